@@ -76,6 +76,19 @@ constexpr uint64_t N0_TAIL_RUN = 64;
 // matcher reads node words unchecked; a vector without this bit never matches.
 constexpr uint64_t N0_LINKS_OK = 128;
 constexpr uint64_t REQUIRED_RUN_MAX = 32;
+// The scan's plan, worked out once per compiled pattern and kept in node 0's w5 above the bits
+// before: N0_PLAN says the fields are set. First units when one or two of them are all a match
+// can begin with (count 0 otherwise), the index into the required run of the unit searched for,
+// the run's length, whether the pattern begins with \b, and whether it is only the run.
+constexpr uint64_t N0_PLAN = 256;
+constexpr uint64_t PLAN_FIRST_COUNT_SHIFT = 9;   // 2 bits
+constexpr uint64_t PLAN_FIRST_A_SHIFT = 11;      // 8 bits
+constexpr uint64_t PLAN_FIRST_B_SHIFT = 19;      // 8 bits
+constexpr uint64_t PLAN_LEAD_BOUNDARY = uint64_t(1) << 27;
+constexpr uint64_t PLAN_LITERAL = uint64_t(1) << 28;
+constexpr uint64_t PLAN_PROBE_SHIFT = 29;        // 6 bits
+constexpr uint64_t PLAN_RUN_LEN_SHIFT = 35;      // 6 bits
+constexpr uint64_t PLAN_NAMED = uint64_t(1) << 41;  // some group has a name
 
 constexpr uint64_t W_NEXT = 4;
 constexpr uint64_t W_BODY = 5;
@@ -300,6 +313,8 @@ Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, Cap
 // Whether r's own lastIndex is a writable data property, so that writing a number to it cannot
 // fail or run script.
 bool plain_last_index(Realm* realm, Value r);
+// r's own lastIndex when plain_last_index holds, else null (valid until the next allocation).
+const val::Prop* last_index_prop(Realm* realm, Value r);
 // One scan without lastIndex over start positions start..last, for split's private splitter;
 // *exhausted when a budget ended it.
 Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t last, CapBuf& cb,
@@ -314,6 +329,8 @@ bool proto_exec_builtin(Realm* realm);
 Result<uint8_t> scan_from(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky,
                           int64_t* caps, uint64_t slots);
 Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* caps, uint64_t slots);
+// Whether some group of re's pattern has a name.
+bool has_names(const JsRegExp* re);
 [[nodiscard]] uint32_t putv(Realm* realm, JsObj* o, const char* name, uint64_t len, Value v);
 Result<Value> exec_of(Realm* realm, Value r, Value s);
 uint8_t is_builtin_exec(Value v);

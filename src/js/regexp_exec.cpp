@@ -156,6 +156,44 @@ ScanOut run_match_in(MatchState& st, uint64_t root, uint64_t start, uint8_t* exh
     return {STATUS_OK, 1, 0, 0};
 }
 
+// The plan bits of the pattern st holds (see N0_PLAN), from what precompute stored.
+uint64_t plan_of(const MatchState& st, uint64_t root) {
+    const uint64_t n0 = st.nodes[5];
+    uint64_t plan = N0_PLAN;
+    if ((n0 & N0_FIRST_READY) != 0 && (n0 & (N0_FIRST_ANY | N0_FIRST_EMPTY | N0_FIRST_HIGH)) == 0) {
+        uint32_t pair[2] = {0, 0};
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < 4 && count <= 2; i++)
+            for (uint64_t bits = st.nodes[1 + i]; bits != 0 && count <= 2; bits &= bits - 1) {
+                if (count < 2) pair[count] = 64 * i + uint32_t(__builtin_ctzll(bits));
+                count++;
+            }
+        if (count == 1) pair[1] = pair[0];
+        if (count == 1 || count == 2)
+            plan |= uint64_t(count) << PLAN_FIRST_COUNT_SHIFT | uint64_t(pair[0]) << PLAN_FIRST_A_SHIFT |
+                    uint64_t(pair[1]) << PLAN_FIRST_B_SHIFT;
+    }
+    if (root != 0 && root * NODE_WORDS + 1 < st.node_words && st.nodes[root * NODE_WORDS] == RE_WORD_BOUNDARY &&
+        st.nodes[root * NODE_WORDS + 1] == 0)
+        plan |= PLAN_LEAD_BOUNDARY;
+    Required req;
+    if (required_unit(st, req)) {
+        // The run's least common unit is the one searched for.
+        uint64_t probe = 0;
+        for (uint64_t i = 1; i < req.run_len; i++)
+            if (unit_weight(req.run[i]) < unit_weight(req.run[probe])) probe = i;
+        plan |= probe << PLAN_PROBE_SHIFT | req.run_len << PLAN_RUN_LEN_SHIFT;
+        // A pattern that is just the run (nothing before it) matches wherever the run is.
+        if (req.within == 0) {
+            uint64_t n = 0, node = root;
+            for (; node != 0 && n <= req.run_len; node = st.nodes[node * NODE_WORDS + W_NEXT], n++)
+                if (node * NODE_WORDS + W_NEXT >= st.node_words || st.nodes[node * NODE_WORDS] != RE_CHAR) break;
+            if (node == 0 && n == req.run_len) plan |= PLAN_LITERAL;
+        }
+    }
+    return plan;
+}
+
 ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky,
                      int64_t* caps, uint64_t slots, uint64_t* area) {
     uint64_t steps = 0;
@@ -166,42 +204,26 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     if (st.node_words < NODE_WORDS || (st.nodes[5] & N0_LINKS_OK) == 0) return {STATUS_OK, 0, 0, 0};
     const uint8_t unicode = (re->re_bits & (FLAG_U | FLAG_V)) != 0;
     const val::Unit* units = st.input;
+    const uint64_t root = re->node;
     // Start positions whose unit cannot begin a match are passed over without an attempt.
     // Read from node 0 field by field: the record's flags written byte by byte and read back as
     // one word would stall the store buffer on every exec.
+    const uint64_t n0 = st.nodes[5];
+    const uint64_t plan = (n0 & N0_PLAN) != 0 ? n0 : plan_of(st, root);
     FirstUnits first;
-    bool first_any, first_empty;
-    if (st.node_words > NODE_WORDS && (st.nodes[5] & N0_FIRST_READY) != 0) {
-        const uint64_t cached = st.nodes[5];
-        for (uint64_t i = 0; i < 4; i++) first.bits[i] = st.nodes[1 + i];
-        first.high = (cached & N0_FIRST_HIGH) != 0;
-        first_any = (cached & N0_FIRST_ANY) != 0;
-        first_empty = (cached & N0_FIRST_EMPTY) != 0;
-    } else {
-        first_units(st, re->node, first);
-        first_any = first.any != 0;
-        first_empty = first.empty != 0;
-    }
-    const bool filter = !sticky && !first_any && !first_empty;
+    for (uint64_t i = 0; i < 4; i++) first.bits[i] = st.nodes[1 + i];
+    first.high = (n0 & N0_FIRST_HIGH) != 0;
+    const bool filter = !sticky && (n0 & N0_FIRST_READY) != 0 && (n0 & (N0_FIRST_ANY | N0_FIRST_EMPTY)) == 0;
     // One or two first units are looked for eight at a time.
-    uint32_t first_pair[2] = {0, 0};
-    uint32_t first_count = 0;
-    if (filter && !unicode && !first.high) {
-        for (uint32_t i = 0; i < 4 && first_count <= 2; i++)
-            for (uint64_t bits = first.bits[i]; bits != 0 && first_count <= 2; bits &= bits - 1) {
-                if (first_count < 2) first_pair[first_count] = 64 * i + uint32_t(__builtin_ctzll(bits));
-                first_count++;
-            }
-        if (first_count == 1) first_pair[1] = first_pair[0];
-    }
-    const bool first_few = first_count == 1 || first_count == 2;
+    const uint32_t first_count = uint32_t(plan >> PLAN_FIRST_COUNT_SHIFT) & 3;
+    const uint32_t first_pair[2] = {uint32_t(plan >> PLAN_FIRST_A_SHIFT) & 0xFF,
+                                    uint32_t(plan >> PLAN_FIRST_B_SHIFT) & 0xFF};
+    const bool first_few = filter && !unicode && first_count != 0;
     // A pattern that begins with \b cannot match where the units either side are alike.
-    const uint64_t root = re->node;
-    const bool lead_boundary = root != 0 && root * NODE_WORDS + 1 < st.node_words &&
-                               st.nodes[root * NODE_WORDS] == RE_WORD_BOUNDARY && st.nodes[root * NODE_WORDS + 1] == 0;
+    const bool lead_boundary = (plan & PLAN_LEAD_BOUNDARY) != 0;
     // A pattern that must begin at ^ fails at every later position without a step of note; the
     // one position left needs no search for a required unit over the rest of the text.
-    const bool anchored = anchored_start(st);
+    const bool anchored = (n0 & N0_ANCHORED) != 0;
     if (anchored && end > start) end = start;
     if (anchored && filter && !unicode && (start >= s->len || !first_unit_ok(first, st.input[start])))
         return {STATUS_OK, 0, 0, 0};
@@ -216,25 +238,19 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     };
     // Failing that, or when it is a run of several units, a unit every match holds near its start:
     // no match begins more than `within` units before the next place that holds the run.
+    const uint64_t run_len = (plan >> PLAN_RUN_LEN_SHIFT) & 63;
     Required req;
-    const bool required = !sticky && !unicode && !anchored && required_unit(st, req) && (!filter || req.run_len > 1);
+    const bool required = !sticky && !unicode && !anchored && (n0 & N0_REQUIRED) != 0 && (!filter || run_len > 1) &&
+                          required_unit(st, req);
     uint64_t next_req = 0;  // the next index from which the required unit was searched, or found
     bool req_known = false;
     // The run's least common unit is the one searched for (a run of more than one unit is matched
     // exactly, so then a == b).
-    uint64_t probe = 0;
-    if (required)
-        for (uint64_t i = 1; i < req.run_len; i++)
-            if (unit_weight(req.run[i]) < unit_weight(req.run[probe])) probe = i;
-    const uint32_t probe_a = probe == 0 ? req.a : req.run[probe], probe_b = probe == 0 ? req.b : req.run[probe];
-    // A pattern that is just the run (no group, nothing before it) matches wherever the run is.
-    bool literal = required && req.within == 0 && st.capture_slots == 2;
-    if (literal) {
-        uint64_t n = 0, node = root;
-        for (; node != 0 && n <= req.run_len; node = st.nodes[node * NODE_WORDS + W_NEXT], n++)
-            if (node * NODE_WORDS + W_NEXT >= st.node_words || st.nodes[node * NODE_WORDS] != RE_CHAR) break;
-        literal = node == 0 && n == req.run_len;
-    }
+    const uint64_t planned_probe = (plan >> PLAN_PROBE_SHIFT) & 63;
+    const uint64_t probe = required && planned_probe < req.run_len ? planned_probe : 0;
+    const uint32_t probe_a = !required ? 0 : probe == 0 ? req.a : req.run[probe];
+    const uint32_t probe_b = !required ? 0 : probe == 0 ? req.b : req.run[probe];
+    const bool literal = required && (plan & PLAN_LITERAL) != 0 && st.capture_slots == 2;
     // A trimming pattern: past position 0 only the trailing run can hold a match.
     const uint64_t tail_from = !sticky && !unicode && st.node_words > NODE_WORDS && (st.nodes[5] & N0_TAIL_RUN) != 0
                                    ? tail_start(st, root)
@@ -460,7 +476,7 @@ struct CompileMemo {
     uint64_t groups;
     uint64_t node;
 };
-constexpr uint64_t COMPILE_MEMOS = 512;
+constexpr uint64_t COMPILE_MEMOS = 2048;
 constexpr uint64_t COMPILE_MEMO_TEXT_MAX = 4096;  // longer texts are compiled each time
 CompileMemo g_compile_memo[COMPILE_MEMOS];
 uint8_t g_compile_memo_rooted = 0;
@@ -583,6 +599,21 @@ uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits) 
     if (p.failed) return syntax_err(realm).status;
     re->node = r1.value;
     precompute(realm, re);
+    gc::GcVec* prog = re->re_prog;
+    if (prog->len > NODE_WORDS) {
+        MatchState st{};
+        st.realm = realm;
+        st.nodes = prog->data + prog->head;
+        st.node_words = prog->len;
+        st.flags = re->re_bits;
+        if ((st.nodes[5] & N0_LINKS_OK) != 0) {
+            uint64_t plan = plan_of(st, re->node);
+            const uint64_t nn = gc::vec_len(re->re_names);
+            for (uint64_t g = 1; g < nn; g++)
+                if (gc::vec_get(re->re_names, g) != 0) plan |= PLAN_NAMED;
+            nset(prog, 0, 5, st.nodes[5] | plan);
+        }
+    }
     return STATUS_OK;
 }
 
@@ -615,10 +646,8 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
     if (!a.ok()) return undef(realm, a.status);
     JsObj* arr = a.value;
     const uint64_t groups = slots / 2;
-    // Every match array holds index, input and groups (and indices under d): the key order gets
-    // its room once, and the elements theirs.
+    // The elements get their room once (obj_put_new gives the key order its own).
     uint32_t room = gc::vec_reserve(arr->elems, groups);
-    if (room == STATUS_OK) room = gc::vec_reserve(arr->keys, (re->re_bits & FLAG_D) ? 4 : 3);
     if (room != STATUS_OK) return undef(realm, room);
     for (uint64_t g = 0; g < groups; g++) {
         Result<Value> v = substring_or_undef(realm, s, caps[2 * g], caps[2 * g + 1]);
@@ -630,10 +659,8 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
     Result<Value> index = num(realm, double(caps[0]));
     if (!index.ok()) return undef(realm, index.status);
     uint32_t st = STATUS_OK;
-    bool named = false;
-    uint64_t nn = gc::vec_len(re->re_names);
-    for (uint64_t g = 1; g < nn && !named; g++)
-        if (gc::vec_get(re->re_names, g) != 0) named = true;
+    const bool named = has_names(re);
+    const uint64_t nn = gc::vec_len(re->re_names);
     Value groups_v = val::realm_undefined(realm);
     if (named) {
         Result<JsObj*> go = val::obj_new_proto(realm, nullptr);
@@ -697,6 +724,16 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
     return {STATUS_OK, val::as_value(a.value)};
 }
 
+bool has_names(const JsRegExp* re) {
+    const gc::GcVec* prog = re->re_prog;
+    if (prog != nullptr && prog->len >= NODE_WORDS && (prog->data[prog->head + 5] & N0_PLAN) != 0)
+        return (prog->data[prog->head + 5] & PLAN_NAMED) != 0;
+    const uint64_t nn = gc::vec_len(re->re_names);
+    for (uint64_t g = 1; g < nn; g++)
+        if (gc::vec_get(re->re_names, g) != 0) return true;
+    return false;
+}
+
 Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb) {
     JsRegExp* re = regexp_rec(r);
     const bool gy = (re->re_bits & (FLAG_G | FLAG_Y)) != 0;
@@ -750,12 +787,15 @@ Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, Cap
     return {STATUS_OK, found.found};
 }
 
-bool plain_last_index(Realm* realm, Value r) {
+const val::Prop* last_index_prop(Realm* realm, Value r) {
+    if (!is_regexp(r)) return nullptr;
     Result<uint64_t> k = last_index_key(realm);
-    if (!k.ok() || !is_regexp(r)) return false;
+    if (!k.ok()) return nullptr;
     const val::Prop* p = val::obj_get_own(val::as_obj(r), k.value);
-    return p != nullptr && !val::prop_is_accessor(p) && (p->attrs & val::ATTR_WRITABLE) != 0;
+    return p != nullptr && !val::prop_is_accessor(p) && (p->attrs & val::ATTR_WRITABLE) != 0 ? p : nullptr;
 }
+
+bool plain_last_index(Realm* realm, Value r) { return last_index_prop(realm, r) != nullptr; }
 
 uint32_t cap_buf_init(CapBuf& cb, uint64_t groups) {
     // The capture vector is sized from the group count; small patterns keep it on the stack.

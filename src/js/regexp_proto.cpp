@@ -69,14 +69,12 @@ Result<Value> match_text(Realm* realm, Value z) {
 uint32_t write_last_index(Realm* realm, Value rx, uint64_t v) { return set_last_index(realm, rx, double(v)); }
 
 // lastIndex = 0 at the start of a global match or replace: a writable own data property that
-// already holds 0 is left as it is, which no script can tell from the write.
-uint32_t reset_last_index(Realm* realm, Value rx) {
-    if (is_regexp(rx) && plain_last_index(realm, rx)) {
-        Result<uint64_t> k = last_index_key(realm);
-        if (!k.ok()) return k.status;
-        const val::Prop* p = val::obj_get_own(val::as_obj(rx), k.value);
-        if (p != nullptr && p->value == val::smi_new(0)) return STATUS_OK;
-    }
+// already holds 0 is left as it is, which no script can tell from the write. *plain says whether
+// lastIndex was such a property of a RegExp; writing a number to it runs no script, so it still is.
+uint32_t reset_last_index(Realm* realm, Value rx, bool* plain) {
+    const val::Prop* p = last_index_prop(realm, rx);
+    *plain = p != nullptr;
+    if (p != nullptr && p->value == val::smi_new(0)) return STATUS_OK;
     return write_last_index(realm, rx, 0);
 }
 
@@ -112,11 +110,12 @@ uint32_t bump_after_empty(Realm* realm, Value rx, Value s, uint8_t full_unicode)
 
 Result<Value> sym_match(Realm* realm, Value rx, Value s, uint8_t global, uint8_t full_unicode) {
     if (!global) return exec_of(realm, rx, s);
-    uint32_t st = reset_last_index(realm, rx);
+    bool plain_li = false;
+    uint32_t st = reset_last_index(realm, rx, &plain_li);
     if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
     Result<gc::GcVec*> vec = gc::vec_new(gc::VEC_REFS);
     if (!vec.ok()) return undef(realm, vec.status);
-    if (plain_exec(realm, rx) && plain_last_index(realm, rx)) {
+    if (plain_li && plain_exec(realm, rx)) {
         // No script runs between these execs, so lastIndex stays local (as in replace_all_plain).
         JsRegExp* re = regexp_rec(rx);
         CapBuf cb;
@@ -374,13 +373,6 @@ Result<uint8_t> one_replacement(Realm* realm, Value z, Value s, JsStr* acc, uint
 
 namespace {
 
-bool has_names(const JsRegExp* re) {
-    const uint64_t nn = gc::vec_len(re->re_names);
-    for (uint64_t g = 1; g < nn; g++)
-        if (gc::vec_get(re->re_names, g) != 0) return true;
-    return false;
-}
-
 Result<Value> capture_or_undef(Realm* realm, Value s, int64_t a, int64_t b) {
     if (a < 0 || b < a) return {STATUS_OK, val::realm_undefined(realm)};
     Result<JsStr*> sub = val::str_slice(realm, s, uint64_t(a), uint64_t(b));
@@ -453,18 +445,23 @@ uint32_t room_for_subject(JsStr* acc, Value s) {
 // the matches are found in one local loop; the last, failing exec leaves lastIndex at 0, where the
 // caller put it. (A replacer function runs between two execs and sees lastIndex, so it takes the
 // general loop.)
-Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, JsStr* acc, Value tmpl, uint8_t full_unicode) {
+Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uint8_t full_unicode) {
     JsRegExp* re = regexp_rec(rx);
     JsStr* str = val::as_str(s);
     CapBuf cb;
     uint32_t st = cap_buf_init(cb, re->re_groups);
     if (st != STATUS_OK) return undef(realm, st);
+    // The result is made at the first match: most subjects of a page's replaces hold none.
+    JsStr* acc = nullptr;
     uint64_t next_pos = 0, last = 0, round = 0;
     for (; round < LOOP_MAX; round++) {
         Result<uint8_t> f = exec_at(realm, re, str, last, cb);
         if (!f.ok() || thrown(realm)) return undef(realm, f.status);
         if (!f.value) break;
         if (round == 0) {
+            Result<JsStr*> made = val::str_new(realm);
+            if (!made.ok()) return undef(realm, made.status);
+            acc = made.value;
             st = room_for_subject(acc, s);
             if (st != STATUS_OK) return undef(realm, st);
         }
@@ -478,7 +475,7 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, JsStr* acc, Val
         if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
     }
     // Nothing replaced: the result is the subject's text, and a string value may be shared.
-    if (acc->len == 0 && next_pos == 0) return {STATUS_OK, s};
+    if (acc == nullptr || (acc->len == 0 && next_pos == 0)) return {STATUS_OK, s};
     st = append_range(acc, s, next_pos, val::str_len(s));
     if (st != STATUS_OK) return undef(realm, st);
     return {STATUS_OK, val::as_value(acc)};
@@ -493,17 +490,18 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
         if (!t.ok() || thrown(realm)) return undef(realm, t.status);
         tmpl = t.value;
     }
+    bool plain_li = false;
     if (global) {
-        uint32_t st = reset_last_index(realm, rx);
+        uint32_t st = reset_last_index(realm, rx, &plain_li);
         if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
     }
+    bool dollar = false;
+    for (uint64_t i = 0, tl = val::str_len(tmpl); i < tl && !dollar; i++) dollar = val::str_at(tmpl, i) == '$';
+    if (global && !functional && !dollar && plain_li && plain_exec(realm, rx))
+        return replace_all_plain(realm, rx, s, tmpl, full_unicode);
     Result<JsStr*> acc = val::str_new(realm);
     if (!acc.ok()) return undef(realm, acc.status);
     uint64_t next_pos = 0;
-    bool dollar = false;
-    for (uint64_t i = 0, tl = val::str_len(tmpl); i < tl && !dollar; i++) dollar = val::str_at(tmpl, i) == '$';
-    if (global && !functional && !dollar && plain_exec(realm, rx) && plain_last_index(realm, rx))
-        return replace_all_plain(realm, rx, s, acc.value, tmpl, full_unicode);
     for (uint64_t round = 0; round < LOOP_MAX; round++) {
         // With the built-in exec and nothing that reads the match array, the captures serve
         // directly.
@@ -935,11 +933,26 @@ Result<Value> string_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
     // up, so a method a script put on Number.prototype or String.prototype is not called.
     if (val::is_object(p)) {
         if (val::JsSym* sym = val::realm_well_known(realm, WK[id - 3430])) {
+            const uint64_t nid = 3420 + (WK[id - 3430] - val::WK_MATCH);
+            // A RegExp of this realm without a method of its own reads the prototype's data
+            // property, as the Get below would: when that is the realm's own, it runs without a call.
+            if (is_regexp(p)) {
+                JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
+                const uint64_t key = val::key_for_symbol(sym);
+                if (proto != nullptr && val::as_obj(p)->proto == proto &&
+                    val::obj_get_own(val::as_obj(p), key) == nullptr) {
+                    const val::Prop* own = val::obj_get_own(proto, key);
+                    if (own != nullptr && !val::prop_is_accessor(own)) {
+                        const JsObj* f = val::as_obj(own->value);
+                        if (f != nullptr && f->cls == val::CLS_NATIVE && f->native_id == nid)
+                            return symbol_side_v(realm, nid, p, this_v, interp::args_at(realm, args, 1));
+                    }
+                }
+            }
             Result<uint64_t> mth = interp::get_prop(realm, p, val::key_for_symbol(sym));
             if (!mth.ok() || thrown(realm)) return undef(realm, mth.status);
             if (!val::is_nullish(mth.value)) {
                 // This realm's own protocol method on a RegExp of this realm runs without a call.
-                const uint64_t nid = 3420 + (WK[id - 3430] - val::WK_MATCH);
                 if (own_protocol_method(realm, p, val::key_for_symbol(sym), mth.value, nid))
                     return symbol_side_v(realm, nid, p, this_v, interp::args_at(realm, args, 1));
                 Value vs[2] = {this_v, interp::args_at(realm, args, 1)};

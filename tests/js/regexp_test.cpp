@@ -473,6 +473,51 @@ TEST_F(RegExpTest, LeadingBoundaryAndFollowingUnitPassOverOnlyWhatCannotMatch) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, ScanPlansMadeAtCompileFindWhatTheFullSearchFinds) {
+    // One or two first units, a leading \\b, a required run with or without groups around it,
+    // sticky, and more distinct patterns than the compile memo once held, each evaluated often.
+    static const char* const cases[][2] = {
+        {"String(/b|c/.exec('aaac').index) + '|' + String(/[bc]x/.exec('cbx').index) + '|' + String(/[b-e]x/.exec('ddex').index)",
+         "3|1|2"},
+        {"String(/\\bab/.exec('cab ab').index) + '|' + String(/qq/.exec('aqaqq').index) + '|' + String(/(qq)/.exec('aqaqq'))",
+         "4|3|qq,qq"},
+        {"String(/xyz/.exec('xyxyz').index) + '|' + String(/x(y)z/.exec('xyxyz')) + '|' + /Qz/i.test('qZ')", "2|xyz,y|true"},
+        {"String(/ab/y.exec('abab')) + '|' + (function () { var r = /ab/y; r.lastIndex = 2; return String(r.exec('abab').index); })()",
+         "ab|2"},
+        {"(function () { var o = []; for (var i = 0; i < 3000; i++) o.push(new RegExp('k' + (i % 700) + 'z').test('k' + (i % 700) + 'z')); "
+         "return o.indexOf(false); })()",
+         "-1"},
+        // Whether a pattern names a group is kept with its compiled form.
+        {"(function () { var s = ''; for (var i = 0; i < 2; i++) s += /(?<y>\\d+)-(\\d+)/.exec('a12-3').groups.y + "
+         "/(\\d+)-/.exec('4-').groups; return s; })()",
+         "12undefined12undefined"},
+        {"'2020-11'.replace(/(?<y>\\d+)-(?<m>\\d+)/, (...a) => JSON.stringify(a[a.length - 1])) + '|' + "
+         "'1-2'.replace(/(\\d)-(\\d)/, (...a) => a.length)",
+         "{\"y\":\"2020\",\"m\":\"11\"}|5"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, GlobalMethodsReadLastIndexOnceAndStillHonourIt) {
+    // lastIndex that cannot be written throws even when it holds 0 and nothing matches; one that
+    // holds a string is set to the number 0; a prototype that replaces exec is asked.
+    static const char* const cases[][2] = {
+        {"err(() => { var r = /a/g; Object.defineProperty(r, 'lastIndex', {writable: false, value: 0}); return 'aa'.match(r); })"
+         ".split(':')[0]",
+         "TypeError"},
+        {"err(() => { var r = /a/g; Object.defineProperty(r, 'lastIndex', {writable: false, value: 0}); return 'bb'.replace(r, 'x'); })"
+         ".split(':')[0]",
+         "TypeError"},
+        {"(function () { var r = /a/g; r.lastIndex = '0'; var x = 'xx'.replace(r, 'b'); return x + typeof r.lastIndex; })()",
+         "xxnumber"},
+        {"(function () { var r = /a/g; Object.setPrototypeOf(r, { [Symbol.replace]: RegExp.prototype[Symbol.replace], "
+         "exec: function () { return null; }, get flags() { return 'g'; }, get global() { return true; } }); "
+         "return 'aa'.replace(r, 'b'); })()",
+         "aa"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, StringMethodsCallTheProtocolMethodsTheyFind) {
     // The built-in protocol methods run without a call only when nothing replaced them.
     EXPECT_EQ(run("var r = /a/g; r[Symbol.replace] = function (s, v) { return 'own:' + s + v; };\n"
