@@ -432,7 +432,7 @@ namespace {
 // s.key of a string s and a key other than length and an index is the property of
 // String.prototype or its chain (ECMA-262 §10.4.3): whose table alone holds such keys, so the
 // site's slot words prove it as for an object. 1 done (*res the answer), 0 not this case.
-int string_method_get(Realm* realm, BcFrame& f, BcState& st, uint32_t insn, uint32_t slot, uint32_t a, uint64_t s,
+int string_method_get(Realm* realm, BcFrame& f, BcState& st, uint32_t, uint32_t slot, uint32_t a, uint64_t s,
                       uint64_t key, BcRes* res) {
     JsObj* sp = val::realm_proto(realm, val::PROTO_STRING);
     if (sp == nullptr || (sp->flags & val::OBJ_NO_IC) || slot == bc::NO_IC) return 0;
@@ -482,6 +482,18 @@ BcRes bck_getp(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uint3
     BcState& st = *f.bc;
     const uint32_t insn = insn_of(f), slot = bc::bc_ic_of(st, insn);
     const uint64_t o = f.registers[b];
+    // A string's length and an array's are no table entries: answered before any probe.
+    if (imm == gc::vec_get(realm->name_keys, lex::ID_LENGTH) - 1) {
+        if (val::is_string(o)) {
+            f.registers[a] = val::smi_new(int64_t(val::str_len(o)));
+            return BC_GO;
+        }
+        const JsObj* arr = val::as_obj(o);
+        if (arr != nullptr && arr->cls == val::CLS_ARRAY) {
+            f.registers[a] = val::smi_new(int64_t(val::array_length(arr)));
+            return BC_GO;
+        }
+    }
     if (val::is_string(o)) {
         BcRes res{};
         if (string_method_get(realm, f, st, insn, slot, a, o, imm, &res)) return res;

@@ -231,6 +231,16 @@ const Case CASES[] = {
      "function mutual(n) { return n == 0 ? 'done' : other(n - 1); } function other(n) { return mutual(n); }"
      "print(mutual(1500));",
      "2808\ndone\n"},
+    {"length of strings and arrays in a loop, beside objects, proxies and typed arrays that hold one",
+     "function lens(xs) { var r = []; for (var i = 0; i < xs.length; i++) r.push(xs[i].length); return r.join(); }"
+     "var a = [1, 2, 3]; a.length = 10; var sparse = []; sparse[100] = 1; var big = []; big.length = 4294967295;"
+     "class A extends Array {} var b = new A(); b.push(1, 2);"
+     "function F() {} F.prototype = { length: 3 };"
+     "var all = [a, 'h\\u00e9llo', '', '\\u{1F600}', { length: 7 }, new F(), b, sparse, big, Object.freeze([1, 2]),"
+     "  new Proxy([1, 2, 3], {}), new Uint8Array(6), function (x, y) {}];"
+     "print(lens(all)); String.prototype.length = 99; Object.defineProperty(Array.prototype, 'length', { value: 5 });"
+     "print(lens(all), Array.prototype.length);",
+     "10,5,0,2,7,3,2,101,4294967295,2,3,6,2\n10,5,0,2,7,3,2,101,4294967295,2,3,6,2 5\n"},
 };
 
 class BcFrames : public ::testing::TestWithParam<Case> {};
