@@ -230,7 +230,7 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 54;
+constexpr uint32_t JIT_TABLE_WORDS = 55;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 extern uint64_t g_jit_tafel[JIT_TABLE_WORDS];  // JitHelperTable
 constexpr uint64_t JIT_WEITER_MAX = uint64_t(1) << 62;
@@ -251,7 +251,9 @@ int jit_bereit(Realm* realm, BcFrame& f);
 Result<uint8_t> jit_lage_pruefen(Realm* realm);
 Result<uint8_t> bc_jit_rumpf(Realm* realm, BcFrame& f, uint32_t start, uint32_t end);
 BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge);
-void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec);
+// neu: the site constructs (new), and only a constructor whose this is the object made for it
+// qualifies.
+void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, bool neu = false);
 void jit_an_setzen(uint32_t v);
 void jit_schwelle_setzen(uint32_t n);
 uint32_t jit_schwelle_rumpf();
@@ -285,7 +287,14 @@ uint64_t jh_rumpf_weiter(Realm* realm, BcFrame* f, uint64_t index);
 uint64_t jh_env_setzen(val::Env* env, uint64_t slot, uint64_t v);
 uint64_t jh_proto(JsObj* obj, uint64_t code, uint64_t key);
 uint64_t jh_zahl_box(Realm* realm, uint64_t bits);
-uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next);
+// new, shaped as jh_ruf: rec (or null) is the call-site slot refilled after a construction that
+// went on normally.
+uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec);
+// The object that new of callee makes before its body runs, for the direct construction of
+// generated code: callee a plain constructor with a fast entry whose prototype property is a data
+// property; 0 for any other case and when the object cannot be had (the executor's new then
+// runs and reports it).
+uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee);
 // Proves that ta's "length" is the built-in getter's and records the proof in e (1), or 0.
 uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e);
 // The value of the name key at the instruction at `insn` from the frame's environment, through
@@ -324,6 +333,7 @@ uint64_t jit_adr_env();
 uint64_t jit_adr_proto();
 uint64_t jit_adr_zahl_box();
 uint64_t jit_adr_neu();
+uint64_t jit_adr_neu_objekt();
 uint64_t jit_adr_ta_laenge();
 uint64_t jit_adr_name_lesen();
 uint64_t jit_adr_text_gleich();

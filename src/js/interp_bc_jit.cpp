@@ -104,6 +104,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[51] = jit_adr_name_schreiben();
     t[52] = jit_adr_element();
     t[53] = jit_adr_fwdapply();
+    t[54] = jit_adr_neu_objekt();
 }
 
 uint8_t konfig_ok() {
@@ -307,12 +308,13 @@ BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge) {
     return BC_STOP;
 }
 
-void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec) {
+void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, bool neu) {
     if (zeit_stat_ist() || rec == nullptr) return;
     JsObj* fn = val::as_obj(callee);
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION || (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) ||
         fn->node == 0)
         return;
+    if (neu && ((fn->flags & val::FN_ARROW) || !(fn->flags & val::FN_CONSTRUCTOR))) return;
     BcState& st = *f.bc;
     if (st.jit == nullptr || g_ops == nullptr || g_ops->jit_rumpf == nullptr) return;
     const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
@@ -688,13 +690,35 @@ int neu_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
 
 }  // namespace
 
-uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next) {
+uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
     zaehle(JIT_ZAEHLER_NEU);
+    const uint64_t callee = f->registers[bc::bc_b(word)];
     f->pc = next;
     BcRes r = BC_GO;
     if (!neu_schnell(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
-    return r.stop;
+    if (r.stop) return r.stop;
+    if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec, true);
+    return 0;
+}
+
+uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee) {
+    JsObj* fn = val::is_object(callee) ? val::as_obj(callee) : nullptr;
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || fn->node == 0 || !(fn->flags & val::FN_CONSTRUCTOR) ||
+        (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED | val::FN_ARROW)))
+        return 0;
+    BcState& st = *f->bc;
+    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
+    if (bc::bc_fast_of(st, body) == 0) return 0;
+    // prototype is an own data property of every ordinary function that script cannot make an
+    // accessor (it is not configurable): reading it runs nothing.
+    Result<val::Key> kp = val::key_for_name(realm, lex::ID_PROTOTYPE);
+    if (!kp.ok()) return 0;
+    const Prop* pp = val::obj_get_own(fn, kp.value);
+    if (pp == nullptr || val::prop_is_accessor(pp)) return 0;
+    JsObj* proto = val::is_object(pp->value) ? val::as_obj(pp->value) : val::realm_proto(realm, val::PROTO_OBJECT);
+    Result<JsObj*> o = val::obj_new_sized(realm, proto, bc::bc_inst_keys_of(st, body));
+    return o.ok() ? val::as_value(o.value) : 0;
 }
 
 // The chain below a typed array that its "length" read walks: an ordinary prototype without the
@@ -961,6 +985,7 @@ uint64_t jit_adr_env() { return adr(&jh_env_setzen); }
 uint64_t jit_adr_proto() { return adr(&jh_proto); }
 uint64_t jit_adr_zahl_box() { return adr(&jh_zahl_box); }
 uint64_t jit_adr_neu() { return adr(&jh_neu); }
+uint64_t jit_adr_neu_objekt() { return adr(&jh_neu_objekt); }
 uint64_t jit_adr_ta_laenge() { return adr(&jh_ta_laenge); }
 uint64_t jit_adr_name_lesen() { return adr(&jh_name_lesen); }
 uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }

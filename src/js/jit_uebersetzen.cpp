@@ -192,8 +192,12 @@ void stelle_waehlen(JitUnit& u, uint64_t slot) {
     mem::cp_free(treffer);
 }
 
-// The cold call with slot refill: the executor performs the call and fills the slot when the
-// callee qualifies.
+constexpr uint32_t RUF_CALL = 0;
+constexpr uint32_t RUF_CALLT = 1;
+constexpr uint32_t RUF_NEU = 2;
+
+// The cold call with slot refill: the executor performs the call (or construction) and fills the
+// slot when the callee qualifies.
 void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64_t slot) {
     Puf& p = u.code;
     x86::rr(p, 0x89, W64, R13, RDI);
@@ -202,7 +206,7 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
     x86::x_mov_r_imm(p, W32, RCX, int64_t(imm));
     x86::x_mov_r_imm(p, W32, R8, int64_t(uint32_t(next)));
     x86::x_mov_r_imm(p, W64, R9, int64_t(slot));
-    ruf_eintrag(u, K_RUF);
+    ruf_eintrag(u, (w & 255) == bc::OP_NEW ? K_NEU : K_RUF);
     x86::x_test_rr(p, W32, RAX, RAX);
     zum_status(u, CC_NE);
     x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_POS));
@@ -210,12 +214,15 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
     liste_an(u, u.ausgaenge, uint32_t(jcc_feld(u, CC_NE)));
 }
 
-// call (this undefined) or callt (this in B): a direct call of the callee's machine code when the
-// call site's slot names it, the executor otherwise. Every guard comes before the budget step,
-// so a call sent to the slow path is counted once, by the executor.
-void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t w, uint32_t imm, uint64_t next,
+// call (this undefined), callt (this in B) or new (this the object made for the callee): a direct
+// call of the callee's machine code when the call site's slot names it, the executor otherwise.
+// Every guard comes before the budget step, so a call sent to the slow path is counted once, by
+// the executor. new makes its object first; a guard after that leaves it to the collector, and
+// the executor's new makes its own.
+void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_t w, uint32_t imm, uint64_t next,
            uint64_t slot) {
     Puf& p = u.code;
+    const bool callt = art == RUF_CALLT, neu = art == RUF_NEU;
     const uint32_t callee = callt ? b + 1 : b, first = callt ? b + 2 : b + 1;
     lade(u, RAX, callee);
     x86::x_test_r_imm(p, W8, RAX, 1);
@@ -229,32 +236,47 @@ void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t 
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
     wache(u, CC_NE);
     stelle_waehlen(u, slot);
-    // this into RDI.
-    if (callt) lade(u, RDI, b);
-    else x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
-    // TEST dword [RSI + 24], 0x100: the callee takes this unchanged.
-    {
-        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x01, 0x00, 0x00};
-        x86::puf_bytes(p, t, sizeof t);
-    }
-    uint64_t behalten = jcc_feld(u, CC_NE);
-    if (callt) {
-        x86::x_test_r_imm(p, W8, RDI, 1);
-        wache(u, CC_NE);
-        x86::x_test_rr(p, W64, RDI, RDI);
-        uint64_t glob1 = jcc_feld(u, CC_E);
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RDI, 0));
-        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
-        uint64_t obj = jcc_feld(u, CC_E);
-        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
-        wache(u, CC_A);
-        flicken_hier(u, glob1);
-        x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
-        flicken_hier(u, obj);
+    if (neu) {
+        // this: the new object, kept in RDI and from the budget step on in the spill area and
+        // the callee frame, both on the machine stack the collector scans.
+        x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::rr(p, 0x89, W64, R12, RSI);
+        x86::rr(p, 0x89, W64, RAX, RDX);
+        ruf_eintrag(u, K_NEU_OBJEKT);
+        x86::x_test_rr(p, W64, RAX, RAX);
+        wache(u, CC_E);
+        x86::rr(p, 0x89, W64, RAX, RDI);
+        x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, 8));
+        lade(u, RAX, callee);
     } else {
-        x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
+        // this into RDI.
+        if (callt) lade(u, RDI, b);
+        else x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
+        // TEST dword [RSI + 24], 0x100: the callee takes this unchanged.
+        {
+            const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x01, 0x00, 0x00};
+            x86::puf_bytes(p, t, sizeof t);
+        }
+        uint64_t behalten = jcc_feld(u, CC_NE);
+        if (callt) {
+            x86::x_test_r_imm(p, W8, RDI, 1);
+            wache(u, CC_NE);
+            x86::x_test_rr(p, W64, RDI, RDI);
+            uint64_t glob1 = jcc_feld(u, CC_E);
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RDI, 0));
+            x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+            uint64_t obj = jcc_feld(u, CC_E);
+            x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
+            wache(u, CC_A);
+            flicken_hier(u, glob1);
+            x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
+            flicken_hier(u, obj);
+        } else {
+            x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
+        }
+        flicken_hier(u, behalten);
     }
-    flicken_hier(u, behalten);
     // The executor's caches must be current for this BcState.
     x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
     x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
@@ -395,6 +417,7 @@ void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t 
     flicken_hier(u, fertig);
     x86::rr(p, 0x89, W64, RAX, RCX);
     x86::rm(p, 0x8B, W64, RDX, st_mem(K_F_ERGEBNIS));
+    if (neu) x86::rm(p, 0x8B, W64, R10, st_mem(K_F_THIS));
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN);
     x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
     x86::rm(p, 0x8B, W32, R9, feld(R8, K_C_TIEFE));
@@ -404,10 +427,24 @@ void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t 
     uint64_t ausnahme = jcc_feld(u, CC_S);
     x86::x_test_r_imm(p, W8, RCX, 2);
     uint64_t ohne_wert = jcc_feld(u, CC_NE);
+    uint64_t kein_objekt[3] = {0, 0, 0};
+    if (neu) {
+        // A construction answers what the body returned only when that is an object.
+        x86::x_test_r_imm(p, W8, RDX, 1);
+        kein_objekt[0] = jcc_feld(u, CC_NE);
+        x86::x_test_rr(p, W64, RDX, RDX);
+        kein_objekt[1] = jcc_feld(u, CC_E);
+        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RDX, 0));
+        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(val::TAG_OBJECT));
+        kein_objekt[2] = jcc_feld(u, CC_NE);
+    }
     speichere(u, a, RDX);
     uint64_t ende1 = jmp_feld(u);
     flicken_hier(u, ohne_wert);
-    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    for (uint64_t f : kein_objekt)
+        if (f != 0) flicken_hier(u, f);
+    if (neu) x86::rr(p, 0x89, W64, R10, RDX);
+    else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
     speichere(u, a, RDX);
     uint64_t ende2 = jmp_feld(u);
     flicken_hier(u, ausnahme);
@@ -625,10 +662,17 @@ bool befehl(JitUnit& u, uint64_t at) {
             ruf_kalt(u, w, imm, next);
             return true;
         }
-        g_ruf(u, op == bc::OP_CALLT, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
+        g_ruf(u, op == bc::OP_CALLT ? RUF_CALLT : RUF_CALL, a, b, c, w, imm, next,
+              u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
         return true;
     case bc::OP_NEW:
-        ruf_helfer(u, k(K_NEU) != 0 ? K_NEU : K_KALT, w, imm, next);
+        if (k(K_NEU) == 0) {
+            ruf_kalt(u, w, imm, next);
+        } else if (u.stellen_block == 0 || k(K_NEU_OBJEKT) == 0) {
+            ruf_kalt_stelle(u, w, imm, next, 0);
+        } else {
+            g_ruf(u, RUF_NEU, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
+        }
         return true;
     case bc::OP_FWDAPPLY:
         ruf_helfer(u, k(K_FWDAPPLY) != 0 ? K_FWDAPPLY : K_KALT, w, imm, next);
@@ -810,7 +854,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     uint64_t rufe = 0;
     for (uint64_t at = start; at < end; at += 2) {
         const uint32_t op = bcs->code.ptr[at] & 255;
-        if (op == bc::OP_CALL || op == bc::OP_CALLT) rufe++;
+        if (op == bc::OP_CALL || op == bc::OP_CALLT || (op == bc::OP_NEW && k(K_NEU) != 0 && k(K_NEU_OBJEKT) != 0)) rufe++;
     }
     uint64_t block = 0;
     if (rufe != 0 && k(K_RUF) != 0 && k(K_RUMPF_WEITER) != 0 && k(K_RUF_BUDGET) != 0) {
