@@ -107,6 +107,10 @@ inline BcRes store(BcFrame& f, const Result<uint64_t>& r, uint32_t dst) {
 void regs_leer(uint64_t* regs);
 Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
                            uint32_t nregs, uint64_t this_v, uint64_t mode, uint32_t end);
+// bc_exec_n (no JIT offer) for the run of a forwarding body: fwd_args the run's own argument words.
+Result<uint64_t> bc_exec_fwd(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
+                             uint32_t nregs, uint64_t this_v, uint64_t mode, const uint64_t* fwd_args,
+                             uint64_t fwd_argc, JsObj* fwd_callee);
 Result<uint64_t> bc_run(Realm* realm, uint32_t entry, uint32_t nregs, val::Env* env);
 Result<uint64_t> bc_exec(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env);
 // The direct call of a compiled body with a fast entry: handled 0 leaves the call to call_internal.
@@ -232,6 +236,9 @@ void jit_ops_setzen(const JitOps* ops);
 
 constexpr uint32_t JIT_TABLE_WORDS = 55;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
+// Mode word bit of a call-site entry: the code is a forwarding body's (fwdapply), which takes no
+// parameters and reads the call's argument words through the frame.
+constexpr uint64_t JIT_STELLE_FWD = 0x200;
 extern uint64_t g_jit_tafel[JIT_TABLE_WORDS];  // JitHelperTable
 constexpr uint64_t JIT_WEITER_MAX = uint64_t(1) << 62;
 constexpr uint64_t JIT_RET = (uint64_t(1) << 62) + 1;
@@ -291,9 +298,9 @@ uint64_t jh_zahl_box(Realm* realm, uint64_t bits);
 // went on normally.
 uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec);
 // The object that new of callee makes before its body runs, for the direct construction of
-// generated code: callee a plain constructor with a fast entry whose prototype property is a data
-// property; 0 for any other case and when the object cannot be had (the executor's new then
-// runs and reports it).
+// generated code: callee a plain constructor with a fast or forwarding entry whose prototype
+// property is a data property; 0 for any other case and when the object cannot be had (the
+// executor's new then runs and reports it).
 uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee);
 // Proves that ta's "length" is the built-in getter's and records the proof in e (1), or 0.
 uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e);

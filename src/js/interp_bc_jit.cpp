@@ -318,12 +318,18 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     BcState& st = *f.bc;
     if (st.jit == nullptr || g_ops == nullptr || g_ops->jit_rumpf == nullptr) return;
     const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
-    const uint32_t fast = bc::bc_fast_of(st, body), end = bc::bc_ende_of(st, body);
-    const uint32_t nregs = bc::bc_nregs_of(st, body), nparams = bc::bc_fastn_of(st, body);
+    uint32_t fast = bc::bc_fast_of(st, body), nparams = bc::bc_fastn_of(st, body);
+    const uint32_t end = bc::bc_ende_of(st, body), nregs = bc::bc_nregs_of(st, body);
+    // A forwarding body is entered at its own entry with the call's argument words beside it.
+    uint64_t fwd = 0;
+    if (fast == 0 && (fast = bc::bc_fwd_of(st, body)) != 0) {
+        fwd = JIT_STELLE_FWD;
+        nparams = 0;
+    }
     if (fast == 0 || end == 0 || end <= fast || nregs > 32 || nparams > 255) return;
     const uint64_t code = g_ops->jit_rumpf(st.jit, &st, fast, end, realm->consts);
     if (code == 0) return;
-    uint64_t mode = BCM_FIXED;
+    uint64_t mode = BCM_FIXED | fwd;
     if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
     if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
     if (mode & (BCM_STRICT | BCM_LEXICAL)) mode |= 0x100;
@@ -587,7 +593,12 @@ uint64_t jh_ruf_budget(Realm* realm, BcFrame* f) {
 }
 
 uint64_t jh_rumpf_weiter(Realm* realm, BcFrame* f, uint64_t index) {
-    Result<uint64_t> r = bc_exec_n(realm, uint32_t(index), f->registers, 32, f->env, 32, f->this_value, f->mode, 0);
+    // A forwarding body goes on with its call's argument words.
+    Result<uint64_t> r =
+        f->in_args != nullptr
+            ? bc_exec_fwd(realm, uint32_t(index), f->registers, 32, f->env, 32, f->this_value, f->mode, f->in_args,
+                          f->in_argc, f->callee)
+            : bc_exec_n(realm, uint32_t(index), f->registers, 32, f->env, 32, f->this_value, f->mode, 0);
     InterpCtx& c = *f->ctx;
     if (!r.ok() || (r.value == 0 && c.state == ST_NORMAL)) return JIT_FEHLER;
     if (c.state == ST_RETURN) {
@@ -709,7 +720,7 @@ uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee) {
         return 0;
     BcState& st = *f->bc;
     const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
-    if (bc::bc_fast_of(st, body) == 0) return 0;
+    if (bc::bc_fast_of(st, body) == 0 && bc::bc_fwd_of(st, body) == 0) return 0;
     // prototype is an own data property of every ordinary function that script cannot make an
     // accessor (it is not configurable): reading it runs nothing.
     Result<val::Key> kp = val::key_for_name(realm, lex::ID_PROTOTYPE);

@@ -157,6 +157,10 @@ constexpr uint32_t RUF_REGS = 32;
 constexpr int32_t RAHMEN_KOPF = int32_t((sizeof(interp::BcFrame) + 15) & ~size_t(15));
 constexpr int32_t RAHMEN = RAHMEN_KOPF + int32_t(8 * RUF_REGS);
 constexpr int32_t F_ITER = int32_t(offsetof(interp::BcFrame, iter_depth));
+constexpr int32_t F_IN_ARGS = int32_t(offsetof(interp::BcFrame, in_args));
+constexpr int32_t F_IN_ARGC = int32_t(offsetof(interp::BcFrame, in_argc));
+constexpr int32_t F_CALLEE = int32_t(offsetof(interp::BcFrame, callee));
+constexpr int32_t F_ARGS_OBJ = int32_t(offsetof(interp::BcFrame, args_obj));
 constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
 constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObj, slot_a));
 constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
@@ -373,6 +377,21 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::x_mov_m_imm(p, W64, st_mem(K_F_POS), 0);
     x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
     x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ITER), 0);
+    // A forwarding body reads the call's argument words, which stay in this frame's registers
+    // until the call returns; any other body has none.
+    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGS), 0);
+    {
+        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x02, 0x00, 0x00};  // TEST dword [RSI + 24], 0x200
+        static_assert(interp::JIT_STELLE_FWD == 0x200, "the test above names the forwarding bit");
+        x86::puf_bytes(p, t, sizeof t);
+    }
+    uint64_t ohne_fwd = jcc_feld(u, CC_E);
+    x86::x_lea(p, W64, RCX, reg_mem(first));
+    x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
+    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(c));
+    x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, F_CALLEE));
+    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
+    flicken_hier(u, ohne_fwd);
     x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
     x86::rm(p, 0x89, W64, RDX, st_mem(K_F_ERGEBNIS));
     for (uint32_t i = 0; i < 8; i++) x86::rm(p, 0x89, W64, RDX, st_reg(i));

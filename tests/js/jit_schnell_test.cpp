@@ -209,6 +209,12 @@ const Fall NEU[] = {
      "function P(a, b) { this.n = arguments.length; this.a = a; this.b = b; this.s = Array.prototype.join.call(arguments, '+'); }"
      "function Q() { this.n = arguments.length; arguments[0] = 'x'; this.f = arguments[0]; }"
      "var r = []; for (var i = 0; i < 10; i++) { var p = new P(i, i + 1, 'z'); var q = new Q(i); r.push(p.n, p.a, p.b, p.s, q.n, q.f); } print(r);"},
+    {"forwarding constructors and calls, one leaving its machine code half-way",
+     "function init(a, b) { this.s = a + '/' + b + '/' + arguments.length; return this; }"
+     "function Fw() { this.v = 1; return init.apply(this, arguments); }"
+     "function Gw() { var o = null; this.v = o ?? 'd'; return init.apply(this, arguments); }"
+     "var r = []; for (var i = 0; i < 10; i++) { var f = new Fw(i, 'b', 3), g = new Gw(i), p = {};"
+     "  r.push(f.s, f.v, g.s, g.v, Fw.call(p, 'c', i).s, Gw.call(p, i, i, i, i).v); } print(r);"},
     {"a constructor that throws, caught outside and inside",
      "function P(x) { this.x = x; if (x % 3 == 2) throw new Error('bad ' + x); }"
      "function mk(i) { try { return new P(i).x; } catch (e) { return e.message; } }"
