@@ -962,16 +962,31 @@ void g_nicht(JitUnit& u, uint32_t a, uint32_t b) {
     uint64_t war_wahr = jcc_feld(u, CC_E);
     cmp_rr(u, RAX, R15);
     uint64_t war_falsch = jcc_feld(u, CC_E);
+    // Objects are true, undefined and null false, without the executor's ToBoolean.
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    uint64_t rufen = jcc_feld(u, CC_NE);
+    test_rr(u, RAX);
+    uint64_t rufen2 = jcc_feld(u, CC_E);
+    mov_rm(u, RCX, m(RAX, O_TAG));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+    uint64_t objekt = jcc_feld(u, CC_E);
+    static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1, "undefined and null are the lowest tags");
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
+    uint64_t leer = jcc_feld(u, CC_BE);
+    flicken_hier(u, rufen);
+    flicken_hier(u, rufen2);
     mov_rr(u, RDI, R13);
     mov_rr(u, RSI, RAX);
     ruf_eintrag(u, K_WAHR);
     x86::x_test_rr(p, W32, RAX, RAX);
     uint64_t wahr = jcc_feld(u, CC_NE);
     flicken_hier(u, war_falsch);
+    flicken_hier(u, leer);
     speichere(u, a, R14);
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, war_wahr);
     flicken_hier(u, wahr);
+    flicken_hier(u, objekt);
     speichere(u, a, R15);
     flicken_hier(u, ende);
 }

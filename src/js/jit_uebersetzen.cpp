@@ -120,6 +120,19 @@ void g_wahrheit(JitUnit& u, bool bei_wahr, uint32_t r, uint64_t ziel, bool kante
         nach(weiter, 0xFF);
     }
     flicken_hier(u, ruf);
+    // Objects are true, undefined and null false; the other records (numbers, strings, BigInts,
+    // symbols, the zero word) through the executor's ToBoolean.
+    static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1, "undefined and null are the lowest tags");
+    x86::x_test_rr(p, W64, RAX, RAX);
+    uint64_t null_wort = jcc_feld(u, CC_E);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+    if (bei_wahr) ja(CC_E);
+    else nach(weiter, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
+    if (bei_wahr) nach(weiter, CC_BE);
+    else ja(CC_BE);
+    flicken_hier(u, null_wort);
     x86::rr(p, 0x89, W64, R13, RDI);
     x86::rr(p, 0x89, W64, RAX, RSI);
     ruf_eintrag(u, K_WAHR);

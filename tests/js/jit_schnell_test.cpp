@@ -178,6 +178,17 @@ const Fall GLEICH[] = {
      "print(r.join(''));"},
 };
 
+// Branches and ! on values of every kind: objects and undefined and null answered inline, the
+// rest through ToBoolean.
+const Fall WAHR[] = {
+    {"truth of every kind of value",
+     "var vals = [null, undefined, {}, [], 0, 1, -0, NaN, '', 'a', 0.5, true, false, Symbol(), 0n, 1n, function () {}, /x/, new Boolean(false)];"
+     "var r = []; for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var v = vals[i], s = 0;"
+     "  if (v) s += 1; if (!v) s += 2; while (v) { s += 4; break; } s += !v ? 8 : 16; r.push(s); } print(r.join(''));"},
+};
+
+TEST(JitSchnell, TruthOfValuesAgreesWithTheBytecodeTier) { alle(WAHR, sizeof WAHR / sizeof WAHR[0]); }
+
 TEST(JitSchnell, EqualitiesAnsweredByTheWordsAgreeWithTheBytecodeTier) { alle(GLEICH, sizeof GLEICH / sizeof GLEICH[0]); }
 
 TEST(JitSchnell, ForwardedArgumentsAgreeWithTheBytecodeTier) { alle(FORWARD, sizeof FORWARD / sizeof FORWARD[0]); }
