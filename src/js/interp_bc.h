@@ -327,8 +327,9 @@ uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key
 uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value);
 // fwdapply (f.apply(this, arguments) in a forwarding body), shaped as jh_kalt: a script function
 // called with the run's own argument words directly, as Function.prototype.apply would call it,
-// anything else through the executor's handler.
-uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next);
+// anything else through the executor's handler; rec (or null) is the call-site slot refilled
+// for the target afterwards, as jh_ruf refills it.
+uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec);
 uint64_t jit_adr_kalt();
 uint64_t jit_adr_wahr();
 uint64_t jit_adr_kante();

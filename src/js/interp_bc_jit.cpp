@@ -966,12 +966,15 @@ int fwd_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
 
 }  // namespace
 
-uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next) {
+uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
+    const uint64_t target = f->registers[bc::bc_b(word)];
     f->pc = next;
     BcRes r = BC_GO;
     if (!fwd_schnell(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
-    return r.stop;
+    if (r.stop) return r.stop;
+    if (rec != nullptr) jit_stelle_fuellen(realm, *f, target, rec);
+    return 0;
 }
 
 uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value) {

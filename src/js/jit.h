@@ -111,7 +111,7 @@ constexpr uint32_t K_TEXT_GLEICH = 49;     // interp::jh_text_gleich (string, st
 constexpr uint32_t K_EIGENSCHAFT = 50;     // interp::jh_eigenschaft (realm, frame, position, value, key, out)
 constexpr uint32_t K_NAME_SCHREIBEN = 51;  // interp::jh_name_schreiben (realm, frame, position, key, value)
 constexpr uint32_t K_ELEMENT = 52;         // interp::jh_element (realm, array, index, value)
-constexpr uint32_t K_FWDAPPLY = 53;        // interp::jh_fwdapply (realm, frame, word, imm, next)
+constexpr uint32_t K_FWDAPPLY = 53;        // interp::jh_fwdapply (realm, frame, word, imm, next, slot)
 constexpr uint32_t K_NEU_OBJEKT = 54;      // interp::jh_neu_objekt (realm, frame, callee): the object new makes
 
 // A proof that the length of a typed array of one kind is the built-in getter's answer: the

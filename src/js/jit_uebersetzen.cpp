@@ -174,6 +174,8 @@ constexpr int32_t F_IN_ARGS = int32_t(offsetof(interp::BcFrame, in_args));
 constexpr int32_t F_IN_ARGC = int32_t(offsetof(interp::BcFrame, in_argc));
 constexpr int32_t F_CALLEE = int32_t(offsetof(interp::BcFrame, callee));
 constexpr int32_t F_ARGS_OBJ = int32_t(offsetof(interp::BcFrame, args_obj));
+constexpr int32_t C_NATIVE = int32_t(offsetof(interp::InterpCtx, current_native));
+constexpr int32_t O_NATIVE_R = int32_t(offsetof(val::JsObj, native_id));
 constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
 constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObj, slot_a));
 constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
@@ -212,6 +214,8 @@ void stelle_waehlen(JitUnit& u, uint64_t slot) {
 constexpr uint32_t RUF_CALL = 0;
 constexpr uint32_t RUF_CALLT = 1;
 constexpr uint32_t RUF_NEU = 2;
+constexpr uint32_t RUF_FWD = 3;  // fwdapply: the built-in apply called with the run's own arguments
+constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // the native dispatcher's family number of apply
 
 // The cold call with slot refill: the executor performs the call (or construction) and fills the
 // slot when the callee qualifies.
@@ -223,7 +227,8 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
     x86::x_mov_r_imm(p, W32, RCX, int64_t(imm));
     x86::x_mov_r_imm(p, W32, R8, int64_t(uint32_t(next)));
     x86::x_mov_r_imm(p, W64, R9, int64_t(slot));
-    ruf_eintrag(u, (w & 255) == bc::OP_NEW ? K_NEU : K_RUF);
+    const uint32_t op = w & 255;
+    ruf_eintrag(u, op == bc::OP_NEW ? K_NEU : op == bc::OP_FWDAPPLY ? K_FWDAPPLY : K_RUF);
     x86::x_test_rr(p, W32, RAX, RAX);
     zum_status(u, CC_NE);
     x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_POS));
@@ -231,16 +236,42 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
     liste_an(u, u.ausgaenge, uint32_t(jcc_feld(u, CC_NE)));
 }
 
-// call (this undefined), callt (this in B) or new (this the object made for the callee): a direct
-// call of the callee's machine code when the call site's slot names it, the executor otherwise.
+// call (this undefined), callt (this in B), new (this the object made for the callee) or fwdapply
+// (x.apply(t, arguments) with the built-in apply: x in B, t in B + 2, the arguments the run's own
+// argument words; the built-in's level is counted as the executor counts it): a direct call of
+// the callee's machine code when the call site's slot names it, the executor otherwise.
 // Every guard comes before the budget step, so a call sent to the slow path is counted once, by
 // the executor. new makes its object first; a guard after that leaves it to the collector, and
 // the executor's new makes its own.
 void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_t w, uint32_t imm, uint64_t next,
            uint64_t slot) {
     Puf& p = u.code;
-    const bool callt = art == RUF_CALLT, neu = art == RUF_NEU;
+    const bool callt = art == RUF_CALLT, neu = art == RUF_NEU, fwd = art == RUF_FWD;
     const uint32_t callee = callt ? b + 1 : b, first = callt ? b + 2 : b + 1;
+    const uint32_t ebenen = fwd ? 2 : 1;  // call levels the call takes
+    if (fwd) {
+        // The built-in apply, and the run's arguments as they came: no arguments object yet.
+        lade(u, RAX, b + 1);
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        wache(u, CC_NE);
+        x86::x_test_rr(p, W64, RAX, RAX);
+        wache(u, CC_E);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+        wache(u, CC_NE);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
+        wache(u, CC_NE);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_NATIVE_R));
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(NATIVE_FUNCTION_APPLY));
+        wache(u, CC_NE);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGS));
+        x86::x_test_rr(p, W64, RCX, RCX);
+        wache(u, CC_E);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_ARGS_OBJ));
+        x86::x_test_rr(p, W64, RCX, RCX);
+        wache(u, CC_NE);
+    }
     lade(u, RAX, callee);
     x86::x_test_r_imm(p, W8, RAX, 1);
     wache(u, CC_NE);
@@ -268,7 +299,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         lade(u, RAX, callee);
     } else {
         // this into RDI.
-        if (callt) lade(u, RDI, b);
+        if (callt || fwd) lade(u, RDI, callt ? b : b + 2);
         else x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
         // TEST dword [RSI + 24], 0x100: the callee takes this unchanged.
         {
@@ -276,7 +307,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             x86::puf_bytes(p, t, sizeof t);
         }
         uint64_t behalten = jcc_feld(u, CC_NE);
-        if (callt) {
+        if (callt || fwd) {
             x86::x_test_r_imm(p, W8, RDI, 1);
             wache(u, CC_NE);
             x86::x_test_rr(p, W64, RDI, RDI);
@@ -303,7 +334,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     // Depth and native stack, as the executor's direct call checks them.
     x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
     x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
-    x86::alu_r_imm(p, ALU_ADD, W32, RCX, 1);
+    x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
     x86::rm(p, 0x3B, W32, RCX, feld(RDX, K_C_TIEFE_MAX));
     wache(u, CC_A);
     x86::rm(p, 0x8B, W64, R8, feld(RDX, K_C_STAPEL_GROESSE));
@@ -366,10 +397,14 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
     flicken_hier(u, ohne);
     flicken_hier(u, gezaehlt);
-    // Commit: one more level and one more call.
+    // Commit: one more level (two for apply and its target) and one more call.
     x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
-    x86::alu_r_imm(p, ALU_ADD, W32, RCX, 1);
+    x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
     x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
+    if (fwd) {
+        lade(u, RCX, b + 1);
+        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RDX, C_NATIVE));
+    }
     x86::rm(p, 0x8B, W64, RCX, feld(RDX, K_C_RUFE));
     x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
     x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_RUFE));
@@ -399,9 +434,17 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::puf_bytes(p, t, sizeof t);
     }
     uint64_t ohne_fwd = jcc_feld(u, CC_E);
-    x86::x_lea(p, W64, RCX, reg_mem(first));
-    x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
-    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(c));
+    if (fwd) {
+        // The run's own arguments go on to a forwarding target.
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGS));
+        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGC));
+        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGC));
+    } else {
+        x86::x_lea(p, W64, RCX, reg_mem(first));
+        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
+        x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(c));
+    }
     x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, F_CALLEE));
     x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
     flicken_hier(u, ohne_fwd);
@@ -424,7 +467,24 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::alu_r_imm(p, ALU_AND, W32, RCX, 0xFF);
     CpBuf vorbei;
     mem::cp_init(vorbei);
-    const uint32_t n = c < RUF_REGS ? c : RUF_REGS;
+    if (fwd) {
+        // min(the run's argument count, parameter count, 32) words from the run's arguments.
+        x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
+        x86::rr(p, 0x39, W64, RCX, R9);  // CMP R9, RCX
+        x86::x_cmov_rr(p, CC_B, W64, RCX, R9);
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, RUF_REGS);
+        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_A)));  // not reached: parameters fit the registers
+        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
+        x86::alu_rr(p, ALU_XOR, W32, R10, R10);
+        const uint64_t kopf = pos(u);
+        x86::rr(p, 0x39, W64, RCX, R10);  // CMP R10, RCX
+        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_AE)));
+        x86::rm(p, 0x8B, W64, R11, x86::mem_index(R8, R10, 8, 0));
+        x86::rm(p, 0x89, W64, R11, x86::mem_index(RSP, R10, 8, RAHMEN_KOPF));
+        x86::alu_r_imm(p, ALU_ADD, W64, R10, 1);
+        flicken(u, jmp_feld(u), kopf);
+    }
+    const uint32_t n = fwd ? 0 : c < RUF_REGS ? c : RUF_REGS;
     for (uint32_t i = 0; i < n && first + i < 256; i++) {
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(i));
         liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_BE)));
@@ -453,7 +513,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN);
     x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
     x86::rm(p, 0x8B, W32, R9, feld(R8, K_C_TIEFE));
-    x86::alu_r_imm(p, ALU_SUB, W32, R9, 1);
+    x86::alu_r_imm(p, ALU_SUB, W32, R9, int64_t(ebenen));
     x86::rm(p, 0x89, W32, R9, feld(R8, K_C_TIEFE));
     x86::x_test_rr(p, W64, RCX, RCX);
     uint64_t ausnahme = jcc_feld(u, CC_S);
@@ -707,7 +767,9 @@ bool befehl(JitUnit& u, uint64_t at) {
         }
         return true;
     case bc::OP_FWDAPPLY:
-        ruf_helfer(u, k(K_FWDAPPLY) != 0 ? K_FWDAPPLY : K_KALT, w, imm, next);
+        if (k(K_FWDAPPLY) == 0) ruf_kalt(u, w, imm, next);
+        else if (u.stellen_block == 0) ruf_kalt_stelle(u, w, imm, next, 0);
+        else g_ruf(u, RUF_FWD, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
         return true;
     case bc::OP_LDTHIS:
         g_ldthis(u, a);
@@ -886,7 +948,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     uint64_t rufe = 0;
     for (uint64_t at = start; at < end; at += 2) {
         const uint32_t op = bcs->code.ptr[at] & 255;
-        if (op == bc::OP_CALL || op == bc::OP_CALLT || (op == bc::OP_NEW && k(K_NEU) != 0 && k(K_NEU_OBJEKT) != 0)) rufe++;
+        if (op == bc::OP_CALL || op == bc::OP_CALLT || (op == bc::OP_NEW && k(K_NEU) != 0 && k(K_NEU_OBJEKT) != 0) ||
+            (op == bc::OP_FWDAPPLY && k(K_FWDAPPLY) != 0))
+            rufe++;
     }
     uint64_t block = 0;
     if (rufe != 0 && k(K_RUF) != 0 && k(K_RUMPF_WEITER) != 0 && k(K_RUF_BUDGET) != 0) {

@@ -162,6 +162,11 @@ const Fall FORWARD[] = {
      "for (var i = 0; i < 10; i++) { r.push(typeof tgt.apply, tgt.call(null, i), tgt.apply(null, [i]));"
      "  if (i == 3) tgt.call = function (t, x) { return 'own' + x; }; if (i == 6) delete tgt.call; if (i == 7) Function.prototype.extra = i; }"
      "print(r, tgt.extra);"},
+    {"one forwarding site meeting many targets, some forwarding on themselves",
+     "function mk(k) { return function (a, b) { this.k = k; this.s = a + b; return this; }; }"
+     "var ts = []; for (var i = 0; i < 7; i++) ts.push(mk(i)); ts.push(function () { return ts[1].apply(this, arguments); });"
+     "var cur; function fw() { return cur.apply(this, arguments); } var r = [];"
+     "for (var i = 0; i < 40; i++) { var o = {}; cur = ts[i % 8]; var x = fw.call(o, i, 2); r.push(x === o, o.k, o.s); } print(r);"},
     {"forwarding recursion to the depth limit",
      "function down(n) { return n <= 0 ? 0 : 1 + fw(n - 1); } function fw() { return down.apply(this, arguments); }"
      "var r = [fw(50)]; try { fw(1e6); } catch (e) { r.push(e.name); } print(r);"},
