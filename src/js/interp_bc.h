@@ -107,6 +107,10 @@ inline BcRes store(BcFrame& f, const Result<uint64_t>& r, uint32_t dst) {
 void regs_leer(uint64_t* regs);
 Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
                            uint32_t nregs, uint64_t this_v, uint64_t mode, uint32_t end);
+// bc_exec_n (no JIT offer) for the run of a forwarding body: fwd_args the run's own argument words.
+Result<uint64_t> bc_exec_fwd(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
+                             uint32_t nregs, uint64_t this_v, uint64_t mode, const uint64_t* fwd_args,
+                             uint64_t fwd_argc, JsObj* fwd_callee);
 Result<uint64_t> bc_run(Realm* realm, uint32_t entry, uint32_t nregs, val::Env* env);
 Result<uint64_t> bc_exec(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env);
 // The direct call of a compiled body with a fast entry: handled 0 leaves the call to call_internal.
@@ -236,8 +240,11 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 54;
+constexpr uint32_t JIT_TABLE_WORDS = 55;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
+// Mode word bit of a call-site entry: the code is a forwarding body's (fwdapply), which takes no
+// parameters and reads the call's argument words through the frame.
+constexpr uint64_t JIT_STELLE_FWD = 0x200;
 extern uint64_t g_jit_tafel[JIT_TABLE_WORDS];  // JitHelperTable
 constexpr uint64_t JIT_WEITER_MAX = uint64_t(1) << 62;
 constexpr uint64_t JIT_RET = (uint64_t(1) << 62) + 1;
@@ -257,7 +264,9 @@ int jit_bereit(Realm* realm, BcFrame& f);
 Result<uint8_t> jit_lage_pruefen(Realm* realm);
 Result<uint8_t> bc_jit_rumpf(Realm* realm, BcFrame& f, uint32_t start, uint32_t end);
 BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge);
-void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec);
+// neu: the site constructs (new), and only a constructor whose this is the object made for it
+// qualifies.
+void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, bool neu = false);
 void jit_an_setzen(uint32_t v);
 void jit_schwelle_setzen(uint32_t n);
 uint32_t jit_schwelle_rumpf();
@@ -291,7 +300,14 @@ uint64_t jh_rumpf_weiter(Realm* realm, BcFrame* f, uint64_t index);
 uint64_t jh_env_setzen(val::Env* env, uint64_t slot, uint64_t v);
 uint64_t jh_proto(JsObj* obj, uint64_t code, uint64_t key);
 uint64_t jh_zahl_box(Realm* realm, uint64_t bits);
-uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next);
+// new, shaped as jh_ruf: rec (or null) is the call-site slot refilled after a construction that
+// went on normally.
+uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec);
+// The object that new of callee makes before its body runs, for the direct construction of
+// generated code: callee a plain constructor with a fast or forwarding entry whose prototype
+// property is a data property; 0 for any other case and when the object cannot be had (the
+// executor's new then runs and reports it).
+uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee);
 // Proves that ta's "length" is the built-in getter's and records the proof in e (1), or 0.
 uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e);
 // The value of the name key at the instruction at `insn` from the frame's environment, through
@@ -317,8 +333,9 @@ uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key
 uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value);
 // fwdapply (f.apply(this, arguments) in a forwarding body), shaped as jh_kalt: a script function
 // called with the run's own argument words directly, as Function.prototype.apply would call it,
-// anything else through the executor's handler.
-uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next);
+// anything else through the executor's handler; rec (or null) is the call-site slot refilled
+// for the target afterwards, as jh_ruf refills it.
+uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec);
 uint64_t jit_adr_kalt();
 uint64_t jit_adr_wahr();
 uint64_t jit_adr_kante();
@@ -330,6 +347,7 @@ uint64_t jit_adr_env();
 uint64_t jit_adr_proto();
 uint64_t jit_adr_zahl_box();
 uint64_t jit_adr_neu();
+uint64_t jit_adr_neu_objekt();
 uint64_t jit_adr_ta_laenge();
 uint64_t jit_adr_name_lesen();
 uint64_t jit_adr_text_gleich();

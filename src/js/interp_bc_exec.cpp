@@ -1555,6 +1555,12 @@ Result<uint64_t> bc_exec_n(Realm* realm, uint32_t start, const uint64_t* args, u
     return exec_run(realm, start, args, argc, env, nregs, this_v, mode, end, nullptr, 0, nullptr);
 }
 
+Result<uint64_t> bc_exec_fwd(Realm* realm, uint32_t start, const uint64_t* args, uint64_t argc, val::Env* env,
+                             uint32_t nregs, uint64_t this_v, uint64_t mode, const uint64_t* fwd_args,
+                             uint64_t fwd_argc, JsObj* fwd_callee) {
+    return exec_run(realm, start, args, argc, env, nregs, this_v, mode, 0, fwd_args, fwd_argc, fwd_callee);
+}
+
 Result<uint64_t> bc_run(Realm* realm, uint32_t entry, uint32_t nregs, val::Env* env) {
     return bc_exec_n(realm, entry, nullptr, 0, env, nregs, 0, 0, 0);
 }

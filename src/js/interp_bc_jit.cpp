@@ -104,6 +104,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[51] = jit_adr_name_schreiben();
     t[52] = jit_adr_element();
     t[53] = jit_adr_fwdapply();
+    t[54] = jit_adr_neu_objekt();
 }
 
 uint8_t konfig_ok() {
@@ -307,21 +308,28 @@ BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge) {
     return BC_STOP;
 }
 
-void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec) {
+void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, bool neu) {
     if (zeit_stat_ist() || rec == nullptr) return;
     JsObj* fn = val::as_obj(callee);
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION || (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) ||
         fn->node == 0)
         return;
+    if (neu && ((fn->flags & val::FN_ARROW) || !(fn->flags & val::FN_CONSTRUCTOR))) return;
     BcState& st = *f.bc;
     if (st.jit == nullptr || g_ops == nullptr || g_ops->jit_rumpf == nullptr) return;
     const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
-    const uint32_t fast = bc::bc_fast_of(st, body), end = bc::bc_ende_of(st, body);
-    const uint32_t nregs = bc::bc_nregs_of(st, body), nparams = bc::bc_fastn_of(st, body);
+    uint32_t fast = bc::bc_fast_of(st, body), nparams = bc::bc_fastn_of(st, body);
+    const uint32_t end = bc::bc_ende_of(st, body), nregs = bc::bc_nregs_of(st, body);
+    // A forwarding body is entered at its own entry with the call's argument words beside it.
+    uint64_t fwd = 0;
+    if (fast == 0 && (fast = bc::bc_fwd_of(st, body)) != 0) {
+        fwd = JIT_STELLE_FWD;
+        nparams = 0;
+    }
     if (fast == 0 || end == 0 || end <= fast || nregs > 32 || nparams > 255) return;
     const uint64_t code = g_ops->jit_rumpf(st.jit, &st, fast, end, realm->consts);
     if (code == 0) return;
-    uint64_t mode = BCM_FIXED;
+    uint64_t mode = BCM_FIXED | fwd;
     if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
     if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
     if (mode & (BCM_STRICT | BCM_LEXICAL)) mode |= 0x100;
@@ -585,7 +593,12 @@ uint64_t jh_ruf_budget(Realm* realm, BcFrame* f) {
 }
 
 uint64_t jh_rumpf_weiter(Realm* realm, BcFrame* f, uint64_t index) {
-    Result<uint64_t> r = bc_exec_n(realm, uint32_t(index), f->registers, 32, f->env, 32, f->this_value, f->mode, 0);
+    // A forwarding body goes on with its call's argument words.
+    Result<uint64_t> r =
+        f->in_args != nullptr
+            ? bc_exec_fwd(realm, uint32_t(index), f->registers, 32, f->env, 32, f->this_value, f->mode, f->in_args,
+                          f->in_argc, f->callee)
+            : bc_exec_n(realm, uint32_t(index), f->registers, 32, f->env, 32, f->this_value, f->mode, 0);
     InterpCtx& c = *f->ctx;
     if (!r.ok() || (r.value == 0 && c.state == ST_NORMAL)) return JIT_FEHLER;
     if (c.state == ST_RETURN) {
@@ -688,13 +701,35 @@ int neu_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
 
 }  // namespace
 
-uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next) {
+uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
     zaehle(JIT_ZAEHLER_NEU);
+    const uint64_t callee = f->registers[bc::bc_b(word)];
     f->pc = next;
     BcRes r = BC_GO;
     if (!neu_schnell(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
-    return r.stop;
+    if (r.stop) return r.stop;
+    if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec, true);
+    return 0;
+}
+
+uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee) {
+    JsObj* fn = val::is_object(callee) ? val::as_obj(callee) : nullptr;
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || fn->node == 0 || !(fn->flags & val::FN_CONSTRUCTOR) ||
+        (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED | val::FN_ARROW)))
+        return 0;
+    BcState& st = *f->bc;
+    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
+    if (bc::bc_fast_of(st, body) == 0 && bc::bc_fwd_of(st, body) == 0) return 0;
+    // prototype is an own data property of every ordinary function that script cannot make an
+    // accessor (it is not configurable): reading it runs nothing.
+    Result<val::Key> kp = val::key_for_name(realm, lex::ID_PROTOTYPE);
+    if (!kp.ok()) return 0;
+    const Prop* pp = val::obj_get_own(fn, kp.value);
+    if (pp == nullptr || val::prop_is_accessor(pp)) return 0;
+    JsObj* proto = val::is_object(pp->value) ? val::as_obj(pp->value) : val::realm_proto(realm, val::PROTO_OBJECT);
+    Result<JsObj*> o = val::obj_new_sized(realm, proto, bc::bc_inst_keys_of(st, body));
+    return o.ok() ? val::as_value(o.value) : 0;
 }
 
 // The chain below a typed array that its "length" read walks: an ordinary prototype without the
@@ -931,12 +966,15 @@ int fwd_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
 
 }  // namespace
 
-uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next) {
+uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
+    const uint64_t target = f->registers[bc::bc_b(word)];
     f->pc = next;
     BcRes r = BC_GO;
     if (!fwd_schnell(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
-    return r.stop;
+    if (r.stop) return r.stop;
+    if (rec != nullptr) jit_stelle_fuellen(realm, *f, target, rec);
+    return 0;
 }
 
 uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value) {
@@ -961,6 +999,7 @@ uint64_t jit_adr_env() { return adr(&jh_env_setzen); }
 uint64_t jit_adr_proto() { return adr(&jh_proto); }
 uint64_t jit_adr_zahl_box() { return adr(&jh_zahl_box); }
 uint64_t jit_adr_neu() { return adr(&jh_neu); }
+uint64_t jit_adr_neu_objekt() { return adr(&jh_neu_objekt); }
 uint64_t jit_adr_ta_laenge() { return adr(&jh_ta_laenge); }
 uint64_t jit_adr_name_lesen() { return adr(&jh_name_lesen); }
 uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }

@@ -56,7 +56,7 @@ constexpr uint8_t MODUS_RUMPF = 1;
 // JitHelperTable: helper addresses and record offsets that generated code uses; filled once by
 // the executor's JIT glue before the first translation.
 
-constexpr uint32_t K_ANZAHL = 54;
+constexpr uint32_t K_ANZAHL = 55;
 
 constexpr uint32_t K_KALT = 0;             // interp::jh_kalt (realm, frame, word, imm, next)
 constexpr uint32_t K_WAHR = 1;             // interp::jh_wahr (realm, value)
@@ -104,14 +104,15 @@ constexpr uint32_t K_GC_STATUS = 42;       // the collector's state record, 0 wi
 constexpr uint32_t K_PROTO = 43;           // interp::jh_proto (object, hit word, key)
 constexpr uint32_t K_ZAHL_BOX = 44;        // interp::jh_zahl_box (realm, f64 bits)
 constexpr uint32_t K_EPOCHE = 45;          // address of the global inline-cache epoch word
-constexpr uint32_t K_NEU = 46;             // interp::jh_neu (realm, frame, word, imm, next)
+constexpr uint32_t K_NEU = 46;             // interp::jh_neu (realm, frame, word, imm, next, slot)
 constexpr uint32_t K_TA_LAENGE = 47;       // interp::jh_ta_laenge (typed array, proof record)
 constexpr uint32_t K_NAME_LESEN = 48;      // interp::jh_name_lesen (realm, frame, position, key, out)
 constexpr uint32_t K_TEXT_GLEICH = 49;     // interp::jh_text_gleich (string, string): 1 equal
 constexpr uint32_t K_EIGENSCHAFT = 50;     // interp::jh_eigenschaft (realm, frame, position, value, key, out)
 constexpr uint32_t K_NAME_SCHREIBEN = 51;  // interp::jh_name_schreiben (realm, frame, position, key, value)
 constexpr uint32_t K_ELEMENT = 52;         // interp::jh_element (realm, array, index, value)
-constexpr uint32_t K_FWDAPPLY = 53;        // interp::jh_fwdapply (realm, frame, word, imm, next)
+constexpr uint32_t K_FWDAPPLY = 53;        // interp::jh_fwdapply (realm, frame, word, imm, next, slot)
+constexpr uint32_t K_NEU_OBJEKT = 54;      // interp::jh_neu_objekt (realm, frame, callee): the object new makes
 
 // A proof that the length of a typed array of one kind is the built-in getter's answer: the
 // collection count + 1 it was made under (0 = none), the kind's prototype and its version, that

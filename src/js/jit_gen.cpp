@@ -329,6 +329,35 @@ void weit_pruefen(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, uint32_t
     wache(u, CC_NE);
 }
 
+// dst = the address of element i of the vector whose address is stored at `where`; guards when
+// there is no such vector or element. Uses the registers vec and idx.
+void vektor_platz(JitUnit& u, const Mem& where, uint32_t i, uint32_t dst, uint32_t vec, uint32_t idx) {
+    mov_rm(u, vec, where);
+    test_rr(u, vec);
+    wache(u, CC_E);
+    mov32_rm(u, idx, m(vec, V_LEN));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, idx, int64_t(i));
+    wache(u, CC_BE);
+    mov32_rm(u, idx, m(vec, V_HEAD));
+    mov_rm(u, vec, m(vec, V_DATA));
+    x86::x_lea(u.code, W64, dst, mi(vec, idx, int32_t(8 * i)));
+}
+
+// Stores register wert into the word at basis + disp through the collector's barrier: inline
+// while no collection phase is active (with the fast barrier there), else through the call path
+// that `ruf` emits. R8 and R9 are spent.
+template <class F>
+void wort_setzen(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert, F ruf) {
+    uint64_t ende = 0;
+    if (k(K_GC_STATUS) != 0) {
+        uint64_t langsam = schranke_schnell(u, basis, disp, wert);
+        ende = jmp_feld(u);
+        flicken_hier(u, langsam);
+    }
+    ruf();
+    if (ende != 0) flicken_hier(u, ende);
+}
+
 // RAX = the environment `EDI` (1 or more) levels above RAX, as the executor's skip finds it:
 // every environment passed has no binding object and, by its key bits, no binding of the key (a
 // key bit set by another key fails too). A failure is a guard, or with `fehl` a jump added there.
@@ -365,8 +394,10 @@ void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl) {
 // A site outside the global environment whose name the executor found in the global
 // environment `depth` levels up (word 7 = form | depth << 8, form 1 or 2 in ECX, the whole word
 // in EDI, RAX the site's environment, RDX the inline-cache words): RSI = the value, as
-// global_load answers it. Any other case jumps to a field added to `fehl`.
-void global_tief(JitUnit& u, uint32_t slot, uint32_t key, CpBuf& fehl) {
+// global_load answers it. With `schreiben` the site stores register `wert` there instead, as
+// global_store does (a writable data property, or a mutable initialised binding). Any other
+// case jumps to a field added to `fehl`.
+void global_tief(JitUnit& u, uint32_t slot, uint32_t key, CpBuf& fehl, bool schreiben = false, uint32_t wert = 0) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
@@ -395,11 +426,24 @@ void global_tief(JitUnit& u, uint32_t slot, uint32_t key, CpBuf& fehl) {
     test_rr(u, RSI);
     nein(CC_E);
     mov_rm(u, RDI, m(RSI, P_ATTRS));
-    x86::x_test_r_imm(p, W32, RDI, int64_t(val::ATTR_ACCESSOR));
-    nein(CC_NE);
-    mov_rm(u, RSI, m(RSI, P_VALUE));
+    if (schreiben) {
+        x86::alu_r_imm(p, ALU_AND, W32, RDI, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
+        x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(val::ATTR_WRITABLE));
+        nein(CC_NE);
+        lade(u, RDX, wert);
+        wort_setzen(u, RSI, P_VALUE, RDX, [&] {
+            mov_rr(u, RDI, RSI);
+            mov_rr(u, RSI, RDX);
+            ruf_eintrag(u, K_PROP_SETZEN);
+        });
+    } else {
+        x86::x_test_r_imm(p, W32, RDI, int64_t(val::ATTR_ACCESSOR));
+        nein(CC_NE);
+        mov_rm(u, RSI, m(RSI, P_VALUE));
+    }
     uint64_t ende = jmp_feld(u);
-    // Form 2: a slot among the global environment's first four, initialised and not mapped.
+    // Form 2: a slot among the global environment's first four, initialised (for a store also
+    // mutable) and not mapped.
     flicken_hier(u, form2);
     mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, 4);
@@ -407,10 +451,21 @@ void global_tief(JitUnit& u, uint32_t slot, uint32_t key, CpBuf& fehl) {
     x86::rm(p, 0x3B, W64, RCX, m(RAX, E_INLINE_N));
     nein(CC_AE);
     mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));
-    x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
-    x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT));
+    const uint32_t soll = schreiben ? B_INIT | B_MUT : B_INIT;
+    x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(soll | B_MAPPED));
+    x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(soll));
     nein(CC_NE);
-    mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
+    if (schreiben) {
+        lade(u, RDX, wert);
+        x86::x_lea(p, W64, RSI, mi(RAX, RCX, E_VAL0));
+        wort_setzen(u, RSI, 0, RDX, [&] {
+            mov_rr(u, RDI, RAX);
+            mov_rr(u, RSI, RCX);
+            ruf_eintrag(u, K_ENV_SETZEN);
+        });
+    } else {
+        mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
+    }
     flicken_hier(u, ende);
 }
 
@@ -907,16 +962,31 @@ void g_nicht(JitUnit& u, uint32_t a, uint32_t b) {
     uint64_t war_wahr = jcc_feld(u, CC_E);
     cmp_rr(u, RAX, R15);
     uint64_t war_falsch = jcc_feld(u, CC_E);
+    // Objects are true, undefined and null false, without the executor's ToBoolean.
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    uint64_t rufen = jcc_feld(u, CC_NE);
+    test_rr(u, RAX);
+    uint64_t rufen2 = jcc_feld(u, CC_E);
+    mov_rm(u, RCX, m(RAX, O_TAG));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+    uint64_t objekt = jcc_feld(u, CC_E);
+    static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1, "undefined and null are the lowest tags");
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
+    uint64_t leer = jcc_feld(u, CC_BE);
+    flicken_hier(u, rufen);
+    flicken_hier(u, rufen2);
     mov_rr(u, RDI, R13);
     mov_rr(u, RSI, RAX);
     ruf_eintrag(u, K_WAHR);
     x86::x_test_rr(p, W32, RAX, RAX);
     uint64_t wahr = jcc_feld(u, CC_NE);
     flicken_hier(u, war_falsch);
+    flicken_hier(u, leer);
     speichere(u, a, R14);
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, war_wahr);
     flicken_hier(u, wahr);
+    flicken_hier(u, objekt);
     speichere(u, a, R15);
     flicken_hier(u, ende);
 }
@@ -1602,6 +1672,34 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
         flicken_hier(u, voll2);
         flicken_hier(u, voll3);
     }
+    // Kind 1 in full, or kind 2: a mutable initialised binding among the global environment's
+    // first four slots, as the executor's global store serves it.
+    ic_basis(u);
+    mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
+    mov_rm(u, RSI, feld(R13, K_R_STEMPEL));
+    x86::rr(u.code, 0x39, W32, RCX, RSI);
+    wache(u, CC_NE);
+    mov32_rm(u, RCX, m(RDX, ic_off(slot, 7)));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RCX, 2);
+    uint64_t art1 = jcc_feld(u, CC_NE);
+    mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 4);
+    wache(u, CC_AE);
+    x86::rm(u.code, 0x3B, W64, RCX, m(RAX, E_INLINE_N));
+    wache(u, CC_AE);
+    mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));
+    x86::alu_r_imm(u.code, ALU_AND, W32, RSI, int64_t(B_INIT | B_MUT | B_MAPPED));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RSI, int64_t(B_INIT | B_MUT));
+    wache(u, CC_NE);
+    lade(u, RDX, b);
+    x86::x_lea(u.code, W64, RSI, mi(RAX, RCX, E_VAL0));
+    wort_setzen(u, RSI, 0, RDX, [&] {
+        mov_rr(u, RDI, RAX);
+        mov_rr(u, RSI, RCX);
+        ruf_eintrag(u, K_ENV_SETZEN);
+    });
+    uint64_t ende_art2 = jmp_feld(u);
+    flicken_hier(u, art1);
     name_art1(u, slot);
     mov_rm(u, RDI, m(RSI, P_ATTRS));
     x86::alu_r_imm(u.code, ALU_AND, W32, RDI, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
@@ -1612,26 +1710,47 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
     prop_setzen(u);
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, oertlich);
-    uint64_t weit = 0;
-    name_art3(u, slot, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT, nullptr, &weit);
-    uint64_t setzen = pos(u);
-    mov_rr(u, RDI, RAX);
-    mov_rr(u, RSI, RCX);
+    uint64_t andere = 0, weit = 0;
+    name_art3(u, slot, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT, &andere, &weit);
+    // An inline slot (RCX) of the environment in RAX.
     lade(u, RDX, b);
-    ruf_eintrag(u, K_ENV_SETZEN);
+    x86::x_lea(u.code, W64, RSI, mi(RAX, RCX, E_VAL0));
+    const uint64_t setzen = pos(u);
+    wort_setzen(u, RSI, 0, RDX, [&] {
+        mov_rr(u, RDI, RAX);
+        mov_rr(u, RSI, RCX);
+        ruf_eintrag(u, K_ENV_SETZEN);
+    });
     uint64_t ende2 = jmp_feld(u);
-    // A local binding from slot 4: proved by its key, stored by the executor's helper.
+    // A local binding from slot 4: proved by its key, its value word found in the values vector.
     flicken_hier(u, weit);
     CpBuf fehl;
     mem::cp_init(fehl);
     name_art3_weit(u, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT, fehl);
+    mov_rm(u, RDI, m(RAX, E_SLOT_VALUES));
+    test_rr(u, RDI);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    mov32_rm(u, RSI, m(RDI, V_LEN));
+    cmp_rr(u, RCX, RSI);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_AE)));
+    mov32_rm(u, RSI, m(RDI, V_HEAD));
+    x86::alu_rr(u.code, ALU_ADD, W64, RSI, RCX);
+    mov_rm(u, RDI, m(RDI, V_DATA));
+    x86::x_lea(u.code, W64, RSI, mi(RDI, RSI, 0));
+    x86::alu_r_imm(u.code, ALU_ADD, W64, RCX, 4);
+    lade(u, RDX, b);
+    flicken(u, jmp_feld(u), setzen);
+    // A global binding reached through environments further out.
+    flicken_hier(u, andere);
+    global_tief(u, slot, key, fehl, true, b);
+    uint64_t ende3 = jmp_feld(u);
     for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, fehl.ptr[i]);
     mem::cp_free(fehl);
-    x86::alu_r_imm(u.code, ALU_ADD, W64, RCX, 4);
-    flicken(u, jmp_feld(u), setzen);
     flicken_hier(u, ende);
     if (ende0 != 0) flicken_hier(u, ende0);
+    flicken_hier(u, ende_art2);
     flicken_hier(u, ende2);
+    flicken_hier(u, ende3);
 }
 
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key) {
@@ -1647,12 +1766,19 @@ void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key) {
 }
 
 void g_stslot(JitUnit& u, uint32_t s, uint32_t b, uint32_t key) {
-    if (s >= 4) weit_pruefen(u, s, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT);
-    else slot_pruefen(u, s, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT);
-    mov_rr(u, RDI, RAX);
-    x86::x_mov_r_imm(u.code, W32, RSI, int64_t(s));
+    if (s >= 4) {
+        weit_pruefen(u, s, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT);
+        vektor_platz(u, m(RAX, E_SLOT_VALUES), s - 4, RSI, RDI, RCX);
+    } else {
+        slot_pruefen(u, s, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT);
+        x86::x_lea(u.code, W64, RSI, m(RAX, E_VAL0 + int32_t(8 * s)));
+    }
     lade(u, RDX, b);
-    ruf_eintrag(u, K_ENV_SETZEN);
+    wort_setzen(u, RSI, 0, RDX, [&] {
+        mov_rr(u, RDI, RAX);
+        x86::x_mov_r_imm(u.code, W32, RSI, int64_t(s));
+        ruf_eintrag(u, K_ENV_SETZEN);
+    });
 }
 
 constexpr int32_t E_PARENT = int32_t(offsetof(val::Env, parent));

@@ -120,6 +120,19 @@ void g_wahrheit(JitUnit& u, bool bei_wahr, uint32_t r, uint64_t ziel, bool kante
         nach(weiter, 0xFF);
     }
     flicken_hier(u, ruf);
+    // Objects are true, undefined and null false; the other records (numbers, strings, BigInts,
+    // symbols, the zero word) through the executor's ToBoolean.
+    static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1, "undefined and null are the lowest tags");
+    x86::x_test_rr(p, W64, RAX, RAX);
+    uint64_t null_wort = jcc_feld(u, CC_E);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+    if (bei_wahr) ja(CC_E);
+    else nach(weiter, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
+    if (bei_wahr) nach(weiter, CC_BE);
+    else ja(CC_BE);
+    flicken_hier(u, null_wort);
     x86::rr(p, 0x89, W64, R13, RDI);
     x86::rr(p, 0x89, W64, RAX, RSI);
     ruf_eintrag(u, K_WAHR);
@@ -157,6 +170,12 @@ constexpr uint32_t RUF_REGS = 32;
 constexpr int32_t RAHMEN_KOPF = int32_t((sizeof(interp::BcFrame) + 15) & ~size_t(15));
 constexpr int32_t RAHMEN = RAHMEN_KOPF + int32_t(8 * RUF_REGS);
 constexpr int32_t F_ITER = int32_t(offsetof(interp::BcFrame, iter_depth));
+constexpr int32_t F_IN_ARGS = int32_t(offsetof(interp::BcFrame, in_args));
+constexpr int32_t F_IN_ARGC = int32_t(offsetof(interp::BcFrame, in_argc));
+constexpr int32_t F_CALLEE = int32_t(offsetof(interp::BcFrame, callee));
+constexpr int32_t F_ARGS_OBJ = int32_t(offsetof(interp::BcFrame, args_obj));
+constexpr int32_t C_NATIVE = int32_t(offsetof(interp::InterpCtx, current_native));
+constexpr int32_t O_NATIVE_R = int32_t(offsetof(val::JsObj, native_id));
 constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
 constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObj, slot_a));
 constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
@@ -192,8 +211,14 @@ void stelle_waehlen(JitUnit& u, uint64_t slot) {
     mem::cp_free(treffer);
 }
 
-// The cold call with slot refill: the executor performs the call and fills the slot when the
-// callee qualifies.
+constexpr uint32_t RUF_CALL = 0;
+constexpr uint32_t RUF_CALLT = 1;
+constexpr uint32_t RUF_NEU = 2;
+constexpr uint32_t RUF_FWD = 3;  // fwdapply: the built-in apply called with the run's own arguments
+constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // the native dispatcher's family number of apply
+
+// The cold call with slot refill: the executor performs the call (or construction) and fills the
+// slot when the callee qualifies.
 void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64_t slot) {
     Puf& p = u.code;
     x86::rr(p, 0x89, W64, R13, RDI);
@@ -202,7 +227,8 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
     x86::x_mov_r_imm(p, W32, RCX, int64_t(imm));
     x86::x_mov_r_imm(p, W32, R8, int64_t(uint32_t(next)));
     x86::x_mov_r_imm(p, W64, R9, int64_t(slot));
-    ruf_eintrag(u, K_RUF);
+    const uint32_t op = w & 255;
+    ruf_eintrag(u, op == bc::OP_NEW ? K_NEU : op == bc::OP_FWDAPPLY ? K_FWDAPPLY : K_RUF);
     x86::x_test_rr(p, W32, RAX, RAX);
     zum_status(u, CC_NE);
     x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_POS));
@@ -210,13 +236,42 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
     liste_an(u, u.ausgaenge, uint32_t(jcc_feld(u, CC_NE)));
 }
 
-// call (this undefined) or callt (this in B): a direct call of the callee's machine code when the
-// call site's slot names it, the executor otherwise. Every guard comes before the budget step,
-// so a call sent to the slow path is counted once, by the executor.
-void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t w, uint32_t imm, uint64_t next,
+// call (this undefined), callt (this in B), new (this the object made for the callee) or fwdapply
+// (x.apply(t, arguments) with the built-in apply: x in B, t in B + 2, the arguments the run's own
+// argument words; the built-in's level is counted as the executor counts it): a direct call of
+// the callee's machine code when the call site's slot names it, the executor otherwise.
+// Every guard comes before the budget step, so a call sent to the slow path is counted once, by
+// the executor. new makes its object first; a guard after that leaves it to the collector, and
+// the executor's new makes its own.
+void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_t w, uint32_t imm, uint64_t next,
            uint64_t slot) {
     Puf& p = u.code;
+    const bool callt = art == RUF_CALLT, neu = art == RUF_NEU, fwd = art == RUF_FWD;
     const uint32_t callee = callt ? b + 1 : b, first = callt ? b + 2 : b + 1;
+    const uint32_t ebenen = fwd ? 2 : 1;  // call levels the call takes
+    if (fwd) {
+        // The built-in apply, and the run's arguments as they came: no arguments object yet.
+        lade(u, RAX, b + 1);
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        wache(u, CC_NE);
+        x86::x_test_rr(p, W64, RAX, RAX);
+        wache(u, CC_E);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+        wache(u, CC_NE);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
+        wache(u, CC_NE);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_NATIVE_R));
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(NATIVE_FUNCTION_APPLY));
+        wache(u, CC_NE);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGS));
+        x86::x_test_rr(p, W64, RCX, RCX);
+        wache(u, CC_E);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_ARGS_OBJ));
+        x86::x_test_rr(p, W64, RCX, RCX);
+        wache(u, CC_NE);
+    }
     lade(u, RAX, callee);
     x86::x_test_r_imm(p, W8, RAX, 1);
     wache(u, CC_NE);
@@ -229,32 +284,47 @@ void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t 
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
     wache(u, CC_NE);
     stelle_waehlen(u, slot);
-    // this into RDI.
-    if (callt) lade(u, RDI, b);
-    else x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
-    // TEST dword [RSI + 24], 0x100: the callee takes this unchanged.
-    {
-        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x01, 0x00, 0x00};
-        x86::puf_bytes(p, t, sizeof t);
-    }
-    uint64_t behalten = jcc_feld(u, CC_NE);
-    if (callt) {
-        x86::x_test_r_imm(p, W8, RDI, 1);
-        wache(u, CC_NE);
-        x86::x_test_rr(p, W64, RDI, RDI);
-        uint64_t glob1 = jcc_feld(u, CC_E);
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RDI, 0));
-        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
-        uint64_t obj = jcc_feld(u, CC_E);
-        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
-        wache(u, CC_A);
-        flicken_hier(u, glob1);
-        x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
-        flicken_hier(u, obj);
+    if (neu) {
+        // this: the new object, kept in RDI and from the budget step on in the spill area and
+        // the callee frame, both on the machine stack the collector scans.
+        x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::rr(p, 0x89, W64, R12, RSI);
+        x86::rr(p, 0x89, W64, RAX, RDX);
+        ruf_eintrag(u, K_NEU_OBJEKT);
+        x86::x_test_rr(p, W64, RAX, RAX);
+        wache(u, CC_E);
+        x86::rr(p, 0x89, W64, RAX, RDI);
+        x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, 8));
+        lade(u, RAX, callee);
     } else {
-        x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
+        // this into RDI.
+        if (callt || fwd) lade(u, RDI, callt ? b : b + 2);
+        else x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
+        // TEST dword [RSI + 24], 0x100: the callee takes this unchanged.
+        {
+            const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x01, 0x00, 0x00};
+            x86::puf_bytes(p, t, sizeof t);
+        }
+        uint64_t behalten = jcc_feld(u, CC_NE);
+        if (callt || fwd) {
+            x86::x_test_r_imm(p, W8, RDI, 1);
+            wache(u, CC_NE);
+            x86::x_test_rr(p, W64, RDI, RDI);
+            uint64_t glob1 = jcc_feld(u, CC_E);
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RDI, 0));
+            x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+            uint64_t obj = jcc_feld(u, CC_E);
+            x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
+            wache(u, CC_A);
+            flicken_hier(u, glob1);
+            x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
+            flicken_hier(u, obj);
+        } else {
+            x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
+        }
+        flicken_hier(u, behalten);
     }
-    flicken_hier(u, behalten);
     // The executor's caches must be current for this BcState.
     x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
     x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
@@ -264,7 +334,7 @@ void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t 
     // Depth and native stack, as the executor's direct call checks them.
     x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
     x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
-    x86::alu_r_imm(p, ALU_ADD, W32, RCX, 1);
+    x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
     x86::rm(p, 0x3B, W32, RCX, feld(RDX, K_C_TIEFE_MAX));
     wache(u, CC_A);
     x86::rm(p, 0x8B, W64, R8, feld(RDX, K_C_STAPEL_GROESSE));
@@ -327,10 +397,14 @@ void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t 
     x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
     flicken_hier(u, ohne);
     flicken_hier(u, gezaehlt);
-    // Commit: one more level and one more call.
+    // Commit: one more level (two for apply and its target) and one more call.
     x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
-    x86::alu_r_imm(p, ALU_ADD, W32, RCX, 1);
+    x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
     x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
+    if (fwd) {
+        lade(u, RCX, b + 1);
+        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RDX, C_NATIVE));
+    }
     x86::rm(p, 0x8B, W64, RCX, feld(RDX, K_C_RUFE));
     x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
     x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_RUFE));
@@ -351,6 +425,29 @@ void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t 
     x86::x_mov_m_imm(p, W64, st_mem(K_F_POS), 0);
     x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
     x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ITER), 0);
+    // A forwarding body reads the call's argument words, which stay in this frame's registers
+    // until the call returns; any other body has none.
+    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGS), 0);
+    {
+        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x02, 0x00, 0x00};  // TEST dword [RSI + 24], 0x200
+        static_assert(interp::JIT_STELLE_FWD == 0x200, "the test above names the forwarding bit");
+        x86::puf_bytes(p, t, sizeof t);
+    }
+    uint64_t ohne_fwd = jcc_feld(u, CC_E);
+    if (fwd) {
+        // The run's own arguments go on to a forwarding target.
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGS));
+        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGC));
+        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGC));
+    } else {
+        x86::x_lea(p, W64, RCX, reg_mem(first));
+        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
+        x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(c));
+    }
+    x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, F_CALLEE));
+    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
+    flicken_hier(u, ohne_fwd);
     x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
     x86::rm(p, 0x89, W64, RDX, st_mem(K_F_ERGEBNIS));
     for (uint32_t i = 0; i < 8; i++) x86::rm(p, 0x89, W64, RDX, st_reg(i));
@@ -370,7 +467,24 @@ void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t 
     x86::alu_r_imm(p, ALU_AND, W32, RCX, 0xFF);
     CpBuf vorbei;
     mem::cp_init(vorbei);
-    const uint32_t n = c < RUF_REGS ? c : RUF_REGS;
+    if (fwd) {
+        // min(the run's argument count, parameter count, 32) words from the run's arguments.
+        x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
+        x86::rr(p, 0x39, W64, RCX, R9);  // CMP R9, RCX
+        x86::x_cmov_rr(p, CC_B, W64, RCX, R9);
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, RUF_REGS);
+        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_A)));  // not reached: parameters fit the registers
+        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
+        x86::alu_rr(p, ALU_XOR, W32, R10, R10);
+        const uint64_t kopf = pos(u);
+        x86::rr(p, 0x39, W64, RCX, R10);  // CMP R10, RCX
+        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_AE)));
+        x86::rm(p, 0x8B, W64, R11, x86::mem_index(R8, R10, 8, 0));
+        x86::rm(p, 0x89, W64, R11, x86::mem_index(RSP, R10, 8, RAHMEN_KOPF));
+        x86::alu_r_imm(p, ALU_ADD, W64, R10, 1);
+        flicken(u, jmp_feld(u), kopf);
+    }
+    const uint32_t n = fwd ? 0 : c < RUF_REGS ? c : RUF_REGS;
     for (uint32_t i = 0; i < n && first + i < 256; i++) {
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(i));
         liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_BE)));
@@ -395,19 +509,34 @@ void g_ruf(JitUnit& u, bool callt, uint32_t a, uint32_t b, uint32_t c, uint32_t 
     flicken_hier(u, fertig);
     x86::rr(p, 0x89, W64, RAX, RCX);
     x86::rm(p, 0x8B, W64, RDX, st_mem(K_F_ERGEBNIS));
+    if (neu) x86::rm(p, 0x8B, W64, R10, st_mem(K_F_THIS));
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN);
     x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
     x86::rm(p, 0x8B, W32, R9, feld(R8, K_C_TIEFE));
-    x86::alu_r_imm(p, ALU_SUB, W32, R9, 1);
+    x86::alu_r_imm(p, ALU_SUB, W32, R9, int64_t(ebenen));
     x86::rm(p, 0x89, W32, R9, feld(R8, K_C_TIEFE));
     x86::x_test_rr(p, W64, RCX, RCX);
     uint64_t ausnahme = jcc_feld(u, CC_S);
     x86::x_test_r_imm(p, W8, RCX, 2);
     uint64_t ohne_wert = jcc_feld(u, CC_NE);
+    uint64_t kein_objekt[3] = {0, 0, 0};
+    if (neu) {
+        // A construction answers what the body returned only when that is an object.
+        x86::x_test_r_imm(p, W8, RDX, 1);
+        kein_objekt[0] = jcc_feld(u, CC_NE);
+        x86::x_test_rr(p, W64, RDX, RDX);
+        kein_objekt[1] = jcc_feld(u, CC_E);
+        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RDX, 0));
+        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(val::TAG_OBJECT));
+        kein_objekt[2] = jcc_feld(u, CC_NE);
+    }
     speichere(u, a, RDX);
     uint64_t ende1 = jmp_feld(u);
     flicken_hier(u, ohne_wert);
-    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    for (uint64_t f : kein_objekt)
+        if (f != 0) flicken_hier(u, f);
+    if (neu) x86::rr(p, 0x89, W64, R10, RDX);
+    else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
     speichere(u, a, RDX);
     uint64_t ende2 = jmp_feld(u);
     flicken_hier(u, ausnahme);
@@ -625,13 +754,22 @@ bool befehl(JitUnit& u, uint64_t at) {
             ruf_kalt(u, w, imm, next);
             return true;
         }
-        g_ruf(u, op == bc::OP_CALLT, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
+        g_ruf(u, op == bc::OP_CALLT ? RUF_CALLT : RUF_CALL, a, b, c, w, imm, next,
+              u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
         return true;
     case bc::OP_NEW:
-        ruf_helfer(u, k(K_NEU) != 0 ? K_NEU : K_KALT, w, imm, next);
+        if (k(K_NEU) == 0) {
+            ruf_kalt(u, w, imm, next);
+        } else if (u.stellen_block == 0 || k(K_NEU_OBJEKT) == 0) {
+            ruf_kalt_stelle(u, w, imm, next, 0);
+        } else {
+            g_ruf(u, RUF_NEU, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
+        }
         return true;
     case bc::OP_FWDAPPLY:
-        ruf_helfer(u, k(K_FWDAPPLY) != 0 ? K_FWDAPPLY : K_KALT, w, imm, next);
+        if (k(K_FWDAPPLY) == 0) ruf_kalt(u, w, imm, next);
+        else if (u.stellen_block == 0) ruf_kalt_stelle(u, w, imm, next, 0);
+        else g_ruf(u, RUF_FWD, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
         return true;
     case bc::OP_LDTHIS:
         g_ldthis(u, a);
@@ -810,7 +948,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     uint64_t rufe = 0;
     for (uint64_t at = start; at < end; at += 2) {
         const uint32_t op = bcs->code.ptr[at] & 255;
-        if (op == bc::OP_CALL || op == bc::OP_CALLT) rufe++;
+        if (op == bc::OP_CALL || op == bc::OP_CALLT || (op == bc::OP_NEW && k(K_NEU) != 0 && k(K_NEU_OBJEKT) != 0) ||
+            (op == bc::OP_FWDAPPLY && k(K_FWDAPPLY) != 0))
+            rufe++;
     }
     uint64_t block = 0;
     if (rufe != 0 && k(K_RUF) != 0 && k(K_RUMPF_WEITER) != 0 && k(K_RUF_BUDGET) != 0) {

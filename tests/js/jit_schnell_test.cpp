@@ -162,6 +162,11 @@ const Fall FORWARD[] = {
      "for (var i = 0; i < 10; i++) { r.push(typeof tgt.apply, tgt.call(null, i), tgt.apply(null, [i]));"
      "  if (i == 3) tgt.call = function (t, x) { return 'own' + x; }; if (i == 6) delete tgt.call; if (i == 7) Function.prototype.extra = i; }"
      "print(r, tgt.extra);"},
+    {"one forwarding site meeting many targets, some forwarding on themselves",
+     "function mk(k) { return function (a, b) { this.k = k; this.s = a + b; return this; }; }"
+     "var ts = []; for (var i = 0; i < 7; i++) ts.push(mk(i)); ts.push(function () { return ts[1].apply(this, arguments); });"
+     "var cur; function fw() { return cur.apply(this, arguments); } var r = [];"
+     "for (var i = 0; i < 40; i++) { var o = {}; cur = ts[i % 8]; var x = fw.call(o, i, 2); r.push(x === o, o.k, o.s); } print(r);"},
     {"forwarding recursion to the depth limit",
      "function down(n) { return n <= 0 ? 0 : 1 + fw(n - 1); } function fw() { return down.apply(this, arguments); }"
      "var r = [fw(50)]; try { fw(1e6); } catch (e) { r.push(e.name); } print(r);"},
@@ -178,9 +183,118 @@ const Fall GLEICH[] = {
      "print(r.join(''));"},
 };
 
+// Branches and ! on values of every kind: objects and undefined and null answered inline, the
+// rest through ToBoolean.
+const Fall WAHR[] = {
+    {"truth of every kind of value",
+     "var vals = [null, undefined, {}, [], 0, 1, -0, NaN, '', 'a', 0.5, true, false, Symbol(), 0n, 1n, function () {}, /x/, new Boolean(false)];"
+     "var r = []; for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var v = vals[i], s = 0;"
+     "  if (v) s += 1; if (!v) s += 2; while (v) { s += 4; break; } s += !v ? 8 : 16; r.push(s); } print(r.join(''));"},
+};
+
+TEST(JitSchnell, TruthOfValuesAgreesWithTheBytecodeTier) { alle(WAHR, sizeof WAHR / sizeof WAHR[0]); }
+
 TEST(JitSchnell, EqualitiesAnsweredByTheWordsAgreeWithTheBytecodeTier) { alle(GLEICH, sizeof GLEICH / sizeof GLEICH[0]); }
 
 TEST(JitSchnell, ForwardedArgumentsAgreeWithTheBytecodeTier) { alle(FORWARD, sizeof FORWARD / sizeof FORWARD[0]); }
+
+// new from generated code: plain constructors entered directly, bodies that return objects,
+// primitives or nothing, a derived class and a class constructor (never direct), new.target,
+// constructors reading arguments, a constructor that throws, a prototype replaced half-way, a
+// site meeting several constructors, and recursion through new to the depth limit.
+const Fall NEU[] = {
+    {"plain constructors, their prototypes and own keys",
+     "function P(x, y) { this.x = x; this.y = y; } P.prototype.sum = function () { return this.x + this.y; };"
+     "var r = []; for (var i = 0; i < 12; i++) { var p = new P(i, i * 2); r.push(p.sum(), p instanceof P, Object.keys(p).join()); } print(r);"},
+    {"bodies returning an object, a primitive, undefined or nothing",
+     "function O(x) { this.a = x; return {o: x}; } function N(x) { this.a = x; return 7; }"
+     "function U(x) { this.a = x; return; } function E(x) { this.a = x; } function F(x) { this.a = x; return function () { return x; }; }"
+     "function S(x) { this.a = x; return 'str'; } function Z(x) { this.a = x; return null; }"
+     "var r = []; for (var i = 0; i < 8; i++) { r.push(new O(i).o, new N(i).a, new U(i).a, new E(i).a, typeof new F(i), new F(i)(), new S(i).a, new Z(i).a); } print(r);"},
+    {"fewer and more arguments than parameters",
+     "function P(a, b, c) { this.v = [a, b, c].join('/'); } var r = [];"
+     "for (var i = 0; i < 8; i++) r.push(new P().v, new P(i).v, new P(i, 2, 3, 4, 5).v); print(r);"},
+    {"derived classes and class constructors at the same site",
+     "class A { constructor(x) { this.x = x; } } class B extends A { constructor(x) { super(x * 2); this.y = 1; } }"
+     "function P(x) { this.x = x + 100; } var cs = [A, B, P]; var r = [];"
+     "for (var i = 0; i < 12; i++) { var o = new cs[i % 3](i); r.push(o.x, o.y, o.constructor.name); } print(r);"},
+    {"new.target in constructors and in plain calls",
+     "function T() { this.t = new.target === T; this.u = typeof new.target; } function C() { return new.target; }"
+     "var r = []; for (var i = 0; i < 8; i++) { var t = new T(); r.push(t.t, t.u, C() === undefined, new C() === C); } print(r);"},
+    {"constructors reading arguments",
+     "function P(a, b) { this.n = arguments.length; this.a = a; this.b = b; this.s = Array.prototype.join.call(arguments, '+'); }"
+     "function Q() { this.n = arguments.length; arguments[0] = 'x'; this.f = arguments[0]; }"
+     "var r = []; for (var i = 0; i < 10; i++) { var p = new P(i, i + 1, 'z'); var q = new Q(i); r.push(p.n, p.a, p.b, p.s, q.n, q.f); } print(r);"},
+    {"forwarding constructors and calls, one leaving its machine code half-way",
+     "function init(a, b) { this.s = a + '/' + b + '/' + arguments.length; return this; }"
+     "function Fw() { this.v = 1; return init.apply(this, arguments); }"
+     "function Gw() { var o = null; this.v = o ?? 'd'; return init.apply(this, arguments); }"
+     "var r = []; for (var i = 0; i < 10; i++) { var f = new Fw(i, 'b', 3), g = new Gw(i), p = {};"
+     "  r.push(f.s, f.v, g.s, g.v, Fw.call(p, 'c', i).s, Gw.call(p, i, i, i, i).v); } print(r);"},
+    {"a constructor that throws, caught outside and inside",
+     "function P(x) { this.x = x; if (x % 3 == 2) throw new Error('bad ' + x); }"
+     "function mk(i) { try { return new P(i).x; } catch (e) { return e.message; } }"
+     "var r = []; for (var i = 0; i < 10; i++) r.push(mk(i)); try { for (var j = 0; j < 10; j++) new P(j); } catch (e) { r.push('out ' + e.message); } print(r);"},
+    {"the prototype property replaced and a site seeing several constructors",
+     "function P() { this.k = 'p'; } function Q() { this.k = 'q'; } var r = [];"
+     "for (var i = 0; i < 12; i++) { if (i == 5) P.prototype = { tag: 'new' }; if (i == 8) P.prototype = 3;"
+     "  var C = i % 2 ? P : Q; var o = new C(); r.push(o.k, o.tag, Object.getPrototypeOf(o) === Object.prototype); } print(r);"},
+    {"constructors that are not constructors",
+     "var arrow = (x) => x; var obj = { m() { return 1; } }; var r = []; var cs = [arrow, obj.m, Math.max, function () { this.z = 1; }];"
+     "for (var i = 0; i < 8; i++) { try { r.push(typeof new cs[i % 4]()); } catch (e) { r.push(e.name); } } print(r);"},
+    {"recursion through new",
+     "function Node(n) { this.n = n; this.next = n > 0 ? new Node(n - 1) : null; }"
+     "var l = new Node(200), c = 0; while (l) { c++; l = l.next; } print(c);"},
+    {"constructions whose objects survive collections",
+     "function P(i) { this.i = i; this.s = 'v' + i; this.a = [i]; } var keep = [];"
+     "for (var i = 0; i < 300; i++) keep.push(new P(i)); var t = 0; for (var i = 0; i < 300; i++) t += keep[i].i + keep[i].a[0] + keep[i].s.length; print(t);"},
+};
+
+// Name stores from generated code: bindings of the function's own environment, from slot 4, of
+// enclosing functions, global var and let bindings from functions, each gaining freshly made
+// values that must survive the collections that follow; globals deleted, redefined, made
+// read-only or shadowed while sites keep storing.
+const Fall SPEICHERN[] = {
+    {"an old environment gaining young values, then collections",
+     "function outer() { var a = null, b = null, c0 = 0, c1 = 1, c2 = 2, c3 = 3, c4 = 4, c5 = null;"
+     "  return function (i) { a = {v: i}; b = [i, 'x' + i]; c5 = {w: a}; var junk = []; for (var k = 0; k < 4; k++) junk.push({k: k}); return a.v + b[0] + c5.w.v + b[1].length; }; }"
+     "var f = outer(); var t = 0; for (var i = 0; i < 200; i++) t += f(i); print(t);"},
+    {"locals stored in a loop, past the inline slots",
+     "function f(n) { var a0 = 0, a1 = 1, a2 = 2, a3 = 3, a4 = 4, a5 = 5, a6 = null; function g() { return a6; }"
+     "  for (var i = 0; i < n; i++) { a5 = a5 + i; a6 = {i: i, s: 's' + i}; a0 = a6; } return [a5, g().s, a0.i]; } print(f(300), f(10));"},
+    {"global var and let bindings stored from functions",
+     "var gv = null, gn = 0; let gl = null, gk = 0;"
+     "function st(i) { gv = {i: i}; gn = gn + 1; gl = 'l' + i; gk += 2; } for (var i = 0; i < 300; i++) st(i);"
+     "print(gv.i, gn, gl, gk);"},
+    {"globals deleted, redefined, read-only and shadowed while stored",
+     "globalThis.g1 = 0; var log = []; function w(i) { g1 = i; return g1; }"
+     "for (var i = 0; i < 20; i++) { log.push(w(i));"
+     "  if (i == 4) delete globalThis.g1; if (i == 8) Object.defineProperty(globalThis, 'g1', {value: 'ro', writable: false, configurable: true});"
+     "  if (i == 12) Object.defineProperty(globalThis, 'g1', {set(v) { log.push('set' + v); }, get() { return 'acc'; }, configurable: true});"
+     "  if (i == 16) Object.defineProperty(globalThis, 'g1', {value: 'plain', writable: true, configurable: true}); } print(log);"},
+    {"a global shadowed by a closure binding after the site was cached",
+     "var x = 'g'; function mk(shadow) { if (shadow) { var x = 'l'; return function (v) { x = v; return x; }; } return function (v) { x = v; return x; }; }"
+     "var f = mk(false), h = mk(true); var r = []; for (var i = 0; i < 8; i++) { r.push(f(i), h('h' + i)); } r.push(x); print(r);"},
+    {"global let and const written from functions, one in its dead zone",
+     "function w(v) { try { late = v; return late; } catch (e) { return e.name; } } function c(v) { try { k = v; } catch (e) { return e.name; } }"
+     "var r = []; for (var i = 0; i < 4; i++) r.push(w(i), c(i)); let late = 0; const k = 1; for (var i = 0; i < 4; i++) r.push(w(i), c(i)); r.push(late, k); print(r);"},
+    {"top-level stores of let bindings and vars in a loop",
+     "let a = 0, b = null; var c = 0; for (var i = 0; i < 300; i++) { a = a + i; b = {i: i}; c = [b]; } print(a, b.i, c[0].i);"},
+    {"strict stores to an undeclared global throw",
+     "'use strict'; function w(v) { try { undeclared1 = v; return 'ok'; } catch (e) { return e.name; } } var r = []; for (var i = 0; i < 4; i++) r.push(w(i)); print(r);"},
+};
+
+TEST(JitSchnell, ConstructionsAgreeWithTheBytecodeTier) { alle(NEU, sizeof NEU / sizeof NEU[0]); }
+
+// Without the collector's stress: a collection at every allocation of a million-deep recursion
+// scans the whole stack each time.
+TEST(JitSchnell, RecursionThroughNewReachesTheDepthLimitAsTheBytecodeTierDoes) {
+    gleich({"new to the depth limit",
+            "function Node(n) { this.n = n; this.next = n > 0 ? new Node(n - 1) : null; }"
+            "var r = []; try { new Node(1e6); } catch (e) { r.push(e.name, e.message); } print(r);"});
+}
+
+TEST(JitSchnell, NameStoresAgreeWithTheBytecodeTier) { alle(SPEICHERN, sizeof SPEICHERN / sizeof SPEICHERN[0]); }
 
 TEST(JitSchnell, NamesOfEnclosingFunctionsAgreeWithTheBytecodeTier) { alle(NAMEN, sizeof NAMEN / sizeof NAMEN[0]); }
 
