@@ -1,5 +1,6 @@
-// Allocation rate of small records, of records that all stay alive, and the collection pause over
-// a heap of a million live records, packed or scattered.
+// Allocation rate of small records, of records that all stay alive, of garbage churning past a
+// large live set, and the collection pause over a heap of a million live records, packed or
+// scattered.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -60,8 +61,8 @@ struct Blob {
 // round the kept empty blocks serve the allocations (held_MiB stays flat, fresh pages are not
 // faulted in again), and a reused cell is zeroed only as far as it was used.
 void BM_AllocReuse(benchmark::State& state) {
+    (void)pair_type();  // sets the heap up: before the type, or a filtered run has no heap yet
     static uint32_t blob = gc::type_new({"Blob", sizeof(Blob), gc::TRACE_NONE, 0, nullptr});
-    (void)pair_type();
     constexpr int64_t N = (int64_t(64) << 20) / int64_t(sizeof(Blob));
     gc::collect();
     uint64_t c0 = *gc::collections_addr();
@@ -78,6 +79,7 @@ void BM_AllocReuse(benchmark::State& state) {
     state.counters["collections"] = double(*gc::collections_addr() - c0) / double(state.iterations());
     state.counters["pause_us"] = double(s1.pause_total_us - s0.pause_total_us) / double(state.iterations());
     state.counters["held_MiB"] = double(s1.heap_bytes + s1.pooled_bytes) / double(1 << 20);
+    state.counters["fresh_MiB"] = double(s1.fresh_bytes - s0.fresh_bytes) / double(1 << 20) / double(state.iterations());
 }
 BENCHMARK(BM_AllocReuse)->Unit(benchmark::kMillisecond);
 
@@ -110,10 +112,50 @@ void BM_AllocKept(benchmark::State& state) {
     state.counters["gc_share"] = double(s1.pause_total_us - s0.pause_total_us) / wall_us;
     state.counters["gc_growth"] = double(s1.growth);
     state.counters["held_MiB"] = double(s1.heap_bytes + s1.pooled_bytes) / double(1 << 20);
+    state.counters["fresh_MiB"] = double(s1.fresh_bytes - s0.fresh_bytes) / double(1 << 20) / double(state.iterations());
     gc::root_remove(&g_live);
     gc::collect();
 }
 BENCHMARK(BM_AllocKept)->Unit(benchmark::kMillisecond);
+
+// A large live set and garbage churning past it, as a long script's data structure whose nodes
+// are replaced: 2 x 10^6 records (61 MiB) stay linked from a root while 8 x 10^6 (244 MiB) come
+// and go each round. fresh_MiB is the memory taken from the system per round (what the system
+// zeroes on first touch), held_MiB what the heap holds at the end.
+void BM_ChurnOverLiveSet(benchmark::State& state) {
+    uint32_t t = pair_type();
+    if (gc::root_add(&g_live) != STATUS_OK) abort();
+    gc::collect();
+    g_live = nullptr;
+    for (int64_t i = 0; i < 2 * RECORDS; i++) {
+        Result<Pair*> r = gc::make<Pair>(t);
+        if (!r.ok()) abort();
+        gc::set(r.value, &r.value->a, g_live);
+        g_live = r.value;
+    }
+    uint64_t c0 = *gc::collections_addr();
+    gc::Stats s0 = gc::stats();
+    for (auto _ : state) {
+        Pair* prev = nullptr;
+        for (int64_t i = 0; i < 8 * RECORDS; i++) {
+            Result<Pair*> r = gc::make<Pair>(t);
+            if (!r.ok()) abort();
+            gc::set(r.value, &r.value->a, (i & 63) ? prev : nullptr);
+            prev = r.value;
+        }
+        benchmark::DoNotOptimize(prev);
+    }
+    gc::Stats s1 = gc::stats();
+    state.SetItemsProcessed(state.iterations() * 8 * RECORDS);
+    state.counters["collections"] = double(*gc::collections_addr() - c0) / double(state.iterations());
+    state.counters["pause_us"] = double(s1.pause_total_us - s0.pause_total_us) / double(state.iterations());
+    state.counters["fresh_MiB"] = double(s1.fresh_bytes - s0.fresh_bytes) / double(1 << 20) / double(state.iterations());
+    state.counters["held_MiB"] = double(s1.heap_bytes + s1.pooled_bytes) / double(1 << 20);
+    g_live = nullptr;
+    gc::root_remove(&g_live);
+    gc::collect();
+}
+BENCHMARK(BM_ChurnOverLiveSet)->Unit(benchmark::kMillisecond);
 
 // A full collection with 10^6 live 32-byte records: a list whose b fields point back at random.
 // Collections of the live graph as the benchmark's iterations, with their counters.

@@ -12,8 +12,9 @@
 // one call, so that building a large tree does not take one page fault per 4 KiB. Pages fresh
 // from the system read as zero: a block remembers how far its cells were ever used (`dirty`), and
 // only cells below that mark are zeroed when handed out again. Empty blocks stay mapped after a
-// collection up to a bound tied to the live size (POOL_PER_LIVE, POOL_MIN); the rest is given
-// back with MADV_DONTNEED, which leaves the block mapped and reading as zero.
+// collection up to a bound tied to the next threshold (POOL_MIN at least); what lies well beyond
+// is given back in whole chunks with MADV_DONTNEED, which leaves the chunk mapped and reading as
+// zero, and a chunk is taken back whole.
 #include "foundation/gc.h"
 
 #include <cstdlib>
@@ -66,6 +67,8 @@ constexpr uint64_t PAGE = 4096;
 constexpr int32_t MAP_NORESERVE_ = 0x4000;
 constexpr uint8_t STRESS_FILL = 0xDB;
 constexpr uint32_t KEEP_CYCLES = 4;            // collections whose thresholds bound the pool
+constexpr uint64_t TRIM_SLACK = 4 * CHUNK;     // pooled bytes beyond the bound that stay mapped
+constexpr uint64_t FRESH_MEASURED = ~uint64_t(0);
 
 // Cell sizes of small records: steps of 16 up to 128, then four steps per doubling.
 constexpr uint32_t SIZE_CLASSES[] = {16,   32,   48,   64,   80,   96,   112,  128,  160,  192,
@@ -178,6 +181,10 @@ struct HeapState {
     uint64_t nfree_blocks;   // ones, so that taking from the top reuses committed memory first
     uint64_t nfree_dec;      // how many of them are decommitted
     uint64_t pooled;         // free blocks still committed
+    uint64_t fresh_bytes;    // block memory taken fresh from the system over the run
+    uint64_t fresh_us_total; // and the time that took
+    uint64_t fresh_ns_per_mib_fixed;  // FRESH_MEASURED, or what tests set
+    uint64_t returned_bytes; // block memory given back over the run
 
     Large** large;           // sorted by address
     uint64_t nlarge;
@@ -595,9 +602,51 @@ uint64_t pool_give_back(HeapState* s, uint64_t want) {
         s->dirty[bi] = 0;
     }
     s->mapped -= n << BLOCK_SHIFT;
+    s->returned_bytes += n << BLOCK_SHIFT;
     s->pooled -= n;
     s->nfree_dec += n;
     return n;
+}
+
+// Orders the free block stack again after blocks changed state in place: the decommitted ones at
+// the bottom, the committed ones above them with the lowest address on top, so that allocation
+// fills the low end of the region and whole chunks at the high end fall empty.
+void free_rebuild(HeapState* s) {
+    uint64_t n = 0, pooled = 0;
+    for (uint64_t bi = 0; bi < s->region_top; bi++)
+        if (s->block_state[bi] == BS_DECOMMITTED) s->free_blocks[n++] = uint32_t(bi);
+    s->nfree_dec = n;
+    for (uint64_t bi = s->region_top; bi-- > 0;)
+        if (s->block_state[bi] == BS_FREE) {
+            s->free_blocks[n++] = uint32_t(bi);
+            pooled++;
+        }
+    s->nfree_blocks = n;
+    s->pooled = pooled;
+}
+
+// Gives back whole empty chunks, from the top of the region down, while more than `keep` blocks
+// stay pooled: a chunk is one huge page, and giving back part of one splits it, while the part
+// kept still holds the whole page's memory. Answers the blocks given back.
+uint64_t pool_trim_chunks(HeapState* s, uint64_t keep) {
+    uint64_t gone = 0;
+    for (uint64_t c = s->region_top / CHUNK_BLOCKS; c-- > 0 && s->pooled >= keep + CHUNK_BLOCKS;) {
+        const uint64_t b0 = c * CHUNK_BLOCKS;
+        uint64_t i = 0;
+        while (i < CHUNK_BLOCKS && s->block_state[b0 + i] == BS_FREE) i++;
+        if (i < CHUNK_BLOCKS) continue;
+        if (sys::failed(sys::madvise(s->region + (b0 << BLOCK_SHIFT), CHUNK, sys::MADV_DONTNEED))) break;
+        for (i = 0; i < CHUNK_BLOCKS; i++) {
+            s->block_state[b0 + i] = BS_DECOMMITTED;
+            s->dirty[b0 + i] = 0;
+        }
+        s->pooled -= CHUNK_BLOCKS;
+        s->mapped -= CHUNK;
+        s->returned_bytes += CHUNK;
+        gone += CHUNK_BLOCKS;
+    }
+    if (gone) free_rebuild(s);
+    return gone;
 }
 
 void block_release(HeapState* s, uint64_t bi) {
@@ -623,6 +672,28 @@ void pace(HeapState* s, uint64_t pause_us, uint64_t mutator_us) {
     } else if (pause_us * GC_SHARE_DIV * 4 < cycle && s->growth > GROWTH_MIN) {
         s->growth--;
     }
+}
+
+// The threshold cut to what fresh memory is worth. Memory the heap already holds is refilled for
+// the cost of zeroing it, but fresh memory costs what the system takes to hand it out (zeroing it
+// at first touch; on a virtual machine several times the cost of tracing as many bytes), once, and
+// then saves collections in every later cycle. A threshold T costs a collection (the pause P just
+// measured) per T bytes of the allocation still to come, which is taken to be as much as came so
+// far (A); bought fresh, it costs c per byte: the sum is least at T = sqrt(A P / c). The threshold
+// stays at least what the pool holds and a quarter of the live size, so that a growing heap is
+// still traced a logarithmic number of times.
+uint64_t fresh_cap(HeapState* s, uint64_t next, uint64_t pause_us) {
+    const uint64_t fresh_ns = s->fresh_ns_per_mib_fixed != FRESH_MEASURED ? s->fresh_ns_per_mib_fixed
+                              : s->fresh_bytes >= CHUNK
+                                  ? uint64_t(double(s->fresh_us_total) * 1000.0 * double(1 << 20) / double(s->fresh_bytes))
+                                  : 0;
+    if (fresh_ns == 0) return next;
+    const double a = double(s->allocated_bytes + heap.since), p = double(pause_us ? pause_us : 1) * 1000.0;
+    const double t = __builtin_sqrt(a * p * double(1 << 20) / double(fresh_ns));
+    uint64_t cap = t >= double(next) ? next : uint64_t(t);
+    const uint64_t floor = s->live_after / 4 > s->pooled * BLOCK ? s->live_after / 4 : s->pooled * BLOCK;
+    if (cap < floor) cap = floor;
+    return cap < next ? cap : next;
 }
 
 // Unmaps every cached large mapping.
@@ -774,6 +845,7 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     // the allocation rate, nor does stress mode.
     if (!s->requested && !s->stress) pace(s, t1 - t0, t0 - s->last_end_us);
     uint64_t next = next_threshold(s->live_after, s->growth);
+    if (!s->requested && !s->stress) next = fresh_cap(s, next, t1 - t0);
     // Keep empty blocks up to what the next cycle allocates (at least POOL_MIN): filling those
     // costs no memory the heap would not take anyway, and no page faults. The rest goes back.
     // The live size a collection finds depends on where in a task it lands (early or late in
@@ -791,8 +863,19 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     }
     s->pool_keep = keep_bytes;
     if (s->large_cached > (keep_bytes > LARGE_CACHE_MAX ? keep_bytes : LARGE_CACHE_MAX)) large_cache_flush(s);
+    // Memory goes back in whole chunks, and only what lies well beyond the bound (a quarter and
+    // TRIM_SLACK more): a pool that hovers around its bound would otherwise give back at one
+    // collection what the next cycle faults in again. Block by block only when the free blocks are
+    // spread so thinly that no chunk falls empty, or for gc::collect, which gives back at once.
     uint64_t keep = keep_bytes / BLOCK;
-    while (s->pooled > keep && pool_give_back(s, s->pooled - keep)) {
+    if (s->requested) {
+        (void)pool_trim_chunks(s, keep);
+        while (s->pooled > keep && pool_give_back(s, s->pooled - keep)) {
+        }
+    } else if (s->pooled > keep + keep / 4 + TRIM_SLACK / BLOCK) {
+        (void)pool_trim_chunks(s, keep);
+        while (s->pooled > 2 * keep + TRIM_SLACK / BLOCK && pool_give_back(s, s->pooled - keep)) {
+        }
     }
     if (next < s->pooled * BLOCK) next = s->pooled * BLOCK;
     s->allocated_bytes += heap.since;
@@ -846,9 +929,42 @@ int chunk_ready(HeapState* s) {
     uint64_t n = s->region_blocks - s->region_ready;
     if (n > CHUNK_BLOCKS) n = CHUNK_BLOCKS;
     uint8_t* addr = s->region + (s->region_ready << BLOCK_SHIFT);
+    const uint64_t t0 = sys::now_us();
     if (sys::failed(sys::mprotect(addr, n << BLOCK_SHIFT, sys::PROT_READ | sys::PROT_WRITE))) return 0;
     (void)sys::madvise(addr, n << BLOCK_SHIFT, sys::MADV_POPULATE_WRITE);
     s->region_ready += n;
+    s->fresh_bytes += n << BLOCK_SHIFT;
+    s->fresh_us_total += sys::now_us() - t0;
+    return 1;
+}
+
+// Takes back the memory of the decommitted block bi, with the rest of its chunk's decommitted
+// blocks when the limit allows: one call faults in the whole chunk (one huge page, which the
+// system would zero whole for the first block anyway), and the others join the pool. Answers 0
+// when the limit leaves no room for bi itself.
+int chunk_recommit(HeapState* s, uint64_t bi) {
+    const uint64_t b0 = bi & ~(CHUNK_BLOCKS - 1);
+    const uint64_t b1 = b0 + CHUNK_BLOCKS < s->region_top ? b0 + CHUNK_BLOCKS : s->region_top;
+    uint64_t nd = 0;
+    for (uint64_t b = b0; b < b1; b++) nd += s->block_state[b] == BS_DECOMMITTED;
+    const uint64_t t0 = sys::now_us();
+    if (nd > 1 && make_room(s, nd * BLOCK)) {
+        (void)sys::madvise(s->region + (b0 << BLOCK_SHIFT), (b1 - b0) << BLOCK_SHIFT, sys::MADV_POPULATE_WRITE);
+        for (uint64_t b = b0; b < b1; b++)
+            if (s->block_state[b] == BS_DECOMMITTED) s->block_state[b] = BS_FREE;
+        s->mapped += nd * BLOCK;
+        free_rebuild(s);  // bi is committed now, and on top of the stack: the lowest of its chunk
+    } else {
+        if (!make_room(s, BLOCK)) return 0;
+        // Faulted in with one call rather than a page at a time; refused, the pages fault on use.
+        (void)sys::madvise(s->region + (bi << BLOCK_SHIFT), BLOCK, sys::MADV_POPULATE_WRITE);
+        s->block_state[bi] = BS_FREE;
+        s->mapped += BLOCK;
+        nd = 1;
+        free_rebuild(s);
+    }
+    s->fresh_bytes += nd * BLOCK;
+    s->fresh_us_total += sys::now_us() - t0;
     return 1;
 }
 
@@ -857,13 +973,10 @@ Block* block_new(HeapState* s, uint32_t cls) {
     if (s->nfree_blocks) {
         bi = s->free_blocks[s->nfree_blocks - 1];
         if (s->block_state[bi] == BS_DECOMMITTED) {
-            if (!make_room(s, BLOCK)) return nullptr;
-            // Faulted in with one call rather than a page at a time; refused, the pages fault on use.
-            (void)sys::madvise(s->region + (bi << BLOCK_SHIFT), BLOCK, sys::MADV_POPULATE_WRITE);
-            s->mapped += BLOCK;
-        } else {
-            s->pooled--;
+            if (!chunk_recommit(s, bi)) return nullptr;
+            bi = s->free_blocks[s->nfree_blocks - 1];
         }
+        s->pooled--;
         s->nfree_blocks--;
         if (s->nfree_dec > s->nfree_blocks) s->nfree_dec = s->nfree_blocks;
     } else {
@@ -1106,6 +1219,7 @@ uint32_t heap_init(const HeapConfig* cfg) {
     s->growth = GROWTH_START;
     s->last_end_us = sys::now_us();  // the first cycle runs from set-up
     s->pool_keep = POOL_MIN;
+    s->fresh_ns_per_mib_fixed = FRESH_MEASURED;
     if (cfg && cfg->stack_bottom) s->stack_bottom = reinterpret_cast<uint64_t>(cfg->stack_bottom);
     else if (&__libc_stack_end && __libc_stack_end) s->stack_bottom = reinterpret_cast<uint64_t>(__libc_stack_end);
     else s->stack_bottom = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
@@ -1417,6 +1531,8 @@ Stats stats() {
     r.pause_max_us = s->pause_max_us;
     r.allocated_bytes = s->allocated_bytes + heap.since;
     r.allocated_records = s->allocated_records + heap.records_since;
+    r.fresh_bytes = s->fresh_bytes;
+    r.returned_bytes = s->returned_bytes;
     return r;
 }
 
@@ -1426,6 +1542,10 @@ void reset_pause_max() {
 
 void set_limit(uint64_t bytes) {
     if (HeapState* s = S()) s->limit = bytes ? bytes : DEFAULT_LIMIT;
+}
+
+void set_fresh_cost(uint64_t ns_per_mib) {
+    if (HeapState* s = S()) s->fresh_ns_per_mib_fixed = ns_per_mib;
 }
 
 void set_mark_stack_limit(uint64_t entries) {

@@ -35,13 +35,18 @@
 // its live size per cycle: the factor grows two to four times (by how far the share was over)
 // after a collection that took more than 1/GC_SHARE_DIV of the time since the one before, and
 // steps back down by one after one that took less than a quarter of that. Only collections the heap started itself steer it.
-// `gc::collect()` collects at once.
+// Fresh memory is not free: the heap measures what the system takes to hand it out and cuts the
+// threshold to where collecting more often costs as much as the fresh memory a larger one would
+// take (at least a quarter of the live size, and at least what the pool holds, which is refilled
+// for the cost of zeroing it). `gc::collect()` collects at once.
 //
 // Memory. Empty blocks stay mapped after a collection up to the next threshold (at least
 // POOL_MIN; for a collection the heap started itself, the largest of its last four, as the live
 // size found depends on where in a task a collection lands), so that the allocations that follow
-// reuse them without new pages; what lies beyond is given back, as is what the limit needs; a
-// `gc::collect()` gives back down to its own threshold. A record is
+// reuse them without new pages; what lies well beyond (a quarter and 8 MiB more) is given back in
+// whole 2 MiB chunks, so that a huge page is never split, as is what the limit needs; a
+// `gc::collect()` gives back down to its own threshold. Memory taken back after it was given back
+// comes a whole chunk at a time. A record is
 // zeroed only when its cell held another before: pages fresh from the system are zero already.
 // Fresh memory is made ready 2 MiB at a time (on huge pages where the system offers them), so the
 // resident size may pass the counted bytes by up to that much.
@@ -265,8 +270,9 @@ struct Stats {
     uint64_t live_bytes;         // after the last collection, plus what was allocated since
     uint64_t live_records;
     uint64_t heap_bytes;         // mapped and holding records
-    uint64_t pooled_bytes;       // mapped, empty, kept for reuse: at most pool_bound_bytes after a
-                                 // collection, and given back when the limit needs it
+    uint64_t pooled_bytes;       // mapped, empty, kept for reuse: at most pool_bound_bytes after
+                                 // gc::collect (a quarter and 8 MiB more after the heap's own
+                                 // collections), and given back when the limit needs it
     uint64_t limit;
     uint64_t pool_bound_bytes;   // what the last collection could keep: its next threshold, or POOL_MIN
     uint64_t trigger_bytes;      // bytes to allocate from the last collection to the next
@@ -275,6 +281,9 @@ struct Stats {
     uint64_t pause_max_us;       // longest pause since the last reset_pause_max
     uint64_t allocated_bytes;    // over the whole run
     uint64_t allocated_records;
+    uint64_t fresh_bytes;        // block memory taken from the system over the run (first use or
+                                 // taken back after it was given back)
+    uint64_t returned_bytes;     // block memory given back to the system over the run
 };
 Stats stats();
 // The bytes to allocate after a collection that found `live` bytes, for a growth factor (above).
@@ -284,6 +293,10 @@ void set_limit(uint64_t bytes);
 int stress();                 // 1 when collecting at every allocation
 void set_stress(int on);      // tests and tools only
 void set_mark_stack_limit(uint64_t entries);  // tests only: forces the overflow path; 0 lifts it
+// Tests only: the cost of fresh memory the pacing assumes, in ns per MiB (0: free), in place of
+// the one measured; FRESH_COST_MEASURED goes back to measuring.
+constexpr uint64_t FRESH_COST_MEASURED = ~uint64_t(0);
+void set_fresh_cost(uint64_t ns_per_mib);
 
 // Growable vectors. VEC_REFS elements are references (traced), VEC_WORDS plain words.
 // Removing element 0 moves the rest down in meaning; it costs O(1): the live elements start at

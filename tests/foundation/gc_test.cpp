@@ -35,6 +35,7 @@ uint32_t T_PAIR, T_BLOB, T_BIG, T_COUNTED;
 
 void setup() {
     ASSERT_EQ(gc::heap_init(nullptr), STATUS_OK);
+    gc::set_fresh_cost(0);  // pacing by the live size alone, unless a test says otherwise
     if (T_PAIR) return;
     T_PAIR = gc::type_new({"Pair", sizeof(Pair), gc::TRACE_MAP, gc::ref_bit(0) | gc::ref_bit(1), nullptr});
     T_BLOB = gc::type_new({"Blob", sizeof(Blob), gc::TRACE_NONE, 0, nullptr});
@@ -1036,10 +1037,80 @@ TEST(Gc, OwnCollectionsKeepTheLargestRecentPoolBound) {
     garbage_until_collection();
     EXPECT_LT(gc::stats().live_bytes, 8 * MIB);
     EXPECT_EQ(gc::stats().pool_bound_bytes, high);
-    EXPECT_LE(gc::stats().pooled_bytes, high);
+    EXPECT_LE(gc::stats().pooled_bytes, high + high / 4 + 8 * MIB);  // given back only well beyond
     collect_clean();
     EXPECT_LE(gc::stats().pool_bound_bytes, std::max(gc::POOL_MIN, gc::stats().live_bytes * gc::GROWTH_MAX));
     EXPECT_LE(gc::stats().pooled_bytes, gc::stats().pool_bound_bytes);
+    gc::root_remove(&g_kept);
+}
+
+// Keeps `bytes` of Blob records in g_kept, every byte of them set.
+__attribute__((noinline)) void keep_dirty_blobs(uint64_t bytes) {
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(v.ok());
+    g_kept = v.value;
+    for (uint64_t i = 0; i < bytes / sizeof(Blob); i++) {
+        Result<void*> r = gc::alloc(T_BLOB);
+        ASSERT_TRUE(r.ok());
+        for (uint64_t w : static_cast<const Blob*>(r.value)->w) ASSERT_EQ(w, 0u);
+        memset(r.value, 0xFF, sizeof(Blob));
+        ASSERT_EQ(gc::vec_push(g_kept, reinterpret_cast<uint64_t>(r.value)), STATUS_OK);
+    }
+}
+
+// The heap's own collections give memory back only once the pool has stayed well beyond its bound
+// for several collections, and then in whole 2 MiB chunks (one huge page each); memory taken back
+// reads as zero.
+TEST(Gc, MemoryGoesBackInWholeChunksAndComesBackZeroed) {
+    setup();
+    NoStress quiet;
+    ASSERT_EQ(gc::root_add(&g_kept), STATUS_OK);
+    collect_clean();
+    keep_dirty_blobs(48 * MIB);
+    garbage_until_collection();
+    gc::vec_truncate(g_kept, 0);
+    g_kept = nullptr;
+    scrub_stack();
+    gc::Stats s0 = gc::stats();
+    garbage_until_collection();  // the bound of the large live set still holds
+    EXPECT_EQ(gc::stats().returned_bytes, s0.returned_bytes);
+    for (int i = 0; i < 6; i++) garbage_until_collection();
+    gc::Stats s1 = gc::stats();
+    EXPECT_GT(s1.returned_bytes, s0.returned_bytes);
+    EXPECT_EQ((s1.returned_bytes - s0.returned_bytes) % (2 * MIB), 0u);
+    EXPECT_LE(s1.pooled_bytes, s1.pool_bound_bytes + s1.pool_bound_bytes / 4 + 8 * MIB);
+    // Taken back, the memory reads as zero, and comes a chunk at a time.
+    keep_dirty_blobs(48 * MIB);
+    gc::Stats s2 = gc::stats();
+    EXPECT_GT(s2.fresh_bytes, s1.fresh_bytes);
+    EXPECT_EQ((s2.fresh_bytes - s1.fresh_bytes) % (2 * MIB), 0u);
+    gc::vec_truncate(g_kept, 0);
+    g_kept = nullptr;
+    collect_clean();
+    gc::root_remove(&g_kept);
+}
+
+// Fresh memory costs what the system takes to hand it out: with a high cost the threshold stays
+// well under growth times the live size (but at least a quarter of it), while with none it
+// follows the live size alone.
+TEST(Gc, CostlyFreshMemoryKeepsTheThresholdDown) {
+    setup();
+    NoStress quiet;
+    ASSERT_EQ(gc::root_add(&g_kept), STATUS_OK);
+    collect_clean();
+    keep_blobs(32 * MIB);
+    gc::set_fresh_cost(uint64_t(10'000'000'000));  // 10 s per MiB
+    garbage_until_collection();
+    gc::Stats s = gc::stats();
+    EXPECT_LT(s.trigger_bytes, gc::next_threshold(s.live_bytes, s.growth));
+    EXPECT_GE(s.trigger_bytes + 4096, std::max(s.live_bytes / 4, s.pooled_bytes));
+    gc::set_fresh_cost(0);
+    garbage_until_collection();
+    s = gc::stats();
+    EXPECT_GE(s.trigger_bytes + 64 * 1024, gc::next_threshold(s.live_bytes, s.growth));
+    gc::vec_truncate(g_kept, 0);
+    g_kept = nullptr;
+    collect_clean();
     gc::root_remove(&g_kept);
 }
 
