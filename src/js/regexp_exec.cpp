@@ -615,10 +615,8 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
     if (!a.ok()) return undef(realm, a.status);
     JsObj* arr = a.value;
     const uint64_t groups = slots / 2;
-    // Every match array holds index, input and groups (and indices under d): the key order gets
-    // its room once, and the elements theirs.
+    // The elements get their room once.
     uint32_t room = gc::vec_reserve(arr->elems, groups);
-    if (room == STATUS_OK) room = gc::vec_reserve(arr->keys, (re->re_bits & FLAG_D) ? 4 : 3);
     if (room != STATUS_OK) return undef(realm, room);
     for (uint64_t g = 0; g < groups; g++) {
         Result<Value> v = substring_or_undef(realm, s, caps[2 * g], caps[2 * g + 1]);
