@@ -307,11 +307,10 @@ void sort_index_keys(Realm* realm, gc::GcVec* keys) {
 // w.names in their order: what EnumerableOwnProperties lists, without a key vector of its own.
 // False, with nothing pushed, for any other object.
 bool plain_keys(JsonW& w, JsObj* o) {
-    if (o->cls != val::CLS_ORDINARY || val::is_lazy_fn(o) || val::elems_len(o) != 0 || o->keys == nullptr)
-        return false;
-    const uint64_t base = gc::vec_len(w.names), n = gc::vec_len(o->keys);
+    if (o->cls != val::CLS_ORDINARY || val::is_lazy_fn(o) || val::elems_len(o) != 0) return false;
+    const uint64_t base = gc::vec_len(w.names), n = val::obj_key_count(o);
     for (uint64_t i = 0; i < n; i++) {
-        const uint64_t k = gc::vec_get(o->keys, i);
+        const uint64_t k = val::obj_key_at(o, i);
         if (val::key_is_symbol(k)) continue;
         const val::Prop* p = val::obj_get_own(o, k);
         if (p == nullptr || val::index_of_key(w.realm, k) >= 0 || gc::vec_push(w.names, k) != STATUS_OK) {

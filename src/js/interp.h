@@ -449,6 +449,10 @@ Result<uint8_t> set_prop(Realm* realm, uint64_t obj, uint64_t key, uint64_t valu
 // An element write to a plain array that needs no keyed path (an own element, or a hole or an
 // append no object of the chain can hold): 1 when done, 0 when the caller takes the keyed path.
 Result<uint8_t> array_write(Realm* realm, JsObj* a, uint64_t index, uint64_t value);
+// Whether a read of index i of an array without an element there answers undefined with no key
+// made: the index's key was never interned (so no property map holds it) and the chain is of
+// ordinary objects and arrays without an element there.
+bool array_hole_undefined(Realm* realm, const JsObj* a, uint64_t i);
 Result<uint8_t> set_prop_v(Realm* realm, uint64_t base, uint64_t key, uint64_t value, uint64_t receiver,
                            uint8_t throw_flag);
 Result<uint8_t> set_on_receiver(Realm* realm, uint64_t receiver, uint64_t key, uint64_t value, uint8_t throw_flag);

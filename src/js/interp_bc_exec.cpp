@@ -576,7 +576,7 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
             return 1;
         }
         if (!r.value) return 0;  // not reached: the entry was checked
-        bc::bc_note_inst_keys(*f.bc, body, gc::vec_len(o.value->keys));
+        bc::bc_note_inst_keys(*f.bc, body, val::obj_key_count_raw(o.value));
         R[a] = slot;
         *res = f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
         return 1;
@@ -593,7 +593,7 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
         *body_out = body;
         return 3;
     }
-    bc::bc_note_inst_keys(*f.bc, body, gc::vec_len(o.value->keys));
+    bc::bc_note_inst_keys(*f.bc, body, val::obj_key_count_raw(o.value));
     R[a] = out;
     *res = f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
     return 1;
@@ -611,7 +611,7 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
         *res = {uint32_t(out), 0};
         return 1;
     }
-    bc::bc_note_inst_keys(*f.bc, body, gc::vec_len(val::as_obj(p.this_word)->keys));
+    bc::bc_note_inst_keys(*f.bc, body, val::obj_key_count_raw(val::as_obj(p.this_word)));
     f.registers[a] = out;
     *res = f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
     return 1;
@@ -1202,7 +1202,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             R = F->registers;
             if (__builtin_expect(lf->construct, 0)) {
                 if (!val::is_object(ret_value)) ret_value = lf->this_word;
-                bc::bc_note_inst_keys(st, lf->body, gc::vec_len(val::as_obj(lf->this_word)->keys));
+                bc::bc_note_inst_keys(st, lf->body, val::obj_key_count_raw(val::as_obj(lf->this_word)));
             }
             R[lf->dst] = ret_value;
             pc = F->pc;
@@ -1219,7 +1219,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             ar.top = reinterpret_cast<char*>(lf);
             F = lf->caller;
             R = F->registers;
-            if (lf->construct) bc::bc_note_inst_keys(st, lf->body, gc::vec_len(val::as_obj(lf->this_word)->keys));
+            if (lf->construct) bc::bc_note_inst_keys(st, lf->body, val::obj_key_count_raw(val::as_obj(lf->this_word)));
             dst = lf->dst;
             goto answered_to;
         }

@@ -510,6 +510,7 @@ Result<uint64_t> bc_index_get(Realm* realm, uint64_t v, uint64_t key_v) {
             uint64_t e = val::elems_get(realm, arr, uint64_t(i));
             if (!val::is_gap(e)) return {STATUS_OK, e};
         }
+        if (i >= 0 && array_hole_undefined(realm, arr, uint64_t(i))) return {STATUS_OK, val::realm_undefined(realm)};
     } else if (arr != nullptr && arr->cls == val::CLS_TYPED_ARRAY && val::is_smi(key_v) && val::smi_int(key_v) >= 0 &&
                uint64_t(val::smi_int(key_v)) < arr->length) {
         // As the tree executor does: an element in range reads through the typed-array hook.
@@ -529,6 +530,11 @@ Result<uint8_t> bc_index_set(Realm* realm, uint64_t obj, uint64_t key_v, uint64_
     if (o != nullptr && o->cls == val::CLS_TYPED_ARRAY && val::is_smi(key_v) && val::smi_int(key_v) >= 0) {
         const TaSetHook* h = realm->ctx->ta_set_hook;
         return h->code(realm, o, uint64_t(val::smi_int(key_v)), value, h);
+    }
+    if (o != nullptr && o->cls == val::CLS_ARRAY && val::is_smi(key_v) && val::smi_int(key_v) >= 0) {
+        // Appends and writes into holes without making the index's key.
+        Result<uint8_t> w = array_write(realm, o, uint64_t(val::smi_int(key_v)), value);
+        if (!w.ok() || w.value) return w;
     }
     Result<uint64_t> k = to_property_key(realm, key_v);
     if (!k.ok()) return {k.status, 0};

@@ -687,7 +687,7 @@ int neu_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
         return 1;
     }
     // Read before anything allocates: nothing but the register below keeps the object now.
-    bc::bc_note_inst_keys(st, body, gc::vec_len(o.value->keys));
+    bc::bc_note_inst_keys(st, body, val::obj_key_count_raw(o.value));
     uint64_t v = this_v;
     if (c.state == ST_RETURN) {
         c.state = ST_NORMAL;

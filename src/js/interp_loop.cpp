@@ -373,8 +373,8 @@ bool chain_has_enumerable(Realm* realm, JsObj* obj) {
     for (JsObj* o = obj; o != nullptr; o = o->proto) {
         if (++n > ENUM_CHAIN_LIMIT) return true;
         if (o->cls == val::CLS_PROXY || val::elems_len(o) != 0 || val::is_lazy_fn(o)) return true;
-        for (uint64_t i = 0; i < gc::vec_len(o->keys); i++) {
-            uint64_t k = gc::vec_get(o->keys, i);
+        for (uint64_t i = 0, n = val::obj_key_count(o); i < n; i++) {
+            uint64_t k = val::obj_key_at(o, i);
             if (val::key_is_symbol(k)) continue;
             Prop* p = val::obj_get_own(o, k);
             if (p == nullptr || (p->attrs & val::ATTR_ENUMERABLE)) return true;

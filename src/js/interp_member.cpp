@@ -86,29 +86,48 @@ KeyOut member_key(Realm* realm, uint32_t member, val::Env* env, uint64_t object,
 // never made, or the ordinary and array prototypes lack it). Anything else takes the keyed path,
 // so a loop filling a large array does not intern a key per index. 1 when the write was done.
 Result<uint8_t> array_write(Realm* realm, JsObj* a, uint64_t index, uint64_t value) {
-    if (index < val::elems_len(a) && !val::is_gap(val::elems_get(realm, a, index))) {
+    const uint64_t n = val::elems_len(a);
+    if (index < n && !val::is_gap(gc::vec_get(a->elems, index))) {
         gc::vec_set(a->elems, index, value);
         return {STATUS_OK, 1};
     }
     if (index >= val::DENSE_LIMIT || (a->flags & val::OBJ_EXTENSIBLE) == 0) return {STATUS_OK, 0};
-    if (index >= a->length) {  // an own "length" entry may be read-only
-        Result<val::Key> lk = val::key_for_name(realm, lex::ID_LENGTH);
-        if (!lk.ok() || val::obj_get_own(a, lk.value) != nullptr) return {STATUS_OK, 0};
-    }
-    // A hole may stand for an own accessor kept in the property map, so the array itself is
-    // searched too.
     const uint64_t key = val::key_for_index_known(realm, index);
-    if (key != 0 && val::obj_get_own(a, key) != nullptr) return {STATUS_OK, 0};
+    // An array without own named keys has neither a read-only "length" entry nor an accessor
+    // behind a hole; otherwise both are looked for.
+    if (a->props != nullptr && a->props->count != 0) {
+        if (index >= a->length) {
+            Result<val::Key> lk = val::key_for_name(realm, lex::ID_LENGTH);
+            if (!lk.ok() || val::obj_get_own(a, lk.value) != nullptr) return {STATUS_OK, 0};
+        }
+        if (key != 0 && val::obj_get_own(a, key) != nullptr) return {STATUS_OK, 0};
+    }
     uint32_t depth = 0;
     for (JsObj* p = a->proto; p != nullptr; p = p->proto) {
         if (++depth > 64 || (p->cls != val::CLS_ORDINARY && p->cls != val::CLS_ARRAY) || index < val::elems_len(p))
             return {STATUS_OK, 0};
-        if (key != 0 && val::obj_get_own(p, key) != nullptr) return {STATUS_OK, 0};
+        if (key != 0 && !val::obj_ohne_key(p, key) && val::obj_get_own(p, key) != nullptr) return {STATUS_OK, 0};
     }
-    Result<bool> ok = val::elems_set(realm, a, index, value);
-    if (!ok.ok() || !ok.value) return {ok.status, 0};
+    if (index == n) {
+        // The append of a[a.length] = v.
+        if (val::elems_push(realm, a, value) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    } else {
+        Result<bool> ok = val::elems_set(realm, a, index, value);
+        if (!ok.ok() || !ok.value) return {ok.status, 0};
+    }
     if (a->length <= index) a->length = index + 1;
     return {STATUS_OK, 1};
+}
+
+bool array_hole_undefined(Realm* realm, const JsObj* a, uint64_t i) {
+    if (realm->ctx->storage_sync_hook != &storage_sync_stub_rec || val::key_for_index_known(realm, i) != 0)
+        return false;
+    uint32_t depth = 0;
+    for (const JsObj* p = a; p != nullptr; p = p->proto) {
+        if (++depth > 64 || (p->cls != val::CLS_ORDINARY && p->cls != val::CLS_ARRAY)) return false;
+        if (i < val::elems_len(p) && !val::is_gap(gc::vec_get(p->elems, i))) return false;
+    }
+    return true;
 }
 
 namespace {
@@ -689,9 +708,12 @@ Result<uint64_t> eval_member(Realm* realm, uint32_t node, val::Env* env, uint64_
         if (stop(realm, kv)) return undef_of(realm, kv.status);
         JsObj* obj = val::as_obj(o.value);
         int64_t index = obj != nullptr ? number_index(kv.value) : -1;
-        if (index >= 0 && obj->cls == val::CLS_ARRAY && uint64_t(index) < obj->length) {
-            uint64_t v = val::elems_get(realm, obj, uint64_t(index));
-            if (!val::is_gap(v)) return {STATUS_OK, v};
+        if (index >= 0 && obj->cls == val::CLS_ARRAY) {
+            if (uint64_t(index) < obj->length) {
+                uint64_t v = val::elems_get(realm, obj, uint64_t(index));
+                if (!val::is_gap(v)) return {STATUS_OK, v};
+            }
+            if (array_hole_undefined(realm, obj, uint64_t(index))) return ok_undef(realm);
         } else if (index >= 0 && obj->cls == val::CLS_TYPED_ARRAY && uint64_t(index) < obj->length) {
             const TaGetHook* h = realm->ctx->ta_get_hook;
             uint8_t handled = 0;

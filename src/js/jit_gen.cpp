@@ -1093,7 +1093,7 @@ static void keine_eigenen(JitUnit& u) {
     mov_rm(u, RCX, m(RAX, O_PROPS));
     test_rr(u, RCX);
     uint64_t ohne_karte = jcc_feld(u, CC_E);
-    mov_rm(u, RCX, m(RCX, M_COUNT));
+    mov32_rm(u, RCX, m(RCX, M_COUNT));
     test_rr(u, RCX);
     wache(u, CC_NE);
     flicken_hier(u, ohne_karte);

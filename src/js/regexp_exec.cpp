@@ -646,7 +646,7 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
     if (!a.ok()) return undef(realm, a.status);
     JsObj* arr = a.value;
     const uint64_t groups = slots / 2;
-    // The elements get their room once (obj_put_new gives the key order its own).
+    // The elements get their room once.
     uint32_t room = gc::vec_reserve(arr->elems, groups);
     if (room != STATUS_OK) return undef(realm, room);
     for (uint64_t g = 0; g < groups; g++) {

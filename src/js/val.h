@@ -100,7 +100,8 @@ struct JsObj {
     JsObj* proto;        // 0 for none
     PropTable* props;    // own properties, 0 before the first put; a lazy function object keeps
                          // its Realm here instead
-    gc::GcVec* keys;     // own keys in insertion order (raw words); 0 in a lazy function object
+    uint64_t spare;      // 0: the table keeps the key order; the word keeps the layout of the
+                         // records that extend this one
     gc::GcVec* elems;    // dense elements (values), 0 for none; holes are the gap value
     uint64_t slot_a;     // per-class references (closure environment, bound target, wrapped value ...)
     uint64_t slot_b;
@@ -551,21 +552,51 @@ struct Prop {
 // the JIT's) read the table directly: one load from the object reaches the slots, and a slot's
 // last three words are its Prop.
 //
+// The table also keeps the insertion order of its keys: a list of slot numbers, its length first,
+// in bytes for tables up to 256 slots (held in the header itself up to 8 slots) and in 32-bit
+// words past the slots beyond. A delete takes its slot out of the list; private members never
+// enter it, so no key list, freeze or enumeration meets them.
+//
 // A Prop* into a table stays good until the owner's next put of a new key (which may move the
 // entries to a new table) or delete: whoever holds one across a call that can run script, or
 // across an allocation that adds keys, finds it again afterwards. A deleted slot is not reused
 // until the table is rebuilt, so a stale Prop* never aliases another key's entry.
 struct PropTable {
-    uint64_t mark;   // KEY_DELETED: slot 0's key word
-    uint64_t count;  // live keys
-    uint64_t used;   // live and deleted slots, slot 0 included
-    uint64_t cap;    // slots: 4, doubled whenever used would pass three quarters
+    uint64_t mark;      // KEY_DELETED: slot 0's key word
+    uint32_t count;     // live keys, private ones included
+    uint32_t used;      // live and deleted slots, slot 0 included
+    uint64_t cap;       // slots: 4, doubled whenever used would pass three quarters
+    uint8_t order[8];   // the key order of a table of at most PROP_ORDER_INLINE slots
 };
 inline uint64_t* prop_slots(PropTable* t) { return reinterpret_cast<uint64_t*>(t); }
 inline const uint64_t* prop_slots(const PropTable* t) { return reinterpret_cast<const uint64_t*>(t); }
 constexpr uint64_t PROP_SLOT_WORDS = 4;
 static_assert(sizeof(PropTable) == PROP_SLOT_WORDS * 8, "the header fills slot 0");
 inline Prop* prop_of_slot(uint64_t* e) { return reinterpret_cast<Prop*>(e + 1); }
+constexpr uint64_t PROP_ORDER_INLINE = 8;
+constexpr uint64_t PROP_ORDER_BYTES = 256;  // tables up to this many slots list them in bytes
+constexpr uint64_t PROP_CAP_MAX = uint64_t(1) << 28;
+inline uint64_t prop_table_bytes(uint64_t cap) {
+    const uint64_t order = cap <= PROP_ORDER_INLINE ? 0 : cap <= PROP_ORDER_BYTES ? cap : cap * 4;
+    return cap * PROP_SLOT_WORDS * 8 + order;
+}
+// Entry j of the order list: 0 its length, 1.. the slots in insertion order.
+inline uint64_t prop_order_get(const PropTable* t, uint64_t j) {
+    if (t->cap <= PROP_ORDER_INLINE) return t->order[j];
+    const auto* after = reinterpret_cast<const uint8_t*>(prop_slots(t) + PROP_SLOT_WORDS * t->cap);
+    if (t->cap <= PROP_ORDER_BYTES) return after[j];
+    return reinterpret_cast<const uint32_t*>(after)[j];
+}
+inline void prop_order_set(PropTable* t, uint64_t j, uint64_t v) {
+    if (t->cap <= PROP_ORDER_INLINE) {
+        t->order[j] = uint8_t(v);
+        return;
+    }
+    auto* after = reinterpret_cast<uint8_t*>(prop_slots(t) + PROP_SLOT_WORDS * t->cap);
+    if (t->cap <= PROP_ORDER_BYTES) after[j] = uint8_t(v);
+    else reinterpret_cast<uint32_t*>(after)[j] = uint32_t(v);
+}
+inline uint64_t prop_order_len(const PropTable* t) { return t ? prop_order_get(t, 0) : 0; }
 constexpr uint64_t PROP_MAP_FIRST = 4;  // slot 0 and room for two keys
 constexpr uint64_t KEY_EMPTY = 0;
 constexpr uint64_t KEY_DELETED = 1;
@@ -590,7 +621,7 @@ inline bool prop_is_accessor(const Prop* p) { return (p->attrs & ATTR_ACCESSOR) 
 Result<JsObj*> obj_new(Realm* realm);
 Result<JsObj*> obj_new_proto(Realm* realm, JsObj* proto);
 Result<JsObj*> array_new(Realm* realm);
-// An ordinary object whose map and key vector already hold room for n keys (at most
+// An ordinary object whose map already holds room for n keys (at most
 // OBJ_PRESIZE_MAX), for literals and constructions that know how many they will add.
 constexpr uint64_t OBJ_PRESIZE_MAX = 64;
 Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n);
@@ -629,6 +660,8 @@ Key obj_key_at(JsObj* o, uint64_t i);
 Result<gc::GcVec*> obj_own_string_keys(Realm* realm, JsObj* o);
 
 inline bool is_lazy_fn(const JsObj* o) { return (o->flags & FN_LAZY) != 0; }
+// The own keys in the order list without materialising: 0 for a lazy function object.
+inline uint64_t obj_key_count_raw(const JsObj* o) { return is_lazy_fn(o) ? 0 : prop_order_len(o->props); }
 
 // Inline-cache probes: they never materialise, and a lazy function object always misses. Every
 // cached property access runs them, hence inline.

@@ -27,13 +27,14 @@ inline Result<T*> make_rec(uint32_t Types::*type) {
 // A unit block with room for cap units and length 0; status 1 beyond STR_MAX_LEN.
 Result<Units*> units_alloc(uint64_t cap);
 
-// Fills the object part of a fresh record as an ordinary object (class 0, extensible) with an
-// empty key vector; the property table is made by the first put.
+// Fills the object part of a fresh record as an ordinary object (class 0, extensible); the
+// property table is made by the first put.
 [[nodiscard]] uint32_t obj_init(JsObj* o, JsObj* proto);
 
-// The property map's own operations; a put may replace o's table.
+// The property map's own operations; a put may replace o's table. A new key put `ordered` joins
+// the key order.
 Prop* prop_map_get(const PropTable* m, Key k);
-[[nodiscard]] uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs);
+[[nodiscard]] uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs, bool ordered);
 bool prop_map_remove(JsObj* o, Key k);
 
 }  // namespace val

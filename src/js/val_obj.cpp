@@ -11,10 +11,10 @@ namespace {
 inline uint64_t* slot_pair(PropTable* t, uint64_t i) { return prop_slots(t) + PROP_SLOT_WORDS * i; }
 inline const uint64_t* slot_pair(const PropTable* t, uint64_t i) { return prop_slots(t) + PROP_SLOT_WORDS * i; }
 
-// A new table of ncap slots for o holding o's live keys; the old table is left to the collector.
+// A new empty table of ncap slots.
 Result<PropTable*> table_new(uint64_t ncap) {
-    if (ncap > (uint64_t(1) << 40)) return {STATUS_NO_MEMORY, nullptr};
-    Result<void*> r = gc::alloc_sized(g_types.prop_table, ncap * PROP_SLOT_WORDS * 8);
+    if (ncap > PROP_CAP_MAX) return {STATUS_NO_MEMORY, nullptr};
+    Result<void*> r = gc::alloc_sized(g_types.prop_table, prop_table_bytes(ncap));
     if (!r.ok() || r.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
     auto* nt = static_cast<PropTable*>(r.value);
     nt->mark = KEY_DELETED;
@@ -23,22 +23,51 @@ Result<PropTable*> table_new(uint64_t ncap) {
     return {STATUS_OK, nt};
 }
 
+// The slot a new key k takes: the first empty one of its probe sequence. A deleted one is left as
+// it is until the table is rebuilt, so that a Prop* somebody still holds for the deleted key
+// cannot reach the new one.
+inline uint64_t free_slot(const PropTable* t, Key k) {
+    const uint64_t mask = t->cap - 1;
+    uint64_t i = prop_map_home(k, t->cap);
+    while (slot_pair(t, i)[0] != KEY_EMPTY) i = (i + 1) & mask;
+    return i;
+}
+
+inline void order_push(PropTable* t, uint64_t slot) {
+    const uint64_t n = prop_order_get(t, 0);
+    prop_order_set(t, n + 1, slot);
+    prop_order_set(t, 0, n + 1);
+}
+
+// Copies entry e into the free slot of nt for its key; answers that slot.
+uint64_t entry_copy(PropTable* nt, const uint64_t* e) {
+    const uint64_t i = free_slot(nt, e[0]);
+    uint64_t* d = slot_pair(nt, i);
+    d[0] = e[0];
+    gc::set(nt, &d[1], e[1]);
+    gc::set(nt, &d[2], e[2]);
+    d[3] = e[3];
+    return i;
+}
+
+int64_t prop_map_find(const PropTable* m, Key k);
+
+// Moves o's live keys to a new table of ncap slots, in their order; the old table is left to the
+// collector.
 uint32_t prop_map_rehash(JsObj* o, uint64_t ncap) {
     Result<PropTable*> r = table_new(ncap);
     if (!r.ok()) return r.status;
     PropTable* nt = r.value;
     const PropTable* m = o->props;
     if (m) {
-        for (uint64_t j = 0; j < m->cap; j++) {
-            const uint64_t* e = slot_pair(m, j);
-            if (e[0] <= KEY_DELETED) continue;
-            uint64_t i = prop_map_home(e[0], ncap);
-            while (slot_pair(nt, i)[0] != KEY_EMPTY) i = (i + 1) & (ncap - 1);
-            uint64_t* d = slot_pair(nt, i);
-            d[0] = e[0];
-            gc::set(nt, &d[1], e[1]);
-            gc::set(nt, &d[2], e[2]);
-            d[3] = e[3];
+        const uint64_t n = prop_order_len(m);
+        for (uint64_t j = 1; j <= n; j++) order_push(nt, entry_copy(nt, slot_pair(m, prop_order_get(m, j))));
+        if (m->count > n) {
+            // Private members: live slots the order list does not name.
+            for (uint64_t j = 1; j < m->cap; j++) {
+                const uint64_t* e = slot_pair(m, j);
+                if (e[0] > KEY_DELETED && prop_map_find(nt, e[0]) < 0) entry_copy(nt, e);
+            }
         }
         nt->count = m->count;
         nt->used = m->count + 1;
@@ -66,55 +95,41 @@ inline void shape_changed(JsObj* o) {
     if (o->flags & OBJ_WATCHED) glob_epoch_bump();
 }
 
-// Removes the key at position i of a key vector, moving the later keys up.
-void keys_remove_at(gc::GcVec* keys, uint64_t i) {
-    uint64_t n = gc::vec_len(keys);
-    for (uint64_t j = i + 1; j < n; j++) gc::vec_set(keys, j - 1, gc::vec_get(keys, j));
-    gc::vec_truncate(keys, n - 1);
-}
-
 // Deletes the index keys of an array's map from n up: indices past the dense limit live there,
 // and a shorter length must take them too. A key that is not configurable stops the deletion there, as
 // ECMA-262 ArraySetLength does; the answer is then that key's index + 1, else n.
 uint64_t drop_index_keys(const Realm* realm, JsObj* a, uint64_t n) {
-    uint64_t count = gc::vec_len(a->keys);
+    PropTable* m = a->props;
+    const uint64_t count = prop_order_len(m);
     if (count == 0) return n;
     uint64_t floor = n;
-    for (uint64_t i = 0; i < count; i++) {
-        Key k = gc::vec_get(a->keys, i);
-        int64_t idx = index_of_key(realm, k);
+    for (uint64_t j = 1; j <= count; j++) {
+        const uint64_t* e = slot_pair(m, prop_order_get(m, j));
+        int64_t idx = index_of_key(realm, e[0]);
         if (idx < 0 || uint64_t(idx) < floor) continue;
-        const Prop* p = prop_map_get(a->props, k);
-        if (p && !(p->attrs & ATTR_CONFIGURABLE)) floor = uint64_t(idx) + 1;
+        if (!(e[3] & ATTR_CONFIGURABLE)) floor = uint64_t(idx) + 1;
     }
+    // One pass that keeps the order list compact: a slot taken out is marked deleted in place.
     uint64_t kept = 0;
-    bool any = false;
-    for (uint64_t i = 0; i < count; i++) {
-        Key k = gc::vec_get(a->keys, i);
-        int64_t idx = index_of_key(realm, k);
+    for (uint64_t j = 1; j <= count; j++) {
+        const uint64_t slot = prop_order_get(m, j);
+        uint64_t* e = slot_pair(m, slot);
+        int64_t idx = index_of_key(realm, e[0]);
         if (idx >= 0 && uint64_t(idx) >= floor) {
-            prop_map_remove(a, k);
-            any = true;
+            e[0] = KEY_DELETED;
+            gc::set(m, &e[1], Value(0));
+            gc::set(m, &e[2], Value(0));
+            e[3] = 0;
+            m->count--;
             continue;
         }
-        if (kept != i) gc::vec_set(a->keys, kept, k);
-        kept++;
+        prop_order_set(m, ++kept, slot);
     }
-    if (any) {
-        gc::vec_truncate(a->keys, kept);
+    if (kept != count) {
+        prop_order_set(m, 0, kept);
         shape_changed(a);
     }
     return floor;
-}
-
-// An empty key vector for o, where it has none (the table comes with the first put).
-uint32_t obj_init_map(JsObj* o) {
-    if (!o->keys) {
-        Result<gc::GcVec*> k = gc::vec_new(gc::VEC_WORDS);
-        if (!k.ok()) return k.status;
-        gc::set(o, &o->keys, k.value);
-    }
-    return STATUS_OK;
 }
 
 // The table size that holds n keys without growing, as the puts reach it: they double once used
@@ -142,7 +157,7 @@ inline void entry_fill(PropTable* m, uint64_t* e, Value value, Value setter, uin
 
 }  // namespace
 
-uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs) {
+uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs, bool ordered) {
     int64_t at = prop_map_find(o->props, k);
     if (at >= 0) {
         PropTable* m = o->props;
@@ -150,7 +165,7 @@ uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs
         return STATUS_OK;
     }
     PropTable* m = o->props;
-    if (!m || (m->used + 1) * 4 > m->cap * 3) {
+    if (!m || (uint64_t(m->used) + 1) * 4 > m->cap * 3) {
         // Doubles while the live keys fill half the table; a table mostly of deleted slots is
         // rebuilt at its size instead, so that adding and deleting keys in turn stays bounded.
         uint64_t ncap = m ? m->cap : PROP_MAP_FIRST;
@@ -160,16 +175,13 @@ uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs
         if (st != STATUS_OK) return st;
         m = o->props;
     }
-    // The first empty slot: a deleted one is left as it is until the table is rebuilt, so that a
-    // Prop* somebody still holds for the deleted key cannot reach the new one.
-    uint64_t mask = m->cap - 1;
-    uint64_t i = prop_map_home(k, m->cap);
-    while (slot_pair(m, i)[0] != KEY_EMPTY) i = (i + 1) & mask;
+    const uint64_t i = free_slot(m, k);
     uint64_t* e = slot_pair(m, i);
     m->used++;
     e[0] = k;
     entry_fill(m, e, value, setter, attrs);
     m->count++;
+    if (ordered) order_push(m, i);
     return STATUS_OK;
 }
 
@@ -181,6 +193,14 @@ bool prop_map_remove(JsObj* o, Key k) {
     e[0] = KEY_DELETED;
     entry_fill(m, e, 0, 0, 0);
     m->count--;
+    // Out of the order list, from the back: the newest keys are the likeliest to go.
+    const uint64_t n = prop_order_get(m, 0);
+    for (uint64_t j = n; j >= 1; j--) {
+        if (prop_order_get(m, j) != uint64_t(i)) continue;
+        for (uint64_t l = j; l < n; l++) prop_order_set(m, l, prop_order_get(m, l + 1));
+        prop_order_set(m, 0, n - 1);
+        break;
+    }
     return true;
 }
 
@@ -197,7 +217,7 @@ uint32_t obj_init(JsObj* o, JsObj* proto) {
     o->tag = TAG_OBJECT;
     gc::set(o, &o->proto, proto);
     o->flags = OBJ_EXTENSIBLE;
-    return obj_init_map(o);
+    return STATUS_OK;
 }
 
 Result<JsObj*> obj_new(Realm* realm) { return obj_new_proto(realm, realm_proto(realm, PROTO_OBJECT)); }
@@ -218,26 +238,17 @@ Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
     JsObj* o = r.value;
     uint32_t st = prop_map_rehash(o, cap_for(n));
     if (st != STATUS_OK) return {st, nullptr};
-    if (n > 1) {
-        st = gc::vec_reserve(o->keys, n);
-        if (st != STATUS_OK) return {st, nullptr};
-    }
     return r;
 }
 
 Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v) {
-    if (is_lazy_fn(o) || !o->keys) return {STATUS_OK, false};
+    if (is_lazy_fn(o)) return {STATUS_OK, false};
     if (!o->props) {
         if (slot >= PROP_MAP_FIRST) return {STATUS_OK, false};
         uint32_t st = prop_map_rehash(o, PROP_MAP_FIRST);
         if (st != STATUS_OK) return {st, false};
     }
     if (!prop_map_fits_at(o->props, slot)) return {STATUS_OK, false};
-    // Room for the key first: the allocation does not touch the map, so the slot proved free
-    // stays free (the collector moves nothing).
-    const uint64_t n = gc::vec_len(o->keys);
-    uint32_t st = gc::vec_reserve(o->keys, n + 1);
-    if (st != STATUS_OK) return {st, false};
     PropTable* m = o->props;
     shape_changed(o);
     uint64_t* e = slot_pair(m, slot);
@@ -245,11 +256,7 @@ Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v) {
     entry_fill(m, e, v, 0, ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE);
     m->used++;
     m->count++;
-    st = gc::vec_push(o->keys, k);
-    if (st != STATUS_OK) {
-        prop_map_remove(o, k);
-        return {st, false};
-    }
+    order_push(m, slot);
     return {STATUS_OK, true};
 }
 
@@ -297,33 +304,15 @@ Result<bool> obj_put_own(JsObj* o, Key k, const Prop* p) {
 Result<bool> obj_put_fields(JsObj* o, Key k, Value value, Value setter, uint64_t attrs) {
     uint32_t st = lazy_fn_fix(o);
     if (st != STATUS_OK) return {st, false};
-    if (!o->keys) {
-        // A record made elsewhere without its key vector: give it one rather than fail on it.
-        st = obj_init_map(o);
-        if (st != STATUS_OK) return {st, false};
-    }
     shape_changed(o);
-    uint64_t before = o->props ? o->props->count : 0;
-    st = prop_map_put(o, k, value, setter, attrs);
+    st = prop_map_put(o, k, value, setter, attrs, true);
     if (st != STATUS_OK) return {st, false};
-    if (o->props->count != before) {
-        st = gc::vec_push(o->keys, k);
-        if (st != STATUS_OK) {
-            // Keep the map and the key order in step: the key is not added after all.
-            prop_map_remove(o, k);
-            return {st, false};
-        }
-    }
     return {STATUS_OK, true};
 }
 
 uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n, uint64_t attrs) {
     uint32_t st = lazy_fn_fix(o);
     if (st != STATUS_OK) return st;
-    if (!o->keys) {
-        st = obj_init_map(o);
-        if (st != STATUS_OK) return st;
-    }
     const PropTable* m = o->props;
     if ((!m || m->used == 1) && n > 0) {
         // The table prop_map_put would reach after n puts, made once.
@@ -333,8 +322,6 @@ uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n,
             st = prop_map_rehash(o, cap);
             if (st != STATUS_OK) return st;
         }
-        st = gc::vec_reserve(o->keys, gc::vec_len(o->keys) + n);
-        if (st != STATUS_OK) return st;
     }
     for (uint64_t i = 0; i < n; i++) {
         Result<bool> put = obj_put_fields(o, keys[i], values[i], 0, attrs);
@@ -346,36 +333,58 @@ uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n,
 Result<bool> obj_put_private(JsObj* o, Key k, Value value, Value setter, uint64_t attrs) {
     uint32_t st = lazy_fn_fix(o);
     if (st != STATUS_OK) return {st, false};
-    if (!o->keys) {
-        st = obj_init_map(o);
-        if (st != STATUS_OK) return {st, false};
-    }
     shape_changed(o);
-    st = prop_map_put(o, k, value, setter, attrs);
+    st = prop_map_put(o, k, value, setter, attrs, false);
     return {st, st == STATUS_OK};
 }
 
 bool obj_delete_own(JsObj* o, Key k) {
     if (lazy_fn_fix(o) != STATUS_OK) return true;
     shape_changed(o);
-    if (!prop_map_remove(o, k)) return true;
-    for (uint64_t i = 0, n = gc::vec_len(o->keys); i < n; i++) {
-        if (gc::vec_get(o->keys, i) != k) continue;
-        keys_remove_at(o->keys, i);
-        break;
-    }
+    prop_map_remove(o, k);
     return true;
 }
 
 uint64_t obj_key_count(JsObj* o) {
     if (lazy_fn_fix(o) != STATUS_OK) return 0;
-    return gc::vec_len(o->keys);
+    return prop_order_len(o->props);
 }
 
 Key obj_key_at(JsObj* o, uint64_t i) {
     if (lazy_fn_fix(o) != STATUS_OK) return 0;
-    return gc::vec_get(o->keys, i);
+    const PropTable* m = o->props;
+    if (i >= prop_order_len(m)) return 0;
+    return slot_pair(m, prop_order_get(m, i + 1))[0];
 }
+
+namespace {
+
+// Sorts a vector of plain words ascending, in place (heap sort: no recursion, n log n).
+void words_sort(gc::GcVec* v) {
+    const uint64_t n = gc::vec_len(v);
+    uint64_t* w = v->data + v->head;
+    auto sift = [w](uint64_t root, uint64_t end) {
+        for (;;) {
+            uint64_t child = 2 * root + 1;
+            if (child >= end) return;
+            if (child + 1 < end && w[child + 1] > w[child]) child++;
+            if (w[root] >= w[child]) return;
+            const uint64_t t = w[root];
+            w[root] = w[child];
+            w[child] = t;
+            root = child;
+        }
+    };
+    for (uint64_t i = n / 2; i-- > 0;) sift(i, n);
+    for (uint64_t end = n; end-- > 1;) {
+        const uint64_t t = w[0];
+        w[0] = w[end];
+        w[end] = t;
+        sift(0, end);
+    }
+}
+
+}  // namespace
 
 Result<gc::GcVec*> obj_own_string_keys(Realm* realm, JsObj* o) {
     uint32_t st = lazy_fn_fix(o);
@@ -384,24 +393,51 @@ Result<gc::GcVec*> obj_own_string_keys(Realm* realm, JsObj* o) {
     if (!r.ok()) return r;
     gc::GcVec* out = r.value;
     Value gap = realm_gap(realm);
+    const PropTable* m = o->props;
+    const uint64_t nkeys = prop_order_len(m);
+    bool map_indices = false;
+    for (uint64_t j = 1; j <= nkeys && !map_indices; j++) {
+        const Key k = slot_pair(m, prop_order_get(m, j))[0];
+        map_indices = !key_is_symbol(k) && index_of_key(realm, k) >= 0;
+    }
     // An ArrayBuffer keeps its byte store in the element word: bytes, not elements.
     const uint64_t n_elems = o->cls == CLS_ARRAY_BUFFER ? 0 : elems_len(o);
-    for (uint64_t i = 0; i < n_elems; i++) {
-        if (gc::vec_get(o->elems, i) == gap) continue;
-        Result<Key> k = key_for_index(realm, i);
-        if (!k.ok()) return {k.status, nullptr};
-        st = gc::vec_push(out, k.value);
-        if (st != STATUS_OK) return {st, nullptr};
-    }
-    for (int pass = 0; pass < 2; pass++) {
-        for (uint64_t i = 0; i < gc::vec_len(o->keys); i++) {
-            Key k = gc::vec_get(o->keys, i);
-            if (key_is_symbol(k)) continue;
-            bool index = index_of_key(realm, k) >= 0;
-            if (index != (pass == 0)) continue;
-            st = gc::vec_push(out, k);
+    if (!map_indices) {
+        for (uint64_t i = 0; i < n_elems; i++) {
+            if (gc::vec_get(o->elems, i) == gap) continue;
+            Result<Key> k = key_for_index(realm, i);
+            if (!k.ok()) return {k.status, nullptr};
+            st = gc::vec_push(out, k.value);
             if (st != STATUS_OK) return {st, nullptr};
         }
+    } else {
+        // Integer keys ascending (ECMA-262 OrdinaryOwnPropertyKeys), elements and map keys merged.
+        for (uint64_t i = 0; i < n_elems; i++) {
+            if (gc::vec_get(o->elems, i) == gap) continue;
+            st = gc::vec_push(out, i);
+            if (st != STATUS_OK) return {st, nullptr};
+        }
+        for (uint64_t j = 1; j <= nkeys; j++) {
+            const Key k = slot_pair(o->props, prop_order_get(o->props, j))[0];
+            if (key_is_symbol(k)) continue;
+            const int64_t idx = index_of_key(realm, k);
+            if (idx < 0) continue;
+            st = gc::vec_push(out, uint64_t(idx));
+            if (st != STATUS_OK) return {st, nullptr};
+        }
+        words_sort(out);
+        for (uint64_t i = 0, n = gc::vec_len(out); i < n; i++) {
+            Result<Key> k = key_for_index(realm, gc::vec_get(out, i));
+            if (!k.ok()) return {k.status, nullptr};
+            gc::vec_set(out, i, k.value);
+        }
+    }
+    m = o->props;  // interning index keys allocates, never adds own keys
+    for (uint64_t j = 1; j <= nkeys; j++) {
+        const Key k = slot_pair(m, prop_order_get(m, j))[0];
+        if (key_is_symbol(k) || index_of_key(realm, k) >= 0) continue;
+        st = gc::vec_push(out, k);
+        if (st != STATUS_OK) return {st, nullptr};
     }
     return r;
 }
@@ -422,8 +458,6 @@ uint32_t lazy_fn_fix_do(JsObj* f) {
     Realm* realm = reinterpret_cast<Realm*>(f->props);
     Result<PropTable*> map = table_new(cap_for((f->flags & FN_LAZY_PROTO) ? 3 : 2));
     if (!map.ok()) return map.status;
-    Result<gc::GcVec*> keys = gc::vec_new(gc::VEC_WORDS);
-    if (!keys.ok()) return keys.status;
     Result<Key> k_length = key_for_name(realm, lex::ID_LENGTH);
     if (!k_length.ok()) return k_length.status;
     Result<Key> k_name = key_for_name(realm, lex::ID_NAME);
@@ -453,7 +487,6 @@ uint32_t lazy_fn_fix_do(JsObj* f) {
         if (st != STATUS_OK) return st;
     }
     gc::set(f, &f->props, map.value);
-    gc::set(f, &f->keys, keys.value);
     f->length = 0;
     f->native_id = 0;
     f->flags &= ~(OBJ_NO_IC | FN_LAZY | FN_LAZY_PROTO);

@@ -169,6 +169,15 @@ const Case CASES[] = {
     {"the global object growing while one of its properties is updated",
      R"(globalThis.gv = 1; for (var i = 0; i < 30; i++) { globalThis['gx' + i] = i; gv++; } print(gv, gx29);)",
      "31 29\n"},
+    {"integer keys enumerate ascending, then names in insertion order, then symbols",
+     R"(var o = { b: 1, 5: 2, a: 3, 3: 4 }; o[Symbol.iterator] = 0; o[1] = 5; delete o.b; o.b = 6; var ks = []; for (var k in o) ks.push(k); print(Object.keys(o), ks, JSON.stringify(o), Reflect.ownKeys(o).length);)",
+     "1,3,5,a,b 1,3,5,a,b {\"1\":5,\"3\":4,\"5\":2,\"a\":3,\"b\":6} 6\n"},
+    {"appends and writes into holes see index properties and setters up the chain",
+     R"(var a = []; for (var i = 0; i < 40; i++) a[a.length] = i; var h = [1, , 3]; h[1] = 2; h[5] = 6; Array.prototype[7] = 'p'; var q = []; for (var i = 0; i < 9; i++) q[i] = q[i]; Object.defineProperty(Array.prototype, 12, { set(v) { this.got = v; }, configurable: true }); var r = []; for (var i = 0; i < 14; i++) r[i] = i; delete Array.prototype[7]; delete Array.prototype[12]; print(a.length, a[39], h.join(), q[7], q.hasOwnProperty(7), q[8], r.length, r.got, r.hasOwnProperty(12));)",
+     "40 39 1,2,3,,,6 p true undefined 14 12 false\n"},
+    {"element writes honour frozen, sealed, non-extensible arrays and a read-only length",
+     R"(var f = Object.freeze([1, 2]), s = Object.seal([1]), n = Object.preventExtensions([1, , 3]), l = [0]; Object.defineProperty(l, 'length', { writable: false }); for (var i = 0; i < 3; i++) { f[i] = 9; s[i] = 9; n[i] = 9; l[i] = 9; } var t; try { (function () { 'use strict'; l[1] = 1; })(); } catch (e) { t = e.constructor.name; } print(f, s, n, n.length, l, l.length, t);)",
+     "1,2 9 9,,9 3 9 1 TypeError\n"},
 };
 
 std::string tier_name(Tier t) { return t == Tier::TREE ? "tree" : t == Tier::BC ? "bc" : "jit"; }

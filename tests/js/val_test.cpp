@@ -475,7 +475,45 @@ TEST_F(Val, OwnStringKeysListElementsThenIndexKeysThenNames) {
     Result<val::JsSym*> sym = val::sym_new(realm, val::realm_undefined(realm));
     ASSERT_TRUE(sym.ok());
     put(o, val::key_for_symbol(sym.value), val::smi_new(1));
-    EXPECT_EQ(string_keys(o), (std::vector<std::u16string>{u"0", u"2", u"5", u"3", u"b", u"a"}));
+    // Integer keys ascending whether elements or map keys (ECMA-262 OrdinaryOwnPropertyKeys).
+    EXPECT_EQ(string_keys(o), (std::vector<std::u16string>{u"0", u"2", u"3", u"5", u"b", u"a"}));
+    // An element below a map key and a hole filled later still merge in order.
+    put(o, key("1"), val::smi_new(1));
+    EXPECT_EQ(string_keys(o), (std::vector<std::u16string>{u"0", u"1", u"2", u"3", u"5", u"b", u"a"}));
+}
+
+// The key order lives in the table itself: it survives growth past the header-held list (8
+// slots), the byte list (256 slots) and deletes with re-adds, and private members stay out of it.
+TEST_F(Val, KeyOrderSurvivesGrowthDeletesAndPrivateMembers) {
+    for (int n : {2, 5, 7, 12, 190, 200, 600}) {
+        val::JsObj* o = object();
+        std::vector<Key> order;
+        for (int i = 0; i < n; i++) {
+            Key k = key(("k" + std::to_string(i)).c_str());
+            put(o, k, val::smi_new(i));
+            order.push_back(k);
+            if (i % 3 == 2) {
+                // Delete the middle key so far, then re-add it at the end.
+                Key d = order[order.size() / 2];
+                EXPECT_TRUE(val::obj_delete_own(o, d));
+                order.erase(order.begin() + long(order.size() / 2));
+                if (i % 2 == 0) {
+                    put(o, d, val::smi_new(-1));
+                    order.push_back(d);
+                }
+            }
+            if (i == n / 2) {
+                Result<val::JsSym*> sym = val::sym_new(realm, val::realm_undefined(realm));
+                ASSERT_TRUE(sym.ok());
+                ASSERT_TRUE(val::obj_put_private(o, val::key_for_symbol(sym.value), val::smi_new(7), 0,
+                                                 val::ATTR_WRITABLE).ok());
+            }
+        }
+        ASSERT_EQ(val::obj_key_count(o), order.size()) << n;
+        for (uint64_t i = 0; i < order.size(); i++) EXPECT_EQ(val::obj_key_at(o, i), order[i]) << n << " " << i;
+        EXPECT_EQ(val::obj_key_at(o, order.size()), 0u);
+        for (Key k : order) EXPECT_NE(val::obj_get_own(o, k), nullptr);
+    }
 }
 
 TEST_F(Val, PropertyMapSurvivesGrowthDeletionAndChurn) {
