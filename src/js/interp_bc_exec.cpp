@@ -710,6 +710,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     BcState& st = *F->bc;
     const uint32_t* code = st.code.ptr;
     uint64_t pc = F->pc;
+    // The key of "length" once the realm has made it (else no key word matches).
+    const uint64_t length_key = gc::vec_get(realm->name_keys, lex::ID_LENGTH) - 1;
     // The constants as the loop reads them; a handler may grow the vector (a nested compilation)
     // and so reloads them.
     const uint64_t* kdata = nullptr;
@@ -893,6 +895,17 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         DISPATCH();
                     }
                 }
+                // An array's length is no table entry.
+                const JsObj* arr = val::as_obj(o);
+                if (imm == length_key && arr->cls == val::CLS_ARRAY) {
+                    R[a] = val::smi_new(int64_t(val::array_length(arr)));
+                    pc = next;
+                    DISPATCH();
+                }
+            } else if (imm == length_key && val::is_string(o)) {
+                R[a] = val::smi_new(int64_t(val::str_len(o)));
+                pc = next;
+                DISPATCH();
             }
             F->pc = next;
             r = bck_getp(realm, *F, a, b, cc, imm);
