@@ -367,6 +367,54 @@ uint32_t move_index(Realm* realm, Value o, uint64_t from, uint64_t to) {
     return delete_index(realm, o, to).status;
 }
 
+// True when no object on a's prototype chain can answer indexes from .. to - 1, which a write past
+// the end of a consults (the proof array_write makes for one index).
+constexpr uint64_t GROW_CHECK_MAX = 64;
+bool chain_lacks(Realm* realm, JsObj* a, uint64_t from, uint64_t to) {
+    for (uint64_t k = from; k < to; k++) {
+        const uint64_t key = val::key_for_index_known(realm, k);
+        uint32_t depth = 0;
+        for (JsObj* p = a->proto; p != nullptr; p = p->proto) {
+            if (++depth > 64 || (p->cls != val::CLS_ORDINARY && p->cls != val::CLS_ARRAY) || k < val::elems_len(p))
+                return false;
+            if (key != 0 && val::obj_get_own(p, key) != nullptr) return false;
+        }
+    }
+    return true;
+}
+
+// True when splice and unshift may move a's elements inside its vector, with the result of the
+// element-by-element moves: a plain dense array of length len (a conversion of the arguments may
+// have changed it) where either no element from `first` on is a hole, so that no read consults
+// the prototypes, and the prototypes lack the indexes the array grows into; or the prototypes
+// hold no index at all, so that a hole reads as absent and moves as a hole.
+bool moves_direct(Realm* realm, JsObj* a, uint64_t first, uint64_t len, uint64_t new_len) {
+    if (!plain_dense(a) || a->length != len || new_len >= val::DENSE_LIMIT) return false;
+    bool holes = false;
+    for (uint64_t k = first; k < len && !holes; k++) holes = val::is_gap(gc::vec_get(a->elems, k));
+    if (!holes && (new_len <= len || (new_len - len <= GROW_CHECK_MAX && chain_lacks(realm, a, len, new_len))))
+        return true;
+    return tail_empty(realm, val::as_value(a));
+}
+
+// Moves elements from .. from + n - 1 of vector e to to .. to + n - 1 (the ranges may overlap),
+// with a budget step per MOVE_RUN elements.
+constexpr uint64_t MOVE_RUN = 4096;
+bool move_run(Realm* realm, gc::GcVec* e, uint64_t from, uint64_t to, uint64_t n) {
+    if (from > to) {
+        for (uint64_t i = 0; i < n; i++) {
+            if ((i & (MOVE_RUN - 1)) == MOVE_RUN - 1 && interp::step(realm, *realm->ctx) == 0) return false;
+            gc::vec_set(e, to + i, gc::vec_get(e, from + i));
+        }
+    } else if (from < to) {
+        for (uint64_t i = n; i > 0; i--) {
+            if ((i & (MOVE_RUN - 1)) == 0 && interp::step(realm, *realm->ctx) == 0) return false;
+            gc::vec_set(e, to + i - 1, gc::vec_get(e, from + i - 1));
+        }
+    }
+    return true;
+}
+
 Result<uint64_t> array_shift(Realm* realm, Value o, uint64_t len) {
     if (len == 0) {
         Result<uint8_t> r = set_length(realm, o, 0);
@@ -397,6 +445,15 @@ Result<uint64_t> array_unshift(Realm* realm, Value o, uint64_t len, Args* args) 
     const uint64_t n = nargs(args);
     if (n > 0) {
         if (n > MAX_SAFE - len) return too_long(realm);
+        JsObj* a = val::as_obj(o);
+        if (moves_direct(realm, a, 0, len, len + n)) {
+            Result<bool> e = val::elems_ensure(realm, a, len + n);
+            if (!e.ok()) return {e.status, 0};
+            if (!move_run(realm, a->elems, 0, n, len)) return quit(realm, STATUS_OK);
+            for (uint64_t j = 0; j < n; j++) gc::vec_set(a->elems, j, arg(realm, args, j));
+            a->length = len + n;
+            return answer_num(realm, double(len + n));
+        }
         for (uint64_t k = len, i = 0; k > 0; k--, i++) {
             if (!tick(realm, i)) return quit(realm, STATUS_OK);
             uint32_t st = move_index(realm, o, k - 1, k - 1 + n);
@@ -431,6 +488,28 @@ Result<uint64_t> array_splice(Realm* realm, Value o, uint64_t len, Args* args) {
     if (double(dc) > MAX_ARRAY_LEN) return fail(realm, interp::ERR_RANGE, "Invalid array length");
     Result<JsObj*> a = val::array_new(realm);
     if (!a.ok()) return {a.status, 0};
+    JsObj* self = val::as_obj(o);
+    const uint64_t new_len = len - dc + items;
+    if (moves_direct(realm, self, s, len, new_len)) {
+        // Nothing can observe the order of the moves: the elements move inside the vector.
+        for (uint64_t k = 0; k < dc; k++) {
+            Value v = gc::vec_get(self->elems, s + k);
+            if (val::is_gap(v)) continue;
+            uint32_t st = out_put(realm, a.value, k, v);
+            if (st != STATUS_OK) return {st, 0};
+        }
+        Result<uint64_t> removed = out_done(realm, a.value, dc);
+        if (bad(realm, removed.status)) return quit(realm, removed.status);
+        if (items > dc) {
+            Result<bool> e = val::elems_ensure(realm, self, new_len);
+            if (!e.ok()) return {e.status, 0};
+        }
+        if (!move_run(realm, self->elems, s + dc, s + items, len - s - dc)) return quit(realm, STATUS_OK);
+        if (items < dc) gc::vec_truncate(self->elems, new_len);
+        for (uint64_t i = 0; i < items; i++) gc::vec_set(self->elems, s + i, arg(realm, args, i + 2));
+        self->length = new_len;
+        return removed;
+    }
     bool checked = false;
     for (uint64_t k = 0; k < dc; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
