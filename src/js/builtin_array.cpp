@@ -390,11 +390,15 @@ bool chain_lacks(Realm* realm, JsObj* a, uint64_t from, uint64_t to) {
 // hold no index at all, so that a hole reads as absent and moves as a hole.
 bool moves_direct(Realm* realm, JsObj* a, uint64_t first, uint64_t len, uint64_t new_len) {
     if (!plain_dense(a) || a->length != len || new_len >= val::DENSE_LIMIT) return false;
+    // The prototypes' keys are a fixed cost, the scan for holes grows with the array: a long
+    // array asks the prototypes first.
+    const bool long_run = len - first > GROW_CHECK_MAX;
+    if (long_run && tail_empty(realm, val::as_value(a))) return true;
     bool holes = false;
     for (uint64_t k = first; k < len && !holes; k++) holes = val::is_gap(gc::vec_get(a->elems, k));
     if (!holes && (new_len <= len || (new_len - len <= GROW_CHECK_MAX && chain_lacks(realm, a, len, new_len))))
         return true;
-    return tail_empty(realm, val::as_value(a));
+    return !long_run && tail_empty(realm, val::as_value(a));
 }
 
 // Moves elements from .. from + n - 1 of vector e to to .. to + n - 1 (the ranges may overlap),
