@@ -370,6 +370,7 @@ uint32_t move_index(Realm* realm, Value o, uint64_t from, uint64_t to) {
 // True when no object on a's prototype chain can answer indexes from .. to - 1, which a write past
 // the end of a consults (the proof array_write makes for one index).
 constexpr uint64_t GROW_CHECK_MAX = 64;
+constexpr uint64_t GAP_SCAN_MAX = 4096;
 bool chain_lacks(Realm* realm, JsObj* a, uint64_t from, uint64_t to) {
     for (uint64_t k = from; k < to; k++) {
         const uint64_t key = val::key_for_index_known(realm, k);
@@ -390,31 +391,37 @@ bool chain_lacks(Realm* realm, JsObj* a, uint64_t from, uint64_t to) {
 // hold no index at all, so that a hole reads as absent and moves as a hole.
 bool moves_direct(Realm* realm, JsObj* a, uint64_t first, uint64_t len, uint64_t new_len) {
     if (!plain_dense(a) || a->length != len || new_len >= val::DENSE_LIMIT) return false;
-    // The prototypes' keys are a fixed cost, the scan for holes grows with the array: a long
-    // array asks the prototypes first.
-    const bool long_run = len - first > GROW_CHECK_MAX;
+    // The scan for holes grows with the array, the walk over the prototypes' keys is a fixed
+    // (and much larger) cost: only a long array asks the prototypes first.
+    const bool long_run = len - first > GAP_SCAN_MAX;
     if (long_run && tail_empty(realm, val::as_value(a))) return true;
     bool holes = false;
-    for (uint64_t k = first; k < len && !holes; k++) holes = val::is_gap(gc::vec_get(a->elems, k));
+    if (first < len) {
+        // Small integers, most elements, are told apart without reading a record.
+        const uint64_t* d = a->elems->data + a->elems->head;
+        for (uint64_t k = first; k < len && !holes; k++) holes = !val::is_smi(d[k]) && val::is_gap(d[k]);
+    }
     if (!holes && (new_len <= len || (new_len - len <= GROW_CHECK_MAX && chain_lacks(realm, a, len, new_len))))
         return true;
     return !long_run && tail_empty(realm, val::as_value(a));
 }
 
-// Moves elements from .. from + n - 1 of vector e to to .. to + n - 1 (the ranges may overlap),
-// with a budget step per MOVE_RUN elements.
+// Moves elements from .. from + n - 1 of element vector e to to .. to + n - 1 (the ranges may
+// overlap), each store through the barrier, with a budget step per MOVE_RUN elements.
 constexpr uint64_t MOVE_RUN = 4096;
 bool move_run(Realm* realm, gc::GcVec* e, uint64_t from, uint64_t to, uint64_t n) {
-    if (from > to) {
-        for (uint64_t i = 0; i < n; i++) {
-            if ((i & (MOVE_RUN - 1)) == MOVE_RUN - 1 && interp::step(realm, *realm->ctx) == 0) return false;
-            gc::vec_set(e, to + i, gc::vec_get(e, from + i));
+    if (n == 0 || from == to) return true;
+    for (uint64_t done = 0; done < n;) {
+        const uint64_t m = n - done < MOVE_RUN ? n - done : MOVE_RUN;
+        // Storage is re-read per run: nothing here allocates, but the budget step may.
+        uint64_t* d = e->data + e->head;
+        if (from > to) {
+            for (uint64_t i = done; i < done + m; i++) gc::set(e->data, &d[to + i], d[from + i]);
+        } else {
+            for (uint64_t i = n - done; i > n - done - m; i--) gc::set(e->data, &d[to + i - 1], d[from + i - 1]);
         }
-    } else if (from < to) {
-        for (uint64_t i = n; i > 0; i--) {
-            if ((i & (MOVE_RUN - 1)) == 0 && interp::step(realm, *realm->ctx) == 0) return false;
-            gc::vec_set(e, to + i - 1, gc::vec_get(e, from + i - 1));
-        }
+        done += m;
+        if (done < n && interp::step(realm, *realm->ctx) == 0) return false;
     }
     return true;
 }
