@@ -247,6 +247,20 @@ Result<uint64_t> add_values(Realm* realm, uint64_t a, uint64_t b) {
     uint64_t undef = val::realm_undefined(realm);
     if (val::is_smi(a) && val::is_smi(b)) return smi_or_num(realm, val::smi_int(a) + val::smi_int(b));
     if (val::is_number(a) && val::is_number(b)) return num(realm, val::num_value(a) + val::num_value(b));
+    // Strings and numbers are their own primitives: text building skips the conversions' calls.
+    const bool sa = val::is_string(a), sb = val::is_string(b);
+    if (sa && (sb || val::is_number(b))) {
+        Result<uint64_t> t = sb ? Result<uint64_t>{STATUS_OK, b} : to_string(realm, b);
+        if (!t.ok()) return {t.status, undef};
+        Result<JsStr*> s = val::str_concat(realm, val::as_str(a), val::as_str(t.value));
+        return {s.status, val::as_value(s.value)};
+    }
+    if (sb && val::is_number(a)) {
+        Result<uint64_t> t = to_string(realm, a);
+        if (!t.ok()) return {t.status, undef};
+        Result<JsStr*> s = val::str_concat(realm, val::as_str(t.value), val::as_str(b));
+        return {s.status, val::as_value(s.value)};
+    }
     Result<uint64_t> pa = to_primitive(realm, a, HINT_DEFAULT);
     if (!pa.ok() || abrupt(realm)) return {pa.status, undef};
     Result<uint64_t> pb = to_primitive(realm, b, HINT_DEFAULT);
