@@ -178,6 +178,12 @@ bool str_equal(Value a, Value b) {
     const Unit* p = units_slots(x->units);
     const Unit* q = units_slots(y->units);
     if (p == q) return true;
+    // Short strings (names, typeof texts, single units) compare in line rather than through a call.
+    if (x->len <= 8) {
+        for (uint64_t i = 0; i < x->len; i++)
+            if (p[i] != q[i]) return false;
+        return true;
+    }
     return __builtin_memcmp(p, q, x->len * sizeof(Unit)) == 0;
 }
 
@@ -317,6 +323,7 @@ Result<JsStr*> str_from_ast(Realm* realm, uint32_t offset, uint64_t length) {
             }
         }
     }
+    (void)str_hash(as_value(r.value));  // literals are compared often (typeof tests, switch cases)
     uint32_t s = gc::map_put(realm->ast_strings, key, as_value(r.value));
     if (s != STATUS_OK) return {s, nullptr};
     return r;
@@ -343,7 +350,10 @@ Result<JsStr*> cached_build(uint64_t n, F c) {
     for (uint64_t i = 0; i < n; i++) slot[i] = Unit(c(i));
     slot[n] = 0;
     b.value->len = n + 1;
-    return str_with_units(b.value, n);
+    Result<JsStr*> r = str_with_units(b.value, n);
+    // Hashed once, so that comparisons with a string of another text can stop at the hashes.
+    if (r.ok()) (void)str_hash(as_value(r.value));
+    return r;
 }
 
 // Slot i of the realm's cache, made by make() the first time.
