@@ -699,7 +699,7 @@ uint32_t append_capped(Realm* realm, JsStr* out, JsStr* s) {
 Result<uint64_t> array_join(Realm* realm, Value o, uint64_t len, Value sep_arg) {
     Value sep_v;
     if (val::is_undefined(sep_arg)) {
-        Result<JsStr*> c = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(","), 1);
+        Result<JsStr*> c = val::str_of_unit(realm, ',');
         if (!c.ok()) return {c.status, 0};
         sep_v = val::as_value(c.value);
     } else {
@@ -790,8 +790,20 @@ Result<uint64_t> array_search(Realm* realm, Value o, uint64_t len, Args* args, b
     Result<uint64_t> from = rel_index(realm, arg(realm, args, 1), len, 0);
     if (bad(realm, from.status)) return quit(realm, from.status);
     bool checked = false;
+    // A stored element of an array without own named properties is a plain data element: it is
+    // read straight from the vector (the comparisons run no script, so the array stays as it is).
+    JsObj* a = val::as_obj(o);
+    const bool stored = a != nullptr && a->cls == val::CLS_ARRAY && val::obj_key_count(a) == 0;
     for (uint64_t k = from.value; k < len; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
+        if (stored && k < val::elems_len(a)) {
+            const Value v = gc::vec_get(a->elems, k);
+            if (!val::is_gap(v)) {
+                if (includes && interp::same_value_zero(realm, v, target)) return {STATUS_OK, val::realm_bool(realm, 1)};
+                if (!includes && interp::strict_equals(realm, v, target)) return answer_num(realm, double(k));
+                continue;
+            }
+        }
         if (rest_absent(realm, o, k, &checked)) {
             if (includes && val::is_undefined(target)) return {STATUS_OK, val::realm_bool(realm, 1)};
             break;

@@ -256,6 +256,21 @@ TEST_F(ArrayBuiltins, SpliceAndUnshiftMoveElementsAsTheStepByStepMovesDo) {
     for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
 }
 
+TEST_F(ArrayBuiltins, SearchesReadStoredElementsAndAskThePrototypesForHoles) {
+    const Case cases[] = {
+        {"var a = [1, 2, NaN, '3', , undefined, 0];\n"
+         "print(a.indexOf(2), a.indexOf(NaN), a.includes(NaN), a.indexOf('3'), a.indexOf(undefined), a.indexOf(-0),\n"
+         "  a.indexOf(1, 1), a.indexOf(0, -1));",
+         "1 -1 true 3 5 6 -1 6\n"},
+        {"var a = [0, , 2]; Array.prototype[1] = 'h'; print(a.indexOf('h'), a.includes('h')); delete Array.prototype[1];",
+         "1 true\n"},
+        {"var b = [1, 2, 3]; Object.defineProperty(b, 1, {get: function () { print('get'); return 9; }});\n"
+         "print(b.indexOf(9), b.includes(3));",
+         "get\nget\n1 true\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
+}
+
 TEST_F(ArrayBuiltins, WritesHonourPrototypeSettersAndReadOnlyIndexes) {
     const Case cases[] = {
         {"var log = '';\n"
