@@ -406,24 +406,27 @@ bool moves_direct(Realm* realm, JsObj* a, uint64_t first, uint64_t len, uint64_t
     return !long_run && tail_empty(realm, val::as_value(a));
 }
 
-// Moves elements from .. from + n - 1 of element vector e to to .. to + n - 1 (the ranges may
-// overlap), each store through the barrier, with a budget step per MOVE_RUN elements.
+// One budget step per MOVE_RUN elements a direct move will touch, taken before anything moves:
+// a step may pause, and the moves then run as one piece on the state the checks saw. False once
+// the budget has run out.
 constexpr uint64_t MOVE_RUN = 4096;
-bool move_run(Realm* realm, gc::GcVec* e, uint64_t from, uint64_t to, uint64_t n) {
-    if (n == 0 || from == to) return true;
-    for (uint64_t done = 0; done < n;) {
-        const uint64_t m = n - done < MOVE_RUN ? n - done : MOVE_RUN;
-        // Storage is re-read per run: nothing here allocates, but the budget step may.
-        uint64_t* d = e->data + e->head;
-        if (from > to) {
-            for (uint64_t i = done; i < done + m; i++) gc::set(e->data, &d[to + i], d[from + i]);
-        } else {
-            for (uint64_t i = n - done; i > n - done - m; i--) gc::set(e->data, &d[to + i - 1], d[from + i - 1]);
-        }
-        done += m;
-        if (done < n && interp::step(realm, *realm->ctx) == 0) return false;
+bool charge_moves(Realm* realm, uint64_t n) {
+    for (uint64_t k = MOVE_RUN; k <= n; k += MOVE_RUN) {
+        if (interp::step(realm, *realm->ctx) == 0) return false;
     }
     return true;
+}
+
+// Moves elements from .. from + n - 1 of element vector e to to .. to + n - 1 (the ranges may
+// overlap), each store through the barrier. At most DENSE_LIMIT elements, no call out.
+void move_run(gc::GcVec* e, uint64_t from, uint64_t to, uint64_t n) {
+    if (n == 0 || from == to) return;
+    uint64_t* d = e->data + e->head;
+    if (from > to) {
+        for (uint64_t i = 0; i < n; i++) gc::set(e->data, &d[to + i], d[from + i]);
+    } else {
+        for (uint64_t i = n; i > 0; i--) gc::set(e->data, &d[to + i - 1], d[from + i - 1]);
+    }
 }
 
 Result<uint64_t> array_shift(Realm* realm, Value o, uint64_t len) {
@@ -457,10 +460,11 @@ Result<uint64_t> array_unshift(Realm* realm, Value o, uint64_t len, Args* args) 
     if (n > 0) {
         if (n > MAX_SAFE - len) return too_long(realm);
         JsObj* a = val::as_obj(o);
+        if (!charge_moves(realm, len)) return quit(realm, STATUS_OK);
         if (moves_direct(realm, a, 0, len, len + n)) {
             Result<bool> e = val::elems_ensure(realm, a, len + n);
             if (!e.ok()) return {e.status, 0};
-            if (!move_run(realm, a->elems, 0, n, len)) return quit(realm, STATUS_OK);
+            move_run(a->elems, 0, n, len);
             for (uint64_t j = 0; j < n; j++) gc::vec_set(a->elems, j, arg(realm, args, j));
             a->length = len + n;
             return answer_num(realm, double(len + n));
@@ -501,6 +505,7 @@ Result<uint64_t> array_splice(Realm* realm, Value o, uint64_t len, Args* args) {
     if (!a.ok()) return {a.status, 0};
     JsObj* self = val::as_obj(o);
     const uint64_t new_len = len - dc + items;
+    if (!charge_moves(realm, rest)) return quit(realm, STATUS_OK);
     if (moves_direct(realm, self, s, len, new_len)) {
         // Nothing can observe the order of the moves: the elements move inside the vector.
         for (uint64_t k = 0; k < dc; k++) {
@@ -515,7 +520,7 @@ Result<uint64_t> array_splice(Realm* realm, Value o, uint64_t len, Args* args) {
             Result<bool> e = val::elems_ensure(realm, self, new_len);
             if (!e.ok()) return {e.status, 0};
         }
-        if (!move_run(realm, self->elems, s + dc, s + items, len - s - dc)) return quit(realm, STATUS_OK);
+        move_run(self->elems, s + dc, s + items, len - s - dc);
         if (items < dc) gc::vec_truncate(self->elems, new_len);
         for (uint64_t i = 0; i < items; i++) gc::vec_set(self->elems, s + i, arg(realm, args, i + 2));
         self->length = new_len;
@@ -792,11 +797,12 @@ Result<uint64_t> array_search(Realm* realm, Value o, uint64_t len, Args* args, b
     bool checked = false;
     // A stored element of an array without own named properties is a plain data element: it is
     // read straight from the vector (the comparisons run no script, so the array stays as it is).
+    // Checked at every index: a prototype's getter for a hole may have changed the array.
     JsObj* a = val::as_obj(o);
-    const bool stored = a != nullptr && a->cls == val::CLS_ARRAY && val::obj_key_count(a) == 0;
+    const bool array = a != nullptr && a->cls == val::CLS_ARRAY;
     for (uint64_t k = from.value; k < len; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
-        if (stored && k < val::elems_len(a)) {
+        if (array && k < val::elems_len(a) && val::obj_key_count(a) == 0) {
             const Value v = gc::vec_get(a->elems, k);
             if (!val::is_gap(v)) {
                 if (includes && interp::same_value_zero(realm, v, target)) return {STATUS_OK, val::realm_bool(realm, 1)};
