@@ -410,7 +410,9 @@ bool moves_direct(Realm* realm, JsObj* a, uint64_t first, uint64_t len, uint64_t
 // a step may pause, and the moves then run as one piece on the state the checks saw. False once
 // the budget has run out.
 constexpr uint64_t MOVE_RUN = 4096;
-bool charge_moves(Realm* realm, uint64_t n) {
+bool charge_moves(Realm* realm, JsObj* a, uint64_t n) {
+    // Only a dense array can take the direct moves; any other receiver takes its steps as it goes.
+    if (a == nullptr || a->cls != val::CLS_ARRAY || n >= val::DENSE_LIMIT) return true;
     for (uint64_t k = MOVE_RUN; k <= n; k += MOVE_RUN) {
         if (interp::step(realm, *realm->ctx) == 0) return false;
     }
@@ -460,7 +462,7 @@ Result<uint64_t> array_unshift(Realm* realm, Value o, uint64_t len, Args* args) 
     if (n > 0) {
         if (n > MAX_SAFE - len) return too_long(realm);
         JsObj* a = val::as_obj(o);
-        if (!charge_moves(realm, len)) return quit(realm, STATUS_OK);
+        if (!charge_moves(realm, a, len)) return quit(realm, STATUS_OK);
         if (moves_direct(realm, a, 0, len, len + n)) {
             Result<bool> e = val::elems_ensure(realm, a, len + n);
             if (!e.ok()) return {e.status, 0};
@@ -505,7 +507,7 @@ Result<uint64_t> array_splice(Realm* realm, Value o, uint64_t len, Args* args) {
     if (!a.ok()) return {a.status, 0};
     JsObj* self = val::as_obj(o);
     const uint64_t new_len = len - dc + items;
-    if (!charge_moves(realm, rest)) return quit(realm, STATUS_OK);
+    if (!charge_moves(realm, self, rest)) return quit(realm, STATUS_OK);
     if (moves_direct(realm, self, s, len, new_len)) {
         // Nothing can observe the order of the moves: the elements move inside the vector.
         for (uint64_t k = 0; k < dc; k++) {
