@@ -367,6 +367,70 @@ uint32_t move_index(Realm* realm, Value o, uint64_t from, uint64_t to) {
     return delete_index(realm, o, to).status;
 }
 
+// True when no object on a's prototype chain can answer indexes from .. to - 1, which a write past
+// the end of a consults (the proof array_write makes for one index).
+constexpr uint64_t GROW_CHECK_MAX = 64;
+constexpr uint64_t GAP_SCAN_MAX = 4096;
+bool chain_lacks(Realm* realm, JsObj* a, uint64_t from, uint64_t to) {
+    for (uint64_t k = from; k < to; k++) {
+        const uint64_t key = val::key_for_index_known(realm, k);
+        uint32_t depth = 0;
+        for (JsObj* p = a->proto; p != nullptr; p = p->proto) {
+            if (++depth > 64 || (p->cls != val::CLS_ORDINARY && p->cls != val::CLS_ARRAY) || k < val::elems_len(p))
+                return false;
+            if (key != 0 && val::obj_get_own(p, key) != nullptr) return false;
+        }
+    }
+    return true;
+}
+
+// True when splice and unshift may move a's elements inside its vector, with the result of the
+// element-by-element moves: a plain dense array of length len (a conversion of the arguments may
+// have changed it) where either no element from `first` on is a hole, so that no read consults
+// the prototypes, and the prototypes lack the indexes the array grows into; or the prototypes
+// hold no index at all, so that a hole reads as absent and moves as a hole.
+bool moves_direct(Realm* realm, JsObj* a, uint64_t first, uint64_t len, uint64_t new_len) {
+    if (!plain_dense(a) || a->length != len || new_len >= val::DENSE_LIMIT) return false;
+    // The scan for holes grows with the array, the walk over the prototypes' keys is a fixed
+    // (and much larger) cost: only a long array asks the prototypes first.
+    const bool long_run = len - first > GAP_SCAN_MAX;
+    if (long_run && tail_empty(realm, val::as_value(a))) return true;
+    bool holes = false;
+    if (first < len) {
+        // Small integers, most elements, are told apart without reading a record.
+        const uint64_t* d = a->elems->data + a->elems->head;
+        for (uint64_t k = first; k < len && !holes; k++) holes = !val::is_smi(d[k]) && val::is_gap(d[k]);
+    }
+    if (!holes && (new_len <= len || (new_len - len <= GROW_CHECK_MAX && chain_lacks(realm, a, len, new_len))))
+        return true;
+    return !long_run && tail_empty(realm, val::as_value(a));
+}
+
+// One budget step per MOVE_RUN elements a direct move will touch, taken before anything moves:
+// a step may pause, and the moves then run as one piece on the state the checks saw. False once
+// the budget has run out.
+constexpr uint64_t MOVE_RUN = 4096;
+bool charge_moves(Realm* realm, JsObj* a, uint64_t n) {
+    // Only a dense array can take the direct moves; any other receiver takes its steps as it goes.
+    if (a == nullptr || a->cls != val::CLS_ARRAY || n >= val::DENSE_LIMIT) return true;
+    for (uint64_t k = MOVE_RUN; k <= n; k += MOVE_RUN) {
+        if (interp::step(realm, *realm->ctx) == 0) return false;
+    }
+    return true;
+}
+
+// Moves elements from .. from + n - 1 of element vector e to to .. to + n - 1 (the ranges may
+// overlap), each store through the barrier. At most DENSE_LIMIT elements, no call out.
+void move_run(gc::GcVec* e, uint64_t from, uint64_t to, uint64_t n) {
+    if (n == 0 || from == to) return;
+    uint64_t* d = e->data + e->head;
+    if (from > to) {
+        for (uint64_t i = 0; i < n; i++) gc::set(e->data, &d[to + i], d[from + i]);
+    } else {
+        for (uint64_t i = n; i > 0; i--) gc::set(e->data, &d[to + i - 1], d[from + i - 1]);
+    }
+}
+
 Result<uint64_t> array_shift(Realm* realm, Value o, uint64_t len) {
     if (len == 0) {
         Result<uint8_t> r = set_length(realm, o, 0);
@@ -397,6 +461,16 @@ Result<uint64_t> array_unshift(Realm* realm, Value o, uint64_t len, Args* args) 
     const uint64_t n = nargs(args);
     if (n > 0) {
         if (n > MAX_SAFE - len) return too_long(realm);
+        JsObj* a = val::as_obj(o);
+        if (!charge_moves(realm, a, len)) return quit(realm, STATUS_OK);
+        if (moves_direct(realm, a, 0, len, len + n)) {
+            Result<bool> e = val::elems_ensure(realm, a, len + n);
+            if (!e.ok()) return {e.status, 0};
+            move_run(a->elems, 0, n, len);
+            for (uint64_t j = 0; j < n; j++) gc::vec_set(a->elems, j, arg(realm, args, j));
+            a->length = len + n;
+            return answer_num(realm, double(len + n));
+        }
         for (uint64_t k = len, i = 0; k > 0; k--, i++) {
             if (!tick(realm, i)) return quit(realm, STATUS_OK);
             uint32_t st = move_index(realm, o, k - 1, k - 1 + n);
@@ -431,6 +505,29 @@ Result<uint64_t> array_splice(Realm* realm, Value o, uint64_t len, Args* args) {
     if (double(dc) > MAX_ARRAY_LEN) return fail(realm, interp::ERR_RANGE, "Invalid array length");
     Result<JsObj*> a = val::array_new(realm);
     if (!a.ok()) return {a.status, 0};
+    JsObj* self = val::as_obj(o);
+    const uint64_t new_len = len - dc + items;
+    if (!charge_moves(realm, self, rest)) return quit(realm, STATUS_OK);
+    if (moves_direct(realm, self, s, len, new_len)) {
+        // Nothing can observe the order of the moves: the elements move inside the vector.
+        for (uint64_t k = 0; k < dc; k++) {
+            Value v = gc::vec_get(self->elems, s + k);
+            if (val::is_gap(v)) continue;
+            uint32_t st = out_put(realm, a.value, k, v);
+            if (st != STATUS_OK) return {st, 0};
+        }
+        Result<uint64_t> removed = out_done(realm, a.value, dc);
+        if (bad(realm, removed.status)) return quit(realm, removed.status);
+        if (items > dc) {
+            Result<bool> e = val::elems_ensure(realm, self, new_len);
+            if (!e.ok()) return {e.status, 0};
+        }
+        move_run(self->elems, s + dc, s + items, len - s - dc);
+        if (items < dc) gc::vec_truncate(self->elems, new_len);
+        for (uint64_t i = 0; i < items; i++) gc::vec_set(self->elems, s + i, arg(realm, args, i + 2));
+        self->length = new_len;
+        return removed;
+    }
     bool checked = false;
     for (uint64_t k = 0; k < dc; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
@@ -609,7 +706,7 @@ uint32_t append_capped(Realm* realm, JsStr* out, JsStr* s) {
 Result<uint64_t> array_join(Realm* realm, Value o, uint64_t len, Value sep_arg) {
     Value sep_v;
     if (val::is_undefined(sep_arg)) {
-        Result<JsStr*> c = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(","), 1);
+        Result<JsStr*> c = val::str_of_unit(realm, ',');
         if (!c.ok()) return {c.status, 0};
         sep_v = val::as_value(c.value);
     } else {
@@ -700,8 +797,21 @@ Result<uint64_t> array_search(Realm* realm, Value o, uint64_t len, Args* args, b
     Result<uint64_t> from = rel_index(realm, arg(realm, args, 1), len, 0);
     if (bad(realm, from.status)) return quit(realm, from.status);
     bool checked = false;
+    // A stored element of an array without own named properties is a plain data element: it is
+    // read straight from the vector (the comparisons run no script, so the array stays as it is).
+    // Checked at every index: a prototype's getter for a hole may have changed the array.
+    JsObj* a = val::as_obj(o);
+    const bool array = a != nullptr && a->cls == val::CLS_ARRAY;
     for (uint64_t k = from.value; k < len; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
+        if (array && k < val::elems_len(a) && val::obj_key_count(a) == 0) {
+            const Value v = gc::vec_get(a->elems, k);
+            if (!val::is_gap(v)) {
+                if (includes && interp::same_value_zero(realm, v, target)) return {STATUS_OK, val::realm_bool(realm, 1)};
+                if (!includes && interp::strict_equals(realm, v, target)) return answer_num(realm, double(k));
+                continue;
+            }
+        }
         if (rest_absent(realm, o, k, &checked)) {
             if (includes && val::is_undefined(target)) return {STATUS_OK, val::realm_bool(realm, 1)};
             break;

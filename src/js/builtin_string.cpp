@@ -42,6 +42,11 @@ bool given(Realm* realm, Args* args, uint64_t i) { return i < nargs(args) && !va
 
 // ToIntegerOrInfinity as a double; *ok false after a throw or a failed allocation (status in *st).
 double integer_arg(Realm* realm, Value v, uint32_t* st, bool* ok) {
+    if (val::is_smi(v)) {
+        *st = STATUS_OK;
+        *ok = true;
+        return double(val::smi_int(v));
+    }
     Result<uint64_t> r = interp::to_integer(realm, v);
     *st = r.status;
     *ok = !bad(realm, r.status);
@@ -127,12 +132,7 @@ bool units_equal(Value s, uint64_t at, Value p) {
     return true;
 }
 
-Result<uint64_t> unit_string(Realm* realm, uint32_t unit) {
-    Result<JsStr*> r = val::str_new(realm);
-    if (!r.ok()) return {r.status, 0};
-    uint32_t st = val::str_push(r.value, unit);
-    return {st, val::as_value(r.value)};
-}
+Result<uint64_t> unit_string(Realm* realm, uint32_t unit) { return str_answer(val::str_of_unit(realm, unit)); }
 
 // The prototype of an object made by `new` with this new.target (ECMA-262 GetPrototypeFromConstructor).
 Result<JsObj*> proto_for(Realm* realm, uint64_t nt, JsObj* dflt) {
@@ -163,13 +163,33 @@ Result<uint64_t> string_ctor(Realm* realm, Args* args, uint64_t nt) {
     return w;
 }
 
+// ToUint16 of a code argument; small integers, the common case, skip the conversion.
+Result<uint32_t> code_unit_arg(Realm* realm, Value v) {
+    if (val::is_smi(v)) return {STATUS_OK, uint32_t(uint64_t(val::smi_int(v)) & 0xFFFF)};
+    Result<uint64_t> n = interp::to_number(realm, v);
+    if (bad(realm, n.status)) return {n.status, 0};
+    return {STATUS_OK, uint32_t(interp::f64_to_uint16(f64(n.value)))};
+}
+
 Result<uint64_t> from_char_code(Realm* realm, Args* args) {
+    const uint64_t n = nargs(args);
+    if (n == 1) {
+        Result<uint32_t> u = code_unit_arg(realm, arg(realm, args, 0));
+        if (bad(realm, u.status)) return quit(realm, u.status);
+        return unit_string(realm, u.value);
+    }
     Result<JsStr*> out = val::str_new(realm);
     if (!out.ok()) return {out.status, 0};
-    for (uint64_t i = 0; i < nargs(args); i++) {
-        Result<uint64_t> n = interp::to_number(realm, arg(realm, args, i));
-        if (bad(realm, n.status)) return quit(realm, n.status);
-        uint32_t st = val::str_push(out.value, uint32_t(interp::f64_to_uint16(f64(n.value))));
+    if (n == 0) return {STATUS_OK, val::as_value(out.value)};
+    // One block of the final size (fromCharCode.apply passes whole arrays).
+    if (n > val::STR_MAX_LEN) return too_long(realm);
+    Result<val::Units*> room = val::units_room(nullptr, n);
+    if (!room.ok()) return {room.status, 0};
+    gc::set(out.value, &out.value->units, room.value);
+    for (uint64_t i = 0; i < n; i++) {
+        Result<uint32_t> u = code_unit_arg(realm, arg(realm, args, i));
+        if (bad(realm, u.status)) return quit(realm, u.status);
+        uint32_t st = val::str_push(out.value, u.value);
         if (st != STATUS_OK) return {st, 0};
     }
     return {STATUS_OK, val::as_value(out.value)};

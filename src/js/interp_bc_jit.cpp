@@ -398,10 +398,8 @@ constexpr uint64_t MATH_ABS = 0, MATH_FLOOR = 1, MATH_CEIL = 2, MATH_SQRT = 5, M
 
 // The one-unit string the String built-ins make.
 Result<uint64_t> einheit_text(Realm* realm, uint32_t unit) {
-    Result<val::JsStr*> r = val::str_new(realm);
-    if (!r.ok()) return {r.status, 0};
-    const uint32_t st = val::str_push(r.value, unit);
-    return {st, val::as_value(r.value)};
+    Result<val::JsStr*> r = val::str_of_unit(realm, unit);
+    return {r.status, val::as_value(r.value)};
 }
 
 // A number word's value; false for any other word (its conversion could run script).

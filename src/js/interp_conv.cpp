@@ -25,6 +25,11 @@ Result<uint64_t> new_ascii(Realm* realm, const char* s, uint64_t n) {
 
 uint64_t empty_str(Realm* realm) { return val::as_value(val::str_empty(realm)); }
 
+Result<uint64_t> text(Realm* realm, uint32_t which) {
+    Result<JsStr*> r = val::str_of_text(realm, which);
+    return {r.status, val::as_value(r.value)};
+}
+
 }  // namespace
 
 bool to_boolean(Realm*, uint64_t v) {
@@ -211,15 +216,9 @@ Result<uint64_t> string_to_number(Realm*, uint64_t str) {
 
 Result<uint64_t> number_to_string(Realm* realm, double x) {
     if (x >= -max_safe_f64() && x <= max_safe_f64() && math::trunc(x) == x) {
-        char digits[24];
-        uint64_t m = uint64_t(x < 0 ? -x : x);
-        uint64_t n = sizeof(digits);
-        do {
-            digits[--n] = char('0' + m % 10);
-            m /= 10;
-        } while (m != 0);
-        if (x < 0) digits[--n] = '-';
-        return new_ascii(realm, digits + n, sizeof(digits) - n);
+        // Small integers answer the realm's shared texts: indexes and counters turn into strings a lot.
+        Result<JsStr*> s = val::str_of_int(realm, int64_t(x));
+        return {s.status, val::as_value(s.value)};
     }
     Buf b;
     mem::buf_new(b);
@@ -239,9 +238,9 @@ Result<uint64_t> to_string(Realm* realm, uint64_t v) {
     switch (val::val_tag(v)) {
         case val::TAG_NUMBER: return number_to_string(realm, val::num_value(v));
         case val::TAG_UNDEFINED:
-        case val::TAG_GAP: return new_ascii(realm, "undefined", 9);
-        case val::TAG_NULL: return new_ascii(realm, "null", 4);
-        case val::TAG_BOOL: return val::bool_value(v) ? new_ascii(realm, "true", 4) : new_ascii(realm, "false", 5);
+        case val::TAG_GAP: return text(realm, val::STR_TEXT_UNDEFINED);
+        case val::TAG_NULL: return text(realm, val::STR_TEXT_NULL);
+        case val::TAG_BOOL: return text(realm, val::bool_value(v) ? val::STR_TEXT_TRUE : val::STR_TEXT_FALSE);
         case val::TAG_STRING: return {STATUS_OK, v};
         case val::TAG_SYMBOL: {
             Result<uint64_t> t = throw_type_here(realm, "Cannot convert a Symbol to a string", 33);

@@ -46,13 +46,6 @@ bool bigint_same(Realm* realm, uint64_t a, uint64_t b) {
     return true;
 }
 
-Result<uint64_t> new_ascii(Realm* realm, const char* s) {
-    uint64_t n = 0;
-    while (s[n] != 0) n++;
-    Result<JsStr*> r = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(s), n);
-    return {r.status, val::as_value(r.value)};
-}
-
 // The BigInt 0 or 1 of a boolean.
 Result<uint64_t> bigint_of_bool(Realm* realm, uint64_t b) {
     return realm->ctx->bigint->bi_from_u64(realm, val::bool_value(b) ? 1 : 0, 0);
@@ -254,6 +247,20 @@ Result<uint64_t> add_values(Realm* realm, uint64_t a, uint64_t b) {
     uint64_t undef = val::realm_undefined(realm);
     if (val::is_smi(a) && val::is_smi(b)) return smi_or_num(realm, val::smi_int(a) + val::smi_int(b));
     if (val::is_number(a) && val::is_number(b)) return num(realm, val::num_value(a) + val::num_value(b));
+    // Strings and numbers are their own primitives: text building skips the conversions' calls.
+    const bool sa = val::is_string(a), sb = val::is_string(b);
+    if (sa && (sb || val::is_number(b))) {
+        Result<uint64_t> t = sb ? Result<uint64_t>{STATUS_OK, b} : to_string(realm, b);
+        if (!t.ok()) return {t.status, undef};
+        Result<JsStr*> s = val::str_concat(realm, val::as_str(a), val::as_str(t.value));
+        return {s.status, val::as_value(s.value)};
+    }
+    if (sb && val::is_number(a)) {
+        Result<uint64_t> t = to_string(realm, a);
+        if (!t.ok()) return {t.status, undef};
+        Result<JsStr*> s = val::str_concat(realm, val::as_str(t.value), val::as_str(b));
+        return {s.status, val::as_value(s.value)};
+    }
     Result<uint64_t> pa = to_primitive(realm, a, HINT_DEFAULT);
     if (!pa.ok() || abrupt(realm)) return {pa.status, undef};
     Result<uint64_t> pb = to_primitive(realm, b, HINT_DEFAULT);
@@ -280,16 +287,20 @@ Result<uint64_t> add_values(Realm* realm, uint64_t a, uint64_t b) {
 }
 
 Result<uint64_t> js_typeof(Realm* realm, uint64_t v) {
+    uint32_t t;
     switch (val::val_tag(v)) {
-        case val::TAG_NULL: return new_ascii(realm, "object");
-        case val::TAG_BOOL: return new_ascii(realm, "boolean");
-        case val::TAG_NUMBER: return new_ascii(realm, "number");
-        case val::TAG_BIGINT: return new_ascii(realm, "bigint");
-        case val::TAG_STRING: return new_ascii(realm, "string");
-        case val::TAG_SYMBOL: return new_ascii(realm, "symbol");
-        case val::TAG_OBJECT: return new_ascii(realm, val::is_callable(v) ? "function" : "object");
-        default: return new_ascii(realm, "undefined");
+        case val::TAG_NULL: t = val::STR_TEXT_OBJECT; break;
+        case val::TAG_BOOL: t = val::STR_TEXT_BOOLEAN; break;
+        case val::TAG_NUMBER: t = val::STR_TEXT_NUMBER; break;
+        case val::TAG_BIGINT: t = val::STR_TEXT_BIGINT; break;
+        case val::TAG_STRING: t = val::STR_TEXT_STRING; break;
+        case val::TAG_SYMBOL: t = val::STR_TEXT_SYMBOL; break;
+        case val::TAG_OBJECT: t = val::is_callable(v) ? val::STR_TEXT_FUNCTION : val::STR_TEXT_OBJECT; break;
+        default: t = val::STR_TEXT_UNDEFINED; break;
     }
+    // The realm's shared texts: typeof runs in hot comparisons and must not make a string each time.
+    Result<JsStr*> r = val::str_of_text(realm, t);
+    return {r.status, val::as_value(r.value)};
 }
 
 bool is_array(uint64_t v) {

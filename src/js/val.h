@@ -342,6 +342,7 @@ struct Realm {
     gc::GcVec* num_lits;      // number-literal slot of the AstStore -> its box (0 = none), for one store
     gc::GcVec* hoist_plans;   // the tree evaluator's hoisting plans of function bodies (plain words), for one store
     uint64_t index_key_top;   // one past the largest array index whose key string is interned
+    gc::GcVec* small_strs;    // STR_CACHE_SLOTS strings made once and shared (0 while not made yet)
 };
 
 // Makes a realm with every field at its start value; rand is seeded from the system's random
@@ -430,6 +431,7 @@ bool str_am_ende(const JsStr* s);
 uint64_t str_hash(Value v);
 bool str_equal(Value a, Value b);
 int32_t str_compare(Value a, Value b);
+// The result may be left or right itself when the other is empty: never append to it in place.
 Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right);
 Result<JsStr*> str_slice(Realm* realm, Value s, uint64_t start, uint64_t end);
 // The first n units of s (clamped to its length) as a string sharing s's block, which it keeps
@@ -442,6 +444,21 @@ Result<JsStr*> str_from_utf16(Realm* realm, const Unit* units, uint64_t count);
 // A string literal of the realm's AstStore, the same record for the same offset and length.
 Result<JsStr*> str_from_ast(Realm* realm, uint32_t offset, uint64_t length);
 Result<JsStr*> str_of_name(Realm* realm, uint32_t name_id);
+
+// Strings the realm makes once and hands out again: the one-unit strings below STR_UNIT_CACHE, the
+// fixed texts STR_TEXT_*, and the decimal texts of the integers 0 .. STR_INT_CACHE - 1. Their blocks
+// hold one unit past their end, so that no concatenation extends them in place (a shared string's
+// block would otherwise grow and stay reachable from the realm for good).
+constexpr uint64_t STR_UNIT_CACHE = 256;
+constexpr uint32_t STR_TEXT_UNDEFINED = 0, STR_TEXT_NULL = 1, STR_TEXT_TRUE = 2, STR_TEXT_FALSE = 3,
+                   STR_TEXT_OBJECT = 4, STR_TEXT_BOOLEAN = 5, STR_TEXT_NUMBER = 6, STR_TEXT_BIGINT = 7,
+                   STR_TEXT_STRING = 8, STR_TEXT_SYMBOL = 9, STR_TEXT_FUNCTION = 10, STR_TEXT_COUNT = 11;
+constexpr uint64_t STR_INT_CACHE = 1024;
+constexpr uint64_t STR_CACHE_SLOTS = STR_UNIT_CACHE + STR_TEXT_COUNT + STR_INT_CACHE;
+Result<JsStr*> str_of_unit(Realm* realm, uint32_t unit);
+Result<JsStr*> str_of_text(Realm* realm, uint32_t which);
+// The decimal text of i (|i| < 2^63).
+Result<JsStr*> str_of_int(Realm* realm, int64_t i);
 
 inline uint64_t units_len(const Units* u) { return u ? u->len : 0; }
 inline uint64_t units_cap(const Units* u) { return u ? u->cap : 0; }

@@ -120,6 +120,9 @@ Result<Realm*> realm_new() {
     realm->ucd = ucd::shared_table();
 
     if (!fresh_map(realm, &Realm::modules, gc::MAP_VAL_REF)) return {STATUS_NO_MEMORY, nullptr};
+    Result<gc::GcVec*> small = zero_vec(STR_CACHE_SLOTS);
+    if (!small.ok()) return {small.status, nullptr};
+    gc::set(realm, &realm->small_strs, small.value);
     Result<JsStr*> empty = str_new(realm);
     if (!empty.ok()) return {empty.status, nullptr};
     gc::set(realm, &realm->empty_str, empty.value);

@@ -178,6 +178,12 @@ bool str_equal(Value a, Value b) {
     const Unit* p = units_slots(x->units);
     const Unit* q = units_slots(y->units);
     if (p == q) return true;
+    // Short strings (names, typeof texts, single units) compare in line rather than through a call.
+    if (x->len <= 8) {
+        for (uint64_t i = 0; i < x->len; i++)
+            if (p[i] != q[i]) return false;
+        return true;
+    }
     return __builtin_memcmp(p, q, x->len * sizeof(Unit)) == 0;
 }
 
@@ -198,6 +204,10 @@ int32_t str_compare(Value a, Value b) {
 Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
     uint64_t na = left ? left->len : 0, nb = right ? right->len : 0;
     if (nb > STR_MAX_LEN || na > STR_MAX_LEN - nb) return {STATUS_NO_MEMORY, nullptr};
+    // An empty side answers the other string itself: no caller appends to a concatenation's result
+    // in place.
+    if (nb == 0 && left != nullptr) return {STATUS_OK, left};
+    if (na == 0 && right != nullptr) return {STATUS_OK, right};
     if (na > 0 && str_am_ende(left)) {
         // The result extends left's block; left keeps its own length, so its content stays.
         Result<JsStr*> r = str_with_units(nullptr, 0);
@@ -227,6 +237,9 @@ Result<JsStr*> str_slice(Realm* realm, Value v, uint64_t start, uint64_t end) {
     if (!s) return str_new(realm);
     if (end > s->len) end = s->len;
     if (start >= end) return str_new(realm);
+    // A long prefix shares the block instead of copying it (a short one copies, so that it does
+    // not keep a large block alive).
+    if (start == 0 && end >= 32 && end * 2 >= units_cap(s->units)) return str_with_units(s->units, end);
     Result<Units*> u = units_alloc(end - start);
     if (!u.ok()) return {u.status, nullptr};
     mem::mem_copy(units_slots(u.value), units_slots(s->units) + start, (end - start) * sizeof(Unit));
@@ -310,6 +323,7 @@ Result<JsStr*> str_from_ast(Realm* realm, uint32_t offset, uint64_t length) {
             }
         }
     }
+    (void)str_hash(as_value(r.value));  // literals are compared often (typeof tests, switch cases)
     uint32_t s = gc::map_put(realm->ast_strings, key, as_value(r.value));
     if (s != STATUS_OK) return {s, nullptr};
     return r;
@@ -319,6 +333,76 @@ Result<JsStr*> str_of_name(Realm* realm, uint32_t name_id) {
     const JsNames* t = realm->names;
     uint64_t n = t ? lex::names_len(*t, name_id) : 0;
     return str_build(n, [t, name_id](uint64_t i) { return uint64_t(lex::names_at(*t, name_id, i)); });
+}
+
+namespace {
+
+const char* const CACHED_TEXTS[STR_TEXT_COUNT] = {"undefined", "null",   "true",   "false",  "object",  "boolean",
+                                                  "number",    "bigint", "string", "symbol", "function"};
+
+// A string of the n units c(0) .. c(n - 1) for the realm's cache: its block keeps one unit past
+// the end (see STR_UNIT_CACHE), so it is never extended in place.
+template <class F>
+Result<JsStr*> cached_build(uint64_t n, F c) {
+    Result<Units*> b = units_alloc(n + 1);
+    if (!b.ok()) return {b.status, nullptr};
+    Unit* slot = units_slots(b.value);
+    for (uint64_t i = 0; i < n; i++) slot[i] = Unit(c(i));
+    slot[n] = 0;
+    b.value->len = n + 1;
+    Result<JsStr*> r = str_with_units(b.value, n);
+    // Hashed once, so that comparisons with a string of another text can stop at the hashes.
+    if (r.ok()) (void)str_hash(as_value(r.value));
+    return r;
+}
+
+// Slot i of the realm's cache, made by make() the first time.
+template <class F>
+Result<JsStr*> cached(Realm* realm, uint64_t i, F make) {
+    gc::GcVec* v = realm->small_strs;
+    JsStr* hit = gc::vec_get_ref<JsStr>(v, i);
+    if (hit != nullptr) return {STATUS_OK, hit};
+    Result<JsStr*> r = make();
+    if (r.ok() && i < gc::vec_len(v)) gc::vec_set(v, i, as_value(r.value));
+    return r;
+}
+
+// Decimal digits of m (at most 20) into the end of buf; answers the index of the first.
+uint64_t decimal(uint64_t m, uint8_t* buf, uint64_t end) {
+    do {
+        buf[--end] = uint8_t('0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    return end;
+}
+
+}  // namespace
+
+Result<JsStr*> str_of_unit(Realm* realm, uint32_t unit) {
+    const Unit u = Unit(unit);
+    if (u >= STR_UNIT_CACHE) return str_build(1, [u](uint64_t) { return uint64_t(u); });
+    return cached(realm, u, [u] { return cached_build(1, [u](uint64_t) { return uint64_t(u); }); });
+}
+
+Result<JsStr*> str_of_text(Realm* realm, uint32_t which) {
+    if (which >= STR_TEXT_COUNT) return str_new(realm);
+    const char* t = CACHED_TEXTS[which];
+    return cached(realm, STR_UNIT_CACHE + which, [t] {
+        return cached_build(__builtin_strlen(t), [t](uint64_t i) { return uint64_t(uint8_t(t[i])); });
+    });
+}
+
+Result<JsStr*> str_of_int(Realm* realm, int64_t i) {
+    uint8_t buf[24];
+    const uint64_t m = i < 0 ? uint64_t(0) - uint64_t(i) : uint64_t(i);
+    uint64_t at = decimal(m, buf, sizeof buf);
+    if (i >= 0 && m < STR_INT_CACHE) {
+        return cached(realm, STR_UNIT_CACHE + STR_TEXT_COUNT + m, [&buf, at] {
+            return cached_build(sizeof buf - at, [&buf, at](uint64_t k) { return uint64_t(buf[at + k]); });
+        });
+    }
+    if (i < 0) buf[--at] = '-';
+    return str_from_ascii(realm, buf + at, sizeof buf - at);
 }
 
 }  // namespace val

@@ -231,6 +231,46 @@ TEST_F(ArrayBuiltins, WritesHonourFrozenSealedAndNonExtensibleArrays) {
 
 // Index writes of the mutators look at the whole chain: a setter or a read-only property a
 // prototype holds at the index answers, as for any [[Set]]. Expected lines are node's.
+TEST_F(ArrayBuiltins, SpliceAndUnshiftMoveElementsAsTheStepByStepMovesDo) {
+    const Case cases[] = {
+        {"var a = [1, 2, 3, 4, 5]; var r = a.splice(1, 2, 'x', 'y', 'z'); print(show(r), show(a));",
+         "[2,3](2) [1,x,y,z,4,5](6)\n"},
+        {"var a = [1, 2, 3, 4, 5]; var r = a.splice(0, 4, 'q'); print(show(r), show(a));", "[1,2,3,4](4) [q,5](2)\n"},
+        {"var a = [1, 2, 3]; print(show(a.splice(-1)), show(a.splice(0, 0)), show(a.splice(5, 1, 'q')), show(a));",
+         "[3](1) [](0) [](0) [1,2,q](3)\n"},
+        // Holes move as holes while no prototype holds an index.
+        {"var b = [1, , 3, 4]; var r = b.splice(0, 2); print(show(r), show(b));", "[1,_](2) [3,4](2)\n"},
+        {"var c = [0, , 2, , 4]; c.splice(1, 1); c.unshift(9); print(show(c));", "[9,0,2,_,4](5)\n"},
+        // A prototype's index fills a hole that moves.
+        {"Array.prototype[1] = 'P'; var c = [0, , 2, 3]; var r = c.splice(0, 1);\n"
+         "print(show(r), c.hasOwnProperty(0), c[0], c.length); delete Array.prototype[1];",
+         "[0](1) true P 3\n"},
+        {"Object.prototype[2] = 'O'; var d = [0, 1, , 3]; d.unshift('u'); print(d.hasOwnProperty(3), d[3]);\n"
+         "delete Object.prototype[2];",
+         "true O\n"},
+        // An argument's conversion that shrinks the array: the moves use the length read first.
+        {"var e = [1, 2, 3, 4]; e.splice({valueOf: function () { e.length = 1; return 0; }}, 1);\n"
+         "print(show(e));",
+         "[_,_,_](3)\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
+}
+
+TEST_F(ArrayBuiltins, SearchesReadStoredElementsAndAskThePrototypesForHoles) {
+    const Case cases[] = {
+        {"var a = [1, 2, NaN, '3', , undefined, 0];\n"
+         "print(a.indexOf(2), a.indexOf(NaN), a.includes(NaN), a.indexOf('3'), a.indexOf(undefined), a.indexOf(-0),\n"
+         "  a.indexOf(1, 1), a.indexOf(0, -1));",
+         "1 -1 true 3 5 6 -1 6\n"},
+        {"var a = [0, , 2]; Array.prototype[1] = 'h'; print(a.indexOf('h'), a.includes('h')); delete Array.prototype[1];",
+         "1 true\n"},
+        {"var b = [1, 2, 3]; Object.defineProperty(b, 1, {get: function () { print('get'); return 9; }});\n"
+         "print(b.indexOf(9), b.includes(3));",
+         "get\nget\n1 true\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
+}
+
 TEST_F(ArrayBuiltins, WritesHonourPrototypeSettersAndReadOnlyIndexes) {
     const Case cases[] = {
         {"var log = '';\n"

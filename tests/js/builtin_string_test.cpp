@@ -138,6 +138,30 @@ TEST_F(StringBuiltins, UnitsAboveOneByteKeepTheirValue) {
     for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
 }
 
+// Shared one-unit strings, typeof texts and small-integer texts: building on one never changes it.
+TEST_F(StringBuiltins, SharedShortStringsStayTheSameWhenBuiltOn) {
+    const Case cases[] = {
+        {"var q = String.fromCharCode(97); q += 'b'; var r = 'abc'.charAt(0); r += 'z';\n"
+         "print(q, r, String.fromCharCode(97), 'xa'.charAt(1), String.fromCharCode(97) + 'c', 'a'.at(0).length);",
+         "ab az a a ac 1\n"},
+        {"var t = typeof 1; t += '!'; print(t, typeof 2, (typeof 3) + '?', typeof null, typeof undefined, typeof 1n,\n"
+         "  typeof Symbol(), typeof print, typeof {}, typeof true, typeof '');",
+         "number! number number? object undefined bigint symbol function object boolean string\n"},
+        {"var n = String(7); n += '0'; var m = 7 + ''; m += '1';\n"
+         "print(n, m, String(7), 1023 + '|' + 1024 + '|' + -1 + '|' + -0 + '|' + 2.5, [7, 7].join(), String(true) + 1);",
+         "70 71 7 1023|1024|-1|0|2.5 7,7 true1\n"},
+        {"print(String.fromCharCode(-1).charCodeAt(0), String.fromCharCode(65.9, 0x10042, '67').length,\n"
+         "  String.fromCharCode(65.9, 0x10042, '67'), String.fromCharCode().length, String.fromCharCode(0x100).charCodeAt(0),\n"
+         "  String.fromCharCode.apply(null, [104, 105]), 'abc'.charAt(9) === '', 'abc'.charCodeAt(1.9));",
+         "65535 3 ABC 0 256 hi true 98\n"},
+        // Prefixes share a long string's block; appending to one leaves the other as it was.
+        {"var big = 'x'.repeat(100); var p = big.slice(0, 80); p += 'y'; var s = big.substring(0, 100); s += 'z';\n"
+         "print(big.length, p.length, p.charAt(80), s.length, big === 'x'.repeat(100), ('' + big) === big, big + '' === big);",
+         "100 81 y 101 true true true\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
+}
+
 TEST_F(StringBuiltins, ResultsPastTheStringLimitThrowRangeError) {
     const char* const scripts[] = {
         "'ab'.repeat(2 ** 29 + 1);",
