@@ -163,10 +163,8 @@ bool math_on_words(uint64_t index, const uint64_t* args, uint32_t argc, double* 
 }
 
 Result<uint64_t> unit_string(Realm* realm, uint32_t unit) {
-    Result<val::JsStr*> r = val::str_new(realm);
-    if (!r.ok()) return {r.status, 0};
-    const uint32_t st = val::str_push(r.value, unit);
-    return {st, val::as_value(r.value)};
+    Result<val::JsStr*> r = val::str_of_unit(realm, unit);
+    return {r.status, r.ok() ? val::as_value(r.value) : 0};
 }
 
 }  // namespace
