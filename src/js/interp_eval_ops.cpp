@@ -138,18 +138,30 @@ bool num_operands(Realm* realm, uint32_t left, uint32_t right, val::Env* env, Nu
 bool element_leaf(Realm* realm, ast::AstRow row, val::Env* env, NumRes* out) {
     if (row[ast::AST_C] != ast::ACCESS_COMPUTED) return false;
     const AstStore& ast = *realm->ast;
-    const ast::AstRow key_row = ast::ast_row(ast, row[ast::AST_B]);
+    const uint32_t key_node = row[ast::AST_B];
+    const ast::AstRow key_row = ast::ast_row(ast, key_node);
     uint64_t o = 0, k = 0;
-    if (!leaf_word(realm, ast::ast_row(ast, row[ast::AST_A]), env, &o) || !leaf_word(realm, key_row, env, &k) ||
-        !val::is_smi(k) || val::smi_int(k) < 0)
-        return false;
+    if (!leaf_word(realm, ast::ast_row(ast, row[ast::AST_A]), env, &o)) return false;
     const JsObj* obj = val::as_obj(o);
-    if (obj == nullptr || obj->cls != val::CLS_ARRAY || uint64_t(val::smi_int(k)) >= obj->length) return false;
+    if (obj == nullptr || obj->cls != val::CLS_ARRAY) return false;
+    // The key: a leaf, or ++i / i-- planned first and stepped only once the read is sure to answer.
+    LeafStep step{};
+    const bool stepped = !leaf_word(realm, key_row, env, &k);
+    if (stepped) {
+        if (!update_plan(realm, key_node, env, &step)) return false;
+        k = step.answer;
+    }
+    if (!val::is_smi(k) || val::smi_int(k) < 0 || uint64_t(val::smi_int(k)) >= obj->length) return false;
     const uint64_t v = val::elems_get(realm, obj, uint64_t(val::smi_int(k)));
     if (val::is_gap(v)) return false;
     InterpCtx& c = *realm->ctx;
-    c.node_count += 3;
-    c.line = key_row[ast::AST_LINE];
+    if (stepped) {
+        update_commit(realm, key_node, step);
+        c.node_count += 2;
+    } else {
+        c.node_count += 3;
+        c.line = key_row[ast::AST_LINE];
+    }
     *out = num_value_res(v);
     return true;
 }

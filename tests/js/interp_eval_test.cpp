@@ -770,6 +770,22 @@ TEST_F(Eval, LeafOperandsAnswerAsTheFullPaths) {
         {"function f19() { var a = [3, 4], s = 0; for (var i = 0; i < 2; i++) { s = s * 10 + a[i] * 1; a = [7, 8] } return s } f19()",
          "38"},
         {"function f20() { var a = [{valueOf() { return 6 }}], i = 0; return a[i] * 2 } f20()", "12"},
+        // ++ and -- as operands and as element keys: the step happens once, also where the read
+        // past the end, at a hole or of another object takes the full path.
+        {"function f21() { var a = [1, , 3], i = -1, s = ''; while (i < 3) s = s + (a[++i] * 2) + i; return s } f21()",
+         "'20NaN162NaN3'"},
+        {"function f22() { var a = [5, 6], i = 0, j = 2; return a[i++] + a[i++] * 10 + '/' + (a[j--] * 1) + a[j--] + '/' + i + j } f22()",
+         "'65/NaN6/20'"},
+        {"function f23() { var o = {0: 1, 1: 2}, i = 0; return o[i++] + o[i++] * 3 + i } f23()", "9"},
+        {"function f24() { var a = [1, 2], i = 'x'; return '' + (a[i++] * 1) + i } f24()", "'NaNNaN'"},
+        {"function f25() { var a = [1, 2], i = 0.5, r = (a[++i] * 4) + i; return (r !== r) + '/' + i } f25()", "'true/1.5'"},
+        {"function f26(i) { var a = [7, 8, 9]; i++; return a[i++] + a[--i] + arguments[0] } f26(0)", "17"},
+        {"function f27() { var n = 3, s = 0; while (--n >= 0) s = s * 10 + n + (n-- * 0); return s + '/' + n } f27()",
+         "'20/-2'"},
+        {"function f28() { var i = 4503599627370495; return (i++ + 0) + '/' + (++i - i) } f28()", "'4503599627370495/0'"},
+        {"function f29() { const k = 1; return k++ + 1 } f29()", "throw TypeError: ?"},
+        {"function f30() { var a = [1, 2, 3], i = 0; a[i++] = a[i++] + a[i++] * 10; return a[0] + ',' + a[1] + ',' + a[2] + i } f30()",
+         "'32,2,33'"},
     };
     expect_answers(cases);
 }
