@@ -315,12 +315,16 @@ inline Result<uint64_t> eval_operand(Realm* realm, uint32_t node, val::Env* env)
     if (kind == ast::UPDATE && update_leaf(realm, node, env, &stepped)) return {STATUS_OK, stepped};
     // Operators, member reads and calls go straight to their routine: a direct call in place of
     // the dispatch's jump.
-    if (node != 0 && c.state == ST_NORMAL && (kind == ast::BINARY || kind == ast::MEMBER || kind == ast::CALL) &&
+    if (node != 0 && c.state == ST_NORMAL &&
+        (kind == ast::BINARY || kind == ast::MEMBER || kind == ast::CALL || kind == ast::ASSIGNMENT ||
+         kind == ast::UPDATE) &&
         !stapel_knapp(c)) {
         c.node_count++;
         c.line = row[ast::AST_LINE];
         if (kind == ast::BINARY) return eval_binary(realm, node, env);
         if (kind == ast::CALL) return eval_call(realm, node, env);
+        if (kind == ast::ASSIGNMENT) return eval_assign(realm, node, env);
+        if (kind == ast::UPDATE) return eval_update(realm, node, env);
         uint64_t base = 0;
         return eval_member(realm, node, env, &base);
     }
