@@ -249,9 +249,12 @@ inline bool update_leaf(Realm* realm, uint32_t node, val::Env* env, uint64_t* ou
     return true;
 }
 
-// num_leaf for a Member node: o[k] on a plain array, o a leaf and k a leaf or a step update_leaf
-// takes, a small-integer index within the length and no hole there, read as eval_member reads it
-// (counting the member, object and key nodes).
+// update_leaf out of line, for the operators' inline leaf reads.
+bool update_leaf_out(Realm* realm, uint32_t node, val::Env* env, uint64_t* out);
+
+// num_leaf for a Member node: o[k] on a plain array, o a leaf and k a leaf, a step update_leaf
+// takes or the sum or difference of two leaves, a small-integer index within the length and no
+// hole there, read as eval_member reads it (counting the member, object and key nodes).
 bool element_leaf(Realm* realm, ast::AstRow row, val::Env* env, NumRes* out);
 
 inline bool num_leaf(Realm* realm, uint32_t node, val::Env* env, NumRes* out) {
@@ -263,7 +266,7 @@ inline bool num_leaf(Realm* realm, uint32_t node, val::Env* env, NumRes* out) {
     if (!leaf_word(realm, row, env, &v)) {
         const uint32_t kind = row[ast::AST_KIND];
         if (kind == ast::MEMBER) return element_leaf(realm, row, env, out);
-        if (kind != ast::UPDATE || !update_leaf(realm, node, env, &v)) return false;
+        if (kind != ast::UPDATE || !update_leaf_out(realm, node, env, &v)) return false;
         *out = {STATUS_OK, NUM_WORD, v};
         return true;
     }
@@ -273,6 +276,9 @@ inline bool num_leaf(Realm* realm, uint32_t node, val::Env* env, NumRes* out) {
     *out = {STATUS_OK, n ? NUM_WORD : NUM_OTHER, v};
     return true;
 }
+
+// eval_node for an Update node whose checks have passed: update_leaf, else eval_update.
+Result<uint64_t> eval_update_site(Realm* realm, uint32_t node, val::Env* env);
 
 // Whether node is an anonymous function or class expression: is_anonymous_fn_def inline.
 inline bool anonymous_fn_at(const AstStore& ast, uint32_t node) {
@@ -311,20 +317,18 @@ inline Result<uint64_t> eval_operand(Realm* realm, uint32_t node, val::Env* env)
         if (!k.ok()) return {k.status, val::realm_undefined(realm)};
         return read_name_at(realm, env, k.value, node);
     }
-    uint64_t stepped = 0;
-    if (kind == ast::UPDATE && update_leaf(realm, node, env, &stepped)) return {STATUS_OK, stepped};
     // Operators, member reads and calls go straight to their routine: a direct call in place of
     // the dispatch's jump.
     if (node != 0 && c.state == ST_NORMAL &&
         (kind == ast::BINARY || kind == ast::MEMBER || kind == ast::CALL || kind == ast::ASSIGNMENT ||
          kind == ast::UPDATE) &&
         !stapel_knapp(c)) {
+        if (kind == ast::UPDATE) return eval_update_site(realm, node, env);
         c.node_count++;
         c.line = row[ast::AST_LINE];
         if (kind == ast::BINARY) return eval_binary(realm, node, env);
         if (kind == ast::CALL) return eval_call(realm, node, env);
         if (kind == ast::ASSIGNMENT) return eval_assign(realm, node, env);
-        if (kind == ast::UPDATE) return eval_update(realm, node, env);
         uint64_t base = 0;
         return eval_member(realm, node, env, &base);
     }

@@ -144,23 +144,43 @@ bool element_leaf(Realm* realm, ast::AstRow row, val::Env* env, NumRes* out) {
     if (!leaf_word(realm, ast::ast_row(ast, row[ast::AST_A]), env, &o)) return false;
     const JsObj* obj = val::as_obj(o);
     if (obj == nullptr || obj->cls != val::CLS_ARRAY) return false;
-    // The key: a leaf, or ++i / i-- planned first and stepped only once the read is sure to answer.
+    // The key: a leaf; ++i or i-- planned first and stepped only once the read is sure to answer;
+    // or i + j, i - j of small-integer leaves, which read nothing else.
     LeafStep step{};
-    const bool stepped = !leaf_word(realm, key_row, env, &k);
-    if (stepped) {
-        if (!update_plan(realm, key_node, env, &step)) return false;
-        k = step.answer;
+    uint32_t key_form = 0;  // 0 leaf, 1 step, 2 sum or difference
+    uint32_t last_line = key_row[ast::AST_LINE];
+    if (!leaf_word(realm, key_row, env, &k)) {
+        const uint32_t kind = key_row[ast::AST_KIND];
+        if (kind == ast::UPDATE) {
+            if (!update_plan(realm, key_node, env, &step)) return false;
+            k = step.answer;
+            key_form = 1;
+        } else if (kind == ast::BINARY && (key_row[ast::AST_A] == OP_ADD || key_row[ast::AST_A] == OP_SUB)) {
+            const ast::AstRow lrow = ast::ast_row(ast, key_row[ast::AST_B]), rrow = ast::ast_row(ast, key_row[ast::AST_C]);
+            uint64_t x = 0, y = 0;
+            if (!leaf_word(realm, lrow, env, &x) || !leaf_word(realm, rrow, env, &y) || !val::is_smi(x) ||
+                !val::is_smi(y))
+                return false;
+            const int64_t n = key_row[ast::AST_A] == OP_ADD ? val::smi_int(x) + val::smi_int(y)
+                                                             : val::smi_int(x) - val::smi_int(y);
+            if (!val::smi_passt_int(n)) return false;
+            k = val::smi_new(n);
+            key_form = 2;
+            last_line = rrow[ast::AST_LINE];
+        } else {
+            return false;
+        }
     }
     if (!val::is_smi(k) || val::smi_int(k) < 0 || uint64_t(val::smi_int(k)) >= obj->length) return false;
     const uint64_t v = val::elems_get(realm, obj, uint64_t(val::smi_int(k)));
     if (val::is_gap(v)) return false;
     InterpCtx& c = *realm->ctx;
-    if (stepped) {
+    if (key_form == 1) {
         update_commit(realm, key_node, step);
         c.node_count += 2;
     } else {
-        c.node_count += 3;
-        c.line = key_row[ast::AST_LINE];
+        c.node_count += key_form == 2 ? 5 : 3;
+        c.line = last_line;
     }
     *out = num_value_res(v);
     return true;
@@ -464,6 +484,19 @@ Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
     }
     if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
     return {STATUS_OK, prefix ? after : before};
+}
+
+bool update_leaf_out(Realm* realm, uint32_t node, val::Env* env, uint64_t* out) {
+    return update_leaf(realm, node, env, out);
+}
+
+Result<uint64_t> eval_update_site(Realm* realm, uint32_t node, val::Env* env) {
+    uint64_t stepped = 0;
+    if (update_leaf(realm, node, env, &stepped)) return {STATUS_OK, stepped};
+    InterpCtx& c = *realm->ctx;
+    c.node_count++;
+    c.line = ast::ast_line(*realm->ast, node);
+    return eval_update(realm, node, env);
 }
 
 Result<uint64_t> update_step(Realm* realm, uint64_t old_value, bool inc, uint64_t* before_out) {

@@ -784,6 +784,13 @@ TEST_F(Eval, LeafOperandsAnswerAsTheFullPaths) {
          "'20/-2'"},
         {"function f28() { var i = 4503599627370495; return (i++ + 0) + '/' + (++i - i) } f28()", "'4503599627370495/0'"},
         {"function f29() { const k = 1; return k++ + 1 } f29()", "throw TypeError: ?"},
+        // Keys that are sums or differences of two leaves.
+        {"function f31() { var a = [1, , 3], s = '', i, one = 1; for (i = -1; i < 3; i++) s = s + (a[i + one] * 2) + (a[i - one] * 1);"
+         " return s } f31()", "'2NaNNaNNaN61NaNNaN'"},
+        {"function f32() { var a = [4, 5], i = '0', j = 0.5; return (a[i + 1] * 1) + '/' + (a[j + j] * 1) + '/' + (a[1 - 1] * 1) } f32()",
+         "'NaN/5/4'"},
+        {"function f33() { var o = {1: 9}, i = 0; return o[i + 1] * 2 } f33()", "18"},
+        {"function f34() { var a = [1], b = 4503599627370495; return '' + (a[b + b] * 1) + (a[b - b] * 1) } f34()", "'NaN1'"},
         {"function f30() { var a = [1, 2, 3], i = 0; a[i++] = a[i++] + a[i++] * 10; return a[0] + ',' + a[1] + ',' + a[2] + i } f30()",
          "'32,2,33'"},
     };
