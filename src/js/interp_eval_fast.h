@@ -277,6 +277,8 @@ inline bool num_leaf(Realm* realm, uint32_t node, val::Env* env, NumRes* out) {
     return true;
 }
 
+// eval_node for a Conditional node whose checks have passed.
+Result<uint64_t> eval_conditional(Realm* realm, uint32_t node, val::Env* env);
 // eval_node for an Update node whose checks have passed: update_leaf, else eval_update.
 Result<uint64_t> eval_update_site(Realm* realm, uint32_t node, val::Env* env);
 
@@ -321,7 +323,7 @@ inline Result<uint64_t> eval_operand(Realm* realm, uint32_t node, val::Env* env)
     // the dispatch's jump.
     if (node != 0 && c.state == ST_NORMAL &&
         (kind == ast::BINARY || kind == ast::MEMBER || kind == ast::CALL || kind == ast::ASSIGNMENT ||
-         kind == ast::UPDATE) &&
+         kind == ast::UPDATE || kind == ast::CONDITIONAL) &&
         !stapel_knapp(c)) {
         if (kind == ast::UPDATE) return eval_update_site(realm, node, env);
         c.node_count++;
@@ -329,6 +331,7 @@ inline Result<uint64_t> eval_operand(Realm* realm, uint32_t node, val::Env* env)
         if (kind == ast::BINARY) return eval_binary(realm, node, env);
         if (kind == ast::CALL) return eval_call(realm, node, env);
         if (kind == ast::ASSIGNMENT) return eval_assign(realm, node, env);
+        if (kind == ast::CONDITIONAL) return eval_conditional(realm, node, env);
         uint64_t base = 0;
         return eval_member(realm, node, env, &base);
     }
