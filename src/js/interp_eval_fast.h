@@ -249,6 +249,11 @@ inline bool update_leaf(Realm* realm, uint32_t node, val::Env* env, uint64_t* ou
     return true;
 }
 
+// The object and key of an assignment target o[k] (member, a Member node) as eval_assign reads
+// them, counted: o a leaf holding a plain array, k a leaf or a step update_leaf takes, holding a
+// small integer of at least 0. False, with nothing done, where the full path must decide.
+bool element_target(Realm* realm, uint32_t member, val::Env* env, uint64_t* o, uint64_t* k);
+
 // update_leaf out of line, for the operators' inline leaf reads.
 bool update_leaf_out(Realm* realm, uint32_t node, val::Env* env, uint64_t* out);
 

@@ -186,6 +186,35 @@ bool element_leaf(Realm* realm, ast::AstRow row, val::Env* env, NumRes* out) {
     return true;
 }
 
+bool element_target(Realm* realm, uint32_t member, val::Env* env, uint64_t* o, uint64_t* k) {
+    const AstStore& ast = *realm->ast;
+    const ast::AstRow row = ast::ast_row(ast, member);
+    InterpCtx& c = *realm->ctx;
+    if (row[ast::AST_C] != ast::ACCESS_COMPUTED || c.state != ST_NORMAL) return false;
+    const ast::AstRow obj_row = ast::ast_row(ast, row[ast::AST_A]);
+    if (!leaf_word(realm, obj_row, env, o)) return false;
+    const JsObj* obj = val::as_obj(*o);
+    if (obj == nullptr || obj->cls != val::CLS_ARRAY) return false;
+    const uint32_t key_node = row[ast::AST_B];
+    const ast::AstRow key_row = ast::ast_row(ast, key_node);
+    LeafStep step{};
+    const bool stepped = !leaf_word(realm, key_row, env, k);
+    if (stepped) {
+        if (!update_plan(realm, key_node, env, &step)) return false;
+        *k = step.answer;
+    }
+    if (!val::is_smi(*k) || val::smi_int(*k) < 0) return false;
+    c.node_count++;
+    c.line = obj_row[ast::AST_LINE];
+    if (stepped) {
+        update_commit(realm, key_node, step);
+    } else {
+        c.node_count++;
+        c.line = key_row[ast::AST_LINE];
+    }
+    return true;
+}
+
 NumRes num_value_res(uint64_t v) {
     const bool n = val::is_smi(v) || val::tag_is(v, val::TAG_NUMBER);
     return {STATUS_OK, n ? NUM_WORD : NUM_OTHER, v};

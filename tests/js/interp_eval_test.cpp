@@ -784,6 +784,15 @@ TEST_F(Eval, LeafOperandsAnswerAsTheFullPaths) {
          "'20/-2'"},
         {"function f28() { var i = 4503599627370495; return (i++ + 0) + '/' + (++i - i) } f28()", "'4503599627370495/0'"},
         {"function f29() { const k = 1; return k++ + 1 } f29()", "throw TypeError: ?"},
+        // Element stores with leaf operands: own elements, holes, appends, other keys, other objects.
+        {"function f35() { var a = [1, 2, 3], i = 0; a[i++] = i; a[i] = a[i] * 10; a[++i] = i; return a[0] + ',' + a[1] + ',' + a[2] + i } f35()",
+         "'1,20,22'"},
+        {"function f36() { var b = [], j = 0; b[j] = 1; b[j + 1] = 2; j = 5; b[j] = 3; return b.length + '/' + b[4] + '/' + b[5] } f36()",
+         "'6/undefined/3'"},
+        {"function f37() { var a = [1, 2], i = -1, k = 'x'; a[i] = 3; a[k] = 4; return a[-1] + '/' + a.x + '/' + a.length } f37()",
+         "'3/4/2'"},
+        {"function f38() { var o = {}, i = 0; o[i++] = 5; o[i] = 6; return o[0] + o[1] + i } f38()", "12"},
+        {"function f39() { var a = [0, 0, 0], i = 0; a[i++] = a[i++] + 5; return a[0] + ',' + a[1] + ',' + i } f39()", "'5,0,2'"},
         // Keys that are sums or differences of two leaves.
         {"function f31() { var a = [1, , 3], s = '', i, one = 1; for (i = -1; i < 3; i++) s = s + (a[i + one] * 2) + (a[i - one] * 1);"
          " return s } f31()", "'2NaNNaNNaN61NaNNaN'"},
