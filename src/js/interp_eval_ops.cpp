@@ -387,6 +387,19 @@ Result<uint8_t> eval_test(Realm* realm, uint32_t node, val::Env* env) {
         if (stop(realm, v)) return {v.status, 0};
         return {STATUS_OK, uint8_t(to_boolean(realm, v.value) ? 1 : 0)};
     }
+    if (node != 0 && c.state == ST_NORMAL && row[ast::AST_KIND] == ast::LOGICAL &&
+        (row[ast::AST_A] == 34 || row[ast::AST_A] == 35) && !stapel_knapp(c)) {
+        // a && b and a || b as a test: the truth of each side, as to_boolean of eval_logical's
+        // answer, without the side's value.
+        const bool both = row[ast::AST_A] == 34;
+        const uint32_t right = row[ast::AST_C];
+        c.node_count++;
+        c.line = row[ast::AST_LINE];
+        Result<uint8_t> l = eval_test(realm, row[ast::AST_B], env);
+        if (!l.ok() || abrupt(realm)) return {l.status, 0};
+        if ((l.value != 0) != both) return l;
+        return eval_test(realm, right, env);
+    }
     Result<uint64_t> v = eval_site(realm, node, env);
     if (stop(realm, v)) return {v.status, 0};
     return {STATUS_OK, uint8_t(to_boolean(realm, v.value) ? 1 : 0)};

@@ -793,6 +793,13 @@ TEST_F(Eval, LeafOperandsAnswerAsTheFullPaths) {
          "'3/4/2'"},
         {"function f38() { var o = {}, i = 0; o[i++] = 5; o[i] = 6; return o[0] + o[1] + i } f38()", "12"},
         {"function f39() { var a = [0, 0, 0], i = 0; a[i++] = a[i++] + 5; return a[0] + ',' + a[1] + ',' + i } f39()", "'5,0,2'"},
+        // && and || as tests: each side once, the right only when needed, any value's truth.
+        {"function f40() { var s = '', n = 0; function t(v) { s += v; return v } for (var i = 0; i < 3; i++) {"
+         " if (t(i) && t(i - 1)) n++; if (t('') || t(i * 2)) n += 10; while (t(0) && t(1)) {} } return s + '/' + n } f40()",
+         "'00010202140/21'"},
+        {"function f41() { var o = {}, a = null, n = 0; if (o && 'x') n++; if (a || 0 || 0 / 0) n += 10; if (a || 'y' && !a) n += 100; return n } f41()",
+         "101"},
+        {"function f42() { var n = 0; if (n && undefinedName) n = 5; if (n || undefinedName) n = 6; return n } f42()", "throw ReferenceError: ?"},
         // Keys that are sums or differences of two leaves.
         {"function f31() { var a = [1, , 3], s = '', i, one = 1; for (i = -1; i < 3; i++) s = s + (a[i + one] * 2) + (a[i - one] * 1);"
          " return s } f31()", "'2NaNNaNNaN61NaNNaN'"},
