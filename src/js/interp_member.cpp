@@ -422,7 +422,7 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
         Result<uint64_t> fast = assign_local(realm, node, env);
         if (fast.status != NOT_LOCAL) return fast;
     }
-    if (op == 39 && tkind == ast::MEMBER) {
+    if (op == 39 && tkind == ast::MEMBER && ast::ast_c(ast, target) == ast::ACCESS_COMPUTED) {
         // o[k] = v on a plain array, o and k leaves: both read inline, then the steps below.
         uint64_t o = 0, kv = 0;
         if (element_target(realm, target, env, &o, &kv)) {
