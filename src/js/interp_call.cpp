@@ -386,10 +386,11 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
     // Parameter initialisers may read the arguments object, so a function whose parameter list is
     // not simple gets its (unmapped) object before the parameters are bound (ECMA-262 §10.2.11);
     // a parameter named arguments then takes the binding over.
-    const bool wants_arguments = !(fn->flags & val::FN_ARROW) && fn_uses_arguments(*realm->ast, node);
+    const FnFacts facts = fn_facts(realm, node);
+    const bool wants_arguments = !(fn->flags & val::FN_ARROW) && facts.uses_arguments;
     const bool early_arguments = wants_arguments && (nf & ast::FN_NOT_SIMPLE);
     // Room at once for what the call is known to declare, rather than growing slot by slot.
-    const uint64_t known = uint64_t(ast::ast_c(ast, node)) + hoist_plan_len(realm, node) + (wants_arguments ? 1 : 0);
+    const uint64_t known = uint64_t(ast::ast_c(ast, node)) + facts.plan_len + (wants_arguments ? 1 : 0);
     if (known > val::ENV_INLINE && val::env_reserve(env, known) != STATUS_OK) return {STATUS_NO_MEMORY, undef};
     if (early_arguments) {
         Result<uint64_t> k = key_of(realm, lex::ID_ARGUMENTS);
@@ -426,7 +427,7 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
     if (nf & (ast::FN_GENERATOR | ast::FN_ASYNC)) return gen_start(realm, fn, env);
     uint32_t body = ast::ast_d(ast, node);
     uint32_t list = ast::ast_a(ast, body), count = ast::ast_b(ast, body);
-    if (fn_hoists(*realm->ast, node)) {
+    if (facts.hoists) {
         st = hoist_body(realm, env, node, list, count);
         if (st != STATUS_OK) return {st, undef};
         if (abrupt(realm)) return {STATUS_OK, undef};

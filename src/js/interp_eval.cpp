@@ -242,11 +242,8 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
             return eval_logical(realm, node, env);
         case ast::ASSIGNMENT:
             return eval_assign(realm, node, env);
-        case ast::CONDITIONAL: {
-            Result<uint8_t> t = eval_test(realm, ast::ast_a(ast, node), env);
-            if (!t.ok() || abrupt(realm)) return undef_of(realm, t.status);
-            return eval_site(realm, t.value ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
-        }
+        case ast::CONDITIONAL:
+            return eval_conditional(realm, node, env);
         case ast::SEQUENCE: {
             uint32_t start = ast::ast_a(ast, node), count = ast::ast_b(ast, node);
             Result<uint64_t> last = ok_undef(realm);
@@ -360,6 +357,13 @@ Result<uint64_t> eval_num_literal(Realm* realm, uint32_t node) {
         gc::vec_set(lits, slot, v.value);
     }
     return v;
+}
+
+Result<uint64_t> eval_conditional(Realm* realm, uint32_t node, val::Env* env) {
+    const AstStore& ast = *realm->ast;
+    Result<uint8_t> t = eval_test(realm, ast::ast_a(ast, node), env);
+    if (!t.ok() || abrupt(realm)) return undef_of(realm, t.status);
+    return eval_site(realm, t.value ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
 }
 
 Result<uint64_t> eval_node(Realm* realm, uint32_t node, val::Env* env) {

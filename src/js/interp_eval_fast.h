@@ -203,35 +203,20 @@ inline bool leaf_word(Realm* realm, ast::AstRow row, val::Env* env, uint64_t* v)
     return true;
 }
 
-// num_leaf for a Member node: o[k] on a plain array, both leaves, a small-integer index within
-// the length and no hole there, read as eval_member reads it (counting the member, object and key
-// nodes).
-bool element_leaf(Realm* realm, ast::AstRow row, val::Env* env, NumRes* out);
-
-inline bool num_leaf(Realm* realm, uint32_t node, val::Env* env, NumRes* out) {
-    const ast::AstRow row = ast::ast_row(*realm->ast, node);
-    InterpCtx& c = *realm->ctx;
-    uint64_t v = 0;
-    // Node 0 (and no node at all) has kind 0, which is no leaf.
-    if (c.state != ST_NORMAL) return false;
-    if (!leaf_word(realm, row, env, &v)) return row[ast::AST_KIND] == ast::MEMBER && element_leaf(realm, row, env, out);
-    c.node_count++;
-    c.line = row[ast::AST_LINE];
-    const bool n = val::is_smi(v) || val::tag_is(v, val::TAG_NUMBER);
-    *out = {STATUS_OK, n ? NUM_WORD : NUM_OTHER, v};
-    return true;
-}
-
-// eval_node for ++ or -- (node, an Update) of a plain local variable that holds a small integer
-// and whose slot hint holds (found as num_leaf finds names): stepped in place, as eval_update
-// would. False, with nothing done, where eval_update must decide.
-inline bool update_leaf(Realm* realm, uint32_t node, val::Env* env, uint64_t* out) {
+// What update_leaf would do for node, without doing it: the slot, the value before and after the
+// step and the answer; false where eval_update must decide.
+struct LeafStep {
+    val::Env* e;
+    int64_t s;
+    uint64_t after;
+    uint64_t answer;
+};
+inline bool update_plan(Realm* realm, uint32_t node, val::Env* env, LeafStep* st) {
     const AstStore& ast = *realm->ast;
     const ast::AstRow row = ast::ast_row(ast, node);
     const ast::AstRow target = ast::ast_row(ast, row[ast::AST_B]);
-    InterpCtx& c = *realm->ctx;
     if (row[ast::AST_KIND] != ast::UPDATE || target[ast::AST_KIND] != ast::IDENTIFIER || node == 0 ||
-        c.state != ST_NORMAL)
+        realm->ctx->state != ST_NORMAL)
         return false;
     int64_t s = 0;
     val::Env* e = hinted_slot(realm, target, env, &s);
@@ -242,13 +227,65 @@ inline bool update_leaf(Realm* realm, uint32_t node, val::Env* env, uint64_t* ou
     const int64_t n = val::smi_int(before) + (row[ast::AST_A] == OP_INC ? 1 : -1);
     if (!val::smi_passt_int(n)) return false;
     const uint64_t after = val::smi_new(n);
-    const bool prefix = row[ast::AST_C] == 1;
-    c.node_count++;
-    c.line = row[ast::AST_LINE];
-    slot_store(e, s, after);
-    *out = prefix ? after : before;
+    *st = {e, s, after, row[ast::AST_C] == 1 ? after : before};
     return true;
 }
+// The step update_plan found, counted as eval_node counts the Update node.
+inline void update_commit(Realm* realm, uint32_t node, const LeafStep& st) {
+    InterpCtx& c = *realm->ctx;
+    c.node_count++;
+    c.line = ast::ast_row(*realm->ast, node)[ast::AST_LINE];
+    slot_store(st.e, st.s, st.after);
+}
+
+// eval_node for ++ or -- (node, an Update) of a plain local variable that holds a small integer
+// and whose slot hint holds (found as num_leaf finds names): stepped in place, as eval_update
+// would. False, with nothing done, where eval_update must decide.
+inline bool update_leaf(Realm* realm, uint32_t node, val::Env* env, uint64_t* out) {
+    LeafStep st;
+    if (!update_plan(realm, node, env, &st)) return false;
+    update_commit(realm, node, st);
+    *out = st.answer;
+    return true;
+}
+
+// The object and key of an assignment target o[k] (member, a Member node) as eval_assign reads
+// them, counted: o a leaf holding a plain array, k a leaf or a step update_leaf takes, holding a
+// small integer of at least 0. False, with nothing done, where the full path must decide.
+bool element_target(Realm* realm, uint32_t member, val::Env* env, uint64_t* o, uint64_t* k);
+
+// update_leaf out of line, for the operators' inline leaf reads.
+bool update_leaf_out(Realm* realm, uint32_t node, val::Env* env, uint64_t* out);
+
+// num_leaf for a Member node: o[k] on a plain array, o a leaf and k a leaf, a step update_leaf
+// takes or the sum or difference of two leaves, a small-integer index within the length and no
+// hole there, read as eval_member reads it (counting the member, object and key nodes).
+bool element_leaf(Realm* realm, ast::AstRow row, val::Env* env, NumRes* out);
+
+inline bool num_leaf(Realm* realm, uint32_t node, val::Env* env, NumRes* out) {
+    const ast::AstRow row = ast::ast_row(*realm->ast, node);
+    InterpCtx& c = *realm->ctx;
+    uint64_t v = 0;
+    // Node 0 (and no node at all) has kind 0, which is no leaf.
+    if (c.state != ST_NORMAL) return false;
+    if (!leaf_word(realm, row, env, &v)) {
+        const uint32_t kind = row[ast::AST_KIND];
+        if (kind == ast::MEMBER) return element_leaf(realm, row, env, out);
+        if (kind != ast::UPDATE || !update_leaf_out(realm, node, env, &v)) return false;
+        *out = {STATUS_OK, NUM_WORD, v};
+        return true;
+    }
+    c.node_count++;
+    c.line = row[ast::AST_LINE];
+    const bool n = val::is_smi(v) || val::tag_is(v, val::TAG_NUMBER);
+    *out = {STATUS_OK, n ? NUM_WORD : NUM_OTHER, v};
+    return true;
+}
+
+// eval_node for a Conditional node whose checks have passed.
+Result<uint64_t> eval_conditional(Realm* realm, uint32_t node, val::Env* env);
+// eval_node for an Update node whose checks have passed: update_leaf, else eval_update.
+Result<uint64_t> eval_update_site(Realm* realm, uint32_t node, val::Env* env);
 
 // Whether node is an anonymous function or class expression: is_anonymous_fn_def inline.
 inline bool anonymous_fn_at(const AstStore& ast, uint32_t node) {
@@ -289,12 +326,17 @@ inline Result<uint64_t> eval_operand(Realm* realm, uint32_t node, val::Env* env)
     }
     // Operators, member reads and calls go straight to their routine: a direct call in place of
     // the dispatch's jump.
-    if (node != 0 && c.state == ST_NORMAL && (kind == ast::BINARY || kind == ast::MEMBER || kind == ast::CALL) &&
+    if (node != 0 && c.state == ST_NORMAL &&
+        (kind == ast::BINARY || kind == ast::MEMBER || kind == ast::CALL || kind == ast::ASSIGNMENT ||
+         kind == ast::UPDATE || kind == ast::CONDITIONAL) &&
         !stapel_knapp(c)) {
+        if (kind == ast::UPDATE) return eval_update_site(realm, node, env);
         c.node_count++;
         c.line = row[ast::AST_LINE];
         if (kind == ast::BINARY) return eval_binary(realm, node, env);
         if (kind == ast::CALL) return eval_call(realm, node, env);
+        if (kind == ast::ASSIGNMENT) return eval_assign(realm, node, env);
+        if (kind == ast::CONDITIONAL) return eval_conditional(realm, node, env);
         uint64_t base = 0;
         return eval_member(realm, node, env, &base);
     }

@@ -138,19 +138,80 @@ bool num_operands(Realm* realm, uint32_t left, uint32_t right, val::Env* env, Nu
 bool element_leaf(Realm* realm, ast::AstRow row, val::Env* env, NumRes* out) {
     if (row[ast::AST_C] != ast::ACCESS_COMPUTED) return false;
     const AstStore& ast = *realm->ast;
-    const ast::AstRow key_row = ast::ast_row(ast, row[ast::AST_B]);
+    const uint32_t key_node = row[ast::AST_B];
+    const ast::AstRow key_row = ast::ast_row(ast, key_node);
     uint64_t o = 0, k = 0;
-    if (!leaf_word(realm, ast::ast_row(ast, row[ast::AST_A]), env, &o) || !leaf_word(realm, key_row, env, &k) ||
-        !val::is_smi(k) || val::smi_int(k) < 0)
-        return false;
+    if (!leaf_word(realm, ast::ast_row(ast, row[ast::AST_A]), env, &o)) return false;
     const JsObj* obj = val::as_obj(o);
-    if (obj == nullptr || obj->cls != val::CLS_ARRAY || uint64_t(val::smi_int(k)) >= obj->length) return false;
+    if (obj == nullptr || obj->cls != val::CLS_ARRAY) return false;
+    // The key: a leaf; ++i or i-- planned first and stepped only once the read is sure to answer;
+    // or i + j, i - j of small-integer leaves, which read nothing else.
+    LeafStep step{};
+    uint32_t key_form = 0;  // 0 leaf, 1 step, 2 sum or difference
+    uint32_t last_line = key_row[ast::AST_LINE];
+    if (!leaf_word(realm, key_row, env, &k)) {
+        const uint32_t kind = key_row[ast::AST_KIND];
+        if (kind == ast::UPDATE) {
+            if (!update_plan(realm, key_node, env, &step)) return false;
+            k = step.answer;
+            key_form = 1;
+        } else if (kind == ast::BINARY && (key_row[ast::AST_A] == OP_ADD || key_row[ast::AST_A] == OP_SUB)) {
+            const ast::AstRow lrow = ast::ast_row(ast, key_row[ast::AST_B]), rrow = ast::ast_row(ast, key_row[ast::AST_C]);
+            uint64_t x = 0, y = 0;
+            if (!leaf_word(realm, lrow, env, &x) || !leaf_word(realm, rrow, env, &y) || !val::is_smi(x) ||
+                !val::is_smi(y))
+                return false;
+            const int64_t n = key_row[ast::AST_A] == OP_ADD ? val::smi_int(x) + val::smi_int(y)
+                                                             : val::smi_int(x) - val::smi_int(y);
+            if (!val::smi_passt_int(n)) return false;
+            k = val::smi_new(n);
+            key_form = 2;
+            last_line = rrow[ast::AST_LINE];
+        } else {
+            return false;
+        }
+    }
+    if (!val::is_smi(k) || val::smi_int(k) < 0 || uint64_t(val::smi_int(k)) >= obj->length) return false;
     const uint64_t v = val::elems_get(realm, obj, uint64_t(val::smi_int(k)));
     if (val::is_gap(v)) return false;
     InterpCtx& c = *realm->ctx;
-    c.node_count += 3;
-    c.line = key_row[ast::AST_LINE];
+    if (key_form == 1) {
+        update_commit(realm, key_node, step);
+        c.node_count += 2;
+    } else {
+        c.node_count += key_form == 2 ? 5 : 3;
+        c.line = last_line;
+    }
     *out = num_value_res(v);
+    return true;
+}
+
+bool element_target(Realm* realm, uint32_t member, val::Env* env, uint64_t* o, uint64_t* k) {
+    const AstStore& ast = *realm->ast;
+    const ast::AstRow row = ast::ast_row(ast, member);
+    InterpCtx& c = *realm->ctx;
+    if (row[ast::AST_C] != ast::ACCESS_COMPUTED || c.state != ST_NORMAL) return false;
+    const ast::AstRow obj_row = ast::ast_row(ast, row[ast::AST_A]);
+    if (!leaf_word(realm, obj_row, env, o)) return false;
+    const JsObj* obj = val::as_obj(*o);
+    if (obj == nullptr || obj->cls != val::CLS_ARRAY) return false;
+    const uint32_t key_node = row[ast::AST_B];
+    const ast::AstRow key_row = ast::ast_row(ast, key_node);
+    LeafStep step{};
+    const bool stepped = !leaf_word(realm, key_row, env, k);
+    if (stepped) {
+        if (!update_plan(realm, key_node, env, &step)) return false;
+        *k = step.answer;
+    }
+    if (!val::is_smi(*k) || val::smi_int(*k) < 0) return false;
+    c.node_count++;
+    c.line = obj_row[ast::AST_LINE];
+    if (stepped) {
+        update_commit(realm, key_node, step);
+    } else {
+        c.node_count++;
+        c.line = key_row[ast::AST_LINE];
+    }
     return true;
 }
 
@@ -326,6 +387,19 @@ Result<uint8_t> eval_test(Realm* realm, uint32_t node, val::Env* env) {
         if (stop(realm, v)) return {v.status, 0};
         return {STATUS_OK, uint8_t(to_boolean(realm, v.value) ? 1 : 0)};
     }
+    if (node != 0 && c.state == ST_NORMAL && row[ast::AST_KIND] == ast::LOGICAL &&
+        (row[ast::AST_A] == 34 || row[ast::AST_A] == 35) && !stapel_knapp(c)) {
+        // a && b and a || b as a test: the truth of each side, as to_boolean of eval_logical's
+        // answer, without the side's value.
+        const bool both = row[ast::AST_A] == 34;
+        const uint32_t right = row[ast::AST_C];
+        c.node_count++;
+        c.line = row[ast::AST_LINE];
+        Result<uint8_t> l = eval_test(realm, row[ast::AST_B], env);
+        if (!l.ok() || abrupt(realm)) return {l.status, 0};
+        if ((l.value != 0) != both) return l;
+        return eval_test(realm, right, env);
+    }
     Result<uint64_t> v = eval_site(realm, node, env);
     if (stop(realm, v)) return {v.status, 0};
     return {STATUS_OK, uint8_t(to_boolean(realm, v.value) ? 1 : 0)};
@@ -452,6 +526,19 @@ Result<uint64_t> eval_update(Realm* realm, uint32_t node, val::Env* env) {
     }
     if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
     return {STATUS_OK, prefix ? after : before};
+}
+
+bool update_leaf_out(Realm* realm, uint32_t node, val::Env* env, uint64_t* out) {
+    return update_leaf(realm, node, env, out);
+}
+
+Result<uint64_t> eval_update_site(Realm* realm, uint32_t node, val::Env* env) {
+    uint64_t stepped = 0;
+    if (update_leaf(realm, node, env, &stepped)) return {STATUS_OK, stepped};
+    InterpCtx& c = *realm->ctx;
+    c.node_count++;
+    c.line = ast::ast_line(*realm->ast, node);
+    return eval_update(realm, node, env);
 }
 
 Result<uint64_t> update_step(Realm* realm, uint64_t old_value, bool inc, uint64_t* before_out) {

@@ -659,4 +659,19 @@ bool fn_hoists(AstStore& ast, uint32_t fn) {
     return cached(ast, fn, yes ? CACHE_YES : CACHE_NO, false);
 }
 
+FnFacts fn_facts(Realm* realm, uint32_t fn) {
+    AstStore& ast = *realm->ast;
+    const uint32_t args_word = ast::ast_g(ast, fn), hoist_word = ast::ast_f(ast, fn);
+    FnFacts f{};
+    f.uses_arguments = args_word == CACHE_YES || args_word == CACHE_NO ? args_word == CACHE_YES : fn_uses_arguments(ast, fn);
+    if (hoist_word >= CACHE_PLAN) {
+        f.hoists = true;
+        const uint64_t off = hoist_word - CACHE_PLAN;
+        if (gc::vec_get(realm->hoist_plans, off) == fn) f.plan_len = gc::vec_get(realm->hoist_plans, off + 1);
+    } else {
+        f.hoists = hoist_word == CACHE_YES || hoist_word == CACHE_NO ? hoist_word == CACHE_YES : fn_hoists(ast, fn);
+    }
+    return f;
+}
+
 }  // namespace interp

@@ -441,6 +441,22 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
         Result<uint64_t> fast = assign_local(realm, node, env);
         if (fast.status != NOT_LOCAL) return fast;
     }
+    if (op == 39 && tkind == ast::MEMBER && ast::ast_c(ast, target) == ast::ACCESS_COMPUTED) {
+        // o[k] = v on a plain array, o and k leaves: both read inline, then the steps below.
+        uint64_t o = 0, kv = 0;
+        if (element_target(realm, target, env, &o, &kv)) {
+            Result<uint64_t> v = eval_site(realm, value_node, env);
+            if (stop(realm, v)) return undef_of(realm, v.status);
+            Result<uint8_t> done = array_write(realm, val::as_obj(o), uint64_t(val::smi_int(kv)), v.value);
+            if (!done.ok()) return undef_of(realm, done.status);
+            if (done.value) return v;
+            Result<uint64_t> key = to_property_key(realm, kv);
+            if (!key.ok()) return undef_of(realm, key.status);
+            Result<uint8_t> w = set_prop(realm, o, key.value, v.value, uint8_t(is_strict_env(realm, env)));
+            if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+            return v;
+        }
+    }
     uint8_t strict = uint8_t(is_strict_env(realm, env));
     if (tkind == ast::MEMBER && ast::ast_kind(ast, ast::ast_a(ast, target)) == ast::SUPER)
         return assign_super(realm, env, op, target, value_node, strict);

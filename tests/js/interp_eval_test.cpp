@@ -770,6 +770,45 @@ TEST_F(Eval, LeafOperandsAnswerAsTheFullPaths) {
         {"function f19() { var a = [3, 4], s = 0; for (var i = 0; i < 2; i++) { s = s * 10 + a[i] * 1; a = [7, 8] } return s } f19()",
          "38"},
         {"function f20() { var a = [{valueOf() { return 6 }}], i = 0; return a[i] * 2 } f20()", "12"},
+        // ++ and -- as operands and as element keys: the step happens once, also where the read
+        // past the end, at a hole or of another object takes the full path.
+        {"function f21() { var a = [1, , 3], i = -1, s = ''; while (i < 3) s = s + (a[++i] * 2) + i; return s } f21()",
+         "'20NaN162NaN3'"},
+        {"function f22() { var a = [5, 6], i = 0, j = 2; return a[i++] + a[i++] * 10 + '/' + (a[j--] * 1) + a[j--] + '/' + i + j } f22()",
+         "'65/NaN6/20'"},
+        {"function f23() { var o = {0: 1, 1: 2}, i = 0; return o[i++] + o[i++] * 3 + i } f23()", "9"},
+        {"function f24() { var a = [1, 2], i = 'x'; return '' + (a[i++] * 1) + i } f24()", "'NaNNaN'"},
+        {"function f25() { var a = [1, 2], i = 0.5, r = (a[++i] * 4) + i; return (r !== r) + '/' + i } f25()", "'true/1.5'"},
+        {"function f26(i) { var a = [7, 8, 9]; i++; return a[i++] + a[--i] + arguments[0] } f26(0)", "17"},
+        {"function f27() { var n = 3, s = 0; while (--n >= 0) s = s * 10 + n + (n-- * 0); return s + '/' + n } f27()",
+         "'20/-2'"},
+        {"function f28() { var i = 4503599627370495; return (i++ + 0) + '/' + (++i - i) } f28()", "'4503599627370495/0'"},
+        {"function f29() { const k = 1; return k++ + 1 } f29()", "throw TypeError: ?"},
+        // Element stores with leaf operands: own elements, holes, appends, other keys, other objects.
+        {"function f35() { var a = [1, 2, 3], i = 0; a[i++] = i; a[i] = a[i] * 10; a[++i] = i; return a[0] + ',' + a[1] + ',' + a[2] + i } f35()",
+         "'1,20,22'"},
+        {"function f36() { var b = [], j = 0; b[j] = 1; b[j + 1] = 2; j = 5; b[j] = 3; return b.length + '/' + b[4] + '/' + b[5] } f36()",
+         "'6/undefined/3'"},
+        {"function f37() { var a = [1, 2], i = -1, k = 'x'; a[i] = 3; a[k] = 4; return a[-1] + '/' + a.x + '/' + a.length } f37()",
+         "'3/4/2'"},
+        {"function f38() { var o = {}, i = 0; o[i++] = 5; o[i] = 6; return o[0] + o[1] + i } f38()", "12"},
+        {"function f39() { var a = [0, 0, 0], i = 0; a[i++] = a[i++] + 5; return a[0] + ',' + a[1] + ',' + i } f39()", "'5,0,2'"},
+        // && and || as tests: each side once, the right only when needed, any value's truth.
+        {"function f40() { var s = '', n = 0; function t(v) { s += v; return v } for (var i = 0; i < 3; i++) {"
+         " if (t(i) && t(i - 1)) n++; if (t('') || t(i * 2)) n += 10; while (t(0) && t(1)) {} } return s + '/' + n } f40()",
+         "'00010202140/21'"},
+        {"function f41() { var o = {}, a = null, n = 0; if (o && 'x') n++; if (a || 0 || 0 / 0) n += 10; if (a || 'y' && !a) n += 100; return n } f41()",
+         "101"},
+        {"function f42() { var n = 0; if (n && undefinedName) n = 5; if (n || undefinedName) n = 6; return n } f42()", "throw ReferenceError: ?"},
+        // Keys that are sums or differences of two leaves.
+        {"function f31() { var a = [1, , 3], s = '', i, one = 1; for (i = -1; i < 3; i++) s = s + (a[i + one] * 2) + (a[i - one] * 1);"
+         " return s } f31()", "'2NaNNaNNaN61NaNNaN'"},
+        {"function f32() { var a = [4, 5], i = '0', j = 0.5; return (a[i + 1] * 1) + '/' + (a[j + j] * 1) + '/' + (a[1 - 1] * 1) } f32()",
+         "'NaN/5/4'"},
+        {"function f33() { var o = {1: 9}, i = 0; return o[i + 1] * 2 } f33()", "18"},
+        {"function f34() { var a = [1], b = 4503599627370495; return '' + (a[b + b] * 1) + (a[b - b] * 1) } f34()", "'NaN1'"},
+        {"function f30() { var a = [1, 2, 3], i = 0; a[i++] = a[i++] + a[i++] * 10; return a[0] + ',' + a[1] + ',' + a[2] + i } f30()",
+         "'32,2,33'"},
     };
     expect_answers(cases);
 }
