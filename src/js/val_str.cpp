@@ -264,12 +264,34 @@ int64_t str_index_of(Value haystack, Value needle, uint64_t from) {
     if (n->len == 0) return int64_t(from < h->len ? from : h->len);
     const Unit* hu = units_slots(h->units);
     const Unit* nu = units_slots(n->units);
-    uint64_t last = h->len - n->len;
+    const uint64_t m = n->len, last = h->len - m;
+    if (from > last) return -1;
+    // Long patterns take Knuth-Morris-Pratt: a hostile pattern costs O(len(h) + len(n)), not their
+    // product. The border table lives outside the collected heap; without room the plain search runs.
+    uint32_t* border = m > 16 ? static_cast<uint32_t*>(mem::heap_alloc(m * sizeof(uint32_t))) : nullptr;
+    if (border != nullptr) {
+        for (uint64_t i = 1, b = 0; i < m; i++) {
+            while (b > 0 && nu[i] != nu[b]) b = border[b - 1];
+            if (nu[i] == nu[b]) b++;
+            border[i] = uint32_t(b);
+        }
+        int64_t hit = -1;
+        for (uint64_t i = from, q = 0; i < h->len; i++) {
+            while (q > 0 && hu[i] != nu[q]) q = border[q - 1];
+            if (hu[i] == nu[q]) q++;
+            if (q == m) {
+                hit = int64_t(i + 1 - m);
+                break;
+            }
+        }
+        mem::heap_free(border, m * sizeof(uint32_t));
+        return hit;
+    }
     for (uint64_t i = from; i <= last; i++) {
         if (hu[i] != nu[0]) continue;
         uint64_t j = 1;
-        while (j < n->len && hu[i + j] == nu[j]) j++;
-        if (j == n->len) return int64_t(i);
+        while (j < m && hu[i + j] == nu[j]) j++;
+        if (j == m) return int64_t(i);
     }
     return -1;
 }
