@@ -125,6 +125,10 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
 // for those that only read their arguments), without the attempts at a compiled callee. 1 done
 // (*out the handler's answer), 0 at the depth limit (nothing has happened then).
 int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t n, BcRes* out);
+// A Math function (index from Math.abs) on number words, for the cases whose answer needs no
+// conversion and is the hardware's own, exact or correctly rounded, and not NaN; false leaves the
+// call to the built-in.
+bool math_on_words(uint64_t index, const uint64_t* args, uint32_t argc, double* r);
 // call or callt (op) past the fast entry, which the caller found missing.
 BcRes bc_call_general(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
 Result<uint64_t> bc_unary(Realm* realm, uint32_t op, uint64_t v);

@@ -1,6 +1,5 @@
 // The handlers of calls and construction, function objects, environments, object and array
 // literals, for-in and for-of iteration and destructuring binds.
-#include "foundation/math.h"
 #include "js/ast.h"
 #include "js/interp_bc.h"
 #include "js/val.h"
@@ -112,55 +111,55 @@ namespace {
 constexpr uint64_t NATIVE_FROM_CHAR_CODE = 101;  // String.fromCharCode
 constexpr uint64_t NATIVE_CHAR_AT = 102;         // String.prototype.charAt
 constexpr uint64_t NATIVE_CHAR_CODE_AT = 103;    // String.prototype.charCodeAt
-constexpr uint64_t MATH_ABS = 0, MATH_FLOOR = 1, MATH_CEIL = 2, MATH_TRUNC = 4, MATH_SQRT = 5, MATH_MIN = 7,
-                   MATH_MAX = 8;
+constexpr uint64_t MATH_MAX = 8;
 
+// A number word's value; false for any other word (its conversion could run script).
 inline bool number_word(uint64_t v, double* x) {
     if (val::is_smi(v)) {
         *x = val::smi_f64(v);
         return true;
     }
-    if (!val::is_number(v)) return false;  // a conversion could run script
+    if (!val::is_number(v)) return false;
     *x = val::num_value(v);
     return true;
 }
 
-// A Math function (index from Math.abs) on number words whose answer needs no conversion and is
-// exact (IEEE 754 square root is correctly rounded); false leaves the call to the built-in.
+}  // namespace
+
 bool math_on_words(uint64_t index, const uint64_t* args, uint32_t argc, double* r) {
+    constexpr uint64_t ABS = 0, FLOOR = 1, CEIL = 2, TRUNC = 4, SQRT = 5, POW = 6, MIN = 7, MAX = 8;
     double x = 0, y = 0;
     if (argc == 0 || !number_word(args[0], &x) || x != x) return false;
     switch (index) {
-        case MATH_ABS: *r = __builtin_fabs(x); return true;
-        case MATH_FLOOR:
-        case MATH_CEIL:
-        case MATH_TRUNC: {
-            const double t = math::trunc(x);
-            *r = index == MATH_FLOOR ? (x < t ? t - 1.0 : t) : index == MATH_CEIL ? (x > t ? t + 1.0 : t) : t;
-            return true;
-        }
-        case MATH_SQRT:
+        case ABS: *r = __builtin_fabs(x); return true;
+        case FLOOR: *r = __builtin_floor(x); return true;
+        case CEIL: *r = __builtin_ceil(x); return true;
+        case TRUNC: *r = __builtin_trunc(x); return true;
+        case SQRT:
+            // IEEE 754's square root is correctly rounded; the built-in's own path takes the rest.
             if (!(x > 0) || x > 1.7976931348623157e308) return false;
-#if defined(__x86_64__)
-            __asm__("sqrtsd %1, %0" : "=x"(*r) : "x"(x));
+            *r = __builtin_sqrt(x);
             return true;
-#else
-            return false;
-#endif
-        case MATH_MIN:
-        case MATH_MAX:
+        case POW:
+            if (argc < 2 || !number_word(args[1], &y)) return false;
+            *r = js_pow(x, y);
+            return *r == *r;
+        case MIN:
+        case MAX:
             if (argc != 2 || !number_word(args[1], &y) || y != y) return false;
             if (x == y) {
                 // ECMA-262 §21.3.2.24-25: +0 is larger than -0.
                 const bool nx = __builtin_signbit(x) != 0, ny = __builtin_signbit(y) != 0;
-                *r = nx == ny ? x : ((index == MATH_MAX) == !nx ? x : y);
+                *r = nx == ny ? x : ((index == MAX) == !nx ? x : y);
             } else {
-                *r = (index == MATH_MAX) == (x > y) ? x : y;
+                *r = (index == MAX) == (x > y) ? x : y;
             }
             return true;
         default: return false;
     }
 }
+
+namespace {
 
 Result<uint64_t> unit_string(Realm* realm, uint32_t unit) {
     Result<val::JsStr*> r = val::str_of_unit(realm, unit);

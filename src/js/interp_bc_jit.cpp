@@ -393,52 +393,12 @@ constexpr uint64_t NATIVE_FROM_CHAR_CODE = 101;   // String.fromCharCode
 constexpr uint64_t NATIVE_CHAR_AT = 102;          // String.prototype.charAt
 constexpr uint64_t NATIVE_CHAR_CODE_AT = 103;     // String.prototype.charCodeAt
 constexpr uint64_t NATIVE_MATH = 180;             // Math.abs; the others follow by index
-constexpr uint64_t MATH_ABS = 0, MATH_FLOOR = 1, MATH_CEIL = 2, MATH_SQRT = 5, MATH_POW = 6, MATH_MIN = 7,
-                   MATH_MAX = 8;
+constexpr uint64_t MATH_MAX = 8;
 
 // The one-unit string the String built-ins make.
 Result<uint64_t> einheit_text(Realm* realm, uint32_t unit) {
     Result<val::JsStr*> r = val::str_of_unit(realm, unit);
     return {r.status, val::as_value(r.value)};
-}
-
-// A number word's value; false for any other word (its conversion could run script).
-inline bool zahl_von(uint64_t v, double* x) {
-    if (val::is_smi(v)) {
-        *x = val::smi_f64(v);
-        return true;
-    }
-    if (!val::tag_is(v, val::TAG_NUMBER)) return false;
-    *x = val::num_value(v);
-    return true;
-}
-
-// The answer of a built-in Math function on number arguments, for the cases whose result is the
-// hardware's own (correctly rounded or exact) and not NaN; false leaves the call to the built-in.
-bool mathe_worte(uint64_t index, const uint64_t* args, uint32_t argc, double* r) {
-    double x = 0, y = 0;
-    if (argc == 0 || !zahl_von(args[0], &x) || x != x) return false;
-    switch (index) {
-    case MATH_ABS: *r = __builtin_fabs(x); return true;
-    case MATH_FLOOR: *r = __builtin_floor(x); return true;
-    case MATH_CEIL: *r = __builtin_ceil(x); return true;
-    case MATH_SQRT:
-        if (!(x > 0) || x > 1.7976931348623157e308) return false;
-        *r = __builtin_sqrt(x);
-        return true;
-    case MATH_POW:
-        if (argc < 2 || !zahl_von(args[1], &y)) return false;
-        *r = js_pow(x, y);
-        return *r == *r;
-    case MATH_MIN:
-    case MATH_MAX:
-        if (argc != 2 || !zahl_von(args[1], &y) || y != y) return false;
-        // ECMA-262 §21.3.2.24-25: +0 is larger than -0.
-        if (x == y) *r = !__builtin_signbit(x) == !__builtin_signbit(y) ? x : (index == MATH_MAX) == !__builtin_signbit(x) ? x : y;
-        else *r = (index == MATH_MAX) == (x > y) ? x : y;
-        return true;
-    default: return false;
-    }
 }
 
 // call or callt of a built-in function: charCodeAt on a string, the Math functions above on
@@ -516,7 +476,7 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
             }
         } else if (id >= NATIVE_MATH && id <= NATIVE_MATH + MATH_MAX) {
             double r = 0;
-            if (mathe_worte(id - NATIVE_MATH, args, argc, &r)) {
+            if (math_on_words(id - NATIVE_MATH, args, argc, &r)) {
                 c.current_native = R[fr];
                 *out = store(f, val::realm_num(realm, r), a);
                 return 1;
