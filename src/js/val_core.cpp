@@ -42,8 +42,10 @@ void trace_prop_table(void* rec, uint64_t bytes) {
     if (n > room) n = room;
     for (uint64_t i = 0; i < n; i++, w += PROP_SLOT_WORDS) {
         if (w[0] <= KEY_DELETED) continue;
-        gc::trace_word(w[1]);
-        gc::trace_word(w[2]);
+        // Most setter words are 0 and many values small integers: neither is a reference, and
+        // skipping them here saves the call.
+        if (w[1] && !(w[1] & 1)) gc::trace_word(w[1]);
+        if (w[2] && !(w[2] & 1)) gc::trace_word(w[2]);
     }
 }
 

@@ -179,6 +179,17 @@ int main(int argc, char** argv) {
                      (unsigned long long)gs.pause_max_us, (unsigned long long)(gs.allocated_bytes >> 20),
                      (unsigned long long)((gs.heap_bytes + gs.pooled_bytes) >> 20),
                      (unsigned long long)(gs.live_bytes >> 20), (unsigned long long)gs.live_records);
+        // Fresh memory costs page faults the collection figures do not show; the syntax-tree
+        // store only grows while a realm lives (eval-heavy scripts).
+        std::fprintf(stderr, "gc: %llu MiB fresh, %llu MiB given back, growth %llu, next threshold %llu MiB\n",
+                     (unsigned long long)(gs.fresh_bytes >> 20), (unsigned long long)(gs.returned_bytes >> 20),
+                     (unsigned long long)gs.growth, (unsigned long long)(gs.trigger_bytes >> 20));
+        const AstStore& st = h->store;
+        std::fprintf(stderr, "ast: %llu nodes, %llu list entries, %llu string units, %llu KiB in use\n",
+                     (unsigned long long)st.kind.len, (unsigned long long)st.list_pool.len,
+                     (unsigned long long)st.str_pool.len,
+                     (unsigned long long)((st.kind.len * 40 + st.list_pool.len * 4 + st.str_pool.len * 4 +
+                                           st.num_pool.len) >> 10));
     }
     js_host::host_close(h);
     return status;
