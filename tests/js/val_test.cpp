@@ -545,6 +545,32 @@ TEST_F(Val, PropertyMapSurvivesGrowthDeletionAndChurn) {
     EXPECT_EQ(val::obj_key_count(c), 1u);
 }
 
+// The table's trace passes on only words that can be references: an object kept only as a
+// data value, as a lone setter or as a getter must survive, beside small integers.
+__attribute__((noinline)) void fill_held_only_by_the_table(val::Realm* realm, val::JsObj* o, const Key* k) {
+    auto obj = [&] { return val::as_value(val::obj_new(realm).value); };
+    ASSERT_EQ(val::obj_put_own(o, k[0], val::prop_new(obj(), 0, 7).value).status, STATUS_OK);
+    ASSERT_EQ(val::obj_put_own(o, k[1], val::prop_new(0, obj(), val::ATTR_ACCESSOR | 4).value).status, STATUS_OK);
+    ASSERT_EQ(val::obj_put_own(o, k[2], val::prop_new(obj(), obj(), val::ATTR_ACCESSOR | 4).value).status, STATUS_OK);
+    ASSERT_EQ(val::obj_put_own(o, k[3], val::prop_new(val::smi_new(-3), 0, 7).value).status, STATUS_OK);
+}
+
+TEST_F(Val, ValuesAndAccessorsHeldOnlyByTheTableSurviveCollections) {
+    val::JsObj* o = object();
+    const Key k[4] = {key("data"), key("setterOnly"), key("both"), key("small")};
+    fill_held_only_by_the_table(realm, o, k);
+    for (int round = 0; round < 3; round++) gc::collect();
+    const Value held[4] = {val::obj_get_own(o, k[0])->value, val::obj_get_own(o, k[1])->setter,
+                           val::obj_get_own(o, k[2])->value, val::obj_get_own(o, k[2])->setter};
+    for (Value v : held) {
+        ASSERT_TRUE(val::is_object(v));
+        EXPECT_EQ(gc::is_record(reinterpret_cast<const void*>(v)), 1);
+        EXPECT_EQ(val::as_obj(v)->tag, val::TAG_OBJECT);  // a reclaimed cell is poisoned under ASan
+    }
+    EXPECT_EQ(val::obj_get_own(o, k[1])->value, Value(0));
+    EXPECT_EQ(val::obj_get_own(o, k[3])->value, val::smi_new(-3));
+}
+
 TEST_F(Val, APutCopiesTheDefinitionIntoTheTable) {
     val::JsObj* o = object();
     Key a = key("a");
