@@ -217,6 +217,7 @@ struct JitUnit {
     CpBuf xmm_art;
     CpBuf xmm_spruenge;
     uint8_t xmm_weiter;  // set while an instruction with XMM_WEITER is translated
+    CpBuf nativ_rufe;    // call fields of the unit's built-in routine (emitted once, after the stubs)
     uint8_t fehler;  // 1 once a list could not grow
     uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)
 };

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "js/bc.h"
+#include "js/bc_cc.h"
 #include "js/interp_bc.h"
 #include "js/jit_intern.h"
 #include "js/val.h"
@@ -236,6 +237,271 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
     liste_an(u, u.ausgaenge, uint32_t(jcc_feld(u, CC_NE)));
 }
 
+// ---- Built-ins answered in machine code
+//
+// A call whose callee is a built-in goes to one routine per unit (emitted after the stubs):
+// charCodeAt on a string and the Math functions abs, floor, ceil, trunc, sqrt, min and max on
+// numbers, the cases the executor's built-in call answers from the words themselves, so a
+// replaced built-in (a script function, or another built-in) never matches. Any other case is
+// the site's guard, and the executor's call takes it, raising the depth and stack errors too.
+
+constexpr uint32_t NICHT_DA = 0xFFFFFFFF;
+constexpr uint64_t NATIVE_CHAR_CODE_AT = 103;  // the native dispatcher's family number of charCodeAt
+constexpr uint64_t NATIVE_MATH = 180;          // Math.abs; index 1 floor, 2 ceil, 4 trunc, 5 sqrt, 7 min, 8 max
+constexpr int32_t STR_UNITS = int32_t(offsetof(val::JsStr, units));
+constexpr int32_t STR_LEN = int32_t(offsetof(val::JsStr, len));
+constexpr int32_t UNITS_KOPF = int32_t(sizeof(val::Units));
+constexpr int32_t NUM_BITS = int32_t(offsetof(val::JsNum, num));
+
+// RAX the callee, RCX its class (not a function): RSI = the first argument's register, RDI =
+// this, ECX = the argument count, then the routine; its answer (EDX 1) goes into register a.
+void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc) {
+    Puf& p = u.code;
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
+    wache(u, CC_NE);
+    x86::x_lea(p, W64, RSI, reg_mem(first));
+    if (this_reg != NICHT_DA) lade(u, RDI, this_reg);
+    else x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
+    x86::x_mov_r_imm(p, W32, RCX, int64_t(argc));
+    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+    x86::puf_bytes(p, ruf, 5);
+    liste_an(u, u.nativ_rufe, uint32_t(pos(u) - 4));
+    x86::x_test_rr(p, W32, RDX, RDX);
+    wache(u, CC_E);
+    speichere(u, a, RAX);
+}
+
+// The number word in `wort` as a double in xmm; anything else jumps to a field added to nein.
+void nativ_zahl(JitUnit& u, uint32_t wort, uint32_t xmm, CpBuf& nein) {
+    Puf& p = u.code;
+    x86::x_test_r_imm(p, W8, wort, 1);
+    uint64_t satz = jcc_feld(u, CC_E);
+    x86::rr(p, 0x89, W64, wort, RDX);
+    x86::shift_r_imm(p, EXT_SAR, W64, RDX, 1);
+    x86::x_cvtsi2sd(p, xmm, RDX);
+    uint64_t da = jmp_feld(u);
+    flicken_hier(u, satz);
+    x86::x_test_rr(p, W64, wort, wort);
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_E)));
+    x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(wort, 0));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NUMBER));
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+    x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(wort, NUM_BITS));
+    x86::x_movq_x_r(p, xmm, RDX);
+    flicken_hier(u, da);
+    // NaN: the built-in's own path.
+    x86::x_ucomisd(p, xmm, xmm);
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_P)));
+}
+
+// RAX tagged as a small integer; out of range jumps to a field added to nein.
+void nativ_smi(JitUnit& u, CpBuf& nein) {
+    Puf& p = u.code;
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(1) << 52);
+    x86::alu_rr(p, ALU_ADD, W64, RDX, RAX);
+    x86::shift_r_imm(p, EXT_SHR, W64, RDX, 53);
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+    x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
+    x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+}
+
+// The routine: RAX callee (a built-in), RSI the argument words, RDI this, ECX their count. It
+// answers RAX the value and EDX 1, or EDX 0 when the executor is to make the call. Called with
+// RSP 16-byte aligned less the return address; R12 (frame) and R13 (realm) are the unit's own.
+void nativ_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.nativ_rufe.len; i++) flicken(u, u.nativ_rufe.ptr[i], anfang);
+    CpBuf nein, ja;
+    mem::cp_init(nein);
+    mem::cp_init(ja);
+    auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    x86::rr(p, 0x89, W64, RAX, R10);
+    // At the depth limit or with the stack short the built-in's call throws: the executor's.
+    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
+    x86::rm(p, 0x8B, W32, R8, feld(RDX, K_C_TIEFE));
+    x86::alu_r_imm(p, ALU_ADD, W32, R8, 1);
+    x86::rm(p, 0x3B, W32, R8, feld(RDX, K_C_TIEFE_MAX));
+    nach(nein, CC_A);
+    x86::rm(p, 0x8B, W64, R8, feld(RDX, K_C_STAPEL_GROESSE));
+    x86::x_test_rr(p, W64, R8, R8);
+    nach(nein, CC_E);
+    x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_STAPEL_TOP));
+    x86::alu_rr(p, ALU_SUB, W64, R9, R8);
+    x86::alu_r_imm(p, ALU_ADD, W64, R9, int64_t(k(K_STAPEL_RESERVE)));
+    x86::rr(p, 0x89, W64, RSP, R8);
+    x86::rr(p, 0x39, W64, R9, R8);  // CMP R8, R9
+    nach(nein, CC_BE);
+    // The built-in running now, as the executor records it (also on the way to its own call).
+    x86::rm(p, 0x89, W64, R10, x86::mem_disp(RDX, C_NATIVE));
+    x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, O_NATIVE_R));
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_CHAR_CODE_AT));
+    uint64_t zu_cca = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH));
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 8);
+    nach(nein, CC_A);
+    x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
+    nativ_zahl(u, R9, 0, nein);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 7);
+    uint64_t zu_minmax = jcc_feld(u, CC_AE);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 5);
+    uint64_t zu_sqrt = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 0);
+    uint64_t zu_abs = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 3);
+    nach(nein, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 4);
+    nach(nein, CC_A);
+    // floor, ceil, trunc: a small integer, and a double of magnitude 2^52 and more (or an
+    // infinity), is integral already and answers itself.
+    x86::x_test_r_imm(p, W8, R9, 1);
+    uint64_t selbst1 = jcc_feld(u, CC_NE);
+    x86::x_movq_r_x(p, R11, 0);
+    x86::alu_rr(p, ALU_ADD, W64, R11, R11);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(uint64_t(0x4330000000000000ull) << 1));
+    x86::rr(p, 0x39, W64, RDX, R11);  // CMP R11, RDX
+    uint64_t selbst2 = jcc_feld(u, CC_AE);
+    x86::x_cvttsd2si(p, RAX, 0);
+    x86::x_cvtsi2sd(p, 1, RAX);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 4);
+    uint64_t gestutzt = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 1);
+    uint64_t zu_ceil = jcc_feld(u, CC_NE);
+    x86::x_ucomisd(p, 0, 1);  // floor: one less when x < trunc(x)
+    uint64_t g1 = jcc_feld(u, CC_AE);
+    x86::alu_r_imm(p, ALU_SUB, W64, RAX, 1);
+    uint64_t g2 = jmp_feld(u);
+    flicken_hier(u, zu_ceil);
+    x86::x_ucomisd(p, 1, 0);  // ceil: one more when trunc(x) < x
+    uint64_t g3 = jcc_feld(u, CC_AE);
+    x86::alu_r_imm(p, ALU_ADD, W64, RAX, 1);
+    for (uint64_t f : {gestutzt, g1, g2, g3}) flicken_hier(u, f);
+    // A zero from a negative x (or -0) is -0: the built-in's own path.
+    x86::x_test_rr(p, W64, RAX, RAX);
+    uint64_t nicht_null = jcc_feld(u, CC_NE);
+    x86::x_movq_r_x(p, RDX, 0);
+    x86::x_test_rr(p, W64, RDX, RDX);
+    nach(nein, CC_S);
+    flicken_hier(u, nicht_null);
+    nativ_smi(u, nein);
+    nach(ja, 0xFF);
+    flicken_hier(u, selbst1);
+    flicken_hier(u, selbst2);
+    const uint64_t selbst = pos(u);
+    x86::rr(p, 0x89, W64, R9, RAX);
+    nach(ja, 0xFF);
+    // abs: a small integer stays one while in range; a double loses its sign.
+    flicken_hier(u, zu_abs);
+    x86::x_test_r_imm(p, W8, R9, 1);
+    uint64_t abs_d = jcc_feld(u, CC_E);
+    x86::rr(p, 0x89, W64, R9, RAX);
+    x86::shift_r_imm(p, EXT_SAR, W64, RAX, 1);
+    x86::x_test_rr(p, W64, RAX, RAX);
+    uint64_t positiv = jcc_feld(u, CC_NS);
+    x86::x_neg_r(p, W64, RAX);
+    flicken_hier(u, positiv);
+    nativ_smi(u, nein);
+    nach(ja, 0xFF);
+    flicken_hier(u, abs_d);
+    x86::x_movq_r_x(p, RAX, 0);
+    x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
+    x86::shift_r_imm(p, EXT_SHR, W64, RAX, 1);
+    x86::x_movq_x_r(p, 0, RAX);
+    uint64_t zu_box1 = jmp_feld(u);
+    // sqrt of x > 0 (infinity included): correctly rounded by IEEE 754.
+    flicken_hier(u, zu_sqrt);
+    x86::x_movq_r_x(p, RAX, 0);
+    x86::x_test_rr(p, W64, RAX, RAX);
+    nach(nein, CC_LE);
+    x86::x_arith_sd(p, 0x51, 0, 0);
+    uint64_t zu_box2 = jmp_feld(u);
+    // min and max of two numbers answer one of the words; equal zeros (+0 against -0) go to the
+    // built-in's own path.
+    flicken_hier(u, zu_minmax);
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 2);
+    nach(nein, CC_NE);
+    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RSI, 8));
+    nativ_zahl(u, R11, 1, nein);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 8);
+    uint64_t zu_max = jcc_feld(u, CC_E);
+    x86::x_ucomisd(p, 0, 1);
+    uint64_t gleich1 = jcc_feld(u, CC_E);
+    flicken(u, jcc_feld(u, CC_B), selbst);
+    uint64_t y1 = jmp_feld(u);
+    flicken_hier(u, zu_max);
+    x86::x_ucomisd(p, 0, 1);
+    uint64_t gleich2 = jcc_feld(u, CC_E);
+    flicken(u, jcc_feld(u, CC_A), selbst);
+    flicken_hier(u, y1);
+    x86::rr(p, 0x89, W64, R11, RAX);
+    nach(ja, 0xFF);
+    flicken_hier(u, gleich1);
+    flicken_hier(u, gleich2);
+    x86::x_movq_r_x(p, RDX, 0);
+    x86::alu_rr(p, ALU_ADD, W64, RDX, RDX);
+    nach(nein, CC_E);
+    flicken(u, jmp_feld(u), selbst);
+    // A double in XMM0: a small integer when integral, in range and not -0, else a new record.
+    flicken_hier(u, zu_box1);
+    flicken_hier(u, zu_box2);
+    x86::x_cvttsd2si(p, RAX, 0);
+    x86::x_cvtsi2sd(p, 1, RAX);
+    x86::x_ucomisd(p, 0, 1);
+    uint64_t b1 = jcc_feld(u, CC_NE);
+    uint64_t b2 = jcc_feld(u, CC_P);
+    x86::x_test_rr(p, W64, RAX, RAX);
+    uint64_t nicht_null2 = jcc_feld(u, CC_NE);
+    x86::x_movq_r_x(p, RDX, 0);
+    x86::x_test_rr(p, W64, RDX, RDX);
+    uint64_t b3 = jcc_feld(u, CC_NE);
+    flicken_hier(u, nicht_null2);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(1) << 52);
+    x86::alu_rr(p, ALU_ADD, W64, RDX, RAX);
+    x86::shift_r_imm(p, EXT_SHR, W64, RDX, 53);
+    uint64_t b4 = jcc_feld(u, CC_NE);
+    x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
+    x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+    nach(ja, 0xFF);
+    for (uint64_t f : {b1, b2, b3, b4}) flicken_hier(u, f);
+    x86::x_movq_r_x(p, RSI, 0);
+    x86::rr(p, 0x89, W64, R13, RDI);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
+    ruf_eintrag(u, K_ZAHL_BOX);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+    x86::x_test_rr(p, W64, RAX, RAX);
+    nach(nein, CC_E);
+    nach(ja, 0xFF);
+    // charCodeAt(i) of a string with i a small integer inside it.
+    flicken_hier(u, zu_cca);
+    x86::x_test_r_imm(p, W8, RDI, 1);
+    nach(nein, CC_NE);
+    x86::x_test_rr(p, W64, RDI, RDI);
+    nach(nein, CC_E);
+    x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(RDI, 0));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_STRING));
+    nach(nein, CC_NE);
+    x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
+    x86::x_test_r_imm(p, W8, R9, 1);
+    nach(nein, CC_E);
+    x86::shift_r_imm(p, EXT_SAR, W64, R9, 1);
+    x86::rm(p, 0x3B, W64, R9, x86::mem_disp(RDI, STR_LEN));
+    nach(nein, CC_AE);
+    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RDI, STR_UNITS));
+    x86::x_test_rr(p, W64, R11, R11);
+    nach(nein, CC_E);
+    x86::x_movzx_r_m16(p, RAX, x86::mem_index(R11, R9, 2, UNITS_KOPF));
+    x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
+    x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+    for (uint64_t i = 0; i < ja.len; i++) flicken_hier(u, ja.ptr[i]);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
+    for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
+    x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
+    x86::x_ret(p);
+    mem::cp_free(nein);
+    mem::cp_free(ja);
+}
+
 // call (this undefined), callt (this in B), new (this the object made for the callee) or fwdapply
 // (x.apply(t, arguments) with the built-in apply: x in B, t in B + 2, the arguments the run's own
 // argument words; the built-in's level is counted as the executor counts it): a direct call of
@@ -282,7 +548,9 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     wache(u, CC_NE);
     x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
-    wache(u, CC_NE);
+    const bool nativ = !neu && !fwd && c >= 1 && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
+    const uint64_t zum_nativ = nativ ? jcc_feld(u, CC_NE) : 0;
+    if (!nativ) wache(u, CC_NE);
     stelle_waehlen(u, slot);
     if (neu) {
         // this: the new object, kept in RDI and from the budget step on in the spill area and
@@ -544,8 +812,15 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
     x86::x_movzx_r8(p, W32, RAX, RCX);
     zum_status_jmp(u);
+    uint64_t ende3 = 0;
+    if (nativ) {
+        flicken_hier(u, zum_nativ);
+        nativ_stelle(u, a, callt ? b : NICHT_DA, first, c);
+        ende3 = jmp_feld(u);
+    }
     flicken_hier(u, ende1);
     flicken_hier(u, ende2);
+    if (ende3 != 0) flicken_hier(u, ende3);
     // The slow path: registered with the slot so its stub refills it.
     const uint32_t index = uint32_t(u.stubs.len / STUB_WORTE);
     for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), uint32_t(slot), uint32_t(slot >> 32)}) liste_an(u, u.stubs, v);
@@ -1050,6 +1325,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         }
         for (uint64_t i = 0; i + 1 < u.stub_fix.len; i += 2) flicken(u, u.stub_fix.ptr[i], mem::cp_at(anfang, u.stub_fix.ptr[i + 1]));
         mem::cp_free(anfang);
+        if (u.nativ_rufe.len != 0) nativ_routine(u);
         // Status exit: RAX = 2^63 | EAX, then the epilogue.
         const uint64_t s_pos = pos(u);
         x86::rr(p, 0x89, W32, RAX, RCX);

@@ -294,6 +294,53 @@ TEST(JitSchnell, RecursionThroughNewReachesTheDepthLimitAsTheBytecodeTierDoes) {
             "var r = []; try { new Node(1e6); } catch (e) { r.push(e.name, e.message); } print(r);"});
 }
 
+// Built-ins answered in machine code: the Math functions on small integers, doubles, -0,
+// NaN, infinities, large magnitudes and non-numbers; charCodeAt inside and outside a string and
+// on other receivers; built-ins replaced half-way (by a script function and by another
+// built-in), called through plain calls and at the depth limit.
+const Fall NATIV[] = {
+    {"Math functions on numbers of every kind",
+     "var xs = [0, -0, 1, -1, 7, -7, 2.5, -2.5, 0.5, -0.5, 0.9999, -0.0001, 1e300, -1e300, Infinity, -Infinity, NaN,"
+     " 4503599627370495.5, -4503599627370495.5, 4503599627370496, -4503599627370496, 9007199254740993, 2147483648, -2147483649,"
+     " 4503599627370495, -4503599627370496, 1 / 3, 1e-310, '4', null, undefined, true, {valueOf: function () { return 3; }}];"
+     "var r = []; function d(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v); }"
+     "for (var k = 0; k < 2; k++) for (var i = 0; i < xs.length; i++) { var x = xs[i];"
+     " r.push(d(Math.floor(x)), d(Math.ceil(x)), d(Math.trunc(x)), d(Math.abs(x)), d(Math.sqrt(x)), d(Math.round(x)), d(Math.pow(x, 2)),"
+     " d(Math.max(x, 1)), d(Math.min(x, 1)), d(Math.max(1, x)), d(Math.min(-0, x)), d(Math.max(x, -0)), d(Math.max(x)), d(Math.min(x, x))); }"
+     "print(r.join(' '));"},
+    {"min and max of equal values, zeros and records",
+     "var r = []; var a = [0, -0, 0.5, 3, -3, 1e20, 2.5]; function d(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v); }"
+     "for (var i = 0; i < a.length; i++) for (var j = 0; j < a.length; j++) r.push(d(Math.max(a[i], a[j])), d(Math.min(a[i], a[j])));"
+     "print(r.join());"},
+    {"charCodeAt in and out of range and on other receivers",
+     "var s = 'h\u00e9llo\u4e16', r = []; var ix = [0, 1, 5, 6, -1, 1.5, '2', NaN, 1e10, null];"
+     "for (var k = 0; k < 2; k++) for (var i = 0; i < ix.length; i++) r.push(s.charCodeAt(ix[i]), ''.charCodeAt(ix[i]));"
+     "var o = {charCodeAt: String.prototype.charCodeAt, toString: function () { return 'zz'; }};"
+     "for (var i = 0; i < 4; i++) r.push(o.charCodeAt(i & 1), String.prototype.charCodeAt.call(12, 1));"
+     "print(r.join());"},
+    {"built-ins replaced half-way",
+     "var r = [], s = 'abc'; var f = Math.floor, c = String.prototype.charCodeAt;"
+     "for (var i = 0; i < 30; i++) { if (i === 10) Math.floor = function (x) { return 'f' + x; };"
+     " if (i === 15) Math.floor = Math.ceil; if (i === 20) Math.floor = f;"
+     " if (i === 12) String.prototype.charCodeAt = function (j) { return 'c' + j; }; if (i === 18) String.prototype.charCodeAt = c;"
+     " r.push(Math.floor(i / 4), s.charCodeAt(i % 3), f(i / 3)); }"
+     "print(r.join());"},
+    {"a built-in called as a plain function and with a collection between",
+     "var abs = Math.abs, sq = Math.sqrt, r = [], t = 0;"
+     "for (var i = 0; i < 40; i++) { var o = {v: sq(i + 0.5)}; r.push(abs(-i * 1.5), o.v); t += sq(i); }"
+     "print(r.join(), t);"},
+};
+
+TEST(JitSchnell, BuiltInsAnsweredInMachineCodeAgreeWithTheBytecodeTier) { alle(NATIV, sizeof NATIV / sizeof NATIV[0]); }
+
+// Without the collector's stress, as the recursion through new.
+TEST(JitSchnell, BuiltInsAtTheDepthLimitAgreeWithTheBytecodeTier) {
+    gleich({"built-ins at the depth limit",
+            "function deep(n) { return n === 0 ? Math.floor(1.5) + 'x'.charCodeAt(0) : deep(n - 1); }"
+            "function f(n) { try { return Math.abs(-n) + Math.max(n, 1) + 'ab'.charCodeAt(n & 1) + f(n + 1); } catch (e) { return e.name; } }"
+            "var r = []; for (var i = 0; i < 3; i++) r.push(deep(50), f(0)); print(r);"});
+}
+
 TEST(JitSchnell, NameStoresAgreeWithTheBytecodeTier) { alle(SPEICHERN, sizeof SPEICHERN / sizeof SPEICHERN[0]); }
 
 TEST(JitSchnell, NamesOfEnclosingFunctionsAgreeWithTheBytecodeTier) { alle(NAMEN, sizeof NAMEN / sizeof NAMEN[0]); }
