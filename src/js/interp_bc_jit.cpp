@@ -105,6 +105,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[52] = jit_adr_element();
     t[53] = jit_adr_fwdapply();
     t[54] = jit_adr_neu_objekt();
+    t[55] = jit_adr_anfuegen();
 }
 
 uint8_t konfig_ok() {
@@ -848,6 +849,16 @@ void merk_leeren() {
 
 }  // namespace
 
+// A store of a key the receiver lacks, through the site's add form as the executor's store
+// serves it: 1 when it added the key, 0 when the executor is to run the store (nothing happened).
+uint64_t jh_anfuegen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t obj, uint64_t key, uint64_t value) {
+    BcState& st = *f->bc;
+    const uint32_t slot = bc::bc_ic_of(st, uint32_t(insn));
+    if (slot == bc::NO_IC) return 0;
+    Result<uint8_t> r = bc_add_probe(realm, st, slot, obj, key, value);
+    return r.ok() && r.value ? 1 : 0;
+}
+
 uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t key, uint64_t* out) {
     if (!storage_plain(realm)) return 0;
     ProtoMerk& m = merk_fuer(f->bc, insn);
@@ -964,6 +975,7 @@ uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }
 uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
 uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }
 uint64_t jit_adr_element() { return adr(&jh_element); }
+uint64_t jit_adr_anfuegen() { return adr(&jh_anfuegen); }
 uint64_t jit_adr_fwdapply() { return adr(&jh_fwdapply); }
 
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c) {

@@ -1192,6 +1192,20 @@ uint64_t zweit_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     return jcc_feld(u, CC_E);
 }
 
+// The second chance of a property store that adds its key: helper-table entry 55 adds it
+// through the site's add form. The field returned is the jump taken on its refusal.
+uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
+    mov_rr(u, RDI, R13);
+    mov_rr(u, RSI, R12);
+    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
+    lade(u, RCX, a);
+    x86::x_mov_r_imm(u.code, W64, R8, int64_t(key));
+    lade(u, R9, b);
+    ruf_eintrag(u, K_ANFUEGEN);
+    x86::x_test_rr(u.code, W32, RAX, RAX);
+    return jcc_feld(u, CC_E);
+}
+
 // The second chance of a name store, emitted in its slow-path stub: helper-table entry 51
 // stores through the site's cache slot or the short walk and refills the slot. The field
 // returned is the jump taken on its refusal.

@@ -1126,7 +1126,8 @@ bool befehl(JitUnit& u, uint64_t at) {
             return true;
         }
         g_setp(u, a, b, imm, slot);
-        stub();
+        if (k(K_ANFUEGEN) != 0) langsam_zweit(u, w, imm, next, ZWEIT_SETP);
+        else stub();
         return true;
     }
     case bc::OP_LDNAME: {
@@ -1314,6 +1315,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 if (s[4] == ZWEIT_GETP) fehl = zweit_getp(u, a, b, s[1]);
                 else if (s[4] == ZWEIT_STNAME) fehl = zweit_stname(u, b, s[1]);
                 else if (s[4] == ZWEIT_SETI) fehl = zweit_seti(u, a, b, c);
+                else if (s[4] == ZWEIT_SETP) fehl = zweit_setp(u, a, b, s[1]);
                 else fehl = zweit_this(u, a);
                 flicken(u, jmp_feld(u), s[3]);
                 flicken_hier(u, fehl);

@@ -341,6 +341,28 @@ TEST(JitSchnell, BuiltInsAtTheDepthLimitAgreeWithTheBytecodeTier) {
             "var r = []; for (var i = 0; i < 3; i++) r.push(deep(50), f(0)); print(r);"});
 }
 
+// Stores that add their key from machine code: constructors adding fields, a setter and a
+// read-only property appearing on the prototype half-way, receivers made non-extensible or
+// frozen, keys deleted and added again, and maps that must grow.
+const Fall ANFUEGEN[] = {
+    {"constructors adding fields while the prototype changes",
+     "function P(x) { this.a = x; this.b = x * 2; this.c = 'c' + x; } var r = [];"
+     "for (var i = 0; i < 40; i++) {"
+     " if (i === 10) Object.defineProperty(P.prototype, 'b', {set: function (v) { r.push('set' + v); }, configurable: true});"
+     " if (i === 20) { delete P.prototype.b; Object.defineProperty(P.prototype, 'c', {value: 'ro', writable: false, configurable: true}); }"
+     " if (i === 30) delete P.prototype.c;"
+     " var p = new P(i); r.push(p.a, p.b, p.c, Object.keys(p).join()); } print(r.join());"},
+    {"non-extensible, frozen and sealed receivers, in strict code too",
+     "var r = []; function add(o, v) { o.q = v; return o.q; } function adds(o, v) { 'use strict'; try { o.q = v; return o.q; } catch (e) { return e.name; } }"
+     "for (var i = 0; i < 24; i++) { var o = {p: i}; if (i % 4 === 1) Object.preventExtensions(o); if (i % 4 === 2) Object.freeze(o);"
+     " if (i % 4 === 3) Object.seal(o); r.push(add(o, i), adds({p: i}, i), adds(Object.freeze({p: i}), i), Object.keys(o).join()); } print(r.join());"},
+    {"keys deleted and added again, and maps that grow",
+     "var r = []; for (var i = 0; i < 30; i++) { var o = {}; o.a = 1; o.b = 2; delete o.a; o.a = 3; o.c = 4; o.d = 5; o.e = 6; o.f = 7; o.g = 8; o.h = 9;"
+     " o['k' + (i % 3)] = i; r.push(JSON.stringify(o)); } print(r.join());"},
+};
+
+TEST(JitSchnell, PropertyAddsAgreeWithTheBytecodeTier) { alle(ANFUEGEN, sizeof ANFUEGEN / sizeof ANFUEGEN[0]); }
+
 TEST(JitSchnell, NameStoresAgreeWithTheBytecodeTier) { alle(SPEICHERN, sizeof SPEICHERN / sizeof SPEICHERN[0]); }
 
 TEST(JitSchnell, NamesOfEnclosingFunctionsAgreeWithTheBytecodeTier) { alle(NAMEN, sizeof NAMEN / sizeof NAMEN[0]); }
