@@ -240,14 +240,14 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
 // ---- Built-ins answered in machine code
 //
 // A call whose callee is a built-in goes to one routine per unit (emitted after the stubs):
-// charCodeAt on a string and the Math functions abs, floor, ceil, trunc, sqrt, min and max on
-// numbers, the cases the executor's built-in call answers from the words themselves, so a
+// charCodeAt on a string and the Math functions abs, floor, ceil, round, trunc, sqrt, min and
+// max on numbers (the executor's built-in call answers most of these from the words too), so a
 // replaced built-in (a script function, or another built-in) never matches. Any other case is
 // the site's guard, and the executor's call takes it, raising the depth and stack errors too.
 
 constexpr uint32_t NICHT_DA = 0xFFFFFFFF;
 constexpr uint64_t NATIVE_CHAR_CODE_AT = 103;  // the native dispatcher's family number of charCodeAt
-constexpr uint64_t NATIVE_MATH = 180;          // Math.abs; index 1 floor, 2 ceil, 4 trunc, 5 sqrt, 7 min, 8 max
+constexpr uint64_t NATIVE_MATH = 180;          // Math.abs; index 1 floor, 2 ceil, 3 round, 4 trunc, 5 sqrt, 7 min, 8 max
 constexpr int32_t STR_UNITS = int32_t(offsetof(val::JsStr, units));
 constexpr int32_t STR_LEN = int32_t(offsetof(val::JsStr, len));
 constexpr int32_t UNITS_KOPF = int32_t(sizeof(val::Units));
@@ -348,11 +348,9 @@ void nativ_routine(JitUnit& u) {
     uint64_t zu_sqrt = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 0);
     uint64_t zu_abs = jcc_feld(u, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W64, R8, 3);
-    nach(nein, CC_E);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 4);
     nach(nein, CC_A);
-    // floor, ceil, trunc: a small integer, and a double of magnitude 2^52 and more (or an
+    // floor, ceil, trunc, round: a small integer, and a double of magnitude 2^52 and more (or an
     // infinity), is integral already and answers itself.
     x86::x_test_r_imm(p, W8, R9, 1);
     uint64_t selbst1 = jcc_feld(u, CC_NE);
@@ -363,6 +361,8 @@ void nativ_routine(JitUnit& u) {
     uint64_t selbst2 = jcc_feld(u, CC_AE);
     x86::x_cvttsd2si(p, RAX, 0);
     x86::x_cvtsi2sd(p, 1, RAX);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 3);
+    uint64_t zu_round = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 4);
     uint64_t gestutzt = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 1);
@@ -383,6 +383,29 @@ void nativ_routine(JitUnit& u) {
     x86::x_test_rr(p, W64, RDX, RDX);
     nach(nein, CC_S);
     flicken_hier(u, nicht_null);
+    nativ_smi(u, nein);
+    nach(ja, 0xFF);
+    // round: floor(x), one more when x - floor(x) (exact below 2^52) is at least 0.5; a zero from
+    // a negative x (or -0) is -0, the built-in's own path.
+    flicken_hier(u, zu_round);
+    x86::x_ucomisd(p, 0, 1);
+    uint64_t r1 = jcc_feld(u, CC_AE);
+    x86::alu_r_imm(p, ALU_SUB, W64, RAX, 1);
+    x86::x_cvtsi2sd(p, 1, RAX);
+    flicken_hier(u, r1);
+    x86::x_movq_r_x(p, R9, 0);
+    x86::x_arith_sd(p, SD_SUB, 0, 1);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(0x3FE0000000000000ull));
+    x86::x_movq_x_r(p, 1, RDX);
+    x86::x_ucomisd(p, 0, 1);
+    uint64_t r2 = jcc_feld(u, CC_B);
+    x86::alu_r_imm(p, ALU_ADD, W64, RAX, 1);
+    flicken_hier(u, r2);
+    x86::x_test_rr(p, W64, RAX, RAX);
+    uint64_t r3 = jcc_feld(u, CC_NE);
+    x86::x_test_rr(p, W64, R9, R9);
+    nach(nein, CC_S);
+    flicken_hier(u, r3);
     nativ_smi(u, nein);
     nach(ja, 0xFF);
     flicken_hier(u, selbst1);
