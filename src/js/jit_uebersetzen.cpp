@@ -216,6 +216,8 @@ constexpr uint32_t RUF_CALL = 0;
 constexpr uint32_t RUF_CALLT = 1;
 constexpr uint32_t RUF_NEU = 2;
 constexpr uint32_t RUF_FWD = 3;  // fwdapply: the built-in apply called with the run's own arguments
+constexpr uint32_t RUF_CALLFN = 4;  // callt of the built-in call: its this (B) called with this B + 2 and B + 3 ..
+constexpr uint64_t NATIVE_FUNCTION_CALL = 50;  // the native dispatcher's family number of call
 constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // the native dispatcher's family number of apply
 
 // The cold call with slot refill: the executor performs the call (or construction) and fills the
@@ -532,12 +534,19 @@ void nativ_routine(JitUnit& u) {
 // Every guard comes before the budget step, so a call sent to the slow path is counted once, by
 // the executor. new makes its object first; a guard after that leaves it to the collector, and
 // the executor's new makes its own.
+//
+// f.call(t, ...) at a callt site whose callee was read as the key "call" (mit_call): when the
+// callee is the built-in call, the site's own code calls f (RUF_CALLFN) with this t and the
+// arguments after it, counting the built-in's level as fwdapply does; the executor fills the
+// site's slot with f after such a call (a built-in callee is never in a slot itself).
 void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_t w, uint32_t imm, uint64_t next,
-           uint64_t slot) {
+           uint64_t slot, bool mit_call) {
     Puf& p = u.code;
-    const bool callt = art == RUF_CALLT, neu = art == RUF_NEU, fwd = art == RUF_FWD;
-    const uint32_t callee = callt ? b + 1 : b, first = callt ? b + 2 : b + 1;
-    const uint32_t ebenen = fwd ? 2 : 1;  // call levels the call takes
+    const bool callt = art == RUF_CALLT, neu = art == RUF_NEU, fwd = art == RUF_FWD, callfn = art == RUF_CALLFN;
+    const uint32_t callee = callt ? b + 1 : b, first = callt ? b + 2 : callfn ? b + 3 : b + 1;
+    const uint32_t argc = callfn ? c - 1 : c;  // the callee's arguments
+    const uint32_t ebenen = fwd || callfn ? 2 : 1;  // call levels the call takes
+    const uint32_t this_reg = callt ? b : callfn || fwd ? b + 2 : 0;
     if (fwd) {
         // The built-in apply, and the run's arguments as they came: no arguments object yet.
         lade(u, RAX, b + 1);
@@ -571,9 +580,10 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     wache(u, CC_NE);
     x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
-    const bool nativ = !neu && !fwd && c >= 1 && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
-    const uint64_t zum_nativ = nativ ? jcc_feld(u, CC_NE) : 0;
-    if (!nativ) wache(u, CC_NE);
+    const bool nativ = !neu && !fwd && !callfn && c >= 1 && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
+    mit_call = mit_call && callt && c >= 1 && first + 1 < 256;
+    const uint64_t zum_nativ = nativ || mit_call ? jcc_feld(u, CC_NE) : 0;
+    if (!nativ && !mit_call) wache(u, CC_NE);
     stelle_waehlen(u, slot);
     if (neu) {
         // this: the new object, kept in RDI and from the budget step on in the spill area and
@@ -590,7 +600,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         lade(u, RAX, callee);
     } else {
         // this into RDI.
-        if (callt || fwd) lade(u, RDI, callt ? b : b + 2);
+        if (callt || fwd || callfn) lade(u, RDI, this_reg);
         else x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
         // TEST dword [RSI + 24], 0x100: the callee takes this unchanged.
         {
@@ -598,7 +608,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             x86::puf_bytes(p, t, sizeof t);
         }
         uint64_t behalten = jcc_feld(u, CC_NE);
-        if (callt || fwd) {
+        if (callt || fwd || callfn) {
             x86::x_test_r_imm(p, W8, RDI, 1);
             wache(u, CC_NE);
             x86::x_test_rr(p, W64, RDI, RDI);
@@ -692,7 +702,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
     x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
     x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
-    if (fwd) {
+    if (fwd || callfn) {
         lade(u, RCX, b + 1);
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RDX, C_NATIVE));
     }
@@ -734,7 +744,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     } else {
         x86::x_lea(p, W64, RCX, reg_mem(first));
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
-        x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(c));
+        x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(argc));
     }
     x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, F_CALLEE));
     x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
@@ -775,7 +785,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::alu_r_imm(p, ALU_ADD, W64, R10, 1);
         flicken(u, jmp_feld(u), kopf);
     }
-    const uint32_t n = fwd ? 0 : c < RUF_REGS ? c : RUF_REGS;
+    const uint32_t n = fwd ? 0 : argc < RUF_REGS ? argc : RUF_REGS;
     for (uint32_t i = 0; i < n && first + i < 256; i++) {
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(i));
         liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_BE)));
@@ -835,15 +845,30 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
     x86::x_movzx_r8(p, W32, RAX, RCX);
     zum_status_jmp(u);
-    uint64_t ende3 = 0;
+    uint64_t ende3 = 0, ende4 = 0;
+    if (nativ || mit_call) flicken_hier(u, zum_nativ);
+    if (mit_call) {
+        // RAX the callee, RCX its class: the built-in call, and its this called by the code of
+        // RUF_CALLFN, whose stub (taking this call's guards so far) resumes at the jump after it.
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
+        wache(u, CC_NE);
+        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
+        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_FUNCTION_CALL));
+        uint64_t anderer = 0;
+        if (nativ) anderer = jcc_feld(u, CC_NE);
+        else wache(u, CC_NE);
+        g_ruf(u, RUF_CALLFN, a, b, c, w, imm, next, slot, false);
+        ende4 = jmp_feld(u);
+        if (anderer != 0) flicken_hier(u, anderer);
+    }
     if (nativ) {
-        flicken_hier(u, zum_nativ);
         nativ_stelle(u, a, callt ? b : NICHT_DA, first, c);
         ende3 = jmp_feld(u);
     }
     flicken_hier(u, ende1);
     flicken_hier(u, ende2);
     if (ende3 != 0) flicken_hier(u, ende3);
+    if (ende4 != 0) flicken_hier(u, ende4);
     // The slow path: registered with the slot so its stub refills it.
     const uint32_t index = uint32_t(u.stubs.len / STUB_WORTE);
     for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), uint32_t(slot), uint32_t(slot >> 32)}) liste_an(u, u.stubs, v);
@@ -1012,6 +1037,19 @@ void xmm_planen(JitUnit& u) {
     mem::cp_free(lebt);
 }
 
+// True when the callt at `at` has its callee read as the key "call" of its this (register b), as
+// x.call(...) compiles: the nearest read into register b + 1 among the 32 instructions before it.
+// Only a choice of code: the code tests the callee itself.
+bool liest_call(const JitUnit& u, uint64_t at, uint32_t b) {
+    if (k(K_KEY_CALL) == 0) return false;
+    for (uint64_t n = 0, q = at; n < 32 && q >= u.start + 2; n++) {
+        q -= 2;
+        const uint32_t w = u.bc_worte[q], imm = u.bc_worte[q + 1];
+        if ((w & 255) == bc::OP_GETP && ((w >> 8) & 255) == b + 1) return ((w >> 16) & 255) == b && imm == k(K_KEY_CALL);
+    }
+    return false;
+}
+
 bool befehl(JitUnit& u, uint64_t at) {
     const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
@@ -1053,7 +1091,7 @@ bool befehl(JitUnit& u, uint64_t at) {
             return true;
         }
         g_ruf(u, op == bc::OP_CALLT ? RUF_CALLT : RUF_CALL, a, b, c, w, imm, next,
-              u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
+              u.stellen_block + STELLE_BYTES * u.stellen_benutzt++, op == bc::OP_CALLT && liest_call(u, at, b));
         return true;
     case bc::OP_NEW:
         if (k(K_NEU) == 0) {
@@ -1061,13 +1099,13 @@ bool befehl(JitUnit& u, uint64_t at) {
         } else if (u.stellen_block == 0 || k(K_NEU_OBJEKT) == 0) {
             ruf_kalt_stelle(u, w, imm, next, 0);
         } else {
-            g_ruf(u, RUF_NEU, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
+            g_ruf(u, RUF_NEU, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++, false);
         }
         return true;
     case bc::OP_FWDAPPLY:
         if (k(K_FWDAPPLY) == 0) ruf_kalt(u, w, imm, next);
         else if (u.stellen_block == 0) ruf_kalt_stelle(u, w, imm, next, 0);
-        else g_ruf(u, RUF_FWD, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
+        else g_ruf(u, RUF_FWD, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++, false);
         return true;
     case bc::OP_LDTHIS:
         g_ldthis(u, a);

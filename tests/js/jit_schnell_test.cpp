@@ -361,6 +361,43 @@ const Fall ANFUEGEN[] = {
      " o['k' + (i % 3)] = i; r.push(JSON.stringify(o)); } print(r.join());"},
 };
 
+// f.call(t, ...) from machine code: this values of every kind in sloppy and strict callees,
+// fewer and more arguments, targets that are built-ins, bound, arrows, class constructors or no
+// functions at all, objects with a call method of their own, Function.prototype.call replaced
+// half-way, a target that throws, one that forwards its arguments and recursion to the limit.
+const Fall CALL[] = {
+    {"this values and argument counts",
+     "function s(a, b) { return typeof this + ':' + (this === undefined ? 'u' : this === null ? 'n' : String(this === globalThis)) + a + b + arguments.length; }"
+     "function t(a, b) { 'use strict'; return (this === undefined ? 'u' : this === null ? 'n' : typeof this) + a + b + arguments.length; }"
+     "var ts = [undefined, null, 1, 'x', true, {}, globalThis]; var r = [];"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < ts.length; i++) r.push(s.call(ts[i]), s.call(ts[i], 1), s.call(ts[i], 1, 2, 3), t.call(ts[i], 4), t.call());"
+     "print(r.join());"},
+    {"targets of every kind",
+     "var fs = [Math.max, function (a) { return a + 1; }, function (a) { return this.v + a; }.bind({v: 10}), (a) => a * 2,"
+     " class { constructor() {} }, 5, null, {}, function* g() { yield 1; }, async function () {}];"
+     "var r = []; for (var k = 0; k < 2; k++) for (var i = 0; i < fs.length; i++) { try { var v = fs[i].call({v: 1}, 3, 4); r.push(typeof v === 'object' ? typeof v : v); } catch (e) { r.push(e.name); } }"
+     "print(r.join());"},
+    {"call methods of their own and the built-in replaced half-way",
+     "var o = {call: function (a, b) { return 'own' + a + b; }}; function f(a) { return 'f' + a + (this && this.w); } var c = Function.prototype.call; var r = [];"
+     "for (var i = 0; i < 30; i++) { if (i === 10) Function.prototype.call = function (t, a) { return 'repl' + a; };"
+     " if (i === 15) Function.prototype.call = Function.prototype.apply; if (i === 20) Function.prototype.call = c;"
+     " try { r.push(o.call(i, 2), f.call({w: i}, i)); } catch (e) { r.push(e.name); } } print(r.join());"},
+    {"targets that throw, forward their arguments or allocate",
+     "function th(a) { if (a % 3 === 0) throw new Error('e' + a); return a; } function fw() { return th.apply(this, arguments); }"
+     "function mk(a) { return {a: a, b: [a, a], c: 'x' + a}; } var r = [];"
+     "for (var i = 0; i < 30; i++) { try { r.push(th.call(null, i), fw.call(null, i + 1)); } catch (e) { r.push(e.message); } r.push(JSON.stringify(mk.call(null, i))); }"
+     "print(r.join());"},
+};
+
+TEST(JitSchnell, FunctionCallAgreesWithTheBytecodeTier) { alle(CALL, sizeof CALL / sizeof CALL[0]); }
+
+// Without the collector's stress, as the recursion through new.
+TEST(JitSchnell, RecursionThroughCallReachesTheDepthLimitAsTheBytecodeTierDoes) {
+    gleich({"call to the depth limit",
+            "function d(n) { return n === 0 ? 0 : 1 + d.call(null, n - 1); } var r = [];"
+            "for (var i = 0; i < 3; i++) { try { r.push(d.call(null, 1e6)); } catch (e) { r.push(e.name, e.message); } r.push(d.call(null, 100)); } print(r);"});
+}
+
 TEST(JitSchnell, PropertyAddsAgreeWithTheBytecodeTier) { alle(ANFUEGEN, sizeof ANFUEGEN / sizeof ANFUEGEN[0]); }
 
 TEST(JitSchnell, NameStoresAgreeWithTheBytecodeTier) { alle(SPEICHERN, sizeof SPEICHERN / sizeof SPEICHERN[0]); }
