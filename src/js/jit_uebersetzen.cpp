@@ -121,8 +121,8 @@ void g_wahrheit(JitUnit& u, bool bei_wahr, uint32_t r, uint64_t ziel, bool kante
         nach(weiter, 0xFF);
     }
     flicken_hier(u, ruf);
-    // Objects are true, undefined and null false; the other records (numbers, strings, BigInts,
-    // symbols, the zero word) through the executor's ToBoolean.
+    // Objects are true, undefined and null false, strings and number records below; the other
+    // records (BigInts, symbols, the zero word) through the executor's ToBoolean.
     static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1, "undefined and null are the lowest tags");
     x86::x_test_rr(p, W64, RAX, RAX);
     uint64_t null_wort = jcc_feld(u, CC_E);
@@ -133,6 +133,31 @@ void g_wahrheit(JitUnit& u, bool bei_wahr, uint32_t r, uint64_t ziel, bool kante
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
     if (bei_wahr) nach(weiter, CC_BE);
     else ja(CC_BE);
+    // A string is true when not empty; a number record unless ±0 or NaN (its bits doubled, which
+    // drops the sign, are 0 or above those of the infinities).
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
+    uint64_t kein_text = jcc_feld(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, int32_t(offsetof(val::JsStr, len))));
+    x86::x_test_rr(p, W64, RCX, RCX);
+    ja(bei_wahr ? CC_NE : CC_E);
+    nach(weiter, 0xFF);
+    flicken_hier(u, kein_text);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NUMBER));
+    uint64_t keine_zahl = jcc_feld(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, int32_t(offsetof(val::JsNum, num))));
+    x86::alu_rr(p, ALU_ADD, W64, RCX, RCX);
+    if (bei_wahr) nach(weiter, CC_E);
+    else ja(CC_E);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(0xFFE0000000000000ull));
+    x86::rr(p, 0x39, W64, RDX, RCX);  // CMP RCX, RDX
+    if (bei_wahr) {
+        nach(weiter, CC_A);
+        ja(0xFF);
+    } else {
+        ja(CC_A);
+        nach(weiter, 0xFF);
+    }
+    flicken_hier(u, keine_zahl);
     flicken_hier(u, null_wort);
     x86::rr(p, 0x89, W64, R13, RDI);
     x86::rr(p, 0x89, W64, RAX, RSI);
