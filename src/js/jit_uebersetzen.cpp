@@ -267,13 +267,16 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
 // ---- Built-ins answered in machine code
 //
 // A call whose callee is a built-in goes to one routine per unit (emitted after the stubs):
-// charCodeAt on a string and the Math functions abs, floor, ceil, round, trunc, sqrt, min and
-// max on numbers (the executor's built-in call answers most of these from the words too), so a
-// replaced built-in (a script function, or another built-in) never matches. Any other case is
-// the site's guard, and the executor's call takes it, raising the depth and stack errors too.
+// charCodeAt and charAt on a string, String.fromCharCode of one small integer and the Math
+// functions abs, floor, ceil, round, trunc, sqrt, min and max on numbers, the built-in known by
+// its family number, so a replaced one (a script function, or another built-in) never matches.
+// Any other case is the site's guard, and the executor's call takes it, raising the depth and
+// stack errors too.
 
 constexpr uint32_t NICHT_DA = 0xFFFFFFFF;
 constexpr uint64_t NATIVE_CHAR_CODE_AT = 103;  // the native dispatcher's family number of charCodeAt
+constexpr uint64_t NATIVE_CHAR_AT = 102;       // String.prototype.charAt
+constexpr uint64_t NATIVE_FROM_CHAR_CODE = 101;  // String.fromCharCode
 constexpr uint64_t NATIVE_MATH = 180;          // Math.abs; index 1 floor, 2 ceil, 3 round, 4 trunc, 5 sqrt, 7 min, 8 max
 constexpr int32_t STR_UNITS = int32_t(offsetof(val::JsStr, units));
 constexpr int32_t STR_LEN = int32_t(offsetof(val::JsStr, len));
@@ -364,6 +367,10 @@ void nativ_routine(JitUnit& u) {
     x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, O_NATIVE_R));
     x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_CHAR_CODE_AT));
     uint64_t zu_cca = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_CHAR_AT));
+    uint64_t zu_ca = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_FROM_CHAR_CODE));
+    uint64_t zu_fcc = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH));
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 8);
     nach(nein, CC_A);
@@ -521,7 +528,19 @@ void nativ_routine(JitUnit& u) {
     x86::x_test_rr(p, W64, RAX, RAX);
     nach(nein, CC_E);
     nach(ja, 0xFF);
-    // charCodeAt(i) of a string with i a small integer inside it.
+    // String.fromCharCode(n) of one small integer: its unit n modulo 2^16 (ToUint16).
+    flicken_hier(u, zu_fcc);
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
+    nach(nein, CC_NE);
+    x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
+    x86::x_test_r_imm(p, W8, R9, 1);
+    nach(nein, CC_E);
+    x86::shift_r_imm(p, EXT_SAR, W64, R9, 1);
+    x86::rr(p, 0x89, W32, R9, RAX);
+    x86::alu_r_imm(p, ALU_AND, W32, RAX, 0xFFFF);
+    uint64_t zu_einheit = jmp_feld(u);
+    // charAt(i) and charCodeAt(i) of a string with i a small integer inside it.
+    flicken_hier(u, zu_ca);
     flicken_hier(u, zu_cca);
     x86::x_test_r_imm(p, W8, RDI, 1);
     nach(nein, CC_NE);
@@ -540,8 +559,29 @@ void nativ_routine(JitUnit& u) {
     x86::x_test_rr(p, W64, R11, R11);
     nach(nein, CC_E);
     x86::x_movzx_r_m16(p, RAX, x86::mem_index(R11, R9, 2, UNITS_KOPF));
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_CHAR_AT));
+    uint64_t als_text = jcc_feld(u, CC_E);
     x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
     x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+    nach(ja, 0xFF);
+    // The one-unit string of unit RAX: the realm's shared one below 256 once made (the built-in
+    // makes it the first time).
+    flicken_hier(u, als_text);
+    flicken_hier(u, zu_einheit);
+    x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(val::STR_UNIT_CACHE));
+    nach(nein, CC_AE);
+    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(R13, int32_t(offsetof(val::Realm, small_strs))));
+    x86::x_test_rr(p, W64, R11, R11);
+    nach(nein, CC_E);
+    x86::rm(p, 0x8B, W32, RDX, x86::mem_disp(R11, int32_t(offsetof(gc::GcVec, len))));
+    x86::rr(p, 0x39, W64, RAX, RDX);  // CMP RDX, RAX
+    nach(nein, CC_BE);
+    x86::rm(p, 0x8B, W32, RDX, x86::mem_disp(R11, int32_t(offsetof(gc::GcVec, head))));
+    x86::alu_rr(p, ALU_ADD, W64, RDX, RAX);
+    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(R11, int32_t(offsetof(gc::GcVec, data))));
+    x86::rm(p, 0x8B, W64, RAX, x86::mem_index(R11, RDX, 8, 0));
+    x86::x_test_rr(p, W64, RAX, RAX);
+    nach(nein, CC_E);
     for (uint64_t i = 0; i < ja.len; i++) flicken_hier(u, ja.ptr[i]);
     x86::x_mov_r_imm(p, W32, RDX, 1);
     x86::x_ret(p);

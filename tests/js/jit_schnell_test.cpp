@@ -320,12 +320,22 @@ const Fall NATIV[] = {
      "var o = {charCodeAt: String.prototype.charCodeAt, toString: function () { return 'zz'; }};"
      "for (var i = 0; i < 4; i++) r.push(o.charCodeAt(i & 1), String.prototype.charCodeAt.call(12, 1));"
      "print(r.join());"},
+    {"charAt and fromCharCode: shared strings, units past 255, odd receivers and arguments",
+     "var s = 'a\u00ff\u0100\u4e16z', r = []; var ix = [0, 1, 2, 3, 4, 5, -1, 1.5, '1', NaN, null];"
+     "var cs = [65, 97, 255, 256, 0x4e16, 65536 + 66, -1, -65536 + 67, 1.5, '66', null, 2 ** 40 + 68];"
+     "for (var k = 0; k < 2; k++) { for (var i = 0; i < ix.length; i++) r.push(s.charAt(ix[i]), s.charAt(ix[i]) === s[ix[i]]);"
+     " for (var i = 0; i < cs.length; i++) r.push(String.fromCharCode(cs[i]).charCodeAt(0), String.fromCharCode(cs[i], 66).length); }"
+     "var o = {charAt: String.prototype.charAt, toString: function () { return 'qq'; }};"
+     "for (var i = 0; i < 4; i++) r.push(o.charAt(i & 1), String.prototype.charAt.call(123, 1), String.fromCharCode());"
+     "print(r.join());"},
     {"built-ins replaced half-way",
      "var r = [], s = 'abc'; var f = Math.floor, c = String.prototype.charCodeAt;"
      "for (var i = 0; i < 30; i++) { if (i === 10) Math.floor = function (x) { return 'f' + x; };"
      " if (i === 15) Math.floor = Math.ceil; if (i === 20) Math.floor = f;"
      " if (i === 12) String.prototype.charCodeAt = function (j) { return 'c' + j; }; if (i === 18) String.prototype.charCodeAt = c;"
-     " r.push(Math.floor(i / 4), s.charCodeAt(i % 3), f(i / 3)); }"
+     " if (i === 14) String.fromCharCode = function (n) { return 'n' + n; }; if (i === 16) String.fromCharCode = Math.abs;"
+     " if (i === 22) String.prototype.charAt = String.prototype.charCodeAt;"
+     " r.push(Math.floor(i / 4), s.charCodeAt(i % 3), f(i / 3), String.fromCharCode(65 + i), s.charAt(i % 3)); }"
      "print(r.join());"},
     {"a built-in called as a plain function and with a collection between",
      "var abs = Math.abs, sq = Math.sqrt, r = [], t = 0;"
