@@ -244,7 +244,7 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 55;
+constexpr uint32_t JIT_TABLE_WORDS = 57;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 // Mode word bit of a call-site entry: the code is a forwarding body's (fwdapply), which takes no
 // parameters and reads the call's argument words through the frame.
@@ -327,6 +327,7 @@ uint64_t jh_text_gleich(uint64_t a, uint64_t b);
 // ends without the key; the cache slot of the instruction at `insn` is refilled as after the
 // executor's read. 1 with *out set, or 0 for the full read.
 uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t key, uint64_t* out);
+uint64_t jh_anfuegen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t obj, uint64_t key, uint64_t value);
 // The store of value into the name key, as jh_name_lesen reads: 1 done, or 0 when the store
 // needs the full assignment (a binding object on the way, a constant, uninitialised or mapped
 // binding, no binding at all).
@@ -359,6 +360,7 @@ uint64_t jit_adr_eigenschaft();
 uint64_t jit_adr_name_schreiben();
 uint64_t jit_adr_element();
 uint64_t jit_adr_fwdapply();
+uint64_t jit_adr_anfuegen();
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c);
 inline uint64_t roh64(const void* addr) { return *static_cast<const uint64_t*>(addr); }
 

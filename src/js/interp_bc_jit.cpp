@@ -105,6 +105,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[52] = jit_adr_element();
     t[53] = jit_adr_fwdapply();
     t[54] = jit_adr_neu_objekt();
+    t[55] = jit_adr_anfuegen();
 }
 
 uint8_t konfig_ok() {
@@ -247,6 +248,12 @@ int jit_bereit(Realm* realm, BcFrame& f) {
     g_bereit_grund = JIT_GRUND_LENGTH;
     if (!len.ok() || len.value == 0 || len.value > 0x7FFFFFFF) return 0;
     g_jit_tafel[18] = len.value;
+    // The key of "call", which only chooses the sites that get the inline Function.prototype.call.
+    Result<val::JsStr*> call_s = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("call"), 4);
+    if (call_s.ok()) {
+        Result<val::Key> call_k = val::key_for_str(realm, call_s.value);
+        if (call_k.ok() && call_k.value <= 0x7FFFFFFF) g_jit_tafel[56] = call_k.value;
+    }
     Result<uint8_t> test = jit_lage_pruefen(realm);
     g_bereit_grund = JIT_GRUND_LAGE;
     if (!test.ok() || !test.value) return 0;
@@ -525,10 +532,19 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
 
 uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
     const uint32_t b = bc::bc_b(word);
-    const uint64_t callee = f->registers[bc::bc_op(word) == bc::OP_CALLT ? b + 1 : b];
+    const bool callt = bc::bc_op(word) == bc::OP_CALLT;
+    uint64_t callee = f->registers[callt ? b + 1 : b];
+    // f.call(...): the slot is f's, which the site's machine code calls in place of the built-in.
+    const bool via_call = callt && val::is_object(callee) && val::as_obj(callee)->cls == val::CLS_NATIVE &&
+                          val::as_obj(callee)->native_id == NATIVE_FUNCTION_CALL;
+    if (via_call) callee = f->registers[b];
     f->pc = next;
     BcRes n = BC_GO;
-    if (nativ_direkt(realm, *f, word, &n)) return n.status != STATUS_OK ? 2 : n.stop;
+    if (nativ_direkt(realm, *f, word, &n)) {
+        if (n.status != STATUS_OK) return 2;
+        if (!n.stop && via_call) jit_stelle_fuellen(realm, *f, callee, rec);
+        return n.stop;
+    }
     zaehle(JIT_ZAEHLER_RUF_ALLGEMEIN);
     BcRes r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
@@ -848,6 +864,16 @@ void merk_leeren() {
 
 }  // namespace
 
+// A store of a key the receiver lacks, through the site's add form as the executor's store
+// serves it: 1 when it added the key, 0 when the executor is to run the store (nothing happened).
+uint64_t jh_anfuegen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t obj, uint64_t key, uint64_t value) {
+    BcState& st = *f->bc;
+    const uint32_t slot = bc::bc_ic_of(st, uint32_t(insn));
+    if (slot == bc::NO_IC) return 0;
+    Result<uint8_t> r = bc_add_probe(realm, st, slot, obj, key, value);
+    return r.ok() && r.value ? 1 : 0;
+}
+
 uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t key, uint64_t* out) {
     if (!storage_plain(realm)) return 0;
     ProtoMerk& m = merk_fuer(f->bc, insn);
@@ -964,6 +990,7 @@ uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }
 uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
 uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }
 uint64_t jit_adr_element() { return adr(&jh_element); }
+uint64_t jit_adr_anfuegen() { return adr(&jh_anfuegen); }
 uint64_t jit_adr_fwdapply() { return adr(&jh_fwdapply); }
 
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c) {

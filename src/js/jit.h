@@ -56,7 +56,7 @@ constexpr uint8_t MODUS_RUMPF = 1;
 // JitHelperTable: helper addresses and record offsets that generated code uses; filled once by
 // the executor's JIT glue before the first translation.
 
-constexpr uint32_t K_ANZAHL = 55;
+constexpr uint32_t K_ANZAHL = 57;
 
 constexpr uint32_t K_KALT = 0;             // interp::jh_kalt (realm, frame, word, imm, next)
 constexpr uint32_t K_WAHR = 1;             // interp::jh_wahr (realm, value)
@@ -113,6 +113,8 @@ constexpr uint32_t K_NAME_SCHREIBEN = 51;  // interp::jh_name_schreiben (realm, 
 constexpr uint32_t K_ELEMENT = 52;         // interp::jh_element (realm, array, index, value)
 constexpr uint32_t K_FWDAPPLY = 53;        // interp::jh_fwdapply (realm, frame, word, imm, next, slot)
 constexpr uint32_t K_NEU_OBJEKT = 54;      // interp::jh_neu_objekt (realm, frame, callee): the object new makes
+constexpr uint32_t K_ANFUEGEN = 55;        // interp::jh_anfuegen (realm, frame, position, object, key, value): 1 added
+constexpr uint32_t K_KEY_CALL = 56;        // the property key of "call" (0 none): x.call(...) sites call x inline
 
 // A proof that the length of a typed array of one kind is the built-in getter's answer: the
 // collection count + 1 it was made under (0 = none), the kind's prototype and its version, that
@@ -217,6 +219,7 @@ struct JitUnit {
     CpBuf xmm_art;
     CpBuf xmm_spruenge;
     uint8_t xmm_weiter;  // set while an instruction with XMM_WEITER is translated
+    CpBuf nativ_rufe;    // call fields of the unit's built-in routine (emitted once, after the stubs)
     uint8_t fehler;  // 1 once a list could not grow
     uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)
 };

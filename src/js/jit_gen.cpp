@@ -1192,6 +1192,20 @@ uint64_t zweit_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     return jcc_feld(u, CC_E);
 }
 
+// The second chance of a property store that adds its key: helper-table entry 55 adds it
+// through the site's add form. The field returned is the jump taken on its refusal.
+uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
+    mov_rr(u, RDI, R13);
+    mov_rr(u, RSI, R12);
+    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
+    lade(u, RCX, a);
+    x86::x_mov_r_imm(u.code, W64, R8, int64_t(key));
+    lade(u, R9, b);
+    ruf_eintrag(u, K_ANFUEGEN);
+    x86::x_test_rr(u.code, W32, RAX, RAX);
+    return jcc_feld(u, CC_E);
+}
+
 // The second chance of a name store, emitted in its slow-path stub: helper-table entry 51
 // stores through the site's cache slot or the short walk and refills the slot. The field
 // returned is the jump taken on its refusal.
@@ -1543,6 +1557,46 @@ void epoche_auffrischen(JitUnit& u, uint32_t slot, bool ungerade) {
     x86::rm(u.code, 0x89, W32, R8, m(RDX, ic_off(slot, 3)));
 }
 
+// The global environment's part of a name site (RAX the global environment): RDX = the site's
+// cache words, a guard unless the realm's stamp is the cached one. Kind 2 (a binding among the
+// first four slots; with `schreiben` also below the environment's inline count) goes on here with
+// RCX its slot and its flags AND maske equal to soll, else a guard; a slot from 4 on jumps to
+// *weit when given, else guards. The field returned jumps to kind 1 (global_art1).
+uint64_t global_wache(JitUnit& u, uint32_t slot, uint32_t maske, uint32_t soll, bool schreiben, uint64_t* weit) {
+    ic_basis(u);
+    mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
+    mov_rm(u, RSI, feld(R13, K_R_STEMPEL));
+    x86::rr(u.code, 0x39, W32, RCX, RSI);
+    wache(u, CC_NE);
+    mov32_rm(u, RCX, m(RDX, ic_off(slot, 7)));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RCX, 2);
+    const uint64_t art1 = jcc_feld(u, CC_NE);
+    mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 4);
+    if (weit != nullptr) *weit = jcc_feld(u, CC_AE);
+    else wache(u, CC_AE);
+    if (schreiben) {
+        x86::rm(u.code, 0x3B, W64, RCX, m(RAX, E_INLINE_N));
+        wache(u, CC_AE);
+    }
+    mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));
+    x86::alu_r_imm(u.code, ALU_AND, W32, RSI, int64_t(maske));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RSI, int64_t(soll));
+    wache(u, CC_NE);
+    return art1;
+}
+
+// Kind 1 of a global name site, reached by the field global_wache answered: RSI = the cached
+// Prop of the global object, its attributes AND maske equal to soll, else a guard.
+void global_art1(JitUnit& u, uint32_t slot, uint64_t art1, uint64_t maske, uint64_t soll) {
+    flicken_hier(u, art1);
+    name_art1(u, slot);
+    mov_rm(u, RDI, m(RSI, P_ATTRS));
+    x86::alu_r_imm(u.code, ALU_AND, W32, RDI, int64_t(maske));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RDI, int64_t(soll));
+    wache(u, CC_NE);
+}
+
 // Register a = the name key read by helper-table entry 48: through the site's cache slot as the
 // executor serves it, else the short walk of the executor's lookup; a guard when it needs the
 // full one.
@@ -1585,32 +1639,13 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     }
     // The global environment: kind 1 (a data property of the global object) or kind 2 (a binding
     // among the first four slots of the global environment).
-    ic_basis(u);
-    mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
-    mov_rm(u, RSI, feld(R13, K_R_STEMPEL));
-    x86::rr(u.code, 0x39, W32, RCX, RSI);
-    wache(u, CC_NE);
-    mov32_rm(u, RCX, m(RDX, ic_off(slot, 7)));
-    x86::alu_r_imm(u.code, ALU_CMP, W32, RCX, 2);
-    uint64_t art1 = jcc_feld(u, CC_NE);
-    mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 4);
     uint64_t art2_weit = 0;
-    if (k(K_NAME_LESEN) != 0) art2_weit = jcc_feld(u, CC_AE);
-    else wache(u, CC_AE);
-    mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));
-    x86::alu_r_imm(u.code, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
-    x86::alu_r_imm(u.code, ALU_CMP, W32, RSI, int64_t(B_INIT));
-    wache(u, CC_NE);
+    const uint64_t art1 = global_wache(u, slot, B_INIT | B_MAPPED, B_INIT, false, k(K_NAME_LESEN) != 0 ? &art2_weit : nullptr);
     mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
     speichere(u, a, RSI);
     epoche_auffrischen(u, slot, false);
     uint64_t ende1 = jmp_feld(u);
-    flicken_hier(u, art1);
-    name_art1(u, slot);
-    mov_rm(u, RDI, m(RSI, P_ATTRS));
-    x86::x_test_r_imm(u.code, W32, RDI, int64_t(val::ATTR_ACCESSOR));
-    wache(u, CC_NE);
+    global_art1(u, slot, art1, val::ATTR_ACCESSOR, 0);
     mov_rm(u, RSI, m(RSI, P_VALUE));
     speichere(u, a, RSI);
     epoche_auffrischen(u, slot, true);
@@ -1674,23 +1709,7 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
     }
     // Kind 1 in full, or kind 2: a mutable initialised binding among the global environment's
     // first four slots, as the executor's global store serves it.
-    ic_basis(u);
-    mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
-    mov_rm(u, RSI, feld(R13, K_R_STEMPEL));
-    x86::rr(u.code, 0x39, W32, RCX, RSI);
-    wache(u, CC_NE);
-    mov32_rm(u, RCX, m(RDX, ic_off(slot, 7)));
-    x86::alu_r_imm(u.code, ALU_CMP, W32, RCX, 2);
-    uint64_t art1 = jcc_feld(u, CC_NE);
-    mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 4);
-    wache(u, CC_AE);
-    x86::rm(u.code, 0x3B, W64, RCX, m(RAX, E_INLINE_N));
-    wache(u, CC_AE);
-    mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));
-    x86::alu_r_imm(u.code, ALU_AND, W32, RSI, int64_t(B_INIT | B_MUT | B_MAPPED));
-    x86::alu_r_imm(u.code, ALU_CMP, W32, RSI, int64_t(B_INIT | B_MUT));
-    wache(u, CC_NE);
+    const uint64_t art1 = global_wache(u, slot, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT, true, nullptr);
     lade(u, RDX, b);
     x86::x_lea(u.code, W64, RSI, mi(RAX, RCX, E_VAL0));
     wort_setzen(u, RSI, 0, RDX, [&] {
@@ -1699,12 +1718,7 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
         ruf_eintrag(u, K_ENV_SETZEN);
     });
     uint64_t ende_art2 = jmp_feld(u);
-    flicken_hier(u, art1);
-    name_art1(u, slot);
-    mov_rm(u, RDI, m(RSI, P_ATTRS));
-    x86::alu_r_imm(u.code, ALU_AND, W32, RDI, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
-    x86::alu_r_imm(u.code, ALU_CMP, W32, RDI, int64_t(val::ATTR_WRITABLE));
-    wache(u, CC_NE);
+    global_art1(u, slot, art1, val::ATTR_WRITABLE | val::ATTR_ACCESSOR, val::ATTR_WRITABLE);
     mov_rr(u, RDI, RSI);
     lade(u, RSI, b);
     prop_setzen(u);

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "js/bc.h"
+#include "js/bc_cc.h"
 #include "js/interp_bc.h"
 #include "js/jit_intern.h"
 #include "js/val.h"
@@ -120,8 +121,8 @@ void g_wahrheit(JitUnit& u, bool bei_wahr, uint32_t r, uint64_t ziel, bool kante
         nach(weiter, 0xFF);
     }
     flicken_hier(u, ruf);
-    // Objects are true, undefined and null false; the other records (numbers, strings, BigInts,
-    // symbols, the zero word) through the executor's ToBoolean.
+    // Objects are true, undefined and null false, strings and number records below; the other
+    // records (BigInts, symbols, the zero word) through the executor's ToBoolean.
     static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1, "undefined and null are the lowest tags");
     x86::x_test_rr(p, W64, RAX, RAX);
     uint64_t null_wort = jcc_feld(u, CC_E);
@@ -132,6 +133,31 @@ void g_wahrheit(JitUnit& u, bool bei_wahr, uint32_t r, uint64_t ziel, bool kante
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
     if (bei_wahr) nach(weiter, CC_BE);
     else ja(CC_BE);
+    // A string is true when not empty; a number record unless ±0 or NaN (its bits doubled, which
+    // drops the sign, are 0 or above those of the infinities).
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
+    uint64_t kein_text = jcc_feld(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, int32_t(offsetof(val::JsStr, len))));
+    x86::x_test_rr(p, W64, RCX, RCX);
+    ja(bei_wahr ? CC_NE : CC_E);
+    nach(weiter, 0xFF);
+    flicken_hier(u, kein_text);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NUMBER));
+    uint64_t keine_zahl = jcc_feld(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, int32_t(offsetof(val::JsNum, num))));
+    x86::alu_rr(p, ALU_ADD, W64, RCX, RCX);
+    if (bei_wahr) nach(weiter, CC_E);
+    else ja(CC_E);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(0xFFE0000000000000ull));
+    x86::rr(p, 0x39, W64, RDX, RCX);  // CMP RCX, RDX
+    if (bei_wahr) {
+        nach(weiter, CC_A);
+        ja(0xFF);
+    } else {
+        ja(CC_A);
+        nach(weiter, 0xFF);
+    }
+    flicken_hier(u, keine_zahl);
     flicken_hier(u, null_wort);
     x86::rr(p, 0x89, W64, R13, RDI);
     x86::rr(p, 0x89, W64, RAX, RSI);
@@ -215,6 +241,8 @@ constexpr uint32_t RUF_CALL = 0;
 constexpr uint32_t RUF_CALLT = 1;
 constexpr uint32_t RUF_NEU = 2;
 constexpr uint32_t RUF_FWD = 3;  // fwdapply: the built-in apply called with the run's own arguments
+constexpr uint32_t RUF_CALLFN = 4;  // callt of the built-in call: its this (B) called with this B + 2 and B + 3 ..
+constexpr uint64_t NATIVE_FUNCTION_CALL = 50;  // the native dispatcher's family number of call
 constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // the native dispatcher's family number of apply
 
 // The cold call with slot refill: the executor performs the call (or construction) and fills the
@@ -236,6 +264,334 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
     liste_an(u, u.ausgaenge, uint32_t(jcc_feld(u, CC_NE)));
 }
 
+// ---- Built-ins answered in machine code
+//
+// A call whose callee is a built-in goes to one routine per unit (emitted after the stubs):
+// charCodeAt and charAt on a string, String.fromCharCode of one small integer and the Math
+// functions abs, floor, ceil, round, trunc, sqrt, min and max on numbers, the built-in known by
+// its family number, so a replaced one (a script function, or another built-in) never matches.
+// Any other case is the site's guard, and the executor's call takes it, raising the depth and
+// stack errors too.
+
+constexpr uint32_t NICHT_DA = 0xFFFFFFFF;
+constexpr uint64_t NATIVE_CHAR_CODE_AT = 103;  // the native dispatcher's family number of charCodeAt
+constexpr uint64_t NATIVE_CHAR_AT = 102;       // String.prototype.charAt
+constexpr uint64_t NATIVE_FROM_CHAR_CODE = 101;  // String.fromCharCode
+constexpr uint64_t NATIVE_MATH = 180;          // Math.abs; index 1 floor, 2 ceil, 3 round, 4 trunc, 5 sqrt, 7 min, 8 max
+constexpr int32_t STR_UNITS = int32_t(offsetof(val::JsStr, units));
+constexpr int32_t STR_LEN = int32_t(offsetof(val::JsStr, len));
+constexpr int32_t UNITS_KOPF = int32_t(sizeof(val::Units));
+constexpr int32_t NUM_BITS = int32_t(offsetof(val::JsNum, num));
+
+// RAX the callee, RCX its class (not a function): RSI = the first argument's register, RDI =
+// this, ECX = the argument count, then the routine; its answer (EDX 1) goes into register a.
+void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc) {
+    Puf& p = u.code;
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
+    wache(u, CC_NE);
+    x86::x_lea(p, W64, RSI, reg_mem(first));
+    if (this_reg != NICHT_DA) lade(u, RDI, this_reg);
+    else x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
+    x86::x_mov_r_imm(p, W32, RCX, int64_t(argc));
+    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+    x86::puf_bytes(p, ruf, 5);
+    liste_an(u, u.nativ_rufe, uint32_t(pos(u) - 4));
+    x86::x_test_rr(p, W32, RDX, RDX);
+    wache(u, CC_E);
+    speichere(u, a, RAX);
+}
+
+// The number word in `wort` as a double in xmm; anything else jumps to a field added to nein.
+void nativ_zahl(JitUnit& u, uint32_t wort, uint32_t xmm, CpBuf& nein) {
+    Puf& p = u.code;
+    x86::x_test_r_imm(p, W8, wort, 1);
+    uint64_t satz = jcc_feld(u, CC_E);
+    x86::rr(p, 0x89, W64, wort, RDX);
+    x86::shift_r_imm(p, EXT_SAR, W64, RDX, 1);
+    x86::x_cvtsi2sd(p, xmm, RDX);
+    uint64_t da = jmp_feld(u);
+    flicken_hier(u, satz);
+    x86::x_test_rr(p, W64, wort, wort);
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_E)));
+    x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(wort, 0));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NUMBER));
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+    x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(wort, NUM_BITS));
+    x86::x_movq_x_r(p, xmm, RDX);
+    flicken_hier(u, da);
+    // NaN: the built-in's own path.
+    x86::x_ucomisd(p, xmm, xmm);
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_P)));
+}
+
+// RAX tagged as a small integer; out of range jumps to a field added to nein.
+void nativ_smi(JitUnit& u, CpBuf& nein) {
+    Puf& p = u.code;
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(1) << 52);
+    x86::alu_rr(p, ALU_ADD, W64, RDX, RAX);
+    x86::shift_r_imm(p, EXT_SHR, W64, RDX, 53);
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+    x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
+    x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+}
+
+// The routine: RAX callee (a built-in), RSI the argument words, RDI this, ECX their count. It
+// answers RAX the value and EDX 1, or EDX 0 when the executor is to make the call. Called with
+// RSP 16-byte aligned less the return address; R12 (frame) and R13 (realm) are the unit's own.
+void nativ_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.nativ_rufe.len; i++) flicken(u, u.nativ_rufe.ptr[i], anfang);
+    CpBuf nein, ja;
+    mem::cp_init(nein);
+    mem::cp_init(ja);
+    auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    x86::rr(p, 0x89, W64, RAX, R10);
+    // At the depth limit or with the stack short the built-in's call throws: the executor's.
+    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
+    x86::rm(p, 0x8B, W32, R8, feld(RDX, K_C_TIEFE));
+    x86::alu_r_imm(p, ALU_ADD, W32, R8, 1);
+    x86::rm(p, 0x3B, W32, R8, feld(RDX, K_C_TIEFE_MAX));
+    nach(nein, CC_A);
+    x86::rm(p, 0x8B, W64, R8, feld(RDX, K_C_STAPEL_GROESSE));
+    x86::x_test_rr(p, W64, R8, R8);
+    nach(nein, CC_E);
+    x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_STAPEL_TOP));
+    x86::alu_rr(p, ALU_SUB, W64, R9, R8);
+    x86::alu_r_imm(p, ALU_ADD, W64, R9, int64_t(k(K_STAPEL_RESERVE)));
+    x86::rr(p, 0x89, W64, RSP, R8);
+    x86::rr(p, 0x39, W64, R9, R8);  // CMP R8, R9
+    nach(nein, CC_BE);
+    // The built-in running now, as the executor records it (also on the way to its own call).
+    x86::rm(p, 0x89, W64, R10, x86::mem_disp(RDX, C_NATIVE));
+    x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, O_NATIVE_R));
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_CHAR_CODE_AT));
+    uint64_t zu_cca = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_CHAR_AT));
+    uint64_t zu_ca = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_FROM_CHAR_CODE));
+    uint64_t zu_fcc = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH));
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 8);
+    nach(nein, CC_A);
+    x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
+    nativ_zahl(u, R9, 0, nein);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 7);
+    uint64_t zu_minmax = jcc_feld(u, CC_AE);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 5);
+    uint64_t zu_sqrt = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 0);
+    uint64_t zu_abs = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 4);
+    nach(nein, CC_A);
+    // floor, ceil, trunc, round: a small integer, and a double of magnitude 2^52 and more (or an
+    // infinity), is integral already and answers itself.
+    x86::x_test_r_imm(p, W8, R9, 1);
+    uint64_t selbst1 = jcc_feld(u, CC_NE);
+    x86::x_movq_r_x(p, R11, 0);
+    x86::alu_rr(p, ALU_ADD, W64, R11, R11);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(uint64_t(0x4330000000000000ull) << 1));
+    x86::rr(p, 0x39, W64, RDX, R11);  // CMP R11, RDX
+    uint64_t selbst2 = jcc_feld(u, CC_AE);
+    x86::x_cvttsd2si(p, RAX, 0);
+    x86::x_cvtsi2sd(p, 1, RAX);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 3);
+    uint64_t zu_round = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 4);
+    uint64_t gestutzt = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 1);
+    uint64_t zu_ceil = jcc_feld(u, CC_NE);
+    x86::x_ucomisd(p, 0, 1);  // floor: one less when x < trunc(x)
+    uint64_t g1 = jcc_feld(u, CC_AE);
+    x86::alu_r_imm(p, ALU_SUB, W64, RAX, 1);
+    uint64_t g2 = jmp_feld(u);
+    flicken_hier(u, zu_ceil);
+    x86::x_ucomisd(p, 1, 0);  // ceil: one more when trunc(x) < x
+    uint64_t g3 = jcc_feld(u, CC_AE);
+    x86::alu_r_imm(p, ALU_ADD, W64, RAX, 1);
+    for (uint64_t f : {gestutzt, g1, g2, g3}) flicken_hier(u, f);
+    // A zero from a negative x (or -0) is -0: the built-in's own path.
+    x86::x_test_rr(p, W64, RAX, RAX);
+    uint64_t nicht_null = jcc_feld(u, CC_NE);
+    x86::x_movq_r_x(p, RDX, 0);
+    x86::x_test_rr(p, W64, RDX, RDX);
+    nach(nein, CC_S);
+    flicken_hier(u, nicht_null);
+    nativ_smi(u, nein);
+    nach(ja, 0xFF);
+    // round: floor(x), one more when x - floor(x) (exact below 2^52) is at least 0.5; a zero from
+    // a negative x (or -0) is -0, the built-in's own path.
+    flicken_hier(u, zu_round);
+    x86::x_ucomisd(p, 0, 1);
+    uint64_t r1 = jcc_feld(u, CC_AE);
+    x86::alu_r_imm(p, ALU_SUB, W64, RAX, 1);
+    x86::x_cvtsi2sd(p, 1, RAX);
+    flicken_hier(u, r1);
+    x86::x_movq_r_x(p, R9, 0);
+    x86::x_arith_sd(p, SD_SUB, 0, 1);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(0x3FE0000000000000ull));
+    x86::x_movq_x_r(p, 1, RDX);
+    x86::x_ucomisd(p, 0, 1);
+    uint64_t r2 = jcc_feld(u, CC_B);
+    x86::alu_r_imm(p, ALU_ADD, W64, RAX, 1);
+    flicken_hier(u, r2);
+    x86::x_test_rr(p, W64, RAX, RAX);
+    uint64_t r3 = jcc_feld(u, CC_NE);
+    x86::x_test_rr(p, W64, R9, R9);
+    nach(nein, CC_S);
+    flicken_hier(u, r3);
+    nativ_smi(u, nein);
+    nach(ja, 0xFF);
+    flicken_hier(u, selbst1);
+    flicken_hier(u, selbst2);
+    const uint64_t selbst = pos(u);
+    x86::rr(p, 0x89, W64, R9, RAX);
+    nach(ja, 0xFF);
+    // abs: a small integer stays one while in range; a double loses its sign.
+    flicken_hier(u, zu_abs);
+    x86::x_test_r_imm(p, W8, R9, 1);
+    uint64_t abs_d = jcc_feld(u, CC_E);
+    x86::rr(p, 0x89, W64, R9, RAX);
+    x86::shift_r_imm(p, EXT_SAR, W64, RAX, 1);
+    x86::x_test_rr(p, W64, RAX, RAX);
+    uint64_t positiv = jcc_feld(u, CC_NS);
+    x86::x_neg_r(p, W64, RAX);
+    flicken_hier(u, positiv);
+    nativ_smi(u, nein);
+    nach(ja, 0xFF);
+    flicken_hier(u, abs_d);
+    x86::x_movq_r_x(p, RAX, 0);
+    x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
+    x86::shift_r_imm(p, EXT_SHR, W64, RAX, 1);
+    x86::x_movq_x_r(p, 0, RAX);
+    uint64_t zu_box1 = jmp_feld(u);
+    // sqrt of x > 0 (infinity included): correctly rounded by IEEE 754.
+    flicken_hier(u, zu_sqrt);
+    x86::x_movq_r_x(p, RAX, 0);
+    x86::x_test_rr(p, W64, RAX, RAX);
+    nach(nein, CC_LE);
+    x86::x_arith_sd(p, 0x51, 0, 0);
+    uint64_t zu_box2 = jmp_feld(u);
+    // min and max of two numbers answer one of the words; equal zeros (+0 against -0) go to the
+    // built-in's own path.
+    flicken_hier(u, zu_minmax);
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 2);
+    nach(nein, CC_NE);
+    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RSI, 8));
+    nativ_zahl(u, R11, 1, nein);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, 8);
+    uint64_t zu_max = jcc_feld(u, CC_E);
+    x86::x_ucomisd(p, 0, 1);
+    uint64_t gleich1 = jcc_feld(u, CC_E);
+    flicken(u, jcc_feld(u, CC_B), selbst);
+    uint64_t y1 = jmp_feld(u);
+    flicken_hier(u, zu_max);
+    x86::x_ucomisd(p, 0, 1);
+    uint64_t gleich2 = jcc_feld(u, CC_E);
+    flicken(u, jcc_feld(u, CC_A), selbst);
+    flicken_hier(u, y1);
+    x86::rr(p, 0x89, W64, R11, RAX);
+    nach(ja, 0xFF);
+    flicken_hier(u, gleich1);
+    flicken_hier(u, gleich2);
+    x86::x_movq_r_x(p, RDX, 0);
+    x86::alu_rr(p, ALU_ADD, W64, RDX, RDX);
+    nach(nein, CC_E);
+    flicken(u, jmp_feld(u), selbst);
+    // A double in XMM0: a small integer when integral, in range and not -0, else a new record.
+    flicken_hier(u, zu_box1);
+    flicken_hier(u, zu_box2);
+    x86::x_cvttsd2si(p, RAX, 0);
+    x86::x_cvtsi2sd(p, 1, RAX);
+    x86::x_ucomisd(p, 0, 1);
+    uint64_t b1 = jcc_feld(u, CC_NE);
+    uint64_t b2 = jcc_feld(u, CC_P);
+    x86::x_test_rr(p, W64, RAX, RAX);
+    uint64_t nicht_null2 = jcc_feld(u, CC_NE);
+    x86::x_movq_r_x(p, RDX, 0);
+    x86::x_test_rr(p, W64, RDX, RDX);
+    uint64_t b3 = jcc_feld(u, CC_NE);
+    flicken_hier(u, nicht_null2);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(1) << 52);
+    x86::alu_rr(p, ALU_ADD, W64, RDX, RAX);
+    x86::shift_r_imm(p, EXT_SHR, W64, RDX, 53);
+    uint64_t b4 = jcc_feld(u, CC_NE);
+    x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
+    x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+    nach(ja, 0xFF);
+    for (uint64_t f : {b1, b2, b3, b4}) flicken_hier(u, f);
+    x86::x_movq_r_x(p, RSI, 0);
+    x86::rr(p, 0x89, W64, R13, RDI);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
+    ruf_eintrag(u, K_ZAHL_BOX);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+    x86::x_test_rr(p, W64, RAX, RAX);
+    nach(nein, CC_E);
+    nach(ja, 0xFF);
+    // String.fromCharCode(n) of one small integer: its unit n modulo 2^16 (ToUint16).
+    flicken_hier(u, zu_fcc);
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
+    nach(nein, CC_NE);
+    x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
+    x86::x_test_r_imm(p, W8, R9, 1);
+    nach(nein, CC_E);
+    x86::shift_r_imm(p, EXT_SAR, W64, R9, 1);
+    x86::rr(p, 0x89, W32, R9, RAX);
+    x86::alu_r_imm(p, ALU_AND, W32, RAX, 0xFFFF);
+    uint64_t zu_einheit = jmp_feld(u);
+    // charAt(i) and charCodeAt(i) of a string with i a small integer inside it.
+    flicken_hier(u, zu_ca);
+    flicken_hier(u, zu_cca);
+    x86::x_test_r_imm(p, W8, RDI, 1);
+    nach(nein, CC_NE);
+    x86::x_test_rr(p, W64, RDI, RDI);
+    nach(nein, CC_E);
+    x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(RDI, 0));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_STRING));
+    nach(nein, CC_NE);
+    x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
+    x86::x_test_r_imm(p, W8, R9, 1);
+    nach(nein, CC_E);
+    x86::shift_r_imm(p, EXT_SAR, W64, R9, 1);
+    x86::rm(p, 0x3B, W64, R9, x86::mem_disp(RDI, STR_LEN));
+    nach(nein, CC_AE);
+    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RDI, STR_UNITS));
+    x86::x_test_rr(p, W64, R11, R11);
+    nach(nein, CC_E);
+    x86::x_movzx_r_m16(p, RAX, x86::mem_index(R11, R9, 2, UNITS_KOPF));
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_CHAR_AT));
+    uint64_t als_text = jcc_feld(u, CC_E);
+    x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
+    x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+    nach(ja, 0xFF);
+    // The one-unit string of unit RAX: the realm's shared one below 256 once made (the built-in
+    // makes it the first time).
+    flicken_hier(u, als_text);
+    flicken_hier(u, zu_einheit);
+    x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(val::STR_UNIT_CACHE));
+    nach(nein, CC_AE);
+    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(R13, int32_t(offsetof(val::Realm, small_strs))));
+    x86::x_test_rr(p, W64, R11, R11);
+    nach(nein, CC_E);
+    x86::rm(p, 0x8B, W32, RDX, x86::mem_disp(R11, int32_t(offsetof(gc::GcVec, len))));
+    x86::rr(p, 0x39, W64, RAX, RDX);  // CMP RDX, RAX
+    nach(nein, CC_BE);
+    x86::rm(p, 0x8B, W32, RDX, x86::mem_disp(R11, int32_t(offsetof(gc::GcVec, head))));
+    x86::alu_rr(p, ALU_ADD, W64, RDX, RAX);
+    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(R11, int32_t(offsetof(gc::GcVec, data))));
+    x86::rm(p, 0x8B, W64, RAX, x86::mem_index(R11, RDX, 8, 0));
+    x86::x_test_rr(p, W64, RAX, RAX);
+    nach(nein, CC_E);
+    for (uint64_t i = 0; i < ja.len; i++) flicken_hier(u, ja.ptr[i]);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
+    for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
+    x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
+    x86::x_ret(p);
+    mem::cp_free(nein);
+    mem::cp_free(ja);
+}
+
 // call (this undefined), callt (this in B), new (this the object made for the callee) or fwdapply
 // (x.apply(t, arguments) with the built-in apply: x in B, t in B + 2, the arguments the run's own
 // argument words; the built-in's level is counted as the executor counts it): a direct call of
@@ -243,12 +599,19 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
 // Every guard comes before the budget step, so a call sent to the slow path is counted once, by
 // the executor. new makes its object first; a guard after that leaves it to the collector, and
 // the executor's new makes its own.
+//
+// f.call(t, ...) at a callt site whose callee was read as the key "call" (mit_call): when the
+// callee is the built-in call, the site's own code calls f (RUF_CALLFN) with this t and the
+// arguments after it, counting the built-in's level as fwdapply does; the executor fills the
+// site's slot with f after such a call (a built-in callee is never in a slot itself).
 void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_t w, uint32_t imm, uint64_t next,
-           uint64_t slot) {
+           uint64_t slot, bool mit_call) {
     Puf& p = u.code;
-    const bool callt = art == RUF_CALLT, neu = art == RUF_NEU, fwd = art == RUF_FWD;
-    const uint32_t callee = callt ? b + 1 : b, first = callt ? b + 2 : b + 1;
-    const uint32_t ebenen = fwd ? 2 : 1;  // call levels the call takes
+    const bool callt = art == RUF_CALLT, neu = art == RUF_NEU, fwd = art == RUF_FWD, callfn = art == RUF_CALLFN;
+    const uint32_t callee = callt ? b + 1 : b, first = callt ? b + 2 : callfn ? b + 3 : b + 1;
+    const uint32_t argc = callfn ? c - 1 : c;  // the callee's arguments
+    const uint32_t ebenen = fwd || callfn ? 2 : 1;  // call levels the call takes
+    const uint32_t this_reg = callt ? b : callfn || fwd ? b + 2 : 0;
     if (fwd) {
         // The built-in apply, and the run's arguments as they came: no arguments object yet.
         lade(u, RAX, b + 1);
@@ -282,7 +645,10 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     wache(u, CC_NE);
     x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
-    wache(u, CC_NE);
+    const bool nativ = !neu && !fwd && !callfn && c >= 1 && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
+    mit_call = mit_call && callt && c >= 1 && first + 1 < 256;
+    const uint64_t zum_nativ = nativ || mit_call ? jcc_feld(u, CC_NE) : 0;
+    if (!nativ && !mit_call) wache(u, CC_NE);
     stelle_waehlen(u, slot);
     if (neu) {
         // this: the new object, kept in RDI and from the budget step on in the spill area and
@@ -299,7 +665,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         lade(u, RAX, callee);
     } else {
         // this into RDI.
-        if (callt || fwd) lade(u, RDI, callt ? b : b + 2);
+        if (callt || fwd || callfn) lade(u, RDI, this_reg);
         else x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
         // TEST dword [RSI + 24], 0x100: the callee takes this unchanged.
         {
@@ -307,7 +673,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             x86::puf_bytes(p, t, sizeof t);
         }
         uint64_t behalten = jcc_feld(u, CC_NE);
-        if (callt || fwd) {
+        if (callt || fwd || callfn) {
             x86::x_test_r_imm(p, W8, RDI, 1);
             wache(u, CC_NE);
             x86::x_test_rr(p, W64, RDI, RDI);
@@ -401,7 +767,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
     x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
     x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
-    if (fwd) {
+    if (fwd || callfn) {
         lade(u, RCX, b + 1);
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RDX, C_NATIVE));
     }
@@ -443,7 +809,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     } else {
         x86::x_lea(p, W64, RCX, reg_mem(first));
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
-        x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(c));
+        x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(argc));
     }
     x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, F_CALLEE));
     x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
@@ -484,7 +850,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::alu_r_imm(p, ALU_ADD, W64, R10, 1);
         flicken(u, jmp_feld(u), kopf);
     }
-    const uint32_t n = fwd ? 0 : c < RUF_REGS ? c : RUF_REGS;
+    const uint32_t n = fwd ? 0 : argc < RUF_REGS ? argc : RUF_REGS;
     for (uint32_t i = 0; i < n && first + i < 256; i++) {
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(i));
         liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_BE)));
@@ -544,8 +910,30 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
     x86::x_movzx_r8(p, W32, RAX, RCX);
     zum_status_jmp(u);
+    uint64_t ende3 = 0, ende4 = 0;
+    if (nativ || mit_call) flicken_hier(u, zum_nativ);
+    if (mit_call) {
+        // RAX the callee, RCX its class: the built-in call, and its this called by the code of
+        // RUF_CALLFN, whose stub (taking this call's guards so far) resumes at the jump after it.
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
+        wache(u, CC_NE);
+        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
+        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_FUNCTION_CALL));
+        uint64_t anderer = 0;
+        if (nativ) anderer = jcc_feld(u, CC_NE);
+        else wache(u, CC_NE);
+        g_ruf(u, RUF_CALLFN, a, b, c, w, imm, next, slot, false);
+        ende4 = jmp_feld(u);
+        if (anderer != 0) flicken_hier(u, anderer);
+    }
+    if (nativ) {
+        nativ_stelle(u, a, callt ? b : NICHT_DA, first, c);
+        ende3 = jmp_feld(u);
+    }
     flicken_hier(u, ende1);
     flicken_hier(u, ende2);
+    if (ende3 != 0) flicken_hier(u, ende3);
+    if (ende4 != 0) flicken_hier(u, ende4);
     // The slow path: registered with the slot so its stub refills it.
     const uint32_t index = uint32_t(u.stubs.len / STUB_WORTE);
     for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), uint32_t(slot), uint32_t(slot >> 32)}) liste_an(u, u.stubs, v);
@@ -714,6 +1102,19 @@ void xmm_planen(JitUnit& u) {
     mem::cp_free(lebt);
 }
 
+// True when the callt at `at` has its callee read as the key "call" of its this (register b), as
+// x.call(...) compiles: the nearest read into register b + 1 among the 32 instructions before it.
+// Only a choice of code: the code tests the callee itself.
+bool liest_call(const JitUnit& u, uint64_t at, uint32_t b) {
+    if (k(K_KEY_CALL) == 0) return false;
+    for (uint64_t n = 0, q = at; n < 32 && q >= u.start + 2; n++) {
+        q -= 2;
+        const uint32_t w = u.bc_worte[q], imm = u.bc_worte[q + 1];
+        if ((w & 255) == bc::OP_GETP && ((w >> 8) & 255) == b + 1) return ((w >> 16) & 255) == b && imm == k(K_KEY_CALL);
+    }
+    return false;
+}
+
 bool befehl(JitUnit& u, uint64_t at) {
     const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
@@ -755,7 +1156,7 @@ bool befehl(JitUnit& u, uint64_t at) {
             return true;
         }
         g_ruf(u, op == bc::OP_CALLT ? RUF_CALLT : RUF_CALL, a, b, c, w, imm, next,
-              u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
+              u.stellen_block + STELLE_BYTES * u.stellen_benutzt++, op == bc::OP_CALLT && liest_call(u, at, b));
         return true;
     case bc::OP_NEW:
         if (k(K_NEU) == 0) {
@@ -763,13 +1164,13 @@ bool befehl(JitUnit& u, uint64_t at) {
         } else if (u.stellen_block == 0 || k(K_NEU_OBJEKT) == 0) {
             ruf_kalt_stelle(u, w, imm, next, 0);
         } else {
-            g_ruf(u, RUF_NEU, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
+            g_ruf(u, RUF_NEU, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++, false);
         }
         return true;
     case bc::OP_FWDAPPLY:
         if (k(K_FWDAPPLY) == 0) ruf_kalt(u, w, imm, next);
         else if (u.stellen_block == 0) ruf_kalt_stelle(u, w, imm, next, 0);
-        else g_ruf(u, RUF_FWD, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++);
+        else g_ruf(u, RUF_FWD, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++, false);
         return true;
     case bc::OP_LDTHIS:
         g_ldthis(u, a);
@@ -851,7 +1252,8 @@ bool befehl(JitUnit& u, uint64_t at) {
             return true;
         }
         g_setp(u, a, b, imm, slot);
-        stub();
+        if (k(K_ANFUEGEN) != 0) langsam_zweit(u, w, imm, next, ZWEIT_SETP);
+        else stub();
         return true;
     }
     case bc::OP_LDNAME: {
@@ -1039,6 +1441,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 if (s[4] == ZWEIT_GETP) fehl = zweit_getp(u, a, b, s[1]);
                 else if (s[4] == ZWEIT_STNAME) fehl = zweit_stname(u, b, s[1]);
                 else if (s[4] == ZWEIT_SETI) fehl = zweit_seti(u, a, b, c);
+                else if (s[4] == ZWEIT_SETP) fehl = zweit_setp(u, a, b, s[1]);
                 else fehl = zweit_this(u, a);
                 flicken(u, jmp_feld(u), s[3]);
                 flicken_hier(u, fehl);
@@ -1050,6 +1453,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         }
         for (uint64_t i = 0; i + 1 < u.stub_fix.len; i += 2) flicken(u, u.stub_fix.ptr[i], mem::cp_at(anfang, u.stub_fix.ptr[i + 1]));
         mem::cp_free(anfang);
+        if (u.nativ_rufe.len != 0) nativ_routine(u);
         // Status exit: RAX = 2^63 | EAX, then the epilogue.
         const uint64_t s_pos = pos(u);
         x86::rr(p, 0x89, W32, RAX, RCX);

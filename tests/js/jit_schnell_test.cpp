@@ -187,9 +187,11 @@ const Fall GLEICH[] = {
 // rest through ToBoolean.
 const Fall WAHR[] = {
     {"truth of every kind of value",
-     "var vals = [null, undefined, {}, [], 0, 1, -0, NaN, '', 'a', 0.5, true, false, Symbol(), 0n, 1n, function () {}, /x/, new Boolean(false)];"
-     "var r = []; for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var v = vals[i], s = 0;"
-     "  if (v) s += 1; if (!v) s += 2; while (v) { s += 4; break; } s += !v ? 8 : 16; r.push(s); } print(r.join(''));"},
+     "var vals = [null, undefined, {}, [], 0, 1, -0, NaN, '', 'a', 0.5, true, false, Symbol(), 0n, 1n, function () {}, /x/, new Boolean(false),"
+     " Infinity, -Infinity, -NaN, 1e300, -1e-300, 5e-324, 2 ** 53, -(2 ** 60), 0 / -3, 'a long string', String.fromCharCode(0)];"
+     "var r = []; for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var v = vals[i], s = 0, n = 0;"
+     "  if (v) s += 1; if (!v) s += 2; while (v) { s += 4; break; } s += !v ? 8 : 16; do { n++; } while (v && n < 3); r.push(s + n * 100); }"
+     "print(r.join(' '));"},
 };
 
 TEST(JitSchnell, TruthOfValuesAgreesWithTheBytecodeTier) { alle(WAHR, sizeof WAHR / sizeof WAHR[0]); }
@@ -293,6 +295,122 @@ TEST(JitSchnell, RecursionThroughNewReachesTheDepthLimitAsTheBytecodeTierDoes) {
             "function Node(n) { this.n = n; this.next = n > 0 ? new Node(n - 1) : null; }"
             "var r = []; try { new Node(1e6); } catch (e) { r.push(e.name, e.message); } print(r);"});
 }
+
+// Built-ins answered in machine code: the Math functions on small integers, doubles, -0,
+// NaN, infinities, large magnitudes and non-numbers; charCodeAt inside and outside a string and
+// on other receivers; built-ins replaced half-way (by a script function and by another
+// built-in), called through plain calls and at the depth limit.
+const Fall NATIV[] = {
+    {"Math functions on numbers of every kind",
+     "var xs = [0, -0, 1, -1, 7, -7, 2.5, -2.5, 0.5, -0.5, 0.9999, -0.0001, 1e300, -1e300, Infinity, -Infinity, NaN,"
+     " 4503599627370495.5, -4503599627370495.5, 4503599627370496, -4503599627370496, 9007199254740993, 2147483648, -2147483649,"
+     " 4503599627370495, -4503599627370496, 1 / 3, 1e-310, '4', null, undefined, true, {valueOf: function () { return 3; }}];"
+     "var r = []; function d(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v); }"
+     "for (var k = 0; k < 2; k++) for (var i = 0; i < xs.length; i++) { var x = xs[i];"
+     " r.push(d(Math.floor(x)), d(Math.ceil(x)), d(Math.trunc(x)), d(Math.abs(x)), d(Math.sqrt(x)), d(Math.round(x)), d(Math.pow(x, 2)),"
+     " d(Math.max(x, 1)), d(Math.min(x, 1)), d(Math.max(1, x)), d(Math.min(-0, x)), d(Math.max(x, -0)), d(Math.max(x)), d(Math.min(x, x))); }"
+     "print(r.join(' '));"},
+    {"min and max of equal values, zeros and records",
+     "var r = []; var a = [0, -0, 0.5, 3, -3, 1e20, 2.5]; function d(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v); }"
+     "for (var i = 0; i < a.length; i++) for (var j = 0; j < a.length; j++) r.push(d(Math.max(a[i], a[j])), d(Math.min(a[i], a[j])));"
+     "print(r.join());"},
+    {"charCodeAt in and out of range and on other receivers",
+     "var s = 'h\u00e9llo\u4e16', r = []; var ix = [0, 1, 5, 6, -1, 1.5, '2', NaN, 1e10, null];"
+     "for (var k = 0; k < 2; k++) for (var i = 0; i < ix.length; i++) r.push(s.charCodeAt(ix[i]), ''.charCodeAt(ix[i]));"
+     "var o = {charCodeAt: String.prototype.charCodeAt, toString: function () { return 'zz'; }};"
+     "for (var i = 0; i < 4; i++) r.push(o.charCodeAt(i & 1), String.prototype.charCodeAt.call(12, 1));"
+     "print(r.join());"},
+    {"charAt and fromCharCode: shared strings, units past 255, odd receivers and arguments",
+     "var s = 'a\u00ff\u0100\u4e16z', r = []; var ix = [0, 1, 2, 3, 4, 5, -1, 1.5, '1', NaN, null];"
+     "var cs = [65, 97, 255, 256, 0x4e16, 65536 + 66, -1, -65536 + 67, 1.5, '66', null, 2 ** 40 + 68];"
+     "for (var k = 0; k < 2; k++) { for (var i = 0; i < ix.length; i++) r.push(s.charAt(ix[i]), s.charAt(ix[i]) === s[ix[i]]);"
+     " for (var i = 0; i < cs.length; i++) r.push(String.fromCharCode(cs[i]).charCodeAt(0), String.fromCharCode(cs[i], 66).length); }"
+     "var o = {charAt: String.prototype.charAt, toString: function () { return 'qq'; }};"
+     "for (var i = 0; i < 4; i++) r.push(o.charAt(i & 1), String.prototype.charAt.call(123, 1), String.fromCharCode());"
+     "print(r.join());"},
+    {"built-ins replaced half-way",
+     "var r = [], s = 'abc'; var f = Math.floor, c = String.prototype.charCodeAt;"
+     "for (var i = 0; i < 30; i++) { if (i === 10) Math.floor = function (x) { return 'f' + x; };"
+     " if (i === 15) Math.floor = Math.ceil; if (i === 20) Math.floor = f;"
+     " if (i === 12) String.prototype.charCodeAt = function (j) { return 'c' + j; }; if (i === 18) String.prototype.charCodeAt = c;"
+     " if (i === 14) String.fromCharCode = function (n) { return 'n' + n; }; if (i === 16) String.fromCharCode = Math.abs;"
+     " if (i === 22) String.prototype.charAt = String.prototype.charCodeAt;"
+     " r.push(Math.floor(i / 4), s.charCodeAt(i % 3), f(i / 3), String.fromCharCode(65 + i), s.charAt(i % 3)); }"
+     "print(r.join());"},
+    {"a built-in called as a plain function and with a collection between",
+     "var abs = Math.abs, sq = Math.sqrt, r = [], t = 0;"
+     "for (var i = 0; i < 40; i++) { var o = {v: sq(i + 0.5)}; r.push(abs(-i * 1.5), o.v); t += sq(i); }"
+     "print(r.join(), t);"},
+};
+
+TEST(JitSchnell, BuiltInsAnsweredInMachineCodeAgreeWithTheBytecodeTier) { alle(NATIV, sizeof NATIV / sizeof NATIV[0]); }
+
+// Without the collector's stress, as the recursion through new.
+TEST(JitSchnell, BuiltInsAtTheDepthLimitAgreeWithTheBytecodeTier) {
+    gleich({"built-ins at the depth limit",
+            "function deep(n) { return n === 0 ? Math.floor(1.5) + 'x'.charCodeAt(0) : deep(n - 1); }"
+            "function f(n) { try { return Math.abs(-n) + Math.max(n, 1) + 'ab'.charCodeAt(n & 1) + f(n + 1); } catch (e) { return e.name; } }"
+            "var r = []; for (var i = 0; i < 3; i++) r.push(deep(50), f(0)); print(r);"});
+}
+
+// Stores that add their key from machine code: constructors adding fields, a setter and a
+// read-only property appearing on the prototype half-way, receivers made non-extensible or
+// frozen, keys deleted and added again, and maps that must grow.
+const Fall ANFUEGEN[] = {
+    {"constructors adding fields while the prototype changes",
+     "function P(x) { this.a = x; this.b = x * 2; this.c = 'c' + x; } var r = [];"
+     "for (var i = 0; i < 40; i++) {"
+     " if (i === 10) Object.defineProperty(P.prototype, 'b', {set: function (v) { r.push('set' + v); }, configurable: true});"
+     " if (i === 20) { delete P.prototype.b; Object.defineProperty(P.prototype, 'c', {value: 'ro', writable: false, configurable: true}); }"
+     " if (i === 30) delete P.prototype.c;"
+     " var p = new P(i); r.push(p.a, p.b, p.c, Object.keys(p).join()); } print(r.join());"},
+    {"non-extensible, frozen and sealed receivers, in strict code too",
+     "var r = []; function add(o, v) { o.q = v; return o.q; } function adds(o, v) { 'use strict'; try { o.q = v; return o.q; } catch (e) { return e.name; } }"
+     "for (var i = 0; i < 24; i++) { var o = {p: i}; if (i % 4 === 1) Object.preventExtensions(o); if (i % 4 === 2) Object.freeze(o);"
+     " if (i % 4 === 3) Object.seal(o); r.push(add(o, i), adds({p: i}, i), adds(Object.freeze({p: i}), i), Object.keys(o).join()); } print(r.join());"},
+    {"keys deleted and added again, and maps that grow",
+     "var r = []; for (var i = 0; i < 30; i++) { var o = {}; o.a = 1; o.b = 2; delete o.a; o.a = 3; o.c = 4; o.d = 5; o.e = 6; o.f = 7; o.g = 8; o.h = 9;"
+     " o['k' + (i % 3)] = i; r.push(JSON.stringify(o)); } print(r.join());"},
+};
+
+// f.call(t, ...) from machine code: this values of every kind in sloppy and strict callees,
+// fewer and more arguments, targets that are built-ins, bound, arrows, class constructors or no
+// functions at all, objects with a call method of their own, Function.prototype.call replaced
+// half-way, a target that throws, one that forwards its arguments and recursion to the limit.
+const Fall CALL[] = {
+    {"this values and argument counts",
+     "function s(a, b) { return typeof this + ':' + (this === undefined ? 'u' : this === null ? 'n' : String(this === globalThis)) + a + b + arguments.length; }"
+     "function t(a, b) { 'use strict'; return (this === undefined ? 'u' : this === null ? 'n' : typeof this) + a + b + arguments.length; }"
+     "var ts = [undefined, null, 1, 'x', true, {}, globalThis]; var r = [];"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < ts.length; i++) r.push(s.call(ts[i]), s.call(ts[i], 1), s.call(ts[i], 1, 2, 3), t.call(ts[i], 4), t.call());"
+     "print(r.join());"},
+    {"targets of every kind",
+     "var fs = [Math.max, function (a) { return a + 1; }, function (a) { return this.v + a; }.bind({v: 10}), (a) => a * 2,"
+     " class { constructor() {} }, 5, null, {}, function* g() { yield 1; }, async function () {}];"
+     "var r = []; for (var k = 0; k < 2; k++) for (var i = 0; i < fs.length; i++) { try { var v = fs[i].call({v: 1}, 3, 4); r.push(typeof v === 'object' ? typeof v : v); } catch (e) { r.push(e.name); } }"
+     "print(r.join());"},
+    {"call methods of their own and the built-in replaced half-way",
+     "var o = {call: function (a, b) { return 'own' + a + b; }}; function f(a) { return 'f' + a + (this && this.w); } var c = Function.prototype.call; var r = [];"
+     "for (var i = 0; i < 30; i++) { if (i === 10) Function.prototype.call = function (t, a) { return 'repl' + a; };"
+     " if (i === 15) Function.prototype.call = Function.prototype.apply; if (i === 20) Function.prototype.call = c;"
+     " try { r.push(o.call(i, 2), f.call({w: i}, i)); } catch (e) { r.push(e.name); } } print(r.join());"},
+    {"targets that throw, forward their arguments or allocate",
+     "function th(a) { if (a % 3 === 0) throw new Error('e' + a); return a; } function fw() { return th.apply(this, arguments); }"
+     "function mk(a) { return {a: a, b: [a, a], c: 'x' + a}; } var r = [];"
+     "for (var i = 0; i < 30; i++) { try { r.push(th.call(null, i), fw.call(null, i + 1)); } catch (e) { r.push(e.message); } r.push(JSON.stringify(mk.call(null, i))); }"
+     "print(r.join());"},
+};
+
+TEST(JitSchnell, FunctionCallAgreesWithTheBytecodeTier) { alle(CALL, sizeof CALL / sizeof CALL[0]); }
+
+// Without the collector's stress, as the recursion through new.
+TEST(JitSchnell, RecursionThroughCallReachesTheDepthLimitAsTheBytecodeTierDoes) {
+    gleich({"call to the depth limit",
+            "function d(n) { return n === 0 ? 0 : 1 + d.call(null, n - 1); } var r = [];"
+            "for (var i = 0; i < 3; i++) { try { r.push(d.call(null, 1e6)); } catch (e) { r.push(e.name, e.message); } r.push(d.call(null, 100)); } print(r);"});
+}
+
+TEST(JitSchnell, PropertyAddsAgreeWithTheBytecodeTier) { alle(ANFUEGEN, sizeof ANFUEGEN / sizeof ANFUEGEN[0]); }
 
 TEST(JitSchnell, NameStoresAgreeWithTheBytecodeTier) { alle(SPEICHERN, sizeof SPEICHERN / sizeof SPEICHERN[0]); }
 
