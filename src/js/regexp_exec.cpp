@@ -561,7 +561,9 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
     }
     Result<uint64_t> k = last_index_key(realm);
     if (!k.ok()) return undef(realm, k.status);
-    uint32_t st = interp::define_value(realm, re, k.value, val::smi_new(0), val::ATTR_WRITABLE);
+    // The new object has no property yet: lastIndex goes into a table made for it.
+    const Value zero = val::smi_new(0);
+    uint32_t st = val::obj_put_new(re, &k.value, &zero, 1, val::ATTR_WRITABLE);
     if (st != STATUS_OK) return undef(realm, st);
     return {STATUS_OK, val::as_value(re)};
 }
