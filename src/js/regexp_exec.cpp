@@ -398,6 +398,13 @@ struct KeyMemo {
 };
 constexpr uint64_t KEY_MEMOS = 64;
 KeyMemo g_key_memo[KEY_MEMOS];
+// A realm is a collected record, so its address can pass to another realm only across a
+// collection: with the memo emptied after each one, a hit on the realm's address is exact.
+uint8_t g_key_memo_flushed = 0;
+
+void key_memo_flush(void*) {
+    for (KeyMemo& m : g_key_memo) m = {nullptr, nullptr, 0};
+}
 
 bool key_names(const Realm* realm, uint64_t key, const char* name, uint64_t len) {
     const JsStr* s = val::intern_str(realm, val::key_id(key));
@@ -414,10 +421,14 @@ Result<uint64_t> ascii_key(Realm* realm, const char* name, uint64_t len) {
     // Callers pass string literals, so the text's address names the slot.
     const uint64_t slot = ((reinterpret_cast<uint64_t>(name) * 0x9E3779B97F4A7C15ull) >> 58) % KEY_MEMOS;
     KeyMemo& memo = g_key_memo[slot];
-    if (memo.name == name && memo.realm == realm && key_names(realm, memo.key, name, len))
+    if (memo.name == name && memo.realm == realm && (g_key_memo_flushed || key_names(realm, memo.key, name, len)))
         return {STATUS_OK, memo.key};
     Result<uint64_t> id = val::intern_ascii(realm, reinterpret_cast<const uint8_t*>(name), len);
     if (!id.ok()) return id;
+    if (!g_key_memo_flushed && gc::on_collect(&key_memo_flush, nullptr) == STATUS_OK) {
+        key_memo_flush(nullptr);
+        g_key_memo_flushed = 1;
+    }
     memo = {name, realm, (id.value + 1) << 1};
     return {STATUS_OK, memo.key};
 }
