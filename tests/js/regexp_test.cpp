@@ -443,6 +443,24 @@ TEST_F(RegExpTest, GlobalLoopsWithoutLastIndexTrafficAgreeWithExec) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, RealmsInTurnGetTheirOwnKeys) {
+    // Realms made one after another (often at a former one's address once it is collected) each
+    // name the match array's properties with keys of their own.
+    for (int i = 0; i < 12; i++) {
+        js_host::host_close(h);
+        gc::collect();
+        h = js_host::host_open(0);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        // A different set of names interned first in each realm moves the keys' ids around.
+        std::string warm;
+        for (int j = 0; j < i; j++) warm += "var v" + std::to_string(i) + "_" + std::to_string(j) + " = {['n" +
+                                             std::to_string(j) + "']: 1};";
+        EXPECT_EQ(run(warm + "var m = /(b)/g.exec('ab'); print(Object.keys(m).join() + ' ' + m.index + m.input)"),
+                  "0,1,index,input,groups 1ab\n");
+    }
+}
+
 TEST_F(RegExpTest, LoopsKeepTheirScanPlanOnlyWhileItStillFits) {
     // A loop over one subject's matches keeps what its first scan worked out: replacers that run
     // other scans of the same pattern or subject in between, lastIndex moved under the loop, more
