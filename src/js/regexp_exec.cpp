@@ -256,6 +256,9 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
     uint64_t steps = 0;
     uint8_t exhausted = 0;
     const JsStr* s = sp.subject;
+    // Read again for every scan: what the prepared plan does not depend on is not kept.
+    st.input = val::str_base(s);
+    st.input_length = int64_t(s->len);
     const val::Unit* units = st.input;
     const uint8_t unicode = sp.unicode, sticky = sp.sticky;
     const bool filter = sp.filter, first_few = sp.first_few, required = sp.required;
