@@ -294,15 +294,45 @@ Result<uint64_t> get_last_index(Realm* realm, Value r);
 [[nodiscard]] uint32_t set_last_index(Realm* realm, Value r, double v);
 uint64_t advance_index(Value s, uint64_t index, uint8_t unicode);
 Result<Value> regexp_exec(Realm* realm, Value r, Value s);
+// What a scan works out once from the pattern and the subject (the matcher's state, the first
+// units, the required run, the trimming start), kept by a loop over the matches of one subject.
+struct ScanPrep {
+    MatchState st;
+    FirstUnits first;
+    Required req;
+    JsRegExp* re;
+    const gc::GcVec* prog;  // re's compiled pattern when prepared (compile() gives re a new one)
+    const JsStr* subject;
+    int64_t* caps;
+    uint64_t root;
+    uint64_t probe;
+    uint64_t tail_from;
+    uint32_t probe_a, probe_b;
+    uint32_t first_pair[2];
+    uint8_t sticky;
+    uint8_t unicode;
+    bool made;
+    bool runnable;
+    bool filter;
+    bool first_few;
+    bool lead_boundary;
+    bool anchored;
+    bool required;
+    bool literal;
+};
 // A capture vector for one match: on the stack up to CAPTURE_LOCAL slots, else a collected vector
-// the holder keeps reachable.
+// the holder keeps reachable. Scans through the same CapBuf on the same subject share one ScanPrep.
 struct CapBuf {
     int64_t local[CAPTURE_LOCAL];
-    int64_t* caps;
-    uint64_t slots;
-    gc::GcVec* big;
+    int64_t* caps = nullptr;
+    uint64_t slots = 0;
+    gc::GcVec* big = nullptr;
+    ScanPrep prep;
+    CapBuf() { prep.made = false; }
 };
 [[nodiscard]] uint32_t cap_buf_init(CapBuf& cb, uint64_t groups);
+// cap_buf_init unless cb already holds the vector for that many groups (a loop's later rounds).
+[[nodiscard]] uint32_t cap_buf_ready(CapBuf& cb, uint64_t groups);
 // The built-in exec of regular expression r on string s without its match array: lastIndex read
 // and written as exec does; found in value, the captures in cb.
 Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb);
@@ -316,7 +346,7 @@ bool plain_last_index(Realm* realm, Value r);
 // r's own lastIndex when plain_last_index holds, else null (valid until the next allocation).
 const val::Prop* last_index_prop(Realm* realm, Value r);
 // One scan without lastIndex over start positions start..last, for split's private splitter;
-// *exhausted when a budget ended it.
+// *exhausted when a budget ended it. cb made by cap_buf_init for re, kept from one call to the next.
 Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t last, CapBuf& cb,
                            uint8_t* exhausted);
 // Whether Get(r, "exec") is sure to answer the built-in exec without running script: r is a

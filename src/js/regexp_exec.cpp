@@ -194,38 +194,79 @@ uint64_t plan_of(const MatchState& st, uint64_t root) {
     return plan;
 }
 
-ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky,
-                     int64_t* caps, uint64_t slots, uint64_t* area) {
-    uint64_t steps = 0;
-    uint8_t exhausted = 0;
-    MatchState st{};
-    state_for(st, realm, re, s, caps, slots, area, native_floor(realm));
+// What a scan works out from the pattern and the subject before it tries a position; a loop over
+// the matches of one subject (split, a global replace or match) keeps it from one scan to the next.
+void scan_prep(ScanPrep& sp, Realm* realm, JsRegExp* re, JsStr* s, uint8_t sticky, int64_t* caps, uint64_t slots) {
+    MatchState& st = sp.st;
+    st = MatchState{};
+    state_for(st, realm, re, s, caps, slots, nullptr, native_floor(realm));
+    sp.re = re;
+    sp.prog = re->re_prog;
+    sp.subject = s;
+    sp.caps = caps;
+    sp.sticky = sticky;
     // The matcher reads node words unchecked: only a vector precompute vouched for is run.
-    if (st.node_words < NODE_WORDS || (st.nodes[5] & N0_LINKS_OK) == 0) return {STATUS_OK, 0, 0, 0};
-    const uint8_t unicode = (re->re_bits & (FLAG_U | FLAG_V)) != 0;
-    const val::Unit* units = st.input;
-    const uint64_t root = re->node;
+    sp.runnable = st.node_words >= NODE_WORDS && (st.nodes[5] & N0_LINKS_OK) != 0;
+    if (!sp.runnable) return;
+    sp.unicode = (re->re_bits & (FLAG_U | FLAG_V)) != 0;
+    sp.root = re->node;
     // Start positions whose unit cannot begin a match are passed over without an attempt.
     // Read from node 0 field by field: the record's flags written byte by byte and read back as
     // one word would stall the store buffer on every exec.
     const uint64_t n0 = st.nodes[5];
-    const uint64_t plan = (n0 & N0_PLAN) != 0 ? n0 : plan_of(st, root);
-    FirstUnits first;
-    for (uint64_t i = 0; i < 4; i++) first.bits[i] = st.nodes[1 + i];
-    first.high = (n0 & N0_FIRST_HIGH) != 0;
-    const bool filter = !sticky && (n0 & N0_FIRST_READY) != 0 && (n0 & (N0_FIRST_ANY | N0_FIRST_EMPTY)) == 0;
+    const uint64_t plan = (n0 & N0_PLAN) != 0 ? n0 : plan_of(st, sp.root);
+    for (uint64_t i = 0; i < 4; i++) sp.first.bits[i] = st.nodes[1 + i];
+    sp.first.high = (n0 & N0_FIRST_HIGH) != 0;
+    sp.filter = !sticky && (n0 & N0_FIRST_READY) != 0 && (n0 & (N0_FIRST_ANY | N0_FIRST_EMPTY)) == 0;
     // One or two first units are looked for eight at a time.
     const uint32_t first_count = uint32_t(plan >> PLAN_FIRST_COUNT_SHIFT) & 3;
-    const uint32_t first_pair[2] = {uint32_t(plan >> PLAN_FIRST_A_SHIFT) & 0xFF,
-                                    uint32_t(plan >> PLAN_FIRST_B_SHIFT) & 0xFF};
-    const bool first_few = filter && !unicode && first_count != 0;
+    sp.first_pair[0] = uint32_t(plan >> PLAN_FIRST_A_SHIFT) & 0xFF;
+    sp.first_pair[1] = uint32_t(plan >> PLAN_FIRST_B_SHIFT) & 0xFF;
+    sp.first_few = sp.filter && !sp.unicode && first_count != 0;
     // A pattern that begins with \b cannot match where the units either side are alike.
-    const bool lead_boundary = (plan & PLAN_LEAD_BOUNDARY) != 0;
+    sp.lead_boundary = (plan & PLAN_LEAD_BOUNDARY) != 0;
     // A pattern that must begin at ^ fails at every later position without a step of note; the
     // one position left needs no search for a required unit over the rest of the text.
-    const bool anchored = (n0 & N0_ANCHORED) != 0;
-    if (anchored && end > start) end = start;
-    if (anchored && filter && !unicode && (start >= s->len || !first_unit_ok(first, st.input[start])))
+    sp.anchored = (n0 & N0_ANCHORED) != 0;
+    // Failing that, or when it is a run of several units, a unit every match holds near its start:
+    // no match begins more than `within` units before the next place that holds the run.
+    const uint64_t run_len = (plan >> PLAN_RUN_LEN_SHIFT) & 63;
+    sp.required = !sticky && !sp.unicode && !sp.anchored && (n0 & N0_REQUIRED) != 0 && (!sp.filter || run_len > 1) &&
+                  required_unit(st, sp.req);
+    // The run's least common unit is the one searched for (a run of more than one unit is matched
+    // exactly, so then a == b).
+    const uint64_t planned_probe = (plan >> PLAN_PROBE_SHIFT) & 63;
+    sp.probe = sp.required && planned_probe < sp.req.run_len ? planned_probe : 0;
+    sp.probe_a = !sp.required ? 0 : sp.probe == 0 ? sp.req.a : sp.req.run[sp.probe];
+    sp.probe_b = !sp.required ? 0 : sp.probe == 0 ? sp.req.b : sp.req.run[sp.probe];
+    sp.literal = sp.required && (plan & PLAN_LITERAL) != 0 && st.capture_slots == 2;
+    // A trimming pattern: past position 0 only the trailing run can hold a match.
+    sp.tail_from = !sticky && !sp.unicode && st.node_words > NODE_WORDS && (st.nodes[5] & N0_TAIL_RUN) != 0
+                       ? tail_start(st, sp.root)
+                       : 0;
+}
+
+ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
+    if (!sp.runnable) return {STATUS_OK, 0, 0, 0};
+    MatchState& st = sp.st;
+    st.kstack = area;
+    const uint64_t here = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+    const uint64_t budget = stack_budget();
+    st.stack_limit = (budget != 0 && here > budget) ? here - budget : 0;
+    uint64_t steps = 0;
+    uint8_t exhausted = 0;
+    const JsStr* s = sp.subject;
+    // Read again for every scan: what the prepared plan does not depend on is not kept.
+    st.input = val::str_base(s);
+    st.input_length = int64_t(s->len);
+    const val::Unit* units = st.input;
+    const uint8_t unicode = sp.unicode, sticky = sp.sticky;
+    const bool filter = sp.filter, first_few = sp.first_few, required = sp.required;
+    const Required& req = sp.req;
+    const FirstUnits& first = sp.first;
+    int64_t* caps = sp.caps;
+    if (sp.anchored && end > start) end = start;
+    if (sp.anchored && filter && !unicode && (start >= s->len || !first_unit_ok(first, st.input[start])))
         return {STATUS_OK, 0, 0, 0};
     const uint64_t length = s->len;
     // The next start position: in unicode mode a surrogate pair is one position.
@@ -236,25 +277,11 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
         }
         return pos + 1;
     };
-    // Failing that, or when it is a run of several units, a unit every match holds near its start:
-    // no match begins more than `within` units before the next place that holds the run.
-    const uint64_t run_len = (plan >> PLAN_RUN_LEN_SHIFT) & 63;
-    Required req;
-    const bool required = !sticky && !unicode && !anchored && (n0 & N0_REQUIRED) != 0 && (!filter || run_len > 1) &&
-                          required_unit(st, req);
     uint64_t next_req = 0;  // the next index from which the required unit was searched, or found
     bool req_known = false;
-    // The run's least common unit is the one searched for (a run of more than one unit is matched
-    // exactly, so then a == b).
-    const uint64_t planned_probe = (plan >> PLAN_PROBE_SHIFT) & 63;
-    const uint64_t probe = required && planned_probe < req.run_len ? planned_probe : 0;
-    const uint32_t probe_a = !required ? 0 : probe == 0 ? req.a : req.run[probe];
-    const uint32_t probe_b = !required ? 0 : probe == 0 ? req.b : req.run[probe];
-    const bool literal = required && (plan & PLAN_LITERAL) != 0 && st.capture_slots == 2;
-    // A trimming pattern: past position 0 only the trailing run can hold a match.
-    const uint64_t tail_from = !sticky && !unicode && st.node_words > NODE_WORDS && (st.nodes[5] & N0_TAIL_RUN) != 0
-                                   ? tail_start(st, root)
-                                   : 0;
+    const uint64_t probe = sp.probe;
+    const uint32_t probe_a = sp.probe_a, probe_b = sp.probe_b;
+    const uint64_t tail_from = sp.tail_from;
     for (uint64_t pos = start; pos <= end; pos = after(pos)) {
         if (pos > 0 && pos < tail_from) {
             pos = tail_from;
@@ -280,7 +307,7 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
             if (next_req >= length) break;
             if (next_req - pos > req.within) pos = next_req - req.within;
             if (pos > end) break;
-            if (literal) {
+            if (sp.literal) {
                 caps[0] = int64_t(pos);
                 caps[1] = int64_t(pos + req.run_len);
                 return {STATUS_OK, 1, 0, 0};
@@ -290,7 +317,7 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
             if (!unicode) {
                 // Every unit is a start position here, so the pass-over runs as one tight loop.
                 const uint64_t stop = end < length ? end + 1 : length;
-                if (first_few) pos = pos < stop ? find_unit(units, pos, stop, first_pair[0], first_pair[1]) : stop;
+                if (first_few) pos = pos < stop ? find_unit(units, pos, stop, sp.first_pair[0], sp.first_pair[1]) : stop;
                 else
                     while (pos < stop && !first_unit_ok(first, units[pos])) pos++;
                 if (pos >= stop) break;
@@ -299,8 +326,8 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
                 if (!first_unit_ok(first, units[pos])) continue;
             }
         }
-        if (lead_boundary && is_word(st, int64_t(pos) - 1) == is_word(st, int64_t(pos))) continue;
-        ScanOut r = run_match_in(st, re->node, pos, &exhausted, &steps);
+        if (sp.lead_boundary && is_word(st, int64_t(pos) - 1) == is_word(st, int64_t(pos))) continue;
+        ScanOut r = run_match_in(st, sp.root, pos, &exhausted, &steps);
         r.exhausted = exhausted;
         if (r.status != STATUS_OK || r.found) return r;
         if (exhausted || sticky) return r;
@@ -308,8 +335,10 @@ ScanOut scan_from_in(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint6
     return {STATUS_OK, 0, 0, 0};
 }
 
+// One scan over start positions start..end; with prep, what it holds for this pattern, subject,
+// capture vector and stickiness is used, else worked out into it.
 ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky, int64_t* caps,
-             uint64_t slots) {
+             uint64_t slots, ScanPrep* prep = nullptr) {
     uint64_t* area = nullptr;
     bool fresh = false;
     if (!g_area_busy) {
@@ -325,7 +354,15 @@ ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end,
         fresh = true;
     }
     for (uint64_t i = 0; i < KSTACK_FIRST; i++) area[i] = 0;
-    ScanOut r = scan_from_in(realm, re, s, start, end, sticky, caps, slots, area);
+    ScanPrep local;
+    ScanPrep* sp = prep != nullptr ? prep : &local;
+    if (prep == nullptr || !prep->made || prep->re != re || prep->subject != s || prep->caps != caps ||
+        prep->sticky != sticky || prep->st.capture_slots != slots || prep->st.realm != realm ||
+        prep->prog != re->re_prog) {
+        scan_prep(*sp, realm, re, s, sticky, caps, slots);
+        sp->made = true;
+    }
+    ScanOut r = scan_run(*sp, start, end, area);
     if (fresh) mem::heap_free(area, AREA_BYTES);
     else g_area_busy = 0;
     if (r.status != STATUS_OK) r.status = STATUS_NO_MEMORY;
@@ -364,6 +401,13 @@ struct KeyMemo {
 };
 constexpr uint64_t KEY_MEMOS = 64;
 KeyMemo g_key_memo[KEY_MEMOS];
+// A realm is a collected record, so its address can pass to another realm only across a
+// collection: with the memo emptied after each one, a hit on the realm's address is exact.
+uint8_t g_key_memo_flushed = 0;
+
+void key_memo_flush(void*) {
+    for (KeyMemo& m : g_key_memo) m = {nullptr, nullptr, 0};
+}
 
 bool key_names(const Realm* realm, uint64_t key, const char* name, uint64_t len) {
     const JsStr* s = val::intern_str(realm, val::key_id(key));
@@ -380,10 +424,14 @@ Result<uint64_t> ascii_key(Realm* realm, const char* name, uint64_t len) {
     // Callers pass string literals, so the text's address names the slot.
     const uint64_t slot = ((reinterpret_cast<uint64_t>(name) * 0x9E3779B97F4A7C15ull) >> 58) % KEY_MEMOS;
     KeyMemo& memo = g_key_memo[slot];
-    if (memo.name == name && memo.realm == realm && key_names(realm, memo.key, name, len))
+    if (memo.name == name && memo.realm == realm && (g_key_memo_flushed || key_names(realm, memo.key, name, len)))
         return {STATUS_OK, memo.key};
     Result<uint64_t> id = val::intern_ascii(realm, reinterpret_cast<const uint8_t*>(name), len);
     if (!id.ok()) return id;
+    if (!g_key_memo_flushed && gc::on_collect(&key_memo_flush, nullptr) == STATUS_OK) {
+        key_memo_flush(nullptr);
+        g_key_memo_flushed = 1;
+    }
     memo = {name, realm, (id.value + 1) << 1};
     return {STATUS_OK, memo.key};
 }
@@ -561,7 +609,9 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
     }
     Result<uint64_t> k = last_index_key(realm);
     if (!k.ok()) return undef(realm, k.status);
-    uint32_t st = interp::define_value(realm, re, k.value, val::smi_new(0), val::ATTR_WRITABLE);
+    // The new object has no property yet: lastIndex goes into a table made for it.
+    const Value zero = val::smi_new(0);
+    uint32_t st = val::obj_put_new(re, &k.value, &zero, 1, val::ATTR_WRITABLE);
     if (st != STATUS_OK) return undef(realm, st);
     return {STATUS_OK, val::as_value(re)};
 }
@@ -748,10 +798,10 @@ Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
         return {t.status, 0};
     }
-    uint32_t st = cap_buf_init(cb, re->re_groups);
+    uint32_t st = cap_buf_ready(cb, re->re_groups);
     if (st != STATUS_OK) return {st, 0};
     ScanOut found{STATUS_OK, 0, 0, 0};
-    if (last <= s->len) found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots);
+    if (last <= s->len) found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, &cb.prep);
     if (found.status != STATUS_OK) return {found.status, 0};
     if (found.native_hit) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
@@ -778,7 +828,7 @@ Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, Cap
     }
     if (last > s->len) return {STATUS_OK, 0};
     const uint8_t sticky = (re->re_bits & FLAG_Y) != 0;
-    ScanOut found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots);
+    ScanOut found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, &cb.prep);
     if (found.status != STATUS_OK) return {found.status, 0};
     if (found.native_hit) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
@@ -802,6 +852,7 @@ uint32_t cap_buf_init(CapBuf& cb, uint64_t groups) {
     cb.slots = (groups + 1) * 2;
     cb.caps = cb.local;
     cb.big = nullptr;
+    cb.prep.made = false;
     if (cb.slots <= CAPTURE_LOCAL) return STATUS_OK;
     Result<gc::GcVec*> v = gc::vec_new(gc::VEC_WORDS);
     if (!v.ok()) return v.status;
@@ -813,17 +864,20 @@ uint32_t cap_buf_init(CapBuf& cb, uint64_t groups) {
     return STATUS_OK;
 }
 
+uint32_t cap_buf_ready(CapBuf& cb, uint64_t groups) {
+    if (cb.caps != nullptr && cb.slots == (groups + 1) * 2) return STATUS_OK;
+    return cap_buf_init(cb, groups);
+}
+
 Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t last, CapBuf& cb,
                            uint8_t* exhausted) {
     *exhausted = 0;
-    uint32_t st = cap_buf_init(cb, re->re_groups);
-    if (st != STATUS_OK) return {st, 0};
     if (start > last || last >= s->len) return {STATUS_OK, 0};
     if (interp::stapel_knapp(*realm->ctx)) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
         return {t.status, 0};
     }
-    ScanOut found = scan(realm, re, s, start, last, 0, cb.caps, cb.slots);
+    ScanOut found = scan(realm, re, s, start, last, 0, cb.caps, cb.slots, &cb.prep);
     if (found.status != STATUS_OK) return {found.status, 0};
     if (found.native_hit) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);

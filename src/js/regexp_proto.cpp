@@ -140,9 +140,9 @@ Result<Value> sym_match(Realm* realm, Value rx, Value s, uint8_t global, uint8_t
         if (gc::vec_len(vec.value) == 0) return {STATUS_OK, val::realm_null(realm)};
         return new_array(realm, vec.value);
     }
+    CapBuf cb;
     for (uint64_t round = 0; round < LOOP_MAX; round++) {
         if (plain_exec(realm, rx)) {
-            CapBuf cb;
             Result<uint8_t> f = exec_match(realm, rx, val::as_str(s), cb);
             if (!f.ok() || thrown(realm)) return undef(realm, f.status);
             if (!f.value) break;
@@ -502,11 +502,11 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
     Result<JsStr*> acc = val::str_new(realm);
     if (!acc.ok()) return undef(realm, acc.status);
     uint64_t next_pos = 0;
+    CapBuf cb;
     for (uint64_t round = 0; round < LOOP_MAX; round++) {
         // With the built-in exec and nothing that reads the match array, the captures serve
         // directly.
         if (plain_exec(realm, rx) && !dollar && !has_names(regexp_rec(rx))) {
-            CapBuf cb;
             Result<uint8_t> f = exec_match(realm, rx, val::as_str(s), cb);
             if (!f.ok() || thrown(realm)) return undef(realm, f.status);
             if (!f.value) break;
@@ -593,8 +593,12 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
         return new_array(realm, a.value);
     }
     uint64_t p = 0, q = 0;
+    CapBuf cb;
+    if (plain) {
+        uint32_t st = cap_buf_init(cb, regexp_rec(rx)->re_groups);
+        if (st != STATUS_OK) return undef(realm, st);
+    }
     while (q < size && plain) {
-        CapBuf cb;
         uint8_t exhausted = 0;
         Result<uint8_t> f = split_scan(realm, regexp_rec(rx), val::as_str(s), q, size - 1, cb, &exhausted);
         if (!f.ok() || thrown(realm)) return undef(realm, f.status);

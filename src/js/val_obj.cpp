@@ -149,6 +149,9 @@ Prop* prop_map_get(const PropTable* m, Key k) {
 
 namespace {
 
+// obj_put_new writes at most this many keys into a fresh table directly.
+constexpr uint64_t PUT_NEW_DIRECT = 8;
+
 inline void entry_fill(PropTable* m, uint64_t* e, Value value, Value setter, uint64_t attrs) {
     gc::set(m, &e[1], value);
     gc::set(m, &e[2], setter);
@@ -314,6 +317,27 @@ uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n,
     uint32_t st = lazy_fn_fix(o);
     if (st != STATUS_OK) return st;
     const PropTable* m = o->props;
+    if ((!m || (m->used == 1 && m->count == 0)) && n > 0 && n <= PUT_NEW_DIRECT) {
+        // A fresh object (a match array, a new RegExp): the keys go straight into a table made
+        // for all of them, each in the first free slot of its probe, as n puts would leave them.
+        uint64_t cap = cap_for(n);
+        if (m && cap < m->cap) cap = m->cap;
+        Result<PropTable*> r = table_new(cap);
+        if (!r.ok()) return r.status;
+        PropTable* nt = r.value;
+        for (uint64_t i = 0; i < n; i++) {
+            const uint64_t slot = free_slot(nt, keys[i]);
+            uint64_t* e = slot_pair(nt, slot);
+            e[0] = keys[i];
+            entry_fill(nt, e, values[i], 0, attrs);
+            order_push(nt, slot);
+            shape_changed(o);
+        }
+        nt->used = uint32_t(n + 1);
+        nt->count = uint32_t(n);
+        gc::set(o, &o->props, nt);
+        return STATUS_OK;
+    }
     if ((!m || m->used == 1) && n > 0) {
         // The table prop_map_put would reach after n puts, made once.
         uint64_t cap = cap_for(n);

@@ -443,6 +443,52 @@ TEST_F(RegExpTest, GlobalLoopsWithoutLastIndexTrafficAgreeWithExec) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, RealmsInTurnGetTheirOwnKeys) {
+    // Realms made one after another (often at a former one's address once it is collected) each
+    // name the match array's properties with keys of their own.
+    for (int i = 0; i < 12; i++) {
+        js_host::host_close(h);
+        gc::collect();
+        h = js_host::host_open(0);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        // A different set of names interned first in each realm moves the keys' ids around.
+        std::string warm;
+        for (int j = 0; j < i; j++) warm += "var v" + std::to_string(i) + "_" + std::to_string(j) + " = {['n" +
+                                             std::to_string(j) + "']: 1};";
+        EXPECT_EQ(run(warm + "var m = /(b)/g.exec('ab'); print(Object.keys(m).join() + ' ' + m.index + m.input)"),
+                  "0,1,index,input,groups 1ab\n");
+    }
+}
+
+TEST_F(RegExpTest, LoopsKeepTheirScanPlanOnlyWhileItStillFits) {
+    // A loop over one subject's matches keeps what its first scan worked out: replacers that run
+    // other scans of the same pattern or subject in between, lastIndex moved under the loop, more
+    // than 64 groups (a capture vector of its own), named groups and unicode steps.
+    static const char* const cases[][2] = {
+        {"(function () { var r = /q(a)/g, t = 'qaqbqa', n = 0; "
+         "var z = t.replace(r, function (m, a) { if (n++ < 3) t.match(r); return a + r.lastIndex; }); return z + r.lastIndex; })()",
+         "a0a0a0a2a60"},
+        {"(function () { var r = /a/g, seen = []; var z = 'aaa'.replace(r, function (m, i) { seen.push(r.lastIndex); return i; }); "
+         "return z + '|' + seen.join(); })()",
+         "012|1,2,3"},
+        {"(function () { var s = 'x'.repeat(70), p = '(x)'.repeat(66); "
+         "var m = s.replace(new RegExp(p, 'g'), function () { return arguments[66] + arguments.length; }); "
+         "return m + '|' + s.split(new RegExp(p)).length; })()",
+         "x69xxxx|68"},
+        {"'a,b;c d'.split(/([,;])|\\s/).join('/') + '|' + 'one  two three'.split(/\\s+/, 2).join('/') + '|' + "
+         "'aXbXc'.split(/x/i).join()",
+         "a/,/b/;/c//d|one/two|a,b,c"},
+        {"(function () { var r = /b/g, s = 'abcabc', out = []; "
+         "for (var i = 0; i < 3; i++) out.push(s.replace(r, String(i)), ('x' + s).match(r).length); return out.join(); })()",
+         "a0ca0c,2,a1ca1c,2,a2ca2c,2"},
+        {"'ab1 cd ef2'.replace(/(?<w>[a-z]+)(\\d)?/g, function (m, w, d, i, s, g) { return g.w.toUpperCase() + (d || '-'); })",
+         "AB1 CD- EF2"},
+        {"'\\u{1F600}a\\u{1F600}b'.split(/(?:)/u).length + ',' + '\\u{1F600}a\\u{1F600}'.replace(/(?:)/gu, '.').length", "4,9"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, LeadingBoundaryAndFollowingUnitPassOverOnlyWhatCannotMatch) {
     static const char* const cases[][2] = {
         {"String('a.b@c.de x@y ab@@c.d'.match(/\\b[\\w.+-]+@[\\w-]+(?:\\.[\\w-]+)+\\b/g))", "a.b@c.de"},

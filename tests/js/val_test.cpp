@@ -464,6 +464,36 @@ TEST_F(Val, OwnPropertiesKeepInsertionOrderAndShapeVersions) {
     EXPECT_EQ(o->proto, nullptr);
 }
 
+TEST_F(Val, KeysPutAsNewIntoAFreshObjectActLikeOnePutEach) {
+    // From one key to past the direct limit: each key is found with its value and attributes, in
+    // order, with one shape version per key, and the table takes later puts and deletes.
+    for (uint64_t n = 1; n <= 10; n++) {
+        val::JsObj* o = object();
+        Key keys[10];
+        Value values[10];
+        for (uint64_t i = 0; i < n; i++) {
+            keys[i] = key(std::string("k" + std::to_string(i)).c_str());
+            values[i] = val::smi_new(int64_t(i + 100));
+        }
+        ASSERT_EQ(val::obj_put_new(o, keys, values, n, 7), STATUS_OK);
+        EXPECT_EQ(o->ver, n);
+        ASSERT_EQ(val::obj_key_count(o), n);
+        for (uint64_t i = 0; i < n; i++) {
+            EXPECT_EQ(val::obj_key_at(o, i), keys[i]) << n;
+            const val::Prop* p = val::obj_get_own(o, keys[i]);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->value, values[i]);
+            EXPECT_EQ(p->attrs, 7u);
+        }
+        Key extra = key("extra");
+        put(o, extra, val::smi_new(1));
+        EXPECT_TRUE(val::obj_delete_own(o, keys[0]));
+        EXPECT_FALSE(val::obj_has_own(o, keys[0]));
+        EXPECT_EQ(val::obj_key_at(o, n - 1), extra);
+        EXPECT_EQ(val::obj_key_count(o), n);
+    }
+}
+
 TEST_F(Val, OwnStringKeysListElementsThenIndexKeysThenNames) {
     Result<val::JsObj*> arr = val::array_new(realm);
     ASSERT_TRUE(arr.ok());
