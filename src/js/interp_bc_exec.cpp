@@ -886,8 +886,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     Prop* p = bc_own_probe(st, slot, o, imm, 0);
                     if (p == nullptr) {
                         const uint32_t code7 = bc::ic_read(st, slot, 7);
-                        if (code7 != 0 && val::obj_ic_tauglich(val::as_obj(o)))
-                            p = bc_proto_treffer(val::as_obj(o), code7, imm);
+                        if (code7 != 0 && imm != length_key && bc_name_map_complete(val::as_obj(o)))
+                            p = bc_proto_treffer_weit(val::as_obj(o), code7, imm);
                     }
                     if (p != nullptr) {
                         R[a] = p->value;

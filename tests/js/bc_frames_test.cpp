@@ -241,6 +241,23 @@ const Case CASES[] = {
      "print(lens(all)); String.prototype.length = 99; Object.defineProperty(Array.prototype, 'length', { value: 5 });"
      "print(lens(all), Array.prototype.length);",
      "10,5,0,2,7,3,2,101,4294967295,2,3,6,2\n10,5,0,2,7,3,2,101,4294967295,2,3,6,2 5\n"},
+    {"method reads through arrays and built-in functions follow every change of their prototypes",
+     "var a = [1, 2, 3], r = [];"
+     "function rd(o) { return o.push; } function rc(o) { return o.call; } function rl(o) { return o.length; }"
+     "function add(r, v) { r[r.length] = v; }"
+     "for (var i = 0; i < 3; i++) add(r, rd(a) === Array.prototype.push);"
+     "Array.prototype.push = 7; add(r, rd(a)); a.push = 9; add(r, rd(a)); delete a.push; add(r, rd(a));"
+     "delete Array.prototype.push; add(r, rd(a)); Object.prototype.push = 'op'; add(r, rd(a));"
+     "add(r, rd(Math.max)); Math.max.push = 1; add(r, rd(Math.max));"
+     "function f() {} for (var i = 0; i < 3; i++) add(r, rc(f) === Function.prototype.call);"
+     "Function.prototype.call = 'c'; add(r, rc(f)); add(r, rc(Math.max));"
+     "Object.defineProperty(Function.prototype, 'call', { get: function () { return 'g'; }, configurable: true });"
+     "add(r, rc(f)); add(r, rc(Math.max));"
+     "var o = Object.create({ length: 5 });"
+     "for (var i = 0; i < 2; i++) { add(r, rl(o)); add(r, rl(a)); add(r, rl(Math.max)); add(r, rl('abc')); }"
+     "Object.prototype.length = 42; add(r, rl(Object.create(Array.prototype))); add(r, rl([]));"
+     "print(r.join());",
+     "true,true,true,7,9,7,,op,op,1,true,true,true,c,c,g,g,5,3,2,3,5,3,2,3,0,0\n"},
 };
 
 class BcFrames : public ::testing::TestWithParam<Case> {};
