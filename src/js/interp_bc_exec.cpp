@@ -917,13 +917,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             const uint32_t* sw = SITE_WORDS(slot);
             if (sw != nullptr) {
                 if (e == F->global_env) {
-                    const Prop* gp = global_prop_hit(realm, sw);
-                    if (gp != nullptr && !val::prop_is_accessor(gp)) {
-                        R[a] = gp->value;
-                        pc = next;
-                        DISPATCH();
-                    }
-                    if (bc_global_load(realm, st, slot, &R[a])) {
+                    if ((sw[7] & 0xFF) == 1) {
+                        // The global object's form, decided here: the handler takes a miss.
+                        const Prop* gp = global_prop_hit(realm, sw);
+                        if (gp != nullptr && !val::prop_is_accessor(gp)) {
+                            R[a] = gp->value;
+                            pc = next;
+                            DISPATCH();
+                        }
+                    } else if (bc_global_load(realm, st, slot, &R[a])) {
                         pc = next;
                         DISPATCH();
                     }
@@ -938,13 +940,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                             DISPATCH();
                         }
                     } else if ((w7 & 0xFF) != 3 && global_past(e, bc_name_depth(w7), imm) == F->global_env) {
-                        const Prop* gp = global_prop_hit(realm, sw);
-                        if (gp != nullptr && !val::prop_is_accessor(gp)) {
-                            R[a] = gp->value;
-                            pc = next;
-                            DISPATCH();
-                        }
-                        if (bc_global_load(realm, st, slot, &R[a])) {
+                        if ((sw[7] & 0xFF) == 1) {
+                            // The global object's form, decided here: the handler takes a miss.
+                            const Prop* gp = global_prop_hit(realm, sw);
+                            if (gp != nullptr && !val::prop_is_accessor(gp)) {
+                                R[a] = gp->value;
+                                pc = next;
+                                DISPATCH();
+                            }
+                        } else if (bc_global_load(realm, st, slot, &R[a])) {
                             pc = next;
                             DISPATCH();
                         }
@@ -1262,13 +1266,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             const uint32_t* sw = SITE_WORDS(slot);
             if (sw != nullptr) {
                 if (e == F->global_env) {
-                    Prop* gp = global_prop_hit(realm, sw);
-                    if (gp != nullptr && (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
-                        val::prop_set_value(gp, R[b]);
-                        pc = next;
-                        DISPATCH();
-                    }
-                    if (bc_global_store(realm, st, slot, R[b])) {
+                    if ((sw[7] & 0xFF) == 1) {
+                        Prop* gp = global_prop_hit(realm, sw);
+                        if (gp != nullptr &&
+                            (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
+                            val::prop_set_value(gp, R[b]);
+                            pc = next;
+                            DISPATCH();
+                        }
+                    } else if (bc_global_store(realm, st, slot, R[b])) {
                         pc = next;
                         DISPATCH();
                     }
@@ -1283,13 +1289,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                             DISPATCH();
                         }
                     } else if ((w7 & 0xFF) != 3 && global_past(e, bc_name_depth(w7), imm) == F->global_env) {
-                        Prop* gp = global_prop_hit(realm, sw);
-                        if (gp != nullptr && (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
-                            val::prop_set_value(gp, R[b]);
-                            pc = next;
-                            DISPATCH();
-                        }
-                        if (bc_global_store(realm, st, slot, R[b])) {
+                        if ((sw[7] & 0xFF) == 1) {
+                            Prop* gp = global_prop_hit(realm, sw);
+                            if (gp != nullptr &&
+                                (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
+                                val::prop_set_value(gp, R[b]);
+                                pc = next;
+                                DISPATCH();
+                            }
+                        } else if (bc_global_store(realm, st, slot, R[b])) {
                             pc = next;
                             DISPATCH();
                         }
