@@ -258,6 +258,35 @@ const Case CASES[] = {
      "Object.prototype.length = 42; add(r, rl(Object.create(Array.prototype))); add(r, rl([]));"
      "print(r.join());",
      "true,true,true,7,9,7,,op,op,1,true,true,true,c,c,g,g,5,3,2,3,5,3,2,3,0,0\n"},
+    {"this read once at the entry, locals and this in place as the objects of named reads and stores, and "
+     "stores whose value nobody reads",
+     "var out = [];"
+     "function P(x, y) { this.x = x; this.y = y; this.s = this.x + this.y; }"
+     "P.prototype.sum = function () { var t = 0; for (var i = 0; i < 3; i++) t += this.x * i + this.y; return t + this.s; };"
+     "P.prototype.self = function () { return this; };"
+     "var p = new P(2, 3); out.push(p.sum(), p.self() === p);"
+     "function sloppy() { return this === globalThis; } out.push(sloppy(), sloppy.call(null), sloppy.call(5) === 5);"
+     "function strict() { 'use strict'; return this; } out.push(strict(), strict.call(5), typeof strict.call('s'));"
+     "function boxed() { return typeof this; } out.push(boxed.call(5), boxed.call('s'));"
+     "function arrows() { var f = () => this.x; var g = () => () => this; return f() + (g()() === this ? 1 : 0); }"
+     "out.push(arrows.call({ x: 10 }));"
+     "class A { constructor(v) { this.v = v; } get g() { return this.v; } }"
+     "class B extends A { constructor(v) { super(v); this.w = this.v + 1; } }"
+     "var b = new B(4); out.push(b.v, b.w, b.g);"
+     "function chain() { var o = { a: 1 }, q = { a: 2 }; var y = (o.a = 5); o.a = o = q; var z = (o.k = 7) && 8; o.m = (o = { a: 9 }, 3); return [y, q.a, o.a, z, q.k, q.m, o.m].join('/'); }"
+     "out.push(chain());"
+     "function multi(o) { o.a = o.b = 3; o.c = o.a + o.b; return o.a + o.b + o.c; } out.push(multi({}));"
+     "var setLog = [];"
+     "var obj = { set v(x) { setLog.push(x); this._v = x * 2; }, get v() { return this._v; } };"
+     "function useSetter(o, x) { o.v = x; o.v = o.v + 1; return o.v; } out.push(useSetter(obj, 3), setLog.join());"
+     "function frozenStore() { 'use strict'; var o = Object.freeze({ a: 1 }); try { o.a = 2; return 'no'; } catch (e) { return e.constructor.name; } }"
+     "out.push(frozenStore());"
+     "function unusedThis(a, b) { return a + b; } var s = 0; for (var i = 0; i < 5; i++) s += unusedThis(i, 1); out.push(s);"
+     "function usesThisOnce() { return this.q; } out.push(usesThisOnce.call({ q: 'once' }));"
+     "function primThis() { return this.length; } out.push(primThis.call('abcd'), primThis.call([1, 2]));"
+     "function loopStore(n) { for (var i = 0; i < n; i++) this.c = (this.c || 0) + i; return this.c; } out.push(loopStore.call({}, 5));"
+     "print(out.join(','));",
+     "20,true,true,true,false,,5,string,object,object,11,4,5,4,5/2/9/8/7/3/,12,14,3,7,TypeError,15,once,4,2,10\n"},
 };
 
 class BcFrames : public ::testing::TestWithParam<Case> {};
