@@ -167,7 +167,10 @@ static CcRes assign_to(CcCtx& cx, uint32_t node, uint32_t dest, bool keep) {
             cc_emit_st(cx, dest, key.value);
             return {STATUS_OK, cx.ok};
         }
-        if (cx.try_depth == 0 && !cc_liest_name(cx, value, name, 0)) {
+        // A call writes its register only when it returns, after reading its arguments: x = f(x)
+        // takes x's register as the call's.
+        const uint32_t vk = ast::ast_kind(s, value);
+        if (cx.try_depth == 0 && (vk == ast::CALL || vk == ast::NEW || !cc_liest_name(cx, value, name, 0))) {
             CcRes e = cc_expr(cx, value, uint32_t(r));
             if (!e.ok()) return e;
             if (uint32_t(r) != dest) cc_emit(cx, OP_MOV, dest, uint32_t(r), 0, 0);

@@ -1252,10 +1252,28 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             }
             pc = F->pc;
             DISPATCH();
-        L_OP_UN:
+        L_OP_UN: {
+            // ! of anything ToBoolean decides without a call, - of a number.
+            const uint64_t v = R[b];
+            if (imm == bc::UN_NOT) {
+                const bool t = v == F->true_value ? true : v == F->false_value ? false : truthy(realm, v);
+                R[a] = t ? F->false_value : F->true_value;
+                pc = next;
+                DISPATCH();
+            }
+            if (imm == bc::UN_MINUS) {
+                // -0 and -SMI_MIN are no small integers.
+                if (val::is_smi(v) && v != 1 && val::smi_int(v) != val::SMI_MIN) {
+                    R[a] = val::smi_new(-val::smi_int(v));
+                    pc = next;
+                    DISPATCH();
+                }
+                if (val::is_number(v)) NUM_RESULT(-val::num_value(v));
+            }
             F->pc = next;
             r = bck_un(realm, *F, a, b, cc, imm);
             goto after_handler;
+        }
         L_OP_GETI:
             F->pc = next;
             r = bck_geti(realm, *F, a, b, cc, imm);
@@ -1764,7 +1782,7 @@ Result<uint64_t> bc_unary(Realm* realm, uint32_t op, uint64_t v) {
             if (bi == nullptr) return bigint_missing(realm);
             return bi->bi_neg(realm, v);
         }
-        if (val::is_smi(v) && v != 1) return {STATUS_OK, val::smi_new(-val::smi_int(v))};
+        if (val::is_smi(v) && v != 1 && val::smi_int(v) != val::SMI_MIN) return {STATUS_OK, val::smi_new(-val::smi_int(v))};
         Result<uint64_t> n = to_number(realm, v);
         if (!n.ok()) return {n.status, undef};
         if (abrupt(realm)) return {STATUS_OK, undef};

@@ -287,6 +287,33 @@ const Case CASES[] = {
      "function loopStore(n) { for (var i = 0; i < n; i++) this.c = (this.c || 0) + i; return this.c; } out.push(loopStore.call({}, 5));"
      "print(out.join(','));",
      "20,true,true,true,false,,5,string,object,object,11,4,5,4,5/2/9/8/7/3/,12,14,3,7,TypeError,15,once,4,2,10\n"},
+    {"a call's answer goes straight to the local it is assigned to, which keeps its value when the call throws",
+     "var out = [];"
+     "function add(a, b) { return a + b; }"
+     "function thrower(x) { if (x > 2) throw new Error('t' + x); return x; }"
+     "function f1(n) { var s = 0; for (var i = 0; i < n; i++) s = add(s, i); return s; }"
+     "function f2() { var x = 1; x = add(x, x); x = add(x, add(x, 1)); return x; }"
+     "function f3() { var x = 1; try { x = thrower(x + 5); } catch (e) { return x + e.message; } return -1; }"
+     "function f4() { var x = 1; x = thrower(x); x = thrower(x + 1); return x; }"
+     "function P(v) { this.v = v; }"
+     "function f5() { var p = new P(1); p = new P(p.v + 1); return p.v; }"
+     "function f6(o) { var x = o; x = x.m(x); return x; }"
+     "function f7() { var x = 3; try { x = thrower(x); } finally { out.push('fin ' + x); } }"
+     "out.push(f1(10), f2(), f3(), f4(), f5(), f6({ m: function (y) { return y === this ? 'same' : 'diff'; } }));"
+     "try { f7(); } catch (e) { out.push(e.message); }"
+     "print(out.join(','));",
+     "45,5,1t6,2,2,same,fin 3,t3\n"},
+    {"! and unary - in the loop on every kind of value, with -0 and the smallest small integer",
+     "function n(x) { return -x; } function nt(x) { return !x; }"
+     "var vals = [0, -0, 1, -1, 2.5, -4503599627370496, 4503599627370495, NaN, Infinity, '', 'a', '3', null, undefined, true, false, {}, [], 10n, Symbol.iterator, { valueOf: function () { return 7; } }];"
+     "var r = [];"
+     "for (var i = 0; i < vals.length; i++) {"
+     "  var v = vals[i], m;"
+     "  try { m = n(v); m = typeof m === 'number' && m === 0 ? (1 / m > 0 ? '+0' : '-0') : String(m); } catch (e) { m = e.constructor.name; }"
+     "  r.push(m + '/' + nt(v));"
+     "}"
+     "print(r.join(' '));",
+     "-0/true +0/true -1/false 1/false -2.5/false 4503599627370496/false -4503599627370495/false NaN/true -Infinity/false -0/true NaN/false -3/false -0/true NaN/true -1/false -0/true NaN/false -0/false -10/false TypeError/false -7/false\n"},
 };
 
 class BcFrames : public ::testing::TestWithParam<Case> {};
