@@ -252,6 +252,16 @@ Result<uint32_t> cc_ohne_umgebung(CcCtx& cx, uint32_t fn_node, uint32_t body, ui
     return {STATUS_OK, pn};
 }
 
+// Whether this appears in a function's nodes, which the parser makes after the function's own and
+// before its body block (nested functions' too: a load for them only costs its register). A miss
+// only costs the load of this where it is read.
+static bool mentions_this(const AstStore& ast, uint32_t fn_node, uint32_t body) {
+    if (body <= fn_node || body > ast::ast_count(ast)) return false;
+    for (uint32_t i = fn_node + 1; i < body; i++)
+        if (ast::ast_kind(ast, i) == ast::THIS_EXPRESSION) return true;
+    return false;
+}
+
 // Code of a pass that is given up goes, and so do the cache slots attached to it: the indices are
 // handed out again, and a stale slot must not meet an instruction of another key.
 static void cut_back(BcState& st, uint32_t start) {
@@ -290,7 +300,8 @@ Result<uint32_t> cc_pass(val::Realm* realm, BcState& st, AstStore& ast, uint32_t
     }
     uint32_t fast_start = cc_here(cx);
     // this first, so that a body that never reads it enters past the load.
-    if (cx.fn_local && !(ast::ast_e(ast, fn_node) & (ast::FN_ARROW | ast::FN_DERIVED | ast::FN_GENERATOR | ast::FN_ASYNC))) {
+    if (cx.fn_local && !(ast::ast_e(ast, fn_node) & (ast::FN_ARROW | ast::FN_DERIVED | ast::FN_GENERATOR | ast::FN_ASYNC)) &&
+        mentions_this(ast, fn_node, body)) {
         cx.this_reg = cc_reg(cx);
         cx.has_this_reg = cx.ok;
         cc_emit(cx, OP_LDTHIS, cx.this_reg, 0, 0, 0);
