@@ -115,6 +115,11 @@ struct CcCtx {
     uint32_t captured[CC_CAPTURED_MAX];
     uint8_t all_captured;
     uint32_t depth;
+    // A function body's this, loaded once at the fast entry into this_reg (this never changes in
+    // a function that is no derived constructor); this_uses counts the reads compiled from it.
+    uint8_t has_this_reg;
+    uint32_t this_reg;
+    uint32_t this_uses;
 };
 
 using CcRes = Result<uint8_t>;
@@ -176,6 +181,8 @@ uint32_t cc_liest_name(CcCtx& cx, uint32_t node, uint32_t name_id, uint32_t dept
 CcRes cc_expr_inner(CcCtx& cx, uint32_t node, uint32_t dest);
 CcRes cc_call(CcCtx& cx, uint32_t node, uint32_t dest, uint8_t is_new);
 CcRes cc_assign(CcCtx& cx, uint32_t node, uint32_t dest);
+// An assignment whose value nobody reads (an expression statement of a function body).
+CcRes cc_assign_stmt(CcCtx& cx, uint32_t node, uint32_t dest);
 CcRes cc_compound(CcCtx& cx, uint32_t node, uint32_t dest);
 // o.p++ and o[k]-- (update node, decrement flag, prefix flag); escapes targets it cannot write.
 CcRes cc_update_member(CcCtx& cx, uint32_t node, uint32_t dest, uint8_t decrement, uint8_t prefix);

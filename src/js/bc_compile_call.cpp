@@ -127,7 +127,13 @@ static uint32_t member_target_ok(const AstStore& s, uint32_t t) {
     return 1;
 }
 
-CcRes cc_assign(CcCtx& cx, uint32_t node, uint32_t dest) {
+static CcRes assign_to(CcCtx& cx, uint32_t node, uint32_t dest, bool keep);
+
+CcRes cc_assign(CcCtx& cx, uint32_t node, uint32_t dest) { return assign_to(cx, node, dest, true); }
+CcRes cc_assign_stmt(CcCtx& cx, uint32_t node, uint32_t dest) { return assign_to(cx, node, dest, false); }
+
+// keep: the assignment's value goes to dest.
+static CcRes assign_to(CcCtx& cx, uint32_t node, uint32_t dest, bool keep) {
     const AstStore& s = *cx.ast;
     if (ast::ast_a(s, node) != 39) return cc_compound(cx, node, dest);
     uint32_t target = ast::ast_b(s, node), value = ast::ast_c(s, node);
@@ -161,7 +167,10 @@ CcRes cc_assign(CcCtx& cx, uint32_t node, uint32_t dest) {
             cc_emit_st(cx, dest, key.value);
             return {STATUS_OK, cx.ok};
         }
-        if (cx.try_depth == 0 && !cc_liest_name(cx, value, name, 0)) {
+        // A call writes its register only when it returns, after reading its arguments: x = f(x)
+        // takes x's register as the call's.
+        const uint32_t vk = ast::ast_kind(s, value);
+        if (cx.try_depth == 0 && (vk == ast::CALL || vk == ast::NEW || !cc_liest_name(cx, value, name, 0))) {
             CcRes e = cc_expr(cx, value, uint32_t(r));
             if (!e.ok()) return e;
             if (uint32_t(r) != dest) cc_emit(cx, OP_MOV, dest, uint32_t(r), 0, 0);
@@ -181,7 +190,25 @@ CcRes cc_assign(CcCtx& cx, uint32_t node, uint32_t dest) {
         uint32_t mark = cx.next_reg;
         uint32_t o = cc_reg(cx);
         if (!cx.ok) return CC_REFUSED;
-        CcRes e = cc_expr(cx, ast::ast_a(s, target), o);
+        const uint32_t obj = ast::ast_a(s, target);
+        if (!(ast::ast_c(s, target) & ast::ACCESS_COMPUTED) &&
+            (ast::ast_kind(s, obj) == ast::THIS_EXPRESSION || cc_rein(cx, value, 0))) {
+            // o.k = v with nothing between the object's read and the store that could change a
+            // local: this's and locals' registers serve in place, the value's too.
+            Result<uint32_t> ov = cc_expr_rv(cx, obj, o);
+            if (!ov.ok()) return {ov.status, 0};
+            const uint32_t vr = cc_reg(cx);
+            if (!cx.ok) return CC_REFUSED;
+            Result<uint32_t> vv = cc_expr_rv(cx, value, vr);
+            if (!vv.ok()) return {vv.status, 0};
+            Result<uint64_t> key = cc_key(cx, ast::ast_a(s, ast::ast_b(s, target)));
+            if (!key.ok()) return {key.status, 0};
+            cc_emit_ic_d(cx, OP_SETP, ov.value, vv.value, 0, uint32_t(key.value));
+            if (keep && vv.value != dest) cc_emit(cx, OP_MOV, dest, vv.value, 0, 0);
+            cc_free_to(cx, mark);
+            return {STATUS_OK, cx.ok};
+        }
+        CcRes e = cc_expr(cx, obj, o);
         if (!e.ok()) return e;
         uint32_t v;
         if (ast::ast_c(s, target) & ast::ACCESS_COMPUTED) {
@@ -203,7 +230,7 @@ CcRes cc_assign(CcCtx& cx, uint32_t node, uint32_t dest) {
             if (!key.ok()) return {key.status, 0};
             cc_emit_ic_d(cx, OP_SETP, o, v, 0, uint32_t(key.value));
         }
-        cc_emit(cx, OP_MOV, dest, v, 0, 0);
+        if (keep) cc_emit(cx, OP_MOV, dest, v, 0, 0);
         cc_free_to(cx, mark);
         return {STATUS_OK, cx.ok};
     }

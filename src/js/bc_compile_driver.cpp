@@ -252,6 +252,16 @@ Result<uint32_t> cc_ohne_umgebung(CcCtx& cx, uint32_t fn_node, uint32_t body, ui
     return {STATUS_OK, pn};
 }
 
+// Whether this appears in a function's nodes, which the parser makes after the function's own and
+// before its body block (nested functions' too: a load for them only costs its register). A miss
+// only costs the load of this where it is read.
+static bool mentions_this(const AstStore& ast, uint32_t fn_node, uint32_t body) {
+    if (body <= fn_node || body > ast::ast_count(ast)) return false;
+    for (uint32_t i = fn_node + 1; i < body; i++)
+        if (ast::ast_kind(ast, i) == ast::THIS_EXPRESSION) return true;
+    return false;
+}
+
 // Code of a pass that is given up goes, and so do the cache slots attached to it: the indices are
 // handed out again, and a stale slot must not meet an instruction of another key.
 static void cut_back(BcState& st, uint32_t start) {
@@ -289,6 +299,14 @@ Result<uint32_t> cc_pass(val::Realm* realm, BcState& st, AstStore& ast, uint32_t
         for (uint64_t i = 0; i < cx.locals_count; i++) cc_emit_ld(cx, cx.locals_regs[i], cx.locals_keys[i]);
     }
     uint32_t fast_start = cc_here(cx);
+    // this first, so that a body that never reads it enters past the load.
+    if (cx.fn_local && !(ast::ast_e(ast, fn_node) & (ast::FN_ARROW | ast::FN_DERIVED | ast::FN_GENERATOR | ast::FN_ASYNC)) &&
+        mentions_this(ast, fn_node, body)) {
+        cx.this_reg = cc_reg(cx);
+        cx.has_this_reg = cx.ok;
+        cc_emit(cx, OP_LDTHIS, cx.this_reg, 0, 0, 0);
+    }
+    const uint32_t this_load = cc_here(cx);
     uint32_t result = cc_reg(cx);
     cc_emit(cx, OP_LDUNDEF, result, 0, 0, 0);
     uint64_t promoted = cx.locals_count;
@@ -336,7 +354,8 @@ Result<uint32_t> cc_pass(val::Realm* realm, BcState& st, AstStore& ast, uint32_t
         Result<uint32_t> n = cc_ohne_umgebung(cx, fn_node, body, fast_start);
         if (!n.ok()) return {n.status, 0};
         if (n.value != ENTRY_REFUSED) {
-            const uint32_t set = fwd_args ? bc_set_fwd(st, body, fast_start) : bc_set_fast(st, body, fast_start, n.value);
+            const uint32_t entry = cx.has_this_reg && cx.this_uses == 0 ? this_load : fast_start;
+            const uint32_t set = fwd_args ? bc_set_fwd(st, body, entry) : bc_set_fast(st, body, entry, n.value);
             if (set != STATUS_OK) return {STATUS_NO_MEMORY, 0};
         }
     }

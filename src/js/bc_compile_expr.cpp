@@ -247,6 +247,16 @@ static CcRes member(CcCtx& cx, uint32_t node, uint32_t dest) {
     uint32_t mark = cx.next_reg;
     uint32_t o = cc_reg(cx);
     if (!cx.ok) return CC_REFUSED;
+    if (!(f & ast::ACCESS_COMPUTED)) {
+        // A named read follows the object at once: a local's or this's register serves in place.
+        Result<uint32_t> ov = cc_expr_rv(cx, obj, o);
+        if (!ov.ok()) return {ov.status, 0};
+        Result<uint64_t> key = cc_key(cx, ast::ast_a(s, prop));
+        if (!key.ok()) return {key.status, 0};
+        cc_emit_ic_d(cx, OP_GETP, dest, ov.value, 0, uint32_t(key.value));
+        cc_free_to(cx, mark);
+        return {STATUS_OK, cx.ok};
+    }
     CcRes e = cc_expr(cx, obj, o);
     if (!e.ok()) return e;
     if (f & ast::ACCESS_COMPUTED) {
@@ -290,6 +300,11 @@ CcRes cc_expr_inner(CcCtx& cx, uint32_t node, uint32_t dest) {
     case ast::NULL_LITERAL:
         return load_const(cx, val::realm_null(cx.realm), dest);
     case ast::THIS_EXPRESSION:
+        if (cx.has_this_reg) {
+            cx.this_uses++;
+            if (dest != cx.this_reg) cc_emit(cx, OP_MOV, dest, cx.this_reg, 0, 0);
+            return CC_DONE;
+        }
         cc_emit(cx, OP_LDTHIS, dest, 0, 0, 0);
         return CC_DONE;
     case ast::FUNCTION:

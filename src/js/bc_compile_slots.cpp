@@ -49,6 +49,10 @@ uint32_t cc_local_add(CcCtx& cx, uint64_t key) {
 
 Result<uint32_t> cc_expr_rv(CcCtx& cx, uint32_t node, uint32_t dest) {
     const AstStore& s = *cx.ast;
+    if (cx.has_this_reg && ast::ast_kind(s, node) == ast::THIS_EXPRESSION) {
+        cx.this_uses++;
+        return {STATUS_OK, cx.this_reg};
+    }
     if (cx.promoting && ast::ast_kind(s, node) == ast::IDENTIFIER) {
         Result<uint64_t> k = cc_key(cx, ast::ast_a(s, node));
         if (!k.ok()) return {k.status, 0};

@@ -528,7 +528,8 @@ CcRes cc_stmt_inner(CcCtx& cx, uint32_t node, uint32_t completion) {
         uint32_t mark = cx.next_reg;
         uint32_t r = cc_reg(cx);
         if (!cx.ok) return CC_REFUSED;
-        CcRes e = cc_expr(cx, ast::ast_a(s, node), r);
+        const bool unread = !cx.program && ex != 0 && ast::ast_kind(s, ex) == ast::ASSIGNMENT;
+        CcRes e = unread ? cc_assign_stmt(cx, ex, r) : cc_expr(cx, ex, r);
         if (!e.ok()) return e;
         if (cx.program) cc_emit(cx, OP_RESV, completion, r, 0, 0);
         cc_free_to(cx, mark);

@@ -164,8 +164,22 @@ BCK(bind); BCK(fwdapply); BCK(unbekannt);
 void bc_name_ic_fuellen(Realm* realm, bc::BcState& st, uint32_t insn, val::Env* env, uint64_t key, uint8_t store);
 void bc_name_ic_oertlich(Realm* realm, bc::BcState& st, uint32_t insn, val::Env* env, uint64_t key, uint8_t store);
 Result<uint64_t> bc_ldname_ic(Realm* realm, bc::BcState& st, uint32_t insn, val::Env* env, uint64_t key);
-void bc_platz_ic_fuellen(bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key, uint8_t store);
+// wide (reads only, key a name other than "length"): the receiver and the prototypes passed may
+// also be arrays and built-in functions (bc_name_map_complete).
+void bc_platz_ic_fuellen(bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key, uint8_t store,
+                         uint8_t wide = 0);
 Prop* bc_proto_treffer(JsObj* obj, uint32_t code, uint64_t key);
+// Objects whose own properties under a name key (no array index) other than "length" are all in
+// their map: arrays and built-in functions too, whose methods (push, call, apply) live on
+// prototypes the plain probes leave out.
+inline bool bc_name_map_complete(const JsObj* o) {
+    return o && !(o->flags & val::OBJ_NO_IC) &&
+           (o->cls == val::CLS_ORDINARY || o->cls == val::CLS_FUNCTION || o->cls == val::CLS_NATIVE ||
+            o->cls == val::CLS_ARRAY);
+}
+// bc_proto_treffer for a read site of a name key other than "length", obj and every object up to
+// the holder bc_name_map_complete.
+Prop* bc_proto_treffer_weit(JsObj* obj, uint32_t code, uint64_t key);
 // The add form of a store site: the probe adds the key to obj with the value when the form still
 // proves the add (1), else changes nothing (0); the fill records a store that has just added it.
 Result<uint8_t> bc_add_probe(Realm* realm, bc::BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint64_t value);

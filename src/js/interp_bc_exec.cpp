@@ -886,8 +886,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     Prop* p = bc_own_probe(st, slot, o, imm, 0);
                     if (p == nullptr) {
                         const uint32_t code7 = bc::ic_read(st, slot, 7);
-                        if (code7 != 0 && val::obj_ic_tauglich(val::as_obj(o)))
-                            p = bc_proto_treffer(val::as_obj(o), code7, imm);
+                        if (code7 != 0 && imm != length_key && bc_name_map_complete(val::as_obj(o)))
+                            p = bc_proto_treffer_weit(val::as_obj(o), code7, imm);
                     }
                     if (p != nullptr) {
                         R[a] = p->value;
@@ -917,13 +917,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             const uint32_t* sw = SITE_WORDS(slot);
             if (sw != nullptr) {
                 if (e == F->global_env) {
-                    const Prop* gp = global_prop_hit(realm, sw);
-                    if (gp != nullptr && !val::prop_is_accessor(gp)) {
-                        R[a] = gp->value;
-                        pc = next;
-                        DISPATCH();
-                    }
-                    if (bc_global_load(realm, st, slot, &R[a])) {
+                    if ((sw[7] & 0xFF) == 1) {
+                        // The global object's form, decided here: the handler takes a miss.
+                        const Prop* gp = global_prop_hit(realm, sw);
+                        if (gp != nullptr && !val::prop_is_accessor(gp)) {
+                            R[a] = gp->value;
+                            pc = next;
+                            DISPATCH();
+                        }
+                    } else if (bc_global_load(realm, st, slot, &R[a])) {
                         pc = next;
                         DISPATCH();
                     }
@@ -938,13 +940,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                             DISPATCH();
                         }
                     } else if ((w7 & 0xFF) != 3 && global_past(e, bc_name_depth(w7), imm) == F->global_env) {
-                        const Prop* gp = global_prop_hit(realm, sw);
-                        if (gp != nullptr && !val::prop_is_accessor(gp)) {
-                            R[a] = gp->value;
-                            pc = next;
-                            DISPATCH();
-                        }
-                        if (bc_global_load(realm, st, slot, &R[a])) {
+                        if ((sw[7] & 0xFF) == 1) {
+                            // The global object's form, decided here: the handler takes a miss.
+                            const Prop* gp = global_prop_hit(realm, sw);
+                            if (gp != nullptr && !val::prop_is_accessor(gp)) {
+                                R[a] = gp->value;
+                                pc = next;
+                                DISPATCH();
+                            }
+                        } else if (bc_global_load(realm, st, slot, &R[a])) {
                             pc = next;
                             DISPATCH();
                         }
@@ -1248,10 +1252,28 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             }
             pc = F->pc;
             DISPATCH();
-        L_OP_UN:
+        L_OP_UN: {
+            // ! of anything ToBoolean decides without a call, - of a number.
+            const uint64_t v = R[b];
+            if (imm == bc::UN_NOT) {
+                const bool t = v == F->true_value ? true : v == F->false_value ? false : truthy(realm, v);
+                R[a] = t ? F->false_value : F->true_value;
+                pc = next;
+                DISPATCH();
+            }
+            if (imm == bc::UN_MINUS) {
+                // -0 and -SMI_MIN are no small integers.
+                if (val::is_smi(v) && v != 1 && val::smi_int(v) != val::SMI_MIN) {
+                    R[a] = val::smi_new(-val::smi_int(v));
+                    pc = next;
+                    DISPATCH();
+                }
+                if (val::is_number(v)) NUM_RESULT(-val::num_value(v));
+            }
             F->pc = next;
             r = bck_un(realm, *F, a, b, cc, imm);
             goto after_handler;
+        }
         L_OP_GETI:
             F->pc = next;
             r = bck_geti(realm, *F, a, b, cc, imm);
@@ -1262,13 +1284,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             const uint32_t* sw = SITE_WORDS(slot);
             if (sw != nullptr) {
                 if (e == F->global_env) {
-                    Prop* gp = global_prop_hit(realm, sw);
-                    if (gp != nullptr && (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
-                        val::prop_set_value(gp, R[b]);
-                        pc = next;
-                        DISPATCH();
-                    }
-                    if (bc_global_store(realm, st, slot, R[b])) {
+                    if ((sw[7] & 0xFF) == 1) {
+                        Prop* gp = global_prop_hit(realm, sw);
+                        if (gp != nullptr &&
+                            (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
+                            val::prop_set_value(gp, R[b]);
+                            pc = next;
+                            DISPATCH();
+                        }
+                    } else if (bc_global_store(realm, st, slot, R[b])) {
                         pc = next;
                         DISPATCH();
                     }
@@ -1283,13 +1307,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                             DISPATCH();
                         }
                     } else if ((w7 & 0xFF) != 3 && global_past(e, bc_name_depth(w7), imm) == F->global_env) {
-                        Prop* gp = global_prop_hit(realm, sw);
-                        if (gp != nullptr && (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
-                            val::prop_set_value(gp, R[b]);
-                            pc = next;
-                            DISPATCH();
-                        }
-                        if (bc_global_store(realm, st, slot, R[b])) {
+                        if ((sw[7] & 0xFF) == 1) {
+                            Prop* gp = global_prop_hit(realm, sw);
+                            if (gp != nullptr &&
+                                (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
+                                val::prop_set_value(gp, R[b]);
+                                pc = next;
+                                DISPATCH();
+                            }
+                        } else if (bc_global_store(realm, st, slot, R[b])) {
                             pc = next;
                             DISPATCH();
                         }
@@ -1756,7 +1782,7 @@ Result<uint64_t> bc_unary(Realm* realm, uint32_t op, uint64_t v) {
             if (bi == nullptr) return bigint_missing(realm);
             return bi->bi_neg(realm, v);
         }
-        if (val::is_smi(v) && v != 1) return {STATUS_OK, val::smi_new(-val::smi_int(v))};
+        if (val::is_smi(v) && v != 1 && val::smi_int(v) != val::SMI_MIN) return {STATUS_OK, val::smi_new(-val::smi_int(v))};
         Result<uint64_t> n = to_number(realm, v);
         if (!n.ok()) return {n.status, undef};
         if (abrupt(realm)) return {STATUS_OK, undef};

@@ -14,6 +14,7 @@
 
 #include "js/bc_cc.h"
 #include "js/interp_bc.h"
+#include "js/lex.h"
 #include "js/val.h"
 
 namespace interp {
@@ -345,21 +346,38 @@ Prop* bc_proto_treffer(JsObj* obj, uint32_t code, uint64_t key) {
     return p != nullptr && !val::prop_is_accessor(p) ? p : nullptr;
 }
 
-void bc_platz_ic_fuellen(BcState& st, uint32_t insn, uint64_t obj, uint64_t key, uint8_t store) {
+Prop* bc_proto_treffer_weit(JsObj* obj, uint32_t code, uint64_t key) {
+    const uint32_t depth = code & 15;
+    if (code < 16) return nullptr;
+    const uint64_t table_slot = (code >> 4) - 1;
+    JsObj* o = obj;
+    for (uint32_t i = 0; i < depth; i++) {
+        if (!val::obj_ohne_key(o, key)) return nullptr;
+        JsObj* p = o->proto;
+        if (!bc_name_map_complete(p)) return nullptr;
+        o = p;
+    }
+    Prop* p = val::obj_prop_at_slot(o, table_slot, key);
+    return p != nullptr && !val::prop_is_accessor(p) ? p : nullptr;
+}
+
+void bc_platz_ic_fuellen(BcState& st, uint32_t insn, uint64_t obj, uint64_t key, uint8_t store, uint8_t wide) {
     JsObj* o = val::as_obj(obj);
     const uint32_t slot = bc::bc_ic_of(st, insn);
-    if (!val::obj_ic_tauglich(o) || slot == bc::NO_IC) return;
+    wide = wide && !store;
+    if (slot == bc::NO_IC || !(wide ? bc_name_map_complete(o) : val::obj_ic_tauglich(o))) return;
     int64_t s = -1;
     Prop* p = own_data(o, key, store, &s);
     if (s >= 0) {
-        if (p != nullptr && s < 0x7FFFFFF0) bc::ic_write(st, slot, 6, uint32_t(s) + 1);
+        // The own probe takes only plain receivers.
+        if (p != nullptr && s < 0x7FFFFFF0 && val::obj_ic_tauglich(o)) bc::ic_write(st, slot, 6, uint32_t(s) + 1);
         return;
     }
     if (store) return;
     JsObj* cur = o;
     for (uint32_t depth = 1; depth <= 4; depth++) {
         cur = cur->proto;
-        if (!val::obj_ic_tauglich(cur)) return;
+        if (!(wide ? bc_name_map_complete(cur) : val::obj_ic_tauglich(cur))) return;
         int64_t ps = -1;
         Prop* pp = own_data(cur, key, 0, &ps);
         if (ps >= 0) {
@@ -467,7 +485,8 @@ Result<uint64_t> bc_getp_ic(Realm* realm, BcState& st, uint32_t insn, uint64_t o
     }
     Result<uint64_t> v = bc_member_get(realm, obj, key);
     if (!v.ok() || abrupt(realm)) return v;
-    bc_platz_ic_fuellen(st, insn, obj, key, 0);
+    // The key of a read site is a name; "length" is an array's own without an entry.
+    bc_platz_ic_fuellen(st, insn, obj, key, 0, key != gc::vec_get(realm->name_keys, lex::ID_LENGTH) - 1);
     if (slot != bc::NO_IC && !(bc::ic_read(st, slot, 3) & W3_GAVE_UP)) {
         Prop* p = o != nullptr && o->cls != val::CLS_PROXY && !val::is_lazy_fn(o) ? own_data(o, key, 0, nullptr) : nullptr;
         if (p != nullptr) fill_identity(st, slot, o, p);

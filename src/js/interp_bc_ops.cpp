@@ -498,11 +498,12 @@ BcRes bck_getp(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uint3
         BcRes res{};
         if (string_method_get(realm, f, st, insn, slot, a, o, imm, &res)) return res;
     }
-    if (slot != bc::NO_IC && val::obj_ic_tauglich(val::as_obj(o))) {
+    // "length" of a string or an array answered above; an array's other names are map entries.
+    if (slot != bc::NO_IC && bc_name_map_complete(val::as_obj(o))) {
         Prop* p = bc_own_probe(st, slot, o, imm, 0);
         if (p == nullptr) {
             const uint32_t code = bc::ic_read(st, slot, 7);
-            if (code != 0) p = bc_proto_treffer(val::as_obj(o), code, imm);
+            if (code != 0) p = bc_proto_treffer_weit(val::as_obj(o), code, imm);
         }
         if (p != nullptr) {
             f.registers[a] = p->value;

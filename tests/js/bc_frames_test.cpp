@@ -241,6 +241,79 @@ const Case CASES[] = {
      "print(lens(all)); String.prototype.length = 99; Object.defineProperty(Array.prototype, 'length', { value: 5 });"
      "print(lens(all), Array.prototype.length);",
      "10,5,0,2,7,3,2,101,4294967295,2,3,6,2\n10,5,0,2,7,3,2,101,4294967295,2,3,6,2 5\n"},
+    {"method reads through arrays and built-in functions follow every change of their prototypes",
+     "var a = [1, 2, 3], r = [];"
+     "function rd(o) { return o.push; } function rc(o) { return o.call; } function rl(o) { return o.length; }"
+     "function add(r, v) { r[r.length] = v; }"
+     "for (var i = 0; i < 3; i++) add(r, rd(a) === Array.prototype.push);"
+     "Array.prototype.push = 7; add(r, rd(a)); a.push = 9; add(r, rd(a)); delete a.push; add(r, rd(a));"
+     "delete Array.prototype.push; add(r, rd(a)); Object.prototype.push = 'op'; add(r, rd(a));"
+     "add(r, rd(Math.max)); Math.max.push = 1; add(r, rd(Math.max));"
+     "function f() {} for (var i = 0; i < 3; i++) add(r, rc(f) === Function.prototype.call);"
+     "Function.prototype.call = 'c'; add(r, rc(f)); add(r, rc(Math.max));"
+     "Object.defineProperty(Function.prototype, 'call', { get: function () { return 'g'; }, configurable: true });"
+     "add(r, rc(f)); add(r, rc(Math.max));"
+     "var o = Object.create({ length: 5 });"
+     "for (var i = 0; i < 2; i++) { add(r, rl(o)); add(r, rl(a)); add(r, rl(Math.max)); add(r, rl('abc')); }"
+     "Object.prototype.length = 42; add(r, rl(Object.create(Array.prototype))); add(r, rl([]));"
+     "print(r.join());",
+     "true,true,true,7,9,7,,op,op,1,true,true,true,c,c,g,g,5,3,2,3,5,3,2,3,0,0\n"},
+    {"this read once at the entry, locals and this in place as the objects of named reads and stores, and "
+     "stores whose value nobody reads",
+     "var out = [];"
+     "function P(x, y) { this.x = x; this.y = y; this.s = this.x + this.y; }"
+     "P.prototype.sum = function () { var t = 0; for (var i = 0; i < 3; i++) t += this.x * i + this.y; return t + this.s; };"
+     "P.prototype.self = function () { return this; };"
+     "var p = new P(2, 3); out.push(p.sum(), p.self() === p);"
+     "function sloppy() { return this === globalThis; } out.push(sloppy(), sloppy.call(null), sloppy.call(5) === 5);"
+     "function strict() { 'use strict'; return this; } out.push(strict(), strict.call(5), typeof strict.call('s'));"
+     "function boxed() { return typeof this; } out.push(boxed.call(5), boxed.call('s'));"
+     "function arrows() { var f = () => this.x; var g = () => () => this; return f() + (g()() === this ? 1 : 0); }"
+     "out.push(arrows.call({ x: 10 }));"
+     "class A { constructor(v) { this.v = v; } get g() { return this.v; } }"
+     "class B extends A { constructor(v) { super(v); this.w = this.v + 1; } }"
+     "var b = new B(4); out.push(b.v, b.w, b.g);"
+     "function chain() { var o = { a: 1 }, q = { a: 2 }; var y = (o.a = 5); o.a = o = q; var z = (o.k = 7) && 8; o.m = (o = { a: 9 }, 3); return [y, q.a, o.a, z, q.k, q.m, o.m].join('/'); }"
+     "out.push(chain());"
+     "function multi(o) { o.a = o.b = 3; o.c = o.a + o.b; return o.a + o.b + o.c; } out.push(multi({}));"
+     "var setLog = [];"
+     "var obj = { set v(x) { setLog.push(x); this._v = x * 2; }, get v() { return this._v; } };"
+     "function useSetter(o, x) { o.v = x; o.v = o.v + 1; return o.v; } out.push(useSetter(obj, 3), setLog.join());"
+     "function frozenStore() { 'use strict'; var o = Object.freeze({ a: 1 }); try { o.a = 2; return 'no'; } catch (e) { return e.constructor.name; } }"
+     "out.push(frozenStore());"
+     "function unusedThis(a, b) { return a + b; } var s = 0; for (var i = 0; i < 5; i++) s += unusedThis(i, 1); out.push(s);"
+     "function usesThisOnce() { return this.q; } out.push(usesThisOnce.call({ q: 'once' }));"
+     "function primThis() { return this.length; } out.push(primThis.call('abcd'), primThis.call([1, 2]));"
+     "function loopStore(n) { for (var i = 0; i < n; i++) this.c = (this.c || 0) + i; return this.c; } out.push(loopStore.call({}, 5));"
+     "print(out.join(','));",
+     "20,true,true,true,false,,5,string,object,object,11,4,5,4,5/2/9/8/7/3/,12,14,3,7,TypeError,15,once,4,2,10\n"},
+    {"a call's answer goes straight to the local it is assigned to, which keeps its value when the call throws",
+     "var out = [];"
+     "function add(a, b) { return a + b; }"
+     "function thrower(x) { if (x > 2) throw new Error('t' + x); return x; }"
+     "function f1(n) { var s = 0; for (var i = 0; i < n; i++) s = add(s, i); return s; }"
+     "function f2() { var x = 1; x = add(x, x); x = add(x, add(x, 1)); return x; }"
+     "function f3() { var x = 1; try { x = thrower(x + 5); } catch (e) { return x + e.message; } return -1; }"
+     "function f4() { var x = 1; x = thrower(x); x = thrower(x + 1); return x; }"
+     "function P(v) { this.v = v; }"
+     "function f5() { var p = new P(1); p = new P(p.v + 1); return p.v; }"
+     "function f6(o) { var x = o; x = x.m(x); return x; }"
+     "function f7() { var x = 3; try { x = thrower(x); } finally { out.push('fin ' + x); } }"
+     "out.push(f1(10), f2(), f3(), f4(), f5(), f6({ m: function (y) { return y === this ? 'same' : 'diff'; } }));"
+     "try { f7(); } catch (e) { out.push(e.message); }"
+     "print(out.join(','));",
+     "45,5,1t6,2,2,same,fin 3,t3\n"},
+    {"! and unary - in the loop on every kind of value, with -0 and the smallest small integer",
+     "function n(x) { return -x; } function nt(x) { return !x; }"
+     "var vals = [0, -0, 1, -1, 2.5, -4503599627370496, 4503599627370495, NaN, Infinity, '', 'a', '3', null, undefined, true, false, {}, [], 10n, Symbol.iterator, { valueOf: function () { return 7; } }];"
+     "var r = [];"
+     "for (var i = 0; i < vals.length; i++) {"
+     "  var v = vals[i], m;"
+     "  try { m = n(v); m = typeof m === 'number' && m === 0 ? (1 / m > 0 ? '+0' : '-0') : String(m); } catch (e) { m = e.constructor.name; }"
+     "  r.push(m + '/' + nt(v));"
+     "}"
+     "print(r.join(' '));",
+     "-0/true +0/true -1/false 1/false -2.5/false 4503599627370496/false -4503599627370495/false NaN/true -Infinity/false -0/true NaN/false -3/false -0/true NaN/true -1/false -0/true NaN/false -0/false -10/false TypeError/false -7/false\n"},
 };
 
 class BcFrames : public ::testing::TestWithParam<Case> {};
