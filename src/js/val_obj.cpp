@@ -167,7 +167,11 @@ inline void entry_fill(PropTable* m, uint64_t* e, Value value, Value setter, uin
 
 }  // namespace
 
-uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs, bool ordered) {
+namespace {
+
+// Inlined into the puts themselves: every definition and add goes through here.
+[[gnu::always_inline]] inline uint32_t map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs,
+                                               bool ordered) {
     PropTable* m = o->props;
     uint64_t i = 0;
     if (m) {
@@ -204,6 +208,12 @@ uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs
     m->count++;
     if (ordered) order_push(m, i);
     return STATUS_OK;
+}
+
+}  // namespace
+
+uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs, bool ordered) {
+    return map_put(o, k, value, setter, attrs, ordered);
 }
 
 bool prop_map_remove(JsObj* o, Key k) {
@@ -332,7 +342,7 @@ Result<bool> obj_put_fields(JsObj* o, Key k, Value value, Value setter, uint64_t
     uint32_t st = lazy_fn_fix(o);
     if (st != STATUS_OK) return {st, false};
     shape_changed(o);
-    st = prop_map_put(o, k, value, setter, attrs, true);
+    st = map_put(o, k, value, setter, attrs, true);
     if (st != STATUS_OK) return {st, false};
     return {STATUS_OK, true};
 }
