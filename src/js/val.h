@@ -722,6 +722,22 @@ inline bool prop_map_fits_at(const PropTable* m, uint64_t slot) {
 // obj_put_own would place it. ok false (nothing changed) when the slot is taken or the table
 // would have to grow.
 Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v);
+// obj_add_at once its checks are made: o is no lazy function object, m is its table, `slot` is
+// empty and prop_map_fits_at(m, slot) holds. An empty slot's other words are 0 (tables start
+// zeroed, and a slot once taken stays taken until the table is rebuilt).
+inline void obj_add_proved(JsObj* o, PropTable* m, Key k, uint64_t slot, Value v) {
+    o->ver++;
+    if (o->flags & OBJ_WATCHED) glob_epoch_bump();
+    uint64_t* e = prop_slots(m) + PROP_SLOT_WORDS * slot;
+    e[0] = k;
+    gc::set(m, &e[1], v);
+    e[3] = ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE;
+    m->used++;
+    m->count++;
+    const uint64_t n = prop_order_get(m, 0);
+    prop_order_set(m, n + 1, slot);
+    prop_order_set(m, 0, n + 1);
+}
 bool lazy_fn_name(JsObj* o, uint32_t name_id);
 [[nodiscard]] uint32_t lazy_fn_fix_do(JsObj* o);
 [[nodiscard]] inline uint32_t lazy_fn_fix(JsObj* o) { return is_lazy_fn(o) ? lazy_fn_fix_do(o) : STATUS_OK; }

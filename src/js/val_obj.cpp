@@ -285,15 +285,7 @@ Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v) {
         gc::set(o, &o->props, m);
     }
     if (!prop_map_fits_at(m, slot)) return {STATUS_OK, false};
-    shape_changed(o);
-    uint64_t* e = slot_pair(m, slot);
-    // An empty slot's other words are 0 (tables start zeroed and a slot once used stays used).
-    e[0] = k;
-    gc::set(m, &e[1], v);
-    e[3] = ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE;
-    m->used++;
-    m->count++;
-    order_push(m, slot);
+    obj_add_proved(o, m, k, slot, v);
     return {STATUS_OK, true};
 }
 
