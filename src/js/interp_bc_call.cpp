@@ -311,6 +311,14 @@ BcRes define_named(Realm* realm, BcFrame& f, uint64_t obj, uint64_t key, uint64_
 }  // namespace
 
 BcRes bck_defp(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
+    if (c == 0) {
+        // A value that takes no name from its key: the plain data definition at once.
+        JsObj* o = val::as_obj(f.registers[a]);
+        if (o != nullptr)
+            return after(f, val::obj_put_fields(o, imm, f.registers[b], 0,
+                                                val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE)
+                                .status);
+    }
     return define_named(realm, f, f.registers[a], imm, f.registers[b], c != 0);
 }
 

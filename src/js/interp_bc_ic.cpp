@@ -422,14 +422,19 @@ inline bool add_path_ok(const val::PropTable* m, uint64_t home, uint64_t s, uint
 }  // namespace
 
 Result<uint8_t> bc_add_probe(Realm* realm, BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint64_t value) {
-    const uint32_t w4 = bc::ic_read(st, slot, 4);
+    // The slot's words read in place, checked once: the probe runs on every add.
+    const uint64_t base = uint64_t(slot) * bc::IC_WORDS;
+    if (base + bc::IC_WORDS > st.ic_words.len) return {STATUS_OK, 0};
+    const uint32_t* w = st.ic_words.ptr + base;
+    const uint32_t w4 = w[4];
     if (w4 < 256) return {STATUS_OK, 0};
     JsObj* o = val::as_obj(obj);
-    if (!add_receiver_ok(realm, o) || val::as_value(o->proto) != pair(st, slot, 0)) return {STATUS_OK, 0};
+    if (!add_receiver_ok(realm, o) || val::as_value(o->proto) != (uint64_t(w[0]) | (uint64_t(w[1]) << 32)))
+        return {STATUS_OK, 0};
     const JsObj* c = o->proto;
     for (uint32_t i = 0, depth = w4 & 7; i < depth; i++, c = c->proto)
-        if (c == nullptr || lo32(c->ver) != bc::ic_read(st, slot, ADD_VER_WORD[i])) return {STATUS_OK, 0};
-    const val::PropTable* m = o->props;
+        if (c == nullptr || lo32(c->ver) != w[ADD_VER_WORD[i]]) return {STATUS_OK, 0};
+    val::PropTable* m = o->props;
     const uint64_t s = (w4 >> 8) - 1, cap = uint64_t(1) << ((w4 >> 3) & 31);
     if (s >= cap) return {STATUS_OK, 0};
     const uint64_t home = val::prop_map_home(key, cap);
@@ -437,11 +442,13 @@ Result<uint8_t> bc_add_probe(Realm* realm, BcState& st, uint32_t slot, uint64_t 
         // The first key of an empty map lands at its home slot of the first table, past the
         // header in slot 0.
         if (cap != val::PROP_MAP_FIRST || s != (home == 0 ? 1 : home)) return {STATUS_OK, 0};
-    } else if (m->cap != cap || !val::prop_map_fits_at(m, s) || !add_path_ok(m, home, s, key)) {
-        return {STATUS_OK, 0};
+        Result<bool> r = val::obj_add_at(o, key, s, value);
+        return {r.status, uint8_t(r.ok() && r.value ? 1 : 0)};
     }
-    Result<bool> r = val::obj_add_at(o, key, s, value);
-    return {r.status, uint8_t(r.ok() && r.value ? 1 : 0)};
+    if (m->cap != cap || !val::prop_map_fits_at(m, s) || !add_path_ok(m, home, s, key)) return {STATUS_OK, 0};
+    // add_receiver_ok excluded lazy function objects (they carry OBJ_NO_IC).
+    val::obj_add_proved(o, m, key, s, value);
+    return {STATUS_OK, 1};
 }
 
 void bc_add_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, uint64_t obj, uint64_t key) {

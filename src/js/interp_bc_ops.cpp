@@ -519,14 +519,16 @@ BcRes bck_setp(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uint3
     const uint64_t o = f.registers[a];
     bool adds = false;
     if (slot != bc::NO_IC) {
+        // The add form first: the dispatch loop tried the own form already, and the add probe
+        // proves the key absent by itself.
+        Result<uint8_t> added = bc_add_probe(realm, st, slot, o, imm, f.registers[b]);
+        if (!added.ok()) return {added.status, 0};
+        if (added.value) return BC_GO;
         Prop* p = bc_own_probe(st, slot, o, imm, 1);
         if (p != nullptr) {
             val::prop_set_value(p, f.registers[b]);
             return BC_GO;
         }
-        Result<uint8_t> added = bc_add_probe(realm, st, slot, o, imm, f.registers[b]);
-        if (!added.ok()) return {added.status, 0};
-        if (added.value) return BC_GO;
         const JsObj* obj = val::as_obj(o);
         adds = val::obj_ic_tauglich(obj) && val::obj_ohne_key(obj, imm);
     }

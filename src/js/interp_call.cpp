@@ -668,7 +668,7 @@ Result<uint64_t> construct_ordinary(Realm* realm, uint64_t callee, uint64_t nt, 
         }
         proto = val::realm_proto(realm, val::PROTO_OBJECT);
     }
-    Result<JsObj*> o = val::obj_new_proto(realm, proto);
+    Result<JsObj*> o = val::obj_new_sized(realm, proto, 0);  // sized by the prototype's hint
     if (!o.ok()) return undef_of(realm, o.status);
     uint64_t this_v = val::as_value(o.value);
     Result<uint64_t> r = args != nullptr || av == nullptr ? call_internal(realm, callee, this_v, args, nt)

@@ -100,8 +100,8 @@ struct JsObj {
     JsObj* proto;        // 0 for none
     PropTable* props;    // own properties, 0 before the first put; a lazy function object keeps
                          // its Realm here instead
-    uint64_t spare;      // 0: the table keeps the key order; the word keeps the layout of the
-                         // records that extend this one
+    uint64_t spare;      // a plain word: in a prototype, how many keys its ordinary instances
+                         // reached (a size hint for constructions, at most PROTO_KEYS_HINT_MAX)
     gc::GcVec* elems;    // dense elements (values), 0 for none; holes are the gap value
     uint64_t slot_a;     // per-class references (closure environment, bound target, wrapped value ...)
     uint64_t slot_b;
@@ -639,8 +639,12 @@ Result<JsObj*> obj_new(Realm* realm);
 Result<JsObj*> obj_new_proto(Realm* realm, JsObj* proto);
 Result<JsObj*> array_new(Realm* realm);
 // An ordinary object whose map already holds room for n keys (at most
-// OBJ_PRESIZE_MAX), for literals and constructions that know how many they will add.
+// OBJ_PRESIZE_MAX), for literals and constructions that know how many they will add; room for
+// more when proto remembers that its instances grew past n (prototypes that have a prototype).
 constexpr uint64_t OBJ_PRESIZE_MAX = 64;
+// The most keys a prototype's hint sizes its instances' tables for (a table of 8 slots), so that
+// a few instances used as dictionaries cannot make every instance large.
+constexpr uint64_t PROTO_KEYS_HINT_MAX = 5;
 Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n);
 // Flags gain FN_LAZY and OBJ_NO_IC; the caller then stores node and slot_a.
 Result<JsObj*> lazy_fn_new(Realm* realm, JsObj* proto, uint64_t length, uint64_t name_plus1, uint64_t flags);
@@ -718,6 +722,22 @@ inline bool prop_map_fits_at(const PropTable* m, uint64_t slot) {
 // obj_put_own would place it. ok false (nothing changed) when the slot is taken or the table
 // would have to grow.
 Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v);
+// obj_add_at once its checks are made: o is no lazy function object, m is its table, `slot` is
+// empty and prop_map_fits_at(m, slot) holds. An empty slot's other words are 0 (tables start
+// zeroed, and a slot once taken stays taken until the table is rebuilt).
+inline void obj_add_proved(JsObj* o, PropTable* m, Key k, uint64_t slot, Value v) {
+    o->ver++;
+    if (o->flags & OBJ_WATCHED) glob_epoch_bump();
+    uint64_t* e = prop_slots(m) + PROP_SLOT_WORDS * slot;
+    e[0] = k;
+    gc::set(m, &e[1], v);
+    e[3] = ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE;
+    m->used++;
+    m->count++;
+    const uint64_t n = prop_order_get(m, 0);
+    prop_order_set(m, n + 1, slot);
+    prop_order_set(m, 0, n + 1);
+}
 bool lazy_fn_name(JsObj* o, uint32_t name_id);
 [[nodiscard]] uint32_t lazy_fn_fix_do(JsObj* o);
 [[nodiscard]] inline uint32_t lazy_fn_fix(JsObj* o) { return is_lazy_fn(o) ? lazy_fn_fix_do(o) : STATUS_OK; }

@@ -31,7 +31,7 @@ constexpr uint64_t bits(uint32_t from, uint32_t to) {
     for (uint32_t i = from; i <= to; i++) m |= gc::ref_bit(i);
     return m;
 }
-constexpr uint64_t OBJ_REFS = bits(1, 7);
+constexpr uint64_t OBJ_REFS = bits(1, 2) | bits(4, 7);  // word 3 (spare) is a plain word
 
 // Only the value and setter words of live slots are references; keys and attributes are plain words.
 void trace_prop_table(void* rec, uint64_t bytes) {

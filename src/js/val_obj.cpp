@@ -132,6 +132,16 @@ uint64_t drop_index_keys(const Realm* realm, JsObj* a, uint64_t n) {
     return floor;
 }
 
+// A prototype's spare word remembers how many keys its ordinary instances reached when their
+// tables grew (at most PROTO_KEYS_HINT_MAX): constructions then size the table for that many
+// at once instead of growing it after the constructor returned (a node given its links later).
+// Only prototypes with a prototype of their own keep it, so Object.prototype (literals, and
+// objects used as dictionaries) never does.
+inline void proto_note_keys(JsObj* proto, uint64_t n) {
+    if (n > PROTO_KEYS_HINT_MAX) n = PROTO_KEYS_HINT_MAX;
+    if (proto->spare < n) proto->spare = n;
+}
+
 // The table size that holds n keys without growing, as the puts reach it: they double once used
 // (the header slot included) would pass three quarters.
 uint64_t cap_for(uint64_t n) {
@@ -160,14 +170,28 @@ inline void entry_fill(PropTable* m, uint64_t* e, Value value, Value setter, uin
 
 }  // namespace
 
-uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs, bool ordered) {
-    int64_t at = prop_map_find(o->props, k);
-    if (at >= 0) {
-        PropTable* m = o->props;
-        entry_fill(m, slot_pair(m, uint64_t(at)), value, setter, attrs);
-        return STATUS_OK;
-    }
+namespace {
+
+// Inlined into the puts themselves: every definition and add goes through here.
+[[gnu::always_inline]] inline uint32_t map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs,
+                                               bool ordered) {
     PropTable* m = o->props;
+    uint64_t i = 0;
+    if (m) {
+        // One probe: it ends at the key or at the first empty slot, which is where a new key goes
+        // while the table needs no growth (deleted slots are passed, never filled).
+        const uint64_t mask = m->cap - 1;
+        i = prop_map_home(k, m->cap);
+        for (uint64_t n = 0;; n++, i = (i + 1) & mask) {
+            const uint64_t w = slot_pair(m, i)[0];
+            if (w == k) {
+                entry_fill(m, slot_pair(m, i), value, setter, attrs);
+                return STATUS_OK;
+            }
+            if (w == KEY_EMPTY) break;
+            if (n >= m->cap) return STATUS_NO_MEMORY;  // not reached: a table always keeps empty slots
+        }
+    }
     if (!m || (uint64_t(m->used) + 1) * 4 > m->cap * 3) {
         // Doubles while the live keys fill half the table; a table mostly of deleted slots is
         // rebuilt at its size instead, so that adding and deleting keys in turn stays bounded.
@@ -177,8 +201,9 @@ uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs
         uint32_t st = prop_map_rehash(o, ncap);
         if (st != STATUS_OK) return st;
         m = o->props;
+        i = free_slot(m, k);
+        if (ordered && o->cls == CLS_ORDINARY && o->proto && o->proto->proto) proto_note_keys(o->proto, count + 1);
     }
-    const uint64_t i = free_slot(m, k);
     uint64_t* e = slot_pair(m, i);
     m->used++;
     e[0] = k;
@@ -186,6 +211,12 @@ uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs
     m->count++;
     if (ordered) order_push(m, i);
     return STATUS_OK;
+}
+
+}  // namespace
+
+uint32_t prop_map_put(JsObj* o, Key k, Value value, Value setter, uint64_t attrs, bool ordered) {
+    return map_put(o, k, value, setter, attrs, ordered);
 }
 
 bool prop_map_remove(JsObj* o, Key k) {
@@ -235,31 +266,29 @@ Result<JsObj*> obj_new_proto(Realm* realm, JsObj* proto) {
 }
 
 Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
+    if (proto && proto->spare > n) n = proto->spare;
     Result<JsObj*> r = obj_new_proto(realm, proto);
     if (!r.ok() || n == 0) return r;
     if (n > OBJ_PRESIZE_MAX) n = OBJ_PRESIZE_MAX;
-    JsObj* o = r.value;
-    uint32_t st = prop_map_rehash(o, cap_for(n));
-    if (st != STATUS_OK) return {st, nullptr};
+    // A fresh object has no keys to move: the empty table goes in as it is.
+    Result<PropTable*> t = table_new(cap_for(n));
+    if (!t.ok()) return {t.status, nullptr};
+    gc::set(r.value, &r.value->props, t.value);
     return r;
 }
 
 Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v) {
     if (is_lazy_fn(o)) return {STATUS_OK, false};
-    if (!o->props) {
-        if (slot >= PROP_MAP_FIRST) return {STATUS_OK, false};
-        uint32_t st = prop_map_rehash(o, PROP_MAP_FIRST);
-        if (st != STATUS_OK) return {st, false};
-    }
-    if (!prop_map_fits_at(o->props, slot)) return {STATUS_OK, false};
     PropTable* m = o->props;
-    shape_changed(o);
-    uint64_t* e = slot_pair(m, slot);
-    e[0] = k;
-    entry_fill(m, e, v, 0, ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE);
-    m->used++;
-    m->count++;
-    order_push(m, slot);
+    if (!m) {
+        if (slot >= PROP_MAP_FIRST) return {STATUS_OK, false};
+        Result<PropTable*> t = table_new(PROP_MAP_FIRST);
+        if (!t.ok()) return {t.status, false};
+        m = t.value;
+        gc::set(o, &o->props, m);
+    }
+    if (!prop_map_fits_at(m, slot)) return {STATUS_OK, false};
+    obj_add_proved(o, m, k, slot, v);
     return {STATUS_OK, true};
 }
 
@@ -308,7 +337,7 @@ Result<bool> obj_put_fields(JsObj* o, Key k, Value value, Value setter, uint64_t
     uint32_t st = lazy_fn_fix(o);
     if (st != STATUS_OK) return {st, false};
     shape_changed(o);
-    st = prop_map_put(o, k, value, setter, attrs, true);
+    st = map_put(o, k, value, setter, attrs, true);
     if (st != STATUS_OK) return {st, false};
     return {STATUS_OK, true};
 }

@@ -57,6 +57,9 @@ const Case CASES[] = {
      "for (var i = 0; i < 200; i++) { p = new P(i, 2); s += p.x + p.y + p.z; }"
      "print(s, Object.keys(p), JSON.stringify(p));",
      "40600 x,y,z {\"x\":199,\"y\":2,\"z\":201}\n"},
+    {"instances given keys after construction, then a fresh one, then one used as a dictionary",
+     R"(function N(k) { this.key = k; } N.prototype.left = null; var r = null, n; for (var i = 0; i < 200; i++) { n = new N(i); if (i & 1) { n.left = r; n.right = null; } else { n.right = r; n.left = null; } n.x = i; r = n; } var f = new N(7); var d = new N(0); for (var j = 0; j < 40; j++) d['k' + j] = j; delete d.k3; var g = new N(8); g.z = 1; print(Object.keys(r), Object.keys(f), f.left, Object.keys(d).length, d.k39, Object.keys(g), r.left.right.x, JSON.stringify(new N(1)));)",
+     "key,left,right,x key null 40 39 key,z 197 {\"key\":1}\n"},
     {"a setter defined on the prototype later runs instead of the add",
      "function Q(v) { this.v = v; } var log = [], qs = [];"
      "for (var i = 0; i < 40; i++) { qs.push(new Q(i)); if (i == 20) Object.defineProperty(Q.prototype, 'v',"

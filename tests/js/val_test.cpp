@@ -601,6 +601,38 @@ TEST_F(Val, ValuesAndAccessorsHeldOnlyByTheTableSurviveCollections) {
     EXPECT_EQ(val::obj_get_own(o, k[3])->value, val::smi_new(-3));
 }
 
+TEST_F(Val, InstancesThatGrewSizeTheNextConstructionsTables) {
+    // A prototype that has a prototype remembers how many keys its instances grew to, up to
+    // PROTO_KEYS_HINT_MAX; one without (Object.prototype's place) never does.
+    val::JsObj* root = object();
+    val::obj_set_proto(root, nullptr);
+    Result<val::JsObj*> pr = val::obj_new_proto(realm, root);
+    ASSERT_TRUE(pr.ok());
+    val::JsObj* proto = pr.value;
+    Key k[8] = {key("a"), key("b"), key("c"), key("d"), key("e"), key("f"), key("g"), key("h")};
+    Result<val::JsObj*> first = val::obj_new_sized(realm, proto, 2);
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(first.value->props->cap, val::PROP_MAP_FIRST);
+    for (int i = 0; i < 3; i++) put(first.value, k[i], val::smi_new(i));
+    EXPECT_EQ(proto->spare, 3u);
+    Result<val::JsObj*> next = val::obj_new_sized(realm, proto, 2);
+    ASSERT_TRUE(next.ok());
+    EXPECT_EQ(next.value->props->cap, 2 * val::PROP_MAP_FIRST);
+    EXPECT_EQ(val::obj_key_count(next.value), 0u);
+    EXPECT_EQ(val::obj_get_own(next.value, k[0]), nullptr);
+    for (int i = 0; i < 8; i++) put(next.value, k[7 - i], val::smi_new(i));
+    EXPECT_EQ(proto->spare, val::PROTO_KEYS_HINT_MAX);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(val::obj_key_at(next.value, uint64_t(i)), k[7 - i]);
+    EXPECT_EQ(val::obj_get_own(next.value, k[7])->value, val::smi_new(0));
+    // Objects straight on the root grow without leaving a hint there.
+    val::JsObj* plain = val::obj_new_proto(realm, root).value;
+    for (int i = 0; i < 8; i++) put(plain, k[i], val::smi_new(i));
+    EXPECT_EQ(root->spare, 0u);
+    // The hint is a plain word: collections neither follow nor change it.
+    gc::collect();
+    EXPECT_EQ(proto->spare, val::PROTO_KEYS_HINT_MAX);
+}
+
 TEST_F(Val, APutCopiesTheDefinitionIntoTheTable) {
     val::JsObj* o = object();
     Key a = key("a");
