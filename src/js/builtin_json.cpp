@@ -537,13 +537,21 @@ struct JsonR {
     uint64_t pos;
     uint64_t depth;
     uint64_t count;  // values read, for the budget step
-    // Member names met lately, by the low bits of their hash: the same names recur in every
-    // record of a document, and a hit costs neither a string nor an intern lookup.
+    // Member names met lately, each in one of two slots chosen by bits of its hash: the same names
+    // recur in every record of a document, and a hit costs neither a string nor an intern lookup.
     val::Key names[JSON_NAME_CACHE];
     // Short string values met lately, the same way ("active", "beta", enumerations): equal
     // strings share one record, as equal literals do.
     JsStr* shorts[JSON_NAME_CACHE];
+    // The members and elements of the containers being read, each container's run on top: an
+    // object or array is made once its size is known, its storage in one block.
+    gc::GcVec* keys;  // member keys
+    gc::GcVec* vals;  // member values and elements
 };
+
+// The two cache slots of a hash: most documents' dozen or so names then keep a slot each.
+uint64_t slot_a(uint64_t h) { return h & (JSON_NAME_CACHE - 1); }
+uint64_t slot_b(uint64_t h) { return (h >> 32) & (JSON_NAME_CACHE - 1); }
 
 Result<uint64_t> json_syntax(Realm* realm) {
     return interp::throw_error(realm, interp::ERR_SYNTAX, "Unexpected token in JSON", 24);
@@ -584,15 +592,25 @@ Result<uint64_t> json_string(JsonR& r) {
         uint32_t u = uint32_t(t[r.pos]);
         if (u == '"') {
             const uint64_t n = r.pos - start;
-            JsStr** slot = n <= SHORT_MAX ? &r.shorts[h & (JSON_NAME_CACHE - 1)] : nullptr;
-            if (slot && *slot && (*slot)->len == n) {
-                const val::Unit* u2 = val::str_base(*slot);
-                uint64_t i = 0;
-                while (i < n && u2[i] == t[start + i]) i++;
-                if (i == n) {
-                    r.pos++;
-                    return {STATUS_OK, val::as_value(*slot)};
+            JsStr** slot = nullptr;
+            if (n <= SHORT_MAX) {
+                JsStr** ways[2] = {&r.shorts[slot_a(h)], &r.shorts[slot_b(h)]};
+                for (JsStr** way : ways) {
+                    JsStr* known = *way;
+                    if (known == nullptr) {
+                        if (slot == nullptr) slot = way;
+                        continue;
+                    }
+                    if (known->len != n) continue;
+                    const val::Unit* u2 = val::str_base(known);
+                    uint64_t i = 0;
+                    while (i < n && u2[i] == t[start + i]) i++;
+                    if (i == n) {
+                        r.pos++;
+                        return {STATUS_OK, val::as_value(known)};
+                    }
                 }
+                if (slot == nullptr) slot = ways[0];
             }
             Result<JsStr*> s = val::str_slice(realm, r.text, start, r.pos);
             r.pos++;
@@ -727,41 +745,51 @@ Result<uint64_t> json_number(JsonR& r) {
 
 Result<uint64_t> json_read(JsonR& r);
 
+// The elements gather on r.vals; the array is made at the closing bracket, its vector sized once.
 Result<uint64_t> json_array_read(JsonR& r) {
     Realm* realm = r.realm;
+    r.pos++;
+    json_skip_ws(r);
+    const uint64_t base = gc::vec_len(r.vals);
+    if (unit_at(r, r.pos) == ']') {
+        r.pos++;
+    } else {
+        for (;;) {
+            Result<uint64_t> v = json_read(r);
+            if (!v.ok() || thrown(realm)) return undef(realm, v.status);
+            if (gc::vec_push(r.vals, v.value) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+            json_skip_ws(r);
+            uint32_t u = unit_at(r, r.pos);
+            if (u == ',') {
+                r.pos++;
+                continue;
+            }
+            if (u != ']') return json_syntax(realm);
+            r.pos++;
+            break;
+        }
+    }
+    const uint64_t n = gc::vec_len(r.vals) - base;
     Result<JsObj*> a = val::array_new(realm);
     if (!a.ok()) return undef(realm, a.status);
     JsObj* arr = a.value;
-    r.pos++;
-    json_skip_ws(r);
-    if (unit_at(r, r.pos) == ']') {
-        r.pos++;
-        return {STATUS_OK, val::as_value(arr)};
-    }
-    uint64_t n = 0;
-    for (;;) {
-        Result<uint64_t> v = json_read(r);
-        if (!v.ok() || thrown(realm)) return undef(realm, v.status);
-        if (val::elems_dense_ok(n + 1)) {
-            if (val::elems_push(realm, arr, v.value) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
-            arr->length = n + 1;
+    if (n != 0 && gc::vec_reserve(arr->elems, val::elems_dense_ok(n) ? n : val::DENSE_LIMIT) != STATUS_OK)
+        return undef(realm, STATUS_NO_MEMORY);
+    for (uint64_t i = 0; i < n; i++) {
+        const uint64_t v = gc::vec_get(r.vals, base + i);
+        if (val::elems_dense_ok(i + 1)) {
+            if (val::elems_push(realm, arr, v) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+            arr->length = i + 1;
         } else {
-            Result<val::Key> k = val::key_for_index(realm, n);
+            if (i % VALUES_PER_STEP == 0 && !interp::step(realm, *realm->ctx)) return undef(realm, STATUS_OK);
+            Result<val::Key> k = val::key_for_index(realm, i);
             if (!k.ok()) return undef(realm, k.status);
-            Result<uint8_t> s = interp::set_prop(realm, val::as_value(arr), k.value, v.value, 1);
+            Result<uint8_t> s = interp::set_prop(realm, val::as_value(arr), k.value, v, 1);
             if (!s.ok() || thrown(realm)) return undef(realm, s.status);
         }
-        n++;
-        json_skip_ws(r);
-        uint32_t u = unit_at(r, r.pos);
-        if (u == ',') {
-            r.pos++;
-            continue;
-        }
-        if (u != ']') return json_syntax(realm);
-        r.pos++;
-        return {STATUS_OK, val::as_value(arr)};
     }
+    gc::vec_truncate(r.vals, base);
+    return {STATUS_OK, val::as_value(arr)};
 }
 
 // The key of the member name starting at the quote at r.pos, read past its closing quote.
@@ -773,59 +801,81 @@ Result<val::Key> json_name(JsonR& r) {
     uint64_t h = val::STR_HASH_BASIS;
     while (end < r.len && t[end] != '"' && t[end] != '\\' && t[end] >= 0x20) h = (h ^ t[end++]) * val::STR_HASH_PRIME;
     const bool plain = end < r.len && t[end] == '"';
-    val::Key* slot = &r.names[h & (JSON_NAME_CACHE - 1)];
-    if (plain && *slot != 0) {
-        const JsStr* known = val::intern_str(realm, val::key_id(*slot));
-        if (known->len == end - start) {
+    val::Key* slot = nullptr;
+    if (plain) {
+        val::Key* ways[2] = {&r.names[slot_a(h)], &r.names[slot_b(h)]};
+        for (val::Key* way : ways) {
+            if (*way == 0) {
+                if (slot == nullptr) slot = way;
+                continue;
+            }
+            const JsStr* known = val::intern_str(realm, val::key_id(*way));
+            if (known->len != end - start) continue;
             const val::Unit* u = val::str_base(known);
             uint64_t i = 0;
             while (i < known->len && u[i] == t[start + i]) i++;
             if (i == known->len) {
                 r.pos = end + 1;
-                return {STATUS_OK, *slot};
+                return {STATUS_OK, *way};
             }
         }
+        if (slot == nullptr) slot = ways[0];
     }
     Result<uint64_t> name = json_string(r);
     if (!name.ok() || thrown(realm)) return {name.status, 0};
     Result<val::Key> k = val::key_for_str(realm, val::as_str(name.value));
-    if (k.ok() && plain && !val::key_is_symbol(k.value)) *slot = k.value;
+    if (k.ok() && slot != nullptr && !val::key_is_symbol(k.value)) *slot = k.value;
     return k;
 }
 
+// The members gather on r.keys and r.vals; the object is made at the closing brace, its table
+// sized for them at once (a repeated name keeps its first place and its last value).
 Result<uint64_t> json_object_read(JsonR& r) {
     Realm* realm = r.realm;
-    Result<JsObj*> o = val::obj_new(realm);
-    if (!o.ok()) return undef(realm, o.status);
     r.pos++;
     json_skip_ws(r);
+    const uint64_t kbase = gc::vec_len(r.keys), base = gc::vec_len(r.vals);
     if (unit_at(r, r.pos) == '}') {
         r.pos++;
-        return {STATUS_OK, val::as_value(o.value)};
-    }
-    for (;;) {
-        json_skip_ws(r);
-        if (unit_at(r, r.pos) != '"') return json_syntax(realm);
-        Result<val::Key> k = json_name(r);
-        if (!k.ok() || thrown(realm)) return undef(realm, k.status);
-        json_skip_ws(r);
-        if (unit_at(r, r.pos) != ':') return json_syntax(realm);
-        r.pos++;
-        Result<uint64_t> v = json_read(r);
-        if (!v.ok() || thrown(realm)) return undef(realm, v.status);
-        uint32_t st = interp::define_value(realm, o.value, k.value, v.value,
-                                           val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
-        if (st != STATUS_OK) return undef(realm, st);
-        json_skip_ws(r);
-        uint32_t u = unit_at(r, r.pos);
-        if (u == ',') {
+    } else {
+        for (;;) {
+            json_skip_ws(r);
+            if (unit_at(r, r.pos) != '"') return json_syntax(realm);
+            Result<val::Key> k = json_name(r);
+            if (!k.ok() || thrown(realm)) return undef(realm, k.status);
+            json_skip_ws(r);
+            if (unit_at(r, r.pos) != ':') return json_syntax(realm);
             r.pos++;
-            continue;
+            // The key goes on first: the value's own members stack above it.
+            if (gc::vec_push(r.keys, k.value) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+            Result<uint64_t> v = json_read(r);
+            if (!v.ok() || thrown(realm)) return undef(realm, v.status);
+            if (gc::vec_push(r.vals, v.value) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+            json_skip_ws(r);
+            uint32_t u = unit_at(r, r.pos);
+            if (u == ',') {
+                r.pos++;
+                continue;
+            }
+            if (u != '}') return json_syntax(realm);
+            r.pos++;
+            break;
         }
-        if (u != '}') return json_syntax(realm);
-        r.pos++;
-        return {STATUS_OK, val::as_value(o.value)};
     }
+    Result<JsObj*> o = val::obj_new(realm);
+    if (!o.ok()) return undef(realm, o.status);
+    const uint64_t n = gc::vec_len(r.vals) - base;
+    if (n != 0) {
+        // Member i's key is entry kbase + i of r.keys, its value entry base + i of r.vals.
+        const val::Key* keys = r.keys->data + r.keys->head + kbase;
+        const uint64_t* vals = r.vals->data + r.vals->head + base;
+        uint32_t st = val::obj_put_new(o.value, keys, vals, n,
+                                       val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
+        if (st != STATUS_OK) return undef(realm, st);
+    }
+    gc::vec_truncate(r.keys, kbase);
+    gc::vec_truncate(r.vals, base);
+    return {STATUS_OK, val::as_value(o.value)};
 }
 
 Result<uint64_t> json_read(JsonR& r) {
@@ -943,8 +993,15 @@ Result<uint64_t> json_internalize(Realm* realm, uint64_t holder, uint64_t key, u
 Result<uint64_t> parse(Realm* realm, Args* args) {
     Result<uint64_t> text = interp::to_string(realm, arg(realm, args, 0));
     if (!text.ok() || thrown(realm)) return undef(realm, text.status);
-    JsonR r{realm, text.value, val::str_base(val::as_str(text.value)), val::str_len(text.value), 0, 0, 0, {}, {}};
+    Result<gc::GcVec*> keys = gc::vec_new(gc::VEC_WORDS);
+    if (!keys.ok()) return undef(realm, keys.status);
+    Result<gc::GcVec*> vals = gc::vec_new(gc::VEC_REFS);
+    if (!vals.ok()) return undef(realm, vals.status);
+    JsonR r{realm, text.value, val::str_base(val::as_str(text.value)), val::str_len(text.value), 0, 0, 0, {}, {},
+            keys.value, vals.value};
     Result<uint64_t> v = json_read(r);
+    gc::vec_release(r.keys);
+    gc::vec_release(r.vals);
     if (!v.ok() || thrown(realm)) return undef(realm, v.status);
     json_skip_ws(r);
     if (r.pos != r.len) return json_syntax(realm);
