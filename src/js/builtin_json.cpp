@@ -24,6 +24,8 @@ constexpr uint64_t SHORT_MAX = 16;        // units of a string value that may be
 // Number texts up to this length are read from a buffer on the native stack.
 constexpr uint64_t NUM_BUF = 64;
 constexpr uint64_t INT_FAST_DIGITS = 15;
+constexpr uint64_t CHAINS = 2;     // prototype chains stringify remembers as without toJSON
+constexpr uint64_t CHAIN_MAX = 4;  // objects such a chain holds at most
 
 Result<uint64_t> undef(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
 
@@ -64,6 +66,12 @@ struct JsonW {
     uint64_t count;    // values met, for the budget step
     gc::GcVec* names;  // the member keys of the objects being written, each object's run on top
     Buf num;           // the text of one number
+    // Prototype chains last found without toJSON (a document's objects share two or so): their
+    // objects and shape versions, so the lookup of a plain object or array costs one own probe.
+    JsObj* chain[CHAINS][CHAIN_MAX];
+    uint64_t chain_ver[CHAINS][CHAIN_MAX];
+    uint64_t chain_len[CHAINS];  // 0: the entry is empty
+    uint64_t chain_next;         // the entry the next new chain replaces
 };
 
 // One code unit onto the text; status 1 when the buffer cannot grow or the text would pass the
@@ -117,45 +125,68 @@ struct JsonW {
     return st;
 }
 
+// A unit QuoteJSONString copies as it is.
+inline bool quote_plain(uint32_t u) { return u >= 0x20 && u != '"' && u != '\\' && (u - 0xD800) >= 0x800; }
+
+using Units8 = uint16_t __attribute__((vector_size(16)));
+
+// True when one of the eight units needs an escape (a control, '"', '\\' or a surrogate).
+inline bool quote_any8(const val::Unit* p) {
+    Units8 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    const Units8 m = (v < 0x20) | (v == '"') | (v == '\\') | ((v & 0xF800) == 0xD800);
+    uint64_t w[2];
+    __builtin_memcpy(w, &m, sizeof w);
+    return (w[0] | w[1]) != 0;
+}
+
 // ECMA-262 QuoteJSONString: paired surrogates pass unchanged, lone ones are escaped.
 [[nodiscard]] uint32_t json_quote(Text& out, uint64_t s) {
     const uint64_t n = val::str_len(s);
-    // Room for the text unescaped up front, when it stays within the limit: the units that need
-    // no escape, nearly all of them, are then stored without a check each.
-    if (n + 2 <= val::STR_MAX_LEN - out.len && out.len + n + 2 > out.cap) text_grow(out, out.len + n + 2);
-    uint32_t st = out_unit(out, '"');
     const val::Unit* in = val::str_base(val::as_str(s));
-    for (uint64_t i = 0; i < n && st == STATUS_OK; i++) {
-        uint32_t u = uint32_t(in[i]);
-        if (u >= 0x20 && u != '"' && u != '\\' && (u < 0xD800 || u > 0xDFFF)) {
-            if (out.len < out.cap && out.len < val::STR_MAX_LEN) out.ptr[out.len++] = val::Unit(u);
-            else st = out_unit(out, u);
-            continue;
+    // The text is n + 2 units at least; the room for what is left is kept ahead of each run.
+    if (n > val::STR_MAX_LEN - 2) return STATUS_NO_MEMORY;
+    uint32_t st = out_room(out, n + 2);
+    if (st != STATUS_OK) return st;
+    out.ptr[out.len++] = '"';
+    for (uint64_t i = 0; i < n;) {
+        // The run of units that need no escape, nearly all of them, copied eight at a time.
+        val::Unit* dst = out.ptr + out.len;
+        uint64_t j = i;
+        while (j + 8 <= n && !quote_any8(in + j)) {
+            __builtin_memcpy(dst + (j - i), in + j, 8 * sizeof(val::Unit));
+            j += 8;
         }
+        while (j < n && quote_plain(in[j])) {
+            dst[j - i] = in[j];
+            j++;
+        }
+        out.len += j - i;
+        i = j;
+        if (i == n) break;
+        const uint32_t u = in[i++];
         switch (u) {
-            case '"': st = json_push_ascii(out, "\\\"", 2); continue;
-            case '\\': st = json_push_ascii(out, "\\\\", 2); continue;
-            case 8: st = json_push_ascii(out, "\\b", 2); continue;
-            case 9: st = json_push_ascii(out, "\\t", 2); continue;
-            case 10: st = json_push_ascii(out, "\\n", 2); continue;
-            case 12: st = json_push_ascii(out, "\\f", 2); continue;
-            case 13: st = json_push_ascii(out, "\\r", 2); continue;
-            default: break;
+            case '"': st = json_push_ascii(out, "\\\"", 2); break;
+            case '\\': st = json_push_ascii(out, "\\\\", 2); break;
+            case 8: st = json_push_ascii(out, "\\b", 2); break;
+            case 9: st = json_push_ascii(out, "\\t", 2); break;
+            case 10: st = json_push_ascii(out, "\\n", 2); break;
+            case 12: st = json_push_ascii(out, "\\f", 2); break;
+            case 13: st = json_push_ascii(out, "\\r", 2); break;
+            default:
+                if (u >= 0xD800 && u <= 0xDBFF && i < n && in[i] >= 0xDC00 && in[i] <= 0xDFFF) {
+                    st = out_unit(out, u);
+                    if (st == STATUS_OK) st = out_unit(out, in[i++]);
+                } else {
+                    st = push_hex4(out, u);  // a control or a lone surrogate
+                }
+                break;
         }
-        if (u < 0x20) {
-            st = push_hex4(out, u);
-        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && val::str_at(s, i + 1) >= 0xDC00 &&
-                   val::str_at(s, i + 1) <= 0xDFFF) {
-            st = out_unit(out, u);
-            if (st == STATUS_OK) st = out_unit(out, val::str_at(s, ++i));
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            st = push_hex4(out, u);
-        } else {
-            st = out_unit(out, u);
-        }
+        if (st == STATUS_OK) st = out_room(out, n - i + 1);
+        if (st != STATUS_OK) return st;
     }
-    if (st == STATUS_OK) st = out_unit(out, '"');
-    return st;
+    out.ptr[out.len++] = '"';
+    return STATUS_OK;
 }
 
 bool json_offen(gc::GcVec* stack, uint64_t obj) {
@@ -179,13 +210,50 @@ Result<uint64_t> key_text(Realm* realm, uint8_t is_index, uint64_t key) {
     return {STATUS_OK, val::key_name_str(realm, key)};
 }
 
+// An object the toJSON lookup may skip: ordinary or array, on a chain of such objects.
+bool chain_plain(const JsObj* o) {
+    return (o->cls == val::CLS_ORDINARY || o->cls == val::CLS_ARRAY) && !val::is_lazy_fn(o);
+}
+
+// True when neither o nor its prototypes hold toJSON, so that [[Get]] would answer undefined without
+// running script: o is probed, its chain matched against the ones remembered (each object the
+// same and its shape version unchanged, so no key was added since) or walked and remembered.
+bool without_tojson(JsonW& w, JsObj* o) {
+    if (w.realm->ctx->storage_sync_hook != &interp::storage_sync_stub_rec) return false;
+    if (!chain_plain(o) || val::obj_get_own(o, w.key_tojson) != nullptr) return false;
+    for (uint64_t c = 0; c < CHAINS; c++) {
+        const uint64_t n = w.chain_len[c];
+        if (n == 0) continue;
+        const JsObj* p = o->proto;
+        uint64_t i = 0;
+        while (i < n && p == w.chain[c][i] && p->ver == w.chain_ver[c][i]) {
+            p = p->proto;
+            i++;
+        }
+        if (i == n && p == nullptr) return true;
+    }
+    const uint64_t c = w.chain_next;
+    w.chain_len[c] = 0;
+    uint64_t n = 0;
+    for (JsObj* p = o->proto; p != nullptr; p = p->proto) {
+        if (n == CHAIN_MAX || !chain_plain(p) || val::obj_get_own(p, w.key_tojson) != nullptr) return false;
+        w.chain[c][n] = p;
+        w.chain_ver[c][n] = p->ver;
+        n++;
+    }
+    if (n == 0) return true;
+    w.chain_len[c] = n;
+    w.chain_next = (c + 1) % CHAINS;
+    return true;
+}
+
 // ECMA-262 SerializeJSONProperty up to the writing: toJSON, the replacer and the unwrapping of
 // Number, String, Boolean and BigInt objects. key is an index (is_index) or a property key (0
 // for the root's empty key).
 Result<uint64_t> json_prep(JsonW& w, uint64_t holder, uint8_t is_index, uint64_t key, uint64_t v) {
     Realm* realm = w.realm;
     if (++w.count % VALUES_PER_STEP == 0 && !interp::step(realm, *realm->ctx)) return undef(realm, STATUS_OK);
-    if (val::is_object(v) || val::is_bigint(v)) {
+    if ((val::is_object(v) && !without_tojson(w, val::as_obj(v))) || val::is_bigint(v)) {
         Result<uint64_t> f = interp::get_prop(realm, v, w.key_tojson);
         if (!f.ok() || thrown(realm)) return undef(realm, f.status);
         if (val::is_callable(f.value)) {
