@@ -697,7 +697,7 @@ Result<uint64_t> json_string(JsonR& r) {
     uint64_t units = r.pos - start;
     for (uint64_t i = r.pos; i < r.len && t[i] != '"'; units++) i += t[i] != '\\' ? 1 : i + 1 < r.len && t[i + 1] == 'u' ? 6 : 2;
     if (units == 0) units = 1;
-    Result<val::Units*> room = val::units_room(nullptr, units);
+    Result<val::Units*> room = val::units_exact(units);
     if (!room.ok()) return undef(realm, room.status);
     gc::set(s, &s->units, room.value);
     val::Unit* out = val::units_slots(room.value);
