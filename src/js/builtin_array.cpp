@@ -321,7 +321,18 @@ Result<uint64_t> too_long(Realm* realm) { return type_err(realm, "Array length e
 Result<uint64_t> array_push(Realm* realm, Value o, uint64_t len, Args* args) {
     const uint64_t n = nargs(args);
     if (n > MAX_SAFE - len) return too_long(realm);
-    for (uint64_t i = 0; i < n; i++) {
+    uint64_t i = 0;
+    JsObj* plain = val::as_obj(o);
+    if (plain != nullptr && plain->cls == val::CLS_ARRAY && !special_array(o) && val::elems_len(plain) == len) {
+        // Appends to a dense array go straight into its vector while nothing on the prototypes
+        // answers the index (the writer checks); the first it declines takes the general path.
+        for (; i < n; i++) {
+            Result<uint8_t> w = interp::array_write(realm, plain, len + i, arg(realm, args, i));
+            if (!w.ok()) return quit(realm, w.status);
+            if (!w.value) break;
+        }
+    }
+    for (; i < n; i++) {
         uint32_t st = el_set(realm, o, len + i, arg(realm, args, i));
         if (bad(realm, st)) return quit(realm, st);
     }
@@ -1327,6 +1338,9 @@ Result<uint64_t> array_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args
         default: break;
     }
     if (id > N_TO_STRING) return quit(realm, STATUS_OK);
+    // An array is its own ToObject and its length needs no conversion.
+    if (id == N_PUSH && val::is_object(this_v) && val::as_obj(this_v)->cls == val::CLS_ARRAY)
+        return array_push(realm, this_v, val::as_obj(this_v)->length, args);
     if (val::is_nullish(this_v)) return type_err(realm, "Array.prototype method on undefined", 35);
     // ECMA-262 §23.1.3.30: the comparator is checked before the receiver is touched.
     const Value cmp = arg(realm, args, 0);
