@@ -24,6 +24,7 @@ constexpr uint64_t SHORT_MAX = 16;        // units of a string value that may be
 // Number texts up to this length are read from a buffer on the native stack.
 constexpr uint64_t NUM_BUF = 64;
 constexpr uint64_t INT_FAST_DIGITS = 15;
+constexpr uint64_t PRESIZE_MAX = 1024;  // members of a parsed object whose table is sized up front
 constexpr uint64_t CHAINS = 2;     // prototype chains stringify remembers as without toJSON
 constexpr uint64_t CHAIN_MAX = 4;  // objects such a chain holds at most
 
@@ -937,8 +938,15 @@ Result<uint64_t> json_object_read(JsonR& r) {
         // Member i's key is entry kbase + i of r.keys, its value entry base + i of r.vals.
         const val::Key* keys = r.keys->data + r.keys->head + kbase;
         const uint64_t* vals = r.vals->data + r.vals->head + base;
-        uint32_t st = val::obj_put_new(o.value, keys, vals, n,
-                                       val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
+        const uint64_t attrs = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
+        // A table sized for the members at once; past PRESIZE_MAX members (maybe one name
+        // repeated) it grows with the distinct keys instead.
+        uint32_t st = STATUS_OK;
+        if (n <= PRESIZE_MAX) {
+            st = val::obj_put_new(o.value, keys, vals, n, attrs);
+        } else {
+            for (uint64_t i = 0; i < n && st == STATUS_OK; i++) st = interp::define_value(realm, o.value, keys[i], vals[i], attrs);
+        }
         if (st != STATUS_OK) return undef(realm, st);
     }
     gc::vec_truncate(r.keys, kbase);

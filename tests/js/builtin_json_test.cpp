@@ -284,6 +284,11 @@ TEST_F(JsonTest, ParseNestsContainersOfEveryMix) {
                   "var d = '{\"id\":1,\"tags\":2,\"price\":3,\"deleted\":4,\"flags\":5,\"matrix\":6,\"id\":7}';\n"
                   "print(JSON.stringify(JSON.parse(t)) === t, JSON.stringify(JSON.parse(d)), Object.keys(JSON.parse('{\"b\":1,\"1\":2,\"a\":[3],\"0\":4}')).join())"),
               "true {\"id\":7,\"tags\":2,\"price\":3,\"deleted\":4,\"flags\":5,\"matrix\":6} 0,1,b,a\n");
+    // More members than a table is sized for at once, names repeated.
+    EXPECT_EQ(run("var m = []; for (var i = 0; i < 1500; i++) m.push('\"k' + (i % 1200) + '\":' + i);\n"
+                  "var o = JSON.parse('{' + m.join() + '}'), k = Object.keys(o);\n"
+                  "print(k.length, o.k0, o.k299, o.k300, o.k1199, k[0], k[1199])"),
+              "1200 1200 1499 300 1199 k0 k1199\n");
 }
 
 // Texts longer than the writer's first block, with units of every width and escapes at the
