@@ -29,7 +29,7 @@ extern const interp::ArityHook native_arity_rec;
 // ---- Frame helpers
 uint64_t arg(Realm* realm, Args* args, uint64_t i);
 uint64_t nargs(Args* args);
-bool thrown(Realm* realm);
+inline bool thrown(const Realm* realm) { return realm->ctx->state != interp::ST_NORMAL; }
 // Throws a TypeError with the message; {0, undefined}, or the failed allocation's status.
 Result<uint64_t> type_err(Realm* realm, const char* msg, uint64_t len);
 Result<uint64_t> alen(Realm* realm, uint64_t v);

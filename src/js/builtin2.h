@@ -26,7 +26,7 @@ Result<uint64_t> host_fn(Realm* realm, uint64_t id, Args* args);  // the $262 fu
 // ---- Frame helpers (twins of builtin's, and a few more)
 uint64_t arg(Realm* realm, Args* args, uint64_t i);
 uint64_t nargs(Args* args);
-bool thrown(Realm* realm);
+inline bool thrown(const Realm* realm) { return realm->ctx->state != interp::ST_NORMAL; }
 Result<uint64_t> type_err(Realm* realm, const char* msg, uint64_t len);
 Result<uint64_t> range_err(Realm* realm, const char* msg, uint64_t len);
 Result<uint64_t> key_ascii(Realm* realm, const char* name, uint64_t len);

@@ -87,8 +87,6 @@ uint64_t arg(Realm* realm, Args* args, uint64_t i) { return interp::args_at(real
 
 uint64_t nargs(Args* args) { return gc::vec_len(args); }
 
-bool thrown(Realm* realm) { return realm->ctx->state != interp::ST_NORMAL; }
-
 Result<uint64_t> type_err(Realm* realm, const char* msg, uint64_t len) {
     return interp::throw_error(realm, interp::ERR_TYPE, msg, len);
 }

@@ -321,7 +321,18 @@ Result<uint64_t> too_long(Realm* realm) { return type_err(realm, "Array length e
 Result<uint64_t> array_push(Realm* realm, Value o, uint64_t len, Args* args) {
     const uint64_t n = nargs(args);
     if (n > MAX_SAFE - len) return too_long(realm);
-    for (uint64_t i = 0; i < n; i++) {
+    uint64_t i = 0;
+    JsObj* plain = val::as_obj(o);
+    if (plain != nullptr && plain->cls == val::CLS_ARRAY && !special_array(o) && val::elems_len(plain) == len) {
+        // Appends to a dense array go straight into its vector while nothing on the prototypes
+        // answers the index (the writer checks); the first it declines takes the general path.
+        for (; i < n; i++) {
+            Result<uint8_t> w = interp::array_write(realm, plain, len + i, arg(realm, args, i));
+            if (!w.ok()) return quit(realm, w.status);
+            if (!w.value) break;
+        }
+    }
+    for (; i < n; i++) {
         uint32_t st = el_set(realm, o, len + i, arg(realm, args, i));
         if (bad(realm, st)) return quit(realm, st);
     }
@@ -729,7 +740,7 @@ Result<uint64_t> array_join(Realm* realm, Value o, uint64_t len, Value sep_arg) 
             if (JsStr* e = val::as_str(gc::vec_get(a->elems, k))) total += e->len;
         }
         if (total <= val::STR_MAX_LEN) {
-            Result<val::Units*> room = val::units_room(nullptr, total);
+            Result<val::Units*> room = val::units_exact(total);
             if (!room.ok()) return {room.status, 0};
             gc::set(out.value, &out.value->units, room.value);
         }
@@ -742,12 +753,28 @@ Result<uint64_t> array_join(Realm* realm, Value o, uint64_t len, Value sep_arg) 
     for (uint64_t k = 0; k < len; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
         if (direct && k < val::elems_len(a)) {
+            Value v = gc::vec_get(a->elems, k);
+            if (val::is_gap(v) || val::is_nullish(v)) {
+                // A run of empty fields (holes, undefined, null) gives only its separators, at once.
+                const uint64_t lim0 = val::elems_len(a) < len ? val::elems_len(a) : len;
+                const uint64_t lim = lim0 - k > SEP_RUN ? k + SEP_RUN : lim0;
+                const Value* el = a->elems->data + a->elems->head;  // nothing below runs script
+                uint64_t j = k + 1;
+                while (j < lim && (val::is_gap(el[j]) || val::is_nullish(el[j]))) j++;
+                const uint64_t seps = j - k - (k == 0 ? 1 : 0);
+                if (seps != 0 && sep->len != 0) {
+                    if (seps * sep->len > val::STR_MAX_LEN - out.value->len) return too_long_string(realm);
+                    uint32_t st = val::str_append_times(out.value, val::as_value(sep), seps);
+                    if (bad(realm, st)) return quit(realm, st);
+                }
+                if (j - k > 1 && !tick(realm, 0)) return quit(realm, STATUS_OK);
+                k = j - 1;
+                continue;
+            }
             if (k > 0) {
                 uint32_t st = append_capped(realm, out.value, sep);
                 if (bad(realm, st)) return quit(realm, st);
             }
-            Value v = gc::vec_get(a->elems, k);
-            if (val::is_gap(v) || val::is_nullish(v)) continue;
             JsStr* e = val::as_str(v);
             if (e == nullptr) {
                 Result<uint64_t> s = interp::to_string(realm, v);
@@ -760,8 +787,14 @@ Result<uint64_t> array_join(Realm* realm, Value o, uint64_t len, Value sep_arg) 
             continue;
         }
         if (rest_absent(realm, o, k, &checked)) {
-            // Only separators remain: appended in runs, one budget step per run.
-            for (uint64_t j = k == 0 ? 1 : k; j < len && sep->len != 0;) {
+            // Only separators remain: appended in runs, one budget step per run, into room made once.
+            const uint64_t first = k == 0 ? 1 : k;
+            if (first < len && sep->len != 0) {
+                if ((len - first) * sep->len > val::STR_MAX_LEN - out.value->len) return too_long_string(realm);
+                uint32_t st = val::str_reserve(out.value, (len - first) * sep->len);
+                if (bad(realm, st)) return quit(realm, st);
+            }
+            for (uint64_t j = first; j < len && sep->len != 0;) {
                 if (!tick(realm, 0)) return quit(realm, STATUS_OK);
                 uint64_t run = len - j < SEP_RUN ? len - j : SEP_RUN;
                 if (run * sep->len > val::STR_MAX_LEN - out.value->len) return too_long_string(realm);
@@ -1305,6 +1338,9 @@ Result<uint64_t> array_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args
         default: break;
     }
     if (id > N_TO_STRING) return quit(realm, STATUS_OK);
+    // An array is its own ToObject and its length needs no conversion.
+    if (id == N_PUSH && val::is_object(this_v) && val::as_obj(this_v)->cls == val::CLS_ARRAY)
+        return array_push(realm, this_v, val::as_obj(this_v)->length, args);
     if (val::is_nullish(this_v)) return type_err(realm, "Array.prototype method on undefined", 35);
     // ECMA-262 §23.1.3.30: the comparator is checked before the receiver is touched.
     const Value cmp = arg(realm, args, 0);

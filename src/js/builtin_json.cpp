@@ -24,6 +24,9 @@ constexpr uint64_t SHORT_MAX = 16;        // units of a string value that may be
 // Number texts up to this length are read from a buffer on the native stack.
 constexpr uint64_t NUM_BUF = 64;
 constexpr uint64_t INT_FAST_DIGITS = 15;
+constexpr uint64_t PRESIZE_MAX = 1024;  // members of a parsed object whose table is sized up front
+constexpr uint64_t CHAINS = 2;     // prototype chains stringify remembers as without toJSON
+constexpr uint64_t CHAIN_MAX = 4;  // objects such a chain holds at most
 
 Result<uint64_t> undef(Realm* realm, uint32_t status) { return {status, val::realm_undefined(realm)}; }
 
@@ -64,6 +67,12 @@ struct JsonW {
     uint64_t count;    // values met, for the budget step
     gc::GcVec* names;  // the member keys of the objects being written, each object's run on top
     Buf num;           // the text of one number
+    // Prototype chains last found without toJSON (a document's objects share two or so): their
+    // objects and shape versions, so the lookup of a plain object or array costs one own probe.
+    JsObj* chain[CHAINS][CHAIN_MAX];
+    uint64_t chain_ver[CHAINS][CHAIN_MAX];
+    uint64_t chain_len[CHAINS];  // 0: the entry is empty
+    uint64_t chain_next;         // the entry the next new chain replaces
 };
 
 // One code unit onto the text; status 1 when the buffer cannot grow or the text would pass the
@@ -117,45 +126,68 @@ struct JsonW {
     return st;
 }
 
+// A unit QuoteJSONString copies as it is.
+inline bool quote_plain(uint32_t u) { return u >= 0x20 && u != '"' && u != '\\' && (u - 0xD800) >= 0x800; }
+
+using Units8 = uint16_t __attribute__((vector_size(16)));
+
+// True when one of the eight units needs an escape (a control, '"', '\\' or a surrogate).
+inline bool quote_any8(const val::Unit* p) {
+    Units8 v;
+    __builtin_memcpy(&v, p, sizeof v);
+    const Units8 m = (v < 0x20) | (v == '"') | (v == '\\') | ((v & 0xF800) == 0xD800);
+    uint64_t w[2];
+    __builtin_memcpy(w, &m, sizeof w);
+    return (w[0] | w[1]) != 0;
+}
+
 // ECMA-262 QuoteJSONString: paired surrogates pass unchanged, lone ones are escaped.
 [[nodiscard]] uint32_t json_quote(Text& out, uint64_t s) {
     const uint64_t n = val::str_len(s);
-    // Room for the text unescaped up front, when it stays within the limit: the units that need
-    // no escape, nearly all of them, are then stored without a check each.
-    if (n + 2 <= val::STR_MAX_LEN - out.len && out.len + n + 2 > out.cap) text_grow(out, out.len + n + 2);
-    uint32_t st = out_unit(out, '"');
     const val::Unit* in = val::str_base(val::as_str(s));
-    for (uint64_t i = 0; i < n && st == STATUS_OK; i++) {
-        uint32_t u = uint32_t(in[i]);
-        if (u >= 0x20 && u != '"' && u != '\\' && (u < 0xD800 || u > 0xDFFF)) {
-            if (out.len < out.cap && out.len < val::STR_MAX_LEN) out.ptr[out.len++] = val::Unit(u);
-            else st = out_unit(out, u);
-            continue;
+    // The text is n + 2 units at least; the room for what is left is kept ahead of each run.
+    if (n > val::STR_MAX_LEN - 2) return STATUS_NO_MEMORY;
+    uint32_t st = out_room(out, n + 2);
+    if (st != STATUS_OK) return st;
+    out.ptr[out.len++] = '"';
+    for (uint64_t i = 0; i < n;) {
+        // The run of units that need no escape, nearly all of them, copied eight at a time.
+        val::Unit* dst = out.ptr + out.len;
+        uint64_t j = i;
+        while (j + 8 <= n && !quote_any8(in + j)) {
+            __builtin_memcpy(dst + (j - i), in + j, 8 * sizeof(val::Unit));
+            j += 8;
         }
+        while (j < n && quote_plain(in[j])) {
+            dst[j - i] = in[j];
+            j++;
+        }
+        out.len += j - i;
+        i = j;
+        if (i == n) break;
+        const uint32_t u = in[i++];
         switch (u) {
-            case '"': st = json_push_ascii(out, "\\\"", 2); continue;
-            case '\\': st = json_push_ascii(out, "\\\\", 2); continue;
-            case 8: st = json_push_ascii(out, "\\b", 2); continue;
-            case 9: st = json_push_ascii(out, "\\t", 2); continue;
-            case 10: st = json_push_ascii(out, "\\n", 2); continue;
-            case 12: st = json_push_ascii(out, "\\f", 2); continue;
-            case 13: st = json_push_ascii(out, "\\r", 2); continue;
-            default: break;
+            case '"': st = json_push_ascii(out, "\\\"", 2); break;
+            case '\\': st = json_push_ascii(out, "\\\\", 2); break;
+            case 8: st = json_push_ascii(out, "\\b", 2); break;
+            case 9: st = json_push_ascii(out, "\\t", 2); break;
+            case 10: st = json_push_ascii(out, "\\n", 2); break;
+            case 12: st = json_push_ascii(out, "\\f", 2); break;
+            case 13: st = json_push_ascii(out, "\\r", 2); break;
+            default:
+                if (u >= 0xD800 && u <= 0xDBFF && i < n && in[i] >= 0xDC00 && in[i] <= 0xDFFF) {
+                    st = out_unit(out, u);
+                    if (st == STATUS_OK) st = out_unit(out, in[i++]);
+                } else {
+                    st = push_hex4(out, u);  // a control or a lone surrogate
+                }
+                break;
         }
-        if (u < 0x20) {
-            st = push_hex4(out, u);
-        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && val::str_at(s, i + 1) >= 0xDC00 &&
-                   val::str_at(s, i + 1) <= 0xDFFF) {
-            st = out_unit(out, u);
-            if (st == STATUS_OK) st = out_unit(out, val::str_at(s, ++i));
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            st = push_hex4(out, u);
-        } else {
-            st = out_unit(out, u);
-        }
+        if (st == STATUS_OK) st = out_room(out, n - i + 1);
+        if (st != STATUS_OK) return st;
     }
-    if (st == STATUS_OK) st = out_unit(out, '"');
-    return st;
+    out.ptr[out.len++] = '"';
+    return STATUS_OK;
 }
 
 bool json_offen(gc::GcVec* stack, uint64_t obj) {
@@ -179,13 +211,50 @@ Result<uint64_t> key_text(Realm* realm, uint8_t is_index, uint64_t key) {
     return {STATUS_OK, val::key_name_str(realm, key)};
 }
 
+// An object the toJSON lookup may skip: ordinary or array, on a chain of such objects.
+bool chain_plain(const JsObj* o) {
+    return (o->cls == val::CLS_ORDINARY || o->cls == val::CLS_ARRAY) && !val::is_lazy_fn(o);
+}
+
+// True when neither o nor its prototypes hold toJSON, so that [[Get]] would answer undefined without
+// running script: o is probed, its chain matched against the ones remembered (each object the
+// same and its shape version unchanged, so no key was added since) or walked and remembered.
+bool without_tojson(JsonW& w, JsObj* o) {
+    if (w.realm->ctx->storage_sync_hook != &interp::storage_sync_stub_rec) return false;
+    if (!chain_plain(o) || val::obj_get_own(o, w.key_tojson) != nullptr) return false;
+    for (uint64_t c = 0; c < CHAINS; c++) {
+        const uint64_t n = w.chain_len[c];
+        if (n == 0) continue;
+        const JsObj* p = o->proto;
+        uint64_t i = 0;
+        while (i < n && p == w.chain[c][i] && p->ver == w.chain_ver[c][i]) {
+            p = p->proto;
+            i++;
+        }
+        if (i == n && p == nullptr) return true;
+    }
+    const uint64_t c = w.chain_next;
+    w.chain_len[c] = 0;
+    uint64_t n = 0;
+    for (JsObj* p = o->proto; p != nullptr; p = p->proto) {
+        if (n == CHAIN_MAX || !chain_plain(p) || val::obj_get_own(p, w.key_tojson) != nullptr) return false;
+        w.chain[c][n] = p;
+        w.chain_ver[c][n] = p->ver;
+        n++;
+    }
+    if (n == 0) return true;
+    w.chain_len[c] = n;
+    w.chain_next = (c + 1) % CHAINS;
+    return true;
+}
+
 // ECMA-262 SerializeJSONProperty up to the writing: toJSON, the replacer and the unwrapping of
 // Number, String, Boolean and BigInt objects. key is an index (is_index) or a property key (0
 // for the root's empty key).
 Result<uint64_t> json_prep(JsonW& w, uint64_t holder, uint8_t is_index, uint64_t key, uint64_t v) {
     Realm* realm = w.realm;
     if (++w.count % VALUES_PER_STEP == 0 && !interp::step(realm, *realm->ctx)) return undef(realm, STATUS_OK);
-    if (val::is_object(v) || val::is_bigint(v)) {
+    if ((val::is_object(v) && !without_tojson(w, val::as_obj(v))) || val::is_bigint(v)) {
         Result<uint64_t> f = interp::get_prop(realm, v, w.key_tojson);
         if (!f.ok() || thrown(realm)) return undef(realm, f.status);
         if (val::is_callable(f.value)) {
@@ -537,13 +606,21 @@ struct JsonR {
     uint64_t pos;
     uint64_t depth;
     uint64_t count;  // values read, for the budget step
-    // Member names met lately, by the low bits of their hash: the same names recur in every
-    // record of a document, and a hit costs neither a string nor an intern lookup.
+    // Member names met lately, each in one of two slots chosen by bits of its hash: the same names
+    // recur in every record of a document, and a hit costs neither a string nor an intern lookup.
     val::Key names[JSON_NAME_CACHE];
     // Short string values met lately, the same way ("active", "beta", enumerations): equal
     // strings share one record, as equal literals do.
     JsStr* shorts[JSON_NAME_CACHE];
+    // The members and elements of the containers being read, each container's run on top: an
+    // object or array is made once its size is known, its storage in one block.
+    gc::GcVec* keys;  // member keys
+    gc::GcVec* vals;  // member values and elements
 };
+
+// The two cache slots of a hash: most documents' dozen or so names then keep a slot each.
+uint64_t slot_a(uint64_t h) { return h & (JSON_NAME_CACHE - 1); }
+uint64_t slot_b(uint64_t h) { return (h >> 32) & (JSON_NAME_CACHE - 1); }
 
 Result<uint64_t> json_syntax(Realm* realm) {
     return interp::throw_error(realm, interp::ERR_SYNTAX, "Unexpected token in JSON", 24);
@@ -584,15 +661,25 @@ Result<uint64_t> json_string(JsonR& r) {
         uint32_t u = uint32_t(t[r.pos]);
         if (u == '"') {
             const uint64_t n = r.pos - start;
-            JsStr** slot = n <= SHORT_MAX ? &r.shorts[h & (JSON_NAME_CACHE - 1)] : nullptr;
-            if (slot && *slot && (*slot)->len == n) {
-                const val::Unit* u2 = val::str_base(*slot);
-                uint64_t i = 0;
-                while (i < n && u2[i] == t[start + i]) i++;
-                if (i == n) {
-                    r.pos++;
-                    return {STATUS_OK, val::as_value(*slot)};
+            JsStr** slot = nullptr;
+            if (n <= SHORT_MAX) {
+                JsStr** ways[2] = {&r.shorts[slot_a(h)], &r.shorts[slot_b(h)]};
+                for (JsStr** way : ways) {
+                    JsStr* known = *way;
+                    if (known == nullptr) {
+                        if (slot == nullptr) slot = way;
+                        continue;
+                    }
+                    if (known->len != n) continue;
+                    const val::Unit* u2 = val::str_base(known);
+                    uint64_t i = 0;
+                    while (i < n && u2[i] == t[start + i]) i++;
+                    if (i == n) {
+                        r.pos++;
+                        return {STATUS_OK, val::as_value(known)};
+                    }
                 }
+                if (slot == nullptr) slot = ways[0];
             }
             Result<JsStr*> s = val::str_slice(realm, r.text, start, r.pos);
             r.pos++;
@@ -611,7 +698,7 @@ Result<uint64_t> json_string(JsonR& r) {
     uint64_t units = r.pos - start;
     for (uint64_t i = r.pos; i < r.len && t[i] != '"'; units++) i += t[i] != '\\' ? 1 : i + 1 < r.len && t[i + 1] == 'u' ? 6 : 2;
     if (units == 0) units = 1;
-    Result<val::Units*> room = val::units_room(nullptr, units);
+    Result<val::Units*> room = val::units_exact(units);
     if (!room.ok()) return undef(realm, room.status);
     gc::set(s, &s->units, room.value);
     val::Unit* out = val::units_slots(room.value);
@@ -727,41 +814,51 @@ Result<uint64_t> json_number(JsonR& r) {
 
 Result<uint64_t> json_read(JsonR& r);
 
+// The elements gather on r.vals; the array is made at the closing bracket, its vector sized once.
 Result<uint64_t> json_array_read(JsonR& r) {
     Realm* realm = r.realm;
+    r.pos++;
+    json_skip_ws(r);
+    const uint64_t base = gc::vec_len(r.vals);
+    if (unit_at(r, r.pos) == ']') {
+        r.pos++;
+    } else {
+        for (;;) {
+            Result<uint64_t> v = json_read(r);
+            if (!v.ok() || thrown(realm)) return undef(realm, v.status);
+            if (gc::vec_push(r.vals, v.value) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+            json_skip_ws(r);
+            uint32_t u = unit_at(r, r.pos);
+            if (u == ',') {
+                r.pos++;
+                continue;
+            }
+            if (u != ']') return json_syntax(realm);
+            r.pos++;
+            break;
+        }
+    }
+    const uint64_t n = gc::vec_len(r.vals) - base;
     Result<JsObj*> a = val::array_new(realm);
     if (!a.ok()) return undef(realm, a.status);
     JsObj* arr = a.value;
-    r.pos++;
-    json_skip_ws(r);
-    if (unit_at(r, r.pos) == ']') {
-        r.pos++;
-        return {STATUS_OK, val::as_value(arr)};
-    }
-    uint64_t n = 0;
-    for (;;) {
-        Result<uint64_t> v = json_read(r);
-        if (!v.ok() || thrown(realm)) return undef(realm, v.status);
-        if (val::elems_dense_ok(n + 1)) {
-            if (val::elems_push(realm, arr, v.value) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
-            arr->length = n + 1;
+    if (n != 0 && gc::vec_reserve(arr->elems, val::elems_dense_ok(n) ? n : val::DENSE_LIMIT) != STATUS_OK)
+        return undef(realm, STATUS_NO_MEMORY);
+    for (uint64_t i = 0; i < n; i++) {
+        const uint64_t v = gc::vec_get(r.vals, base + i);
+        if (val::elems_dense_ok(i + 1)) {
+            if (val::elems_push(realm, arr, v) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+            arr->length = i + 1;
         } else {
-            Result<val::Key> k = val::key_for_index(realm, n);
+            if (i % VALUES_PER_STEP == 0 && !interp::step(realm, *realm->ctx)) return undef(realm, STATUS_OK);
+            Result<val::Key> k = val::key_for_index(realm, i);
             if (!k.ok()) return undef(realm, k.status);
-            Result<uint8_t> s = interp::set_prop(realm, val::as_value(arr), k.value, v.value, 1);
+            Result<uint8_t> s = interp::set_prop(realm, val::as_value(arr), k.value, v, 1);
             if (!s.ok() || thrown(realm)) return undef(realm, s.status);
         }
-        n++;
-        json_skip_ws(r);
-        uint32_t u = unit_at(r, r.pos);
-        if (u == ',') {
-            r.pos++;
-            continue;
-        }
-        if (u != ']') return json_syntax(realm);
-        r.pos++;
-        return {STATUS_OK, val::as_value(arr)};
     }
+    gc::vec_truncate(r.vals, base);
+    return {STATUS_OK, val::as_value(arr)};
 }
 
 // The key of the member name starting at the quote at r.pos, read past its closing quote.
@@ -773,59 +870,88 @@ Result<val::Key> json_name(JsonR& r) {
     uint64_t h = val::STR_HASH_BASIS;
     while (end < r.len && t[end] != '"' && t[end] != '\\' && t[end] >= 0x20) h = (h ^ t[end++]) * val::STR_HASH_PRIME;
     const bool plain = end < r.len && t[end] == '"';
-    val::Key* slot = &r.names[h & (JSON_NAME_CACHE - 1)];
-    if (plain && *slot != 0) {
-        const JsStr* known = val::intern_str(realm, val::key_id(*slot));
-        if (known->len == end - start) {
+    val::Key* slot = nullptr;
+    if (plain) {
+        val::Key* ways[2] = {&r.names[slot_a(h)], &r.names[slot_b(h)]};
+        for (val::Key* way : ways) {
+            if (*way == 0) {
+                if (slot == nullptr) slot = way;
+                continue;
+            }
+            const JsStr* known = val::intern_str(realm, val::key_id(*way));
+            if (known->len != end - start) continue;
             const val::Unit* u = val::str_base(known);
             uint64_t i = 0;
             while (i < known->len && u[i] == t[start + i]) i++;
             if (i == known->len) {
                 r.pos = end + 1;
-                return {STATUS_OK, *slot};
+                return {STATUS_OK, *way};
             }
         }
+        if (slot == nullptr) slot = ways[0];
     }
     Result<uint64_t> name = json_string(r);
     if (!name.ok() || thrown(realm)) return {name.status, 0};
     Result<val::Key> k = val::key_for_str(realm, val::as_str(name.value));
-    if (k.ok() && plain && !val::key_is_symbol(k.value)) *slot = k.value;
+    if (k.ok() && slot != nullptr && !val::key_is_symbol(k.value)) *slot = k.value;
     return k;
 }
 
+// The members gather on r.keys and r.vals; the object is made at the closing brace, its table
+// sized for them at once (a repeated name keeps its first place and its last value).
 Result<uint64_t> json_object_read(JsonR& r) {
     Realm* realm = r.realm;
-    Result<JsObj*> o = val::obj_new(realm);
-    if (!o.ok()) return undef(realm, o.status);
     r.pos++;
     json_skip_ws(r);
+    const uint64_t kbase = gc::vec_len(r.keys), base = gc::vec_len(r.vals);
     if (unit_at(r, r.pos) == '}') {
         r.pos++;
-        return {STATUS_OK, val::as_value(o.value)};
-    }
-    for (;;) {
-        json_skip_ws(r);
-        if (unit_at(r, r.pos) != '"') return json_syntax(realm);
-        Result<val::Key> k = json_name(r);
-        if (!k.ok() || thrown(realm)) return undef(realm, k.status);
-        json_skip_ws(r);
-        if (unit_at(r, r.pos) != ':') return json_syntax(realm);
-        r.pos++;
-        Result<uint64_t> v = json_read(r);
-        if (!v.ok() || thrown(realm)) return undef(realm, v.status);
-        uint32_t st = interp::define_value(realm, o.value, k.value, v.value,
-                                           val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
-        if (st != STATUS_OK) return undef(realm, st);
-        json_skip_ws(r);
-        uint32_t u = unit_at(r, r.pos);
-        if (u == ',') {
+    } else {
+        for (;;) {
+            json_skip_ws(r);
+            if (unit_at(r, r.pos) != '"') return json_syntax(realm);
+            Result<val::Key> k = json_name(r);
+            if (!k.ok() || thrown(realm)) return undef(realm, k.status);
+            json_skip_ws(r);
+            if (unit_at(r, r.pos) != ':') return json_syntax(realm);
             r.pos++;
-            continue;
+            // The key goes on first: the value's own members stack above it.
+            if (gc::vec_push(r.keys, k.value) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+            Result<uint64_t> v = json_read(r);
+            if (!v.ok() || thrown(realm)) return undef(realm, v.status);
+            if (gc::vec_push(r.vals, v.value) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
+            json_skip_ws(r);
+            uint32_t u = unit_at(r, r.pos);
+            if (u == ',') {
+                r.pos++;
+                continue;
+            }
+            if (u != '}') return json_syntax(realm);
+            r.pos++;
+            break;
         }
-        if (u != '}') return json_syntax(realm);
-        r.pos++;
-        return {STATUS_OK, val::as_value(o.value)};
     }
+    Result<JsObj*> o = val::obj_new(realm);
+    if (!o.ok()) return undef(realm, o.status);
+    const uint64_t n = gc::vec_len(r.vals) - base;
+    if (n != 0) {
+        // Member i's key is entry kbase + i of r.keys, its value entry base + i of r.vals.
+        const val::Key* keys = r.keys->data + r.keys->head + kbase;
+        const uint64_t* vals = r.vals->data + r.vals->head + base;
+        const uint64_t attrs = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
+        // A table sized for the members at once; past PRESIZE_MAX members (maybe one name
+        // repeated) it grows with the distinct keys instead.
+        uint32_t st = STATUS_OK;
+        if (n <= PRESIZE_MAX) {
+            st = val::obj_put_new(o.value, keys, vals, n, attrs);
+        } else {
+            for (uint64_t i = 0; i < n && st == STATUS_OK; i++) st = interp::define_value(realm, o.value, keys[i], vals[i], attrs);
+        }
+        if (st != STATUS_OK) return undef(realm, st);
+    }
+    gc::vec_truncate(r.keys, kbase);
+    gc::vec_truncate(r.vals, base);
+    return {STATUS_OK, val::as_value(o.value)};
 }
 
 Result<uint64_t> json_read(JsonR& r) {
@@ -943,8 +1069,15 @@ Result<uint64_t> json_internalize(Realm* realm, uint64_t holder, uint64_t key, u
 Result<uint64_t> parse(Realm* realm, Args* args) {
     Result<uint64_t> text = interp::to_string(realm, arg(realm, args, 0));
     if (!text.ok() || thrown(realm)) return undef(realm, text.status);
-    JsonR r{realm, text.value, val::str_base(val::as_str(text.value)), val::str_len(text.value), 0, 0, 0, {}, {}};
+    Result<gc::GcVec*> keys = gc::vec_new(gc::VEC_WORDS);
+    if (!keys.ok()) return undef(realm, keys.status);
+    Result<gc::GcVec*> vals = gc::vec_new(gc::VEC_REFS);
+    if (!vals.ok()) return undef(realm, vals.status);
+    JsonR r{realm, text.value, val::str_base(val::as_str(text.value)), val::str_len(text.value), 0, 0, 0, {}, {},
+            keys.value, vals.value};
     Result<uint64_t> v = json_read(r);
+    gc::vec_release(r.keys);
+    gc::vec_release(r.vals);
     if (!v.ok() || thrown(realm)) return undef(realm, v.status);
     json_skip_ws(r);
     if (r.pos != r.len) return json_syntax(realm);

@@ -183,7 +183,7 @@ Result<uint64_t> from_char_code(Realm* realm, Args* args) {
     if (n == 0) return {STATUS_OK, val::as_value(out.value)};
     // One block of the final size (fromCharCode.apply passes whole arrays).
     if (n > val::STR_MAX_LEN) return too_long(realm);
-    Result<val::Units*> room = val::units_room(nullptr, n);
+    Result<val::Units*> room = val::units_exact(n);
     if (!room.ok()) return {room.status, 0};
     gc::set(out.value, &out.value->units, room.value);
     for (uint64_t i = 0; i < n; i++) {
@@ -287,7 +287,7 @@ Result<uint64_t> repeat(Realm* realm, Value s, Value count) {
     Result<JsStr*> out = val::str_new(realm);
     if (!out.ok()) return {out.status, 0};
     // One block of the final size, filled by doubling what it holds: log2(n) copies.
-    Result<val::Units*> room = val::units_room(nullptr, total);
+    Result<val::Units*> room = val::units_exact(total);
     if (!room.ok()) return {room.status, 0};
     gc::set(out.value, &out.value->units, room.value);
     st = val::str_append_times(out.value, s, uint64_t(n));

@@ -161,15 +161,20 @@ double make_time_value(double year, double month, double date, double hours, dou
     const double y = math::trunc(year);
     const double m = math::trunc(month);
     const double dt = math::trunc(date);
-    const double ym = y + math::floor(m / 12.0);
-    double mn = math::fmod(m, 12.0);
-    if (mn < 0) mn += 12.0;
+    // A month of the year itself (what parsed texts give) needs no carry into the year.
+    double ym = y, mn = m;
+    if (!(m >= 0 && m < 12)) {
+        ym = y + math::floor(m / 12.0);
+        mn = math::fmod(m, 12.0);
+        if (mn < 0) mn += 12.0;
+    }
     if (!(ym <= YEAR_BOUND && ym >= -YEAR_BOUND)) return nan();
     const int64_t yi = int64_t(ym);
     const uint8_t leap = is_leap(yi);
-    double day = day_from_year(yi);
+    // Days before each month of a common year.
+    static constexpr int16_t BEFORE[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
     const int64_t months = int64_t(mn);
-    for (int64_t i = 0; i < months; i++) day += double(month_days(i, leap));
+    double day = day_from_year(yi) + double(BEFORE[months] + (leap && months > 1 ? 1 : 0));
     day += dt - 1.0;
     double time = math::trunc(hours) * MS_HOUR;
     time += math::trunc(minutes) * MS_MINUTE;

@@ -341,12 +341,62 @@ Result<uint8_t> ta_set_index(Realm* realm, JsObj* ta, uint64_t i, uint64_t value
     return {STATUS_OK, 1};
 }
 
+// The element's bytes in a buffer of the heap's own (not external, not detached) when they lie
+// wholly inside it; null otherwise, for the general path.
+inline uint8_t* own_elem(const JsObj* ta, uint64_t index, uint64_t size) {
+    const JsObj* b = ta_buffer(ta);
+    if (b == nullptr || index >= ta_len(ta)) return nullptr;
+    const gc::GcVec* store = ab_bytes(b);
+    if (store == nullptr || ist_extern(store)) return nullptr;
+    const uint64_t count = uint64_t(store->len) * 8, p = ta_offset(ta) + index * size;
+    if (p >= count || size > count - p) return nullptr;
+    return reinterpret_cast<uint8_t*>(store->data + store->head) + p;
+}
+
+// Element reads and writes by index from the executors: integer kinds answer and take small
+// integers without a trip through doubles.
 Result<uint64_t> ta_get_hook(Realm* realm, JsObj* ta, uint64_t index, uint8_t* in_range, const interp::TaGetHook*) {
     *in_range = index < ta_len(ta) ? 1 : 0;
+    const uint64_t kind = ta_kind(ta);
+    if (const uint8_t* e = own_elem(ta, index, ta_elem_size(kind))) {
+        switch (kind) {
+            case K_INT8: return {STATUS_OK, val::smi_new(int8_t(e[0]))};
+            case K_UINT8:
+            case K_UINT8_CLAMPED: return {STATUS_OK, val::smi_new(e[0])};
+            case K_INT16: { int16_t x; __builtin_memcpy(&x, e, 2); return {STATUS_OK, val::smi_new(x)}; }
+            case K_UINT16: { uint16_t x; __builtin_memcpy(&x, e, 2); return {STATUS_OK, val::smi_new(x)}; }
+            case K_INT32: { int32_t x; __builtin_memcpy(&x, e, 4); return {STATUS_OK, val::smi_new(x)}; }
+            case K_UINT32: { uint32_t x; __builtin_memcpy(&x, e, 4); return {STATUS_OK, val::smi_new(int64_t(x))}; }
+            case K_FLOAT64: { double x; __builtin_memcpy(&x, e, 8); return val::realm_num(realm, x); }
+            default: break;
+        }
+    }
     return ta_get_index(realm, ta, index);
 }
 
 Result<uint8_t> ta_set_hook(Realm* realm, JsObj* ta, uint64_t index, uint64_t value, const interp::TaSetHook*) {
+    const uint64_t kind = ta_kind(ta);
+    if (!val::is_smi(value) && val::is_number(value) && kind <= K_FLOAT64) {
+        if (uint8_t* e = own_elem(ta, index, ta_elem_size(kind))) {
+            const uint64_t bits = elem_bits(kind, val::num_value(value));
+            __builtin_memcpy(e, &bits, ta_elem_size(kind));
+            return {STATUS_OK, 1};
+        }
+    }
+    if (val::is_smi(value) && kind != K_FLOAT32 && kind <= K_FLOAT64) {
+        if (uint8_t* e = own_elem(ta, index, ta_elem_size(kind))) {
+            const int64_t n = val::smi_int(value);
+            if (kind == K_FLOAT64) {
+                const double d = double(n);
+                __builtin_memcpy(e, &d, 8);
+            } else {
+                // ToInt8 .. ToUint32 of an integer keep its low bits; the clamped kind saturates.
+                const uint64_t bits = kind == K_UINT8_CLAMPED ? (n < 0 ? 0 : n > 255 ? 255 : uint64_t(n)) : uint64_t(n);
+                __builtin_memcpy(e, &bits, ta_elem_size(kind));  // the host is little-endian
+            }
+            return {STATUS_OK, 1};
+        }
+    }
     return ta_set_index(realm, ta, index, value);
 }
 

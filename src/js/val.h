@@ -465,6 +465,10 @@ inline uint64_t units_cap(const Units* u) { return u ? u->cap : 0; }
 inline uint64_t units_get(const Units* u, uint64_t i) { return u && i < u->cap ? units_slots(u)[i] : 0; }
 // A block with room for n units holding u's units: u itself when it has the room.
 Result<Units*> units_room(Units* u, uint64_t n);
+// An empty block of room for exactly n units, for a text whose final length is known.
+Result<Units*> units_exact(uint64_t n);
+// Room for exactly `extra` more units at the end of s (its block moved when it lacks them).
+[[nodiscard]] uint32_t str_reserve(JsStr* s, uint64_t extra);
 
 // ---------------------------------------------------------------------------------------------
 // Symbols, interning and property keys

@@ -74,6 +74,25 @@ Result<Units*> units_room(Units* u, uint64_t n) {
     return r;
 }
 
+uint32_t str_reserve(JsStr* s, uint64_t extra) {
+    const Units* u = s->units;
+    if (u != nullptr && u->len == s->len && u->cap - s->len >= extra) return STATUS_OK;
+    if (extra > STR_MAX_LEN || s->len > STR_MAX_LEN - extra) return STATUS_NO_MEMORY;
+    // Exactly the room asked for: the caller knows the final length.
+    Result<Units*> r = units_alloc(s->len + extra);
+    if (!r.ok()) return r.status;
+    if (s->len) mem::mem_copy(units_slots(r.value), units_slots(s->units), s->len * sizeof(Unit));
+    r.value->len = s->len;
+    gc::set(s, &s->units, r.value);
+    return STATUS_OK;
+}
+
+Result<Units*> units_exact(uint64_t n) {
+    Result<Units*> r = units_alloc(n < 1 ? 1 : n);
+    if (r.ok()) r.value->len = 0;
+    return r;
+}
+
 Result<JsStr*> str_new(Realm* realm) {
     (void)realm;
     return str_with_units(nullptr, 0);
@@ -108,10 +127,19 @@ uint32_t str_append(JsStr* dst, Value src) {
     const JsStr* from = as_str(src);
     uint64_t n = from ? from->len : 0;
     if (n == 0) return STATUS_OK;
-    uint32_t st = str_room(dst, n);
-    if (st != STATUS_OK) return st;
+    const Units* u = dst->units;
+    if (u == nullptr || u->len != dst->len || u->cap - dst->len < n) {
+        uint32_t st = str_room(dst, n);
+        if (st != STATUS_OK) return st;
+    }
     // Read after the growth: from may be dst itself, whose first n units stay where they were.
-    mem::mem_copy(units_slots(dst->units) + dst->len, units_slots(from->units), n * sizeof(Unit));
+    Unit* to = units_slots(dst->units) + dst->len;
+    const Unit* in = units_slots(from->units);
+    if (n <= 8) {
+        for (uint64_t i = 0; i < n; i++) to[i] = in[i];  // the separators and short fields of joins
+    } else {
+        mem::mem_copy(to, in, n * sizeof(Unit));
+    }
     dst->len += n;
     dst->units->len = dst->len;
     dst->hash = 0;

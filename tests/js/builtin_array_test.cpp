@@ -108,6 +108,12 @@ TEST_F(ArrayBuiltins, ReadersKeepHolesAndSearchAsEcmaSays) {
          "  'ab'.repeat(3));\n"
          "try { new Array(4096 * 3).join('x'.repeat(1 << 17)); } catch (e) { print(e.name, e.message); }",
          "abababab 19998 1--2---- 21 ababab\nRangeError Invalid string length\n"},
+        // Runs of empty fields (holes, undefined, null) longer than a budget run, at the start,
+        // in the middle and up to the end, with and without a separator.
+        {"var a = new Array(10000); a[0] = undefined; a[4500] = 'm'; a[4501] = null; a[9000] = 7;\n"
+         "var j = a.join('-'), e = a.join(''), b = [null, null, 'x', undefined].join('ab');\n"
+         "print(j.length, j.indexOf('m'), j.indexOf('7'), j.slice(-3), e, b, new Array(4097).join('a').length);",
+         "10001 4500 9001 --- m7 ababxab 4096\n"},
         {"print(Array.prototype.toString.call({join: function () { return 'J'; }}), String([1, 2]));", "J 1,2\n"},
         {"try { [].forEach.call(null, function () {}); } catch (e) { print(e.message); }",
          "Array.prototype method on undefined\n"},

@@ -252,6 +252,45 @@ TEST_F(JsonTest, StringifyAndParseInScripts) {
     for (const Case& c : cases) EXPECT_EQ(run(c.js), c.out) << c.js;
 }
 
+// A toJSON that appears on a prototype while a document is written (added by a getter, or a
+// prototype swapped in) is seen by every later value of that chain, plain objects and arrays alike.
+TEST_F(JsonTest, StringifySeesToJsonAddedMidway) {
+    if (!have_builtins()) GTEST_SKIP() << "the built-ins are not installed in the test host yet";
+    struct Case {
+        const char* js;
+        const char* out;
+    } cases[] = {
+        {"var d = [{x: 1}, {get y() { Object.prototype.toJSON = function () { return 'T'; }; return 2; }}, {z: 3}, [1], {w: [2]}];\n"
+         "var a = JSON.stringify(d); delete Object.prototype.toJSON; print(a, JSON.stringify(d.slice(2)))",
+         "[{\"x\":1},{\"y\":2},\"T\",\"T\",\"T\"] [{\"z\":3},[1],{\"w\":[2]}]\n"},
+        {"var d = [{a: 1}, {get b() { Object.setPrototypeOf(d[2], {toJSON() { return 'P'; }}); return 2; }}, {c: 3}, {d: 4}];\n"
+         "print(JSON.stringify(d))",
+         "[{\"a\":1},{\"b\":2},\"P\",{\"d\":4}]\n"},
+        {"var d = [[1], {get b() { Array.prototype.toJSON = function () { return 'A' + this.length; }; return 2; }}, [1, 2], {c: [3]}];\n"
+         "var a = JSON.stringify(d); delete Array.prototype.toJSON; print(a)",
+         "[[1],{\"b\":2},\"A2\",{\"c\":\"A1\"}]\n"},
+        {"var p = {}; var k1 = Object.create(p); k1.v = 1; var k2 = Object.create(p); k2.v = 2; var n = Object.create(null); n.a = 1;\n"
+         "print(JSON.stringify([k1, {get g() { p.toJSON = function () { return 'C'; }; return 0; }}, k2]), JSON.stringify([n, Object.create(n)]))",
+         "[{\"v\":1},{\"g\":0},\"C\"] [{\"a\":1},{}]\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.js), c.out) << c.js;
+}
+
+// Objects and arrays made at their close: members and elements of nested containers of every
+// mix keep their own, in order, a repeated name its first place and last value.
+TEST_F(JsonTest, ParseNestsContainersOfEveryMix) {
+    if (!have_builtins()) GTEST_SKIP() << "the built-ins are not installed in the test host yet";
+    EXPECT_EQ(run("var t = '[[],[[]],{},{\"a\":{\"b\":{\"c\":[1,[2,{\"d\":3}]]}}},{\"k\":[{\"e\":1},{\"e\":2,\"f\":[null,true]}],\"g\":\"x\"}]';\n"
+                  "var d = '{\"id\":1,\"tags\":2,\"price\":3,\"deleted\":4,\"flags\":5,\"matrix\":6,\"id\":7}';\n"
+                  "print(JSON.stringify(JSON.parse(t)) === t, JSON.stringify(JSON.parse(d)), Object.keys(JSON.parse('{\"b\":1,\"1\":2,\"a\":[3],\"0\":4}')).join())"),
+              "true {\"id\":7,\"tags\":2,\"price\":3,\"deleted\":4,\"flags\":5,\"matrix\":6} 0,1,b,a\n");
+    // More members than a table is sized for at once, names repeated.
+    EXPECT_EQ(run("var m = []; for (var i = 0; i < 1500; i++) m.push('\"k' + (i % 1200) + '\":' + i);\n"
+                  "var o = JSON.parse('{' + m.join() + '}'), k = Object.keys(o);\n"
+                  "print(k.length, o.k0, o.k299, o.k300, o.k1199, k[0], k[1199])"),
+              "1200 1200 1499 300 1199 k0 k1199\n");
+}
+
 // Texts longer than the writer's first block, with units of every width and escapes at the
 // block edges, come back unit for unit.
 TEST_F(JsonTest, LongTextsOfWideUnitsRoundTrip) {

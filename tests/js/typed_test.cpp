@@ -83,6 +83,12 @@ TEST_F(Typed, ElementWritesConvertByKind) {
         {"a throwing conversion leaves the element", "var a = new Uint8Array([5]); try { a[0] = Symbol(); } catch (e) { print(e.name); } print(a[0]);",
          "TypeError\n5\n"},
         {"in answers by the length", "var a = new Int8Array(5); print(4 in a, 5 in a, -1 in a);", "true false false\n"},
+        {"small integers and doubles of every width through views at offsets",
+         "var b = new ArrayBuffer(24); var k = [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array,"
+         " Uint32Array, Float32Array, Float64Array]; var v = [-129, 300, -1, 65537, -2, 2147483648, -1, 16777217, 2 ** 52 - 1];"
+         " var out = []; for (var i = 0; i < 9; i++) { var t = new k[i](b, 8, 1); t[0] = v[i]; t[1] = 5; out.push(t[0], t[1]);"
+         " t[0] = 1.75; out.push(t[0]); } print(out.join());",
+         "127,,1,44,,1,0,,2,1,,1,65534,,1,-2147483648,,1,4294967295,,1,16777216,,1.75,4503599627370495,,1.75\n"},
     };
     run_cases(*this, cases, sizeof(cases) / sizeof(cases[0]));
 }
