@@ -671,8 +671,9 @@ bool obj_has_own(JsObj* o, Key k);
 Result<bool> obj_put_own(JsObj* o, Key k, const Prop* p);
 // obj_put_own with the words given directly.
 Result<bool> obj_put_fields(JsObj* o, Key k, Value value, Value setter, uint64_t attrs);
-// Data properties keys[i] = values[i] (distinct keys, none present yet) with the attributes,
-// in that order: the map is sized for all of them at once when o has no own property yet.
+// Data properties keys[i] = values[i] (none present yet) with the attributes, in that order, as
+// that many puts would make them (a repeated key keeps its first place and takes the later value):
+// the map is sized for all of them at once when o has no own property yet.
 [[nodiscard]] uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n, uint64_t attrs);
 bool obj_delete_own(JsObj* o, Key k);
 // A private member: in the map only, never in the key order, so no key list, freeze or

@@ -347,23 +347,32 @@ uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n,
     if (st != STATUS_OK) return st;
     const PropTable* m = o->props;
     if ((!m || (m->used == 1 && m->count == 0)) && n > 0 && n <= PUT_NEW_DIRECT) {
-        // A fresh object (a match array, a new RegExp): the keys go straight into a table made
-        // for all of them, each in the first free slot of its probe, as n puts would leave them.
+        // A fresh object (a match array, a new RegExp, a parsed JSON object): the keys go
+        // straight into a table made for all of them, each in the first free slot of its probe,
+        // as n puts would leave them. A repeated key (JSON allows them) keeps its first place
+        // and takes the later value.
         uint64_t cap = cap_for(n);
         if (m && cap < m->cap) cap = m->cap;
         Result<PropTable*> r = table_new(cap);
         if (!r.ok()) return r.status;
         PropTable* nt = r.value;
+        const uint64_t mask = nt->cap - 1;
+        uint64_t distinct = 0;
         for (uint64_t i = 0; i < n; i++) {
-            const uint64_t slot = free_slot(nt, keys[i]);
+            uint64_t slot = prop_map_home(keys[i], nt->cap);
+            while (slot_pair(nt, slot)[0] != KEY_EMPTY && slot_pair(nt, slot)[0] != keys[i]) slot = (slot + 1) & mask;
             uint64_t* e = slot_pair(nt, slot);
+            const bool fresh = e[0] == KEY_EMPTY;
             e[0] = keys[i];
             entry_fill(nt, e, values[i], 0, attrs);
-            order_push(nt, slot);
+            if (fresh) {
+                order_push(nt, slot);
+                distinct++;
+            }
             shape_changed(o);
         }
-        nt->used = uint32_t(n + 1);
-        nt->count = uint32_t(n);
+        nt->used = uint32_t(distinct + 1);
+        nt->count = uint32_t(distinct);
         gc::set(o, &o->props, nt);
         return STATUS_OK;
     }
