@@ -856,6 +856,35 @@ TEST_F(Eval, MemberHintsAnswerAsTheFullRead) {
     expect_answers(cases);
 }
 
+// A for (let ...) loop copies its environment per iteration only where a closure could see the
+// copies; each case makes a closure (in the body, the test, the update, the head, through a
+// direct eval or a class) that tells them apart, or has none and must count the same.
+TEST_F(Eval, ForLetCopiesOnlyWhereAClosureCanTell) {
+    const Case cases[] = {
+        // calls0 joins what each function of a list answers.
+        {"function calls0(fs) { var s = ''; for (var k = 0; k < fs.length; k++) s += fs[k]() + ';'; return s } 1", "1"},
+        {"var fs1 = []; for (let i = 0; i < 3; i++) fs1[fs1.length] = () => i; calls0(fs1)", "'0;1;2;'"},
+        {"var fs2 = []; for (let i = 0; i < 3; i++, fs2[fs2.length] = () => i); calls0(fs2)", "'1;2;3;'"},
+        {"var fs3 = []; for (let i = 0; (fs3[fs3.length] = () => i, fs3.length) < 3; i++); calls0(fs3)", "'0;1;2;'"},
+        {"var g4; for (let i = 0, f = () => i; i < 3; i++) g4 = f; g4()", "0"},
+        {"var cs6 = []; for (let i = 0; i < 2; i++) cs6[i] = class { m() { return i } }; new cs6[0]().m() + new cs6[1]().m()",
+         "1"},
+        {"var cs7 = []; for (let i = 0; i < 2; i++) cs7[i] = class { static s = i }; cs7[0].s + '/' + cs7[1].s", "'0/1'"},
+        {"var s8 = 0; for (let i = 0; i < 10; i++) { if (i % 2) continue; s8 += i } s8", "20"},
+        {"var fs9 = []; for (let i = 0; i < 2; i++) for (let j = 0; j < 2; j++) fs9[fs9.length] = () => i * 10 + j;"
+         " calls0(fs9)", "'0;1;10;11;'"},
+        {"var fs10 = []; for (let i = 0; i < 2; i++) { function g10() { return i } fs10[i] = g10 } calls0(fs10)", "'0;1;'"},
+        {"var o11 = []; for (let i = 0; i < 2; i++) o11[i] = { get v() { return i } }; o11[0].v + '/' + o11[1].v", "'0/1'"},
+        {"var s12 = ''; for (let i = 0, j = 5; i < j; i += 2, j--) { s12 += i + '' + j; i += 0 } s12", "'0524'"},
+        {"for (let i13 = i13; ;) break", "throw ReferenceError: ?"},
+        {"var s14 = ''; out14: for (let i = 0; i < 3; i++) { for (let j = 0; j < 3; j++) { if (j > i) continue out14;"
+         " s14 += i + '' + j } } s14", "'001011202122'"},
+        {"function f15() { var t = 0; for (let i = 0; i < 4; i++) { let j = i; t = t * 10 + j } return t } f15() + f15()",
+         "246"},
+    };
+    expect_answers(cases);
+}
+
 // Locals, globals and arithmetic take shortcuts past the full name resolution and the boxing of
 // intermediate numbers; each case is one the shortcut must hand back to the full path or get
 // exactly right itself. The cases share one realm, so each declares names of its own.
