@@ -380,6 +380,9 @@ uint32_t plan_apply(Realm* realm, val::Env* env, uint64_t off) {
                 if (!(flags & val::BIND_INITIALISED)) val::env_set_flags(env, uint64_t(slot), flags);
                 continue;
             }
+            Result<int64_t> d = val::env_declare_absent(realm, env, k.value, flags);
+            if (!d.ok()) return d.status;
+            continue;
         }
         Result<int64_t> d = val::env_declare(realm, env, k.value, flags);
         if (!d.ok()) return d.status;

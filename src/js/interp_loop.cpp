@@ -107,6 +107,26 @@ Result<uint64_t> run_while(Realm* realm, uint32_t node, val::Env* env, uint8_t d
     }
 }
 
+// Whether a closure can capture a let head's binding of the for statement node: a function or
+// class, or a name eval (which may be a direct eval that makes one), anywhere among the nodes the
+// statement spans. Without one, no script can tell the per-iteration copies (ECMA-262 §14.7.4.4)
+// from one environment, and the loop keeps one. Read once, then kept in the node.
+constexpr uint32_t FOR_CAPTURES_YES = 1;
+constexpr uint32_t FOR_CAPTURES_NO = 2;
+bool for_captures(AstStore& ast, uint32_t node) {
+    const uint32_t known = ast::ast_g(ast, node);
+    if (known == FOR_CAPTURES_YES || known == FOR_CAPTURES_NO) return known == FOR_CAPTURES_YES;
+    const uint32_t lo = ast::ast_e(ast, node), hi = ast::ast_f(ast, node);
+    bool yes = !(lo <= node && node < hi && hi <= ast::ast_count(ast));
+    for (uint32_t n = lo; n < hi && !yes; n++) {
+        const uint32_t kind = ast::ast_kind(ast, n);
+        yes = kind == ast::FUNCTION || kind == ast::CLASS ||
+              (kind == ast::IDENTIFIER && ast::ast_a(ast, n) == lex::ID_EVAL);
+    }
+    ast::ast_set_g(ast, node, yes ? FOR_CAPTURES_YES : FOR_CAPTURES_NO);
+    return yes;
+}
+
 Result<uint64_t> run_for(Realm* realm, uint32_t node, val::Env* env, const Labels& labels) {
     const AstStore& ast = *realm->ast;
     uint64_t undef = val::realm_undefined(realm);
@@ -120,7 +140,7 @@ Result<uint64_t> run_for(Realm* realm, uint32_t node, val::Env* env, const Label
         loop_env = e.value;
         Result<uint8_t> h = hoist_one(realm, loop_env, head, 0);
         if (!h.ok() || abrupt(realm)) return {h.status, undef};
-        per_iteration = ast::ast_a(ast, head) == DECL_LET;
+        per_iteration = ast::ast_a(ast, head) == DECL_LET && for_captures(*realm->ast, node);
     }
     if (head != 0) {
         Result<uint64_t> h = eval_node(realm, head, loop_env);

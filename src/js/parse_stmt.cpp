@@ -444,6 +444,8 @@ uint32_t parse_for(Parser& p) {
     }
     expect_punct(p, lex::P_LPAREN);
     scope_enter(p, 0);
+    // Every node of the head, test, update and body is made from here to the end of the statement.
+    const uint32_t first = ast::ast_count(s);
     uint32_t init = 0;
     bool head_decl = false;
     uint32_t kind = 0;
@@ -511,6 +513,8 @@ uint32_t parse_for(Parser& p) {
     p.loop_depth++;
     ast::ast_set_d(s, n, parse_statement(p, 0));
     p.loop_depth--;
+    ast::ast_set_e(s, n, first);
+    ast::ast_set_f(s, n, ast::ast_count(s));
     scope_leave(p);
     return n;
 }

@@ -769,7 +769,7 @@ constexpr uint64_t ENV_FUNCTION = 2;
 constexpr uint64_t ENV_GLOBAL = 3;
 constexpr uint64_t ENV_INLINE = 4;  // slots held in the record itself
 // Slots past the inline ones that a lookup scans in slot_keys; name_map is made with the next one.
-constexpr uint64_t ENV_SCAN_MAX = 8;
+constexpr uint64_t ENV_SCAN_MAX = 24;
 
 // Binding flags (stored, not read here).
 constexpr uint64_t BIND_MUTABLE = 1;
@@ -832,6 +832,8 @@ inline int64_t env_slot_of(const Env* e, Key k) { return env_lookup(e, k); }
 [[nodiscard]] uint32_t env_reserve(Env* e, uint64_t slots);
 // The key's existing slot, or a new one with the flags and the value undefined.
 Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags);
+// env_declare for a key the caller has just looked up in e and not found.
+Result<int64_t> env_declare_absent(Realm* realm, Env* e, Key k, uint64_t flags);
 // Inline: every cached name access reads through these.
 inline Value env_get_slot(const Env* e, uint64_t slot) {
     return slot < ENV_INLINE ? (&e->val0)[slot] : gc::vec_get(e->slot_values, slot - ENV_INLINE);

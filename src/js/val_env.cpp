@@ -63,9 +63,16 @@ uint32_t env_reserve(Env* e, uint64_t slots) {
     return st;
 }
 
+// Whether v takes one more element without moving or growing its storage.
+inline bool vec_has_room(const gc::GcVec* v) { return uint64_t(v->head) + v->len < v->cap; }
+
 Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags) {
     int64_t found = env_lookup(e, k);
     if (found >= 0) return {STATUS_OK, found};
+    return env_declare_absent(realm, e, k, flags);
+}
+
+Result<int64_t> env_declare_absent(Realm* realm, Env* e, Key k, uint64_t flags) {
     if (e->kind == ENV_GLOBAL) {
         realm->global_decls++;
         glob_epoch_bump();
@@ -98,11 +105,14 @@ Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags) {
         gc::set(e, &e->name_map, m.value);
     }
     // Room in all three vectors first, so that they never fall out of step: a slot's index is
-    // the same in each.
-    uint32_t st = gc::vec_reserve(e->slot_values, i + 1);
-    if (st == STATUS_OK) st = gc::vec_reserve(e->slot_flags, i + 1);
-    if (st == STATUS_OK) st = gc::vec_reserve(e->slot_keys, i + 1);
-    if (st != STATUS_OK) return {st, -1};
+    // the same in each. A call's environment has its room reserved already.
+    uint32_t st = STATUS_OK;
+    if (!vec_has_room(e->slot_values) || !vec_has_room(e->slot_flags) || !vec_has_room(e->slot_keys)) {
+        st = gc::vec_reserve(e->slot_values, i + 1);
+        if (st == STATUS_OK) st = gc::vec_reserve(e->slot_flags, i + 1);
+        if (st == STATUS_OK) st = gc::vec_reserve(e->slot_keys, i + 1);
+        if (st != STATUS_OK) return {st, -1};
+    }
     const uint64_t slot = ENV_INLINE + i;
     e->key_bits |= env_key_bit(k);
     if (gc::vec_push(e->slot_values, u) != STATUS_OK || gc::vec_push(e->slot_flags, flags) != STATUS_OK ||

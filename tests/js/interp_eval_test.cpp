@@ -856,6 +856,74 @@ TEST_F(Eval, MemberHintsAnswerAsTheFullRead) {
     expect_answers(cases);
 }
 
+// Environments past their four inline slots keep the rest in vectors, scanned up to a limit and
+// mapped beyond it; declarations, parameters shadowed by vars, repeated names, closures and
+// function declarations answer the same on each side of the limit.
+TEST_F(Eval, WideEnvironmentsAnswerAsNarrowOnes) {
+    const Case cases[] = {
+        {"function w1(a, b, c) { var d = a + 1, e = b + 2, f = c + 3, g = d + e, h = f + g, k = h + 1, l = k + "
+         "2; return a + b + c + d + e + f + g + h + k + l } w1(1, 2, 3) + w1(1, 2, 3)",
+         "128"},
+        {"function w2(a, b, c, d, e, f) { var a, b = 7, g; var a = a + 1; return '' + a + b + c + d + e + f + "
+         "g } w2(1, 2, 3, 4, 5, 6)",
+         "'273456undefined'"},
+        {"function w3() { var v0 = 0, v1 = 1, v2 = 2, v3 = 3, v4 = 4, v5 = 5, v6 = 6, v7 = 7, v8 = 8, v9 = 9, "
+         "v10 = 10, v11 = 11, v12 = 12, v13 = 13, v14 = 14, v15 = 15, v16 = 16, v17 = 17, v18 = 18, v19 = 19, "
+         "v20 = 20, v21 = 21, v22 = 22, v23 = 23, v24 = 24, v25 = 25, v26 = 26, v27 = 27, v28 = 28, v29 = 29; "
+         "return (v0 + v1 + v2 + v3 + v4 + v5 + v6 + v7 + v8 + v9 + v10 + v11 + v12 + v13 + v14 + v15 + v16 + "
+         "v17 + v18 + v19 + v20 + v21 + v22 + v23 + v24 + v25 + v26 + v27 + v28 + v29) + '/' + v29 } w3() + "
+         "w3()",
+         "'435/29435/29'"},
+        {"function w4() { var v0 = 0, v1 = 1, v2 = 2, v3 = 3, v4 = 4, v5 = 5, v6 = 6, v7 = 7, v8 = 8, v9 = 9, "
+         "v10 = 10, v11 = 11, v12 = 12, v13 = 13, v14 = 14, v15 = 15, v16 = 16, v17 = 17, v18 = 18, v19 = 19, "
+         "v20 = 20, v21 = 21, v22 = 22, v23 = 23, v24 = 24, v25 = 25, v26 = 26, v27 = 27, v28 = 28, v29 = 29; "
+         "function get() { return v28 * 2 + v3 } v28 += 1; return get() } w4()",
+         "61"},
+        {"function w5(x) { var v0 = 0, v1 = 1, v2 = 2, v3 = 3, v4 = 4, v5 = 5, v6 = 6, v7 = 7, v8 = 8, v9 = 9, "
+         "v10 = 10, v11 = 11, v12 = 12, v13 = 13; with ({v12: 'w'}) { return v12 + v11 + x } } w5('!')",
+         "'w11!'"},
+        {"function w6() { var v0 = 0, v1 = 1, v2 = 2, v3 = 3, v4 = 4, v5 = 5, v6 = 6, v7 = 7, v8 = 8, v9 = 9, "
+         "v10 = 10, v11 = 11, v12 = 12, v13 = 13, v14 = 14, v15 = 15, v16 = 16, v17 = 17, v18 = 18, v19 = 19, "
+         "v20 = 20, v21 = 21, v22 = 22, v23 = 23, v24 = 24, v25 = 25; var v5 = 50; function v6() { return 6 } "
+         "return v5 + v6() + v20 } w6()",
+         "throw TypeError: ?"},
+        {"function w7(n) { var t = 0, v0 = 0, v1 = 1, v2 = 2, v3 = 3, v4 = 4, v5 = 5, v6 = 6, v7 = 7, v8 = 8, "
+         "v9 = 9, v10 = 10, v11 = 11; for (var i = 0; i < n; i++) { v9 += i; t += v9 } return t } w7(3) + "
+         "w7(4)",
+         "77"},
+    };
+    expect_answers(cases);
+}
+
+// A for (let ...) loop copies its environment per iteration only where a closure could see the
+// copies; each case makes a closure (in the body, the test, the update, the head, a class or an
+// accessor) that tells them apart, or has none and must count the same.
+TEST_F(Eval, ForLetCopiesOnlyWhereAClosureCanTell) {
+    const Case cases[] = {
+        // calls0 joins what each function of a list answers.
+        {"function calls0(fs) { var s = ''; for (var k = 0; k < fs.length; k++) s += fs[k]() + ';'; return s } 1", "1"},
+        {"var fs1 = []; for (let i = 0; i < 3; i++) fs1[fs1.length] = () => i; calls0(fs1)", "'0;1;2;'"},
+        {"var fs2 = []; for (let i = 0; i < 3; i++, fs2[fs2.length] = () => i); calls0(fs2)", "'1;2;3;'"},
+        {"var fs3 = []; for (let i = 0; (fs3[fs3.length] = () => i, fs3.length) < 3; i++); calls0(fs3)", "'0;1;2;'"},
+        {"var g4; for (let i = 0, f = () => i; i < 3; i++) g4 = f; g4()", "0"},
+        {"var cs6 = []; for (let i = 0; i < 2; i++) cs6[i] = class { m() { return i } }; new cs6[0]().m() + new cs6[1]().m()",
+         "1"},
+        {"var cs7 = []; for (let i = 0; i < 2; i++) cs7[i] = class { static s = i }; cs7[0].s + '/' + cs7[1].s", "'0/1'"},
+        {"var s8 = 0; for (let i = 0; i < 10; i++) { if (i % 2) continue; s8 += i } s8", "20"},
+        {"var fs9 = []; for (let i = 0; i < 2; i++) for (let j = 0; j < 2; j++) fs9[fs9.length] = () => i * 10 + j;"
+         " calls0(fs9)", "'0;1;10;11;'"},
+        {"var fs10 = []; for (let i = 0; i < 2; i++) { function g10() { return i } fs10[i] = g10 } calls0(fs10)", "'0;1;'"},
+        {"var o11 = []; for (let i = 0; i < 2; i++) o11[i] = { get v() { return i } }; o11[0].v + '/' + o11[1].v", "'0/1'"},
+        {"var s12 = ''; for (let i = 0, j = 5; i < j; i += 2, j--) { s12 += i + '' + j; i += 0 } s12", "'0524'"},
+        {"for (let i13 = i13; ;) break", "throw ReferenceError: ?"},
+        {"var s14 = ''; out14: for (let i = 0; i < 3; i++) { for (let j = 0; j < 3; j++) { if (j > i) continue out14;"
+         " s14 += i + '' + j } } s14", "'001011202122'"},
+        {"function f15() { var t = 0; for (let i = 0; i < 4; i++) { let j = i; t = t * 10 + j } return t } f15() + f15()",
+         "246"},
+    };
+    expect_answers(cases);
+}
+
 // Locals, globals and arithmetic take shortcuts past the full name resolution and the boxing of
 // intermediate numbers; each case is one the shortcut must hand back to the full path or get
 // exactly right itself. The cases share one realm, so each declares names of its own.
