@@ -916,21 +916,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             const uint32_t slot = SITE_SLOT();
             const uint32_t* sw = SITE_WORDS(slot);
             if (sw != nullptr) {
-                if (e == F->global_env) {
-                    if ((sw[7] & 0xFF) == 1) {
-                        // The global object's form, decided here: the handler takes a miss.
-                        const Prop* gp = global_prop_hit(realm, sw);
-                        if (gp != nullptr && !val::prop_is_accessor(gp)) {
-                            R[a] = gp->value;
-                            pc = next;
-                            DISPATCH();
-                        }
-                    } else if (bc_global_load(realm, st, slot, &R[a])) {
-                        pc = next;
-                        DISPATCH();
-                    }
-                } else if (e != nullptr) {
-                    const uint32_t w7 = sw[7];
+                const uint32_t w7 = sw[7];
+                bool global = e == F->global_env;
+                if (!global && e != nullptr) {
                     if (w7 == 3) {
                         const int64_t s = bc_env_slot_hit(e, sw[6] - 1, imm, val::BIND_INITIALISED | BIND_MAPPED,
                                                           val::BIND_INITIALISED);
@@ -940,19 +928,22 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                             DISPATCH();
                         }
                     } else if ((w7 & 0xFF) != 3 && global_past(e, bc_name_depth(w7), imm) == F->global_env) {
-                        if ((sw[7] & 0xFF) == 1) {
-                            // The global object's form, decided here: the handler takes a miss.
-                            const Prop* gp = global_prop_hit(realm, sw);
-                            if (gp != nullptr && !val::prop_is_accessor(gp)) {
-                                R[a] = gp->value;
-                                pc = next;
-                                DISPATCH();
-                            }
-                        } else if (bc_global_load(realm, st, slot, &R[a])) {
+                        global = true;
+                    } else if (bc_name_load(realm, st, slot, e, imm, &R[a])) {
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
+                if (global) {
+                    if ((w7 & 0xFF) == 1) {
+                        // The global object's form, decided here: the handler takes a miss.
+                        const Prop* gp = global_prop_hit(realm, sw);
+                        if (gp != nullptr && !val::prop_is_accessor(gp)) {
+                            R[a] = gp->value;
                             pc = next;
                             DISPATCH();
                         }
-                    } else if (bc_name_load(realm, st, slot, e, imm, &R[a])) {
+                    } else if (bc_global_load(realm, st, slot, &R[a])) {
                         pc = next;
                         DISPATCH();
                     }

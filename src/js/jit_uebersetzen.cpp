@@ -301,6 +301,29 @@ void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uin
     speichere(u, a, RAX);
 }
 
+// Depth and native stack as the executor's calls check them: RDX = the context, `reg` the raised
+// depth, R8 and R9 clobbered; `fehl(cc)` emits the jump taken when a check fails. `rahmen` is
+// what the callee's frame will take below RSP.
+template <class Fehl>
+void tiefe_und_stapel(JitUnit& u, uint32_t reg, uint32_t ebenen, int32_t rahmen, Fehl&& fehl) {
+    Puf& p = u.code;
+    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
+    x86::rm(p, 0x8B, W32, reg, feld(RDX, K_C_TIEFE));
+    x86::alu_r_imm(p, ALU_ADD, W32, reg, int64_t(ebenen));
+    x86::rm(p, 0x3B, W32, reg, feld(RDX, K_C_TIEFE_MAX));
+    fehl(uint32_t(CC_A));
+    x86::rm(p, 0x8B, W64, R8, feld(RDX, K_C_STAPEL_GROESSE));
+    x86::x_test_rr(p, W64, R8, R8);
+    fehl(uint32_t(CC_E));
+    x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_STAPEL_TOP));
+    x86::alu_rr(p, ALU_SUB, W64, R9, R8);
+    x86::alu_r_imm(p, ALU_ADD, W64, R9, int64_t(k(K_STAPEL_RESERVE)));
+    if (rahmen == 0) x86::rr(p, 0x89, W64, RSP, R8);
+    else x86::x_lea(p, W64, R8, x86::mem_disp(RSP, -rahmen));
+    x86::rr(p, 0x39, W64, R9, R8);  // CMP R8, R9
+    fehl(uint32_t(CC_BE));
+}
+
 // The number word in `wort` as a double in xmm; anything else jumps to a field added to nein.
 void nativ_zahl(JitUnit& u, uint32_t wort, uint32_t xmm, CpBuf& nein) {
     Puf& p = u.code;
@@ -348,20 +371,7 @@ void nativ_routine(JitUnit& u) {
     auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
     x86::rr(p, 0x89, W64, RAX, R10);
     // At the depth limit or with the stack short the built-in's call throws: the executor's.
-    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
-    x86::rm(p, 0x8B, W32, R8, feld(RDX, K_C_TIEFE));
-    x86::alu_r_imm(p, ALU_ADD, W32, R8, 1);
-    x86::rm(p, 0x3B, W32, R8, feld(RDX, K_C_TIEFE_MAX));
-    nach(nein, CC_A);
-    x86::rm(p, 0x8B, W64, R8, feld(RDX, K_C_STAPEL_GROESSE));
-    x86::x_test_rr(p, W64, R8, R8);
-    nach(nein, CC_E);
-    x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_STAPEL_TOP));
-    x86::alu_rr(p, ALU_SUB, W64, R9, R8);
-    x86::alu_r_imm(p, ALU_ADD, W64, R9, int64_t(k(K_STAPEL_RESERVE)));
-    x86::rr(p, 0x89, W64, RSP, R8);
-    x86::rr(p, 0x39, W64, R9, R8);  // CMP R8, R9
-    nach(nein, CC_BE);
+    tiefe_und_stapel(u, R8, 1, 0, [&](uint32_t cc) { nach(nein, cc); });
     // The built-in running now, as the executor records it (also on the way to its own call).
     x86::rm(p, 0x89, W64, R10, x86::mem_disp(RDX, C_NATIVE));
     x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, O_NATIVE_R));
@@ -698,20 +708,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
     wache(u, CC_NE);
     // Depth and native stack, as the executor's direct call checks them.
-    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
-    x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
-    x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
-    x86::rm(p, 0x3B, W32, RCX, feld(RDX, K_C_TIEFE_MAX));
-    wache(u, CC_A);
-    x86::rm(p, 0x8B, W64, R8, feld(RDX, K_C_STAPEL_GROESSE));
-    x86::x_test_rr(p, W64, R8, R8);
-    wache(u, CC_E);
-    x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_STAPEL_TOP));
-    x86::alu_rr(p, ALU_SUB, W64, R9, R8);
-    x86::alu_r_imm(p, ALU_ADD, W64, R9, int64_t(k(K_STAPEL_RESERVE)));
-    x86::x_lea(p, W64, R8, x86::mem_disp(RSP, -RAHMEN));
-    x86::rr(p, 0x39, W64, R9, R8);  // CMP R8, R9
-    wache(u, CC_BE);
+    tiefe_und_stapel(u, RCX, ebenen, RAHMEN, [&](uint32_t cc) { wache(u, cc); });
     // Budget: armed, a forced stop or a pause time takes the executor's step.
     x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_BUDGET_AN));
     x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_STOPP));
