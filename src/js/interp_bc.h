@@ -318,6 +318,9 @@ uint64_t jh_rumpf_weiter(Realm* realm, BcFrame* f, uint64_t index);
 uint64_t jh_env_setzen(val::Env* env, uint64_t slot, uint64_t v);
 uint64_t jh_proto(JsObj* obj, uint64_t code, uint64_t key);
 uint64_t jh_zahl_box(Realm* realm, uint64_t bits);
+// Array.prototype.push of one value (op 0) and pop (op 1) on a plain dense array: the built-in's
+// answer, or 0 (nothing done) for any other case, which the executor's call then takes.
+uint64_t jh_feld(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t op);
 // new, shaped as jh_ruf: rec (or null) is the call-site slot refilled after a construction that
 // went on normally.
 uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec);
@@ -365,6 +368,7 @@ uint64_t jit_adr_weiter();
 uint64_t jit_adr_env();
 uint64_t jit_adr_proto();
 uint64_t jit_adr_zahl_box();
+uint64_t jit_adr_feld();
 uint64_t jit_adr_neu();
 uint64_t jit_adr_neu_objekt();
 uint64_t jit_adr_ta_laenge();

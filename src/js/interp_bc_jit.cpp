@@ -106,6 +106,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[53] = jit_adr_fwdapply();
     t[54] = jit_adr_neu_objekt();
     t[55] = jit_adr_anfuegen();
+    t[57] = jit_adr_feld();
 }
 
 uint8_t konfig_ok() {
@@ -601,6 +602,30 @@ uint64_t jh_zahl_box(Realm* realm, uint64_t bits) {
     return n.ok() ? n.value : 0;
 }
 
+uint64_t jh_feld(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t op) {
+    if (!val::is_object(this_v)) return 0;
+    JsObj* a = val::as_obj(this_v);
+    // Extensible, no own named keys (so no read-only length), every index below length stored:
+    // the built-in's own fast case, whose length needs no conversion.
+    if (a == nullptr || a->cls != val::CLS_ARRAY || (a->flags & val::OBJ_EXTENSIBLE) == 0 ||
+        val::obj_key_count(a) != 0)
+        return 0;
+    const uint64_t len = a->length;
+    if (val::elems_len(a) != len || len >= val::DENSE_LIMIT) return 0;
+    if (op == 0) {
+        // The writer declines an index a prototype answers (an element, a setter, an exotic).
+        Result<uint8_t> w = interp::array_write(realm, a, len, args[0]);
+        if (!w.ok() || !w.value || a->length != len + 1) return 0;
+        return val::smi_new(int64_t(len + 1));
+    }
+    if (len == 0) return val::realm_undefined(realm);
+    const uint64_t v = val::elems_get(realm, a, len - 1);
+    if (v == 0 || val::is_gap(v)) return 0;
+    Result<bool> r = val::array_set_length(realm, a, len - 1);
+    if (!r.ok()) return 0;
+    return v;
+}
+
 namespace {
 
 // new F(...) of a plain function whose body has an environment-free entry: the object made from
@@ -982,6 +1007,7 @@ uint64_t jit_adr_weiter() { return adr(&jh_rumpf_weiter); }
 uint64_t jit_adr_env() { return adr(&jh_env_setzen); }
 uint64_t jit_adr_proto() { return adr(&jh_proto); }
 uint64_t jit_adr_zahl_box() { return adr(&jh_zahl_box); }
+uint64_t jit_adr_feld() { return adr(&jh_feld); }
 uint64_t jit_adr_neu() { return adr(&jh_neu); }
 uint64_t jit_adr_neu_objekt() { return adr(&jh_neu_objekt); }
 uint64_t jit_adr_ta_laenge() { return adr(&jh_ta_laenge); }

@@ -268,7 +268,8 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
 //
 // A call whose callee is a built-in goes to one routine per unit (emitted after the stubs):
 // charCodeAt and charAt on a string, String.fromCharCode of one small integer and the Math
-// functions abs, floor, ceil, round, trunc, sqrt, min and max on numbers, the built-in known by
+// functions abs, floor, ceil, round, trunc, sqrt, min and max on numbers, Array.prototype.push
+// of one value and pop on a plain dense array (through a helper), the built-in known by
 // its family number, so a replaced one (a script function, or another built-in) never matches.
 // Any other case is the site's guard, and the executor's call takes it, raising the depth and
 // stack errors too.
@@ -277,6 +278,8 @@ constexpr uint32_t NICHT_DA = 0xFFFFFFFF;
 constexpr uint64_t NATIVE_CHAR_CODE_AT = 103;  // the native dispatcher's family number of charCodeAt
 constexpr uint64_t NATIVE_CHAR_AT = 102;       // String.prototype.charAt
 constexpr uint64_t NATIVE_FROM_CHAR_CODE = 101;  // String.fromCharCode
+constexpr uint64_t NATIVE_ARRAY_PUSH = 64;    // Array.prototype.push
+constexpr uint64_t NATIVE_ARRAY_POP = 65;     // Array.prototype.pop
 constexpr uint64_t NATIVE_MATH = 180;          // Math.abs; index 1 floor, 2 ceil, 3 round, 4 trunc, 5 sqrt, 7 min, 8 max
 constexpr int32_t STR_UNITS = int32_t(offsetof(val::JsStr, units));
 constexpr int32_t STR_LEN = int32_t(offsetof(val::JsStr, len));
@@ -381,6 +384,10 @@ void nativ_routine(JitUnit& u) {
     uint64_t zu_ca = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_FROM_CHAR_CODE));
     uint64_t zu_fcc = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_ARRAY_PUSH));
+    uint64_t zu_push = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_ARRAY_POP));
+    uint64_t zu_pop = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH));
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 8);
     nach(nein, CC_A);
@@ -534,6 +541,25 @@ void nativ_routine(JitUnit& u) {
     x86::rr(p, 0x89, W64, R13, RDI);
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
     ruf_eintrag(u, K_ZAHL_BOX);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+    x86::x_test_rr(p, W64, RAX, RAX);
+    nach(nein, CC_E);
+    nach(ja, 0xFF);
+    // push of one value and pop: the helper answers a plain dense array (0 when it declines,
+    // having done nothing); pop takes no argument and ignores any given.
+    flicken_hier(u, zu_push);
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
+    nach(nein, CC_NE);
+    x86::alu_rr(p, ALU_XOR, W32, RCX, RCX);
+    uint64_t zu_feld = jmp_feld(u);
+    flicken_hier(u, zu_pop);
+    x86::x_mov_r_imm(p, W32, RCX, 1);
+    flicken_hier(u, zu_feld);
+    x86::rr(p, 0x89, W64, RSI, RDX);
+    x86::rr(p, 0x89, W64, RDI, RSI);
+    x86::rr(p, 0x89, W64, R13, RDI);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
+    ruf_eintrag(u, K_FELD);
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
     x86::x_test_rr(p, W64, RAX, RAX);
     nach(nein, CC_E);

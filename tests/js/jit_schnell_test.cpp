@@ -345,6 +345,74 @@ const Fall NATIV[] = {
 
 TEST(JitSchnell, BuiltInsAnsweredInMachineCodeAgreeWithTheBytecodeTier) { alle(NATIV, sizeof NATIV / sizeof NATIV[0]); }
 
+// push of one value and pop: plain dense arrays take the helper, every array the built-in must
+// treat otherwise (or throw for) the executor's call. Each function runs on a plain array first
+// so the site is warm when the odd one arrives.
+const Fall FELD[] = {
+    {"push and pop on plain arrays, growing past the vector and emptied again",
+     "function f(n) { var a = [], s = 0; for (var i = 0; i < n; i++) { a.push(i); a.push({v: i}); s += a.pop().v; }"
+     "  while (a.length) s += a.pop(); return [s, a.length, a.pop(), a.length]; }"
+     "print(f(40), f(3), f(0));"},
+    {"values of every kind pushed and popped back in order",
+     "function f() { var a = [], v = [1.5, 'x', null, undefined, -0, {}, [2], 2147483647, NaN], r = [];"
+     "  for (var i = 0; i < v.length; i++) r.push(a.push(v[i]));"
+     "  while (a.length) { var x = a.pop(); r.push(typeof x, 1 / x); } return r.join(); }"
+     "print(f(), f());"},
+    {"frozen, sealed and non-extensible arrays",
+     "function pu(a) { try { return a.push(9); } catch (e) { return e.constructor.name; } }"
+     "function po(a) { try { return a.pop(); } catch (e) { return e.constructor.name; } }"
+     "var r = []; for (var i = 0; i < 3; i++) { pu([1]); po([1]); }"
+     "var fz = Object.freeze([1, 2]), se = Object.seal([1, 2]), ne = Object.preventExtensions([1, 2]);"
+     "for (var a of [fz, se, ne]) r.push(pu(a), po(a), a.length, a.join('-'));"
+     "print(r);"},
+    {"a read-only length",
+     "function pu(a) { try { return a.push(9); } catch (e) { return e.constructor.name; } }"
+     "function po(a) { try { return a.pop(); } catch (e) { return e.constructor.name; } }"
+     "for (var i = 0; i < 3; i++) { pu([1]); po([1]); }"
+     "var a = [1, 2, 3]; Object.defineProperty(a, 'length', {writable: false});"
+     "print(pu(a), po(a), a.length, a.join('-'), Object.getOwnPropertyNames(a));"},
+    {"a setter and an element on Array.prototype",
+     "function pu(a, v) { return a.push(v); } function po(a) { return a.pop(); }"
+     "for (var i = 0; i < 3; i++) { pu([1], 1); po([1]); }"
+     "var seen = []; Object.defineProperty(Array.prototype, 2, {set(v) { seen.push('set ' + v); }, get() { return 'proto'; }, configurable: true});"
+     "var a = [0, 1]; var r = [pu(a, 'x'), a.length, a.hasOwnProperty(2), pu(a, 'y'), a[3]];"
+     "var b = [0, 1, 2]; delete b[2]; r.push(po(b), b.length);"
+     "delete Array.prototype[2]; Array.prototype[5] = 'five'; var c = [0, 1, 2, 3, 4]; r.push(pu(c, 'z'), c.hasOwnProperty(5));"
+     "var d = [0, 1, 2, 3, 4, 5]; delete d[5]; r.push(po(d), d.length);"
+     "delete Array.prototype[5]; print(r, seen);"},
+    {"push and pop replaced by script and restored",
+     "function f(a) { return [a.push(7), a.pop()]; } var r = [];"
+     "for (var i = 0; i < 3; i++) r.push(f([1]));"
+     "var p = Array.prototype.push, q = Array.prototype.pop;"
+     "Array.prototype.push = function (v) { return 'mine ' + v; }; Array.prototype.pop = Math.abs;"
+     "r.push(f([1])); Array.prototype.push = p; Array.prototype.pop = q; r.push(f([1, 2]));"
+     "var own = [1]; own.push = function () { return 'own'; }; r.push(f(own)); print(r);"},
+    {"holes, a length past the elements and array-likes",
+     "function pu(a, v) { return a.push(v); } function po(a) { return a.pop(); }"
+     "for (var i = 0; i < 3; i++) { pu([1], 1); po([1]); }"
+     "var h = [1, , 3]; var r = [po(h), po(h), h.length, 1 in h];"
+     "var l = [1, 2]; l.length = 6; r.push(pu(l, 'x'), l.length, l[6], po(l), po(l), l.length);"
+     "var o = {length: 2, 0: 'a', 1: 'b'}; r.push(Array.prototype.push.call(o, 'c'), o.length, Array.prototype.pop.call(o), o.length);"
+     "print(r);"},
+    {"lengths near 2^32 - 1",
+     "function pu(a, v) { try { return a.push(v); } catch (e) { return e.constructor.name; } }"
+     "function po(a) { try { return a.pop(); } catch (e) { return e.constructor.name; } }"
+     "for (var i = 0; i < 3; i++) { pu([1], 1); po([1]); }"
+     "var a = []; a.length = 4294967294; var r = [pu(a, 'x'), a.length, a[4294967294], pu(a, 'y'), a.length, a[4294967295]];"
+     "r.push(po(a), a.length, po(a), a.length); print(r);"},
+    {"a subclass, a proxy prototype and a non-array receiver",
+     "function pu(a, v) { return a.push(v); } function po(a) { return a.pop(); }"
+     "for (var i = 0; i < 3; i++) { pu([1], 1); po([1]); }"
+     "class S extends Array {} var s = new S(); var r = [pu(s, 1), pu(s, 2), po(s), s.length, s instanceof S];"
+     "var log = []; var x = [1]; Object.setPrototypeOf(x, new Proxy(Array.prototype, {set(t, k, v, rc) { log.push('set ' + String(k)); return Reflect.set(t, k, v, rc); },"
+     "  has(t, k) { log.push('has ' + String(k)); return Reflect.has(t, k); }}));"
+     "r.push(pu(x, 5), x.length, po(x), po(x), x.length);"
+     "r.push(typeof pu({push: Array.prototype.push, length: 0}, 3)); try { po(null); } catch (e) { r.push(e.constructor.name); }"
+     "print(r, log);"},
+};
+
+TEST(JitSchnell, ArrayPushAndPopAgreeWithTheBytecodeTier) { alle(FELD, sizeof FELD / sizeof FELD[0]); }
+
 // Without the collector's stress, as the recursion through new.
 TEST(JitSchnell, BuiltInsAtTheDepthLimitAgreeWithTheBytecodeTier) {
     gleich({"built-ins at the depth limit",
