@@ -378,6 +378,9 @@ void nativ_routine(JitUnit& u) {
     // The built-in running now, as the executor records it (also on the way to its own call).
     x86::rm(p, 0x89, W64, R10, x86::mem_disp(RDX, C_NATIVE));
     x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, O_NATIVE_R));
+    // Without arguments only pop: the others read their first.
+    x86::x_test_rr(p, W32, RCX, RCX);
+    uint64_t ohne_args = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_CHAR_CODE_AT));
     uint64_t zu_cca = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_CHAR_AT));
@@ -552,6 +555,9 @@ void nativ_routine(JitUnit& u) {
     nach(nein, CC_NE);
     x86::alu_rr(p, ALU_XOR, W32, RCX, RCX);
     uint64_t zu_feld = jmp_feld(u);
+    flicken_hier(u, ohne_args);
+    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_ARRAY_POP));
+    nach(nein, CC_NE);
     flicken_hier(u, zu_pop);
     x86::x_mov_r_imm(p, W32, RCX, 1);
     flicken_hier(u, zu_feld);
@@ -681,7 +687,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     wache(u, CC_NE);
     x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
-    const bool nativ = !neu && !fwd && !callfn && c >= 1 && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
+    const bool nativ = !neu && !fwd && !callfn && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
     mit_call = mit_call && callt && c >= 1 && first + 1 < 256;
     const uint64_t zum_nativ = nativ || mit_call ? jcc_feld(u, CC_NE) : 0;
     if (!nativ && !mit_call) wache(u, CC_NE);
