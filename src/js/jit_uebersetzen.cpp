@@ -38,6 +38,7 @@ void ablehnen(uint32_t grund, uint32_t op) {
 
 // The helper table lives with the executor's coupling; the JIT reads its own copy, taken before
 // every translation (the coupling sets entry 42 only after its checks).
+static_assert(interp::JIT_TABLE_WORDS == K_ANZAHL, "the coupling's table holds every entry");
 void tafel_holen() {
     for (uint32_t i = 0; i < K_ANZAHL; i++) jit_konfig(i, interp::g_jit_tafel[i]);
 }
