@@ -58,7 +58,7 @@ void jit_konfig(uint32_t i, uint64_t v) {
 }
 uint64_t k(uint32_t i) { return i < K_ANZAHL ? g_tab.eintrag[i] : 0; }
 uint32_t ko(uint32_t i) { return uint32_t(k(i) & 0x7FFFFFFF); }
-bool jit_konfig_ok() { return k(K_KALT) && k(K_WAHR) && k(K_KANTE) && k(K_PROP_SETZEN) && k(K_ZAHL_BOX) && k(K_FELD); }
+bool jit_konfig_ok() { return k(K_KALT) && k(K_WAHR) && k(K_KANTE) && k(K_PROP_SETZEN) && k(K_ZAHL_BOX); }
 
 // ---------------------------------------------------------------------------------------------
 // State

@@ -388,10 +388,15 @@ void nativ_routine(JitUnit& u) {
     uint64_t zu_ca = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_FROM_CHAR_CODE));
     uint64_t zu_fcc = jcc_feld(u, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_ARRAY_PUSH));
-    uint64_t zu_push = jcc_feld(u, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_ARRAY_POP));
-    uint64_t zu_pop = jcc_feld(u, CC_E);
+    // push and pop only with their helper there.
+    const bool feld = k(K_FELD) != 0;
+    uint64_t zu_push = 0, zu_pop = 0;
+    if (feld) {
+        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_ARRAY_PUSH));
+        zu_push = jcc_feld(u, CC_E);
+        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_ARRAY_POP));
+        zu_pop = jcc_feld(u, CC_E);
+    }
     x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH));
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 8);
     nach(nein, CC_A);
@@ -551,26 +556,31 @@ void nativ_routine(JitUnit& u) {
     nach(ja, 0xFF);
     // push of one value and pop: the helper answers a plain dense array (0 when it declines,
     // having done nothing); pop takes no argument and ignores any given.
-    flicken_hier(u, zu_push);
-    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
-    nach(nein, CC_NE);
-    x86::alu_rr(p, ALU_XOR, W32, RCX, RCX);
-    uint64_t zu_feld = jmp_feld(u);
-    flicken_hier(u, ohne_args);
-    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_ARRAY_POP));
-    nach(nein, CC_NE);
-    flicken_hier(u, zu_pop);
-    x86::x_mov_r_imm(p, W32, RCX, 1);
-    flicken_hier(u, zu_feld);
-    x86::rr(p, 0x89, W64, RSI, RDX);
-    x86::rr(p, 0x89, W64, RDI, RSI);
-    x86::rr(p, 0x89, W64, R13, RDI);
-    x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
-    ruf_eintrag(u, K_FELD);
-    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
-    x86::x_test_rr(p, W64, RAX, RAX);
-    nach(nein, CC_E);
-    nach(ja, 0xFF);
+    if (feld) {
+        flicken_hier(u, zu_push);
+        x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
+        nach(nein, CC_NE);
+        x86::alu_rr(p, ALU_XOR, W32, RCX, RCX);
+        uint64_t zu_feld = jmp_feld(u);
+        flicken_hier(u, ohne_args);
+        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_ARRAY_POP));
+        nach(nein, CC_NE);
+        flicken_hier(u, zu_pop);
+        x86::x_mov_r_imm(p, W32, RCX, 1);
+        flicken_hier(u, zu_feld);
+        x86::rr(p, 0x89, W64, RSI, RDX);
+        x86::rr(p, 0x89, W64, RDI, RSI);
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
+        ruf_eintrag(u, K_FELD);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+        x86::x_test_rr(p, W64, RAX, RAX);
+        nach(nein, CC_E);
+        nach(ja, 0xFF);
+    } else {
+        flicken_hier(u, ohne_args);
+        nach(nein, 0xFF);
+    }
     // String.fromCharCode(n) of one small integer: its unit n modulo 2^16 (ToUint16).
     flicken_hier(u, zu_fcc);
     x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
