@@ -247,13 +247,16 @@ inline uint32_t bc_inst_keys_of(const BcState& st, uint32_t body) { return bc_bo
 // Records that an object made by new of the body ended its construction with n own keys.
 void bc_note_inst_keys(BcState& st, uint32_t body, uint64_t n);
 
-// A call environment that fits in the inline slots, laid out once per body: the slot count, the
+// A call environment that fits in the inline slots, laid out once per body: the slot count (with
+// ENV_PLAN_FUNCTIONS), the
 // key bits (two words), then per slot its key (two words), flags and source (the parameter whose
 // argument it takes, or ENV_SRC_UNDEFINED).
 constexpr uint32_t ENV_PLAN_NONE = 1;
 constexpr uint32_t ENV_PLAN_AT = 2;
 constexpr uint32_t ENV_PLAN_HEAD = 3, ENV_PLAN_SLOT = 4;
 constexpr uint32_t ENV_SRC_UNDEFINED = 0xFFFFFFFFu;
+constexpr uint32_t ENV_PLAN_FUNCTIONS = 0x100;  // in the count word: the hoisting plan's function
+                                                // objects are made after the slots
 inline uint32_t bc_env_plan_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_ENV_PLAN); }
 inline const uint32_t* bc_env_plan_words(const BcState& st, uint32_t at) { return st.env_plans.ptr + (at - ENV_PLAN_AT); }
 // Keeps the n words of a plan for body (n 0: the body has none); a failure only loses the plan.

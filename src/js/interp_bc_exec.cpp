@@ -361,13 +361,14 @@ bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn, bool constru
 }
 
 // Keeps the layout of a call environment just declared (parameters and hoisted names, nothing run
-// in it yet) for the later calls of body, when its slots fit inline and no function object is
-// among them: every call declares the same keys with the same flags in the same order, and only
-// the values of the parameters' slots differ. A repeated parameter's slot takes the last one's
+// in it yet) for the later calls of body, when its slots fit inline: every call declares the same
+// keys with the same flags in the same order, and only the values of the parameters' slots differ
+// (the function objects of hoisted declarations are made anew after them, as bind_fn leaves their
+// slots' flags as the plan holds them). A repeated parameter's slot takes the last one's
 // argument, as the declaration loop leaves it.
 __attribute__((noinline)) void note_env_plan(Realm* realm, bc::BcState& st, const val::Env* env, uint32_t node,
                                              uint32_t body, bool hoists) {
-    if (env->slot_keys != nullptr || env->inline_n > val::ENV_INLINE || (hoists && !hoist_plan_names_only(realm, node))) {
+    if (env->slot_keys != nullptr || env->inline_n > val::ENV_INLINE || (hoists && !hoist_plan_known(realm, node))) {
         bc::bc_set_env_plan(st, body, nullptr, 0);
         return;
     }
@@ -375,7 +376,7 @@ __attribute__((noinline)) void note_env_plan(Realm* realm, bc::BcState& st, cons
     const uint32_t ps = ast::ast_b(ast, node), pn = ast::ast_c(ast, node);
     const uint32_t n = uint32_t(env->inline_n);
     uint32_t w[bc::ENV_PLAN_HEAD + val::ENV_INLINE * bc::ENV_PLAN_SLOT];
-    w[0] = n;
+    w[0] = n | (hoists && !hoist_plan_names_only(realm, node) ? bc::ENV_PLAN_FUNCTIONS : 0);
     w[1] = uint32_t(env->key_bits);
     w[2] = uint32_t(env->key_bits >> 32);
     for (uint32_t s = 0; s < n; s++) {
@@ -471,7 +472,7 @@ __attribute__((noinline)) int plan_env(Realm* realm, BcFrame& caller, uint64_t c
     if (env_plan >= bc::ENV_PLAN_AT) {
         // The slots this body's calls always declare, laid out by its first call.
         const uint32_t* w = bc::bc_env_plan_words(st, env_plan);
-        const uint32_t n = w[0];
+        const uint32_t n = w[0] & 0xFF;
         val::Key keys[val::ENV_INLINE];
         uint64_t flags[val::ENV_INLINE];
         uint64_t vals[val::ENV_INLINE];
@@ -482,6 +483,15 @@ __attribute__((noinline)) int plan_env(Realm* realm, BcFrame& caller, uint64_t c
             vals[s] = sw[3] < argc ? args[sw[3]] : undef;
         }
         val::env_fill_inline(env, n, keys, flags, vals, uint64_t(w[1]) | (uint64_t(w[2]) << 32));
+        if (w[0] & bc::ENV_PLAN_FUNCTIONS) {
+            uint32_t hs = hoist_plan_functions(realm, env, node);
+            if (hs != STATUS_OK) return fail(hs);
+            if (abrupt(realm)) {
+                c.depth--;
+                *out = undef;
+                return 1;
+            }
+        }
     } else {
         for (uint32_t i = 0; i < pn; i++) {
             Result<val::Key> k = val::key_for_name(realm, ast::ast_a(ast, ast::ast_list_at(ast, ps, i)));

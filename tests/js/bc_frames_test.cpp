@@ -326,11 +326,15 @@ const Case CASES[] = {
      "function Pt(x) { var k = x; this.get = function () { return k; }; }"
      "out.push(new Pt(3).get(), new Pt(4).get(), new Pt().get());"
      "function decl(a) { function h() { return a; } return h; }"
-     "out.push(decl(1)(), decl(2)());"
+     "out.push(decl(1)(), decl(2)(), decl(3) !== decl(3));"
+     "function shadow(a) { var t = typeof a; function a() { return 'fn'; } return t + a(); }"
+     "out.push(shadow(1), shadow(2));"
+     "function both(x) { var g; var r = g(); function g() { return x * 2; } return r + (() => g)()(); }"
+     "out.push(both(1), both(5));"
      "print(out.join(','));",
      "1375,0/undefined 0/1 0/0 1/undefined 1/2 1/1 2/undefined 2/3 2/2,1:1,2:2,"
      "undefined:undefined,ReferenceError:1,ReferenceError:2,6,11,NaN,2,4,NaN,3,6,5,"
-     "1,2,3,3,3,4,5,,9,,6,7,8,13,8,12,14,19,1,3,4,,1,2\n"},
+     "1,2,3,3,3,4,5,,9,,6,7,8,13,8,12,14,19,1,3,4,,1,2,true,functionfn,functionfn,4,20\n"},
     {"! and unary - in the loop on every kind of value, with -0 and the smallest small integer",
      "function n(x) { return -x; } function nt(x) { return !x; }"
      "var vals = [0, -0, 1, -1, 2.5, -4503599627370496, 4503599627370495, NaN, Infinity, '', 'a', '3', null, undefined, true, false, {}, [], 10n, Symbol.iterator, { valueOf: function () { return 7; } }];"
