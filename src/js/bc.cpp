@@ -35,7 +35,7 @@ uint32_t* body_rec(BcState& st, uint32_t body) {
 }
 
 CpBuf BcState::*const TABLES[] = {&BcState::code,     &BcState::body_ix,  &BcState::bodies,   &BcState::hot,
-                                  &BcState::ic_words, &BcState::ic_index, &BcState::jump_memo};
+                                  &BcState::ic_words, &BcState::ic_index, &BcState::jump_memo, &BcState::env_plans};
 
 // The caches keep raw object and property addresses: no slot may outlive a collection, which
 // could free a cached object and let a new one at the same address match.
@@ -126,6 +126,18 @@ uint32_t bc_set_fwd(BcState& st, uint32_t body, uint32_t entry) {
     r[BODY_FWD] = entry;
     st.fast_count++;
     return STATUS_OK;
+}
+
+void bc_set_env_plan(BcState& st, uint32_t body, const uint32_t* words, uint32_t n) {
+    uint32_t* r = body_rec(st, body);
+    if (r == nullptr) return;
+    const uint64_t at = st.env_plans.len;
+    if (n == 0 || at + n + ENV_PLAN_AT > 0xFFFFFFFFull || !cover(st.env_plans, at + n - 1)) {
+        r[BODY_ENV_PLAN] = ENV_PLAN_NONE;
+        return;
+    }
+    for (uint32_t i = 0; i < n; i++) st.env_plans.ptr[at + i] = words[i];
+    r[BODY_ENV_PLAN] = uint32_t(at) + ENV_PLAN_AT;
 }
 
 void bc_note_inst_keys(BcState& st, uint32_t body, uint64_t n) {

@@ -176,7 +176,9 @@ enum BodyWord : uint32_t {
                          // (fwdapply); the caller supplies the argument list
     BODY_INST_KEYS = 7,  // the most own keys an object made by new of the body had when the
                          // body returned (at most val::OBJ_PRESIZE_MAX)
-    BODY_WORDS = 8,
+    BODY_ENV_PLAN = 8,   // the call environment's slots laid out once: 0 not yet, ENV_PLAN_NONE,
+                         // else ENV_PLAN_AT + the plan's offset in env_plans
+    BODY_WORDS = 9,
 };
 
 struct BcState {
@@ -200,6 +202,7 @@ struct BcState {
     JitState* jit;          // null until the JIT coupling makes it
     BcCallMemo call_memo[CALL_MEMO_SIZE];
     BcSkipMemo skip_memo[SKIP_MEMO_SIZE];
+    CpBuf env_plans;        // environment plans (see bc_env_plan_of), back to back
 };
 
 // ---- Set-up and release
@@ -243,6 +246,21 @@ inline uint32_t bc_fwd_of(const BcState& st, uint32_t body) { return bc_body_wor
 inline uint32_t bc_inst_keys_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_INST_KEYS); }
 // Records that an object made by new of the body ended its construction with n own keys.
 void bc_note_inst_keys(BcState& st, uint32_t body, uint64_t n);
+
+// A call environment that fits in the inline slots, laid out once per body: the slot count (with
+// ENV_PLAN_FUNCTIONS), the
+// key bits (two words), then per slot its key (two words), flags and source (the parameter whose
+// argument it takes, or ENV_SRC_UNDEFINED).
+constexpr uint32_t ENV_PLAN_NONE = 1;
+constexpr uint32_t ENV_PLAN_AT = 2;
+constexpr uint32_t ENV_PLAN_HEAD = 3, ENV_PLAN_SLOT = 4;
+constexpr uint32_t ENV_SRC_UNDEFINED = 0xFFFFFFFFu;
+constexpr uint32_t ENV_PLAN_FUNCTIONS = 0x100;  // in the count word: the hoisting plan's function
+                                                // objects are made after the slots
+inline uint32_t bc_env_plan_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_ENV_PLAN); }
+inline const uint32_t* bc_env_plan_words(const BcState& st, uint32_t at) { return st.env_plans.ptr + (at - ENV_PLAN_AT); }
+// Keeps the n words of a plan for body (n 0: the body has none); a failure only loses the plan.
+void bc_set_env_plan(BcState& st, uint32_t body, const uint32_t* words, uint32_t n);
 [[nodiscard]] uint32_t bc_set_fast(BcState& st, uint32_t body, uint32_t entry, uint32_t nparams);
 [[nodiscard]] uint32_t bc_set_ende(BcState& st, uint32_t body, uint32_t end);
 inline uint64_t bc_stats_fast(const BcState& st) { return st.fast_count; }

@@ -891,6 +891,13 @@ bool fn_hoists(AstStore& ast, uint32_t fn);
 [[nodiscard]] uint32_t hoist_body(Realm* realm, val::Env* env, uint32_t fn, uint32_t start, uint32_t count);
 // The number of declarations in the plan of function node fn once its first call made one, else 0.
 uint64_t hoist_plan_len(Realm* realm, uint32_t fn);
+// Whether function node fn has a hoisting plan that only declares names (no function objects).
+bool hoist_plan_names_only(Realm* realm, uint32_t fn);
+// Whether function node fn has a hoisting plan (of any kind).
+inline bool hoist_plan_known(Realm* realm, uint32_t fn) { return hoist_plan_len(realm, fn) != 0; }
+// Makes the function objects of fn's hoisting plan in env, whose names the plan's other steps
+// declared already.
+[[nodiscard]] uint32_t hoist_plan_functions(Realm* realm, val::Env* env, uint32_t fn);
 // What a call of function node fn asks of its body, read once: fn_uses_arguments, fn_hoists and
 // hoist_plan_len together.
 struct FnFacts {

@@ -360,6 +360,47 @@ bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn, bool constru
     return true;
 }
 
+// Keeps the layout of a call environment just declared (parameters and hoisted names, nothing run
+// in it yet) for the later calls of body, when its slots fit inline: every call declares the same
+// keys with the same flags in the same order, and only the values of the parameters' slots differ
+// (the function objects of hoisted declarations are made anew after them, as bind_fn leaves their
+// slots' flags as the plan holds them). A repeated parameter's slot takes the last one's
+// argument, as the declaration loop leaves it.
+__attribute__((noinline)) void note_env_plan(Realm* realm, bc::BcState& st, const val::Env* env, uint32_t node,
+                                             uint32_t body, bool hoists) {
+    if (env->slot_keys != nullptr || env->inline_n > val::ENV_INLINE || (hoists && !hoist_plan_known(realm, node))) {
+        bc::bc_set_env_plan(st, body, nullptr, 0);
+        return;
+    }
+    AstStore& ast = *realm->ast;
+    const uint32_t ps = ast::ast_b(ast, node), pn = ast::ast_c(ast, node);
+    const uint32_t n = uint32_t(env->inline_n);
+    uint32_t w[bc::ENV_PLAN_HEAD + val::ENV_INLINE * bc::ENV_PLAN_SLOT];
+    w[0] = n | (hoists && !hoist_plan_names_only(realm, node) ? bc::ENV_PLAN_FUNCTIONS : 0);
+    w[1] = uint32_t(env->key_bits);
+    w[2] = uint32_t(env->key_bits >> 32);
+    for (uint32_t s = 0; s < n; s++) {
+        const val::Key k = (&env->key0)[s];
+        const uint64_t fl = (&env->flags0)[s];
+        uint32_t src = bc::ENV_SRC_UNDEFINED;
+        for (uint32_t i = 0; i < pn; i++) {
+            Result<val::Key> pk = val::key_for_name(realm, ast::ast_a(ast, ast::ast_list_at(ast, ps, i)));
+            if (!pk.ok()) return;  // no plan yet; a later call tries again
+            if (pk.value == k) src = i;
+        }
+        if (fl > 0xFFFFFFFFu) {
+            bc::bc_set_env_plan(st, body, nullptr, 0);
+            return;
+        }
+        uint32_t* sw = w + bc::ENV_PLAN_HEAD + s * bc::ENV_PLAN_SLOT;
+        sw[0] = uint32_t(k);
+        sw[1] = uint32_t(k >> 32);
+        sw[2] = uint32_t(fl);
+        sw[3] = src;
+    }
+    bc::bc_set_env_plan(st, body, w, bc::ENV_PLAN_HEAD + n * bc::ENV_PLAN_SLOT);
+}
+
 // The call of a compiled body without a fast entry, with the JIT off: the general call's
 // environment (this, parameters, hoisted declarations) made from the caller's registers, without
 // its argument vector and layers. Only simple parameters and no arguments object; the answers of
@@ -427,25 +468,53 @@ __attribute__((noinline)) int plan_env(Realm* realm, BcFrame& caller, uint64_t c
         }
         val::env_set_this(env, tw.value, fn);
     }
-    for (uint32_t i = 0; i < pn; i++) {
-        Result<val::Key> k = val::key_for_name(realm, ast::ast_a(ast, ast::ast_list_at(ast, ps, i)));
-        if (!k.ok()) return fail(k.status);
-        Result<int64_t> slot = val::env_declare(realm, env, k.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
-        if (!slot.ok()) return fail(slot.status);
-        val::env_set_flags(env, uint64_t(slot.value), val::BIND_MUTABLE | val::BIND_INITIALISED);
-        val::env_set_slot(env, uint64_t(slot.value), i < argc ? args[i] : undef);
-    }
-    if (fn_hoists(ast, node)) {
-        const uint32_t list = ast::ast_a(ast, body), count = ast::ast_b(ast, body);
-        // The body's hoisting plan, replayed as the general call does, in place of a walk of its
-        // statements on every call.
-        uint32_t hs = hoist_body(realm, env, node, list, count);
-        if (hs != STATUS_OK) return fail(hs);
-        if (abrupt(realm)) {
-            c.depth--;
-            *out = undef;
-            return 1;
+    const uint32_t env_plan = bc::bc_env_plan_of(st, body);
+    if (env_plan >= bc::ENV_PLAN_AT) {
+        // The slots this body's calls always declare, laid out by its first call.
+        const uint32_t* w = bc::bc_env_plan_words(st, env_plan);
+        const uint32_t n = w[0] & 0xFF;
+        val::Key keys[val::ENV_INLINE];
+        uint64_t flags[val::ENV_INLINE];
+        uint64_t vals[val::ENV_INLINE];
+        for (uint32_t s = 0; s < n; s++) {
+            const uint32_t* sw = w + bc::ENV_PLAN_HEAD + s * bc::ENV_PLAN_SLOT;
+            keys[s] = uint64_t(sw[0]) | (uint64_t(sw[1]) << 32);
+            flags[s] = sw[2];
+            vals[s] = sw[3] < argc ? args[sw[3]] : undef;
         }
+        val::env_fill_inline(env, n, keys, flags, vals, uint64_t(w[1]) | (uint64_t(w[2]) << 32));
+        if (w[0] & bc::ENV_PLAN_FUNCTIONS) {
+            uint32_t hs = hoist_plan_functions(realm, env, node);
+            if (hs != STATUS_OK) return fail(hs);
+            if (abrupt(realm)) {
+                c.depth--;
+                *out = undef;
+                return 1;
+            }
+        }
+    } else {
+        for (uint32_t i = 0; i < pn; i++) {
+            Result<val::Key> k = val::key_for_name(realm, ast::ast_a(ast, ast::ast_list_at(ast, ps, i)));
+            if (!k.ok()) return fail(k.status);
+            Result<int64_t> slot = val::env_declare(realm, env, k.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
+            if (!slot.ok()) return fail(slot.status);
+            val::env_set_flags(env, uint64_t(slot.value), val::BIND_MUTABLE | val::BIND_INITIALISED);
+            val::env_set_slot(env, uint64_t(slot.value), i < argc ? args[i] : undef);
+        }
+        const bool hoists = fn_hoists(ast, node);
+        if (hoists) {
+            const uint32_t list = ast::ast_a(ast, body), count = ast::ast_b(ast, body);
+            // The body's hoisting plan, replayed as the general call does, in place of a walk of
+            // its statements on every call.
+            uint32_t hs = hoist_body(realm, env, node, list, count);
+            if (hs != STATUS_OK) return fail(hs);
+            if (abrupt(realm)) {
+                c.depth--;
+                *out = undef;
+                return 1;
+            }
+        }
+        if (env_plan == 0) note_env_plan(realm, st, env, node, body, hoists);
     }
     p->fn = fn;
     p->env = env;

@@ -418,6 +418,29 @@ uint64_t hoist_plan_len(Realm* realm, uint32_t fn) {
     return gc::vec_get(realm->hoist_plans, off + 1);
 }
 
+bool hoist_plan_names_only(Realm* realm, uint32_t fn) {
+    const uint64_t n = hoist_plan_len(realm, fn);
+    if (n == 0) return false;
+    const uint64_t off = ast::ast_f(*realm->ast, fn) - CACHE_PLAN;
+    for (uint64_t i = 0; i < n; i++)
+        if ((gc::vec_get(realm->hoist_plans, off + 2 + i) & 0xF) == PLAN_FUNCTION) return false;
+    return true;
+}
+
+uint32_t hoist_plan_functions(Realm* realm, val::Env* env, uint32_t fn) {
+    const uint64_t n = hoist_plan_len(realm, fn);
+    const AstStore& ast = *realm->ast;
+    const uint64_t off = ast::ast_f(ast, fn) - CACHE_PLAN;
+    for (uint64_t i = 0; i < n; i++) {
+        const uint64_t op = gc::vec_get(realm->hoist_plans, off + 2 + i);
+        if ((op & 0xF) != PLAN_FUNCTION) continue;
+        const uint32_t x = uint32_t(op >> 8);
+        Result<BoundFn> b = bind_fn(realm, env, x, ast::ast_a(ast, ast::ast_a(ast, x)));
+        if (!b.ok()) return b.status;
+    }
+    return STATUS_OK;
+}
+
 uint32_t hoist_declarations(Realm* realm, val::Env* env, uint32_t start, uint32_t count, uint8_t var_scope) {
     if (var_scope && env->kind == val::ENV_GLOBAL && env->object != nullptr) {
         bool bad = false;

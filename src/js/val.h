@@ -852,6 +852,9 @@ inline uint64_t env_slot_flags(const Env* e, uint64_t slot) {
     return slot < ENV_INLINE ? (&e->flags0)[slot] : gc::vec_get(e->slot_flags, slot - ENV_INLINE);
 }
 void env_set_flags(Env* e, uint64_t slot, uint64_t flags);
+// Declares n (at most ENV_INLINE) slots of a fresh environment at once: keys, flags and values
+// in slot order, bits the key bits of them all. The keys are distinct.
+void env_fill_inline(Env* e, uint64_t n, const Key* keys, const uint64_t* flags, const Value* vals, uint64_t bits);
 // The key of any slot in use, 0 for a slot number no binding has.
 Key env_key_at(const Env* e, uint64_t slot);
 // Whether slot s of e is in use and holds key: how a cache proves a remembered slot number.

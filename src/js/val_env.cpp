@@ -129,6 +129,16 @@ Result<int64_t> env_declare_absent(Realm* realm, Env* e, Key k, uint64_t flags) 
     return {STATUS_OK, int64_t(slot)};
 }
 
+void env_fill_inline(Env* e, uint64_t n, const Key* keys, const uint64_t* flags, const Value* vals, uint64_t bits) {
+    for (uint64_t s = 0; s < n; s++) {
+        *inline_key(e, s) = keys[s];
+        *inline_flags(e, s) = flags[s];
+        gc::set(e, inline_val(e, s), vals[s]);
+    }
+    e->inline_n = n;
+    e->key_bits |= bits;
+}
+
 void env_set_flags(Env* e, uint64_t slot, uint64_t flags) {
     if (slot < ENV_INLINE) {
         *inline_flags(e, slot) = flags;

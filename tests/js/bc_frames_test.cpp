@@ -303,6 +303,38 @@ const Case CASES[] = {
      "try { f7(); } catch (e) { out.push(e.message); }"
      "print(out.join(','));",
      "45,5,1t6,2,2,same,fin 3,t3\n"},
+    {"calls of bodies that keep their environment, repeated so that later calls take the first one's layout",
+     "var out = [];"
+     "function counter(start) { var n = start; return function (step) { n = n + step; return n; }; }"
+     "var s = 0; for (var i = 0; i < 50; i++) { var c = counter(i); c(1); s += c(2); } out.push(s);"
+     "function two(a, b) { return function () { return a + '/' + b; }; }"
+     "var t = []; for (var i = 0; i < 3; i++) { t.push(two(i)(), two(i, i + 1)(), two(i, i, i)()); } out.push(t.join(' '));"
+     "function pv(a) { var a; var b = a; return function () { return a + ':' + b; }; }"
+     "out.push(pv(1)(), pv(2)(), pv()());"
+     "function tdz(x) { var r; try { r = g(); } catch (e) { r = e.constructor.name; } let y = x; function g() { return y; } return r + ':' + g(); }"
+     "out.push(tdz(1), tdz(2));"
+     "function lets(x) { let y = x * 2; const z = y + 1; return () => x + y + z; }"
+     "out.push(lets(1)(), lets(2)(), lets()());"
+     "function args(a) { var f = function () { return a; }; return arguments.length + f(); }"
+     "out.push(args(1), args(2, 3), args());"
+     "function defs(a, b = a + 1) { return function () { return a + b; }; }"
+     "out.push(defs(1)(), defs(1, 5)(), defs(2)());"
+     "function many(a, b, c) { var d = a + b, e = c; return function () { return [a, b, c, d, e].join(); }; }"
+     "out.push(many(1, 2, 3)(), many(4, 5)(), many(6, 7, 8, 9)());"
+     "function nest(a) { var x = a; return function (b) { var y = b; return function (c) { x++; return x + y + c; }; }; }"
+     "var n1 = nest(10), n2 = n1(1), n3 = n1(2); out.push(n2(0), n3(0), n2(5), nest(0)(0)(0));"
+     "function Pt(x) { var k = x; this.get = function () { return k; }; }"
+     "out.push(new Pt(3).get(), new Pt(4).get(), new Pt().get());"
+     "function decl(a) { function h() { return a; } return h; }"
+     "out.push(decl(1)(), decl(2)(), decl(3) !== decl(3));"
+     "function shadow(a) { var t = typeof a; function a() { return 'fn'; } return t + a(); }"
+     "out.push(shadow(1), shadow(2));"
+     "function both(x) { var g; var r = g(); function g() { return x * 2; } return r + (() => g)()(); }"
+     "out.push(both(1), both(5));"
+     "print(out.join(','));",
+     "1375,0/undefined 0/1 0/0 1/undefined 1/2 1/1 2/undefined 2/3 2/2,1:1,2:2,"
+     "undefined:undefined,ReferenceError:1,ReferenceError:2,6,11,NaN,2,4,NaN,3,6,5,"
+     "1,2,3,3,3,4,5,,9,,6,7,8,13,8,12,14,19,1,3,4,,1,2,true,functionfn,functionfn,4,20\n"},
     {"! and unary - in the loop on every kind of value, with -0 and the smallest small integer",
      "function n(x) { return -x; } function nt(x) { return !x; }"
      "var vals = [0, -0, 1, -1, 2.5, -4503599627370496, 4503599627370495, NaN, Infinity, '', 'a', '3', null, undefined, true, false, {}, [], 10n, Symbol.iterator, { valueOf: function () { return 7; } }];"
@@ -335,6 +367,18 @@ TEST(BcFramesStress, RegistersOfFramesSurviveCollections) {
         "  return r + o.s.length - o.s.length + (o.v - n); }"
         "var t = 0; for (var i = 0; i < 3; i++) t += chain(60, 0); print(t);";
     EXPECT_EQ(run_in(1, script, 1), "5490\n");
+}
+
+// Environments laid out from a body's plan hold the arguments they take: a collection at every
+// allocation must find them through the closures.
+TEST(BcFramesStress, PlannedEnvironmentsSurviveCollections) {
+    const char* script =
+        "function mk(a, b) { var s = 'v' + a; return function () { return s + b.k; }; }"
+        "var fs = []; for (var i = 0; i < 20; i++) fs.push(mk(i, { k: i % 3 }));"
+        "var o = ''; for (var j = 0; j < fs.length; j += 4) o += fs[j](); print(o);";
+    const char* printed = "v00v41v82v120v161\n";
+    EXPECT_EQ(run_in(1, script, 1), printed);
+    EXPECT_EQ(run_in(0, script, 1), printed);
 }
 
 // The budget running out several frames deep ends the run with the budget error; the depth of
