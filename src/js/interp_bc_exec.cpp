@@ -9,6 +9,7 @@
 #include "js/bc_cc.h"
 #include "js/interp_bc.h"
 #include "js/lex.h"
+#include "js/typed.h"
 #include "js/val.h"
 
 namespace interp {
@@ -44,6 +45,39 @@ inline uint64_t smi_product(uint64_t x, uint64_t y) {
 
 // Both words are numbers (small integers or boxes).
 inline bool two_numbers(uint64_t x, uint64_t y) { return val::is_number(x) && val::is_number(y); }
+
+// The bytes of element i (size bytes) of a typed array whose buffer is the heap's own and not
+// detached, when they lie wholly in its store; null sends the access to the general path
+// (external or detached buffers, an index out of range, a negative one seen as a huge one).
+inline uint8_t* ta_elem_at(const JsObj* ta, uint64_t i, uint64_t size) {
+    if (i >= typed::ta_len(ta)) return nullptr;
+    const JsObj* buf = typed::ta_buffer(ta);
+    if (buf == nullptr) return nullptr;
+    const gc::GcVec* s = typed::ab_bytes(buf);
+    if (s == nullptr || typed::ist_extern(s)) return nullptr;
+    const uint64_t count = uint64_t(s->len) * 8, p = typed::ta_offset(ta) + i * size;
+    if (p >= count || size > count - p) return nullptr;
+    return reinterpret_cast<uint8_t*>(s->data + s->head) + p;
+}
+
+// The bits a typed store of a number writes for the kind, as the typed store converts them:
+// an integer keeps its low bits (ToInt8 .. ToUint32), the clamped kind saturates.
+inline uint64_t ta_bits_of(uint64_t kind, uint64_t v) {
+    if (val::is_smi(v)) {
+        const int64_t n = val::smi_int(v);
+        if (kind == typed::K_FLOAT64) return std::bit_cast<uint64_t>(double(n));
+        if (kind == typed::K_FLOAT32) return typed::f32_bits(double(n));
+        if (kind == typed::K_UINT8_CLAMPED) return n < 0 ? 0 : n > 255 ? 255 : uint64_t(n);
+        return uint64_t(n);
+    }
+    const double d = val::num_value(v);
+    switch (kind) {
+        case typed::K_FLOAT64: return std::bit_cast<uint64_t>(d);
+        case typed::K_FLOAT32: return typed::f32_bits(d);
+        case typed::K_UINT8_CLAMPED: return typed::clamp_u8(d);
+        default: return uint64_t(int64_t(f64_to_int32(d)));
+    }
+}
 
 // The budget step of a backward jump taken in the loop itself: only while no clock read, pause or
 // stop is due, so that budget_take would have done nothing but count.
@@ -1334,7 +1368,31 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             r = bck_un(realm, *F, a, b, cc, imm);
             goto after_handler;
         }
-        L_OP_GETI:
+        L_OP_GETI: {
+            // An element in range of a typed array over a live buffer of the heap's own.
+            const JsObj* t = val::as_obj(R[b]);
+            const uint64_t k = R[cc];
+            if (t != nullptr && t->cls == val::CLS_TYPED_ARRAY && val::is_smi(k)) {
+                const uint64_t kind = typed::ta_kind(t);
+                if (const uint8_t* e = ta_elem_at(t, uint64_t(val::smi_int(k)), typed::ta_elem_size(kind))) {
+                    uint64_t x;
+                    switch (kind) {
+                        case typed::K_INT8: x = val::smi_new(int8_t(e[0])); break;
+                        case typed::K_UINT8:
+                        case typed::K_UINT8_CLAMPED: x = val::smi_new(e[0]); break;
+                        case typed::K_INT16: { int16_t y; std::memcpy(&y, e, 2); x = val::smi_new(y); break; }
+                        case typed::K_UINT16: { uint16_t y; std::memcpy(&y, e, 2); x = val::smi_new(y); break; }
+                        case typed::K_INT32: { int32_t y; std::memcpy(&y, e, 4); x = val::smi_new(y); break; }
+                        case typed::K_UINT32: { uint32_t y; std::memcpy(&y, e, 4); x = val::smi_new(int64_t(y)); break; }
+                        case typed::K_FLOAT32: { uint32_t y; std::memcpy(&y, e, 4); NUM_RESULT(typed::f32_value(y)); }
+                        default: { double y; std::memcpy(&y, e, 8); NUM_RESULT(y); }
+                    }
+                    R[a] = x;
+                    pc = next;
+                    DISPATCH();
+                }
+            }
+        }
             F->pc = next;
             r = bck_geti(realm, *F, a, b, cc, imm);
             goto after_handler;
@@ -1474,7 +1532,22 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             R[a] = (F->mode & 5) == 1 ? F->this_value : this_of(realm, F->env);
             pc = next;
             DISPATCH();
-        L_OP_SETI:
+        L_OP_SETI: {
+            // A number into an element in range of a typed array over a live buffer of the heap's
+            // own; other values convert (and may run script) on the general path.
+            const JsObj* t = val::as_obj(R[a]);
+            const uint64_t k = R[b], v = R[cc];
+            if (t != nullptr && t->cls == val::CLS_TYPED_ARRAY && val::is_smi(k) &&
+                (val::is_smi(v) || val::is_number(v))) {
+                const uint64_t kind = typed::ta_kind(t), size = typed::ta_elem_size(kind);
+                if (uint8_t* e = ta_elem_at(t, uint64_t(val::smi_int(k)), size)) {
+                    const uint64_t bits = ta_bits_of(kind, v);
+                    std::memcpy(e, &bits, size);  // the host is little-endian
+                    pc = next;
+                    DISPATCH();
+                }
+            }
+        }
             F->pc = next;
             r = bck_seti(realm, *F, a, b, cc, imm);
             goto after_handler;

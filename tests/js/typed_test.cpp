@@ -391,6 +391,106 @@ TEST_F(Typed, StructuredCloneCopiesBuffersAndKeepsViewsTogether) {
 
 // ---- Budgets ----
 
+// ---- Element reads and writes by index in every executor ----
+
+// What the script printed in a fresh host of the tier (0 the tree evaluator, 1 bytecode), with
+// the collector stressed when asked.
+std::string run_tier(uint8_t bc, const char* script, int stress) {
+    js_host::Host* h = js_host::host_open(bc);
+    if (h == nullptr || !js_host::host_new_realm(*h)) return "no host";
+    const int stress0 = gc::stress();
+    if (stress) gc::set_stress(1);
+    Outcome o = js_host::host_run_script(*h, script);
+    gc::set_stress(stress0);
+    std::string out = o.end == End::COMPLETED ? h->printed : h->printed + "!" + o.name + ": " + o.message;
+    js_host::host_close(h);
+    return out;
+}
+
+// Loops in functions, so the bytecode tier runs the indexed reads and writes of its loop.
+const Case INDEXED[] = {
+    {"every kind stores and reads back numbers at its edges",
+     "var K = [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array, Uint32Array,"
+     "  Float32Array, Float64Array];"
+     "var V = [0, -0, 1, -1, 127, 128, 255, 256, -129, 32767, 32768, 65535, 65536, 2147483647, 2147483648,"
+     "  4294967295, 4294967296, -2147483649, 0.5, 1.5, 2.5, -1.5, 255.5, 1e20, -1e20, 0.1, 3.4e38, 3.5e38,"
+     "  1e-46, NaN, Infinity, -Infinity, 9007199254740993];"
+     "function run(C) { var a = new C(V.length), out = [];"
+     "  for (var i = 0; i < V.length; i++) a[i] = V[i];"
+     "  for (var i = 0; i < V.length; i++) { var x = a[i]; out.push(x === 0 && 1 / x < 0 ? '-0' : String(x)); }"
+     "  return out.join(); }"
+     "for (var k = 0; k < K.length; k++) print(run(K[k]));",
+     "0,0,1,-1,127,-128,-1,0,127,-1,0,-1,0,-1,0,-1,0,-1,0,1,2,-1,-1,0,0,0,0,0,0,0,0,0,0\n"
+     "0,0,1,255,127,128,255,0,127,255,0,255,0,255,0,255,0,255,0,1,2,255,255,0,0,0,0,0,0,0,0,0,0\n"
+     "0,0,1,0,127,128,255,255,0,255,255,255,255,255,255,255,255,0,0,2,2,0,255,255,0,0,255,255,0,0,255,0,255\n"
+     "0,0,1,-1,127,128,255,256,-129,32767,-32768,-1,0,-1,0,-1,0,-1,0,1,2,-1,255,0,0,0,0,0,0,0,0,0,0\n"
+     "0,0,1,65535,127,128,255,256,65407,32767,32768,65535,0,65535,0,65535,0,65535,0,1,2,65535,255,0,0,0,0,0,0,0,0,0,0\n"
+     "0,0,1,-1,127,128,255,256,-129,32767,32768,65535,65536,2147483647,-2147483648,-1,0,2147483647,0,1,2,-1,255,"
+     "1661992960,-1661992960,0,0,0,0,0,0,0,0\n"
+     "0,0,1,4294967295,127,128,255,256,4294967167,32767,32768,65535,65536,2147483647,2147483648,4294967295,0,"
+     "2147483647,0,1,2,4294967295,255,1661992960,2632974336,0,0,0,0,0,0,0,0\n"
+     "0,-0,1,-1,127,128,255,256,-129,32767,32768,65535,65536,2147483648,2147483648,4294967296,4294967296,"
+     "-2147483648,0.5,1.5,2.5,-1.5,255.5,100000002004087730000,-100000002004087730000,0.10000000149011612,"
+     "3.3999999521443642e+38,Infinity,0,NaN,Infinity,-Infinity,9007199254740992\n"
+     "0,-0,1,-1,127,128,255,256,-129,32767,32768,65535,65536,2147483647,2147483648,4294967295,4294967296,"
+     "-2147483649,0.5,1.5,2.5,-1.5,255.5,100000000000000000000,-100000000000000000000,0.1,3.4e+38,3.5e+38,"
+     "1e-46,NaN,Infinity,-Infinity,9007199254740992\n"},
+    {"indices past the length, as strings or as -0 take the general path",
+     "function run() { var a = new Int16Array(4), out = [];"
+     "  for (var i = 0; i < 6; i++) a[i] = i * 3 - 3;"
+     "  a['2'] = 9; a[-0] = 5; a[2 ** 33] = 1;"
+     "  for (var i = 0; i < 6; i++) out.push(a[i]);"
+     "  out.push(a['2'], a[-0], a[2 ** 33]);"
+     "  return out.join(); }"
+     "print(run());",
+     "5,0,9,6,,,9,5,\n"},
+    {"values that are not numbers convert, running valueOf once per store",
+     "function run() { var a = new Float64Array(3), f = new Uint8Array(3), n = 0;"
+     "  var v = { valueOf: function () { n++; return 2.75; } };"
+     "  for (var i = 0; i < 3; i++) { a[i] = v; f[i] = i == 0 ? '300' : i == 1 ? true : null; }"
+     "  return [a.join(), f.join(), n].join(' '); }"
+     "print(run());",
+     "2.75,2.75,2.75 44,1,0 3\n"},
+    {"a detach in the middle of a loop turns reads to undefined and drops writes",
+     "function run() { var a = new Float64Array(8), u = new Uint32Array(a.buffer, 8, 4), out = [];"
+     "  for (var i = 0; i < 8; i++) { if (i == 5) $262.detachArrayBuffer(a.buffer); a[i] = i + 0.25; }"
+     "  for (var i = 0; i < 4; i++) { u[i] = i; out.push(a[i], u[i]); }"
+     "  return out.join() + ' ' + a.buffer.byteLength; }"
+     "print(run());",
+     ",,,,,,, 0\n"},
+    {"reads before the detach see the values written",
+     "function run() { var b = new ArrayBuffer(16), d = new Float64Array(b), s = 0;"
+     "  for (var i = 0; i < 4; i++) { if (i < 2) d[i] = i + 0.5; s += d[i & 1];"
+     "    if (i == 2) $262.detachArrayBuffer(b); }"
+     "  return s + ' ' + d[0]; }"
+     "print(run());",
+     "NaN undefined\n"},
+    {"views at offsets share their bytes, little-endian",
+     "function run() { var b = new ArrayBuffer(12), u8 = new Uint8Array(b), i32 = new Int32Array(b, 4, 2);"
+     "  var f32 = new Float32Array(b, 8, 1);"
+     "  for (var i = 0; i < 12; i++) u8[i] = i * 17;"
+     "  var out = [i32[0], i32[1], f32[0]]; i32[1] = -1; f32[0] = -0;"
+     "  for (var i = 0; i < 12; i++) out.push(u8[i]);"
+     "  return out.join(); }"
+     "print(run());",
+     "2003195204,-1146447480,-0.005206290632486343,0,17,34,51,68,85,102,119,0,0,0,128\n"},
+    {"other receivers and an index past the length read their own properties",
+     "function run() { var arr = [1, 2], o = { 0: 'x' }, t = new Uint8Array(2), out = [];"
+     "  Object.prototype[5] = 'p'; var xs = [arr, o, t];"
+     "  for (var k = 0; k < xs.length; k++) out.push(xs[k][0], xs[k][5]);"
+     "  delete Object.prototype[5]; return out.join(); }"
+     "print(run());",
+     "1,p,x,p,0,\n"},
+};
+
+TEST(TypedIndexed, TiersAgreeAndStressDoesNotMoveBytes) {
+    for (const Case& c : INDEXED) {
+        EXPECT_EQ(run_tier(0, c.script, 0), c.printed) << "tree: " << c.what;
+        EXPECT_EQ(run_tier(1, c.script, 0), c.printed) << "bc: " << c.what;
+        EXPECT_EQ(run_tier(1, c.script, 1), c.printed) << "bc, stress: " << c.what;
+    }
+}
+
 TEST_F(Typed, ElementLoopsTakeBudgetSteps) {
     h->steps = 2000;
     Outcome o = js_host::host_run_script(*h, "var a = new Uint8Array(50000000); a.fill(1); a.reverse(); a.join();");
