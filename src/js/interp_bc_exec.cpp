@@ -1401,21 +1401,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             const uint32_t slot = SITE_SLOT();
             const uint32_t* sw = SITE_WORDS(slot);
             if (sw != nullptr) {
-                if (e == F->global_env) {
-                    if ((sw[7] & 0xFF) == 1) {
-                        Prop* gp = global_prop_hit(realm, sw);
-                        if (gp != nullptr &&
-                            (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
-                            val::prop_set_value(gp, R[b]);
-                            pc = next;
-                            DISPATCH();
-                        }
-                    } else if (bc_global_store(realm, st, slot, R[b])) {
-                        pc = next;
-                        DISPATCH();
-                    }
-                } else if (e != nullptr) {
-                    const uint32_t w7 = sw[7];
+                const uint32_t w7 = sw[7];
+                bool global = e == F->global_env;
+                if (!global && e != nullptr) {
                     if (w7 == 3) {
                         constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
                         const int64_t s = bc_env_slot_hit(e, sw[6] - 1, imm, need | BIND_MAPPED, need);
@@ -1425,19 +1413,22 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                             DISPATCH();
                         }
                     } else if ((w7 & 0xFF) != 3 && global_past(e, bc_name_depth(w7), imm) == F->global_env) {
-                        if ((sw[7] & 0xFF) == 1) {
-                            Prop* gp = global_prop_hit(realm, sw);
-                            if (gp != nullptr &&
-                                (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
-                                val::prop_set_value(gp, R[b]);
-                                pc = next;
-                                DISPATCH();
-                            }
-                        } else if (bc_global_store(realm, st, slot, R[b])) {
+                        global = true;
+                    } else if (bc_name_store(realm, st, slot, e, imm, R[b])) {
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
+                if (global) {
+                    if ((w7 & 0xFF) == 1) {
+                        Prop* gp = global_prop_hit(realm, sw);
+                        if (gp != nullptr &&
+                            (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
+                            val::prop_set_value(gp, R[b]);
                             pc = next;
                             DISPATCH();
                         }
-                    } else if (bc_name_store(realm, st, slot, e, imm, R[b])) {
+                    } else if (bc_global_store(realm, st, slot, R[b])) {
                         pc = next;
                         DISPATCH();
                     }

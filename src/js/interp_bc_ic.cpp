@@ -331,7 +331,12 @@ Result<uint64_t> bc_ldname_ic(Realm* realm, BcState& st, uint32_t insn, val::Env
 
 // ---- Properties
 
-Prop* bc_proto_treffer(JsObj* obj, uint32_t code, uint64_t key) {
+namespace {
+
+// The walk of a prototype hit: each object up to the holder without the key, each prototype fit
+// for the cache (`weit`: by the wide test of name read sites), the holder's slot still the key's.
+template <bool weit>
+inline Prop* proto_treffer(JsObj* obj, uint32_t code, uint64_t key) {
     const uint32_t depth = code & 15;
     if (code < 16) return nullptr;
     const uint64_t table_slot = (code >> 4) - 1;
@@ -339,27 +344,18 @@ Prop* bc_proto_treffer(JsObj* obj, uint32_t code, uint64_t key) {
     for (uint32_t i = 0; i < depth; i++) {
         if (!val::obj_ohne_key(o, key)) return nullptr;
         JsObj* p = o->proto;
-        if (!val::obj_ic_tauglich(p)) return nullptr;
+        if (weit ? !bc_name_map_complete(p) : !val::obj_ic_tauglich(p)) return nullptr;
         o = p;
     }
     Prop* p = val::obj_prop_at_slot(o, table_slot, key);
     return p != nullptr && !val::prop_is_accessor(p) ? p : nullptr;
 }
 
-Prop* bc_proto_treffer_weit(JsObj* obj, uint32_t code, uint64_t key) {
-    const uint32_t depth = code & 15;
-    if (code < 16) return nullptr;
-    const uint64_t table_slot = (code >> 4) - 1;
-    JsObj* o = obj;
-    for (uint32_t i = 0; i < depth; i++) {
-        if (!val::obj_ohne_key(o, key)) return nullptr;
-        JsObj* p = o->proto;
-        if (!bc_name_map_complete(p)) return nullptr;
-        o = p;
-    }
-    Prop* p = val::obj_prop_at_slot(o, table_slot, key);
-    return p != nullptr && !val::prop_is_accessor(p) ? p : nullptr;
-}
+}  // namespace
+
+Prop* bc_proto_treffer(JsObj* obj, uint32_t code, uint64_t key) { return proto_treffer<false>(obj, code, key); }
+
+Prop* bc_proto_treffer_weit(JsObj* obj, uint32_t code, uint64_t key) { return proto_treffer<true>(obj, code, key); }
 
 void bc_platz_ic_fuellen(BcState& st, uint32_t insn, uint64_t obj, uint64_t key, uint8_t store, uint8_t wide) {
     JsObj* o = val::as_obj(obj);
