@@ -373,6 +373,15 @@ void nativ_routine(JitUnit& u) {
     mem::cp_init(nein);
     mem::cp_init(ja);
     auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    // A helper called with the stack aligned: its answer RAX, 0 sending the call to the executor.
+    auto helfer = [&](uint32_t eintrag) {
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
+        ruf_eintrag(u, eintrag);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+        x86::x_test_rr(p, W64, RAX, RAX);
+        nach(nein, CC_E);
+        nach(ja, 0xFF);
+    };
     x86::rr(p, 0x89, W64, RAX, R10);
     // At the depth limit or with the stack short the built-in's call throws: the executor's.
     tiefe_und_stapel(u, R8, 1, 0, [&](uint32_t cc) { nach(nein, cc); });
@@ -548,12 +557,7 @@ void nativ_routine(JitUnit& u) {
     for (uint64_t f : {b1, b2, b3, b4}) flicken_hier(u, f);
     x86::x_movq_r_x(p, RSI, 0);
     x86::rr(p, 0x89, W64, R13, RDI);
-    x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
-    ruf_eintrag(u, K_ZAHL_BOX);
-    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
-    x86::x_test_rr(p, W64, RAX, RAX);
-    nach(nein, CC_E);
-    nach(ja, 0xFF);
+    helfer(K_ZAHL_BOX);
     // push of one value and pop: the helper answers a plain dense array (0 when it declines,
     // having done nothing); pop takes no argument and ignores any given.
     if (feld) {
@@ -571,12 +575,7 @@ void nativ_routine(JitUnit& u) {
         x86::rr(p, 0x89, W64, RSI, RDX);
         x86::rr(p, 0x89, W64, RDI, RSI);
         x86::rr(p, 0x89, W64, R13, RDI);
-        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
-        ruf_eintrag(u, K_FELD);
-        x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
-        x86::x_test_rr(p, W64, RAX, RAX);
-        nach(nein, CC_E);
-        nach(ja, 0xFF);
+        helfer(K_FELD);
     } else {
         flicken_hier(u, ohne_args);
         nach(nein, 0xFF);
