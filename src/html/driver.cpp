@@ -17,20 +17,6 @@ void (*g_hook)() = nullptr;
 uint64_t g_tokens = 0;
 uint64_t g_calls = 0;
 
-// CR and CR LF become LF in place.
-void newlines(CpBuf& b) {
-    uint64_t w = 0;
-    for (uint64_t i = 0; i < b.len; i++) {
-        uint32_t c = b.ptr[i];
-        if (c == 0x0D) {
-            c = 0x0A;
-            if (i + 1 < b.len && b.ptr[i + 1] == 0x0A) i++;
-        }
-        b.ptr[w++] = c;
-    }
-    b.len = w;
-}
-
 void breathe(uint64_t& slice_start) {
     if (g_budget == 0) return;
     uint64_t now = now_us_drv();

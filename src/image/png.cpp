@@ -144,7 +144,7 @@ void put_row(const Format& f, const uint8_t* cur, uint64_t n, uint8_t* out, uint
     for (uint64_t x = 0; x < n; x++) {
         const uint8_t* s = cur + x * px;
         uint8_t* o = out + x * dx * 4;
-        uint32_t c[4];
+        uint32_t c[4] = {};
         for (uint32_t k = 0; k < f.channels; k++)
             c[k] = step == 2 ? uint32_t(s[2 * k]) << 8 | s[2 * k + 1] : s[k];
         auto level = [&](uint32_t v) { return step == 2 ? to8(v) : uint8_t(v); };
@@ -239,7 +239,7 @@ uint32_t decode_impl(const uint8_t* data, uint64_t len, Image& img, uint64_t tw,
     bool have_ihdr = false;
     uint8_t red[256] = {}, green[256] = {}, blue[256] = {}, alpha[256];
     for (auto& a : alpha) a = 255;
-    uint32_t pal_n = 0, alpha_n = 0;
+    uint32_t pal_n = 0;
     const uint8_t* trns = nullptr;
     uint64_t trns_n = 0;
     Work w{};

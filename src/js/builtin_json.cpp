@@ -814,6 +814,16 @@ Result<uint64_t> json_number(JsonR& r) {
 
 Result<uint64_t> json_read(JsonR& r);
 
+// After an element or member: a comma continues the list, its closing unit ends it (both read past).
+enum ListStep { LIST_MORE, LIST_END, LIST_BAD };
+ListStep json_list_next(JsonR& r, uint32_t close) {
+    json_skip_ws(r);
+    const uint32_t u = unit_at(r, r.pos);
+    if (u != ',' && u != close) return LIST_BAD;
+    r.pos++;
+    return u == ',' ? LIST_MORE : LIST_END;
+}
+
 // The elements gather on r.vals; the array is made at the closing bracket, its vector sized once.
 Result<uint64_t> json_array_read(JsonR& r) {
     Realm* realm = r.realm;
@@ -827,15 +837,9 @@ Result<uint64_t> json_array_read(JsonR& r) {
             Result<uint64_t> v = json_read(r);
             if (!v.ok() || thrown(realm)) return undef(realm, v.status);
             if (gc::vec_push(r.vals, v.value) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
-            json_skip_ws(r);
-            uint32_t u = unit_at(r, r.pos);
-            if (u == ',') {
-                r.pos++;
-                continue;
-            }
-            if (u != ']') return json_syntax(realm);
-            r.pos++;
-            break;
+            const ListStep step = json_list_next(r, ']');
+            if (step == LIST_BAD) return json_syntax(realm);
+            if (step == LIST_END) break;
         }
     }
     const uint64_t n = gc::vec_len(r.vals) - base;
@@ -920,15 +924,9 @@ Result<uint64_t> json_object_read(JsonR& r) {
             Result<uint64_t> v = json_read(r);
             if (!v.ok() || thrown(realm)) return undef(realm, v.status);
             if (gc::vec_push(r.vals, v.value) != STATUS_OK) return undef(realm, STATUS_NO_MEMORY);
-            json_skip_ws(r);
-            uint32_t u = unit_at(r, r.pos);
-            if (u == ',') {
-                r.pos++;
-                continue;
-            }
-            if (u != '}') return json_syntax(realm);
-            r.pos++;
-            break;
+            const ListStep step = json_list_next(r, '}');
+            if (step == LIST_BAD) return json_syntax(realm);
+            if (step == LIST_END) break;
         }
     }
     Result<JsObj*> o = val::obj_new(realm);

@@ -209,7 +209,7 @@ TEST(Heap, LargeBlocksAreReusedZeroed) {
         mem::heap_free(a, c.freed_as);
         auto* b = static_cast<uint8_t*>(mem::heap_alloc(c.next));
         ASSERT_NE(b, nullptr);
-        if (c.same) EXPECT_EQ(a, b) << c.first << " then " << c.next;
+        if (c.same) { EXPECT_EQ(a, b) << c.first << " then " << c.next; }
         uint64_t nonzero = 0;
         for (uint64_t i = 0; i < c.next; i++) nonzero += b[i] != 0;
         EXPECT_EQ(nonzero, 0u) << c.first << " then " << c.next;
@@ -254,7 +254,7 @@ TEST(Heap, GrownBlocksKeepTheirBytesAndZeroTheRest) {
         for (uint64_t i = 0; i < c.used; i++) wrong += q[i] != uint8_t(i * 7 + 1);
         for (uint64_t i = c.used; i < c.to; i++) wrong += q[i] != 0;
         EXPECT_EQ(wrong, 0u) << c.from << " -> " << c.to;
-        if (c.to >= (uint64_t(2) << 20)) EXPECT_EQ(reinterpret_cast<uint64_t>(q) % (uint64_t(2) << 20), 0u);
+        if (c.to >= (uint64_t(2) << 20)) { EXPECT_EQ(reinterpret_cast<uint64_t>(q) % (uint64_t(2) << 20), 0u); }
         __builtin_memset(q, 3, c.to);
         EXPECT_EQ(mem::heap_grow(q, c.to, c.to, uint64_t(1) << 63), nullptr);
         EXPECT_EQ(q[c.to - 1], 3);

@@ -148,7 +148,7 @@ TEST(LinkScan, IconScoresAndChoice) {
         uint64_t o = 0, l = 0;
         bool ok = linkscan::icon_scan(B(p.html), p.html.size(), &o, &l);
         EXPECT_EQ(ok, p.href != nullptr) << p.html.substr(0, 80);
-        if (ok && p.href) EXPECT_EQ(p.html.substr(o, l), p.href);
+        if (ok && p.href) { EXPECT_EQ(p.html.substr(o, l), p.href); }
     }
 }
 

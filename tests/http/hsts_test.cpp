@@ -48,7 +48,7 @@ TEST(Hsts, HeaderParsing) {
         StsDirectives d;
         std::string v = k.v;
         EXPECT_EQ(hsts::sts_parse(B(v), v.size(), d), k.ok) << k.v;
-        if (k.ok) EXPECT_GE(d.max_age, k.age) << k.v;
+        if (k.ok) { EXPECT_GE(d.max_age, k.age) << k.v; }
     }
 }
 

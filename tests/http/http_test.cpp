@@ -290,7 +290,7 @@ TEST_F(HttpNet, HostileAnswersFailClearlyAndCloseTheConnection) {
         FetchResult f = get(hs(k.path));
         EXPECT_EQ(f.err, k.err) << k.path;
         EXPECT_EQ(f.delivered, 0) << k.path;
-        if (k.err != RedirectLoop) EXPECT_EQ(c.live, 0) << k.path;
+        if (k.err != RedirectLoop) { EXPECT_EQ(c.live, 0) << k.path; }
     }
 }
 

@@ -500,7 +500,7 @@ TEST(JpegBreath, NoStretchReachesTheSlice) {
         EXPECT_EQ(jpeg::jpeg_atem_n() - before, g.breaths);
         EXPECT_LT(g.longest_ms, breath_gap::SLICE_MS * breath_gap::SLOW) << "total " << g.total_ms << " ms";
         // Breaths follow the clock: a decode several intervals long breathes, a short one need not.
-        if (g.total_ms > 3 * double(jpeg::ATEM_US) / 1000) EXPECT_GE(g.breaths, 1u);
+        if (g.total_ms > 3 * double(jpeg::ATEM_US) / 1000) { EXPECT_GE(g.breaths, 1u); }
         png::image_free(d.img);
     }
     jpeg::jpeg_atem_setzen(nullptr);
@@ -532,7 +532,7 @@ TEST(JpegProgressive, CutWithRestartMarkersEndsTheScan) {
     ASSERT_TRUE(d.ok) << d.reason;
     // The block that ran into the marker is decoded; the 63 others stay flat.
     for (uint64_t i = 0; i < 64 * 64; i++)
-        if (i % 64 >= 8 || i / 64 >= 8) ASSERT_EQ(d.img.pixels[i * 4], 128) << i;
+        if (i % 64 >= 8 || i / 64 >= 8) { ASSERT_EQ(d.img.pixels[i * 4], 128) << i; }
     png::image_free(d.img);
 }
 
@@ -637,7 +637,7 @@ TEST(JpegBits, ReaderMatchesAPlainOne) {
             at += w;
             ASSERT_EQ(d->hit_marker != 0, at > bits.size() * 8) << "round " << round << " bit " << at;
         }
-        if (marker) EXPECT_EQ(d->pos, file.size() - 2);  // resting on the marker
+        if (marker) { EXPECT_EQ(d->pos, file.size() - 2); }  // resting on the marker
     }
 }
 

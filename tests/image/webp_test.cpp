@@ -486,7 +486,7 @@ TEST(WebpBreath, NoStretchReachesTheSlice) {
         EXPECT_EQ(r.img.width, 2048u);
         EXPECT_EQ(webp::webp_atem_n() - before, g.breaths);
         EXPECT_LT(g.longest_ms, breath_gap::SLICE_MS * breath_gap::SLOW) << "total " << g.total_ms << " ms";
-        if (g.total_ms > 3 * double(webp::ATEM_US) / 1000) EXPECT_GE(g.breaths, 1u);
+        if (g.total_ms > 3 * double(webp::ATEM_US) / 1000) { EXPECT_GE(g.breaths, 1u); }
         png::image_free(r.img);
     }
     webp::webp_atem_setzen(nullptr);

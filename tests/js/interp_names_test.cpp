@@ -54,7 +54,7 @@ void check(Tier tier, const Case& c) {
     Ran r = run_in(tier, c.text);
     EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << c.name << ": " << r.message;
     EXPECT_EQ(r.printed, c.printed) << c.name;
-    if (tier == Tier::Jit) EXPECT_GT(r.translated, 0u) << c.name << ": nothing was translated";
+    if (tier == Tier::Jit) { EXPECT_GT(r.translated, 0u) << c.name << ": nothing was translated"; }
 }
 
 // Twenty bindings in one function, a handful in the inner ones: reads and writes one and two

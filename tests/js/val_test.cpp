@@ -867,7 +867,7 @@ TEST_F(Val, EnvironmentKeysFindEverySlotBeforeAndAfterTheMapIsMade) {
         Result<val::Env*> r = val::env_new(realm, nullptr, val::ENV_DECLARATIVE);
         ASSERT_TRUE(r.ok());
         val::Env* e = r.value;
-        if (reserve) ASSERT_EQ(val::env_reserve(e, reserve), STATUS_OK);
+        if (reserve) { ASSERT_EQ(val::env_reserve(e, reserve), STATUS_OK); }
         std::vector<uint64_t> keys;
         for (int i = 0; i < 30; i++) keys.push_back(key(("k" + std::to_string(i)).c_str()));
         for (uint64_t i = 0; i < keys.size(); i++) {

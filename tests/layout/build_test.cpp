@@ -167,7 +167,7 @@ TEST(Build, BlankTextBetweenBlocksMakesNoBox) {
         ASSERT_NE(root, nullptr);
         Box* a = lpage::box_of(root, p.elem("a"));
         EXPECT_EQ(box::box_kids(a), 50u);
-        if (i) EXPECT_NE(a->flags & box::bf_height_dep, 0u) << "as the blank text's box would have marked it";
+        if (i) { EXPECT_NE(a->flags & box::bf_height_dep, 0u) << "as the blank text's box would have marked it"; }
     }
     EXPECT_EQ(made[0], made[1]);
 }

@@ -177,7 +177,7 @@ TEST(ImageStore, SvgIsDrawnAtTheSizeItIsShown) {
 
     // The measured size is the one drawing at its own size gives (a document without a size
     // is 300 x 150, drawn three times over).
-    for (const std::string doc : {std::string("<svg xmlns='http://www.w3.org/2000/svg'/>"),
+    for (const std::string& doc : {std::string("<svg xmlns='http://www.w3.org/2000/svg'/>"),
                                   std::string("<svg width='341' height='341'/>"),
                                   std::string("<svg width='683' height='10'/>")}) {
         const Bytes b(doc.begin(), doc.end());

@@ -208,7 +208,7 @@ TEST(HandOff, DocumentPdfOrDownload) {
         ps.built.scroll_h = 50;
         EXPECT_EQ(tamrel_app::pdf_or_download(ps), c.kind) << c.address << " " << c.type;
         EXPECT_NE(S(ps.status_text).find(c.status), std::string::npos) << S(ps.status_text);
-        if (c.kind == 1) EXPECT_EQ(ps.built.scroll_h, 0.0);
+        if (c.kind == 1) { EXPECT_EQ(ps.built.scroll_h, 0.0); }
         if (c.saved) {
             std::ifstream f(home + "/Downloads/" + c.saved, std::ios::binary);
             std::stringstream got;

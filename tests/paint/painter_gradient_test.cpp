@@ -243,8 +243,8 @@ TEST(GradientPaint, HardStopsOnPixelEdges) {
             c->opacity = op;
             painter::painter_run(*h, list_of({c}));
             const uint32_t red = h.px(1, 1), blue = h.px(int64_t((a + b) / 2), 1);
-            if (op >= 1) EXPECT_EQ(red, RED);
-            if (op >= 1) EXPECT_EQ(blue, BLUE);
+            if (op >= 1) { EXPECT_EQ(red, RED); }
+            if (op >= 1) { EXPECT_EQ(blue, BLUE); }
             for (double e : {a, b}) {
                 const int64_t x = int64_t(e);
                 EXPECT_EQ(h.px(x - 1, 1), e == a ? red : blue) << w << " " << op << " before " << e;

@@ -166,7 +166,7 @@ TEST(Image, TiledCommandCoversItsClipLikeSingleTiles) {
                 painted += a.px(x, y) != 0;
             }
         EXPECT_GT(painted, 0);
-        if (rx) EXPECT_NE(a.px(588, ry ? 48 : 10), 0u) << k.x << " " << k.variant << ": the last column is drawn";
+        if (rx) { EXPECT_NE(a.px(588, ry ? 48 : 10), 0u) << k.x << " " << k.variant << ": the last column is drawn"; }
     }
 }
 

@@ -127,7 +127,7 @@ TEST(PathOf, LocalAddressesOnly) {
     for (const auto& c : cases) {
         const bool ok = path_of(c.in, out);
         EXPECT_EQ(ok, c.out != nullptr) << c.in;
-        if (ok && c.out) EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.ptr)), c.out) << c.in;
+        if (ok && c.out) { EXPECT_EQ(std::string(reinterpret_cast<const char*>(out.ptr)), c.out) << c.in; }
     }
     mem::buf_free(out);
 }

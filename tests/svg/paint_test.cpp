@@ -424,7 +424,7 @@ TEST(PaintWalk, LongFillsBreathe) {
     }
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     paint::atem_setzen(nullptr);
-    if (ms > 60.0) EXPECT_GE(breaths, 2) << ms << " ms";
+    if (ms > 60.0) { EXPECT_GE(breaths, 2) << ms << " ms"; }
 }
 
 // One stroked path of 40,000 arcs: a single element whose work is bounded by the rendering's
@@ -445,7 +445,7 @@ TEST(PaintWalk, OneHugeStrokedPathIsBoundedAndBreathes) {
     paint::atem_setzen(nullptr);
     EXPECT_EQ(abgebrochen, 1u);  // past the element's own limits, the rest is left out
     EXPECT_LT(ms, 3000.0);
-    if (ms > 60.0) EXPECT_GE(breaths, int(ms / 100.0)) << ms << " ms";
+    if (ms > 60.0) { EXPECT_GE(breaths, int(ms / 100.0)) << ms << " ms"; }
 }
 
 // ---- Presentation state

@@ -367,7 +367,7 @@ TEST(Tls12, ServerKeyExchangePointIsChecked) {
         ssize_t last = 0;
         for (ssize_t n; (n = recv(sv[1], buf, sizeof buf, MSG_DONTWAIT)) > 0;) writes++, last = n;
         EXPECT_EQ(writes, 1) << k.name << ": after the hello, one write";
-        if (k.err == tls12::T12_CLOSED) EXPECT_EQ(last, (5 + 70) + (5 + 1) + (5 + 16 + 24)) << "key exchange, CCS, Finished";
+        if (k.err == tls12::T12_CLOSED) { EXPECT_EQ(last, (5 + 70) + (5 + 1) + (5 + 16 + 24)) << "key exchange, CCS, Finished"; }
         tls12::tls12_free(c);
         net::close(sock);
         close(sv[1]);
