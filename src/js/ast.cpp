@@ -26,6 +26,7 @@ AstStore ast_new(AstStore& s) {
     mem::cp_init(s.pending);
     mem::buf_init(s.num_pool);
     mem::cp_init(s.str_pool);
+    s.full = 0;
     return s;
 }
 
@@ -35,6 +36,7 @@ void ast_init(AstStore& s) {
     mem::cp_clear(s.pending);
     mem::buf_clear(s.num_pool);
     mem::cp_clear(s.str_pool);
+    s.full = 0;
     (void)ast_node(s, 0, 0);  // node 0: "no node"
 }
 
@@ -46,12 +48,26 @@ void ast_free(AstStore& s) {
     mem::cp_free(s.str_pool);
 }
 
+// A node that cannot be added leaves the columns as they were and answers 0, "no node", so no
+// two nodes ever share an index; the store is marked full.
 uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line) {
-    uint32_t n = uint32_t(s.kind.len);
-    mem::cp_push(s.kind, kind);
-    for (int i = 1; i < 9; i++) mem::cp_push(*node_columns(s, i), 0);
-    mem::cp_push(s.line, line);
-    return n;
+    const uint64_t n = s.kind.len;
+    bool ok = n < NODES_MAX;
+    for (int i = 0; i < 10 && ok; i++) {
+        CpBuf& col = *node_columns(s, i);
+        if (col.len != n) {
+            ok = false;
+            break;
+        }
+        mem::cp_push(col, i == 0 ? kind : i == 9 ? line : 0);
+        ok = col.len == n + 1;
+    }
+    if (!ok) {
+        for (int i = 0; i < 10; i++) mem::cp_truncate(*node_columns(s, i), n);
+        s.full = 1;
+        return 0;
+    }
+    return uint32_t(n);
 }
 
 uint32_t ast_close(AstStore& s, uint64_t mark) {
@@ -59,10 +75,12 @@ uint32_t ast_close(AstStore& s, uint64_t mark) {
     uint64_t depth = s.pending.len;
     if (mark < depth) {
         uint64_t n = depth - mark;
-        mem::cp_reserve(s.list_pool, start + n);
-        if (s.list_pool.cap >= start + n) {
+        if (start + n <= POOL_MAX) mem::cp_reserve(s.list_pool, start + n);
+        if (start + n <= POOL_MAX && s.list_pool.cap >= start + n) {
             copy_u32(s.list_pool.ptr + start, s.pending.ptr + mark, n);
             s.list_pool.len = start + n;
+        } else {
+            s.full = 1;
         }
         s.pending.len = mark;
     }
@@ -71,10 +89,12 @@ uint32_t ast_close(AstStore& s, uint64_t mark) {
 
 uint32_t ast_num_add(AstStore& s, uint64_t bits) {
     uint64_t slot = s.num_pool.len / 8;
-    mem::buf_reserve(s.num_pool, s.num_pool.len + 8);
-    if (s.num_pool.cap >= s.num_pool.len + 8) {
+    if (slot < POOL_MAX) mem::buf_reserve(s.num_pool, s.num_pool.len + 8);
+    if (slot < POOL_MAX && s.num_pool.cap >= s.num_pool.len + 8) {
         mem::st64(s.num_pool.ptr + s.num_pool.len, 0, bits);
         s.num_pool.len += 8;
+    } else {
+        s.full = 1;
     }
     return uint32_t(slot);
 }
@@ -90,8 +110,11 @@ uint64_t ast_num_at(const AstStore& s, uint64_t slot) {
 uint32_t ast_str_add_from(AstStore& s, const CpBuf& src, uint64_t start, uint64_t length) {
     uint64_t off = s.str_pool.len;
     if (length == 0) return uint32_t(off);
-    mem::cp_reserve(s.str_pool, off + length);
-    if (s.str_pool.cap < off + length) return uint32_t(off);
+    if (off + length <= POOL_MAX) mem::cp_reserve(s.str_pool, off + length);
+    if (off + length > POOL_MAX || s.str_pool.cap < off + length) {
+        s.full = 1;
+        return uint32_t(off);
+    }
     uint32_t* dst = s.str_pool.ptr + off;
     uint64_t have = start < src.len ? src.len - start : 0;
     uint64_t n = length < have ? length : have;

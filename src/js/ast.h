@@ -23,9 +23,17 @@ struct AstStore {
     CpBuf pending;    // scratch stack on which list items gather before their list closes
     Buf num_pool;     // 8 bytes per numeric literal, the double's bits least significant first
     CpBuf str_pool;   // literal texts: UTF-16 units, or one element per directly written astral character
+    // Set once a column could not grow or the store reached its limits; stays set until
+    // ast_init. The parser then reports out of memory instead of a tree with missing parts.
+    uint8_t full;
 };
 
 namespace ast {
+
+// Whatever scripts a page parses stays in one store, so its size is bounded: nodes, list entries
+// and literal units each stay far below the 2^32 their 32-bit offsets reach.
+constexpr uint64_t NODES_MAX = uint64_t(1) << 26;
+constexpr uint64_t POOL_MAX = uint64_t(1) << 28;
 
 // Node kinds. 35-39 and 69 are never made.
 constexpr uint32_t PROGRAM = 1;
@@ -156,9 +164,9 @@ uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line);
 inline uint32_t ast_node(AstStore& s, uint32_t kind, uint32_t line) {
     uint64_t n = s.kind.len;
     if (s.a.len == n && s.b.len == n && s.c.len == n && s.d.len == n && s.e.len == n && s.f.len == n &&
-        s.g.len == n && s.h.len == n && s.line.len == n && n < s.kind.cap && n < s.a.cap && n < s.b.cap &&
-        n < s.c.cap && n < s.d.cap && n < s.e.cap && n < s.f.cap && n < s.g.cap && n < s.h.cap &&
-        n < s.line.cap) {
+        s.g.len == n && s.h.len == n && s.line.len == n && n < NODES_MAX && n < s.kind.cap && n < s.a.cap &&
+        n < s.b.cap && n < s.c.cap && n < s.d.cap && n < s.e.cap && n < s.f.cap && n < s.g.cap &&
+        n < s.h.cap && n < s.line.cap) {
         s.kind.ptr[n] = kind;
         s.a.ptr[n] = 0;
         s.b.ptr[n] = 0;
@@ -232,7 +240,11 @@ inline AstRow ast_row(const AstStore& s, uint32_t n) { return {&s, n}; }
 
 // Lists: take a mark, push the items, close at the mark.
 inline uint64_t ast_mark(const AstStore& s) { return s.pending.len; }
-inline void ast_push(AstStore& s, uint32_t node) { mem::cp_push(s.pending, node); }
+inline void ast_push(AstStore& s, uint32_t node) {
+    const uint64_t n = s.pending.len;
+    mem::cp_push(s.pending, node);
+    if (s.pending.len == n) s.full = 1;
+}
 inline uint64_t ast_pending_count(const AstStore& s, uint64_t mark) {
     return s.pending.len > mark ? s.pending.len - mark : 0;
 }

@@ -90,6 +90,7 @@ constexpr uint32_t ERR_STRICT = 2;    // strict-mode or reserved-word error
 constexpr uint32_t ERR_TARGET = 3;    // invalid assignment target
 constexpr uint32_t ERR_REDECLARE = 4;
 constexpr uint32_t ERR_LABEL = 5;     // break or continue target
+constexpr uint32_t ERR_NO_MEMORY = 6; // the syntax-tree store could not grow or is at its limits
 
 // Declaration classes.
 constexpr uint32_t DECL_VAR = 1;

@@ -98,18 +98,28 @@ uint32_t parse_program(Parser& p, uint32_t module) {
         p.in_async = 1;
     }
     uint32_t prog = node(p, ast::PROGRAM, 1);
+    // A text the lexer could not take in must not parse as an empty program (the rewind below
+    // clears the lexer's error).
+    const bool unloaded = p.lexer->err_code == lex::ERR_NO_MEMORY;
     lex::lex_reset(*p.lexer);
     advance(p);
     scope_enter(p, 1);
     uint64_t mark = ast::ast_mark(s);
     parse_directives(p);
-    while (p.tok_kind != lex::TOK_EOF && p.err_code == 0) {
+    while (p.tok_kind != lex::TOK_EOF && p.err_code == 0 && !s.full) {
         ast::ast_push(s, parse_statement_top(p));
         if (p.cover_inits != 0) fail(p, ERR_SYNTAX);  // {a = 1} that never became a pattern
     }
     close_into_ab(p, prog, mark);
     scope_leave(p);
     ast::ast_set_d(s, prog, p.strict ? ast::PROGRAM_STRICT : 0);
+    // A store that could not take every node leaves a tree with holes: that, not whatever
+    // syntax error the holes caused, is the answer.
+    if (s.full || unloaded) {
+        p.err_code = ERR_NO_MEMORY;
+        p.err_line = p.tok_line;
+        p.err_pos = p.tok_start;
+    }
     return prog;
 }
 

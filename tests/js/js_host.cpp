@@ -35,7 +35,7 @@ Result<uint64_t> throw_type(Realm* realm, const char* msg) {
 // ---- Parsing
 
 const char* const PARSE_ERRORS[] = {"", "syntax error", "strict mode or reserved word", "invalid assignment target",
-                                    "redeclaration", "break or continue target"};
+                                    "redeclaration", "break or continue target", "out of memory"};
 
 // Parses a text into the host's store; the Program node, or COMPILE_FAILED with the error in o.
 uint32_t parse_text(Host& h, const uint8_t* src, uint64_t len, uint32_t module, Outcome* o) {
@@ -47,7 +47,7 @@ uint32_t parse_text(Host& h, const uint8_t* src, uint64_t len, uint32_t module, 
         o->end = End::PARSE_ERROR;
         o->name = "SyntaxError";
         o->line = parse::parse_error_line(h.parser);
-        o->message = std::string(err < 6 ? PARSE_ERRORS[err] : "syntax error") + " at line " + std::to_string(o->line);
+        o->message = std::string(err < 7 ? PARSE_ERRORS[err] : "syntax error") + " at line " + std::to_string(o->line);
     }
     return interp::COMPILE_FAILED;
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -1114,6 +1117,55 @@ TEST(ParseOctane, EveryFileParses) {
         files++;
     }
     EXPECT_GE(files, 15);
+}
+
+// A store that cannot grow mid-parse (an address-space limit in a child process) gives the
+// out-of-memory error, its columns in step and no index handed out twice; later parses into the
+// full store fail the same way until it is emptied.
+uint64_t vm_size() {
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+    return 0;
+}
+
+[[noreturn]] void parse_until_full() {
+    Bed a, b;
+    std::string src;
+    for (int i = 0; i < 400000; i++) src += "a + b * c(d, [e, f]);\n";  // ~4.4 M nodes
+    (void)a.run("x;");
+    (void)b.run("x;");
+    lex::lex_set_utf8(a.lexer, reinterpret_cast<const uint8_t*>(src.data()), src.size());
+    struct rlimit r;
+    if (getrlimit(RLIMIT_AS, &r) != 0 || vm_size() == 0) _exit(90);
+    r.rlim_cur = vm_size() + (48 << 20);
+    if (setrlimit(RLIMIT_AS, &r) != 0) _exit(91);
+    (void)parse::parse_program(a.parser, 0);
+    if (parse::parse_error_code(a.parser) != parse::ERR_NO_MEMORY) _exit(2);
+    if (!a.store.full) _exit(3);
+    const uint64_t n = a.store.kind.len;
+    const CpBuf* cols[] = {&a.store.a, &a.store.b, &a.store.c, &a.store.d, &a.store.e,
+                           &a.store.f, &a.store.g, &a.store.h, &a.store.line};
+    for (const CpBuf* c : cols)
+        if (c->len != n) _exit(4);
+    // A node past a failed growth is "no node" or a new index, never an old one.
+    const uint32_t more = ast::ast_node(a.store, ast::IDENTIFIER, 1);
+    if (more != 0 && more != n) _exit(5);
+    (void)a.run("y;");
+    if (parse::parse_error_code(a.parser) != parse::ERR_NO_MEMORY) _exit(6);
+    // A text the lexer cannot take in is no empty program either; its store stays usable.
+    (void)b.run(src);
+    if (parse::parse_error_code(b.parser) != parse::ERR_NO_MEMORY || b.store.full) _exit(7);
+    ast::ast_init(a.store);
+    (void)a.run("z;");
+    if (parse::parse_error_code(a.parser) != 0 || a.store.full) _exit(8);
+    _exit(0);
+}
+
+TEST(ParseDeathTest, AStoreThatCannotGrowAnswersOutOfMemory) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(parse_until_full(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
