@@ -32,8 +32,8 @@ namespace ast {
 
 // Whatever scripts a page parses stays in one store, so its size is bounded: nodes, list entries
 // and literal units each stay far below the 2^32 their 32-bit offsets reach.
-constexpr uint64_t NODES_MAX = uint64_t(1) << 26;
-constexpr uint64_t POOL_MAX = uint64_t(1) << 28;
+constexpr uint64_t NODES_MAX = uint64_t(1) << 25;  // 1.3 GiB of columns; a 10 MB script has ~1.5 M
+constexpr uint64_t POOL_MAX = uint64_t(1) << 27;
 
 // Node kinds. 35-39 and 69 are never made.
 constexpr uint32_t PROGRAM = 1;
