@@ -338,8 +338,18 @@ TEST(Gc, VectorOperations) {
     EXPECT_EQ(gc::vec_get(v, 0), next_out);
     // Past the most a vector holds: refused, and the vector stays as it was.
     EXPECT_EQ(gc::vec_reserve(v, gc::VEC_MAX_LEN + 1), STATUS_NO_MEMORY);
+    EXPECT_EQ(gc::vec_push_n(v, 1, gc::VEC_MAX_LEN), STATUS_NO_MEMORY);
     EXPECT_EQ(gc::vec_len(v), 2u);
     EXPECT_EQ(gc::vec_get(v, 1), next_out + 1);
+    // Copies appended at once after a taken front and past the storage: order and the rest kept.
+    EXPECT_EQ(gc::vec_shift(v), next_out);
+    ASSERT_EQ(gc::vec_push_n(v, 77, 0), STATUS_OK);
+    ASSERT_EQ(gc::vec_push_n(v, 77, 3000), STATUS_OK);
+    ASSERT_EQ(gc::vec_len(v), 3001u);
+    EXPECT_EQ(gc::vec_get(v, 0), next_out + 1);
+    uint64_t copies = 0;
+    for (uint64_t i = 1; i < gc::vec_len(v); i++) copies += gc::vec_get(v, i) == 77;
+    EXPECT_EQ(copies, 3000u);
 }
 
 gc::GcVec* g_outer;
