@@ -55,6 +55,11 @@ constexpr uint32_t BITMAP_WORDS = MAX_CELLS / 64;
 // each cycle, and a fresh mapping costs two system calls and a fault per page.
 constexpr uint64_t LARGE_CACHE_PAGES = 64;
 constexpr uint64_t LARGE_CACHE_MAX = uint64_t(32) << 20;
+// Larger dead mappings, under the same byte bound, are kept in a few slots of any size: a script
+// that builds a string or an array of megabytes in a loop drops one each cycle and asks for one of
+// the same size next, and a fresh mapping of 20 MiB costs five thousand page faults. One is reused
+// for a record needing up to an eighth less.
+constexpr uint32_t LARGE_BIG_SLOTS = 8;
 constexpr uint64_t LARGE_HEAD = 64;           // bytes before a large record in its mapping
 constexpr uint64_t MAX_RECORD = uint64_t(1) << 40;
 constexpr uint64_t REGION_WANT = uint64_t(16) << 30;  // address space reserved for blocks
@@ -217,7 +222,9 @@ struct HeapState {
     uint32_t ncallbacks;
 
     Large* large_free[LARGE_CACHE_PAGES + 1];  // dead large mappings kept for reuse, by page count
-    uint64_t large_cached;                      // their bytes
+    Large* large_big[LARGE_BIG_SLOTS];          // and those past LARGE_CACHE_PAGES pages
+    uint32_t nbig;
+    uint64_t large_cached;                      // the bytes of both
 
     uint64_t limit;
     uint64_t mapped;         // committed block bytes plus large mappings
@@ -704,6 +711,12 @@ void large_cache_flush(HeapState* s) {
             unpoison(h, h->map_bytes);  // the shadow outlives the mapping: a new one may land here
             (void)sys::munmap(h, h->map_bytes);  // a failed unmap only leaks
         }
+    for (uint32_t i = 0; i < s->nbig; i++) {
+        Large* h = s->large_big[i];
+        unpoison(h, h->map_bytes);
+        (void)sys::munmap(h, h->map_bytes);  // a failed unmap only leaks
+    }
+    s->nbig = 0;
     s->large_cached = 0;
 }
 
@@ -719,18 +732,43 @@ void large_release(HeapState* s, Large* h) {
         poison(reinterpret_cast<uint8_t*>(h) + LARGE_HEAD, h->map_bytes - LARGE_HEAD);  // a late use is caught
         return;
     }
+    if (pages > LARGE_CACHE_PAGES && s->nbig < LARGE_BIG_SLOTS && s->large_cached + h->map_bytes <= bound) {
+        s->large_big[s->nbig++] = h;
+        s->large_cached += h->map_bytes;
+        poison(reinterpret_cast<uint8_t*>(h) + LARGE_HEAD, h->map_bytes - LARGE_HEAD);
+        return;
+    }
     (void)sys::munmap(h, h->map_bytes);  // a failed unmap only leaks
 }
 
-// A cached mapping of map_bytes, zeroed as a fresh one reads; null when none is kept.
+// A cached mapping of at least map_bytes (its size in map_bytes), zeroed whole as a fresh one
+// reads; null when none is kept.
 Large* large_reuse(HeapState* s, uint64_t map_bytes) {
     const uint64_t pages = map_bytes / PAGE;
-    if (pages > LARGE_CACHE_PAGES || !s->large_free[pages]) return nullptr;
-    Large* h = s->large_free[pages];
-    s->large_free[pages] = reinterpret_cast<Large*>(h->pad[0]);
-    s->large_cached -= map_bytes;
-    unpoison(h, map_bytes);
-    __builtin_memset(static_cast<void*>(h), 0, map_bytes);
+    Large* h = nullptr;
+    uint64_t got = map_bytes;
+    if (pages <= LARGE_CACHE_PAGES) {
+        h = s->large_free[pages];
+        if (!h) return nullptr;
+        s->large_free[pages] = reinterpret_cast<Large*>(h->pad[0]);
+    } else {
+        // The smallest that fits within an eighth more.
+        uint32_t best = LARGE_BIG_SLOTS;
+        for (uint32_t i = 0; i < s->nbig; i++) {
+            const uint64_t m = s->large_big[i]->map_bytes;
+            if (m >= map_bytes && m - map_bytes <= map_bytes / 8 && s->mapped + m <= s->limit &&
+                (best == LARGE_BIG_SLOTS || m < s->large_big[best]->map_bytes))
+                best = i;
+        }
+        if (best == LARGE_BIG_SLOTS) return nullptr;
+        h = s->large_big[best];
+        got = h->map_bytes;
+        s->large_big[best] = s->large_big[--s->nbig];
+    }
+    s->large_cached -= got;
+    unpoison(h, got);
+    __builtin_memset(static_cast<void*>(h), 0, got);
+    h->map_bytes = got;
     return h;
 }
 
@@ -1092,9 +1130,13 @@ void* alloc_large(HeapState* s, uint32_t type, uint64_t bytes) {
         s->large = static_cast<Large**>(arr);
     }
     Large* h = large_reuse(s, map_bytes);
-    if (!h) h = static_cast<Large*>(map_pages(map_bytes));
-    if (!h) return nullptr;
-    h->map_bytes = map_bytes;
+    if (h) {
+        map_bytes = h->map_bytes;
+    } else {
+        h = static_cast<Large*>(map_pages(map_bytes));
+        if (!h) return nullptr;
+        h->map_bytes = map_bytes;
+    }
     h->bytes = bytes;
     h->type = type;
     h->mark = 0;

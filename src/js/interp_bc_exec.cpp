@@ -100,6 +100,25 @@ inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
     return reinterpret_cast<Prop*>(uint64_t(w[4]) | (uint64_t(w[5]) << 32));
 }
 
+// The Prop a name site of top-level code still caches when it is of form 1 at depth 0 (a property
+// of the global object, see interp_bc_ic.cpp), else null: the cheapest probe of the commonest name
+// access of a script's top level, taken before the general one. A form-1 site always names a
+// global object, so matching it proves the realm still has one.
+inline Prop* top_global_prop(const Realm* realm, const bc::BcState& st, uint32_t pc) {
+    if (pc >= st.ic_index.len) return nullptr;
+    const uint32_t s1 = st.ic_index.ptr[pc];  // slot + 1, 0 for none
+    if (s1 == 0 || uint64_t(s1) * bc::IC_WORDS > st.ic_words.len) return nullptr;
+    const uint32_t* w = st.ic_words.ptr + uint64_t(s1 - 1) * bc::IC_WORDS;
+    if (w[7] != 1) return nullptr;
+    const JsObj* g = realm->global;
+    uint64_t held, p;
+    __builtin_memcpy(&held, w, 8);  // words 0 and 1, low word first
+    if (held != val::as_value(g) || w[2] != uint32_t(g->ver) || w[6] != uint32_t(realm->global_decls))
+        return nullptr;
+    __builtin_memcpy(&p, w + 4, 8);
+    return reinterpret_cast<Prop*>(p);
+}
+
 // The environment `depth` levels above e when every one passed lacks key by its key bits and has
 // no binding object, else null: a global form's site reached from inside functions and blocks
 // proves its way to the global environment without a lookup per level.
@@ -902,11 +921,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         }                                                         \
         return {fs_, undef_word(realm)};                          \
     } while (0)
-#define DISPATCH()                  \
-    do {                            \
-        w = code[pc];               \
-        imm = code[pc + 1];         \
-        goto* labels[w & 0xFF];     \
+// The empty asm differs at every use (its operand is the use's own number), so the compiler
+// cannot merge the dispatch tails of handlers into one shared jump, which would predict badly.
+#define DISPATCH()                                   \
+    do {                                             \
+        w = code[pc];                                \
+        imm = code[pc + 1];                          \
+        __asm__ volatile("" ::"i"(__COUNTER__));     \
+        goto* labels[w & 0xFF];                      \
     } while (0)
     DISPATCH();
     {
@@ -1015,6 +1037,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto after_handler;
         }
         L_OP_LDNAME: {
+            if (F->env == F->global_env) {
+                const Prop* gp = top_global_prop(realm, st, pc);
+                if (gp != nullptr && !val::prop_is_accessor(gp)) {
+                    R[a] = gp->value;
+                    pc = next;
+                    DISPATCH();
+                }
+            }
             val::Env* e = F->env;
             const uint32_t slot = SITE_SLOT();
             const uint32_t* sw = SITE_WORDS(slot);
@@ -1397,6 +1427,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             r = bck_geti(realm, *F, a, b, cc, imm);
             goto after_handler;
         L_OP_STNAME: {
+            if (F->env == F->global_env) {
+                Prop* gp = top_global_prop(realm, st, pc);
+                if (gp != nullptr && (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
+                    val::prop_set_value(gp, R[b]);
+                    pc = next;
+                    DISPATCH();
+                }
+            }
             val::Env* e = F->env;
             const uint32_t slot = SITE_SLOT();
             const uint32_t* sw = SITE_WORDS(slot);

@@ -574,13 +574,8 @@ Result<bool> elems_ensure(Realm* realm, JsObj* o, uint64_t n) {
     }
     uint64_t have = gc::vec_len(o->elems);
     if (have >= n) return {STATUS_OK, true};
-    uint32_t st = gc::vec_reserve(o->elems, n);
+    uint32_t st = gc::vec_push_n(o->elems, realm_gap(realm), n - have);
     if (st != STATUS_OK) return {st, false};
-    Value gap = realm_gap(realm);
-    for (uint64_t i = have; i < n; i++) {
-        st = gc::vec_push(o->elems, gap);
-        if (st != STATUS_OK) return {st, false};
-    }
     return {STATUS_OK, true};
 }
 

@@ -338,8 +338,18 @@ TEST(Gc, VectorOperations) {
     EXPECT_EQ(gc::vec_get(v, 0), next_out);
     // Past the most a vector holds: refused, and the vector stays as it was.
     EXPECT_EQ(gc::vec_reserve(v, gc::VEC_MAX_LEN + 1), STATUS_NO_MEMORY);
+    EXPECT_EQ(gc::vec_push_n(v, 1, gc::VEC_MAX_LEN), STATUS_NO_MEMORY);
     EXPECT_EQ(gc::vec_len(v), 2u);
     EXPECT_EQ(gc::vec_get(v, 1), next_out + 1);
+    // Copies appended at once after a taken front and past the storage: order and the rest kept.
+    EXPECT_EQ(gc::vec_shift(v), next_out);
+    ASSERT_EQ(gc::vec_push_n(v, 77, 0), STATUS_OK);
+    ASSERT_EQ(gc::vec_push_n(v, 77, 3000), STATUS_OK);
+    ASSERT_EQ(gc::vec_len(v), 3001u);
+    EXPECT_EQ(gc::vec_get(v, 0), next_out + 1);
+    uint64_t copies = 0;
+    for (uint64_t i = 1; i < gc::vec_len(v); i++) copies += gc::vec_get(v, i) == 77;
+    EXPECT_EQ(copies, 3000u);
 }
 
 gc::GcVec* g_outer;
@@ -1017,6 +1027,40 @@ __attribute__((noinline)) void garbage_until_collection() {
         memset(r.value, 0xFF, sizeof(Blob));
     }
     ASSERT_GT(*gc::collections_addr(), c0);
+}
+
+// Dead records of megabytes keep their mappings too, a few of them: the next record of the same
+// size, or one needing up to an eighth less, takes one reading as zero; a much smaller one does not.
+TEST(Gc, DeadMegabyteRecordsLendTheirMappingsReadingAsZero) {
+    setup();
+    NoStress quiet;
+    constexpr uint64_t MIB = 1 << 20;
+    struct Case {
+        const char* name;
+        uint64_t again;  // bytes of the record made after the collection
+        bool reuses;
+    };
+    const Case cases[] = {
+        {"same size", 3 * MIB, true},
+        {"a tenth smaller", 3 * MIB - 3 * MIB / 10, true},
+        {"half the size", 3 * MIB / 2, false},
+    };
+    for (const Case& c : cases) {
+        collect_clean();
+        uintptr_t dead[1];
+        make_dead_large(1, 3 * MIB, dead);
+        garbage_until_collection();
+        Result<void*> r = gc::alloc_sized(T_BIG, c.again);
+        ASSERT_TRUE(r.ok()) << c.name;
+        EXPECT_EQ(unhide(dead[0]) == r.value, c.reuses) << c.name;
+        EXPECT_EQ(gc::record_size(r.value), (c.again + 15) & ~uint64_t(15)) << c.name;
+        const uint8_t* b = static_cast<const uint8_t*>(r.value);
+        uint64_t nonzero = 0;
+        for (uint64_t k = 0; k < c.again; k++) nonzero += b[k] != 0;
+        EXPECT_EQ(nonzero, 0u) << c.name;
+    }
+    collect_clean();
+    EXPECT_LT(gc::stats().heap_bytes, uint64_t(64) << 20);
 }
 
 // The live size a collection finds depends on when it comes: the heap's own collections keep the

@@ -334,6 +334,43 @@ TEST_F(BcExec, ClosureNameSitesServeTheCapturedSlots) {
     EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
 }
 
+// Top-level name sites of the global object's properties take their own short probe; each case
+// changes the property while the loop's sites are filled, and the sites must then do what a full
+// lookup does.
+TEST_F(BcExec, TopLevelGlobalSitesFollowChangesOfTheProperty) {
+    struct TopCase {
+        const char* name;
+        const char* text;  // sets ok
+    };
+    const TopCase cases[] = {
+        {"read_turns_accessor",
+         "globalThis.t1 = 1; var r = 0; for (var i = 0; i < 300; i++) { r += t1;"
+         "  if (i == 150) Object.defineProperty(globalThis, 't1', {get() { return 10; }, configurable: true}); }"
+         "var ok = r === 151 + 149 * 10;"},
+        {"read_after_delete_throws",
+         "globalThis.t2 = 1; var r = 0, e = ''; for (var i = 0; i < 300; i++) {"
+         "  try { r += t2; } catch (x) { e = x.name; } if (i == 150) delete globalThis.t2; }"
+         "var ok = r === 151 && e === 'ReferenceError';"},
+        {"store_turns_read_only",
+         "var t3 = 0; for (var i = 0; i < 300; i++) { t3 = i;"
+         "  if (i == 150) Object.defineProperty(globalThis, 't3', {writable: false}); }"
+         "var ok = t3 === 150;"},
+        {"store_meets_a_setter",
+         "globalThis.t4 = 0; var seen = 0; for (var i = 0; i < 300; i++) { t4 = i; if (i == 150)"
+         "  Object.defineProperty(globalThis, 't4', {set(v) { seen += v; }, get() { return -1; }}); }"
+         "var ok = seen === (151 + 299) * 149 / 2 && t4 === -1;"},
+        {"other_globals_added_between",
+         "var t5 = 0; for (var i = 0; i < 300; i++) { t5 += i; globalThis['n' + i] = i; }"
+         "var ok = t5 === 299 * 150 && n299 === 299;"},
+    };
+    for (const TopCase& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        script(tc.text);
+        EXPECT_EQ(global("ok"), val::realm_bool(realm, 1)) << tc.name;
+        script("delete globalThis.ok;");
+    }
+}
+
 // Name sites whose binding lies environments above their own (a closure's captured variables, a
 // global read from inside a function) are cached with the depth; each case changes the chain
 // after the site has filled, and the site must then see what a full lookup sees.
