@@ -501,7 +501,9 @@ inline void trace_record(HeapState* s, uint64_t p) {
 // Records taken from the mark stack wait in a small ring after a prefetch, so that the cache miss
 // of reading one overlaps with tracing the ones before it. Two lines when the record runs past its
 // first: cells are not line-aligned, and an object's references cross a line as often as not.
-constexpr uint32_t PREFETCH_RING = 8;
+// Sixteen deep: on a heap of a few hundred megabytes of small objects a miss costs as much as
+// tracing a dozen records that are cached, and eight left the loop waiting on most of them.
+constexpr uint32_t PREFETCH_RING = 16;
 
 // Out of line for the same reason as run_callbacks: the ring stays out of the scanned frames.
 __attribute__((noinline)) void drain(HeapState* s) {
