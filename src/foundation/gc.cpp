@@ -8,8 +8,9 @@
 // range check, a byte of block state and a multiply. Larger records get a mapping of their own, kept in an address-sorted table.
 // The containers' large storage grows by remapping its pages rather than by a copy.
 //
-// Memory. The region is made usable 2 MiB at a time, asked for as huge pages and faulted in with
-// one call, so that building a large tree does not take one page fault per 4 KiB. Pages fresh
+// Memory. The region is made usable 2 MiB at a time and faulted in with one call, so that
+// building a large tree does not take one page fault per 4 KiB: as huge pages, or as small ones
+// where those are timed faster to come by (fresh_page_kind). Pages fresh
 // from the system read as zero: a block remembers how far its cells were ever used (`dirty`), and
 // only cells below that mark are zeroed when handed out again. Empty blocks stay mapped after a
 // collection up to a bound tied to the next threshold (POOL_MIN at least); what lies well beyond
@@ -70,6 +71,7 @@ constexpr uint64_t MARK_STACK_FIRST = 8192;   // entries
 constexpr uint32_t MAX_CLASSES = 8192;
 constexpr uint64_t PAGE = 4096;
 constexpr int32_t MAP_NORESERVE_ = 0x4000;
+constexpr int32_t MADV_NOHUGEPAGE_ = 15;
 constexpr uint8_t STRESS_FILL = 0xDB;
 constexpr uint32_t KEEP_CYCLES = 4;            // collections whose thresholds bound the pool
 constexpr uint64_t TRIM_SLACK = 4 * CHUNK;     // pooled bytes beyond the bound that stay mapped
@@ -190,6 +192,10 @@ struct HeapState {
     uint64_t fresh_us_total; // and the time that took
     uint64_t fresh_ns_per_mib_fixed;  // FRESH_MEASURED, or what tests set
     uint64_t returned_bytes; // block memory given back over the run
+    uint64_t page_cost[2];   // ns per MiB of the recent chunks made ready with huge (PAGES_HUGE)
+                             // and with small pages, 0 before the first of its kind
+    uint64_t chunks_made;    // chunks made ready over the run
+    uint64_t small_bytes;    // of them on small pages
 
     Large** large;           // sorted by address
     uint64_t nlarge;
@@ -508,7 +514,9 @@ inline void trace_record(HeapState* s, uint64_t p) {
 // Records taken from the mark stack wait in a small ring after a prefetch, so that the cache miss
 // of reading one overlaps with tracing the ones before it. Two lines when the record runs past its
 // first: cells are not line-aligned, and an object's references cross a line as often as not.
-constexpr uint32_t PREFETCH_RING = 8;
+// Sixteen deep: on a heap of a few hundred megabytes of small objects a miss costs as much as
+// tracing a dozen records that are cached, and eight left the loop waiting on most of them.
+constexpr uint32_t PREFETCH_RING = 16;
 
 // Out of line for the same reason as run_callbacks: the ring stays out of the scanned frames.
 __attribute__((noinline)) void drain(HeapState* s) {
@@ -961,18 +969,29 @@ __attribute__((no_sanitize("address"), noinline)) void collect_now(HeapState* s)
 
 // ---- Allocation --------------------------------------------------------------------------------
 
-// Makes the next chunk of the region readable and writable and faults it in with one call (on
-// huge pages where the system gives them); answers 0 when the system refuses.
+// Makes the next chunk of the region readable and writable and faults it in with one call, on
+// huge or on small pages as fresh_page_kind says, and times that for the next chunks' choice;
+// answers 0 when the system refuses.
 int chunk_ready(HeapState* s) {
     uint64_t n = s->region_blocks - s->region_ready;
     if (n > CHUNK_BLOCKS) n = CHUNK_BLOCKS;
     uint8_t* addr = s->region + (s->region_ready << BLOCK_SHIFT);
+    const uint64_t bytes = n << BLOCK_SHIFT;
+    const uint32_t kind = fresh_page_kind(s->page_cost[PAGES_HUGE], s->page_cost[PAGES_SMALL], s->chunks_made);
     const uint64_t t0 = sys::now_us();
-    if (sys::failed(sys::mprotect(addr, n << BLOCK_SHIFT, sys::PROT_READ | sys::PROT_WRITE))) return 0;
-    (void)sys::madvise(addr, n << BLOCK_SHIFT, sys::MADV_POPULATE_WRITE);
+    if (sys::failed(sys::mprotect(addr, bytes, sys::PROT_READ | sys::PROT_WRITE))) return 0;
+    if (kind == PAGES_SMALL) (void)sys::madvise(addr, bytes, MADV_NOHUGEPAGE_);  // refused: huge pages
+    (void)sys::madvise(addr, bytes, sys::MADV_POPULATE_WRITE);
+    const uint64_t us = sys::now_us() - t0;
     s->region_ready += n;
-    s->fresh_bytes += n << BLOCK_SHIFT;
-    s->fresh_us_total += sys::now_us() - t0;
+    s->fresh_bytes += bytes;
+    s->fresh_us_total += us;
+    s->chunks_made++;
+    if (kind == PAGES_SMALL) s->small_bytes += bytes;
+    // Half the last chunk, half the ones before: the system's state changes as a run goes on.
+    const uint64_t ns = uint64_t(double(us) * 1000.0 * double(1 << 20) / double(bytes)) + 1;
+    uint64_t& cost = s->page_cost[kind];
+    cost = cost ? (cost + ns) / 2 : ns;
     return 1;
 }
 
@@ -1357,6 +1376,13 @@ Result<void*> alloc_slow(uint32_t type) {
     return alloc_sized_slow(type, t.d.size);
 }
 
+uint32_t fresh_page_kind(uint64_t huge_ns, uint64_t small_ns, uint64_t chunks) {
+    if (huge_ns == 0) return PAGES_HUGE;
+    if (small_ns == 0) return huge_ns > PAGES_SLOW_NS ? PAGES_SMALL : PAGES_HUGE;
+    const uint32_t best = small_ns < huge_ns ? PAGES_SMALL : PAGES_HUGE;
+    return chunks % PAGES_PROBE_CHUNKS == PAGES_PROBE_CHUNKS - 1 ? 1 - best : best;
+}
+
 uint64_t next_threshold(uint64_t live, uint64_t growth) {
     if (growth > GROWTH_MAX) growth = GROWTH_MAX;
     uint64_t t = live > ~uint64_t(0) / GROWTH_MAX ? ~uint64_t(0) / 2 : live * growth;
@@ -1575,6 +1601,7 @@ Stats stats() {
     r.allocated_records = s->allocated_records + heap.records_since;
     r.fresh_bytes = s->fresh_bytes;
     r.returned_bytes = s->returned_bytes;
+    r.fresh_small_bytes = s->small_bytes;
     return r;
 }
 

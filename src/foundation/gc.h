@@ -48,8 +48,11 @@
 // `gc::collect()` gives back down to its own threshold. Memory taken back after it was given back
 // comes a whole chunk at a time. A record is
 // zeroed only when its cell held another before: pages fresh from the system are zero already.
-// Fresh memory is made ready 2 MiB at a time (on huge pages where the system offers them), so the
-// resident size may pass the counted bytes by up to that much.
+// Fresh memory is made ready 2 MiB at a time, so the resident size may pass the counted bytes by
+// up to that much: on huge pages where the system offers them, unless small pages prove faster to
+// get (a virtual machine whose host takes back free huge pages hands them out again several
+// times slower than small ones, while pages freed a moment ago come back at once; the heap times
+// each chunk and, now and then, the kind it does not use, as `gc::fresh_page_kind` tells).
 //
 // The count of completed collections is readable by address (`gc::collections_addr()`), and
 // functions registered with `gc::on_collect` run after every collection (caches that keep raw
@@ -284,10 +287,20 @@ struct Stats {
     uint64_t fresh_bytes;        // block memory taken from the system over the run (first use or
                                  // taken back after it was given back)
     uint64_t returned_bytes;     // block memory given back to the system over the run
+    uint64_t fresh_small_bytes;  // of the fresh bytes, those made ready on small pages
 };
 Stats stats();
 // The bytes to allocate after a collection that found `live` bytes, for a growth factor (above).
 uint64_t next_threshold(uint64_t live, uint64_t growth);
+// The kind of pages the next chunk of fresh memory asks for, from what the recent chunks of each
+// kind cost (ns per MiB, 0 while none was timed) and the count of chunks made so far: huge pages
+// first; small ones once huge ones cost more than PAGES_SLOW_NS; then the cheaper, with every
+// PAGES_PROBE_CHUNKS-th chunk of the other kind to time it again.
+constexpr uint32_t PAGES_HUGE = 0;
+constexpr uint32_t PAGES_SMALL = 1;
+constexpr uint64_t PAGES_SLOW_NS = 500'000;  // half a millisecond per MiB: 2 GB/s
+constexpr uint64_t PAGES_PROBE_CHUNKS = 32;
+uint32_t fresh_page_kind(uint64_t huge_ns, uint64_t small_ns, uint64_t chunks);
 void reset_pause_max();
 void set_limit(uint64_t bytes);
 int stress();                 // 1 when collecting at every allocation

@@ -994,6 +994,36 @@ TEST(Gc, GrowingHeapCollectsLogarithmicallyOftenAndPacesItsThreshold) {
     gc::root_remove(&g_kept);
 }
 
+// Fresh memory: huge pages first; small ones tried once huge ones prove slow; then the cheaper
+// kind, with every PAGES_PROBE_CHUNKS-th chunk of the other so that a change is seen.
+TEST(Gc, FreshPagesComeAsTheKindTheSystemHandsOutFaster) {
+    const uint64_t SLOW = gc::PAGES_SLOW_NS, P = gc::PAGES_PROBE_CHUNKS;
+    const uint32_t H = gc::PAGES_HUGE, S = gc::PAGES_SMALL;
+    struct Case {
+        uint64_t huge_ns, small_ns, chunks;
+        uint32_t want;
+    } cases[] = {
+        {0, 0, 0, H},                  // nothing timed yet
+        {60'000, 0, 7, H},             // huge pages fast: small ones never tried
+        {SLOW, 0, 1, H},
+        {SLOW + 1, 0, 1, S},           // huge pages slow: small ones tried
+        {3'000'000, 500'000, 1, S},    // small pages cheaper
+        {3'000'000, 500'000, P - 1, H},  // ... and huge ones timed again now and then
+        {3'000'000, 500'000, P, S},
+        {3'000'000, 500'000, 2 * P - 1, H},
+        {60'000, 500'000, 2, H},       // huge pages became cheap again
+        {60'000, 500'000, P - 1, S},
+        {500'000, 500'000, 3, H},      // a tie keeps huge pages
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gc::fresh_page_kind(c.huge_ns, c.small_ns, c.chunks), c.want)
+            << c.huge_ns << " " << c.small_ns << " " << c.chunks;
+    // Whichever kind the chunks came on, the heap counts them among its fresh bytes.
+    setup();
+    gc::Stats st = gc::stats();
+    EXPECT_LE(st.fresh_small_bytes, st.fresh_bytes);
+}
+
 // The threshold: growth times the live size, the part beyond twice the live size at most
 // GROWTH_EXTRA_MAX, past LARGE_LIVE half of each further live byte, never below MIN_TRIGGER.
 TEST(Gc, ThresholdsGrowByHalfTheLiveSizePastALargeHeap) {

@@ -181,8 +181,10 @@ int main(int argc, char** argv) {
                      (unsigned long long)(gs.live_bytes >> 20), (unsigned long long)gs.live_records);
         // Fresh memory costs page faults the collection figures do not show; the syntax-tree
         // store only grows while a realm lives (eval-heavy scripts).
-        std::fprintf(stderr, "gc: %llu MiB fresh, %llu MiB given back, growth %llu, next threshold %llu MiB\n",
-                     (unsigned long long)(gs.fresh_bytes >> 20), (unsigned long long)(gs.returned_bytes >> 20),
+        std::fprintf(stderr,
+                     "gc: %llu MiB fresh (%llu on small pages), %llu MiB given back, growth %llu, next threshold %llu MiB\n",
+                     (unsigned long long)(gs.fresh_bytes >> 20), (unsigned long long)(gs.fresh_small_bytes >> 20),
+                     (unsigned long long)(gs.returned_bytes >> 20),
                      (unsigned long long)gs.growth, (unsigned long long)(gs.trigger_bytes >> 20));
         const AstStore& st = h->store;
         std::fprintf(stderr, "ast: %llu nodes, %llu list entries, %llu string units, %llu KiB in use\n",
