@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/math.h"
 #include "js/ast.h"
 #include "js/bc_cc.h"
 #include "js/interp_bc.h"
@@ -45,6 +46,37 @@ inline uint64_t smi_product(uint64_t x, uint64_t y) {
 
 // Both words are numbers (small integers or boxes).
 inline bool two_numbers(uint64_t x, uint64_t y) { return val::is_number(x) && val::is_number(y); }
+
+// ToInt32 of a number word (ECMA-262 §7.1.6): a double within range truncates as the machine
+// does, others take the modular rule.
+inline int32_t int32_of_number(uint64_t v) {
+    if (val::is_smi(v)) return int32_t(val::smi_int32(val::smi_int(v)));
+    const double d = val::num_value(v);
+    if (d > -2147483649.0 && d < 2147483648.0) return int32_t(d);
+    return f64_to_int32(d);
+}
+
+// A bitwise or shift operator on two numbers; the right operand of a shift keeps its low five
+// bits, and ToUint32 and ToInt32 share their low 32 bits.
+inline uint64_t number_bits(uint32_t op, uint64_t l, uint64_t r) {
+    const int32_t x = int32_of_number(l);
+    const uint32_t y = uint32_t(int32_of_number(r));
+    switch (op) {
+        case OP_AND: return val::smi_new(x & int32_t(y));
+        case OP_OR: return val::smi_new(x | int32_t(y));
+        case OP_XOR: return val::smi_new(x ^ int32_t(y));
+        case OP_SHL: return val::smi_new(int32_t(uint32_t(x) << (y & 31)));
+        case OP_SAR: return val::smi_new(x >> (y & 31));
+        default: return val::smi_new(int64_t(uint32_t(x) >> (y & 31)));
+    }
+}
+
+// x % y for numbers: the remainder keeps the dividend's sign, also when it is zero (-4 % 2 is
+// -0), which math::fmod does not give.
+inline double number_rem(double x, double y) {
+    const double z = math::fmod(x, y);
+    return z == 0.0 && (math::math_bits(x) >> 63) != 0 ? -0.0 : z;
+}
 
 // The bytes of element i (size bytes) of a typed array whose buffer is the heap's own and not
 // detached, when they lie wholly in its store; null sends the access to the general path
@@ -908,6 +940,21 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         imm = code[pc + 1];         \
         goto* labels[w & 0xFF];     \
     } while (0)
+    // A comparison's boolean; when the next instruction is a jf testing it, that jump is taken
+    // here as jf would take it, saving the dispatch between the two. The register is still
+    // written: the compiler may read it again.
+#define BOOL_RESULT(t_)                                                                         \
+    do {                                                                                        \
+        const bool t__ = (t_);                                                                  \
+        R[a] = t__ ? F->true_value : F->false_value;                                            \
+        const uint32_t nw_ = code[pc + 2];                                                      \
+        if ((nw_ & 0xFFFF00FFu) == (bc::OP_JF | (a << 16)) && F->iter_depth == 0) {             \
+            pc = t__ ? pc + 4 : code[pc + 3];                                                   \
+            DISPATCH();                                                                         \
+        }                                                                                       \
+        pc = next;                                                                              \
+        DISPATCH();                                                                             \
+    } while (0)
     DISPATCH();
     {
         {
@@ -949,35 +996,44 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         }
         L_OP_BIN: {
             uint64_t x = R[b], y = R[cc];
-            uint64_t q = smi_bit_schnell(imm, x, y);
-            if (q != 0) {
-                R[a] = q;
-                pc = next;
-                DISPATCH();
-            }
-            if (imm == OP_MOD && val::is_smi(x & y) && y != 1) {
-                const int64_t n = val::smi_int(x), m = val::smi_int(y), q2 = n % m;
-                if (q2 != 0 || n >= 0) {  // a zero remainder of a negative dividend is -0
-                    R[a] = val::smi_new(q2);
-                    pc = next;
-                    DISPATCH();
+            if (two_numbers(x, y)) {
+                // Numbers convert without script, so every operator on two of them but ** is
+                // decided here.
+                switch (imm) {
+                    case OP_AND:
+                    case OP_OR:
+                    case OP_XOR:
+                    case OP_SHL:
+                    case OP_SAR:
+                    case OP_SHR:
+                        R[a] = number_bits(imm, x, y);
+                        pc = next;
+                        DISPATCH();
+                    case OP_DIV: NUM_RESULT(val::num_value(x) / val::num_value(y));
+                    case OP_MOD:
+                        if (val::is_smi(x & y) && y != 1) {
+                            const int64_t n = val::smi_int(x), m = val::smi_int(y), q2 = n % m;
+                            if (q2 != 0 || n >= 0) {  // a zero remainder of a negative dividend is -0
+                                R[a] = val::smi_new(q2);
+                                pc = next;
+                                DISPATCH();
+                            }
+                        }
+                        NUM_RESULT(number_rem(val::num_value(x), val::num_value(y)));
+                    case OP_SEQ:
+                    case OP_EQ: BOOL_RESULT(val::num_value(x) == val::num_value(y));
+                    case OP_SNE:
+                    case OP_NE: BOOL_RESULT(val::num_value(x) != val::num_value(y));
+                    default: break;
                 }
             }
             if (imm == OP_SEQ || imm == OP_SNE) {
                 int eq = identity_equal(x, y);
-                if (eq >= 0) {
-                    R[a] = (eq == 1) == (imm == OP_SEQ) ? F->true_value : F->false_value;
-                    pc = next;
-                    DISPATCH();
-                }
+                if (eq >= 0) BOOL_RESULT((eq == 1) == (imm == OP_SEQ));
             }
             if (imm == OP_EQ || imm == OP_NE) {
                 int eq = loose_equal(x, y);
-                if (eq >= 0) {
-                    R[a] = (eq == 1) == (imm == OP_EQ) ? F->true_value : F->false_value;
-                    pc = next;
-                    DISPATCH();
-                }
+                if (eq >= 0) BOOL_RESULT((eq == 1) == (imm == OP_EQ));
             }
             goto cold;
         }
@@ -1077,16 +1133,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         }
         L_OP_LT: {
             const uint64_t x = R[b], y = R[cc];
-            if (val::is_smi(x & y)) {
-                R[a] = int64_t(x) < int64_t(y) ? F->true_value : F->false_value;
-                pc = next;
-                DISPATCH();
-            }
-            if (two_numbers(x, y)) {
-                R[a] = val::num_value(x) < val::num_value(y) ? F->true_value : F->false_value;
-                pc = next;
-                DISPATCH();
-            }
+            if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) < int64_t(y));
+            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) < val::num_value(y));
             goto cold;
         }
         L_OP_LDUNDEF:
@@ -1369,10 +1417,24 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto after_handler;
         }
         L_OP_GETI: {
-            // An element in range of a typed array over a live buffer of the heap's own.
             const JsObj* t = val::as_obj(R[b]);
             const uint64_t k = R[cc];
-            if (t != nullptr && t->cls == val::CLS_TYPED_ARRAY && val::is_smi(k)) {
+            if (t != nullptr && t->cls == val::CLS_ARRAY && val::is_smi(k)) {
+                // A present element of an array: holes and indices past the stored ones read
+                // through the prototype chain on the general path.
+                const gc::GcVec* el = t->elems;
+                const uint64_t i = uint64_t(val::smi_int(k));
+                if (el != nullptr && i < el->len && i < t->length) {
+                    const uint64_t x = el->data[el->head + i];
+                    if (!val::is_gap(x)) {
+                        R[a] = x;
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
+            }
+            // An element in range of a typed array over a live buffer of the heap's own.
+            else if (t != nullptr && t->cls == val::CLS_TYPED_ARRAY && val::is_smi(k)) {
                 const uint64_t kind = typed::ta_kind(t);
                 if (const uint8_t* e = ta_elem_at(t, uint64_t(val::smi_int(k)), typed::ta_elem_size(kind))) {
                     uint64_t x;
@@ -1526,9 +1588,23 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         L_OP_SETI: {
             // A number into an element in range of a typed array over a live buffer of the heap's
             // own; other values convert (and may run script) on the general path.
-            const JsObj* t = val::as_obj(R[a]);
+            JsObj* t = val::as_obj(R[a]);
             const uint64_t k = R[b], v = R[cc];
-            if (t != nullptr && t->cls == val::CLS_TYPED_ARRAY && val::is_smi(k) &&
+            if (t != nullptr && t->cls == val::CLS_ARRAY && val::is_smi(k)) {
+                // Over a present element of an array, which is always a writable data element:
+                // appends, holes and everything else go to the general path.
+                gc::GcVec* el = t->elems;
+                const uint64_t i = uint64_t(val::smi_int(k));
+                if (el != nullptr && i < el->len) {
+                    uint64_t* slot = &el->data[el->head + i];
+                    if (!val::is_gap(*slot)) {
+                        if (el->kind == gc::VEC_REFS) gc::set(el->data, slot, v);
+                        else *slot = v;
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
+            } else if (t != nullptr && t->cls == val::CLS_TYPED_ARRAY && val::is_smi(k) &&
                 (val::is_smi(v) || val::is_number(v))) {
                 const uint64_t kind = typed::ta_kind(t), size = typed::ta_elem_size(kind);
                 if (uint8_t* e = ta_elem_at(t, uint64_t(val::smi_int(k)), size)) {
@@ -1544,44 +1620,20 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto after_handler;
         L_OP_LE: {
             const uint64_t x = R[b], y = R[cc];
-            if (val::is_smi(x & y)) {
-                R[a] = int64_t(x) <= int64_t(y) ? F->true_value : F->false_value;
-                pc = next;
-                DISPATCH();
-            }
-            if (two_numbers(x, y)) {
-                R[a] = val::num_value(x) <= val::num_value(y) ? F->true_value : F->false_value;
-                pc = next;
-                DISPATCH();
-            }
+            if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) <= int64_t(y));
+            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) <= val::num_value(y));
             goto cold;
         }
         L_OP_GT: {
             const uint64_t x = R[b], y = R[cc];
-            if (val::is_smi(x & y)) {
-                R[a] = int64_t(x) > int64_t(y) ? F->true_value : F->false_value;
-                pc = next;
-                DISPATCH();
-            }
-            if (two_numbers(x, y)) {
-                R[a] = val::num_value(x) > val::num_value(y) ? F->true_value : F->false_value;
-                pc = next;
-                DISPATCH();
-            }
+            if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) > int64_t(y));
+            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) > val::num_value(y));
             goto cold;
         }
         L_OP_GE: {
             const uint64_t x = R[b], y = R[cc];
-            if (val::is_smi(x & y)) {
-                R[a] = int64_t(x) >= int64_t(y) ? F->true_value : F->false_value;
-                pc = next;
-                DISPATCH();
-            }
-            if (two_numbers(x, y)) {
-                R[a] = val::num_value(x) >= val::num_value(y) ? F->true_value : F->false_value;
-                pc = next;
-                DISPATCH();
-            }
+            if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) >= int64_t(y));
+            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) >= val::num_value(y));
             goto cold;
         }
         L_OP_HALT:
@@ -1627,6 +1679,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
 #undef DISPATCH
 #undef FAIL
 #undef NUM_RESULT
+#undef BOOL_RESULT
 #undef LOAD_CONSTANTS
 #undef SITE_SLOT
 #undef SITE_WORDS
