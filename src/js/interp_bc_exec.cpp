@@ -12,6 +12,7 @@
 #include "js/lex.h"
 #include "js/typed.h"
 #include "js/val.h"
+#include "js/val_heap.h"
 
 namespace interp {
 
@@ -46,6 +47,24 @@ inline uint64_t smi_product(uint64_t x, uint64_t y) {
 
 // Both words are numbers (small integers or boxes).
 inline bool two_numbers(uint64_t x, uint64_t y) { return val::is_number(x) && val::is_number(y); }
+
+// The word of a number result: a small integer, or a box taken from the allocator's inline
+// path (the general one when that has no cell ready); 0 when the heap is exhausted.
+inline uint64_t number_word(Realm* realm, double d) {
+    if (val::smi_passt(d)) return val::smi_new(int64_t(d));
+    if (val::g_types.ready && val::g_types.num < gc::MAX_TYPES) {
+        if (gc::AllocFast* cl = gc::heap.fixed[val::g_types.num]) {
+            if (void* p = gc::alloc_fast(cl)) {
+                val::JsNum* n = static_cast<val::JsNum*>(p);
+                n->tag = val::TAG_NUMBER;
+                n->num = d;
+                return val::as_value(n);
+            }
+        }
+    }
+    Result<val::Value> r = val::realm_num(realm, d);
+    return r.ok() ? r.value : 0;
+}
 
 // ToInt32 of a number word (ECMA-262 §7.1.6): a double within range truncates as the machine
 // does, others take the modular rule.
@@ -832,6 +851,12 @@ __attribute__((noinline)) bool arena_room(InterpCtx& c, const char* low, uint64_
     return c.stack_top - pos + STACK_RESERVE < c.stack_size;
 }
 
+// Each handler keeps its own indirect jump: merging the dispatch tails (cross-jumping) or
+// hoisting their loads (global common subexpressions) would leave a few shared jumps that
+// predict no better than a switch.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-crossjumping", "no-gcse")))
+#endif
 Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     BcFrame* F = &base;
     uint64_t* R = F->registers;
@@ -918,9 +943,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     // A number result: a fresh box unless it is a small integer.
 #define NUM_RESULT(d)                                                  \
     do {                                                               \
-        Result<val::Value> nv_ = val::realm_num(realm, (d));           \
-        if (!nv_.ok()) FAIL(nv_.status);                               \
-        R[a] = nv_.value;                                              \
+        const uint64_t nv_ = number_word(realm, (d));                  \
+        if (nv_ == 0) FAIL(STATUS_NO_MEMORY);                          \
+        R[a] = nv_;                                                    \
         pc = next;                                                     \
         DISPATCH();                                                    \
     } while (0)
