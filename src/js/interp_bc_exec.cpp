@@ -175,30 +175,29 @@ inline bool truthy(Realm* realm, uint64_t v) {
     return to_boolean(realm, v);
 }
 
-// Identity shortcut of === and !==: 1 equal, 0 not equal, -1 undecided (cold path). Numbers,
-// strings and BigInts compare by contents, two different boolean words are left alone.
-inline bool simple_word(uint64_t v, uint64_t tag) {
-    return val::is_smi(v) || (tag != val::TAG_NUMBER && tag != val::TAG_STRING && tag != val::TAG_BIGINT);
-}
-inline int identity_equal(uint64_t x, uint64_t y) {
+// === in full but for two BigInts (-1, the cold path): values of different types differ,
+// numbers compare by value, strings by contents.
+inline int strict_equal_words(uint64_t x, uint64_t y) {
     const uint64_t tx = val::val_tag(x), ty = val::val_tag(y);
-    if (!simple_word(x, tx) || !simple_word(y, ty)) return -1;
-    if (x == y) return 1;
     if (tx != ty) return 0;
-    if (tx == val::TAG_UNDEFINED || tx == val::TAG_NULL) return 1;
-    if (tx == val::TAG_BOOL) return -1;
-    return 0;
+    switch (tx) {
+        case val::TAG_UNDEFINED:
+        case val::TAG_NULL: return 1;
+        case val::TAG_NUMBER: return val::num_value(x) == val::num_value(y) ? 1 : 0;
+        case val::TAG_STRING: return x == y || val::str_equal(x, y) ? 1 : 0;
+        case val::TAG_BOOL: return val::bool_value(x) == val::bool_value(y) ? 1 : 0;
+        case val::TAG_BIGINT: return -1;
+        default: return x == y ? 1 : 0;
+    }
 }
 
 // The same for == and !=: null and undefined equal each other and nothing else (ECMA-262
-// §7.2.14 steps 2-3), and two simple words of one type compare as === does; a mixed pair
+// §7.2.14 steps 2-3), and two values of one type compare as === does (step 1); a mixed pair
 // converts, so the cold path takes it.
 inline int loose_equal(uint64_t x, uint64_t y) {
     const bool nx = !val::is_smi(x) && val::is_nullish(x), ny = !val::is_smi(y) && val::is_nullish(y);
     if (nx || ny) return nx && ny ? 1 : 0;
-    const int eq = identity_equal(x, y);
-    if (eq == 1) return 1;
-    if (eq == 0 && val::val_tag(x) == val::val_tag(y)) return 0;
+    if (val::val_tag(x) == val::val_tag(y)) return strict_equal_words(x, y);
     return -1;
 }
 
@@ -1053,7 +1052,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 }
             }
             if (imm == OP_SEQ || imm == OP_SNE) {
-                int eq = identity_equal(x, y);
+                int eq = strict_equal_words(x, y);
                 if (eq >= 0) BOOL_RESULT((eq == 1) == (imm == OP_SEQ));
             }
             if (imm == OP_EQ || imm == OP_NE) {
@@ -1154,6 +1153,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 }
             }
             if (two_numbers(x, y)) NUM_RESULT(val::num_value(x) + val::num_value(y));
+            if (val::is_string(x) && val::is_string(y)) {
+                // Two strings are their own primitives: the concatenation, with nothing to convert.
+                Result<val::JsStr*> sc = val::str_concat(realm, val::as_str(x), val::as_str(y));
+                if (!sc.ok()) FAIL(sc.status);
+                R[a] = val::as_value(sc.value);
+                pc = next;
+                DISPATCH();
+            }
             goto cold;
         }
         L_OP_LT: {
@@ -1625,6 +1632,17 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     if (!val::is_gap(*slot)) {
                         if (el->kind == gc::VEC_REFS) gc::set(el->data, slot, v);
                         else *slot = v;
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
+                // An append or a hole: the array's own write, which runs no script; what it
+                // declines (a setter or read-only index on the chain, a sparse index) converts the
+                // key on the general path.
+                if (int64_t(i) >= 0) {
+                    const Result<uint8_t> aw = array_write(realm, t, i, v);
+                    if (!aw.ok()) FAIL(aw.status);
+                    if (aw.value) {
                         pc = next;
                         DISPATCH();
                     }
