@@ -890,8 +890,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
          : nullptr)
     // The operand fields are read from the instruction word where used: kept in variables of
     // their own they were stored on every dispatch, the loop having no registers to spare.
-    uint32_t w = 0, imm = 0, dst = 0;
+    uint32_t w = 0, dst = 0;
 #define next (pc + 2)
+#define imm (code[pc + 1])
 #define a ((w >> 8) & 0xFF)
 #define b ((w >> 16) & 0xFF)
 #define cc (w >> 24)
@@ -961,7 +962,6 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
 #define DISPATCH()                  \
     do {                            \
         w = code[pc];               \
-        imm = code[pc + 1];         \
         goto* labels[w & 0xFF];     \
     } while (0)
     // A comparison's boolean; when the next instruction is a jf testing it, that jump is taken
@@ -1716,6 +1716,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     }
     }
 #undef next
+#undef imm
 #undef a
 #undef b
 #undef cc
