@@ -1465,6 +1465,17 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     }
                 }
             }
+            // A code unit of a string, as its own index property gives it.
+            else if (t == nullptr && val::is_smi(k) && val::is_string(R[b])) {
+                const uint64_t i = uint64_t(val::smi_int(k));
+                if (i < val::str_len(R[b])) {
+                    const Result<val::JsStr*> u = val::str_of_unit(realm, val::str_at(R[b], i));
+                    if (!u.ok()) FAIL(u.status);
+                    R[a] = val::as_value(u.value);
+                    pc = next;
+                    DISPATCH();
+                }
+            }
             // An element in range of a typed array over a live buffer of the heap's own.
             else if (t != nullptr && t->cls == val::CLS_TYPED_ARRAY && val::is_smi(k)) {
                 const uint64_t kind = typed::ta_kind(t);

@@ -413,8 +413,9 @@ TEST_F(BcExec, ComparisonTakesTheFollowingJf) {
     }
 }
 
-// Element reads and overwrites of present array elements stay in the loop; holes, appends, and
-// whatever a prototype, a frozen array or a read-only length says go the general way.
+// Element reads and overwrites of present array elements and code unit reads of strings stay in
+// the loop; holes, appends, and whatever a prototype, a frozen array or a read-only length says
+// go the general way.
 TEST_F(BcExec, ArrayElementsInPlaceAndThroughTheGeneralPath) {
     const uint64_t before = bc_stats_compiled(*st);
     script(R"(
@@ -447,6 +448,10 @@ TEST_F(BcExec, ArrayElementsInPlaceAndThroughTheGeneralPath) {
         for (var i = 0; i < 64; i++) wr(d, i, i + 0.5);
         for (var k = 0; k < 64; k++) s += rd(d, k);
         check(s, 2048, 'appended doubles');
+        var t = 'h\u00e9\ud83d\ude00', u = [];
+        for (var q = -1; q < 5; q++) u.push(String(rd(t, q)));
+        check(u.join(), 'undefined,h,\u00e9,\ud83d,\ude00,undefined', 'code units of a string');
+        check(rd(t, '1'), '\u00e9', 'string key of a string');
     )");
     EXPECT_GT(bc_stats_compiled(*st), before) << "the functions ran as bytecode";
     // Overwriting elements with fresh boxes while every allocation collects.
