@@ -5,12 +5,14 @@
 #include <bit>
 #include <cstring>
 
+#include "foundation/math.h"
 #include "js/ast.h"
 #include "js/bc_cc.h"
 #include "js/interp_bc.h"
 #include "js/lex.h"
 #include "js/typed.h"
 #include "js/val.h"
+#include "js/val_heap.h"
 
 namespace interp {
 
@@ -45,6 +47,55 @@ inline uint64_t smi_product(uint64_t x, uint64_t y) {
 
 // Both words are numbers (small integers or boxes).
 inline bool two_numbers(uint64_t x, uint64_t y) { return val::is_number(x) && val::is_number(y); }
+
+// The word of a number result: a small integer, or a box taken from the allocator's inline
+// path (the general one when that has no cell ready); 0 when the heap is exhausted.
+inline uint64_t number_word(Realm* realm, double d) {
+    if (val::smi_passt(d)) return val::smi_new(int64_t(d));
+    if (val::g_types.ready && val::g_types.num < gc::MAX_TYPES) {
+        if (gc::AllocFast* cl = gc::heap.fixed[val::g_types.num]) {
+            if (void* p = gc::alloc_fast(cl)) {
+                val::JsNum* n = static_cast<val::JsNum*>(p);
+                n->tag = val::TAG_NUMBER;
+                n->num = d;
+                return val::as_value(n);
+            }
+        }
+    }
+    Result<val::Value> r = val::realm_num(realm, d);
+    return r.ok() ? r.value : 0;
+}
+
+// ToInt32 of a number word (ECMA-262 §7.1.6): a double within range truncates as the machine
+// does, others take the modular rule.
+inline int32_t int32_of_number(uint64_t v) {
+    if (val::is_smi(v)) return int32_t(val::smi_int32(val::smi_int(v)));
+    const double d = val::num_value(v);
+    if (d > -2147483649.0 && d < 2147483648.0) return int32_t(d);
+    return f64_to_int32(d);
+}
+
+// A bitwise or shift operator on two numbers; the right operand of a shift keeps its low five
+// bits, and ToUint32 and ToInt32 share their low 32 bits.
+inline uint64_t number_bits(uint32_t op, uint64_t l, uint64_t r) {
+    const int32_t x = int32_of_number(l);
+    const uint32_t y = uint32_t(int32_of_number(r));
+    switch (op) {
+        case OP_AND: return val::smi_new(x & int32_t(y));
+        case OP_OR: return val::smi_new(x | int32_t(y));
+        case OP_XOR: return val::smi_new(x ^ int32_t(y));
+        case OP_SHL: return val::smi_new(int32_t(uint32_t(x) << (y & 31)));
+        case OP_SAR: return val::smi_new(x >> (y & 31));
+        default: return val::smi_new(int64_t(uint32_t(x) >> (y & 31)));
+    }
+}
+
+// x % y for numbers: the remainder keeps the dividend's sign, also when it is zero (-4 % 2 is
+// -0), which math::fmod does not give.
+inline double number_rem(double x, double y) {
+    const double z = math::fmod(x, y);
+    return z == 0.0 && (math::math_bits(x) >> 63) != 0 ? -0.0 : z;
+}
 
 // The bytes of element i (size bytes) of a typed array whose buffer is the heap's own and not
 // detached, when they lie wholly in its store; null sends the access to the general path
@@ -143,30 +194,29 @@ inline bool truthy(Realm* realm, uint64_t v) {
     return to_boolean(realm, v);
 }
 
-// Identity shortcut of === and !==: 1 equal, 0 not equal, -1 undecided (cold path). Numbers,
-// strings and BigInts compare by contents, two different boolean words are left alone.
-inline bool simple_word(uint64_t v, uint64_t tag) {
-    return val::is_smi(v) || (tag != val::TAG_NUMBER && tag != val::TAG_STRING && tag != val::TAG_BIGINT);
-}
-inline int identity_equal(uint64_t x, uint64_t y) {
+// === in full but for two BigInts (-1, the cold path): values of different types differ,
+// numbers compare by value, strings by contents.
+inline int strict_equal_words(uint64_t x, uint64_t y) {
     const uint64_t tx = val::val_tag(x), ty = val::val_tag(y);
-    if (!simple_word(x, tx) || !simple_word(y, ty)) return -1;
-    if (x == y) return 1;
     if (tx != ty) return 0;
-    if (tx == val::TAG_UNDEFINED || tx == val::TAG_NULL) return 1;
-    if (tx == val::TAG_BOOL) return -1;
-    return 0;
+    switch (tx) {
+        case val::TAG_UNDEFINED:
+        case val::TAG_NULL: return 1;
+        case val::TAG_NUMBER: return val::num_value(x) == val::num_value(y) ? 1 : 0;
+        case val::TAG_STRING: return x == y || val::str_equal(x, y) ? 1 : 0;
+        case val::TAG_BOOL: return val::bool_value(x) == val::bool_value(y) ? 1 : 0;
+        case val::TAG_BIGINT: return -1;
+        default: return x == y ? 1 : 0;
+    }
 }
 
 // The same for == and !=: null and undefined equal each other and nothing else (ECMA-262
-// §7.2.14 steps 2-3), and two simple words of one type compare as === does; a mixed pair
+// §7.2.14 steps 2-3), and two values of one type compare as === does (step 1); a mixed pair
 // converts, so the cold path takes it.
 inline int loose_equal(uint64_t x, uint64_t y) {
     const bool nx = !val::is_smi(x) && val::is_nullish(x), ny = !val::is_smi(y) && val::is_nullish(y);
     if (nx || ny) return nx && ny ? 1 : 0;
-    const int eq = identity_equal(x, y);
-    if (eq == 1) return 1;
-    if (eq == 0 && val::val_tag(x) == val::val_tag(y)) return 0;
+    if (val::val_tag(x) == val::val_tag(y)) return strict_equal_words(x, y);
     return -1;
 }
 
@@ -819,6 +869,12 @@ __attribute__((noinline)) bool arena_room(InterpCtx& c, const char* low, uint64_
     return c.stack_top - pos + STACK_RESERVE < c.stack_size;
 }
 
+// Each handler keeps its own indirect jump: merging the dispatch tails (cross-jumping) or
+// hoisting their loads (global common subexpressions) would leave a few shared jumps that
+// predict no better than a switch.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-crossjumping", "no-gcse")))
+#endif
 Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     BcFrame* F = &base;
     uint64_t* R = F->registers;
@@ -853,8 +909,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
          : nullptr)
     // The operand fields are read from the instruction word where used: kept in variables of
     // their own they were stored on every dispatch, the loop having no registers to spare.
-    uint32_t w = 0, imm = 0, dst = 0;
+    uint32_t w = 0, dst = 0;
 #define next (pc + 2)
+#define imm (code[pc + 1])
 #define a ((w >> 8) & 0xFF)
 #define b ((w >> 16) & 0xFF)
 #define cc (w >> 24)
@@ -905,9 +962,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     // A number result: a fresh box unless it is a small integer.
 #define NUM_RESULT(d)                                                  \
     do {                                                               \
-        Result<val::Value> nv_ = val::realm_num(realm, (d));           \
-        if (!nv_.ok()) FAIL(nv_.status);                               \
-        R[a] = nv_.value;                                              \
+        const uint64_t nv_ = number_word(realm, (d));                  \
+        if (nv_ == 0) FAIL(STATUS_NO_MEMORY);                          \
+        R[a] = nv_;                                                    \
         pc = next;                                                     \
         DISPATCH();                                                    \
     } while (0)
@@ -926,9 +983,23 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
 #define DISPATCH()                                   \
     do {                                             \
         w = code[pc];                                \
-        imm = code[pc + 1];                          \
         __asm__ volatile("" ::"i"(__COUNTER__));     \
         goto* labels[w & 0xFF];                      \
+    } while (0)
+    // A comparison's boolean; when the next instruction is a jf testing it, that jump is taken
+    // here as jf would take it, saving the dispatch between the two. The register is still
+    // written: the compiler may read it again.
+#define BOOL_RESULT(t_)                                                                         \
+    do {                                                                                        \
+        const bool t__ = (t_);                                                                  \
+        R[a] = t__ ? F->true_value : F->false_value;                                            \
+        const uint32_t nw_ = code[pc + 2];                                                      \
+        if ((nw_ & 0xFFFF00FFu) == (bc::OP_JF | (a << 16)) && F->iter_depth == 0) {             \
+            pc = t__ ? pc + 4 : code[pc + 3];                                                   \
+            DISPATCH();                                                                         \
+        }                                                                                       \
+        pc = next;                                                                              \
+        DISPATCH();                                                                             \
     } while (0)
     DISPATCH();
     {
@@ -971,35 +1042,44 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         }
         L_OP_BIN: {
             uint64_t x = R[b], y = R[cc];
-            uint64_t q = smi_bit_schnell(imm, x, y);
-            if (q != 0) {
-                R[a] = q;
-                pc = next;
-                DISPATCH();
-            }
-            if (imm == OP_MOD && val::is_smi(x & y) && y != 1) {
-                const int64_t n = val::smi_int(x), m = val::smi_int(y), q2 = n % m;
-                if (q2 != 0 || n >= 0) {  // a zero remainder of a negative dividend is -0
-                    R[a] = val::smi_new(q2);
-                    pc = next;
-                    DISPATCH();
+            if (two_numbers(x, y)) {
+                // Numbers convert without script, so every operator on two of them but ** is
+                // decided here.
+                switch (imm) {
+                    case OP_AND:
+                    case OP_OR:
+                    case OP_XOR:
+                    case OP_SHL:
+                    case OP_SAR:
+                    case OP_SHR:
+                        R[a] = number_bits(imm, x, y);
+                        pc = next;
+                        DISPATCH();
+                    case OP_DIV: NUM_RESULT(val::num_value(x) / val::num_value(y));
+                    case OP_MOD:
+                        if (val::is_smi(x & y) && y != 1) {
+                            const int64_t n = val::smi_int(x), m = val::smi_int(y), q2 = n % m;
+                            if (q2 != 0 || n >= 0) {  // a zero remainder of a negative dividend is -0
+                                R[a] = val::smi_new(q2);
+                                pc = next;
+                                DISPATCH();
+                            }
+                        }
+                        NUM_RESULT(number_rem(val::num_value(x), val::num_value(y)));
+                    case OP_SEQ:
+                    case OP_EQ: BOOL_RESULT(val::num_value(x) == val::num_value(y));
+                    case OP_SNE:
+                    case OP_NE: BOOL_RESULT(val::num_value(x) != val::num_value(y));
+                    default: break;
                 }
             }
             if (imm == OP_SEQ || imm == OP_SNE) {
-                int eq = identity_equal(x, y);
-                if (eq >= 0) {
-                    R[a] = (eq == 1) == (imm == OP_SEQ) ? F->true_value : F->false_value;
-                    pc = next;
-                    DISPATCH();
-                }
+                int eq = strict_equal_words(x, y);
+                if (eq >= 0) BOOL_RESULT((eq == 1) == (imm == OP_SEQ));
             }
             if (imm == OP_EQ || imm == OP_NE) {
                 int eq = loose_equal(x, y);
-                if (eq >= 0) {
-                    R[a] = (eq == 1) == (imm == OP_EQ) ? F->true_value : F->false_value;
-                    pc = next;
-                    DISPATCH();
-                }
+                if (eq >= 0) BOOL_RESULT((eq == 1) == (imm == OP_EQ));
             }
             goto cold;
         }
@@ -1103,20 +1183,20 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 }
             }
             if (two_numbers(x, y)) NUM_RESULT(val::num_value(x) + val::num_value(y));
+            if (val::is_string(x) && val::is_string(y)) {
+                // Two strings are their own primitives: the concatenation, with nothing to convert.
+                Result<val::JsStr*> sc = val::str_concat(realm, val::as_str(x), val::as_str(y));
+                if (!sc.ok()) FAIL(sc.status);
+                R[a] = val::as_value(sc.value);
+                pc = next;
+                DISPATCH();
+            }
             goto cold;
         }
         L_OP_LT: {
             const uint64_t x = R[b], y = R[cc];
-            if (val::is_smi(x & y)) {
-                R[a] = int64_t(x) < int64_t(y) ? F->true_value : F->false_value;
-                pc = next;
-                DISPATCH();
-            }
-            if (two_numbers(x, y)) {
-                R[a] = val::num_value(x) < val::num_value(y) ? F->true_value : F->false_value;
-                pc = next;
-                DISPATCH();
-            }
+            if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) < int64_t(y));
+            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) < val::num_value(y));
             goto cold;
         }
         L_OP_LDUNDEF:
@@ -1399,10 +1479,35 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto after_handler;
         }
         L_OP_GETI: {
-            // An element in range of a typed array over a live buffer of the heap's own.
             const JsObj* t = val::as_obj(R[b]);
             const uint64_t k = R[cc];
-            if (t != nullptr && t->cls == val::CLS_TYPED_ARRAY && val::is_smi(k)) {
+            if (t != nullptr && t->cls == val::CLS_ARRAY && val::is_smi(k)) {
+                // A present element of an array: holes and indices past the stored ones read
+                // through the prototype chain on the general path.
+                const gc::GcVec* el = t->elems;
+                const uint64_t i = uint64_t(val::smi_int(k));
+                if (el != nullptr && i < el->len && i < t->length) {
+                    const uint64_t x = el->data[el->head + i];
+                    if (!val::is_gap(x)) {
+                        R[a] = x;
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
+            }
+            // A code unit of a string, as its own index property gives it.
+            else if (t == nullptr && val::is_smi(k) && val::is_string(R[b])) {
+                const uint64_t i = uint64_t(val::smi_int(k));
+                if (i < val::str_len(R[b])) {
+                    const Result<val::JsStr*> u = val::str_of_unit(realm, val::str_at(R[b], i));
+                    if (!u.ok()) FAIL(u.status);
+                    R[a] = val::as_value(u.value);
+                    pc = next;
+                    DISPATCH();
+                }
+            }
+            // An element in range of a typed array over a live buffer of the heap's own.
+            else if (t != nullptr && t->cls == val::CLS_TYPED_ARRAY && val::is_smi(k)) {
                 const uint64_t kind = typed::ta_kind(t);
                 if (const uint8_t* e = ta_elem_at(t, uint64_t(val::smi_int(k)), typed::ta_elem_size(kind))) {
                     uint64_t x;
@@ -1564,9 +1669,34 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         L_OP_SETI: {
             // A number into an element in range of a typed array over a live buffer of the heap's
             // own; other values convert (and may run script) on the general path.
-            const JsObj* t = val::as_obj(R[a]);
+            JsObj* t = val::as_obj(R[a]);
             const uint64_t k = R[b], v = R[cc];
-            if (t != nullptr && t->cls == val::CLS_TYPED_ARRAY && val::is_smi(k) &&
+            if (t != nullptr && t->cls == val::CLS_ARRAY && val::is_smi(k)) {
+                // Over a present element of an array, which is always a writable data element:
+                // appends, holes and everything else go to the general path.
+                gc::GcVec* el = t->elems;
+                const uint64_t i = uint64_t(val::smi_int(k));
+                if (el != nullptr && i < el->len) {
+                    uint64_t* slot = &el->data[el->head + i];
+                    if (!val::is_gap(*slot)) {
+                        if (el->kind == gc::VEC_REFS) gc::set(el->data, slot, v);
+                        else *slot = v;
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
+                // An append or a hole: the array's own write, which runs no script; what it
+                // declines (a setter or read-only index on the chain, a sparse index) converts the
+                // key on the general path.
+                if (int64_t(i) >= 0) {
+                    const Result<uint8_t> aw = array_write(realm, t, i, v);
+                    if (!aw.ok()) FAIL(aw.status);
+                    if (aw.value) {
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
+            } else if (t != nullptr && t->cls == val::CLS_TYPED_ARRAY && val::is_smi(k) &&
                 (val::is_smi(v) || val::is_number(v))) {
                 const uint64_t kind = typed::ta_kind(t), size = typed::ta_elem_size(kind);
                 if (uint8_t* e = ta_elem_at(t, uint64_t(val::smi_int(k)), size)) {
@@ -1582,44 +1712,20 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto after_handler;
         L_OP_LE: {
             const uint64_t x = R[b], y = R[cc];
-            if (val::is_smi(x & y)) {
-                R[a] = int64_t(x) <= int64_t(y) ? F->true_value : F->false_value;
-                pc = next;
-                DISPATCH();
-            }
-            if (two_numbers(x, y)) {
-                R[a] = val::num_value(x) <= val::num_value(y) ? F->true_value : F->false_value;
-                pc = next;
-                DISPATCH();
-            }
+            if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) <= int64_t(y));
+            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) <= val::num_value(y));
             goto cold;
         }
         L_OP_GT: {
             const uint64_t x = R[b], y = R[cc];
-            if (val::is_smi(x & y)) {
-                R[a] = int64_t(x) > int64_t(y) ? F->true_value : F->false_value;
-                pc = next;
-                DISPATCH();
-            }
-            if (two_numbers(x, y)) {
-                R[a] = val::num_value(x) > val::num_value(y) ? F->true_value : F->false_value;
-                pc = next;
-                DISPATCH();
-            }
+            if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) > int64_t(y));
+            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) > val::num_value(y));
             goto cold;
         }
         L_OP_GE: {
             const uint64_t x = R[b], y = R[cc];
-            if (val::is_smi(x & y)) {
-                R[a] = int64_t(x) >= int64_t(y) ? F->true_value : F->false_value;
-                pc = next;
-                DISPATCH();
-            }
-            if (two_numbers(x, y)) {
-                R[a] = val::num_value(x) >= val::num_value(y) ? F->true_value : F->false_value;
-                pc = next;
-                DISPATCH();
-            }
+            if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) >= int64_t(y));
+            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) >= val::num_value(y));
             goto cold;
         }
         L_OP_HALT:
@@ -1659,12 +1765,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     }
     }
 #undef next
+#undef imm
 #undef a
 #undef b
 #undef cc
 #undef DISPATCH
 #undef FAIL
 #undef NUM_RESULT
+#undef BOOL_RESULT
 #undef LOAD_CONSTANTS
 #undef SITE_SLOT
 #undef SITE_WORDS

@@ -246,6 +246,224 @@ TEST_F(BcExec, ComparisonsIncrementsAndEquality) {
     EXPECT_EQ(val::elems_get(realm, arr, 6), val::realm_bool(realm, 1));
 }
 
+// bin on two numbers is decided in the loop for every operator but **: remainders keep the
+// dividend's sign (also -0), bitwise operators take ToInt32 of doubles beyond 32 bits, shifts
+// the low five bits of the count, and equality compares values (NaN unequal, -0 equal to 0).
+TEST_F(BcExec, NumberOperatorsOfBinStayExact) {
+    const double nan = std::nan("");
+    struct BinCase {
+        const char* what;
+        uint32_t op;
+        double x, y;
+        double want;
+    };
+    const BinCase cases[] = {
+        {"-4 % 2 is -0", interp::OP_MOD, -4, 2, -0.0},
+        {"5.5 % 2", interp::OP_MOD, 5.5, 2, 1.5},
+        {"-5.5 % 2", interp::OP_MOD, -5.5, 2, -1.5},
+        {"-0 % 5 is -0", interp::OP_MOD, -0.0, 5, -0.0},
+        {"7 % -3", interp::OP_MOD, 7, -3, 1},
+        {"5 % 0", interp::OP_MOD, 5, 0, nan},
+        {"Infinity % 2", interp::OP_MOD, INFINITY, 2, nan},
+        {"0.1 % Infinity", interp::OP_MOD, 0.1, INFINITY, 0.1},
+        {"1 / -0", interp::OP_DIV, 1, -0.0, -INFINITY},
+        {"1 / 3", interp::OP_DIV, 1, 3, 1.0 / 3},
+        {"0 / 0", interp::OP_DIV, 0, 0, nan},
+        {"6 / 3 is small", interp::OP_DIV, 6, 3, 2},
+        {"1.5 | 0", interp::OP_OR, 1.5, 0, 1},
+        {"-1.5 | 0", interp::OP_OR, -1.5, 0, -1},
+        {"2^32 + 0.5 | 0", interp::OP_OR, 4294967296.5, 0, 0},
+        {"2^31 | 0", interp::OP_OR, 2147483648.0, 0, -2147483648.0},
+        {"NaN | 0", interp::OP_OR, nan, 0, 0},
+        {"1e20 | 0", interp::OP_OR, 1e20, 0, 1661992960},
+        {"Infinity ^ 1", interp::OP_XOR, INFINITY, 1, 1},
+        {"-0 & 1", interp::OP_AND, -0.0, 1, 0},
+        {"3.7 << 1.9", interp::OP_SHL, 3.7, 1.9, 6},
+        {"1 << 32.1", interp::OP_SHL, 1, 32.1, 1},
+        {"-8.9 >> 1", interp::OP_SAR, -8.9, 1, -4},
+        {"-1 >>> 0.5", interp::OP_SHR, -1, 0.5, 4294967295.0},
+        {"-2^31 - 1 >>> 0", interp::OP_SHR, -2147483649.0, 0, 2147483647},
+    };
+    for (const BinCase& t : cases) {
+        uint32_t start = emit(OP_LDK, 1, 0, 0, konst(num(t.x)));
+        emit(OP_LDK, 2, 0, 0, konst(num(t.y)));
+        emit(OP_BIN, 3, 1, 2, t.op);
+        emit(OP_HALT, 3);
+        uint64_t r = run(start);
+        ASSERT_TRUE(val::is_number(r)) << t.what;
+        const double got = val::num_value(r);
+        if (std::isnan(t.want)) {
+            EXPECT_TRUE(std::isnan(got)) << t.what;
+            continue;
+        }
+        EXPECT_EQ(got, t.want) << t.what;
+        EXPECT_EQ(std::signbit(got), std::signbit(t.want)) << t.what;
+    }
+    // Equality of numbers, a small integer beside a box of the same value among them.
+    Result<val::Value> boxed2 = val::make_num(realm, 2.0);
+    ASSERT_TRUE(boxed2.ok());
+    struct EqCase {
+        const char* what;
+        uint32_t op;
+        uint64_t x, y;
+        bool want;
+    };
+    const EqCase eqs[] = {
+        {"NaN === NaN", interp::OP_SEQ, num(nan), num(nan), false},
+        {"NaN !== NaN", interp::OP_SNE, num(nan), num(nan), true},
+        {"NaN == NaN", interp::OP_EQ, num(nan), num(nan), false},
+        {"0 === -0", interp::OP_SEQ, num(0), num(-0.0), true},
+        {"1.5 == 1.5 (two boxes)", interp::OP_EQ, num(1.5), num(1.5), true},
+        {"0.5 != 0.25", interp::OP_NE, num(0.5), num(0.25), true},
+        {"2 === boxed 2", interp::OP_SEQ, num(2), boxed2.value, true},
+    };
+    for (const EqCase& t : eqs) {
+        uint32_t start = emit(OP_LDK, 1, 0, 0, konst(t.x));
+        emit(OP_LDK, 2, 0, 0, konst(t.y));
+        emit(OP_BIN, 3, 1, 2, t.op);
+        emit(OP_HALT, 3);
+        EXPECT_EQ(run(start), val::realm_bool(realm, t.want)) << t.what;
+    }
+}
+
+// === of any two values but BigInts, == of two of one type, and + of two strings are decided in
+// the loop; the mixed pairs of == convert on the general path.
+TEST_F(BcExec, EqualityOfOneTypeAndStringJoins) {
+    auto text = [&](const char* s) {
+        Result<val::JsStr*> r = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(s), std::strlen(s));
+        EXPECT_TRUE(r.ok());
+        return val::as_value(r.value);
+    };
+    const uint64_t undef = val::realm_undefined(realm), null = val::realm_null(realm);
+    const uint64_t yes = val::realm_bool(realm, 1);
+    Result<val::JsObj*> o = val::obj_new(realm);
+    ASSERT_TRUE(o.ok());
+    const uint64_t obj = val::as_value(o.value);
+    struct EqCase {
+        const char* what;
+        uint32_t op;
+        uint64_t x, y;
+        bool want;
+    };
+    const EqCase cases[] = {
+        {"'ab' == 'ab' (two strings)", interp::OP_EQ, text("ab"), text("ab"), true},
+        {"'ab' !== 'ac'", interp::OP_SNE, text("ab"), text("ac"), true},
+        {"'1' === 1", interp::OP_SEQ, text("1"), val::smi_new(1), false},
+        {"'1' == 1 converts", interp::OP_EQ, text("1"), val::smi_new(1), true},
+        {"null == undefined", interp::OP_EQ, null, undef, true},
+        {"null === undefined", interp::OP_SEQ, null, undef, false},
+        {"null == 0", interp::OP_EQ, null, val::smi_new(0), false},
+        {"true == true", interp::OP_EQ, yes, yes, true},
+        {"true == 1 converts", interp::OP_EQ, yes, val::smi_new(1), true},
+        {"o == o", interp::OP_EQ, obj, obj, true},
+        {"o === 'ab'", interp::OP_SEQ, obj, text("ab"), false},
+    };
+    for (const EqCase& t : cases) {
+        uint32_t start = emit(OP_LDK, 1, 0, 0, konst(t.x));
+        emit(OP_LDK, 2, 0, 0, konst(t.y));
+        emit(OP_BIN, 3, 1, 2, t.op);
+        emit(OP_HALT, 3);
+        EXPECT_EQ(run(start), val::realm_bool(realm, t.want)) << t.what;
+    }
+    const char* joins[][3] = {{"ab", "cd", "abcd"}, {"", "z", "z"}, {"z", "", "z"}};
+    for (const auto& j : joins) {
+        uint32_t start = emit(OP_LDK, 1, 0, 0, konst(text(j[0])));
+        emit(OP_LDK, 2, 0, 0, konst(text(j[1])));
+        emit(OP_ADD, 3, 1, 2);
+        emit(OP_HALT, 3);
+        uint64_t r = run(start);
+        ASSERT_TRUE(val::is_string(r));
+        EXPECT_EQ(js_host::host_utf8(r), j[2]);
+    }
+}
+
+// A comparison takes the jf that tests its result itself: the jump goes where jf would send it
+// and the register still holds the boolean; a jf on another register is left to itself.
+TEST_F(BcExec, ComparisonTakesTheFollowingJf) {
+    struct FuseCase {
+        const char* what;
+        uint32_t op;
+        double x, y;
+        uint32_t tested;  // register the jf tests
+        bool jumps;
+    };
+    const FuseCase cases[] = {
+        {"1 < 2 falls through", OP_LT, 1, 2, 3, false},
+        {"2 < 1 jumps", OP_LT, 2, 1, 3, true},
+        {"NaN >= 0 jumps", OP_GE, std::nan(""), 0, 3, true},
+        {"0.5 <= 0.5 falls through", OP_LE, 0.5, 0.5, 3, false},
+        {"jf on another register", OP_GT, 2, 1, 5, true},
+    };
+    for (const FuseCase& t : cases) {
+        uint32_t start = emit(OP_LDK, 1, 0, 0, konst(num(t.x)));
+        emit(OP_LDK, 2, 0, 0, konst(num(t.y)));
+        emit(OP_LDK, 4, 0, 0, konst(val::smi_new(1)));
+        emit(OP_LDK, 5, 0, 0, konst(val::smi_new(0)));  // falsy
+        emit(t.op, 3, 1, 2);
+        uint32_t j = emit(OP_JF, 0, t.tested, 0, 0);
+        emit(OP_LDK, 4, 0, 0, konst(val::smi_new(2)));
+        patch(j, here());
+        emit(OP_NEWARR, 6, 3, 2);
+        emit(OP_HALT, 6);
+        val::JsObj* arr = val::as_obj(run(start));
+        ASSERT_NE(arr, nullptr) << t.what;
+        const bool cmp = t.op == OP_LT ? t.x < t.y : t.op == OP_LE ? t.x <= t.y : t.op == OP_GT ? t.x > t.y : t.x >= t.y;
+        EXPECT_EQ(val::elems_get(realm, arr, 0), val::realm_bool(realm, cmp)) << t.what;
+        EXPECT_EQ(val::elems_get(realm, arr, 1), val::smi_new(t.jumps ? 1 : 2)) << t.what;
+    }
+}
+
+// Element reads and overwrites of present array elements and code unit reads of strings stay in
+// the loop; holes, appends, and whatever a prototype, a frozen array or a read-only length says
+// go the general way.
+TEST_F(BcExec, ArrayElementsInPlaceAndThroughTheGeneralPath) {
+    const uint64_t before = bc_stats_compiled(*st);
+    script(R"(
+        function rd(a, i) { return a[i]; }
+        function wr(a, i, v) { a[i] = v; return a; }
+        function check(got, want, what) { if (got !== want) throw new Error(what + ': ' + got); }
+        var a = [1.5, 2.5, , 4];
+        Array.prototype[2] = 'proto';
+        check(rd(a, 0), 1.5, 'present element');
+        check(rd(a, 2), 'proto', 'hole reads the prototype');
+        check(rd(a, 4), undefined, 'past the end');
+        check(rd(a, -1), undefined, 'negative index');
+        check(rd(a, 1.5), undefined, 'fractional index');
+        delete Array.prototype[2];
+        wr(a, 1, 9); check(a[1], 9, 'overwrite');
+        wr(a, 4, 'x'); check(a.length, 5, 'append extends the length');
+        wr(a, 7, 'y'); check(a.length, 8, 'sparse write'); check(rd(a, 6), undefined, 'gap');
+        var log = [];
+        Object.defineProperty(Array.prototype, 3, {set: function (v) { log.push(v); }, configurable: true});
+        var b = [0, 1, 2]; wr(b, 3, 'z');
+        check(log.join(), 'z', 'setter on the chain runs'); check(b.length, 3, 'no own element made');
+        delete Array.prototype[3];
+        var f = Object.freeze([1]); wr(f, 0, 2); wr(f, 1, 2);
+        check(f[0], 1, 'frozen element'); check(f.length, 1, 'frozen array');
+        var ro = [1, 2]; Object.defineProperty(ro, 'length', {writable: false}); wr(ro, 2, 5);
+        check(ro.length, 2, 'read-only length'); check(ro[2], undefined, 'no element past it');
+        var g = [1, 2]; Object.defineProperty(g, 0, {get: function () { return 'got'; }});
+        check(rd(g, 0), 'got', 'accessor element');
+        var s = 0, d = [];
+        for (var i = 0; i < 64; i++) wr(d, i, i + 0.5);
+        for (var k = 0; k < 64; k++) s += rd(d, k);
+        check(s, 2048, 'appended doubles');
+        var t = 'h\u00e9\ud83d\ude00', u = [];
+        for (var q = -1; q < 5; q++) u.push(String(rd(t, q)));
+        check(u.join(), 'undefined,h,\u00e9,\ud83d,\ude00,undefined', 'code units of a string');
+        check(rd(t, '1'), '\u00e9', 'string key of a string');
+    )");
+    EXPECT_GT(bc_stats_compiled(*st), before) << "the functions ran as bytecode";
+    // Overwriting elements with fresh boxes while every allocation collects.
+    gc::set_stress(1);
+    script(R"(
+        var e = [0.5, 0.5, 0.5, 0.5];
+        for (var r = 0; r < 20; r++) for (var j = 0; j < 4; j++) wr(e, j, rd(e, j) + 0.25);
+        check(e.join(), '5.5,5.5,5.5,5.5', 'boxes kept across collections');
+    )");
+    gc::set_stress(0);
+}
+
 TEST_F(BcExec, ConditionalJumps) {
     struct JumpCase {
         const char* what;
