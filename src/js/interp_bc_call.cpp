@@ -233,6 +233,40 @@ int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b
     return 1;
 }
 
+int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word) {
+    const uint32_t a = bc::bc_a(word), b = bc::bc_b(word), n = bc::bc_c(word);
+    const bool with_this = bc::bc_op(word) == bc::OP_CALLT;
+    uint64_t* R = f.registers;
+    const uint32_t fr = with_this ? b + 1 : b;
+    const uint64_t id = val::as_obj(R[fr])->native_id;
+    const uint64_t* args = &R[fr + 1];
+    InterpCtx& c = *f.ctx;
+    // The built-in's own level is never entered, but its depth test stays: at the limit the
+    // general path raises the RangeError.
+    if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
+    if (id - NATIVE_MATH_FIRST <= MATH_MAX) {
+        double x = 0;
+        if (!math_on_words(id - NATIVE_MATH_FIRST, args, n, &x)) return 0;
+        if (val::smi_passt(x)) {
+            R[a] = val::smi_new(int64_t(x));
+        } else {
+            // A box that cannot be had goes to bc_call_native, which reports it.
+            Result<val::Value> v = val::realm_num(realm, x);
+            if (!v.ok()) return 0;
+            R[a] = v.value;
+        }
+    } else if (id == NATIVE_CHAR_CODE_AT) {
+        if (n == 0 || !with_this || !val::is_string(R[b]) || !val::is_smi(args[0])) return 0;
+        const int64_t i = val::smi_int(args[0]);
+        if (i < 0 || uint64_t(i) >= val::str_len(R[b])) return 0;
+        R[a] = val::smi_new(val::str_at(R[b], uint64_t(i)));
+    } else {
+        return 0;
+    }
+    c.current_native = R[fr];
+    return 1;
+}
+
 BcRes bc_call_general(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
     if (op == bc::OP_CALLT) return do_call(realm, f, a, b + 1, f.registers[b], b + 2, c, false);
     return do_call(realm, f, a, b, f.undefined_value, b + 1, c, false);

@@ -605,16 +605,18 @@ inline int plan_call(Realm* realm, BcFrame& f, uint32_t op, uint32_t b, uint32_t
     const uint64_t this_v = with_this ? R[b] : f.undefined_value;
     const JsObj* callee = val::as_obj(R[fr]);
     if (callee == nullptr || (callee->cls != val::CLS_FUNCTION && !with_this)) return 0;
-    int done = plan_fast(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
-    if (done == 0) done = plan_env(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
-    if (done != 0 || !with_this) return done;
-    const JsObj* m = val::as_obj(R[fr]);
-    if (m == nullptr || m->cls != val::CLS_NATIVE || m->native_id != NATIVE_FUNCTION_CALL) return 0;
+    // A built-in callee (the call built-in) skips the attempts at a compiled body.
+    if (callee->cls == val::CLS_FUNCTION) {
+        const int done = plan_fast(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
+        if (done != 0) return done;
+        return plan_env(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
+    }
+    if (callee->cls != val::CLS_NATIVE || callee->native_id != NATIVE_FUNCTION_CALL) return 0;
     const uint64_t* args = &R[fr + 1];
     const uint64_t this_arg = c != 0 ? args[0] : f.undefined_value;
     const uint64_t* rest = c != 0 ? args + 1 : args;
     const uint64_t n = c != 0 ? c - 1 : 0;
-    done = plan_fast(realm, f, this_v, this_arg, rest, n, out, false, p);
+    const int done = plan_fast(realm, f, this_v, this_arg, rest, n, out, false, p);
     return done != 0 ? done : plan_env(realm, f, this_v, this_arg, rest, n, out, false, p);
 }
 
@@ -1221,9 +1223,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     }
                 }
                 // A built-in (but the call built-in, whose compiled targets the plan runs in the loop).
-                if (fn != nullptr && fn->cls == val::CLS_NATIVE && fn->native_id != NATIVE_FUNCTION_CALL &&
-                    bc_call_native(realm, *F, w & 0xFF, a, b, cc, &r))
-                    goto after_handler;
+                if (fn != nullptr && fn->cls == val::CLS_NATIVE) {
+                    if (bc_native_leaf(realm, *F, w)) {
+                        pc = next;
+                        DISPATCH();
+                    }
+                    if (fn->native_id != NATIVE_FUNCTION_CALL && bc_call_native(realm, *F, w & 0xFF, a, b, cc, &r))
+                        goto after_handler;
+                }
             call_planned:
                 const int k = plan_call(realm, *F, w & 0xFF, b, cc, &call_out, &plan);
                 if (k == 3) {

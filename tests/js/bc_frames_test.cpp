@@ -181,6 +181,17 @@ const Case CASES[] = {
      "  return r.join(); }"
      "print(f());",
      "97,3,true,function,,mine object,3,true,function,p,got objectabc,3,true,function,o,a,a,5,0\n"},
+    {"built-ins answered in the loop itself keep their answers when taken off their objects, called"
+     " through call and given too few or too many arguments",
+     "function f() { var r = [], fl = Math.floor, cc = 'abc'.charCodeAt, mx = Math.max;"
+     "  for (var i = 0; i < 3; i++) {"
+     "    r.push(fl(7.5), fl(), mx(i), mx(1, 2, i), Math.sqrt(i * 0.5), Math.abs(i - 1.5), 'abc'.charCodeAt(i, 9),"
+     "      'abc'.charCodeAt(), cc.call('xyz', i), Math.floor.call(null, -i - 0.5));"
+     "    try { cc(0); } catch (e) { r.push(e.constructor.name); } }"
+     "  return r.join(); }"
+     "print(f());",
+     "7,NaN,0,2,0,1.5,97,97,120,-1,TypeError,7,NaN,1,2,0.7071067811865476,0.5,98,97,121,-2,TypeError,"
+     "7,NaN,2,2,1,0.5,99,97,122,-3,TypeError\n"},
     {"a built-in called at the depth limit throws the RangeError there",
      "function deep(n) { try { return deep(n + 1); }"
      "  catch (e) { try { return 'ran ' + Math.floor(1.5); } catch (e2) { return e2.constructor.name; } } }"
