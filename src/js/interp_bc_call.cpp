@@ -260,6 +260,12 @@ int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word) {
         const int64_t i = val::smi_int(args[0]);
         if (i < 0 || uint64_t(i) >= val::str_len(R[b])) return 0;
         R[a] = val::smi_new(val::str_at(R[b], uint64_t(i)));
+    } else if ((id == NATIVE_ARRAY_PUSH && n == 1) || id == NATIVE_ARRAY_POP) {
+        // A plain dense array's own case of the built-in, as generated code takes it.
+        if (!with_this) return 0;
+        const uint64_t v = jh_feld(realm, R[b], args, id == NATIVE_ARRAY_POP ? 1 : 0);
+        if (v == 0) return 0;
+        R[a] = v;
     } else {
         return 0;
     }

@@ -192,6 +192,21 @@ const Case CASES[] = {
      "print(f());",
      "7,NaN,0,2,0,1.5,97,97,120,-1,TypeError,7,NaN,1,2,0.7071067811865476,0.5,98,97,121,-2,TypeError,"
      "7,NaN,2,2,1,0.5,99,97,122,-3,TypeError\n"},
+    {"push and pop answered in the loop keep the built-ins' answers on plain, frozen, holey and"
+     " named-key arrays, with a setter up the chain and on array-likes",
+     "function f() { var r = [], a = [1, 2], fz = Object.freeze([1]), h = [1, , 3], nk = [1, 2], al = { length: 1, 0: 'x' };"
+     "  nk.extra = 1;"
+     "  for (var i = 0; i < 2; i++) {"
+     "    r.push(a.push(i), a.pop(), a.pop(), a.length, [].pop(), h.pop(), h.pop(), h.length, nk.push(9), nk.pop());"
+     "    try { fz.push(2); } catch (e) { r.push(e.constructor.name); }"
+     "    try { fz.pop(); } catch (e) { r.push(e.constructor.name, fz.length); }"
+     "    r.push(Array.prototype.push.call(al, 'y'), al[1], Array.prototype.pop.call(al), al.length); }"
+     "  Object.defineProperty(Array.prototype, 5, { set(v) { r.push('set ' + v); }, configurable: true });"
+     "  var s = [0, 1, 2, 3, 4]; r.push(s.push(7), s.length, s.hasOwnProperty(5)); delete Array.prototype[5];"
+     "  return r.join(); }"
+     "print(f());",
+     "3,0,2,1,,3,,1,3,9,TypeError,TypeError,1,2,y,y,1,"
+     "2,1,1,0,,1,,0,3,9,TypeError,TypeError,1,2,y,y,1,set 7,6,6,false\n"},
     {"a built-in called at the depth limit throws the RangeError there",
      "function deep(n) { try { return deep(n + 1); }"
      "  catch (e) { try { return 'ran ' + Math.floor(1.5); } catch (e2) { return e2.constructor.name; } } }"
