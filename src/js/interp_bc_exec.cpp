@@ -90,6 +90,20 @@ inline bool step_inline(InterpCtx& c) {
     return true;
 }
 
+// bc_own_probe on the words of a site's slot, read once for the probe and the prototype form
+// after it.
+inline Prop* own_probe_at(const uint32_t* sw, uint64_t obj, uint64_t key, bool store) {
+    const JsObj* o = val::as_obj(obj);
+    if (!val::obj_ic_tauglich(o)) return nullptr;
+    const uint32_t w6 = sw[6];
+    if (w6 == 0) return nullptr;
+    Prop* p = val::obj_prop_at_slot(o, w6 - 1, key);
+    if (p == nullptr) return nullptr;
+    if (store ? (p->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) != val::ATTR_WRITABLE : val::prop_is_accessor(p))
+        return nullptr;
+    return p;
+}
+
 // The Prop of a global-object name site whose cache still holds (form 1 at depth 0, see
 // interp_bc_ic.cpp), else null; the other forms and every miss take the probes of the handlers.
 inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
@@ -986,11 +1000,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         L_OP_GETP: {
             uint64_t o = R[b];
             if (val::is_object(o)) {
-                uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
-                if (slot != bc::NO_IC) {
-                    Prop* p = bc_own_probe(st, slot, o, imm, 0);
+                const uint32_t slot = SITE_SLOT();
+                if (const uint32_t* sw = SITE_WORDS(slot)) {
+                    Prop* p = own_probe_at(sw, o, imm, false);
                     if (p == nullptr) {
-                        const uint32_t code7 = bc::ic_read(st, slot, 7);
+                        const uint32_t code7 = sw[7];
                         if (code7 != 0 && imm != length_key && bc_name_map_complete(val::as_obj(o)))
                             p = bc_proto_treffer_weit(val::as_obj(o), code7, imm);
                     }
@@ -1485,9 +1499,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto cold;
         }
         L_OP_SETP: {
-            uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
-            if (slot != bc::NO_IC) {
-                Prop* p = bc_own_probe(st, slot, R[a], imm, 1);
+            const uint32_t slot = SITE_SLOT();
+            if (const uint32_t* sw = SITE_WORDS(slot)) {
+                Prop* p = own_probe_at(sw, R[a], imm, true);
                 if (p != nullptr) {
                     val::prop_set_value(p, R[b]);
                     pc = next;
