@@ -126,7 +126,10 @@ inline bool number_word(uint64_t v, double* x) {
 
 }  // namespace
 
-bool math_on_words(uint64_t index, const uint64_t* args, uint32_t argc, double* r) {
+namespace {
+
+// math_on_words, inline for the loop's own answer of a built-in's call.
+inline bool math_words(uint64_t index, const uint64_t* args, uint32_t argc, double* r) {
     constexpr uint64_t ABS = 0, FLOOR = 1, CEIL = 2, TRUNC = 4, SQRT = 5, POW = 6, MIN = 7, MAX = 8;
     double x = 0, y = 0;
     if (argc == 0 || !number_word(args[0], &x) || x != x) return false;
@@ -157,6 +160,12 @@ bool math_on_words(uint64_t index, const uint64_t* args, uint32_t argc, double* 
             return true;
         default: return false;
     }
+}
+
+}  // namespace
+
+bool math_on_words(uint64_t index, const uint64_t* args, uint32_t argc, double* r) {
+    return math_words(index, args, argc, r);
 }
 
 namespace {
@@ -246,7 +255,7 @@ int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word) {
     if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
     if (id - NATIVE_MATH_FIRST <= MATH_MAX) {
         double x = 0;
-        if (!math_on_words(id - NATIVE_MATH_FIRST, args, n, &x)) return 0;
+        if (!math_words(id - NATIVE_MATH_FIRST, args, n, &x)) return 0;
         if (val::smi_passt(x)) {
             R[a] = val::smi_new(int64_t(x));
         } else {
