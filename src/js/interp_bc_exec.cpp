@@ -1164,11 +1164,24 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 const bool with_this = (w & 0xFF) == bc::OP_CALLT;
                 const uint32_t fr = with_this ? b + 1 : b;
                 const JsObj* fn = val::as_obj(R[fr]);
+                uint64_t this_word = with_this ? R[b] : F->undefined_value;
+                const uint64_t* args = &R[fr + 1];
+                uint32_t argn = cc;
+                if (with_this && fn != nullptr && fn->cls == val::CLS_NATIVE && fn->native_id == NATIVE_FUNCTION_CALL) {
+                    // g.call(t, x...) of a script function g: g's own call with this t, as plan_call
+                    // plans it.
+                    const JsObj* g = val::as_obj(R[b]);
+                    if (g != nullptr && g->cls == val::CLS_FUNCTION) {
+                        fn = g;
+                        this_word = cc != 0 ? args[0] : F->undefined_value;
+                        args = cc != 0 ? args + 1 : args;
+                        argn = cc != 0 ? cc - 1 : 0;
+                    }
+                }
                 if (fn != nullptr && fn->cls == val::CLS_FUNCTION && !(fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) &&
                     fn->node != 0) {
                     const uint32_t node = uint32_t(fn->node);
                     const bc::BcCallMemo& memo = st.call_memo[node % bc::CALL_MEMO_SIZE];
-                    uint64_t this_word = with_this ? R[b] : F->undefined_value;
                     uint64_t mode = BCM_FIXED;
                     if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
                     if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
@@ -1197,8 +1210,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         uint64_t* regs = loop_regs(lf);
                         const uint64_t undef = F->undefined_value;
                         const uint32_t nparams = memo.nparams & ~bc::MEMO_FWD;
-                        const uint32_t n = cc < nparams ? cc : nparams;
-                        const uint64_t* args = &R[fr + 1];
+                        const uint32_t n = argn < nparams ? argn : nparams;
                         fill_undef(regs, nregs, undef);
                         for (uint32_t i = 0; i < n; i++) regs[i] = args[i];
                         BcFrame& nf = lf->f;
@@ -1221,7 +1233,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         if (memo.nparams & bc::MEMO_FWD) {
                             // A forwarding body reads the caller's registers, alive until it returns.
                             nf.in_args = args;
-                            nf.in_argc = cc;
+                            nf.in_argc = argn;
                             nf.callee = const_cast<JsObj*>(fn);
                             nf.args_obj = 0;
                         }

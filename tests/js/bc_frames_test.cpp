@@ -207,6 +207,29 @@ const Case CASES[] = {
      "print(f());",
      "3,0,2,1,,3,,1,3,9,TypeError,TypeError,1,2,y,y,1,"
      "2,1,1,0,,1,,0,3,9,TypeError,TypeError,1,2,y,y,1,set 7,6,6,false\n"},
+    {"g.call(t, x...) run as g's own call in the loop binds this as g's mode wants, drops or fills"
+     " arguments, forwards arguments and reaches the depth limit as a plain call",
+     "function f() { var r = [];"
+     "  function sl(x, y) { return typeof this + ':' + (this === globalThis) + ':' + x + ':' + y; }"
+     "  function st(x) { 'use strict'; return typeof this + ':' + this + ':' + x; }"
+     "  function fw() { return sl.apply(this, arguments); }"
+     "  function nargs() { return arguments.length; }"
+     "  var o = { m: sl };"
+     "  for (var i = 0; i < 2; i++) {"
+     "    r.push(sl.call(), sl.call(null, 1), sl.call(5, 1, 2, 3), st.call(), st.call(null), st.call(7, 'x'),"
+     "      fw.call(o, 'a'), nargs.call(o, 1, 2, 3), o.m.call(o, 'm'), sl.call.call(sl, 'cc', 1));"
+     "    try { ({}).call(1); } catch (e) { r.push(e.constructor.name); }"
+     "    try { Function.prototype.call.call(3); } catch (e) { r.push(e.constructor.name); } }"
+     "  function d(n) { try { return d.call(null, n + 1); } catch (e) { return e.constructor.name; } }"
+     "  r.push(d(0));"
+     "  return r.join('|'); }"
+     "print(f());",
+     "object:true:undefined:undefined|object:true:1:undefined|object:false:1:2|undefined:undefined:undefined|"
+     "object:null:undefined|number:7:x|object:false:a:undefined|3|object:false:m:undefined|object:false:1:undefined|"
+     "TypeError|TypeError|"
+     "object:true:undefined:undefined|object:true:1:undefined|object:false:1:2|undefined:undefined:undefined|"
+     "object:null:undefined|number:7:x|object:false:a:undefined|3|object:false:m:undefined|object:false:1:undefined|"
+     "TypeError|TypeError|RangeError\n"},
     {"a built-in called at the depth limit throws the RangeError there",
      "function deep(n) { try { return deep(n + 1); }"
      "  catch (e) { try { return 'ran ' + Math.floor(1.5); } catch (e2) { return e2.constructor.name; } } }"
