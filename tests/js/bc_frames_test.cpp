@@ -207,6 +207,21 @@ const Case CASES[] = {
      "print(f());",
      "3,0,2,1,,3,,1,3,9,TypeError,TypeError,1,2,y,y,1,"
      "2,1,1,0,,1,,0,3,9,TypeError,TypeError,1,2,y,y,1,set 7,6,6,false\n"},
+    {"push and pop in the loop leave a read-only length, a non-extensible array and an accessor element"
+     " to the built-in",
+     "function f() { var r = [];"
+     "  for (var i = 0; i < 2; i++) {"
+     "    var a = [1, 2]; Object.defineProperty(a, 'length', { writable: false });"
+     "    try { a.push(3); } catch (e) { r.push(e.constructor.name, a.length, a[2]); }"
+     "    try { a.pop(); } catch (e) { r.push(e.constructor.name, a.length, a[1]); }"
+     "    var p = [1, 2]; Object.preventExtensions(p);"
+     "    try { p.push(3); } catch (e) { r.push(e.constructor.name, p.length); }"
+     "    r.push(p.pop(), p.length);"
+     "    var g = [1, 2]; Object.defineProperty(g, 1, { get() { return 'got'; }, configurable: true });"
+     "    r.push(g.pop(), g.length); }"
+     "  return r.join(); }"
+     "print(f());",
+     "TypeError,2,,TypeError,2,,TypeError,2,2,1,got,1,TypeError,2,,TypeError,2,,TypeError,2,2,1,got,1\n"},
     {"g.call(t, x...) run as g's own call in the loop binds this as g's mode wants, drops or fills"
      " arguments, forwards arguments and reaches the depth limit as a plain call",
      "function f() { var r = [];"
