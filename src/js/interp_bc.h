@@ -125,6 +125,11 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
 // for those that only read their arguments), without the attempts at a compiled callee. 1 done
 // (*out the handler's answer), 0 at the depth limit (nothing has happened then).
 int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t n, BcRes* out);
+// The part of bc_call_native that needs no argument list, no call level and no script: the Math
+// functions whose answer math_on_words gives, charCodeAt of a small integer on a string and push
+// of one value and pop on a plain dense array (jh_feld), the answer in register a of the call instruction `word` (callee a built-in). 1 done, 0 nothing
+// done (the caller goes on with bc_call_native).
+int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word);
 // A Math function (index from Math.abs) on number words, for the cases whose answer needs no
 // conversion and is the hardware's own, exact or correctly rounded, and not NaN; false leaves the
 // call to the built-in.

@@ -126,7 +126,10 @@ inline bool number_word(uint64_t v, double* x) {
 
 }  // namespace
 
-bool math_on_words(uint64_t index, const uint64_t* args, uint32_t argc, double* r) {
+namespace {
+
+// math_on_words, inline for the loop's own answer of a built-in's call.
+inline bool math_words(uint64_t index, const uint64_t* args, uint32_t argc, double* r) {
     constexpr uint64_t ABS = 0, FLOOR = 1, CEIL = 2, TRUNC = 4, SQRT = 5, POW = 6, MIN = 7, MAX = 8;
     double x = 0, y = 0;
     if (argc == 0 || !number_word(args[0], &x) || x != x) return false;
@@ -157,6 +160,12 @@ bool math_on_words(uint64_t index, const uint64_t* args, uint32_t argc, double* 
             return true;
         default: return false;
     }
+}
+
+}  // namespace
+
+bool math_on_words(uint64_t index, const uint64_t* args, uint32_t argc, double* r) {
+    return math_words(index, args, argc, r);
 }
 
 namespace {
@@ -230,6 +239,46 @@ int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b
     c.depth--;
     if (!r.ok() || c.state == ST_THROW) r.value = f.undefined_value;
     *out = store(f, r, a);
+    return 1;
+}
+
+int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word) {
+    const uint32_t a = bc::bc_a(word), b = bc::bc_b(word), n = bc::bc_c(word);
+    const bool with_this = bc::bc_op(word) == bc::OP_CALLT;
+    uint64_t* R = f.registers;
+    const uint32_t fr = with_this ? b + 1 : b;
+    const uint64_t id = val::as_obj(R[fr])->native_id;
+    const uint64_t* args = &R[fr + 1];
+    InterpCtx& c = *f.ctx;
+    // The built-in's own level is never entered, but its depth test stays: at the limit the
+    // general path raises the RangeError.
+    if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
+    if (id - NATIVE_MATH_FIRST <= MATH_MAX) {
+        double x = 0;
+        if (!math_words(id - NATIVE_MATH_FIRST, args, n, &x)) return 0;
+        if (val::smi_passt(x)) {
+            R[a] = val::smi_new(int64_t(x));
+        } else {
+            // A box that cannot be had goes to bc_call_native, which reports it.
+            Result<val::Value> v = val::realm_num(realm, x);
+            if (!v.ok()) return 0;
+            R[a] = v.value;
+        }
+    } else if (id == NATIVE_CHAR_CODE_AT) {
+        if (n == 0 || !with_this || !val::is_string(R[b]) || !val::is_smi(args[0])) return 0;
+        const int64_t i = val::smi_int(args[0]);
+        if (i < 0 || uint64_t(i) >= val::str_len(R[b])) return 0;
+        R[a] = val::smi_new(val::str_at(R[b], uint64_t(i)));
+    } else if ((id == NATIVE_ARRAY_PUSH && n == 1) || id == NATIVE_ARRAY_POP) {
+        // A plain dense array's own case of the built-in, as generated code takes it.
+        if (!with_this) return 0;
+        const uint64_t v = jh_feld(realm, R[b], args, id == NATIVE_ARRAY_POP ? 1 : 0);
+        if (v == 0) return 0;
+        R[a] = v;
+    } else {
+        return 0;
+    }
+    c.current_native = R[fr];
     return 1;
 }
 

@@ -141,6 +141,20 @@ inline bool step_inline(InterpCtx& c) {
     return true;
 }
 
+// bc_own_probe on the words of a site's slot, read once for the probe and the prototype form
+// after it.
+inline Prop* own_probe_at(const uint32_t* sw, uint64_t obj, uint64_t key, bool store) {
+    const JsObj* o = val::as_obj(obj);
+    if (!val::obj_ic_tauglich(o)) return nullptr;
+    const uint32_t w6 = sw[6];
+    if (w6 == 0) return nullptr;
+    Prop* p = val::obj_prop_at_slot(o, w6 - 1, key);
+    if (p == nullptr) return nullptr;
+    if (store ? (p->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) != val::ATTR_WRITABLE : val::prop_is_accessor(p))
+        return nullptr;
+    return p;
+}
+
 // The Prop of a global-object name site whose cache still holds (form 1 at depth 0, see
 // interp_bc_ic.cpp), else null; the other forms and every miss take the probes of the handlers.
 inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
@@ -674,16 +688,18 @@ inline int plan_call(Realm* realm, BcFrame& f, uint32_t op, uint32_t b, uint32_t
     const uint64_t this_v = with_this ? R[b] : f.undefined_value;
     const JsObj* callee = val::as_obj(R[fr]);
     if (callee == nullptr || (callee->cls != val::CLS_FUNCTION && !with_this)) return 0;
-    int done = plan_fast(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
-    if (done == 0) done = plan_env(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
-    if (done != 0 || !with_this) return done;
-    const JsObj* m = val::as_obj(R[fr]);
-    if (m == nullptr || m->cls != val::CLS_NATIVE || m->native_id != NATIVE_FUNCTION_CALL) return 0;
+    // A built-in callee (the call built-in) skips the attempts at a compiled body.
+    if (callee->cls == val::CLS_FUNCTION) {
+        const int done = plan_fast(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
+        if (done != 0) return done;
+        return plan_env(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
+    }
+    if (callee->cls != val::CLS_NATIVE || callee->native_id != NATIVE_FUNCTION_CALL) return 0;
     const uint64_t* args = &R[fr + 1];
     const uint64_t this_arg = c != 0 ? args[0] : f.undefined_value;
     const uint64_t* rest = c != 0 ? args + 1 : args;
     const uint64_t n = c != 0 ? c - 1 : 0;
-    done = plan_fast(realm, f, this_v, this_arg, rest, n, out, false, p);
+    const int done = plan_fast(realm, f, this_v, this_arg, rest, n, out, false, p);
     return done != 0 ? done : plan_env(realm, f, this_v, this_arg, rest, n, out, false, p);
 }
 
@@ -1086,11 +1102,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         L_OP_GETP: {
             uint64_t o = R[b];
             if (val::is_object(o)) {
-                uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
-                if (slot != bc::NO_IC) {
-                    Prop* p = bc_own_probe(st, slot, o, imm, 0);
+                const uint32_t slot = SITE_SLOT();
+                if (const uint32_t* sw = SITE_WORDS(slot)) {
+                    Prop* p = own_probe_at(sw, o, imm, false);
                     if (p == nullptr) {
-                        const uint32_t code7 = bc::ic_read(st, slot, 7);
+                        const uint32_t code7 = sw[7];
                         if (code7 != 0 && imm != length_key && bc_name_map_complete(val::as_obj(o)))
                             p = bc_proto_treffer_weit(val::as_obj(o), code7, imm);
                     }
@@ -1258,11 +1274,24 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 const bool with_this = (w & 0xFF) == bc::OP_CALLT;
                 const uint32_t fr = with_this ? b + 1 : b;
                 const JsObj* fn = val::as_obj(R[fr]);
+                uint64_t this_word = with_this ? R[b] : F->undefined_value;
+                const uint64_t* args = &R[fr + 1];
+                uint32_t argn = cc;
+                if (with_this && fn != nullptr && fn->cls == val::CLS_NATIVE && fn->native_id == NATIVE_FUNCTION_CALL) {
+                    // g.call(t, x...) of a script function g: g's own call with this t, as plan_call
+                    // plans it.
+                    const JsObj* g = val::as_obj(R[b]);
+                    if (g != nullptr && g->cls == val::CLS_FUNCTION) {
+                        fn = g;
+                        this_word = cc != 0 ? args[0] : F->undefined_value;
+                        args = cc != 0 ? args + 1 : args;
+                        argn = cc != 0 ? cc - 1 : 0;
+                    }
+                }
                 if (fn != nullptr && fn->cls == val::CLS_FUNCTION && !(fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) &&
                     fn->node != 0) {
                     const uint32_t node = uint32_t(fn->node);
                     const bc::BcCallMemo& memo = st.call_memo[node % bc::CALL_MEMO_SIZE];
-                    uint64_t this_word = with_this ? R[b] : F->undefined_value;
                     uint64_t mode = BCM_FIXED;
                     if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
                     if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
@@ -1291,8 +1320,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         uint64_t* regs = loop_regs(lf);
                         const uint64_t undef = F->undefined_value;
                         const uint32_t nparams = memo.nparams & ~bc::MEMO_FWD;
-                        const uint32_t n = cc < nparams ? cc : nparams;
-                        const uint64_t* args = &R[fr + 1];
+                        const uint32_t n = argn < nparams ? argn : nparams;
                         fill_undef(regs, nregs, undef);
                         for (uint32_t i = 0; i < n; i++) regs[i] = args[i];
                         BcFrame& nf = lf->f;
@@ -1315,7 +1343,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         if (memo.nparams & bc::MEMO_FWD) {
                             // A forwarding body reads the caller's registers, alive until it returns.
                             nf.in_args = args;
-                            nf.in_argc = cc;
+                            nf.in_argc = argn;
                             nf.callee = const_cast<JsObj*>(fn);
                             nf.args_obj = 0;
                         }
@@ -1331,9 +1359,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     }
                 }
                 // A built-in (but the call built-in, whose compiled targets the plan runs in the loop).
-                if (fn != nullptr && fn->cls == val::CLS_NATIVE && fn->native_id != NATIVE_FUNCTION_CALL &&
-                    bc_call_native(realm, *F, w & 0xFF, a, b, cc, &r))
-                    goto after_handler;
+                if (fn != nullptr && fn->cls == val::CLS_NATIVE) {
+                    if (bc_native_leaf(realm, *F, w)) {
+                        pc = next;
+                        DISPATCH();
+                    }
+                    if (fn->native_id != NATIVE_FUNCTION_CALL && bc_call_native(realm, *F, w & 0xFF, a, b, cc, &r))
+                        goto after_handler;
+                }
             call_planned:
                 const int k = plan_call(realm, *F, w & 0xFF, b, cc, &call_out, &plan);
                 if (k == 3) {
@@ -1621,9 +1654,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto cold;
         }
         L_OP_SETP: {
-            uint32_t slot = bc::bc_ic_of(st, uint32_t(pc));
-            if (slot != bc::NO_IC) {
-                Prop* p = bc_own_probe(st, slot, R[a], imm, 1);
+            const uint32_t slot = SITE_SLOT();
+            if (const uint32_t* sw = SITE_WORDS(slot)) {
+                Prop* p = own_probe_at(sw, R[a], imm, true);
                 if (p != nullptr) {
                     val::prop_set_value(p, R[b]);
                     pc = next;

@@ -181,6 +181,70 @@ const Case CASES[] = {
      "  return r.join(); }"
      "print(f());",
      "97,3,true,function,,mine object,3,true,function,p,got objectabc,3,true,function,o,a,a,5,0\n"},
+    {"built-ins answered in the loop itself keep their answers when taken off their objects, called"
+     " through call and given too few or too many arguments",
+     "function f() { var r = [], fl = Math.floor, cc = 'abc'.charCodeAt, mx = Math.max;"
+     "  for (var i = 0; i < 3; i++) {"
+     "    r.push(fl(7.5), fl(), mx(i), mx(1, 2, i), Math.sqrt(i * 0.5), Math.abs(i - 1.5), 'abc'.charCodeAt(i, 9),"
+     "      'abc'.charCodeAt(), cc.call('xyz', i), Math.floor.call(null, -i - 0.5));"
+     "    try { cc(0); } catch (e) { r.push(e.constructor.name); } }"
+     "  return r.join(); }"
+     "print(f());",
+     "7,NaN,0,2,0,1.5,97,97,120,-1,TypeError,7,NaN,1,2,0.7071067811865476,0.5,98,97,121,-2,TypeError,"
+     "7,NaN,2,2,1,0.5,99,97,122,-3,TypeError\n"},
+    {"push and pop answered in the loop keep the built-ins' answers on plain, frozen, holey and"
+     " named-key arrays, with a setter up the chain and on array-likes",
+     "function f() { var r = [], a = [1, 2], fz = Object.freeze([1]), h = [1, , 3], nk = [1, 2], al = { length: 1, 0: 'x' };"
+     "  nk.extra = 1;"
+     "  for (var i = 0; i < 2; i++) {"
+     "    r.push(a.push(i), a.pop(), a.pop(), a.length, [].pop(), h.pop(), h.pop(), h.length, nk.push(9), nk.pop());"
+     "    try { fz.push(2); } catch (e) { r.push(e.constructor.name); }"
+     "    try { fz.pop(); } catch (e) { r.push(e.constructor.name, fz.length); }"
+     "    r.push(Array.prototype.push.call(al, 'y'), al[1], Array.prototype.pop.call(al), al.length); }"
+     "  Object.defineProperty(Array.prototype, 5, { set(v) { r.push('set ' + v); }, configurable: true });"
+     "  var s = [0, 1, 2, 3, 4]; r.push(s.push(7), s.length, s.hasOwnProperty(5)); delete Array.prototype[5];"
+     "  return r.join(); }"
+     "print(f());",
+     "3,0,2,1,,3,,1,3,9,TypeError,TypeError,1,2,y,y,1,"
+     "2,1,1,0,,1,,0,3,9,TypeError,TypeError,1,2,y,y,1,set 7,6,6,false\n"},
+    {"push and pop in the loop leave a read-only length, a non-extensible array and an accessor element"
+     " to the built-in",
+     "function f() { var r = [];"
+     "  for (var i = 0; i < 2; i++) {"
+     "    var a = [1, 2]; Object.defineProperty(a, 'length', { writable: false });"
+     "    try { a.push(3); } catch (e) { r.push(e.constructor.name, a.length, a[2]); }"
+     "    try { a.pop(); } catch (e) { r.push(e.constructor.name, a.length, a[1]); }"
+     "    var p = [1, 2]; Object.preventExtensions(p);"
+     "    try { p.push(3); } catch (e) { r.push(e.constructor.name, p.length); }"
+     "    r.push(p.pop(), p.length);"
+     "    var g = [1, 2]; Object.defineProperty(g, 1, { get() { return 'got'; }, configurable: true });"
+     "    r.push(g.pop(), g.length); }"
+     "  return r.join(); }"
+     "print(f());",
+     "TypeError,2,,TypeError,2,,TypeError,2,2,1,got,1,TypeError,2,,TypeError,2,,TypeError,2,2,1,got,1\n"},
+    {"g.call(t, x...) run as g's own call in the loop binds this as g's mode wants, drops or fills"
+     " arguments, forwards arguments and reaches the depth limit as a plain call",
+     "function f() { var r = [];"
+     "  function sl(x, y) { return typeof this + ':' + (this === globalThis) + ':' + x + ':' + y; }"
+     "  function st(x) { 'use strict'; return typeof this + ':' + this + ':' + x; }"
+     "  function fw() { return sl.apply(this, arguments); }"
+     "  function nargs() { return arguments.length; }"
+     "  var o = { m: sl };"
+     "  for (var i = 0; i < 2; i++) {"
+     "    r.push(sl.call(), sl.call(null, 1), sl.call(5, 1, 2, 3), st.call(), st.call(null), st.call(7, 'x'),"
+     "      fw.call(o, 'a'), nargs.call(o, 1, 2, 3), o.m.call(o, 'm'), sl.call.call(sl, 'cc', 1));"
+     "    try { ({}).call(1); } catch (e) { r.push(e.constructor.name); }"
+     "    try { Function.prototype.call.call(3); } catch (e) { r.push(e.constructor.name); } }"
+     "  function d(n) { try { return d.call(null, n + 1); } catch (e) { return e.constructor.name; } }"
+     "  r.push(d(0));"
+     "  return r.join('|'); }"
+     "print(f());",
+     "object:true:undefined:undefined|object:true:1:undefined|object:false:1:2|undefined:undefined:undefined|"
+     "object:null:undefined|number:7:x|object:false:a:undefined|3|object:false:m:undefined|object:false:1:undefined|"
+     "TypeError|TypeError|"
+     "object:true:undefined:undefined|object:true:1:undefined|object:false:1:2|undefined:undefined:undefined|"
+     "object:null:undefined|number:7:x|object:false:a:undefined|3|object:false:m:undefined|object:false:1:undefined|"
+     "TypeError|TypeError|RangeError\n"},
     {"a built-in called at the depth limit throws the RangeError there",
      "function deep(n) { try { return deep(n + 1); }"
      "  catch (e) { try { return 'ran ' + Math.floor(1.5); } catch (e2) { return e2.constructor.name; } } }"
