@@ -270,7 +270,7 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 59;
+constexpr uint32_t JIT_TABLE_WORDS = 60;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 // Mode word bit of a call-site entry: the code is a forwarding body's (fwdapply), which takes no
 // parameters and reads the call's argument words through the frame.
@@ -398,6 +398,7 @@ uint64_t jit_adr_element();
 uint64_t jit_adr_fwdapply();
 uint64_t jit_adr_anfuegen();
 uint64_t jit_adr_ruf_env();
+uint64_t jit_adr_ruf_stopp();
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c);
 inline uint64_t roh64(const void* addr) { return *static_cast<const uint64_t*>(addr); }
 

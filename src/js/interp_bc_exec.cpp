@@ -443,8 +443,9 @@ __attribute__((noinline)) void note_env_plan(Realm* realm, bc::BcState& st, cons
 // makes it: this (or new.target and the fresh object of a construction, with a base class's
 // instance fields and private methods), the parameters from args and the hoisted declarations.
 // 0 with *env_out set; 1 when that threw (the completion pending); 2 with the status in *out.
-int env_bauen(Realm* realm, BcState& st, JsObj* fn, uint64_t this_v, const uint64_t* args, uint64_t argc,
-              uint64_t undef, bool construct, val::Env** env_out, uint64_t* out) {
+__attribute__((always_inline)) inline int env_bauen(Realm* realm, BcState& st, JsObj* fn, uint64_t this_v,
+                                                    const uint64_t* args, uint64_t argc, uint64_t undef, bool construct,
+                                                    val::Env** env_out, uint64_t* out) {
     const uint32_t node = uint32_t(fn->node);
     AstStore& ast = *realm->ast;
     const uint32_t body = ast::ast_d(ast, node);
@@ -477,9 +478,11 @@ int env_bauen(Realm* realm, BcState& st, JsObj* fn, uint64_t this_v, const uint6
         val::env_set_this(env, tw.value, fn);
     }
     // A body reading its arguments object binds it between the parameters and the hoisted
-    // names; its slots are not laid out by a plan.
-    const bool mit_args = !(fn->flags & val::FN_ARROW) && fn_facts(realm, node).uses_arguments;
-    const uint32_t env_plan = mit_args ? bc::ENV_PLAN_NONE : bc::bc_env_plan_of(st, body);
+    // names; its slots are never laid out by a plan, so a body with a plan reads none.
+    uint32_t env_plan = bc::bc_env_plan_of(st, body);
+    const bool mit_args =
+        env_plan < bc::ENV_PLAN_AT && !(fn->flags & val::FN_ARROW) && fn_facts(realm, node).uses_arguments;
+    if (mit_args) env_plan = bc::ENV_PLAN_NONE;
     if (env_plan >= bc::ENV_PLAN_AT) {
         // The slots this body's calls always declare, laid out by its first call.
         const uint32_t* w = bc::bc_env_plan_words(st, env_plan);

@@ -108,6 +108,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[55] = jit_adr_anfuegen();
     t[57] = jit_adr_feld();
     t[58] = jit_adr_ruf_env();
+    t[59] = jit_adr_ruf_stopp();
 }
 
 uint8_t konfig_ok() {
@@ -711,6 +712,30 @@ int neu_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
     return 1;
 }
 
+// Built-in constructors that only read their argument vector (never keep it, grow it or hand it
+// on): Array, the Error family, Map and Set.
+constexpr uint64_t NATIVE_ARRAY = 60, NATIVE_ERROR_FIRST = 230, NATIVE_ERROR_LAST = 236, NATIVE_MAP = 260,
+                   NATIVE_SET = 270;
+
+// new of such a built-in: the caller's registers, which outlive the construction, stand for the
+// argument vector, as construct hands the vector to the built-in. 0 when the callee is another
+// (nothing has happened then).
+int neu_nativ(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
+    const uint32_t a = bc::bc_a(word), b = bc::bc_b(word), argc = bc::bc_c(word);
+    const uint64_t callee = f.registers[b];
+    const JsObj* fn = val::as_obj(callee);
+    if (fn == nullptr || fn->cls != val::CLS_NATIVE) return 0;
+    const uint64_t id = fn->native_id;
+    if (id != NATIVE_ARRAY && id != NATIVE_MAP && id != NATIVE_SET && (id < NATIVE_ERROR_FIRST || id > NATIVE_ERROR_LAST))
+        return 0;
+    InterpCtx& c = *f.ctx;
+    gc::GcVec view{&f.registers[b + 1], argc, argc, 0, gc::VEC_REFS, 0};
+    c.current_native = callee;
+    const NativeHook* h = c.native_hook;
+    *out = store(f, h->code(realm, id, f.undefined_value, argc != 0 ? &view : nullptr, callee, h), a);
+    return 1;
+}
+
 }  // namespace
 
 uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
@@ -718,7 +743,7 @@ uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     const uint64_t callee = f->registers[bc::bc_b(word)];
     f->pc = next;
     BcRes r = BC_GO;
-    if (!neu_schnell(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
+    if (!neu_schnell(realm, *f, word, &r) && !neu_nativ(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
     if (r.stop) return r.stop;
     if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec, true);
@@ -1008,6 +1033,17 @@ uint64_t jh_ruf_env(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, 
     return bc_env_machen(realm, *f, callee, this_v, args, n & 0xFFFFFFFF, (n >> 32) != 0);
 }
 
+// A callee of an inline call stopped (status 1): a return that left its code through the
+// executor's completion (a return inside with, say) is the call's answer, in the caller frame's
+// result, and 1; a throw stays pending, 0.
+uint64_t jh_ruf_stopp(Realm* realm, BcFrame* f) {
+    InterpCtx& c = *f->ctx;
+    if (c.state != ST_RETURN) return 0;
+    c.state = ST_NORMAL;
+    f->result = realm->completion;
+    return 1;
+}
+
 uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value) {
     JsObj* a = val::as_obj(o);
     if (a == nullptr || a->cls != val::CLS_ARRAY || !val::is_smi(index) || val::smi_int(index) < 0) return 0;
@@ -1041,6 +1077,7 @@ uint64_t jit_adr_element() { return adr(&jh_element); }
 uint64_t jit_adr_anfuegen() { return adr(&jh_anfuegen); }
 uint64_t jit_adr_fwdapply() { return adr(&jh_fwdapply); }
 uint64_t jit_adr_ruf_env() { return adr(&jh_ruf_env); }
+uint64_t jit_adr_ruf_stopp() { return adr(&jh_ruf_stopp); }
 
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c) {
     using Fn = uint64_t (*)(uint64_t, uint64_t, uint64_t, const uint64_t*);

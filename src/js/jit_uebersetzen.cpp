@@ -989,6 +989,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     uint64_t ausnahme = jcc_feld(u, CC_S);
     x86::x_test_r_imm(p, W8, RCX, 2);
     uint64_t ohne_wert = jcc_feld(u, CC_NE);
+    const uint64_t mit_wert = pos(u);  // RDX the returned value, R10 a construction's object
     uint64_t kein_objekt[3] = {0, 0, 0};
     if (neu) {
         // A construction answers what the body returned only when that is an object.
@@ -1010,6 +1011,24 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     speichere(u, a, RDX);
     uint64_t ende2 = jmp_feld(u);
     flicken_hier(u, ausnahme);
+    if (k(K_RUF_STOPP) != 0) {
+        // A callee that stopped may have returned through the executor's completion.
+        x86::x_movzx_r8(p, W32, RAX, RCX);
+        x86::alu_r_imm(p, ALU_CMP, W32, RAX, 1);
+        uint64_t fehler = jcc_feld(u, CC_NE);
+        if (neu) x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, 8));
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::rr(p, 0x89, W64, R12, RSI);
+        ruf_eintrag(u, K_RUF_STOPP);
+        x86::x_mov_r_imm(p, W32, RCX, 1);
+        x86::x_test_rr(p, W32, RAX, RAX);
+        uint64_t wurf = jcc_feld(u, CC_E);
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_ERGEBNIS));
+        if (neu) x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, 8));
+        flicken(u, jmp_feld(u), mit_wert);
+        flicken_hier(u, fehler);
+        flicken_hier(u, wurf);
+    }
     x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
     x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
     x86::x_movzx_r8(p, W32, RAX, RCX);

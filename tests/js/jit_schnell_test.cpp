@@ -548,12 +548,45 @@ const Fall UMGEBUNG[] = {
      "function S(a) { 'use strict'; arguments[0] = 'm'; return a + arguments.length; } function arguments_param(arguments) { return arguments; }"
      "function H(a) { var f = function () { return arguments.length; }; return f(1, 2) + arguments.length + a; }"
      "var r = []; for (var i = 0; i < 12; i++) { var p = new P(i, i + 1, 'z'); r.push(p.n, p.a, p.s, S(i, 1), arguments_param(i), H(i, 0)); } print(r);"},
+    {"returns that leave the body through the executor: inside with, finally and loops of iterators",
+     "function w(o) { with (o) { return (function () { return e; })(); } }"
+     "function f(x) { var cap = () => x; try { if (x & 1) return 'try' + cap(); } finally { x = x * 10; } return 'after' + cap(); }"
+     "function it(a) { var g = () => a; for (var v of a) { if (v > 1) return v + g().length; } return -1; }"
+     "function K(o) { var cap = () => o; with (o) { this.k = e; return {ret: e}; } }"
+     "var r = []; for (var i = 0; i < 12; i++) r.push(w({e: 'obj' + i}), f(i), it([0, i, 2]), new K({e: i}).ret); print(r);"},
     {"a captured variable written by the body and read back after collections",
      "function box() { var v = null; return { set: function (x) { v = {x: x, s: 's' + x}; }, get: function () { return v; } }; }"
      "var b = box(), t = 0; for (var i = 0; i < 300; i++) { b.set(i); var junk = [i, {i: i}]; t += b.get().x + b.get().s.length; } print(t);"},
 };
 
 TEST(JitSchnell, CallsOfEnvironmentBodiesAgreeWithTheBytecodeTier) { alle(UMGEBUNG, sizeof UMGEBUNG / sizeof UMGEBUNG[0]); }
+
+// new of the built-in constructors that only read their arguments, answered without an argument
+// vector: lengths valid and not, element lists, iterables that are fine, throw or are no
+// iterables, messages whose conversion throws, causes, and a constructor replaced at the site.
+const Fall NATIV_NEU[] = {
+    {"Array with lengths and element lists",
+     "var ls = [0, 3, 7.5, -1, 4294967296, '3', null]; var r = [];"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < ls.length; i++) { try { var a = new Array(ls[i]); r.push(a.length, a[0]); } catch (e) { r.push(e.name); } }"
+     "for (var i = 0; i < 10; i++) { var b = new Array(i, 'x', {}), c = new Array(); r.push(b.length, b[0], b[1], c.length); } print(r.join());"},
+    {"Map and Set from nothing, arrays, generators and things that are not iterable",
+     "function* g(n) { for (var i = 0; i < n; i++) yield [i, i * i]; } var bad = { [Symbol.iterator]() { throw new Error('it'); } }; var r = [];"
+     "for (var i = 0; i < 10; i++) { var m = new Map(), m2 = new Map([[1, i], [2, 'b']]), m3 = new Map(g(i)), s = new Set([i, i, 'x']);"
+     "  r.push(m.size, m2.get(1), m3.size, s.size, s.has(i)); try { new Map(bad); } catch (e) { r.push(e.message); }"
+     "  try { new Set(5); } catch (e) { r.push(e.name); } } print(r.join());"},
+    {"Error and its kinds with messages, causes and a throwing conversion",
+     "var ks = [Error, TypeError, RangeError, SyntaxError, ReferenceError, EvalError, URIError]; var ms = {toString() { throw new Error('conv'); }}; var r = [];"
+     "for (var i = 0; i < 14; i++) { var K = ks[i % 7]; var e = new K('m' + i, {cause: i}); r.push(e.name, e.message, e.cause, e instanceof K, e instanceof Error);"
+     "  var e2 = new K(); r.push(e2.message === '', 'cause' in e2); try { new K(ms); } catch (x) { r.push(x.message); } } print(r.join());"},
+    {"a site whose constructor changes from a built-in to a script function and back",
+     "function Mine(n) { this.length = 'mine' + n; } var cs = [Array, Mine, Map, Error]; var r = [];"
+     "for (var i = 0; i < 16; i++) { var C = cs[i % 4]; var o = new C(2); r.push(o.length, o.size, typeof o.message, o.constructor === C); } print(r.join());"},
+    {"built-in constructions whose objects survive collections",
+     "var keep = []; for (var i = 0; i < 200; i++) keep.push(new Array(i % 5, 'e' + i), new Map([['k', {v: i}]]), new Error('x' + i));"
+     "var t = 0; for (var i = 0; i < keep.length; i += 3) t += keep[i][1].length + keep[i + 1].get('k').v + keep[i + 2].message.length; print(t);"},
+};
+
+TEST(JitSchnell, BuiltInConstructionsAgreeWithTheBytecodeTier) { alle(NATIV_NEU, sizeof NATIV_NEU / sizeof NATIV_NEU[0]); }
 
 // The environment of a closure's, a class constructor's (base or derived) or an arguments
 // reader's call is made by the inline call's helper, not by the executor's general call: each
