@@ -859,6 +859,9 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         env_fehl = jcc_feld(u, CC_BE);
         x86::rr(p, 0x89, W64, RAX, R11);
         x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
+        // The function's environment stays beside the frame: the frame's own may be a block's
+        // when the body returns.
+        x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
         x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPIE + 40));
         x86::x_lea(p, W64, RSI, x86::mem_disp(RSP, RAHMEN_KOPIE));
         env_da = jmp_feld(u);
@@ -976,7 +979,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::puf_bytes(p, dd, 4);
         x86::puf_bytes(p, t + 7, 4);
         uint64_t basis = jcc_feld(u, CC_E);
-        x86::rm(p, 0x8B, W64, R10, st_mem(K_F_ENV));
+        x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
         x86::rm(p, 0x8B, W64, R10, x86::mem_disp(R10, O_ENV_THIS));
         flicken_hier(u, basis);
     }

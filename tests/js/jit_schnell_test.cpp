@@ -539,6 +539,13 @@ const Fall UMGEBUNG[] = {
      "function tr(f) { try { return f(); } catch (e) { return e.name; } }"
      "var r = []; for (var i = 0; i < 12; i++) { r.push(new O(i).o, new U(i).u, new P(i).p, new E(i).a, new R().r); }"
      "r.push(tr(() => new P(101).p), tr(() => new E(101).a)); print(r);"},
+    {"derived constructors returning from inside blocks whose bindings closures keep",
+     "class A { constructor(x) { this.a = x; } }"
+     "class B extends A { constructor(x) { { let k = x * 3; super(k); this.f = () => k; if (x & 1) return; } this.even = true; } }"
+     "class C extends A { constructor(x) { for (let i = 0; i < 2; i++) { let j = i + x; if (i == 1) { super(j); this.g = () => j; return; } } } }"
+     "class O { constructor(x) { return {own: x}; } } class D extends O { constructor(x) { { let k = x; super(k + 1); this.h = () => k; return; } } }"
+     "var r = []; for (var i = 0; i < 12; i++) { var b = new B(i), c = new C(i), d = new D(i);"
+     "  r.push(b.a, b.f(), b.even, b instanceof B, c.a, c.g(), c instanceof C, d.own, d.h()); } print(r);"},
     {"a derived class whose parent returns an object of its own, and a built-in parent",
      "class A { constructor(x) { return {from: 'A', x: x}; } } class B extends A { constructor(x) { super(x); this.b = 2; } }"
      "class L extends Array { constructor(n) { super(n); this.tag = 't'; } }"
