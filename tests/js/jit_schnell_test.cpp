@@ -520,6 +520,15 @@ const Fall UMGEBUNG[] = {
      "class T { w = (() => { if (T.bad) throw new Error('field'); return 1; })(); constructor() { this.k = 2; } }"
      "function mk() { return new Q(); } function mt() { try { return new T().w; } catch (e) { return e.message; } }"
      "var r = []; for (var i = 0; i < 12; i++) { depth = 0; var q = mk(); r.push(q.d, q.v.d, typeof q.v.v); T.bad = i % 4 == 3; r.push(mt()); } print(r);"},
+    {"field initialisers that refill their own site with other classes while its entry is in use",
+     "var Cs = []; for (let j = 0; j < 6; j++) Cs.push(class { v = j; constructor() { this.j = j; } });"
+     "var depth = 0; class Outer { f = depth++ < 1 ? Cs.map(C => mk(C).j).join('') : 'x'; constructor(a) { this.o = a; } }"
+     "function mk(C, a) { return new C(a); }"
+     "var r = []; for (var i = 0; i < 14; i++) { depth = 0; var o = mk(Outer, i); r.push(o.f, o.o, mk(Cs[i % 6]).v); } print(r);"},
+    {"forwarding to bodies that need their environment",
+     "function init(a, b) { var c = () => a + '/' + b; this.s = c(); return this; }"
+     "function Fw() { this.v = 1; return init.apply(this, arguments); } function G() { return init.apply({}, arguments).s; }"
+     "var r = []; for (var i = 0; i < 12; i++) r.push(new Fw(i, 'b').s, G(i), G()); print(r);"},
     {"calling a class constructor without new throws",
      "class C { constructor() { this.c = 1; } } function call(f) { try { return f(); } catch (e) { return e.name; } }"
      "var r = []; for (var i = 0; i < 10; i++) r.push(call(C), new C().c); print(r);"},
