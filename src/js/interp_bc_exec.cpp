@@ -531,8 +531,8 @@ __attribute__((always_inline)) inline int env_bauen(Realm* realm, BcState& st, J
 }
 
 // The call of a compiled body without a fast entry, with the JIT off: the general call's
-// environment (this, parameters, hoisted declarations) made from the caller's registers, without
-// its argument vector and layers. Only simple parameters and no arguments object; the answers of
+// environment (this, parameters, arguments object, hoisted declarations) made from the caller's
+// registers, without its argument vector and layers. Only simple parameters; the answers of
 // plan_fast.
 __attribute__((noinline)) int plan_env(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
                                        const uint64_t* args, uint64_t argc, uint64_t* out, bool construct,

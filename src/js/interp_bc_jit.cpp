@@ -348,8 +348,8 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
     if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
     if (mode & (BCM_STRICT | BCM_LEXICAL)) mode |= 0x100;
-    // The environment holds this: the frame neither is given it nor looks it up itself; the
-    // environment's maker converts the caller's this word.
+    // The environment holds this (the frame is not given it, so ldthis reads the environment's),
+    // and its maker converts the caller's this word as the callee's strictness asks.
     if (art == JIT_STELLE_ENV)
         mode = art | 0x100 | ((fn->flags & val::FN_STRICT) ? BCM_STRICT : 0) |
                ((fn->flags & val::FN_DERIVED) ? JIT_STELLE_ABGELEITET : 0);
