@@ -906,5 +906,8 @@ struct FnFacts {
     uint64_t plan_len;
 };
 FnFacts fn_facts(Realm* realm, uint32_t fn);
+// Binds the arguments object of a call of fn (simple parameters already bound in env) with the n
+// arguments at av, as the general call does after the parameters.
+[[nodiscard]] uint32_t arguments_binden(Realm* realm, val::Env* env, JsObj* fn, const uint64_t* av, uint64_t n);
 
 }  // namespace interp

@@ -118,6 +118,18 @@ Result<uint8_t> bc_call_fast(Realm* realm, bc::BcState& st, uint64_t callee, uin
                              const uint64_t* args, uint64_t argc, uint64_t* slot);
 // new from the loop with the JIT off, of a plain function with a compiled body: 1 done (*res the
 // handler's answer), 0 when the case is not this one (nothing has happened then).
+// A body that runs in an environment of its own made for the call (simple parameters; for a
+// construction a class's constructor too, whose answer for a derived class is the environment's
+// this unless the body returns an object).
+bool bc_env_entry_ok(Realm* realm, const bc::BcState& st, const JsObj* fn, bool construct);
+// The environment of such a call of callee (which bc_env_entry_ok took) with this_v (the fresh
+// object of a construction) and args, as the general call makes it, for a caller that has taken
+// the depth level and the budget step and runs the body itself: the Env's address, or
+// BC_ENV_WURF when making it threw (the completion pending), BC_ENV_FEHLER on a failure.
+constexpr uint64_t BC_ENV_WURF = 1;
+constexpr uint64_t BC_ENV_FEHLER = 2;
+uint64_t bc_env_machen(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
+                       uint64_t argc, bool construct);
 int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes* res);
 // call or callt (op) of a built-in function from the loop with the JIT off: charCodeAt, charAt and
 // String.fromCharCode on small integers and the Math functions whose answer on number words is
@@ -263,11 +275,16 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 58;
+constexpr uint32_t JIT_TABLE_WORDS = 60;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 // Mode word bit of a call-site entry: the code is a forwarding body's (fwdapply), which takes no
 // parameters and reads the call's argument words through the frame.
 constexpr uint64_t JIT_STELLE_FWD = 0x200;
+// Mode word bit of a call-site entry: the code is a body that runs in an environment of its own,
+// which the call makes through jh_ruf_env; its arguments go there, not into registers.
+constexpr uint64_t JIT_STELLE_ENV = 0x400;
+// With JIT_STELLE_ENV: a derived class's constructor, which answers its environment's this.
+constexpr uint64_t JIT_STELLE_ABGELEITET = 0x800;
 extern uint64_t g_jit_tafel[JIT_TABLE_WORDS];  // JitHelperTable
 constexpr uint64_t JIT_WEITER_MAX = uint64_t(1) << 62;
 constexpr uint64_t JIT_RET = (uint64_t(1) << 62) + 1;
@@ -304,7 +321,8 @@ constexpr uint32_t JIT_ZAEHLER_RUF_ALLGEMEIN = 2;  // the executor's call
 constexpr uint32_t JIT_ZAEHLER_NEU = 3;           // a construction
 constexpr uint32_t JIT_ZAEHLER_ELEMENT = 4;       // an indexed store's second chance that answered
 constexpr uint32_t JIT_ZAEHLER_EIGENSCHAFT = 5;   // a property read's second chance that answered
-constexpr uint32_t JIT_ZAEHLER_ANZAHL = 6;
+constexpr uint32_t JIT_ZAEHLER_RUF_ENV = 6;       // an inline call's environment made for its body
+constexpr uint32_t JIT_ZAEHLER_ANZAHL = 7;
 void jit_zaehlen_setzen(uint32_t an);
 uint64_t jit_kalt_zahl(uint32_t op);
 uint64_t jit_zaehler(uint32_t i);
@@ -384,6 +402,8 @@ uint64_t jit_adr_name_schreiben();
 uint64_t jit_adr_element();
 uint64_t jit_adr_fwdapply();
 uint64_t jit_adr_anfuegen();
+uint64_t jit_adr_ruf_env();
+uint64_t jit_adr_ruf_stopp();
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c);
 inline uint64_t roh64(const void* addr) { return *static_cast<const uint64_t*>(addr); }
 

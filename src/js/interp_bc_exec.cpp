@@ -397,7 +397,7 @@ inline void frame_init(Realm* realm, BcFrame& f, uint64_t* regs, const CallPlan&
 // body). 0 when the call is left to others, 1 done without running the body (the thrown
 // completion in *out, the context's state telling), 2 a status in *out, 3 planned in *p (the
 // depth raised).
-bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn, bool construct = false);
+bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn, bool construct = false, bool derived_ok = false);
 
 inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
                      uint64_t argc, uint64_t* out, bool construct, CallPlan* p) {
@@ -458,11 +458,12 @@ inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t th
     return 3;
 }
 
-// A compiled function body that plan_env can run: simple parameters, no arguments object; for a
-// construction the constructor of a base class too.
-bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn, bool construct) {
+// A compiled function body that plan_env can run: simple parameters; for a construction the
+// constructor of a base class too.
+bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn, bool construct, bool derived_ok) {
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return false;
-    if ((fn->flags & val::FN_DERIVED) || ((fn->flags & val::FN_CLASS_CTOR) && !construct)) return false;
+    if (((fn->flags & val::FN_DERIVED) && !(construct && derived_ok)) || ((fn->flags & val::FN_CLASS_CTOR) && !construct))
+        return false;
     const uint32_t node = uint32_t(fn->node);
     if (node == 0) return false;
     AstStore& ast = *realm->ast;
@@ -470,7 +471,6 @@ bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn, bool constru
     if (nf & (ast::FN_GENERATOR | ast::FN_ASYNC | ast::FN_NOT_SIMPLE)) return false;
     const uint32_t entry = bc::bc_entry_of(st, ast::ast_d(ast, node));
     if (entry == bc::ENTRY_NONE || entry == bc::ENTRY_REFUSED) return false;
-    if (!(fn->flags & val::FN_ARROW) && fn_uses_arguments(ast, node)) return false;
     const uint32_t ps = ast::ast_b(ast, node), pn = ast::ast_c(ast, node);
     for (uint32_t i = 0; i < pn; i++)
         if (ast::ast_kind(ast, ast::ast_list_at(ast, ps, i)) != ast::IDENTIFIER) return false;
@@ -522,55 +522,34 @@ __attribute__((noinline)) void note_env_plan(Realm* realm, bc::BcState& st, cons
 // environment (this, parameters, hoisted declarations) made from the caller's registers, without
 // its argument vector and layers. Only simple parameters and no arguments object; the answers of
 // plan_fast.
-__attribute__((noinline)) int plan_env(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
-                                       const uint64_t* args, uint64_t argc, uint64_t* out, bool construct,
-                                       CallPlan* p) {
-    JsObj* fn = val::as_obj(callee);
-    BcState& st = *caller.bc;
-    // The memo holds only bodies that passed env_entry_ok; the function's own flags still count.
-    const bc::BcCallMemo* memo =
-        fn != nullptr && fn->cls == val::CLS_FUNCTION ? &st.call_memo[uint32_t(fn->node) % bc::CALL_MEMO_SIZE] : nullptr;
-    const bool known = memo != nullptr && fn->node != 0 && memo->node == uint32_t(fn->node) &&
-                       (memo->nparams & bc::MEMO_ENV) && !(fn->flags & val::FN_DERIVED) &&
-                       (construct || !(fn->flags & val::FN_CLASS_CTOR));
-    if (!known && !env_entry_ok(realm, st, fn, construct)) return 0;
+// The environment of a call of fn's compiled body (env_entry_ok passed), as the general call
+// makes it: this (or new.target and the fresh object of a construction, with a base class's
+// instance fields and private methods), the parameters from args and the hoisted declarations.
+// 0 with *env_out set; 1 when that threw (the completion pending); 2 with the status in *out.
+__attribute__((always_inline)) inline int env_bauen(Realm* realm, BcState& st, JsObj* fn, uint64_t this_v,
+                                                    const uint64_t* args, uint64_t argc, uint64_t undef, bool construct,
+                                                    val::Env** env_out, uint64_t* out) {
     const uint32_t node = uint32_t(fn->node);
     AstStore& ast = *realm->ast;
     const uint32_t body = ast::ast_d(ast, node);
-    const uint32_t entry = known ? memo->fast : bc::bc_entry_of(st, body);
-    const uint32_t nregs = known ? memo->nregs : bc::bc_nregs_of(st, body);
     const uint32_t ps = ast::ast_b(ast, node), pn = ast::ast_c(ast, node);
-    InterpCtx& c = *caller.ctx;
-    const uint64_t undef = caller.undefined_value;
-    if (int r = call_deeper(realm, c, out)) return r;
-    // From here on the call is this one: every failure is its answer.
     auto fail = [&](uint32_t status) {
-        c.depth--;
         *out = status;
         return 2;
     };
-    if (!step(realm, c)) {
-        c.depth--;
-        *out = undef;
-        return 1;
-    }
-    c.call_count++;
     Result<val::Env*> e = val::env_new(realm, reinterpret_cast<val::Env*>(fn->slot_a), val::ENV_FUNCTION);
     if (!e.ok()) return fail(e.status);
     val::Env* env = e.value;
     if (construct) {
         // new.target is the function itself; this the object made for it, which a base class's
-        // constructor first gives its instance fields and private methods.
+        // constructor first gives its instance fields and private methods (a derived one's
+        // super call does).
         val::env_set_this(env, this_v, fn);
         val::env_set_object(env, fn);
-        if (fn->flags & val::FN_CLASS_CTOR) {
+        if ((fn->flags & val::FN_CLASS_CTOR) && !(fn->flags & val::FN_DERIVED)) {
             Result<uint8_t> fi = init_instance_fields(realm, fn, this_v);
             if (!fi.ok()) return fail(fi.status);
-            if (abrupt(realm)) {
-                c.depth--;
-                *out = undef;
-                return 1;
-            }
+            if (abrupt(realm)) return 1;
         }
     } else if (fn->flags & val::FN_ARROW) {
         val::env_set_func(env, fn);
@@ -578,14 +557,15 @@ __attribute__((noinline)) int plan_env(Realm* realm, BcFrame& caller, uint64_t c
         uint64_t mode = 0;
         Result<uint64_t> tw = call_this(realm, fn, this_v, mode);
         if (!tw.ok()) return fail(tw.status);
-        if (abrupt(realm)) {
-            c.depth--;
-            *out = undef;
-            return 1;
-        }
+        if (abrupt(realm)) return 1;
         val::env_set_this(env, tw.value, fn);
     }
-    const uint32_t env_plan = bc::bc_env_plan_of(st, body);
+    // A body reading its arguments object binds it between the parameters and the hoisted
+    // names; its slots are never laid out by a plan, so a body with a plan reads none.
+    uint32_t env_plan = bc::bc_env_plan_of(st, body);
+    const bool mit_args =
+        env_plan < bc::ENV_PLAN_AT && !(fn->flags & val::FN_ARROW) && fn_facts(realm, node).uses_arguments;
+    if (mit_args) env_plan = bc::ENV_PLAN_NONE;
     if (env_plan >= bc::ENV_PLAN_AT) {
         // The slots this body's calls always declare, laid out by its first call.
         const uint32_t* w = bc::bc_env_plan_words(st, env_plan);
@@ -603,11 +583,7 @@ __attribute__((noinline)) int plan_env(Realm* realm, BcFrame& caller, uint64_t c
         if (w[0] & bc::ENV_PLAN_FUNCTIONS) {
             uint32_t hs = hoist_plan_functions(realm, env, node);
             if (hs != STATUS_OK) return fail(hs);
-            if (abrupt(realm)) {
-                c.depth--;
-                *out = undef;
-                return 1;
-            }
+            if (abrupt(realm)) return 1;
         }
     } else {
         for (uint32_t i = 0; i < pn; i++) {
@@ -618,6 +594,10 @@ __attribute__((noinline)) int plan_env(Realm* realm, BcFrame& caller, uint64_t c
             val::env_set_flags(env, uint64_t(slot.value), val::BIND_MUTABLE | val::BIND_INITIALISED);
             val::env_set_slot(env, uint64_t(slot.value), i < argc ? args[i] : undef);
         }
+        if (mit_args) {
+            uint32_t as = arguments_binden(realm, env, fn, args, argc);
+            if (as != STATUS_OK) return fail(as);
+        }
         const bool hoists = fn_hoists(ast, node);
         if (hoists) {
             const uint32_t list = ast::ast_a(ast, body), count = ast::ast_b(ast, body);
@@ -625,13 +605,49 @@ __attribute__((noinline)) int plan_env(Realm* realm, BcFrame& caller, uint64_t c
             // its statements on every call.
             uint32_t hs = hoist_body(realm, env, node, list, count);
             if (hs != STATUS_OK) return fail(hs);
-            if (abrupt(realm)) {
-                c.depth--;
-                *out = undef;
-                return 1;
-            }
+            if (abrupt(realm)) return 1;
         }
         if (env_plan == 0) note_env_plan(realm, st, env, node, body, hoists);
+    }
+    *env_out = env;
+    return 0;
+}
+
+// The call of a compiled body without a fast entry, with the JIT off: the general call's
+// environment (this, parameters, arguments object, hoisted declarations) made from the caller's
+// registers, without its argument vector and layers. Only simple parameters; the answers of
+// plan_fast.
+__attribute__((noinline)) int plan_env(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
+                                       const uint64_t* args, uint64_t argc, uint64_t* out, bool construct,
+                                       CallPlan* p) {
+    JsObj* fn = val::as_obj(callee);
+    BcState& st = *caller.bc;
+    // The memo holds only bodies that passed env_entry_ok; the function's own flags still count.
+    const bc::BcCallMemo* memo =
+        fn != nullptr && fn->cls == val::CLS_FUNCTION ? &st.call_memo[uint32_t(fn->node) % bc::CALL_MEMO_SIZE] : nullptr;
+    const bool known = memo != nullptr && fn->node != 0 && memo->node == uint32_t(fn->node) &&
+                       (memo->nparams & bc::MEMO_ENV) && !(fn->flags & val::FN_DERIVED) &&
+                       (construct || !(fn->flags & val::FN_CLASS_CTOR));
+    if (!known && !env_entry_ok(realm, st, fn, construct)) return 0;
+    const uint32_t node = uint32_t(fn->node);
+    const uint32_t body = ast::ast_d(*realm->ast, node);
+    const uint32_t entry = known ? memo->fast : bc::bc_entry_of(st, body);
+    const uint32_t nregs = known ? memo->nregs : bc::bc_nregs_of(st, body);
+    InterpCtx& c = *caller.ctx;
+    const uint64_t undef = caller.undefined_value;
+    if (int r = call_deeper(realm, c, out)) return r;
+    if (!step(realm, c)) {
+        c.depth--;
+        *out = undef;
+        return 1;
+    }
+    c.call_count++;
+    val::Env* env = nullptr;
+    // From here on the call is this one: every failure is its answer.
+    if (const int k = env_bauen(realm, st, fn, this_v, args, argc, undef, construct, &env, out)) {
+        c.depth--;
+        if (k == 1) *out = undef;
+        return k;
     }
     p->fn = fn;
     p->env = env;
@@ -2003,6 +2019,20 @@ Result<uint8_t> call_fast_as(Realm* realm, BcState& st, uint64_t callee, uint64_
 Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_t this_v, const uint64_t* args,
                              uint64_t argc, uint64_t* slot) {
     return call_fast_as(realm, st, callee, this_v, args, argc, slot, false);
+}
+
+bool bc_env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn, bool construct) {
+    return env_entry_ok(realm, st, fn, construct, true);
+}
+
+uint64_t bc_env_machen(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
+                       uint64_t argc, bool construct) {
+    JsObj* fn = val::as_obj(callee);
+    val::Env* env = nullptr;
+    uint64_t out = 0;
+    const int k = env_bauen(realm, *caller.bc, fn, this_v, args, argc, caller.undefined_value, construct, &env, &out);
+    if (k == 0) return reinterpret_cast<uint64_t>(env);
+    return k == 1 ? BC_ENV_WURF : BC_ENV_FEHLER;
 }
 
 namespace {

@@ -107,6 +107,8 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[54] = jit_adr_neu_objekt();
     t[55] = jit_adr_anfuegen();
     t[57] = jit_adr_feld();
+    t[58] = jit_adr_ruf_env();
+    t[59] = jit_adr_ruf_stopp();
 }
 
 uint8_t konfig_ok() {
@@ -319,28 +321,40 @@ BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge) {
 void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, bool neu) {
     if (zeit_stat_ist() || rec == nullptr) return;
     JsObj* fn = val::as_obj(callee);
-    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) ||
-        fn->node == 0)
+    // A class's constructor is called only by new (its call throws).
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || fn->node == 0 || ((fn->flags & val::FN_CLASS_CTOR) && !neu))
         return;
     if (neu && ((fn->flags & val::FN_ARROW) || !(fn->flags & val::FN_CONSTRUCTOR))) return;
     BcState& st = *f.bc;
     if (st.jit == nullptr || g_ops == nullptr || g_ops->jit_rumpf == nullptr) return;
     const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
-    uint32_t fast = bc::bc_fast_of(st, body), nparams = bc::bc_fastn_of(st, body);
+    uint32_t fast = (fn->flags & val::FN_CLASS_CTOR) ? 0 : bc::bc_fast_of(st, body), nparams = bc::bc_fastn_of(st, body);
     const uint32_t end = bc::bc_ende_of(st, body), nregs = bc::bc_nregs_of(st, body);
-    // A forwarding body is entered at its own entry with the call's argument words beside it.
-    uint64_t fwd = 0;
-    if (fast == 0 && (fast = bc::bc_fwd_of(st, body)) != 0) {
-        fwd = JIT_STELLE_FWD;
+    // A forwarding body is entered at its own entry with the call's argument words beside it; a
+    // body that needs its environment at its entry, with the environment the call makes.
+    uint64_t art = 0;
+    if (fast == 0 && !(fn->flags & val::FN_CLASS_CTOR) && (fast = bc::bc_fwd_of(st, body)) != 0) {
+        art = JIT_STELLE_FWD;
+        nparams = 0;
+    } else if (fast == 0 && bc_env_entry_ok(realm, st, fn, neu)) {
+        fast = bc::bc_entry_of(st, body);
+        art = JIT_STELLE_ENV;
         nparams = 0;
     }
     if (fast == 0 || end == 0 || end <= fast || nregs > 32 || nparams > 255) return;
     const uint64_t code = g_ops->jit_rumpf(st.jit, &st, fast, end, realm->consts);
     if (code == 0) return;
-    uint64_t mode = BCM_FIXED | fwd;
+    uint64_t mode = BCM_FIXED | art;
     if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
     if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
     if (mode & (BCM_STRICT | BCM_LEXICAL)) mode |= 0x100;
+    // The environment holds this (the frame is not given it, so ldthis reads the environment's),
+    // and its maker converts the caller's this word as the callee's strictness asks.
+    if (art == JIT_STELLE_ENV)
+        mode = art | 0x100 | ((fn->flags & val::FN_STRICT) ? BCM_STRICT : 0) |
+               ((fn->flags & val::FN_DERIVED) ? JIT_STELLE_ABGELEITET : 0);
+    else if (fn->flags & val::FN_DERIVED)
+        return;
     // The site remembers JIT_STELLE_WEGE callees: the callee's own entry, else the first empty
     // one, else the others move down one and the oldest goes.
     uint64_t* e = nullptr;
@@ -698,6 +712,30 @@ int neu_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
     return 1;
 }
 
+// Built-in constructors that only read their argument vector (never keep it, grow it or hand it
+// on): Array, the Error family, Map and Set.
+constexpr uint64_t NATIVE_ARRAY = 60, NATIVE_ERROR_FIRST = 230, NATIVE_ERROR_LAST = 236, NATIVE_MAP = 260,
+                   NATIVE_SET = 270;
+
+// new of such a built-in: the caller's registers, which outlive the construction, stand for the
+// argument vector, as construct hands the vector to the built-in. 0 when the callee is another
+// (nothing has happened then).
+int neu_nativ(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
+    const uint32_t a = bc::bc_a(word), b = bc::bc_b(word), argc = bc::bc_c(word);
+    const uint64_t callee = f.registers[b];
+    const JsObj* fn = val::as_obj(callee);
+    if (fn == nullptr || fn->cls != val::CLS_NATIVE) return 0;
+    const uint64_t id = fn->native_id;
+    if (id != NATIVE_ARRAY && id != NATIVE_MAP && id != NATIVE_SET && (id < NATIVE_ERROR_FIRST || id > NATIVE_ERROR_LAST))
+        return 0;
+    InterpCtx& c = *f.ctx;
+    gc::GcVec view{&f.registers[b + 1], argc, argc, 0, gc::VEC_REFS, 0};
+    c.current_native = callee;
+    const NativeHook* h = c.native_hook;
+    *out = store(f, h->code(realm, id, f.undefined_value, argc != 0 ? &view : nullptr, callee, h), a);
+    return 1;
+}
+
 }  // namespace
 
 uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
@@ -705,7 +743,7 @@ uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     const uint64_t callee = f->registers[bc::bc_b(word)];
     f->pc = next;
     BcRes r = BC_GO;
-    if (!neu_schnell(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
+    if (!neu_schnell(realm, *f, word, &r) && !neu_nativ(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
     if (r.stop) return r.stop;
     if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec, true);
@@ -715,11 +753,12 @@ uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
 uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee) {
     JsObj* fn = val::is_object(callee) ? val::as_obj(callee) : nullptr;
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION || fn->node == 0 || !(fn->flags & val::FN_CONSTRUCTOR) ||
-        (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED | val::FN_ARROW)))
+        (fn->flags & val::FN_ARROW))
         return 0;
+    // The site's entry matched the callee's node, and entries are made only for bodies a direct
+    // construction can run (jit_stelle_fuellen): the node's body is one.
     BcState& st = *f->bc;
     const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
-    if (bc::bc_fast_of(st, body) == 0 && bc::bc_fwd_of(st, body) == 0) return 0;
     // prototype is an own data property of every ordinary function that script cannot make an
     // accessor (it is not configurable): reading it runs nothing.
     Result<val::Key> kp = val::key_for_name(realm, lex::ID_PROTOTYPE);
@@ -986,6 +1025,25 @@ uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint
     return 0;
 }
 
+// The environment of an inline call of a body that needs one (its site entry says so): the
+// Env, or BC_ENV_WURF / BC_ENV_FEHLER. The low word of n is the argument count, bit 32 marks a
+// construction (this is its fresh object).
+uint64_t jh_ruf_env(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, const uint64_t* args, uint64_t n) {
+    zaehle(JIT_ZAEHLER_RUF_ENV);
+    return bc_env_machen(realm, *f, callee, this_v, args, n & 0xFFFFFFFF, (n >> 32) != 0);
+}
+
+// A callee of an inline call stopped (status 1): a return that left its code through the
+// executor's completion (a return inside with, say) is the call's answer, in the caller frame's
+// result, and 1; a throw stays pending, 0.
+uint64_t jh_ruf_stopp(Realm* realm, BcFrame* f) {
+    InterpCtx& c = *f->ctx;
+    if (c.state != ST_RETURN) return 0;
+    c.state = ST_NORMAL;
+    f->result = realm->completion;
+    return 1;
+}
+
 uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value) {
     JsObj* a = val::as_obj(o);
     if (a == nullptr || a->cls != val::CLS_ARRAY || !val::is_smi(index) || val::smi_int(index) < 0) return 0;
@@ -1018,6 +1076,8 @@ uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }
 uint64_t jit_adr_element() { return adr(&jh_element); }
 uint64_t jit_adr_anfuegen() { return adr(&jh_anfuegen); }
 uint64_t jit_adr_fwdapply() { return adr(&jh_fwdapply); }
+uint64_t jit_adr_ruf_env() { return adr(&jh_ruf_env); }
+uint64_t jit_adr_ruf_stopp() { return adr(&jh_ruf_stopp); }
 
 uint64_t jit_springen(uint64_t code, uint64_t a, uint64_t b, uint64_t c) {
     using Fn = uint64_t (*)(uint64_t, uint64_t, uint64_t, const uint64_t*);

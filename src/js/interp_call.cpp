@@ -709,4 +709,22 @@ void arguments_unmap(Realm* realm, JsObj* arguments, uint64_t index) {
     }
 }
 
+// The arguments object of a call of fn (simple parameters, already bound in env) with the n
+// arguments at av, bound after the parameters as the general call binds it: unless a parameter
+// took the name, and in sloppy code mapped to the parameters.
+uint32_t arguments_binden(Realm* realm, val::Env* env, JsObj* fn, const uint64_t* av, uint64_t n) {
+    Result<uint64_t> k = key_of(realm, lex::ID_ARGUMENTS);
+    if (!k.ok()) return k.status;
+    if (val::env_lookup(env, k.value) >= 0) return STATUS_OK;
+    Result<uint64_t> a = make_arguments(realm, fn, av, n);
+    if (!a.ok()) return a.status;
+    Result<int64_t> slot = val::env_declare(realm, env, k.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
+    if (!slot.ok()) return slot.status;
+    val::env_set_slot(env, uint64_t(slot.value), a.value);
+    const uint32_t node = uint32_t(fn->node);
+    if (!(fn->flags & val::FN_STRICT) && !(ast::ast_e(*realm->ast, node) & ast::FN_NOT_SIMPLE))
+        return map_params(realm, env, node, val::as_obj(a.value), n);
+    return STATUS_OK;
+}
+
 }  // namespace interp

@@ -192,10 +192,14 @@ void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
 // ---- Calls
 
 // The callee frame on the machine stack: a whole BcFrame (the executor's handlers, run cold for
-// the callee, read its try and iteration words too), then 32 registers.
+// the callee, read its try and iteration words too), then 32 registers, then room for a copy of
+// the site entry, the callee and this while the callee's environment is made: that may run
+// script (a class's field initialisers), which may refill the site and move its entries.
 constexpr uint32_t RUF_REGS = 32;
 constexpr int32_t RAHMEN_KOPF = int32_t((sizeof(interp::BcFrame) + 15) & ~size_t(15));
-constexpr int32_t RAHMEN = RAHMEN_KOPF + int32_t(8 * RUF_REGS);
+constexpr int32_t RAHMEN_KOPIE = RAHMEN_KOPF + int32_t(8 * RUF_REGS);
+constexpr int32_t RAHMEN = RAHMEN_KOPIE + 48;
+static_assert(RAHMEN % 16 == 0, "the callee frame keeps the stack aligned for calls");
 constexpr int32_t F_ITER = int32_t(offsetof(interp::BcFrame, iter_depth));
 constexpr int32_t F_IN_ARGS = int32_t(offsetof(interp::BcFrame, in_args));
 constexpr int32_t F_IN_ARGC = int32_t(offsetof(interp::BcFrame, in_argc));
@@ -206,6 +210,7 @@ constexpr int32_t O_NATIVE_R = int32_t(offsetof(val::JsObj, native_id));
 constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
 constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObj, slot_a));
 constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
+constexpr int32_t O_ENV_THIS = int32_t(offsetof(val::Env, this_val));
 constexpr uint32_t EINTRAG_BYTES = 32;  // one callee: node, code, register count, mode word
 constexpr uint32_t STELLE_WEGE = interp::JIT_STELLE_WEGE;
 constexpr uint32_t STELLE_BYTES = EINTRAG_BYTES * STELLE_WEGE;
@@ -743,6 +748,12 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         }
         flicken_hier(u, behalten);
     }
+    if (k(K_RUF_ENV) == 0) {
+        // Without the environment's maker a body that needs one is the executor's to call.
+        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x04, 0x00, 0x00};  // TEST dword [RSI + 24], 0x400
+        x86::puf_bytes(p, t, sizeof t);
+        wache(u, CC_NE);
+    }
     // The executor's caches must be current for this BcState.
     x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
     x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
@@ -815,11 +826,53 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_RUFE));
     // The callee frame.
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN);
+    // R11 = the callee's environment: its closure's, or for a body that needs its own the one
+    // jh_ruf_env makes from this and the arguments.
+    uint64_t env_fehl = 0, env_da = 0;
+    // A construction reads the copy's mode word after the call: only a derived class's
+    // constructor, whose entry is copied, has its bit.
+    if (neu) x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, RAHMEN_KOPIE + 24), 0);
+    if (k(K_RUF_ENV) != 0) {
+        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x04, 0x00, 0x00};  // TEST dword [RSI + 24], 0x400
+        static_assert(interp::JIT_STELLE_ENV == 0x400, "the test above names the environment bit");
+        x86::puf_bytes(p, t, sizeof t);
+        uint64_t ohne_env = jcc_feld(u, CC_E);
+        for (int32_t j = 0; j < 4; j++) {
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 8 * j));
+            x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPIE + 8 * j));
+        }
+        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
+        x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPIE + 40));
+        x86::rr(p, 0x89, W64, RDI, RCX);
+        x86::rr(p, 0x89, W64, RAX, RDX);
+        if (fwd) {
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
+            x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
+        } else {
+            x86::x_lea(p, W64, R8, reg_mem(first < 256 ? first : 255));
+            x86::x_mov_r_imm(p, W64, R9, int64_t(uint64_t(argc) | (neu ? uint64_t(1) << 32 : 0)));
+        }
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::rr(p, 0x89, W64, R12, RSI);
+        ruf_eintrag(u, K_RUF_ENV);
+        x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(interp::BC_ENV_FEHLER));
+        env_fehl = jcc_feld(u, CC_BE);
+        x86::rr(p, 0x89, W64, RAX, R11);
+        x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
+        // The function's environment stays beside the frame: the frame's own may be a block's
+        // when the body returns.
+        x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
+        x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPIE + 40));
+        x86::x_lea(p, W64, RSI, x86::mem_disp(RSP, RAHMEN_KOPIE));
+        env_da = jmp_feld(u);
+        flicken_hier(u, ohne_env);
+    }
+    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
+    if (env_da != 0) flicken_hier(u, env_da);
     x86::x_lea(p, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPF));
     x86::rm(p, 0x89, W64, RCX, st_mem(K_F_REGS));
     for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST, K_F_UNDEF, K_F_WAHR, K_F_FALSCH, K_F_GLOBAL_ENV}) kopiere_feld(u, e);
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLOSURE));
-    x86::rm(p, 0x89, W64, RCX, st_mem(K_F_ENV));
+    x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
     x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
     x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 24));
     x86::alu_r_imm(p, ALU_AND, W32, RCX, 7);
@@ -914,7 +967,22 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     flicken_hier(u, fertig);
     x86::rr(p, 0x89, W64, RAX, RCX);
     x86::rm(p, 0x8B, W64, RDX, st_mem(K_F_ERGEBNIS));
-    if (neu) x86::rm(p, 0x8B, W64, R10, st_mem(K_F_THIS));
+    if (neu) {
+        // The object a construction answers unless the body returned one: the fresh object, or
+        // for a derived class the this of its environment, which super may have replaced.
+        x86::rm(p, 0x8B, W64, R10, st_mem(K_F_THIS));
+        const uint8_t t[] = {0xF7, 0x84, 0x24, 0, 0, 0, 0, 0x00, 0x08, 0x00, 0x00};  // TEST dword [RSP + d32], 0x800
+        static_assert(interp::JIT_STELLE_ABGELEITET == 0x800, "the test above names the derived bit");
+        x86::puf_bytes(p, t, 3);
+        const int32_t d = RAHMEN_KOPIE + 24;
+        const uint8_t dd[4] = {uint8_t(d), uint8_t(d >> 8), uint8_t(d >> 16), uint8_t(d >> 24)};
+        x86::puf_bytes(p, dd, 4);
+        x86::puf_bytes(p, t + 7, 4);
+        uint64_t basis = jcc_feld(u, CC_E);
+        x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
+        x86::rm(p, 0x8B, W64, R10, x86::mem_disp(R10, O_ENV_THIS));
+        flicken_hier(u, basis);
+    }
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN);
     x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
     x86::rm(p, 0x8B, W32, R9, feld(R8, K_C_TIEFE));
@@ -924,6 +992,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     uint64_t ausnahme = jcc_feld(u, CC_S);
     x86::x_test_r_imm(p, W8, RCX, 2);
     uint64_t ohne_wert = jcc_feld(u, CC_NE);
+    const uint64_t mit_wert = pos(u);  // RDX the returned value, R10 a construction's object
     uint64_t kein_objekt[3] = {0, 0, 0};
     if (neu) {
         // A construction answers what the body returned only when that is an object.
@@ -945,10 +1014,41 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     speichere(u, a, RDX);
     uint64_t ende2 = jmp_feld(u);
     flicken_hier(u, ausnahme);
+    if (k(K_RUF_STOPP) != 0) {
+        // A callee that stopped may have returned through the executor's completion.
+        x86::x_movzx_r8(p, W32, RAX, RCX);
+        x86::alu_r_imm(p, ALU_CMP, W32, RAX, 1);
+        uint64_t fehler = jcc_feld(u, CC_NE);
+        if (neu) x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, 8));
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::rr(p, 0x89, W64, R12, RSI);
+        ruf_eintrag(u, K_RUF_STOPP);
+        x86::x_mov_r_imm(p, W32, RCX, 1);
+        x86::x_test_rr(p, W32, RAX, RAX);
+        uint64_t wurf = jcc_feld(u, CC_E);
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_ERGEBNIS));
+        if (neu) x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, 8));
+        flicken(u, jmp_feld(u), mit_wert);
+        flicken_hier(u, fehler);
+        flicken_hier(u, wurf);
+    }
     x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
     x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
     x86::x_movzx_r8(p, W32, RAX, RCX);
     zum_status_jmp(u);
+    if (env_fehl != 0) {
+        // Making the environment threw (status 1) or failed (2): the call's level and frame go,
+        // and the caller leaves with that status.
+        flicken_hier(u, env_fehl);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN);
+        x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
+        x86::rm(p, 0x8B, W32, R9, feld(R8, K_C_TIEFE));
+        x86::alu_r_imm(p, ALU_SUB, W32, R9, int64_t(ebenen));
+        x86::rm(p, 0x89, W32, R9, feld(R8, K_C_TIEFE));
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+        x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
+        zum_status_jmp(u);
+    }
     uint64_t ende3 = 0, ende4 = 0;
     if (nativ || mit_call) flicken_hier(u, zum_nativ);
     if (mit_call) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/gc.h"
+#include "js/interp_bc.h"
 #include "js/jit.h"
 #include "js/js_host.h"
 
@@ -483,5 +484,158 @@ TEST(JitSchnell, PropertyAddsAgreeWithTheBytecodeTier) { alle(ANFUEGEN, sizeof A
 TEST(JitSchnell, NameStoresAgreeWithTheBytecodeTier) { alle(SPEICHERN, sizeof SPEICHERN / sizeof SPEICHERN[0]); }
 
 TEST(JitSchnell, NamesOfEnclosingFunctionsAgreeWithTheBytecodeTier) { alle(NAMEN, sizeof NAMEN / sizeof NAMEN[0]); }
+
+// Calls and constructions of bodies that run in an environment of their own, entered from
+// machine code with the environment made for them: closures over captured variables, class
+// constructors with fields, private members and new.target, field initialisers that throw or
+// construct through the same site, hoisted functions, sloppy and strict this of every kind, and
+// arrows whose this and arguments are the enclosing function's.
+const Fall UMGEBUNG[] = {
+    {"counters over captured variables, made and called many times",
+     "function counter(start) { var n = start; return function (step) { n = n + step; return n; }; }"
+     "var sum = 0; for (var i = 0; i < 200; i++) { var c = counter(i & 15); c(1); c(2); sum = (sum + c(3)) % 1000003; } print(sum);"},
+    {"a body whose parameters and locals are captured, with fewer and more arguments",
+     "function mk(a, b, c) { var d = a + '-' + b + '-' + c; function get() { return d + ':' + a; } return get; }"
+     "var r = []; for (var i = 0; i < 12; i++) r.push(mk(i)(), mk(i, 2)(), mk(i, 2, 3, 4, 5)()); print(r);"},
+    {"hoisted functions and lets inside an environment body",
+     "function outer(x) { let y = x * 2; function inner() { return x + y; } var z = inner(); return [z, typeof inner, (() => y)()]; }"
+     "var r = []; for (var i = 0; i < 12; i++) r.push(outer(i).join('/')); print(r);"},
+    {"this of every kind in sloppy and strict environment bodies",
+     "function s() { var self = this; return (function () { return typeof self + (self === globalThis); })(); }"
+     "function t() { 'use strict'; var self = this; return (() => self === undefined ? 'u' : typeof self)(); }"
+     "var o = {s: s, t: t}; var ts = [undefined, null, 1, 'x', true, {}]; var r = [];"
+     "for (var k = 0; k < 3; k++) { for (var i = 0; i < ts.length; i++) r.push(s.call(ts[i]), t.call(ts[i])); r.push(o.s(), o.t(), s(), t()); }"
+     "print(r.join());"},
+    {"class constructors with fields, private members and new.target",
+     "class P { y = 1; #z = 2; static count = 0; constructor(x) { this.x = x; this.nt = new.target === P; P.count++; }"
+     "  sum() { return this.x + this.y + this.#z; } }"
+     "var r = []; for (var i = 0; i < 20; i++) { var p = new P(i); r.push(p.sum(), p.nt, Object.keys(p).join()); } r.push(P.count); print(r);"},
+    {"class constructors returning objects and primitives",
+     "class O { constructor(x) { this.a = x; return {o: x}; } } class N { constructor(x) { this.a = x; return; } }"
+     "class U { f = 'f'; constructor(x) { this.a = x; if (x > 100) return 5; } }"
+     "var r = []; for (var i = 0; i < 12; i++) { r.push(new O(i).o, new N(i).a, new U(i).a, new U(i).f); }"
+     "try { new U(101); } catch (e) { r.push(e.name); } print(r);"},
+    {"field initialisers that throw and that construct through the same site",
+     "var depth = 0; class Q { v = depth < 3 ? (depth++, mk()) : 'leaf'; constructor() { this.d = depth; } }"
+     "class T { w = (() => { if (T.bad) throw new Error('field'); return 1; })(); constructor() { this.k = 2; } }"
+     "function mk() { return new Q(); } function mt() { try { return new T().w; } catch (e) { return e.message; } }"
+     "var r = []; for (var i = 0; i < 12; i++) { depth = 0; var q = mk(); r.push(q.d, q.v.d, typeof q.v.v); T.bad = i % 4 == 3; r.push(mt()); } print(r);"},
+    {"field initialisers that refill their own site with other classes while its entry is in use",
+     "var Cs = []; for (let j = 0; j < 6; j++) Cs.push(class { v = j; constructor() { this.j = j; } });"
+     "var depth = 0; class Outer { f = depth++ < 1 ? Cs.map(C => mk(C).j).join('') : 'x'; constructor(a) { this.o = a; } }"
+     "function mk(C, a) { return new C(a); }"
+     "var r = []; for (var i = 0; i < 14; i++) { depth = 0; var o = mk(Outer, i); r.push(o.f, o.o, mk(Cs[i % 6]).v); } print(r);"},
+    {"forwarding to bodies that need their environment",
+     "function init(a, b) { var c = () => a + '/' + b; this.s = c(); return this; }"
+     "function Fw() { this.v = 1; return init.apply(this, arguments); } function G() { return init.apply({}, arguments).s; }"
+     "var r = []; for (var i = 0; i < 12; i++) r.push(new Fw(i, 'b').s, G(i), G()); print(r);"},
+    {"calling a class constructor without new throws",
+     "class C { constructor() { this.c = 1; } } function call(f) { try { return f(); } catch (e) { return e.name; } }"
+     "var r = []; for (var i = 0; i < 10; i++) r.push(call(C), new C().c); print(r);"},
+    {"arrows reading the enclosing function's this and arguments",
+     "function F(a) { this.a = a; var self = this; this.g = () => this.a + arguments.length + (self === this); }"
+     "var r = []; for (var i = 0; i < 12; i++) { var f = new F(i, 1, 2); r.push(f.g()); } print(r);"},
+    {"derived classes: super with arguments, this after super, fields of both classes",
+     "class A { a = 'A'; constructor(x) { this.x = x; } } class B extends A { b = 'B'; constructor(x, y) { super(x * 2); this.y = y + this.a; } }"
+     "class C extends B { constructor() { super(1, 2); this.c = this.b + this.x; } }"
+     "var r = []; for (var i = 0; i < 12; i++) { var b = new B(i, i), c = new C(); r.push(b.x, b.y, b.b, c.c, c instanceof A, Object.keys(c).join()); } print(r);"},
+    {"derived constructors returning objects, undefined and primitives, and this before super",
+     "class A { constructor() { this.a = 1; } } class O extends A { constructor(x) { super(); return {o: x}; } }"
+     "class U extends A { constructor(x) { super(); this.u = x; return undefined; } }"
+     "class P extends A { constructor(x) { super(); this.p = x; if (x > 100) return 3; } }"
+     "class E extends A { constructor(x) { if (x > 100) this.e = 1; super(); } }"
+     "class R extends A { constructor() { return {r: 1}; } }"
+     "function tr(f) { try { return f(); } catch (e) { return e.name; } }"
+     "var r = []; for (var i = 0; i < 12; i++) { r.push(new O(i).o, new U(i).u, new P(i).p, new E(i).a, new R().r); }"
+     "r.push(tr(() => new P(101).p), tr(() => new E(101).a)); print(r);"},
+    {"derived constructors returning from inside blocks whose bindings closures keep",
+     "class A { constructor(x) { this.a = x; } }"
+     "class B extends A { constructor(x) { { let k = x * 3; super(k); this.f = () => k; if (x & 1) return; } this.even = true; } }"
+     "class C extends A { constructor(x) { for (let i = 0; i < 2; i++) { let j = i + x; if (i == 1) { super(j); this.g = () => j; return; } } } }"
+     "class O { constructor(x) { return {own: x}; } } class D extends O { constructor(x) { { let k = x; super(k + 1); this.h = () => k; return; } } }"
+     "var r = []; for (var i = 0; i < 12; i++) { var b = new B(i), c = new C(i), d = new D(i);"
+     "  r.push(b.a, b.f(), b.even, b instanceof B, c.a, c.g(), c instanceof C, d.own, d.h()); } print(r);"},
+    {"a derived class whose parent returns an object of its own, and a built-in parent",
+     "class A { constructor(x) { return {from: 'A', x: x}; } } class B extends A { constructor(x) { super(x); this.b = 2; } }"
+     "class L extends Array { constructor(n) { super(n); this.tag = 't'; } }"
+     "var r = []; for (var i = 0; i < 12; i++) { var b = new B(i), l = new L(3); r.push(b.from, b.x, b.b, l.length, l.tag, Array.isArray(l)); } print(r);"},
+    {"constructors and calls making their own arguments object",
+     "function P(a, b) { this.n = arguments.length; arguments[0] = 'm'; this.a = a; this.s = Array.prototype.join.call(arguments, '+'); }"
+     "function S(a) { 'use strict'; arguments[0] = 'm'; return a + arguments.length; } function arguments_param(arguments) { return arguments; }"
+     "function H(a) { var f = function () { return arguments.length; }; return f(1, 2) + arguments.length + a; }"
+     "var r = []; for (var i = 0; i < 12; i++) { var p = new P(i, i + 1, 'z'); r.push(p.n, p.a, p.s, S(i, 1), arguments_param(i), H(i, 0)); } print(r);"},
+    {"returns that leave the body through the executor: inside with, finally and loops of iterators",
+     "function w(o) { with (o) { return (function () { return e; })(); } }"
+     "function f(x) { var cap = () => x; try { if (x & 1) return 'try' + cap(); } finally { x = x * 10; } return 'after' + cap(); }"
+     "function it(a) { var g = () => a; for (var v of a) { if (v > 1) return v + g().length; } return -1; }"
+     "function K(o) { var cap = () => o; with (o) { this.k = e; return {ret: e}; } }"
+     "var r = []; for (var i = 0; i < 12; i++) r.push(w({e: 'obj' + i}), f(i), it([0, i, 2]), new K({e: i}).ret); print(r);"},
+    {"a captured variable written by the body and read back after collections",
+     "function box() { var v = null; return { set: function (x) { v = {x: x, s: 's' + x}; }, get: function () { return v; } }; }"
+     "var b = box(), t = 0; for (var i = 0; i < 300; i++) { b.set(i); var junk = [i, {i: i}]; t += b.get().x + b.get().s.length; } print(t);"},
+};
+
+TEST(JitSchnell, CallsOfEnvironmentBodiesAgreeWithTheBytecodeTier) { alle(UMGEBUNG, sizeof UMGEBUNG / sizeof UMGEBUNG[0]); }
+
+// new of the built-in constructors that only read their arguments, answered without an argument
+// vector: lengths valid and not, element lists, iterables that are fine, throw or are no
+// iterables, messages whose conversion throws, causes, and a constructor replaced at the site.
+const Fall NATIV_NEU[] = {
+    {"Array with lengths and element lists",
+     "var ls = [0, 3, 7.5, -1, 4294967296, '3', null]; var r = [];"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < ls.length; i++) { try { var a = new Array(ls[i]); r.push(a.length, a[0]); } catch (e) { r.push(e.name); } }"
+     "for (var i = 0; i < 10; i++) { var b = new Array(i, 'x', {}), c = new Array(); r.push(b.length, b[0], b[1], c.length); } print(r.join());"},
+    {"Map and Set from nothing, arrays, generators and things that are not iterable",
+     "function* g(n) { for (var i = 0; i < n; i++) yield [i, i * i]; } var bad = { [Symbol.iterator]() { throw new Error('it'); } }; var r = [];"
+     "for (var i = 0; i < 10; i++) { var m = new Map(), m2 = new Map([[1, i], [2, 'b']]), m3 = new Map(g(i)), s = new Set([i, i, 'x']);"
+     "  r.push(m.size, m2.get(1), m3.size, s.size, s.has(i)); try { new Map(bad); } catch (e) { r.push(e.message); }"
+     "  try { new Set(5); } catch (e) { r.push(e.name); } } print(r.join());"},
+    {"Error and its kinds with messages, causes and a throwing conversion",
+     "var ks = [Error, TypeError, RangeError, SyntaxError, ReferenceError, EvalError, URIError]; var ms = {toString() { throw new Error('conv'); }}; var r = [];"
+     "for (var i = 0; i < 14; i++) { var K = ks[i % 7]; var e = new K('m' + i, {cause: i}); r.push(e.name, e.message, e.cause, e instanceof K, e instanceof Error);"
+     "  var e2 = new K(); r.push(e2.message === '', 'cause' in e2); try { new K(ms); } catch (x) { r.push(x.message); } } print(r.join());"},
+    {"a site whose constructor changes from a built-in to a script function and back",
+     "function Mine(n) { this.length = 'mine' + n; } var cs = [Array, Mine, Map, Error]; var r = [];"
+     "for (var i = 0; i < 16; i++) { var C = cs[i % 4]; var o = new C(2); r.push(o.length, o.size, typeof o.message, o.constructor === C); } print(r.join());"},
+    {"built-in constructions whose objects survive collections",
+     "var keep = []; for (var i = 0; i < 200; i++) keep.push(new Array(i % 5, 'e' + i), new Map([['k', {v: i}]]), new Error('x' + i));"
+     "var t = 0; for (var i = 0; i < keep.length; i += 3) t += keep[i][1].length + keep[i + 1].get('k').v + keep[i + 2].message.length; print(t);"},
+};
+
+TEST(JitSchnell, BuiltInConstructionsAgreeWithTheBytecodeTier) { alle(NATIV_NEU, sizeof NATIV_NEU / sizeof NATIV_NEU[0]); }
+
+// The environment of a closure's, a class constructor's (base or derived) or an arguments
+// reader's call is made by the inline call's helper, not by the executor's general call: each
+// script makes 100 such calls or constructions at one site.
+TEST(JitSchnell, BodiesWithTheirOwnEnvironmentAreCalledFromMachineCode) {
+    const Fall faelle[] = {
+        {"a function whose variable a closure captures",
+         "function counter(s) { var n = s; return function (k) { n += k; return n; }; }"
+         "var t = 0; for (var i = 0; i < 100; i++) t += counter(i)(1); print(t);"},
+        {"a class constructor with a field", "class P { y = 2; constructor(x) { this.x = x; } }"
+                                             "var t = 0; for (var i = 0; i < 100; i++) t += new P(i).x; print(t);"},
+        {"a derived class's constructor",
+         "class A { constructor(x) { this.x = x; } } class D extends A { constructor(x) { super(x); this.d = 1; } }"
+         "var t = 0; for (var i = 0; i < 100; i++) t += new D(i).x; print(t);"},
+        {"a constructor reading its arguments",
+         "function P() { this.n = arguments.length; } var t = 0; for (var i = 0; i < 100; i++) t += new P(i, i).n; print(t);"},
+    };
+    interp::jit_zaehlen_setzen(1);
+    for (const Fall& f : faelle) {
+        const uint64_t vorher = interp::jit_zaehler(interp::JIT_ZAEHLER_RUF_ENV);
+        gleich(f);
+        EXPECT_GE(interp::jit_zaehler(interp::JIT_ZAEHLER_RUF_ENV), vorher + 80) << f.name;
+    }
+    interp::jit_zaehlen_setzen(0);
+}
+
+// Without the collector's stress, as the recursion through new.
+TEST(JitSchnell, RecursionThroughClosuresReachesTheDepthLimitAsTheBytecodeTierDoes) {
+    gleich({"closures and class constructors to the depth limit",
+            "function mk() { var d = 0; function f(n) { d = n; return n === 0 ? d : 1 + f(n - 1); } return f; }"
+            "class L { constructor(n) { this.n = n; this.next = n > 0 ? new L(n - 1) : null; } }"
+            "var r = []; for (var i = 0; i < 3; i++) { try { r.push(mk()(1e6)); } catch (e) { r.push(e.name, e.message); }"
+            " try { new L(1e6); } catch (e) { r.push(e.name); } r.push(mk()(100), new L(50).n); } print(r);"});
+}
 
 }  // namespace
