@@ -528,6 +528,19 @@ uint64_t smi_add_schnell(uint64_t l, uint64_t r);
 uint64_t smi_sub_schnell(uint64_t l, uint64_t r);
 uint64_t smi_mul_schnell(uint64_t l, uint64_t r);
 uint64_t smi_bit_schnell(uint32_t op, uint64_t l, uint64_t r);
+// A bitwise or shift operator on ToInt32 x and ToUint32 y as a small integer; 0 for any other op.
+// The shift count keeps its low five bits.
+inline uint64_t int32_bit_op(uint32_t op, int32_t x, uint32_t y) {
+    switch (op) {
+        case OP_AND: return val::smi_new(x & int32_t(y));
+        case OP_OR: return val::smi_new(x | int32_t(y));
+        case OP_XOR: return val::smi_new(x ^ int32_t(y));
+        case OP_SHL: return val::smi_new(int32_t(uint32_t(x) << (y & 31)));
+        case OP_SAR: return val::smi_new(x >> (y & 31));
+        case OP_SHR: return val::smi_new(int64_t(uint32_t(x) >> (y & 31)));
+        default: return 0;
+    }
+}
 
 // ToNumeric (ECMA-262 §7.1.3): a BigInt stays, anything else becomes a number.
 Result<uint64_t> to_numeric(Realm* realm, uint64_t v);

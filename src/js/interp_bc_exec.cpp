@@ -78,16 +78,7 @@ inline int32_t int32_of_number(uint64_t v) {
 // A bitwise or shift operator on two numbers; the right operand of a shift keeps its low five
 // bits, and ToUint32 and ToInt32 share their low 32 bits.
 inline uint64_t number_bits(uint32_t op, uint64_t l, uint64_t r) {
-    const int32_t x = int32_of_number(l);
-    const uint32_t y = uint32_t(int32_of_number(r));
-    switch (op) {
-        case OP_AND: return val::smi_new(x & int32_t(y));
-        case OP_OR: return val::smi_new(x | int32_t(y));
-        case OP_XOR: return val::smi_new(x ^ int32_t(y));
-        case OP_SHL: return val::smi_new(int32_t(uint32_t(x) << (y & 31)));
-        case OP_SAR: return val::smi_new(x >> (y & 31));
-        default: return val::smi_new(int64_t(uint32_t(x) >> (y & 31)));
-    }
+    return int32_bit_op(op, int32_of_number(l), uint32_t(int32_of_number(r)));
 }
 
 // x % y for numbers: the remainder keeps the dividend's sign, also when it is zero (-4 % 2 is

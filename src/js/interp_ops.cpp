@@ -342,17 +342,7 @@ uint64_t smi_mul_schnell(uint64_t l, uint64_t r) {
 
 uint64_t smi_bit_schnell(uint32_t op, uint64_t l, uint64_t r) {
     if (!val::is_smi(l) || !val::is_smi(r)) return 0;
-    int32_t x = int32_t(val::smi_int32(val::smi_int(l)));
-    uint32_t y = uint32_t(uint64_t(val::smi_int(r)));
-    switch (op) {
-        case OP_AND: return val::smi_new(x & int32_t(y));
-        case OP_OR: return val::smi_new(x | int32_t(y));
-        case OP_XOR: return val::smi_new(x ^ int32_t(y));
-        case OP_SHL: return val::smi_new(int32_t(uint32_t(x) << (y & 31)));
-        case OP_SAR: return val::smi_new(x >> (y & 31));
-        case OP_SHR: return val::smi_new(int64_t(uint32_t(x) >> (y & 31)));
-        default: return 0;
-    }
+    return int32_bit_op(op, int32_t(val::smi_int32(val::smi_int(l))), uint32_t(uint64_t(val::smi_int(r))));
 }
 
 // ---- Binary and unary operators -----------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include "js/jit.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/address_space.h"
 #include "js/x86.h"
 
 namespace {
@@ -184,27 +184,7 @@ TEST(JitMem, FreeingTheStateUnmapsEveryBlock) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Failed growth, provoked by an address-space limit in a child process. Small blocks come from
-// memory the allocator reserved earlier, so the cases make the failing growth a large one.
-
-uint64_t vm_size() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
-    return 0;
-}
-
-void limit_address_space(uint64_t extra) {
-    uint64_t now = vm_size();
-    if (now == 0) _exit(90);
-    struct rlimit r;
-    r.rlim_cur = now + extra;
-    r.rlim_max = RLIM_INFINITY;
-    if (getrlimit(RLIMIT_AS, &r) != 0) _exit(91);
-    r.rlim_cur = now + extra;
-    if (setrlimit(RLIMIT_AS, &r) != 0) _exit(92);
-}
+// Failed growth, provoked by an address-space limit in a child process.
 
 TEST(JitGrowthDeathTest, AFailedCodeMappingRecordsNothing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "common/address_space.h"
 #include "js/ast.h"
 #include "js/lex.h"
 
@@ -1122,14 +1120,6 @@ TEST(ParseOctane, EveryFileParses) {
 // A store that cannot grow mid-parse (an address-space limit in a child process) gives the
 // out-of-memory error, its columns in step and no index handed out twice; later parses into the
 // full store fail the same way until it is emptied.
-uint64_t vm_size() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
-    return 0;
-}
-
 [[noreturn]] void parse_until_full() {
     Bed a, b;
     std::string src;
@@ -1137,10 +1127,7 @@ uint64_t vm_size() {
     (void)a.run("x;");
     (void)b.run("x;");
     lex::lex_set_utf8(a.lexer, reinterpret_cast<const uint8_t*>(src.data()), src.size());
-    struct rlimit r;
-    if (getrlimit(RLIMIT_AS, &r) != 0 || vm_size() == 0) _exit(90);
-    r.rlim_cur = vm_size() + (48 << 20);
-    if (setrlimit(RLIMIT_AS, &r) != 0) _exit(91);
+    limit_address_space(48 << 20);
     (void)parse::parse_program(a.parser, 0);
     if (parse::parse_error_code(a.parser) != parse::ERR_NO_MEMORY) _exit(2);
     if (!a.store.full) _exit(3);
