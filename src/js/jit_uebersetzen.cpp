@@ -1154,6 +1154,21 @@ bool liest_call(const JitUnit& u, uint64_t at, uint32_t b) {
     return false;
 }
 
+// The jump a compare at `at` writing register a hands its boolean to: the next instruction when
+// it is a JF or JT inside the range testing register a; null otherwise.
+const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g) {
+    const uint64_t j = at + 2;
+    if (j + 2 > u.end || j + 1 >= u.bc_worte_len) return nullptr;
+    const uint32_t w = u.bc_worte[j], op = w & 255;
+    if ((op != bc::OP_JF && op != bc::OP_JT) || ((w >> 16) & 255) != a) return nullptr;
+    g.bei_wahr = op == bc::OP_JT;
+    g.ziel = u.bc_worte[j + 1];
+    g.weiter = j + 2;
+    // As the jump's own code: only a JT back is a back-edge.
+    g.kante = op == bc::OP_JT && g.ziel <= j;
+    return &g;
+}
+
 bool befehl(JitUnit& u, uint64_t at) {
     const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
@@ -1249,10 +1264,13 @@ bool befehl(JitUnit& u, uint64_t at) {
     case bc::OP_LT:
     case bc::OP_LE:
     case bc::OP_GT:
-    case bc::OP_GE:
-        g_vergleich(u, op == bc::OP_LT ? CC_L : op == bc::OP_LE ? CC_LE : op == bc::OP_GT ? CC_G : CC_GE, a, b, c);
+    case bc::OP_GE: {
+        Gabel g;
+        g_vergleich(u, op == bc::OP_LT ? CC_L : op == bc::OP_LE ? CC_LE : op == bc::OP_GT ? CC_G : CC_GE, a, b, c,
+                    gabel_von(u, at, a, g));
         stub();
         return true;
+    }
     case bc::OP_INCR:
     case bc::OP_DECR:
         g_incdec(u, op == bc::OP_INCR, a, b, c);
@@ -1262,9 +1280,13 @@ bool befehl(JitUnit& u, uint64_t at) {
         if (imm >= 26 && imm <= 31) g_bit(u, imm, a, b, c);
         else if (imm == 55) g_div(u, a, b, c);
         else if (imm == 22) g_rest(u, a, b, c);
-        else if (imm == 17 || imm == 18) g_streng(u, imm == 17, a, b, c);
-        else if (imm == 15 || imm == 16) g_lose(u, imm == 15, a, b, c);
-        else {
+        else if (imm == 17 || imm == 18) {
+            Gabel g;
+            g_streng(u, imm == 17, a, b, c, gabel_von(u, at, a, g));
+        } else if (imm == 15 || imm == 16) {
+            Gabel g;
+            g_lose(u, imm == 15, a, b, c, gabel_von(u, at, a, g));
+        } else {
             ruf_kalt(u, w, imm, next);
             return true;
         }
@@ -1576,6 +1598,27 @@ void sprung_bc(JitUnit& u, uint32_t cc, uint64_t ziel, bool unbedingt) {
     const uint64_t f = unbedingt ? jmp_feld(u) : jcc_feld(u, cc);
     liste_an(u, u.bc_spruenge, uint32_t(f));
     liste_an(u, u.bc_spruenge, uint32_t(ziel));
+}
+
+void gabel_springen(JitUnit& u, const Gabel& g, uint32_t cc) {
+    const uint32_t nimm = g.bei_wahr ? cc : cc ^ 1;  // x86 conditions pair up by their low bit
+    if (g.kante) {
+        sprung_bc(u, nimm ^ 1, g.weiter, false);
+        kante_pruefen(u);
+        sprung_bc(u, 0, g.ziel, true);
+    } else {
+        sprung_bc(u, nimm, g.ziel, false);
+        sprung_bc(u, 0, g.weiter, true);
+    }
+}
+
+void gabel_wert(JitUnit& u, const Gabel& g, bool wert) {
+    if (wert == g.bei_wahr) {
+        if (g.kante) kante_pruefen(u);
+        sprung_bc(u, 0, g.ziel, true);
+    } else {
+        sprung_bc(u, 0, g.weiter, true);
+    }
 }
 
 void ausgang(JitUnit& u, uint64_t position) {
