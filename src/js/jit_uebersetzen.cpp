@@ -987,9 +987,9 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
 //
 // A double result that the next instruction alone reads need not be boxed: the producer jumps to
 // the consumer's entry with the value in XMM0, and the register keeps its old word. This holds in
-// a body (no handler of the body can read the register after an exception) when the register is
-// dead behind the consumer: a backward liveness pass over the body in which every instruction the
-// pass does not know, and every exit, reads every register.
+// a body, or a loop outside every try block (no handler can read the register after an exception),
+// when the register is dead behind the consumer: a backward liveness pass over the range in which
+// every instruction the pass does not know, and every exit, reads every register.
 
 constexpr uint32_t LEBEND_WORTE = 8;  // 256 registers
 
@@ -1111,12 +1111,31 @@ bool ist_verbraucher(uint32_t w, uint32_t imm) {
     return ist_erzeuger(w, imm) || op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE;
 }
 
-// Fills u.xmm_art for a body: XMM_WEITER on a producer whose result register the next
-// instruction, a consumer, reads and leaves dead; XMM_EINGANG on that consumer.
+// Code words before a loop that ohne_handler reads; a loop further on plans no hand-overs.
+constexpr uint64_t HANDLER_SUCHE_MAX = uint64_t(1) << 22;
+
+// True when no try handler of the frame can be active while the loop runs: no try inside the
+// range, and none before it (in its own body, whose instructions share its parity) whose handler
+// lies behind the loop's start. A handler could otherwise read a register whose value went on
+// unboxed. Bodies lie back to back, so a try of another body never reaches into this one.
+bool ohne_handler(const JitUnit& u) {
+    if (u.start > HANDLER_SUCHE_MAX || u.end > u.bc_worte_len) return false;
+    for (uint64_t at = u.start & 1; at + 1 < u.end; at += 2) {
+        const uint32_t op = u.bc_worte[at] & 255;
+        if (op != bc::OP_TRY && op != bc::OP_ENDTRY) continue;
+        if (at >= u.start || u.bc_worte[at + 1] > u.start) return false;
+    }
+    return true;
+}
+
+// Fills u.xmm_art for a body, or a loop that no handler can see: XMM_WEITER on a producer whose
+// result register the next instruction, a consumer, reads and leaves dead; XMM_EINGANG on that
+// consumer.
 void xmm_planen(JitUnit& u) {
     const uint64_t n = (u.end - u.start) / 2;
     for (uint64_t i = 0; i < n; i++) liste_an(u, u.xmm_art, 0);
-    if (u.modus != MODUS_RUMPF || k(K_ZAHL_BOX) == 0 || unit_status(u) != STATUS_OK) return;
+    if (k(K_ZAHL_BOX) == 0 || unit_status(u) != STATUS_OK) return;
+    if (u.modus != MODUS_RUMPF && !ohne_handler(u)) return;
     CpBuf lebt;
     mem::cp_init(lebt);
     if (lebendig(u, lebt)) {

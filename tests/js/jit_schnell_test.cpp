@@ -173,6 +173,19 @@ const Fall FEST[] = {
      "base.k2 = 9; o.k1 = 7; r.push(rd(o), rd(base)); print(r);"},
 };
 
+// Double chains in loops translated on their own: inside a try block, whose handler reads a register that a chain read last (it must hold its value),
+// behind a try block that ended, and with a try inside the loop.
+const Fall SCHLEIFE[] = {
+    {"a handler reading the register a chain read last",
+     "function f(a, b, n) { var t = 0, s = 0, r = [];"
+     "  try { for (var i = 0; i < 20; i++) { t = a * i + 0.5; s = t * b + s; if (i == n) null.x; t = 1.5; } } catch (e) { r.push(e.name, t, s); }"
+     "  return r; } print(f(2.25, 0.5, 9), f(1.5, 0.25, 30));"},
+    {"chains behind a try block that ended and around one inside the loop",
+     "var q = 0; try { q = 1; } catch (e) { q = 2; } var s = 0, u = 0, a = 1.25;"
+     "for (var i = 0; i < 30; i++) { var t = a * i + 0.25; s = (t - 0.125) * 0.5 + s; u = u + t / 3; } print(q, s, u);"
+     "var w = 0, v = 0; for (var i = 0; i < 12; i++) { v = a * i * 0.5; try { if (i == 7) throw v; w = w + v * 2; } catch (e) { w = w - e; } } print(w, v);"},
+};
+
 // Compares whose boolean a conditional jump tests, answered by the compare's own code: every
 // operator on small integers, doubles, NaN, -0, strings, objects with valueOf and mixed types,
 // in if, while and do-while (a back-edge), negated and not.
@@ -555,6 +568,10 @@ TEST(JitSchnell, PropertySitesMadeFromFilledCachesAgreeWithTheBytecodeTier) { al
 TEST(JitSchnell, ComparesThatTakeTheirJumpAgreeWithTheBytecodeTier) {
     alle(GABEL, sizeof GABEL / sizeof GABEL[0]);
     alle(GABEL, sizeof GABEL / sizeof GABEL[0], 3);
+}
+
+TEST(JitSchnell, UnboxedDoublesInLoopsOutsideTryBlocksAgreeWithTheBytecodeTier) {
+    alle(SCHLEIFE, sizeof SCHLEIFE / sizeof SCHLEIFE[0]);
 }
 
 }  // namespace
