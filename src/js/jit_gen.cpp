@@ -251,7 +251,12 @@ void objekt_kopf(JitUnit& u, uint32_t o) {
 // The part of platz_ic after objekt_kopf. The platz the slot held when the code was made is tried
 // first at a fixed displacement; the slot's platz at run time answers when that one does not hold
 // the key (a refilled slot).
-void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer) {
+//
+// With `fertig` non-null a hit at the fixed platz is finished there: fertig(basis, disp) emits
+// what the caller does with the Prop at basis + disp, and the jump behind it is added to *enden
+// for the caller to patch; else RCX = the Prop there too.
+template <class F>
+void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fertig, CpBuf* enden) {
     const uint32_t fest = ic_jetzt(u, slot, 6);
     uint64_t treffer = 0;
     if (fest != 0 && fest <= PLATZ_FEST_MAX) {
@@ -263,8 +268,13 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer) {
         uint64_t klein = jcc_feld(u, CC_BE);
         schluessel_cmp(u, m(RCX, M_SLOTS + d), key, RDX);
         uint64_t anders = jcc_feld(u, CC_NE);
-        x86::x_lea(u.code, W64, RCX, m(RCX, M_SLOTS + d + 8));
-        treffer = jmp_feld(u);
+        if (fertig != nullptr) {
+            (*fertig)(RCX, M_SLOTS + d + 8);
+            liste_an(u, *enden, uint32_t(jmp_feld(u)));
+        } else {
+            x86::x_lea(u.code, W64, RCX, m(RCX, M_SLOTS + d + 8));
+            treffer = jmp_feld(u);
+        }
         flicken_hier(u, klein);
         flicken_hier(u, anders);
     }
@@ -292,7 +302,7 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer) {
 // `leer` non-null an empty platz jumps to the field left there instead of being a guard.
 void platz_ic(JitUnit& u, uint32_t o, uint32_t key, uint32_t slot, uint64_t* leer) {
     objekt_kopf(u, o);
-    platz_rest(u, key, slot, leer);
+    platz_rest<void(uint32_t, int32_t)>(u, key, slot, leer, nullptr, nullptr);
 }
 
 // The collector's barrier in its plain form, inline: with no collection phase active the store
@@ -305,9 +315,7 @@ uint64_t schranke_schnell(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wer
     test_rr(u, R9);
     uint64_t langsam = jcc_feld(u, CC_NE);
     mov_mr(u, m(basis, disp), wert);
-    mov_rm(u, R9, m(R8, H_ZAHL));
-    x86::alu_r_imm(u.code, ALU_ADD, W64, R9, 1);
-    mov_mr(u, m(R8, H_ZAHL), R9);
+    x86::alu_m_imm(u.code, ALU_ADD, W64, m(R8, H_ZAHL), 1);
     return langsam;
 }
 
@@ -1177,13 +1185,24 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
         mem::cp_free(fehl);
     }
-    platz_rest(u, key, slot, proto ? &leer : nullptr);
-    mov_rm(u, RDX, m(RCX, P_ATTRS));
-    x86::x_test_r_imm(u.code, W8, RDX, int64_t(val::ATTR_ACCESSOR));
-    wache(u, CC_NE);
-    mov_rm(u, RCX, m(RCX, P_VALUE));
-    speichere(u, a, RCX);
-    if (!proto) return;
+    // A data property's value into register a.
+    auto wert = [&](uint32_t basis, int32_t disp) {
+        mov_rm(u, RDX, m(basis, disp + P_ATTRS));
+        x86::x_test_r_imm(u.code, W8, RDX, int64_t(val::ATTR_ACCESSOR));
+        wache(u, CC_NE);
+        mov_rm(u, RCX, m(basis, disp + P_VALUE));
+        speichere(u, a, RCX);
+    };
+    CpBuf enden;
+    mem::cp_init(enden);
+    platz_rest(u, key, slot, proto ? &leer : nullptr, &wert, &enden);
+    wert(RCX, 0);
+    if (fest_ende != 0) liste_an(u, enden, uint32_t(fest_ende));
+    if (!proto) {
+        for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+        mem::cp_free(enden);
+        return;
+    }
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, leer);
     if (g_proto_inline) proto_treffer(u, a, key, slot);
@@ -1202,7 +1221,8 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         speichere(u, a, RCX);
     }
     flicken_hier(u, ende);
-    if (fest_ende != 0) flicken_hier(u, fest_ende);
+    for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+    mem::cp_free(enden);
 }
 
 // The object in RAX has no own named properties (no map, or an empty one); RCX is spent.
@@ -1633,9 +1653,7 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     wache(u, CC_NE);
     lade(u, RSI, c);
     mov_mr(u, m(RDI, 0), RSI);
-    mov_rm(u, R9, m(R8, H_ZAHL));
-    x86::alu_r_imm(u.code, ALU_ADD, W64, R9, 1);
-    mov_mr(u, m(R8, H_ZAHL), R9);
+    x86::alu_m_imm(u.code, ALU_ADD, W64, m(R8, H_ZAHL), 1);
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, ta);
     ta_platz(u);

@@ -43,9 +43,10 @@ void tafel_holen() {
     for (uint32_t i = 0; i < K_ANZAHL; i++) jit_konfig(i, interp::g_jit_tafel[i]);
 }
 
-// The back-edge check: the executor's budget step and pause check at a backward jump, with the
-// common case (armed budget, steps left, no stop, clock interval not reached) inline.
-void kante_pruefen(JitUnit& u) {
+// The back-edge check and the backward jump to ziel behind it: the executor's budget step and
+// pause check, with the common cases (armed budget, steps left, no stop, clock interval not
+// reached; or no budget, no stop and no pause time) falling through to the jump.
+void kante_sprung(JitUnit& u, uint64_t ziel) {
     Puf& p = u.code;
     x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_CTX));
     x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_BUDGET_AN));
@@ -59,37 +60,34 @@ void kante_pruefen(JitUnit& u) {
     uint64_t l2 = jcc_feld(u, CC_E);
     x86::rm(p, 0x8B, W32, RDX, feld(RAX, K_C_SEIT_UHR));
     x86::alu_r_imm(p, ALU_ADD, W32, RDX, 1);
-    x86::rm(p, 0x8B, W64, RSI, feld(RAX, K_C_PAUSE));
-    x86::x_test_rr(p, W64, RSI, RSI);
+    x86::alu_m_imm(p, ALU_CMP, W64, feld(RAX, K_C_PAUSE), 0);
     uint64_t mit_pause = jcc_feld(u, CC_NE);
     x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(k(K_UHR_TAKT)));
     uint64_t l3 = jcc_feld(u, CC_AE);
-    uint64_t zu_schnell = jmp_feld(u);
-    flicken_hier(u, mit_pause);
-    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(k(K_UHR_TAKT_PAUSE)));
-    uint64_t l4 = jcc_feld(u, CC_AE);
-    flicken_hier(u, zu_schnell);
+    const uint64_t zaehlen = pos(u);
     x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
     x86::rm(p, 0x89, W64, RCX, feld(RAX, K_C_SCHRITTE));
     x86::rm(p, 0x89, W32, RDX, feld(RAX, K_C_SEIT_UHR));
-    uint64_t fertig1 = jmp_feld(u);
-    flicken_hier(u, nicht_an);
-    // A forced stop without an armed budget still takes the executor's budget step.
-    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_STOPP));
-    x86::x_test_rr(p, W32, RCX, RCX);
-    uint64_t l5 = jcc_feld(u, CC_NE);
-    x86::rm(p, 0x8B, W64, RCX, feld(RAX, K_C_PAUSE));
-    x86::x_test_rr(p, W64, RCX, RCX);
-    uint64_t fertig2 = jcc_feld(u, CC_E);
-    uint64_t langsam_pos = pos(u);
-    for (uint64_t f : {l1, l2, l3, l4, l5}) flicken(u, f, langsam_pos);
+    sprung_bc(u, 0, ziel, true);
+    flicken_hier(u, mit_pause);
+    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(k(K_UHR_TAKT_PAUSE)));
+    flicken(u, jcc_feld(u, CC_B), zaehlen);
+    const uint64_t langsam_pos = pos(u);
     x86::rr(p, 0x89, W64, R13, RDI);
     x86::rr(p, 0x89, W64, R12, RSI);
     ruf_eintrag(u, k(K_RUF_BUDGET) != 0 ? K_RUF_BUDGET : K_KANTE);
     x86::x_test_rr(p, W32, RAX, RAX);
     zum_status(u, CC_NE);
-    flicken_hier(u, fertig1);
-    flicken_hier(u, fertig2);
+    sprung_bc(u, 0, ziel, true);
+    flicken_hier(u, nicht_an);
+    // A forced stop without an armed budget still takes the executor's budget step.
+    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_STOPP));
+    x86::x_test_rr(p, W32, RCX, RCX);
+    flicken(u, jcc_feld(u, CC_NE), langsam_pos);
+    x86::alu_m_imm(p, ALU_CMP, W64, feld(RAX, K_C_PAUSE), 0);
+    flicken(u, jcc_feld(u, CC_NE), langsam_pos);
+    sprung_bc(u, 0, ziel, true);
+    for (uint64_t f : {l1, l2, l3}) flicken(u, f, langsam_pos);
 }
 
 // A taken jump to k: direct when inside the range (resolved after the last instruction), an exit
@@ -168,8 +166,7 @@ void g_wahrheit(JitUnit& u, bool bei_wahr, uint32_t r, uint64_t ziel, bool kante
     if (kante) {
         nach(weiter, 0xFF);
         for (uint64_t i = 0; i < genommen.len; i++) flicken_hier(u, genommen.ptr[i]);
-        kante_pruefen(u);
-        sprung_bc(u, 0, ziel, true);
+        kante_sprung(u, ziel);
     }
     for (uint64_t i = 0; i < weiter.len; i++) flicken_hier(u, weiter.ptr[i]);
     mem::cp_free(genommen);
@@ -1250,8 +1247,8 @@ bool befehl(JitUnit& u, uint64_t at) {
         langsam_zweit(u, w, imm, next, ZWEIT_THIS);
         return true;
     case bc::OP_JMP:
-        if (imm <= at) kante_pruefen(u);
-        sprung_bc(u, 0, imm, true);
+        if (imm <= at) kante_sprung(u, imm);
+        else sprung_bc(u, 0, imm, true);
         return true;
     case bc::OP_JF:
         g_wahrheit(u, false, b, imm, false);
@@ -1623,8 +1620,7 @@ void gabel_springen(JitUnit& u, const Gabel& g, uint32_t cc) {
     const uint32_t nimm = g.bei_wahr ? cc : cc ^ 1;  // x86 conditions pair up by their low bit
     if (g.kante) {
         sprung_bc(u, nimm ^ 1, g.weiter, false);
-        kante_pruefen(u);
-        sprung_bc(u, 0, g.ziel, true);
+        kante_sprung(u, g.ziel);
     } else {
         sprung_bc(u, nimm, g.ziel, false);
         sprung_bc(u, 0, g.weiter, true);
@@ -1633,8 +1629,8 @@ void gabel_springen(JitUnit& u, const Gabel& g, uint32_t cc) {
 
 void gabel_wert(JitUnit& u, const Gabel& g, bool wert) {
     if (wert == g.bei_wahr) {
-        if (g.kante) kante_pruefen(u);
-        sprung_bc(u, 0, g.ziel, true);
+        if (g.kante) kante_sprung(u, g.ziel);
+        else sprung_bc(u, 0, g.ziel, true);
     } else {
         sprung_bc(u, 0, g.weiter, true);
     }
