@@ -46,7 +46,7 @@ void tafel_holen() {
 // The back-edge check and the backward jump to ziel behind it: the executor's budget step and
 // pause check, with the common cases (armed budget, steps left, no stop, clock interval not
 // reached; or no budget, no stop and no pause time) falling through to the jump.
-void kante_sprung(JitUnit& u, uint64_t ziel) {
+void kante_pruefen(JitUnit& u, uint64_t ziel) {
     Puf& p = u.code;
     x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_CTX));
     x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_BUDGET_AN));
@@ -166,7 +166,7 @@ void g_wahrheit(JitUnit& u, bool bei_wahr, uint32_t r, uint64_t ziel, bool kante
     if (kante) {
         nach(weiter, 0xFF);
         for (uint64_t i = 0; i < genommen.len; i++) flicken_hier(u, genommen.ptr[i]);
-        kante_sprung(u, ziel);
+        kante_pruefen(u, ziel);
     }
     for (uint64_t i = 0; i < weiter.len; i++) flicken_hier(u, weiter.ptr[i]);
     mem::cp_free(genommen);
@@ -1247,7 +1247,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         langsam_zweit(u, w, imm, next, ZWEIT_THIS);
         return true;
     case bc::OP_JMP:
-        if (imm <= at) kante_sprung(u, imm);
+        if (imm <= at) kante_pruefen(u, imm);
         else sprung_bc(u, 0, imm, true);
         return true;
     case bc::OP_JF:
@@ -1620,7 +1620,7 @@ void gabel_springen(JitUnit& u, const Gabel& g, uint32_t cc) {
     const uint32_t nimm = g.bei_wahr ? cc : cc ^ 1;  // x86 conditions pair up by their low bit
     if (g.kante) {
         sprung_bc(u, nimm ^ 1, g.weiter, false);
-        kante_sprung(u, g.ziel);
+        kante_pruefen(u, g.ziel);
     } else {
         sprung_bc(u, nimm, g.ziel, false);
         sprung_bc(u, 0, g.weiter, true);
@@ -1629,7 +1629,7 @@ void gabel_springen(JitUnit& u, const Gabel& g, uint32_t cc) {
 
 void gabel_wert(JitUnit& u, const Gabel& g, bool wert) {
     if (wert == g.bei_wahr) {
-        if (g.kante) kante_sprung(u, g.ziel);
+        if (g.kante) kante_pruefen(u, g.ziel);
         else sprung_bc(u, 0, g.ziel, true);
     } else {
         sprung_bc(u, 0, g.weiter, true);
