@@ -213,20 +213,71 @@ void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t 
     zahl_abgeben(u, d, false);
 }
 
-// RAX = the object in register o, RCX = its Prop for the key through IcSlot.platz of slot n. With
-// `leer` non-null an empty platz jumps to the field left there instead of being a guard.
-void platz_ic(JitUnit& u, uint32_t o, uint32_t key, uint32_t slot, uint64_t* leer) {
+// Word w of inline-cache slot n (from 1) as the executor has filled it when the code is made: a
+// hint for the shape of the code only, since the code proves what it reads by content.
+uint32_t ic_jetzt(const JitUnit& u, uint32_t slot, uint32_t w) {
+    if (u.bc == nullptr || slot == 0) return 0;
+    return bc::ic_read(*u.bc, slot - 1, w);
+}
+
+// Table slots a fixed displacement reaches (32 bytes each).
+constexpr uint32_t PLATZ_FEST_MAX = uint32_t(1) << 20;
+
+// cmp qword [x], key: the immediate form for a key that sign-extends to itself, else through t.
+void schluessel_cmp(JitUnit& u, const Mem& x, uint32_t key, uint32_t t) {
+    if (key <= 0x7FFFFFFF) {
+        x86::alu_m_imm(u.code, ALU_CMP, W64, x, int64_t(key));
+    } else {
+        x86::x_mov_r_imm(u.code, W64, t, int64_t(key));
+        cmp_mr(u, x, t);
+    }
+}
+
+// RAX = the object in register o; guards unless it is an object the caches take (ordinary or a
+// function, its map showing every property).
+void objekt_kopf(JitUnit& u, uint32_t o) {
     lade(u, RAX, o);
     ist_objekt(u, RAX, RCX);
+    // An ordinary object or a function: the class word has no bit but the function's.
+    static_assert(val::CLS_ORDINARY == 0 && (val::CLS_FUNCTION & (val::CLS_FUNCTION - 1)) == 0, "one class bit");
     mov_rm(u, RCX, m(RAX, O_CLS));
-    test_rr(u, RCX);
-    uint64_t gewoehnlich = jcc_feld(u, CC_E);
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
+    x86::x_test_r_imm(u.code, W64, RCX, ~int64_t(val::CLS_FUNCTION));
     wache(u, CC_NE);
-    flicken_hier(u, gewoehnlich);
     mov_rm(u, RCX, m(RAX, O_FLAGS));
     x86::x_test_r_imm(u.code, W32, RCX, int64_t(FLAG_KEIN_IC));
     wache(u, CC_NE);
+}
+
+// The part of platz_ic after objekt_kopf. The platz the slot held when the code was made is tried
+// first at a fixed displacement; the slot's platz at run time answers when that one does not hold
+// the key (a refilled slot).
+//
+// With `fertig` non-null a hit at the fixed platz is finished there: fertig(basis, disp) emits
+// what the caller does with the Prop at basis + disp, and the jump behind it is added to *enden
+// for the caller to patch; else RCX = the Prop there too.
+template <class F>
+void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fertig, CpBuf* enden) {
+    const uint32_t fest = ic_jetzt(u, slot, 6);
+    uint64_t treffer = 0;
+    if (fest != 0 && fest <= PLATZ_FEST_MAX) {
+        const int32_t d = int32_t(32 * (fest - 1));
+        mov_rm(u, RCX, m(RAX, O_PROPS));
+        test_rr(u, RCX);
+        wache(u, CC_E);
+        x86::alu_m_imm(u.code, ALU_CMP, W64, m(RCX, M_CAP), int64_t(fest - 1));
+        uint64_t klein = jcc_feld(u, CC_BE);
+        schluessel_cmp(u, m(RCX, M_SLOTS + d), key, RDX);
+        uint64_t anders = jcc_feld(u, CC_NE);
+        if (fertig != nullptr) {
+            (*fertig)(RCX, M_SLOTS + d + 8);
+            liste_an(u, *enden, uint32_t(jmp_feld(u)));
+        } else {
+            x86::x_lea(u.code, W64, RCX, m(RCX, M_SLOTS + d + 8));
+            treffer = jmp_feld(u);
+        }
+        flicken_hier(u, klein);
+        flicken_hier(u, anders);
+    }
     ic_basis(u);
     mov32_rm(u, RDX, m(RDX, ic_off(slot, 6)));
     x86::x_test_rr(u.code, W32, RDX, RDX);
@@ -244,6 +295,14 @@ void platz_ic(JitUnit& u, uint32_t o, uint32_t key, uint32_t slot, uint64_t* lee
     cmp_mr(u, m(RCX, 0), RDX);
     wache(u, CC_NE);
     x86::x_lea(u.code, W64, RCX, m(RCX, 8));
+    if (treffer != 0) flicken_hier(u, treffer);
+}
+
+// RAX = the object in register o, RCX = its Prop for the key through IcSlot.platz of slot n. With
+// `leer` non-null an empty platz jumps to the field left there instead of being a guard.
+void platz_ic(JitUnit& u, uint32_t o, uint32_t key, uint32_t slot, uint64_t* leer) {
+    objekt_kopf(u, o);
+    platz_rest<void(uint32_t, int32_t)>(u, key, slot, leer, nullptr, nullptr);
 }
 
 // The collector's barrier in its plain form, inline: with no collection phase active the store
@@ -256,9 +315,7 @@ uint64_t schranke_schnell(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wer
     test_rr(u, R9);
     uint64_t langsam = jcc_feld(u, CC_NE);
     mov_mr(u, m(basis, disp), wert);
-    mov_rm(u, R9, m(R8, H_ZAHL));
-    x86::alu_r_imm(u.code, ALU_ADD, W64, R9, 1);
-    mov_mr(u, m(R8, H_ZAHL), R9);
+    x86::alu_m_imm(u.code, ALU_ADD, W64, m(R8, H_ZAHL), 1);
     return langsam;
 }
 
@@ -564,9 +621,10 @@ uint32_t g_proto_inline = 1;
 
 // Guards that the object in register obj has no own entry for key (held in register kreg) in its
 // property map: no map, an empty one, or a probe from the key's home slot (prop_map_home's mix,
-// computed here) that meets an empty slot before the key; a slot holding the key bails out.
+// computed here) that meets an empty slot before the key; a slot holding the key bails out (with
+// `fehl` non-null: jumps to a field added there).
 // RDX, RDI, R8, R9 and R11 are spent.
-static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key) {
+static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf* fehl = nullptr) {
     Puf& p = u.code;
     uint64_t x = uint64_t(key);
     x ^= x >> 33;
@@ -589,14 +647,16 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
     mov_rm(u, RDX, mem_index(R8, RDX, 1, M_SLOTS));
     cmp_rr(u, RDX, kreg);
-    wache(u, CC_E);
+    if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jcc_feld(u, CC_E)));
+    else wache(u, CC_E);
     test_rr(u, RDX);
     uint64_t n3 = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_ADD, W64, R11, 1);
     x86::alu_rr(p, ALU_AND, W64, R11, R9);
     x86::alu_r_imm(p, ALU_SUB, W64, RDI, 1);
     flicken(u, jcc_feld(u, CC_NE), probe);
-    wache_jmp(u);
+    if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jmp_feld(u)));
+    else wache_jmp(u);
     for (uint64_t f : {n1, n2, n3}) flicken_hier(u, f);
 }
 
@@ -651,6 +711,46 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
     x86::x_test_r_imm(p, W8, RDX, int64_t(val::ATTR_ACCESSOR));
     wache(u, CC_NE);
     mov_rm(u, RCX, m(RCX, P_VALUE));
+    speichere(u, d, RCX);
+}
+
+// Prototype hits deeper than this take the general walk only.
+constexpr uint32_t PROTO_FEST_TIEFE = 4;
+
+// A prototype hit as slot n recorded it when the code was made (IcSlot.proto_treffer word w7),
+// its depth unrolled and its entry at a fixed displacement, proven as proto_treffer proves it:
+// register d = the value. RAX (the receiver, objekt_kopf done) stays; anything else jumps to a
+// field added to `fehl`. RCX, RDX, RSI, RDI, R8-R11 are spent.
+void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    const uint32_t tiefe = w7 & 15, eintrag = (w7 >> 4) - 1;
+    const int32_t disp = int32_t(32 * eintrag);
+    mov_rr(u, R10, RAX);
+    x86::x_mov_r_imm(p, W64, RSI, int64_t(key));
+    for (uint32_t i = 0; i < tiefe; i++) {
+        schluessel_fehlt(u, R10, RSI, key, &fehl);
+        mov_rm(u, R10, m(R10, O_PROTO));
+        test_rr(u, R10);
+        nein(CC_E);
+        mov_rm(u, R8, m(R10, O_CLS));
+        x86::x_test_r_imm(p, W64, R8, ~int64_t(val::CLS_FUNCTION));
+        nein(CC_NE);
+        mov_rm(u, R8, m(R10, O_FLAGS));
+        x86::x_test_r_imm(p, W32, R8, int64_t(FLAG_KEIN_IC));
+        nein(CC_NE);
+    }
+    mov_rm(u, R8, m(R10, O_PROPS));
+    test_rr(u, R8);
+    nein(CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W64, m(R8, M_CAP), int64_t(eintrag));
+    nein(CC_BE);
+    cmp_mr(u, m(R8, M_SLOTS + disp), RSI);
+    nein(CC_NE);
+    mov_rm(u, RDX, m(R8, M_SLOTS + disp + 8 + P_ATTRS));
+    x86::x_test_r_imm(p, W8, RDX, int64_t(val::ATTR_ACCESSOR));
+    nein(CC_NE);
+    mov_rm(u, RCX, m(R8, M_SLOTS + disp + 8 + P_VALUE));
     speichere(u, d, RCX);
 }
 
@@ -715,13 +815,16 @@ void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     speichere(u, a, RDX);
 }
 
-void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c) {
+void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
     uint64_t dbl = zwei_smi_oder(u, b, c);
     cmp_rr(u, RAX, RCX);
     mov_rr(u, RAX, R15);
     x86::x_cmov_rr(u.code, cc, W64, RAX, R14);
     speichere(u, a, RAX);
-    uint64_t ende = jmp_feld(u);
+    // MOV, CMOV and the store leave the flags of the compare.
+    uint64_t ende = 0;
+    if (g != nullptr) gabel_springen(u, *g, cc);
+    else ende = jmp_feld(u);
     flicken_hier(u, dbl);
     lade(u, RAX, b);
     zahl_nach_xmm(u, RAX, 0);
@@ -730,10 +833,12 @@ void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c) {
     // Unordered (NaN) sets CF and ZF, so A and AE are false for it.
     if (cc == CC_L || cc == CC_LE) x86::x_ucomisd(u.code, 1, 0);
     else x86::x_ucomisd(u.code, 0, 1);
+    const uint32_t cc_d = (cc == CC_L || cc == CC_G) ? CC_A : CC_AE;
     mov_rr(u, RAX, R15);
-    x86::x_cmov_rr(u.code, (cc == CC_L || cc == CC_G) ? CC_A : CC_AE, W64, RAX, R14);
+    x86::x_cmov_rr(u.code, cc_d, W64, RAX, R14);
     speichere(u, a, RAX);
-    flicken_hier(u, ende);
+    if (g != nullptr) gabel_springen(u, *g, cc_d);
+    else flicken_hier(u, ende);
 }
 
 void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c) {
@@ -872,7 +977,7 @@ void gleich_nach_wort(JitUnit& u, CpBuf& ja, CpBuf& nein) {
     flicken_hier(u, allgemein);
 }
 
-void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
+void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
     Puf& p = u.code;
     lade(u, RAX, b);
     lade(u, RCX, c);
@@ -898,10 +1003,13 @@ void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
     wache(u, CC_E);
     for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
     speichere(u, a, gleich ? R15 : R14);
-    uint64_t ende = jmp_feld(u);
+    uint64_t ende = 0;
+    if (g != nullptr) gabel_wert(u, *g, gleich == 0);
+    else ende = jmp_feld(u);
     for (uint64_t i = 0; i < ja.len; i++) flicken_hier(u, ja.ptr[i]);
     speichere(u, a, gleich ? R14 : R15);
-    flicken_hier(u, ende);
+    if (g != nullptr) gabel_wert(u, *g, gleich != 0);
+    else flicken_hier(u, ende);
     mem::cp_free(ja);
     mem::cp_free(nein);
 }
@@ -909,7 +1017,7 @@ void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
 // b == c or b != c (ECMA-262 §7.2.14) where no conversion is needed: equal words, two values of
 // one word-comparable type, and undefined or null on either side. Everything that converts
 // (numbers against strings, objects against primitives, booleans) takes the slow path.
-void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
+void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
     lade(u, RAX, b);
     lade(u, RCX, c);
     CpBuf ja, nein;
@@ -945,11 +1053,14 @@ void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c) {
     flicken_hier(u, diff2);
     for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
     speichere(u, a, gleich ? R15 : R14);
-    uint64_t ende = jmp_feld(u);
+    uint64_t ende = 0;
+    if (g != nullptr) gabel_wert(u, *g, gleich == 0);
+    else ende = jmp_feld(u);
     for (uint64_t f : {same1, same2, same3}) flicken_hier(u, f);
     for (uint64_t i = 0; i < ja.len; i++) flicken_hier(u, ja.ptr[i]);
     speichere(u, a, gleich ? R14 : R15);
-    flicken_hier(u, ende);
+    if (g != nullptr) gabel_wert(u, *g, gleich != 0);
+    else flicken_hier(u, ende);
     mem::cp_free(ja);
     mem::cp_free(nein);
 }
@@ -1061,13 +1172,37 @@ void g_ldk(JitUnit& u, uint32_t a, uint32_t i) {
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     const bool proto = k(K_PROTO) != 0;
     uint64_t leer = 0;
-    platz_ic(u, b, key, slot, proto ? &leer : nullptr);
-    mov_rm(u, RDX, m(RCX, P_ATTRS));
-    x86::x_test_r_imm(u.code, W8, RDX, int64_t(val::ATTR_ACCESSOR));
-    wache(u, CC_NE);
-    mov_rm(u, RCX, m(RCX, P_VALUE));
-    speichere(u, a, RCX);
-    if (!proto) return;
+    objekt_kopf(u, b);
+    // A prototype hit the slot held when the code was made, tried first.
+    const uint32_t w6 = ic_jetzt(u, slot, 6), w7 = ic_jetzt(u, slot, 7);
+    uint64_t fest_ende = 0;
+    if (proto && g_proto_inline && w6 == 0 && w7 >= 16 && (w7 & 15) <= PROTO_FEST_TIEFE &&
+        (w7 >> 4) - 1 < PLATZ_FEST_MAX) {
+        CpBuf fehl;
+        mem::cp_init(fehl);
+        proto_fest(u, a, key, w7, fehl);
+        fest_ende = jmp_feld(u);
+        for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+        mem::cp_free(fehl);
+    }
+    // A data property's value into register a.
+    auto wert = [&](uint32_t basis, int32_t disp) {
+        mov_rm(u, RDX, m(basis, disp + P_ATTRS));
+        x86::x_test_r_imm(u.code, W8, RDX, int64_t(val::ATTR_ACCESSOR));
+        wache(u, CC_NE);
+        mov_rm(u, RCX, m(basis, disp + P_VALUE));
+        speichere(u, a, RCX);
+    };
+    CpBuf enden;
+    mem::cp_init(enden);
+    platz_rest(u, key, slot, proto ? &leer : nullptr, &wert, &enden);
+    wert(RCX, 0);
+    if (fest_ende != 0) liste_an(u, enden, uint32_t(fest_ende));
+    if (!proto) {
+        for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+        mem::cp_free(enden);
+        return;
+    }
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, leer);
     if (g_proto_inline) proto_treffer(u, a, key, slot);
@@ -1086,6 +1221,8 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         speichere(u, a, RCX);
     }
     flicken_hier(u, ende);
+    for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+    mem::cp_free(enden);
 }
 
 // The object in RAX has no own named properties (no map, or an empty one); RCX is spent.
@@ -1516,9 +1653,7 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     wache(u, CC_NE);
     lade(u, RSI, c);
     mov_mr(u, m(RDI, 0), RSI);
-    mov_rm(u, R9, m(R8, H_ZAHL));
-    x86::alu_r_imm(u.code, ALU_ADD, W64, R9, 1);
-    mov_mr(u, m(R8, H_ZAHL), R9);
+    x86::alu_m_imm(u.code, ALU_ADD, W64, m(R8, H_ZAHL), 1);
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, ta);
     ta_platz(u);

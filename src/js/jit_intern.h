@@ -50,16 +50,30 @@ void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next);
 void ruf_helfer(JitUnit& u, uint32_t entry, uint32_t w, uint32_t imm, uint64_t next);
 uint32_t ic_von(const bc::BcState* bc, uint64_t position);
 
+// A compare whose boolean the next instruction, a conditional jump (JF or JT), tests: the
+// compare's fast path takes the jump itself and stores its boolean too, so the jump's own code
+// (reached by the compare's slow path and by other jumps) stays as it is.
+struct Gabel {
+    bool bei_wahr;  // the jump is taken on true (JT)
+    bool kante;     // a back-edge: the taken way passes the back-edge check
+    uint64_t ziel;  // the jump's target
+    uint64_t weiter;  // the position after the jump
+};
+// The jump on the flags: taken when condition cc (true when the compare is true) says so.
+void gabel_springen(JitUnit& u, const Gabel& g, uint32_t cc);
+// The jump for a known boolean.
+void gabel_wert(JitUnit& u, const Gabel& g, bool wert);
+
 // ---- Generators
 void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c);
 void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_div(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
-void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c);
+void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, const Gabel* g = nullptr);
 void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c);
 void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
-void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c);
-void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c);
+void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g = nullptr);
+void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g = nullptr);
 void g_toprim(JitUnit& u, uint32_t a, uint32_t b);
 void g_nicht(JitUnit& u, uint32_t a, uint32_t b);
 void g_minus(JitUnit& u, uint32_t a, uint32_t b);

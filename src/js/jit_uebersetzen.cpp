@@ -43,9 +43,10 @@ void tafel_holen() {
     for (uint32_t i = 0; i < K_ANZAHL; i++) jit_konfig(i, interp::g_jit_tafel[i]);
 }
 
-// The back-edge check: the executor's budget step and pause check at a backward jump, with the
-// common case (armed budget, steps left, no stop, clock interval not reached) inline.
-void kante_pruefen(JitUnit& u) {
+// The back-edge check and the backward jump to ziel behind it: the executor's budget step and
+// pause check, with the common cases (armed budget, steps left, no stop, clock interval not
+// reached; or no budget, no stop and no pause time) falling through to the jump.
+void kante_pruefen(JitUnit& u, uint64_t ziel) {
     Puf& p = u.code;
     x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_CTX));
     x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_BUDGET_AN));
@@ -59,37 +60,34 @@ void kante_pruefen(JitUnit& u) {
     uint64_t l2 = jcc_feld(u, CC_E);
     x86::rm(p, 0x8B, W32, RDX, feld(RAX, K_C_SEIT_UHR));
     x86::alu_r_imm(p, ALU_ADD, W32, RDX, 1);
-    x86::rm(p, 0x8B, W64, RSI, feld(RAX, K_C_PAUSE));
-    x86::x_test_rr(p, W64, RSI, RSI);
+    x86::alu_m_imm(p, ALU_CMP, W64, feld(RAX, K_C_PAUSE), 0);
     uint64_t mit_pause = jcc_feld(u, CC_NE);
     x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(k(K_UHR_TAKT)));
     uint64_t l3 = jcc_feld(u, CC_AE);
-    uint64_t zu_schnell = jmp_feld(u);
-    flicken_hier(u, mit_pause);
-    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(k(K_UHR_TAKT_PAUSE)));
-    uint64_t l4 = jcc_feld(u, CC_AE);
-    flicken_hier(u, zu_schnell);
+    const uint64_t zaehlen = pos(u);
     x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
     x86::rm(p, 0x89, W64, RCX, feld(RAX, K_C_SCHRITTE));
     x86::rm(p, 0x89, W32, RDX, feld(RAX, K_C_SEIT_UHR));
-    uint64_t fertig1 = jmp_feld(u);
-    flicken_hier(u, nicht_an);
-    // A forced stop without an armed budget still takes the executor's budget step.
-    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_STOPP));
-    x86::x_test_rr(p, W32, RCX, RCX);
-    uint64_t l5 = jcc_feld(u, CC_NE);
-    x86::rm(p, 0x8B, W64, RCX, feld(RAX, K_C_PAUSE));
-    x86::x_test_rr(p, W64, RCX, RCX);
-    uint64_t fertig2 = jcc_feld(u, CC_E);
-    uint64_t langsam_pos = pos(u);
-    for (uint64_t f : {l1, l2, l3, l4, l5}) flicken(u, f, langsam_pos);
+    sprung_bc(u, 0, ziel, true);
+    flicken_hier(u, mit_pause);
+    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(k(K_UHR_TAKT_PAUSE)));
+    flicken(u, jcc_feld(u, CC_B), zaehlen);
+    const uint64_t langsam_pos = pos(u);
     x86::rr(p, 0x89, W64, R13, RDI);
     x86::rr(p, 0x89, W64, R12, RSI);
     ruf_eintrag(u, k(K_RUF_BUDGET) != 0 ? K_RUF_BUDGET : K_KANTE);
     x86::x_test_rr(p, W32, RAX, RAX);
     zum_status(u, CC_NE);
-    flicken_hier(u, fertig1);
-    flicken_hier(u, fertig2);
+    sprung_bc(u, 0, ziel, true);
+    flicken_hier(u, nicht_an);
+    // A forced stop without an armed budget still takes the executor's budget step.
+    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_STOPP));
+    x86::x_test_rr(p, W32, RCX, RCX);
+    flicken(u, jcc_feld(u, CC_NE), langsam_pos);
+    x86::alu_m_imm(p, ALU_CMP, W64, feld(RAX, K_C_PAUSE), 0);
+    flicken(u, jcc_feld(u, CC_NE), langsam_pos);
+    sprung_bc(u, 0, ziel, true);
+    for (uint64_t f : {l1, l2, l3}) flicken(u, f, langsam_pos);
 }
 
 // A taken jump to k: direct when inside the range (resolved after the last instruction), an exit
@@ -168,8 +166,7 @@ void g_wahrheit(JitUnit& u, bool bei_wahr, uint32_t r, uint64_t ziel, bool kante
     if (kante) {
         nach(weiter, 0xFF);
         for (uint64_t i = 0; i < genommen.len; i++) flicken_hier(u, genommen.ptr[i]);
-        kante_pruefen(u);
-        sprung_bc(u, 0, ziel, true);
+        kante_pruefen(u, ziel);
     }
     for (uint64_t i = 0; i < weiter.len; i++) flicken_hier(u, weiter.ptr[i]);
     mem::cp_free(genommen);
@@ -1087,9 +1084,9 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
 //
 // A double result that the next instruction alone reads need not be boxed: the producer jumps to
 // the consumer's entry with the value in XMM0, and the register keeps its old word. This holds in
-// a body (no handler of the body can read the register after an exception) when the register is
-// dead behind the consumer: a backward liveness pass over the body in which every instruction the
-// pass does not know, and every exit, reads every register.
+// a body, or a loop outside every try block (no handler can read the register after an exception),
+// when the register is dead behind the consumer: a backward liveness pass over the range in which
+// every instruction the pass does not know, and every exit, reads every register.
 
 constexpr uint32_t LEBEND_WORTE = 8;  // 256 registers
 
@@ -1211,12 +1208,31 @@ bool ist_verbraucher(uint32_t w, uint32_t imm) {
     return ist_erzeuger(w, imm) || op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE;
 }
 
-// Fills u.xmm_art for a body: XMM_WEITER on a producer whose result register the next
-// instruction, a consumer, reads and leaves dead; XMM_EINGANG on that consumer.
+// Code words before a loop that ohne_handler reads; a loop further on plans no hand-overs.
+constexpr uint64_t HANDLER_SUCHE_MAX = uint64_t(1) << 22;
+
+// True when no try handler of the frame can be active while the loop runs: no try inside the
+// range, and none before it (in its own body, whose instructions share its parity) whose handler
+// lies behind the loop's start. A handler could otherwise read a register whose value went on
+// unboxed. Bodies lie back to back, so a try of another body never reaches into this one.
+bool ohne_handler(const JitUnit& u) {
+    if (u.start > HANDLER_SUCHE_MAX || u.end > u.bc_worte_len) return false;
+    for (uint64_t at = u.start & 1; at + 1 < u.end; at += 2) {
+        const uint32_t op = u.bc_worte[at] & 255;
+        if (op != bc::OP_TRY && op != bc::OP_ENDTRY) continue;
+        if (at >= u.start || u.bc_worte[at + 1] > u.start) return false;
+    }
+    return true;
+}
+
+// Fills u.xmm_art for a body, or a loop that no handler can see: XMM_WEITER on a producer whose
+// result register the next instruction, a consumer, reads and leaves dead; XMM_EINGANG on that
+// consumer.
 void xmm_planen(JitUnit& u) {
     const uint64_t n = (u.end - u.start) / 2;
     for (uint64_t i = 0; i < n; i++) liste_an(u, u.xmm_art, 0);
-    if (u.modus != MODUS_RUMPF || k(K_ZAHL_BOX) == 0 || unit_status(u) != STATUS_OK) return;
+    if (k(K_ZAHL_BOX) == 0 || unit_status(u) != STATUS_OK) return;
+    if (u.modus != MODUS_RUMPF && !ohne_handler(u)) return;
     CpBuf lebt;
     mem::cp_init(lebt);
     if (lebendig(u, lebt)) {
@@ -1252,6 +1268,21 @@ bool liest_call(const JitUnit& u, uint64_t at, uint32_t b) {
         if ((w & 255) == bc::OP_GETP && ((w >> 8) & 255) == b + 1) return ((w >> 16) & 255) == b && imm == k(K_KEY_CALL);
     }
     return false;
+}
+
+// The jump a compare at `at` writing register a hands its boolean to: the next instruction when
+// it is a JF or JT inside the range testing register a; null otherwise.
+const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g) {
+    const uint64_t j = at + 2;
+    if (j + 2 > u.end || j + 1 >= u.bc_worte_len) return nullptr;
+    const uint32_t w = u.bc_worte[j], op = w & 255;
+    if ((op != bc::OP_JF && op != bc::OP_JT) || ((w >> 16) & 255) != a) return nullptr;
+    g.bei_wahr = op == bc::OP_JT;
+    g.ziel = u.bc_worte[j + 1];
+    g.weiter = j + 2;
+    // As the jump's own code: only a JT back is a back-edge.
+    g.kante = op == bc::OP_JT && g.ziel <= j;
+    return &g;
 }
 
 bool befehl(JitUnit& u, uint64_t at) {
@@ -1316,8 +1347,8 @@ bool befehl(JitUnit& u, uint64_t at) {
         langsam_zweit(u, w, imm, next, ZWEIT_THIS);
         return true;
     case bc::OP_JMP:
-        if (imm <= at) kante_pruefen(u);
-        sprung_bc(u, 0, imm, true);
+        if (imm <= at) kante_pruefen(u, imm);
+        else sprung_bc(u, 0, imm, true);
         return true;
     case bc::OP_JF:
         g_wahrheit(u, false, b, imm, false);
@@ -1349,10 +1380,13 @@ bool befehl(JitUnit& u, uint64_t at) {
     case bc::OP_LT:
     case bc::OP_LE:
     case bc::OP_GT:
-    case bc::OP_GE:
-        g_vergleich(u, op == bc::OP_LT ? CC_L : op == bc::OP_LE ? CC_LE : op == bc::OP_GT ? CC_G : CC_GE, a, b, c);
+    case bc::OP_GE: {
+        Gabel g;
+        g_vergleich(u, op == bc::OP_LT ? CC_L : op == bc::OP_LE ? CC_LE : op == bc::OP_GT ? CC_G : CC_GE, a, b, c,
+                    gabel_von(u, at, a, g));
         stub();
         return true;
+    }
     case bc::OP_INCR:
     case bc::OP_DECR:
         g_incdec(u, op == bc::OP_INCR, a, b, c);
@@ -1362,9 +1396,13 @@ bool befehl(JitUnit& u, uint64_t at) {
         if (imm >= 26 && imm <= 31) g_bit(u, imm, a, b, c);
         else if (imm == 55) g_div(u, a, b, c);
         else if (imm == 22) g_rest(u, a, b, c);
-        else if (imm == 17 || imm == 18) g_streng(u, imm == 17, a, b, c);
-        else if (imm == 15 || imm == 16) g_lose(u, imm == 15, a, b, c);
-        else {
+        else if (imm == 17 || imm == 18) {
+            Gabel g;
+            g_streng(u, imm == 17, a, b, c, gabel_von(u, at, a, g));
+        } else if (imm == 15 || imm == 16) {
+            Gabel g;
+            g_lose(u, imm == 15, a, b, c, gabel_von(u, at, a, g));
+        } else {
             ruf_kalt(u, w, imm, next);
             return true;
         }
@@ -1676,6 +1714,26 @@ void sprung_bc(JitUnit& u, uint32_t cc, uint64_t ziel, bool unbedingt) {
     const uint64_t f = unbedingt ? jmp_feld(u) : jcc_feld(u, cc);
     liste_an(u, u.bc_spruenge, uint32_t(f));
     liste_an(u, u.bc_spruenge, uint32_t(ziel));
+}
+
+void gabel_springen(JitUnit& u, const Gabel& g, uint32_t cc) {
+    const uint32_t nimm = g.bei_wahr ? cc : cc ^ 1;  // x86 conditions pair up by their low bit
+    if (g.kante) {
+        sprung_bc(u, nimm ^ 1, g.weiter, false);
+        kante_pruefen(u, g.ziel);
+    } else {
+        sprung_bc(u, nimm, g.ziel, false);
+        sprung_bc(u, 0, g.weiter, true);
+    }
+}
+
+void gabel_wert(JitUnit& u, const Gabel& g, bool wert) {
+    if (wert == g.bei_wahr) {
+        if (g.kante) kante_pruefen(u, g.ziel);
+        else sprung_bc(u, 0, g.ziel, true);
+    } else {
+        sprung_bc(u, 0, g.weiter, true);
+    }
 }
 
 void ausgang(JitUnit& u, uint64_t position) {

@@ -297,6 +297,20 @@ void alu_r_imm(Puf& p, uint32_t op, uint32_t width, uint32_t reg, int64_t imm) {
     put(p, e);
 }
 
+// op [m], imm: the 8-bit immediate form when the value fits, else 81 /op (imm32, sign-extended
+// at width 3).
+void alu_m_imm(Puf& p, uint32_t op, uint32_t width, const Mem& m, int64_t imm) {
+    Insn e{{}, 0};
+    e_66(e, width);
+    e_rex_mem(e, breite_w(width), 0, m, false);
+    const bool kurz = !is8(width) && imm >= -128 && imm <= 127;
+    ib(e, is8(width) ? 0x80 : kurz ? 0x83 : 0x81);
+    e_modrm_mem(e, op, m);
+    if (is8(width) || kurz) ib(e, u32_von_i64(imm));
+    else e_imm(e, width, imm);
+    put(p, e);
+}
+
 void x_add_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) { rr(p, is8(width) ? 0x00 : 0x01, width, src, dst); }
 void x_or_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) { rr(p, is8(width) ? 0x08 : 0x09, width, src, dst); }
 void x_and_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) { rr(p, is8(width) ? 0x20 : 0x21, width, src, dst); }

@@ -131,6 +131,7 @@ void x_mov_m_imm(Puf& p, uint32_t width, const Mem& m, int64_t imm);
 void alu_rr(Puf& p, uint32_t op, uint32_t width, uint32_t dst, uint32_t src);
 void alu_r_m(Puf& p, uint32_t op, uint32_t width, uint32_t reg, const Mem& m);
 void alu_r_imm(Puf& p, uint32_t op, uint32_t width, uint32_t reg, int64_t imm);
+void alu_m_imm(Puf& p, uint32_t op, uint32_t width, const Mem& m, int64_t imm);
 void x_add_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
 void x_or_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
 void x_and_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);

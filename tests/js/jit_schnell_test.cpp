@@ -19,10 +19,12 @@ struct Lauf {
     uint64_t uebersetzt;
 };
 
-Lauf laufen(const std::string& src, bool mit_jit) {
+// schwelle: back-edges and entries before a translation, so the executor's caches are filled
+// when the code is made from 2 on.
+Lauf laufen(const std::string& src, bool mit_jit, uint32_t schwelle = 1) {
     jit::jit_installieren();
-    jit::jit_schwelle(mit_jit ? 1 : 0xFFFFFFFFu);
-    jit::jit_schwelle_fn(mit_jit ? 1 : 0xFFFFFFFFu);
+    jit::jit_schwelle(mit_jit ? schwelle : 0xFFFFFFFFu);
+    jit::jit_schwelle_fn(mit_jit ? schwelle : 0xFFFFFFFFu);
     js_host::Host* h = js_host::host_open(1);
     EXPECT_NE(h, nullptr);
     EXPECT_TRUE(js_host::host_new_realm(*h));
@@ -41,19 +43,19 @@ struct Fall {
     const char* src;
 };
 
-void gleich(const Fall& f) {
+void gleich(const Fall& f, uint32_t schwelle = 1) {
     Lauf bc = laufen(f.src, false);
-    Lauf jit = laufen(f.src, true);
+    Lauf jit = laufen(f.src, true, schwelle);
     EXPECT_EQ(int(jit.end), int(bc.end)) << f.name << ": " << jit.message << " / " << bc.message;
     EXPECT_EQ(jit.printed, bc.printed) << f.name;
     EXPECT_EQ(jit.message, bc.message) << f.name;
     EXPECT_GT(jit.uebersetzt, 0u) << f.name << ": nothing was translated";
 }
 
-void alle(const Fall* faelle, size_t n) {
-    for (size_t i = 0; i < n; i++) gleich(faelle[i]);
+void alle(const Fall* faelle, size_t n, uint32_t schwelle = 1) {
+    for (size_t i = 0; i < n; i++) gleich(faelle[i], schwelle);
     gc::set_stress(1);
-    for (size_t i = 0; i < n; i++) gleich(faelle[i]);
+    for (size_t i = 0; i < n; i++) gleich(faelle[i], schwelle);
     gc::set_stress(0);
 }
 
@@ -129,6 +131,83 @@ const Fall DOUBLES[] = {
     {"small integers flowing into double chains and back",
      "function f(a, b) { return (a + b) * 3 - (a * b) / 2 + (a - b) * (a + b); }"
      "var r = []; for (var i = 0; i < 10; i++) r.push(f(i, 7), f(i + 0.5, 7), f(2147483647 * i, 3)); print(r);"},
+};
+
+// Property sites translated after the executor filled their caches, whose code tries the table
+// entry or prototype hit the cache held then at a fixed place first: the site then meeting other
+// layouts, a deleted or re-added key, an accessor, a prototype hit shadowed by an own property, a
+// changed or deeper chain, and primitives.
+const Fall FEST[] = {
+    {"a read warmed on one layout meeting others",
+     "function P(a, b) { this.a = a; this.b = b; } function get(o) { return o.b; } var r = [];"
+     "for (var i = 0; i < 6; i++) r.push(get(new P(i, i * 2)));"
+     "var del = new P(1, 2); delete del.b; var re = new P(1, 2); delete re.a; re.b = 'again'; re.a = 'a';"
+     "var os = [{b: 'x'}, {a: 1, c: 2, b: 'y'}, {z: 0, y: 1, x: 2, w: 3, v: 4, u: 5, b: 'deep'}, Object.create({b: 'proto'}),"
+     "  {get b() { return 'acc'; }}, del, re, [1, 2], 'str', 5, new P(7, 8), function () {}];"
+     "for (var k = 0; k < 3; k++) for (var j = 0; j < os.length; j++) r.push(get(os[j]));"
+     "try { get(null); } catch (e) { r.push(e.name); } print(r);"},
+    {"a store warmed on one layout meeting others",
+     "function P(a, b) { this.a = a; this.b = b; } function set(o, v) { o.b = v; return o.b; } var r = [];"
+     "for (var i = 0; i < 6; i++) r.push(set(new P(i, 0), i));"
+     "var fr = Object.freeze(new P(1, 2)); var ro = new P(1, 2); Object.defineProperty(ro, 'b', {writable: false});"
+     "var st = {a: 0, set b(v) { this.a = v * 2; }, get b() { return this.a; }};"
+     "var os = [{b: 0}, {x: 1, y: 2, b: 3}, {}, fr, ro, st, Object.create(new P(5, 6)), new P(3, 4)];"
+     "for (var k = 0; k < 3; k++) for (var j = 0; j < os.length; j++) r.push(set(os[j], k * 10 + j));"
+     "print(r, JSON.stringify(os));"},
+    {"a prototype hit warmed on one chain, then shadowed, replaced and deepened",
+     "function A() { this.x = 1; } A.prototype.m = function () { return 'A' + this.x; };"
+     "function B() { this.x = 2; this.y = 3; } B.prototype = Object.create(A.prototype); B.prototype.n = 1;"
+     "function C() { this.z = 4; } C.prototype = Object.create(B.prototype);"
+     "function call(o) { return o.m(); } var r = [];"
+     "for (var i = 0; i < 6; i++) r.push(call(new A()));"
+     "var sh = new A(); sh.m = function () { return 'own'; };"
+     "for (var k = 0; k < 2; k++) { r.push(call(new B()), call(new C()), call(sh), call(new A())); }"
+     "A.prototype.m = function () { return 'A2'; }; r.push(call(new A()), call(new C()));"
+     "B.prototype.m = function () { return 'B'; }; r.push(call(new A()), call(new B()), call(new C()));"
+     "Object.defineProperty(A.prototype, 'm', {get() { return function () { return 'got'; }; }}); r.push(call(new A()), call(new C()));"
+     "delete A.prototype.m; delete B.prototype.m; try { call(new A()); } catch (e) { r.push(e.name); }"
+     "Object.setPrototypeOf(sh, null); r.push(call(sh)); delete sh.m; try { call(sh); } catch (e) { r.push(e.name); } print(r);"},
+    {"prototype reads of many keys beside own ones, past the inline depth",
+     "var base = {k0: 0, k1: 1, k2: 2, k3: 3}; var o = base; for (var d = 0; d < 7; d++) { o = Object.create(o); o['d' + d] = d; }"
+     "function rd(x) { return x.k0 + x.k1 * 10 + x.k2 * 100 + x.k3 * 1000; } var r = [];"
+     "for (var i = 0; i < 6; i++) r.push(rd(o), rd(Object.getPrototypeOf(o)), rd(base));"
+     "base.k2 = 9; o.k1 = 7; r.push(rd(o), rd(base)); print(r);"},
+};
+
+// Double chains in loops translated on their own: inside a try block, whose handler reads a register that a chain read last (it must hold its value),
+// behind a try block that ended, and with a try inside the loop.
+const Fall SCHLEIFE[] = {
+    {"a handler reading the register a chain read last",
+     "function f(a, b, n) { var t = 0, s = 0, r = [];"
+     "  try { for (var i = 0; i < 20; i++) { t = a * i + 0.5; s = t * b + s; if (i == n) null.x; t = 1.5; } } catch (e) { r.push(e.name, t, s); }"
+     "  return r; } print(f(2.25, 0.5, 9), f(1.5, 0.25, 30));"},
+    {"chains behind a try block that ended and around one inside the loop",
+     "var q = 0; try { q = 1; } catch (e) { q = 2; } var s = 0, u = 0, a = 1.25;"
+     "for (var i = 0; i < 30; i++) { var t = a * i + 0.25; s = (t - 0.125) * 0.5 + s; u = u + t / 3; } print(q, s, u);"
+     "var w = 0, v = 0; for (var i = 0; i < 12; i++) { v = a * i * 0.5; try { if (i == 7) throw v; w = w + v * 2; } catch (e) { w = w - e; } } print(w, v);"},
+};
+
+// Compares whose boolean a conditional jump tests, answered by the compare's own code: every
+// operator on small integers, doubles, NaN, -0, strings, objects with valueOf and mixed types,
+// in if, while and do-while (a back-edge), negated and not.
+const Fall GABEL[] = {
+    {"ordering compares in branches and loops",
+     "var vals = [0, 1, -1, 2.5, -0, NaN, Infinity, -Infinity, 4503599627370495, -4503599627370496, 'a', 'b', '10', '9', null, undefined, true,"
+     " {valueOf: function () { return 3; }}, [2]];"
+     "function f(a, b) { var r = 0; if (a < b) r += 1; if (a <= b) r += 2; if (a > b) r += 4; if (a >= b) r += 8; if (!(a < b)) r += 16;"
+     "  while (a <= b) { r += 32; break; } var n = 0; do { n++; } while (n < 3 && a > b); return r + n * 64; }"
+     "var r = []; for (var k = 0; k < 2; k++) for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j++) r.push(f(vals[i], vals[j]));"
+     "print(r.join(' '));"},
+    {"equalities in branches",
+     "var o = {}, vals = [0, -0, 1, 1.5, NaN, 'x', 'x' + '', null, undefined, o, {}, true, false, '1', 1n];"
+     "function f(a, b) { var r = 0; if (a === b) r += 1; if (a !== b) r += 2; if (a == b) r += 4; if (a != b) r += 8;"
+     "  if (a == null) r += 16; if (b != undefined) r += 32; while (a === b) { r += 64; break; } return r; }"
+     "var r = []; for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j++) r.push(f(vals[i], vals[j]));"
+     "print(r.join(' '));"},
+    {"counted loops up and down across the small-integer range",
+     "function up(a, n) { var s = 0; for (var i = a; i < n; i++) s += i; return s; }"
+     "function down(a, n) { var s = 0; var i = a; do { s += i; i -= 1.5; } while (i >= n); return s; }"
+     "print(up(0, 100), up(-5.5, 3), up(4503599627370490, 4503599627370500), down(10, 0), down(3, NaN));"},
 };
 
 TEST(JitSchnell, UnboxedDoubleHandOversAgreeWithTheBytecodeTier) { alle(DOUBLES, sizeof DOUBLES / sizeof DOUBLES[0]); }
@@ -636,6 +715,17 @@ TEST(JitSchnell, RecursionThroughClosuresReachesTheDepthLimitAsTheBytecodeTierDo
             "class L { constructor(n) { this.n = n; this.next = n > 0 ? new L(n - 1) : null; } }"
             "var r = []; for (var i = 0; i < 3; i++) { try { r.push(mk()(1e6)); } catch (e) { r.push(e.name, e.message); }"
             " try { new L(1e6); } catch (e) { r.push(e.name); } r.push(mk()(100), new L(50).n); } print(r);"});
+}
+
+TEST(JitSchnell, PropertySitesMadeFromFilledCachesAgreeWithTheBytecodeTier) { alle(FEST, sizeof FEST / sizeof FEST[0], 3); }
+
+TEST(JitSchnell, ComparesThatTakeTheirJumpAgreeWithTheBytecodeTier) {
+    alle(GABEL, sizeof GABEL / sizeof GABEL[0]);
+    alle(GABEL, sizeof GABEL / sizeof GABEL[0], 3);
+}
+
+TEST(JitSchnell, UnboxedDoublesInLoopsOutsideTryBlocksAgreeWithTheBytecodeTier) {
+    alle(SCHLEIFE, sizeof SCHLEIFE / sizeof SCHLEIFE[0]);
 }
 
 }  // namespace

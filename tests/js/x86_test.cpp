@@ -65,6 +65,9 @@ TEST(X86Exact, FormsMatchTheirBytes) {
         {"mov r64 imm -1 is the 7-byte form", [](Puf& p) { x_mov_r_imm(p, W64, RAX, -1); }, {0x48, 0xC7, 0xC0, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"sub rsp, 16 takes the 8-bit immediate", [](Puf& p) { alu_r_imm(p, ALU_SUB, W64, RSP, 16); }, {0x48, 0x83, 0xEC, 0x10}},
         {"cmp rax, 1000 takes the accumulator form", [](Puf& p) { alu_r_imm(p, ALU_CMP, W64, RAX, 1000); }, {0x48, 0x3D, 0xE8, 0x03, 0x00, 0x00}},
+        {"cmp qword [rcx + 16], 5 takes 83 /7", [](Puf& p) { alu_m_imm(p, ALU_CMP, W64, mem_disp(RCX, 16), 5); }, {0x48, 0x83, 0x79, 0x10, 0x05}},
+        {"cmp qword [r8 + 8], 1000 takes 81 /7 and imm32", [](Puf& p) { alu_m_imm(p, ALU_CMP, W64, mem_disp(R8, 8), 1000); },
+         {0x49, 0x81, 0x78, 0x08, 0xE8, 0x03, 0x00, 0x00}},
         {"cmp rcx, 1000 takes 81 /7", [](Puf& p) { alu_r_imm(p, ALU_CMP, W64, RCX, 1000); }, {0x48, 0x81, 0xF9, 0xE8, 0x03, 0x00, 0x00}},
         {"rr 89 rdi into rbx", [](Puf& p) { rr(p, 0x89, W64, RDI, RBX); }, {0x48, 0x89, 0xFB}},
         {"rr 89 r13 into rdi", [](Puf& p) { rr(p, 0x89, W64, R13, RDI); }, {0x4C, 0x89, 0xEF}},
@@ -390,6 +393,9 @@ std::vector<Case> all_cases() {
             std::vector<int64_t> ims = immediates(w, false);
             int64_t v = ims[i % ims.size()];
             add("mov " + mem(w, m) + "," + alu_imm_text(w, v), [=](Puf& p) { x_mov_m_imm(p, w, m, v); });
+            uint32_t op_m = kAluOps[(i + 3) % 6];
+            for (int64_t iv : {v, int64_t(-2), int64_t(100)})
+                add(std::string(kAlu[op_m]) + " " + mem(w, m) + "," + alu_imm_text(w, iv), [=](Puf& p) { alu_m_imm(p, op_m, w, m, iv); });
         }
     }
     for (size_t i = 0; i < mems.size(); i++) {
