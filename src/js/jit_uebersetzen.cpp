@@ -646,6 +646,16 @@ void nativ_routine(JitUnit& u) {
     mem::cp_free(ja);
 }
 
+// After an inline call: the callee frame goes and the call's levels are given back (R8, R9 used).
+void rahmen_weg(JitUnit& u, uint32_t ebenen) {
+    x86::Puf& p = u.code;
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN);
+    x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
+    x86::rm(p, 0x8B, W32, R9, feld(R8, K_C_TIEFE));
+    x86::alu_r_imm(p, ALU_SUB, W32, R9, int64_t(ebenen));
+    x86::rm(p, 0x89, W32, R9, feld(R8, K_C_TIEFE));
+}
+
 // call (this undefined), callt (this in B), new (this the object made for the callee) or fwdapply
 // (x.apply(t, arguments) with the built-in apply: x in B, t in B + 2, the arguments the run's own
 // argument words; the built-in's level is counted as the executor counts it): a direct call of
@@ -980,11 +990,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::rm(p, 0x8B, W64, R10, x86::mem_disp(R10, O_ENV_THIS));
         flicken_hier(u, basis);
     }
-    x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN);
-    x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
-    x86::rm(p, 0x8B, W32, R9, feld(R8, K_C_TIEFE));
-    x86::alu_r_imm(p, ALU_SUB, W32, R9, int64_t(ebenen));
-    x86::rm(p, 0x89, W32, R9, feld(R8, K_C_TIEFE));
+    rahmen_weg(u, ebenen);
     x86::x_test_rr(p, W64, RCX, RCX);
     uint64_t ausnahme = jcc_feld(u, CC_S);
     x86::x_test_r_imm(p, W8, RCX, 2);
@@ -1037,11 +1043,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         // Making the environment threw (status 1) or failed (2): the call's level and frame go,
         // and the caller leaves with that status.
         flicken_hier(u, env_fehl);
-        x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN);
-        x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
-        x86::rm(p, 0x8B, W32, R9, feld(R8, K_C_TIEFE));
-        x86::alu_r_imm(p, ALU_SUB, W32, R9, int64_t(ebenen));
-        x86::rm(p, 0x89, W32, R9, feld(R8, K_C_TIEFE));
+        rahmen_weg(u, ebenen);
         x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
         x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
         zum_status_jmp(u);
