@@ -156,23 +156,13 @@ inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
     return reinterpret_cast<Prop*>(uint64_t(w[4]) | (uint64_t(w[5]) << 32));
 }
 
-// The Prop a name site of top-level code still caches when it is of form 1 at depth 0 (a property
-// of the global object, see interp_bc_ic.cpp), else null: the cheapest probe of the commonest name
-// access of a script's top level, taken before the general one. A form-1 site always names a
-// global object, so matching it proves the realm still has one.
+// global_prop_hit of the name site at pc, for code running in the global environment itself: the
+// commonest name access of a script's top level, tried before the handler's general probes.
 inline Prop* top_global_prop(const Realm* realm, const bc::BcState& st, uint32_t pc) {
     if (pc >= st.ic_index.len) return nullptr;
     const uint32_t s1 = st.ic_index.ptr[pc];  // slot + 1, 0 for none
     if (s1 == 0 || uint64_t(s1) * bc::IC_WORDS > st.ic_words.len) return nullptr;
-    const uint32_t* w = st.ic_words.ptr + uint64_t(s1 - 1) * bc::IC_WORDS;
-    if (w[7] != 1) return nullptr;
-    const JsObj* g = realm->global;
-    uint64_t held, p;
-    __builtin_memcpy(&held, w, 8);  // words 0 and 1, low word first
-    if (held != val::as_value(g) || w[2] != uint32_t(g->ver) || w[6] != uint32_t(realm->global_decls))
-        return nullptr;
-    __builtin_memcpy(&p, w + 4, 8);
-    return reinterpret_cast<Prop*>(p);
+    return global_prop_hit(realm, st.ic_words.ptr + uint64_t(s1 - 1) * bc::IC_WORDS);
 }
 
 // The environment `depth` levels above e when every one passed lacks key by its key bits and has
