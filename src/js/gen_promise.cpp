@@ -9,6 +9,7 @@
 // Reactions and thenable jobs never reach script, so they are made bare, without "length" or
 // "name"; the argument and the then function sit in slot_a rather than in an element vector.
 #include <cstring>
+#include <initializer_list>
 
 #include "js/gen.h"
 #include "js/lex.h"
@@ -59,13 +60,13 @@ uint32_t settle_promise(Realm* realm, JsPromise* p, uint64_t value, uint64_t sta
     gc::set(p, &p->p_result, value);
     p->p_state = state;
     gc::GcVec* list = state == val::PROMISE_REJECTED ? p->p_reject : p->p_fulfil;
-    for (uint64_t i = 0, n = gc::vec_len(list); i < n; i++) {
+    // The other list's reactions never run; neither list is used again.
+    gc::set(p, &p->p_fulfil, static_cast<gc::GcVec*>(nullptr));
+    gc::set(p, &p->p_reject, static_cast<gc::GcVec*>(nullptr));
+    for (uint64_t i = 0, n = list ? gc::vec_len(list) : 0; i < n; i++) {
         uint32_t st = schedule(realm, gc::vec_get_ref<JsObj>(list, i), value);
         if (st != STATUS_OK) return st;
     }
-    // The other list's reactions never run; neither list is used again.
-    gc::vec_truncate(p->p_fulfil, 0);
-    gc::vec_truncate(p->p_reject, 0);
     return STATUS_OK;
 }
 
@@ -116,19 +117,27 @@ Result<uint8_t> perform_then(Realm* realm, uint64_t pv, uint64_t on_fulfilled, u
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_TYPE, "not a promise", 13);
         return {t.status, 0};
     }
+    // A settled promise schedules the one reaction that can run; the other would be dropped unrun.
+    if (p->p_state != val::PROMISE_PENDING) {
+        const bool ok = p->p_state == val::PROMISE_FULFILLED;
+        Result<JsObj*> r = make_reaction(realm, ok ? on_fulfilled : on_rejected, derived,
+                                         ok ? REACT_FULFIL : REACT_REJECT);
+        if (!r.ok()) return {r.status, 0};
+        uint32_t st = schedule(realm, r.value, p->p_result);
+        return {st, uint8_t(st == STATUS_OK)};
+    }
     Result<JsObj*> rf = make_reaction(realm, on_fulfilled, derived, REACT_FULFIL);
     if (!rf.ok()) return {rf.status, 0};
     Result<JsObj*> rr = make_reaction(realm, on_rejected, derived, REACT_REJECT);
     if (!rr.ok()) return {rr.status, 0};
-    uint32_t st = STATUS_OK;
-    switch (p->p_state) {
-        case val::PROMISE_PENDING:
-            st = gc::vec_push_ref(p->p_fulfil, rf.value);
-            if (st == STATUS_OK) st = gc::vec_push_ref(p->p_reject, rr.value);
-            break;
-        case val::PROMISE_FULFILLED: st = schedule(realm, rf.value, p->p_result); break;
-        default: st = schedule(realm, rr.value, p->p_result); break;
+    for (gc::GcVec** list : {&p->p_fulfil, &p->p_reject}) {
+        if (*list) continue;
+        Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+        if (!v.ok()) return {v.status, 0};
+        gc::set(p, list, v.value);
     }
+    uint32_t st = gc::vec_push_ref(p->p_fulfil, rf.value);
+    if (st == STATUS_OK) st = gc::vec_push_ref(p->p_reject, rr.value);
     return {st, uint8_t(st == STATUS_OK)};
 }
 

@@ -132,7 +132,7 @@ struct JsGenObj : JsObj {
 
 struct JsPromise : JsObj {
     Value p_result;
-    gc::GcVec* p_fulfil;  // reactions (values)
+    gc::GcVec* p_fulfil;  // reactions (values); null until a subscription while pending
     gc::GcVec* p_reject;
     uint64_t p_state;     // PROMISE_*; settled only while pending
     uint64_t p_handled;

@@ -170,12 +170,8 @@ Result<JsPromise*> promise_new(Realm* realm, JsObj* proto) {
     JsPromise* p = r.value;
     if (obj_init(p, proto) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     gc::set(p, &p->p_result, realm_undefined(realm));
-    Result<gc::GcVec*> f = gc::vec_new(gc::VEC_REFS);
-    if (!f.ok()) return {f.status, nullptr};
-    gc::set(p, &p->p_fulfil, f.value);
-    Result<gc::GcVec*> j = gc::vec_new(gc::VEC_REFS);
-    if (!j.ok()) return {j.status, nullptr};
-    gc::set(p, &p->p_reject, j.value);
+    // The reaction lists are made by the first subscription while pending: most promises are
+    // subscribed to once settled, or never.
     return r;
 }
 

@@ -86,6 +86,13 @@ TEST_F(Promises, JobsRunInTheOrderOfEcmaScriptPromiseJobs) {
          "var p = Promise.resolve(1); Promise.resolve().then(function () { print('queued first'); });"
          "p.then(function () { print('then'); });",
          "queued first\nthen\n"},
+        {"a rejection reaches the subscriptions made while pending and after, each on its path",
+         "var rej; var p = new Promise(function (a, r) { rej = r; });"
+         "p.then(function () { print('no'); }, function (e) { print('r1', e); });"
+         "p.catch(function (e) { print('r2', e); }); rej(3); rej(4);"
+         "p.then(function () { print('no'); }).catch(function (e) { print('r4', e); });"
+         "p.then(null, function (e) { print('r3', e); });",
+         "r1 3\nr2 3\nr3 3\nr4 3\n"},
     };
     run_cases(cases, sizeof cases / sizeof cases[0]);
 }
