@@ -272,9 +272,9 @@ Result<uint64_t> iter_result(Realm* realm, uint64_t value, uint8_t done) {
     Result<uint64_t> kd = val::key_for_name(realm, lex::ID_DONE);
     if (!kd.ok()) return kd;
     const uint64_t all = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
-    if (interp::define_value(realm, o.value, kv.value, value, all) != STATUS_OK ||
-        interp::define_value(realm, o.value, kd.value, val::realm_bool(realm, done), all) != STATUS_OK)
-        return {STATUS_NO_MEMORY, 0};
+    const uint64_t keys[2] = {kv.value, kd.value};
+    const uint64_t values[2] = {value, val::realm_bool(realm, done)};
+    if (val::obj_put_new(o.value, keys, values, 2, all) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
     return {STATUS_OK, val::as_value(o.value)};
 }
 
