@@ -99,6 +99,10 @@ StepResult eval_sub(Realm* realm, GenState* s, uint32_t node, val::Env* env) {
         return step_go();
     }
     if (susp_has_in(realm, node, st_mode(s))) {
+        // No statement's completion value is seen in a suspendable body, so an expression
+        // statement runs as its expression's own frame.
+        const AstStore& ast = ast_of(realm);
+        if (ast::ast_kind(ast, node) == ast::EXPRESSION_STATEMENT) node = ast::ast_a(ast, node);
         StepResult p = push_node(realm, s, node, env);
         if (p.status != STATUS_OK) return p;
         return {STATUS_OK, 1};

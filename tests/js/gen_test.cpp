@@ -262,6 +262,10 @@ TEST_F(Gen, StatementsAndLoops) {
         {"destructuring of a yielded value",
          "function* g() { var { a, b: [c] } = yield; print(a, c); } var it = g(); it.next(); it.next({ a: 1, b: [2] });",
          "1 2\n"},
+        {"a body ending in an expression statement answers undefined, not the last sent value",
+         "function* g() { yield 1; l: yield 2; } var it = g(); it.next(); it.next('a'); var r = it.next('b');"
+         "print(r.value, r.done); async function f() { await 1; } f().then(v => print('async', v));",
+         "undefined true\nasync undefined\n"},
     };
     run_cases(cases, sizeof cases / sizeof cases[0]);
 }
