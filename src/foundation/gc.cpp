@@ -1571,6 +1571,15 @@ uint32_t record_type(const void* p) {
     return reinterpret_cast<Large*>(w - LARGE_HEAD)->type;
 }
 
+// A record start of the small-block region finds its type by its block alone; the rest search.
+uint32_t start_type(const void* r) {
+    HeapState* s = S();
+    if (!s) return 0;
+    uint64_t off = reinterpret_cast<uint64_t>(r) - reinterpret_cast<uint64_t>(s->region);
+    if (off < s->region_used) return s->blocks[off >> BLOCK_SHIFT].type;
+    return record_type(r);
+}
+
 uint64_t record_size(const void* p) {
     void* r = record_start(p);
     if (!r) return 0;

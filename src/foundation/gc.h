@@ -265,6 +265,7 @@ constexpr uint32_t MAX_CALLBACKS = 64;
 int is_record(const void* p);        // 1 when p points at or into a live record
 void* record_start(const void* p);   // the record p points into, null when none
 uint32_t record_type(const void* p); // its type, 0 when none
+uint32_t start_type(const void* r);  // the type of a live record given its start, as value words are
 uint64_t record_size(const void* p); // its allocated size in bytes, 0 when none
 
 struct Stats {

@@ -54,7 +54,7 @@ uint32_t reg(const char* name, uint64_t size, uint64_t map) {
 }
 
 bool is_type(Value v, uint32_t type) {
-    return tag_is(v, TAG_OBJECT) && gc::record_type(reinterpret_cast<const void*>(v)) == type;
+    return tag_is(v, TAG_OBJECT) && gc::start_type(reinterpret_cast<const void*>(v)) == type;
 }
 
 }  // namespace

@@ -185,6 +185,7 @@ TEST(Gc, InteriorPointersKeepTheirRecord) {
         EXPECT_EQ(gc::record_start(inner), unhide(start));
         EXPECT_EQ(static_cast<uint8_t*>(unhide(start))[c.bytes - 1], 7);
         EXPECT_EQ(gc::record_type(inner), T_BIG);
+        EXPECT_EQ(gc::start_type(unhide(start)), T_BIG);
         EXPECT_GE(gc::record_size(inner), c.bytes);
     }
     // Words that point just outside any record, or nowhere, are no records.
