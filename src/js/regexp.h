@@ -283,6 +283,9 @@ constexpr uint32_t NID_EXEC = 3401;
 constexpr uint64_t LOOP_MAX = 1000000;
 
 Result<Value> make_regexp(Realm* realm, Value pattern, Value flags);
+// A new RegExp on the compiled pattern of t (a literal's RegExp that no script sees): source,
+// flags and pattern shared, lastIndex 0 of its own.
+Result<Value> literal_copy(Realm* realm, const JsRegExp* t);
 uint8_t parse_flags(Realm* realm, Value flags, uint64_t* word);
 Result<Value> syntax_err(Realm* realm);
 uint8_t is_regexp(Value v);

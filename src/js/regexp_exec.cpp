@@ -570,6 +570,17 @@ bool memo_hit(const CompileMemo& m, Realm* realm, Value pattern, uint64_t bits) 
            same_units(m.source, val::as_str(pattern));
 }
 
+// Gives a RegExp that has no property yet its lastIndex 0.
+Result<Value> with_last_index(Realm* realm, JsRegExp* re) {
+    Result<uint64_t> k = last_index_key(realm);
+    if (!k.ok()) return undef(realm, k.status);
+    // The new object has no property yet: lastIndex goes into a table made for it.
+    const Value zero = val::smi_new(0);
+    uint32_t st = val::obj_put_new(re, &k.value, &zero, 1, val::ATTR_WRITABLE);
+    if (st != STATUS_OK) return undef(realm, st);
+    return {STATUS_OK, val::as_value(re)};
+}
+
 }  // namespace
 
 Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
@@ -607,13 +618,22 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
             *memo = {realm_mark(realm), val::as_str(pattern), bits, re->re_prog, re->re_aux, re->re_names,
                      re->re_groups, re->node};
     }
-    Result<uint64_t> k = last_index_key(realm);
-    if (!k.ok()) return undef(realm, k.status);
-    // The new object has no property yet: lastIndex goes into a table made for it.
-    const Value zero = val::smi_new(0);
-    uint32_t st = val::obj_put_new(re, &k.value, &zero, 1, val::ATTR_WRITABLE);
-    if (st != STATUS_OK) return undef(realm, st);
-    return {STATUS_OK, val::as_value(re)};
+    return with_last_index(realm, re);
+}
+
+Result<Value> literal_copy(Realm* realm, const JsRegExp* t) {
+    Result<JsRegExp*> rr = val::regexp_new_shell(realm, val::realm_proto(realm, PROTO_REGEXP));
+    if (!rr.ok()) return undef(realm, rr.status);
+    JsRegExp* re = rr.value;
+    gc::set(re, &re->re_source, t->re_source);
+    gc::set(re, &re->re_flags, t->re_flags);
+    gc::set(re, &re->re_prog, t->re_prog);
+    gc::set(re, &re->re_aux, t->re_aux);
+    gc::set(re, &re->re_names, t->re_names);
+    re->re_bits = t->re_bits;
+    re->re_groups = t->re_groups;
+    re->node = t->node;
+    return with_last_index(realm, re);
 }
 
 namespace {
