@@ -87,9 +87,10 @@ enum BcOp : uint32_t {
     OP_ITNEXT = 57,
     OP_BIND = 58,
     OP_FWDAPPLY = 59,
+    OP_NEWRE = 60,
 };
-constexpr uint32_t OP_COUNT = 60;    // opcodes 0 .. 59
-constexpr uint32_t OP_LAST = 59;
+constexpr uint32_t OP_COUNT = 61;    // opcodes 0 .. 60
+constexpr uint32_t OP_LAST = 60;
 
 // Unary operator codes of `un`.
 constexpr uint32_t UN_MINUS = 1;

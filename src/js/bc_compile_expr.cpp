@@ -1,5 +1,5 @@
-// Expression compilation: literals, names, function expressions, array and object literals,
-// operators and property reads. Everything else runs in the tree evaluator as one escape.
+// Expression compilation: literals (regular expressions among them), names, function expressions,
+// array and object literals, operators and property reads. Everything else runs in the tree evaluator as one escape.
 #include <cstring>
 
 #include "js/ast.h"
@@ -307,6 +307,13 @@ CcRes cc_expr_inner(CcCtx& cx, uint32_t node, uint32_t dest) {
         }
         cc_emit(cx, OP_LDTHIS, dest, 0, 0, 0);
         return CC_DONE;
+    case ast::REGEXP_LITERAL: {
+        // newre replaces the node with the literal's compiled RegExp on the first evaluation.
+        Result<uint32_t> k = bc_const_add(cx.realm, val::smi_new(node));
+        if (!k.ok()) return {k.status, 0};
+        cc_emit(cx, OP_NEWRE, dest, 0, 0, k.value);
+        return CC_DONE;
+    }
     case ast::FUNCTION:
         if (ast::ast_e(s, node) & ast::FN_DECLARATION) cc_emit(cx, OP_LDUNDEF, dest, 0, 0, 0);
         else cc_emit(cx, OP_FUNC, dest, 0, ast::ast_a(s, node) != 0 ? FUNC_NAMED_EXPR : FUNC_PLAIN, node);

@@ -174,7 +174,7 @@ BCK(ldundef); BCK(un); BCK(new); BCK(ldthis); BCK(typeofn); BCK(getpr); BCK(ldsl
 BCK(setpr); BCK(resv); BCK(func); BCK(incr); BCK(decr); BCK(newobj); BCK(defp); BCK(defpr);
 BCK(initb); BCK(hole); BCK(tdz); BCK(try); BCK(endtry); BCK(throw); BCK(jnul); BCK(jk);
 BCK(newarr); BCK(apush); BCK(pushenv); BCK(popenv); BCK(iterenv); BCK(items); BCK(itnext);
-BCK(bind); BCK(fwdapply); BCK(unbekannt);
+BCK(bind); BCK(fwdapply); BCK(newre); BCK(unbekannt);
 #undef BCK
 
 // ---- Inline caches

@@ -10,6 +10,7 @@
 #include "js/bc_cc.h"
 #include "js/interp_bc.h"
 #include "js/lex.h"
+#include "js/regexp.h"
 #include "js/val.h"
 
 namespace interp {
@@ -77,7 +78,7 @@ const BcHandler TABLE[bc::OP_COUNT] = {
     bck_getpr,   bck_ldslot,  bck_stslot, bck_setpr,  bck_resv,   bck_func,   bck_incr,   bck_decr,
     bck_newobj,  bck_defp,    bck_defpr,  bck_initb,  bck_hole,   bck_tdz,    bck_try,    bck_endtry,
     bck_throw,   bck_jnul,    bck_jk,     bck_newarr, bck_apush,  bck_pushenv, bck_popenv, bck_iterenv,
-    bck_items,   bck_itnext,  bck_bind,   bck_fwdapply,
+    bck_items,   bck_itnext,  bck_bind,   bck_fwdapply, bck_newre,
 };
 
 }  // namespace
@@ -624,6 +625,24 @@ BcRes bck_escs(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t c, uint3
     if (f.ctx->state != ST_NORMAL) return stop(f);
     if (c == 1 && r.value != 0 && !val::is_undefined(r.value) && !val::is_gap(r.value)) f.registers[a] = r.value;
     return BC_GO;
+}
+
+// ---- Regular expression literals
+
+// The constant holds the literal's node until its first evaluation, then the RegExp that
+// evaluation made, which no script sees: each later evaluation is a new object on its compiled
+// pattern, without making the texts, calling the constructor or looking up the compile memo again.
+BcRes bck_newre(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t, uint32_t imm) {
+    const uint64_t held = gc::vec_get(f.constants, imm);
+    if (const val::JsRegExp* t = val::as_regexp(held)) return store(f, regexp::literal_copy(realm, t), a);
+    if (!val::is_smi(held)) return bck_unbekannt(realm, f, a, 0, 0, imm);
+    // The tree evaluator's path: its errors (a pattern that does not compile, no RegExp engine).
+    Result<uint64_t> made = eval_node(realm, uint32_t(val::smi_int(held)), f.env);
+    if (!made.ok() || f.ctx->state != ST_NORMAL) return store(f, made, a);
+    const val::JsRegExp* t = val::as_regexp(made.value);
+    if (t == nullptr) return store(f, made, a);
+    gc::vec_set(f.constants, imm, made.value);
+    return store(f, regexp::literal_copy(realm, t), a);
 }
 
 }  // namespace interp

@@ -264,6 +264,9 @@ struct Required {
     uint32_t run[REQUIRED_RUN_MAX];
 };
 bool required_unit(const MatchState& s, Required& out);
+// Whether the single-character node (a character, class or dot) matches at pos; *end the position
+// after the character (a surrogate pair is one in unicode mode).
+bool single_match(const MatchState& s, uint64_t node, int64_t pos, int64_t* end);
 // For the N0_TAIL_RUN shape: no start position from 1 below this one can match (0 for any
 // other pattern).
 uint64_t tail_start(const MatchState& s, uint64_t root);
@@ -283,6 +286,9 @@ constexpr uint32_t NID_EXEC = 3401;
 constexpr uint64_t LOOP_MAX = 1000000;
 
 Result<Value> make_regexp(Realm* realm, Value pattern, Value flags);
+// A new RegExp on the compiled pattern of t (a literal's RegExp that no script sees): source,
+// flags and pattern shared, lastIndex 0 of its own.
+Result<Value> literal_copy(Realm* realm, const JsRegExp* t);
 uint8_t parse_flags(Realm* realm, Value flags, uint64_t* word);
 Result<Value> syntax_err(Realm* realm);
 uint8_t is_regexp(Value v);
@@ -319,6 +325,7 @@ struct ScanPrep {
     bool anchored;
     bool required;
     bool literal;
+    bool single;  // the pattern is one single-character node and has no groups
 };
 // A capture vector for one match: on the stack up to CAPTURE_LOCAL slots, else a collected vector
 // the holder keeps reachable. Scans through the same CapBuf on the same subject share one ScanPrep.
@@ -385,6 +392,8 @@ Result<Value> do_replace(Realm* realm, Value rx, Value s, Value replace_value, u
 Result<uint8_t> expand_dollars(Realm* realm, JsStr* acc, Value tmpl, Value s, Value match, Value matched,
                                uint64_t position, uint64_t n, Value groups);
 Result<uint64_t> alen(Realm* realm, Value v);
+// An array whose elements are vec itself (a vector of values made for it that its maker no
+// longer touches).
 Result<Value> new_array(Realm* realm, gc::GcVec* vec);
 Result<Value> make_string_iter(Realm* realm, Value rx, Value s, uint8_t global, uint8_t full_unicode);
 Result<Value> string_iter_next(Realm* realm, Value this_v);

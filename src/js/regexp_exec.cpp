@@ -240,6 +240,12 @@ void scan_prep(ScanPrep& sp, Realm* realm, JsRegExp* re, JsStr* s, uint8_t stick
     sp.probe_a = !sp.required ? 0 : sp.probe == 0 ? sp.req.a : sp.req.run[sp.probe];
     sp.probe_b = !sp.required ? 0 : sp.probe == 0 ? sp.req.b : sp.req.run[sp.probe];
     sp.literal = sp.required && (plan & PLAN_LITERAL) != 0 && st.capture_slots == 2;
+    // A pattern of one character, class or dot and no groups matches where that node does: the
+    // matcher's frames and capture reset are not needed.
+    const uint64_t rw = sp.root * NODE_WORDS;
+    const uint64_t rk = sp.root != 0 && rw + W_ALT < st.node_words ? st.nodes[rw] : RE_EMPTY;
+    sp.single = st.capture_slots == 2 && (rk == RE_CHAR || rk == RE_CLASS || rk == RE_DOT) &&
+                st.nodes[rw + W_NEXT] == 0 && st.nodes[rw + W_ALT] == 0;
     // A trimming pattern: past position 0 only the trailing run can hold a match.
     sp.tail_from = !sticky && !sp.unicode && st.node_words > NODE_WORDS && (st.nodes[5] & N0_TAIL_RUN) != 0
                        ? tail_start(st, sp.root)
@@ -327,6 +333,16 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
             }
         }
         if (sp.lead_boundary && is_word(st, int64_t(pos) - 1) == is_word(st, int64_t(pos))) continue;
+        if (sp.single) {
+            int64_t e = 0;
+            if (single_match(st, sp.root, int64_t(pos), &e)) {
+                caps[0] = int64_t(pos);
+                caps[1] = e;
+                return {STATUS_OK, 1, 0, 0};
+            }
+            if (sticky) return {STATUS_OK, 0, 0, 0};
+            continue;
+        }
         ScanOut r = run_match_in(st, sp.root, pos, &exhausted, &steps);
         r.exhausted = exhausted;
         if (r.status != STATUS_OK || r.found) return r;
@@ -570,6 +586,17 @@ bool memo_hit(const CompileMemo& m, Realm* realm, Value pattern, uint64_t bits) 
            same_units(m.source, val::as_str(pattern));
 }
 
+// Gives a RegExp that has no property yet its lastIndex 0.
+Result<Value> with_last_index(Realm* realm, JsRegExp* re) {
+    Result<uint64_t> k = last_index_key(realm);
+    if (!k.ok()) return undef(realm, k.status);
+    // The new object has no property yet: lastIndex goes into a table made for it.
+    const Value zero = val::smi_new(0);
+    uint32_t st = val::obj_put_new(re, &k.value, &zero, 1, val::ATTR_WRITABLE);
+    if (st != STATUS_OK) return undef(realm, st);
+    return {STATUS_OK, val::as_value(re)};
+}
+
 }  // namespace
 
 Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
@@ -607,13 +634,22 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
             *memo = {realm_mark(realm), val::as_str(pattern), bits, re->re_prog, re->re_aux, re->re_names,
                      re->re_groups, re->node};
     }
-    Result<uint64_t> k = last_index_key(realm);
-    if (!k.ok()) return undef(realm, k.status);
-    // The new object has no property yet: lastIndex goes into a table made for it.
-    const Value zero = val::smi_new(0);
-    uint32_t st = val::obj_put_new(re, &k.value, &zero, 1, val::ATTR_WRITABLE);
-    if (st != STATUS_OK) return undef(realm, st);
-    return {STATUS_OK, val::as_value(re)};
+    return with_last_index(realm, re);
+}
+
+Result<Value> literal_copy(Realm* realm, const JsRegExp* t) {
+    Result<JsRegExp*> rr = val::regexp_new_shell(realm, val::realm_proto(realm, PROTO_REGEXP));
+    if (!rr.ok()) return undef(realm, rr.status);
+    JsRegExp* re = rr.value;
+    gc::set(re, &re->re_source, t->re_source);
+    gc::set(re, &re->re_flags, t->re_flags);
+    gc::set(re, &re->re_prog, t->re_prog);
+    gc::set(re, &re->re_aux, t->re_aux);
+    gc::set(re, &re->re_names, t->re_names);
+    re->re_bits = t->re_bits;
+    re->re_groups = t->re_groups;
+    re->node = t->node;
+    return with_last_index(realm, re);
 }
 
 namespace {

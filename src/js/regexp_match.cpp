@@ -912,6 +912,10 @@ bool in_set(const MatchState& s, uint64_t first, uint64_t count, uint32_t c) {
     return false;
 }
 
+bool single_match(const MatchState& s, uint64_t node, int64_t pos, int64_t* end) {
+    return atom_match(s, node, pos, end);
+}
+
 bool is_word(const MatchState& s, int64_t p) {
     if (p < 0 || p >= s.input_length) return false;
     uint32_t u = unit_at(s, p);

@@ -204,12 +204,11 @@ Result<uint64_t> alen(Realm* realm, Value v) {
 Result<Value> new_array(Realm* realm, gc::GcVec* vec) {
     Result<JsObj*> a = val::array_new(realm);
     if (!a.ok()) return undef(realm, a.status);
-    uint64_t n = gc::vec_len(vec);
-    for (uint64_t i = 0; i < n; i++) {
-        uint32_t st = val::elems_push(realm, a.value, gc::vec_get(vec, i));
-        if (st != STATUS_OK) return undef(realm, st);
-        a.value->length++;
-    }
+    if (vec == nullptr) return {STATUS_OK, val::as_value(a.value)};
+    // Every caller made vec for this array alone and hands it over: it becomes the elements
+    // instead of being copied one push at a time.
+    gc::set(a.value, &a.value->elems, vec);
+    a.value->length = gc::vec_len(vec);
     return {STATUS_OK, val::as_value(a.value)};
 }
 

@@ -17,7 +17,7 @@ const char* const OP_NAMES[] = {
     "sub", "mul", "le", "gt", "ge", "bin", "setp", "geti", "seti", "jt", "ret", "retu", "escx", "escs",
     "ldundef", "un", "new", "ldthis", "typeofn", "getpr", "ldslot", "stslot", "setpr", "resv", "func",
     "incr", "decr", "newobj", "defp", "defpr", "initb", "hole", "tdz", "try", "endtry", "throw", "jnul",
-    "jk", "newarr", "apush", "pushenv", "popenv", "iterenv", "items", "itnext", "bind", "fwdapply"};
+    "jk", "newarr", "apush", "pushenv", "popenv", "iterenv", "items", "itnext", "bind", "fwdapply", "newre"};
 
 // Opcodes whose immediate is a key, a constant index or a node, which a listing leaves out.
 bool imm_is_target(uint32_t op) {
@@ -306,7 +306,7 @@ TEST_F(Compile, EscapedConstructsRetryPlainlyWithTheFirstEscapedKind) {
         const char* script;
         uint32_t first;
     } cases[] = {
-        {"function t(o) { return /x/; }", ast::REGEXP_LITERAL},
+        {"function t(o) { return 1n; }", ast::BIGINT_LITERAL},
         {"function t(o) { return `a`; }", ast::TEMPLATE_LITERAL},
         {"function t(o) { return o?.p; }", ast::OPTIONAL_CHAIN},
         {"function t(o) { return f(...o); }", ast::CALL},
@@ -319,6 +319,16 @@ TEST_F(Compile, EscapedConstructsRetryPlainlyWithTheFirstEscapedKind) {
         EXPECT_NE(listing(body), "refused") << c.script;
         EXPECT_EQ(bc::bc_grund_of(*st, body), c.first) << c.script;
         EXPECT_TRUE(has_op(body, "escx") || has_op(body, "escs")) << c.script;
+    }
+}
+
+TEST_F(Compile, RegExpLiteralsCompileToNewreWithoutEscaping) {
+    for (const char* script : {"function t(o) { return /x/g; }", "function t(s) { return /^\\s+$/.test(s); }",
+                               "function t(s) { var n = 0; while (/a/y.exec(s)) n++; return n; }"}) {
+        uint32_t body = compile_fn(script);
+        EXPECT_NE(listing(body), "refused") << script;
+        EXPECT_TRUE(has_op(body, "newre")) << script;
+        EXPECT_FALSE(has_op(body, "escx") || has_op(body, "escs")) << script;
     }
 }
 

@@ -902,6 +902,41 @@ try { (function () { return this.x.apply(this, arguments); }).call({ x: 5 }); } 
     EXPECT_EQ(bc_fast_of(*st, body), 0u);
 }
 
+TEST_F(BcExec, RegExpLiteralsMakeANewObjectPerEvaluationOnOneCompiledPattern) {
+    gc::set_stress(1);
+    script(R"(
+function lit() { return /a(?<d>\d+)b/gi; }
+var a = lit(), b = lit();
+var distinct = a !== b ? 1 : 0;
+a.lastIndex = 3;
+var ownIndex = b.lastIndex * 10 + a.lastIndex;
+a.extra = 1;
+var noShared = 'extra' in b ? 0 : 1;
+var m = lit().exec('xxA42b');
+var groups = m.index * 100 + Number(m.groups.d);
+var flagsOk = (a.flags === 'gi' && a.source === 'a(?<d>\\d+)b' && a.global && !a.sticky) ? 1 : 0;
+function count(s) { var n = 0, r = /o/g; while (r.exec(s)) n++; return n * 10 + r.lastIndex; }
+var loops = 0;
+for (var i = 0; i < 20; i++) loops += count('foo boo');
+function sticky(s) { var r = /b/y; r.lastIndex = 1; return r.test(s) ? r.lastIndex : -1; }
+var st = sticky('ab') * 10 + (sticky('ba') + 1);
+function bad() { return /(/; }
+var thrown = 0;
+for (var i = 0; i < 3; i++) { try { bad(); } catch (e) { if (e instanceof SyntaxError) thrown++; } }
+function behind() { return /(?<=\$)\d+/.exec('cost $42')[0]; }
+var lb = Number(behind()) + Number(behind());
+function back() { return /(\w)\1/.test('hello') ? 1 : 0; }
+var br = back() + back();
+)");
+    gc::set_stress(0);
+    const struct {
+        const char* name;
+        int64_t want;
+    } cases[] = {{"distinct", 1}, {"ownIndex", 3}, {"noShared", 1}, {"groups", 242}, {"flagsOk", 1},
+                 {"loops", 20 * 40}, {"st", 20}, {"thrown", 3}, {"lb", 84}, {"br", 2}};
+    for (const auto& c : cases) EXPECT_EQ(global(c.name), val::smi_new(c.want)) << c.name;
+}
+
 TEST_F(BcExec, PropertyCachesFillHitAndMiss) {
     script("var o = {x: 1, y: 2}; var p = Object.create({z: 3});"
            "var acc = {}; var n = 0; Object.defineProperty(acc, 'x', {get() { return ++n; }});");

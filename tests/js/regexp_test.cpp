@@ -544,6 +544,31 @@ TEST_F(RegExpTest, ScanPlansMadeAtCompileFindWhatTheFullSearchFinds) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, SingleCharacterPatternsMatchWithoutTheMatcher) {
+    // A character, class or dot alone: flags i, u, s, y and g, negation, a surrogate pair as one
+    // character, no match, and the same pattern inside a group (which the matcher still runs).
+    static const char* const cases[][2] = {
+        {"JSON.stringify(['a/b.c//d'.split(/[\\/.]/), 'x1y22z'.split(/\\d/), ''.split(/a/), 'aaa'.split(/a/)])",
+         "[[\"a\",\"b\",\"c\",\"\",\"d\"],[\"x\",\"y\",\"\",\"z\"],[\"\"],[\"\",\"\",\"\",\"\"]]"},
+        {"String(/B/i.exec('abc').index) + '|' + /[^a]/.exec('aab')[0] + '|' + String(/q/.exec('abc')) + '|' + "
+         "String(/./.exec('\\n\\nx').index) + '|' + /./s.exec('\\nx')[0].length",
+         "1|b|null|2|1"},
+        {"/./u.exec('\\u{1F600}x')[0].length + '|' + /./.exec('\\u{1F600}x')[0].length + '|' + "
+         "'\\u{1F600}\\u{1F600}'.replace(/./gu, '.') + '|' + '\\u{1F600}'.replace(/./g, '.')",
+         "2|1|..|.."},
+        {"(function () { var r = /b/y, o = []; r.lastIndex = 1; o.push(r.test('abb'), r.lastIndex, r.test('abb'), r.lastIndex, "
+         "r.test('abb'), r.lastIndex); return o.join(); })()",
+         "true,2,true,3,false,0"},
+        {"(function () { var r = /o/g, o = []; var m; while ((m = r.exec('foo bo'))) o.push(m.index + ':' + r.lastIndex); "
+         "return o.join(); })()",
+         "1:2,2:3,5:6"},
+        {"'a-b_c'.replace(/[-_]/g, ' ') + '|' + 'abc'.replace(/(b)/, '[$1]') + '|' + 'abc'.search(/c/) + '|' + "
+         "String('xAx'.match(/a/gi))",
+         "a b c|a[b]c|2|A"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, GlobalMethodsReadLastIndexOnceAndStillHonourIt) {
     // lastIndex that cannot be written throws even when it holds 0 and nothing matches; one that
     // holds a string is set to the number 0; a prototype that replaces exec is asked.
