@@ -75,11 +75,14 @@ Result<Units*> units_move(Units* u, uint64_t ncap) {
 // of a quarter of what is there or more gets exactly what it needs: such a result is mostly a
 // finished string (a label and its field), which doubling would leave half empty for its life.
 // A smaller one doubles the block, as for a string built by repeated appends. Copies stay linear
-// in the units added either way: an exact growth copies at most four times what it adds.
+// in the units added either way: an exact growth copies at most four times what it adds. A long
+// result gets a sixteenth more, so that the short tail that often follows (a script's closing
+// call) lands in place instead of doubling a large block.
 Result<Units*> units_room_concat(Units* u, uint64_t n, uint64_t extra) {
     if (units_cap(u) >= n || extra * 4 < units_len(u)) return units_room(u, n);
     if (n > STR_MAX_LEN) return {STATUS_NO_MEMORY, nullptr};
-    return units_move(u, n);
+    uint64_t ncap = n * sizeof(Unit) > gc::SMALL_MAX ? n + n / 16 : n;
+    return units_move(u, ncap < STR_MAX_LEN ? ncap : STR_MAX_LEN);
 }
 
 }  // namespace

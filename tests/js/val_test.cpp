@@ -293,6 +293,17 @@ TEST_F(Val, ConcatSizesFinishedStringsAndDoublesBuiltOnes) {
     EXPECT_EQ(text(val::as_value(b.value)), u("String for key 0.6198383245189905 in leaf node"));
     EXPECT_EQ(val::units_cap(b.value->units), val::str_len(val::as_value(b.value)));
     EXPECT_EQ(text(val::as_value(a.value)), u("String for key 0.6198383245189905"));
+    // A long one keeps a little room, so that a short tail after it needs no second block.
+    val::JsStr* body = str("var salt=1;");
+    ASSERT_EQ(val::str_append_times(body, val::as_value(str("f();")), 5000), STATUS_OK);
+    Result<val::JsStr*> script = val::str_concat(realm, str("'use strict';"), body);
+    ASSERT_TRUE(script.ok());
+    const val::Units* block = script.value->units;
+    EXPECT_LT(val::units_cap(block), val::str_len(val::as_value(script.value)) * 17 / 16 + 8);
+    Result<val::JsStr*> tail = val::str_concat(realm, script.value, str("(function(){return salt;})();"));
+    ASSERT_TRUE(tail.ok());
+    EXPECT_EQ(tail.value->units, block);
+    EXPECT_EQ(val::str_len(val::as_value(tail.value)), 13u + 11 + 20000 + 29);
     // Appends of one unit, and of chunks: the units move to a new block a logarithmic number of
     // times, so building a string stays linear.
     struct Case {
