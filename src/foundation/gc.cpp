@@ -1614,6 +1614,33 @@ Stats stats() {
     return r;
 }
 
+void census(CensusFn fn, void* ctx) {
+    HeapState* s = S();
+    if (!s || !fn) return;
+    // Counted by allocation class (one type, one cell size); the blocks of a class are many.
+    uint64_t counts[MAX_CLASSES];
+    for (uint32_t c = 0; c < s->nclasses; c++) counts[c] = 0;
+    for (uint64_t bi = 0; bi < s->region_top; bi++) {
+        if (s->block_state[bi] != BS_USED) continue;
+        const Block* b = &s->blocks[bi];
+        uint64_t n = 0;
+        for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) n += uint64_t(__builtin_popcountll(b->bits[wi].alloc));
+        if (b->cls < s->nclasses) counts[b->cls] += n;
+    }
+    for (uint32_t c = 0; c < s->nclasses; c++)
+        if (counts[c]) fn(ctx, s->types[s->classes[c].type].d.name, s->classes[c].cell, counts[c]);
+    uint64_t large_n[MAX_TYPES], large_bytes[MAX_TYPES];
+    for (uint32_t t = 0; t < MAX_TYPES; t++) large_n[t] = large_bytes[t] = 0;
+    for (uint64_t i = 0; i < s->nlarge; i++) {
+        const uint32_t t = s->large[i]->type;
+        if (t >= MAX_TYPES) continue;
+        large_n[t]++;
+        large_bytes[t] += s->large[i]->bytes;
+    }
+    for (uint32_t t = 0; t < MAX_TYPES; t++)
+        if (large_n[t]) fn(ctx, s->types[t].d.name, 0, large_bytes[t]);  // bytes, not records
+}
+
 void reset_pause_max() {
     if (HeapState* s = S()) s->pause_max_us = 0;
 }

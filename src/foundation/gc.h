@@ -291,6 +291,12 @@ struct Stats {
     uint64_t fresh_small_bytes;  // of the fresh bytes, those made ready on small pages
 };
 Stats stats();
+// The census of the diagnostics report: fn(ctx, type name, cell bytes, records) once for each
+// (type, cell size) that holds records, and once for each type's large records with cell 0 and
+// their bytes in place of the count; after a gc::collect() it counts what survived. The callback
+// must not allocate.
+using CensusFn = void (*)(void* ctx, const char* type, uint64_t cell, uint64_t records);
+void census(CensusFn fn, void* ctx);
 // The bytes to allocate after a collection that found `live` bytes, for a growth factor (above).
 uint64_t next_threshold(uint64_t live, uint64_t growth);
 // The kind of pages the next chunk of fresh memory asks for, from what the recent chunks of each

@@ -339,7 +339,9 @@ void heap_free(void* p, uint64_t n) {
 // their contents and only the new tail faults in. Below REMAP_MIN a copy is as cheap.
 constexpr uint64_t REMAP_MIN = uint64_t(256) << 10;
 
-void* heap_grow(void* p, uint64_t used, uint64_t old_n, uint64_t new_n) {
+namespace {
+
+void* grow_block(void* p, uint64_t used, uint64_t old_n, uint64_t new_n, bool huge) {
     if (new_n == 0 || new_n > (uint64_t(1) << 62) || used > old_n || new_n < old_n) return nullptr;
     auto* b = static_cast<uint8_t*>(p);
     const bool pooled = g_pools.region && b >= g_pools.region && b < g_pools.region + POOL_REGION;
@@ -349,7 +351,7 @@ void* heap_grow(void* p, uint64_t used, uint64_t old_n, uint64_t new_n) {
         // an aligned stretch of its own, so that it keeps its huge pages.
         __builtin_memset(b + used, 0, old_size - used);
         int64_t r;
-        if (new_size >= HUGE) {
+        if (new_size >= HUGE && huge) {
             uint8_t* at = map_reserve_aligned(new_size);
             r = at ? sys::mremap_to(b, old_size, new_size, at) : -1;
             if (sys::failed(r) && at) (void)sys::munmap(at, new_size);
@@ -364,6 +366,14 @@ void* heap_grow(void* p, uint64_t used, uint64_t old_n, uint64_t new_n) {
     if (used != 0) mem_copy(nb, b, used);
     if (b != nullptr) heap_free(b, old_n);
     return nb;
+}
+
+}  // namespace
+
+void* heap_grow(void* p, uint64_t used, uint64_t old_n, uint64_t new_n) { return grow_block(p, used, old_n, new_n, true); }
+
+void* heap_grow_small_pages(void* p, uint64_t used, uint64_t old_n, uint64_t new_n) {
+    return grow_block(p, used, old_n, new_n, false);
 }
 
 void mem_copy(void* dst, const void* src, uint64_t n) {
@@ -493,6 +503,16 @@ void cp_grow(CpBuf& b, uint64_t n) {
     uint64_t c = grown_cap(b.cap, CP_FIRST_CAP, n);
     if (c == 0 || c > (uint64_t(1) << 60)) return;
     auto* blk = static_cast<uint32_t*>(b.ptr ? heap_grow(b.ptr, b.len * 4, b.cap * 4, c * 4) : heap_alloc(c * 4));
+    if (blk == nullptr) return;
+    b.ptr = blk;
+    b.cap = c;
+}
+
+void cp_grow_small_pages(CpBuf& b, uint64_t n) {
+    uint64_t c = grown_cap(b.cap, CP_FIRST_CAP, n);
+    if (c == 0 || c > (uint64_t(1) << 60)) return;
+    auto* blk = static_cast<uint32_t*>(b.ptr ? heap_grow_small_pages(b.ptr, b.len * 4, b.cap * 4, c * 4)
+                                             : heap_alloc(c * 4));
     if (blk == nullptr) return;
     b.ptr = blk;
     b.cap = c;

@@ -28,6 +28,11 @@ void heap_free(void* p, uint64_t n);
 // p (a block of old_n bytes, the first `used` of them in use) grown to new_n bytes: the used bytes
 // kept, the rest zero; p is gone unless the answer is null (then p is untouched).
 void* heap_grow(void* p, uint64_t used, uint64_t old_n, uint64_t new_n);
+// heap_grow for a buffer that grows for as long as its owner lives (the syntax-tree store of a
+// script that evaluates code again and again): it stays on small pages. Each huge page such a
+// buffer asks for is a fault that clears 2 MiB, and where huge pages are handed out slowly (the
+// host of a virtual machine compacting for them) those faults cost more than the work.
+void* heap_grow_small_pages(void* p, uint64_t used, uint64_t old_n, uint64_t new_n);
 // Unmaps the kept large blocks now.
 void heap_trim();
 void mem_copy(void* dst, const void* src, uint64_t n);
@@ -107,6 +112,7 @@ inline uint64_t cp_len(const CpBuf& b) { return b.len; }
 inline uint32_t* cp_ptr(const CpBuf& b) { return b.ptr; }
 inline void cp_set_len(CpBuf& b, uint64_t n) { b.len = n; }
 void cp_grow(CpBuf& b, uint64_t n);
+void cp_grow_small_pages(CpBuf& b, uint64_t n);  // cp_grow through heap_grow_small_pages
 inline void cp_reserve(CpBuf& b, uint64_t n) {
     if (b.cap < n) cp_grow(b, n);
 }

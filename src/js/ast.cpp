@@ -48,6 +48,9 @@ void ast_free(AstStore& s) {
     mem::cp_free(s.str_pool);
 }
 
+// The columns and pools grow on small pages: the store only grows while its realm lives, by
+// every script and eval the realm runs (see mem::heap_grow_small_pages).
+//
 // A node that cannot be added leaves the columns as they were and answers 0, "no node", so no
 // two nodes ever share an index; the store is marked full.
 uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line) {
@@ -59,6 +62,7 @@ uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line) {
             ok = false;
             break;
         }
+        if (col.len >= col.cap) mem::cp_grow_small_pages(col, col.len + 1);
         mem::cp_push(col, i == 0 ? kind : i == 9 ? line : 0);
         ok = col.len == n + 1;
     }
@@ -75,7 +79,7 @@ uint32_t ast_close(AstStore& s, uint64_t mark) {
     uint64_t depth = s.pending.len;
     if (mark < depth) {
         uint64_t n = depth - mark;
-        if (start + n <= POOL_MAX) mem::cp_reserve(s.list_pool, start + n);
+        if (start + n <= POOL_MAX && s.list_pool.cap < start + n) mem::cp_grow_small_pages(s.list_pool, start + n);
         if (start + n <= POOL_MAX && s.list_pool.cap >= start + n) {
             copy_u32(s.list_pool.ptr + start, s.pending.ptr + mark, n);
             s.list_pool.len = start + n;
@@ -110,7 +114,7 @@ uint64_t ast_num_at(const AstStore& s, uint64_t slot) {
 uint32_t ast_str_add_from(AstStore& s, const CpBuf& src, uint64_t start, uint64_t length) {
     uint64_t off = s.str_pool.len;
     if (length == 0) return uint32_t(off);
-    if (off + length <= POOL_MAX) mem::cp_reserve(s.str_pool, off + length);
+    if (off + length <= POOL_MAX && s.str_pool.cap < off + length) mem::cp_grow_small_pages(s.str_pool, off + length);
     if (off + length > POOL_MAX || s.str_pool.cap < off + length) {
         s.full = 1;
         return uint32_t(off);

@@ -59,6 +59,34 @@ Result<Units*> units_alloc(uint64_t cap) {
     return {STATUS_OK, u};
 }
 
+namespace {
+
+// u's units copied into a new block of ncap units (at least their count).
+Result<Units*> units_move(Units* u, uint64_t ncap) {
+    Result<Units*> r = units_alloc(ncap);
+    if (!r.ok()) return r;
+    uint64_t len = units_len(u);
+    if (len) mem::mem_copy(units_slots(r.value), units_slots(u), len * sizeof(Unit));
+    r.value->len = len;
+    return r;
+}
+
+// The room for a concatenation of `extra` units onto the end of u's block, n in all. An addition
+// of a quarter of what is there or more gets exactly what it needs: such a result is mostly a
+// finished string (a label and its field), which doubling would leave half empty for its life.
+// A smaller one doubles the block, as for a string built by repeated appends. Copies stay linear
+// in the units added either way: an exact growth copies at most four times what it adds. A long
+// result gets a sixteenth more, so that the short tail that often follows (a script's closing
+// call) lands in place instead of doubling a large block.
+Result<Units*> units_room_concat(Units* u, uint64_t n, uint64_t extra) {
+    if (units_cap(u) >= n || extra * 4 < units_len(u)) return units_room(u, n);
+    if (n > STR_MAX_LEN) return {STATUS_NO_MEMORY, nullptr};
+    uint64_t ncap = n * sizeof(Unit) > gc::SMALL_MAX ? n + n / 16 : n;
+    return units_move(u, ncap < STR_MAX_LEN ? ncap : STR_MAX_LEN);
+}
+
+}  // namespace
+
 Result<Units*> units_room(Units* u, uint64_t n) {
     uint64_t cap = units_cap(u);
     if (cap >= n) return {STATUS_OK, u};
@@ -66,12 +94,7 @@ Result<Units*> units_room(Units* u, uint64_t n) {
     uint64_t ncap = cap * 2 < 8 ? 8 : cap * 2;
     while (ncap < n) ncap *= 2;
     if (ncap > STR_MAX_LEN) ncap = STR_MAX_LEN;
-    Result<Units*> r = units_alloc(ncap);
-    if (!r.ok()) return r;
-    uint64_t len = units_len(u);
-    if (len) mem::mem_copy(units_slots(r.value), units_slots(u), len * sizeof(Unit));
-    r.value->len = len;
-    return r;
+    return units_move(u, ncap);
 }
 
 uint32_t str_reserve(JsStr* s, uint64_t extra) {
@@ -240,7 +263,7 @@ Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
         // The result extends left's block; left keeps its own length, so its content stays.
         Result<JsStr*> r = str_with_units(nullptr, 0);
         if (!r.ok()) return r;
-        Result<Units*> u = units_room(left->units, na + nb);
+        Result<Units*> u = units_room_concat(left->units, na + nb, nb);
         if (!u.ok()) return {u.status, nullptr};
         if (u.value != left->units) gc::set(left, &left->units, u.value);
         if (nb) mem::mem_copy(units_slots(u.value) + na, units_slots(right->units), nb * sizeof(Unit));

@@ -667,6 +667,39 @@ TEST(Gc, LargeRecordsGiveTheirMemoryBack) {
     g_large = nullptr;
 }
 
+struct CensusSeen {
+    uint64_t blobs, big_bytes, others;
+};
+
+// The census counts what a collection kept: small records by type and cell, large ones in bytes.
+TEST(Gc, CensusCountsSurvivorsByTypeAndCell) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_large), STATUS_OK);
+    make_large(2, 1 << 20);
+    for (int i = 0; i < 300; i++) {
+        Result<void*> r = gc::alloc(T_BLOB);
+        ASSERT_TRUE(r.ok());
+        ASSERT_EQ(gc::vec_push(g_large, reinterpret_cast<uint64_t>(r.value)), STATUS_OK);
+    }
+    scrub_stack();
+    gc::collect();
+    CensusSeen seen = {};
+    gc::census(
+        [](void* ctx, const char* type, uint64_t cell, uint64_t n) {
+            auto* c = static_cast<CensusSeen*>(ctx);
+            if (std::strcmp(type, "Blob") == 0 && cell == sizeof(Blob)) c->blobs += n;
+            else if (std::strcmp(type, "Big") == 0 && cell == 0) c->big_bytes += n;
+            else c->others += n;
+        },
+        &seen);
+    EXPECT_GE(seen.blobs, 300u);
+    EXPECT_LT(seen.blobs, 300u + 64);  // earlier tests' leftovers at most
+    EXPECT_GE(seen.big_bytes, 2u << 20);
+    gc::root_remove(&g_large);
+    g_large = nullptr;
+    gc::census(nullptr, nullptr);  // no callback: nothing to do
+}
+
 gc::GcVec* g_hold;
 
 // Fills the heap up to its limit with records kept by g_hold; answers the failing status.

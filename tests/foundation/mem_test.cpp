@@ -243,31 +243,44 @@ TEST(Heap, GrownBlocksKeepTheirBytesAndZeroTheRest) {
         {uint64_t(1) << 20, (uint64_t(1) << 20) - 3, uint64_t(3) << 20},  // onto huge pages
         {uint64_t(4) << 20, uint64_t(4) << 20, uint64_t(8) << 20},
     };
-    for (const Case& c : cases) {
-        auto* p = static_cast<uint8_t*>(mem::heap_alloc(c.from));
-        ASSERT_NE(p, nullptr);
-        __builtin_memset(p, 0xEE, c.from);  // stale bytes past `used` too
-        for (uint64_t i = 0; i < c.used; i++) p[i] = uint8_t(i * 7 + 1);
-        auto* q = static_cast<uint8_t*>(mem::heap_grow(p, c.used, c.from, c.to));
-        ASSERT_NE(q, nullptr) << c.from;
-        uint64_t wrong = 0;
-        for (uint64_t i = 0; i < c.used; i++) wrong += q[i] != uint8_t(i * 7 + 1);
-        for (uint64_t i = c.used; i < c.to; i++) wrong += q[i] != 0;
-        EXPECT_EQ(wrong, 0u) << c.from << " -> " << c.to;
-        if (c.to >= (uint64_t(2) << 20)) { EXPECT_EQ(reinterpret_cast<uint64_t>(q) % (uint64_t(2) << 20), 0u); }
-        __builtin_memset(q, 3, c.to);
-        EXPECT_EQ(mem::heap_grow(q, c.to, c.to, uint64_t(1) << 63), nullptr);
-        EXPECT_EQ(q[c.to - 1], 3);
-        mem::heap_free(q, c.to);
+    // Growth on small pages (heap_grow_small_pages) keeps and clears the same bytes.
+    for (int small = 0; small < 2; small++) {
+        for (const Case& c : cases) {
+            auto* p = static_cast<uint8_t*>(mem::heap_alloc(c.from));
+            ASSERT_NE(p, nullptr);
+            __builtin_memset(p, 0xEE, c.from);  // stale bytes past `used` too
+            for (uint64_t i = 0; i < c.used; i++) p[i] = uint8_t(i * 7 + 1);
+            auto* q = static_cast<uint8_t*>(small ? mem::heap_grow_small_pages(p, c.used, c.from, c.to)
+                                                  : mem::heap_grow(p, c.used, c.from, c.to));
+            ASSERT_NE(q, nullptr) << c.from;
+            uint64_t wrong = 0;
+            for (uint64_t i = 0; i < c.used; i++) wrong += q[i] != uint8_t(i * 7 + 1);
+            for (uint64_t i = c.used; i < c.to; i++) wrong += q[i] != 0;
+            EXPECT_EQ(wrong, 0u) << c.from << " -> " << c.to << (small ? " small pages" : "");
+            if (c.to >= (uint64_t(2) << 20) && !small) {
+                EXPECT_EQ(reinterpret_cast<uint64_t>(q) % (uint64_t(2) << 20), 0u);
+            }
+            __builtin_memset(q, 3, c.to);
+            EXPECT_EQ(mem::heap_grow(q, c.to, c.to, uint64_t(1) << 63), nullptr);
+            EXPECT_EQ(mem::heap_grow_small_pages(q, c.to, c.to, uint64_t(1) << 63), nullptr);
+            EXPECT_EQ(q[c.to - 1], 3);
+            mem::heap_free(q, c.to);
+        }
     }
     // The growth paths of both buffer kinds go through it.
-    CpBuf cp;
-    mem::cp_init(cp);
-    for (uint32_t i = 0; i < 300000; i++) mem::cp_push(cp, i);
-    uint64_t wrong = 0;
-    for (uint32_t i = 0; i < 300000; i++) wrong += mem::cp_at(cp, i) != i;
-    EXPECT_EQ(wrong, 0u);
-    mem::cp_free(cp);
+    for (int small = 0; small < 2; small++) {
+        CpBuf cp;
+        mem::cp_init(cp);
+        for (uint32_t i = 0; i < 300000; i++) {
+            if (small && cp.len >= cp.cap) mem::cp_grow_small_pages(cp, cp.len + 1);
+            mem::cp_push(cp, i);
+        }
+        uint64_t wrong = 0;
+        for (uint32_t i = 0; i < 300000; i++) wrong += mem::cp_at(cp, i) != i;
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(cp.len, 300000u);
+        mem::cp_free(cp);
+    }
 }
 
 // Many large blocks given back at once keep no more than the cache holds, and every block handed

@@ -100,6 +100,35 @@ void report_jit_zaehler() {
     std::fprintf(stderr, "\n");
 }
 
+struct CensusRow {
+    std::string type;
+    uint64_t cell, records, bytes;
+};
+
+// JS_RUN_GCSTATS=2: what survives a last collection, by record type and cell size, the largest
+// first (for a script that keeps its data reachable to its end).
+void report_census() {
+    gc::collect();
+    std::vector<CensusRow> rows;
+    gc::census(
+        [](void* ctx, const char* type, uint64_t cell, uint64_t n) {
+            auto* r = static_cast<std::vector<CensusRow>*>(ctx);
+            r->push_back({type ? type : "?", cell, cell ? n : 0, cell ? n * cell : n});  // large: n is bytes
+        },
+        &rows);
+    std::sort(rows.begin(), rows.end(), [](const CensusRow& a, const CensusRow& b) { return a.bytes > b.bytes; });
+    uint64_t total = 0;
+    for (const CensusRow& r : rows) total += r.bytes;
+    std::fprintf(stderr, "census: %.1f MiB live\n", double(total) / (1 << 20));
+    for (size_t i = 0; i < rows.size() && i < 24 && rows[i].bytes > 0; i++) {
+        const CensusRow& r = rows[i];
+        std::string cell = r.cell ? std::to_string(r.cell) : "large";
+        std::fprintf(stderr, "census: %-12s cell %5s  %9llu records  %8.1f MiB  %4.1f%%\n", r.type.c_str(),
+                     cell.c_str(), (unsigned long long)r.records, double(r.bytes) / (1 << 20),
+                     total ? 100.0 * double(r.bytes) / double(total) : 0.0);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,8 +198,10 @@ int main(int argc, char** argv) {
     if (mess) report_bc(h->bcs);
     if (jit == 1) report_jit(h->bcs);
     if (jit == 1 && mess) report_jit_zaehler();
-    // The heap's figures for benchmark runs: JS_RUN_GCSTATS=1.
-    if (const char* g = std::getenv("JS_RUN_GCSTATS"); g && g[0] == '1') {
+    // The heap's figures for benchmark runs: JS_RUN_GCSTATS=1 (2 adds the census).
+    const char* gcstats = std::getenv("JS_RUN_GCSTATS");
+    if (gcstats && gcstats[0] == '2') report_census();
+    if (gcstats && (gcstats[0] == '1' || gcstats[0] == '2')) {
         gc::Stats gs = gc::stats();
         std::fprintf(stderr,
                      "gc: %llu collections, %llu us in all, longest %llu us, %llu MiB allocated, %llu MiB held, "

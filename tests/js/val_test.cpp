@@ -283,6 +283,52 @@ TEST_F(Val, ConcatenationSharesTheLeftBlockWithoutChangingIt) {
     EXPECT_EQ(text(val::as_value(s.value)), u"abab");
 }
 
+TEST_F(Val, ConcatSizesFinishedStringsAndDoublesBuiltOnes) {
+    // A label and its field, then a tail: each addition is a large share of the result, which
+    // keeps a block of its own length instead of one half empty.
+    Result<val::JsStr*> a = val::str_concat(realm, str("String for key "), str("0.6198383245189905"));
+    ASSERT_TRUE(a.ok());
+    Result<val::JsStr*> b = val::str_concat(realm, a.value, str(" in leaf node"));
+    ASSERT_TRUE(b.ok());
+    EXPECT_EQ(text(val::as_value(b.value)), u("String for key 0.6198383245189905 in leaf node"));
+    EXPECT_EQ(val::units_cap(b.value->units), val::str_len(val::as_value(b.value)));
+    EXPECT_EQ(text(val::as_value(a.value)), u("String for key 0.6198383245189905"));
+    // A long one keeps a little room, so that a short tail after it needs no second block.
+    val::JsStr* body = str("var salt=1;");
+    ASSERT_EQ(val::str_append_times(body, val::as_value(str("f();")), 5000), STATUS_OK);
+    Result<val::JsStr*> script = val::str_concat(realm, str("'use strict';"), body);
+    ASSERT_TRUE(script.ok());
+    const val::Units* block = script.value->units;
+    EXPECT_LT(val::units_cap(block), val::str_len(val::as_value(script.value)) * 17 / 16 + 8);
+    Result<val::JsStr*> tail = val::str_concat(realm, script.value, str("(function(){return salt;})();"));
+    ASSERT_TRUE(tail.ok());
+    EXPECT_EQ(tail.value->units, block);
+    EXPECT_EQ(val::str_len(val::as_value(tail.value)), 13u + 11 + 20000 + 29);
+    // Appends of one unit, and of chunks: the units move to a new block a logarithmic number of
+    // times, so building a string stays linear.
+    struct Case {
+        const char* chunk;
+        int rounds;
+        int moves_max;
+    } cases[] = {{"x", 4000, 16}, {"0123456789abcdefghijklmnopqrstuv", 400, 16}};
+    for (const Case& c : cases) {
+        val::JsStr* acc = str("s");
+        val::JsStr* chunk = str(c.chunk);
+        int moves = 0;
+        for (int i = 0; i < c.rounds; i++) {
+            const val::Units* before = acc->units;
+            Result<val::JsStr*> n = val::str_concat(realm, acc, chunk);
+            ASSERT_TRUE(n.ok());
+            if (n.value->units != before) moves++;
+            acc = n.value;
+        }
+        EXPECT_EQ(val::str_len(val::as_value(acc)), 1 + strlen(c.chunk) * c.rounds) << c.chunk;
+        EXPECT_LE(moves, c.moves_max) << c.chunk;
+        EXPECT_EQ(val::str_at(val::as_value(acc), val::str_len(val::as_value(acc)) - 1),
+                  uint32_t(c.chunk[strlen(c.chunk) - 1]));
+    }
+}
+
 TEST_F(Val, UnitsHashEqualityAndOrder) {
     Value abc = val::as_value(str("abc"));
     EXPECT_EQ(val::str_at(abc, 3), 0u);
