@@ -449,7 +449,7 @@ Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env) {
         // An anonymous class takes its name while it is made; everything else is an operand.
         Result<uint64_t> v = !named                         ? eval_node(realm, init, env)
                              : anon && ikind == ast::CLASS ? eval_named(realm, init, env, trow[ast::AST_A])
-                                                           : eval_operand(realm, init, env);
+                                                           : eval_stored(realm, init, env);
         if (stop(realm, v)) return undef_of(realm, v.status);
         if (named && anon) {
             Result<uint8_t> n = name_anonymous(realm, v.value, trow[ast::AST_A]);

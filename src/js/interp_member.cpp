@@ -369,7 +369,7 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
     if (!k.ok()) return undef_of(realm, k.status);
     if (op == 39) {
         if (anonymous_fn_at(ast, value_node)) return {NOT_LOCAL, 0};
-        Result<uint64_t> v = eval_operand(realm, value_node, env);
+        Result<uint64_t> v = eval_stored(realm, value_node, env);
         if (stop(realm, v)) return undef_of(realm, v.status);
         val::Env* e = nullptr;
         int64_t s = -1;
@@ -823,7 +823,7 @@ Result<uint8_t> eval_argv(Realm* realm, uint32_t start, uint32_t count, val::Env
     for (uint32_t i = 0; i < count; i++)
         if (ast::ast_kind(ast, ast::ast_list_at(ast, start, i)) == ast::SPREAD) return {STATUS_OK, 0};
     for (uint32_t i = 0; i < count; i++) {
-        Result<uint64_t> v = eval_operand(realm, ast::ast_list_at(ast, start, i), env);
+        Result<uint64_t> v = eval_stored(realm, ast::ast_list_at(ast, start, i), env);
         if (stop(realm, v)) return {v.status, 0};
         argv[i] = v.value;
     }
