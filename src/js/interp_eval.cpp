@@ -398,7 +398,7 @@ Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, v
             c.line = row[ast::AST_LINE];
             stmt = expr;
             uint64_t stepped = 0;
-            if (update_leaf(realm, stmt, env, &stepped)) {
+            if (ast::ast_row(ast, stmt)[ast::AST_KIND] == ast::UPDATE && update_leaf(realm, stmt, env, &stepped)) {
                 completion = stepped;
                 continue;
             }
