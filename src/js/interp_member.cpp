@@ -445,7 +445,7 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
         // o[k] = v on a plain array, o and k leaves: both read inline, then the steps below.
         uint64_t o = 0, kv = 0;
         if (element_target(realm, target, env, &o, &kv)) {
-            Result<uint64_t> v = eval_site(realm, value_node, env);
+            Result<uint64_t> v = eval_stored(realm, value_node, env);
             if (stop(realm, v)) return undef_of(realm, v.status);
             Result<uint8_t> done = array_write(realm, val::as_obj(o), uint64_t(val::smi_int(kv)), v.value);
             if (!done.ok()) return undef_of(realm, done.status);
@@ -466,7 +466,7 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
             if (stop(realm, o)) return undef_of(realm, o.status);
             KeyOut k = member_key(realm, target, env, o.value, true);
             if (k.status != STATUS_OK || abrupt(realm)) return undef_of(realm, k.status);
-            Result<uint64_t> v = eval_site(realm, value_node, env);
+            Result<uint64_t> v = eval_stored(realm, value_node, env);
             if (stop(realm, v)) return undef_of(realm, v.status);
             if (k.ta_index >= 0) {
                 uint32_t st = ta_write(realm, o.value, k.ta_index, v.value);

@@ -918,6 +918,14 @@ TEST_F(Eval, StoredOperatorsAnswerAsTheirValue) {
         {"function s10(a) { var x; with ({x: 1}) { x = a + 0.5; var y = x * 2 } return '' + x + '/' + y } s10(1)",
          "'undefined/3'"},
         {"function s11(n) { return n < 2 ? n : s11(n - 1) + s11(n - 2) } s11(15)", "610"},
+        {"function s12(a) { var o = {p: 0}, arr = [0, 0]; o.p = a * 0.5; arr[1] = a - 0.25; arr[0] = o.p + arr[1]; "
+         "return '' + o.p + '/' + arr[0] + '/' + arr[1] } s12(3)",
+         "'1.5/4.25/2.75'"},
+        {"var got13; var o13 = {set p(v) { got13 = v }}; function s13(a) { o13.p = a * 3; return got13 } s13(0.5)",
+         "1.5"},
+        {"function s14(a) { var arr = [1]; try { arr[0] = a + {valueOf() { throw 'x' }} } catch (e) { return arr[0] + e } "
+         "} s14(2)",
+         "'1x'"},
     };
     expect_answers(cases);
 }
