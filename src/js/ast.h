@@ -207,7 +207,12 @@ inline void ast_set_g(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.g, n,
 inline void ast_set_h(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.h, n, uint32_t(v)); }
 
 // A node's fields by number (kind, operands a-h, line), read from their columns when asked: the
-// evaluator's fast paths name a node once and read what they need of it.
+// evaluator's fast paths name a node once and read what they need of it. The index is checked
+// once, when the row is made: every column holds as many entries as the kind column (ast_node
+// grows them together and undoes a growth that fails halfway), so a node within the store reads
+// each column without a further check. An index past the end reads node 0, whose fields are all 0
+// (every store the evaluator reads holds node 0: ast_init makes it first, and run_program refuses
+// a store without it).
 constexpr uint32_t AST_KIND = 0;
 constexpr uint32_t AST_A = 1;
 constexpr uint32_t AST_B = 2;
@@ -220,23 +225,23 @@ constexpr uint32_t AST_H = 8;
 constexpr uint32_t AST_LINE = 9;
 struct AstRow {
     const AstStore* s;
-    uint32_t n;
+    uint32_t n;  // below the store's node count
     uint32_t operator[](uint32_t f) const {
         switch (f) {
-            case AST_KIND: return ast_kind(*s, n);
-            case AST_A: return ast_a(*s, n);
-            case AST_B: return ast_b(*s, n);
-            case AST_C: return ast_c(*s, n);
-            case AST_D: return ast_d(*s, n);
-            case AST_E: return ast_e(*s, n);
-            case AST_F: return ast_f(*s, n);
-            case AST_G: return ast_g(*s, n);
-            case AST_H: return ast_h(*s, n);
-            default: return ast_line(*s, n);
+            case AST_KIND: return s->kind.ptr[n];
+            case AST_A: return s->a.ptr[n];
+            case AST_B: return s->b.ptr[n];
+            case AST_C: return s->c.ptr[n];
+            case AST_D: return s->d.ptr[n];
+            case AST_E: return s->e.ptr[n];
+            case AST_F: return s->f.ptr[n];
+            case AST_G: return s->g.ptr[n];
+            case AST_H: return s->h.ptr[n];
+            default: return s->line.ptr[n];
         }
     }
 };
-inline AstRow ast_row(const AstStore& s, uint32_t n) { return {&s, n}; }
+inline AstRow ast_row(const AstStore& s, uint32_t n) { return {&s, n < s.kind.len ? n : 0}; }
 
 // Lists: take a mark, push the items, close at the mark.
 inline uint64_t ast_mark(const AstStore& s) { return s.pending.len; }

@@ -355,7 +355,8 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
     }
     const AstStore& ast = *realm->ast;
     uint32_t node = uint32_t(fn->node);
-    uint32_t nf = ast::ast_e(ast, node);
+    const ast::AstRow frow = ast::ast_row(ast, node);
+    uint32_t nf = frow[ast::AST_E];
     Result<val::Env*> e = val::env_new(realm, reinterpret_cast<val::Env*>(fn->slot_a), val::ENV_FUNCTION);
     if (!e.ok()) return {e.status, undef};
     val::Env* env = e.value;
@@ -425,8 +426,9 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
         }
     }
     if (nf & (ast::FN_GENERATOR | ast::FN_ASYNC)) return gen_start(realm, fn, env);
-    uint32_t body = ast::ast_d(ast, node);
-    uint32_t list = ast::ast_a(ast, body), count = ast::ast_b(ast, body);
+    uint32_t body = frow[ast::AST_D];
+    const ast::AstRow brow = ast::ast_row(ast, body);
+    uint32_t list = brow[ast::AST_A], count = brow[ast::AST_B];
     if (facts.hoists) {
         st = hoist_body(realm, env, node, list, count);
         if (st != STATUS_OK) return {st, undef};

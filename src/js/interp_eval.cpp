@@ -398,7 +398,7 @@ Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, v
             c.line = row[ast::AST_LINE];
             stmt = expr;
             uint64_t stepped = 0;
-            if (update_leaf(realm, stmt, env, &stepped)) {
+            if (ast::ast_row(ast, stmt)[ast::AST_KIND] == ast::UPDATE && update_leaf(realm, stmt, env, &stepped)) {
                 completion = stepped;
                 continue;
             }
@@ -430,27 +430,41 @@ uint64_t new_target_of(Realm* realm, val::Env* env) {
 
 Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
-    uint32_t kind = ast::ast_a(ast, node);
-    uint32_t start = ast::ast_b(ast, node), count = ast::ast_c(ast, node);
+    const ast::AstRow row = ast::ast_row(ast, node);
+    const uint32_t kind = row[ast::AST_A];
+    const uint32_t start = row[ast::AST_B], count = row[ast::AST_C];
     for (uint32_t i = 0; i < count; i++) {
-        uint32_t decl = ast::ast_list_at(ast, start, i);
-        uint32_t target = ast::ast_a(ast, decl), init = ast::ast_b(ast, decl);
+        const ast::AstRow drow = ast::ast_row(ast, ast::ast_list_at(ast, start, i));
+        const uint32_t target = drow[ast::AST_A], init = drow[ast::AST_B];
         if (init == 0) {
             if (kind == 0) continue;
             Result<uint8_t> b = init_binding(realm, env, target, val::realm_undefined(realm), kind);
             if (!b.ok() || abrupt(realm)) return undef_of(realm, b.status);
             continue;
         }
-        bool named = ast::ast_kind(ast, target) == ast::IDENTIFIER;
-        Result<uint64_t> v = named ? eval_named(realm, init, env, ast::ast_a(ast, target)) : eval_node(realm, init, env);
+        const ast::AstRow trow = ast::ast_row(ast, target), irow = ast::ast_row(ast, init);
+        const bool named = trow[ast::AST_KIND] == ast::IDENTIFIER;
+        const uint32_t ikind = irow[ast::AST_KIND];
+        const bool anon = (ikind == ast::FUNCTION || ikind == ast::CLASS) && irow[ast::AST_A] == 0;
+        // An anonymous class takes its name while it is made; everything else is an operand.
+        Result<uint64_t> v = !named                         ? eval_node(realm, init, env)
+                             : anon && ikind == ast::CLASS ? eval_named(realm, init, env, trow[ast::AST_A])
+                                                           : eval_stored(realm, init, env);
         if (stop(realm, v)) return undef_of(realm, v.status);
-        if (named && anonymous_fn_at(ast, init)) {
-            Result<uint8_t> n = name_anonymous(realm, v.value, ast::ast_a(ast, target));
+        if (named && anon) {
+            Result<uint8_t> n = name_anonymous(realm, v.value, trow[ast::AST_A]);
             if (!n.ok()) return undef_of(realm, n.status);
         }
         if (kind == 0 && named) {
-            // A var initialiser stores into the binding hoisting made, as a plain assignment does.
-            Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, target));
+            // A var initialiser stores into the binding hoisting made, as a plain assignment does:
+            // through the name's slot hint while it holds, else through the name's walk.
+            int64_t s = 0;
+            val::Env* e = hinted_slot(realm, trow, env, &s);
+            if (e != nullptr && (slot_flags_of(e, s) & (PLAIN_VAR | BIND_MAPPED)) == PLAIN_VAR) {
+                slot_store(e, s, v.value);
+                continue;
+            }
+            Result<uint64_t> k = val::key_for_name(realm, trow[ast::AST_A]);
             if (!k.ok()) return undef_of(realm, k.status);
             if (store_local_at(realm, target, env, k.value, v.value)) continue;
         }

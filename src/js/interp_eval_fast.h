@@ -343,6 +343,15 @@ inline Result<uint64_t> eval_operand(Realm* realm, uint32_t node, val::Env* env)
     return eval_node(realm, node, env);
 }
 
+// eval_operand for a value about to be stored: an operator's number comes back from eval_num
+// unboxed and is boxed once, for the store.
+inline Result<uint64_t> eval_stored(Realm* realm, uint32_t node, val::Env* env) {
+    if (ast::ast_row(*realm->ast, node)[ast::AST_KIND] != ast::BINARY) return eval_operand(realm, node, env);
+    const NumRes z = eval_num(realm, node, env);
+    if (z.status != STATUS_OK || abrupt(realm)) return {z.status, val::realm_undefined(realm)};
+    return num_res_value(realm, z);
+}
+
 // Arguments a call of a script function keeps on the native stack.
 constexpr uint32_t CALL_ARGV_MAX = 8;
 // The values of an argument list into argv (room for CALL_ARGV_MAX): 0 without evaluating

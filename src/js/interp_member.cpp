@@ -369,7 +369,7 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
     if (!k.ok()) return undef_of(realm, k.status);
     if (op == 39) {
         if (anonymous_fn_at(ast, value_node)) return {NOT_LOCAL, 0};
-        Result<uint64_t> v = eval_operand(realm, value_node, env);
+        Result<uint64_t> v = eval_stored(realm, value_node, env);
         if (stop(realm, v)) return undef_of(realm, v.status);
         val::Env* e = nullptr;
         int64_t s = -1;
@@ -445,7 +445,7 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
         // o[k] = v on a plain array, o and k leaves: both read inline, then the steps below.
         uint64_t o = 0, kv = 0;
         if (element_target(realm, target, env, &o, &kv)) {
-            Result<uint64_t> v = eval_site(realm, value_node, env);
+            Result<uint64_t> v = eval_stored(realm, value_node, env);
             if (stop(realm, v)) return undef_of(realm, v.status);
             Result<uint8_t> done = array_write(realm, val::as_obj(o), uint64_t(val::smi_int(kv)), v.value);
             if (!done.ok()) return undef_of(realm, done.status);
@@ -466,7 +466,7 @@ Result<uint64_t> eval_assign(Realm* realm, uint32_t node, val::Env* env) {
             if (stop(realm, o)) return undef_of(realm, o.status);
             KeyOut k = member_key(realm, target, env, o.value, true);
             if (k.status != STATUS_OK || abrupt(realm)) return undef_of(realm, k.status);
-            Result<uint64_t> v = eval_site(realm, value_node, env);
+            Result<uint64_t> v = eval_stored(realm, value_node, env);
             if (stop(realm, v)) return undef_of(realm, v.status);
             if (k.ta_index >= 0) {
                 uint32_t st = ta_write(realm, o.value, k.ta_index, v.value);
@@ -823,7 +823,7 @@ Result<uint8_t> eval_argv(Realm* realm, uint32_t start, uint32_t count, val::Env
     for (uint32_t i = 0; i < count; i++)
         if (ast::ast_kind(ast, ast::ast_list_at(ast, start, i)) == ast::SPREAD) return {STATUS_OK, 0};
     for (uint32_t i = 0; i < count; i++) {
-        Result<uint64_t> v = eval_operand(realm, ast::ast_list_at(ast, start, i), env);
+        Result<uint64_t> v = eval_stored(realm, ast::ast_list_at(ast, start, i), env);
         if (stop(realm, v)) return {v.status, 0};
         argv[i] = v.value;
     }

@@ -9,6 +9,8 @@ namespace interp {
 Result<uint64_t> run_program(Realm* realm, uint32_t root, val::Env* env) {
     const AstStore& ast = *realm->ast;
     uint64_t undef = val::realm_undefined(realm);
+    // A store whose node 0 could not be made has no tree to run, and its rows no node to fall back on.
+    if (ast::ast_count(ast) == 0) return {STATUS_NO_MEMORY, undef};
     uint32_t start = root < ast::ast_count(ast) ? ast::ast_a(ast, root) : 0;
     uint32_t count = root < ast::ast_count(ast) ? ast::ast_b(ast, root) : 0;
     uint32_t st = hoist_declarations(realm, env, start, count, 1);

@@ -115,9 +115,16 @@ Result<int64_t> env_declare_absent(Realm* realm, Env* e, Key k, uint64_t flags) 
     }
     const uint64_t slot = ENV_INLINE + i;
     e->key_bits |= env_key_bit(k);
-    if (gc::vec_push(e->slot_values, u) != STATUS_OK || gc::vec_push(e->slot_flags, flags) != STATUS_OK ||
-        gc::vec_push(e->slot_keys, k) != STATUS_OK)
-        return {STATUS_NO_MEMORY, -1};
+    // All three have room now: the new slot's words go in place, as vec_push would put them.
+    gc::GcVec* vals = e->slot_values;
+    gc::GcVec* fl = e->slot_flags;
+    gc::GcVec* keys = e->slot_keys;
+    gc::set(vals->data, &vals->data[vals->head + vals->len], u);
+    vals->len++;
+    fl->data[fl->head + fl->len] = flags;
+    fl->len++;
+    keys->data[keys->head + keys->len] = k;
+    keys->len++;
     if (e->name_map) {
         st = gc::map_put(e->name_map, k, slot);
         if (st != STATUS_OK) {

@@ -31,6 +31,30 @@ TEST(AstStore, InitMakesNodeZeroAndOutOfRangeIsInert) {
     EXPECT_EQ(ast::ast_h(s, 1), 0x34567890u);
 }
 
+// Rows read every field of a node in the store, and node 0's fields (all 0) for any index past
+// the end, also once the columns have moved to larger storage.
+TEST(AstStore, RowsReadFieldsAndInertPastTheEnd) {
+    Store t;
+    AstStore& s = t.s;
+    const uint32_t first = ast::ast_node(s, ast::BINARY, 3);
+    ast::ast_set_a(s, first, 11);
+    ast::ast_set_g(s, first, 17);
+    ast::ast_set_h(s, first, 19);
+    for (uint32_t i = 0; i < 3000; i++) (void)ast::ast_node(s, ast::IDENTIFIER, i);
+    const ast::AstRow r = ast::ast_row(s, first);
+    EXPECT_EQ(r[ast::AST_KIND], ast::BINARY);
+    EXPECT_EQ(r[ast::AST_A], 11u);
+    EXPECT_EQ(r[ast::AST_G], 17u);
+    EXPECT_EQ(r[ast::AST_H], 19u);
+    EXPECT_EQ(r[ast::AST_LINE], 3u);
+    const uint32_t last = ast::ast_count(s) - 1;
+    EXPECT_EQ(ast::ast_row(s, last)[ast::AST_LINE], 2999u);
+    for (uint32_t past : {ast::ast_count(s), ast::ast_count(s) + 1, 0xFFFFFFFFu}) {
+        const ast::AstRow p = ast::ast_row(s, past);
+        for (uint32_t f = ast::AST_KIND; f <= ast::AST_LINE; f++) EXPECT_EQ(p[f], 0u) << past << " field " << f;
+    }
+}
+
 TEST(AstStore, ManyNodesKeepColumnsInStep) {
     Store t;
     AstStore& s = t.s;

@@ -895,6 +895,41 @@ TEST_F(Eval, WideEnvironmentsAnswerAsNarrowOnes) {
     expect_answers(cases);
 }
 
+// An operator's value stored by a var initialiser, an assignment or a call argument (the paths
+// that box its number once, for the store) is the operator's value: doubles, -0, integers past
+// the small range, strings, conversions in order and throws that stop the store.
+TEST_F(Eval, StoredOperatorsAnswerAsTheirValue) {
+    const Case cases[] = {
+        {"function s1(a, b) { var c = a * b, d = c - 1.5, e = d / 2; return '' + c + '/' + d + '/' + e } s1(3, 0.5)",
+         "'1.5/0/0'"},
+        {"function s2(a) { var z = a * 0; return 1 / z < 0 } s2(-4)", "true"},
+        {"function s3(a) { var big = a * a; big = big + a; return big === 9223372037000250000 + a } s3(3037000500)",
+         "true"},
+        {"function s4(a, b) { var t = a + b; t = t + a; return t } s4('x', 2)", "'x2x'"},
+        {"function s5(x, y) { return '' + x + '|' + y } s5(7 * 0.5, 1 - 3)", "'3.5|-2'"},
+        {"function s6(n) { var r = 0; for (var i = 0; i < n; i++) r = (r + i * 3) % 7; return r } s6(100)", "3"},
+        {"var log7 = ''; var o7 = {valueOf() { log7 += 'o'; return 4 }}; function s7(v) { var w = v - o7; return w + log7 } "
+         "s7(o7)",
+         "'0oo'"},
+        {"var k8 = 5; function s8() { var q = 1; q = k8 + {valueOf() { throw 'no' }}; return q } "
+         "try { s8() } catch (e) { e + k8 }",
+         "'no5'"},
+        {"function s9() { var q = 2; try { q = q + u9 } catch (e) { return q } } s9()", "2"},
+        {"function s10(a) { var x; with ({x: 1}) { x = a + 0.5; var y = x * 2 } return '' + x + '/' + y } s10(1)",
+         "'undefined/3'"},
+        {"function s11(n) { return n < 2 ? n : s11(n - 1) + s11(n - 2) } s11(15)", "610"},
+        {"function s12(a) { var o = {p: 0}, arr = [0, 0]; o.p = a * 0.5; arr[1] = a - 0.25; arr[0] = o.p + arr[1]; "
+         "return '' + o.p + '/' + arr[0] + '/' + arr[1] } s12(3)",
+         "'1.5/4.25/2.75'"},
+        {"var got13; var o13 = {set p(v) { got13 = v }}; function s13(a) { o13.p = a * 3; return got13 } s13(0.5)",
+         "1.5"},
+        {"function s14(a) { var arr = [1]; try { arr[0] = a + {valueOf() { throw 'x' }} } catch (e) { return arr[0] + e } "
+         "} s14(2)",
+         "'1x'"},
+    };
+    expect_answers(cases);
+}
+
 // A for (let ...) loop copies its environment per iteration only where a closure could see the
 // copies; each case makes a closure (in the body, the test, the update, the head, a class or an
 // accessor) that tells them apart, or has none and must count the same.
