@@ -580,6 +580,14 @@ TEST_F(BcExec, TopLevelGlobalSitesFollowChangesOfTheProperty) {
         {"other_globals_added_between",
          "var t5 = 0; for (var i = 0; i < 300; i++) { t5 += i; globalThis['n' + i] = i; }"
          "var ok = t5 === 299 * 150 && n299 === 299;"},
+        {"deleted_and_made_again",
+         "globalThis.t6 = 1; var r = 0; for (var i = 0; i < 300; i++) { r += t6; t6 = t6;"
+         "  if (i == 150) { delete globalThis.t6; globalThis.t6 = 2; } }"
+         "var ok = r === 151 + 149 * 2 && t6 === 2;"},
+        {"let_declared_by_a_later_script",
+         "var t7 = 3, r = 0; for (var i = 0; i < 300; i++) r += t7;"
+         "(0, eval)('let t8 = 4;'); for (var j = 0; j < 300; j++) { r += t7 + t8; t7 = 3; }"
+         "var ok = r === 300 * 3 + 300 * 7;"},
     };
     for (const TopCase& tc : cases) {
         SCOPED_TRACE(tc.name);
