@@ -753,13 +753,20 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
         }
     }
     // prototype is an own data property of every ordinary function that the script cannot
-    // make an accessor (it is not configurable): its read runs nothing.
+    // make an accessor (it is not configurable): its read runs nothing. Functions of one body lay
+    // their first keys out alike, so the slot where the last one held it is tried first.
     Result<val::Key> kp = val::key_for_name(realm, lex::ID_PROTOTYPE);
     if (!kp.ok()) {
         *res = {kp.status, 0};
         return 1;
     }
-    const Prop* pp = val::obj_get_own(const_cast<JsObj*>(fn), kp.value);
+    const uint32_t hint = bc::bc_proto_slot_of(*f.bc, body);
+    const Prop* pp = hint != 0 ? val::obj_prop_at_slot(fn, hint - 1, kp.value) : nullptr;
+    if (pp == nullptr) {
+        pp = val::obj_get_own(const_cast<JsObj*>(fn), kp.value);
+        const int64_t at = val::obj_slot_of_key(fn, kp.value);
+        if (at >= 0 && at < 0xFFFF) bc::bc_note_proto_slot(*f.bc, body, uint32_t(at) + 1);
+    }
     if (pp == nullptr || val::prop_is_accessor(pp)) return 0;
     JsObj* proto = val::is_object(pp->value) ? val::as_obj(pp->value) : val::realm_proto(realm, val::PROTO_OBJECT);
     Result<JsObj*> o = val::obj_new_sized(realm, proto, bc::bc_inst_keys_of(*f.bc, body));

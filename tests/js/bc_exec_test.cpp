@@ -810,6 +810,33 @@ var spread = 0;
     EXPECT_EQ(global("spread"), val::smi_new(spread));
 }
 
+// new of functions made from one body: each construction takes its own function's prototype,
+// whether the function's keys sit where its siblings' do, were laid out later, grew a larger
+// table or hold a prototype that is no object.
+TEST_F(BcExec, NewOfSiblingFunctionsTakesEachOwnPrototype) {
+    script(R"(
+function mk() { return function (x) { this.x = x; }; }
+var fs = [];
+for (var i = 0; i < 6; i++) fs.push(mk());
+fs[1].prototype = { tag: 1 };
+fs[2].extra = 2;
+for (var k = 0; k < 40; k++) fs[3]['p' + k] = k;
+fs[4].prototype = 7;
+Object.defineProperty(fs[5], 'name', { value: 'five' });
+var ok = true;
+for (var r = 0; r < 30; r++) {
+  for (var j = 0; j < 6; j++) {
+    var o = new fs[j](j);
+    var want = j === 4 ? Object.prototype : fs[j].prototype;
+    if (Object.getPrototypeOf(o) !== want || o.x !== j) ok = false;
+  }
+  if (r === 15) fs[0].prototype = { tag: 0 };
+}
+ok = ok && new fs[1](0).tag === 1 && new fs[0](0).tag === 0;
+)");
+    EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
+}
+
 // g.call(t, ...) with the built-in call runs g as a direct call of its own: this as the general
 // call makes it, the arguments shifted by one, and every case the built-in refuses left to it.
 TEST_F(BcExec, CallsThroughFunctionPrototypeCall) {
