@@ -637,6 +637,23 @@ TEST_F(BcExec, OuterNameSitesFollowShadowingAndDeclarations) {
          "function k() { const c = 1; var f = function () { c = 2; }; var n = 0;"
          "  for (var i = 0; i < 3; i++) { try { f(); } catch (x) { if (x instanceof TypeError) n++; } } return n + c; }",
          "var ok = k() === 4;"},
+        {"global_let_through_an_outer_environment",
+         "let gl = 1; function rl() { var z = 0; return function () { gl = gl + 1; return gl + z; }; }"
+         "var fl = rl(); var a1 = fl() + fl();",
+         "gl = 10; var ok = a1 === 5 && fl() === 11 && gl === 11;"},
+        {"global_const_store_through_an_outer_environment",
+         "const gk = 4; function mc() { var z = 1; return function () { try { gk = 5; } catch (x) {"
+         "  return x.name + gk; } return 'no' + z; }; } var fc = mc(); var c1 = fc() + fc();",
+         "var ok = c1 === 'TypeError4TypeError4' && fc() === 'TypeError4';"},
+        {"global_let_in_its_dead_zone_then_set",
+         "function mk3() { var z = 1; return function () { try { return tz * z; } catch (x) { return x.name; } }; }"
+         "var f3 = mk3(); var t1 = f3() + f3(); let tz = 6;",
+         "var ok = t1 === 'ReferenceErrorReferenceError' && f3() === 6 && f3() === 6;"},
+        {"global_class_declared_by_a_later_script",
+         "function mk2() { var z = 1; return function () { try { return new K2().v + z; } catch (x) {"
+         "  return x.name; } }; } var f2 = mk2(); var e1 = f2() + f2();",
+         "class K2 { constructor() { this.v = 3; } } var ok = e1 === 'ReferenceErrorReferenceError' &&"
+         " f2() === 4 && f2() === 4;"},
         {"writes_two_levels_up_are_seen_by_all",
          "function mk() { var n = 0; function a() { return function (k) { n = n + k; return n; }; }"
          "  var add = a(), s = 0; for (var i = 1; i <= 4; i++) s += add(i); return s * 100 + n; }",
