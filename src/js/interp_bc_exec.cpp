@@ -1681,6 +1681,16 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     pc = next;
                     DISPATCH();
                 }
+                // A site that adds its key (a constructor's this.x = ...): the add form here, not
+                // after the handler's call; it runs no script.
+                if (sw[4] >= 256) {
+                    const Result<uint8_t> added = bc_add_probe(realm, st, slot, R[a], imm, R[b]);
+                    if (!added.ok()) FAIL(added.status);
+                    if (added.value) {
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
             }
         }
             F->pc = next;
