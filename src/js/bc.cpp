@@ -146,6 +146,10 @@ void bc_note_inst_keys(BcState& st, uint32_t body, uint64_t n) {
     if (uint32_t* r = body_rec(st, body)) r[BODY_INST_KEYS] = uint32_t(n);  // a failed growth only loses the hint
 }
 
+void bc_note_proto_slot(BcState& st, uint32_t body, uint32_t slot_plus1) {
+    if (uint32_t* r = body_rec(st, body)) r[BODY_PROTO_SLOT] = slot_plus1;
+}
+
 uint32_t bc_set_ende(BcState& st, uint32_t body, uint32_t end) {
     uint32_t* r = body_rec(st, body);
     if (r == nullptr) return STATUS_NO_MEMORY;

@@ -179,7 +179,9 @@ enum BodyWord : uint32_t {
                          // body returned (at most val::OBJ_PRESIZE_MAX)
     BODY_ENV_PLAN = 8,   // the call environment's slots laid out once: 0 not yet, ENV_PLAN_NONE,
                          // else ENV_PLAN_AT + the plan's offset in env_plans
-    BODY_WORDS = 9,
+    BODY_PROTO_SLOT = 9, // table slot + 1 where the last function of the body that new took held
+                         // "prototype" (0 none): a hint, proved by the key at that slot
+    BODY_WORDS = 10,
 };
 
 struct BcState {
@@ -247,6 +249,9 @@ inline uint32_t bc_fwd_of(const BcState& st, uint32_t body) { return bc_body_wor
 inline uint32_t bc_inst_keys_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_INST_KEYS); }
 // Records that an object made by new of the body ended its construction with n own keys.
 void bc_note_inst_keys(BcState& st, uint32_t body, uint64_t n);
+inline uint32_t bc_proto_slot_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_PROTO_SLOT); }
+// Keeps the hint of where functions of the body hold "prototype"; a failed growth only loses it.
+void bc_note_proto_slot(BcState& st, uint32_t body, uint32_t slot_plus1);
 
 // A call environment that fits in the inline slots, laid out once per body: the slot count (with
 // ENV_PLAN_FUNCTIONS), the

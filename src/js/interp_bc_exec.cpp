@@ -146,23 +146,38 @@ inline Prop* own_probe_at(const uint32_t* sw, uint64_t obj, uint64_t key, bool s
     return p;
 }
 
+// The Prop of a global-object site (form 1) whose object and shape still match the realm's global
+// object. A filled slot never holds 0 as its object, so a match proves the global object there.
+inline Prop* global_object_hit(const Realm* realm, const uint32_t* w) {
+    uint64_t held;
+    std::memcpy(&held, w, 8);
+    const JsObj* g = realm->global;
+    if (held != val::as_value(g) || w[2] != uint32_t(g->ver)) return nullptr;
+    Prop* p;
+    std::memcpy(&p, w + 4, 8);
+    return p;
+}
+
 // The Prop of a global-object name site whose cache still holds (form 1 at depth 0, see
 // interp_bc_ic.cpp), else null; the other forms and every miss take the probes of the handlers.
 inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
     if ((w[7] & 0xFF) != 1 || w[6] != uint32_t(realm->global_decls)) return nullptr;
-    const JsObj* g = realm->global;
-    if (g == nullptr || (uint64_t(w[0]) | (uint64_t(w[1]) << 32)) != val::as_value(g) || w[2] != uint32_t(g->ver))
-        return nullptr;
-    return reinterpret_cast<Prop*>(uint64_t(w[4]) | (uint64_t(w[5]) << 32));
+    return global_object_hit(realm, w);
 }
 
 // global_prop_hit of the name site at pc, for code running in the global environment itself: the
-// commonest name access of a script's top level, tried before the handler's general probes.
+// commonest name access of a script's top level, tried before the handler's general probes. Its
+// site was filled at depth 0, so form and declaration count are one word compared.
 inline Prop* top_global_prop(const Realm* realm, const bc::BcState& st, uint32_t pc) {
     if (pc >= st.ic_index.len) return nullptr;
     const uint32_t s1 = st.ic_index.ptr[pc];  // slot + 1, 0 for none
-    if (s1 == 0 || uint64_t(s1) * bc::IC_WORDS > st.ic_words.len) return nullptr;
-    return global_prop_hit(realm, st.ic_words.ptr + uint64_t(s1 - 1) * bc::IC_WORDS);
+    if (s1 == 0) return nullptr;
+    // A slot attached to an instruction was made by ic_new_slot, and ic_words never shrinks.
+    const uint32_t* w = st.ic_words.ptr + uint64_t(s1 - 1) * bc::IC_WORDS;
+    uint64_t form_decls;
+    std::memcpy(&form_decls, w + 6, 8);
+    if (form_decls != ((uint64_t(1) << 32) | uint32_t(realm->global_decls))) return nullptr;
+    return global_object_hit(realm, w);
 }
 
 // The environment `depth` levels above e when every one passed lacks key by its key bits and has
@@ -738,13 +753,20 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
         }
     }
     // prototype is an own data property of every ordinary function that the script cannot
-    // make an accessor (it is not configurable): its read runs nothing.
+    // make an accessor (it is not configurable): its read runs nothing. Functions of one body lay
+    // their first keys out alike, so the slot where the last one held it is tried first.
     Result<val::Key> kp = val::key_for_name(realm, lex::ID_PROTOTYPE);
     if (!kp.ok()) {
         *res = {kp.status, 0};
         return 1;
     }
-    const Prop* pp = val::obj_get_own(const_cast<JsObj*>(fn), kp.value);
+    const uint32_t hint = bc::bc_proto_slot_of(*f.bc, body);
+    const Prop* pp = hint != 0 ? val::obj_prop_at_slot(fn, hint - 1, kp.value) : nullptr;
+    if (pp == nullptr) {
+        pp = val::obj_get_own(const_cast<JsObj*>(fn), kp.value);
+        const int64_t at = val::obj_slot_of_key(fn, kp.value);
+        if (at >= 0 && at < 0xFFFF) bc::bc_note_proto_slot(*f.bc, body, uint32_t(at) + 1);
+    }
     if (pp == nullptr || val::prop_is_accessor(pp)) return 0;
     JsObj* proto = val::is_object(pp->value) ? val::as_obj(pp->value) : val::realm_proto(realm, val::PROTO_OBJECT);
     Result<JsObj*> o = val::obj_new_sized(realm, proto, bc::bc_inst_keys_of(*f.bc, body));
@@ -1658,6 +1680,16 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     val::prop_set_value(p, R[b]);
                     pc = next;
                     DISPATCH();
+                }
+                // A site that adds its key (a constructor's this.x = ...): the add form here, not
+                // after the handler's call; it runs no script.
+                if (sw[4] >= 256) {
+                    const Result<uint8_t> added = bc_add_probe(realm, st, slot, R[a], imm, R[b]);
+                    if (!added.ok()) FAIL(added.status);
+                    if (added.value) {
+                        pc = next;
+                        DISPATCH();
+                    }
                 }
             }
         }

@@ -161,12 +161,14 @@ void fill_global(Realm* realm, BcState& st, uint32_t slot, val::Env* env, uint64
 
 }  // namespace
 
+// The form alone decides: a site filled from inside functions keeps its depth beside it, and the
+// caller has already proved the way to the global environment.
 int bc_global_load(Realm* realm, BcState& st, uint32_t slot, uint64_t* out) {
-    return global_load(realm, st, slot, bc::ic_read(st, slot, 7), out);
+    return global_load(realm, st, slot, bc_name_form(bc::ic_read(st, slot, 7)), out);
 }
 
 int bc_global_store(Realm* realm, BcState& st, uint32_t slot, uint64_t value) {
-    return global_store(realm, st, slot, bc::ic_read(st, slot, 7), value);
+    return global_store(realm, st, slot, bc_name_form(bc::ic_read(st, slot, 7)), value);
 }
 
 namespace {

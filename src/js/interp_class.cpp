@@ -161,6 +161,12 @@ Result<uint64_t> field_value(Realm* realm, uint32_t field, uint64_t key, JsObj* 
     const AstStore& ast = *realm->ast;
     uint32_t init = ast::ast_b(ast, field);
     if (init == 0) return undef_of(realm, STATUS_OK);
+    // A literal reads neither this nor any binding: the initialiser's own environment, made for
+    // every field of every instance, would go unseen.
+    const uint32_t kind = ast::ast_kind(ast, init);
+    if (kind == ast::NUMBER_LITERAL || kind == ast::STRING_LITERAL || kind == ast::BOOLEAN_LITERAL ||
+        kind == ast::NULL_LITERAL)
+        return eval_node(realm, init, scope);
     Result<Env*> fenv = val::env_new(realm, scope, val::ENV_FUNCTION);
     if (!fenv.ok()) return undef_of(realm, fenv.status);
     val::env_set_this(fenv.value, receiver, fn);

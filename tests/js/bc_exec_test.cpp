@@ -580,6 +580,14 @@ TEST_F(BcExec, TopLevelGlobalSitesFollowChangesOfTheProperty) {
         {"other_globals_added_between",
          "var t5 = 0; for (var i = 0; i < 300; i++) { t5 += i; globalThis['n' + i] = i; }"
          "var ok = t5 === 299 * 150 && n299 === 299;"},
+        {"deleted_and_made_again",
+         "globalThis.t6 = 1; var r = 0; for (var i = 0; i < 300; i++) { r += t6; t6 = t6;"
+         "  if (i == 150) { delete globalThis.t6; globalThis.t6 = 2; } }"
+         "var ok = r === 151 + 149 * 2 && t6 === 2;"},
+        {"let_declared_by_a_later_script",
+         "var t7 = 3, r = 0; for (var i = 0; i < 300; i++) r += t7;"
+         "(0, eval)('let t8 = 4;'); for (var j = 0; j < 300; j++) { r += t7 + t8; t7 = 3; }"
+         "var ok = r === 300 * 3 + 300 * 7;"},
     };
     for (const TopCase& tc : cases) {
         SCOPED_TRACE(tc.name);
@@ -629,6 +637,23 @@ TEST_F(BcExec, OuterNameSitesFollowShadowingAndDeclarations) {
          "function k() { const c = 1; var f = function () { c = 2; }; var n = 0;"
          "  for (var i = 0; i < 3; i++) { try { f(); } catch (x) { if (x instanceof TypeError) n++; } } return n + c; }",
          "var ok = k() === 4;"},
+        {"global_let_through_an_outer_environment",
+         "let gl = 1; function rl() { var z = 0; return function () { gl = gl + 1; return gl + z; }; }"
+         "var fl = rl(); var a1 = fl() + fl();",
+         "gl = 10; var ok = a1 === 5 && fl() === 11 && gl === 11;"},
+        {"global_const_store_through_an_outer_environment",
+         "const gk = 4; function mc() { var z = 1; return function () { try { gk = 5; } catch (x) {"
+         "  return x.name + gk; } return 'no' + z; }; } var fc = mc(); var c1 = fc() + fc();",
+         "var ok = c1 === 'TypeError4TypeError4' && fc() === 'TypeError4';"},
+        {"global_let_in_its_dead_zone_then_set",
+         "function mk3() { var z = 1; return function () { try { return tz * z; } catch (x) { return x.name; } }; }"
+         "var f3 = mk3(); var t1 = f3() + f3(); let tz = 6;",
+         "var ok = t1 === 'ReferenceErrorReferenceError' && f3() === 6 && f3() === 6;"},
+        {"global_class_declared_by_a_later_script",
+         "function mk2() { var z = 1; return function () { try { return new K2().v + z; } catch (x) {"
+         "  return x.name; } }; } var f2 = mk2(); var e1 = f2() + f2();",
+         "class K2 { constructor() { this.v = 3; } } var ok = e1 === 'ReferenceErrorReferenceError' &&"
+         " f2() === 4 && f2() === 4;"},
         {"writes_two_levels_up_are_seen_by_all",
          "function mk() { var n = 0; function a() { return function (k) { n = n + k; return n; }; }"
          "  var add = a(), s = 0; for (var i = 1; i <= 4; i++) s += add(i); return s * 100 + n; }",
@@ -800,6 +825,33 @@ var spread = 0;
         for (int64_t k = 0; k < 300; k++) spread += r + k;
     EXPECT_EQ(global("total"), val::smi_new(total));
     EXPECT_EQ(global("spread"), val::smi_new(spread));
+}
+
+// new of functions made from one body: each construction takes its own function's prototype,
+// whether the function's keys sit where its siblings' do, were laid out later, grew a larger
+// table or hold a prototype that is no object.
+TEST_F(BcExec, NewOfSiblingFunctionsTakesEachOwnPrototype) {
+    script(R"(
+function mk() { return function (x) { this.x = x; }; }
+var fs = [];
+for (var i = 0; i < 6; i++) fs.push(mk());
+fs[1].prototype = { tag: 1 };
+fs[2].extra = 2;
+for (var k = 0; k < 40; k++) fs[3]['p' + k] = k;
+fs[4].prototype = 7;
+Object.defineProperty(fs[5], 'name', { value: 'five' });
+var ok = true;
+for (var r = 0; r < 30; r++) {
+  for (var j = 0; j < 6; j++) {
+    var o = new fs[j](j);
+    var want = j === 4 ? Object.prototype : fs[j].prototype;
+    if (Object.getPrototypeOf(o) !== want || o.x !== j) ok = false;
+  }
+  if (r === 15) fs[0].prototype = { tag: 0 };
+}
+ok = ok && new fs[1](0).tag === 1 && new fs[0](0).tag === 0;
+)");
+    EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
 }
 
 // g.call(t, ...) with the built-in call runs g as a direct call of its own: this as the general

@@ -213,6 +213,11 @@ TEST_F(Classes, InstanceFields) {
         // A computed field key is evaluated once, when the class is.
         {"var n = 0; function f() { n++; return 'k' } class E { [f()] = 1 } new E(); new E().k + n", "2"},
         {"class I { x = (() => { throw 9 })() } new I()", "throw 9"},
+        // Literal initialisers, one of each kind, beside fields that read this and the scope.
+        {"var s = 5; class L { n = -0; t = 'x'; f = false; z = null; u; m = this.t + s; 1.5 = 2 }"
+         " var l = new L(), k = new L(); k.t = 'y'; var ks = '';"
+         " for (var q in l) ks += q + ' '; 1 / l.n + l.t + l.f + l.z + l.u + l.m + l[1.5] + new L().t + ks",
+         "'-Infinityxfalsenullundefinedx52xn t f z u m 1.5 '"},
     };
     for (const Case& c : cases) EXPECT_EQ(run(c.src), c.want) << c.src;
 }
