@@ -1304,7 +1304,116 @@ static void ta_laenge(JitUnit& u, uint32_t b) {
 // The second chance of a property read, emitted in its slow-path stub: helper-table entry 50
 // reads plain data properties of primitives' prototypes, arrays and functions the cache does
 // not take and refills the cache slot. The field returned is the jump taken on its refusal.
+namespace {
+
+// The memo hit of jh_eigenschaft, inline: an array without named own properties or a script
+// function without the key whose prototype (or that one's prototype) the site's memo entry
+// recorded as the holder, no collection since and neither object's shape moved. Register a =
+// the value; anything else jumps to a field added to `fehl`. Every register but RBX and R12-R15
+// is spent.
+void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    const interp::JitMerkPlan mp = interp::jit_merk_plan(u.bc, u.akt);
+    constexpr uint64_t UNGEEIGNET = val::OBJ_NO_IC | val::FN_LAZY;
+    lade(u, RAX, b);
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    nein(CC_NE);
+    test_rr(u, RAX);
+    nein(CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+    nein(CC_NE);
+    // The entry is this site's, made under the current collection count and plain storage.
+    x86::x_mov_r_imm(p, W64, R10, int64_t(mp.eintrag));
+    mov_rm(u, RCX, feld(R12, K_F_BC));
+    cmp_mr(u, m(R10, mp.o_bc), RCX);
+    nein(CC_NE);
+    x86::x_mov_r_imm(p, W64, RCX, int64_t(u.akt));
+    cmp_mr(u, m(R10, mp.o_insn), RCX);
+    nein(CC_NE);
+    schluessel_cmp(u, m(R10, mp.o_key), key, RCX);
+    nein(CC_NE);
+    x86::x_mov_r_imm(p, W64, RCX, int64_t(k(K_GC_ZAEHLER)));
+    mov_rm(u, RCX, m(RCX, 0));
+    x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
+    cmp_mr(u, m(R10, mp.o_stempel), RCX);
+    nein(CC_NE);
+    mov_rm(u, RCX, m(R13, mp.o_realm_ctx));
+    mov_rm(u, RCX, m(RCX, mp.o_ctx_hook));
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(mp.hook_plain));
+    cmp_rr(u, RCX, RDX);
+    nein(CC_NE);
+    // The receiver: the first object searched after it is its prototype.
+    mov_rm(u, RCX, m(RAX, O_FLAGS));
+    x86::x_test_r_imm(p, W32, RCX, int64_t(UNGEEIGNET));
+    nein(CC_NE);
+    mov_rm(u, RCX, m(RAX, O_CLS));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_ARRAY));
+    uint64_t funktion = jcc_feld(u, CC_NE);
+    mov_rm(u, RCX, m(RAX, O_PROPS));
+    test_rr(u, RCX);
+    uint64_t leer = jcc_feld(u, CC_E);
+    mov32_rm(u, RCX, m(RCX, M_COUNT));
+    test_rr(u, RCX);
+    nein(CC_NE);
+    uint64_t erste = jmp_feld(u);
+    flicken_hier(u, funktion);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
+    nein(CC_NE);
+    x86::x_mov_r_imm(p, W64, RCX, int64_t(key));
+    schluessel_fehlt(u, RAX, RCX, key, &fehl);
+    flicken_hier(u, leer);
+    flicken_hier(u, erste);
+    mov_rm(u, RCX, m(RAX, O_PROTO));
+    test_rr(u, RCX);
+    nein(CC_E);
+    cmp_mr(u, m(R10, mp.o_erste), RCX);
+    nein(CC_NE);
+    mov_rm(u, RDX, m(RCX, O_VER));
+    cmp_mr(u, m(R10, mp.o_erste_ver), RDX);
+    nein(CC_NE);
+    mov_rm(u, RDX, m(RCX, O_FLAGS));
+    x86::x_test_r_imm(p, W32, RDX, int64_t(UNGEEIGNET));
+    nein(CC_NE);
+    // The holder: that object, or its prototype at its recorded shape.
+    mov_rm(u, RDX, m(R10, mp.o_halter));
+    cmp_rr(u, RDX, RCX);
+    uint64_t gefunden = jcc_feld(u, CC_E);
+    cmp_mr(u, m(RCX, O_PROTO), RDX);
+    nein(CC_NE);
+    mov_rm(u, RDI, m(RDX, O_VER));
+    cmp_mr(u, m(R10, mp.o_halter_ver), RDI);
+    nein(CC_NE);
+    mov_rm(u, RDI, m(RDX, O_FLAGS));
+    x86::x_test_r_imm(p, W32, RDI, int64_t(UNGEEIGNET));
+    nein(CC_NE);
+    flicken_hier(u, gefunden);
+    mov_rm(u, RCX, m(R10, mp.o_p));
+    mov_rm(u, RDX, m(RCX, P_ATTRS));
+    x86::x_test_r_imm(p, W8, RDX, int64_t(val::ATTR_ACCESSOR));
+    nein(CC_NE);
+    mov_rm(u, RCX, m(RCX, P_VALUE));
+    speichere(u, a, RCX);
+}
+
+}  // namespace
+
 uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    uint64_t treffer = 0;
+    if (u.bc != nullptr) {
+        merk_treffer(u, a, b, key, fehl);
+        treffer = jmp_feld(u);
+    }
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    const uint64_t r = zweit_getp_ruf(u, a, b, key);
+    if (treffer != 0) flicken_hier(u, treffer);
+    return r;
+}
+
+uint64_t zweit_getp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     mov_rr(u, RDI, R13);
     mov_rr(u, RSI, R12);
     x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
