@@ -379,6 +379,26 @@ const Fall FAELLE[] = {
      "  var neg = []; for (var i = -2; i < 2; i++) neg[i] = i; P(neg.length, neg[-1], Object.keys(neg).join());"
      "}"
      "print(out);"},
+    {"methods of arrays and functions read from their prototypes while the prototypes, the receivers and their shapes change",
+     "class Sub extends Array {} var a = [1, 2], b = new Sub(), f = function (x) { return x + 1; }, g = function () {}, r = [];"
+     "var keep = Array.prototype.indexOf, keepCall = Function.prototype.call;"
+     "for (var i = 0; i < 40; i++) {"
+     "  r.push(typeof a.indexOf, a.indexOf(2), typeof b.indexOf, b.indexOf(7), f.call(null, i), typeof g.apply, a.nope, f.nope);"
+     "  if (i == 8) Array.prototype.indexOf = function () { return 'mine'; };"
+     "  if (i == 12) a.indexOf = function () { return 'own'; };"
+     "  if (i == 14) delete a.indexOf;"
+     "  if (i == 16) a.extra = 1;"
+     "  if (i == 18) Object.defineProperty(Array.prototype, 'indexOf', { get: function () { return keep; }, configurable: true });"
+     "  if (i == 20) Object.defineProperty(Array.prototype, 'indexOf', { value: keep, writable: true, configurable: true });"
+     "  if (i == 22) Sub.prototype.indexOf = function () { return 'sub'; };"
+     "  if (i == 24) f.call = function () { return 'ownCall'; };"
+     "  if (i == 26) Function.prototype.call = function () { return 'newCall'; };"
+     "  if (i == 28) { delete f.call; Function.prototype.call = keepCall; }"
+     "  if (i == 30) Object.setPrototypeOf(a, Sub.prototype);"
+     "  if (i == 32) Object.setPrototypeOf(g, { apply: 5 });"
+     "  if (i == 34) Object.defineProperty(Sub.prototype, 'indexOf', { get: function () { return function () { return 'acc'; }; }, configurable: true });"
+     "}"
+     "print(r);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
