@@ -660,6 +660,46 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     for (uint64_t f : {n1, n2, n3}) flicken_hier(u, f);
 }
 
+// RCX = the Prop of obj's own entry for key (held in kreg), found by the probe schluessel_fehlt
+// makes; no map, an empty one or a probe that ends without the key jumps to a field added to
+// `fehl`. RDX, RDI, R8, R9 and R11 are spent.
+static void schluessel_finden(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf& fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    uint64_t x = uint64_t(key);
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    x ^= x >> 29;
+    x *= 0xAAAAAAAAAAAAAAABull;
+    x ^= x >> 32;
+    mov_rm(u, R8, m(obj, O_PROPS));
+    test_rr(u, R8);
+    nein(CC_E);
+    mov_rm(u, R9, m(R8, M_CAP));
+    test_rr(u, R9);
+    nein(CC_E);
+    mov_rr(u, RDI, R9);
+    x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
+    x86::x_mov_r_imm(p, W64, R11, int64_t(x));
+    x86::alu_rr(p, ALU_AND, W64, R11, R9);
+    const uint64_t probe = pos(u);
+    mov_rr(u, RDX, R11);
+    x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
+    x86::x_lea(p, W64, RCX, mem_index(R8, RDX, 1, M_SLOTS));
+    mov_rm(u, RDX, m(RCX, 0));
+    cmp_rr(u, RDX, kreg);
+    uint64_t da = jcc_feld(u, CC_E);
+    test_rr(u, RDX);
+    nein(CC_E);
+    x86::alu_r_imm(p, ALU_ADD, W64, R11, 1);
+    x86::alu_rr(p, ALU_AND, W64, R11, R9);
+    x86::alu_r_imm(p, ALU_SUB, W64, RDI, 1);
+    flicken(u, jcc_feld(u, CC_NE), probe);
+    liste_an(u, fehl, uint32_t(jmp_feld(u)));
+    flicken_hier(u, da);
+    x86::x_lea(p, W64, RCX, m(RCX, 8));
+}
+
 // A prototype hit (IcSlot.proto_treffer = depth | (entry + 1) << 4) proven inline, RAX holding
 // the receiver: every object before the holder lacks the key (a probe of its table with the
 // key's hash, computed here), every prototype up to the holder is plain, and the holder's entry
@@ -695,18 +735,31 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
     flicken_hier(u, ohne_tiefe);
     x86::x_mov_r_imm(p, W64, RAX, int64_t(key));
     flicken_hier(u, halter);
-    // R10 is the holder.
+    // R10 is the holder. Its entry where the slot says, else where its key's probe finds it: a
+    // site whose receivers have their method at the same depth in prototypes of different
+    // layouts (one constructor making several classes) hits without refilling its slot.
+    CpBuf suchen;
+    mem::cp_init(suchen);
     x86::shift_r_imm(p, EXT_SHR, W32, RSI, 4);
     x86::alu_r_imm(p, ALU_SUB, W64, RSI, 1);
     mov_rm(u, R8, m(R10, O_PROPS));
     test_rr(u, R8);
     wache(u, CC_E);
     x86::rm(p, 0x3B, W64, RSI, m(R8, M_CAP));
-    wache(u, CC_AE);
+    liste_an(u, suchen, uint32_t(jcc_feld(u, CC_AE)));
     x86::shift_r_imm(p, EXT_SHL, W64, RSI, 5);
     x86::rm(p, 0x3B, W64, RAX, mem_index(R8, RSI, 1, M_SLOTS));
-    wache(u, CC_NE);
+    liste_an(u, suchen, uint32_t(jcc_feld(u, CC_NE)));
     x86::x_lea(u.code, W64, RCX, mem_index(R8, RSI, 1, M_SLOTS + 8));
+    uint64_t gefunden = jmp_feld(u);
+    for (uint64_t i = 0; i < suchen.len; i++) flicken_hier(u, suchen.ptr[i]);
+    mem::cp_free(suchen);
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    schluessel_finden(u, R10, RAX, key, fehl);
+    for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    flicken_hier(u, gefunden);
     mov_rm(u, RDX, m(RCX, P_ATTRS));
     x86::x_test_r_imm(p, W8, RDX, int64_t(val::ATTR_ACCESSOR));
     wache(u, CC_NE);

@@ -399,6 +399,24 @@ const Fall FAELLE[] = {
      "  if (i == 34) Object.defineProperty(Sub.prototype, 'indexOf', { get: function () { return function () { return 'acc'; }; }, configurable: true });"
      "}"
      "print(r);"},
+    {"one read site takes methods at the same depth from prototypes of different layouts, with shadowing, deletion and accessors",
+     "function mk(n) { var P = function () {}; for (var j = 0; j < n; j++) P.prototype['k' + j] = j; P.prototype.m = function () { return 'm' + n; }; return P; }"
+     "var Cs = [mk(0), mk(3), mk(9), mk(20)], os = [], r = [];"
+     "for (var j = 0; j < 4; j++) os.push(new Cs[j]());"
+     "delete Cs[2].prototype.k1; delete Cs[3].prototype.k5;"
+     "for (var i = 0; i < 80; i++) {"
+     "  var o = os[i % 4], v = o.m; r.push(typeof v === 'function' ? v() : v);"
+     "  if (i == 20) os[1].m = function () { return 'own'; };"
+     "  if (i == 28) delete os[1].m;"
+     "  if (i == 32) delete Cs[2].prototype.m;"
+     "  if (i == 40) Object.defineProperty(Cs[3].prototype, 'm', { get: function () { return function () { return 'acc'; }; }, configurable: true });"
+     "  if (i == 48) Cs[0].prototype.m = 7;"
+     "  if (i == 56) Object.setPrototypeOf(Cs[1].prototype, { m: 'deeper' });"
+     "  if (i == 60) delete Cs[1].prototype.m;"
+     "  if (i == 64) for (var q = 0; q < 40; q++) Cs[2].prototype['z' + q] = q;"
+     "  if (i == 68) Cs[2].prototype.m = function () { return 'back'; };"
+     "}"
+     "print(r);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
