@@ -81,14 +81,13 @@ void ic_basis(JitUnit& u) {
     mov_rm(u, RDX, feld(RDX, K_BC_IC));
 }
 
-// Guards unless v is a reference to an object; s is scratch.
-void ist_objekt(JitUnit& u, uint32_t v, uint32_t s) {
+// Guards unless v is a reference to an object.
+void ist_objekt(JitUnit& u, uint32_t v) {
     x86::x_test_r_imm(u.code, W8, v, 1);
     wache(u, CC_NE);
     test_rr(u, v);
     wache(u, CC_E);
-    mov_rm(u, s, m(v, O_TAG));
-    x86::alu_r_imm(u.code, ALU_CMP, W64, s, int64_t(val::TAG_OBJECT));
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(v, O_TAG), int64_t(val::TAG_OBJECT));
     wache(u, CC_NE);
 }
 
@@ -237,14 +236,12 @@ void schluessel_cmp(JitUnit& u, const Mem& x, uint32_t key, uint32_t t) {
 // function, its map showing every property).
 void objekt_kopf(JitUnit& u, uint32_t o) {
     lade(u, RAX, o);
-    ist_objekt(u, RAX, RCX);
+    ist_objekt(u, RAX);
     // An ordinary object or a function: the class word has no bit but the function's.
     static_assert(val::CLS_ORDINARY == 0 && (val::CLS_FUNCTION & (val::CLS_FUNCTION - 1)) == 0, "one class bit");
-    mov_rm(u, RCX, m(RAX, O_CLS));
-    x86::x_test_r_imm(u.code, W64, RCX, ~int64_t(val::CLS_FUNCTION));
+    x86::x_test_m_imm(u.code, W64, m(RAX, O_CLS), ~int64_t(val::CLS_FUNCTION));
     wache(u, CC_NE);
-    mov_rm(u, RCX, m(RAX, O_FLAGS));
-    x86::x_test_r_imm(u.code, W32, RCX, int64_t(FLAG_KEIN_IC));
+    x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
     wache(u, CC_NE);
 }
 
@@ -786,11 +783,9 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl) 
         mov_rm(u, R10, m(R10, O_PROTO));
         test_rr(u, R10);
         nein(CC_E);
-        mov_rm(u, R8, m(R10, O_CLS));
-        x86::x_test_r_imm(p, W64, R8, ~int64_t(val::CLS_FUNCTION));
+        x86::x_test_m_imm(p, W64, m(R10, O_CLS), ~int64_t(val::CLS_FUNCTION));
         nein(CC_NE);
-        mov_rm(u, R8, m(R10, O_FLAGS));
-        x86::x_test_r_imm(p, W32, R8, int64_t(FLAG_KEIN_IC));
+        x86::x_test_m_imm(p, W32, m(R10, O_FLAGS), int64_t(FLAG_KEIN_IC));
         nein(CC_NE);
     }
     mov_rm(u, R8, m(R10, O_PROPS));
@@ -800,8 +795,7 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl) 
     nein(CC_BE);
     cmp_mr(u, m(R8, M_SLOTS + disp), RSI);
     nein(CC_NE);
-    mov_rm(u, RDX, m(R8, M_SLOTS + disp + 8 + P_ATTRS));
-    x86::x_test_r_imm(p, W8, RDX, int64_t(val::ATTR_ACCESSOR));
+    x86::x_test_m_imm(p, W8, m(R8, M_SLOTS + disp + 8 + P_ATTRS), int64_t(val::ATTR_ACCESSOR));
     nein(CC_NE);
     mov_rm(u, RCX, m(R8, M_SLOTS + disp + 8 + P_VALUE));
     speichere(u, d, RCX);
@@ -1240,8 +1234,7 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     }
     // A data property's value into register a.
     auto wert = [&](uint32_t basis, int32_t disp) {
-        mov_rm(u, RDX, m(basis, disp + P_ATTRS));
-        x86::x_test_r_imm(u.code, W8, RDX, int64_t(val::ATTR_ACCESSOR));
+        x86::x_test_m_imm(u.code, W8, m(basis, disp + P_ATTRS), int64_t(val::ATTR_ACCESSOR));
         wache(u, CC_NE);
         mov_rm(u, RCX, m(basis, disp + P_VALUE));
         speichere(u, a, RCX);
@@ -1590,7 +1583,7 @@ static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta) {
     x86::x_test_r_imm(u.code, W8, RCX, 1);
     wache(u, CC_E);
-    ist_objekt(u, RAX, RDX);
+    ist_objekt(u, RAX);
     mov_rm(u, RDX, m(RAX, O_CLS));
     if (ta != nullptr) {
         x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
