@@ -32,6 +32,7 @@ constexpr int32_t O_VER = int32_t(offsetof(val::JsObj, ver));
 constexpr int32_t O_NATIVE = int32_t(offsetof(val::JsObj, native_id));
 constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
 constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObj, slot_c));
+constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
 constexpr int32_t M_COUNT = int32_t(offsetof(val::PropTable, count));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));
 constexpr int32_t M_SLOTS = 0;  // slot i at M_SLOTS + 32 * i, its Prop 8 on (slot 0 is the header)
@@ -1352,11 +1353,11 @@ static void ta_laenge(JitUnit& u, uint32_t b) {
 // not take and refills the cache slot. The field returned is the jump taken on its refusal.
 namespace {
 
-// The memo hit of jh_eigenschaft, inline: an array without named own properties or a script
-// function without the key whose prototype (or that one's prototype) the site's memo entry
-// recorded as the holder, no collection since and neither object's shape moved. Register a =
-// the value; anything else jumps to a field added to `fehl`. Every register but RBX and R12-R15
-// is spent.
+// The memo hit of jh_eigenschaft, inline: for a string, an array without named own properties or
+// a script function without the key, the first object searched after it (String.prototype, or
+// the receiver's prototype) or that one's prototype is the holder the site's memo entry
+// recorded, with no collection since and neither object's shape moved. Register a = the value;
+// anything else jumps to a field added to `fehl`. Every register but RBX and R12-R15 is spent.
 void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
@@ -1367,9 +1368,47 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     nein(CC_NE);
     test_rr(u, RAX);
     nein(CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+    mov_rm(u, RCX, m(RAX, O_TAG));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+    uint64_t objekt = jcc_feld(u, CC_E);
+    // A string: the first object searched is the realm's String.prototype.
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
     nein(CC_NE);
-    // The entry is this site's, made under the current collection count and plain storage.
+    mov_rm(u, RSI, m(R13, R_PROTOS));
+    test_rr(u, RSI);
+    nein(CC_E);
+    mov32_rm(u, RDX, m(RSI, V_LEN));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::PROTO_STRING));
+    nein(CC_BE);
+    mov32_rm(u, RDX, m(RSI, V_HEAD));
+    mov_rm(u, RSI, m(RSI, V_DATA));
+    mov_rm(u, RSI, mi(RSI, RDX, int32_t(8 * val::PROTO_STRING)));
+    uint64_t zum_eintrag = jmp_feld(u);
+    // An object: the first object searched after it is its prototype.
+    flicken_hier(u, objekt);
+    x86::x_test_m_imm(p, W32, m(RAX, O_FLAGS), int64_t(UNGEEIGNET));
+    nein(CC_NE);
+    mov_rm(u, RCX, m(RAX, O_CLS));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_ARRAY));
+    uint64_t funktion = jcc_feld(u, CC_NE);
+    mov_rm(u, RCX, m(RAX, O_PROPS));
+    test_rr(u, RCX);
+    uint64_t leer = jcc_feld(u, CC_E);
+    mov32_rm(u, RCX, m(RCX, M_COUNT));
+    test_rr(u, RCX);
+    nein(CC_NE);
+    uint64_t erste = jmp_feld(u);
+    flicken_hier(u, funktion);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
+    nein(CC_NE);
+    x86::x_mov_r_imm(p, W64, RCX, int64_t(key));
+    schluessel_fehlt(u, RAX, RCX, key, &fehl);
+    flicken_hier(u, leer);
+    flicken_hier(u, erste);
+    mov_rm(u, RSI, m(RAX, O_PROTO));
+    flicken_hier(u, zum_eintrag);
+    // RSI the first object searched. The entry is this site's, made under the current
+    // collection count and plain storage.
     x86::x_mov_r_imm(p, W64, R10, int64_t(mp.eintrag));
     mov_rm(u, RCX, feld(R12, K_F_BC));
     cmp_mr(u, m(R10, mp.o_bc), RCX);
@@ -1389,28 +1428,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     x86::x_mov_r_imm(p, W64, RDX, int64_t(mp.hook_plain));
     cmp_rr(u, RCX, RDX);
     nein(CC_NE);
-    // The receiver: the first object searched after it is its prototype.
-    mov_rm(u, RCX, m(RAX, O_FLAGS));
-    x86::x_test_r_imm(p, W32, RCX, int64_t(UNGEEIGNET));
-    nein(CC_NE);
-    mov_rm(u, RCX, m(RAX, O_CLS));
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_ARRAY));
-    uint64_t funktion = jcc_feld(u, CC_NE);
-    mov_rm(u, RCX, m(RAX, O_PROPS));
-    test_rr(u, RCX);
-    uint64_t leer = jcc_feld(u, CC_E);
-    mov32_rm(u, RCX, m(RCX, M_COUNT));
-    test_rr(u, RCX);
-    nein(CC_NE);
-    uint64_t erste = jmp_feld(u);
-    flicken_hier(u, funktion);
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
-    nein(CC_NE);
-    x86::x_mov_r_imm(p, W64, RCX, int64_t(key));
-    schluessel_fehlt(u, RAX, RCX, key, &fehl);
-    flicken_hier(u, leer);
-    flicken_hier(u, erste);
-    mov_rm(u, RCX, m(RAX, O_PROTO));
+    mov_rr(u, RCX, RSI);
     test_rr(u, RCX);
     nein(CC_E);
     cmp_mr(u, m(R10, mp.o_erste), RCX);
@@ -1418,8 +1436,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     mov_rm(u, RDX, m(RCX, O_VER));
     cmp_mr(u, m(R10, mp.o_erste_ver), RDX);
     nein(CC_NE);
-    mov_rm(u, RDX, m(RCX, O_FLAGS));
-    x86::x_test_r_imm(p, W32, RDX, int64_t(UNGEEIGNET));
+    x86::x_test_m_imm(p, W32, m(RCX, O_FLAGS), int64_t(UNGEEIGNET));
     nein(CC_NE);
     // The holder: that object, or its prototype at its recorded shape.
     mov_rm(u, RDX, m(R10, mp.o_halter));
@@ -1430,13 +1447,11 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     mov_rm(u, RDI, m(RDX, O_VER));
     cmp_mr(u, m(R10, mp.o_halter_ver), RDI);
     nein(CC_NE);
-    mov_rm(u, RDI, m(RDX, O_FLAGS));
-    x86::x_test_r_imm(p, W32, RDI, int64_t(UNGEEIGNET));
+    x86::x_test_m_imm(p, W32, m(RDX, O_FLAGS), int64_t(UNGEEIGNET));
     nein(CC_NE);
     flicken_hier(u, gefunden);
     mov_rm(u, RCX, m(R10, mp.o_p));
-    mov_rm(u, RDX, m(RCX, P_ATTRS));
-    x86::x_test_r_imm(p, W8, RDX, int64_t(val::ATTR_ACCESSOR));
+    x86::x_test_m_imm(p, W8, m(RCX, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
     nein(CC_NE);
     mov_rm(u, RCX, m(RCX, P_VALUE));
     speichere(u, a, RCX);

@@ -417,6 +417,22 @@ const Fall FAELLE[] = {
      "  if (i == 68) Cs[2].prototype.m = function () { return 'back'; };"
      "}"
      "print(r);"},
+    {"string methods read from String.prototype and Object.prototype while both change",
+     "var keepAt = String.prototype.charAt, r = [];"
+     "for (var i = 0; i < 40; i++) {"
+     "  var s = 'ab' + i;"
+     "  r.push(s.charAt(1), typeof s.hasOwnProperty, typeof s.hasOwnProperty === 'function' ? s.hasOwnProperty('length') : s.hasOwnProperty, s.toString === String.prototype.toString, s.nope);"
+     "  if (i == 8) String.prototype.charAt = function () { return 'mine'; };"
+     "  if (i == 12) String.prototype.charAt = keepAt;"
+     "  if (i == 14) String.prototype.extra1 = 1;"
+     "  if (i == 16) String.prototype.hasOwnProperty = function () { return 'shadow'; };"
+     "  if (i == 20) delete String.prototype.hasOwnProperty;"
+     "  if (i == 24) Object.defineProperty(String.prototype, 'charAt', { get: function () { return function () { return 'acc'; }; }, configurable: true });"
+     "  if (i == 28) Object.defineProperty(String.prototype, 'charAt', { value: keepAt, writable: true, configurable: true });"
+     "  if (i == 30) Object.prototype.hasOwnProperty = function () { return 'objNew'; };"
+     "  if (i == 34) Object.setPrototypeOf(String.prototype, { hasOwnProperty: 'swapped' });"
+     "}"
+     "print(r);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
