@@ -651,9 +651,7 @@ void rahmen_weg(JitUnit& u, uint32_t ebenen) {
     x86::Puf& p = u.code;
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN);
     x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
-    x86::rm(p, 0x8B, W32, R9, feld(R8, K_C_TIEFE));
-    x86::alu_r_imm(p, ALU_SUB, W32, R9, int64_t(ebenen));
-    x86::rm(p, 0x89, W32, R9, feld(R8, K_C_TIEFE));
+    x86::alu_m_imm(p, ALU_SUB, W32, feld(R8, K_C_TIEFE), int64_t(ebenen));
 }
 
 // call (this undefined), callt (this in B), new (this the object made for the callee) or fwdapply
@@ -769,11 +767,12 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     wache(u, CC_NE);
     // Depth and native stack, as the executor's direct call checks them.
     tiefe_und_stapel(u, RCX, ebenen, RAHMEN, [&](uint32_t cc) { wache(u, cc); });
-    // Budget: armed, a forced stop or a pause time takes the executor's step.
-    x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_BUDGET_AN));
-    x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_STOPP));
-    x86::alu_rr(p, ALU_OR, W32, RCX, R8);
-    x86::alu_r_m(p, ALU_OR, W64, RCX, feld(RDX, K_C_PAUSE));
+    // Budget: armed, a forced stop or a pause time takes the executor's step. ECX keeps the
+    // raised depth for the commit when nothing is armed.
+    x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_BUDGET_AN));
+    x86::x_movzx_r_m8(p, R9, feld(RDX, K_C_STOPP));
+    x86::alu_rr(p, ALU_OR, W32, R8, R9);
+    x86::alu_r_m(p, ALU_OR, W64, R8, feld(RDX, K_C_PAUSE));
     uint64_t ohne = jcc_feld(u, CC_E);
     // The common armed case inline, as the executor's step takes it: no stop, steps left and the
     // clock interval not reached.
@@ -818,19 +817,17 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     // The budget step may have run script that refilled the site: choose the entry again.
     stelle_waehlen(u, slot);
     x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
-    flicken_hier(u, ohne);
     flicken_hier(u, gezaehlt);
-    // Commit: one more level (two for apply and its target) and one more call.
     x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
     x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
+    flicken_hier(u, ohne);
+    // Commit: one more level (two for apply and its target) and one more call.
     x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
     if (fwd || callfn) {
         lade(u, RCX, b + 1);
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RDX, C_NATIVE));
     }
-    x86::rm(p, 0x8B, W64, RCX, feld(RDX, K_C_RUFE));
-    x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
-    x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_RUFE));
+    x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_RUFE), 1);
     // The callee frame.
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN);
     // R11 = the callee's environment: its closure's, or for a body that needs its own the one
