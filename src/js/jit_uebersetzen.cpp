@@ -875,7 +875,12 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     if (env_da != 0) flicken_hier(u, env_da);
     x86::x_lea(p, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPF));
     x86::rm(p, 0x89, W64, RCX, st_mem(K_F_REGS));
-    for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST, K_F_UNDEF, K_F_WAHR, K_F_FALSCH, K_F_GLOBAL_ENV}) kopiere_feld(u, e);
+    for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST, K_F_GLOBAL_ENV}) kopiere_feld(u, e);
+    // RDX = undefined from here on; the true and false values are R14 and R15.
+    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
+    x86::rm(p, 0x89, W64, R14, st_mem(K_F_WAHR));
+    x86::rm(p, 0x89, W64, R15, st_mem(K_F_FALSCH));
     x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
     x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
     x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 24));
@@ -910,7 +915,6 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, F_CALLEE));
     x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
     flicken_hier(u, ohne_fwd);
-    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
     x86::rm(p, 0x89, W64, RDX, st_mem(K_F_ERGEBNIS));
     for (uint32_t i = 0; i < 8; i++) x86::rm(p, 0x89, W64, RDX, st_reg(i));
     // Registers 8 up to the callee's register count.
