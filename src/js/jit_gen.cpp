@@ -1542,8 +1542,7 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     auto box = [&] {
         x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 0x7FFFFFFF);
         wache(u, CC_A);
-        x86::alu_rr(u.code, ALU_ADD, W64, RCX, RCX);
-        x86::alu_r_imm(u.code, ALU_OR, W64, RCX, 1);
+        x86::x_lea(u.code, W64, RCX, mem_index(RCX, RCX, 1, 1));  // 2n + 1
         speichere(u, a, RCX);
         liste_an(u, enden, uint32_t(jmp_feld(u)));
     };
@@ -1557,8 +1556,7 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
         uint64_t kein_ta = jcc_feld(u, CC_NE);
         ta_laenge(u, b);
         box();
-        flicken_hier(u, kein_ta);
-        mov_rm(u, RCX, m(RAX, O_CLS));
+        flicken_hier(u, kein_ta);  // RCX still the class word
     }
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_ARRAY));
     uint64_t generisch = 0;
