@@ -244,6 +244,11 @@ void objekt_kopf(JitUnit& u, uint32_t o) {
     wache(u, CC_NE);
     x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
     wache(u, CC_NE);
+    // The access before proved this register on its fast path, with RAX loaded: it comes in here.
+    if (u.kopf_feld != 0 && u.kopf_reg == o && u.kopf_at + 2 == u.akt) {
+        flicken_hier(u, u.kopf_feld);
+        u.kopf_feld = 0;
+    }
 }
 
 // The part of platz_ic after objekt_kopf. The platz the slot held when the code was made is tried

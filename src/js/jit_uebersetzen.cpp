@@ -1288,6 +1288,26 @@ const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g) {
     return &g;
 }
 
+// After the fast path of a property access on object register o (getp with the destination d,
+// or setp with d = 256): when the next instruction is a cached property access on the same
+// register, the fast path goes straight past that one's object test, which the register's
+// object passed here and cannot fail now (a fast path changes no object's class or flags). The
+// slow-path stub, registered after this, resumes at the full test.
+void kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
+    const uint64_t n = at + 2;
+    if (d == o || n + 1 >= u.end || n + 1 >= u.bc_worte_len) return;
+    const uint64_t i = (n - u.start) / 2;
+    if (i < u.xmm_art.len && u.xmm_art.ptr[i] != 0) return;
+    const uint32_t w = u.bc_worte[n], imm = u.bc_worte[n + 1], op = w & 255;
+    const uint32_t o2 = op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255;
+    if ((op != bc::OP_GETP && op != bc::OP_SETP) || o2 != o || ic_von(u.bc, n) == 0) return;
+    if (op == bc::OP_GETP && imm == k(K_LENGTH)) return;
+    lade(u, RAX, o);
+    u.kopf_feld = jmp_feld(u);
+    u.kopf_at = at;
+    u.kopf_reg = o;
+}
+
 bool befehl(JitUnit& u, uint64_t at) {
     const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
@@ -1415,8 +1435,10 @@ bool befehl(JitUnit& u, uint64_t at) {
         const uint32_t slot = ic_von(u.bc, at);
         const bool zweit = imm != k(K_LENGTH) && k(K_EIGENSCHAFT) != 0;
         if (imm == k(K_LENGTH)) g_getp_length(u, a, b, imm, slot);
-        else if (slot != 0) g_getp(u, a, b, imm, slot);
-        else if (zweit) wache_jmp(u);
+        else if (slot != 0) {
+            g_getp(u, a, b, imm, slot);
+            kopf_weiter(u, at, b, a);
+        } else if (zweit) wache_jmp(u);
         else {
             ruf_kalt(u, w, imm, next);
             return true;
@@ -1432,6 +1454,7 @@ bool befehl(JitUnit& u, uint64_t at) {
             return true;
         }
         g_setp(u, a, b, imm, slot);
+        kopf_weiter(u, at, a, 256);
         if (k(K_ANFUEGEN) != 0) langsam_zweit(u, w, imm, next, ZWEIT_SETP);
         else stub();
         return true;
@@ -1578,6 +1601,11 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         // The predecessor's hand-overs come first in the list; the instruction may add its own.
         const uint64_t uebergaben = u.xmm_spruenge.len;
         ok = befehl(u, at);
+        // A jump past an object test that the next instruction did not take lands at its start.
+        if (u.kopf_feld != 0 && u.kopf_at != at) {
+            flicken(u, u.kopf_feld, anfang);
+            u.kopf_feld = 0;
+        }
         if (ok && (art & XMM_EINGANG) != 0)
             g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], (u.bc_worte[at - 2] >> 8) & 255, anfang, uebergaben);
         u.xmm_weiter = 0;

@@ -433,6 +433,18 @@ const Fall FAELLE[] = {
      "  if (i == 34) Object.setPrototypeOf(String.prototype, { hasOwnProperty: 'swapped' });"
      "}"
      "print(r);"},
+    {"reads and writes in a row on one object, and chains whose links are not objects",
+     "var os = [{p: {q: 1}}, {p: 5}, {p: 'str'}, {p: null}, {p: {q: 2, z: 0}}, {p: function () {}}, {p: [7]}], r = [];"
+     "var w = {a: 1, b: 2, c: 3};"
+     "for (var i = 0; i < 70; i++) {"
+     "  var o = os[i % 7];"
+     "  try { r.push(o.p.q, o.p.length); } catch (e) { r.push(e.name); }"
+     "  w.a = w.b + w.c; w.b = w.a - i; r.push(w.a, w.b, w.c);"
+     "  if (i == 30) { delete w.b; w.d = 4; }"
+     "  if (i == 40) Object.freeze(w);"
+     "  if (i == 50) w = Object.create(w);"
+     "}"
+     "print(r);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
