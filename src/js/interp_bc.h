@@ -367,6 +367,17 @@ uint64_t jh_text_gleich(uint64_t a, uint64_t b);
 // ends without the key; the cache slot of the instruction at `insn` is refilled as after the
 // executor's read. 1 with *out set, or 0 for the full read.
 uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t key, uint64_t* out);
+// Where generated code finds the prototype memo jh_eigenschaft keeps for the read at `insn` of
+// bc, and the layout it reads, so that a read the memo answers needs no call: the entry's
+// address, the displacements of its words, those of realm->ctx and of the context's storage
+// hook, and the hook under which the memo holds (plain storage).
+struct JitMerkPlan {
+    uint64_t eintrag;
+    int32_t o_bc, o_insn, o_key, o_stempel, o_erste, o_erste_ver, o_halter, o_halter_ver, o_p;
+    int32_t o_realm_ctx, o_ctx_hook;
+    uint64_t hook_plain;
+};
+JitMerkPlan jit_merk_plan(const bc::BcState* bc, uint64_t insn);
 uint64_t jh_anfuegen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t obj, uint64_t key, uint64_t value);
 // The store of value into the name key, as jh_name_lesen reads: 1 done, or 0 when the store
 // needs the full assignment (a binding object on the way, a constant, uninitialised or mapped

@@ -975,6 +975,24 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
     return 1;
 }
 
+JitMerkPlan jit_merk_plan(const bc::BcState* bc, uint64_t insn) {
+    JitMerkPlan r{};
+    r.eintrag = reinterpret_cast<uint64_t>(&merk_fuer(bc, insn));
+    r.o_bc = int32_t(offsetof(ProtoMerk, bc));
+    r.o_insn = int32_t(offsetof(ProtoMerk, insn));
+    r.o_key = int32_t(offsetof(ProtoMerk, key));
+    r.o_stempel = int32_t(offsetof(ProtoMerk, gc_stempel));
+    r.o_erste = int32_t(offsetof(ProtoMerk, erste));
+    r.o_erste_ver = int32_t(offsetof(ProtoMerk, erste_ver));
+    r.o_halter = int32_t(offsetof(ProtoMerk, halter));
+    r.o_halter_ver = int32_t(offsetof(ProtoMerk, halter_ver));
+    r.o_p = int32_t(offsetof(ProtoMerk, p));
+    r.o_realm_ctx = int32_t(offsetof(Realm, ctx));
+    r.o_ctx_hook = int32_t(offsetof(InterpCtx, storage_sync_hook));
+    r.hook_plain = reinterpret_cast<uint64_t>(&storage_sync_stub_rec);
+    return r;
+}
+
 namespace {
 
 constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // Function.prototype.apply

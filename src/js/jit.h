@@ -222,6 +222,13 @@ struct JitUnit {
     CpBuf xmm_art;
     CpBuf xmm_spruenge;
     uint8_t xmm_weiter;  // set while an instruction with XMM_WEITER is translated
+    // A property access whose object register the instruction before proved on its fast path
+    // (an object the caches take): that path jumps past the object test (field kopf_feld, 0 =
+    // none) of the access at the next position, on object register kopf_reg; kopf_at is the
+    // position of the instruction that left the jump.
+    uint64_t kopf_feld;
+    uint64_t kopf_at;
+    uint32_t kopf_reg;
     CpBuf nativ_rufe;    // call fields of the unit's built-in routine (emitted once, after the stubs)
     uint8_t fehler;  // 1 once a list could not grow
     uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)

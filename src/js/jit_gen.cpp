@@ -32,6 +32,7 @@ constexpr int32_t O_VER = int32_t(offsetof(val::JsObj, ver));
 constexpr int32_t O_NATIVE = int32_t(offsetof(val::JsObj, native_id));
 constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
 constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObj, slot_c));
+constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
 constexpr int32_t M_COUNT = int32_t(offsetof(val::PropTable, count));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));
 constexpr int32_t M_SLOTS = 0;  // slot i at M_SLOTS + 32 * i, its Prop 8 on (slot 0 is the header)
@@ -81,14 +82,13 @@ void ic_basis(JitUnit& u) {
     mov_rm(u, RDX, feld(RDX, K_BC_IC));
 }
 
-// Guards unless v is a reference to an object; s is scratch.
-void ist_objekt(JitUnit& u, uint32_t v, uint32_t s) {
+// Guards unless v is a reference to an object.
+void ist_objekt(JitUnit& u, uint32_t v) {
     x86::x_test_r_imm(u.code, W8, v, 1);
     wache(u, CC_NE);
     test_rr(u, v);
     wache(u, CC_E);
-    mov_rm(u, s, m(v, O_TAG));
-    x86::alu_r_imm(u.code, ALU_CMP, W64, s, int64_t(val::TAG_OBJECT));
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(v, O_TAG), int64_t(val::TAG_OBJECT));
     wache(u, CC_NE);
 }
 
@@ -237,15 +237,18 @@ void schluessel_cmp(JitUnit& u, const Mem& x, uint32_t key, uint32_t t) {
 // function, its map showing every property).
 void objekt_kopf(JitUnit& u, uint32_t o) {
     lade(u, RAX, o);
-    ist_objekt(u, RAX, RCX);
+    ist_objekt(u, RAX);
     // An ordinary object or a function: the class word has no bit but the function's.
     static_assert(val::CLS_ORDINARY == 0 && (val::CLS_FUNCTION & (val::CLS_FUNCTION - 1)) == 0, "one class bit");
-    mov_rm(u, RCX, m(RAX, O_CLS));
-    x86::x_test_r_imm(u.code, W64, RCX, ~int64_t(val::CLS_FUNCTION));
+    x86::x_test_m_imm(u.code, W64, m(RAX, O_CLS), ~int64_t(val::CLS_FUNCTION));
     wache(u, CC_NE);
-    mov_rm(u, RCX, m(RAX, O_FLAGS));
-    x86::x_test_r_imm(u.code, W32, RCX, int64_t(FLAG_KEIN_IC));
+    x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
     wache(u, CC_NE);
+    // The access before proved this register on its fast path, with RAX loaded: it comes in here.
+    if (u.kopf_feld != 0 && u.kopf_reg == o && u.kopf_at + 2 == u.akt) {
+        flicken_hier(u, u.kopf_feld);
+        u.kopf_feld = 0;
+    }
 }
 
 // The part of platz_ic after objekt_kopf. The platz the slot held when the code was made is tried
@@ -660,6 +663,46 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     for (uint64_t f : {n1, n2, n3}) flicken_hier(u, f);
 }
 
+// RCX = the Prop of obj's own entry for key (held in kreg), found by the probe schluessel_fehlt
+// makes; no map, an empty one or a probe that ends without the key jumps to a field added to
+// `fehl`. RDX, RDI, R8, R9 and R11 are spent.
+static void schluessel_finden(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf& fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    uint64_t x = uint64_t(key);
+    x ^= x >> 33;
+    x *= 0xC4CEB9FE1A85EC53ull;
+    x ^= x >> 29;
+    x *= 0xAAAAAAAAAAAAAAABull;
+    x ^= x >> 32;
+    mov_rm(u, R8, m(obj, O_PROPS));
+    test_rr(u, R8);
+    nein(CC_E);
+    mov_rm(u, R9, m(R8, M_CAP));
+    test_rr(u, R9);
+    nein(CC_E);
+    mov_rr(u, RDI, R9);
+    x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
+    x86::x_mov_r_imm(p, W64, R11, int64_t(x));
+    x86::alu_rr(p, ALU_AND, W64, R11, R9);
+    const uint64_t probe = pos(u);
+    mov_rr(u, RDX, R11);
+    x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
+    x86::x_lea(p, W64, RCX, mem_index(R8, RDX, 1, M_SLOTS));
+    mov_rm(u, RDX, m(RCX, 0));
+    cmp_rr(u, RDX, kreg);
+    uint64_t da = jcc_feld(u, CC_E);
+    test_rr(u, RDX);
+    nein(CC_E);
+    x86::alu_r_imm(p, ALU_ADD, W64, R11, 1);
+    x86::alu_rr(p, ALU_AND, W64, R11, R9);
+    x86::alu_r_imm(p, ALU_SUB, W64, RDI, 1);
+    flicken(u, jcc_feld(u, CC_NE), probe);
+    liste_an(u, fehl, uint32_t(jmp_feld(u)));
+    flicken_hier(u, da);
+    x86::x_lea(p, W64, RCX, m(RCX, 8));
+}
+
 // A prototype hit (IcSlot.proto_treffer = depth | (entry + 1) << 4) proven inline, RAX holding
 // the receiver: every object before the holder lacks the key (a probe of its table with the
 // key's hash, computed here), every prototype up to the holder is plain, and the holder's entry
@@ -695,18 +738,31 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
     flicken_hier(u, ohne_tiefe);
     x86::x_mov_r_imm(p, W64, RAX, int64_t(key));
     flicken_hier(u, halter);
-    // R10 is the holder.
+    // R10 is the holder. Its entry where the slot says, else where its key's probe finds it: a
+    // site whose receivers have their method at the same depth in prototypes of different
+    // layouts (one constructor making several classes) hits without refilling its slot.
+    CpBuf suchen;
+    mem::cp_init(suchen);
     x86::shift_r_imm(p, EXT_SHR, W32, RSI, 4);
     x86::alu_r_imm(p, ALU_SUB, W64, RSI, 1);
     mov_rm(u, R8, m(R10, O_PROPS));
     test_rr(u, R8);
     wache(u, CC_E);
     x86::rm(p, 0x3B, W64, RSI, m(R8, M_CAP));
-    wache(u, CC_AE);
+    liste_an(u, suchen, uint32_t(jcc_feld(u, CC_AE)));
     x86::shift_r_imm(p, EXT_SHL, W64, RSI, 5);
     x86::rm(p, 0x3B, W64, RAX, mem_index(R8, RSI, 1, M_SLOTS));
-    wache(u, CC_NE);
+    liste_an(u, suchen, uint32_t(jcc_feld(u, CC_NE)));
     x86::x_lea(u.code, W64, RCX, mem_index(R8, RSI, 1, M_SLOTS + 8));
+    uint64_t gefunden = jmp_feld(u);
+    for (uint64_t i = 0; i < suchen.len; i++) flicken_hier(u, suchen.ptr[i]);
+    mem::cp_free(suchen);
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    schluessel_finden(u, R10, RAX, key, fehl);
+    for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    flicken_hier(u, gefunden);
     mov_rm(u, RDX, m(RCX, P_ATTRS));
     x86::x_test_r_imm(p, W8, RDX, int64_t(val::ATTR_ACCESSOR));
     wache(u, CC_NE);
@@ -733,11 +789,9 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl) 
         mov_rm(u, R10, m(R10, O_PROTO));
         test_rr(u, R10);
         nein(CC_E);
-        mov_rm(u, R8, m(R10, O_CLS));
-        x86::x_test_r_imm(p, W64, R8, ~int64_t(val::CLS_FUNCTION));
+        x86::x_test_m_imm(p, W64, m(R10, O_CLS), ~int64_t(val::CLS_FUNCTION));
         nein(CC_NE);
-        mov_rm(u, R8, m(R10, O_FLAGS));
-        x86::x_test_r_imm(p, W32, R8, int64_t(FLAG_KEIN_IC));
+        x86::x_test_m_imm(p, W32, m(R10, O_FLAGS), int64_t(FLAG_KEIN_IC));
         nein(CC_NE);
     }
     mov_rm(u, R8, m(R10, O_PROPS));
@@ -747,8 +801,7 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl) 
     nein(CC_BE);
     cmp_mr(u, m(R8, M_SLOTS + disp), RSI);
     nein(CC_NE);
-    mov_rm(u, RDX, m(R8, M_SLOTS + disp + 8 + P_ATTRS));
-    x86::x_test_r_imm(p, W8, RDX, int64_t(val::ATTR_ACCESSOR));
+    x86::x_test_m_imm(p, W8, m(R8, M_SLOTS + disp + 8 + P_ATTRS), int64_t(val::ATTR_ACCESSOR));
     nein(CC_NE);
     mov_rm(u, RCX, m(R8, M_SLOTS + disp + 8 + P_VALUE));
     speichere(u, d, RCX);
@@ -1187,8 +1240,7 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     }
     // A data property's value into register a.
     auto wert = [&](uint32_t basis, int32_t disp) {
-        mov_rm(u, RDX, m(basis, disp + P_ATTRS));
-        x86::x_test_r_imm(u.code, W8, RDX, int64_t(val::ATTR_ACCESSOR));
+        x86::x_test_m_imm(u.code, W8, m(basis, disp + P_ATTRS), int64_t(val::ATTR_ACCESSOR));
         wache(u, CC_NE);
         mov_rm(u, RCX, m(basis, disp + P_VALUE));
         speichere(u, a, RCX);
@@ -1304,7 +1356,130 @@ static void ta_laenge(JitUnit& u, uint32_t b) {
 // The second chance of a property read, emitted in its slow-path stub: helper-table entry 50
 // reads plain data properties of primitives' prototypes, arrays and functions the cache does
 // not take and refills the cache slot. The field returned is the jump taken on its refusal.
+namespace {
+
+// The memo hit of jh_eigenschaft, inline: for a string, an array without named own properties or
+// a script function without the key, the first object searched after it (String.prototype, or
+// the receiver's prototype) or that one's prototype is the holder the site's memo entry
+// recorded, with no collection since and neither object's shape moved. Register a = the value;
+// anything else jumps to a field added to `fehl`. Every register but RBX and R12-R15 is spent.
+void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    const interp::JitMerkPlan mp = interp::jit_merk_plan(u.bc, u.akt);
+    constexpr uint64_t UNGEEIGNET = val::OBJ_NO_IC | val::FN_LAZY;
+    lade(u, RAX, b);
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    nein(CC_NE);
+    test_rr(u, RAX);
+    nein(CC_E);
+    mov_rm(u, RCX, m(RAX, O_TAG));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+    uint64_t objekt = jcc_feld(u, CC_E);
+    // A string: the first object searched is the realm's String.prototype.
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
+    nein(CC_NE);
+    mov_rm(u, RSI, m(R13, R_PROTOS));
+    test_rr(u, RSI);
+    nein(CC_E);
+    mov32_rm(u, RDX, m(RSI, V_LEN));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::PROTO_STRING));
+    nein(CC_BE);
+    mov32_rm(u, RDX, m(RSI, V_HEAD));
+    mov_rm(u, RSI, m(RSI, V_DATA));
+    mov_rm(u, RSI, mi(RSI, RDX, int32_t(8 * val::PROTO_STRING)));
+    uint64_t zum_eintrag = jmp_feld(u);
+    // An object: the first object searched after it is its prototype.
+    flicken_hier(u, objekt);
+    x86::x_test_m_imm(p, W32, m(RAX, O_FLAGS), int64_t(UNGEEIGNET));
+    nein(CC_NE);
+    mov_rm(u, RCX, m(RAX, O_CLS));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_ARRAY));
+    uint64_t funktion = jcc_feld(u, CC_NE);
+    mov_rm(u, RCX, m(RAX, O_PROPS));
+    test_rr(u, RCX);
+    uint64_t leer = jcc_feld(u, CC_E);
+    mov32_rm(u, RCX, m(RCX, M_COUNT));
+    test_rr(u, RCX);
+    nein(CC_NE);
+    uint64_t erste = jmp_feld(u);
+    flicken_hier(u, funktion);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
+    nein(CC_NE);
+    x86::x_mov_r_imm(p, W64, RCX, int64_t(key));
+    schluessel_fehlt(u, RAX, RCX, key, &fehl);
+    flicken_hier(u, leer);
+    flicken_hier(u, erste);
+    mov_rm(u, RSI, m(RAX, O_PROTO));
+    flicken_hier(u, zum_eintrag);
+    // RSI the first object searched. The entry is this site's, made under the current
+    // collection count and plain storage.
+    x86::x_mov_r_imm(p, W64, R10, int64_t(mp.eintrag));
+    mov_rm(u, RCX, feld(R12, K_F_BC));
+    cmp_mr(u, m(R10, mp.o_bc), RCX);
+    nein(CC_NE);
+    x86::x_mov_r_imm(p, W64, RCX, int64_t(u.akt));
+    cmp_mr(u, m(R10, mp.o_insn), RCX);
+    nein(CC_NE);
+    schluessel_cmp(u, m(R10, mp.o_key), key, RCX);
+    nein(CC_NE);
+    x86::x_mov_r_imm(p, W64, RCX, int64_t(k(K_GC_ZAEHLER)));
+    mov_rm(u, RCX, m(RCX, 0));
+    x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
+    cmp_mr(u, m(R10, mp.o_stempel), RCX);
+    nein(CC_NE);
+    mov_rm(u, RCX, m(R13, mp.o_realm_ctx));
+    mov_rm(u, RCX, m(RCX, mp.o_ctx_hook));
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(mp.hook_plain));
+    cmp_rr(u, RCX, RDX);
+    nein(CC_NE);
+    mov_rr(u, RCX, RSI);
+    test_rr(u, RCX);
+    nein(CC_E);
+    cmp_mr(u, m(R10, mp.o_erste), RCX);
+    nein(CC_NE);
+    mov_rm(u, RDX, m(RCX, O_VER));
+    cmp_mr(u, m(R10, mp.o_erste_ver), RDX);
+    nein(CC_NE);
+    x86::x_test_m_imm(p, W32, m(RCX, O_FLAGS), int64_t(UNGEEIGNET));
+    nein(CC_NE);
+    // The holder: that object, or its prototype at its recorded shape.
+    mov_rm(u, RDX, m(R10, mp.o_halter));
+    cmp_rr(u, RDX, RCX);
+    uint64_t gefunden = jcc_feld(u, CC_E);
+    cmp_mr(u, m(RCX, O_PROTO), RDX);
+    nein(CC_NE);
+    mov_rm(u, RDI, m(RDX, O_VER));
+    cmp_mr(u, m(R10, mp.o_halter_ver), RDI);
+    nein(CC_NE);
+    x86::x_test_m_imm(p, W32, m(RDX, O_FLAGS), int64_t(UNGEEIGNET));
+    nein(CC_NE);
+    flicken_hier(u, gefunden);
+    mov_rm(u, RCX, m(R10, mp.o_p));
+    x86::x_test_m_imm(p, W8, m(RCX, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
+    nein(CC_NE);
+    mov_rm(u, RCX, m(RCX, P_VALUE));
+    speichere(u, a, RCX);
+}
+
+}  // namespace
+
 uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    uint64_t treffer = 0;
+    if (u.bc != nullptr) {
+        merk_treffer(u, a, b, key, fehl);
+        treffer = jmp_feld(u);
+    }
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    const uint64_t r = zweit_getp_ruf(u, a, b, key);
+    if (treffer != 0) flicken_hier(u, treffer);
+    return r;
+}
+
+uint64_t zweit_getp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     mov_rr(u, RDI, R13);
     mov_rr(u, RSI, R12);
     x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
@@ -1372,8 +1547,7 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     auto box = [&] {
         x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 0x7FFFFFFF);
         wache(u, CC_A);
-        x86::alu_rr(u.code, ALU_ADD, W64, RCX, RCX);
-        x86::alu_r_imm(u.code, ALU_OR, W64, RCX, 1);
+        x86::x_lea(u.code, W64, RCX, mem_index(RCX, RCX, 1, 1));  // 2n + 1
         speichere(u, a, RCX);
         liste_an(u, enden, uint32_t(jmp_feld(u)));
     };
@@ -1387,8 +1561,7 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
         uint64_t kein_ta = jcc_feld(u, CC_NE);
         ta_laenge(u, b);
         box();
-        flicken_hier(u, kein_ta);
-        mov_rm(u, RCX, m(RAX, O_CLS));
+        flicken_hier(u, kein_ta);  // RCX still the class word
     }
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_ARRAY));
     uint64_t generisch = 0;
@@ -1428,7 +1601,7 @@ static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta) {
     x86::x_test_r_imm(u.code, W8, RCX, 1);
     wache(u, CC_E);
-    ist_objekt(u, RAX, RDX);
+    ist_objekt(u, RAX);
     mov_rm(u, RDX, m(RAX, O_CLS));
     if (ta != nullptr) {
         x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));

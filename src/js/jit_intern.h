@@ -81,6 +81,7 @@ void g_resv(JitUnit& u, uint32_t a, uint32_t b);
 void g_ldk(JitUnit& u, uint32_t a, uint32_t i);
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
+uint64_t zweit_getp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
 void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);

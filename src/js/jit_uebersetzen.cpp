@@ -651,9 +651,7 @@ void rahmen_weg(JitUnit& u, uint32_t ebenen) {
     x86::Puf& p = u.code;
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN);
     x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
-    x86::rm(p, 0x8B, W32, R9, feld(R8, K_C_TIEFE));
-    x86::alu_r_imm(p, ALU_SUB, W32, R9, int64_t(ebenen));
-    x86::rm(p, 0x89, W32, R9, feld(R8, K_C_TIEFE));
+    x86::alu_m_imm(p, ALU_SUB, W32, feld(R8, K_C_TIEFE), int64_t(ebenen));
 }
 
 // call (this undefined), callt (this in B), new (this the object made for the callee) or fwdapply
@@ -769,11 +767,12 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     wache(u, CC_NE);
     // Depth and native stack, as the executor's direct call checks them.
     tiefe_und_stapel(u, RCX, ebenen, RAHMEN, [&](uint32_t cc) { wache(u, cc); });
-    // Budget: armed, a forced stop or a pause time takes the executor's step.
-    x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_BUDGET_AN));
-    x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_STOPP));
-    x86::alu_rr(p, ALU_OR, W32, RCX, R8);
-    x86::alu_r_m(p, ALU_OR, W64, RCX, feld(RDX, K_C_PAUSE));
+    // Budget: armed, a forced stop or a pause time takes the executor's step. ECX keeps the
+    // raised depth for the commit when nothing is armed.
+    x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_BUDGET_AN));
+    x86::x_movzx_r_m8(p, R9, feld(RDX, K_C_STOPP));
+    x86::alu_rr(p, ALU_OR, W32, R8, R9);
+    x86::alu_r_m(p, ALU_OR, W64, R8, feld(RDX, K_C_PAUSE));
     uint64_t ohne = jcc_feld(u, CC_E);
     // The common armed case inline, as the executor's step takes it: no stop, steps left and the
     // clock interval not reached.
@@ -818,19 +817,17 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     // The budget step may have run script that refilled the site: choose the entry again.
     stelle_waehlen(u, slot);
     x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
-    flicken_hier(u, ohne);
     flicken_hier(u, gezaehlt);
-    // Commit: one more level (two for apply and its target) and one more call.
     x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
     x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
+    flicken_hier(u, ohne);
+    // Commit: one more level (two for apply and its target) and one more call.
     x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
     if (fwd || callfn) {
         lade(u, RCX, b + 1);
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RDX, C_NATIVE));
     }
-    x86::rm(p, 0x8B, W64, RCX, feld(RDX, K_C_RUFE));
-    x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
-    x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_RUFE));
+    x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_RUFE), 1);
     // The callee frame.
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN);
     // R11 = the callee's environment: its closure's, or for a body that needs its own the one
@@ -878,7 +875,12 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     if (env_da != 0) flicken_hier(u, env_da);
     x86::x_lea(p, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPF));
     x86::rm(p, 0x89, W64, RCX, st_mem(K_F_REGS));
-    for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST, K_F_UNDEF, K_F_WAHR, K_F_FALSCH, K_F_GLOBAL_ENV}) kopiere_feld(u, e);
+    for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST, K_F_GLOBAL_ENV}) kopiere_feld(u, e);
+    // RDX = undefined from here on; the true and false values are R14 and R15.
+    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
+    x86::rm(p, 0x89, W64, R14, st_mem(K_F_WAHR));
+    x86::rm(p, 0x89, W64, R15, st_mem(K_F_FALSCH));
     x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
     x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
     x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 24));
@@ -913,7 +915,6 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, F_CALLEE));
     x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
     flicken_hier(u, ohne_fwd);
-    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
     x86::rm(p, 0x89, W64, RDX, st_mem(K_F_ERGEBNIS));
     for (uint32_t i = 0; i < 8; i++) x86::rm(p, 0x89, W64, RDX, st_reg(i));
     // Registers 8 up to the callee's register count.
@@ -1287,6 +1288,26 @@ const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g) {
     return &g;
 }
 
+// After the fast path of a property access on object register o (getp with the destination d,
+// or setp with d = 256): when the next instruction is a cached property access on the same
+// register, the fast path goes straight past that one's object test, which the register's
+// object passed here and cannot fail now (a fast path changes no object's class or flags). The
+// slow-path stub, registered after this, resumes at the full test.
+void kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
+    const uint64_t n = at + 2;
+    if (d == o || n + 1 >= u.end || n + 1 >= u.bc_worte_len) return;
+    const uint64_t i = (n - u.start) / 2;
+    if (i < u.xmm_art.len && u.xmm_art.ptr[i] != 0) return;
+    const uint32_t w = u.bc_worte[n], imm = u.bc_worte[n + 1], op = w & 255;
+    const uint32_t o2 = op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255;
+    if ((op != bc::OP_GETP && op != bc::OP_SETP) || o2 != o || ic_von(u.bc, n) == 0) return;
+    if (op == bc::OP_GETP && imm == k(K_LENGTH)) return;
+    lade(u, RAX, o);
+    u.kopf_feld = jmp_feld(u);
+    u.kopf_at = at;
+    u.kopf_reg = o;
+}
+
 bool befehl(JitUnit& u, uint64_t at) {
     const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
@@ -1414,8 +1435,10 @@ bool befehl(JitUnit& u, uint64_t at) {
         const uint32_t slot = ic_von(u.bc, at);
         const bool zweit = imm != k(K_LENGTH) && k(K_EIGENSCHAFT) != 0;
         if (imm == k(K_LENGTH)) g_getp_length(u, a, b, imm, slot);
-        else if (slot != 0) g_getp(u, a, b, imm, slot);
-        else if (zweit) wache_jmp(u);
+        else if (slot != 0) {
+            g_getp(u, a, b, imm, slot);
+            kopf_weiter(u, at, b, a);
+        } else if (zweit) wache_jmp(u);
         else {
             ruf_kalt(u, w, imm, next);
             return true;
@@ -1431,6 +1454,7 @@ bool befehl(JitUnit& u, uint64_t at) {
             return true;
         }
         g_setp(u, a, b, imm, slot);
+        kopf_weiter(u, at, a, 256);
         if (k(K_ANFUEGEN) != 0) langsam_zweit(u, w, imm, next, ZWEIT_SETP);
         else stub();
         return true;
@@ -1577,6 +1601,11 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         // The predecessor's hand-overs come first in the list; the instruction may add its own.
         const uint64_t uebergaben = u.xmm_spruenge.len;
         ok = befehl(u, at);
+        // A jump past an object test that the next instruction did not take lands at its start.
+        if (u.kopf_feld != 0 && u.kopf_at != at) {
+            flicken(u, u.kopf_feld, anfang);
+            u.kopf_feld = 0;
+        }
         if (ok && (art & XMM_EINGANG) != 0)
             g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], (u.bc_worte[at - 2] >> 8) & 255, anfang, uebergaben);
         u.xmm_weiter = 0;

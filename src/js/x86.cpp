@@ -355,6 +355,16 @@ void x_test_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) {
     put(p, e);
 }
 
+void x_test_m_imm(Puf& p, uint32_t width, const Mem& m, int64_t imm) {
+    Insn e{{}, 0};
+    e_66(e, width);
+    e_rex_mem(e, breite_w(width), 0, m, false);
+    ib(e, is8(width) ? 0xF6 : 0xF7);
+    e_modrm_mem(e, 0, m);
+    e_imm(e, width, imm);
+    put(p, e);
+}
+
 void x_imul_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
     Insn e{{}, 0};
     e_66(e, width);

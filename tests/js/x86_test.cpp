@@ -73,6 +73,9 @@ TEST(X86Exact, FormsMatchTheirBytes) {
         {"rr 89 r13 into rdi", [](Puf& p) { rr(p, 0x89, W64, R13, RDI); }, {0x4C, 0x89, 0xEF}},
         {"test al, 1 takes A8", [](Puf& p) { x_test_r_imm(p, W8, RAX, 1); }, {0xA8, 0x01}},
         {"test sil, 1 forces REX", [](Puf& p) { x_test_r_imm(p, W8, RSI, 1); }, {0x40, 0xF6, 0xC6, 0x01}},
+        {"test byte [rcx + 56], 8 takes F6 /0 ib", [](Puf& p) { x_test_m_imm(p, W8, mem_disp(RCX, 56), 8); }, {0xF6, 0x41, 0x38, 0x08}},
+        {"test qword [rax + 64], -3 takes F7 /0 and imm32", [](Puf& p) { x_test_m_imm(p, W64, mem_disp(RAX, 64), -3); },
+         {0x48, 0xF7, 0x40, 0x40, 0xFD, 0xFF, 0xFF, 0xFF}},
         {"push r12", [](Puf& p) { x_push_r(p, R12); }, {0x41, 0x54}},
         {"call rax", [](Puf& p) { x_call_r(p, RAX); }, {0xFF, 0xD0}},
         {"shift by one has no count byte", [](Puf& p) { shift_r_imm(p, EXT_SHL, W64, RAX, 1); }, {0x48, 0xD1, 0xE0}},
@@ -396,6 +399,8 @@ std::vector<Case> all_cases() {
             uint32_t op_m = kAluOps[(i + 3) % 6];
             for (int64_t iv : {v, int64_t(-2), int64_t(100)})
                 add(std::string(kAlu[op_m]) + " " + mem(w, m) + "," + alu_imm_text(w, iv), [=](Puf& p) { alu_m_imm(p, op_m, w, m, iv); });
+            for (int64_t iv : {v, int64_t(-3), int64_t(8)})
+                add("test " + mem(w, m) + "," + alu_imm_text(w, iv), [=](Puf& p) { x_test_m_imm(p, w, m, iv); });
         }
     }
     for (size_t i = 0; i < mems.size(); i++) {
