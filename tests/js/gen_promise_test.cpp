@@ -306,16 +306,17 @@ TEST_F(Promises, ManyQueuedReactionsRunInLinearTime) {
         EXPECT_EQ(gc::vec_len(val::realm_jobs(h->realm)), 0u);
         return std::chrono::duration<double>(t1 - t0).count();
     };
-    // The best of three runs of each size, so that a busy machine's pauses do not decide.
-    const int small = gc::stress() ? 200 : 20000;
+    // The best of five runs of each size, so that a busy machine's pauses do not decide; sizes
+    // 16 apart keep a linear queue (16x) and a shifting one (256x) four times from the bound.
+    const int small = gc::stress() ? 200 : 10000;
     double a = 1e9, b = 1e9;
-    for (int r = 0; r < 3; r++) {
+    for (int r = 0; r < 5; r++) {
         a = std::min(a, time_of(small));
-        b = std::min(b, time_of(small * 8));
+        b = std::min(b, time_of(small * 16));
     }
-    EXPECT_EQ(run("print(c);"), std::to_string(small * 27) + "\n");
+    EXPECT_EQ(run("print(c);"), std::to_string(small * 85) + "\n");
     if (!gc::stress()) {
-        EXPECT_LT(b, a * 8 * 4) << a << " s for " << small << ", " << b << " s for 8 times as many";
+        EXPECT_LT(b, a * 16 * 4) << a << " s for " << small << ", " << b << " s for 16 times as many";
     }
 }
 
