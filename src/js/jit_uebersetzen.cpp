@@ -557,6 +557,8 @@ void nativ_routine(JitUnit& u) {
     x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
     nach(ja, 0xFF);
     for (uint64_t f : {b1, b2, b3, b4}) flicken_hier(u, f);
+    const uint64_t neu = zahl_satz_inline(u);
+    if (neu != 0) liste_an(u, ja, uint32_t(neu));
     x86::x_movq_r_x(p, RSI, 0);
     x86::rr(p, 0x89, W64, R13, RDI);
     helfer(K_ZAHL_BOX);
@@ -1201,13 +1203,16 @@ bool lebendig(JitUnit& u, CpBuf& lebt) {
 }
 
 // Producers: sums, differences, products and quotients; consumers: those and the comparisons.
-bool ist_erzeuger(uint32_t w, uint32_t imm) {
+bool ist_rechnung(uint32_t w, uint32_t imm) {
     const uint32_t op = w & 255;
     return op == bc::OP_ADD || op == bc::OP_SUB || op == bc::OP_MUL || (op == bc::OP_BIN && imm == 55);
 }
+// Element reads hand on the doubles of float typed arrays.
+bool ist_erzeuger(uint32_t w, uint32_t imm) { return ist_rechnung(w, imm) || (w & 255) == bc::OP_GETI; }
 bool ist_verbraucher(uint32_t w, uint32_t imm) {
     const uint32_t op = w & 255;
-    return ist_erzeuger(w, imm) || op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE;
+    return ist_rechnung(w, imm) || op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE ||
+           op == bc::OP_SETI;
 }
 
 // Code words before a loop that ohne_handler reads; a loop further on plans no hand-overs.
@@ -1244,9 +1249,11 @@ void xmm_planen(JitUnit& u) {
             const uint32_t w2 = u.bc_worte[at + 2], imm2 = u.bc_worte[at + 3];
             if (!ist_erzeuger(w, imm) || !ist_verbraucher(w2, imm2)) continue;
             const uint32_t d = (w >> 8) & 255, b2 = (w2 >> 16) & 255, c2 = w2 >> 24, a2 = (w2 >> 8) & 255;
-            if (b2 != d && c2 != d) continue;
+            const bool setzen = (w2 & 255) == bc::OP_SETI;
+            // An element store takes the double as its value only (its A operand is the array).
+            if (setzen ? (c2 != d || a2 == d || b2 == d) : (b2 != d && c2 != d)) continue;
             // Dead behind the consumer: not live in front of what follows it, or written by it.
-            bool tot = a2 == d;
+            bool tot = !setzen && a2 == d;
             if (!tot) {
                 const uint64_t nach = i + 2;
                 tot = nach < n && (lebt.ptr[nach * LEBEND_WORTE + d / 32] & (1u << (d % 32))) == 0;
