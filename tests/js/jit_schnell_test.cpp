@@ -783,4 +783,21 @@ TEST(JitSchnell, UnboxedDoublesInLoopsOutsideTryBlocksAgreeWithTheBytecodeTier) 
     alle(SCHLEIFE, sizeof SCHLEIFE / sizeof SCHLEIFE[0]);
 }
 
+// Loops of functions entered too rarely for their bodies to be translated, whose plan reads the
+// liveness of the whole body: a local that a chain writes and the code behind the loop (after
+// the loop, after a break, in an enclosing loop) reads must keep its value.
+const Fall SCHLEIFE_IM_RUMPF[] = {
+    {"locals written in the loop and read behind it",
+     "function f(a, n) { var t = 0, s = 0, u = 0; for (var i = 0; i < n; i++) { t = a[i] * 1.5; s = t + s; u = a[i] - 0.5; if (u > 4) break; } return [t, s, u, i]; }"
+     "var a = [0.5, 1.5, 2.5, 3.5, 4.75, 5.5, 6.5, 7.5, 8.5, 9.5]; print(f(a, 10), f(new Float64Array(a), 10), f(new Float32Array(a), 3));"},
+    {"an inner loop's chain read by the enclosing loop",
+     "function g(m, n) { var f = new Float64Array(n), acc = 0, t = 0; for (var k = 0; k < m; k++) {"
+     "  for (var i = 0; i < n; i++) { t = i * 0.25 + k; f[i] = t * 2 - 1; } acc = acc + t + f[n - 1]; } return [acc, t, f[0]]; }"
+     "print(g(6, 12), g(3, 0));"},
+};
+
+TEST(JitSchnell, LoopsOfRarelyEnteredBodiesAgreeWithTheBytecodeTier) {
+    alle(SCHLEIFE_IM_RUMPF, sizeof SCHLEIFE_IM_RUMPF / sizeof SCHLEIFE_IM_RUMPF[0], 4);
+}
+
 }  // namespace
