@@ -1260,6 +1260,11 @@ void xmm_planen(JitUnit& u) {
     for (uint64_t i = 0; i < n; i++) liste_an(u, u.xmm_art, 0);
     if (k(K_ZAHL_BOX) == 0 || unit_status(u) != STATUS_OK) return;
     if (u.modus != MODUS_RUMPF && !ohne_handler(u)) return;
+    // Most ranges have no producer followed by a consumer: no liveness pass for them.
+    bool paar = false;
+    for (uint64_t at = u.start; at + 3 < u.end && !paar; at += 2)
+        paar = ist_erzeuger(u.bc_worte[at], u.bc_worte[at + 1]) && ist_verbraucher(u.bc_worte[at + 2], u.bc_worte[at + 3]);
+    if (!paar) return;
     CpBuf lebt;
     mem::cp_init(lebt);
     uint64_t von = 0, bis = 0;
