@@ -109,6 +109,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[57] = jit_adr_feld();
     t[58] = jit_adr_ruf_env();
     t[59] = jit_adr_ruf_stopp();
+    t[60] = val::num_class_slot();
 }
 
 uint8_t konfig_ok() {

@@ -181,9 +181,11 @@ void zahl_zurueck(JitUnit& u, uint32_t d, bool status = false) {
     uint64_t b4 = smi_zurueck_oder(u, d);
     uint64_t ende = jmp_feld(u);
     for (uint64_t f : {b1, b2, b3, b4}) flicken_hier(u, f);
+    const uint64_t neu = zahl_satz_inline(u);
     x86::x_movq_r_x(p, RSI, 0);
     mov_rr(u, RDI, R13);
     ruf_eintrag(u, K_ZAHL_BOX);
+    if (neu != 0) flicken_hier(u, neu);
     test_rr(u, RAX);
     if (status) {
         uint64_t da = jcc_feld(u, CC_NE);
@@ -810,6 +812,50 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl) 
 }  // namespace
 
 void jit_proto_inline(uint32_t v) { g_proto_inline = v; }
+
+// The collector's inline allocation (gc::alloc_fast) repeated in the code: the next free cell of
+// the number class's taken bitmap word, while no collection is due. The record's tag and bits are
+// both written, so no zero fill is relied on; it holds no reference, so no barrier.
+uint64_t zahl_satz_inline(JitUnit& u) {
+    if (k(K_ZAHL_KLASSE) == 0 || k(K_GC_STATUS) == 0) return 0;
+    constexpr int32_t F_FREI = int32_t(offsetof(gc::AllocFast, free_bits));
+    constexpr int32_t F_WORT = int32_t(offsetof(gc::AllocFast, alloc_word));
+    constexpr int32_t F_BASIS = int32_t(offsetof(gc::AllocFast, word_base));
+    constexpr int32_t F_ZELLE = int32_t(offsetof(gc::AllocFast, cell));
+    constexpr int32_t H_SEIT = int32_t(offsetof(gc::Heap, since));
+    constexpr int32_t H_TOR = int32_t(offsetof(gc::Heap, gate));
+    constexpr int32_t H_SAETZE = int32_t(offsetof(gc::Heap, records_since));
+    Puf& p = u.code;
+    x86::x_mov_r_imm(p, W64, RDI, int64_t(k(K_ZAHL_KLASSE)));
+    mov_rm(u, RDI, m(RDI, 0));
+    test_rr(u, RDI);
+    const uint64_t ohne1 = jcc_feld(u, CC_E);
+    mov_rm(u, RAX, m(RDI, F_FREI));
+    test_rr(u, RAX);
+    const uint64_t ohne2 = jcc_feld(u, CC_E);
+    x86::x_mov_r_imm(p, W64, RSI, int64_t(k(K_GC_STATUS)));
+    mov_rm(u, RDX, m(RSI, H_SEIT));
+    x86::rm(p, 0x3B, W64, RDX, m(RSI, H_TOR));  // CMP RDX, [gate]
+    const uint64_t ohne3 = jcc_feld(u, CC_AE);
+    x86::x_bsf_rr(p, W64, RCX, RAX);
+    x86::x_lea(p, W64, RDX, m(RAX, -1));
+    x86::alu_rr(p, ALU_AND, W64, RDX, RAX);
+    mov_mr(u, m(RDI, F_FREI), RDX);
+    x86::alu_rr(p, ALU_XOR, W64, RAX, RDX);  // the cell's own bit
+    mov_rm(u, RDX, m(RDI, F_WORT));
+    x86::rm(p, 0x09, W64, RAX, m(RDX, 0));  // OR [alloc word], RAX
+    mov_rm(u, RDX, m(RDI, F_ZELLE));
+    x86::rm(p, 0x01, W64, RDX, m(RSI, H_SEIT));  // ADD [since], RDX
+    x86::alu_m_imm(p, ALU_ADD, W64, m(RSI, H_SAETZE), 1);
+    x86::x_imul_rr(p, W64, RCX, RDX);
+    x86::rm(p, 0x03, W64, RCX, m(RDI, F_BASIS));  // ADD RCX, [word base]
+    x86::x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_NUMBER));
+    x86::x_movsd_m_x(p, m(RCX, N_BITS), 0);
+    mov_rr(u, RAX, RCX);
+    const uint64_t fertig = jmp_feld(u);
+    for (uint64_t f : {ohne1, ohne2, ohne3}) flicken_hier(u, f);
+    return fertig;
+}
 
 void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t dbl = zwei_smi_oder(u, b, c);
@@ -1724,7 +1770,7 @@ static void ta_lesen(JitUnit& u, uint32_t a) {
     speichere(u, a, RAX);
     uint64_t ende = jmp_feld(u);
     for (uint64_t i = 0; i < gleit.len; i++) flicken_hier(u, gleit.ptr[i]);
-    zahl_zurueck(u, a);
+    zahl_abgeben(u, a, false);
     flicken_hier(u, ende);
     mem::cp_free(ganz);
     mem::cp_free(gleit);
@@ -2145,20 +2191,9 @@ uint64_t zweit_this(JitUnit& u, uint32_t a) {
     return zu_tief;
 }
 
-// The XMM0 entry of a consumer whose predecessor left register d's value in XMM0 and not in the
-// register: the other operand as a double, then the operation. Anything else first boxes d into
-// its register and goes back to the instruction's ordinary code at `anfang`, which takes its own
-// path from there.
-void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t anfang, uint64_t n) {
+// The operation of an arithmetic or compare consumer on d in XMM0 and its other operand.
+static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     Puf& p = u.code;
-    const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
-    uint64_t ende = jmp_feld(u);
-    if (n > u.xmm_spruenge.len) n = u.xmm_spruenge.len;
-    for (uint64_t i = 0; i < n; i++) flicken_hier(u, u.xmm_spruenge.ptr[i]);
-    for (uint64_t i = n; i < u.xmm_spruenge.len; i++) u.xmm_spruenge.ptr[i - n] = u.xmm_spruenge.ptr[i];
-    u.xmm_spruenge.len -= n;
-    CpBuf wachen_vorher = u.wachen;
-    mem::cp_init(u.wachen);
     // XMM0 = d, XMM1 = the other operand; then left and right in that order.
     if (b == d && c == d) {
         x86::sse_rr(p, 0xF2, 0, 0x10, 1, 0);  // MOVSD XMM1, XMM0
@@ -2180,9 +2215,50 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
         speichere(u, a, RAX);
     } else {
         const uint32_t sse = op == bc::OP_ADD ? SD_ADD : op == bc::OP_SUB ? SD_SUB : op == bc::OP_MUL ? SD_MUL : SD_DIV;
-        (void)imm;
         x86::x_arith_sd(p, sse, 0, 1);
         zahl_abgeben(u, a, true);
+    }
+}
+
+// The XMM0 entry of a consumer whose predecessor left register d's value in XMM0 and not in the
+// register: the other operand as a double, then the operation. Anything else first boxes d into
+// its register and goes back to the instruction's ordinary code at `anfang`, which takes its own
+// path from there.
+void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t anfang, uint64_t n) {
+    Puf& p = u.code;
+    const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
+    (void)imm;
+    uint64_t ende = jmp_feld(u);
+    if (n > u.xmm_spruenge.len) n = u.xmm_spruenge.len;
+    for (uint64_t i = 0; i < n; i++) flicken_hier(u, u.xmm_spruenge.ptr[i]);
+    for (uint64_t i = n; i < u.xmm_spruenge.len; i++) u.xmm_spruenge.ptr[i - n] = u.xmm_spruenge.ptr[i];
+    u.xmm_spruenge.len -= n;
+    CpBuf wachen_vorher = u.wachen;
+    mem::cp_init(u.wachen);
+    if (op == bc::OP_SETI) {
+        // The double into a float typed array's element; any other target takes the ordinary
+        // store with d boxed.
+        lade(u, RAX, a);
+        lade(u, RCX, b);
+        x86::x_test_r_imm(p, W8, RCX, 1);
+        wache(u, CC_E);
+        ist_objekt(u, RAX, RDX);
+        mov_rm(u, RDX, m(RAX, O_CLS));
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
+        wache(u, CC_NE);
+        ta_platz(u);
+        x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(typed::K_FLOAT64));
+        uint64_t f64 = jcc_feld(u, CC_E);
+        x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(typed::K_FLOAT32));
+        wache(u, CC_NE);
+        x86::x_cvtsd2ss(p, 1, 0);
+        x86::x_movss_m_x(p, m(R9, 0), 1);
+        uint64_t f32 = jmp_feld(u);
+        flicken_hier(u, f64);
+        x86::x_movsd_m_x(p, m(R9, 0), 0);
+        flicken_hier(u, f32);
+    } else {
+        xmm_rechnen(u, op, a, b, c, d);
     }
     uint64_t ende2 = jmp_feld(u);
     // Not two numbers: d boxed into its register, then the ordinary code.

@@ -29,6 +29,11 @@ void flicken_hier(JitUnit& u, uint64_t field);
 // A call through a helper-table entry.
 void ruf_eintrag(JitUnit& u, uint32_t entry);
 
+// A number record for the double in XMM0 allocated inline: on success RAX holds it and the
+// answered jump is taken; otherwise (0 answered when nothing was emitted) the code falls through
+// with XMM0 kept, for the boxing call. Uses RAX, RCX, RDX, RSI and RDI.
+uint64_t zahl_satz_inline(JitUnit& u);
+
 // ---- Guards and exits
 void wache(JitUnit& u, uint32_t cc);
 void wache_jmp(JitUnit& u);

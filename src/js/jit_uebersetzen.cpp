@@ -557,6 +557,8 @@ void nativ_routine(JitUnit& u) {
     x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
     nach(ja, 0xFF);
     for (uint64_t f : {b1, b2, b3, b4}) flicken_hier(u, f);
+    const uint64_t neu = zahl_satz_inline(u);
+    if (neu != 0) liste_an(u, ja, uint32_t(neu));
     x86::x_movq_r_x(p, RSI, 0);
     x86::rr(p, 0x89, W64, R13, RDI);
     helfer(K_ZAHL_BOX);
@@ -1164,22 +1166,22 @@ Nutzung nutzung(uint32_t w, uint32_t imm) {
 
 // The registers live in front of each instruction (LEBEND_WORTE words each); false when the list
 // could not grow or the pass did not settle, and nothing is planned then.
-bool lebendig(JitUnit& u, CpBuf& lebt) {
-    const uint64_t n = (u.end - u.start) / 2;
+bool lebendig(JitUnit& u, CpBuf& lebt, uint64_t von, uint64_t bis) {
+    const uint64_t n = (bis - von) / 2;
     for (uint64_t i = 0; i < n * LEBEND_WORTE; i++) liste_an(u, lebt, 0);
     if (unit_status(u) != STATUS_OK) return false;
     for (uint32_t runde = 0; runde < 64; runde++) {
         bool anders = false;
         for (uint64_t i = n; i-- > 0;) {
-            const uint64_t at = u.start + 2 * i;
+            const uint64_t at = von + 2 * i;
             const Nutzung z = nutzung(u.bc_worte[at], u.bc_worte[at + 1]);
             uint32_t neu[LEBEND_WORTE] = {};
             if (z.alle) {
                 for (uint32_t& x : neu) x = ~0u;
             } else {
                 auto vereinen = [&](uint64_t pos) {
-                    if (pos >= u.start && pos < u.end && ((pos - u.start) & 1) == 0) {
-                        const uint32_t* v = lebt.ptr + (pos - u.start) / 2 * LEBEND_WORTE;
+                    if (pos >= von && pos < bis && ((pos - von) & 1) == 0) {
+                        const uint32_t* v = lebt.ptr + (pos - von) / 2 * LEBEND_WORTE;
                         for (uint32_t k = 0; k < LEBEND_WORTE; k++) neu[k] |= v[k];
                     } else {
                         for (uint32_t& x : neu) x = ~0u;  // an exit: the executor goes on there
@@ -1202,13 +1204,16 @@ bool lebendig(JitUnit& u, CpBuf& lebt) {
 }
 
 // Producers: sums, differences, products and quotients; consumers: those and the comparisons.
-bool ist_erzeuger(uint32_t w, uint32_t imm) {
+bool ist_rechnung(uint32_t w, uint32_t imm) {
     const uint32_t op = w & 255;
     return op == bc::OP_ADD || op == bc::OP_SUB || op == bc::OP_MUL || (op == bc::OP_BIN && imm == 55);
 }
+// Element reads hand on the doubles of float typed arrays.
+bool ist_erzeuger(uint32_t w, uint32_t imm) { return ist_rechnung(w, imm) || (w & 255) == bc::OP_GETI; }
 bool ist_verbraucher(uint32_t w, uint32_t imm) {
     const uint32_t op = w & 255;
-    return ist_erzeuger(w, imm) || op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE;
+    return ist_rechnung(w, imm) || op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE ||
+           op == bc::OP_SETI;
 }
 
 // Code words before a loop that ohne_handler reads; a loop further on plans no hand-overs.
@@ -1228,6 +1233,26 @@ bool ohne_handler(const JitUnit& u) {
     return true;
 }
 
+// The range whose liveness a loop's plan reads: the whole body around it when the executor
+// knows its bounds and it is not too long, so that what the code behind the loop reads first
+// decides what is live at the loop's exits; else the loop alone, whose exits leave every register
+// live.
+constexpr uint64_t LEBEND_RUMPF_MAX = uint64_t(1) << 15;  // code words
+void lebend_bereich(const JitUnit& u, uint64_t* von, uint64_t* bis) {
+    *von = u.start;
+    *bis = u.end;
+    if (u.modus == MODUS_RUMPF || u.bc == nullptr) return;
+    const CpBuf& b = u.bc->bodies;
+    for (uint64_t r = 0; r + bc::BODY_WORDS <= b.len; r += bc::BODY_WORDS) {
+        const uint64_t e = b.ptr[r + bc::BODY_ENTRY], z = b.ptr[r + bc::BODY_END];
+        if (e == 0 || e == bc::ENTRY_REFUSED || e > u.start || z < u.end || z > u.bc_worte_len) continue;
+        if (((e ^ u.start) & 1) != 0 || z - e > LEBEND_RUMPF_MAX) return;
+        *von = e;
+        *bis = z;
+        return;
+    }
+}
+
 // Fills u.xmm_art for a body, or a loop that no handler can see: XMM_WEITER on a producer whose
 // result register the next instruction, a consumer, reads and leaves dead; XMM_EINGANG on that
 // consumer.
@@ -1236,21 +1261,31 @@ void xmm_planen(JitUnit& u) {
     for (uint64_t i = 0; i < n; i++) liste_an(u, u.xmm_art, 0);
     if (k(K_ZAHL_BOX) == 0 || unit_status(u) != STATUS_OK) return;
     if (u.modus != MODUS_RUMPF && !ohne_handler(u)) return;
+    // Most ranges have no producer followed by a consumer: no liveness pass for them.
+    bool paar = false;
+    for (uint64_t at = u.start; at + 3 < u.end && !paar; at += 2)
+        paar = ist_erzeuger(u.bc_worte[at], u.bc_worte[at + 1]) && ist_verbraucher(u.bc_worte[at + 2], u.bc_worte[at + 3]);
+    if (!paar) return;
     CpBuf lebt;
     mem::cp_init(lebt);
-    if (lebendig(u, lebt)) {
+    uint64_t von = 0, bis = 0;
+    lebend_bereich(u, &von, &bis);
+    const uint64_t vor = (u.start - von) / 2;  // the loop's first instruction in the list
+    if (lebendig(u, lebt, von, bis)) {
         for (uint64_t i = 0; i + 1 < n; i++) {
             const uint64_t at = u.start + 2 * i;
             const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
             const uint32_t w2 = u.bc_worte[at + 2], imm2 = u.bc_worte[at + 3];
             if (!ist_erzeuger(w, imm) || !ist_verbraucher(w2, imm2)) continue;
             const uint32_t d = (w >> 8) & 255, b2 = (w2 >> 16) & 255, c2 = w2 >> 24, a2 = (w2 >> 8) & 255;
-            if (b2 != d && c2 != d) continue;
+            const bool setzen = (w2 & 255) == bc::OP_SETI;
+            // An element store takes the double as its value only (its A operand is the array).
+            if (setzen ? (c2 != d || a2 == d || b2 == d) : (b2 != d && c2 != d)) continue;
             // Dead behind the consumer: not live in front of what follows it, or written by it.
-            bool tot = a2 == d;
+            bool tot = !setzen && a2 == d;
             if (!tot) {
                 const uint64_t nach = i + 2;
-                tot = nach < n && (lebt.ptr[nach * LEBEND_WORTE + d / 32] & (1u << (d % 32))) == 0;
+                tot = nach < n && (lebt.ptr[(vor + nach) * LEBEND_WORTE + d / 32] & (1u << (d % 32))) == 0;
             }
             if (!tot) continue;
             u.xmm_art.ptr[i] |= XMM_WEITER;

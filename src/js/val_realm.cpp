@@ -209,6 +209,16 @@ Result<Value> make_num_bits(Realm* realm, uint64_t bits) {
     return box(d);
 }
 
+uint64_t num_class_slot() {
+#if GC_INLINE_ALLOC
+    if (!g_types.ready && types_init() != STATUS_OK) return 0;
+    if (g_types.num == 0 || g_types.num >= gc::MAX_TYPES) return 0;
+    return reinterpret_cast<uint64_t>(&gc::heap.fixed[g_types.num]);
+#else
+    return 0;
+#endif
+}
+
 Result<Key> realm_private_key(Realm* realm, uint32_t name_id, Value desc) {
     uint64_t key = 0;
     if (gc::map_get(realm->private_keys, uint64_t(name_id) + 1, &key)) return {STATUS_OK, key};

@@ -428,6 +428,17 @@ void x_sar_cl(Puf& p, uint32_t width, uint32_t reg) { x_shift_cl(p, EXT_SAR, wid
 
 void x_movsxd_rr(Puf& p, uint32_t dst, uint32_t src) { rr(p, 0x63, W64, dst, src); }
 
+// BSF dst, src: the index of src's lowest set bit (dst undefined when src is zero).
+void x_bsf_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
+    Insn e{{}, 0};
+    e_66(e, width);
+    e_rex(e, breite_w(width), bit3(dst), 0, bit3(src), false);
+    ib(e, 0x0F);
+    ib(e, 0xBC);
+    e_modrm_reg(e, dst, src);
+    put(p, e);
+}
+
 void x_movzx_r8(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
     Insn e{{}, 0};
     e_66(e, width);

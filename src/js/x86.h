@@ -172,6 +172,7 @@ void x_shr_cl(Puf& p, uint32_t width, uint32_t reg);
 void x_sar_cl(Puf& p, uint32_t width, uint32_t reg);
 
 void x_movsxd_rr(Puf& p, uint32_t dst, uint32_t src);
+void x_bsf_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
 void x_movzx_r8(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
 void x_movzx_r_m8(Puf& p, uint32_t reg, const Mem& m);
 // A two-byte (0F) opcode with a memory operand, after a mandatory prefix (66, F2, F3; 0 none).

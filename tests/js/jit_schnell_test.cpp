@@ -212,6 +212,61 @@ const Fall GABEL[] = {
 
 TEST(JitSchnell, UnboxedDoubleHandOversAgreeWithTheBytecodeTier) { alle(DOUBLES, sizeof DOUBLES / sizeof DOUBLES[0]); }
 
+// Number records made by the code itself: enough of them that the cells of many bitmap words are
+// handed out and collections run between them, some kept alive across those collections and
+// read back afterwards, from arithmetic and from built-ins that answer doubles.
+const Fall BOXEN[] = {
+    {"many doubles made, every seventh kept across collections",
+     "var keep = [], s = 0; for (var i = 0; i < 3000; i++) { var d = i * 0.5 + 0.25; s = s + d;"
+     "  if (i % 7 == 0) keep.push(d); } var t = 0; for (var j = 0; j < keep.length; j++) t = t + keep[j];"
+     "print(s, t, keep.length, keep[0], keep[keep.length - 1]);"},
+    {"doubles from built-ins and divisions kept in objects",
+     "var os = []; for (var i = 1; i < 2000; i++) { var o = {r: Math.sqrt(i), q: i / 3, m: -i * 0.125};"
+     "  if (i % 11 == 0) os.push(o); } var a = 0, b = 0, c = 0;"
+     "for (var j = 0; j < os.length; j++) { a = a + os[j].r; b = b + os[j].q; c = c + os[j].m; } print(os.length, a, b, c);"},
+};
+
+// Float typed-array reads handed on unboxed to arithmetic, and double results stored into typed
+// arrays unboxed: every kind as the target (the integer kinds and plain arrays take the ordinary
+// store), out-of-range reads (undefined) and writes (ignored), a buffer detached half-way, -0
+// and NaN kept, Float32 rounding, and an object with an index setter as the target.
+const Fall TYPISCH[] = {
+    {"reads of float arrays in chains",
+     "var f = new Float64Array(8), g = new Float32Array(8); for (var i = 0; i < 8; i++) { f[i] = i * 0.3; g[i] = i * 0.3; }"
+     "function s(a, n) { var t = 0; for (var i = 0; i < n; i++) t = t + a[i] * 2 - a[i] / 3; return t; }"
+     "print(s(f, 8), s(g, 8), s(f, 10), s(new Int32Array([1, 2, 3]), 3), s([0.5, 1.5, 'x'], 3), s(new Uint8Array([250, 7]), 2));"},
+    {"double results stored into every kind of element",
+     "var ks = [Float64Array, Float32Array, Int32Array, Uint8Array, Uint8ClampedArray, Int8Array, Uint16Array, Int16Array, Uint32Array];"
+     "function w(a, x, n) { for (var i = 0; i < n; i++) a[i] = x * i - 0.75; return a; } var r = [];"
+     "for (var k = 0; k < ks.length; k++) r.push(Array.prototype.join.call(w(new ks[k](6), 1.7, 8)));"
+     "r.push(w([], 2.5, 4).join(), w({}, 0.5, 2)[1]); print(r.join(' | '));"},
+    {"negative zero, NaN, infinities and rounding in float elements",
+     "var f = new Float64Array(4), g = new Float32Array(4); function w(a, x, y) { a[0] = x * y; a[1] = x / y; a[2] = x - x; a[3] = y * 1e300 * 1e10; return a; }"
+     "var r = []; for (var i = 0; i < 6; i++) { w(f, -0.5 * i, 0.1); w(g, -0.5 * i, 0.1); r.push(1 / f[0], f[1], g[1], 1 / g[2], f[3], g[3]); }"
+     "w(f, NaN, 1); r.push(f[0], f[1]); print(r);"},
+    {"a buffer detached half-way and an index setter as the target",
+     "var f = new Float64Array(4), r = []; function w(a, x) { a[1] = x * 0.5 + 0.25; return a[1] * 2.5 - 1; }"
+     "for (var i = 0; i < 8; i++) { if (i == 4) $262.detachArrayBuffer(f.buffer); r.push(w(f, i), f.length); }"
+     "var o = {set 1(v) { r.push('set ' + v); }, get 1() { return 3.5; }}; r.push(w(o, 3)); print(r);"},
+};
+
+TEST(JitSchnell, TypedArrayDoublesHandedOnUnboxedAgreeWithTheBytecodeTier) {
+    alle(TYPISCH, sizeof TYPISCH / sizeof TYPISCH[0]);
+}
+
+TEST(JitSchnell, NumberRecordsMadeInlineSurviveCollectionsAsInTheBytecodeTier) {
+    alle(BOXEN, sizeof BOXEN / sizeof BOXEN[0]);
+    // Without stress the collections come from the allocation pacing, which the inline path
+    // must count towards as the collector's own allocation does.
+    const Fall viele = {"millions of doubles, a few kept",
+                        "var keep = [], s = 0; for (var i = 0; i < 3000000; i++) { var d = i * 0.5 + 0.25; s = s + d;"
+                        "  if (i % 1000 == 0) keep.push(d); } var t = 0; for (var j = 0; j < keep.length; j++) t = t + keep[j];"
+                        "print(s, t, keep.length, keep[keep.length - 1]);"};
+    const uint64_t vorher = gc::heap.collections;
+    gleich(viele);
+    EXPECT_GT(gc::heap.collections, vorher + 1);
+}
+
 // f.apply(this, arguments) in forwarding bodies, the way class libraries build constructors:
 // script targets strict and sloppy, a native, a bound function and a class as targets, an
 // arguments object made or changed first, apply replaced, a target that throws, and recursion
@@ -726,6 +781,23 @@ TEST(JitSchnell, ComparesThatTakeTheirJumpAgreeWithTheBytecodeTier) {
 
 TEST(JitSchnell, UnboxedDoublesInLoopsOutsideTryBlocksAgreeWithTheBytecodeTier) {
     alle(SCHLEIFE, sizeof SCHLEIFE / sizeof SCHLEIFE[0]);
+}
+
+// Loops of functions entered too rarely for their bodies to be translated, whose plan reads the
+// liveness of the whole body: a local that a chain writes and the code behind the loop (after
+// the loop, after a break, in an enclosing loop) reads must keep its value.
+const Fall SCHLEIFE_IM_RUMPF[] = {
+    {"locals written in the loop and read behind it",
+     "function f(a, n) { var t = 0, s = 0, u = 0; for (var i = 0; i < n; i++) { t = a[i] * 1.5; s = t + s; u = a[i] - 0.5; if (u > 4) break; } return [t, s, u, i]; }"
+     "var a = [0.5, 1.5, 2.5, 3.5, 4.75, 5.5, 6.5, 7.5, 8.5, 9.5]; print(f(a, 10), f(new Float64Array(a), 10), f(new Float32Array(a), 3));"},
+    {"an inner loop's chain read by the enclosing loop",
+     "function g(m, n) { var f = new Float64Array(n), acc = 0, t = 0; for (var k = 0; k < m; k++) {"
+     "  for (var i = 0; i < n; i++) { t = i * 0.25 + k; f[i] = t * 2 - 1; } acc = acc + t + f[n - 1]; } return [acc, t, f[0]]; }"
+     "print(g(6, 12), g(3, 0));"},
+};
+
+TEST(JitSchnell, LoopsOfRarelyEnteredBodiesAgreeWithTheBytecodeTier) {
+    alle(SCHLEIFE_IM_RUMPF, sizeof SCHLEIFE_IM_RUMPF / sizeof SCHLEIFE_IM_RUMPF[0], 4);
 }
 
 }  // namespace

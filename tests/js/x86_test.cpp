@@ -89,6 +89,9 @@ TEST(X86Exact, FormsMatchTheirBytes) {
         {"mov al, sil forces REX", [](Puf& p) { x_mov_rr(p, W8, RAX, RSI); }, {0x40, 0x88, 0xF0}},
         {"mov al, bl needs no REX", [](Puf& p) { x_mov_rr(p, W8, RAX, RBX); }, {0x88, 0xD8}},
         {"movzx eax, sil forces REX", [](Puf& p) { x_movzx_r8(p, W32, RAX, RSI); }, {0x40, 0x0F, 0xB6, 0xC6}},
+        {"bsf rcx, rax", [](Puf& p) { x_bsf_rr(p, W64, RCX, RAX); }, {0x48, 0x0F, 0xBC, 0xC8}},
+        {"bsf r9, r10", [](Puf& p) { x_bsf_rr(p, W64, R9, R10); }, {0x4D, 0x0F, 0xBC, 0xCA}},
+        {"bsf edx, r8d", [](Puf& p) { x_bsf_rr(p, W32, RDX, R8); }, {0x41, 0x0F, 0xBC, 0xD0}},
         {"movsd xmm0, [r9] puts F2 before REX", [](Puf& p) { x_movsd_x_m(p, 0, mem_basis(R9)); }, {0xF2, 0x41, 0x0F, 0x10, 0x01}},
         {"movsx rax, byte [r9] takes REX.W", [](Puf& p) { x_movsx_r_m8(p, RAX, mem_basis(R9)); }, {0x49, 0x0F, 0xBE, 0x01}},
         {"movsxd rax, [r9]", [](Puf& p) { x_movsxd_r_m(p, RAX, mem_basis(R9)); }, {0x49, 0x63, 0x01}},
@@ -338,6 +341,7 @@ std::vector<Case> all_cases() {
                     for (uint32_t cc = 0; cc < 16; cc += (a + b) % 5 + 1)
                         add("cmov" + std::string(kCc[cc]) + " " + reg(w, a) + "," + reg(w, b), [=](Puf& p) { x_cmov_rr(p, cc, w, a, b); });
                     add("movzx " + reg(w, a) + "," + reg(W8, b), [=](Puf& p) { x_movzx_r8(p, w, a, b); });
+                    add("bsf " + reg(w, a) + "," + reg(w, b), [=](Puf& p) { x_bsf_rr(p, w, a, b); });
                 }
             }
         for (uint32_t a : kFewRegs) {
