@@ -2242,7 +2242,7 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
         lade(u, RCX, b);
         x86::x_test_r_imm(p, W8, RCX, 1);
         wache(u, CC_E);
-        ist_objekt(u, RAX, RDX);
+        ist_objekt(u, RAX);
         mov_rm(u, RDX, m(RAX, O_CLS));
         x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
         wache(u, CC_NE);
