@@ -34,7 +34,7 @@ constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
 constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObj, slot_c));
 constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
 constexpr int32_t M_COUNT = int32_t(offsetof(val::PropTable, count));
-constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));
+constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));  // a 32-bit word
 constexpr int32_t M_SLOTS = 0;  // slot i at M_SLOTS + 32 * i, its Prop 8 on (slot 0 is the header)
 static_assert(val::PROP_SLOT_WORDS == 4, "the probes scale slot numbers by 32");
 constexpr int32_t P_VALUE = int32_t(offsetof(val::Prop, value));
@@ -269,7 +269,7 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fert
         mov_rm(u, RCX, m(RAX, O_PROPS));
         test_rr(u, RCX);
         wache(u, CC_E);
-        x86::alu_m_imm(u.code, ALU_CMP, W64, m(RCX, M_CAP), int64_t(fest - 1));
+        x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, M_CAP), int64_t(fest - 1));
         uint64_t klein = jcc_feld(u, CC_BE);
         schluessel_cmp(u, m(RCX, M_SLOTS + d), key, RDX);
         uint64_t anders = jcc_feld(u, CC_NE);
@@ -292,7 +292,7 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fert
     mov_rm(u, RCX, m(RAX, O_PROPS));
     test_rr(u, RCX);
     wache(u, CC_E);
-    x86::rm(u.code, 0x3B, W64, RDX, m(RCX, M_CAP));  // CMP RDX, [RCX + cap]
+    x86::rm(u.code, 0x3B, W32, RDX, m(RCX, M_CAP));  // CMP EDX, [RCX + cap]
     wache(u, CC_AE);
     x86::shift_r_imm(u.code, EXT_SHL, W64, RDX, 5);
     x86::x_lea(u.code, W64, RCX, mem_index(RCX, RDX, 1, M_SLOTS));
@@ -640,7 +640,7 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     mov_rm(u, R8, m(obj, O_PROPS));
     test_rr(u, R8);
     uint64_t n1 = jcc_feld(u, CC_E);
-    mov_rm(u, R9, m(R8, M_CAP));
+    mov32_rm(u, R9, m(R8, M_CAP));
     test_rr(u, R9);
     uint64_t n2 = jcc_feld(u, CC_E);
     mov_rr(u, RDI, R9);
@@ -680,7 +680,7 @@ static void schluessel_finden(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t 
     mov_rm(u, R8, m(obj, O_PROPS));
     test_rr(u, R8);
     nein(CC_E);
-    mov_rm(u, R9, m(R8, M_CAP));
+    mov32_rm(u, R9, m(R8, M_CAP));
     test_rr(u, R9);
     nein(CC_E);
     mov_rr(u, RDI, R9);
@@ -750,7 +750,7 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
     mov_rm(u, R8, m(R10, O_PROPS));
     test_rr(u, R8);
     wache(u, CC_E);
-    x86::rm(p, 0x3B, W64, RSI, m(R8, M_CAP));
+    x86::rm(p, 0x3B, W32, RSI, m(R8, M_CAP));
     liste_an(u, suchen, uint32_t(jcc_feld(u, CC_AE)));
     x86::shift_r_imm(p, EXT_SHL, W64, RSI, 5);
     x86::rm(p, 0x3B, W64, RAX, mem_index(R8, RSI, 1, M_SLOTS));
@@ -799,7 +799,7 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl) 
     mov_rm(u, R8, m(R10, O_PROPS));
     test_rr(u, R8);
     nein(CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W64, m(R8, M_CAP), int64_t(eintrag));
+    x86::alu_m_imm(p, ALU_CMP, W32, m(R8, M_CAP), int64_t(eintrag));
     nein(CC_BE);
     cmp_mr(u, m(R8, M_SLOTS + disp), RSI);
     nein(CC_NE);

@@ -587,11 +587,12 @@ struct Prop {
 // across an allocation that adds keys, finds it again afterwards. A deleted slot is not reused
 // until the table is rebuilt, so a stale Prop* never aliases another key's entry.
 struct PropTable {
-    uint64_t mark;      // KEY_DELETED: slot 0's key word
-    uint32_t count;     // live keys, private ones included
-    uint32_t used;      // live and deleted slots, slot 0 included
-    uint64_t cap;       // slots: 4, doubled whenever used would pass three quarters
-    uint8_t order[8];   // the key order of a table of at most PROP_ORDER_INLINE slots
+    uint64_t mark;       // KEY_DELETED: slot 0's key word
+    uint32_t count;      // live keys, private ones included
+    uint32_t used;       // live and deleted slots, slot 0 included
+    uint32_t cap;        // slots: 4, doubled whenever used would pass three quarters (at most PROP_CAP_MAX)
+    uint32_t keys_seen;  // prop_key_bit of every key ever put here: a clear bit proves a key absent
+    uint8_t order[8];    // the key order of a table of at most PROP_ORDER_INLINE slots
 };
 inline uint64_t* prop_slots(PropTable* t) { return reinterpret_cast<uint64_t*>(t); }
 inline const uint64_t* prop_slots(const PropTable* t) { return reinterpret_cast<const uint64_t*>(t); }
@@ -633,6 +634,9 @@ inline uint64_t prop_map_home(Key k, uint64_t cap) {
     x ^= x >> 32;
     return x & (cap - 1);
 }
+// A key's bit in a table's keys_seen. Keys are numbered as they are made, so the few keys of one
+// kind of object, made together, mostly take different bits.
+inline uint32_t prop_key_bit(Key k) { return uint32_t(1) << ((k >> 1) & 31); }
 
 Result<Prop*> prop_new(Value value, Value setter, uint64_t attrs);
 inline Value prop_value(const Prop* p) { return p->value; }
@@ -698,28 +702,24 @@ inline uint64_t obj_key_count_raw(const JsObj* o) { return is_lazy_fn(o) ? 0 : p
 inline bool obj_ic_tauglich(const JsObj* o) {
     return o && !(o->flags & OBJ_NO_IC) && (o->cls == CLS_ORDINARY || o->cls == CLS_FUNCTION);
 }
+// The range check is one 32-bit compare with the cap (a cap fits 32 bits, so no slot number of
+// 2^32 or more is any table's).
 inline Prop* obj_prop_at_slot(const JsObj* o, uint64_t slot, Key k) {
     if (is_lazy_fn(o)) return nullptr;
     const PropTable* m = o->props;
-    if (!m || slot >= m->cap) return nullptr;
+    if (!m || (slot >> 32) != 0 || uint32_t(slot) >= m->cap) return nullptr;
     uint64_t* e = const_cast<uint64_t*>(prop_slots(m)) + PROP_SLOT_WORDS * slot;
     if (e[0] != k) return nullptr;
     return prop_of_slot(e);
 }
 int64_t obj_slot_of_key(const JsObj* o, Key k);
+// The probe of m for k when its keys_seen bit does not settle it: true when k has no entry.
+bool prop_map_lacks(const PropTable* m, Key k);
 inline bool obj_ohne_key(const JsObj* o, Key k) {
     if (is_lazy_fn(o)) return false;
     const PropTable* m = o->props;
-    if (!m || m->cap == 0) return true;
-    const uint64_t mask = m->cap - 1;
-    const uint64_t* t = prop_slots(m);
-    uint64_t i = prop_map_home(k, m->cap);
-    for (uint64_t n = 0; n < m->cap; n++, i = (i + 1) & mask) {
-        const uint64_t w = t[PROP_SLOT_WORDS * i];
-        if (w == k) return false;
-        if (w == KEY_EMPTY) return true;
-    }
-    return false;
+    if (!m || !(m->keys_seen & prop_key_bit(k))) return true;
+    return prop_map_lacks(m, k);
 }
 // True when table slot `slot` is empty and a key put there needs no growth of the table.
 inline bool prop_map_fits_at(const PropTable* m, uint64_t slot) {
@@ -739,6 +739,7 @@ inline void obj_add_proved(JsObj* o, PropTable* m, Key k, uint64_t slot, Value v
     if (o->flags & OBJ_WATCHED) glob_epoch_bump();
     uint64_t* e = prop_slots(m) + PROP_SLOT_WORDS * slot;
     e[0] = k;
+    m->keys_seen |= prop_key_bit(k);
     gc::set(m, &e[1], v);
     e[3] = ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE;
     m->used++;

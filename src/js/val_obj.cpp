@@ -19,7 +19,7 @@ Result<PropTable*> table_new(uint64_t ncap) {
     auto* nt = static_cast<PropTable*>(r.value);
     nt->mark = KEY_DELETED;
     nt->used = 1;
-    nt->cap = ncap;
+    nt->cap = uint32_t(ncap);
     return {STATUS_OK, nt};
 }
 
@@ -44,6 +44,7 @@ uint64_t entry_copy(PropTable* nt, const uint64_t* e) {
     const uint64_t i = free_slot(nt, e[0]);
     uint64_t* d = slot_pair(nt, i);
     d[0] = e[0];
+    nt->keys_seen |= prop_key_bit(e[0]);
     gc::set(nt, &d[1], e[1]);
     gc::set(nt, &d[2], e[2]);
     d[3] = e[3];
@@ -78,7 +79,7 @@ uint32_t prop_map_rehash(JsObj* o, uint64_t ncap) {
 
 // The table slot holding k, or -1.
 int64_t prop_map_find(const PropTable* m, Key k) {
-    if (!m || m->cap == 0) return -1;
+    if (!m || m->cap == 0 || !(m->keys_seen & prop_key_bit(k))) return -1;
     uint64_t mask = m->cap - 1;
     uint64_t i = prop_map_home(k, m->cap);
     for (uint64_t n = 0; n < m->cap; n++, i = (i + 1) & mask) {
@@ -152,6 +153,18 @@ uint64_t cap_for(uint64_t n) {
 
 }  // namespace
 
+bool prop_map_lacks(const PropTable* m, Key k) {
+    if (m->cap == 0) return true;
+    const uint64_t mask = m->cap - 1;
+    uint64_t i = prop_map_home(k, m->cap);
+    for (uint64_t n = 0; n < m->cap; n++, i = (i + 1) & mask) {
+        const uint64_t w = slot_pair(m, i)[0];
+        if (w == k) return false;
+        if (w == KEY_EMPTY) return true;
+    }
+    return false;
+}
+
 Prop* prop_map_get(const PropTable* m, Key k) {
     int64_t i = prop_map_find(m, k);
     return i < 0 ? nullptr : prop_of_slot(slot_pair(const_cast<PropTable*>(m), uint64_t(i)));
@@ -207,6 +220,7 @@ namespace {
     uint64_t* e = slot_pair(m, i);
     m->used++;
     e[0] = k;
+    m->keys_seen |= prop_key_bit(k);
     entry_fill(m, e, value, setter, attrs);
     m->count++;
     if (ordered) order_push(m, i);
@@ -364,6 +378,7 @@ uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n,
             uint64_t* e = slot_pair(nt, slot);
             const bool fresh = e[0] == KEY_EMPTY;
             e[0] = keys[i];
+            nt->keys_seen |= prop_key_bit(keys[i]);
             entry_fill(nt, e, values[i], 0, attrs);
             if (fresh) {
                 order_push(nt, slot);

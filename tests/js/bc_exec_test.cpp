@@ -1271,6 +1271,40 @@ TEST_F(BcExec, PrototypeDepthAndGivingUp) {
     }
 }
 
+// A prototype hit proves the receiver lacks the key by its table's keys_seen bits, which keys
+// made 32 apart share: a receiver that gains the key, or one holding a key of the same bit, must
+// still be probed and answer its own property.
+TEST_F(BcExec, PrototypeHitsSeeEveryShadowingOwnProperty) {
+    const uint64_t before = bc_stats_compiled(*st);
+    script(R"(
+        function check(got, want, what) { if (got !== want) throw new Error(what + ': ' + got); }
+        function P() {} P.prototype.m = 'proto';
+        function Q() {} Q.prototype = Object.create(P.prototype);
+        function rd(o) { return o.m; }
+        var names = [];
+        for (var i = 0; i < 80; i++) names.push('k' + i);
+        var objs = [];
+        for (var j = 0; j < 80; j++) { var o = j % 2 ? new Q() : new P(); o[names[j]] = j; objs.push(o); }
+        for (var r = 0; r < 3; r++)
+            for (var j = 0; j < 80; j++) check(rd(objs[j]), 'proto', 'inherited, round ' + r);
+        for (var j = 0; j < 80; j += 3) objs[j].m = j;
+        for (var j = 0; j < 80; j++) check(rd(objs[j]), j % 3 ? 'proto' : j, 'own after the add ' + j);
+        for (var j = 0; j < 80; j += 3) delete objs[j].m;
+        for (var j = 0; j < 80; j++) check(rd(objs[j]), 'proto', 'inherited again ' + j);
+        var big = new Q();
+        for (var i = 0; i < 80; i++) big[names[i]] = i;
+        check(rd(big), 'proto', 'a grown table without the key');
+        big.m = 'own'; check(rd(big), 'own', 'a grown table with it');
+        Object.defineProperty(Q.prototype, 'm', {get: function () { return 'getter'; }, configurable: true});
+        check(rd(new Q()), 'getter', 'an accessor between receiver and holder');
+        delete Q.prototype.m; Object.setPrototypeOf(Q.prototype, {m: 'moved'});
+        check(rd(new Q()), 'moved', 'a new prototype link'); check(rd(new P()), 'proto', 'the other chain');
+        var lit = {a: 1, b: 2, m: 'literal'}; check(rd(lit), 'literal', 'a literal own');
+        check(rd(Object.create(lit)), 'literal', 'a literal on the chain');
+    )");
+    EXPECT_GT(bc_stats_compiled(*st), before) << "the functions ran as bytecode";
+}
+
 TEST_F(BcExec, ReadinessCheckFailsWithoutAJitAndLeavesTheSwitchOff) {
     Result<uint8_t> ok = interp::jit_lage_pruefen(realm);
     ASSERT_TRUE(ok.ok());

@@ -738,6 +738,57 @@ TEST_F(Val, InlineCacheProbesFollowTheTable) {
     EXPECT_FALSE(val::obj_ic_tauglich(o));
 }
 
+// keys_seen holds the bit of every key put by any path (put, put-new, the cache's add, the copy
+// of a rebuild), so a clear bit proves absence; a set bit, shared with another key or left by a
+// deleted one, sends the probe to the table.
+TEST_F(Val, KeysSeenBitsProveOnlyAbsence) {
+    std::vector<Key> keys;
+    for (int i = 0; i < 96; i++) keys.push_back(key(("seen" + std::to_string(i)).c_str()));
+    auto holds = [&](val::JsObj* o, const std::vector<bool>& in, const char* how) {
+        for (size_t i = 0; i < keys.size(); i++) {
+            EXPECT_EQ(val::obj_ohne_key(o, keys[i]), !in[i]) << how << ": key " << i;
+            EXPECT_EQ(val::obj_get_own(o, keys[i]) != nullptr, bool(in[i])) << how << ": key " << i;
+            if (in[i]) {
+                EXPECT_NE(o->props->keys_seen & val::prop_key_bit(keys[i]), 0u) << how;
+            }
+        }
+    };
+    std::vector<bool> in(keys.size(), false);
+    val::JsObj* o = object();
+    for (size_t i = 0; i < keys.size(); i += 5) {  // grows through several rebuilds
+        put(o, keys[i], val::smi_new(int64_t(i)));
+        in[i] = true;
+    }
+    holds(o, in, "puts");
+    for (size_t i = 0; i < keys.size(); i += 10) {
+        EXPECT_TRUE(val::obj_delete_own(o, keys[i]));
+        in[i] = false;
+    }
+    holds(o, in, "deletes");
+    val::JsObj* n = object();
+    const Value vals[3] = {val::smi_new(1), val::smi_new(2), val::smi_new(3)};
+    const Key three[3] = {keys[1], keys[33], keys[65]};  // made 32 apart: one bit
+    EXPECT_EQ(val::prop_key_bit(keys[1]), val::prop_key_bit(keys[33]));
+    EXPECT_EQ(val::prop_key_bit(keys[1]), val::prop_key_bit(keys[65]));
+    ASSERT_EQ(val::obj_put_new(n, three, vals, 3, 7), STATUS_OK);
+    std::vector<bool> in3(keys.size(), false);
+    in3[1] = in3[33] = in3[65] = true;
+    holds(n, in3, "put-new");
+    val::JsObj* a = object();
+    put(a, keys[2], val::smi_new(0));
+    const uint64_t s = uint64_t(val::obj_slot_of_key(a, keys[2]));
+    uint64_t land = val::prop_map_home(keys[34], a->props->cap);
+    for (int i = 0; i < 4 && !val::prop_map_fits_at(a->props, land); i++) land = (land + 1) & (a->props->cap - 1);
+    ASSERT_NE(land, s);
+    Result<bool> added = val::obj_add_at(a, keys[34], land, val::smi_new(1));
+    ASSERT_TRUE(added.ok() && added.value);
+    std::vector<bool> ina(keys.size(), false);
+    ina[2] = ina[34] = true;
+    holds(a, ina, "cache add");
+    EXPECT_EQ(val::obj_prop_at_slot(a, s | (uint64_t(1) << 32), keys[2]), nullptr) << "slot numbers past 32 bits";
+    EXPECT_EQ(val::obj_prop_at_slot(a, s, keys[2]), val::obj_get_own(a, keys[2]));
+}
+
 TEST_F(Val, LazyFunctionsMaterialiseOnFirstLook) {
     val::JsObj* fproto = object();
     Result<val::JsObj*> f = val::lazy_fn_new(realm, fproto, 2, lex::ID_VALUE_OF + 1,
