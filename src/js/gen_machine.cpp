@@ -228,7 +228,7 @@ StepResult st_await_frame(Realm* realm, GenState* s, GenFrame* f) {
         c.state = interp::ST_RETURN;
         return step_go();
     }
-    return pop_with(s, f, sent);
+    return pop_drop(s, f, sent);
 }
 
 StepResult unwind(Realm* realm, GenState* s, GenFrame* f) {
