@@ -7,6 +7,7 @@
 // in slot_c. While the loop itself talks to the iterator (next, done, value) the iterator word is
 // clear, so that a throw of the iterator's own methods does not close it (ECMA-262 §14.7.5.7).
 #include "js/gen_intern.h"
+#include "js/interp_eval_fast.h"
 #include "js/lex.h"
 
 namespace gen {
@@ -25,6 +26,22 @@ bool start_in(Realm* realm, GenState* s, uint32_t node, val::Env* env, StepResul
     StepResult r = eval_sub(realm, s, node, env);
     *out = {r.status, 0};
     return r.status != STATUS_OK || r.signal != 0;
+}
+
+// A loop test that cannot suspend, run whole by the tree evaluator's test path, which answers
+// a comparison of numbers without making its boolean: 1 or 0 for its truth, 2 when the test
+// failed or threw (the step's answer then in *out).
+uint8_t plain_test(Realm* realm, uint32_t test, val::Env* env, StepResult* out) {
+    Result<uint8_t> t = interp::eval_test(realm, test, env);
+    if (!t.ok()) {
+        *out = step_fail(t.status);
+        return 2;
+    }
+    if (interp::abrupt(realm)) {
+        *out = step_go();
+        return 2;
+    }
+    return t.value;
 }
 
 // One budget step per iteration; false when the budget stopped the run (the throw is pending).
@@ -145,6 +162,13 @@ StepResult st_while(Realm* realm, GenState* s, GenFrame* f, uint8_t do_flag) {
     for (;;) {
         switch (fr_phase(f)) {
             case 1:
+                if (test != 0 && !susp_has_in(realm, test, st_mode(s))) {
+                    const uint8_t t = plain_test(realm, test, f->env, &out);
+                    if (t == 2) return out;
+                    if (t == 0) return pop_undef(realm, s, f);
+                    fr_set_phase(f, 2);
+                    break;
+                }
                 fr_set_phase(f, 5);
                 if (start_in(realm, s, test, f->env, &out)) return out;
                 break;
@@ -194,10 +218,19 @@ StepResult st_for(Realm* realm, GenState* s, GenFrame* f) {
     for (;;) {
         switch (fr_phase(f)) {
             case 2:
-                fr_set_phase(f, 6);
                 if (test == 0) {
-                    st_set_value(s, val::realm_bool(realm, 1));
-                } else if (start_in(realm, s, test, f->env, &out)) {
+                    fr_set_phase(f, 3);
+                    break;
+                }
+                if (!susp_has_in(realm, test, st_mode(s))) {
+                    const uint8_t t = plain_test(realm, test, f->env, &out);
+                    if (t == 2) return out;
+                    if (t == 0) return pop_undef(realm, s, f);
+                    fr_set_phase(f, 3);
+                    break;
+                }
+                fr_set_phase(f, 6);
+                if (start_in(realm, s, test, f->env, &out)) {
                     return out;
                 }
                 break;
