@@ -44,6 +44,16 @@ uint8_t plain_test(Realm* realm, uint32_t test, val::Env* env, StepResult* out) 
     return t.value;
 }
 
+// True when node runs whole for good: it cannot suspend, and the memo holds that answer (an
+// answer the analysis could not finish is asked again each time).
+bool runs_whole(Realm* realm, GenState* s, uint32_t node) {
+    return node != 0 && !susp_has_in(realm, node, st_mode(s)) && susp_get(susp_of(realm), node) != SUSP_UNKNOWN;
+}
+
+// The cursor word of a for frame: which of its test and update run whole, found once.
+constexpr uint64_t FOR_TEST_WHOLE = 1;
+constexpr uint64_t FOR_UPDATE_WHOLE = 2;
+
 // One budget step per iteration; false when the budget stopped the run (the throw is pending).
 bool iteration_step(Realm* realm) { return interp::step(realm, *realm->ctx) != 0 && !interp::abrupt(realm); }
 
@@ -204,6 +214,8 @@ StepResult st_for(Realm* realm, GenState* s, GenFrame* f) {
             fr_set_env(f, e.value);
             if (ast::ast_a(ast, head) == interp::DECL_LET) fr_set_extra(f, 1);
         }
+        fr_set_cursor(f, (runs_whole(realm, s, test) ? FOR_TEST_WHOLE : 0) |
+                             (runs_whole(realm, s, upd) ? FOR_UPDATE_WHOLE : 0));
         fr_set_phase(f, 1);
         if (head != 0 && start_in(realm, s, head, f->env, &out)) return out;
     }
@@ -222,7 +234,7 @@ StepResult st_for(Realm* realm, GenState* s, GenFrame* f) {
                     fr_set_phase(f, 3);
                     break;
                 }
-                if (!susp_has_in(realm, test, st_mode(s))) {
+                if ((fr_cursor(f) & FOR_TEST_WHOLE) || !susp_has_in(realm, test, st_mode(s))) {
                     const uint8_t t = plain_test(realm, test, f->env, &out);
                     if (t == 2) return out;
                     if (t == 0) return pop_undef(realm, s, f);
@@ -250,6 +262,12 @@ StepResult st_for(Realm* realm, GenState* s, GenFrame* f) {
                     fr_set_env(f, e.value);
                 }
                 fr_set_phase(f, 5);
+                if (fr_cursor(f) & FOR_UPDATE_WHOLE) {
+                    Result<uint64_t> u = interp::eval_operand(realm, upd, f->env);
+                    if (!u.ok()) return step_fail(u.status);
+                    if (interp::abrupt(realm)) return step_go();
+                    break;
+                }
                 if (upd != 0 && start_in(realm, s, upd, f->env, &out)) return out;
                 break;
             default:  // 5: the update finished
