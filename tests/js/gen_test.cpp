@@ -442,7 +442,7 @@ TEST_F(Gen, AsyncGenerators) {
 }
 
 // The run-state word (7) of a suspended state is a plain number: the collector reads only the
-// reference words 0-6, so a completed state next to a live promise and queue survives a collection.
+// reference words 0-6 and the spare frame (13), so a completed state next to a live promise and queue survives a collection.
 TEST_F(Gen, StateRecordTracesOnlyItsReferenceWords) {
     val::Realm* realm = h->realm;
     Result<val::GenState*> s = val::genstate_new(realm, nullptr, nullptr, 0, gen::MODE_ASYNC_GEN);
