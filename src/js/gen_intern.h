@@ -70,6 +70,16 @@ inline StepResult pop_with(GenState* s, GenFrame* f, uint64_t v) {
     st_set_top(s, fr_parent(f));
     return step_go();
 }
+// Hands a frame just popped to the state for its next push. Only for a frame the step that
+// popped it no longer uses: frames are held by the state's top word and by the `below` word of
+// the frame above, and a step runs only the top frame, so once popped nothing else holds it.
+void frame_drop(GenState* s, GenFrame* f);
+// pop_with, the frame then dropped.
+inline StepResult pop_drop(GenState* s, GenFrame* f, uint64_t v) {
+    pop_with(s, f, v);
+    frame_drop(s, f);
+    return step_go();
+}
 inline StepResult pop_undef(Realm* realm, GenState* s, GenFrame* f) {
     return pop_with(s, f, val::realm_undefined(realm));
 }

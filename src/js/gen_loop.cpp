@@ -7,6 +7,7 @@
 // in slot_c. While the loop itself talks to the iterator (next, done, value) the iterator word is
 // clear, so that a throw of the iterator's own methods does not close it (ECMA-262 §14.7.5.7).
 #include "js/gen_intern.h"
+#include "js/interp_eval_fast.h"
 #include "js/lex.h"
 
 namespace gen {
@@ -26,6 +27,32 @@ bool start_in(Realm* realm, GenState* s, uint32_t node, val::Env* env, StepResul
     *out = {r.status, 0};
     return r.status != STATUS_OK || r.signal != 0;
 }
+
+// A loop test that cannot suspend, run whole by the tree evaluator's test path, which answers
+// a comparison of numbers without making its boolean: 1 or 0 for its truth, 2 when the test
+// failed or threw (the step's answer then in *out).
+uint8_t plain_test(Realm* realm, uint32_t test, val::Env* env, StepResult* out) {
+    Result<uint8_t> t = interp::eval_test(realm, test, env);
+    if (!t.ok()) {
+        *out = step_fail(t.status);
+        return 2;
+    }
+    if (interp::abrupt(realm)) {
+        *out = step_go();
+        return 2;
+    }
+    return t.value;
+}
+
+// True when node runs whole for good: it cannot suspend, and the memo holds that answer (an
+// answer the analysis could not finish is asked again each time).
+bool runs_whole(Realm* realm, GenState* s, uint32_t node) {
+    return node != 0 && !susp_has_in(realm, node, st_mode(s)) && susp_get(susp_of(realm), node) != SUSP_UNKNOWN;
+}
+
+// The cursor word of a for frame: which of its test and update run whole, found once.
+constexpr uint64_t FOR_TEST_WHOLE = 1;
+constexpr uint64_t FOR_UPDATE_WHOLE = 2;
 
 // One budget step per iteration; false when the budget stopped the run (the throw is pending).
 bool iteration_step(Realm* realm) { return interp::step(realm, *realm->ctx) != 0 && !interp::abrupt(realm); }
@@ -145,6 +172,13 @@ StepResult st_while(Realm* realm, GenState* s, GenFrame* f, uint8_t do_flag) {
     for (;;) {
         switch (fr_phase(f)) {
             case 1:
+                if (test != 0 && !susp_has_in(realm, test, st_mode(s))) {
+                    const uint8_t t = plain_test(realm, test, f->env, &out);
+                    if (t == 2) return out;
+                    if (t == 0) return pop_undef(realm, s, f);
+                    fr_set_phase(f, 2);
+                    break;
+                }
                 fr_set_phase(f, 5);
                 if (start_in(realm, s, test, f->env, &out)) return out;
                 break;
@@ -180,6 +214,8 @@ StepResult st_for(Realm* realm, GenState* s, GenFrame* f) {
             fr_set_env(f, e.value);
             if (ast::ast_a(ast, head) == interp::DECL_LET) fr_set_extra(f, 1);
         }
+        fr_set_cursor(f, (runs_whole(realm, s, test) ? FOR_TEST_WHOLE : 0) |
+                             (runs_whole(realm, s, upd) ? FOR_UPDATE_WHOLE : 0));
         fr_set_phase(f, 1);
         if (head != 0 && start_in(realm, s, head, f->env, &out)) return out;
     }
@@ -194,10 +230,19 @@ StepResult st_for(Realm* realm, GenState* s, GenFrame* f) {
     for (;;) {
         switch (fr_phase(f)) {
             case 2:
-                fr_set_phase(f, 6);
                 if (test == 0) {
-                    st_set_value(s, val::realm_bool(realm, 1));
-                } else if (start_in(realm, s, test, f->env, &out)) {
+                    fr_set_phase(f, 3);
+                    break;
+                }
+                if ((fr_cursor(f) & FOR_TEST_WHOLE) || !susp_has_in(realm, test, st_mode(s))) {
+                    const uint8_t t = plain_test(realm, test, f->env, &out);
+                    if (t == 2) return out;
+                    if (t == 0) return pop_undef(realm, s, f);
+                    fr_set_phase(f, 3);
+                    break;
+                }
+                fr_set_phase(f, 6);
+                if (start_in(realm, s, test, f->env, &out)) {
                     return out;
                 }
                 break;
@@ -217,6 +262,12 @@ StepResult st_for(Realm* realm, GenState* s, GenFrame* f) {
                     fr_set_env(f, e.value);
                 }
                 fr_set_phase(f, 5);
+                if (fr_cursor(f) & FOR_UPDATE_WHOLE) {
+                    Result<uint64_t> u = interp::eval_operand(realm, upd, f->env);
+                    if (!u.ok()) return step_fail(u.status);
+                    if (interp::abrupt(realm)) return step_go();
+                    break;
+                }
                 if (upd != 0 && start_in(realm, s, upd, f->env, &out)) return out;
                 break;
             default:  // 5: the update finished

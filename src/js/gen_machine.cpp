@@ -6,6 +6,7 @@
 // Nothing recurses on the native stack across a suspension: a run's native depth is the driver,
 // one step and the tree evaluator for one whole child. Every frame run takes a budget step.
 #include "js/gen_intern.h"
+#include "js/interp_eval_fast.h"
 #include "js/lex.h"
 
 namespace gen {
@@ -107,7 +108,8 @@ StepResult eval_sub(Realm* realm, GenState* s, uint32_t node, val::Env* env) {
         if (p.status != STATUS_OK) return p;
         return {STATUS_OK, 1};
     }
-    Result<uint64_t> r = interp::eval_node(realm, node, env);
+    // Names, number literals and the common operators skip the tree evaluator's dispatch.
+    Result<uint64_t> r = interp::eval_operand(realm, node, env);
     if (!r.ok()) return step_fail(r.status);
     st_set_value(s, r.value);
     return {STATUS_OK, uint8_t(interp::abrupt(realm) ? 1 : 0)};
@@ -228,7 +230,7 @@ StepResult st_await_frame(Realm* realm, GenState* s, GenFrame* f) {
         c.state = interp::ST_RETURN;
         return step_go();
     }
-    return pop_with(s, f, sent);
+    return pop_drop(s, f, sent);
 }
 
 StepResult unwind(Realm* realm, GenState* s, GenFrame* f) {

@@ -89,9 +89,12 @@ Result<uint64_t> gen_start(Realm* realm, uint64_t fn, val::Env* env, const inter
         proto = val::realm_proto(realm, mode == MODE_GENERATOR ? val::PROTO_GENERATOR : val::PROTO_ASYNC_GENERATOR);
     Result<val::JsGenObj*> g = val::genobj_new(realm, proto);
     if (!g.ok()) return thrown(realm, g.status);
-    Result<gc::GcVec*> q = gc::vec_new(gc::VEC_REFS);
-    if (!q.ok()) return thrown(realm, q.status);
-    st_set_queue(s, q.value);
+    if (mode == MODE_ASYNC_GEN) {
+        // Only an async generator queues requests; a generator refuses a re-entering one.
+        Result<gc::GcVec*> q = gc::vec_new(gc::VEC_REFS);
+        if (!q.ok()) return thrown(realm, q.status);
+        st_set_queue(s, q.value);
+    }
     gc::set(g.value, &g.value->gen_state, s);
     return {STATUS_OK, val::as_value(g.value)};
 }

@@ -196,10 +196,28 @@ uint64_t susp_fresh() { return g_fresh; }
 void susp_fix(uint8_t flag) { g_fix = flag == 0 ? 1 : 0; }
 uint32_t susp_fix_word() { return g_fix; }
 
-uint8_t susp_has(Realm* realm, uint32_t node) { return (has_at(realm, node, 0) & ANS_MAY) ? 1 : 0; }
+namespace {
+
+// The memo's answer for a node seen before, read straight from its entry; every other node goes
+// through the analysis. Counts as has_at's own call does.
+inline uint8_t answer_of(Realm* realm, uint32_t node) {
+    const CpBuf* memo = realm->ctx != nullptr ? static_cast<const CpBuf*>(realm->ctx->susp_table) : nullptr;
+    if (node != 0 && memo != nullptr && node < memo->len) {
+        const uint32_t known = memo->ptr[node];
+        if (known != SUSP_UNKNOWN) {
+            g_calls++;
+            return known == SUSP_MAY ? ANS_MAY : known == SUSP_RETURN ? ANS_RETURN : 0;
+        }
+    }
+    return has_at(realm, node, 0);
+}
+
+}  // namespace
+
+uint8_t susp_has(Realm* realm, uint32_t node) { return (answer_of(realm, node) & ANS_MAY) ? 1 : 0; }
 
 uint8_t susp_has_in(Realm* realm, uint32_t node, uint64_t mode) {
-    uint8_t ans = has_at(realm, node, 0);
+    uint8_t ans = answer_of(realm, node);
     return (ans & ANS_MAY) || ((ans & ANS_RETURN) && mode == MODE_ASYNC_GEN) ? 1 : 0;
 }
 
@@ -211,8 +229,35 @@ uint8_t susp_list(Realm* realm, uint32_t first, uint32_t count) {
     return (list_at(realm, first, count, 0) & ANS_MAY) ? 1 : 0;
 }
 
+namespace {
+
+// A frame for the top of s's stack: the state's spare one made as new, or a fresh one.
+Result<GenFrame*> frame_for(Realm* realm, val::GenState* s, uint32_t node, val::Env* env) {
+    GenFrame* f = s->spare;
+    if (f == nullptr) return val::frame_new(realm, node, env, st_top(s));
+    gc::set(s, &s->spare, static_cast<GenFrame*>(nullptr));
+    gc::set(f, &f->below, st_top(s));
+    fr_set_env(f, env);
+    const uint64_t u = val::realm_undefined(realm);
+    fr_set_slot_a(f, u);
+    fr_set_slot_b(f, u);
+    fr_set_slot_c(f, u);
+    fr_set_items(f, nullptr);
+    fr_set_iter(f, 0);
+    f->node = node;
+    f->word1 = f->word2 = f->word3 = f->word4 = f->word5 = 0;
+    return {STATUS_OK, f};
+}
+
+}  // namespace
+
+void frame_drop(val::GenState* s, GenFrame* f) {
+    gc::set(f, &f->below, static_cast<GenFrame*>(nullptr));
+    gc::set(s, &s->spare, f);
+}
+
 StepResult push_node(Realm* realm, val::GenState* s, uint32_t node, val::Env* env) {
-    Result<GenFrame*> f = val::frame_new(realm, node, env, st_top(s));
+    Result<GenFrame*> f = frame_for(realm, s, node, env);
     if (!f.ok()) return step_fail(f.status);
     fr_set_kind(f.value, FRAME_NODE);
     st_set_top(s, f.value);
@@ -230,7 +275,7 @@ StepResult push_stmts(Realm* realm, val::GenState* s, uint32_t first, uint32_t c
 }
 
 StepResult push_await(Realm* realm, val::GenState* s, uint64_t value, val::Env* env) {
-    Result<GenFrame*> f = val::frame_new(realm, 0, env, st_top(s));
+    Result<GenFrame*> f = frame_for(realm, s, 0, env);
     if (!f.ok()) return step_fail(f.status);
     fr_set_kind(f.value, FRAME_AWAIT);
     fr_set_slot_a(f.value, value);

@@ -80,7 +80,7 @@ StepResult st_yield(Realm* realm, GenState* s, GenFrame* f) {
         request_return(realm, sent);
         return step_go();
     }
-    return pop_with(s, f, sent);
+    return pop_drop(s, f, sent);
 }
 
 StepResult st_return_await(Realm* realm, GenState* s, GenFrame* f) {

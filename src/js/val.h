@@ -165,6 +165,7 @@ struct GenState {
     uint64_t is_async;
     uint64_t body;        // the body's AST node (u32)
     uint64_t word1, word2, word3;
+    GenFrame* spare;  // a frame off the stack that nothing else holds, for the next push
 };
 
 // Tests that every caller copies in.

@@ -21,7 +21,7 @@ static_assert(offsetof(JsRegExp, re_prog) == 14 * W && sizeof(JsRegExp) == 21 * 
 static_assert(offsetof(JsGenObj, gen_state) == 14 * W);
 static_assert(offsetof(JsPromise, p_result) == 14 * W && sizeof(JsPromise) == 19 * W);
 static_assert(sizeof(GenFrame) == 13 * W && offsetof(GenFrame, node) == 7 * W);
-static_assert(sizeof(GenState) == 13 * W && offsetof(GenState, run_state) == 7 * W);
+static_assert(sizeof(GenState) == 14 * W && offsetof(GenState, run_state) == 7 * W && offsetof(GenState, spare) == 13 * W);
 static_assert(sizeof(Env) == 24 * W && offsetof(Env, slot_keys) == 4 * W && offsetof(Env, val0) == 18 * W);
 static_assert(sizeof(Realm) == 34 * W && offsetof(Realm, modules) == 28 * W && offsetof(Realm, ctx) == 21 * W);
 static_assert(sizeof(JsStr) == 4 * W && sizeof(Units) == 2 * W);
@@ -75,7 +75,7 @@ uint32_t types_init() {
     t.genobj = reg("JsGenObj", sizeof(JsGenObj), OBJ_REFS | gc::ref_bit(14));
     t.promise = reg("JsPromise", sizeof(JsPromise), OBJ_REFS | bits(14, 16));
     t.frame = reg("GenFrame", sizeof(GenFrame), bits(0, 6));
-    t.genstate = reg("GenState", sizeof(GenState), bits(0, 6));  // word 7 is the run state
+    t.genstate = reg("GenState", sizeof(GenState), bits(0, 6) | gc::ref_bit(13));  // word 7 is the run state
     t.prop = reg("Prop", sizeof(Prop), gc::ref_bit(0) | gc::ref_bit(1));
     t.prop_table = gc::type_new({"PropTable", 0, gc::TRACE_FN, 0, trace_prop_table});
     t.env = reg("Env", sizeof(Env), bits(0, 7) | bits(18, 21));

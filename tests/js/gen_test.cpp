@@ -442,7 +442,7 @@ TEST_F(Gen, AsyncGenerators) {
 }
 
 // The run-state word (7) of a suspended state is a plain number: the collector reads only the
-// reference words 0-6, so a completed state next to a live promise and queue survives a collection.
+// reference words 0-6 and the spare frame (13), so a completed state next to a live promise and queue survives a collection.
 TEST_F(Gen, StateRecordTracesOnlyItsReferenceWords) {
     val::Realm* realm = h->realm;
     Result<val::GenState*> s = val::genstate_new(realm, nullptr, nullptr, 0, gen::MODE_ASYNC_GEN);
@@ -461,6 +461,76 @@ TEST_F(Gen, StateRecordTracesOnlyItsReferenceWords) {
     EXPECT_EQ(keep->run_state, gen::RUN_DONE);
     EXPECT_NE(val::as_promise(keep->ref1), nullptr);
     EXPECT_EQ(gc::is_record(reinterpret_cast<const void*>(keep->ref2)), 1);
+}
+
+// A resumed yield or await hands its frame to the next push, and loop tests without a suspension
+// point are answered whole: every frame taken again starts clean, and a test's throw or its
+// effects are seen exactly once per iteration.
+TEST_F(Gen, ReusedFramesAndPlainLoopTests) {
+    std::string d = DRAIN;
+    const Case cases[] = {
+        {"yields inside literals after a resumed yield start from their first operand",
+         (d + "function* g() { var a = [yield 1, yield 2]; var o = {x: yield 3}; yield a[0] + a[1] + o.x; }"
+              "drain(g(), [0, 10, 20, 30]);"),
+         "1/false 2/false 3/false 60/false undefined/true\n"},
+        {"a return at a yield in a loop runs the finally of that iteration only",
+         "function* g() { for (var i = 0; i < 5; i++) { try { yield i; } finally { print('f' + i); } } }"
+         "var it = g(); it.next(); it.next(); var r = it.return(9); print(r.value, r.done, it.next().done);",
+         "f0\nf1\n9 true true\n"},
+        {"a throw at a reused yield frame is caught in the loop body",
+         "function* g() { for (var i = 0; i < 3; i++) { try { yield i; } catch (e) { print('c' + e + i); } } }"
+         "var it = g(); it.next(); it.next(); var r = it.throw('x'); print(r.value, r.done);",
+         "cx1\n2 false\n"},
+        {"a loop test that throws ends the generator with that throw",
+         (d + "function* g() { var n = {valueOf() { throw new RangeError('vo'); }}; yield 'a';"
+              "for (var i = 0; i < n; i++) yield i; } drain(g());"),
+         "a/false !RangeError: vo\n"},
+        {"a while test with effects runs once per iteration",
+         "var calls = 0; function t(i) { calls++; return i < 3; }"
+         "function* g() { var i = 0; while (t(i)) { yield i; i++; } }"
+         "var out = []; for (var v of g()) out.push(v); print(out.join(','), calls);",
+         "0,1,2 4\n"},
+        {"a do-while test after the body, and a false test at once",
+         "function* g() { var i = 0; do { yield i; } while (++i < 3); while (i < 0) yield 'no'; for (; false;) yield 'no'; }"
+         "print([...g()].join(','));",
+         "0,1,2\n"},
+        {"continue goes to the update, then the plain test",
+         "function* g() { for (var i = 0; i < 6; i++) { if (i % 2) continue; yield i; } }"
+         "print([...g()].join(','));",
+         "0,2,4\n"},
+        {"a let loop keeps a binding per iteration across yields",
+         "function* g() { var fs = []; for (let i = 0; i < 3; i++) { yield i; fs.push(() => i); } yield fs.map(f => f()).join(''); }"
+         "print([...g()].join(','));",
+         "0,1,2,012\n"},
+        {"yield* after reused frames, then a plain yield",
+         "function* inner() { yield 'a'; yield 'b'; return 'r'; } function* g() { yield 1; var r = yield* inner(); yield r; }"
+         "print([...g()].join(','));",
+         "1,a,b,r\n"},
+        {"awaits in a loop, a rejection caught after reused await frames",
+         "async function f() { var s = 0; for (var i = 0; i < 5; i++) s += await i;"
+         "  try { await Promise.reject(s); } catch (e) { s = e * 2; } return s + await 1; }"
+         "f().then(v => print(v));",
+         "21\n"},
+        {"an async generator's yields and awaits in one loop",
+         "async function* g() { for (var i = 0; i < 3; i++) { var v = await i; yield v * 10; } }"
+         "(async () => { var out = []; for await (var v of g()) out.push(v); print(out.join(',')); })();",
+         "0,10,20\n"},
+    };
+    run_cases(cases, sizeof cases / sizeof cases[0]);
+}
+
+// The state's spare frame (word 13) is a reference word: a collection keeps it.
+TEST_F(Gen, SpareFrameSurvivesCollection) {
+    val::Realm* realm = h->realm;
+    Result<val::GenState*> s = val::genstate_new(realm, nullptr, nullptr, 0, gen::MODE_GENERATOR);
+    ASSERT_TRUE(s.ok());
+    Result<val::GenFrame*> f = val::frame_new(realm, 0, nullptr, nullptr);
+    ASSERT_TRUE(f.ok());
+    gc::set(s.value, &s.value->spare, f.value);
+    val::GenState* volatile keep = s.value;
+    f.value = nullptr;
+    gc::collect();
+    EXPECT_EQ(gc::is_record(keep->spare), 1);
 }
 
 TEST_F(Gen, MemoAnswersFromSyntax) {
