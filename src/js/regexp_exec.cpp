@@ -198,7 +198,13 @@ uint64_t plan_of(const MatchState& st, uint64_t root) {
 // the matches of one subject (split, a global replace or match) keeps it from one scan to the next.
 void scan_prep(ScanPrep& sp, Realm* realm, JsRegExp* re, JsStr* s, uint8_t sticky, int64_t* caps, uint64_t slots) {
     MatchState& st = sp.st;
-    st = MatchState{};
+    // Field by field: state_for sets all but these, and zeroing the whole record as one block
+    // costs a string store on every exec.
+    st.ktop = 0;
+    st.steps = 0;
+    st.depth = 0;
+    st.exhausted = 0;
+    st.native_hit = 0;
     state_for(st, realm, re, s, caps, slots, nullptr, native_floor(realm));
     sp.re = re;
     sp.prog = re->re_prog;
