@@ -911,6 +911,59 @@ uint32_t cap_buf_ready(CapBuf& cb, uint64_t groups) {
     return cap_buf_init(cb, groups);
 }
 
+Result<uint8_t> split_single(Realm* realm, JsRegExp* re, JsStr* s, uint64_t lim, CapBuf& cb, gc::GcVec* out) {
+    ScanPrep& sp = cb.prep;
+    if (!sp.made || sp.re != re || sp.subject != s || sp.caps != cb.caps || sp.sticky != 0 ||
+        sp.st.capture_slots != cb.slots || sp.st.realm != realm || sp.prog != re->re_prog) {
+        scan_prep(sp, realm, re, s, 0, cb.caps, cb.slots);
+        sp.made = true;
+    }
+    // Only the bare shape: one node tried at each start, nothing that skips or stops the search.
+    if (!sp.runnable || !sp.single || sp.required || sp.anchored || sp.lead_boundary || sp.tail_from != 0)
+        return {STATUS_OK, 0};
+    MatchState& st = sp.st;
+    const uint64_t size = s->len;
+    const bool unicode = sp.unicode != 0;
+    const bool first_few = sp.first_few, filter = sp.filter && !unicode;
+    uint64_t p = 0, q = 0;
+    while (q < size) {
+        // Read again after every allocation below.
+        st.input = val::str_base(s);
+        st.input_length = int64_t(size);
+        const val::Unit* units = st.input;
+        uint64_t pos = q;
+        int64_t e = 0;
+        bool hit = false;
+        // Each round moves pos on by at least one unit, so the loop ends at size.
+        while (pos < size) {
+            if (first_few) pos = find_unit(units, pos, size, sp.first_pair[0], sp.first_pair[1]);
+            else if (filter)
+                while (pos < size && !first_unit_ok(sp.first, units[pos])) pos++;
+            if (pos >= size) break;
+            if (single_match(st, sp.root, int64_t(pos), &e)) {
+                hit = true;
+                break;
+            }
+            pos++;
+            if (unicode && pos < size && units[pos - 1] >= 0xD800 && units[pos - 1] <= 0xDBFF && units[pos] >= 0xDC00 &&
+                units[pos] <= 0xDFFF)
+                pos++;
+        }
+        if (!hit) break;
+        Result<JsStr*> piece = val::str_slice(realm, val::as_value(s), p, pos);
+        if (!piece.ok()) return {piece.status, 0};
+        uint32_t st2 = gc::vec_push(out, val::as_value(piece.value));
+        if (st2 != STATUS_OK) return {st2, 0};
+        if (gc::vec_len(out) == lim) return {STATUS_OK, 1};
+        p = q = uint64_t(e) > size ? size : uint64_t(e);
+    }
+    Result<JsStr*> tail = p == 0 ? Result<JsStr*>{STATUS_OK, s} : val::str_slice(realm, val::as_value(s), p, size);
+    if (!tail.ok()) return {tail.status, 0};
+    uint32_t st2 = gc::vec_push(out, val::as_value(tail.value));
+    if (st2 != STATUS_OK) return {st2, 0};
+    return {STATUS_OK, 1};
+}
+
 Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t last, CapBuf& cb,
                            uint8_t* exhausted) {
     *exhausted = 0;

@@ -596,6 +596,9 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
     if (plain) {
         uint32_t st = cap_buf_init(cb, regexp_rec(rx)->re_groups);
         if (st != STATUS_OK) return undef(realm, st);
+        Result<uint8_t> whole = split_single(realm, regexp_rec(rx), val::as_str(s), lim, cb, a.value);
+        if (!whole.ok()) return undef(realm, whole.status);
+        if (whole.value) return new_array(realm, a.value);
     }
     while (q < size && plain) {
         uint8_t exhausted = 0;

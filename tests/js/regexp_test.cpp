@@ -671,6 +671,29 @@ TEST_F(RegExpTest, SplitNeedsNoSplitterObjectForTheBuiltInExec) {
               "[[\"a\",\"b\",\"c\"],[\"a\",\"b\",\"c\"],[\"a\\n\",\"b\"],2]\na,c|iy|0|gi\n");
 }
 
+TEST_F(RegExpTest, SplitBySingleCharacterPatternKeepsPiecesLimitsAndEnds) {
+    // One node without groups splits in one loop: separators at both ends and side by side, a
+    // limit reached inside and at the tail, a surrogate pair as one character only under u,
+    // flags i and y, no separator, a long subject (allocating across collections) and a script exec.
+    static const char* const cases[][2] = {
+        {"JSON.stringify(['a/b.c//d.'.split(/[\\/.]/), 'a/b.c//d.'.split(/[\\/.]/, 3), 'xaxbx'.split(/x/), 'x'.split(/x/)])",
+         "[[\"a\",\"b\",\"c\",\"\",\"d\",\"\"],[\"a\",\"b\",\"c\"],[\"\",\"a\",\"b\",\"\"],[\"\",\"\"]]"},
+        {"JSON.stringify(['abc'.split(/./, 2), 'a,b,,c'.split(/,/, 0), 'a,b,,c'.split(/,/, 1), 'a,b'.split(/,/, 2), "
+         "'no match'.split(/z/)])",
+         "[[\"\",\"\"],[],[\"a\"],[\"a\",\"b\"],[\"no match\"]]"},
+        {"JSON.stringify(['a\\ud83d\\ude00b\\ud83d\\ude00'.split(/./u).length, 'a\\ud83d\\ude00b'.split(/\\ud83d/), "
+         "'a\\ud83d\\ude00b'.split(/\\ud83d/u).length, 'AbAB'.split(/b/i), 'abc'.split(/b/y), 'a b\\tc\\u00a0d'.split(/\\s/)])",
+         "[5,[\"a\",\"\\ude00b\"],1,[\"A\",\"A\",\"\"],[\"a\",\"c\"],[\"a\",\"b\",\"c\",\"d\"]]"},
+        {"(function () { var p = 'ab,'.repeat(20000).split(/,/); return p.length + '|' + p[0] + '|' + p[19999] + '|' + "
+         "JSON.stringify(p[20000]); })()",
+         "20001|ab|ab|\"\""},
+        {"(function () { var orig = RegExp.prototype.exec, n = 0; RegExp.prototype.exec = function (s) { n++; "
+         "return orig.call(this, s); }; var r = 'a,b'.split(/,/); RegExp.prototype.exec = orig; return r + '|' + (n > 0); })()",
+         "a,b|true"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, CompiledPatternsOutliveCollections) {
     // Literals in a loop keep sharing one compiled pattern across collections, and each object
     // still matches after the garbage of the loop has been collected.
