@@ -694,6 +694,24 @@ TEST_F(RegExpTest, SplitBySingleCharacterPatternKeepsPiecesLimitsAndEnds) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, GlobalReplaceBySingleCharacterPatternAgreesWithExec) {
+    // A global replace with a plain template over one node: i, u (a pair is one character), s,
+    // y (which stops at the first position without a match), no match, many matches in a long
+    // subject, and the lastIndex a global replace leaves.
+    static const char* const cases[][2] = {
+        {"['a#b#c'.replace(/\\#/g, ''), 'a.b.c.'.replace(/\\./g, '-'), 'xxx'.replace(/x/g, 'ks'), "
+         "'none'.replace(/z/g, ''), 'AbAB'.replace(/b/gi, '_')].join('|')",
+         "abc|a-b-c-|ksksks|none|A_A_"},
+        {"['\\ud83d\\ude00a\\ud83d\\ude00'.replace(/./gu, '.'), '\\ud83d\\ude00a'.replace(/./g, '.'), "
+         "'a\\nb'.replace(/./g, 'z'), 'a\\nb'.replace(/./gs, 'z'), 'abc'.replace(/b/gy, 'X'), 'bbc'.replace(/b/gy, 'X')].join('|')",
+         "...|...|z\nz|zzz|abc|XXc"},
+        {"(function () { var r = /a/g; r.lastIndex = 5; var t = 'ba'.repeat(30000).replace(r, ''); "
+         "return t.length + '|' + t.slice(0, 3) + '|' + r.lastIndex; })()",
+         "30000|bbb|0"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, CompiledPatternsOutliveCollections) {
     // Literals in a loop keep sharing one compiled pattern across collections, and each object
     // still matches after the garbage of the loop has been collected.
