@@ -356,6 +356,15 @@ const val::Prop* last_index_prop(Realm* realm, Value r);
 // *exhausted when a budget ended it. cb made by cap_buf_init for re, kept from one call to the next.
 Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t last, CapBuf& cb,
                            uint8_t* exhausted);
+// Whether re is one character, class or dot without groups, whose matches single_next finds
+// directly; prepares cb (made by cap_buf_init for re) for scans of s either way.
+bool prep_single(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);
+// After prep_single answered true: the first match at or after from, its start and end.
+bool single_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end);
+// split's private splitter for a pattern of one character, class or dot without groups: every
+// piece of s (at most lim) pushed to out, as the scan loop over split_scan finds them; 0 (and out
+// untouched) for any other pattern. cb made by cap_buf_init for re.
+Result<uint8_t> split_single(Realm* realm, JsRegExp* re, JsStr* s, uint64_t lim, CapBuf& cb, gc::GcVec* out);
 // Whether Get(r, "exec") is sure to answer the built-in exec without running script: r is a
 // RegExp on the realm's prototype, no own exec, and the prototype's exec is that data property.
 bool plain_exec(Realm* realm, Value r);

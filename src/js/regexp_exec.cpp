@@ -196,9 +196,15 @@ uint64_t plan_of(const MatchState& st, uint64_t root) {
 
 // What a scan works out from the pattern and the subject before it tries a position; a loop over
 // the matches of one subject (split, a global replace or match) keeps it from one scan to the next.
-void scan_prep(ScanPrep& sp, Realm* realm, JsRegExp* re, JsStr* s, uint8_t sticky, int64_t* caps, uint64_t slots) {
+[[gnu::always_inline]] inline void scan_prep(ScanPrep& sp, Realm* realm, JsRegExp* re, JsStr* s, uint8_t sticky, int64_t* caps, uint64_t slots) {
     MatchState& st = sp.st;
-    st = MatchState{};
+    // Field by field: state_for sets all but these, and zeroing the whole record as one block
+    // costs a string store on every exec.
+    st.ktop = 0;
+    st.steps = 0;
+    st.depth = 0;
+    st.exhausted = 0;
+    st.native_hit = 0;
     state_for(st, realm, re, s, caps, slots, nullptr, native_floor(realm));
     sp.re = re;
     sp.prog = re->re_prog;
@@ -903,6 +909,68 @@ uint32_t cap_buf_init(CapBuf& cb, uint64_t groups) {
 uint32_t cap_buf_ready(CapBuf& cb, uint64_t groups) {
     if (cb.caps != nullptr && cb.slots == (groups + 1) * 2) return STATUS_OK;
     return cap_buf_init(cb, groups);
+}
+
+bool prep_single(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
+    ScanPrep& sp = cb.prep;
+    if (!sp.made || sp.re != re || sp.subject != s || sp.caps != cb.caps || sp.sticky != 0 ||
+        sp.st.capture_slots != cb.slots || sp.st.realm != realm || sp.prog != re->re_prog) {
+        scan_prep(sp, realm, re, s, 0, cb.caps, cb.slots);
+        sp.made = true;
+    }
+    // Only the bare shape: one node tried at each start, nothing that skips or stops the search.
+    return sp.runnable && sp.single && !sp.required && !sp.anchored && !sp.lead_boundary && sp.tail_from == 0;
+}
+
+bool single_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end) {
+    ScanPrep& sp = cb.prep;
+    MatchState& st = sp.st;
+    const JsStr* s = sp.subject;
+    const uint64_t size = s->len;
+    // Read again for every search: the caller allocates between two.
+    st.input = val::str_base(s);
+    st.input_length = int64_t(size);
+    const val::Unit* units = st.input;
+    const bool unicode = sp.unicode != 0;
+    const bool first_few = sp.first_few, filter = sp.filter && !unicode;
+    // Each round moves pos on by at least one unit, so the loop ends at size.
+    for (uint64_t pos = from; pos < size;) {
+        if (first_few) pos = find_unit(units, pos, size, sp.first_pair[0], sp.first_pair[1]);
+        else if (filter)
+            while (pos < size && !first_unit_ok(sp.first, units[pos])) pos++;
+        if (pos >= size) break;
+        int64_t e = 0;
+        if (single_match(st, sp.root, int64_t(pos), &e)) {
+            *at = pos;
+            *end = uint64_t(e) > size ? size : uint64_t(e);
+            return true;
+        }
+        pos++;
+        if (unicode && pos < size && units[pos - 1] >= 0xD800 && units[pos - 1] <= 0xDBFF && units[pos] >= 0xDC00 &&
+            units[pos] <= 0xDFFF)
+            pos++;
+    }
+    return false;
+}
+
+Result<uint8_t> split_single(Realm* realm, JsRegExp* re, JsStr* s, uint64_t lim, CapBuf& cb, gc::GcVec* out) {
+    if (!prep_single(realm, re, s, cb)) return {STATUS_OK, 0};
+    const uint64_t size = s->len;
+    uint64_t p = 0, at = 0, e = 0;
+    // Every match takes a unit or two, so p grows each round.
+    while (p < size && single_next(cb, p, &at, &e)) {
+        Result<JsStr*> piece = val::str_slice(realm, val::as_value(s), p, at);
+        if (!piece.ok()) return {piece.status, 0};
+        uint32_t st = gc::vec_push(out, val::as_value(piece.value));
+        if (st != STATUS_OK) return {st, 0};
+        if (gc::vec_len(out) == lim) return {STATUS_OK, 1};
+        p = e;
+    }
+    Result<JsStr*> tail = p == 0 ? Result<JsStr*>{STATUS_OK, s} : val::str_slice(realm, val::as_value(s), p, size);
+    if (!tail.ok()) return {tail.status, 0};
+    uint32_t st = gc::vec_push(out, val::as_value(tail.value));
+    if (st != STATUS_OK) return {st, 0};
+    return {STATUS_OK, 1};
 }
 
 Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t last, CapBuf& cb,

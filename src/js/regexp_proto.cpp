@@ -453,10 +453,20 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uin
     // The result is made at the first match: most subjects of a page's replaces hold none.
     JsStr* acc = nullptr;
     uint64_t next_pos = 0, last = 0, round = 0;
+    // A pattern of one node finds its matches without a scan each (a sticky one stops at the
+    // first position without a match, which the scan knows).
+    const bool single = (re->re_bits & FLAG_Y) == 0 && prep_single(realm, re, str, cb);
     for (; round < LOOP_MAX; round++) {
-        Result<uint8_t> f = exec_at(realm, re, str, last, cb);
-        if (!f.ok() || thrown(realm)) return undef(realm, f.status);
-        if (!f.value) break;
+        if (single) {
+            uint64_t at = 0, end = 0;
+            if (!single_next(cb, last, &at, &end)) break;
+            cb.caps[0] = int64_t(at);
+            cb.caps[1] = int64_t(end);
+        } else {
+            Result<uint8_t> f = exec_at(realm, re, str, last, cb);
+            if (!f.ok() || thrown(realm)) return undef(realm, f.status);
+            if (!f.value) break;
+        }
         if (round == 0) {
             Result<JsStr*> made = val::str_new(realm);
             if (!made.ok()) return undef(realm, made.status);
@@ -596,6 +606,9 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
     if (plain) {
         uint32_t st = cap_buf_init(cb, regexp_rec(rx)->re_groups);
         if (st != STATUS_OK) return undef(realm, st);
+        Result<uint8_t> whole = split_single(realm, regexp_rec(rx), val::as_str(s), lim, cb, a.value);
+        if (!whole.ok()) return undef(realm, whole.status);
+        if (whole.value) return new_array(realm, a.value);
     }
     while (q < size && plain) {
         uint8_t exhausted = 0;

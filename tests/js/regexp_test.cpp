@@ -671,6 +671,47 @@ TEST_F(RegExpTest, SplitNeedsNoSplitterObjectForTheBuiltInExec) {
               "[[\"a\",\"b\",\"c\"],[\"a\",\"b\",\"c\"],[\"a\\n\",\"b\"],2]\na,c|iy|0|gi\n");
 }
 
+TEST_F(RegExpTest, SplitBySingleCharacterPatternKeepsPiecesLimitsAndEnds) {
+    // One node without groups splits in one loop: separators at both ends and side by side, a
+    // limit reached inside and at the tail, a surrogate pair as one character only under u,
+    // flags i and y, no separator, a long subject (allocating across collections) and a script exec.
+    static const char* const cases[][2] = {
+        {"JSON.stringify(['a/b.c//d.'.split(/[\\/.]/), 'a/b.c//d.'.split(/[\\/.]/, 3), 'xaxbx'.split(/x/), 'x'.split(/x/)])",
+         "[[\"a\",\"b\",\"c\",\"\",\"d\",\"\"],[\"a\",\"b\",\"c\"],[\"\",\"a\",\"b\",\"\"],[\"\",\"\"]]"},
+        {"JSON.stringify(['abc'.split(/./, 2), 'a,b,,c'.split(/,/, 0), 'a,b,,c'.split(/,/, 1), 'a,b'.split(/,/, 2), "
+         "'no match'.split(/z/)])",
+         "[[\"\",\"\"],[],[\"a\"],[\"a\",\"b\"],[\"no match\"]]"},
+        {"JSON.stringify(['a\\ud83d\\ude00b\\ud83d\\ude00'.split(/./u).length, 'a\\ud83d\\ude00b'.split(/\\ud83d/), "
+         "'a\\ud83d\\ude00b'.split(/\\ud83d/u).length, 'AbAB'.split(/b/i), 'abc'.split(/b/y), 'a b\\tc\\u00a0d'.split(/\\s/)])",
+         "[5,[\"a\",\"\\ude00b\"],1,[\"A\",\"A\",\"\"],[\"a\",\"c\"],[\"a\",\"b\",\"c\",\"d\"]]"},
+        {"(function () { var p = 'ab,'.repeat(20000).split(/,/); return p.length + '|' + p[0] + '|' + p[19999] + '|' + "
+         "JSON.stringify(p[20000]); })()",
+         "20001|ab|ab|\"\""},
+        {"(function () { var orig = RegExp.prototype.exec, n = 0; RegExp.prototype.exec = function (s) { n++; "
+         "return orig.call(this, s); }; var r = 'a,b'.split(/,/); RegExp.prototype.exec = orig; return r + '|' + (n > 0); })()",
+         "a,b|true"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, GlobalReplaceBySingleCharacterPatternAgreesWithExec) {
+    // A global replace with a plain template over one node: i, u (a pair is one character), s,
+    // y (which stops at the first position without a match), no match, many matches in a long
+    // subject, and the lastIndex a global replace leaves.
+    static const char* const cases[][2] = {
+        {"['a#b#c'.replace(/\\#/g, ''), 'a.b.c.'.replace(/\\./g, '-'), 'xxx'.replace(/x/g, 'ks'), "
+         "'none'.replace(/z/g, ''), 'AbAB'.replace(/b/gi, '_')].join('|')",
+         "abc|a-b-c-|ksksks|none|A_A_"},
+        {"['\\ud83d\\ude00a\\ud83d\\ude00'.replace(/./gu, '.'), '\\ud83d\\ude00a'.replace(/./g, '.'), "
+         "'a\\nb'.replace(/./g, 'z'), 'a\\nb'.replace(/./gs, 'z'), 'abc'.replace(/b/gy, 'X'), 'bbc'.replace(/b/gy, 'X')].join('|')",
+         "...|...|z\nz|zzz|abc|XXc"},
+        {"(function () { var r = /a/g; r.lastIndex = 5; var t = 'ba'.repeat(30000).replace(r, ''); "
+         "return t.length + '|' + t.slice(0, 3) + '|' + r.lastIndex; })()",
+         "30000|bbb|0"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, CompiledPatternsOutliveCollections) {
     // Literals in a loop keep sharing one compiled pattern across collections, and each object
     // still matches after the garbage of the loop has been collected.
