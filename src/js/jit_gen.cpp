@@ -629,7 +629,10 @@ uint32_t g_proto_inline = 1;
 // computed here) that meets an empty slot before the key; a slot holding the key bails out (with
 // `fehl` non-null: jumps to a field added there).
 // RDX, RDI, R8, R9 and R11 are spent.
-static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf* fehl = nullptr) {
+// The probe's start: R8 = obj's map, RDI = its slot count, R9 = the mask, R11 = the key's home
+// slot (prop_map_home's mix, computed here); no map or an empty one jumps to the fields in `ohne`.
+// Answers where the probe loop begins.
+static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t ohne[2]) {
     Puf& p = u.code;
     uint64_t x = uint64_t(key);
     x ^= x >> 33;
@@ -639,15 +642,30 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     x ^= x >> 32;
     mov_rm(u, R8, m(obj, O_PROPS));
     test_rr(u, R8);
-    uint64_t n1 = jcc_feld(u, CC_E);
+    ohne[0] = jcc_feld(u, CC_E);
     mov32_rm(u, R9, m(R8, M_CAP));
     test_rr(u, R9);
-    uint64_t n2 = jcc_feld(u, CC_E);
+    ohne[1] = jcc_feld(u, CC_E);
     mov_rr(u, RDI, R9);
     x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
     x86::x_mov_r_imm(p, W64, R11, int64_t(x));
     x86::alu_rr(p, ALU_AND, W64, R11, R9);
-    const uint64_t probe = pos(u);
+    return pos(u);
+}
+
+// The next slot of the probe, back to its loop while slots are left.
+static void sonde_weiter(JitUnit& u, uint64_t probe) {
+    Puf& p = u.code;
+    x86::alu_r_imm(p, ALU_ADD, W64, R11, 1);
+    x86::alu_rr(p, ALU_AND, W64, R11, R9);
+    x86::alu_r_imm(p, ALU_SUB, W64, RDI, 1);
+    flicken(u, jcc_feld(u, CC_NE), probe);
+}
+
+static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf* fehl = nullptr) {
+    Puf& p = u.code;
+    uint64_t ohne[2];
+    const uint64_t probe = sonde_anfang(u, obj, key, ohne);
     mov_rr(u, RDX, R11);
     x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
     mov_rm(u, RDX, mem_index(R8, RDX, 1, M_SLOTS));
@@ -656,13 +674,10 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     else wache(u, CC_E);
     test_rr(u, RDX);
     uint64_t n3 = jcc_feld(u, CC_E);
-    x86::alu_r_imm(p, ALU_ADD, W64, R11, 1);
-    x86::alu_rr(p, ALU_AND, W64, R11, R9);
-    x86::alu_r_imm(p, ALU_SUB, W64, RDI, 1);
-    flicken(u, jcc_feld(u, CC_NE), probe);
+    sonde_weiter(u, probe);
     if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jmp_feld(u)));
     else wache_jmp(u);
-    for (uint64_t f : {n1, n2, n3}) flicken_hier(u, f);
+    for (uint64_t f : {ohne[0], ohne[1], n3}) flicken_hier(u, f);
 }
 
 // RCX = the Prop of obj's own entry for key (held in kreg), found by the probe schluessel_fehlt
@@ -670,24 +685,9 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
 // `fehl`. RDX, RDI, R8, R9 and R11 are spent.
 static void schluessel_finden(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf& fehl) {
     Puf& p = u.code;
-    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    uint64_t x = uint64_t(key);
-    x ^= x >> 33;
-    x *= 0xC4CEB9FE1A85EC53ull;
-    x ^= x >> 29;
-    x *= 0xAAAAAAAAAAAAAAABull;
-    x ^= x >> 32;
-    mov_rm(u, R8, m(obj, O_PROPS));
-    test_rr(u, R8);
-    nein(CC_E);
-    mov32_rm(u, R9, m(R8, M_CAP));
-    test_rr(u, R9);
-    nein(CC_E);
-    mov_rr(u, RDI, R9);
-    x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
-    x86::x_mov_r_imm(p, W64, R11, int64_t(x));
-    x86::alu_rr(p, ALU_AND, W64, R11, R9);
-    const uint64_t probe = pos(u);
+    uint64_t ohne[2];
+    const uint64_t probe = sonde_anfang(u, obj, key, ohne);
+    for (uint64_t f : ohne) liste_an(u, fehl, uint32_t(f));
     mov_rr(u, RDX, R11);
     x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
     x86::x_lea(p, W64, RCX, mem_index(R8, RDX, 1, M_SLOTS));
@@ -695,11 +695,8 @@ static void schluessel_finden(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t 
     cmp_rr(u, RDX, kreg);
     uint64_t da = jcc_feld(u, CC_E);
     test_rr(u, RDX);
-    nein(CC_E);
-    x86::alu_r_imm(p, ALU_ADD, W64, R11, 1);
-    x86::alu_rr(p, ALU_AND, W64, R11, R9);
-    x86::alu_r_imm(p, ALU_SUB, W64, RDI, 1);
-    flicken(u, jcc_feld(u, CC_NE), probe);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    sonde_weiter(u, probe);
     liste_an(u, fehl, uint32_t(jmp_feld(u)));
     flicken_hier(u, da);
     x86::x_lea(p, W64, RCX, m(RCX, 8));

@@ -246,15 +246,22 @@ void x_mov_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) {
     put(p, e);
 }
 
-void x_mov_m_imm(Puf& p, uint32_t width, const Mem& m, int64_t imm) {
+namespace {
+
+// op8 (byte width) or op, with /0 and the immediate of the width: mov and test of memory.
+void m_imm_0(Puf& p, uint32_t width, const Mem& m, uint8_t op8, uint8_t op, int64_t imm) {
     Insn e{{}, 0};
     e_66(e, width);
     e_rex_mem(e, breite_w(width), 0, m, false);
-    ib(e, is8(width) ? 0xC6 : 0xC7);
+    ib(e, is8(width) ? op8 : op);
     e_modrm_mem(e, 0, m);
     e_imm(e, width, imm);
     put(p, e);
 }
+
+}  // namespace
+
+void x_mov_m_imm(Puf& p, uint32_t width, const Mem& m, int64_t imm) { m_imm_0(p, width, m, 0xC6, 0xC7, imm); }
 
 // ---------------------------------------------------------------------------------------------
 // Arithmetic and logic
@@ -355,15 +362,7 @@ void x_test_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) {
     put(p, e);
 }
 
-void x_test_m_imm(Puf& p, uint32_t width, const Mem& m, int64_t imm) {
-    Insn e{{}, 0};
-    e_66(e, width);
-    e_rex_mem(e, breite_w(width), 0, m, false);
-    ib(e, is8(width) ? 0xF6 : 0xF7);
-    e_modrm_mem(e, 0, m);
-    e_imm(e, width, imm);
-    put(p, e);
-}
+void x_test_m_imm(Puf& p, uint32_t width, const Mem& m, int64_t imm) { m_imm_0(p, width, m, 0xF6, 0xF7, imm); }
 
 void x_imul_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
     Insn e{{}, 0};
