@@ -179,37 +179,25 @@ Result<uint64_t> string_to_number(Realm*, uint64_t str) {
             return num_answer(value);
         }
     }
-    // The decimal path: ASCII only; the reader must take the whole text.
+    // The decimal path: digits, '.', exponents and signs only; the reader must take the whole
+    // text. Any other unit answers NaN before anything is copied.
     uint64_t n = b - a;
+    for (uint64_t i = a; i < b; i++) {
+        const uint64_t c = u[i];
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
+            return num_answer(math::NAN());
+    }
     uint8_t small[64];
     uint8_t* text = small;
     if (n > sizeof(small)) {
         text = static_cast<uint8_t*>(mem::heap_alloc(n));
         if (text == nullptr) return num_answer(math::NAN());
     }
-    bool ascii = true;
-    for (uint64_t i = 0; i < n; i++) {
-        uint64_t c = u[a + i];
-        if (c > 127) {
-            ascii = false;
-            break;
-        }
-        text[i] = uint8_t(c);
-    }
+    for (uint64_t i = 0; i < n; i++) text[i] = uint8_t(u[a + i]);
     double out = math::NAN();
-    if (ascii) {
-        uint64_t consumed = 0, bits = 0;
-        if (num::strtod_short(text, n, consumed, num::MODE_NEAREST, bits)) {
-            if (consumed == n) out = math::math_f64(bits);
-        } else {
-            void* scratch = mem::heap_alloc(num::STRTOD_WORK_BYTES);
-            if (scratch != nullptr) {
-                bits = num::strtod_mode(text, n, scratch, consumed, num::MODE_NEAREST);
-                if (consumed == n) out = math::math_f64(bits);
-                mem::heap_free(scratch, num::STRTOD_WORK_BYTES);
-            }
-        }
-    }
+    uint64_t bits = 0;
+    const uint64_t consumed = num::read_f64_bits(text, n, bits);
+    if (consumed == n) out = math::math_f64(bits);
     if (text != small) mem::heap_free(text, n);
     return num_answer(out);
 }
