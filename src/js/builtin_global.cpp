@@ -107,16 +107,23 @@ uint32_t dig(uint32_t unit) {
 
 uint32_t utf8_out(Buf& b, uint64_t str) {
     const val::JsStr* s = val::as_str(str);
-    if (!s) return STATUS_OK;
-    for (uint64_t i = 0; i < s->len; i++) {
-        uint32_t c = val::str_at(str, i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s->len) {
-            uint32_t lo = val::str_at(str, i + 1);
-            if (lo >= 0xDC00 && lo <= 0xDFFF) {
-                c = (c - 0xD800) * 0x400 + (lo - 0xDC00) + 0x10000;
-                i++;
-            }
-        }
+    if (!s || s->len == 0) return STATUS_OK;
+    const val::Unit* u = val::str_base(s);
+    if (u == nullptr) return STATUS_OK;
+    const uint64_t n = s->len;
+    mem::buf_reserve(b, b.len + n);
+    uint64_t i = 0;
+    while (i < n) {
+        // ASCII runs go straight into the room the block has; the rest a code point at a time.
+        uint8_t* d = b.ptr + b.len;
+        const uint64_t room = b.cap - b.len;
+        uint64_t k = 0;
+        while (i < n && k < room && u[i] < 0x80) d[k++] = uint8_t(u[i++]);
+        b.len += k;
+        if (i >= n) break;
+        uint32_t c = u[i++];
+        if (c >= 0xD800 && c <= 0xDBFF && i < n && u[i] >= 0xDC00 && u[i] <= 0xDFFF)
+            c = (c - 0xD800) * 0x400 + (uint32_t(u[i++]) - 0xDC00) + 0x10000;
         if (c < 0x80) {
             mem::buf_push(b, uint8_t(c));
         } else if (c < 0x800) {
