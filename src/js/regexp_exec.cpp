@@ -23,6 +23,10 @@ constexpr char MSG_STACK[] = "Maximum call stack size exce";                    
 constexpr const char FLAG_LETTERS[] = "dgimsuvy";
 constexpr uint64_t FLAG_BITS[] = {FLAG_D, FLAG_G, FLAG_I, FLAG_M, FLAG_S, FLAG_U, FLAG_V, FLAG_Y};
 
+// The property table of the last match array made by obj_put_new (index, input, groups), which
+// later match arrays with the same keys copy.
+val::PropLayout g_match_layout{};
+
 // The shared continuation area and its busy byte.
 uint64_t* g_area = nullptr;
 uint8_t g_area_busy = 0;
@@ -773,7 +777,12 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
     }
     const uint64_t keys[3] = {k_index.value, k_input.value, k_groups.value};
     const Value values[3] = {index.value, val::as_value(s), groups_v};
-    st = val::obj_put_new(arr, keys, values, 3, 7);
+    if (val::layout_fits(g_match_layout, keys, 3)) {
+        st = val::obj_put_layout(arr, g_match_layout, values);
+    } else {
+        st = val::obj_put_new(arr, keys, values, 3, 7);
+        if (st == STATUS_OK) val::layout_note(g_match_layout, arr, keys, 3);
+    }
     if (st != STATUS_OK) return undef(realm, st);
     if (re->re_bits & FLAG_D) {
         Result<JsObj*> ind = val::array_new(realm);

@@ -657,6 +657,14 @@ TEST_F(RegExpTest, MatchArraysKeepTheirShape) {
               "0,1,2,3,4,index,input,groups,indices|[\"ab\",\"a\",\"b\",\"\",null]|0abcdefundefined"
               "[[0,2],[0,1],[1,2],[2,2],null]\nab!a0|abcdefghi|abcdef|7|true\n"
               "0,1,2,index,input,groups|12undefined\n3undefinedb0\n");
+    // Later match arrays copy the first one's table: each still has its own values, takes new
+    // keys and deletes, and a named pattern's arrays keep their groups object.
+    EXPECT_EQ(run("var a = /(\\d)/.exec('x1'), b = /(\\w)/.exec('yz'); a.extra = 1; delete b.input;\n"
+                  "print(Object.keys(a).join() + '|' + Object.keys(b).join() + '|' + a.index + a.input + b.index + b.input);\n"
+                  "var o = []; for (var i = 0; i < 3; i++) { var m = /(?<d>\\d)/.exec('ab' + i); o.push(m.index + m.groups.d + m.input); }\n"
+                  "print(o.join() + '|' + Object.keys(/(q)/.exec('q')).join());"),
+              "0,1,index,input,groups,extra|0,1,index,groups|1x10undefined\n"
+              "20ab0,21ab1,22ab2|0,1,index,input,groups\n");
 }
 
 TEST_F(RegExpTest, SplitNeedsNoSplitterObjectForTheBuiltInExec) {
