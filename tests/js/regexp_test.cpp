@@ -519,6 +519,33 @@ TEST_F(RegExpTest, LeadingBoundaryAndFollowingUnitPassOverOnlyWhatCannotMatch) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, LeadingLoopBeforeAUnitItCannotTakeStartsOnlyInItsRun) {
+    // A loop over one character, then a unit outside it: starts are taken from the run before
+    // each such unit, within the loop's counts, lazy or greedy, behind \\b or \\B; and a sticky
+    // pattern behind \\b still tries its one position only.
+    static const char* const cases[][2] = {
+        {"String('ab a@x bb@y'.match(/\\b[\\w.+-]+@\\w/g)) + '|' + String('x.a@@b@c'.match(/[a-c.]+@/g))", "a@x,bb@y|.a@,b@"},
+        {"String(/a{2,3}@/.exec('a@aa@aaaa@').index) + '|' + String(/a{2,3}@/.exec('aaaa@')) + '|' + /a{3}@/.test('aa@a@')",
+         "2|aaa@|false"},
+        {"String(/a*@b/.exec('aa@c@b').index) + '|' + String(/a+?@/.exec('caa@')) + '|' + String(/\\Ba+c/.exec('ac bac aac'))",
+         "4|aa@|ac"},
+        {"String(/[^@]+@x/.exec('ab@c@x')) + '|' + String(/\\w{0,2}@/.exec('abc@').index) + '|' + String(/x+@/.exec('@x'))",
+         "c@x|1|null"},
+        {"String(/(a+)@/.exec('ba@')) + '|' + String(/a+@(?=b)/.exec('a@a a@b').index) + '|' + String(/a+@/i.exec('xA@'))",
+         "a@,a|4|A@"},
+        {"(function () { var r = /a+@/g, s = 'a@aa@'.repeat(3), n = []; var m; while ((m = r.exec(s))) n.push(m.index); "
+         "return n.join(); })()",
+         "0,2,5,7,10,12"},
+        {"(function () { var r = /\\ba/y; var o = [r.exec('@a@'), r.lastIndex]; r.lastIndex = 1; "
+         "o.push(String(r.exec('@a@')), r.lastIndex); return String(o); })()",
+         ",0,a,2"},
+        {"String(/\\b[\\w.+-]+@[\\w-]+/gy.exec('@a@cc')) + '|' + String('x.ab@c ab'.split(/\\w+@/)) + '|' + "
+         "'a@b a@c'.replace(/\\w+@/g, '-')",
+         "null|x.,c ab|-b -c"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, ScanPlansMadeAtCompileFindWhatTheFullSearchFinds) {
     // One or two first units, a leading \\b, a required run with or without groups around it,
     // sticky, and more distinct patterns than the compile memo once held, each evaluated often.
