@@ -562,6 +562,13 @@ Result<uint64_t> last_index_key(Realm* realm) { return ascii_key(realm, "lastInd
 Result<uint64_t> get_last_index(Realm* realm, Value r) {
     Result<uint64_t> k = last_index_key(realm);
     if (!k.ok()) return k;
+    // A RegExp's own lastIndex is a data property (it cannot be made configurable): a small
+    // non-negative integer there is its own length, and reading it runs nothing.
+    if (is_regexp(r)) {
+        const val::Prop* p = val::obj_get_own(val::as_obj(r), k.value);
+        if (p != nullptr && !val::prop_is_accessor(p) && val::is_smi(p->value) && val::smi_int(p->value) >= 0)
+            return {STATUS_OK, uint64_t(val::smi_int(p->value))};
+    }
     Result<uint64_t> v = interp::get_prop(realm, r, k.value);
     if (!v.ok() || thrown(realm)) return {v.status, 0};
     Result<uint64_t> n = interp::to_length(realm, v.value);
@@ -574,6 +581,14 @@ uint32_t set_last_index(Realm* realm, Value r, double v) {
     if (!k.ok()) return k.status;
     Result<Value> n = num(realm, v);
     if (!n.ok()) return n.status;
+    // A writable own data property takes the value in place, as the ordinary Set would.
+    if (is_regexp(r) && (val::as_obj(r)->flags & val::OBJ_WATCHED) == 0) {
+        val::Prop* p = val::obj_get_own(val::as_obj(r), k.value);
+        if (p != nullptr && !val::prop_is_accessor(p) && (p->attrs & val::ATTR_WRITABLE) != 0) {
+            val::prop_set_value(p, n.value);
+            return STATUS_OK;
+        }
+    }
     Result<uint8_t> w = interp::set_prop(realm, r, k.value, n.value, 1);
     return w.status;
 }

@@ -236,6 +236,17 @@ TEST_F(RegExpTest, ExecAndLastIndex) {
          "return false; } }); }); o.exec = () => null; RegExp.prototype[Symbol.search].call(o, 'x'); "
          "return seen.join(' '); })()",
          "global ignoreCase multiline sticky unicode dotAll hasIndices"},
+        // lastIndex read and written in place when it is a plain number, and through the full
+        // conversion and Set otherwise.
+        {"(function () { var r = /a/g, o = []; for (var v of [1, 1.7, -3, '2', 2 ** 40, NaN]) { r.lastIndex = v; "
+         "var m = r.exec('aaa'); o.push(m && m.index, r.lastIndex); } return o.join(); })()",
+         "1,2,1,2,0,1,2,3,,0,0,1"},
+        {"(function () { var r = /a/g, n = 0; r.lastIndex = { valueOf() { n++; return 1; } }; var m = r.exec('aa'); "
+         "return m.index + ',' + r.lastIndex + ',' + n; })()",
+         "1,2,1"},
+        {"(function () { var r = /a/g; Object.defineProperty(r, 'lastIndex', { value: 1, writable: false }); "
+         "return err(() => r.exec('aa')) + '|' + r.lastIndex + '|' + err(() => r.exec('b')); })()",
+         "TypeError: Cannot assign to read only property lastIndex|1|TypeError: Cannot assign to read only property lastIndex"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
