@@ -234,10 +234,16 @@ int64_t prev_pos(const MatchState& s, int64_t pos);
 bool same_char(const MatchState& s, uint32_t a, uint32_t b);
 uint32_t canon(const uint8_t* table, uint32_t cp);
 bool in_set(const MatchState& s, uint64_t first, uint64_t count, uint32_t c);
-bool is_word(const MatchState& s, int64_t p);
 inline bool is_line_terminator(uint32_t u) { return u == 0x0A || u == 0x0D || u == 0x2028 || u == 0x2029; }
 inline bool icase(const MatchState& s) { return (s.flags & FLAG_I) != 0; }
 inline bool uni(const MatchState& s) { return (s.flags & (FLAG_U | FLAG_V)) != 0; }
+inline bool is_word(const MatchState& s, int64_t p) {
+    if (p < 0 || p >= s.input_length) return false;
+    const uint32_t u = s.input[p];
+    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_') return true;
+    // Under u and i, \w also takes the two code points whose case folding lands on s and k.
+    return icase(s) && uni(s) && (u == 0x17F || u == 0x212A);
+}
 
 // The code units a match can begin with: bit u of `bits` for a unit below 256, `high` for any unit
 // from 256 up. `any` when no useful set exists (a dot, a negated class, a back-reference, a pattern
@@ -267,6 +273,8 @@ bool required_unit(const MatchState& s, Required& out);
 // Whether the single-character node (a character, class or dot) matches at pos; *end the position
 // after the character (a surrogate pair is one in unicode mode).
 bool single_match(const MatchState& s, uint64_t node, int64_t pos, int64_t* end);
+// Whether the single-character node takes the code unit c (outside unicode mode).
+bool single_takes(const MatchState& s, uint64_t node, uint32_t c);
 // For the N0_TAIL_RUN shape: no start position from 1 below this one can match (0 for any
 // other pattern).
 uint64_t tail_start(const MatchState& s, uint64_t root);
@@ -326,6 +334,13 @@ struct ScanPrep {
     bool required;
     bool literal;
     bool single;  // the pattern is one single-character node and has no groups
+    // The pattern begins (after \b or \B) with a loop over one character without groups, then a
+    // character c the loop cannot take: a match from p runs over loop units up to the first c
+    // after p. lead_body is the loop's character node (0 for another pattern), lead_lo and
+    // lead_hi its counts.
+    uint64_t lead_body;
+    uint64_t lead_lo, lead_hi;
+    uint32_t lead_unit;
 };
 // A capture vector for one match: on the stack up to CAPTURE_LOCAL slots, else a collected vector
 // the holder keeps reachable. Scans through the same CapBuf on the same subject share one ScanPrep.

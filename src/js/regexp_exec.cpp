@@ -23,6 +23,10 @@ constexpr char MSG_STACK[] = "Maximum call stack size exce";                    
 constexpr const char FLAG_LETTERS[] = "dgimsuvy";
 constexpr uint64_t FLAG_BITS[] = {FLAG_D, FLAG_G, FLAG_I, FLAG_M, FLAG_S, FLAG_U, FLAG_V, FLAG_Y};
 
+// The property table of the last match array made by obj_put_new (index, input, groups), which
+// later match arrays with the same keys copy.
+val::PropLayout g_match_layout{};
+
 // The shared continuation area and its busy byte.
 uint64_t* g_area = nullptr;
 uint8_t g_area_busy = 0;
@@ -252,6 +256,31 @@ uint64_t plan_of(const MatchState& st, uint64_t root) {
     const uint64_t rk = sp.root != 0 && rw + W_ALT < st.node_words ? st.nodes[rw] : RE_EMPTY;
     sp.single = st.capture_slots == 2 && (rk == RE_CHAR || rk == RE_CLASS || rk == RE_DOT) &&
                 st.nodes[rw + W_NEXT] == 0 && st.nodes[rw + W_ALT] == 0;
+    // A leading loop over one character and the unit after it (see lead_body).
+    sp.lead_body = 0;
+    if (!sticky && !sp.unicode && (re->re_bits & FLAG_I) == 0 && !sp.anchored && !sp.required && !sp.single) {
+        uint64_t n = sp.root;
+        // Assertions at the start take no unit, so they leave the loop where it is.
+        for (uint32_t i = 0; i < 2 && n != 0 && n * NODE_WORDS + W_ALT < st.node_words &&
+                             st.nodes[n * NODE_WORDS] == RE_WORD_BOUNDARY && st.nodes[n * NODE_WORDS + W_ALT] == 0;
+             i++)
+            n = st.nodes[n * NODE_WORDS + W_NEXT];
+        const uint64_t nw = n * NODE_WORDS;
+        if (n != 0 && nw + NODE_WORDS <= st.node_words && st.nodes[nw] == RE_REPEAT && st.nodes[nw + W_ALT] == 0 &&
+            st.nodes[nw + 7] > st.nodes[nw + 8]) {
+            const uint64_t body = st.nodes[nw + W_BODY], next = st.nodes[nw + W_NEXT];
+            const uint64_t bw = body * NODE_WORDS, xw = next * NODE_WORDS;
+            if (body != 0 && next != 0 && bw + NODE_WORDS <= st.node_words && xw + NODE_WORDS <= st.node_words &&
+                (st.nodes[bw] == RE_CHAR || st.nodes[bw] == RE_CLASS || st.nodes[bw] == RE_DOT) &&
+                st.nodes[bw + W_NEXT] == 0 && st.nodes[xw] == RE_CHAR && st.nodes[xw + 1] <= 0xFFFF &&
+                !single_takes(st, body, uint32_t(st.nodes[xw + 1]))) {
+                sp.lead_body = body;
+                sp.lead_lo = st.nodes[nw + 1];
+                sp.lead_hi = st.nodes[nw + 2];
+                sp.lead_unit = uint32_t(st.nodes[xw + 1]);
+            }
+        }
+    }
     // A trimming pattern: past position 0 only the trailing run can hold a match.
     sp.tail_from = !sticky && !sp.unicode && st.node_words > NODE_WORDS && (st.nodes[5] & N0_TAIL_RUN) != 0
                        ? tail_start(st, sp.root)
@@ -291,6 +320,8 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
     };
     uint64_t next_req = 0;  // the next index from which the required unit was searched, or found
     bool req_known = false;
+    uint64_t lead_q = 0, lead_b = 0;  // the unit after the leading loop, where its run begins
+    bool lead_known = false;
     const uint64_t probe = sp.probe;
     const uint32_t probe_a = sp.probe_a, probe_b = sp.probe_b;
     const uint64_t tail_from = sp.tail_from;
@@ -325,6 +356,29 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
                 return {STATUS_OK, 1, 0, 0};
             }
         }
+        if (sp.lead_body != 0) {
+            // The first c at or after pos + lo ends the loop of every match from pos on, so the
+            // match begins inside the run of loop units before it (at most hi of them).
+            if (!lead_known || lead_q < pos + sp.lead_lo) {
+                for (;;) {
+                    const uint64_t from = pos + sp.lead_lo;
+                    lead_q = from < length ? find_unit(units, from, length, sp.lead_unit, sp.lead_unit) : length;
+                    if (lead_q >= length) break;
+                    uint64_t b = lead_q;
+                    int64_t e = 0;
+                    while (b > pos && lead_q - b < sp.lead_hi && single_match(st, sp.lead_body, int64_t(b - 1), &e)) b--;
+                    if (lead_q - b >= sp.lead_lo) {
+                        lead_b = b;
+                        break;
+                    }
+                    pos = lead_q + 1;
+                }
+                lead_known = true;
+            }
+            if (lead_q >= length) break;
+            if (pos < lead_b) pos = lead_b;
+            if (pos > end) break;
+        }
         if (filter) {
             if (!unicode) {
                 // Every unit is a start position here, so the pass-over runs as one tight loop.
@@ -338,7 +392,11 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
                 if (!first_unit_ok(first, units[pos])) continue;
             }
         }
-        if (sp.lead_boundary && is_word(st, int64_t(pos) - 1) == is_word(st, int64_t(pos))) continue;
+        if (sp.lead_boundary && is_word(st, int64_t(pos) - 1) == is_word(st, int64_t(pos))) {
+            // A sticky scan tries its one position only.
+            if (sticky) return {STATUS_OK, 0, 0, 0};
+            continue;
+        }
         if (sp.single) {
             int64_t e = 0;
             if (single_match(st, sp.root, int64_t(pos), &e)) {
@@ -504,6 +562,13 @@ Result<uint64_t> last_index_key(Realm* realm) { return ascii_key(realm, "lastInd
 Result<uint64_t> get_last_index(Realm* realm, Value r) {
     Result<uint64_t> k = last_index_key(realm);
     if (!k.ok()) return k;
+    // A RegExp's own lastIndex is a data property (it cannot be made configurable): a small
+    // non-negative integer there is its own length, and reading it runs nothing.
+    if (is_regexp(r)) {
+        const val::Prop* p = val::obj_get_own(val::as_obj(r), k.value);
+        if (p != nullptr && !val::prop_is_accessor(p) && val::is_smi(p->value) && val::smi_int(p->value) >= 0)
+            return {STATUS_OK, uint64_t(val::smi_int(p->value))};
+    }
     Result<uint64_t> v = interp::get_prop(realm, r, k.value);
     if (!v.ok() || thrown(realm)) return {v.status, 0};
     Result<uint64_t> n = interp::to_length(realm, v.value);
@@ -516,6 +581,14 @@ uint32_t set_last_index(Realm* realm, Value r, double v) {
     if (!k.ok()) return k.status;
     Result<Value> n = num(realm, v);
     if (!n.ok()) return n.status;
+    // A writable own data property takes the value in place, as the ordinary Set would.
+    if (is_regexp(r) && (val::as_obj(r)->flags & val::OBJ_WATCHED) == 0) {
+        val::Prop* p = val::obj_get_own(val::as_obj(r), k.value);
+        if (p != nullptr && !val::prop_is_accessor(p) && (p->attrs & val::ATTR_WRITABLE) != 0) {
+            val::prop_set_value(p, n.value);
+            return STATUS_OK;
+        }
+    }
     Result<uint8_t> w = interp::set_prop(realm, r, k.value, n.value, 1);
     return w.status;
 }
@@ -773,7 +846,12 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
     }
     const uint64_t keys[3] = {k_index.value, k_input.value, k_groups.value};
     const Value values[3] = {index.value, val::as_value(s), groups_v};
-    st = val::obj_put_new(arr, keys, values, 3, 7);
+    if (val::layout_fits(g_match_layout, keys, 3)) {
+        st = val::obj_put_layout(arr, g_match_layout, values);
+    } else {
+        st = val::obj_put_new(arr, keys, values, 3, 7);
+        if (st == STATUS_OK) val::layout_note(g_match_layout, arr, keys, 3);
+    }
     if (st != STATUS_OK) return undef(realm, st);
     if (re->re_bits & FLAG_D) {
         Result<JsObj*> ind = val::array_new(realm);

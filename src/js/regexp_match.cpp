@@ -131,6 +131,27 @@ inline bool atom_match(const MatchState& s, uint64_t node, int64_t pos, int64_t*
     return true;
 }
 
+// Whether the single-character node takes the code unit c (outside unicode mode).
+bool atom_takes(const MatchState& s, uint64_t node, uint32_t c) {
+    switch (w(s, node, 0)) {
+        case RE_CHAR: {
+            const uint32_t want = uint32_t(w(s, node, 1));
+            return c == want || (icase(s) && same_char(s, c, want));
+        }
+        case RE_CLASS: {
+            const uint64_t bits = w(s, node, 3);
+            bool in;
+            if (c < 128 && (bits & CLASS_ASCII_READY) != 0) in = ((w(s, node, 7 + (c >> 6)) >> (c & 63)) & 1) != 0;
+            else in = in_set(s, w(s, node, 1), w(s, node, 2), c);
+            return in != ((bits & CLASS_NEGATED) != 0);
+        }
+        case RE_DOT:
+            return (s.flags & FLAG_S) != 0 || !is_line_terminator(c);
+        default:
+            return false;
+    }
+}
+
 // How many times (at most max) the single-character node matches from pos on, outside unicode
 // mode: the kind and its operands are read once for the whole run.
 uint64_t plain_run(const MatchState& s, uint64_t node, int64_t pos, uint64_t max) {
@@ -211,6 +232,12 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
             if (s.steps > RE_STEP_LIMIT) {
                 s.exhausted = 1;
                 return -1;
+            }
+            // A unit the loop's character cannot take follows the loop only where the run ends:
+            // at every shorter count the unit there is one of the run's.
+            if (want >= 0 && !uni(s) && !atom_takes(s, body, uint32_t(want))) {
+                if (count < lo || !may_follow(pos)) return -1;
+                return mm(s, next, pos, k);
             }
             while (count >= lo) {
                 if (may_follow(pos)) {
@@ -318,6 +345,13 @@ int64_t m_inner(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
                 k = k_get(s, k, 2);
             } else if (tag == K_BEHIND_END) {
                 if (pos != int64_t(k_get(s, k, 3))) return -1;
+                k = k_get(s, k, 2);
+            } else if (tag == K_ITERATE && k_get(s, k, 3) + 1 >= w(s, k_get(s, k, 1), 2)) {
+                // The last iteration the loop allows (the one of x?): what follows the loop goes
+                // on here rather than through rep and a frame of its own.
+                const uint64_t loop = k_get(s, k, 1);
+                if (pos == int64_t(k_get(s, k, 4)) && !(k_get(s, k, 3) + 1 <= w(s, loop, 1))) return -1;
+                node = w(s, loop, W_NEXT);
                 k = k_get(s, k, 2);
             } else {
                 return kont(s, k, pos);
@@ -916,12 +950,7 @@ bool single_match(const MatchState& s, uint64_t node, int64_t pos, int64_t* end)
     return atom_match(s, node, pos, end);
 }
 
-bool is_word(const MatchState& s, int64_t p) {
-    if (p < 0 || p >= s.input_length) return false;
-    uint32_t u = unit_at(s, p);
-    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_') return true;
-    return icase(s) && uni(s) && (u == 0x17F || u == 0x212A);
-}
+bool single_takes(const MatchState& s, uint64_t node, uint32_t c) { return atom_takes(s, node, c); }
 
 void set_depth_budget(int64_t n) { g_depth_budget = n; }
 void set_stack_budget(uint64_t bytes) { g_stack_budget = bytes; }

@@ -685,6 +685,23 @@ Result<bool> obj_put_fields(JsObj* o, Key k, Value value, Value setter, uint64_t
 // the map is sized for all of them at once when o has no own property yet.
 [[nodiscard]] uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n, uint64_t attrs);
 bool obj_delete_own(JsObj* o, Key k);
+// The table obj_put_new makes for a fixed list of keys, kept in plain memory (keys, attributes
+// and order; value words zero) so that objects which always take those keys in that order (match
+// arrays) get theirs by one copy instead of a probe and an order entry per key.
+constexpr uint64_t LAYOUT_KEYS_MAX = 5;  // what a table of PROP_ORDER_INLINE slots holds
+struct PropLayout {
+    uint64_t n;  // keys; 0 while nothing is noted
+    Key keys[LAYOUT_KEYS_MAX];
+    uint64_t slots[LAYOUT_KEYS_MAX];
+    uint64_t words[PROP_ORDER_INLINE * PROP_SLOT_WORDS];
+};
+// Notes o's table as the layout for keys[0..n) when o holds exactly those keys, in that order,
+// in a table of at most PROP_ORDER_INLINE slots; else leaves l empty (n 0).
+void layout_note(PropLayout& l, const JsObj* o, const Key* keys, uint64_t n);
+// Whether l was noted for exactly keys[0..n).
+bool layout_fits(const PropLayout& l, const Key* keys, uint64_t n);
+// o (no own property yet, no lazy function) gets the layout's keys with values[i] for keys[i].
+[[nodiscard]] uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values);
 // A private member: in the map only, never in the key order, so no key list, freeze or
 // enumeration meets it; obj_get_own finds it like any own property.
 Result<bool> obj_put_private(JsObj* o, Key k, Value value, Value setter, uint64_t attrs);

@@ -407,6 +407,52 @@ uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n,
     return STATUS_OK;
 }
 
+void layout_note(PropLayout& l, const JsObj* o, const Key* keys, uint64_t n) {
+    l.n = 0;
+    const PropTable* m = o->props;
+    if (is_lazy_fn(o) || !m || n == 0 || n > LAYOUT_KEYS_MAX || m->cap > PROP_ORDER_INLINE || m->count != n ||
+        m->used != n + 1 || prop_order_len(m) != n)
+        return;
+    for (uint64_t i = 0; i < n; i++) {
+        const uint64_t slot = prop_order_get(m, i + 1);
+        if (slot >= m->cap || slot_pair(m, slot)[0] != keys[i]) return;
+        l.keys[i] = keys[i];
+        l.slots[i] = slot;
+    }
+    const uint64_t words = m->cap * PROP_SLOT_WORDS;
+    const uint64_t* from = prop_slots(m);
+    for (uint64_t i = 0; i < words; i++) l.words[i] = from[i];
+    // Only keys and attributes are kept: the values are the first object's.
+    for (uint64_t s = 1; s < m->cap; s++) {
+        l.words[s * PROP_SLOT_WORDS + 1] = 0;
+        l.words[s * PROP_SLOT_WORDS + 2] = 0;
+    }
+    l.n = n;
+}
+
+bool layout_fits(const PropLayout& l, const Key* keys, uint64_t n) {
+    if (l.n != n || n == 0) return false;
+    for (uint64_t i = 0; i < n; i++)
+        if (l.keys[i] != keys[i]) return false;
+    return true;
+}
+
+uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values) {
+    const auto* head = reinterpret_cast<const PropTable*>(l.words);
+    const uint64_t cap = head->cap;
+    Result<PropTable*> r = table_new(cap);
+    if (!r.ok()) return r.status;
+    PropTable* nt = r.value;
+    // A fresh table: its words hold no reference yet, so the plain copy of keys, attributes and
+    // header needs no barrier; the values go in through it.
+    uint64_t* to = prop_slots(nt);
+    for (uint64_t i = 0; i < cap * PROP_SLOT_WORDS; i++) to[i] = l.words[i];
+    for (uint64_t i = 0; i < l.n; i++) gc::set(nt, &slot_pair(nt, l.slots[i])[1], values[i]);
+    shape_changed(o);
+    gc::set(o, &o->props, nt);
+    return STATUS_OK;
+}
+
 Result<bool> obj_put_private(JsObj* o, Key k, Value value, Value setter, uint64_t attrs) {
     uint32_t st = lazy_fn_fix(o);
     if (st != STATUS_OK) return {st, false};

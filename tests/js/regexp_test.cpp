@@ -236,6 +236,17 @@ TEST_F(RegExpTest, ExecAndLastIndex) {
          "return false; } }); }); o.exec = () => null; RegExp.prototype[Symbol.search].call(o, 'x'); "
          "return seen.join(' '); })()",
          "global ignoreCase multiline sticky unicode dotAll hasIndices"},
+        // lastIndex read and written in place when it is a plain number, and through the full
+        // conversion and Set otherwise.
+        {"(function () { var r = /a/g, o = []; for (var v of [1, 1.7, -3, '2', 2 ** 40, NaN]) { r.lastIndex = v; "
+         "var m = r.exec('aaa'); o.push(m && m.index, r.lastIndex); } return o.join(); })()",
+         "1,2,1,2,0,1,2,3,,0,0,1"},
+        {"(function () { var r = /a/g, n = 0; r.lastIndex = { valueOf() { n++; return 1; } }; var m = r.exec('aa'); "
+         "return m.index + ',' + r.lastIndex + ',' + n; })()",
+         "1,2,1"},
+        {"(function () { var r = /a/g; Object.defineProperty(r, 'lastIndex', { value: 1, writable: false }); "
+         "return err(() => r.exec('aa')) + '|' + r.lastIndex + '|' + err(() => r.exec('b')); })()",
+         "TypeError: Cannot assign to read only property lastIndex|1|TypeError: Cannot assign to read only property lastIndex"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
@@ -519,6 +530,33 @@ TEST_F(RegExpTest, LeadingBoundaryAndFollowingUnitPassOverOnlyWhatCannotMatch) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, LeadingLoopBeforeAUnitItCannotTakeStartsOnlyInItsRun) {
+    // A loop over one character, then a unit outside it: starts are taken from the run before
+    // each such unit, within the loop's counts, lazy or greedy, behind \\b or \\B; and a sticky
+    // pattern behind \\b still tries its one position only.
+    static const char* const cases[][2] = {
+        {"String('ab a@x bb@y'.match(/\\b[\\w.+-]+@\\w/g)) + '|' + String('x.a@@b@c'.match(/[a-c.]+@/g))", "a@x,bb@y|.a@,b@"},
+        {"String(/a{2,3}@/.exec('a@aa@aaaa@').index) + '|' + String(/a{2,3}@/.exec('aaaa@')) + '|' + /a{3}@/.test('aa@a@')",
+         "2|aaa@|false"},
+        {"String(/a*@b/.exec('aa@c@b').index) + '|' + String(/a+?@/.exec('caa@')) + '|' + String(/\\Ba+c/.exec('ac bac aac'))",
+         "4|aa@|ac"},
+        {"String(/[^@]+@x/.exec('ab@c@x')) + '|' + String(/\\w{0,2}@/.exec('abc@').index) + '|' + String(/x+@/.exec('@x'))",
+         "c@x|1|null"},
+        {"String(/(a+)@/.exec('ba@')) + '|' + String(/a+@(?=b)/.exec('a@a a@b').index) + '|' + String(/a+@/i.exec('xA@'))",
+         "a@,a|4|A@"},
+        {"(function () { var r = /a+@/g, s = 'a@aa@'.repeat(3), n = []; var m; while ((m = r.exec(s))) n.push(m.index); "
+         "return n.join(); })()",
+         "0,2,5,7,10,12"},
+        {"(function () { var r = /\\ba/y; var o = [r.exec('@a@'), r.lastIndex]; r.lastIndex = 1; "
+         "o.push(String(r.exec('@a@')), r.lastIndex); return String(o); })()",
+         ",0,a,2"},
+        {"String(/\\b[\\w.+-]+@[\\w-]+/gy.exec('@a@cc')) + '|' + String('x.ab@c ab'.split(/\\w+@/)) + '|' + "
+         "'a@b a@c'.replace(/\\w+@/g, '-')",
+         "null|x.,c ab|-b -c"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, ScanPlansMadeAtCompileFindWhatTheFullSearchFinds) {
     // One or two first units, a leading \\b, a required run with or without groups around it,
     // sticky, and more distinct patterns than the compile memo once held, each evaluated often.
@@ -657,6 +695,14 @@ TEST_F(RegExpTest, MatchArraysKeepTheirShape) {
               "0,1,2,3,4,index,input,groups,indices|[\"ab\",\"a\",\"b\",\"\",null]|0abcdefundefined"
               "[[0,2],[0,1],[1,2],[2,2],null]\nab!a0|abcdefghi|abcdef|7|true\n"
               "0,1,2,index,input,groups|12undefined\n3undefinedb0\n");
+    // Later match arrays copy the first one's table: each still has its own values, takes new
+    // keys and deletes, and a named pattern's arrays keep their groups object.
+    EXPECT_EQ(run("var a = /(\\d)/.exec('x1'), b = /(\\w)/.exec('yz'); a.extra = 1; delete b.input;\n"
+                  "print(Object.keys(a).join() + '|' + Object.keys(b).join() + '|' + a.index + a.input + b.index + b.input);\n"
+                  "var o = []; for (var i = 0; i < 3; i++) { var m = /(?<d>\\d)/.exec('ab' + i); o.push(m.index + m.groups.d + m.input); }\n"
+                  "print(o.join() + '|' + Object.keys(/(q)/.exec('q')).join());"),
+              "0,1,index,input,groups,extra|0,1,index,groups|1x10undefined\n"
+              "20ab0,21ab1,22ab2|0,1,index,input,groups\n");
 }
 
 TEST_F(RegExpTest, SplitNeedsNoSplitterObjectForTheBuiltInExec) {

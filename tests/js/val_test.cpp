@@ -540,6 +540,71 @@ TEST_F(Val, KeysPutAsNewIntoAFreshObjectActLikeOnePutEach) {
     }
 }
 
+TEST_F(Val, ObjectsMadeFromALayoutMatchThoseMadeKeyByKey) {
+    // For one to five keys: a layout noted from one object gives another object the same keys,
+    // order, attributes and its own values; the copy takes later puts and deletes, and the layout
+    // fits only the keys it was noted for.
+    for (uint64_t n = 1; n <= val::LAYOUT_KEYS_MAX; n++) {
+        Key keys[val::LAYOUT_KEYS_MAX];
+        Value first[val::LAYOUT_KEYS_MAX], second[val::LAYOUT_KEYS_MAX];
+        for (uint64_t i = 0; i < n; i++) {
+            keys[i] = key(std::string("lk" + std::to_string(i)).c_str());
+            first[i] = val::smi_new(int64_t(i));
+            second[i] = val::smi_new(int64_t(i + 50));
+        }
+        val::JsObj* a = object();
+        ASSERT_EQ(val::obj_put_new(a, keys, first, n, 7), STATUS_OK);
+        val::PropLayout layout{};
+        val::layout_note(layout, a, keys, n);
+        ASSERT_EQ(layout.n, n);
+        EXPECT_TRUE(val::layout_fits(layout, keys, n));
+        EXPECT_FALSE(val::layout_fits(layout, keys, n - 1)) << "fewer keys";
+        Key other[val::LAYOUT_KEYS_MAX];
+        for (uint64_t i = 0; i < n; i++) other[i] = keys[n - 1 - i];
+        if (n > 1) {
+            EXPECT_FALSE(val::layout_fits(layout, other, n)) << "another order";
+        }
+        val::JsObj* b = object();
+        const uint64_t ver = b->ver;
+        ASSERT_EQ(val::obj_put_layout(b, layout, second), STATUS_OK);
+        EXPECT_GT(b->ver, ver);
+        ASSERT_EQ(val::obj_key_count(b), n);
+        for (uint64_t i = 0; i < n; i++) {
+            EXPECT_EQ(val::obj_key_at(b, i), keys[i]) << n;
+            const val::Prop* p = val::obj_get_own(b, keys[i]);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->value, second[i]);
+            EXPECT_EQ(p->setter, 0u);
+            EXPECT_EQ(p->attrs, 7u);
+            EXPECT_EQ(val::obj_get_own(a, keys[i])->value, first[i]) << "the first object keeps its values";
+        }
+        Key extra = key("extra");
+        put(b, extra, val::smi_new(1));
+        EXPECT_TRUE(val::obj_delete_own(b, keys[0]));
+        EXPECT_FALSE(val::obj_has_own(b, keys[0]));
+        EXPECT_EQ(val::obj_key_at(b, n - 1), extra);
+    }
+    // An object with a key beyond the list, or with more keys than a layout keeps, notes nothing.
+    val::JsObj* c = object();
+    const Key two[2] = {key("p"), key("q")};
+    const Value vals[2] = {val::smi_new(1), val::smi_new(2)};
+    ASSERT_EQ(val::obj_put_new(c, two, vals, 2, 7), STATUS_OK);
+    val::PropLayout none{};
+    val::layout_note(none, c, two, 1);
+    EXPECT_EQ(none.n, 0u);
+    Key six[6];
+    Value six_v[6];
+    for (uint64_t i = 0; i < 6; i++) {
+        six[i] = key(std::string("s" + std::to_string(i)).c_str());
+        six_v[i] = val::smi_new(int64_t(i));
+    }
+    val::JsObj* d = object();
+    ASSERT_EQ(val::obj_put_new(d, six, six_v, 6, 7), STATUS_OK);
+    val::layout_note(none, d, six, 6);
+    EXPECT_EQ(none.n, 0u);
+    EXPECT_FALSE(val::layout_fits(none, six, 6));
+}
+
 TEST_F(Val, OwnStringKeysListElementsThenIndexKeysThenNames) {
     Result<val::JsObj*> arr = val::array_new(realm);
     ASSERT_TRUE(arr.ok());
