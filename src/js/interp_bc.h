@@ -199,6 +199,11 @@ inline bool bc_name_map_complete(const JsObj* o) {
 Prop* bc_proto_treffer_weit(JsObj* obj, uint32_t code, uint64_t key);
 // The add form of a store site: the probe adds the key to obj with the value when the form still
 // proves the add (1), else changes nothing (0); the fill records a store that has just added it.
+// The add form of a store site's slot: words 0-1 the receiver's prototype, word 4 (landing slot
+// + 1) << 8 | log2(table cap) << 3 | chain depth (at least 256 when set), and the low version
+// words of the chain's objects up to that depth in words IC_ADD_VER_WORD[i].
+constexpr uint32_t IC_ADD_DEPTH = 4;
+constexpr uint32_t IC_ADD_VER_WORD[IC_ADD_DEPTH] = {2, 3, 5, 7};
 Result<uint8_t> bc_add_probe(Realm* realm, bc::BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint64_t value);
 void bc_add_ic_fuellen(Realm* realm, bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key);
 Result<uint64_t> bc_getp_ic(Realm* realm, bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key);
@@ -277,6 +282,9 @@ void jit_ops_setzen(const JitOps* ops);
 
 constexpr uint32_t JIT_TABLE_WORDS = 61;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
+// Registers of the callee frame that generated code builds on the machine stack: a body with
+// more is called through the executor. Large enough for the locals of a sizeable method.
+constexpr uint32_t JIT_RUF_REGS = 64;
 // Mode word bit of a call-site entry: the code is a forwarding body's (fwdapply), which takes no
 // parameters and reads the call's argument words through the frame.
 constexpr uint64_t JIT_STELLE_FWD = 0x200;

@@ -396,8 +396,8 @@ void bc_platz_ic_fuellen(BcState& st, uint32_t insn, uint64_t obj, uint64_t key,
 
 namespace {
 
-constexpr uint32_t ADD_DEPTH = 4;
-constexpr uint32_t ADD_VER_WORD[ADD_DEPTH] = {2, 3, 5, 7};
+constexpr uint32_t ADD_DEPTH = IC_ADD_DEPTH;
+constexpr const uint32_t* ADD_VER_WORD = IC_ADD_VER_WORD;
 constexpr uint64_t ADD_CAP_LIMIT = uint64_t(1) << 23;  // the landing slot + 1 fits 24 bits
 
 inline bool add_receiver_ok(const Realm* realm, const JsObj* o) {

@@ -342,7 +342,7 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
         art = JIT_STELLE_ENV;
         nparams = 0;
     }
-    if (fast == 0 || end == 0 || end <= fast || nregs > 32 || nparams > 255) return;
+    if (fast == 0 || end == 0 || end <= fast || nregs > JIT_RUF_REGS || nparams > 255) return;
     const uint64_t code = g_ops->jit_rumpf(st.jit, &st, fast, end, realm->consts);
     if (code == 0) return;
     uint64_t mode = BCM_FIXED | art;
@@ -586,9 +586,10 @@ uint64_t jh_rumpf_weiter(Realm* realm, BcFrame* f, uint64_t index) {
     // A forwarding body goes on with its call's argument words.
     Result<uint64_t> r =
         f->in_args != nullptr
-            ? bc_exec_fwd(realm, uint32_t(index), f->registers, 32, f->env, 32, f->this_value, f->mode, f->in_args,
-                          f->in_argc, f->callee)
-            : bc_exec_n(realm, uint32_t(index), f->registers, 32, f->env, 32, f->this_value, f->mode, 0);
+            ? bc_exec_fwd(realm, uint32_t(index), f->registers, JIT_RUF_REGS, f->env, JIT_RUF_REGS, f->this_value,
+                          f->mode, f->in_args, f->in_argc, f->callee)
+            : bc_exec_n(realm, uint32_t(index), f->registers, JIT_RUF_REGS, f->env, JIT_RUF_REGS, f->this_value,
+                        f->mode, 0);
     InterpCtx& c = *f->ctx;
     if (!r.ok() || (r.value == 0 && c.state == ST_NORMAL)) return JIT_FEHLER;
     if (c.state == ST_RETURN) {

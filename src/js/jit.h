@@ -272,6 +272,8 @@ uint64_t jit_n_mikros();
 // 1 (the default): prototype hits of property reads are proven inline; 0: through the
 // executor's prototype walk (helper-table entry 43).
 void jit_proto_inline(uint32_t v);
+// 0: a store that adds its key always asks helper-table entry 55 (the machine-code add is off).
+void jit_add_inline(uint32_t v);
 
 // Installs the JIT's operations in the bytecode executor's coupling.
 void jit_installieren();

@@ -623,6 +623,7 @@ void name_art1(JitUnit& u, uint32_t slot) {
 }
 
 uint32_t g_proto_inline = 1;
+uint32_t g_add_inline = 1;
 
 // Guards that the object in register obj has no own entry for key (held in register kreg) in its
 // property map: no map, an empty one, or a probe from the key's home slot (prop_map_home's mix,
@@ -809,6 +810,7 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl) 
 }  // namespace
 
 void jit_proto_inline(uint32_t v) { g_proto_inline = v; }
+void jit_add_inline(uint32_t v) { g_add_inline = v; }
 
 // The collector's inline allocation (gc::alloc_fast) repeated in the code: the next free cell of
 // the number class's taken bitmap word, while no collection is due. The record's tag and bits are
@@ -1547,9 +1549,174 @@ uint64_t zweit_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     return jcc_feld(u, CC_E);
 }
 
+namespace {
+
+constexpr int32_t M_USED = int32_t(offsetof(val::PropTable, used));
+constexpr int32_t M_SEEN = int32_t(offsetof(val::PropTable, keys_seen));
+constexpr int32_t M_ORDER = int32_t(offsetof(val::PropTable, order));
+constexpr int32_t C_SET_HOOK = int32_t(offsetof(interp::InterpCtx, storage_set_hook));
+static_assert(sizeof(val::PropTable::used) == 4 && sizeof(val::PropTable::count) == 4 &&
+                  sizeof(val::PropTable::keys_seen) == 4,
+              "the add reads and bumps 32-bit table words");
+static_assert(val::PROP_ORDER_INLINE == 8 && val::PROP_ORDER_BYTES == 256, "order lists the add writes");
+constexpr uint64_t ADD_FLAGS = val::OBJ_EXTENSIBLE | val::OBJ_NO_IC | val::OBJ_WATCHED;
+static_assert(ADD_FLAGS < (uint64_t(1) << 31), "the flag test is a 32-bit AND");
+
+// The add of a store site's add form in machine code, as bc_add_probe proves and makes it: a
+// plain extensible receiver with a table, its prototype and the chain's versions as the slot
+// holds them, the landing slot empty with room to spare and every slot from the key's home to it
+// taken by other keys; the table's order list in bytes (at most 256 slots); no collection phase
+// (the value's store is the barrier's plain path). Any other case jumps to a field in fehl with
+// nothing changed.
+void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot, CpBuf& fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    lade(u, RAX, a);
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    nein(CC_NE);
+    test_rr(u, RAX);
+    nein(CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+    nein(CC_NE);
+    ic_basis(u);
+    mov32_rm(u, R8, m(RDX, ic_off(slot, 4)));
+    x86::alu_r_imm(p, ALU_CMP, W32, R8, 256);
+    nein(CC_B);
+    mov_rm(u, RCX, m(RAX, O_FLAGS));
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, int64_t(ADD_FLAGS));
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::OBJ_EXTENSIBLE));
+    nein(CC_NE);
+    static_assert(val::CLS_ORDINARY == 0 && val::CLS_FUNCTION == 2, "class test below");
+    x86::x_test_m_imm(p, W64, m(RAX, O_CLS), -3);  // a class other than 0 and 2
+    nein(CC_NE);
+    mov_rm(u, RCX, feld(R12, K_F_CTX));
+    mov_rm(u, RCX, m(RCX, C_SET_HOOK));
+    x86::x_mov_r_imm(p, W64, R9, int64_t(reinterpret_cast<uint64_t>(&interp::storage_set_stub_rec)));
+    cmp_rr(u, RCX, R9);
+    nein(CC_NE);
+    x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
+    x86::alu_m_imm(p, ALU_CMP, W64, m(R9, H_MARKING), 0);
+    nein(CC_NE);
+    // The prototype and the chain's versions up to the slot's depth.
+    mov_rm(u, RCX, m(RAX, O_PROTO));
+    x86::rm(p, 0x3B, W64, RCX, m(RDX, ic_off(slot, 0)));
+    nein(CC_NE);
+    x86::rr(p, 0x89, W32, R8, RDI);
+    x86::alu_r_imm(p, ALU_AND, W32, RDI, 7);
+    x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(interp::IC_ADD_DEPTH));
+    nein(CC_A);
+    CpBuf kette;
+    mem::cp_init(kette);
+    for (uint32_t i = 0; i < interp::IC_ADD_DEPTH; i++) {
+        x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(i));
+        liste_an(u, kette, uint32_t(jcc_feld(u, CC_BE)));
+        test_rr(u, RCX);
+        nein(CC_E);
+        mov32_rm(u, R10, m(RCX, O_VER));
+        x86::rm(p, 0x3B, W32, R10, m(RDX, ic_off(slot, interp::IC_ADD_VER_WORD[i])));
+        nein(CC_NE);
+        mov_rm(u, RCX, m(RCX, O_PROTO));
+    }
+    for (uint64_t i = 0; i < kette.len; i++) flicken_hier(u, kette.ptr[i]);
+    mem::cp_free(kette);
+    // R11 = the table, R10 = its cap as the slot has it, RSI = the landing slot.
+    mov_rm(u, R11, m(RAX, O_PROPS));
+    test_rr(u, R11);
+    nein(CC_E);
+    x86::rr(p, 0x89, W32, R8, RCX);
+    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 3);
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, 31);
+    x86::x_mov_r_imm(p, W32, R10, 1);
+    x86::x_shl_cl(p, W64, R10);
+    x86::rm(p, 0x3B, W32, R10, m(R11, M_CAP));
+    nein(CC_NE);
+    x86::alu_r_imm(p, ALU_CMP, W64, R10, int64_t(val::PROP_ORDER_BYTES));
+    nein(CC_A);
+    x86::rr(p, 0x89, W32, R8, RSI);
+    x86::shift_r_imm(p, EXT_SHR, W32, RSI, 8);
+    x86::alu_r_imm(p, ALU_SUB, W32, RSI, 1);
+    cmp_rr(u, RSI, R10);
+    nein(CC_AE);
+    x86::rr(p, 0x89, W64, RSI, RDI);
+    x86::shift_r_imm(p, EXT_SHL, W64, RDI, 5);
+    static_assert(val::PROP_SLOT_WORDS * 8 == 32, "slot s at s << 5");
+    x86::alu_m_imm(p, ALU_CMP, W64, mem_index(R11, RDI, 1, 0), int64_t(val::KEY_EMPTY));
+    nein(CC_NE);
+    // (used + 1) * 4 <= cap * 3: no growth.
+    mov32_rm(u, RCX, m(R11, M_USED));
+    x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
+    x86::shift_r_imm(p, EXT_SHL, W64, RCX, 2);
+    x86::x_lea(p, W64, R9, mem_index(R10, R10, 2, 0));
+    cmp_rr(u, RCX, R9);
+    nein(CC_A);
+    // Every slot from the key's home up to the landing slot holds another key: the probe walks
+    // at most cap slots, as the landing slot lies inside the table.
+    x86::x_mov_r_imm(p, W64, R8, int64_t(key));
+    x86::x_mov_r_imm(p, W64, RCX, int64_t(val::prop_map_home(key, 0)));  // the whole hash
+    x86::rr(p, 0x89, W64, R10, R9);
+    x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
+    x86::alu_rr(p, ALU_AND, W64, RCX, R9);
+    const uint64_t kopf = pos(u);
+    cmp_rr(u, RCX, RSI);
+    const uint64_t gelandet = jcc_feld(u, CC_E);
+    x86::rr(p, 0x89, W64, RCX, RDX);
+    x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
+    mov_rm(u, RDX, mem_index(R11, RDX, 1, 0));
+    test_rr(u, RDX);
+    nein(CC_E);
+    cmp_rr(u, RDX, R8);
+    nein(CC_E);
+    x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
+    x86::alu_rr(p, ALU_AND, W64, RCX, R9);
+    flicken(u, jmp_feld(u), kopf);
+    flicken_hier(u, gelandet);
+    // The add, as obj_add_proved makes it (no watched receiver, no collection phase).
+    x86::alu_m_imm(p, ALU_ADD, W64, m(RAX, O_VER), 1);
+    x86::x_lea(p, W64, RDI, mem_index(R11, RDI, 1, 0));
+    mov_mr(u, m(RDI, 0), R8);
+    x86::x_mov_r_imm(p, W32, RCX, int64_t(val::prop_key_bit(key)));
+    x86::rm(p, 0x09, W32, RCX, m(R11, M_SEEN));  // OR [table + keys_seen], ECX
+    lade(u, RDX, b);
+    mov_mr(u, m(RDI, 8), RDX);
+    x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
+    x86::alu_m_imm(p, ALU_ADD, W64, m(R9, H_ZAHL), 1);
+    x86::x_mov_m_imm(p, W64, m(RDI, 24), int64_t(val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE));
+    x86::alu_m_imm(p, ALU_ADD, W32, m(R11, M_USED), 1);
+    x86::alu_m_imm(p, ALU_ADD, W32, m(R11, M_COUNT), 1);
+    // The order list: in the header up to 8 slots, else in bytes behind the slots.
+    x86::x_lea(p, W64, RCX, m(R11, M_ORDER));
+    x86::rr(p, 0x89, W64, R10, RDX);
+    x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
+    x86::alu_rr(p, ALU_ADD, W64, RDX, R11);
+    x86::alu_r_imm(p, ALU_CMP, W64, R10, int64_t(val::PROP_ORDER_INLINE));
+    x86::x_cmov_rr(p, CC_A, W64, RCX, RDX);
+    x86::x_movzx_r_m8(p, RDX, m(RCX, 0));
+    x86::rm(p, 0x88, W8, RSI, mem_index(RCX, RDX, 1, 1));
+    x86::alu_r_imm(p, ALU_ADD, W32, RDX, 1);
+    x86::rm(p, 0x88, W8, RDX, m(RCX, 0));
+}
+
+}  // namespace
+
 // The second chance of a property store that adds its key: helper-table entry 55 adds it
 // through the site's add form. The field returned is the jump taken on its refusal.
 uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
+    const uint32_t slot = u.bc != nullptr ? ic_von(u.bc, u.akt) : 0;
+    uint64_t treffer = 0;
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    if (slot != 0 && k(K_GC_STATUS) != 0 && g_add_inline != 0) {
+        anfuegen_inline(u, a, b, key, slot, fehl);
+        treffer = jmp_feld(u);
+    }
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    const uint64_t r = zweit_setp_ruf(u, a, b, key);
+    if (treffer != 0) flicken_hier(u, treffer);
+    return r;
+}
+
+uint64_t zweit_setp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     mov_rr(u, RDI, R13);
     mov_rr(u, RSI, R12);
     x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));

@@ -94,6 +94,7 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
+uint64_t zweit_setp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key);
 void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key);
 void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key);

@@ -189,10 +189,10 @@ void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
 // ---- Calls
 
 // The callee frame on the machine stack: a whole BcFrame (the executor's handlers, run cold for
-// the callee, read its try and iteration words too), then 32 registers, then room for a copy of
+// the callee, read its try and iteration words too), then its registers, then room for a copy of
 // the site entry, the callee and this while the callee's environment is made: that may run
 // script (a class's field initialisers), which may refill the site and move its entries.
-constexpr uint32_t RUF_REGS = 32;
+constexpr uint32_t RUF_REGS = interp::JIT_RUF_REGS;
 constexpr int32_t RAHMEN_KOPF = int32_t((sizeof(interp::BcFrame) + 15) & ~size_t(15));
 constexpr int32_t RAHMEN_KOPIE = RAHMEN_KOPF + int32_t(8 * RUF_REGS);
 constexpr int32_t RAHMEN = RAHMEN_KOPIE + 48;

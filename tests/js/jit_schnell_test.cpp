@@ -574,6 +574,18 @@ const Fall ANFUEGEN[] = {
     {"keys deleted and added again, and maps that grow",
      "var r = []; for (var i = 0; i < 30; i++) { var o = {}; o.a = 1; o.b = 2; delete o.a; o.a = 3; o.c = 4; o.d = 5; o.e = 6; o.f = 7; o.g = 8; o.h = 9;"
      " o['k' + (i % 3)] = i; r.push(JSON.stringify(o)); } print(r.join());"},
+    {"tables past eight slots keep their key order, and receivers of several shapes share a site",
+     "function V(x) { this.k0 = x; this.k1 = x; this.k2 = x; this.k3 = x; this.k4 = x; this.k5 = x; this.k6 = x; this.k7 = x;"
+     " this.k8 = x; this.k9 = x; this.ka = x; this.kb = x; } function W(x) { this.z = x; this.y = 'y' + x; }"
+     "function tag(o, v) { o.t = v; o.u = v + 1; return o; } var r = [];"
+     "for (var i = 0; i < 40; i++) { var v = tag(i % 2 ? new V(i) : new W(i), i); if (i === 20) delete v.k3;"
+     " r.push(Object.keys(v).join(''), v.t + v.u); } print(r.join());"},
+    {"a setter or a read-only key appearing on the chain, and a prototype swapped",
+     "function P() {} var q = {}; var r = []; function put(o, v) { o.w = v; return o; }"
+     "for (var i = 0; i < 40; i++) { if (i === 10) Object.defineProperty(P.prototype, 'w', {set: function (v) { r.push('s' + v); }, configurable: true});"
+     " if (i === 15) delete P.prototype.w; if (i === 20) Object.defineProperty(q, 'w', {value: 0, writable: false});"
+     " if (i === 25) Object.setPrototypeOf(P.prototype, null); var o = put(i >= 20 && i < 25 ? Object.create(q) : new P(), i);"
+     " r.push(Object.getOwnPropertyNames(o).join(), o.w); } print(r.join());"},
 };
 
 // f.call(t, ...) from machine code: this values of every kind in sloppy and strict callees,
@@ -801,3 +813,38 @@ TEST(JitSchnell, LoopsOfRarelyEnteredBodiesAgreeWithTheBytecodeTier) {
 }
 
 }  // namespace
+
+// A body of n locals (each its own register), the first and last read in a loop, a throw from
+// the middle for some x, and every fifth summed.
+std::string viele_lokale(const char* name, uint32_t n) {
+    std::string s = "function ";
+    s += name;
+    s += "(x, y) { var ";
+    for (uint32_t i = 0; i < n; i++) s += (i ? ", v" : "v") + std::to_string(i) + " = x * " + std::to_string(i) + " + y";
+    s += "; var t = 0; for (var i = 0; i < 3; i++) t += v0 + v" + std::to_string(n - 1) + " + i;";
+    s += " if (x === 77) throw v" + std::to_string(n / 2) + ";";
+    s += " return t";
+    for (uint32_t i = 0; i < n; i += 5) s += " + v" + std::to_string(i);
+    s += "; }";
+    return s;
+}
+
+// Bodies of up to the inline call's register count are called from machine code; larger ones go
+// through the executor and answer the same.
+TEST(JitSchnell, BodiesWithManyRegistersAreCalledFromMachineCode) {
+    const std::string mittel = viele_lokale("m", 44), gross = viele_lokale("g", 90);
+    const std::string lauf = "var r = 0; try { for (var k = 0; k < 100; k++) r += ";
+    const std::string ende = " } catch (e) { r += ':' + e; } print(r);";
+    const std::string m_src = mittel + lauf + "m(k, 2) + m(k, 'a').length;" + ende;
+    const std::string g_src = gross + lauf + "g(k, 3);" + ende;
+    interp::jit_zaehlen_setzen(1);
+    const uint64_t vorher = interp::jit_zaehler(interp::JIT_ZAEHLER_RUF_ALLGEMEIN);
+    gleich({"a body of 44 locals", m_src.c_str()});
+    // The bytecode run calls nothing through the helper; the JIT run's first calls fill the site.
+    EXPECT_LT(interp::jit_zaehler(interp::JIT_ZAEHLER_RUF_ALLGEMEIN), vorher + 20);
+    interp::jit_zaehlen_setzen(0);
+    gleich({"a body of 90 locals", g_src.c_str()});
+    gc::set_stress(1);
+    gleich({"a body of 44 locals under collections", m_src.c_str()});
+    gc::set_stress(0);
+}
