@@ -337,6 +337,8 @@ Result<GcVec*> vec_new(uint64_t kind);
 [[nodiscard]] uint32_t vec_reserve(GcVec* v, uint64_t n);
 // Appends n copies of w with room made once (an array's holes, a filled vector).
 [[nodiscard]] uint32_t vec_push_n(GcVec* v, uint64_t w, uint64_t n);
+// Appends words[0..n) with room made once (a literal's elements); words must not lie in v's storage.
+[[nodiscard]] uint32_t vec_append(GcVec* v, const uint64_t* words, uint64_t n);
 inline uint64_t vec_len(const GcVec* v) { return v ? v->len : 0; }
 inline uint64_t vec_get(const GcVec* v, uint64_t i) { return v && i < v->len ? v->data[v->head + i] : 0; }
 void vec_set(GcVec* v, uint64_t i, uint64_t w);  // ignored when i is out of range

@@ -659,6 +659,11 @@ constexpr uint64_t OBJ_PRESIZE_MAX = 64;
 // a few instances used as dictionaries cannot make every instance large.
 constexpr uint64_t PROTO_KEYS_HINT_MAX = 5;
 Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n);
+// An object literal's shape made once per site: tmpl (never seen by script) holds the literal's
+// keys in their order, each with the small integer i of the value that supplies it (the last of a
+// repeated key). A new ordinary object gets a copy of tmpl's table with values[i] stored into it,
+// as the literal's puts would leave it; n is how many values there are.
+Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tmpl, const Value* values, uint64_t n);
 // Flags gain FN_LAZY and OBJ_NO_IC; the caller then stores node and slot_a.
 Result<JsObj*> lazy_fn_new(Realm* realm, JsObj* proto, uint64_t length, uint64_t name_plus1, uint64_t flags);
 

@@ -351,6 +351,17 @@ TEST(Gc, VectorOperations) {
     uint64_t copies = 0;
     for (uint64_t i = 1; i < gc::vec_len(v); i++) copies += gc::vec_get(v, i) == 77;
     EXPECT_EQ(copies, 3000u);
+    // A run of words appended at once, into room made once past the storage: order kept, and a
+    // run past the most a vector holds refused with nothing changed.
+    uint64_t run[40];
+    for (uint64_t i = 0; i < 40; i++) run[i] = 500 + i;
+    ASSERT_EQ(gc::vec_append(v, run, 0), STATUS_OK);
+    ASSERT_EQ(gc::vec_append(v, run, 40), STATUS_OK);
+    ASSERT_EQ(gc::vec_len(v), 3041u);
+    EXPECT_EQ(gc::vec_get(v, 3000), 77u);
+    for (uint64_t i = 0; i < 40; i++) EXPECT_EQ(gc::vec_get(v, 3001 + i), 500 + i);
+    EXPECT_EQ(gc::vec_append(v, run, gc::VEC_MAX_LEN), STATUS_NO_MEMORY);
+    EXPECT_EQ(gc::vec_len(v), 3041u);
 }
 
 gc::GcVec* g_outer;
