@@ -167,7 +167,7 @@ uint32_t vec_append(GcVec* v, const uint64_t* words, uint64_t n) {
     }
     const uint64_t at = v->head + v->len;
     if (v->kind == VEC_REFS) {
-        for (uint64_t i = 0; i < n; i++) set(v->data, &v->data[at + i], words[i]);
+        set_run(v->data, &v->data[at], words, n);
     } else {
         for (uint64_t i = 0; i < n; i++) v->data[at + i] = words[i];
     }

@@ -374,8 +374,11 @@ inline Value realm_bool(const Realm* realm, uint64_t flag) {
 }
 inline Value make_bool_val(const Realm* realm, uint64_t flag) { return realm_bool(realm, flag); }
 
-// Slot i, or 0 when i is out of range or the slot unset; stores out of range are ignored.
-JsObj* realm_proto(const Realm* realm, uint64_t i);
+// Slot i, or 0 when i is out of range or the slot unset; stores out of range are ignored. Inline:
+// every literal and construction asks for its prototype.
+inline JsObj* realm_proto(const Realm* realm, uint64_t i) {
+    return i < PROTO_SLOTS ? gc::vec_get_ref<JsObj>(realm->protos, i) : nullptr;
+}
 void realm_set_proto(Realm* realm, uint64_t i, JsObj* proto);
 JsSym* realm_well_known(const Realm* realm, uint64_t i);
 void realm_set_well_known(Realm* realm, uint64_t i, JsSym* sym);

@@ -853,6 +853,12 @@ TEST(Gc, BarrierStoresAndCountsInItsPlainForm) {
     EXPECT_EQ(gc::heap.marking, 0u);
     gc::set(p, &p->y, uint64_t(17));
     EXPECT_EQ(p->y, 17u);
+    // A run of stores counts each one.
+    uint64_t words[2] = {reinterpret_cast<uint64_t>(p), reinterpret_cast<uint64_t>(q)};
+    gc::set_run(p, reinterpret_cast<uint64_t*>(&p->a), words, 2);
+    EXPECT_EQ(gc::heap.barrier_count, n0 + 4);
+    EXPECT_EQ(p->a, p);
+    EXPECT_EQ(p->b, q);
 }
 
 // A second stack, as a fiber would have: scanned only while its range is registered.
