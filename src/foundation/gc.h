@@ -241,6 +241,17 @@ inline void set(void* obj, F* slot, V value) {
     heap.barrier_count++;
 }
 
+// The barrier for a run of n stores into consecutive words of one record: words[i] into slots[i]
+// (the two runs must not overlap). While no collection is under way it copies and counts them all.
+inline void set_run(void* obj, uint64_t* slots, const uint64_t* words, uint64_t n) {
+    if (heap.marking != 0) {
+        for (uint64_t i = 0; i < n; i++) barrier_slow(obj, &slots[i], words[i]);
+        return;
+    }
+    for (uint64_t i = 0; i < n; i++) slots[i] = words[i];
+    heap.barrier_count += n;
+}
+
 // Inside a TRACE_FN: report one word that may be a reference (null and non-heap words are ignored).
 void trace_word(uint64_t w);
 inline void trace(const void* p) { trace_word(reinterpret_cast<uint64_t>(p)); }
@@ -337,6 +348,8 @@ Result<GcVec*> vec_new(uint64_t kind);
 [[nodiscard]] uint32_t vec_reserve(GcVec* v, uint64_t n);
 // Appends n copies of w with room made once (an array's holes, a filled vector).
 [[nodiscard]] uint32_t vec_push_n(GcVec* v, uint64_t w, uint64_t n);
+// Appends words[0..n) with room made once (a literal's elements); words must not lie in v's storage.
+[[nodiscard]] uint32_t vec_append(GcVec* v, const uint64_t* words, uint64_t n);
 inline uint64_t vec_len(const GcVec* v) { return v ? v->len : 0; }
 inline uint64_t vec_get(const GcVec* v, uint64_t i) { return v && i < v->len ? v->data[v->head + i] : 0; }
 void vec_set(GcVec* v, uint64_t i, uint64_t w);  // ignored when i is out of range

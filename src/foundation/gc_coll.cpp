@@ -158,6 +158,23 @@ uint32_t vec_push_n(GcVec* v, uint64_t w, uint64_t n) {
     return STATUS_OK;
 }
 
+uint32_t vec_append(GcVec* v, const uint64_t* words, uint64_t n) {
+    if (!v || n > MAX_WORDS - v->len) return STATUS_NO_MEMORY;
+    if (n == 0) return STATUS_OK;
+    if (v->head + v->len + n > v->cap) {
+        uint32_t st = vec_room(v, v->len + n);
+        if (st != STATUS_OK) return st;
+    }
+    const uint64_t at = v->head + v->len;
+    if (v->kind == VEC_REFS) {
+        set_run(v->data, &v->data[at], words, n);
+    } else {
+        for (uint64_t i = 0; i < n; i++) v->data[at + i] = words[i];
+    }
+    v->len = uint32_t(v->len + n);
+    return STATUS_OK;
+}
+
 void vec_set(GcVec* v, uint64_t i, uint64_t w) {
     if (v && i < v->len) vstore(v, v->head + i, w);
 }

@@ -34,6 +34,8 @@ constexpr uint32_t CC_KX_MAX = 32;
 constexpr uint32_t CC_PEND_MAX = 256;
 constexpr uint32_t CC_ARGS_MAX = 60;
 constexpr uint32_t CC_NEWARR_MAX = 16;
+// Object literals of up to this many constant keys are made from a template in one step.
+constexpr uint32_t CC_NEWOBJ_TEMPLATE_MAX = 16;
 constexpr uint32_t CC_SWITCH_MAX = 128;
 constexpr uint32_t CC_NO_REG = 0xFFFFFFFFu;
 constexpr uint32_t CC_NO_HOLE = 0xFFFFFFFFu;

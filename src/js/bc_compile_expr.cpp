@@ -80,9 +80,41 @@ static CcRes object_literal(CcCtx& cx, uint32_t node, uint32_t dest) {
         if (f & (ast::MF_METHOD | ast::MF_GETTER | ast::MF_SETTER | ast::MF_PROTO)) return escape_expr(cx, node, dest);
         if (!(f & ast::MF_COMPUTED) && !cc_static_key_moeglich(s, ast::ast_a(s, p))) return escape_expr(cx, node, dest);
     }
+    bool one_step = count > 0 && count <= CC_NEWOBJ_TEMPLATE_MAX;
+    for (uint32_t i = 0; i < count && one_step; i++) {
+        uint32_t p = ast::ast_list_at(s, start, i);
+        if ((ast::ast_c(s, p) & ast::MF_COMPUTED) || anonymous_def(s, ast::ast_b(s, p))) one_step = false;
+    }
     uint32_t mark = cx.next_reg;
     uint32_t obj = cc_reg(cx);
     if (!cx.ok) return CC_REFUSED;
+    if (one_step) {
+        // Constant keys, none naming its value: the values go into consecutive registers, and
+        // newobj makes the object from a per-site template of its keys in one step.
+        Result<val::JsObj*> t = val::obj_new_proto(cx.realm, nullptr);
+        if (!t.ok()) return {t.status, 0};
+        const uint32_t first = cx.next_reg;
+        for (uint32_t i = 0; i < count; i++) {
+            uint32_t p = ast::ast_list_at(s, start, i);
+            Result<uint64_t> key = cc_static_key(cx, ast::ast_a(s, p));
+            if (!key.ok()) return {key.status, 0};
+            Result<bool> put = val::obj_put_fields(t.value, key.value, val::smi_new(i), 0,
+                                                   val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
+            if (!put.ok()) return {put.status, 0};
+            uint32_t v = cc_reg(cx);
+            if (!cx.ok) return CC_REFUSED;
+            CcRes e = cc_expr(cx, ast::ast_b(s, p), v);
+            if (!e.ok()) return e;
+        }
+        Result<uint32_t> k = bc_const_add(cx.realm, val::as_value(t.value));
+        if (!k.ok()) return {k.status, 0};
+        if (cx.ok) {
+            cc_emit(cx, OP_NEWOBJ, obj, first, count, k.value);
+            cc_emit(cx, OP_MOV, dest, obj, 0, 0);
+        }
+        cc_free_to(cx, mark);
+        return {STATUS_OK, cx.ok};
+    }
     cc_emit(cx, OP_NEWOBJ, obj, 0, 0, count);  // the count sizes the map up front
     for (uint32_t i = 0; i < count; i++) {
         uint32_t p = ast::ast_list_at(s, start, i);

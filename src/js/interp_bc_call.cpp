@@ -334,8 +334,18 @@ BcRes bck_func(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uin
 
 constexpr uint32_t ARRAY_PRESIZE_MAX = 4096;
 
-BcRes bck_newobj(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t, uint32_t imm) {
-    Result<JsObj*> o = val::obj_new_sized(realm, val::realm_proto(realm, val::PROTO_OBJECT), imm);
+BcRes bck_newobj(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
+    JsObj* proto = val::realm_proto(realm, val::PROTO_OBJECT);
+    if (c != 0) {
+        // The one-step form: imm names the site's key template, b the first of c value registers.
+        const JsObj* t = val::as_obj(gc::vec_get(f.constants, imm));
+        if (t == nullptr || b + c > bc::REG_FILE) return bck_unbekannt(realm, f, a, b, c, imm);
+        Result<JsObj*> o = val::obj_new_from_template(realm, proto, t, &f.registers[b], c);
+        if (!o.ok()) return {o.status, 0};
+        f.registers[a] = val::as_value(o.value);
+        return BC_GO;
+    }
+    Result<JsObj*> o = val::obj_new_sized(realm, proto, imm);
     if (!o.ok()) return {o.status, 0};
     f.registers[a] = val::as_value(o.value);
     return BC_GO;
@@ -384,14 +394,15 @@ BcRes bck_newarr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, u
     // The literal's element count (a spread counting as one): one storage record, not a doubling
     // per push.
     const uint32_t room = imm < c ? c : imm < ARRAY_PRESIZE_MAX ? imm : ARRAY_PRESIZE_MAX;
+    gc::GcVec* elems = arr.value->elems;
     if (room > 1) {
-        uint32_t st = gc::vec_reserve(arr.value->elems, room);
+        uint32_t st = gc::vec_reserve(elems, room);
         if (st != STATUS_OK) return {st, 0};
     }
-    for (uint32_t i = 0; i < c; i++) {
-        uint32_t st = push_elem(realm, arr.value, f.registers[b + i]);
-        if (st != STATUS_OK) return {st, 0};
-    }
+    // The leading elements sit in consecutive registers: copied in one step.
+    uint32_t st = gc::vec_append(elems, &f.registers[b], c);
+    if (st != STATUS_OK) return {st, 0};
+    arr.value->length = c;
     f.registers[a] = val::as_value(arr.value);
     return BC_GO;
 }

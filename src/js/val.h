@@ -374,8 +374,11 @@ inline Value realm_bool(const Realm* realm, uint64_t flag) {
 }
 inline Value make_bool_val(const Realm* realm, uint64_t flag) { return realm_bool(realm, flag); }
 
-// Slot i, or 0 when i is out of range or the slot unset; stores out of range are ignored.
-JsObj* realm_proto(const Realm* realm, uint64_t i);
+// Slot i, or 0 when i is out of range or the slot unset; stores out of range are ignored. Inline:
+// every literal and construction asks for its prototype.
+inline JsObj* realm_proto(const Realm* realm, uint64_t i) {
+    return i < PROTO_SLOTS ? gc::vec_get_ref<JsObj>(realm->protos, i) : nullptr;
+}
 void realm_set_proto(Realm* realm, uint64_t i, JsObj* proto);
 JsSym* realm_well_known(const Realm* realm, uint64_t i);
 void realm_set_well_known(Realm* realm, uint64_t i, JsSym* sym);
@@ -659,6 +662,11 @@ constexpr uint64_t OBJ_PRESIZE_MAX = 64;
 // a few instances used as dictionaries cannot make every instance large.
 constexpr uint64_t PROTO_KEYS_HINT_MAX = 5;
 Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n);
+// An object literal's shape made once per site: tmpl (never seen by script) holds the literal's
+// keys in their order, each with the small integer i of the value that supplies it (the last of a
+// repeated key). A new ordinary object gets a copy of tmpl's table with values[i] stored into it,
+// as the literal's puts would leave it; n is how many values there are.
+Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tmpl, const Value* values, uint64_t n);
 // Flags gain FN_LAZY and OBJ_NO_IC; the caller then stores node and slot_a.
 Result<JsObj*> lazy_fn_new(Realm* realm, JsObj* proto, uint64_t length, uint64_t name_plus1, uint64_t flags);
 

@@ -49,6 +49,9 @@ void trace_prop_table(void* rec, uint64_t bytes) {
     }
 }
 
+// Words 1 and 2 (value and setter) of every four-word slot but the header slot 0.
+constexpr uint64_t PROP_TABLE_REFS = 0x6666666666666660ull;
+
 uint32_t reg(const char* name, uint64_t size, uint64_t map) {
     return gc::type_new({name, size, map ? uint8_t(gc::TRACE_MAP) : uint8_t(gc::TRACE_NONE), map, nullptr});
 }
@@ -78,12 +81,15 @@ uint32_t types_init() {
     t.genstate = reg("GenState", sizeof(GenState), bits(0, 6) | gc::ref_bit(13));  // word 7 is the run state
     t.prop = reg("Prop", sizeof(Prop), gc::ref_bit(0) | gc::ref_bit(1));
     t.prop_table = gc::type_new({"PropTable", 0, gc::TRACE_FN, 0, trace_prop_table});
+    static_assert(PROP_CAP_MAPPED * PROP_SLOT_WORDS <= 64, "a reference map covers 64 words");
+    t.prop_table_small = gc::type_new({"PropTableSmall", 0, gc::TRACE_MAP, PROP_TABLE_REFS, nullptr});
     t.env = reg("Env", sizeof(Env), bits(0, 7) | bits(18, 21));
     t.realm = reg("Realm", sizeof(Realm), bits(0, 20) | gc::ref_bit(28) | gc::ref_bit(30) | gc::ref_bit(31) |
                                                gc::ref_bit(33));
     if (t.jsval == 0 || t.num == 0 || t.boolean == 0 || t.bigint == 0 || t.str == 0 || t.units == 0 ||
         t.sym == 0 || t.obj == 0 || t.regexp == 0 || t.genobj == 0 || t.promise == 0 || t.frame == 0 ||
-        t.genstate == 0 || t.prop == 0 || t.prop_table == 0 || t.env == 0 || t.realm == 0)
+        t.genstate == 0 || t.prop == 0 || t.prop_table == 0 || t.prop_table_small == 0 || t.env == 0 ||
+        t.realm == 0)
         return STATUS_NO_MEMORY;
     t.ready = 1;
     g_types = t;

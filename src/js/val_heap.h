@@ -10,10 +10,18 @@ namespace val {
 
 struct Types {
     uint32_t jsval, num, boolean, bigint, str, units, sym, obj, regexp, genobj, promise;
-    uint32_t frame, genstate, prop, prop_table, env, realm;
+    uint32_t frame, genstate, prop, prop_table, prop_table_small, env, realm;
     uint8_t ready;
 };
 extern Types g_types;
+
+// Property tables of up to PROP_CAP_MAPPED slots have their own type, traced by a reference map
+// (the value and setter words of slots 1..15; empty and deleted slots hold zeros there), so that
+// marking reads them inline instead of calling out for each one.
+constexpr uint64_t PROP_CAP_MAPPED = 16;
+inline uint32_t prop_table_type(uint64_t cap) {
+    return cap <= PROP_CAP_MAPPED ? g_types.prop_table_small : g_types.prop_table;
+}
 
 // A zero-filled record of the type the field names (the types registered on first use).
 template <class T>

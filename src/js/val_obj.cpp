@@ -14,7 +14,7 @@ inline const uint64_t* slot_pair(const PropTable* t, uint64_t i) { return prop_s
 // A new empty table of ncap slots.
 Result<PropTable*> table_new(uint64_t ncap) {
     if (ncap > PROP_CAP_MAX) return {STATUS_NO_MEMORY, nullptr};
-    Result<void*> r = gc::alloc_sized(g_types.prop_table, prop_table_bytes(ncap));
+    Result<void*> r = gc::alloc_sized(prop_table_type(ncap), prop_table_bytes(ncap));
     if (!r.ok() || r.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
     auto* nt = static_cast<PropTable*>(r.value);
     nt->mark = KEY_DELETED;
@@ -288,6 +288,29 @@ Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
     Result<PropTable*> t = table_new(cap_for(n));
     if (!t.ok()) return {t.status, nullptr};
     gc::set(r.value, &r.value->props, t.value);
+    return r;
+}
+
+Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tmpl, const Value* values, uint64_t n) {
+    Result<JsObj*> r = obj_new_proto(realm, proto);
+    if (!r.ok()) return r;
+    const PropTable* tm = is_lazy_fn(tmpl) ? nullptr : tmpl->props;
+    if (tm == nullptr) return r;
+    const uint64_t bytes = prop_table_bytes(tm->cap);
+    Result<void*> t = gc::alloc_sized(prop_table_type(tm->cap), bytes);
+    if (!t.ok() || t.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
+    // The template's words are keys, small integers and attributes: no reference to pass the barrier.
+    auto* nt = static_cast<PropTable*>(t.value);
+    __builtin_memcpy(static_cast<void*>(nt), tm, bytes);
+    const uint64_t count = prop_order_len(nt);
+    for (uint64_t j = 1; j <= count; j++) {
+        uint64_t* e = slot_pair(nt, prop_order_get(nt, j));
+        const uint64_t i = is_smi(e[1]) ? uint64_t(smi_int(e[1])) : n;
+        gc::set(nt, &e[1], i < n ? values[i] : Value(0));
+    }
+    JsObj* o = r.value;
+    o->ver = n;  // as many puts as values
+    gc::set(o, &o->props, nt);
     return r;
 }
 

@@ -152,10 +152,6 @@ void realm_set_ctx(Realm* realm, interp::InterpCtx* ctx) { realm->ctx = ctx; }
 void realm_set_rand(Realm* realm, uint64_t state) { realm->rand = state; }
 void realm_set_registry(Realm* realm, JsObj* registry) { gc::set(realm, &realm->registry, registry); }
 
-JsObj* realm_proto(const Realm* realm, uint64_t i) {
-    return i < PROTO_SLOTS ? gc::vec_get_ref<JsObj>(realm->protos, i) : nullptr;
-}
-
 void realm_set_proto(Realm* realm, uint64_t i, JsObj* proto) {
     if (i < PROTO_SLOTS) gc::vec_set(realm->protos, i, as_value(proto));
 }

@@ -272,15 +272,15 @@ Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
         r.value->len = na + nb;
         return r;
     }
-    Result<JsStr*> r = str_new(realm);
-    if (!r.ok()) return r;
-    if (na + nb == 0) return r;
+    if (na + nb == 0) return str_new(realm);
+    // A block of the exact size, both sides copied straight in: neither can need more room.
     Result<Units*> u = units_alloc(na + nb < 8 ? 8 : na + nb);
     if (!u.ok()) return {u.status, nullptr};
-    gc::set(r.value, &r.value->units, u.value);
-    if (str_append(r.value, as_value(left)) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
-    if (str_append(r.value, as_value(right)) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
-    return r;
+    Unit* to = units_slots(u.value);
+    if (na) __builtin_memcpy(to, units_slots(left->units), na * sizeof(Unit));
+    if (nb) __builtin_memcpy(to + na, units_slots(right->units), nb * sizeof(Unit));
+    u.value->len = na + nb;
+    return str_with_units(u.value, na + nb);
 }
 
 Result<JsStr*> str_slice(Realm* realm, Value v, uint64_t start, uint64_t end) {

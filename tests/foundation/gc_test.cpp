@@ -351,6 +351,17 @@ TEST(Gc, VectorOperations) {
     uint64_t copies = 0;
     for (uint64_t i = 1; i < gc::vec_len(v); i++) copies += gc::vec_get(v, i) == 77;
     EXPECT_EQ(copies, 3000u);
+    // A run of words appended at once, into room made once past the storage: order kept, and a
+    // run past the most a vector holds refused with nothing changed.
+    uint64_t run[40];
+    for (uint64_t i = 0; i < 40; i++) run[i] = 500 + i;
+    ASSERT_EQ(gc::vec_append(v, run, 0), STATUS_OK);
+    ASSERT_EQ(gc::vec_append(v, run, 40), STATUS_OK);
+    ASSERT_EQ(gc::vec_len(v), 3041u);
+    EXPECT_EQ(gc::vec_get(v, 3000), 77u);
+    for (uint64_t i = 0; i < 40; i++) EXPECT_EQ(gc::vec_get(v, 3001 + i), 500 + i);
+    EXPECT_EQ(gc::vec_append(v, run, gc::VEC_MAX_LEN), STATUS_NO_MEMORY);
+    EXPECT_EQ(gc::vec_len(v), 3041u);
 }
 
 gc::GcVec* g_outer;
@@ -842,6 +853,12 @@ TEST(Gc, BarrierStoresAndCountsInItsPlainForm) {
     EXPECT_EQ(gc::heap.marking, 0u);
     gc::set(p, &p->y, uint64_t(17));
     EXPECT_EQ(p->y, 17u);
+    // A run of stores counts each one.
+    uint64_t words[2] = {reinterpret_cast<uint64_t>(p), reinterpret_cast<uint64_t>(q)};
+    gc::set_run(p, reinterpret_cast<uint64_t*>(&p->a), words, 2);
+    EXPECT_EQ(gc::heap.barrier_count, n0 + 4);
+    EXPECT_EQ(p->a, p);
+    EXPECT_EQ(p->b, q);
 }
 
 // A second stack, as a fiber would have: scanned only while its range is registered.

@@ -989,6 +989,42 @@ var br = back() + back();
     for (const auto& c : cases) EXPECT_EQ(global(c.name), val::smi_new(c.want)) << c.name;
 }
 
+TEST_F(BcExec, LiteralsMadeInOneStepKeepOrderRepeatsAndTheirOwnTables) {
+    // Under collection stress: the values (fresh strings among them) must survive in the tables
+    // copied from a site's template, and every evaluation gets a table of its own.
+    gc::set_stress(1);
+    script(R"(
+function mk(x, y) { return {a: x, b: y, a: x + '!', 'c d': y + 1}; }
+var o1 = mk('p', 1), o2 = mk('q', 2);
+var order = Object.keys(o1).join() === 'a,b,c d' ? 1 : 0;
+var repeat = (o1.a === 'p!' && o2.a === 'q!') ? 1 : 0;
+o1.z = 1; delete o1.b;
+var apart = (!('z' in o2) && o2.b === 2 && Object.keys(mk(0, 0)).join() === 'a,b,c d') ? 1 : 0;
+var later = Object.keys(o1).join() === 'a,c d,z' ? 1 : 0;
+var desc = Object.getOwnPropertyDescriptor(o2, 'c d');
+var attrs = (desc.value === 3 && desc.writable && desc.enumerable && desc.configurable) ? 1 : 0;
+function many(v) { return {k0: v, k1: v, k2: v, k3: v, k4: v, k5: v, k6: v, k7: v, k8: v, k9: v, k10: v, k11: v}; }
+var sum = 0;
+for (var i = 0; i < 30; i++) { var m = many('v' + i); sum += Object.keys(m).length + (m.k11 === 'v' + i ? 100 : 0); }
+function named() { return {f: function () {}, g: () => 1, [('h')]: 2}; }
+var n = named();
+var names = (n.f.name === 'f' && n.g.name === 'g' && n.h === 2) ? 1 : 0;
+function arr(x) { return [x, , x + 'b', ...[7, 8], x]; }
+var a1 = arr('s'), a2 = arr('t');
+var elems = (a1.length === 6 && !(1 in a1) && a1[2] === 'sb' && a1[4] === 8 && a2[5] === 't' && a1 !== a2) ? 1 : 0;
+function long() { return [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20]; }
+var l = long(); l.push(21);
+var longOk = (l.length === 21 && l[19] === 20 && long().length === 20) ? 1 : 0;
+)");
+    gc::set_stress(0);
+    const struct {
+        const char* name;
+        int64_t want;
+    } cases[] = {{"order", 1}, {"repeat", 1}, {"apart", 1},   {"later", 1},  {"attrs", 1},
+                 {"sum", 30 * 112}, {"names", 1}, {"elems", 1}, {"longOk", 1}};
+    for (const auto& c : cases) EXPECT_EQ(global(c.name), val::smi_new(c.want)) << c.name;
+}
+
 TEST_F(BcExec, PropertyCachesFillHitAndMiss) {
     script("var o = {x: 1, y: 2}; var p = Object.create({z: 3});"
            "var acc = {}; var n = 0; Object.defineProperty(acc, 'x', {get() { return ++n; }});");
