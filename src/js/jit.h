@@ -240,9 +240,21 @@ constexpr uint32_t XMM_EINGANG = 2;
 
 void unit_neu(JitUnit& u);
 void unit_frei(JitUnit& u);
-void liste_an(JitUnit& u, CpBuf& liste, uint32_t v);
+// Appends v to one of the unit's lists; the common case, room in the list and no test limit, is
+// inline.
+void liste_an_lang(JitUnit& u, CpBuf& liste, uint32_t v);
+inline void liste_an(JitUnit& u, CpBuf& liste, uint32_t v) {
+    if (u.fehler == 0 && u.listen_grenze == 0 && liste.len < liste.cap) {
+        liste.ptr[liste.len++] = v;
+        return;
+    }
+    liste_an_lang(u, liste, v);
+}
 // 0 while the code buffer and every list took what was appended, else 1.
 [[nodiscard]] uint32_t unit_status(const JitUnit& u);
+// Plans which double results go on unboxed in XMM0 (u.xmm_art, one word per instruction of
+// [u.start, u.end) read from u.bc_worte): the translation's first step, open to tests.
+void xmm_planen(JitUnit& u);
 
 // Translates a loop (mode 0) or a body (mode 1): the code's address or 0 (refused).
 uint64_t uebersetzen(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus);

@@ -101,7 +101,7 @@ uint64_t puf_len(const Puf& p) { return p.b.len; }
 uint8_t* puf_okt(const Puf& p) { return p.b.ptr; }
 uint32_t puf_at(const Puf& p, uint64_t i) { return i < p.b.len ? p.b.ptr[i] : 0; }
 
-void puf_bytes(Puf& p, const uint8_t* bytes, uint64_t n) {
+void puf_bytes_lang(Puf& p, const uint8_t* bytes, uint64_t n) {
     if (p.fehler) return;
     if (n == 0) return;
     // len never passes grenze, which never passes PUF_GRENZE, so the sum cannot wrap.
