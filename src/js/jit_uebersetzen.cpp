@@ -19,6 +19,7 @@ namespace {
 
 constexpr uint64_t BEFEHLE_MAX = 4000;
 constexpr uint32_t STUB_WORTE = 6;
+constexpr uint64_t CODE_JE_BEFEHL = 192;  // code bytes reserved per instruction
 // A stub word 5 with this bit marks a second chance of kind word 4; call-site slots, the other
 // users of words 4 and 5, are user-space addresses below 2^47.
 constexpr uint32_t ZWEIT_MARKE = 0x80000000u;
@@ -1649,6 +1650,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     unit_neu(u);
     u.stellen_block = block;
     if (g_test_code_grenze != 0) x86::puf_grenze(u.code, g_test_code_grenze);
+    // About what a translation emits per instruction, stubs included: the code buffer grows once
+    // instead of doubling its way up.
+    x86::puf_reserve(u.code, CODE_JE_BEFEHL * n + 1024);
     u.listen_grenze = g_test_listen_grenze;
     u.start = start;
     u.end = end;

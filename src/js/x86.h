@@ -98,6 +98,9 @@ inline void puf_bytes(Puf& p, const uint8_t* bytes, uint64_t n) {
     }
     puf_bytes_lang(p, bytes, n);
 }
+// Grows the block ahead to hold n bytes (at most the bound); when that fails the buffer stays as
+// it was, and appends grow it as they need.
+void puf_reserve(Puf& p, uint64_t n);
 void puf_setb(Puf& p, uint64_t pos, uint32_t v);
 void puf_setd(Puf& p, uint64_t pos, uint32_t v);
 
