@@ -275,7 +275,7 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 61;
+constexpr uint32_t JIT_TABLE_WORDS = 62;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 // Mode word bit of a call-site entry: the code is a forwarding body's (fwdapply), which takes no
 // parameters and reads the call's argument words through the frame.
