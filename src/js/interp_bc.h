@@ -280,7 +280,7 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 61;
+constexpr uint32_t JIT_TABLE_WORDS = 62;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 // Registers of the callee frame that generated code builds on the machine stack: a body with
 // more is called through the executor. Large enough for the locals of a sizeable method.

@@ -110,6 +110,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[58] = jit_adr_ruf_env();
     t[59] = jit_adr_ruf_stopp();
     t[60] = val::num_class_slot();
+    t[61] = off_of(f.bc, &f.bc->skip_memo);
 }
 
 uint8_t konfig_ok() {

@@ -56,7 +56,7 @@ constexpr uint8_t MODUS_RUMPF = 1;
 // JitHelperTable: helper addresses and record offsets that generated code uses; filled once by
 // the executor's JIT glue before the first translation.
 
-constexpr uint32_t K_ANZAHL = 61;
+constexpr uint32_t K_ANZAHL = 62;
 
 constexpr uint32_t K_KALT = 0;             // interp::jh_kalt (realm, frame, word, imm, next)
 constexpr uint32_t K_WAHR = 1;             // interp::jh_wahr (realm, value)
@@ -119,6 +119,7 @@ constexpr uint32_t K_FELD = 57;            // interp::jh_feld (realm, array, arg
 constexpr uint32_t K_RUF_ENV = 58;         // interp::jh_ruf_env (realm, frame, callee, this, argument words, count)
 constexpr uint32_t K_RUF_STOPP = 59;       // interp::jh_ruf_stopp (realm, frame): 1 when a stopped callee returned
 constexpr uint32_t K_ZAHL_KLASSE = 60;     // address of the word holding the number records' allocation class, 0 none
+constexpr uint32_t K_BC_SKIP = 61;         // BcState: the name sites' skip memo (BcSkipMemo array), 0 none
 
 // A proof that the length of a typed array of one kind is the built-in getter's answer: the
 // collection count + 1 it was made under (0 = none), the kind's prototype and its version, that
@@ -240,9 +241,21 @@ constexpr uint32_t XMM_EINGANG = 2;
 
 void unit_neu(JitUnit& u);
 void unit_frei(JitUnit& u);
-void liste_an(JitUnit& u, CpBuf& liste, uint32_t v);
+// Appends v to one of the unit's lists; the common case, room in the list and no test limit, is
+// inline.
+void liste_an_lang(JitUnit& u, CpBuf& liste, uint32_t v);
+inline void liste_an(JitUnit& u, CpBuf& liste, uint32_t v) {
+    if (u.fehler == 0 && u.listen_grenze == 0 && liste.len < liste.cap) {
+        liste.ptr[liste.len++] = v;
+        return;
+    }
+    liste_an_lang(u, liste, v);
+}
 // 0 while the code buffer and every list took what was appended, else 1.
 [[nodiscard]] uint32_t unit_status(const JitUnit& u);
+// Plans which double results go on unboxed in XMM0 (u.xmm_art, one word per instruction of
+// [u.start, u.end) read from u.bc_worte): the translation's first step, open to tests.
+void xmm_planen(JitUnit& u);
 
 // Translates a loop (mode 0) or a body (mode 1): the code's address or 0 (refused).
 uint64_t uebersetzen(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus);

@@ -55,6 +55,13 @@ constexpr int32_t E_PARENT_W = int32_t(offsetof(val::Env, parent));
 constexpr int32_t E_OBJECT = int32_t(offsetof(val::Env, object));
 constexpr int32_t E_KIND = int32_t(offsetof(val::Env, kind));
 constexpr int32_t E_KEY_BITS = int32_t(offsetof(val::Env, key_bits));
+constexpr int32_t E_NAME_MAP = int32_t(offsetof(val::Env, name_map));
+constexpr int32_t SM_ENV = int32_t(offsetof(bc::BcSkipMemo, env));
+constexpr int32_t SM_SLOT = int32_t(offsetof(bc::BcSkipMemo, slot));
+constexpr int32_t SM_COUNT = int32_t(offsetof(bc::BcSkipMemo, count));
+static_assert(sizeof(bc::BcSkipMemo) == 16 && sizeof(bc::BcSkipMemo::slot) == 4 && sizeof(bc::BcSkipMemo::count) == 4,
+              "a skip memo entry is 16 bytes, its slot and count 32-bit");
+static_assert(bc::SKIP_MEMO_SIZE % 2 == 0, "a site's two memo entries lie side by side");
 static_assert(offsetof(val::Env, key1) == offsetof(val::Env, key0) + 8, "inline keys are consecutive");
 static_assert(offsetof(val::Env, flags1) == offsetof(val::Env, flags0) + 8, "inline flags are consecutive");
 static_assert(offsetof(val::Env, val1) == offsetof(val::Env, val0) + 8, "inline values are consecutive");
@@ -421,10 +428,12 @@ void wort_setzen(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert, F ruf)
 }
 
 // RAX = the environment `EDI` (1 or more) levels above RAX, as the executor's skip finds it:
-// every environment passed has no binding object and, by its key bits, no binding of the key (a
-// key bit set by another key fails too). A failure is a guard, or with `fehl` a jump added there.
-// RSI and R8 are spent; RDI ends at 0.
-void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl) {
+// every environment passed has no binding object and, by its key bits, no binding of the key. A
+// key bit set by another key is passed, as the executor passes it, when the environment has a name
+// table and the site's memo (cache slot `slot`, 0 none) holds that environment at its present slot
+// count, for the first two such environments; else it fails. A failure is a guard, or with `fehl`
+// a jump added there. RSI, R8, R9, R10 and R11 are spent; RDI ends at 0.
+void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) {
         if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jcc_feld(u, cc)));
@@ -433,6 +442,7 @@ void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl) {
     x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(interp::NAME_DEPTH_LIMIT));
     nein(CC_A);
     x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
+    if (slot != 0 && k(K_BC_SKIP) != 0) x86::alu_rr(p, ALU_XOR, W32, R9, R9);
     const uint64_t schleife = pos(u);
     mov_rm(u, RSI, m(RAX, E_OBJECT));
     test_rr(u, RSI);
@@ -445,12 +455,49 @@ void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl) {
     nein(CC_NE);
     flicken_hier(u, ohne_objekt);
     x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
-    nein(CC_NE);
+    const bool merken = slot != 0 && k(K_BC_SKIP) != 0;
+    uint64_t bit_gesetzt = 0;
+    if (merken) bit_gesetzt = jcc_feld(u, CC_NE);
+    else nein(CC_NE);
+    const uint64_t weiter = pos(u);
     mov_rm(u, RAX, m(RAX, E_PARENT_W));
     test_rr(u, RAX);
     nein(CC_E);
     x86::alu_r_imm(p, ALU_SUB, W32, RDI, 1);
     flicken(u, jcc_feld(u, CC_NE), schleife);
+    if (!merken) return;
+    uint64_t ende = jmp_feld(u);
+    // The key bit is set: the memo entry of the site's R9-th such environment (two per site,
+    // direct-mapped by the executor's slot number, slot - 1) must hold this one at its slot count.
+    flicken_hier(u, bit_gesetzt);
+    x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, E_NAME_MAP), 0);
+    nein(CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W32, R9, 2);
+    nein(CC_AE);
+    const uint64_t erster = (uint64_t(slot - 1) * 2) % bc::SKIP_MEMO_SIZE;
+    mov_rm(u, R10, feld(R12, K_F_BC));
+    x86::x_mov_rr(p, W32, R11, R9);
+    x86::shift_r_imm(p, EXT_SHL, W64, R11, 4);
+    x86::alu_rr(p, ALU_ADD, W64, R10, R11);
+    x86::x_lea(p, W64, R10, m(R10, int32_t(ko(K_BC_SKIP) + erster * sizeof(bc::BcSkipMemo))));
+    cmp_mr(u, m(R10, SM_ENV), RAX);
+    nein(CC_NE);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(R10, SM_SLOT), int64_t(slot));
+    nein(CC_NE);
+    // The slot count: inline slots and those in slot_keys.
+    mov_rm(u, R11, m(RAX, E_INLINE_N));
+    mov_rm(u, RSI, m(RAX, E_SLOT_KEYS));
+    test_rr(u, RSI);
+    uint64_t ohne_keys = jcc_feld(u, CC_E);
+    mov32_rm(u, RSI, m(RSI, V_LEN));
+    x86::alu_rr(p, ALU_ADD, W64, R11, RSI);
+    flicken_hier(u, ohne_keys);
+    mov32_rm(u, RSI, m(R10, SM_COUNT));
+    cmp_rr(u, R11, RSI);
+    nein(CC_NE);
+    x86::alu_r_imm(p, ALU_ADD, W32, R9, 1);
+    flicken(u, jmp_feld(u), weiter);
+    flicken_hier(u, ende);
 }
 
 // A site outside the global environment whose name the executor found in the global
@@ -467,7 +514,7 @@ void global_tief(JitUnit& u, uint32_t slot, uint32_t key, CpBuf& fehl, bool schr
     nein(CC_A);  // neither form 1 nor form 2
     x86::shift_r_imm(p, EXT_SHR, W32, RDI, 8);
     nein(CC_E);
-    tiefe_gehen(u, key, &fehl);
+    tiefe_gehen(u, key, &fehl, slot);
     x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
     nein(CC_NE);
     mov32_rm(u, RSI, m(RDX, ic_off(slot, 6)));
@@ -549,7 +596,7 @@ void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t
     // A binding further out (word 7 bits 8-15: the depth).
     x86::shift_r_imm(p, EXT_SHR, W32, RDI, 8);
     uint64_t hier = jcc_feld(u, CC_E);
-    tiefe_gehen(u, key, nullptr);
+    tiefe_gehen(u, key, nullptr, slot);
     flicken_hier(u, hier);
     mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
     x86::alu_r_imm(u.code, ALU_SUB, W64, RCX, 1);

@@ -229,7 +229,7 @@ void unit_frei(JitUnit& u) {
     for (CpBuf* l : listen) mem::cp_free(*l);
 }
 
-void liste_an(JitUnit& u, CpBuf& liste, uint32_t v) {
+void liste_an_lang(JitUnit& u, CpBuf& liste, uint32_t v) {
     if (u.fehler) return;
     uint64_t n = liste.len;
     if (u.listen_grenze != 0 && n >= u.listen_grenze) {

@@ -19,6 +19,7 @@ namespace {
 
 constexpr uint64_t BEFEHLE_MAX = 4000;
 constexpr uint32_t STUB_WORTE = 6;
+constexpr uint64_t CODE_JE_BEFEHL = 192;  // code bytes reserved per instruction
 // A stub word 5 with this bit marks a second chance of kind word 4; call-site slots, the other
 // users of words 4 and 5, are user-space addresses below 2^47.
 constexpr uint32_t ZWEIT_MARKE = 0x80000000u;
@@ -1090,10 +1091,8 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
 // A double result that the next instruction alone reads need not be boxed: the producer jumps to
 // the consumer's entry with the value in XMM0, and the register keeps its old word. This holds in
 // a body, or a loop outside every try block (no handler can read the register after an exception),
-// when the register is dead behind the consumer: a backward liveness pass over the range in which
-// every instruction the pass does not know, and every exit, reads every register.
-
-constexpr uint32_t LEBEND_WORTE = 8;  // 256 registers
+// when the register is dead behind the consumer: no path from there reads it before writing it,
+// where every instruction the search does not know, and every exit, reads every register.
 
 // The registers an instruction reads and writes, and where it goes on. `alle`: it may read any
 // register (a cold instruction, a call, an exit).
@@ -1164,43 +1163,62 @@ Nutzung nutzung(uint32_t w, uint32_t imm) {
     return n;
 }
 
-// The registers live in front of each instruction (LEBEND_WORTE words each); false when the list
-// could not grow or the pass did not settle, and nothing is planned then.
-bool lebendig(JitUnit& u, CpBuf& lebt, uint64_t von, uint64_t bis) {
-    const uint64_t n = (bis - von) / 2;
-    for (uint64_t i = 0; i < n * LEBEND_WORTE; i++) liste_an(u, lebt, 0);
-    if (unit_status(u) != STATUS_OK) return false;
-    for (uint32_t runde = 0; runde < 64; runde++) {
-        bool anders = false;
-        for (uint64_t i = n; i-- > 0;) {
-            const uint64_t at = von + 2 * i;
-            const Nutzung z = nutzung(u.bc_worte[at], u.bc_worte[at + 1]);
-            uint32_t neu[LEBEND_WORTE] = {};
-            if (z.alle) {
-                for (uint32_t& x : neu) x = ~0u;
-            } else {
-                auto vereinen = [&](uint64_t pos) {
-                    if (pos >= von && pos < bis && ((pos - von) & 1) == 0) {
-                        const uint32_t* v = lebt.ptr + (pos - von) / 2 * LEBEND_WORTE;
-                        for (uint32_t k = 0; k < LEBEND_WORTE; k++) neu[k] |= v[k];
-                    } else {
-                        for (uint32_t& x : neu) x = ~0u;  // an exit: the executor goes on there
-                    }
-                };
-                if (z.weiter) vereinen(at + 2);
-                if (z.springt) vereinen(z.ziel);
-                for (uint32_t k = 0; k < z.n_schreibt; k++) neu[z.schreibt[k] / 32] &= ~(1u << (z.schreibt[k] % 32));
-                for (uint32_t k = 0; k < z.n_liest; k++) neu[z.liest[k] / 32] |= 1u << (z.liest[k] % 32);
-            }
-            uint32_t* alt = lebt.ptr + i * LEBEND_WORTE;
-            for (uint32_t k = 0; k < LEBEND_WORTE; k++) {
-                if (alt[k] != neu[k]) anders = true;
-                alt[k] = neu[k];
-            }
+// The search state of reg_lebt over the range [von, bis): a bit per instruction (clear between
+// searches) and the queue of the instructions a search marked.
+struct Lebendsuche {
+    uint64_t von, bis;
+    CpBuf besucht;
+    CpBuf schlange;
+    uint64_t q_max;  // queue entries; a search whose queue is full answers live
+};
+
+// Whether register d is live in front of the instruction at `at`: some path through [von, bis)
+// from there reads it, or reaches an instruction that may read any register or a position outside
+// the range (an exit: the executor goes on there), before an instruction writes it. A breadth-first
+// search that visits each instruction once; it answers live when it would visit more than *budget
+// instructions, and takes what it visited from *budget, so that the searches of one unit stay
+// within a bound of its length whatever the size of the body around it.
+bool reg_lebt(const JitUnit& u, Lebendsuche& s, uint64_t at, uint32_t d, uint64_t* budget) {
+    auto innen = [&](uint64_t p) { return p >= s.von && p < s.bis && ((p - s.von) & 1) == 0; };
+    if (!innen(at)) return true;
+    uint32_t* besucht = s.besucht.ptr;
+    CpBuf& schlange = s.schlange;
+    schlange.len = 0;
+    auto merken = [&](uint64_t p) {
+        const uint64_t i = (p - s.von) / 2;
+        if ((besucht[i / 32] >> (i % 32)) & 1u) return true;
+        if (schlange.len >= s.q_max) return false;
+        besucht[i / 32] |= 1u << (i % 32);
+        schlange.ptr[schlange.len++] = uint32_t(i);
+        return true;
+    };
+    bool lebt = !merken(at);
+    for (uint64_t q = 0; q < schlange.len && !lebt; q++) {
+        if (*budget == 0) {
+            lebt = true;
+            break;
         }
-        if (!anders) return true;
+        --*budget;
+        const uint64_t p = s.von + 2 * uint64_t(schlange.ptr[q]);
+        const Nutzung z = nutzung(u.bc_worte[p], u.bc_worte[p + 1]);
+        if (z.alle) {
+            lebt = true;
+            break;
+        }
+        for (uint32_t k = 0; k < z.n_liest && !lebt; k++) lebt = z.liest[k] == d;
+        if (lebt) break;
+        bool geschrieben = false;
+        for (uint32_t k = 0; k < z.n_schreibt; k++) geschrieben = geschrieben || z.schreibt[k] == d;
+        if (geschrieben) continue;
+        if (z.weiter) lebt = !innen(p + 2) || !merken(p + 2);
+        if (!lebt && z.springt) lebt = !innen(z.ziel) || !merken(z.ziel);
     }
-    return false;
+    for (uint64_t q = 0; q < schlange.len; q++) {
+        const uint32_t i = schlange.ptr[q];
+        besucht[i / 32] &= ~(1u << (i % 32));
+    }
+    schlange.len = 0;
+    return lebt;
 }
 
 // Producers: sums, differences, products and quotients; consumers: those and the comparisons.
@@ -1216,16 +1234,35 @@ bool ist_verbraucher(uint32_t w, uint32_t imm) {
            op == bc::OP_SETI;
 }
 
-// Code words before a loop that ohne_handler reads; a loop further on plans no hand-overs.
+// Code words before a loop that ohne_handler reads (from its body's entry, or from the start of
+// the code when the body is unknown); a loop further on plans no hand-overs.
 constexpr uint64_t HANDLER_SUCHE_MAX = uint64_t(1) << 22;
+
+// The body around the unit as the executor records it (entry, end), false when it knows none.
+bool rumpf_um(const JitUnit& u, uint64_t* von, uint64_t* bis) {
+    if (u.bc == nullptr) return false;
+    const CpBuf& b = u.bc->bodies;
+    for (uint64_t r = 0; r + bc::BODY_WORDS <= b.len; r += bc::BODY_WORDS) {
+        const uint64_t e = b.ptr[r + bc::BODY_ENTRY], z = b.ptr[r + bc::BODY_END];
+        if (e == 0 || e == bc::ENTRY_REFUSED || e > u.start || z < u.end || z > u.bc_worte_len) continue;
+        *von = e;
+        *bis = z;
+        return true;
+    }
+    return false;
+}
 
 // True when no try handler of the frame can be active while the loop runs: no try inside the
 // range, and none before it (in its own body, whose instructions share its parity) whose handler
 // lies behind the loop's start. A handler could otherwise read a register whose value went on
-// unboxed. Bodies lie back to back, so a try of another body never reaches into this one.
+// unboxed. Bodies lie back to back, so a try of another body never reaches into this one, and
+// the search starts at the body's entry when the executor knows it.
 bool ohne_handler(const JitUnit& u) {
-    if (u.start > HANDLER_SUCHE_MAX || u.end > u.bc_worte_len) return false;
-    for (uint64_t at = u.start & 1; at + 1 < u.end; at += 2) {
+    if (u.end > u.bc_worte_len) return false;
+    uint64_t von = u.start & 1, e = 0, z = 0;
+    if (rumpf_um(u, &e, &z) && ((e ^ u.start) & 1) == 0) von = e;
+    if (u.start - von > HANDLER_SUCHE_MAX) return false;
+    for (uint64_t at = von; at + 1 < u.end; at += 2) {
         const uint32_t op = u.bc_worte[at] & 255;
         if (op != bc::OP_TRY && op != bc::OP_ENDTRY) continue;
         if (at >= u.start || u.bc_worte[at + 1] > u.start) return false;
@@ -1238,20 +1275,19 @@ bool ohne_handler(const JitUnit& u) {
 // decides what is live at the loop's exits; else the loop alone, whose exits leave every register
 // live.
 constexpr uint64_t LEBEND_RUMPF_MAX = uint64_t(1) << 15;  // code words
+constexpr uint64_t LEBEND_BUDGET_JE = 8;     // visits per instruction of the unit
+constexpr uint64_t LEBEND_BUDGET_FEST = 256;
 void lebend_bereich(const JitUnit& u, uint64_t* von, uint64_t* bis) {
     *von = u.start;
     *bis = u.end;
-    if (u.modus == MODUS_RUMPF || u.bc == nullptr) return;
-    const CpBuf& b = u.bc->bodies;
-    for (uint64_t r = 0; r + bc::BODY_WORDS <= b.len; r += bc::BODY_WORDS) {
-        const uint64_t e = b.ptr[r + bc::BODY_ENTRY], z = b.ptr[r + bc::BODY_END];
-        if (e == 0 || e == bc::ENTRY_REFUSED || e > u.start || z < u.end || z > u.bc_worte_len) continue;
-        if (((e ^ u.start) & 1) != 0 || z - e > LEBEND_RUMPF_MAX) return;
-        *von = e;
-        *bis = z;
-        return;
-    }
+    uint64_t e = 0, z = 0;
+    if (u.modus == MODUS_RUMPF || !rumpf_um(u, &e, &z)) return;
+    if (((e ^ u.start) & 1) != 0 || z - e > LEBEND_RUMPF_MAX) return;
+    *von = e;
+    *bis = z;
 }
+
+}  // namespace
 
 // Fills u.xmm_art for a body, or a loop that no handler can see: XMM_WEITER on a producer whose
 // result register the next instruction, a consumer, reads and leaves dead; XMM_EINGANG on that
@@ -1261,17 +1297,26 @@ void xmm_planen(JitUnit& u) {
     for (uint64_t i = 0; i < n; i++) liste_an(u, u.xmm_art, 0);
     if (k(K_ZAHL_BOX) == 0 || unit_status(u) != STATUS_OK) return;
     if (u.modus != MODUS_RUMPF && !ohne_handler(u)) return;
-    // Most ranges have no producer followed by a consumer: no liveness pass for them.
+    // Most ranges have no producer followed by a consumer: no searches for them.
     bool paar = false;
     for (uint64_t at = u.start; at + 3 < u.end && !paar; at += 2)
         paar = ist_erzeuger(u.bc_worte[at], u.bc_worte[at + 1]) && ist_verbraucher(u.bc_worte[at + 2], u.bc_worte[at + 3]);
     if (!paar) return;
-    CpBuf lebt;
-    mem::cp_init(lebt);
-    uint64_t von = 0, bis = 0;
-    lebend_bereich(u, &von, &bis);
-    const uint64_t vor = (u.start - von) / 2;  // the loop's first instruction in the list
-    if (lebendig(u, lebt, von, bis)) {
+    Lebendsuche s{};
+    lebend_bereich(u, &s.von, &s.bis);
+    mem::cp_init(s.besucht);
+    mem::cp_init(s.schlange);
+    // Visits for all the unit's searches: a small multiple of its length.
+    uint64_t budget = LEBEND_BUDGET_JE * n + LEBEND_BUDGET_FEST;
+    const uint64_t m = (s.bis - s.von) / 2;
+    // Each visit queues at most two more instructions, and each instruction is queued once.
+    const uint64_t q_max = m < 2 * budget + 2 ? m : 2 * budget + 2;
+    mem::cp_reserve(s.besucht, m / 32 + 1);
+    mem::cp_reserve(s.schlange, q_max);
+    if (s.besucht.cap >= m / 32 + 1 && s.schlange.cap >= q_max) {
+        for (uint64_t i = 0; i < m / 32 + 1; i++) s.besucht.ptr[i] = 0;
+        s.besucht.len = m / 32 + 1;
+        s.q_max = q_max;
         for (uint64_t i = 0; i + 1 < n; i++) {
             const uint64_t at = u.start + 2 * i;
             const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
@@ -1283,17 +1328,17 @@ void xmm_planen(JitUnit& u) {
             if (setzen ? (c2 != d || a2 == d || b2 == d) : (b2 != d && c2 != d)) continue;
             // Dead behind the consumer: not live in front of what follows it, or written by it.
             bool tot = !setzen && a2 == d;
-            if (!tot) {
-                const uint64_t nach = i + 2;
-                tot = nach < n && (lebt.ptr[(vor + nach) * LEBEND_WORTE + d / 32] & (1u << (d % 32))) == 0;
-            }
+            if (!tot) tot = i + 2 < n && !reg_lebt(u, s, at + 4, d, &budget);
             if (!tot) continue;
             u.xmm_art.ptr[i] |= XMM_WEITER;
             u.xmm_art.ptr[i + 1] |= XMM_EINGANG;
         }
     }
-    mem::cp_free(lebt);
+    mem::cp_free(s.besucht);
+    mem::cp_free(s.schlange);
 }
+
+namespace {
 
 // True when the callt at `at` has its callee read as the key "call" of its this (register b), as
 // x.call(...) compiles: the nearest read into register b + 1 among the 32 instructions before it.
@@ -1605,6 +1650,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     unit_neu(u);
     u.stellen_block = block;
     if (g_test_code_grenze != 0) x86::puf_grenze(u.code, g_test_code_grenze);
+    // About what a translation emits per instruction, stubs included: the code buffer grows once
+    // instead of doubling its way up.
+    x86::puf_reserve(u.code, CODE_JE_BEFEHL * n + 1024);
     u.listen_grenze = g_test_listen_grenze;
     u.start = start;
     u.end = end;

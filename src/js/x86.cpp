@@ -101,7 +101,7 @@ uint64_t puf_len(const Puf& p) { return p.b.len; }
 uint8_t* puf_okt(const Puf& p) { return p.b.ptr; }
 uint32_t puf_at(const Puf& p, uint64_t i) { return i < p.b.len ? p.b.ptr[i] : 0; }
 
-void puf_bytes(Puf& p, const uint8_t* bytes, uint64_t n) {
+void puf_bytes_lang(Puf& p, const uint8_t* bytes, uint64_t n) {
     if (p.fehler) return;
     if (n == 0) return;
     // len never passes grenze, which never passes PUF_GRENZE, so the sum cannot wrap.
@@ -116,6 +116,12 @@ void puf_bytes(Puf& p, const uint8_t* bytes, uint64_t n) {
     }
     for (uint64_t i = 0; i < n; i++) p.b.ptr[p.b.len + i] = bytes[i];
     p.b.len = need;
+}
+
+void puf_reserve(Puf& p, uint64_t n) {
+    if (n > p.grenze) n = p.grenze;
+    if (p.fehler || n <= p.b.cap) return;
+    (void)mem::block_grow(p.b.ptr, p.b.len, p.b.cap, n, mem::BUF_FIRST_CAP, p.grenze);
 }
 
 void puf_b(Puf& p, uint32_t v) {
@@ -203,6 +209,29 @@ void rr(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, uint32_t rm) {
 }
 
 void rm(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, const Mem& m) {
+    // The JIT's commonest form, a 32- or 64-bit operand at base + displacement, goes straight into
+    // the buffer when the block has room for any instruction.
+    if ((width == W64 || width == W32) && !m.mit_index && p.fehler == 0 && p.b.cap - p.b.len >= INSN_MAX) {
+        uint8_t* d = p.b.ptr + p.b.len;
+        uint32_t n = 0;
+        const uint32_t rex = 0x40 | (width == W64 ? 8u : 0u) | bit3(reg) << 2 | bit3(m.basis);
+        if (rex != 0x40) d[n++] = uint8_t(rex);
+        d[n++] = uint8_t(opcode);
+        const uint32_t mode = mem_modus(m);
+        d[n++] = uint8_t(mode << 6 | (reg & 7) << 3 | (m.basis & 7));
+        if ((m.basis & 7) == 4) d[n++] = 0x24;  // RSP and R12: a SIB byte without index
+        const uint32_t v = u32_von_i32(m.disp);
+        if (mode == 1) {
+            d[n++] = uint8_t(v);
+        } else if (mode == 2) {
+            for (int i = 0; i < 4; i++) d[n++] = uint8_t(v >> (8 * i));
+        }
+        if (p.b.len + n <= p.grenze) {
+            p.b.len += n;
+            return;
+        }
+        // Past the bound: the general path below refuses it and marks the buffer.
+    }
     Insn e{{}, 0};
     e_66(e, width);
     e_rex_mem(e, breite_w(width), reg, m, is8(width) && acht(reg));

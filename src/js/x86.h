@@ -85,8 +85,22 @@ uint32_t puf_at(const Puf& p, uint64_t i);
 void puf_b(Puf& p, uint32_t v);
 void puf_d(Puf& p, uint32_t v);
 void puf_q(Puf& p, uint64_t v);
-// Appends n bytes whole or not at all.
-void puf_bytes(Puf& p, const uint8_t* bytes, uint64_t n);
+// Appends n bytes whole or not at all; the common case, room in the block below the bound, is
+// inline, since the encoders append every instruction through here.
+void puf_bytes_lang(Puf& p, const uint8_t* bytes, uint64_t n);
+inline void puf_bytes(Puf& p, const uint8_t* bytes, uint64_t n) {
+    // len never passes cap, so the difference does not wrap, and then neither does len + n.
+    if (p.fehler == 0 && n <= p.b.cap - p.b.len && p.b.len + n <= p.grenze) {
+        uint8_t* d = p.b.ptr + p.b.len;
+        for (uint64_t i = 0; i < n; i++) d[i] = bytes[i];
+        p.b.len += n;
+        return;
+    }
+    puf_bytes_lang(p, bytes, n);
+}
+// Grows the block ahead to hold n bytes (at most the bound); when that fails the buffer stays as
+// it was, and appends grow it as they need.
+void puf_reserve(Puf& p, uint64_t n);
 void puf_setb(Puf& p, uint64_t pos, uint32_t v);
 void puf_setd(Puf& p, uint64_t pos, uint32_t v);
 

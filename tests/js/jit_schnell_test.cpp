@@ -101,6 +101,18 @@ const Fall NAMEN[] = {
     {"global lexical bindings read from nested functions, one in its dead zone",
      "let gl = 'l'; const gc2 = 'c'; function outer() { var pad = 0; return function () { pad++; try { return gl + gc2 + late + pad; } catch (e) { return e.name + pad; } }; }"
      "var f = outer(); var r = []; for (var i = 0; i < 4; i++) r.push(f()); let late = '!'; for (var i = 0; i < 4; i++) { r.push(f()); gl = gl + i; } print(r);"},
+    {"outer and global bindings read past a function with a name table, whose key bits other names set",
+     "var g0 = 'g0'; var g1 = 'g1'; var g2 = 'g2'; var g3 = 'g3'; var g4 = 'g4'; var g5 = 'g5'; function outer() { var o0 = 'o0', o1 = 'o1', o2 = 'o2', o3 = 'o3', o4 = 'o4', o5 = 'o5', o6 = 'o6', o7 = 'o7', o8 = 'o8', o9 = 'o9', o10 = 'o10', o11 = 'o11';"
+     "  function mid() { var m0 = 0, m1 = 1, m2 = 2, m3 = 3, m4 = 4, m5 = 5, m6 = 6, m7 = 7, m8 = 8, m9 = 9, m10 = 10, m11 = 11, m12 = 12, m13 = 13, m14 = 14, m15 = 15, m16 = 16, m17 = 17, m18 = 18, m19 = 19, m20 = 20, m21 = 21, m22 = 22, m23 = 23, m24 = 24, m25 = 25, m26 = 26, m27 = 27, m28 = 28, m29 = 29, m30 = 30, m31 = 31, m32 = 32, m33 = 33, m34 = 34, m35 = 35, m36 = 36, m37 = 37, m38 = 38, m39 = 39;"
+     "    function inner(i) { return o0 + o1 + o2 + o3 + o4 + o5 + o6 + o7 + o8 + o9 + o10 + o11 + g0 + g1 + g2 + g3 + g4 + g5 + i + m7 + m39; }"
+     "    var r = []; for (var i = 0; i < 20; i++) r.push(inner(i)); return r.join(); }"
+     "  return mid(); } print(outer()); g3 = 'G'; print(outer());"},
+    {"eval adds bindings that shadow the outer ones to a function with a name table halfway",
+     "function outer() { var o0 = 'o0', o1 = 'o1', o2 = 'o2', o3 = 'o3', o4 = 'o4', o5 = 'o5', o6 = 'o6', o7 = 'o7', o8 = 'o8', o9 = 'o9', o10 = 'o10', o11 = 'o11';"
+     "  function mid(k) { var m0 = 0, m1 = 1, m2 = 2, m3 = 3, m4 = 4, m5 = 5, m6 = 6, m7 = 7, m8 = 8, m9 = 9, m10 = 10, m11 = 11, m12 = 12, m13 = 13, m14 = 14, m15 = 15, m16 = 16, m17 = 17, m18 = 18, m19 = 19, m20 = 20, m21 = 21, m22 = 22, m23 = 23, m24 = 24, m25 = 25, m26 = 26, m27 = 27, m28 = 28, m29 = 29, m30 = 30, m31 = 31, m32 = 32, m33 = 33, m34 = 34, m35 = 35, m36 = 36, m37 = 37, m38 = 38, m39 = 39;"
+     "    function inner() { return o0 + o1 + o2 + o3 + o4 + o5 + o6 + o7 + o8 + o9 + o10 + o11; }"
+     "    var r = []; for (var i = 0; i < 12; i++) { if (i == k) eval(\"var o0 = \\\"e0\\\", o1 = \\\"e1\\\", o2 = \\\"e2\\\", o3 = \\\"e3\\\", o4 = \\\"e4\\\", o5 = \\\"e5\\\", o6 = \\\"e6\\\", o7 = \\\"e7\\\", o8 = \\\"e8\\\", o9 = \\\"e9\\\", o10 = \\\"e10\\\", o11 = \\\"e11\\\"\"); r.push(inner()); } return r.join(); }"
+     "  return mid(6) + mid(20); } print(outer());"},
     {"the same closure site reached from environments of different depths",
      "function mk(deep) { var s = 'v' + deep; if (deep) { return (function () { var pad = 1; return function () { return s + pad; }; })(); }"
      "  return function () { return s; }; }"

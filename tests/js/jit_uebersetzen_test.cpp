@@ -644,4 +644,140 @@ TEST(JitTiers, FailedGrowthLeavesScriptsInTheBytecodeTierWithTheSameResults) {
     EXPECT_GT(l.abgelehnt, 0u);
 }
 
+// The hand-over plan against liveness computed the plain way (every register's bit, iterated to
+// the fixed point) on random bodies of arithmetic, compares, moves, jumps in and out of the range,
+// calls (which may read any register) and returns: a producer hands its double on exactly when
+// its register is dead behind the consumer.
+uint32_t reg_bit(uint32_t r) { return 1u << r; }
+
+// The registers live in front of each instruction of worte (registers below 32 only).
+std::vector<uint32_t> lebend_einfach(const std::vector<uint32_t>& worte, uint64_t start) {
+    const uint64_t n = worte.size() / 2;
+    std::vector<uint32_t> lebt(n, 0);
+    for (bool anders = true; anders;) {
+        anders = false;
+        for (uint64_t i = n; i-- > 0;) {
+            const uint32_t w = worte[2 * i], imm = worte[2 * i + 1];
+            const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
+            auto bei = [&](uint64_t pos) -> uint32_t {
+                if (pos < start || pos >= start + 2 * n || ((pos - start) & 1) != 0) return ~0u;
+                return lebt[(pos - start) / 2];
+            };
+            uint32_t neu = 0;
+            switch (op) {
+            case bc::OP_ADD:
+            case bc::OP_MUL:
+            case bc::OP_LT: neu = (bei(start + 2 * i + 2) & ~reg_bit(a)) | reg_bit(b) | reg_bit(c); break;
+            case bc::OP_MOV: neu = (bei(start + 2 * i + 2) & ~reg_bit(a)) | reg_bit(b); break;
+            case bc::OP_LDK: neu = bei(start + 2 * i + 2) & ~reg_bit(a); break;
+            case bc::OP_JF: neu = bei(start + 2 * i + 2) | bei(imm) | reg_bit(b); break;
+            case bc::OP_JMP: neu = bei(imm); break;
+            case bc::OP_RET: neu = reg_bit(b); break;
+            default: neu = ~0u; break;  // a call
+            }
+            if (neu != lebt[i]) anders = true;
+            lebt[i] = neu;
+        }
+    }
+    return lebt;
+}
+
+std::vector<uint32_t> plan_einfach(const std::vector<uint32_t>& worte, uint64_t start) {
+    const uint64_t n = worte.size() / 2;
+    const std::vector<uint32_t> lebt = lebend_einfach(worte, start);
+    std::vector<uint32_t> art(n, 0);
+    for (uint64_t i = 0; i + 1 < n; i++) {
+        const uint32_t w = worte[2 * i], w2 = worte[2 * i + 2];
+        const uint32_t op = w & 255, op2 = w2 & 255;
+        if ((op != bc::OP_ADD && op != bc::OP_MUL) || (op2 != bc::OP_ADD && op2 != bc::OP_MUL && op2 != bc::OP_LT)) continue;
+        const uint32_t d = (w >> 8) & 255, a2 = (w2 >> 8) & 255, b2 = (w2 >> 16) & 255, c2 = w2 >> 24;
+        if (b2 != d && c2 != d) continue;
+        if (a2 != d && !(i + 2 < n && (lebt[i + 2] & reg_bit(d)) == 0)) continue;
+        art[i] |= jit::XMM_WEITER;
+        art[i + 1] |= jit::XMM_EINGANG;
+    }
+    return art;
+}
+
+std::vector<uint32_t> plan_jit(const bc::BcState& bcs, uint64_t start, uint64_t end) {
+    jit::JitUnit u;
+    jit::unit_neu(u);
+    u.start = start;
+    u.end = end;
+    u.modus = jit::MODUS_RUMPF;
+    u.bc_worte = bcs.code.ptr;
+    u.bc_worte_len = bcs.code.len;
+    jit::xmm_planen(u);
+    std::vector<uint32_t> art(u.xmm_art.ptr, u.xmm_art.ptr + u.xmm_art.len);
+    jit::unit_frei(u);
+    return art;
+}
+
+TEST_F(JitDriver, DoublesGoOnUnboxedExactlyWhenTheirRegisterIsDeadBehindTheConsumer) {
+    ASSERT_NE(jit::k(jit::K_ZAHL_BOX), 0u);
+    uint64_t zufall = 12345;
+    auto naechste = [&](uint32_t grenze) {
+        zufall = zufall * 6364136223846793005ull + 1442695040888963407ull;
+        return uint32_t((zufall >> 33) % grenze);
+    };
+    int geplant = 0;
+    for (int fall = 0; fall < 400; fall++) {
+        const uint64_t start = bcs.code.len;
+        const uint32_t n = 4 + naechste(40);
+        std::vector<uint32_t> worte;
+        for (uint32_t i = 0; i < n; i++) {
+            const uint32_t a = naechste(6), b = naechste(6), c = naechste(6);
+            // Targets inside the range, or one behind it (an exit).
+            const uint32_t ziel = uint32_t(start) + 2 * naechste(n + 1);
+            uint32_t w = 0, imm = 0;
+            const uint32_t wahl = i + 1 == n ? 99 : naechste(20);
+            if (wahl < 7) w = bc::bc_insn_word(bc::OP_ADD, a, b, c);
+            else if (wahl < 10) w = bc::bc_insn_word(bc::OP_MUL, a, b, c);
+            else if (wahl < 12) w = bc::bc_insn_word(bc::OP_LT, a, b, c);
+            else if (wahl < 14) w = bc::bc_insn_word(bc::OP_MOV, a, b, 0);
+            else if (wahl < 15) w = bc::bc_insn_word(bc::OP_LDK, a, 0, 0);
+            else if (wahl < 17) (w = bc::bc_insn_word(bc::OP_JF, 0, b, 0)), imm = ziel;
+            else if (wahl < 18) (w = bc::bc_insn_word(bc::OP_JMP, 0, 0, 0)), imm = ziel;
+            else if (wahl < 19) w = bc::bc_insn_word(bc::OP_CALL, a, b, 1);
+            else w = bc::bc_insn_word(bc::OP_RET, 0, b, 0);
+            worte.push_back(w);
+            worte.push_back(imm);
+            mem::cp_push(bcs.code, w);
+            mem::cp_push(bcs.code, imm);
+        }
+        const std::vector<uint32_t> erwartet = plan_einfach(worte, start);
+        ASSERT_EQ(plan_jit(bcs, start, bcs.code.len), erwartet) << "case " << fall;
+        for (uint32_t x : erwartet) geplant += (x & jit::XMM_WEITER) != 0;
+    }
+    EXPECT_GT(geplant, 100) << "the cases exercise hand-overs";
+}
+
+// A body whose doubles stay dead to its end makes every search walk the rest of it: the searches
+// stop at their budget, and what they plan then is still dead.
+TEST_F(JitDriver, TheHandOverSearchesStopAtABudgetAndStaySound) {
+    ASSERT_NE(jit::k(jit::K_ZAHL_BOX), 0u);
+    const uint64_t start = bcs.code.len;
+    std::vector<uint32_t> worte;
+    auto an = [&](uint32_t w) {
+        worte.push_back(w);
+        worte.push_back(0);
+        mem::cp_push(bcs.code, w);
+        mem::cp_push(bcs.code, 0);
+    };
+    for (uint32_t r = 10; r < 210; r++) {
+        an(bc::bc_insn_word(bc::OP_ADD, r, 1, 2));
+        an(bc::bc_insn_word(bc::OP_ADD, 250, r, 3));
+    }
+    for (int i = 0; i < 1000; i++) an(bc::bc_insn_word(bc::OP_MOV, 251, 252, 0));
+    an(bc::bc_insn_word(bc::OP_RET, 0, 0, 0));
+    const std::vector<uint32_t> art = plan_jit(bcs, start, bcs.code.len);
+    ASSERT_EQ(art.size(), worte.size() / 2);
+    int geplant = 0;
+    for (size_t i = 0; i < 400; i += 2) geplant += (art[i] & jit::XMM_WEITER) != 0;
+    // Every one of the 200 is dead; the budget (a small multiple of the 1,401 instructions) lets
+    // only the first few searches walk the 1,000 moves to the return.
+    EXPECT_GT(geplant, 0);
+    EXPECT_LT(geplant, 200);
+}
+
 }  // namespace

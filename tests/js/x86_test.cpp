@@ -58,6 +58,12 @@ TEST(X86Exact, FormsMatchTheirBytes) {
         {"rm base R13 disp 0 takes an 8-bit zero displacement", [](Puf& p) { rm(p, 0x8B, W64, RAX, mem_basis(R13)); }, {0x49, 0x8B, 0x45, 0x00}},
         {"rm base RSP needs SIB 0x24", [](Puf& p) { rm(p, 0x8B, W64, RAX, mem_basis(RSP)); }, {0x48, 0x8B, 0x04, 0x24}},
         {"rm base R12 needs SIB 0x24", [](Puf& p) { rm(p, 0x8B, W64, RAX, mem_basis(R12)); }, {0x49, 0x8B, 0x04, 0x24}},
+        {"rm r14 from r12 + disp32 takes SIB and a 32-bit displacement", [](Puf& p) { rm(p, 0x8B, W64, R14, mem_disp(R12, 0x200)); },
+         {0x4D, 0x8B, 0xB4, 0x24, 0x00, 0x02, 0x00, 0x00}},
+        {"rm 32-bit r9d from rsp + 16", [](Puf& p) { rm(p, 0x8B, W32, R9, mem_disp(RSP, 16)); }, {0x44, 0x8B, 0x4C, 0x24, 0x10}},
+        {"rm 32-bit eax from rbx - 128 needs no REX", [](Puf& p) { rm(p, 0x8B, W32, RAX, mem_disp(RBX, -128)); }, {0x8B, 0x43, 0x80}},
+        {"rm store rcx to rbx + 128 takes disp32", [](Puf& p) { rm(p, 0x89, W64, RCX, mem_disp(RBX, 128)); },
+         {0x48, 0x89, 0x8B, 0x80, 0x00, 0x00, 0x00}},
         {"mov r64 imm 0x7FFFFFFF is the 7-byte C7 form", [](Puf& p) { x_mov_r_imm(p, W64, RAX, 0x7FFFFFFF); },
          {0x48, 0xC7, 0xC0, 0xFF, 0xFF, 0xFF, 0x7F}},
         {"mov r64 imm 0x80000000 is the 10-byte B8 form", [](Puf& p) { x_mov_r_imm(p, W64, RAX, 0x80000000LL); },
@@ -205,6 +211,58 @@ TEST(X86Puf, FillsExactlyToItsLimit) {
         EXPECT_EQ(puf_len(p), limit);
         puf_free(p);
     }
+}
+
+// rm writes its base + displacement forms straight into a block with room: the same bytes as
+// through an instruction assembled first (an empty buffer), and refused whole at the limit.
+TEST(X86Puf, RmWithRoomInTheBlockWritesTheSameBytesAndKeepsTheLimit) {
+    const uint32_t bases[] = {RAX, RBX, RSP, RBP, RDI, R8, R12, R13, R15};
+    const int32_t disps[] = {0, 1, -1, 127, -128, 128, -129, 0x12345, INT32_MAX, INT32_MIN};
+    for (uint32_t w : {W32, W64})
+        for (uint32_t op : {0x8Bu, 0x89u, 0x3Bu, 0x8Du})
+            for (uint32_t r = 0; r < 16; r++)
+                for (uint32_t b : bases)
+                    for (int32_t d : disps) {
+                        const Mem m = mem_disp(b, d);
+                        const std::vector<uint8_t> leer = encode([&](Puf& p) { rm(p, op, w, r, m); });
+                        Puf p;
+                        puf_new(p);
+                        for (int i = 0; i < 20; i++) x_nop(p);
+                        ASSERT_GE(p.b.cap - p.b.len, uint64_t(INSN_MAX));
+                        rm(p, op, w, r, m);
+                        ASSERT_EQ(puf_status(p), 0u);
+                        std::vector<uint8_t> v = bytes_of(p);
+                        v.erase(v.begin(), v.begin() + 20);
+                        ASSERT_EQ(hex_bytes(v), hex_bytes(leer)) << "op " << op << " width " << w << " reg " << r << " base " << b << " disp " << d;
+                        // One byte short of the limit: nothing is written and the failure sticks.
+                        puf_grenze(p, 20 + leer.size() * 2 - 1);
+                        rm(p, op, w, r, m);
+                        EXPECT_EQ(puf_len(p), 20 + leer.size());
+                        EXPECT_EQ(puf_status(p), 1u);
+                        puf_free(p);
+                    }
+}
+
+TEST(X86Puf, AReserveGrowsTheBlockAheadUpToTheLimitOnly) {
+    Puf p;
+    puf_new(p);
+    x_nop(p);
+    puf_reserve(p, 5000);
+    EXPECT_GE(p.b.cap, 5000u);
+    EXPECT_EQ(puf_len(p), 1u);
+    EXPECT_EQ(puf_at(p, 0), 0x90u);
+    EXPECT_EQ(puf_status(p), 0u);
+    puf_free(p);
+    puf_new(p);
+    puf_grenze(p, 100);
+    puf_reserve(p, 1 << 20);
+    EXPECT_LT(p.b.cap, uint64_t(1) << 20) << "no more than the limit asks";
+    for (int i = 0; i < 100; i++) x_nop(p);
+    EXPECT_EQ(puf_status(p), 0u);
+    x_nop(p);
+    EXPECT_EQ(puf_status(p), 1u);
+    EXPECT_EQ(puf_len(p), 100u);
+    puf_free(p);
 }
 
 TEST(X86Puf, ALimitAboveTheCapIsLoweredToIt) {
