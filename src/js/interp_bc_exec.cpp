@@ -122,8 +122,9 @@ inline uint64_t ta_bits_of(uint64_t kind, uint64_t v) {
 }
 
 // The budget step of a backward jump taken in the loop itself: only while no clock read, pause or
-// stop is due, so that budget_take would have done nothing but count.
-inline bool step_inline(InterpCtx& c) {
+// stop is due, so that budget_take would have done nothing but count. Inlined whole: split, its
+// counting half became a call on every taken backward jump and every call.
+[[gnu::always_inline]] inline bool step_inline(InterpCtx& c) {
     if (c.stop | (c.pause_at_us != 0)) return false;
     if (!c.armed) return true;
     if (c.steps_left == 0 || c.tick + 1 >= CLOCK_EVERY) return false;
@@ -133,13 +134,14 @@ inline bool step_inline(InterpCtx& c) {
 }
 
 // bc_own_probe on the words of a site's slot, read once for the probe and the prototype form
-// after it.
+// after it. The cached slot and its two neighbours only: the handler's probe from the key's home
+// slot would cost a receiver without the key on every access.
 inline Prop* own_probe_at(const uint32_t* sw, uint64_t obj, uint64_t key, bool store) {
     const JsObj* o = val::as_obj(obj);
     if (!val::obj_ic_tauglich(o)) return nullptr;
     const uint32_t w6 = sw[6];
     if (w6 == 0) return nullptr;
-    Prop* p = val::obj_prop_at_slot(o, w6 - 1, key);
+    Prop* p = bc_prop_beside_slot(o, w6 - 1, key);
     if (p == nullptr) return nullptr;
     if (store ? (p->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) != val::ATTR_WRITABLE : val::prop_is_accessor(p))
         return nullptr;
@@ -1127,7 +1129,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     if (p == nullptr) {
                         const uint32_t code7 = sw[7];
                         if (code7 != 0 && imm != length_key && bc_name_map_complete(val::as_obj(o)))
-                            p = bc_proto_treffer_weit(val::as_obj(o), code7, imm);
+                            p = bc_proto_treffer_weit(val::as_obj(o), code7, imm, const_cast<uint32_t*>(sw) + 7);
                     }
                     if (p != nullptr) {
                         R[a] = p->value;
