@@ -258,19 +258,11 @@ Prop* bc_prop_near_home(const JsObj* o, uint64_t key);
 // receivers met in runs of one layout then hit at the cached slot again.
 Prop* bc_own_near(bc::BcState& st, uint32_t slot, const JsObj* o, uint64_t key);
 
-// obj_prop_at_slot, else the slot after or before it: two keys of one home slot sit there in the
-// order they came, which differs between objects of one kind. Keys are above KEY_DELETED, so
-// slot 0's header word never matches.
-inline Prop* bc_prop_beside_slot(const JsObj* o, uint64_t slot, uint64_t key) {
-    if (val::is_lazy_fn(o)) return nullptr;
-    const val::PropTable* m = o->props;
-    if (!m || (slot >> 32) != 0 || uint32_t(slot) >= m->cap) return nullptr;
-    uint64_t* e = const_cast<uint64_t*>(val::prop_slots(m)) + val::PROP_SLOT_WORDS * slot;
-    if (e[0] == key) return val::prop_of_slot(e);
-    if (uint32_t(slot) + 1 < m->cap && e[val::PROP_SLOT_WORDS] == key) return val::prop_of_slot(e + val::PROP_SLOT_WORDS);
-    if (slot != 0 && *(e - val::PROP_SLOT_WORDS) == key) return val::prop_of_slot(e - val::PROP_SLOT_WORDS);
-    return nullptr;
-}
+// The Prop of key in the slot after or before table slot `slot` of o's table (which the caller
+// found to hold another key), else null: two keys of one home slot sit there in the order they
+// came, which differs between objects of one kind. Keys are above KEY_DELETED, so slot 0's header
+// word never matches. Out of line: the loop's hit path keeps its registers.
+Prop* bc_prop_beside_slot(const JsObj* o, uint64_t slot, uint64_t key);
 
 // The own-slot probe of a property site: the Prop or null.
 // Inline: every cached property access of the loop probes first.

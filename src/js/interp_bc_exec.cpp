@@ -141,7 +141,8 @@ inline Prop* own_probe_at(const uint32_t* sw, uint64_t obj, uint64_t key, bool s
     if (!val::obj_ic_tauglich(o)) return nullptr;
     const uint32_t w6 = sw[6];
     if (w6 == 0) return nullptr;
-    Prop* p = bc_prop_beside_slot(o, w6 - 1, key);
+    Prop* p = val::obj_prop_at_slot(o, w6 - 1, key);
+    if (p == nullptr) p = bc_prop_beside_slot(o, w6 - 1, key);
     if (p == nullptr) return nullptr;
     if (store ? (p->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) != val::ATTR_WRITABLE : val::prop_is_accessor(p))
         return nullptr;
@@ -944,6 +945,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     ((slot) != bc::NO_IC && (uint64_t(slot) + 1) * bc::IC_WORDS <= st.ic_words.len                 \
          ? st.ic_words.ptr + uint64_t(slot) * bc::IC_WORDS                                         \
          : nullptr)
+    // The words of a property site's slot (not NO_IC), unchecked: a slot attached to an
+    // instruction was made by ic_new_slot, which covered its words, and ic_words never shrinks.
+#define PROP_SITE_WORDS(slot) (st.ic_words.ptr + uint64_t(slot) * bc::IC_WORDS)
     // The operand fields are read from the instruction word where used: kept in variables of
     // their own they were stored on every dispatch, the loop having no registers to spare.
     uint32_t w = 0, dst = 0;
@@ -1124,7 +1128,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             uint64_t o = R[b];
             if (val::is_object(o)) {
                 const uint32_t slot = SITE_SLOT();
-                if (const uint32_t* sw = SITE_WORDS(slot)) {
+                if (slot != bc::NO_IC) {
+                    const uint32_t* sw = PROP_SITE_WORDS(slot);
                     Prop* p = own_probe_at(sw, o, imm, false);
                     if (p == nullptr) {
                         const uint32_t code7 = sw[7];
@@ -1676,7 +1681,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         }
         L_OP_SETP: {
             const uint32_t slot = SITE_SLOT();
-            if (const uint32_t* sw = SITE_WORDS(slot)) {
+            if (slot != bc::NO_IC) {
+                const uint32_t* sw = PROP_SITE_WORDS(slot);
                 Prop* p = own_probe_at(sw, R[a], imm, true);
                 if (p != nullptr) {
                     val::prop_set_value(p, R[b]);
@@ -1840,6 +1846,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
 #undef LOAD_CONSTANTS
 #undef SITE_SLOT
 #undef SITE_WORDS
+#undef PROP_SITE_WORDS
 }
 
 }  // namespace

@@ -409,6 +409,16 @@ Prop* bc_prop_near_home(const JsObj* o, uint64_t key) {
     return nullptr;
 }
 
+Prop* bc_prop_beside_slot(const JsObj* o, uint64_t slot, uint64_t key) {
+    if (val::is_lazy_fn(o)) return nullptr;
+    const val::PropTable* m = o->props;
+    if (!m || (slot >> 32) != 0 || uint32_t(slot) >= m->cap) return nullptr;
+    uint64_t* e = const_cast<uint64_t*>(val::prop_slots(m)) + val::PROP_SLOT_WORDS * slot;
+    if (uint32_t(slot) + 1 < m->cap && e[val::PROP_SLOT_WORDS] == key) return val::prop_of_slot(e + val::PROP_SLOT_WORDS);
+    if (slot != 0 && *(e - val::PROP_SLOT_WORDS) == key) return val::prop_of_slot(e - val::PROP_SLOT_WORDS);
+    return nullptr;
+}
+
 Prop* bc_own_near(BcState& st, uint32_t slot, const JsObj* o, uint64_t key) {
     Prop* p = bc_prop_near_home(o, key);
     if (p != nullptr) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "foundation/gc.h"
+#include "js/bc.h"
 #include "js/jit.h"
 #include "js/js_host.h"
 
@@ -116,6 +117,33 @@ TEST(BcLoad, SitesOfManyLayoutsAgreeUnderCollectionAtEveryAllocation) {
     ASSERT_EQ(gc::stress(), 1);
     check_all(false);
     gc::set_stress(0);
+}
+
+TEST(BcLoad, EverySiteSlotLiesInTheSlotWords) {
+    // The loop reads a property site's words without a bound: each slot named by an
+    // instruction was made by ic_new_slot, and the words cover every slot made, also after
+    // passes given up (a function too large for its registers) and nested compilations.
+    std::string big = "function huge() { var s = 0;";
+    for (int i = 0; i < 400; i++) big += " var v" + std::to_string(i) + " = { k: " + std::to_string(i) + " }; s += v" + std::to_string(i) + ".k;";
+    big += " return s; } var o = { a: 1 }; for (var i = 0; i < 50; i++) { o.a = o.a + huge(); (function () { return o.a; })(); } print(o.a > 0);";
+    jit::jit_installieren();
+    js_host::Host* h = js_host::host_open(1);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(js_host::host_new_realm(*h));
+    js_host::Outcome o = js_host::host_run_script(*h, big);
+    EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << o.message;
+    EXPECT_EQ(h->printed, "true\n");
+    const bc::BcState& st = h->bcs;
+    ASSERT_GT(st.ic_slot_count, 0u);
+    EXPECT_GE(st.ic_words.len, st.ic_slot_count * bc::IC_WORDS);
+    uint64_t sites = 0;
+    for (uint64_t i = 0; i < st.ic_index.len; i++) {
+        if (st.ic_index.ptr[i] == 0) continue;
+        sites++;
+        EXPECT_LE(st.ic_index.ptr[i], st.ic_slot_count) << "instruction " << i;
+    }
+    EXPECT_GT(sites, 400u);
+    js_host::host_close(h);
 }
 
 }  // namespace
