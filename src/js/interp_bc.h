@@ -196,7 +196,9 @@ inline bool bc_name_map_complete(const JsObj* o) {
 }
 // bc_proto_treffer for a read site of a name key other than "length", obj and every object up to
 // the holder bc_name_map_complete.
-Prop* bc_proto_treffer_weit(JsObj* obj, uint32_t code, uint64_t key);
+// With code_word (the site's word 7, which the walk cannot move), a hit found near the key's
+// home slot rather than at the cached one becomes the site's prototype code.
+Prop* bc_proto_treffer_weit(JsObj* obj, uint32_t code, uint64_t key, uint32_t* code_word = nullptr);
 // The add form of a store site: the probe adds the key to obj with the value when the form still
 // proves the add (1), else changes nothing (0); the fill records a store that has just added it.
 // The add form of a store site's slot: words 0-1 the receiver's prototype, word 4 (landing slot
@@ -252,6 +254,21 @@ inline int64_t bc_env_slot_hit(const val::Env* e, uint32_t s, uint64_t key, uint
 int bc_name_load(Realm* realm, bc::BcState& st, uint32_t slot, val::Env* env, uint64_t key, uint64_t* out);
 int bc_name_store(Realm* realm, bc::BcState& st, uint32_t slot, val::Env* env, uint64_t key, uint64_t value);
 
+// The Prop of key in o's table when it lies among the first slots of its probe run from its home
+// slot, else null: the second chance of a site's cached table slot. Objects of one kind differ
+// in table size (grown or presized) and, where two keys share a home slot, in which came first;
+// a slot whose key word is the key is its entry wherever it lies, a table holding a key once.
+Prop* bc_prop_near_home(const JsObj* o, uint64_t key);
+// bc_prop_near_home for the own probe of site `slot`, whose slot word takes a hit's table slot:
+// receivers met in runs of one layout then hit at the cached slot again.
+Prop* bc_own_near(bc::BcState& st, uint32_t slot, const JsObj* o, uint64_t key);
+
+// The Prop of key in the slot after or before table slot `slot` of o's table (which the caller
+// found to hold another key), else null: two keys of one home slot sit there in the order they
+// came, which differs between objects of one kind. Keys are above KEY_DELETED, so slot 0's header
+// word never matches. Out of line: the loop's hit path keeps its registers.
+Prop* bc_prop_beside_slot(const JsObj* o, uint64_t slot, uint64_t key);
+
 // The own-slot probe of a property site: the Prop or null.
 // Inline: every cached property access of the loop probes first.
 inline Prop* bc_own_probe(bc::BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint8_t store) {
@@ -260,6 +277,7 @@ inline Prop* bc_own_probe(bc::BcState& st, uint32_t slot, uint64_t obj, uint64_t
     const uint32_t w6 = bc::ic_read(st, slot, 6);
     if (w6 == 0) return nullptr;
     Prop* p = val::obj_prop_at_slot(o, w6 - 1, key);
+    if (p == nullptr) p = bc_own_near(st, slot, o, key);
     if (p == nullptr) return nullptr;
     if (store ? (p->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) != val::ATTR_WRITABLE
               : val::prop_is_accessor(p))

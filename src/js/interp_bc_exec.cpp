@@ -122,8 +122,9 @@ inline uint64_t ta_bits_of(uint64_t kind, uint64_t v) {
 }
 
 // The budget step of a backward jump taken in the loop itself: only while no clock read, pause or
-// stop is due, so that budget_take would have done nothing but count.
-inline bool step_inline(InterpCtx& c) {
+// stop is due, so that budget_take would have done nothing but count. Inlined whole: split, its
+// counting half became a call on every taken backward jump and every call.
+[[gnu::always_inline]] inline bool step_inline(InterpCtx& c) {
     if (c.stop | (c.pause_at_us != 0)) return false;
     if (!c.armed) return true;
     if (c.steps_left == 0 || c.tick + 1 >= CLOCK_EVERY) return false;
@@ -133,13 +134,15 @@ inline bool step_inline(InterpCtx& c) {
 }
 
 // bc_own_probe on the words of a site's slot, read once for the probe and the prototype form
-// after it.
+// after it. The cached slot and its two neighbours only: the handler's probe from the key's home
+// slot would cost a receiver without the key on every access.
 inline Prop* own_probe_at(const uint32_t* sw, uint64_t obj, uint64_t key, bool store) {
     const JsObj* o = val::as_obj(obj);
     if (!val::obj_ic_tauglich(o)) return nullptr;
     const uint32_t w6 = sw[6];
     if (w6 == 0) return nullptr;
     Prop* p = val::obj_prop_at_slot(o, w6 - 1, key);
+    if (p == nullptr) p = bc_prop_beside_slot(o, w6 - 1, key);
     if (p == nullptr) return nullptr;
     if (store ? (p->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) != val::ATTR_WRITABLE : val::prop_is_accessor(p))
         return nullptr;
@@ -942,6 +945,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     ((slot) != bc::NO_IC && (uint64_t(slot) + 1) * bc::IC_WORDS <= st.ic_words.len                 \
          ? st.ic_words.ptr + uint64_t(slot) * bc::IC_WORDS                                         \
          : nullptr)
+    // The words of a property site's slot (not NO_IC), unchecked: a slot attached to an
+    // instruction was made by ic_new_slot, which covered its words, and ic_words never shrinks.
+#define PROP_SITE_WORDS(slot) (st.ic_words.ptr + uint64_t(slot) * bc::IC_WORDS)
     // The operand fields are read from the instruction word where used: kept in variables of
     // their own they were stored on every dispatch, the loop having no registers to spare.
     uint32_t w = 0, dst = 0;
@@ -1122,12 +1128,13 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             uint64_t o = R[b];
             if (val::is_object(o)) {
                 const uint32_t slot = SITE_SLOT();
-                if (const uint32_t* sw = SITE_WORDS(slot)) {
+                if (slot != bc::NO_IC) {
+                    const uint32_t* sw = PROP_SITE_WORDS(slot);
                     Prop* p = own_probe_at(sw, o, imm, false);
                     if (p == nullptr) {
                         const uint32_t code7 = sw[7];
                         if (code7 != 0 && imm != length_key && bc_name_map_complete(val::as_obj(o)))
-                            p = bc_proto_treffer_weit(val::as_obj(o), code7, imm);
+                            p = bc_proto_treffer_weit(val::as_obj(o), code7, imm, const_cast<uint32_t*>(sw) + 7);
                     }
                     if (p != nullptr) {
                         R[a] = p->value;
@@ -1674,7 +1681,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         }
         L_OP_SETP: {
             const uint32_t slot = SITE_SLOT();
-            if (const uint32_t* sw = SITE_WORDS(slot)) {
+            if (slot != bc::NO_IC) {
+                const uint32_t* sw = PROP_SITE_WORDS(slot);
                 Prop* p = own_probe_at(sw, R[a], imm, true);
                 if (p != nullptr) {
                     val::prop_set_value(p, R[b]);
@@ -1838,6 +1846,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
 #undef LOAD_CONSTANTS
 #undef SITE_SLOT
 #undef SITE_WORDS
+#undef PROP_SITE_WORDS
 }
 
 }  // namespace

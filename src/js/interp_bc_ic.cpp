@@ -335,29 +335,104 @@ Result<uint64_t> bc_ldname_ic(Realm* realm, BcState& st, uint32_t insn, val::Env
 
 namespace {
 
+// How many slots of a key's probe run the second chance looks at.
+constexpr uint64_t NEAR_SLOTS = 4;
+
+// The table slot of a Prop in o's table.
+inline uint64_t slot_of_prop(const JsObj* o, const Prop* p) {
+    return uint64_t(reinterpret_cast<const uint64_t*>(p) - 1 - val::prop_slots(o->props)) / val::PROP_SLOT_WORDS;
+}
+
+// The holder's data Prop near the key's home slot, whose table slot becomes the site's prototype
+// code (code_word given). Out of line, so that the walk keeps its few registers.
+__attribute__((noinline)) Prop* proto_near(const JsObj* o, uint64_t key, uint32_t depth, uint32_t* code_word) {
+    Prop* p = bc_prop_near_home(o, key);
+    if (p == nullptr || val::prop_is_accessor(p)) return nullptr;
+    const uint64_t at = slot_of_prop(o, p);
+    if (code_word != nullptr && at < 0x7FFFFF0) *code_word = (uint32_t(at + 1) << 4) | depth;
+    return p;
+}
+
 // The walk of a prototype hit: each object up to the holder without the key, each prototype fit
-// for the cache (`weit`: by the wide test of name read sites), the holder's slot still the key's.
+// for the cache (`weit`: by the wide test of name read sites), the holder's slot still the key's
+// or one near its home slot (proto_near).
 template <bool weit>
-inline Prop* proto_treffer(JsObj* obj, uint32_t code, uint64_t key) {
-    const uint32_t depth = code & 15;
-    if (code < 16) return nullptr;
-    const uint64_t table_slot = (code >> 4) - 1;
+__attribute__((noinline)) Prop* proto_walk(JsObj* obj, uint32_t code, uint64_t key, uint32_t* code_word) {
     JsObj* o = obj;
-    for (uint32_t i = 0; i < depth; i++) {
+    for (uint32_t left = code & 15; left != 0; left--) {
         if (!val::obj_ohne_key(o, key)) return nullptr;
         JsObj* p = o->proto;
         if (weit ? !bc_name_map_complete(p) : !val::obj_ic_tauglich(p)) return nullptr;
         o = p;
     }
-    Prop* p = val::obj_prop_at_slot(o, table_slot, key);
-    return p != nullptr && !val::prop_is_accessor(p) ? p : nullptr;
+    Prop* p = val::obj_prop_at_slot(o, (code >> 4) - 1, key);
+    if (p == nullptr) return proto_near(o, key, code & 15, code_word);
+    return !val::prop_is_accessor(p) ? p : nullptr;
+}
+
+// proto_walk while every object passed has the key's bit clear, which proves its absence without
+// the map's probe: the walk then calls nothing and keeps no registers. A set bit starts the full
+// walk over.
+template <bool weit>
+inline Prop* proto_treffer(JsObj* obj, uint32_t code, uint64_t key, uint32_t* code_word) {
+    if (code < 16) return nullptr;
+    const uint32_t bit = val::prop_key_bit(key);
+    JsObj* o = obj;
+    for (uint32_t left = code & 15; left != 0; left--) {
+        if (val::is_lazy_fn(o)) return nullptr;
+        const val::PropTable* m = o->props;
+        if (m != nullptr && (m->keys_seen & bit) != 0) return proto_walk<weit>(obj, code, key, code_word);
+        JsObj* p = o->proto;
+        if (weit ? !bc_name_map_complete(p) : !val::obj_ic_tauglich(p)) return nullptr;
+        o = p;
+    }
+    Prop* p = val::obj_prop_at_slot(o, (code >> 4) - 1, key);
+    if (p == nullptr) return proto_near(o, key, code & 15, code_word);
+    return !val::prop_is_accessor(p) ? p : nullptr;
 }
 
 }  // namespace
 
-Prop* bc_proto_treffer(JsObj* obj, uint32_t code, uint64_t key) { return proto_treffer<false>(obj, code, key); }
+Prop* bc_prop_near_home(const JsObj* o, uint64_t key) {
+    if (val::is_lazy_fn(o)) return nullptr;
+    const val::PropTable* m = o->props;
+    if (m == nullptr || !(m->keys_seen & val::prop_key_bit(key))) return nullptr;
+    const uint64_t mask = uint64_t(m->cap) - 1;
+    uint64_t* t = const_cast<uint64_t*>(val::prop_slots(m));
+    uint64_t i = val::prop_map_home(key, m->cap);
+    const uint64_t n = m->cap < NEAR_SLOTS ? m->cap : NEAR_SLOTS;
+    for (uint64_t j = 0; j < n; j++, i = (i + 1) & mask) {
+        uint64_t* e = t + val::PROP_SLOT_WORDS * i;
+        if (e[0] == key) return val::prop_of_slot(e);
+        if (e[0] == val::KEY_EMPTY) return nullptr;
+    }
+    return nullptr;
+}
 
-Prop* bc_proto_treffer_weit(JsObj* obj, uint32_t code, uint64_t key) { return proto_treffer<true>(obj, code, key); }
+Prop* bc_prop_beside_slot(const JsObj* o, uint64_t slot, uint64_t key) {
+    if (val::is_lazy_fn(o)) return nullptr;
+    const val::PropTable* m = o->props;
+    if (!m || (slot >> 32) != 0 || uint32_t(slot) >= m->cap) return nullptr;
+    uint64_t* e = const_cast<uint64_t*>(val::prop_slots(m)) + val::PROP_SLOT_WORDS * slot;
+    if (uint32_t(slot) + 1 < m->cap && e[val::PROP_SLOT_WORDS] == key) return val::prop_of_slot(e + val::PROP_SLOT_WORDS);
+    if (slot != 0 && *(e - val::PROP_SLOT_WORDS) == key) return val::prop_of_slot(e - val::PROP_SLOT_WORDS);
+    return nullptr;
+}
+
+Prop* bc_own_near(BcState& st, uint32_t slot, const JsObj* o, uint64_t key) {
+    Prop* p = bc_prop_near_home(o, key);
+    if (p != nullptr) {
+        const uint64_t at = slot_of_prop(o, p);
+        if (at < 0x7FFFFFF0) bc::ic_write(st, slot, 6, uint32_t(at) + 1);
+    }
+    return p;
+}
+
+Prop* bc_proto_treffer(JsObj* obj, uint32_t code, uint64_t key) { return proto_treffer<false>(obj, code, key, nullptr); }
+
+Prop* bc_proto_treffer_weit(JsObj* obj, uint32_t code, uint64_t key, uint32_t* code_word) {
+    return proto_treffer<true>(obj, code, key, code_word);
+}
 
 void bc_platz_ic_fuellen(BcState& st, uint32_t insn, uint64_t obj, uint64_t key, uint8_t store, uint8_t wide) {
     JsObj* o = val::as_obj(obj);

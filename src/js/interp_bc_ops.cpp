@@ -504,7 +504,7 @@ BcRes bck_getp(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uint3
         Prop* p = bc_own_probe(st, slot, o, imm, 0);
         if (p == nullptr) {
             const uint32_t code = bc::ic_read(st, slot, 7);
-            if (code != 0) p = bc_proto_treffer_weit(val::as_obj(o), code, imm);
+            if (code != 0) p = bc_proto_treffer_weit(val::as_obj(o), code, imm, st.ic_words.ptr + uint64_t(slot) * bc::IC_WORDS + 7);
         }
         if (p != nullptr) {
             f.registers[a] = p->value;

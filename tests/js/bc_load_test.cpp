@@ -1,0 +1,149 @@
+// Property reads and writes at sites whose receivers hold the key at different table slots:
+// objects of one kind whose colliding keys came in either order, tables of different sizes, and
+// prototypes of different sizes met at one site. A site keeps one cached slot; the others are
+// found near the key's home slot, and what is found there must still be the key's own data
+// property (never a neighbour's key, never an accessor, never a read-only one for a store).
+// Every script runs in the tree evaluator, the bytecode tier and the JIT (translating at the
+// first question), also under a collection at every allocation, and each must print what
+// ECMA-262 gives (the expected lines were checked against a peer engine).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/gc.h"
+#include "js/bc.h"
+#include "js/jit.h"
+#include "js/js_host.h"
+
+namespace {
+
+enum class Tier { TREE, BC, JIT };
+
+struct Run {
+    js_host::End end;
+    std::string printed;
+    std::string message;
+};
+
+Run run(const std::string& src, Tier tier) {
+    jit::jit_installieren();
+    const uint32_t threshold = tier == Tier::JIT ? 1 : 0xFFFFFFFFu;
+    jit::jit_schwelle(threshold);
+    jit::jit_schwelle_fn(threshold);
+    js_host::Host* h = js_host::host_open(tier == Tier::TREE ? 0 : 1);
+    EXPECT_NE(h, nullptr);
+    EXPECT_TRUE(js_host::host_new_realm(*h));
+    js_host::Outcome o = js_host::host_run_script(*h, src);
+    Run r{o.end, h->printed, o.message};
+    js_host::host_close(h);
+    jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+    jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+    return r;
+}
+
+struct Case {
+    const char* name;
+    const char* src;
+    const char* want;
+};
+
+// Twelve names given to objects forwards or backwards, so that keys sharing a home slot land in
+// either order; one read and one write site per name serve all of them.
+#define NAMES "var names = ['left', 'right', 'key', 'value', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'];"
+
+const Case CASES[] = {
+    {"keys of one home slot in either order, read and written through shared sites",
+     NAMES
+     "function make(i) { var o = {}; for (var j = 0; j < names.length; j++) { var n = names[i & 1 ? j : names.length - 1 - j];"
+     "o[n] = n.length * 100 + i; } return o; } var os = []; for (var i = 0; i < 60; i++) os.push(make(i));"
+     "var s = 0; for (var r = 0; r < 3; r++) for (var i = 0; i < os.length; i++) { var o = os[i];"
+     "s += o.left + o.right + o.key + o.value + o.a + o.h; o.left = o.right + 1; o.right = o.key; }"
+     "print(s, os[7].left, os[8].right, JSON.stringify(os[1]).length, Object.keys(os[2])[0]);",
+     "349980 308 308 110 h\n"},
+    {"one key in tables of many sizes, grown and presized",
+     "var os = []; for (var i = 0; i < 40; i++) { var o = { x: i }; for (var j = 0; j < i % 9 * 3; j++) o['p' + j] = j; o.y = -i; os.push(o); }"
+     "function P(n) { for (var j = 0; j < n; j++) this['q' + j] = j; this.x = n; } for (var i = 0; i < 20; i++) os.push(new P(i % 7));"
+     "var s = 0; for (var r = 0; r < 3; r++) for (var i = 0; i < os.length; i++) { s += os[i].x; os[i].x = os[i].x + 1; }"
+     "print(s, os[39].x, os[39].y, os[59].x, Object.keys(os[59]).length);",
+     "2691 42 -39 8 6\n"},
+    {"a getter or a read-only key where the others hold data is never served from the cache",
+     "var n = 0, os = []; for (var i = 0; i < 30; i++) { var o = {}; if (i & 1) { o.right = 1; o.left = 2; } else { o.left = 2; o.right = 1; }"
+     "if (i % 10 == 5) Object.defineProperty(o, 'left', { get: function () { return ++n * 1000; } });"
+     "if (i % 10 == 7) Object.defineProperty(o, 'right', { writable: false }); os.push(o); }"
+     "var s = 0, w = 0; for (var r = 0; r < 2; r++) for (var i = 0; i < os.length; i++) { s += os[i].left; os[i].right = 5; w += os[i].right; }"
+     "(function () { 'use strict'; try { os[7].right = 9; } catch (e) { w += 100000; } })();"
+     "print(s, n, w, os[7].right, os[8].right);",
+     "21108 6 100276 1 5\n"},
+    {"a neighbour holding another key, and a key deleted and added again",
+     "var os = []; for (var i = 0; i < 30; i++) { var o = i & 1 ? { left: i, right: -i } : { right: -i, left: i }; os.push(o); }"
+     "var s = [], m = 0; for (var r = 0; r < 3; r++) for (var i = 0; i < os.length; i++) { var o = os[i];"
+     "if (r == 1 && i % 3 == 0) { delete o.left; } if (r == 2 && i % 6 == 0) o.left = 'n'; m += o.left === undefined ? 1 : 0; s.push(o.left); }"
+     "print(m, s.slice(58, 62), s.slice(87, 90), Object.keys(os[0]), Object.keys(os[3]));",
+     "15 28,29,n,1 ,28,29 right,left right\n"},
+    {"methods on prototypes of different sizes called through one site, then replaced",
+     "function mk(n, tag) { function K() { this.initialize(tag); } for (var j = 0; j < n; j++) K.prototype['m' + j] = j;"
+     "K.prototype.initialize = function (t) { this.t = t; }; return K; } var ks = [mk(0, 'a'), mk(3, 'b'), mk(9, 'c'), mk(20, 'd')];"
+     "var out = ''; for (var i = 0; i < 40; i++) { if (i == 30) ks[2].prototype.initialize = function (t) { this.t = t + '!'; };"
+     "if (i == 34) Object.defineProperty(ks[3].prototype, 'initialize', { get: function () { return function (t) { this.t = t + '?'; }; } });"
+     "out += new ks[i % 4]().t; } print(out);",
+     "abcdabcdabcdabcdabcdabcdabcdabc!dabc!d?abc!d?\n"},
+    {"prototype reads when the holder is swapped, shadowed or emptied",
+     "function A() {} A.prototype.v = 1; A.prototype.w = 2; function B() {} B.prototype.w = 3; for (var j = 0; j < 12; j++) B.prototype['z' + j] = j;"
+     "B.prototype.v = 4; var r = []; for (var i = 0; i < 40; i++) { var o = i & 1 ? new A() : new B(); if (i == 20) delete B.prototype.v;"
+     "if (i == 30) A.prototype = { v: 'n' }; if (i == 35) Object.prototype.v = 'o'; r.push(o.v); }"
+     "delete Object.prototype.v; print(r.slice(18, 24), r.slice(30, 38));",
+     "4,1,,1,,1 ,n,,n,,n,o,n\n"},
+};
+
+std::string tier_name(Tier t) { return t == Tier::TREE ? "tree" : t == Tier::BC ? "bc" : "jit"; }
+
+void check_all(bool with_tree) {
+    for (const Case& c : CASES) {
+        for (Tier t : {Tier::TREE, Tier::BC, Tier::JIT}) {
+            if (t == Tier::TREE && !with_tree) continue;
+            Run r = run(c.src, t);
+            EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << c.name << " (" << tier_name(t) << "): " << r.message;
+            EXPECT_EQ(r.printed, c.want) << c.name << " (" << tier_name(t) << ")";
+        }
+    }
+}
+
+TEST(BcLoad, SitesOfManyLayoutsAgreeWithTheLanguageInEveryTier) { check_all(true); }
+
+TEST(BcLoad, SitesOfManyLayoutsAgreeUnderCollectionAtEveryAllocation) {
+    // The switch needs the heap, which the first host sets up.
+    js_host::host_close(js_host::host_open(1));
+    gc::set_stress(1);
+    ASSERT_EQ(gc::stress(), 1);
+    check_all(false);
+    gc::set_stress(0);
+}
+
+TEST(BcLoad, EverySiteSlotLiesInTheSlotWords) {
+    // The loop reads a property site's words without a bound: each slot named by an
+    // instruction was made by ic_new_slot, and the words cover every slot made, also after
+    // passes given up (a function too large for its registers) and nested compilations.
+    std::string big = "function huge() { var s = 0;";
+    for (int i = 0; i < 400; i++) big += " var v" + std::to_string(i) + " = { k: " + std::to_string(i) + " }; s += v" + std::to_string(i) + ".k;";
+    big += " return s; } var o = { a: 1 }; for (var i = 0; i < 50; i++) { o.a = o.a + huge(); (function () { return o.a; })(); } print(o.a > 0);";
+    jit::jit_installieren();
+    js_host::Host* h = js_host::host_open(1);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(js_host::host_new_realm(*h));
+    js_host::Outcome o = js_host::host_run_script(*h, big);
+    EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << o.message;
+    EXPECT_EQ(h->printed, "true\n");
+    const bc::BcState& st = h->bcs;
+    ASSERT_GT(st.ic_slot_count, 0u);
+    EXPECT_GE(st.ic_words.len, st.ic_slot_count * bc::IC_WORDS);
+    uint64_t sites = 0;
+    for (uint64_t i = 0; i < st.ic_index.len; i++) {
+        if (st.ic_index.ptr[i] == 0) continue;
+        sites++;
+        EXPECT_LE(st.ic_index.ptr[i], st.ic_slot_count) << "instruction " << i;
+    }
+    EXPECT_GT(sites, 400u);
+    js_host::host_close(h);
+}
+
+}  // namespace
