@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 #include "js/gen.h"
+#include "js/interp_bc.h"
 #include "js/lex.h"
 
 namespace gen {
@@ -42,6 +43,24 @@ Result<uint64_t> ascii_key(Realm* realm, const char* s) {
 uint64_t take_throw(Realm* realm) {
     realm->ctx->state = interp::ST_NORMAL;
     return realm->completion;
+}
+
+// A reaction's handler called with its one argument: a compiled body straight from the
+// argument word, as the bytecode tier's own calls enter it; anything else through the general call.
+Result<uint64_t> call_handler(Realm* realm, uint64_t handler, uint64_t arg) {
+    const uint64_t u = undef(realm);
+    interp::InterpCtx& c = *realm->ctx;
+    if (c.bc_on && c.bc != nullptr) {
+        uint64_t slot = u;
+        Result<uint8_t> fast =
+            interp::bc_call_fast(realm, *static_cast<bc::BcState*>(c.bc), handler, u, &arg, 1, &slot);
+        if (!fast.ok()) return {fast.status, u};
+        if (fast.value) return {STATUS_OK, slot};
+    }
+    Result<interp::Args*> args = interp::args_new(realm);
+    if (!args.ok()) return {args.status, u};
+    if (gc::vec_push(args.value, arg) != STATUS_OK) return {STATUS_NO_MEMORY, u};
+    return interp::call_function(realm, handler, u, args.value);
 }
 
 }  // namespace
@@ -197,10 +216,7 @@ Result<uint64_t> run_reaction(Realm* realm, JsObj* reaction) {
                                                        : settle_promise(realm, derived, arg, val::PROMISE_REJECTED);
         return {st, u};
     }
-    Result<interp::Args*> args = interp::args_new(realm);
-    if (!args.ok()) return {args.status, u};
-    if (gc::vec_push(args.value, arg) != STATUS_OK) return {STATUS_NO_MEMORY, u};
-    Result<uint64_t> r = interp::call_function(realm, handler, u, args.value);
+    Result<uint64_t> r = call_handler(realm, handler, arg);
     if (!r.ok()) return r;
     uint32_t state = realm->ctx->state;
     if (state == interp::ST_THROW) {

@@ -1,6 +1,7 @@
 // The handlers of calls and construction, function objects, environments, object and array
 // literals, for-in and for-of iteration and destructuring binds.
 #include "js/ast.h"
+#include "js/gen.h"
 #include "js/interp_bc.h"
 #include "js/val.h"
 
@@ -21,13 +22,15 @@ Result<Args*> args_of(Realm* realm, const uint64_t* regs, uint32_t n) {
 }
 
 // Natives that only read their argument vector (never keep it, grow it or hand it on): Array's
-// push and pop, the String and Math families.
+// push and pop, the String and Math families, a generator's next, return and throw and a
+// promise's then (each takes its argument words before anything runs).
 constexpr uint64_t NATIVE_ARRAY_PUSH = 64, NATIVE_ARRAY_POP = 65;
 constexpr uint64_t NATIVE_STRING_FIRST = 100, NATIVE_STRING_END = 140;
 constexpr uint64_t NATIVE_MATH_FIRST = 180, NATIVE_MATH_LAST = 200;
 inline bool native_reads_args_only(uint64_t id) {
     return id == NATIVE_ARRAY_PUSH || id == NATIVE_ARRAY_POP || (id >= NATIVE_STRING_FIRST && id < NATIVE_STRING_END) ||
-           (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_LAST);
+           (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_LAST) ||
+           (id >= gen::NID_GEN_NEXT && id <= gen::NID_GEN_THROW) || id == gen::NID_THEN;
 }
 
 BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_t this_v, uint32_t first,
