@@ -281,16 +281,13 @@ Result<uint64_t> key_of(Realm* realm, uint64_t index) {
 }
 
 Result<uint64_t> iter_result(Realm* realm, uint64_t value, uint8_t done) {
-    Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
-    if (!o.ok()) return {o.status, 0};
     Result<uint64_t> kv = val::key_for_name(realm, lex::ID_VALUE);
     if (!kv.ok()) return kv;
     Result<uint64_t> kd = val::key_for_name(realm, lex::ID_DONE);
     if (!kd.ok()) return kd;
-    const uint64_t all = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
-    const uint64_t keys[2] = {kv.value, kd.value};
-    const uint64_t values[2] = {value, val::realm_bool(realm, done)};
-    if (val::obj_put_new(o.value, keys, values, 2, all) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    Result<JsObj*> o = val::obj_new_pair(realm, val::realm_proto(realm, val::PROTO_OBJECT), kv.value, value, kd.value,
+                                         val::realm_bool(realm, done));
+    if (!o.ok()) return {o.status, 0};
     return {STATUS_OK, val::as_value(o.value)};
 }
 

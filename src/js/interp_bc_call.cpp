@@ -224,7 +224,14 @@ int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b
     }
     Result<uint64_t> r{STATUS_OK, f.undefined_value};
     const NativeHook* h = c.native_hook;
-    if (n == 0) {
+    const uint64_t a0 = n >= 1 ? args[0] : f.undefined_value;
+    if (id == gen::NID_GEN_NEXT) {
+        // A generator's next and a promise's then go straight to their handlers, past the host's
+        // chain of natives.
+        r = gen::gen_resume(realm, this_v, a0, gen::RESUME_NEXT);
+    } else if (id == gen::NID_THEN) {
+        r = gen::promise_then(realm, this_v, a0, n >= 2 ? args[1] : f.undefined_value);
+    } else if (n == 0) {
         r = h->code(realm, id, this_v, nullptr, 0, h);
     } else if (native_reads_args_only(id)) {
         // A view on the registers, which outlive the call, in place of a fresh vector.
