@@ -9,8 +9,6 @@ namespace builtin2 {
 
 namespace {
 
-constexpr uint64_t ALL3 = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
-
 Result<uint64_t> finish(Realm* realm, JsObj* it) { return iter_done(realm, it); }
 
 Result<uint64_t> step_value(Realm* realm, Result<uint64_t> v) {
