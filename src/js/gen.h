@@ -92,6 +92,9 @@ Result<JsObj*> make_reaction(Realm* realm, uint64_t handler, val::JsPromise* der
 // Subscribes the handlers; done 0 when p is no promise (the TypeError is thrown).
 Result<uint8_t> perform_then(Realm* realm, uint64_t p, uint64_t on_fulfilled, uint64_t on_rejected,
                              val::JsPromise* derived);
+// perform_then on a value known to be a promise.
+Result<uint8_t> perform_then_on(Realm* realm, val::JsPromise* p, uint64_t on_fulfilled, uint64_t on_rejected,
+                                val::JsPromise* derived);
 // A resolve (30030) or reject (30031) function of p; pairs share `already` (null: no mark kept).
 Result<uint64_t> resolving_fn(Realm* realm, val::JsPromise* p, uint64_t native_id, gc::GcVec* already);
 // The handlers of the core's internal functions.

@@ -136,6 +136,11 @@ Result<uint8_t> perform_then(Realm* realm, uint64_t pv, uint64_t on_fulfilled, u
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_TYPE, "not a promise", 13);
         return {t.status, 0};
     }
+    return perform_then_on(realm, p, on_fulfilled, on_rejected, derived);
+}
+
+Result<uint8_t> perform_then_on(Realm* realm, JsPromise* p, uint64_t on_fulfilled, uint64_t on_rejected,
+                                JsPromise* derived) {
     // A settled promise schedules the one reaction that can run; the other would be dropped unrun.
     if (p->p_state != val::PROMISE_PENDING) {
         const bool ok = p->p_state == val::PROMISE_FULFILLED;
