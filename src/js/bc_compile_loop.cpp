@@ -319,7 +319,9 @@ CcRes cc_foreach(CcCtx& cx, uint32_t node, uint32_t completion, uint8_t of) {
             mode = FE_ENV;
         }
     }
-    if (mode == FE_ESCAPE) return {STATUS_OK, cc_stmt_flucht(cx, node, completion)};
+    // A program's for-of runs here when its target is a register or a name bound in place; one
+    // that needs an environment per iteration goes to the tree evaluator, as a program's for does.
+    if (mode == FE_ESCAPE || (mode == FE_ENV && cx.program)) return {STATUS_OK, cc_stmt_flucht(cx, node, completion)};
     uint32_t regs = cx.next_reg;
     uint64_t mark = cx.locals_count;
     uint32_t v = cc_reg(cx);

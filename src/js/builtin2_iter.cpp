@@ -9,8 +9,6 @@ namespace builtin2 {
 
 namespace {
 
-constexpr uint64_t ALL3 = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
-
 Result<uint64_t> finish(Realm* realm, JsObj* it) { return iter_done(realm, it); }
 
 Result<uint64_t> step_value(Realm* realm, Result<uint64_t> v) {
@@ -38,16 +36,13 @@ Result<uint64_t> iter_new(Realm* realm, uint64_t target, uint64_t kind, uint64_t
 }
 
 Result<uint64_t> iter_result(Realm* realm, uint64_t value, uint8_t done) {
-    Result<JsObj*> o = val::obj_new(realm);
+    Result<uint64_t> kv = val::key_for_name(realm, lex::ID_VALUE);
+    if (!kv.ok()) return kv;
+    Result<uint64_t> kd = val::key_for_name(realm, lex::ID_DONE);
+    if (!kd.ok()) return kd;
+    Result<JsObj*> o = val::obj_new_pair(realm, val::realm_proto(realm, val::PROTO_OBJECT), kv.value, value, kd.value,
+                                         val::realm_bool(realm, done));
     if (!o.ok()) return {o.status, 0};
-    Result<uint64_t> k = val::key_for_name(realm, lex::ID_VALUE);
-    if (!k.ok()) return k;
-    uint32_t st = interp::define_value(realm, o.value, k.value, value, ALL3);
-    if (st != STATUS_OK) return {st, 0};
-    k = val::key_for_name(realm, lex::ID_DONE);
-    if (!k.ok()) return k;
-    st = interp::define_value(realm, o.value, k.value, val::realm_bool(realm, done), ALL3);
-    if (st != STATUS_OK) return {st, 0};
     return {STATUS_OK, val::as_value(o.value)};
 }
 

@@ -92,6 +92,9 @@ Result<JsObj*> make_reaction(Realm* realm, uint64_t handler, val::JsPromise* der
 // Subscribes the handlers; done 0 when p is no promise (the TypeError is thrown).
 Result<uint8_t> perform_then(Realm* realm, uint64_t p, uint64_t on_fulfilled, uint64_t on_rejected,
                              val::JsPromise* derived);
+// perform_then on a value known to be a promise.
+Result<uint8_t> perform_then_on(Realm* realm, val::JsPromise* p, uint64_t on_fulfilled, uint64_t on_rejected,
+                                val::JsPromise* derived);
 // A resolve (30030) or reject (30031) function of p; pairs share `already` (null: no mark kept).
 Result<uint64_t> resolving_fn(Realm* realm, val::JsPromise* p, uint64_t native_id, gc::GcVec* already);
 // The handlers of the core's internal functions.
@@ -292,6 +295,14 @@ Result<uint32_t> resume_machine(Realm* realm, val::GenState* s, uint64_t sent, u
 [[nodiscard]] uint32_t start_frames(Realm* realm, val::GenState* s);
 // next (RESUME_NEXT), throw and return of a generator object (NativeIds 30000, 30002, 30001).
 Result<uint64_t> gen_resume(Realm* realm, uint64_t this_v, uint64_t value, uint64_t mode);
+// gen_resume without its result object, for a caller that reads only what the step gave: STEP_VALUE
+// with the yielded value in *out, STEP_DONE (the return value in *out; a throw is left in the
+// state word), or STEP_RESULT with the result object a yield* delegate answered, to be read as
+// any iterator result.
+constexpr uint8_t STEP_DONE = 0;
+constexpr uint8_t STEP_VALUE = 1;
+constexpr uint8_t STEP_RESULT = 2;
+Result<uint8_t> gen_resume_step(Realm* realm, uint64_t this_v, uint64_t value, uint64_t mode, uint64_t* out);
 [[nodiscard]] uint32_t after_async(Realm* realm, val::GenState* s, uint32_t outcome);
 // The handler of the await resumption functions (30033 with RESUME_NEXT, 30034 with RESUME_THROW).
 Result<uint64_t> await_resume(Realm* realm, JsObj* fn, uint64_t value, uint64_t mode);

@@ -203,10 +203,11 @@ Result<uint64_t> array_of(Realm* realm, gc::GcVec* values) {
 
 Result<uint64_t> promise_then(Realm* realm, uint64_t p, uint64_t on_fulfilled, uint64_t on_rejected) {
     uint64_t u = undef(realm);
-    if (!val::as_promise(p)) return throw_type(realm, "not a promise", 13);
+    JsPromise* pp = val::as_promise(p);
+    if (!pp) return throw_type(realm, "not a promise", 13);
     Result<JsPromise*> d = new_promise(realm);
     if (!d.ok()) return {d.status, u};
-    Result<uint8_t> done = perform_then(realm, p, on_fulfilled, on_rejected, d.value);
+    Result<uint8_t> done = perform_then_on(realm, pp, on_fulfilled, on_rejected, d.value);
     if (!done.ok()) return {done.status, u};
     return {STATUS_OK, val::as_value(d.value)};
 }

@@ -159,31 +159,49 @@ Result<uint32_t> resume_machine(Realm* realm, GenState* s, uint64_t sent, uint64
     return out;
 }
 
-Result<uint64_t> gen_resume(Realm* realm, uint64_t this_v, uint64_t value, uint64_t mode) {
+Result<uint8_t> gen_resume_step(Realm* realm, uint64_t this_v, uint64_t value, uint64_t mode, uint64_t* out) {
     InterpCtx& c = *realm->ctx;
     uint64_t undef = val::realm_undefined(realm);
+    *out = undef;
     GenState* s = state_of(this_v);
-    if (s == nullptr) return throw_type_v(realm, "not a generator object", 22);
-    if (st_mode(s) != MODE_GENERATOR) return throw_type_v(realm, "not a synchronous generator ", 28);
-    if (s->run_state == RUN_RUNNING) return throw_type_v(realm, "the generator is already runnin", 31);
+    if (s == nullptr) return {throw_type_v(realm, "not a generator object", 22).status, STEP_DONE};
+    if (st_mode(s) != MODE_GENERATOR)
+        return {throw_type_v(realm, "not a synchronous generator ", 28).status, STEP_DONE};
+    if (s->run_state == RUN_RUNNING)
+        return {throw_type_v(realm, "the generator is already runnin", 31).status, STEP_DONE};
     if (s->run_state == RUN_NOT_STARTED && mode != RESUME_NEXT) complete(s);
     if (s->run_state == RUN_DONE) {
         if (mode == RESUME_THROW) {
             interp::throw_value(realm, value);
-            return {STATUS_OK, undef};
+            return {STATUS_OK, STEP_DONE};
         }
-        return iter_result(realm, mode == RESUME_RETURN ? value : undef, 1);
+        if (mode == RESUME_RETURN) *out = value;
+        return {STATUS_OK, STEP_DONE};
     }
-    Result<uint32_t> out = resume_machine(realm, s, value, mode);
-    if (!out.ok()) return thrown(realm, out.status);
-    if (out.value == SUSPEND_YIELD_RESULT) return {STATUS_OK, st_value(s)};
-    if (out.value != 0) return iter_result(realm, st_value(s), 0);
+    Result<uint32_t> out_r = resume_machine(realm, s, value, mode);
+    if (!out_r.ok()) return {thrown(realm, out_r.status).status, STEP_DONE};
+    if (out_r.value == SUSPEND_YIELD_RESULT) {
+        *out = st_value(s);
+        return {STATUS_OK, STEP_RESULT};
+    }
+    if (out_r.value != 0) {
+        *out = st_value(s);
+        return {STATUS_OK, STEP_VALUE};
+    }
     if (c.state == interp::ST_RETURN) {
         c.state = interp::ST_NORMAL;
-        return iter_result(realm, realm->completion, 1);
+        *out = realm->completion;
     }
-    if (c.state != interp::ST_NORMAL) return {STATUS_OK, undef};
-    return iter_result(realm, undef, 1);
+    return {STATUS_OK, STEP_DONE};
+}
+
+Result<uint64_t> gen_resume(Realm* realm, uint64_t this_v, uint64_t value, uint64_t mode) {
+    uint64_t v = 0;
+    Result<uint8_t> k = gen_resume_step(realm, this_v, value, mode, &v);
+    if (!k.ok()) return {k.status, val::realm_undefined(realm)};
+    if (k.value == STEP_RESULT) return {STATUS_OK, v};
+    if (realm->ctx->state != interp::ST_NORMAL) return {STATUS_OK, val::realm_undefined(realm)};
+    return iter_result(realm, v, k.value == STEP_DONE);
 }
 
 uint32_t after_async(Realm* realm, GenState* s, uint32_t outcome) {

@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 #include "js/gen.h"
+#include "js/interp_bc.h"
 #include "js/lex.h"
 
 namespace gen {
@@ -42,6 +43,24 @@ Result<uint64_t> ascii_key(Realm* realm, const char* s) {
 uint64_t take_throw(Realm* realm) {
     realm->ctx->state = interp::ST_NORMAL;
     return realm->completion;
+}
+
+// A reaction's handler called with its one argument: a compiled body straight from the
+// argument word, as the bytecode tier's own calls enter it; anything else through the general call.
+Result<uint64_t> call_handler(Realm* realm, uint64_t handler, uint64_t arg) {
+    const uint64_t u = undef(realm);
+    interp::InterpCtx& c = *realm->ctx;
+    if (c.bc_on && c.bc != nullptr) {
+        uint64_t slot = u;
+        Result<uint8_t> fast =
+            interp::bc_call_fast(realm, *static_cast<bc::BcState*>(c.bc), handler, u, &arg, 1, &slot);
+        if (!fast.ok()) return {fast.status, u};
+        if (fast.value) return {STATUS_OK, slot};
+    }
+    Result<interp::Args*> args = interp::args_new(realm);
+    if (!args.ok()) return {args.status, u};
+    if (gc::vec_push(args.value, arg) != STATUS_OK) return {STATUS_NO_MEMORY, u};
+    return interp::call_function(realm, handler, u, args.value);
 }
 
 }  // namespace
@@ -117,6 +136,11 @@ Result<uint8_t> perform_then(Realm* realm, uint64_t pv, uint64_t on_fulfilled, u
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_TYPE, "not a promise", 13);
         return {t.status, 0};
     }
+    return perform_then_on(realm, p, on_fulfilled, on_rejected, derived);
+}
+
+Result<uint8_t> perform_then_on(Realm* realm, JsPromise* p, uint64_t on_fulfilled, uint64_t on_rejected,
+                                JsPromise* derived) {
     // A settled promise schedules the one reaction that can run; the other would be dropped unrun.
     if (p->p_state != val::PROMISE_PENDING) {
         const bool ok = p->p_state == val::PROMISE_FULFILLED;
@@ -197,10 +221,7 @@ Result<uint64_t> run_reaction(Realm* realm, JsObj* reaction) {
                                                        : settle_promise(realm, derived, arg, val::PROMISE_REJECTED);
         return {st, u};
     }
-    Result<interp::Args*> args = interp::args_new(realm);
-    if (!args.ok()) return {args.status, u};
-    if (gc::vec_push(args.value, arg) != STATUS_OK) return {STATUS_NO_MEMORY, u};
-    Result<uint64_t> r = interp::call_function(realm, handler, u, args.value);
+    Result<uint64_t> r = call_handler(realm, handler, arg);
     if (!r.ok()) return r;
     uint32_t state = realm->ctx->state;
     if (state == interp::ST_THROW) {
@@ -265,16 +286,13 @@ Result<uint64_t> key_of(Realm* realm, uint64_t index) {
 }
 
 Result<uint64_t> iter_result(Realm* realm, uint64_t value, uint8_t done) {
-    Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
-    if (!o.ok()) return {o.status, 0};
     Result<uint64_t> kv = val::key_for_name(realm, lex::ID_VALUE);
     if (!kv.ok()) return kv;
     Result<uint64_t> kd = val::key_for_name(realm, lex::ID_DONE);
     if (!kd.ok()) return kd;
-    const uint64_t all = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
-    const uint64_t keys[2] = {kv.value, kd.value};
-    const uint64_t values[2] = {value, val::realm_bool(realm, done)};
-    if (val::obj_put_new(o.value, keys, values, 2, all) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    Result<JsObj*> o = val::obj_new_pair(realm, val::realm_proto(realm, val::PROTO_OBJECT), kv.value, value, kd.value,
+                                         val::realm_bool(realm, done));
+    if (!o.ok()) return {o.status, 0};
     return {STATUS_OK, val::as_value(o.value)};
 }
 

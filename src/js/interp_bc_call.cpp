@@ -1,6 +1,7 @@
 // The handlers of calls and construction, function objects, environments, object and array
 // literals, for-in and for-of iteration and destructuring binds.
 #include "js/ast.h"
+#include "js/gen.h"
 #include "js/interp_bc.h"
 #include "js/val.h"
 
@@ -21,13 +22,30 @@ Result<Args*> args_of(Realm* realm, const uint64_t* regs, uint32_t n) {
 }
 
 // Natives that only read their argument vector (never keep it, grow it or hand it on): Array's
-// push and pop, the String and Math families.
+// push and pop, the String and Math families, a generator's next, return and throw and a
+// promise's then (each takes its argument words before anything runs).
 constexpr uint64_t NATIVE_ARRAY_PUSH = 64, NATIVE_ARRAY_POP = 65;
 constexpr uint64_t NATIVE_STRING_FIRST = 100, NATIVE_STRING_END = 140;
 constexpr uint64_t NATIVE_MATH_FIRST = 180, NATIVE_MATH_LAST = 200;
 inline bool native_reads_args_only(uint64_t id) {
     return id == NATIVE_ARRAY_PUSH || id == NATIVE_ARRAY_POP || (id >= NATIVE_STRING_FIRST && id < NATIVE_STRING_END) ||
-           (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_LAST);
+           (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_LAST) ||
+           (id >= gen::NID_GEN_NEXT && id <= gen::NID_GEN_THROW) || id == gen::NID_THEN;
+}
+
+// A generator's next and a promise's then go straight to their handlers, past the host's chain
+// of natives: 0 when id is another (nothing has happened then), else 1 with the answer in *out.
+inline int gen_direct(Realm* realm, uint64_t id, uint64_t this_v, const uint64_t* args, uint32_t n, uint64_t undef,
+                      Result<uint64_t>* out) {
+    if (id == gen::NID_GEN_NEXT) {
+        *out = gen::gen_resume(realm, this_v, n >= 1 ? args[0] : undef, gen::RESUME_NEXT);
+        return 1;
+    }
+    if (id == gen::NID_THEN) {
+        *out = gen::promise_then(realm, this_v, n >= 1 ? args[0] : undef, n >= 2 ? args[1] : undef);
+        return 1;
+    }
+    return 0;
 }
 
 BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_t this_v, uint32_t first,
@@ -40,11 +58,26 @@ BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_
         if (!fast.ok()) return {fast.status, 0};
         if (fast.value) return store(f, {STATUS_OK, slot}, a);
     }
+    const JsObj* o = val::as_obj(callee);
+    const bool native = o != nullptr && o->cls == val::CLS_NATIVE;
+    if (native && (o->native_id == gen::NID_GEN_NEXT || o->native_id == gen::NID_THEN)) {
+        InterpCtx& c = *f.ctx;
+        if (c.depth + 1 <= c.depth_limit && !stapel_knapp(c)) {
+            // The call level and the current native as the general call keeps them; at the limit
+            // the general call raises the RangeError.
+            c.depth++;
+            c.current_native = callee;
+            Result<uint64_t> r{STATUS_OK, f.undefined_value};
+            (void)gen_direct(realm, o->native_id, this_v, &R[first], n, f.undefined_value, &r);
+            c.depth--;
+            if (!r.ok() || c.state == ST_THROW) r.value = f.undefined_value;
+            return store(f, r, a);
+        }
+    }
     // No arguments, no vector: null stands for the empty list.
     Args* list = nullptr;
     if (n != 0) {
-        const JsObj* o = val::as_obj(callee);
-        if (o != nullptr && o->cls == val::CLS_NATIVE && native_reads_args_only(o->native_id)) {
+        if (native && native_reads_args_only(o->native_id)) {
             // A view on the registers, which outlive the call, in place of a fresh vector.
             gc::GcVec view{&R[first], n, n, 0, gc::VEC_REFS, 0};
             return store(f, call_internal(realm, callee, this_v, &view, 0), a);
@@ -221,7 +254,8 @@ int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b
     }
     Result<uint64_t> r{STATUS_OK, f.undefined_value};
     const NativeHook* h = c.native_hook;
-    if (n == 0) {
+    if (gen_direct(realm, id, this_v, args, n, f.undefined_value, &r)) {
+    } else if (n == 0) {
         r = h->code(realm, id, this_v, nullptr, 0, h);
     } else if (native_reads_args_only(id)) {
         // A view on the registers, which outlive the call, in place of a fresh vector.

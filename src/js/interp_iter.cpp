@@ -4,6 +4,7 @@
 // iterators would read (an array's length anew on every step, holes through the prototype chain),
 // and neither built-in iterator has a return method, so a direct walk never needs closing.
 #include "js/ast.h"
+#include "js/gen.h"
 #include "js/interp.h"
 #include "js/lex.h"
 
@@ -162,10 +163,32 @@ Result<uint8_t> iter_step(Realm* realm, IterRec* it, uint64_t* out) {
     // Any failure below ends the iterator: ECMA-262 marks the record done, so it is not closed.
     it->done = 1;
     if (!val::is_callable(it->next)) return none(throw_type_here(realm, "iterator.next is not a f", 24).status);
-    Result<Args*> args = args_new(realm);
-    if (!args.ok()) return none(args.status);
-    Result<uint64_t> r = call_function(realm, it->next, it->iterator, args.value);
-    if (!r.ok() || abrupt(realm)) return none(r.status);
+    Result<uint64_t> r{STATUS_OK, 0};
+    const JsObj* nf = val::as_obj(it->next);
+    InterpCtx& c = *realm->ctx;
+    if (nf->cls == val::CLS_NATIVE && nf->native_id == gen::NID_GEN_NEXT && c.depth + 1 <= c.depth_limit &&
+        !stapel_knapp(c)) {
+        // A generator's own next: the step's value is taken without its result object, which
+        // nothing else could see. The call level is counted as the general call counts it; at
+        // the limit the general call raises the RangeError.
+        c.depth++;
+        c.current_native = it->next;
+        uint64_t v = 0;
+        Result<uint8_t> k = gen::gen_resume_step(realm, it->iterator, val::realm_undefined(realm), gen::RESUME_NEXT, &v);
+        c.depth--;
+        if (!k.ok() || abrupt(realm) || k.value == gen::STEP_DONE) return none(k.status);
+        if (k.value == gen::STEP_VALUE) {
+            it->done = 0;
+            *out = v;
+            return {STATUS_OK, 1};
+        }
+        r.value = v;
+    } else {
+        Result<Args*> args = args_new(realm);
+        if (!args.ok()) return none(args.status);
+        r = call_function(realm, it->next, it->iterator, args.value);
+        if (!r.ok() || abrupt(realm)) return none(r.status);
+    }
     if (!val::is_object(r.value)) return none(not_an_object_result(realm));
     Result<uint64_t> kd = val::key_for_name(realm, lex::ID_DONE);
     if (!kd.ok()) return none(kd.status);

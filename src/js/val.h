@@ -692,6 +692,9 @@ Result<bool> obj_put_fields(JsObj* o, Key k, Value value, Value setter, uint64_t
 // that many puts would make them (a repeated key keeps its first place and takes the later value):
 // the map is sized for all of them at once when o has no own property yet.
 [[nodiscard]] uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n, uint64_t attrs);
+// A new ordinary object with two distinct keys k0 and k1 (in that order) as writable, enumerable,
+// configurable data properties: an iterator result {value, done} in one step.
+Result<JsObj*> obj_new_pair(Realm* realm, JsObj* proto, Key k0, Value v0, Key k1, Value v1);
 bool obj_delete_own(JsObj* o, Key k);
 // The table obj_put_new makes for a fixed list of keys, kept in plain memory (keys, attributes
 // and order; value words zero) so that objects which always take those keys in that order (match

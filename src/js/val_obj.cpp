@@ -476,6 +476,31 @@ uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values) {
     return STATUS_OK;
 }
 
+Result<JsObj*> obj_new_pair(Realm* realm, JsObj* proto, Key k0, Value v0, Key k1, Value v1) {
+    Result<JsObj*> o = obj_new_proto(realm, proto);
+    if (!o.ok()) return o;
+    // The smallest table holds two keys: both go in as obj_put_new would put them, without its
+    // general steps.
+    Result<PropTable*> t = table_new(PROP_MAP_FIRST);
+    if (!t.ok()) return {t.status, nullptr};
+    PropTable* m = t.value;
+    const Key keys[2] = {k0, k1};
+    const Value values[2] = {v0, v1};
+    for (uint64_t j = 0; j < 2; j++) {
+        const uint64_t i = free_slot(m, keys[j]);
+        uint64_t* e = slot_pair(m, i);
+        e[0] = keys[j];
+        m->keys_seen |= prop_key_bit(keys[j]);
+        entry_fill(m, e, values[j], 0, ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE);
+        order_push(m, i);
+        shape_changed(o.value);
+    }
+    m->used = 3;
+    m->count = 2;
+    gc::set(o.value, &o.value->props, m);
+    return o;
+}
+
 Result<bool> obj_put_private(JsObj* o, Key k, Value value, Value setter, uint64_t attrs) {
     uint32_t st = lazy_fn_fix(o);
     if (st != STATUS_OK) return {st, false};

@@ -343,4 +343,51 @@ TEST_F(Promises, HostCodeMakesSettlesAndAdoptsPromises) {
     h->ctx.state = interp::ST_NORMAL;
 }
 
+// Reaction handlers of every kind, from both tiers: compiled bodies are entered from the job's
+// argument word, anything else through the general call; the derived promises settle alike.
+TEST_F(Promises, ReactionHandlersOfEveryKindInBothTiers) {
+    const Case cases[] = {
+        {"a compiled handler gets the value and its result resolves the derived promise",
+         "var p = Promise.resolve(4); p.then(function (v) { return v * 2; }).then(function (v) { print('a', v); });",
+         "a 8\n"},
+        {"a handler that throws rejects the derived promise; the checkpoint goes on",
+         "Promise.resolve(1).then(function () { throw new RangeError('r'); })"
+         ".then(null, function (e) { print('b', e instanceof RangeError, e.message); });"
+         "Promise.resolve(2).then(function (v) { print('b2', v); });",
+         "b2 2\nb true r\n"},
+        {"a returned thenable is adopted one job later",
+         "Promise.resolve(0).then(function () { return {then(r) { print('then ran'); r('t'); }}; })"
+         ".then(function (v) { print('c', v); }); Promise.resolve().then(() => print('c first'));",
+         "c first\nthen ran\nc t\n"},
+        {"bound, native and arrow handlers, and a class that cannot be called",
+         "var o = {k: 3, f(v) { return this.k + v; }}; Promise.resolve(1).then(o.f.bind(o)).then(v => print('d', v));"
+         "Promise.resolve(5).then(String).then(v => print('e', typeof v, v));"
+         "Promise.resolve(0).then(class C {}).catch(e => print('f', e instanceof TypeError));",
+         "d 4\ne string 5\nf true\n"},
+        {"a handler with more parameters than arguments and one reading arguments",
+         "Promise.resolve(7).then(function (a, b) { print('g', a, b); });"
+         "Promise.resolve(8).then(function () { print('h', arguments.length, arguments[0]); });",
+         "g 7 undefined\nh 1 8\n"},
+        {"a handler that is no function passes the value or the reason on",
+         "Promise.resolve(9).then(5).then(v => print('i', v)); Promise.reject(10).then(v => v, 6).catch(e => print('j', e));",
+         "i 9\nj 10\n"},
+        {"handlers run in subscription order, each job after the ones queued before it",
+         "var log = []; var p = Promise.resolve(0);"
+         "for (var i = 0; i < 3; i++) p.then(function () { log.push(log.length); });"
+         "p.then(() => Promise.resolve().then(() => print(log.join(','))));",
+         "0,1,2\n"},
+        {"a recursion too deep in a handler rejects its derived promise with a RangeError",
+         "function deep(n) { return n === 0 ? 0 : 1 + deep(n - 1); }"
+         "Promise.resolve(1e6).then(deep).catch(e => print('k', e instanceof RangeError));",
+         "k true\n"},
+    };
+    for (uint8_t bc : {0, 1}) {
+        js_host::host_close(h);
+        h = js_host::host_open(bc);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.what << " (bytecode " << int(bc) << ")";
+    }
+}
+
 }  // namespace

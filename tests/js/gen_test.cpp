@@ -610,4 +610,65 @@ TEST_F(Gen, BoundedByBudgetAndStack) {
               "true\n");
 }
 
+// Loops, spreads and destructuring over generators take each step's value without a result
+// object; what script can see stays as it was, in both tiers, at the top level and in functions.
+TEST_F(Gen, IterationStepsWithoutResultObjects) {
+    const Case cases[] = {
+        {"the yielded values, never the return value",
+         "function* g() { yield 1; yield 2; return 3; } var out = []; for (var v of g()) out.push(v);"
+         "var [a, ...rest] = g(); print(out.join(','), a, rest.join(','), [...g()].length);",
+         "1,2 1 2 2\n"},
+        {"a yield* delegate's results are read through their getters",
+         "var log = []; var inner = {[Symbol.iterator]() { var n = 0; return {next() { n++; var r = {};"
+         "  Object.defineProperty(r, 'done', {get() { log.push('d'); return n > 1; }});"
+         "  Object.defineProperty(r, 'value', {get() { log.push('v'); return n; }}); return r; }}; }};"
+         "function* g() { yield* inner; } for (var x of g()) log.push(x); print(log.join(''));",
+         "ddv1dv\n"},
+        {"a plain object that borrows a generator's next throws a TypeError",
+         "var next = (function* () {})().next; var it = {[Symbol.iterator]() { return {next}; }};"
+         "try { for (var q of it) ; } catch (e) { print(e instanceof TypeError, e.message); }",
+         "true not a generator object\n"},
+        {"a generator that iterates itself is already running",
+         "var it = (function* () { for (var q of it) ; yield 1; })();"
+         "try { it.next(); } catch (e) { print(e.message); }",
+         "the generator is already runnin\n"},
+        {"break, a labelled continue and a throw close the generator, whose finally runs",
+         "function* g(t) { try { yield 1; yield 2; yield 3; } finally { print('fin ' + t); } }"
+         "for (var a of g('break')) break;"
+         "outer: for (var b of g('continue')) { for (var c of [0]) continue outer; }"
+         "try { for (var d of g('throw')) throw 'x'; } catch (e) { print('caught', e); }",
+         "fin break\nfin continue\nfin throw\ncaught x\n"},
+        {"a finished generator gives no steps; a throwing body ends the loop with its throw",
+         "var it = (function* () { yield 1; })(); it.next(); it.next(); for (var v of it) print('never');"
+         "function* bad() { yield 1; throw new RangeError('b'); }"
+         "try { for (var w of bad()) print('w', w); } catch (e) { print(e.message); }",
+         "w 1\nb\n"},
+        {"targets at the top level: names, patterns, members, for-in, let, and the completion values",
+         "var o = {}, log = []; for ([o.a, o.b] of [[1, 2]]) log.push(o.a + o.b); for (o.k of [7]) log.push(o.k);"
+         "for (var key in {x: 1, y: 2}) log.push(key); for (let z of [5, 6]) log.push(z);"
+         "for (const [m, n] of [[3, 4]]) log.push(m * n); print(log.join(','));"
+         "print(eval('1; for (var e of [1, 2]) { 3; }'), eval('for (var e of []) ;'), eval('for (var e in {}) ;'));",
+         "3,7,x,y,5,6,12\n3 undefined undefined\n"},
+        {"iterator results keep their two own data properties in order",
+         "function show(r) { return Object.keys(r).join(',') + ' ' +"
+         "  JSON.stringify(Object.getOwnPropertyDescriptor(r, 'done')) + ' ' + (Object.getPrototypeOf(r) === Object.prototype); }"
+         "var r = (function* () { yield 1; })().next(); print(show(r)); print(show([5].values().next()));"
+         "r.extra = 1; delete r.value; print(Object.keys(r).join(','), r.value, r.done);",
+         "value,done {\"value\":false,\"writable\":true,\"enumerable\":true,\"configurable\":true} true\n"
+         "value,done {\"value\":false,\"writable\":true,\"enumerable\":true,\"configurable\":true} true\n"
+         "done,extra undefined false\n"},
+    };
+    for (uint8_t bc : {0, 1}) {
+        TearDown();
+        h = js_host::host_open(bc);
+        ASSERT_NE(h, nullptr);
+        gen::susp_init(&memo);
+        host_hook = h->ctx.native_hook;
+        for (const Case& c : cases) {
+            fresh();
+            EXPECT_EQ(run(c.script), c.printed) << c.what << " (bytecode " << int(bc) << ")";
+        }
+    }
+}
+
 }  // namespace
