@@ -187,8 +187,9 @@ uint32_t check_global(Realm* realm, val::Env* genv, uint32_t start, uint32_t cou
 // lies in the realm's plan vector as [function node, operation count, operations..., layout]; an
 // operation is (operand << 8) | code. The layout, noted by the first call, is what the names'
 // operations did to its environment: [1 + m (0: none), slots before, key bits of the m new
-// slots, the index of the first function operation (they come last), the keys of the slots
-// before, the m new keys, their m flag words]. A later call whose
+// slots, the index of the first function operation (they come last), 1 when the slots before
+// are the function's parameters in order (else 0), the key bits of the slots before, the keys of
+// the slots before, the m new keys, their m flag words]. A later call whose
 // environment holds the same keys in the same slots before the plan gets the same new slots, so
 // it takes them at once and runs only the function operations.
 constexpr uint64_t PLAN_NAMES = 1;     // hoist_names on an identifier; the flags in bits 4-7
@@ -199,7 +200,7 @@ constexpr uint64_t PLANS_WORDS_MAX = 1u << 22;  // words of all plans of a realm
 constexpr uint32_t PLAN_STACK = 512;
 // Slots a layout describes at most: the ones an environment scans without a name map.
 constexpr uint64_t LAYOUT_SLOTS_MAX = val::ENV_INLINE + val::ENV_SCAN_MAX;
-constexpr uint64_t LAYOUT_HEAD = 4;
+constexpr uint64_t LAYOUT_HEAD = 6;
 constexpr uint64_t LAYOUT_WORDS_MAX = LAYOUT_HEAD + 3 * LAYOUT_SLOTS_MAX;
 
 enum PlanStep : uint32_t { STEP_KERN, STEP_DEEP, STEP_NAMES };
@@ -444,8 +445,25 @@ uint32_t plan_apply_noting(Realm* realm, val::Env* env, uint64_t off) {
         while (first_fn > 0 && (gc::vec_get(plans, off + 2 + first_fn - 1) & 0xF) == PLAN_FUNCTION) first_fn--;
         for (uint64_t i = 0; i < first_fn; i++)
             if ((gc::vec_get(plans, off + 2 + i) & 0xF) == PLAN_FUNCTION) first_fn = n + 1;  // none noted
+        // Whether the slots before are the parameters as bind_params declares them, one each.
+        const AstStore& ast = *realm->ast;
+        const uint32_t fn = uint32_t(gc::vec_get(plans, off));
+        const uint32_t ps = ast::ast_b(ast, fn), pn = ast::ast_c(ast, fn);
+        bool params = pn == before;
+        uint64_t before_bits = 0;
+        for (uint64_t s = 0; s < before; s++) before_bits |= val::env_key_bit(keys[s]);
+        for (uint32_t i = 0; i < pn && params; i++) {
+            const uint32_t p = ast::ast_list_at(ast, ps, i);
+            if (ast::ast_kind(ast, p) != ast::IDENTIFIER) {
+                params = false;
+                break;
+            }
+            Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, p));
+            params = k.ok() && k.value == keys[i];
+        }
         bool ok = first_fn <= n && gc::vec_push(plans, before) == STATUS_OK && gc::vec_push(plans, bits) == STATUS_OK &&
-                  gc::vec_push(plans, first_fn) == STATUS_OK;
+                  gc::vec_push(plans, first_fn) == STATUS_OK && gc::vec_push(plans, params ? 1 : 0) == STATUS_OK &&
+                  gc::vec_push(plans, before_bits) == STATUS_OK;
         for (uint64_t s = 0; s < after && ok; s++) ok = gc::vec_push(plans, keys[s]) == STATUS_OK;
         for (uint64_t s = before; s < after && ok; s++) ok = gc::vec_push(plans, val::env_slot_flags(env, s)) == STATUS_OK;
         if (ok) gc::vec_set(plans, at, 1 + (after - before));
@@ -498,6 +516,40 @@ uint32_t hoist_body(Realm* realm, val::Env* env, uint32_t fn, uint32_t start, ui
     if (off < 0) return hoist_declarations(realm, env, start, count, 1);
     ast::ast_set_f(ast, fn, uint32_t(off) + CACHE_PLAN);
     return plan_apply_noting(realm, env, uint64_t(off));
+}
+
+Result<uint8_t> hoist_call_layout(Realm* realm, val::Env* env, uint32_t fn, const uint64_t* av, uint64_t n) {
+    const AstStore& ast = *realm->ast;
+    if (fn >= ast::ast_count(ast) || env->kind != val::ENV_FUNCTION || val::env_slots_used(env) != 0)
+        return {STATUS_OK, 0};
+    const uint32_t known = ast::ast_f(ast, fn);
+    if (known < CACHE_PLAN) return {STATUS_OK, 0};
+    const uint64_t off = known - CACHE_PLAN;
+    const gc::GcVec* plans = realm->hoist_plans;
+    if (gc::vec_get(plans, off) != fn || off + 1 >= gc::vec_len(plans)) return {STATUS_OK, 0};
+    const uint64_t ops = gc::vec_get(plans, off + 1);
+    const uint64_t at = off + 2 + ops;
+    const uint64_t m1 = gc::vec_get(plans, at);
+    const uint32_t pn = ast::ast_c(ast, fn);
+    // The layout's first slots must be the parameters in order, as bind_params declares them (a
+    // repeated name leaves fewer slots than parameters), which its first call checked.
+    if (m1 == 0 || at + LAYOUT_HEAD > gc::vec_len(plans) || gc::vec_get(plans, at + 1) != pn ||
+        gc::vec_get(plans, at + 4) != 1)
+        return {STATUS_OK, 0};
+    const uint64_t m = m1 - 1;
+    if (pn + m > LAYOUT_SLOTS_MAX || at + LAYOUT_HEAD + pn + 2 * m > gc::vec_len(plans)) return {STATUS_OK, 0};
+    uint64_t pf[LAYOUT_SLOTS_MAX];
+    for (uint32_t i = 0; i < pn; i++) pf[i] = val::BIND_MUTABLE | val::BIND_INITIALISED;
+    // Room first: it may run the collector, and the layout's words are read in place.
+    uint32_t st = val::env_reserve(env, pn + m);
+    if (st != STATUS_OK) return {st, 0};
+    const uint64_t* w = plans->data + plans->head + at;
+    val::env_append_reserved(realm, env, w + LAYOUT_HEAD, pf, pn, w[5]);
+    for (uint64_t i = 0; i < pn && i < n; i++) val::env_set_slot(env, i, av[i]);
+    val::env_append_reserved(realm, env, w + LAYOUT_HEAD + pn, w + LAYOUT_HEAD + pn + m, m, w[2]);
+    const uint64_t first_fn = w[3];
+    if (first_fn >= ops) return {STATUS_OK, 1};
+    return {plan_functions(realm, env, off, first_fn), 1};
 }
 
 uint64_t hoist_plan_len(Realm* realm, uint32_t fn) {

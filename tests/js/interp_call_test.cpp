@@ -741,6 +741,13 @@ TEST_F(Calls, RepeatedCallsHoistAsTheFirstDid) {
          " a25 = last; return a25 + (a0 === void 0 ? 1 : 0); }\n"
          "fa(10) + fa(20) * 100;",
          2111},
+        {"function fp(a, b = a + 1) { var c, d, e, f; return b; }\nfp(1) + fp(1, 5) * 10 + fp(7) * 100;", 852},
+        {"var ar = (x, y) => { var z, w, v, u; return x + (z === void 0 ? 10 : 0) + (y === void 0 ? 100 : 0); };\n"
+         "ar(1) + ar(2, 3) * 1000 + ar(4, 5, 6) * 100000;",
+         1412111},
+        {"function fw(a, b, c, d, e, f) { var g = a + f; function h() { return g + b; } return h(); }\n"
+         "fw(1, 2, 3, 4, 5, 6) + fw(10, 20, 30, 40, 50, 60) * 100 + (fw(1) !== fw(1) ? 1 : 0);",
+         9010},
         {"function f9(a, b) { var c = a, d, e, f; class K { m() { return c; } } return new K().m(); }\n"
          "f9(3) + f9(4) * 10;",
          43},
