@@ -904,6 +904,12 @@ bool fn_hoists(AstStore& ast, uint32_t fn);
 [[nodiscard]] uint32_t hoist_body(Realm* realm, val::Env* env, uint32_t fn, uint32_t start, uint32_t count);
 // The number of declarations in the plan of function node fn once its first call made one, else 0.
 uint64_t hoist_plan_len(Realm* realm, uint32_t fn);
+// A call's parameters and hoisting at once, in env (a fresh function environment) for function
+// node fn with simple, distinct parameters and no arguments object: when the layout its body's
+// plan noted starts with exactly the parameters, every slot is laid out in one step, the
+// parameters take the n arguments at av, and the function declarations are made. 1 done, 0
+// nothing done (the general binding and hoist_body decide).
+Result<uint8_t> hoist_call_layout(Realm* realm, val::Env* env, uint32_t fn, const uint64_t* av, uint64_t n);
 // Whether function node fn has a hoisting plan that only declares names (no function objects).
 bool hoist_plan_names_only(Realm* realm, uint32_t fn);
 // Whether function node fn has a hoisting plan (of any kind).

@@ -402,7 +402,16 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
         if (!slot.ok()) return {slot.status, undef};
         val::env_set_slot(env, uint64_t(slot.value), a.value);
     }
-    uint32_t st = bind_params(realm, env, node, av, n);
+    // A body whose first call noted its layout lays out parameters and hoisted names at once.
+    bool laid_out = false;
+    if (facts.hoists && !wants_arguments && facts.plan_len != 0 &&
+        !(nf & (ast::FN_NOT_SIMPLE | ast::FN_GENERATOR | ast::FN_ASYNC))) {
+        Result<uint8_t> laid = hoist_call_layout(realm, env, node, av, n);
+        if (!laid.ok()) return {laid.status, undef};
+        if (abrupt(realm)) return {STATUS_OK, undef};
+        laid_out = laid.value != 0;
+    }
+    uint32_t st = laid_out ? STATUS_OK : bind_params(realm, env, node, av, n);
     if (st != STATUS_OK) return {st, undef};
     if (abrupt(realm)) {
         // An async function answers a rejected promise rather than throwing.
@@ -429,7 +438,7 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
     uint32_t body = frow[ast::AST_D];
     const ast::AstRow brow = ast::ast_row(ast, body);
     uint32_t list = brow[ast::AST_A], count = brow[ast::AST_B];
-    if (facts.hoists) {
+    if (facts.hoists && !laid_out) {
         st = hoist_body(realm, env, node, list, count);
         if (st != STATUS_OK) return {st, undef};
         if (abrupt(realm)) return {STATUS_OK, undef};

@@ -278,7 +278,10 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         case ast::IF: {
             Result<uint8_t> t = eval_test(realm, ast::ast_a(ast, node), env);
             if (!t.ok() || abrupt(realm)) return undef_of(realm, t.status);
-            return eval_site(realm, t.value ? ast::ast_b(ast, node) : ast::ast_c(ast, node), env);
+            const uint32_t branch = t.value ? ast::ast_b(ast, node) : ast::ast_c(ast, node);
+            // A missing else is an empty statement: nothing to dispatch.
+            if (branch == 0) return ok_undef(realm);
+            return eval_site(realm, branch, env);
         }
         case ast::FOR:
             return eval_for(realm, node, env);

@@ -117,6 +117,18 @@ double arith(uint32_t op, double x, double y) {
     }
 }
 
+// combine's answer for + - * / of two numbers that are not both small integers (a quotient
+// always), computed in place: false for every other case, which combine decides.
+inline bool num_quick(uint32_t op, const NumRes& l, const NumRes& r, NumRes* out) {
+    static_assert(OP_SUB == OP_ADD + 1 && OP_MUL == OP_ADD + 2, "+ - * are numbered in a row");
+    const bool div = op == OP_DIV;
+    if ((op - OP_ADD > OP_MUL - OP_ADD && !div) || l.form == NUM_OTHER || r.form == NUM_OTHER) return false;
+    if (!div && l.form == NUM_WORD && r.form == NUM_WORD && val::is_smi(l.word) && val::is_smi(r.word)) return false;
+    const double x = num_res_d(l), y = num_res_d(r);
+    *out = num_bare(op == OP_ADD ? x + y : op == OP_SUB ? x - y : op == OP_MUL ? x * y : x / y);
+    return true;
+}
+
 NumRes num_fail(Realm* realm, uint32_t status) { return {status, NUM_OTHER, val::realm_undefined(realm)}; }
 
 // Both operands of a binary node, leaves read inline; false when one ended the evaluation, its
@@ -315,6 +327,8 @@ NumRes eval_num(Realm* realm, uint32_t node, val::Env* env) {
                                                : val::smi_int(l.word) - val::smi_int(r.word);
                 if (val::smi_passt_int(n)) return {STATUS_OK, NUM_WORD, val::smi_new(n)};
             }
+            NumRes z;
+            if (num_quick(op, l, r, &z)) return z;
             return combine(realm, op, l, r);
         }
     }
@@ -350,7 +364,16 @@ Result<uint64_t> eval_binary(Realm* realm, uint32_t node, val::Env* env) {
             if (!rv.ok()) return undef_of(realm, rv.status);
             return binary_op(realm, op, lv.value, rv.value);
         }
-        NumRes z = combine(realm, op, l, r);
+        if ((op == OP_ADD || op == OP_SUB) && l.form == NUM_WORD && r.form == NUM_WORD && val::is_smi(l.word) &&
+            val::is_smi(r.word)) {
+            // As eval_num has it: small-integer sums and differences in place.
+            const int64_t n = op == OP_ADD ? val::smi_int(l.word) + val::smi_int(r.word)
+                                           : val::smi_int(l.word) - val::smi_int(r.word);
+            if (val::smi_passt_int(n)) return {STATUS_OK, val::smi_new(n)};
+        }
+        NumRes z;
+        if (num_quick(op, l, r, &z)) return num_res_value(realm, z);
+        z = combine(realm, op, l, r);
         if (z.status != STATUS_OK || abrupt(realm)) return undef_of(realm, z.status);
         return num_res_value(realm, z);
     }

@@ -184,14 +184,24 @@ uint32_t check_global(Realm* realm, val::Env* genv, uint32_t start, uint32_t cou
 //
 // A function body hoists the same names in the same order on every call, so its walk is done once:
 // the plan is the list of binding operations the walk makes, replayed on every later call. A plan
-// lies in the realm's plan vector as [function node, operation count, operations...]; an
-// operation is (operand << 8) | code.
+// lies in the realm's plan vector as [function node, operation count, operations..., layout]; an
+// operation is (operand << 8) | code. The layout, noted by the first call, is what the names'
+// operations did to its environment: [1 + m (0: none), slots before, key bits of the m new
+// slots, the index of the first function operation (they come last), 1 when the slots before
+// are the function's parameters in order (else 0), the key bits of the slots before, the keys of
+// the slots before, the m new keys, their m flag words]. A later call whose
+// environment holds the same keys in the same slots before the plan gets the same new slots, so
+// it takes them at once and runs only the function operations.
 constexpr uint64_t PLAN_NAMES = 1;     // hoist_names on an identifier; the flags in bits 4-7
 constexpr uint64_t PLAN_DECLARE = 2;   // env_declare; the flags in bits 4-7
 constexpr uint64_t PLAN_FUNCTION = 3;  // the function object of a declaration (operand: its node)
 constexpr uint64_t PLAN_OPS_MAX = 4096;       // longer bodies keep walking
 constexpr uint64_t PLANS_WORDS_MAX = 1u << 22;  // words of all plans of a realm (32 MiB)
 constexpr uint32_t PLAN_STACK = 512;
+// Slots a layout describes at most: the ones an environment scans without a name map.
+constexpr uint64_t LAYOUT_SLOTS_MAX = val::ENV_INLINE + val::ENV_SCAN_MAX;
+constexpr uint64_t LAYOUT_HEAD = 6;
+constexpr uint64_t LAYOUT_WORDS_MAX = LAYOUT_HEAD + 3 * LAYOUT_SLOTS_MAX;
 
 enum PlanStep : uint32_t { STEP_KERN, STEP_DEEP, STEP_NAMES };
 
@@ -304,7 +314,8 @@ bool plan_item(Realm* realm, PlanWork& w, uint32_t n, uint32_t step, uint8_t fla
 int64_t plan_build(Realm* realm, uint32_t fn, uint32_t start, uint32_t count) {
     gc::GcVec* plans = realm->hoist_plans;
     const uint64_t off = gc::vec_len(plans);
-    if (plans == nullptr || off + 2 + PLAN_OPS_MAX > PLANS_WORDS_MAX || off + CACHE_PLAN > 0xFFFFFFFFu) return -1;
+    if (plans == nullptr || off + 3 + PLAN_OPS_MAX + LAYOUT_WORDS_MAX > PLANS_WORDS_MAX || off + CACHE_PLAN > 0xFFFFFFFFu)
+        return -1;
     if (gc::vec_push(plans, fn) != STATUS_OK || gc::vec_push(plans, 0) != STATUS_OK) {
         gc::vec_truncate(plans, off);
         return -1;
@@ -329,6 +340,7 @@ int64_t plan_build(Realm* realm, uint32_t fn, uint32_t start, uint32_t count) {
             s = ast::ast_a(ast, s);
         if (is_fn_declaration(ast, s) && ast::ast_a(ast, s) != 0) ok = plan_emit(realm, &ops, (uint64_t(s) << 8) | PLAN_FUNCTION);
     }
+    if (ok) ok = gc::vec_push(plans, 0) == STATUS_OK;  // no layout yet
     if (!ok) {
         gc::vec_truncate(plans, off);
         return -1;
@@ -359,7 +371,9 @@ Result<BoundFn> bind_fn(Realm* realm, val::Env* env, uint32_t decl, uint32_t nam
 
 // Replays a plan into a function environment (no binding object of its own, not global): what
 // hoist_declarations with the var-scope flag answers there.
-uint32_t plan_apply(Realm* realm, val::Env* env, uint64_t off) {
+// With names_only, the function operations are left out; *changed says whether a name's operation
+// changed the flags of a slot that was there before.
+uint32_t plan_apply(Realm* realm, val::Env* env, uint64_t off, bool names_only = false, bool* changed = nullptr) {
     const AstStore& ast = *realm->ast;
     const gc::GcVec* plans = realm->hoist_plans;
     const uint64_t n = gc::vec_get(plans, off + 1);
@@ -368,6 +382,7 @@ uint32_t plan_apply(Realm* realm, val::Env* env, uint64_t off) {
         const uint64_t code = op & 0xF, flags = (op >> 4) & 0xF;
         const uint32_t x = uint32_t(op >> 8);
         if (code == PLAN_FUNCTION) {
+            if (names_only) continue;
             Result<BoundFn> b = bind_fn(realm, env, x, ast::ast_a(ast, ast::ast_a(ast, x)));
             if (!b.ok()) return b.status;
             continue;
@@ -377,7 +392,10 @@ uint32_t plan_apply(Realm* realm, val::Env* env, uint64_t off) {
         if (code == PLAN_NAMES) {
             int64_t slot = val::env_lookup(env, k.value);
             if (slot >= 0) {
-                if (!(flags & val::BIND_INITIALISED)) val::env_set_flags(env, uint64_t(slot), flags);
+                if (!(flags & val::BIND_INITIALISED)) {
+                    val::env_set_flags(env, uint64_t(slot), flags);
+                    if (changed != nullptr) *changed = true;
+                }
                 continue;
             }
             Result<int64_t> d = val::env_declare_absent(realm, env, k.value, flags);
@@ -390,6 +408,95 @@ uint32_t plan_apply(Realm* realm, val::Env* env, uint64_t off) {
     return STATUS_OK;
 }
 
+// The function operations of a plan, from operation `from` on.
+uint32_t plan_functions(Realm* realm, val::Env* env, uint64_t off, uint64_t from = 0) {
+    const AstStore& ast = *realm->ast;
+    const uint64_t n = gc::vec_get(realm->hoist_plans, off + 1);
+    for (uint64_t i = from; i < n; i++) {
+        const uint64_t op = gc::vec_get(realm->hoist_plans, off + 2 + i);
+        if ((op & 0xF) != PLAN_FUNCTION) continue;
+        const uint32_t x = uint32_t(op >> 8);
+        Result<BoundFn> b = bind_fn(realm, env, x, ast::ast_a(ast, ast::ast_a(ast, x)));
+        if (!b.ok()) return b.status;
+    }
+    return STATUS_OK;
+}
+
+// The first call's plan_apply, which notes the plan's layout (the plan is the last one in the
+// vector, its layout word 0): the names' operations, the new slots they made, then the functions.
+uint32_t plan_apply_noting(Realm* realm, val::Env* env, uint64_t off) {
+    gc::GcVec* plans = realm->hoist_plans;
+    const uint64_t at = off + 2 + gc::vec_get(plans, off + 1);
+    const uint64_t before = val::env_slots_used(env);
+    bool changed = false;
+    uint32_t st = plan_apply(realm, env, off, true, &changed);
+    if (st != STATUS_OK || abrupt(realm)) return st;
+    const uint64_t after = val::env_slots_used(env);
+    if (!changed && env->name_map == nullptr && after <= LAYOUT_SLOTS_MAX && after >= before &&
+        gc::vec_len(plans) == at + 1 && gc::vec_get(plans, at) == 0) {
+        val::Key keys[LAYOUT_SLOTS_MAX];
+        uint64_t bits = 0;
+        for (uint64_t s = 0; s < after; s++) {
+            keys[s] = val::env_key_at(env, s);
+            if (s >= before) bits |= val::env_key_bit(keys[s]);
+        }
+        const uint64_t n = gc::vec_get(plans, off + 1);
+        uint64_t first_fn = n;
+        while (first_fn > 0 && (gc::vec_get(plans, off + 2 + first_fn - 1) & 0xF) == PLAN_FUNCTION) first_fn--;
+        for (uint64_t i = 0; i < first_fn; i++)
+            if ((gc::vec_get(plans, off + 2 + i) & 0xF) == PLAN_FUNCTION) first_fn = n + 1;  // none noted
+        // Whether the slots before are the parameters as bind_params declares them, one each.
+        const AstStore& ast = *realm->ast;
+        const uint32_t fn = uint32_t(gc::vec_get(plans, off));
+        const uint32_t ps = ast::ast_b(ast, fn), pn = ast::ast_c(ast, fn);
+        bool params = pn == before;
+        uint64_t before_bits = 0;
+        for (uint64_t s = 0; s < before; s++) before_bits |= val::env_key_bit(keys[s]);
+        for (uint32_t i = 0; i < pn && params; i++) {
+            const uint32_t p = ast::ast_list_at(ast, ps, i);
+            if (ast::ast_kind(ast, p) != ast::IDENTIFIER) {
+                params = false;
+                break;
+            }
+            Result<uint64_t> k = val::key_for_name(realm, ast::ast_a(ast, p));
+            params = k.ok() && k.value == keys[i];
+        }
+        bool ok = first_fn <= n && gc::vec_push(plans, before) == STATUS_OK && gc::vec_push(plans, bits) == STATUS_OK &&
+                  gc::vec_push(plans, first_fn) == STATUS_OK && gc::vec_push(plans, params ? 1 : 0) == STATUS_OK &&
+                  gc::vec_push(plans, before_bits) == STATUS_OK;
+        for (uint64_t s = 0; s < after && ok; s++) ok = gc::vec_push(plans, keys[s]) == STATUS_OK;
+        for (uint64_t s = before; s < after && ok; s++) ok = gc::vec_push(plans, val::env_slot_flags(env, s)) == STATUS_OK;
+        if (ok) gc::vec_set(plans, at, 1 + (after - before));
+        else gc::vec_truncate(plans, at + 1);  // the plan without a layout
+    }
+    return plan_functions(realm, env, off);
+}
+
+// plan_apply through the plan's layout, when it holds for env: 1 done, 0 nothing done.
+Result<uint8_t> plan_apply_layout(Realm* realm, val::Env* env, uint64_t off) {
+    const gc::GcVec* plans = realm->hoist_plans;
+    const uint64_t n = gc::vec_get(plans, off + 1);
+    const uint64_t at = off + 2 + n;
+    const uint64_t m1 = gc::vec_get(plans, at);
+    if (m1 == 0 || at + LAYOUT_HEAD > gc::vec_len(plans)) return {STATUS_OK, 0};
+    const uint64_t m = m1 - 1;
+    const uint64_t before = gc::vec_get(plans, at + 1);
+    if (before + m > LAYOUT_SLOTS_MAX || at + LAYOUT_HEAD + before + 2 * m > gc::vec_len(plans) ||
+        val::env_slots_used(env) != before || env->name_map != nullptr)
+        return {STATUS_OK, 0};
+    // Room first: it may run the collector, and the words below are read in place.
+    uint32_t st = val::env_reserve(env, before + m);
+    if (st != STATUS_OK) return {st, 0};
+    const uint64_t* w = plans->data + plans->head + at;
+    const uint64_t* keys = w + LAYOUT_HEAD;
+    for (uint64_t s = 0; s < before; s++)
+        if (val::env_key_at(env, s) != keys[s]) return {STATUS_OK, 0};
+    val::env_append_reserved(realm, env, keys + before, keys + before + m, m, w[2]);
+    const uint64_t first_fn = w[3];
+    if (first_fn >= n) return {STATUS_OK, 1};
+    return {plan_functions(realm, env, off, first_fn), 1};
+}
+
 }  // namespace
 
 uint32_t hoist_body(Realm* realm, val::Env* env, uint32_t fn, uint32_t start, uint32_t count) {
@@ -399,13 +506,50 @@ uint32_t hoist_body(Realm* realm, val::Env* env, uint32_t fn, uint32_t start, ui
     const uint32_t known = ast::ast_f(ast, fn);
     if (known >= CACHE_PLAN) {
         const uint64_t off = known - CACHE_PLAN;
-        if (gc::vec_get(realm->hoist_plans, off) == fn && off + 1 < gc::vec_len(realm->hoist_plans))
+        if (gc::vec_get(realm->hoist_plans, off) == fn && off + 1 < gc::vec_len(realm->hoist_plans)) {
+            Result<uint8_t> laid = plan_apply_layout(realm, env, off);
+            if (!laid.ok() || laid.value) return laid.status;
             return plan_apply(realm, env, off);
+        }
     }
     const int64_t off = plan_build(realm, fn, start, count);
     if (off < 0) return hoist_declarations(realm, env, start, count, 1);
     ast::ast_set_f(ast, fn, uint32_t(off) + CACHE_PLAN);
-    return plan_apply(realm, env, uint64_t(off));
+    return plan_apply_noting(realm, env, uint64_t(off));
+}
+
+Result<uint8_t> hoist_call_layout(Realm* realm, val::Env* env, uint32_t fn, const uint64_t* av, uint64_t n) {
+    const AstStore& ast = *realm->ast;
+    if (fn >= ast::ast_count(ast) || env->kind != val::ENV_FUNCTION || val::env_slots_used(env) != 0)
+        return {STATUS_OK, 0};
+    const uint32_t known = ast::ast_f(ast, fn);
+    if (known < CACHE_PLAN) return {STATUS_OK, 0};
+    const uint64_t off = known - CACHE_PLAN;
+    const gc::GcVec* plans = realm->hoist_plans;
+    if (gc::vec_get(plans, off) != fn || off + 1 >= gc::vec_len(plans)) return {STATUS_OK, 0};
+    const uint64_t ops = gc::vec_get(plans, off + 1);
+    const uint64_t at = off + 2 + ops;
+    const uint64_t m1 = gc::vec_get(plans, at);
+    const uint32_t pn = ast::ast_c(ast, fn);
+    // The layout's first slots must be the parameters in order, as bind_params declares them (a
+    // repeated name leaves fewer slots than parameters), which its first call checked.
+    if (m1 == 0 || at + LAYOUT_HEAD > gc::vec_len(plans) || gc::vec_get(plans, at + 1) != pn ||
+        gc::vec_get(plans, at + 4) != 1)
+        return {STATUS_OK, 0};
+    const uint64_t m = m1 - 1;
+    if (pn + m > LAYOUT_SLOTS_MAX || at + LAYOUT_HEAD + pn + 2 * m > gc::vec_len(plans)) return {STATUS_OK, 0};
+    uint64_t pf[LAYOUT_SLOTS_MAX];
+    for (uint32_t i = 0; i < pn; i++) pf[i] = val::BIND_MUTABLE | val::BIND_INITIALISED;
+    // Room first: it may run the collector, and the layout's words are read in place.
+    uint32_t st = val::env_reserve(env, pn + m);
+    if (st != STATUS_OK) return {st, 0};
+    const uint64_t* w = plans->data + plans->head + at;
+    val::env_append_reserved(realm, env, w + LAYOUT_HEAD, pf, pn, w[5]);
+    for (uint64_t i = 0; i < pn && i < n; i++) val::env_set_slot(env, i, av[i]);
+    val::env_append_reserved(realm, env, w + LAYOUT_HEAD + pn, w + LAYOUT_HEAD + pn + m, m, w[2]);
+    const uint64_t first_fn = w[3];
+    if (first_fn >= ops) return {STATUS_OK, 1};
+    return {plan_functions(realm, env, off, first_fn), 1};
 }
 
 uint64_t hoist_plan_len(Realm* realm, uint32_t fn) {
@@ -428,17 +572,8 @@ bool hoist_plan_names_only(Realm* realm, uint32_t fn) {
 }
 
 uint32_t hoist_plan_functions(Realm* realm, val::Env* env, uint32_t fn) {
-    const uint64_t n = hoist_plan_len(realm, fn);
-    const AstStore& ast = *realm->ast;
-    const uint64_t off = ast::ast_f(ast, fn) - CACHE_PLAN;
-    for (uint64_t i = 0; i < n; i++) {
-        const uint64_t op = gc::vec_get(realm->hoist_plans, off + 2 + i);
-        if ((op & 0xF) != PLAN_FUNCTION) continue;
-        const uint32_t x = uint32_t(op >> 8);
-        Result<BoundFn> b = bind_fn(realm, env, x, ast::ast_a(ast, ast::ast_a(ast, x)));
-        if (!b.ok()) return b.status;
-    }
-    return STATUS_OK;
+    if (hoist_plan_len(realm, fn) == 0) return STATUS_OK;
+    return plan_functions(realm, env, ast::ast_f(*realm->ast, fn) - CACHE_PLAN);
 }
 
 uint32_t hoist_declarations(Realm* realm, val::Env* env, uint32_t start, uint32_t count, uint8_t var_scope) {

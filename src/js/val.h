@@ -889,6 +889,17 @@ void env_set_flags(Env* e, uint64_t slot, uint64_t flags);
 // Declares n (at most ENV_INLINE) slots of a fresh environment at once: keys, flags and values
 // in slot order, bits the key bits of them all. The keys are distinct.
 void env_fill_inline(Env* e, uint64_t n, const Key* keys, const uint64_t* flags, const Value* vals, uint64_t bits);
+// Appends n slots (value undefined) to an environment that is neither global nor mapped by name,
+// keys distinct and absent from it, bits their key bits: what n calls of env_declare_absent
+// would make there, with room made once. 0 ok, 1 out of memory.
+[[nodiscard]] uint32_t env_append(Realm* realm, Env* e, const Key* keys, const uint64_t* flags, uint64_t n,
+                                  uint64_t bits);
+// env_append where env_reserve has made room for all the slots already (nothing is allocated).
+void env_append_reserved(Realm* realm, Env* e, const Key* keys, const uint64_t* flags, uint64_t n, uint64_t bits);
+// Slots in use, inline ones included.
+inline uint64_t env_slots_used(const Env* e) {
+    return e->inline_n + (e->slot_values != nullptr ? uint64_t(e->slot_values->len) : 0);
+}
 // The key of any slot in use, 0 for a slot number no binding has.
 Key env_key_at(const Env* e, uint64_t slot);
 // Whether slot s of e is in use and holds key: how a cache proves a remembered slot number.

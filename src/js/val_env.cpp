@@ -136,6 +136,54 @@ Result<int64_t> env_declare_absent(Realm* realm, Env* e, Key k, uint64_t flags) 
     return {STATUS_OK, int64_t(slot)};
 }
 
+uint32_t env_append(Realm* realm, Env* e, const Key* keys, const uint64_t* flags, uint64_t n, uint64_t bits) {
+    const uint64_t total = env_slots_used(e) + n;
+    if (e->kind == ENV_GLOBAL || e->name_map != nullptr || total > ENV_INLINE + ENV_SCAN_MAX) {
+        // Past the scanned slots a name map keeps them: the general declaration makes it.
+        for (uint64_t j = 0; j < n; j++) {
+            Result<int64_t> d = env_declare_absent(realm, e, keys[j], flags[j]);
+            if (!d.ok()) return d.status;
+        }
+        return STATUS_OK;
+    }
+    uint32_t st = env_reserve(e, total);
+    if (st != STATUS_OK) return st;
+    env_append_reserved(realm, e, keys, flags, n, bits);
+    return STATUS_OK;
+}
+
+void env_append_reserved(Realm* realm, Env* e, const Key* keys, const uint64_t* flags, uint64_t n, uint64_t bits) {
+    const Value u = realm_undefined(realm);
+    uint64_t j = 0;
+    for (; j < n && e->inline_n < ENV_INLINE; j++) {
+        const uint64_t s = e->inline_n;
+        *inline_key(e, s) = keys[j];
+        *inline_flags(e, s) = flags[j];
+        gc::set(e, inline_val(e, s), u);
+        e->inline_n = s + 1;
+    }
+    if (j < n) {
+        // env_reserve made room in all three vectors: the words go in place, the lengths once.
+        gc::GcVec* vals = e->slot_values;
+        gc::GcVec* fl = e->slot_flags;
+        gc::GcVec* kv = e->slot_keys;
+        const uint64_t len = vals->len, k = n - j;
+        uint64_t* vd = vals->data;
+        Value* vp = vd + vals->head + len;
+        uint64_t* fp = fl->data + fl->head + len;
+        uint64_t* kp = kv->data + kv->head + len;
+        for (uint64_t i = 0; i < k; i++) {
+            gc::set(vd, &vp[i], u);
+            fp[i] = flags[j + i];
+            kp[i] = keys[j + i];
+        }
+        vals->len = uint32_t(len + k);
+        fl->len = uint32_t(len + k);
+        kv->len = uint32_t(len + k);
+    }
+    e->key_bits |= bits;
+}
+
 void env_fill_inline(Env* e, uint64_t n, const Key* keys, const uint64_t* flags, const Value* vals, uint64_t bits) {
     for (uint64_t s = 0; s < n; s++) {
         *inline_key(e, s) = keys[s];

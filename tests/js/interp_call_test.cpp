@@ -703,3 +703,58 @@ TEST_F(Calls, BodiesAreChargedToTheTreeEvaluatorWhenStatisticsAreOn) {
 }
 
 }  // namespace
+
+// A body's later calls take the slots its first call's hoisting made in one step: each call must
+// still see fresh undefined vars, its own closures, its dead zones and mapped parameters, past
+// the inline slots and past the scanned ones.
+TEST_F(Calls, RepeatedCallsHoistAsTheFirstDid) {
+    struct Case {
+        const char* src;
+        double want;
+    };
+    const Case cases[] = {
+        {"function f1(x) { var acc, q, r, s, t, u; if (acc === void 0) acc = 0; acc += x; return acc; }\n"
+         "f1(1) + f1(2) * 10 + f1(3) * 100;",
+         321},
+        {"function f2(n) { var a = 1, b, c, d, e; function g() { return n + a; } return g; }\n"
+         "var g1 = f2(1), g2 = f2(2); g1() * 10 + g2() + (g1 === g2 ? 1000 : 0);",
+         23},
+        {"function f3(a, b, c, d, e) { var a; var e; var z; return a + e + (z === void 0 ? 10 : 0); }\n"
+         "f3(1, 2, 3, 4, 5) + f3(2, 2, 3, 4, 6) * 100;",
+         1816},
+        {"function f4(a) { var b, c, d, e, f; arguments[0] = a + 9; return a; }\nf4(1) + f4(2) * 100;", 1110},
+        {"function f5(k) { var a, b, c, d; let r; try { z; r = 0; } catch (e) { r = k; } let z = 1; return r + z; }\n"
+         "f5(5) + f5(7) * 100;",
+         806},
+        {"function f5b(k) { let r; try { z; r = 0; } catch (e) { r = k; } let z = 1; return r + z; }\n"
+         "f5b(5) + f5b(7) * 100;",
+         806},
+        {"function f6(a, b, c, d, e, f) { var g, h; return (f === void 0 ? 1 : 0) + (h === void 0 ? 2 : 0); }\n"
+         "f6(1) + f6(1, 2, 3, 4, 5, 6) * 10 + f6() * 100;",
+         323},
+        {"function f8(p) { var v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, w0, w1, w2, w3, w4, w5, w6, w7, w8, w9,"
+         " x0, x1, x2, x3, x4, x5, x6, x7, x8, x9 = p; return x9 + (v0 === void 0 ? 1 : 0); }\n"
+         "f8(10) + f8(20) * 100;",
+         2111},
+        {"function fa(p) { var a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13,"
+         " a14, a15, a16, a17, a18, a19, a20, a21, a22, a23, a24, a25, last = p;"
+         " a25 = last; return a25 + (a0 === void 0 ? 1 : 0); }\n"
+         "fa(10) + fa(20) * 100;",
+         2111},
+        {"function fp(a, b = a + 1) { var c, d, e, f; return b; }\nfp(1) + fp(1, 5) * 10 + fp(7) * 100;", 852},
+        {"var ar = (x, y) => { var z, w, v, u; return x + (z === void 0 ? 10 : 0) + (y === void 0 ? 100 : 0); };\n"
+         "ar(1) + ar(2, 3) * 1000 + ar(4, 5, 6) * 100000;",
+         1412111},
+        {"function fw(a, b, c, d, e, f) { var g = a + f; function h() { return g + b; } return h(); }\n"
+         "fw(1, 2, 3, 4, 5, 6) + fw(10, 20, 30, 40, 50, 60) * 100 + (fw(1) !== fw(1) ? 1 : 0);",
+         9010},
+        {"function f9(a, b) { var c = a, d, e, f; class K { m() { return c; } } return new K().m(); }\n"
+         "f9(3) + f9(4) * 10;",
+         43},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(num(run(c.src)), c.want) << c.src;
+        EXPECT_EQ(ctx.state, 0u) << c.src;
+        ctx.state = 0;
+    }
+}

@@ -1008,3 +1008,24 @@ TEST_F(Eval, ShortcutsAnswerAsTheFullPaths) {
     };
     expect_answers(cases);
 }
+
+// + - * / of two numbers that are not both small integers are computed in place, in operands,
+// stored values and returned ones alike: signed zeros, infinities, NaN and exact quotients must
+// come out as the general arithmetic has them.
+TEST_F(Eval, DoubleArithmeticAnswersAsTheGeneralPath) {
+    const Case cases[] = {
+        {"function d1(a, b) { return (a * b) + '|' + (a / b) + '|' + (a - b) + '|' + (a + b) } d1(0.5, -0.25)",
+         "'-0.125|-2|0.75|0.25'"},
+        {"function d2(a) { var z = a * -0.5; return '' + 1 / z } d2(0)", "'-Infinity'"},
+        {"function d3(a, b) { return '' + 1 / (a - b) } d3(0.5, 0.5)", "'Infinity'"},
+        {"function d4(a) { return a / 0 + '|' + -a / 0 + '|' + (0 / a - 0 / a) } d4(1.5)", "'Infinity|-Infinity|0'"},
+        {"function d5(a) { var x = a / a; return x !== x } d5(0)", "true"},
+        {"function d6(a, b) { return a / b } '' + d6(6, 3) + '|' + d6(7, 2) + '|' + d6(-0, 5)", "'2|3.5|0'"},
+        {"function d7(a) { return '' + 1 / (a / -5) } d7(0)", "'-Infinity'"},
+        {"function d8(a) { return '' + a * 1e308 * 10 } d8(1.5)", "'Infinity'"},
+        {"function d9(a, b) { return (a + b) * (a - b) / 3.5 } d9(2.5, 1)", "1.5"},
+        {"function d10(a) { return a + 0.1 + '|' + (a * 3 + 0.5) } d10(0.2)", "'0.30000000000000004|1.1'"},
+        {"function d11(a) { return a + 'x' + (a - '1') + (a * true) } d11(2.5)", "'2.5x1.52.5'"},
+    };
+    expect_answers(cases);
+}
