@@ -34,6 +34,8 @@ constexpr uint64_t BCI_VECTOR = 1;           // (index << 2) | 1: a collected ve
 constexpr uint64_t BCI_LIVE = 3;             // (index << 2) | 3: the array in regs[S] itself
 constexpr uint64_t BCI_ITER = uint64_t(1) << 50;   // | (level << 2) | 1: an open iterator level
 constexpr uint64_t BCI_ITER_DONE = uint64_t(1) << 49;
+// With BCI_VECTOR: a for-in's keys, the object at [0]; a key the object no longer has is skipped.
+constexpr uint64_t BCI_KEYS = uint64_t(1) << 48;
 
 // An open iterator of a for-of loop of this frame.
 struct BcIterLevel {

@@ -522,6 +522,23 @@ BcRes bck_items(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, ui
             if (!k.ok()) return {k.status, 0};
             if (f.ctx->state != ST_NORMAL) return stop(f);
             keys = k.value;
+            if (!val::is_string(v)) {
+                // The object goes in front of its keys: each key is looked for again at its turn.
+                R[a] = reinterpret_cast<uint64_t>(keys);  // held while the vector below is made
+                Result<uint64_t> o = to_object(realm, v);
+                if (!o.ok()) return {o.status, 0};
+                if (f.ctx->state != ST_NORMAL) return stop(f);
+                R[a + 1] = o.value;
+                Result<gc::GcVec*> e = gc::vec_new(gc::VEC_REFS);
+                if (!e.ok() || e.value == nullptr) return {STATUS_NO_MEMORY, 0};
+                const uint64_t n = gc::vec_len(keys);
+                uint32_t st = gc::vec_push(e.value, o.value);
+                for (uint64_t i = 0; i < n && st == STATUS_OK; i++) st = gc::vec_push(e.value, gc::vec_get(keys, i));
+                if (st != STATUS_OK) return {st, 0};
+                R[a] = reinterpret_cast<uint64_t>(e.value);
+                R[a + 1] = state_word(1, BCI_VECTOR) | BCI_KEYS;
+                return BC_GO;
+            }
         }
         R[a] = reinterpret_cast<uint64_t>(keys);
         R[a + 1] = state_word(0, BCI_VECTOR);
@@ -594,7 +611,26 @@ BcRes bck_itnext(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uin
         f.pc = imm;
         return BC_GO;
     }
-    const uint64_t i = w >> 2;
+    uint64_t i = (w & (BCI_KEYS - 1)) >> 2;
+    if (w & BCI_KEYS) {
+        gc::GcVec* vec = reinterpret_cast<gc::GcVec*>(R[b]);
+        const uint64_t n = vec == nullptr ? 0 : gc::vec_len(vec);
+        for (; i < n; i++) {
+            // A key deleted before its turn is not visited (ECMA-262 §14.7.5.9).
+            const uint64_t name = gc::vec_get(vec, i);
+            Result<uint64_t> k = val::key_for_str(realm, val::as_str(name));
+            if (!k.ok()) return {k.status, 0};
+            Result<uint8_t> has = has_prop(realm, gc::vec_get(vec, 0), k.value);
+            if (!has.ok()) return {has.status, 0};
+            if (f.ctx->state != ST_NORMAL) return stop(f);
+            if (!has.value) continue;
+            R[a] = name;
+            R[b + 1] = state_word(i + 1, BCI_VECTOR) | BCI_KEYS;
+            return BC_GO;
+        }
+        f.pc = imm;
+        return BC_GO;
+    }
     if (w & 2) {
         JsObj* arr = val::as_obj(R[b]);
         if (arr == nullptr || i >= arr->length) {
