@@ -175,6 +175,7 @@ uint32_t bind_params(Realm* realm, val::Env* env, uint32_t node, const uint64_t*
                 (&env->flags0)[s] = val::BIND_MUTABLE | val::BIND_INITIALISED;
                 gc::set(env, &(&env->val0)[s], value);
                 env->inline_n = s + 1;
+                if (env->watched) realm->watched_decls++;
                 if (kind == ast::REST) break;
                 continue;
             }

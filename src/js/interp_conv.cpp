@@ -184,6 +184,13 @@ Result<uint64_t> string_to_number(Realm*, uint64_t str) {
     uint8_t small[64];
     uint8_t* text = small;
     if (n > sizeof(small)) {
+        // A long text is seldom a number: one unit no decimal literal holds answers NaN without
+        // the copy (whose block a pool may zero first).
+        for (uint64_t i = a; i < b; i++) {
+            const uint64_t c = u[i];
+            if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
+                return num_answer(math::NAN());
+        }
         text = static_cast<uint8_t*>(mem::heap_alloc(n));
         if (text == nullptr) return num_answer(math::NAN());
     }
@@ -202,11 +209,11 @@ Result<uint64_t> string_to_number(Realm*, uint64_t str) {
         if (num::strtod_short(text, n, consumed, num::MODE_NEAREST, bits)) {
             if (consumed == n) out = math::math_f64(bits);
         } else {
-            void* scratch = mem::heap_alloc(num::STRTOD_WORK_BYTES);
+            // The process's kept scratch: a block from the pools would be zeroed on each reuse.
+            uint8_t* scratch = num::process_scratch();
             if (scratch != nullptr) {
-                bits = num::strtod_mode(text, n, scratch, consumed, num::MODE_NEAREST);
+                bits = num::strtod_mode(text, n, scratch + num::DTOA_MAP_BYTES, consumed, num::MODE_NEAREST);
                 if (consumed == n) out = math::math_f64(bits);
-                mem::heap_free(scratch, num::STRTOD_WORK_BYTES);
             }
         }
     }

@@ -344,6 +344,7 @@ struct Realm {
     gc::GcVec* hoist_plans;   // the tree evaluator's hoisting plans of function bodies (plain words), for one store
     uint64_t index_key_top;   // one past the largest array index whose key string is interned
     gc::GcVec* small_strs;    // STR_CACHE_SLOTS strings made once and shared (0 while not made yet)
+    uint64_t watched_decls;   // bindings declared in watched environments (Env.watched)
 };
 
 // Makes a realm with every field at its start value; rand is seeded from the system's random
@@ -792,7 +793,9 @@ struct Env {
     JsObj* object;           // binding object of an object or global environment
     Value this_val;
     JsObj* func;
-    uint64_t kind;           // ENV_*
+    uint32_t kind;           // ENV_*
+    uint32_t watched;        // 1 once a name site's pass memo runs through it: a new binding here
+                             // then advances the realm's watched_decls, which each such memo compares
     uint64_t has_this;
     Key key0, key1, key2, key3;
     uint64_t flags0, flags1, flags2, flags3;

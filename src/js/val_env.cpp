@@ -35,7 +35,7 @@ Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind) {
     gc::set(e, &e->parent, parent);
     Value u = realm_undefined(realm);
     gc::set(e, &e->this_val, u);
-    e->kind = kind;
+    e->kind = uint32_t(kind);
     for (uint64_t s = 0; s < ENV_INLINE; s++) gc::set(e, inline_val(e, s), u);
     return r;
 }
@@ -77,6 +77,7 @@ Result<int64_t> env_declare_absent(Realm* realm, Env* e, Key k, uint64_t flags) 
         realm->global_decls++;
         glob_epoch_bump();
     }
+    if (e->watched) realm->watched_decls++;
     Value u = realm_undefined(realm);
     if (e->inline_n < ENV_INLINE) {
         uint64_t n = e->inline_n;
@@ -136,6 +137,7 @@ Result<int64_t> env_declare_absent(Realm* realm, Env* e, Key k, uint64_t flags) 
     return {STATUS_OK, int64_t(slot)};
 }
 
+// Only for an environment just made, which no name site's memo can pass through yet.
 void env_fill_inline(Env* e, uint64_t n, const Key* keys, const uint64_t* flags, const Value* vals, uint64_t bits) {
     for (uint64_t s = 0; s < n; s++) {
         *inline_key(e, s) = keys[s];
