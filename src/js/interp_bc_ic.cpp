@@ -234,19 +234,30 @@ inline val::Env* skip_for_site(Realm* realm, BcState& st, uint32_t slot, val::En
 }  // namespace
 
 int bc_name_load(Realm* realm, BcState& st, uint32_t slot, val::Env* env, uint64_t key, uint64_t* out) {
-    const uint32_t w7 = bc::ic_read(st, slot, 7);
+    // The slot's words read in place: a slot lies wholly inside ic_words or not at all.
+    if ((uint64_t(slot) + 1) * bc::IC_WORDS > st.ic_words.len || env == nullptr) return 0;
+    const uint32_t* w = st.ic_words.ptr + uint64_t(slot) * bc::IC_WORDS;
+    const uint32_t w7 = w[7];
     const uint32_t form = bc_name_form(w7), depth = bc_name_depth(w7);
-    if (form == 0 || env == nullptr) return 0;
+    if (form == 0) return 0;
     val::Env* e = depth != 0 ? skip_for_site(realm, st, slot, env, depth, key) : env;
     if (e == nullptr) return 0;
     if (form == 3) {
-        const int64_t s = bc_env_slot_hit(e, bc::ic_read(st, slot, 6) - 1, key, val::BIND_INITIALISED | BIND_MAPPED,
-                                          val::BIND_INITIALISED);
+        const int64_t s = bc_env_slot_hit(e, w[6] - 1, key, val::BIND_INITIALISED | BIND_MAPPED, val::BIND_INITIALISED);
         if (s < 0) return 0;
         *out = val::env_get_slot(e, uint64_t(s));
         return 1;
     }
-    if (e != realm->global_env) return 0;
+    if (e != realm->global_env || w[6] != lo32(realm->global_decls)) return 0;
+    if (form == 1) {
+        const JsObj* g = realm->global;
+        const uint64_t held = uint64_t(w[0]) | (uint64_t(w[1]) << 32);
+        if (g == nullptr || held != val::as_value(g) || w[2] != lo32(g->ver)) return 0;
+        const Prop* p = reinterpret_cast<const Prop*>(uint64_t(w[4]) | (uint64_t(w[5]) << 32));
+        if (p == nullptr || val::prop_is_accessor(p)) return 0;
+        *out = p->value;
+        return 1;
+    }
     return global_load(realm, st, slot, form, out);
 }
 

@@ -805,6 +805,11 @@ struct Env {
 };
 
 Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind);
+// A function environment made with what a call puts in it first: the this binding and function
+// (binds_this 0 keeps this undefined and only records the function, as for an arrow) and the
+// first n inline slots with their keys, flags, values and key bits; each word is written once.
+Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
+                          const Key* keys, const uint64_t* flags, const Value* vals, uint64_t bits);
 inline Env* env_parent(const Env* e) { return e->parent; }
 inline uint64_t env_kind(const Env* e) { return e->kind; }
 inline JsObj* env_object(const Env* e) { return e->object; }

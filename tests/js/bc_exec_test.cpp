@@ -738,6 +738,19 @@ TEST_F(BcExec, OuterNameSitesThroughLargeEnvironmentsFollowEveryChange) {
     EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
 }
 
+// A function's length counts its parameters before the first default or rest one; functions of
+// simple parameters count them all without a walk.
+TEST_F(BcExec, FunctionLengthsOfEveryParameterForm) {
+    script("function f0() {} function f3(a, b, c) {}"
+           "var ls = [f0.length, f3.length, (function (a, b = 1, c) {}).length, (function (a, ...r) {}).length,"
+           " (function ({a}, [b], c) {}).length, ((a, b) => 0).length, (x => x).length, (() => 0).length,"
+           " ((a, b = 2) => 0).length, ((...r) => 0).length, ({m(a, b) {}}).m.length, (async function (a) {}).length,"
+           " (function* (a, b) {}).length, (class { constructor(a, b, c) {} }).length];"
+           "var made = []; for (var i = 0; i < 3; i++) made.push((function (p, q) { return p; }).length);"
+           "var ok = ls.join() === '0,3,1,1,3,2,1,0,1,0,2,1,2,3' && made.join() === '2,2,2';");
+    EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
+}
+
 // Closure and global reads through cached depths while every allocation collects: no slot may
 // keep an address past a collection.
 TEST_F(BcExec, OuterNameSitesStaySoundUnderCollectionStress) {
