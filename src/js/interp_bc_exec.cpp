@@ -1209,7 +1209,23 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                             pc = next;
                             DISPATCH();
                         }
-                    } else if ((w7 & 0xFF) != 3 && global_past(e, bc_name_depth(w7), imm) == F->global_env) {
+                    } else if ((w7 & 0xFF) == 3) {
+                        // A slot of an outer environment: the way there proved by key bits alone
+                        // is read here; any doubt on the way goes to the site's memo.
+                        val::Env* t = global_past(e, bc_name_depth(w7), imm);
+                        if (t != nullptr) {
+                            const int64_t s = bc_env_slot_hit(t, sw[6] - 1, imm, val::BIND_INITIALISED | BIND_MAPPED,
+                                                              val::BIND_INITIALISED);
+                            if (s >= 0) {
+                                R[a] = val::env_get_slot(t, uint64_t(s));
+                                pc = next;
+                                DISPATCH();
+                            }
+                        } else if (bc_name_load(realm, st, slot, e, imm, &R[a])) {
+                            pc = next;
+                            DISPATCH();
+                        }
+                    } else if (global_past(e, bc_name_depth(w7), imm) == F->global_env) {
                         global = true;
                     } else if (bc_name_load(realm, st, slot, e, imm, &R[a])) {
                         pc = next;
