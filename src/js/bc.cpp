@@ -63,6 +63,7 @@ BcState& bc_new(BcState& st) {
     st.jit = nullptr;
     for (BcCallMemo& m : st.call_memo) m = BcCallMemo{0, 0, 0, 0};
     for (BcSkipMemo& m : st.skip_memo) m = BcSkipMemo{0, 0, 0};
+    for (BcPassMemo& m : st.pass_memo) m = BcPassMemo{0, 0, 0, 0, 0, ~uint64_t(0)};
     return st;
 }
 

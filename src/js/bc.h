@@ -163,6 +163,22 @@ struct BcSkipMemo {
 };
 constexpr uint32_t SKIP_MEMO_SIZE = 512;  // entries, two per site, direct-mapped by cache slot
 
+// A name site's proof of its whole way from the first environment on it whose key bits do not
+// clear the key (`from`, that many environments above the site's own) to the one holding the
+// binding (`to`): none in between binds the key, and each of them is marked watched, so that a
+// binding declared in one since moves the realm's watched_decls off `decls`. Parents never change,
+// so `from` fixes the rest of the way. Raw addresses, valid only for the collection count they
+// were proved under (the table is too large to empty after every collection).
+struct BcPassMemo {
+    uint64_t from;
+    uint64_t to;
+    uint32_t slot;   // the site's cache slot + 1
+    uint32_t at;     // how many environments above the site's own `from` lay | the site's depth << 16
+    uint64_t decls;  // watched_decls when proved
+    uint64_t epoch;  // the memory manager's collection count when proved
+};
+constexpr uint32_t PASS_MEMO_SIZE = 1024;  // entries, direct-mapped by cache slot
+
 // The words of a body's record. A realm that evaluates new code again and again (eval, new
 // Function) keeps adding AST nodes, so per-body facts live in records of the bodies seen rather
 // than in tables as long as the node count.
@@ -205,6 +221,7 @@ struct BcState {
     JitState* jit;          // null until the JIT coupling makes it
     BcCallMemo call_memo[CALL_MEMO_SIZE];
     BcSkipMemo skip_memo[SKIP_MEMO_SIZE];
+    BcPassMemo pass_memo[PASS_MEMO_SIZE];
     CpBuf env_plans;        // environment plans (see bc_env_plan_of), back to back
 };
 

@@ -536,6 +536,46 @@ __attribute__((always_inline)) inline int env_bauen(Realm* realm, BcState& st, J
         *out = status;
         return 2;
     };
+    // A body reading its arguments object binds it between the parameters and the hoisted
+    // names; its slots are never laid out by a plan, so a body with a plan reads none.
+    uint32_t env_plan = bc::bc_env_plan_of(st, body);
+    const bool mit_args =
+        env_plan < bc::ENV_PLAN_AT && !(fn->flags & val::FN_ARROW) && fn_facts(realm, node).uses_arguments;
+    if (mit_args) env_plan = bc::ENV_PLAN_NONE;
+    if (!construct && env_plan >= bc::ENV_PLAN_AT) {
+        // A call of a body with a plan: its this first, then the environment made with it and the
+        // planned slots in place, each word written once.
+        uint64_t this_word = undef, binds_this = 0;
+        if (!(fn->flags & val::FN_ARROW)) {
+            uint64_t mode = 0;
+            Result<uint64_t> tw = call_this(realm, fn, this_v, mode);
+            if (!tw.ok()) return fail(tw.status);
+            if (abrupt(realm)) return 1;
+            this_word = tw.value;
+            binds_this = 1;
+        }
+        const uint32_t* w = bc::bc_env_plan_words(st, env_plan);
+        const uint32_t n = w[0] & 0xFF;
+        val::Key keys[val::ENV_INLINE];
+        uint64_t flags[val::ENV_INLINE];
+        uint64_t vals[val::ENV_INLINE];
+        for (uint32_t s = 0; s < n && s < val::ENV_INLINE; s++) {
+            const uint32_t* sw = w + bc::ENV_PLAN_HEAD + s * bc::ENV_PLAN_SLOT;
+            keys[s] = uint64_t(sw[0]) | (uint64_t(sw[1]) << 32);
+            flags[s] = sw[2];
+            vals[s] = sw[3] < argc ? args[sw[3]] : undef;
+        }
+        Result<val::Env*> e = val::env_new_call(realm, reinterpret_cast<val::Env*>(fn->slot_a), this_word, fn, binds_this,
+                                                n, keys, flags, vals, uint64_t(w[1]) | (uint64_t(w[2]) << 32));
+        if (!e.ok()) return fail(e.status);
+        if (w[0] & bc::ENV_PLAN_FUNCTIONS) {
+            uint32_t hs = hoist_plan_functions(realm, e.value, node);
+            if (hs != STATUS_OK) return fail(hs);
+            if (abrupt(realm)) return 1;
+        }
+        *env_out = e.value;
+        return 0;
+    }
     Result<val::Env*> e = val::env_new(realm, reinterpret_cast<val::Env*>(fn->slot_a), val::ENV_FUNCTION);
     if (!e.ok()) return fail(e.status);
     val::Env* env = e.value;
@@ -559,14 +599,8 @@ __attribute__((always_inline)) inline int env_bauen(Realm* realm, BcState& st, J
         if (abrupt(realm)) return 1;
         val::env_set_this(env, tw.value, fn);
     }
-    // A body reading its arguments object binds it between the parameters and the hoisted
-    // names; its slots are never laid out by a plan, so a body with a plan reads none.
-    uint32_t env_plan = bc::bc_env_plan_of(st, body);
-    const bool mit_args =
-        env_plan < bc::ENV_PLAN_AT && !(fn->flags & val::FN_ARROW) && fn_facts(realm, node).uses_arguments;
-    if (mit_args) env_plan = bc::ENV_PLAN_NONE;
     if (env_plan >= bc::ENV_PLAN_AT) {
-        // The slots this body's calls always declare, laid out by its first call.
+        // The slots this body's constructions always declare, laid out by its first call.
         const uint32_t* w = bc::bc_env_plan_words(st, env_plan);
         const uint32_t n = w[0] & 0xFF;
         val::Key keys[val::ENV_INLINE];
@@ -1182,7 +1216,23 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                             pc = next;
                             DISPATCH();
                         }
-                    } else if ((w7 & 0xFF) != 3 && global_past(e, bc_name_depth(w7), imm) == F->global_env) {
+                    } else if ((w7 & 0xFF) == 3) {
+                        // A slot of an outer environment: the way there proved by key bits alone
+                        // is read here; any doubt on the way goes to the site's memo.
+                        val::Env* t = global_past(e, bc_name_depth(w7), imm);
+                        if (t != nullptr) {
+                            const int64_t s = bc_env_slot_hit(t, sw[6] - 1, imm, val::BIND_INITIALISED | BIND_MAPPED,
+                                                              val::BIND_INITIALISED);
+                            if (s >= 0) {
+                                R[a] = val::env_get_slot(t, uint64_t(s));
+                                pc = next;
+                                DISPATCH();
+                            }
+                        } else if (bc_name_load(realm, st, slot, e, imm, &R[a])) {
+                            pc = next;
+                            DISPATCH();
+                        }
+                    } else if (global_past(e, bc_name_depth(w7), imm) == F->global_env) {
                         global = true;
                     } else if (bc_name_load(realm, st, slot, e, imm, &R[a])) {
                         pc = next;

@@ -178,12 +178,16 @@ inline uint32_t env_slot_count(const val::Env* e) {
     return n < 0xFFFFFFFFu ? uint32_t(n) : 0xFFFFFFFFu;
 }
 
-// bc_env_skip for the site of cache slot `slot`: an environment with a name table that the key
-// bits cannot clear is proved by the site's memo when it has not grown since its lookup.
-val::Env* skip_for_site(BcState& st, uint32_t slot, val::Env* e, uint32_t depth, uint64_t key) {
+// The rest of skip_for_site's way from e, `at` environments above the site's own and the first
+// whose key bits do not clear the key: an environment with a name table is proved by the site's
+// memo when it has not grown since its lookup, any other by a lookup. A way proved to its end is
+// remembered whole in the site's pass memo, its environments watched from then on.
+__attribute__((noinline)) val::Env* skip_rest(Realm* realm, BcState& st, uint32_t slot, val::Env* e, uint32_t at,
+                                              uint32_t depth, uint64_t key) {
     const uint64_t bit = val::env_key_bit(key);
+    val::Env* const from = e;
     uint32_t big = 0;
-    for (uint32_t i = 0; i < depth; i++) {
+    for (uint32_t i = at; i < depth; i++) {
         if (bc_env_bindet_objekt(e)) return nullptr;
         if ((e->key_bits & bit) != 0) {
             if (e->name_map != nullptr && big < 2) {
@@ -200,25 +204,60 @@ val::Env* skip_for_site(BcState& st, uint32_t slot, val::Env* e, uint32_t depth,
         e = e->parent;
         if (e == nullptr) return nullptr;
     }
+    for (val::Env* w = from; w != e; w = w->parent) w->watched = 1;
+    st.pass_memo[slot % bc::PASS_MEMO_SIZE] = bc::BcPassMemo{reinterpret_cast<uint64_t>(from), reinterpret_cast<uint64_t>(e),
+                                                             slot + 1, at | depth << 16, realm->watched_decls,
+                                                             gc::heap.collections};
+    return e;
+}
+
+// bc_env_skip for the site of cache slot `slot`: environments whose key bits clear the key are
+// passed at once; from the first that they do not clear, the site's pass memo answers while it
+// holds, and skip_rest proves the way otherwise.
+inline val::Env* skip_for_site(Realm* realm, BcState& st, uint32_t slot, val::Env* e, uint32_t depth, uint64_t key) {
+    const uint64_t bit = val::env_key_bit(key);
+    for (uint32_t i = 0; i < depth; i++) {
+        if (bc_env_bindet_objekt(e)) return nullptr;
+        if ((e->key_bits & bit) != 0) {
+            const bc::BcPassMemo& pm = st.pass_memo[slot % bc::PASS_MEMO_SIZE];
+            if (pm.from == reinterpret_cast<uint64_t>(e) && pm.slot == slot + 1 && pm.at == (i | depth << 16) &&
+                pm.decls == realm->watched_decls && pm.epoch == gc::heap.collections)
+                return reinterpret_cast<val::Env*>(pm.to);
+            return skip_rest(realm, st, slot, e, i, depth, key);
+        }
+        e = e->parent;
+        if (e == nullptr) return nullptr;
+    }
     return e;
 }
 
 }  // namespace
 
 int bc_name_load(Realm* realm, BcState& st, uint32_t slot, val::Env* env, uint64_t key, uint64_t* out) {
-    const uint32_t w7 = bc::ic_read(st, slot, 7);
+    // The slot's words read in place: a slot lies wholly inside ic_words or not at all.
+    if ((uint64_t(slot) + 1) * bc::IC_WORDS > st.ic_words.len || env == nullptr) return 0;
+    const uint32_t* w = st.ic_words.ptr + uint64_t(slot) * bc::IC_WORDS;
+    const uint32_t w7 = w[7];
     const uint32_t form = bc_name_form(w7), depth = bc_name_depth(w7);
-    if (form == 0 || env == nullptr) return 0;
-    val::Env* e = depth != 0 ? skip_for_site(st, slot, env, depth, key) : env;
+    if (form == 0) return 0;
+    val::Env* e = depth != 0 ? skip_for_site(realm, st, slot, env, depth, key) : env;
     if (e == nullptr) return 0;
     if (form == 3) {
-        const int64_t s = bc_env_slot_hit(e, bc::ic_read(st, slot, 6) - 1, key, val::BIND_INITIALISED | BIND_MAPPED,
-                                          val::BIND_INITIALISED);
+        const int64_t s = bc_env_slot_hit(e, w[6] - 1, key, val::BIND_INITIALISED | BIND_MAPPED, val::BIND_INITIALISED);
         if (s < 0) return 0;
         *out = val::env_get_slot(e, uint64_t(s));
         return 1;
     }
-    if (e != realm->global_env) return 0;
+    if (e != realm->global_env || w[6] != lo32(realm->global_decls)) return 0;
+    if (form == 1) {
+        const JsObj* g = realm->global;
+        const uint64_t held = uint64_t(w[0]) | (uint64_t(w[1]) << 32);
+        if (g == nullptr || held != val::as_value(g) || w[2] != lo32(g->ver)) return 0;
+        const Prop* p = reinterpret_cast<const Prop*>(uint64_t(w[4]) | (uint64_t(w[5]) << 32));
+        if (p == nullptr || val::prop_is_accessor(p)) return 0;
+        *out = p->value;
+        return 1;
+    }
     return global_load(realm, st, slot, form, out);
 }
 
@@ -226,7 +265,7 @@ int bc_name_store(Realm* realm, BcState& st, uint32_t slot, val::Env* env, uint6
     const uint32_t w7 = bc::ic_read(st, slot, 7);
     const uint32_t form = bc_name_form(w7), depth = bc_name_depth(w7);
     if (form == 0 || env == nullptr) return 0;
-    val::Env* e = depth != 0 ? skip_for_site(st, slot, env, depth, key) : env;
+    val::Env* e = depth != 0 ? skip_for_site(realm, st, slot, env, depth, key) : env;
     if (e == nullptr) return 0;
     if (form == 3) {
         constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;

@@ -175,6 +175,7 @@ uint32_t bind_params(Realm* realm, val::Env* env, uint32_t node, const uint64_t*
                 (&env->flags0)[s] = val::BIND_MUTABLE | val::BIND_INITIALISED;
                 gc::set(env, &(&env->val0)[s], value);
                 env->inline_n = s + 1;
+                if (env->watched) realm->watched_decls++;
                 if (kind == ast::REST) break;
                 continue;
             }
@@ -250,7 +251,9 @@ Result<uint64_t> make_function_lazy(Realm* realm, const AstStore& ast, uint32_t 
     JsObj* proto = (nf & ast::FN_ASYNC) ? proto_or(realm, val::PROTO_ASYNC_FUNCTION, val::PROTO_FUNCTION)
                                         : val::realm_proto(realm, val::PROTO_FUNCTION);
     uint64_t name_plus1 = name_id == 0xFFFFFFFFu ? 0 : uint64_t(name_id) + 1;
-    Result<JsObj*> o = val::lazy_fn_new(realm, proto, param_length(ast, node), name_plus1, flags);
+    // Simple parameters are all counted: no walk of them for the commonest functions.
+    const uint64_t length = (nf & ast::FN_NOT_SIMPLE) ? param_length(ast, node) : ast::ast_c(ast, node);
+    Result<JsObj*> o = val::lazy_fn_new(realm, proto, length, name_plus1, flags);
     if (!o.ok()) return {o.status, 0};
     o.value->node = node;
     gc::set(o.value, &o.value->slot_a, val::as_value(env));

@@ -344,6 +344,7 @@ struct Realm {
     gc::GcVec* hoist_plans;   // the tree evaluator's hoisting plans of function bodies (plain words), for one store
     uint64_t index_key_top;   // one past the largest array index whose key string is interned
     gc::GcVec* small_strs;    // STR_CACHE_SLOTS strings made once and shared (0 while not made yet)
+    uint64_t watched_decls;   // bindings declared in watched environments (Env.watched)
 };
 
 // Makes a realm with every field at its start value; rand is seeded from the system's random
@@ -820,7 +821,9 @@ struct Env {
     JsObj* object;           // binding object of an object or global environment
     Value this_val;
     JsObj* func;
-    uint64_t kind;           // ENV_*
+    uint32_t kind;           // ENV_*
+    uint32_t watched;        // 1 once a name site's pass memo runs through it: a new binding here
+                             // then advances the realm's watched_decls, which each such memo compares
     uint64_t has_this;
     Key key0, key1, key2, key3;
     uint64_t flags0, flags1, flags2, flags3;
@@ -830,6 +833,11 @@ struct Env {
 };
 
 Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind);
+// A function environment made with what a call puts in it first: the this binding and function
+// (binds_this 0 keeps this undefined and only records the function, as for an arrow) and the
+// first n inline slots with their keys, flags, values and key bits; each word is written once.
+Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
+                          const Key* keys, const uint64_t* flags, const Value* vals, uint64_t bits);
 inline Env* env_parent(const Env* e) { return e->parent; }
 inline uint64_t env_kind(const Env* e) { return e->kind; }
 inline JsObj* env_object(const Env* e) { return e->object; }

@@ -23,7 +23,7 @@ static_assert(offsetof(JsPromise, p_result) == 14 * W && sizeof(JsPromise) == 19
 static_assert(sizeof(GenFrame) == 13 * W && offsetof(GenFrame, node) == 7 * W);
 static_assert(sizeof(GenState) == 14 * W && offsetof(GenState, run_state) == 7 * W && offsetof(GenState, spare) == 13 * W);
 static_assert(sizeof(Env) == 24 * W && offsetof(Env, slot_keys) == 4 * W && offsetof(Env, val0) == 18 * W);
-static_assert(sizeof(Realm) == 34 * W && offsetof(Realm, modules) == 28 * W && offsetof(Realm, ctx) == 21 * W);
+static_assert(sizeof(Realm) == 35 * W && offsetof(Realm, modules) == 28 * W && offsetof(Realm, ctx) == 21 * W);
 static_assert(sizeof(JsStr) == 4 * W && sizeof(Units) == 2 * W);
 
 constexpr uint64_t bits(uint32_t from, uint32_t to) {

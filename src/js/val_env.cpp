@@ -35,8 +35,31 @@ Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind) {
     gc::set(e, &e->parent, parent);
     Value u = realm_undefined(realm);
     gc::set(e, &e->this_val, u);
-    e->kind = kind;
+    e->kind = uint32_t(kind);
     for (uint64_t s = 0; s < ENV_INLINE; s++) gc::set(e, inline_val(e, s), u);
+    return r;
+}
+
+Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
+                          const Key* keys, const uint64_t* flags, const Value* vals, uint64_t bits) {
+    Result<Env*> r = make_rec<Env>(&Types::env);
+    if (!r.ok()) return r;
+    Env* e = r.value;
+    gc::set(e, &e->parent, parent);
+    const Value u = realm_undefined(realm);
+    gc::set(e, &e->this_val, binds_this ? this_val : u);
+    gc::set(e, &e->func, func);
+    e->has_this = binds_this ? 1 : 0;
+    e->kind = ENV_FUNCTION;
+    if (n > ENV_INLINE) n = ENV_INLINE;
+    for (uint64_t s = 0; s < n; s++) {
+        *inline_key(e, s) = keys[s];
+        *inline_flags(e, s) = flags[s];
+        gc::set(e, inline_val(e, s), vals[s]);
+    }
+    for (uint64_t s = n; s < ENV_INLINE; s++) gc::set(e, inline_val(e, s), u);
+    e->inline_n = n;
+    e->key_bits = bits;
     return r;
 }
 
@@ -77,6 +100,7 @@ Result<int64_t> env_declare_absent(Realm* realm, Env* e, Key k, uint64_t flags) 
         realm->global_decls++;
         glob_epoch_bump();
     }
+    if (e->watched) realm->watched_decls++;
     Value u = realm_undefined(realm);
     if (e->inline_n < ENV_INLINE) {
         uint64_t n = e->inline_n;
@@ -154,6 +178,8 @@ uint32_t env_append(Realm* realm, Env* e, const Key* keys, const uint64_t* flags
 
 void env_append_reserved(Realm* realm, Env* e, const Key* keys, const uint64_t* flags, uint64_t n, uint64_t bits) {
     const Value u = realm_undefined(realm);
+    // Code run by parameter initialisers may have proved a way through e: new bindings end it.
+    if (e->watched && n != 0) realm->watched_decls++;
     uint64_t j = 0;
     for (; j < n && e->inline_n < ENV_INLINE; j++) {
         const uint64_t s = e->inline_n;
@@ -184,6 +210,7 @@ void env_append_reserved(Realm* realm, Env* e, const Key* keys, const uint64_t* 
     e->key_bits |= bits;
 }
 
+// Only for an environment just made, which no name site's memo can pass through yet.
 void env_fill_inline(Env* e, uint64_t n, const Key* keys, const uint64_t* flags, const Value* vals, uint64_t bits) {
     for (uint64_t s = 0; s < n; s++) {
         *inline_key(e, s) = keys[s];

@@ -682,6 +682,75 @@ TEST_F(BcExec, OuterNameSitesFollowShadowingAndDeclarations) {
     EXPECT_TRUE(global_up);
 }
 
+// Name sites whose way passes an environment of many bindings (whose key bits clear no key):
+// the site's pass memo answers from that environment on, and must give way whenever a binding
+// appears on the way, the way itself differs, or a collection ran.
+TEST_F(BcExec, OuterNameSitesThroughLargeEnvironmentsFollowEveryChange) {
+    std::string params, vars;
+    for (int i = 0; i < 90; i++) {
+        params += ", p" + std::to_string(i);
+        vars += "var v" + std::to_string(i) + " = " + std::to_string(i) + "; ";
+    }
+    struct BigCase {
+        const char* name;
+        std::string text;    // sets ok, or fills the caches when a second text follows
+        std::string second;  // run as a script of its own
+    };
+    const BigCase cases[] = {
+        // The parameters' initialisers read x through the function's environment before its
+        // hoisted var x joins it: the reads after that see the new binding.
+        {"binding_declared_on_the_way_after_reads",
+         "var x = 'g'; function big(f = function () { return x; }, r = f() + f() + f()" + params +
+             ") { var x = 'l'; return r + f() + f(); } var ok = big() === 'gggll' && big() === 'gggll';"},
+        {"closures_of_separate_calls_read_their_own",
+         "function mk(n) { " + vars + "var own = n; return function () { return own + v89; }; }"
+         "var a = mk(1), b = mk(2); var ok = [a(), b(), a(), b(), a()].join() === '90,91,90,91,90';"},
+        {"call_and_construction_of_one_body",
+         "function two() { " + vars + "var y = 'o'; function h() { return y + v3; }"
+         " function H() { this.v = y + v3; } return [h(), new H().v, h(), new H().v].join(); }"
+         "var ok = two() === 'o3,o3,o3,o3' && two() === 'o3,o3,o3,o3';"},
+        {"global_let_shadows_a_global_property_later",
+         "globalThis.gq = 1; function bq() { " + vars + "return function () { return gq + v1; }; }"
+         "var fq = bq(); var s1 = fq() + fq();",
+         "let gq = 5; var ok = s1 === 4 && fq() === 6 && fq() === 6;"},
+        {"inner_block_binding_shadows_on_some_calls",
+         "var z = 'g'; function bz(k) { " + vars + "var r = ''; for (var i = 0; i < 3; i++) {"
+         " if (k) { let z = 'b'; r += (function () { return z + v0; })(); }"
+         " else r += (function () { return z + v0; })(); } return r; }"
+         "var ok = bz(0) + bz(1) + bz(0) === 'g0g0g0b0b0b0g0g0g0';"},
+        {"store_through_the_way",
+         "function bs() { " + vars + "var n = 0; var add = function (k) { n = n + k + v2; return n; };"
+         " var t = 0; for (var i = 0; i < 5; i++) t = add(i); return t; } var ok = bs() === 20;"},
+    };
+    for (const BigCase& bc : cases) {
+        SCOPED_TRACE(bc.name);
+        script(bc.text);
+        if (!bc.second.empty()) script(bc.second);
+        EXPECT_EQ(global("ok"), val::realm_bool(realm, 1)) << bc.name;
+        script("delete globalThis.ok;");
+    }
+    // The same under collection stress: no memo may keep an address past a collection.
+    gc::set_stress(1);
+    script("function bg(n) { " + vars + "var own = n; return function (k) { var o = {v: k}; own = own + o.v + v1;"
+           " return own; }; } var g1 = bg(1), g2 = bg(100), t = 0;"
+           "for (var i = 0; i < 20; i++) t = g1(i) + g2(i) + [i].length; var ok = t === (1 + 190 + 20) + (100 + 190 + 20) + 1;");
+    gc::set_stress(0);
+    EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
+}
+
+// A function's length counts its parameters before the first default or rest one; functions of
+// simple parameters count them all without a walk.
+TEST_F(BcExec, FunctionLengthsOfEveryParameterForm) {
+    script("function f0() {} function f3(a, b, c) {}"
+           "var ls = [f0.length, f3.length, (function (a, b = 1, c) {}).length, (function (a, ...r) {}).length,"
+           " (function ({a}, [b], c) {}).length, ((a, b) => 0).length, (x => x).length, (() => 0).length,"
+           " ((a, b = 2) => 0).length, ((...r) => 0).length, ({m(a, b) {}}).m.length, (async function (a) {}).length,"
+           " (function* (a, b) {}).length, (class { constructor(a, b, c) {} }).length];"
+           "var made = []; for (var i = 0; i < 3; i++) made.push((function (p, q) { return p; }).length);"
+           "var ok = ls.join() === '0,3,1,1,3,2,1,0,1,0,2,1,2,3' && made.join() === '2,2,2';");
+    EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
+}
+
 // Closure and global reads through cached depths while every allocation collects: no slot may
 // keep an address past a collection.
 TEST_F(BcExec, OuterNameSitesStaySoundUnderCollectionStress) {

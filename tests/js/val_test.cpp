@@ -1021,6 +1021,48 @@ TEST_F(Val, EnvironmentSlotsInlineThenThroughTheNameMap) {
     EXPECT_EQ(val::env_func(e), fn);
 }
 
+// A call's environment made whole: what env_new, env_set_this and env_fill_inline give together,
+// with or without a this binding; a later declaration into a watched one is counted.
+TEST_F(Val, CallEnvironmentsAreMadeWithTheirThisAndSlots) {
+    Result<val::Env*> parent = val::env_new(realm, nullptr, val::ENV_DECLARATIVE);
+    ASSERT_TRUE(parent.ok());
+    val::JsObj* fn = object();
+    const val::Key keys[] = {key("a"), key("b"), key("c"), key("d"), key("e")};
+    const uint64_t flags[] = {3, 3, 1, 0, 3};
+    const val::Value vals[] = {val::smi_new(1), val::as_value(str("two")), val::smi_new(3), val::smi_new(4), val::smi_new(5)};
+    for (uint64_t n : {0, 2, 4}) {
+        for (uint64_t binds : {0, 1}) {
+            SCOPED_TRACE(n * 10 + binds);
+            uint64_t bits = 0;
+            for (uint64_t s = 0; s < n; s++) bits |= val::env_key_bit(keys[s]);
+            Result<val::Env*> r = val::env_new_call(realm, parent.value, val::smi_new(7), fn, binds, n, keys, flags, vals, bits);
+            ASSERT_TRUE(r.ok());
+            val::Env* e = r.value;
+            gc::collect();
+            EXPECT_EQ(val::env_parent(e), parent.value);
+            EXPECT_EQ(val::env_kind(e), val::ENV_FUNCTION);
+            EXPECT_EQ(val::env_func(e), fn);
+            EXPECT_EQ(val::env_has_this(e), binds == 1);
+            EXPECT_EQ(val::env_this(e), binds ? val::smi_new(7) : val::realm_undefined(realm));
+            EXPECT_EQ(val::env_inline_n(e), n);
+            EXPECT_EQ(e->key_bits, bits);
+            for (uint64_t s = 0; s < val::ENV_INLINE; s++) {
+                EXPECT_EQ(val::env_get_slot(e, s), s < n ? vals[s] : val::realm_undefined(realm));
+                EXPECT_EQ(val::env_lookup(e, keys[s]), s < n ? int64_t(s) : -1);
+                if (s < n) EXPECT_EQ(val::env_slot_flags(e, s), flags[s]);
+            }
+            EXPECT_EQ(e->watched, 0u);
+            const uint64_t before = realm->watched_decls;
+            ASSERT_TRUE(val::env_declare(realm, e, keys[4], 3).ok());
+            EXPECT_EQ(realm->watched_decls, before);
+            e->watched = 1;
+            ASSERT_TRUE(val::env_declare(realm, e, key("f"), 3).ok());
+            ASSERT_TRUE(val::env_declare(realm, e, key("f"), 3).ok());  // a redeclaration adds nothing
+            EXPECT_EQ(realm->watched_decls, before + 1);
+        }
+    }
+}
+
 // Slots past the inline ones are found by a scan of their keys, and past ENV_SCAN_MAX of them
 // through a map made then from the keys so far: either way every slot is found and keeps its key
 // across collections, and reserved room changes none of it.
