@@ -694,7 +694,7 @@ TEST_F(BcExec, OuterNameSitesThroughLargeEnvironmentsFollowEveryChange) {
     struct BigCase {
         const char* name;
         std::string text;    // sets ok, or fills the caches when a second text follows
-        std::string second;  // run as a script of its own
+        std::string second = "";  // run as a script of its own
     };
     const BigCase cases[] = {
         // The parameters' initialisers read x through the function's environment before its

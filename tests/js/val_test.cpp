@@ -1049,7 +1049,9 @@ TEST_F(Val, CallEnvironmentsAreMadeWithTheirThisAndSlots) {
             for (uint64_t s = 0; s < val::ENV_INLINE; s++) {
                 EXPECT_EQ(val::env_get_slot(e, s), s < n ? vals[s] : val::realm_undefined(realm));
                 EXPECT_EQ(val::env_lookup(e, keys[s]), s < n ? int64_t(s) : -1);
-                if (s < n) EXPECT_EQ(val::env_slot_flags(e, s), flags[s]);
+                if (s < n) {
+                    EXPECT_EQ(val::env_slot_flags(e, s), flags[s]);
+                }
             }
             EXPECT_EQ(e->watched, 0u);
             const uint64_t before = realm->watched_decls;
