@@ -120,6 +120,12 @@ uint32_t map_rehash(GcMap* m, uint64_t ncap) {
     return STATUS_OK;
 }
 
+// Room for n more words past the vector's end.
+uint32_t room_after(GcVec* v, uint64_t n) {
+    if (!v || n > MAX_WORDS - v->len) return STATUS_NO_MEMORY;
+    return v->head + v->len + n > v->cap ? vec_room(v, v->len + n) : STATUS_OK;
+}
+
 }  // namespace
 
 Result<GcVec*> vec_new(uint64_t kind) {
@@ -146,12 +152,8 @@ uint32_t vec_push(GcVec* v, uint64_t w) {
 }
 
 uint32_t vec_push_n(GcVec* v, uint64_t w, uint64_t n) {
-    if (!v || n > MAX_WORDS - v->len) return STATUS_NO_MEMORY;
-    if (n == 0) return STATUS_OK;
-    if (v->head + v->len + n > v->cap) {
-        uint32_t st = vec_room(v, v->len + n);
-        if (st != STATUS_OK) return st;
-    }
+    const uint32_t st = room_after(v, n);
+    if (st != STATUS_OK || n == 0) return st;
     const uint64_t at = v->head + v->len;
     for (uint64_t i = 0; i < n; i++) vstore(v, at + i, w);
     v->len = uint32_t(v->len + n);
@@ -159,12 +161,8 @@ uint32_t vec_push_n(GcVec* v, uint64_t w, uint64_t n) {
 }
 
 uint32_t vec_append(GcVec* v, const uint64_t* words, uint64_t n) {
-    if (!v || n > MAX_WORDS - v->len) return STATUS_NO_MEMORY;
-    if (n == 0) return STATUS_OK;
-    if (v->head + v->len + n > v->cap) {
-        uint32_t st = vec_room(v, v->len + n);
-        if (st != STATUS_OK) return st;
-    }
+    const uint32_t st = room_after(v, n);
+    if (st != STATUS_OK || n == 0) return st;
     const uint64_t at = v->head + v->len;
     if (v->kind == VEC_REFS) {
         set_run(v->data, &v->data[at], words, n);

@@ -3,6 +3,7 @@
 #include "js/builtin2.h"
 
 #include "js/builtin.h"
+#include "js/gen.h"
 #include "js/lex.h"
 
 namespace builtin2 {
@@ -35,16 +36,7 @@ Result<uint64_t> iter_new(Realm* realm, uint64_t target, uint64_t kind, uint64_t
     return {STATUS_OK, val::as_value(it)};
 }
 
-Result<uint64_t> iter_result(Realm* realm, uint64_t value, uint8_t done) {
-    Result<uint64_t> kv = val::key_for_name(realm, lex::ID_VALUE);
-    if (!kv.ok()) return kv;
-    Result<uint64_t> kd = val::key_for_name(realm, lex::ID_DONE);
-    if (!kd.ok()) return kd;
-    Result<JsObj*> o = val::obj_new_pair(realm, val::realm_proto(realm, val::PROTO_OBJECT), kv.value, value, kd.value,
-                                         val::realm_bool(realm, done));
-    if (!o.ok()) return {o.status, 0};
-    return {STATUS_OK, val::as_value(o.value)};
-}
+Result<uint64_t> iter_result(Realm* realm, uint64_t value, uint8_t done) { return gen::iter_result(realm, value, done); }
 
 Result<uint64_t> iter_done(Realm* realm, JsObj* it) {
     gc::set(it, &it->slot_b, uint64_t(0));

@@ -392,6 +392,13 @@ __attribute__((noinline)) Prop* proto_near(const JsObj* o, uint64_t key, uint32_
     return p;
 }
 
+// The holder's data property for the key at the slot the code names, or near its home slot.
+inline Prop* holder_prop(JsObj* o, uint32_t code, uint64_t key, uint32_t* code_word) {
+    Prop* p = val::obj_prop_at_slot(o, (code >> 4) - 1, key);
+    if (p == nullptr) return proto_near(o, key, code & 15, code_word);
+    return !val::prop_is_accessor(p) ? p : nullptr;
+}
+
 // The walk of a prototype hit: each object up to the holder without the key, each prototype fit
 // for the cache (`weit`: by the wide test of name read sites), the holder's slot still the key's
 // or one near its home slot (proto_near).
@@ -404,9 +411,7 @@ __attribute__((noinline)) Prop* proto_walk(JsObj* obj, uint32_t code, uint64_t k
         if (weit ? !bc_name_map_complete(p) : !val::obj_ic_tauglich(p)) return nullptr;
         o = p;
     }
-    Prop* p = val::obj_prop_at_slot(o, (code >> 4) - 1, key);
-    if (p == nullptr) return proto_near(o, key, code & 15, code_word);
-    return !val::prop_is_accessor(p) ? p : nullptr;
+    return holder_prop(o, code, key, code_word);
 }
 
 // proto_walk while every object passed has the key's bit clear, which proves its absence without
@@ -425,9 +430,7 @@ inline Prop* proto_treffer(JsObj* obj, uint32_t code, uint64_t key, uint32_t* co
         if (weit ? !bc_name_map_complete(p) : !val::obj_ic_tauglich(p)) return nullptr;
         o = p;
     }
-    Prop* p = val::obj_prop_at_slot(o, (code >> 4) - 1, key);
-    if (p == nullptr) return proto_near(o, key, code & 15, code_word);
-    return !val::prop_is_accessor(p) ? p : nullptr;
+    return holder_prop(o, code, key, code_word);
 }
 
 }  // namespace

@@ -10,42 +10,13 @@
 
 #include <string>
 
-#include "foundation/gc.h"
 #include "js/bc.h"
-#include "js/jit.h"
 #include "js/js_host.h"
+#include "tier_cases.h"
 
 namespace {
 
-enum class Tier { TREE, BC, JIT };
-
-struct Run {
-    js_host::End end;
-    std::string printed;
-    std::string message;
-};
-
-Run run(const std::string& src, Tier tier) {
-    jit::jit_installieren();
-    const uint32_t threshold = tier == Tier::JIT ? 1 : 0xFFFFFFFFu;
-    jit::jit_schwelle(threshold);
-    jit::jit_schwelle_fn(threshold);
-    js_host::Host* h = js_host::host_open(tier == Tier::TREE ? 0 : 1);
-    EXPECT_NE(h, nullptr);
-    EXPECT_TRUE(js_host::host_new_realm(*h));
-    js_host::Outcome o = js_host::host_run_script(*h, src);
-    Run r{o.end, h->printed, o.message};
-    js_host::host_close(h);
-    jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
-    jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
-    return r;
-}
-
-struct Case {
-    const char* name;
-    const char* src;
-    const char* want;
-};
+using tier_cases::Case;
 
 // Twelve names given to objects forwards or backwards, so that keys sharing a home slot land in
 // either order; one read and one write site per name serve all of them.
@@ -95,29 +66,9 @@ const Case CASES[] = {
      "4,1,,1,,1 ,n,,n,,n,o,n\n"},
 };
 
-std::string tier_name(Tier t) { return t == Tier::TREE ? "tree" : t == Tier::BC ? "bc" : "jit"; }
+TEST(BcLoad, SitesOfManyLayoutsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(CASES, true); }
 
-void check_all(bool with_tree) {
-    for (const Case& c : CASES) {
-        for (Tier t : {Tier::TREE, Tier::BC, Tier::JIT}) {
-            if (t == Tier::TREE && !with_tree) continue;
-            Run r = run(c.src, t);
-            EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << c.name << " (" << tier_name(t) << "): " << r.message;
-            EXPECT_EQ(r.printed, c.want) << c.name << " (" << tier_name(t) << ")";
-        }
-    }
-}
-
-TEST(BcLoad, SitesOfManyLayoutsAgreeWithTheLanguageInEveryTier) { check_all(true); }
-
-TEST(BcLoad, SitesOfManyLayoutsAgreeUnderCollectionAtEveryAllocation) {
-    // The switch needs the heap, which the first host sets up.
-    js_host::host_close(js_host::host_open(1));
-    gc::set_stress(1);
-    ASSERT_EQ(gc::stress(), 1);
-    check_all(false);
-    gc::set_stress(0);
-}
+TEST(BcLoad, SitesOfManyLayoutsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(CASES); }
 
 TEST(BcLoad, EverySiteSlotLiesInTheSlotWords) {
     // The loop reads a property site's words without a bound: each slot named by an

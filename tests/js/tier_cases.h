@@ -1,0 +1,81 @@
+// Scripts run in each tier of the engine: the tree evaluator, the bytecode tier and the JIT
+// (translating at the first question), each in a host and realm of its own, for tests that
+// compare what every tier prints.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+
+#include "foundation/gc.h"
+#include "js/bc.h"
+#include "js/jit.h"
+#include "js/js_host.h"
+
+namespace tier_cases {
+
+enum class Tier { TREE, BC, JIT };
+
+struct Run {
+    js_host::End end;
+    std::string printed;
+    std::string message;
+    uint32_t add_forms;  // store sites whose add form is filled when the script ends
+};
+
+struct Case {
+    const char* name;
+    const char* src;
+    const char* want;
+};
+
+inline std::string tier_name(Tier t) { return t == Tier::TREE ? "tree" : t == Tier::BC ? "bc" : "jit"; }
+
+inline Run run(const std::string& src, Tier tier) {
+    jit::jit_installieren();
+    const uint32_t threshold = tier == Tier::JIT ? 1 : 0xFFFFFFFFu;
+    jit::jit_schwelle(threshold);
+    jit::jit_schwelle_fn(threshold);
+    js_host::Host* h = js_host::host_open(tier == Tier::TREE ? 0 : 1);
+    EXPECT_NE(h, nullptr);
+    EXPECT_TRUE(js_host::host_new_realm(*h));
+    js_host::Outcome o = js_host::host_run_script(*h, src);
+    Run r{o.end, h->printed, o.message, 0};
+    const bc::BcState& st = h->bcs;
+    for (uint64_t i = 0; i + 1 < st.code.len; i += 2) {
+        if (bc::bc_op(st.code.ptr[i]) != bc::OP_SETP) continue;
+        const uint32_t slot = bc::bc_ic_of(st, uint32_t(i));
+        if (slot != bc::NO_IC && bc::ic_read(st, slot, 4) >= 256) r.add_forms++;
+    }
+    js_host::host_close(h);
+    jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+    jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+    return r;
+}
+
+// Every case completes and prints its line in every tier (the tree evaluator only with_tree).
+template <size_t N>
+void check_all(const Case (&cases)[N], bool with_tree) {
+    for (const Case& c : cases) {
+        for (Tier t : {Tier::TREE, Tier::BC, Tier::JIT}) {
+            if (t == Tier::TREE && !with_tree) continue;
+            Run r = run(c.src, t);
+            EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << c.name << " (" << tier_name(t) << "): " << r.message;
+            EXPECT_EQ(r.printed, c.want) << c.name << " (" << tier_name(t) << ")";
+        }
+    }
+}
+
+// The same with a collection at every allocation, in the two bytecode tiers.
+template <size_t N>
+void check_all_stressed(const Case (&cases)[N]) {
+    // The switch needs the heap, which the first host sets up.
+    js_host::host_close(js_host::host_open(1));
+    gc::set_stress(1);
+    ASSERT_EQ(gc::stress(), 1);
+    check_all(cases, false);
+    gc::set_stress(0);
+}
+
+}  // namespace tier_cases
