@@ -219,7 +219,11 @@ void rm(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, const Mem& m) {
         d[n++] = uint8_t(opcode);
         const uint32_t mode = mem_modus(m);
         d[n++] = uint8_t(mode << 6 | (reg & 7) << 3 | (m.basis & 7));
-        if ((m.basis & 7) == 4) d[n++] = 0x24;  // RSP and R12: a SIB byte without index
+        if ((m.basis & 7) == 4) {
+            // RSP and R12: a SIB byte without index, its scale bits as the general path sets them.
+            const uint32_t ss = m.skala == 2 ? 1 : m.skala == 4 ? 2 : m.skala == 8 ? 3 : 0;
+            d[n++] = uint8_t(ss << 6 | 0x24);
+        }
         const uint32_t v = u32_von_i32(m.disp);
         if (mode == 1) {
             d[n++] = uint8_t(v);

@@ -222,25 +222,28 @@ TEST(X86Puf, RmWithRoomInTheBlockWritesTheSameBytesAndKeepsTheLimit) {
         for (uint32_t op : {0x8Bu, 0x89u, 0x3Bu, 0x8Du})
             for (uint32_t r = 0; r < 16; r++)
                 for (uint32_t b : bases)
-                    for (int32_t d : disps) {
-                        const Mem m = mem_disp(b, d);
-                        const std::vector<uint8_t> leer = encode([&](Puf& p) { rm(p, op, w, r, m); });
-                        Puf p;
-                        puf_new(p);
-                        for (int i = 0; i < 20; i++) x_nop(p);
-                        ASSERT_GE(p.b.cap - p.b.len, uint64_t(INSN_MAX));
-                        rm(p, op, w, r, m);
-                        ASSERT_EQ(puf_status(p), 0u);
-                        std::vector<uint8_t> v = bytes_of(p);
-                        v.erase(v.begin(), v.begin() + 20);
-                        ASSERT_EQ(hex_bytes(v), hex_bytes(leer)) << "op " << op << " width " << w << " reg " << r << " base " << b << " disp " << d;
-                        // One byte short of the limit: nothing is written and the failure sticks.
-                        puf_grenze(p, 20 + leer.size() * 2 - 1);
-                        rm(p, op, w, r, m);
-                        EXPECT_EQ(puf_len(p), 20 + leer.size());
-                        EXPECT_EQ(puf_status(p), 1u);
-                        puf_free(p);
-                    }
+                    for (int32_t d : disps)
+                        for (uint32_t sk : {1u, 2u, 8u, 3u}) {
+                            // A scale without an index still lands in a SIB byte's bits.
+                            Mem m = mem_disp(b, d);
+                            m.skala = sk;
+                            const std::vector<uint8_t> leer = encode([&](Puf& p) { rm(p, op, w, r, m); });
+                            Puf p;
+                            puf_new(p);
+                            for (int i = 0; i < 20; i++) x_nop(p);
+                            ASSERT_GE(p.b.cap - p.b.len, uint64_t(INSN_MAX));
+                            rm(p, op, w, r, m);
+                            ASSERT_EQ(puf_status(p), 0u);
+                            std::vector<uint8_t> v = bytes_of(p);
+                            v.erase(v.begin(), v.begin() + 20);
+                            ASSERT_EQ(hex_bytes(v), hex_bytes(leer)) << "op " << op << " width " << w << " reg " << r << " base " << b << " disp " << d << " scale " << sk;
+                            // One byte short of the limit: nothing is written and the failure sticks.
+                            puf_grenze(p, 20 + leer.size() * 2 - 1);
+                            rm(p, op, w, r, m);
+                            EXPECT_EQ(puf_len(p), 20 + leer.size());
+                            EXPECT_EQ(puf_status(p), 1u);
+                            puf_free(p);
+                        }
 }
 
 TEST(X86Puf, AReserveGrowsTheBlockAheadUpToTheLimitOnly) {
