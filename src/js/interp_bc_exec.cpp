@@ -142,8 +142,13 @@ inline Prop* own_probe_at(const uint32_t* sw, uint64_t obj, uint64_t key, bool s
     const uint32_t w6 = sw[6];
     if (w6 == 0) return nullptr;
     Prop* p = val::obj_prop_at_slot(o, w6 - 1, key);
-    if (p == nullptr) p = bc_prop_beside_slot(o, w6 - 1, key);
-    if (p == nullptr) return nullptr;
+    if (p == nullptr) {
+        // An add site's slot never holds the key it adds: the key bits prove it absent without a call.
+        const val::PropTable* m = o->props;
+        if (m == nullptr || !(m->keys_seen & val::prop_key_bit(key))) return nullptr;
+        p = bc_prop_beside_slot(o, w6 - 1, key);
+        if (p == nullptr) return nullptr;
+    }
     if (store ? (p->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) != val::ATTR_WRITABLE : val::prop_is_accessor(p))
         return nullptr;
     return p;
