@@ -184,17 +184,17 @@ void bc_name_ic_fuellen(Realm* realm, bc::BcState& st, uint32_t insn, val::Env* 
 void bc_name_ic_oertlich(Realm* realm, bc::BcState& st, uint32_t insn, val::Env* env, uint64_t key, uint8_t store);
 Result<uint64_t> bc_ldname_ic(Realm* realm, bc::BcState& st, uint32_t insn, val::Env* env, uint64_t key);
 // wide (reads only, key a name other than "length"): the receiver and the prototypes passed may
-// also be arrays and built-in functions (bc_name_map_complete).
+// also be arrays, built-in functions and RegExps (bc_name_map_complete).
 void bc_platz_ic_fuellen(bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key, uint8_t store,
                          uint8_t wide = 0);
 Prop* bc_proto_treffer(JsObj* obj, uint32_t code, uint64_t key);
 // Objects whose own properties under a name key (no array index) other than "length" are all in
 // their map: arrays and built-in functions too, whose methods (push, call, apply) live on
-// prototypes the plain probes leave out.
+// prototypes the plain probes leave out, and RegExps, whose exec and test do.
 inline bool bc_name_map_complete(const JsObj* o) {
     return o && !(o->flags & val::OBJ_NO_IC) &&
            (o->cls == val::CLS_ORDINARY || o->cls == val::CLS_FUNCTION || o->cls == val::CLS_NATIVE ||
-            o->cls == val::CLS_ARRAY);
+            o->cls == val::CLS_ARRAY || o->cls == val::CLS_REGEXP);
 }
 // bc_proto_treffer for a read site of a name key other than "length", obj and every object up to
 // the holder bc_name_map_complete.
@@ -271,11 +271,19 @@ Prop* bc_own_near(bc::BcState& st, uint32_t slot, const JsObj* o, uint64_t key);
 // word never matches. Out of line: the loop's hit path keeps its registers.
 Prop* bc_prop_beside_slot(const JsObj* o, uint64_t slot, uint64_t key);
 
+// Receivers whose own data properties a site may read and write in place: a RegExp's own keys
+// (lastIndex) are plain map entries as well. Only the own probes take it; adds, prototype walks
+// and the JIT's inline class guard stay with obj_ic_tauglich, so a RegExp goes from the JIT's
+// slow path to the probes here.
+inline bool bc_own_ic_tauglich(const JsObj* o) {
+    return val::obj_ic_tauglich(o) || (o && !(o->flags & val::OBJ_NO_IC) && o->cls == val::CLS_REGEXP);
+}
+
 // The own-slot probe of a property site: the Prop or null.
 // Inline: every cached property access of the loop probes first.
 inline Prop* bc_own_probe(bc::BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint8_t store) {
     const JsObj* o = val::as_obj(obj);
-    if (!val::obj_ic_tauglich(o)) return nullptr;
+    if (!bc_own_ic_tauglich(o)) return nullptr;
     const uint32_t w6 = bc::ic_read(st, slot, 6);
     if (w6 == 0) return nullptr;
     Prop* p = val::obj_prop_at_slot(o, w6 - 1, key);

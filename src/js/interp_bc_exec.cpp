@@ -138,7 +138,7 @@ inline uint64_t ta_bits_of(uint64_t kind, uint64_t v) {
 // slot would cost a receiver without the key on every access.
 inline Prop* own_probe_at(const uint32_t* sw, uint64_t obj, uint64_t key, bool store) {
     const JsObj* o = val::as_obj(obj);
-    if (!val::obj_ic_tauglich(o)) return nullptr;
+    if (!bc_own_ic_tauglich(o)) return nullptr;
     const uint32_t w6 = sw[6];
     if (w6 == 0) return nullptr;
     Prop* p = val::obj_prop_at_slot(o, w6 - 1, key);

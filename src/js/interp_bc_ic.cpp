@@ -480,12 +480,14 @@ void bc_platz_ic_fuellen(BcState& st, uint32_t insn, uint64_t obj, uint64_t key,
     JsObj* o = val::as_obj(obj);
     const uint32_t slot = bc::bc_ic_of(st, insn);
     wide = wide && !store;
-    if (slot == bc::NO_IC || !(wide ? bc_name_map_complete(o) : val::obj_ic_tauglich(o))) return;
+    if (slot == bc::NO_IC ||
+        !(wide ? bc_name_map_complete(o) : store ? bc_own_ic_tauglich(o) : val::obj_ic_tauglich(o)))
+        return;
     int64_t s = -1;
     Prop* p = own_data(o, key, store, &s);
     if (s >= 0) {
-        // The own probe takes only plain receivers.
-        if (p != nullptr && s < 0x7FFFFFF0 && val::obj_ic_tauglich(o)) bc::ic_write(st, slot, 6, uint32_t(s) + 1);
+        // The own probe takes only plain receivers and RegExps.
+        if (p != nullptr && s < 0x7FFFFFF0 && bc_own_ic_tauglich(o)) bc::ic_write(st, slot, 6, uint32_t(s) + 1);
         return;
     }
     if (store) return;

@@ -1410,6 +1410,56 @@ TEST_F(BcExec, PrototypeHitsSeeEveryShadowingOwnProperty) {
     EXPECT_GT(bc_stats_compiled(*st), before) << "the functions ran as bytecode";
 }
 
+TEST_F(BcExec, RegExpReceiversTakeTheOwnAndPrototypeCaches) {
+    script("var re = /b/g;");
+    // re.lastIndex = 7 through the own-slot form; re.exec through the prototype form.
+    uint32_t w0 = emit(OP_LDNAME, 1, 0, 0, uint32_t(key("re")));
+    emit(OP_LDK, 2, 0, 0, konst(val::smi_new(7)));
+    uint32_t sp = emit(OP_SETP, 1, 2, 0, uint32_t(key("lastIndex")));
+    const uint32_t s_store = cache(sp);
+    uint32_t g1 = emit(OP_GETP, 3, 1, 0, uint32_t(key("exec")));
+    const uint32_t s_exec = cache(g1);
+    uint32_t g2 = emit(OP_GETP, 2, 1, 0, uint32_t(key("lastIndex")));
+    const uint32_t s_read = cache(g2);
+    emit(OP_HALT, 2);
+    for (int i = 0; i < 3; i++) EXPECT_EQ(run(w0), val::smi_new(7)) << i;
+    EXPECT_NE(ic_read(*st, s_store, 6), 0u) << "store site's own slot";
+    EXPECT_NE(ic_read(*st, s_read, 6), 0u) << "read site's own slot";
+    EXPECT_EQ(ic_read(*st, s_exec, 7) & 15, 1u) << "exec one link up";
+    // A read-only lastIndex refuses the cached store.
+    script("re.lastIndex = 1; Object.defineProperty(re, 'lastIndex', {writable: false});");
+    EXPECT_EQ(run(w0), val::smi_new(1));
+
+    const uint64_t before = bc_stats_compiled(*st);
+    script(R"(
+        function check(got, want, what) { if (got !== want) throw new Error(what + ': ' + got); }
+        function reset(r, v) { r.lastIndex = v; return r.lastIndex; }
+        function strictReset(r) { 'use strict'; r.lastIndex = 2; }
+        function run1(r, s) { r.lastIndex = 0; var m = r.exec(s); return m ? m.index : -1; }
+        var rs = [/a/g, /b/y, /c/, /(?<x>d)/gd, new RegExp('e', 'g')];
+        for (var k = 0; k < 3; k++)
+            for (var i = 0; i < rs.length; i++) {
+                check(reset(rs[i], i + 1), i + 1, 'lastIndex ' + i);
+                check(run1(rs[i], 'xxabcde'.slice(0, 2) + 'abcde'.charAt(i)), i === 1 ? -1 : 2, 'exec ' + i);
+            }
+        var own = /a/g; own.exec = function () { return {index: 99}; };
+        check(run1(own, 'a'), 99, 'an own exec shadows the prototype one');
+        var moved = Object.setPrototypeOf(/a/g, {exec: function () { return {index: 42}; }});
+        check(run1(moved, 'a'), 42, 'an exec on another prototype');
+        var frozen = Object.freeze(/a/g);
+        check(reset(frozen, 5), 0, 'a frozen RegExp keeps its lastIndex');
+        var threw = 0; try { strictReset(frozen); } catch (e) { threw = e instanceof TypeError ? 1 : 0; }
+        check(threw, 1, 'a strict store to a read-only lastIndex throws');
+        var saved = RegExp.prototype.exec;
+        RegExp.prototype.exec = function () { return {index: 7}; };
+        check(run1(/a/, 'a'), 7, 'a replaced prototype exec');
+        RegExp.prototype.exec = saved;
+        check(run1(/a/, 'ba'), 1, 'the built-in exec again');
+        check(reset(rs[0], 'x'), 'x', 'any value');
+    )");
+    EXPECT_GT(bc_stats_compiled(*st), before) << "the functions ran as bytecode";
+}
+
 TEST_F(BcExec, ReadinessCheckFailsWithoutAJitAndLeavesTheSwitchOff) {
     Result<uint8_t> ok = interp::jit_lage_pruefen(realm);
     ASSERT_TRUE(ok.ok());
