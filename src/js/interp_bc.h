@@ -276,7 +276,8 @@ Prop* bc_prop_beside_slot(const JsObj* o, uint64_t slot, uint64_t key);
 // and the JIT's inline class guard stay with obj_ic_tauglich, so a RegExp goes from the JIT's
 // slow path to the probes here.
 inline bool bc_own_ic_tauglich(const JsObj* o) {
-    return val::obj_ic_tauglich(o) || (o && !(o->flags & val::OBJ_NO_IC) && o->cls == val::CLS_REGEXP);
+    return o && !(o->flags & val::OBJ_NO_IC) &&
+           (o->cls == val::CLS_ORDINARY || o->cls == val::CLS_FUNCTION || o->cls == val::CLS_REGEXP);
 }
 
 // The own-slot probe of a property site: the Prop or null.

@@ -1097,7 +1097,8 @@ bool plain_exec(Realm* realm, Value r) {
     if (proto == nullptr || o->proto != proto) return false;
     Result<uint64_t> k = ascii_key(realm, "exec", 4);
     if (!k.ok()) return false;
-    if (val::obj_get_own(o, k.value) != nullptr) return false;
+    // The key's bit in the table answers for a RegExp without own methods, without a probe.
+    if (!val::obj_ohne_key(o, k.value)) return false;
     const val::Prop* p = val::obj_get_own(proto, k.value);
     return p != nullptr && !val::prop_is_accessor(p) && is_builtin_exec(p->value);
 }
