@@ -79,9 +79,10 @@ uint32_t settle_promise(Realm* realm, JsPromise* p, uint64_t value, uint64_t sta
     gc::set(p, &p->p_result, value);
     p->p_state = state;
     gc::GcVec* list = state == val::PROMISE_REJECTED ? p->p_reject : p->p_fulfil;
-    // The other list's reactions never run; neither list is used again.
-    gc::set(p, &p->p_fulfil, static_cast<gc::GcVec*>(nullptr));
-    gc::set(p, &p->p_reject, static_cast<gc::GcVec*>(nullptr));
+    // The other list's reactions never run; neither list is used again. A promise nobody
+    // subscribed to while pending has neither.
+    if (p->p_fulfil != nullptr) gc::set(p, &p->p_fulfil, static_cast<gc::GcVec*>(nullptr));
+    if (p->p_reject != nullptr) gc::set(p, &p->p_reject, static_cast<gc::GcVec*>(nullptr));
     for (uint64_t i = 0, n = list ? gc::vec_len(list) : 0; i < n; i++) {
         uint32_t st = schedule(realm, gc::vec_get_ref<JsObj>(list, i), value);
         if (st != STATUS_OK) return st;
@@ -213,7 +214,8 @@ Result<uint64_t> run_thenable_job(Realm* realm, JsObj* job) {
 Result<uint64_t> run_reaction(Realm* realm, JsObj* reaction) {
     uint64_t u = undef(realm);
     uint64_t handler = reaction->slot_b;
-    JsPromise* derived = val::as_promise(reaction->slot_c);
+    // Only make_reaction writes the word: a derived promise or none, so no type test is needed.
+    JsPromise* derived = reinterpret_cast<JsPromise*>(reaction->slot_c);
     uint64_t arg = reaction->slot_a;
     if (!val::is_callable(handler)) {
         if (!derived) return {STATUS_OK, u};
