@@ -82,9 +82,15 @@ Result<uint64_t> gen_start(Realm* realm, uint64_t fn, val::Env* env, const inter
     }
     Result<uint64_t> key = name_key(realm, lex::ID_PROTOTYPE);
     if (!key.ok()) return thrown(realm, key.status);
-    Result<uint64_t> pv = interp::get_prop(realm, fn, key.value);
-    if (!pv.ok()) return thrown(realm, pv.status);
-    if (c.state != interp::ST_NORMAL) return {STATUS_OK, undef};
+    // A generator function's own prototype property cannot be deleted or made an accessor: its
+    // value is read in place; the general read stays for anything else.
+    const val::Prop* own = val::obj_get_own(f, key.value);
+    Result<uint64_t> pv{STATUS_OK, own != nullptr ? own->value : undef};
+    if (own == nullptr || val::prop_is_accessor(own)) {
+        pv = interp::get_prop(realm, fn, key.value);
+        if (!pv.ok()) return thrown(realm, pv.status);
+        if (c.state != interp::ST_NORMAL) return {STATUS_OK, undef};
+    }
     JsObj* proto = val::as_obj(pv.value);
     if (proto == nullptr)
         proto = val::realm_proto(realm, mode == MODE_GENERATOR ? val::PROTO_GENERATOR : val::PROTO_ASYNC_GENERATOR);

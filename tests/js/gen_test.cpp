@@ -497,6 +497,22 @@ TEST_F(Gen, YieldsInPlaceResumeAsTheirFramesWould) {
     run_cases(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+TEST_F(Gen, AGeneratorTakesItsFunctionsPrototypeOrTheDefault) {
+    const Case cases[] = {
+        {"own, replaced, null and primitive prototypes of generator functions and methods",
+         "function* g() { yield 1; }\n"
+         "g.prototype.tag = 'own'; print(g().tag, Object.getPrototypeOf(g()) === g.prototype);\n"
+         "g.prototype = null; print(Object.getPrototypeOf(g()) === Object.getPrototypeOf(function* () {}.prototype));\n"
+         "g.prototype = 5; print(Object.getPrototypeOf(g()) === Object.getPrototypeOf(function* () {}.prototype));\n"
+         "var P = { p: 1 }; g.prototype = P; print(g().p, delete g.prototype, Object.getOwnPropertyDescriptor(g, 'prototype').configurable);\n"
+         "try { Object.defineProperty(g, 'prototype', { get: function () { return {}; } }); } catch (e) { print(e.constructor.name); }\n"
+         "var o = { *m() { yield 1; } }; print(Object.getPrototypeOf(o.m()) === o.m.prototype);\n"
+         "class C { static *s() {} } print(Object.getPrototypeOf(C.s()) === C.s.prototype);\n",
+         "own true\ntrue\ntrue\n1 false false\nTypeError\ntrue\ntrue\n"},
+    };
+    run_cases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 TEST_F(Gen, StateRecordTracesOnlyItsReferenceWords) {
     val::Realm* realm = h->realm;
     Result<val::GenState*> s = val::genstate_new(realm, nullptr, nullptr, 0, gen::MODE_ASYNC_GEN);
