@@ -596,7 +596,6 @@ CcRes cc_stmt_inner(CcCtx& cx, uint32_t node, uint32_t completion) {
         if (cx.program) return flucht(cx, node, completion);
         return cc_switch(cx, node, completion);
     case ast::FOR_IN: case ast::FOR_OF:
-        if (cx.program && kind == ast::FOR_IN) return flucht(cx, node, completion);
         return cc_foreach(cx, node, completion, kind == ast::FOR_OF);
     case ast::THROW: {
         uint32_t mark = cx.next_reg;

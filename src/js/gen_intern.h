@@ -31,7 +31,12 @@ inline uint64_t st_body_kind(const GenState* s) { return s->word1; }
 inline void st_set_body_kind(GenState* s, uint64_t k) { s->word1 = k; }
 inline uint64_t st_resume_mode(const GenState* s) { return s->word2; }
 inline void st_set_resume_mode(GenState* s, uint64_t m) { s->word2 = m; }
-inline uint64_t st_suspend_kind(const GenState* s) { return s->word3; }
+// A yield of a generator whose operand cannot suspend stops without a frame of its own: the
+// suspend word then carries SUSPEND_INLINE, and the resumption hands the sent value (or the
+// throw or return) to the frame that was running, as the yield's frame would have on its pop.
+constexpr uint64_t SUSPEND_INLINE = 256;
+inline uint64_t st_suspend_kind(const GenState* s) { return s->word3 & (SUSPEND_INLINE - 1); }
+inline bool st_inline_yield(const GenState* s) { return (s->word3 & SUSPEND_INLINE) != 0; }
 inline void st_set_suspend_kind(GenState* s, uint64_t k) { s->word3 = k; }
 
 // GenFrame words.

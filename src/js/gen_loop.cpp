@@ -299,7 +299,7 @@ StepResult st_for_each(Realm* realm, GenState* s, GenFrame* f, uint8_t of_flag) 
     }
     if (fr_phase(f) == 1) {
         StepResult r = of_flag ? open_of(realm, f, st_value(s), await_flag) : open_in(realm, s, f, st_value(s));
-        if (r.status != STATUS_OK || interp::abrupt(realm) || st_top(s) != f) return r;
+        if (r.status != STATUS_OK || interp::abrupt(realm) || st_top(s) != f || s->run_state == RUN_SUSPENDED) return r;
     }
     for (;;) {
         uint64_t mode = fr_extra(f);

@@ -57,6 +57,22 @@ StepResult unwind_loop(Realm* realm, GenState* s, GenFrame* f, uint32_t kind) {
     return {r.status, 0};
 }
 
+// A generator's yield whose operand cannot suspend: the operand's value is yielded with the
+// running frame left on top, so no frame is pushed now or popped at the resumption.
+StepResult yield_in_place(Realm* realm, GenState* s, uint32_t arg, val::Env* env) {
+    uint64_t v = val::realm_undefined(realm);
+    if (arg != 0) {
+        Result<uint64_t> r = interp::eval_operand(realm, arg, env);
+        if (!r.ok()) return step_fail(r.status);
+        if (interp::abrupt(realm)) return {STATUS_OK, 1};
+        v = r.value;
+    }
+    st_set_value(s, v);
+    s->run_state = RUN_SUSPENDED;
+    st_set_suspend_kind(s, SUSPEND_YIELD | SUSPEND_INLINE);
+    return {STATUS_OK, 1};
+}
+
 }  // namespace
 
 uint64_t loop_continue_state(uint32_t loop_kind) {
@@ -84,7 +100,8 @@ Result<uint32_t> machine_run(Realm* realm, GenState* s) {
             default: r = st_node(realm, s, f); break;
         }
         if (r.status != STATUS_OK) return {r.status, 0};
-        if (r.signal) {
+        // A yield that stopped in place answers go to its frame's step but leaves the run suspended.
+        if (r.signal || s->run_state == RUN_SUSPENDED) {
             if (s->run_state == RUN_DONE) return {STATUS_OK, 0};
             if (st_resume_mode(s) == RESUME_RETURN) return {STATUS_OK, 2};
             return {STATUS_OK, uint32_t(st_suspend_kind(s))};
@@ -104,6 +121,10 @@ StepResult eval_sub(Realm* realm, GenState* s, uint32_t node, val::Env* env) {
         // statement runs as its expression's own frame.
         const AstStore& ast = ast_of(realm);
         if (ast::ast_kind(ast, node) == ast::EXPRESSION_STATEMENT) node = ast::ast_a(ast, node);
+        if (ast::ast_kind(ast, node) == ast::YIELD && ast::ast_b(ast, node) != 1 && st_mode(s) == MODE_GENERATOR) {
+            const uint32_t arg = ast::ast_a(ast, node);
+            if (arg == 0 || !susp_has_in(realm, arg, MODE_GENERATOR)) return yield_in_place(realm, s, arg, env);
+        }
         StepResult p = push_node(realm, s, node, env);
         if (p.status != STATUS_OK) return p;
         return {STATUS_OK, 1};

@@ -65,7 +65,8 @@ Result<uint64_t> gen_start(Realm* realm, uint64_t fn, val::Env* env, const inter
     GenState* s = sr.value;
     if (flags & FN_CONCISE_BODY) {
         st_set_body_kind(s, 1);
-    } else if (c.state == interp::ST_NORMAL) {
+    } else if (c.state == interp::ST_NORMAL && interp::fn_facts(realm, node).hoists) {
+        // A body that declares nothing (no var, let, const, class or function) has nothing to hoist.
         uint32_t st = interp::hoist_declarations(realm, env, ast::ast_a(ast, body), ast::ast_b(ast, body), 1);
         if (st != STATUS_OK) return thrown(realm, st);
     }
@@ -81,9 +82,15 @@ Result<uint64_t> gen_start(Realm* realm, uint64_t fn, val::Env* env, const inter
     }
     Result<uint64_t> key = name_key(realm, lex::ID_PROTOTYPE);
     if (!key.ok()) return thrown(realm, key.status);
-    Result<uint64_t> pv = interp::get_prop(realm, fn, key.value);
-    if (!pv.ok()) return thrown(realm, pv.status);
-    if (c.state != interp::ST_NORMAL) return {STATUS_OK, undef};
+    // A generator function's own prototype property cannot be deleted or made an accessor: its
+    // value is read in place; the general read stays for anything else.
+    const val::Prop* own = val::obj_get_own(f, key.value);
+    Result<uint64_t> pv{STATUS_OK, own != nullptr ? own->value : undef};
+    if (own == nullptr || val::prop_is_accessor(own)) {
+        pv = interp::get_prop(realm, fn, key.value);
+        if (!pv.ok()) return thrown(realm, pv.status);
+        if (c.state != interp::ST_NORMAL) return {STATUS_OK, undef};
+    }
     JsObj* proto = val::as_obj(pv.value);
     if (proto == nullptr)
         proto = val::realm_proto(realm, mode == MODE_GENERATOR ? val::PROTO_GENERATOR : val::PROTO_ASYNC_GENERATOR);
@@ -134,6 +141,20 @@ Result<uint32_t> resume_machine(Realm* realm, GenState* s, uint64_t sent, uint64
             gc::set(realm, &realm->completion, sent);
             c.state = interp::ST_RETURN;
             return {STATUS_OK, 0};
+        }
+    }
+    if (st_inline_yield(s)) {
+        // The yield stopped in place: what its frame's resumption would do, with that frame gone.
+        st_set_suspend_kind(s, SUSPEND_YIELD);
+        st_set_sent(s, val::realm_undefined(realm));
+        st_set_resume_mode(s, RESUME_NEXT);
+        if (mode == RESUME_THROW) {
+            interp::throw_value(realm, sent);
+        } else if (mode == RESUME_RETURN) {
+            gc::set(realm, &realm->completion, sent);
+            c.state = interp::ST_RETURN;
+        } else {
+            st_set_value(s, sent);
         }
     }
     Result<uint32_t> out = machine_run(realm, s);

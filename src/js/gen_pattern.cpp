@@ -263,7 +263,8 @@ StepResult st_bind(Realm* realm, GenState* s, GenFrame* f) {
         fr_set_phase(f, P_NEXT);
     }
     for (;;) {
-        if (st_top(s) != f || interp::abrupt(realm)) return step_go();
+        // A part that pushed a frame, or yielded in place, hands the run back to the driver.
+        if (st_top(s) != f || s->run_state == RUN_SUSPENDED || interp::abrupt(realm)) return step_go();
         uint32_t elem = element_at(ast, f, node);
         StepResult r = step_go();
         switch (fr_phase(f)) {

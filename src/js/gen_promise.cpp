@@ -4,12 +4,12 @@
 //
 // Internal function objects keep their data in their own words:
 //   reaction (30032)      slot_b handler, slot_c derived promise (0 none), length REACT_*, slot_a argument
+//                         (while its promise is pending: the reject handler, slot_b the fulfil one)
 //   thenable job (30036)  slot_b thenable, slot_c promise, slot_a its then function
 //   resolve / reject      slot_c promise, slot_b the pair's already-resolved vector (0: no mark)
 // Reactions and thenable jobs never reach script, so they are made bare, without "length" or
 // "name"; the argument and the then function sit in slot_a rather than in an element vector.
 #include <cstring>
-#include <initializer_list>
 
 #include "js/gen.h"
 #include "js/interp_bc.h"
@@ -78,12 +78,16 @@ uint32_t settle_promise(Realm* realm, JsPromise* p, uint64_t value, uint64_t sta
     if (p->p_state != val::PROMISE_PENDING) return STATUS_OK;
     gc::set(p, &p->p_result, value);
     p->p_state = state;
-    gc::GcVec* list = state == val::PROMISE_REJECTED ? p->p_reject : p->p_fulfil;
-    // The other list's reactions never run; neither list is used again.
-    gc::set(p, &p->p_fulfil, static_cast<gc::GcVec*>(nullptr));
-    gc::set(p, &p->p_reject, static_cast<gc::GcVec*>(nullptr));
+    gc::GcVec* list = p->p_fulfil;
+    // The list is not used again; a promise nobody subscribed to while pending has none.
+    if (list != nullptr) gc::set(p, &p->p_fulfil, static_cast<gc::GcVec*>(nullptr));
+    const bool rejected = state == val::PROMISE_REJECTED;
     for (uint64_t i = 0, n = list ? gc::vec_len(list) : 0; i < n; i++) {
-        uint32_t st = schedule(realm, gc::vec_get_ref<JsObj>(list, i), value);
+        // Each subscription's one reaction takes the handler of the outcome.
+        JsObj* r = gc::vec_get_ref<JsObj>(list, i);
+        if (rejected) gc::set(r, &r->slot_b, r->slot_a);
+        r->length = rejected ? REACT_REJECT : REACT_FULFIL;
+        uint32_t st = schedule(realm, r, value);
         if (st != STATUS_OK) return st;
     }
     return STATUS_OK;
@@ -150,18 +154,17 @@ Result<uint8_t> perform_then_on(Realm* realm, JsPromise* p, uint64_t on_fulfille
         uint32_t st = schedule(realm, r.value, p->p_result);
         return {st, uint8_t(st == STATUS_OK)};
     }
+    // One reaction per subscription while pending, holding both handlers: the reject handler
+    // waits in the argument word, which settle_promise moves over when the promise rejects.
     Result<JsObj*> rf = make_reaction(realm, on_fulfilled, derived, REACT_FULFIL);
     if (!rf.ok()) return {rf.status, 0};
-    Result<JsObj*> rr = make_reaction(realm, on_rejected, derived, REACT_REJECT);
-    if (!rr.ok()) return {rr.status, 0};
-    for (gc::GcVec** list : {&p->p_fulfil, &p->p_reject}) {
-        if (*list) continue;
+    gc::set(rf.value, &rf.value->slot_a, on_rejected);
+    if (p->p_fulfil == nullptr) {
         Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
         if (!v.ok()) return {v.status, 0};
-        gc::set(p, list, v.value);
+        gc::set(p, &p->p_fulfil, v.value);
     }
     uint32_t st = gc::vec_push_ref(p->p_fulfil, rf.value);
-    if (st == STATUS_OK) st = gc::vec_push_ref(p->p_reject, rr.value);
     return {st, uint8_t(st == STATUS_OK)};
 }
 
@@ -213,7 +216,8 @@ Result<uint64_t> run_thenable_job(Realm* realm, JsObj* job) {
 Result<uint64_t> run_reaction(Realm* realm, JsObj* reaction) {
     uint64_t u = undef(realm);
     uint64_t handler = reaction->slot_b;
-    JsPromise* derived = val::as_promise(reaction->slot_c);
+    // Only make_reaction writes the word: a derived promise or none, so no type test is needed.
+    JsPromise* derived = reinterpret_cast<JsPromise*>(reaction->slot_c);
     uint64_t arg = reaction->slot_a;
     if (!val::is_callable(handler)) {
         if (!derived) return {STATUS_OK, u};

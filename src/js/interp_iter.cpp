@@ -106,10 +106,16 @@ uint32_t iter_open(Realm* realm, uint64_t value, IterRec* it) {
     Result<uint64_t> method = get_prop_v(realm, value, val::key_for_symbol(sym), value);
     if (!method.ok() || abrupt(realm)) return method.status;
     if (!val::is_callable(method.value)) return not_iterable(realm);
-    Result<Args*> args = args_new(realm);
-    if (!args.ok()) return args.status;
-    Result<uint64_t> iter = call_function(realm, method.value, value, args.value);
-    if (!iter.ok() || abrupt(realm)) return iter.status;
+    Result<uint64_t> iter{STATUS_OK, value};
+    const JsObj* mf = val::as_obj(method.value);
+    // The iterator prototype's own method answers its receiver and does nothing else: a
+    // generator object or built-in iterator is its own iterator without that call.
+    if (mf->cls != val::CLS_NATIVE || mf->native_id != gen::NID_ITER_SELF || !val::is_object(value)) {
+        Result<Args*> args = args_new(realm);
+        if (!args.ok()) return args.status;
+        iter = call_function(realm, method.value, value, args.value);
+        if (!iter.ok() || abrupt(realm)) return iter.status;
+    }
     if (!val::is_object(iter.value))
         return throw_type_here(realm, "Result of the Symbol.iterator method is not an object", 53).status;
     Result<uint64_t> k = val::key_for_name(realm, lex::ID_NEXT);

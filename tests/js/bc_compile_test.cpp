@@ -432,10 +432,16 @@ TEST_F(Compile, TryFinallyRoutesBreakAndReturn) {
     EXPECT_NE(l.find("throw 0 3 0"), std::string::npos) << l;
 }
 
-TEST_F(Compile, ProgramsKeepCompletionValuesAndEscapeLoopsOverKeys) {
+TEST_F(Compile, ProgramsKeepCompletionValuesAndRunLoopsOverKeysInPlace) {
+    // A program's for-in over a name runs as items and itnext; one whose binding needs an
+    // environment per iteration is left to the tree evaluator, as a program's for-of is.
     uint32_t root = compile_program("var s = 0; for (var k in o) s++; s;");
-    EXPECT_TRUE(has_op(root, "escs"));
+    EXPECT_FALSE(has_op(root, "escs")) << ops(root);
+    EXPECT_TRUE(has_op(root, "items")) << ops(root);
+    EXPECT_TRUE(has_op(root, "itnext")) << ops(root);
     EXPECT_TRUE(has_op(root, "resv"));
+    root = compile_program("var fs = []; for (let k in o) fs.push(function () { return k; });");
+    EXPECT_TRUE(has_op(root, "escs")) << ops(root);
 }
 
 TEST_F(Compile, GlobalPromotionWritesBackBeforeHalt) {

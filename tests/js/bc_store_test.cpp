@@ -156,6 +156,36 @@ TEST(BcStore, AddsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(CASES
 
 TEST(BcStore, AddsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(CASES); }
 
+// A program's for-in runs in the bytecode tiers (a binding per iteration stays with the tree
+// evaluator): every tier visits the same keys in the same order and leaves the same state.
+const Case PROGRAM_FOR_IN[] = {
+    {"for-in over own, shadowing and inherited keys, with keys deleted and added on the way",
+     R"(var P = { pa: 1, sh: 2 }; Object.defineProperty(P, 'hid', { value: 3, enumerable: false }); var o = Object.create(P); o.own = 1; o.sh = 5; Object.defineProperty(o, 'pa', { value: 0, enumerable: false }); o.del = 2; o.late = 3; var s = []; for (var k in o) { s.push(k); delete o.late; o.added = 1; } print(s, k);)",
+     "own,sh,del del\n"},
+    {"for-in over a string, null, undefined, a number and an array with a hole and a named key",
+     R"(var s = []; for (var k in 'xyz') s.push(k); for (var k in null) s.push('n'); for (var k in undefined) s.push('u'); for (var k in 5) s.push('5'); var a = [7, , 9]; a.x = 1; for (var k in a) s.push(k); print(s.join(), typeof k, k);)",
+     "0,1,2,0,2,x string x\n"},
+    {"for-in with labelled break and continue, a throw out of the loop and an early break",
+     R"(var o = { a: 1, b: 2, c: 3, d: 4 }, s = ''; outer: for (var x in o) { if (x == 'b') continue; for (var y in o) { if (y == 'c') continue outer; if (x == 'd') break outer; s += x + y + ' '; } } try { for (var z in o) { if (z == 'b') throw z; s += z; } } catch (e) { s += '!' + e; } finally { s += '.'; } for (var w in o) { s += w; if (w == 'c') break; } print(s, x, y, z, w);)",
+     "aa ab ca cb a!b.abc d a b c\n"},
+    {"for-in into an undeclared name, a member, a pattern, and over a value whose variable is reassigned",
+     R"(var t = {}, log = []; for (gk in { m: 1, n: 2 }) log.push(gk); for (t.p in { q: 1, r: 2 }) log.push(t.p); var a, b; for ([a, b] in { xy: 1, uv: 2 }) log.push(b + a); var src = { e: 1, f: 2 }; for (var k in src) { src = null; log.push(k); } print(log.join(), gk, t.p, a, b, src);)",
+     "m,n,q,r,yx,vu,e,f n r u v null\n"},
+    {"a for-in's completion value as eval sees it",
+     R"(print(eval('for (var e in {a: 1, b: 2}) e;'), eval('1; for (var e in {}) ;'), eval('2; for (var e in {c: 3}) { if (e) break; }'), eval('for (var e in {c: 3, d: 4}) { e; if (e == "d") continue; }'));)",
+     "b 1 2 d\n"},
+    {"for-in over a proxy: its traps in order, a key deleted before its turn",
+     R"(var log = []; var target = { a: 1, b: 2, c: 3 }; var p = new Proxy(target, { ownKeys: function (t) { log.push('keys'); return Reflect.ownKeys(t); }, getOwnPropertyDescriptor: function (t, k) { log.push('desc ' + k); return Reflect.getOwnPropertyDescriptor(t, k); }, has: function (t, k) { log.push('has ' + k); return Reflect.has(t, k); }, getPrototypeOf: function (t) { log.push('proto'); return null; } }); for (var k in p) { log.push('at ' + k); delete target.b; } print(log.join('; '));)",
+     "keys; desc a; desc b; desc c; proto; has a; at a; has b; has c; at c\n"},
+    {"for-in with a fresh binding per iteration, and over many keys deleted ahead of their turn",
+     R"(var fs = []; for (const k in { a: 1, b: 2 }) fs.push(function () { return k; }); for (let k in { c: 1 }) fs.push(function () { return k; }); var big = {}; for (var i = 0; i < 300; i++) big['k' + i] = i; var n = 0, sum = 0; for (var k in big) { n++; sum += big[k]; if (n % 3 == 0) delete big['k' + (n + 5)]; } print(fs.map(function (f) { return f(); }).join(), n, sum);)",
+     "a,b,c 294 44757\n"},
+};
+
+TEST(BcStore, AProgramsForInAgreesInEveryTier) { tier_cases::check_all(PROGRAM_FOR_IN, true); }
+
+TEST(BcStore, AProgramsForInAgreesUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(PROGRAM_FOR_IN); }
+
 TEST(BcStore, AConstructorsStoresFillTheirAddForms) {
     // Three stores adding three keys: each site ends with its add form filled, in both tiers.
     const char* src = "function P(x) { this.a = x; this.b = x; this.c = x; } for (var i = 0; i < 50; i++) new P(i);";

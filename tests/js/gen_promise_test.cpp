@@ -93,6 +93,16 @@ TEST_F(Promises, JobsRunInTheOrderOfEcmaScriptPromiseJobs) {
          "p.then(function () { print('no'); }).catch(function (e) { print('r4', e); });"
          "p.then(null, function (e) { print('r3', e); });",
          "r1 3\nr2 3\nr3 3\nr4 3\n"},
+        {"subscriptions made while pending, with one handler, both, none and finally, on either outcome",
+         "var log = []; var fa, ra; var a = new Promise(function (f) { fa = f; }), b = new Promise(function (f, r) { ra = r; });"
+         "[a, b].forEach(function (p, i) { var n = 'ab'[i];"
+         "p.then(function (v) { log.push(n + 'f1 ' + v); return 'd' + v; }, function (e) { log.push(n + 'r1 ' + e); return 'e' + e; }).then(function (v) { log.push(n + 'd1 ' + v); });"
+         "p.then(function (v) { log.push(n + 'f2 ' + v); }).then(null, function (e) { log.push(n + 'pass ' + e); });"
+         "p.then(5, 6).then(function (v) { log.push(n + 'ok ' + v); }, function (e) { log.push(n + 'bad ' + e); });"
+         "p.finally(function () { log.push(n + 'fin'); }).catch(function (e) { log.push(n + 'after fin ' + e); }); });"
+         "fa(1); ra(2); fa(9); ra(9);"
+         "Promise.resolve().then(function () {}).then(function () {}).then(function () {}).then(function () {}).then(function () { print(log.join('; ')); });",
+         "af1 1; af2 1; afin; br1 2; bfin; ad1 d1; aok 1; bd1 e2; bpass 2; bbad 2; bafter fin 2\n"},
     };
     run_cases(cases, sizeof cases / sizeof cases[0]);
 }

@@ -443,6 +443,76 @@ TEST_F(Gen, AsyncGenerators) {
 
 // The run-state word (7) of a suspended state is a plain number: the collector reads only the
 // reference words 0-6 and the spare frame (13), so a completed state next to a live promise and queue survives a collection.
+TEST_F(Gen, YieldsInPlaceResumeAsTheirFramesWould) {
+    // A yield whose operand cannot suspend stops without a frame of its own; every way of
+    // resuming it, and every part of the body around it, behaves as with the frame.
+    const Case cases[] = {
+        {"yields that stop in place take next, throw and return through try, catch and finally",
+         "function* g() { var log = []; try { log.push(yield 1); yield 2; } catch (e) { log.push('caught ' + e); log.push(yield 'c'); } finally { log.push('fin'); yield log.join(); } }\n"
+         "var a = g(), b = g(), c = g(), r = [];\n"
+         "r.push(a.next().value, a.next('x').value, a.throw('E').value, a.next('y').value, a.next().done);\n"
+         "r.push(b.next().value, b.return('R').value, b.next().value, b.next().done);\n"
+         "c.next(); c.next(); r.push(c.return('Q').value); r.push(JSON.stringify(c.next()));\n"
+         "print(r.join('|'));\n",
+         "1|2|c|x,caught E,y,fin|true|1|fin|R|true|,fin|{\"value\":\"Q\",\"done\":true}\n"},
+        {"yields in place as operands of yields, object literals, loops, do-while and switch",
+         "function* g() { var x = yield yield 1; var o = { k: yield 'k', [yield 'key']: 3 }; var s = 0; for (var i = 0; i < 3; i++) s += yield i; while (s < 100) s += yield s; do { yield 'do'; } while (false); switch (yield 'sw') { case 'a': yield 'A'; default: yield 'D'; } return [x, JSON.stringify(o), s].join(); }\n"
+         "var it = g(), out = [], v = it.next(), n = 0;\n"
+         "while (!v.done && n < 50) { out.push(v.value); v = it.next(typeof v.value === 'number' ? v.value + 40 : v.value === 'sw' ? 'a' : v.value); n++; }\n"
+         "print(out.join(), v.value);\n",
+         "1,41,k,key,0,1,2,do,sw,A,D 81,{\"k\":\"k\",\"key\":3},123\n"},
+        {"an operand that throws, a generator resuming itself, early exit, pattern defaults and hoisting",
+         "function* thrower() { yield (function () { throw new Error('op'); })(); }\n"
+         "var t = thrower(), r = [];\n"
+         "try { t.next(); } catch (e) { r.push(e.message); } r.push(JSON.stringify(t.next()));\n"
+         "function* self() { yield it2.next(); }\n"
+         "var it2 = self(); try { it2.next(); } catch (e) { r.push(e.constructor.name); }\n"
+         "function* inner() { try { yield 1; yield 2; } finally { r.push('closed'); } }\n"
+         "for (var v of inner()) { r.push(v); break; }\n"
+         "function* body() { var [p = yield 'dp', q] = [undefined, 2]; return p + q; }\n"
+         "var bi = body(); r.push(bi.next().value, bi.next(5).value);\n"
+         "function* declares() { f(); function f() { r.push('hoisted'); } var late = 1; yield late; }\n"
+         "for (var v of declares()) r.push(v);\n"
+         "function* plain(a) { yield a; yield a + 1; }\n"
+         "var sum = 0; for (var k = 0; k < 50; k++) for (var v of plain(k)) sum += v; r.push(sum);\n"
+         "print(r.join());\n",
+         "op,{\"done\":true},TypeError,1,closed,dp,7,hoisted,1,2500\n"},
+        {"for-of asks for the iterator method and next every time, even when the built-in answers itself",
+         "var r = [];\n"
+         "function* g() { yield 1; yield 2; }\n"
+         "var GP = Object.getPrototypeOf(g.prototype);\n"
+         "var it0 = g(); r.push(it0[Symbol.iterator]() === it0);\n"
+         "g.prototype[Symbol.iterator] = function () { r.push('own iterator'); return [7, 8][Symbol.iterator](); };\n"
+         "for (var v of g()) r.push(v);\n"
+         "delete g.prototype[Symbol.iterator];\n"
+         "var IP = Object.getPrototypeOf(GP), orig = IP[Symbol.iterator];\n"
+         "Object.defineProperty(IP, Symbol.iterator, { get: function () { r.push('getter'); return orig; }, configurable: true });\n"
+         "for (var v of g()) r.push(v);\n"
+         "Object.defineProperty(IP, Symbol.iterator, { value: orig, writable: true, configurable: true });\n"
+         "GP.next = function () { r.push('next'); return { done: true }; };\n"
+         "for (var v of g()) r.push(v);\n"
+         "print(r.join());\n",
+         "true,own iterator,7,8,getter,1,2,next\n"},
+    };
+    run_cases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+TEST_F(Gen, AGeneratorTakesItsFunctionsPrototypeOrTheDefault) {
+    const Case cases[] = {
+        {"own, replaced, null and primitive prototypes of generator functions and methods",
+         "function* g() { yield 1; }\n"
+         "g.prototype.tag = 'own'; print(g().tag, Object.getPrototypeOf(g()) === g.prototype);\n"
+         "g.prototype = null; print(Object.getPrototypeOf(g()) === Object.getPrototypeOf(function* () {}.prototype));\n"
+         "g.prototype = 5; print(Object.getPrototypeOf(g()) === Object.getPrototypeOf(function* () {}.prototype));\n"
+         "var P = { p: 1 }; g.prototype = P; print(g().p, delete g.prototype, Object.getOwnPropertyDescriptor(g, 'prototype').configurable);\n"
+         "try { Object.defineProperty(g, 'prototype', { get: function () { return {}; } }); } catch (e) { print(e.constructor.name); }\n"
+         "var o = { *m() { yield 1; } }; print(Object.getPrototypeOf(o.m()) === o.m.prototype);\n"
+         "class C { static *s() {} } print(Object.getPrototypeOf(C.s()) === C.s.prototype);\n",
+         "own true\ntrue\ntrue\n1 false false\nTypeError\ntrue\ntrue\n"},
+    };
+    run_cases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
 TEST_F(Gen, StateRecordTracesOnlyItsReferenceWords) {
     val::Realm* realm = h->realm;
     Result<val::GenState*> s = val::genstate_new(realm, nullptr, nullptr, 0, gen::MODE_ASYNC_GEN);
