@@ -772,15 +772,28 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     tiefe_und_stapel(u, RCX, ebenen, RAHMEN, [&](uint32_t cc) { wache(u, cc); });
     // Budget: armed, a forced stop or a pause time takes the executor's step. ECX keeps the
     // raised depth for the commit when nothing is armed.
-    x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_BUDGET_AN));
-    x86::x_movzx_r_m8(p, R9, feld(RDX, K_C_STOPP));
-    x86::alu_rr(p, ALU_OR, W32, R8, R9);
-    x86::alu_r_m(p, ALU_OR, W64, R8, feld(RDX, K_C_PAUSE));
-    uint64_t ohne = jcc_feld(u, CC_E);
-    // The common armed case inline, as the executor's step takes it: no stop, steps left and the
-    // clock interval not reached.
+    // Without a stop or a pause time: nothing armed goes on at once, and an armed budget with
+    // steps left and the clock interval not reached counts its step here, in R8 and R9.
     CpBuf zum_helfer;
     mem::cp_init(zum_helfer);
+    x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_STOPP));
+    x86::alu_r_m(p, ALU_OR, W64, R8, feld(RDX, K_C_PAUSE));
+    uint64_t allgemein = jcc_feld(u, CC_NE);
+    x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_BUDGET_AN));
+    x86::x_test_rr(p, W32, R8, R8);
+    uint64_t ohne = jcc_feld(u, CC_E);
+    x86::rm(p, 0x8B, W64, R8, feld(RDX, K_C_SCHRITTE));
+    x86::alu_r_imm(p, ALU_SUB, W64, R8, 1);
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_B)));  // no step left
+    x86::rm(p, 0x8B, W32, R9, feld(RDX, K_C_SEIT_UHR));
+    x86::alu_r_imm(p, ALU_ADD, W32, R9, 1);
+    x86::alu_r_imm(p, ALU_CMP, W32, R9, int64_t(k(K_UHR_TAKT)));
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
+    x86::rm(p, 0x89, W64, R8, feld(RDX, K_C_SCHRITTE));
+    x86::rm(p, 0x89, W32, R9, feld(RDX, K_C_SEIT_UHR));
+    uint64_t ohne2 = jmp_feld(u);
+    // A stop or a pause time: the executor's step as it takes them (the budget armed or not).
+    flicken_hier(u, allgemein);
     x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_STOPP));
     x86::x_test_rr(p, W32, RCX, RCX);
     liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_NE)));
@@ -824,6 +837,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
     x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
     flicken_hier(u, ohne);
+    flicken_hier(u, ohne2);
     // Commit: one more level (two for apply and its target) and one more call.
     x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
     if (fwd || callfn) {
@@ -921,19 +935,17 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x89, W64, RDX, st_mem(K_F_ERGEBNIS));
     for (uint32_t i = 0; i < 8; i++) x86::rm(p, 0x89, W64, RDX, st_reg(i));
     // Registers 8 up to the callee's register count.
-    x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RSI, 16));
-    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 8);
+    x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 16), 8);
     uint64_t wenig = jcc_feld(u, CC_BE);
+    x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RSI, 16));
     const uint64_t schleife = pos(u);
     x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
     x86::rm(p, 0x89, W64, RDX, x86::mem_index(RSP, RCX, 8, RAHMEN_KOPF));
     x86::alu_r_imm(p, ALU_CMP, W32, RCX, 8);
     flicken(u, jcc_feld(u, CC_A), schleife);
     flicken_hier(u, wenig);
-    // Arguments: min(C, parameter count) of them.
-    x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RSI, 24));
-    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 16);
-    x86::alu_r_imm(p, ALU_AND, W32, RCX, 0xFF);
+    // Arguments: min(C, parameter count) of them; the count is the mode word's third byte.
+    x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
     CpBuf vorbei;
     mem::cp_init(vorbei);
     if (fwd) {
@@ -954,6 +966,17 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         flicken(u, jmp_feld(u), kopf);
     }
     const uint32_t n = fwd ? 0 : argc < RUF_REGS ? argc : RUF_REGS;
+    if (n != 0 && n <= 4 && first + n <= 256) {
+        // A callee taking all the arguments (the common case) gets them without a test each.
+        x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
+        uint64_t weniger = jcc_feld(u, CC_B);
+        for (uint32_t i = 0; i < n; i++) {
+            lade(u, R8, first + i);
+            x86::rm(p, 0x89, W64, R8, st_reg(i));
+        }
+        liste_an(u, vorbei, uint32_t(jmp_feld(u)));
+        flicken_hier(u, weniger);
+    }
     for (uint32_t i = 0; i < n && first + i < 256; i++) {
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(i));
         liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_BE)));
@@ -969,14 +992,14 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::x_call_r(p, RAX);
     // A callee that left at a position is finished by the executor.
     x86::rr(p, 0x89, W64, RAX, RCX);
-    x86::shift_r_imm(p, EXT_SHR, W64, RCX, 62);
+    x86::shift_r_imm(p, EXT_SHR, W64, RAX, 62);
     uint64_t fertig = jcc_feld(u, CC_NE);
     x86::rr(p, 0x89, W64, R13, RDI);
     x86::rr(p, 0x89, W64, RSP, RSI);
-    x86::rr(p, 0x89, W64, RAX, RDX);
+    x86::rr(p, 0x89, W64, RCX, RDX);
     ruf_eintrag(u, K_RUMPF_WEITER);
-    flicken_hier(u, fertig);
     x86::rr(p, 0x89, W64, RAX, RCX);
+    flicken_hier(u, fertig);
     x86::rm(p, 0x8B, W64, RDX, st_mem(K_F_ERGEBNIS));
     if (neu) {
         // The object a construction answers unless the body returned one: the fresh object, or
