@@ -704,8 +704,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     wache(u, CC_NE);
     x86::x_test_rr(p, W64, RAX, RAX);
     wache(u, CC_E);
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+    x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
     wache(u, CC_NE);
     x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
@@ -907,11 +906,10 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x89, W64, R15, st_mem(K_F_FALSCH));
     x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
     x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 24));
-    x86::alu_r_imm(p, ALU_AND, W32, RCX, 7);
+    // The call flags and the strict byte, as the site entry keeps them beside the register count.
+    x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 16 + 4));
     x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
-    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 1);
-    x86::alu_r_imm(p, ALU_AND, W32, RCX, 1);
+    x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 16 + 5));
     x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
     x86::x_mov_m_imm(p, W64, st_mem(K_F_POS), 0);
     x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
@@ -976,7 +974,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     for (uint32_t i = 0; i < 8; i++) x86::rm(p, 0x89, W64, RDX, st_reg(i));
     if (!direkt) {
         register_8_an();
-        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
+        if (fwd || n != 0) x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
     }
     if (fwd) {
         // min(the run's argument count, parameter count, 32) words from the run's arguments.
