@@ -183,7 +183,10 @@ void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
     else x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
     x86::rm(p, 0x89, W64, RAX, feld(R12, K_F_ERGEBNIS));
     x86::x_mov_r_imm(p, W64, RAX, int64_t(op == bc::OP_HALT ? W_ENDE : W_RUECKGABE));
-    liste_an(u, u.ausgaenge, uint32_t(jmp_feld(u)));
+    // The epilogue itself, not a jump to the shared one: a return is the way out of most calls.
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 16);
+    for (uint32_t r : {R15, R14, R13, R12, RBX}) x86::x_pop_r(p, r);
+    x86::x_ret(p);
 }
 
 
