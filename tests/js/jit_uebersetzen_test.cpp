@@ -451,6 +451,11 @@ const Fall FAELLE[] = {
      " var o = {p2: p2, p4: p4}, r = []; for (var i = 0; i < 6; i++) { r.push(p0(i), p0(i, 1), p1(), p1(i), p1(i, 1), p1(i, 1, 2, 3, 4),"
      " p2(i), p2(i, 1), p2(i, 1, 2), o.p2(i, 1, 2, 3, 4), p4(i, 1, 2), p4(i, 1, 2, 3), o.p4(i, 1, 2, 3, 4), p4(i, 1, 2, 3, 4, 5, 6),"
      " p5(i, 1, 2, 3), p5(i, 1, 2, 3, 4), p5(i, 1, 2, 3, 4, 5, 6)); } print(JSON.stringify(r));"},
+    {"methods called directly on small integers, doubles, strings and booleans, strict and not",
+     "Number.prototype.sm = function () { 'use strict'; return typeof this; }; Number.prototype.m = function () { return typeof this; };"
+     " String.prototype.sm = Number.prototype.sm; String.prototype.m = Number.prototype.m; Boolean.prototype.m = Number.prototype.m;"
+     " var o = {m: Number.prototype.m}, r = []; for (var i = 0; i < 6; i++) { var n = i, d = i + 0.5, s = 'x' + i;"
+     " r.push(n.sm(), n.m(), d.sm(), d.m(), s.sm(), s.m(), (i > 2).m(), o.m()); } print(r);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
