@@ -183,7 +183,10 @@ void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
     else x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
     x86::rm(p, 0x89, W64, RAX, feld(R12, K_F_ERGEBNIS));
     x86::x_mov_r_imm(p, W64, RAX, int64_t(op == bc::OP_HALT ? W_ENDE : W_RUECKGABE));
-    liste_an(u, u.ausgaenge, uint32_t(jmp_feld(u)));
+    // The epilogue itself, not a jump to the shared one: a return is the way out of most calls.
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 16);
+    for (uint32_t r : {R15, R14, R13, R12, RBX}) x86::x_pop_r(p, r);
+    x86::x_ret(p);
 }
 
 
@@ -324,10 +327,9 @@ void tiefe_und_stapel(JitUnit& u, uint32_t reg, uint32_t ebenen, int32_t rahmen,
     fehl(uint32_t(CC_E));
     x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_STAPEL_TOP));
     x86::alu_rr(p, ALU_SUB, W64, R9, R8);
-    x86::alu_r_imm(p, ALU_ADD, W64, R9, int64_t(k(K_STAPEL_RESERVE)));
-    if (rahmen == 0) x86::rr(p, 0x89, W64, RSP, R8);
-    else x86::x_lea(p, W64, R8, x86::mem_disp(RSP, -rahmen));
-    x86::rr(p, 0x39, W64, R9, R8);  // CMP R8, R9
+    // RSP - rahmen <= the reserve's edge, as RSP <= the edge + rahmen.
+    x86::alu_r_imm(p, ALU_ADD, W64, R9, int64_t(k(K_STAPEL_RESERVE)) + rahmen);
+    x86::rr(p, 0x39, W64, R9, RSP);  // CMP RSP, R9
     fehl(uint32_t(CC_BE));
 }
 
@@ -705,8 +707,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     wache(u, CC_NE);
     x86::x_test_rr(p, W64, RAX, RAX);
     wache(u, CC_E);
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+    x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
     wache(u, CC_NE);
     x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
@@ -729,32 +730,40 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, 8));
         lade(u, RAX, callee);
     } else {
-        // this into RDI.
-        if (callt || fwd || callfn) lade(u, RDI, this_reg);
-        else x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
-        // TEST dword [RSI + 24], 0x100: the callee takes this unchanged.
-        {
-            const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x01, 0x00, 0x00};
-            x86::puf_bytes(p, t, sizeof t);
-        }
-        uint64_t behalten = jcc_feld(u, CC_NE);
+        // this into RDI: an object is kept whatever the callee, anything else as the mode
+        // word's bit 0x100 says (TEST dword [RSI + 24], 0x100: the callee takes this unchanged).
+        const uint8_t unveraendert[] = {0xF7, 0x46, 24, 0x00, 0x01, 0x00, 0x00};
         if (callt || fwd || callfn) {
+            lade(u, RDI, this_reg);
+            x86::x_test_r_imm(p, W8, RDI, 1);
+            uint64_t andere1 = jcc_feld(u, CC_NE);
+            x86::x_test_rr(p, W64, RDI, RDI);
+            uint64_t andere2 = jcc_feld(u, CC_E);
+            x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RDI, 0), int64_t(val::TAG_OBJECT));
+            uint64_t obj = jcc_feld(u, CC_E);
+            flicken_hier(u, andere1);
+            flicken_hier(u, andere2);
+            x86::puf_bytes(p, unveraendert, sizeof unveraendert);
+            uint64_t behalten = jcc_feld(u, CC_NE);
+            // Boxing a primitive is the executor's; the zero word, undefined and null become the
+            // global object.
             x86::x_test_r_imm(p, W8, RDI, 1);
             wache(u, CC_NE);
             x86::x_test_rr(p, W64, RDI, RDI);
             uint64_t glob1 = jcc_feld(u, CC_E);
-            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RDI, 0));
-            x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
-            uint64_t obj = jcc_feld(u, CC_E);
-            x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
+            x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RDI, 0), int64_t(val::TAG_NULL));
             wache(u, CC_A);
             flicken_hier(u, glob1);
             x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
             flicken_hier(u, obj);
+            flicken_hier(u, behalten);
         } else {
+            x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
+            x86::puf_bytes(p, unveraendert, sizeof unveraendert);
+            uint64_t behalten = jcc_feld(u, CC_NE);
             x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
+            flicken_hier(u, behalten);
         }
-        flicken_hier(u, behalten);
     }
     if (k(K_RUF_ENV) == 0) {
         // Without the environment's maker a body that needs one is the executor's to call.
@@ -772,15 +781,28 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     tiefe_und_stapel(u, RCX, ebenen, RAHMEN, [&](uint32_t cc) { wache(u, cc); });
     // Budget: armed, a forced stop or a pause time takes the executor's step. ECX keeps the
     // raised depth for the commit when nothing is armed.
-    x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_BUDGET_AN));
-    x86::x_movzx_r_m8(p, R9, feld(RDX, K_C_STOPP));
-    x86::alu_rr(p, ALU_OR, W32, R8, R9);
-    x86::alu_r_m(p, ALU_OR, W64, R8, feld(RDX, K_C_PAUSE));
-    uint64_t ohne = jcc_feld(u, CC_E);
-    // The common armed case inline, as the executor's step takes it: no stop, steps left and the
-    // clock interval not reached.
+    // Without a stop or a pause time: nothing armed goes on at once, and an armed budget with
+    // steps left and the clock interval not reached counts its step here, in R8 and R9.
     CpBuf zum_helfer;
     mem::cp_init(zum_helfer);
+    x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_STOPP));
+    x86::alu_r_m(p, ALU_OR, W64, R8, feld(RDX, K_C_PAUSE));
+    uint64_t allgemein = jcc_feld(u, CC_NE);
+    x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_BUDGET_AN));
+    x86::x_test_rr(p, W32, R8, R8);
+    uint64_t ohne = jcc_feld(u, CC_E);
+    x86::rm(p, 0x8B, W64, R8, feld(RDX, K_C_SCHRITTE));
+    x86::alu_r_imm(p, ALU_SUB, W64, R8, 1);
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_B)));  // no step left
+    x86::rm(p, 0x8B, W32, R9, feld(RDX, K_C_SEIT_UHR));
+    x86::alu_r_imm(p, ALU_ADD, W32, R9, 1);
+    x86::alu_r_imm(p, ALU_CMP, W32, R9, int64_t(k(K_UHR_TAKT)));
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
+    x86::rm(p, 0x89, W64, R8, feld(RDX, K_C_SCHRITTE));
+    x86::rm(p, 0x89, W32, R9, feld(RDX, K_C_SEIT_UHR));
+    uint64_t ohne2 = jmp_feld(u);
+    // A stop or a pause time: the executor's step as it takes them (the budget armed or not).
+    flicken_hier(u, allgemein);
     x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_STOPP));
     x86::x_test_rr(p, W32, RCX, RCX);
     liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_NE)));
@@ -824,6 +846,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
     x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
     flicken_hier(u, ohne);
+    flicken_hier(u, ohne2);
     // Commit: one more level (two for apply and its target) and one more call.
     x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
     if (fwd || callfn) {
@@ -886,11 +909,10 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x89, W64, R15, st_mem(K_F_FALSCH));
     x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
     x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 24));
-    x86::alu_r_imm(p, ALU_AND, W32, RCX, 7);
+    // The call flags and the strict byte, as the site entry keeps them beside the register count.
+    x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 16 + 4));
     x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
-    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 1);
-    x86::alu_r_imm(p, ALU_AND, W32, RCX, 1);
+    x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 16 + 5));
     x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
     x86::x_mov_m_imm(p, W64, st_mem(K_F_POS), 0);
     x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
@@ -919,23 +941,44 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
     flicken_hier(u, ohne_fwd);
     x86::rm(p, 0x89, W64, RDX, st_mem(K_F_ERGEBNIS));
-    for (uint32_t i = 0; i < 8; i++) x86::rm(p, 0x89, W64, RDX, st_reg(i));
-    // Registers 8 up to the callee's register count.
-    x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RSI, 16));
-    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 8);
-    uint64_t wenig = jcc_feld(u, CC_BE);
-    const uint64_t schleife = pos(u);
-    x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
-    x86::rm(p, 0x89, W64, RDX, x86::mem_index(RSP, RCX, 8, RAHMEN_KOPF));
-    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 8);
-    flicken(u, jcc_feld(u, CC_A), schleife);
-    flicken_hier(u, wenig);
-    // Arguments: min(C, parameter count) of them.
-    x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RSI, 24));
-    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 16);
-    x86::alu_r_imm(p, ALU_AND, W32, RCX, 0xFF);
+    // Registers 0-7 undefined, then the arguments, min(C, parameter count) of them (the count
+    // is the mode word's third byte), then registers 8 up to the callee's register count. With
+    // up to four arguments a callee taking them all (the common case) gets each register once
+    // and no test per argument; the arguments are below register 8 there, so the order of the
+    // stores does not matter.
+    const uint32_t n = fwd ? 0 : argc < RUF_REGS ? argc : RUF_REGS;
+    const bool direkt = n != 0 && n <= 4 && first + n <= 256;
     CpBuf vorbei;
     mem::cp_init(vorbei);
+    auto register_8_an = [&]() {
+        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 16), 8);
+        uint64_t wenig = jcc_feld(u, CC_BE);
+        x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RSI, 16));
+        const uint64_t schleife = pos(u);
+        x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
+        x86::rm(p, 0x89, W64, RDX, x86::mem_index(RSP, RCX, 8, RAHMEN_KOPF));
+        x86::alu_r_imm(p, ALU_CMP, W32, RCX, 8);
+        flicken(u, jcc_feld(u, CC_A), schleife);
+        flicken_hier(u, wenig);
+    };
+    uint64_t alle_da = 0;
+    if (direkt) {
+        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
+        x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
+        uint64_t weniger = jcc_feld(u, CC_B);
+        for (uint32_t i = 0; i < n; i++) {
+            lade(u, R8, first + i);
+            x86::rm(p, 0x89, W64, R8, st_reg(i));
+        }
+        for (uint32_t i = n; i < 8; i++) x86::rm(p, 0x89, W64, RDX, st_reg(i));
+        alle_da = jmp_feld(u);
+        flicken_hier(u, weniger);
+    }
+    for (uint32_t i = 0; i < 8; i++) x86::rm(p, 0x89, W64, RDX, st_reg(i));
+    if (!direkt) {
+        register_8_an();
+        if (fwd || n != 0) x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
+    }
     if (fwd) {
         // min(the run's argument count, parameter count, 32) words from the run's arguments.
         x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
@@ -953,7 +996,6 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::alu_r_imm(p, ALU_ADD, W64, R10, 1);
         flicken(u, jmp_feld(u), kopf);
     }
-    const uint32_t n = fwd ? 0 : argc < RUF_REGS ? argc : RUF_REGS;
     for (uint32_t i = 0; i < n && first + i < 256; i++) {
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(i));
         liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_BE)));
@@ -962,6 +1004,10 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     }
     for (uint64_t i = 0; i < vorbei.len; i++) flicken_hier(u, vorbei.ptr[i]);
     mem::cp_free(vorbei);
+    if (direkt) {
+        flicken_hier(u, alle_da);
+        register_8_an();
+    }
     x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSI, 8));
     x86::x_lea(p, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPF));
     x86::rr(p, 0x89, W64, RSP, RSI);
@@ -969,14 +1015,14 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::x_call_r(p, RAX);
     // A callee that left at a position is finished by the executor.
     x86::rr(p, 0x89, W64, RAX, RCX);
-    x86::shift_r_imm(p, EXT_SHR, W64, RCX, 62);
+    x86::shift_r_imm(p, EXT_SHR, W64, RAX, 62);
     uint64_t fertig = jcc_feld(u, CC_NE);
     x86::rr(p, 0x89, W64, R13, RDI);
     x86::rr(p, 0x89, W64, RSP, RSI);
-    x86::rr(p, 0x89, W64, RAX, RDX);
+    x86::rr(p, 0x89, W64, RCX, RDX);
     ruf_eintrag(u, K_RUMPF_WEITER);
-    flicken_hier(u, fertig);
     x86::rr(p, 0x89, W64, RAX, RCX);
+    flicken_hier(u, fertig);
     x86::rm(p, 0x8B, W64, RDX, st_mem(K_F_ERGEBNIS));
     if (neu) {
         // The object a construction answers unless the body returned one: the fresh object, or

@@ -445,6 +445,17 @@ const Fall FAELLE[] = {
      "  if (i == 50) w = Object.create(w);"
      "}"
      "print(r);"},
+    {"direct calls: every argument count against every parameter count up to four and past it",
+     "function p0() { var l; return l; } function p1(a) { var l; return [a, l]; } function p2(a, b) { var l; return [a, b, l]; }"
+     " function p4(a, b, c, d) { var l, m; return [a, b, c, d, l, m]; } function p5(a, b, c, d, e) { var l; return [a, b, c, d, e, l]; }"
+     " var o = {p2: p2, p4: p4}, r = []; for (var i = 0; i < 6; i++) { r.push(p0(i), p0(i, 1), p1(), p1(i), p1(i, 1), p1(i, 1, 2, 3, 4),"
+     " p2(i), p2(i, 1), p2(i, 1, 2), o.p2(i, 1, 2, 3, 4), p4(i, 1, 2), p4(i, 1, 2, 3), o.p4(i, 1, 2, 3, 4), p4(i, 1, 2, 3, 4, 5, 6),"
+     " p5(i, 1, 2, 3), p5(i, 1, 2, 3, 4), p5(i, 1, 2, 3, 4, 5, 6)); } print(JSON.stringify(r));"},
+    {"methods called directly on small integers, doubles, strings and booleans, strict and not",
+     "Number.prototype.sm = function () { 'use strict'; return typeof this; }; Number.prototype.m = function () { return typeof this; };"
+     " String.prototype.sm = Number.prototype.sm; String.prototype.m = Number.prototype.m; Boolean.prototype.m = Number.prototype.m;"
+     " var o = {m: Number.prototype.m}, r = []; for (var i = 0; i < 6; i++) { var n = i, d = i + 0.5, s = 'x' + i;"
+     " r.push(n.sm(), n.m(), d.sm(), d.m(), s.sm(), s.m(), (i > 2).m(), o.m()); } print(r);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
@@ -531,7 +542,8 @@ TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
     // runs at every allocation.
     const char* const ausgewaehlt[] = {FAELLE[1].src, FAELLE[2].src, FAELLE[8].src, FAELLE[10].src, FAELLE[14].src,
                                        FAELLE[19].src, FAELLE[20].src, FAELLE[44].src, FAELLE[45].src, FAELLE[46].src, FAELLE[47].src, FAELLE[48].src, FAELLE[50].src, FAELLE[52].src, FAELLE[53].src,
-                                       FAELLE[56].src, FAELLE[57].src, FAELLE[58].src, FAELLE[59].src, FAELLE[60].src, FAELLE[61].src, FAELLE[62].src};
+                                       FAELLE[56].src, FAELLE[57].src, FAELLE[58].src, FAELLE[59].src, FAELLE[60].src, FAELLE[61].src, FAELLE[62].src,
+                                       FAELLE[std::size(FAELLE) - 1].src};
     gc::set_stress(1);
     for (const char* s : ausgewaehlt) gleich("stress", s);
     gc::set_stress(0);
@@ -542,6 +554,9 @@ TEST(JitTiers, ABudgetRunsOutInsideGeneratedCodeAsInTheExecutor) {
     gleich("endless loop", "var i = 0; while (true) { i++; }", 200000);
     gleich("endless do-while in a body", "function f(n) { var i = 0; do { i += 2; } while (i > n); return i; } f(5); f(5); f(0);", 200000);
     gleich("endless calls", "function f(x) { return x + 1; } var i = 0; for (;;) { i = f(i); }", 200000);
+    // The step can run out at a call, whichever step that is.
+    for (uint64_t steps : {100001u, 100002u, 100003u, 100004u, 100005u})
+        gleich("endless method calls", "var o = {f(a, b) { return a + b; }}; var i = 0; for (;;) { i = o.f(i, 1); }", steps);
 }
 
 // ---------------------------------------------------------------------------------------------
