@@ -149,6 +149,7 @@ struct BcCallMemo {
     uint32_t fast;     // the fast entry
     uint32_t nparams;  // | MEMO_FWD for a forwarding entry, MEMO_ENV for an environment one
     uint32_t nregs;
+    uint32_t body;  // the body's node, whose records (prototype slot, instance keys) a construction reads
 };
 constexpr uint32_t CALL_MEMO_SIZE = 256;  // entries, direct-mapped by node
 

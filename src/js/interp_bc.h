@@ -211,6 +211,23 @@ constexpr uint32_t IC_ADD_VER_WORD[IC_ADD_DEPTH] = {2, 3, 5, 7};
 Result<uint8_t> bc_add_probe(Realm* realm, bc::BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint64_t value);
 void bc_add_ic_fuellen(Realm* realm, bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key);
 Result<uint64_t> bc_getp_ic(Realm* realm, bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key);
+// The key count new of the body sizes its object's table for, beside the prototype's own hint
+// (which obj_new_sized takes when larger): 0 once the prototype holds one. A body that several
+// constructors share (the function a class library's maker returns) would otherwise size every
+// class's objects for the largest of them.
+inline uint64_t bc_inst_keys_hint(const bc::BcState& st, uint32_t body, const JsObj* proto) {
+    return proto != nullptr && proto->spare != 0 ? 0 : bc::bc_inst_keys_of(st, body);
+}
+// Records the own key count of obj, made by new of the body, as its body returned: for the body
+// and for obj's prototype when that has a prototype of its own (Object.prototype, which literals
+// and dictionaries share, keeps none).
+inline void bc_note_inst(bc::BcState& st, uint32_t body, const JsObj* obj) {
+    uint64_t n = val::obj_key_count_raw(obj);
+    if (n > val::OBJ_PRESIZE_MAX) n = val::OBJ_PRESIZE_MAX;
+    JsObj* p = obj->proto;
+    if (p != nullptr && p->proto != nullptr && p->spare < n) p->spare = n;
+    if (n > bc::bc_inst_keys_of(st, body)) bc::bc_note_inst_keys(st, body, n);
+}
 Result<uint64_t> bc_member_get(Realm* realm, uint64_t v, uint64_t key);
 Result<uint64_t> bc_nullish_read(Realm* realm, uint64_t key);
 Result<uint64_t> bc_index_get(Realm* realm, uint64_t v, uint64_t key_v);
