@@ -411,8 +411,9 @@ inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t th
     const uint32_t node = uint32_t(fn->node);
     if (node == 0) return 0;
     BcState& st = *caller.bc;
-    bc::BcCallMemo memo = st.call_memo[node % bc::CALL_MEMO_SIZE];
-    if (memo.node != node) {
+    const bc::BcCallMemo* found = bc::call_memo_find(st.call_memo, node);
+    bc::BcCallMemo memo = found != nullptr ? *found : bc::BcCallMemo{0, 0, 0, 0, 0};
+    if (found == nullptr) {
         const uint32_t body = ast::ast_d(*realm->ast, node);
         const uint32_t entry = bc::bc_fast_of(st, body);
         if (entry != 0) {
@@ -423,11 +424,11 @@ inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t th
             // A body that needs its environment is remembered too, so that its later calls skip
             // these tables and plan_env's checks.
             if (!env_entry_ok(realm, st, fn)) return 0;
-            st.call_memo[node % bc::CALL_MEMO_SIZE] =
-                bc::BcCallMemo{node, bc::bc_entry_of(st, body), bc::MEMO_ENV, bc::bc_nregs_of(st, body), body};
+            bc::call_memo_put(st.call_memo, bc::BcCallMemo{node, bc::bc_entry_of(st, body), bc::MEMO_ENV,
+                                                           bc::bc_nregs_of(st, body), body});
             return 0;
         }
-        st.call_memo[node % bc::CALL_MEMO_SIZE] = memo;
+        bc::call_memo_put(st.call_memo, memo);
     }
     if (memo.nparams & bc::MEMO_ENV) return 0;
     InterpCtx& c = *caller.ctx;
@@ -661,10 +662,10 @@ __attribute__((noinline)) int plan_env(Realm* realm, BcFrame& caller, uint64_t c
     JsObj* fn = val::as_obj(callee);
     BcState& st = *caller.bc;
     // The memo holds only bodies that passed env_entry_ok; the function's own flags still count.
-    const bc::BcCallMemo* memo =
-        fn != nullptr && fn->cls == val::CLS_FUNCTION ? &st.call_memo[uint32_t(fn->node) % bc::CALL_MEMO_SIZE] : nullptr;
-    const bool known = memo != nullptr && fn->node != 0 && memo->node == uint32_t(fn->node) &&
-                       (memo->nparams & bc::MEMO_ENV) && !(fn->flags & val::FN_DERIVED) &&
+    const bc::BcCallMemo* memo = fn != nullptr && fn->cls == val::CLS_FUNCTION && fn->node != 0
+                                     ? bc::call_memo_find(st.call_memo, uint32_t(fn->node))
+                                     : nullptr;
+    const bool known = memo != nullptr && (memo->nparams & bc::MEMO_ENV) && !(fn->flags & val::FN_DERIVED) &&
                        (construct || !(fn->flags & val::FN_CLASS_CTOR));
     if (!known && !env_entry_ok(realm, st, fn, construct)) return 0;
     const uint32_t node = uint32_t(fn->node);
@@ -776,11 +777,11 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
     const bool jit = !direct && jit_an();
     // A class's constructor runs in an environment of its own (new.target, fields, super).
     // The call memo, once made for the node, tells the kind of entry without the body tables.
-    bc::BcCallMemo& memo = f.bc->call_memo[uint32_t(fn->node) % bc::CALL_MEMO_SIZE];
-    const bool memo_env = memo.node == uint32_t(fn->node) && (memo.nparams & bc::MEMO_ENV);
+    const bc::BcCallMemo* memo = bc::call_memo_find(f.bc->call_memo, uint32_t(fn->node));
+    const bool memo_env = memo != nullptr && (memo->nparams & bc::MEMO_ENV);
     const bool fast = !(fn->flags & val::FN_CLASS_CTOR) && !memo_env &&
-                      (memo.node == uint32_t(fn->node)
-                           ? (!(memo.nparams & bc::MEMO_FWD) || !jit || c <= FWD_COPY)
+                      (memo != nullptr
+                           ? (!(memo->nparams & bc::MEMO_FWD) || !jit || c <= FWD_COPY)
                            : bc::bc_fast_of(*f.bc, body) != 0 ||
                                  (bc::bc_fwd_of(*f.bc, body) != 0 && (!jit || c <= FWD_COPY)));
     if (!fast) {
@@ -790,8 +791,8 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
         if (!memo_env) {
             if (!env_entry_ok(realm, *f.bc, fn, true)) return 0;
             if (fn->flags & val::FN_CLASS_CTOR)
-                memo = bc::BcCallMemo{uint32_t(fn->node), bc::bc_entry_of(*f.bc, body), bc::MEMO_ENV,
-                                      bc::bc_nregs_of(*f.bc, body), body};
+                bc::call_memo_put(f.bc->call_memo, bc::BcCallMemo{uint32_t(fn->node), bc::bc_entry_of(*f.bc, body),
+                                                                  bc::MEMO_ENV, bc::bc_nregs_of(*f.bc, body), body});
         }
     }
     // prototype is an own data property of every ordinary function that the script cannot
@@ -1412,7 +1413,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 if (fn != nullptr && fn->cls == val::CLS_FUNCTION && !(fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) &&
                     fn->node != 0) {
                     const uint32_t node = uint32_t(fn->node);
-                    const bc::BcCallMemo& memo = st.call_memo[node % bc::CALL_MEMO_SIZE];
+                    const bc::BcCallMemo& memo = bc::call_memo_of(st.call_memo, node);
                     uint64_t mode = BCM_FIXED;
                     if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
                     if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
@@ -1484,7 +1485,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 if (fn->cls == val::CLS_FUNCTION && !(fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) &&
                     fn->node != 0) {
                     const uint32_t node = uint32_t(fn->node);
-                    const bc::BcCallMemo& memo = st.call_memo[node % bc::CALL_MEMO_SIZE];
+                    const bc::BcCallMemo& memo = bc::call_memo_of(st.call_memo, node);
                     uint64_t this_word = R[b + 2];
                     uint64_t mode = BCM_FIXED;
                     if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
@@ -1546,7 +1547,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         val::FN_CONSTRUCTOR) {
                     const uint32_t node = uint32_t(fn->node);
                     // A copy: the allocation below may collect, and the words must stay as checked.
-                    const bc::BcCallMemo memo = st.call_memo[node % bc::CALL_MEMO_SIZE];
+                    const bc::BcCallMemo memo = bc::call_memo_of(st.call_memo, node);
                     const uint32_t hint = memo.node == node ? bc::bc_proto_slot_of(st, memo.body) : 0;
                     const uint64_t proto_key = gc::vec_get(realm->name_keys, lex::ID_PROTOTYPE) - 1;
                     const Prop* pp = hint != 0 ? val::obj_prop_at_slot(fn, hint - 1, proto_key) : nullptr;

@@ -459,6 +459,37 @@ TEST_P(BcFrames, TiersAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Calls, BcFrames, ::testing::ValuesIn(CASES));
 
+// More callees than the call memo has entries, of every entry kind (fast, forwarding, with an
+// environment of their own) and called and constructed in turn, so that entries of one set push
+// each other out: every call still runs its own body with its own parameter count.
+TEST(BcFramesMemo, ManyCalleesShareTheMemoSets) {
+    std::string script = "var fs = [], ks = [];";
+    for (int i = 0; i < 700; i++) {
+        const std::string n = std::to_string(i);
+        switch (i % 4) {
+            case 0: script += "fs.push(function (a) { return a + " + n + "; });"; break;
+            case 1: script += "fs.push(function (a, b) { return a * 2 + (b === undefined ? " + n + " : -1); });"; break;
+            case 2: script += "fs.push(function () { return fs[0].apply(this, arguments) + " + n + "; });"; break;
+            default: script += "fs.push(function (a) { var g = function () { return a; }; return g() + " + n + "; });";
+        }
+        script += "ks.push(function (a) { this.v = a + " + n + "; });";
+    }
+    script +=
+        "function run() { var t = 0; for (var r = 0; r < 3; r++) for (var i = 0; i < fs.length; i++)"
+        "  t += fs[i](i) + new ks[i](r).v; return t; } print(run());";
+    // fs[i](i): i + i, 2i + i, i + i (fs[0] on the same argument) and i + i by i % 4; new
+    // ks[i](r).v is r + i: each round adds 2 * sum(i) + sum(i % 4 == 1 ? i : 0) + sum(i) + 700r.
+    long long per = 0, extra = 0;
+    for (int i = 0; i < 700; i++) {
+        per += 3LL * i;
+        if (i % 4 == 1) extra += i;
+    }
+    const long long total = 3 * (per + extra) + 700LL * (0 + 1 + 2);
+    const std::string printed = std::to_string(total) + "\n";
+    EXPECT_EQ(run_in(1, script.c_str(), 0), printed);
+    EXPECT_EQ(run_in(0, script.c_str(), 0), printed);
+}
+
 // Frames in the loop hold their registers on the native stack: a collection at every allocation
 // must find every value they hold.
 TEST(BcFramesStress, RegistersOfFramesSurviveCollections) {
