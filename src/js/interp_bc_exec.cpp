@@ -202,12 +202,16 @@ inline val::Env* global_past(val::Env* e, uint32_t depth, uint64_t key) {
 }
 
 // ToBoolean with the common kinds decided here: objects are true (no object emulates
-// undefined), undefined and null false.
+// undefined), undefined and null false, a boxed number true unless NaN or a zero.
 inline bool truthy(Realm* realm, uint64_t v) {
     if (!val::is_smi(v)) {
         const uint64_t t = val::val_tag(v);
         if (t == val::TAG_OBJECT) return true;
         if (t <= val::TAG_NULL) return false;
+        if (t == val::TAG_NUMBER) {
+            const double d = reinterpret_cast<const val::JsNum*>(v)->num;
+            return d == d && d != 0.0;
+        }
     }
     return to_boolean(realm, v);
 }
@@ -1848,10 +1852,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 }
                 // A site that adds its key (a constructor's this.x = ...): the add form here, not
                 // after the handler's call; it runs no script.
+                // A receiver without a table yet takes the handler's probe.
                 if (sw[4] >= 256) {
-                    const Result<uint8_t> added = bc_add_probe(realm, st, slot, R[a], imm, R[b]);
-                    if (!added.ok()) FAIL(added.status);
-                    if (added.value) {
+                    JsObj* o = val::as_obj(R[a]);
+                    if (o != nullptr && !val::is_lazy_fn(o) && o->props != nullptr &&
+                        bc_add_in_table(realm, sw, o, imm, R[b])) {
                         pc = next;
                         DISPATCH();
                     }
