@@ -1480,12 +1480,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             if (!direct) goto cold;
             {
                 const JsObj* m = val::as_obj(R[b + 1]);
+                // A script function is callable without the general test.
+                const JsObj* fn = val::as_obj(R[b]);
                 if (m == nullptr || m->cls != val::CLS_NATIVE || m->native_id != NATIVE_FUNCTION_APPLY ||
-                    F->in_args == nullptr || F->args_obj != 0 || !val::is_callable(R[b]))
+                    F->in_args == nullptr || F->args_obj != 0 ||
+                    !((fn != nullptr && fn->cls == val::CLS_FUNCTION) || val::is_callable(R[b])))
                     goto cold;
                 // A compiled x with a fast or forwarding entry whose frame fits the current chunk,
                 // as the call's inline path takes it; else plan_fast.
-                const JsObj* fn = val::as_obj(R[b]);
                 if (fn->cls == val::CLS_FUNCTION && !(fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) &&
                     fn->node != 0) {
                     const uint32_t node = uint32_t(fn->node);
