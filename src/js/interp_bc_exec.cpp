@@ -749,8 +749,13 @@ inline int plan_call(Realm* realm, BcFrame& f, uint32_t op, uint32_t b, uint32_t
     if (callee == nullptr || (callee->cls != val::CLS_FUNCTION && !with_this)) return 0;
     // A built-in callee (the call built-in) skips the attempts at a compiled body.
     if (callee->cls == val::CLS_FUNCTION) {
-        const int done = plan_fast(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
-        if (done != 0) return done;
+        // A body the memo knows to need its environment goes to plan_env at once (plan_fast
+        // would only find the same).
+        const bc::BcCallMemo* m = callee->node != 0 ? bc::call_memo_find(f.bc->call_memo, uint32_t(callee->node)) : nullptr;
+        if (m == nullptr || !(m->nparams & bc::MEMO_ENV)) {
+            const int done = plan_fast(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
+            if (done != 0) return done;
+        }
         return plan_env(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
     }
     if (callee->cls != val::CLS_NATIVE || callee->native_id != NATIVE_FUNCTION_CALL) return 0;
