@@ -149,8 +149,36 @@ struct BcCallMemo {
     uint32_t fast;     // the fast entry
     uint32_t nparams;  // | MEMO_FWD for a forwarding entry, MEMO_ENV for an environment one
     uint32_t nregs;
+    uint32_t body;  // the body's node, whose records (prototype slot, instance keys) a construction reads
 };
-constexpr uint32_t CALL_MEMO_SIZE = 256;  // entries, direct-mapped by node
+// Two ways per set, the set chosen by the node: two hot callees whose nodes fall in one set (a
+// direct-mapped table lost both on every call) keep their entries.
+constexpr uint32_t CALL_MEMO_SIZE = 512;  // entries
+constexpr uint32_t CALL_MEMO_SETS = CALL_MEMO_SIZE / 2;
+// node's entry (node not 0), else null.
+inline BcCallMemo* call_memo_find(BcCallMemo* memo, uint32_t node) {
+    BcCallMemo* s = memo + uint64_t(node % CALL_MEMO_SETS) * 2;
+    if (s[0].node == node) return s;
+    if (s[1].node == node) return s + 1;
+    return nullptr;
+}
+// node's entry, else the empty one (node 0, which no function has).
+inline constexpr BcCallMemo CALL_MEMO_EMPTY{0, 0, 0, 0, 0};
+inline const BcCallMemo& call_memo_of(BcCallMemo* memo, uint32_t node) {
+    const BcCallMemo* m = call_memo_find(memo, node);
+    return m != nullptr ? *m : CALL_MEMO_EMPTY;
+}
+// Keeps m (m.node not 0): in place of the node's entry, else in the set's first way, whose
+// entry moves to the second (the older one leaves).
+inline void call_memo_put(BcCallMemo* memo, const BcCallMemo& m) {
+    BcCallMemo* s = memo + uint64_t(m.node % CALL_MEMO_SETS) * 2;
+    if (s[0].node == m.node) {
+        s[0] = m;
+        return;
+    }
+    if (s[1].node != m.node) s[1] = s[0];
+    s[0] = m;
+}
 
 // A name site's proof that an environment with a name table (one of many bindings) on its way
 // lacked the site's key: the environment and its slot count then. Bindings are never taken out

@@ -209,8 +209,60 @@ Prop* bc_proto_treffer_weit(JsObj* obj, uint32_t code, uint64_t key, uint32_t* c
 constexpr uint32_t IC_ADD_DEPTH = 4;
 constexpr uint32_t IC_ADD_VER_WORD[IC_ADD_DEPTH] = {2, 3, 5, 7};
 Result<uint8_t> bc_add_probe(Realm* realm, bc::BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint64_t value);
+// A receiver an add form may serve: plain, extensible, unwatched, with the stores' own hook.
+inline bool bc_add_receiver_ok(const Realm* realm, const JsObj* o) {
+    return val::obj_ic_tauglich(o) && (o->flags & (val::OBJ_EXTENSIBLE | val::OBJ_WATCHED)) == val::OBJ_EXTENSIBLE &&
+           realm->ctx->storage_set_hook == &storage_set_stub_rec;
+}
+// Every slot from home up to (not including) s is taken (a live key other than k, or a deleted
+// slot, which a put never fills): the probe for k passes them all, and s is where the put lands.
+inline bool bc_add_path_ok(const val::PropTable* m, uint64_t home, uint64_t s, uint64_t key) {
+    const uint64_t mask = m->cap - 1;
+    const uint64_t* t = val::prop_slots(m);
+    for (uint64_t i = home; i != s; i = (i + 1) & mask) {
+        const uint64_t w = t[val::PROP_SLOT_WORDS * i];
+        if (w == val::KEY_EMPTY || w == key) return false;
+    }
+    return true;
+}
+// bc_add_probe for a receiver o that has a table (no lazy function object), on the words w of
+// its site's slot with an add form (w[4] at least 256): true when the form proved the add and
+// made it, else nothing changed. Inline, for the dispatch loop's store handler.
+[[gnu::always_inline]] inline bool bc_add_in_table(const Realm* realm, const uint32_t* w, JsObj* o, uint64_t key,
+                                                   uint64_t value) {
+    const uint32_t w4 = w[4];
+    if (!bc_add_receiver_ok(realm, o) || val::as_value(o->proto) != (uint64_t(w[0]) | (uint64_t(w[1]) << 32)))
+        return false;
+    const JsObj* c = o->proto;
+    for (uint32_t i = 0, depth = w4 & 7; i < depth; i++, c = c->proto)
+        if (c == nullptr || uint32_t(c->ver) != w[IC_ADD_VER_WORD[i]]) return false;
+    val::PropTable* m = o->props;
+    const uint64_t s = (w4 >> 8) - 1, cap = uint64_t(1) << ((w4 >> 3) & 31);
+    if (m->cap != cap || s >= cap || !val::prop_map_fits_at(m, s) ||
+        !bc_add_path_ok(m, val::prop_map_home(key, cap), s, key))
+        return false;
+    val::obj_add_proved(o, m, key, s, value);
+    return true;
+}
 void bc_add_ic_fuellen(Realm* realm, bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key);
 Result<uint64_t> bc_getp_ic(Realm* realm, bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key);
+// The key count new of the body sizes its object's table for, beside the prototype's own hint
+// (which obj_new_sized takes when larger): 0 once the prototype holds one. A body that several
+// constructors share (the function a class library's maker returns) would otherwise size every
+// class's objects for the largest of them.
+inline uint64_t bc_inst_keys_hint(const bc::BcState& st, uint32_t body, const JsObj* proto) {
+    return proto != nullptr && proto->spare != 0 ? 0 : bc::bc_inst_keys_of(st, body);
+}
+// Records the own key count of obj, made by new of the body, as its body returned: for the body
+// and for obj's prototype when that has a prototype of its own (Object.prototype, which literals
+// and dictionaries share, keeps none).
+inline void bc_note_inst(bc::BcState& st, uint32_t body, const JsObj* obj) {
+    uint64_t n = val::obj_key_count_raw(obj);
+    if (n > val::OBJ_PRESIZE_MAX) n = val::OBJ_PRESIZE_MAX;
+    JsObj* p = obj->proto;
+    if (p != nullptr && p->proto != nullptr && p->spare < n) p->spare = n;
+    if (n > bc::bc_inst_keys_of(st, body)) bc::bc_note_inst_keys(st, body, n);
+}
 Result<uint64_t> bc_member_get(Realm* realm, uint64_t v, uint64_t key);
 Result<uint64_t> bc_nullish_read(Realm* realm, uint64_t key);
 Result<uint64_t> bc_index_get(Realm* realm, uint64_t v, uint64_t key_v);

@@ -202,12 +202,16 @@ inline val::Env* global_past(val::Env* e, uint32_t depth, uint64_t key) {
 }
 
 // ToBoolean with the common kinds decided here: objects are true (no object emulates
-// undefined), undefined and null false.
+// undefined), undefined and null false, a boxed number true unless NaN or a zero.
 inline bool truthy(Realm* realm, uint64_t v) {
     if (!val::is_smi(v)) {
         const uint64_t t = val::val_tag(v);
         if (t == val::TAG_OBJECT) return true;
         if (t <= val::TAG_NULL) return false;
+        if (t == val::TAG_NUMBER) {
+            const double d = reinterpret_cast<const val::JsNum*>(v)->num;
+            return d == d && d != 0.0;
+        }
     }
     return to_boolean(realm, v);
 }
@@ -411,23 +415,24 @@ inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t th
     const uint32_t node = uint32_t(fn->node);
     if (node == 0) return 0;
     BcState& st = *caller.bc;
-    bc::BcCallMemo memo = st.call_memo[node % bc::CALL_MEMO_SIZE];
-    if (memo.node != node) {
+    const bc::BcCallMemo* found = bc::call_memo_find(st.call_memo, node);
+    bc::BcCallMemo memo = found != nullptr ? *found : bc::BcCallMemo{0, 0, 0, 0, 0};
+    if (found == nullptr) {
         const uint32_t body = ast::ast_d(*realm->ast, node);
         const uint32_t entry = bc::bc_fast_of(st, body);
         if (entry != 0) {
-            memo = bc::BcCallMemo{node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body)};
+            memo = bc::BcCallMemo{node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body), body};
         } else if (const uint32_t fwd = bc::bc_fwd_of(st, body); fwd != 0) {
-            memo = bc::BcCallMemo{node, fwd, bc::MEMO_FWD, bc::bc_nregs_of(st, body)};
+            memo = bc::BcCallMemo{node, fwd, bc::MEMO_FWD, bc::bc_nregs_of(st, body), body};
         } else {
             // A body that needs its environment is remembered too, so that its later calls skip
             // these tables and plan_env's checks.
             if (!env_entry_ok(realm, st, fn)) return 0;
-            st.call_memo[node % bc::CALL_MEMO_SIZE] =
-                bc::BcCallMemo{node, bc::bc_entry_of(st, body), bc::MEMO_ENV, bc::bc_nregs_of(st, body)};
+            bc::call_memo_put(st.call_memo, bc::BcCallMemo{node, bc::bc_entry_of(st, body), bc::MEMO_ENV,
+                                                           bc::bc_nregs_of(st, body), body});
             return 0;
         }
-        st.call_memo[node % bc::CALL_MEMO_SIZE] = memo;
+        bc::call_memo_put(st.call_memo, memo);
     }
     if (memo.nparams & bc::MEMO_ENV) return 0;
     InterpCtx& c = *caller.ctx;
@@ -661,10 +666,10 @@ __attribute__((noinline)) int plan_env(Realm* realm, BcFrame& caller, uint64_t c
     JsObj* fn = val::as_obj(callee);
     BcState& st = *caller.bc;
     // The memo holds only bodies that passed env_entry_ok; the function's own flags still count.
-    const bc::BcCallMemo* memo =
-        fn != nullptr && fn->cls == val::CLS_FUNCTION ? &st.call_memo[uint32_t(fn->node) % bc::CALL_MEMO_SIZE] : nullptr;
-    const bool known = memo != nullptr && fn->node != 0 && memo->node == uint32_t(fn->node) &&
-                       (memo->nparams & bc::MEMO_ENV) && !(fn->flags & val::FN_DERIVED) &&
+    const bc::BcCallMemo* memo = fn != nullptr && fn->cls == val::CLS_FUNCTION && fn->node != 0
+                                     ? bc::call_memo_find(st.call_memo, uint32_t(fn->node))
+                                     : nullptr;
+    const bool known = memo != nullptr && (memo->nparams & bc::MEMO_ENV) && !(fn->flags & val::FN_DERIVED) &&
                        (construct || !(fn->flags & val::FN_CLASS_CTOR));
     if (!known && !env_entry_ok(realm, st, fn, construct)) return 0;
     const uint32_t node = uint32_t(fn->node);
@@ -744,8 +749,13 @@ inline int plan_call(Realm* realm, BcFrame& f, uint32_t op, uint32_t b, uint32_t
     if (callee == nullptr || (callee->cls != val::CLS_FUNCTION && !with_this)) return 0;
     // A built-in callee (the call built-in) skips the attempts at a compiled body.
     if (callee->cls == val::CLS_FUNCTION) {
-        const int done = plan_fast(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
-        if (done != 0) return done;
+        // A body the memo knows to need its environment goes to plan_env at once (plan_fast
+        // would only find the same).
+        const bc::BcCallMemo* m = callee->node != 0 ? bc::call_memo_find(f.bc->call_memo, uint32_t(callee->node)) : nullptr;
+        if (m == nullptr || !(m->nparams & bc::MEMO_ENV)) {
+            const int done = plan_fast(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
+            if (done != 0) return done;
+        }
         return plan_env(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
     }
     if (callee->cls != val::CLS_NATIVE || callee->native_id != NATIVE_FUNCTION_CALL) return 0;
@@ -776,11 +786,11 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
     const bool jit = !direct && jit_an();
     // A class's constructor runs in an environment of its own (new.target, fields, super).
     // The call memo, once made for the node, tells the kind of entry without the body tables.
-    bc::BcCallMemo& memo = f.bc->call_memo[uint32_t(fn->node) % bc::CALL_MEMO_SIZE];
-    const bool memo_env = memo.node == uint32_t(fn->node) && (memo.nparams & bc::MEMO_ENV);
+    const bc::BcCallMemo* memo = bc::call_memo_find(f.bc->call_memo, uint32_t(fn->node));
+    const bool memo_env = memo != nullptr && (memo->nparams & bc::MEMO_ENV);
     const bool fast = !(fn->flags & val::FN_CLASS_CTOR) && !memo_env &&
-                      (memo.node == uint32_t(fn->node)
-                           ? (!(memo.nparams & bc::MEMO_FWD) || !jit || c <= FWD_COPY)
+                      (memo != nullptr
+                           ? (!(memo->nparams & bc::MEMO_FWD) || !jit || c <= FWD_COPY)
                            : bc::bc_fast_of(*f.bc, body) != 0 ||
                                  (bc::bc_fwd_of(*f.bc, body) != 0 && (!jit || c <= FWD_COPY)));
     if (!fast) {
@@ -790,8 +800,8 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
         if (!memo_env) {
             if (!env_entry_ok(realm, *f.bc, fn, true)) return 0;
             if (fn->flags & val::FN_CLASS_CTOR)
-                memo = bc::BcCallMemo{uint32_t(fn->node), bc::bc_entry_of(*f.bc, body), bc::MEMO_ENV,
-                                      bc::bc_nregs_of(*f.bc, body)};
+                bc::call_memo_put(f.bc->call_memo, bc::BcCallMemo{uint32_t(fn->node), bc::bc_entry_of(*f.bc, body),
+                                                                  bc::MEMO_ENV, bc::bc_nregs_of(*f.bc, body), body});
         }
     }
     // prototype is an own data property of every ordinary function that the script cannot
@@ -811,7 +821,7 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
     }
     if (pp == nullptr || val::prop_is_accessor(pp)) return 0;
     JsObj* proto = val::is_object(pp->value) ? val::as_obj(pp->value) : val::realm_proto(realm, val::PROTO_OBJECT);
-    Result<JsObj*> o = val::obj_new_sized(realm, proto, bc::bc_inst_keys_of(*f.bc, body));
+    Result<JsObj*> o = val::obj_new_sized(realm, proto, bc_inst_keys_hint(*f.bc, body, proto));
     if (!o.ok()) {
         *res = {o.status, 0};
         return 1;
@@ -825,7 +835,7 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
             return 1;
         }
         if (!r.value) return 0;  // not reached: the entry was checked
-        bc::bc_note_inst_keys(*f.bc, body, val::obj_key_count_raw(o.value));
+        bc_note_inst(*f.bc, body, o.value);
         R[a] = slot;
         *res = f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
         return 1;
@@ -842,7 +852,7 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
         *body_out = body;
         return 3;
     }
-    bc::bc_note_inst_keys(*f.bc, body, val::obj_key_count_raw(o.value));
+    bc_note_inst(*f.bc, body, o.value);
     R[a] = out;
     *res = f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
     return 1;
@@ -860,7 +870,7 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
         *res = {uint32_t(out), 0};
         return 1;
     }
-    bc::bc_note_inst_keys(*f.bc, body, val::obj_key_count_raw(val::as_obj(p.this_word)));
+    bc_note_inst(*f.bc, body, val::as_obj(p.this_word));
     f.registers[a] = out;
     *res = f.ctx->state != ST_NORMAL ? stop(f) : BC_GO;
     return 1;
@@ -910,6 +920,46 @@ inline uint64_t loop_reg_bytes(uint64_t nregs) { return (nregs + 3) / 4 * 32; }
 
 inline uint64_t* loop_regs(LoopFrame* lf) {
     return reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(lf) + LOOP_FRAME_BYTES);
+}
+
+// The frame of a call from the loop whose checks have all passed, at lf on the loop's own frame
+// stack: the first nregs registers undefined but for the arguments, the rest as the caller's. A
+// forwarding body reads the caller's argument words, alive until it returns. lf's own words
+// past the frame are the caller's to set.
+[[gnu::always_inline]] inline void fast_frame(Realm* realm, LoopFrame* lf, BcFrame* caller, const JsObj* fn,
+                                              const bc::BcCallMemo& memo, uint32_t nregs, uint64_t this_word,
+                                              uint64_t mode, const uint64_t* args, uint64_t argn) {
+    uint64_t* regs = loop_regs(lf);
+    const uint64_t undef = caller->undefined_value;
+    const uint32_t nparams = memo.nparams & ~bc::MEMO_FWD;
+    const uint64_t n = argn < nparams ? argn : nparams;
+    fill_undef(regs, nregs, undef);
+    for (uint64_t i = 0; i < n; i++) regs[i] = args[i];
+    BcFrame& nf = lf->f;
+    nf.registers = regs;
+    nf.bc = caller->bc;
+    nf.ctx = caller->ctx;
+    nf.env = reinterpret_cast<val::Env*>(fn->slot_a);
+    nf.this_value = this_word;
+    nf.mode = mode;
+    nf.strict = (mode & BCM_STRICT) ? 1 : 0;
+    nf.pc = memo.fast;
+    nf.result = undef;
+    nf.constants = realm->consts;
+    nf.undefined_value = undef;
+    nf.true_value = caller->true_value;
+    nf.false_value = caller->false_value;
+    nf.global_env = caller->global_env;
+    nf.try_depth = 0;
+    nf.iter_depth = 0;
+    if (memo.nparams & bc::MEMO_FWD) {
+        nf.in_args = args;
+        nf.in_argc = argn;
+        nf.callee = const_cast<JsObj*>(fn);
+        nf.args_obj = 0;
+    }
+    lf->caller = caller;
+    lf->this_word = this_word;
 }
 
 inline char* arena_take(Arena& ar, uint64_t bytes) {
@@ -1372,7 +1422,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 if (fn != nullptr && fn->cls == val::CLS_FUNCTION && !(fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) &&
                     fn->node != 0) {
                     const uint32_t node = uint32_t(fn->node);
-                    const bc::BcCallMemo& memo = st.call_memo[node % bc::CALL_MEMO_SIZE];
+                    const bc::BcCallMemo& memo = bc::call_memo_of(st.call_memo, node);
                     uint64_t mode = BCM_FIXED;
                     if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
                     if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
@@ -1398,44 +1448,13 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         c.call_count++;
                         LoopFrame* lf = reinterpret_cast<LoopFrame*>(mem);
                         lf->chunk = ar.cur;
-                        uint64_t* regs = loop_regs(lf);
-                        const uint64_t undef = F->undefined_value;
-                        const uint32_t nparams = memo.nparams & ~bc::MEMO_FWD;
-                        const uint32_t n = argn < nparams ? argn : nparams;
-                        fill_undef(regs, nregs, undef);
-                        for (uint32_t i = 0; i < n; i++) regs[i] = args[i];
-                        BcFrame& nf = lf->f;
-                        nf.registers = regs;
-                        nf.bc = &st;
-                        nf.ctx = &c;
-                        nf.env = reinterpret_cast<val::Env*>(fn->slot_a);
-                        nf.this_value = this_word;
-                        nf.mode = mode;
-                        nf.strict = (mode & BCM_STRICT) ? 1 : 0;
-                        nf.pc = memo.fast;
-                        nf.result = undef;
-                        nf.constants = realm->consts;
-                        nf.undefined_value = undef;
-                        nf.true_value = F->true_value;
-                        nf.false_value = F->false_value;
-                        nf.global_env = F->global_env;
-                        nf.try_depth = 0;
-                        nf.iter_depth = 0;
-                        if (memo.nparams & bc::MEMO_FWD) {
-                            // A forwarding body reads the caller's registers, alive until it returns.
-                            nf.in_args = args;
-                            nf.in_argc = argn;
-                            nf.callee = const_cast<JsObj*>(fn);
-                            nf.args_obj = 0;
-                        }
-                        lf->caller = F;
-                        lf->this_word = this_word;
+                        fast_frame(realm, lf, F, fn, memo, nregs, this_word, mode, args, argn);
                         lf->dst = a;
                         lf->construct = 0;
                         if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
-                        F = &nf;
-                        R = regs;
-                        pc = nf.pc;
+                        F = &lf->f;
+                        R = F->registers;
+                        pc = F->pc;
                         DISPATCH();
                     }
                 }
@@ -1466,9 +1485,54 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             if (!direct) goto cold;
             {
                 const JsObj* m = val::as_obj(R[b + 1]);
+                // A script function is callable without the general test.
+                const JsObj* fn = val::as_obj(R[b]);
                 if (m == nullptr || m->cls != val::CLS_NATIVE || m->native_id != NATIVE_FUNCTION_APPLY ||
-                    F->in_args == nullptr || F->args_obj != 0 || !val::is_callable(R[b]))
+                    F->in_args == nullptr || F->args_obj != 0 ||
+                    !((fn != nullptr && fn->cls == val::CLS_FUNCTION) || val::is_callable(R[b])))
                     goto cold;
+                // A compiled x with a fast or forwarding entry whose frame fits the current chunk,
+                // as the call's inline path takes it; else plan_fast.
+                if (fn->cls == val::CLS_FUNCTION && !(fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) &&
+                    fn->node != 0) {
+                    const uint32_t node = uint32_t(fn->node);
+                    const bc::BcCallMemo& memo = bc::call_memo_of(st.call_memo, node);
+                    uint64_t this_word = R[b + 2];
+                    uint64_t mode = BCM_FIXED;
+                    if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
+                    if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
+                    bool this_ok = true;
+                    if (!(mode & (BCM_STRICT | BCM_LEXICAL))) {
+                        if (val::is_nullish(this_word)) this_word = val::as_value(realm->global);
+                        else this_ok = val::is_object(this_word);  // a wrapper is made on the general path
+                    }
+                    const uint32_t nregs = memo.nregs < bc::REG_FILE ? memo.nregs : bc::REG_FILE;
+                    const uint64_t bytes = LOOP_FRAME_BYTES + loop_reg_bytes(nregs);
+                    ArenaChunk* const cur0 = ar.cur;
+                    char* const top0 = ar.top;
+                    char* mem = nullptr;
+                    if (memo.node == node && !(memo.nparams & bc::MEMO_ENV) && this_ok && c.depth < c.depth_limit &&
+                        (mem = arena_take(ar, bytes)) != nullptr) {
+                        if (step_inline(c)) {
+                            c.depth++;
+                            c.call_count++;
+                            F->pc = next;
+                            LoopFrame* lf = reinterpret_cast<LoopFrame*>(mem);
+                            lf->chunk = ar.cur;
+                            fast_frame(realm, lf, F, fn, memo, nregs, this_word, mode, F->in_args, F->in_argc);
+                            lf->dst = a;
+                            lf->construct = 0;
+                            if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
+                            F = &lf->f;
+                            R = F->registers;
+                            pc = F->pc;
+                            DISPATCH();
+                        }
+                        // The budget's slow step is plan_fast's.
+                        ar.cur = cur0;
+                        ar.top = top0;
+                    }
+                }
                 const int k = plan_fast(realm, *F, R[b], R[b + 2], F->in_args, F->in_argc, &call_out, false, &plan);
                 if (k == 0) goto cold;
                 F->pc = next;
@@ -1483,6 +1547,55 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         L_OP_NEW:
             if (!direct) goto cold;
             F->pc = next;
+            {
+                // The common case inline: a plain function whose body has a fast or forwarding
+                // entry, its prototype at the slot its body's functions keep it in, the frame
+                // fitting the current chunk. Everything that can send it to plan_new is decided
+                // before anything changes.
+                const JsObj* fn = val::as_obj(R[b]);
+                if (fn != nullptr && fn->cls == val::CLS_FUNCTION && fn->node != 0 &&
+                    (fn->flags & (val::FN_DERIVED | val::FN_ARROW | val::FN_CLASS_CTOR | val::FN_CONSTRUCTOR)) ==
+                        val::FN_CONSTRUCTOR) {
+                    const uint32_t node = uint32_t(fn->node);
+                    // A copy: the allocation below may collect, and the words must stay as checked.
+                    const bc::BcCallMemo memo = bc::call_memo_of(st.call_memo, node);
+                    const uint32_t hint = memo.node == node ? bc::bc_proto_slot_of(st, memo.body) : 0;
+                    const uint64_t proto_key = gc::vec_get(realm->name_keys, lex::ID_PROTOTYPE) - 1;
+                    const Prop* pp = hint != 0 ? val::obj_prop_at_slot(fn, hint - 1, proto_key) : nullptr;
+                    const uint32_t nregs = memo.nregs < bc::REG_FILE ? memo.nregs : bc::REG_FILE;
+                    const uint64_t bytes = LOOP_FRAME_BYTES + loop_reg_bytes(nregs);
+                    ArenaChunk* const cur0 = ar.cur;
+                    char* const top0 = ar.top;
+                    char* mem = nullptr;
+                    if (pp != nullptr && !(memo.nparams & bc::MEMO_ENV) && !val::prop_is_accessor(pp) &&
+                        c.depth < c.depth_limit && (mem = arena_take(ar, bytes)) != nullptr) {
+                        if (!step_inline(c)) {
+                            ar.cur = cur0;
+                            ar.top = top0;
+                            goto new_planned;
+                        }
+                        JsObj* proto = val::is_object(pp->value) ? val::as_obj(pp->value)
+                                                                 : val::realm_proto(realm, val::PROTO_OBJECT);
+                        Result<JsObj*> o = val::obj_new_sized(realm, proto, bc_inst_keys_hint(st, memo.body, proto));
+                        if (!o.ok()) FAIL(o.status);
+                        c.depth++;
+                        c.call_count++;
+                        const uint64_t mode = (fn->flags & val::FN_STRICT) ? BCM_FIXED | BCM_STRICT : BCM_FIXED;
+                        LoopFrame* lf = reinterpret_cast<LoopFrame*>(mem);
+                        lf->chunk = ar.cur;
+                        fast_frame(realm, lf, F, fn, memo, nregs, val::as_value(o.value), mode, &R[b + 1], cc);
+                        lf->dst = a;
+                        lf->body = memo.body;
+                        lf->construct = 1;
+                        if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
+                        F = &lf->f;
+                        R = F->registers;
+                        pc = F->pc;
+                        DISPATCH();
+                    }
+                }
+            }
+        new_planned:
             {
                 const int k = plan_new(realm, *F, a, b, cc, &r, &plan, &call_body, true);
                 if (k == 0) goto cold;
@@ -1535,9 +1648,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             ar.top = reinterpret_cast<char*>(lf);
             F = lf->caller;
             R = F->registers;
-            if (__builtin_expect(lf->construct, 0)) {
+            if (lf->construct) {
                 if (!val::is_object(ret_value)) ret_value = lf->this_word;
-                bc::bc_note_inst_keys(st, lf->body, val::obj_key_count_raw(val::as_obj(lf->this_word)));
+                bc_note_inst(st, lf->body, val::as_obj(lf->this_word));
             }
             R[lf->dst] = ret_value;
             pc = F->pc;
@@ -1554,7 +1667,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             ar.top = reinterpret_cast<char*>(lf);
             F = lf->caller;
             R = F->registers;
-            if (lf->construct) bc::bc_note_inst_keys(st, lf->body, val::obj_key_count_raw(val::as_obj(lf->this_word)));
+            if (lf->construct) bc_note_inst(st, lf->body, val::as_obj(lf->this_word));
             dst = lf->dst;
             goto answered_to;
         }
@@ -1746,10 +1859,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 }
                 // A site that adds its key (a constructor's this.x = ...): the add form here, not
                 // after the handler's call; it runs no script.
+                // A receiver without a table yet takes the handler's probe.
                 if (sw[4] >= 256) {
-                    const Result<uint8_t> added = bc_add_probe(realm, st, slot, R[a], imm, R[b]);
-                    if (!added.ok()) FAIL(added.status);
-                    if (added.value) {
+                    JsObj* o = val::as_obj(R[a]);
+                    if (o != nullptr && !val::is_lazy_fn(o) && o->props != nullptr &&
+                        bc_add_in_table(realm, sw, o, imm, R[b])) {
                         pc = next;
                         DISPATCH();
                     }

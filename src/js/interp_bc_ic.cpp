@@ -519,21 +519,10 @@ constexpr uint32_t ADD_DEPTH = IC_ADD_DEPTH;
 constexpr const uint32_t* ADD_VER_WORD = IC_ADD_VER_WORD;
 constexpr uint64_t ADD_CAP_LIMIT = uint64_t(1) << 23;  // the landing slot + 1 fits 24 bits
 
-inline bool add_receiver_ok(const Realm* realm, const JsObj* o) {
-    return val::obj_ic_tauglich(o) && (o->flags & (val::OBJ_EXTENSIBLE | val::OBJ_WATCHED)) == val::OBJ_EXTENSIBLE &&
-           realm->ctx->storage_set_hook == &storage_set_stub_rec;
-}
+inline bool add_receiver_ok(const Realm* realm, const JsObj* o) { return bc_add_receiver_ok(realm, o); }
 
-// Every slot from home up to (not including) s is taken (a live key other than k, or a deleted
-// slot, which a put never fills): the probe for k passes them all, and s is where the put lands.
 inline bool add_path_ok(const val::PropTable* m, uint64_t home, uint64_t s, uint64_t key) {
-    const uint64_t mask = m->cap - 1;
-    const uint64_t* t = val::prop_slots(m);
-    for (uint64_t i = home; i != s; i = (i + 1) & mask) {
-        const uint64_t w = t[val::PROP_SLOT_WORDS * i];
-        if (w == val::KEY_EMPTY || w == key) return false;
-    }
-    return true;
+    return bc_add_path_ok(m, home, s, key);
 }
 
 }  // namespace
@@ -546,26 +535,21 @@ Result<uint8_t> bc_add_probe(Realm* realm, BcState& st, uint32_t slot, uint64_t 
     const uint32_t w4 = w[4];
     if (w4 < 256) return {STATUS_OK, 0};
     JsObj* o = val::as_obj(obj);
+    if (o != nullptr && !val::is_lazy_fn(o) && o->props != nullptr)
+        return {STATUS_OK, uint8_t(bc_add_in_table(realm, w, o, key, value) ? 1 : 0)};
+    // An empty map (add_receiver_ok excludes lazy function objects: they carry OBJ_NO_IC).
     if (!add_receiver_ok(realm, o) || val::as_value(o->proto) != (uint64_t(w[0]) | (uint64_t(w[1]) << 32)))
         return {STATUS_OK, 0};
     const JsObj* c = o->proto;
     for (uint32_t i = 0, depth = w4 & 7; i < depth; i++, c = c->proto)
         if (c == nullptr || lo32(c->ver) != w[ADD_VER_WORD[i]]) return {STATUS_OK, 0};
-    val::PropTable* m = o->props;
     const uint64_t s = (w4 >> 8) - 1, cap = uint64_t(1) << ((w4 >> 3) & 31);
-    if (s >= cap) return {STATUS_OK, 0};
     const uint64_t home = val::prop_map_home(key, cap);
-    if (m == nullptr) {
-        // The first key of an empty map lands at its home slot of the first table, past the
-        // header in slot 0.
-        if (cap != val::PROP_MAP_FIRST || s != (home == 0 ? 1 : home)) return {STATUS_OK, 0};
-        Result<bool> r = val::obj_add_at(o, key, s, value);
-        return {r.status, uint8_t(r.ok() && r.value ? 1 : 0)};
-    }
-    if (m->cap != cap || !val::prop_map_fits_at(m, s) || !add_path_ok(m, home, s, key)) return {STATUS_OK, 0};
-    // add_receiver_ok excluded lazy function objects (they carry OBJ_NO_IC).
-    val::obj_add_proved(o, m, key, s, value);
-    return {STATUS_OK, 1};
+    // The first key of an empty map lands at its home slot of the first table, past the header
+    // in slot 0.
+    if (cap != val::PROP_MAP_FIRST || s != (home == 0 ? 1 : home)) return {STATUS_OK, 0};
+    Result<bool> r = val::obj_add_at(o, key, s, value);
+    return {r.status, uint8_t(r.ok() && r.value ? 1 : 0)};
 }
 
 void bc_add_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, uint64_t obj, uint64_t key) {

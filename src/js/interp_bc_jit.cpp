@@ -680,7 +680,7 @@ int neu_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
     }
     JsObj* proto = val::is_object(pv.value) ? val::as_obj(pv.value) : nullptr;
     if (proto == nullptr) proto = val::realm_proto(realm, val::PROTO_OBJECT);
-    Result<JsObj*> o = val::obj_new_sized(realm, proto, bc::bc_inst_keys_of(st, body));
+    Result<JsObj*> o = val::obj_new_sized(realm, proto, bc_inst_keys_hint(st, body, proto));
     if (!o.ok()) {
         *out = {o.status, 0};
         return 1;
@@ -705,7 +705,7 @@ int neu_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
         return 1;
     }
     // Read before anything allocates: nothing but the register below keeps the object now.
-    bc::bc_note_inst_keys(st, body, val::obj_key_count_raw(o.value));
+    bc_note_inst(st, body, o.value);
     uint64_t v = this_v;
     if (c.state == ST_RETURN) {
         c.state = ST_NORMAL;
@@ -771,7 +771,7 @@ uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee) {
     const Prop* pp = val::obj_get_own(fn, kp.value);
     if (pp == nullptr || val::prop_is_accessor(pp)) return 0;
     JsObj* proto = val::is_object(pp->value) ? val::as_obj(pp->value) : val::realm_proto(realm, val::PROTO_OBJECT);
-    Result<JsObj*> o = val::obj_new_sized(realm, proto, bc::bc_inst_keys_of(st, body));
+    Result<JsObj*> o = val::obj_new_sized(realm, proto, bc_inst_keys_hint(st, body, proto));
     return o.ok() ? val::as_value(o.value) : 0;
 }
 

@@ -116,6 +116,43 @@ const Case CASES[] = {
      "var m = []; try { new F(1e7); } catch (e) { m.push(e.constructor.name); }"
      "try { new K(1e7); } catch (e) { m.push(e.constructor.name); } print(m.join(), new F(5).d, new K(5).d);",
      "1000 1000\nRangeError,RangeError 5 5\n"},
+    {"new of plain functions, warm: arguments too few and too many, new.target, a strict body, a"
+     " prototype that is no object, an arguments object, a prototype replaced between constructions",
+     "function P(x, y) { this.x = x; this.y = y; } function N() { this.t = new.target === N; }"
+     "function S(a) { 'use strict'; this.s = this instanceof S; this.a = a; }"
+     "function Z() { this.z = 1; } Z.prototype = 3;"
+     "function A() { this.n = arguments.length; this.l = arguments[arguments.length - 1]; }"
+     "function M(v) { this.v = v; } var m1 = new M(1); M.prototype = { k: 'new' };"
+     "function run() { var r = []; for (var i = 0; i < 4; i++) {"
+     "  var p = new P(i), q = new P(1, 2, 3), s = new S(i), z = new Z(), a = new A(1, 2, i), m = new M(i);"
+     "  r.push([p.x, p.y, q.x + q.y, Object.keys(q).join(''), new N().t, s.s, s.a,"
+     "    Object.getPrototypeOf(z) === Object.prototype, z.z, a.n, a.l, m.k, m.v, m1.k].join(':')); } return r; }"
+     "print(run().join(' '));",
+     "0::3:xy:true:true:0:true:1:3:0:new:0: 1::3:xy:true:true:1:true:1:3:1:new:1: "
+     "2::3:xy:true:true:2:true:1:3:2:new:2: 3::3:xy:true:true:3:true:1:3:3:new:3:\n"},
+    {"one constructor body shared by classes of different sizes (a class library's maker), its"
+     " initialize reached by apply with the arguments, and apply forwarding this of every kind",
+     "var Class = { create: function () { return function () { this.initialize.apply(this, arguments); }; } };"
+     "var V = Class.create(); V.prototype = { x: 0, initialize: function (x, y, z) { this.x = x; this.y = y; this.z = z; } };"
+     "var C = Class.create(); C.prototype = { initialize: function (a) { this.a = a; this.b = 1; this.c = 2;"
+     "  this.d = 3; this.e = 4; this.f = 5; this.g = 6; this.h = 7; } };"
+     "var W = Class.create(); W.prototype = { initialize: function () { 'use strict'; this.n = arguments.length; } };"
+     "function make(r) { for (var i = 0; i < 4; i++) { var v = new V(i, i + 1, i + 2), c = new C(i), w = new W(1, 2, 3, 4),"
+     "  u = new V(); r.push(Object.keys(v).join('') + v.x + v.y + v.z, Object.keys(c).join('') + c.a + c.h, w.n,"
+     "    u.x + ',' + u.z, v instanceof V, c instanceof V); } } var r = []; make(r);"
+     "var h = { t: function (a, b) { return (this === globalThis) + ':' + typeof this + ':' + a + ':' + b; },"
+     "  s: function (a, b) { 'use strict'; return String(this) + ':' + a + ':' + b; } };"
+     "function fwd() { return h.t.apply(this, arguments); } function sfwd() { 'use strict'; return h.s.apply(this, arguments); }"
+     "function fwd2() { return fwd.apply(this, arguments); }"
+     "function calls() { for (var j = 0; j < 2; j++) r.push(fwd.call(null, 1), fwd.call(7, 1, 2, 3), fwd(),"
+     "  sfwd.call(null, 1), sfwd.call('q', 1, 2), fwd2.call(undefined, 'a', 'b'), fwd2.call({}, 1)); } calls();"
+     "print(r.join(' '));",
+     "xyz012 abcdefgh07 4 undefined,undefined true false xyz123 abcdefgh17 4 undefined,undefined true false "
+     "xyz234 abcdefgh27 4 undefined,undefined true false xyz345 abcdefgh37 4 undefined,undefined true false "
+     "true:object:1:undefined false:object:1:2 true:object:undefined:undefined null:1:undefined q:1:2 "
+     "true:object:a:b false:object:1:undefined "
+     "true:object:1:undefined false:object:1:2 true:object:undefined:undefined null:1:undefined q:1:2 "
+     "true:object:a:b false:object:1:undefined\n"},
     {"closures, arguments objects, call and apply from frames",
      "function counter() { var n = 0; return function (s) { n += s; return n; }; }"
      "function cnt() { var c = counter(); c(1); c(2); return c(3); }"
@@ -422,6 +459,37 @@ TEST_P(BcFrames, TiersAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Calls, BcFrames, ::testing::ValuesIn(CASES));
 
+// More callees than the call memo has entries, of every entry kind (fast, forwarding, with an
+// environment of their own) and called and constructed in turn, so that entries of one set push
+// each other out: every call still runs its own body with its own parameter count.
+TEST(BcFramesMemo, ManyCalleesShareTheMemoSets) {
+    std::string script = "var fs = [], ks = [];";
+    for (int i = 0; i < 700; i++) {
+        const std::string n = std::to_string(i);
+        switch (i % 4) {
+            case 0: script += "fs.push(function (a) { return a + " + n + "; });"; break;
+            case 1: script += "fs.push(function (a, b) { return a * 2 + (b === undefined ? " + n + " : -1); });"; break;
+            case 2: script += "fs.push(function () { return fs[0].apply(this, arguments) + " + n + "; });"; break;
+            default: script += "fs.push(function (a) { var g = function () { return a; }; return g() + " + n + "; });";
+        }
+        script += "ks.push(function (a) { this.v = a + " + n + "; });";
+    }
+    script +=
+        "function run() { var t = 0; for (var r = 0; r < 3; r++) for (var i = 0; i < fs.length; i++)"
+        "  t += fs[i](i) + new ks[i](r).v; return t; } print(run());";
+    // fs[i](i): i + i, 2i + i, i + i (fs[0] on the same argument) and i + i by i % 4; new
+    // ks[i](r).v is r + i: each round adds 2 * sum(i) + sum(i % 4 == 1 ? i : 0) + sum(i) + 700r.
+    long long per = 0, extra = 0;
+    for (int i = 0; i < 700; i++) {
+        per += 3LL * i;
+        if (i % 4 == 1) extra += i;
+    }
+    const long long total = 3 * (per + extra) + 700LL * (0 + 1 + 2);
+    const std::string printed = std::to_string(total) + "\n";
+    EXPECT_EQ(run_in(1, script.c_str(), 0), printed);
+    EXPECT_EQ(run_in(0, script.c_str(), 0), printed);
+}
+
 // Frames in the loop hold their registers on the native stack: a collection at every allocation
 // must find every value they hold.
 TEST(BcFramesStress, RegistersOfFramesSurviveCollections) {
@@ -431,6 +499,18 @@ TEST(BcFramesStress, RegistersOfFramesSurviveCollections) {
         "  return r + o.s.length - o.s.length + (o.v - n); }"
         "var t = 0; for (var i = 0; i < 3; i++) t += chain(60, 0); print(t);";
     EXPECT_EQ(run_in(1, script, 1), "5490\n");
+}
+
+// Constructions in the loop take their object from the allocator with the callee's frame already
+// taken: a collection at every allocation must find the objects and the forwarded arguments.
+TEST(BcFramesStress, ConstructionsSurviveCollections) {
+    const char* script =
+        "var Class = { create: function () { return function () { this.initialize.apply(this, arguments); }; } };"
+        "var V = Class.create(); V.prototype = { initialize: function (a, b) { this.a = 'a' + a; this.b = b; } };"
+        "function P(x) { this.x = { v: 'p' + x }; }"
+        "var s = ''; for (var i = 0; i < 30; i++) { var v = new V(i, { k: i }), p = new P(i);"
+        "  if (i % 7 == 0) s += v.a + v.b.k + p.x.v; } print(s);";
+    EXPECT_EQ(run_in(1, script, 1), "a00p0a77p7a1414p14a2121p21a2828p28\n");
 }
 
 // Environments laid out from a body's plan hold the arguments they take: a collection at every
@@ -463,6 +543,32 @@ TEST(BcFramesBudget, RunningOutDeepInsideEndsTheRun) {
     EXPECT_EQ(o.end, js_host::End::COMPLETED);
     EXPECT_EQ(h->printed, "100\n");
     js_host::host_close(h);
+}
+
+// The budget running out in a loop of constructions, plain and through a forwarding body's
+// apply, ends the run at once; the depth is given back and the realm runs on.
+TEST(BcFramesBudget, RunningOutInConstructionsEndsTheRun) {
+    const char* scripts[] = {
+        "function P(x) { this.x = x; } var n = 0; function spin() { while (true) n += new P(1).x; } spin();",
+        "var Class = { create: function () { return function () { this.initialize.apply(this, arguments); }; } };"
+        "var K = Class.create(); K.prototype = { initialize: function (a) { this.a = a; } };"
+        "var n = 0; function spin() { while (true) n += new K(1).a; } spin();",
+    };
+    for (const char* script : scripts) {
+        js_host::Host* h = js_host::host_open(1);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        const uint32_t depth = h->ctx.depth;
+        h->steps = 50000;
+        js_host::Outcome o = js_host::host_run_script(*h, script);
+        EXPECT_EQ(o.end, js_host::End::BUDGET) << script;
+        EXPECT_EQ(h->ctx.depth, depth) << script;
+        h->steps = js_host::DEFAULT_STEPS;
+        o = js_host::host_run_script(*h, "print(n > 100, new (function () { this.q = 2; })().q);");
+        EXPECT_EQ(o.end, js_host::End::COMPLETED) << script;
+        EXPECT_EQ(h->printed, "true 2\n") << script;
+        js_host::host_close(h);
+    }
 }
 
 }  // namespace
