@@ -1452,8 +1452,8 @@ namespace {
 
 // The memo hit of jh_eigenschaft, inline: for a string, an array without named own properties or
 // a script function without the key, the first object searched after it (String.prototype, or
-// the receiver's prototype) or that one's prototype is the holder the site's memo entry
-// recorded, with no collection since and neither object's shape moved. Register a = the value;
+// the receiver's prototype), and for a built-in function the function itself, or that one's
+// prototype is the holder the site's memo entry recorded, with no collection since and neither object's shape moved. Register a = the value;
 // anything else jumps to a field added to `fehl`. Every register but RBX and R12-R15 is spent.
 void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl) {
     Puf& p = u.code;
@@ -1496,6 +1496,11 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     nein(CC_NE);
     uint64_t erste = jmp_feld(u);
     flicken_hier(u, funktion);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
+    uint64_t kein_nativ = jcc_feld(u, CC_NE);
+    mov_rr(u, RSI, RAX);
+    uint64_t nativ = jmp_feld(u);
+    flicken_hier(u, kein_nativ);
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
     nein(CC_NE);
     x86::x_mov_r_imm(p, W64, RCX, int64_t(key));
@@ -1504,6 +1509,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     flicken_hier(u, erste);
     mov_rm(u, RSI, m(RAX, O_PROTO));
     flicken_hier(u, zum_eintrag);
+    flicken_hier(u, nativ);
     // RSI the first object searched. The entry is this site's, made under the current
     // collection count and plain storage.
     x86::x_mov_r_imm(p, W64, R10, int64_t(mp.eintrag));

@@ -433,6 +433,24 @@ const Fall FAELLE[] = {
      "  if (i == 34) Object.setPrototypeOf(String.prototype, { hasOwnProperty: 'swapped' });"
      "}"
      "print(r);"},
+    {"built-in functions' own properties and Function.prototype's read at one site while both change",
+     "var fns = [String, Object, Array, Math.max, Object.keys], keep = String.fromCharCode, r = [];"
+     "function rd(f) { return [typeof f.fromCharCode, typeof f.keys, typeof f.isArray, f.length, f.name, f.call === Function.prototype.call, f.nope]; }"
+     "for (var i = 0; i < 60; i++) {"
+     "  var f = fns[i % 5]; r.push(rd(f).join('/'), String.fromCharCode(65 + (i & 7)));"
+     "  if (i == 10) String.fromCharCode = function () { return 'mine'; };"
+     "  if (i == 14) String.fromCharCode = keep;"
+     "  if (i == 18) Object.defineProperty(String, 'fromCharCode', { get: function () { return function () { return 'acc'; }; }, configurable: true });"
+     "  if (i == 22) Object.defineProperty(String, 'fromCharCode', { value: keep, writable: true, configurable: true });"
+     "  if (i == 26) Array.call = 'ownCall';"
+     "  if (i == 30) delete Array.call;"
+     "  if (i == 34) Function.prototype.call = 'protoCall';"
+     "  if (i == 38) Object.setPrototypeOf(Object, { call: 'swapped', nope: 'found' });"
+     "  if (i == 42) { delete String.fromCharCode; String.fromCharCode = keep; }"
+     "  if (i == 46) Object.freeze(Math.max);"
+     "  if (i == 50) for (var q = 0; q < 30; q++) Object.keys['z' + q] = q;"
+     "}"
+     "print(r);"},
     {"reads and writes in a row on one object, and chains whose links are not objects",
      "var os = [{p: {q: 1}}, {p: 5}, {p: 'str'}, {p: null}, {p: {q: 2, z: 0}}, {p: function () {}}, {p: [7]}], r = [];"
      "var w = {a: 1, b: 2, c: 3};"
