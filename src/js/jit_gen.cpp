@@ -35,6 +35,7 @@ constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObj, slot_c));
 constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
 constexpr int32_t M_COUNT = int32_t(offsetof(val::PropTable, count));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));  // a 32-bit word
+constexpr int32_t M_SEEN = int32_t(offsetof(val::PropTable, keys_seen));  // a 32-bit word
 constexpr int32_t M_SLOTS = 0;  // slot i at M_SLOTS + 32 * i, its Prop 8 on (slot 0 is the header)
 static_assert(val::PROP_SLOT_WORDS == 4, "the probes scale slot numbers by 32");
 constexpr int32_t P_VALUE = int32_t(offsetof(val::Prop, value));
@@ -678,9 +679,11 @@ uint32_t g_add_inline = 1;
 // `fehl` non-null: jumps to a field added there).
 // RDX, RDI, R8, R9 and R11 are spent.
 // The probe's start: R8 = obj's map, RDI = its slot count, R9 = the mask, R11 = the key's home
-// slot (prop_map_home's mix, computed here); no map or an empty one jumps to the fields in `ohne`.
-// Answers where the probe loop begins.
-static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t ohne[2]) {
+// slot (prop_map_home's mix, computed here); no map, a map whose keys_seen lacks the key's bit
+// (the key was never put there: one test where the probe would walk a cluster) or an empty one
+// jumps to the fields in `ohne`. Answers where the probe loop begins.
+constexpr uint64_t SONDE_OHNE = 3;
+static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t ohne[SONDE_OHNE]) {
     Puf& p = u.code;
     uint64_t x = uint64_t(key);
     x ^= x >> 33;
@@ -691,9 +694,11 @@ static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t oh
     mov_rm(u, R8, m(obj, O_PROPS));
     test_rr(u, R8);
     ohne[0] = jcc_feld(u, CC_E);
+    x86::x_test_m_imm(p, W32, m(R8, M_SEEN), int64_t(val::prop_key_bit(key)));
+    ohne[1] = jcc_feld(u, CC_E);
     mov32_rm(u, R9, m(R8, M_CAP));
     test_rr(u, R9);
-    ohne[1] = jcc_feld(u, CC_E);
+    ohne[2] = jcc_feld(u, CC_E);
     mov_rr(u, RDI, R9);
     x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
     x86::x_mov_r_imm(p, W64, R11, int64_t(x));
@@ -712,7 +717,7 @@ static void sonde_weiter(JitUnit& u, uint64_t probe) {
 
 static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf* fehl = nullptr) {
     Puf& p = u.code;
-    uint64_t ohne[2];
+    uint64_t ohne[SONDE_OHNE];
     const uint64_t probe = sonde_anfang(u, obj, key, ohne);
     mov_rr(u, RDX, R11);
     x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
@@ -725,7 +730,7 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     sonde_weiter(u, probe);
     if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jmp_feld(u)));
     else wache_jmp(u);
-    for (uint64_t f : {ohne[0], ohne[1], n3}) flicken_hier(u, f);
+    for (uint64_t f : {ohne[0], ohne[1], ohne[2], n3}) flicken_hier(u, f);
 }
 
 // RCX = the Prop of obj's own entry for key (held in kreg), found by the probe schluessel_fehlt
@@ -733,7 +738,7 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
 // `fehl`. RDX, RDI, R8, R9 and R11 are spent.
 static void schluessel_finden(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf& fehl) {
     Puf& p = u.code;
-    uint64_t ohne[2];
+    uint64_t ohne[SONDE_OHNE];
     const uint64_t probe = sonde_anfang(u, obj, key, ohne);
     for (uint64_t f : ohne) liste_an(u, fehl, uint32_t(f));
     mov_rr(u, RDX, R11);
@@ -1605,7 +1610,6 @@ uint64_t zweit_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 namespace {
 
 constexpr int32_t M_USED = int32_t(offsetof(val::PropTable, used));
-constexpr int32_t M_SEEN = int32_t(offsetof(val::PropTable, keys_seen));
 constexpr int32_t M_ORDER = int32_t(offsetof(val::PropTable, order));
 constexpr int32_t C_SET_HOOK = int32_t(offsetof(interp::InterpCtx, storage_set_hook));
 static_assert(sizeof(val::PropTable::used) == 4 && sizeof(val::PropTable::count) == 4 &&

@@ -451,6 +451,21 @@ const Fall FAELLE[] = {
      "  if (i == 50) for (var q = 0; q < 30; q++) Object.keys['z' + q] = q;"
      "}"
      "print(r);"},
+    {"a prototype method read through receivers whose maps never held the key, hold it, or held it once",
+     "function P() {} P.prototype.m = function () { return 'proto'; }; P.prototype.q = 'pq';"
+     "var os = [new P(), new P(), new P()], r = []; function rd(o) { return o.m() + '/' + o.q; }"
+     "for (var j = 0; j < 3; j++) os[1]['k' + j] = j;"
+     "for (var j = 0; j < 40; j++) os[2]['w' + j] = j;"
+     "for (var i = 0; i < 60; i++) {"
+     "  r.push(rd(os[i % 3]));"
+     "  if (i == 15) os[0].m = function () { return 'own0'; };"
+     "  if (i == 21) delete os[0].m;"
+     "  if (i == 27) os[2].q = 'own2';"
+     "  if (i == 33) delete os[2].q;"
+     "  if (i == 39) { os[1].m = function () { return 'own1'; }; delete os[1].k1; }"
+     "  if (i == 45) { delete os[1].m; os[1].q = 'again'; }"
+     "}"
+     "print(r);"},
     {"reads and writes in a row on one object, and chains whose links are not objects",
      "var os = [{p: {q: 1}}, {p: 5}, {p: 'str'}, {p: null}, {p: {q: 2, z: 0}}, {p: function () {}}, {p: [7]}], r = [];"
      "var w = {a: 1, b: 2, c: 3};"
