@@ -1215,41 +1215,70 @@ void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, con
     mem::cp_free(nein);
 }
 
-// !b: the two booleans by word, anything else through ToBoolean, which has no effects.
+// !b: the two booleans by word; small integers, objects, undefined, null, strings and number
+// records inline as the branches take them; anything else through ToBoolean, which has no
+// effects.
 void g_nicht(JitUnit& u, uint32_t a, uint32_t b) {
     Puf& p = u.code;
+    CpBuf wahr, falsch;  // fields of the jumps taken when b is true, when it is false
+    mem::cp_init(wahr);
+    mem::cp_init(falsch);
+    auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
     lade(u, RAX, b);
     cmp_rr(u, RAX, R14);
-    uint64_t war_wahr = jcc_feld(u, CC_E);
+    nach(wahr, CC_E);
     cmp_rr(u, RAX, R15);
-    uint64_t war_falsch = jcc_feld(u, CC_E);
-    // Objects are true, undefined and null false, without the executor's ToBoolean.
+    nach(falsch, CC_E);
+    // A small integer is false only as 0.
     x86::x_test_r_imm(p, W8, RAX, 1);
-    uint64_t rufen = jcc_feld(u, CC_NE);
+    uint64_t kein_smi = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(val::smi_new(0)));
+    nach(falsch, CC_E);
+    nach(wahr, 0xFF);
+    flicken_hier(u, kein_smi);
     test_rr(u, RAX);
-    uint64_t rufen2 = jcc_feld(u, CC_E);
+    uint64_t rufen = jcc_feld(u, CC_E);
+    // Objects are true, undefined and null false, without the executor's ToBoolean.
     mov_rm(u, RCX, m(RAX, O_TAG));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
-    uint64_t objekt = jcc_feld(u, CC_E);
+    nach(wahr, CC_E);
     static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1, "undefined and null are the lowest tags");
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
-    uint64_t leer = jcc_feld(u, CC_BE);
+    nach(falsch, CC_BE);
+    // A string is true when not empty; a number record unless ±0 or NaN (its bits doubled, which
+    // drops the sign, are 0 or above those of the infinities).
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
+    uint64_t kein_text = jcc_feld(u, CC_NE);
+    mov_rm(u, RCX, m(RAX, S_LEN));
+    test_rr(u, RCX);
+    nach(wahr, CC_NE);
+    nach(falsch, 0xFF);
+    flicken_hier(u, kein_text);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NUMBER));
+    uint64_t keine_zahl = jcc_feld(u, CC_NE);
+    static_assert(sizeof(val::JsNum::num) == 8, "a number record's double is one word");
+    mov_rm(u, RCX, m(RAX, int32_t(offsetof(val::JsNum, num))));
+    x86::alu_rr(p, ALU_ADD, W64, RCX, RCX);
+    nach(falsch, CC_E);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(0xFFE0000000000000ull));
+    cmp_rr(u, RCX, RDX);
+    nach(falsch, CC_A);
+    nach(wahr, 0xFF);
+    flicken_hier(u, keine_zahl);
     flicken_hier(u, rufen);
-    flicken_hier(u, rufen2);
     mov_rr(u, RDI, R13);
     mov_rr(u, RSI, RAX);
     ruf_eintrag(u, K_WAHR);
     x86::x_test_rr(p, W32, RAX, RAX);
-    uint64_t wahr = jcc_feld(u, CC_NE);
-    flicken_hier(u, war_falsch);
-    flicken_hier(u, leer);
+    nach(wahr, CC_NE);
+    for (uint64_t i = 0; i < falsch.len; i++) flicken_hier(u, falsch.ptr[i]);
     speichere(u, a, R14);
     uint64_t ende = jmp_feld(u);
-    flicken_hier(u, war_wahr);
-    flicken_hier(u, wahr);
-    flicken_hier(u, objekt);
+    for (uint64_t i = 0; i < wahr.len; i++) flicken_hier(u, wahr.ptr[i]);
     speichere(u, a, R15);
     flicken_hier(u, ende);
+    mem::cp_free(wahr);
+    mem::cp_free(falsch);
 }
 
 // -b of a number: a small integer but 0 (whose negation is -0) and the most negative one stays

@@ -466,6 +466,11 @@ const Fall FAELLE[] = {
      "  if (i == 45) { delete os[1].m; os[1].q = 'again'; }"
      "}"
      "print(r);"},
+    {"logical not of every kind of value: small integers, doubles, -0, NaN, strings, objects, symbols, BigInts",
+     "var vals = [0, 1, -1, 1073741823, -1073741824, 2147483648, 0.5, -0, NaN, Infinity, -Infinity, 5e-324, '', 'a', '0', undefined, null, true, false, {}, [], function () {}, Symbol(), 0n, 1n, 1 / 3 - 1 / 3, -0 * 1];"
+     "function not(v) { return !v; } function notnot(v) { return !!v; } var r = [];"
+     "for (var k = 0; k < 4; k++) for (var i = 0; i < vals.length; i++) r.push(not(vals[i]), notnot(vals[i]), !(typeof vals[i] === 'number' && vals[i] * 2));"
+     "print(r);"},
     {"reads and writes in a row on one object, and chains whose links are not objects",
      "var os = [{p: {q: 1}}, {p: 5}, {p: 'str'}, {p: null}, {p: {q: 2, z: 0}}, {p: function () {}}, {p: [7]}], r = [];"
      "var w = {a: 1, b: 2, c: 3};"
