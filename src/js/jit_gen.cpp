@@ -41,6 +41,7 @@ static_assert(val::PROP_SLOT_WORDS == 4, "the probes scale slot numbers by 32");
 constexpr int32_t P_VALUE = int32_t(offsetof(val::Prop, value));
 constexpr int32_t P_ATTRS = int32_t(offsetof(val::Prop, attrs));
 constexpr int32_t S_LEN = int32_t(offsetof(val::JsStr, len));
+constexpr int32_t S_HASH = int32_t(offsetof(val::JsStr, hash));  // 0 until made
 constexpr int32_t N_BITS = int32_t(offsetof(val::JsNum, num));
 constexpr int32_t V_DATA = int32_t(offsetof(gc::GcVec, data));
 constexpr int32_t V_LEN = int32_t(offsetof(gc::GcVec, len));
@@ -1094,6 +1095,21 @@ void zahl_text_gleich(JitUnit& u, bool streng, CpBuf& ja, CpBuf& nein) {
     nach(streng ? nein : weiter, CC_NE);
     cmp_rr(u, RAX, RCX);
     nach(ja, CC_E);
+    // Two strings of different lengths, or whose hashes are both made and differ, are unequal
+    // without the helper's call.
+    mov_rm(u, RDX, m(RAX, S_LEN));
+    cmp_mr(u, m(RCX, S_LEN), RDX);
+    nach(nein, CC_NE);
+    mov_rm(u, RDX, m(RAX, S_HASH));
+    test_rr(u, RDX);
+    uint64_t ohne_hash1 = jcc_feld(u, CC_E);
+    mov_rm(u, RSI, m(RCX, S_HASH));
+    test_rr(u, RSI);
+    uint64_t ohne_hash2 = jcc_feld(u, CC_E);
+    cmp_rr(u, RDX, RSI);
+    nach(nein, CC_NE);
+    flicken_hier(u, ohne_hash1);
+    flicken_hier(u, ohne_hash2);
     mov_rr(u, RDI, RAX);
     mov_rr(u, RSI, RCX);
     ruf_eintrag(u, K_TEXT_GLEICH);

@@ -471,6 +471,12 @@ const Fall FAELLE[] = {
      "function not(v) { return !v; } function notnot(v) { return !!v; } var r = [];"
      "for (var k = 0; k < 4; k++) for (var i = 0; i < vals.length; i++) r.push(not(vals[i]), notnot(vals[i]), !(typeof vals[i] === 'number' && vals[i] * 2));"
      "print(r);"},
+    {"string equality of made strings with and without hashes: equal content, one unit apart, other lengths",
+     "var base = ['ab', 'abc', 'abd', 'bbc', 'abcdefghij', 'abcdefghik', '', 'x'], vals = [], o = {}, r = [];"
+     "for (var i = 0; i < base.length; i++) { var t = base[i]; vals.push(t, t.split('').join(''), (t + '!').slice(0, t.length), t.substring(0)); o[vals[vals.length - 2]] = i; }"
+     "function eq(a, b) { return (a === b ? 1 : 0) + (a == b ? 2 : 0) + (a !== b ? 4 : 0); }"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var s = ''; for (var j = 0; j < vals.length; j++) s += eq(vals[i], vals[j]); r.push(s); }"
+     "print(r, Object.keys(o).length);"},
     {"reads and writes in a row on one object, and chains whose links are not objects",
      "var os = [{p: {q: 1}}, {p: 5}, {p: 'str'}, {p: null}, {p: {q: 2, z: 0}}, {p: function () {}}, {p: [7]}], r = [];"
      "var w = {a: 1, b: 2, c: 3};"
