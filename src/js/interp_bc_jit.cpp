@@ -111,6 +111,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[59] = jit_adr_ruf_stopp();
     t[60] = val::num_class_slot();
     t[61] = off_of(f.bc, &f.bc->skip_memo);
+    t[62] = jit_adr_verketten();
 }
 
 uint8_t konfig_ok() {
@@ -853,6 +854,22 @@ uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key
 
 uint64_t jh_text_gleich(uint64_t a, uint64_t b) { return val::str_equal(a, b) ? 1 : 0; }
 
+uint64_t jh_verketten(Realm* realm, uint64_t a, uint64_t b, uint64_t* out) {
+    const bool sa = val::is_string(a), sb = val::is_string(b);
+    if (sa && sb) {
+        Result<JsStr*> s = val::str_concat(realm, val::as_str(a), val::as_str(b));
+        if (!s.ok()) return 0;
+        *out = val::as_value(s.value);
+        return 1;
+    }
+    const bool zahl_a = val::is_smi(a) || val::is_number(a), zahl_b = val::is_smi(b) || val::is_number(b);
+    if (!(sa && (sb || zahl_b)) && !(sb && zahl_a)) return 0;
+    Result<uint64_t> r = add_values(realm, a, b);
+    if (!r.ok()) return 0;
+    *out = r.value;
+    return 1;
+}
+
 namespace {
 
 // Objects whose own non-index, non-"length" keys are all in their property map, so that the
@@ -1097,6 +1114,7 @@ uint64_t jit_adr_neu_objekt() { return adr(&jh_neu_objekt); }
 uint64_t jit_adr_ta_laenge() { return adr(&jh_ta_laenge); }
 uint64_t jit_adr_name_lesen() { return adr(&jh_name_lesen); }
 uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }
+uint64_t jit_adr_verketten() { return adr(&jh_verketten); }
 uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
 uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }
 uint64_t jit_adr_element() { return adr(&jh_element); }

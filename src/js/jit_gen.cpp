@@ -1639,6 +1639,19 @@ uint64_t zweit_getp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     return jcc_feld(u, CC_E);
 }
 
+// The second chance of an addition, emitted in its slow-path stub: helper-table entry 62 joins a
+// string and a string or number (text building), which the fast path leaves, without the
+// executor's instruction dispatch. The field returned is the jump taken on its refusal.
+uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    mov_rr(u, RDI, R13);
+    lade(u, RSI, b);
+    lade(u, RDX, c);
+    x86::x_lea(u.code, W64, RCX, reg_mem(a));
+    ruf_eintrag(u, K_VERKETTEN);
+    x86::x_test_rr(u.code, W32, RAX, RAX);
+    return jcc_feld(u, CC_E);
+}
+
 // The second chance of an indexed store, emitted in its slow-path stub: helper-table entry 52
 // stores into a hole or past the end of an array (and into an element during a collection
 // phase) where no keyed path is needed. The field returned is the jump taken on its refusal.

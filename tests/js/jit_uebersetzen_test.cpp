@@ -477,6 +477,14 @@ const Fall FAELLE[] = {
      "function eq(a, b) { return (a === b ? 1 : 0) + (a == b ? 2 : 0) + (a !== b ? 4 : 0); }"
      "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var s = ''; for (var j = 0; j < vals.length; j++) s += eq(vals[i], vals[j]); r.push(s); }"
      "print(r, Object.keys(o).length);"},
+    {"additions of strings with strings, numbers and values whose conversion runs script or throws",
+     "function cat(a, b) { return a + b; }"
+     "var vals = ['', 'a', 'bc', 0, -0, 1, 1.5, NaN, -1e21, 2147483647, true, null, undefined, {}, [1, 2], {toString: function () { return 'T'; }}, {valueOf: function () { return 7; }}, 1n, Symbol.iterator];"
+     "var r = [];"
+     "for (var k = 0; k < 4; k++) for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j++) { try { r.push(String(cat(vals[i], vals[j]))); } catch (e) { r.push(e.name); } }"
+     "var s = ''; for (var i = 0; i < 200; i++) s = cat(s, i & 1 ? 'x' : i);"
+     "var t = 'ab'; var u = cat(t, 'c'), w = cat(t, 'd'); r.push(s.length, s.slice(0, 20), t, u, w);"
+     "print(r.join('|'));"},
     {"reads and writes in a row on one object, and chains whose links are not objects",
      "var os = [{p: {q: 1}}, {p: 5}, {p: 'str'}, {p: null}, {p: {q: 2, z: 0}}, {p: function () {}}, {p: [7]}], r = [];"
      "var w = {a: 1, b: 2, c: 3};"
