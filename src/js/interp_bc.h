@@ -361,7 +361,7 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 62;
+constexpr uint32_t JIT_TABLE_WORDS = 63;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 // Registers of the callee frame that generated code builds on the machine stack: a body with
 // more is called through the executor. Large enough for the locals of a sizeable method.
@@ -450,6 +450,9 @@ uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e);
 // binding, more than NAME_DEPTH_LIMIT + 1 environments).
 uint64_t jh_name_lesen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key, uint64_t* out);
 uint64_t jh_text_gleich(uint64_t a, uint64_t b);
+// An addition of a string and a string or number, which runs no script: 1 with the joined text
+// in *out; 0 for other operands or a failure, which the executor's addition then meets itself.
+uint64_t jh_verketten(Realm* realm, uint64_t a, uint64_t b, uint64_t* out);
 // v.key where plain map lookups answer it, as get_prop_v would: a data property on a number,
 // string or boolean through its prototype, on an object (arrays and functions not yet
 // materialised too) through itself and its prototypes, or undefined for an object whose chain
@@ -497,6 +500,7 @@ uint64_t jit_adr_neu_objekt();
 uint64_t jit_adr_ta_laenge();
 uint64_t jit_adr_name_lesen();
 uint64_t jit_adr_text_gleich();
+uint64_t jit_adr_verketten();
 uint64_t jit_adr_eigenschaft();
 uint64_t jit_adr_name_schreiben();
 uint64_t jit_adr_element();

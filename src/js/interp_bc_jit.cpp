@@ -111,6 +111,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[59] = jit_adr_ruf_stopp();
     t[60] = val::num_class_slot();
     t[61] = off_of(f.bc, &f.bc->skip_memo);
+    t[62] = jit_adr_verketten();
 }
 
 uint8_t konfig_ok() {
@@ -855,6 +856,22 @@ uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key
 
 uint64_t jh_text_gleich(uint64_t a, uint64_t b) { return val::str_equal(a, b) ? 1 : 0; }
 
+uint64_t jh_verketten(Realm* realm, uint64_t a, uint64_t b, uint64_t* out) {
+    const bool sa = val::is_string(a), sb = val::is_string(b);
+    if (sa && sb) {
+        Result<JsStr*> s = val::str_concat(realm, val::as_str(a), val::as_str(b));
+        if (!s.ok()) return 0;
+        *out = val::as_value(s.value);
+        return 1;
+    }
+    const bool zahl_a = val::is_smi(a) || val::is_number(a), zahl_b = val::is_smi(b) || val::is_number(b);
+    if (!(sa && (sb || zahl_b)) && !(sb && zahl_a)) return 0;
+    Result<uint64_t> r = add_values(realm, a, b);
+    if (!r.ok()) return 0;
+    *out = r.value;
+    return 1;
+}
+
 namespace {
 
 // Objects whose own non-index, non-"length" keys are all in their property map, so that the
@@ -882,8 +899,9 @@ bool karte_genuegt(const JsObj* o) {
 constexpr uint32_t EIGENSCHAFT_TIEFE = 8;
 
 // The last prototype hit of a read site whose receiver the inline caches do not take (a string,
-// number or boolean, or an array without named properties of its own): the first object the
-// walk searches after the receiver (the primitive's prototype, or the array's) and the holder
+// number or boolean, an array without named properties of its own, or a built-in function): the
+// first object the walk searches that erste_von names (the primitive's prototype, the array's,
+// or the built-in function itself) and the holder
 // (that object or its prototype), each with its shape version, and the holder's Prop. It answers
 // while no collection has run since (the count + 1 it was made under, so that no record can have
 // been freed and its address reused) and neither object's shape moved, a shape covering its own
@@ -906,16 +924,20 @@ inline ProtoMerk& merk_fuer(const bc::BcState* bc, uint64_t insn) {
     return g_merk[(insn ^ (reinterpret_cast<uint64_t>(bc) >> 6)) & (MERK_ANZAHL - 1)];
 }
 
-// The object a read of v.key searches after v itself, and whether v is a receiver the record
-// takes (for an array: its own map holds nothing; for a script function, whose methods such as
-// apply and call live on Function.prototype, a built-in the inline caches do not take: it has no
-// own key); null for a receiver it does not take.
+// The first object a read of v.key searches whose map the record may stand for, and whether v
+// is a receiver the record takes (for an array: its own map holds nothing; for a script
+// function, whose methods such as apply and call live on Function.prototype, a built-in the
+// inline caches do not take: it has no own key); null for a receiver it does not take. For a
+// primitive, an array or a script function that is the object searched after v; a built-in
+// function, whose own methods (String.fromCharCode, Object.keys) the inline caches do not take
+// either, is searched itself: its map holds all its named keys.
 JsObj* erste_von(Realm* realm, uint64_t v, uint64_t key) {
     if (val::is_smi(v) || val::is_number(v)) return val::realm_proto(realm, val::PROTO_NUMBER);
     if (val::is_string(v)) return val::realm_proto(realm, val::PROTO_STRING);
     if (val::is_bool(v)) return val::realm_proto(realm, val::PROTO_BOOLEAN);
     JsObj* o = val::as_obj(v);
     if (o == nullptr || (o->flags & val::OBJ_NO_IC)) return nullptr;
+    if (o->cls == val::CLS_NATIVE) return o;
     if (o->cls == val::CLS_FUNCTION && !val::is_lazy_fn(o)) return val::obj_get_own(o, key) == nullptr ? o->proto : nullptr;
     if (o->cls != val::CLS_ARRAY || (o->props != nullptr && o->props->count != 0)) return nullptr;
     return o->proto;
@@ -1094,6 +1116,7 @@ uint64_t jit_adr_neu_objekt() { return adr(&jh_neu_objekt); }
 uint64_t jit_adr_ta_laenge() { return adr(&jh_ta_laenge); }
 uint64_t jit_adr_name_lesen() { return adr(&jh_name_lesen); }
 uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }
+uint64_t jit_adr_verketten() { return adr(&jh_verketten); }
 uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
 uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }
 uint64_t jit_adr_element() { return adr(&jh_element); }

@@ -35,11 +35,13 @@ constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObj, slot_c));
 constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
 constexpr int32_t M_COUNT = int32_t(offsetof(val::PropTable, count));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));  // a 32-bit word
+constexpr int32_t M_SEEN = int32_t(offsetof(val::PropTable, keys_seen));  // a 32-bit word
 constexpr int32_t M_SLOTS = 0;  // slot i at M_SLOTS + 32 * i, its Prop 8 on (slot 0 is the header)
 static_assert(val::PROP_SLOT_WORDS == 4, "the probes scale slot numbers by 32");
 constexpr int32_t P_VALUE = int32_t(offsetof(val::Prop, value));
 constexpr int32_t P_ATTRS = int32_t(offsetof(val::Prop, attrs));
 constexpr int32_t S_LEN = int32_t(offsetof(val::JsStr, len));
+constexpr int32_t S_HASH = int32_t(offsetof(val::JsStr, hash));  // 0 until made
 constexpr int32_t N_BITS = int32_t(offsetof(val::JsNum, num));
 constexpr int32_t V_DATA = int32_t(offsetof(gc::GcVec, data));
 constexpr int32_t V_LEN = int32_t(offsetof(gc::GcVec, len));
@@ -678,9 +680,11 @@ uint32_t g_add_inline = 1;
 // `fehl` non-null: jumps to a field added there).
 // RDX, RDI, R8, R9 and R11 are spent.
 // The probe's start: R8 = obj's map, RDI = its slot count, R9 = the mask, R11 = the key's home
-// slot (prop_map_home's mix, computed here); no map or an empty one jumps to the fields in `ohne`.
-// Answers where the probe loop begins.
-static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t ohne[2]) {
+// slot (prop_map_home's mix, computed here); no map, a map whose keys_seen lacks the key's bit
+// (the key was never put there: one test where the probe would walk a cluster) or an empty one
+// jumps to the fields in `ohne`. Answers where the probe loop begins.
+constexpr uint64_t SONDE_OHNE = 3;
+static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t ohne[SONDE_OHNE]) {
     Puf& p = u.code;
     uint64_t x = uint64_t(key);
     x ^= x >> 33;
@@ -691,9 +695,11 @@ static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t oh
     mov_rm(u, R8, m(obj, O_PROPS));
     test_rr(u, R8);
     ohne[0] = jcc_feld(u, CC_E);
+    x86::x_test_m_imm(p, W32, m(R8, M_SEEN), int64_t(val::prop_key_bit(key)));
+    ohne[1] = jcc_feld(u, CC_E);
     mov32_rm(u, R9, m(R8, M_CAP));
     test_rr(u, R9);
-    ohne[1] = jcc_feld(u, CC_E);
+    ohne[2] = jcc_feld(u, CC_E);
     mov_rr(u, RDI, R9);
     x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
     x86::x_mov_r_imm(p, W64, R11, int64_t(x));
@@ -712,7 +718,7 @@ static void sonde_weiter(JitUnit& u, uint64_t probe) {
 
 static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf* fehl = nullptr) {
     Puf& p = u.code;
-    uint64_t ohne[2];
+    uint64_t ohne[SONDE_OHNE];
     const uint64_t probe = sonde_anfang(u, obj, key, ohne);
     mov_rr(u, RDX, R11);
     x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
@@ -725,7 +731,7 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     sonde_weiter(u, probe);
     if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jmp_feld(u)));
     else wache_jmp(u);
-    for (uint64_t f : {ohne[0], ohne[1], n3}) flicken_hier(u, f);
+    for (uint64_t f : {ohne[0], ohne[1], ohne[2], n3}) flicken_hier(u, f);
 }
 
 // RCX = the Prop of obj's own entry for key (held in kreg), found by the probe schluessel_fehlt
@@ -733,7 +739,7 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
 // `fehl`. RDX, RDI, R8, R9 and R11 are spent.
 static void schluessel_finden(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf& fehl) {
     Puf& p = u.code;
-    uint64_t ohne[2];
+    uint64_t ohne[SONDE_OHNE];
     const uint64_t probe = sonde_anfang(u, obj, key, ohne);
     for (uint64_t f : ohne) liste_an(u, fehl, uint32_t(f));
     mov_rr(u, RDX, R11);
@@ -1089,6 +1095,21 @@ void zahl_text_gleich(JitUnit& u, bool streng, CpBuf& ja, CpBuf& nein) {
     nach(streng ? nein : weiter, CC_NE);
     cmp_rr(u, RAX, RCX);
     nach(ja, CC_E);
+    // Two strings of different lengths, or whose hashes are both made and differ, are unequal
+    // without the helper's call.
+    mov_rm(u, RDX, m(RAX, S_LEN));
+    cmp_mr(u, m(RCX, S_LEN), RDX);
+    nach(nein, CC_NE);
+    mov_rm(u, RDX, m(RAX, S_HASH));
+    test_rr(u, RDX);
+    uint64_t ohne_hash1 = jcc_feld(u, CC_E);
+    mov_rm(u, RSI, m(RCX, S_HASH));
+    test_rr(u, RSI);
+    uint64_t ohne_hash2 = jcc_feld(u, CC_E);
+    cmp_rr(u, RDX, RSI);
+    nach(nein, CC_NE);
+    flicken_hier(u, ohne_hash1);
+    flicken_hier(u, ohne_hash2);
     mov_rr(u, RDI, RAX);
     mov_rr(u, RSI, RCX);
     ruf_eintrag(u, K_TEXT_GLEICH);
@@ -1210,41 +1231,70 @@ void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, con
     mem::cp_free(nein);
 }
 
-// !b: the two booleans by word, anything else through ToBoolean, which has no effects.
+// !b: the two booleans by word; small integers, objects, undefined, null, strings and number
+// records inline as the branches take them; anything else through ToBoolean, which has no
+// effects.
 void g_nicht(JitUnit& u, uint32_t a, uint32_t b) {
     Puf& p = u.code;
+    CpBuf wahr, falsch;  // fields of the jumps taken when b is true, when it is false
+    mem::cp_init(wahr);
+    mem::cp_init(falsch);
+    auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
     lade(u, RAX, b);
     cmp_rr(u, RAX, R14);
-    uint64_t war_wahr = jcc_feld(u, CC_E);
+    nach(wahr, CC_E);
     cmp_rr(u, RAX, R15);
-    uint64_t war_falsch = jcc_feld(u, CC_E);
-    // Objects are true, undefined and null false, without the executor's ToBoolean.
+    nach(falsch, CC_E);
+    // A small integer is false only as 0.
     x86::x_test_r_imm(p, W8, RAX, 1);
-    uint64_t rufen = jcc_feld(u, CC_NE);
+    uint64_t kein_smi = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(val::smi_new(0)));
+    nach(falsch, CC_E);
+    nach(wahr, 0xFF);
+    flicken_hier(u, kein_smi);
     test_rr(u, RAX);
-    uint64_t rufen2 = jcc_feld(u, CC_E);
+    uint64_t rufen = jcc_feld(u, CC_E);
+    // Objects are true, undefined and null false, without the executor's ToBoolean.
     mov_rm(u, RCX, m(RAX, O_TAG));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
-    uint64_t objekt = jcc_feld(u, CC_E);
+    nach(wahr, CC_E);
     static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1, "undefined and null are the lowest tags");
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
-    uint64_t leer = jcc_feld(u, CC_BE);
+    nach(falsch, CC_BE);
+    // A string is true when not empty; a number record unless ±0 or NaN (its bits doubled, which
+    // drops the sign, are 0 or above those of the infinities).
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
+    uint64_t kein_text = jcc_feld(u, CC_NE);
+    mov_rm(u, RCX, m(RAX, S_LEN));
+    test_rr(u, RCX);
+    nach(wahr, CC_NE);
+    nach(falsch, 0xFF);
+    flicken_hier(u, kein_text);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NUMBER));
+    uint64_t keine_zahl = jcc_feld(u, CC_NE);
+    static_assert(sizeof(val::JsNum::num) == 8, "a number record's double is one word");
+    mov_rm(u, RCX, m(RAX, int32_t(offsetof(val::JsNum, num))));
+    x86::alu_rr(p, ALU_ADD, W64, RCX, RCX);
+    nach(falsch, CC_E);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(0xFFE0000000000000ull));
+    cmp_rr(u, RCX, RDX);
+    nach(falsch, CC_A);
+    nach(wahr, 0xFF);
+    flicken_hier(u, keine_zahl);
     flicken_hier(u, rufen);
-    flicken_hier(u, rufen2);
     mov_rr(u, RDI, R13);
     mov_rr(u, RSI, RAX);
     ruf_eintrag(u, K_WAHR);
     x86::x_test_rr(p, W32, RAX, RAX);
-    uint64_t wahr = jcc_feld(u, CC_NE);
-    flicken_hier(u, war_falsch);
-    flicken_hier(u, leer);
+    nach(wahr, CC_NE);
+    for (uint64_t i = 0; i < falsch.len; i++) flicken_hier(u, falsch.ptr[i]);
     speichere(u, a, R14);
     uint64_t ende = jmp_feld(u);
-    flicken_hier(u, war_wahr);
-    flicken_hier(u, wahr);
-    flicken_hier(u, objekt);
+    for (uint64_t i = 0; i < wahr.len; i++) flicken_hier(u, wahr.ptr[i]);
     speichere(u, a, R15);
     flicken_hier(u, ende);
+    mem::cp_free(wahr);
+    mem::cp_free(falsch);
 }
 
 // -b of a number: a small integer but 0 (whose negation is -0) and the most negative one stays
@@ -1452,8 +1502,8 @@ namespace {
 
 // The memo hit of jh_eigenschaft, inline: for a string, an array without named own properties or
 // a script function without the key, the first object searched after it (String.prototype, or
-// the receiver's prototype) or that one's prototype is the holder the site's memo entry
-// recorded, with no collection since and neither object's shape moved. Register a = the value;
+// the receiver's prototype), and for a built-in function the function itself, or that one's
+// prototype is the holder the site's memo entry recorded, with no collection since and neither object's shape moved. Register a = the value;
 // anything else jumps to a field added to `fehl`. Every register but RBX and R12-R15 is spent.
 void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl) {
     Puf& p = u.code;
@@ -1496,6 +1546,11 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     nein(CC_NE);
     uint64_t erste = jmp_feld(u);
     flicken_hier(u, funktion);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
+    uint64_t kein_nativ = jcc_feld(u, CC_NE);
+    mov_rr(u, RSI, RAX);
+    uint64_t nativ = jmp_feld(u);
+    flicken_hier(u, kein_nativ);
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
     nein(CC_NE);
     x86::x_mov_r_imm(p, W64, RCX, int64_t(key));
@@ -1504,6 +1559,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     flicken_hier(u, erste);
     mov_rm(u, RSI, m(RAX, O_PROTO));
     flicken_hier(u, zum_eintrag);
+    flicken_hier(u, nativ);
     // RSI the first object searched. The entry is this site's, made under the current
     // collection count and plain storage.
     x86::x_mov_r_imm(p, W64, R10, int64_t(mp.eintrag));
@@ -1583,6 +1639,19 @@ uint64_t zweit_getp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     return jcc_feld(u, CC_E);
 }
 
+// The second chance of an addition, emitted in its slow-path stub: helper-table entry 62 joins a
+// string and a string or number (text building), which the fast path leaves, without the
+// executor's instruction dispatch. The field returned is the jump taken on its refusal.
+uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    mov_rr(u, RDI, R13);
+    lade(u, RSI, b);
+    lade(u, RDX, c);
+    x86::x_lea(u.code, W64, RCX, reg_mem(a));
+    ruf_eintrag(u, K_VERKETTEN);
+    x86::x_test_rr(u.code, W32, RAX, RAX);
+    return jcc_feld(u, CC_E);
+}
+
 // The second chance of an indexed store, emitted in its slow-path stub: helper-table entry 52
 // stores into a hole or past the end of an array (and into an element during a collection
 // phase) where no keyed path is needed. The field returned is the jump taken on its refusal.
@@ -1599,7 +1668,6 @@ uint64_t zweit_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 namespace {
 
 constexpr int32_t M_USED = int32_t(offsetof(val::PropTable, used));
-constexpr int32_t M_SEEN = int32_t(offsetof(val::PropTable, keys_seen));
 constexpr int32_t M_ORDER = int32_t(offsetof(val::PropTable, order));
 constexpr int32_t C_SET_HOOK = int32_t(offsetof(interp::InterpCtx, storage_set_hook));
 static_assert(sizeof(val::PropTable::used) == 4 && sizeof(val::PropTable::count) == 4 &&

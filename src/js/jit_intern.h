@@ -44,6 +44,7 @@ constexpr uint32_t ZWEIT_STNAME = 2;
 constexpr uint32_t ZWEIT_THIS = 3;
 constexpr uint32_t ZWEIT_SETI = 4;
 constexpr uint32_t ZWEIT_SETP = 5;
+constexpr uint32_t ZWEIT_ADD = 6;
 void langsam_zweit(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint32_t art);
 void sprung_bc(JitUnit& u, uint32_t cc, uint64_t ziel, bool unbedingt);
 void ausgang(JitUnit& u, uint64_t position);
@@ -93,6 +94,7 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 // Only with the fast barrier (helper-table entry 42).
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
+uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
 uint64_t zweit_setp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key);

@@ -1520,7 +1520,8 @@ bool befehl(JitUnit& u, uint64_t at) {
     case bc::OP_ADD:
     case bc::OP_SUB:
         g_add_sub(u, op == bc::OP_SUB, a, b, c);
-        stub();
+        if (op == bc::OP_ADD && k(K_VERKETTEN) != 0) langsam_zweit(u, w, imm, next, ZWEIT_ADD);
+        else stub();
         return true;
     case bc::OP_MUL:
         g_mul(u, a, b, c);
@@ -1779,6 +1780,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 else if (s[4] == ZWEIT_STNAME) fehl = zweit_stname(u, b, s[1]);
                 else if (s[4] == ZWEIT_SETI) fehl = zweit_seti(u, a, b, c);
                 else if (s[4] == ZWEIT_SETP) fehl = zweit_setp(u, a, b, s[1]);
+                else if (s[4] == ZWEIT_ADD) fehl = zweit_add(u, a, b, c);
                 else fehl = zweit_this(u, a);
                 flicken(u, jmp_feld(u), s[3]);
                 flicken_hier(u, fehl);

@@ -433,6 +433,58 @@ const Fall FAELLE[] = {
      "  if (i == 34) Object.setPrototypeOf(String.prototype, { hasOwnProperty: 'swapped' });"
      "}"
      "print(r);"},
+    {"built-in functions' own properties and Function.prototype's read at one site while both change",
+     "var fns = [String, Object, Array, Math.max, Object.keys], keep = String.fromCharCode, r = [];"
+     "function rd(f) { return [typeof f.fromCharCode, typeof f.keys, typeof f.isArray, f.length, f.name, f.call === Function.prototype.call, f.nope]; }"
+     "for (var i = 0; i < 60; i++) {"
+     "  var f = fns[i % 5]; r.push(rd(f).join('/'), String.fromCharCode(65 + (i & 7)));"
+     "  if (i == 10) String.fromCharCode = function () { return 'mine'; };"
+     "  if (i == 14) String.fromCharCode = keep;"
+     "  if (i == 18) Object.defineProperty(String, 'fromCharCode', { get: function () { return function () { return 'acc'; }; }, configurable: true });"
+     "  if (i == 22) Object.defineProperty(String, 'fromCharCode', { value: keep, writable: true, configurable: true });"
+     "  if (i == 26) Array.call = 'ownCall';"
+     "  if (i == 30) delete Array.call;"
+     "  if (i == 34) Function.prototype.call = 'protoCall';"
+     "  if (i == 38) Object.setPrototypeOf(Object, { call: 'swapped', nope: 'found' });"
+     "  if (i == 42) { delete String.fromCharCode; String.fromCharCode = keep; }"
+     "  if (i == 46) Object.freeze(Math.max);"
+     "  if (i == 50) for (var q = 0; q < 30; q++) Object.keys['z' + q] = q;"
+     "}"
+     "print(r);"},
+    {"a prototype method read through receivers whose maps never held the key, hold it, or held it once",
+     "function P() {} P.prototype.m = function () { return 'proto'; }; P.prototype.q = 'pq';"
+     "var os = [new P(), new P(), new P()], r = []; function rd(o) { return o.m() + '/' + o.q; }"
+     "for (var j = 0; j < 3; j++) os[1]['k' + j] = j;"
+     "for (var j = 0; j < 40; j++) os[2]['w' + j] = j;"
+     "for (var i = 0; i < 60; i++) {"
+     "  r.push(rd(os[i % 3]));"
+     "  if (i == 15) os[0].m = function () { return 'own0'; };"
+     "  if (i == 21) delete os[0].m;"
+     "  if (i == 27) os[2].q = 'own2';"
+     "  if (i == 33) delete os[2].q;"
+     "  if (i == 39) { os[1].m = function () { return 'own1'; }; delete os[1].k1; }"
+     "  if (i == 45) { delete os[1].m; os[1].q = 'again'; }"
+     "}"
+     "print(r);"},
+    {"logical not of every kind of value: small integers, doubles, -0, NaN, strings, objects, symbols, BigInts",
+     "var vals = [0, 1, -1, 1073741823, -1073741824, 2147483648, 0.5, -0, NaN, Infinity, -Infinity, 5e-324, '', 'a', '0', undefined, null, true, false, {}, [], function () {}, Symbol(), 0n, 1n, 1 / 3 - 1 / 3, -0 * 1];"
+     "function not(v) { return !v; } function notnot(v) { return !!v; } var r = [];"
+     "for (var k = 0; k < 4; k++) for (var i = 0; i < vals.length; i++) r.push(not(vals[i]), notnot(vals[i]), !(typeof vals[i] === 'number' && vals[i] * 2));"
+     "print(r);"},
+    {"string equality of made strings with and without hashes: equal content, one unit apart, other lengths",
+     "var base = ['ab', 'abc', 'abd', 'bbc', 'abcdefghij', 'abcdefghik', '', 'x'], vals = [], o = {}, r = [];"
+     "for (var i = 0; i < base.length; i++) { var t = base[i]; vals.push(t, t.split('').join(''), (t + '!').slice(0, t.length), t.substring(0)); o[vals[vals.length - 2]] = i; }"
+     "function eq(a, b) { return (a === b ? 1 : 0) + (a == b ? 2 : 0) + (a !== b ? 4 : 0); }"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var s = ''; for (var j = 0; j < vals.length; j++) s += eq(vals[i], vals[j]); r.push(s); }"
+     "print(r, Object.keys(o).length);"},
+    {"additions of strings with strings, numbers and values whose conversion runs script or throws",
+     "function cat(a, b) { return a + b; }"
+     "var vals = ['', 'a', 'bc', 0, -0, 1, 1.5, NaN, -1e21, 2147483647, true, null, undefined, {}, [1, 2], {toString: function () { return 'T'; }}, {valueOf: function () { return 7; }}, 1n, Symbol.iterator];"
+     "var r = [];"
+     "for (var k = 0; k < 4; k++) for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j++) { try { r.push(String(cat(vals[i], vals[j]))); } catch (e) { r.push(e.name); } }"
+     "var s = ''; for (var i = 0; i < 200; i++) s = cat(s, i & 1 ? 'x' : i);"
+     "var t = 'ab'; var u = cat(t, 'c'), w = cat(t, 'd'); r.push(s.length, s.slice(0, 20), t, u, w);"
+     "print(r.join('|'));"},
     {"reads and writes in a row on one object, and chains whose links are not objects",
      "var os = [{p: {q: 1}}, {p: 5}, {p: 'str'}, {p: null}, {p: {q: 2, z: 0}}, {p: function () {}}, {p: [7]}], r = [];"
      "var w = {a: 1, b: 2, c: 3};"
