@@ -145,7 +145,8 @@ struct AllocClass : AllocFast {
     uint32_t next_word;   // next bitmap word of cur to look at
     Block* avail;         // blocks with free cells, cur excluded
     Block* cur;           // block being allocated from, null when none
-    uint64_t pad;
+    uint32_t filled;      // the type's makers write every word: cells are not zeroed
+    uint32_t pad;
 };
 static_assert(sizeof(AllocClass) == ALLOC_CLASS_BYTES);
 
@@ -153,6 +154,7 @@ struct TypeEntry {
     TypeDesc d;
     uint32_t sc;  // size class of d.size, NUM_SC when large or 0-sized
     uint32_t cls; // allocation class of d.size once made, else 0xFFFF
+    uint32_t filled;
 };
 
 struct Range {
@@ -1090,7 +1092,7 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 uint64_t span = uint64_t(64 - __builtin_clzll(valid)) * b->cell;
                 uint32_t& dirty = s->dirty[b - s->blocks];
 #ifndef GC_ASAN
-                if (start < dirty) {
+                if (start < dirty && !c.filled) {
                     uint64_t used = dirty - start;
                     if (free == valid) {
                         __builtin_memset(c.word_base, 0, used < span ? used : span);
@@ -1182,6 +1184,7 @@ uint32_t class_of(HeapState* s, uint32_t type, uint32_t sc) {
     s->classes[c].avail = nullptr;
     s->classes[c].cur = nullptr;
     s->classes[c].free_bits = 0;
+    s->classes[c].filled = s->types[type].filled;
     k = uint16_t(c + 1);
     return c;
 }
@@ -1302,6 +1305,14 @@ uint32_t heap_init(const HeapConfig* cfg) {
 uint32_t type_new(const TypeDesc& d) {
     HeapState* s = S();
     return s ? add_type(s, d) : 0;
+}
+
+void type_filled(uint32_t type) {
+    HeapState* s = S();
+    if (!s || type == 0 || type >= s->ntypes) return;
+    s->types[type].filled = 1;
+    for (uint32_t c = 0; c < s->nclasses; c++)
+        if (s->classes[c].type == type) s->classes[c].filled = 1;
 }
 
 // ---- Allocation --------------------------------------------------------------------------------
