@@ -1293,6 +1293,7 @@ uint32_t heap_init(const HeapConfig* cfg) {
 
     s->ntypes = 1;  // type 0 is no type
     (void)add_type(s, {"GcVec", sizeof(GcVec), TRACE_FN, 0, trace_vec});
+    s->types[T_VEC].filled = 1;  // vec_new writes every word
     (void)add_type(s, {"GcMap", sizeof(GcMap), TRACE_MAP, ref_bit(0), nullptr});
     (void)add_type(s, {"refs", 0, TRACE_ALL, 0, nullptr});
     (void)add_type(s, {"words", 0, TRACE_NONE, 0, nullptr});

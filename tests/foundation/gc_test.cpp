@@ -1305,6 +1305,10 @@ __attribute__((noinline)) void scribble_filled_and_pairs(uint32_t t, int n) {
         ASSERT_TRUE(f.ok() && p);
         memset(f.value, 0xFF, sizeof(Filled));
         memset(p, 0xFF, sizeof(Pair));
+        // A vector is of a filled type too: vec_new writes each of its words.
+        Result<gc::GcVec*> v = gc::vec_new(gc::VEC_WORDS);
+        ASSERT_TRUE(v.ok());
+        memset(static_cast<void*>(v.value), 0x5A, sizeof(gc::GcVec));
     }
 }
 
@@ -1329,6 +1333,11 @@ TEST(Gc, AFilledTypeSkipsZeroingItsCellsAndNoOtherType) {
         Pair* p = new_pair(0);
         ASSERT_TRUE(f.ok() && p);
         ASSERT_TRUE(p->a == nullptr && p->b == nullptr && p->y == 0) << "pair " << i;
+        Result<gc::GcVec*> v = gc::vec_new(i % 2 ? gc::VEC_REFS : gc::VEC_WORDS);
+        ASSERT_TRUE(v.ok());
+        const gc::GcVec& g = *v.value;
+        ASSERT_TRUE(g.data == nullptr && g.len == 0 && g.cap == 0 && g.head == 0 && g.one == 0) << "vector " << i;
+        ASSERT_EQ(g.kind, i % 2 ? gc::VEC_REFS : gc::VEC_WORDS);
         dirty_filled += static_cast<const uint64_t*>(f.value)[3] != 0;
     }
 #if GC_INLINE_ALLOC
