@@ -121,11 +121,14 @@ struct BlockMeta {
     uint32_t limit;   // ncells * cell while the block is in use, else 0: no offset is below it
     uint32_t recip;   // ceil(2^32 / cell): offset * recip >> 32 is the cell index
     uint32_t cell;
-    uint32_t kind;
+    uint16_t kind;
+    uint16_t reach;   // bytes from a record's start that its trace reads, at most PREFETCH_REACH
     uint64_t ref_map; // cut to the cell's words
     TraceFn trace;
 };
 static_assert(sizeof(BlockMeta) == 32);
+// The most of a record the marking loop prefetches before tracing it: four lines.
+constexpr uint64_t PREFETCH_REACH = 256;
 
 struct Large {
     uint64_t map_bytes;
@@ -514,8 +517,9 @@ inline void trace_record(HeapState* s, uint64_t p) {
 }
 
 // Records taken from the mark stack wait in a small ring after a prefetch, so that the cache miss
-// of reading one overlaps with tracing the ones before it. Two lines when the record runs past its
-// first: cells are not line-aligned, and an object's references cross a line as often as not.
+// of reading one overlaps with tracing the ones before it. Every line the trace will read, up to
+// the block's reach: cells are not line-aligned, an object's references cross a line as often as
+// not, and a small property table's last slots lie three or four lines in.
 // Sixteen deep: on a heap of a few hundred megabytes of small objects a miss costs as much as
 // tracing a dozen records that are cached, and eight left the loop waiting on most of them.
 constexpr uint32_t PREFETCH_RING = 16;
@@ -528,10 +532,9 @@ __attribute__((noinline)) void drain(HeapState* s) {
     while (k.len || n) {
         while (n < PREFETCH_RING && k.len) {
             uint64_t p = k.ms[--k.len];
-            __builtin_prefetch(reinterpret_cast<const void*>(p));
             const uint64_t off = p - k.region;
-            if (off >= k.used || (p & 63) + k.meta[off >> BLOCK_SHIFT].cell > 64)
-                __builtin_prefetch(reinterpret_cast<const void*>(p + 64));
+            const uint64_t end = p + (off < k.used ? k.meta[off >> BLOCK_SHIFT].reach : 2 * 64);
+            for (uint64_t a = p & ~uint64_t(63); a < end; a += 64) __builtin_prefetch(reinterpret_cast<const void*>(a));
             ring[(head + n) % PREFETCH_RING] = p;
             n++;
         }
@@ -1065,6 +1068,11 @@ Block* block_new(HeapState* s, uint32_t cls) {
     m.trace = d.trace;
     if (m.kind == TRACE_MAP && m.ref_map == 0) m.kind = TRACE_NONE;
     if (c.type == T_VEC) m.kind = TRACE_VEC;
+    // A map's trace reads up to its last reference word; a vector its header.
+    uint64_t reach = m.kind == TRACE_MAP   ? 8 * uint64_t(64 - __builtin_clzll(m.ref_map))
+                     : m.kind == TRACE_VEC ? sizeof(GcVec)
+                                           : c.cell;
+    m.reach = uint16_t(reach < PREFETCH_REACH ? reach : PREFETCH_REACH);
     poison(b->base, BLOCK);
     s->block_state[bi] = BS_USED;
     return b;
