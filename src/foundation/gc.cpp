@@ -121,11 +121,14 @@ struct BlockMeta {
     uint32_t limit;   // ncells * cell while the block is in use, else 0: no offset is below it
     uint32_t recip;   // ceil(2^32 / cell): offset * recip >> 32 is the cell index
     uint32_t cell;
-    uint32_t kind;
+    uint16_t kind;
+    uint16_t reach;   // bytes from a record's start that its trace reads, at most PREFETCH_REACH
     uint64_t ref_map; // cut to the cell's words
     TraceFn trace;
 };
 static_assert(sizeof(BlockMeta) == 32);
+// The most of a record the marking loop prefetches before tracing it: four lines.
+constexpr uint64_t PREFETCH_REACH = 256;
 
 struct Large {
     uint64_t map_bytes;
@@ -145,7 +148,8 @@ struct AllocClass : AllocFast {
     uint32_t next_word;   // next bitmap word of cur to look at
     Block* avail;         // blocks with free cells, cur excluded
     Block* cur;           // block being allocated from, null when none
-    uint64_t pad;
+    uint32_t filled;      // the type's makers write every word: cells are not zeroed
+    uint32_t pad;
 };
 static_assert(sizeof(AllocClass) == ALLOC_CLASS_BYTES);
 
@@ -153,6 +157,7 @@ struct TypeEntry {
     TypeDesc d;
     uint32_t sc;  // size class of d.size, NUM_SC when large or 0-sized
     uint32_t cls; // allocation class of d.size once made, else 0xFFFF
+    uint32_t filled;
 };
 
 struct Range {
@@ -512,8 +517,9 @@ inline void trace_record(HeapState* s, uint64_t p) {
 }
 
 // Records taken from the mark stack wait in a small ring after a prefetch, so that the cache miss
-// of reading one overlaps with tracing the ones before it. Two lines when the record runs past its
-// first: cells are not line-aligned, and an object's references cross a line as often as not.
+// of reading one overlaps with tracing the ones before it. Every line the trace will read, up to
+// the block's reach: cells are not line-aligned, an object's references cross a line as often as
+// not, and a small property table's last slots lie three or four lines in.
 // Sixteen deep: on a heap of a few hundred megabytes of small objects a miss costs as much as
 // tracing a dozen records that are cached, and eight left the loop waiting on most of them.
 constexpr uint32_t PREFETCH_RING = 16;
@@ -526,10 +532,9 @@ __attribute__((noinline)) void drain(HeapState* s) {
     while (k.len || n) {
         while (n < PREFETCH_RING && k.len) {
             uint64_t p = k.ms[--k.len];
-            __builtin_prefetch(reinterpret_cast<const void*>(p));
             const uint64_t off = p - k.region;
-            if (off >= k.used || (p & 63) + k.meta[off >> BLOCK_SHIFT].cell > 64)
-                __builtin_prefetch(reinterpret_cast<const void*>(p + 64));
+            const uint64_t end = p + (off < k.used ? k.meta[off >> BLOCK_SHIFT].reach : 2 * 64);
+            for (uint64_t a = p & ~uint64_t(63); a < end; a += 64) __builtin_prefetch(reinterpret_cast<const void*>(a));
             ring[(head + n) % PREFETCH_RING] = p;
             n++;
         }
@@ -1063,6 +1068,11 @@ Block* block_new(HeapState* s, uint32_t cls) {
     m.trace = d.trace;
     if (m.kind == TRACE_MAP && m.ref_map == 0) m.kind = TRACE_NONE;
     if (c.type == T_VEC) m.kind = TRACE_VEC;
+    // A map's trace reads up to its last reference word; a vector its header.
+    uint64_t reach = m.kind == TRACE_MAP   ? 8 * uint64_t(64 - __builtin_clzll(m.ref_map))
+                     : m.kind == TRACE_VEC ? sizeof(GcVec)
+                                           : c.cell;
+    m.reach = uint16_t(reach < PREFETCH_REACH ? reach : PREFETCH_REACH);
     poison(b->base, BLOCK);
     s->block_state[bi] = BS_USED;
     return b;
@@ -1090,7 +1100,7 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 uint64_t span = uint64_t(64 - __builtin_clzll(valid)) * b->cell;
                 uint32_t& dirty = s->dirty[b - s->blocks];
 #ifndef GC_ASAN
-                if (start < dirty) {
+                if (start < dirty && !c.filled) {
                     uint64_t used = dirty - start;
                     if (free == valid) {
                         __builtin_memset(c.word_base, 0, used < span ? used : span);
@@ -1182,6 +1192,7 @@ uint32_t class_of(HeapState* s, uint32_t type, uint32_t sc) {
     s->classes[c].avail = nullptr;
     s->classes[c].cur = nullptr;
     s->classes[c].free_bits = 0;
+    s->classes[c].filled = s->types[type].filled;
     k = uint16_t(c + 1);
     return c;
 }
@@ -1290,6 +1301,7 @@ uint32_t heap_init(const HeapConfig* cfg) {
 
     s->ntypes = 1;  // type 0 is no type
     (void)add_type(s, {"GcVec", sizeof(GcVec), TRACE_FN, 0, trace_vec});
+    s->types[T_VEC].filled = 1;  // vec_new writes every word
     (void)add_type(s, {"GcMap", sizeof(GcMap), TRACE_MAP, ref_bit(0), nullptr});
     (void)add_type(s, {"refs", 0, TRACE_ALL, 0, nullptr});
     (void)add_type(s, {"words", 0, TRACE_NONE, 0, nullptr});
@@ -1302,6 +1314,14 @@ uint32_t heap_init(const HeapConfig* cfg) {
 uint32_t type_new(const TypeDesc& d) {
     HeapState* s = S();
     return s ? add_type(s, d) : 0;
+}
+
+void type_filled(uint32_t type) {
+    HeapState* s = S();
+    if (!s || type == 0 || type >= s->ntypes) return;
+    s->types[type].filled = 1;
+    for (uint32_t c = 0; c < s->nclasses; c++)
+        if (s->classes[c].type == type) s->classes[c].filled = 1;
 }
 
 // ---- Allocation --------------------------------------------------------------------------------

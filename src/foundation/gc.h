@@ -12,6 +12,9 @@
 // `vec_release`); what nothing reaches is reclaimed by a collection.
 //   uint32_t t = gc::type_new({"Strand", sizeof(Strand), gc::TRACE_MAP, gc::ref_bit(0), nullptr});
 //   Result<Strand*> r = gc::make<Strand>(t);       // zero-filled; status 1 when the heap is full
+// A type whose every maker writes each word of a new record before anything allocates again (so
+// before any collection can see it) is marked with `gc::type_filled(t)`: its cells are handed
+// out as the last record left them, saving the zeroing of words about to be written.
 // The common case of an allocation (a small record, a cell left in the word its class has taken,
 // no collection due) is inline in the caller: a bit pop and two counts in the heap record.
 //
@@ -159,9 +162,11 @@ inline bool heap_ready() { return heap.st != nullptr; }
 
 // Types. Answers the type id (1 and up), or 0 when the registry is full or the description bad.
 uint32_t type_new(const TypeDesc& d);
+// Marks type t filled (see the top); before its first allocation. Ignored for an unknown type.
+void type_filled(uint32_t type);
 constexpr uint64_t ref_bit(uint32_t word) { return uint64_t(1) << word; }
 
-// Allocation. Records are zero-filled and 16-byte aligned. Status 1 when the heap is exhausted
+// Allocation. Records are zero-filled (save those of a filled type) and 16-byte aligned. Status 1 when the heap is exhausted
 // (after a collection), and for a type that was never registered or an allocation from inside a
 // trace function.
 Result<void*> alloc_slow(uint32_t type);

@@ -130,7 +130,8 @@ uint32_t room_after(GcVec* v, uint64_t n) {
 
 Result<GcVec*> vec_new(uint64_t kind) {
     Result<GcVec*> r = make<GcVec>(T_VEC);
-    if (r.ok()) r.value->kind = kind == VEC_WORDS ? uint32_t(VEC_WORDS) : uint32_t(VEC_REFS);
+    // Every word is written: a vector's cell is handed out unzeroed (a filled type).
+    if (r.ok()) *r.value = GcVec{nullptr, 0, 0, 0, kind == VEC_WORDS ? uint32_t(VEC_WORDS) : uint32_t(VEC_REFS), 0};
     return r;
 }
 

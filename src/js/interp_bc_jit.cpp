@@ -766,10 +766,17 @@ uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee) {
     BcState& st = *f->bc;
     const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
     // prototype is an own data property of every ordinary function that script cannot make an
-    // accessor (it is not configurable): reading it runs nothing.
+    // accessor (it is not configurable): reading it runs nothing. Functions of one body lay their
+    // first keys out alike, so the slot where the last one held it is tried first.
     Result<val::Key> kp = val::key_for_name(realm, lex::ID_PROTOTYPE);
     if (!kp.ok()) return 0;
-    const Prop* pp = val::obj_get_own(fn, kp.value);
+    const uint32_t hint = bc::bc_proto_slot_of(st, body);
+    const Prop* pp = hint != 0 ? val::obj_prop_at_slot(fn, hint - 1, kp.value) : nullptr;
+    if (pp == nullptr) {
+        pp = val::obj_get_own(fn, kp.value);
+        const int64_t at = val::obj_slot_of_key(fn, kp.value);
+        if (at >= 0 && at < 0xFFFF) bc::bc_note_proto_slot(st, body, uint32_t(at) + 1);
+    }
     if (pp == nullptr || val::prop_is_accessor(pp)) return 0;
     JsObj* proto = val::is_object(pp->value) ? val::as_obj(pp->value) : val::realm_proto(realm, val::PROTO_OBJECT);
     Result<JsObj*> o = val::obj_new_sized(realm, proto, bc_inst_keys_hint(st, body, proto));

@@ -91,6 +91,11 @@ uint32_t types_init() {
         t.genstate == 0 || t.prop == 0 || t.prop_table == 0 || t.prop_table_small == 0 || t.env == 0 ||
         t.realm == 0)
         return STATUS_NO_MEMORY;
+    // Their makers write every word (box, obj_init, str_with_units): made by the million, they
+    // skip the zeroing of their cells.
+    gc::type_filled(t.num);
+    gc::type_filled(t.obj);
+    gc::type_filled(t.str);
     t.ready = 1;
     g_types = t;
     return STATUS_OK;

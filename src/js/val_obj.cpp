@@ -262,6 +262,9 @@ Result<Prop*> prop_new(Value value, Value setter, uint64_t attrs) {
 }
 
 uint32_t obj_init(JsObj* o, JsObj* proto) {
+    // Every word is written: a plain object's cell is handed out unzeroed (a filled type). The
+    // zeros are no references, so they need no barrier.
+    __builtin_memset(static_cast<void*>(o), 0, sizeof(JsObj));
     o->tag = TAG_OBJECT;
     gc::set(o, &o->proto, proto);
     o->flags = OBJ_EXTENSIBLE;
@@ -343,8 +346,7 @@ Result<JsObj*> lazy_fn_new(Realm* realm, JsObj* proto, uint64_t length, uint64_t
     Result<JsObj*> r = make_rec<JsObj>(&Types::obj);
     if (!r.ok()) return r;
     JsObj* f = r.value;
-    f->tag = TAG_OBJECT;
-    gc::set(f, &f->proto, proto);
+    if (obj_init(f, proto) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     gc::set(f, &f->props, reinterpret_cast<PropTable*>(realm));
     f->cls = CLS_FUNCTION;
     f->flags = flags | FN_LAZY | OBJ_NO_IC;

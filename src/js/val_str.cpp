@@ -12,9 +12,11 @@ namespace {
 Result<JsStr*> str_with_units(Units* u, uint64_t len) {
     Result<JsStr*> r = make_rec<JsStr>(&Types::str);
     if (!r.ok()) return r;
+    // Every word is written: a string's cell is handed out unzeroed (a filled type).
     r.value->tag = TAG_STRING;
     gc::set(r.value, &r.value->units, u);
     r.value->len = len;
+    r.value->hash = 0;
     return r;
 }
 

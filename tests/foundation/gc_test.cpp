@@ -1291,6 +1291,62 @@ TEST(Gc, ReusedCellsReadAsZero) {
     EXPECT_GT(reuse_reads_zero(gc::stress() ? 40 : 2000), 0);
 }
 
+// A filled type's cells are handed out as the last record left them, while those of another
+// type of the same cell size still read as zero.
+struct Filled {
+    uint64_t w[4];
+};
+static_assert(sizeof(Filled) == sizeof(Pair), "the same cell size as Pair");
+
+__attribute__((noinline)) void scribble_filled_and_pairs(uint32_t t, int n) {
+    for (int i = 0; i < n; i++) {
+        Result<void*> f = gc::alloc(t);
+        Pair* p = new_pair(0);
+        ASSERT_TRUE(f.ok() && p);
+        memset(f.value, 0xFF, sizeof(Filled));
+        memset(p, 0xFF, sizeof(Pair));
+        // A vector is of a filled type too: vec_new writes each of its words.
+        Result<gc::GcVec*> v = gc::vec_new(gc::VEC_WORDS);
+        ASSERT_TRUE(v.ok());
+        memset(static_cast<void*>(v.value), 0x5A, sizeof(gc::GcVec));
+    }
+}
+
+TEST(Gc, AFilledTypeSkipsZeroingItsCellsAndNoOtherType) {
+    setup();
+    static uint32_t t = 0;
+    if (!t) {
+        t = gc::type_new({"Filled", sizeof(Filled), gc::TRACE_NONE, 0, nullptr});
+        ASSERT_NE(t, 0u);
+        gc::type_filled(t);
+        gc::type_filled(0);  // no type: ignored
+        gc::type_filled(gc::MAX_TYPES + 1);
+    }
+    collect_clean();
+    const int n = gc::stress() ? 40 : 2000;
+    scribble_filled_and_pairs(t, n);
+    scrub_stack();
+    gc::collect();
+    int dirty_filled = 0;
+    for (int i = 0; i < n; i++) {
+        Result<void*> f = gc::alloc(t);
+        Pair* p = new_pair(0);
+        ASSERT_TRUE(f.ok() && p);
+        ASSERT_TRUE(p->a == nullptr && p->b == nullptr && p->y == 0) << "pair " << i;
+        Result<gc::GcVec*> v = gc::vec_new(i % 2 ? gc::VEC_REFS : gc::VEC_WORDS);
+        ASSERT_TRUE(v.ok());
+        const gc::GcVec& g = *v.value;
+        ASSERT_TRUE(g.data == nullptr && g.len == 0 && g.cap == 0 && g.head == 0 && g.one == 0) << "vector " << i;
+        ASSERT_EQ(g.kind, i % 2 ? gc::VEC_REFS : gc::VEC_WORDS);
+        dirty_filled += static_cast<const uint64_t*>(f.value)[3] != 0;
+    }
+#if GC_INLINE_ALLOC
+    EXPECT_GT(dirty_filled, 0);  // ASan builds zero every cell they hand out
+#else
+    EXPECT_EQ(dirty_filled, 0);
+#endif
+}
+
 // ---- The inline allocation path ---------------------------------------------------------------
 
 // Every size up to the largest small record, by alloc_sized, through cells made and reused: each

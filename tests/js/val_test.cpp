@@ -712,6 +712,71 @@ TEST_F(Val, ValuesAndAccessorsHeldOnlyByTheTableSurviveCollections) {
     EXPECT_EQ(val::obj_get_own(o, k[3])->value, val::smi_new(-3));
 }
 
+// Objects, functions, strings and numbers are handed out in cells that are not zeroed first:
+// their makers must write every word. Records of each kind are scribbled over and dropped, and
+// those made in their cells after a collection must read as fresh ones.
+constexpr int SCRIBBLED = 600;
+constexpr uint64_t SCRIBBLE = 0x5A5A5A5A5A5A5A5Aull;  // no heap address: harmless if traced
+
+__attribute__((noinline)) void scribble_and_drop(val::Realm* realm, std::vector<uintptr_t>* cells) {
+    static const uint8_t abc[3] = {'a', 'b', 'c'};
+    for (int i = 0; i < SCRIBBLED; i++) {
+        void* recs[4] = {val::obj_new(realm).value, val::lazy_fn_new(realm, nullptr, 1, 2, 0).value,
+                         val::str_from_ascii(realm, abc, 3).value,
+                         reinterpret_cast<void*>(val::realm_num(realm, 0.5 + i).value)};
+        const uint64_t sizes[4] = {sizeof(val::JsObj), sizeof(val::JsObj), sizeof(val::JsStr), sizeof(val::JsNum)};
+        for (int k = 0; k < 4; k++) {
+            ASSERT_NE(recs[k], nullptr);
+            auto* w = static_cast<uint64_t*>(recs[k]);
+            for (uint64_t j = 0; j < sizes[k] / 8; j++) w[j] = SCRIBBLE;
+            cells->push_back(reinterpret_cast<uintptr_t>(recs[k]));
+        }
+    }
+}
+
+TEST_F(Val, RecordsMadeInScribbledCellsReadAsFreshOnes) {
+    std::vector<uintptr_t> old_cells;  // malloc memory: never scanned, so it keeps nothing alive
+    scribble_and_drop(realm, &old_cells);
+    gc::collect();
+    val::JsObj* proto = object();
+    int reused = 0;
+    static const uint8_t xy[2] = {'x', 'y'};
+    for (int i = 0; i < SCRIBBLED; i++) {
+        val::JsObj* o = val::obj_new_proto(realm, proto).value;
+        val::JsObj* f = val::lazy_fn_new(realm, proto, 3, 5, val::FN_STRICT).value;
+        val::JsStr* s = val::str_from_ascii(realm, xy, 2).value;
+        const Value n = val::realm_num(realm, 0.25 + i).value;
+        ASSERT_TRUE(o && f && s && n);
+        EXPECT_EQ(o->tag, val::TAG_OBJECT);
+        EXPECT_EQ(o->proto, proto);
+        EXPECT_EQ(o->flags, val::OBJ_EXTENSIBLE);
+        EXPECT_EQ(o->cls, val::CLS_ORDINARY);
+        for (uint64_t w : {uint64_t(o->props), o->spare, uint64_t(o->elems), o->slot_a, o->slot_b, o->slot_c, o->node,
+                           o->native_id, o->length, o->ver})
+            ASSERT_EQ(w, 0u) << "object " << i;
+        EXPECT_TRUE(val::is_lazy_fn(f));
+        EXPECT_EQ(f->proto, proto);
+        EXPECT_EQ(f->cls, val::CLS_FUNCTION);
+        EXPECT_EQ(f->length, 3u);
+        EXPECT_EQ(f->native_id, 5u);
+        for (uint64_t w : {f->spare, uint64_t(f->elems), f->slot_a, f->slot_b, f->slot_c, f->node, f->ver})
+            ASSERT_EQ(w, 0u) << "function " << i;
+        EXPECT_EQ(s->tag, val::TAG_STRING);
+        EXPECT_EQ(s->len, 2u);
+        EXPECT_EQ(s->hash, 0u);
+        if (i == 0) {
+            EXPECT_EQ(text(val::as_value(s)), u"xy");
+        }
+        EXPECT_EQ(val::num_value(n), 0.25 + i);
+        for (uintptr_t c : old_cells)
+            reused += c == reinterpret_cast<uintptr_t>(o) || c == reinterpret_cast<uintptr_t>(s) ||
+                      c == uintptr_t(n);
+    }
+    if (!gc::stress()) {
+        EXPECT_GT(reused, 0);
+    }
+}
+
 TEST_F(Val, InstancesThatGrewSizeTheNextConstructionsTables) {
     // A prototype that has a prototype remembers how many keys its instances grew to, up to
     // PROTO_KEYS_HINT_MAX; one without (Object.prototype's place) never does.
