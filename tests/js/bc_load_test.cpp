@@ -64,6 +64,38 @@ const Case CASES[] = {
      "if (i == 30) A.prototype = { v: 'n' }; if (i == 35) Object.prototype.v = 'o'; r.push(o.v); }"
      "delete Object.prototype.v; print(r.slice(18, 24), r.slice(30, 38));",
      "4,1,,1,,1 ,n,,n,,n,o,n\n"},
+    {"a chain of three read through one site while each link gains, loses or changes the key, its prototype or its kind",
+     "function A() {} A.prototype.m = function () { return 'a'; }; A.prototype.k = 1; "
+     "function B() {} B.prototype = Object.create(A.prototype); function C() {} C.prototype = Object.create(B.prototype); "
+     "var r = []; for (var i = 0; i < 60; i++) { var o = new C(); "
+     "if (i == 10) B.prototype.m = function () { return 'b'; }; "
+     "if (i == 15) C.prototype.k = 2; "
+     "if (i == 20) delete C.prototype.k; "
+     "if (i == 25) Object.setPrototypeOf(C.prototype, A.prototype); "
+     "if (i == 30) { for (var j = 0; j < 20; j++) A.prototype['g' + j] = j; A.prototype.k = 3; } "
+     "if (i == 35) Object.defineProperty(A.prototype, 'k', { get: function () { return 'get'; } }); "
+     "if (i == 40) o.k = 'own'; "
+     "if (i == 42) Object.setPrototypeOf(o, { k: 'swap', m: function () { return 's'; } }); "
+     "if (i == 45) { Object.defineProperty(A.prototype, 'k', { value: 4, writable: false }); } "
+     "if (i == 50) Object.setPrototypeOf(A.prototype, new Proxy({}, { get: function (t, key) { return key === 'z' ? 'px' : undefined; } })); "
+     "if (i == 52) delete A.prototype.k; "
+     "r.push(o.k + o.m() + o.z); } "
+     "print(r.slice(8, 12), r.slice(14, 17), r.slice(19, 22), r.slice(24, 27), r.slice(29, 32), r.slice(34, 37), r.slice(39, 44), r.slice(44, 47), r.slice(49, 54));",
+     "1aundefined,1aundefined,1bundefined,1bundefined 1bundefined,2bundefined,2bundefined 2bundefined,1bundefined,1bundefined 1bundefined,1aundefined,1aundefined 1aundefined,3aundefined,3aundefined 3aundefined,getaundefined,getaundefined getaundefined,getaundefined,getaundefined,swapsundefined,getaundefined getaundefined,4aundefined,4aundefined 4aundefined,4apx,4apx,undefinedapx,undefinedapx\n"},
+    {"array methods and inherited keys added, replaced and shadowed on Array.prototype and Object.prototype; links swapped with __proto__",
+     "var oj = Array.prototype.join, arrs = []; for (var i = 0; i < 5; i++) arrs.push([i, i + 1]); "
+     "var out = []; for (var r = 0; r < 30; r++) { var a = arrs[r % 5]; "
+     "if (r == 10) Array.prototype.pick = function () { return this[0] * 10; }; "
+     "if (r == 12) Object.prototype.pick = function () { return -1; }; "
+     "if (r == 15) Array.prototype.join = function () { return 'J'; }; "
+     "if (r == 20) delete Array.prototype.pick; "
+     "if (r == 25) a.join = function () { return 'own'; }; "
+     "out.push(a.join('-') + ':' + (a.pick ? a.pick() : 'none')); } "
+     "delete Object.prototype.pick; Array.prototype.join = oj; print(out.slice(8, 14), out.slice(14, 17), out.slice(19, 22), out.slice(24, 27)); "
+     "var f = function () { return this.v; }, p = { v: 1 }, q = Object.create(p), s = 0; "
+     "for (var i = 0; i < 40; i++) { var o = Object.create(q); if (i == 10) p.v = 2; if (i == 20) { p.__proto__ = { w: 1 }; p.v = 3; } if (i == 30) q.__proto__ = { v: 9 }; s += o.v * (i + 1); } "
+     "print(s, f.call(q), Object.getPrototypeOf(q) === p);",
+     "3-4:none,4-5:none,0-1:0,1-2:10,2-3:20,3-4:30 4-5:40,J:0,J:10 J:40,J:-1,J:-1 J:-1,own:-1,J:-1\n4325 9 false\n"},
 };
 
 TEST(BcLoad, SitesOfManyLayoutsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(CASES, true); }
