@@ -5,7 +5,9 @@
 // declaration count (forms 1, 2) or the local slot + 1 (form 3), w0/w1 the object, w2 its shape
 // version, w4/w5 the Prop (form 1; form 2 keeps its slot number in w4), w3 the global-epoch stamp
 // or the hit and miss record of the identity form. Property sites: w6 the own table slot + 1,
-// w7 the prototype code ((table slot + 1) << 4 | depth), w0..w5 and w3 the identity form.
+// w7 the prototype code ((table slot + 1) << 4 | depth), w0..w5 and w3 the identity form; a
+// read site of a name key holds the prototype memo in w0..w5 instead: w0/w1 the receiver's
+// prototype with bit 1 set, w2 the epoch's low half when it was made, w4/w5 the holder's Prop.
 // Store sites keep w6 and, for a store that adds its key, the add form: w4 ((landing table slot
 // + 1) << 8) | log2 of the table size << 3 | chain depth, w0/w1 the receiver's prototype, w2, w3,
 // w5 and w7 the low 32 bits of the shape versions of the first four objects of its chain.

@@ -96,6 +96,25 @@ const Case CASES[] = {
      "for (var i = 0; i < 40; i++) { var o = Object.create(q); if (i == 10) p.v = 2; if (i == 20) { p.__proto__ = { w: 1 }; p.v = 3; } if (i == 30) q.__proto__ = { v: 9 }; s += o.v * (i + 1); } "
      "print(s, f.call(q), Object.getPrototypeOf(q) === p);",
      "3-4:none,4-5:none,0-1:0,1-2:10,2-3:20,3-4:30 4-5:40,J:0,J:10 J:40,J:-1,J:-1 J:-1,own:-1,J:-1\n4325 9 false\n"},
+    {"one read site over a chain while global declarations move the epoch and each link's value, keys, kind and prototype change; the receiver cut off and put back",
+     "function P() {} P.prototype.v = 1; function Q() {} Q.prototype = Object.create(P.prototype); "
+     "function rd(o) { return o.v; } var q = new Q(), out = []; "
+     "for (var i = 0; i < 40; i++) { "
+     "if (i == 5) (0, eval)('var fresh' + i + ' = 1;'); "
+     "if (i == 8) P.prototype.v = 2; "
+     "if (i == 11) { (0, eval)('var fresh' + i + ' = 1;'); Q.prototype.v = 3; } "
+     "if (i == 14) { for (var j = 0; j < 30; j++) P.prototype['x' + j] = j; delete Q.prototype.v; } "
+     "if (i == 17) { Object.freeze(P.prototype); P.prototype.v = 9; } "
+     "if (i == 20) Object.setPrototypeOf(Q.prototype, { v: 'w' }); "
+     "if (i == 23) Q.prototype.__proto__.v = 'w2'; "
+     "if (i == 26) { var pp = Object.getPrototypeOf(Q.prototype); Object.defineProperty(pp, 'v', { get: function () { return 'g' + i; } }); } "
+     "if (i == 29) Object.setPrototypeOf(q, null); "
+     "if (i == 32) Object.setPrototypeOf(q, P.prototype); "
+     "if (i == 35) { for (var j = 0; j < 20; j++) Q.prototype['y' + j] = j; Object.setPrototypeOf(q, Q.prototype); } "
+     "out.push(rd(q)); } "
+     "var sum = 0, tp = Object.getPrototypeOf(Q.prototype); for (var j = 0; j < 50; j++) { tp['z' + (j % 7)] = j; sum += rd(q) === 'g40' ? 1 : 0; } "
+     "print(out.join(','), sum, Object.keys(tp).join(''));",
+     "1,1,1,1,1,1,1,1,2,2,2,3,3,3,2,2,2,2,2,2,w,w,w,w2,w2,w2,g26,g27,g28,,,,2,2,2,g35,g36,g37,g38,g39 50 vz0z1z2z3z4z5z6\n"},
 };
 
 TEST(BcLoad, SitesOfManyLayoutsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(CASES, true); }
