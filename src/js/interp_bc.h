@@ -201,6 +201,16 @@ inline bool bc_name_map_complete(const JsObj* o) {
 // With code_word (the site's word 7, which the walk cannot move), a hit found near the key's
 // home slot rather than at the cached one becomes the site's prototype code.
 Prop* bc_proto_treffer_weit(JsObj* obj, uint32_t code, uint64_t key, uint32_t* code_word = nullptr);
+// The prototype memo of a read site's words w (the site's key found as the data Prop p of the
+// depth-th object of o's chain, every object before it proved without the key): the objects
+// from o's prototype to the holder become watched, so that a change of their keys, attributes
+// or prototypes moves the epoch the memo records.
+void bc_proto_memo_fuellen(uint32_t* w, JsObj* o, uint32_t depth, Prop* p);
+// bc_proto_treffer_weit at a read site whose prototype memo did not serve (w the site's words,
+// code its word 7): a hit renews a memo older than the epoch, since a site whose walk hits never
+// reaches the fill; a memo over another prototype stays, or receivers of alternating kinds would
+// rewrite it at every access.
+Prop* bc_proto_walk_memo(JsObj* obj, uint32_t code, uint64_t key, uint32_t* w);
 // The add form of a store site: the probe adds the key to obj with the value when the form still
 // proves the add (1), else changes nothing (0); the fill records a store that has just added it.
 // The add form of a store site's slot: words 0-1 the receiver's prototype, word 4 (landing slot

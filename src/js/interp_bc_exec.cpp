@@ -154,6 +154,22 @@ inline Prop* own_probe_at(const uint32_t* sw, uint64_t obj, uint64_t key, bool s
     return p;
 }
 
+// The prototype memo of a read site (w0/w1 the receiver's prototype marked by bit 1, w2 the
+// epoch's low half, w4/w5 the holder's Prop; see interp_bc_ic.cpp): every object from that
+// prototype up to the holder is watched, so while the epoch stands none of them has changed its
+// keys, attributes or prototype, and only the receiver's own lack of the key is left to prove.
+// o is bc_name_map_complete (no lazy function).
+inline Prop* proto_memo_hit(const uint32_t* sw, const JsObj* o, uint64_t key) {
+    uint64_t held;
+    std::memcpy(&held, sw, 8);
+    if (held != (reinterpret_cast<uint64_t>(o->proto) | 2) || sw[2] != uint32_t(val::glob_epoch())) return nullptr;
+    const val::PropTable* m = o->props;
+    if (m != nullptr && (m->keys_seen & val::prop_key_bit(key)) != 0 && !val::prop_map_lacks(m, key)) return nullptr;
+    Prop* p;
+    std::memcpy(&p, sw + 4, 8);
+    return p;
+}
+
 // The Prop of a global-object site (form 1) whose object and shape still match the realm's global
 // object. A filled slot never holds 0 as its object, so a match proves the global object there.
 inline Prop* global_object_hit(const Realm* realm, const uint32_t* w) {
@@ -1222,8 +1238,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     Prop* p = own_probe_at(sw, o, imm, false);
                     if (p == nullptr) {
                         const uint32_t code7 = sw[7];
-                        if (code7 != 0 && imm != length_key && bc_name_map_complete(val::as_obj(o)))
-                            p = bc_proto_treffer_weit(val::as_obj(o), code7, imm, const_cast<uint32_t*>(sw) + 7);
+                        const JsObj* ro = val::as_obj(o);
+                        if (code7 != 0 && imm != length_key && bc_name_map_complete(ro)) {
+                            p = proto_memo_hit(sw, ro, imm);
+                            if (p == nullptr) p = bc_proto_walk_memo(val::as_obj(o), code7, imm, const_cast<uint32_t*>(sw));
+                        }
                     }
                     if (p != nullptr) {
                         R[a] = p->value;

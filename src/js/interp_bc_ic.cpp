@@ -5,12 +5,15 @@
 // declaration count (forms 1, 2) or the local slot + 1 (form 3), w0/w1 the object, w2 its shape
 // version, w4/w5 the Prop (form 1; form 2 keeps its slot number in w4), w3 the global-epoch stamp
 // or the hit and miss record of the identity form. Property sites: w6 the own table slot + 1,
-// w7 the prototype code ((table slot + 1) << 4 | depth), w0..w5 and w3 the identity form.
+// w7 the prototype code ((table slot + 1) << 4 | depth), w0..w5 and w3 the identity form; a
+// read site of a name key holds the prototype memo in w0..w5 instead: w0/w1 the receiver's
+// prototype with bit 1 set, w2 the epoch's low half when it was made, w4/w5 the holder's Prop.
 // Store sites keep w6 and, for a store that adds its key, the add form: w4 ((landing table slot
 // + 1) << 8) | log2 of the table size << 3 | chain depth, w0/w1 the receiver's prototype, w2, w3,
 // w5 and w7 the low 32 bits of the shape versions of the first four objects of its chain.
 // Every slot is emptied after each collection (bc.cpp), so no raw address outlives its record.
 #include <bit>
+#include <cstring>
 
 #include "js/bc_cc.h"
 #include "js/interp_bc.h"
@@ -76,6 +79,15 @@ inline void fill_identity(BcState& st, uint32_t slot, JsObj* o, Prop* p) {
     put_pair(st, slot, 0, val::as_value(o));
     bc::ic_write(st, slot, 2, lo32(o->ver));
     put_pair(st, slot, 4, reinterpret_cast<uint64_t>(p));
+}
+
+// The prototype memo of a read site whose key the walk has just found as the data Prop p of the
+// depth-th object of o's chain: the objects from o's prototype to the holder become watched, so
+// that any change of their keys, attributes or prototypes moves the epoch the memo records.
+// Bit 1 of the prototype word keeps the memo apart from the identity form, whose object word is
+// a plain (aligned) address.
+inline void fill_proto_memo(BcState& st, uint32_t slot, JsObj* o, uint32_t depth, Prop* p) {
+    bc_proto_memo_fuellen(st.ic_words.ptr + uint64_t(slot) * bc::IC_WORDS, o, depth, p);
 }
 
 inline Prop* identity_probe(const BcState& st, uint32_t slot, const JsObj* o) {
@@ -470,6 +482,35 @@ Prop* bc_own_near(BcState& st, uint32_t slot, const JsObj* o, uint64_t key) {
     return p;
 }
 
+namespace {
+
+// Out of line and answering p, so that the walk's hit path keeps no registers across a call.
+__attribute__((noinline)) Prop* memo_renew(uint32_t* w, JsObj* obj, uint32_t depth, Prop* p) {
+    bc_proto_memo_fuellen(w, obj, depth, p);
+    return p;
+}
+
+}  // namespace
+
+Prop* bc_proto_walk_memo(JsObj* obj, uint32_t code, uint64_t key, uint32_t* w) {
+    Prop* p = proto_treffer<true>(obj, code, key, w + 7);
+    if (p == nullptr || w[2] == lo32(val::glob_epoch())) return p;
+    return memo_renew(w, obj, code & 15, p);
+}
+
+void bc_proto_memo_fuellen(uint32_t* w, JsObj* o, uint32_t depth, Prop* p) {
+    if (depth == 0) return;
+    JsObj* c = o;
+    for (uint32_t i = 0; i < depth; i++) {
+        c = c->proto;
+        c->flags |= val::OBJ_WATCHED;
+    }
+    const uint64_t held = reinterpret_cast<uint64_t>(o->proto) | 2, prop = reinterpret_cast<uint64_t>(p);
+    std::memcpy(w, &held, 8);
+    w[2] = lo32(val::glob_epoch());
+    std::memcpy(w + 4, &prop, 8);
+}
+
 Prop* bc_proto_treffer(JsObj* obj, uint32_t code, uint64_t key) { return proto_treffer<false>(obj, code, key, nullptr); }
 
 Prop* bc_proto_treffer_weit(JsObj* obj, uint32_t code, uint64_t key, uint32_t* code_word) {
@@ -498,7 +539,10 @@ void bc_platz_ic_fuellen(BcState& st, uint32_t insn, uint64_t obj, uint64_t key,
         int64_t ps = -1;
         Prop* pp = own_data(cur, key, 0, &ps);
         if (ps >= 0) {
-            if (pp != nullptr && ps < 0x7FFFFF0) bc::ic_write(st, slot, 7, (uint32_t(ps + 1) << 4) | depth);
+            if (pp != nullptr && ps < 0x7FFFFF0) {
+                bc::ic_write(st, slot, 7, (uint32_t(ps + 1) << 4) | depth);
+                if (wide) fill_proto_memo(st, slot, o, depth, pp);
+            }
             return;
         }
     }

@@ -554,6 +554,8 @@ constexpr uint64_t FN_DERIVED = 0x20;
 constexpr uint64_t FN_METHOD = 0x40;
 constexpr uint64_t OBJ_CALLABLE = 0x100;  // read for Proxy objects only
 constexpr uint64_t OBJ_NO_IC = 0x100000;
+// The global object, and every prototype a read site's prototype memo passes: each change of its
+// keys, attributes or prototype moves the global epoch.
 constexpr uint64_t OBJ_WATCHED = 0x200000;
 constexpr uint64_t FN_LAZY = 0x400000;
 constexpr uint64_t FN_LAZY_PROTO = 0x800000;

@@ -64,6 +64,57 @@ const Case CASES[] = {
      "if (i == 30) A.prototype = { v: 'n' }; if (i == 35) Object.prototype.v = 'o'; r.push(o.v); }"
      "delete Object.prototype.v; print(r.slice(18, 24), r.slice(30, 38));",
      "4,1,,1,,1 ,n,,n,,n,o,n\n"},
+    {"a chain of three read through one site while each link gains, loses or changes the key, its prototype or its kind",
+     "function A() {} A.prototype.m = function () { return 'a'; }; A.prototype.k = 1; "
+     "function B() {} B.prototype = Object.create(A.prototype); function C() {} C.prototype = Object.create(B.prototype); "
+     "var r = []; for (var i = 0; i < 60; i++) { var o = new C(); "
+     "if (i == 10) B.prototype.m = function () { return 'b'; }; "
+     "if (i == 15) C.prototype.k = 2; "
+     "if (i == 20) delete C.prototype.k; "
+     "if (i == 25) Object.setPrototypeOf(C.prototype, A.prototype); "
+     "if (i == 30) { for (var j = 0; j < 20; j++) A.prototype['g' + j] = j; A.prototype.k = 3; } "
+     "if (i == 35) Object.defineProperty(A.prototype, 'k', { get: function () { return 'get'; } }); "
+     "if (i == 40) o.k = 'own'; "
+     "if (i == 42) Object.setPrototypeOf(o, { k: 'swap', m: function () { return 's'; } }); "
+     "if (i == 45) { Object.defineProperty(A.prototype, 'k', { value: 4, writable: false }); } "
+     "if (i == 50) Object.setPrototypeOf(A.prototype, new Proxy({}, { get: function (t, key) { return key === 'z' ? 'px' : undefined; } })); "
+     "if (i == 52) delete A.prototype.k; "
+     "r.push(o.k + o.m() + o.z); } "
+     "print(r.slice(8, 12), r.slice(14, 17), r.slice(19, 22), r.slice(24, 27), r.slice(29, 32), r.slice(34, 37), r.slice(39, 44), r.slice(44, 47), r.slice(49, 54));",
+     "1aundefined,1aundefined,1bundefined,1bundefined 1bundefined,2bundefined,2bundefined 2bundefined,1bundefined,1bundefined 1bundefined,1aundefined,1aundefined 1aundefined,3aundefined,3aundefined 3aundefined,getaundefined,getaundefined getaundefined,getaundefined,getaundefined,swapsundefined,getaundefined getaundefined,4aundefined,4aundefined 4aundefined,4apx,4apx,undefinedapx,undefinedapx\n"},
+    {"array methods and inherited keys added, replaced and shadowed on Array.prototype and Object.prototype; links swapped with __proto__",
+     "var oj = Array.prototype.join, arrs = []; for (var i = 0; i < 5; i++) arrs.push([i, i + 1]); "
+     "var out = []; for (var r = 0; r < 30; r++) { var a = arrs[r % 5]; "
+     "if (r == 10) Array.prototype.pick = function () { return this[0] * 10; }; "
+     "if (r == 12) Object.prototype.pick = function () { return -1; }; "
+     "if (r == 15) Array.prototype.join = function () { return 'J'; }; "
+     "if (r == 20) delete Array.prototype.pick; "
+     "if (r == 25) a.join = function () { return 'own'; }; "
+     "out.push(a.join('-') + ':' + (a.pick ? a.pick() : 'none')); } "
+     "delete Object.prototype.pick; Array.prototype.join = oj; print(out.slice(8, 14), out.slice(14, 17), out.slice(19, 22), out.slice(24, 27)); "
+     "var f = function () { return this.v; }, p = { v: 1 }, q = Object.create(p), s = 0; "
+     "for (var i = 0; i < 40; i++) { var o = Object.create(q); if (i == 10) p.v = 2; if (i == 20) { p.__proto__ = { w: 1 }; p.v = 3; } if (i == 30) q.__proto__ = { v: 9 }; s += o.v * (i + 1); } "
+     "print(s, f.call(q), Object.getPrototypeOf(q) === p);",
+     "3-4:none,4-5:none,0-1:0,1-2:10,2-3:20,3-4:30 4-5:40,J:0,J:10 J:40,J:-1,J:-1 J:-1,own:-1,J:-1\n4325 9 false\n"},
+    {"one read site over a chain while global declarations move the epoch and each link's value, keys, kind and prototype change; the receiver cut off and put back",
+     "function P() {} P.prototype.v = 1; function Q() {} Q.prototype = Object.create(P.prototype); "
+     "function rd(o) { return o.v; } var q = new Q(), out = []; "
+     "for (var i = 0; i < 40; i++) { "
+     "if (i == 5) (0, eval)('var fresh' + i + ' = 1;'); "
+     "if (i == 8) P.prototype.v = 2; "
+     "if (i == 11) { (0, eval)('var fresh' + i + ' = 1;'); Q.prototype.v = 3; } "
+     "if (i == 14) { for (var j = 0; j < 30; j++) P.prototype['x' + j] = j; delete Q.prototype.v; } "
+     "if (i == 17) { Object.freeze(P.prototype); P.prototype.v = 9; } "
+     "if (i == 20) Object.setPrototypeOf(Q.prototype, { v: 'w' }); "
+     "if (i == 23) Q.prototype.__proto__.v = 'w2'; "
+     "if (i == 26) { var pp = Object.getPrototypeOf(Q.prototype); Object.defineProperty(pp, 'v', { get: function () { return 'g' + i; } }); } "
+     "if (i == 29) Object.setPrototypeOf(q, null); "
+     "if (i == 32) Object.setPrototypeOf(q, P.prototype); "
+     "if (i == 35) { for (var j = 0; j < 20; j++) Q.prototype['y' + j] = j; Object.setPrototypeOf(q, Q.prototype); } "
+     "out.push(rd(q)); } "
+     "var sum = 0, tp = Object.getPrototypeOf(Q.prototype); for (var j = 0; j < 50; j++) { tp['z' + (j % 7)] = j; sum += rd(q) === 'g40' ? 1 : 0; } "
+     "print(out.join(','), sum, Object.keys(tp).join(''));",
+     "1,1,1,1,1,1,1,1,2,2,2,3,3,3,2,2,2,2,2,2,w,w,w,w2,w2,w2,g26,g27,g28,,,,2,2,2,g35,g36,g37,g38,g39 50 vz0z1z2z3z4z5z6\n"},
 };
 
 TEST(BcLoad, SitesOfManyLayoutsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(CASES, true); }
