@@ -118,6 +118,18 @@ uint32_t utf8_out(Buf& b, uint64_t str) {
         uint8_t* d = b.ptr + b.len;
         const uint64_t room = b.cap - b.len;
         uint64_t k = 0;
+        // Four units a step while they are all ASCII (eval hands whole scripts through here).
+        while (i + 4 <= n && k + 4 <= room) {
+            uint64_t w;
+            __builtin_memcpy(&w, u + i, 8);
+            if ((w & 0xFF80FF80FF80FF80ull) != 0) break;
+            d[k] = uint8_t(w);
+            d[k + 1] = uint8_t(w >> 16);
+            d[k + 2] = uint8_t(w >> 32);
+            d[k + 3] = uint8_t(w >> 48);
+            i += 4;
+            k += 4;
+        }
         while (i < n && k < room && u[i] < 0x80) d[k++] = uint8_t(u[i++]);
         b.len += k;
         if (i >= n) break;

@@ -1,4 +1,6 @@
 // The script name table: FNV-1a over whole 32-bit units, linear probing, ids in insertion order.
+// A bucket is two units, the id + 1 and the name's hash, so that a probe rejects a name of another
+// hash from the bucket alone, without loading the per-id records.
 #include "js/lex.h"
 
 namespace lex {
@@ -20,13 +22,13 @@ static_assert(sizeof(SEED) - 1 == 598);
 constexpr uint64_t UNITS_LIMIT = 0xFFFFFFFFu;
 constexpr uint64_t COUNT_LIMIT = 0xFFFFFFF0u;
 
-// A zeroed bucket array of n entries in b (released first); false when it cannot be mapped.
+// A zeroed array of n buckets in b (released first); false when it cannot be mapped.
 bool buckets_make(CpBuf& b, uint64_t n) {
     CpBuf fresh{};
-    mem::cp_reserve(fresh, n);
-    if (fresh.cap < n) return false;
-    mem::mem_zero(fresh.ptr, n * 4);
-    fresh.len = n;
+    mem::cp_reserve(fresh, 2 * n);
+    if (fresh.cap < 2 * n) return false;
+    mem::mem_zero(fresh.ptr, n * 8);
+    fresh.len = 2 * n;
     mem::cp_free(b);
     b = fresh;
     return true;
@@ -40,9 +42,8 @@ bool reserve(CpBuf& b, uint64_t n) {
 // The lookup and insertion of names_intern over any unit source: unit(i) for i in [0, length).
 template <class Unit>
 uint32_t intern_units(JsNames& t, uint32_t h, uint64_t length, Unit unit) {
-    if (t.buckets.len == 0 || t.buckets.len != t.mask + 1) return NAME_NONE;
+    if (t.buckets.len == 0 || t.buckets.len != 2 * (t.mask + 1)) return NAME_NONE;
     uint32_t* buckets = t.buckets.ptr;
-    const uint32_t* hashes = t.hashes.ptr;
     const uint32_t* lengths = t.lengths.ptr;
     const uint32_t* starts = t.starts.ptr;
     const uint32_t* units = t.units.ptr;
@@ -50,7 +51,7 @@ uint32_t intern_units(JsNames& t, uint32_t h, uint64_t length, Unit unit) {
     // The load stays at most 3/4, so an empty slot ends every probe; the bound only guards a
     // table whose growth failed.
     for (uint64_t probes = 0; probes <= t.mask; probes++) {
-        uint32_t e = buckets[slot];
+        uint32_t e = buckets[2 * slot];
         if (e == 0) {
             if (t.count >= COUNT_LIMIT || t.count + 1 > t.mask || t.units.len + length > UNITS_LIMIT)
                 return NAME_NONE;
@@ -58,7 +59,8 @@ uint32_t intern_units(JsNames& t, uint32_t h, uint64_t length, Unit unit) {
                 !reserve(t.lengths, t.count + 1) || !reserve(t.hashes, t.count + 1))
                 return NAME_NONE;
             auto id = uint32_t(t.count);
-            buckets[slot] = id + 1;
+            buckets[2 * slot] = id + 1;
+            buckets[2 * slot + 1] = h;
             t.starts.ptr[t.starts.len++] = uint32_t(t.units.len);
             uint32_t* dst = t.units.ptr + t.units.len;
             for (uint64_t i = 0; i < length; i++) dst[i] = unit(i);
@@ -70,7 +72,7 @@ uint32_t intern_units(JsNames& t, uint32_t h, uint64_t length, Unit unit) {
             return id;
         }
         uint32_t id = e - 1;
-        if (hashes[id] == h && lengths[id] == length) {
+        if (buckets[2 * slot + 1] == h && lengths[id] == length) {
             const uint32_t* u = units + starts[id];
             uint64_t i = 0;
             while (i < length && u[i] == unit(i)) i++;
@@ -163,9 +165,11 @@ void names_grow(JsNames& t) {
     if (!buckets_make(fresh, n)) return;
     uint64_t mask = n - 1;
     for (uint64_t id = 0; id < t.count; id++) {
-        uint64_t slot = t.hashes.ptr[id] & mask;
-        while (fresh.ptr[slot] != 0) slot = (slot + 1) & mask;
-        fresh.ptr[slot] = uint32_t(id + 1);
+        uint32_t h = t.hashes.ptr[id];
+        uint64_t slot = h & mask;
+        while (fresh.ptr[2 * slot] != 0) slot = (slot + 1) & mask;
+        fresh.ptr[2 * slot] = uint32_t(id + 1);
+        fresh.ptr[2 * slot + 1] = h;
     }
     mem::cp_free(t.buckets);
     t.buckets = fresh;
