@@ -39,9 +39,31 @@ bool reserve(CpBuf& b, uint64_t n) {
     return b.cap >= n;
 }
 
-// The lookup and insertion of names_intern over any unit source: unit(i) for i in [0, length).
+// Whether the length units at a and b are equal, two units a step.
+inline bool same_units(const uint32_t* a, const uint32_t* b, uint64_t length) {
+    uint64_t i = 0;
+    for (; i + 2 <= length; i += 2) {
+        uint64_t x, y;
+        __builtin_memcpy(&x, a + i, 8);
+        __builtin_memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    return i == length || a[i] == b[i];
+}
+
+// The same test over a unit source read one unit at a time.
 template <class Unit>
-uint32_t intern_units(JsNames& t, uint32_t h, uint64_t length, Unit unit) {
+inline bool same_through(const uint32_t* u, Unit unit, uint64_t length) {
+    uint64_t i = 0;
+    while (i < length && u[i] == unit(i)) i++;
+    return i == length;
+}
+
+// The lookup and insertion of names_intern over any unit source: unit(i) for i in [0, length).
+// same(u) tells whether the length stored units at u spell the name; every unit source but the
+// direct one compares through unit.
+template <class Unit, class Same>
+uint32_t intern_units(JsNames& t, uint32_t h, uint64_t length, Unit unit, Same same) {
     if (t.buckets.len == 0 || t.buckets.len != 2 * (t.mask + 1)) return NAME_NONE;
     uint32_t* buckets = t.buckets.ptr;
     const uint32_t* lengths = t.lengths.ptr;
@@ -72,12 +94,7 @@ uint32_t intern_units(JsNames& t, uint32_t h, uint64_t length, Unit unit) {
             return id;
         }
         uint32_t id = e - 1;
-        if (buckets[2 * slot + 1] == h && lengths[id] == length) {
-            const uint32_t* u = units + starts[id];
-            uint64_t i = 0;
-            while (i < length && u[i] == unit(i)) i++;
-            if (i == length) return id;
-        }
+        if (buckets[2 * slot + 1] == h && lengths[id] == length && same(units + starts[id])) return id;
         slot = (slot + 1) & t.mask;
     }
     return NAME_NONE;
@@ -116,7 +133,9 @@ uint32_t names_hash_range(const CpBuf& src, uint64_t start, uint64_t length) {
 
 uint32_t names_intern_hashed(JsNames& t, const CpBuf& src, uint64_t start, uint64_t end, uint32_t h) {
     const uint32_t* p = src.ptr + start;
-    return intern_units(t, h, end - start, [p](uint64_t i) { return p[i]; });
+    const uint64_t length = end - start;
+    return intern_units(t, h, length, [p](uint64_t i) { return p[i]; },
+                        [p, length](const uint32_t* u) { return same_units(u, p, length); });
 }
 
 uint32_t names_intern(JsNames& t, const CpBuf& src, uint64_t start, uint64_t end) {
@@ -125,10 +144,12 @@ uint32_t names_intern(JsNames& t, const CpBuf& src, uint64_t start, uint64_t end
         const uint32_t* p = src.ptr + start;
         uint32_t h = FNV_BASIS;
         for (uint64_t i = 0; i < length; i++) h = (h ^ p[i]) * FNV_PRIME;
-        return intern_units(t, h, length, [p](uint64_t i) { return p[i]; });
+        return intern_units(t, h, length, [p](uint64_t i) { return p[i]; },
+                            [p, length](const uint32_t* u) { return same_units(u, p, length); });
     }
     uint32_t h = names_hash_range(src, start, length);
-    return intern_units(t, h, length, [&src, start](uint64_t i) { return mem::cp_at(src, start + i); });
+    auto unit = [&src, start](uint64_t i) { return mem::cp_at(src, start + i); };
+    return intern_units(t, h, length, unit, [unit, length](const uint32_t* u) { return same_through(u, unit, length); });
 }
 
 // Hashes and compares the bytes widened in place instead of through a temporary buffer: the same
@@ -137,7 +158,8 @@ uint32_t names_intern_ascii(JsNames& t, const uint8_t* bytes, uint64_t len) {
     if (bytes == nullptr) len = 0;
     uint32_t h = FNV_BASIS;
     for (uint64_t i = 0; i < len; i++) h = (h ^ bytes[i]) * FNV_PRIME;
-    return intern_units(t, h, len, [bytes](uint64_t i) { return uint32_t(bytes[i]); });
+    auto unit = [bytes](uint64_t i) { return uint32_t(bytes[i]); };
+    return intern_units(t, h, len, unit, [unit, len](const uint32_t* u) { return same_through(u, unit, len); });
 }
 
 bool names_equal_ascii(const JsNames& t, uint32_t id, const uint8_t* bytes, uint64_t len) {

@@ -130,21 +130,29 @@ void lex_punct(Lexer& lx, uint32_t code, uint32_t length) {
 
 void lex_next(Lexer& lx, uint32_t mode) {
     lx.tok_flags = 0;
+    const uint32_t* p = lx.code_points.ptr;
+    const uint64_t end = text_end(lx);
+    uint64_t pos = lx.position;
+    uint32_t c = pos < end ? p[pos] : CP_END;
     // Tokens that follow one another directly need no trivia pass.
-    uint32_t first = lex_at(lx, lx.position);
-    if (first == ' ' && lex_at(lx, lx.position + 1) - 0x30 < 0x50) {
-        lx.position++;  // one blank between two tokens, as in "a = b"
-        first = '0';
+    if (c == ' ' && pos + 1 < end && p[pos + 1] - 0x30 < 0x50) {
+        lx.position = ++pos;  // one blank between two tokens, as in "a = b"
+        c = p[pos];
     }
-    lx.tok_nl_before = first - 0x30 < 0x50 ? 0 : uint8_t(lex_skip_trivia(lx));
+    if (c - 0x30 < 0x50) {
+        lx.tok_nl_before = 0;
+    } else {
+        lx.tok_nl_before = uint8_t(lex_skip_trivia(lx));
+        pos = lx.position;
+        c = pos < end ? p[pos] : CP_END;
+    }
     lx.tok_line = lx.line;
-    lx.tok_start = lx.position;
-    lx.tok_end = lx.position;
+    lx.tok_start = pos;
+    lx.tok_end = pos;
     if (lx.err_code != 0) {
         lx.tok_kind = TOK_ERROR;
         return;
     }
-    uint32_t c = lex_at(lx, lx.position);
     if (c == CP_END) {
         lx.tok_kind = TOK_EOF;
         lx.tok_code = 0;
@@ -504,6 +512,12 @@ void lex_string(Lexer& lx, uint32_t q) {
         uint64_t run = i;
         while (i < end) {
             uint32_t c = p[i];
+            // Every unit that ends the run (a quote, backslash, line feed or carriage return)
+            // lies below 0x5D: lower-case letters, most of a string, take one test.
+            if (c > '\\') {
+                i++;
+                continue;
+            }
             if (c == q || c == '\\' || c == '\n' || c == '\r') break;
             i++;
         }
@@ -707,7 +721,8 @@ void lex_template_continue(Lexer& lx, uint64_t pos) {
     lex_template_piece(lx, 0);
 }
 
-void lex_regexp(Lexer& lx) {
+// Kept out of lex_next, whose common tokens then need no stack frame.
+__attribute__((noinline)) void lex_regexp(Lexer& lx) {
     if (lx.err_code != 0) {
         lx.tok_kind = TOK_ERROR;
         return;
