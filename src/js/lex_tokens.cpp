@@ -202,31 +202,16 @@ void lex_next(Lexer& lx, uint32_t mode) {
     }
 }
 
-void lex_ident(Lexer& lx) {
+namespace {
+
+// Identifiers with escapes or characters beyond ASCII: the name is built in the pool as UTF-16
+// units. Out of line, so that lex_ident's plain path needs no stack frame.
+__attribute__((noinline)) void ident_general(Lexer& lx, uint64_t start) {
     const uint32_t* p = lx.code_points.ptr;
     uint64_t end = text_end(lx);
-    uint64_t start = lx.position, i = start;
-    if (lx.names == nullptr) {
-        lex_fail(lx, ERR_NO_MEMORY, start);
-        return;
-    }
-    // Plain ASCII names are interned straight from the source.
-    if (i < end && p[i] < 0x80 && (ASCII.id[p[i]] & A_START) != 0) {
-        uint32_t h = (FNV_BASIS ^ p[i]) * FNV_PRIME;
-        i++;
-        while (i < end && p[i] < 0x80 && (ASCII.id[p[i]] & A_CONT) != 0) {
-            h = (h ^ p[i]) * FNV_PRIME;
-            i++;
-        }
-        if (i >= end || (p[i] < 0x80 && p[i] != '\\')) {
-            ident_done(lx, names_intern_hashed(*lx.names, lx.code_points, start, i, h), i, 0);
-            return;
-        }
-    }
-    // Escapes and characters beyond ASCII: the name is built in the pool as UTF-16 units.
+    uint64_t i = start;
     uint64_t mark = lx.pool.len;
     uint32_t escaped = 0;
-    i = start;
     for (bool first = true;; first = false) {
         uint32_t c = i < end ? p[i] : CP_END;
         if (c == '\\') {
@@ -255,6 +240,32 @@ void lex_ident(Lexer& lx) {
     uint32_t id = names_intern(*lx.names, lx.pool, mark, lx.pool.len);
     lx.pool.len = mark;
     ident_done(lx, id, i, escaped);
+}
+
+}  // namespace
+
+void lex_ident(Lexer& lx) {
+    const uint32_t* p = lx.code_points.ptr;
+    uint64_t end = text_end(lx);
+    uint64_t start = lx.position, i = start;
+    if (lx.names == nullptr) {
+        lex_fail(lx, ERR_NO_MEMORY, start);
+        return;
+    }
+    // Plain ASCII names are interned straight from the source.
+    if (i < end && p[i] < 0x80 && (ASCII.id[p[i]] & A_START) != 0) {
+        uint32_t h = (FNV_BASIS ^ p[i]) * FNV_PRIME;
+        i++;
+        while (i < end && p[i] < 0x80 && (ASCII.id[p[i]] & A_CONT) != 0) {
+            h = (h ^ p[i]) * FNV_PRIME;
+            i++;
+        }
+        if (i >= end || (p[i] < 0x80 && p[i] != '\\')) {
+            ident_done(lx, names_intern_hashed(*lx.names, lx.code_points, start, i, h), i, 0);
+            return;
+        }
+    }
+    ident_general(lx, start);
 }
 
 bool lex_radix_digits(Lexer& lx, uint32_t radix) {
