@@ -59,13 +59,35 @@ inline bool same_through(const uint32_t* u, Unit unit, uint64_t length) {
     return i == length;
 }
 
-// The lookup and insertion of names_intern over any unit source: unit(i) for i in [0, length).
-// same(u) tells whether the length stored units at u spell the name; every unit source but the
-// direct one compares through unit.
+// Adds the name at the empty slot its probe ended on; NAME_NONE when the table cannot take it.
+// Out of line: most names are found, and the probe then needs no stack frame.
+template <class Unit>
+__attribute__((noinline)) uint32_t insert_name(JsNames& t, uint64_t slot, uint32_t h, uint64_t length, Unit unit) {
+    if (t.count >= COUNT_LIMIT || t.count + 1 > t.mask || t.units.len + length > UNITS_LIMIT) return NAME_NONE;
+    if (!reserve(t.units, t.units.len + length) || !reserve(t.starts, t.count + 1) ||
+        !reserve(t.lengths, t.count + 1) || !reserve(t.hashes, t.count + 1))
+        return NAME_NONE;
+    auto id = uint32_t(t.count);
+    t.buckets.ptr[2 * slot] = id + 1;
+    t.buckets.ptr[2 * slot + 1] = h;
+    t.starts.ptr[t.starts.len++] = uint32_t(t.units.len);
+    uint32_t* dst = t.units.ptr + t.units.len;
+    for (uint64_t i = 0; i < length; i++) dst[i] = unit(i);
+    t.units.len += length;
+    t.lengths.ptr[t.lengths.len++] = uint32_t(length);
+    t.hashes.ptr[t.hashes.len++] = h;
+    t.count++;
+    if (t.count * 4 > (t.mask + 1) * 3) names_grow(t);
+    return id;
+}
+
+// The lookup of names_intern over any unit source: unit(i) for i in [0, length). same(u) tells
+// whether the length stored units at u spell the name; every unit source but the direct one
+// compares through unit.
 template <class Unit, class Same>
 uint32_t intern_units(JsNames& t, uint32_t h, uint64_t length, Unit unit, Same same) {
     if (t.buckets.len == 0 || t.buckets.len != 2 * (t.mask + 1)) return NAME_NONE;
-    uint32_t* buckets = t.buckets.ptr;
+    const uint32_t* buckets = t.buckets.ptr;
     const uint32_t* lengths = t.lengths.ptr;
     const uint32_t* starts = t.starts.ptr;
     const uint32_t* units = t.units.ptr;
@@ -74,25 +96,7 @@ uint32_t intern_units(JsNames& t, uint32_t h, uint64_t length, Unit unit, Same s
     // table whose growth failed.
     for (uint64_t probes = 0; probes <= t.mask; probes++) {
         uint32_t e = buckets[2 * slot];
-        if (e == 0) {
-            if (t.count >= COUNT_LIMIT || t.count + 1 > t.mask || t.units.len + length > UNITS_LIMIT)
-                return NAME_NONE;
-            if (!reserve(t.units, t.units.len + length) || !reserve(t.starts, t.count + 1) ||
-                !reserve(t.lengths, t.count + 1) || !reserve(t.hashes, t.count + 1))
-                return NAME_NONE;
-            auto id = uint32_t(t.count);
-            buckets[2 * slot] = id + 1;
-            buckets[2 * slot + 1] = h;
-            t.starts.ptr[t.starts.len++] = uint32_t(t.units.len);
-            uint32_t* dst = t.units.ptr + t.units.len;
-            for (uint64_t i = 0; i < length; i++) dst[i] = unit(i);
-            t.units.len += length;
-            t.lengths.ptr[t.lengths.len++] = uint32_t(length);
-            t.hashes.ptr[t.hashes.len++] = h;
-            t.count++;
-            if (t.count * 4 > (t.mask + 1) * 3) names_grow(t);
-            return id;
-        }
+        if (e == 0) return insert_name(t, slot, h, length, unit);
         uint32_t id = e - 1;
         if (buckets[2 * slot + 1] == h && lengths[id] == length && same(units + starts[id])) return id;
         slot = (slot + 1) & t.mask;
