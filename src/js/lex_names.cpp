@@ -1,6 +1,6 @@
 // The script name table: FNV-1a over whole 32-bit units, linear probing, ids in insertion order.
-// A bucket is two units, the id + 1 and the name's hash, so that a probe rejects a name of another
-// hash from the bucket alone, without loading the per-id records.
+// A bucket is four units, the id + 1, the name's hash, its offset in units and its length, so that
+// a probe reads the bucket and then the name's units alone, not the per-id records as well.
 #include "js/lex.h"
 
 namespace lex {
@@ -25,10 +25,10 @@ constexpr uint64_t COUNT_LIMIT = 0xFFFFFFF0u;
 // A zeroed array of n buckets in b (released first); false when it cannot be mapped.
 bool buckets_make(CpBuf& b, uint64_t n) {
     CpBuf fresh{};
-    mem::cp_reserve(fresh, 2 * n);
-    if (fresh.cap < 2 * n) return false;
-    mem::mem_zero(fresh.ptr, n * 8);
-    fresh.len = 2 * n;
+    mem::cp_reserve(fresh, 4 * n);
+    if (fresh.cap < 4 * n) return false;
+    mem::mem_zero(fresh.ptr, n * 16);
+    fresh.len = 4 * n;
     mem::cp_free(b);
     b = fresh;
     return true;
@@ -68,8 +68,11 @@ __attribute__((noinline)) uint32_t insert_name(JsNames& t, uint64_t slot, uint32
         !reserve(t.lengths, t.count + 1) || !reserve(t.hashes, t.count + 1))
         return NAME_NONE;
     auto id = uint32_t(t.count);
-    t.buckets.ptr[2 * slot] = id + 1;
-    t.buckets.ptr[2 * slot + 1] = h;
+    uint32_t* b = t.buckets.ptr + 4 * slot;
+    b[0] = id + 1;
+    b[1] = h;
+    b[2] = uint32_t(t.units.len);
+    b[3] = uint32_t(length);
     t.starts.ptr[t.starts.len++] = uint32_t(t.units.len);
     uint32_t* dst = t.units.ptr + t.units.len;
     for (uint64_t i = 0; i < length; i++) dst[i] = unit(i);
@@ -86,19 +89,16 @@ __attribute__((noinline)) uint32_t insert_name(JsNames& t, uint64_t slot, uint32
 // compares through unit.
 template <class Unit, class Same>
 uint32_t intern_units(JsNames& t, uint32_t h, uint64_t length, Unit unit, Same same) {
-    if (t.buckets.len == 0 || t.buckets.len != 2 * (t.mask + 1)) return NAME_NONE;
+    if (t.buckets.len == 0 || t.buckets.len != 4 * (t.mask + 1)) return NAME_NONE;
     const uint32_t* buckets = t.buckets.ptr;
-    const uint32_t* lengths = t.lengths.ptr;
-    const uint32_t* starts = t.starts.ptr;
     const uint32_t* units = t.units.ptr;
     uint64_t slot = h & t.mask;
     // The load stays at most 3/4, so an empty slot ends every probe; the bound only guards a
     // table whose growth failed.
     for (uint64_t probes = 0; probes <= t.mask; probes++) {
-        uint32_t e = buckets[2 * slot];
-        if (e == 0) return insert_name(t, slot, h, length, unit);
-        uint32_t id = e - 1;
-        if (buckets[2 * slot + 1] == h && lengths[id] == length && same(units + starts[id])) return id;
+        const uint32_t* b = buckets + 4 * slot;
+        if (b[0] == 0) return insert_name(t, slot, h, length, unit);
+        if (b[1] == h && b[3] == length && same(units + b[2])) return b[0] - 1;
         slot = (slot + 1) & t.mask;
     }
     return NAME_NONE;
@@ -193,9 +193,12 @@ void names_grow(JsNames& t) {
     for (uint64_t id = 0; id < t.count; id++) {
         uint32_t h = t.hashes.ptr[id];
         uint64_t slot = h & mask;
-        while (fresh.ptr[2 * slot] != 0) slot = (slot + 1) & mask;
-        fresh.ptr[2 * slot] = uint32_t(id + 1);
-        fresh.ptr[2 * slot + 1] = h;
+        while (fresh.ptr[4 * slot] != 0) slot = (slot + 1) & mask;
+        uint32_t* b = fresh.ptr + 4 * slot;
+        b[0] = uint32_t(id + 1);
+        b[1] = h;
+        b[2] = t.starts.ptr[id];
+        b[3] = t.lengths.ptr[id];
     }
     mem::cp_free(t.buckets);
     t.buckets = fresh;
