@@ -27,6 +27,7 @@ AstStore ast_new(AstStore& s) {
     mem::buf_init(s.num_pool);
     mem::cp_init(s.str_pool);
     s.full = 0;
+    s.room = 0;
     return s;
 }
 
@@ -37,6 +38,7 @@ void ast_init(AstStore& s) {
     mem::buf_clear(s.num_pool);
     mem::cp_clear(s.str_pool);
     s.full = 0;
+    s.room = 0;
     (void)ast_node(s, 0, 0);  // node 0: "no node"
 }
 
@@ -46,6 +48,7 @@ void ast_free(AstStore& s) {
     mem::cp_free(s.pending);
     mem::buf_free(s.num_pool);
     mem::cp_free(s.str_pool);
+    s.room = 0;
 }
 
 // The columns and pools grow on small pages: the store only grows while its realm lives, by
@@ -69,8 +72,15 @@ uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line) {
     if (!ok) {
         for (int i = 0; i < 10; i++) mem::cp_truncate(*node_columns(s, i), n);
         s.full = 1;
+        s.room = 0;
         return 0;
     }
+    uint64_t room = NODES_MAX;
+    for (int i = 0; i < 10; i++) {
+        const CpBuf& col = *node_columns(s, i);
+        if (col.cap < room) room = col.cap;
+    }
+    s.room = room;
     return uint32_t(n);
 }
 

@@ -26,6 +26,10 @@ struct AstStore {
     // Set once a column could not grow or the store reached its limits; stays set until
     // ast_init. The parser then reports out of memory instead of a tree with missing parts.
     uint8_t full;
+    // Nodes below this index can be added by the fast path of ast_node: every column holds
+    // kind.len entries and has room up to here (and it stays within NODES_MAX). 0 until the slow
+    // path, which alone grows the columns, has measured them.
+    uint64_t room;
 };
 
 namespace ast {
@@ -163,10 +167,7 @@ uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line);
 // Appends a node with all operand fields 0 and answers its index.
 inline uint32_t ast_node(AstStore& s, uint32_t kind, uint32_t line) {
     uint64_t n = s.kind.len;
-    if (s.a.len == n && s.b.len == n && s.c.len == n && s.d.len == n && s.e.len == n && s.f.len == n &&
-        s.g.len == n && s.h.len == n && s.line.len == n && n < NODES_MAX && n < s.kind.cap && n < s.a.cap &&
-        n < s.b.cap && n < s.c.cap && n < s.d.cap && n < s.e.cap && n < s.f.cap && n < s.g.cap &&
-        n < s.h.cap && n < s.line.cap) {
+    if (n < s.room) {
         s.kind.ptr[n] = kind;
         s.a.ptr[n] = 0;
         s.b.ptr[n] = 0;

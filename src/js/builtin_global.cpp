@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "foundation/mem.h"
 #include "foundation/num.h"
@@ -118,6 +121,30 @@ uint32_t utf8_out(Buf& b, uint64_t str) {
         uint8_t* d = b.ptr + b.len;
         const uint64_t room = b.cap - b.len;
         uint64_t k = 0;
+        // Whole steps while the units are all ASCII (eval hands whole scripts through here).
+#if defined(__SSE2__)
+        const __m128i high = _mm_set1_epi16(int16_t(0xFF80));
+        while (i + 16 <= n && k + 16 <= room) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+            __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i + 8));
+            __m128i over = _mm_and_si128(_mm_or_si128(a, c), high);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128())) != 0xFFFF) break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + k), _mm_packus_epi16(a, c));
+            i += 16;
+            k += 16;
+        }
+#endif
+        while (i + 4 <= n && k + 4 <= room) {
+            uint64_t w;
+            __builtin_memcpy(&w, u + i, 8);
+            if ((w & 0xFF80FF80FF80FF80ull) != 0) break;
+            d[k] = uint8_t(w);
+            d[k + 1] = uint8_t(w >> 16);
+            d[k + 2] = uint8_t(w >> 32);
+            d[k + 3] = uint8_t(w >> 48);
+            i += 4;
+            k += 4;
+        }
         while (i < n && k < room && u[i] < 0x80) d[k++] = uint8_t(u[i++]);
         b.len += k;
         if (i >= n) break;

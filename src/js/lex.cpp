@@ -2,6 +2,10 @@
 // rule and the character tests identifiers need.
 #include "js/lex.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "js/ucd.h"
 
 namespace lex {
@@ -74,6 +78,22 @@ void lex_set_utf8(Lexer& lx, const uint8_t* b, uint64_t n) {
     uint32_t* out = lx.code_points.ptr;
     uint64_t i = 0, k = 0;
     while (i < n) {
+#if defined(__SSE2__)
+        // ASCII sixteen bytes a step, widened in registers: most script text is plain ASCII.
+        const __m128i zero = _mm_setzero_si128();
+        while (i + 16 <= n) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            if (_mm_movemask_epi8(v) != 0) break;
+            __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi16(lo, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 4), _mm_unpackhi_epi16(lo, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpacklo_epi16(hi, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 12), _mm_unpackhi_epi16(hi, zero));
+            i += 16;
+            k += 16;
+        }
+        if (i >= n) break;
+#endif
         // ASCII eight bytes at a time: most script text is plain ASCII.
         if (i + 8 <= n) {
             uint64_t w;
@@ -204,7 +224,8 @@ uint32_t lex_skip_trivia(Lexer& lx) {
             uint32_t d = i + 1 < end ? p[i + 1] : CP_END;
             if (d == '/') {
                 i += 2;
-                while (i < end && !is_line_terminator(p[i])) i++;
+                // Units from 0x0E to 0x2027 end no line: one range test for nearly all of them.
+                while (i < end && (p[i] - 0x0Eu < 0x2028u - 0x0Eu || !is_line_terminator(p[i]))) i++;
                 continue;
             }
             if (d == '*') {
@@ -213,6 +234,10 @@ uint32_t lex_skip_trivia(Lexer& lx) {
                 bool closed = false;
                 while (i < end) {
                     uint32_t e = p[i];
+                    if (e - 0x2Bu < 0x2028u - 0x2Bu) {  // past '*' and below the line separators
+                        i++;
+                        continue;
+                    }
                     if (e == '*' && i + 1 < end && p[i + 1] == '/') {
                         i += 2;
                         closed = true;

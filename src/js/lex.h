@@ -15,7 +15,7 @@ struct JsNames {
     CpBuf starts;   // per id: offset of its first unit in units
     CpBuf lengths;  // per id: its length in units
     CpBuf hashes;   // per id: its FNV-1a hash over whole 32-bit units
-    CpBuf buckets;  // hash index: per slot 0 = empty, else id + 1
+    CpBuf buckets;  // hash index, four units a slot: 0 = empty, else id + 1; its hash, start, length
     uint64_t mask;  // number of buckets minus 1 (a power of two minus 1)
     uint64_t count; // ids in use; the next name gets id = count
 };

@@ -1,4 +1,6 @@
 // The script name table: FNV-1a over whole 32-bit units, linear probing, ids in insertion order.
+// A bucket is four units, the id + 1, the name's hash, its offset in units and its length, so that
+// a probe reads the bucket and then the name's units alone, not the per-id records as well.
 #include "js/lex.h"
 
 namespace lex {
@@ -20,13 +22,13 @@ static_assert(sizeof(SEED) - 1 == 598);
 constexpr uint64_t UNITS_LIMIT = 0xFFFFFFFFu;
 constexpr uint64_t COUNT_LIMIT = 0xFFFFFFF0u;
 
-// A zeroed bucket array of n entries in b (released first); false when it cannot be mapped.
+// A zeroed array of n buckets in b (released first); false when it cannot be mapped.
 bool buckets_make(CpBuf& b, uint64_t n) {
     CpBuf fresh{};
-    mem::cp_reserve(fresh, n);
-    if (fresh.cap < n) return false;
-    mem::mem_zero(fresh.ptr, n * 4);
-    fresh.len = n;
+    mem::cp_reserve(fresh, 4 * n);
+    if (fresh.cap < 4 * n) return false;
+    mem::mem_zero(fresh.ptr, n * 16);
+    fresh.len = 4 * n;
     mem::cp_free(b);
     b = fresh;
     return true;
@@ -37,45 +39,66 @@ bool reserve(CpBuf& b, uint64_t n) {
     return b.cap >= n;
 }
 
-// The lookup and insertion of names_intern over any unit source: unit(i) for i in [0, length).
+// Whether the length units at a and b are equal, two units a step.
+inline bool same_units(const uint32_t* a, const uint32_t* b, uint64_t length) {
+    uint64_t i = 0;
+    for (; i + 2 <= length; i += 2) {
+        uint64_t x, y;
+        __builtin_memcpy(&x, a + i, 8);
+        __builtin_memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    return i == length || a[i] == b[i];
+}
+
+// The same test over a unit source read one unit at a time.
 template <class Unit>
-uint32_t intern_units(JsNames& t, uint32_t h, uint64_t length, Unit unit) {
-    if (t.buckets.len == 0 || t.buckets.len != t.mask + 1) return NAME_NONE;
-    uint32_t* buckets = t.buckets.ptr;
-    const uint32_t* hashes = t.hashes.ptr;
-    const uint32_t* lengths = t.lengths.ptr;
-    const uint32_t* starts = t.starts.ptr;
+inline bool same_through(const uint32_t* u, Unit unit, uint64_t length) {
+    uint64_t i = 0;
+    while (i < length && u[i] == unit(i)) i++;
+    return i == length;
+}
+
+// Adds the name at the empty slot its probe ended on; NAME_NONE when the table cannot take it.
+// Out of line: most names are found, and the probe then needs no stack frame.
+template <class Unit>
+__attribute__((noinline)) uint32_t insert_name(JsNames& t, uint64_t slot, uint32_t h, uint64_t length, Unit unit) {
+    if (t.count >= COUNT_LIMIT || t.count + 1 > t.mask || t.units.len + length > UNITS_LIMIT) return NAME_NONE;
+    if (!reserve(t.units, t.units.len + length) || !reserve(t.starts, t.count + 1) ||
+        !reserve(t.lengths, t.count + 1) || !reserve(t.hashes, t.count + 1))
+        return NAME_NONE;
+    auto id = uint32_t(t.count);
+    uint32_t* b = t.buckets.ptr + 4 * slot;
+    b[0] = id + 1;
+    b[1] = h;
+    b[2] = uint32_t(t.units.len);
+    b[3] = uint32_t(length);
+    t.starts.ptr[t.starts.len++] = uint32_t(t.units.len);
+    uint32_t* dst = t.units.ptr + t.units.len;
+    for (uint64_t i = 0; i < length; i++) dst[i] = unit(i);
+    t.units.len += length;
+    t.lengths.ptr[t.lengths.len++] = uint32_t(length);
+    t.hashes.ptr[t.hashes.len++] = h;
+    t.count++;
+    if (t.count * 4 > (t.mask + 1) * 3) names_grow(t);
+    return id;
+}
+
+// The lookup of names_intern over any unit source: unit(i) for i in [0, length). same(u) tells
+// whether the length stored units at u spell the name; every unit source but the direct one
+// compares through unit.
+template <class Unit, class Same>
+uint32_t intern_units(JsNames& t, uint32_t h, uint64_t length, Unit unit, Same same) {
+    if (t.buckets.len == 0 || t.buckets.len != 4 * (t.mask + 1)) return NAME_NONE;
+    const uint32_t* buckets = t.buckets.ptr;
     const uint32_t* units = t.units.ptr;
     uint64_t slot = h & t.mask;
     // The load stays at most 3/4, so an empty slot ends every probe; the bound only guards a
     // table whose growth failed.
     for (uint64_t probes = 0; probes <= t.mask; probes++) {
-        uint32_t e = buckets[slot];
-        if (e == 0) {
-            if (t.count >= COUNT_LIMIT || t.count + 1 > t.mask || t.units.len + length > UNITS_LIMIT)
-                return NAME_NONE;
-            if (!reserve(t.units, t.units.len + length) || !reserve(t.starts, t.count + 1) ||
-                !reserve(t.lengths, t.count + 1) || !reserve(t.hashes, t.count + 1))
-                return NAME_NONE;
-            auto id = uint32_t(t.count);
-            buckets[slot] = id + 1;
-            t.starts.ptr[t.starts.len++] = uint32_t(t.units.len);
-            uint32_t* dst = t.units.ptr + t.units.len;
-            for (uint64_t i = 0; i < length; i++) dst[i] = unit(i);
-            t.units.len += length;
-            t.lengths.ptr[t.lengths.len++] = uint32_t(length);
-            t.hashes.ptr[t.hashes.len++] = h;
-            t.count++;
-            if (t.count * 4 > (t.mask + 1) * 3) names_grow(t);
-            return id;
-        }
-        uint32_t id = e - 1;
-        if (hashes[id] == h && lengths[id] == length) {
-            const uint32_t* u = units + starts[id];
-            uint64_t i = 0;
-            while (i < length && u[i] == unit(i)) i++;
-            if (i == length) return id;
-        }
+        const uint32_t* b = buckets + 4 * slot;
+        if (b[0] == 0) return insert_name(t, slot, h, length, unit);
+        if (b[1] == h && b[3] == length && same(units + b[2])) return b[0] - 1;
         slot = (slot + 1) & t.mask;
     }
     return NAME_NONE;
@@ -114,7 +137,9 @@ uint32_t names_hash_range(const CpBuf& src, uint64_t start, uint64_t length) {
 
 uint32_t names_intern_hashed(JsNames& t, const CpBuf& src, uint64_t start, uint64_t end, uint32_t h) {
     const uint32_t* p = src.ptr + start;
-    return intern_units(t, h, end - start, [p](uint64_t i) { return p[i]; });
+    const uint64_t length = end - start;
+    return intern_units(t, h, length, [p](uint64_t i) { return p[i]; },
+                        [p, length](const uint32_t* u) { return same_units(u, p, length); });
 }
 
 uint32_t names_intern(JsNames& t, const CpBuf& src, uint64_t start, uint64_t end) {
@@ -123,10 +148,12 @@ uint32_t names_intern(JsNames& t, const CpBuf& src, uint64_t start, uint64_t end
         const uint32_t* p = src.ptr + start;
         uint32_t h = FNV_BASIS;
         for (uint64_t i = 0; i < length; i++) h = (h ^ p[i]) * FNV_PRIME;
-        return intern_units(t, h, length, [p](uint64_t i) { return p[i]; });
+        return intern_units(t, h, length, [p](uint64_t i) { return p[i]; },
+                            [p, length](const uint32_t* u) { return same_units(u, p, length); });
     }
     uint32_t h = names_hash_range(src, start, length);
-    return intern_units(t, h, length, [&src, start](uint64_t i) { return mem::cp_at(src, start + i); });
+    auto unit = [&src, start](uint64_t i) { return mem::cp_at(src, start + i); };
+    return intern_units(t, h, length, unit, [unit, length](const uint32_t* u) { return same_through(u, unit, length); });
 }
 
 // Hashes and compares the bytes widened in place instead of through a temporary buffer: the same
@@ -135,7 +162,8 @@ uint32_t names_intern_ascii(JsNames& t, const uint8_t* bytes, uint64_t len) {
     if (bytes == nullptr) len = 0;
     uint32_t h = FNV_BASIS;
     for (uint64_t i = 0; i < len; i++) h = (h ^ bytes[i]) * FNV_PRIME;
-    return intern_units(t, h, len, [bytes](uint64_t i) { return uint32_t(bytes[i]); });
+    auto unit = [bytes](uint64_t i) { return uint32_t(bytes[i]); };
+    return intern_units(t, h, len, unit, [unit, len](const uint32_t* u) { return same_through(u, unit, len); });
 }
 
 bool names_equal_ascii(const JsNames& t, uint32_t id, const uint8_t* bytes, uint64_t len) {
@@ -163,9 +191,14 @@ void names_grow(JsNames& t) {
     if (!buckets_make(fresh, n)) return;
     uint64_t mask = n - 1;
     for (uint64_t id = 0; id < t.count; id++) {
-        uint64_t slot = t.hashes.ptr[id] & mask;
-        while (fresh.ptr[slot] != 0) slot = (slot + 1) & mask;
-        fresh.ptr[slot] = uint32_t(id + 1);
+        uint32_t h = t.hashes.ptr[id];
+        uint64_t slot = h & mask;
+        while (fresh.ptr[4 * slot] != 0) slot = (slot + 1) & mask;
+        uint32_t* b = fresh.ptr + 4 * slot;
+        b[0] = uint32_t(id + 1);
+        b[1] = h;
+        b[2] = t.starts.ptr[id];
+        b[3] = t.lengths.ptr[id];
     }
     mem::cp_free(t.buckets);
     t.buckets = fresh;

@@ -130,21 +130,29 @@ void lex_punct(Lexer& lx, uint32_t code, uint32_t length) {
 
 void lex_next(Lexer& lx, uint32_t mode) {
     lx.tok_flags = 0;
+    const uint32_t* p = lx.code_points.ptr;
+    const uint64_t end = text_end(lx);
+    uint64_t pos = lx.position;
+    uint32_t c = pos < end ? p[pos] : CP_END;
     // Tokens that follow one another directly need no trivia pass.
-    uint32_t first = lex_at(lx, lx.position);
-    if (first == ' ' && lex_at(lx, lx.position + 1) - 0x30 < 0x50) {
-        lx.position++;  // one blank between two tokens, as in "a = b"
-        first = '0';
+    if (c == ' ' && pos + 1 < end && p[pos + 1] - 0x30 < 0x50) {
+        lx.position = ++pos;  // one blank between two tokens, as in "a = b"
+        c = p[pos];
     }
-    lx.tok_nl_before = first - 0x30 < 0x50 ? 0 : uint8_t(lex_skip_trivia(lx));
+    if (c - 0x30 < 0x50) {
+        lx.tok_nl_before = 0;
+    } else {
+        lx.tok_nl_before = uint8_t(lex_skip_trivia(lx));
+        pos = lx.position;
+        c = pos < end ? p[pos] : CP_END;
+    }
     lx.tok_line = lx.line;
-    lx.tok_start = lx.position;
-    lx.tok_end = lx.position;
+    lx.tok_start = pos;
+    lx.tok_end = pos;
     if (lx.err_code != 0) {
         lx.tok_kind = TOK_ERROR;
         return;
     }
-    uint32_t c = lex_at(lx, lx.position);
     if (c == CP_END) {
         lx.tok_kind = TOK_EOF;
         lx.tok_code = 0;
@@ -194,31 +202,16 @@ void lex_next(Lexer& lx, uint32_t mode) {
     }
 }
 
-void lex_ident(Lexer& lx) {
+namespace {
+
+// Identifiers with escapes or characters beyond ASCII: the name is built in the pool as UTF-16
+// units. Out of line, so that lex_ident's plain path needs no stack frame.
+__attribute__((noinline)) void ident_general(Lexer& lx, uint64_t start) {
     const uint32_t* p = lx.code_points.ptr;
     uint64_t end = text_end(lx);
-    uint64_t start = lx.position, i = start;
-    if (lx.names == nullptr) {
-        lex_fail(lx, ERR_NO_MEMORY, start);
-        return;
-    }
-    // Plain ASCII names are interned straight from the source.
-    if (i < end && p[i] < 0x80 && (ASCII.id[p[i]] & A_START) != 0) {
-        uint32_t h = (FNV_BASIS ^ p[i]) * FNV_PRIME;
-        i++;
-        while (i < end && p[i] < 0x80 && (ASCII.id[p[i]] & A_CONT) != 0) {
-            h = (h ^ p[i]) * FNV_PRIME;
-            i++;
-        }
-        if (i >= end || (p[i] < 0x80 && p[i] != '\\')) {
-            ident_done(lx, names_intern_hashed(*lx.names, lx.code_points, start, i, h), i, 0);
-            return;
-        }
-    }
-    // Escapes and characters beyond ASCII: the name is built in the pool as UTF-16 units.
+    uint64_t i = start;
     uint64_t mark = lx.pool.len;
     uint32_t escaped = 0;
-    i = start;
     for (bool first = true;; first = false) {
         uint32_t c = i < end ? p[i] : CP_END;
         if (c == '\\') {
@@ -247,6 +240,32 @@ void lex_ident(Lexer& lx) {
     uint32_t id = names_intern(*lx.names, lx.pool, mark, lx.pool.len);
     lx.pool.len = mark;
     ident_done(lx, id, i, escaped);
+}
+
+}  // namespace
+
+void lex_ident(Lexer& lx) {
+    const uint32_t* p = lx.code_points.ptr;
+    uint64_t end = text_end(lx);
+    uint64_t start = lx.position, i = start;
+    if (lx.names == nullptr) {
+        lex_fail(lx, ERR_NO_MEMORY, start);
+        return;
+    }
+    // Plain ASCII names are interned straight from the source.
+    if (i < end && p[i] < 0x80 && (ASCII.id[p[i]] & A_START) != 0) {
+        uint32_t h = (FNV_BASIS ^ p[i]) * FNV_PRIME;
+        i++;
+        while (i < end && p[i] < 0x80 && (ASCII.id[p[i]] & A_CONT) != 0) {
+            h = (h ^ p[i]) * FNV_PRIME;
+            i++;
+        }
+        if (i >= end || (p[i] < 0x80 && p[i] != '\\')) {
+            ident_done(lx, names_intern_hashed(*lx.names, lx.code_points, start, i, h), i, 0);
+            return;
+        }
+    }
+    ident_general(lx, start);
 }
 
 bool lex_radix_digits(Lexer& lx, uint32_t radix) {
@@ -504,6 +523,12 @@ void lex_string(Lexer& lx, uint32_t q) {
         uint64_t run = i;
         while (i < end) {
             uint32_t c = p[i];
+            // Every unit that ends the run (a quote, backslash, line feed or carriage return)
+            // lies below 0x5D: lower-case letters, most of a string, take one test.
+            if (c > '\\') {
+                i++;
+                continue;
+            }
             if (c == q || c == '\\' || c == '\n' || c == '\r') break;
             i++;
         }
@@ -707,7 +732,8 @@ void lex_template_continue(Lexer& lx, uint64_t pos) {
     lex_template_piece(lx, 0);
 }
 
-void lex_regexp(Lexer& lx) {
+// Kept out of lex_next, whose common tokens then need no stack frame.
+__attribute__((noinline)) void lex_regexp(Lexer& lx) {
     if (lx.err_code != 0) {
         lx.tok_kind = TOK_ERROR;
         return;

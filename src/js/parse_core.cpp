@@ -72,12 +72,17 @@ void take(Parser& p) {
     p.tok_line = fresh(lx.tok_line);
     p.tok_nl_before = fresh(lx.tok_nl_before);
     p.tok_name = fresh(lx.tok_name);
-    p.tok_number = fresh(lx.tok_number);
-    p.tok_text1_start = fresh(lx.tok_text1_start);
-    p.tok_text1_len = fresh(lx.tok_text1_len);
-    p.tok_text2_start = fresh(lx.tok_text2_start);
-    p.tok_text2_len = fresh(lx.tok_text2_len);
     p.tok_flags = fresh(lx.tok_flags);
+    // The value fields mean something only for literals, and the parser reads them only for a
+    // token of such a kind; names and punctuators, most tokens, skip their copy.
+    const uint32_t kind = p.tok_kind;
+    if (kind - lex::TOK_NUMBER <= lex::TOK_REGEXP - lex::TOK_NUMBER || kind == lex::TOK_BIGINT) {
+        p.tok_number = fresh(lx.tok_number);
+        p.tok_text1_start = fresh(lx.tok_text1_start);
+        p.tok_text1_len = fresh(lx.tok_text1_len);
+        p.tok_text2_start = fresh(lx.tok_text2_start);
+        p.tok_text2_len = fresh(lx.tok_text2_len);
+    }
     if (p.tok_kind == lex::TOK_ERROR && p.err_code == 0) {
         p.err_code = ERR_SYNTAX;
         p.err_line = lx.err_line;

@@ -153,4 +153,24 @@ TEST(AstStore, InitEmptiesAgain) {
     EXPECT_EQ(ast::ast_node(s, 5, 1), 1u);
 }
 
+// A store emptied by ast_init keeps its columns' room: nodes made again in that room read every
+// operand 0, whatever the rows held before, and the columns stay in step past the old room.
+TEST(AstStore, NodesMadeAgainAfterInitStartBlank) {
+    Store t;
+    AstStore& s = t.s;
+    for (uint32_t i = 1; i < 3000; i++) {
+        uint32_t n = ast::ast_node(s, 7, i);
+        ast::ast_set_a(s, n, i);
+        ast::ast_set_h(s, n, i + 1);
+    }
+    ast::ast_init(s);
+    for (uint32_t i = 1; i < 6000; i++) ASSERT_EQ(ast::ast_node(s, 9, 2 * i), i);
+    for (uint32_t i = 1; i < 6000; i++) {
+        ast::AstRow r = ast::ast_row(s, i);
+        ASSERT_EQ(r[ast::AST_KIND], 9u);
+        ASSERT_EQ(r[ast::AST_LINE], 2 * i);
+        for (uint32_t f = ast::AST_A; f <= ast::AST_H; f++) ASSERT_EQ(r[f], 0u) << i << " " << f;
+    }
+}
+
 }  // namespace

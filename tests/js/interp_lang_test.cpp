@@ -83,6 +83,19 @@ TEST_P(Lang, EvalCodeHasItsOwnStrictnessAndStrictEvalKeepsItsDeclarations) {
     });
 }
 
+// Eval and print hand a string's units on as UTF-8, long ASCII runs in wide steps: characters
+// beyond ASCII between and after such runs keep their place and value.
+TEST_P(Lang, EvalAndPrintKeepCharactersBetweenLongAsciiRuns) {
+    run_cases(*this, {
+        {"var pad = 'x'.repeat(37);"
+         "var v = eval('var s' + pad + ' = \"' + pad + '\u00e9' + pad + '\U0001F600' + pad + '\"; s' + pad);"
+         "print(v.length, v.charCodeAt(37), v.codePointAt(75), v.charCodeAt(77));",
+         "114 233 128512 120\n"},
+        {"print('y'.repeat(33) + '\u00e9' + 'z'.repeat(17) + '\u2028|');",
+         "yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy\xC3\xA9zzzzzzzzzzzzzzzzz\xE2\x80\xA8|\n"},
+    });
+}
+
 TEST_P(Lang, GlobalDeclarationsTheGlobalObjectCannotTakeThrowBeforeAnythingIsBound) {
     run_cases(*this, {
         {"try { (0, eval)('var before; function NaN() {} var after;'); } catch (e) { print(e.name); }"

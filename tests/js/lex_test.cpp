@@ -185,6 +185,49 @@ TEST_F(Input, Utf8Decoding) {
     }
 }
 
+// Long ASCII runs take the wide steps; whatever interrupts them, and wherever, each byte or
+// sequence still gives its one code point.
+TEST_F(Input, Utf8DecodingAcrossWideAsciiSteps) {
+    for (uint32_t run : {15u, 16u, 17u, 31u, 32u, 33u, 47u}) {
+        for (std::string mid : {std::string(""), std::string("\xC3\xA9"), std::string("\xE2\x80\xA8"), std::string("\x80")}) {
+            std::string bytes;
+            U16 want;
+            for (uint32_t i = 0; i < run; i++) {
+                bytes += char('a' + i % 26);
+                want.push_back('a' + i % 26);
+            }
+            bytes += mid;
+            if (mid == "\xC3\xA9") want.push_back(0xE9);
+            if (mid == "\xE2\x80\xA8") want.push_back(0x2028);
+            if (mid == "\x80") want.push_back(0xFFFD);
+            for (uint32_t i = 0; i < run; i++) {
+                bytes += char('A' + i % 26);
+                want.push_back('A' + i % 26);
+            }
+            load(bytes);
+            U16 got;
+            for (uint64_t i = 0; i < lx.end; i++) got.push_back(lex::lex_at(lx, i));
+            EXPECT_EQ(got, want) << run << " " << mid.size();
+        }
+    }
+}
+
+TEST_F(Input, Utf8DecodingShortTexts) {
+    struct Case {
+        std::string bytes;
+        U16 cps;
+    } cases[] = {
+        {"ab", {'a', 'b'}},
+    };
+    for (auto& c : cases) {
+        load(c.bytes);
+        U16 got;
+        for (uint64_t i = 0; i < lx.end; i++) got.push_back(lex::lex_at(lx, i));
+        EXPECT_EQ(got, c.cps) << c.bytes;
+        EXPECT_EQ(lex::lex_at(lx, lx.end), lex::CP_END);
+    }
+}
+
 TEST_F(Input, AsciiLoadTakesEveryByteAsOneCodePoint) {
     const uint8_t bytes[] = {'a', 0xE9, 0x80, ' ', 'b'};
     lex::lex_set_ascii(lx, bytes, sizeof bytes);
