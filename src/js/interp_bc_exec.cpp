@@ -133,6 +133,20 @@ inline uint64_t ta_bits_of(uint64_t kind, uint64_t v) {
     return true;
 }
 
+// The mode of a compiled callee's inline frame, with its this word as a sloppy callee takes it
+// (nullish becomes the global object); *this_ok false where the general path must make a wrapper.
+[[gnu::always_inline]] inline uint64_t inline_call_mode(const Realm* realm, const JsObj* fn, uint64_t* this_word,
+                                                        bool* this_ok) {
+    uint64_t mode = BCM_FIXED;
+    if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
+    if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
+    if (!(mode & (BCM_STRICT | BCM_LEXICAL))) {
+        if (val::is_nullish(*this_word)) *this_word = val::as_value(realm->global);
+        else *this_ok = val::is_object(*this_word);
+    }
+    return mode;
+}
+
 // bc_own_probe on the words of a site's slot, read once for the probe and the prototype form
 // after it. The cached slot and its two neighbours only: the handler's probe from the key's home
 // slot would cost a receiver without the key on every access.
@@ -1442,14 +1456,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     fn->node != 0) {
                     const uint32_t node = uint32_t(fn->node);
                     const bc::BcCallMemo& memo = bc::call_memo_of(st.call_memo, node);
-                    uint64_t mode = BCM_FIXED;
-                    if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
-                    if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
                     bool this_ok = true;
-                    if (!(mode & (BCM_STRICT | BCM_LEXICAL))) {
-                        if (val::is_nullish(this_word)) this_word = val::as_value(realm->global);
-                        else this_ok = val::is_object(this_word);  // a wrapper is made on the general path
-                    }
+                    const uint64_t mode = inline_call_mode(realm, fn, &this_word, &this_ok);
                     const uint32_t nregs = memo.nregs < bc::REG_FILE ? memo.nregs : bc::REG_FILE;
                     const uint64_t bytes = LOOP_FRAME_BYTES + loop_reg_bytes(nregs);
                     ArenaChunk* const cur0 = ar.cur;
@@ -1517,14 +1525,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     const uint32_t node = uint32_t(fn->node);
                     const bc::BcCallMemo& memo = bc::call_memo_of(st.call_memo, node);
                     uint64_t this_word = R[b + 2];
-                    uint64_t mode = BCM_FIXED;
-                    if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
-                    if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
                     bool this_ok = true;
-                    if (!(mode & (BCM_STRICT | BCM_LEXICAL))) {
-                        if (val::is_nullish(this_word)) this_word = val::as_value(realm->global);
-                        else this_ok = val::is_object(this_word);  // a wrapper is made on the general path
-                    }
+                    const uint64_t mode = inline_call_mode(realm, fn, &this_word, &this_ok);
                     const uint32_t nregs = memo.nregs < bc::REG_FILE ? memo.nregs : bc::REG_FILE;
                     const uint64_t bytes = LOOP_FRAME_BYTES + loop_reg_bytes(nregs);
                     ArenaChunk* const cur0 = ar.cur;

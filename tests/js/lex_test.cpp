@@ -40,6 +40,13 @@ struct LexFixture : ::testing::Test {
     void load(const std::string& s) {
         lex::lex_set_utf8(lx, reinterpret_cast<const uint8_t*>(s.data()), s.size());
     }
+    // The loaded text's code points, checking that the end reads as such.
+    U16 decoded() {
+        U16 got;
+        for (uint64_t i = 0; i < lx.end; i++) got.push_back(lex::lex_at(lx, i));
+        EXPECT_EQ(lex::lex_at(lx, lx.end), lex::CP_END);
+        return got;
+    }
     Tok grab() {
         Tok t{lx.tok_kind, lx.tok_code, lx.tok_flags, lx.tok_line, lx.tok_nl_before, lx.tok_start, lx.tok_end,
               lx.tok_number, {}, {}};
@@ -178,10 +185,7 @@ TEST_F(Input, Utf8Decoding) {
     };
     for (auto& c : cases) {
         load(c.bytes);
-        U16 got;
-        for (uint64_t i = 0; i < lx.end; i++) got.push_back(lex::lex_at(lx, i));
-        EXPECT_EQ(got, c.cps) << c.bytes;
-        EXPECT_EQ(lex::lex_at(lx, lx.end), lex::CP_END);
+        EXPECT_EQ(decoded(), c.cps) << c.bytes;
     }
 }
 
@@ -205,9 +209,7 @@ TEST_F(Input, Utf8DecodingAcrossWideAsciiSteps) {
                 want.push_back('A' + i % 26);
             }
             load(bytes);
-            U16 got;
-            for (uint64_t i = 0; i < lx.end; i++) got.push_back(lex::lex_at(lx, i));
-            EXPECT_EQ(got, want) << run << " " << mid.size();
+            EXPECT_EQ(decoded(), want) << run << " " << mid.size();
         }
     }
 }
@@ -221,10 +223,7 @@ TEST_F(Input, Utf8DecodingShortTexts) {
     };
     for (auto& c : cases) {
         load(c.bytes);
-        U16 got;
-        for (uint64_t i = 0; i < lx.end; i++) got.push_back(lex::lex_at(lx, i));
-        EXPECT_EQ(got, c.cps) << c.bytes;
-        EXPECT_EQ(lex::lex_at(lx, lx.end), lex::CP_END);
+        EXPECT_EQ(decoded(), c.cps) << c.bytes;
     }
 }
 
