@@ -233,6 +233,7 @@ struct JitUnit {
     uint64_t kopf_at;
     uint32_t kopf_reg;
     CpBuf nativ_rufe;    // call fields of the unit's built-in routine (emitted once, after the stubs)
+    CpBuf kalt_rufe;     // pairs (call field, helper kind) of the unit's shared cold-call tails
     uint8_t fehler;  // 1 once a list could not grow
     uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)
 };

@@ -37,6 +37,27 @@ void ablehnen(uint32_t grund, uint32_t op) {
     g_ablehnung.anzahl++;
 }
 
+// The cold calls of a unit share one tail per helper: a site loads its word, imm, next (and the
+// call-site slot) and calls the tail, which calls the helper, checks its status and the position
+// and returns to the site; the status and position exits leave through the unit's epilogue.
+constexpr uint32_t KALT_HANDLER = 0;
+constexpr uint32_t KALT_RUF = 1;
+constexpr uint32_t KALT_NEU = 2;
+constexpr uint32_t KALT_FWDAPPLY = 3;
+constexpr uint32_t KALT_ARTEN = 4;
+constexpr uint32_t KALT_EINTRAG[KALT_ARTEN] = {K_KALT, K_RUF, K_NEU, K_FWDAPPLY};
+void ruf_schwanz(JitUnit& u, uint32_t art, uint32_t w, uint32_t imm, uint64_t next, uint64_t slot) {
+    Puf& p = u.code;
+    x86::x_mov_r_imm(p, W32, RDX, int64_t(w));
+    x86::x_mov_r_imm(p, W32, RCX, int64_t(imm));
+    x86::x_mov_r_imm(p, W32, R8, int64_t(uint32_t(next)));
+    if (art != KALT_HANDLER) x86::x_mov_r_imm(p, W64, R9, int64_t(slot));
+    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+    x86::puf_bytes(p, ruf, 5);
+    liste_an(u, u.kalt_rufe, uint32_t(pos(u) - 4));
+    liste_an(u, u.kalt_rufe, art);
+}
+
 // The helper table lives with the executor's coupling; the JIT reads its own copy, taken before
 // every translation (the coupling sets entry 42 only after its checks).
 static_assert(interp::JIT_TABLE_WORDS == K_ANZAHL, "the coupling's table holds every entry");
@@ -255,20 +276,8 @@ constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // the native dispatcher's famil
 // The cold call with slot refill: the executor performs the call (or construction) and fills the
 // slot when the callee qualifies.
 void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64_t slot) {
-    Puf& p = u.code;
-    x86::rr(p, 0x89, W64, R13, RDI);
-    x86::rr(p, 0x89, W64, R12, RSI);
-    x86::x_mov_r_imm(p, W32, RDX, int64_t(w));
-    x86::x_mov_r_imm(p, W32, RCX, int64_t(imm));
-    x86::x_mov_r_imm(p, W32, R8, int64_t(uint32_t(next)));
-    x86::x_mov_r_imm(p, W64, R9, int64_t(slot));
     const uint32_t op = w & 255;
-    ruf_eintrag(u, op == bc::OP_NEW ? K_NEU : op == bc::OP_FWDAPPLY ? K_FWDAPPLY : K_RUF);
-    x86::x_test_rr(p, W32, RAX, RAX);
-    zum_status(u, CC_NE);
-    x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_POS));
-    x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(uint32_t(next)));
-    liste_an(u, u.ausgaenge, uint32_t(jcc_feld(u, CC_NE)));
+    ruf_schwanz(u, op == bc::OP_NEW ? KALT_NEU : op == bc::OP_FWDAPPLY ? KALT_FWDAPPLY : KALT_RUF, w, imm, next, slot);
 }
 
 // ---- Built-ins answered in machine code
@@ -1793,6 +1802,36 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint64_t i = 0; i + 1 < u.stub_fix.len; i += 2) flicken(u, u.stub_fix.ptr[i], mem::cp_at(anfang, u.stub_fix.ptr[i + 1]));
         mem::cp_free(anfang);
         if (u.nativ_rufe.len != 0) nativ_routine(u);
+        // The cold-call tails, one per helper used; their exits drop the tail's return address
+        // first, then leave as the sites' own exits did.
+        uint64_t schwanz[KALT_ARTEN] = {};
+        uint64_t pop_status = 0, pop_ausgang = 0;
+        for (uint64_t i = 0; i + 1 < u.kalt_rufe.len; i += 2) {
+            const uint32_t art = u.kalt_rufe.ptr[i + 1];
+            if (schwanz[art] == 0) {
+                if (pop_status == 0) {
+                    pop_status = pos(u);
+                    x86::x_pop_r(p, RDX);
+                    zum_status_jmp(u);
+                    pop_ausgang = pos(u);
+                    x86::x_pop_r(p, RDX);
+                    liste_an(u, u.ausgaenge, uint32_t(jmp_feld(u)));
+                }
+                schwanz[art] = pos(u) + 1;
+                x86::x_push_r(p, R8);  // keeps next, and realigns the stack for the call
+                x86::rr(p, 0x89, W64, R13, RDI);
+                x86::rr(p, 0x89, W64, R12, RSI);
+                ruf_eintrag(u, KALT_EINTRAG[art]);
+                x86::x_pop_r(p, RCX);
+                x86::x_test_rr(p, W32, RAX, RAX);
+                flicken(u, jcc_feld(u, CC_NE), pop_status);
+                x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_POS));
+                x86::x_cmp_rr(p, W64, RAX, RCX);
+                flicken(u, jcc_feld(u, CC_NE), pop_ausgang);
+                x86::x_ret(p);
+            }
+            flicken(u, u.kalt_rufe.ptr[i], schwanz[art] - 1);
+        }
         // Status exit: RAX = 2^63 | EAX, then the epilogue.
         const uint64_t s_pos = pos(u);
         x86::rr(p, 0x89, W32, RAX, RCX);
@@ -1910,6 +1949,10 @@ void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) { ruf_helfer(
 
 void ruf_helfer(JitUnit& u, uint32_t entry, uint32_t w, uint32_t imm, uint64_t next) {
     Puf& p = u.code;
+    if (entry == K_KALT) {
+        ruf_schwanz(u, KALT_HANDLER, w, imm, next, 0);
+        return;
+    }
     x86::rr(p, 0x89, W64, R13, RDI);
     x86::rr(p, 0x89, W64, R12, RSI);
     x86::x_mov_r_imm(p, W32, RDX, int64_t(w));

@@ -508,6 +508,15 @@ const Fall FAELLE[] = {
      " String.prototype.sm = Number.prototype.sm; String.prototype.m = Number.prototype.m; Boolean.prototype.m = Number.prototype.m;"
      " var o = {m: Number.prototype.m}, r = []; for (var i = 0; i < 6; i++) { var n = i, d = i + 0.5, s = 'x' + i;"
      " r.push(n.sm(), n.m(), d.sm(), d.m(), s.sm(), s.m(), (i > 2).m(), o.m()); } print(r);"},
+    {"cold instructions in a loop and a body: results, a throw caught in the loop and one left uncaught",
+     "function t(o, k) { return [k in o, o instanceof Object, typeof o[k], delete o.zz]; }"
+     " var r = []; for (var i = 0; i < 8; i++) { try { r.push(t(i < 5 ? {a: i} : [i], 'a')); if (i & 1) r.push('a' in i); } catch (e) { r.push(e.name); } }"
+     " function u(x) { return 'q' in x; } for (var j = 0; j < 4; j++) u({}); print(r); u(7);"},
+    {"calls whose callees throw, caught inside the loop and past it",
+     "function f(x) { if (x % 3 == 2) throw new RangeError('r' + x); return x; } function g(x) { return new F(x); }"
+     " function F(x) { if (x == 4) throw new TypeError('t'); this.x = x; } var s = 0, r = [];"
+     " for (var i = 0; i < 9; i++) { try { s += f(i); r.push(g(i).x); } catch (e) { r.push(e.message); } }"
+     " try { for (var i = 0; i < 9; i++) s += f(i + 3); } catch (e) { r.push(e.message, s); } print(r, s);"},
 };
 
 TEST(JitTiers, EveryScriptPrintsTheSameWithTheJitAsInTheBytecodeTier) {
@@ -681,6 +690,23 @@ TEST_F(JitDriver, UnknownOpcodesAndForOfSetUpAreRefusedNamingTheOpcode) {
     const uint64_t b = emit(bc::OP_ITEMS, 1, 2);
     EXPECT_EQ(uebersetzen(b, b + 2, jit::MODUS_SCHLEIFE), 0u);
     EXPECT_EQ(jit::jit_ablehnung().opcode, uint32_t(bc::OP_ITEMS));
+}
+
+TEST_F(JitDriver, ColdInstructionsShareOneHelperCallPerUnit) {
+    // Each cold instruction loads its word, imm and next and calls the unit's shared tail: 21
+    // bytes a site, where the helper call, status and position checks inline took about 60.
+    auto groesse = [&](int n) {
+        jit::JitState* eigen = jit::jit_neu();
+        const uint64_t a = bcs.code.len;
+        for (int i = 0; i < n; i++) emit(bc::OP_PUSHENV);
+        const uint64_t j = emit(bc::OP_JMP, 0, 0, 0, uint32_t(a));
+        EXPECT_NE(jit::uebersetzen(eigen, &bcs, a, j + 2, 0, jit::MODUS_SCHLEIFE), 0u);
+        const uint64_t n_okt = jit::jit_n_oktette(eigen);
+        jit::jit_frei(eigen);
+        return n_okt;
+    };
+    EXPECT_EQ(groesse(1), 4096u);
+    EXPECT_LE(groesse(1000), 1000u * 21 + 4096u);
 }
 
 TEST_F(JitDriver, ACodeBufferOrListThatCannotGrowRefusesTheTranslation) {
