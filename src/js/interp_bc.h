@@ -261,7 +261,7 @@ Result<uint64_t> bc_getp_ic(Realm* realm, bc::BcState& st, uint32_t insn, uint64
 // constructors share (the function a class library's maker returns) would otherwise size every
 // class's objects for the largest of them.
 inline uint64_t bc_inst_keys_hint(const bc::BcState& st, uint32_t body, const JsObj* proto) {
-    return proto != nullptr && proto->spare != 0 ? 0 : bc::bc_inst_keys_of(st, body);
+    return proto != nullptr && val::proto_keys_hint(proto) != 0 ? 0 : bc::bc_inst_keys_of(st, body);
 }
 // Records the own key count of obj, made by new of the body, as its body returned: for the body
 // and for obj's prototype when that has a prototype of its own (Object.prototype, which literals
@@ -270,7 +270,7 @@ inline void bc_note_inst(bc::BcState& st, uint32_t body, const JsObj* obj) {
     uint64_t n = val::obj_key_count_raw(obj);
     if (n > val::OBJ_PRESIZE_MAX) n = val::OBJ_PRESIZE_MAX;
     JsObj* p = obj->proto;
-    if (p != nullptr && p->proto != nullptr && p->spare < n) p->spare = n;
+    if (p != nullptr && p->proto != nullptr && val::proto_keys_hint(p) < n) val::proto_set_keys_hint(p, n);
     if (n > bc::bc_inst_keys_of(st, body)) bc::bc_note_inst_keys(st, body, n);
 }
 Result<uint64_t> bc_member_get(Realm* realm, uint64_t v, uint64_t key);

@@ -100,8 +100,8 @@ struct JsObj {
     JsObj* proto;        // 0 for none
     PropTable* props;    // own properties, 0 before the first put; a lazy function object keeps
                          // its Realm here instead
-    uint64_t spare;      // a plain word: in a prototype, how many keys its ordinary instances
-                         // reached (a size hint for constructions, at most PROTO_KEYS_HINT_MAX)
+    uint64_t spare;      // a plain word: in a prototype, the size hint for its instances'
+                         // tables and the tallies that raise it (see proto_keys_hint)
     gc::GcVec* elems;    // dense elements (values), 0 for none; holes are the gap value
     uint64_t slot_a;     // per-class references (closure environment, bound target, wrapped value ...)
     uint64_t slot_b;
@@ -559,6 +559,9 @@ constexpr uint64_t OBJ_NO_IC = 0x100000;
 constexpr uint64_t OBJ_WATCHED = 0x200000;
 constexpr uint64_t FN_LAZY = 0x400000;
 constexpr uint64_t FN_LAZY_PROTO = 0x800000;
+// An ordinary object whose table was sized from its prototype's hint and has not yet outgrown it:
+// its first growth past the hint counts once toward raising it.
+constexpr uint64_t OBJ_HINT_SIZED = 0x1000000;
 
 // Prop attribute bits.
 constexpr uint64_t ATTR_WRITABLE = 1;
@@ -661,9 +664,18 @@ Result<JsObj*> array_new(Realm* realm);
 // OBJ_PRESIZE_MAX), for literals and constructions that know how many they will add; room for
 // more when proto remembers that its instances grew past n (prototypes that have a prototype).
 constexpr uint64_t OBJ_PRESIZE_MAX = 64;
-// The most keys a prototype's hint sizes its instances' tables for (a table of 8 slots), so that
-// a few instances used as dictionaries cannot make every instance large.
-constexpr uint64_t PROTO_KEYS_HINT_MAX = 5;
+// A prototype's spare word: bits 0-7 the key count its instances' tables are sized for (at most
+// OBJ_PRESIZE_MAX); bits 8-15 how many instances were sized from a hint of PROTO_KEYS_FREE or more
+// since it last rose, bits 16-23 how many of those outgrew it. Growth notes raise the hint freely
+// up to PROTO_KEYS_FREE keys (a table of 8 slots); past that only when at least half the instances
+// sized from it outgrew it, each instance counting once, so that a few instances used as
+// dictionaries cannot make every instance large.
+constexpr uint64_t PROTO_KEYS_FREE = 5;
+constexpr uint64_t PROTO_HINT_MASK = 0xFF;
+constexpr uint64_t PROTO_MADE_ONE = uint64_t(1) << 8;
+constexpr uint64_t PROTO_GREW_ONE = uint64_t(1) << 16;
+inline uint64_t proto_keys_hint(const JsObj* p) { return p->spare & PROTO_HINT_MASK; }
+inline void proto_set_keys_hint(JsObj* p, uint64_t n) { p->spare = (p->spare & ~PROTO_HINT_MASK) | n; }
 Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n);
 // An object literal's shape made once per site: tmpl (never seen by script) holds the literal's
 // keys in their order, each with the small integer i of the value that supplies it (the last of a

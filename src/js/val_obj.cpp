@@ -133,14 +133,25 @@ uint64_t drop_index_keys(const Realm* realm, JsObj* a, uint64_t n) {
     return floor;
 }
 
-// A prototype's spare word remembers how many keys its ordinary instances reached when their
-// tables grew (at most PROTO_KEYS_HINT_MAX): constructions then size the table for that many
-// at once instead of growing it after the constructor returned (a node given its links later).
-// Only prototypes with a prototype of their own keep it, so Object.prototype (literals, and
-// objects used as dictionaries) never does.
-inline void proto_note_keys(JsObj* proto, uint64_t n) {
-    if (n > PROTO_KEYS_HINT_MAX) n = PROTO_KEYS_HINT_MAX;
-    if (proto->spare < n) proto->spare = n;
+// Notes that o, an ordinary instance of proto, grows its table to hold n keys (see
+// PROTO_KEYS_FREE): constructions then size the table for that many at once instead of growing it
+// after the constructor returned (a node given its links later). Only prototypes with a prototype
+// of their own keep it, so Object.prototype (literals, and objects used as dictionaries) never does.
+inline void proto_note_keys(JsObj* o, JsObj* proto, uint64_t n) {
+    const uint64_t h = proto_keys_hint(proto);
+    if (n <= h) return;
+    if (n <= PROTO_KEYS_FREE || !(o->flags & OBJ_HINT_SIZED)) {
+        if (h < PROTO_KEYS_FREE) proto_set_keys_hint(proto, n < PROTO_KEYS_FREE ? n : PROTO_KEYS_FREE);
+        return;
+    }
+    o->flags &= ~OBJ_HINT_SIZED;
+    const uint64_t made = (proto->spare >> 8) & 0xFF, grew = ((proto->spare >> 16) & 0xFF) + 1;
+    if (grew * 2 < made) {
+        proto->spare = (proto->spare & ~(uint64_t(0xFF) << 16)) | (grew << 16);
+        return;
+    }
+    // Most instances outgrew it: the tallies start over at the new size.
+    proto->spare = n < OBJ_PRESIZE_MAX ? n : OBJ_PRESIZE_MAX;
 }
 
 // The table size that holds n keys without growing, as the puts reach it: they double once used
@@ -215,7 +226,7 @@ namespace {
         if (st != STATUS_OK) return st;
         m = o->props;
         i = free_slot(m, k);
-        if (ordered && o->cls == CLS_ORDINARY && o->proto && o->proto->proto) proto_note_keys(o->proto, count + 1);
+        if (ordered && o->cls == CLS_ORDINARY && o->proto && o->proto->proto) proto_note_keys(o, o->proto, count + 1);
     }
     uint64_t* e = slot_pair(m, i);
     m->used++;
@@ -283,9 +294,21 @@ Result<JsObj*> obj_new_proto(Realm* realm, JsObj* proto) {
 }
 
 Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
-    if (proto && proto->spare > n) n = proto->spare;
     Result<JsObj*> r = obj_new_proto(realm, proto);
-    if (!r.ok() || n == 0) return r;
+    if (!r.ok()) return r;
+    if (proto) {
+        const uint64_t h = proto_keys_hint(proto);
+        if (h > n) n = h;
+        if (h >= PROTO_KEYS_FREE && h < OBJ_PRESIZE_MAX) {
+            // Tallied for the vote on raising the hint; the tallies halve before they overflow,
+            // so that they follow what the latest instances do.
+            r.value->flags |= OBJ_HINT_SIZED;
+            uint64_t made = ((proto->spare >> 8) & 0xFF) + 1, grew = (proto->spare >> 16) & 0xFF;
+            if (made == 0x100) made = 0x80, grew >>= 1;
+            proto->spare = h | (made << 8) | (grew << 16);
+        }
+    }
+    if (n == 0) return r;
     if (n > OBJ_PRESIZE_MAX) n = OBJ_PRESIZE_MAX;
     // A fresh object has no keys to move: the empty table goes in as it is.
     Result<PropTable*> t = table_new(cap_for(n));

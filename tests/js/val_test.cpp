@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -778,8 +779,8 @@ TEST_F(Val, RecordsMadeInScribbledCellsReadAsFreshOnes) {
 }
 
 TEST_F(Val, InstancesThatGrewSizeTheNextConstructionsTables) {
-    // A prototype that has a prototype remembers how many keys its instances grew to, up to
-    // PROTO_KEYS_HINT_MAX; one without (Object.prototype's place) never does.
+    // A prototype that has a prototype remembers how many keys its instances grew to, freely up
+    // to PROTO_KEYS_FREE; one without (Object.prototype's place) never does.
     val::JsObj* root = object();
     val::obj_set_proto(root, nullptr);
     Result<val::JsObj*> pr = val::obj_new_proto(realm, root);
@@ -790,14 +791,14 @@ TEST_F(Val, InstancesThatGrewSizeTheNextConstructionsTables) {
     ASSERT_TRUE(first.ok());
     EXPECT_EQ(first.value->props->cap, val::PROP_MAP_FIRST);
     for (int i = 0; i < 3; i++) put(first.value, k[i], val::smi_new(i));
-    EXPECT_EQ(proto->spare, 3u);
+    EXPECT_EQ(val::proto_keys_hint(proto), 3u);
     Result<val::JsObj*> next = val::obj_new_sized(realm, proto, 2);
     ASSERT_TRUE(next.ok());
     EXPECT_EQ(next.value->props->cap, 2 * val::PROP_MAP_FIRST);
     EXPECT_EQ(val::obj_key_count(next.value), 0u);
     EXPECT_EQ(val::obj_get_own(next.value, k[0]), nullptr);
     for (int i = 0; i < 8; i++) put(next.value, k[7 - i], val::smi_new(i));
-    EXPECT_EQ(proto->spare, val::PROTO_KEYS_HINT_MAX);
+    EXPECT_EQ(proto->spare, val::PROTO_KEYS_FREE);
     for (int i = 0; i < 8; i++) EXPECT_EQ(val::obj_key_at(next.value, uint64_t(i)), k[7 - i]);
     EXPECT_EQ(val::obj_get_own(next.value, k[7])->value, val::smi_new(0));
     // Objects straight on the root grow without leaving a hint there.
@@ -806,7 +807,63 @@ TEST_F(Val, InstancesThatGrewSizeTheNextConstructionsTables) {
     EXPECT_EQ(root->spare, 0u);
     // The hint is a plain word: collections neither follow nor change it.
     gc::collect();
-    EXPECT_EQ(proto->spare, val::PROTO_KEYS_HINT_MAX);
+    EXPECT_EQ(proto->spare, val::PROTO_KEYS_FREE);
+}
+
+TEST_F(Val, APrototypesHintRisesPastTheFreeSizeOnlyWhenMostInstancesOutgrowIt) {
+    val::JsObj* root = object();
+    val::obj_set_proto(root, nullptr);
+    Key k[200];
+    for (int i = 0; i < 200; i++) {
+        char name[8];
+        snprintf(name, sizeof name, "k%d", i);
+        k[i] = key(name);
+    }
+    auto fill = [&](val::JsObj* o, int n) {
+        for (int i = 0; i < n; i++) put(o, k[i], val::smi_new(i));
+    };
+    auto grown_proto = [&]() {
+        val::JsObj* p = val::obj_new_proto(realm, root).value;
+        val::JsObj* o = val::obj_new_proto(realm, p).value;
+        fill(o, 8);  // an instance not sized from a hint raises it only to the free size
+        EXPECT_EQ(val::proto_keys_hint(p), val::PROTO_KEYS_FREE);
+        return p;
+    };
+    // Every instance outgrowing the hint raises it at its first growth past it, once: its later
+    // growths leave it.
+    val::JsObj* proto = grown_proto();
+    val::JsObj* a = val::obj_new_sized(realm, proto, 0).value;
+    EXPECT_EQ(a->props->cap, 8u);
+    fill(a, 12);
+    EXPECT_EQ(val::proto_keys_hint(proto), 6u);
+    for (int i = 0; i < 12; i++) EXPECT_EQ(val::obj_key_at(a, uint64_t(i)), k[i]);
+    val::JsObj* b = val::obj_new_sized(realm, proto, 0).value;
+    EXPECT_EQ(b->props->cap, 16u);
+    EXPECT_EQ(val::obj_key_count(b), 0u);
+    // One instance of ten used as a dictionary leaves the others' size alone ...
+    val::JsObj* mixed = grown_proto();
+    for (int i = 0; i < 9; i++) fill(val::obj_new_sized(realm, mixed, 0).value, 3);
+    fill(val::obj_new_sized(realm, mixed, 0).value, 200);
+    EXPECT_EQ(val::proto_keys_hint(mixed), val::PROTO_KEYS_FREE);
+    EXPECT_EQ(val::obj_new_sized(realm, mixed, 0).value->props->cap, 8u);
+    // ... until most of the instances made since outgrow it too.
+    int rounds = 0;
+    while (val::proto_keys_hint(mixed) == val::PROTO_KEYS_FREE && rounds < 50) {
+        fill(val::obj_new_sized(realm, mixed, 0).value, 7);
+        rounds++;
+    }
+    EXPECT_GT(rounds, 1);
+    EXPECT_LT(rounds, 12);
+    EXPECT_EQ(val::proto_keys_hint(mixed), 6u);
+    EXPECT_EQ(val::obj_new_sized(realm, mixed, 0).value->props->cap, 16u);
+    // Instances that all grow large take it up to OBJ_PRESIZE_MAX keys and no further.
+    val::JsObj* big = grown_proto();
+    for (int i = 0; i < 10; i++) fill(val::obj_new_sized(realm, big, 0).value, 200);
+    EXPECT_EQ(val::proto_keys_hint(big), val::OBJ_PRESIZE_MAX);
+    val::JsObj* c = val::obj_new_sized(realm, big, 0).value;
+    EXPECT_EQ(c->props->cap, 128u);
+    gc::collect();
+    EXPECT_EQ(val::proto_keys_hint(big), val::OBJ_PRESIZE_MAX);
 }
 
 TEST_F(Val, APutCopiesTheDefinitionIntoTheTable) {
