@@ -118,6 +118,8 @@ Result<uint64_t> bc_exec(Realm* realm, uint32_t start, const uint64_t* args, uin
 // The direct call of a compiled body with a fast entry: handled 0 leaves the call to call_internal.
 Result<uint8_t> bc_call_fast(Realm* realm, bc::BcState& st, uint64_t callee, uint64_t this_v,
                              const uint64_t* args, uint64_t argc, uint64_t* slot);
+// bc_call_fast for a promise job's handler: this undefined, one argument.
+Result<uint8_t> bc_call_job(Realm* realm, bc::BcState& st, uint64_t callee, uint64_t arg, uint64_t* slot);
 // new from the loop with the JIT off, of a plain function with a compiled body: 1 done (*res the
 // handler's answer), 0 when the case is not this one (nothing has happened then).
 // A body that runs in an environment of its own made for the call (simple parameters; for a

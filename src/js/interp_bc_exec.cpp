@@ -2233,6 +2233,99 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
     return call_fast_as(realm, st, callee, this_v, args, argc, slot, false);
 }
 
+namespace {
+
+// The run of a job's handler once bc_call_job has found its call record: kept out of line so
+// that the cases it leaves to bc_call_fast (the JIT on among them) do not pay for this frame.
+__attribute__((noinline)) Result<uint8_t> enter_job(Realm* realm, BcState& st, const JsObj* fn,
+                                                    bc::BcCallMemo memo, uint64_t arg, uint64_t* slot) {
+    InterpCtx& c = *realm->ctx;
+    const uint64_t undef = undef_word(realm);
+    uint64_t out = 0;
+    if (int d = call_deeper(realm, c, &out)) {
+        if (d == 2) return {uint32_t(out), 1};
+        *slot = out;
+        return {STATUS_OK, 1};
+    }
+    if (!step_inline(c) && !step(realm, c)) {
+        c.depth--;
+        *slot = undef;
+        return {STATUS_OK, 1};
+    }
+    c.call_count++;
+    uint64_t mode = 0;
+    Result<uint64_t> tw = call_this(realm, fn, undef, mode);
+    if (!tw.ok() || abrupt(realm)) {
+        c.depth--;
+        *slot = undef;
+        return {tw.status, 1};
+    }
+    const uint32_t nregs = memo.nregs < bc::REG_FILE ? memo.nregs : bc::REG_FILE;
+    alignas(32) uint64_t regs[bc::REG_FILE];
+    fill_undef(regs, nregs, undef);
+    // The stack scan takes any word: stale words of earlier frames past the registers in use
+    // would keep dead records (a whole chain of promises) alive, so the rest of the carried
+    // window is cleared as exec_run clears it.
+    {
+        const RegQuad zero = {0, 0, 0, 0};
+        RegQuad* q = reinterpret_cast<RegQuad*>(regs);
+        for (uint64_t i = (nregs + 3) / 4; i < REGS_CARRIED / 4; i++) q[i] = zero;
+    }
+    if (memo.nparams != 0) regs[0] = arg;
+    BcFrame f;
+    f.registers = regs;
+    f.bc = &st;
+    f.ctx = &c;
+    f.env = reinterpret_cast<val::Env*>(fn->slot_a);
+    f.this_value = tw.value;
+    f.mode = mode;
+    f.strict = (mode & BCM_STRICT) ? 1 : 0;
+    f.pc = memo.fast;
+    f.result = undef;
+    f.constants = realm->consts;
+    f.undefined_value = undef;
+    f.true_value = val::realm_bool(realm, 1);
+    f.false_value = val::realm_bool(realm, 0);
+    f.global_env = realm->global_env;
+    f.try_depth = 0;
+    f.iter_depth = 0;
+    f.in_args = nullptr;
+    bc::ic_maybe_flush(st, gc::heap.collections);
+    Result<uint64_t> r = run_loop(realm, f, true);
+    c.depth--;
+    int done = run_answer(realm, c, r, false, tw.value, undef, &out);
+    if (done == 2) return {uint32_t(out), 1};
+    *slot = out;
+    return {STATUS_OK, 1};
+}
+
+}  // namespace
+
+// A job's handler takes the loop's own call record (entry, parameter count, frame size) instead
+// of the body tables, and its frame is set up as the loop sets up a callee's: with the JIT and the
+// timing statistics off nothing past the register count is read, so the carried window is all
+// that needs clearing and the try levels none. Any other case (forwarding or environment bodies,
+// the JIT on) goes through bc_call_fast.
+Result<uint8_t> bc_call_job(Realm* realm, BcState& st, uint64_t callee, uint64_t arg, uint64_t* slot) {
+    const JsObj* fn = val::as_obj(callee);
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) ||
+        fn->node == 0 || jit_an() || zeit_stat_ist() || bc::c060_zeit_ist())
+        return bc_call_fast(realm, st, callee, undef_word(realm), &arg, 1, slot);
+    const uint32_t node = uint32_t(fn->node);
+    const bc::BcCallMemo* memo = bc::call_memo_find(st.call_memo, node);
+    if (memo == nullptr) {
+        const uint32_t body = ast::ast_d(*realm->ast, node);
+        const uint32_t entry = bc::bc_fast_of(st, body);
+        if (entry == 0) return bc_call_fast(realm, st, callee, undef_word(realm), &arg, 1, slot);
+        bc::call_memo_put(st.call_memo,
+                          bc::BcCallMemo{node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body), body});
+        memo = bc::call_memo_find(st.call_memo, node);
+    }
+    if (memo->nparams & (bc::MEMO_ENV | bc::MEMO_FWD))
+        return bc_call_fast(realm, st, callee, undef_word(realm), &arg, 1, slot);
+    return enter_job(realm, st, fn, *memo, arg, slot);
+}
+
 bool bc_env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn, bool construct) {
     return env_entry_ok(realm, st, fn, construct, true);
 }

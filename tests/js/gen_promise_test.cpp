@@ -390,6 +390,22 @@ TEST_F(Promises, ReactionHandlersOfEveryKindInBothTiers) {
          "function deep(n) { return n === 0 ? 0 : 1 + deep(n - 1); }"
          "Promise.resolve(1e6).then(deep).catch(e => print('k', e instanceof RangeError));",
          "k true\n"},
+        {"a sloppy handler's this is the global object, a strict one's undefined",
+         "Promise.resolve(1).then(function () { print('l', this === globalThis); });"
+         "Promise.resolve(2).then(function () { 'use strict'; print('m', this === undefined); });",
+         "l true\nm true\n"},
+        {"a handler that catches its own throw resolves with what it returns",
+         "Promise.resolve(3).then(function (v) { try { throw v; } catch (e) { return e + 1; } }).then(v => print('n', v));",
+         "n 4\n"},
+        {"generator and async handlers",
+         "Promise.resolve(4).then(function* (v) { yield v; }).then(g => print('o', g.next().value));"
+         "Promise.resolve(5).then(async function (v) { return v; }).then(v => print('p', v));",
+         "o 4\np 5\n"},
+        {"a chain whose handlers allocate keeps every value across collections",
+         "var q = Promise.resolve(0), acc = 0;"
+         "for (var i = 0; i < 3000; i++) q = q.then(function (v) { var o = {v: v + 1, pad: new Array(8)}; acc += o.v; return o.v; });"
+         "q.then(v => print('r', v, acc));",
+         "r 3000 4501500\n"},
     };
     for (uint8_t bc : {0, 1}) {
         js_host::host_close(h);
@@ -397,6 +413,31 @@ TEST_F(Promises, ReactionHandlersOfEveryKindInBothTiers) {
         ASSERT_NE(h, nullptr);
         ASSERT_TRUE(js_host::host_new_realm(*h));
         for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.what << " (bytecode " << int(bc) << ")";
+    }
+}
+
+// A job entered at the depth limit runs no handler: its derived promise rejects with the RangeError,
+// and the depth is the same after the checkpoint, in both tiers.
+TEST_F(Promises, AHandlerEnteredAtTheDepthLimitRejectsItsDerivedPromise) {
+    for (uint8_t bc : {0, 1}) {
+        js_host::host_close(h);
+        h = js_host::host_open(bc);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        val::Realm* realm = h->realm;
+        ASSERT_EQ(run("var ran = 0; function handler(v) { ran++; return v; }"), "");
+        Result<val::JsPromise*> p = gen::promise_resolve_value(realm, val::smi_new(1));
+        ASSERT_TRUE(p.ok());
+        Result<val::JsPromise*> d = gen::new_promise(realm);
+        ASSERT_TRUE(d.ok());
+        ASSERT_TRUE(gen::perform_then(realm, val::as_value(p.value), global("handler"), 0, d.value).ok());
+        const uint32_t depth = h->ctx.depth;
+        h->ctx.depth = h->ctx.depth_limit;
+        ASSERT_EQ(gen::run_jobs(realm), STATUS_OK);
+        h->ctx.depth = depth;
+        EXPECT_EQ(h->ctx.state, interp::ST_NORMAL);
+        EXPECT_EQ(d.value->p_state, val::PROMISE_REJECTED) << "bytecode " << int(bc);
+        EXPECT_EQ(run("print(ran);"), "0\n");
     }
 }
 
