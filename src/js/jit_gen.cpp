@@ -33,7 +33,6 @@ constexpr int32_t O_NATIVE = int32_t(offsetof(val::JsObj, native_id));
 constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
 constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObj, slot_c));
 constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
-constexpr int32_t R_INDEX_TOP = int32_t(offsetof(val::Realm, index_key_top));
 constexpr int32_t M_COUNT = int32_t(offsetof(val::PropTable, count));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));  // a 32-bit word
 constexpr int32_t M_SEEN = int32_t(offsetof(val::PropTable, keys_seen));  // a 32-bit word
@@ -1656,12 +1655,14 @@ uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 
 // The second chance of an indexed store, emitted in its slow-path stub: helper-table entry 52
 // stores into a hole or past the end of an array (and into an element during a collection
-// phase) where no keyed path is needed. The field returned is the jump taken on its refusal.
+// phase) where no keyed path is needed, and renews the append proof that the store's inline
+// append reads. The field returned is the jump taken on its refusal.
 uint64_t zweit_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     mov_rr(u, RDI, R13);
     lade(u, RSI, a);
     lade(u, RDX, b);
     lade(u, RCX, c);
+    x86::x_mov_r_imm(u.code, W64, R8, int64_t(reinterpret_cast<uint64_t>(u.st->anhang_beweis)));
     ruf_eintrag(u, K_ELEMENT);
     x86::x_test_rr(u.code, W32, RAX, RAX);
     return jcc_feld(u, CC_E);
@@ -2147,16 +2148,14 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 // a[a.length] = v in place, as array_write appends (RAX = an array, RCX = an index at or past
 // its length): the index is the length and the count of elements held, the storage has room
 // after them, the array is extensible without own named keys (so no read-only "length"), and no
-// object on the chain can hold the index: every prototype is ordinary or an array holding fewer
-// elements, and no key at or above the index was ever interned, so no property map has it. No
-// collection phase under way (the barrier's plain path). Anything else guards with nothing
-// changed.
+// object on the chain can hold the index: the chain is the two objects of the JitState's append
+// proof at their versions, whose property maps hold no index key, each holding fewer elements.
+// No collection phase under way (the barrier's plain path). Anything else guards with nothing
+// changed; the helper there renews the proof.
 static void anhaengen(JitUnit& u, uint32_t c) {
     Puf& p = u.code;
     x86::rm(p, 0x3B, W64, RCX, m(RAX, O_LENGTH));
     wache(u, CC_NE);
-    x86::rm(p, 0x3B, W64, RCX, m(R13, R_INDEX_TOP));
-    wache(u, CC_B);
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::DENSE_LIMIT));
     wache(u, CC_AE);
     static_assert(val::OBJ_EXTENSIBLE < 0x80, "the flag test is an 8-bit TEST");
@@ -2179,26 +2178,31 @@ static void anhaengen(JitUnit& u, uint32_t c) {
     x86::alu_r_m(p, ALU_ADD, W32, RSI, m(RDX, V_HEAD));
     x86::rm(p, 0x3B, W32, RSI, m(RDX, V_CAP));
     wache(u, CC_AE);
-    // The chain, as deep as array_write walks it.
-    static_assert(val::CLS_ORDINARY == 0 && val::CLS_ARRAY == 1, "the class test is one unsigned compare");
+    // The proof, made under this collection count (a made one never holds a null object).
+    static_assert(ANHANG_BEWEIS_WORTE == 5, "the proof's words read below");
+    x86::x_mov_r_imm(p, W64, R8, int64_t(reinterpret_cast<uint64_t>(u.st->anhang_beweis)));
+    x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_ZAEHLER)));
+    mov_rm(u, R9, m(R9, 0));
+    x86::alu_r_imm(p, ALU_ADD, W64, R9, 1);
+    cmp_mr(u, m(R8, 0), R9);
+    wache(u, CC_NE);
     mov_rm(u, RDI, m(RAX, O_PROTO));
-    x86::x_mov_r_imm(p, W32, R8, 64);
-    const uint64_t schleife = pos(u);
+    for (int32_t stufe = 0; stufe < 2; stufe++) {
+        cmp_mr(u, m(R8, 8 + 16 * stufe), RDI);
+        wache(u, CC_NE);
+        mov_rm(u, R9, m(RDI, O_VER));
+        cmp_mr(u, m(R8, 16 + 16 * stufe), R9);
+        wache(u, CC_NE);
+        mov_rm(u, R9, m(RDI, O_ELEMS));
+        test_rr(u, R9);
+        uint64_t leer = jcc_feld(u, CC_E);
+        x86::rm(p, 0x3B, W32, RCX, m(R9, V_LEN));
+        wache(u, CC_B);
+        flicken_hier(u, leer);
+        mov_rm(u, RDI, m(RDI, O_PROTO));
+    }
     test_rr(u, RDI);
-    uint64_t kette_aus = jcc_feld(u, CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W64, m(RDI, O_CLS), int64_t(val::CLS_ARRAY));
-    wache(u, CC_A);
-    mov_rm(u, R9, m(RDI, O_ELEMS));
-    test_rr(u, R9);
-    uint64_t leer = jcc_feld(u, CC_E);
-    x86::rm(p, 0x3B, W32, RCX, m(R9, V_LEN));
-    wache(u, CC_B);
-    flicken_hier(u, leer);
-    mov_rm(u, RDI, m(RDI, O_PROTO));
-    x86::alu_r_imm(p, ALU_SUB, W32, R8, 1);
-    flicken(u, jcc_feld(u, CC_NE), schleife);
-    wache_jmp(u);
-    flicken_hier(u, kette_aus);
+    wache(u, CC_NE);
     x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_STATUS)));
     x86::alu_m_imm(p, ALU_CMP, W64, m(R8, H_MARKING), 0);
     wache(u, CC_NE);

@@ -847,6 +847,11 @@ const Fall ANHANG[] = {
      "  if (i == 40) Object.defineProperty(Array.prototype, 70, {set(v) { log.push('ap' + v); }, configurable: true});"
      "  if (i == 80) Object.defineProperty(Object.prototype, 100, {get() { return 'g'; }, configurable: true}); }"
      "log.push(a.length, a[70], a[100], 70 in a, 100 in a); delete Array.prototype[70]; delete Object.prototype[100]; print(log);"},
+    {"an ordinary prototype taking index keys, a setter and a read-only one, while appends go on",
+     "var log = [], x = {}, a = []; Object.setPrototypeOf(a, x); for (var i = 0; i < 60; i++) { a[i] = i;"
+     "  if (i == 10) x[20] = 'x'; if (i == 15) Object.defineProperty(x, 30, {set(v) { log.push('xs' + v); }, configurable: true});"
+     "  if (i == 35) Object.defineProperty(x, 45, {value: 'ro', writable: false}); }"
+     "log.push(a.length, Object.keys(a).length, a[20], a[30], a[45], a[59]); print(log);"},
     {"non-extensible, sealed and frozen arrays and a read-only length, sloppy and strict",
      "function put(a) { for (var i = 0; i < 5; i++) a[a.length] = i; return a.length; }"
      "function putS(a) { 'use strict'; var e = 0; for (var i = 0; i < 5; i++) { try { a[a.length] = i; } catch (x) { e++; } } return a.length + '/' + e; }"
