@@ -489,7 +489,7 @@ uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key
 // keyed path: an element it holds, or a hole or an append that no object on the prototype chain
 // can answer (as in jh_element's comment). 1 done, or 0 for the full write. An append also
 // refreshes the append proof at beweis (five words, as generated code reads them) when it is
-// stale and the chain allows one.
+// stale and the chain allows one (six words, the last a refusal's mark).
 uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value, uint64_t* beweis);
 // fwdapply (f.apply(this, arguments) in a forwarding body), shaped as jh_kalt: a script function
 // called with the run's own argument words directly, as Function.prototype.apply would call it,

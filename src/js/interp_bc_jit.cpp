@@ -1115,21 +1115,23 @@ bool ohne_index_schluessel(const Realm* realm, const JsObj* p) {
 
 // The append proof for a's chain of two (an array prototype and the last object), kept while it
 // still holds: until the next collection (addresses may be reused after it) and while both keep
-// their versions (every own put, delete and prototype change moves them).
+// their versions (every own put, delete and prototype change moves them). A refusal is kept the
+// same way, so that a chain with an index key is looked through once per version, not per append.
 void anhang_beweisen(const Realm* realm, const JsObj* a, uint64_t* e) {
     const JsObj* p1 = a->proto;
     const JsObj* p2 = p1 != nullptr ? p1->proto : nullptr;
     if (p2 == nullptr || p2->proto != nullptr) return;
     const uint64_t gc_stand = gc::heap.collections + 1;
-    if (e[0] == gc_stand && e[1] == reinterpret_cast<uint64_t>(p1) && e[2] == p1->ver &&
+    if ((e[0] == gc_stand || e[5] == gc_stand) && e[1] == reinterpret_cast<uint64_t>(p1) && e[2] == p1->ver &&
         e[3] == reinterpret_cast<uint64_t>(p2) && e[4] == p2->ver)
         return;
-    if (!ohne_index_schluessel(realm, p1) || !ohne_index_schluessel(realm, p2)) return;
-    e[0] = gc_stand;
+    const bool frei = ohne_index_schluessel(realm, p1) && ohne_index_schluessel(realm, p2);
+    e[0] = frei ? gc_stand : 0;
     e[1] = reinterpret_cast<uint64_t>(p1);
     e[2] = p1->ver;
     e[3] = reinterpret_cast<uint64_t>(p2);
     e[4] = p2->ver;
+    e[5] = frei ? 0 : gc_stand;
 }
 
 }  // namespace

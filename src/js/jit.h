@@ -129,8 +129,9 @@ constexpr uint32_t TA_BEWEIS_WORTE = 8;
 constexpr uint32_t TA_ARTEN = 9;
 // A proof that an array's chain can answer no index an append writes (made by helper-table entry
 // 52): the collection count + 1 it was made under (0 = none), the array prototype and its
-// version, that one's prototype (the last of the chain) and its version.
-constexpr uint32_t ANHANG_BEWEIS_WORTE = 5;
+// version, that one's prototype (the last of the chain) and its version; then the count + 1 of a
+// refusal of the same chain (word 0 being 0), so that it is not looked through again.
+constexpr uint32_t ANHANG_BEWEIS_WORTE = 6;
 
 struct JitHelperTable {
     uint64_t eintrag[K_ANZAHL];

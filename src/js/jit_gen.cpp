@@ -2139,12 +2139,6 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     flicken_hier(u, ende);
 }
 
-// o[i] = v for an element an array already holds: a present element of an array's dense
-// storage is always a writable data property (integrity levels and other attributes move
-// elements into the property map), so the store is the element's alone. A collection phase under
-// way takes the slow path, whose store runs the full barrier. A typed array's element holds no
-// reference and needs no barrier.
-
 // a[a.length] = v in place, as array_write appends (RAX = an array, RCX = an index at or past
 // its length): the index is the length and the count of elements held, the storage has room
 // after them, the array is extensible without own named keys (so no read-only "length"), and no
@@ -2179,7 +2173,7 @@ static void anhaengen(JitUnit& u, uint32_t c) {
     x86::rm(p, 0x3B, W32, RSI, m(RDX, V_CAP));
     wache(u, CC_AE);
     // The proof, made under this collection count (a made one never holds a null object).
-    static_assert(ANHANG_BEWEIS_WORTE == 5, "the proof's words read below");
+    static_assert(ANHANG_BEWEIS_WORTE == 6, "the proof's words read below");
     x86::x_mov_r_imm(p, W64, R8, int64_t(reinterpret_cast<uint64_t>(u.st->anhang_beweis)));
     x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_ZAEHLER)));
     mov_rm(u, R9, m(R9, 0));
@@ -2216,6 +2210,11 @@ static void anhaengen(JitUnit& u, uint32_t c) {
     mov_mr(u, m(RAX, O_LENGTH), RCX);
 }
 
+// o[i] = v for an element an array already holds: a present element of an array's dense
+// storage is always a writable data property (integrity levels and other attributes move
+// elements into the property map), so the store is the element's alone. A collection phase under
+// way takes the slow path, whose store runs the full barrier. A typed array's element holds no
+// reference and needs no barrier.
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, a);
     lade(u, RCX, b);

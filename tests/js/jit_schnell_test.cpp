@@ -874,6 +874,16 @@ TEST(JitSchnell, AppendsInOrderStayInGeneratedCode) {
     const uint64_t vorher = interp::jit_zaehler(interp::JIT_ZAEHLER_ELEMENT);
     gleich({"a filled array", "var a = [], b = []; for (var i = 0; i < 4000; i++) { a[i] = i; b[b.length] = 'v'; } print(a.length, b.length, a[3999]);"});
     EXPECT_LT(interp::jit_zaehler(interp::JIT_ZAEHLER_ELEMENT), vorher + 80);
+    // An index key on Array.prototype sends every append to the helper; once it is deleted the
+    // appends go inline again.
+    const uint64_t mitte = interp::jit_zaehler(interp::JIT_ZAEHLER_ELEMENT);
+    gleich({"appends around an index key of the prototype",
+            "Object.defineProperty(Array.prototype, 9000, {set(v) {}, configurable: true});"
+            "var a = []; for (var i = 0; i < 2000; i++) a[i] = i; delete Array.prototype[9000];"
+            "var b = []; for (var i = 0; i < 2000; i++) b[i] = i; print(a.length, b.length, b[1999]);"});
+    const uint64_t n = interp::jit_zaehler(interp::JIT_ZAEHLER_ELEMENT) - mitte;
+    EXPECT_GE(n, 1900u);
+    EXPECT_LT(n, 2000u + 80u);
     interp::jit_zaehlen_setzen(0);
 }
 
