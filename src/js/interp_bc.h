@@ -489,8 +489,10 @@ uint64_t jh_anfuegen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t obj, uint
 uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key, uint64_t value);
 // o[index] = value for an array and a small-integer index where the element write needs no
 // keyed path: an element it holds, or a hole or an append that no object on the prototype chain
-// can answer (as in jh_element's comment). 1 done, or 0 for the full write.
-uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value);
+// can answer (as in jh_element's comment). 1 done, or 0 for the full write. An append also
+// refreshes the append proof at beweis (five words, as generated code reads them) when it is
+// stale and the chain allows one (six words, the last a refusal's mark).
+uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value, uint64_t* beweis);
 // fwdapply (f.apply(this, arguments) in a forwarding body), shaped as jh_kalt: a script function
 // called with the run's own argument words directly, as Function.prototype.apply would call it,
 // anything else through the executor's handler; rec (or null) is the call-site slot refilled

@@ -1096,9 +1096,50 @@ uint64_t jh_ruf_stopp(Realm* realm, BcFrame* f) {
     return 1;
 }
 
-uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value) {
+namespace {
+
+// True when p may stand in an append proof: an ordinary object or an array whose property map
+// holds no index key (its elements are checked at each append, as they change without a new
+// version).
+bool ohne_index_schluessel(const Realm* realm, const JsObj* p) {
+    if (p->cls != val::CLS_ORDINARY && p->cls != val::CLS_ARRAY) return false;
+    const val::PropTable* m = p->props;
+    if (m == nullptr) return true;
+    const uint64_t* slots = val::prop_slots(m);
+    for (uint64_t s = 1; s < m->cap; s++) {
+        const uint64_t k = slots[val::PROP_SLOT_WORDS * s];
+        if (k != val::KEY_EMPTY && k != val::KEY_DELETED && val::index_of_key(realm, k) >= 0) return false;
+    }
+    return true;
+}
+
+// The append proof for a's chain of two (an array prototype and the last object), kept while it
+// still holds: until the next collection (addresses may be reused after it) and while both keep
+// their versions (every own put, delete and prototype change moves them). A refusal is kept the
+// same way, so that a chain with an index key is looked through once per version, not per append.
+void anhang_beweisen(const Realm* realm, const JsObj* a, uint64_t* e) {
+    const JsObj* p1 = a->proto;
+    const JsObj* p2 = p1 != nullptr ? p1->proto : nullptr;
+    if (p2 == nullptr || p2->proto != nullptr) return;
+    const uint64_t gc_stand = gc::heap.collections + 1;
+    if ((e[0] == gc_stand || e[5] == gc_stand) && e[1] == reinterpret_cast<uint64_t>(p1) && e[2] == p1->ver &&
+        e[3] == reinterpret_cast<uint64_t>(p2) && e[4] == p2->ver)
+        return;
+    const bool frei = ohne_index_schluessel(realm, p1) && ohne_index_schluessel(realm, p2);
+    e[0] = frei ? gc_stand : 0;
+    e[1] = reinterpret_cast<uint64_t>(p1);
+    e[2] = p1->ver;
+    e[3] = reinterpret_cast<uint64_t>(p2);
+    e[4] = p2->ver;
+    e[5] = frei ? 0 : gc_stand;
+}
+
+}  // namespace
+
+uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value, uint64_t* beweis) {
     JsObj* a = val::as_obj(o);
     if (a == nullptr || a->cls != val::CLS_ARRAY || !val::is_smi(index) || val::smi_int(index) < 0) return 0;
+    if (beweis != nullptr && uint64_t(val::smi_int(index)) == a->length) anhang_beweisen(realm, a, beweis);
     // An element the array holds (the inline store refused it during a collection phase) is
     // stored through the vector's full barrier.
     Result<uint8_t> r = array_write(realm, a, uint64_t(val::smi_int(index)), value);

@@ -110,7 +110,7 @@ constexpr uint32_t K_NAME_LESEN = 48;      // interp::jh_name_lesen (realm, fram
 constexpr uint32_t K_TEXT_GLEICH = 49;     // interp::jh_text_gleich (string, string): 1 equal
 constexpr uint32_t K_EIGENSCHAFT = 50;     // interp::jh_eigenschaft (realm, frame, position, value, key, out)
 constexpr uint32_t K_NAME_SCHREIBEN = 51;  // interp::jh_name_schreiben (realm, frame, position, key, value)
-constexpr uint32_t K_ELEMENT = 52;         // interp::jh_element (realm, array, index, value)
+constexpr uint32_t K_ELEMENT = 52;         // interp::jh_element (realm, array, index, value, append proof)
 constexpr uint32_t K_FWDAPPLY = 53;        // interp::jh_fwdapply (realm, frame, word, imm, next, slot)
 constexpr uint32_t K_NEU_OBJEKT = 54;      // interp::jh_neu_objekt (realm, frame, callee): the object new makes
 constexpr uint32_t K_ANFUEGEN = 55;        // interp::jh_anfuegen (realm, frame, position, object, key, value): 1 added
@@ -127,6 +127,11 @@ constexpr uint32_t K_VERKETTEN = 62;       // interp::jh_verketten (realm, left,
 // prototype's prototype and its version, the Prop holding the getter and the getter.
 constexpr uint32_t TA_BEWEIS_WORTE = 8;
 constexpr uint32_t TA_ARTEN = 9;
+// A proof that an array's chain can answer no index an append writes (made by helper-table entry
+// 52): the collection count + 1 it was made under (0 = none), the array prototype and its
+// version, that one's prototype (the last of the chain) and its version; then the count + 1 of a
+// refusal of the same chain (word 0 being 0), so that it is not looked through again.
+constexpr uint32_t ANHANG_BEWEIS_WORTE = 6;
 
 struct JitHelperTable {
     uint64_t eintrag[K_ANZAHL];
@@ -157,6 +162,7 @@ struct JitState {
     uint64_t n_eintritte;
     uint64_t n_rumpfe;
     uint64_t ta_beweis[TA_ARTEN * TA_BEWEIS_WORTE];
+    uint64_t anhang_beweis[ANHANG_BEWEIS_WORTE];
     // Compiled bodies by start position, direct-mapped (start + 1, 0 empty): a body's code never
     // changes once made, so the entry of a call the executor makes skips the table probe.
     uint64_t rumpf_start[RUMPF_MERK];

@@ -46,6 +46,7 @@ constexpr int32_t N_BITS = int32_t(offsetof(val::JsNum, num));
 constexpr int32_t V_DATA = int32_t(offsetof(gc::GcVec, data));
 constexpr int32_t V_LEN = int32_t(offsetof(gc::GcVec, len));
 constexpr int32_t V_HEAD = int32_t(offsetof(gc::GcVec, head));
+constexpr int32_t V_CAP = int32_t(offsetof(gc::GcVec, cap));
 constexpr int32_t E_KEY0 = int32_t(offsetof(val::Env, key0));
 constexpr int32_t E_FLAGS0 = int32_t(offsetof(val::Env, flags0));
 constexpr int32_t E_VAL0 = int32_t(offsetof(val::Env, val0));
@@ -1654,12 +1655,14 @@ uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 
 // The second chance of an indexed store, emitted in its slow-path stub: helper-table entry 52
 // stores into a hole or past the end of an array (and into an element during a collection
-// phase) where no keyed path is needed. The field returned is the jump taken on its refusal.
+// phase) where no keyed path is needed, and renews the append proof that the store's inline
+// append reads. The field returned is the jump taken on its refusal.
 uint64_t zweit_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     mov_rr(u, RDI, R13);
     lade(u, RSI, a);
     lade(u, RDX, b);
     lade(u, RCX, c);
+    x86::x_mov_r_imm(u.code, W64, R8, int64_t(reinterpret_cast<uint64_t>(u.st->anhang_beweis)));
     ruf_eintrag(u, K_ELEMENT);
     x86::x_test_rr(u.code, W32, RAX, RAX);
     return jcc_feld(u, CC_E);
@@ -1922,8 +1925,9 @@ static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 // RAX = an array, RCX = a small-integer index: guards that the index lies inside the array's
 // length and its dense storage (of references only, when asked) and that the element there is
 // present; leaves RDI = the element's address and RAX = its value. With `ta` non-null a typed
-// array jumps to the field left there, RCX still the tagged index.
-static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta) {
+// array jumps to the field left there, RCX still the tagged index; with `hinten` non-null an
+// index at or past the length jumps to the field left there, RCX the index.
+static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hinten = nullptr) {
     x86::x_test_r_imm(u.code, W8, RCX, 1);
     wache(u, CC_E);
     ist_objekt(u, RAX);
@@ -1937,7 +1941,8 @@ static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta) {
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
     wache(u, CC_S);
     x86::rm(u.code, 0x3B, W64, RCX, m(RAX, O_LENGTH));
-    wache(u, CC_AE);
+    if (hinten != nullptr) *hinten = jcc_feld(u, CC_AE);
+    else wache(u, CC_AE);
     mov_rm(u, RDX, m(RAX, O_ELEMS));
     test_rr(u, RDX);
     wache(u, CC_E);
@@ -2134,17 +2139,87 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     flicken_hier(u, ende);
 }
 
+// a[a.length] = v in place, as array_write appends (RAX = an array, RCX = an index at or past
+// its length): the index is the length and the count of elements held, the storage has room
+// after them, the array is extensible without own named keys (so no read-only "length"), and no
+// object on the chain can hold the index: the chain is the two objects of the JitState's append
+// proof at their versions, whose property maps hold no index key, each holding fewer elements.
+// No collection phase under way (the barrier's plain path). Anything else guards with nothing
+// changed; the helper there renews the proof.
+static void anhaengen(JitUnit& u, uint32_t c) {
+    Puf& p = u.code;
+    x86::rm(p, 0x3B, W64, RCX, m(RAX, O_LENGTH));
+    wache(u, CC_NE);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::DENSE_LIMIT));
+    wache(u, CC_AE);
+    static_assert(val::OBJ_EXTENSIBLE < 0x80, "the flag test is an 8-bit TEST");
+    x86::x_test_m_imm(p, W8, m(RAX, O_FLAGS), int64_t(val::OBJ_EXTENSIBLE));
+    wache(u, CC_E);
+    mov_rm(u, RDX, m(RAX, O_PROPS));
+    test_rr(u, RDX);
+    uint64_t ohne_map = jcc_feld(u, CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, M_COUNT), 0);
+    wache(u, CC_NE);
+    flicken_hier(u, ohne_map);
+    mov_rm(u, RDX, m(RAX, O_ELEMS));
+    test_rr(u, RDX);
+    wache(u, CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, V_KIND), int64_t(gc::VEC_REFS));
+    wache(u, CC_NE);
+    mov32_rm(u, RSI, m(RDX, V_LEN));
+    cmp_rr(u, RCX, RSI);
+    wache(u, CC_NE);
+    x86::alu_r_m(p, ALU_ADD, W32, RSI, m(RDX, V_HEAD));
+    x86::rm(p, 0x3B, W32, RSI, m(RDX, V_CAP));
+    wache(u, CC_AE);
+    // The proof, made under this collection count (a made one never holds a null object).
+    static_assert(ANHANG_BEWEIS_WORTE == 6, "the proof's words read below");
+    x86::x_mov_r_imm(p, W64, R8, int64_t(reinterpret_cast<uint64_t>(u.st->anhang_beweis)));
+    x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_ZAEHLER)));
+    mov_rm(u, R9, m(R9, 0));
+    x86::alu_r_imm(p, ALU_ADD, W64, R9, 1);
+    cmp_mr(u, m(R8, 0), R9);
+    wache(u, CC_NE);
+    mov_rm(u, RDI, m(RAX, O_PROTO));
+    for (int32_t stufe = 0; stufe < 2; stufe++) {
+        cmp_mr(u, m(R8, 8 + 16 * stufe), RDI);
+        wache(u, CC_NE);
+        mov_rm(u, R9, m(RDI, O_VER));
+        cmp_mr(u, m(R8, 16 + 16 * stufe), R9);
+        wache(u, CC_NE);
+        mov_rm(u, R9, m(RDI, O_ELEMS));
+        test_rr(u, R9);
+        uint64_t leer = jcc_feld(u, CC_E);
+        x86::rm(p, 0x3B, W32, RCX, m(R9, V_LEN));
+        wache(u, CC_B);
+        flicken_hier(u, leer);
+        mov_rm(u, RDI, m(RDI, O_PROTO));
+    }
+    test_rr(u, RDI);
+    wache(u, CC_NE);
+    x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_STATUS)));
+    x86::alu_m_imm(p, ALU_CMP, W64, m(R8, H_MARKING), 0);
+    wache(u, CC_NE);
+    // The element, the vector's count and the array's length.
+    mov_rm(u, R9, m(RDX, V_DATA));
+    lade(u, RDI, c);
+    mov_mr(u, mi(R9, RSI, 0), RDI);
+    x86::alu_m_imm(p, ALU_ADD, W64, m(R8, H_ZAHL), 1);
+    x86::alu_m_imm(p, ALU_ADD, W32, m(RDX, V_LEN), 1);
+    x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
+    mov_mr(u, m(RAX, O_LENGTH), RCX);
+}
+
 // o[i] = v for an element an array already holds: a present element of an array's dense
 // storage is always a writable data property (integrity levels and other attributes move
 // elements into the property map), so the store is the element's alone. A collection phase under
 // way takes the slow path, whose store runs the full barrier. A typed array's element holds no
 // reference and needs no barrier.
-
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, a);
     lade(u, RCX, b);
-    uint64_t ta = 0;
-    element_platz(u, true, &ta);
+    uint64_t ta = 0, hinten = 0;
+    element_platz(u, true, &ta, &hinten);
     x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_GC_STATUS)));
     mov_rm(u, R9, m(R8, H_MARKING));
     test_rr(u, R9);
@@ -2153,10 +2228,14 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     mov_mr(u, m(RDI, 0), RSI);
     x86::alu_m_imm(u.code, ALU_ADD, W64, m(R8, H_ZAHL), 1);
     uint64_t ende = jmp_feld(u);
+    flicken_hier(u, hinten);
+    anhaengen(u, c);
+    uint64_t ende2 = jmp_feld(u);
     flicken_hier(u, ta);
     ta_platz(u);
     ta_schreiben(u, c);
     flicken_hier(u, ende);
+    flicken_hier(u, ende2);
 }
 
 // The epoch path: a slot stamped at the current global inline-cache epoch still answers as it did

@@ -824,6 +824,69 @@ TEST(JitSchnell, LoopsOfRarelyEnteredBodiesAgreeWithTheBytecodeTier) {
     alle(SCHLEIFE_IM_RUMPF, sizeof SCHLEIFE_IM_RUMPF / sizeof SCHLEIFE_IM_RUMPF[0], 4);
 }
 
+// Stores one past the end of an array, which generated code appends in place when nothing on the
+// array or its chain can see the index; every other receiver, chain and storage answers as the
+// bytecode tier's write does.
+const Fall ANHANG[] = {
+    {"appends in order of numbers and objects, by index and by length, after a shift",
+     "var r = []; for (var k = 0; k < 3; k++) { var a = [], b = [], s = [1, 2, 3, 4, 5, 6, 7, 8]; s.shift(); s.shift();"
+     "  for (var i = 0; i < 300; i++) { a[i] = {v: i * k}; b[b.length] = i + 0.5; s[s.length] = i; }"
+     "  var t = 0; for (var i = 0; i < 300; i++) t += a[i].v + b[i] + s[i + 6]; r.push(a.length, b.length, s.length, t); } print(r);"},
+    {"a String object, a typed array and a proxy as the prototype",
+     "var log = []; function fill(a, n) { for (var i = 0; i < n; i++) a[i] = 'x' + i; return a.length + ':' + Object.keys(a).join('.'); }"
+     "var a = []; Object.setPrototypeOf(a, new String('abcd')); log.push(fill(a, 6));"
+     "var b = []; Object.setPrototypeOf(b, new Uint8Array(3)); log.push(fill(b, 5));"
+     "var c = []; Object.setPrototypeOf(c, new Proxy([], {set(t, k, v, rc) { log.push('trap' + k); return true; }})); log.push(fill(c, 4));"
+     "function strict(a) { 'use strict'; var e = []; for (var i = 0; i < 6; i++) { try { a[i] = i; } catch (x) { e.push(x.name + i); } } return e.join() + a.length; }"
+     "var d = []; Object.setPrototypeOf(d, new String('abc')); log.push(strict(d)); print(log);"},
+    {"prototype arrays holding elements, a frozen one among them",
+     "var r = []; for (var k = 0; k < 2; k++) { var p = k ? Object.freeze([7, 8, 9]) : [7, 8, 9], a = []; Object.setPrototypeOf(a, p);"
+     "  for (var i = 0; i < 6; i++) a[i] = i; r.push(a.length, Object.keys(a).join('.'), a.join('.')); } print(r);"},
+    {"indexed accessors put on the prototypes while appends go on",
+     "var log = [], a = []; for (var i = 0; i < 120; i++) { a[i] = i;"
+     "  if (i == 40) Object.defineProperty(Array.prototype, 70, {set(v) { log.push('ap' + v); }, configurable: true});"
+     "  if (i == 80) Object.defineProperty(Object.prototype, 100, {get() { return 'g'; }, configurable: true}); }"
+     "log.push(a.length, a[70], a[100], 70 in a, 100 in a); delete Array.prototype[70]; delete Object.prototype[100]; print(log);"},
+    {"an ordinary prototype taking index keys, a setter and a read-only one, while appends go on",
+     "var log = [], x = {}, a = []; Object.setPrototypeOf(a, x); for (var i = 0; i < 60; i++) { a[i] = i;"
+     "  if (i == 10) x[20] = 'x'; if (i == 15) Object.defineProperty(x, 30, {set(v) { log.push('xs' + v); }, configurable: true});"
+     "  if (i == 35) Object.defineProperty(x, 45, {value: 'ro', writable: false}); }"
+     "log.push(a.length, Object.keys(a).length, a[20], a[30], a[45], a[59]); print(log);"},
+    {"non-extensible, sealed and frozen arrays and a read-only length, sloppy and strict",
+     "function put(a) { for (var i = 0; i < 5; i++) a[a.length] = i; return a.length; }"
+     "function putS(a) { 'use strict'; var e = 0; for (var i = 0; i < 5; i++) { try { a[a.length] = i; } catch (x) { e++; } } return a.length + '/' + e; }"
+     "var r = []; for (var mk of [Object.preventExtensions, Object.seal, Object.freeze, function (a) { return Object.defineProperty(a, 'length', {writable: false}); }]) {"
+     "  r.push(put(mk([1, 2])), putS(mk([1, 2]))); } print(r);"},
+    {"named keys, a length past the storage, arguments objects, a subclass and a deep chain",
+     "var r = []; var a = [1]; a.tag = 't'; for (var i = 1; i < 6; i++) a[i] = i; r.push(a.length, a.join());"
+     "var h = []; h.length = 4; for (var i = 4; i < 8; i++) h[i] = i; r.push(h.length, 0 in h, h[7]);"
+     "function args() { for (var i = 0; i < 5; i++) arguments[arguments.length + i] = i; return arguments.length + ':' + Object.keys(arguments).join(); } r.push(args(9));"
+     "class S extends Array {} var s = new S(); for (var i = 0; i < 50; i++) s[i] = i; r.push(s.length, s[49], s instanceof S);"
+     "var deep = null; for (var i = 0; i < 70; i++) deep = Object.create(deep); var d = []; Object.setPrototypeOf(d, deep);"
+     "for (var i = 0; i < 5; i++) d[i] = i; r.push(d.length, d.join()); print(r);"},
+};
+
+TEST(JitSchnell, AppendsPastTheEndAgreeWithTheBytecodeTier) { alle(ANHANG, sizeof ANHANG / sizeof ANHANG[0]); }
+
+// Filling an array in order leaves the store's helper only when the storage must grow.
+TEST(JitSchnell, AppendsInOrderStayInGeneratedCode) {
+    interp::jit_zaehlen_setzen(1);
+    const uint64_t vorher = interp::jit_zaehler(interp::JIT_ZAEHLER_ELEMENT);
+    gleich({"a filled array", "var a = [], b = []; for (var i = 0; i < 4000; i++) { a[i] = i; b[b.length] = 'v'; } print(a.length, b.length, a[3999]);"});
+    EXPECT_LT(interp::jit_zaehler(interp::JIT_ZAEHLER_ELEMENT), vorher + 80);
+    // An index key on Array.prototype sends every append to the helper; once it is deleted the
+    // appends go inline again.
+    const uint64_t mitte = interp::jit_zaehler(interp::JIT_ZAEHLER_ELEMENT);
+    gleich({"appends around an index key of the prototype",
+            "Object.defineProperty(Array.prototype, 9000, {set(v) {}, configurable: true});"
+            "var a = []; for (var i = 0; i < 2000; i++) a[i] = i; delete Array.prototype[9000];"
+            "var b = []; for (var i = 0; i < 2000; i++) b[i] = i; print(a.length, b.length, b[1999]);"});
+    const uint64_t n = interp::jit_zaehler(interp::JIT_ZAEHLER_ELEMENT) - mitte;
+    EXPECT_GE(n, 1900u);
+    EXPECT_LT(n, 2000u + 80u);
+    interp::jit_zaehlen_setzen(0);
+}
+
 }  // namespace
 
 // A body of n locals (each its own register), the first and last read in a loop, a throw from
