@@ -805,7 +805,8 @@ TEST(PageSheets, ABigStyleElementParsesInStepsWithBreathsBetween) {
     page::page_scheibe_budget(0);
     const Rendered whole = a.render(html);
     ASSERT_TRUE(whole.built);
-    page::page_scheibe_budget(1000);
+    // Steps of 100 us: dozens of them even on a fast, quiet host.
+    page::page_scheibe_budget(200);
     page::page_atem_setzen(note_breath);
     g_breaths.clear();
     const Rendered sliced = b.render(html);
