@@ -18,10 +18,10 @@ source "$root/scripts/ci/window_lib.bash"
 # The first page shows.
 start "$T/eins.html"
 poll title_is "Seite Eins – Tamrel" || fail "first page title: $(xdotool getwindowname "$wid")"
-poll shot >/dev/null
+# The title can show a moment before the first paint reaches the window.
+link_drawn() { shot >/dev/null && [ "$($xwdt ink "$T/shot.xwd" 100 100 400 200)" -gt 900 ]; }
+poll link_drawn || fail "the link block is not drawn ($($xwdt ink "$T/shot.xwd" 100 100 400 200))"
 h0=$(shot)
-ink=$($xwdt ink "$T/shot.xwd" 100 100 400 200)
-[ "$ink" -gt 900 ] || fail "the link block is not drawn ($ink)"
 pass "first page shows"
 
 # A click on the link follows it; the head row's back button returns.
@@ -303,7 +303,9 @@ pass "Ctrl+L and typing served while a page loads"
 
 # A window manager's close (WM_DELETE_WINDOW) ends the run with 0 and saves the history first; so
 # does SIGHUP.
-visited() { cat "$HOME"/.tamrel/verlauf* 2>/dev/null | grep -aq "$1"; }
+# grep reads the slots itself: behind `cat |` under pipefail, an early match gave cat a SIGPIPE
+# and the check a false failure.
+visited() { grep -aqs "$1" "$HOME"/.tamrel/verlauf*; }
 start "$T/eins.html"
 poll title_is "Seite Eins – Tamrel" || fail "the first page for the close test"
 python3 "$root/scripts/ci/wm_delete.py" "$wid" || fail "WM_DELETE_WINDOW could not be sent"
