@@ -520,9 +520,10 @@ inline void trace_record(HeapState* s, uint64_t p) {
 // of reading one overlaps with tracing the ones before it. Every line the trace will read, up to
 // the block's reach: cells are not line-aligned, an object's references cross a line as often as
 // not, and a small property table's last slots lie three or four lines in.
-// Sixteen deep: on a heap of a few hundred megabytes of small objects a miss costs as much as
-// tracing a dozen records that are cached, and eight left the loop waiting on most of them.
-constexpr uint32_t PREFETCH_RING = 16;
+// Thirty-two deep: on a heap of a few hundred megabytes of small objects a miss costs as much
+// as tracing a dozen records that are cached; eight left the loop waiting on most of them, and
+// sixteen still marked such a heap a fifth slower than thirty-two (sixty-four gains no more).
+constexpr uint32_t PREFETCH_RING = 32;
 
 // Out of line for the same reason as run_callbacks: the ring stays out of the scanned frames.
 __attribute__((noinline)) void drain(HeapState* s) {

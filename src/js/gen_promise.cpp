@@ -9,6 +9,10 @@
 //   resolve / reject      slot_c promise, slot_b the pair's already-resolved vector (0: no mark)
 // Reactions and thenable jobs never reach script, so they are made bare, without "length" or
 // "name"; the argument and the then function sit in slot_a rather than in an element vector.
+// A `then` whose derived promise is fresh keeps its reaction in that promise (p_react,
+// p_react_kind, p_react_arg) instead: the promise itself is queued and subscribed, which halves
+// the records a waiting reaction holds. Nothing else queues or subscribes a promise, so the
+// record type tells the two apart.
 #include <cstring>
 
 #include "js/gen.h"
@@ -76,6 +80,15 @@ uint32_t schedule(Realm* realm, JsObj* reaction, uint64_t arg) {
     return val::realm_job_push(realm, val::as_value(reaction));
 }
 
+namespace {
+
+// A subscription or job that is a derived promise carrying its reaction.
+inline JsPromise* carried_reaction(JsObj* o) {
+    return val::as_promise(val::as_value(o));
+}
+
+}  // namespace
+
 uint32_t settle_promise(Realm* realm, JsPromise* p, uint64_t value, uint64_t state) {
     if (p->p_state != val::PROMISE_PENDING) return STATUS_OK;
     gc::set(p, &p->p_result, value);
@@ -87,6 +100,14 @@ uint32_t settle_promise(Realm* realm, JsPromise* p, uint64_t value, uint64_t sta
     for (uint64_t i = 0, n = list ? gc::vec_len(list) : 0; i < n; i++) {
         // Each subscription's one reaction takes the handler of the outcome.
         JsObj* r = gc::vec_get_ref<JsObj>(list, i);
+        if (JsPromise* d = carried_reaction(r)) {
+            if (rejected) gc::set(d, &d->p_react, d->p_react_arg);
+            d->p_react_kind = rejected ? REACT_REJECT : REACT_FULFIL;
+            gc::set(d, &d->p_react_arg, value);
+            uint32_t st = val::realm_job_push(realm, val::as_value(d));
+            if (st != STATUS_OK) return st;
+            continue;
+        }
         if (rejected) gc::set(r, &r->slot_b, r->slot_a);
         r->length = rejected ? REACT_REJECT : REACT_FULFIL;
         uint32_t st = schedule(realm, r, value);
@@ -147,6 +168,28 @@ Result<uint8_t> perform_then(Realm* realm, uint64_t pv, uint64_t on_fulfilled, u
 
 Result<uint8_t> perform_then_on(Realm* realm, JsPromise* p, uint64_t on_fulfilled, uint64_t on_rejected,
                                 JsPromise* derived) {
+    if (derived && derived->p_react_kind == 0 && derived->p_state == val::PROMISE_PENDING) {
+        // The derived promise carries the reaction (see the top).
+        uint32_t st;
+        if (p->p_state != val::PROMISE_PENDING) {
+            const bool ok = p->p_state == val::PROMISE_FULFILLED;
+            gc::set(derived, &derived->p_react, ok ? on_fulfilled : on_rejected);
+            derived->p_react_kind = ok ? REACT_FULFIL : REACT_REJECT;
+            gc::set(derived, &derived->p_react_arg, p->p_result);
+            st = val::realm_job_push(realm, val::as_value(derived));
+        } else {
+            gc::set(derived, &derived->p_react, on_fulfilled);
+            derived->p_react_kind = REACT_FULFIL;
+            gc::set(derived, &derived->p_react_arg, on_rejected);
+            if (p->p_fulfil == nullptr) {
+                Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+                if (!v.ok()) return {v.status, 0};
+                gc::set(p, &p->p_fulfil, v.value);
+            }
+            st = gc::vec_push_ref(p->p_fulfil, derived);
+        }
+        return {st, uint8_t(st == STATUS_OK)};
+    }
     // A settled promise schedules the one reaction that can run; the other would be dropped unrun.
     if (p->p_state != val::PROMISE_PENDING) {
         const bool ok = p->p_state == val::PROMISE_FULFILLED;
@@ -215,16 +258,17 @@ Result<uint64_t> run_thenable_job(Realm* realm, JsObj* job) {
     return {STATUS_OK, u};
 }
 
-Result<uint64_t> run_reaction(Realm* realm, JsObj* reaction) {
+namespace {
+
+// A reaction job: the handler called with the argument, and the derived promise (if any)
+// resolved with its result or rejected with what it threw; a handler that is not callable
+// passes the argument on.
+Result<uint64_t> react(Realm* realm, uint64_t handler, uint64_t kind, uint64_t arg, JsPromise* derived) {
     uint64_t u = undef(realm);
-    uint64_t handler = reaction->slot_b;
-    // Only make_reaction writes the word: a derived promise or none, so no type test is needed.
-    JsPromise* derived = reinterpret_cast<JsPromise*>(reaction->slot_c);
-    uint64_t arg = reaction->slot_a;
     if (!val::is_callable(handler)) {
         if (!derived) return {STATUS_OK, u};
-        uint32_t st = reaction->length == REACT_FULFIL ? resolve_promise(realm, derived, arg)
-                                                       : settle_promise(realm, derived, arg, val::PROMISE_REJECTED);
+        uint32_t st = kind == REACT_FULFIL ? resolve_promise(realm, derived, arg)
+                                           : settle_promise(realm, derived, arg, val::PROMISE_REJECTED);
         return {st, u};
     }
     Result<uint64_t> r = call_handler(realm, handler, arg);
@@ -238,6 +282,24 @@ Result<uint64_t> run_reaction(Realm* realm, JsObj* reaction) {
     if (state != interp::ST_NORMAL) return {STATUS_OK, u};
     if (derived) return {resolve_promise(realm, derived, r.value), u};
     return {STATUS_OK, u};
+}
+
+// The reaction a derived promise carries; its words are cleared first, so that the handler and
+// the argument are not kept alive by the promise once the job has run.
+Result<uint64_t> run_carried(Realm* realm, JsPromise* d) {
+    const uint64_t handler = d->p_react, kind = d->p_react_kind, arg = d->p_react_arg;
+    gc::set(d, &d->p_react, uint64_t(0));
+    gc::set(d, &d->p_react_arg, uint64_t(0));
+    d->p_react_kind = 0;
+    return react(realm, handler, kind, arg, d);
+}
+
+}  // namespace
+
+Result<uint64_t> run_reaction(Realm* realm, JsObj* reaction) {
+    // Only make_reaction writes slot_c: a derived promise or none, so no type test is needed.
+    return react(realm, reaction->slot_b, reaction->length, reaction->slot_a,
+                 reinterpret_cast<JsPromise*>(reaction->slot_c));
 }
 
 uint32_t run_jobs(Realm* realm) {
@@ -259,6 +321,9 @@ uint32_t run_jobs(Realm* realm) {
         } else if (job->cls == val::CLS_NATIVE && job->native_id == NID_THENABLE_JOB) {
             c.current_native = val::as_value(job);
             r = run_thenable_job(realm, job);
+        } else if (JsPromise* d = carried_reaction(job)) {
+            c.current_native = val::as_value(job);
+            r = run_carried(realm, d);
         } else {
             r = interp::call_function(realm, val::as_value(job), u, nullptr);
         }

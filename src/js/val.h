@@ -132,10 +132,14 @@ struct JsGenObj : JsObj {
 
 struct JsPromise : JsObj {
     Value p_result;
-    gc::GcVec* p_fulfil;  // reactions (values); null until a subscription while pending
-    gc::GcVec* p_reject;
+    gc::GcVec* p_fulfil;  // subscriptions while pending (values); null until the first
+    // A promise made by `then` carries the one reaction that settles it, so that a subscription
+    // costs no record of its own: the handler, its kind (REACT_*; 0 when there is no reaction
+    // waiting) and the argument (while the subscribed promise is pending, the reject handler).
+    Value p_react;
     uint64_t p_state;     // PROMISE_*; settled only while pending
-    uint64_t p_handled;
+    uint64_t p_react_kind;
+    Value p_react_arg;
 };
 
 constexpr uint64_t PROMISE_PENDING = 0;

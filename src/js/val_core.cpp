@@ -19,7 +19,8 @@ constexpr uint64_t W = 8;
 static_assert(sizeof(JsObj) == 14 * W && offsetof(JsObj, ver) == 13 * W);
 static_assert(offsetof(JsRegExp, re_prog) == 14 * W && sizeof(JsRegExp) == 21 * W);
 static_assert(offsetof(JsGenObj, gen_state) == 14 * W);
-static_assert(offsetof(JsPromise, p_result) == 14 * W && sizeof(JsPromise) == 19 * W);
+static_assert(offsetof(JsPromise, p_result) == 14 * W && offsetof(JsPromise, p_react_arg) == 19 * W &&
+              sizeof(JsPromise) == 20 * W);
 static_assert(sizeof(GenFrame) == 13 * W && offsetof(GenFrame, node) == 7 * W);
 static_assert(sizeof(GenState) == 14 * W && offsetof(GenState, run_state) == 7 * W && offsetof(GenState, spare) == 13 * W);
 static_assert(sizeof(Env) == 24 * W && offsetof(Env, slot_keys) == 4 * W && offsetof(Env, val0) == 18 * W);
@@ -76,7 +77,7 @@ uint32_t types_init() {
     t.obj = reg("JsObj", sizeof(JsObj), OBJ_REFS);
     t.regexp = reg("JsRegExp", sizeof(JsRegExp), OBJ_REFS | bits(14, 18));
     t.genobj = reg("JsGenObj", sizeof(JsGenObj), OBJ_REFS | gc::ref_bit(14));
-    t.promise = reg("JsPromise", sizeof(JsPromise), OBJ_REFS | bits(14, 16));
+    t.promise = reg("JsPromise", sizeof(JsPromise), OBJ_REFS | bits(14, 16) | gc::ref_bit(19));
     t.frame = reg("GenFrame", sizeof(GenFrame), bits(0, 6));
     t.genstate = reg("GenState", sizeof(GenState), bits(0, 6) | gc::ref_bit(13));  // word 7 is the run state
     t.prop = reg("Prop", sizeof(Prop), gc::ref_bit(0) | gc::ref_bit(1));

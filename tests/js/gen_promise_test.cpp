@@ -442,3 +442,81 @@ TEST_F(Promises, AHandlerEnteredAtTheDepthLimitRejectsItsDerivedPromise) {
 }
 
 }  // namespace
+
+// A `then` with a fresh derived promise queues and subscribes that promise itself, carrying the
+// reaction; once the job ran, the promise holds neither the handler nor the argument.
+TEST_F(Promises, TheDerivedPromiseCarriesItsReaction) {
+    val::Realm* realm = h->realm;
+    ASSERT_EQ(run("var seen = []; function f(v) { seen.push('f' + v); return v + 1; }"
+                  "function g(e) { seen.push('g' + e); return 'r'; }"),
+              "");
+    Result<val::JsPromise*> settled = gen::promise_resolve_value(realm, val::smi_new(1));
+    ASSERT_TRUE(settled.ok());
+    Result<uint64_t> d1 = gen::promise_then(realm, val::as_value(settled.value), global("f"), global("g"));
+    ASSERT_TRUE(d1.ok());
+    // On a settled promise: the derived promise is the queued job.
+    ASSERT_EQ(gc::vec_len(val::realm_jobs(realm)), 1u);
+    EXPECT_EQ(gc::vec_get(val::realm_jobs(realm), 0), d1.value);
+    // On a pending one: it is the subscription, with the reject handler waiting.
+    Result<val::JsPromise*> pending = gen::new_promise(realm);
+    ASSERT_TRUE(pending.ok());
+    Result<uint64_t> d2 = gen::promise_then(realm, val::as_value(pending.value), global("f"), global("g"));
+    ASSERT_TRUE(d2.ok());
+    ASSERT_EQ(gc::vec_len(pending.value->p_fulfil), 1u);
+    EXPECT_EQ(gc::vec_get(pending.value->p_fulfil, 0), d2.value);
+    EXPECT_EQ(val::as_promise(d2.value)->p_react_arg, global("g"));
+    ASSERT_EQ(gen::settle_promise(realm, pending.value, val::smi_new(7), val::PROMISE_REJECTED), STATUS_OK);
+    ASSERT_EQ(gc::vec_len(val::realm_jobs(realm)), 2u);
+    EXPECT_EQ(gc::vec_get(val::realm_jobs(realm), 1), d2.value);
+    ASSERT_EQ(gen::run_jobs(realm), STATUS_OK);
+    for (uint64_t d : {d1.value, d2.value}) {
+        val::JsPromise* p = val::as_promise(d);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->p_react, 0u);
+        EXPECT_EQ(p->p_react_arg, 0u);
+        EXPECT_EQ(p->p_react_kind, 0u);
+        EXPECT_EQ(p->p_state, val::PROMISE_FULFILLED);
+    }
+    EXPECT_EQ(val::as_promise(d1.value)->p_result, val::smi_new(2));
+    EXPECT_EQ(run("print(seen.join(' '));"), "f1 g7\n");
+}
+
+// Carried reactions, the bare ones of await and the combinators, and thenable jobs share the
+// one queue in the order they were queued, whichever way each subscription was made.
+TEST_F(Promises, CarriedAndBareReactionsKeepOneOrder) {
+    const Case cases[] = {
+        {"then, await and a thenable interleave by queue order",
+         "var s = ''; var p = Promise.resolve(0);"
+         "async function a() { s += 'a'; await p; s += 'b'; await null; s += 'c'; }"
+         "p.then(function () { s += '1'; }).then(function () { s += '2'; }).then(function () { s += '3'; });"
+         "a(); Promise.resolve({ then: function (r) { s += 't'; r(); } }).then(function () { s += 'T'; });"
+         "p.then(function () { s += '4'; });"
+         "Promise.all([p, 1]).then(function () { s += 'A'; });",
+         ""},
+        {"(the order)", "print(s);", "a1bt42cTA3\n"},
+        {"non-callable handlers pass values and reasons through carried reactions",
+         "Promise.reject(5).then(1, undefined).then(null).catch(function (e) { print('caught', e); });"
+         "var r; new Promise(function (x) { r = x; }).then().then(function (v) { print('got', v); }); r(9);",
+         "got 9\ncaught 5\n"},
+        {"a handler that throws rejects its derived promise; one returning a thenable adopts it",
+         "Promise.resolve(1).then(function () { throw 'x'; }).then(null, function (e) { print('rej', e); });"
+         "Promise.resolve(2).then(function (v) { return { then: function (f) { f(v * 10); } }; })"
+         ".then(function (v) { print('adopt', v); });",
+         "rej x\nadopt 20\n"},
+        {"a derived promise subscribed to before its own reaction ran",
+         "var d = Promise.resolve(3).then(function (v) { print('run', v); return v + 1; });"
+         "d.then(function (v) { print('after', v); }); d.then(function (v) { print('again', v); });",
+         "run 3\nafter 4\nagain 4\n"},
+        {"a handler that returns its own derived promise rejects it",
+         "var d = Promise.resolve().then(function () { return d; });"
+         "d.catch(function (e) { print(e instanceof TypeError); });",
+         "true\n"},
+        {"a pending promise's subscriptions settle in order, rejected ones by their reject handler",
+         "var rj; var p = new Promise(function (a, b) { rj = b; });"
+         "p.then(function () { print('no'); }, function (e) { print('h1', e); });"
+         "p.then(function () { print('no'); }).catch(function (e) { print('h2', e); });"
+         "p.catch(function (e) { print('h3', e); return 'z'; }).then(function (v) { print('h4', v); }); rj('e');",
+         "h1 e\nh3 e\nh2 e\nh4 z\n"},
+    };
+    run_cases(cases, sizeof(cases) / sizeof(cases[0]));
+}
