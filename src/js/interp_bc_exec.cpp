@@ -2305,19 +2305,21 @@ Result<gc::GcVec*> bc_gen_prepare(Realm* realm, uint32_t fn_node, uint32_t body,
     return bc_gen_save_new(realm, entry, bc::bc_nregs_of(st, body));
 }
 
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("no-tree-loop-distribute-patterns")))
-#endif
 Result<uint8_t> bc_gen_run(Realm* realm, gc::GcVec* save, val::Env* env, uint64_t sent, uint64_t resume_mode,
                            uint64_t* yielded) {
     InterpCtx& c = *realm->ctx;
     const uint64_t undef = undef_word(realm);
     *yielded = undef;
-    if (save == nullptr || gc::vec_len(save) < GS_REGS || c.bc == nullptr) return {STATUS_NO_MEMORY, 0};
-    const uint64_t n = gc::vec_len(save) - GS_REGS;
-    const uint32_t entry = uint32_t(gs_int(save->data[save->head + GS_ENTRY]));
+    const uint64_t len = gc::vec_len(save);
+    if (len < GS_REGS || len - GS_REGS > bc::REG_FILE || c.bc == nullptr) return {STATUS_NO_MEMORY, 0};
+    const uint64_t n = len - GS_REGS;
+    const uint64_t* d = save->data + save->head;
+    // The window a continuation from generated code carries over starts cleared, as in exec_run;
+    // a fixed count of vector stores.
     alignas(32) uint64_t regs[bc::REG_FILE];
-    for (uint64_t i = n; i < REGS_CARRIED; i++) regs[i] = 0;
+    RegQuad* q = reinterpret_cast<RegQuad*>(regs);
+    const RegQuad zero = {0, 0, 0, 0};
+    for (uint64_t i = 0; i < REGS_CARRIED / 4; i++) q[i] = zero;
     BcFrame f;
     f.registers = regs;
     f.bc = static_cast<BcState*>(c.bc);
@@ -2331,12 +2333,12 @@ Result<uint8_t> bc_gen_run(Realm* realm, gc::GcVec* save, val::Env* env, uint64_
     f.false_value = val::realm_bool(realm, 0);
     f.global_env = realm->global_env;
     f.in_args = nullptr;
-    const bool started = gs_int(save->data[save->head + GS_PC]) != 0;
+    const bool started = d[GS_PC] != 0 && gs_int(d[GS_PC]) != 0;
     if (!started) {
         for (uint64_t i = 0; i < n; i++) regs[i] = undef;
         f.env = env;
         f.strict = uint8_t(is_strict_env(realm, env));
-        f.pc = entry;
+        f.pc = gs_int(d[GS_ENTRY]);
         f.try_depth = 0;
         f.iter_depth = 0;
     } else {

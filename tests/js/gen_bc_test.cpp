@@ -135,6 +135,11 @@ const Case CASES[] = {
      "function* g() { outer: for (var i = 0; i < 3; i++) { try { switch (i) { case 1: continue outer;"
      "  default: yield i; } } finally { yield 'f' + i; } } } print([...g()].join(','));",
      "0,f0,f1,2,f2\n", true},
+    {"loops without a yield inside a generator body may run as generated code",
+     "function* g() { var s = 0; for (var i = 0; i < 100; i++) s += i; yield s;"
+     "  for (var j = 0; j < 3; j++) { var t = 0; for (var k = 0; k < 10; k++) t += k; yield t + j; } }"
+     "print([...g()].join(','));",
+     "4950,45,46,47\n", true},
     {"nested generators resume each other",
      "function* a() { var x = yield 1; yield x * 2; } function* b() { var it = a(); var v = it.next().value;"
      "  var w = yield v; yield it.next(w).value; } var it = b(); it.next(); print(it.next(21).value);",
