@@ -2279,9 +2279,12 @@ Result<gc::GcVec*> bc_gen_save_new(Realm*, uint32_t entry, uint32_t nregs) {
     const uint64_t n = nregs < bc::REG_FILE ? nregs : bc::REG_FILE;
     Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
     if (!v.ok()) return v;
-    uint32_t st = gc::vec_push_n(v.value, 0, GS_REGS + n);
+    // One bulk store: a generator is made at every call, and most run only a few steps.
+    uint64_t words[GS_REGS + bc::REG_FILE];
+    for (uint64_t i = 0; i < GS_REGS + n; i++) words[i] = 0;
+    words[GS_ENTRY] = val::smi_new(entry);
+    uint32_t st = gc::vec_append(v.value, words, GS_REGS + n);
     if (st != STATUS_OK) return {st, nullptr};
-    gc::vec_set(v.value, GS_ENTRY, val::smi_new(entry));
     return v;
 }
 
