@@ -140,6 +140,13 @@ const Case CASES[] = {
      "  for (var j = 0; j < 3; j++) { var t = 0; for (var k = 0; k < 10; k++) t += k; yield t + j; } }"
      "print([...g()].join(','));",
      "4950,45,46,47\n", true},
+    {"objects held only by a suspended run, its scopes and its try levels outlive collections",
+     "function* g() { var o = {v: 1}, a = [o]; o = null; yield 0; yield a[0].v;"
+     "  try { throw {k: 5}; } catch (e) { let q = e; yield 2; yield q.k; }"
+     "  try { let z = {w: 3}; yield 4; for (var i = 0; i < 2; i++) { let y = {i}; yield z.w + y.i; } } finally { yield 'f'; } }"
+     "var out = []; for (var x of g()) { var junk = []; for (var j = 0; j < 50; j++) junk.push({j}); out.push(x); }"
+     "print(out.join(','));",
+     "0,1,2,5,4,3,4,f\n", true},
     {"nested generators resume each other",
      "function* a() { var x = yield 1; yield x * 2; } function* b() { var it = a(); var v = it.next().value;"
      "  var w = yield v; yield it.next(w).value; } var it = b(); it.next(); print(it.next(21).value);",
