@@ -88,9 +88,14 @@ enum BcOp : uint32_t {
     OP_BIND = 58,
     OP_FWDAPPLY = 59,
     OP_NEWRE = 60,
+    // yield a: a generator body stops with register a as the yielded value; its resumption puts
+    // the value sent in into register a and goes on at imm (next), or just past the instruction,
+    // where the compiler routes a return through the enclosing finally blocks (return). A throw
+    // is raised at the instruction.
+    OP_YIELD = 61,
 };
-constexpr uint32_t OP_COUNT = 61;    // opcodes 0 .. 60
-constexpr uint32_t OP_LAST = 60;
+constexpr uint32_t OP_COUNT = 62;    // opcodes 0 .. 61
+constexpr uint32_t OP_LAST = 61;
 
 // Unary operator codes of `un`.
 constexpr uint32_t UN_MINUS = 1;

@@ -122,6 +122,10 @@ struct CcCtx {
     uint8_t has_this_reg;
     uint32_t this_reg;
     uint32_t this_uses;
+    // A plain generator's body: yield compiles to the yield instruction, and the pass is taken
+    // only if it compiled every yield the body holds itself (none was left to an escape).
+    uint8_t gen;
+    uint32_t yields;
 };
 
 using CcRes = Result<uint8_t>;
@@ -233,7 +237,13 @@ inline void cc_loop_unmark(CcCtx&, uint32_t) {}
 Result<uint32_t> cc_pass(val::Realm* realm, BcState& st, AstStore& ast, uint32_t body, uint32_t start,
                          uint32_t count, uint8_t strict, uint8_t program, uint32_t fn_node, uint8_t promote,
                          uint8_t global, uint8_t fwd_args);
-uint32_t bc_can_promote(const AstStore& ast, uint32_t fn_node, uint32_t body, uint8_t fwd_args = 0);
+// gen_ok: a plain generator is taken too (its suspended run keeps its registers).
+uint32_t bc_can_promote(const AstStore& ast, uint32_t fn_node, uint32_t body, uint8_t fwd_args = 0,
+                        uint8_t gen_ok = 0);
+// The yields a plain generator's body holds itself (those of nested functions left out), or
+// GEN_REFUSED when it holds one the bytecode does not run (yield*, await).
+constexpr uint32_t GEN_REFUSED = 0xFFFFFFFFu;
+uint32_t bc_gen_own_yields(const AstStore& ast, uint32_t fn_node, uint32_t body);
 // 1 when the function reads arguments only as the second argument of x.apply(t, arguments)
 // calls: no parameters, not an arrow, no inner functions.
 uint32_t bc_args_forward_only(const val::Realm* realm, const AstStore& ast, uint32_t fn_node, uint32_t body);

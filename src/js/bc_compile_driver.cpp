@@ -10,10 +10,11 @@ namespace bc {
 
 // ---- Analyses over ranges of node indices (the store's creation order makes them linear)
 
-uint32_t bc_can_promote(const AstStore& ast, uint32_t fn_node, uint32_t body, uint8_t fwd_args) {
+uint32_t bc_can_promote(const AstStore& ast, uint32_t fn_node, uint32_t body, uint8_t fwd_args, uint8_t gen_ok) {
     if (fn_node == 0 || body == 0 || body <= fn_node) return 0;
     uint32_t e = ast::ast_e(ast, fn_node);
-    if (e & (ast::FN_GENERATOR | ast::FN_ASYNC)) return 0;
+    if (e & ast::FN_ASYNC) return 0;
+    if ((e & ast::FN_GENERATOR) && !gen_ok) return 0;
     if (e & ast::FN_NOT_SIMPLE) return 0;
     for (uint32_t i = fn_node + 1; i < body; i++) {
         uint32_t k = ast::ast_kind(ast, i);
@@ -25,6 +26,25 @@ uint32_t bc_can_promote(const AstStore& ast, uint32_t fn_node, uint32_t body, ui
         if (k == ast::UNARY && ast::ast_a(ast, i) == ast::UNARY_DELETE) return 0;
     }
     return 1;
+}
+
+uint32_t bc_gen_own_yields(const AstStore& ast, uint32_t fn_node, uint32_t body) {
+    if (fn_node == 0 || body <= fn_node || body > ast::ast_count(ast)) return GEN_REFUSED;
+    uint32_t n = 0;
+    for (uint32_t i = fn_node + 1; i < body; i++) {
+        const uint32_t k = ast::ast_kind(ast, i);
+        if (k == ast::FUNCTION) {
+            // A nested function's nodes run from its own to its body's.
+            const uint32_t d = ast::ast_d(ast, i);
+            if (d > i && d < body) i = d;
+        } else if (k == ast::YIELD) {
+            if (ast::ast_b(ast, i) != 0) return GEN_REFUSED;
+            n++;
+        } else if (k == ast::AWAIT || (k == ast::FOR_OF && (ast::ast_d(ast, i) & 1))) {
+            return GEN_REFUSED;
+        }
+    }
+    return n;
 }
 
 uint32_t bc_is_fwd_apply(const val::Realm* realm, const AstStore& ast, uint32_t call) {
@@ -283,6 +303,12 @@ Result<uint32_t> cc_pass(val::Realm* realm, BcState& st, AstStore& ast, uint32_t
     cx.fn_node = fn_node;
     cx.promoting = promote;
     cx.fn_local = promote && !global && fn_node != 0;
+    uint32_t gen_yields = 0;
+    if (fn_node != 0 && (ast::ast_e(ast, fn_node) & (ast::FN_GENERATOR | ast::FN_ASYNC)) == ast::FN_GENERATOR) {
+        gen_yields = bc_gen_own_yields(ast, fn_node, body);
+        if (gen_yields == GEN_REFUSED) cx.ok = 0;
+        cx.gen = 1;
+    }
     uint32_t begin = cc_here(cx);
     if (fn_node != 0) {
         uint32_t s = cc_collect_slots(cx, fn_node, body);
@@ -321,6 +347,7 @@ Result<uint32_t> cc_pass(val::Realm* realm, BcState& st, AstStore& ast, uint32_t
         if (!r.ok()) return {r.status, 0};
     }
     cc_scope_pop(cx, promoted);
+    if (cx.gen && cx.yields != gen_yields) cx.ok = 0;
     if (!cx.ok || (promote && cx.escaped)) {
         if (promote && cx.escaped) {
             c056_zaehl_fnfail();
@@ -373,7 +400,7 @@ Result<uint32_t> bc_compile_body(val::Realm* realm, BcState& st, AstStore& ast, 
     Result<uint32_t> r{STATUS_OK, ENTRY_REFUSED};
     if (fn_node != 0) {
         const uint8_t fwd = uint8_t(bc_args_forward_only(realm, ast, fn_node, body));
-        if (!bc_can_promote(ast, fn_node, body, fwd)) {
+        if (!bc_can_promote(ast, fn_node, body, fwd, 1)) {
             if (bc_set_grund(st, body, GRUND_NO_PROMOTE) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
         } else {
             r = cc_pass(realm, st, ast, body, start, count, strict, program, fn_node, 1, 0, fwd);

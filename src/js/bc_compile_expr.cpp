@@ -307,6 +307,29 @@ static CcRes member(CcCtx& cx, uint32_t node, uint32_t dest) {
     return {STATUS_OK, cx.ok};
 }
 
+// yield in a plain generator's body: the operand goes out and the value sent in comes back in
+// the same register. next goes on at the instruction's target; a return request goes on just
+// past it, where the return is routed through the enclosing finally blocks. The register is a
+// temporary of its own: dest may be a variable's, which a finally block run by a return or a
+// throw at the yield must still see unchanged.
+static CcRes yield_expr(CcCtx& cx, uint32_t node, uint32_t dest) {
+    const AstStore& s = *cx.ast;
+    if (!cx.gen || ast::ast_b(s, node) != 0) return escape_expr(cx, node, dest);
+    const uint32_t mark = cx.next_reg;
+    const uint32_t t = cc_reg(cx);
+    if (!cx.ok) return CC_REFUSED;
+    CcRes r = cc_expr(cx, ast::ast_a(s, node), t);
+    if (!r.ok() || !cx.ok) return r;
+    const uint32_t y = cc_emit(cx, OP_YIELD, t, 0, 0, 0);
+    cx.yields++;
+    r = cc_route_return(cx, t);
+    if (!r.ok()) return r;
+    cc_patch(cx, y, cc_here(cx));
+    cc_emit(cx, OP_MOV, dest, t, 0, 0);
+    cc_free_to(cx, mark);
+    return {STATUS_OK, cx.ok};
+}
+
 CcRes cc_expr_inner(CcCtx& cx, uint32_t node, uint32_t dest) {
     const AstStore& s = *cx.ast;
     if (node == 0) {
@@ -380,6 +403,7 @@ CcRes cc_expr_inner(CcCtx& cx, uint32_t node, uint32_t dest) {
     case ast::ASSIGNMENT: return cc_assign(cx, node, dest);
     case ast::UPDATE: return update(cx, node, dest);
     case ast::UNARY: return unary(cx, node, dest);
+    case ast::YIELD: return yield_expr(cx, node, dest);
     default: return escape_expr(cx, node, dest);
     }
 }

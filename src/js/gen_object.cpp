@@ -6,6 +6,7 @@
 // A run state of 2 (running) guards against re-entry: a generator refuses, an async generator
 // queues the request for the run under way.
 #include "js/gen_intern.h"
+#include "js/interp_bc.h"
 #include "js/lex.h"
 
 namespace gen {
@@ -71,6 +72,14 @@ Result<uint64_t> gen_start(Realm* realm, uint64_t fn, val::Env* env, const inter
         if (st != STATUS_OK) return thrown(realm, st);
     }
     if (c.state != interp::ST_NORMAL) return {STATUS_OK, undef};
+    if (mode == MODE_GENERATOR && !(flags & FN_CONCISE_BODY)) {
+        Result<gc::GcVec*> sv = interp::bc_gen_prepare(realm, node, body, env);
+        if (!sv.ok()) return thrown(realm, sv.status);
+        if (sv.value != nullptr) {
+            st_set_bc_save(s, sv.value);
+            st_set_body_kind(s, BODY_BYTECODE);
+        }
+    }
     if (mode == MODE_ASYNC) {
         Result<val::JsPromise*> p = new_promise(realm);
         if (!p.ok()) return thrown(realm, p.status);
@@ -124,6 +133,22 @@ Result<uint32_t> resume_machine(Realm* realm, GenState* s, uint64_t sent, uint64
     if (interp::stapel_knapp(c)) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, "Maximum call stack size exce", 28);
         return {t.status, 0};
+    }
+    if (st_body_kind(s) == BODY_BYTECODE) {
+        s->run_state = RUN_RUNNING;
+        uint64_t v = 0;
+        Result<uint8_t> r = interp::bc_gen_run(realm, st_bc_save(s), s->env, sent, mode, &v);
+        if (!r.ok()) {
+            complete(s);
+            return {r.status, 0};
+        }
+        if (r.value == 0) {
+            complete(s);
+            return {STATUS_OK, 0};
+        }
+        st_set_value(s, v);
+        s->run_state = RUN_SUSPENDED;
+        return {STATUS_OK, SUSPEND_YIELD};
     }
     st_set_sent(s, sent);
     st_set_resume_mode(s, mode);

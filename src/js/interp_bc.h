@@ -29,6 +29,10 @@ constexpr uint64_t BCM_FIXED = 1;    // the caller fixed strictness and this
 constexpr uint64_t BCM_STRICT = 2;
 constexpr uint64_t BCM_LEXICAL = 4;  // this comes from the environment
 
+// A generator body's run: the loop stops at a yield (BCM_GEN) and marks that it did (BCM_YIELDED).
+constexpr uint64_t BCM_GEN = uint64_t(1) << 32;
+constexpr uint64_t BCM_YIELDED = uint64_t(1) << 33;
+
 // Iteration state words (regs[S + 1]); bit 0 always set so the word reads as a small integer.
 constexpr uint64_t BCI_VECTOR = 1;           // (index << 2) | 1: a collected vector in regs[S]
 constexpr uint64_t BCI_LIVE = 3;             // (index << 2) | 3: the array in regs[S] itself
@@ -155,6 +159,20 @@ BcRes bc_call_general(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_
 Result<uint64_t> bc_unary(Realm* realm, uint32_t op, uint64_t v);
 // The unmapped arguments object of a call of fn (the general call's own).
 Result<uint64_t> arguments_object(Realm* realm, JsObj* fn, Args* args);
+// ---- Generator bodies compiled to bytecode
+// A suspended run lives in a collected vector (references and small integers only): the pc of
+// the yield it stopped at (0 before the first run), the entry, the environment, the try and
+// iteration levels, then the registers.
+// The body of the generator function fn_node, compiled on its first call: (status, the vector
+// of a new run in env) when it runs as bytecode, (status, null) when it stays in the tree path.
+Result<gc::GcVec*> bc_gen_prepare(Realm* realm, uint32_t fn_node, uint32_t body, val::Env* env);
+Result<gc::GcVec*> bc_gen_save_new(Realm* realm, uint32_t entry, uint32_t nregs);
+// Runs a generator body from its entry in env, or resumes the run saved in save with the value
+// sent in and the resume mode (0 next, 1 throw, 2 return). Answers (status, 1) when the body
+// stopped at a yield, with the yielded value in *yielded and the run saved; (status, 0) when it
+// ended, the context's state word telling how (normal end, return with the completion, throw).
+Result<uint8_t> bc_gen_run(Realm* realm, gc::GcVec* save, val::Env* env, uint64_t sent, uint64_t resume_mode,
+                           uint64_t* yielded);
 void ctx_set_bc(Realm* realm, bc::BcState* st);
 uint8_t ctx_bc_on(Realm* realm);
 void ctx_set_bc_on(Realm* realm, uint8_t on);
@@ -178,7 +196,7 @@ BCK(ldundef); BCK(un); BCK(new); BCK(ldthis); BCK(typeofn); BCK(getpr); BCK(ldsl
 BCK(setpr); BCK(resv); BCK(func); BCK(incr); BCK(decr); BCK(newobj); BCK(defp); BCK(defpr);
 BCK(initb); BCK(hole); BCK(tdz); BCK(try); BCK(endtry); BCK(throw); BCK(jnul); BCK(jk);
 BCK(newarr); BCK(apush); BCK(pushenv); BCK(popenv); BCK(iterenv); BCK(items); BCK(itnext);
-BCK(bind); BCK(fwdapply); BCK(newre); BCK(unbekannt);
+BCK(bind); BCK(fwdapply); BCK(newre); BCK(yield); BCK(unbekannt);
 #undef BCK
 
 // ---- Inline caches

@@ -284,6 +284,10 @@ int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word) {
     const uint64_t id = val::as_obj(R[fr])->native_id;
     const uint64_t* args = &R[fr + 1];
     InterpCtx& c = *f.ctx;
+    // Any other built-in (a generator's next among them) goes on to bc_call_native at once.
+    if (id - NATIVE_MATH_FIRST > MATH_MAX && id != NATIVE_CHAR_CODE_AT && id != NATIVE_ARRAY_PUSH &&
+        id != NATIVE_ARRAY_POP)
+        return 0;
     // The built-in's own level is never entered, but its depth test stays: at the limit the
     // general path raises the RangeError.
     if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;

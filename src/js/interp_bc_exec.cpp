@@ -1118,6 +1118,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         labels[bc::OP_GE] = &&L_OP_GE;
         labels[bc::OP_HALT] = &&L_OP_HALT;
         labels[bc::OP_RESV] = &&L_OP_RESV;
+        labels[bc::OP_YIELD] = &&L_OP_YIELD;
     }
     // A number result: a fresh box unless it is a small integer.
 #define NUM_RESULT(d)                                                  \
@@ -1992,6 +1993,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             F->result = R[a];
             F->pc = next;
             goto stopped;
+        L_OP_YIELD:
+            // A generator body's run stops here; bc_gen_run saves it, pc at this instruction.
+            if (F == &base && (F->mode & BCM_GEN)) {
+                F->result = R[a];
+                F->pc = pc;
+                F->mode |= BCM_YIELDED;
+                return {STATUS_OK, F->result};
+            }
+            goto cold;
         L_OP_RESV: {
             uint64_t v = R[b];
             if (v != 0 && !val::is_undefined(v) && !val::is_gap(v)) R[a] = v;
@@ -2160,6 +2170,205 @@ Result<uint8_t> bc_try_run(Realm* realm, uint32_t body, uint32_t start, uint32_t
     Result<uint64_t> r = bc_exec_n(realm, entry, nullptr, 0, env, bc::bc_nregs_of(st, body), 0, 0, end);
     if (!r.ok()) return {r.status, 0};
     *slot = r.value;  // the caller's slot lives on its native stack, which the collector scans
+    return {STATUS_OK, 1};
+}
+
+// ---- Generator bodies
+
+namespace {
+
+// Words of a saved generator run (bc_gen_save_new); plain words are kept as small integers.
+constexpr uint64_t GS_PC = 0;       // the yield's instruction; 0 before the first run
+constexpr uint64_t GS_ENTRY = 1;    // the body's entry
+constexpr uint64_t GS_ENV = 2;
+constexpr uint64_t GS_DEPTHS = 3;   // try depth | iteration depth << 8 | strict << 16
+constexpr uint64_t GS_LEVELS = 4;   // a vector of the try and iteration levels, made at the first
+                                    // yield inside a try or a for-of; null until then
+constexpr uint64_t GS_REGS = 5;
+// The levels vector: BC_TRY_LEVELS instruction indices, their environments, then the iteration
+// levels of LV_ITER_WORDS words each.
+constexpr uint64_t LV_TRY_ENV = BC_TRY_LEVELS;
+constexpr uint64_t LV_ITERS = 2 * BC_TRY_LEVELS;
+constexpr uint64_t LV_ITER_WORDS = 8;
+constexpr uint64_t LV_WORDS = LV_ITERS + BC_ITER_LEVELS * LV_ITER_WORDS;
+
+inline uint64_t gs_int(uint64_t w) { return uint64_t(val::smi_int(w)); }
+
+// The run's levels and registers into the vector, through the write barrier. Only the levels in
+// use are stored: those past the depths are never read back.
+uint32_t gen_save(gc::GcVec* sv, const BcFrame& f, uint64_t n) {
+    if (f.try_depth != 0 || f.iter_depth != 0) {
+        gc::GcVec* lv = reinterpret_cast<gc::GcVec*>(gc::vec_get(sv, GS_LEVELS));
+        if (lv == nullptr) {
+            Result<gc::GcVec*> m = gc::vec_new(gc::VEC_REFS);
+            if (!m.ok()) return m.status;
+            if (gc::vec_push_n(m.value, 0, LV_WORDS) != STATUS_OK) return STATUS_NO_MEMORY;
+            lv = m.value;
+            gc::vec_set(sv, GS_LEVELS, reinterpret_cast<uint64_t>(lv));
+        }
+        uint64_t w[LV_WORDS];
+        for (uint64_t i = 0; i < f.try_depth; i++) {
+            w[i] = val::smi_new(f.try_insn[i]);
+            w[LV_TRY_ENV + i] = reinterpret_cast<uint64_t>(f.try_env[i]);
+        }
+        for (uint64_t i = 0; i < f.iter_depth; i++) {
+            const BcIterLevel& l = f.iters[i];
+            uint64_t* x = w + LV_ITERS + i * LV_ITER_WORDS;
+            x[0] = l.rec.iterator;
+            x[1] = l.rec.next;
+            x[2] = val::smi_new(int64_t(l.rec.index));
+            x[3] = val::smi_new(int64_t(l.rec.kind | uint64_t(l.rec.done) << 8));
+            x[4] = val::smi_new(l.reg);
+            x[5] = val::smi_new(l.lo);
+            x[6] = val::smi_new(l.hi);
+            x[7] = val::smi_new(l.try_at);
+        }
+        uint64_t* d = lv->data + lv->head;
+        gc::set_run(lv->data, d, w, f.try_depth);
+        gc::set_run(lv->data, d + LV_TRY_ENV, w + LV_TRY_ENV, f.try_depth);
+        gc::set_run(lv->data, d + LV_ITERS, w + LV_ITERS, f.iter_depth * LV_ITER_WORDS);
+    }
+    uint64_t* d = sv->data + sv->head;
+    const uint64_t head[3] = {val::smi_new(int64_t(f.pc)), reinterpret_cast<uint64_t>(f.env),
+                              val::smi_new(int64_t(f.try_depth | f.iter_depth << 8 | uint64_t(f.strict) << 16))};
+    gc::set(sv->data, &d[GS_PC], head[0]);
+    gc::set_run(sv->data, d + GS_ENV, head + 1, 2);
+    gc::set_run(sv->data, d + GS_REGS, f.registers, n);
+    return STATUS_OK;
+}
+
+void gen_restore(const gc::GcVec* sv, BcFrame& f, uint64_t n) {
+    const uint64_t* d = sv->data + sv->head;
+    for (uint64_t i = 0; i < n; i++) f.registers[i] = d[GS_REGS + i];
+    f.pc = gs_int(d[GS_PC]);
+    f.env = reinterpret_cast<val::Env*>(d[GS_ENV]);
+    const uint64_t depths = gs_int(d[GS_DEPTHS]);
+    f.try_depth = depths & 0xFF;
+    f.iter_depth = (depths >> 8) & 0xFF;
+    f.strict = uint8_t((depths >> 16) & 1);
+    const gc::GcVec* lv = reinterpret_cast<const gc::GcVec*>(d[GS_LEVELS]);
+    if (lv == nullptr || gc::vec_len(lv) < LV_WORDS) {
+        f.try_depth = 0;
+        f.iter_depth = 0;
+        return;
+    }
+    const uint64_t* v = lv->data + lv->head;
+    for (uint64_t i = 0; i < f.try_depth; i++) {
+        f.try_insn[i] = uint32_t(gs_int(v[i]));
+        f.try_env[i] = reinterpret_cast<val::Env*>(v[LV_TRY_ENV + i]);
+    }
+    for (uint64_t i = 0; i < f.iter_depth; i++) {
+        BcIterLevel& l = f.iters[i];
+        const uint64_t* x = v + LV_ITERS + i * LV_ITER_WORDS;
+        l.rec.iterator = x[0];
+        l.rec.next = x[1];
+        l.rec.index = gs_int(x[2]);
+        const uint64_t kd = gs_int(x[3]);
+        l.rec.kind = uint8_t(kd & 0xFF);
+        l.rec.done = uint8_t(kd >> 8);
+        l.reg = uint32_t(gs_int(x[4]));
+        l.lo = uint32_t(gs_int(x[5]));
+        l.hi = uint32_t(gs_int(x[6]));
+        l.try_at = uint32_t(gs_int(x[7]));
+    }
+}
+
+}  // namespace
+
+Result<gc::GcVec*> bc_gen_save_new(Realm*, uint32_t entry, uint32_t nregs) {
+    const uint64_t n = nregs < bc::REG_FILE ? nregs : bc::REG_FILE;
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    if (!v.ok()) return v;
+    // One bulk store: a generator is made at every call, and most run only a few steps.
+    uint64_t words[GS_REGS + bc::REG_FILE];
+    for (uint64_t i = 0; i < GS_REGS + n; i++) words[i] = 0;
+    words[GS_ENTRY] = val::smi_new(entry);
+    uint32_t st = gc::vec_append(v.value, words, GS_REGS + n);
+    if (st != STATUS_OK) return {st, nullptr};
+    return v;
+}
+
+Result<gc::GcVec*> bc_gen_prepare(Realm* realm, uint32_t fn_node, uint32_t body, val::Env* env) {
+    InterpCtx& c = *realm->ctx;
+    if (!c.bc_on || c.bc == nullptr) return {STATUS_OK, nullptr};
+    BcState& st = *static_cast<BcState*>(c.bc);
+    uint32_t entry = bc::bc_entry_of(st, body);
+    if (entry == bc::ENTRY_REFUSED) return {STATUS_OK, nullptr};
+    if (entry == bc::ENTRY_NONE) {
+        const AstStore& ast = *realm->ast;
+        parse_tick_arm(realm);
+        const uint8_t strict = uint8_t(is_strict_env(realm, env));
+        Result<uint32_t> e = bc::bc_compile_body(realm, st, *realm->ast, body, ast::ast_a(ast, body),
+                                                 ast::ast_b(ast, body), strict, 0, fn_node);
+        parse_tick_disarm();
+        if (!e.ok()) return {e.status, nullptr};
+        entry = e.value;
+        if (entry == bc::ENTRY_REFUSED || entry == bc::ENTRY_NONE) return {STATUS_OK, nullptr};
+    }
+    return bc_gen_save_new(realm, entry, bc::bc_nregs_of(st, body));
+}
+
+Result<uint8_t> bc_gen_run(Realm* realm, gc::GcVec* save, val::Env* env, uint64_t sent, uint64_t resume_mode,
+                           uint64_t* yielded) {
+    InterpCtx& c = *realm->ctx;
+    const uint64_t undef = undef_word(realm);
+    *yielded = undef;
+    const uint64_t len = gc::vec_len(save);
+    if (len < GS_REGS || len - GS_REGS > bc::REG_FILE || c.bc == nullptr) return {STATUS_NO_MEMORY, 0};
+    const uint64_t n = len - GS_REGS;
+    const uint64_t* d = save->data + save->head;
+    // The window a continuation from generated code carries over starts cleared, as in exec_run;
+    // a fixed count of vector stores.
+    alignas(32) uint64_t regs[bc::REG_FILE];
+    RegQuad* q = reinterpret_cast<RegQuad*>(regs);
+    const RegQuad zero = {0, 0, 0, 0};
+    for (uint64_t i = 0; i < REGS_CARRIED / 4; i++) q[i] = zero;
+    BcFrame f;
+    f.registers = regs;
+    f.bc = static_cast<BcState*>(c.bc);
+    f.ctx = &c;
+    f.this_value = 0;
+    f.mode = BCM_GEN;
+    f.result = undef;
+    f.constants = realm->consts;
+    f.undefined_value = undef;
+    f.true_value = val::realm_bool(realm, 1);
+    f.false_value = val::realm_bool(realm, 0);
+    f.global_env = realm->global_env;
+    f.in_args = nullptr;
+    const bool started = d[GS_PC] != 0 && gs_int(d[GS_PC]) != 0;
+    if (!started) {
+        for (uint64_t i = 0; i < n; i++) regs[i] = undef;
+        f.env = env;
+        f.strict = uint8_t(is_strict_env(realm, env));
+        f.pc = gs_int(d[GS_ENTRY]);
+        f.try_depth = 0;
+        f.iter_depth = 0;
+    } else {
+        gen_restore(save, f, n);
+    }
+    bc::ic_maybe_flush(*f.bc, gc::heap.collections);
+    const bool direct = !jit_an() && !zeit_stat_ist() && !bc::c060_zeit_ist();
+    if (started) {
+        const uint32_t* code = f.bc->code.ptr;
+        const uint64_t at = f.pc;
+        if (resume_mode == 1) {
+            // The throw is raised at the yield: a try level of the body may catch it.
+            throw_value(realm, sent);
+            Result<uint8_t> u = unwind(realm, f);
+            if (!u.ok()) return {u.status, 0};
+            if (!u.value) return {STATUS_OK, 0};
+        } else {
+            f.registers[bc::bc_a(code[at])] = sent;
+            f.pc = resume_mode == 2 ? at + 2 : code[at + 1];
+        }
+    }
+    Result<uint64_t> r = run_loop(realm, f, direct);
+    if (!r.ok()) return {r.status, 0};
+    if (!(f.mode & BCM_YIELDED)) return {STATUS_OK, 0};
+    *yielded = f.result;
+    const uint32_t st = gen_save(save, f, n);
+    if (st != STATUS_OK) return {st, 0};
     return {STATUS_OK, 1};
 }
 

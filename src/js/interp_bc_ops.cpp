@@ -78,7 +78,7 @@ const BcHandler TABLE[bc::OP_COUNT] = {
     bck_getpr,   bck_ldslot,  bck_stslot, bck_setpr,  bck_resv,   bck_func,   bck_incr,   bck_decr,
     bck_newobj,  bck_defp,    bck_defpr,  bck_initb,  bck_hole,   bck_tdz,    bck_try,    bck_endtry,
     bck_throw,   bck_jnul,    bck_jk,     bck_newarr, bck_apush,  bck_pushenv, bck_popenv, bck_iterenv,
-    bck_items,   bck_itnext,  bck_bind,   bck_fwdapply, bck_newre,
+    bck_items,   bck_itnext,  bck_bind,   bck_fwdapply, bck_newre,   bck_yield,
 };
 
 }  // namespace
@@ -94,6 +94,12 @@ BcRes bck_unbekannt(Realm* realm, BcFrame& f, uint32_t, uint32_t, uint32_t, uint
     if (!e.ok()) return {e.status, 0};
     throw_value(realm, e.value);
     return stop(f);
+}
+
+// The loop itself stops a generator body's own run at a yield; a yield reached anywhere else is
+// an instruction that run cannot carry out.
+BcRes bck_yield(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
+    return bck_unbekannt(realm, f, a, b, c, imm);
 }
 
 // ---- Names and environment slots

@@ -1450,7 +1450,8 @@ bool befehl(JitUnit& u, uint64_t at) {
     const bool rumpf = u.modus == MODUS_RUMPF;
     u.akt = at;
     auto stub = [&] { langsam(u, w, imm, next); };
-    if (op >= bc::OP_COUNT) {
+    // A yield stops the executor's own run of a generator body: no generated code holds one.
+    if (op >= bc::OP_COUNT || op == bc::OP_YIELD) {
         ablehnen(GRUND_OPCODE, op);
         return false;
     }

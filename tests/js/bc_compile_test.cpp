@@ -17,7 +17,7 @@ const char* const OP_NAMES[] = {
     "sub", "mul", "le", "gt", "ge", "bin", "setp", "geti", "seti", "jt", "ret", "retu", "escx", "escs",
     "ldundef", "un", "new", "ldthis", "typeofn", "getpr", "ldslot", "stslot", "setpr", "resv", "func",
     "incr", "decr", "newobj", "defp", "defpr", "initb", "hole", "tdz", "try", "endtry", "throw", "jnul",
-    "jk", "newarr", "apush", "pushenv", "popenv", "iterenv", "items", "itnext", "bind", "fwdapply", "newre"};
+    "jk", "newarr", "apush", "pushenv", "popenv", "iterenv", "items", "itnext", "bind", "fwdapply", "newre", "yield"};
 
 // Opcodes whose immediate is a key, a constant index or a node, which a listing leaves out.
 bool imm_is_target(uint32_t op) {

@@ -1,0 +1,217 @@
+// Plain generator bodies compiled to bytecode: each script runs in the tree evaluator, the
+// bytecode tier and the JIT tier (translating at the first question) and must print the same;
+// the bytecode tiers must have taken the body (a yield instruction in the store) unless the
+// case says the body stays in the tree path. Suspension and resumption with next, throw and
+// return, finally blocks run by a return, iterators closed across suspensions, arguments and
+// this, and a collection at every allocation.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/gc.h"
+#include "js/bc.h"
+#include "js/gen.h"
+#include "js/jit.h"
+#include "js/js_host.h"
+
+namespace {
+
+enum class Tier { TREE, BC, JIT };
+
+const char* tier_name(Tier t) { return t == Tier::TREE ? "tree" : t == Tier::BC ? "bc" : "jit"; }
+
+struct ChainRec {
+    interp::NativeFn code;
+    const interp::NativeHook* next;
+};
+
+Result<uint64_t> chain(val::Realm* realm, uint64_t id, uint64_t this_v, interp::Args* args, uint64_t nt,
+                       const interp::NativeHook* self) {
+    if (id >= gen::NID_GEN_FIRST && id < gen::NID_GEN_END) return gen::gen_native(realm, id, this_v, args, nt);
+    const interp::NativeHook* next = reinterpret_cast<const ChainRec*>(self)->next;
+    return next->code(realm, id, this_v, args, nt, next);
+}
+
+struct Outcome {
+    std::string printed;  // what the script printed, then "!" and the uncaught error if any
+    uint32_t yields;      // yield instructions in the bytecode store
+};
+
+Outcome run(const std::string& src, Tier tier) {
+    jit::jit_installieren();
+    const uint32_t threshold = tier == Tier::JIT ? 1 : 0xFFFFFFFFu;
+    jit::jit_schwelle(threshold);
+    jit::jit_schwelle_fn(threshold);
+    js_host::Host* h = js_host::host_open(tier == Tier::TREE ? 0 : 1);
+    EXPECT_NE(h, nullptr);
+    CpBuf memo{};
+    gen::susp_init(&memo);
+    EXPECT_TRUE(js_host::host_new_realm(*h));
+    h->ctx.susp_table = &memo;
+    h->ctx.gen_hook = &gen::gen_start_rec;
+    ChainRec rec{&chain, h->ctx.native_hook};
+    h->ctx.native_hook = reinterpret_cast<const interp::NativeHook*>(&rec);
+    EXPECT_EQ(gen::install_gen(h->realm), STATUS_OK);
+    js_host::Outcome o = js_host::host_run_script(*h, src);
+    EXPECT_EQ(gen::run_jobs(h->realm), STATUS_OK);
+    Outcome r{h->printed, 0};
+    if (o.end != js_host::End::COMPLETED) r.printed += "!" + o.name + ": " + o.message;
+    const bc::BcState& st = h->bcs;
+    for (uint64_t i = 0; i + 1 < st.code.len; i += 2)
+        if (bc::bc_op(st.code.ptr[i]) == bc::OP_YIELD) r.yields++;
+    h->ctx.susp_table = nullptr;
+    gen::susp_free(&memo);
+    js_host::host_close(h);
+    jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+    jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+    return r;
+}
+
+struct Case {
+    const char* what;
+    const char* src;
+    const char* want;
+    bool compiled;  // the bytecode tiers run the generator's body as bytecode
+};
+
+const Case CASES[] = {
+    {"values out and sent values in, the return value last",
+     "function* g(n) { var s = 0; for (var i = 0; i < n; i++) s += yield i; return s; }"
+     "var it = g(3), out = [], r = it.next('lost');"
+     "while (!r.done) { out.push(r.value); r = it.next(10); } print(out.join(','), r.value);",
+     "0,1,2 30\n", true},
+    {"return at a yield runs the finally block and completes",
+     "function* g() { try { yield 1; yield 2; } finally { print('fin'); } }"
+     "var it = g(); it.next(); var r = it.return(7); print(r.value, r.done, JSON.stringify(it.next()));",
+     "fin\n7 true {\"done\":true}\n", true},
+    {"a finally block run by return may yield; the return value comes after",
+     "function* g() { try { yield 0; } finally { yield 1; } }"
+     "var it = g(); it.next(); var a = it.return(5), b = it.next(); print(a.value, a.done, b.value, b.done);",
+     "1 false 5 true\n", true},
+    {"throw at a yield is caught by the body",
+     "function* g() { for (;;) { try { yield 1; } catch (e) { print('caught', e); return 9; } } }"
+     "var it = g(); it.next(); var r = it.throw('boom'); print(r.value, r.done);",
+     "caught boom\n9 true\n", true},
+    {"an uncaught throw completes the generator",
+     "function* g() { yield 1; yield 2; } var it = g(); it.next();"
+     "try { it.throw(new Error('x')); } catch (e) { print(e.message); } print(JSON.stringify(it.next()));",
+     "x\n{\"done\":true}\n", true},
+    {"return and throw before the start, return after the end",
+     "function* g() { print('ran'); yield 1; } var a = g();"
+     "print(JSON.stringify(a.return(3)), JSON.stringify(a.next())); var b = g();"
+     "try { b.throw(4); } catch (e) { print('t', e); } var c = g(); c.next(); c.next();"
+     "print(JSON.stringify(c.return(6))); try { c.throw(8); } catch (e) { print('t', e); }",
+     "{\"value\":3,\"done\":true} {\"done\":true}\nt 4\nran\n{\"value\":6,\"done\":true}\nt 8\n", true},
+    {"a generator that resumes itself gets a TypeError and goes on",
+     "var it; function* g() { try { it.next(); } catch (e) { print(e instanceof TypeError); } yield 2; }"
+     "it = g(); print(it.next().value);",
+     "true\n2\n", true},
+    {"arguments and this",
+     "function* g(a) { yield arguments.length; yield this.k; yield a; } var o = {k: 'K', g};"
+     "print([...o.g(1, 2, 3)].join(','));",
+     "3,K,1\n", true},
+    {"a for-of inside the body keeps its iterator across yields and closes it on return",
+     "function* inner() { try { yield 'a'; yield 'b'; } finally { print('inner closed'); } }"
+     "function* g() { for (var v of inner()) yield v + '!'; } var it = g();"
+     "print(it.next().value); print(it.return(0).done);",
+     "a!\ninner closed\ntrue\n", true},
+    {"a break out of a for-of over the generator closes it",
+     "function* g() { try { yield 1; yield 2; } finally { print('closed'); } }"
+     "for (var x of g()) { print(x); break; }",
+     "1\nclosed\n", true},
+    {"a variable assigned a yield keeps its value until the yield completes",
+     "function* g() { var x = 1; try { x = yield x + 1; } finally { print('x', x); } }"
+     "var it = g(); print(it.next().value); it.return(5);",
+     "2\nx 1\n", true},
+    {"yields inside array and object literals and operands",
+     "function* g() { var a = [yield 1, yield 2]; var o = {p: yield 3}; print(a.join(','), o.p, (yield 4) + (yield 5)); }"
+     "var it = g(); it.next(); it.next('A'); it.next('B'); it.next('C'); it.next(1); it.next(2);",
+     "A,B C 3\n", true},
+    {"let bindings of a loop stay per iteration across yields",
+     "function* g() { var fs = []; for (let i = 0; i < 3; i++) { yield i; fs.push(() => i); }"
+     "  yield fs.map(f => f()).join(','); } print([...g()].join(' '));",
+     "0 1 2 0,1,2\n", true},
+    {"labels, continue and finally blocks that yield",
+     "function* g() { outer: for (var i = 0; i < 3; i++) { try { switch (i) { case 1: continue outer;"
+     "  default: yield i; } } finally { yield 'f' + i; } } } print([...g()].join(','));",
+     "0,f0,f1,2,f2\n", true},
+    {"loops without a yield inside a generator body may run as generated code",
+     "function* g() { var s = 0; for (var i = 0; i < 100; i++) s += i; yield s;"
+     "  for (var j = 0; j < 3; j++) { var t = 0; for (var k = 0; k < 10; k++) t += k; yield t + j; } }"
+     "print([...g()].join(','));",
+     "4950,45,46,47\n", true},
+    {"objects held only by a suspended run, its scopes and its try levels outlive collections",
+     "function* g() { var o = {v: 1}, a = [o]; o = null; yield 0; yield a[0].v;"
+     "  try { throw {k: 5}; } catch (e) { let q = e; yield 2; yield q.k; }"
+     "  try { let z = {w: 3}; yield 4; for (var i = 0; i < 2; i++) { let y = {i}; yield z.w + y.i; } } finally { yield 'f'; } }"
+     "var out = []; for (var x of g()) { var junk = []; for (var j = 0; j < 50; j++) junk.push({j}); out.push(x); }"
+     "print(out.join(','));",
+     "0,1,2,5,4,3,4,f\n", true},
+    {"nested generators resume each other",
+     "function* a() { var x = yield 1; yield x * 2; } function* b() { var it = a(); var v = it.next().value;"
+     "  var w = yield v; yield it.next(w).value; } var it = b(); it.next(); print(it.next(21).value);",
+     "42\n", true},
+    {"yield* stays in the tree path and still delegates",
+     "var inner = {[Symbol.iterator]() { var n = 0; return {next() { n++; return {value: n, done: n > 2}; }}; }};"
+     "function* b() { var r = yield* inner; yield r; } print([...b()].join(','));",
+     "1,2,3\n", false},
+    {"a body whose yield sits in a destructuring default stays in the tree path",
+     "function* g() { var [a = yield 1] = []; yield a; } var it = g(); it.next(); print(it.next(5).value);",
+     "5\n", false},
+};
+
+class GenBc : public ::testing::Test {};
+
+void check_cases() {
+    for (const Case& c : CASES) {
+        for (Tier t : {Tier::TREE, Tier::BC, Tier::JIT}) {
+            Outcome r = run(c.src, t);
+            EXPECT_EQ(r.printed, c.want) << c.what << " (" << tier_name(t) << ")";
+            if (t != Tier::TREE) EXPECT_EQ(r.yields != 0, c.compiled) << c.what << " (" << tier_name(t) << ")";
+            else EXPECT_EQ(r.yields, 0u) << c.what;
+        }
+    }
+}
+
+TEST_F(GenBc, TiersAgree) { check_cases(); }
+
+TEST_F(GenBc, TiersAgreeCollectingAtEveryAllocation) {
+    // The switch needs the heap, which the first host sets up.
+    js_host::host_close(js_host::host_open(1));
+    const uint32_t was = gc::stress();
+    gc::set_stress(1);
+    check_cases();
+    gc::set_stress(was);
+}
+
+TEST_F(GenBc, ResumedBodiesKeepTheBudgetAndTheStackLimit) {
+    for (Tier t : {Tier::BC, Tier::JIT}) {
+        // An endless loop around a yield inside a try that catches everything ends by the budget.
+        jit::jit_installieren();
+        js_host::Host* h = js_host::host_open(1);
+        ASSERT_NE(h, nullptr);
+        CpBuf memo{};
+        gen::susp_init(&memo);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        h->ctx.susp_table = &memo;
+        h->ctx.gen_hook = &gen::gen_start_rec;
+        ChainRec rec{&chain, h->ctx.native_hook};
+        h->ctx.native_hook = reinterpret_cast<const interp::NativeHook*>(&rec);
+        ASSERT_EQ(gen::install_gen(h->realm), STATUS_OK);
+        h->steps = 100000;
+        js_host::Outcome o = js_host::host_run_script(
+            *h, "function* g() { for (;;) { try { yield 1; } catch (e) {} } } for (var x of g()) {}");
+        EXPECT_EQ(o.end, js_host::End::BUDGET) << tier_name(t);
+        h->ctx.susp_table = nullptr;
+        gen::susp_free(&memo);
+        js_host::host_close(h);
+    }
+    // A generator that resumes a new one of itself in every body recurses through next: a
+    // RangeError, never a native overflow.
+    Outcome r = run("function* g() { yield g().next(); } try { g().next(); } catch (e) { print(e.constructor === RangeError); }",
+                Tier::BC);
+    EXPECT_EQ(r.printed, "true\n");
+    EXPECT_NE(r.yields, 0u);
+}
+
+}  // namespace
