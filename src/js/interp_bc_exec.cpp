@@ -595,18 +595,10 @@ __attribute__((always_inline)) inline int env_bauen(Realm* realm, BcState& st, J
             binds_this = 1;
         }
         const uint32_t* w = bc::bc_env_plan_words(st, env_plan);
-        const uint32_t n = w[0] & 0xFF;
-        val::Key keys[val::ENV_INLINE];
-        uint64_t flags[val::ENV_INLINE];
-        uint64_t vals[val::ENV_INLINE];
-        for (uint32_t s = 0; s < n && s < val::ENV_INLINE; s++) {
-            const uint32_t* sw = w + bc::ENV_PLAN_HEAD + s * bc::ENV_PLAN_SLOT;
-            keys[s] = uint64_t(sw[0]) | (uint64_t(sw[1]) << 32);
-            flags[s] = sw[2];
-            vals[s] = sw[3] < argc ? args[sw[3]] : undef;
-        }
-        Result<val::Env*> e = val::env_new_call(realm, reinterpret_cast<val::Env*>(fn->slot_a), this_word, fn, binds_this,
-                                                n, keys, flags, vals, uint64_t(w[1]) | (uint64_t(w[2]) << 32));
+        static_assert(bc::ENV_PLAN_SLOT == 4, "env_new_call_laid reads four words a slot");
+        Result<val::Env*> e =
+            val::env_new_call_laid(realm, reinterpret_cast<val::Env*>(fn->slot_a), this_word, fn, binds_this, w[0] & 0xFF,
+                                   w + bc::ENV_PLAN_HEAD, args, argc, uint64_t(w[1]) | (uint64_t(w[2]) << 32));
         if (!e.ok()) return fail(e.status);
         if (w[0] & bc::ENV_PLAN_FUNCTIONS) {
             uint32_t hs = hoist_plan_functions(realm, e.value, node);
@@ -1118,6 +1110,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         labels[bc::OP_GE] = &&L_OP_GE;
         labels[bc::OP_HALT] = &&L_OP_HALT;
         labels[bc::OP_RESV] = &&L_OP_RESV;
+        labels[bc::OP_FUNC] = &&L_OP_FUNC;
     }
     // A number result: a fresh box unless it is a small integer.
 #define NUM_RESULT(d)                                                  \
@@ -1379,6 +1372,24 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) < val::num_value(y));
             goto cold;
         }
+        L_OP_FUNC:
+            // A closure without a name binding of its own (the named expression's scope and the
+            // inferred name are the handler's): no script runs in its making.
+            if (cc == bc::FUNC_PLAIN) {
+                const uint32_t name_node = ast::ast_a(*realm->ast, imm);
+                Result<uint64_t> fo =
+                    make_function(realm, imm, F->env, name_node != 0 ? ast::ast_a(*realm->ast, name_node) : NO_NAME_ID);
+                if (!fo.ok()) FAIL(fo.status);
+                R[a] = fo.value;
+                if (c.state != ST_NORMAL) {
+                    F->pc = next;
+                    r = stop(*F);
+                    goto after_handler;
+                }
+                pc = next;
+                DISPATCH();
+            }
+            goto cold;
         L_OP_LDUNDEF:
             R[a] = F->undefined_value;
             pc = next;
@@ -1482,6 +1493,64 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         F = &lf->f;
                         R = F->registers;
                         pc = F->pc;
+                        DISPATCH();
+                    }
+                    // A body that needs its own environment, laid out by an earlier call without
+                    // hoisted functions: the environment made here straight from the arguments
+                    // and the frame pushed as above, without leaving the loop.
+                    const uint32_t ep = memo.node == node && (memo.nparams & bc::MEMO_ENV) && this_ok &&
+                                                c.depth < c.depth_limit
+                                            ? bc::bc_env_plan_of(st, memo.body)
+                                            : 0;
+                    const uint32_t* pw = ep >= bc::ENV_PLAN_AT ? bc::bc_env_plan_words(st, ep) : nullptr;
+                    if (pw != nullptr && !(pw[0] & bc::ENV_PLAN_FUNCTIONS) && (mem = arena_take(ar, bytes)) != nullptr) {
+                        if (!step_inline(c)) {
+                            ar.cur = cur0;
+                            ar.top = top0;
+                            goto call_planned;
+                        }
+                        // The memo's words before the allocation, which may collect and so clear it.
+                        const uint32_t start = memo.fast;
+                        const uint64_t undef = F->undefined_value;
+                        const bool arrow = (fn->flags & val::FN_ARROW) != 0;
+                        Result<val::Env*> e = val::env_new_call_laid(
+                            realm, reinterpret_cast<val::Env*>(fn->slot_a), arrow ? undef : this_word,
+                            const_cast<JsObj*>(fn), arrow ? 0 : 1, pw[0] & 0xFF, pw + bc::ENV_PLAN_HEAD, args, argn,
+                            uint64_t(pw[1]) | (uint64_t(pw[2]) << 32));
+                        if (!e.ok()) FAIL(e.status);
+                        c.depth++;
+                        c.call_count++;
+                        LoopFrame* lf = reinterpret_cast<LoopFrame*>(mem);
+                        lf->chunk = ar.cur;
+                        uint64_t* regs = loop_regs(lf);
+                        fill_undef(regs, nregs, undef);
+                        BcFrame& nf = lf->f;
+                        nf.registers = regs;
+                        nf.bc = F->bc;
+                        nf.ctx = F->ctx;
+                        nf.env = e.value;
+                        // this and the mode are the environment's.
+                        nf.this_value = 0;
+                        nf.mode = 0;
+                        nf.strict = (fn->flags & val::FN_STRICT) ? 1 : 0;
+                        nf.pc = start;
+                        nf.result = undef;
+                        nf.constants = realm->consts;
+                        nf.undefined_value = undef;
+                        nf.true_value = F->true_value;
+                        nf.false_value = F->false_value;
+                        nf.global_env = F->global_env;
+                        nf.try_depth = 0;
+                        nf.iter_depth = 0;
+                        nf.in_args = nullptr;
+                        lf->caller = F;
+                        lf->this_word = this_word;
+                        lf->dst = a;
+                        lf->construct = 0;
+                        if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
+                        F = &nf;
+                        R = regs;
+                        pc = start;
                         DISPATCH();
                     }
                 }
