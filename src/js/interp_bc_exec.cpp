@@ -1442,13 +1442,25 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto cold;
         }
         L_OP_FUNC:
-            // A closure without a name binding of its own (the named expression's scope and the
-            // inferred name are the handler's): no script runs in its making.
-            if (cc == bc::FUNC_PLAIN) {
+            // A closure without a name binding of its own (a named expression's scope is the
+            // handler's), its name inferred from b where the site says so: no script runs in its
+            // making.
+            if (cc == bc::FUNC_PLAIN || cc == bc::FUNC_INFER_NAME) {
                 const uint32_t name_node = ast::ast_a(*realm->ast, imm);
                 Result<uint64_t> fo =
                     make_function(realm, imm, F->env, name_node != 0 ? ast::ast_a(*realm->ast, name_node) : NO_NAME_ID);
                 if (!fo.ok()) FAIL(fo.status);
+                if (cc == bc::FUNC_INFER_NAME) {
+                    JsObj* o = val::as_obj(fo.value);
+                    if (o != nullptr && val::is_lazy_fn(o)) {
+                        val::lazy_fn_name(o, b);
+                    } else {
+                        Result<val::JsStr*> name = val::str_of_name(realm, b);
+                        if (!name.ok()) FAIL(name.status);
+                        Result<uint8_t> nm = name_anonymous_str(realm, fo.value, name.value);
+                        if (!nm.ok()) FAIL(nm.status);
+                    }
+                }
                 R[a] = fo.value;
                 if (c.state != ST_NORMAL) {
                     F->pc = next;

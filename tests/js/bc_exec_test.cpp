@@ -928,6 +928,28 @@ catch (e) { depthOk = depthOk && e instanceof RangeError; }
     EXPECT_EQ(global("depthOk"), val::realm_bool(realm, 1));
 }
 
+// Closures made in the loop's own handler: a plain expression or one whose name the site
+// infers, lazy or not (generators, classes), each call a fresh object with its own name.
+TEST_F(BcExec, ClosuresMadeInTheLoopTakeTheirNames) {
+    script(R"(
+var r = [], seen = [];
+for (var i = 0; i < 3; i++) {
+  var f = function () {}; var g = function* () {}; var a = () => 1; var C = class {};
+  var o = { m: function () {}, ['k' + i]: () => 2 };
+  var named = function inner() { return typeof inner; };
+  var x; x = function () {};
+  seen.push(f);
+  r.push(f.name, g.name, a.name, C.name, o.m.name, o['k' + i].name, named.name, named(), x.name,
+         (function () {}).name === '', Object.getOwnPropertyNames(f).join(','));
+}
+var ok = r.join('|') === ['f|g|a|C|m|k0|inner|function|x|true|length,name,prototype',
+                          'f|g|a|C|m|k1|inner|function|x|true|length,name,prototype',
+                          'f|g|a|C|m|k2|inner|function|x|true|length,name,prototype'].join('|') &&
+    seen[0] !== seen[1] && seen[1] !== seen[2];
+)");
+    EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
+}
+
 // new of functions made from one body: each construction takes its own function's prototype,
 // whether the function's keys sit where its siblings' do, were laid out later, grew a larger
 // table or hold a prototype that is no object.
