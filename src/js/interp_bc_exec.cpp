@@ -595,18 +595,10 @@ __attribute__((always_inline)) inline int env_bauen(Realm* realm, BcState& st, J
             binds_this = 1;
         }
         const uint32_t* w = bc::bc_env_plan_words(st, env_plan);
-        const uint32_t n = w[0] & 0xFF;
-        val::Key keys[val::ENV_INLINE];
-        uint64_t flags[val::ENV_INLINE];
-        uint64_t vals[val::ENV_INLINE];
-        for (uint32_t s = 0; s < n && s < val::ENV_INLINE; s++) {
-            const uint32_t* sw = w + bc::ENV_PLAN_HEAD + s * bc::ENV_PLAN_SLOT;
-            keys[s] = uint64_t(sw[0]) | (uint64_t(sw[1]) << 32);
-            flags[s] = sw[2];
-            vals[s] = sw[3] < argc ? args[sw[3]] : undef;
-        }
-        Result<val::Env*> e = val::env_new_call(realm, reinterpret_cast<val::Env*>(fn->slot_a), this_word, fn, binds_this,
-                                                n, keys, flags, vals, uint64_t(w[1]) | (uint64_t(w[2]) << 32));
+        static_assert(bc::ENV_PLAN_SLOT == 4, "env_new_call_laid reads four words a slot");
+        Result<val::Env*> e =
+            val::env_new_call_laid(realm, reinterpret_cast<val::Env*>(fn->slot_a), this_word, fn, binds_this, w[0] & 0xFF,
+                                   w + bc::ENV_PLAN_HEAD, args, argc, uint64_t(w[1]) | (uint64_t(w[2]) << 32));
         if (!e.ok()) return fail(e.status);
         if (w[0] & bc::ENV_PLAN_FUNCTIONS) {
             uint32_t hs = hoist_plan_functions(realm, e.value, node);
@@ -1026,6 +1018,75 @@ __attribute__((noinline)) bool arena_room(InterpCtx& c, const char* low, uint64_
     return c.stack_top - pos + STACK_RESERVE < c.stack_size;
 }
 
+// The frame of a call from the loop of fn, whose memo says its body needs an environment of its
+// own, when an earlier call laid that environment out without hoisted functions: the environment
+// made straight from the arguments, the frame pushed as for a plain body (its this and mode the
+// environment's). 1 with *out (its dst the caller's to set), 2 with a failure in *status, 0 when
+// the planned path takes the call (nothing has changed then).
+__attribute__((noinline)) int env_frame(Realm* realm, Arena& ar, BcState& st, BcFrame* F, const JsObj* fn,
+                                        const bc::BcCallMemo& memo, uint64_t this_word, const uint64_t* args,
+                                        uint32_t argn, LoopFrame** out, uint32_t* status) {
+    InterpCtx& c = *F->ctx;
+    if (c.depth >= c.depth_limit) return 0;
+    const uint32_t ep = bc::bc_env_plan_of(st, memo.body);
+    if (ep < bc::ENV_PLAN_AT) return 0;
+    const uint32_t* pw = bc::bc_env_plan_words(st, ep);
+    if (pw[0] & bc::ENV_PLAN_FUNCTIONS) return 0;
+    const uint32_t nregs = memo.nregs < bc::REG_FILE ? memo.nregs : bc::REG_FILE;
+    ArenaChunk* const cur0 = ar.cur;
+    char* const top0 = ar.top;
+    char* mem = arena_take(ar, LOOP_FRAME_BYTES + loop_reg_bytes(nregs));
+    if (mem == nullptr) return 0;
+    if (!step_inline(c)) {
+        // The budget's slow step is the planned path's.
+        ar.cur = cur0;
+        ar.top = top0;
+        return 0;
+    }
+    // The memo's words before the allocation, which may collect and so clear it.
+    const uint32_t start = memo.fast;
+    const uint64_t undef = F->undefined_value;
+    const bool arrow = (fn->flags & val::FN_ARROW) != 0;
+    static_assert(bc::ENV_PLAN_SLOT == 4, "env_new_call_laid reads four words a slot");
+    Result<val::Env*> e = val::env_new_call_laid(realm, reinterpret_cast<val::Env*>(fn->slot_a), arrow ? undef : this_word,
+                                                 const_cast<JsObj*>(fn), arrow ? 0 : 1, pw[0] & 0xFF,
+                                                 pw + bc::ENV_PLAN_HEAD, args, argn, uint64_t(pw[1]) | (uint64_t(pw[2]) << 32));
+    if (!e.ok()) {
+        *status = e.status;
+        return 2;
+    }
+    c.depth++;
+    c.call_count++;
+    LoopFrame* lf = reinterpret_cast<LoopFrame*>(mem);
+    lf->chunk = ar.cur;
+    uint64_t* regs = loop_regs(lf);
+    fill_undef(regs, nregs, undef);
+    BcFrame& nf = lf->f;
+    nf.registers = regs;
+    nf.bc = F->bc;
+    nf.ctx = F->ctx;
+    nf.env = e.value;
+    nf.this_value = 0;
+    nf.mode = 0;
+    nf.strict = (fn->flags & val::FN_STRICT) ? 1 : 0;
+    nf.pc = start;
+    nf.result = undef;
+    nf.constants = realm->consts;
+    nf.undefined_value = undef;
+    nf.true_value = F->true_value;
+    nf.false_value = F->false_value;
+    nf.global_env = F->global_env;
+    nf.try_depth = 0;
+    nf.iter_depth = 0;
+    nf.in_args = nullptr;
+    lf->caller = F;
+    lf->this_word = this_word;
+    lf->construct = 0;
+    if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
+    *out = lf;
+    return 1;
+}
+
 // Each handler keeps its own indirect jump: merging the dispatch tails (cross-jumping) or
 // hoisting their loads (global common subexpressions) would leave a few shared jumps that
 // predict no better than a switch.
@@ -1119,6 +1180,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         labels[bc::OP_HALT] = &&L_OP_HALT;
         labels[bc::OP_RESV] = &&L_OP_RESV;
         labels[bc::OP_YIELD] = &&L_OP_YIELD;
+        labels[bc::OP_FUNC] = &&L_OP_FUNC;
     }
     // A number result: a fresh box unless it is a small integer.
 #define NUM_RESULT(d)                                                  \
@@ -1380,6 +1442,36 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) < val::num_value(y));
             goto cold;
         }
+        L_OP_FUNC:
+            // A closure without a name binding of its own (a named expression's scope is the
+            // handler's), its name inferred from b where the site says so: no script runs in its
+            // making.
+            if (cc == bc::FUNC_PLAIN || cc == bc::FUNC_INFER_NAME) {
+                const uint32_t name_node = ast::ast_a(*realm->ast, imm);
+                Result<uint64_t> fo =
+                    make_function(realm, imm, F->env, name_node != 0 ? ast::ast_a(*realm->ast, name_node) : NO_NAME_ID);
+                if (!fo.ok()) FAIL(fo.status);
+                if (cc == bc::FUNC_INFER_NAME) {
+                    JsObj* o = val::as_obj(fo.value);
+                    if (o != nullptr && val::is_lazy_fn(o)) {
+                        val::lazy_fn_name(o, b);
+                    } else {
+                        Result<val::JsStr*> name = val::str_of_name(realm, b);
+                        if (!name.ok()) FAIL(name.status);
+                        Result<uint8_t> nm = name_anonymous_str(realm, fo.value, name.value);
+                        if (!nm.ok()) FAIL(nm.status);
+                    }
+                }
+                R[a] = fo.value;
+                if (c.state != ST_NORMAL) {
+                    F->pc = next;
+                    r = stop(*F);
+                    goto after_handler;
+                }
+                pc = next;
+                DISPATCH();
+            }
+            goto cold;
         L_OP_LDUNDEF:
             R[a] = F->undefined_value;
             pc = next;
@@ -1484,6 +1576,21 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         R = F->registers;
                         pc = F->pc;
                         DISPATCH();
+                    }
+                    // A body that needs its own environment, laid out by an earlier call: out of
+                    // line, so that the loop's registers stay as the other handlers want them.
+                    if (memo.node == node && (memo.nparams & bc::MEMO_ENV) && this_ok) {
+                        LoopFrame* lf = nullptr;
+                        uint32_t fs = STATUS_OK;
+                        const int k = env_frame(realm, ar, st, F, fn, memo, this_word, args, argn, &lf, &fs);
+                        if (k == 1) {
+                            lf->dst = a;
+                            F = &lf->f;
+                            R = F->registers;
+                            pc = F->pc;
+                            DISPATCH();
+                        }
+                        if (k == 2) FAIL(fs);
                     }
                 }
                 // A built-in (but the call built-in, whose compiled targets the plan runs in the loop).

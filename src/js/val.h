@@ -856,6 +856,10 @@ Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind);
 // first n inline slots with their keys, flags, values and key bits; each word is written once.
 Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
                           const Key* keys, const uint64_t* flags, const Value* vals, uint64_t bits);
+// The same with the slots' words laid out four to a slot (key low and high half, flags, and the
+// index in args of the value, past argc for undefined), read straight into the record.
+Result<Env*> env_new_call_laid(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
+                               const uint32_t* slots, const Value* args, uint64_t argc, uint64_t bits);
 inline Env* env_parent(const Env* e) { return e->parent; }
 inline uint64_t env_kind(const Env* e) { return e->kind; }
 inline JsObj* env_object(const Env* e) { return e->object; }

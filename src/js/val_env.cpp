@@ -63,6 +63,30 @@ Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func
     return r;
 }
 
+Result<Env*> env_new_call_laid(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
+                               const uint32_t* slots, const Value* args, uint64_t argc, uint64_t bits) {
+    Result<Env*> r = make_rec<Env>(&Types::env);
+    if (!r.ok()) return r;
+    Env* e = r.value;
+    gc::set(e, &e->parent, parent);
+    const Value u = realm_undefined(realm);
+    gc::set(e, &e->this_val, binds_this ? this_val : u);
+    gc::set(e, &e->func, func);
+    e->has_this = binds_this ? 1 : 0;
+    e->kind = ENV_FUNCTION;
+    if (n > ENV_INLINE) n = ENV_INLINE;
+    for (uint64_t s = 0; s < n; s++) {
+        const uint32_t* sw = slots + s * 4;
+        *inline_key(e, s) = uint64_t(sw[0]) | (uint64_t(sw[1]) << 32);
+        *inline_flags(e, s) = sw[2];
+        gc::set(e, inline_val(e, s), sw[3] < argc ? args[sw[3]] : u);
+    }
+    for (uint64_t s = n; s < ENV_INLINE; s++) gc::set(e, inline_val(e, s), u);
+    e->inline_n = n;
+    e->key_bits = bits;
+    return r;
+}
+
 void env_set_this(Env* e, Value this_val, JsObj* func) {
     gc::set(e, &e->this_val, this_val);
     gc::set(e, &e->func, func);

@@ -274,11 +274,24 @@ Result<Prop*> prop_new(Value value, Value setter, uint64_t attrs) {
 
 uint32_t obj_init(JsObj* o, JsObj* proto) {
     // Every word is written: a plain object's cell is handed out unzeroed (a filled type). The
-    // zeros are no references, so they need no barrier.
-    __builtin_memset(static_cast<void*>(o), 0, sizeof(JsObj));
+    // zeros are no references, so they need no barrier. One store a word: for fourteen words a
+    // string store's start-up costs more than the stores.
+    static_assert(sizeof(JsObj) == 14 * 8, "every word of the record is written below");
     o->tag = TAG_OBJECT;
-    gc::set(o, &o->proto, proto);
+    o->proto = nullptr;
+    o->props = nullptr;
+    o->spare = 0;
+    o->elems = nullptr;
+    o->slot_a = 0;
+    o->slot_b = 0;
+    o->slot_c = 0;
+    o->cls = 0;
+    o->node = 0;
+    o->native_id = 0;
     o->flags = OBJ_EXTENSIBLE;
+    o->length = 0;
+    o->ver = 0;
+    gc::set(o, &o->proto, proto);
     return STATUS_OK;
 }
 

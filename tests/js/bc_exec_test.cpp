@@ -896,6 +896,60 @@ var spread = 0;
     EXPECT_EQ(global("spread"), val::smi_new(spread));
 }
 
+// Calls of environment bodies whose layout an earlier call noted are made in the loop itself:
+// each case must bind as the first call did (this as the callee's mode makes it, missing and
+// extra arguments, an arrow's outer this) and keep the depth limit and
+// the budget.
+TEST_F(BcExec, LaidOutEnvironmentCallsBindAsTheFirstCall) {
+    script(R"(
+function sl(a, b) { var k = [typeof this, this === globalThis, a, b]; return function () { return k.join(','); }; }
+function st(a) { 'use strict'; var k = String(this) + ':' + typeof this + ':' + a; return function () { return k; }; }
+function few(a, b) { var k = b; return function () { return k; }; }
+function outer() { var self = this; var ar = (x) => { var y = x; return function () { return [self === this, y]; }; }; return ar; }
+function argsLater(a) { var z = a; return function () { return z + arguments.length; }; }
+var r = [];
+for (var i = 0; i < 4; i++) {
+  r.push(sl(1)(), sl.call(5, 1, 2, 3)(), sl.call(null)(), st(i)(), st.call(7, i)(), few(1, 2)(), few(3)());
+  var ar = outer.call({});
+  var g = ar(i);
+  r.push(g.call(3)[1], argsLater(i)(1, 2));
+}
+var got = r.join('|');
+var want = [];
+for (var i = 0; i < 4; i++)
+  want.push('object,true,1,|object,false,1,2|object,true,,|undefined:undefined:' + i + '|7:number:' + i + '|2||' + i + '|' + (i + 2));
+var ok = got === want.join('|');
+function rec(n) { var k = n; function inner() { return k; } return n === 0 ? inner() : rec(n - 1) + 0 * inner(); }
+var depthOk = rec(300) === 0;
+try { (function inf(n) { var k = n; var f = function () { return k; }; return inf(n + 1) + f(); })(0); depthOk = false; }
+catch (e) { depthOk = depthOk && e instanceof RangeError; }
+)");
+    EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
+    EXPECT_EQ(global("depthOk"), val::realm_bool(realm, 1));
+}
+
+// Closures made in the loop's own handler: a plain expression or one whose name the site
+// infers, lazy or not (generators, classes), each call a fresh object with its own name.
+TEST_F(BcExec, ClosuresMadeInTheLoopTakeTheirNames) {
+    script(R"(
+var r = [], seen = [];
+for (var i = 0; i < 3; i++) {
+  var f = function () {}; var g = function* () {}; var a = () => 1; var C = class {};
+  var o = { m: function () {}, ['k' + i]: () => 2 };
+  var named = function inner() { return typeof inner; };
+  var x; x = function () {};
+  seen.push(f);
+  r.push(f.name, g.name, a.name, C.name, o.m.name, o['k' + i].name, named.name, named(), x.name,
+         (function () {}).name === '', Object.getOwnPropertyNames(f).join(','));
+}
+var ok = r.join('|') === ['f|g|a|C|m|k0|inner|function|x|true|length,name,prototype',
+                          'f|g|a|C|m|k1|inner|function|x|true|length,name,prototype',
+                          'f|g|a|C|m|k2|inner|function|x|true|length,name,prototype'].join('|') &&
+    seen[0] !== seen[1] && seen[1] !== seen[2];
+)");
+    EXPECT_EQ(global("ok"), val::realm_bool(realm, 1));
+}
+
 // new of functions made from one body: each construction takes its own function's prototype,
 // whether the function's keys sit where its siblings' do, were laid out later, grew a larger
 // table or hold a prototype that is no object.
