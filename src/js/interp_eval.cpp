@@ -266,8 +266,14 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         }
         case ast::NEW_TARGET:
             return {STATUS_OK, new_target_of(realm, env)};
-        case ast::EXPRESSION_STATEMENT:
-            return eval_site(realm, ast::ast_a(ast, node), env);
+        case ast::EXPRESSION_STATEMENT: {
+            const uint32_t expr = ast::ast_a(ast, node);
+            const ast::AstRow erow = ast::ast_row(ast, expr);
+            uint64_t stored = 0;
+            if (erow[ast::AST_KIND] == ast::ASSIGNMENT && plan_store_try(realm, erow, expr, env, &stored))
+                return {STATUS_OK, stored};
+            return eval_site(realm, expr, env);
+        }
         case ast::BLOCK:
             return eval_block(realm, node, env);
         case ast::EMPTY:
@@ -401,7 +407,12 @@ Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, v
             c.line = row[ast::AST_LINE];
             stmt = expr;
             uint64_t stepped = 0;
-            if (ast::ast_row(ast, stmt)[ast::AST_KIND] == ast::UPDATE && update_leaf(realm, stmt, env, &stepped)) {
+            const ast::AstRow erow = ast::ast_row(ast, stmt);
+            if (erow[ast::AST_KIND] == ast::UPDATE && update_leaf(realm, stmt, env, &stepped)) {
+                completion = stepped;
+                continue;
+            }
+            if (erow[ast::AST_KIND] == ast::ASSIGNMENT && plan_store_try(realm, erow, stmt, env, &stepped)) {
                 completion = stepped;
                 continue;
             }
@@ -437,8 +448,11 @@ Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env) {
     const uint32_t kind = row[ast::AST_A];
     const uint32_t start = row[ast::AST_B], count = row[ast::AST_C];
     for (uint32_t i = 0; i < count; i++) {
-        const ast::AstRow drow = ast::ast_row(ast, ast::ast_list_at(ast, start, i));
+        const uint32_t decl = ast::ast_list_at(ast, start, i);
+        const ast::AstRow drow = ast::ast_row(ast, decl);
         const uint32_t target = drow[ast::AST_A], init = drow[ast::AST_B];
+        uint64_t stored = 0;
+        if (kind == 0 && init != 0 && plan_store_try(realm, drow, decl, env, &stored)) continue;
         if (init == 0) {
             if (kind == 0) continue;
             Result<uint8_t> b = init_binding(realm, env, target, val::realm_undefined(realm), kind);

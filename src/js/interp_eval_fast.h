@@ -282,6 +282,33 @@ inline bool num_leaf(Realm* realm, uint32_t node, val::Env* env, NumRes* out) {
     return true;
 }
 
+// Arithmetic plans (interp_plan.cpp). A Binary node's g operand says what is known: 0 nothing
+// yet, PLAN_NONE no plan (some node of the subtree is no number arithmetic on names and
+// literals, or its runs kept failing), else its plan's offset in AstStore.plans + PLAN_AT.
+constexpr uint32_t PLAN_NONE = 1;
+constexpr uint32_t PLAN_AT = 2;
+// Runs (making it first when g is 0) the plan of Binary node `node`, whose own count and line the
+// caller has set: true with the value in *out (a comparison gives 1 or 0), the nodes below
+// counted; false with nothing done, where the full path must decide.
+bool plan_run(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* out);
+inline bool plan_try(Realm* realm, ast::AstRow row, uint32_t node, val::Env* env, double* out) {
+    const uint32_t g = row[ast::AST_G];
+    return g != PLAN_NONE && plan_run(realm, node, g, env, out);
+}
+// A store plan (an assignment to a name, or a var declarator with an initialiser) of node, counted
+// from the assignment on (a declarator: its initialiser): true with the stored value in *stored;
+// false with nothing done.
+bool plan_store_run(Realm* realm, uint32_t node, uint32_t g, val::Env* env, uint64_t* stored);
+inline bool plan_store_try(Realm* realm, ast::AstRow row, uint32_t node, val::Env* env, uint64_t* stored) {
+    const uint32_t g = row[ast::AST_G];
+    return g != PLAN_NONE && realm->ctx->state == ST_NORMAL && plan_store_run(realm, node, g, env, stored);
+}
+// A plan's double as an eval_num result: a small integer where the value is one.
+inline NumRes plan_res(double d) {
+    if (val::smi_passt(d)) return {STATUS_OK, NUM_WORD, val::smi_new(int64_t(d))};
+    return num_bare(d);
+}
+
 // eval_node for a Conditional node whose checks have passed.
 Result<uint64_t> eval_conditional(Realm* realm, uint32_t node, val::Env* env);
 // eval_node for an Update node whose checks have passed: update_leaf, else eval_update.

@@ -1029,3 +1029,71 @@ TEST_F(Eval, DoubleArithmeticAnswersAsTheGeneralPath) {
     };
     expect_answers(cases);
 }
+
+// Arithmetic on names and literals runs as a flat plan once warm: every answer, throw and
+// side effect must be the full path's, also when an operand changes its type or its binding
+// after the plan was made.
+TEST_F(Eval, ArithmeticPlansAnswerAsTheFullPath) {
+    const Case cases[] = {
+        // Remainders: the dividend's sign, -0, a zero divisor, beyond 2^53 and fractions.
+        {"function m1(a, b) { var r = ''; for (var i = 0; i < 3; i++) r = '' + 1 / (a % b); return r } m1(-4, 2)",
+         "'-Infinity'"},
+        {"function m2(a, b) { var s = ''; for (var i = 0; i < 3; i++) s = (a % b) + '|' + (-a % b) + '|' + (a % -b); return s } m2(7, 3)",
+         "'1|-1|1'"},
+        {"function m3(a) { var z; for (var i = 0; i < 3; i++) z = a % 0; return z !== z } m3(5)", "true"},
+        {"function m4(a, b) { var z; for (var i = 0; i < 3; i++) z = a % b; return z } m4(5.5, 2)", "1.5"},
+        {"function m5(a) { var z; for (var i = 0; i < 3; i++) z = (a * a) % 1000003; return z } m5(123456789)", "591445"},
+        {"function m6(a) { var z; for (var i = 0; i < 3; i++) z = a % 3; return z } m6(-0)", "-0"},
+        // Integer limits: products past the small integers and past 2^53 round as doubles.
+        {"function p1(a) { var z; for (var i = 0; i < 3; i++) z = a * a * a; return z } p1(3000000)", "2.7e+19"},
+        {"function p2(a) { var z; for (var i = 0; i < 3; i++) z = a + 1 - a; return z } p2(9007199254740992)", "0"},
+        {"function p3(a) { var z; for (var i = 0; i < 3; i++) z = 1 / (a * -1); return '' + z } p3(0)", "'-Infinity'"},
+        // Bitwise operators wrap through ToInt32 and ToUint32.
+        {"function b1(a) { var z; for (var i = 0; i < 3; i++) z = (a | 0) + '|' + (a >>> 0) + '|' + (a << 1) + '|' + (-a >> 1); return z } b1(4294967297.5)",
+         "'1|1|2|-1'"},
+        {"function b2(a, b) { var z; for (var i = 0; i < 3; i++) z = ((a ^ b) & 255) + (a >>> 28); return z } b2(-1, 12345)",
+         "213"},
+        {"function b3(a) { var z; for (var i = 0; i < 3; i++) z = (a | 0) + (a << 33) + (3 << 33); return z } b3(1 / 0)", "6"},
+        // Comparisons: NaN is unordered, -0 equals 0, mixed kinds go the full way.
+        {"function c1(a) { var n = 0; for (var i = 0; i < 3; i++) if (a * 0 < 1 || a * 0 >= 1 || a * 0 == a * 0) n++; return n } c1(1 / 0)",
+         "0"},
+        {"function c2(a) { var n = 0; for (var i = 0; i < 4; i++) if (a * -1 === 0) n++; return n } c2(0)", "4"},
+        {"function c3(a, b) { var n = 0; for (var i = 0; i < 4; i++) { if (a < b) n++; a = '10'; } return n } c3(2, 9)", "1"},
+        // An operand turning into a string, an object with valueOf, or undefined after warming up.
+        {"function t1() { var a = 1, s = ''; for (var i = 0; i < 6; i++) { s = s + (a + 1) + ','; if (i == 3) a = 'x'; } return s } t1()",
+         "'2,2,2,2,x1,x1,'"},
+        {"function t2() { var log = '', a = 2, o = { valueOf: function () { log += 'v'; return 5 } }; var z;"
+         " for (var i = 0; i < 5; i++) { z = a * 3 + 1; if (i == 2) a = o; } return z + log } t2()",
+         "'16vv'"},
+        {"function t3() { var a = 1, z; for (var i = 0; i < 4; i++) { z = a + 1; if (i == 1) a = undefined; } return z !== z } t3()",
+         "true"},
+        // A name in its dead zone, a name that moves into a with object, a name bound later.
+        {"function d1() { for (var i = 0; i < 4; i++) { if (i == 3) { return q * 2 } var w = i * 2 } let q = 1 } d1()",
+         "throw ReferenceError: ?"},
+        {"function w1() { var x = 3, z = 0; var o = { x: 10 }; for (var i = 0; i < 3; i++) z = z + x * 2; with (o) { for (var j = 0; j < 2; j++) z = z + x * 2 } return z } w1()",
+         "58"},
+        {"function g1() { var s = 0; for (var i = 0; i < 4; i++) s = s + i * 2; return s } g1() + g1()", "24"},
+        // Double chains keep every bit of the full path.
+        {"function f1(a, b) { var z; for (var i = 0; i < 3; i++) z = (a * 0.25 + b * 0.5 + a * 0.125) * b - (a - b) * (a - b) / 3.5; return z } f1(0.1, 0.7)",
+         "0.1683928571428571?"},
+        {"function f2(x) { for (var i = 0; i < 5; i++) { x = x * 1.000001 + 0.25; if (x > 1) x = x - 0.9 } return x } f2(0.5)",
+         "0.850002300004799?"},
+    };
+    expect_answers(cases);
+}
+
+// The nodes a plan counts are the full path's: an iteration in which the plan runs counts as
+// many as the first one, which runs before any name has resolved.
+TEST_F(Eval, ArithmeticPlansCountTheirNodes) {
+    auto nodes_for = [&](int n) {
+        const std::string src = "function n(a) { var s = 0, x = 0.5; for (var i = 0; i < " + std::to_string(n) +
+                                "; i++) { s = (s + a * i) % 7; x = x * 1.5 - 0.25; if (x > 100) x = x - 99 } return s } n(3)";
+        const uint64_t before = interp::ctx_nodes(realm);
+        EXPECT_NE(run(src), "?");
+        return interp::ctx_nodes(realm) - before;
+    };
+    const uint64_t first = nodes_for(1) - nodes_for(0);
+    const uint64_t later = nodes_for(51) - nodes_for(50);
+    EXPECT_GT(first, 20u);
+    EXPECT_EQ(later, first);
+}

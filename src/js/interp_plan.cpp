@@ -1,0 +1,277 @@
+// Arithmetic plans of the tree evaluator: a Binary node whose whole subtree is arithmetic on names
+// and number literals (a comparison at the top at most) is flattened once into a short postfix
+// program kept in the syntax-tree store, and its later evaluations run that program on doubles.
+//
+// A plan only reads: each name is found through its Identifier node's slot hint (as the leaf
+// reads of the operators find it), and any name that is not an initialised plain binding holding
+// a number stops the run before anything was changed, leaving the node to the full path. Numbers
+// are doubles in every case, so computing on doubles is the operators' own arithmetic; the small
+// integers of the full path are only a form of the same values.
+#include "foundation/math.h"
+#include "js/ast.h"
+#include "js/interp.h"
+#include "js/interp_eval_fast.h"
+
+namespace interp {
+
+namespace {
+
+// Plan layout in AstStore.plans (32-bit words): the root node, the plan's length in words, the
+// nodes below the root, the line of the last of them in evaluation order, the failed runs since
+// the last good one; then the steps.
+constexpr uint32_t PH_ROOT = 0;
+constexpr uint32_t PH_LEN = 1;
+constexpr uint32_t PH_NODES = 2;
+constexpr uint32_t PH_LINE = 3;
+constexpr uint32_t PH_FAILS = 4;
+constexpr uint32_t PLAN_HEAD = 5;
+
+// Steps: a name (its JsNames id, its Identifier node), a literal (low and high word of the
+// double), an operator (PS_OP + the operator code) on the two values on top, or a store.
+constexpr uint32_t PS_LOAD = 1;
+constexpr uint32_t PS_CONST = 2;
+constexpr uint32_t PS_STORE = 3;  // the last step of a store plan: the name's JsNames id, its node
+constexpr uint32_t PS_OP = 256;
+
+constexpr uint32_t PLAN_LEAVES_MAX = 24;               // names and literals of one plan
+constexpr uint32_t PLAN_WORDS_MAX = PLAN_HEAD + 6 * PLAN_LEAVES_MAX + 4;
+constexpr uint64_t PLAN_STORE_MAX = uint64_t(1) << 22;  // words of all plans of one store
+constexpr uint32_t PLAN_FAILS_MAX = 32;                 // failed runs in a row before the node gives up
+
+bool plan_arith(uint32_t op) {
+    return op == OP_ADD || op == OP_SUB || op == OP_MUL || op == OP_DIV || op == OP_MOD || op == OP_AND ||
+           op == OP_OR || op == OP_XOR || op == OP_SHL || op == OP_SAR || op == OP_SHR;
+}
+
+bool plan_compare(uint32_t op) {
+    return op == OP_LT || op == OP_GT || op == OP_LE || op == OP_GE || op == OP_SEQ || op == OP_SNE || op == OP_EQ ||
+           op == OP_NE;
+}
+
+struct PlanBuild {
+    uint32_t w[PLAN_WORDS_MAX];
+    uint32_t n;
+    uint32_t leaves;
+    uint32_t nodes;
+    uint32_t line;
+};
+
+// Appends the steps of node's subtree; false when some node cannot be planned or the plan grows
+// past its bound (which also bounds the recursion: every level adds a step).
+bool plan_add(const AstStore& ast, uint32_t node, PlanBuild& b) {
+    const ast::AstRow row = ast::ast_row(ast, node);
+    const uint32_t kind = row[ast::AST_KIND];
+    if (node == 0) return false;
+    if (kind == ast::IDENTIFIER || kind == ast::NUMBER_LITERAL) {
+        if (b.leaves >= PLAN_LEAVES_MAX) return false;
+        b.leaves++;
+        b.nodes++;
+        b.line = row[ast::AST_LINE];
+        if (kind == ast::IDENTIFIER) {
+            b.w[b.n++] = PS_LOAD;
+            b.w[b.n++] = row[ast::AST_A];
+            b.w[b.n++] = node;
+        } else {
+            const uint64_t bits = ast::ast_num_at(ast, row[ast::AST_A]);
+            b.w[b.n++] = PS_CONST;
+            b.w[b.n++] = uint32_t(bits);
+            b.w[b.n++] = uint32_t(bits >> 32);
+        }
+        return true;
+    }
+    if (kind != ast::BINARY || !plan_arith(row[ast::AST_A])) return false;
+    b.nodes++;
+    b.line = row[ast::AST_LINE];
+    if (!plan_add(ast, row[ast::AST_B], b) || !plan_add(ast, row[ast::AST_C], b)) return false;
+    b.w[b.n++] = PS_OP + row[ast::AST_A];
+    return true;
+}
+
+// The steps of a store into the Identifier node target (its value on top).
+void plan_store_step(const AstStore& ast, uint32_t target, PlanBuild& b) {
+    b.w[b.n++] = PS_STORE;
+    b.w[b.n++] = ast::ast_row(ast, target)[ast::AST_A];
+    b.w[b.n++] = target;
+}
+
+// The g word of a plan root: its plan's offset + PLAN_AT, or PLAN_NONE. Roots are Binary nodes
+// (their value), assignments to a name of a plannable value, = or an arithmetic compound
+// operator (stored), and var declarators with a plannable initialiser (stored). The node count
+// is what the full path counts below a Binary node, and for the others what it counts from the
+// assignment on, or for the declarator's initialiser.
+uint32_t plan_make(AstStore& ast, uint32_t node) {
+    const ast::AstRow row = ast::ast_row(ast, node);
+    const uint32_t kind = row[ast::AST_KIND];
+    const uint32_t op = row[ast::AST_A];
+    PlanBuild b;
+    b.n = PLAN_HEAD;
+    b.leaves = 0;
+    b.nodes = 0;
+    b.line = row[ast::AST_LINE];
+    if (kind == ast::BINARY) {
+        if (!(plan_arith(op) || plan_compare(op))) return PLAN_NONE;
+        if (!plan_add(ast, row[ast::AST_B], b) || !plan_add(ast, row[ast::AST_C], b)) return PLAN_NONE;
+        b.w[b.n++] = PS_OP + op;
+    } else if (kind == ast::ASSIGNMENT) {
+        const uint32_t target = row[ast::AST_B];
+        if (ast::ast_row(ast, target)[ast::AST_KIND] != ast::IDENTIFIER || target == 0) return PLAN_NONE;
+        b.nodes = 1;
+        if (op == 39) {
+            if (!plan_add(ast, row[ast::AST_C], b)) return PLAN_NONE;
+        } else {
+            const uint32_t base = (op >= 40 && op <= 50 && op != 44) || op == 56 ? compound_base(op) : 0;
+            if (base == 0) return PLAN_NONE;
+            // The name's old value is read (and counted) before the operand, as the full path does.
+            if (!plan_add(ast, target, b) || !plan_add(ast, row[ast::AST_C], b)) return PLAN_NONE;
+            b.w[b.n++] = PS_OP + base;
+        }
+        plan_store_step(ast, target, b);
+    } else if (kind == ast::VARIABLE_DECLARATOR) {
+        const uint32_t target = row[ast::AST_A];
+        if (ast::ast_row(ast, target)[ast::AST_KIND] != ast::IDENTIFIER || target == 0 || row[ast::AST_B] == 0)
+            return PLAN_NONE;
+        if (!plan_add(ast, row[ast::AST_B], b)) return PLAN_NONE;
+        plan_store_step(ast, target, b);
+    } else {
+        return PLAN_NONE;
+    }
+    b.w[PH_ROOT] = node;
+    b.w[PH_LEN] = b.n;
+    b.w[PH_NODES] = b.nodes;
+    b.w[PH_LINE] = b.line;
+    b.w[PH_FAILS] = 0;
+    const uint64_t off = ast.plans.len;
+    if (off + b.n > PLAN_STORE_MAX) return PLAN_NONE;
+    mem::cp_reserve(ast.plans, off + b.n);
+    if (ast.plans.cap < off + b.n) return PLAN_NONE;
+    for (uint32_t i = 0; i < b.n; i++) ast.plans.ptr[off + i] = b.w[i];
+    ast.plans.len = off + b.n;
+    return uint32_t(off) + PLAN_AT;
+}
+
+// ToInt32 of a double, the in-range integers at once.
+inline int32_t plan_int32(double x) {
+    if (x >= -2147483648.0 && x <= 2147483647.0) return int32_t(x);
+    return f64_to_int32(x);
+}
+
+inline double plan_apply(uint32_t op, double x, double y) {
+    switch (op) {
+        case OP_ADD: return x + y;
+        case OP_SUB: return x - y;
+        case OP_MUL: return x * y;
+        case OP_DIV: return x / y;
+        case OP_MOD: {
+            // Integers below 2^53 divide exactly as integers; the remainder keeps the dividend's
+            // sign, also when it is zero (-4 % 2 is -0).
+            if (x >= -9007199254740991.0 && x <= 9007199254740991.0 && y >= -9007199254740991.0 &&
+                y <= 9007199254740991.0 && y != 0.0) {
+                const int64_t a = int64_t(x), d = int64_t(y);
+                if (double(a) == x && double(d) == y) {
+                    const int64_t r = a % d;
+                    if (r == 0) return __builtin_signbit(x) ? -0.0 : 0.0;
+                    return double(r);
+                }
+            }
+            double z = math::fmod(x, y);
+            if (z == 0.0 && __builtin_signbit(x)) z = -0.0;
+            return z;
+        }
+        case OP_AND: return double(plan_int32(x) & plan_int32(y));
+        case OP_OR: return double(plan_int32(x) | plan_int32(y));
+        case OP_XOR: return double(plan_int32(x) ^ plan_int32(y));
+        case OP_SHL: return double(int32_t(uint32_t(plan_int32(x)) << (uint32_t(plan_int32(y)) & 31)));
+        case OP_SAR: return double(plan_int32(x) >> (uint32_t(plan_int32(y)) & 31));
+        case OP_SHR: return double(uint32_t(plan_int32(x)) >> (uint32_t(plan_int32(y)) & 31));
+        case OP_LT: return x < y ? 1.0 : 0.0;
+        case OP_GT: return x > y ? 1.0 : 0.0;
+        case OP_LE: return x <= y ? 1.0 : 0.0;
+        case OP_GE: return x >= y ? 1.0 : 0.0;
+        case OP_SEQ:
+        case OP_EQ: return x == y ? 1.0 : 0.0;
+        default: return x != y ? 1.0 : 0.0;
+    }
+}
+
+}  // namespace
+
+// Runs node's plan (made first when g is 0); a store plan's stored value word goes to *stored.
+bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* out, uint64_t* stored) {
+    AstStore& ast = *realm->ast;
+    if (g == 0) {
+        g = plan_make(ast, node);
+        ast::ast_set_g(ast, node, g);
+        if (g == PLAN_NONE) return false;
+    }
+    const uint64_t off = uint64_t(g) - PLAN_AT;
+    if (g < PLAN_AT || off + PLAN_HEAD > ast.plans.len) return false;
+    uint32_t* p = ast.plans.ptr + off;
+    if (p[PH_ROOT] != node || off + p[PH_LEN] > ast.plans.len) return false;
+    const uint32_t* q = p + PLAN_HEAD;
+    const uint32_t* end = p + p[PH_LEN];
+    const gc::GcVec* keys = realm->name_keys;
+    double st[PLAN_LEAVES_MAX];
+    uint32_t sp = 0;
+    while (q < end) {
+        const uint32_t s = q[0];
+        if (s == PS_LOAD) {
+            const uint64_t cached = gc::vec_get(keys, q[1]);
+            const uint64_t hint = ast.g.ptr[q[2]];
+            if (hint == 0 || cached == 0) goto fail;
+            val::Env* e = leaf_env(env, hint - 1, cached - 1);
+            const int64_t slot = int64_t(hint - 1);
+            if (e == nullptr || (slot_flags_of(e, slot) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED)
+                goto fail;
+            const uint64_t v = slot_value_of(e, slot);
+            if (val::is_smi(v)) st[sp++] = val::smi_f64(v);
+            else if (val::tag_is(v, val::TAG_NUMBER)) st[sp++] = reinterpret_cast<const val::JsNum*>(v)->num;
+            else goto fail;
+            q += 3;
+        } else if (s == PS_CONST) {
+            st[sp++] = __builtin_bit_cast(double, uint64_t(q[1]) | (uint64_t(q[2]) << 32));
+            q += 3;
+        } else if (s == PS_STORE) {
+            // Nothing was changed so far: a store that cannot go straight into a plain local
+            // variable leaves the whole node to the full path.
+            if (stored == nullptr) goto fail;
+            // The box first: the slot is looked up after anything that may collect.
+            Result<uint64_t> w = val::realm_num(realm, st[sp - 1]);
+            if (!w.ok()) return false;
+            const uint64_t cached = gc::vec_get(keys, q[1]);
+            const uint64_t hint = ast.g.ptr[q[2]];
+            if (hint == 0 || cached == 0) goto fail;
+            val::Env* e = leaf_env(env, hint - 1, cached - 1);
+            const int64_t slot = int64_t(hint - 1);
+            if (e == nullptr || (slot_flags_of(e, slot) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) goto fail;
+            slot_store(e, slot, w.value);
+            *stored = w.value;
+            q += 3;
+        } else {
+            sp--;
+            st[sp - 1] = plan_apply(s - PS_OP, st[sp - 1], st[sp]);
+            q += 1;
+        }
+    }
+    {
+        InterpCtx& c = *realm->ctx;
+        c.node_count += p[PH_NODES];
+        c.line = p[PH_LINE];
+        if (p[PH_FAILS] != 0) p[PH_FAILS] = 0;
+        *out = st[0];
+        return true;
+    }
+fail:
+    if (++p[PH_FAILS] >= PLAN_FAILS_MAX) ast::ast_set_g(ast, node, PLAN_NONE);
+    return false;
+}
+
+bool plan_run(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* out) {
+    return plan_exec(realm, node, g, env, out, nullptr);
+}
+
+bool plan_store_run(Realm* realm, uint32_t node, uint32_t g, val::Env* env, uint64_t* stored) {
+    double d = 0;
+    return plan_exec(realm, node, g, env, &d, stored);
+}
+
+}  // namespace interp
