@@ -416,6 +416,33 @@ Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, v
                 completion = stepped;
                 continue;
             }
+        } else if (stmt != 0 && c.state == ST_NORMAL && row[ast::AST_KIND] == ast::IF && !stapel_knapp(c)) {
+            // eval_site's and the dispatch's steps for an if statement, its test and a branch
+            // that assigns to a name through their plans where they have one.
+            c.node_count++;
+            c.line = row[ast::AST_LINE];
+            uint8_t t = 0;
+            if (!test_plan(realm, row[ast::AST_A], env, &t)) {
+                Result<uint8_t> tr = eval_test(realm, row[ast::AST_A], env);
+                if (!tr.ok()) return {tr.status, val::realm_undefined(realm)};
+                if (abrupt(realm)) break;
+                t = tr.value;
+            }
+            stmt = t ? row[ast::AST_B] : row[ast::AST_C];
+            if (stmt == 0) continue;
+            const ast::AstRow brow = ast::ast_row(ast, stmt);
+            if (brow[ast::AST_KIND] == ast::EXPRESSION_STATEMENT &&
+                ast::ast_row(ast, brow[ast::AST_A])[ast::AST_KIND] == ast::ASSIGNMENT && !stapel_knapp(c)) {
+                const uint32_t expr = brow[ast::AST_A];
+                c.node_count++;
+                c.line = brow[ast::AST_LINE];
+                uint64_t stored = 0;
+                if (plan_store_try(realm, ast::ast_row(ast, expr), expr, env, &stored)) {
+                    completion = stored;
+                    continue;
+                }
+                stmt = expr;
+            }
         }
         Result<uint64_t> r = eval_site(realm, stmt, env);
         if (!r.ok()) return r;

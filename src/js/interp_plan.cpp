@@ -18,23 +18,25 @@ namespace {
 
 // Plan layout in AstStore.plans (32-bit words): the root node, the plan's length in words, the
 // nodes below the root, the line of the last of them in evaluation order, the failed runs since
-// the last good one; then the steps.
+// the last good one, the realm whose keys the steps hold (two words; 0 none yet); then the steps.
 constexpr uint32_t PH_ROOT = 0;
 constexpr uint32_t PH_LEN = 1;
 constexpr uint32_t PH_NODES = 2;
 constexpr uint32_t PH_LINE = 3;
 constexpr uint32_t PH_FAILS = 4;
-constexpr uint32_t PLAN_HEAD = 5;
+constexpr uint32_t PH_REALM = 5;
+constexpr uint32_t PLAN_HEAD = 7;
 
-// Steps: a name (its JsNames id, its Identifier node), a literal (low and high word of the
-// double), an operator (PS_OP + the operator code) on the two values on top, or a store.
+// Steps: a name (its JsNames id, its Identifier node, its key in the plan's realm as two words),
+// a literal (low and high word of the double), an operator (PS_OP + the operator code) on the
+// two values on top, or a store (its words as a name's).
 constexpr uint32_t PS_LOAD = 1;
 constexpr uint32_t PS_CONST = 2;
 constexpr uint32_t PS_STORE = 3;  // the last step of a store plan: the name's JsNames id, its node
 constexpr uint32_t PS_OP = 256;
 
 constexpr uint32_t PLAN_LEAVES_MAX = 24;               // names and literals of one plan
-constexpr uint32_t PLAN_WORDS_MAX = PLAN_HEAD + 6 * PLAN_LEAVES_MAX + 4;
+constexpr uint32_t PLAN_WORDS_MAX = PLAN_HEAD + 6 * PLAN_LEAVES_MAX + 6;
 constexpr uint64_t PLAN_STORE_MAX = uint64_t(1) << 22;  // words of all plans of one store
 constexpr uint32_t PLAN_FAILS_MAX = 32;                 // failed runs in a row before the node gives up
 
@@ -71,6 +73,8 @@ bool plan_add(const AstStore& ast, uint32_t node, PlanBuild& b) {
             b.w[b.n++] = PS_LOAD;
             b.w[b.n++] = row[ast::AST_A];
             b.w[b.n++] = node;
+            b.w[b.n++] = 0;
+            b.w[b.n++] = 0;
         } else {
             const uint64_t bits = ast::ast_num_at(ast, row[ast::AST_A]);
             b.w[b.n++] = PS_CONST;
@@ -92,6 +96,8 @@ void plan_store_step(const AstStore& ast, uint32_t target, PlanBuild& b) {
     b.w[b.n++] = PS_STORE;
     b.w[b.n++] = ast::ast_row(ast, target)[ast::AST_A];
     b.w[b.n++] = target;
+    b.w[b.n++] = 0;
+    b.w[b.n++] = 0;
 }
 
 // The g word of a plan root: its plan's offset + PLAN_AT, or PLAN_NONE. Roots are Binary nodes
@@ -99,7 +105,7 @@ void plan_store_step(const AstStore& ast, uint32_t target, PlanBuild& b) {
 // operator (stored), and var declarators with a plannable initialiser (stored). The node count
 // is what the full path counts below a Binary node, and for the others what it counts from the
 // assignment on, or for the declarator's initialiser.
-uint32_t plan_make(AstStore& ast, uint32_t node) {
+__attribute__((noinline)) uint32_t plan_make(AstStore& ast, uint32_t node) {
     const ast::AstRow row = ast::ast_row(ast, node);
     const uint32_t kind = row[ast::AST_KIND];
     const uint32_t op = row[ast::AST_A];
@@ -140,6 +146,8 @@ uint32_t plan_make(AstStore& ast, uint32_t node) {
     b.w[PH_NODES] = b.nodes;
     b.w[PH_LINE] = b.line;
     b.w[PH_FAILS] = 0;
+    b.w[PH_REALM] = 0;
+    b.w[PH_REALM + 1] = 0;
     const uint64_t off = ast.plans.len;
     if (off + b.n > PLAN_STORE_MAX) return PLAN_NONE;
     mem::cp_reserve(ast.plans, off + b.n);
@@ -193,6 +201,36 @@ inline double plan_apply(uint32_t op, double x, double y) {
     }
 }
 
+// Fills in the keys of the plan's names for realm; false while some name has no key yet.
+bool plan_keys(Realm* realm, uint32_t* p) {
+    uint32_t* q = p + PLAN_HEAD;
+    const uint32_t* end = p + p[PH_LEN];
+    while (q < end) {
+        if (q[0] == PS_LOAD || q[0] == PS_STORE) {
+            const uint64_t cached = gc::vec_get(realm->name_keys, q[1]);
+            if (cached == 0) return false;
+            q[3] = uint32_t(cached - 1);
+            q[4] = uint32_t((cached - 1) >> 32);
+            q += 5;
+        } else {
+            q += q[0] == PS_CONST ? 3 : 1;
+        }
+    }
+    const uint64_t r = reinterpret_cast<uint64_t>(realm);
+    p[PH_REALM] = uint32_t(r);
+    p[PH_REALM + 1] = uint32_t(r >> 32);
+    return true;
+}
+
+// The environment that holds key at slot s for a name read from env: env itself, or one further
+// out as leaf_env finds it; null where the full lookup must decide.
+inline val::Env* plan_env(val::Env* env, uint64_t s, uint64_t key) {
+    if (val::env_holds(env, s, key)) return env;
+    if ((env->key_bits & val::env_key_bit(key)) != 0 || env->kind == val::ENV_OBJECT || env->kind == val::ENV_GLOBAL)
+        return nullptr;
+    return env->parent != nullptr ? leaf_env(env->parent, s, key) : nullptr;
+}
+
 }  // namespace
 
 // Runs node's plan (made first when g is 0); a store plan's stored value word goes to *stored.
@@ -206,53 +244,63 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
     const uint64_t off = uint64_t(g) - PLAN_AT;
     if (g < PLAN_AT || off + PLAN_HEAD > ast.plans.len) return false;
     uint32_t* p = ast.plans.ptr + off;
-    if (p[PH_ROOT] != node || off + p[PH_LEN] > ast.plans.len) return false;
-    const uint32_t* q = p + PLAN_HEAD;
-    const uint32_t* end = p + p[PH_LEN];
-    const gc::GcVec* keys = realm->name_keys;
-    double st[PLAN_LEAVES_MAX];
-    uint32_t sp = 0;
-    while (q < end) {
-        const uint32_t s = q[0];
-        if (s == PS_LOAD) {
-            const uint64_t cached = gc::vec_get(keys, q[1]);
-            const uint64_t hint = ast.g.ptr[q[2]];
-            if (hint == 0 || cached == 0) goto fail;
-            val::Env* e = leaf_env(env, hint - 1, cached - 1);
-            const int64_t slot = int64_t(hint - 1);
-            if (e == nullptr || (slot_flags_of(e, slot) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED)
-                goto fail;
-            const uint64_t v = slot_value_of(e, slot);
-            if (val::is_smi(v)) st[sp++] = val::smi_f64(v);
-            else if (val::tag_is(v, val::TAG_NUMBER)) st[sp++] = reinterpret_cast<const val::JsNum*>(v)->num;
-            else goto fail;
-            q += 3;
-        } else if (s == PS_CONST) {
-            st[sp++] = __builtin_bit_cast(double, uint64_t(q[1]) | (uint64_t(q[2]) << 32));
-            q += 3;
-        } else if (s == PS_STORE) {
-            // Nothing was changed so far: a store that cannot go straight into a plain local
-            // variable leaves the whole node to the full path.
-            if (stored == nullptr) goto fail;
-            // The box first: the slot is looked up after anything that may collect.
-            Result<uint64_t> w = val::realm_num(realm, st[sp - 1]);
-            if (!w.ok()) return false;
-            const uint64_t cached = gc::vec_get(keys, q[1]);
-            const uint64_t hint = ast.g.ptr[q[2]];
-            if (hint == 0 || cached == 0) goto fail;
-            val::Env* e = leaf_env(env, hint - 1, cached - 1);
-            const int64_t slot = int64_t(hint - 1);
-            if (e == nullptr || (slot_flags_of(e, slot) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) goto fail;
-            slot_store(e, slot, w.value);
-            *stored = w.value;
-            q += 3;
-        } else {
-            sp--;
-            st[sp - 1] = plan_apply(s - PS_OP, st[sp - 1], st[sp]);
-            q += 1;
-        }
-    }
+    if (p[PH_ROOT] != node || off + p[PH_LEN] > ast.plans.len || env == nullptr) return false;
+    const uint64_t r = reinterpret_cast<uint64_t>(realm);
+    if ((p[PH_REALM] != uint32_t(r) || p[PH_REALM + 1] != uint32_t(r >> 32)) && !plan_keys(realm, p)) goto fail;
     {
+        const uint32_t* q = p + PLAN_HEAD;
+        const uint32_t* end = p + p[PH_LEN];
+        const uint32_t* hints = ast.g.ptr;
+        double st[PLAN_LEAVES_MAX];
+        uint32_t sp = 0;
+        while (q < end) {
+            const uint32_t step_code = q[0];
+            if (step_code == PS_LOAD) {
+                const uint64_t key = uint64_t(q[3]) | (uint64_t(q[4]) << 32);
+                const uint64_t hint = hints[q[2]];
+                if (hint == 0) goto fail;
+                const int64_t slot = int64_t(hint - 1);
+                val::Env* e = plan_env(env, hint - 1, key);
+                if (e == nullptr ||
+                    (slot_flags_of(e, slot) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED)
+                    goto fail;
+                const uint64_t v = slot_value_of(e, slot);
+                if (val::is_smi(v)) st[sp++] = val::smi_f64(v);
+                else if (val::tag_is(v, val::TAG_NUMBER)) st[sp++] = reinterpret_cast<const val::JsNum*>(v)->num;
+                else goto fail;
+                q += 5;
+            } else if (step_code == PS_CONST) {
+                st[sp++] = __builtin_bit_cast(double, uint64_t(q[1]) | (uint64_t(q[2]) << 32));
+                q += 3;
+            } else if (step_code == PS_STORE) {
+                // Nothing was changed so far: a store that cannot go straight into a plain local
+                // variable leaves the whole node to the full path.
+                if (stored == nullptr) goto fail;
+                const double d = st[sp - 1];
+                uint64_t w = 0;
+                if (val::smi_passt(d)) {
+                    w = val::smi_new(int64_t(d));
+                } else {
+                    // The box first: the slot is looked up after anything that may collect.
+                    Result<uint64_t> b = val::realm_num(realm, d);
+                    if (!b.ok()) return false;
+                    w = b.value;
+                }
+                const uint64_t key = uint64_t(q[3]) | (uint64_t(q[4]) << 32);
+                const uint64_t hint = hints[q[2]];
+                if (hint == 0) goto fail;
+                const int64_t slot = int64_t(hint - 1);
+                val::Env* e = plan_env(env, hint - 1, key);
+                if (e == nullptr || (slot_flags_of(e, slot) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) goto fail;
+                slot_store(e, slot, w);
+                *stored = w;
+                q += 5;
+            } else {
+                sp--;
+                st[sp - 1] = plan_apply(step_code - PS_OP, st[sp - 1], st[sp]);
+                q += 1;
+            }
+        }
         InterpCtx& c = *realm->ctx;
         c.node_count += p[PH_NODES];
         c.line = p[PH_LINE];
@@ -263,15 +311,6 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
 fail:
     if (++p[PH_FAILS] >= PLAN_FAILS_MAX) ast::ast_set_g(ast, node, PLAN_NONE);
     return false;
-}
-
-bool plan_run(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* out) {
-    return plan_exec(realm, node, g, env, out, nullptr);
-}
-
-bool plan_store_run(Realm* realm, uint32_t node, uint32_t g, val::Env* env, uint64_t* stored) {
-    double d = 0;
-    return plan_exec(realm, node, g, env, &d, stored);
 }
 
 }  // namespace interp
