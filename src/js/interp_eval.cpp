@@ -474,7 +474,15 @@ Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env) {
     const ast::AstRow row = ast::ast_row(ast, node);
     const uint32_t kind = row[ast::AST_A];
     const uint32_t start = row[ast::AST_B], count = row[ast::AST_C];
-    for (uint32_t i = 0; i < count; i++) {
+    uint32_t first = 0;
+    const uint32_t g = row[ast::AST_G];
+    if (kind == DECL_VAR && g != PLAN_NONE && realm->ctx->state == ST_NORMAL) {
+        // The whole statement through its plan; where it stops, the declarators left go the full way.
+        double d = 0;
+        uint64_t stored = 0;
+        if (plan_exec(realm, node, g, env, &d, &stored, &first)) return ok_undef(realm);
+    }
+    for (uint32_t i = first; i < count; i++) {
         const uint32_t decl = ast::ast_list_at(ast, start, i);
         const ast::AstRow drow = ast::ast_row(ast, decl);
         const uint32_t target = drow[ast::AST_A], init = drow[ast::AST_B];

@@ -290,11 +290,13 @@ constexpr uint32_t PLAN_AT = 2;
 // Runs (making it first when g is 0) the plan of `node`: true with the value in *out (a
 // comparison gives 1 or 0) and, for a store plan, the stored value word in *stored; false with
 // nothing done, where the full path must decide.
-bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* out, uint64_t* stored);
+// A var statement's plan that fails partway has stored its first *done declarators (counted).
+bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* out, uint64_t* stored,
+               uint32_t* done);
 // The plan of Binary node `node`, whose own count and line the caller has set; the nodes below
 // are counted.
 inline bool plan_run(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* out) {
-    return plan_exec(realm, node, g, env, out, nullptr);
+    return plan_exec(realm, node, g, env, out, nullptr, nullptr);
 }
 inline bool plan_try(Realm* realm, ast::AstRow row, uint32_t node, val::Env* env, double* out) {
     const uint32_t g = row[ast::AST_G];
@@ -306,7 +308,7 @@ inline bool plan_try(Realm* realm, ast::AstRow row, uint32_t node, val::Env* env
 inline bool plan_store_try(Realm* realm, ast::AstRow row, uint32_t node, val::Env* env, uint64_t* stored) {
     const uint32_t g = row[ast::AST_G];
     double d = 0;
-    return g != PLAN_NONE && realm->ctx->state == ST_NORMAL && plan_exec(realm, node, g, env, &d, stored);
+    return g != PLAN_NONE && realm->ctx->state == ST_NORMAL && plan_exec(realm, node, g, env, &d, stored, nullptr);
 }
 // eval_test for a Binary node whose plan is made already, counted as eval_test counts it; false
 // with nothing done where eval_test must decide.

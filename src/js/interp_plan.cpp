@@ -29,14 +29,17 @@ constexpr uint32_t PLAN_HEAD = 7;
 
 // Steps: a name (its JsNames id, its Identifier node, its key in the plan's realm as two words),
 // a literal (low and high word of the double), an operator (PS_OP + the operator code) on the
-// two values on top, or a store (its words as a name's).
+// two values on top, or a store of the value on top (its words as a name's, then the nodes and
+// the last line of the part it ends, and that part's number from 1: a var statement's plan
+// stores once per declarator).
 constexpr uint32_t PS_LOAD = 1;
 constexpr uint32_t PS_CONST = 2;
-constexpr uint32_t PS_STORE = 3;  // the last step of a store plan: the name's JsNames id, its node
+constexpr uint32_t PS_STORE = 3;
 constexpr uint32_t PS_OP = 256;
 
-constexpr uint32_t PLAN_LEAVES_MAX = 24;               // names and literals of one plan
-constexpr uint32_t PLAN_WORDS_MAX = PLAN_HEAD + 6 * PLAN_LEAVES_MAX + 6;
+constexpr uint32_t PLAN_LEAVES_MAX = 32;  // names and literals of one plan
+// Every part has a leaf: at most 5 words per leaf, 1 per operator and 8 per store.
+constexpr uint32_t PLAN_WORDS_MAX = PLAN_HEAD + 14 * PLAN_LEAVES_MAX;
 constexpr uint64_t PLAN_STORE_MAX = uint64_t(1) << 22;  // words of all plans of one store
 constexpr uint32_t PLAN_FAILS_MAX = 32;                 // failed runs in a row before the node gives up
 
@@ -91,20 +94,37 @@ bool plan_add(const AstStore& ast, uint32_t node, PlanBuild& b) {
     return true;
 }
 
-// The steps of a store into the Identifier node target (its value on top).
-void plan_store_step(const AstStore& ast, uint32_t target, PlanBuild& b) {
+// The steps of a store into the Identifier node target (its value on top), ending part `part`
+// (from 1) whose nodes and last line the build has gathered since the previous store.
+void plan_store_step(const AstStore& ast, uint32_t target, uint32_t part, PlanBuild& b) {
     b.w[b.n++] = PS_STORE;
     b.w[b.n++] = ast::ast_row(ast, target)[ast::AST_A];
     b.w[b.n++] = target;
     b.w[b.n++] = 0;
     b.w[b.n++] = 0;
+    b.w[b.n++] = b.nodes;
+    b.w[b.n++] = b.line;
+    b.w[b.n++] = part;
+    b.nodes = 0;
+}
+
+// The steps of var declarator decl (a name with an initialiser) as part `part`.
+bool plan_declarator(const AstStore& ast, uint32_t decl, uint32_t part, PlanBuild& b) {
+    const ast::AstRow row = ast::ast_row(ast, decl);
+    const uint32_t target = row[ast::AST_A];
+    if (row[ast::AST_KIND] != ast::VARIABLE_DECLARATOR || ast::ast_row(ast, target)[ast::AST_KIND] != ast::IDENTIFIER ||
+        target == 0 || row[ast::AST_B] == 0 || !plan_add(ast, row[ast::AST_B], b))
+        return false;
+    plan_store_step(ast, target, part, b);
+    return true;
 }
 
 // The g word of a plan root: its plan's offset + PLAN_AT, or PLAN_NONE. Roots are Binary nodes
 // (their value), assignments to a name of a plannable value, = or an arithmetic compound
-// operator (stored), and var declarators with a plannable initialiser (stored). The node count
-// is what the full path counts below a Binary node, and for the others what it counts from the
-// assignment on, or for the declarator's initialiser.
+// operator (stored), var declarators with a plannable initialiser (stored) and var statements of
+// such declarators. The node count is what the full path counts below a Binary node; a store
+// counts what the full path counts of its part from the assignment on, or of the declarator's
+// initialiser.
 __attribute__((noinline)) uint32_t plan_make(AstStore& ast, uint32_t node) {
     const ast::AstRow row = ast::ast_row(ast, node);
     const uint32_t kind = row[ast::AST_KIND];
@@ -131,19 +151,21 @@ __attribute__((noinline)) uint32_t plan_make(AstStore& ast, uint32_t node) {
             if (!plan_add(ast, target, b) || !plan_add(ast, row[ast::AST_C], b)) return PLAN_NONE;
             b.w[b.n++] = PS_OP + base;
         }
-        plan_store_step(ast, target, b);
+        plan_store_step(ast, target, 1, b);
     } else if (kind == ast::VARIABLE_DECLARATOR) {
-        const uint32_t target = row[ast::AST_A];
-        if (ast::ast_row(ast, target)[ast::AST_KIND] != ast::IDENTIFIER || target == 0 || row[ast::AST_B] == 0)
-            return PLAN_NONE;
-        if (!plan_add(ast, row[ast::AST_B], b)) return PLAN_NONE;
-        plan_store_step(ast, target, b);
+        if (!plan_declarator(ast, node, 1, b)) return PLAN_NONE;
+    } else if (kind == ast::VARIABLE_DECLARATION) {
+        // A var statement of names with initialisers, one part per declarator.
+        const uint32_t start = row[ast::AST_B], count = row[ast::AST_C];
+        if (op != DECL_VAR || count == 0 || count > PLAN_LEAVES_MAX) return PLAN_NONE;
+        for (uint32_t i = 0; i < count; i++)
+            if (!plan_declarator(ast, ast::ast_list_at(ast, start, i), i + 1, b)) return PLAN_NONE;
     } else {
         return PLAN_NONE;
     }
     b.w[PH_ROOT] = node;
     b.w[PH_LEN] = b.n;
-    b.w[PH_NODES] = b.nodes;
+    b.w[PH_NODES] = b.nodes;  // 0 for store plans, whose stores count
     b.w[PH_LINE] = b.line;
     b.w[PH_FAILS] = 0;
     b.w[PH_REALM] = 0;
@@ -211,7 +233,7 @@ bool plan_keys(Realm* realm, uint32_t* p) {
             if (cached == 0) return false;
             q[3] = uint32_t(cached - 1);
             q[4] = uint32_t((cached - 1) >> 32);
-            q += 5;
+            q += q[0] == PS_LOAD ? 5 : 8;
         } else {
             q += q[0] == PS_CONST ? 3 : 1;
         }
@@ -233,8 +255,10 @@ inline val::Env* plan_env(val::Env* env, uint64_t s, uint64_t key) {
 
 }  // namespace
 
-// Runs node's plan (made first when g is 0); a store plan's stored value word goes to *stored.
-bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* out, uint64_t* stored) {
+// Runs node's plan (made first when g is 0); a store plan's last stored value word goes to
+// *stored, and the number of its parts done so far to *done (when given), also when it fails.
+bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* out, uint64_t* stored,
+               uint32_t* done) {
     AstStore& ast = *realm->ast;
     if (g == 0) {
         g = plan_make(ast, node);
@@ -293,19 +317,26 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
                 val::Env* e = plan_env(env, hint - 1, key);
                 if (e == nullptr || (slot_flags_of(e, slot) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) goto fail;
                 slot_store(e, slot, w);
+                InterpCtx& c = *realm->ctx;
+                c.node_count += q[5];
+                c.line = q[6];
                 *stored = w;
-                q += 5;
+                if (done != nullptr) *done = q[7];
+                sp--;
+                q += 8;
             } else {
                 sp--;
                 st[sp - 1] = plan_apply(step_code - PS_OP, st[sp - 1], st[sp]);
                 q += 1;
             }
         }
-        InterpCtx& c = *realm->ctx;
-        c.node_count += p[PH_NODES];
-        c.line = p[PH_LINE];
+        if (p[PH_NODES] != 0) {
+            InterpCtx& c = *realm->ctx;
+            c.node_count += p[PH_NODES];
+            c.line = p[PH_LINE];
+        }
         if (p[PH_FAILS] != 0) p[PH_FAILS] = 0;
-        *out = st[0];
+        *out = sp != 0 ? st[0] : 0;
         return true;
     }
 fail:

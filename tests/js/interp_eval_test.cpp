@@ -1073,6 +1073,14 @@ TEST_F(Eval, ArithmeticPlansAnswerAsTheFullPath) {
         {"function w1() { var x = 3, z = 0; var o = { x: 10 }; for (var i = 0; i < 3; i++) z = z + x * 2; with (o) { for (var j = 0; j < 2; j++) z = z + x * 2 } return z } w1()",
          "58"},
         {"function g1() { var s = 0; for (var i = 0; i < 4; i++) s = s + i * 2; return s } g1() + g1()", "24"},
+        // A var statement whose plan stops at a declarator: the ones before it are not run again.
+        {"function v1() { var z = 1, r = '', n = 0; for (var i = 0; i < 5; i++) { var c = n + 1, n = c, w = n + z, u = w * 2;"
+         " r += u + ','; if (i == 2) z = 'x' } return n + '|' + r } v1()",
+         "'5|4,6,8,NaN,NaN,'"},
+        {"function v2(a) { var s = 0; for (var i = 0; i < 4; i++) { var p = a + i, q = p * p, t = q % 7; s = s + t } return s } v2(3)",
+         "9"},
+        {"function v3() { var out = ''; for (var i = 0; i < 3; i++) { var k = i * 2, m; out += k + ':' + m + ','; m = 5 } return out } v3()",
+         "'0:undefined,2:5,4:5,'"},
         // Double chains keep every bit of the full path.
         {"function f1(a, b) { var z; for (var i = 0; i < 3; i++) z = (a * 0.25 + b * 0.5 + a * 0.125) * b - (a - b) * (a - b) / 3.5; return z } f1(0.1, 0.7)",
          "0.1683928571428571?"},
@@ -1087,7 +1095,8 @@ TEST_F(Eval, ArithmeticPlansAnswerAsTheFullPath) {
 TEST_F(Eval, ArithmeticPlansCountTheirNodes) {
     auto nodes_for = [&](int n) {
         const std::string src = "function n(a) { var s = 0, x = 0.5; for (var i = 0; i < " + std::to_string(n) +
-                                "; i++) { s = (s + a * i) % 7; x = x * 1.5 - 0.25; if (x > 100) x = x - 99 } return s } n(3)";
+                                "; i++) { s = (s + a * i) % 7; x = x * 1.5 - 0.25; if (x > 100) x = x - 99; var t = s * 2, u = t + x; s += u - u }"
+                                " return s } n(3)";
         const uint64_t before = interp::ctx_nodes(realm);
         EXPECT_NE(run(src), "?");
         return interp::ctx_nodes(realm) - before;
