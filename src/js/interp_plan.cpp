@@ -253,6 +253,52 @@ inline val::Env* plan_env(val::Env* env, uint64_t s, uint64_t key) {
     return env->parent != nullptr ? leaf_env(env->parent, s, key) : nullptr;
 }
 
+// A name no slot hint places, read or written where the full path would find it: walking out
+// from env past environments without a binding for it to the global environment, whose own
+// binding or global object's plain data property answers. The walk gives up (false) at a with
+// scope, at a binding met on the way, past GLOBAL_WALK_MAX environments, and wherever Web Storage
+// hooks could run.
+constexpr uint32_t GLOBAL_WALK_MAX = 16;
+inline val::Env* plan_global_env(Realm* realm, val::Env* env, uint64_t key, int64_t* slot) {
+    val::Env* e = env;
+    for (uint32_t i = 0; e != nullptr && i < GLOBAL_WALK_MAX; i++, e = e->parent) {
+        const int64_t s = val::env_lookup(e, key);
+        if (e->kind == val::ENV_GLOBAL) {
+            if (!storage_plain(realm) || realm->ctx->storage_set_hook != &storage_set_stub_rec) return nullptr;
+            *slot = s;
+            return e;
+        }
+        if (s >= 0 || e->kind == val::ENV_OBJECT) return nullptr;
+    }
+    return nullptr;
+}
+
+__attribute__((noinline)) bool plan_global_get(Realm* realm, val::Env* env, uint64_t key, uint64_t* v) {
+    int64_t s = -1;
+    val::Env* g = plan_global_env(realm, env, key, &s);
+    if (g == nullptr) return false;
+    if (s >= 0) {
+        if ((slot_flags_of(g, s) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED) return false;
+        *v = slot_value_of(g, s);
+        return true;
+    }
+    if (g->object == nullptr) return false;
+    Result<uint8_t> found = name_direkt(realm, g->object, key, v);
+    return found.ok() && found.value != 0;
+}
+
+__attribute__((noinline)) bool plan_global_set(Realm* realm, val::Env* env, uint64_t key, uint64_t v) {
+    int64_t s = -1;
+    val::Env* g = plan_global_env(realm, env, key, &s);
+    if (g == nullptr) return false;
+    if (s >= 0) {
+        if ((slot_flags_of(g, s) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) return false;
+        slot_store(g, s, v);
+        return true;
+    }
+    return g->object != nullptr && name_setz_direkt(realm, g->object, key, v) != 0;
+}
+
 }  // namespace
 
 // Runs node's plan (made first when g is 0); a store plan's last stored value word goes to
@@ -282,13 +328,16 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
             if (step_code == PS_LOAD) {
                 const uint64_t key = uint64_t(q[3]) | (uint64_t(q[4]) << 32);
                 const uint64_t hint = hints[q[2]];
-                if (hint == 0) goto fail;
                 const int64_t slot = int64_t(hint - 1);
-                val::Env* e = plan_env(env, hint - 1, key);
-                if (e == nullptr ||
-                    (slot_flags_of(e, slot) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED)
+                val::Env* e = hint != 0 ? plan_env(env, hint - 1, key) : nullptr;
+                uint64_t v = 0;
+                if (e != nullptr) {
+                    if ((slot_flags_of(e, slot) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED)
+                        goto fail;
+                    v = slot_value_of(e, slot);
+                } else if (!plan_global_get(realm, env, key, &v)) {
                     goto fail;
-                const uint64_t v = slot_value_of(e, slot);
+                }
                 if (val::is_smi(v)) st[sp++] = val::smi_f64(v);
                 else if (val::tag_is(v, val::TAG_NUMBER)) st[sp++] = reinterpret_cast<const val::JsNum*>(v)->num;
                 else goto fail;
@@ -312,11 +361,14 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
                 }
                 const uint64_t key = uint64_t(q[3]) | (uint64_t(q[4]) << 32);
                 const uint64_t hint = hints[q[2]];
-                if (hint == 0) goto fail;
                 const int64_t slot = int64_t(hint - 1);
-                val::Env* e = plan_env(env, hint - 1, key);
-                if (e == nullptr || (slot_flags_of(e, slot) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) goto fail;
-                slot_store(e, slot, w);
+                val::Env* e = hint != 0 ? plan_env(env, hint - 1, key) : nullptr;
+                if (e != nullptr) {
+                    if ((slot_flags_of(e, slot) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) goto fail;
+                    slot_store(e, slot, w);
+                } else if (!plan_global_set(realm, env, key, w)) {
+                    goto fail;
+                }
                 InterpCtx& c = *realm->ctx;
                 c.node_count += q[5];
                 c.line = q[6];

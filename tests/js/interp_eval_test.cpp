@@ -1081,6 +1081,21 @@ TEST_F(Eval, ArithmeticPlansAnswerAsTheFullPath) {
          "9"},
         {"function v3() { var out = ''; for (var i = 0; i < 3; i++) { var k = i * 2, m; out += k + ':' + m + ','; m = 5 } return out } v3()",
          "'0:undefined,2:5,4:5,'"},
+        // Global names: var and let bindings, the dead zone, constants, deletion and with scopes.
+        {"var pg1 = 0; for (var pi = 0; pi < 5; pi++) pg1 = pg1 + pi * 2; pg1", "20"},
+        {"function pg2() { var r = 0; for (var j = 0; j < 4; j++) r = r + pgl * 2; return r } pg2()",
+         "throw ReferenceError: ?"},
+        {"let pgl = 3; function pg3() { var r = 0; for (var j = 0; j < 4; j++) r = r + pgl * 2; return r } pg3()", "24"},
+        {"const pgc = 5; function pg4() { for (var j = 0; j < 4; j++) pgc = pgc + 1; return pgc } pg4()",
+         "throw TypeError: ?"},
+        {"pgx = 1; function pg5() { var r = 0; for (var j = 0; j < 4; j++) { r = r + pgx * 2; if (j == 1) delete pgx } return r } pg5()",
+         "throw ReferenceError: ?"},
+        {"var pgy = 1; function pg6() { var o = { pgy: 10 }, r = 0; for (var j = 0; j < 3; j++) r = r + pgy;"
+         " with (o) { for (var k = 0; k < 3; k++) r = r + pgy } return r } pg6()",
+         "33"},
+        {"function pg7() { 'use strict'; for (var j = 0; j < 3; j++) pgu = j + 1; return 'set' } pg7()",
+         "throw ReferenceError: ?"},
+        {"function pg8() { for (var j = 0; j < 3; j++) pgs = j + 1; return pgs * 2 } pg8()", "6"},
         // Double chains keep every bit of the full path.
         {"function f1(a, b) { var z; for (var i = 0; i < 3; i++) z = (a * 0.25 + b * 0.5 + a * 0.125) * b - (a - b) * (a - b) / 3.5; return z } f1(0.1, 0.7)",
          "0.1683928571428571?"},
