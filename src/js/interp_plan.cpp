@@ -38,8 +38,11 @@ constexpr uint32_t PS_STORE = 3;
 constexpr uint32_t PS_OP = 256;
 
 constexpr uint32_t PLAN_LEAVES_MAX = 32;  // names and literals of one plan
-// Every part has a leaf: at most 5 words per leaf, 1 per operator and 8 per store.
-constexpr uint32_t PLAN_WORDS_MAX = PLAN_HEAD + 14 * PLAN_LEAVES_MAX;
+// Every part has a leaf: at most 5 words per leaf, 1 per operator and 8 per store; unary
+// operators are bounded apart (4 words each, and one more value on the stack at a time).
+constexpr uint32_t PLAN_UNARY_MAX = 32;
+constexpr uint32_t PLAN_WORDS_MAX = PLAN_HEAD + 14 * PLAN_LEAVES_MAX + 4 * PLAN_UNARY_MAX;
+constexpr uint32_t PLAN_STACK_MAX = PLAN_LEAVES_MAX + 1;
 constexpr uint64_t PLAN_STORE_MAX = uint64_t(1) << 22;  // words of all plans of one store
 constexpr uint32_t PLAN_FAILS_MAX = 32;                 // failed runs in a row before the node gives up
 
@@ -57,6 +60,7 @@ struct PlanBuild {
     uint32_t w[PLAN_WORDS_MAX];
     uint32_t n;
     uint32_t leaves;
+    uint32_t unary;
     uint32_t nodes;
     uint32_t line;
 };
@@ -84,6 +88,22 @@ bool plan_add(const AstStore& ast, uint32_t node, PlanBuild& b) {
             b.w[b.n++] = uint32_t(bits);
             b.w[b.n++] = uint32_t(bits >> 32);
         }
+        return true;
+    }
+    if (kind == ast::UNARY && (row[ast::AST_A] == UOP_NEG || row[ast::AST_A] == UOP_PLUS || row[ast::AST_A] == UOP_BITNOT)) {
+        // Of a number, + is the number itself, - its product with -1 (the sign flipped, zeros and
+        // infinities included) and ~ its ToInt32 XOR -1.
+        if (b.unary >= PLAN_UNARY_MAX) return false;
+        b.unary++;
+        b.nodes++;
+        b.line = row[ast::AST_LINE];
+        if (!plan_add(ast, row[ast::AST_B], b)) return false;
+        if (row[ast::AST_A] == UOP_PLUS) return true;
+        const uint64_t minus_one = __builtin_bit_cast(uint64_t, -1.0);
+        b.w[b.n++] = PS_CONST;
+        b.w[b.n++] = uint32_t(minus_one);
+        b.w[b.n++] = uint32_t(minus_one >> 32);
+        b.w[b.n++] = PS_OP + (row[ast::AST_A] == UOP_NEG ? OP_MUL : OP_XOR);
         return true;
     }
     if (kind != ast::BINARY || !plan_arith(row[ast::AST_A])) return false;
@@ -132,6 +152,7 @@ __attribute__((noinline)) uint32_t plan_make(AstStore& ast, uint32_t node) {
     PlanBuild b;
     b.n = PLAN_HEAD;
     b.leaves = 0;
+    b.unary = 0;
     b.nodes = 0;
     b.line = row[ast::AST_LINE];
     if (kind == ast::BINARY) {
@@ -321,7 +342,7 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
         const uint32_t* q = p + PLAN_HEAD;
         const uint32_t* end = p + p[PH_LEN];
         const uint32_t* hints = ast.g.ptr;
-        double st[PLAN_LEAVES_MAX];
+        double st[PLAN_STACK_MAX];
         uint32_t sp = 0;
         while (q < end) {
             const uint32_t step_code = q[0];

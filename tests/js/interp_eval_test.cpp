@@ -1081,6 +1081,12 @@ TEST_F(Eval, ArithmeticPlansAnswerAsTheFullPath) {
          "9"},
         {"function v3() { var out = ''; for (var i = 0; i < 3; i++) { var k = i * 2, m; out += k + ':' + m + ','; m = 5 } return out } v3()",
          "'0:undefined,2:5,4:5,'"},
+        // Unary minus, plus and complement of numbers; of anything else the full path's answer.
+        {"function u1(a) { var z; for (var i = 0; i < 3; i++) z = '' + 1 / (-a * 2) + '|' + (~a + -(-a)) + '|' + (+a - ~-a); return z } u1(0)",
+         "'-Infinity|-1|1'"},
+        {"function u2(a) { var z; for (var i = 0; i < 3; i++) z = ~(a * 2) + -a; return z } u2(2147483648.5)", "-2147483650.5"},
+        {"function u3() { var a = 1, z = ''; for (var i = 0; i < 4; i++) { z = z + (-a + 1) + ','; if (i == 1) a = '5' } return z } u3()",
+         "'0,0,-4,-4,'"},
         // Global names: var and let bindings, the dead zone, constants, deletion and with scopes.
         {"var pg1 = 0; for (var pi = 0; pi < 5; pi++) pg1 = pg1 + pi * 2; pg1", "20"},
         {"function pg2() { var r = 0; for (var j = 0; j < 4; j++) r = r + pgl * 2; return r } pg2()",
