@@ -43,6 +43,7 @@ constexpr uint32_t PLAN_LEAVES_MAX = 32;  // names and literals of one plan
 constexpr uint32_t PLAN_UNARY_MAX = 32;
 constexpr uint32_t PLAN_WORDS_MAX = PLAN_HEAD + 14 * PLAN_LEAVES_MAX + 4 * PLAN_UNARY_MAX;
 constexpr uint32_t PLAN_STACK_MAX = PLAN_LEAVES_MAX + 1;
+constexpr uint32_t PLAN_DEPTH_MAX = PLAN_LEAVES_MAX + PLAN_UNARY_MAX + 1;
 constexpr uint64_t PLAN_STORE_MAX = uint64_t(1) << 22;  // words of all plans of one store
 constexpr uint32_t PLAN_FAILS_MAX = 32;                 // failed runs in a row before the node gives up
 
@@ -61,13 +62,16 @@ struct PlanBuild {
     uint32_t n;
     uint32_t leaves;
     uint32_t unary;
+    uint32_t depth;
     uint32_t nodes;
     uint32_t line;
 };
 
 // Appends the steps of node's subtree; false when some node cannot be planned or the plan grows
-// past its bound (which also bounds the recursion: every level adds a step).
-bool plan_add(const AstStore& ast, uint32_t node, PlanBuild& b) {
+// past its bounds.
+bool plan_add(const AstStore& ast, uint32_t node, PlanBuild& b);
+
+bool plan_add_at(const AstStore& ast, uint32_t node, PlanBuild& b) {
     const ast::AstRow row = ast::ast_row(ast, node);
     const uint32_t kind = row[ast::AST_KIND];
     if (node == 0) return false;
@@ -114,6 +118,17 @@ bool plan_add(const AstStore& ast, uint32_t node, PlanBuild& b) {
     return true;
 }
 
+// plan_add_at with the nesting bounded: a plannable subtree is never deeper than its leaves and
+// unary operators, so a deeper one (a long chain a script may write) fails at once instead of
+// recursing down it.
+bool plan_add(const AstStore& ast, uint32_t node, PlanBuild& b) {
+    if (b.depth >= PLAN_DEPTH_MAX) return false;
+    b.depth++;
+    const bool ok = plan_add_at(ast, node, b);
+    b.depth--;
+    return ok;
+}
+
 // The steps of a store into the Identifier node target (its value on top), ending part `part`
 // (from 1) whose nodes and last line the build has gathered since the previous store.
 void plan_store_step(const AstStore& ast, uint32_t target, uint32_t part, PlanBuild& b) {
@@ -153,6 +168,7 @@ __attribute__((noinline)) uint32_t plan_make(AstStore& ast, uint32_t node) {
     b.n = PLAN_HEAD;
     b.leaves = 0;
     b.unary = 0;
+    b.depth = 0;
     b.nodes = 0;
     b.line = row[ast::AST_LINE];
     if (kind == ast::BINARY) {

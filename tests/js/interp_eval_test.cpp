@@ -1109,6 +1109,15 @@ TEST_F(Eval, ArithmeticPlansAnswerAsTheFullPath) {
          "0.850002300004799?"},
     };
     expect_answers(cases);
+    // Expressions past a plan's bounds (leaves, nesting) take the full path whole.
+    std::string wide = "function pw(a) { var z; for (var i = 0; i < 3; i++) z = a";
+    for (int i = 0; i < 40; i++) wide += " + a";
+    EXPECT_EQ(run(wide + "; return z } pw(2)"), "82");
+    std::string deep = "function pd(a) { var z; for (var i = 0; i < 3; i++) z = ";
+    for (int i = 0; i < 70; i++) deep += "-(";
+    deep += "a";
+    for (int i = 0; i < 70; i++) deep += ")";
+    EXPECT_EQ(run(deep + " * 3; return z } pd(2)"), "6");
 }
 
 // The nodes a plan counts are the full path's: an iteration in which the plan runs counts as
