@@ -35,6 +35,7 @@ constexpr uint32_t PLAN_HEAD = 7;
 constexpr uint32_t PS_LOAD = 1;
 constexpr uint32_t PS_CONST = 2;
 constexpr uint32_t PS_STORE = 3;
+constexpr uint32_t PS_ELEM = 4;  // an element of the plain array a name holds, at the index on top
 constexpr uint32_t PS_OP = 256;
 
 constexpr uint32_t PLAN_LEAVES_MAX = 32;  // names and literals of one plan
@@ -108,6 +109,22 @@ bool plan_add_at(const AstStore& ast, uint32_t node, PlanBuild& b) {
         b.w[b.n++] = uint32_t(minus_one);
         b.w[b.n++] = uint32_t(minus_one >> 32);
         b.w[b.n++] = PS_OP + (row[ast::AST_A] == UOP_NEG ? OP_MUL : OP_XOR);
+        return true;
+    }
+    if (kind == ast::MEMBER && row[ast::AST_C] == ast::ACCESS_COMPUTED) {
+        // o[k] with o a name: the member, the name and the key in the full path's order.
+        const uint32_t obj = row[ast::AST_A];
+        const ast::AstRow orow = ast::ast_row(ast, obj);
+        if (obj == 0 || orow[ast::AST_KIND] != ast::IDENTIFIER || b.leaves >= PLAN_LEAVES_MAX) return false;
+        b.leaves++;
+        b.nodes += 2;
+        b.line = orow[ast::AST_LINE];
+        if (!plan_add(ast, row[ast::AST_B], b)) return false;
+        b.w[b.n++] = PS_ELEM;
+        b.w[b.n++] = orow[ast::AST_A];
+        b.w[b.n++] = obj;
+        b.w[b.n++] = 0;
+        b.w[b.n++] = 0;
         return true;
     }
     if (kind != ast::BINARY || !plan_arith(row[ast::AST_A])) return false;
@@ -265,12 +282,12 @@ bool plan_keys(Realm* realm, uint32_t* p) {
     uint32_t* q = p + PLAN_HEAD;
     const uint32_t* end = p + p[PH_LEN];
     while (q < end) {
-        if (q[0] == PS_LOAD || q[0] == PS_STORE) {
+        if (q[0] == PS_LOAD || q[0] == PS_STORE || q[0] == PS_ELEM) {
             const uint64_t cached = gc::vec_get(realm->name_keys, q[1]);
             if (cached == 0) return false;
             q[3] = uint32_t(cached - 1);
             q[4] = uint32_t((cached - 1) >> 32);
-            q += q[0] == PS_LOAD ? 5 : 8;
+            q += q[0] == PS_STORE ? 8 : 5;
         } else {
             q += q[0] == PS_CONST ? 3 : 1;
         }
@@ -336,6 +353,35 @@ __attribute__((noinline)) bool plan_global_set(Realm* realm, val::Env* env, uint
     return g->object != nullptr && name_setz_direkt(realm, g->object, key, v) != 0;
 }
 
+// The number at index *d of the plain array the name of step q holds, into *d: as the element
+// read of the operators answers it, for an index within the length that holds no hole; false
+// (nothing read) otherwise.
+__attribute__((noinline)) bool plan_element(Realm* realm, val::Env* env, const uint32_t* q, const uint32_t* hints,
+                                            double* d) {
+    const uint64_t key = uint64_t(q[3]) | (uint64_t(q[4]) << 32);
+    const uint64_t hint = hints[q[2]];
+    const int64_t slot = int64_t(hint - 1);
+    val::Env* e = hint != 0 ? plan_env(env, hint - 1, key) : nullptr;
+    uint64_t v = 0;
+    if (e != nullptr) {
+        if ((slot_flags_of(e, slot) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED) return false;
+        v = slot_value_of(e, slot);
+    } else if (!plan_global_get(realm, env, key, &v)) {
+        return false;
+    }
+    const JsObj* obj = val::as_obj(v);
+    const double k = *d;
+    if (obj == nullptr || obj->cls != val::CLS_ARRAY || !(k >= 0 && k < double(obj->length))) return false;
+    const uint64_t i = uint64_t(k);
+    if (double(i) != k) return false;
+    const uint64_t ev = val::elems_get(realm, obj, i);
+    if (val::is_gap(ev)) return false;
+    if (val::is_smi(ev)) *d = val::smi_f64(ev);
+    else if (val::tag_is(ev, val::TAG_NUMBER)) *d = reinterpret_cast<const val::JsNum*>(ev)->num;
+    else return false;
+    return true;
+}
+
 }  // namespace
 
 // Runs node's plan (made first when g is 0); a store plan's last stored value word goes to
@@ -362,7 +408,11 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
         uint32_t sp = 0;
         while (q < end) {
             const uint32_t step_code = q[0];
-            if (step_code == PS_LOAD) {
+            if (step_code >= PS_OP) {
+                sp--;
+                st[sp - 1] = plan_apply(step_code - PS_OP, st[sp - 1], st[sp]);
+                q += 1;
+            } else if (step_code == PS_LOAD) {
                 const uint64_t key = uint64_t(q[3]) | (uint64_t(q[4]) << 32);
                 const uint64_t hint = hints[q[2]];
                 const int64_t slot = int64_t(hint - 1);
@@ -382,6 +432,9 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
             } else if (step_code == PS_CONST) {
                 st[sp++] = __builtin_bit_cast(double, uint64_t(q[1]) | (uint64_t(q[2]) << 32));
                 q += 3;
+            } else if (step_code == PS_ELEM) {
+                if (!plan_element(realm, env, q, hints, &st[sp - 1])) goto fail;
+                q += 5;
             } else if (step_code == PS_STORE) {
                 // Nothing was changed so far: a store that cannot go straight into a plain local
                 // variable leaves the whole node to the full path.
@@ -414,9 +467,7 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
                 sp--;
                 q += 8;
             } else {
-                sp--;
-                st[sp - 1] = plan_apply(step_code - PS_OP, st[sp - 1], st[sp]);
-                q += 1;
+                goto fail;
             }
         }
         if (p[PH_NODES] != 0) {
