@@ -282,6 +282,10 @@ inline bool num_leaf(Realm* realm, uint32_t node, val::Env* env, NumRes* out) {
     return true;
 }
 
+// The property a static member read (node, a Member node) of obj finds through the node's hint
+// when the hint serves, without updating it; null where the member read must decide.
+Prop* member_hint_peek(Realm* realm, uint32_t node, JsObj* obj, uint64_t key);
+
 // Arithmetic plans (interp_plan.cpp). A Binary node's g operand says what is known: 0 nothing
 // yet, PLAN_NONE no plan (some node of the subtree is no number arithmetic on names and
 // literals, or its runs kept failing), else its plan's offset in AstStore.plans + PLAN_AT.

@@ -36,13 +36,18 @@ constexpr uint32_t PS_LOAD = 1;
 constexpr uint32_t PS_CONST = 2;
 constexpr uint32_t PS_STORE = 3;
 constexpr uint32_t PS_ELEM = 4;  // an element of the plain array a name holds, at the index on top
+// A static property of the object a name or this holds, through its Member node's hint: the
+// name's id (THIS_ID for this), its node and key (two words), the Member node, the property
+// name's id and key (two words).
+constexpr uint32_t PS_PROP = 5;
+constexpr uint32_t THIS_ID = 0xFFFFFFFFu;
 constexpr uint32_t PS_OP = 256;
 
 constexpr uint32_t PLAN_LEAVES_MAX = 32;  // names and literals of one plan
-// Every part has a leaf: at most 5 words per leaf, 1 per operator and 8 per store; unary
+// Every part has a leaf: at most 9 words per leaf, 1 per operator and 8 per store; unary
 // operators are bounded apart (4 words each, and one more value on the stack at a time).
 constexpr uint32_t PLAN_UNARY_MAX = 32;
-constexpr uint32_t PLAN_WORDS_MAX = PLAN_HEAD + 14 * PLAN_LEAVES_MAX + 4 * PLAN_UNARY_MAX;
+constexpr uint32_t PLAN_WORDS_MAX = PLAN_HEAD + 18 * PLAN_LEAVES_MAX + 4 * PLAN_UNARY_MAX;
 constexpr uint32_t PLAN_STACK_MAX = PLAN_LEAVES_MAX + 1;
 constexpr uint32_t PLAN_DEPTH_MAX = PLAN_LEAVES_MAX + PLAN_UNARY_MAX + 1;
 constexpr uint64_t PLAN_STORE_MAX = uint64_t(1) << 22;  // words of all plans of one store
@@ -109,6 +114,28 @@ bool plan_add_at(const AstStore& ast, uint32_t node, PlanBuild& b) {
         b.w[b.n++] = uint32_t(minus_one);
         b.w[b.n++] = uint32_t(minus_one >> 32);
         b.w[b.n++] = PS_OP + (row[ast::AST_A] == UOP_NEG ? OP_MUL : OP_XOR);
+        return true;
+    }
+    if (kind == ast::MEMBER && row[ast::AST_C] == 0) {
+        // o.name with o a name or this: the member and the object, as the full path counts them.
+        const uint32_t obj = row[ast::AST_A], prop = row[ast::AST_B];
+        const ast::AstRow orow = ast::ast_row(ast, obj), prow = ast::ast_row(ast, prop);
+        const bool is_this = orow[ast::AST_KIND] == ast::THIS_EXPRESSION;
+        if (obj == 0 || prop == 0 || (!is_this && orow[ast::AST_KIND] != ast::IDENTIFIER) ||
+            prow[ast::AST_KIND] != ast::IDENTIFIER || b.leaves >= PLAN_LEAVES_MAX)
+            return false;
+        b.leaves++;
+        b.nodes += 2;
+        b.line = orow[ast::AST_LINE];
+        b.w[b.n++] = PS_PROP;
+        b.w[b.n++] = is_this ? THIS_ID : orow[ast::AST_A];
+        b.w[b.n++] = obj;
+        b.w[b.n++] = 0;
+        b.w[b.n++] = 0;
+        b.w[b.n++] = node;
+        b.w[b.n++] = prow[ast::AST_A];
+        b.w[b.n++] = 0;
+        b.w[b.n++] = 0;
         return true;
     }
     if (kind == ast::MEMBER && row[ast::AST_C] == ast::ACCESS_COMPUTED) {
@@ -282,7 +309,19 @@ bool plan_keys(Realm* realm, uint32_t* p) {
     uint32_t* q = p + PLAN_HEAD;
     const uint32_t* end = p + p[PH_LEN];
     while (q < end) {
-        if (q[0] == PS_LOAD || q[0] == PS_STORE || q[0] == PS_ELEM) {
+        if (q[0] == PS_PROP) {
+            if (q[1] != THIS_ID) {
+                const uint64_t cached = gc::vec_get(realm->name_keys, q[1]);
+                if (cached == 0) return false;
+                q[3] = uint32_t(cached - 1);
+                q[4] = uint32_t((cached - 1) >> 32);
+            }
+            const uint64_t pk = gc::vec_get(realm->name_keys, q[6]);
+            if (pk == 0) return false;
+            q[7] = uint32_t(pk - 1);
+            q[8] = uint32_t((pk - 1) >> 32);
+            q += 9;
+        } else if (q[0] == PS_LOAD || q[0] == PS_STORE || q[0] == PS_ELEM) {
             const uint64_t cached = gc::vec_get(realm->name_keys, q[1]);
             if (cached == 0) return false;
             q[3] = uint32_t(cached - 1);
@@ -382,6 +421,37 @@ __attribute__((noinline)) bool plan_element(Realm* realm, val::Env* env, const u
     return true;
 }
 
+// The number the static property of step q holds, into *d: the object a name or this holds, its
+// property found through the Member node's hint as the member read finds it; false (nothing
+// read) where the hint does not serve or the value is no number.
+__attribute__((noinline)) bool plan_property(Realm* realm, val::Env* env, const uint32_t* q, const uint32_t* hints,
+                                             double* d) {
+    uint64_t v = 0;
+    if (q[1] == THIS_ID) {
+        v = this_of(realm, env);
+    } else {
+        const uint64_t key = uint64_t(q[3]) | (uint64_t(q[4]) << 32);
+        const uint64_t hint = hints[q[2]];
+        const int64_t slot = int64_t(hint - 1);
+        val::Env* e = hint != 0 ? plan_env(env, hint - 1, key) : nullptr;
+        if (e != nullptr) {
+            if ((slot_flags_of(e, slot) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED) return false;
+            v = slot_value_of(e, slot);
+        } else if (!plan_global_get(realm, env, key, &v)) {
+            return false;
+        }
+    }
+    JsObj* obj = val::as_obj(v);
+    if (obj == nullptr) return false;
+    const Prop* p = member_hint_peek(realm, q[5], obj, uint64_t(q[7]) | (uint64_t(q[8]) << 32));
+    if (p == nullptr) return false;
+    const uint64_t pv = p->value;
+    if (val::is_smi(pv)) *d = val::smi_f64(pv);
+    else if (val::tag_is(pv, val::TAG_NUMBER)) *d = reinterpret_cast<const val::JsNum*>(pv)->num;
+    else return false;
+    return true;
+}
+
 }  // namespace
 
 // Runs node's plan (made first when g is 0); a store plan's last stored value word goes to
@@ -435,6 +505,10 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
             } else if (step_code == PS_ELEM) {
                 if (!plan_element(realm, env, q, hints, &st[sp - 1])) goto fail;
                 q += 5;
+            } else if (step_code == PS_PROP) {
+                if (!plan_property(realm, env, q, hints, &st[sp])) goto fail;
+                sp++;
+                q += 9;
             } else if (step_code == PS_STORE) {
                 // Nothing was changed so far: a store that cannot go straight into a plain local
                 // variable leaves the whole node to the full path.

@@ -1101,6 +1101,21 @@ TEST_F(Eval, ArithmeticPlansAnswerAsTheFullPath) {
         {"function e8(a) { var s = 0; for (var i = 0; i < 3; i++) s = s + a[a[i]]; return s } e8([2, 1, 0])", "3"},
         {"function e9(a) { var s = 0; for (var i = 0; i < 3; i++) s = s + a[-0]; return s } e9([7])", "21"},
         {"function e10(a) { var s = 0; for (var i = 0; i < 3; i++) s = s + a[i]; return s } e10(5)", "nan"},
+        // Static properties through their member hints: getters, changes of type, deletion,
+        // inherited properties shadowed later, null objects, this.
+        {"function V(x, y) { this.x = x; this.y = y } V.prototype.dot = function (o) { return this.x * o.x + this.y * o.y };"
+         " function pv() { var a = new V(1.5, 2), b = new V(3, -1), s = 0; for (var i = 0; i < 5; i++) { s = s + a.dot(b); a.x = a.x + 1 } return s } pv()",
+         "42.5"},
+        {"function p1() { var o = { x: 1, get y() { return 5 } }, s = 0; for (var i = 0; i < 4; i++) s = s + o.x + o.y; return s } p1()", "24"},
+        {"function p2() { var o = { x: 1 }, s = ''; for (var i = 0; i < 4; i++) { s = s + (o.x * 2) + ','; if (i == 1) o.x = 'a' } return s } p2()",
+         "'2,2,NaN,NaN,'"},
+        {"function p3() { var o = { x: 1 }, s = ''; for (var i = 0; i < 4; i++) { s = s + (o.x * 2) + ','; if (i == 1) delete o.x } return s } p3()",
+         "'2,2,NaN,NaN,'"},
+        {"function p4() { var o = { __proto__: { x: 7 } }, s = 0; for (var i = 0; i < 4; i++) { s = s + o.x; if (i == 1) o.x = 1 } return s } p4()",
+         "16"},
+        {"function p5() { var s = 0, o = null; for (var i = 0; i < 3; i++) { try { s = s + o.x } catch (e) { s = s + 100 } } return s } p5()",
+         "300"},
+        {"var pt = { k: 2, f: function () { var r = 0; for (var i = 0; i < 3; i++) r = r + this.k * i; return r } }; pt.f()", "6"},
         // Global names: var and let bindings, the dead zone, constants, deletion and with scopes.
         {"var pg1 = 0; for (var pi = 0; pi < 5; pi++) pg1 = pg1 + pi * 2; pg1", "20"},
         {"function pg2() { var r = 0; for (var j = 0; j < 4; j++) r = r + pgl * 2; return r } pg2()",
