@@ -1116,6 +1116,9 @@ TEST_F(Eval, ArithmeticPlansAnswerAsTheFullPath) {
         {"function p5() { var s = 0, o = null; for (var i = 0; i < 3; i++) { try { s = s + o.x } catch (e) { s = s + 100 } } return s } p5()",
          "300"},
         {"var pt = { k: 2, f: function () { var r = 0; for (var i = 0; i < 3; i++) r = r + this.k * i; return r } }; pt.f()", "6"},
+        // A parameter shared with the arguments object; a loop's completion value.
+        {"function ma(a) { for (var i = 0; i < 3; i++) a = a + 1; return arguments[0] } ma(1)", "4"},
+        {"var pc = 0; for (var pj = 0; pj < 3; pj++) { pc = pc + pj * 2; if (pc > 1) pc = pc * 3 }", "30"},
         // Global names: var and let bindings, the dead zone, constants, deletion and with scopes.
         {"var pg1 = 0; for (var pi = 0; pi < 5; pi++) pg1 = pg1 + pi * 2; pg1", "20"},
         {"function pg2() { var r = 0; for (var j = 0; j < 4; j++) r = r + pgl * 2; return r } pg2()",
