@@ -26,6 +26,7 @@ AstStore ast_new(AstStore& s) {
     mem::cp_init(s.pending);
     mem::buf_init(s.num_pool);
     mem::cp_init(s.str_pool);
+    mem::cp_init(s.plans);
     s.full = 0;
     s.room = 0;
     return s;
@@ -37,6 +38,7 @@ void ast_init(AstStore& s) {
     mem::cp_clear(s.pending);
     mem::buf_clear(s.num_pool);
     mem::cp_clear(s.str_pool);
+    mem::cp_clear(s.plans);
     s.full = 0;
     s.room = 0;
     (void)ast_node(s, 0, 0);  // node 0: "no node"
@@ -48,6 +50,7 @@ void ast_free(AstStore& s) {
     mem::cp_free(s.pending);
     mem::buf_free(s.num_pool);
     mem::cp_free(s.str_pool);
+    mem::cp_free(s.plans);
     s.room = 0;
 }
 

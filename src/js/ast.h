@@ -23,6 +23,7 @@ struct AstStore {
     CpBuf pending;    // scratch stack on which list items gather before their list closes
     Buf num_pool;     // 8 bytes per numeric literal, the double's bits least significant first
     CpBuf str_pool;   // literal texts: UTF-16 units, or one element per directly written astral character
+    CpBuf plans;      // the tree evaluator's arithmetic plans of Binary nodes (their g operand points here)
     // Set once a column could not grow or the store reached its limits; stays set until
     // ast_init. The parser then reports out of memory instead of a tree with missing parts.
     uint8_t full;

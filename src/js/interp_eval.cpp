@@ -266,8 +266,14 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
         }
         case ast::NEW_TARGET:
             return {STATUS_OK, new_target_of(realm, env)};
-        case ast::EXPRESSION_STATEMENT:
-            return eval_site(realm, ast::ast_a(ast, node), env);
+        case ast::EXPRESSION_STATEMENT: {
+            const uint32_t expr = ast::ast_a(ast, node);
+            const ast::AstRow erow = ast::ast_row(ast, expr);
+            uint64_t stored = 0;
+            if (erow[ast::AST_KIND] == ast::ASSIGNMENT && plan_store_try(realm, erow, expr, env, &stored))
+                return {STATUS_OK, stored};
+            return eval_site(realm, expr, env);
+        }
         case ast::BLOCK:
             return eval_block(realm, node, env);
         case ast::EMPTY:
@@ -401,9 +407,41 @@ Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, v
             c.line = row[ast::AST_LINE];
             stmt = expr;
             uint64_t stepped = 0;
-            if (ast::ast_row(ast, stmt)[ast::AST_KIND] == ast::UPDATE && update_leaf(realm, stmt, env, &stepped)) {
+            const ast::AstRow erow = ast::ast_row(ast, stmt);
+            if (erow[ast::AST_KIND] == ast::UPDATE && update_leaf(realm, stmt, env, &stepped)) {
                 completion = stepped;
                 continue;
+            }
+            if (erow[ast::AST_KIND] == ast::ASSIGNMENT && plan_store_try(realm, erow, stmt, env, &stepped)) {
+                completion = stepped;
+                continue;
+            }
+        } else if (stmt != 0 && c.state == ST_NORMAL && row[ast::AST_KIND] == ast::IF && !stapel_knapp(c)) {
+            // eval_site's and the dispatch's steps for an if statement, its test and a branch
+            // that assigns to a name through their plans where they have one.
+            c.node_count++;
+            c.line = row[ast::AST_LINE];
+            uint8_t t = 0;
+            if (!test_plan(realm, row[ast::AST_A], env, &t)) {
+                Result<uint8_t> tr = eval_test(realm, row[ast::AST_A], env);
+                if (!tr.ok()) return {tr.status, val::realm_undefined(realm)};
+                if (abrupt(realm)) break;
+                t = tr.value;
+            }
+            stmt = t ? row[ast::AST_B] : row[ast::AST_C];
+            if (stmt == 0) continue;
+            const ast::AstRow brow = ast::ast_row(ast, stmt);
+            if (brow[ast::AST_KIND] == ast::EXPRESSION_STATEMENT &&
+                ast::ast_row(ast, brow[ast::AST_A])[ast::AST_KIND] == ast::ASSIGNMENT && !stapel_knapp(c)) {
+                const uint32_t expr = brow[ast::AST_A];
+                c.node_count++;
+                c.line = brow[ast::AST_LINE];
+                uint64_t stored = 0;
+                if (plan_store_try(realm, ast::ast_row(ast, expr), expr, env, &stored)) {
+                    completion = stored;
+                    continue;
+                }
+                stmt = expr;
             }
         }
         Result<uint64_t> r = eval_site(realm, stmt, env);
@@ -436,9 +474,20 @@ Result<uint64_t> eval_var_decl(Realm* realm, uint32_t node, val::Env* env) {
     const ast::AstRow row = ast::ast_row(ast, node);
     const uint32_t kind = row[ast::AST_A];
     const uint32_t start = row[ast::AST_B], count = row[ast::AST_C];
-    for (uint32_t i = 0; i < count; i++) {
-        const ast::AstRow drow = ast::ast_row(ast, ast::ast_list_at(ast, start, i));
+    uint32_t first = 0;
+    const uint32_t g = row[ast::AST_G];
+    if (kind == DECL_VAR && g != PLAN_NONE && realm->ctx->state == ST_NORMAL) {
+        // The whole statement through its plan; where it stops, the declarators left go the full way.
+        double d = 0;
+        uint64_t stored = 0;
+        if (plan_exec(realm, node, g, env, &d, &stored, &first)) return ok_undef(realm);
+    }
+    for (uint32_t i = first; i < count; i++) {
+        const uint32_t decl = ast::ast_list_at(ast, start, i);
+        const ast::AstRow drow = ast::ast_row(ast, decl);
         const uint32_t target = drow[ast::AST_A], init = drow[ast::AST_B];
+        uint64_t stored = 0;
+        if (kind == 0 && init != 0 && plan_store_try(realm, drow, decl, env, &stored)) continue;
         if (init == 0) {
             if (kind == 0) continue;
             Result<uint8_t> b = init_binding(realm, env, target, val::realm_undefined(realm), kind);

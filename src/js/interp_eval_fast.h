@@ -282,6 +282,57 @@ inline bool num_leaf(Realm* realm, uint32_t node, val::Env* env, NumRes* out) {
     return true;
 }
 
+// The property a static member read (node, a Member node) of obj finds through the node's hint
+// when the hint serves, without updating it; null where the member read must decide.
+Prop* member_hint_peek(Realm* realm, uint32_t node, JsObj* obj, uint64_t key);
+
+// Arithmetic plans (interp_plan.cpp). A Binary node's g operand says what is known: 0 nothing
+// yet, PLAN_NONE no plan (some node of the subtree is no number arithmetic on names and
+// literals, or its runs kept failing), else its plan's offset in AstStore.plans + PLAN_AT.
+constexpr uint32_t PLAN_NONE = 1;
+constexpr uint32_t PLAN_AT = 2;
+// Runs (making it first when g is 0) the plan of `node`: true with the value in *out (a
+// comparison gives 1 or 0) and, for a store plan, the stored value word in *stored; false with
+// nothing done, where the full path must decide.
+// A var statement's plan that fails partway has stored its first *done declarators (counted).
+bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* out, uint64_t* stored,
+               uint32_t* done);
+// The plan of Binary node `node`, whose own count and line the caller has set; the nodes below
+// are counted.
+inline bool plan_run(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* out) {
+    return plan_exec(realm, node, g, env, out, nullptr, nullptr);
+}
+inline bool plan_try(Realm* realm, ast::AstRow row, uint32_t node, val::Env* env, double* out) {
+    const uint32_t g = row[ast::AST_G];
+    return g != PLAN_NONE && plan_run(realm, node, g, env, out);
+}
+// A store plan (an assignment to a name, or a var declarator with an initialiser) of node, counted
+// from the assignment on (a declarator: its initialiser): true with the stored value in *stored;
+// false with nothing done.
+inline bool plan_store_try(Realm* realm, ast::AstRow row, uint32_t node, val::Env* env, uint64_t* stored) {
+    const uint32_t g = row[ast::AST_G];
+    double d = 0;
+    return g != PLAN_NONE && realm->ctx->state == ST_NORMAL && plan_exec(realm, node, g, env, &d, stored, nullptr);
+}
+// eval_test for a Binary node whose plan is made already, counted as eval_test counts it; false
+// with nothing done where eval_test must decide.
+inline bool test_plan(Realm* realm, uint32_t node, val::Env* env, uint8_t* out) {
+    const ast::AstRow row = ast::ast_row(*realm->ast, node);
+    InterpCtx& c = *realm->ctx;
+    const uint32_t g = row[ast::AST_G];
+    if (row[ast::AST_KIND] != ast::BINARY || g < PLAN_AT || c.state != ST_NORMAL) return false;
+    double d = 0;
+    if (!plan_run(realm, node, g, env, &d)) return false;
+    c.node_count++;
+    *out = d == d && d != 0 ? 1 : 0;  // ToBoolean of a number: NaN and zeros are false
+    return true;
+}
+// A plan's double as an eval_num result: a small integer where the value is one.
+inline NumRes plan_res(double d) {
+    if (val::smi_passt(d)) return {STATUS_OK, NUM_WORD, val::smi_new(int64_t(d))};
+    return num_bare(d);
+}
+
 // eval_node for a Conditional node whose checks have passed.
 Result<uint64_t> eval_conditional(Realm* realm, uint32_t node, val::Env* env);
 // eval_node for an Update node whose checks have passed: update_leaf, else eval_update.

@@ -317,6 +317,8 @@ NumRes eval_num(Realm* realm, uint32_t node, val::Env* env) {
             const uint32_t left = row[ast::AST_B], right = row[ast::AST_C];
             c.node_count++;
             c.line = row[ast::AST_LINE];
+            double d = 0;
+            if (plan_try(realm, row, node, env, &d)) return plan_res(d);
             NumRes l, r;
             uint32_t st = STATUS_OK;
             if (!num_operands(realm, left, right, env, &l, &r, &st)) return num_fail(realm, st);
@@ -352,6 +354,11 @@ Result<uint64_t> eval_binary(Realm* realm, uint32_t node, val::Env* env) {
         return {STATUS_OK, val::realm_bool(realm, private_has(r.value, k.value) ? 1 : 0)};
     }
     if (arith_op(op) || compare_op(op)) {
+        double d = 0;
+        if (plan_try(realm, row, node, env, &d)) {
+            if (compare_op(op)) return {STATUS_OK, val::realm_bool(realm, d != 0 ? 1 : 0)};
+            return val::realm_num(realm, d);
+        }
         NumRes l, r;
         uint32_t st = STATUS_OK;
         if (!num_operands(realm, left, right, env, &l, &r, &st)) return undef_of(realm, st);
@@ -394,6 +401,8 @@ Result<uint8_t> eval_test(Realm* realm, uint32_t node, val::Env* env) {
         c.node_count++;
         c.line = row[ast::AST_LINE];
         if (!stapel_knapp(c)) {
+            double d = 0;
+            if (plan_try(realm, row, node, env, &d)) return {STATUS_OK, uint8_t(d != 0 ? 1 : 0)};
             NumRes l, r;
             uint32_t st = STATUS_OK;
             if (!num_operands(realm, left, right, env, &l, &r, &st)) return {st, 0};

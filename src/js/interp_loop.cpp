@@ -95,9 +95,14 @@ Result<uint64_t> run_while(Realm* realm, uint32_t node, val::Env* env, uint8_t d
     uint64_t v = val::realm_undefined(realm);
     for (bool first = true;; first = false) {
         if (!(do_flag && first)) {
-            Result<uint8_t> t = eval_test(realm, test, env);
-            if (!t.ok() || abrupt(realm)) return value_of(realm, t.status, v);
-            if (!t.value) return {STATUS_OK, v};
+            uint8_t planned = 0;
+            if (test_plan(realm, test, env, &planned)) {
+                if (!planned) return {STATUS_OK, v};
+            } else {
+                Result<uint8_t> t = eval_test(realm, test, env);
+                if (!t.ok() || abrupt(realm)) return value_of(realm, t.status, v);
+                if (!t.value) return {STATUS_OK, v};
+            }
         }
         Result<uint64_t> b = eval_loop_part(realm, body, env);
         if (!b.ok()) return value_of(realm, b.status, v);
@@ -155,9 +160,14 @@ Result<uint64_t> run_for(Realm* realm, uint32_t node, val::Env* env, const Label
     uint64_t v = undef;
     for (;;) {
         if (test != 0) {
-            Result<uint8_t> t = eval_test(realm, test, iter_env);
-            if (!t.ok() || abrupt(realm)) return value_of(realm, t.status, v);
-            if (!t.value) return {STATUS_OK, v};
+            uint8_t planned = 0;
+            if (test_plan(realm, test, iter_env, &planned)) {
+                if (!planned) return {STATUS_OK, v};
+            } else {
+                Result<uint8_t> t = eval_test(realm, test, iter_env);
+                if (!t.ok() || abrupt(realm)) return value_of(realm, t.status, v);
+                if (!t.value) return {STATUS_OK, v};
+            }
         }
         Result<uint64_t> b = eval_loop_part(realm, body, iter_env);
         if (!b.ok()) return value_of(realm, b.status, v);

@@ -661,6 +661,18 @@ Prop* member_hint(Realm* realm, uint32_t node, JsObj* obj, uint64_t key) {
     return fresh != 0 ? bc_proto_treffer(obj, fresh, key) : nullptr;
 }
 
+}  // namespace
+
+Prop* member_hint_peek(Realm* realm, uint32_t node, JsObj* obj, uint64_t key) {
+    if (!val::obj_ic_tauglich(obj) || !storage_plain(realm)) return nullptr;
+    const uint32_t word = ast::ast_g(*realm->ast, node);
+    const uint32_t code = word & HINT_CODE;
+    if ((word & HINT_GAVE_UP) != 0 || code == 0) return nullptr;
+    return bc_proto_treffer(obj, code, key);
+}
+
+namespace {
+
 bool member_store_hint(Realm* realm, uint32_t node, JsObj* obj, uint64_t key, uint64_t value) {
     if (!val::obj_ic_tauglich(obj) || realm->ctx->storage_set_hook != &storage_set_stub_rec) return false;
     AstStore& ast = *realm->ast;

@@ -1029,3 +1029,142 @@ TEST_F(Eval, DoubleArithmeticAnswersAsTheGeneralPath) {
     };
     expect_answers(cases);
 }
+
+// Arithmetic on names and literals runs as a flat plan once warm: every answer, throw and
+// side effect must be the full path's, also when an operand changes its type or its binding
+// after the plan was made.
+TEST_F(Eval, ArithmeticPlansAnswerAsTheFullPath) {
+    const Case cases[] = {
+        // Remainders: the dividend's sign, -0, a zero divisor, beyond 2^53 and fractions.
+        {"function m1(a, b) { var r = ''; for (var i = 0; i < 3; i++) r = '' + 1 / (a % b); return r } m1(-4, 2)",
+         "'-Infinity'"},
+        {"function m2(a, b) { var s = ''; for (var i = 0; i < 3; i++) s = (a % b) + '|' + (-a % b) + '|' + (a % -b); return s } m2(7, 3)",
+         "'1|-1|1'"},
+        {"function m3(a) { var z; for (var i = 0; i < 3; i++) z = a % 0; return z !== z } m3(5)", "true"},
+        {"function m4(a, b) { var z; for (var i = 0; i < 3; i++) z = a % b; return z } m4(5.5, 2)", "1.5"},
+        {"function m5(a) { var z; for (var i = 0; i < 3; i++) z = (a * a) % 1000003; return z } m5(123456789)", "591445"},
+        {"function m6(a) { var z; for (var i = 0; i < 3; i++) z = a % 3; return z } m6(-0)", "-0"},
+        // Integer limits: products past the small integers and past 2^53 round as doubles.
+        {"function p1(a) { var z; for (var i = 0; i < 3; i++) z = a * a * a; return z } p1(3000000)", "2.7e+19"},
+        {"function p2(a) { var z; for (var i = 0; i < 3; i++) z = a + 1 - a; return z } p2(9007199254740992)", "0"},
+        {"function p3(a) { var z; for (var i = 0; i < 3; i++) z = 1 / (a * -1); return '' + z } p3(0)", "'-Infinity'"},
+        // Bitwise operators wrap through ToInt32 and ToUint32.
+        {"function b1(a) { var z; for (var i = 0; i < 3; i++) z = (a | 0) + '|' + (a >>> 0) + '|' + (a << 1) + '|' + (-a >> 1); return z } b1(4294967297.5)",
+         "'1|1|2|-1'"},
+        {"function b2(a, b) { var z; for (var i = 0; i < 3; i++) z = ((a ^ b) & 255) + (a >>> 28); return z } b2(-1, 12345)",
+         "213"},
+        {"function b3(a) { var z; for (var i = 0; i < 3; i++) z = (a | 0) + (a << 33) + (3 << 33); return z } b3(1 / 0)", "6"},
+        // Comparisons: NaN is unordered, -0 equals 0, mixed kinds go the full way.
+        {"function c1(a) { var n = 0; for (var i = 0; i < 3; i++) if (a * 0 < 1 || a * 0 >= 1 || a * 0 == a * 0) n++; return n } c1(1 / 0)",
+         "0"},
+        {"function c2(a) { var n = 0; for (var i = 0; i < 4; i++) if (a * -1 === 0) n++; return n } c2(0)", "4"},
+        {"function c3(a, b) { var n = 0; for (var i = 0; i < 4; i++) { if (a < b) n++; a = '10'; } return n } c3(2, 9)", "1"},
+        // An operand turning into a string, an object with valueOf, or undefined after warming up.
+        {"function t1() { var a = 1, s = ''; for (var i = 0; i < 6; i++) { s = s + (a + 1) + ','; if (i == 3) a = 'x'; } return s } t1()",
+         "'2,2,2,2,x1,x1,'"},
+        {"function t2() { var log = '', a = 2, o = { valueOf: function () { log += 'v'; return 5 } }; var z;"
+         " for (var i = 0; i < 5; i++) { z = a * 3 + 1; if (i == 2) a = o; } return z + log } t2()",
+         "'16vv'"},
+        {"function t3() { var a = 1, z; for (var i = 0; i < 4; i++) { z = a + 1; if (i == 1) a = undefined; } return z !== z } t3()",
+         "true"},
+        // A name in its dead zone, a name that moves into a with object, a name bound later.
+        {"function d1() { for (var i = 0; i < 4; i++) { if (i == 3) { return q * 2 } var w = i * 2 } let q = 1 } d1()",
+         "throw ReferenceError: ?"},
+        {"function w1() { var x = 3, z = 0; var o = { x: 10 }; for (var i = 0; i < 3; i++) z = z + x * 2; with (o) { for (var j = 0; j < 2; j++) z = z + x * 2 } return z } w1()",
+         "58"},
+        {"function g1() { var s = 0; for (var i = 0; i < 4; i++) s = s + i * 2; return s } g1() + g1()", "24"},
+        // A var statement whose plan stops at a declarator: the ones before it are not run again.
+        {"function v1() { var z = 1, r = '', n = 0; for (var i = 0; i < 5; i++) { var c = n + 1, n = c, w = n + z, u = w * 2;"
+         " r += u + ','; if (i == 2) z = 'x' } return n + '|' + r } v1()",
+         "'5|4,6,8,NaN,NaN,'"},
+        {"function v2(a) { var s = 0; for (var i = 0; i < 4; i++) { var p = a + i, q = p * p, t = q % 7; s = s + t } return s } v2(3)",
+         "9"},
+        {"function v3() { var out = ''; for (var i = 0; i < 3; i++) { var k = i * 2, m; out += k + ':' + m + ','; m = 5 } return out } v3()",
+         "'0:undefined,2:5,4:5,'"},
+        // Unary minus, plus and complement of numbers; of anything else the full path's answer.
+        {"function u1(a) { var z; for (var i = 0; i < 3; i++) z = '' + 1 / (-a * 2) + '|' + (~a + -(-a)) + '|' + (+a - ~-a); return z } u1(0)",
+         "'-Infinity|-1|1'"},
+        {"function u2(a) { var z; for (var i = 0; i < 3; i++) z = ~(a * 2) + -a; return z } u2(2147483648.5)", "-2147483650.5"},
+        {"function u3() { var a = 1, z = ''; for (var i = 0; i < 4; i++) { z = z + (-a + 1) + ','; if (i == 1) a = '5' } return z } u3()",
+         "'0,0,-4,-4,'"},
+        // Elements of plain arrays: holes, indices outside or not integers, other objects, other values.
+        {"function e1(a) { var s = 0; for (var i = 0; i < 6; i++) s = s + a[i] * 2; return s } e1([1, 2, 3, 4, 5, 6])", "42"},
+        {"function e2(a) { var z = ''; for (var i = 0; i < 4; i++) z = z + (a[i] + 1) + ','; return z } e2([1, , 3])",
+         "'2,NaN,4,NaN,'"},
+        {"function e3(a) { var z = ''; for (var i = -1; i < 2; i++) z = z + (a[i * 0.5] * 2) + ','; return z } e3([4, 5])",
+         "'NaN,8,NaN,'"},
+        {"function e4(o) { var s = 0; for (var i = 0; i < 3; i++) s = s + o[i] * 1; return s } e4({ 0: 1, 1: 2, 2: 3 })", "6"},
+        {"function e5(a) { var z = ''; for (var i = 0; i < 3; i++) z = z + (a[i] * 1) + ','; return z } e5([1, '2', 'x'])",
+         "'1,2,NaN,'"},
+        {"function e6(a) { var z = ''; for (var i = 0; i < 3; i++) { z = z + (a[1] + 1) + ','; if (i == 0) a[1] = 'q' } return z } e6([1, 2])",
+         "'3,q1,q1,'"},
+        {"function e8(a) { var s = 0; for (var i = 0; i < 3; i++) s = s + a[a[i]]; return s } e8([2, 1, 0])", "3"},
+        {"function e9(a) { var s = 0; for (var i = 0; i < 3; i++) s = s + a[-0]; return s } e9([7])", "21"},
+        {"function e10(a) { var s = 0; for (var i = 0; i < 3; i++) s = s + a[i]; return s } e10(5)", "nan"},
+        // Static properties through their member hints: getters, changes of type, deletion,
+        // inherited properties shadowed later, null objects, this.
+        {"function V(x, y) { this.x = x; this.y = y } V.prototype.dot = function (o) { return this.x * o.x + this.y * o.y };"
+         " function pv() { var a = new V(1.5, 2), b = new V(3, -1), s = 0; for (var i = 0; i < 5; i++) { s = s + a.dot(b); a.x = a.x + 1 } return s } pv()",
+         "42.5"},
+        {"function p1() { var o = { x: 1, get y() { return 5 } }, s = 0; for (var i = 0; i < 4; i++) s = s + o.x + o.y; return s } p1()", "24"},
+        {"function p2() { var o = { x: 1 }, s = ''; for (var i = 0; i < 4; i++) { s = s + (o.x * 2) + ','; if (i == 1) o.x = 'a' } return s } p2()",
+         "'2,2,NaN,NaN,'"},
+        {"function p3() { var o = { x: 1 }, s = ''; for (var i = 0; i < 4; i++) { s = s + (o.x * 2) + ','; if (i == 1) delete o.x } return s } p3()",
+         "'2,2,NaN,NaN,'"},
+        {"function p4() { var o = { __proto__: { x: 7 } }, s = 0; for (var i = 0; i < 4; i++) { s = s + o.x; if (i == 1) o.x = 1 } return s } p4()",
+         "16"},
+        {"function p5() { var s = 0, o = null; for (var i = 0; i < 3; i++) { try { s = s + o.x } catch (e) { s = s + 100 } } return s } p5()",
+         "300"},
+        {"var pt = { k: 2, f: function () { var r = 0; for (var i = 0; i < 3; i++) r = r + this.k * i; return r } }; pt.f()", "6"},
+        // A parameter shared with the arguments object; a loop's completion value.
+        {"function ma(a) { for (var i = 0; i < 3; i++) a = a + 1; return arguments[0] } ma(1)", "4"},
+        {"var pc = 0; for (var pj = 0; pj < 3; pj++) { pc = pc + pj * 2; if (pc > 1) pc = pc * 3 }", "30"},
+        // Global names: var and let bindings, the dead zone, constants, deletion and with scopes.
+        {"var pg1 = 0; for (var pi = 0; pi < 5; pi++) pg1 = pg1 + pi * 2; pg1", "20"},
+        {"function pg2() { var r = 0; for (var j = 0; j < 4; j++) r = r + pgl * 2; return r } pg2()",
+         "throw ReferenceError: ?"},
+        {"let pgl = 3; function pg3() { var r = 0; for (var j = 0; j < 4; j++) r = r + pgl * 2; return r } pg3()", "24"},
+        {"const pgc = 5; function pg4() { for (var j = 0; j < 4; j++) pgc = pgc + 1; return pgc } pg4()",
+         "throw TypeError: ?"},
+        {"pgx = 1; function pg5() { var r = 0; for (var j = 0; j < 4; j++) { r = r + pgx * 2; if (j == 1) delete pgx } return r } pg5()",
+         "throw ReferenceError: ?"},
+        {"var pgy = 1; function pg6() { var o = { pgy: 10 }, r = 0; for (var j = 0; j < 3; j++) r = r + pgy;"
+         " with (o) { for (var k = 0; k < 3; k++) r = r + pgy } return r } pg6()",
+         "33"},
+        {"function pg7() { 'use strict'; for (var j = 0; j < 3; j++) pgu = j + 1; return 'set' } pg7()",
+         "throw ReferenceError: ?"},
+        {"function pg8() { for (var j = 0; j < 3; j++) pgs = j + 1; return pgs * 2 } pg8()", "6"},
+        // Double chains keep every bit of the full path.
+        {"function f1(a, b) { var z; for (var i = 0; i < 3; i++) z = (a * 0.25 + b * 0.5 + a * 0.125) * b - (a - b) * (a - b) / 3.5; return z } f1(0.1, 0.7)",
+         "0.1683928571428571?"},
+        {"function f2(x) { for (var i = 0; i < 5; i++) { x = x * 1.000001 + 0.25; if (x > 1) x = x - 0.9 } return x } f2(0.5)",
+         "0.850002300004799?"},
+    };
+    expect_answers(cases);
+    // Expressions past a plan's bounds (leaves, nesting) take the full path whole.
+    std::string wide = "function pw(a) { var z; for (var i = 0; i < 3; i++) z = a";
+    for (int i = 0; i < 40; i++) wide += " + a";
+    EXPECT_EQ(run(wide + "; return z } pw(2)"), "82");
+    std::string deep = "function pd(a) { var z; for (var i = 0; i < 3; i++) z = ";
+    for (int i = 0; i < 70; i++) deep += "-(";
+    deep += "a";
+    for (int i = 0; i < 70; i++) deep += ")";
+    EXPECT_EQ(run(deep + " * 3; return z } pd(2)"), "6");
+}
+
+// The nodes a plan counts are the full path's: an iteration in which the plan runs counts as
+// many as the first one, which runs before any name has resolved.
+TEST_F(Eval, ArithmeticPlansCountTheirNodes) {
+    auto nodes_for = [&](int n) {
+        const std::string src = "function n(a) { var s = 0, x = 0.5; for (var i = 0; i < " + std::to_string(n) +
+                                "; i++) { s = (s + a * i) % 7; x = x * 1.5 - 0.25; if (x > 100) x = x - 99; var t = s * 2, u = t + x; s += u - u }"
+                                " return s } n(3)";
+        const uint64_t before = interp::ctx_nodes(realm);
+        EXPECT_NE(run(src), "?");
+        return interp::ctx_nodes(realm) - before;
+    };
+    const uint64_t first = nodes_for(1) - nodes_for(0);
+    const uint64_t later = nodes_for(51) - nodes_for(50);
+    EXPECT_GT(first, 20u);
+    EXPECT_EQ(later, first);
+}
