@@ -203,6 +203,8 @@ void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
     else if (op == bc::OP_HALT) lade(u, RAX, a);
     else x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
     x86::rm(p, 0x89, W64, RAX, feld(R12, K_F_ERGEBNIS));
+    // A caller in machine code takes the value from RDX.
+    if (op != bc::OP_HALT) x86::rr(p, 0x89, W64, RAX, RDX);
     x86::x_mov_r_imm(p, W64, RAX, int64_t(op == bc::OP_HALT ? W_ENDE : W_RUECKGABE));
     // The epilogue itself, not a jump to the shared one: a return is the way out of most calls.
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, 16);
@@ -797,18 +799,15 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_STOPP));
     x86::alu_r_m(p, ALU_OR, W64, R8, feld(RDX, K_C_PAUSE));
     uint64_t allgemein = jcc_feld(u, CC_NE);
-    x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_BUDGET_AN));
-    x86::x_test_rr(p, W32, R8, R8);
+    x86::alu_m_imm(p, ALU_CMP, W8, feld(RDX, K_C_BUDGET_AN), 0);
     uint64_t ohne = jcc_feld(u, CC_E);
-    x86::rm(p, 0x8B, W64, R8, feld(RDX, K_C_SCHRITTE));
-    x86::alu_r_imm(p, ALU_SUB, W64, R8, 1);
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_B)));  // no step left
-    x86::rm(p, 0x8B, W32, R9, feld(RDX, K_C_SEIT_UHR));
-    x86::alu_r_imm(p, ALU_ADD, W32, R9, 1);
-    x86::alu_r_imm(p, ALU_CMP, W32, R9, int64_t(k(K_UHR_TAKT)));
+    // The clock interval first (tick + 1 < interval), then the step in place: a count that was
+    // 0 wraps, and its slow path gives the step back before the executor's step takes it.
+    x86::alu_m_imm(p, ALU_CMP, W32, feld(RDX, K_C_SEIT_UHR), int64_t(k(K_UHR_TAKT)) - 1);
     liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
-    x86::rm(p, 0x89, W64, R8, feld(RDX, K_C_SCHRITTE));
-    x86::rm(p, 0x89, W32, R9, feld(RDX, K_C_SEIT_UHR));
+    x86::alu_m_imm(p, ALU_SUB, W64, feld(RDX, K_C_SCHRITTE), 1);
+    uint64_t leer = jcc_feld(u, CC_B);  // no step left
+    x86::alu_m_imm(p, ALU_ADD, W32, feld(RDX, K_C_SEIT_UHR), 1);
     uint64_t ohne2 = jmp_feld(u);
     // A stop or a pause time: the executor's step as it takes them (the budget armed or not).
     flicken_hier(u, allgemein);
@@ -837,6 +836,8 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_SCHRITTE));
     x86::rm(p, 0x89, W32, R8, feld(RDX, K_C_SEIT_UHR));
     uint64_t gezaehlt = jmp_feld(u);
+    flicken_hier(u, leer);
+    x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_SCHRITTE), 1);
     for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
     mem::cp_free(zum_helfer);
     x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, 0));
@@ -910,10 +911,22 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     if (env_da != 0) flicken_hier(u, env_da);
     x86::x_lea(p, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPF));
     x86::rm(p, 0x89, W64, RCX, st_mem(K_F_REGS));
-    for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST, K_F_GLOBAL_ENV}) kopiere_feld(u, e);
-    // RDX = undefined from here on; the true and false values are R14 and R15.
-    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
-    x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
+    // RDX = undefined from here on, XMM1 undefined twice; the true and false values are R14 and
+    // R15. Neighbouring words of the caller's frame go over sixteen bytes at a time.
+    if (ko(K_F_CTX) == ko(K_F_BC) + 8 && ko(K_F_UNDEF) == ko(K_F_KONST) + 8) {
+        for (uint32_t e : {K_F_BC, K_F_KONST}) {
+            x86::x_movups_x_m(p, 0, feld(R12, e));
+            x86::x_movups_m_x(p, st_mem(e), 0);
+        }
+        kopiere_feld(u, K_F_GLOBAL_ENV);
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    } else {
+        for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST, K_F_GLOBAL_ENV}) kopiere_feld(u, e);
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+        x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
+    }
+    x86::x_movq_x_r(p, 1, RDX);
+    x86::x_punpcklqdq(p, 1, 1);
     x86::rm(p, 0x89, W64, R14, st_mem(K_F_WAHR));
     x86::rm(p, 0x89, W64, R15, st_mem(K_F_FALSCH));
     x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
@@ -970,6 +983,11 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         flicken(u, jcc_feld(u, CC_A), schleife);
         flicken_hier(u, wenig);
     };
+    // Registers i .. 7 undefined: one word to an even register, then pairs from XMM1.
+    auto undef_ab = [&](uint32_t i) {
+        if ((i & 1) != 0) x86::rm(p, 0x89, W64, RDX, st_reg(i++));
+        for (; i < 8; i += 2) x86::x_movups_m_x(p, st_reg(i), 1);
+    };
     uint64_t alle_da = 0;
     if (direkt) {
         x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
@@ -979,11 +997,11 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             lade(u, R8, first + i);
             x86::rm(p, 0x89, W64, R8, st_reg(i));
         }
-        for (uint32_t i = n; i < 8; i++) x86::rm(p, 0x89, W64, RDX, st_reg(i));
+        undef_ab(n);
         alle_da = jmp_feld(u);
         flicken_hier(u, weniger);
     }
-    for (uint32_t i = 0; i < 8; i++) x86::rm(p, 0x89, W64, RDX, st_reg(i));
+    undef_ab(0);
     if (!direkt) {
         register_8_an();
         if (fwd || n != 0) x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
@@ -1022,6 +1040,19 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rr(p, 0x89, W64, RSP, RSI);
     x86::rr(p, 0x89, W64, R13, RDX);
     x86::x_call_r(p, RAX);
+    // A callee that returned a value through its own return has it in RDX as well (the result
+    // word 2^62 + 1, rotated left by two, is 5): the common case stores it without the frame.
+    uint64_t ende0 = 0;
+    if (!neu) {
+        x86::rr(p, 0x89, W64, RAX, RCX);
+        x86::shift_r_imm(p, EXT_ROL, W64, RCX, 2);
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t((W_RUECKGABE << 2) | (W_RUECKGABE >> 62)));
+        uint64_t anders = jcc_feld(u, CC_NE);
+        rahmen_weg(u, ebenen);
+        speichere(u, a, RDX);
+        ende0 = jmp_feld(u);
+        flicken_hier(u, anders);
+    }
     // A callee that left at a position is finished by the executor.
     x86::rr(p, 0x89, W64, RAX, RCX);
     x86::shift_r_imm(p, EXT_SHR, W64, RAX, 62);
@@ -1127,6 +1158,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         nativ_stelle(u, a, callt ? b : NICHT_DA, first, c);
         ende3 = jmp_feld(u);
     }
+    if (ende0 != 0) flicken_hier(u, ende0);
     flicken_hier(u, ende1);
     flicken_hier(u, ende2);
     if (ende3 != 0) flicken_hier(u, ende3);

@@ -588,5 +588,8 @@ void x_movss_x_m(Puf& p, uint32_t xmm, const Mem& m) { rm_0f(p, 0xF3, 0, 0x10, x
 void x_movss_m_x(Puf& p, const Mem& m, uint32_t xmm) { rm_0f(p, 0xF3, 0, 0x11, xmm, m); }
 void x_cvtss2sd(Puf& p, uint32_t dst, uint32_t src) { sse_rr(p, 0xF3, 0, 0x5A, dst, src); }
 void x_cvtsd2ss(Puf& p, uint32_t dst, uint32_t src) { sse_rr(p, 0xF2, 0, 0x5A, dst, src); }
+void x_movups_x_m(Puf& p, uint32_t xmm, const Mem& m) { rm_0f(p, 0, 0, 0x10, xmm, m); }
+void x_movups_m_x(Puf& p, const Mem& m, uint32_t xmm) { rm_0f(p, 0, 0, 0x11, xmm, m); }
+void x_punpcklqdq(Puf& p, uint32_t dst, uint32_t src) { sse_rr(p, 0x66, 0, 0x6C, dst, src); }
 
 }  // namespace x86
