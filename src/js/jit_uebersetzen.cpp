@@ -203,8 +203,9 @@ void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
     else if (op == bc::OP_HALT) lade(u, RAX, a);
     else x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
     x86::rm(p, 0x89, W64, RAX, feld(R12, K_F_ERGEBNIS));
-    // A caller in machine code takes the value from RDX.
+    // A caller in machine code takes the call's value from RDX: undefined for a halt.
     if (op != bc::OP_HALT) x86::rr(p, 0x89, W64, RAX, RDX);
+    else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
     x86::x_mov_r_imm(p, W64, RAX, int64_t(op == bc::OP_HALT ? W_ENDE : W_RUECKGABE));
     // The epilogue itself, not a jump to the shared one: a return is the way out of most calls.
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, 16);
@@ -972,15 +973,18 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     const bool direkt = n != 0 && n <= 4 && first + n <= 256;
     CpBuf vorbei;
     mem::cp_init(vorbei);
+    // Registers 8 up to the count in pairs from XMM1; an odd count also writes the register at
+    // the count, which the callee does not use and the frame's 64 hold.
+    static_assert(RUF_REGS % 2 == 0, "pairs stay inside the register area");
     auto register_8_an = [&]() {
         x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 16), 8);
         uint64_t wenig = jcc_feld(u, CC_BE);
-        x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RSI, 16));
+        x86::x_mov_r_imm(p, W32, RCX, 8);
         const uint64_t schleife = pos(u);
-        x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
-        x86::rm(p, 0x89, W64, RDX, x86::mem_index(RSP, RCX, 8, RAHMEN_KOPF));
-        x86::alu_r_imm(p, ALU_CMP, W32, RCX, 8);
-        flicken(u, jcc_feld(u, CC_A), schleife);
+        x86::x_movups_m_x(p, x86::mem_index(RSP, RCX, 8, RAHMEN_KOPF), 1);
+        x86::alu_r_imm(p, ALU_ADD, W32, RCX, 2);
+        x86::rm(p, 0x3B, W32, RCX, x86::mem_disp(RSI, 16));
+        flicken(u, jcc_feld(u, CC_B), schleife);
         flicken_hier(u, wenig);
     };
     // Registers i .. 7 undefined: one word to an even register, then pairs from XMM1.
@@ -1040,14 +1044,15 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rr(p, 0x89, W64, RSP, RSI);
     x86::rr(p, 0x89, W64, R13, RDX);
     x86::x_call_r(p, RAX);
-    // A callee that returned a value through its own return has it in RDX as well (the result
-    // word 2^62 + 1, rotated left by two, is 5): the common case stores it without the frame.
+    // A callee that returned or ended through its own return (bit 62 of the result word, which
+    // no position and no status has) has the call's value in RDX as well: the common case
+    // stores it without the frame.
+    static_assert((W_RUECKGABE & W_ENDE & (uint64_t(1) << 62)) != 0 && (W_STATUS & (uint64_t(1) << 62)) == 0,
+                  "bit 62 marks the two returns");
     uint64_t ende0 = 0;
     if (!neu) {
-        x86::rr(p, 0x89, W64, RAX, RCX);
-        x86::shift_r_imm(p, EXT_ROL, W64, RCX, 2);
-        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t((W_RUECKGABE << 2) | (W_RUECKGABE >> 62)));
-        uint64_t anders = jcc_feld(u, CC_NE);
+        x86::x_bt_r_imm(p, W64, RAX, 62);
+        uint64_t anders = jcc_feld(u, CC_AE);
         rahmen_weg(u, ebenen);
         speichere(u, a, RDX);
         ende0 = jmp_feld(u);

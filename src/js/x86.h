@@ -187,6 +187,8 @@ void x_sar_cl(Puf& p, uint32_t width, uint32_t reg);
 
 void x_movsxd_rr(Puf& p, uint32_t dst, uint32_t src);
 void x_bsf_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
+// bt reg, bit (0F BA /4 ib): CF = that bit of the register. Widths 32 and 64.
+void x_bt_r_imm(Puf& p, uint32_t width, uint32_t reg, uint32_t bit);
 void x_movzx_r8(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
 void x_movzx_r_m8(Puf& p, uint32_t reg, const Mem& m);
 // A two-byte (0F) opcode with a memory operand, after a mandatory prefix (66, F2, F3; 0 none).

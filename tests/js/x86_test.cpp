@@ -111,6 +111,8 @@ TEST(X86Exact, FormsMatchTheirBytes) {
         {"mov m imm at width 3 takes imm32", [](Puf& p) { x_mov_m_imm(p, W64, mem_disp(R12, 8), -2); },
          {0x49, 0xC7, 0x44, 0x24, 0x08, 0xFE, 0xFF, 0xFF, 0xFF}},
         {"movq xmm1, r8", [](Puf& p) { x_movq_x_r(p, 1, R8); }, {0x66, 0x49, 0x0F, 0x6E, 0xC8}},
+        {"bt rax, 62", [](Puf& p) { x_bt_r_imm(p, W64, RAX, 62); }, {0x48, 0x0F, 0xBA, 0xE0, 0x3E}},
+        {"bt r9d, 3", [](Puf& p) { x_bt_r_imm(p, W32, R9, 3); }, {0x41, 0x0F, 0xBA, 0xE1, 0x03}},
         {"rol rcx, 2", [](Puf& p) { shift_r_imm(p, EXT_ROL, W64, RCX, 2); }, {0x48, 0xC1, 0xC1, 0x02}},
         {"movups xmm0, [r12 + 8]", [](Puf& p) { x_movups_x_m(p, 0, mem_disp(R12, 8)); }, {0x41, 0x0F, 0x10, 0x44, 0x24, 0x08}},
         {"movups [rsp + 0x280], xmm1", [](Puf& p) { x_movups_m_x(p, mem_disp(RSP, 0x280), 1); },
