@@ -369,7 +369,7 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
         e = rec;
     }
     e[0] = 0;
-    e[1] = code;
+    e[1] = code + JIT_SCHNELL_EINTRITT;
     // Beside the register count the frame's call flags (bits 32-39) and strict byte (40-47),
     // which the call stores as they are.
     e[2] = nregs | (mode & 7) << 32 | ((mode >> 1) & 1) << 40;

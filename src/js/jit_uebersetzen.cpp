@@ -783,10 +783,17 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::puf_bytes(p, t, sizeof t);
         wache(u, CC_NE);
     }
-    // The executor's caches must be current for this BcState.
-    x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
-    x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
+    // The executor's caches must be current for this BcState, the one the code belongs to: its
+    // word is read beside the collector's counter when the two are near enough.
     x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
+    const int64_t abstand = u.bc == nullptr ? int64_t(1) << 40
+                                            : int64_t(reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL) - k(K_GC_ZAEHLER));
+    if (abstand >= -(int64_t(1) << 31) && abstand < (int64_t(1) << 31)) {
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R8, int32_t(abstand)));
+    } else {
+        x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
+        x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
+    }
     x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
     wache(u, CC_NE);
     // Depth and native stack, as the executor's direct call checks them.
@@ -919,10 +926,9 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             x86::x_movups_x_m(p, 0, feld(R12, e));
             x86::x_movups_m_x(p, st_mem(e), 0);
         }
-        kopiere_feld(u, K_F_GLOBAL_ENV);
         x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
     } else {
-        for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST, K_F_GLOBAL_ENV}) kopiere_feld(u, e);
+        for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST}) kopiere_feld(u, e);
         x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
         x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
     }
@@ -938,7 +944,14 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 16 + 5));
     x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
     x86::x_mov_m_imm(p, W64, st_mem(K_F_POS), 0);
-    x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
+    if (ko(K_F_TRY) == ko(K_F_GLOBAL_ENV) + 8) {
+        // The global environment and a try count of 0 at once (movsd clears the high half).
+        x86::x_movsd_x_m(p, 0, feld(R12, K_F_GLOBAL_ENV));
+        x86::x_movups_m_x(p, st_mem(K_F_GLOBAL_ENV), 0);
+    } else {
+        kopiere_feld(u, K_F_GLOBAL_ENV);
+        x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
+    }
     x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ITER), 0);
     // A forwarding body reads the call's argument words, which stay in this frame's registers
     // until the call returns; any other body has none.
@@ -1039,10 +1052,10 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         flicken_hier(u, alle_da);
         register_8_an();
     }
+    // The callee's second entry: R13 to R15 stay as they are.
     x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSI, 8));
     x86::x_lea(p, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPF));
     x86::rr(p, 0x89, W64, RSP, RSI);
-    x86::rr(p, 0x89, W64, R13, RDX);
     x86::x_call_r(p, RAX);
     // A callee that returned or ended through its own return (bit 62 of the result word, which
     // no position and no status has) has the call's value in RDX as well: the common case
@@ -1757,14 +1770,30 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     u.bc_worte_len = bcs->code.len;
     for (uint64_t i = 0; i <= n; i++) liste_an(u, u.befehl_off, 0);
     Puf& p = u.code;
-    // Prologue: five pushes after the return address leave RSP 16-byte aligned.
+    // Prologue: five pushes after the return address leave RSP 16-byte aligned. A body has a
+    // second entry for calls from generated code, which have the realm, the true and the false
+    // value in place already.
     for (uint32_t r : {RBX, R12, R13, R14, R15}) x86::x_push_r(p, r);
-    x86::alu_r_imm(p, ALU_SUB, W64, RSP, 16);
-    x86::rr(p, 0x89, W64, RDI, RBX);
-    x86::rr(p, 0x89, W64, RSI, R12);
-    x86::rr(p, 0x89, W64, RDX, R13);
-    x86::rm(p, 0x8B, W64, R14, feld(R12, K_F_WAHR));
-    x86::rm(p, 0x8B, W64, R15, feld(R12, K_F_FALSCH));
+    if (modus == MODUS_RUMPF) {
+        x86::rr(p, 0x89, W64, RDX, R13);
+        x86::rm(p, 0x8B, W64, R14, feld(RSI, K_F_WAHR));
+        x86::rm(p, 0x8B, W64, R15, feld(RSI, K_F_FALSCH));
+        const uint64_t zum_gemeinsamen = jmp_feld(u);
+        while (pos(u) < interp::JIT_SCHNELL_EINTRITT && unit_status(u) == STATUS_OK) x86::x_nop(p);
+        if (pos(u) != interp::JIT_SCHNELL_EINTRITT) u.fehler = 1;
+        for (uint32_t r : {RBX, R12, R13, R14, R15}) x86::x_push_r(p, r);
+        flicken_hier(u, zum_gemeinsamen);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 16);
+        x86::rr(p, 0x89, W64, RDI, RBX);
+        x86::rr(p, 0x89, W64, RSI, R12);
+    } else {
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 16);
+        x86::rr(p, 0x89, W64, RDI, RBX);
+        x86::rr(p, 0x89, W64, RSI, R12);
+        x86::rr(p, 0x89, W64, RDX, R13);
+        x86::rm(p, 0x8B, W64, R14, feld(R12, K_F_WAHR));
+        x86::rm(p, 0x8B, W64, R15, feld(R12, K_F_FALSCH));
+    }
     xmm_planen(u);
     bool ok = unit_status(u) == STATUS_OK;
     if (!ok) ablehnen(GRUND_SPEICHER, 0);
