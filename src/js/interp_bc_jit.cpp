@@ -112,6 +112,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[60] = val::num_class_slot();
     t[61] = off_of(f.bc, &f.bc->skip_memo);
     t[62] = jit_adr_verketten();
+    t[63] = off_of(&c, &c.stack_edge_not);
 }
 
 uint8_t konfig_ok() {

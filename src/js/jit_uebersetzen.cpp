@@ -334,6 +334,15 @@ void tiefe_und_stapel(JitUnit& u, uint32_t reg, uint32_t ebenen, int32_t rahmen,
     x86::alu_r_imm(p, ALU_ADD, W32, reg, int64_t(ebenen));
     x86::rm(p, 0x3B, W32, reg, feld(RDX, K_C_TIEFE_MAX));
     fehl(uint32_t(CC_A));
+    if (k(K_C_STAPEL_KANTE) != 0) {
+        // RSP - rahmen at or below the edge, as its complement at or above the edge's: a
+        // complement of 0 (no edge known yet) fails every check.
+        x86::x_mov_r_imm(p, W64, R9, int64_t(rahmen) - 1);
+        x86::alu_rr(p, ALU_SUB, W64, R9, RSP);
+        x86::rm(p, 0x3B, W64, R9, feld(RDX, K_C_STAPEL_KANTE));
+        fehl(uint32_t(CC_AE));
+        return;
+    }
     x86::rm(p, 0x8B, W64, R8, feld(RDX, K_C_STAPEL_GROESSE));
     x86::x_test_rr(p, W64, R8, R8);
     fehl(uint32_t(CC_E));

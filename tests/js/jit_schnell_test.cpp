@@ -957,3 +957,33 @@ TEST(JitSchnell, PlainRecursionReachesTheDepthLimitAsTheBytecodeTierDoes) {
             "for (var i = 0; i < 3; i++) { try { r.push(d(1e6)); } catch (e) { r.push(e.name, e.message); }"
             " try { z(1e6); r.push('z'); } catch (e) { r.push(e.name); } r.push(d(100)); } print(r);"});
 }
+
+// With a depth limit out of reach, the native stack bounds recursion through calls from machine
+// code: a small stack set for the realm gives the same RangeError in both tiers, no crash.
+TEST(JitSchnell, TheNativeStackStopsRecursionFromMachineCodeBeforeTheDepthLimit) {
+    const std::string src =
+        "function d(n) { return n === 0 ? 0 : 1 + d(n - 1); } var o = {m(n) { return n === 0 ? 0 : 1 + this.m(n - 1); }};"
+        "var r = []; for (var i = 0; i < 3; i++) { try { r.push(d(1e7)); } catch (e) { r.push(e.name); }"
+        " try { r.push(o.m(1e7)); } catch (e) { r.push(e.name); } r.push(d(50), o.m(50)); } print(r.join());";
+    std::string gedruckt[2];
+    for (int mit_jit = 0; mit_jit < 2; mit_jit++) {
+        jit::jit_installieren();
+        jit::jit_schwelle(mit_jit ? 1 : 0xFFFFFFFFu);
+        jit::jit_schwelle_fn(mit_jit ? 1 : 0xFFFFFFFFu);
+        js_host::Host* h = js_host::host_open(1);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        interp::ctx_set_max_depth(h->realm, 1u << 30);
+        // Above this frame, so every frame below counts as used.
+        const uint64_t top = reinterpret_cast<uint64_t>(__builtin_frame_address(0)) + 4096;
+        interp::ctx_stapel_setzen(h->realm, top, uint64_t(3) << 20);
+        js_host::Outcome o = js_host::host_run_script(*h, src);
+        EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << o.message;
+        gedruckt[mit_jit] = h->printed;
+        js_host::host_close(h);
+        jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+        jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+    }
+    EXPECT_EQ(gedruckt[1], gedruckt[0]);
+    EXPECT_EQ(gedruckt[0], "RangeError,RangeError,50,50,RangeError,RangeError,50,50,RangeError,RangeError,50,50\n");
+}
