@@ -236,7 +236,9 @@ constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
 constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObj, slot_a));
 constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
 constexpr int32_t O_ENV_THIS = int32_t(offsetof(val::Env, this_val));
-constexpr uint32_t EINTRAG_BYTES = 32;  // one callee: node, code, register count, mode word
+// One callee: node, code, the frame's call flags, and the mode word (byte 0 the strict byte,
+// byte 1 the JIT_STELLE bits, byte 2 the parameter count, bytes 4-7 the register count).
+constexpr uint32_t EINTRAG_BYTES = 32;
 constexpr uint32_t STELLE_WEGE = interp::JIT_STELLE_WEGE;
 constexpr uint32_t STELLE_BYTES = EINTRAG_BYTES * STELLE_WEGE;
 
@@ -947,11 +949,17 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x89, W64, R15, st_mem(K_F_FALSCH));
     x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
     x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
-    // The call flags and the strict byte, as the site entry keeps them beside the register count.
-    x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 16 + 4));
-    x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
-    x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 16 + 5));
-    x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
+    // The call flags (the site entry's word 2) and the strict byte (the low byte of word 3): in
+    // one go when the strict byte and the padding behind it end where the position begins.
+    if (ko(K_F_STRICT) == ko(K_F_FLAGS) + 8 && ko(K_F_POS) == ko(K_F_FLAGS) + 16) {
+        x86::x_movups_x_m(p, 0, x86::mem_disp(RSI, 16));
+        x86::x_movups_m_x(p, st_mem(K_F_FLAGS), 0);
+    } else {
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 16));
+        x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
+        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 24));
+        x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
+    }
     x86::x_mov_m_imm(p, W64, st_mem(K_F_POS), 0);
     if (ko(K_F_TRY) == ko(K_F_GLOBAL_ENV) + 8) {
         // The global environment and a try count of 0 at once (movsd clears the high half).
@@ -999,13 +1007,13 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     // the count, which the callee does not use and the frame's 64 hold.
     static_assert(RUF_REGS % 2 == 0, "pairs stay inside the register area");
     auto register_8_an = [&]() {
-        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 16), 8);
+        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), 8);
         uint64_t wenig = jcc_feld(u, CC_BE);
         x86::x_mov_r_imm(p, W32, RCX, 8);
         const uint64_t schleife = pos(u);
         x86::x_movups_m_x(p, x86::mem_index(RSP, RCX, 8, RAHMEN_KOPF), 1);
         x86::alu_r_imm(p, ALU_ADD, W32, RCX, 2);
-        x86::rm(p, 0x3B, W32, RCX, x86::mem_disp(RSI, 16));
+        x86::rm(p, 0x3B, W32, RCX, x86::mem_disp(RSI, 28));
         flicken(u, jcc_feld(u, CC_B), schleife);
         flicken_hier(u, wenig);
     };
