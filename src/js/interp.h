@@ -188,6 +188,10 @@ struct InterpCtx {
     uint32_t depth_limit;
     uint64_t stack_top;   // native stack address of the first check; 0 = not yet recorded
     uint64_t stack_size;  // usable native stack in bytes; 0 = not yet measured
+    // For generated code's native-stack check: the complement of the lowest address a frame may
+    // reach (stack_top - stack_size + STACK_RESERVE) once both are known, else 0 (every such
+    // check then fails over to the executor). Kept by stapel_kante.
+    uint64_t stack_edge_not;
     const NativeHook* native_hook;
     const ArityHook* arity_hook;
     const GenHook* gen_hook;
@@ -313,6 +317,13 @@ inline int step(Realm* realm, InterpCtx& c) {
     }
     if (c.pause_at_us != 0) pause_take(c);
     return 1;
+}
+
+// Recomputes stack_edge_not after stack_top or stack_size changed.
+inline void stapel_kante(InterpCtx& c) {
+    c.stack_edge_not = c.stack_top != 0 && c.stack_size != 0 && c.stack_top >= c.stack_size
+                           ? ~(c.stack_top - c.stack_size + STACK_RESERVE)
+                           : 0;
 }
 
 // Native-stack check: 1 when less than STACK_RESERVE is left below the caller's frame. Taken on

@@ -391,11 +391,14 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 63;
+constexpr uint32_t JIT_TABLE_WORDS = 64;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
 // Registers of the callee frame that generated code builds on the machine stack: a body with
 // more is called through the executor. Large enough for the locals of a sizeable method.
 constexpr uint32_t JIT_RUF_REGS = 64;
+// A compiled body's second entry, this many bytes past its code address: for calls from generated
+// code, which keeps the realm, the true and the false value in the registers the body expects.
+constexpr uint64_t JIT_SCHNELL_EINTRITT = 32;
 // Mode word bit of a call-site entry: the code is a forwarding body's (fwdapply), which takes no
 // parameters and reads the call's argument words through the frame.
 constexpr uint64_t JIT_STELLE_FWD = 0x200;

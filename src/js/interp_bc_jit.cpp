@@ -112,6 +112,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[60] = val::num_class_slot();
     t[61] = off_of(f.bc, &f.bc->skip_memo);
     t[62] = jit_adr_verketten();
+    t[63] = off_of(&c, &c.stack_edge_not);
 }
 
 uint8_t konfig_ok() {
@@ -369,11 +370,11 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
         e = rec;
     }
     e[0] = 0;
-    e[1] = code;
-    // Beside the register count the frame's call flags (bits 32-39) and strict byte (40-47),
-    // which the call stores as they are.
-    e[2] = nregs | (mode & 7) << 32 | ((mode >> 1) & 1) << 40;
-    e[3] = mode | (uint64_t(nparams) << 16);
+    e[1] = code + JIT_SCHNELL_EINTRITT;
+    // The frame's call flags and, in the mode word's low byte, its strict byte: the call stores
+    // words 2 and 3 as they are over the frame's flags and strict byte (with its padding).
+    e[2] = mode & 7;
+    e[3] = ((mode >> 1) & 1) | (mode & 0xF00) | (uint64_t(nparams) << 16) | (uint64_t(nregs) << 32);
     e[0] = fn->node;
     g_stellen++;
 }

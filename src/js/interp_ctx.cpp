@@ -199,6 +199,7 @@ void ctx_init(InterpCtx& c) {
     c.depth_limit = DEPTH_LIMIT_DEFAULT;
     c.stack_top = 0;
     c.stack_size = 0;
+    c.stack_edge_not = 0;
     c.steps_left = 0;
     c.armed = 0;
     c.deadline_us = 0;
@@ -209,10 +210,14 @@ void ctx_init(InterpCtx& c) {
 
 InterpCtx* ctx_of(Realm* realm) { return realm->ctx; }
 void ctx_set_max_depth(Realm* realm, uint32_t limit) { ctx_from(realm)->depth_limit = limit; }
-void ctx_set_stapel(Realm* realm, uint64_t size) { ctx_from(realm)->stack_size = size; }
+void ctx_set_stapel(Realm* realm, uint64_t size) {
+    ctx_from(realm)->stack_size = size;
+    stapel_kante(*ctx_from(realm));
+}
 void ctx_stapel_setzen(Realm* realm, uint64_t top, uint64_t size) {
     ctx_from(realm)->stack_top = top;
     ctx_from(realm)->stack_size = size;
+    stapel_kante(*ctx_from(realm));
 }
 void ctx_stapel_hole(Realm* realm, uint64_t* top, uint64_t* size) {
     *top = ctx_from(realm)->stack_top;
@@ -413,6 +418,7 @@ int stapel_knapp_messen(InterpCtx& c) {
         uint64_t lo = 0;
         uint64_t hi = maps_stack_range(&lo);
         c.stack_top = (hi != 0 && pos >= lo && pos < hi) ? hi : pos;
+        stapel_kante(c);
         return 0;
     }
     if (pos > c.stack_top) return 0;
@@ -420,6 +426,7 @@ int stapel_knapp_messen(InterpCtx& c) {
     if (c.stack_size == 0) {
         uint64_t size = stapel_platz_echt(c.stack_top);
         c.stack_size = size == 0 ? STACK_FALLBACK : size;
+        stapel_kante(c);
     }
     return used + STACK_RESERVE >= c.stack_size ? 1 : 0;
 }

@@ -56,7 +56,7 @@ constexpr uint8_t MODUS_RUMPF = 1;
 // JitHelperTable: helper addresses and record offsets that generated code uses; filled once by
 // the executor's JIT glue before the first translation.
 
-constexpr uint32_t K_ANZAHL = 63;
+constexpr uint32_t K_ANZAHL = 64;
 
 constexpr uint32_t K_KALT = 0;             // interp::jh_kalt (realm, frame, word, imm, next)
 constexpr uint32_t K_WAHR = 1;             // interp::jh_wahr (realm, value)
@@ -121,6 +121,7 @@ constexpr uint32_t K_RUF_STOPP = 59;       // interp::jh_ruf_stopp (realm, frame
 constexpr uint32_t K_ZAHL_KLASSE = 60;     // address of the word holding the number records' allocation class, 0 none
 constexpr uint32_t K_BC_SKIP = 61;         // BcState: the name sites' skip memo (BcSkipMemo array), 0 none
 constexpr uint32_t K_VERKETTEN = 62;       // interp::jh_verketten (realm, left, right, out): 1 when it joined two texts
+constexpr uint32_t K_C_STAPEL_KANTE = 63;  // InterpCtx: complement of the native stack's lowest frame address (0 unknown)
 
 // A proof that the length of a typed array of one kind is the built-in getter's answer: the
 // collection count + 1 it was made under (0 = none), the kind's prototype and its version, that

@@ -203,6 +203,9 @@ void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
     else if (op == bc::OP_HALT) lade(u, RAX, a);
     else x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
     x86::rm(p, 0x89, W64, RAX, feld(R12, K_F_ERGEBNIS));
+    // A caller in machine code takes the call's value from RDX: undefined for a halt.
+    if (op != bc::OP_HALT) x86::rr(p, 0x89, W64, RAX, RDX);
+    else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
     x86::x_mov_r_imm(p, W64, RAX, int64_t(op == bc::OP_HALT ? W_ENDE : W_RUECKGABE));
     // The epilogue itself, not a jump to the shared one: a return is the way out of most calls.
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, 16);
@@ -233,7 +236,9 @@ constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
 constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObj, slot_a));
 constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
 constexpr int32_t O_ENV_THIS = int32_t(offsetof(val::Env, this_val));
-constexpr uint32_t EINTRAG_BYTES = 32;  // one callee: node, code, register count, mode word
+// One callee: node, code, the frame's call flags, and the mode word (byte 0 the strict byte,
+// byte 1 the JIT_STELLE bits, byte 2 the parameter count, bytes 4-7 the register count).
+constexpr uint32_t EINTRAG_BYTES = 32;
 constexpr uint32_t STELLE_WEGE = interp::JIT_STELLE_WEGE;
 constexpr uint32_t STELLE_BYTES = EINTRAG_BYTES * STELLE_WEGE;
 
@@ -331,6 +336,15 @@ void tiefe_und_stapel(JitUnit& u, uint32_t reg, uint32_t ebenen, int32_t rahmen,
     x86::alu_r_imm(p, ALU_ADD, W32, reg, int64_t(ebenen));
     x86::rm(p, 0x3B, W32, reg, feld(RDX, K_C_TIEFE_MAX));
     fehl(uint32_t(CC_A));
+    if (k(K_C_STAPEL_KANTE) != 0) {
+        // RSP - rahmen at or below the edge, as its complement at or above the edge's: a
+        // complement of 0 (no edge known yet) fails every check.
+        x86::x_mov_r_imm(p, W64, R9, int64_t(rahmen) - 1);
+        x86::alu_rr(p, ALU_SUB, W64, R9, RSP);
+        x86::rm(p, 0x3B, W64, R9, feld(RDX, K_C_STAPEL_KANTE));
+        fehl(uint32_t(CC_AE));
+        return;
+    }
     x86::rm(p, 0x8B, W64, R8, feld(RDX, K_C_STAPEL_GROESSE));
     x86::x_test_rr(p, W64, R8, R8);
     fehl(uint32_t(CC_E));
@@ -780,10 +794,17 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::puf_bytes(p, t, sizeof t);
         wache(u, CC_NE);
     }
-    // The executor's caches must be current for this BcState.
-    x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
-    x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
+    // The executor's caches must be current for this BcState, the one the code belongs to: its
+    // word is read beside the collector's counter when the two are near enough.
     x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
+    const int64_t abstand = u.bc == nullptr ? int64_t(1) << 40
+                                            : int64_t(reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL) - k(K_GC_ZAEHLER));
+    if (abstand >= -(int64_t(1) << 31) && abstand < (int64_t(1) << 31)) {
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R8, int32_t(abstand)));
+    } else {
+        x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
+        x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
+    }
     x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
     wache(u, CC_NE);
     // Depth and native stack, as the executor's direct call checks them.
@@ -797,18 +818,15 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_STOPP));
     x86::alu_r_m(p, ALU_OR, W64, R8, feld(RDX, K_C_PAUSE));
     uint64_t allgemein = jcc_feld(u, CC_NE);
-    x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_BUDGET_AN));
-    x86::x_test_rr(p, W32, R8, R8);
+    x86::alu_m_imm(p, ALU_CMP, W8, feld(RDX, K_C_BUDGET_AN), 0);
     uint64_t ohne = jcc_feld(u, CC_E);
-    x86::rm(p, 0x8B, W64, R8, feld(RDX, K_C_SCHRITTE));
-    x86::alu_r_imm(p, ALU_SUB, W64, R8, 1);
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_B)));  // no step left
-    x86::rm(p, 0x8B, W32, R9, feld(RDX, K_C_SEIT_UHR));
-    x86::alu_r_imm(p, ALU_ADD, W32, R9, 1);
-    x86::alu_r_imm(p, ALU_CMP, W32, R9, int64_t(k(K_UHR_TAKT)));
+    // The clock interval first (tick + 1 < interval), then the step in place: a count that was
+    // 0 wraps, and its slow path gives the step back before the executor's step takes it.
+    x86::alu_m_imm(p, ALU_CMP, W32, feld(RDX, K_C_SEIT_UHR), int64_t(k(K_UHR_TAKT)) - 1);
     liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
-    x86::rm(p, 0x89, W64, R8, feld(RDX, K_C_SCHRITTE));
-    x86::rm(p, 0x89, W32, R9, feld(RDX, K_C_SEIT_UHR));
+    x86::alu_m_imm(p, ALU_SUB, W64, feld(RDX, K_C_SCHRITTE), 1);
+    uint64_t leer = jcc_feld(u, CC_B);  // no step left
+    x86::alu_m_imm(p, ALU_ADD, W32, feld(RDX, K_C_SEIT_UHR), 1);
     uint64_t ohne2 = jmp_feld(u);
     // A stop or a pause time: the executor's step as it takes them (the budget armed or not).
     flicken_hier(u, allgemein);
@@ -837,6 +855,8 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_SCHRITTE));
     x86::rm(p, 0x89, W32, R8, feld(RDX, K_C_SEIT_UHR));
     uint64_t gezaehlt = jmp_feld(u);
+    flicken_hier(u, leer);
+    x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_SCHRITTE), 1);
     for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
     mem::cp_free(zum_helfer);
     x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, 0));
@@ -910,21 +930,45 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     if (env_da != 0) flicken_hier(u, env_da);
     x86::x_lea(p, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPF));
     x86::rm(p, 0x89, W64, RCX, st_mem(K_F_REGS));
-    for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST, K_F_GLOBAL_ENV}) kopiere_feld(u, e);
-    // RDX = undefined from here on; the true and false values are R14 and R15.
-    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
-    x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
+    // RDX = undefined from here on, XMM1 undefined twice; the true and false values are R14 and
+    // R15. Neighbouring words of the caller's frame go over sixteen bytes at a time.
+    if (ko(K_F_CTX) == ko(K_F_BC) + 8 && ko(K_F_UNDEF) == ko(K_F_KONST) + 8) {
+        for (uint32_t e : {K_F_BC, K_F_KONST}) {
+            x86::x_movups_x_m(p, 0, feld(R12, e));
+            x86::x_movups_m_x(p, st_mem(e), 0);
+        }
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    } else {
+        for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST}) kopiere_feld(u, e);
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+        x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
+    }
+    x86::x_movq_x_r(p, 1, RDX);
+    x86::x_punpcklqdq(p, 1, 1);
     x86::rm(p, 0x89, W64, R14, st_mem(K_F_WAHR));
     x86::rm(p, 0x89, W64, R15, st_mem(K_F_FALSCH));
     x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
     x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
-    // The call flags and the strict byte, as the site entry keeps them beside the register count.
-    x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 16 + 4));
-    x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
-    x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 16 + 5));
-    x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
+    // The call flags (the site entry's word 2) and the strict byte (the low byte of word 3): in
+    // one go when the strict byte and the padding behind it end where the position begins.
+    if (ko(K_F_STRICT) == ko(K_F_FLAGS) + 8 && ko(K_F_POS) == ko(K_F_FLAGS) + 16) {
+        x86::x_movups_x_m(p, 0, x86::mem_disp(RSI, 16));
+        x86::x_movups_m_x(p, st_mem(K_F_FLAGS), 0);
+    } else {
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 16));
+        x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
+        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 24));
+        x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
+    }
     x86::x_mov_m_imm(p, W64, st_mem(K_F_POS), 0);
-    x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
+    if (ko(K_F_TRY) == ko(K_F_GLOBAL_ENV) + 8) {
+        // The global environment and a try count of 0 at once (movsd clears the high half).
+        x86::x_movsd_x_m(p, 0, feld(R12, K_F_GLOBAL_ENV));
+        x86::x_movups_m_x(p, st_mem(K_F_GLOBAL_ENV), 0);
+    } else {
+        kopiere_feld(u, K_F_GLOBAL_ENV);
+        x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
+    }
     x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ITER), 0);
     // A forwarding body reads the call's argument words, which stay in this frame's registers
     // until the call returns; any other body has none.
@@ -959,16 +1003,24 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     const bool direkt = n != 0 && n <= 4 && first + n <= 256;
     CpBuf vorbei;
     mem::cp_init(vorbei);
+    // Registers 8 up to the count in pairs from XMM1; an odd count also writes the register at
+    // the count, which the callee does not use and the frame's 64 hold.
+    static_assert(RUF_REGS % 2 == 0, "pairs stay inside the register area");
     auto register_8_an = [&]() {
-        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 16), 8);
+        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), 8);
         uint64_t wenig = jcc_feld(u, CC_BE);
-        x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RSI, 16));
+        x86::x_mov_r_imm(p, W32, RCX, 8);
         const uint64_t schleife = pos(u);
-        x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
-        x86::rm(p, 0x89, W64, RDX, x86::mem_index(RSP, RCX, 8, RAHMEN_KOPF));
-        x86::alu_r_imm(p, ALU_CMP, W32, RCX, 8);
-        flicken(u, jcc_feld(u, CC_A), schleife);
+        x86::x_movups_m_x(p, x86::mem_index(RSP, RCX, 8, RAHMEN_KOPF), 1);
+        x86::alu_r_imm(p, ALU_ADD, W32, RCX, 2);
+        x86::rm(p, 0x3B, W32, RCX, x86::mem_disp(RSI, 28));
+        flicken(u, jcc_feld(u, CC_B), schleife);
         flicken_hier(u, wenig);
+    };
+    // Registers i .. 7 undefined: one word to an even register, then pairs from XMM1.
+    auto undef_ab = [&](uint32_t i) {
+        if ((i & 1) != 0) x86::rm(p, 0x89, W64, RDX, st_reg(i++));
+        for (; i < 8; i += 2) x86::x_movups_m_x(p, st_reg(i), 1);
     };
     uint64_t alle_da = 0;
     if (direkt) {
@@ -979,11 +1031,11 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             lade(u, R8, first + i);
             x86::rm(p, 0x89, W64, R8, st_reg(i));
         }
-        for (uint32_t i = n; i < 8; i++) x86::rm(p, 0x89, W64, RDX, st_reg(i));
+        undef_ab(n);
         alle_da = jmp_feld(u);
         flicken_hier(u, weniger);
     }
-    for (uint32_t i = 0; i < 8; i++) x86::rm(p, 0x89, W64, RDX, st_reg(i));
+    undef_ab(0);
     if (!direkt) {
         register_8_an();
         if (fwd || n != 0) x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
@@ -1017,11 +1069,25 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         flicken_hier(u, alle_da);
         register_8_an();
     }
+    // The callee's second entry: R13 to R15 stay as they are.
     x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSI, 8));
     x86::x_lea(p, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPF));
     x86::rr(p, 0x89, W64, RSP, RSI);
-    x86::rr(p, 0x89, W64, R13, RDX);
     x86::x_call_r(p, RAX);
+    // A callee that returned or ended through its own return (bit 62 of the result word, which
+    // no position and no status has) has the call's value in RDX as well: the common case
+    // stores it without the frame.
+    static_assert((W_RUECKGABE & W_ENDE & (uint64_t(1) << 62)) != 0 && (W_STATUS & (uint64_t(1) << 62)) == 0,
+                  "bit 62 marks the two returns");
+    uint64_t ende0 = 0;
+    if (!neu) {
+        x86::x_bt_r_imm(p, W64, RAX, 62);
+        uint64_t anders = jcc_feld(u, CC_AE);
+        rahmen_weg(u, ebenen);
+        speichere(u, a, RDX);
+        ende0 = jmp_feld(u);
+        flicken_hier(u, anders);
+    }
     // A callee that left at a position is finished by the executor.
     x86::rr(p, 0x89, W64, RAX, RCX);
     x86::shift_r_imm(p, EXT_SHR, W64, RAX, 62);
@@ -1127,6 +1193,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         nativ_stelle(u, a, callt ? b : NICHT_DA, first, c);
         ende3 = jmp_feld(u);
     }
+    if (ende0 != 0) flicken_hier(u, ende0);
     flicken_hier(u, ende1);
     flicken_hier(u, ende2);
     if (ende3 != 0) flicken_hier(u, ende3);
@@ -1721,14 +1788,30 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     u.bc_worte_len = bcs->code.len;
     for (uint64_t i = 0; i <= n; i++) liste_an(u, u.befehl_off, 0);
     Puf& p = u.code;
-    // Prologue: five pushes after the return address leave RSP 16-byte aligned.
+    // Prologue: five pushes after the return address leave RSP 16-byte aligned. A body has a
+    // second entry for calls from generated code, which have the realm, the true and the false
+    // value in place already.
     for (uint32_t r : {RBX, R12, R13, R14, R15}) x86::x_push_r(p, r);
-    x86::alu_r_imm(p, ALU_SUB, W64, RSP, 16);
-    x86::rr(p, 0x89, W64, RDI, RBX);
-    x86::rr(p, 0x89, W64, RSI, R12);
-    x86::rr(p, 0x89, W64, RDX, R13);
-    x86::rm(p, 0x8B, W64, R14, feld(R12, K_F_WAHR));
-    x86::rm(p, 0x8B, W64, R15, feld(R12, K_F_FALSCH));
+    if (modus == MODUS_RUMPF) {
+        x86::rr(p, 0x89, W64, RDX, R13);
+        x86::rm(p, 0x8B, W64, R14, feld(RSI, K_F_WAHR));
+        x86::rm(p, 0x8B, W64, R15, feld(RSI, K_F_FALSCH));
+        const uint64_t zum_gemeinsamen = jmp_feld(u);
+        while (pos(u) < interp::JIT_SCHNELL_EINTRITT && unit_status(u) == STATUS_OK) x86::x_nop(p);
+        if (pos(u) != interp::JIT_SCHNELL_EINTRITT) u.fehler = 1;
+        for (uint32_t r : {RBX, R12, R13, R14, R15}) x86::x_push_r(p, r);
+        flicken_hier(u, zum_gemeinsamen);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 16);
+        x86::rr(p, 0x89, W64, RDI, RBX);
+        x86::rr(p, 0x89, W64, RSI, R12);
+    } else {
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 16);
+        x86::rr(p, 0x89, W64, RDI, RBX);
+        x86::rr(p, 0x89, W64, RSI, R12);
+        x86::rr(p, 0x89, W64, RDX, R13);
+        x86::rm(p, 0x8B, W64, R14, feld(R12, K_F_WAHR));
+        x86::rm(p, 0x8B, W64, R15, feld(R12, K_F_FALSCH));
+    }
     xmm_planen(u);
     bool ok = unit_status(u) == STATUS_OK;
     if (!ok) ablehnen(GRUND_SPEICHER, 0);

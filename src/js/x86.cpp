@@ -461,6 +461,16 @@ void x_sar_cl(Puf& p, uint32_t width, uint32_t reg) { x_shift_cl(p, EXT_SAR, wid
 void x_movsxd_rr(Puf& p, uint32_t dst, uint32_t src) { rr(p, 0x63, W64, dst, src); }
 
 // BSF dst, src: the index of src's lowest set bit (dst undefined when src is zero).
+void x_bt_r_imm(Puf& p, uint32_t width, uint32_t reg, uint32_t bit) {
+    Insn e{{}, 0};
+    e_rex(e, breite_w(width), 0, 0, bit3(reg), false);
+    ib(e, 0x0F);
+    ib(e, 0xBA);
+    e_modrm_reg(e, 4, reg);
+    ib(e, bit);
+    put(p, e);
+}
+
 void x_bsf_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
     Insn e{{}, 0};
     e_66(e, width);
@@ -588,5 +598,8 @@ void x_movss_x_m(Puf& p, uint32_t xmm, const Mem& m) { rm_0f(p, 0xF3, 0, 0x10, x
 void x_movss_m_x(Puf& p, const Mem& m, uint32_t xmm) { rm_0f(p, 0xF3, 0, 0x11, xmm, m); }
 void x_cvtss2sd(Puf& p, uint32_t dst, uint32_t src) { sse_rr(p, 0xF3, 0, 0x5A, dst, src); }
 void x_cvtsd2ss(Puf& p, uint32_t dst, uint32_t src) { sse_rr(p, 0xF2, 0, 0x5A, dst, src); }
+void x_movups_x_m(Puf& p, uint32_t xmm, const Mem& m) { rm_0f(p, 0, 0, 0x10, xmm, m); }
+void x_movups_m_x(Puf& p, const Mem& m, uint32_t xmm) { rm_0f(p, 0, 0, 0x11, xmm, m); }
+void x_punpcklqdq(Puf& p, uint32_t dst, uint32_t src) { sse_rr(p, 0x66, 0, 0x6C, dst, src); }
 
 }  // namespace x86

@@ -50,7 +50,7 @@ constexpr uint32_t CC_S = 8, CC_NS = 9, CC_P = 10, CC_NP = 11, CC_L = 12, CC_GE 
 // Group-1 ALU operations.
 constexpr uint32_t ALU_ADD = 0, ALU_OR = 1, ALU_AND = 4, ALU_SUB = 5, ALU_XOR = 6, ALU_CMP = 7;
 // Group extensions: shifts, the unary group, inc/dec.
-constexpr uint32_t EXT_SHL = 4, EXT_SHR = 5, EXT_SAR = 7;
+constexpr uint32_t EXT_ROL = 0, EXT_SHL = 4, EXT_SHR = 5, EXT_SAR = 7;
 constexpr uint32_t EXT_NOT = 2, EXT_NEG = 3, EXT_IDIV = 7;
 constexpr uint32_t EXT_INC = 0, EXT_DEC = 1;
 // Scalar double arithmetic opcodes (after F2 0F).
@@ -187,6 +187,8 @@ void x_sar_cl(Puf& p, uint32_t width, uint32_t reg);
 
 void x_movsxd_rr(Puf& p, uint32_t dst, uint32_t src);
 void x_bsf_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
+// bt reg, bit (0F BA /4 ib): CF = that bit of the register. Widths 32 and 64.
+void x_bt_r_imm(Puf& p, uint32_t width, uint32_t reg, uint32_t bit);
 void x_movzx_r8(Puf& p, uint32_t width, uint32_t dst, uint32_t src);
 void x_movzx_r_m8(Puf& p, uint32_t reg, const Mem& m);
 // A two-byte (0F) opcode with a memory operand, after a mandatory prefix (66, F2, F3; 0 none).
@@ -224,5 +226,10 @@ void x_movss_x_m(Puf& p, uint32_t xmm, const Mem& m);
 void x_movss_m_x(Puf& p, const Mem& m, uint32_t xmm);
 void x_cvtss2sd(Puf& p, uint32_t dst, uint32_t src);
 void x_cvtsd2ss(Puf& p, uint32_t dst, uint32_t src);
+// 16 unaligned bytes between memory and an XMM register, and the low quadword of src into both
+// halves' high one of dst (punpcklqdq): two words moved or stored at once.
+void x_movups_x_m(Puf& p, uint32_t xmm, const Mem& m);
+void x_movups_m_x(Puf& p, const Mem& m, uint32_t xmm);
+void x_punpcklqdq(Puf& p, uint32_t dst, uint32_t src);
 
 }  // namespace x86

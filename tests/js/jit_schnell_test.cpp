@@ -923,3 +923,67 @@ TEST(JitSchnell, BodiesWithManyRegistersAreCalledFromMachineCode) {
     gleich({"a body of 44 locals under collections", m_src.c_str()});
     gc::set_stress(0);
 }
+
+// How calls from machine code come back: a value, a plain return, falling off the end, a throw,
+// a callee that leaves its code half-way, and callees whose registers past the arguments (odd
+// and even counts past eight) must read undefined again on every call whatever the last call
+// left in them, with fewer and more arguments than parameters.
+const Fall RUECKKEHR[] = {
+    {"every way back",
+     "function v(a) { return a * 2; } function e(a) { a + 1; } function u(a) { if (a > 2) return; return a; }"
+     "function o(a) { return {x: a}; } function s(a) { if (a % 2) return 'odd'; }"
+     "function t(a) { if (a % 4 === 0) throw new Error('t' + a); return a; }"
+     "function w(a) { var q = 0; for (var i = 0; i < a; i++) { if (i === 7) return q; q += i; } return -q; }"
+     "var r = []; for (var i = 0; i < 30; i++) { r.push(v(i), typeof e(i), u(i), o(i).x, s(i));"
+     " try { r.push(t(i)); } catch (x) { r.push(x.message); } r.push(w(i)); } print(r.join());"},
+    {"registers past eight read undefined on every call",
+     "function r9(a, b) { var c, d, e, f, g, h, k; var s = [a, b, c, d, e, f, g, h, k].join('/'); c = d = e = f = g = h = k = a; return s + c; }"
+     "function r10(a) { var b, c, d, e, f, g, h, k, l; var s = [a, b, c, d, e, f, g, h, k, l].join('/'); b = c = d = e = f = g = h = k = l = 1; return s; }"
+     "function r17(a, b, c) { var d, e, f, g, h, k, l, m, n, o, p, q, x, y; var s = [a, b, c, d, e, f, g, h, k, l, m, n, o, p, q, x, y].join('/');"
+     " d = e = f = g = h = k = l = m = n = o = p = q = x = y = 7; return s + (d + y); }"
+     "var r = []; for (var i = 0; i < 20; i++) r.push(r9(i), r9(), r9(i, i, i, i, i, i, i, i, i, i, i), r10(i), r10(i, 2, 3), r17(i), r17(i, 1, 2, 3, 4));"
+     "print(r.join());"},
+    {"methods returning this, undefined and values through callt",
+     "var o = {n: 0, inc() { this.n++; return this; }, get() { return this.n; }, nop() {}};"
+     "var r = []; for (var i = 0; i < 40; i++) { r.push(o.inc().inc().get(), typeof o.nop()); } print(r.join());"},
+};
+
+TEST(JitSchnell, CallsComeBackAsInTheBytecodeTier) { alle(RUECKKEHR, sizeof RUECKKEHR / sizeof RUECKKEHR[0]); }
+
+// Plain calls to the depth limit go through the second entry until the executor takes over.
+TEST(JitSchnell, PlainRecursionReachesTheDepthLimitAsTheBytecodeTierDoes) {
+    gleich({"plain calls to the depth limit",
+            "function d(n) { return n === 0 ? 0 : 1 + d(n - 1); } function z(n) { if (n > 0) z(n - 1); } var r = [];"
+            "for (var i = 0; i < 3; i++) { try { r.push(d(1e6)); } catch (e) { r.push(e.name, e.message); }"
+            " try { z(1e6); r.push('z'); } catch (e) { r.push(e.name); } r.push(d(100)); } print(r);"});
+}
+
+// With a depth limit out of reach, the native stack bounds recursion through calls from machine
+// code: a small stack set for the realm gives the same RangeError in both tiers, no crash.
+TEST(JitSchnell, TheNativeStackStopsRecursionFromMachineCodeBeforeTheDepthLimit) {
+    const std::string src =
+        "function d(n) { return n === 0 ? 0 : 1 + d(n - 1); } var o = {m(n) { return n === 0 ? 0 : 1 + this.m(n - 1); }};"
+        "var r = []; for (var i = 0; i < 3; i++) { try { r.push(d(1e7)); } catch (e) { r.push(e.name); }"
+        " try { r.push(o.m(1e7)); } catch (e) { r.push(e.name); } r.push(d(50), o.m(50)); } print(r.join());";
+    std::string gedruckt[2];
+    for (int mit_jit = 0; mit_jit < 2; mit_jit++) {
+        jit::jit_installieren();
+        jit::jit_schwelle(mit_jit ? 1 : 0xFFFFFFFFu);
+        jit::jit_schwelle_fn(mit_jit ? 1 : 0xFFFFFFFFu);
+        js_host::Host* h = js_host::host_open(1);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        interp::ctx_set_max_depth(h->realm, 1u << 30);
+        // Above this frame, so every frame below counts as used.
+        const uint64_t top = reinterpret_cast<uint64_t>(__builtin_frame_address(0)) + 4096;
+        interp::ctx_stapel_setzen(h->realm, top, uint64_t(3) << 20);
+        js_host::Outcome o = js_host::host_run_script(*h, src);
+        EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << o.message;
+        gedruckt[mit_jit] = h->printed;
+        js_host::host_close(h);
+        jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+        jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+    }
+    EXPECT_EQ(gedruckt[1], gedruckt[0]);
+    EXPECT_EQ(gedruckt[0], "RangeError,RangeError,50,50,RangeError,RangeError,50,50,RangeError,RangeError,50,50\n");
+}
