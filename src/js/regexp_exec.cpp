@@ -31,6 +31,30 @@ val::PropLayout g_match_layout{};
 uint64_t* g_area = nullptr;
 uint8_t g_area_busy = 0;
 
+// Prepared scans of the RegExps that exec and test ran lately, one slot per record address: a
+// later exec of the same RegExp redoes only what depends on its subject. Emptied after every
+// collection, so that a hit on a record's address is the same live record.
+constexpr uint64_t PREP_MEMOS = 16;
+ScanPrep g_prep_memo[PREP_MEMOS];
+uint8_t g_prep_memo_busy = 0;
+uint8_t g_prep_memo_hooked = 0;
+
+void prep_memo_flush(void*) {
+    for (ScanPrep& p : g_prep_memo) p.made = false;
+}
+
+// The memo's slot for re, or null when the memo cannot serve (in use, or no collection hook).
+ScanPrep* prep_memo_slot(const JsRegExp* re) {
+    if (g_prep_memo_busy) return nullptr;
+    if (!g_prep_memo_hooked) {
+        if (gc::on_collect(&prep_memo_flush, nullptr) != STATUS_OK) return nullptr;
+        prep_memo_flush(nullptr);
+        g_prep_memo_hooked = 1;
+    }
+    const uint64_t h = (reinterpret_cast<uint64_t>(re) * 0x9E3779B97F4A7C15ull) >> 60;
+    return &g_prep_memo[h % PREP_MEMOS];
+}
+
 Result<Value> undef(Realm* realm, uint32_t st) { return {st, val::realm_undefined(realm)}; }
 bool thrown(Realm* realm) { return interp::abrupt(realm); }
 
@@ -198,6 +222,14 @@ uint64_t plan_of(const MatchState& st, uint64_t root) {
     return plan;
 }
 
+// A trimming pattern: past position 0 only the trailing run of the subject can hold a match.
+inline uint64_t tail_from_of(const ScanPrep& sp) {
+    const MatchState& st = sp.st;
+    return !sp.sticky && !sp.unicode && st.node_words > NODE_WORDS && (st.nodes[5] & N0_TAIL_RUN) != 0
+               ? tail_start(st, sp.root)
+               : 0;
+}
+
 // What a scan works out from the pattern and the subject before it tries a position; a loop over
 // the matches of one subject (split, a global replace or match) keeps it from one scan to the next.
 [[gnu::always_inline]] inline void scan_prep(ScanPrep& sp, Realm* realm, JsRegExp* re, JsStr* s, uint8_t sticky, int64_t* caps, uint64_t slots) {
@@ -281,10 +313,20 @@ uint64_t plan_of(const MatchState& st, uint64_t root) {
             }
         }
     }
-    // A trimming pattern: past position 0 only the trailing run can hold a match.
-    sp.tail_from = !sticky && !sp.unicode && st.node_words > NODE_WORDS && (st.nodes[5] & N0_TAIL_RUN) != 0
-                       ? tail_start(st, sp.root)
-                       : 0;
+    sp.tail_from = tail_from_of(sp);
+}
+
+// The prepared scan sp (made for its pattern) moved onto subject s and capture vector caps: only
+// what depends on them is worked out again.
+void scan_rebind(ScanPrep& sp, Realm* realm, JsStr* s, int64_t* caps) {
+    MatchState& st = sp.st;
+    st.input = val::str_base(s);
+    st.input_length = int64_t(s->len);
+    st.captures = caps;
+    st.native_floor = native_floor(realm);
+    sp.subject = s;
+    sp.caps = caps;
+    if (sp.runnable) sp.tail_from = tail_from_of(sp);
 }
 
 ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
@@ -415,10 +457,11 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
     return {STATUS_OK, 0, 0, 0};
 }
 
-// One scan over start positions start..end; with prep, what it holds for this pattern, subject,
-// capture vector and stickiness is used, else worked out into it.
+// One scan over start positions start..end; with prep, what it holds for this pattern and
+// stickiness is used (moved onto this subject and capture vector), else worked out into it. With
+// memo and prep not yet made, the memo's slot for re serves in place of prep.
 ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky, int64_t* caps,
-             uint64_t slots, ScanPrep* prep = nullptr) {
+             uint64_t slots, ScanPrep* prep = nullptr, bool memo = false) {
     uint64_t* area = nullptr;
     bool fresh = false;
     if (!g_area_busy) {
@@ -436,13 +479,23 @@ ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end,
     for (uint64_t i = 0; i < KSTACK_FIRST; i++) area[i] = 0;
     ScanPrep local;
     ScanPrep* sp = prep != nullptr ? prep : &local;
-    if (prep == nullptr || !prep->made || prep->re != re || prep->subject != s || prep->caps != caps ||
-        prep->sticky != sticky || prep->st.capture_slots != slots || prep->st.realm != realm ||
-        prep->prog != re->re_prog) {
+    bool memo_used = false;
+    if (memo && prep != nullptr && !prep->made) {
+        if (ScanPrep* slot = prep_memo_slot(re)) {
+            sp = slot;
+            g_prep_memo_busy = 1;
+            memo_used = true;
+        }
+    }
+    if (sp == &local || !sp->made || sp->re != re || sp->sticky != sticky || sp->st.capture_slots != slots ||
+        sp->st.realm != realm || sp->prog != re->re_prog) {
         scan_prep(*sp, realm, re, s, sticky, caps, slots);
         sp->made = true;
+    } else if (sp->subject != s || sp->caps != caps || memo_used) {
+        scan_rebind(*sp, realm, s, caps);
     }
     ScanOut r = scan_run(*sp, start, end, area);
+    if (memo_used) g_prep_memo_busy = 0;
     if (fresh) mem::heap_free(area, AREA_BYTES);
     else g_area_busy = 0;
     if (r.status != STATUS_OK) r.status = STATUS_NO_MEMORY;
@@ -904,7 +957,11 @@ bool has_names(const JsRegExp* re) {
     return false;
 }
 
-Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb) {
+namespace {
+
+// exec_match; with memo, a CapBuf whose scan is not prepared yet takes the prepared scan that an
+// earlier exec of the same RegExp left in the memo.
+Result<uint8_t> exec_match_in(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool memo) {
     JsRegExp* re = regexp_rec(r);
     const bool gy = (re->re_bits & (FLAG_G | FLAG_Y)) != 0;
     const uint8_t sticky = (re->re_bits & FLAG_Y) != 0;
@@ -921,7 +978,7 @@ Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb) {
     uint32_t st = cap_buf_ready(cb, re->re_groups);
     if (st != STATUS_OK) return {st, 0};
     ScanOut found{STATUS_OK, 0, 0, 0};
-    if (last <= s->len) found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, &cb.prep);
+    if (last <= s->len) found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, &cb.prep, memo);
     if (found.status != STATUS_OK) return {found.status, 0};
     if (found.native_hit) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
@@ -940,6 +997,10 @@ Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb) {
     }
     return {STATUS_OK, 1};
 }
+
+}  // namespace
+
+Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb) { return exec_match_in(realm, r, s, cb, false); }
 
 Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, CapBuf& cb) {
     if (interp::stapel_knapp(*realm->ctx)) {
@@ -1076,7 +1137,7 @@ Result<Value> regexp_exec(Realm* realm, Value r, Value sv) {
     if (!str.ok() || thrown(realm)) return undef(realm, str.status);
     JsStr* s = val::as_str(str.value);
     CapBuf cb;
-    Result<uint8_t> found = exec_match(realm, r, s, cb);
+    Result<uint8_t> found = exec_match_in(realm, r, s, cb, true);
     if (!found.ok() || thrown(realm)) return undef(realm, found.status);
     if (!found.value) return {STATUS_OK, val::realm_null(realm)};
     // cb.big stays reachable from this frame until the result is built.
@@ -1087,7 +1148,7 @@ Result<uint8_t> regexp_test(Realm* realm, Value r, Value sv) {
     Result<uint64_t> str = interp::to_string(realm, sv);
     if (!str.ok() || thrown(realm)) return {str.status, 0};
     CapBuf cb;
-    return exec_match(realm, r, val::as_str(str.value), cb);
+    return exec_match_in(realm, r, val::as_str(str.value), cb, true);
 }
 
 bool plain_exec(Realm* realm, Value r) {
