@@ -26,6 +26,8 @@ constexpr uint64_t FLAG_BITS[] = {FLAG_D, FLAG_G, FLAG_I, FLAG_M, FLAG_S, FLAG_U
 // The property table of the last match array made by obj_put_new (index, input, groups), which
 // later match arrays with the same keys copy.
 val::PropLayout g_match_layout{};
+// The property table of a new RegExp (lastIndex alone), which later RegExps copy.
+val::PropLayout g_last_index_layout{};
 
 // The shared continuation area and its busy byte.
 uint64_t* g_area = nullptr;
@@ -507,6 +509,11 @@ Result<Value> substring_or_undef(Realm* realm, JsStr* s, int64_t a, int64_t b) {
     // A match of the whole subject is the subject (a string value; nothing appends to it).
     if (a == 0 && uint64_t(b) == s->len) return {STATUS_OK, val::as_value(s)};
     if (a == b) return {STATUS_OK, val::as_value(val::str_empty(realm))};
+    // One unit: the realm's shared string of it, no allocation.
+    if (b == a + 1) {
+        Result<JsStr*> one = val::str_of_unit(realm, val::str_base(s)[a]);
+        return {one.status, val::as_value(one.value)};
+    }
     // One from its start shares its units: the match array keeps the subject as input anyway.
     Result<JsStr*> sub = a == 0 && b > 0 ? val::str_prefix(realm, val::as_value(s), uint64_t(b))
                                          : val::str_slice(realm, val::as_value(s), uint64_t(a), uint64_t(b));
@@ -722,9 +729,16 @@ bool memo_hit(const CompileMemo& m, Realm* realm, Value pattern, uint64_t bits) 
 Result<Value> with_last_index(Realm* realm, JsRegExp* re) {
     Result<uint64_t> k = last_index_key(realm);
     if (!k.ok()) return undef(realm, k.status);
-    // The new object has no property yet: lastIndex goes into a table made for it.
+    // The new object has no property yet: lastIndex goes into a table made for it, a copy of the
+    // last such table when the key is the same.
     const Value zero = val::smi_new(0);
-    uint32_t st = val::obj_put_new(re, &k.value, &zero, 1, val::ATTR_WRITABLE);
+    uint32_t st = STATUS_OK;
+    if (val::layout_fits(g_last_index_layout, &k.value, 1)) {
+        st = val::obj_put_layout(re, g_last_index_layout, &zero);
+    } else {
+        st = val::obj_put_new(re, &k.value, &zero, 1, val::ATTR_WRITABLE);
+        if (st == STATUS_OK) val::layout_note(g_last_index_layout, re, &k.value, 1);
+    }
     if (st != STATUS_OK) return undef(realm, st);
     return {STATUS_OK, val::as_value(re)};
 }
