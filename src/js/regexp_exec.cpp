@@ -45,7 +45,8 @@ void prep_memo_flush(void*) {
     for (ScanPrep& p : g_prep_memo) p.made = false;
 }
 
-// The memo's slot for re, or null when the memo cannot serve (in use, or no collection hook).
+// The memo's slot for re's compiled pattern, or null when the memo cannot serve (in use, or no
+// collection hook).
 ScanPrep* prep_memo_slot(const JsRegExp* re) {
     if (g_prep_memo_busy) return nullptr;
     if (!g_prep_memo_hooked) {
@@ -53,7 +54,7 @@ ScanPrep* prep_memo_slot(const JsRegExp* re) {
         prep_memo_flush(nullptr);
         g_prep_memo_hooked = 1;
     }
-    const uint64_t h = (reinterpret_cast<uint64_t>(re) * 0x9E3779B97F4A7C15ull) >> 60;
+    const uint64_t h = (reinterpret_cast<uint64_t>(re->re_prog) * 0x9E3779B97F4A7C15ull) >> 60;
     return &g_prep_memo[h % PREP_MEMOS];
 }
 
@@ -224,6 +225,11 @@ uint64_t plan_of(const MatchState& st, uint64_t root) {
     return plan;
 }
 
+// Whether sp was prepared from what re's pattern is now made of.
+inline bool same_pattern(const ScanPrep& sp, const JsRegExp* re) {
+    return sp.prog == re->re_prog && sp.aux == re->re_aux && sp.node == re->node && sp.bits == re->re_bits;
+}
+
 // A trimming pattern: past position 0 only the trailing run of the subject can hold a match.
 inline uint64_t tail_from_of(const ScanPrep& sp) {
     const MatchState& st = sp.st;
@@ -246,6 +252,9 @@ inline uint64_t tail_from_of(const ScanPrep& sp) {
     state_for(st, realm, re, s, caps, slots, nullptr, native_floor(realm));
     sp.re = re;
     sp.prog = re->re_prog;
+    sp.aux = re->re_aux;
+    sp.node = re->node;
+    sp.bits = re->re_bits;
     sp.subject = s;
     sp.caps = caps;
     sp.sticky = sticky;
@@ -489,8 +498,8 @@ ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end,
             memo_used = true;
         }
     }
-    if (sp == &local || !sp->made || sp->re != re || sp->sticky != sticky || sp->st.capture_slots != slots ||
-        sp->st.realm != realm || sp->prog != re->re_prog) {
+    if (sp == &local || !sp->made || !same_pattern(*sp, re) || sp->sticky != sticky ||
+        sp->st.capture_slots != slots || sp->st.realm != realm) {
         scan_prep(*sp, realm, re, s, sticky, caps, slots);
         sp->made = true;
     } else if (sp->subject != s || sp->caps != caps || memo_used) {
@@ -971,11 +980,7 @@ bool has_names(const JsRegExp* re) {
     return false;
 }
 
-namespace {
-
-// exec_match; with memo, a CapBuf whose scan is not prepared yet takes the prepared scan that an
-// earlier exec of the same RegExp left in the memo.
-Result<uint8_t> exec_match_in(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool memo) {
+Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool memo) {
     JsRegExp* re = regexp_rec(r);
     const bool gy = (re->re_bits & (FLAG_G | FLAG_Y)) != 0;
     const uint8_t sticky = (re->re_bits & FLAG_Y) != 0;
@@ -1012,9 +1017,6 @@ Result<uint8_t> exec_match_in(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool 
     return {STATUS_OK, 1};
 }
 
-}  // namespace
-
-Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb) { return exec_match_in(realm, r, s, cb, false); }
 
 Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, CapBuf& cb) {
     if (interp::stapel_knapp(*realm->ctx)) {
@@ -1066,8 +1068,8 @@ uint32_t cap_buf_ready(CapBuf& cb, uint64_t groups) {
 
 bool prep_single(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
     ScanPrep& sp = cb.prep;
-    if (!sp.made || sp.re != re || sp.subject != s || sp.caps != cb.caps || sp.sticky != 0 ||
-        sp.st.capture_slots != cb.slots || sp.st.realm != realm || sp.prog != re->re_prog) {
+    if (!sp.made || !same_pattern(sp, re) || sp.subject != s || sp.caps != cb.caps || sp.sticky != 0 ||
+        sp.st.capture_slots != cb.slots || sp.st.realm != realm) {
         scan_prep(sp, realm, re, s, 0, cb.caps, cb.slots);
         sp.made = true;
     }
@@ -1151,7 +1153,7 @@ Result<Value> regexp_exec(Realm* realm, Value r, Value sv) {
     if (!str.ok() || thrown(realm)) return undef(realm, str.status);
     JsStr* s = val::as_str(str.value);
     CapBuf cb;
-    Result<uint8_t> found = exec_match_in(realm, r, s, cb, true);
+    Result<uint8_t> found = exec_match(realm, r, s, cb, true);
     if (!found.ok() || thrown(realm)) return undef(realm, found.status);
     if (!found.value) return {STATUS_OK, val::realm_null(realm)};
     // cb.big stays reachable from this frame until the result is built.
@@ -1162,7 +1164,7 @@ Result<uint8_t> regexp_test(Realm* realm, Value r, Value sv) {
     Result<uint64_t> str = interp::to_string(realm, sv);
     if (!str.ok() || thrown(realm)) return {str.status, 0};
     CapBuf cb;
-    return exec_match_in(realm, r, val::as_str(str.value), cb, true);
+    return exec_match(realm, r, val::as_str(str.value), cb, true);
 }
 
 bool plain_exec(Realm* realm, Value r) {

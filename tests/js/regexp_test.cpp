@@ -793,10 +793,11 @@ TEST_F(RegExpTest, NodeVectorWithALinkOutsideItNeverMatches) {
 }
 
 TEST_F(RegExpTest, ExecKeepsItsScanPlanPerRegExpAcrossSubjects) {
-    // exec and test reuse the plan an earlier exec of the same RegExp worked out: what depends on
-    // the subject (a trimming pattern's trailing run, the text searched for a required unit) is
-    // found again for each subject, and RegExps sharing one compiled pattern, sticky and global ones, many RegExps in
-    // turn, reentrant execs from lastIndex's valueOf and collections in between all see their own.
+    // exec, test and a replace of the first match reuse the plan an earlier exec of the same
+    // pattern worked out: what depends on the subject (a trimming pattern's trailing run) is found
+    // again for each subject, and RegExps sharing one compiled pattern, sticky and global ones,
+    // many patterns in turn, literals evaluated in a loop, reentrant execs from lastIndex's
+    // valueOf and collections in between all see their own.
     static const char* const cases[][2] = {
         {"(function () { var r = /\\s+$/, out = []; ['c d   ', ' a  ', 'bb', ' ', 'e'].forEach(function (s) { "
          "var m = r.exec(s); out.push(m ? m.index + ':' + m[0].length : 'null'); }); return out.join(); })()",
@@ -817,6 +818,9 @@ TEST_F(RegExpTest, ExecKeepsItsScanPlanPerRegExpAcrossSubjects) {
         {"(function () { var r = /(\\d)/g; r.lastIndex = { valueOf: function () { r.lastIndex = 0; var m = r.exec('x9'); return m && r.lastIndex == 2 ? 1 : 0; } }; "
          "var m = r.exec('a2b3'); return show(m) + m.index + r.lastIndex; })()",
          "[<2>,<2>]12"},
+        {"(function () { var out = []; ['x y    ', ' ab  ', 'q', ' '].forEach(function (s) { var m = /\\s+$/.exec(s); "
+         "out.push(m ? m.index : -1, /(\\w)(\\w)?$/.test(s), s.replace(/^\\s*(\\w)/, '<$1>')); }); return out.join(); })()",
+         "3,false,<x> y    ,3,false,<a>b  ,-1,true,<q>,0,false, "},
         {"(function () { var r = /(\\w+)@(\\w+)/, n = 0; for (var i = 0; i < 2000; i++) { var junk = new Array(20).fill(i); "
          "var m = r.exec('to ' + 'u' + i + '@h' + (i % 7)); if (m[1] === 'u' + i && m[2] === 'h' + (i % 7)) n++; } return n; })()",
          "2000"},
