@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "foundation/math.h"
 
@@ -99,26 +102,87 @@ uint64_t native_floor(Realm* realm) {
     return c.stack_top - c.stack_size + keep;
 }
 
-// The first index from j below n whose unit is a or b, or n. Thirty-two units a step are compared
-// at once while none is a candidate (a literal looked for in a long cookie or markup text), then
-// eight; a step that may hold one is read unit by unit (a or b past 16 bits only makes a step
-// look like a candidate).
-uint64_t find_unit(const val::Unit* u, uint64_t j, uint64_t n, uint32_t a, uint32_t b) {
+// The first index from j below n whose unit is a or b, or n. Blocks of units are compared at
+// once, four blocks a step while none is a candidate (a literal looked for in a long cookie or
+// markup text); the first candidate's index comes from the comparison mask. A candidate is
+// checked against a and b in full, since a or b past 16 bits only makes a unit look like one.
 #if defined(__SSE2__)
+inline uint32_t unit_mask_sse2(const val::Unit* u, uint64_t at, __m128i va, __m128i vb) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + at));
+    return uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb))));
+}
+
+uint64_t find_unit_sse2(const val::Unit* u, uint64_t j, uint64_t n, uint32_t a, uint32_t b) {
     const __m128i va = _mm_set1_epi16(int16_t(a)), vb = _mm_set1_epi16(int16_t(b));
-    auto block = [&](uint64_t at) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + at));
-        return _mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb));
-    };
-    for (; j + 32 <= n; j += 32) {
-        const __m128i hit = _mm_or_si128(_mm_or_si128(block(j), block(j + 8)), _mm_or_si128(block(j + 16), block(j + 24)));
-        if (_mm_movemask_epi8(hit) != 0) break;
+    while (j + 8 <= n) {
+        if (j + 32 <= n) {
+            const uint32_t m0 = unit_mask_sse2(u, j, va, vb), m1 = unit_mask_sse2(u, j + 8, va, vb);
+            const uint32_t m2 = unit_mask_sse2(u, j + 16, va, vb), m3 = unit_mask_sse2(u, j + 24, va, vb);
+            const uint64_t all = uint64_t(m0) | uint64_t(m1) << 16 | uint64_t(m2) << 32 | uint64_t(m3) << 48;
+            if (all == 0) {
+                j += 32;
+                continue;
+            }
+            const uint64_t k = j + (uint64_t(__builtin_ctzll(all)) >> 1);
+            if (u[k] == a || u[k] == b) return k;
+            j = k + 1;
+            continue;
+        }
+        const uint32_t mask = unit_mask_sse2(u, j, va, vb);
+        if (mask == 0) {
+            j += 8;
+            continue;
+        }
+        const uint64_t k = j + (uint64_t(__builtin_ctz(mask)) >> 1);
+        if (u[k] == a || u[k] == b) return k;
+        j = k + 1;
     }
-    for (; j + 8 <= n; j += 8)
-        if (_mm_movemask_epi8(block(j)) != 0) break;
-#endif
     while (j < n && u[j] != a && u[j] != b) j++;
     return j;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with 16 units a block where the processor has AVX2.
+__attribute__((target("avx2"))) uint64_t find_unit_avx2(const val::Unit* u, uint64_t j, uint64_t n, uint32_t a,
+                                                        uint32_t b) {
+    const __m256i va = _mm256_set1_epi16(int16_t(a)), vb = _mm256_set1_epi16(int16_t(b));
+    while (j + 64 <= n) {
+        __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + j));
+        __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + j + 16));
+        __m256i x2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + j + 32));
+        __m256i x3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + j + 48));
+        const __m256i c0 = _mm256_or_si256(_mm256_cmpeq_epi16(x0, va), _mm256_cmpeq_epi16(x0, vb));
+        const __m256i c1 = _mm256_or_si256(_mm256_cmpeq_epi16(x1, va), _mm256_cmpeq_epi16(x1, vb));
+        const __m256i c2 = _mm256_or_si256(_mm256_cmpeq_epi16(x2, va), _mm256_cmpeq_epi16(x2, vb));
+        const __m256i c3 = _mm256_or_si256(_mm256_cmpeq_epi16(x3, va), _mm256_cmpeq_epi16(x3, vb));
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(c0, c1), _mm256_or_si256(c2, c3));
+        if (_mm256_testz_si256(any, any)) {
+            j += 64;
+            continue;
+        }
+        const uint64_t lo = uint64_t(uint32_t(_mm256_movemask_epi8(c0))) | uint64_t(uint32_t(_mm256_movemask_epi8(c1))) << 32;
+        const uint64_t hi = uint64_t(uint32_t(_mm256_movemask_epi8(c2))) | uint64_t(uint32_t(_mm256_movemask_epi8(c3))) << 32;
+        const uint64_t k = j + (lo != 0 ? uint64_t(__builtin_ctzll(lo)) >> 1 : 32 + (uint64_t(__builtin_ctzll(hi)) >> 1));
+        if (u[k] == a || u[k] == b) return k;
+        j = k + 1;
+    }
+    return find_unit_sse2(u, j, n, a, b);
+}
+
+const bool g_avx2 = __builtin_cpu_supports("avx2");
+#endif
+
+uint64_t find_unit(const val::Unit* u, uint64_t j, uint64_t n, uint32_t a, uint32_t b) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (g_avx2 && j + 64 <= n) return find_unit_avx2(u, j, n, a, b);
+#endif
+#if defined(__SSE2__)
+    return find_unit_sse2(u, j, n, a, b);
+#else
+    while (j < n && u[j] != a && u[j] != b) j++;
+    return j;
+#endif
 }
 
 // How often a unit tends to occur in page text (ASCII; higher is more common): a required run is

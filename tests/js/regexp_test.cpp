@@ -827,3 +827,19 @@ TEST_F(RegExpTest, ExecKeepsItsScanPlanPerRegExpAcrossSubjects) {
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
+
+TEST_F(RegExpTest, UnitSearchFindsTheFirstCandidateInEveryBlockPosition) {
+    // The block-wise search for a pattern's first or required units: each hit position in
+    // subjects long and short enough for every block size and tail, with decoys that share the
+    // low byte or one unit of the pair, finds what indexOf finds.
+    EXPECT_EQ(run("var bad = [];\n"
+                  "for (var n = 1; n < 150; n++) for (var p = 0; p + 2 <= n; p++) {\n"
+                  "  var pre = ('\\u0161x\\u4e01' + 'yx').repeat(40).slice(0, p), s = pre + '\\u4e00z' + 'a'.repeat(n - p - 2);\n"
+                  "  var m = /\\u4e00z/.exec(s), k = s.search(/[\\u4e00q]z/), g = s.replace(/\\u4e00z/g, '#');\n"
+                  "  if (!m || m.index !== p || k !== p || g.indexOf('#') !== p) bad.push(n + ':' + p);\n"
+                  "  var t = 'b'.repeat(p) + 'c' + 'b'.repeat(n - p - 1);\n"
+                  "  if (t.split(/c/)[0].length !== p || /[cd]/.exec(t).index !== p) bad.push('c' + n + ':' + p);\n"
+                  "}\n"
+                  "print(bad.length ? bad.slice(0, 5).join() : 'ok', /x\\u4e00/.exec('\\u4e00x'.repeat(100)).index);"),
+              "ok 1\n");
+}
