@@ -44,8 +44,17 @@ ScanPrep g_prep_memo[PREP_MEMOS];
 uint8_t g_prep_memo_busy = 0;
 uint8_t g_prep_memo_hooked = 0;
 
+// The match array's keys (index, input, groups) in the realm that looked them up last; a realm
+// is a collected record, so the entry is emptied with the memo after every collection.
+struct MatchKeys {
+    const Realm* realm;
+    uint64_t keys[3];
+};
+MatchKeys g_match_keys{};
+
 void prep_memo_flush(void*) {
     for (ScanPrep& p : g_prep_memo) p.made = false;
+    g_match_keys.realm = nullptr;
 }
 
 // The memo's slot for re's compiled pattern, or null when the memo cannot serve (in use, or no
@@ -940,13 +949,17 @@ uint32_t putv(Realm* realm, JsObj* o, const char* name, uint64_t len, Value v) {
 
 Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* caps, uint64_t slots) {
     // The keys first: their look-up may intern, and nothing below should allocate in between
-    // more than it must.
-    Result<uint64_t> k_index = ascii_key(realm, "index", 5);
-    if (!k_index.ok()) return undef(realm, k_index.status);
-    Result<uint64_t> k_input = ascii_key(realm, "input", 5);
-    if (!k_input.ok()) return undef(realm, k_input.status);
-    Result<uint64_t> k_groups = ascii_key(realm, "groups", 6);
-    if (!k_groups.ok()) return undef(realm, k_groups.status);
+    // more than it must. The realm's three are kept until the next collection.
+    if (g_match_keys.realm != realm) {
+        Result<uint64_t> k_index = ascii_key(realm, "index", 5);
+        if (!k_index.ok()) return undef(realm, k_index.status);
+        Result<uint64_t> k_input = ascii_key(realm, "input", 5);
+        if (!k_input.ok()) return undef(realm, k_input.status);
+        Result<uint64_t> k_groups = ascii_key(realm, "groups", 6);
+        if (!k_groups.ok()) return undef(realm, k_groups.status);
+        g_match_keys = {g_prep_memo_hooked ? realm : nullptr, {k_index.value, k_input.value, k_groups.value}};
+    }
+    const uint64_t keys[3] = {g_match_keys.keys[0], g_match_keys.keys[1], g_match_keys.keys[2]};
     Result<JsObj*> a = val::array_new(realm);
     if (!a.ok()) return undef(realm, a.status);
     JsObj* arr = a.value;
@@ -984,7 +997,6 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
         }
         groups_v = val::as_value(go.value);
     }
-    const uint64_t keys[3] = {k_index.value, k_input.value, k_groups.value};
     const Value values[3] = {index.value, val::as_value(s), groups_v};
     if (val::layout_fits(g_match_layout, keys, 3)) {
         st = val::obj_put_layout(arr, g_match_layout, values);
