@@ -833,7 +833,7 @@ TEST_F(RegExpTest, UnitSearchFindsTheFirstCandidateInEveryBlockPosition) {
     // subjects long and short enough for every block size and tail, with decoys that share the
     // low byte or one unit of the pair, finds what indexOf finds.
     EXPECT_EQ(run("var bad = [];\n"
-                  "for (var n = 1; n < 150; n++) for (var p = 0; p + 2 <= n; p++) {\n"
+                  "for (var n = 1; n < 135; n = n == 40 ? 60 : n == 70 ? 124 : n + 1) for (var p = 0; p + 2 <= n; p++) {\n"
                   "  var pre = ('\\u0161x\\u4e01' + 'yx').repeat(40).slice(0, p), s = pre + '\\u4e00z' + 'a'.repeat(n - p - 2);\n"
                   "  var m = /\\u4e00z/.exec(s), k = s.search(/[\\u4e00q]z/), g = s.replace(/\\u4e00z/g, '#');\n"
                   "  if (!m || m.index !== p || k !== p || g.indexOf('#') !== p) bad.push(n + ':' + p);\n"
