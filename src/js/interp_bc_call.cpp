@@ -22,14 +22,20 @@ Result<Args*> args_of(Realm* realm, const uint64_t* regs, uint32_t n) {
 }
 
 // Natives that only read their argument vector (never keep it, grow it or hand it on): Array's
-// push and pop, the String and Math families, a generator's next, return and throw and a
-// promise's then (each takes its argument words before anything runs).
+// push and pop, the String and Math families, RegExp's exec and test, its symbol methods and the
+// String methods that hand over to them, a generator's next, return and throw and a promise's
+// then (each takes its argument words before anything runs).
 constexpr uint64_t NATIVE_ARRAY_PUSH = 64, NATIVE_ARRAY_POP = 65;
 constexpr uint64_t NATIVE_STRING_FIRST = 100, NATIVE_STRING_END = 140;
 constexpr uint64_t NATIVE_MATH_FIRST = 180, NATIVE_MATH_LAST = 200;
+constexpr uint64_t NATIVE_RE_EXEC = 3401, NATIVE_RE_TEST = 3402;
+constexpr uint64_t NATIVE_RE_SYMBOL_FIRST = 3420, NATIVE_RE_SYMBOL_LAST = 3424;
+constexpr uint64_t NATIVE_RE_STRING_FIRST = 3430, NATIVE_RE_STRING_LAST = 3435;
 inline bool native_reads_args_only(uint64_t id) {
     return id == NATIVE_ARRAY_PUSH || id == NATIVE_ARRAY_POP || (id >= NATIVE_STRING_FIRST && id < NATIVE_STRING_END) ||
-           (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_LAST) ||
+           (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_LAST) || id == NATIVE_RE_EXEC || id == NATIVE_RE_TEST ||
+           (id >= NATIVE_RE_SYMBOL_FIRST && id <= NATIVE_RE_SYMBOL_LAST) ||
+           (id >= NATIVE_RE_STRING_FIRST && id <= NATIVE_RE_STRING_LAST) ||
            (id >= gen::NID_GEN_NEXT && id <= gen::NID_GEN_THROW) || id == gen::NID_THEN;
 }
 

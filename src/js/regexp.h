@@ -315,7 +315,11 @@ struct ScanPrep {
     FirstUnits first;
     Required req;
     JsRegExp* re;
-    const gc::GcVec* prog;  // re's compiled pattern when prepared (compile() gives re a new one)
+    // What of re the plan was made from: RegExps that share them (a literal's copies) share it.
+    const gc::GcVec* prog;
+    const gc::GcVec* aux;
+    uint64_t node;
+    uint64_t bits;
     const JsStr* subject;
     int64_t* caps;
     uint64_t root;
@@ -356,8 +360,10 @@ struct CapBuf {
 // cap_buf_init unless cb already holds the vector for that many groups (a loop's later rounds).
 [[nodiscard]] uint32_t cap_buf_ready(CapBuf& cb, uint64_t groups);
 // The built-in exec of regular expression r on string s without its match array: lastIndex read
-// and written as exec does; found in value, the captures in cb.
-Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb);
+// and written as exec does; found in value, the captures in cb. With memo, a cb whose scan is not
+// prepared takes the plan an earlier exec of the same pattern left in the exec memo (cb's own
+// plan then stays unmade, so a loop over many matches passes false).
+Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool memo = false);
 Result<uint8_t> regexp_test(Realm* realm, Value r, Value s);
 // One built-in exec of re on s from index `last` without reading or writing lastIndex (for loops
 // whose lastIndex traffic no script can see); cb made by cap_buf_init for re.

@@ -6,6 +6,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "foundation/math.h"
 
@@ -26,10 +29,46 @@ constexpr uint64_t FLAG_BITS[] = {FLAG_D, FLAG_G, FLAG_I, FLAG_M, FLAG_S, FLAG_U
 // The property table of the last match array made by obj_put_new (index, input, groups), which
 // later match arrays with the same keys copy.
 val::PropLayout g_match_layout{};
+// The property table of a new RegExp (lastIndex alone), which later RegExps copy.
+val::PropLayout g_last_index_layout{};
 
 // The shared continuation area and its busy byte.
 uint64_t* g_area = nullptr;
 uint8_t g_area_busy = 0;
+
+// Prepared scans of the RegExps that exec and test ran lately, one slot per record address: a
+// later exec of the same RegExp redoes only what depends on its subject. Emptied after every
+// collection, so that a hit on a record's address is the same live record.
+constexpr uint64_t PREP_MEMOS = 16;
+ScanPrep g_prep_memo[PREP_MEMOS];
+uint8_t g_prep_memo_busy = 0;
+uint8_t g_prep_memo_hooked = 0;
+
+// The match array's keys (index, input, groups) in the realm that looked them up last; a realm
+// is a collected record, so the entry is emptied with the memo after every collection.
+struct MatchKeys {
+    const Realm* realm;
+    uint64_t keys[3];
+};
+MatchKeys g_match_keys{};
+
+void prep_memo_flush(void*) {
+    for (ScanPrep& p : g_prep_memo) p.made = false;
+    g_match_keys.realm = nullptr;
+}
+
+// The memo's slot for re's compiled pattern, or null when the memo cannot serve (in use, or no
+// collection hook).
+ScanPrep* prep_memo_slot(const JsRegExp* re) {
+    if (g_prep_memo_busy) return nullptr;
+    if (!g_prep_memo_hooked) {
+        if (gc::on_collect(&prep_memo_flush, nullptr) != STATUS_OK) return nullptr;
+        prep_memo_flush(nullptr);
+        g_prep_memo_hooked = 1;
+    }
+    const uint64_t h = (reinterpret_cast<uint64_t>(re->re_prog) * 0x9E3779B97F4A7C15ull) >> 60;
+    return &g_prep_memo[h % PREP_MEMOS];
+}
 
 Result<Value> undef(Realm* realm, uint32_t st) { return {st, val::realm_undefined(realm)}; }
 bool thrown(Realm* realm) { return interp::abrupt(realm); }
@@ -72,26 +111,87 @@ uint64_t native_floor(Realm* realm) {
     return c.stack_top - c.stack_size + keep;
 }
 
-// The first index from j below n whose unit is a or b, or n. Thirty-two units a step are compared
-// at once while none is a candidate (a literal looked for in a long cookie or markup text), then
-// eight; a step that may hold one is read unit by unit (a or b past 16 bits only makes a step
-// look like a candidate).
-uint64_t find_unit(const val::Unit* u, uint64_t j, uint64_t n, uint32_t a, uint32_t b) {
+// The first index from j below n whose unit is a or b, or n. Blocks of units are compared at
+// once, four blocks a step while none is a candidate (a literal looked for in a long cookie or
+// markup text); the first candidate's index comes from the comparison mask. A candidate is
+// checked against a and b in full, since a or b past 16 bits only makes a unit look like one.
 #if defined(__SSE2__)
+inline uint32_t unit_mask_sse2(const val::Unit* u, uint64_t at, __m128i va, __m128i vb) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + at));
+    return uint32_t(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb))));
+}
+
+uint64_t find_unit_sse2(const val::Unit* u, uint64_t j, uint64_t n, uint32_t a, uint32_t b) {
     const __m128i va = _mm_set1_epi16(int16_t(a)), vb = _mm_set1_epi16(int16_t(b));
-    auto block = [&](uint64_t at) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + at));
-        return _mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb));
-    };
-    for (; j + 32 <= n; j += 32) {
-        const __m128i hit = _mm_or_si128(_mm_or_si128(block(j), block(j + 8)), _mm_or_si128(block(j + 16), block(j + 24)));
-        if (_mm_movemask_epi8(hit) != 0) break;
+    while (j + 8 <= n) {
+        if (j + 32 <= n) {
+            const uint32_t m0 = unit_mask_sse2(u, j, va, vb), m1 = unit_mask_sse2(u, j + 8, va, vb);
+            const uint32_t m2 = unit_mask_sse2(u, j + 16, va, vb), m3 = unit_mask_sse2(u, j + 24, va, vb);
+            const uint64_t all = uint64_t(m0) | uint64_t(m1) << 16 | uint64_t(m2) << 32 | uint64_t(m3) << 48;
+            if (all == 0) {
+                j += 32;
+                continue;
+            }
+            const uint64_t k = j + (uint64_t(__builtin_ctzll(all)) >> 1);
+            if (u[k] == a || u[k] == b) return k;
+            j = k + 1;
+            continue;
+        }
+        const uint32_t mask = unit_mask_sse2(u, j, va, vb);
+        if (mask == 0) {
+            j += 8;
+            continue;
+        }
+        const uint64_t k = j + (uint64_t(__builtin_ctz(mask)) >> 1);
+        if (u[k] == a || u[k] == b) return k;
+        j = k + 1;
     }
-    for (; j + 8 <= n; j += 8)
-        if (_mm_movemask_epi8(block(j)) != 0) break;
-#endif
     while (j < n && u[j] != a && u[j] != b) j++;
     return j;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with 16 units a block where the processor has AVX2.
+__attribute__((target("avx2"))) uint64_t find_unit_avx2(const val::Unit* u, uint64_t j, uint64_t n, uint32_t a,
+                                                        uint32_t b) {
+    const __m256i va = _mm256_set1_epi16(int16_t(a)), vb = _mm256_set1_epi16(int16_t(b));
+    while (j + 64 <= n) {
+        __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + j));
+        __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + j + 16));
+        __m256i x2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + j + 32));
+        __m256i x3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + j + 48));
+        const __m256i c0 = _mm256_or_si256(_mm256_cmpeq_epi16(x0, va), _mm256_cmpeq_epi16(x0, vb));
+        const __m256i c1 = _mm256_or_si256(_mm256_cmpeq_epi16(x1, va), _mm256_cmpeq_epi16(x1, vb));
+        const __m256i c2 = _mm256_or_si256(_mm256_cmpeq_epi16(x2, va), _mm256_cmpeq_epi16(x2, vb));
+        const __m256i c3 = _mm256_or_si256(_mm256_cmpeq_epi16(x3, va), _mm256_cmpeq_epi16(x3, vb));
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(c0, c1), _mm256_or_si256(c2, c3));
+        if (_mm256_testz_si256(any, any)) {
+            j += 64;
+            continue;
+        }
+        const uint64_t lo = uint64_t(uint32_t(_mm256_movemask_epi8(c0))) | uint64_t(uint32_t(_mm256_movemask_epi8(c1))) << 32;
+        const uint64_t hi = uint64_t(uint32_t(_mm256_movemask_epi8(c2))) | uint64_t(uint32_t(_mm256_movemask_epi8(c3))) << 32;
+        const uint64_t k = j + (lo != 0 ? uint64_t(__builtin_ctzll(lo)) >> 1 : 32 + (uint64_t(__builtin_ctzll(hi)) >> 1));
+        if (u[k] == a || u[k] == b) return k;
+        j = k + 1;
+    }
+    return find_unit_sse2(u, j, n, a, b);
+}
+
+const bool g_avx2 = __builtin_cpu_supports("avx2");
+#endif
+
+uint64_t find_unit(const val::Unit* u, uint64_t j, uint64_t n, uint32_t a, uint32_t b) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (g_avx2 && j + 64 <= n) return find_unit_avx2(u, j, n, a, b);
+#endif
+#if defined(__SSE2__)
+    return find_unit_sse2(u, j, n, a, b);
+#else
+    while (j < n && u[j] != a && u[j] != b) j++;
+    return j;
+#endif
 }
 
 // How often a unit tends to occur in page text (ASCII; higher is more common): a required run is
@@ -198,6 +298,19 @@ uint64_t plan_of(const MatchState& st, uint64_t root) {
     return plan;
 }
 
+// Whether sp was prepared from what re's pattern is now made of.
+inline bool same_pattern(const ScanPrep& sp, const JsRegExp* re) {
+    return sp.prog == re->re_prog && sp.aux == re->re_aux && sp.node == re->node && sp.bits == re->re_bits;
+}
+
+// A trimming pattern: past position 0 only the trailing run of the subject can hold a match.
+inline uint64_t tail_from_of(const ScanPrep& sp) {
+    const MatchState& st = sp.st;
+    return !sp.sticky && !sp.unicode && st.node_words > NODE_WORDS && (st.nodes[5] & N0_TAIL_RUN) != 0
+               ? tail_start(st, sp.root)
+               : 0;
+}
+
 // What a scan works out from the pattern and the subject before it tries a position; a loop over
 // the matches of one subject (split, a global replace or match) keeps it from one scan to the next.
 [[gnu::always_inline]] inline void scan_prep(ScanPrep& sp, Realm* realm, JsRegExp* re, JsStr* s, uint8_t sticky, int64_t* caps, uint64_t slots) {
@@ -212,6 +325,9 @@ uint64_t plan_of(const MatchState& st, uint64_t root) {
     state_for(st, realm, re, s, caps, slots, nullptr, native_floor(realm));
     sp.re = re;
     sp.prog = re->re_prog;
+    sp.aux = re->re_aux;
+    sp.node = re->node;
+    sp.bits = re->re_bits;
     sp.subject = s;
     sp.caps = caps;
     sp.sticky = sticky;
@@ -281,10 +397,20 @@ uint64_t plan_of(const MatchState& st, uint64_t root) {
             }
         }
     }
-    // A trimming pattern: past position 0 only the trailing run can hold a match.
-    sp.tail_from = !sticky && !sp.unicode && st.node_words > NODE_WORDS && (st.nodes[5] & N0_TAIL_RUN) != 0
-                       ? tail_start(st, sp.root)
-                       : 0;
+    sp.tail_from = tail_from_of(sp);
+}
+
+// The prepared scan sp (made for its pattern) moved onto subject s and capture vector caps: only
+// what depends on them is worked out again.
+void scan_rebind(ScanPrep& sp, Realm* realm, JsStr* s, int64_t* caps) {
+    MatchState& st = sp.st;
+    st.input = val::str_base(s);
+    st.input_length = int64_t(s->len);
+    st.captures = caps;
+    st.native_floor = native_floor(realm);
+    sp.subject = s;
+    sp.caps = caps;
+    if (sp.runnable) sp.tail_from = tail_from_of(sp);
 }
 
 ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
@@ -415,10 +541,11 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
     return {STATUS_OK, 0, 0, 0};
 }
 
-// One scan over start positions start..end; with prep, what it holds for this pattern, subject,
-// capture vector and stickiness is used, else worked out into it.
+// One scan over start positions start..end; with prep, what it holds for this pattern and
+// stickiness is used (moved onto this subject and capture vector), else worked out into it. With
+// memo and prep not yet made, the memo's slot for re serves in place of prep.
 ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky, int64_t* caps,
-             uint64_t slots, ScanPrep* prep = nullptr) {
+             uint64_t slots, ScanPrep* prep = nullptr, bool memo = false) {
     uint64_t* area = nullptr;
     bool fresh = false;
     if (!g_area_busy) {
@@ -436,13 +563,23 @@ ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end,
     for (uint64_t i = 0; i < KSTACK_FIRST; i++) area[i] = 0;
     ScanPrep local;
     ScanPrep* sp = prep != nullptr ? prep : &local;
-    if (prep == nullptr || !prep->made || prep->re != re || prep->subject != s || prep->caps != caps ||
-        prep->sticky != sticky || prep->st.capture_slots != slots || prep->st.realm != realm ||
-        prep->prog != re->re_prog) {
+    bool memo_used = false;
+    if (memo && prep != nullptr && !prep->made) {
+        if (ScanPrep* slot = prep_memo_slot(re)) {
+            sp = slot;
+            g_prep_memo_busy = 1;
+            memo_used = true;
+        }
+    }
+    if (sp == &local || !sp->made || !same_pattern(*sp, re) || sp->sticky != sticky ||
+        sp->st.capture_slots != slots || sp->st.realm != realm) {
         scan_prep(*sp, realm, re, s, sticky, caps, slots);
         sp->made = true;
+    } else if (sp->subject != s || sp->caps != caps || memo_used) {
+        scan_rebind(*sp, realm, s, caps);
     }
     ScanOut r = scan_run(*sp, start, end, area);
+    if (memo_used) g_prep_memo_busy = 0;
     if (fresh) mem::heap_free(area, AREA_BYTES);
     else g_area_busy = 0;
     if (r.status != STATUS_OK) r.status = STATUS_NO_MEMORY;
@@ -454,6 +591,11 @@ Result<Value> substring_or_undef(Realm* realm, JsStr* s, int64_t a, int64_t b) {
     // A match of the whole subject is the subject (a string value; nothing appends to it).
     if (a == 0 && uint64_t(b) == s->len) return {STATUS_OK, val::as_value(s)};
     if (a == b) return {STATUS_OK, val::as_value(val::str_empty(realm))};
+    // One unit: the realm's shared string of it, no allocation.
+    if (b == a + 1) {
+        Result<JsStr*> one = val::str_of_unit(realm, val::str_base(s)[a]);
+        return {one.status, val::as_value(one.value)};
+    }
     // One from its start shares its units: the match array keeps the subject as input anyway.
     Result<JsStr*> sub = a == 0 && b > 0 ? val::str_prefix(realm, val::as_value(s), uint64_t(b))
                                          : val::str_slice(realm, val::as_value(s), uint64_t(a), uint64_t(b));
@@ -669,9 +811,16 @@ bool memo_hit(const CompileMemo& m, Realm* realm, Value pattern, uint64_t bits) 
 Result<Value> with_last_index(Realm* realm, JsRegExp* re) {
     Result<uint64_t> k = last_index_key(realm);
     if (!k.ok()) return undef(realm, k.status);
-    // The new object has no property yet: lastIndex goes into a table made for it.
+    // The new object has no property yet: lastIndex goes into a table made for it, a copy of the
+    // last such table when the key is the same.
     const Value zero = val::smi_new(0);
-    uint32_t st = val::obj_put_new(re, &k.value, &zero, 1, val::ATTR_WRITABLE);
+    uint32_t st = STATUS_OK;
+    if (val::layout_fits(g_last_index_layout, &k.value, 1)) {
+        st = val::obj_put_layout(re, g_last_index_layout, &zero);
+    } else {
+        st = val::obj_put_new(re, &k.value, &zero, 1, val::ATTR_WRITABLE);
+        if (st == STATUS_OK) val::layout_note(g_last_index_layout, re, &k.value, 1);
+    }
     if (st != STATUS_OK) return undef(realm, st);
     return {STATUS_OK, val::as_value(re)};
 }
@@ -800,13 +949,17 @@ uint32_t putv(Realm* realm, JsObj* o, const char* name, uint64_t len, Value v) {
 
 Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* caps, uint64_t slots) {
     // The keys first: their look-up may intern, and nothing below should allocate in between
-    // more than it must.
-    Result<uint64_t> k_index = ascii_key(realm, "index", 5);
-    if (!k_index.ok()) return undef(realm, k_index.status);
-    Result<uint64_t> k_input = ascii_key(realm, "input", 5);
-    if (!k_input.ok()) return undef(realm, k_input.status);
-    Result<uint64_t> k_groups = ascii_key(realm, "groups", 6);
-    if (!k_groups.ok()) return undef(realm, k_groups.status);
+    // more than it must. The realm's three are kept until the next collection.
+    if (g_match_keys.realm != realm) {
+        Result<uint64_t> k_index = ascii_key(realm, "index", 5);
+        if (!k_index.ok()) return undef(realm, k_index.status);
+        Result<uint64_t> k_input = ascii_key(realm, "input", 5);
+        if (!k_input.ok()) return undef(realm, k_input.status);
+        Result<uint64_t> k_groups = ascii_key(realm, "groups", 6);
+        if (!k_groups.ok()) return undef(realm, k_groups.status);
+        g_match_keys = {g_prep_memo_hooked ? realm : nullptr, {k_index.value, k_input.value, k_groups.value}};
+    }
+    const uint64_t keys[3] = {g_match_keys.keys[0], g_match_keys.keys[1], g_match_keys.keys[2]};
     Result<JsObj*> a = val::array_new(realm);
     if (!a.ok()) return undef(realm, a.status);
     JsObj* arr = a.value;
@@ -844,7 +997,6 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
         }
         groups_v = val::as_value(go.value);
     }
-    const uint64_t keys[3] = {k_index.value, k_input.value, k_groups.value};
     const Value values[3] = {index.value, val::as_value(s), groups_v};
     if (val::layout_fits(g_match_layout, keys, 3)) {
         st = val::obj_put_layout(arr, g_match_layout, values);
@@ -904,7 +1056,7 @@ bool has_names(const JsRegExp* re) {
     return false;
 }
 
-Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb) {
+Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool memo) {
     JsRegExp* re = regexp_rec(r);
     const bool gy = (re->re_bits & (FLAG_G | FLAG_Y)) != 0;
     const uint8_t sticky = (re->re_bits & FLAG_Y) != 0;
@@ -921,7 +1073,7 @@ Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb) {
     uint32_t st = cap_buf_ready(cb, re->re_groups);
     if (st != STATUS_OK) return {st, 0};
     ScanOut found{STATUS_OK, 0, 0, 0};
-    if (last <= s->len) found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, &cb.prep);
+    if (last <= s->len) found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, &cb.prep, memo);
     if (found.status != STATUS_OK) return {found.status, 0};
     if (found.native_hit) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
@@ -940,6 +1092,7 @@ Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb) {
     }
     return {STATUS_OK, 1};
 }
+
 
 Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, CapBuf& cb) {
     if (interp::stapel_knapp(*realm->ctx)) {
@@ -991,8 +1144,8 @@ uint32_t cap_buf_ready(CapBuf& cb, uint64_t groups) {
 
 bool prep_single(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
     ScanPrep& sp = cb.prep;
-    if (!sp.made || sp.re != re || sp.subject != s || sp.caps != cb.caps || sp.sticky != 0 ||
-        sp.st.capture_slots != cb.slots || sp.st.realm != realm || sp.prog != re->re_prog) {
+    if (!sp.made || !same_pattern(sp, re) || sp.subject != s || sp.caps != cb.caps || sp.sticky != 0 ||
+        sp.st.capture_slots != cb.slots || sp.st.realm != realm) {
         scan_prep(sp, realm, re, s, 0, cb.caps, cb.slots);
         sp.made = true;
     }
@@ -1076,7 +1229,7 @@ Result<Value> regexp_exec(Realm* realm, Value r, Value sv) {
     if (!str.ok() || thrown(realm)) return undef(realm, str.status);
     JsStr* s = val::as_str(str.value);
     CapBuf cb;
-    Result<uint8_t> found = exec_match(realm, r, s, cb);
+    Result<uint8_t> found = exec_match(realm, r, s, cb, true);
     if (!found.ok() || thrown(realm)) return undef(realm, found.status);
     if (!found.value) return {STATUS_OK, val::realm_null(realm)};
     // cb.big stays reachable from this frame until the result is built.
@@ -1087,7 +1240,7 @@ Result<uint8_t> regexp_test(Realm* realm, Value r, Value sv) {
     Result<uint64_t> str = interp::to_string(realm, sv);
     if (!str.ok() || thrown(realm)) return {str.status, 0};
     CapBuf cb;
-    return exec_match(realm, r, val::as_str(str.value), cb);
+    return exec_match(realm, r, val::as_str(str.value), cb, true);
 }
 
 bool plain_exec(Realm* realm, Value r) {

@@ -516,7 +516,8 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
         // With the built-in exec and nothing that reads the match array, the captures serve
         // directly.
         if (plain_exec(realm, rx) && !dollar && !has_names(regexp_rec(rx))) {
-            Result<uint8_t> f = exec_match(realm, rx, val::as_str(s), cb);
+            // One exec for a replace of the first match: the exec memo's plan serves.
+            Result<uint8_t> f = exec_match(realm, rx, val::as_str(s), cb, !global);
             if (!f.ok() || thrown(realm)) return undef(realm, f.status);
             if (!f.value) break;
             if (round == 0) {

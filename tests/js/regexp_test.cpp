@@ -791,3 +791,55 @@ TEST_F(RegExpTest, NodeVectorWithALinkOutsideItNeverMatches) {
     ASSERT_TRUE(found.ok());
     EXPECT_EQ(found.value, 0);
 }
+
+TEST_F(RegExpTest, ExecKeepsItsScanPlanPerRegExpAcrossSubjects) {
+    // exec, test and a replace of the first match reuse the plan an earlier exec of the same
+    // pattern worked out: what depends on the subject (a trimming pattern's trailing run) is found
+    // again for each subject, and RegExps sharing one compiled pattern, sticky and global ones,
+    // many patterns in turn, literals evaluated in a loop, reentrant execs from lastIndex's
+    // valueOf and collections in between all see their own.
+    static const char* const cases[][2] = {
+        {"(function () { var r = /\\s+$/, out = []; ['c d   ', ' a  ', 'bb', ' ', 'e'].forEach(function (s) { "
+         "var m = r.exec(s); out.push(m ? m.index + ':' + m[0].length : 'null'); }); return out.join(); })()",
+         "3:3,2:2,null,0:1,null"},
+        {"(function () { var r = /b(c+)d/, out = []; ['abccd', 'xx', 'bcd', 'zzbcccd'].forEach(function (s) { "
+         "out.push(show(r.exec(s)), r.test(s)); }); return out.join(); })()",
+         "[<bccd>,<cc>],true,null,false,[<bcd>,<c>],true,[<bcccd>,<ccc>],true"},
+        {"(function () { var r = /a(b)?/, x = show(r.exec('xab')), g = new RegExp(r, 'g'), y = new RegExp(r, 'y'); "
+         "return x + show(g.exec('aab')) + g.lastIndex + show(g.exec('aab')) + show(y.exec('xab')) + show(r.exec('a')); })()",
+         "[<ab>,<b>][<a>,U]1[<ab>,<b>]null[<a>,U]"},
+        {"(function () { var rs = []; for (var i = 0; i < 40; i++) rs.push(new RegExp('(' + i + ')x')); var n = 0; "
+         "for (var k = 0; k < 3; k++) for (var i = 0; i < 40; i++) { var m = rs[i].exec('.' + i + 'x'); if (m && m[1] == i) n++; "
+         "if (rs[(i + 7) % 40].test(i + 'x')) n += 100; } return n; })()",
+         "120"},
+        {"(function () { var r = /o/y, out = []; r.lastIndex = 1; out.push(r.test('foo'), r.lastIndex); "
+         "out.push(r.test('xyz'), r.lastIndex, r.test('oo'), r.lastIndex); return out.join(); })()",
+         "true,2,false,0,true,1"},
+        {"(function () { var r = /(\\d)/g; r.lastIndex = { valueOf: function () { r.lastIndex = 0; var m = r.exec('x9'); return m && r.lastIndex == 2 ? 1 : 0; } }; "
+         "var m = r.exec('a2b3'); return show(m) + m.index + r.lastIndex; })()",
+         "[<2>,<2>]12"},
+        {"(function () { var out = []; ['x y    ', ' ab  ', 'q', ' '].forEach(function (s) { var m = /\\s+$/.exec(s); "
+         "out.push(m ? m.index : -1, /(\\w)(\\w)?$/.test(s), s.replace(/^\\s*(\\w)/, '<$1>')); }); return out.join(); })()",
+         "3,false,<x> y    ,3,false,<a>b  ,-1,true,<q>,0,false, "},
+        {"(function () { var r = /(\\w+)@(\\w+)/, n = 0; for (var i = 0; i < 2000; i++) { var junk = new Array(20).fill(i); "
+         "var m = r.exec('to ' + 'u' + i + '@h' + (i % 7)); if (m[1] === 'u' + i && m[2] === 'h' + (i % 7)) n++; } return n; })()",
+         "2000"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, UnitSearchFindsTheFirstCandidateInEveryBlockPosition) {
+    // The block-wise search for a pattern's first or required units: each hit position in
+    // subjects long and short enough for every block size and tail, with decoys that share the
+    // low byte or one unit of the pair, finds what indexOf finds.
+    EXPECT_EQ(run("var bad = [];\n"
+                  "for (var n = 1; n < 135; n = n == 40 ? 60 : n == 70 ? 124 : n + 1) for (var p = 0; p + 2 <= n; p++) {\n"
+                  "  var pre = ('\\u0161x\\u4e01' + 'yx').repeat(40).slice(0, p), s = pre + '\\u4e00z' + 'a'.repeat(n - p - 2);\n"
+                  "  var m = /\\u4e00z/.exec(s), k = s.search(/[\\u4e00q]z/), g = s.replace(/\\u4e00z/g, '#');\n"
+                  "  if (!m || m.index !== p || k !== p || g.indexOf('#') !== p) bad.push(n + ':' + p);\n"
+                  "  var t = 'b'.repeat(p) + 'c' + 'b'.repeat(n - p - 1);\n"
+                  "  if (t.split(/c/)[0].length !== p || /[cd]/.exec(t).index !== p) bad.push('c' + n + ':' + p);\n"
+                  "}\n"
+                  "print(bad.length ? bad.slice(0, 5).join() : 'ok', /x\\u4e00/.exec('\\u4e00x'.repeat(100)).index);"),
+              "ok 1\n");
+}
