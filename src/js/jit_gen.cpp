@@ -89,15 +89,14 @@ inline int32_t ic_off(uint32_t slot, uint32_t w) { return int32_t((slot - 1) * 3
 // The frame of the unit's shared name-read routine (name_routine): what its site handed over,
 // and what follows from it, below the return address.
 // The shared prototype-hit routine (proto_routine) has the same frame, with G_POS the key's
-// home-slot mix and G_BIT its property key bit.
+// home-slot mix.
 constexpr int32_t G_KEY = 0;    // the name key
 constexpr int32_t G_SLOT = 8;   // the cache slot (from 1)
 constexpr int32_t G_POS = 16;   // the site's position
 constexpr int32_t G_MIX = 16;
 constexpr int32_t G_AUS = 24;   // the address of the destination register
 constexpr int32_t G_IC = 32;    // the slot's offset in the inline-cache words
-constexpr int32_t G_BIT = 40;   // the key's environment key bit
-constexpr int32_t G_MEMO = 48;  // the BcState displacement of the site's first skip-memo entry
+constexpr int32_t G_BIT = 40;   // the key's property key bit (prototype routine)
 constexpr int32_t G_RAHMEN = 56;  // with the return address, keeps the stack aligned for calls
 static_assert((G_RAHMEN + 8) % 16 == 0, "the routine calls helpers");
 
@@ -467,8 +466,20 @@ void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot) {
     };
     x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(interp::NAME_DEPTH_LIMIT));
     nein(CC_A);
-    if (u.geteilt) mov_rm(u, R8, m(RSP, G_BIT));
-    else x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
+    if (u.geteilt) {
+        // The key bit as env_key_bit makes it, bit (key x 0x9E3779B97F4A7C15) >> 58; RCX kept.
+        mov_rr(u, R11, RCX);
+        mov_rm(u, R8, m(RSP, G_KEY));
+        x86::x_mov_r_imm(p, W64, R10, int64_t(0x9E3779B97F4A7C15ull));
+        x86::x_imul_rr(p, W64, R8, R10);
+        x86::shift_r_imm(p, EXT_SHR, W64, R8, 58);
+        x86::x_mov_rr(p, W32, RCX, R8);
+        x86::x_mov_r_imm(p, W32, R8, 1);
+        x86::x_shl_cl(p, W64, R8);
+        mov_rr(u, RCX, R11);
+    } else {
+        x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
+    }
     if (slot != 0 && k(K_BC_SKIP) != 0) x86::alu_rr(p, ALU_XOR, W32, R9, R9);
     const uint64_t schleife = pos(u);
     mov_rm(u, RSI, m(RAX, E_OBJECT));
@@ -506,8 +517,16 @@ void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot) {
     x86::x_mov_rr(p, W32, R11, R9);
     x86::shift_r_imm(p, EXT_SHL, W64, R11, 4);
     x86::alu_rr(p, ALU_ADD, W64, R10, R11);
-    if (u.geteilt) x86::x_add_r_m(p, W64, R10, m(RSP, G_MEMO));
-    else x86::x_lea(p, W64, R10, m(R10, int32_t(ko(K_BC_SKIP) + erster * sizeof(bc::BcSkipMemo))));
+    if (u.geteilt) {
+        // The site's first entry: ((slot - 1) * 2) modulo the memo's size.
+        mov_rm(u, R11, m(RSP, G_SLOT));
+        x86::alu_r_imm(p, ALU_SUB, W64, R11, 1);
+        x86::alu_rr(p, ALU_ADD, W64, R11, R11);
+        x86::alu_r_imm(p, ALU_AND, W32, R11, int64_t(bc::SKIP_MEMO_SIZE - 1));
+        x86::shift_r_imm(p, EXT_SHL, W64, R11, 4);
+        x86::alu_rr(p, ALU_ADD, W64, R10, R11);
+        x86::alu_r_imm(p, ALU_ADD, W64, R10, int64_t(ko(K_BC_SKIP)));
+    } else x86::x_lea(p, W64, R10, m(R10, int32_t(ko(K_BC_SKIP) + erster * sizeof(bc::BcSkipMemo))));
     cmp_mr(u, m(R10, SM_ENV), RAX);
     nein(CC_NE);
     if (u.geteilt) {
@@ -2470,10 +2489,15 @@ static void name_voll(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
 
 void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key) { name_lesen(u, a, key); }
 
+// Kind-3 hits further out than this are left to the shared routine.
+constexpr uint32_t NAME_TIEFE_INLINE = 3;
+
 // A name read keeps inline only the hit its cache slot showed when the code was made: a global
-// (kind 1 or 2) stamped at the current epoch, or a binding among the first four slots of the
-// site's own environment (kind 3 at depth 0). Every other case calls the unit's shared routine
-// with the site in R8-R11; its refusal is the site's guard.
+// (kind 1 or 2) stamped at the current epoch, or a binding of an environment at most
+// NAME_TIEFE_INLINE levels out (kind 3, its depth unrolled, every level passed as tiefe_gehen
+// passes it but without the skip memo; among the first four slots or in the vectors, as the slot
+// was). Every other case calls the unit's
+// shared routine with the site in R8-R11; its refusal is the site's guard.
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     if (k(K_NAME_LESEN) == 0 || k(K_EPOCHE) == 0) {
         name_voll(u, a, slot, key);
@@ -2485,8 +2509,12 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     mem::cp_init(kalt);
     auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
     uint64_t ende = 0;
-    mov_rm(u, RAX, feld(R12, K_F_ENV));
-    x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    const uint32_t tiefe = w7 >> 8;
+    const bool oertlich = art == 3 && tiefe <= NAME_TIEFE_INLINE && tiefe <= interp::NAME_DEPTH_LIMIT;
+    if (art == 1 || art == 2 || oertlich) {
+        mov_rm(u, RAX, feld(R12, K_F_ENV));
+        x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    }
     if (art == 1 || art == 2) {
         nein(CC_NE);
         ic_basis(u);
@@ -2512,28 +2540,50 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         }
         speichere(u, a, RSI);
         ende = jmp_feld(u);
-    } else if (w7 == 3) {
+    } else if (oertlich) {
         nein(CC_E);
         test_rr(u, RAX);
         nein(CC_E);
         ic_basis(u);
-        x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(slot, 7)), 3);
+        x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(slot, 7)), int64_t(w7));
         nein(CC_NE);
+        if (tiefe != 0) x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
+        for (uint32_t i = 0; i < tiefe; i++) {
+            mov_rm(u, RSI, m(RAX, E_OBJECT));
+            test_rr(u, RSI);
+            uint64_t ohne_objekt = jcc_feld(u, CC_E);
+            x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);
+            nein(CC_NE);
+            flicken_hier(u, ohne_objekt);
+            x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
+            nein(CC_NE);
+            mov_rm(u, RAX, m(RAX, E_PARENT_W));
+            test_rr(u, RAX);
+            nein(CC_E);
+        }
         mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
         x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
         x86::alu_r_imm(p, ALU_CMP, W64, RCX, 4);
-        nein(CC_AE);
-        x86::rm(p, 0x3B, W64, RCX, m(RAX, E_INLINE_N));
-        nein(CC_AE);
-        x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
-        x86::rm(p, 0x3B, W64, RDX, mi(RAX, RCX, E_KEY0));
-        nein(CC_NE);
-        mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));
-        x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
-        x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT));
-        nein(CC_NE);
-        mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
-        speichere(u, a, RSI);
+        if (ic_jetzt(u, slot, 6) > 4) {
+            // The binding's slot lay in the environment's vectors when the code was made.
+            nein(CC_B);
+            name_art3_weit(u, key, B_INIT | B_MAPPED, B_INIT, kalt);
+            vektor_index(u, E_SLOT_VALUES, RDX, kalt);
+            speichere(u, a, RDX);
+        } else {
+            nein(CC_AE);
+            x86::rm(p, 0x3B, W64, RCX, m(RAX, E_INLINE_N));
+            nein(CC_AE);
+            x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
+            x86::rm(p, 0x3B, W64, RDX, mi(RAX, RCX, E_KEY0));
+            nein(CC_NE);
+            mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));
+            x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
+            x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT));
+            nein(CC_NE);
+            mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
+            speichere(u, a, RSI);
+        }
         ende = jmp_feld(u);
     }
     for (uint64_t i = 0; i < kalt.len; i++) flicken_hier(u, kalt.ptr[i]);
@@ -2554,8 +2604,8 @@ static_assert((bc::SKIP_MEMO_SIZE & (bc::SKIP_MEMO_SIZE - 1)) == 0, "the routine
 
 // The shared name-read routine of a unit: called by a site with R8 its destination's address, R9D
 // the key, R10D the cache slot and R11D the position; answers EAX 1 with the value stored, or 0
-// for the site's slow path. The site's words are kept in its frame (G_*), the key's environment
-// bit and the slot's offsets worked out once.
+// for the site's slow path. The site's words are kept in its frame (G_*) with the slot's offset
+// in the cache words; a walk outward works out the key's environment bit and the memo entry.
 void name_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
@@ -2568,24 +2618,6 @@ void name_routine(JitUnit& u) {
     x86::x_lea(p, W64, RAX, m(R10, -1));
     x86::shift_r_imm(p, EXT_SHL, W64, RAX, 5);
     mov_mr(u, m(RSP, G_IC), RAX);
-    if (k(K_BC_SKIP) != 0) {
-        // The first of the site's two memo entries: ((slot - 1) * 2) modulo the memo's size.
-        x86::x_lea(p, W64, RAX, m(R10, -1));
-        x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
-        x86::alu_r_imm(p, ALU_AND, W32, RAX, int64_t(bc::SKIP_MEMO_SIZE - 1));
-        x86::shift_r_imm(p, EXT_SHL, W64, RAX, 4);
-        static_assert(sizeof(bc::BcSkipMemo) == 16, "the shift scales by the entry size");
-        x86::alu_r_imm(p, ALU_ADD, W64, RAX, int64_t(ko(K_BC_SKIP)));
-        mov_mr(u, m(RSP, G_MEMO), RAX);
-    }
-    // The key bit as env_key_bit makes it: bit (key x 0x9E3779B97F4A7C15) >> 58.
-    x86::x_mov_r_imm(p, W64, RAX, int64_t(0x9E3779B97F4A7C15ull));
-    x86::x_imul_rr(p, W64, RAX, R9);
-    x86::shift_r_imm(p, EXT_SHR, W64, RAX, 58);
-    x86::x_mov_rr(p, W32, RCX, RAX);
-    x86::x_mov_r_imm(p, W32, RAX, 1);
-    x86::x_shl_cl(p, W64, RAX);
-    mov_mr(u, m(RSP, G_BIT), RAX);
     const uint64_t wachen = u.wachen.len;
     u.geteilt = 1;
     name_voll(u, 0, 1, 0);
