@@ -1561,7 +1561,8 @@ static void ta_laenge(JitUnit& u, uint32_t b) {
     ruf_eintrag(u, K_TA_LAENGE);
     test_rr(u, RAX);
     wache(u, CC_E);
-    lade(u, RAX, b);
+    if (u.geteilt) mov_rm(u, RAX, m(RSP, 0));  // the routine's saved typed array
+    else lade(u, RAX, b);
     mov_rm(u, RCX, m(RAX, O_LENGTH));
     flicken_hier(u, ende);
 }
@@ -1957,7 +1958,13 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     if (k(K_TA_LAENGE) != 0 && u.st != nullptr) {
         x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_TYPED_ARRAY));
         uint64_t kein_ta = jcc_feld(u, CC_NE);
-        ta_laenge(u, b);
+        // The proof is the unit's shared routine: RAX the typed array (kept), then EDX 1 and RCX
+        // the length, or EDX 0 for the guard.
+        const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+        x86::puf_bytes(u.code, ruf, 5);
+        liste_an(u, u.ta_rufe, uint32_t(pos(u) - 4));
+        x86::x_test_rr(u.code, W32, RDX, RDX);
+        wache(u, CC_E);
         box();
         flicken_hier(u, kein_ta);  // RCX still the class word
     }
@@ -1971,8 +1978,23 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     mov_rm(u, RCX, m(RAX, O_LENGTH));
     box();
     if (slot != 0) {
+        // Any other object: its own entry where the slot says or a prototype hit, through the
+        // unit's shared routine (the own-entry probe of proto_routine's second entry).
         flicken_hier(u, generisch);
-        g_getp(u, a, b, key, slot);
+        objekt_kopf(u, b);
+        if (k(K_PROTO) != 0 && g_proto_inline) {
+            x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
+            x86::x_mov_r_imm(u.code, W32, R10, int64_t(slot));
+            x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
+            const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+            x86::puf_bytes(u.code, ruf, 5);
+            liste_an(u, u.eigen_rufe, uint32_t(pos(u) - 4));
+            x86::x_test_rr(u.code, W32, RDX, RDX);
+            wache(u, CC_E);
+            speichere(u, a, RCX);
+        } else {
+            g_getp(u, a, b, key, slot);
+        }
     }
     for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
     mem::cp_free(enden);
@@ -2632,30 +2654,64 @@ void name_routine(JitUnit& u) {
     x86::x_ret(p);
 }
 
-// The shared prototype-hit routine of a unit (proto_treffer for the slot and key a site hands
-// over, see g_getp).
+// The shared property routines of a unit. The prototype walk (proto_treffer for the slot and key
+// a site hands over, see g_getp) and, as a second entry before it, the own entry the slot's platz
+// names, else that walk (for length sites on other objects): RAX the receiver (objekt_kopf
+// done), R9D the key, R10D the slot, R11 the key's home-slot mix; EDX 1 and RCX the value, or
+// EDX 0 for the site's guard.
 void proto_routine(JitUnit& u) {
     Puf& p = u.code;
-    const uint64_t anfang = pos(u);
-    for (uint64_t i = 0; i < u.proto_rufe.len; i++) flicken(u, u.proto_rufe.ptr[i], anfang);
-    x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
-    mov_mr(u, m(RSP, G_KEY), R9);
-    mov_mr(u, m(RSP, G_SLOT), R10);
-    mov_mr(u, m(RSP, G_MIX), R11);
-    x86::x_lea(p, W64, RCX, m(R10, -1));
-    x86::shift_r_imm(p, EXT_SHL, W64, RCX, 5);
-    mov_mr(u, m(RSP, G_IC), RCX);
-    // The property key bit as prop_key_bit makes it: bit (key >> 1) & 31.
-    x86::x_mov_rr(p, W32, RCX, R9);
-    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 1);
-    x86::alu_r_imm(p, ALU_AND, W32, RCX, 31);
-    x86::x_mov_r_imm(p, W32, RDX, 1);
-    x86::x_shl_cl(p, W32, RDX);
-    mov_mr(u, m(RSP, G_BIT), RDX);
+    auto rahmen = [&] {
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
+        mov_mr(u, m(RSP, G_KEY), R9);
+        mov_mr(u, m(RSP, G_SLOT), R10);
+        mov_mr(u, m(RSP, G_MIX), R11);
+        x86::x_lea(p, W64, RCX, m(R10, -1));
+        x86::shift_r_imm(p, EXT_SHL, W64, RCX, 5);
+        mov_mr(u, m(RSP, G_IC), RCX);
+        // The property key bit as prop_key_bit makes it: bit (key >> 1) & 31.
+        x86::x_mov_rr(p, W32, RCX, R9);
+        x86::shift_r_imm(p, EXT_SHR, W32, RCX, 1);
+        x86::alu_r_imm(p, ALU_AND, W32, RCX, 31);
+        x86::x_mov_r_imm(p, W32, RDX, 1);
+        x86::x_shl_cl(p, W32, RDX);
+        mov_mr(u, m(RSP, G_BIT), RDX);
+    };
     const uint64_t wachen = u.wachen.len;
     u.geteilt = 1;
+    uint64_t zum_gang = 0, ende = 0;
+    if (u.eigen_rufe.len != 0) {
+        const uint64_t eigen = pos(u);
+        for (uint64_t i = 0; i < u.eigen_rufe.len; i++) flicken(u, u.eigen_rufe.ptr[i], eigen);
+        rahmen();
+        // The own entry at the slot's platz, a data property holding the key.
+        ic_basis(u);
+        mov32_rm(u, RDX, m(RDX, ic_off(1, 6)));
+        x86::x_test_rr(p, W32, RDX, RDX);
+        zum_gang = jcc_feld(u, CC_E);
+        x86::alu_r_imm(p, ALU_SUB, W64, RDX, 1);
+        mov_rm(u, RCX, m(RAX, O_PROPS));
+        test_rr(u, RCX);
+        wache(u, CC_E);
+        x86::rm(p, 0x3B, W32, RDX, m(RCX, M_CAP));  // CMP EDX, [RCX + cap]
+        wache(u, CC_AE);
+        x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
+        x86::x_lea(p, W64, RCX, mem_index(RCX, RDX, 1, M_SLOTS));
+        mov_rm(u, RDX, m(RSP, G_KEY));
+        cmp_mr(u, m(RCX, 0), RDX);
+        wache(u, CC_NE);
+        x86::x_test_m_imm(p, W8, m(RCX, 8 + P_ATTRS), int64_t(val::ATTR_ACCESSOR));
+        wache(u, CC_NE);
+        mov_rm(u, RCX, m(RCX, 8 + P_VALUE));
+        ende = jmp_feld(u);
+    }
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.proto_rufe.len; i++) flicken(u, u.proto_rufe.ptr[i], anfang);
+    rahmen();
+    if (zum_gang != 0) flicken_hier(u, zum_gang);
     proto_treffer(u, 0, 0, 1);
     u.geteilt = 0;
+    if (ende != 0) flicken_hier(u, ende);
     x86::x_mov_r_imm(p, W32, RDX, 1);
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
     x86::x_ret(p);
@@ -2663,6 +2719,27 @@ void proto_routine(JitUnit& u) {
     u.wachen.len = wachen;
     x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
+    x86::x_ret(p);
+}
+
+// The shared typed-array length routine of a unit (ta_laenge): RAX a typed array, kept; EDX 1
+// and RCX its length, or EDX 0 for the site's guard.
+void ta_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.ta_rufe.len; i++) flicken(u, u.ta_rufe.ptr[i], anfang);
+    x86::x_push_r(p, RAX);  // kept across the helper, and aligns the stack for it
+    const uint64_t wachen = u.wachen.len;
+    u.geteilt = 1;
+    ta_laenge(u, 0);
+    u.geteilt = 0;
+    x86::x_pop_r(p, RAX);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
+    for (uint64_t i = wachen; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
+    u.wachen.len = wachen;
+    x86::x_pop_r(p, RAX);
+    x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
     x86::x_ret(p);
 }
 

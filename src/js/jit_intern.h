@@ -101,8 +101,10 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key);
 void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key);
 // The unit's shared name-read routine that g_ldname's sites call (emitted once, after the stubs).
 void name_routine(JitUnit& u);
-// The unit's shared prototype-hit routine that g_getp's sites call (emitted once, after the stubs).
+// The unit's shared property routines that g_getp's and g_getp_length's sites call (emitted
+// once, after the stubs).
 void proto_routine(JitUnit& u);
+void ta_routine(JitUnit& u);
 void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key);
 uint64_t zweit_stname(JitUnit& u, uint32_t b, uint32_t key);
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key);

@@ -1803,7 +1803,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         mem::cp_free(anfang);
         if (u.nativ_rufe.len != 0) nativ_routine(u);
         if (u.name_rufe.len != 0) name_routine(u);
-        if (u.proto_rufe.len != 0) proto_routine(u);
+        if (u.proto_rufe.len != 0 || u.eigen_rufe.len != 0) proto_routine(u);
+        if (u.ta_rufe.len != 0) ta_routine(u);
         // The cold-call tails, one per helper used; their exits drop the tail's return address
         // first, then leave as the sites' own exits did.
         uint64_t schwanz[KALT_ARTEN] = {};
