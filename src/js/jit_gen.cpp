@@ -94,6 +94,8 @@ constexpr int32_t G_KEY = 0;    // the name key
 constexpr int32_t G_SLOT = 8;   // the cache slot (from 1)
 constexpr int32_t G_POS = 16;   // the site's position
 constexpr int32_t G_MIX = 16;
+constexpr int32_t G_MERK = 24;  // memo routine: the site's memo entry
+constexpr int32_t G_INSN = 32;  // memo routine: the site's position
 constexpr int32_t G_AUS = 24;   // the address of the destination register
 constexpr int32_t G_IC = 32;    // the slot's offset in the inline-cache words
 constexpr int32_t G_BIT = 40;   // the key's property key bit (prototype routine)
@@ -1582,7 +1584,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     const interp::JitMerkPlan mp = interp::jit_merk_plan(u.bc, u.akt);
     constexpr uint64_t UNGEEIGNET = val::OBJ_NO_IC | val::FN_LAZY;
-    lade(u, RAX, b);
+    if (!u.geteilt) lade(u, RAX, b);
     x86::x_test_r_imm(p, W8, RAX, 1);
     nein(CC_NE);
     test_rr(u, RAX);
@@ -1625,7 +1627,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     flicken_hier(u, kein_nativ);
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
     nein(CC_NE);
-    x86::x_mov_r_imm(p, W64, RCX, int64_t(key));
+    schluessel_laden(u, RCX, key);
     schluessel_fehlt(u, RAX, RCX, key, &fehl);
     flicken_hier(u, leer);
     flicken_hier(u, erste);
@@ -1634,14 +1636,21 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     flicken_hier(u, nativ);
     // RSI the first object searched. The entry is this site's, made under the current
     // collection count and plain storage.
-    x86::x_mov_r_imm(p, W64, R10, int64_t(mp.eintrag));
+    if (u.geteilt) mov_rm(u, R10, m(RSP, G_MERK));
+    else x86::x_mov_r_imm(p, W64, R10, int64_t(mp.eintrag));
     mov_rm(u, RCX, feld(R12, K_F_BC));
     cmp_mr(u, m(R10, mp.o_bc), RCX);
     nein(CC_NE);
-    x86::x_mov_r_imm(p, W64, RCX, int64_t(u.akt));
+    if (u.geteilt) mov_rm(u, RCX, m(RSP, G_INSN));
+    else x86::x_mov_r_imm(p, W64, RCX, int64_t(u.akt));
     cmp_mr(u, m(R10, mp.o_insn), RCX);
     nein(CC_NE);
-    schluessel_cmp(u, m(R10, mp.o_key), key, RCX);
+    if (u.geteilt) {
+        mov_rm(u, RCX, m(RSP, G_KEY));
+        cmp_mr(u, m(R10, mp.o_key), RCX);
+    } else {
+        schluessel_cmp(u, m(R10, mp.o_key), key, RCX);
+    }
     nein(CC_NE);
     x86::x_mov_r_imm(p, W64, RCX, int64_t(k(K_GC_ZAEHLER)));
     mov_rm(u, RCX, m(RCX, 0));
@@ -1679,7 +1688,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     x86::x_test_m_imm(p, W8, m(RCX, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
     nein(CC_NE);
     mov_rm(u, RCX, m(RCX, P_VALUE));
-    speichere(u, a, RCX);
+    if (!u.geteilt) speichere(u, a, RCX);
 }
 
 }  // namespace
@@ -1689,7 +1698,19 @@ uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     mem::cp_init(fehl);
     uint64_t treffer = 0;
     if (u.bc != nullptr) {
-        merk_treffer(u, a, b, key, fehl);
+        // The memo hit is the unit's shared routine: RAX the object, R8 the site's memo entry,
+        // R9D the key, R10D the position, R11 the key's home-slot mix; EDX 1 and RCX the value.
+        lade(u, RAX, b);
+        x86::x_mov_r_imm(u.code, W64, R8, int64_t(interp::jit_merk_plan(u.bc, u.akt).eintrag));
+        x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
+        x86::x_mov_r_imm(u.code, W32, R10, int64_t(uint32_t(u.akt)));
+        x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
+        const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+        x86::puf_bytes(u.code, ruf, 5);
+        liste_an(u, u.merk_rufe, uint32_t(pos(u) - 4));
+        x86::x_test_rr(u.code, W32, RDX, RDX);
+        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+        speichere(u, a, RCX);
         treffer = jmp_feld(u);
     }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
@@ -2717,6 +2738,39 @@ void proto_routine(JitUnit& u) {
     x86::x_ret(p);
     for (uint64_t i = wachen; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
     u.wachen.len = wachen;
+    x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
+    x86::x_ret(p);
+}
+
+// The shared memo-hit routine of a unit (merk_treffer for the site zweit_getp hands over): EDX 1
+// and RCX the value, or EDX 0 for the helper's second chance.
+void merk_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.merk_rufe.len; i++) flicken(u, u.merk_rufe.ptr[i], anfang);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
+    mov_mr(u, m(RSP, G_KEY), R9);
+    mov_mr(u, m(RSP, G_MIX), R11);
+    mov_mr(u, m(RSP, G_MERK), R8);
+    mov_mr(u, m(RSP, G_INSN), R10);
+    // The property key bit as prop_key_bit makes it: bit (key >> 1) & 31.
+    x86::x_mov_rr(p, W32, RCX, R9);
+    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 1);
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, 31);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_shl_cl(p, W32, RDX);
+    mov_mr(u, m(RSP, G_BIT), RDX);
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    u.geteilt = 1;
+    merk_treffer(u, 0, 0, 0, fehl);
+    u.geteilt = 0;
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
+    x86::x_ret(p);
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
     x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
     x86::x_ret(p);

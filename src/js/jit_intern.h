@@ -105,6 +105,8 @@ void name_routine(JitUnit& u);
 // once, after the stubs).
 void proto_routine(JitUnit& u);
 void ta_routine(JitUnit& u);
+// The unit's shared memo-hit routine that zweit_getp's stubs call.
+void merk_routine(JitUnit& u);
 void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key);
 uint64_t zweit_stname(JitUnit& u, uint32_t b, uint32_t key);
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key);
