@@ -1461,7 +1461,10 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     }
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, leer);
-    if (g_proto_inline) {
+    if (g_proto_inline && w7 >= 16) {
+        // The slot held a prototype hit when the code was made: the walk stays inline.
+        proto_treffer(u, a, key, slot);
+    } else if (g_proto_inline) {
         // The general walk is the unit's shared routine: RAX the receiver, R9D the key, R10D the
         // slot, R11 the key's home-slot mix; EDX 1 and RCX the value, or EDX 0 for the guard.
         x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
@@ -1697,7 +1700,20 @@ uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     CpBuf fehl;
     mem::cp_init(fehl);
     uint64_t treffer = 0;
+    // A site whose memo entry held its own hit when the code was made keeps the hit inline.
+    bool eigen = false;
     if (u.bc != nullptr) {
+        const interp::JitMerkPlan mp = interp::jit_merk_plan(u.bc, u.akt);
+        const uint8_t* e = reinterpret_cast<const uint8_t*>(mp.eintrag);
+        uint64_t bc_wort = 0, insn_wort = 0;
+        mem::mem_copy(&bc_wort, e + mp.o_bc, 8);
+        mem::mem_copy(&insn_wort, e + mp.o_insn, 8);
+        eigen = bc_wort == reinterpret_cast<uint64_t>(u.bc) && insn_wort == u.akt;
+    }
+    if (u.bc != nullptr && eigen) {
+        merk_treffer(u, a, b, key, fehl);
+        treffer = jmp_feld(u);
+    } else if (u.bc != nullptr) {
         // The memo hit is the unit's shared routine: RAX the object, R8 the site's memo entry,
         // R9D the key, R10D the position, R11 the key's home-slot mix; EDX 1 and RCX the value.
         lade(u, RAX, b);
