@@ -86,19 +86,21 @@ void cmp_mr(JitUnit& u, const Mem& x, uint32_t r) { x86::rm(u.code, 0x39, W64, r
 
 // The inline-cache words of slot n (from 1): displacement of word w.
 inline int32_t ic_off(uint32_t slot, uint32_t w) { return int32_t((slot - 1) * 32 + w * 4); }
-// The frame of the unit's shared name-read routine (name_routine): what its site handed over,
-// and what follows from it, below the return address.
-// The shared prototype-hit routine (proto_routine) has the same frame, with G_POS the key's
-// home-slot mix.
-constexpr int32_t G_KEY = 0;    // the name key
-constexpr int32_t G_SLOT = 8;   // the cache slot (from 1)
-constexpr int32_t G_POS = 16;   // the site's position
+// The frame of the unit's shared routines (name_routine, proto_routine, merk_routine) below the
+// return address: what the site handed over, and what follows from it. By routine (name,
+// property, memo): G_KEY the key (all); G_SLOT the cache slot from 1 and G_IC its offset in the
+// cache words (name, property); G_POS the site's position and G_AUS its destination's address
+// (name); G_MIX the key's home-slot mix and G_BIT its property key bit (property, memo); G_MERK
+// the site's memo entry and G_INSN its position (memo).
+constexpr int32_t G_KEY = 0;
+constexpr int32_t G_SLOT = 8;
+constexpr int32_t G_POS = 16;
 constexpr int32_t G_MIX = 16;
-constexpr int32_t G_MERK = 24;  // memo routine: the site's memo entry
-constexpr int32_t G_INSN = 32;  // memo routine: the site's position
-constexpr int32_t G_AUS = 24;   // the address of the destination register
-constexpr int32_t G_IC = 32;    // the slot's offset in the inline-cache words
-constexpr int32_t G_BIT = 40;   // the key's property key bit (prototype routine)
+constexpr int32_t G_AUS = 24;
+constexpr int32_t G_MERK = 24;
+constexpr int32_t G_IC = 32;
+constexpr int32_t G_INSN = 32;
+constexpr int32_t G_BIT = 40;
 constexpr int32_t G_RAHMEN = 56;  // with the return address, keeps the stack aligned for calls
 static_assert((G_RAHMEN + 8) % 16 == 0, "the routine calls helpers");
 
@@ -736,6 +738,7 @@ uint32_t g_add_inline = 1;
 // (the key was never put there: one test where the probe would walk a cluster) or an empty one
 // jumps to the fields in `ohne`. Answers where the probe loop begins.
 constexpr uint64_t SONDE_OHNE = 3;
+// The mix prop_map_home takes a key's home slot from (masked by the table's size).
 uint64_t heim_mix(uint32_t key) {
     uint64_t x = uint64_t(key);
     x ^= x >> 33;
