@@ -241,6 +241,12 @@ struct JitUnit {
     uint32_t kopf_reg;
     CpBuf nativ_rufe;    // call fields of the unit's built-in routine (emitted once, after the stubs)
     CpBuf kalt_rufe;     // pairs (call field, helper kind) of the unit's shared cold-call tails
+    CpBuf name_rufe;     // call fields of the unit's shared name-read routine (emitted once, after the stubs)
+    CpBuf proto_rufe;    // call fields of the unit's shared prototype-hit routine
+    CpBuf eigen_rufe;    // call fields of its own-entry entry
+    CpBuf ta_rufe;       // call fields of the unit's shared typed-array length routine
+    CpBuf merk_rufe;     // call fields of the unit's shared memo-hit routine (second chances of reads)
+    uint8_t geteilt;     // set while that routine is emitted: slot words, key and site come from its frame
     uint8_t fehler;  // 1 once a list could not grow
     uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)
 };

@@ -86,10 +86,36 @@ void cmp_mr(JitUnit& u, const Mem& x, uint32_t r) { x86::rm(u.code, 0x39, W64, r
 
 // The inline-cache words of slot n (from 1): displacement of word w.
 inline int32_t ic_off(uint32_t slot, uint32_t w) { return int32_t((slot - 1) * 32 + w * 4); }
-// RDX = the BcState's inline-cache word array.
+// The frame of the unit's shared routines (name_routine, proto_routine, merk_routine) below the
+// return address: what the site handed over, and what follows from it. By routine (name,
+// property, memo): G_KEY the key (all); G_SLOT the cache slot from 1 and G_IC its offset in the
+// cache words (name, property); G_POS the site's position and G_AUS its destination's address
+// (name); G_MIX the key's home-slot mix and G_BIT its property key bit (property, memo); G_MERK
+// the site's memo entry and G_INSN its position (memo).
+constexpr int32_t G_KEY = 0;
+constexpr int32_t G_SLOT = 8;
+constexpr int32_t G_POS = 16;
+constexpr int32_t G_MIX = 16;
+constexpr int32_t G_AUS = 24;
+constexpr int32_t G_MERK = 24;
+constexpr int32_t G_IC = 32;
+constexpr int32_t G_INSN = 32;
+constexpr int32_t G_BIT = 40;
+constexpr int32_t G_RAHMEN = 56;  // with the return address, keeps the stack aligned for calls
+static_assert((G_RAHMEN + 8) % 16 == 0, "the routine calls helpers");
+
+// RDX = the BcState's inline-cache word array; in the shared routine, the site's slot in it (the
+// routine's code is made for slot 1).
 void ic_basis(JitUnit& u) {
     mov_rm(u, RDX, feld(R12, K_F_BC));
     mov_rm(u, RDX, feld(RDX, K_BC_IC));
+    if (u.geteilt) x86::x_add_r_m(u.code, W64, RDX, m(RSP, G_IC));
+}
+
+// Register r = the name key: an immediate, or in the shared routine its frame word.
+void schluessel_laden(JitUnit& u, uint32_t r, uint32_t key) {
+    if (u.geteilt) mov_rm(u, r, m(RSP, G_KEY));
+    else x86::x_mov_r_imm(u.code, W64, r, int64_t(key));
 }
 
 // Guards unless v is a reference to an object.
@@ -444,7 +470,20 @@ void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot) {
     };
     x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(interp::NAME_DEPTH_LIMIT));
     nein(CC_A);
-    x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
+    if (u.geteilt) {
+        // The key bit as env_key_bit makes it, bit (key x 0x9E3779B97F4A7C15) >> 58; RCX kept.
+        mov_rr(u, R11, RCX);
+        mov_rm(u, R8, m(RSP, G_KEY));
+        x86::x_mov_r_imm(p, W64, R10, int64_t(0x9E3779B97F4A7C15ull));
+        x86::x_imul_rr(p, W64, R8, R10);
+        x86::shift_r_imm(p, EXT_SHR, W64, R8, 58);
+        x86::x_mov_rr(p, W32, RCX, R8);
+        x86::x_mov_r_imm(p, W32, R8, 1);
+        x86::x_shl_cl(p, W64, R8);
+        mov_rr(u, RCX, R11);
+    } else {
+        x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
+    }
     if (slot != 0 && k(K_BC_SKIP) != 0) x86::alu_rr(p, ALU_XOR, W32, R9, R9);
     const uint64_t schleife = pos(u);
     mov_rm(u, RSI, m(RAX, E_OBJECT));
@@ -482,10 +521,24 @@ void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot) {
     x86::x_mov_rr(p, W32, R11, R9);
     x86::shift_r_imm(p, EXT_SHL, W64, R11, 4);
     x86::alu_rr(p, ALU_ADD, W64, R10, R11);
-    x86::x_lea(p, W64, R10, m(R10, int32_t(ko(K_BC_SKIP) + erster * sizeof(bc::BcSkipMemo))));
+    if (u.geteilt) {
+        // The site's first entry: ((slot - 1) * 2) modulo the memo's size.
+        mov_rm(u, R11, m(RSP, G_SLOT));
+        x86::alu_r_imm(p, ALU_SUB, W64, R11, 1);
+        x86::alu_rr(p, ALU_ADD, W64, R11, R11);
+        x86::alu_r_imm(p, ALU_AND, W32, R11, int64_t(bc::SKIP_MEMO_SIZE - 1));
+        x86::shift_r_imm(p, EXT_SHL, W64, R11, 4);
+        x86::alu_rr(p, ALU_ADD, W64, R10, R11);
+        x86::alu_r_imm(p, ALU_ADD, W64, R10, int64_t(ko(K_BC_SKIP)));
+    } else x86::x_lea(p, W64, R10, m(R10, int32_t(ko(K_BC_SKIP) + erster * sizeof(bc::BcSkipMemo))));
     cmp_mr(u, m(R10, SM_ENV), RAX);
     nein(CC_NE);
-    x86::alu_m_imm(p, ALU_CMP, W32, m(R10, SM_SLOT), int64_t(slot));
+    if (u.geteilt) {
+        mov_rm(u, R11, m(RSP, G_SLOT));
+        x86::rm(p, 0x39, W32, R11, m(R10, SM_SLOT));  // CMP [slot], R11D
+    } else {
+        x86::alu_m_imm(p, ALU_CMP, W32, m(R10, SM_SLOT), int64_t(slot));
+    }
     nein(CC_NE);
     // The slot count: inline slots and those in slot_keys.
     mov_rm(u, R11, m(RAX, E_INLINE_N));
@@ -608,7 +661,7 @@ void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t
     else wache(u, CC_AE);
     x86::rm(u.code, 0x3B, W64, RCX, m(RAX, E_INLINE_N));  // CMP RCX, inline_n
     wache(u, CC_AE);
-    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
+    schluessel_laden(u, RDX, key);
     x86::rm(u.code, 0x3B, W64, RDX, mi(RAX, RCX, E_KEY0));
     wache(u, CC_NE);
     mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));
@@ -638,7 +691,7 @@ void vektor_index(JitUnit& u, int32_t disp, uint32_t dst, CpBuf& fehl) {
 void name_art3_weit(JitUnit& u, uint32_t key, uint32_t maske, uint32_t soll, CpBuf& fehl) {
     x86::alu_r_imm(u.code, ALU_SUB, W64, RCX, 4);
     vektor_index(u, E_SLOT_KEYS, RDX, fehl);
-    x86::x_mov_r_imm(u.code, W64, R8, int64_t(key));
+    schluessel_laden(u, R8, key);
     cmp_rr(u, RDX, R8);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
     vektor_index(u, E_SLOT_FLAGS, RDX, fehl);
@@ -685,25 +738,36 @@ uint32_t g_add_inline = 1;
 // (the key was never put there: one test where the probe would walk a cluster) or an empty one
 // jumps to the fields in `ohne`. Answers where the probe loop begins.
 constexpr uint64_t SONDE_OHNE = 3;
-static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t ohne[SONDE_OHNE]) {
-    Puf& p = u.code;
+// The mix prop_map_home takes a key's home slot from (masked by the table's size).
+uint64_t heim_mix(uint32_t key) {
     uint64_t x = uint64_t(key);
     x ^= x >> 33;
     x *= 0xC4CEB9FE1A85EC53ull;
     x ^= x >> 29;
     x *= 0xAAAAAAAAAAAAAAABull;
     x ^= x >> 32;
+    return x;
+}
+
+static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t ohne[SONDE_OHNE]) {
+    Puf& p = u.code;
     mov_rm(u, R8, m(obj, O_PROPS));
     test_rr(u, R8);
     ohne[0] = jcc_feld(u, CC_E);
-    x86::x_test_m_imm(p, W32, m(R8, M_SEEN), int64_t(val::prop_key_bit(key)));
+    if (u.geteilt) {
+        mov32_rm(u, R11, m(RSP, G_BIT));
+        x86::rm(p, 0x85, W32, R11, m(R8, M_SEEN));  // TEST [keys_seen], R11D
+    } else {
+        x86::x_test_m_imm(p, W32, m(R8, M_SEEN), int64_t(val::prop_key_bit(key)));
+    }
     ohne[1] = jcc_feld(u, CC_E);
     mov32_rm(u, R9, m(R8, M_CAP));
     test_rr(u, R9);
     ohne[2] = jcc_feld(u, CC_E);
     mov_rr(u, RDI, R9);
     x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
-    x86::x_mov_r_imm(p, W64, R11, int64_t(x));
+    if (u.geteilt) mov_rm(u, R11, m(RSP, G_MIX));
+    else x86::x_mov_r_imm(p, W64, R11, int64_t(heim_mix(key)));
     x86::alu_rr(p, ALU_AND, W64, R11, R9);
     return pos(u);
 }
@@ -760,7 +824,7 @@ static void schluessel_finden(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t 
 // A prototype hit (IcSlot.proto_treffer = depth | (entry + 1) << 4) proven inline, RAX holding
 // the receiver: every object before the holder lacks the key (a probe of its table with the
 // key's hash, computed here), every prototype up to the holder is plain, and the holder's entry
-// holds the key and a data property.
+// holds the key and a data property. In the shared routine the value stays in RCX.
 void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
     Puf& p = u.code;
     ic_basis(u);
@@ -771,7 +835,7 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
     x86::rr(p, 0x89, W32, RSI, RCX);
     x86::alu_r_imm(p, ALU_AND, W32, RCX, 15);
     uint64_t ohne_tiefe = jcc_feld(u, CC_E);
-    x86::x_mov_r_imm(p, W64, RAX, int64_t(key));
+    schluessel_laden(u, RAX, key);
     const uint64_t kette = pos(u);
     schluessel_fehlt(u, R10, RAX, key);
     mov_rm(u, R10, m(R10, O_PROTO));
@@ -790,7 +854,7 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
     flicken(u, jcc_feld(u, CC_NE), kette);
     uint64_t halter = jmp_feld(u);
     flicken_hier(u, ohne_tiefe);
-    x86::x_mov_r_imm(p, W64, RAX, int64_t(key));
+    schluessel_laden(u, RAX, key);
     flicken_hier(u, halter);
     // R10 is the holder. Its entry where the slot says, else where its key's probe finds it: a
     // site whose receivers have their method at the same depth in prototypes of different
@@ -821,7 +885,7 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
     x86::x_test_r_imm(p, W8, RDX, int64_t(val::ATTR_ACCESSOR));
     wache(u, CC_NE);
     mov_rm(u, RCX, m(RCX, P_VALUE));
-    speichere(u, d, RCX);
+    if (!u.geteilt) speichere(u, d, RCX);
 }
 
 // Prototype hits deeper than this take the general walk only.
@@ -1400,8 +1464,22 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     }
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, leer);
-    if (g_proto_inline) proto_treffer(u, a, key, slot);
-    else {
+    if (g_proto_inline && w7 >= 16) {
+        // The slot held a prototype hit when the code was made: the walk stays inline.
+        proto_treffer(u, a, key, slot);
+    } else if (g_proto_inline) {
+        // The general walk is the unit's shared routine: RAX the receiver, R9D the key, R10D the
+        // slot, R11 the key's home-slot mix; EDX 1 and RCX the value, or EDX 0 for the guard.
+        x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
+        x86::x_mov_r_imm(u.code, W32, R10, int64_t(slot));
+        x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
+        const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+        x86::puf_bytes(u.code, ruf, 5);
+        liste_an(u, u.proto_rufe, uint32_t(pos(u) - 4));
+        x86::x_test_rr(u.code, W32, RDX, RDX);
+        wache(u, CC_E);
+        speichere(u, a, RCX);
+    } else {
         // Nothing cached for the receiver: the executor's prototype walk answers the holder's Prop.
         ic_basis(u);
         mov32_rm(u, RSI, m(RDX, ic_off(slot, 7)));
@@ -1491,7 +1569,8 @@ static void ta_laenge(JitUnit& u, uint32_t b) {
     ruf_eintrag(u, K_TA_LAENGE);
     test_rr(u, RAX);
     wache(u, CC_E);
-    lade(u, RAX, b);
+    if (u.geteilt) mov_rm(u, RAX, m(RSP, 0));  // the routine's saved typed array
+    else lade(u, RAX, b);
     mov_rm(u, RCX, m(RAX, O_LENGTH));
     flicken_hier(u, ende);
 }
@@ -1511,7 +1590,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     const interp::JitMerkPlan mp = interp::jit_merk_plan(u.bc, u.akt);
     constexpr uint64_t UNGEEIGNET = val::OBJ_NO_IC | val::FN_LAZY;
-    lade(u, RAX, b);
+    if (!u.geteilt) lade(u, RAX, b);
     x86::x_test_r_imm(p, W8, RAX, 1);
     nein(CC_NE);
     test_rr(u, RAX);
@@ -1554,7 +1633,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     flicken_hier(u, kein_nativ);
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
     nein(CC_NE);
-    x86::x_mov_r_imm(p, W64, RCX, int64_t(key));
+    schluessel_laden(u, RCX, key);
     schluessel_fehlt(u, RAX, RCX, key, &fehl);
     flicken_hier(u, leer);
     flicken_hier(u, erste);
@@ -1563,14 +1642,21 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     flicken_hier(u, nativ);
     // RSI the first object searched. The entry is this site's, made under the current
     // collection count and plain storage.
-    x86::x_mov_r_imm(p, W64, R10, int64_t(mp.eintrag));
+    if (u.geteilt) mov_rm(u, R10, m(RSP, G_MERK));
+    else x86::x_mov_r_imm(p, W64, R10, int64_t(mp.eintrag));
     mov_rm(u, RCX, feld(R12, K_F_BC));
     cmp_mr(u, m(R10, mp.o_bc), RCX);
     nein(CC_NE);
-    x86::x_mov_r_imm(p, W64, RCX, int64_t(u.akt));
+    if (u.geteilt) mov_rm(u, RCX, m(RSP, G_INSN));
+    else x86::x_mov_r_imm(p, W64, RCX, int64_t(u.akt));
     cmp_mr(u, m(R10, mp.o_insn), RCX);
     nein(CC_NE);
-    schluessel_cmp(u, m(R10, mp.o_key), key, RCX);
+    if (u.geteilt) {
+        mov_rm(u, RCX, m(RSP, G_KEY));
+        cmp_mr(u, m(R10, mp.o_key), RCX);
+    } else {
+        schluessel_cmp(u, m(R10, mp.o_key), key, RCX);
+    }
     nein(CC_NE);
     x86::x_mov_r_imm(p, W64, RCX, int64_t(k(K_GC_ZAEHLER)));
     mov_rm(u, RCX, m(RCX, 0));
@@ -1608,7 +1694,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     x86::x_test_m_imm(p, W8, m(RCX, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
     nein(CC_NE);
     mov_rm(u, RCX, m(RCX, P_VALUE));
-    speichere(u, a, RCX);
+    if (!u.geteilt) speichere(u, a, RCX);
 }
 
 }  // namespace
@@ -1617,8 +1703,33 @@ uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     CpBuf fehl;
     mem::cp_init(fehl);
     uint64_t treffer = 0;
+    // A site whose memo entry held its own hit when the code was made keeps the hit inline.
+    bool eigen = false;
     if (u.bc != nullptr) {
+        const interp::JitMerkPlan mp = interp::jit_merk_plan(u.bc, u.akt);
+        const uint8_t* e = reinterpret_cast<const uint8_t*>(mp.eintrag);
+        uint64_t bc_wort = 0, insn_wort = 0;
+        mem::mem_copy(&bc_wort, e + mp.o_bc, 8);
+        mem::mem_copy(&insn_wort, e + mp.o_insn, 8);
+        eigen = bc_wort == reinterpret_cast<uint64_t>(u.bc) && insn_wort == u.akt;
+    }
+    if (u.bc != nullptr && eigen) {
         merk_treffer(u, a, b, key, fehl);
+        treffer = jmp_feld(u);
+    } else if (u.bc != nullptr) {
+        // The memo hit is the unit's shared routine: RAX the object, R8 the site's memo entry,
+        // R9D the key, R10D the position, R11 the key's home-slot mix; EDX 1 and RCX the value.
+        lade(u, RAX, b);
+        x86::x_mov_r_imm(u.code, W64, R8, int64_t(interp::jit_merk_plan(u.bc, u.akt).eintrag));
+        x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
+        x86::x_mov_r_imm(u.code, W32, R10, int64_t(uint32_t(u.akt)));
+        x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
+        const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+        x86::puf_bytes(u.code, ruf, 5);
+        liste_an(u, u.merk_rufe, uint32_t(pos(u) - 4));
+        x86::x_test_rr(u.code, W32, RDX, RDX);
+        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+        speichere(u, a, RCX);
         treffer = jmp_feld(u);
     }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
@@ -1887,7 +1998,13 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     if (k(K_TA_LAENGE) != 0 && u.st != nullptr) {
         x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_TYPED_ARRAY));
         uint64_t kein_ta = jcc_feld(u, CC_NE);
-        ta_laenge(u, b);
+        // The proof is the unit's shared routine: RAX the typed array (kept), then EDX 1 and RCX
+        // the length, or EDX 0 for the guard.
+        const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+        x86::puf_bytes(u.code, ruf, 5);
+        liste_an(u, u.ta_rufe, uint32_t(pos(u) - 4));
+        x86::x_test_rr(u.code, W32, RDX, RDX);
+        wache(u, CC_E);
         box();
         flicken_hier(u, kein_ta);  // RCX still the class word
     }
@@ -1901,8 +2018,23 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     mov_rm(u, RCX, m(RAX, O_LENGTH));
     box();
     if (slot != 0) {
+        // Any other object: its own entry where the slot says or a prototype hit, through the
+        // unit's shared routine (the own-entry probe of proto_routine's second entry).
         flicken_hier(u, generisch);
-        g_getp(u, a, b, key, slot);
+        objekt_kopf(u, b);
+        if (k(K_PROTO) != 0 && g_proto_inline) {
+            x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
+            x86::x_mov_r_imm(u.code, W32, R10, int64_t(slot));
+            x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
+            const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+            x86::puf_bytes(u.code, ruf, 5);
+            liste_an(u, u.eigen_rufe, uint32_t(pos(u) - 4));
+            x86::x_test_rr(u.code, W32, RDX, RDX);
+            wache(u, CC_E);
+            speichere(u, a, RCX);
+        } else {
+            g_getp(u, a, b, key, slot);
+        }
     }
     for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
     mem::cp_free(enden);
@@ -2311,21 +2443,39 @@ void global_art1(JitUnit& u, uint32_t slot, uint64_t art1, uint64_t maske, uint6
 
 // Register a = the name key read by helper-table entry 48: through the site's cache slot as the
 // executor serves it, else the short walk of the executor's lookup; a guard when it needs the
-// full one.
+// full one. In the shared routine the position, key and destination come from its frame.
 void name_lesen(JitUnit& u, uint32_t a, uint32_t key) {
     mov_rr(u, RDI, R13);
     mov_rr(u, RSI, R12);
-    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
-    x86::x_mov_r_imm(u.code, W64, RCX, int64_t(key));
-    x86::x_lea(u.code, W64, R8, reg_mem(a));
+    if (u.geteilt) {
+        mov_rm(u, RDX, m(RSP, G_POS));
+        mov_rm(u, RCX, m(RSP, G_KEY));
+        mov_rm(u, R8, m(RSP, G_AUS));
+    } else {
+        x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
+        x86::x_mov_r_imm(u.code, W64, RCX, int64_t(key));
+        x86::x_lea(u.code, W64, R8, reg_mem(a));
+    }
     ruf_eintrag(u, K_NAME_LESEN);
     x86::x_test_rr(u.code, W32, RAX, RAX);
     wache(u, CC_E);
 }
 
-void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key) { name_lesen(u, a, key); }
+// A name site's value (register r) into register a, or in the shared routine to the destination
+// its site handed over (RDI is spent).
+static void name_wert(JitUnit& u, uint32_t a, uint32_t r) {
+    if (!u.geteilt) {
+        speichere(u, a, r);
+        return;
+    }
+    mov_rm(u, RDI, m(RSP, G_AUS));
+    mov_mr(u, m(RDI, 0), r);
+}
 
-void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
+// The whole name read of a site with cache slot `slot` into register a (in the shared routine, to
+// the destination its site handed over): the epoch paths, the global environment's kinds, local
+// bindings near and far, global bindings further out, and the executor's short walk last.
+static void name_voll(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     x86::rm(u.code, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
     uint64_t oertlich = jcc_feld(u, CC_NE);
@@ -2333,7 +2483,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     if (k(K_EPOCHE) != 0) {
         uint64_t art2 = name_epoche(u, slot, &voll1);
         mov_rm(u, RSI, m(RSI, P_VALUE));
-        speichere(u, a, RSI);
+        name_wert(u, a, RSI);
         ende0 = jmp_feld(u);
         flicken_hier(u, art2);
         x86::alu_r_imm(u.code, ALU_XOR, W32, R8, 1);
@@ -2343,7 +2493,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 4);
         voll3 = jcc_feld(u, CC_AE);
         mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
-        speichere(u, a, RSI);
+        name_wert(u, a, RSI);
         ende00 = jmp_feld(u);
         flicken_hier(u, voll1);
         flicken_hier(u, voll2);
@@ -2354,12 +2504,12 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     uint64_t art2_weit = 0;
     const uint64_t art1 = global_wache(u, slot, B_INIT | B_MAPPED, B_INIT, false, k(K_NAME_LESEN) != 0 ? &art2_weit : nullptr);
     mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
-    speichere(u, a, RSI);
+    name_wert(u, a, RSI);
     epoche_auffrischen(u, slot, false);
     uint64_t ende1 = jmp_feld(u);
     global_art1(u, slot, art1, val::ATTR_ACCESSOR, 0);
     mov_rm(u, RSI, m(RSI, P_VALUE));
-    speichere(u, a, RSI);
+    name_wert(u, a, RSI);
     epoche_auffrischen(u, slot, true);
     uint64_t ende2 = jmp_feld(u);
     flicken_hier(u, oertlich);
@@ -2367,7 +2517,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     const bool zweit = k(K_NAME_LESEN) != 0;
     name_art3(u, slot, key, B_INIT | B_MAPPED, B_INIT, zweit ? &andere : nullptr, zweit ? &weit : nullptr);
     mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
-    speichere(u, a, RSI);
+    name_wert(u, a, RSI);
     if (andere != 0) {
         uint64_t ende3 = jmp_feld(u);
         // A local binding from slot 4, proved by the key its vector slot holds.
@@ -2376,12 +2526,12 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         mem::cp_init(fehl);
         name_art3_weit(u, key, B_INIT | B_MAPPED, B_INIT, fehl);
         vektor_index(u, E_SLOT_VALUES, RDX, fehl);
-        speichere(u, a, RDX);
+        name_wert(u, a, RDX);
         uint64_t ende4 = jmp_feld(u);
         // A global binding reached through environments further out.
         flicken_hier(u, andere);
         global_tief(u, slot, key, fehl);
-        speichere(u, a, RSI);
+        name_wert(u, a, RSI);
         uint64_t ende5 = jmp_feld(u);
         // Forms the inline paths do not take: global bindings from slot 4 and names the
         // executor's cache does not serve.
@@ -2397,6 +2547,273 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     if (ende00 != 0) flicken_hier(u, ende00);
     flicken_hier(u, ende1);
     flicken_hier(u, ende2);
+}
+
+void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key) { name_lesen(u, a, key); }
+
+// Kind-3 hits further out than this are left to the shared routine.
+constexpr uint32_t NAME_TIEFE_INLINE = 3;
+
+// A name read keeps inline only the hit its cache slot showed when the code was made: a global
+// (kind 1 or 2) stamped at the current epoch, or a binding of an environment at most
+// NAME_TIEFE_INLINE levels out (kind 3, its depth unrolled, every level passed as tiefe_gehen
+// passes it but without the skip memo; among the first four slots or in the vectors, as the slot
+// was). Every other case calls the unit's
+// shared routine with the site in R8-R11; its refusal is the site's guard.
+void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
+    if (k(K_NAME_LESEN) == 0 || k(K_EPOCHE) == 0) {
+        name_voll(u, a, slot, key);
+        return;
+    }
+    Puf& p = u.code;
+    const uint32_t w7 = ic_jetzt(u, slot, 7), art = w7 & 0xFF;
+    CpBuf kalt;
+    mem::cp_init(kalt);
+    auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
+    uint64_t ende = 0;
+    const uint32_t tiefe = w7 >> 8;
+    const bool oertlich = art == 3 && tiefe <= NAME_TIEFE_INLINE && tiefe <= interp::NAME_DEPTH_LIMIT;
+    if (art == 1 || art == 2 || oertlich) {
+        mov_rm(u, RAX, feld(R12, K_F_ENV));
+        x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    }
+    if (art == 1 || art == 2) {
+        nein(CC_NE);
+        ic_basis(u);
+        x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_EPOCHE)));
+        mov32_rm(u, R8, m(R8, 0));
+        x86::alu_rr(p, ALU_ADD, W32, R8, R8);
+        if (art == 1) {
+            x86::alu_r_imm(p, ALU_OR, W32, R8, 1);
+            x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
+            nein(CC_NE);
+            mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
+            cmp_mr(u, m(RDX, ic_off(slot, 0)), RSI);
+            nein(CC_NE);
+            mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
+            mov_rm(u, RSI, m(RSI, P_VALUE));
+        } else {
+            x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));
+            nein(CC_NE);
+            mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
+            x86::alu_r_imm(p, ALU_CMP, W64, RCX, 4);
+            nein(CC_AE);
+            mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
+        }
+        speichere(u, a, RSI);
+        ende = jmp_feld(u);
+    } else if (oertlich) {
+        nein(CC_E);
+        test_rr(u, RAX);
+        nein(CC_E);
+        ic_basis(u);
+        x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(slot, 7)), int64_t(w7));
+        nein(CC_NE);
+        if (tiefe != 0) x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
+        for (uint32_t i = 0; i < tiefe; i++) {
+            mov_rm(u, RSI, m(RAX, E_OBJECT));
+            test_rr(u, RSI);
+            uint64_t ohne_objekt = jcc_feld(u, CC_E);
+            x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);
+            nein(CC_NE);
+            flicken_hier(u, ohne_objekt);
+            x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
+            nein(CC_NE);
+            mov_rm(u, RAX, m(RAX, E_PARENT_W));
+            test_rr(u, RAX);
+            nein(CC_E);
+        }
+        mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
+        x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, 4);
+        if (ic_jetzt(u, slot, 6) > 4) {
+            // The binding's slot lay in the environment's vectors when the code was made.
+            nein(CC_B);
+            name_art3_weit(u, key, B_INIT | B_MAPPED, B_INIT, kalt);
+            vektor_index(u, E_SLOT_VALUES, RDX, kalt);
+            speichere(u, a, RDX);
+        } else {
+            nein(CC_AE);
+            x86::rm(p, 0x3B, W64, RCX, m(RAX, E_INLINE_N));
+            nein(CC_AE);
+            x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
+            x86::rm(p, 0x3B, W64, RDX, mi(RAX, RCX, E_KEY0));
+            nein(CC_NE);
+            mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));
+            x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
+            x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT));
+            nein(CC_NE);
+            mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
+            speichere(u, a, RSI);
+        }
+        ende = jmp_feld(u);
+    }
+    for (uint64_t i = 0; i < kalt.len; i++) flicken_hier(u, kalt.ptr[i]);
+    mem::cp_free(kalt);
+    x86::x_lea(p, W64, R8, reg_mem(a));
+    x86::x_mov_r_imm(p, W32, R9, int64_t(key));
+    x86::x_mov_r_imm(p, W32, R10, int64_t(slot));
+    x86::x_mov_r_imm(p, W32, R11, int64_t(uint32_t(u.akt)));
+    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+    x86::puf_bytes(p, ruf, 5);
+    liste_an(u, u.name_rufe, uint32_t(pos(u) - 4));
+    x86::x_test_rr(p, W32, RAX, RAX);
+    wache(u, CC_E);
+    if (ende != 0) flicken_hier(u, ende);
+}
+
+static_assert((bc::SKIP_MEMO_SIZE & (bc::SKIP_MEMO_SIZE - 1)) == 0, "the routine masks the memo index");
+
+// The shared name-read routine of a unit: called by a site with R8 its destination's address, R9D
+// the key, R10D the cache slot and R11D the position; answers EAX 1 with the value stored, or 0
+// for the site's slow path. The site's words are kept in its frame (G_*) with the slot's offset
+// in the cache words; a walk outward works out the key's environment bit and the memo entry.
+void name_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.name_rufe.len; i++) flicken(u, u.name_rufe.ptr[i], anfang);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
+    mov_mr(u, m(RSP, G_KEY), R9);
+    mov_mr(u, m(RSP, G_SLOT), R10);
+    mov_mr(u, m(RSP, G_POS), R11);
+    mov_mr(u, m(RSP, G_AUS), R8);
+    x86::x_lea(p, W64, RAX, m(R10, -1));
+    x86::shift_r_imm(p, EXT_SHL, W64, RAX, 5);
+    mov_mr(u, m(RSP, G_IC), RAX);
+    const uint64_t wachen = u.wachen.len;
+    u.geteilt = 1;
+    name_voll(u, 0, 1, 0);
+    u.geteilt = 0;
+    x86::x_mov_r_imm(p, W32, RAX, 1);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
+    x86::x_ret(p);
+    for (uint64_t i = wachen; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
+    u.wachen.len = wachen;
+    x86::alu_rr(p, ALU_XOR, W32, RAX, RAX);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
+    x86::x_ret(p);
+}
+
+// The shared property routines of a unit. The prototype walk (proto_treffer for the slot and key
+// a site hands over, see g_getp) and, as a second entry before it, the own entry the slot's platz
+// names, else that walk (for length sites on other objects): RAX the receiver (objekt_kopf
+// done), R9D the key, R10D the slot, R11 the key's home-slot mix; EDX 1 and RCX the value, or
+// EDX 0 for the site's guard.
+void proto_routine(JitUnit& u) {
+    Puf& p = u.code;
+    auto rahmen = [&] {
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
+        mov_mr(u, m(RSP, G_KEY), R9);
+        mov_mr(u, m(RSP, G_SLOT), R10);
+        mov_mr(u, m(RSP, G_MIX), R11);
+        x86::x_lea(p, W64, RCX, m(R10, -1));
+        x86::shift_r_imm(p, EXT_SHL, W64, RCX, 5);
+        mov_mr(u, m(RSP, G_IC), RCX);
+        // The property key bit as prop_key_bit makes it: bit (key >> 1) & 31.
+        x86::x_mov_rr(p, W32, RCX, R9);
+        x86::shift_r_imm(p, EXT_SHR, W32, RCX, 1);
+        x86::alu_r_imm(p, ALU_AND, W32, RCX, 31);
+        x86::x_mov_r_imm(p, W32, RDX, 1);
+        x86::x_shl_cl(p, W32, RDX);
+        mov_mr(u, m(RSP, G_BIT), RDX);
+    };
+    const uint64_t wachen = u.wachen.len;
+    u.geteilt = 1;
+    uint64_t zum_gang = 0, ende = 0;
+    if (u.eigen_rufe.len != 0) {
+        const uint64_t eigen = pos(u);
+        for (uint64_t i = 0; i < u.eigen_rufe.len; i++) flicken(u, u.eigen_rufe.ptr[i], eigen);
+        rahmen();
+        // The own entry at the slot's platz, a data property holding the key.
+        ic_basis(u);
+        mov32_rm(u, RDX, m(RDX, ic_off(1, 6)));
+        x86::x_test_rr(p, W32, RDX, RDX);
+        zum_gang = jcc_feld(u, CC_E);
+        x86::alu_r_imm(p, ALU_SUB, W64, RDX, 1);
+        mov_rm(u, RCX, m(RAX, O_PROPS));
+        test_rr(u, RCX);
+        wache(u, CC_E);
+        x86::rm(p, 0x3B, W32, RDX, m(RCX, M_CAP));  // CMP EDX, [RCX + cap]
+        wache(u, CC_AE);
+        x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
+        x86::x_lea(p, W64, RCX, mem_index(RCX, RDX, 1, M_SLOTS));
+        mov_rm(u, RDX, m(RSP, G_KEY));
+        cmp_mr(u, m(RCX, 0), RDX);
+        wache(u, CC_NE);
+        x86::x_test_m_imm(p, W8, m(RCX, 8 + P_ATTRS), int64_t(val::ATTR_ACCESSOR));
+        wache(u, CC_NE);
+        mov_rm(u, RCX, m(RCX, 8 + P_VALUE));
+        ende = jmp_feld(u);
+    }
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.proto_rufe.len; i++) flicken(u, u.proto_rufe.ptr[i], anfang);
+    rahmen();
+    if (zum_gang != 0) flicken_hier(u, zum_gang);
+    proto_treffer(u, 0, 0, 1);
+    u.geteilt = 0;
+    if (ende != 0) flicken_hier(u, ende);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
+    x86::x_ret(p);
+    for (uint64_t i = wachen; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
+    u.wachen.len = wachen;
+    x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
+    x86::x_ret(p);
+}
+
+// The shared memo-hit routine of a unit (merk_treffer for the site zweit_getp hands over): EDX 1
+// and RCX the value, or EDX 0 for the helper's second chance.
+void merk_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.merk_rufe.len; i++) flicken(u, u.merk_rufe.ptr[i], anfang);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
+    mov_mr(u, m(RSP, G_KEY), R9);
+    mov_mr(u, m(RSP, G_MIX), R11);
+    mov_mr(u, m(RSP, G_MERK), R8);
+    mov_mr(u, m(RSP, G_INSN), R10);
+    // The property key bit as prop_key_bit makes it: bit (key >> 1) & 31.
+    x86::x_mov_rr(p, W32, RCX, R9);
+    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 1);
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, 31);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_shl_cl(p, W32, RDX);
+    mov_mr(u, m(RSP, G_BIT), RDX);
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    u.geteilt = 1;
+    merk_treffer(u, 0, 0, 0, fehl);
+    u.geteilt = 0;
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
+    x86::x_ret(p);
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
+    x86::x_ret(p);
+}
+
+// The shared typed-array length routine of a unit (ta_laenge): RAX a typed array, kept; EDX 1
+// and RCX its length, or EDX 0 for the site's guard.
+void ta_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.ta_rufe.len; i++) flicken(u, u.ta_rufe.ptr[i], anfang);
+    x86::x_push_r(p, RAX);  // kept across the helper, and aligns the stack for it
+    const uint64_t wachen = u.wachen.len;
+    u.geteilt = 1;
+    ta_laenge(u, 0);
+    u.geteilt = 0;
+    x86::x_pop_r(p, RAX);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
+    for (uint64_t i = wachen; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
+    u.wachen.len = wachen;
+    x86::x_pop_r(p, RAX);
+    x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
+    x86::x_ret(p);
 }
 
 void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {

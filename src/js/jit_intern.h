@@ -99,6 +99,14 @@ uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
 uint64_t zweit_setp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key);
 void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key);
+// The unit's shared name-read routine that g_ldname's sites call (emitted once, after the stubs).
+void name_routine(JitUnit& u);
+// The unit's shared property routines that g_getp's and g_getp_length's sites call (emitted
+// once, after the stubs).
+void proto_routine(JitUnit& u);
+void ta_routine(JitUnit& u);
+// The unit's shared memo-hit routine that zweit_getp's stubs call.
+void merk_routine(JitUnit& u);
 void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key);
 uint64_t zweit_stname(JitUnit& u, uint32_t b, uint32_t key);
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key);

@@ -1886,6 +1886,10 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint64_t i = 0; i + 1 < u.stub_fix.len; i += 2) flicken(u, u.stub_fix.ptr[i], mem::cp_at(anfang, u.stub_fix.ptr[i + 1]));
         mem::cp_free(anfang);
         if (u.nativ_rufe.len != 0) nativ_routine(u);
+        if (u.name_rufe.len != 0) name_routine(u);
+        if (u.proto_rufe.len != 0 || u.eigen_rufe.len != 0) proto_routine(u);
+        if (u.ta_rufe.len != 0) ta_routine(u);
+        if (u.merk_rufe.len != 0) merk_routine(u);
         // The cold-call tails, one per helper used; their exits drop the tail's return address
         // first, then leave as the sites' own exits did.
         uint64_t schwanz[KALT_ARTEN] = {};

@@ -17,6 +17,7 @@ struct Lauf {
     std::string printed;
     std::string message;
     uint64_t uebersetzt;
+    uint64_t oktette;  // executable bytes the translations took
 };
 
 // schwelle: back-edges and entries before a translation, so the executor's caches are filled
@@ -29,9 +30,11 @@ Lauf laufen(const std::string& src, bool mit_jit, uint32_t schwelle = 1) {
     EXPECT_NE(h, nullptr);
     EXPECT_TRUE(js_host::host_new_realm(*h));
     js_host::Outcome o = js_host::host_run_script(*h, src);
-    Lauf l{o.end, h->printed, o.message, 0};
-    if (const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit))
+    Lauf l{o.end, h->printed, o.message, 0, 0};
+    if (const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit)) {
         l.uebersetzt = jit::jit_n_schleifen(js) + jit::jit_n_rumpfe(js);
+        l.oktette = jit::jit_n_oktette(js);
+    }
     js_host::host_close(h);
     jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
     jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
@@ -642,6 +645,60 @@ TEST(JitSchnell, PropertyAddsAgreeWithTheBytecodeTier) { alle(ANFUEGEN, sizeof A
 TEST(JitSchnell, NameStoresAgreeWithTheBytecodeTier) { alle(SPEICHERN, sizeof SPEICHERN / sizeof SPEICHERN[0]); }
 
 TEST(JitSchnell, NamesOfEnclosingFunctionsAgreeWithTheBytecodeTier) { alle(NAMEN, sizeof NAMEN / sizeof NAMEN[0]); }
+
+// Name reads whose sites keep only the hit their cache showed and call the unit's shared routine
+// for the rest, and prototype reads whose general walk is shared: every case that must leave the
+// inline hit (a global deleted, made a getter, shadowed; a dead zone ending; a binding added by
+// eval or shown by a with object; a prototype replaced or given a getter) answers as the
+// bytecode tier does, from empty and from filled caches.
+const Fall LESEN[] = {
+    {"a global property read, deleted and made a getter",
+     "globalThis.g = 1; function f() { return g; } var r = [];"
+     "for (var i = 0; i < 24; i++) { if (i == 8) delete globalThis.g;"
+     "  if (i == 12) Object.defineProperty(globalThis, 'g', {get() { return 'getter'; }, configurable: true});"
+     "  if (i == 18) { delete globalThis.g; globalThis.g = 'back'; } try { r.push(f()); } catch (e) { r.push(e.name); } } print(r);"},
+    {"a global let read in its dead zone and after",
+     "function f() { try { return z; } catch (e) { return e.name; } } var r = [];"
+     "for (var i = 0; i < 10; i++) r.push(f()); let z = 5; for (var i = 0; i < 10; i++) { if (i == 6) z = 'six'; r.push(f()); } print(r);"},
+    {"a local binding read beside a with object that has the name or not",
+     "function mk(o) { var v = 'local'; return function () { var r = []; for (var k = 0; k < 3; k++) r.push(v); with (o) r.push(v); return r.join(); }; }"
+     "var g1 = mk({}), g2 = mk({v: 'with'}); var out = []; for (var i = 0; i < 10; i++) out.push(g1(), g2()); print(out);"},
+    {"eval adds a binding that shadows a global halfway through a loop",
+     "var q = 1; function f(i) { var r = []; for (var k = 0; k < 4; k++) { if (i == 5 && k == 2) eval('var q = 9'); r.push(q); } return r.join(); }"
+     "var out = []; for (var i = 0; i < 8; i++) out.push(f(i)); print(out);"},
+    {"globals, a function's own bindings and closures two levels out in one body",
+     "var G = 3; let L = 4; function outer(a) { var b = a * 2; return function mid() { var c = b + 1;"
+     "  return function inner(n) { var s = 0; for (var i = 0; i < n; i++) s += G + L + a + b + c + i; return s; }; }; }"
+     "var r = []; for (var j = 0; j < 6; j++) { r.push(outer(j)()(j + 3)); if (j == 3) G = 'x'; } print(r);"},
+    {"a method found six prototypes up, replaced nearer and made a getter",
+     "function C() {} var p = C.prototype; for (var d = 0; d < 5; d++) { p = Object.create(p); }"
+     "C.prototype.m = function () { return 'deep'; }; var o = Object.create(p); var r = [];"
+     "for (var i = 0; i < 30; i++) { if (i == 10) Object.getPrototypeOf(o).m = function () { return 'near'; };"
+     "  if (i == 20) { delete Object.getPrototypeOf(o).m; Object.defineProperty(C.prototype, 'm', {get() { return function () { return 'got'; }; }}); }"
+     "  r.push(o.m()); } print(r);"},
+    {"prototype reads of receivers of several layouts through one site",
+     "function A(k) { if (k & 1) this.x = k; if (k & 2) this.y = k; } A.prototype.v = 'pv'; Object.prototype.w = 'ow';"
+     "var r = []; for (var i = 0; i < 40; i++) { var o = new A(i); r.push(o.v + o.w + (o.x | 0)); if (i == 30) A.prototype.v = 'pv2'; } print(r.join());"},
+};
+
+TEST(JitSchnell, NameAndPrototypeReadsThroughSharedRoutinesAgreeWithTheBytecodeTier) {
+    alle(LESEN, sizeof LESEN / sizeof LESEN[0]);
+    alle(LESEN, sizeof LESEN / sizeof LESEN[0], 3);
+    alle(NAMEN, sizeof NAMEN / sizeof NAMEN[0], 3);
+}
+
+// A name read keeps its hit inline and shares the rest: a body of 400 global reads takes well
+// under 200 bytes a read, where the whole read inline took about 1,400.
+TEST(JitSchnell, NameReadsShareTheirColdPathsPerUnit) {
+    std::string src = "globalThis.g0 = 1; let g1 = 2; function f() { var x;";
+    for (int i = 0; i < 400; i++) src += " x = g" + std::to_string(i & 1) + ";";
+    src += " return x; } var s = 0; for (var k = 0; k < 20; k++) s += f(); print(s);";
+    Lauf bc = laufen(src, false);
+    Lauf jit = laufen(src, true, 3);
+    EXPECT_EQ(jit.printed, bc.printed);
+    EXPECT_GT(jit.uebersetzt, 0u);
+    EXPECT_LT(jit.oktette, 400u * 200);
+}
 
 // Calls and constructions of bodies that run in an environment of their own, entered from
 // machine code with the environment made for them: closures over captured variables, class
