@@ -142,6 +142,10 @@ void cc_grund(CcCtx& cx, uint32_t reason);
 uint32_t cc_escape(CcCtx& cx, uint32_t a, uint32_t node, uint8_t statement);
 CcRes cc_expr(CcCtx& cx, uint32_t node, uint32_t dest);
 uint32_t cc_rein(CcCtx& cx, uint32_t node, uint32_t depth);
+// Whether evaluating node leaves the local or this that base names as it was, so that an element
+// access may read base's register in place after it: cc_rein's expressions, and ++/-- of another
+// name.
+uint32_t cc_keeps_base(CcCtx& cx, uint32_t node, uint32_t base);
 uint32_t cc_static_key_moeglich(const AstStore& ast, uint32_t node);
 Result<uint64_t> cc_static_key(CcCtx& cx, uint32_t node);
 uint32_t is_anonymous_fn(const AstStore& ast, uint32_t node);

@@ -98,6 +98,16 @@ uint32_t cc_rein(CcCtx& cx, uint32_t node, uint32_t depth) {
     }
 }
 
+uint32_t cc_keeps_base(CcCtx& cx, uint32_t node, uint32_t base) {
+    if (cc_rein(cx, node, 0)) return 1;
+    const AstStore& s = *cx.ast;
+    if (ast::ast_kind(s, node) != ast::UPDATE) return 0;
+    const uint32_t arg = ast::ast_b(s, node);
+    if (ast::ast_kind(s, arg) != ast::IDENTIFIER) return 0;
+    if (ast::ast_kind(s, base) == ast::THIS_EXPRESSION) return 1;
+    return ast::ast_kind(s, base) == ast::IDENTIFIER && ast::ast_a(s, base) != ast::ast_a(s, arg);
+}
+
 uint32_t cc_static_key_moeglich(const AstStore& ast, uint32_t node) {
     if (node == 0) return 0;
     uint32_t k = ast::ast_kind(ast, node);

@@ -276,6 +276,21 @@ TEST_F(Compile, ParametersArePromotedAndReadInPlace) {
     EXPECT_NE(bc::bc_fast_of(*st, body), 0u);
 }
 
+TEST_F(Compile, ElementAccessReadsLocalsInPlace) {
+    // A local base and key: one geti on their registers, no copies and no separate conversion.
+    uint32_t body = compile_fn("function t(a, i) { return a[i]; }");
+    EXPECT_NE(listing(body).find("geti 3 0 1\n"), std::string::npos) << listing(body);
+    EXPECT_FALSE(has_op(body, "mov") || has_op(body, "toprim")) << listing(body);
+    // A key that changes the base's local reads the base into a register of its own first.
+    body = compile_fn("function t(a, b) { return a[(a = b, 0)]; }");
+    EXPECT_TRUE(has_op(body, "mov")) << listing(body);
+    // A store converts a local key into a register of its own (the value may change the local)
+    // and stores a local value from its own register.
+    body = compile_fn("function t(a, i, v) { a[i] = v; }");
+    EXPECT_EQ(ops(body), "ldslot ldslot ldslot ldundef toprim seti halt") << listing(body);
+    EXPECT_NE(listing(body).find("toprim 6 1 0\nseti 0 6 2\n"), std::string::npos) << listing(body);
+}
+
 TEST_F(Compile, ArrayLiteralsUseOneNewarrForTheFirstSixteen) {
     uint32_t body = compile_fn("function t() { return [1, , 3]; }");
     EXPECT_EQ(ops(body), "ldundef ldk hole ldk newarr mov ret halt");
