@@ -168,9 +168,11 @@ static CcRes assign_to(CcCtx& cx, uint32_t node, uint32_t dest, bool keep) {
             return {STATUS_OK, cx.ok};
         }
         // A call writes its register only when it returns, after reading its arguments: x = f(x)
-        // takes x's register as the call's.
+        // takes x's register as the call's. So do an operator and an element or property read,
+        // whose last instruction alone writes it: x = x * 2 + y.
         const uint32_t vk = ast::ast_kind(s, value);
-        if (cx.try_depth == 0 && (vk == ast::CALL || vk == ast::NEW || !cc_liest_name(cx, value, name, 0))) {
+        if (cx.try_depth == 0 && (vk == ast::CALL || vk == ast::NEW || vk == ast::BINARY || vk == ast::MEMBER ||
+                                  !cc_liest_name(cx, value, name, 0))) {
             CcRes e = cc_expr(cx, value, uint32_t(r));
             if (!e.ok()) return e;
             if (uint32_t(r) != dest) cc_emit(cx, OP_MOV, dest, uint32_t(r), 0, 0);

@@ -418,7 +418,9 @@ TEST_F(Compile, TypeofOfAnUnboundNameAndAssignmentsToRegisters) {
     EXPECT_TRUE(has_op(body, "un"));
     body = compile_fn("function t(x) { x = x + 1; return x; }");
     // The assignment's own value is not kept: only the local's register is written.
-    EXPECT_EQ(ops(body), "ldslot ldundef ldk add mov mov ret halt");
+    // An operator writes x's register itself, with its last instruction.
+    EXPECT_EQ(ops(body), "ldslot ldundef ldk add mov ret halt");
+    EXPECT_NE(listing(body).find("add 0 0 "), std::string::npos) << listing(body);
     body = compile_fn("function t(x) { x = 5; return x; }");
     EXPECT_EQ(ops(body), "ldslot ldundef ldk mov ret halt");
     body = compile_fn("function t(x) { x **= 2; return x; }");

@@ -149,6 +149,13 @@ const Case ELEMENT_CASES[] = {
      "print(s.join(' '), log.join(''));",
      "x 5 5 1,0;1 0,1,0;2 1,8 TypeError 5,8 3 x 5 5 1,0;1 0,1,0;2 1,8 TypeError 5,8 3 "
      "x 5 5 1,0;1 0,1,0;2 1,8 TypeError 5,8 3 kkkkkkkkk\n"},
+    {"a local assigned an operator or a read of itself",
+     "function sum(x) { x = x + (x = 3); return x; } function down(a) { a = a[0]; a = a.p; a = a[a.length - 1]; return a; }"
+     "function thrown(x) { x = x + { valueOf: function () { throw 'v' + x; } }; return x; }"
+     "function caught(x) { try { x = x * { valueOf: function () { throw 'w'; } }; } catch (e) { return x + e; } }"
+     "var s = []; for (var r = 0; r < 3; r++) { s.push(sum(1), down([{ p: [4, 9] }]), caught(6));"
+     "try { thrown(2); } catch (e) { s.push(e); } } print(s.join(' '));",
+     "4 9 6w v2 4 9 6w v2 4 9 6w v2\n"},
 };
 
 TEST(BcLoad, ElementAccessAgreesWithTheLanguageInEveryTier) { tier_cases::check_all(ELEMENT_CASES, true); }
