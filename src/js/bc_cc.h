@@ -31,6 +31,13 @@ constexpr uint32_t CC_TRY_MAX = 8;
 constexpr uint32_t CC_FIN_MAX = 8;
 constexpr uint32_t CC_FINJ_MAX = 64;
 constexpr uint32_t CC_KX_MAX = 32;
+// Number constants a loop reads as operands are loaded once before its head, into registers kept
+// for them until its end: up to CC_KPOOL_SLOTS per loop, CC_KPOOL_MAX loops deep, and only while
+// they stay below CC_KPOOL_REG_TOP, far from the register limit and from the JIT's limit for
+// whole bodies (JIT_RUF_REGS).
+constexpr uint32_t CC_KPOOL_MAX = 4;
+constexpr uint32_t CC_KPOOL_SLOTS = 6;
+constexpr uint32_t CC_KPOOL_REG_TOP = 32;
 constexpr uint32_t CC_PEND_MAX = 256;
 constexpr uint32_t CC_ARGS_MAX = 60;
 constexpr uint32_t CC_NEWARR_MAX = 16;
@@ -126,6 +133,13 @@ struct CcCtx {
     // only if it compiled every yield the body holds itself (none was left to an escape).
     uint8_t gen;
     uint32_t yields;
+    // The constant pools of the loops being compiled, outermost first: the code index of the
+    // pool's first slot, its first register, the slots filled and the number bits of each.
+    uint32_t kpool_count;
+    uint32_t kpool_at[CC_KPOOL_MAX];
+    uint32_t kpool_reg[CC_KPOOL_MAX];
+    uint32_t kpool_used[CC_KPOOL_MAX];
+    uint64_t kpool_bits[CC_KPOOL_MAX][CC_KPOOL_SLOTS];
 };
 
 using CcRes = Result<uint8_t>;
@@ -146,6 +160,18 @@ void cc_grund(CcCtx& cx, uint32_t reason);
 uint32_t cc_escape(CcCtx& cx, uint32_t a, uint32_t node, uint8_t statement);
 CcRes cc_expr(CcCtx& cx, uint32_t node, uint32_t dest);
 uint32_t cc_rein(CcCtx& cx, uint32_t node, uint32_t depth);
+// Opens a constant pool before a loop's head: its slots (filled as constants are asked for) and
+// registers. 1 when opened (the loop then closes it), 0 when the pool would not fit.
+uint32_t cc_kpool_open(CcCtx& cx);
+void cc_kpool_close(CcCtx& cx, uint32_t opened);
+// The register of the number (by its bits) in an open pool, filling a slot of the outermost pool with
+// room; CC_NO_KREG when no pool holds it or has room.
+constexpr uint32_t CC_NO_KREG = 0xFFFFFFFFu;
+uint32_t cc_kpool_reg(CcCtx& cx, uint64_t bits, uint32_t k);
+// Whether evaluating node leaves the local or this that base names as it was, so that an element
+// access may read base's register in place after it: cc_rein's expressions, and ++/-- of another
+// name.
+uint32_t cc_keeps_base(CcCtx& cx, uint32_t node, uint32_t base);
 uint32_t cc_static_key_moeglich(const AstStore& ast, uint32_t node);
 Result<uint64_t> cc_static_key(CcCtx& cx, uint32_t node);
 uint32_t is_anonymous_fn(const AstStore& ast, uint32_t node);

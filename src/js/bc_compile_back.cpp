@@ -98,6 +98,65 @@ uint32_t cc_rein(CcCtx& cx, uint32_t node, uint32_t depth) {
     }
 }
 
+uint32_t cc_kpool_open(CcCtx& cx) {
+    if (cx.kpool_count >= CC_KPOOL_MAX || cx.next_reg + CC_KPOOL_SLOTS > CC_KPOOL_REG_TOP) return 0;
+    const uint32_t at = cc_here(cx), reg = cx.next_reg;
+    for (uint32_t i = 0; i < CC_KPOOL_SLOTS; i++) cc_reg(cx);
+    // Moves of a register onto itself until filled; the close makes the first one left a jump.
+    for (uint32_t i = 0; i < CC_KPOOL_SLOTS; i++) cc_emit(cx, OP_MOV, reg + i, reg + i, 0, 0);
+    if (!cx.ok) return 0;
+    const uint32_t p = cx.kpool_count++;
+    cx.kpool_at[p] = at;
+    cx.kpool_reg[p] = reg;
+    cx.kpool_used[p] = 0;
+    return 1;
+}
+
+void cc_kpool_close(CcCtx& cx, uint32_t opened) {
+    if (!opened || cx.kpool_count == 0) return;
+    const uint32_t p = --cx.kpool_count;
+    // The slots left over are skipped by one forward jump; a single one stays a move, since a
+    // jump to the next instruction would read as a backward one (a budget step, a loop head).
+    const uint32_t used = cx.kpool_used[p];
+    const uint64_t at = uint64_t(cx.kpool_at[p]) + 2 * used;
+    CpBuf& code = cx.table->code;
+    if (used + 1 < CC_KPOOL_SLOTS && at + 1 < code.len) {
+        code.ptr[at] = OP_JMP;
+        code.ptr[at + 1] = cx.kpool_at[p] + 2 * CC_KPOOL_SLOTS;
+    }
+    cc_free_to(cx, cx.kpool_reg[p]);
+}
+
+uint32_t cc_kpool_reg(CcCtx& cx, uint64_t bits, uint32_t k) {
+    for (uint32_t p = 0; p < cx.kpool_count; p++)
+        for (uint32_t i = 0; i < cx.kpool_used[p]; i++)
+            if (cx.kpool_bits[p][i] == bits) return cx.kpool_reg[p] + i;
+    for (uint32_t p = 0; p < cx.kpool_count; p++) {
+        const uint32_t i = cx.kpool_used[p];
+        if (i == CC_KPOOL_SLOTS) continue;
+        CpBuf& code = cx.table->code;
+        const uint64_t at = uint64_t(cx.kpool_at[p]) + 2 * i;
+        if (at + 1 >= code.len) return CC_NO_KREG;
+        const uint32_t reg = cx.kpool_reg[p] + i;
+        code.ptr[at] = OP_LDK | reg << 8;
+        code.ptr[at + 1] = k;
+        cx.kpool_bits[p][i] = bits;
+        cx.kpool_used[p] = i + 1;
+        return reg;
+    }
+    return CC_NO_KREG;
+}
+
+uint32_t cc_keeps_base(CcCtx& cx, uint32_t node, uint32_t base) {
+    if (cc_rein(cx, node, 0)) return 1;
+    const AstStore& s = *cx.ast;
+    if (ast::ast_kind(s, node) != ast::UPDATE) return 0;
+    const uint32_t arg = ast::ast_b(s, node);
+    if (ast::ast_kind(s, arg) != ast::IDENTIFIER) return 0;
+    if (ast::ast_kind(s, base) == ast::THIS_EXPRESSION) return 1;
+    return ast::ast_kind(s, base) == ast::IDENTIFIER && ast::ast_a(s, base) != ast::ast_a(s, arg);
+}
+
 uint32_t cc_static_key_moeglich(const AstStore& ast, uint32_t node) {
     if (node == 0) return 0;
     uint32_t k = ast::ast_kind(ast, node);

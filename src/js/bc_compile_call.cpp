@@ -168,9 +168,11 @@ static CcRes assign_to(CcCtx& cx, uint32_t node, uint32_t dest, bool keep) {
             return {STATUS_OK, cx.ok};
         }
         // A call writes its register only when it returns, after reading its arguments: x = f(x)
-        // takes x's register as the call's.
+        // takes x's register as the call's. So do an operator and an element or property read,
+        // whose last instruction alone writes it: x = x * 2 + y.
         const uint32_t vk = ast::ast_kind(s, value);
-        if (cx.try_depth == 0 && (vk == ast::CALL || vk == ast::NEW || !cc_liest_name(cx, value, name, 0))) {
+        if (cx.try_depth == 0 && (vk == ast::CALL || vk == ast::NEW || vk == ast::BINARY || vk == ast::MEMBER ||
+                                  !cc_liest_name(cx, value, name, 0))) {
             CcRes e = cc_expr(cx, value, uint32_t(r));
             if (!e.ok()) return e;
             if (uint32_t(r) != dest) cc_emit(cx, OP_MOV, dest, uint32_t(r), 0, 0);
@@ -208,6 +210,26 @@ static CcRes assign_to(CcCtx& cx, uint32_t node, uint32_t dest, bool keep) {
             cc_free_to(cx, mark);
             return {STATUS_OK, cx.ok};
         }
+        const uint32_t key_node = ast::ast_b(s, target);
+        if ((ast::ast_c(s, target) & ast::ACCESS_COMPUTED) && cc_keeps_base(cx, key_node, obj) &&
+            cc_keeps_base(cx, value, obj)) {
+            // o[k] = v where neither k nor v changes o's local: its register serves in place, a
+            // local key is made primitive straight into the key's register, a local value is
+            // stored from its own.
+            Result<uint32_t> ov = cc_expr_rv(cx, obj, o);
+            if (!ov.ok()) return {ov.status, 0};
+            const uint32_t k = cc_reg(cx), vr = cc_reg(cx);
+            if (!cx.ok) return CC_REFUSED;
+            Result<uint32_t> kv = cc_expr_rv(cx, key_node, k);
+            if (!kv.ok()) return {kv.status, 0};
+            cc_emit(cx, OP_TOPRIM, k, kv.value, 0, 0);
+            Result<uint32_t> vv = cc_expr_rv(cx, value, vr);
+            if (!vv.ok()) return {vv.status, 0};
+            cc_emit(cx, OP_SETI, ov.value, k, vv.value, 0);
+            if (keep && vv.value != dest) cc_emit(cx, OP_MOV, dest, vv.value, 0, 0);
+            cc_free_to(cx, mark);
+            return {STATUS_OK, cx.ok};
+        }
         CcRes e = cc_expr(cx, obj, o);
         if (!e.ok()) return e;
         uint32_t v;
@@ -215,7 +237,7 @@ static CcRes assign_to(CcCtx& cx, uint32_t node, uint32_t dest, bool keep) {
             uint32_t k = cc_reg(cx);
             v = cc_reg(cx);
             if (!cx.ok) return CC_REFUSED;
-            e = cc_expr(cx, ast::ast_b(s, target), k);
+            e = cc_expr(cx, key_node, k);
             if (!e.ok()) return e;
             cc_emit(cx, OP_TOPRIM, k, k, 0, 0);
             e = cc_expr(cx, value, v);

@@ -289,20 +289,22 @@ static CcRes member(CcCtx& cx, uint32_t node, uint32_t dest) {
         cc_free_to(cx, mark);
         return {STATUS_OK, cx.ok};
     }
-    CcRes e = cc_expr(cx, obj, o);
-    if (!e.ok()) return e;
-    if (f & ast::ACCESS_COMPUTED) {
-        uint32_t k = cc_reg(cx);
-        if (!cx.ok) return CC_REFUSED;
-        e = cc_expr(cx, prop, k);
-        if (!e.ok()) return e;
-        cc_emit(cx, OP_TOPRIM, k, k, 0, 0);
-        cc_emit(cx, OP_GETI, dest, o, k, 0);
+    // geti converts the key itself, as toprim would just before it, so a local key and a local
+    // base the key's evaluation leaves alone serve in place.
+    uint32_t base = o;
+    if (cc_keeps_base(cx, prop, obj)) {
+        Result<uint32_t> ov = cc_expr_rv(cx, obj, o);
+        if (!ov.ok()) return {ov.status, 0};
+        base = ov.value;
     } else {
-        Result<uint64_t> key = cc_key(cx, ast::ast_a(s, prop));
-        if (!key.ok()) return {key.status, 0};
-        cc_emit_ic_d(cx, OP_GETP, dest, o, 0, uint32_t(key.value));
+        CcRes e = cc_expr(cx, obj, o);
+        if (!e.ok()) return e;
     }
+    uint32_t k = cc_reg(cx);
+    if (!cx.ok) return CC_REFUSED;
+    Result<uint32_t> kv = cc_expr_rv(cx, prop, k);
+    if (!kv.ok()) return {kv.status, 0};
+    cc_emit(cx, OP_GETI, dest, base, kv.value, 0);
     cc_free_to(cx, mark);
     return {STATUS_OK, cx.ok};
 }

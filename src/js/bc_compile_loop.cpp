@@ -36,6 +36,7 @@ static Result<uint32_t> test_jump(CcCtx& cx, uint32_t expr, uint32_t op) {
 
 CcRes cc_while(CcCtx& cx, uint32_t node, uint32_t completion) {
     const AstStore& s = *cx.ast;
+    const uint32_t pool = cc_kpool_open(cx);
     uint32_t i = cc_kx_open(cx, KX_LOOP);
     if (!cx.ok) return CC_REFUSED;
     uint32_t top = cc_here(cx);
@@ -47,11 +48,13 @@ CcRes cc_while(CcCtx& cx, uint32_t node, uint32_t completion) {
     cc_emit(cx, OP_JMP, 0, 0, 0, top);
     cc_patch(cx, j.value, cc_here(cx));
     cc_kx_close(cx, i, cc_here(cx), top);
+    cc_kpool_close(cx, pool);
     return {STATUS_OK, cx.ok};
 }
 
 CcRes cc_dowhile(CcCtx& cx, uint32_t node, uint32_t completion) {
     const AstStore& s = *cx.ast;
+    const uint32_t pool = cc_kpool_open(cx);
     uint32_t i = cc_kx_open(cx, KX_LOOP);
     if (!cx.ok) return CC_REFUSED;
     uint32_t top = cc_here(cx);
@@ -66,6 +69,7 @@ CcRes cc_dowhile(CcCtx& cx, uint32_t node, uint32_t completion) {
     cc_free_to(cx, mark);
     cc_emit(cx, OP_JT, 0, t, 0, top);
     cc_kx_close(cx, i, cc_here(cx), cont);
+    cc_kpool_close(cx, pool);
     return {STATUS_OK, cx.ok};
 }
 
@@ -104,6 +108,7 @@ CcRes cc_for(CcCtx& cx, uint32_t node, uint32_t completion) {
         if (!r.ok()) return r;
     }
     cx.pending_label = label;
+    const uint32_t pool = cc_kpool_open(cx);
     uint32_t i = cc_kx_open(cx, KX_LOOP);
     if (!cx.ok) return CC_REFUSED;
     uint32_t top = cc_here(cx);
@@ -123,6 +128,7 @@ CcRes cc_for(CcCtx& cx, uint32_t node, uint32_t completion) {
     cc_emit(cx, OP_JMP, 0, 0, 0, top);
     if (test != 0) cc_patch(cx, j, cc_here(cx));
     cc_kx_close(cx, i, cc_here(cx), cont);
+    cc_kpool_close(cx, pool);
     if (scope) {
         cc_scope_pop(cx, mark);
         cc_free_to(cx, regs);

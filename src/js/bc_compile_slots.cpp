@@ -1,6 +1,8 @@
 // Where compiled code finds a name: a register (promoted variables and lexical bindings held in
 // registers), a predicted slot of the function's environment, or a lookup by name with an inline
 // cache. Also the shadow entries and the register scopes of blocks.
+#include <cstring>
+
 #include "js/ast.h"
 #include "js/bc_cc.h"
 #include "js/val.h"
@@ -52,6 +54,20 @@ Result<uint32_t> cc_expr_rv(CcCtx& cx, uint32_t node, uint32_t dest) {
     if (cx.has_this_reg && ast::ast_kind(s, node) == ast::THIS_EXPRESSION) {
         cx.this_uses++;
         return {STATUS_OK, cx.this_reg};
+    }
+    if (cx.kpool_count != 0 && ast::ast_kind(s, node) == ast::NUMBER_LITERAL) {
+        // A number operand inside a loop: the register its loop's pool loads it into.
+        const uint64_t bits = ast::ast_num_at(s, ast::ast_a(s, node));
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        Result<val::Value> v = val::realm_num(cx.realm, d);
+        if (!v.ok()) return {v.status, 0};
+        Result<uint32_t> k = bc_const_add(cx.realm, v.value);
+        if (!k.ok()) return {k.status, 0};
+        const uint32_t r = cc_kpool_reg(cx, bits, k.value);
+        if (r != CC_NO_KREG) return {STATUS_OK, r};
+        cc_emit(cx, OP_LDK, dest, 0, 0, k.value);
+        return {STATUS_OK, dest};
     }
     if (cx.promoting && ast::ast_kind(s, node) == ast::IDENTIFIER) {
         Result<uint64_t> k = cc_key(cx, ast::ast_a(s, node));

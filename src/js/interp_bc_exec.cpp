@@ -1191,6 +1191,13 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         pc = next;                                                     \
         DISPATCH();                                                    \
     } while (0)
+    // A small-integer result the operands already bound to the int32 range or to uint32.
+#define SMI32_RESULT(n_)                                               \
+    do {                                                               \
+        R[a] = val::smi_new(int64_t(n_));                              \
+        pc = next;                                                     \
+        DISPATCH();                                                    \
+    } while (0)
 // A status ends every frame of the loop: the calls it runs give back their depth.
 #define FAIL(status_)                                             \
     do {                                                          \
@@ -1212,14 +1219,21 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     // A comparison's boolean; when the next instruction is a jf testing it, that jump is taken
     // here as jf would take it, saving the dispatch between the two. The register is still
     // written: the compiler may read it again.
+    // Only a jump taken needs no iteration level open (jf's own rule); falling through never does.
 #define BOOL_RESULT(t_)                                                                         \
     do {                                                                                        \
         const bool t__ = (t_);                                                                  \
         R[a] = t__ ? F->true_value : F->false_value;                                            \
         const uint32_t nw_ = code[pc + 2];                                                      \
-        if ((nw_ & 0xFFFF00FFu) == (bc::OP_JF | (a << 16)) && F->iter_depth == 0) {             \
-            pc = t__ ? pc + 4 : code[pc + 3];                                                   \
-            DISPATCH();                                                                         \
+        if ((nw_ & 0xFFFF00FFu) == (bc::OP_JF | ((w << 8) & 0xFF0000u))) {                      \
+            if (t__) {                                                                          \
+                pc += 4;                                                                        \
+                DISPATCH();                                                                     \
+            }                                                                                   \
+            if (F->iter_depth == 0) {                                                           \
+                pc = code[pc + 3];                                                              \
+                DISPATCH();                                                                     \
+            }                                                                                   \
         }                                                                                       \
         pc = next;                                                                              \
         DISPATCH();                                                                             \
@@ -1265,6 +1279,24 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         }
         L_OP_BIN: {
             uint64_t x = R[b], y = R[cc];
+            if (val::is_smi(x & y)) {
+                // Two small integers: ToInt32 keeps their low 32 bits, and each operator has its
+                // own case, so that one jump picks it.
+                const uint32_t p = uint32_t(val::smi_int(x)), q = uint32_t(val::smi_int(y));
+                switch (imm) {
+                    case OP_AND: SMI32_RESULT(int32_t(p & q));
+                    case OP_OR: SMI32_RESULT(int32_t(p | q));
+                    case OP_XOR: SMI32_RESULT(int32_t(p ^ q));
+                    case OP_SHL: SMI32_RESULT(int32_t(p << (q & 31)));
+                    case OP_SAR: SMI32_RESULT(int32_t(p) >> (q & 31));
+                    case OP_SHR: SMI32_RESULT(int64_t(p >> (q & 31)));
+                    case OP_SEQ:
+                    case OP_EQ: BOOL_RESULT(x == y);
+                    case OP_SNE:
+                    case OP_NE: BOOL_RESULT(x != y);
+                    default: break;
+                }
+            }
             if (two_numbers(x, y)) {
                 // Numbers convert without script, so every operator on two of them but ** is
                 // decided here.
@@ -2149,6 +2181,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
 #undef DISPATCH
 #undef FAIL
 #undef NUM_RESULT
+#undef SMI32_RESULT
 #undef BOOL_RESULT
 #undef LOAD_CONSTANTS
 #undef SITE_SLOT

@@ -9,6 +9,7 @@
 #include "js/ast.h"
 #include "js/bc_cc.h"
 #include "js/js_host.h"
+#include "tier_cases.h"
 
 namespace {
 
@@ -276,6 +277,62 @@ TEST_F(Compile, ParametersArePromotedAndReadInPlace) {
     EXPECT_NE(bc::bc_fast_of(*st, body), 0u);
 }
 
+TEST_F(Compile, ElementAccessReadsLocalsInPlace) {
+    // A local base and key: one geti on their registers, no copies and no separate conversion.
+    uint32_t body = compile_fn("function t(a, i) { return a[i]; }");
+    EXPECT_NE(listing(body).find("geti 3 0 1\n"), std::string::npos) << listing(body);
+    EXPECT_FALSE(has_op(body, "mov") || has_op(body, "toprim")) << listing(body);
+    // A key that changes the base's local reads the base into a register of its own first.
+    body = compile_fn("function t(a, b) { return a[(a = b, 0)]; }");
+    EXPECT_TRUE(has_op(body, "mov")) << listing(body);
+    // A store converts a local key into a register of its own (the value may change the local)
+    // and stores a local value from its own register.
+    body = compile_fn("function t(a, i, v) { a[i] = v; }");
+    EXPECT_EQ(ops(body), "ldslot ldslot ldslot ldundef toprim seti halt") << listing(body);
+    EXPECT_NE(listing(body).find("toprim 6 1 0\nseti 0 6 2\n"), std::string::npos) << listing(body);
+}
+
+TEST_F(Compile, LoopConstantsLoadOnceBeforeTheHead) {
+    uint32_t body = compile_fn("function t(a, n) { var s = 0; for (var i = 0; i < n; i++) s += (a[i] & 255) >> 2; return s; }");
+    const std::string l = listing(body);
+    // The back edge is the last jmp; between its target and it no constant is loaded.
+    const size_t back = l.rfind("jmp 0 0 0 ->");
+    ASSERT_NE(back, std::string::npos) << l;
+    const uint32_t head = uint32_t(std::stoul(l.substr(back + 12)));
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < l.size();) {
+        const size_t end = l.find('\n', at);
+        lines.push_back(l.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_LT(head, lines.size()) << l;
+    uint32_t before = 0;
+    for (uint32_t i = 0; i < lines.size(); i++) {
+        const bool ldk = lines[i].rfind("ldk ", 0) == 0;
+        if (i < head) before += ldk;
+        else if (lines[i].rfind("jmp 0 0 0 ->" + std::to_string(head), 0) == 0) break;
+        else EXPECT_FALSE(ldk) << i << "\n" << l;
+    }
+    EXPECT_EQ(before, 4u) << l;  // the 0s of s and i, then the pool's 255 and 2
+    // However many slots a pool fills, no jump of it lands on the next instruction, which the
+    // executor would take as a backward one (a budget step, a loop head for the JIT).
+    for (const char* script : {"function t(n) { for (var i = 0; i < n; i++) ; }",
+                               "function t(n) { var s = 0; for (var i = 0; i < n; i++) s += (i & 5) + (i | 6) + 7 + 8; return s; }",
+                               "function t(n) { var s = 0; for (var i = 0; i < n; i++) s += (i & 5) + (i | 6) + 7 + 8 + 9; return s; }",
+                               "function t(n) { var s = 0; for (var i = 0; i < n; i++) s += (i & 5) + (i | 6) + 7 + 8 + 9 + 10 + 11; return s; }"}) {
+        const std::string m = listing(compile_fn(script));
+        uint32_t line = 0;
+        for (size_t at = 0; at < m.size(); line++) {
+            const size_t end = m.find('\n', at);
+            const std::string one = m.substr(at, end - at);
+            if (one.rfind("jmp ", 0) == 0) {
+                EXPECT_NE(std::stoul(one.substr(one.find("->") + 2)), line + 1u) << script << "\n" << m;
+            }
+            at = end + 1;
+        }
+    }
+}
+
 TEST_F(Compile, ArrayLiteralsUseOneNewarrForTheFirstSixteen) {
     uint32_t body = compile_fn("function t() { return [1, , 3]; }");
     EXPECT_EQ(ops(body), "ldundef ldk hole ldk newarr mov ret halt");
@@ -403,7 +460,9 @@ TEST_F(Compile, TypeofOfAnUnboundNameAndAssignmentsToRegisters) {
     EXPECT_TRUE(has_op(body, "un"));
     body = compile_fn("function t(x) { x = x + 1; return x; }");
     // The assignment's own value is not kept: only the local's register is written.
-    EXPECT_EQ(ops(body), "ldslot ldundef ldk add mov mov ret halt");
+    // An operator writes x's register itself, with its last instruction.
+    EXPECT_EQ(ops(body), "ldslot ldundef ldk add mov ret halt");
+    EXPECT_NE(listing(body).find("add 0 0 "), std::string::npos) << listing(body);
     body = compile_fn("function t(x) { x = 5; return x; }");
     EXPECT_EQ(ops(body), "ldslot ldundef ldk mov ret halt");
     body = compile_fn("function t(x) { x **= 2; return x; }");
@@ -425,7 +484,7 @@ TEST_F(Compile, NamesBeyondTheFuncOperandAreNamedByBind) {
 TEST_F(Compile, TryFinallyRoutesBreakAndReturn) {
     uint32_t body = compile_fn("function t(x) { while (x) { try { break; } finally { x = 0; } } }");
     std::string l = listing(body);
-    EXPECT_NE(l.find("jk 0 2 3"), std::string::npos) << l;
+    EXPECT_NE(l.find("jk 0 8 3"), std::string::npos) << l;  // past the loop's six constant registers
     body = compile_fn("function t(x) { try { return x; } finally { x = 0; } }");
     l = listing(body);
     EXPECT_NE(l.find("jk 0 2 2"), std::string::npos) << l;
@@ -539,6 +598,30 @@ const TierCase TIER_CASES[] = {
     {"minus and not of a BigInt wrapper",
      "function t() { var w = Object(5n); return String(-w) + ',' + String(~w); } print(t());"},
 };
+
+// Loops whose number operands come from their constant pools: more constants than a pool holds,
+// nested loops sharing the outer pool, labels, finally, generators, per-iteration lets, loops five
+// deep (the fifth has no pool) and a loop of the program itself.
+const tier_cases::Case LOOP_CONSTANT_CASES[] = {
+    {"number operands of loops in every tier",
+     "function many(n) { var s = 0; for (var i = 0; i < n; i++) { s += (i & 3) + (i | 8) + (i ^ 5) + (i >> 1) + (i << 2) + (i % 7) + i * 0.5 + (i >>> 30) + 11 + 13; } return s; }"
+     "function nested(n) { var s = 0; for (var i = 0; i < n; i++) { var j = 0; while (j < 3) { s += j * 100 + 7; j += 1; } do { s -= 2; } while (s % 5 != 0 && s > 9); } return s; }"
+     "function ctl(n) { var s = 0; outer: for (var i = 0; i < n; i++) { for (var j = 0; j < 10; j++) { if (j == 4) continue outer; if (i == 6) break outer; s += j + 3; } } return s; }"
+     "function fin(n) { var s = 0; for (var i = 0; i < n; i++) { try { if (i == 2) continue; if (i == 5) throw 42; s += i * 3; } catch (e) { s += e + 1; } finally { s += 1000; } } return s; }"
+     "function* gen(n) { for (var i = 0; i < n; i++) yield i * 2 + 1; } function gsum(n) { var s = 0; for (var v of gen(n)) s += v & 6; return s; }"
+     "function lets(n) { var fs = []; for (let i = 0; i < n; i++) fs.push(() => i * 3 + 1); return fs.map(f => f()).join(); }"
+     "function deep(n) { var s = 0; for (var a = 0; a < n; a++) for (var b = 0; b < 2; b++) for (var c = 0; c < 2; c++) for (var d = 0; d < 2; d++) for (var e = 0; e < 2; e++) s += a * 16 + b * 8 + c * 4 + d * 2 + e + 0.25; return s; }"
+     "var top = 0; for (var k = 0; k < 50; k++) top += k * 1.5 + 2; var out = [];"
+     "for (var r = 0; r < 2; r++) out.push(many(40), nested(9), ctl(10), fin(7), gsum(9), lets(4), deep(3), top);"
+     "print(out.join(' '));",
+     "6777 2835 108 7085 24 1,4,7,10 1140 1937.5 6777 2835 108 7085 24 1,4,7,10 1140 1937.5\n"},
+};
+
+TEST(CompileTiers, LoopConstantsAgreeInEveryTier) { tier_cases::check_all(LOOP_CONSTANT_CASES, true); }
+
+TEST(CompileTiers, LoopConstantsAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(LOOP_CONSTANT_CASES);
+}
 
 TEST(CompileTiers, ScriptsPrintTheSameInBothTiers) {
     for (const TierCase& c : TIER_CASES) {

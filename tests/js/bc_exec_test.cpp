@@ -326,6 +326,63 @@ TEST_F(BcExec, NumberOperatorsOfBinStayExact) {
     }
 }
 
+// Bit operators and equality on two small integers take their own path: ToInt32 of the low 32
+// bits of integers beyond the int32 range, shift counts mod 32, >>> answering above int32.
+TEST_F(BcExec, BitOperatorsOfSmallIntegersStayExact) {
+    const double two52 = 4503599627370496.0, two40 = 1099511627776.0;
+    struct BitCase {
+        const char* what;
+        uint32_t op;
+        double x, y;
+        double want;
+    };
+    const BitCase cases[] = {
+        {"2^52 - 1 & 255", interp::OP_AND, two52 - 1, 255, 255},
+        {"-2^52 | 0", interp::OP_OR, -two52, 0, 0},
+        {"2^40 + 5 | 0", interp::OP_OR, two40 + 5, 0, 5},
+        {"2^31 | 0", interp::OP_OR, 2147483648.0, 0, -2147483648.0},
+        {"2^32 - 1 >> 0", interp::OP_SAR, 4294967295.0, 0, -1},
+        {"0x7fffffff ^ -1", interp::OP_XOR, 2147483647, -1, -2147483648.0},
+        {"-6 & 0x3fff", interp::OP_AND, -6, 16383, 16378},
+        {"1 << 31", interp::OP_SHL, 1, 31, -2147483648.0},
+        {"1 << 32", interp::OP_SHL, 1, 32, 1},
+        {"1 << -1", interp::OP_SHL, 1, -1, -2147483648.0},
+        {"3 << 2^40 + 1", interp::OP_SHL, 3, two40 + 1, 6},
+        {"-8 >> 1", interp::OP_SAR, -8, 1, -4},
+        {"-8 >> 33", interp::OP_SAR, -8, 33, -4},
+        {"-1 >>> 0", interp::OP_SHR, -1, 0, 4294967295.0},
+        {"-1 >>> 31", interp::OP_SHR, -1, 31, 1},
+        {"2^52 - 1 >>> 0", interp::OP_SHR, two52 - 1, 0, 4294967295.0},
+        {"7 % -3", interp::OP_MOD, 7, -3, 1},
+        {"-4 % 2 is -0", interp::OP_MOD, -4, 2, -0.0},
+    };
+    for (const BitCase& t : cases) {
+        uint32_t start = emit(OP_LDK, 1, 0, 0, konst(num(t.x)));
+        emit(OP_LDK, 2, 0, 0, konst(num(t.y)));
+        emit(OP_BIN, 3, 1, 2, t.op);
+        emit(OP_HALT, 3);
+        uint64_t r = run(start);
+        ASSERT_TRUE(val::is_number(r)) << t.what;
+        EXPECT_EQ(val::num_value(r), t.want) << t.what;
+        EXPECT_EQ(std::signbit(val::num_value(r)), std::signbit(t.want)) << t.what;
+    }
+    struct EqCase {
+        uint32_t op;
+        double x, y;
+        bool want;
+    };
+    const EqCase eqs[] = {{interp::OP_SEQ, 3, 3, true},   {interp::OP_SEQ, 3, 4, false}, {interp::OP_EQ, -5, -5, true},
+                          {interp::OP_EQ, 0, 1, false},   {interp::OP_SNE, 3, 4, true},  {interp::OP_SNE, 3, 3, false},
+                          {interp::OP_NE, two40, two40 + 1, true}, {interp::OP_NE, -two52, -two52, false}};
+    for (const EqCase& t : eqs) {
+        uint32_t start = emit(OP_LDK, 1, 0, 0, konst(num(t.x)));
+        emit(OP_LDK, 2, 0, 0, konst(num(t.y)));
+        emit(OP_BIN, 3, 1, 2, t.op);
+        emit(OP_HALT, 3);
+        EXPECT_EQ(run(start), val::realm_bool(realm, t.want)) << t.op << " " << t.x << " " << t.y;
+    }
+}
+
 // === of any two values but BigInts, == of two of one type, and + of two strings are decided in
 // the loop; the mixed pairs of == convert on the general path.
 TEST_F(BcExec, EqualityOfOneTypeAndStringJoins) {

@@ -121,6 +121,47 @@ TEST(BcLoad, SitesOfManyLayoutsAgreeWithTheLanguageInEveryTier) { tier_cases::ch
 
 TEST(BcLoad, SitesOfManyLayoutsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(CASES); }
 
+// Element reads and writes whose base, key or value is a local read in place: the key's
+// conversion runs once, a key or value that changes a local leaves the base read before it, and
+// a base, key and destination may share a register.
+const Case ELEMENT_CASES[] = {
+    {"element reads with the base, key and destination in shared registers",
+     "var log = []; var k = { toString: function () { log.push('s'); return '1'; } };"
+     "function own(a, i) { a = a[i]; return a; } function key(a, i) { i = a[i]; return i; }"
+     "function twice(a, i) { return a[i] + a[i + 1] + a[i++] + a[i]; } function conv(a, k) { return a[k]; }"
+     "function nul(o, k) { try { return o[k]; } catch (e) { return e.constructor.name; } }"
+     "function moved(a, b) { var x = a[(a = b, 0)]; return x + ',' + a[0]; } function at(a, i) { return a[i]; }"
+     "Array.prototype[3] = 'p'; var s = [];"
+     "for (var r = 0; r < 3; r++) s.push(own([5, 6], 1), key([7, 8], 0), twice([1, 2, 3], 0), conv([9, 10], k),"
+     "nul(null, 0), moved([1], [2]), at([0, 1, 2, , 4], 3), at([0], -1), at([0], 1.5), at('abc', 1), at([0], '0'));"
+     "delete Array.prototype[3]; print(s.join(' '), log.join(''));",
+     "6 7 6 10 TypeError 1,2 p   b 0 6 7 6 10 TypeError 1,2 p   b 0 6 7 6 10 TypeError 1,2 p   b 0 sss\n"},
+    {"element writes with a local value, a key taken before the value changes it and a moved base",
+     "var log = []; var k = { toString: function () { log.push('k'); return '0'; } };"
+     "function st(a, i, v) { a[i] = v; return a[i]; } function keep(a, i, v) { return (a[i] = v) + 1; }"
+     "function once(a, k) { a[k] = 5; return a[0]; } function keyfirst(a) { var i = 0; a[i] = ++i; return a.join() + ';' + i; }"
+     "function post(a, j) { a[j] = j++; a[j] = j++; return a.join() + ';' + j; }"
+     "function rebase() { var a = [7]; var r = a; a[0] = (a = [8], 1); return r[0] + ',' + a[0]; }"
+     "function frozen(a, i) { 'use strict'; try { a[i] = 1; return 'no'; } catch (e) { return e.constructor.name; } }"
+     "function grow(a, n) { for (var i = 0; i < n; i++) a[i] = i * 2; return a.length + ',' + a[n - 1]; }"
+     "var s = []; for (var r = 0; r < 3; r++) s.push(st([1, 2], 1, 'x'), keep([0], 0, 4), once([0], k), keyfirst([0, 0]),"
+     "post([0, 0, 0], 0), rebase(), frozen(Object.freeze([1]), 0), grow([], 5), st({}, k, 3));"
+     "print(s.join(' '), log.join(''));",
+     "x 5 5 1,0;1 0,1,0;2 1,8 TypeError 5,8 3 x 5 5 1,0;1 0,1,0;2 1,8 TypeError 5,8 3 "
+     "x 5 5 1,0;1 0,1,0;2 1,8 TypeError 5,8 3 kkkkkkkkk\n"},
+    {"a local assigned an operator or a read of itself",
+     "function sum(x) { x = x + (x = 3); return x; } function down(a) { a = a[0]; a = a.p; a = a[a.length - 1]; return a; }"
+     "function thrown(x) { x = x + { valueOf: function () { throw 'v' + x; } }; return x; }"
+     "function caught(x) { try { x = x * { valueOf: function () { throw 'w'; } }; } catch (e) { return x + e; } }"
+     "var s = []; for (var r = 0; r < 3; r++) { s.push(sum(1), down([{ p: [4, 9] }]), caught(6));"
+     "try { thrown(2); } catch (e) { s.push(e); } } print(s.join(' '));",
+     "4 9 6w v2 4 9 6w v2 4 9 6w v2\n"},
+};
+
+TEST(BcLoad, ElementAccessAgreesWithTheLanguageInEveryTier) { tier_cases::check_all(ELEMENT_CASES, true); }
+
+TEST(BcLoad, ElementAccessAgreesUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(ELEMENT_CASES); }
+
 TEST(BcLoad, EverySiteSlotLiesInTheSlotWords) {
     // The loop reads a property site's words without a bound: each slot named by an
     // instruction was made by ic_new_slot, and the words cover every slot made, also after
