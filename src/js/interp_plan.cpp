@@ -380,6 +380,20 @@ __attribute__((noinline)) bool plan_global_get(Realm* realm, val::Env* env, uint
     return found.ok() && found.value != 0;
 }
 
+// The value of the name of step q: its binding through the step's slot hint, else the global
+// object's property; false (nothing read) for an uninitialised or mapped binding or a global
+// the plan cannot read.
+inline bool plan_name_get(Realm* realm, val::Env* env, const uint32_t* q, const uint32_t* hints, uint64_t* v) {
+    const uint64_t key = uint64_t(q[3]) | (uint64_t(q[4]) << 32);
+    const uint64_t hint = hints[q[2]];
+    const int64_t slot = int64_t(hint - 1);
+    val::Env* e = hint != 0 ? plan_env(env, hint - 1, key) : nullptr;
+    if (e == nullptr) return plan_global_get(realm, env, key, v);
+    if ((slot_flags_of(e, slot) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED) return false;
+    *v = slot_value_of(e, slot);
+    return true;
+}
+
 __attribute__((noinline)) bool plan_global_set(Realm* realm, val::Env* env, uint64_t key, uint64_t v) {
     int64_t s = -1;
     val::Env* g = plan_global_env(realm, env, key, &s);
@@ -397,17 +411,8 @@ __attribute__((noinline)) bool plan_global_set(Realm* realm, val::Env* env, uint
 // (nothing read) otherwise.
 __attribute__((noinline)) bool plan_element(Realm* realm, val::Env* env, const uint32_t* q, const uint32_t* hints,
                                             double* d) {
-    const uint64_t key = uint64_t(q[3]) | (uint64_t(q[4]) << 32);
-    const uint64_t hint = hints[q[2]];
-    const int64_t slot = int64_t(hint - 1);
-    val::Env* e = hint != 0 ? plan_env(env, hint - 1, key) : nullptr;
     uint64_t v = 0;
-    if (e != nullptr) {
-        if ((slot_flags_of(e, slot) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED) return false;
-        v = slot_value_of(e, slot);
-    } else if (!plan_global_get(realm, env, key, &v)) {
-        return false;
-    }
+    if (!plan_name_get(realm, env, q, hints, &v)) return false;
     const JsObj* obj = val::as_obj(v);
     const double k = *d;
     if (obj == nullptr || obj->cls != val::CLS_ARRAY || !(k >= 0 && k < double(obj->length))) return false;
@@ -429,17 +434,8 @@ __attribute__((noinline)) bool plan_property(Realm* realm, val::Env* env, const 
     uint64_t v = 0;
     if (q[1] == THIS_ID) {
         v = this_of(realm, env);
-    } else {
-        const uint64_t key = uint64_t(q[3]) | (uint64_t(q[4]) << 32);
-        const uint64_t hint = hints[q[2]];
-        const int64_t slot = int64_t(hint - 1);
-        val::Env* e = hint != 0 ? plan_env(env, hint - 1, key) : nullptr;
-        if (e != nullptr) {
-            if ((slot_flags_of(e, slot) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED) return false;
-            v = slot_value_of(e, slot);
-        } else if (!plan_global_get(realm, env, key, &v)) {
-            return false;
-        }
+    } else if (!plan_name_get(realm, env, q, hints, &v)) {
+        return false;
     }
     JsObj* obj = val::as_obj(v);
     if (obj == nullptr) return false;
@@ -483,18 +479,8 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
                 st[sp - 1] = plan_apply(step_code - PS_OP, st[sp - 1], st[sp]);
                 q += 1;
             } else if (step_code == PS_LOAD) {
-                const uint64_t key = uint64_t(q[3]) | (uint64_t(q[4]) << 32);
-                const uint64_t hint = hints[q[2]];
-                const int64_t slot = int64_t(hint - 1);
-                val::Env* e = hint != 0 ? plan_env(env, hint - 1, key) : nullptr;
                 uint64_t v = 0;
-                if (e != nullptr) {
-                    if ((slot_flags_of(e, slot) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED)
-                        goto fail;
-                    v = slot_value_of(e, slot);
-                } else if (!plan_global_get(realm, env, key, &v)) {
-                    goto fail;
-                }
+                if (!plan_name_get(realm, env, q, hints, &v)) goto fail;
                 if (val::is_smi(v)) st[sp++] = val::smi_f64(v);
                 else if (val::tag_is(v, val::TAG_NUMBER)) st[sp++] = reinterpret_cast<const val::JsNum*>(v)->num;
                 else goto fail;

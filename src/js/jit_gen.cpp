@@ -2664,6 +2664,34 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
 
 static_assert((bc::SKIP_MEMO_SIZE & (bc::SKIP_MEMO_SIZE - 1)) == 0, "the routine masks the memo index");
 
+// A shared routine's return with R 1 (a hit) or 0 (the site's guard or slow path), its frame
+// dropped.
+void routine_zurueck(JitUnit& u, uint32_t r, bool treffer) {
+    Puf& p = u.code;
+    if (treffer) x86::x_mov_r_imm(p, W32, r, 1);
+    else x86::alu_rr(p, ALU_XOR, W32, r, r);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
+    x86::x_ret(p);
+}
+
+// The guards a routine added since the mark wachen jump here.
+void wachen_hier(JitUnit& u, uint64_t wachen) {
+    for (uint64_t i = wachen; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
+    u.wachen.len = wachen;
+}
+
+// The property key bit of R9D as prop_key_bit makes it, bit (key >> 1) & 31, into the frame's
+// G_BIT (RCX and RDX used).
+void schluessel_bit(JitUnit& u) {
+    Puf& p = u.code;
+    x86::x_mov_rr(p, W32, RCX, R9);
+    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 1);
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, 31);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_shl_cl(p, W32, RDX);
+    mov_mr(u, m(RSP, G_BIT), RDX);
+}
+
 // The shared name-read routine of a unit: called by a site with R8 its destination's address, R9D
 // the key, R10D the cache slot and R11D the position; answers EAX 1 with the value stored, or 0
 // for the site's slow path. The site's words are kept in its frame (G_*) with the slot's offset
@@ -2684,14 +2712,9 @@ void name_routine(JitUnit& u) {
     u.geteilt = 1;
     name_voll(u, 0, 1, 0);
     u.geteilt = 0;
-    x86::x_mov_r_imm(p, W32, RAX, 1);
-    x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
-    x86::x_ret(p);
-    for (uint64_t i = wachen; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
-    u.wachen.len = wachen;
-    x86::alu_rr(p, ALU_XOR, W32, RAX, RAX);
-    x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
-    x86::x_ret(p);
+    routine_zurueck(u, RAX, true);
+    wachen_hier(u, wachen);
+    routine_zurueck(u, RAX, false);
 }
 
 // The shared property routines of a unit. The prototype walk (proto_treffer for the slot and key
@@ -2709,13 +2732,7 @@ void proto_routine(JitUnit& u) {
         x86::x_lea(p, W64, RCX, m(R10, -1));
         x86::shift_r_imm(p, EXT_SHL, W64, RCX, 5);
         mov_mr(u, m(RSP, G_IC), RCX);
-        // The property key bit as prop_key_bit makes it: bit (key >> 1) & 31.
-        x86::x_mov_rr(p, W32, RCX, R9);
-        x86::shift_r_imm(p, EXT_SHR, W32, RCX, 1);
-        x86::alu_r_imm(p, ALU_AND, W32, RCX, 31);
-        x86::x_mov_r_imm(p, W32, RDX, 1);
-        x86::x_shl_cl(p, W32, RDX);
-        mov_mr(u, m(RSP, G_BIT), RDX);
+        schluessel_bit(u);
     };
     const uint64_t wachen = u.wachen.len;
     u.geteilt = 1;
@@ -2752,14 +2769,9 @@ void proto_routine(JitUnit& u) {
     proto_treffer(u, 0, 0, 1);
     u.geteilt = 0;
     if (ende != 0) flicken_hier(u, ende);
-    x86::x_mov_r_imm(p, W32, RDX, 1);
-    x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
-    x86::x_ret(p);
-    for (uint64_t i = wachen; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
-    u.wachen.len = wachen;
-    x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
-    x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
-    x86::x_ret(p);
+    routine_zurueck(u, RDX, true);
+    wachen_hier(u, wachen);
+    routine_zurueck(u, RDX, false);
 }
 
 // The shared memo-hit routine of a unit (merk_treffer for the site zweit_getp hands over): EDX 1
@@ -2773,26 +2785,16 @@ void merk_routine(JitUnit& u) {
     mov_mr(u, m(RSP, G_MIX), R11);
     mov_mr(u, m(RSP, G_MERK), R8);
     mov_mr(u, m(RSP, G_INSN), R10);
-    // The property key bit as prop_key_bit makes it: bit (key >> 1) & 31.
-    x86::x_mov_rr(p, W32, RCX, R9);
-    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 1);
-    x86::alu_r_imm(p, ALU_AND, W32, RCX, 31);
-    x86::x_mov_r_imm(p, W32, RDX, 1);
-    x86::x_shl_cl(p, W32, RDX);
-    mov_mr(u, m(RSP, G_BIT), RDX);
+    schluessel_bit(u);
     CpBuf fehl;
     mem::cp_init(fehl);
     u.geteilt = 1;
     merk_treffer(u, 0, 0, 0, fehl);
     u.geteilt = 0;
-    x86::x_mov_r_imm(p, W32, RDX, 1);
-    x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
-    x86::x_ret(p);
+    routine_zurueck(u, RDX, true);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);
-    x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
-    x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
-    x86::x_ret(p);
+    routine_zurueck(u, RDX, false);
 }
 
 // The shared typed-array length routine of a unit (ta_laenge): RAX a typed array, kept; EDX 1
@@ -2809,8 +2811,7 @@ void ta_routine(JitUnit& u) {
     x86::x_pop_r(p, RAX);
     x86::x_mov_r_imm(p, W32, RDX, 1);
     x86::x_ret(p);
-    for (uint64_t i = wachen; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
-    u.wachen.len = wachen;
+    wachen_hier(u, wachen);
     x86::x_pop_r(p, RAX);
     x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
     x86::x_ret(p);

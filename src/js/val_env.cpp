@@ -40,17 +40,30 @@ Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind) {
     return r;
 }
 
-Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
-                          const Key* keys, const uint64_t* flags, const Value* vals, uint64_t bits) {
+namespace {
+
+// A call's environment record before its slots: parent, this, function and kind.
+inline __attribute__((always_inline)) Result<Env*> call_env_head(Realm* realm, Env* parent, Value this_val,
+                                                                  JsObj* func, uint64_t binds_this) {
     Result<Env*> r = make_rec<Env>(&Types::env);
     if (!r.ok()) return r;
     Env* e = r.value;
     gc::set(e, &e->parent, parent);
-    const Value u = realm_undefined(realm);
-    gc::set(e, &e->this_val, binds_this ? this_val : u);
+    gc::set(e, &e->this_val, binds_this ? this_val : realm_undefined(realm));
     gc::set(e, &e->func, func);
     e->has_this = binds_this ? 1 : 0;
     e->kind = ENV_FUNCTION;
+    return r;
+}
+
+}  // namespace
+
+Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
+                          const Key* keys, const uint64_t* flags, const Value* vals, uint64_t bits) {
+    Result<Env*> r = call_env_head(realm, parent, this_val, func, binds_this);
+    if (!r.ok()) return r;
+    Env* e = r.value;
+    const Value u = realm_undefined(realm);
     if (n > ENV_INLINE) n = ENV_INLINE;
     for (uint64_t s = 0; s < n; s++) {
         *inline_key(e, s) = keys[s];
@@ -65,15 +78,10 @@ Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func
 
 Result<Env*> env_new_call_laid(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
                                const uint32_t* slots, const Value* args, uint64_t argc, uint64_t bits) {
-    Result<Env*> r = make_rec<Env>(&Types::env);
+    Result<Env*> r = call_env_head(realm, parent, this_val, func, binds_this);
     if (!r.ok()) return r;
     Env* e = r.value;
-    gc::set(e, &e->parent, parent);
     const Value u = realm_undefined(realm);
-    gc::set(e, &e->this_val, binds_this ? this_val : u);
-    gc::set(e, &e->func, func);
-    e->has_this = binds_this ? 1 : 0;
-    e->kind = ENV_FUNCTION;
     if (n > ENV_INLINE) n = ENV_INLINE;
     for (uint64_t s = 0; s < n; s++) {
         const uint32_t* sw = slots + s * 4;
