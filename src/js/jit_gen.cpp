@@ -1429,6 +1429,25 @@ void g_ldk(JitUnit& u, uint32_t a, uint32_t i) {
     speichere(u, a, RAX);
 }
 
+// A call of one of the unit's shared routines, its field noted in liste for the routine's address.
+void routine_rufen(JitUnit& u, CpBuf& liste) {
+    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+    x86::puf_bytes(u.code, ruf, 5);
+    liste_an(u, liste, uint32_t(pos(u) - 4));
+}
+
+// A property read answered by the shared property routine at one of its entries (liste): RAX the
+// receiver; the value into a, or the site's guard.
+void proto_ruf(JitUnit& u, uint32_t a, uint32_t key, uint32_t slot, CpBuf& liste) {
+    x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
+    x86::x_mov_r_imm(u.code, W32, R10, int64_t(slot));
+    x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
+    routine_rufen(u, liste);
+    x86::x_test_rr(u.code, W32, RDX, RDX);
+    wache(u, CC_E);
+    speichere(u, a, RCX);
+}
+
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     const bool proto = k(K_PROTO) != 0;
     uint64_t leer = 0;
@@ -1470,15 +1489,7 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     } else if (g_proto_inline) {
         // The general walk is the unit's shared routine: RAX the receiver, R9D the key, R10D the
         // slot, R11 the key's home-slot mix; EDX 1 and RCX the value, or EDX 0 for the guard.
-        x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
-        x86::x_mov_r_imm(u.code, W32, R10, int64_t(slot));
-        x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
-        const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
-        x86::puf_bytes(u.code, ruf, 5);
-        liste_an(u, u.proto_rufe, uint32_t(pos(u) - 4));
-        x86::x_test_rr(u.code, W32, RDX, RDX);
-        wache(u, CC_E);
-        speichere(u, a, RCX);
+        proto_ruf(u, a, key, slot, u.proto_rufe);
     } else {
         // Nothing cached for the receiver: the executor's prototype walk answers the holder's Prop.
         ic_basis(u);
@@ -1724,9 +1735,7 @@ uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
         x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
         x86::x_mov_r_imm(u.code, W32, R10, int64_t(uint32_t(u.akt)));
         x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
-        const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
-        x86::puf_bytes(u.code, ruf, 5);
-        liste_an(u, u.merk_rufe, uint32_t(pos(u) - 4));
+        routine_rufen(u, u.merk_rufe);
         x86::x_test_rr(u.code, W32, RDX, RDX);
         liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
         speichere(u, a, RCX);
@@ -2000,9 +2009,7 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
         uint64_t kein_ta = jcc_feld(u, CC_NE);
         // The proof is the unit's shared routine: RAX the typed array (kept), then EDX 1 and RCX
         // the length, or EDX 0 for the guard.
-        const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
-        x86::puf_bytes(u.code, ruf, 5);
-        liste_an(u, u.ta_rufe, uint32_t(pos(u) - 4));
+        routine_rufen(u, u.ta_rufe);
         x86::x_test_rr(u.code, W32, RDX, RDX);
         wache(u, CC_E);
         box();
@@ -2023,15 +2030,7 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
         flicken_hier(u, generisch);
         objekt_kopf(u, b);
         if (k(K_PROTO) != 0 && g_proto_inline) {
-            x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
-            x86::x_mov_r_imm(u.code, W32, R10, int64_t(slot));
-            x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
-            const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
-            x86::puf_bytes(u.code, ruf, 5);
-            liste_an(u, u.eigen_rufe, uint32_t(pos(u) - 4));
-            x86::x_test_rr(u.code, W32, RDX, RDX);
-            wache(u, CC_E);
-            speichere(u, a, RCX);
+            proto_ruf(u, a, key, slot, u.eigen_rufe);
         } else {
             g_getp(u, a, b, key, slot);
         }
@@ -2654,9 +2653,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     x86::x_mov_r_imm(p, W32, R9, int64_t(key));
     x86::x_mov_r_imm(p, W32, R10, int64_t(slot));
     x86::x_mov_r_imm(p, W32, R11, int64_t(uint32_t(u.akt)));
-    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
-    x86::puf_bytes(p, ruf, 5);
-    liste_an(u, u.name_rufe, uint32_t(pos(u) - 4));
+    routine_rufen(u, u.name_rufe);
     x86::x_test_rr(p, W32, RAX, RAX);
     wache(u, CC_E);
     if (ende != 0) flicken_hier(u, ende);
