@@ -195,6 +195,17 @@ void g_wahrheit(JitUnit& u, bool bei_wahr, uint32_t r, uint64_t ziel, bool kante
     mem::cp_free(weiter);
 }
 
+// The unit's own frame below its return address: RBX and R12 saved, then the spill area at
+// [RSP] and [RSP + 8] and padding.
+constexpr int32_t RAHMEN_EIGEN = 24;
+static_assert((8 + 16 + RAHMEN_EIGEN) % 16 == 0, "the unit's frame keeps the stack aligned for calls");
+
+void epilog(JitUnit& u) {
+    x86::alu_r_imm(u.code, ALU_ADD, W64, RSP, RAHMEN_EIGEN);
+    for (uint32_t r : {R12, RBX}) x86::x_pop_r(u.code, r);
+    x86::x_ret(u.code);
+}
+
 // Returns of a body: the result into the frame, then the epilogue with the result word. halt
 // keeps register A as the result, as the executor's halt does.
 void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
@@ -208,9 +219,7 @@ void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
     else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
     x86::x_mov_r_imm(p, W64, RAX, int64_t(op == bc::OP_HALT ? W_ENDE : W_RUECKGABE));
     // The epilogue itself, not a jump to the shared one: a return is the way out of most calls.
-    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 16);
-    for (uint32_t r : {R15, R14, R13, R12, RBX}) x86::x_pop_r(p, r);
-    x86::x_ret(p);
+    epilog(u);
 }
 
 
@@ -1788,30 +1797,26 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     u.bc_worte_len = bcs->code.len;
     for (uint64_t i = 0; i <= n; i++) liste_an(u, u.befehl_off, 0);
     Puf& p = u.code;
-    // Prologue: five pushes after the return address leave RSP 16-byte aligned. A body has a
-    // second entry for calls from generated code, which have the realm, the true and the false
-    // value in place already.
-    for (uint32_t r : {RBX, R12, R13, R14, R15}) x86::x_push_r(p, r);
-    if (modus == MODUS_RUMPF) {
-        x86::rr(p, 0x89, W64, RDX, R13);
-        x86::rm(p, 0x8B, W64, R14, feld(RSI, K_F_WAHR));
-        x86::rm(p, 0x8B, W64, R15, feld(RSI, K_F_FALSCH));
-        const uint64_t zum_gemeinsamen = jmp_feld(u);
-        while (pos(u) < interp::JIT_SCHNELL_EINTRITT && unit_status(u) == STATUS_OK) x86::x_nop(p);
-        if (pos(u) != interp::JIT_SCHNELL_EINTRITT) u.fehler = 1;
-        for (uint32_t r : {RBX, R12, R13, R14, R15}) x86::x_push_r(p, r);
-        flicken_hier(u, zum_gemeinsamen);
-        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 16);
-        x86::rr(p, 0x89, W64, RDI, RBX);
-        x86::rr(p, 0x89, W64, RSI, R12);
-    } else {
-        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 16);
-        x86::rr(p, 0x89, W64, RDI, RBX);
-        x86::rr(p, 0x89, W64, RSI, R12);
-        x86::rr(p, 0x89, W64, RDX, R13);
-        x86::rm(p, 0x8B, W64, R14, feld(R12, K_F_WAHR));
-        x86::rm(p, 0x8B, W64, R15, feld(R12, K_F_FALSCH));
-    }
+    // Prologue. The executor's entry saves R13 to R15, loads the realm, the true and the false
+    // value and calls the second entry, which a call from generated code enters directly: the
+    // three hold the same values in every unit, so a call between units saves and restores only
+    // RBX and R12. Two pushes and 24 bytes (the spill area and padding) after the return address
+    // leave RSP 16-byte aligned.
+    for (uint32_t r : {R13, R14, R15}) x86::x_push_r(p, r);
+    x86::rr(p, 0x89, W64, RDX, R13);
+    x86::rm(p, 0x8B, W64, R14, feld(RSI, K_F_WAHR));
+    x86::rm(p, 0x8B, W64, R15, feld(RSI, K_F_FALSCH));
+    x86::x_call_rel32(p, 0);
+    const uint64_t zum_zweiten = pos(u) - 4;
+    for (uint32_t r : {R15, R14, R13}) x86::x_pop_r(p, r);
+    x86::x_ret(p);
+    while (pos(u) < interp::JIT_SCHNELL_EINTRITT && unit_status(u) == STATUS_OK) x86::x_nop(p);
+    if (pos(u) != interp::JIT_SCHNELL_EINTRITT) u.fehler = 1;
+    flicken_hier(u, zum_zweiten);
+    for (uint32_t r : {RBX, R12}) x86::x_push_r(p, r);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN_EIGEN);
+    x86::rr(p, 0x89, W64, RDI, RBX);
+    x86::rr(p, 0x89, W64, RSI, R12);
     xmm_planen(u);
     bool ok = unit_status(u) == STATUS_OK;
     if (!ok) ablehnen(GRUND_SPEICHER, 0);
@@ -1927,9 +1932,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         x86::shift_r_imm(p, EXT_SHL, W64, RAX, 63);
         x86::alu_rr(p, ALU_OR, W64, RAX, RCX);
         const uint64_t x_pos = pos(u);
-        x86::alu_r_imm(p, ALU_ADD, W64, RSP, 16);
-        for (uint32_t r : {R15, R14, R13, R12, RBX}) x86::x_pop_r(p, r);
-        x86::x_ret(p);
+        epilog(u);
         for (uint64_t i = 0; i < u.status_ausgaenge.len; i++) flicken(u, u.status_ausgaenge.ptr[i], s_pos);
         for (uint64_t i = 0; i < u.ausgaenge.len; i++) flicken(u, u.ausgaenge.ptr[i], x_pos);
         if (unit_status(u) != STATUS_OK) {

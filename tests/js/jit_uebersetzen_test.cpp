@@ -652,6 +652,78 @@ public:
     bc::BcState bcs{};
 };
 
+// Enters code(regs, frame, realm) with known words in the callee-saved registers and writes what
+// they hold after the return to out[0..4] (RBX, R12, R13, R14, R15): generated code must give
+// its C++ caller every one of them back.
+asm(R"(
+    .text
+    .p2align 4
+jit_test_waechter:
+    push %rbx
+    push %rbp
+    push %r12
+    push %r13
+    push %r14
+    push %r15
+    push %r8
+    mov %rdi, %rax
+    mov %rsi, %rdi
+    mov %rdx, %rsi
+    mov %rcx, %rdx
+    movabs $0x1111111111111110, %rbx
+    movabs $0x2222222222222220, %r12
+    movabs $0x3333333333333330, %r13
+    movabs $0x4444444444444440, %r14
+    movabs $0x5555555555555550, %r15
+    call *%rax
+    pop %r8
+    mov %rbx, 0(%r8)
+    mov %r12, 8(%r8)
+    mov %r13, 16(%r8)
+    mov %r14, 24(%r8)
+    mov %r15, 32(%r8)
+    pop %r15
+    pop %r14
+    pop %r13
+    pop %r12
+    pop %rbp
+    pop %rbx
+    ret
+)");
+extern "C" uint64_t jit_test_waechter(uint64_t code, uint64_t* regs, void* frame, void* realm, uint64_t* out)
+    __asm__("jit_test_waechter");
+
+TEST_F(JitDriver, GeneratedCodeGivesItsCallerTheCalleeSavedRegistersBack) {
+    // A body returns register 1 (a copy of register 2); a loop over the same two instructions
+    // leaves at the return. Both through the executor's entry, whose registers R13 to R15 the
+    // second entry (the one calls from generated code take) does not save.
+    const uint64_t a = emit(bc::OP_MOV, 1, 2);
+    const uint64_t r = emit(bc::OP_RET, 0, 1);
+    for (uint8_t modus : {jit::MODUS_RUMPF, jit::MODUS_SCHLEIFE}) {
+        SCOPED_TRACE(int(modus));
+        const uint64_t code = uebersetzen(a, r + 2, modus);
+        ASSERT_NE(code, 0u);
+        uint64_t regs[4] = {0, 0, 0x7770, 0};
+        interp::BcFrame f{};
+        f.registers = regs;
+        f.undefined_value = 0x100;
+        f.true_value = 0x200;
+        f.false_value = 0x300;
+        uint64_t out[5] = {};
+        const uint64_t w = jit_test_waechter(code, regs, &f, reinterpret_cast<void*>(uintptr_t(0x400)), out);
+        EXPECT_EQ(regs[1], 0x7770u);
+        if (modus == jit::MODUS_RUMPF) {
+            EXPECT_EQ(w, jit::W_RUECKGABE);
+            EXPECT_EQ(f.result, 0x7770u);
+        } else {
+            EXPECT_EQ(w, r);
+        }
+        const uint64_t erwartet[5] = {0x1111111111111110u, 0x2222222222222220u, 0x3333333333333330u,
+                                      0x4444444444444440u, 0x5555555555555550u};
+        for (int i = 0; i < 5; i++) EXPECT_EQ(out[i], erwartet[i]) << "register " << i;
+    }
+}
+
 TEST_F(JitDriver, RangesOutOfBoundsOrOfMixedParityAreRefused) {
     const uint64_t a = emit(bc::OP_MOV, 1, 2);
     const uint64_t e = emit(bc::OP_RETU);
