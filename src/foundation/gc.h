@@ -320,8 +320,8 @@ uint64_t next_threshold(uint64_t live, uint64_t growth);
 // allocated over the run, the pause just measured, fresh memory's cost in ns per MiB (0: free, the
 // threshold stays `next`), the least it may be cut to, and of the `cycle` bytes allocated since the
 // collection before, the `grown` bytes the live size grew by: fresh memory bought for records that
-// stay costs nothing that collecting sooner would save, so such a cycle's threshold is cut less,
-// to as little as half as much when nearly everything stays (FRESH_KEPT_MAX).
+// stay costs nothing that collecting sooner would save, so such a cycle's threshold is cut less:
+// up to twice as high (the square root of FRESH_KEPT_MAX) when nearly everything stays.
 constexpr uint64_t FRESH_KEPT_MAX = 4;
 uint64_t fresh_threshold(uint64_t next, uint64_t allocated, uint64_t pause_us, uint64_t fresh_ns, uint64_t floor,
                          uint64_t grown, uint64_t cycle);
