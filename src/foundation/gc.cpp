@@ -695,26 +695,14 @@ void pace(HeapState* s, uint64_t pause_us, uint64_t mutator_us) {
     }
 }
 
-// The threshold cut to what fresh memory is worth. Memory the heap already holds is refilled for
-// the cost of zeroing it, but fresh memory costs what the system takes to hand it out (zeroing it
-// at first touch; on a virtual machine several times the cost of tracing as many bytes), once, and
-// then saves collections in every later cycle. A threshold T costs a collection (the pause P just
-// measured) per T bytes of the allocation still to come, which is taken to be as much as came so
-// far (A); bought fresh, it costs c per byte: the sum is least at T = sqrt(A P / c). The threshold
-// stays at least what the pool holds and a quarter of the live size, so that a growing heap is
-// still traced a logarithmic number of times.
-uint64_t fresh_cap(HeapState* s, uint64_t next, uint64_t pause_us) {
+// The threshold cut to what fresh memory is worth (fresh_threshold), from what this run measured.
+uint64_t fresh_cap(HeapState* s, uint64_t next, uint64_t pause_us, uint64_t grown, uint64_t cycle) {
     const uint64_t fresh_ns = s->fresh_ns_per_mib_fixed != FRESH_MEASURED ? s->fresh_ns_per_mib_fixed
                               : s->fresh_bytes >= CHUNK
                                   ? uint64_t(double(s->fresh_us_total) * 1000.0 * double(1 << 20) / double(s->fresh_bytes))
                                   : 0;
-    if (fresh_ns == 0) return next;
-    const double a = double(s->allocated_bytes + heap.since), p = double(pause_us ? pause_us : 1) * 1000.0;
-    const double t = __builtin_sqrt(a * p * double(1 << 20) / double(fresh_ns));
-    uint64_t cap = t >= double(next) ? next : uint64_t(t);
     const uint64_t floor = s->live_after / 4 > s->pooled * BLOCK ? s->live_after / 4 : s->pooled * BLOCK;
-    if (cap < floor) cap = floor;
-    return cap < next ? cap : next;
+    return fresh_threshold(next, s->allocated_bytes + heap.since, pause_us, fresh_ns, floor, grown, cycle);
 }
 
 // Unmaps every cached large mapping.
@@ -889,6 +877,7 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     drain(s);
     recover_overflow(s);
     heap.marking = 2;
+    const uint64_t live_before = s->live_after;
     sweep(s);
     heap.marking = 0;
     heap.collections++;
@@ -897,7 +886,10 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     // the allocation rate, nor does stress mode.
     if (!s->requested && !s->stress) pace(s, t1 - t0, t0 - s->last_end_us);
     uint64_t next = next_threshold(s->live_after, s->growth);
-    if (!s->requested && !s->stress) next = fresh_cap(s, next, t1 - t0);
+    if (!s->requested && !s->stress) {
+        const uint64_t grown = s->live_after > live_before ? s->live_after - live_before : 0;
+        next = fresh_cap(s, next, t1 - t0, grown, heap.since);
+    }
     // Keep empty blocks up to what the next cycle allocates (at least POOL_MIN): filling those
     // costs no memory the heap would not take anyway, and no page faults. The rest goes back.
     // The live size a collection finds depends on where in a task it lands (early or late in
@@ -1413,6 +1405,29 @@ uint64_t next_threshold(uint64_t live, uint64_t growth) {
                                             : 2 * LARGE_LIVE + GROWTH_EXTRA_MAX + (live - LARGE_LIVE) / 2;
     if (t > cap) t = cap;
     return t > MIN_TRIGGER ? t : MIN_TRIGGER;
+}
+
+// Memory the heap already holds is refilled for the cost of zeroing it, but fresh memory costs what
+// the system takes to hand it out (zeroing it at first touch; on a virtual machine several times
+// the cost of tracing as many bytes), once, and then saves collections in every later cycle. A
+// threshold T costs a collection (the pause P just measured) per T bytes of the allocation still
+// to come, which is taken to be as much as came so far (A); bought fresh, it costs c per byte of
+// it that dies: the sum is least at T = sqrt(A P / (c d)). What survives a cycle needs its memory
+// however often the heap collects, so d is the share of the cycle's allocation the live size did
+// not grow by (a tree being built keeps nearly all of it, and collecting it every half of its
+// size found nothing to free), at least 1/FRESH_KEPT_MAX: a heap that stops growing comes back to
+// the plain bound within a cycle. The threshold stays at least `floor` (what the pool holds and a
+// quarter of the live size), so that a growing heap is still traced a logarithmic number of times.
+uint64_t fresh_threshold(uint64_t next, uint64_t allocated, uint64_t pause_us, uint64_t fresh_ns, uint64_t floor,
+                         uint64_t grown, uint64_t cycle) {
+    if (fresh_ns == 0) return next;
+    double dies = cycle == 0 ? 1.0 : grown >= cycle ? 0.0 : 1.0 - double(grown) / double(cycle);
+    if (dies < 1.0 / double(FRESH_KEPT_MAX)) dies = 1.0 / double(FRESH_KEPT_MAX);
+    const double a = double(allocated), p = double(pause_us ? pause_us : 1) * 1000.0;
+    const double t = __builtin_sqrt(a * p * double(1 << 20) / (double(fresh_ns) * dies));
+    uint64_t cap = t >= double(next) ? next : uint64_t(t);
+    if (cap < floor) cap = floor;
+    return cap < next ? cap : next;
 }
 
 // The large container storage that starts at p, with its place in the address-sorted table; null

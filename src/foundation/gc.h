@@ -40,8 +40,9 @@
 // steps back down by one after one that took less than a quarter of that. Only collections the heap started itself steer it.
 // Fresh memory is not free: the heap measures what the system takes to hand it out and cuts the
 // threshold to where collecting more often costs as much as the fresh memory a larger one would
-// take (at least a quarter of the live size, and at least what the pool holds, which is refilled
-// for the cost of zeroing it). `gc::collect()` collects at once.
+// take and then leave empty (at least a quarter of the live size, and at least what the pool holds,
+// which is refilled for the cost of zeroing it); memory taken for records that survive is not
+// counted against it, so a heap that keeps what it allocates collects less often while it grows. `gc::collect()` collects at once.
 //
 // Memory. Empty blocks stay mapped after a collection up to the next threshold (at least
 // POOL_MIN; for a collection the heap started itself, the largest of its last four, as the live
@@ -315,6 +316,15 @@ using CensusFn = void (*)(void* ctx, const char* type, uint64_t cell, uint64_t r
 void census(CensusFn fn, void* ctx);
 // The bytes to allocate after a collection that found `live` bytes, for a growth factor (above).
 uint64_t next_threshold(uint64_t live, uint64_t growth);
+// The threshold cut to what fresh memory is worth (above), from `next` (next_threshold), the bytes
+// allocated over the run, the pause just measured, fresh memory's cost in ns per MiB (0: free, the
+// threshold stays `next`), the least it may be cut to, and of the `cycle` bytes allocated since the
+// collection before, the `grown` bytes the live size grew by: fresh memory bought for records that
+// stay costs nothing that collecting sooner would save, so such a cycle's threshold is cut less:
+// up to twice as high (the square root of FRESH_KEPT_MAX) when nearly everything stays.
+constexpr uint64_t FRESH_KEPT_MAX = 4;
+uint64_t fresh_threshold(uint64_t next, uint64_t allocated, uint64_t pause_us, uint64_t fresh_ns, uint64_t floor,
+                         uint64_t grown, uint64_t cycle);
 // The kind of pages the next chunk of fresh memory asks for, from what the recent chunks of each
 // kind cost (ns per MiB, 0 while none was timed) and the count of chunks made so far: huge pages
 // first; small ones once huge ones cost more than PAGES_SLOW_NS; then the cheaper, with every

@@ -1099,6 +1099,40 @@ TEST(Gc, ThresholdsGrowByHalfTheLiveSizePastALargeHeap) {
         EXPECT_EQ(gc::next_threshold(live, 16), std::max(gc::MIN_TRIGGER, std::min(16 * live, 2 * live + X)));
 }
 
+// The threshold fresh memory's cost allows: sqrt(A P / (c d)), with d the share of the cycle's
+// allocation that did not stay (at least 1/FRESH_KEPT_MAX), within [floor, next].
+TEST(Gc, FreshMemoryForRecordsThatStayCutsTheThresholdLess) {
+    // A = 1 GiB over the run, P = 0.1 s, c = 1 ms per MiB: 320 MiB when everything died.
+    const uint64_t A = uint64_t(1) << 30, P = 100'000, C = 1'000'000, G = uint64_t(1) << 30, PLAIN = 320 * MIB;
+    struct Case {
+        uint64_t next, fresh_ns, floor, grown, cycle, want;
+    } cases[] = {
+        {G, C, 0, 0, 64 * MIB, PLAIN},              // a cycle that kept nothing
+        {G, C, 0, 0, 0, PLAIN},                     // no cycle to judge by
+        {G, C, 0, 64 * MIB, 64 * MIB, 2 * PLAIN},   // kept all: d is 1/4 at least
+        {G, C, 0, 60 * MIB, 64 * MIB, 2 * PLAIN},
+        {G, C, 0, 96 * MIB, 64 * MIB, 2 * PLAIN},   // grew by more than it allocated
+        {G, C, 0, 48 * MIB, 64 * MIB, 2 * PLAIN},   // kept three quarters: d = 1/4
+        {256 * MIB, C, 0, 64 * MIB, 64 * MIB, 256 * MIB},  // never past next
+        {G, C, 500 * MIB, 0, 64 * MIB, 500 * MIB},  // never under the floor
+        {G, 0, 0, 0, 64 * MIB, G},                  // free fresh memory: next
+    };
+    for (const Case& c : cases) {
+        const uint64_t got = gc::fresh_threshold(c.next, A, P, c.fresh_ns, c.floor, c.grown, c.cycle);
+        EXPECT_NEAR(double(got), double(c.want), double(MIB) / 16) << c.grown << " of " << c.cycle;
+    }
+    // Kept half: d = 1/2, the threshold grows by the square root of two.
+    const uint64_t half = gc::fresh_threshold(G, A, P, C, 0, 32 * MIB, 64 * MIB);
+    EXPECT_NEAR(double(half), double(PLAIN) * 1.41421356, double(MIB) / 16);
+    // The more of the cycle stays, the higher the threshold, never lower.
+    uint64_t last = 0;
+    for (uint64_t kept = 0; kept <= 64; kept += 4) {
+        const uint64_t t = gc::fresh_threshold(G, A, P, C, 0, kept * MIB, 64 * MIB);
+        EXPECT_GE(t, last) << kept;
+        last = t;
+    }
+}
+
 // Allocates garbage Blobs until the heap collects by itself.
 __attribute__((noinline)) void garbage_until_collection() {
     uint64_t c0 = *gc::collections_addr();
