@@ -1093,6 +1093,15 @@ __attribute__((noinline)) int env_frame(Realm* realm, Arena& ar, BcState& st, Bc
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-crossjumping", "no-gcse")))
 #endif
+// Whether the loop from head to its backward jump at edge holds a yield: the JIT refuses such a
+// loop for good, so a generator body's backward jump need not offer it (the offer cost more than
+// the loop's own step).
+inline bool loop_yields(const uint32_t* code, uint64_t head, uint64_t edge) {
+    for (uint64_t i = head; i < edge; i += 2)
+        if ((code[i] & 0xFF) == bc::OP_YIELD) return true;
+    return false;
+}
+
 Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     BcFrame* F = &base;
     uint64_t* R = F->registers;
@@ -1442,7 +1451,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             r = bck_ldname(realm, *F, a, b, cc, imm);
             goto after_handler;
         L_OP_JMP:
-            if (F->iter_depth == 0 && (imm > next || (direct && step_inline(c)))) {
+            if (F->iter_depth == 0 &&
+                (imm > next || ((direct || ((F->mode & BCM_GEN) && loop_yields(code, imm, pc))) && step_inline(c)))) {
                 pc = imm;
                 DISPATCH();
             }

@@ -6,6 +6,7 @@
 
 #include "js/ast.h"
 #include "js/bc_cc.h"
+#include "js/gen.h"
 #include "js/interp_bc.h"
 #include "js/interp_eval_fast.h"
 #include "js/lex.h"
@@ -509,6 +510,19 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
                 *out = store(f, val::realm_num(realm, r), a);
                 return 1;
             }
+        } else if (id == gen::NID_GEN_NEXT || id == gen::NID_THEN) {
+            // A generator's next and a promise's then straight to their handlers, as the
+            // executor's call takes them: no argument vector, no trip through the host's chain.
+            c.current_native = R[fr];
+            c.depth++;
+            const uint64_t x = argc >= 1 ? args[0] : f.undefined_value;
+            Result<uint64_t> r = id == gen::NID_GEN_NEXT
+                                     ? gen::gen_resume(realm, this_v, x, gen::RESUME_NEXT)
+                                     : gen::promise_then(realm, this_v, x, argc >= 2 ? args[1] : f.undefined_value);
+            c.depth--;
+            if (!r.ok() || c.state == ST_THROW) r.value = f.undefined_value;
+            *out = store(f, r, a);
+            return 1;
         } else if (id == NATIVE_FUNCTION_CALL && val::is_object(this_v) && val::as_obj(this_v)->cls == val::CLS_FUNCTION) {
             // The built-in's own level, then the body's, as call_internal counts them.
             c.current_native = R[fr];
