@@ -282,6 +282,27 @@ int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b
     return 1;
 }
 
+static_assert(NATIVE_GEN_NEXT == gen::NID_GEN_NEXT, "the loop's id of a generator's next");
+
+int bc_gen_next_call(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
+    const uint32_t a = bc::bc_a(word), b = bc::bc_b(word), n = bc::bc_c(word);
+    const bool with_this = bc::bc_op(word) == bc::OP_CALLT;
+    uint64_t* R = f.registers;
+    const uint32_t fr = with_this ? b + 1 : b;
+    InterpCtx& c = *f.ctx;
+    // The built-in's own call level, as call_internal counts it; at the limit the general path
+    // raises the RangeError.
+    if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
+    c.depth++;
+    c.current_native = R[fr];
+    Result<uint64_t> r = gen::gen_resume(realm, with_this ? R[b] : f.undefined_value,
+                                         n >= 1 ? R[fr + 1] : f.undefined_value, gen::RESUME_NEXT);
+    c.depth--;
+    if (!r.ok() || c.state == ST_THROW) r.value = f.undefined_value;
+    *out = store(f, r, a);
+    return 1;
+}
+
 int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word) {
     const uint32_t a = bc::bc_a(word), b = bc::bc_b(word), n = bc::bc_c(word);
     const bool with_this = bc::bc_op(word) == bc::OP_CALLT;
