@@ -1637,7 +1637,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 }
                 // A built-in (but the call built-in, whose compiled targets the plan runs in the loop).
                 if (fn != nullptr && fn->cls == val::CLS_NATIVE) {
-                    if (fn->native_id == NATIVE_GEN_NEXT && bc_gen_next_call(realm, *F, w, &r)) goto after_handler;
+                    if ((fn->native_id == NATIVE_GEN_NEXT || fn->native_id == NATIVE_THEN) &&
+                        bc_gen_next_call(realm, *F, w, &r))
+                        goto after_handler;
                     if (bc_native_leaf(realm, *F, w)) {
                         pc = next;
                         DISPATCH();

@@ -570,9 +570,9 @@ uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     const bool callt = bc::bc_op(word) == bc::OP_CALLT;
     uint64_t callee = f->registers[callt ? b + 1 : b];
     if (val::is_object(callee) && val::as_obj(callee)->cls == val::CLS_NATIVE &&
-        val::as_obj(callee)->native_id == gen::NID_GEN_NEXT) {
-        // A generator's next before the other built-ins' tests: a loop driving a generator
-        // makes this call at every step.
+        (val::as_obj(callee)->native_id == gen::NID_GEN_NEXT || val::as_obj(callee)->native_id == gen::NID_THEN)) {
+        // A generator's next and a promise's then before the other built-ins' tests: a loop
+        // driving a generator makes this call at every step.
         f->pc = next;
         BcRes n = BC_GO;
         if (bc_gen_next_call(realm, *f, word, &n)) return n.status != STATUS_OK ? 2 : n.stop;
