@@ -1090,9 +1090,6 @@ __attribute__((noinline)) int env_frame(Realm* realm, Arena& ar, BcState& st, Bc
 // Each handler keeps its own indirect jump: merging the dispatch tails (cross-jumping) or
 // hoisting their loads (global common subexpressions) would leave a few shared jumps that
 // predict no better than a switch.
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("no-crossjumping", "no-gcse")))
-#endif
 // Whether the loop from head to its backward jump at edge holds a yield: the JIT refuses such a
 // loop for good, so a generator body's backward jump need not offer it (the offer cost more than
 // the loop's own step).
@@ -1102,6 +1099,9 @@ inline bool loop_yields(const uint32_t* code, uint64_t head, uint64_t edge) {
     return false;
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-crossjumping", "no-gcse")))
+#endif
 Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     BcFrame* F = &base;
     uint64_t* R = F->registers;

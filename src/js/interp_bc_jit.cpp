@@ -6,7 +6,6 @@
 
 #include "js/ast.h"
 #include "js/bc_cc.h"
-#include "js/gen.h"
 #include "js/interp_bc.h"
 #include "js/interp_eval_fast.h"
 #include "js/lex.h"
@@ -510,19 +509,6 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
                 *out = store(f, val::realm_num(realm, r), a);
                 return 1;
             }
-        } else if (id == gen::NID_GEN_NEXT || id == gen::NID_THEN) {
-            // A generator's next and a promise's then straight to their handlers, as the
-            // executor's call takes them: no argument vector, no trip through the host's chain.
-            c.current_native = R[fr];
-            c.depth++;
-            const uint64_t x = argc >= 1 ? args[0] : f.undefined_value;
-            Result<uint64_t> r = id == gen::NID_GEN_NEXT
-                                     ? gen::gen_resume(realm, this_v, x, gen::RESUME_NEXT)
-                                     : gen::promise_then(realm, this_v, x, argc >= 2 ? args[1] : f.undefined_value);
-            c.depth--;
-            if (!r.ok() || c.state == ST_THROW) r.value = f.undefined_value;
-            *out = store(f, r, a);
-            return 1;
         } else if (id == NATIVE_FUNCTION_CALL && val::is_object(this_v) && val::as_obj(this_v)->cls == val::CLS_FUNCTION) {
             // The built-in's own level, then the body's, as call_internal counts them.
             c.current_native = R[fr];
@@ -570,8 +556,9 @@ uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     const bool callt = bc::bc_op(word) == bc::OP_CALLT;
     uint64_t callee = f->registers[callt ? b + 1 : b];
     if (val::is_object(callee) && val::as_obj(callee)->cls == val::CLS_NATIVE &&
-        (val::as_obj(callee)->native_id == gen::NID_GEN_NEXT || val::as_obj(callee)->native_id == gen::NID_THEN)) {
-        // A generator's next and a promise's then before the other built-ins' tests: a loop
+        (val::as_obj(callee)->native_id == NATIVE_GEN_NEXT || val::as_obj(callee)->native_id == NATIVE_THEN)) {
+        // A generator's next and a promise's then go to their handlers before the other
+        // built-ins' tests, with no argument vector and no trip through the host's chain: a loop
         // driving a generator makes this call at every step.
         f->pc = next;
         BcRes n = BC_GO;
