@@ -57,9 +57,8 @@ Result<uint64_t> call_handler(Realm* realm, uint64_t handler, uint64_t arg) {
     if (c.bc_on && c.bc != nullptr) {
         uint64_t slot = u;
         bc::BcState& st = *static_cast<bc::BcState*>(c.bc);
-        // With the JIT on the general fast entry offers the body to it.
-        Result<uint8_t> fast = interp::jit_an() ? interp::bc_call_fast(realm, st, handler, u, &arg, 1, &slot)
-                                                : interp::bc_call_job(realm, st, handler, arg, &slot);
+        // With the JIT on the job's entry offers the body to it.
+        Result<uint8_t> fast = interp::bc_call_job(realm, st, handler, arg, &slot);
         if (!fast.ok()) return {fast.status, u};
         if (fast.value) return {STATUS_OK, slot};
     }

@@ -150,6 +150,14 @@ int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b
 // of one value and pop on a plain dense array (jh_feld), the answer in register a of the call instruction `word` (callee a built-in). 1 done, 0 nothing
 // done (the caller goes on with bc_call_native).
 int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word);
+// NativeIds of a generator's next and a promise's then, which the loop hands to bc_gen_next_call
+// before any other check.
+constexpr uint64_t NATIVE_GEN_NEXT = 30000;
+constexpr uint64_t NATIVE_THEN = 30013;
+// call or callt (the instruction `word`) of a generator's next or a promise's then: the handler at
+// once, as bc_call_native would reach it after its other cases. 1 done (*out the handler's answer),
+// 0 at the depth limit (nothing has happened then).
+int bc_gen_next_call(Realm* realm, BcFrame& f, uint32_t word, BcRes* out);
 // A Math function (index from Math.abs) on number words, for the cases whose answer needs no
 // conversion and is the hardware's own, exact or correctly rounded, and not NaN; false leaves the
 // call to the built-in.

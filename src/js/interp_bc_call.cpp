@@ -282,6 +282,30 @@ int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b
     return 1;
 }
 
+static_assert(NATIVE_GEN_NEXT == gen::NID_GEN_NEXT && NATIVE_THEN == gen::NID_THEN,
+              "the loop's ids of a generator's next and a promise's then");
+
+int bc_gen_next_call(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
+    const uint32_t a = bc::bc_a(word), b = bc::bc_b(word), n = bc::bc_c(word);
+    const bool with_this = bc::bc_op(word) == bc::OP_CALLT;
+    uint64_t* R = f.registers;
+    const uint32_t fr = with_this ? b + 1 : b;
+    InterpCtx& c = *f.ctx;
+    // The built-in's own call level, as call_internal counts it; at the limit the general path
+    // raises the RangeError.
+    if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
+    c.depth++;
+    c.current_native = R[fr];
+    const uint64_t this_v = with_this ? R[b] : f.undefined_value, x = n >= 1 ? R[fr + 1] : f.undefined_value;
+    Result<uint64_t> r = val::as_obj(R[fr])->native_id == NATIVE_GEN_NEXT
+                             ? gen::gen_resume(realm, this_v, x, gen::RESUME_NEXT)
+                             : gen::promise_then(realm, this_v, x, n >= 2 ? R[fr + 2] : f.undefined_value);
+    c.depth--;
+    if (!r.ok() || c.state == ST_THROW) r.value = f.undefined_value;
+    *out = store(f, r, a);
+    return 1;
+}
+
 int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word) {
     const uint32_t a = bc::bc_a(word), b = bc::bc_b(word), n = bc::bc_c(word);
     const bool with_this = bc::bc_op(word) == bc::OP_CALLT;

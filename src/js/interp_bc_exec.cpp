@@ -1090,6 +1090,15 @@ __attribute__((noinline)) int env_frame(Realm* realm, Arena& ar, BcState& st, Bc
 // Each handler keeps its own indirect jump: merging the dispatch tails (cross-jumping) or
 // hoisting their loads (global common subexpressions) would leave a few shared jumps that
 // predict no better than a switch.
+// Whether the loop from head to its backward jump at edge holds a yield: the JIT refuses such a
+// loop for good, so a generator body's backward jump need not offer it (the offer cost more than
+// the loop's own step).
+inline bool loop_yields(const uint32_t* code, uint64_t head, uint64_t edge) {
+    for (uint64_t i = head; i < edge; i += 2)
+        if ((code[i] & 0xFF) == bc::OP_YIELD) return true;
+    return false;
+}
+
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-crossjumping", "no-gcse")))
 #endif
@@ -1442,7 +1451,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             r = bck_ldname(realm, *F, a, b, cc, imm);
             goto after_handler;
         L_OP_JMP:
-            if (F->iter_depth == 0 && (imm > next || (direct && step_inline(c)))) {
+            if (F->iter_depth == 0 &&
+                (imm > next || ((direct || ((F->mode & BCM_GEN) && loop_yields(code, imm, pc))) && step_inline(c)))) {
                 pc = imm;
                 DISPATCH();
             }
@@ -1627,6 +1637,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 }
                 // A built-in (but the call built-in, whose compiled targets the plan runs in the loop).
                 if (fn != nullptr && fn->cls == val::CLS_NATIVE) {
+                    if ((fn->native_id == NATIVE_GEN_NEXT || fn->native_id == NATIVE_THEN) &&
+                        bc_gen_next_call(realm, *F, w, &r))
+                        goto after_handler;
                     if (bc_native_leaf(realm, *F, w)) {
                         pc = next;
                         DISPATCH();
@@ -2585,7 +2598,7 @@ Result<uint8_t> bc_call_fast(Realm* realm, BcState& st, uint64_t callee, uint64_
 namespace {
 
 // The run of a job's handler once bc_call_job has found its call record: kept out of line so
-// that the cases it leaves to bc_call_fast (the JIT on among them) do not pay for this frame.
+// that the cases it leaves to bc_call_fast (forwarding and environment bodies) do not pay for this frame.
 __attribute__((noinline)) Result<uint8_t> enter_job(Realm* realm, BcState& st, const JsObj* fn,
                                                     bc::BcCallMemo memo, uint64_t arg, uint64_t* slot) {
     InterpCtx& c = *realm->ctx;
@@ -2640,7 +2653,28 @@ __attribute__((noinline)) Result<uint8_t> enter_job(Realm* realm, BcState& st, c
     f.iter_depth = 0;
     f.in_args = nullptr;
     bc::ic_maybe_flush(st, gc::heap.collections);
-    Result<uint64_t> r = run_loop(realm, f, true);
+    Result<uint64_t> r{STATUS_OK, undef};
+    if (!jit_an()) {
+        r = run_loop(realm, f, true);
+    } else {
+        // The body is offered to the JIT as exec_run offers it, with the try levels cleared as
+        // generated code expects them; what it leaves goes on in the loop.
+        for (uint32_t i = 0; i < BC_TRY_LEVELS; i++) {
+            f.try_insn[i] = 0;
+            f.try_env[i] = nullptr;
+        }
+        const uint32_t end = bc::bc_ende_of(st, memo.body);
+        Result<uint8_t> j{STATUS_OK, 0};
+        if (end != 0) j = bc_jit_rumpf(realm, f, memo.fast, end);
+        if (!j.ok()) {
+            r = {j.status, undef};
+        } else if (j.value) {
+            r = {STATUS_OK, f.result};
+        } else {
+            f.constants = realm->consts;  // a compilation may have made the vector anew
+            r = run_loop(realm, f, false);
+        }
+    }
     c.depth--;
     int done = run_answer(realm, c, r, false, tw.value, undef, &out);
     if (done == 2) return {uint32_t(out), 1};
@@ -2653,12 +2687,13 @@ __attribute__((noinline)) Result<uint8_t> enter_job(Realm* realm, BcState& st, c
 // A job's handler takes the loop's own call record (entry, parameter count, frame size) instead
 // of the body tables, and its frame is set up as the loop sets up a callee's: with the JIT and the
 // timing statistics off nothing past the register count is read, so the carried window is all
-// that needs clearing and the try levels none. Any other case (forwarding or environment bodies,
-// the JIT on) goes through bc_call_fast.
+// that needs clearing and the try levels none (with the JIT on they are cleared, and the body is
+// offered to it first). Any other case (forwarding or environment bodies) goes through
+// bc_call_fast.
 Result<uint8_t> bc_call_job(Realm* realm, BcState& st, uint64_t callee, uint64_t arg, uint64_t* slot) {
     const JsObj* fn = val::as_obj(callee);
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION || (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) ||
-        fn->node == 0 || jit_an() || zeit_stat_ist() || bc::c060_zeit_ist())
+        fn->node == 0 || zeit_stat_ist() || bc::c060_zeit_ist())
         return bc_call_fast(realm, st, callee, undef_word(realm), &arg, 1, slot);
     const uint32_t node = uint32_t(fn->node);
     const bc::BcCallMemo* memo = bc::call_memo_find(st.call_memo, node);

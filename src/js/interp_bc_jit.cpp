@@ -555,6 +555,15 @@ uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     const uint32_t b = bc::bc_b(word);
     const bool callt = bc::bc_op(word) == bc::OP_CALLT;
     uint64_t callee = f->registers[callt ? b + 1 : b];
+    if (val::is_object(callee) && val::as_obj(callee)->cls == val::CLS_NATIVE &&
+        (val::as_obj(callee)->native_id == NATIVE_GEN_NEXT || val::as_obj(callee)->native_id == NATIVE_THEN)) {
+        // A generator's next and a promise's then go to their handlers before the other
+        // built-ins' tests, with no argument vector and no trip through the host's chain: a loop
+        // driving a generator makes this call at every step.
+        f->pc = next;
+        BcRes n = BC_GO;
+        if (bc_gen_next_call(realm, *f, word, &n)) return n.status != STATUS_OK ? 2 : n.stop;
+    }
     // f.call(...): the slot is f's, which the site's machine code calls in place of the built-in.
     const bool via_call = callt && val::is_object(callee) && val::as_obj(callee)->cls == val::CLS_NATIVE &&
                           val::as_obj(callee)->native_id == NATIVE_FUNCTION_CALL;

@@ -151,6 +151,22 @@ const Case CASES[] = {
      "function* a() { var x = yield 1; yield x * 2; } function* b() { var it = a(); var v = it.next().value;"
      "  var w = yield v; yield it.next(w).value; } var it = b(); it.next(); print(it.next(21).value);",
      "42\n", true},
+    {"next called from a hot loop: values, sent values, the end, a throw and foreign receivers",
+     "function* g(n) { var s = 0; for (var i = 0; i < n; i++) { var x = yield i; if (x === 'bad') throw new Error('b' + i); s += x; } return s; }"
+     "function drive(n, bad) { var it = g(n), sum = 0, r; for (var k = 0; k < n + 2; k++) {"
+     "  try { r = it.next(k === bad ? 'bad' : 2); } catch (e) { print(e.message, JSON.stringify(it.next())); break; }"
+     "  sum += r.done ? 1000 * (r.value | 0) : r.value; } return sum; }"
+     "print(drive(60, -1), drive(60, 30));"
+     "var it = g(3), o = {next: it.next}, f = it.next, bad = 0;"
+     "for (var k = 0; k < 40; k++) { try { o.next(); } catch (e) { bad += e instanceof TypeError; }"
+     "  try { f(); } catch (e) { bad += e instanceof TypeError; } } print(bad, it.next().value);",
+     "b29 {\"done\":true}\n121770 435\n80 0\n", true},
+    {"then called from a hot loop subscribes in order; a then on no promise throws",
+     "var p = Promise.resolve(1), out = [];"
+     "for (var i = 0; i < 50; i++) p.then(function (v) { out.push(v); });"
+     "var t = p.then, e = 0; for (var j = 0; j < 30; j++) { try { t.call({}, function () {}); } catch (x) { e++; } }"
+     "p.then(function () { print(out.length, out[0], e); });",
+     "50 1 30\n", false},
     {"yield* stays in the tree path and still delegates",
      "var inner = {[Symbol.iterator]() { var n = 0; return {next() { n++; return {value: n, done: n > 2}; }}; }};"
      "function* b() { var r = yield* inner; yield r; } print([...b()].join(','));",
@@ -202,16 +218,23 @@ TEST_F(GenBc, ResumedBodiesKeepTheBudgetAndTheStackLimit) {
         js_host::Outcome o = js_host::host_run_script(
             *h, "function* g() { for (;;) { try { yield 1; } catch (e) {} } } for (var x of g()) {}");
         EXPECT_EQ(o.end, js_host::End::BUDGET) << tier_name(t);
+        // A loop around a bare yield takes its budget step at the backward jump too, and the
+        // caller's loop of next calls as well.
+        h->steps = 100000;
+        o = js_host::host_run_script(*h, "function* k() { for (;;) yield 1; } var it = k(); for (;;) it.next();");
+        EXPECT_EQ(o.end, js_host::End::BUDGET) << tier_name(t);
         h->ctx.susp_table = nullptr;
         gen::susp_free(&memo);
         js_host::host_close(h);
     }
     // A generator that resumes a new one of itself in every body recurses through next: a
     // RangeError, never a native overflow.
-    Outcome r = run("function* g() { yield g().next(); } try { g().next(); } catch (e) { print(e.constructor === RangeError); }",
-                Tier::BC);
-    EXPECT_EQ(r.printed, "true\n");
-    EXPECT_NE(r.yields, 0u);
+    for (Tier t : {Tier::BC, Tier::JIT}) {
+        Outcome r = run("function* g() { yield g().next(); } try { g().next(); } catch (e) { print(e.constructor === RangeError); }",
+                        t);
+        EXPECT_EQ(r.printed, "true\n") << tier_name(t);
+        EXPECT_NE(r.yields, 0u) << tier_name(t);
+    }
 }
 
 }  // namespace

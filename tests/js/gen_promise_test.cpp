@@ -9,6 +9,7 @@
 #include <string>
 
 #include "js/gen.h"
+#include "js/jit.h"
 #include "js/js_host.h"
 
 namespace {
@@ -21,6 +22,18 @@ struct Case {
     const char* script;
     const char* printed;
 };
+
+// The JIT translating every body and loop at its first run, or none at all.
+void jit_tier(bool on) {
+    jit::jit_installieren();
+    jit::jit_schwelle(on ? 1 : 0xFFFFFFFFu);
+    jit::jit_schwelle_fn(on ? 1 : 0xFFFFFFFFu);
+}
+// The usual thresholds back.
+void jit_usual() {
+    jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+    jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+}
 
 class Promises : public ::testing::Test {
 public:
@@ -407,21 +420,25 @@ TEST_F(Promises, ReactionHandlersOfEveryKindInBothTiers) {
          "q.then(v => print('r', v, acc));",
          "r 3000 4501500\n"},
     };
-    for (uint8_t bc : {0, 1}) {
+    // Tier 2: the bytecode tier with the JIT translating every body and loop at its first run.
+    for (uint8_t tier : {0, 1, 2}) {
         js_host::host_close(h);
-        h = js_host::host_open(bc);
+        jit_tier(tier == 2);
+        h = js_host::host_open(tier != 0 ? 1 : 0);
         ASSERT_NE(h, nullptr);
         ASSERT_TRUE(js_host::host_new_realm(*h));
-        for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.what << " (bytecode " << int(bc) << ")";
+        for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.what << " (tier " << int(tier) << ")";
     }
+    jit_usual();
 }
 
 // A job entered at the depth limit runs no handler: its derived promise rejects with the RangeError,
 // and the depth is the same after the checkpoint, in both tiers.
 TEST_F(Promises, AHandlerEnteredAtTheDepthLimitRejectsItsDerivedPromise) {
-    for (uint8_t bc : {0, 1}) {
+    for (uint8_t bc : {0, 1, 2}) {
         js_host::host_close(h);
-        h = js_host::host_open(bc);
+        jit_tier(bc == 2);
+        h = js_host::host_open(bc != 0 ? 1 : 0);
         ASSERT_NE(h, nullptr);
         ASSERT_TRUE(js_host::host_new_realm(*h));
         val::Realm* realm = h->realm;
@@ -439,6 +456,7 @@ TEST_F(Promises, AHandlerEnteredAtTheDepthLimitRejectsItsDerivedPromise) {
         EXPECT_EQ(d.value->p_state, val::PROMISE_REJECTED) << "bytecode " << int(bc);
         EXPECT_EQ(run("print(ran);"), "0\n");
     }
+    jit_usual();
 }
 
 }  // namespace
