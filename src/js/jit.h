@@ -255,16 +255,14 @@ struct JitUnit {
 constexpr uint32_t XMM_WEITER = 1;
 constexpr uint32_t XMM_EINGANG = 2;
 // The unit's shared routines of number and element sites: boxing XMM0, the double path of each
-// arithmetic operator, a typed array's element read and store, and an array's append.
+// arithmetic operator, and an array's append.
 constexpr uint32_t ZAHL_BOX = 0;
 constexpr uint32_t ZAHL_ADD = 1;
 constexpr uint32_t ZAHL_SUB = 2;
 constexpr uint32_t ZAHL_MUL = 3;
 constexpr uint32_t ZAHL_DIV = 4;
-constexpr uint32_t ZAHL_TA_LESEN = 5;       // a typed array's element read
-constexpr uint32_t ZAHL_ANHAENGEN = 6;      // an array's append
-constexpr uint32_t ZAHL_TA_SCHREIBEN = 7;   // a typed array's element store
-constexpr uint32_t ZAHL_ARTEN = 8;
+constexpr uint32_t ZAHL_ANHAENGEN = 5;  // an array's append
+constexpr uint32_t ZAHL_ARTEN = 6;
 
 void unit_neu(JitUnit& u);
 void unit_frei(JitUnit& u);

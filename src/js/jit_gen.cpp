@@ -2148,10 +2148,13 @@ static void ta_platz(JitUnit& u) {
     x86::alu_rr(p, ALU_ADD, W64, R9, R8);
 }
 
-// The element of a typed array (ta_platz done): integers into RAX (untagged) at the jumps left
-// in ganz, floats into XMM0 at those left in gleit.
-static void ta_laden(JitUnit& u, CpBuf& ganz, CpBuf& gleit) {
+// Register a = the element of a typed array (ta_platz done): integers as small integers, floats
+// as numbers.
+static void ta_lesen(JitUnit& u, uint32_t a) {
     Puf& p = u.code;
+    CpBuf ganz, gleit;
+    mem::cp_init(ganz);
+    mem::cp_init(gleit);
     auto art = [&](uint64_t kind, auto laden, CpBuf& ziel) {
         x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(kind));
         uint64_t weiter = jcc_feld(u, CC_NE);
@@ -2173,17 +2176,6 @@ static void ta_laden(JitUnit& u, CpBuf& ganz, CpBuf& gleit) {
     art(typed::K_UINT32, [&] { mov32_rm(u, RAX, e); }, ganz);
     // Uint8Clamped, the last kind left.
     x86::x_movzx_r_m8(p, RAX, e);
-    liste_an(u, ganz, uint32_t(jmp_feld(u)));
-}
-
-// Register a = the element of a typed array (ta_platz done): integers as small integers, floats
-// as numbers.
-static void ta_lesen(JitUnit& u, uint32_t a) {
-    Puf& p = u.code;
-    CpBuf ganz, gleit;
-    mem::cp_init(ganz);
-    mem::cp_init(gleit);
-    ta_laden(u, ganz, gleit);
     for (uint64_t i = 0; i < ganz.len; i++) flicken_hier(u, ganz.ptr[i]);
     x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
     x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
@@ -2270,16 +2262,8 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     speichere(u, a, RAX);
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, ta);
-    if (u.xmm_weiter) {
-        ta_platz(u);
-        ta_lesen(u, a);
-    } else {
-        // A typed array's element through the unit's shared read routine; 0 is its guard.
-        zahl_ruf(u, ZAHL_TA_LESEN);
-        test_rr(u, RAX);
-        wache(u, CC_E);
-        speichere(u, a, RAX);
-    }
+    ta_platz(u);
+    ta_lesen(u, a);
     flicken_hier(u, ende);
 }
 
@@ -2372,21 +2356,19 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     mov_mr(u, m(RDI, 0), RSI);
     x86::alu_m_imm(u.code, ALU_ADD, W64, m(R8, H_ZAHL), 1);
     uint64_t ende = jmp_feld(u);
-    // The append and the typed array's store through the unit's shared routines, the value
-    // handed over on the stack; 0 is their guard.
-    auto teilen = [&](uint32_t art) {
-        lade(u, RDX, c);
-        x86::x_push_r(u.code, RDX);
-        zahl_ruf(u, art);
-        x86::x_pop_r(u.code, RDX);
-        test_rr(u, RAX);
-        wache(u, CC_E);
-    };
+    // The append through the unit's shared routine, the value handed over on the stack; 0 is its
+    // guard.
     flicken_hier(u, hinten);
-    teilen(ZAHL_ANHAENGEN);
+    lade(u, RDX, c);
+    x86::x_push_r(u.code, RDX);
+    zahl_ruf(u, ZAHL_ANHAENGEN);
+    x86::x_pop_r(u.code, RDX);
+    test_rr(u, RAX);
+    wache(u, CC_E);
     uint64_t ende2 = jmp_feld(u);
     flicken_hier(u, ta);
-    teilen(ZAHL_TA_SCHREIBEN);
+    ta_platz(u);
+    ta_schreiben(u, reg_mem(c));
     flicken_hier(u, ende);
     flicken_hier(u, ende2);
 }
@@ -3072,9 +3054,8 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
 // The unit's shared number routines, each emitted once when a site calls it. The boxing routine
 // turns XMM0 into a value in RAX: a small integer when integral, in range and not -0, else a new
 // record (RAX 0 when none can be had). An operator's routine takes its operands in RAX and RCX,
-// converts both (RAX 0 unless both are numbers), computes in XMM0 and boxes as above. The typed
-// array read routine answers RAX = the element of the typed array in RAX at the tagged index in
-// RCX, or 0 for the site's guard; the append and the typed array's store are those of g_seti. All
+// converts both (RAX 0 unless both are numbers), computes in XMM0 and boxes as above. The append
+// is g_seti's. All
 // scratch registers are the routines' own; the sites call them at an aligned stack.
 void zahl_routinen(JitUnit& u) {
     Puf& p = u.code;
@@ -3084,45 +3065,22 @@ void zahl_routinen(JitUnit& u) {
         const uint32_t art = u.zahl_rufe.ptr[i + 1];
         if (art < ZAHL_ARTEN) noetig[art] = true;
     }
-    for (uint32_t art = ZAHL_ADD; art <= ZAHL_TA_LESEN; art++) if (noetig[art]) noetig[ZAHL_BOX] = true;
+    for (uint32_t art = ZAHL_ADD; art <= ZAHL_DIV; art++) if (noetig[art]) noetig[ZAHL_BOX] = true;
     // Jumps into the boxing routine with the double in XMM0.
     CpBuf zum_kasten;
     mem::cp_init(zum_kasten);
-    if (noetig[ZAHL_TA_LESEN]) {
-        // RAX a typed array, RCX a tagged index: RAX its element as a value, or 0.
-        anfang[ZAHL_TA_LESEN] = pos(u);
+    // The append: RAX the array, RCX the index, the value at [RSP + 8]; RAX non-zero when
+    // stored, 0 with nothing changed.
+    if (noetig[ZAHL_ANHAENGEN]) {
+        anfang[ZAHL_ANHAENGEN] = pos(u);
         const uint64_t wachen = u.wachen.len;
-        CpBuf ganz;
-        mem::cp_init(ganz);
-        ta_platz(u);
-        ta_laden(u, ganz, zum_kasten);
-        for (uint64_t i = 0; i < ganz.len; i++) flicken_hier(u, ganz.ptr[i]);
-        mem::cp_free(ganz);
-        x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
-        x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+        anhaengen(u, m(RSP, 8));
         x86::x_ret(p);
         wachen_hier(u, wachen);
         x86::alu_rr(p, ALU_XOR, W32, RAX, RAX);
         x86::x_ret(p);
     }
-    // The stores: RAX the array, RCX the index (tagged for the typed array), the value at [RSP +
-    // 8]; RAX non-zero when stored, 0 with nothing changed.
-    for (uint32_t art : {ZAHL_ANHAENGEN, ZAHL_TA_SCHREIBEN}) {
-        if (!noetig[art]) continue;
-        anfang[art] = pos(u);
-        const uint64_t wachen = u.wachen.len;
-        if (art == ZAHL_ANHAENGEN) {
-            anhaengen(u, m(RSP, 8));
-        } else {
-            ta_platz(u);
-            ta_schreiben(u, m(RSP, 8));
-        }
-        x86::x_ret(p);
-        wachen_hier(u, wachen);
-        x86::alu_rr(p, ALU_XOR, W32, RAX, RAX);
-        x86::x_ret(p);
-    }
-    static constexpr uint32_t SSE[ZAHL_ARTEN] = {0, SD_ADD, SD_SUB, SD_MUL, SD_DIV, 0, 0, 0};
+    static constexpr uint32_t SSE[ZAHL_ARTEN] = {0, SD_ADD, SD_SUB, SD_MUL, SD_DIV, 0};
     for (uint32_t art = ZAHL_ADD; art <= ZAHL_DIV; art++) {
         if (!noetig[art]) continue;
         anfang[art] = pos(u);

@@ -741,17 +741,15 @@ TEST_F(JitDriver, ColdInstructionsShareOneHelperCallPerUnit) {
     EXPECT_LE(groesse(1000), 1000u * 21 + 4096u);
 }
 
-TEST_F(JitDriver, NumberAndElementSitesCallTheUnitsSharedRoutines) {
-    // The double paths of arithmetic, boxing, and the typed-array and append paths of element
-    // accesses are emitted once per unit: a site keeps its small-integer or dense-array path
-    // inline and calls the routine for the rest. Inline, an ADD site took about 430 bytes, a
-    // GETI 740 and a SETI 1,000; with the routines about 160, 210 and 330, stubs included.
+TEST_F(JitDriver, ArithmeticSitesCallTheUnitsSharedNumberRoutines) {
+    // The double paths of arithmetic and the boxing of a double are emitted once per unit: a site
+    // keeps its small-integer path inline and calls the routine for the rest. Inline, an ADD
+    // site took about 430 bytes; with the routines about 160, its slow-path stub included.
     struct Art {
         uint32_t op, a, b, c;
         uint64_t grenze;  // bytes a site may take, its slow-path stub included
     };
-    const Art arten[] = {{bc::OP_ADD, 1, 2, 3, 170},  {bc::OP_SUB, 1, 2, 3, 135}, {bc::OP_MUL, 1, 2, 3, 165},
-                         {bc::OP_BIN, 1, 2, 3, 60},   {bc::OP_GETI, 1, 2, 3, 220}, {bc::OP_SETI, 1, 2, 3, 340}};
+    const Art arten[] = {{bc::OP_ADD, 1, 2, 3, 170}, {bc::OP_SUB, 1, 2, 3, 135}, {bc::OP_MUL, 1, 2, 3, 165}, {bc::OP_BIN, 1, 2, 3, 60}};
     for (const Art& art : arten) {
         auto groesse = [&](int n) {
             jit::JitState* eigen = jit::jit_neu();
