@@ -246,6 +246,7 @@ struct JitUnit {
     CpBuf eigen_rufe;    // call fields of its own-entry entry
     CpBuf ta_rufe;       // call fields of the unit's shared typed-array length routine
     CpBuf merk_rufe;     // call fields of the unit's shared memo-hit routine (second chances of reads)
+    CpBuf zahl_rufe;     // pairs (call field, ZAHL_*) of the unit's shared number and element routines
     uint8_t geteilt;     // set while that routine is emitted: slot words, key and site come from its frame
     uint8_t fehler;  // 1 once a list could not grow
     uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)
@@ -253,6 +254,15 @@ struct JitUnit {
 
 constexpr uint32_t XMM_WEITER = 1;
 constexpr uint32_t XMM_EINGANG = 2;
+// The unit's shared routines of number and element sites: boxing XMM0, the double path of each
+// arithmetic operator, and an array's append.
+constexpr uint32_t ZAHL_BOX = 0;
+constexpr uint32_t ZAHL_ADD = 1;
+constexpr uint32_t ZAHL_SUB = 2;
+constexpr uint32_t ZAHL_MUL = 3;
+constexpr uint32_t ZAHL_DIV = 4;
+constexpr uint32_t ZAHL_ANHAENGEN = 5;  // an array's append
+constexpr uint32_t ZAHL_ARTEN = 6;
 
 void unit_neu(JitUnit& u);
 void unit_frei(JitUnit& u);

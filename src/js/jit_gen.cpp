@@ -198,41 +198,30 @@ void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x) {
     flicken_hier(u, ende);
 }
 
-// XMM0 into register d: a small integer when integral, in range and not -0, else a new record.
-// A record that cannot be had is a guard, or with `status` the failure exit (where the slow path
-// could not run the instruction again).
+// A call of the unit's shared number routine `art` (ZAHL_*), its field noted for the routine's
+// address.
+void zahl_ruf(JitUnit& u, uint32_t art) {
+    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+    x86::puf_bytes(u.code, ruf, 5);
+    liste_an(u, u.zahl_rufe, uint32_t(pos(u) - 4));
+    liste_an(u, u.zahl_rufe, art);
+}
+
+// XMM0 into register d: a small integer when integral, in range and not -0, else a new record
+// (the shared boxing routine). A record that cannot be had is a guard, or with `status` the
+// failure exit (where the slow path could not run the instruction again).
 void zahl_zurueck(JitUnit& u, uint32_t d, bool status = false) {
-    Puf& p = u.code;
-    x86::x_cvttsd2si(p, RAX, 0);
-    x86::x_cvtsi2sd(p, 1, RAX);
-    x86::x_ucomisd(p, 0, 1);
-    uint64_t b1 = jcc_feld(u, CC_NE);
-    uint64_t b2 = jcc_feld(u, CC_P);
-    test_rr(u, RAX);
-    uint64_t nz = jcc_feld(u, CC_NE);
-    x86::x_movq_r_x(p, RDX, 0);
-    test_rr(u, RDX);
-    uint64_t b3 = jcc_feld(u, CC_NE);
-    flicken_hier(u, nz);
-    uint64_t b4 = smi_zurueck_oder(u, d);
-    uint64_t ende = jmp_feld(u);
-    for (uint64_t f : {b1, b2, b3, b4}) flicken_hier(u, f);
-    const uint64_t neu = zahl_satz_inline(u);
-    x86::x_movq_r_x(p, RSI, 0);
-    mov_rr(u, RDI, R13);
-    ruf_eintrag(u, K_ZAHL_BOX);
-    if (neu != 0) flicken_hier(u, neu);
+    zahl_ruf(u, ZAHL_BOX);
     test_rr(u, RAX);
     if (status) {
         uint64_t da = jcc_feld(u, CC_NE);
-        x86::x_mov_r_imm(p, W32, RAX, 2);
+        x86::x_mov_r_imm(u.code, W32, RAX, 2);
         zum_status_jmp(u);
         flicken_hier(u, da);
     } else {
         wache(u, CC_E);
     }
     speichere(u, d, RAX);
-    flicken_hier(u, ende);
 }
 
 // A double result in XMM0: to the next instruction's XMM0 entry when the plan says so, else into
@@ -244,8 +233,16 @@ void zahl_abgeben(JitUnit& u, uint32_t d, bool status) {
 
 void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t r) {
     lade(u, RAX, l);
-    zahl_nach_xmm(u, RAX, 0);
     lade(u, RCX, r);
+    if (!u.xmm_weiter) {
+        // Converting, computing and boxing all happen in the shared routine; 0 is its refusal.
+        zahl_ruf(u, sse_op == SD_ADD ? ZAHL_ADD : sse_op == SD_SUB ? ZAHL_SUB : sse_op == SD_MUL ? ZAHL_MUL : ZAHL_DIV);
+        test_rr(u, RAX);
+        wache(u, CC_E);
+        speichere(u, d, RAX);
+        return;
+    }
+    zahl_nach_xmm(u, RAX, 0);
     zahl_nach_xmm(u, RCX, 1);
     x86::x_arith_sd(u.code, sse_op, 0, 1);
     zahl_abgeben(u, d, false);
@@ -2195,7 +2192,7 @@ static void ta_lesen(JitUnit& u, uint32_t a) {
 // to any kind but Uint8Clamped outside 0-255; a number record to the float kinds, and to the
 // integer kinds but Uint8Clamped when its truncation fits 64 bits (ToInt8 .. ToUint32 keep its
 // low bytes). Everything else is a guard.
-static void ta_schreiben(JitUnit& u, uint32_t c) {
+static void ta_schreiben(JitUnit& u, const Mem& wert) {
     Puf& p = u.code;
     CpBuf enden;
     mem::cp_init(enden);
@@ -2224,7 +2221,7 @@ static void ta_schreiben(JitUnit& u, uint32_t c) {
         x86::x_movsd_m_x(p, e, 0);
         fertig();
     };
-    lade(u, R10, c);
+    mov_rm(u, R10, wert);
     x86::x_test_r_imm(p, W8, R10, 1);
     uint64_t kein_smi = jcc_feld(u, CC_E);
     x86::shift_r_imm(p, EXT_SAR, W64, R10, 1);
@@ -2277,7 +2274,7 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 // proof at their versions, whose property maps hold no index key, each holding fewer elements.
 // No collection phase under way (the barrier's plain path). Anything else guards with nothing
 // changed; the helper there renews the proof.
-static void anhaengen(JitUnit& u, uint32_t c) {
+static void anhaengen(JitUnit& u, const Mem& wert) {
     Puf& p = u.code;
     x86::rm(p, 0x3B, W64, RCX, m(RAX, O_LENGTH));
     wache(u, CC_NE);
@@ -2333,7 +2330,7 @@ static void anhaengen(JitUnit& u, uint32_t c) {
     wache(u, CC_NE);
     // The element, the vector's count and the array's length.
     mov_rm(u, R9, m(RDX, V_DATA));
-    lade(u, RDI, c);
+    mov_rm(u, RDI, wert);
     mov_mr(u, mi(R9, RSI, 0), RDI);
     x86::alu_m_imm(p, ALU_ADD, W64, m(R8, H_ZAHL), 1);
     x86::alu_m_imm(p, ALU_ADD, W32, m(RDX, V_LEN), 1);
@@ -2359,12 +2356,19 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     mov_mr(u, m(RDI, 0), RSI);
     x86::alu_m_imm(u.code, ALU_ADD, W64, m(R8, H_ZAHL), 1);
     uint64_t ende = jmp_feld(u);
+    // The append through the unit's shared routine, the value handed over on the stack; 0 is its
+    // guard.
     flicken_hier(u, hinten);
-    anhaengen(u, c);
+    lade(u, RDX, c);
+    x86::x_push_r(u.code, RDX);
+    zahl_ruf(u, ZAHL_ANHAENGEN);
+    x86::x_pop_r(u.code, RDX);
+    test_rr(u, RAX);
+    wache(u, CC_E);
     uint64_t ende2 = jmp_feld(u);
     flicken_hier(u, ta);
     ta_platz(u);
-    ta_schreiben(u, c);
+    ta_schreiben(u, reg_mem(c));
     flicken_hier(u, ende);
     flicken_hier(u, ende2);
 }
@@ -3045,6 +3049,90 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
     flicken(u, jmp_feld(u), anfang);
     flicken_hier(u, ende);
     flicken_hier(u, ende2);
+}
+
+// The unit's shared number routines, each emitted once when a site calls it. The boxing routine
+// turns XMM0 into a value in RAX: a small integer when integral, in range and not -0, else a new
+// record (RAX 0 when none can be had). An operator's routine takes its operands in RAX and RCX,
+// converts both (RAX 0 unless both are numbers), computes in XMM0 and boxes as above. The append
+// is g_seti's. All
+// scratch registers are the routines' own; the sites call them at an aligned stack.
+void zahl_routinen(JitUnit& u) {
+    Puf& p = u.code;
+    uint64_t anfang[ZAHL_ARTEN] = {};
+    bool noetig[ZAHL_ARTEN] = {};
+    for (uint64_t i = 0; i + 1 < u.zahl_rufe.len; i += 2) {
+        const uint32_t art = u.zahl_rufe.ptr[i + 1];
+        if (art < ZAHL_ARTEN) noetig[art] = true;
+    }
+    for (uint32_t art = ZAHL_ADD; art <= ZAHL_DIV; art++) if (noetig[art]) noetig[ZAHL_BOX] = true;
+    // Jumps into the boxing routine with the double in XMM0.
+    CpBuf zum_kasten;
+    mem::cp_init(zum_kasten);
+    // The append: RAX the array, RCX the index, the value at [RSP + 8]; RAX non-zero when
+    // stored, 0 with nothing changed.
+    if (noetig[ZAHL_ANHAENGEN]) {
+        anfang[ZAHL_ANHAENGEN] = pos(u);
+        const uint64_t wachen = u.wachen.len;
+        anhaengen(u, m(RSP, 8));
+        x86::x_ret(p);
+        wachen_hier(u, wachen);
+        x86::alu_rr(p, ALU_XOR, W32, RAX, RAX);
+        x86::x_ret(p);
+    }
+    static constexpr uint32_t SSE[ZAHL_ARTEN] = {0, SD_ADD, SD_SUB, SD_MUL, SD_DIV, 0};
+    for (uint32_t art = ZAHL_ADD; art <= ZAHL_DIV; art++) {
+        if (!noetig[art]) continue;
+        anfang[art] = pos(u);
+        const uint64_t wachen = u.wachen.len;
+        zahl_nach_xmm(u, RAX, 0);
+        zahl_nach_xmm(u, RCX, 1);
+        x86::x_arith_sd(p, SSE[art], 0, 1);
+        liste_an(u, zum_kasten, uint32_t(jmp_feld(u)));
+        wachen_hier(u, wachen);
+        x86::alu_rr(p, ALU_XOR, W32, RAX, RAX);
+        x86::x_ret(p);
+    }
+    if (noetig[ZAHL_BOX]) {
+        anfang[ZAHL_BOX] = pos(u);
+        for (uint64_t i = 0; i < zum_kasten.len; i++) flicken_hier(u, zum_kasten.ptr[i]);
+        x86::x_cvttsd2si(p, RAX, 0);
+        x86::x_cvtsi2sd(p, 1, RAX);
+        x86::x_ucomisd(p, 0, 1);
+        uint64_t b1 = jcc_feld(u, CC_NE);
+        uint64_t b2 = jcc_feld(u, CC_P);
+        test_rr(u, RAX);
+        uint64_t nz = jcc_feld(u, CC_NE);
+        x86::x_movq_r_x(p, RDX, 0);
+        test_rr(u, RDX);
+        uint64_t b3 = jcc_feld(u, CC_NE);
+        flicken_hier(u, nz);
+        x86::x_mov_r_imm(p, W64, RCX, ZWEI_52);
+        x86::alu_rr(p, ALU_ADD, W64, RCX, RAX);
+        x86::shift_r_imm(p, EXT_SHR, W64, RCX, 53);
+        uint64_t b4 = jcc_feld(u, CC_NE);
+        x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
+        x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+        x86::x_ret(p);
+        for (uint64_t f : {b1, b2, b3, b4}) flicken_hier(u, f);
+        const uint64_t neu = zahl_satz_inline(u);
+        x86::x_movq_r_x(p, RSI, 0);
+        mov_rr(u, RDI, R13);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);  // the return address unaligned the stack
+        ruf_eintrag(u, K_ZAHL_BOX);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+        if (neu != 0) flicken_hier(u, neu);
+        x86::x_ret(p);
+    } else if (zum_kasten.len != 0) {
+        u.fehler = 1;  // cannot happen: every routine that boxes asked for the boxing routine
+    }
+    mem::cp_free(zum_kasten);
+    for (uint64_t i = 0; i + 1 < u.zahl_rufe.len; i += 2) {
+        const uint32_t art = u.zahl_rufe.ptr[i + 1];
+        if (art < ZAHL_ARTEN && anfang[art] != 0) flicken(u, u.zahl_rufe.ptr[i], anfang[art]);
+        else u.fehler = 1;
+    }
+    u.zahl_rufe.len = 0;
 }
 
 }  // namespace jit

@@ -107,6 +107,9 @@ void proto_routine(JitUnit& u);
 void ta_routine(JitUnit& u);
 // The unit's shared memo-hit routine that zweit_getp's stubs call.
 void merk_routine(JitUnit& u);
+// The unit's shared number routines that boxing and arithmetic sites call (emitted once each,
+// after the other routines).
+void zahl_routinen(JitUnit& u);
 void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key);
 uint64_t zweit_stname(JitUnit& u, uint32_t b, uint32_t key);
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key);

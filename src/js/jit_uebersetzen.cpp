@@ -1895,6 +1895,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         if (u.proto_rufe.len != 0 || u.eigen_rufe.len != 0) proto_routine(u);
         if (u.ta_rufe.len != 0) ta_routine(u);
         if (u.merk_rufe.len != 0) merk_routine(u);
+        if (u.zahl_rufe.len != 0) zahl_routinen(u);
         // The cold-call tails, one per helper used; their exits drop the tail's return address
         // first, then leave as the sites' own exits did.
         uint64_t schwanz[KALT_ARTEN] = {};
@@ -1935,6 +1936,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         epilog(u);
         for (uint64_t i = 0; i < u.status_ausgaenge.len; i++) flicken(u, u.status_ausgaenge.ptr[i], s_pos);
         for (uint64_t i = 0; i < u.ausgaenge.len; i++) flicken(u, u.ausgaenge.ptr[i], x_pos);
+        // A number-routine call made after the routines were emitted would have no target.
+        if (u.zahl_rufe.len != 0) u.fehler = 1;
         if (unit_status(u) != STATUS_OK) {
             ablehnen(GRUND_SPEICHER, 0);
         } else {

@@ -598,6 +598,38 @@ TEST(JitTiers, PrototypeHitsAgreeThroughTheExecutorsWalkToo) {
     jit::jit_proto_inline(1);
 }
 
+// The unit's shared number and element routines: many sites of one unit call them, operands they
+// refuse fall back to the slow path before any conversion runs, and what they box or store
+// survives collections.
+const Fall GETEILT[] = {
+    {"doubles of every operator through one routine each, with integral, -0, NaN and huge results",
+     "var r = [], x = 0.5, y = -0.25, z = 1e308; for (var i = 0; i < 40; i++) { var d = i + x; r.push(d - x, d * 2, d / 0.5, -0 * d, d - d,"
+     " z * 10, (z * 10) - (z * 10), y * 0, 0 / y, x + y + i, (i - x) * (i + x), 4503599627370496 * 2 - i, 2147483647 + x - x); }"
+     " print(r.slice(-26).map(function (v) { return Object.is(v, -0) ? '-0' : v; }));"},
+    {"operands the routines refuse: strings, objects with valueOf run once, BigInts and undefined",
+     "var n = 0, o = {valueOf: function () { n++; return 2.5; }}, r = []; for (var i = 0; i < 30; i++) { var d = i + 0.5;"
+     " r.push(d - '1', d * o, d / o, o - d, d + o, d * undefined, d - null); try { r.push(d * 1n); } catch (e) { r.push(e.name); } }"
+     " print(r.slice(-16), n);"},
+    {"typed-array reads and writes of every kind from many sites, out of range and on other objects",
+     "var ks = [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array, Uint32Array, Float32Array, Float64Array];"
+     " var vs = [0, -1, 255.5, 256, -129, 1e10, NaN, -0, 3.75, 2147483648, '5', {valueOf: function () { return 7; }}], r = [];"
+     " for (var k = 0; k < ks.length; k++) { var t = new ks[k](vs.length), u = new ks[k](2); for (var j = 0; j < 4; j++) {"
+     " for (var i = 0; i < vs.length + 2; i++) { t[i] = vs[i]; u[i & 3] = t[i]; } } var o = [];"
+     " for (var i = -1; i < vs.length + 1; i++) o.push(Object.is(t[i], -0) ? '-0' : t[i]); r.push(o.join(' '), u[0], u[1]); } print(r.join('|'));"},
+    {"appends through the routine: objects stored, frozen, prototype indices and setters, growth",
+     "var keep = [], r = []; for (var j = 0; j < 30; j++) { var a = []; for (var i = 0; i < 12; i++) a[i] = {v: i * j + 0.5}; keep.push(a); }"
+     " r.push(keep[29][11].v, keep.length); var f = Object.freeze([1]); for (var i = 0; i < 3; i++) f[f.length] = 2; r.push(f.length);"
+     " var p = [], log = ''; Object.defineProperty(Array.prototype, 3, {set: function (v) { log += 'set' + v; }, get: function () { return 'g'; }, configurable: true});"
+     " for (var i = 0; i < 6; i++) p[i] = i; delete Array.prototype[3]; r.push(p.length, p.join(), log); print(r);"},
+};
+
+TEST(JitTiers, SitesThatShareTheUnitsNumberAndElementRoutinesAgree) {
+    for (const Fall& f : GETEILT) gleich(f.name, f.src);
+    gc::set_stress(1);
+    for (const Fall& f : GETEILT) gleich(f.name, f.src);
+    gc::set_stress(0);
+}
+
 TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
     // Numbers boxed by generated code and slots emptied after a collection meet a collector that
     // runs at every allocation.
@@ -779,6 +811,31 @@ TEST_F(JitDriver, ColdInstructionsShareOneHelperCallPerUnit) {
     };
     EXPECT_EQ(groesse(1), 4096u);
     EXPECT_LE(groesse(1000), 1000u * 21 + 4096u);
+}
+
+TEST_F(JitDriver, ArithmeticSitesCallTheUnitsSharedNumberRoutines) {
+    // The double paths of arithmetic and the boxing of a double are emitted once per unit: a site
+    // keeps its small-integer path inline and calls the routine for the rest. Inline, an ADD
+    // site took about 430 bytes; with the routines about 160, its slow-path stub included.
+    struct Art {
+        uint32_t op, a, b, c;
+        uint64_t grenze;  // bytes a site may take, its slow-path stub included
+    };
+    const Art arten[] = {{bc::OP_ADD, 1, 2, 3, 170}, {bc::OP_SUB, 1, 2, 3, 135}, {bc::OP_MUL, 1, 2, 3, 165}, {bc::OP_BIN, 1, 2, 3, 60}};
+    for (const Art& art : arten) {
+        auto groesse = [&](int n) {
+            jit::JitState* eigen = jit::jit_neu();
+            const uint64_t a = bcs.code.len;
+            for (int i = 0; i < n; i++) emit(art.op, art.a, art.b, art.c, art.op == bc::OP_BIN ? 55 : 0);
+            const uint64_t j = emit(bc::OP_JMP, 0, 0, 0, uint32_t(a));
+            EXPECT_NE(jit::uebersetzen(eigen, &bcs, a, j + 2, 0, jit::MODUS_SCHLEIFE), 0u);
+            const uint64_t n_okt = jit::jit_n_oktette(eigen);
+            jit::jit_frei(eigen);
+            return n_okt;
+        };
+        const uint64_t eins = groesse(1), tausend = groesse(1000);
+        EXPECT_LE(tausend, 1000u * art.grenze + eins) << "opcode " << art.op;
+    }
 }
 
 TEST_F(JitDriver, ACodeBufferOrListThatCannotGrowRefusesTheTranslation) {
