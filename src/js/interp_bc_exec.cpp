@@ -1387,6 +1387,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     DISPATCH();
                 }
             }
+            // The rest computes its words afresh: kept from the hit's path they were saved to the
+            // stack on the way to every hit.
+            __asm__ volatile("" : "+r"(w)::"memory");
             uint32_t s1 = bc::bc_ld_slot1(w);
             if (s1 == 0) s1 = pc < st.ic_index.len ? st.ic_index.ptr[pc] : 0u;
             if (s1 != 0) {
@@ -1933,6 +1936,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     DISPATCH();
                 }
             }
+            __asm__ volatile("" : "+r"(w)::"memory");  // as in ldname
             uint32_t s1 = bc::bc_st_slot1(w);
             if (s1 == 0) s1 = pc < st.ic_index.len ? st.ic_index.ptr[pc] : 0u;
             if (s1 != 0) {
