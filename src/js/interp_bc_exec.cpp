@@ -1387,6 +1387,22 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     DISPATCH();
                 }
             }
+            // Likewise a binding of the site's own environment, a closure body's commonest name
+            // (its words computed apart from the global hit's, which they would slow).
+            __asm__ volatile("" : "+r"(w)::"memory");
+            if (bc::bc_ld_slot1(w) != 0) {
+                const uint32_t* sw = PROP_SITE_WORDS(bc::bc_ld_slot1(w) - 1);
+                val::Env* e = F->env;
+                if (sw[7] == 3 && e != nullptr && e != F->global_env) {
+                    const int64_t s = bc_env_slot_hit(e, sw[6] - 1, imm, val::BIND_INITIALISED | BIND_MAPPED,
+                                                      val::BIND_INITIALISED);
+                    if (s >= 0) {
+                        R[a] = val::env_get_slot(e, uint64_t(s));
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
+            }
             // The rest computes its words afresh: kept from the hit's path they were saved to the
             // stack on the way to every hit.
             __asm__ volatile("" : "+r"(w)::"memory");
@@ -1934,6 +1950,20 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     val::prop_set_value(gp, R[b]);
                     pc = next;
                     DISPATCH();
+                }
+            }
+            __asm__ volatile("" : "+r"(w)::"memory");
+            if (bc::bc_st_slot1(w) != 0) {
+                const uint32_t* sw = PROP_SITE_WORDS(bc::bc_st_slot1(w) - 1);
+                val::Env* e = F->env;
+                if (sw[7] == 3 && e != nullptr && e != F->global_env) {
+                    constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
+                    const int64_t s = bc_env_slot_hit(e, sw[6] - 1, imm, need | BIND_MAPPED, need);
+                    if (s >= 0) {
+                        val::env_set_slot(e, uint64_t(s), R[b]);
+                        pc = next;
+                        DISPATCH();
+                    }
                 }
             }
             __asm__ volatile("" : "+r"(w)::"memory");  // as in ldname
