@@ -132,6 +132,15 @@ constexpr uint32_t IC_WORDS = 8;      // words per inline-cache slot
 constexpr uint32_t NO_IC = 0xFFFFFFFFu;
 constexpr uint32_t HOT_CAP = 0xFFFF0000u;  // hot counters stop here
 
+// A name site's cache slot + 1 kept in its own instruction word where it fits (ldname: b | c << 8;
+// stname: a | (c >> 1) << 8, bit 0 of c being its flag), so the executor finds the slot without
+// the by-instruction table; 0 when it did not fit, and the table alone holds it.
+constexpr uint32_t NAME_SLOT_LD_MAX = 0xFFFF;
+constexpr uint32_t NAME_SLOT_ST_MAX = 0x7FFF;
+inline uint32_t bc_ld_slot1(uint32_t w) { return w >> 16; }
+inline uint32_t bc_st_slot1(uint32_t w) { return ((w >> 8) & 0xFF) | (w >> 25) << 8; }
+inline uint32_t bc_st_flag(uint32_t c) { return c & 1; }
+
 // One instruction as the compiler writes it.
 struct BcInsn {
     uint32_t word;  // op | a << 8 | b << 16 | c << 24

@@ -36,7 +36,18 @@ uint32_t cc_emit(CcCtx& cx, uint32_t op, uint32_t a, uint32_t b, uint32_t c, uin
 static void attach_ic(CcCtx& cx, uint32_t at) {
     if (cc_here(cx) != at + 2) return;  // the instruction was not written
     Result<uint32_t> s = ic_new_slot(*cx.table);
-    if (!s.ok() || bc_set_ic(*cx.table, at, s.value) != STATUS_OK) cx.ok = 0;
+    if (!s.ok() || bc_set_ic(*cx.table, at, s.value) != STATUS_OK) {
+        cx.ok = 0;
+        return;
+    }
+    // Name sites carry their slot in the word as well (bc_ld_slot1, bc_st_slot1).
+    uint32_t& word = cx.table->code.ptr[at];
+    const uint32_t s1 = s.value + 1;
+    if (bc_op(word) == OP_LDNAME && s.value < NAME_SLOT_LD_MAX && bc_ld_slot1(word) == 0) {
+        word |= s1 << 16;
+    } else if (bc_op(word) == OP_STNAME && s.value < NAME_SLOT_ST_MAX && bc_st_slot1(word) == 0) {
+        word |= (s1 & 0xFF) << 8 | (s1 >> 8) << 25;
+    }
 }
 
 uint32_t cc_emit_ic(CcCtx& cx, uint32_t op, uint32_t a, uint32_t b, uint32_t imm) {

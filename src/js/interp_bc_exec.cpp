@@ -203,19 +203,20 @@ inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
     return global_object_hit(realm, w);
 }
 
-// global_prop_hit of the name site at pc, for code running in the global environment itself: the
-// commonest name access of a script's top level, tried before the handler's general probes. Its
-// site was filled at depth 0, so form and declaration count are one word compared.
-inline Prop* top_global_prop(const Realm* realm, const bc::BcState& st, uint32_t pc) {
-    if (pc >= st.ic_index.len) return nullptr;
-    const uint32_t s1 = st.ic_index.ptr[pc];  // slot + 1, 0 for none
-    if (s1 == 0) return nullptr;
-    // A slot attached to an instruction was made by ic_new_slot, and ic_words never shrinks.
-    const uint32_t* w = st.ic_words.ptr + uint64_t(s1 - 1) * bc::IC_WORDS;
-    uint64_t form_decls;
-    std::memcpy(&form_decls, w + 6, 8);
-    if (form_decls != ((uint64_t(1) << 32) | uint32_t(realm->global_decls))) return nullptr;
-    return global_object_hit(realm, w);
+// The Prop of a global-object name site (form 1), for code running in the global environment
+// itself: the commonest name access of a script's top level, tried before the handler's general
+// probes. A declaration in the global environment advances the global object's shape version
+// (val_env.cpp), so a matching version also proves no lexical binding has come to shadow the
+// property since the fill; a filled form-1 slot always holds its Prop.
+inline Prop* top_global_prop(const Realm* realm, const uint32_t* w) {
+    if ((w[7] & 0xFF) != 1) return nullptr;
+    uint64_t held;
+    std::memcpy(&held, w, 8);
+    const JsObj* g = realm->global;
+    if (held != val::as_value(g) || w[2] != uint32_t(g->ver)) return nullptr;
+    Prop* p;
+    std::memcpy(&p, w + 4, 8);
+    return p;
 }
 
 // The environment `depth` levels above e when every one passed lacks key by its key bits and has
@@ -1385,18 +1386,41 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto after_handler;
         }
         L_OP_LDNAME: {
-            if (F->env == F->global_env) {
-                const Prop* gp = top_global_prop(realm, st, pc);
+            // A global of the script's top level, its slot in the word: nothing else is computed
+            // before this hit, which the commonest name access of top-level loops takes.
+            if (bc::bc_ld_slot1(w) != 0 && F->env == F->global_env) {
+                const Prop* gp = top_global_prop(realm, PROP_SITE_WORDS(bc::bc_ld_slot1(w) - 1));
                 if (gp != nullptr && !val::prop_is_accessor(gp)) {
                     R[a] = gp->value;
                     pc = next;
                     DISPATCH();
                 }
             }
-            val::Env* e = F->env;
-            const uint32_t slot = SITE_SLOT();
-            const uint32_t* sw = SITE_WORDS(slot);
-            if (sw != nullptr) {
+            // Likewise a binding of the site's own environment, a closure body's commonest name
+            // (its words computed apart from the global hit's, which they would slow).
+            __asm__ volatile("" : "+r"(w)::"memory");
+            if (bc::bc_ld_slot1(w) != 0) {
+                const uint32_t* sw = PROP_SITE_WORDS(bc::bc_ld_slot1(w) - 1);
+                val::Env* e = F->env;
+                if (sw[7] == 3 && e != nullptr && e != F->global_env) {
+                    const int64_t s = bc_env_slot_hit(e, sw[6] - 1, imm, val::BIND_INITIALISED | BIND_MAPPED,
+                                                      val::BIND_INITIALISED);
+                    if (s >= 0) {
+                        R[a] = val::env_get_slot(e, uint64_t(s));
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
+            }
+            // The rest computes its words afresh: kept from the hit's path they were saved to the
+            // stack on the way to every hit.
+            __asm__ volatile("" : "+r"(w)::"memory");
+            uint32_t s1 = bc::bc_ld_slot1(w);
+            if (s1 == 0) s1 = pc < st.ic_index.len ? st.ic_index.ptr[pc] : 0u;
+            if (s1 != 0) {
+                const uint32_t slot = s1 - 1;
+                const uint32_t* sw = PROP_SITE_WORDS(slot);
+                val::Env* e = F->env;
                 const uint32_t w7 = sw[7];
                 bool global = e == F->global_env;
                 if (!global && e != nullptr) {
@@ -1933,18 +1957,35 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             r = bck_geti(realm, *F, a, b, cc, imm);
             goto after_handler;
         L_OP_STNAME: {
-            if (F->env == F->global_env) {
-                Prop* gp = top_global_prop(realm, st, pc);
+            if (bc::bc_st_slot1(w) != 0 && F->env == F->global_env) {
+                Prop* gp = top_global_prop(realm, PROP_SITE_WORDS(bc::bc_st_slot1(w) - 1));
                 if (gp != nullptr && (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
                     val::prop_set_value(gp, R[b]);
                     pc = next;
                     DISPATCH();
                 }
             }
-            val::Env* e = F->env;
-            const uint32_t slot = SITE_SLOT();
-            const uint32_t* sw = SITE_WORDS(slot);
-            if (sw != nullptr) {
+            __asm__ volatile("" : "+r"(w)::"memory");
+            if (bc::bc_st_slot1(w) != 0) {
+                const uint32_t* sw = PROP_SITE_WORDS(bc::bc_st_slot1(w) - 1);
+                val::Env* e = F->env;
+                if (sw[7] == 3 && e != nullptr && e != F->global_env) {
+                    constexpr uint64_t need = val::BIND_INITIALISED | val::BIND_MUTABLE;
+                    const int64_t s = bc_env_slot_hit(e, sw[6] - 1, imm, need | BIND_MAPPED, need);
+                    if (s >= 0) {
+                        val::env_set_slot(e, uint64_t(s), R[b]);
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
+            }
+            __asm__ volatile("" : "+r"(w)::"memory");  // as in ldname
+            uint32_t s1 = bc::bc_st_slot1(w);
+            if (s1 == 0) s1 = pc < st.ic_index.len ? st.ic_index.ptr[pc] : 0u;
+            if (s1 != 0) {
+                const uint32_t slot = s1 - 1;
+                const uint32_t* sw = PROP_SITE_WORDS(slot);
+                val::Env* e = F->env;
                 const uint32_t w7 = sw[7];
                 bool global = e == F->global_env;
                 if (!global && e != nullptr) {

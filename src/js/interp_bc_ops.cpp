@@ -133,7 +133,7 @@ BcRes bck_stname(Realm* realm, BcFrame& f, uint32_t, uint32_t b, uint32_t c, uin
             return BC_GO;
         }
     }
-    Result<uint8_t> r = assign_name(realm, env, imm, v, c == 1 ? 0 : f.strict);
+    Result<uint8_t> r = assign_name(realm, env, imm, v, bc::bc_st_flag(c) ? 0 : f.strict);
     BcRes x = after(f, r.status);
     if (x.status != STATUS_OK || x.stop) return x;
     if (env == f.global_env) bc_name_ic_fuellen(realm, st, insn, env, imm, 1);

@@ -130,6 +130,9 @@ Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags) {
 Result<int64_t> env_declare_absent(Realm* realm, Env* e, Key k, uint64_t flags) {
     if (e->kind == ENV_GLOBAL) {
         realm->global_decls++;
+        // The name caches' top-level global form proves "no lexical binding shadows this
+        // property" by the global object's version alone.
+        if (realm->global != nullptr) realm->global->ver++;
         glob_epoch_bump();
     }
     if (e->watched) realm->watched_decls++;

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "js/bc.h"
 #include "js/jit.h"
 #include "js/js_host.h"
 
@@ -218,6 +219,92 @@ const Case kGuarded[] = {
      "print(f(1, 2, 3, 4, 5, 6));\n",
      "0,p0,1,p1,2,p2\n"},
 };
+
+// Names of a script's top level and of a closure's own environment, which the bytecode tier's
+// name sites serve before their general probes: each must give way when the global object's
+// property changes under it or a lexical binding comes to shadow it.
+const Case kTopLevel[] = {
+    {"a top-level global made read-only, an accessor, deleted and added again mid-loop",
+     "var s = 0; globalThis.q = 1;\n"
+     "for (var i = 0; i < 40; i++) {\n"
+     "  if (i == 10) Object.defineProperty(globalThis, 'q', { writable: false });\n"
+     "  if (i == 20) Object.defineProperty(globalThis, 'q', { get: function () { return 7; }, configurable: true });\n"
+     "  if (i == 30) { delete globalThis.q; globalThis.q = 100; }\n"
+     "  q = q + 1; s += q;\n"
+     "}\n"
+     "print(s, q);\n",
+     "1300 110\n"},
+    {"a let of a later script shadows the global object's property for functions without an environment",
+     "globalThis.y = 1;\n"
+     "function g() { return y; }\n"
+     "function put(v) { y = v; }\n"
+     "var t = 0;\n"
+     "for (var i = 0; i < 30; i++) { t += g(); put(i); }\n"
+     "$262.evalScript('let y = 50;');\n"
+     "t += g(); put(60);\n"
+     "print(t, g(), globalThis.y);\n",
+     "457 60 29\n"},
+    {"typeof of a global that comes and goes, strict and sloppy stores to undeclared names",
+     "var r = '';\n"
+     "for (var i = 0; i < 6; i++) {\n"
+     "  r += typeof zz + ' ';\n"
+     "  if (i == 2) globalThis.zz = 5;\n"
+     "  if (i == 4) delete globalThis.zz;\n"
+     "}\n"
+     "(function () { 'use strict'; for (var i = 0; i < 3; i++) { try { undeclaredThing = i; } catch (e) { r += e.name; } } })();\n"
+     "for (var i = 0; i < 3; i++) { undeclaredSloppy = i; }\n"
+     "print(r, undeclaredSloppy);\n",
+     "undefined undefined undefined number number undefined ReferenceErrorReferenceErrorReferenceError 2\n"},
+    {"a global let read in its dead zone from a function, then initialised and written",
+     "function rd() { return tdzv; }\n"
+     "var r = [];\n"
+     "for (var i = 0; i < 3; i++) { try { r.push(rd()); } catch (e) { r.push(e.name); } }\n"
+     "let tdzv = 3;\n"
+     "for (var i = 0; i < 3; i++) { r.push(rd()); tdzv++; }\n"
+     "print(r.join());\n",
+     "ReferenceError,ReferenceError,ReferenceError,3,4,5\n"},
+    {"closures over their own counters, and a with object gaining the name mid-loop",
+     "function w() { var x = 1, o = {}, s = ''; for (var i = 0; i < 6; i++) { with (o) { s += x; x = x + 1; } if (i == 2) o.x = 9; }"
+     " return s + ' ' + x + ' ' + o.x; }\n"
+     "function mk() { var n = 0; return function (d) { n = n + d; return n; }; }\n"
+     "var c1 = mk(), c2 = mk(), t = 0;\n"
+     "for (var i = 0; i < 10; i++) t += c1(1) * 100 + c2(2);\n"
+     "print(w(), t);\n",
+     "12391011 4 12 5610\n"},
+};
+
+TEST_P(Names, TopLevelAndOwnEnvironmentNamesGiveWayToChanges) {
+    for (const Case& c : kTopLevel) check(GetParam(), c);
+}
+
+// Name sites keep their cache slot in the instruction word when it fits (ldname: 16 bits,
+// stname: 15 beside its flag); the word and the by-instruction table must name the same slot.
+TEST(NameSites, TheSlotInTheWordIsTheTablesSlot) {
+    std::string text = "var acc = 0;\n";
+    for (int i = 0; i < 300; i++) text += "var g" + std::to_string(i) + " = " + std::to_string(i) + "; acc = acc + g" + std::to_string(i) + ";\n";
+    text += "function f() { 'use strict'; var k = acc; g299 = k; return g299 + g0; }\nprint(f(), acc);\n";
+    jit::jit_installieren();
+    js_host::Host* h = js_host::host_open(1);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(js_host::host_new_realm(*h));
+    js_host::Outcome o = js_host::host_run_script(*h, text);
+    EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << o.message;
+    EXPECT_EQ(h->printed, "44850 44850\n");
+    const bc::BcState& st = h->bcs;
+    uint64_t ld = 0, st_wide = 0;
+    for (uint64_t i = 0; i + 1 < st.code.len; i += 2) {
+        const uint32_t w = st.code.ptr[i], op = bc::bc_op(w);
+        if (op != bc::OP_LDNAME && op != bc::OP_STNAME) continue;
+        const uint32_t s1 = op == bc::OP_LDNAME ? bc::bc_ld_slot1(w) : bc::bc_st_slot1(w);
+        if (s1 == 0) continue;
+        EXPECT_EQ(s1, bc::bc_ic_of(st, uint32_t(i)) + 1) << "instruction " << i;
+        if (op == bc::OP_LDNAME) ld++;
+        else if (s1 > 255) st_wide++;
+    }
+    EXPECT_GT(ld, 300u);
+    EXPECT_GT(st_wide, 0u);  // a store's slot past a's eight bits lies in c's upper bits
+    js_host::host_close(h);
+}
 
 TEST_P(Names, BindingsPastFourSlotsReadAndWrittenFromInnerFunctions) {
     for (const Case& c : kDeep) check(GetParam(), c);
