@@ -349,6 +349,8 @@ struct GcVec {
     uint64_t one;    // the storage of a vector that never held more than one element (most do not)
 };
 Result<GcVec*> vec_new(uint64_t kind);
+// A vector with storage for cap words made at once (a size known beforehand: no growth steps).
+Result<GcVec*> vec_new_cap(uint64_t kind, uint64_t cap);
 [[nodiscard]] uint32_t vec_push(GcVec* v, uint64_t w);
 [[nodiscard]] uint32_t vec_reserve(GcVec* v, uint64_t n);
 // Appends n copies of w with room made once (an array's holes, a filled vector).

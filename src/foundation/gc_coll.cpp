@@ -135,6 +135,18 @@ Result<GcVec*> vec_new(uint64_t kind) {
     return r;
 }
 
+Result<GcVec*> vec_new_cap(uint64_t kind, uint64_t cap) {
+    Result<GcVec*> r = vec_new(kind);
+    if (!r.ok() || cap < 2) return r;
+    if (cap > MAX_WORDS) return {STATUS_NO_MEMORY, nullptr};
+    // The vector is held by this frame, which the collector scans, while its storage is made.
+    Result<void*> d = alloc_sized(kind == VEC_WORDS ? T_WORDS : T_REFS, cap * 8);
+    if (!d.ok()) return {d.status, nullptr};
+    set(r.value, &r.value->data, static_cast<uint64_t*>(d.value));
+    r.value->cap = uint32_t(cap);
+    return r;
+}
+
 uint32_t vec_reserve(GcVec* v, uint64_t n) {
     if (!v) return STATUS_NO_MEMORY;
     if (v->head + n <= v->cap) return STATUS_OK;

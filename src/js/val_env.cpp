@@ -12,13 +12,13 @@ inline Key* inline_key(Env* e, uint64_t s) { return &e->key0 + s; }
 inline uint64_t* inline_flags(Env* e, uint64_t s) { return &e->flags0 + s; }
 inline Value* inline_val(Env* e, uint64_t s) { return &e->val0 + s; }
 
-// The value, flag and key vectors of the slots from 4, made together.
-uint32_t make_vectors(Env* e) {
-    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+// The value, flag and key vectors of the slots from 4, made together with room for cap each.
+uint32_t make_vectors(Env* e, uint64_t cap) {
+    Result<gc::GcVec*> v = gc::vec_new_cap(gc::VEC_REFS, cap);
     if (!v.ok()) return v.status;
-    Result<gc::GcVec*> f = gc::vec_new(gc::VEC_WORDS);
+    Result<gc::GcVec*> f = gc::vec_new_cap(gc::VEC_WORDS, cap);
     if (!f.ok()) return f.status;
-    Result<gc::GcVec*> keys = gc::vec_new(gc::VEC_WORDS);
+    Result<gc::GcVec*> keys = gc::vec_new_cap(gc::VEC_WORDS, cap);
     if (!keys.ok()) return keys.status;
     gc::set(e, &e->slot_values, v.value);
     gc::set(e, &e->slot_flags, f.value);
@@ -107,11 +107,12 @@ void env_set_object(Env* e, JsObj* object) { gc::set(e, &e->object, object); }
 
 uint32_t env_reserve(Env* e, uint64_t slots) {
     if (slots <= ENV_INLINE) return STATUS_OK;
+    const uint64_t n = slots - ENV_INLINE;
     if (!e->slot_keys) {
-        uint32_t st = make_vectors(e);
+        // A call's environment reserves its known width first: the vectors are made that wide.
+        uint32_t st = make_vectors(e, n);
         if (st != STATUS_OK) return st;
     }
-    const uint64_t n = slots - ENV_INLINE;
     uint32_t st = gc::vec_reserve(e->slot_values, n);
     if (st == STATUS_OK) st = gc::vec_reserve(e->slot_flags, n);
     if (st == STATUS_OK) st = gc::vec_reserve(e->slot_keys, n);
@@ -144,7 +145,7 @@ Result<int64_t> env_declare_absent(Realm* realm, Env* e, Key k, uint64_t flags) 
         return {STATUS_OK, int64_t(n)};
     }
     if (!e->slot_keys) {
-        uint32_t st = make_vectors(e);
+        uint32_t st = make_vectors(e, 0);
         if (st != STATUS_OK) return {st, -1};
     }
     const uint64_t i = gc::vec_len(e->slot_values);
@@ -234,6 +235,41 @@ void env_append_reserved(Realm* realm, Env* e, const Key* keys, const uint64_t* 
             gc::set(vd, &vp[i], u);
             fp[i] = flags[j + i];
             kp[i] = keys[j + i];
+        }
+        vals->len = uint32_t(len + k);
+        fl->len = uint32_t(len + k);
+        kv->len = uint32_t(len + k);
+    }
+    e->key_bits |= bits;
+}
+
+void env_append_call(Realm* realm, Env* e, const Key* keys, uint64_t n, uint64_t pn, const uint64_t* flags,
+                     const Value* args, uint64_t argc, uint64_t bits) {
+    const Value u = realm_undefined(realm);
+    if (e->watched && n != 0) realm->watched_decls++;
+    constexpr uint64_t PARAM = BIND_MUTABLE | BIND_INITIALISED;
+    uint64_t j = 0;
+    for (; j < n && e->inline_n < ENV_INLINE; j++) {
+        const uint64_t s = e->inline_n;
+        *inline_key(e, s) = keys[j];
+        *inline_flags(e, s) = j < pn ? PARAM : flags[j - pn];
+        gc::set(e, inline_val(e, s), j < pn && j < argc ? args[j] : u);
+        e->inline_n = s + 1;
+    }
+    if (j < n) {
+        // env_reserve made room in all three vectors: the words go in place, the lengths once.
+        gc::GcVec* vals = e->slot_values;
+        gc::GcVec* fl = e->slot_flags;
+        gc::GcVec* kv = e->slot_keys;
+        const uint64_t len = vals->len, k = n - j;
+        uint64_t* vd = vals->data;
+        Value* vp = vd + vals->head + len;
+        uint64_t* fp = fl->data + fl->head + len;
+        uint64_t* kp = kv->data + kv->head + len;
+        for (uint64_t i = 0; i < k; i++, j++) {
+            gc::set(vd, &vp[i], j < pn && j < argc ? args[j] : u);
+            fp[i] = j < pn ? PARAM : flags[j - pn];
+            kp[i] = keys[j];
         }
         vals->len = uint32_t(len + k);
         fl->len = uint32_t(len + k);
