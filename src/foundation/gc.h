@@ -257,6 +257,17 @@ inline void set_run(void* obj, uint64_t* slots, const uint64_t* words, uint64_t 
     heap.barrier_count += n;
 }
 
+// The barrier for n stores of one word into consecutive slots of one record, counted at once
+// as set_run counts (a count bumped per store would chain every store through memory).
+inline void set_fill(void* obj, uint64_t* slots, uint64_t word, uint64_t n) {
+    if (heap.marking != 0) {
+        for (uint64_t i = 0; i < n; i++) barrier_slow(obj, &slots[i], word);
+        return;
+    }
+    for (uint64_t i = 0; i < n; i++) slots[i] = word;
+    heap.barrier_count += n;
+}
+
 // Inside a TRACE_FN: report one word that may be a reference (null and non-heap words are ignored).
 void trace_word(uint64_t w);
 inline void trace(const void* p) { trace_word(reinterpret_cast<uint64_t>(p)); }

@@ -36,7 +36,7 @@ Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind) {
     Value u = realm_undefined(realm);
     gc::set(e, &e->this_val, u);
     e->kind = uint32_t(kind);
-    for (uint64_t s = 0; s < ENV_INLINE; s++) gc::set(e, inline_val(e, s), u);
+    gc::set_fill(e, inline_val(e, 0), u, ENV_INLINE);
     return r;
 }
 
@@ -70,7 +70,7 @@ Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func
         *inline_flags(e, s) = flags[s];
         gc::set(e, inline_val(e, s), vals[s]);
     }
-    for (uint64_t s = n; s < ENV_INLINE; s++) gc::set(e, inline_val(e, s), u);
+    gc::set_fill(e, inline_val(e, n), u, ENV_INLINE - n);
     e->inline_n = n;
     e->key_bits = bits;
     return r;
@@ -89,7 +89,7 @@ Result<Env*> env_new_call_laid(Realm* realm, Env* parent, Value this_val, JsObj*
         *inline_flags(e, s) = sw[2];
         gc::set(e, inline_val(e, s), sw[3] < argc ? args[sw[3]] : u);
     }
-    for (uint64_t s = n; s < ENV_INLINE; s++) gc::set(e, inline_val(e, s), u);
+    gc::set_fill(e, inline_val(e, n), u, ENV_INLINE - n);
     e->inline_n = n;
     e->key_bits = bits;
     return r;
@@ -231,8 +231,8 @@ void env_append_reserved(Realm* realm, Env* e, const Key* keys, const uint64_t* 
         Value* vp = vd + vals->head + len;
         uint64_t* fp = fl->data + fl->head + len;
         uint64_t* kp = kv->data + kv->head + len;
+        gc::set_fill(vd, vp, u, k);
         for (uint64_t i = 0; i < k; i++) {
-            gc::set(vd, &vp[i], u);
             fp[i] = flags[j + i];
             kp[i] = keys[j + i];
         }
@@ -243,34 +243,47 @@ void env_append_reserved(Realm* realm, Env* e, const Key* keys, const uint64_t* 
     e->key_bits |= bits;
 }
 
+namespace {
+
+// Values of the call layout's slots j0.. (count of them) into dst, a run of words of obj: the
+// arguments of the parameters that have one, undefined for the rest.
+inline void call_values(void* obj, Value* dst, uint64_t j0, uint64_t count, uint64_t given, const Value* args,
+                        Value u) {
+    const uint64_t a = j0 < given ? (given - j0 < count ? given - j0 : count) : 0;
+    if (a != 0) gc::set_run(obj, dst, args + j0, a);
+    gc::set_fill(obj, dst + a, u, count - a);
+}
+
+}  // namespace
+
 void env_append_call(Realm* realm, Env* e, const Key* keys, uint64_t n, uint64_t pn, const uint64_t* flags,
                      const Value* args, uint64_t argc, uint64_t bits) {
     const Value u = realm_undefined(realm);
     if (e->watched && n != 0) realm->watched_decls++;
     constexpr uint64_t PARAM = BIND_MUTABLE | BIND_INITIALISED;
-    uint64_t j = 0;
-    for (; j < n && e->inline_n < ENV_INLINE; j++) {
-        const uint64_t s = e->inline_n;
-        *inline_key(e, s) = keys[j];
-        *inline_flags(e, s) = j < pn ? PARAM : flags[j - pn];
-        gc::set(e, inline_val(e, s), j < pn && j < argc ? args[j] : u);
-        e->inline_n = s + 1;
+    const uint64_t given = pn < argc ? pn : argc;
+    const uint64_t s0 = e->inline_n < ENV_INLINE ? e->inline_n : ENV_INLINE;
+    const uint64_t in = ENV_INLINE - s0 < n ? ENV_INLINE - s0 : n;
+    for (uint64_t j = 0; j < in; j++) {
+        *inline_key(e, s0 + j) = keys[j];
+        *inline_flags(e, s0 + j) = j < pn ? PARAM : flags[j - pn];
     }
-    if (j < n) {
+    call_values(e, inline_val(e, s0), 0, in, given, args, u);
+    e->inline_n = s0 + in;
+    if (in < n) {
         // env_reserve made room in all three vectors: the words go in place, the lengths once.
         gc::GcVec* vals = e->slot_values;
         gc::GcVec* fl = e->slot_flags;
         gc::GcVec* kv = e->slot_keys;
-        const uint64_t len = vals->len, k = n - j;
-        uint64_t* vd = vals->data;
-        Value* vp = vd + vals->head + len;
+        const uint64_t len = vals->len, k = n - in;
         uint64_t* fp = fl->data + fl->head + len;
         uint64_t* kp = kv->data + kv->head + len;
-        for (uint64_t i = 0; i < k; i++, j++) {
-            gc::set(vd, &vp[i], j < pn && j < argc ? args[j] : u);
+        for (uint64_t i = 0; i < k; i++) {
+            const uint64_t j = in + i;
             fp[i] = j < pn ? PARAM : flags[j - pn];
             kp[i] = keys[j];
         }
+        call_values(vals->data, vals->data + vals->head + len, in, k, given, args, u);
         vals->len = uint32_t(len + k);
         fl->len = uint32_t(len + k);
         kv->len = uint32_t(len + k);
