@@ -362,6 +362,10 @@ struct GcVec {
 Result<GcVec*> vec_new(uint64_t kind);
 // A vector with storage for cap words made at once (a size known beforehand: no growth steps).
 Result<GcVec*> vec_new_cap(uint64_t kind, uint64_t cap);
+// Three vectors with room for cap words each, made in step (a vector of references and two of
+// plain words, as an environment's slot values, flags and keys): while small, the three share
+// one storage record, and each takes storage of its own once it outgrows its part.
+[[nodiscard]] uint32_t vec_new_three(uint64_t cap, GcVec* out[3]);
 [[nodiscard]] uint32_t vec_push(GcVec* v, uint64_t w);
 [[nodiscard]] uint32_t vec_reserve(GcVec* v, uint64_t n);
 // Appends n copies of w with room made once (an array's holes, a filled vector).

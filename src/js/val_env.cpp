@@ -14,15 +14,12 @@ inline Value* inline_val(Env* e, uint64_t s) { return &e->val0 + s; }
 
 // The value, flag and key vectors of the slots from 4, made together with room for cap each.
 uint32_t make_vectors(Env* e, uint64_t cap) {
-    Result<gc::GcVec*> v = gc::vec_new_cap(gc::VEC_REFS, cap);
-    if (!v.ok()) return v.status;
-    Result<gc::GcVec*> f = gc::vec_new_cap(gc::VEC_WORDS, cap);
-    if (!f.ok()) return f.status;
-    Result<gc::GcVec*> keys = gc::vec_new_cap(gc::VEC_WORDS, cap);
-    if (!keys.ok()) return keys.status;
-    gc::set(e, &e->slot_values, v.value);
-    gc::set(e, &e->slot_flags, f.value);
-    gc::set(e, &e->slot_keys, keys.value);
+    gc::GcVec* v[3] = {nullptr, nullptr, nullptr};  // held by this frame while the next is made
+    uint32_t st = gc::vec_new_three(cap, v);
+    if (st != STATUS_OK) return st;
+    gc::set(e, &e->slot_values, v[0]);
+    gc::set(e, &e->slot_flags, v[1]);
+    gc::set(e, &e->slot_keys, v[2]);
     return STATUS_OK;
 }
 
