@@ -667,7 +667,7 @@ Result<uint64_t> construct_ordinary(Realm* realm, uint64_t callee, uint64_t nt, 
     InterpCtx& c = *realm->ctx;
     JsObj* ntf = val::as_obj(nt);
     const Prop* own = nullptr;
-    if (ntf->cls == val::CLS_FUNCTION && val::obj_ic_tauglich(ntf) && storage_plain(realm)) {
+    if (val::obj_ic_tauglich(ntf) && ntf->cls == val::CLS_FUNCTION && storage_plain(realm)) {
         own = val::obj_prop_at_slot(ntf, c.proto_slot, kp.value);
         if (own == nullptr) {
             const int64_t s = val::obj_slot_of_key(ntf, kp.value);
