@@ -258,6 +258,17 @@ inline void set_run(void* obj, uint64_t* slots, const uint64_t* words, uint64_t 
     heap.barrier_count += n;
 }
 
+// The barrier for n stores of one word into consecutive slots of one record, counted at once
+// as set_run counts (a count bumped per store would chain every store through memory).
+inline void set_fill(void* obj, uint64_t* slots, uint64_t word, uint64_t n) {
+    if (heap.marking != 0) {
+        for (uint64_t i = 0; i < n; i++) barrier_slow(obj, &slots[i], word);
+        return;
+    }
+    for (uint64_t i = 0; i < n; i++) slots[i] = word;
+    heap.barrier_count += n;
+}
+
 // Inside a TRACE_FN: report one word that may be a reference (null and non-heap words are ignored).
 void trace_word(uint64_t w);
 inline void trace(const void* p) { trace_word(reinterpret_cast<uint64_t>(p)); }
@@ -359,6 +370,12 @@ struct GcVec {
     uint64_t one;    // the storage of a vector that never held more than one element (most do not)
 };
 Result<GcVec*> vec_new(uint64_t kind);
+// A vector with storage for cap words made at once (a size known beforehand: no growth steps).
+Result<GcVec*> vec_new_cap(uint64_t kind, uint64_t cap);
+// Three vectors with room for cap words each, made in step (a vector of references and two of
+// plain words, as an environment's slot values, flags and keys): while small, the three share
+// one storage record, and each takes storage of its own once it outgrows its part.
+[[nodiscard]] uint32_t vec_new_three(uint64_t cap, GcVec* out[3]);
 [[nodiscard]] uint32_t vec_push(GcVec* v, uint64_t w);
 [[nodiscard]] uint32_t vec_reserve(GcVec* v, uint64_t n);
 // Appends n copies of w with room made once (an array's holes, a filled vector).

@@ -135,6 +135,46 @@ Result<GcVec*> vec_new(uint64_t kind) {
     return r;
 }
 
+Result<GcVec*> vec_new_cap(uint64_t kind, uint64_t cap) {
+    Result<GcVec*> r = vec_new(kind);
+    if (!r.ok() || cap < 2) return r;
+    if (cap > MAX_WORDS) return {STATUS_NO_MEMORY, nullptr};
+    // The vector is held by this frame, which the collector scans, while its storage is made.
+    Result<void*> d = alloc_sized(kind == VEC_WORDS ? T_WORDS : T_REFS, cap * 8);
+    if (!d.ok()) return {d.status, nullptr};
+    set(r.value, &r.value->data, static_cast<uint64_t*>(d.value));
+    r.value->cap = uint32_t(cap);
+    return r;
+}
+
+uint32_t vec_new_three(uint64_t cap, GcVec* out[3]) {
+    // One small storage record for the three: no part outgrows SMALL_MAX, so none ever takes
+    // the in-place growth of a large record, which assumes the storage is the vector's alone.
+    if (cap < 2 || cap * 24 > SMALL_MAX) {
+        for (uint32_t i = 0; i < 3; i++) {
+            Result<GcVec*> v = vec_new_cap(i == 0 ? VEC_REFS : VEC_WORDS, cap);
+            if (!v.ok()) return v.status;
+            out[i] = v.value;
+        }
+        return STATUS_OK;
+    }
+    for (uint32_t i = 0; i < 3; i++) {
+        Result<GcVec*> v = vec_new(i == 0 ? VEC_REFS : VEC_WORDS);
+        if (!v.ok()) return v.status;
+        out[i] = v.value;
+    }
+    // Traced as references throughout: the plain words of the other two are only ever numbers
+    // that no record lies at, or references already held elsewhere.
+    Result<void*> d = alloc_sized(T_REFS, cap * 24);
+    if (!d.ok()) return d.status;
+    uint64_t* words = static_cast<uint64_t*>(d.value);
+    for (uint32_t i = 0; i < 3; i++) {
+        set(out[i], &out[i]->data, words + i * cap);
+        out[i]->cap = uint32_t(cap);
+    }
+    return STATUS_OK;
+}
+
 uint32_t vec_reserve(GcVec* v, uint64_t n) {
     if (!v) return STATUS_NO_MEMORY;
     if (v->head + n <= v->cap) return STATUS_OK;

@@ -232,6 +232,7 @@ struct InterpCtx {
     uint64_t budget_error;  // the prebuilt budget RangeError
     uint64_t node_count;
     uint64_t call_count;
+    uint64_t proto_slot;  // table slot where [[Construct]] last found a prototype: a hint, checked by key
     void* bc;
     uint8_t bc_on;
     uint64_t iter_epoch;

@@ -662,9 +662,28 @@ Result<uint64_t> construct_ordinary(Realm* realm, uint64_t callee, uint64_t nt, 
                                     uint64_t n) {
     Result<uint64_t> kp = key_of(realm, lex::ID_PROTOTYPE);
     if (!kp.ok()) return undef_of(realm, kp.status);
-    Result<uint64_t> pv = get_prop(realm, nt, kp.value);
-    if (!pv.ok()) return undef_of(realm, pv.status);
-    if (abrupt(realm)) return undef_of(realm, STATUS_OK);
+    // A plain function's own data property answers as the full read would, found through the
+    // slot where the last one was.
+    InterpCtx& c = *realm->ctx;
+    JsObj* ntf = val::as_obj(nt);
+    const Prop* own = nullptr;
+    if (val::obj_ic_tauglich(ntf) && ntf->cls == val::CLS_FUNCTION && storage_plain(realm)) {
+        own = val::obj_prop_at_slot(ntf, c.proto_slot, kp.value);
+        if (own == nullptr) {
+            const int64_t s = val::obj_slot_of_key(ntf, kp.value);
+            if (s >= 0) {
+                c.proto_slot = uint64_t(s);
+                own = val::obj_prop_at_slot(ntf, uint64_t(s), kp.value);
+            }
+        }
+        if (own != nullptr && val::prop_is_accessor(own)) own = nullptr;
+    }
+    Result<uint64_t> pv{STATUS_OK, own != nullptr ? own->value : 0};
+    if (own == nullptr) {
+        pv = get_prop(realm, nt, kp.value);
+        if (!pv.ok()) return undef_of(realm, pv.status);
+        if (abrupt(realm)) return undef_of(realm, STATUS_OK);
+    }
     JsObj* proto = val::as_obj(pv.value);
     if (proto == nullptr) {
         // The default comes from new.target's realm (ECMA-262 §7.3.24 GetFunctionRealm): one

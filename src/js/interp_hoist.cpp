@@ -538,15 +538,11 @@ Result<uint8_t> hoist_call_layout(Realm* realm, val::Env* env, uint32_t fn, cons
         return {STATUS_OK, 0};
     const uint64_t m = m1 - 1;
     if (pn + m > LAYOUT_SLOTS_MAX || at + LAYOUT_HEAD + pn + 2 * m > gc::vec_len(plans)) return {STATUS_OK, 0};
-    uint64_t pf[LAYOUT_SLOTS_MAX];
-    for (uint32_t i = 0; i < pn; i++) pf[i] = val::BIND_MUTABLE | val::BIND_INITIALISED;
     // Room first: it may run the collector, and the layout's words are read in place.
     uint32_t st = val::env_reserve(env, pn + m);
     if (st != STATUS_OK) return {st, 0};
     const uint64_t* w = plans->data + plans->head + at;
-    val::env_append_reserved(realm, env, w + LAYOUT_HEAD, pf, pn, w[5]);
-    for (uint64_t i = 0; i < pn && i < n; i++) val::env_set_slot(env, i, av[i]);
-    val::env_append_reserved(realm, env, w + LAYOUT_HEAD + pn, w + LAYOUT_HEAD + pn + m, m, w[2]);
+    val::env_append_call(realm, env, w + LAYOUT_HEAD, pn + m, pn, w + LAYOUT_HEAD + pn + m, av, n, w[5] | w[2]);
     const uint64_t first_fn = w[3];
     if (first_fn >= ops) return {STATUS_OK, 1};
     return {plan_functions(realm, env, off, first_fn), 1};

@@ -926,6 +926,11 @@ void env_fill_inline(Env* e, uint64_t n, const Key* keys, const uint64_t* flags,
                                   uint64_t bits);
 // env_append where env_reserve has made room for all the slots already (nothing is allocated).
 void env_append_reserved(Realm* realm, Env* e, const Key* keys, const uint64_t* flags, uint64_t n, uint64_t bits);
+// env_append_reserved for a call's layout: n slots with keys in order, the first pn of them
+// parameters (mutable, initialised, holding args[i] while i < argc), the rest with flags[i - pn]
+// and the value undefined.
+void env_append_call(Realm* realm, Env* e, const Key* keys, uint64_t n, uint64_t pn, const uint64_t* flags,
+                     const Value* args, uint64_t argc, uint64_t bits);
 // Slots in use, inline ones included.
 inline uint64_t env_slots_used(const Env* e) {
     return e->inline_n + (e->slot_values != nullptr ? uint64_t(e->slot_values->len) : 0);

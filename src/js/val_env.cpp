@@ -12,17 +12,14 @@ inline Key* inline_key(Env* e, uint64_t s) { return &e->key0 + s; }
 inline uint64_t* inline_flags(Env* e, uint64_t s) { return &e->flags0 + s; }
 inline Value* inline_val(Env* e, uint64_t s) { return &e->val0 + s; }
 
-// The value, flag and key vectors of the slots from 4, made together.
-uint32_t make_vectors(Env* e) {
-    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
-    if (!v.ok()) return v.status;
-    Result<gc::GcVec*> f = gc::vec_new(gc::VEC_WORDS);
-    if (!f.ok()) return f.status;
-    Result<gc::GcVec*> keys = gc::vec_new(gc::VEC_WORDS);
-    if (!keys.ok()) return keys.status;
-    gc::set(e, &e->slot_values, v.value);
-    gc::set(e, &e->slot_flags, f.value);
-    gc::set(e, &e->slot_keys, keys.value);
+// The value, flag and key vectors of the slots from 4, made together with room for cap each.
+uint32_t make_vectors(Env* e, uint64_t cap) {
+    gc::GcVec* v[3] = {nullptr, nullptr, nullptr};  // held by this frame while the next is made
+    uint32_t st = gc::vec_new_three(cap, v);
+    if (st != STATUS_OK) return st;
+    gc::set(e, &e->slot_values, v[0]);
+    gc::set(e, &e->slot_flags, v[1]);
+    gc::set(e, &e->slot_keys, v[2]);
     return STATUS_OK;
 }
 
@@ -36,7 +33,7 @@ Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind) {
     Value u = realm_undefined(realm);
     gc::set(e, &e->this_val, u);
     e->kind = uint32_t(kind);
-    for (uint64_t s = 0; s < ENV_INLINE; s++) gc::set(e, inline_val(e, s), u);
+    gc::set_fill(e, inline_val(e, 0), u, ENV_INLINE);
     return r;
 }
 
@@ -70,7 +67,7 @@ Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func
         *inline_flags(e, s) = flags[s];
         gc::set(e, inline_val(e, s), vals[s]);
     }
-    for (uint64_t s = n; s < ENV_INLINE; s++) gc::set(e, inline_val(e, s), u);
+    gc::set_fill(e, inline_val(e, n), u, ENV_INLINE - n);
     e->inline_n = n;
     e->key_bits = bits;
     return r;
@@ -89,7 +86,7 @@ Result<Env*> env_new_call_laid(Realm* realm, Env* parent, Value this_val, JsObj*
         *inline_flags(e, s) = sw[2];
         gc::set(e, inline_val(e, s), sw[3] < argc ? args[sw[3]] : u);
     }
-    for (uint64_t s = n; s < ENV_INLINE; s++) gc::set(e, inline_val(e, s), u);
+    gc::set_fill(e, inline_val(e, n), u, ENV_INLINE - n);
     e->inline_n = n;
     e->key_bits = bits;
     return r;
@@ -107,11 +104,12 @@ void env_set_object(Env* e, JsObj* object) { gc::set(e, &e->object, object); }
 
 uint32_t env_reserve(Env* e, uint64_t slots) {
     if (slots <= ENV_INLINE) return STATUS_OK;
+    const uint64_t n = slots - ENV_INLINE;
     if (!e->slot_keys) {
-        uint32_t st = make_vectors(e);
+        // A call's environment reserves its known width first: the vectors are made that wide.
+        uint32_t st = make_vectors(e, n);
         if (st != STATUS_OK) return st;
     }
-    const uint64_t n = slots - ENV_INLINE;
     uint32_t st = gc::vec_reserve(e->slot_values, n);
     if (st == STATUS_OK) st = gc::vec_reserve(e->slot_flags, n);
     if (st == STATUS_OK) st = gc::vec_reserve(e->slot_keys, n);
@@ -147,7 +145,7 @@ Result<int64_t> env_declare_absent(Realm* realm, Env* e, Key k, uint64_t flags) 
         return {STATUS_OK, int64_t(n)};
     }
     if (!e->slot_keys) {
-        uint32_t st = make_vectors(e);
+        uint32_t st = make_vectors(e, 0);
         if (st != STATUS_OK) return {st, -1};
     }
     const uint64_t i = gc::vec_len(e->slot_values);
@@ -233,11 +231,59 @@ void env_append_reserved(Realm* realm, Env* e, const Key* keys, const uint64_t* 
         Value* vp = vd + vals->head + len;
         uint64_t* fp = fl->data + fl->head + len;
         uint64_t* kp = kv->data + kv->head + len;
+        gc::set_fill(vd, vp, u, k);
         for (uint64_t i = 0; i < k; i++) {
-            gc::set(vd, &vp[i], u);
             fp[i] = flags[j + i];
             kp[i] = keys[j + i];
         }
+        vals->len = uint32_t(len + k);
+        fl->len = uint32_t(len + k);
+        kv->len = uint32_t(len + k);
+    }
+    e->key_bits |= bits;
+}
+
+namespace {
+
+// Values of the call layout's slots j0.. (count of them) into dst, a run of words of obj: the
+// arguments of the parameters that have one, undefined for the rest.
+inline void call_values(void* obj, Value* dst, uint64_t j0, uint64_t count, uint64_t given, const Value* args,
+                        Value u) {
+    const uint64_t a = j0 < given ? (given - j0 < count ? given - j0 : count) : 0;
+    if (a != 0) gc::set_run(obj, dst, args + j0, a);
+    gc::set_fill(obj, dst + a, u, count - a);
+}
+
+}  // namespace
+
+void env_append_call(Realm* realm, Env* e, const Key* keys, uint64_t n, uint64_t pn, const uint64_t* flags,
+                     const Value* args, uint64_t argc, uint64_t bits) {
+    const Value u = realm_undefined(realm);
+    if (e->watched && n != 0) realm->watched_decls++;
+    constexpr uint64_t PARAM = BIND_MUTABLE | BIND_INITIALISED;
+    const uint64_t given = pn < argc ? pn : argc;
+    const uint64_t s0 = e->inline_n < ENV_INLINE ? e->inline_n : ENV_INLINE;
+    const uint64_t in = ENV_INLINE - s0 < n ? ENV_INLINE - s0 : n;
+    for (uint64_t j = 0; j < in; j++) {
+        *inline_key(e, s0 + j) = keys[j];
+        *inline_flags(e, s0 + j) = j < pn ? PARAM : flags[j - pn];
+    }
+    call_values(e, inline_val(e, s0), 0, in, given, args, u);
+    e->inline_n = s0 + in;
+    if (in < n) {
+        // env_reserve made room in all three vectors: the words go in place, the lengths once.
+        gc::GcVec* vals = e->slot_values;
+        gc::GcVec* fl = e->slot_flags;
+        gc::GcVec* kv = e->slot_keys;
+        const uint64_t len = vals->len, k = n - in;
+        uint64_t* fp = fl->data + fl->head + len;
+        uint64_t* kp = kv->data + kv->head + len;
+        for (uint64_t i = 0; i < k; i++) {
+            const uint64_t j = in + i;
+            fp[i] = j < pn ? PARAM : flags[j - pn];
+            kp[i] = keys[j];
+        }
+        call_values(vals->data, vals->data + vals->head + len, in, k, given, args, u);
         vals->len = uint32_t(len + k);
         fl->len = uint32_t(len + k);
         kv->len = uint32_t(len + k);

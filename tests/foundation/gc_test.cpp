@@ -433,6 +433,51 @@ __attribute__((noinline)) uint64_t fill_words(gc::GcVec* v, uint64_t n) {
     return bad;
 }
 
+// Three vectors sharing one storage record: each keeps its own words, grows on its own without
+// touching the others' parts, and the references of the first stay alive through collections.
+__attribute__((noinline)) void fill_three(gc::GcVec* const* v, uint64_t cap, uint64_t n) {
+    for (uint64_t i = 0; i < n; i++) {
+        ASSERT_EQ(gc::vec_push(v[0], reinterpret_cast<uint64_t>(new_pair(i))), STATUS_OK);
+        ASSERT_EQ(gc::vec_push(v[1], i * 5 + 1), STATUS_OK);
+        if (i < cap) {
+            ASSERT_EQ(gc::vec_push(v[2], i * 7 + 3), STATUS_OK);
+        }
+    }
+}
+
+TEST(Gc, ThreeVectorsShareOneStorageUntilEachOutgrowsIt) {
+    setup();
+    for (uint64_t cap : {uint64_t(1), uint64_t(2), uint64_t(9), uint64_t(170), uint64_t(171), uint64_t(600)}) {
+        gc::GcVec* v[3] = {nullptr, nullptr, nullptr};
+        ASSERT_EQ(gc::vec_new_three(cap, v), STATUS_OK) << cap;
+        for (gc::GcVec* x : v) {
+            ASSERT_NE(x, nullptr);
+            EXPECT_EQ(gc::vec_len(x), 0u);
+            if (cap >= 2) {
+                EXPECT_EQ(gc::vec_reserve(x, cap), STATUS_OK);
+            }
+        }
+        if (cap >= 2 && cap <= 170) {
+            EXPECT_EQ(v[1]->data, v[0]->data + cap) << cap;  // one record for the three
+            EXPECT_EQ(v[2]->data, v[0]->data + 2 * cap) << cap;
+        }
+        // The first two grow past their parts, the third stays in its own.
+        const uint64_t n = cap * 2 + 3;
+        fill_three(v, cap, n);
+        scrub_stack();
+        gc::collect();
+        uint64_t bad = 0;
+        for (uint64_t i = 0; i < n; i++) {
+            const Pair* p = reinterpret_cast<const Pair*>(gc::vec_get(v[0], i));
+            bad += p == nullptr || p->x != i;
+            bad += gc::vec_get(v[1], i) != i * 5 + 1;
+            if (i < cap) bad += gc::vec_get(v[2], i) != i * 7 + 3;
+        }
+        EXPECT_EQ(bad, 0u) << cap;
+        EXPECT_EQ(gc::vec_len(v[2]), cap) << cap;
+    }
+}
+
 TEST(Gc, LargeVectorsGrowAndGoBackWithoutLeavingStorageBehind) {
     setup();
     Result<gc::GcVec*> r = gc::vec_new(gc::VEC_WORDS);

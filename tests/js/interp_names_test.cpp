@@ -306,6 +306,50 @@ TEST(NameSites, TheSlotInTheWordIsTheTablesSlot) {
     js_host::host_close(h);
 }
 
+// Calls whose environments are laid out at their known width in one step, and constructions
+// whose prototype read is served from a remembered table slot.
+const Case kCalls[] = {
+    {"wide calls with too few and too many arguments, each closure keeping its own slots",
+     "function w(a, b, c, d, e) {\n"
+     "  var f = a, g, h, k = 0;\n"
+     "  function inc() { k += f; return k + (e === void 0 ? 0 : e) + (g === void 0 ? 0 : 1000); }\n"
+     "  inc();\n"
+     "  return inc;\n"
+     "}\n"
+     "var i1 = w(2), i2 = w(3, 0, 0, 0, 100, 7, 8);\n"
+     "var r = [];\n"
+     "for (var i = 0; i < 3; i++) r.push(i1(), i2());\n"
+     "print(r.join());\n",
+     "4,106,6,109,8,112\n"},
+    {"wide calls of a sloppy function whose parameters map to arguments",
+     "function m(a, b, c, d, e, f) { var g, h, k; arguments[4] = a * 10; k = e; e = 7; return k + arguments[4]; }\n"
+     "var r = [];\n"
+     "for (var i = 1; i < 4; i++) r.push(m(i, 0, 0, 0, 0, 0), m(i));\n"
+     "print(r.join());\n",
+     "17,NaN,27,NaN,37,NaN\n"},
+    {"a constructor's prototype replaced, made a primitive, and read through a bound function",
+     "function P(x) { this.x = x; }\n"
+     "function Q(x) { this.x = x; }\n"
+     "Q.a = 1; Q.b = 2; Q.c = 3; Q.d = 4; Q.e = 5; Q.f = 6; Q.g = 7; Q.h = 8; Q.k = 9;\n"
+     "P.prototype.tag = 'p'; Q.prototype.tag = 'q';\n"
+     "var r = [];\n"
+     "for (var i = 0; i < 3; i++) r.push(new P(i).tag + new Q(i).tag);\n"
+     "var old = P.prototype;\n"
+     "P.prototype = { tag: 'n' };\n"
+     "r.push(new P(1).tag, old.isPrototypeOf(new P(2)));\n"
+     "P.prototype = 5;\n"
+     "r.push(Object.getPrototypeOf(new P(3)) === Object.prototype);\n"
+     "P.prototype = old;\n"
+     "var B = P.bind(null, 9);\n"
+     "r.push(new B().tag, new B().x, new Q(4).tag);\n"
+     "print(r.join());\n",
+     "pq,pq,pq,n,false,true,p,9,q\n"},
+};
+
+TEST_P(Names, CallsLaidOutAtTheirWidthAndConstructionsAnswerAsTheFullPath) {
+    for (const Case& c : kCalls) check(GetParam(), c);
+}
+
 TEST_P(Names, BindingsPastFourSlotsReadAndWrittenFromInnerFunctions) {
     for (const Case& c : kDeep) check(GetParam(), c);
 }
