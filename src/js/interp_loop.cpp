@@ -158,8 +158,18 @@ Result<uint64_t> run_for(Realm* realm, uint32_t node, val::Env* env, const Label
         iter_env = e.value;
     }
     uint64_t v = undef;
+    // Without per-iteration copies the environment stays, and the loop may run as a loop plan.
+    bool planned_loop = !per_iteration;
     for (;;) {
-        if (test != 0) {
+        bool body_done = false;
+        if (planned_loop) {
+            Result<uint8_t> lp = loop_plan_run(realm, node, iter_env, &v);
+            if (!lp.ok()) return value_of(realm, lp.status, v);
+            if (lp.value == LOOP_PLAN_ENDED) return {STATUS_OK, v};
+            body_done = lp.value == LOOP_PLAN_BODY_DONE;
+            if (lp.value == LOOP_PLAN_NO && ast::ast_h(ast, node) == PLAN_NONE) planned_loop = false;
+        }
+        if (test != 0 && !body_done) {
             uint8_t planned = 0;
             if (test_plan(realm, test, iter_env, &planned)) {
                 if (!planned) return {STATUS_OK, v};
@@ -169,9 +179,11 @@ Result<uint64_t> run_for(Realm* realm, uint32_t node, val::Env* env, const Label
                 if (!t.value) return {STATUS_OK, v};
             }
         }
-        Result<uint64_t> b = eval_loop_part(realm, body, iter_env);
-        if (!b.ok()) return value_of(realm, b.status, v);
-        update(&v, b.value);
+        if (!body_done) {
+            Result<uint64_t> b = eval_loop_part(realm, body, iter_env);
+            if (!b.ok()) return value_of(realm, b.status, v);
+            update(&v, b.value);
+        }
         uint8_t broke = 0;
         if (!take(realm, labels, &broke) || broke) return {STATUS_OK, v};
         if (per_iteration) {

@@ -545,3 +545,438 @@ fail:
 }
 
 }  // namespace interp
+
+// Loop plans: a for statement whose test, body and update are all arithmetic on local number
+// variables (stores of plans, ++ and --, ifs with planned tests, blocks of those) runs as one
+// program over doubles held in registers. Nothing else can run while it does (no calls, no
+// getters, no conversions of other values), so the variables are read from their bindings once
+// when the loop enters the program and written back when it leaves: when the test fails, or
+// before a budget step that needs more than the count, whose side the caller then takes.
+namespace interp {
+
+namespace {
+
+// Layout in AstStore.plans: the root node, the length in words, the registers, the failed
+// entries since the last good one, then one word per register (its name's JsNames id, with
+// LR_STORED set when the loop stores into it), then the code.
+constexpr uint32_t LH_ROOT = 0;
+constexpr uint32_t LH_LEN = 1;
+constexpr uint32_t LH_REGS = 2;
+constexpr uint32_t LH_FAILS = 3;
+constexpr uint32_t LOOP_HEAD = 4;
+constexpr uint32_t LR_STORED = 0x80000000u;
+
+// Steps. n and line are the nodes the full path counts for the part the step ends, and the line
+// it leaves current.
+constexpr uint32_t LS_LOAD = 1;    // r: push register r
+constexpr uint32_t LS_CONST = 2;   // lo hi: push the double
+constexpr uint32_t LS_STORE = 3;   // r n line: pop into register r; the statement's value
+constexpr uint32_t LS_STEP1 = 4;   // r delta prefix n line: ++ or -- statement of register r
+constexpr uint32_t LS_UPDATE = 5;  // r delta n line: the update clause's ++ or -- (no value)
+constexpr uint32_t LS_EXIT = 6;    // n line: pop the loop test; leave the loop when false
+constexpr uint32_t LS_JF = 7;      // to n line: pop an if's test; jump to word `to` when false
+constexpr uint32_t LS_JMP = 8;     // to
+constexpr uint32_t LS_COUNT = 9;   // n line
+constexpr uint32_t LS_BUDGET = 10;  // the budget step between body and update
+constexpr uint32_t LS_OP = 256;    // + operator code: the two values on top
+
+constexpr uint32_t LOOP_REGS_MAX = 16;
+constexpr uint32_t LOOP_WORDS_MAX = 1024;
+constexpr uint32_t LOOP_NEST_MAX = 8;   // ifs and blocks within each other
+constexpr uint32_t LOOP_STMTS_MAX = 64;  // statements of the whole loop
+constexpr uint32_t LOOP_FAILS_MAX = 32;
+
+struct LoopBuild {
+    uint32_t w[LOOP_WORDS_MAX];
+    uint32_t n;
+    uint32_t regs[LOOP_REGS_MAX];
+    uint32_t nregs;
+    uint32_t stmts;
+};
+
+bool loop_room(const LoopBuild& lb, uint32_t words) { return lb.n + words <= LOOP_WORDS_MAX; }
+
+// The register of name id `name` (made on first use); LOOP_REGS_MAX when there is none left.
+uint32_t loop_reg(LoopBuild& lb, uint32_t name, bool stored) {
+    for (uint32_t i = 0; i < lb.nregs; i++) {
+        if ((lb.regs[i] & ~LR_STORED) == name) {
+            if (stored) lb.regs[i] |= LR_STORED;
+            return i;
+        }
+    }
+    if (lb.nregs >= LOOP_REGS_MAX || (name & LR_STORED) != 0) return LOOP_REGS_MAX;
+    lb.regs[lb.nregs] = name | (stored ? LR_STORED : 0);
+    return lb.nregs++;
+}
+
+// The steps of an expression plan b into the loop program, names as registers; false for a step
+// that reads anything but names and literals.
+bool loop_expr(LoopBuild& lb, const PlanBuild& b) {
+    for (uint32_t i = PLAN_HEAD; i < b.n;) {
+        const uint32_t code = b.w[i];
+        if (!loop_room(lb, 3)) return false;
+        if (code >= PS_OP) {
+            lb.w[lb.n++] = LS_OP + (code - PS_OP);
+            i += 1;
+        } else if (code == PS_LOAD) {
+            const uint32_t r = loop_reg(lb, b.w[i + 1], false);
+            if (r >= LOOP_REGS_MAX) return false;
+            lb.w[lb.n++] = LS_LOAD;
+            lb.w[lb.n++] = r;
+            i += 5;
+        } else if (code == PS_CONST) {
+            lb.w[lb.n++] = LS_CONST;
+            lb.w[lb.n++] = b.w[i + 1];
+            lb.w[lb.n++] = b.w[i + 2];
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void plan_build_init(PlanBuild& b, uint32_t line) {
+    b.n = PLAN_HEAD;
+    b.leaves = 0;
+    b.unary = 0;
+    b.depth = 0;
+    b.nodes = 0;
+    b.line = line;
+}
+
+// A test (of the loop or an if): a Binary node's plan, then `code` with the nodes the test
+// counts (the Binary and all below it) and its last line. The code's target word, if any, is
+// left for the caller at *fix.
+bool loop_test(const AstStore& ast, uint32_t test, uint32_t code, LoopBuild& lb, uint32_t* fix) {
+    const ast::AstRow row = ast::ast_row(ast, test);
+    const uint32_t op = row[ast::AST_A];
+    if (test == 0 || row[ast::AST_KIND] != ast::BINARY || !(plan_arith(op) || plan_compare(op))) return false;
+    PlanBuild b;
+    plan_build_init(b, row[ast::AST_LINE]);
+    if (!plan_add(ast, row[ast::AST_B], b) || !plan_add(ast, row[ast::AST_C], b)) return false;
+    b.w[b.n++] = PS_OP + op;
+    if (!loop_expr(lb, b) || !loop_room(lb, 4)) return false;
+    lb.w[lb.n++] = code;
+    if (code == LS_JF) *fix = lb.n++;
+    lb.w[lb.n++] = b.nodes + 1;
+    lb.w[lb.n++] = b.line;
+    return true;
+}
+
+// An assignment (= or an arithmetic compound operator) of a plannable value to a name, as its
+// store plan counts it, plus `extra` nodes (its statement).
+bool loop_assign(const AstStore& ast, uint32_t expr, uint32_t extra, LoopBuild& lb) {
+    const ast::AstRow row = ast::ast_row(ast, expr);
+    const uint32_t op = row[ast::AST_A], target = row[ast::AST_B];
+    if (row[ast::AST_KIND] != ast::ASSIGNMENT || target == 0 || ast::ast_row(ast, target)[ast::AST_KIND] != ast::IDENTIFIER)
+        return false;
+    PlanBuild b;
+    plan_build_init(b, row[ast::AST_LINE]);
+    b.nodes = 1;
+    if (op == 39) {
+        if (!plan_add(ast, row[ast::AST_C], b)) return false;
+    } else {
+        const uint32_t base = (op >= 40 && op <= 50 && op != 44) || op == 56 ? compound_base(op) : 0;
+        if (base == 0 || !plan_add(ast, target, b) || !plan_add(ast, row[ast::AST_C], b)) return false;
+        b.w[b.n++] = PS_OP + base;
+    }
+    const uint32_t r = loop_reg(lb, ast::ast_row(ast, target)[ast::AST_A], true);
+    if (r >= LOOP_REGS_MAX || !loop_expr(lb, b) || !loop_room(lb, 4)) return false;
+    lb.w[lb.n++] = LS_STORE;
+    lb.w[lb.n++] = r;
+    lb.w[lb.n++] = b.nodes + extra;
+    lb.w[lb.n++] = b.line;
+    return true;
+}
+
+// ++ or -- of a name (node, an Update): its register, the step's sign and whether it is prefix.
+bool loop_step_of(const AstStore& ast, uint32_t node, LoopBuild& lb, uint32_t* r, uint32_t* up, uint32_t* prefix) {
+    const ast::AstRow row = ast::ast_row(ast, node);
+    const uint32_t target = row[ast::AST_B];
+    if (node == 0 || row[ast::AST_KIND] != ast::UPDATE || target == 0 ||
+        ast::ast_row(ast, target)[ast::AST_KIND] != ast::IDENTIFIER)
+        return false;
+    *r = loop_reg(lb, ast::ast_row(ast, target)[ast::AST_A], true);
+    *up = row[ast::AST_A] == OP_INC ? 1 : 0;
+    *prefix = row[ast::AST_C] == 1 ? 1 : 0;
+    return *r < LOOP_REGS_MAX;
+}
+
+bool loop_stmt(AstStore& ast, uint32_t node, bool in_list, uint32_t depth, LoopBuild& lb);
+
+// The statements of a block as the statement list runner counts them.
+bool loop_list(AstStore& ast, uint32_t start, uint32_t count, uint32_t depth, LoopBuild& lb) {
+    for (uint32_t i = 0; i < count; i++)
+        if (!loop_stmt(ast, ast::ast_list_at(ast, start, i), true, depth, lb)) return false;
+    return true;
+}
+
+// One statement of the loop's body: in a statement list (in_list) or as a body or branch of its
+// own, whose ++ and -- statements take another path and are left out.
+bool loop_stmt(AstStore& ast, uint32_t node, bool in_list, uint32_t depth, LoopBuild& lb) {
+    const ast::AstRow row = ast::ast_row(ast, node);
+    const uint32_t kind = row[ast::AST_KIND];
+    if (node == 0 || depth >= LOOP_NEST_MAX || ++lb.stmts > LOOP_STMTS_MAX) return false;
+    if (kind == ast::EXPRESSION_STATEMENT) {
+        const uint32_t expr = row[ast::AST_A];
+        const uint32_t ekind = ast::ast_row(ast, expr)[ast::AST_KIND];
+        if (ekind == ast::ASSIGNMENT) return loop_assign(ast, expr, 1, lb);
+        uint32_t r = 0, up = 0, prefix = 0;
+        if (!in_list || ekind != ast::UPDATE || !loop_step_of(ast, expr, lb, &r, &up, &prefix) || !loop_room(lb, 6))
+            return false;
+        lb.w[lb.n++] = LS_STEP1;
+        lb.w[lb.n++] = r;
+        lb.w[lb.n++] = up;
+        lb.w[lb.n++] = prefix;
+        lb.w[lb.n++] = 2;
+        lb.w[lb.n++] = ast::ast_row(ast, expr)[ast::AST_LINE];
+        return true;
+    }
+    if (kind == ast::BLOCK) {
+        if (block_needs_env(ast, node) || !loop_room(lb, 3)) return false;
+        lb.w[lb.n++] = LS_COUNT;
+        lb.w[lb.n++] = 1;
+        lb.w[lb.n++] = row[ast::AST_LINE];
+        return loop_list(ast, row[ast::AST_A], row[ast::AST_B], depth + 1, lb);
+    }
+    if (kind == ast::IF) {
+        if (!loop_room(lb, 3)) return false;
+        lb.w[lb.n++] = LS_COUNT;
+        lb.w[lb.n++] = 1;
+        lb.w[lb.n++] = row[ast::AST_LINE];
+        uint32_t to_else = 0;
+        if (!loop_test(ast, row[ast::AST_A], LS_JF, lb, &to_else)) return false;
+        if (row[ast::AST_B] != 0 && !loop_stmt(ast, row[ast::AST_B], false, depth + 1, lb)) return false;
+        if (row[ast::AST_C] == 0) {
+            lb.w[to_else] = lb.n;
+            return true;
+        }
+        if (!loop_room(lb, 2)) return false;
+        lb.w[lb.n++] = LS_JMP;
+        const uint32_t to_end = lb.n++;
+        lb.w[to_else] = lb.n;
+        if (!loop_stmt(ast, row[ast::AST_C], false, depth + 1, lb)) return false;
+        lb.w[to_end] = lb.n;
+        return true;
+    }
+    return false;
+}
+
+// The loop program of for statement node (PLAN_NONE where some part cannot be planned).
+__attribute__((noinline)) uint32_t loop_plan_make(AstStore& ast, uint32_t node) {
+    const ast::AstRow row = ast::ast_row(ast, node);
+    const uint32_t test = row[ast::AST_B], upd = row[ast::AST_C], body = row[ast::AST_D];
+    LoopBuild lb;
+    lb.n = 0;
+    lb.nregs = 0;
+    lb.stmts = 0;
+    uint32_t unused = 0;
+    if (!loop_test(ast, test, LS_EXIT, lb, &unused)) return PLAN_NONE;
+    if (body == 0 || !loop_stmt(ast, body, false, 0, lb) || !loop_room(lb, 1)) return PLAN_NONE;
+    lb.w[lb.n++] = LS_BUDGET;
+    if (upd != 0) {
+        uint32_t r = 0, up = 0, prefix = 0;
+        if (!loop_step_of(ast, upd, lb, &r, &up, &prefix) || !loop_room(lb, 5)) return PLAN_NONE;
+        lb.w[lb.n++] = LS_UPDATE;
+        lb.w[lb.n++] = r;
+        lb.w[lb.n++] = up;
+        lb.w[lb.n++] = 1;
+        lb.w[lb.n++] = ast::ast_row(ast, upd)[ast::AST_LINE];
+    }
+    const uint32_t len = LOOP_HEAD + lb.nregs + lb.n;
+    const uint64_t off = ast.plans.len;
+    if (off + len > PLAN_STORE_MAX) return PLAN_NONE;
+    mem::cp_reserve(ast.plans, off + len);
+    if (ast.plans.cap < off + len) return PLAN_NONE;
+    uint32_t* p = ast.plans.ptr + off;
+    p[LH_ROOT] = node;
+    p[LH_LEN] = len;
+    p[LH_REGS] = lb.nregs;
+    p[LH_FAILS] = 0;
+    for (uint32_t i = 0; i < lb.nregs; i++) p[LOOP_HEAD + i] = lb.regs[i];
+    // Jump targets are code offsets: the code starts after the registers.
+    for (uint32_t i = 0; i < lb.n; i++) p[LOOP_HEAD + lb.nregs + i] = lb.w[i];
+    ast.plans.len = off + len;
+    return uint32_t(off) + PLAN_AT;
+}
+
+// The binding name `key` has seen from env: its environment and slot, found through the
+// declarative environments out from env; null at a with scope, the global environment or past
+// GLOBAL_WALK_MAX environments.
+val::Env* loop_binding(val::Env* env, uint64_t key, int64_t* slot) {
+    val::Env* e = env;
+    for (uint32_t i = 0; e != nullptr && i < GLOBAL_WALK_MAX; i++, e = e->parent) {
+        if (e->kind == val::ENV_OBJECT || e->kind == val::ENV_GLOBAL) return nullptr;
+        const int64_t s = val::env_lookup(e, key);
+        if (s >= 0) {
+            *slot = s;
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+// A double as the value word the full path stores for it.
+Result<uint64_t> loop_word(Realm* realm, double d) {
+    if (val::smi_passt(d)) return {STATUS_OK, val::smi_new(int64_t(d))};
+    return val::realm_num(realm, d);
+}
+
+}  // namespace
+
+Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64_t* value) {
+    AstStore& ast = *realm->ast;
+    InterpCtx& c = *realm->ctx;
+    uint32_t h = ast::ast_h(ast, node);
+    if (h == PLAN_NONE || c.state != ST_NORMAL || env == nullptr) return {STATUS_OK, LOOP_PLAN_NO};
+    if (h == 0) {
+        h = loop_plan_make(ast, node);
+        ast::ast_set_h(ast, node, h);
+        if (h == PLAN_NONE) return {STATUS_OK, LOOP_PLAN_NO};
+    }
+    const uint64_t off = uint64_t(h) - PLAN_AT;
+    if (h < PLAN_AT || off + LOOP_HEAD > ast.plans.len) return {STATUS_OK, LOOP_PLAN_NO};
+    uint32_t* p = ast.plans.ptr + off;
+    const uint32_t nregs = p[LH_REGS];
+    if (p[LH_ROOT] != node || off + p[LH_LEN] > ast.plans.len || nregs > LOOP_REGS_MAX ||
+        LOOP_HEAD + nregs > p[LH_LEN])
+        return {STATUS_OK, LOOP_PLAN_NO};
+    val::Env* envs[LOOP_REGS_MAX];
+    int64_t slots[LOOP_REGS_MAX];
+    double reg[LOOP_REGS_MAX];
+    // Every register a plain binding holding a number; one the loop stores into also mutable.
+    for (uint32_t i = 0; i < nregs; i++) {
+        const uint32_t word = p[LOOP_HEAD + i];
+        const uint64_t cached = gc::vec_get(realm->name_keys, word & ~LR_STORED);
+        int64_t s = -1;
+        val::Env* e = cached != 0 ? loop_binding(env, cached - 1, &s) : nullptr;
+        const uint64_t need = (word & LR_STORED) != 0 ? PLAIN_VAR : val::BIND_INITIALISED;
+        if (e == nullptr || (slot_flags_of(e, s) & (need | BIND_MAPPED)) != need) goto fail;
+        const uint64_t v = slot_value_of(e, s);
+        if (val::is_smi(v)) reg[i] = val::smi_f64(v);
+        else if (val::tag_is(v, val::TAG_NUMBER)) reg[i] = reinterpret_cast<const val::JsNum*>(v)->num;
+        else goto fail;
+        envs[i] = e;
+        slots[i] = s;
+    }
+    if (p[LH_FAILS] != 0) p[LH_FAILS] = 0;
+    {
+        const uint32_t* code = p + LOOP_HEAD + nregs;
+        const uint32_t len = p[LH_LEN] - LOOP_HEAD - nregs;
+        double st[PLAN_STACK_MAX];
+        uint32_t sp = 0;
+        uint64_t nodes = 0;
+        uint32_t line = c.line;
+        double cv = 0;
+        bool cv_set = false;
+        uint8_t answer = LOOP_PLAN_ENDED;
+        uint32_t pc = 0;
+        for (;;) {
+            if (pc >= len) pc = 0;  // past the update: the next iteration's test
+            const uint32_t* q = code + pc;
+            const uint32_t op = q[0];
+            if (op >= LS_OP) {
+                sp--;
+                st[sp - 1] = plan_apply(op - LS_OP, st[sp - 1], st[sp]);
+                pc += 1;
+                continue;
+            }
+            switch (op) {
+                case LS_LOAD:
+                    st[sp++] = reg[q[1]];
+                    pc += 2;
+                    continue;
+                case LS_CONST:
+                    st[sp++] = __builtin_bit_cast(double, uint64_t(q[1]) | (uint64_t(q[2]) << 32));
+                    pc += 3;
+                    continue;
+                case LS_STORE:
+                    cv = reg[q[1]] = st[--sp];
+                    cv_set = true;
+                    nodes += q[2];
+                    line = q[3];
+                    pc += 4;
+                    continue;
+                case LS_STEP1:
+                case LS_UPDATE: {
+                    // ++ and -- of a number: the number plus or minus one.
+                    const double before = reg[q[1]];
+                    const double after = q[2] != 0 ? before + 1 : before - 1;
+                    reg[q[1]] = after;
+                    if (op == LS_STEP1) {
+                        cv = q[3] != 0 ? after : before;
+                        cv_set = true;
+                        nodes += q[4];
+                        line = q[5];
+                        pc += 6;
+                    } else {
+                        nodes += q[3];
+                        line = q[4];
+                        pc += 5;
+                    }
+                    continue;
+                }
+                case LS_EXIT:
+                case LS_JF: {
+                    const double t = st[--sp];
+                    const bool truth = t == t && t != 0;  // ToBoolean of a number
+                    const uint32_t at = op == LS_JF ? 1 : 0;
+                    nodes += q[1 + at];
+                    line = q[2 + at];
+                    if (!truth && op == LS_EXIT) break;
+                    pc = !truth ? q[1] : pc + 3 + at;
+                    continue;
+                }
+                case LS_JMP:
+                    pc = q[1];
+                    continue;
+                case LS_COUNT:
+                    nodes += q[1];
+                    line = q[2];
+                    pc += 3;
+                    continue;
+                case LS_BUDGET:
+                    pc += 1;
+                    // step()'s count inline; anything more is the caller's, after the write-back.
+                    if (c.armed | c.stop) {
+                        const uint64_t every = c.pause_at_us != 0 ? CLOCK_EVERY_PAUSED : CLOCK_EVERY;
+                        if (!c.stop && c.steps_left != 0 && c.tick + 1 < every) {
+                            c.steps_left--;
+                            c.tick++;
+                            continue;
+                        }
+                    } else if (c.pause_at_us == 0) {
+                        continue;
+                    }
+                    answer = LOOP_PLAN_BODY_DONE;
+                    break;
+                default:
+                    // Not made by loop_plan_make: the registers hold what the full path has so far.
+                    answer = LOOP_PLAN_BODY_DONE;
+                    break;
+            }
+            break;
+        }
+        c.node_count += nodes;
+        c.line = line;
+        // The box first: the slot is stored after anything that may collect.
+        for (uint32_t i = 0; i < nregs; i++) {
+            if ((p[LOOP_HEAD + i] & LR_STORED) == 0) continue;
+            Result<uint64_t> w = loop_word(realm, reg[i]);
+            if (!w.ok()) return {w.status, 0};
+            slot_store(envs[i], slots[i], w.value);
+        }
+        if (cv_set) {
+            Result<uint64_t> w = loop_word(realm, cv);
+            if (!w.ok()) return {w.status, 0};
+            *value = w.value;
+        }
+        return {STATUS_OK, answer};
+    }
+fail:
+    if (++p[LH_FAILS] >= LOOP_FAILS_MAX) ast::ast_set_h(ast, node, PLAN_NONE);
+    return {STATUS_OK, LOOP_PLAN_NO};
+}
+
+}  // namespace interp
