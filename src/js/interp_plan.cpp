@@ -556,33 +556,52 @@ namespace interp {
 
 namespace {
 
-// Layout in AstStore.plans: the root node, the length in words, the registers, the failed
-// entries since the last good one, then one word per register (its name's JsNames id, with
-// LR_STORED set when the loop stores into it), then the code.
+// Layout in AstStore.plans: the root node, the length in words, the registers, the constants,
+// the failed entries since the last good one, the nodes the loop's test counts and its last
+// line; then one word per register (its name's JsNames id, with LR_STORED set when the loop
+// stores into it), two per constant (the double's low and high word), and the code.
 constexpr uint32_t LH_ROOT = 0;
 constexpr uint32_t LH_LEN = 1;
 constexpr uint32_t LH_REGS = 2;
-constexpr uint32_t LH_FAILS = 3;
-constexpr uint32_t LOOP_HEAD = 4;
+constexpr uint32_t LH_CONSTS = 3;
+constexpr uint32_t LH_FAILS = 4;
+constexpr uint32_t LH_TEST_NODES = 5;
+constexpr uint32_t LH_TEST_LINE = 6;
+constexpr uint32_t LOOP_HEAD = 7;
 constexpr uint32_t LR_STORED = 0x80000000u;
 
-// Steps. n and line are the nodes the full path counts for the part the step ends, and the line
-// it leaves current.
-constexpr uint32_t LS_LOAD = 1;    // r: push register r
-constexpr uint32_t LS_CONST = 2;   // lo hi: push the double
-constexpr uint32_t LS_STORE = 3;   // r n line: pop into register r; the statement's value
-constexpr uint32_t LS_STEP1 = 4;   // r delta prefix n line: ++ or -- statement of register r
-constexpr uint32_t LS_UPDATE = 5;  // r delta n line: the update clause's ++ or -- (no value)
-constexpr uint32_t LS_EXIT = 6;    // n line: pop the loop test; leave the loop when false
-constexpr uint32_t LS_JF = 7;      // to n line: pop an if's test; jump to word `to` when false
-constexpr uint32_t LS_JMP = 8;     // to
-constexpr uint32_t LS_COUNT = 9;   // n line
-constexpr uint32_t LS_BUDGET = 10;  // the budget step between body and update
-constexpr uint32_t LS_OP = 256;    // + operator code: the two values on top
-
+// Values the code names by index: the registers, then the constants, then the temporaries of
+// an expression (one per depth of its evaluation stack).
 constexpr uint32_t LOOP_REGS_MAX = 16;
+constexpr uint32_t LOOP_CONSTS_MAX = 64;
+constexpr uint32_t LV_CONST = LOOP_REGS_MAX;
+constexpr uint32_t LV_TEMP = LV_CONST + LOOP_CONSTS_MAX;
+constexpr uint32_t LV_COUNT = LV_TEMP + PLAN_STACK_MAX;
+constexpr uint32_t LV_NONE = 0xFFFFFFFFu;
+
+// Instructions, four words each: code, d, a, b.
+enum LoopCode : uint32_t {
+    // V[d] = V[a] op V[b]
+    LX_ADD, LX_SUB, LX_MUL, LX_DIV, LX_MOD, LX_AND, LX_OR, LX_XOR, LX_SHL, LX_SAR, LX_SHR,
+    // to d unless V[a] cmp V[b] (an if's test)
+    LX_JF_LT, LX_JF_GT, LX_JF_LE, LX_JF_GE, LX_JF_EQ, LX_JF_NE,
+    // leave the loop unless V[a] cmp V[b] (the loop's test)
+    LX_EXIT_LT, LX_EXIT_GT, LX_EXIT_LE, LX_EXIT_GE, LX_EXIT_EQ, LX_EXIT_NE,
+    LX_JF_TRUTH,    // to d unless V[a] is true
+    LX_EXIT_TRUTH,  // leave unless V[a] is true
+    LX_MOV,         // V[d] = V[a]
+    LX_INC,         // V[d] = V[d] + 1
+    LX_DEC,         // V[d] = V[d] - 1
+    LX_STMT,        // d nodes counted, line a; the statement's value V[b] (none: LV_NONE)
+    LX_JMP,         // to d
+    LX_BUDGET,      // the budget step between body and update
+    LX_LOOP,        // d nodes counted (the update's and the test's); back to the test
+};
+constexpr uint32_t LOOP_ARITH[] = {OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD, OP_AND, OP_OR, OP_XOR, OP_SHL, OP_SAR, OP_SHR};
+constexpr uint32_t LOOP_CMP[] = {OP_LT, OP_GT, OP_LE, OP_GE, OP_SEQ, OP_SNE};
+
 constexpr uint32_t LOOP_WORDS_MAX = 1024;
-constexpr uint32_t LOOP_NEST_MAX = 8;   // ifs and blocks within each other
+constexpr uint32_t LOOP_NEST_MAX = 8;    // ifs and blocks within each other
 constexpr uint32_t LOOP_STMTS_MAX = 64;  // statements of the whole loop
 constexpr uint32_t LOOP_FAILS_MAX = 32;
 
@@ -591,12 +610,21 @@ struct LoopBuild {
     uint32_t n;
     uint32_t regs[LOOP_REGS_MAX];
     uint32_t nregs;
+    uint64_t consts[LOOP_CONSTS_MAX];
+    uint32_t nconsts;
     uint32_t stmts;
 };
 
-bool loop_room(const LoopBuild& lb, uint32_t words) { return lb.n + words <= LOOP_WORDS_MAX; }
+bool loop_emit(LoopBuild& lb, uint32_t code, uint32_t d, uint32_t a, uint32_t b) {
+    if (lb.n + 4 > LOOP_WORDS_MAX) return false;
+    lb.w[lb.n++] = code;
+    lb.w[lb.n++] = d;
+    lb.w[lb.n++] = a;
+    lb.w[lb.n++] = b;
+    return true;
+}
 
-// The register of name id `name` (made on first use); LOOP_REGS_MAX when there is none left.
+// The register of name id `name` (made on first use); LV_NONE when there is none left.
 uint32_t loop_reg(LoopBuild& lb, uint32_t name, bool stored) {
     for (uint32_t i = 0; i < lb.nregs; i++) {
         if ((lb.regs[i] & ~LR_STORED) == name) {
@@ -604,35 +632,65 @@ uint32_t loop_reg(LoopBuild& lb, uint32_t name, bool stored) {
             return i;
         }
     }
-    if (lb.nregs >= LOOP_REGS_MAX || (name & LR_STORED) != 0) return LOOP_REGS_MAX;
+    if (lb.nregs >= LOOP_REGS_MAX || (name & LR_STORED) != 0) return LV_NONE;
     lb.regs[lb.nregs] = name | (stored ? LR_STORED : 0);
     return lb.nregs++;
 }
 
-// The steps of an expression plan b into the loop program, names as registers; false for a step
-// that reads anything but names and literals.
-bool loop_expr(LoopBuild& lb, const PlanBuild& b) {
+uint32_t loop_const(LoopBuild& lb, uint64_t bits) {
+    for (uint32_t i = 0; i < lb.nconsts; i++)
+        if (lb.consts[i] == bits) return LV_CONST + i;
+    if (lb.nconsts >= LOOP_CONSTS_MAX) return LV_NONE;
+    lb.consts[lb.nconsts] = bits;
+    return LV_CONST + lb.nconsts++;
+}
+
+uint32_t loop_index(const uint32_t* table, uint32_t n, uint32_t op) {
+    for (uint32_t i = 0; i < n; i++)
+        if (table[i] == op) return i;
+    return n;
+}
+
+// The steps of an expression plan b as instructions on values: its answer's index in *out
+// (a temporary when the last instruction computed it); false for a step that reads anything
+// but names and literals. A comparison at the top is left undone: its operands go to *cmp_a and
+// *cmp_b and its operator to *cmp (0 when the top is arithmetic).
+bool loop_expr(LoopBuild& lb, const PlanBuild& b, uint32_t* out, uint32_t* cmp, uint32_t* cmp_a, uint32_t* cmp_b) {
+    uint32_t stack[PLAN_STACK_MAX];
+    uint32_t sp = 0;
+    *cmp = 0;
     for (uint32_t i = PLAN_HEAD; i < b.n;) {
         const uint32_t code = b.w[i];
-        if (!loop_room(lb, 3)) return false;
         if (code >= PS_OP) {
-            lb.w[lb.n++] = LS_OP + (code - PS_OP);
+            const uint32_t op = code - PS_OP;
+            if (sp < 2) return false;
+            const uint32_t y = stack[--sp], x = stack[--sp];
+            const uint32_t ai = loop_index(LOOP_ARITH, 11, op);
+            if (ai == 11) {
+                // Only the root compares: it is the last step.
+                if (i + 1 != b.n || !plan_compare(op)) return false;
+                *cmp = op;
+                *cmp_a = x;
+                *cmp_b = y;
+                *out = LV_NONE;
+                return true;
+            }
+            const uint32_t t = LV_TEMP + sp;
+            if (!loop_emit(lb, LX_ADD + ai, t, x, y)) return false;
+            stack[sp++] = t;
             i += 1;
-        } else if (code == PS_LOAD) {
-            const uint32_t r = loop_reg(lb, b.w[i + 1], false);
-            if (r >= LOOP_REGS_MAX) return false;
-            lb.w[lb.n++] = LS_LOAD;
-            lb.w[lb.n++] = r;
-            i += 5;
-        } else if (code == PS_CONST) {
-            lb.w[lb.n++] = LS_CONST;
-            lb.w[lb.n++] = b.w[i + 1];
-            lb.w[lb.n++] = b.w[i + 2];
-            i += 3;
+        } else if (code == PS_LOAD || code == PS_CONST) {
+            const uint32_t v = code == PS_LOAD ? loop_reg(lb, b.w[i + 1], false)
+                                               : loop_const(lb, uint64_t(b.w[i + 1]) | (uint64_t(b.w[i + 2]) << 32));
+            if (v == LV_NONE || sp >= PLAN_STACK_MAX) return false;
+            stack[sp++] = v;
+            i += code == PS_LOAD ? 5 : 3;
         } else {
             return false;
         }
     }
+    if (sp != 1) return false;
+    *out = stack[0];
     return true;
 }
 
@@ -645,10 +703,11 @@ void plan_build_init(PlanBuild& b, uint32_t line) {
     b.line = line;
 }
 
-// A test (of the loop or an if): a Binary node's plan, then `code` with the nodes the test
-// counts (the Binary and all below it) and its last line. The code's target word, if any, is
-// left for the caller at *fix.
-bool loop_test(const AstStore& ast, uint32_t test, uint32_t code, LoopBuild& lb, uint32_t* fix) {
+// A test (of the loop, exit set, or of an if): a Binary node's plan ending in a conditional
+// jump or exit, whose target word (an if's) is left for the caller at *fix. The nodes the test
+// counts (the Binary and all below it) and its last line go to *nodes and *line.
+bool loop_test(const AstStore& ast, uint32_t test, bool exit, LoopBuild& lb, uint32_t* fix, uint32_t* nodes,
+               uint32_t* line) {
     const ast::AstRow row = ast::ast_row(ast, test);
     const uint32_t op = row[ast::AST_A];
     if (test == 0 || row[ast::AST_KIND] != ast::BINARY || !(plan_arith(op) || plan_compare(op))) return false;
@@ -656,12 +715,16 @@ bool loop_test(const AstStore& ast, uint32_t test, uint32_t code, LoopBuild& lb,
     plan_build_init(b, row[ast::AST_LINE]);
     if (!plan_add(ast, row[ast::AST_B], b) || !plan_add(ast, row[ast::AST_C], b)) return false;
     b.w[b.n++] = PS_OP + op;
-    if (!loop_expr(lb, b) || !loop_room(lb, 4)) return false;
-    lb.w[lb.n++] = code;
-    if (code == LS_JF) *fix = lb.n++;
-    lb.w[lb.n++] = b.nodes + 1;
-    lb.w[lb.n++] = b.line;
-    return true;
+    uint32_t v = 0, cmp = 0, x = 0, y = 0;
+    if (!loop_expr(lb, b, &v, &cmp, &x, &y)) return false;
+    *nodes = b.nodes + 1;
+    *line = b.line;
+    *fix = lb.n + 1;
+    if (cmp == 0) return loop_emit(lb, exit ? LX_EXIT_TRUTH : LX_JF_TRUTH, 0, v, 0);
+    // == and != of two numbers are === and !==.
+    const uint32_t ci = loop_index(LOOP_CMP, 6, cmp == OP_EQ ? OP_SEQ : cmp == OP_NE ? OP_SNE : cmp);
+    if (ci == 6) return false;
+    return loop_emit(lb, (exit ? LX_EXIT_LT : LX_JF_LT) + ci, 0, x, y);
 }
 
 // An assignment (= or an arithmetic compound operator) of a plannable value to a name, as its
@@ -682,25 +745,28 @@ bool loop_assign(const AstStore& ast, uint32_t expr, uint32_t extra, LoopBuild& 
         b.w[b.n++] = PS_OP + base;
     }
     const uint32_t r = loop_reg(lb, ast::ast_row(ast, target)[ast::AST_A], true);
-    if (r >= LOOP_REGS_MAX || !loop_expr(lb, b) || !loop_room(lb, 4)) return false;
-    lb.w[lb.n++] = LS_STORE;
-    lb.w[lb.n++] = r;
-    lb.w[lb.n++] = b.nodes + extra;
-    lb.w[lb.n++] = b.line;
-    return true;
+    uint32_t v = 0, cmp = 0, x = 0, y = 0;
+    const uint32_t at = lb.n;
+    if (r == LV_NONE || !loop_expr(lb, b, &v, &cmp, &x, &y) || cmp != 0) return false;
+    if (v >= LV_TEMP && lb.n > at && lb.w[lb.n - 3] == v) {
+        lb.w[lb.n - 3] = r;  // the last operator stores its answer straight into the register
+    } else if (!loop_emit(lb, LX_MOV, r, v, 0)) {
+        return false;
+    }
+    return loop_emit(lb, LX_STMT, b.nodes + extra, b.line, r);
 }
 
 // ++ or -- of a name (node, an Update): its register, the step's sign and whether it is prefix.
-bool loop_step_of(const AstStore& ast, uint32_t node, LoopBuild& lb, uint32_t* r, uint32_t* up, uint32_t* prefix) {
+bool loop_step_of(const AstStore& ast, uint32_t node, LoopBuild& lb, uint32_t* r, uint32_t* code, uint32_t* prefix) {
     const ast::AstRow row = ast::ast_row(ast, node);
     const uint32_t target = row[ast::AST_B];
     if (node == 0 || row[ast::AST_KIND] != ast::UPDATE || target == 0 ||
         ast::ast_row(ast, target)[ast::AST_KIND] != ast::IDENTIFIER)
         return false;
     *r = loop_reg(lb, ast::ast_row(ast, target)[ast::AST_A], true);
-    *up = row[ast::AST_A] == OP_INC ? 1 : 0;
+    *code = row[ast::AST_A] == OP_INC ? LX_INC : LX_DEC;
     *prefix = row[ast::AST_C] == 1 ? 1 : 0;
-    return *r < LOOP_REGS_MAX;
+    return *r != LV_NONE;
 }
 
 bool loop_stmt(AstStore& ast, uint32_t node, bool in_list, uint32_t depth, LoopBuild& lb);
@@ -722,42 +788,35 @@ bool loop_stmt(AstStore& ast, uint32_t node, bool in_list, uint32_t depth, LoopB
         const uint32_t expr = row[ast::AST_A];
         const uint32_t ekind = ast::ast_row(ast, expr)[ast::AST_KIND];
         if (ekind == ast::ASSIGNMENT) return loop_assign(ast, expr, 1, lb);
-        uint32_t r = 0, up = 0, prefix = 0;
-        if (!in_list || ekind != ast::UPDATE || !loop_step_of(ast, expr, lb, &r, &up, &prefix) || !loop_room(lb, 6))
-            return false;
-        lb.w[lb.n++] = LS_STEP1;
-        lb.w[lb.n++] = r;
-        lb.w[lb.n++] = up;
-        lb.w[lb.n++] = prefix;
-        lb.w[lb.n++] = 2;
-        lb.w[lb.n++] = ast::ast_row(ast, expr)[ast::AST_LINE];
-        return true;
+        uint32_t r = 0, code = 0, prefix = 0;
+        if (!in_list || ekind != ast::UPDATE || !loop_step_of(ast, expr, lb, &r, &code, &prefix)) return false;
+        // The statement's value: the number after the step, or (postfix) the one before it.
+        if (!prefix && !loop_emit(lb, LX_MOV, LV_TEMP, r, 0)) return false;
+        return loop_emit(lb, code, r, 0, 0) &&
+               loop_emit(lb, LX_STMT, 2, ast::ast_row(ast, expr)[ast::AST_LINE], prefix ? r : LV_TEMP);
     }
     if (kind == ast::BLOCK) {
-        if (block_needs_env(ast, node) || !loop_room(lb, 3)) return false;
-        lb.w[lb.n++] = LS_COUNT;
-        lb.w[lb.n++] = 1;
-        lb.w[lb.n++] = row[ast::AST_LINE];
+        if (block_needs_env(ast, node) || !loop_emit(lb, LX_STMT, 1, row[ast::AST_LINE], LV_NONE)) return false;
         return loop_list(ast, row[ast::AST_A], row[ast::AST_B], depth + 1, lb);
     }
     if (kind == ast::IF) {
-        if (!loop_room(lb, 3)) return false;
-        lb.w[lb.n++] = LS_COUNT;
-        lb.w[lb.n++] = 1;
-        lb.w[lb.n++] = row[ast::AST_LINE];
-        uint32_t to_else = 0;
-        if (!loop_test(ast, row[ast::AST_A], LS_JF, lb, &to_else)) return false;
+        uint32_t to_else = 0, nodes = 0, line = 0;
+        // The test's count comes before its jump: both ways have counted it.
+        const uint32_t count_at = lb.n;
+        if (!loop_emit(lb, LX_STMT, 0, 0, LV_NONE) || !loop_test(ast, row[ast::AST_A], false, lb, &to_else, &nodes, &line))
+            return false;
+        lb.w[count_at + 1] = 1 + nodes;
+        lb.w[count_at + 2] = line;
         if (row[ast::AST_B] != 0 && !loop_stmt(ast, row[ast::AST_B], false, depth + 1, lb)) return false;
         if (row[ast::AST_C] == 0) {
             lb.w[to_else] = lb.n;
             return true;
         }
-        if (!loop_room(lb, 2)) return false;
-        lb.w[lb.n++] = LS_JMP;
-        const uint32_t to_end = lb.n++;
+        const uint32_t jmp_at = lb.n;
+        if (!loop_emit(lb, LX_JMP, 0, 0, 0)) return false;
         lb.w[to_else] = lb.n;
         if (!loop_stmt(ast, row[ast::AST_C], false, depth + 1, lb)) return false;
-        lb.w[to_end] = lb.n;
+        lb.w[jmp_at + 1] = lb.n;
         return true;
     }
     return false;
@@ -770,21 +829,20 @@ __attribute__((noinline)) uint32_t loop_plan_make(AstStore& ast, uint32_t node) 
     LoopBuild lb;
     lb.n = 0;
     lb.nregs = 0;
+    lb.nconsts = 0;
     lb.stmts = 0;
-    uint32_t unused = 0;
-    if (!loop_test(ast, test, LS_EXIT, lb, &unused)) return PLAN_NONE;
-    if (body == 0 || !loop_stmt(ast, body, false, 0, lb) || !loop_room(lb, 1)) return PLAN_NONE;
-    lb.w[lb.n++] = LS_BUDGET;
+    uint32_t unused = 0, test_nodes = 0, test_line = 0;
+    if (!loop_test(ast, test, true, lb, &unused, &test_nodes, &test_line)) return PLAN_NONE;
+    if (body == 0 || !loop_stmt(ast, body, false, 0, lb) || !loop_emit(lb, LX_BUDGET, 0, 0, 0)) return PLAN_NONE;
+    uint32_t back = test_nodes;
     if (upd != 0) {
-        uint32_t r = 0, up = 0, prefix = 0;
-        if (!loop_step_of(ast, upd, lb, &r, &up, &prefix) || !loop_room(lb, 5)) return PLAN_NONE;
-        lb.w[lb.n++] = LS_UPDATE;
-        lb.w[lb.n++] = r;
-        lb.w[lb.n++] = up;
-        lb.w[lb.n++] = 1;
-        lb.w[lb.n++] = ast::ast_row(ast, upd)[ast::AST_LINE];
+        // The update clause's ++ or --: its value is nobody's.
+        uint32_t r = 0, code = 0, prefix = 0;
+        if (!loop_step_of(ast, upd, lb, &r, &code, &prefix) || !loop_emit(lb, code, r, 0, 0)) return PLAN_NONE;
+        back += 1;
     }
-    const uint32_t len = LOOP_HEAD + lb.nregs + lb.n;
+    if (!loop_emit(lb, LX_LOOP, back, 0, 0)) return PLAN_NONE;
+    const uint32_t len = LOOP_HEAD + lb.nregs + 2 * lb.nconsts + lb.n;
     const uint64_t off = ast.plans.len;
     if (off + len > PLAN_STORE_MAX) return PLAN_NONE;
     mem::cp_reserve(ast.plans, off + len);
@@ -793,10 +851,18 @@ __attribute__((noinline)) uint32_t loop_plan_make(AstStore& ast, uint32_t node) 
     p[LH_ROOT] = node;
     p[LH_LEN] = len;
     p[LH_REGS] = lb.nregs;
+    p[LH_CONSTS] = lb.nconsts;
     p[LH_FAILS] = 0;
-    for (uint32_t i = 0; i < lb.nregs; i++) p[LOOP_HEAD + i] = lb.regs[i];
-    // Jump targets are code offsets: the code starts after the registers.
-    for (uint32_t i = 0; i < lb.n; i++) p[LOOP_HEAD + lb.nregs + i] = lb.w[i];
+    p[LH_TEST_NODES] = test_nodes;
+    p[LH_TEST_LINE] = test_line;
+    uint32_t* q = p + LOOP_HEAD;
+    for (uint32_t i = 0; i < lb.nregs; i++) *q++ = lb.regs[i];
+    for (uint32_t i = 0; i < lb.nconsts; i++) {
+        *q++ = uint32_t(lb.consts[i]);
+        *q++ = uint32_t(lb.consts[i] >> 32);
+    }
+    // Jump targets are offsets within the code.
+    for (uint32_t i = 0; i < lb.n; i++) *q++ = lb.w[i];
     ast.plans.len = off + len;
     return uint32_t(off) + PLAN_AT;
 }
@@ -838,13 +904,13 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
     const uint64_t off = uint64_t(h) - PLAN_AT;
     if (h < PLAN_AT || off + LOOP_HEAD > ast.plans.len) return {STATUS_OK, LOOP_PLAN_NO};
     uint32_t* p = ast.plans.ptr + off;
-    const uint32_t nregs = p[LH_REGS];
-    if (p[LH_ROOT] != node || off + p[LH_LEN] > ast.plans.len || nregs > LOOP_REGS_MAX ||
-        LOOP_HEAD + nregs > p[LH_LEN])
+    const uint32_t nregs = p[LH_REGS], nconsts = p[LH_CONSTS];
+    if (p[LH_ROOT] != node || off + p[LH_LEN] > ast.plans.len || nregs > LOOP_REGS_MAX || nconsts > LOOP_CONSTS_MAX ||
+        LOOP_HEAD + nregs + 2 * nconsts > p[LH_LEN])
         return {STATUS_OK, LOOP_PLAN_NO};
     val::Env* envs[LOOP_REGS_MAX];
     int64_t slots[LOOP_REGS_MAX];
-    double reg[LOOP_REGS_MAX];
+    double V[LV_COUNT];
     // Every register a plain binding holding a number; one the loop stores into also mutable.
     for (uint32_t i = 0; i < nregs; i++) {
         const uint32_t word = p[LOOP_HEAD + i];
@@ -854,116 +920,105 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
         const uint64_t need = (word & LR_STORED) != 0 ? PLAIN_VAR : val::BIND_INITIALISED;
         if (e == nullptr || (slot_flags_of(e, s) & (need | BIND_MAPPED)) != need) goto fail;
         const uint64_t v = slot_value_of(e, s);
-        if (val::is_smi(v)) reg[i] = val::smi_f64(v);
-        else if (val::tag_is(v, val::TAG_NUMBER)) reg[i] = reinterpret_cast<const val::JsNum*>(v)->num;
+        if (val::is_smi(v)) V[i] = val::smi_f64(v);
+        else if (val::tag_is(v, val::TAG_NUMBER)) V[i] = reinterpret_cast<const val::JsNum*>(v)->num;
         else goto fail;
         envs[i] = e;
         slots[i] = s;
     }
     if (p[LH_FAILS] != 0) p[LH_FAILS] = 0;
     {
-        const uint32_t* code = p + LOOP_HEAD + nregs;
-        const uint32_t len = p[LH_LEN] - LOOP_HEAD - nregs;
-        double st[PLAN_STACK_MAX];
-        uint32_t sp = 0;
-        uint64_t nodes = 0;
-        uint32_t line = c.line;
+        const uint32_t* k = p + LOOP_HEAD + nregs;
+        for (uint32_t i = 0; i < nconsts; i++)
+            V[LV_CONST + i] = __builtin_bit_cast(double, uint64_t(k[2 * i]) | (uint64_t(k[2 * i + 1]) << 32));
+        const uint32_t* code = k + 2 * nconsts;
+        // The loop's test is counted as the loop enters and as each iteration goes back to it.
+        uint64_t nodes = p[LH_TEST_NODES];
+        const uint32_t test_line = p[LH_TEST_LINE];
+        uint32_t line = test_line;
         double cv = 0;
         bool cv_set = false;
         uint8_t answer = LOOP_PLAN_ENDED;
-        uint32_t pc = 0;
-        for (;;) {
-            if (pc >= len) pc = 0;  // past the update: the next iteration's test
-            const uint32_t* q = code + pc;
-            const uint32_t op = q[0];
-            if (op >= LS_OP) {
-                sp--;
-                st[sp - 1] = plan_apply(op - LS_OP, st[sp - 1], st[sp]);
-                pc += 1;
-                continue;
-            }
-            switch (op) {
-                case LS_LOAD:
-                    st[sp++] = reg[q[1]];
-                    pc += 2;
-                    continue;
-                case LS_CONST:
-                    st[sp++] = __builtin_bit_cast(double, uint64_t(q[1]) | (uint64_t(q[2]) << 32));
-                    pc += 3;
-                    continue;
-                case LS_STORE:
-                    cv = reg[q[1]] = st[--sp];
-                    cv_set = true;
-                    nodes += q[2];
-                    line = q[3];
-                    pc += 4;
-                    continue;
-                case LS_STEP1:
-                case LS_UPDATE: {
-                    // ++ and -- of a number: the number plus or minus one.
-                    const double before = reg[q[1]];
-                    const double after = q[2] != 0 ? before + 1 : before - 1;
-                    reg[q[1]] = after;
-                    if (op == LS_STEP1) {
-                        cv = q[3] != 0 ? after : before;
+        const uint32_t* q = code;
+        for (bool more = true; more;) {
+            const uint32_t d = q[1], a = q[2], b = q[3];
+            switch (q[0]) {
+                case LX_ADD: V[d] = V[a] + V[b]; break;
+                case LX_SUB: V[d] = V[a] - V[b]; break;
+                case LX_MUL: V[d] = V[a] * V[b]; break;
+                case LX_DIV: V[d] = V[a] / V[b]; break;
+                case LX_MOD: V[d] = plan_apply(OP_MOD, V[a], V[b]); break;
+                case LX_AND: V[d] = plan_apply(OP_AND, V[a], V[b]); break;
+                case LX_OR: V[d] = plan_apply(OP_OR, V[a], V[b]); break;
+                case LX_XOR: V[d] = plan_apply(OP_XOR, V[a], V[b]); break;
+                case LX_SHL: V[d] = plan_apply(OP_SHL, V[a], V[b]); break;
+                case LX_SAR: V[d] = plan_apply(OP_SAR, V[a], V[b]); break;
+                case LX_SHR: V[d] = plan_apply(OP_SHR, V[a], V[b]); break;
+                case LX_JF_LT: if (!(V[a] < V[b])) { q = code + d; continue; } break;
+                case LX_JF_GT: if (!(V[a] > V[b])) { q = code + d; continue; } break;
+                case LX_JF_LE: if (!(V[a] <= V[b])) { q = code + d; continue; } break;
+                case LX_JF_GE: if (!(V[a] >= V[b])) { q = code + d; continue; } break;
+                case LX_JF_EQ: if (!(V[a] == V[b])) { q = code + d; continue; } break;
+                case LX_JF_NE: if (!(V[a] != V[b])) { q = code + d; continue; } break;
+                case LX_JF_TRUTH:
+                    // ToBoolean of a number: NaN and zeros are false.
+                    if (!(V[a] == V[a] && V[a] != 0)) { q = code + d; continue; }
+                    break;
+                case LX_EXIT_LT: more = V[a] < V[b]; break;
+                case LX_EXIT_GT: more = V[a] > V[b]; break;
+                case LX_EXIT_LE: more = V[a] <= V[b]; break;
+                case LX_EXIT_GE: more = V[a] >= V[b]; break;
+                case LX_EXIT_EQ: more = V[a] == V[b]; break;
+                case LX_EXIT_NE: more = V[a] != V[b]; break;
+                case LX_EXIT_TRUTH: more = V[a] == V[a] && V[a] != 0; break;
+                case LX_MOV: V[d] = V[a]; break;
+                case LX_INC: V[d] = V[d] + 1; break;
+                case LX_DEC: V[d] = V[d] - 1; break;
+                case LX_STMT:
+                    nodes += d;
+                    line = a;
+                    if (b != LV_NONE) {
+                        cv = V[b];
                         cv_set = true;
-                        nodes += q[4];
-                        line = q[5];
-                        pc += 6;
-                    } else {
-                        nodes += q[3];
-                        line = q[4];
-                        pc += 5;
                     }
-                    continue;
-                }
-                case LS_EXIT:
-                case LS_JF: {
-                    const double t = st[--sp];
-                    const bool truth = t == t && t != 0;  // ToBoolean of a number
-                    const uint32_t at = op == LS_JF ? 1 : 0;
-                    nodes += q[1 + at];
-                    line = q[2 + at];
-                    if (!truth && op == LS_EXIT) break;
-                    pc = !truth ? q[1] : pc + 3 + at;
-                    continue;
-                }
-                case LS_JMP:
-                    pc = q[1];
-                    continue;
-                case LS_COUNT:
-                    nodes += q[1];
-                    line = q[2];
-                    pc += 3;
-                    continue;
-                case LS_BUDGET:
-                    pc += 1;
+                    break;
+                case LX_JMP: q = code + d; continue;
+                case LX_BUDGET:
                     // step()'s count inline; anything more is the caller's, after the write-back.
                     if (c.armed | c.stop) {
                         const uint64_t every = c.pause_at_us != 0 ? CLOCK_EVERY_PAUSED : CLOCK_EVERY;
                         if (!c.stop && c.steps_left != 0 && c.tick + 1 < every) {
                             c.steps_left--;
                             c.tick++;
-                            continue;
+                            break;
                         }
                     } else if (c.pause_at_us == 0) {
-                        continue;
+                        break;
                     }
                     answer = LOOP_PLAN_BODY_DONE;
+                    more = false;
                     break;
+                case LX_LOOP:
+                    nodes += d;
+                    line = test_line;
+                    q = code;
+                    continue;
                 default:
-                    // Not made by loop_plan_make: the registers hold what the full path has so far.
+                    // loop_plan_make writes no other code; should one appear, the loop stops
+                    // planning and the values so far go back.
+                    ast::ast_set_h(ast, node, PLAN_NONE);
                     answer = LOOP_PLAN_BODY_DONE;
+                    more = false;
                     break;
             }
-            break;
+            q += 4;
         }
         c.node_count += nodes;
         c.line = line;
         // The box first: the slot is stored after anything that may collect.
         for (uint32_t i = 0; i < nregs; i++) {
             if ((p[LOOP_HEAD + i] & LR_STORED) == 0) continue;
-            Result<uint64_t> w = loop_word(realm, reg[i]);
+            Result<uint64_t> w = loop_word(realm, V[i]);
             if (!w.ok()) return {w.status, 0};
             slot_store(envs[i], slots[i], w.value);
         }
