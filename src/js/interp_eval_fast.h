@@ -327,7 +327,7 @@ inline bool test_plan(Realm* realm, uint32_t node, val::Env* env, uint8_t* out) 
     *out = d == d && d != 0 ? 1 : 0;  // ToBoolean of a number: NaN and zeros are false
     return true;
 }
-// The loop plan of for statement node (kept in its h word as a Binary node keeps its plan in g),
+// The loop plan of for or while statement node (kept in its h word as a Binary node keeps its plan in g),
 // run from the top of an iteration in env, the statement's environment: LOOP_PLAN_NO with
 // nothing done where the full path must run the iteration; LOOP_PLAN_ENDED when the test failed;
 // LOOP_PLAN_BODY_DONE when a budget step needs more than its count, after the body of an

@@ -93,7 +93,19 @@ Result<uint64_t> run_while(Realm* realm, uint32_t node, val::Env* env, uint8_t d
     uint32_t test = do_flag ? ast::ast_b(ast, node) : ast::ast_a(ast, node);
     uint32_t body = do_flag ? ast::ast_a(ast, node) : ast::ast_b(ast, node);
     uint64_t v = val::realm_undefined(realm);
+    bool planned_loop = !do_flag;
     for (bool first = true;; first = false) {
+        if (planned_loop) {
+            Result<uint8_t> lp = loop_plan_run(realm, node, env, &v);
+            if (!lp.ok()) return value_of(realm, lp.status, v);
+            if (lp.value == LOOP_PLAN_ENDED) return {STATUS_OK, v};
+            if (lp.value == LOOP_PLAN_BODY_DONE) {
+                uint8_t broke = 0;
+                if (!take(realm, labels, &broke) || broke) return {STATUS_OK, v};
+                continue;
+            }
+            if (ast::ast_h(ast, node) == PLAN_NONE) planned_loop = false;
+        }
         if (!(do_flag && first)) {
             uint8_t planned = 0;
             if (test_plan(realm, test, env, &planned)) {

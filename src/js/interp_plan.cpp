@@ -596,6 +596,9 @@ enum LoopCode : uint32_t {
     LX_JMP,         // to d
     LX_BUDGET,      // the budget step between body and update
     LX_LOOP,        // d nodes counted (the update's and the test's); back to the test
+    // Statement d of the list pool, of a block whose a statements after it are its last: run
+    // the full way, the registers written back before and read again after
+    LX_GENERAL,
 };
 constexpr uint32_t LOOP_ARITH[] = {OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD, OP_AND, OP_OR, OP_XOR, OP_SHL, OP_SAR, OP_SHR};
 constexpr uint32_t LOOP_CMP[] = {OP_LT, OP_GT, OP_LE, OP_GE, OP_SEQ, OP_SNE};
@@ -771,10 +774,27 @@ bool loop_step_of(const AstStore& ast, uint32_t node, LoopBuild& lb, uint32_t* r
 
 bool loop_stmt(AstStore& ast, uint32_t node, bool in_list, uint32_t depth, LoopBuild& lb);
 
-// The statements of a block as the statement list runner counts them.
+// The statements of a block as the statement list runner counts them. In the block that is the
+// loop's body (depth 1), an expression statement or variable declaration the program cannot
+// take runs the full way; the statements after it are the block's rest, which the full path
+// can run from there on should the registers no longer hold numbers.
 bool loop_list(AstStore& ast, uint32_t start, uint32_t count, uint32_t depth, LoopBuild& lb) {
-    for (uint32_t i = 0; i < count; i++)
-        if (!loop_stmt(ast, ast::ast_list_at(ast, start, i), true, depth, lb)) return false;
+    for (uint32_t i = 0; i < count; i++) {
+        const uint32_t stmt = ast::ast_list_at(ast, start, i);
+        const uint32_t at = lb.n, nregs = lb.nregs, nconsts = lb.nconsts;
+        uint32_t regs[LOOP_REGS_MAX];
+        for (uint32_t r = 0; r < nregs; r++) regs[r] = lb.regs[r];
+        if (loop_stmt(ast, stmt, true, depth, lb)) continue;
+        const uint32_t kind = ast::ast_row(ast, stmt)[ast::AST_KIND];
+        if (depth != 1 || stmt == 0 || (kind != ast::EXPRESSION_STATEMENT && kind != ast::VARIABLE_DECLARATION))
+            return false;
+        // What the statement made of its own goes: its names need not hold numbers.
+        lb.n = at;
+        lb.nregs = nregs;
+        lb.nconsts = nconsts;
+        for (uint32_t r = 0; r < nregs; r++) lb.regs[r] = regs[r];
+        if (!loop_emit(lb, LX_GENERAL, uint32_t(start) + i, count - i - 1, 0)) return false;
+    }
     return true;
 }
 
@@ -822,10 +842,14 @@ bool loop_stmt(AstStore& ast, uint32_t node, bool in_list, uint32_t depth, LoopB
     return false;
 }
 
-// The loop program of for statement node (PLAN_NONE where some part cannot be planned).
+// The loop program of for or while statement node (PLAN_NONE where some part cannot be
+// planned).
 __attribute__((noinline)) uint32_t loop_plan_make(AstStore& ast, uint32_t node) {
     const ast::AstRow row = ast::ast_row(ast, node);
-    const uint32_t test = row[ast::AST_B], upd = row[ast::AST_C], body = row[ast::AST_D];
+    const bool is_for = row[ast::AST_KIND] == ast::FOR;
+    if (!is_for && row[ast::AST_KIND] != ast::WHILE) return PLAN_NONE;
+    const uint32_t test = is_for ? row[ast::AST_B] : row[ast::AST_A], upd = is_for ? row[ast::AST_C] : 0;
+    const uint32_t body = is_for ? row[ast::AST_D] : row[ast::AST_B];
     LoopBuild lb;
     lb.n = 0;
     lb.nregs = 0;
@@ -889,6 +913,36 @@ Result<uint64_t> loop_word(Realm* realm, double d) {
     return val::realm_num(realm, d);
 }
 
+// Register `word` (of a plan's register table) from its binding as seen from env: false unless
+// that is a plain binding holding a number, mutable too when the loop stores into it.
+bool loop_read(Realm* realm, val::Env* env, uint32_t word, double* v, val::Env** env_out, int64_t* slot_out) {
+    const uint64_t cached = gc::vec_get(realm->name_keys, word & ~LR_STORED);
+    int64_t s = -1;
+    val::Env* e = cached != 0 ? loop_binding(env, cached - 1, &s) : nullptr;
+    const uint64_t need = (word & LR_STORED) != 0 ? PLAIN_VAR : val::BIND_INITIALISED;
+    if (e == nullptr || (slot_flags_of(e, s) & (need | BIND_MAPPED)) != need) return false;
+    const uint64_t w = slot_value_of(e, s);
+    if (val::is_smi(w)) *v = val::smi_f64(w);
+    else if (val::tag_is(w, val::TAG_NUMBER)) *v = reinterpret_cast<const val::JsNum*>(w)->num;
+    else return false;
+    *env_out = e;
+    *slot_out = s;
+    return true;
+}
+
+// The registers the loop stores into, back into their bindings. The box first: the slot is
+// stored after anything that may collect.
+uint32_t loop_write_back(Realm* realm, const uint32_t* p, uint32_t nregs, const double* v, val::Env* const* envs,
+                         const int64_t* slots) {
+    for (uint32_t i = 0; i < nregs; i++) {
+        if ((p[LOOP_HEAD + i] & LR_STORED) == 0) continue;
+        Result<uint64_t> w = loop_word(realm, v[i]);
+        if (!w.ok()) return w.status;
+        slot_store(envs[i], slots[i], w.value);
+    }
+    return STATUS_OK;
+}
+
 }  // namespace
 
 Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64_t* value) {
@@ -911,21 +965,8 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
     val::Env* envs[LOOP_REGS_MAX];
     int64_t slots[LOOP_REGS_MAX];
     double V[LV_COUNT];
-    // Every register a plain binding holding a number; one the loop stores into also mutable.
-    for (uint32_t i = 0; i < nregs; i++) {
-        const uint32_t word = p[LOOP_HEAD + i];
-        const uint64_t cached = gc::vec_get(realm->name_keys, word & ~LR_STORED);
-        int64_t s = -1;
-        val::Env* e = cached != 0 ? loop_binding(env, cached - 1, &s) : nullptr;
-        const uint64_t need = (word & LR_STORED) != 0 ? PLAIN_VAR : val::BIND_INITIALISED;
-        if (e == nullptr || (slot_flags_of(e, s) & (need | BIND_MAPPED)) != need) goto fail;
-        const uint64_t v = slot_value_of(e, s);
-        if (val::is_smi(v)) V[i] = val::smi_f64(v);
-        else if (val::tag_is(v, val::TAG_NUMBER)) V[i] = reinterpret_cast<const val::JsNum*>(v)->num;
-        else goto fail;
-        envs[i] = e;
-        slots[i] = s;
-    }
+    for (uint32_t i = 0; i < nregs; i++)
+        if (!loop_read(realm, env, p[LOOP_HEAD + i], &V[i], &envs[i], &slots[i])) goto fail;
     if (p[LH_FAILS] != 0) p[LH_FAILS] = 0;
     {
         const uint32_t* k = p + LOOP_HEAD + nregs;
@@ -1003,6 +1044,32 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
                     line = test_line;
                     q = code;
                     continue;
+                case LX_GENERAL: {
+                    c.node_count += nodes;
+                    c.line = line;
+                    nodes = 0;
+                    uint32_t st = loop_write_back(realm, p, nregs, V, envs, slots);
+                    if (st != STATUS_OK) return {st, 0};
+                    Result<uint64_t> r = eval_statements(realm, d, 1, env);
+                    if (!r.ok()) return {r.status, 0};
+                    if (!val::is_undefined(r.value) && !val::is_gap(r.value)) {
+                        // A value word now, no number to box.
+                        cv_set = false;
+                        *value = r.value;
+                    }
+                    line = c.line;
+                    bool held = !abrupt(realm);
+                    for (uint32_t i = 0; i < nregs && held; i++) held = loop_read(realm, env, p[LOOP_HEAD + i], &V[i], &envs[i], &slots[i]);
+                    if (held) break;
+                    // A break, continue or throw ends the body here; a register that holds no
+                    // number any more leaves the body's rest to the full path.
+                    if (!abrupt(realm) && a != 0) {
+                        Result<uint64_t> rest = eval_statements(realm, d + 1, a, env);
+                        if (!rest.ok()) return {rest.status, 0};
+                        if (!val::is_undefined(rest.value) && !val::is_gap(rest.value)) *value = rest.value;
+                    }
+                    return {STATUS_OK, LOOP_PLAN_BODY_DONE};
+                }
                 default:
                     // loop_plan_make writes no other code; should one appear, the loop stops
                     // planning and the values so far go back.
@@ -1015,13 +1082,8 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
         }
         c.node_count += nodes;
         c.line = line;
-        // The box first: the slot is stored after anything that may collect.
-        for (uint32_t i = 0; i < nregs; i++) {
-            if ((p[LOOP_HEAD + i] & LR_STORED) == 0) continue;
-            Result<uint64_t> w = loop_word(realm, V[i]);
-            if (!w.ok()) return {w.status, 0};
-            slot_store(envs[i], slots[i], w.value);
-        }
+        const uint32_t st = loop_write_back(realm, p, nregs, V, envs, slots);
+        if (st != STATUS_OK) return {st, 0};
         if (cv_set) {
             Result<uint64_t> w = loop_word(realm, cv);
             if (!w.ok()) return {w.status, 0};

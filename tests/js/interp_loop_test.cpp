@@ -384,6 +384,29 @@ TEST_F(Loop, RegisterLoopsKeepTheFullPathsAnswers) {
          "18"},
     };
     check(this, cases, std::size(cases), "", 100000000);
+    // Statements of the body the registers cannot take (calls, declarations) run the full way
+    // between the others, seeing and changing the variables as they are at that point.
+    const Case mixed[] = {
+        {"function g1() { var s = 0, x = 0.5; function f(v) { return v * 2 } for (var i = 0; i < 5; i++) { x = x + 1;"
+         " s = f(x) + s; } return s + ':' + x } g1()",
+         "'35:5.5'"},
+        {"function g2() { var s = 0, n = 0; function bump() { n = n + 10 } for (var i = 0; i < 3; i++) { s = s + n; bump(); }"
+         " return s + ':' + n } g2()",
+         "'30:30'"},
+        {"function g3() { var s = 0, k = 0; function spoil() { if (k == 1) s = 'z' } for (var i = 0; i < 3; i++) {"
+         " k = k + 1; spoil(); s = s + 1; } return s + ':' + k } g3()",
+         "'z111:3'"},
+        {"function g4() { var s = 0; function boom() { if (s > 2) throw 'b' } try { for (var i = 0; i < 9; i++) {"
+         " s = s + 1; boom(); } } catch (e) { return e + s + i } } g4()",
+         "'b32'"},
+        {"function g5() { var s = 0; for (var i = 0; i < 4; i++) { var t = 'a'; s = s + i; } return s + t } g5()", "'6a'"},
+        {"function g6() { var c = 0; function skip() { i = i + 1 } for (var i = 0; i < 6; i++) { c = c + 1; skip(); }"
+         " return c + ':' + i } g6()",
+         "'3:6'"},
+        {"function wl() { var i = 0, s = 0; while (i < 10) { s = s + i; i++; } return s + ':' + i } wl()", "'45:10'"},
+        {"function wl2() { var i = 0, s = 1; function f() { s = s * 2 } while (i < 5) { i++; f(); } return s } wl2()", "32"},
+    };
+    check(this, mixed, std::size(mixed), "", 100000000);
     // Endless register loops end with the budget.
     const Case endless[] = {
         {"function e() { var k = 0; for (var i = 0; i >= 0; i++) k = k + 1 } e()", "throw RangeError"},
@@ -396,24 +419,30 @@ TEST_F(Loop, RegisterLoopsKeepTheFullPathsAnswers) {
 // which it does not take, adds only its own node to each iteration.
 TEST_F(Loop, RegisterLoopsCountTheirNodes) {
     const char* bodies[] = {
-        "{ s = (s + a * i) % 7; x = x * 1.5 - 0.25; if (x > 100) x = x - 99; s += x - x; EMPTY }",
-        "{ if (i > 2) { s = s + 1; } else s -= 1; j++; --j; EMPTY }",
-        "{ if (s < 0) s = 0; else if (s > 5) { s = s - 5 } EMPTY }",
+        "s = (s + a * i) % 7; x = x * 1.5 - 0.25; if (x > 100) x = x - 99; s += x - x; EMPTY",
+        "if (i > 2) { s = s + 1; } else s -= 1; j++; --j; EMPTY",
+        "if (s < 0) s = 0; else if (s > 5) { s = s - 5 } EMPTY",
+        "s = s + 1; id(s); var t = s * 2; x = x + t; EMPTY",
     };
-    for (const char* body : bodies) {
-        auto nodes_for = [&](int n, const char* empty) {
-            std::string b = body;
-            b.replace(b.find("EMPTY"), 5, empty);
-            const std::string src = "function n(a) { var s = 0, x = 0.5, j = 0; for (var i = 0; i < " + std::to_string(n) +
-                                    "; i++) " + b + " return s } n(3)";
-            const uint64_t before = interp::ctx_nodes(realm);
-            EXPECT_NE(run(src), "?");
-            return interp::ctx_nodes(realm) - before;
-        };
-        const uint64_t planned = nodes_for(51, "") - nodes_for(50, "");
-        const uint64_t full = nodes_for(51, ";") - nodes_for(50, ";");
-        EXPECT_GT(planned, 5u) << body;
-        EXPECT_EQ(planned + 1, full) << body;
+    // A for loop, and a while loop that steps its own counter.
+    const char* heads[] = {"for (var i = 0; i < N; i++) { ", "var i = 0; while (i < N) { i++; "};
+    for (const char* head : heads) {
+        for (const char* body : bodies) {
+            auto nodes_for = [&](int n, const char* empty) {
+                std::string b = std::string(head) + body + " }";
+                b.replace(b.find("EMPTY"), 5, empty);
+                b.replace(b.find('N'), 1, std::to_string(n));
+                const std::string src =
+                    "function n(a) { function id(v) { return v } var s = 0, x = 0.5, j = 0; " + b + " return s } n(3)";
+                const uint64_t before = interp::ctx_nodes(realm);
+                EXPECT_NE(run(src), "?");
+                return interp::ctx_nodes(realm) - before;
+            };
+            const uint64_t planned = nodes_for(51, "") - nodes_for(50, "");
+            const uint64_t full = nodes_for(51, ";") - nodes_for(50, ";");
+            EXPECT_GT(planned, 5u) << head << body;
+            EXPECT_EQ(planned + 1, full) << head << body;
+        }
     }
 }
 
