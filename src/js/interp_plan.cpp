@@ -18,14 +18,16 @@ namespace {
 
 // Plan layout in AstStore.plans (32-bit words): the root node, the plan's length in words, the
 // nodes below the root, the line of the last of them in evaluation order, the failed runs since
-// the last good one, the realm whose keys the steps hold (two words; 0 none yet); then the steps.
+// the last good one, the realm whose keys the steps hold (two words; 0 none yet), the offset of
+// the plan's register form (0 none); then the steps, and after them the register form.
 constexpr uint32_t PH_ROOT = 0;
 constexpr uint32_t PH_LEN = 1;
 constexpr uint32_t PH_NODES = 2;
 constexpr uint32_t PH_LINE = 3;
 constexpr uint32_t PH_FAILS = 4;
 constexpr uint32_t PH_REALM = 5;
-constexpr uint32_t PLAN_HEAD = 7;
+constexpr uint32_t PH_FAST = 7;
+constexpr uint32_t PLAN_HEAD = 8;
 
 // Steps: a name (its JsNames id, its Identifier node, its key in the plan's realm as two words),
 // a literal (low and high word of the double), an operator (PS_OP + the operator code) on the
@@ -47,7 +49,10 @@ constexpr uint32_t PLAN_LEAVES_MAX = 32;  // names and literals of one plan
 // Every part has a leaf: at most 9 words per leaf, 1 per operator and 8 per store; unary
 // operators are bounded apart (4 words each, and one more value on the stack at a time).
 constexpr uint32_t PLAN_UNARY_MAX = 32;
-constexpr uint32_t PLAN_WORDS_MAX = PLAN_HEAD + 18 * PLAN_LEAVES_MAX + 4 * PLAN_UNARY_MAX;
+constexpr uint32_t PLAN_STEPS_MAX = PLAN_HEAD + 18 * PLAN_LEAVES_MAX + 4 * PLAN_UNARY_MAX;
+// The register form: a head, a word per name, two per literal, four per operator.
+constexpr uint32_t FAST_HEAD = 7;
+constexpr uint32_t PLAN_WORDS_MAX = PLAN_STEPS_MAX + FAST_HEAD + 3 * PLAN_LEAVES_MAX + 4 * (PLAN_LEAVES_MAX + PLAN_UNARY_MAX);
 constexpr uint32_t PLAN_STACK_MAX = PLAN_LEAVES_MAX + 1;
 constexpr uint32_t PLAN_DEPTH_MAX = PLAN_LEAVES_MAX + PLAN_UNARY_MAX + 1;
 constexpr uint64_t PLAN_STORE_MAX = uint64_t(1) << 22;  // words of all plans of one store
@@ -162,6 +167,13 @@ bool plan_add_at(const AstStore& ast, uint32_t node, PlanBuild& b) {
     return true;
 }
 
+// The register form of a value plan (its steps in b), written after them: its offset in the
+// plan, or 0 when a step reads anything but names and literals.
+uint32_t plan_fast_make(PlanBuild& b);
+inline uint32_t plan_fast_len(const uint32_t* f) { return FAST_HEAD + f[0] + 2 * f[1] + 4 * f[2]; }
+// Runs the register form of plan p: 1 with the value in *out, 0 where a name does not serve.
+int plan_fast_run(Realm* realm, val::Env* env, const uint32_t* p, const uint32_t* hints, double* out);
+
 // plan_add_at with the nesting bounded: a plannable subtree is never deeper than its leaves and
 // unary operators, so a deeper one (a long chain a script may write) fails at once instead of
 // recursing down it.
@@ -251,12 +263,14 @@ __attribute__((noinline)) uint32_t plan_make(AstStore& ast, uint32_t node) {
     b.w[PH_FAILS] = 0;
     b.w[PH_REALM] = 0;
     b.w[PH_REALM + 1] = 0;
+    b.w[PH_FAST] = kind == ast::BINARY ? plan_fast_make(b) : 0;
+    const uint32_t words = b.w[PH_FAST] != 0 ? b.n + plan_fast_len(b.w + b.w[PH_FAST]) : b.n;
     const uint64_t off = ast.plans.len;
-    if (off + b.n > PLAN_STORE_MAX) return PLAN_NONE;
-    mem::cp_reserve(ast.plans, off + b.n);
-    if (ast.plans.cap < off + b.n) return PLAN_NONE;
-    for (uint32_t i = 0; i < b.n; i++) ast.plans.ptr[off + i] = b.w[i];
-    ast.plans.len = off + b.n;
+    if (off + words > PLAN_STORE_MAX) return PLAN_NONE;
+    mem::cp_reserve(ast.plans, off + words);
+    if (ast.plans.cap < off + words) return PLAN_NONE;
+    for (uint32_t i = 0; i < words; i++) ast.plans.ptr[off + i] = b.w[i];
+    ast.plans.len = off + words;
     return uint32_t(off) + PLAN_AT;
 }
 
@@ -466,6 +480,19 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
     if (p[PH_ROOT] != node || off + p[PH_LEN] > ast.plans.len || env == nullptr) return false;
     const uint64_t r = reinterpret_cast<uint64_t>(realm);
     if ((p[PH_REALM] != uint32_t(r) || p[PH_REALM + 1] != uint32_t(r >> 32)) && !plan_keys(realm, p)) goto fail;
+    if (p[PH_FAST] != 0) {
+        const uint32_t f = p[PH_FAST];
+        double d = 0;
+        if (f < p[PH_LEN] || off + f + FAST_HEAD > ast.plans.len || off + f + plan_fast_len(p + f) > ast.plans.len ||
+            plan_fast_run(realm, env, p, ast.g.ptr, &d) == 0)
+            goto fail;
+        InterpCtx& c = *realm->ctx;
+        c.node_count += p[PH_NODES];
+        c.line = p[PH_LINE];
+        if (p[PH_FAILS] != 0) p[PH_FAILS] = 0;
+        *out = d;
+        return true;
+    }
     {
         const uint32_t* q = p + PLAN_HEAD;
         const uint32_t* end = p + p[PH_LEN];
@@ -603,6 +630,139 @@ enum LoopCode : uint32_t {
 constexpr uint32_t LOOP_ARITH[] = {OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD, OP_AND, OP_OR, OP_XOR, OP_SHL, OP_SAR, OP_SHR};
 constexpr uint32_t LOOP_CMP[] = {OP_LT, OP_GT, OP_LE, OP_GE, OP_SEQ, OP_SNE};
 
+uint32_t loop_index(const uint32_t* table, uint32_t n, uint32_t op) {
+    for (uint32_t i = 0; i < n; i++)
+        if (table[i] == op) return i;
+    return n;
+}
+
+// The register form of a value plan: the names (each once: the offset of its first load step,
+// whose key plan_keys keeps), the literals, then the operators on values named as in a loop
+// program (names first, then literals, then temporaries); the comparison at the top, if any,
+// is done last on its two operands. Head: names, literals, operators, the answer's index, the
+// comparison (0 none) and its two operands.
+constexpr uint32_t FV_CONST = PLAN_LEAVES_MAX;
+constexpr uint32_t FV_TEMP = 2 * PLAN_LEAVES_MAX;
+constexpr uint32_t FV_COUNT = FV_TEMP + PLAN_STACK_MAX;
+
+uint32_t plan_fast_make(PlanBuild& b) {
+    const uint32_t f = b.n;
+    uint32_t names[PLAN_LEAVES_MAX], nnames = 0;
+    uint64_t lits[PLAN_LEAVES_MAX];
+    uint32_t nlits = 0;
+    uint32_t ops[4 * (PLAN_LEAVES_MAX + PLAN_UNARY_MAX)], nops = 0;
+    uint32_t stack[PLAN_STACK_MAX], sp = 0;
+    uint32_t cmp = 0, cmp_a = 0, cmp_b = 0, answer = 0;
+    for (uint32_t i = PLAN_HEAD; i < b.n;) {
+        const uint32_t code = b.w[i];
+        if (code >= PS_OP) {
+            const uint32_t op = code - PS_OP;
+            if (sp < 2) return 0;
+            const uint32_t y = stack[--sp], x = stack[--sp];
+            const uint32_t ai = loop_index(LOOP_ARITH, 11, op);
+            if (ai == 11) {
+                if (i + 1 != b.n || !plan_compare(op)) return 0;
+                cmp = op;
+                cmp_a = x;
+                cmp_b = y;
+                i += 1;
+                continue;
+            }
+            if (nops >= PLAN_LEAVES_MAX + PLAN_UNARY_MAX) return 0;
+            const uint32_t t = FV_TEMP + sp;
+            ops[4 * nops] = LX_ADD + ai;
+            ops[4 * nops + 1] = t;
+            ops[4 * nops + 2] = x;
+            ops[4 * nops + 3] = y;
+            nops++;
+            stack[sp++] = t;
+            i += 1;
+        } else if (code == PS_LOAD) {
+            uint32_t v = 0;
+            while (v < nnames && b.w[names[v] + 1] != b.w[i + 1]) v++;
+            if (v == nnames) {
+                if (nnames >= PLAN_LEAVES_MAX) return 0;
+                names[nnames++] = i;
+            }
+            if (sp >= PLAN_STACK_MAX) return 0;
+            stack[sp++] = v;
+            i += 5;
+        } else if (code == PS_CONST) {
+            const uint64_t bits = uint64_t(b.w[i + 1]) | (uint64_t(b.w[i + 2]) << 32);
+            uint32_t v = 0;
+            while (v < nlits && lits[v] != bits) v++;
+            if (v == nlits) {
+                if (nlits >= PLAN_LEAVES_MAX) return 0;
+                lits[nlits++] = bits;
+            }
+            if (sp >= PLAN_STACK_MAX) return 0;
+            stack[sp++] = FV_CONST + v;
+            i += 3;
+        } else {
+            return 0;
+        }
+    }
+    if (cmp == 0) {
+        if (sp != 1) return 0;
+        answer = stack[0];
+    } else if (sp != 0) {
+        return 0;
+    }
+    if (f + FAST_HEAD + nnames + 2 * nlits + 4 * nops > PLAN_WORDS_MAX) return 0;
+    uint32_t* w = b.w + f;
+    w[0] = nnames;
+    w[1] = nlits;
+    w[2] = nops;
+    w[3] = answer;
+    w[4] = cmp;
+    w[5] = cmp_a;
+    w[6] = cmp_b;
+    uint32_t k = FAST_HEAD;
+    for (uint32_t i = 0; i < nnames; i++) w[k++] = names[i];
+    for (uint32_t i = 0; i < nlits; i++) {
+        w[k++] = uint32_t(lits[i]);
+        w[k++] = uint32_t(lits[i] >> 32);
+    }
+    for (uint32_t i = 0; i < 4 * nops; i++) w[k++] = ops[i];
+    return f;
+}
+
+int plan_fast_run(Realm* realm, val::Env* env, const uint32_t* p, const uint32_t* hints, double* out) {
+    const uint32_t* f = p + p[PH_FAST];
+    const uint32_t nnames = f[0], nlits = f[1], nops = f[2];
+    if (nnames > PLAN_LEAVES_MAX || nlits > PLAN_LEAVES_MAX) return 0;
+    double V[FV_COUNT];
+    const uint32_t* k = f + FAST_HEAD;
+    for (uint32_t i = 0; i < nnames; i++) {
+        uint64_t v = 0;
+        if (k[i] + 5 > p[PH_LEN] || !plan_name_get(realm, env, p + k[i], hints, &v)) return 0;
+        if (val::is_smi(v)) V[i] = val::smi_f64(v);
+        else if (val::tag_is(v, val::TAG_NUMBER)) V[i] = reinterpret_cast<const val::JsNum*>(v)->num;
+        else return 0;
+    }
+    k += nnames;
+    for (uint32_t i = 0; i < nlits; i++) V[FV_CONST + i] = __builtin_bit_cast(double, uint64_t(k[2 * i]) | (uint64_t(k[2 * i + 1]) << 32));
+    const uint32_t* q = k + 2 * nlits;
+    for (uint32_t i = 0; i < nops; i++, q += 4) {
+        const uint32_t d = q[1], a = q[2], b = q[3];
+        switch (q[0]) {
+            case LX_ADD: V[d] = V[a] + V[b]; break;
+            case LX_SUB: V[d] = V[a] - V[b]; break;
+            case LX_MUL: V[d] = V[a] * V[b]; break;
+            case LX_DIV: V[d] = V[a] / V[b]; break;
+            case LX_MOD: V[d] = plan_apply(OP_MOD, V[a], V[b]); break;
+            case LX_AND: V[d] = plan_apply(OP_AND, V[a], V[b]); break;
+            case LX_OR: V[d] = plan_apply(OP_OR, V[a], V[b]); break;
+            case LX_XOR: V[d] = plan_apply(OP_XOR, V[a], V[b]); break;
+            case LX_SHL: V[d] = plan_apply(OP_SHL, V[a], V[b]); break;
+            case LX_SAR: V[d] = plan_apply(OP_SAR, V[a], V[b]); break;
+            default: V[d] = plan_apply(OP_SHR, V[a], V[b]); break;
+        }
+    }
+    *out = f[4] != 0 ? plan_apply(f[4], V[f[5]], V[f[6]]) : V[f[3]];
+    return 1;
+}
+
 constexpr uint32_t LOOP_WORDS_MAX = 1024;
 constexpr uint32_t LOOP_NEST_MAX = 8;    // ifs and blocks within each other
 constexpr uint32_t LOOP_STMTS_MAX = 64;  // statements of the whole loop
@@ -646,12 +806,6 @@ uint32_t loop_const(LoopBuild& lb, uint64_t bits) {
     if (lb.nconsts >= LOOP_CONSTS_MAX) return LV_NONE;
     lb.consts[lb.nconsts] = bits;
     return LV_CONST + lb.nconsts++;
-}
-
-uint32_t loop_index(const uint32_t* table, uint32_t n, uint32_t op) {
-    for (uint32_t i = 0; i < n; i++)
-        if (table[i] == op) return i;
-    return n;
 }
 
 // The steps of an expression plan b as instructions on values: its answer's index in *out
