@@ -1068,11 +1068,15 @@ Result<uint64_t> loop_word(Realm* realm, double d) {
 }
 
 // Register `word` (of a plan's register table) from its binding as seen from env: false unless
-// that is a plain binding holding a number, mutable too when the loop stores into it.
-bool loop_read(Realm* realm, val::Env* env, uint32_t word, double* v, val::Env** env_out, int64_t* slot_out) {
+// that is a plain binding holding a number, mutable too when the loop stores into it. Read
+// again (again set), a binding found in env itself is still the one: nothing lies between.
+bool loop_read(Realm* realm, val::Env* env, uint32_t word, double* v, val::Env** env_out, int64_t* slot_out,
+               bool again) {
     const uint64_t cached = gc::vec_get(realm->name_keys, word & ~LR_STORED);
-    int64_t s = -1;
-    val::Env* e = cached != 0 ? loop_binding(env, cached - 1, &s) : nullptr;
+    int64_t s = again ? *slot_out : -1;
+    val::Env* e = nullptr;
+    if (cached != 0 && again && *env_out == env && val::env_holds(env, uint64_t(s), cached - 1)) e = env;
+    else if (cached != 0) e = loop_binding(env, cached - 1, &s);
     const uint64_t need = (word & LR_STORED) != 0 ? PLAIN_VAR : val::BIND_INITIALISED;
     if (e == nullptr || (slot_flags_of(e, s) & (need | BIND_MAPPED)) != need) return false;
     const uint64_t w = slot_value_of(e, s);
@@ -1120,7 +1124,7 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
     int64_t slots[LOOP_REGS_MAX];
     double V[LV_COUNT];
     for (uint32_t i = 0; i < nregs; i++)
-        if (!loop_read(realm, env, p[LOOP_HEAD + i], &V[i], &envs[i], &slots[i])) goto fail;
+        if (!loop_read(realm, env, p[LOOP_HEAD + i], &V[i], &envs[i], &slots[i], false)) goto fail;
     if (p[LH_FAILS] != 0) p[LH_FAILS] = 0;
     {
         const uint32_t* k = p + LOOP_HEAD + nregs;
@@ -1213,7 +1217,7 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
                     }
                     line = c.line;
                     bool held = !abrupt(realm);
-                    for (uint32_t i = 0; i < nregs && held; i++) held = loop_read(realm, env, p[LOOP_HEAD + i], &V[i], &envs[i], &slots[i]);
+                    for (uint32_t i = 0; i < nregs && held; i++) held = loop_read(realm, env, p[LOOP_HEAD + i], &V[i], &envs[i], &slots[i], true);
                     if (held) break;
                     // A break, continue or throw ends the body here; a register that holds no
                     // number any more leaves the body's rest to the full path.
