@@ -776,6 +776,8 @@ struct LoopBuild {
     uint64_t consts[LOOP_CONSTS_MAX];
     uint32_t nconsts;
     uint32_t stmts;
+    uint32_t planned;  // statements of the body block in registers
+    uint32_t general;  // ... and run the full way
 };
 
 bool loop_emit(LoopBuild& lb, uint32_t code, uint32_t d, uint32_t a, uint32_t b) {
@@ -938,7 +940,10 @@ bool loop_list(AstStore& ast, uint32_t start, uint32_t count, uint32_t depth, Lo
         const uint32_t at = lb.n, nregs = lb.nregs, nconsts = lb.nconsts;
         uint32_t regs[LOOP_REGS_MAX];
         for (uint32_t r = 0; r < nregs; r++) regs[r] = lb.regs[r];
-        if (loop_stmt(ast, stmt, true, depth, lb)) continue;
+        if (loop_stmt(ast, stmt, true, depth, lb)) {
+            if (depth == 1) lb.planned++;
+            continue;
+        }
         const uint32_t kind = ast::ast_row(ast, stmt)[ast::AST_KIND];
         if (depth != 1 || stmt == 0 || (kind != ast::EXPRESSION_STATEMENT && kind != ast::VARIABLE_DECLARATION))
             return false;
@@ -948,6 +953,7 @@ bool loop_list(AstStore& ast, uint32_t start, uint32_t count, uint32_t depth, Lo
         lb.nconsts = nconsts;
         for (uint32_t r = 0; r < nregs; r++) lb.regs[r] = regs[r];
         if (!loop_emit(lb, LX_GENERAL, uint32_t(start) + i, count - i - 1, 0)) return false;
+        lb.general++;
     }
     return true;
 }
@@ -1009,9 +1015,14 @@ __attribute__((noinline)) uint32_t loop_plan_make(AstStore& ast, uint32_t node) 
     lb.nregs = 0;
     lb.nconsts = 0;
     lb.stmts = 0;
+    lb.planned = 0;
+    lb.general = 0;
     uint32_t unused = 0, test_nodes = 0, test_line = 0;
     if (!loop_test(ast, test, true, lb, &unused, &test_nodes, &test_line)) return PLAN_NONE;
     if (body == 0 || !loop_stmt(ast, body, false, 0, lb) || !loop_emit(lb, LX_BUDGET, 0, 0, 0)) return PLAN_NONE;
+    // Each statement run the full way costs a write-back and a read of the registers: a body
+    // mostly of those runs faster statement by statement.
+    if (lb.general > lb.planned) return PLAN_NONE;
     uint32_t back = test_nodes;
     if (upd != 0) {
         // The update clause's ++ or --: its value is nobody's.
