@@ -52,6 +52,7 @@ constexpr uint32_t PLAN_UNARY_MAX = 32;
 constexpr uint32_t PLAN_STEPS_MAX = PLAN_HEAD + 18 * PLAN_LEAVES_MAX + 4 * PLAN_UNARY_MAX;
 // The register form: a head, a word per name, two per literal, four per operator.
 constexpr uint32_t FAST_HEAD = 7;
+constexpr uint32_t FAST_LEAVES_MIN = 4;
 constexpr uint32_t PLAN_WORDS_MAX = PLAN_STEPS_MAX + FAST_HEAD + 3 * PLAN_LEAVES_MAX + 4 * (PLAN_LEAVES_MAX + PLAN_UNARY_MAX);
 constexpr uint32_t PLAN_STACK_MAX = PLAN_LEAVES_MAX + 1;
 constexpr uint32_t PLAN_DEPTH_MAX = PLAN_LEAVES_MAX + PLAN_UNARY_MAX + 1;
@@ -263,7 +264,9 @@ __attribute__((noinline)) uint32_t plan_make(AstStore& ast, uint32_t node) {
     b.w[PH_FAILS] = 0;
     b.w[PH_REALM] = 0;
     b.w[PH_REALM + 1] = 0;
-    b.w[PH_FAST] = kind == ast::BINARY ? plan_fast_make(b) : 0;
+    // The register form pays where there are names to read once and operators to spare the
+    // stack; a small plan runs its steps as fast.
+    b.w[PH_FAST] = kind == ast::BINARY && b.leaves >= FAST_LEAVES_MIN ? plan_fast_make(b) : 0;
     const uint32_t words = b.w[PH_FAST] != 0 ? b.n + plan_fast_len(b.w + b.w[PH_FAST]) : b.n;
     const uint64_t off = ast.plans.len;
     if (off + words > PLAN_STORE_MAX) return PLAN_NONE;
@@ -1141,7 +1144,7 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
         const uint32_t* k = p + LOOP_HEAD + nregs;
         for (uint32_t i = 0; i < nconsts; i++)
             V[LV_CONST + i] = __builtin_bit_cast(double, uint64_t(k[2 * i]) | (uint64_t(k[2 * i + 1]) << 32));
-        const uint32_t* code = k + 2 * nconsts;
+        const uint32_t* code = k + 2 * nconsts;  // found again after a statement run the full way
         // The loop's test is counted as the loop enters and as each iteration goes back to it.
         uint64_t nodes = p[LH_TEST_NODES];
         const uint32_t test_line = p[LH_TEST_LINE];
@@ -1219,15 +1222,22 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
                     nodes = 0;
                     uint32_t st = loop_write_back(realm, p, nregs, V, envs, slots);
                     if (st != STATUS_OK) return {st, 0};
+                    const uint64_t at = uint64_t(q - code);
                     Result<uint64_t> r = eval_statements(realm, d, 1, env);
                     if (!r.ok()) return {r.status, 0};
+                    // The statement may have made plans, moving the store this program lies in.
+                    p = ast.plans.ptr + off;
+                    code = p + LOOP_HEAD + nregs + 2 * nconsts;
+                    q = code + at;
+                    const bool kept = off + LOOP_HEAD <= ast.plans.len && p[LH_ROOT] == node &&
+                                      off + p[LH_LEN] <= ast.plans.len && at < p[LH_LEN];
                     if (!val::is_undefined(r.value) && !val::is_gap(r.value)) {
                         // A value word now, no number to box.
                         cv_set = false;
                         *value = r.value;
                     }
                     line = c.line;
-                    bool held = !abrupt(realm);
+                    bool held = kept && !abrupt(realm);
                     for (uint32_t i = 0; i < nregs && held; i++) held = loop_read(realm, env, p[LOOP_HEAD + i], &V[i], &envs[i], &slots[i], true);
                     if (held) break;
                     // A break, continue or throw ends the body here; a register that holds no

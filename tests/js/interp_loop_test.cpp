@@ -407,6 +407,13 @@ TEST_F(Loop, RegisterLoopsKeepTheFullPathsAnswers) {
         {"function wl2() { var i = 0, s = 1; function f() { s = s * 2 } while (i < 5) { i++; f(); } return s } wl2()", "32"},
     };
     check(this, mixed, std::size(mixed), "", 100000000);
+    // A statement run the full way that makes many plans (the store they share grows and may
+    // move) while the loop program runs.
+    std::string many = "function mk(a) { var z = 0;";
+    for (int i = 0; i < 60; i++) many += " z = z + a * " + std::to_string(i) + " - " + std::to_string(i) + ";";
+    many += " return z } function grow() { var s = 0, x = 0.5; for (var i = 0; i < 4; i++) { x = x + 1; s = s + mk(i);"
+            " x = x - 0.5; } return s + ':' + x } grow()";
+    EXPECT_EQ(run(many), "'3540:2.5'");
     // Endless register loops end with the budget.
     const Case endless[] = {
         {"function e() { var k = 0; for (var i = 0; i >= 0; i++) k = k + 1 } e()", "throw RangeError"},
