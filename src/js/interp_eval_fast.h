@@ -327,6 +327,16 @@ inline bool test_plan(Realm* realm, uint32_t node, val::Env* env, uint8_t* out) 
     *out = d == d && d != 0 ? 1 : 0;  // ToBoolean of a number: NaN and zeros are false
     return true;
 }
+// The loop plan of for or while statement node (kept in its h word as a Binary node keeps its plan in g),
+// run from the top of an iteration in env, the statement's environment: LOOP_PLAN_NO with
+// nothing done where the full path must run the iteration; LOOP_PLAN_ENDED when the test failed;
+// LOOP_PLAN_BODY_DONE when a budget step needs more than its count, after the body of an
+// iteration: the caller takes the step and runs the update. The loop's value so far goes to
+// *value when a body statement gave one.
+constexpr uint8_t LOOP_PLAN_NO = 0;
+constexpr uint8_t LOOP_PLAN_ENDED = 1;
+constexpr uint8_t LOOP_PLAN_BODY_DONE = 2;
+Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64_t* value);
 // A plan's double as an eval_num result: a small integer where the value is one.
 inline NumRes plan_res(double d) {
     if (val::smi_passt(d)) return {STATUS_OK, NUM_WORD, val::smi_new(int64_t(d))};

@@ -93,7 +93,19 @@ Result<uint64_t> run_while(Realm* realm, uint32_t node, val::Env* env, uint8_t d
     uint32_t test = do_flag ? ast::ast_b(ast, node) : ast::ast_a(ast, node);
     uint32_t body = do_flag ? ast::ast_a(ast, node) : ast::ast_b(ast, node);
     uint64_t v = val::realm_undefined(realm);
+    bool planned_loop = !do_flag;
     for (bool first = true;; first = false) {
+        if (planned_loop) {
+            Result<uint8_t> lp = loop_plan_run(realm, node, env, &v);
+            if (!lp.ok()) return value_of(realm, lp.status, v);
+            if (lp.value == LOOP_PLAN_ENDED) return {STATUS_OK, v};
+            if (lp.value == LOOP_PLAN_BODY_DONE) {
+                uint8_t broke = 0;
+                if (!take(realm, labels, &broke) || broke) return {STATUS_OK, v};
+                continue;
+            }
+            if (ast::ast_h(ast, node) == PLAN_NONE) planned_loop = false;
+        }
         if (!(do_flag && first)) {
             uint8_t planned = 0;
             if (test_plan(realm, test, env, &planned)) {
@@ -158,8 +170,18 @@ Result<uint64_t> run_for(Realm* realm, uint32_t node, val::Env* env, const Label
         iter_env = e.value;
     }
     uint64_t v = undef;
+    // Without per-iteration copies the environment stays, and the loop may run as a loop plan.
+    bool planned_loop = !per_iteration;
     for (;;) {
-        if (test != 0) {
+        bool body_done = false;
+        if (planned_loop) {
+            Result<uint8_t> lp = loop_plan_run(realm, node, iter_env, &v);
+            if (!lp.ok()) return value_of(realm, lp.status, v);
+            if (lp.value == LOOP_PLAN_ENDED) return {STATUS_OK, v};
+            body_done = lp.value == LOOP_PLAN_BODY_DONE;
+            if (lp.value == LOOP_PLAN_NO && ast::ast_h(ast, node) == PLAN_NONE) planned_loop = false;
+        }
+        if (test != 0 && !body_done) {
             uint8_t planned = 0;
             if (test_plan(realm, test, iter_env, &planned)) {
                 if (!planned) return {STATUS_OK, v};
@@ -169,9 +191,11 @@ Result<uint64_t> run_for(Realm* realm, uint32_t node, val::Env* env, const Label
                 if (!t.value) return {STATUS_OK, v};
             }
         }
-        Result<uint64_t> b = eval_loop_part(realm, body, iter_env);
-        if (!b.ok()) return value_of(realm, b.status, v);
-        update(&v, b.value);
+        if (!body_done) {
+            Result<uint64_t> b = eval_loop_part(realm, body, iter_env);
+            if (!b.ok()) return value_of(realm, b.status, v);
+            update(&v, b.value);
+        }
         uint8_t broke = 0;
         if (!take(realm, labels, &broke) || broke) return {STATUS_OK, v};
         if (per_iteration) {

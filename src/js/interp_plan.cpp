@@ -18,14 +18,16 @@ namespace {
 
 // Plan layout in AstStore.plans (32-bit words): the root node, the plan's length in words, the
 // nodes below the root, the line of the last of them in evaluation order, the failed runs since
-// the last good one, the realm whose keys the steps hold (two words; 0 none yet); then the steps.
+// the last good one, the realm whose keys the steps hold (two words; 0 none yet), the offset of
+// the plan's register form (0 none); then the steps, and after them the register form.
 constexpr uint32_t PH_ROOT = 0;
 constexpr uint32_t PH_LEN = 1;
 constexpr uint32_t PH_NODES = 2;
 constexpr uint32_t PH_LINE = 3;
 constexpr uint32_t PH_FAILS = 4;
 constexpr uint32_t PH_REALM = 5;
-constexpr uint32_t PLAN_HEAD = 7;
+constexpr uint32_t PH_FAST = 7;
+constexpr uint32_t PLAN_HEAD = 8;
 
 // Steps: a name (its JsNames id, its Identifier node, its key in the plan's realm as two words),
 // a literal (low and high word of the double), an operator (PS_OP + the operator code) on the
@@ -47,7 +49,11 @@ constexpr uint32_t PLAN_LEAVES_MAX = 32;  // names and literals of one plan
 // Every part has a leaf: at most 9 words per leaf, 1 per operator and 8 per store; unary
 // operators are bounded apart (4 words each, and one more value on the stack at a time).
 constexpr uint32_t PLAN_UNARY_MAX = 32;
-constexpr uint32_t PLAN_WORDS_MAX = PLAN_HEAD + 18 * PLAN_LEAVES_MAX + 4 * PLAN_UNARY_MAX;
+constexpr uint32_t PLAN_STEPS_MAX = PLAN_HEAD + 18 * PLAN_LEAVES_MAX + 4 * PLAN_UNARY_MAX;
+// The register form: a head, a word per name, two per literal, four per operator.
+constexpr uint32_t FAST_HEAD = 7;
+constexpr uint32_t FAST_LEAVES_MIN = 4;
+constexpr uint32_t PLAN_WORDS_MAX = PLAN_STEPS_MAX + FAST_HEAD + 3 * PLAN_LEAVES_MAX + 4 * (PLAN_LEAVES_MAX + PLAN_UNARY_MAX);
 constexpr uint32_t PLAN_STACK_MAX = PLAN_LEAVES_MAX + 1;
 constexpr uint32_t PLAN_DEPTH_MAX = PLAN_LEAVES_MAX + PLAN_UNARY_MAX + 1;
 constexpr uint64_t PLAN_STORE_MAX = uint64_t(1) << 22;  // words of all plans of one store
@@ -162,6 +168,13 @@ bool plan_add_at(const AstStore& ast, uint32_t node, PlanBuild& b) {
     return true;
 }
 
+// The register form of a value plan (its steps in b), written after them: its offset in the
+// plan, or 0 when a step reads anything but names and literals.
+uint32_t plan_fast_make(PlanBuild& b);
+inline uint32_t plan_fast_len(const uint32_t* f) { return FAST_HEAD + f[0] + 2 * f[1] + 4 * f[2]; }
+// Runs the register form of plan p: 1 with the value in *out, 0 where a name does not serve.
+int plan_fast_run(Realm* realm, val::Env* env, const uint32_t* p, const uint32_t* hints, double* out);
+
 // plan_add_at with the nesting bounded: a plannable subtree is never deeper than its leaves and
 // unary operators, so a deeper one (a long chain a script may write) fails at once instead of
 // recursing down it.
@@ -251,12 +264,16 @@ __attribute__((noinline)) uint32_t plan_make(AstStore& ast, uint32_t node) {
     b.w[PH_FAILS] = 0;
     b.w[PH_REALM] = 0;
     b.w[PH_REALM + 1] = 0;
+    // The register form pays where there are names to read once and operators to spare the
+    // stack; a small plan runs its steps as fast.
+    b.w[PH_FAST] = kind == ast::BINARY && b.leaves >= FAST_LEAVES_MIN ? plan_fast_make(b) : 0;
+    const uint32_t words = b.w[PH_FAST] != 0 ? b.n + plan_fast_len(b.w + b.w[PH_FAST]) : b.n;
     const uint64_t off = ast.plans.len;
-    if (off + b.n > PLAN_STORE_MAX) return PLAN_NONE;
-    mem::cp_reserve(ast.plans, off + b.n);
-    if (ast.plans.cap < off + b.n) return PLAN_NONE;
-    for (uint32_t i = 0; i < b.n; i++) ast.plans.ptr[off + i] = b.w[i];
-    ast.plans.len = off + b.n;
+    if (off + words > PLAN_STORE_MAX) return PLAN_NONE;
+    mem::cp_reserve(ast.plans, off + words);
+    if (ast.plans.cap < off + words) return PLAN_NONE;
+    for (uint32_t i = 0; i < words; i++) ast.plans.ptr[off + i] = b.w[i];
+    ast.plans.len = off + words;
     return uint32_t(off) + PLAN_AT;
 }
 
@@ -466,6 +483,19 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
     if (p[PH_ROOT] != node || off + p[PH_LEN] > ast.plans.len || env == nullptr) return false;
     const uint64_t r = reinterpret_cast<uint64_t>(realm);
     if ((p[PH_REALM] != uint32_t(r) || p[PH_REALM + 1] != uint32_t(r >> 32)) && !plan_keys(realm, p)) goto fail;
+    if (p[PH_FAST] != 0) {
+        const uint32_t f = p[PH_FAST];
+        double d = 0;
+        if (f < p[PH_LEN] || off + f + FAST_HEAD > ast.plans.len || off + f + plan_fast_len(p + f) > ast.plans.len ||
+            plan_fast_run(realm, env, p, ast.g.ptr, &d) == 0)
+            goto fail;
+        InterpCtx& c = *realm->ctx;
+        c.node_count += p[PH_NODES];
+        c.line = p[PH_LINE];
+        if (p[PH_FAILS] != 0) p[PH_FAILS] = 0;
+        *out = d;
+        return true;
+    }
     {
         const uint32_t* q = p + PLAN_HEAD;
         const uint32_t* end = p + p[PH_LEN];
@@ -542,6 +572,707 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
 fail:
     if (++p[PH_FAILS] >= PLAN_FAILS_MAX) ast::ast_set_g(ast, node, PLAN_NONE);
     return false;
+}
+
+}  // namespace interp
+
+// Loop plans: a for statement whose test, body and update are all arithmetic on local number
+// variables (stores of plans, ++ and --, ifs with planned tests, blocks of those) runs as one
+// program over doubles held in registers. Nothing else can run while it does (no calls, no
+// getters, no conversions of other values), so the variables are read from their bindings once
+// when the loop enters the program and written back when it leaves: when the test fails, or
+// before a budget step that needs more than the count, whose side the caller then takes.
+namespace interp {
+
+namespace {
+
+// Layout in AstStore.plans: the root node, the length in words, the registers, the constants,
+// the failed entries since the last good one, the nodes the loop's test counts and its last
+// line; then one word per register (its name's JsNames id, with LR_STORED set when the loop
+// stores into it), two per constant (the double's low and high word), and the code.
+constexpr uint32_t LH_ROOT = 0;
+constexpr uint32_t LH_LEN = 1;
+constexpr uint32_t LH_REGS = 2;
+constexpr uint32_t LH_CONSTS = 3;
+constexpr uint32_t LH_FAILS = 4;
+constexpr uint32_t LH_TEST_NODES = 5;
+constexpr uint32_t LH_TEST_LINE = 6;
+constexpr uint32_t LOOP_HEAD = 7;
+constexpr uint32_t LR_STORED = 0x80000000u;
+
+// Values the code names by index: the registers, then the constants, then the temporaries of
+// an expression (one per depth of its evaluation stack).
+constexpr uint32_t LOOP_REGS_MAX = 16;
+constexpr uint32_t LOOP_CONSTS_MAX = 64;
+constexpr uint32_t LV_CONST = LOOP_REGS_MAX;
+constexpr uint32_t LV_TEMP = LV_CONST + LOOP_CONSTS_MAX;
+constexpr uint32_t LV_COUNT = LV_TEMP + PLAN_STACK_MAX;
+constexpr uint32_t LV_NONE = 0xFFFFFFFFu;
+
+// Instructions, four words each: code, d, a, b.
+enum LoopCode : uint32_t {
+    // V[d] = V[a] op V[b]
+    LX_ADD, LX_SUB, LX_MUL, LX_DIV, LX_MOD, LX_AND, LX_OR, LX_XOR, LX_SHL, LX_SAR, LX_SHR,
+    // to d unless V[a] cmp V[b] (an if's test)
+    LX_JF_LT, LX_JF_GT, LX_JF_LE, LX_JF_GE, LX_JF_EQ, LX_JF_NE,
+    // leave the loop unless V[a] cmp V[b] (the loop's test)
+    LX_EXIT_LT, LX_EXIT_GT, LX_EXIT_LE, LX_EXIT_GE, LX_EXIT_EQ, LX_EXIT_NE,
+    LX_JF_TRUTH,    // to d unless V[a] is true
+    LX_EXIT_TRUTH,  // leave unless V[a] is true
+    LX_MOV,         // V[d] = V[a]
+    LX_INC,         // V[d] = V[d] + 1
+    LX_DEC,         // V[d] = V[d] - 1
+    LX_STMT,        // d nodes counted, line a; the statement's value V[b] (none: LV_NONE)
+    LX_JMP,         // to d
+    LX_BUDGET,      // the budget step between body and update
+    LX_LOOP,        // d nodes counted (the update's and the test's); back to the test
+    // Statement d of the list pool, of a block whose a statements after it are its last: run
+    // the full way, the registers written back before and read again after
+    LX_GENERAL,
+};
+constexpr uint32_t LOOP_ARITH[] = {OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD, OP_AND, OP_OR, OP_XOR, OP_SHL, OP_SAR, OP_SHR};
+constexpr uint32_t LOOP_CMP[] = {OP_LT, OP_GT, OP_LE, OP_GE, OP_SEQ, OP_SNE};
+
+uint32_t loop_index(const uint32_t* table, uint32_t n, uint32_t op) {
+    for (uint32_t i = 0; i < n; i++)
+        if (table[i] == op) return i;
+    return n;
+}
+
+// The register form of a value plan: the names (each once: the offset of its first load step,
+// whose key plan_keys keeps), the literals, then the operators on values named as in a loop
+// program (names first, then literals, then temporaries); the comparison at the top, if any,
+// is done last on its two operands. Head: names, literals, operators, the answer's index, the
+// comparison (0 none) and its two operands.
+constexpr uint32_t FV_CONST = PLAN_LEAVES_MAX;
+constexpr uint32_t FV_TEMP = 2 * PLAN_LEAVES_MAX;
+constexpr uint32_t FV_COUNT = FV_TEMP + PLAN_STACK_MAX;
+
+uint32_t plan_fast_make(PlanBuild& b) {
+    const uint32_t f = b.n;
+    uint32_t names[PLAN_LEAVES_MAX], nnames = 0;
+    uint64_t lits[PLAN_LEAVES_MAX];
+    uint32_t nlits = 0;
+    uint32_t ops[4 * (PLAN_LEAVES_MAX + PLAN_UNARY_MAX)], nops = 0;
+    uint32_t stack[PLAN_STACK_MAX], sp = 0;
+    uint32_t cmp = 0, cmp_a = 0, cmp_b = 0, answer = 0;
+    for (uint32_t i = PLAN_HEAD; i < b.n;) {
+        const uint32_t code = b.w[i];
+        if (code >= PS_OP) {
+            const uint32_t op = code - PS_OP;
+            if (sp < 2) return 0;
+            const uint32_t y = stack[--sp], x = stack[--sp];
+            const uint32_t ai = loop_index(LOOP_ARITH, 11, op);
+            if (ai == 11) {
+                if (i + 1 != b.n || !plan_compare(op)) return 0;
+                cmp = op;
+                cmp_a = x;
+                cmp_b = y;
+                i += 1;
+                continue;
+            }
+            if (nops >= PLAN_LEAVES_MAX + PLAN_UNARY_MAX) return 0;
+            const uint32_t t = FV_TEMP + sp;
+            ops[4 * nops] = LX_ADD + ai;
+            ops[4 * nops + 1] = t;
+            ops[4 * nops + 2] = x;
+            ops[4 * nops + 3] = y;
+            nops++;
+            stack[sp++] = t;
+            i += 1;
+        } else if (code == PS_LOAD) {
+            uint32_t v = 0;
+            while (v < nnames && b.w[names[v] + 1] != b.w[i + 1]) v++;
+            if (v == nnames) {
+                if (nnames >= PLAN_LEAVES_MAX) return 0;
+                names[nnames++] = i;
+            }
+            if (sp >= PLAN_STACK_MAX) return 0;
+            stack[sp++] = v;
+            i += 5;
+        } else if (code == PS_CONST) {
+            const uint64_t bits = uint64_t(b.w[i + 1]) | (uint64_t(b.w[i + 2]) << 32);
+            uint32_t v = 0;
+            while (v < nlits && lits[v] != bits) v++;
+            if (v == nlits) {
+                if (nlits >= PLAN_LEAVES_MAX) return 0;
+                lits[nlits++] = bits;
+            }
+            if (sp >= PLAN_STACK_MAX) return 0;
+            stack[sp++] = FV_CONST + v;
+            i += 3;
+        } else {
+            return 0;
+        }
+    }
+    if (cmp == 0) {
+        if (sp != 1) return 0;
+        answer = stack[0];
+    } else if (sp != 0) {
+        return 0;
+    }
+    if (f + FAST_HEAD + nnames + 2 * nlits + 4 * nops > PLAN_WORDS_MAX) return 0;
+    uint32_t* w = b.w + f;
+    w[0] = nnames;
+    w[1] = nlits;
+    w[2] = nops;
+    w[3] = answer;
+    w[4] = cmp;
+    w[5] = cmp_a;
+    w[6] = cmp_b;
+    uint32_t k = FAST_HEAD;
+    for (uint32_t i = 0; i < nnames; i++) w[k++] = names[i];
+    for (uint32_t i = 0; i < nlits; i++) {
+        w[k++] = uint32_t(lits[i]);
+        w[k++] = uint32_t(lits[i] >> 32);
+    }
+    for (uint32_t i = 0; i < 4 * nops; i++) w[k++] = ops[i];
+    return f;
+}
+
+int plan_fast_run(Realm* realm, val::Env* env, const uint32_t* p, const uint32_t* hints, double* out) {
+    const uint32_t* f = p + p[PH_FAST];
+    const uint32_t nnames = f[0], nlits = f[1], nops = f[2];
+    if (nnames > PLAN_LEAVES_MAX || nlits > PLAN_LEAVES_MAX) return 0;
+    double V[FV_COUNT];
+    const uint32_t* k = f + FAST_HEAD;
+    for (uint32_t i = 0; i < nnames; i++) {
+        uint64_t v = 0;
+        if (k[i] + 5 > p[PH_LEN] || !plan_name_get(realm, env, p + k[i], hints, &v)) return 0;
+        if (val::is_smi(v)) V[i] = val::smi_f64(v);
+        else if (val::tag_is(v, val::TAG_NUMBER)) V[i] = reinterpret_cast<const val::JsNum*>(v)->num;
+        else return 0;
+    }
+    k += nnames;
+    for (uint32_t i = 0; i < nlits; i++) V[FV_CONST + i] = __builtin_bit_cast(double, uint64_t(k[2 * i]) | (uint64_t(k[2 * i + 1]) << 32));
+    const uint32_t* q = k + 2 * nlits;
+    for (uint32_t i = 0; i < nops; i++, q += 4) {
+        const uint32_t d = q[1], a = q[2], b = q[3];
+        switch (q[0]) {
+            case LX_ADD: V[d] = V[a] + V[b]; break;
+            case LX_SUB: V[d] = V[a] - V[b]; break;
+            case LX_MUL: V[d] = V[a] * V[b]; break;
+            case LX_DIV: V[d] = V[a] / V[b]; break;
+            case LX_MOD: V[d] = plan_apply(OP_MOD, V[a], V[b]); break;
+            case LX_AND: V[d] = plan_apply(OP_AND, V[a], V[b]); break;
+            case LX_OR: V[d] = plan_apply(OP_OR, V[a], V[b]); break;
+            case LX_XOR: V[d] = plan_apply(OP_XOR, V[a], V[b]); break;
+            case LX_SHL: V[d] = plan_apply(OP_SHL, V[a], V[b]); break;
+            case LX_SAR: V[d] = plan_apply(OP_SAR, V[a], V[b]); break;
+            default: V[d] = plan_apply(OP_SHR, V[a], V[b]); break;
+        }
+    }
+    *out = f[4] != 0 ? plan_apply(f[4], V[f[5]], V[f[6]]) : V[f[3]];
+    return 1;
+}
+
+constexpr uint32_t LOOP_WORDS_MAX = 1024;
+constexpr uint32_t LOOP_NEST_MAX = 8;    // ifs and blocks within each other
+constexpr uint32_t LOOP_STMTS_MAX = 64;  // statements of the whole loop
+constexpr uint32_t LOOP_FAILS_MAX = 32;
+
+struct LoopBuild {
+    uint32_t w[LOOP_WORDS_MAX];
+    uint32_t n;
+    uint32_t regs[LOOP_REGS_MAX];
+    uint32_t nregs;
+    uint64_t consts[LOOP_CONSTS_MAX];
+    uint32_t nconsts;
+    uint32_t stmts;
+    uint32_t planned;  // statements of the body block in registers
+    uint32_t general;  // ... and run the full way
+};
+
+bool loop_emit(LoopBuild& lb, uint32_t code, uint32_t d, uint32_t a, uint32_t b) {
+    if (lb.n + 4 > LOOP_WORDS_MAX) return false;
+    lb.w[lb.n++] = code;
+    lb.w[lb.n++] = d;
+    lb.w[lb.n++] = a;
+    lb.w[lb.n++] = b;
+    return true;
+}
+
+// The register of name id `name` (made on first use); LV_NONE when there is none left.
+uint32_t loop_reg(LoopBuild& lb, uint32_t name, bool stored) {
+    for (uint32_t i = 0; i < lb.nregs; i++) {
+        if ((lb.regs[i] & ~LR_STORED) == name) {
+            if (stored) lb.regs[i] |= LR_STORED;
+            return i;
+        }
+    }
+    if (lb.nregs >= LOOP_REGS_MAX || (name & LR_STORED) != 0) return LV_NONE;
+    lb.regs[lb.nregs] = name | (stored ? LR_STORED : 0);
+    return lb.nregs++;
+}
+
+uint32_t loop_const(LoopBuild& lb, uint64_t bits) {
+    for (uint32_t i = 0; i < lb.nconsts; i++)
+        if (lb.consts[i] == bits) return LV_CONST + i;
+    if (lb.nconsts >= LOOP_CONSTS_MAX) return LV_NONE;
+    lb.consts[lb.nconsts] = bits;
+    return LV_CONST + lb.nconsts++;
+}
+
+// The steps of an expression plan b as instructions on values: its answer's index in *out
+// (a temporary when the last instruction computed it); false for a step that reads anything
+// but names and literals. A comparison at the top is left undone: its operands go to *cmp_a and
+// *cmp_b and its operator to *cmp (0 when the top is arithmetic).
+bool loop_expr(LoopBuild& lb, const PlanBuild& b, uint32_t* out, uint32_t* cmp, uint32_t* cmp_a, uint32_t* cmp_b) {
+    uint32_t stack[PLAN_STACK_MAX];
+    uint32_t sp = 0;
+    *cmp = 0;
+    for (uint32_t i = PLAN_HEAD; i < b.n;) {
+        const uint32_t code = b.w[i];
+        if (code >= PS_OP) {
+            const uint32_t op = code - PS_OP;
+            if (sp < 2) return false;
+            const uint32_t y = stack[--sp], x = stack[--sp];
+            const uint32_t ai = loop_index(LOOP_ARITH, 11, op);
+            if (ai == 11) {
+                // Only the root compares: it is the last step.
+                if (i + 1 != b.n || !plan_compare(op)) return false;
+                *cmp = op;
+                *cmp_a = x;
+                *cmp_b = y;
+                *out = LV_NONE;
+                return true;
+            }
+            const uint32_t t = LV_TEMP + sp;
+            if (!loop_emit(lb, LX_ADD + ai, t, x, y)) return false;
+            stack[sp++] = t;
+            i += 1;
+        } else if (code == PS_LOAD || code == PS_CONST) {
+            const uint32_t v = code == PS_LOAD ? loop_reg(lb, b.w[i + 1], false)
+                                               : loop_const(lb, uint64_t(b.w[i + 1]) | (uint64_t(b.w[i + 2]) << 32));
+            if (v == LV_NONE || sp >= PLAN_STACK_MAX) return false;
+            stack[sp++] = v;
+            i += code == PS_LOAD ? 5 : 3;
+        } else {
+            return false;
+        }
+    }
+    if (sp != 1) return false;
+    *out = stack[0];
+    return true;
+}
+
+void plan_build_init(PlanBuild& b, uint32_t line) {
+    b.n = PLAN_HEAD;
+    b.leaves = 0;
+    b.unary = 0;
+    b.depth = 0;
+    b.nodes = 0;
+    b.line = line;
+}
+
+// A test (of the loop, exit set, or of an if): a Binary node's plan ending in a conditional
+// jump or exit, whose target word (an if's) is left for the caller at *fix. The nodes the test
+// counts (the Binary and all below it) and its last line go to *nodes and *line.
+bool loop_test(const AstStore& ast, uint32_t test, bool exit, LoopBuild& lb, uint32_t* fix, uint32_t* nodes,
+               uint32_t* line) {
+    const ast::AstRow row = ast::ast_row(ast, test);
+    const uint32_t op = row[ast::AST_A];
+    if (test == 0 || row[ast::AST_KIND] != ast::BINARY || !(plan_arith(op) || plan_compare(op))) return false;
+    PlanBuild b;
+    plan_build_init(b, row[ast::AST_LINE]);
+    if (!plan_add(ast, row[ast::AST_B], b) || !plan_add(ast, row[ast::AST_C], b)) return false;
+    b.w[b.n++] = PS_OP + op;
+    uint32_t v = 0, cmp = 0, x = 0, y = 0;
+    if (!loop_expr(lb, b, &v, &cmp, &x, &y)) return false;
+    *nodes = b.nodes + 1;
+    *line = b.line;
+    *fix = lb.n + 1;
+    if (cmp == 0) return loop_emit(lb, exit ? LX_EXIT_TRUTH : LX_JF_TRUTH, 0, v, 0);
+    // == and != of two numbers are === and !==.
+    const uint32_t ci = loop_index(LOOP_CMP, 6, cmp == OP_EQ ? OP_SEQ : cmp == OP_NE ? OP_SNE : cmp);
+    if (ci == 6) return false;
+    return loop_emit(lb, (exit ? LX_EXIT_LT : LX_JF_LT) + ci, 0, x, y);
+}
+
+// An assignment (= or an arithmetic compound operator) of a plannable value to a name, as its
+// store plan counts it, plus `extra` nodes (its statement).
+bool loop_assign(const AstStore& ast, uint32_t expr, uint32_t extra, LoopBuild& lb) {
+    const ast::AstRow row = ast::ast_row(ast, expr);
+    const uint32_t op = row[ast::AST_A], target = row[ast::AST_B];
+    if (row[ast::AST_KIND] != ast::ASSIGNMENT || target == 0 || ast::ast_row(ast, target)[ast::AST_KIND] != ast::IDENTIFIER)
+        return false;
+    PlanBuild b;
+    plan_build_init(b, row[ast::AST_LINE]);
+    b.nodes = 1;
+    if (op == 39) {
+        if (!plan_add(ast, row[ast::AST_C], b)) return false;
+    } else {
+        const uint32_t base = (op >= 40 && op <= 50 && op != 44) || op == 56 ? compound_base(op) : 0;
+        if (base == 0 || !plan_add(ast, target, b) || !plan_add(ast, row[ast::AST_C], b)) return false;
+        b.w[b.n++] = PS_OP + base;
+    }
+    const uint32_t r = loop_reg(lb, ast::ast_row(ast, target)[ast::AST_A], true);
+    uint32_t v = 0, cmp = 0, x = 0, y = 0;
+    const uint32_t at = lb.n;
+    if (r == LV_NONE || !loop_expr(lb, b, &v, &cmp, &x, &y) || cmp != 0) return false;
+    if (v >= LV_TEMP && lb.n > at && lb.w[lb.n - 3] == v) {
+        lb.w[lb.n - 3] = r;  // the last operator stores its answer straight into the register
+    } else if (!loop_emit(lb, LX_MOV, r, v, 0)) {
+        return false;
+    }
+    return loop_emit(lb, LX_STMT, b.nodes + extra, b.line, r);
+}
+
+// ++ or -- of a name (node, an Update): its register, the step's sign and whether it is prefix.
+bool loop_step_of(const AstStore& ast, uint32_t node, LoopBuild& lb, uint32_t* r, uint32_t* code, uint32_t* prefix) {
+    const ast::AstRow row = ast::ast_row(ast, node);
+    const uint32_t target = row[ast::AST_B];
+    if (node == 0 || row[ast::AST_KIND] != ast::UPDATE || target == 0 ||
+        ast::ast_row(ast, target)[ast::AST_KIND] != ast::IDENTIFIER)
+        return false;
+    *r = loop_reg(lb, ast::ast_row(ast, target)[ast::AST_A], true);
+    *code = row[ast::AST_A] == OP_INC ? LX_INC : LX_DEC;
+    *prefix = row[ast::AST_C] == 1 ? 1 : 0;
+    return *r != LV_NONE;
+}
+
+bool loop_stmt(AstStore& ast, uint32_t node, bool in_list, uint32_t depth, LoopBuild& lb);
+
+// The statements of a block as the statement list runner counts them. In the block that is the
+// loop's body (depth 1), an expression statement or variable declaration the program cannot
+// take runs the full way; the statements after it are the block's rest, which the full path
+// can run from there on should the registers no longer hold numbers.
+bool loop_list(AstStore& ast, uint32_t start, uint32_t count, uint32_t depth, LoopBuild& lb) {
+    for (uint32_t i = 0; i < count; i++) {
+        const uint32_t stmt = ast::ast_list_at(ast, start, i);
+        const uint32_t at = lb.n, nregs = lb.nregs, nconsts = lb.nconsts;
+        uint32_t regs[LOOP_REGS_MAX];
+        for (uint32_t r = 0; r < nregs; r++) regs[r] = lb.regs[r];
+        if (loop_stmt(ast, stmt, true, depth, lb)) {
+            if (depth == 1) lb.planned++;
+            continue;
+        }
+        const uint32_t kind = ast::ast_row(ast, stmt)[ast::AST_KIND];
+        if (depth != 1 || stmt == 0 || (kind != ast::EXPRESSION_STATEMENT && kind != ast::VARIABLE_DECLARATION))
+            return false;
+        // What the statement made of its own goes: its names need not hold numbers.
+        lb.n = at;
+        lb.nregs = nregs;
+        lb.nconsts = nconsts;
+        for (uint32_t r = 0; r < nregs; r++) lb.regs[r] = regs[r];
+        if (!loop_emit(lb, LX_GENERAL, uint32_t(start) + i, count - i - 1, 0)) return false;
+        lb.general++;
+    }
+    return true;
+}
+
+// One statement of the loop's body: in a statement list (in_list) or as a body or branch of its
+// own, whose ++ and -- statements take another path and are left out.
+bool loop_stmt(AstStore& ast, uint32_t node, bool in_list, uint32_t depth, LoopBuild& lb) {
+    const ast::AstRow row = ast::ast_row(ast, node);
+    const uint32_t kind = row[ast::AST_KIND];
+    if (node == 0 || depth >= LOOP_NEST_MAX || ++lb.stmts > LOOP_STMTS_MAX) return false;
+    if (kind == ast::EXPRESSION_STATEMENT) {
+        const uint32_t expr = row[ast::AST_A];
+        const uint32_t ekind = ast::ast_row(ast, expr)[ast::AST_KIND];
+        if (ekind == ast::ASSIGNMENT) return loop_assign(ast, expr, 1, lb);
+        uint32_t r = 0, code = 0, prefix = 0;
+        if (!in_list || ekind != ast::UPDATE || !loop_step_of(ast, expr, lb, &r, &code, &prefix)) return false;
+        // The statement's value: the number after the step, or (postfix) the one before it.
+        if (!prefix && !loop_emit(lb, LX_MOV, LV_TEMP, r, 0)) return false;
+        return loop_emit(lb, code, r, 0, 0) &&
+               loop_emit(lb, LX_STMT, 2, ast::ast_row(ast, expr)[ast::AST_LINE], prefix ? r : LV_TEMP);
+    }
+    if (kind == ast::BLOCK) {
+        if (block_needs_env(ast, node) || !loop_emit(lb, LX_STMT, 1, row[ast::AST_LINE], LV_NONE)) return false;
+        return loop_list(ast, row[ast::AST_A], row[ast::AST_B], depth + 1, lb);
+    }
+    if (kind == ast::IF) {
+        uint32_t to_else = 0, nodes = 0, line = 0;
+        // The test's count comes before its jump: both ways have counted it.
+        const uint32_t count_at = lb.n;
+        if (!loop_emit(lb, LX_STMT, 0, 0, LV_NONE) || !loop_test(ast, row[ast::AST_A], false, lb, &to_else, &nodes, &line))
+            return false;
+        lb.w[count_at + 1] = 1 + nodes;
+        lb.w[count_at + 2] = line;
+        if (row[ast::AST_B] != 0 && !loop_stmt(ast, row[ast::AST_B], false, depth + 1, lb)) return false;
+        if (row[ast::AST_C] == 0) {
+            lb.w[to_else] = lb.n;
+            return true;
+        }
+        const uint32_t jmp_at = lb.n;
+        if (!loop_emit(lb, LX_JMP, 0, 0, 0)) return false;
+        lb.w[to_else] = lb.n;
+        if (!loop_stmt(ast, row[ast::AST_C], false, depth + 1, lb)) return false;
+        lb.w[jmp_at + 1] = lb.n;
+        return true;
+    }
+    return false;
+}
+
+// The loop program of for or while statement node (PLAN_NONE where some part cannot be
+// planned).
+__attribute__((noinline)) uint32_t loop_plan_make(AstStore& ast, uint32_t node) {
+    const ast::AstRow row = ast::ast_row(ast, node);
+    const bool is_for = row[ast::AST_KIND] == ast::FOR;
+    if (!is_for && row[ast::AST_KIND] != ast::WHILE) return PLAN_NONE;
+    const uint32_t test = is_for ? row[ast::AST_B] : row[ast::AST_A], upd = is_for ? row[ast::AST_C] : 0;
+    const uint32_t body = is_for ? row[ast::AST_D] : row[ast::AST_B];
+    LoopBuild lb;
+    lb.n = 0;
+    lb.nregs = 0;
+    lb.nconsts = 0;
+    lb.stmts = 0;
+    lb.planned = 0;
+    lb.general = 0;
+    uint32_t unused = 0, test_nodes = 0, test_line = 0;
+    if (!loop_test(ast, test, true, lb, &unused, &test_nodes, &test_line)) return PLAN_NONE;
+    if (body == 0 || !loop_stmt(ast, body, false, 0, lb) || !loop_emit(lb, LX_BUDGET, 0, 0, 0)) return PLAN_NONE;
+    // Each statement run the full way costs a write-back and a read of the registers: a body
+    // mostly of those runs faster statement by statement.
+    if (lb.general > lb.planned) return PLAN_NONE;
+    uint32_t back = test_nodes;
+    if (upd != 0) {
+        // The update clause's ++ or --: its value is nobody's.
+        uint32_t r = 0, code = 0, prefix = 0;
+        if (!loop_step_of(ast, upd, lb, &r, &code, &prefix) || !loop_emit(lb, code, r, 0, 0)) return PLAN_NONE;
+        back += 1;
+    }
+    if (!loop_emit(lb, LX_LOOP, back, 0, 0)) return PLAN_NONE;
+    const uint32_t len = LOOP_HEAD + lb.nregs + 2 * lb.nconsts + lb.n;
+    const uint64_t off = ast.plans.len;
+    if (off + len > PLAN_STORE_MAX) return PLAN_NONE;
+    mem::cp_reserve(ast.plans, off + len);
+    if (ast.plans.cap < off + len) return PLAN_NONE;
+    uint32_t* p = ast.plans.ptr + off;
+    p[LH_ROOT] = node;
+    p[LH_LEN] = len;
+    p[LH_REGS] = lb.nregs;
+    p[LH_CONSTS] = lb.nconsts;
+    p[LH_FAILS] = 0;
+    p[LH_TEST_NODES] = test_nodes;
+    p[LH_TEST_LINE] = test_line;
+    uint32_t* q = p + LOOP_HEAD;
+    for (uint32_t i = 0; i < lb.nregs; i++) *q++ = lb.regs[i];
+    for (uint32_t i = 0; i < lb.nconsts; i++) {
+        *q++ = uint32_t(lb.consts[i]);
+        *q++ = uint32_t(lb.consts[i] >> 32);
+    }
+    // Jump targets are offsets within the code.
+    for (uint32_t i = 0; i < lb.n; i++) *q++ = lb.w[i];
+    ast.plans.len = off + len;
+    return uint32_t(off) + PLAN_AT;
+}
+
+// The binding name `key` has seen from env: its environment and slot, found through the
+// declarative environments out from env; null at a with scope, the global environment or past
+// GLOBAL_WALK_MAX environments.
+val::Env* loop_binding(val::Env* env, uint64_t key, int64_t* slot) {
+    val::Env* e = env;
+    for (uint32_t i = 0; e != nullptr && i < GLOBAL_WALK_MAX; i++, e = e->parent) {
+        if (e->kind == val::ENV_OBJECT || e->kind == val::ENV_GLOBAL) return nullptr;
+        const int64_t s = val::env_lookup(e, key);
+        if (s >= 0) {
+            *slot = s;
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+// A double as the value word the full path stores for it.
+Result<uint64_t> loop_word(Realm* realm, double d) {
+    if (val::smi_passt(d)) return {STATUS_OK, val::smi_new(int64_t(d))};
+    return val::realm_num(realm, d);
+}
+
+// Register `word` (of a plan's register table) from its binding as seen from env: false unless
+// that is a plain binding holding a number, mutable too when the loop stores into it. Read
+// again (again set), a binding found in env itself is still the one: nothing lies between.
+bool loop_read(Realm* realm, val::Env* env, uint32_t word, double* v, val::Env** env_out, int64_t* slot_out,
+               bool again) {
+    const uint64_t cached = gc::vec_get(realm->name_keys, word & ~LR_STORED);
+    int64_t s = again ? *slot_out : -1;
+    val::Env* e = nullptr;
+    if (cached != 0 && again && *env_out == env && val::env_holds(env, uint64_t(s), cached - 1)) e = env;
+    else if (cached != 0) e = loop_binding(env, cached - 1, &s);
+    const uint64_t need = (word & LR_STORED) != 0 ? PLAIN_VAR : val::BIND_INITIALISED;
+    if (e == nullptr || (slot_flags_of(e, s) & (need | BIND_MAPPED)) != need) return false;
+    const uint64_t w = slot_value_of(e, s);
+    if (val::is_smi(w)) *v = val::smi_f64(w);
+    else if (val::tag_is(w, val::TAG_NUMBER)) *v = reinterpret_cast<const val::JsNum*>(w)->num;
+    else return false;
+    *env_out = e;
+    *slot_out = s;
+    return true;
+}
+
+// The registers the loop stores into, back into their bindings. The box first: the slot is
+// stored after anything that may collect.
+uint32_t loop_write_back(Realm* realm, const uint32_t* p, uint32_t nregs, const double* v, val::Env* const* envs,
+                         const int64_t* slots) {
+    for (uint32_t i = 0; i < nregs; i++) {
+        if ((p[LOOP_HEAD + i] & LR_STORED) == 0) continue;
+        Result<uint64_t> w = loop_word(realm, v[i]);
+        if (!w.ok()) return w.status;
+        slot_store(envs[i], slots[i], w.value);
+    }
+    return STATUS_OK;
+}
+
+}  // namespace
+
+Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64_t* value) {
+    AstStore& ast = *realm->ast;
+    InterpCtx& c = *realm->ctx;
+    uint32_t h = ast::ast_h(ast, node);
+    if (h == PLAN_NONE || c.state != ST_NORMAL || env == nullptr) return {STATUS_OK, LOOP_PLAN_NO};
+    if (h == 0) {
+        h = loop_plan_make(ast, node);
+        ast::ast_set_h(ast, node, h);
+        if (h == PLAN_NONE) return {STATUS_OK, LOOP_PLAN_NO};
+    }
+    const uint64_t off = uint64_t(h) - PLAN_AT;
+    if (h < PLAN_AT || off + LOOP_HEAD > ast.plans.len) return {STATUS_OK, LOOP_PLAN_NO};
+    uint32_t* p = ast.plans.ptr + off;
+    const uint32_t nregs = p[LH_REGS], nconsts = p[LH_CONSTS];
+    if (p[LH_ROOT] != node || off + p[LH_LEN] > ast.plans.len || nregs > LOOP_REGS_MAX || nconsts > LOOP_CONSTS_MAX ||
+        LOOP_HEAD + nregs + 2 * nconsts > p[LH_LEN])
+        return {STATUS_OK, LOOP_PLAN_NO};
+    val::Env* envs[LOOP_REGS_MAX];
+    int64_t slots[LOOP_REGS_MAX];
+    double V[LV_COUNT];
+    for (uint32_t i = 0; i < nregs; i++)
+        if (!loop_read(realm, env, p[LOOP_HEAD + i], &V[i], &envs[i], &slots[i], false)) goto fail;
+    if (p[LH_FAILS] != 0) p[LH_FAILS] = 0;
+    {
+        const uint32_t* k = p + LOOP_HEAD + nregs;
+        for (uint32_t i = 0; i < nconsts; i++)
+            V[LV_CONST + i] = __builtin_bit_cast(double, uint64_t(k[2 * i]) | (uint64_t(k[2 * i + 1]) << 32));
+        const uint32_t* code = k + 2 * nconsts;  // found again after a statement run the full way
+        // The loop's test is counted as the loop enters and as each iteration goes back to it.
+        uint64_t nodes = p[LH_TEST_NODES];
+        const uint32_t test_line = p[LH_TEST_LINE];
+        uint32_t line = test_line;
+        double cv = 0;
+        bool cv_set = false;
+        uint8_t answer = LOOP_PLAN_ENDED;
+        const uint32_t* q = code;
+        for (bool more = true; more;) {
+            const uint32_t d = q[1], a = q[2], b = q[3];
+            switch (q[0]) {
+                case LX_ADD: V[d] = V[a] + V[b]; break;
+                case LX_SUB: V[d] = V[a] - V[b]; break;
+                case LX_MUL: V[d] = V[a] * V[b]; break;
+                case LX_DIV: V[d] = V[a] / V[b]; break;
+                case LX_MOD: V[d] = plan_apply(OP_MOD, V[a], V[b]); break;
+                case LX_AND: V[d] = plan_apply(OP_AND, V[a], V[b]); break;
+                case LX_OR: V[d] = plan_apply(OP_OR, V[a], V[b]); break;
+                case LX_XOR: V[d] = plan_apply(OP_XOR, V[a], V[b]); break;
+                case LX_SHL: V[d] = plan_apply(OP_SHL, V[a], V[b]); break;
+                case LX_SAR: V[d] = plan_apply(OP_SAR, V[a], V[b]); break;
+                case LX_SHR: V[d] = plan_apply(OP_SHR, V[a], V[b]); break;
+                case LX_JF_LT: if (!(V[a] < V[b])) { q = code + d; continue; } break;
+                case LX_JF_GT: if (!(V[a] > V[b])) { q = code + d; continue; } break;
+                case LX_JF_LE: if (!(V[a] <= V[b])) { q = code + d; continue; } break;
+                case LX_JF_GE: if (!(V[a] >= V[b])) { q = code + d; continue; } break;
+                case LX_JF_EQ: if (!(V[a] == V[b])) { q = code + d; continue; } break;
+                case LX_JF_NE: if (!(V[a] != V[b])) { q = code + d; continue; } break;
+                case LX_JF_TRUTH:
+                    // ToBoolean of a number: NaN and zeros are false.
+                    if (!(V[a] == V[a] && V[a] != 0)) { q = code + d; continue; }
+                    break;
+                case LX_EXIT_LT: more = V[a] < V[b]; break;
+                case LX_EXIT_GT: more = V[a] > V[b]; break;
+                case LX_EXIT_LE: more = V[a] <= V[b]; break;
+                case LX_EXIT_GE: more = V[a] >= V[b]; break;
+                case LX_EXIT_EQ: more = V[a] == V[b]; break;
+                case LX_EXIT_NE: more = V[a] != V[b]; break;
+                case LX_EXIT_TRUTH: more = V[a] == V[a] && V[a] != 0; break;
+                case LX_MOV: V[d] = V[a]; break;
+                case LX_INC: V[d] = V[d] + 1; break;
+                case LX_DEC: V[d] = V[d] - 1; break;
+                case LX_STMT:
+                    nodes += d;
+                    line = a;
+                    if (b != LV_NONE) {
+                        cv = V[b];
+                        cv_set = true;
+                    }
+                    break;
+                case LX_JMP: q = code + d; continue;
+                case LX_BUDGET:
+                    // step()'s count inline; anything more is the caller's, after the write-back.
+                    if (c.armed | c.stop) {
+                        const uint64_t every = c.pause_at_us != 0 ? CLOCK_EVERY_PAUSED : CLOCK_EVERY;
+                        if (!c.stop && c.steps_left != 0 && c.tick + 1 < every) {
+                            c.steps_left--;
+                            c.tick++;
+                            break;
+                        }
+                    } else if (c.pause_at_us == 0) {
+                        break;
+                    }
+                    answer = LOOP_PLAN_BODY_DONE;
+                    more = false;
+                    break;
+                case LX_LOOP:
+                    nodes += d;
+                    line = test_line;
+                    q = code;
+                    continue;
+                case LX_GENERAL: {
+                    c.node_count += nodes;
+                    c.line = line;
+                    nodes = 0;
+                    uint32_t st = loop_write_back(realm, p, nregs, V, envs, slots);
+                    if (st != STATUS_OK) return {st, 0};
+                    const uint64_t at = uint64_t(q - code);
+                    Result<uint64_t> r = eval_statements(realm, d, 1, env);
+                    if (!r.ok()) return {r.status, 0};
+                    // The statement may have made plans, moving the store this program lies in.
+                    p = ast.plans.ptr + off;
+                    code = p + LOOP_HEAD + nregs + 2 * nconsts;
+                    q = code + at;
+                    const bool kept = off + LOOP_HEAD <= ast.plans.len && p[LH_ROOT] == node &&
+                                      off + p[LH_LEN] <= ast.plans.len && at < p[LH_LEN];
+                    if (!val::is_undefined(r.value) && !val::is_gap(r.value)) {
+                        // A value word now, no number to box.
+                        cv_set = false;
+                        *value = r.value;
+                    }
+                    line = c.line;
+                    bool held = kept && !abrupt(realm);
+                    for (uint32_t i = 0; i < nregs && held; i++) held = loop_read(realm, env, p[LOOP_HEAD + i], &V[i], &envs[i], &slots[i], true);
+                    if (held) break;
+                    // A break, continue or throw ends the body here; a register that holds no
+                    // number any more leaves the body's rest to the full path.
+                    if (!abrupt(realm) && a != 0) {
+                        Result<uint64_t> rest = eval_statements(realm, d + 1, a, env);
+                        if (!rest.ok()) return {rest.status, 0};
+                        if (!val::is_undefined(rest.value) && !val::is_gap(rest.value)) *value = rest.value;
+                    }
+                    return {STATUS_OK, LOOP_PLAN_BODY_DONE};
+                }
+                default:
+                    // loop_plan_make writes no other code; should one appear, the loop stops
+                    // planning and the values so far go back.
+                    ast::ast_set_h(ast, node, PLAN_NONE);
+                    answer = LOOP_PLAN_BODY_DONE;
+                    more = false;
+                    break;
+            }
+            q += 4;
+        }
+        c.node_count += nodes;
+        c.line = line;
+        const uint32_t st = loop_write_back(realm, p, nregs, V, envs, slots);
+        if (st != STATUS_OK) return {st, 0};
+        if (cv_set) {
+            Result<uint64_t> w = loop_word(realm, cv);
+            if (!w.ok()) return {w.status, 0};
+            *value = w.value;
+        }
+        return {STATUS_OK, answer};
+    }
+fail:
+    if (++p[LH_FAILS] >= LOOP_FAILS_MAX) ast::ast_set_h(ast, node, PLAN_NONE);
+    return {STATUS_OK, LOOP_PLAN_NO};
 }
 
 }  // namespace interp

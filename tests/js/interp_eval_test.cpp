@@ -1139,6 +1139,13 @@ TEST_F(Eval, ArithmeticPlansAnswerAsTheFullPath) {
          "0.1683928571428571?"},
         {"function f2(x) { for (var i = 0; i < 5; i++) { x = x * 1.000001 + 0.25; if (x > 1) x = x - 0.9 } return x } f2(0.5)",
          "0.850002300004799?"},
+        // A value plan reads each name once: repeated names and literals, and a comparison on top.
+        {"function rp(a, b) { return (a - b) * (a + b) / a % 7 + a * a * 0.5 } var rs = 0; for (var i = 1; i < 4; i++) rs = rs + rp(i, 0.5); rs",
+         "12.541666666666666"},
+        {"function rc(a, b) { return a * a - b * 2 >= b - a } var rn = 0; for (var i = -3; i < 4; i++) if (rc(i, 1)) rn = rn + 1; rn",
+         "3"},
+        {"function rv(o) { return o * 2 + o } var rk = 0, ro = { valueOf() { rk++; return 3 } }; rv(1); rv(2); rv(ro) + ':' + rk",
+         "'9:2'"},
     };
     expect_answers(cases);
     // Expressions past a plan's bounds (leaves, nesting) take the full path whole.

@@ -342,6 +342,117 @@ TEST_F(Loop, BudgetEndsEndlessLoops) {
     check(this, cases, std::size(cases), kIterators, 20000);
 }
 
+// Loops of arithmetic on local numbers run in registers; every answer is the full path's,
+// and loops that hold anything else (strings, objects, constants stored into, bindings of a with
+// scope, mapped arguments, a dead zone) leave it to the full path.
+TEST_F(Loop, RegisterLoopsKeepTheFullPathsAnswers) {
+    const Case cases[] = {
+        {"function f(n) { var s = 0, x = 0.5; for (var i = 0; i < n; i++) { s = (s + i * 3) % 1000003;"
+         " x = x * 1.000001 + 0.25; if (x > 10) x = x - 9; else { s += 1; } } return s + ':' + x + ':' + i } f(3000)",
+         "'498378:3.5161070941870856:3000'"},
+        {"function h() { var z = -1; for (var i = 0; i < 1; i++) z = z * 0; return 1 / z } h()", "-inf"},
+        {"function k() { var a = 0, n = 0; for (var i = 0; i < 3; i++) { a = a / 0 - a / 0; if (a) n = n + 1; }"
+         " return n + ':' + a } k()",
+         "'0:NaN'"},
+        {"function o() { var b = 2147483646, c = 0; for (var i = 0; i < 3; i++) { b = b + 1; c = b | 0; } return b + ':' + c } o()",
+         "'2147483649:-2147483647'"},
+        {"function c() { var s = '1'; for (var i = 0; i < 3; i++) s = s + i; return s } c()", "'1012'"},
+        {"function d() { const lim = 3; var t = 0; for (var i = 0; i < lim; i++) t += -i; return t } d()", "-3"},
+        {"function d2() { const c = 1; for (var i = 0; i < 2; i++) c = c + 1; return c } d2()",
+         "throw TypeError"},
+        {"function t() { for (var i = 0; i < 2; i++) { w = i + 1 } let w = 0; return w } t()",
+         "throw ReferenceError"},
+        {"function w() { var o = { x: 5 }, x = 1; with (o) { for (var i = 0; i < 3; i++) x = x + 1 } return x + ':' + o.x } w()",
+         "'1:8'"},
+        {"function v() { var o = { valueOf() { n++; return 2 } }, n = 0, s = 0; for (var i = 0; i < 3; i++) s = s + o;"
+         " return s + ':' + n } v()",
+         "'6:3'"},
+        {"function u() { var s = 0; for (var i = 0.5; i < 3; i++) s += i; return s + ':' + i } u()", "'4.5:3.5'"},
+        {"function m(a) { for (var i = 0; i < 3; i++) a = a + i; return arguments[0] } m(1)", "4"},
+        {"function nest() { var s = 0; for (var a = 0; a < 3; a++) for (var b = 0; b < 3; b++) s += a * b; return s } nest()",
+         "9"},
+        {"function lt() { var s = 0; for (let j = 0; j < 4; ++j) { if (j > 1) { s = s * 2; } else if (j > 0) s = s + 5;"
+         " else s = 1 } return s } lt()",
+         "24"},
+        {"function sh() { var h = 5381; for (var i = 0; i < 40; i++) { h = ((h << 5) + h + i) | 0; h ^= h >>> 3; } return h } sh()",
+         "-1635766504"},
+        {"function st() { var j = 10, k = 0; for (var i = 0; i < 5; i++) { j--; ++k; } return j + ':' + k + ':' + i } st()",
+         "'5:5:5'"},
+        // A closure that sees the loop's variables runs between its iterations with their values.
+        {"function cl() { var s = 0, seen = 0; function look() { seen = seen + s } for (var r = 0; r < 2; r++) {"
+         " for (var i = 0; i < 4; i++) s = s + i; look() } return seen } cl()",
+         "18"},
+    };
+    check(this, cases, std::size(cases), "", 100000000);
+    // Statements of the body the registers cannot take (calls, declarations) run the full way
+    // between the others, seeing and changing the variables as they are at that point.
+    const Case mixed[] = {
+        {"function g1() { var s = 0, x = 0.5; function f(v) { return v * 2 } for (var i = 0; i < 5; i++) { x = x + 1;"
+         " s = f(x) + s; } return s + ':' + x } g1()",
+         "'35:5.5'"},
+        {"function g2() { var s = 0, n = 0; function bump() { n = n + 10 } for (var i = 0; i < 3; i++) { s = s + n; bump(); }"
+         " return s + ':' + n } g2()",
+         "'30:30'"},
+        {"function g3() { var s = 0, k = 0; function spoil() { if (k == 1) s = 'z' } for (var i = 0; i < 3; i++) {"
+         " k = k + 1; spoil(); s = s + 1; } return s + ':' + k } g3()",
+         "'z111:3'"},
+        {"function g4() { var s = 0; function boom() { if (s > 2) throw 'b' } try { for (var i = 0; i < 9; i++) {"
+         " s = s + 1; boom(); } } catch (e) { return e + s + i } } g4()",
+         "'b32'"},
+        {"function g5() { var s = 0; for (var i = 0; i < 4; i++) { var t = 'a'; s = s + i; } return s + t } g5()", "'6a'"},
+        {"function g6() { var c = 0; function skip() { i = i + 1 } for (var i = 0; i < 6; i++) { c = c + 1; skip(); }"
+         " return c + ':' + i } g6()",
+         "'3:6'"},
+        {"function wl() { var i = 0, s = 0; while (i < 10) { s = s + i; i++; } return s + ':' + i } wl()", "'45:10'"},
+        {"function wl2() { var i = 0, s = 1; function f() { s = s * 2 } while (i < 5) { i++; f(); } return s } wl2()", "32"},
+    };
+    check(this, mixed, std::size(mixed), "", 100000000);
+    // A statement run the full way that makes many plans (the store they share grows and may
+    // move) while the loop program runs.
+    std::string many = "function mk(a) { var z = 0;";
+    for (int i = 0; i < 60; i++) many += " z = z + a * " + std::to_string(i) + " - " + std::to_string(i) + ";";
+    many += " return z } function grow() { var s = 0, x = 0.5; for (var i = 0; i < 4; i++) { x = x + 1; s = s + mk(i);"
+            " x = x - 0.5; } return s + ':' + x } grow()";
+    EXPECT_EQ(run(many), "'3540:2.5'");
+    // Endless register loops end with the budget.
+    const Case endless[] = {
+        {"function e() { var k = 0; for (var i = 0; i >= 0; i++) k = k + 1 } e()", "throw RangeError"},
+        {"function e2() { for (var i = 0; i < 1; i = i) {} } e2()", "throw RangeError"},
+    };
+    check(this, endless, std::size(endless), "", 20000);
+}
+
+// A register loop counts the nodes of each iteration as the full path does: an empty statement,
+// which it does not take, adds only its own node to each iteration.
+TEST_F(Loop, RegisterLoopsCountTheirNodes) {
+    const char* bodies[] = {
+        "s = (s + a * i) % 7; x = x * 1.5 - 0.25; if (x > 100) x = x - 99; s += x - x; EMPTY",
+        "if (i > 2) { s = s + 1; } else s -= 1; j++; --j; EMPTY",
+        "if (s < 0) s = 0; else if (s > 5) { s = s - 5 } EMPTY",
+        "s = s + 1; id(s); var t = s * 2; x = x + t; EMPTY",
+    };
+    // A for loop, and a while loop that steps its own counter.
+    const char* heads[] = {"for (var i = 0; i < N; i++) { ", "var i = 0; while (i < N) { i++; "};
+    for (const char* head : heads) {
+        for (const char* body : bodies) {
+            auto nodes_for = [&](int n, const char* empty) {
+                std::string b = std::string(head) + body + " }";
+                b.replace(b.find("EMPTY"), 5, empty);
+                b.replace(b.find('N'), 1, std::to_string(n));
+                const std::string src =
+                    "function n(a) { function id(v) { return v } var s = 0, x = 0.5, j = 0; " + b + " return s } n(3)";
+                const uint64_t before = interp::ctx_nodes(realm);
+                EXPECT_NE(run(src), "?");
+                return interp::ctx_nodes(realm) - before;
+            };
+            const uint64_t planned = nodes_for(51, "") - nodes_for(50, "");
+            const uint64_t full = nodes_for(51, ";") - nodes_for(50, ";");
+            EXPECT_GT(planned, 5u) << head << body;
+            EXPECT_EQ(planned + 1, full) << head << body;
+        }
+    }
+}
+
 // A Proxy whose ownKeys lists a, b, c and a number, whose b has no descriptor and c is not
 // enumerable, and whose prototype is the object `proto` (own keys a and d).
 struct ProxyStub {
