@@ -98,6 +98,23 @@ uint32_t cc_rein(CcCtx& cx, uint32_t node, uint32_t depth) {
     }
 }
 
+Result<uint32_t> cc_test_jump(CcCtx& cx, uint32_t expr, uint32_t op) {
+    const AstStore& s = *cx.ast;
+    for (uint32_t i = 0; i < 8 && expr != 0 && ast::ast_kind(s, expr) == ast::UNARY &&
+                         ast::ast_a(s, expr) == ast::UNARY_NOT;
+         i++) {
+        op = op == OP_JF ? OP_JT : OP_JF;
+        expr = ast::ast_b(s, expr);
+    }
+    const uint32_t mark = cx.next_reg;
+    const uint32_t r = cc_reg(cx);
+    if (!cx.ok) return {STATUS_OK, 0};
+    Result<uint32_t> v = cc_expr_rv(cx, expr, r);
+    if (!v.ok()) return {v.status, 0};
+    cc_free_to(cx, mark);
+    return {STATUS_OK, cc_emit(cx, op, 0, v.value, 0, 0)};
+}
+
 uint32_t cc_kpool_open(CcCtx& cx) {
     if (cx.kpool_count >= CC_KPOOL_MAX || cx.next_reg + CC_KPOOL_SLOTS > CC_KPOOL_REG_TOP) return 0;
     const uint32_t at = cc_here(cx), reg = cx.next_reg;
