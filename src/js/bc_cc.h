@@ -216,6 +216,10 @@ uint32_t cc_schreibt_name(CcCtx& cx, uint32_t node, uint32_t name_id, uint32_t d
 // at once, so a local's register serves in place; a ! swaps the jump instead of being computed.
 // The jump's index (patched by the caller), 0 when the pass was refused.
 Result<uint32_t> cc_test_jump(CcCtx& cx, uint32_t expr, uint32_t op);
+// An expression whose value nobody reads (a for loop's update, a function body's expression
+// statement): an assignment to a register-held local, alone or in a sequence, writes only the
+// local's register.
+CcRes cc_expr_unused(CcCtx& cx, uint32_t node);
 
 // ---- Expressions, calls and assignments
 CcRes cc_expr_inner(CcCtx& cx, uint32_t node, uint32_t dest);

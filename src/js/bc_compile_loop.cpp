@@ -123,7 +123,7 @@ CcRes cc_for(CcCtx& cx, uint32_t node, uint32_t completion) {
     if (!r.ok()) return r;
     uint32_t cont = cc_here(cx);
     if (upd != 0) {
-        r = expr_temp(cx, upd);
+        r = cc_expr_unused(cx, upd);
         if (!r.ok()) return r;
     }
     cc_emit(cx, OP_JMP, 0, 0, 0, top);

@@ -520,23 +520,15 @@ CcRes cc_stmt_inner(CcCtx& cx, uint32_t node, uint32_t completion) {
         cx.pending_label = 0;
     switch (kind) {
     case ast::EXPRESSION_STATEMENT: {
-        // An assignment to a register-held local whose value nobody reads (a function body keeps
-        // no completion value) writes only the local's register.
+        // A function body keeps no completion value.
         const uint32_t ex = ast::ast_a(s, node);
-        if (!cx.program && ex != 0 && ast::ast_kind(s, ex) == ast::ASSIGNMENT && ast::ast_a(s, ex) == 39 &&
-            ast::ast_kind(s, ast::ast_b(s, ex)) == ast::IDENTIFIER) {
-            Result<uint64_t> key = cc_key(cx, ast::ast_a(s, ast::ast_b(s, ex)));
-            if (!key.ok()) return {key.status, 0};
-            const int64_t local = cc_local(cx, key.value);
-            if (local >= 0 && !cc_local_const(cx, key.value)) return cc_expr(cx, ex, uint32_t(local));
-        }
+        if (!cx.program) return cc_expr_unused(cx, ex);
         uint32_t mark = cx.next_reg;
         uint32_t r = cc_reg(cx);
         if (!cx.ok) return CC_REFUSED;
-        const bool unread = !cx.program && ex != 0 && ast::ast_kind(s, ex) == ast::ASSIGNMENT;
-        CcRes e = unread ? cc_assign_stmt(cx, ex, r) : cc_expr(cx, ex, r);
+        CcRes e = cc_expr(cx, ex, r);
         if (!e.ok()) return e;
-        if (cx.program) cc_emit(cx, OP_RESV, completion, r, 0, 0);
+        cc_emit(cx, OP_RESV, completion, r, 0, 0);
         cc_free_to(cx, mark);
         return {STATUS_OK, cx.ok};
     }
