@@ -650,15 +650,17 @@ const tier_cases::Case IN_PLACE_CASES[] = {
      "function Pt(x) { this.x = x; }"
      "Pt.prototype.get = function () { return this.x; };"
      "function sloppyThis() { return typeof this; }"
+     "function mem(o) { var keep = o; o.k = (o = {}, 5); return keep.k + \":\" + o.k; }"
+     "function comp(x) { x += (x = 3); var y = 2; y *= y + 1; return x + \":\" + y; }"
      "var out = [];"
      "for (var r = 0; r < 3; r++) { "
      "  out.push(opw(1), post(1), pre(2), cmpw(3), callr(3), nots(0), nots(\"\"), nots(NaN), nots({}), nots(\"a\"), "
      "           base([1, 2], 0), base2([1, 2, 3], 2), upd(7), stmts(), decl({ m: function (q) { return String(q); } }), "
      "           cond(0, 4), cond(2, 4), tryd(), trya(), noRet(), typeof new noRet(), new noRet().x, fin(function () {}), "
-     "           ofl([1, 2]), new Pt(7).get(), sloppyThis());"
+     "           ofl([1, 2]), new Pt(7).get(), sloppyThis(), mem({}), comp(1));"
      "}"
      "print(out.join(\" \"));",
-     "11 2 6 lt 21 ad3 ad3 ad3 bce3 bce3 8,2/9,8 1,3,4 20:16:8 1,5,0,7 undefined,NaN,NaN 4 6 1 1  object 1 2  7 object 11 2 6 lt 21 ad3 ad3 ad3 bce3 bce3 8,2/9,8 1,3,4 20:16:8 1,5,0,7 undefined,NaN,NaN 4 6 1 1  object 1 2  7 object 11 2 6 lt 21 ad3 ad3 ad3 bce3 bce3 8,2/9,8 1,3,4 20:16:8 1,5,0,7 undefined,NaN,NaN 4 6 1 1  object 1 2  7 object\n"},
+     "11 2 6 lt 21 ad3 ad3 ad3 bce3 bce3 8,2/9,8 1,3,4 20:16:8 1,5,0,7 undefined,NaN,NaN 4 6 1 1  object 1 2  7 object 5:undefined 4:6 11 2 6 lt 21 ad3 ad3 ad3 bce3 bce3 8,2/9,8 1,3,4 20:16:8 1,5,0,7 undefined,NaN,NaN 4 6 1 1  object 1 2  7 object 5:undefined 4:6 11 2 6 lt 21 ad3 ad3 ad3 bce3 bce3 8,2/9,8 1,3,4 20:16:8 1,5,0,7 undefined,NaN,NaN 4 6 1 1  object 1 2  7 object 5:undefined 4:6\n"},
 };
 
 TEST(CompileTiers, LocalsReadInPlaceAgreeInEveryTier) { tier_cases::check_all(IN_PLACE_CASES, true); }
