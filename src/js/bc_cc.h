@@ -208,6 +208,18 @@ int64_t cc_slot(const CcCtx& cx, uint64_t key);
 uint32_t cc_emit_ld(CcCtx& cx, uint32_t dest, uint64_t key);
 uint32_t cc_emit_st(CcCtx& cx, uint32_t value, uint64_t key);
 uint32_t cc_liest_name(CcCtx& cx, uint32_t node, uint32_t name_id, uint32_t depth);
+// 0 when evaluating node cannot assign the name (1 when in doubt). A local held in a register is
+// seen by no other function (a captured one never is held so), so only the node's own
+// assignments and updates can change it: its register may then be read in place after node.
+uint32_t cc_schreibt_name(CcCtx& cx, uint32_t node, uint32_t name_id, uint32_t depth);
+// Compiles a test and the jump taken when it is false (op OP_JF) or true (OP_JT): the value read
+// at once, so a local's register serves in place; a ! swaps the jump instead of being computed.
+// The jump's index (patched by the caller), 0 when the pass was refused.
+Result<uint32_t> cc_test_jump(CcCtx& cx, uint32_t expr, uint32_t op);
+// An expression whose value nobody reads (a for loop's update, a function body's expression
+// statement): an assignment to a register-held local, alone or in a sequence, writes only the
+// local's register.
+CcRes cc_expr_unused(CcCtx& cx, uint32_t node);
 
 // ---- Expressions, calls and assignments
 CcRes cc_expr_inner(CcCtx& cx, uint32_t node, uint32_t dest);

@@ -109,6 +109,50 @@ uint32_t cc_rein(CcCtx& cx, uint32_t node, uint32_t depth) {
     }
 }
 
+Result<uint32_t> cc_test_jump(CcCtx& cx, uint32_t expr, uint32_t op) {
+    const AstStore& s = *cx.ast;
+    for (uint32_t i = 0; i < 8 && expr != 0 && ast::ast_kind(s, expr) == ast::UNARY &&
+                         ast::ast_a(s, expr) == ast::UNARY_NOT;
+         i++) {
+        op = op == OP_JF ? OP_JT : OP_JF;
+        expr = ast::ast_b(s, expr);
+    }
+    const uint32_t mark = cx.next_reg;
+    const uint32_t r = cc_reg(cx);
+    if (!cx.ok) return {STATUS_OK, 0};
+    Result<uint32_t> v = cc_expr_rv(cx, expr, r);
+    if (!v.ok()) return {v.status, 0};
+    cc_free_to(cx, mark);
+    return {STATUS_OK, cc_emit(cx, op, 0, v.value, 0, 0)};
+}
+
+CcRes cc_expr_unused(CcCtx& cx, uint32_t node) {
+    const AstStore& s = *cx.ast;
+    if (!cx.program && node != 0 && ast::ast_kind(s, node) == ast::SEQUENCE) {
+        const uint32_t st = ast::ast_a(s, node), n = ast::ast_b(s, node);
+        for (uint32_t i = 0; i < n && cx.ok; i++) {
+            CcRes e = cc_expr_unused(cx, ast::ast_list_at(s, st, i));
+            if (!e.ok()) return e;
+        }
+        return {STATUS_OK, cx.ok};
+    }
+    if (!cx.program && node != 0 && ast::ast_kind(s, node) == ast::ASSIGNMENT &&
+        ast::ast_kind(s, ast::ast_b(s, node)) == ast::IDENTIFIER) {
+        Result<uint64_t> key = cc_key(cx, ast::ast_a(s, ast::ast_b(s, node)));
+        if (!key.ok()) return {key.status, 0};
+        const int64_t local = cc_local(cx, key.value);
+        if (local >= 0 && !cc_local_const(cx, key.value)) return cc_expr(cx, node, uint32_t(local));
+    }
+    const uint32_t mark = cx.next_reg;
+    const uint32_t r = cc_reg(cx);
+    if (!cx.ok) return CC_REFUSED;
+    const bool unread = !cx.program && node != 0 && ast::ast_kind(s, node) == ast::ASSIGNMENT;
+    CcRes e = unread ? cc_assign_stmt(cx, node, r) : cc_expr(cx, node, r);
+    if (!e.ok()) return e;
+    cc_free_to(cx, mark);
+    return {STATUS_OK, cx.ok};
+}
+
 uint32_t cc_kpool_open(CcCtx& cx) {
     if (cx.kpool_count >= CC_KPOOL_MAX || cx.next_reg + CC_KPOOL_SLOTS > CC_KPOOL_REG_TOP) return 0;
     const uint32_t at = cc_here(cx), reg = cx.next_reg;
@@ -161,6 +205,8 @@ uint32_t cc_kpool_reg(CcCtx& cx, uint64_t bits, uint32_t k) {
 uint32_t cc_keeps_base(CcCtx& cx, uint32_t node, uint32_t base) {
     if (cc_rein(cx, node, 0)) return 1;
     const AstStore& s = *cx.ast;
+    if (cx.fn_local && ast::ast_kind(s, base) == ast::IDENTIFIER && !cc_schreibt_name(cx, node, ast::ast_a(s, base), 0))
+        return 1;
     if (ast::ast_kind(s, node) != ast::UPDATE) return 0;
     const uint32_t arg = ast::ast_b(s, node);
     if (ast::ast_kind(s, arg) != ast::IDENTIFIER) return 0;

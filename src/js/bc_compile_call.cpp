@@ -194,7 +194,9 @@ static CcRes assign_to(CcCtx& cx, uint32_t node, uint32_t dest, bool keep) {
         if (!cx.ok) return CC_REFUSED;
         const uint32_t obj = ast::ast_a(s, target);
         if (!(ast::ast_c(s, target) & ast::ACCESS_COMPUTED) &&
-            (ast::ast_kind(s, obj) == ast::THIS_EXPRESSION || cc_rein(cx, value, 0))) {
+            (ast::ast_kind(s, obj) == ast::THIS_EXPRESSION || cc_rein(cx, value, 0) ||
+             (cx.fn_local && ast::ast_kind(s, obj) == ast::IDENTIFIER &&
+              !cc_schreibt_name(cx, value, ast::ast_a(s, obj), 0)))) {
             // o.k = v with nothing between the object's read and the store that could change a
             // local: this's and locals' registers serve in place, the value's too.
             Result<uint32_t> ov = cc_expr_rv(cx, obj, o);
@@ -323,7 +325,7 @@ CcRes cc_compound(CcCtx& cx, uint32_t node, uint32_t dest) {
         uint32_t reg = uint32_t(r);
         if (!logical) {
             uint32_t left = reg;
-            if (cc_liest_name(cx, value, name, 0)) {
+            if (cx.fn_local ? cc_schreibt_name(cx, value, name, 0) : cc_liest_name(cx, value, name, 0)) {
                 left = cc_reg(cx);
                 if (!cx.ok) return CC_REFUSED;
                 cc_emit(cx, OP_MOV, left, reg, 0, 0);

@@ -158,9 +158,9 @@ static CcRes unary(CcCtx& cx, uint32_t node, uint32_t dest) {
     uint32_t mark = cx.next_reg;
     uint32_t t = cc_reg(cx);
     if (!cx.ok) return CC_REFUSED;
-    CcRes e = cc_expr(cx, arg, t);
-    if (!e.ok()) return e;
-    cc_emit(cx, OP_UN, dest, t, 0, op);
+    Result<uint32_t> v = cc_expr_rv(cx, arg, t);
+    if (!v.ok()) return {v.status, 0};
+    cc_emit(cx, OP_UN, dest, v.value, 0, op);
     cc_free_to(cx, mark);
     return {STATUS_OK, cx.ok};
 }
@@ -203,7 +203,10 @@ static CcRes binary(CcCtx& cx, uint32_t node, uint32_t dest) {
     uint32_t r = cc_reg(cx);
     if (!cx.ok) return CC_REFUSED;
     uint32_t lr = l;
-    if (cc_rein(cx, right, 0)) {
+    // The left operand's register in place when the right one cannot change it.
+    const uint32_t lk = ast::ast_kind(s, left);
+    if (cc_rein(cx, right, 0) || lk == ast::THIS_EXPRESSION || lk == ast::NUMBER_LITERAL ||
+        (cx.fn_local && lk == ast::IDENTIFIER && !cc_schreibt_name(cx, right, ast::ast_a(s, left), 0))) {
         Result<uint32_t> v = cc_expr_rv(cx, left, l);
         if (!v.ok()) return {v.status, 0};
         lr = v.value;
@@ -254,14 +257,11 @@ static CcRes logical(CcCtx& cx, uint32_t node, uint32_t dest) {
 
 static CcRes conditional(CcCtx& cx, uint32_t node, uint32_t dest) {
     const AstStore& s = *cx.ast;
-    uint32_t mark = cx.next_reg;
-    uint32_t t = cc_reg(cx);
+    Result<uint32_t> jt = cc_test_jump(cx, ast::ast_a(s, node), OP_JF);
+    if (!jt.ok()) return {jt.status, 0};
     if (!cx.ok) return CC_REFUSED;
-    CcRes e = cc_expr(cx, ast::ast_a(s, node), t);
-    if (!e.ok()) return e;
-    uint32_t j1 = cc_emit(cx, OP_JF, 0, t, 0, 0);
-    cc_free_to(cx, mark);
-    e = cc_expr(cx, ast::ast_b(s, node), dest);
+    const uint32_t j1 = jt.value;
+    CcRes e = cc_expr(cx, ast::ast_b(s, node), dest);
     if (!e.ok()) return e;
     uint32_t j2 = cc_emit(cx, OP_JMP, 0, 0, 0, 0);
     cc_patch(cx, j1, cc_here(cx));

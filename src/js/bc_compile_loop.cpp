@@ -23,15 +23,16 @@ void cc_loop_leave(CcCtx& cx, uint32_t kx, uint32_t mark, uint32_t break_target,
     cc_kx_close(cx, kx, break_target, cont_target);
 }
 
-// The value of an expression into a temporary that is given back; jf on it when jump is set.
+// The test of a loop and its jump (op not 0), else its value into a temporary that is given back.
 static Result<uint32_t> test_jump(CcCtx& cx, uint32_t expr, uint32_t op) {
+    if (op != 0) return cc_test_jump(cx, expr, op);
     uint32_t mark = cx.next_reg;
     uint32_t r = cc_reg(cx);
     if (!cx.ok) return {STATUS_OK, 0};
     CcRes e = cc_expr(cx, expr, r);
     if (!e.ok()) return {e.status, 0};
     cc_free_to(cx, mark);
-    return {STATUS_OK, op == 0 ? 0 : cc_emit(cx, op, 0, r, 0, 0)};
+    return {STATUS_OK, 0};
 }
 
 CcRes cc_while(CcCtx& cx, uint32_t node, uint32_t completion) {
@@ -122,7 +123,7 @@ CcRes cc_for(CcCtx& cx, uint32_t node, uint32_t completion) {
     if (!r.ok()) return r;
     uint32_t cont = cc_here(cx);
     if (upd != 0) {
-        r = expr_temp(cx, upd);
+        r = cc_expr_unused(cx, upd);
         if (!r.ok()) return r;
     }
     cc_emit(cx, OP_JMP, 0, 0, 0, top);

@@ -402,4 +402,52 @@ uint32_t cc_liest_name(CcCtx& cx, uint32_t node, uint32_t name_id, uint32_t dept
     }
 }
 
+uint32_t cc_schreibt_name(CcCtx& cx, uint32_t node, uint32_t name_id, uint32_t depth) {
+    if (node == 0) return 0;
+    if (depth > 24) return 1;
+    const AstStore& s = *cx.ast;
+    switch (ast::ast_kind(s, node)) {
+    case ast::IDENTIFIER: case ast::NUMBER_LITERAL: case ast::STRING_LITERAL: case ast::BOOLEAN_LITERAL:
+    case ast::NULL_LITERAL: case ast::REGEXP_LITERAL: case ast::THIS_EXPRESSION: case ast::BIGINT_LITERAL:
+        return 0;
+    case ast::BINARY: case ast::LOGICAL:
+        return cc_schreibt_name(cx, ast::ast_b(s, node), name_id, depth + 1) ||
+               cc_schreibt_name(cx, ast::ast_c(s, node), name_id, depth + 1);
+    case ast::UNARY:
+        return cc_schreibt_name(cx, ast::ast_b(s, node), name_id, depth + 1);
+    case ast::UPDATE: case ast::ASSIGNMENT: {
+        const uint32_t t = ast::ast_b(s, node);
+        const uint32_t tk = ast::ast_kind(s, t);
+        if (tk == ast::IDENTIFIER) {
+            if (ast::ast_a(s, t) == name_id) return 1;
+        } else if (tk != ast::MEMBER || cc_schreibt_name(cx, t, name_id, depth + 1)) {
+            return 1;  // a pattern may bind anything
+        }
+        return ast::ast_kind(s, node) == ast::ASSIGNMENT && cc_schreibt_name(cx, ast::ast_c(s, node), name_id, depth + 1);
+    }
+    case ast::MEMBER:
+        return cc_schreibt_name(cx, ast::ast_a(s, node), name_id, depth + 1) ||
+               cc_schreibt_name(cx, ast::ast_b(s, node), name_id, depth + 1);
+    case ast::CONDITIONAL:
+        return cc_schreibt_name(cx, ast::ast_a(s, node), name_id, depth + 1) ||
+               cc_schreibt_name(cx, ast::ast_b(s, node), name_id, depth + 1) ||
+               cc_schreibt_name(cx, ast::ast_c(s, node), name_id, depth + 1);
+    case ast::CALL: case ast::NEW: {
+        if (cc_schreibt_name(cx, ast::ast_a(s, node), name_id, depth + 1)) return 1;
+        const uint32_t st = ast::ast_b(s, node), n = ast::ast_c(s, node);
+        for (uint32_t i = 0; i < n; i++)
+            if (cc_schreibt_name(cx, ast::ast_list_at(s, st, i), name_id, depth + 1)) return 1;
+        return 0;
+    }
+    case ast::SEQUENCE: {
+        uint32_t st = ast::ast_a(s, node), n = ast::ast_b(s, node);
+        for (uint32_t i = 0; i < n; i++)
+            if (cc_schreibt_name(cx, ast::ast_list_at(s, st, i), name_id, depth + 1)) return 1;
+        return 0;
+    }
+    default:
+        return 1;
+    }
+}
+
 }  // namespace bc

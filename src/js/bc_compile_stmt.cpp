@@ -398,8 +398,13 @@ static CcRes escape_decl(CcCtx& cx, uint32_t node, uint32_t reason) {
 }
 
 // A value into the register of a binding: straight when safe, else through a temporary.
+// A call, an operator and a property or element read write their register only with their last
+// instruction, after reading every operand: var x = f(x) takes x's register as the call's.
 static CcRes value_into(CcCtx& cx, uint32_t init, uint32_t name_id, uint32_t v) {
-    if (cx.try_depth == 0 && !cc_liest_name(cx, init, name_id, 0)) return cc_expr(cx, init, v);
+    const uint32_t ik = ast::ast_kind(*cx.ast, init);
+    if (cx.try_depth == 0 && (ik == ast::CALL || ik == ast::NEW || ik == ast::BINARY || ik == ast::MEMBER ||
+                              !cc_liest_name(cx, init, name_id, 0)))
+        return cc_expr(cx, init, v);
     uint32_t mark = cx.next_reg;
     uint32_t t = cc_reg(cx);
     if (!cx.ok) return CC_REFUSED;
@@ -515,37 +520,26 @@ CcRes cc_stmt_inner(CcCtx& cx, uint32_t node, uint32_t completion) {
         cx.pending_label = 0;
     switch (kind) {
     case ast::EXPRESSION_STATEMENT: {
-        // An assignment to a register-held local whose value nobody reads (a function body keeps
-        // no completion value) writes only the local's register.
+        // A function body keeps no completion value.
         const uint32_t ex = ast::ast_a(s, node);
-        if (!cx.program && ex != 0 && ast::ast_kind(s, ex) == ast::ASSIGNMENT && ast::ast_a(s, ex) == 39 &&
-            ast::ast_kind(s, ast::ast_b(s, ex)) == ast::IDENTIFIER) {
-            Result<uint64_t> key = cc_key(cx, ast::ast_a(s, ast::ast_b(s, ex)));
-            if (!key.ok()) return {key.status, 0};
-            const int64_t local = cc_local(cx, key.value);
-            if (local >= 0 && !cc_local_const(cx, key.value)) return cc_expr(cx, ex, uint32_t(local));
-        }
+        if (!cx.program) return cc_expr_unused(cx, ex);
         uint32_t mark = cx.next_reg;
         uint32_t r = cc_reg(cx);
         if (!cx.ok) return CC_REFUSED;
-        const bool unread = !cx.program && ex != 0 && ast::ast_kind(s, ex) == ast::ASSIGNMENT;
-        CcRes e = unread ? cc_assign_stmt(cx, ex, r) : cc_expr(cx, ex, r);
+        CcRes e = cc_expr(cx, ex, r);
         if (!e.ok()) return e;
-        if (cx.program) cc_emit(cx, OP_RESV, completion, r, 0, 0);
+        cc_emit(cx, OP_RESV, completion, r, 0, 0);
         cc_free_to(cx, mark);
         return {STATUS_OK, cx.ok};
     }
     case ast::EMPTY: case ast::DEBUGGER: return CC_DONE;
     case ast::BLOCK: return block(cx, node, completion);
     case ast::IF: {
-        uint32_t mark = cx.next_reg;
-        uint32_t r = cc_reg(cx);
+        Result<uint32_t> jt = cc_test_jump(cx, ast::ast_a(s, node), OP_JF);
+        if (!jt.ok()) return {jt.status, 0};
         if (!cx.ok) return CC_REFUSED;
-        CcRes e = cc_expr(cx, ast::ast_a(s, node), r);
-        if (!e.ok()) return e;
-        cc_free_to(cx, mark);
-        uint32_t j = cc_emit(cx, OP_JF, 0, r, 0, 0);
-        e = cc_stmt(cx, ast::ast_b(s, node), completion);
+        uint32_t j = jt.value;
+        CcRes e = cc_stmt(cx, ast::ast_b(s, node), completion);
         if (!e.ok()) return e;
         uint32_t alt = ast::ast_c(s, node);
         if (alt == 0) {

@@ -2118,6 +2118,12 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         }
         L_OP_LDTHIS:
             R[a] = (F->mode & 5) == 1 ? F->this_value : this_of(realm, F->env);
+            // A body's head loads this and then clears its completion register: both here.
+            if ((code[pc + 2] & 0xFFu) == bc::OP_LDUNDEF) {
+                R[(code[pc + 2] >> 8) & 0xFF] = F->undefined_value;
+                pc += 4;
+                DISPATCH();
+            }
             pc = next;
             DISPATCH();
         L_OP_SETI: {
@@ -2183,6 +2189,12 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto cold;
         }
         L_OP_HALT:
+            // The end of a called body run in the loop with nothing to close: a call's answer is
+            // undefined (or the object made), as a return without a value gives it.
+            if (F != &base && F->iter_depth == 0) {
+                ret_value = F->undefined_value;
+                goto frame_return;
+            }
             F->result = R[a];
             F->pc = next;
             goto stopped;

@@ -623,6 +623,52 @@ TEST(CompileTiers, LoopConstantsAgreeUnderCollectionAtEveryAllocation) {
     tier_cases::check_all_stressed(LOOP_CONSTANT_CASES);
 }
 
+// Operands read in place from a local's register and results written straight into it: every
+// case where the rest of the expression assigns the local (which must then be read first), tests
+// of !, compound assignments whose value nobody reads, declarations taking a call's result,
+// element stores whose base the value reassigns, and bodies that end without a return.
+const tier_cases::Case IN_PLACE_CASES[] = {
+    {"locals read in place and written straight in every tier",
+     "function opw(i) { return i + (i = 10); }"
+     "function post(i) { return i + i++; }"
+     "function pre(i) { return i * ++i; }"
+     "function cmpw(i) { return i < (i = 10, 5) ? \"lt\" : \"ge\"; }"
+     "function callr(i) { var o = { m: function (k) { return k * 2; } }; return i * o.m(i) + i; }"
+     "function nots(x) { var r = \"\"; if (!x) r += \"a\"; else r += \"b\"; if (!!x) r += \"c\"; r += !x ? \"d\" : \"e\"; var n = 0; while (!(n > 2)) n++; return r + n; }"
+     "function base(a, i) { var keep = a; a[i] = (a = [9, 8])[1]; return keep.join() + \"/\" + a.join(); }"
+     "function base2(a, i) { var k = function () { return 1; }; a[k()] = a.length; a[i] = a[k()] + a[0]; return a.join(); }"
+     "function upd(n) { var s = 0, i, t = 1; for (i = 0; i < n; i += 2, s += i) t *= 2; return s + \":\" + t + \":\" + i; }"
+     "function stmts() { var x = 1, y = 0, z = 5, w = null; x += 3; y ||= 5; z &&= 0; w ??= 7; x -= x - 1; return [x, y, z, w].join(); }"
+     "function decl(o) { var c = o.m(c); var d = d + 1; var e = o.m(e + 2); return [c, d, e].join(); }"
+     "function cond(x, k) { return (x ? x : k) + (x ? k : x); }"
+     "function thrower() { throw 3; }"
+     "function tryd() { var v = 1; try { var v = thrower(); } catch (e) { } return v; }"
+     "function trya() { var v = 1; try { v = thrower(); } catch (e) { } return v; }"
+     "function noRet() { this.x = 1; }"
+     "function fin(h) { var c = 0; function g() { try { h(); } finally { c++; } } g(); g(); return c; }"
+     "function ofl(a) { var s = 0; for (var v of a) s += v; }"
+     "function Pt(x) { this.x = x; }"
+     "Pt.prototype.get = function () { return this.x; };"
+     "function sloppyThis() { return typeof this; }"
+     "function mem(o) { var keep = o; o.k = (o = {}, 5); return keep.k + \":\" + o.k; }"
+     "function comp(x) { x += (x = 3); var y = 2; y *= y + 1; return x + \":\" + y; }"
+     "var out = [];"
+     "for (var r = 0; r < 3; r++) { "
+     "  out.push(opw(1), post(1), pre(2), cmpw(3), callr(3), nots(0), nots(\"\"), nots(NaN), nots({}), nots(\"a\"), "
+     "           base([1, 2], 0), base2([1, 2, 3], 2), upd(7), stmts(), decl({ m: function (q) { return String(q); } }), "
+     "           cond(0, 4), cond(2, 4), tryd(), trya(), noRet(), typeof new noRet(), new noRet().x, fin(function () {}), "
+     "           ofl([1, 2]), new Pt(7).get(), sloppyThis(), mem({}), comp(1));"
+     "}"
+     "print(out.join(\" \"));",
+     "11 2 6 lt 21 ad3 ad3 ad3 bce3 bce3 8,2/9,8 1,3,4 20:16:8 1,5,0,7 undefined,NaN,NaN 4 6 1 1  object 1 2  7 object 5:undefined 4:6 11 2 6 lt 21 ad3 ad3 ad3 bce3 bce3 8,2/9,8 1,3,4 20:16:8 1,5,0,7 undefined,NaN,NaN 4 6 1 1  object 1 2  7 object 5:undefined 4:6 11 2 6 lt 21 ad3 ad3 ad3 bce3 bce3 8,2/9,8 1,3,4 20:16:8 1,5,0,7 undefined,NaN,NaN 4 6 1 1  object 1 2  7 object 5:undefined 4:6\n"},
+};
+
+TEST(CompileTiers, LocalsReadInPlaceAgreeInEveryTier) { tier_cases::check_all(IN_PLACE_CASES, true); }
+
+TEST(CompileTiers, LocalsReadInPlaceAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(IN_PLACE_CASES);
+}
+
 TEST(CompileTiers, ScriptsPrintTheSameInBothTiers) {
     for (const TierCase& c : TIER_CASES) {
         std::string out[2];
