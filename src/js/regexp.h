@@ -338,6 +338,8 @@ struct ScanPrep {
     bool required;
     bool literal;
     bool single;  // the pattern is one single-character node and has no groups
+    // single, and both units first_few looks for are ones that node takes: a unit found is a match.
+    bool single_exact;
     // The pattern begins (after \b or \B) with a loop over one character without groups, then a
     // character c the loop cannot take: a match from p runs over loop units up to the first c
     // after p. lead_body is the loop's character node (0 for another pattern), lead_lo and

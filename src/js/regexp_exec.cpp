@@ -372,6 +372,8 @@ inline uint64_t tail_from_of(const ScanPrep& sp) {
     const uint64_t rk = sp.root != 0 && rw + W_ALT < st.node_words ? st.nodes[rw] : RE_EMPTY;
     sp.single = st.capture_slots == 2 && (rk == RE_CHAR || rk == RE_CLASS || rk == RE_DOT) &&
                 st.nodes[rw + W_NEXT] == 0 && st.nodes[rw + W_ALT] == 0;
+    sp.single_exact = sp.single && sp.first_few && !sp.unicode && single_takes(st, sp.root, sp.first_pair[0]) &&
+                      single_takes(st, sp.root, sp.first_pair[1]);
     // A leading loop over one character and the unit after it (see lead_body).
     sp.lead_body = 0;
     if (!sticky && !sp.unicode && (re->re_bits & FLAG_I) == 0 && !sp.anchored && !sp.required && !sp.single) {
@@ -524,8 +526,8 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
             continue;
         }
         if (sp.single) {
-            int64_t e = 0;
-            if (single_match(st, sp.root, int64_t(pos), &e)) {
+            int64_t e = int64_t(pos) + 1;
+            if (sp.single_exact || single_match(st, sp.root, int64_t(pos), &e)) {
                 caps[0] = int64_t(pos);
                 caps[1] = e;
                 return {STATUS_OK, 1, 0, 0};
@@ -1170,8 +1172,8 @@ bool single_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end) {
         else if (filter)
             while (pos < size && !first_unit_ok(sp.first, units[pos])) pos++;
         if (pos >= size) break;
-        int64_t e = 0;
-        if (single_match(st, sp.root, int64_t(pos), &e)) {
+        int64_t e = int64_t(pos) + 1;
+        if (sp.single_exact || single_match(st, sp.root, int64_t(pos), &e)) {
             *at = pos;
             *end = uint64_t(e) > size ? size : uint64_t(e);
             return true;

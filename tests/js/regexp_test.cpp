@@ -214,6 +214,22 @@ TEST_F(RegExpTest, DirectCapturesAgreeWithMatchArrays) {
     EXPECT_EQ(run(cases), "same\n");
 }
 
+// A pattern of one character or class whose start units are exactly what it takes matches at
+// each such unit without a matcher call: case variants, classes of two units, ends of the text.
+TEST_F(RegExpTest, SingleUnitPatterns) {
+    static const char* const cases[][2] = {
+        {"'a.b/c.'.split(/[\\/.]/).join('|') + ',' + '/x/'.split(/[\\/.]/).length", "a|b|c|,3"},
+        {"'aAbA'.split(/a/i).join('|') + ',' + 'xXyx'.replace(/x/gi, '-') + ',' + 'q.r..'.match(/[.]/g).length",
+         "||b|,--y-,3"},
+        {"(function () { var m = /[ab]/.exec('xxb'); return m.index + m[0] + ',' + /[ab]/g.exec('cc'); })()",
+         "2b,null"},
+        {"(function () { var r = /[\\-z]/g, o = []; var s = 'a-z\\u012d\\u017a'; while (r.test(s)) o.push(r.lastIndex); "
+         "return o.join(); })()",
+         "2,3"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, ExecAndLastIndex) {
     static const char* const cases[][2] = {
         {"(function () { var r = /a/; r.lastIndex = { valueOf() { throw 1; } }; return r.exec('a')[0]; })()", "a"},
