@@ -210,13 +210,7 @@ inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
 // property since the fill; a filled form-1 slot always holds its Prop.
 inline Prop* top_global_prop(const Realm* realm, const uint32_t* w) {
     if ((w[7] & 0xFF) != 1) return nullptr;
-    uint64_t held;
-    std::memcpy(&held, w, 8);
-    const JsObj* g = realm->global;
-    if (held != val::as_value(g) || w[2] != uint32_t(g->ver)) return nullptr;
-    Prop* p;
-    std::memcpy(&p, w + 4, 8);
-    return p;
+    return global_object_hit(realm, w);
 }
 
 // The environment `depth` levels above e when every one passed lacks key by its key bits and has
