@@ -155,11 +155,20 @@ inline void proto_note_keys(JsObj* o, JsObj* proto, uint64_t n) {
 }
 
 // The table size that holds n keys without growing, as the puts reach it: they double once used
-// (the header slot included) would pass three quarters.
+// (the header slot included) would pass prop_map_room.
 uint64_t cap_for(uint64_t n) {
     uint64_t cap = PROP_MAP_FIRST;
-    while ((n + 1) * 4 > cap * 3) cap *= 2;
+    while (n + 1 > prop_map_room(cap)) cap *= 2;
     return cap;
+}
+
+// The size a table holding count live keys takes to add one more: never below its present size
+// (ncap), room for the keys and the header, and past twice the small sizes live keys in at most
+// half, so that a large table rebuilt at its size for its deleted slots takes many adds before
+// the next rebuild (a small one costs a few slots' copy each time).
+uint64_t cap_to_add(uint64_t ncap, uint64_t count) {
+    while (count + 2 > prop_map_room(ncap) || (ncap > 2 * PROP_FULL_CAP && (count + 2) * 2 > ncap)) ncap *= 2;
+    return ncap;
 }
 
 }  // namespace
@@ -173,7 +182,7 @@ bool prop_map_lacks(const PropTable* m, Key k) {
         if (w == k) return false;
         if (w == KEY_EMPTY) return true;
     }
-    return false;
+    return true;  // a full small table, every slot passed
 }
 
 Prop* prop_map_get(const PropTable* m, Key k) {
@@ -213,15 +222,14 @@ namespace {
                 return STATUS_OK;
             }
             if (w == KEY_EMPTY) break;
-            if (n >= m->cap) return STATUS_NO_MEMORY;  // not reached: a table always keeps empty slots
+            if (n + 1 >= m->cap) break;  // a full small table: k is absent, and the table grows
         }
     }
-    if (!m || (uint64_t(m->used) + 1) * 4 > m->cap * 3) {
-        // Doubles while the live keys fill half the table; a table mostly of deleted slots is
-        // rebuilt at its size instead, so that adding and deleting keys in turn stays bounded.
-        uint64_t ncap = m ? m->cap : PROP_MAP_FIRST;
+    if (!m || uint64_t(m->used) + 1 > prop_map_room(m->cap)) {
+        // A table mostly of deleted slots is rebuilt at its size instead of doubling, so that
+        // adding and deleting keys in turn stays bounded.
         const uint64_t count = m ? m->count : 0;
-        while ((count + 2) * 2 > ncap) ncap *= 2;
+        const uint64_t ncap = cap_to_add(m ? m->cap : PROP_MAP_FIRST, count);
         uint32_t st = prop_map_rehash(o, ncap);
         if (st != STATUS_OK) return st;
         m = o->props;
