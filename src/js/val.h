@@ -669,6 +669,8 @@ inline bool prop_is_accessor(const Prop* p) { return (p->attrs & ATTR_ACCESSOR) 
 Result<JsObj*> obj_new(Realm* realm);
 Result<JsObj*> obj_new_proto(Realm* realm, JsObj* proto);
 Result<JsObj*> array_new(Realm* realm);
+// An empty array whose element vector has storage for cap elements made with it (a literal's count).
+Result<JsObj*> array_new_cap(Realm* realm, uint64_t cap);
 // An ordinary object whose map already holds room for n keys (at most
 // OBJ_PRESIZE_MAX), for literals and constructions that know how many they will add; room for
 // more when proto remembers that its instances grew past n (prototypes that have a prototype).

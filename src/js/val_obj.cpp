@@ -348,7 +348,10 @@ Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tm
     if (!t.ok() || t.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
     // The template's words are keys, small integers and attributes: no reference to pass the barrier.
     auto* nt = static_cast<PropTable*>(t.value);
-    __builtin_memcpy(static_cast<void*>(nt), tm, bytes);
+    // The two small sizes most literals take are copied by constant-size moves, without a call.
+    if (tm->cap == PROP_MAP_FIRST) __builtin_memcpy(static_cast<void*>(nt), tm, PROP_MAP_FIRST * PROP_SLOT_WORDS * 8);
+    else if (tm->cap == PROP_ORDER_INLINE) __builtin_memcpy(static_cast<void*>(nt), tm, PROP_ORDER_INLINE * PROP_SLOT_WORDS * 8);
+    else __builtin_memcpy(static_cast<void*>(nt), tm, bytes);
     const uint64_t count = prop_order_len(nt);
     for (uint64_t j = 1; j <= count; j++) {
         uint64_t* e = slot_pair(nt, prop_order_get(nt, j));
@@ -381,6 +384,16 @@ Result<JsObj*> array_new(Realm* realm) {
     if (!r.ok()) return r;
     r.value->cls = CLS_ARRAY;
     Result<gc::GcVec*> e = gc::vec_new(gc::VEC_REFS);
+    if (!e.ok()) return {e.status, nullptr};
+    gc::set(r.value, &r.value->elems, e.value);
+    return r;
+}
+
+Result<JsObj*> array_new_cap(Realm* realm, uint64_t cap) {
+    Result<JsObj*> r = obj_new_proto(realm, realm_proto(realm, PROTO_ARRAY));
+    if (!r.ok()) return r;
+    r.value->cls = CLS_ARRAY;
+    Result<gc::GcVec*> e = gc::vec_new_cap(gc::VEC_REFS, cap);
     if (!e.ok()) return {e.status, nullptr};
     gc::set(r.value, &r.value->elems, e.value);
     return r;

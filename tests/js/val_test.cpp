@@ -619,6 +619,31 @@ TEST_F(Val, ObjectsMadeFromALayoutMatchThoseMadeKeyByKey) {
     }
 }
 
+TEST_F(Val, ArraysMadeWithRoomTakeTheirElementsWithoutGrowing) {
+    for (uint64_t cap : {0u, 1u, 2u, 10u, 300u}) {
+        Result<val::JsObj*> r = val::array_new_cap(realm, cap);
+        ASSERT_TRUE(r.ok());
+        val::JsObj* a = r.value;
+        EXPECT_EQ(val::obj_class(a), val::CLS_ARRAY);
+        EXPECT_EQ(val::obj_proto(a), val::realm_proto(realm, val::PROTO_ARRAY));
+        EXPECT_EQ(val::array_length(a), 0u);
+        EXPECT_EQ(val::elems_len(a), 0u);
+        ASSERT_NE(a->elems, nullptr);
+        if (cap >= 2) {
+            EXPECT_EQ(a->elems->cap, cap);
+            const uint64_t* storage = a->elems->data;
+            for (uint64_t i = 0; i < cap; i++) ASSERT_EQ(val::elems_push(realm, a, val::smi_new(int64_t(i))), STATUS_OK);
+            EXPECT_EQ(a->elems->data, storage) << cap;
+        }
+        // One more than the room grows it, the elements kept.
+        for (uint64_t i = val::elems_len(a); i <= cap; i++)
+            ASSERT_EQ(val::elems_push(realm, a, val::smi_new(int64_t(i))), STATUS_OK);
+        gc::collect();
+        ASSERT_EQ(val::elems_len(a), cap + 1);
+        for (uint64_t i = 0; i <= cap; i++) EXPECT_EQ(val::elems_get(realm, a, i), val::smi_new(int64_t(i)));
+    }
+}
+
 TEST_F(Val, OwnStringKeysListElementsThenIndexKeysThenNames) {
     Result<val::JsObj*> arr = val::array_new(realm);
     ASSERT_TRUE(arr.ok());
