@@ -457,16 +457,12 @@ BcRes bck_defpr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, ui
 }
 
 BcRes bck_newarr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
-    Result<JsObj*> arr = val::array_new(realm);
-    if (!arr.ok()) return {arr.status, 0};
-    // The literal's element count (a spread counting as one): one storage record, not a doubling
-    // per push.
+    // The literal's element count (a spread counting as one): one storage record made with the
+    // array, not a doubling per push.
     const uint32_t room = imm < c ? c : imm < ARRAY_PRESIZE_MAX ? imm : ARRAY_PRESIZE_MAX;
+    Result<JsObj*> arr = val::array_new_cap(realm, room);
+    if (!arr.ok()) return {arr.status, 0};
     gc::GcVec* elems = arr.value->elems;
-    if (room > 1) {
-        uint32_t st = gc::vec_reserve(elems, room);
-        if (st != STATUS_OK) return {st, 0};
-    }
     // The leading elements sit in consecutive registers: copied in one step.
     uint32_t st = gc::vec_append(elems, &f.registers[b], c);
     if (st != STATUS_OK) return {st, 0};

@@ -727,7 +727,8 @@ uint32_t g_add_inline = 1;
 
 // Guards that the object in register obj has no own entry for key (held in register kreg) in its
 // property map: no map, an empty one, or a probe from the key's home slot (prop_map_home's mix,
-// computed here) that meets an empty slot before the key; a slot holding the key bails out (with
+// computed here) that meets an empty slot before the key or passes every slot (a full small
+// table); a slot holding the key bails out (with
 // `fehl` non-null: jumps to a field added there).
 // RDX, RDI, R8, R9 and R11 are spent.
 // The probe's start: R8 = obj's map, RDI = its slot count, R9 = the mask, R11 = the key's home
@@ -791,8 +792,7 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     test_rr(u, RDX);
     uint64_t n3 = jcc_feld(u, CC_E);
     sonde_weiter(u, probe);
-    if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jmp_feld(u)));
-    else wache_jmp(u);
+    // Every slot passed without the key (a small table may be full): it is absent.
     for (uint64_t f : {ohne[0], ohne[1], ohne[2], n3}) flicken_hier(u, f);
 }
 
@@ -1877,11 +1877,18 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
     static_assert(val::PROP_SLOT_WORDS * 8 == 32, "slot s at s << 5");
     x86::alu_m_imm(p, ALU_CMP, W64, mem_index(R11, RDI, 1, 0), int64_t(val::KEY_EMPTY));
     nein(CC_NE);
-    // (used + 1) * 4 <= cap * 3: no growth.
+    // (used + 1) * 4 <= cap * 3, or <= cap * 4 in a table that may fill (prop_map_room): no growth.
+    static_assert(val::prop_map_room(val::PROP_FULL_CAP) == val::PROP_FULL_CAP &&
+                      val::prop_map_room(2 * val::PROP_FULL_CAP) == 2 * val::PROP_FULL_CAP / 4 * 3,
+                  "the room the add tests");
     mov32_rm(u, RCX, m(R11, M_USED));
     x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
     x86::shift_r_imm(p, EXT_SHL, W64, RCX, 2);
     x86::x_lea(p, W64, R9, mem_index(R10, R10, 2, 0));
+    x86::alu_r_imm(p, ALU_CMP, W64, R10, int64_t(val::PROP_FULL_CAP));
+    const uint64_t gross = jcc_feld(u, CC_A);
+    x86::alu_rr(p, ALU_ADD, W64, R9, R10);
+    flicken_hier(u, gross);
     cmp_rr(u, RCX, R9);
     nein(CC_A);
     // Every slot from the key's home up to the landing slot holds another key: the probe walks

@@ -586,8 +586,10 @@ struct Prop {
 // The own-property map: open addressing over a power-of-two table of four-word slots (key, value,
 // setter, attrs), one record; key 0 marks an empty slot and key 1 a deleted one. A key's home slot
 // is prop_map_home; a probe goes on slot by slot, wrapping. Slot 0 holds the table's header under
-// the deleted mark, so probes pass over it and no put lands there; tables of 4 and 8 slots (two
-// and five keys) are then 128 and 256 bytes, each one size class. The inline-cache probes (and
+// the deleted mark, so probes pass over it and no put lands there. Tables of up to PROP_FULL_CAP
+// slots may fill every slot (a probe walks at most the slot count, and keys_seen settles most
+// misses first), so that 4 and 8 slots hold three and seven keys in 128 and 256 bytes; larger
+// ones keep a quarter empty. The inline-cache probes (and
 // the JIT's) read the table directly: one load from the object reaches the slots, and a slot's
 // last three words are its Prop.
 //
@@ -604,7 +606,7 @@ struct PropTable {
     uint64_t mark;       // KEY_DELETED: slot 0's key word
     uint32_t count;      // live keys, private ones included
     uint32_t used;       // live and deleted slots, slot 0 included
-    uint32_t cap;        // slots: 4, doubled whenever used would pass three quarters (at most PROP_CAP_MAX)
+    uint32_t cap;        // slots: 4, doubled whenever used would pass prop_map_room (at most PROP_CAP_MAX)
     uint32_t keys_seen;  // prop_key_bit of every key ever put here: a clear bit proves a key absent
     uint8_t order[8];    // the key order of a table of at most PROP_ORDER_INLINE slots
 };
@@ -637,7 +639,10 @@ inline void prop_order_set(PropTable* t, uint64_t j, uint64_t v) {
     else reinterpret_cast<uint32_t*>(after)[j] = uint32_t(v);
 }
 inline uint64_t prop_order_len(const PropTable* t) { return t ? prop_order_get(t, 0) : 0; }
-constexpr uint64_t PROP_MAP_FIRST = 4;  // slot 0 and room for two keys
+constexpr uint64_t PROP_MAP_FIRST = 4;  // slot 0 and room for three keys
+constexpr uint64_t PROP_FULL_CAP = 8;
+// The slots a table of cap slots may have in use (the header's included) before it grows.
+constexpr uint64_t prop_map_room(uint64_t cap) { return cap <= PROP_FULL_CAP ? cap : cap / 4 * 3; }
 constexpr uint64_t KEY_EMPTY = 0;
 constexpr uint64_t KEY_DELETED = 1;
 inline uint64_t prop_map_home(Key k, uint64_t cap) {
@@ -664,6 +669,8 @@ inline bool prop_is_accessor(const Prop* p) { return (p->attrs & ATTR_ACCESSOR) 
 Result<JsObj*> obj_new(Realm* realm);
 Result<JsObj*> obj_new_proto(Realm* realm, JsObj* proto);
 Result<JsObj*> array_new(Realm* realm);
+// An empty array whose element vector has storage for cap elements made with it (a literal's count).
+Result<JsObj*> array_new_cap(Realm* realm, uint64_t cap);
 // An ordinary object whose map already holds room for n keys (at most
 // OBJ_PRESIZE_MAX), for literals and constructions that know how many they will add; room for
 // more when proto remembers that its instances grew past n (prototypes that have a prototype).
@@ -671,10 +678,10 @@ constexpr uint64_t OBJ_PRESIZE_MAX = 64;
 // A prototype's spare word: bits 0-7 the key count its instances' tables are sized for (at most
 // OBJ_PRESIZE_MAX); bits 8-15 how many instances were sized from a hint of PROTO_KEYS_FREE or more
 // since it last rose, bits 16-23 how many of those outgrew it. Growth notes raise the hint freely
-// up to PROTO_KEYS_FREE keys (a table of 8 slots); past that only when at least half the instances
+// up to PROTO_KEYS_FREE keys (a table of 8 slots, filled); past that only when at least half the instances
 // sized from it outgrew it, each instance counting once, so that a few instances used as
 // dictionaries cannot make every instance large.
-constexpr uint64_t PROTO_KEYS_FREE = 5;
+constexpr uint64_t PROTO_KEYS_FREE = 7;
 constexpr uint64_t PROTO_HINT_MASK = 0xFF;
 constexpr uint64_t PROTO_MADE_ONE = uint64_t(1) << 8;
 constexpr uint64_t PROTO_GREW_ONE = uint64_t(1) << 16;
@@ -718,7 +725,7 @@ bool obj_delete_own(JsObj* o, Key k);
 // The table obj_put_new makes for a fixed list of keys, kept in plain memory (keys, attributes
 // and order; value words zero) so that objects which always take those keys in that order (match
 // arrays) get theirs by one copy instead of a probe and an order entry per key.
-constexpr uint64_t LAYOUT_KEYS_MAX = 5;  // what a table of PROP_ORDER_INLINE slots holds
+constexpr uint64_t LAYOUT_KEYS_MAX = 7;  // what a table of PROP_ORDER_INLINE slots holds
 struct PropLayout {
     uint64_t n;  // keys; 0 while nothing is noted
     Key keys[LAYOUT_KEYS_MAX];
@@ -772,7 +779,7 @@ inline bool obj_ohne_key(const JsObj* o, Key k) {
 // True when table slot `slot` is empty and a key put there needs no growth of the table.
 inline bool prop_map_fits_at(const PropTable* m, uint64_t slot) {
     return m && slot < m->cap && prop_slots(m)[PROP_SLOT_WORDS * slot] == KEY_EMPTY &&
-           (m->used + 1) * 4 <= m->cap * 3;
+           m->used + 1 <= prop_map_room(m->cap);
 }
 // The add of a store cache hit: k, which the caller has proved absent from o and to land at the
 // empty table slot `slot`, as a writable, enumerable, configurable data property holding v, as

@@ -155,11 +155,20 @@ inline void proto_note_keys(JsObj* o, JsObj* proto, uint64_t n) {
 }
 
 // The table size that holds n keys without growing, as the puts reach it: they double once used
-// (the header slot included) would pass three quarters.
+// (the header slot included) would pass prop_map_room.
 uint64_t cap_for(uint64_t n) {
     uint64_t cap = PROP_MAP_FIRST;
-    while ((n + 1) * 4 > cap * 3) cap *= 2;
+    while (n + 1 > prop_map_room(cap)) cap *= 2;
     return cap;
+}
+
+// The size a table holding count live keys takes to add one more: never below its present size
+// (ncap), room for the keys and the header, and past twice the small sizes live keys in at most
+// half, so that a large table rebuilt at its size for its deleted slots takes many adds before
+// the next rebuild (a small one costs a few slots' copy each time).
+uint64_t cap_to_add(uint64_t ncap, uint64_t count) {
+    while (count + 2 > prop_map_room(ncap) || (ncap > 2 * PROP_FULL_CAP && (count + 2) * 2 > ncap)) ncap *= 2;
+    return ncap;
 }
 
 }  // namespace
@@ -173,7 +182,7 @@ bool prop_map_lacks(const PropTable* m, Key k) {
         if (w == k) return false;
         if (w == KEY_EMPTY) return true;
     }
-    return false;
+    return true;  // a full small table, every slot passed
 }
 
 Prop* prop_map_get(const PropTable* m, Key k) {
@@ -213,15 +222,14 @@ namespace {
                 return STATUS_OK;
             }
             if (w == KEY_EMPTY) break;
-            if (n >= m->cap) return STATUS_NO_MEMORY;  // not reached: a table always keeps empty slots
+            if (n + 1 >= m->cap) break;  // a full small table: k is absent, and the table grows
         }
     }
-    if (!m || (uint64_t(m->used) + 1) * 4 > m->cap * 3) {
-        // Doubles while the live keys fill half the table; a table mostly of deleted slots is
-        // rebuilt at its size instead, so that adding and deleting keys in turn stays bounded.
-        uint64_t ncap = m ? m->cap : PROP_MAP_FIRST;
+    if (!m || uint64_t(m->used) + 1 > prop_map_room(m->cap)) {
+        // A table mostly of deleted slots is rebuilt at its size instead of doubling, so that
+        // adding and deleting keys in turn stays bounded.
         const uint64_t count = m ? m->count : 0;
-        while ((count + 2) * 2 > ncap) ncap *= 2;
+        const uint64_t ncap = cap_to_add(m ? m->cap : PROP_MAP_FIRST, count);
         uint32_t st = prop_map_rehash(o, ncap);
         if (st != STATUS_OK) return st;
         m = o->props;
@@ -340,7 +348,10 @@ Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tm
     if (!t.ok() || t.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
     // The template's words are keys, small integers and attributes: no reference to pass the barrier.
     auto* nt = static_cast<PropTable*>(t.value);
-    __builtin_memcpy(static_cast<void*>(nt), tm, bytes);
+    // The two small sizes most literals take are copied by constant-size moves, without a call.
+    if (tm->cap == PROP_MAP_FIRST) __builtin_memcpy(static_cast<void*>(nt), tm, PROP_MAP_FIRST * PROP_SLOT_WORDS * 8);
+    else if (tm->cap == PROP_ORDER_INLINE) __builtin_memcpy(static_cast<void*>(nt), tm, PROP_ORDER_INLINE * PROP_SLOT_WORDS * 8);
+    else __builtin_memcpy(static_cast<void*>(nt), tm, bytes);
     const uint64_t count = prop_order_len(nt);
     for (uint64_t j = 1; j <= count; j++) {
         uint64_t* e = slot_pair(nt, prop_order_get(nt, j));
@@ -373,6 +384,16 @@ Result<JsObj*> array_new(Realm* realm) {
     if (!r.ok()) return r;
     r.value->cls = CLS_ARRAY;
     Result<gc::GcVec*> e = gc::vec_new(gc::VEC_REFS);
+    if (!e.ok()) return {e.status, nullptr};
+    gc::set(r.value, &r.value->elems, e.value);
+    return r;
+}
+
+Result<JsObj*> array_new_cap(Realm* realm, uint64_t cap) {
+    Result<JsObj*> r = obj_new_proto(realm, realm_proto(realm, PROTO_ARRAY));
+    if (!r.ok()) return r;
+    r.value->cls = CLS_ARRAY;
+    Result<gc::GcVec*> e = gc::vec_new_cap(gc::VEC_REFS, cap);
     if (!e.ok()) return {e.status, nullptr};
     gc::set(r.value, &r.value->elems, e.value);
     return r;

@@ -595,6 +595,17 @@ const Fall ANFUEGEN[] = {
      "function tag(o, v) { o.t = v; o.u = v + 1; return o; } var r = [];"
      "for (var i = 0; i < 40; i++) { var v = tag(i % 2 ? new V(i) : new W(i), i); if (i === 20) delete v.k3;"
      " r.push(Object.keys(v).join(''), v.t + v.u); } print(r.join());"},
+    {"small tables filled to their last slot, read through for methods their keys do not hold",
+     "var names = []; for (var j = 0; j < 40; j++) names.push('m' + j);"
+     "function C(x) { this.a = x; this.b = x + 1; this.c = x + 2; }"
+     "names.forEach(function (n, j) { C.prototype[n] = function () { return this.a + j; }; });"
+     "function D(x) { this.a = x; this.b = 1; this.c = 2; this.d = 3; this.e = 4; this.f = 5; this.g = 6; }"
+     "D.prototype = C.prototype; var r = [];"
+     "for (var i = 0; i < 40; i++) { var o = i % 2 ? new C(i) : new D(i);"
+     " var s = o.m0() + o.m7() + o.m13() + o.m21() + o.m29() + o.m38() + o.m39();"
+     " if (i % 5 === 0) { delete o.b; o.b = 'again'; } if (i % 7 === 0) o.extra = i;"
+     " var lit = {p: i, q: 1, r: 2}; lit.s = 3; r.push(s, Object.keys(o).join(''), 'zz' in o, o.zz, o.m3 === C.prototype.m3, JSON.stringify(lit)); }"
+     "print(r.join());"},
     {"a setter or a read-only key appearing on the chain, and a prototype swapped",
      "function P() {} var q = {}; var r = []; function put(o, v) { o.w = v; return o; }"
      "for (var i = 0; i < 40; i++) { if (i === 10) Object.defineProperty(P.prototype, 'w', {set: function (v) { r.push('s' + v); }, configurable: true});"

@@ -593,17 +593,55 @@ TEST_F(Val, ObjectsMadeFromALayoutMatchThoseMadeKeyByKey) {
     val::PropLayout none{};
     val::layout_note(none, c, two, 1);
     EXPECT_EQ(none.n, 0u);
-    Key six[6];
-    Value six_v[6];
-    for (uint64_t i = 0; i < 6; i++) {
+    constexpr uint64_t many = val::LAYOUT_KEYS_MAX + 1;
+    Key six[many];
+    Value six_v[many];
+    for (uint64_t i = 0; i < many; i++) {
         six[i] = key(std::string("s" + std::to_string(i)).c_str());
         six_v[i] = val::smi_new(int64_t(i));
     }
     val::JsObj* d = object();
-    ASSERT_EQ(val::obj_put_new(d, six, six_v, 6, 7), STATUS_OK);
-    val::layout_note(none, d, six, 6);
+    ASSERT_EQ(val::obj_put_new(d, six, six_v, many, 7), STATUS_OK);
+    val::layout_note(none, d, six, many);
     EXPECT_EQ(none.n, 0u);
-    EXPECT_FALSE(val::layout_fits(none, six, 6));
+    EXPECT_FALSE(val::layout_fits(none, six, many));
+    // Seven keys fill a table of eight slots, which a layout still keeps.
+    val::JsObj* f = object();
+    ASSERT_EQ(val::obj_put_new(f, six, six_v, val::LAYOUT_KEYS_MAX, 7), STATUS_OK);
+    EXPECT_EQ(f->props->cap, val::PROP_ORDER_INLINE);
+    val::layout_note(none, f, six, val::LAYOUT_KEYS_MAX);
+    EXPECT_EQ(none.n, val::LAYOUT_KEYS_MAX);
+    val::JsObj* g = object();
+    ASSERT_EQ(val::obj_put_layout(g, none, six_v), STATUS_OK);
+    for (uint64_t i = 0; i < val::LAYOUT_KEYS_MAX; i++) {
+        EXPECT_EQ(val::obj_key_at(g, i), six[i]);
+        EXPECT_EQ(val::obj_get_own(g, six[i])->value, six_v[i]);
+    }
+}
+
+TEST_F(Val, ArraysMadeWithRoomTakeTheirElementsWithoutGrowing) {
+    for (uint64_t cap : {0u, 1u, 2u, 10u, 300u}) {
+        Result<val::JsObj*> r = val::array_new_cap(realm, cap);
+        ASSERT_TRUE(r.ok());
+        val::JsObj* a = r.value;
+        EXPECT_EQ(val::obj_class(a), val::CLS_ARRAY);
+        EXPECT_EQ(val::obj_proto(a), val::realm_proto(realm, val::PROTO_ARRAY));
+        EXPECT_EQ(val::array_length(a), 0u);
+        EXPECT_EQ(val::elems_len(a), 0u);
+        ASSERT_NE(a->elems, nullptr);
+        if (cap >= 2) {
+            EXPECT_EQ(a->elems->cap, cap);
+            const uint64_t* storage = a->elems->data;
+            for (uint64_t i = 0; i < cap; i++) ASSERT_EQ(val::elems_push(realm, a, val::smi_new(int64_t(i))), STATUS_OK);
+            EXPECT_EQ(a->elems->data, storage) << cap;
+        }
+        // One more than the room grows it, the elements kept.
+        for (uint64_t i = val::elems_len(a); i <= cap; i++)
+            ASSERT_EQ(val::elems_push(realm, a, val::smi_new(int64_t(i))), STATUS_OK);
+        gc::collect();
+        ASSERT_EQ(val::elems_len(a), cap + 1);
+        for (uint64_t i = 0; i <= cap; i++) EXPECT_EQ(val::elems_get(realm, a, i), val::smi_new(int64_t(i)));
+    }
 }
 
 TEST_F(Val, OwnStringKeysListElementsThenIndexKeysThenNames) {
@@ -778,6 +816,67 @@ TEST_F(Val, RecordsMadeInScribbledCellsReadAsFreshOnes) {
     }
 }
 
+TEST_F(Val, SmallTablesFillEverySlotBeforeTheyGrow) {
+    Key k[16], absent[64];
+    for (int i = 0; i < 16; i++) k[i] = key(("f" + std::to_string(i)).c_str());
+    // Keys made after the put ones: every keys_seen bit is met, so some probes of a full table
+    // pass every slot before they can answer.
+    for (int i = 0; i < 64; i++) absent[i] = key(("x" + std::to_string(i)).c_str());
+    const struct {
+        uint64_t keys, cap;
+    } cases[] = {{1, 4}, {3, 4}, {4, 8}, {7, 8}, {8, 16}, {11, 16}, {12, 32}};
+    for (const auto& c : cases) {
+        val::JsObj* o = object();
+        for (uint64_t i = 0; i < c.keys; i++) put(o, k[i], val::smi_new(int64_t(i)));
+        ASSERT_NE(o->props, nullptr);
+        EXPECT_EQ(o->props->cap, c.cap) << c.keys;
+        // A table sized in advance for as many keys is the same size.
+        val::JsObj* sized = val::obj_new_sized(realm, nullptr, c.keys).value;
+        EXPECT_EQ(sized->props->cap, c.cap) << c.keys;
+        for (uint64_t i = 0; i < c.keys; i++) {
+            ASSERT_NE(val::obj_get_own(o, k[i]), nullptr) << c.keys;
+            EXPECT_EQ(val::obj_get_own(o, k[i])->value, val::smi_new(int64_t(i)));
+            EXPECT_EQ(val::obj_key_at(o, i), k[i]);
+            EXPECT_FALSE(val::obj_ohne_key(o, k[i]));
+        }
+        for (Key a : absent) {
+            EXPECT_EQ(val::obj_get_own(o, a), nullptr) << c.keys;
+            EXPECT_TRUE(val::obj_ohne_key(o, a)) << c.keys;
+        }
+        // A key deleted from a full table and put again goes last, and the table keeps its size.
+        const uint64_t cap = o->props->cap;
+        EXPECT_TRUE(val::obj_delete_own(o, k[0]));
+        EXPECT_EQ(val::obj_get_own(o, k[0]), nullptr);
+        put(o, k[0], val::smi_new(100));
+        EXPECT_EQ(o->props->cap, cap) << c.keys;
+        EXPECT_EQ(val::obj_key_count(o), c.keys);
+        for (uint64_t i = 1; i < c.keys; i++) EXPECT_EQ(val::obj_key_at(o, i - 1), k[i]);
+        EXPECT_EQ(val::obj_key_at(o, c.keys - 1), k[0]);
+        EXPECT_EQ(val::obj_get_own(o, k[0])->value, val::smi_new(100));
+    }
+    // Deleting and adding in turn on a full small table stays at its size.
+    val::JsObj* churn = object();
+    for (int i = 0; i < 3; i++) put(churn, k[i], val::smi_new(i));
+    for (int round = 0; round < 100; round++) {
+        EXPECT_TRUE(val::obj_delete_own(churn, k[round % 3]));
+        put(churn, k[round % 3], val::smi_new(round));
+    }
+    EXPECT_EQ(churn->props->cap, val::PROP_MAP_FIRST);
+    EXPECT_EQ(val::obj_key_count(churn), 3u);
+    // The add form's test: a full table has no room, one with a slot to spare has.
+    val::JsObj* three = object();
+    for (int i = 0; i < 2; i++) put(three, k[i], val::smi_new(i));
+    int64_t free_slot = -1;
+    for (uint64_t s = 1; s < three->props->cap; s++)
+        if (val::prop_slots(three->props)[val::PROP_SLOT_WORDS * s] == val::KEY_EMPTY) free_slot = int64_t(s);
+    ASSERT_GT(free_slot, 0);
+    EXPECT_TRUE(val::prop_map_fits_at(three->props, uint64_t(free_slot)));
+    put(three, k[2], val::smi_new(2));
+    for (uint64_t s = 0; s < three->props->cap; s++) EXPECT_FALSE(val::prop_map_fits_at(three->props, s));
+    gc::collect();
+    for (int i = 0; i < 3; i++) EXPECT_EQ(val::obj_get_own(three, k[i])->value, val::smi_new(i));
+}
+
 TEST_F(Val, InstancesThatGrewSizeTheNextConstructionsTables) {
     // A prototype that has a prototype remembers how many keys its instances grew to, freely up
     // to PROTO_KEYS_FREE; one without (Object.prototype's place) never does.
@@ -790,8 +889,12 @@ TEST_F(Val, InstancesThatGrewSizeTheNextConstructionsTables) {
     Result<val::JsObj*> first = val::obj_new_sized(realm, proto, 2);
     ASSERT_TRUE(first.ok());
     EXPECT_EQ(first.value->props->cap, val::PROP_MAP_FIRST);
+    // Three keys fill the first table; the fourth grows it.
     for (int i = 0; i < 3; i++) put(first.value, k[i], val::smi_new(i));
-    EXPECT_EQ(val::proto_keys_hint(proto), 3u);
+    EXPECT_EQ(first.value->props->cap, val::PROP_MAP_FIRST);
+    EXPECT_EQ(val::proto_keys_hint(proto), 0u);
+    put(first.value, k[3], val::smi_new(3));
+    EXPECT_EQ(val::proto_keys_hint(proto), 4u);
     Result<val::JsObj*> next = val::obj_new_sized(realm, proto, 2);
     ASSERT_TRUE(next.ok());
     EXPECT_EQ(next.value->props->cap, 2 * val::PROP_MAP_FIRST);
@@ -835,7 +938,7 @@ TEST_F(Val, APrototypesHintRisesPastTheFreeSizeOnlyWhenMostInstancesOutgrowIt) {
     val::JsObj* a = val::obj_new_sized(realm, proto, 0).value;
     EXPECT_EQ(a->props->cap, 8u);
     fill(a, 12);
-    EXPECT_EQ(val::proto_keys_hint(proto), 6u);
+    EXPECT_EQ(val::proto_keys_hint(proto), val::PROTO_KEYS_FREE + 1);
     for (int i = 0; i < 12; i++) EXPECT_EQ(val::obj_key_at(a, uint64_t(i)), k[i]);
     val::JsObj* b = val::obj_new_sized(realm, proto, 0).value;
     EXPECT_EQ(b->props->cap, 16u);
@@ -849,12 +952,12 @@ TEST_F(Val, APrototypesHintRisesPastTheFreeSizeOnlyWhenMostInstancesOutgrowIt) {
     // ... until most of the instances made since outgrow it too.
     int rounds = 0;
     while (val::proto_keys_hint(mixed) == val::PROTO_KEYS_FREE && rounds < 50) {
-        fill(val::obj_new_sized(realm, mixed, 0).value, 7);
+        fill(val::obj_new_sized(realm, mixed, 0).value, int(val::PROTO_KEYS_FREE) + 1);
         rounds++;
     }
     EXPECT_GT(rounds, 1);
     EXPECT_LT(rounds, 12);
-    EXPECT_EQ(val::proto_keys_hint(mixed), 6u);
+    EXPECT_EQ(val::proto_keys_hint(mixed), val::PROTO_KEYS_FREE + 1);
     EXPECT_EQ(val::obj_new_sized(realm, mixed, 0).value->props->cap, 16u);
     // Instances that all grow large take it up to OBJ_PRESIZE_MAX keys and no further.
     val::JsObj* big = grown_proto();
