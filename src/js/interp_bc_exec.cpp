@@ -2439,7 +2439,8 @@ uint32_t gen_save(gc::GcVec* sv, const BcFrame& f, uint64_t n) {
 
 void gen_restore(const gc::GcVec* sv, BcFrame& f, uint64_t n) {
     const uint64_t* d = sv->data + sv->head;
-    for (uint64_t i = 0; i < n; i++) f.registers[i] = d[GS_REGS + i];
+    // Heap words into the native stack: no barrier, one block copy.
+    __builtin_memcpy(f.registers, d + GS_REGS, n * 8);
     f.pc = gs_int(d[GS_PC]);
     f.env = reinterpret_cast<val::Env*>(d[GS_ENV]);
     const uint64_t depths = gs_int(d[GS_DEPTHS]);
@@ -2517,12 +2518,12 @@ Result<uint8_t> bc_gen_run(Realm* realm, gc::GcVec* save, val::Env* env, uint64_
     if (len < GS_REGS || len - GS_REGS > bc::REG_FILE || c.bc == nullptr) return {STATUS_NO_MEMORY, 0};
     const uint64_t n = len - GS_REGS;
     const uint64_t* d = save->data + save->head;
-    // The window a continuation from generated code carries over starts cleared, as in exec_run;
-    // a fixed count of vector stores.
+    // The window a continuation from generated code carries over starts cleared past the body's
+    // registers, as in exec_run; the registers themselves are filled below.
     alignas(32) uint64_t regs[bc::REG_FILE];
     RegQuad* q = reinterpret_cast<RegQuad*>(regs);
     const RegQuad zero = {0, 0, 0, 0};
-    for (uint64_t i = 0; i < REGS_CARRIED / 4; i++) q[i] = zero;
+    for (uint64_t i = n / 4; i < REGS_CARRIED / 4; i++) q[i] = zero;
     BcFrame f;
     f.registers = regs;
     f.bc = static_cast<BcState*>(c.bc);

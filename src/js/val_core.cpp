@@ -84,12 +84,13 @@ uint32_t types_init() {
     t.prop_table = gc::type_new({"PropTable", 0, gc::TRACE_FN, 0, trace_prop_table});
     static_assert(PROP_CAP_MAPPED * PROP_SLOT_WORDS <= 64, "a reference map covers 64 words");
     t.prop_table_small = gc::type_new({"PropTableSmall", 0, gc::TRACE_MAP, PROP_TABLE_REFS, nullptr});
+    t.prop_table_filled = gc::type_new({"PropTableFilled", 0, gc::TRACE_MAP, PROP_TABLE_REFS, nullptr});
     t.env = reg("Env", sizeof(Env), bits(0, 7) | bits(18, 21));
     t.realm = reg("Realm", sizeof(Realm), bits(0, 20) | gc::ref_bit(28) | gc::ref_bit(30) | gc::ref_bit(31) |
                                                gc::ref_bit(33));
     if (t.jsval == 0 || t.num == 0 || t.boolean == 0 || t.bigint == 0 || t.str == 0 || t.units == 0 ||
         t.sym == 0 || t.obj == 0 || t.regexp == 0 || t.genobj == 0 || t.promise == 0 || t.frame == 0 ||
-        t.genstate == 0 || t.prop == 0 || t.prop_table == 0 || t.prop_table_small == 0 || t.env == 0 ||
+        t.genstate == 0 || t.prop == 0 || t.prop_table == 0 || t.prop_table_small == 0 || t.prop_table_filled == 0 || t.env == 0 ||
         t.realm == 0)
         return STATUS_NO_MEMORY;
     // Their makers write every word (box, obj_init, str_with_units): made by the million, they
@@ -97,6 +98,8 @@ uint32_t types_init() {
     gc::type_filled(t.num);
     gc::type_filled(t.obj);
     gc::type_filled(t.str);
+    gc::type_filled(t.prop_table_filled);
+    gc::type_filled(t.env);  // env_new and the call makers of val_env.cpp
     t.ready = 1;
     g_types = t;
     return STATUS_OK;

@@ -515,26 +515,38 @@ uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values) {
 }
 
 Result<JsObj*> obj_new_pair(Realm* realm, JsObj* proto, Key k0, Value v0, Key k1, Value v1) {
+    static_assert(PROP_MAP_FIRST <= PROP_ORDER_INLINE && PROP_MAP_FIRST <= PROP_CAP_MAPPED,
+                  "the smallest table keeps its order inline and is traced by its map");
+    constexpr uint64_t words = PROP_MAP_FIRST * PROP_SLOT_WORDS;
+    // The smallest table holds two keys. Its cell comes unzeroed (a filled type) and every word is
+    // written here, before the object's allocation can collect: the header, the two entries as
+    // obj_put_new would put them, zeros elsewhere (no references, so no barrier for them).
+    Result<void*> t = gc::alloc_sized(g_types.prop_table_filled, words * 8);
+    if (!t.ok() || t.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
+    PropTable* m = static_cast<PropTable*>(t.value);
+    uint64_t* w = prop_slots(m);
+    for (uint64_t i = 0; i < words; i++) w[i] = 0;
+    m->mark = KEY_DELETED;
+    m->count = 2;
+    m->used = 3;
+    m->cap = uint32_t(PROP_MAP_FIRST);
+    m->keys_seen = prop_key_bit(k0) | prop_key_bit(k1);
+    const uint64_t i0 = free_slot(m, k0);
+    uint64_t* e0 = slot_pair(m, i0);
+    e0[0] = k0;
+    e0[3] = ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE;
+    const uint64_t i1 = free_slot(m, k1);
+    uint64_t* e1 = slot_pair(m, i1);
+    e1[0] = k1;
+    e1[3] = ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE;
+    m->order[0] = 2;
+    m->order[1] = uint8_t(i0);
+    m->order[2] = uint8_t(i1);
+    gc::set(m, &e0[1], v0);
+    gc::set(m, &e1[1], v1);
     Result<JsObj*> o = obj_new_proto(realm, proto);
     if (!o.ok()) return o;
-    // The smallest table holds two keys: both go in as obj_put_new would put them, without its
-    // general steps.
-    Result<PropTable*> t = table_new(PROP_MAP_FIRST);
-    if (!t.ok()) return {t.status, nullptr};
-    PropTable* m = t.value;
-    const Key keys[2] = {k0, k1};
-    const Value values[2] = {v0, v1};
-    for (uint64_t j = 0; j < 2; j++) {
-        const uint64_t i = free_slot(m, keys[j]);
-        uint64_t* e = slot_pair(m, i);
-        e[0] = keys[j];
-        m->keys_seen |= prop_key_bit(keys[j]);
-        entry_fill(m, e, values[j], 0, ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE);
-        order_push(m, i);
-        shape_changed(o.value);
-    }
-    m->used = 3;
-    m->count = 2;
+    o.value->ver = 2;  // two puts
     gc::set(o.value, &o.value->props, m);
     return o;
 }
