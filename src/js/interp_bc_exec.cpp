@@ -2478,7 +2478,7 @@ void gen_restore(const gc::GcVec* sv, BcFrame& f, uint64_t n) {
 
 Result<gc::GcVec*> bc_gen_save_new(Realm*, uint32_t entry, uint32_t nregs) {
     const uint64_t n = nregs < bc::REG_FILE ? nregs : bc::REG_FILE;
-    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    Result<gc::GcVec*> v = gc::vec_new_cap(gc::VEC_REFS, GS_REGS + n);
     if (!v.ok()) return v;
     // One bulk store: a generator is made at every call, and most run only a few steps.
     uint64_t words[GS_REGS + bc::REG_FILE];
@@ -2518,12 +2518,12 @@ Result<uint8_t> bc_gen_run(Realm* realm, gc::GcVec* save, val::Env* env, uint64_
     if (len < GS_REGS || len - GS_REGS > bc::REG_FILE || c.bc == nullptr) return {STATUS_NO_MEMORY, 0};
     const uint64_t n = len - GS_REGS;
     const uint64_t* d = save->data + save->head;
-    // The window a continuation from generated code carries over starts cleared past the body's
-    // registers, as in exec_run; the registers themselves are filled below.
+    // The window a continuation from generated code carries over starts cleared, as in exec_run;
+    // a fixed count of vector stores.
     alignas(32) uint64_t regs[bc::REG_FILE];
     RegQuad* q = reinterpret_cast<RegQuad*>(regs);
     const RegQuad zero = {0, 0, 0, 0};
-    for (uint64_t i = n / 4; i < REGS_CARRIED / 4; i++) q[i] = zero;
+    for (uint64_t i = 0; i < REGS_CARRIED / 4; i++) q[i] = zero;
     BcFrame f;
     f.registers = regs;
     f.bc = static_cast<BcState*>(c.bc);

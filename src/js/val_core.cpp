@@ -99,7 +99,10 @@ uint32_t types_init() {
     gc::type_filled(t.obj);
     gc::type_filled(t.str);
     gc::type_filled(t.prop_table_filled);
-    gc::type_filled(t.env);  // env_new and the call makers of val_env.cpp
+    gc::type_filled(t.env);
+    gc::type_filled(t.genobj);    // genobj_new
+    gc::type_filled(t.genstate);  // genstate_new
+    gc::type_filled(t.promise);   // promise_new  // env_new and the call makers of val_env.cpp
     t.ready = 1;
     g_types = t;
     return STATUS_OK;
@@ -176,6 +179,8 @@ Result<JsGenObj*> genobj_new(Realm* realm, JsObj* proto) {
     Result<JsGenObj*> r = make_rec<JsGenObj>(&Types::genobj);
     if (!r.ok()) return r;
     if (obj_init(r.value, proto) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    static_assert(sizeof(JsGenObj) == sizeof(JsObj) + 8, "obj_init and the state word are every word");
+    r.value->gen_state = nullptr;  // a filled type: the cell was not zeroed
     return r;
 }
 
@@ -184,6 +189,13 @@ Result<JsPromise*> promise_new(Realm* realm, JsObj* proto) {
     if (!r.ok()) return r;
     JsPromise* p = r.value;
     if (obj_init(p, proto) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    // A filled type: every word past the object's is written here (the zeros need no barrier).
+    static_assert(sizeof(JsPromise) == sizeof(JsObj) + 6 * 8, "every word of the record is written");
+    p->p_fulfil = nullptr;
+    p->p_react = 0;
+    p->p_state = 0;
+    p->p_react_kind = 0;
+    p->p_react_arg = 0;
     gc::set(p, &p->p_result, realm_undefined(realm));
     // The reaction lists are made by the first subscription while pending: most promises are
     // subscribed to once settled, or never.
@@ -208,6 +220,16 @@ Result<GenState*> genstate_new(Realm* realm, JsObj* func, Env* env, uint32_t bod
     Result<GenState*> r = make_rec<GenState>(&Types::genstate);
     if (!r.ok()) return r;
     GenState* g = r.value;
+    // A filled type: the words not set below are cleared here (zeros need no barrier).
+    static_assert(sizeof(GenState) == 14 * 8, "every word of the record is written");
+    g->frames = nullptr;
+    g->ref1 = 0;
+    g->ref2 = 0;
+    g->run_state = 0;
+    g->word1 = 0;
+    g->word2 = 0;
+    g->word3 = 0;
+    g->spare = nullptr;
     gc::set(g, &g->env, env);
     gc::set(g, &g->func, func);
     Value u = realm_undefined(realm);

@@ -778,17 +778,21 @@ TEST_F(Val, RecordsMadeInScribbledCellsReadAsFreshOnes) {
     }
 }
 
-// Environments and the two-key tables of iterator results are handed out in cells that are not
-// zeroed first: every word a maker does not set must still read as in a fresh record.
+// Environments, the two-key tables of iterator results, generator objects and states and promises
+// are handed out in cells that are not zeroed first: every word a maker does not set must still
+// read as in a fresh record.
 __attribute__((noinline)) void scribble_envs_and_pairs(val::Realm* realm, std::vector<uintptr_t>* cells, Key k0,
                                                          Key k1) {
     for (int i = 0; i < SCRIBBLED; i++) {
         val::Env* e = val::env_new(realm, nullptr, val::ENV_DECLARATIVE).value;
         val::JsObj* o = val::obj_new_pair(realm, nullptr, k0, val::smi_new(1), k1, val::smi_new(2)).value;
         ASSERT_TRUE(e != nullptr && o != nullptr);
-        void* recs[2] = {e, o->props};
-        const uint64_t words[2] = {sizeof(val::Env) / 8, val::PROP_MAP_FIRST * val::PROP_SLOT_WORDS};
-        for (int k = 0; k < 2; k++) {
+        void* recs[5] = {e, o->props, val::genobj_new(realm, nullptr).value,
+                         val::genstate_new(realm, nullptr, e, 1, 1).value, val::promise_new(realm, nullptr).value};
+        const uint64_t words[5] = {sizeof(val::Env) / 8, val::PROP_MAP_FIRST * val::PROP_SLOT_WORDS,
+                                   sizeof(val::JsGenObj) / 8, sizeof(val::GenState) / 8, sizeof(val::JsPromise) / 8};
+        for (int k = 0; k < 5; k++) {
+            ASSERT_NE(recs[k], nullptr);
             auto* w = static_cast<uint64_t*>(recs[k]);
             for (uint64_t j = 0; j < words[k]; j++) w[j] = SCRIBBLE;
             cells->push_back(reinterpret_cast<uintptr_t>(recs[k]));
@@ -796,7 +800,7 @@ __attribute__((noinline)) void scribble_envs_and_pairs(val::Realm* realm, std::v
     }
 }
 
-TEST_F(Val, EnvironmentsAndPairTablesMadeInScribbledCellsReadAsFreshOnes) {
+TEST_F(Val, EnvironmentsTablesGeneratorsAndPromisesMadeInScribbledCellsReadAsFreshOnes) {
     const Key k0 = key("value"), k1 = key("done");
     std::vector<uintptr_t> old_cells;  // malloc memory: never scanned
     scribble_envs_and_pairs(realm, &old_cells, k0, k1);
@@ -859,6 +863,25 @@ TEST_F(Val, EnvironmentsAndPairTablesMadeInScribbledCellsReadAsFreshOnes) {
                 EXPECT_EQ(e[3], val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
             }
         }
+        val::JsGenObj* g = val::genobj_new(realm, fn).value;
+        val::GenState* gs = val::genstate_new(realm, fn, parent.value, 7, 1).value;
+        val::JsPromise* p = val::promise_new(realm, fn).value;
+        ASSERT_TRUE(g != nullptr && gs != nullptr && p != nullptr);
+        EXPECT_EQ(g->proto, fn);
+        EXPECT_EQ(g->gen_state, nullptr);
+        EXPECT_EQ(gs->env, parent.value);
+        EXPECT_EQ(gs->func, fn);
+        EXPECT_EQ(gs->val1, u);
+        EXPECT_EQ(gs->val2, u);
+        EXPECT_EQ(gs->body, 7u);
+        EXPECT_EQ(gs->is_async, 1u);
+        for (uint64_t w : {uint64_t(gs->frames), gs->ref1, gs->ref2, gs->run_state, gs->word1, gs->word2, gs->word3,
+                           uint64_t(gs->spare)})
+            ASSERT_EQ(w, 0u) << "generator state";
+        EXPECT_EQ(p->proto, fn);
+        EXPECT_EQ(p->p_result, u);
+        for (uint64_t w : {uint64_t(p->p_fulfil), p->p_react, p->p_state, p->p_react_kind, p->p_react_arg})
+            ASSERT_EQ(w, 0u) << "promise";
         for (int m = 0; m < 4; m++)
             for (uintptr_t c : old_cells) reused += c == reinterpret_cast<uintptr_t>(made[m]);
         for (uintptr_t c : old_cells) reused += c == reinterpret_cast<uintptr_t>(t);
