@@ -90,19 +90,19 @@ uint32_t types_init() {
                                                gc::ref_bit(33));
     if (t.jsval == 0 || t.num == 0 || t.boolean == 0 || t.bigint == 0 || t.str == 0 || t.units == 0 ||
         t.sym == 0 || t.obj == 0 || t.regexp == 0 || t.genobj == 0 || t.promise == 0 || t.frame == 0 ||
-        t.genstate == 0 || t.prop == 0 || t.prop_table == 0 || t.prop_table_small == 0 || t.prop_table_filled == 0 || t.env == 0 ||
-        t.realm == 0)
+        t.genstate == 0 || t.prop == 0 || t.prop_table == 0 || t.prop_table_small == 0 || t.prop_table_filled == 0 ||
+        t.env == 0 || t.realm == 0)
         return STATUS_NO_MEMORY;
     // Their makers write every word (box, obj_init, str_with_units): made by the million, they
     // skip the zeroing of their cells.
     gc::type_filled(t.num);
     gc::type_filled(t.obj);
     gc::type_filled(t.str);
-    gc::type_filled(t.prop_table_filled);
-    gc::type_filled(t.env);
-    gc::type_filled(t.genobj);    // genobj_new
-    gc::type_filled(t.genstate);  // genstate_new
-    gc::type_filled(t.promise);   // promise_new  // env_new and the call makers of val_env.cpp
+    gc::type_filled(t.prop_table_filled);  // obj_new_pair
+    gc::type_filled(t.env);                // env_new and the call makers of val_env.cpp
+    gc::type_filled(t.genobj);             // genobj_new
+    gc::type_filled(t.genstate);           // genstate_new
+    gc::type_filled(t.promise);            // promise_new
     t.ready = 1;
     g_types = t;
     return STATUS_OK;

@@ -23,10 +23,6 @@ uint32_t make_vectors(Env* e, uint64_t cap) {
     return STATUS_OK;
 }
 
-}  // namespace
-
-namespace {
-
 // The words of a fresh record that its makers do not write themselves: an environment's cell is
 // handed out unzeroed (a filled type), and every word is written before anything allocates
 // again. The zeros are no references, so they need no barrier.
