@@ -127,29 +127,40 @@ uint32_t start_frames(Realm* realm, GenState* s) {
     return push_stmts(realm, s, ast::ast_a(ast, body), ast::ast_b(ast, body), s->env).status;
 }
 
+namespace {
+
+[[gnu::noinline]] Result<uint32_t> too_deep(Realm* realm) {
+    Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, "Maximum call stack size exce", 28);
+    return {t.status, 0};
+}
+
+// A body compiled to bytecode: its run on the executor, the first case of resume_machine, kept
+// inline in the steps of next.
+[[gnu::always_inline]] inline Result<uint32_t> resume_bytecode(Realm* realm, GenState* s, uint64_t sent,
+                                                               uint64_t mode) {
+    s->run_state = RUN_RUNNING;
+    uint64_t v = 0;
+    Result<uint8_t> r = interp::bc_gen_run(realm, st_bc_save(s), s->env, sent, mode, &v);
+    if (!r.ok()) {
+        complete(s);
+        return {r.status, 0};
+    }
+    if (r.value == 0) {
+        complete(s);
+        return {STATUS_OK, 0};
+    }
+    st_set_value(s, v);
+    s->run_state = RUN_SUSPENDED;
+    return {STATUS_OK, SUSPEND_YIELD};
+}
+
+}  // namespace
+
 Result<uint32_t> resume_machine(Realm* realm, GenState* s, uint64_t sent, uint64_t mode) {
     InterpCtx& c = *realm->ctx;
     // Generators resuming generators nest on the native stack; the state stays as it was.
-    if (interp::stapel_knapp(c)) {
-        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, "Maximum call stack size exce", 28);
-        return {t.status, 0};
-    }
-    if (st_body_kind(s) == BODY_BYTECODE) {
-        s->run_state = RUN_RUNNING;
-        uint64_t v = 0;
-        Result<uint8_t> r = interp::bc_gen_run(realm, st_bc_save(s), s->env, sent, mode, &v);
-        if (!r.ok()) {
-            complete(s);
-            return {r.status, 0};
-        }
-        if (r.value == 0) {
-            complete(s);
-            return {STATUS_OK, 0};
-        }
-        st_set_value(s, v);
-        s->run_state = RUN_SUSPENDED;
-        return {STATUS_OK, SUSPEND_YIELD};
-    }
+    if (interp::stapel_knapp(c)) return too_deep(realm);
+    if (st_body_kind(s) == BODY_BYTECODE) return resume_bytecode(realm, s, sent, mode);
     st_set_sent(s, sent);
     st_set_resume_mode(s, mode);
     s->run_state = RUN_RUNNING;
@@ -205,7 +216,11 @@ Result<uint32_t> resume_machine(Realm* realm, GenState* s, uint64_t sent, uint64
     return out;
 }
 
-Result<uint8_t> gen_resume_step(Realm* realm, uint64_t this_v, uint64_t value, uint64_t mode, uint64_t* out) {
+namespace {
+
+// gen_resume_step, inline in gen_resume and in the exported step itself.
+[[gnu::always_inline]] inline Result<uint8_t> resume_step(Realm* realm, uint64_t this_v, uint64_t value,
+                                                          uint64_t mode, uint64_t* out) {
     InterpCtx& c = *realm->ctx;
     uint64_t undef = val::realm_undefined(realm);
     *out = undef;
@@ -224,7 +239,10 @@ Result<uint8_t> gen_resume_step(Realm* realm, uint64_t this_v, uint64_t value, u
         if (mode == RESUME_RETURN) *out = value;
         return {STATUS_OK, STEP_DONE};
     }
-    Result<uint32_t> out_r = resume_machine(realm, s, value, mode);
+    // A suspended body compiled to bytecode resumes here; every other case in resume_machine.
+    Result<uint32_t> out_r = st_body_kind(s) == BODY_BYTECODE && !interp::stapel_knapp(c)
+                                 ? resume_bytecode(realm, s, value, mode)
+                                 : resume_machine(realm, s, value, mode);
     if (!out_r.ok()) return {thrown(realm, out_r.status).status, STEP_DONE};
     if (out_r.value == SUSPEND_YIELD_RESULT) {
         *out = st_value(s);
@@ -241,9 +259,15 @@ Result<uint8_t> gen_resume_step(Realm* realm, uint64_t this_v, uint64_t value, u
     return {STATUS_OK, STEP_DONE};
 }
 
+}  // namespace
+
+Result<uint8_t> gen_resume_step(Realm* realm, uint64_t this_v, uint64_t value, uint64_t mode, uint64_t* out) {
+    return resume_step(realm, this_v, value, mode, out);
+}
+
 Result<uint64_t> gen_resume(Realm* realm, uint64_t this_v, uint64_t value, uint64_t mode) {
     uint64_t v = 0;
-    Result<uint8_t> k = gen_resume_step(realm, this_v, value, mode, &v);
+    Result<uint8_t> k = resume_step(realm, this_v, value, mode, &v);
     if (!k.ok()) return {k.status, val::realm_undefined(realm)};
     if (k.value == STEP_RESULT) return {STATUS_OK, v};
     if (realm->ctx->state != interp::ST_NORMAL) return {STATUS_OK, val::realm_undefined(realm)};

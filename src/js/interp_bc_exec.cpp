@@ -2437,9 +2437,20 @@ uint32_t gen_save(gc::GcVec* sv, const BcFrame& f, uint64_t n) {
     return STATUS_OK;
 }
 
+// Heap words into the native stack need no barrier: copied four at a time, then the rest. A
+// string move (what a block copy of this size compiles to) costs more to start than the copy.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
 void gen_restore(const gc::GcVec* sv, BcFrame& f, uint64_t n) {
     const uint64_t* d = sv->data + sv->head;
-    for (uint64_t i = 0; i < n; i++) f.registers[i] = d[GS_REGS + i];
+    uint64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        RegQuad q;
+        __builtin_memcpy(&q, d + GS_REGS + i, sizeof q);
+        __builtin_memcpy(f.registers + i, &q, sizeof q);
+    }
+    for (; i < n; i++) f.registers[i] = d[GS_REGS + i];
     f.pc = gs_int(d[GS_PC]);
     f.env = reinterpret_cast<val::Env*>(d[GS_ENV]);
     const uint64_t depths = gs_int(d[GS_DEPTHS]);
@@ -2477,7 +2488,7 @@ void gen_restore(const gc::GcVec* sv, BcFrame& f, uint64_t n) {
 
 Result<gc::GcVec*> bc_gen_save_new(Realm*, uint32_t entry, uint32_t nregs) {
     const uint64_t n = nregs < bc::REG_FILE ? nregs : bc::REG_FILE;
-    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    Result<gc::GcVec*> v = gc::vec_new_cap(gc::VEC_REFS, GS_REGS + n);
     if (!v.ok()) return v;
     // One bulk store: a generator is made at every call, and most run only a few steps.
     uint64_t words[GS_REGS + bc::REG_FILE];

@@ -84,19 +84,25 @@ uint32_t types_init() {
     t.prop_table = gc::type_new({"PropTable", 0, gc::TRACE_FN, 0, trace_prop_table});
     static_assert(PROP_CAP_MAPPED * PROP_SLOT_WORDS <= 64, "a reference map covers 64 words");
     t.prop_table_small = gc::type_new({"PropTableSmall", 0, gc::TRACE_MAP, PROP_TABLE_REFS, nullptr});
+    t.prop_table_filled = gc::type_new({"PropTableFilled", 0, gc::TRACE_MAP, PROP_TABLE_REFS, nullptr});
     t.env = reg("Env", sizeof(Env), bits(0, 7) | bits(18, 21));
     t.realm = reg("Realm", sizeof(Realm), bits(0, 20) | gc::ref_bit(28) | gc::ref_bit(30) | gc::ref_bit(31) |
                                                gc::ref_bit(33));
     if (t.jsval == 0 || t.num == 0 || t.boolean == 0 || t.bigint == 0 || t.str == 0 || t.units == 0 ||
         t.sym == 0 || t.obj == 0 || t.regexp == 0 || t.genobj == 0 || t.promise == 0 || t.frame == 0 ||
-        t.genstate == 0 || t.prop == 0 || t.prop_table == 0 || t.prop_table_small == 0 || t.env == 0 ||
-        t.realm == 0)
+        t.genstate == 0 || t.prop == 0 || t.prop_table == 0 || t.prop_table_small == 0 || t.prop_table_filled == 0 ||
+        t.env == 0 || t.realm == 0)
         return STATUS_NO_MEMORY;
     // Their makers write every word (box, obj_init, str_with_units): made by the million, they
     // skip the zeroing of their cells.
     gc::type_filled(t.num);
     gc::type_filled(t.obj);
     gc::type_filled(t.str);
+    gc::type_filled(t.prop_table_filled);  // obj_new_pair
+    gc::type_filled(t.env);                // env_new and the call makers of val_env.cpp
+    gc::type_filled(t.genobj);             // genobj_new
+    gc::type_filled(t.genstate);           // genstate_new
+    gc::type_filled(t.promise);            // promise_new
     t.ready = 1;
     g_types = t;
     return STATUS_OK;
@@ -173,6 +179,8 @@ Result<JsGenObj*> genobj_new(Realm* realm, JsObj* proto) {
     Result<JsGenObj*> r = make_rec<JsGenObj>(&Types::genobj);
     if (!r.ok()) return r;
     if (obj_init(r.value, proto) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    static_assert(sizeof(JsGenObj) == sizeof(JsObj) + 8, "obj_init and the state word are every word");
+    r.value->gen_state = nullptr;  // a filled type: the cell was not zeroed
     return r;
 }
 
@@ -181,6 +189,13 @@ Result<JsPromise*> promise_new(Realm* realm, JsObj* proto) {
     if (!r.ok()) return r;
     JsPromise* p = r.value;
     if (obj_init(p, proto) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    // A filled type: every word past the object's is written here (the zeros need no barrier).
+    static_assert(sizeof(JsPromise) == sizeof(JsObj) + 6 * 8, "every word of the record is written");
+    p->p_fulfil = nullptr;
+    p->p_react = 0;
+    p->p_state = 0;
+    p->p_react_kind = 0;
+    p->p_react_arg = 0;
     gc::set(p, &p->p_result, realm_undefined(realm));
     // The reaction lists are made by the first subscription while pending: most promises are
     // subscribed to once settled, or never.
@@ -205,6 +220,16 @@ Result<GenState*> genstate_new(Realm* realm, JsObj* func, Env* env, uint32_t bod
     Result<GenState*> r = make_rec<GenState>(&Types::genstate);
     if (!r.ok()) return r;
     GenState* g = r.value;
+    // A filled type: the words not set below are cleared here (zeros need no barrier).
+    static_assert(sizeof(GenState) == 14 * 8, "every word of the record is written");
+    g->frames = nullptr;
+    g->ref1 = 0;
+    g->ref2 = 0;
+    g->run_state = 0;
+    g->word1 = 0;
+    g->word2 = 0;
+    g->word3 = 0;
+    g->spare = nullptr;
     gc::set(g, &g->env, env);
     gc::set(g, &g->func, func);
     Value u = realm_undefined(realm);

@@ -23,12 +23,34 @@ uint32_t make_vectors(Env* e, uint64_t cap) {
     return STATUS_OK;
 }
 
+// The words of a fresh record that its makers do not write themselves: an environment's cell is
+// handed out unzeroed (a filled type), and every word is written before anything allocates
+// again. The zeros are no references, so they need no barrier.
+static_assert(sizeof(Env) == 24 * 8, "every word of the record is written by the makers");
+inline void env_clear(Env* e) {
+    e->name_map = nullptr;
+    e->slot_values = nullptr;
+    e->slot_flags = nullptr;
+    e->slot_keys = nullptr;
+    e->object = nullptr;
+    e->func = nullptr;
+    e->watched = 0;
+    e->has_this = 0;
+    for (uint64_t s = 0; s < ENV_INLINE; s++) {
+        *inline_key(e, s) = 0;
+        *inline_flags(e, s) = 0;
+    }
+    e->inline_n = 0;
+    e->key_bits = 0;
+}
+
 }  // namespace
 
 Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind) {
     Result<Env*> r = make_rec<Env>(&Types::env);
     if (!r.ok()) return r;
     Env* e = r.value;
+    env_clear(e);
     gc::set(e, &e->parent, parent);
     Value u = realm_undefined(realm);
     gc::set(e, &e->this_val, u);
@@ -39,18 +61,33 @@ Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind) {
 
 namespace {
 
-// A call's environment record before its slots: parent, this, function and kind.
+// A call's environment record before its slots: parent, this, function and kind. The caller
+// writes the inline slots, inline_n and key_bits.
 inline __attribute__((always_inline)) Result<Env*> call_env_head(Realm* realm, Env* parent, Value this_val,
                                                                   JsObj* func, uint64_t binds_this) {
     Result<Env*> r = make_rec<Env>(&Types::env);
     if (!r.ok()) return r;
     Env* e = r.value;
+    e->name_map = nullptr;
+    e->slot_values = nullptr;
+    e->slot_flags = nullptr;
+    e->slot_keys = nullptr;
+    e->object = nullptr;
+    e->watched = 0;
     gc::set(e, &e->parent, parent);
     gc::set(e, &e->this_val, binds_this ? this_val : realm_undefined(realm));
     gc::set(e, &e->func, func);
     e->has_this = binds_this ? 1 : 0;
     e->kind = ENV_FUNCTION;
     return r;
+}
+
+// The key and flag words of the inline slots from n on, which a call's maker leaves unused.
+inline void env_clear_from(Env* e, uint64_t n) {
+    for (uint64_t s = n; s < ENV_INLINE; s++) {
+        *inline_key(e, s) = 0;
+        *inline_flags(e, s) = 0;
+    }
 }
 
 }  // namespace
@@ -68,6 +105,7 @@ Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func
         gc::set(e, inline_val(e, s), vals[s]);
     }
     gc::set_fill(e, inline_val(e, n), u, ENV_INLINE - n);
+    env_clear_from(e, n);
     e->inline_n = n;
     e->key_bits = bits;
     return r;
@@ -87,6 +125,7 @@ Result<Env*> env_new_call_laid(Realm* realm, Env* parent, Value this_val, JsObj*
         gc::set(e, inline_val(e, s), sw[3] < argc ? args[sw[3]] : u);
     }
     gc::set_fill(e, inline_val(e, n), u, ENV_INLINE - n);
+    env_clear_from(e, n);
     e->inline_n = n;
     e->key_bits = bits;
     return r;

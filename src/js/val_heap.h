@@ -11,6 +11,7 @@ namespace val {
 struct Types {
     uint32_t jsval, num, boolean, bigint, str, units, sym, obj, regexp, genobj, promise;
     uint32_t frame, genstate, prop, prop_table, prop_table_small, env, realm;
+    uint32_t prop_table_filled;  // small tables whose makers write every word (obj_new_pair)
     uint8_t ready;
 };
 extern Types g_types;

@@ -536,26 +536,43 @@ uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values) {
 }
 
 Result<JsObj*> obj_new_pair(Realm* realm, JsObj* proto, Key k0, Value v0, Key k1, Value v1) {
+    static_assert(PROP_MAP_FIRST <= PROP_ORDER_INLINE && PROP_MAP_FIRST <= PROP_CAP_MAPPED,
+                  "the smallest table keeps its order inline and is traced by its map");
+    constexpr uint64_t cap = PROP_MAP_FIRST, mask = PROP_MAP_FIRST - 1;
+    constexpr uint64_t attrs = ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE;
+    // The smallest table holds two keys, each in the first free slot of its probe sequence as a
+    // put would find it (slot 0 is the header). The cell comes unzeroed (a filled type): every
+    // word is written here, each once, before the object's allocation can collect; the zeros,
+    // keys and attributes are no references, the two values go in through the barrier.
+    uint64_t i0 = prop_map_home(k0, cap);
+    while (i0 == 0) i0 = (i0 + 1) & mask;
+    uint64_t i1 = prop_map_home(k1, cap);
+    while (i1 == 0 || i1 == i0) i1 = (i1 + 1) & mask;
+    Result<void*> t = gc::alloc_sized(g_types.prop_table_filled, cap * PROP_SLOT_WORDS * 8);
+    if (!t.ok() || t.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
+    PropTable* m = static_cast<PropTable*>(t.value);
+    m->mark = KEY_DELETED;
+    m->count = 2;
+    m->used = 3;
+    m->cap = uint32_t(cap);
+    m->keys_seen = prop_key_bit(k0) | prop_key_bit(k1);
+    for (uint64_t j = 0; j < PROP_ORDER_INLINE; j++) m->order[j] = 0;
+    m->order[0] = 2;
+    m->order[1] = uint8_t(i0);
+    m->order[2] = uint8_t(i1);
+#pragma GCC unroll 4
+    for (uint64_t j = 1; j < cap; j++) {
+        uint64_t* e = slot_pair(m, j);
+        e[0] = j == i0 ? k0 : j == i1 ? k1 : KEY_EMPTY;
+        e[1] = 0;
+        e[2] = 0;
+        e[3] = j == i0 || j == i1 ? attrs : 0;
+    }
+    gc::set(m, &slot_pair(m, i0)[1], v0);
+    gc::set(m, &slot_pair(m, i1)[1], v1);
     Result<JsObj*> o = obj_new_proto(realm, proto);
     if (!o.ok()) return o;
-    // The smallest table holds two keys: both go in as obj_put_new would put them, without its
-    // general steps.
-    Result<PropTable*> t = table_new(PROP_MAP_FIRST);
-    if (!t.ok()) return {t.status, nullptr};
-    PropTable* m = t.value;
-    const Key keys[2] = {k0, k1};
-    const Value values[2] = {v0, v1};
-    for (uint64_t j = 0; j < 2; j++) {
-        const uint64_t i = free_slot(m, keys[j]);
-        uint64_t* e = slot_pair(m, i);
-        e[0] = keys[j];
-        m->keys_seen |= prop_key_bit(keys[j]);
-        entry_fill(m, e, values[j], 0, ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE);
-        order_push(m, i);
-        shape_changed(o.value);
-    }
-    m->used = 3;
-    m->count = 2;
+    o.value->ver = 2;  // two puts
     gc::set(o.value, &o.value->props, m);
     return o;
 }

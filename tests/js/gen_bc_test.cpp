@@ -167,6 +167,21 @@ const Case CASES[] = {
      "var t = p.then, e = 0; for (var j = 0; j < 30; j++) { try { t.call({}, function () {}); } catch (x) { e++; } }"
      "p.then(function () { print(out.length, out[0], e); });",
      "50 1 30\n", false},
+    {"results are plain objects: value then done, each writable, enumerable and configurable, open to new keys",
+     "function* g() { yield 1; } var it = g(), r = it.next(), e = it.next(), d = Object.getOwnPropertyDescriptor(r, 'done');"
+     "print(Object.keys(r).join(','), JSON.stringify(r), d.writable && d.enumerable && d.configurable,"
+     "  Object.getPrototypeOf(r) === Object.prototype, r !== it.next());"
+     "r.extra = 3; delete r.value; r.value = 9; r.done = 'x'; print(JSON.stringify(r), JSON.stringify(e), 'value' in e);",
+     "value,done {\"value\":1,\"done\":false} true true true\n{\"done\":\"x\",\"extra\":3,\"value\":9} {\"done\":true} true\n",
+     true},
+    {"closures made in a loop keep environments of their own across collections",
+     "function counter(s) { var n = s; return function (k) { n = n + k; return n; }; }"
+     "function named(s) { return function f(k) { return k ? f(k - 1) + s : s; }; }"
+     "var cs = [], fs = [], t = 0; for (var i = 0; i < 200; i++) { cs.push(counter(i)); fs.push(named(i)); var junk = [{i}, {i}]; }"
+     "for (var j = 0; j < 200; j++) t += cs[j](1) + cs[j](2) + fs[j](2);"
+     "function* g() { for (var i = 0; i < 3; i++) { let k = i; yield () => k; } } var ks = [...g()].map(f => f());"
+     "print(t, ks.join(','));",
+     "100300 0,1,2\n", true},
     {"yield* stays in the tree path and still delegates",
      "var inner = {[Symbol.iterator]() { var n = 0; return {next() { n++; return {value: n, done: n > 2}; }}; }};"
      "function* b() { var r = yield* inner; yield r; } print([...b()].join(','));",

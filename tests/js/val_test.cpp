@@ -877,6 +877,119 @@ TEST_F(Val, SmallTablesFillEverySlotBeforeTheyGrow) {
     for (int i = 0; i < 3; i++) EXPECT_EQ(val::obj_get_own(three, k[i])->value, val::smi_new(i));
 }
 
+// Environments, the two-key tables of iterator results, generator objects and states and promises
+// are handed out in cells that are not zeroed first: every word a maker does not set must still
+// read as in a fresh record.
+__attribute__((noinline)) void scribble_envs_and_pairs(val::Realm* realm, std::vector<uintptr_t>* cells, Key k0,
+                                                         Key k1) {
+    for (int i = 0; i < SCRIBBLED; i++) {
+        val::Env* e = val::env_new(realm, nullptr, val::ENV_DECLARATIVE).value;
+        val::JsObj* o = val::obj_new_pair(realm, nullptr, k0, val::smi_new(1), k1, val::smi_new(2)).value;
+        ASSERT_TRUE(e != nullptr && o != nullptr);
+        void* recs[5] = {e, o->props, val::genobj_new(realm, nullptr).value,
+                         val::genstate_new(realm, nullptr, e, 1, 1).value, val::promise_new(realm, nullptr).value};
+        const uint64_t words[5] = {sizeof(val::Env) / 8, val::PROP_MAP_FIRST * val::PROP_SLOT_WORDS,
+                                   sizeof(val::JsGenObj) / 8, sizeof(val::GenState) / 8, sizeof(val::JsPromise) / 8};
+        for (int k = 0; k < 5; k++) {
+            ASSERT_NE(recs[k], nullptr);
+            auto* w = static_cast<uint64_t*>(recs[k]);
+            for (uint64_t j = 0; j < words[k]; j++) w[j] = SCRIBBLE;
+            cells->push_back(reinterpret_cast<uintptr_t>(recs[k]));
+        }
+    }
+}
+
+TEST_F(Val, EnvironmentsTablesGeneratorsAndPromisesMadeInScribbledCellsReadAsFreshOnes) {
+    const Key k0 = key("value"), k1 = key("done");
+    std::vector<uintptr_t> old_cells;  // malloc memory: never scanned
+    scribble_envs_and_pairs(realm, &old_cells, k0, k1);
+    gc::collect();
+    Result<val::Env*> parent = val::env_new(realm, nullptr, val::ENV_DECLARATIVE);
+    ASSERT_TRUE(parent.ok());
+    val::JsObj* fn = object();
+    const Value u = val::realm_undefined(realm);
+    const uint32_t laid[4] = {uint32_t(k0), uint32_t(k0 >> 32), 3, 0};  // one slot from argument 0
+    const Value args[1] = {val::smi_new(9)};
+    int reused = 0;
+    for (int i = 0; i < SCRIBBLED; i++) {
+        SCOPED_TRACE(i);
+        val::Env* made[4] = {
+            val::env_new(realm, parent.value, val::ENV_OBJECT).value,
+            val::env_new_call(realm, parent.value, val::smi_new(7), fn, 1, 0, nullptr, nullptr, nullptr, 0).value,
+            val::env_new_call_laid(realm, parent.value, val::smi_new(7), fn, 0, 1, laid, args, 1,
+                                   val::env_key_bit(k0)).value,
+            val::env_new_call_laid(realm, parent.value, val::smi_new(7), fn, 1, 1, laid, args, 0, 0).value};
+        for (int m = 0; m < 4; m++) {
+            val::Env* e = made[m];
+            ASSERT_NE(e, nullptr);
+            const uint64_t n = m >= 2 ? 1 : 0;
+            EXPECT_EQ(e->parent, parent.value) << m;
+            for (uint64_t w : {uint64_t(e->name_map), uint64_t(e->slot_values), uint64_t(e->slot_flags),
+                               uint64_t(e->slot_keys), uint64_t(e->object), uint64_t(e->watched)})
+                ASSERT_EQ(w, 0u) << m;
+            EXPECT_EQ(e->kind, m == 0 ? val::ENV_OBJECT : val::ENV_FUNCTION) << m;
+            EXPECT_EQ(e->func, m == 0 ? nullptr : fn) << m;
+            EXPECT_EQ(e->has_this, m == 1 || m == 3 ? 1u : 0u) << m;
+            EXPECT_EQ(e->this_val, m == 1 || m == 3 ? val::smi_new(7) : u) << m;
+            EXPECT_EQ(e->inline_n, n) << m;
+            EXPECT_EQ(e->key_bits, m == 2 ? val::env_key_bit(k0) : 0u) << m;
+            for (uint64_t s = 0; s < val::ENV_INLINE; s++) {
+                EXPECT_EQ((&e->key0)[s], s < n ? k0 : 0u) << m << " slot " << s;
+                EXPECT_EQ((&e->flags0)[s], s < n ? 3u : 0u) << m << " slot " << s;
+                EXPECT_EQ((&e->val0)[s], s < n && m == 2 ? args[0] : u) << m << " slot " << s;
+            }
+        }
+        val::JsObj* o = val::obj_new_pair(realm, fn, k0, val::smi_new(i), k1, u).value;
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->proto, fn);
+        EXPECT_EQ(o->ver, 2u);
+        const val::PropTable* t = o->props;
+        EXPECT_EQ(t->count, 2u);
+        EXPECT_EQ(t->used, 3u);
+        EXPECT_EQ(t->cap, val::PROP_MAP_FIRST);
+        EXPECT_EQ(t->keys_seen, val::prop_key_bit(k0) | val::prop_key_bit(k1));
+        ASSERT_EQ(val::prop_order_len(t), 2u);
+        const uint64_t* w = val::prop_slots(t);
+        EXPECT_EQ(w[val::PROP_SLOT_WORDS * val::prop_order_get(t, 1)], k0);
+        EXPECT_EQ(w[val::PROP_SLOT_WORDS * val::prop_order_get(t, 2)], k1);
+        for (uint64_t j = 1; j < val::PROP_MAP_FIRST; j++) {
+            const uint64_t* e = w + val::PROP_SLOT_WORDS * j;
+            if (e[0] == val::KEY_EMPTY) {
+                EXPECT_EQ(e[1] | e[2] | e[3], 0u) << "empty slot " << j;
+            } else {
+                EXPECT_EQ(e[1], e[0] == k0 ? val::smi_new(i) : u);
+                EXPECT_EQ(e[2], 0u);
+                EXPECT_EQ(e[3], val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
+            }
+        }
+        val::JsGenObj* g = val::genobj_new(realm, fn).value;
+        val::GenState* gs = val::genstate_new(realm, fn, parent.value, 7, 1).value;
+        val::JsPromise* p = val::promise_new(realm, fn).value;
+        ASSERT_TRUE(g != nullptr && gs != nullptr && p != nullptr);
+        EXPECT_EQ(g->proto, fn);
+        EXPECT_EQ(g->gen_state, nullptr);
+        EXPECT_EQ(gs->env, parent.value);
+        EXPECT_EQ(gs->func, fn);
+        EXPECT_EQ(gs->val1, u);
+        EXPECT_EQ(gs->val2, u);
+        EXPECT_EQ(gs->body, 7u);
+        EXPECT_EQ(gs->is_async, 1u);
+        for (uint64_t w : {uint64_t(gs->frames), gs->ref1, gs->ref2, gs->run_state, gs->word1, gs->word2, gs->word3,
+                           uint64_t(gs->spare)})
+            ASSERT_EQ(w, 0u) << "generator state";
+        EXPECT_EQ(p->proto, fn);
+        EXPECT_EQ(p->p_result, u);
+        for (uint64_t w : {uint64_t(p->p_fulfil), p->p_react, p->p_state, p->p_react_kind, p->p_react_arg})
+            ASSERT_EQ(w, 0u) << "promise";
+        for (int m = 0; m < 4; m++)
+            for (uintptr_t c : old_cells) reused += c == reinterpret_cast<uintptr_t>(made[m]);
+        for (uintptr_t c : old_cells) reused += c == reinterpret_cast<uintptr_t>(t);
+    }
+    if (!gc::stress()) {
+        EXPECT_GT(reused, 0);
+    }
+}
+
 TEST_F(Val, InstancesThatGrewSizeTheNextConstructionsTables) {
     // A prototype that has a prototype remembers how many keys its instances grew to, freely up
     // to PROTO_KEYS_FREE; one without (Object.prototype's place) never does.
