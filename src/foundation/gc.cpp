@@ -266,7 +266,7 @@ inline HeapState* S() { return heap.st; }
 // The fast path allocates while since < gate; stress mode and a collection under way close it.
 void gate_update(HeapState* s) { heap.gate = s->stress || s->in_collect ? 0 : s->trigger; }
 
-// The clock that paces collections, read three times by each: the thread's processor time, so that
+// The clock that paces collections: the thread's processor time, so that
 // time spent waiting for a processor on a loaded machine (which lands in a pause or between two
 // at random) steers nothing. Fresh memory is timed on the same clock, never on a test's.
 uint64_t pace_clock(const HeapState* s) { return s->clock ? s->clock() : sys::cpu_us(); }
@@ -859,7 +859,10 @@ __attribute__((noinline)) void run_callbacks(HeapState* s) {
 
 // Out of line: its frame lies below the scanned part of the stack (see collect_now).
 __attribute__((noinline)) void run_collection(HeapState* s) {
-    const uint64_t t0 = sys::now_us(), c0 = pace_clock(s);
+    // Collections of their own accord steer the growth factor; one asked for says nothing about
+    // the allocation rate, nor does stress mode (whose collections are not timed at all).
+    const bool paced = !s->requested && !s->stress;
+    const uint64_t t0 = sys::now_us(), c0 = paced ? pace_clock(s) : 0;
     s->in_collect = 1;
     gate_update(s);
     heap.marking = 1;
@@ -879,12 +882,10 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     sweep(s);
     heap.marking = 0;
     heap.collections++;
-    const uint64_t c1 = pace_clock(s);
-    // Collections of their own accord steer the growth factor; one asked for says nothing about
-    // the allocation rate, nor does stress mode.
-    if (!s->requested && !s->stress) pace(s, c1 - c0, c0 - s->cpu_end);
+    const uint64_t c1 = paced ? pace_clock(s) : 0;
+    if (paced) pace(s, c1 - c0, c0 - s->cpu_end);
     uint64_t next = next_threshold(s->live_after, s->growth);
-    if (!s->requested && !s->stress) {
+    if (paced) {
         const uint64_t grown = s->live_after > live_before ? s->live_after - live_before : 0;
         next = fresh_cap(s, next, c1 - c0, grown, heap.since);
     }
@@ -928,7 +929,7 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     s->in_collect = 0;
     gate_update(s);
     s->last_end_us = sys::now_us();
-    s->cpu_end = pace_clock(s);
+    if (!s->stress) s->cpu_end = pace_clock(s);
     uint64_t dt = s->last_end_us - t0;
     s->pause_total_us += dt;
     if (dt > s->pause_max_us) s->pause_max_us = dt;

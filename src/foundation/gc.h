@@ -360,7 +360,8 @@ void set_mark_stack_limit(uint64_t entries);  // tests only: forces the overflow
 constexpr uint64_t FRESH_COST_MEASURED = ~uint64_t(0);
 void set_fresh_cost(uint64_t ns_per_mib);
 // Tests only: the clock (microseconds) pacing reads, in place of the thread's processor time; null
-// goes back to it. A collection reads it as it starts, when it has swept and as it ends.
+// goes back to it. A collection the heap starts itself reads it as it starts and when it has
+// swept, and every collection as it ends (none in stress mode).
 using ClockFn = uint64_t (*)();
 void set_clock(ClockFn fn);
 
