@@ -245,6 +245,8 @@ struct HeapState {
     uint64_t keep_seen[KEEP_CYCLES];  // the next thresholds of the last collections of the heap's own
     uint32_t keep_at;
     uint64_t last_end_us;    // when the last collection ended, or set-up
+    uint64_t cpu_end;        // the thread's processor time then (pace_clock)
+    ClockFn clock;           // tests only: the clock pacing reads, null for the thread's processor time
     uint32_t requested;      // the collection under way was asked for by gc::collect
     uint64_t live_after;     // bytes marked by the last collection
     uint64_t live_records_after;
@@ -263,6 +265,11 @@ inline HeapState* S() { return heap.st; }
 
 // The fast path allocates while since < gate; stress mode and a collection under way close it.
 void gate_update(HeapState* s) { heap.gate = s->stress || s->in_collect ? 0 : s->trigger; }
+
+// The clock that paces collections: the thread's processor time, so that
+// time spent waiting for a processor on a loaded machine (which lands in a pause or between two
+// at random) steers nothing. Fresh memory is timed on the same clock, never on a test's.
+uint64_t pace_clock(const HeapState* s) { return s->clock ? s->clock() : sys::cpu_us(); }
 
 void* map_pages(uint64_t bytes) {
     int64_t r = sys::mmap(nullptr, bytes, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS,
@@ -684,16 +691,7 @@ void block_release(HeapState* s, uint64_t bi) {
 // the target share the factor grows by the share's excess, two to four times (a parse that
 // starts on an empty heap gets there at its first collection); far under it, it steps back down,
 // and so does memory.
-void pace(HeapState* s, uint64_t pause_us, uint64_t mutator_us) {
-    uint64_t cycle = pause_us + mutator_us;
-    if (pause_us * GC_SHARE_DIV > cycle) {
-        uint64_t by = pause_us * GC_SHARE_DIV / (cycle ? cycle : 1) + 1;
-        by = by < 2 ? 2 : by > 4 ? 4 : by;
-        s->growth = s->growth * by < GROWTH_MAX ? s->growth * by : GROWTH_MAX;
-    } else if (pause_us * GC_SHARE_DIV * 4 < cycle && s->growth > GROWTH_MIN) {
-        s->growth--;
-    }
-}
+void pace(HeapState* s, uint64_t pause_us, uint64_t mutator_us) { s->growth = next_growth(s->growth, pause_us, mutator_us); }
 
 // The threshold cut to what fresh memory is worth (fresh_threshold), from what this run measured.
 uint64_t fresh_cap(HeapState* s, uint64_t next, uint64_t pause_us, uint64_t grown, uint64_t cycle) {
@@ -861,7 +859,10 @@ __attribute__((noinline)) void run_callbacks(HeapState* s) {
 
 // Out of line: its frame lies below the scanned part of the stack (see collect_now).
 __attribute__((noinline)) void run_collection(HeapState* s) {
-    uint64_t t0 = sys::now_us();
+    // Collections of their own accord steer the growth factor; one asked for says nothing about
+    // the allocation rate, nor does stress mode (whose collections are not timed at all).
+    const bool paced = !s->requested && !s->stress;
+    const uint64_t t0 = sys::now_us(), c0 = paced ? pace_clock(s) : 0;
     s->in_collect = 1;
     gate_update(s);
     heap.marking = 1;
@@ -881,14 +882,12 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     sweep(s);
     heap.marking = 0;
     heap.collections++;
-    uint64_t t1 = sys::now_us();
-    // Collections of their own accord steer the growth factor; one asked for says nothing about
-    // the allocation rate, nor does stress mode.
-    if (!s->requested && !s->stress) pace(s, t1 - t0, t0 - s->last_end_us);
+    const uint64_t c1 = paced ? pace_clock(s) : 0;
+    if (paced) pace(s, c1 - c0, c0 - s->cpu_end);
     uint64_t next = next_threshold(s->live_after, s->growth);
-    if (!s->requested && !s->stress) {
+    if (paced) {
         const uint64_t grown = s->live_after > live_before ? s->live_after - live_before : 0;
-        next = fresh_cap(s, next, t1 - t0, grown, heap.since);
+        next = fresh_cap(s, next, c1 - c0, grown, heap.since);
     }
     // Keep empty blocks up to what the next cycle allocates (at least POOL_MIN): filling those
     // costs no memory the heap would not take anyway, and no page faults. The rest goes back.
@@ -930,6 +929,7 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     s->in_collect = 0;
     gate_update(s);
     s->last_end_us = sys::now_us();
+    if (!s->stress) s->cpu_end = pace_clock(s);
     uint64_t dt = s->last_end_us - t0;
     s->pause_total_us += dt;
     if (dt > s->pause_max_us) s->pause_max_us = dt;
@@ -976,11 +976,11 @@ int chunk_ready(HeapState* s) {
     uint8_t* addr = s->region + (s->region_ready << BLOCK_SHIFT);
     const uint64_t bytes = n << BLOCK_SHIFT;
     const uint32_t kind = fresh_page_kind(s->page_cost[PAGES_HUGE], s->page_cost[PAGES_SMALL], s->chunks_made);
-    const uint64_t t0 = sys::now_us();
+    const uint64_t t0 = sys::cpu_us();
     if (sys::failed(sys::mprotect(addr, bytes, sys::PROT_READ | sys::PROT_WRITE))) return 0;
     if (kind == PAGES_SMALL) (void)sys::madvise(addr, bytes, MADV_NOHUGEPAGE_);  // refused: huge pages
     (void)sys::madvise(addr, bytes, sys::MADV_POPULATE_WRITE);
-    const uint64_t us = sys::now_us() - t0;
+    const uint64_t us = sys::cpu_us() - t0;
     s->region_ready += n;
     s->fresh_bytes += bytes;
     s->fresh_us_total += us;
@@ -1002,7 +1002,7 @@ int chunk_recommit(HeapState* s, uint64_t bi) {
     const uint64_t b1 = b0 + CHUNK_BLOCKS < s->region_top ? b0 + CHUNK_BLOCKS : s->region_top;
     uint64_t nd = 0;
     for (uint64_t b = b0; b < b1; b++) nd += s->block_state[b] == BS_DECOMMITTED;
-    const uint64_t t0 = sys::now_us();
+    const uint64_t t0 = sys::cpu_us();
     if (nd > 1 && make_room(s, nd * BLOCK)) {
         (void)sys::madvise(s->region + (b0 << BLOCK_SHIFT), (b1 - b0) << BLOCK_SHIFT, sys::MADV_POPULATE_WRITE);
         for (uint64_t b = b0; b < b1; b++)
@@ -1019,7 +1019,7 @@ int chunk_recommit(HeapState* s, uint64_t bi) {
         free_rebuild(s);
     }
     s->fresh_bytes += nd * BLOCK;
-    s->fresh_us_total += sys::now_us() - t0;
+    s->fresh_us_total += sys::cpu_us() - t0;
     return 1;
 }
 
@@ -1283,6 +1283,7 @@ uint32_t heap_init(const HeapConfig* cfg) {
     s->trigger = MIN_TRIGGER;
     s->growth = GROWTH_START;
     s->last_end_us = sys::now_us();  // the first cycle runs from set-up
+    s->cpu_end = sys::cpu_us();
     s->pool_keep = POOL_MIN;
     s->fresh_ns_per_mib_fixed = FRESH_MEASURED;
     if (cfg && cfg->stack_bottom) s->stack_bottom = reinterpret_cast<uint64_t>(cfg->stack_bottom);
@@ -1387,6 +1388,17 @@ Result<void*> alloc_slow(uint32_t type) {
         }
     }
     return alloc_sized_slow(type, t.d.size);
+}
+
+uint64_t next_growth(uint64_t growth, uint64_t pause_us, uint64_t mutator_us) {
+    const uint64_t cycle = pause_us + mutator_us;
+    if (pause_us * GC_SHARE_DIV > cycle) {
+        uint64_t by = pause_us * GC_SHARE_DIV / (cycle ? cycle : 1) + 1;
+        by = by < 2 ? 2 : by > 4 ? 4 : by;
+        return growth * by < GROWTH_MAX ? growth * by : GROWTH_MAX;
+    }
+    if (pause_us * GC_SHARE_DIV * 4 < cycle && growth > GROWTH_MIN) return growth - 1;
+    return growth;
 }
 
 uint32_t fresh_page_kind(uint64_t huge_ns, uint64_t small_ns, uint64_t chunks) {
@@ -1683,6 +1695,13 @@ void reset_pause_max() {
 
 void set_limit(uint64_t bytes) {
     if (HeapState* s = S()) s->limit = bytes ? bytes : DEFAULT_LIMIT;
+}
+
+void set_clock(ClockFn fn) {
+    if (HeapState* s = S()) {
+        s->clock = fn;
+        s->cpu_end = pace_clock(s);  // the cycle under way is timed on the new clock from here
+    }
 }
 
 void set_fresh_cost(uint64_t ns_per_mib) {

@@ -37,7 +37,10 @@
 // survives it, so a heap that keeps what it allocates (a parser building a tree) costs a trace of
 // its live size per cycle: the factor grows two to four times (by how far the share was over)
 // after a collection that took more than 1/GC_SHARE_DIV of the time since the one before, and
-// steps back down by one after one that took less than a quarter of that. Only collections the heap started itself steer it.
+// steps back down by one after one that took less than a quarter of that (`gc::next_growth`).
+// Only collections the heap started itself steer it. The times are the thread's processor time,
+// as is the price of fresh memory below: on a loaded machine the waits for a processor land in a
+// pause or between two at random, and would steer the heap by chance.
 // Fresh memory is not free: the heap measures what the system takes to hand it out and cuts the
 // threshold to where collecting more often costs as much as the fresh memory a larger one would
 // take and then leave empty (at least a quarter of the live size, and at least what the pool holds,
@@ -327,6 +330,8 @@ using CensusFn = void (*)(void* ctx, const char* type, uint64_t cell, uint64_t r
 void census(CensusFn fn, void* ctx);
 // The bytes to allocate after a collection that found `live` bytes, for a growth factor (above).
 uint64_t next_threshold(uint64_t live, uint64_t growth);
+// The growth factor after a collection that took pause_us, mutator_us after the one before (above).
+uint64_t next_growth(uint64_t growth, uint64_t pause_us, uint64_t mutator_us);
 // The threshold cut to what fresh memory is worth (above), from `next` (next_threshold), the bytes
 // allocated over the run, the pause just measured, fresh memory's cost in ns per MiB (0: free, the
 // threshold stays `next`), the least it may be cut to, and of the `cycle` bytes allocated since the
@@ -354,6 +359,11 @@ void set_mark_stack_limit(uint64_t entries);  // tests only: forces the overflow
 // the one measured; FRESH_COST_MEASURED goes back to measuring.
 constexpr uint64_t FRESH_COST_MEASURED = ~uint64_t(0);
 void set_fresh_cost(uint64_t ns_per_mib);
+// Tests only: the clock (microseconds) pacing reads, in place of the thread's processor time; null
+// goes back to it. A collection the heap starts itself reads it as it starts and when it has
+// swept, and every collection as it ends (none in stress mode).
+using ClockFn = uint64_t (*)();
+void set_clock(ClockFn fn);
 
 // Growable vectors. VEC_REFS elements are references (traced), VEC_WORDS plain words.
 // Removing element 0 moves the rest down in meaning; it costs O(1): the live elements start at

@@ -80,6 +80,12 @@ uint64_t now_us() {
     return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
 }
 
+uint64_t cpu_us() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return uint64_t(ts.tv_sec) * 1000000u + uint64_t(ts.tv_nsec) / 1000u;
+}
+
 uint64_t now_real_s() {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);

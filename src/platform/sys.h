@@ -51,6 +51,9 @@ int64_t madvise(void* addr, uint64_t len, int32_t advice);
 
 // Time: the monotonic clock in microseconds.
 uint64_t now_us();
+// The calling thread's processor time (user and system) in microseconds: what a piece of work
+// cost, without the time the thread waited for a processor on a loaded machine.
+uint64_t cpu_us();
 // The real-time clock in whole seconds since 1970 (for records that outlive the process's clock).
 uint64_t now_real_s();
 // clock_gettime on a clock by its id: CLOCK_REAL (0) is the wall clock that dates are read from.

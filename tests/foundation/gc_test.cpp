@@ -1057,18 +1057,25 @@ TEST(Gc, KeptBlocksStayWithinTheirBoundAndGoBackWhenTheLiveSizeShrinks) {
     gc::root_remove(&g_kept);
 }
 
+// A clock for the pacing that advances a fixed step at every reading: each collection then takes
+// as long as the cycle before it.
+uint64_t g_clock_us = 0;
+uint64_t step_clock() { return g_clock_us += 1000; }
+
 // A heap that keeps all it allocates is traced a logarithmic number of times, not once per fixed
 // amount: the threshold is at least the live size, and grows past it while collections take more
-// than their share of the time (tracing 64 MiB of survivors costs more than 1/GC_SHARE_DIV of
-// allocating them). The next threshold and the kept blocks follow the growth factor; when the
-// live set goes, the memory beyond POOL_MIN goes back with the next collection.
+// than their share of the time (here, on the step clock, half of it). The next threshold and the
+// kept blocks follow the growth factor; when the live set goes, the memory beyond POOL_MIN goes
+// back with the next collection.
 TEST(Gc, GrowingHeapCollectsLogarithmicallyOftenAndPacesItsThreshold) {
     setup();
     NoStress quiet;
     ASSERT_EQ(gc::root_add(&g_kept), STATUS_OK);
     collect_clean();
+    gc::set_clock(step_clock);
     uint64_t c0 = *gc::collections_addr();
     keep_blobs(64 * MIB);
+    gc::set_clock(nullptr);
     uint64_t during = *gc::collections_addr() - c0;
     EXPECT_GE(during, 1u);
     EXPECT_LE(during, 4u);  // 8, 16, 32 and 64 MiB at the most with a factor of one
@@ -1088,6 +1095,31 @@ TEST(Gc, GrowingHeapCollectsLogarithmicallyOftenAndPacesItsThreshold) {
     EXPECT_LE(gc::stats().pooled_bytes, gc::POOL_MIN);
     EXPECT_LE(held_bytes() + 48 * MIB, held_big);
     gc::root_remove(&g_kept);
+}
+
+// The growth factor after a collection: up by the share's excess over 1/GC_SHARE_DIV of the
+// cycle (two to four times, at most GROWTH_MAX), down by one under a quarter of that share (not
+// below GROWTH_MIN), else as it was.
+TEST(Gc, GrowthFollowsTheShareOfTimeCollectionsTake) {
+    const uint64_t D = gc::GC_SHARE_DIV;
+    struct Case {
+        uint64_t growth, pause_us, mutator_us, want;
+    } cases[] = {
+        {2, 1000, 1000, 8},                // half the time: four times
+        {8, 1000, 1000, gc::GROWTH_MAX},   // ... up to the most
+        {gc::GROWTH_MAX, 1000, 1000, gc::GROWTH_MAX},
+        {2, 100, 100 * D - 101, 4},        // just over the share: twice
+        {2, 100, 100 * D / 2 - 100, 6},    // twice the share: three times
+        {2, 100, 100 * D - 100, 2},        // at the share: kept
+        {5, 100, 400 * D - 100, 5},        // at a quarter of it: kept
+        {5, 100, 400 * D - 99, 4},         // under a quarter: one down
+        {gc::GROWTH_MIN, 0, 1000, gc::GROWTH_MIN},
+        {4, 0, 0, 4},                      // nothing timed
+        {3, 1000, 0, 12},                  // all the time collecting
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gc::next_growth(c.growth, c.pause_us, c.mutator_us), c.want)
+            << c.growth << " " << c.pause_us << " " << c.mutator_us;
 }
 
 // Fresh memory: huge pages first; small ones tried once huge ones prove slow; then the cheaper
