@@ -1159,6 +1159,41 @@ TEST_F(Eval, ArithmeticPlansAnswerAsTheFullPath) {
     EXPECT_EQ(run(deep + " * 3; return z } pd(2)"), "6");
 }
 
+// A store plan whose parts read again what earlier parts stored keeps its names in registers:
+// every store, box, partial failure and counted node must still be the step form's.
+TEST_F(Eval, StorePlanRegistersAnswerAsTheSteps) {
+    const Case cases[] = {
+        // Later declarators read earlier ones; a name read twice; -0, doubles and big products.
+        {"function r1(a, b) { var s = ''; for (var i = 0; i < 3; i++) { var d = a + 1, e = d * d, f = e - d, g = f + e + d + a;"
+         " s += g + ',' } return s } r1(2, 0)",
+         "'20,20,20,'"},
+        {"function r2(a) { var z = ''; for (var i = 0; i < 3; i++) { var m = a * -1, n = m * 2, o = 1 / n, p = n + m + m;"
+         " z += o + '|' + p + ',' } return z } r2(0)",
+         "'-Infinity|0,-Infinity|0,-Infinity|0,'"},
+        {"function r3(a) { var z = 0; for (var i = 0; i < 3; i++) { var q = a * 0.1, w = q + q, v = w * q - q / 3, u = v + w + q; z = u }"
+         " return z } r3(3)",
+         "0.9800000000000002"},
+        {"function r4(a) { var z = 0; for (var i = 0; i < 3; i++) { var h = a * a, k = h * h, l = k * h + k, m = l % 1000003; z = m }"
+         " return z } r4(3000)",
+         "976953"},
+        // A part that meets a string: the parts before it stay stored, the rest run the full way.
+        {"function r5() { var out = '', a = 1; for (var i = 0; i < 5; i++) { var b = a + 1, c = b * 2, d = c + b + a, e = d + c;"
+         " out += e + ','; if (i == 2) a = 'x' } return out } r5()",
+         "'11,11,11,NaNx1xNaN,NaNx1xNaN,'"},
+        // A store into a constant binding stops the plan after the stores before it.
+        {"function r6() { const k = 1; var t = 0; for (var i = 0; i < 3; i++) { var a = i + 1, b = a * a; t = t + a + b + a + b; k = a }"
+         " return t } r6()",
+         "throw TypeError: ?"},
+        // Global names stored and read again; a name stored before any read of it.
+        {"var rg1 = 0, rg2 = 0; function r7() { for (var i = 0; i < 4; i++) { rg1 = i * 2 + rg2 + i + i } return rg1 } r7()", "12"},
+        {"function r8(a) { var y = 0; for (var i = 0; i < 3; i++) { var x = a + i, y = x * x + x + x + x; } return x + ':' + y } r8(1)",
+         "'3:18'"},
+        // Compound assignments read their target first.
+        {"function r9(a) { var s = 1; for (var i = 0; i < 4; i++) s += s * a + s * a + s; return s } r9(1)", "256"},
+    };
+    expect_answers(cases);
+}
+
 // The nodes a plan counts are the full path's: an iteration in which the plan runs counts as
 // many as the first one, which runs before any name has resolved.
 TEST_F(Eval, ArithmeticPlansCountTheirNodes) {
