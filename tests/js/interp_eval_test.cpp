@@ -1159,6 +1159,25 @@ TEST_F(Eval, ArithmeticPlansAnswerAsTheFullPath) {
     EXPECT_EQ(run(deep + " * 3; return z } pd(2)"), "6");
 }
 
+// A body that declares nothing gets its parameters bound as its environment is made: the same
+// bindings, this and arguments as the general binding gives, for every parameter list shape.
+TEST_F(Eval, ParametersBoundAtOnceAnswerAsTheGeneralBinding) {
+    const Case cases[] = {
+        {"function f(a, b, c) { return a + ':' + b + ':' + c } f(1) + '|' + f(1, 2, 3, 4)", "'1:undefined:undefined|1:2:3'"},
+        {"function k(a, b, c, d, e) { return e + d } k(1, 2, 3, 4, 5)", "9"},
+        {"function t(a) { return this === a } var tg = this, tt = { t: t }; t(tg) + ':' + tt.t(tt) + ':' + tt.t(tg)", "'true:true:false'"},
+        {"function ts() { 'use strict'; return typeof this } var tso = { ts: ts }; tso.ts() + ':' + ts()", "'object:undefined'"},
+        {"var to = { v: 3, m: function (x) { var f = (y) => this.v + x + y; return f(4) } }; to.m(2)", "9"},
+        {"function c(x) { return function () { return x++ } } var cc = c(5); cc(); cc()", "6"},
+        {"function ar(a) { arguments[0] = 9; return a } ar(1)", "9"},
+        {"function ars(a) { 'use strict'; arguments[0] = 9; return a } ars(1)", "1"},
+        {"function ap(a, b) { a = 7; return arguments.length + ':' + arguments[0] } ap(1, 2, 3)", "'3:7'"},
+        {"function nt(a) { return new.target === undefined ? a : 'new' } nt(1) + ':' + typeof new nt(2)", "'1:object'"},
+        {"function wi(a, o) { with (o) { return a } } wi(1, { a: 2 }) + ':' + wi(1, {})", "'2:1'"},
+    };
+    expect_answers(cases);
+}
+
 // A store plan whose parts read again what earlier parts stored keeps its names in registers:
 // every store, box, partial failure and counted node must still be the step form's.
 TEST_F(Eval, StorePlanRegistersAnswerAsTheSteps) {
