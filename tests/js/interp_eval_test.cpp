@@ -1178,6 +1178,27 @@ TEST_F(Eval, ParametersBoundAtOnceAnswerAsTheGeneralBinding) {
     expect_answers(cases);
 }
 
+// Return statements and leaf arguments take shortcuts of their own: the answers, throws and
+// finally blocks must be the general statement's and operand's.
+TEST_F(Eval, ReturnsAndLeafArgumentsAnswerAsTheGeneralPath) {
+    const Case cases[] = {
+        {"function r0() { return } r0() === undefined", "true"},
+        {"function r1(a) { if (a) { return 1 } return 2 } r1(1) + r1(0)", "3"},
+        {"function r2() { try { return 1 } finally { return 2 } } r2()", "2"},
+        {"var rlog = ''; function r3() { try { return rlog += 'a' } finally { rlog += 'f' } } r3() + ':' + rlog", "'a:af'"},
+        {"function r4() { return q } r4()", "throw ReferenceError: ?"},
+        {"function r5(x) { switch (x) { case 1: return 'one'; default: return 'other' } } r5(1) + r5(2)", "'oneother'"},
+        {"function r6() { for (var i = 0; i < 5; i++) { if (i == 3) return i } } r6()", "3"},
+        {"function r7() { return; 1 } function r8() { r7(); return 5 } r8()", "5"},
+        // Arguments: a name in its dead zone, a mapped parameter, a with object's property, a literal.
+        {"function id(x) { return x } function a1() { return id(t); let t = 1 } a1()", "throw ReferenceError: ?"},
+        {"function id2(x, y) { return x + y } function a2(p) { arguments[0] = 5; return id2(p, 1) } a2(1)", "6"},
+        {"function id3(x) { return x } function a3(v, o) { with (o) { return id3(v) } } a3(1, { v: 9 }) + a3(1, {})", "10"},
+        {"function id4(x, y, z) { return x * y + z } var as = 0; for (var i = 0; i < 4; i++) as = as + id4(i, 2, 1.5); as", "18"},
+    };
+    expect_answers(cases);
+}
+
 // A store plan whose parts read again what earlier parts stored keeps its names in registers:
 // every store, box, partial failure and counted node must still be the step form's.
 TEST_F(Eval, StorePlanRegistersAnswerAsTheSteps) {
