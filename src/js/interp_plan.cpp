@@ -661,7 +661,7 @@ constexpr uint32_t FV_NONE = 0xFFFFFFFFu;
 constexpr uint32_t FN_UNLOADED = 0x80000000u;
 // V[d] = V[a] into the name of register d, whose store step is at offset b of the plan.
 constexpr uint32_t FX_STORE = 0x100;
-constexpr uint32_t STORE_REREADS_MIN = 4;
+constexpr uint32_t STORE_REREADS_MIN = 1;
 
 uint32_t plan_fast_make(PlanBuild& b) {
     const uint32_t f = b.n;
@@ -736,7 +736,7 @@ uint32_t plan_fast_make(PlanBuild& b) {
         }
     }
     if (stores) {
-        // Stores go one by one either way: the registers pay only where names are read again
+        // Stores go one by one either way: the registers pay only where a name is read again
         // (a later part reading what an earlier one stored, or a name read twice).
         if (sp != 0 || reads < loaded + STORE_REREADS_MIN) return 0;
         answer = FV_NONE;

@@ -1228,6 +1228,9 @@ TEST_F(Eval, StorePlanRegistersAnswerAsTheSteps) {
         {"var rg1 = 0, rg2 = 0; function r7() { for (var i = 0; i < 4; i++) { rg1 = i * 2 + rg2 + i + i } return rg1 } r7()", "12"},
         {"function r8(a) { var y = 0; for (var i = 0; i < 3; i++) { var x = a + i, y = x * x + x + x + x; } return x + ':' + y } r8(1)",
          "'3:18'"},
+        // One name read again, in a plan just past the register form's least size.
+        {"function r10(a, b) { var z = 0; for (var i = 0; i < 3; i++) { var d = a + b, e = d * a; z = z + e } return z } r10(3, 0.5)",
+         "31.5"},
         // Compound assignments read their target first.
         {"function r9(a) { var s = 1; for (var i = 0; i < 4; i++) s += s * a + s * a + s; return s } r9(1)", "256"},
     };
