@@ -193,6 +193,34 @@ uint32_t bind_params(Realm* realm, val::Env* env, uint32_t node, const uint64_t*
     return STATUS_OK;
 }
 
+// The environment of a call of fn whose parameters (those of its row frow, at most ENV_INLINE,
+// all simple) get the arguments at av at once, *bound set; null (nothing made, *bound clear)
+// when two parameters share a name, which bind_params then binds.
+Result<val::Env*> env_with_params(Realm* realm, JsObj* fn, uint64_t this_val, bool binds_this, ast::AstRow frow,
+                                  const uint64_t* av, uint64_t n, bool* bound) {
+    const AstStore& ast = *realm->ast;
+    const uint32_t start = frow[ast::AST_B], count = frow[ast::AST_C];
+    val::Key keys[val::ENV_INLINE];
+    uint64_t flags[val::ENV_INLINE], vals[val::ENV_INLINE], bits = 0;
+    const uint64_t undef = val::realm_undefined(realm);
+    for (uint32_t i = 0; i < count; i++) {
+        const ast::AstRow prow = ast::ast_row(ast, ast::ast_list_at(ast, start, i));
+        if (prow[ast::AST_KIND] != ast::IDENTIFIER) return {STATUS_OK, nullptr};
+        Result<uint64_t> k = key_of(realm, prow[ast::AST_A]);
+        if (!k.ok()) return {k.status, nullptr};
+        for (uint32_t j = 0; j < i; j++)
+            if (keys[j] == k.value) return {STATUS_OK, nullptr};
+        keys[i] = k.value;
+        flags[i] = val::BIND_MUTABLE | val::BIND_INITIALISED;
+        vals[i] = i < n ? av[i] : undef;
+        bits |= val::env_key_bit(k.value);
+    }
+    Result<val::Env*> e = val::env_new_call(realm, reinterpret_cast<val::Env*>(fn->slot_a), this_val, fn,
+                                            binds_this ? 1 : 0, count, keys, flags, vals, bits);
+    if (e.ok()) *bound = true;
+    return e;
+}
+
 // The generator machinery is absent while its slot holds the default stub.
 bool gen_missing(const InterpCtx& c) { return c.gen_hook == nullptr || c.gen_hook == &gen_stub_rec; }
 
@@ -360,38 +388,51 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
     uint32_t node = uint32_t(fn->node);
     const ast::AstRow frow = ast::ast_row(ast, node);
     uint32_t nf = frow[ast::AST_E];
-    Result<val::Env*> e = val::env_new(realm, reinterpret_cast<val::Env*>(fn->slot_a), val::ENV_FUNCTION);
-    if (!e.ok()) return {e.status, undef};
-    val::Env* env = e.value;
-    if (fn->flags & val::FN_ARROW) {
-        val::env_set_func(env, fn);
-    } else {
-        uint64_t this_val = this_v;
-        if (!(fn->flags & val::FN_STRICT)) {
-            if (val::is_nullish(this_v)) {
-                this_val = val::as_value(realm->global);
-            } else if (!val::is_object(this_v)) {
-                Result<uint64_t> o = to_object(realm, this_v);
-                if (!o.ok()) return {o.status, undef};
-                if (abrupt(realm)) return {STATUS_OK, undef};
-                this_val = o.value;
-            }
-        }
-        val::env_set_this(env, this_val, fn);
-        if (new_target != 0) {
-            val::env_set_object(env, val::as_obj(new_target));
-            if ((fn->flags & val::FN_CLASS_CTOR) && !(fn->flags & val::FN_DERIVED)) {
-                Result<uint8_t> r = init_instance_fields(realm, fn, this_val);
-                if (!r.ok()) return {r.status, undef};
-                if (abrupt(realm)) return {STATUS_OK, undef};
-            }
+    const bool arrow = (fn->flags & val::FN_ARROW) != 0;
+    uint64_t this_val = this_v;
+    if (!arrow && !(fn->flags & val::FN_STRICT)) {
+        if (val::is_nullish(this_v)) {
+            this_val = val::as_value(realm->global);
+        } else if (!val::is_object(this_v)) {
+            Result<uint64_t> o = to_object(realm, this_v);
+            if (!o.ok()) return {o.status, undef};
+            if (abrupt(realm)) return {STATUS_OK, undef};
+            this_val = o.value;
         }
     }
     // Parameter initialisers may read the arguments object, so a function whose parameter list is
     // not simple gets its (unmapped) object before the parameters are bound (ECMA-262 §10.2.11);
     // a parameter named arguments then takes the binding over.
     const FnFacts facts = fn_facts(realm, node);
-    const bool wants_arguments = !(fn->flags & val::FN_ARROW) && facts.uses_arguments;
+    const bool wants_arguments = !arrow && facts.uses_arguments;
+    // A plain call of a body that declares nothing, with a few distinct simple parameters: the
+    // environment is made with them bound, as bind_params would bind them, in one go.
+    val::Env* env = nullptr;
+    bool params_bound = false;
+    if (new_target == 0 && !wants_arguments && !facts.hoists &&
+        !(nf & (ast::FN_NOT_SIMPLE | ast::FN_GENERATOR | ast::FN_ASYNC)) && frow[ast::AST_C] <= val::ENV_INLINE) {
+        Result<val::Env*> e = env_with_params(realm, fn, this_val, !arrow, frow, av, n, &params_bound);
+        if (!e.ok()) return {e.status, undef};
+        env = e.value;
+    }
+    if (env == nullptr) {
+        Result<val::Env*> e = val::env_new(realm, reinterpret_cast<val::Env*>(fn->slot_a), val::ENV_FUNCTION);
+        if (!e.ok()) return {e.status, undef};
+        env = e.value;
+        if (arrow) {
+            val::env_set_func(env, fn);
+        } else {
+            val::env_set_this(env, this_val, fn);
+            if (new_target != 0) {
+                val::env_set_object(env, val::as_obj(new_target));
+                if ((fn->flags & val::FN_CLASS_CTOR) && !(fn->flags & val::FN_DERIVED)) {
+                    Result<uint8_t> r = init_instance_fields(realm, fn, this_val);
+                    if (!r.ok()) return {r.status, undef};
+                    if (abrupt(realm)) return {STATUS_OK, undef};
+                }
+            }
+        }
+    }
     const bool early_arguments = wants_arguments && (nf & ast::FN_NOT_SIMPLE);
     // Room at once for what the call is known to declare, rather than growing slot by slot.
     const uint64_t known = uint64_t(ast::ast_c(ast, node)) + facts.plan_len + (wants_arguments ? 1 : 0);
@@ -414,7 +455,7 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
         if (abrupt(realm)) return {STATUS_OK, undef};
         laid_out = laid.value != 0;
     }
-    uint32_t st = laid_out ? STATUS_OK : bind_params(realm, env, node, av, n);
+    uint32_t st = laid_out || params_bound ? STATUS_OK : bind_params(realm, env, node, av, n);
     if (st != STATUS_OK) return {st, undef};
     if (abrupt(realm)) {
         // An async function answers a rejected promise rather than throwing.

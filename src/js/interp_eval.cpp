@@ -444,6 +444,19 @@ Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, v
                 stmt = expr;
             }
         }
+        if (stmt != 0 && c.state == ST_NORMAL && ast::ast_row(ast, stmt)[ast::AST_KIND] == ast::RETURN && !stapel_knapp(c)) {
+            // eval_site's and the dispatch's steps for a return statement, which ends the list.
+            const ast::AstRow rrow = ast::ast_row(ast, stmt);
+            c.node_count++;
+            c.line = rrow[ast::AST_LINE];
+            Result<uint64_t> v = eval_operand(realm, rrow[ast::AST_A], env);
+            if (!v.ok()) return {v.status, val::realm_undefined(realm)};
+            if (abrupt(realm)) break;
+            c.state = ST_RETURN;
+            gc::set(realm, &realm->completion, v.value);
+            if (!val::is_undefined(v.value) && !val::is_gap(v.value)) completion = v.value;
+            break;
+        }
         Result<uint64_t> r = eval_site(realm, stmt, env);
         if (!r.ok()) return r;
         if (!val::is_undefined(r.value) && !val::is_gap(r.value)) completion = r.value;

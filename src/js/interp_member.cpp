@@ -834,8 +834,17 @@ Result<uint8_t> eval_argv(Realm* realm, uint32_t start, uint32_t count, val::Env
     if (count > CALL_ARGV_MAX) return {STATUS_OK, 0};
     for (uint32_t i = 0; i < count; i++)
         if (ast::ast_kind(ast, ast::ast_list_at(ast, start, i)) == ast::SPREAD) return {STATUS_OK, 0};
+    InterpCtx& c = *realm->ctx;
     for (uint32_t i = 0; i < count; i++) {
-        Result<uint64_t> v = eval_stored(realm, ast::ast_list_at(ast, start, i), env);
+        const uint32_t item = ast::ast_list_at(ast, start, i);
+        // A kept number literal or a name whose slot hint holds, counted as eval_operand counts it.
+        const ast::AstRow row = ast::ast_row(ast, item);
+        if (item != 0 && c.state == ST_NORMAL && leaf_word(realm, row, env, &argv[i])) {
+            c.node_count++;
+            c.line = row[ast::AST_LINE];
+            continue;
+        }
+        Result<uint64_t> v = eval_stored(realm, item, env);
         if (stop(realm, v)) return {v.status, 0};
         argv[i] = v.value;
     }

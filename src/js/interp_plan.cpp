@@ -53,7 +53,10 @@ constexpr uint32_t PLAN_STEPS_MAX = PLAN_HEAD + 18 * PLAN_LEAVES_MAX + 4 * PLAN_
 // The register form: a head, a word per name, two per literal, four per operator.
 constexpr uint32_t FAST_HEAD = 7;
 constexpr uint32_t FAST_LEAVES_MIN = 4;
-constexpr uint32_t PLAN_WORDS_MAX = PLAN_STEPS_MAX + FAST_HEAD + 3 * PLAN_LEAVES_MAX + 4 * (PLAN_LEAVES_MAX + PLAN_UNARY_MAX);
+// Instructions of the register form: an operator per leaf and unary operator at most, and a
+// store per part (every part has a leaf).
+constexpr uint32_t FAST_OPS_MAX = 2 * PLAN_LEAVES_MAX + PLAN_UNARY_MAX;
+constexpr uint32_t PLAN_WORDS_MAX = PLAN_STEPS_MAX + FAST_HEAD + 3 * PLAN_LEAVES_MAX + 4 * FAST_OPS_MAX;
 constexpr uint32_t PLAN_STACK_MAX = PLAN_LEAVES_MAX + 1;
 constexpr uint32_t PLAN_DEPTH_MAX = PLAN_LEAVES_MAX + PLAN_UNARY_MAX + 1;
 constexpr uint64_t PLAN_STORE_MAX = uint64_t(1) << 22;  // words of all plans of one store
@@ -168,12 +171,14 @@ bool plan_add_at(const AstStore& ast, uint32_t node, PlanBuild& b) {
     return true;
 }
 
-// The register form of a value plan (its steps in b), written after them: its offset in the
-// plan, or 0 when a step reads anything but names and literals.
+// The register form of a plan (its steps in b), written after them: its offset in the plan, or 0
+// when a step reads anything but names and literals.
 uint32_t plan_fast_make(PlanBuild& b);
 inline uint32_t plan_fast_len(const uint32_t* f) { return FAST_HEAD + f[0] + 2 * f[1] + 4 * f[2]; }
-// Runs the register form of plan p: 1 with the value in *out, 0 where a name does not serve.
-int plan_fast_run(Realm* realm, val::Env* env, const uint32_t* p, const uint32_t* hints, double* out);
+// Runs the register form of plan p: 1 with the value in *out (and a store plan's last stored word
+// in *stored), 0 where a name does not serve, with the parts stored so far in *done.
+int plan_fast_run(Realm* realm, val::Env* env, const uint32_t* p, const uint32_t* hints, double* out, uint64_t* stored,
+                  uint32_t* done);
 
 // plan_add_at with the nesting bounded: a plannable subtree is never deeper than its leaves and
 // unary operators, so a deeper one (a long chain a script may write) fails at once instead of
@@ -266,7 +271,7 @@ __attribute__((noinline)) uint32_t plan_make(AstStore& ast, uint32_t node) {
     b.w[PH_REALM + 1] = 0;
     // The register form pays where there are names to read once and operators to spare the
     // stack; a small plan runs its steps as fast.
-    b.w[PH_FAST] = kind == ast::BINARY && b.leaves >= FAST_LEAVES_MIN ? plan_fast_make(b) : 0;
+    b.w[PH_FAST] = b.leaves >= FAST_LEAVES_MIN ? plan_fast_make(b) : 0;
     const uint32_t words = b.w[PH_FAST] != 0 ? b.n + plan_fast_len(b.w + b.w[PH_FAST]) : b.n;
     const uint64_t off = ast.plans.len;
     if (off + words > PLAN_STORE_MAX) return PLAN_NONE;
@@ -487,11 +492,14 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
         const uint32_t f = p[PH_FAST];
         double d = 0;
         if (f < p[PH_LEN] || off + f + FAST_HEAD > ast.plans.len || off + f + plan_fast_len(p + f) > ast.plans.len ||
-            plan_fast_run(realm, env, p, ast.g.ptr, &d) == 0)
+            plan_fast_run(realm, env, p, ast.g.ptr, &d, stored, done) == 0)
             goto fail;
-        InterpCtx& c = *realm->ctx;
-        c.node_count += p[PH_NODES];
-        c.line = p[PH_LINE];
+        if (p[PH_NODES] != 0) {
+            // A store plan's stores have counted their parts.
+            InterpCtx& c = *realm->ctx;
+            c.node_count += p[PH_NODES];
+            c.line = p[PH_LINE];
+        }
         if (p[PH_FAILS] != 0) p[PH_FAILS] = 0;
         *out = d;
         return true;
@@ -639,23 +647,32 @@ uint32_t loop_index(const uint32_t* table, uint32_t n, uint32_t op) {
     return n;
 }
 
-// The register form of a value plan: the names (each once: the offset of its first load step,
-// whose key plan_keys keeps), the literals, then the operators on values named as in a loop
-// program (names first, then literals, then temporaries); the comparison at the top, if any,
-// is done last on its two operands. Head: names, literals, operators, the answer's index, the
-// comparison (0 none) and its two operands.
+// The register form of a plan: the names (each once: the offset of its first step, whose key
+// plan_keys keeps), the literals, then the instructions on values named as in a loop program
+// (names first, then literals, then temporaries); the comparison at the top, if any, is done
+// last on its two operands. A store instruction writes its value to the name's register and
+// binding, so later reads of the name take the register; a name stored before it is read has
+// FN_UNLOADED on its offset and is not read at the start. Head: names, literals, instructions,
+// the answer's index (FV_NONE for a store plan), the comparison (0 none) and its two operands.
 constexpr uint32_t FV_CONST = PLAN_LEAVES_MAX;
 constexpr uint32_t FV_TEMP = 2 * PLAN_LEAVES_MAX;
 constexpr uint32_t FV_COUNT = FV_TEMP + PLAN_STACK_MAX;
+constexpr uint32_t FV_NONE = 0xFFFFFFFFu;
+constexpr uint32_t FN_UNLOADED = 0x80000000u;
+// V[d] = V[a] into the name of register d, whose store step is at offset b of the plan.
+constexpr uint32_t FX_STORE = 0x100;
+constexpr uint32_t STORE_REREADS_MIN = 1;
 
 uint32_t plan_fast_make(PlanBuild& b) {
     const uint32_t f = b.n;
     uint32_t names[PLAN_LEAVES_MAX], nnames = 0;
     uint64_t lits[PLAN_LEAVES_MAX];
     uint32_t nlits = 0;
-    uint32_t ops[4 * (PLAN_LEAVES_MAX + PLAN_UNARY_MAX)], nops = 0;
+    uint32_t ops[4 * FAST_OPS_MAX], nops = 0;
     uint32_t stack[PLAN_STACK_MAX], sp = 0;
     uint32_t cmp = 0, cmp_a = 0, cmp_b = 0, answer = 0;
+    bool stores = false;
+    uint32_t reads = 0, loaded = 0;  // load steps, and names read at the start
     for (uint32_t i = PLAN_HEAD; i < b.n;) {
         const uint32_t code = b.w[i];
         if (code >= PS_OP) {
@@ -664,14 +681,14 @@ uint32_t plan_fast_make(PlanBuild& b) {
             const uint32_t y = stack[--sp], x = stack[--sp];
             const uint32_t ai = loop_index(LOOP_ARITH, 11, op);
             if (ai == 11) {
-                if (i + 1 != b.n || !plan_compare(op)) return 0;
+                if (i + 1 != b.n || !plan_compare(op) || stores) return 0;
                 cmp = op;
                 cmp_a = x;
                 cmp_b = y;
                 i += 1;
                 continue;
             }
-            if (nops >= PLAN_LEAVES_MAX + PLAN_UNARY_MAX) return 0;
+            if (nops >= FAST_OPS_MAX) return 0;
             const uint32_t t = FV_TEMP + sp;
             ops[4 * nops] = LX_ADD + ai;
             ops[4 * nops + 1] = t;
@@ -680,16 +697,29 @@ uint32_t plan_fast_make(PlanBuild& b) {
             nops++;
             stack[sp++] = t;
             i += 1;
-        } else if (code == PS_LOAD) {
+        } else if (code == PS_LOAD || code == PS_STORE) {
             uint32_t v = 0;
-            while (v < nnames && b.w[names[v] + 1] != b.w[i + 1]) v++;
+            while (v < nnames && b.w[(names[v] & ~FN_UNLOADED) + 1] != b.w[i + 1]) v++;
             if (v == nnames) {
                 if (nnames >= PLAN_LEAVES_MAX) return 0;
-                names[nnames++] = i;
+                names[nnames++] = code == PS_STORE ? i | FN_UNLOADED : i;
+                if (code == PS_LOAD) loaded++;
             }
-            if (sp >= PLAN_STACK_MAX) return 0;
-            stack[sp++] = v;
-            i += 5;
+            if (code == PS_LOAD) {
+                reads++;
+                if (sp >= PLAN_STACK_MAX) return 0;
+                stack[sp++] = v;
+                i += 5;
+                continue;
+            }
+            if (sp != 1 || nops >= FAST_OPS_MAX) return 0;
+            stores = true;
+            ops[4 * nops] = FX_STORE;
+            ops[4 * nops + 1] = v;
+            ops[4 * nops + 2] = stack[--sp];
+            ops[4 * nops + 3] = i;
+            nops++;
+            i += 8;
         } else if (code == PS_CONST) {
             const uint64_t bits = uint64_t(b.w[i + 1]) | (uint64_t(b.w[i + 2]) << 32);
             uint32_t v = 0;
@@ -705,7 +735,12 @@ uint32_t plan_fast_make(PlanBuild& b) {
             return 0;
         }
     }
-    if (cmp == 0) {
+    if (stores) {
+        // Stores go one by one either way: the registers pay only where a name is read again
+        // (a later part reading what an earlier one stored, or a name read twice).
+        if (sp != 0 || reads < loaded + STORE_REREADS_MIN) return 0;
+        answer = FV_NONE;
+    } else if (cmp == 0) {
         if (sp != 1) return 0;
         answer = stack[0];
     } else if (sp != 0) {
@@ -730,13 +765,47 @@ uint32_t plan_fast_make(PlanBuild& b) {
     return f;
 }
 
-int plan_fast_run(Realm* realm, val::Env* env, const uint32_t* p, const uint32_t* hints, double* out) {
+// The store instruction of the register form: the value d boxed as the full path stores it and
+// written through the store step q as plan_exec's store step writes it; false (nothing stored)
+// where that step would fail.
+bool plan_fast_store(Realm* realm, val::Env* env, const uint32_t* q, const uint32_t* hints, double d, uint64_t* stored,
+                     uint32_t* done) {
+    uint64_t w = 0;
+    if (val::smi_passt(d)) {
+        w = val::smi_new(int64_t(d));
+    } else {
+        // The box first: the slot is looked up after anything that may collect.
+        Result<uint64_t> bx = val::realm_num(realm, d);
+        if (!bx.ok()) return false;
+        w = bx.value;
+    }
+    const uint64_t key = uint64_t(q[3]) | (uint64_t(q[4]) << 32);
+    const uint64_t hint = hints[q[2]];
+    const int64_t slot = int64_t(hint - 1);
+    val::Env* e = hint != 0 ? plan_env(env, hint - 1, key) : nullptr;
+    if (e != nullptr) {
+        if ((slot_flags_of(e, slot) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) return false;
+        slot_store(e, slot, w);
+    } else if (!plan_global_set(realm, env, key, w)) {
+        return false;
+    }
+    InterpCtx& c = *realm->ctx;
+    c.node_count += q[5];
+    c.line = q[6];
+    *stored = w;
+    if (done != nullptr) *done = q[7];
+    return true;
+}
+
+int plan_fast_run(Realm* realm, val::Env* env, const uint32_t* p, const uint32_t* hints, double* out, uint64_t* stored,
+                  uint32_t* done) {
     const uint32_t* f = p + p[PH_FAST];
     const uint32_t nnames = f[0], nlits = f[1], nops = f[2];
     if (nnames > PLAN_LEAVES_MAX || nlits > PLAN_LEAVES_MAX) return 0;
     double V[FV_COUNT];
     const uint32_t* k = f + FAST_HEAD;
     for (uint32_t i = 0; i < nnames; i++) {
+        if (k[i] & FN_UNLOADED) continue;
         uint64_t v = 0;
         if (k[i] + 5 > p[PH_LEN] || !plan_name_get(realm, env, p + k[i], hints, &v)) return 0;
         if (val::is_smi(v)) V[i] = val::smi_f64(v);
@@ -759,10 +828,18 @@ int plan_fast_run(Realm* realm, val::Env* env, const uint32_t* p, const uint32_t
             case LX_XOR: V[d] = plan_apply(OP_XOR, V[a], V[b]); break;
             case LX_SHL: V[d] = plan_apply(OP_SHL, V[a], V[b]); break;
             case LX_SAR: V[d] = plan_apply(OP_SAR, V[a], V[b]); break;
-            default: V[d] = plan_apply(OP_SHR, V[a], V[b]); break;
+            case LX_SHR: V[d] = plan_apply(OP_SHR, V[a], V[b]); break;
+            case FX_STORE:
+                // A value plan (run without *stored) never stores: such a plan fails as its steps would.
+                if (stored == nullptr || b + 8 > p[PH_LEN] || !plan_fast_store(realm, env, p + b, hints, V[a], stored, done))
+                    return 0;
+                V[d] = V[a];
+                break;
+            default: return 0;
         }
     }
-    *out = f[4] != 0 ? plan_apply(f[4], V[f[5]], V[f[6]]) : V[f[3]];
+    if (f[3] == FV_NONE) *out = 0;
+    else *out = f[4] != 0 ? plan_apply(f[4], V[f[5]], V[f[6]]) : V[f[3]];
     return 1;
 }
 

@@ -147,7 +147,8 @@ uint32_t env_reserve(Env* e, uint64_t slots) {
     if (!e->slot_keys) {
         // A call's environment reserves its known width first: the vectors are made that wide.
         uint32_t st = make_vectors(e, n);
-        if (st != STATUS_OK) return st;
+        // Made with room for n each (below two a vector has no storage yet).
+        if (st != STATUS_OK || n >= 2) return st;
     }
     uint32_t st = gc::vec_reserve(e->slot_values, n);
     if (st == STATUS_OK) st = gc::vec_reserve(e->slot_flags, n);

@@ -1159,6 +1159,84 @@ TEST_F(Eval, ArithmeticPlansAnswerAsTheFullPath) {
     EXPECT_EQ(run(deep + " * 3; return z } pd(2)"), "6");
 }
 
+// A body that declares nothing gets its parameters bound as its environment is made: the same
+// bindings, this and arguments as the general binding gives, for every parameter list shape.
+TEST_F(Eval, ParametersBoundAtOnceAnswerAsTheGeneralBinding) {
+    const Case cases[] = {
+        {"function f(a, b, c) { return a + ':' + b + ':' + c } f(1) + '|' + f(1, 2, 3, 4)", "'1:undefined:undefined|1:2:3'"},
+        {"function k(a, b, c, d, e) { return e + d } k(1, 2, 3, 4, 5)", "9"},
+        {"function t(a) { return this === a } var tg = this, tt = { t: t }; t(tg) + ':' + tt.t(tt) + ':' + tt.t(tg)", "'true:true:false'"},
+        {"function ts() { 'use strict'; return typeof this } var tso = { ts: ts }; tso.ts() + ':' + ts()", "'object:undefined'"},
+        {"var to = { v: 3, m: function (x) { var f = (y) => this.v + x + y; return f(4) } }; to.m(2)", "9"},
+        {"function c(x) { return function () { return x++ } } var cc = c(5); cc(); cc()", "6"},
+        {"function ar(a) { arguments[0] = 9; return a } ar(1)", "9"},
+        {"function ars(a) { 'use strict'; arguments[0] = 9; return a } ars(1)", "1"},
+        {"function ap(a, b) { a = 7; return arguments.length + ':' + arguments[0] } ap(1, 2, 3)", "'3:7'"},
+        {"function nt(a) { return new.target === undefined ? a : 'new' } nt(1) + ':' + typeof new nt(2)", "'1:object'"},
+        {"function wi(a, o) { with (o) { return a } } wi(1, { a: 2 }) + ':' + wi(1, {})", "'2:1'"},
+    };
+    expect_answers(cases);
+}
+
+// Return statements and leaf arguments take shortcuts of their own: the answers, throws and
+// finally blocks must be the general statement's and operand's.
+TEST_F(Eval, ReturnsAndLeafArgumentsAnswerAsTheGeneralPath) {
+    const Case cases[] = {
+        {"function r0() { return } r0() === undefined", "true"},
+        {"function r1(a) { if (a) { return 1 } return 2 } r1(1) + r1(0)", "3"},
+        {"function r2() { try { return 1 } finally { return 2 } } r2()", "2"},
+        {"var rlog = ''; function r3() { try { return rlog += 'a' } finally { rlog += 'f' } } r3() + ':' + rlog", "'a:af'"},
+        {"function r4() { return q } r4()", "throw ReferenceError: ?"},
+        {"function r5(x) { switch (x) { case 1: return 'one'; default: return 'other' } } r5(1) + r5(2)", "'oneother'"},
+        {"function r6() { for (var i = 0; i < 5; i++) { if (i == 3) return i } } r6()", "3"},
+        {"function r7() { return; 1 } function r8() { r7(); return 5 } r8()", "5"},
+        // Arguments: a name in its dead zone, a mapped parameter, a with object's property, a literal.
+        {"function id(x) { return x } function a1() { return id(t); let t = 1 } a1()", "throw ReferenceError: ?"},
+        {"function id2(x, y) { return x + y } function a2(p) { arguments[0] = 5; return id2(p, 1) } a2(1)", "6"},
+        {"function id3(x) { return x } function a3(v, o) { with (o) { return id3(v) } } a3(1, { v: 9 }) + a3(1, {})", "10"},
+        {"function id4(x, y, z) { return x * y + z } var as = 0; for (var i = 0; i < 4; i++) as = as + id4(i, 2, 1.5); as", "18"},
+    };
+    expect_answers(cases);
+}
+
+// A store plan whose parts read again what earlier parts stored keeps its names in registers:
+// every store, box, partial failure and counted node must still be the step form's.
+TEST_F(Eval, StorePlanRegistersAnswerAsTheSteps) {
+    const Case cases[] = {
+        // Later declarators read earlier ones; a name read twice; -0, doubles and big products.
+        {"function r1(a, b) { var s = ''; for (var i = 0; i < 3; i++) { var d = a + 1, e = d * d, f = e - d, g = f + e + d + a;"
+         " s += g + ',' } return s } r1(2, 0)",
+         "'20,20,20,'"},
+        {"function r2(a) { var z = ''; for (var i = 0; i < 3; i++) { var m = a * -1, n = m * 2, o = 1 / n, p = n + m + m;"
+         " z += o + '|' + p + ',' } return z } r2(0)",
+         "'-Infinity|0,-Infinity|0,-Infinity|0,'"},
+        {"function r3(a) { var z = 0; for (var i = 0; i < 3; i++) { var q = a * 0.1, w = q + q, v = w * q - q / 3, u = v + w + q; z = u }"
+         " return z } r3(3)",
+         "0.9800000000000002"},
+        {"function r4(a) { var z = 0; for (var i = 0; i < 3; i++) { var h = a * a, k = h * h, l = k * h + k, m = l % 1000003; z = m }"
+         " return z } r4(3000)",
+         "976953"},
+        // A part that meets a string: the parts before it stay stored, the rest run the full way.
+        {"function r5() { var out = '', a = 1; for (var i = 0; i < 5; i++) { var b = a + 1, c = b * 2, d = c + b + a, e = d + c;"
+         " out += e + ','; if (i == 2) a = 'x' } return out } r5()",
+         "'11,11,11,NaNx1xNaN,NaNx1xNaN,'"},
+        // A store into a constant binding stops the plan after the stores before it.
+        {"function r6() { const k = 1; var t = 0; for (var i = 0; i < 3; i++) { var a = i + 1, b = a * a; t = t + a + b + a + b; k = a }"
+         " return t } r6()",
+         "throw TypeError: ?"},
+        // Global names stored and read again; a name stored before any read of it.
+        {"var rg1 = 0, rg2 = 0; function r7() { for (var i = 0; i < 4; i++) { rg1 = i * 2 + rg2 + i + i } return rg1 } r7()", "12"},
+        {"function r8(a) { var y = 0; for (var i = 0; i < 3; i++) { var x = a + i, y = x * x + x + x + x; } return x + ':' + y } r8(1)",
+         "'3:18'"},
+        // One name read again, in a plan just past the register form's least size.
+        {"function r10(a, b) { var z = 0; for (var i = 0; i < 3; i++) { var d = a + b, e = d * a; z = z + e } return z } r10(3, 0.5)",
+         "31.5"},
+        // Compound assignments read their target first.
+        {"function r9(a) { var s = 1; for (var i = 0; i < 4; i++) s += s * a + s * a + s; return s } r9(1)", "256"},
+    };
+    expect_answers(cases);
+}
+
 // The nodes a plan counts are the full path's: an iteration in which the plan runs counts as
 // many as the first one, which runs before any name has resolved.
 TEST_F(Eval, ArithmeticPlansCountTheirNodes) {
