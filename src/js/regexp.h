@@ -193,12 +193,15 @@ uint64_t uc_scans();
 
 constexpr uint64_t RE_STEP_LIMIT = 4000000;
 constexpr int64_t DEPTH_BUDGET_START = 6000;
-constexpr uint64_t KSTACK_CAP = 20000;
+constexpr uint64_t KSTACK_CAP = 40000;  // words: a closed group takes two frames of five
 constexpr uint64_t KSTACK_FIRST = 5;
 constexpr uint64_t K_NEXT = 1;
 constexpr uint64_t K_CLOSE = 2;
 constexpr uint64_t K_ITERATE = 3;
 constexpr uint64_t K_BEHIND_END = 4;
+// Not a continuation: a group's former capture (w1 group, w3 start, w4 end), put down when the
+// group closes without a native frame of its own, taken back when the frame that owns it fails.
+constexpr uint64_t K_UNDO = 5;
 constexpr uint64_t SAVE_MAX = 64;  // capture slots a lookaround or an iteration keeps
 
 struct MatchState {
@@ -288,7 +291,7 @@ uint64_t stack_budget();
 
 // ---- RegExp objects and exec -----------------------------------------------------------------
 
-constexpr uint64_t AREA_BYTES = 0x28000;
+constexpr uint64_t AREA_BYTES = 0x50000;  // holds the frame stack (KSTACK_CAP words)
 constexpr uint64_t CAPTURE_LOCAL = 130;  // slots held on the stack; larger patterns get a vector
 constexpr uint32_t NID_EXEC = 3401;
 constexpr uint64_t LOOP_MAX = 1000000;

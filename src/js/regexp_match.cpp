@@ -346,6 +346,18 @@ int64_t m_inner(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
             } else if (tag == K_BEHIND_END) {
                 if (pos != int64_t(k_get(s, k, 3))) return -1;
                 k = k_get(s, k, 2);
+            } else if (tag == K_CLOSE) {
+                // The group's captures are set here and the match goes on in this loop: the
+                // former values wait on the frame stack for the frame that must take them back.
+                const uint64_t g = k_get(s, k, 3);
+                if (2 * g + 1 < s.capture_slots) {
+                    if (k_push(s, K_UNDO, g, 0, uint64_t(s.captures[2 * g]), uint64_t(s.captures[2 * g + 1])) == 0)
+                        return -1;
+                    s.captures[2 * g] = int64_t(k_get(s, k, 4));
+                    s.captures[2 * g + 1] = pos;
+                }
+                node = k_get(s, k, 1);
+                k = k_get(s, k, 2);
             } else if (tag == K_ITERATE && k_get(s, k, 3) + 1 >= w(s, k_get(s, k, 1), 2)) {
                 // The last iteration the loop allows (the one of x?): what follows the loop goes
                 // on here rather than through rep and a frame of its own.
@@ -357,7 +369,7 @@ int64_t m_inner(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
                 return kont(s, k, pos);
             }
         } else {
-            const uint64_t next = w(s, node, W_NEXT);
+            uint64_t next = w(s, node, W_NEXT);
             switch (w(s, node, 0)) {
                 case RE_EMPTY:
                     break;
@@ -385,14 +397,15 @@ int64_t m_inner(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
                     break;
                 }
                 case RE_GROUP: {
+                    // The body goes on in this loop with what follows the group as its frame;
+                    // the frame lives until the native frame this loop runs in returns.
                     uint64_t g = w(s, node, 1);
-                    uint64_t top = s.ktop;
                     uint64_t f =
                         g != 0 ? k_push(s, K_CLOSE, next, k, g, uint64_t(pos)) : k_push(s, K_NEXT, next, k, 0, 0);
                     if (f == 0) return -1;
-                    int64_t r = mm(s, w(s, node, W_BODY), pos, f);
-                    k_pop(s, top);
-                    return r;
+                    k = f;
+                    next = w(s, node, W_BODY);
+                    break;
                 }
                 case RE_ALTERNATION: {
                     for (uint64_t alt = w(s, node, W_BODY); alt != 0; alt = w(s, alt, W_ALT)) {
@@ -453,7 +466,21 @@ int64_t mm(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
         s.exhausted = 1;
         return -1;
     }
+    const uint64_t top = s.ktop;
     int64_t r = m_inner(s, node, pos, k);
+    if (r < 0) {
+        // A failed frame leaves the captures as it found them: the groups that closed in its
+        // loop get their former values back, the latest first.
+        for (uint64_t f = s.ktop; f > top;) {
+            f -= 5;
+            if (s.kstack[f] == K_UNDO) {
+                const uint64_t g = s.kstack[f + 1];
+                s.captures[2 * g] = int64_t(s.kstack[f + 3]);
+                s.captures[2 * g + 1] = int64_t(s.kstack[f + 4]);
+            }
+        }
+        s.ktop = top;
+    }
     s.depth--;
     return r;
 }

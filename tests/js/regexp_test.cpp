@@ -159,6 +159,31 @@ TEST_F(RegExpTest, Matching) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+// Groups close without a native frame of their own: a failed path must still give every capture
+// it set back, through alternatives, loops, lookarounds and back-references.
+TEST_F(RegExpTest, BacktrackingGivesClosedGroupsTheirFormerCaptures) {
+    static const char* const cases[][2] = {
+        {"ex('(?:(a)|b)+', '', 'ab')", "[<ab>,U]"},
+        {"ex('(a)x|(a)y', '', 'ay')", "[<ay>,U,<a>]"},
+        {"ex('(?:(a)b|(a)c)d', '', 'acd')", "[<acd>,U,<a>]"},
+        {"ex('(\\\\w)*(\\\\w)', '', 'abc')", "[<abc>,<b>,<c>]"},
+        {"ex('((a)|(b))*?c', '', 'abc')", "[<abc>,<b>,U,<b>]"},
+        {"ex('(?:(a)|(b))+?\\\\2', '', 'abb')", "[<a>,<a>,U]"},
+        {"ex('(a(b)?)+c', '', 'aababc')", "[<aababc>,<ab>,<b>]"},
+        {"ex('((a)|b)*(?=(\\\\2))', '', 'aab')", "[<aab>,<b>,U,<>]"},
+        {"ex('(?=(a))?x', '', 'x')", "[<x>,U]"},
+        {"ex('(?!(a)b)(a)c', '', 'ac')", "[<ac>,U,<a>]"},
+        {"ex('(?:(a)(b)?)*', '', 'aba')", "[<aba>,<a>,U]"},
+        {"ex('(?<=(a)(b)?)c', '', 'ac')", "[<c>,<a>,U]"},
+        {"ex('^(?:(\\\\d+)\\\\.)?(\\\\d+)$', '', '12')", "[<12>,U,<12>]"},
+        {"ex('(x)?(?:(y)|z)\\\\1', '', 'z')", "[<z>,U,U]"},
+        {"ex('(a)|\\\\1b', '', 'b')", "[<b>,U]"},
+        // A group closed on every iteration of a long loop fits the frame stack.
+        {"/(a)*/.exec('a'.repeat(2500))[0].length", "2500"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 // A scan passes over start positions whose unit cannot begin a match: each case needs the unit
 // set of a pattern to hold every way a match can begin.
 TEST_F(RegExpTest, StartPositionsPassedOverStillFindEveryMatch) {
@@ -401,10 +426,10 @@ TEST_F(RegExpTest, DeepNestingIsASyntaxError) {
 }
 
 TEST_F(RegExpTest, MatchNearTheStackEndThrowsRangeError) {
-    // A long chain of groups recurses once per group without frames, so only the depth budget
-    // and the native stack bound it. With the depth budget raised (as the window does) and
-    // no stack budget set, the match must stop at the interpreter's stack reserve with its
-    // RangeError after deep script recursion, never past the guard page.
+    // A long chain of groups takes a frame per group and a native frame per attempt, so the frame
+    // stack, the depth budget and the native stack bound it. With the depth budget raised (as the
+    // window does) and no stack budget set, the match must stop at the interpreter's stack
+    // reserve with its RangeError after deep script recursion, never past the guard page.
     const int64_t saved = regexp::depth_budget();
     regexp::set_depth_budget(100000000);
     interp::ctx_set_max_depth(h->realm, 10000000);
