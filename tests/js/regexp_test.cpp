@@ -426,14 +426,15 @@ TEST_F(RegExpTest, DeepNestingIsASyntaxError) {
 }
 
 TEST_F(RegExpTest, MatchNearTheStackEndThrowsRangeError) {
-    // A long chain of groups takes a frame per group and a native frame per attempt, so the frame
-    // stack, the depth budget and the native stack bound it. With the depth budget raised (as the
-    // window does) and no stack budget set, the match must stop at the interpreter's stack
-    // reserve with its RangeError after deep script recursion, never past the guard page.
+    // A long chain of alternations recurses once per alternation, so only the depth budget and
+    // the native stack bound it (a chain of groups takes frames of the frame stack instead).
+    // With the depth budget raised (as the window does) and no stack budget set, the match must
+    // stop at the interpreter's stack reserve with its RangeError after deep script recursion,
+    // never past the guard page.
     const int64_t saved = regexp::depth_budget();
     regexp::set_depth_budget(100000000);
     interp::ctx_set_max_depth(h->realm, 10000000);
-    EXPECT_EQ(run("var p = new RegExp('(?:a)'.repeat(100000)), t = 'a'.repeat(100000);"
+    EXPECT_EQ(run("var p = new RegExp('(?:a|b)'.repeat(100000)), t = 'a'.repeat(100000);"
                   "var seen = {};"
                   "function deep(n) { try { return deep(n + 1); } catch (e) {"
                   "  try { seen[p.test(t)] = 1; } catch (f) { seen[f.name + ' ' + f.message] = 1; } return n; } }"
@@ -441,6 +442,7 @@ TEST_F(RegExpTest, MatchNearTheStackEndThrowsRangeError) {
               "RangeError Maximum call stack size exce\n");
     regexp::set_depth_budget(saved);
     EXPECT_EQ(run("print(new RegExp('(?:a)'.repeat(100000)).test('a'.repeat(100000)))"), "false\n");
+    EXPECT_EQ(run("print(new RegExp('(?:a|b)'.repeat(100000)).test('a'.repeat(100000)))"), "false\n");
     // A chain of single characters is taken without recursion.
     EXPECT_EQ(run("print(new RegExp('a'.repeat(400000)).test('a'.repeat(400000)))"), "true\n");
 }
@@ -744,6 +746,25 @@ TEST_F(RegExpTest, MatchArraysKeepTheirShape) {
                   "print(o.join() + '|' + Object.keys(/(q)/.exec('q')).join());"),
               "0,1,index,input,groups,extra|0,1,index,groups|1x10undefined\n"
               "20ab0,21ab1,22ab2|0,1,index,input,groups\n");
+}
+
+// A global removal keeps the text between matches as one run of the subject until a match falls
+// inside it; the result must be the same text as a copy made piece by piece.
+TEST_F(RegExpTest, GlobalRemovalKeepsOneRunUntilAMatchSplitsIt) {
+    static const char* const cases[][2] = {
+        {"JSON.stringify('  ab  '.replace(/^\\s+|\\s+$/g, ''))", "\"ab\""},
+        {"JSON.stringify('ab'.replace(/^\\s*|\\s*$/g, ''))", "\"ab\""},
+        {"JSON.stringify('xaxbx'.replace(/x/g, ''))", "\"ab\""},
+        {"JSON.stringify('aab'.replace(/a/g, '') + 'baa'.replace(/a/g, '') + 'aaa'.replace(/a/g, ''))", "\"bb\""},
+        {"JSON.stringify('abc'.replace(/(?:)/g, '') + 'a b'.replace(/\\s*$/g, ''))", "\"abca b\""},
+        {"JSON.stringify('ab'.replace(/a|$/g, '') + 'ab'.replace(/^a|b$/g, '') + ' a '.replace(/\\s/g, ''))", "\"ba\""},
+        {"JSON.stringify('aXbXc'.replace(/X/gy, '') + 'XXab'.replace(/X/gy, ''))", "\"aXbXcab\""},
+        // A long kept prefix may share the subject's block: appending to it leaves the subject.
+        {"(() => { var u = 'ab'.repeat(40) + '  ', t = u.replace(/\\s+$/g, ''); t += 'z';"
+         "return t.length + ',' + u.length + ',' + u.slice(78) + '|' + t.slice(78); })()", "81,82,ab  |abz"},
+        {"(() => { var r = /a/g; r.lastIndex = 3; return 'aba'.replace(r, '') + r.lastIndex; })()", "b0"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
 }
 
 TEST_F(RegExpTest, SplitNeedsNoSplitterObjectForTheBuiltInExec) {
