@@ -387,6 +387,12 @@ Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start,
 bool prep_single(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);
 // After prep_single answered true: the first match at or after from, its start and end.
 bool single_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end);
+// Whether re is a run of plain units without groups or flags that change it (i, y, u, v), whose
+// matches literal_next finds directly; prepares cb (made by cap_buf_init for re) for scans of s
+// either way.
+bool prep_literal(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);
+// After prep_literal answered true: the first match at or after from, its start and end.
+bool literal_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end);
 // split's private splitter for a pattern of one character, class or dot without groups: every
 // piece of s (at most lim) pushed to out, as the scan loop over split_scan finds them; 0 (and out
 // untouched) for any other pattern. cb made by cap_buf_init for re.

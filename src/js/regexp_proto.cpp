@@ -462,10 +462,12 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uin
     // A pattern of one node finds its matches without a scan each (a sticky one stops at the
     // first position without a match, which the scan knows).
     const bool single = (re->re_bits & FLAG_Y) == 0 && prep_single(realm, re, str, cb);
+    // So does a run of plain units, found by its least common unit.
+    const bool literal = !single && prep_literal(realm, re, str, cb);
     for (; round < LOOP_MAX; round++) {
-        if (single) {
+        if (single || literal) {
             uint64_t at = 0, end = 0;
-            if (!single_next(cb, last, &at, &end)) break;
+            if (single ? !single_next(cb, last, &at, &end) : !literal_next(cb, last, &at, &end)) break;
             cb.caps[0] = int64_t(at);
             cb.caps[1] = int64_t(end);
         } else {

@@ -820,6 +820,24 @@ TEST_F(RegExpTest, GlobalReplaceBySingleCharacterPatternAgreesWithExec) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, GlobalReplaceOfAPlainRunAgreesWithExec) {
+    // A run of plain units found by its least common unit: overlapping candidates, a run at either
+    // end, a false candidate right before the end, a pair of surrogates as two units, the flags
+    // that take the scan instead (i, y), and a long subject with many matches.
+    static const char* const cases[][2] = {
+        {"['aaab'.replace(/aab/g, '-'), 'aaaa'.replace(/aa/g, 'b'), 'xyzxy'.replace(/xy/g, ''), "
+         "'abcab'.replace(/cab/g, '.'), 'NQ_NQ_VQ'.replace(/NQ_VQ/g, '#')].join('|')",
+         "a-|bb|z|ab.|NQ_#"},
+        {"['a\\ud83d\\ude00b'.replace(/\\ud83d\\ude00/g, '.'), 'ABab'.replace(/ab/gi, '_'), "
+         "'ababxab'.replace(/ab/gy, '_'), 'xab'.replace(/ab/gy, '_'), 'none'.replace(/zz/g, '')].join('|')",
+         "a.b|__|__xab|xab|none"},
+        {"(function () { var r = /d1/g; r.lastIndex = 7; var t = 'd1.x'.repeat(20000).replace(r, 'Z'); "
+         "return t.length + '|' + t.slice(0, 6) + '|' + r.lastIndex; })()",
+         "60000|Z.xZ.x|0"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, CompiledPatternsOutliveCollections) {
     // Literals in a loop keep sharing one compiled pattern across collections, and each object
     // still matches after the garbage of the loop has been collected.
