@@ -1058,6 +1058,26 @@ bool has_names(const JsRegExp* re) {
     return false;
 }
 
+namespace {
+
+// Whether a scan of re on s from last is sure to find nothing without being set up: the pattern
+// begins with ^ in every alternative (no m flag), cannot match empty, and the subject's first unit
+// is none a match can begin with (or the subject is empty). Most execs of such a pattern end so.
+inline bool anchored_miss(const JsRegExp* re, const JsStr* s, uint64_t last) {
+    const gc::GcVec* prog = re->re_prog;
+    if (last != 0 || prog == nullptr || prog->len < NODE_WORDS || (re->re_bits & (FLAG_U | FLAG_V | FLAG_Y)) != 0)
+        return false;
+    const uint64_t* n0 = prog->data + prog->head;
+    const uint64_t b = n0[5];
+    constexpr uint64_t need = N0_ANCHORED | N0_FIRST_READY | N0_LINKS_OK;
+    if ((b & need) != need || (b & (N0_FIRST_ANY | N0_FIRST_EMPTY)) != 0) return false;
+    if (s->len == 0) return true;
+    const uint64_t u = val::str_base(s)[0];
+    return u < 256 ? ((n0[1 + (u >> 6)] >> (u & 63)) & 1) == 0 : (b & N0_FIRST_HIGH) == 0;
+}
+
+}  // namespace
+
 Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool memo) {
     JsRegExp* re = regexp_rec(r);
     const bool gy = (re->re_bits & (FLAG_G | FLAG_Y)) != 0;
@@ -1075,7 +1095,8 @@ Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool mem
     uint32_t st = cap_buf_ready(cb, re->re_groups);
     if (st != STATUS_OK) return {st, 0};
     ScanOut found{STATUS_OK, 0, 0, 0};
-    if (last <= s->len) found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, &cb.prep, memo);
+    if (last <= s->len && !anchored_miss(re, s, last))
+        found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, &cb.prep, memo);
     if (found.status != STATUS_OK) return {found.status, 0};
     if (found.native_hit) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);

@@ -838,6 +838,25 @@ TEST_F(RegExpTest, GlobalReplaceOfAPlainRunAgreesWithExec) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, AnchoredPatternsRefuseAnUnfitFirstUnitAndStillMatchTheRest) {
+    // A pattern that must begin at ^ answers null at once when the first unit cannot begin a
+    // match; every other case still goes to the scan.
+    static const char* const cases[][2] = {
+        {"[ex('^ba', '', 'ba'), ex('^ba', '', 'xba'), ex('^ba|^c', '', 'c'), ex('^a', 'i', 'A'), "
+         "ex('^a', '', '')].join('|')",
+         "[<ba>]|null|[<c>]|[<A>]|null"},
+        {"[/^\\u0100/.test('\\u0100x'), /^\\u0100/.test('x'), /^[^a]/.test('\\u0101'), /^x/.test('\\u0101'), "
+         "/^\\u0101/i.test('\\u0100')].join()",
+         "true,false,true,false,true"},
+        {"[ex('^$', '', ''), ex('^a*', '', 'b'), ex('^a', 'm', 'b\\na'), ex('^(?=b)', '', 'b')].join('|')",
+         "[<>]|[<>]|[<a>]|[<>]"},
+        {"(() => { var r = /^a/g; r.lastIndex = 1; var m = r.exec('aa'); r.lastIndex = 0; "
+         "return m + ',' + r.exec('aa') + ',' + r.lastIndex + ',' + /^a/y.test('ba'); })()",
+         "null,a,1,false"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, CompiledPatternsOutliveCollections) {
     // Literals in a loop keep sharing one compiled pattern across collections, and each object
     // still matches after the garbage of the loop has been collected.
