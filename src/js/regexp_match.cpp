@@ -449,6 +449,21 @@ int64_t m_inner(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
     }
 }
 
+// A failed frame leaves the captures as it found them: the groups that closed in its loop get
+// their former values back, the latest first, and the frames it put down go. Out of line, so that
+// the frame entry stays small enough to be inlined into its callers.
+[[gnu::noinline]] void undo_to(MatchState& s, uint64_t top) {
+    for (uint64_t f = s.ktop; f > top;) {
+        f -= 5;
+        if (s.kstack[f] == K_UNDO) {
+            const uint64_t g = s.kstack[f + 1];
+            s.captures[2 * g] = int64_t(s.kstack[f + 3]);
+            s.captures[2 * g + 1] = int64_t(s.kstack[f + 4]);
+        }
+    }
+    s.ktop = top;
+}
+
 int64_t mm(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
     if (++s.steps > RE_STEP_LIMIT || s.exhausted) {
         s.exhausted = 1;
@@ -468,19 +483,7 @@ int64_t mm(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
     }
     const uint64_t top = s.ktop;
     int64_t r = m_inner(s, node, pos, k);
-    if (r < 0) {
-        // A failed frame leaves the captures as it found them: the groups that closed in its
-        // loop get their former values back, the latest first.
-        for (uint64_t f = s.ktop; f > top;) {
-            f -= 5;
-            if (s.kstack[f] == K_UNDO) {
-                const uint64_t g = s.kstack[f + 1];
-                s.captures[2 * g] = int64_t(s.kstack[f + 3]);
-                s.captures[2 * g + 1] = int64_t(s.kstack[f + 4]);
-            }
-        }
-        s.ktop = top;
-    }
+    if (r < 0 && s.ktop != top) undo_to(s, top);
     s.depth--;
     return r;
 }
