@@ -175,13 +175,21 @@ uint64_t plain_run(const MatchState& s, uint64_t node, int64_t pos, uint64_t max
             const uint64_t lo = w(s, node, 7), hi = w(s, node, 8);
             const bool ready = (bits & CLASS_ASCII_READY) != 0;
             const uint64_t first = w(s, node, 1), count = w(s, node, 2);
-            for (; i < lim; i++) {
-                const uint64_t c = in[pos + i];
-                bool hit;
-                if (c < 128 && ready) hit = (((c < 64 ? lo : hi) >> (c & 63)) & 1) != 0;
-                else hit = in_set(s, first, count, uint32_t(c));
-                if (hit == negated) break;
+            if (ready) {
+                // The ASCII answers with the negation folded in: one bit test a unit.
+                const uint64_t take_lo = negated ? ~lo : lo, take_hi = negated ? ~hi : hi;
+                for (; i < lim; i++) {
+                    const uint64_t c = in[pos + i];
+                    if (c < 128) {
+                        if ((((c < 64 ? take_lo : take_hi) >> (c & 63)) & 1) == 0) break;
+                    } else if (in_set(s, first, count, uint32_t(c)) == negated) {
+                        break;
+                    }
+                }
+                return i;
             }
+            for (; i < lim; i++)
+                if (in_set(s, first, count, uint32_t(in[pos + i])) == negated) break;
             return i;
         }
         case RE_DOT:
