@@ -193,12 +193,15 @@ uint64_t uc_scans();
 
 constexpr uint64_t RE_STEP_LIMIT = 4000000;
 constexpr int64_t DEPTH_BUDGET_START = 6000;
-constexpr uint64_t KSTACK_CAP = 20000;
+constexpr uint64_t KSTACK_CAP = 40000;  // words: a closed group takes two frames of five
 constexpr uint64_t KSTACK_FIRST = 5;
 constexpr uint64_t K_NEXT = 1;
 constexpr uint64_t K_CLOSE = 2;
 constexpr uint64_t K_ITERATE = 3;
 constexpr uint64_t K_BEHIND_END = 4;
+// Not a continuation: a group's former capture (w1 group, w3 start, w4 end), put down when the
+// group closes without a native frame of its own, taken back when the frame that owns it fails.
+constexpr uint64_t K_UNDO = 5;
 constexpr uint64_t SAVE_MAX = 64;  // capture slots a lookaround or an iteration keeps
 
 struct MatchState {
@@ -288,7 +291,7 @@ uint64_t stack_budget();
 
 // ---- RegExp objects and exec -----------------------------------------------------------------
 
-constexpr uint64_t AREA_BYTES = 0x28000;
+constexpr uint64_t AREA_BYTES = 0x50000;  // holds the frame stack (KSTACK_CAP words)
 constexpr uint64_t CAPTURE_LOCAL = 130;  // slots held on the stack; larger patterns get a vector
 constexpr uint32_t NID_EXEC = 3401;
 constexpr uint64_t LOOP_MAX = 1000000;
@@ -384,6 +387,12 @@ Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start,
 bool prep_single(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);
 // After prep_single answered true: the first match at or after from, its start and end.
 bool single_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end);
+// Whether re is a run of plain units without groups or flags that change it (i, y, u, v), whose
+// matches literal_next finds directly; prepares cb (made by cap_buf_init for re) for scans of s
+// either way.
+bool prep_literal(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);
+// After prep_literal answered true: the first match at or after from, its start and end.
+bool literal_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end);
 // split's private splitter for a pattern of one character, class or dot without groups: every
 // piece of s (at most lim) pushed to out, as the scan loop over split_scan finds them; 0 (and out
 // untouched) for any other pattern. cb made by cap_buf_init for re.

@@ -1058,6 +1058,26 @@ bool has_names(const JsRegExp* re) {
     return false;
 }
 
+namespace {
+
+// Whether a scan of re on s from last is sure to find nothing without being set up: the pattern
+// begins with ^ in every alternative (no m flag), cannot match empty, and the subject's first unit
+// is none a match can begin with (or the subject is empty). Most execs of such a pattern end so.
+inline bool anchored_miss(const JsRegExp* re, const JsStr* s, uint64_t last) {
+    const gc::GcVec* prog = re->re_prog;
+    if (last != 0 || prog == nullptr || prog->len < NODE_WORDS || (re->re_bits & (FLAG_U | FLAG_V | FLAG_Y)) != 0)
+        return false;
+    const uint64_t* n0 = prog->data + prog->head;
+    const uint64_t b = n0[5];
+    constexpr uint64_t need = N0_ANCHORED | N0_FIRST_READY | N0_LINKS_OK;
+    if ((b & need) != need || (b & (N0_FIRST_ANY | N0_FIRST_EMPTY)) != 0) return false;
+    if (s->len == 0) return true;
+    const uint64_t u = val::str_base(s)[0];
+    return u < 256 ? ((n0[1 + (u >> 6)] >> (u & 63)) & 1) == 0 : (b & N0_FIRST_HIGH) == 0;
+}
+
+}  // namespace
+
 Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool memo) {
     JsRegExp* re = regexp_rec(r);
     const bool gy = (re->re_bits & (FLAG_G | FLAG_Y)) != 0;
@@ -1075,7 +1095,8 @@ Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool mem
     uint32_t st = cap_buf_ready(cb, re->re_groups);
     if (st != STATUS_OK) return {st, 0};
     ScanOut found{STATUS_OK, 0, 0, 0};
-    if (last <= s->len) found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, &cb.prep, memo);
+    if (last <= s->len && !anchored_miss(re, s, last))
+        found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, &cb.prep, memo);
     if (found.status != STATUS_OK) return {found.status, 0};
     if (found.native_hit) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
@@ -1144,15 +1165,60 @@ uint32_t cap_buf_ready(CapBuf& cb, uint64_t groups) {
     return cap_buf_init(cb, groups);
 }
 
-bool prep_single(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
+namespace {
+
+// cb's scan prepared for re on s without stickiness.
+void prep_plain(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
     ScanPrep& sp = cb.prep;
     if (!sp.made || !same_pattern(sp, re) || sp.subject != s || sp.caps != cb.caps || sp.sticky != 0 ||
         sp.st.capture_slots != cb.slots || sp.st.realm != realm) {
         scan_prep(sp, realm, re, s, 0, cb.caps, cb.slots);
         sp.made = true;
     }
+}
+
+}  // namespace
+
+bool prep_single(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
+    prep_plain(realm, re, s, cb);
+    const ScanPrep& sp = cb.prep;
     // Only the bare shape: one node tried at each start, nothing that skips or stops the search.
     return sp.runnable && sp.single && !sp.required && !sp.anchored && !sp.lead_boundary && sp.tail_from == 0;
+}
+
+bool prep_literal(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
+    if ((re->re_bits & (FLAG_I | FLAG_Y | FLAG_U | FLAG_V)) != 0) return false;
+    prep_plain(realm, re, s, cb);
+    const ScanPrep& sp = cb.prep;
+    // The scan would answer at the first place that holds the run, and nothing else.
+    return sp.runnable && sp.literal && sp.req.within == 0 && !sp.anchored && !sp.lead_boundary &&
+           sp.lead_body == 0 && sp.tail_from == 0;
+}
+
+bool literal_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end) {
+    ScanPrep& sp = cb.prep;
+    const JsStr* s = sp.subject;
+    const uint64_t length = s->len;
+    // Read again for every search: the caller allocates between two.
+    const val::Unit* units = val::str_base(s);
+    sp.st.input = units;
+    sp.st.input_length = int64_t(length);
+    const Required& req = sp.req;
+    if (from >= length || length - from < req.run_len) return false;
+    // The run's least common unit is looked for, then the rest of the run around it; each round
+    // moves q on by at least one unit, so the loop ends at length.
+    uint64_t j = from;
+    for (uint64_t q = j + sp.probe;; q++) {
+        q = find_unit(units, q, length, sp.probe_a, sp.probe_b);
+        j = q - sp.probe;
+        if (q >= length || length - j < req.run_len) return false;
+        uint64_t i = 0;
+        while (i < req.run_len && (i == sp.probe || units[j + i] == req.run[i])) i++;
+        if (i == req.run_len) break;
+    }
+    *at = j;
+    *end = j + req.run_len;
+    return true;
 }
 
 bool single_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end) {

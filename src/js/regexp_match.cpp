@@ -175,13 +175,21 @@ uint64_t plain_run(const MatchState& s, uint64_t node, int64_t pos, uint64_t max
             const uint64_t lo = w(s, node, 7), hi = w(s, node, 8);
             const bool ready = (bits & CLASS_ASCII_READY) != 0;
             const uint64_t first = w(s, node, 1), count = w(s, node, 2);
-            for (; i < lim; i++) {
-                const uint64_t c = in[pos + i];
-                bool hit;
-                if (c < 128 && ready) hit = (((c < 64 ? lo : hi) >> (c & 63)) & 1) != 0;
-                else hit = in_set(s, first, count, uint32_t(c));
-                if (hit == negated) break;
+            if (ready) {
+                // The ASCII answers with the negation folded in: one bit test a unit.
+                const uint64_t take_lo = negated ? ~lo : lo, take_hi = negated ? ~hi : hi;
+                for (; i < lim; i++) {
+                    const uint64_t c = in[pos + i];
+                    if (c < 128) {
+                        if ((((c < 64 ? take_lo : take_hi) >> (c & 63)) & 1) == 0) break;
+                    } else if (in_set(s, first, count, uint32_t(c)) == negated) {
+                        break;
+                    }
+                }
+                return i;
             }
+            for (; i < lim; i++)
+                if (in_set(s, first, count, uint32_t(in[pos + i])) == negated) break;
             return i;
         }
         case RE_DOT:
@@ -346,6 +354,18 @@ int64_t m_inner(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
             } else if (tag == K_BEHIND_END) {
                 if (pos != int64_t(k_get(s, k, 3))) return -1;
                 k = k_get(s, k, 2);
+            } else if (tag == K_CLOSE) {
+                // The group's captures are set here and the match goes on in this loop: the
+                // former values wait on the frame stack for the frame that must take them back.
+                const uint64_t g = k_get(s, k, 3);
+                if (2 * g + 1 < s.capture_slots) {
+                    if (k_push(s, K_UNDO, g, 0, uint64_t(s.captures[2 * g]), uint64_t(s.captures[2 * g + 1])) == 0)
+                        return -1;
+                    s.captures[2 * g] = int64_t(k_get(s, k, 4));
+                    s.captures[2 * g + 1] = pos;
+                }
+                node = k_get(s, k, 1);
+                k = k_get(s, k, 2);
             } else if (tag == K_ITERATE && k_get(s, k, 3) + 1 >= w(s, k_get(s, k, 1), 2)) {
                 // The last iteration the loop allows (the one of x?): what follows the loop goes
                 // on here rather than through rep and a frame of its own.
@@ -357,7 +377,7 @@ int64_t m_inner(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
                 return kont(s, k, pos);
             }
         } else {
-            const uint64_t next = w(s, node, W_NEXT);
+            uint64_t next = w(s, node, W_NEXT);
             switch (w(s, node, 0)) {
                 case RE_EMPTY:
                     break;
@@ -385,14 +405,15 @@ int64_t m_inner(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
                     break;
                 }
                 case RE_GROUP: {
+                    // The body goes on in this loop with what follows the group as its frame;
+                    // the frame lives until the native frame this loop runs in returns.
                     uint64_t g = w(s, node, 1);
-                    uint64_t top = s.ktop;
                     uint64_t f =
                         g != 0 ? k_push(s, K_CLOSE, next, k, g, uint64_t(pos)) : k_push(s, K_NEXT, next, k, 0, 0);
                     if (f == 0) return -1;
-                    int64_t r = mm(s, w(s, node, W_BODY), pos, f);
-                    k_pop(s, top);
-                    return r;
+                    k = f;
+                    next = w(s, node, W_BODY);
+                    break;
                 }
                 case RE_ALTERNATION: {
                     for (uint64_t alt = w(s, node, W_BODY); alt != 0; alt = w(s, alt, W_ALT)) {
@@ -436,6 +457,21 @@ int64_t m_inner(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
     }
 }
 
+// A failed frame leaves the captures as it found them: the groups that closed in its loop get
+// their former values back, the latest first, and the frames it put down go. Out of line, so that
+// the frame entry stays small enough to be inlined into its callers.
+[[gnu::noinline]] void undo_to(MatchState& s, uint64_t top) {
+    for (uint64_t f = s.ktop; f > top;) {
+        f -= 5;
+        if (s.kstack[f] == K_UNDO) {
+            const uint64_t g = s.kstack[f + 1];
+            s.captures[2 * g] = int64_t(s.kstack[f + 3]);
+            s.captures[2 * g + 1] = int64_t(s.kstack[f + 4]);
+        }
+    }
+    s.ktop = top;
+}
+
 int64_t mm(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
     if (++s.steps > RE_STEP_LIMIT || s.exhausted) {
         s.exhausted = 1;
@@ -453,7 +489,9 @@ int64_t mm(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
         s.exhausted = 1;
         return -1;
     }
+    const uint64_t top = s.ktop;
     int64_t r = m_inner(s, node, pos, k);
+    if (r < 0 && s.ktop != top) undo_to(s, top);
     s.depth--;
     return r;
 }

@@ -453,13 +453,21 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uin
     // The result is made at the first match: most subjects of a page's replaces hold none.
     JsStr* acc = nullptr;
     uint64_t next_pos = 0, last = 0, round = 0;
+    // With nothing put in place of the matches (a trim, a removal), the text kept so far is one
+    // run of the subject, [kept_lo, kept_hi), until a match falls inside it: only then is the
+    // result made, so a trim of a subject with nothing to trim copies nothing.
+    const uint64_t sl = val::str_len(s);
+    const bool removal = val::str_len(tmpl) == 0;
+    uint64_t kept_lo = 0, kept_hi = 0;
     // A pattern of one node finds its matches without a scan each (a sticky one stops at the
     // first position without a match, which the scan knows).
     const bool single = (re->re_bits & FLAG_Y) == 0 && prep_single(realm, re, str, cb);
+    // So does a run of plain units, found by its least common unit.
+    const bool literal = !single && prep_literal(realm, re, str, cb);
     for (; round < LOOP_MAX; round++) {
-        if (single) {
+        if (single || literal) {
             uint64_t at = 0, end = 0;
-            if (!single_next(cb, last, &at, &end)) break;
+            if (single ? !single_next(cb, last, &at, &end) : !literal_next(cb, last, &at, &end)) break;
             cb.caps[0] = int64_t(at);
             cb.caps[1] = int64_t(end);
         } else {
@@ -467,15 +475,33 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uin
             if (!f.ok() || thrown(realm)) return undef(realm, f.status);
             if (!f.value) break;
         }
-        if (round == 0) {
+        bool lazy = false;
+        if (removal && acc == nullptr) {
+            // The text between the last match and this one joins the kept run when it follows
+            // on from it (or the run is still empty).
+            const uint64_t position = uint64_t(cb.caps[0]) > sl ? sl : uint64_t(cb.caps[0]);
+            const uint64_t start = position > next_pos ? position : next_pos;
+            if (start == next_pos || kept_hi == kept_lo || kept_hi == next_pos) {
+                if (start > next_pos) {
+                    if (kept_hi == kept_lo) kept_lo = next_pos;
+                    kept_hi = start;
+                }
+                next_pos = start + uint64_t(cb.caps[1] - cb.caps[0]);
+                lazy = true;
+            }
+        }
+        if (!lazy && acc == nullptr) {
             Result<JsStr*> made = val::str_new(realm);
             if (!made.ok()) return undef(realm, made.status);
             acc = made.value;
             st = room_for_subject(acc, s);
+            if (st == STATUS_OK) st = append_range(acc, s, kept_lo, kept_hi);
             if (st != STATUS_OK) return undef(realm, st);
         }
-        Result<uint8_t> one = raw_replacement(realm, cb, s, acc, &next_pos, tmpl, 0, 0);
-        if (!one.ok() || thrown(realm)) return undef(realm, one.status);
+        if (!lazy) {
+            Result<uint8_t> one = raw_replacement(realm, cb, s, acc, &next_pos, tmpl, 0, 0);
+            if (!one.ok() || thrown(realm)) return undef(realm, one.status);
+        }
         last = uint64_t(cb.caps[1]);
         if (cb.caps[1] == cb.caps[0]) last = advance_index(s, last, full_unicode);
     }
@@ -484,7 +510,28 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uin
         if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
     }
     // Nothing replaced: the result is the subject's text, and a string value may be shared.
-    if (acc == nullptr || (acc->len == 0 && next_pos == 0)) return {STATUS_OK, s};
+    if (round == 0 || (acc != nullptr && acc->len == 0 && next_pos == 0)) return {STATUS_OK, s};
+    if (acc == nullptr) {
+        // What is kept is [kept_lo, kept_hi) and the tail from next_pos: one run when the tail
+        // follows on from it or either is empty.
+        if (next_pos < sl && (kept_hi == kept_lo || kept_hi == next_pos)) {
+            if (kept_hi == kept_lo) kept_lo = next_pos;
+            kept_hi = sl;
+        } else if (next_pos < sl) {
+            Result<JsStr*> made = val::str_new(realm);
+            if (!made.ok()) return undef(realm, made.status);
+            acc = made.value;
+            st = append_range(acc, s, kept_lo, kept_hi);
+            if (st == STATUS_OK) st = append_range(acc, s, next_pos, sl);
+            if (st != STATUS_OK) return undef(realm, st);
+            return {STATUS_OK, val::as_value(acc)};
+        }
+        if (kept_lo == 0 && kept_hi == sl) return {STATUS_OK, s};
+        // A slice decides itself whether it may share the subject's block.
+        Result<JsStr*> kept = val::str_slice(realm, s, kept_lo, kept_hi);
+        if (!kept.ok()) return undef(realm, kept.status);
+        return {STATUS_OK, val::as_value(kept.value)};
+    }
     st = append_range(acc, s, next_pos, val::str_len(s));
     if (st != STATUS_OK) return undef(realm, st);
     return {STATUS_OK, val::as_value(acc)};

@@ -159,6 +159,31 @@ TEST_F(RegExpTest, Matching) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+// Groups close without a native frame of their own: a failed path must still give every capture
+// it set back, through alternatives, loops, lookarounds and back-references.
+TEST_F(RegExpTest, BacktrackingGivesClosedGroupsTheirFormerCaptures) {
+    static const char* const cases[][2] = {
+        {"ex('(?:(a)|b)+', '', 'ab')", "[<ab>,U]"},
+        {"ex('(a)x|(a)y', '', 'ay')", "[<ay>,U,<a>]"},
+        {"ex('(?:(a)b|(a)c)d', '', 'acd')", "[<acd>,U,<a>]"},
+        {"ex('(\\\\w)*(\\\\w)', '', 'abc')", "[<abc>,<b>,<c>]"},
+        {"ex('((a)|(b))*?c', '', 'abc')", "[<abc>,<b>,U,<b>]"},
+        {"ex('(?:(a)|(b))+?\\\\2', '', 'abb')", "[<a>,<a>,U]"},
+        {"ex('(a(b)?)+c', '', 'aababc')", "[<aababc>,<ab>,<b>]"},
+        {"ex('((a)|b)*(?=(\\\\2))', '', 'aab')", "[<aab>,<b>,U,<>]"},
+        {"ex('(?=(a))?x', '', 'x')", "[<x>,U]"},
+        {"ex('(?!(a)b)(a)c', '', 'ac')", "[<ac>,U,<a>]"},
+        {"ex('(?:(a)(b)?)*', '', 'aba')", "[<aba>,<a>,U]"},
+        {"ex('(?<=(a)(b)?)c', '', 'ac')", "[<c>,<a>,U]"},
+        {"ex('^(?:(\\\\d+)\\\\.)?(\\\\d+)$', '', '12')", "[<12>,U,<12>]"},
+        {"ex('(x)?(?:(y)|z)\\\\1', '', 'z')", "[<z>,U,U]"},
+        {"ex('(a)|\\\\1b', '', 'b')", "[<b>,U]"},
+        // A group closed on every iteration of a long loop fits the frame stack.
+        {"/(a)*/.exec('a'.repeat(2500))[0].length", "2500"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 // A scan passes over start positions whose unit cannot begin a match: each case needs the unit
 // set of a pattern to hold every way a match can begin.
 TEST_F(RegExpTest, StartPositionsPassedOverStillFindEveryMatch) {
@@ -401,14 +426,15 @@ TEST_F(RegExpTest, DeepNestingIsASyntaxError) {
 }
 
 TEST_F(RegExpTest, MatchNearTheStackEndThrowsRangeError) {
-    // A long chain of groups recurses once per group without frames, so only the depth budget
-    // and the native stack bound it. With the depth budget raised (as the window does) and
-    // no stack budget set, the match must stop at the interpreter's stack reserve with its
-    // RangeError after deep script recursion, never past the guard page.
+    // A long chain of alternations recurses once per alternation, so only the depth budget and
+    // the native stack bound it (a chain of groups takes frames of the frame stack instead).
+    // With the depth budget raised (as the window does) and no stack budget set, the match must
+    // stop at the interpreter's stack reserve with its RangeError after deep script recursion,
+    // never past the guard page.
     const int64_t saved = regexp::depth_budget();
     regexp::set_depth_budget(100000000);
     interp::ctx_set_max_depth(h->realm, 10000000);
-    EXPECT_EQ(run("var p = new RegExp('(?:a)'.repeat(100000)), t = 'a'.repeat(100000);"
+    EXPECT_EQ(run("var p = new RegExp('(?:a|b)'.repeat(100000)), t = 'a'.repeat(100000);"
                   "var seen = {};"
                   "function deep(n) { try { return deep(n + 1); } catch (e) {"
                   "  try { seen[p.test(t)] = 1; } catch (f) { seen[f.name + ' ' + f.message] = 1; } return n; } }"
@@ -416,6 +442,7 @@ TEST_F(RegExpTest, MatchNearTheStackEndThrowsRangeError) {
               "RangeError Maximum call stack size exce\n");
     regexp::set_depth_budget(saved);
     EXPECT_EQ(run("print(new RegExp('(?:a)'.repeat(100000)).test('a'.repeat(100000)))"), "false\n");
+    EXPECT_EQ(run("print(new RegExp('(?:a|b)'.repeat(100000)).test('a'.repeat(100000)))"), "false\n");
     // A chain of single characters is taken without recursion.
     EXPECT_EQ(run("print(new RegExp('a'.repeat(400000)).test('a'.repeat(400000)))"), "true\n");
 }
@@ -721,6 +748,25 @@ TEST_F(RegExpTest, MatchArraysKeepTheirShape) {
               "20ab0,21ab1,22ab2|0,1,index,input,groups\n");
 }
 
+// A global removal keeps the text between matches as one run of the subject until a match falls
+// inside it; the result must be the same text as a copy made piece by piece.
+TEST_F(RegExpTest, GlobalRemovalKeepsOneRunUntilAMatchSplitsIt) {
+    static const char* const cases[][2] = {
+        {"JSON.stringify('  ab  '.replace(/^\\s+|\\s+$/g, ''))", "\"ab\""},
+        {"JSON.stringify('ab'.replace(/^\\s*|\\s*$/g, ''))", "\"ab\""},
+        {"JSON.stringify('xaxbx'.replace(/x/g, ''))", "\"ab\""},
+        {"JSON.stringify('aab'.replace(/a/g, '') + 'baa'.replace(/a/g, '') + 'aaa'.replace(/a/g, ''))", "\"bb\""},
+        {"JSON.stringify('abc'.replace(/(?:)/g, '') + 'a b'.replace(/\\s*$/g, ''))", "\"abca b\""},
+        {"JSON.stringify('ab'.replace(/a|$/g, '') + 'ab'.replace(/^a|b$/g, '') + ' a '.replace(/\\s/g, ''))", "\"ba\""},
+        {"JSON.stringify('aXbXc'.replace(/X/gy, '') + 'XXab'.replace(/X/gy, ''))", "\"aXbXcab\""},
+        // A long kept prefix may share the subject's block: appending to it leaves the subject.
+        {"(() => { var u = 'ab'.repeat(40) + '  ', t = u.replace(/\\s+$/g, ''); t += 'z';"
+         "return t.length + ',' + u.length + ',' + u.slice(78) + '|' + t.slice(78); })()", "81,82,ab  |abz"},
+        {"(() => { var r = /a/g; r.lastIndex = 3; return 'aba'.replace(r, '') + r.lastIndex; })()", "b0"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, SplitNeedsNoSplitterObjectForTheBuiltInExec) {
     // The private splitter is made only when the general loop needs it; a script exec still sees
     // a splitter with y and without g, and a pattern with flags keeps them.
@@ -770,6 +816,43 @@ TEST_F(RegExpTest, GlobalReplaceBySingleCharacterPatternAgreesWithExec) {
         {"(function () { var r = /a/g; r.lastIndex = 5; var t = 'ba'.repeat(30000).replace(r, ''); "
          "return t.length + '|' + t.slice(0, 3) + '|' + r.lastIndex; })()",
          "30000|bbb|0"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, GlobalReplaceOfAPlainRunAgreesWithExec) {
+    // A run of plain units found by its least common unit: overlapping candidates, a run at either
+    // end, a false candidate right before the end, a pair of surrogates as two units, the flags
+    // that take the scan instead (i, y), and a long subject with many matches.
+    static const char* const cases[][2] = {
+        {"['aaab'.replace(/aab/g, '-'), 'aaaa'.replace(/aa/g, 'b'), 'xyzxy'.replace(/xy/g, ''), "
+         "'abcab'.replace(/cab/g, '.'), 'NQ_NQ_VQ'.replace(/NQ_VQ/g, '#')].join('|')",
+         "a-|bb|z|ab.|NQ_#"},
+        {"['a\\ud83d\\ude00b'.replace(/\\ud83d\\ude00/g, '.'), 'ABab'.replace(/ab/gi, '_'), "
+         "'ababxab'.replace(/ab/gy, '_'), 'xab'.replace(/ab/gy, '_'), 'none'.replace(/zz/g, '')].join('|')",
+         "a.b|__|__xab|xab|none"},
+        {"(function () { var r = /d1/g; r.lastIndex = 7; var t = 'd1.x'.repeat(20000).replace(r, 'Z'); "
+         "return t.length + '|' + t.slice(0, 6) + '|' + r.lastIndex; })()",
+         "60000|Z.xZ.x|0"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, AnchoredPatternsRefuseAnUnfitFirstUnitAndStillMatchTheRest) {
+    // A pattern that must begin at ^ answers null at once when the first unit cannot begin a
+    // match; every other case still goes to the scan.
+    static const char* const cases[][2] = {
+        {"[ex('^ba', '', 'ba'), ex('^ba', '', 'xba'), ex('^ba|^c', '', 'c'), ex('^a', 'i', 'A'), "
+         "ex('^a', '', '')].join('|')",
+         "[<ba>]|null|[<c>]|[<A>]|null"},
+        {"[/^\\u0100/.test('\\u0100x'), /^\\u0100/.test('x'), /^[^a]/.test('\\u0101'), /^x/.test('\\u0101'), "
+         "/^\\u0101/i.test('\\u0100')].join()",
+         "true,false,true,false,true"},
+        {"[ex('^$', '', ''), ex('^a*', '', 'b'), ex('^a', 'm', 'b\\na'), ex('^(?=b)', '', 'b')].join('|')",
+         "[<>]|[<>]|[<a>]|[<>]"},
+        {"(() => { var r = /^a/g; r.lastIndex = 1; var m = r.exec('aa'); r.lastIndex = 0; "
+         "return m + ',' + r.exec('aa') + ',' + r.lastIndex + ',' + /^a/y.test('ba'); })()",
+         "null,a,1,false"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
