@@ -259,14 +259,18 @@ void kopiere_feld(JitUnit& u, uint32_t entry) {
     x86::rm(u.code, 0x89, W64, RCX, st_mem(entry));
 }
 
-// RSI = the site entry whose node is the callee's (RAX); no entry (or a callee without a node,
-// which an empty entry would match) is a guard. RCX is scratch.
-void stelle_waehlen(JitUnit& u, uint64_t slot) {
+// RSI = the entry of the site's slot at RSI whose node is the callee's (RAX); no entry (or a
+// callee without a node, which an empty entry would match) is a guard, or a jump to a field
+// added to *fehl. RCX is scratch.
+void stelle_suchen(JitUnit& u, CpBuf* fehl) {
     Puf& p = u.code;
-    x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+    auto raus = [&](uint32_t cc) {
+        const uint64_t f = cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc);
+        liste_an(u, fehl != nullptr ? *fehl : u.wachen, uint32_t(f));
+    };
     x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_NODE));
     x86::x_test_rr(p, W64, RCX, RCX);
-    wache(u, CC_E);
+    raus(CC_E);
     CpBuf treffer;
     mem::cp_init(treffer);
     for (uint32_t i = 0; i < STELLE_WEGE; i++) {
@@ -274,9 +278,14 @@ void stelle_waehlen(JitUnit& u, uint64_t slot) {
         x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, 0));
         liste_an(u, treffer, uint32_t(jcc_feld(u, CC_E)));
     }
-    wache_jmp(u);
+    raus(0xFF);
     for (uint64_t i = 0; i < treffer.len; i++) flicken_hier(u, treffer.ptr[i]);
     mem::cp_free(treffer);
+}
+
+void stelle_waehlen(JitUnit& u, uint64_t slot) {
+    x86::x_mov_r_imm(u.code, W64, RSI, int64_t(slot));
+    stelle_suchen(u, nullptr);
 }
 
 constexpr uint32_t RUF_CALL = 0;
@@ -286,6 +295,10 @@ constexpr uint32_t RUF_FWD = 3;  // fwdapply: the built-in apply called with the
 constexpr uint32_t RUF_CALLFN = 4;  // callt of the built-in call: its this (B) called with this B + 2 and B + 3 ..
 constexpr uint64_t NATIVE_FUNCTION_CALL = 50;  // the native dispatcher's family number of call
 constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // the native dispatcher's family number of apply
+// The key of a call routine: the kind, the argument count and the count of arguments copied.
+constexpr uint32_t ruf_schluessel(uint32_t art, uint32_t argc, uint32_t n) { return art | argc << 3 | n << 12; }
+// Slots start at multiples of their size in a page-aligned block: an entry masked down is its slot.
+static_assert((STELLE_BYTES & (STELLE_BYTES - 1)) == 0 && 4096 % STELLE_BYTES == 0, "slots are aligned to their size");
 
 // The cold call with slot refill: the executor performs the call (or construction) and fills the
 // slot when the callee qualifies.
@@ -691,6 +704,446 @@ void rahmen_weg(JitUnit& u, uint32_t ebenen) {
     x86::alu_m_imm(p, ALU_SUB, W32, feld(R8, K_C_TIEFE), int64_t(ebenen));
 }
 
+// The shared part of the call sites of one kind, argument count and count of arguments copied:
+// one routine per unit (emitted after the stubs), which each such site calls with RAX the callee,
+// RSI its chosen entry, RDI this, R10 the address of the first argument's register and R11 (apply
+// and call) the built-in. It answers ZF set and the call's value in RDX, or ZF clear, with nothing
+// done, for the site's slow path; a status leaves through the unit's status exit. Its own frame
+// keeps RAX and RDI over the budget step, and R10, R11 and the entry.
+constexpr int32_t R_ARGS = 16, R_NATIV = 24, R_EINTRAG = 32, R_EIGEN = 40;
+static_assert((8 + R_EIGEN) % 16 == 0, "the routine's frame keeps the stack aligned for calls");
+
+void ruf_routine(JitUnit& u, uint32_t schluessel) {
+    Puf& p = u.code;
+    const uint32_t art = schluessel & 7, argc = (schluessel >> 3) & 511, n = schluessel >> 12;
+    const bool neu = art == RUF_NEU, fwd = art == RUF_FWD, callfn = art == RUF_CALLFN;
+    const uint32_t ebenen = fwd || callfn ? 2 : 1;  // call levels the call takes
+    CpBuf fehl, status;
+    mem::cp_init(fehl);
+    mem::cp_init(status);
+    auto raus = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN);
+    x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, R_ARGS));
+    if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, R_NATIV));
+    x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
+    // The executor's caches must be current for this BcState, the one the code belongs to: its
+    // word is read beside the collector's counter when the two are near enough.
+    x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
+    const int64_t abstand = u.bc == nullptr ? int64_t(1) << 40
+                                            : int64_t(reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL) - k(K_GC_ZAEHLER));
+    if (abstand >= -(int64_t(1) << 31) && abstand < (int64_t(1) << 31)) {
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R8, int32_t(abstand)));
+    } else {
+        x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
+        x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
+    }
+    x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
+    raus(CC_NE);
+    // Depth and native stack, as the executor's direct call checks them.
+    tiefe_und_stapel(u, RCX, ebenen, RAHMEN, raus);
+    // Budget: armed, a forced stop or a pause time takes the executor's step. ECX keeps the
+    // raised depth for the commit when nothing is armed.
+    // Without a stop or a pause time: nothing armed goes on at once, and an armed budget with
+    // steps left and the clock interval not reached counts its step here, in R8 and R9.
+    CpBuf zum_helfer;
+    mem::cp_init(zum_helfer);
+    x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_STOPP));
+    x86::alu_r_m(p, ALU_OR, W64, R8, feld(RDX, K_C_PAUSE));
+    uint64_t allgemein = jcc_feld(u, CC_NE);
+    x86::alu_m_imm(p, ALU_CMP, W8, feld(RDX, K_C_BUDGET_AN), 0);
+    uint64_t ohne = jcc_feld(u, CC_E);
+    // The clock interval first (tick + 1 < interval), then the step in place: a count that was
+    // 0 wraps, and its slow path gives the step back before the executor's step takes it.
+    x86::alu_m_imm(p, ALU_CMP, W32, feld(RDX, K_C_SEIT_UHR), int64_t(k(K_UHR_TAKT)) - 1);
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
+    x86::alu_m_imm(p, ALU_SUB, W64, feld(RDX, K_C_SCHRITTE), 1);
+    uint64_t leer = jcc_feld(u, CC_B);  // no step left
+    x86::alu_m_imm(p, ALU_ADD, W32, feld(RDX, K_C_SEIT_UHR), 1);
+    uint64_t ohne2 = jmp_feld(u);
+    // A stop or a pause time: the executor's step as it takes them (the budget armed or not).
+    flicken_hier(u, allgemein);
+    x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_STOPP));
+    x86::x_test_rr(p, W32, RCX, RCX);
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_NE)));
+    x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_BUDGET_AN));
+    x86::x_test_rr(p, W32, RCX, RCX);
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
+    x86::rm(p, 0x8B, W64, RCX, feld(RDX, K_C_SCHRITTE));
+    x86::x_test_rr(p, W64, RCX, RCX);
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
+    x86::rm(p, 0x8B, W32, R8, feld(RDX, K_C_SEIT_UHR));
+    x86::alu_r_imm(p, ALU_ADD, W32, R8, 1);
+    x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_PAUSE));
+    x86::x_test_rr(p, W64, R9, R9);
+    uint64_t mit_pause = jcc_feld(u, CC_NE);
+    x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT)));
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
+    uint64_t zaehlen = jmp_feld(u);
+    flicken_hier(u, mit_pause);
+    x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT_PAUSE)));
+    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
+    flicken_hier(u, zaehlen);
+    x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
+    x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_SCHRITTE));
+    x86::rm(p, 0x89, W32, R8, feld(RDX, K_C_SEIT_UHR));
+    uint64_t gezaehlt = jmp_feld(u);
+    flicken_hier(u, leer);
+    x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_SCHRITTE), 1);
+    for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
+    mem::cp_free(zum_helfer);
+    x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, 0));
+    x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, 8));
+    x86::rr(p, 0x89, W64, R13, RDI);
+    x86::rr(p, 0x89, W64, R12, RSI);
+    ruf_eintrag(u, K_RUF_BUDGET);
+    x86::x_test_rr(p, W32, RAX, RAX);
+    liste_an(u, status, uint32_t(jcc_feld(u, CC_NE)));
+    x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, 0));
+    x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, 8));
+    // The budget step may have run script that refilled the site: choose the entry again, from
+    // the slot the entry chosen at the site lies in.
+    x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
+    x86::alu_r_imm(p, ALU_AND, W64, RSI, -int64_t(STELLE_BYTES));
+    stelle_suchen(u, &fehl);
+    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
+    flicken_hier(u, gezaehlt);
+    x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
+    x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
+    flicken_hier(u, ohne);
+    flicken_hier(u, ohne2);
+    // Commit: one more level (two for apply and its target) and one more call.
+    x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
+    if (fwd || callfn) {
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSP, R_NATIV));
+        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RDX, C_NATIVE));
+    }
+    x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_RUFE), 1);
+    // The callee frame.
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN);
+    // R11 = the callee's environment: its closure's, or for a body that needs its own the one
+    // jh_ruf_env makes from this and the arguments.
+    uint64_t env_fehl = 0, env_da = 0;
+    // A construction reads the copy's mode word after the call: only a derived class's
+    // constructor, whose entry is copied, has its bit.
+    if (neu) x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, RAHMEN_KOPIE + 24), 0);
+    if (k(K_RUF_ENV) != 0) {
+        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x04, 0x00, 0x00};  // TEST dword [RSI + 24], 0x400
+        static_assert(interp::JIT_STELLE_ENV == 0x400, "the test above names the environment bit");
+        x86::puf_bytes(p, t, sizeof t);
+        uint64_t ohne_env = jcc_feld(u, CC_E);
+        for (int32_t j = 0; j < 4; j++) {
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 8 * j));
+            x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPIE + 8 * j));
+        }
+        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
+        x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPIE + 40));
+        x86::rr(p, 0x89, W64, RDI, RCX);
+        x86::rr(p, 0x89, W64, RAX, RDX);
+        if (fwd) {
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
+            x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
+        } else {
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RSP, RAHMEN + R_ARGS));
+            x86::x_mov_r_imm(p, W64, R9, int64_t(uint64_t(argc) | (neu ? uint64_t(1) << 32 : 0)));
+        }
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::rr(p, 0x89, W64, R12, RSI);
+        ruf_eintrag(u, K_RUF_ENV);
+        x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(interp::BC_ENV_FEHLER));
+        env_fehl = jcc_feld(u, CC_BE);
+        x86::rr(p, 0x89, W64, RAX, R11);
+        x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
+        // The function's environment stays beside the frame: the frame's own may be a block's
+        // when the body returns.
+        x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
+        x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPIE + 40));
+        x86::x_lea(p, W64, RSI, x86::mem_disp(RSP, RAHMEN_KOPIE));
+        env_da = jmp_feld(u);
+        flicken_hier(u, ohne_env);
+    }
+    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
+    if (env_da != 0) flicken_hier(u, env_da);
+    x86::x_lea(p, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPF));
+    x86::rm(p, 0x89, W64, RCX, st_mem(K_F_REGS));
+    // RDX = undefined from here on, XMM1 undefined twice; the true and false values are R14 and
+    // R15. Neighbouring words of the caller's frame go over sixteen bytes at a time.
+    if (ko(K_F_CTX) == ko(K_F_BC) + 8 && ko(K_F_UNDEF) == ko(K_F_KONST) + 8) {
+        for (uint32_t e : {K_F_BC, K_F_KONST}) {
+            x86::x_movups_x_m(p, 0, feld(R12, e));
+            x86::x_movups_m_x(p, st_mem(e), 0);
+        }
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    } else {
+        for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST}) kopiere_feld(u, e);
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+        x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
+    }
+    x86::x_movq_x_r(p, 1, RDX);
+    x86::x_punpcklqdq(p, 1, 1);
+    x86::rm(p, 0x89, W64, R14, st_mem(K_F_WAHR));
+    x86::rm(p, 0x89, W64, R15, st_mem(K_F_FALSCH));
+    x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
+    x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
+    // The call flags (the site entry's word 2) and the strict byte (the low byte of word 3): in
+    // one go when the strict byte and the padding behind it end where the position begins.
+    if (ko(K_F_STRICT) == ko(K_F_FLAGS) + 8 && ko(K_F_POS) == ko(K_F_FLAGS) + 16) {
+        x86::x_movups_x_m(p, 0, x86::mem_disp(RSI, 16));
+        x86::x_movups_m_x(p, st_mem(K_F_FLAGS), 0);
+    } else {
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 16));
+        x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
+        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 24));
+        x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
+    }
+    x86::x_mov_m_imm(p, W64, st_mem(K_F_POS), 0);
+    if (ko(K_F_TRY) == ko(K_F_GLOBAL_ENV) + 8) {
+        // The global environment and a try count of 0 at once (movsd clears the high half).
+        x86::x_movsd_x_m(p, 0, feld(R12, K_F_GLOBAL_ENV));
+        x86::x_movups_m_x(p, st_mem(K_F_GLOBAL_ENV), 0);
+    } else {
+        kopiere_feld(u, K_F_GLOBAL_ENV);
+        x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
+    }
+    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ITER), 0);
+    // A forwarding body reads the call's argument words, which stay in this frame's registers
+    // until the call returns; any other body has none.
+    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGS), 0);
+    {
+        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x02, 0x00, 0x00};  // TEST dword [RSI + 24], 0x200
+        static_assert(interp::JIT_STELLE_FWD == 0x200, "the test above names the forwarding bit");
+        x86::puf_bytes(p, t, sizeof t);
+    }
+    uint64_t ohne_fwd = jcc_feld(u, CC_E);
+    if (fwd) {
+        // The run's own arguments go on to a forwarding target.
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGS));
+        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGC));
+        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGC));
+    } else {
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSP, RAHMEN + R_ARGS));
+        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
+        x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(argc));
+    }
+    x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, F_CALLEE));
+    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
+    flicken_hier(u, ohne_fwd);
+    x86::rm(p, 0x89, W64, RDX, st_mem(K_F_ERGEBNIS));
+    // Registers 0-7 undefined, then the arguments, min(C, parameter count) of them (the count
+    // is the mode word's third byte), then registers 8 up to the callee's register count. With
+    // up to four arguments a callee taking them all (the common case) gets each register once
+    // and no test per argument; the arguments are below register 8 there, so the order of the
+    // stores does not matter.
+    const bool direkt = n != 0 && n <= 4;
+    CpBuf vorbei;
+    mem::cp_init(vorbei);
+    // Registers 8 up to the count in pairs from XMM1; an odd count also writes the register at
+    // the count, which the callee does not use and the frame's 64 hold.
+    static_assert(RUF_REGS % 2 == 0, "pairs stay inside the register area");
+    auto register_8_an = [&]() {
+        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), 8);
+        uint64_t wenig = jcc_feld(u, CC_BE);
+        x86::x_mov_r_imm(p, W32, RCX, 8);
+        const uint64_t schleife = pos(u);
+        x86::x_movups_m_x(p, x86::mem_index(RSP, RCX, 8, RAHMEN_KOPF), 1);
+        x86::alu_r_imm(p, ALU_ADD, W32, RCX, 2);
+        x86::rm(p, 0x3B, W32, RCX, x86::mem_disp(RSI, 28));
+        flicken(u, jcc_feld(u, CC_B), schleife);
+        flicken_hier(u, wenig);
+    };
+    // Registers i .. 7 undefined: one word to an even register, then pairs from XMM1.
+    auto undef_ab = [&](uint32_t i) {
+        if ((i & 1) != 0) x86::rm(p, 0x89, W64, RDX, st_reg(i++));
+        for (; i < 8; i += 2) x86::x_movups_m_x(p, st_reg(i), 1);
+    };
+    uint64_t alle_da = 0;
+    if (direkt) {
+        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
+        x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
+        uint64_t weniger = jcc_feld(u, CC_B);
+        x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSP, RAHMEN + R_ARGS));
+        for (uint32_t i = 0; i < n; i++) {
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R9, int32_t(8 * i)));
+            x86::rm(p, 0x89, W64, R8, st_reg(i));
+        }
+        undef_ab(n);
+        alle_da = jmp_feld(u);
+        flicken_hier(u, weniger);
+    }
+    undef_ab(0);
+    if (!direkt) {
+        register_8_an();
+        if (fwd || n != 0) x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
+    }
+    if (fwd) {
+        // min(the run's argument count, parameter count, 32) words from the run's arguments.
+        x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
+        x86::rr(p, 0x39, W64, RCX, R9);  // CMP R9, RCX
+        x86::x_cmov_rr(p, CC_B, W64, RCX, R9);
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, RUF_REGS);
+        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_A)));  // not reached: parameters fit the registers
+        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
+        x86::alu_rr(p, ALU_XOR, W32, R10, R10);
+        const uint64_t kopf = pos(u);
+        x86::rr(p, 0x39, W64, RCX, R10);  // CMP R10, RCX
+        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_AE)));
+        x86::rm(p, 0x8B, W64, R11, x86::mem_index(R8, R10, 8, 0));
+        x86::rm(p, 0x89, W64, R11, x86::mem_index(RSP, R10, 8, RAHMEN_KOPF));
+        x86::alu_r_imm(p, ALU_ADD, W64, R10, 1);
+        flicken(u, jmp_feld(u), kopf);
+    }
+    if (n != 0) x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSP, RAHMEN + R_ARGS));
+    for (uint32_t i = 0; i < n; i++) {
+        x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(i));
+        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_BE)));
+        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R9, int32_t(8 * i)));
+        x86::rm(p, 0x89, W64, R8, st_reg(i));
+    }
+    for (uint64_t i = 0; i < vorbei.len; i++) flicken_hier(u, vorbei.ptr[i]);
+    mem::cp_free(vorbei);
+    if (direkt) {
+        flicken_hier(u, alle_da);
+        register_8_an();
+    }
+    // The callee's second entry: R13 to R15 stay as they are.
+    x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSI, 8));
+    x86::x_lea(p, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPF));
+    x86::rr(p, 0x89, W64, RSP, RSI);
+    x86::x_call_r(p, RAX);
+    // A callee that returned or ended through its own return (bit 62 of the result word, which
+    // no position and no status has) has the call's value in RDX as well: the common case
+    // stores it without the frame.
+    static_assert((W_RUECKGABE & W_ENDE & (uint64_t(1) << 62)) != 0 && (W_STATUS & (uint64_t(1) << 62)) == 0,
+                  "bit 62 marks the two returns");
+    uint64_t ende0 = 0;
+    if (!neu) {
+        x86::x_bt_r_imm(p, W64, RAX, 62);
+        uint64_t anders = jcc_feld(u, CC_AE);
+        rahmen_weg(u, ebenen);
+        ende0 = jmp_feld(u);
+        flicken_hier(u, anders);
+    }
+    // A callee that left at a position is finished by the executor.
+    x86::rr(p, 0x89, W64, RAX, RCX);
+    x86::shift_r_imm(p, EXT_SHR, W64, RAX, 62);
+    uint64_t fertig = jcc_feld(u, CC_NE);
+    x86::rr(p, 0x89, W64, R13, RDI);
+    x86::rr(p, 0x89, W64, RSP, RSI);
+    x86::rr(p, 0x89, W64, RCX, RDX);
+    ruf_eintrag(u, K_RUMPF_WEITER);
+    x86::rr(p, 0x89, W64, RAX, RCX);
+    flicken_hier(u, fertig);
+    x86::rm(p, 0x8B, W64, RDX, st_mem(K_F_ERGEBNIS));
+    if (neu) {
+        // The object a construction answers unless the body returned one: the fresh object, or
+        // for a derived class the this of its environment, which super may have replaced.
+        x86::rm(p, 0x8B, W64, R10, st_mem(K_F_THIS));
+        const uint8_t t[] = {0xF7, 0x84, 0x24, 0, 0, 0, 0, 0x00, 0x08, 0x00, 0x00};  // TEST dword [RSP + d32], 0x800
+        static_assert(interp::JIT_STELLE_ABGELEITET == 0x800, "the test above names the derived bit");
+        x86::puf_bytes(p, t, 3);
+        const int32_t d = RAHMEN_KOPIE + 24;
+        const uint8_t dd[4] = {uint8_t(d), uint8_t(d >> 8), uint8_t(d >> 16), uint8_t(d >> 24)};
+        x86::puf_bytes(p, dd, 4);
+        x86::puf_bytes(p, t + 7, 4);
+        uint64_t basis = jcc_feld(u, CC_E);
+        x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
+        x86::rm(p, 0x8B, W64, R10, x86::mem_disp(R10, O_ENV_THIS));
+        flicken_hier(u, basis);
+    }
+    rahmen_weg(u, ebenen);
+    x86::x_test_rr(p, W64, RCX, RCX);
+    uint64_t ausnahme = jcc_feld(u, CC_S);
+    x86::x_test_r_imm(p, W8, RCX, 2);
+    uint64_t ohne_wert = jcc_feld(u, CC_NE);
+    const uint64_t mit_wert = pos(u);  // RDX the returned value, R10 a construction's object
+    uint64_t kein_objekt[3] = {0, 0, 0};
+    if (neu) {
+        // A construction answers what the body returned only when that is an object.
+        x86::x_test_r_imm(p, W8, RDX, 1);
+        kein_objekt[0] = jcc_feld(u, CC_NE);
+        x86::x_test_rr(p, W64, RDX, RDX);
+        kein_objekt[1] = jcc_feld(u, CC_E);
+        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RDX, 0));
+        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(val::TAG_OBJECT));
+        kein_objekt[2] = jcc_feld(u, CC_NE);
+    }
+    uint64_t ende1 = jmp_feld(u);
+    flicken_hier(u, ohne_wert);
+    for (uint64_t f : kein_objekt)
+        if (f != 0) flicken_hier(u, f);
+    if (neu) x86::rr(p, 0x89, W64, R10, RDX);
+    else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    uint64_t ende2 = jmp_feld(u);
+    flicken_hier(u, ausnahme);
+    if (k(K_RUF_STOPP) != 0) {
+        // A callee that stopped may have returned through the executor's completion.
+        x86::x_movzx_r8(p, W32, RAX, RCX);
+        x86::alu_r_imm(p, ALU_CMP, W32, RAX, 1);
+        uint64_t fehler = jcc_feld(u, CC_NE);
+        if (neu) x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, 8));
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::rr(p, 0x89, W64, R12, RSI);
+        ruf_eintrag(u, K_RUF_STOPP);
+        x86::x_mov_r_imm(p, W32, RCX, 1);
+        x86::x_test_rr(p, W32, RAX, RAX);
+        uint64_t wurf = jcc_feld(u, CC_E);
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_ERGEBNIS));
+        if (neu) x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, 8));
+        flicken(u, jmp_feld(u), mit_wert);
+        flicken_hier(u, fehler);
+        flicken_hier(u, wurf);
+    }
+    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
+    x86::x_movzx_r8(p, W32, RAX, RCX);
+    liste_an(u, status, uint32_t(jmp_feld(u)));
+    if (env_fehl != 0) {
+        // Making the environment threw (status 1) or failed (2): the call's level and frame go,
+        // and the caller leaves with that status.
+        flicken_hier(u, env_fehl);
+        rahmen_weg(u, ebenen);
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+        x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
+        liste_an(u, status, uint32_t(jmp_feld(u)));
+    }
+    if (ende0 != 0) flicken_hier(u, ende0);
+    flicken_hier(u, ende1);
+    flicken_hier(u, ende2);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
+    x86::x_cmp_rr(p, W32, RAX, RAX);
+    x86::x_ret(p);
+    // RSP is never 0: the ADD leaves ZF clear.
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
+    x86::x_ret(p);
+    // A status drops the site's return address too.
+    for (uint64_t i = 0; i < status.len; i++) flicken_hier(u, status.ptr[i]);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + 8);
+    zum_status_jmp(u);
+    mem::cp_free(fehl);
+    mem::cp_free(status);
+}
+
+// The unit's call routines, one per key its sites use.
+void ruf_routinen(JitUnit& u) {
+    CpBuf da;  // pairs (key, code offset)
+    mem::cp_init(da);
+    for (uint64_t i = 0; i + 1 < u.ruf_rufe.len; i += 2) {
+        const uint32_t s = u.ruf_rufe.ptr[i + 1];
+        uint64_t ziel = UINT64_MAX;
+        for (uint64_t j = 0; j + 1 < da.len && ziel == UINT64_MAX; j += 2)
+            if (da.ptr[j] == s) ziel = da.ptr[j + 1];
+        if (ziel == UINT64_MAX) {
+            ziel = pos(u);
+            liste_an(u, da, s);
+            liste_an(u, da, uint32_t(ziel));
+            ruf_routine(u, s);
+        }
+        flicken(u, u.ruf_rufe.ptr[i], ziel);
+    }
+    mem::cp_free(da);
+}
+
 // call (this undefined), callt (this in B), new (this the object made for the callee) or fwdapply
 // (x.apply(t, arguments) with the built-in apply: x in B, t in B + 2, the arguments the run's own
 // argument words; the built-in's level is counted as the executor counts it): a direct call of
@@ -709,7 +1162,6 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     const bool callt = art == RUF_CALLT, neu = art == RUF_NEU, fwd = art == RUF_FWD, callfn = art == RUF_CALLFN;
     const uint32_t callee = callt ? b + 1 : b, first = callt ? b + 2 : callfn ? b + 3 : b + 1;
     const uint32_t argc = callfn ? c - 1 : c;  // the callee's arguments
-    const uint32_t ebenen = fwd || callfn ? 2 : 1;  // call levels the call takes
     const uint32_t this_reg = callt ? b : callfn || fwd ? b + 2 : 0;
     if (fwd) {
         // The built-in apply, and the run's arguments as they came: no arguments object yet.
@@ -803,385 +1255,19 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::puf_bytes(p, t, sizeof t);
         wache(u, CC_NE);
     }
-    // The executor's caches must be current for this BcState, the one the code belongs to: its
-    // word is read beside the collector's counter when the two are near enough.
-    x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
-    const int64_t abstand = u.bc == nullptr ? int64_t(1) << 40
-                                            : int64_t(reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL) - k(K_GC_ZAEHLER));
-    if (abstand >= -(int64_t(1) << 31) && abstand < (int64_t(1) << 31)) {
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R8, int32_t(abstand)));
-    } else {
-        x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
-        x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
-    }
-    x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
+    // The rest is the shared routine's: R10 the first argument's register, R11 the built-in of
+    // apply and call.
+    if (!fwd) x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
+    if (fwd || callfn) lade(u, R11, b + 1);
+    uint32_t n = fwd ? 0 : argc < RUF_REGS ? argc : RUF_REGS;
+    if (first + n > 256) n = first < 256 ? 256 - first : 0;
+    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+    x86::puf_bytes(p, ruf, 5);
+    liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
+    liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n));
     wache(u, CC_NE);
-    // Depth and native stack, as the executor's direct call checks them.
-    tiefe_und_stapel(u, RCX, ebenen, RAHMEN, [&](uint32_t cc) { wache(u, cc); });
-    // Budget: armed, a forced stop or a pause time takes the executor's step. ECX keeps the
-    // raised depth for the commit when nothing is armed.
-    // Without a stop or a pause time: nothing armed goes on at once, and an armed budget with
-    // steps left and the clock interval not reached counts its step here, in R8 and R9.
-    CpBuf zum_helfer;
-    mem::cp_init(zum_helfer);
-    x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_STOPP));
-    x86::alu_r_m(p, ALU_OR, W64, R8, feld(RDX, K_C_PAUSE));
-    uint64_t allgemein = jcc_feld(u, CC_NE);
-    x86::alu_m_imm(p, ALU_CMP, W8, feld(RDX, K_C_BUDGET_AN), 0);
-    uint64_t ohne = jcc_feld(u, CC_E);
-    // The clock interval first (tick + 1 < interval), then the step in place: a count that was
-    // 0 wraps, and its slow path gives the step back before the executor's step takes it.
-    x86::alu_m_imm(p, ALU_CMP, W32, feld(RDX, K_C_SEIT_UHR), int64_t(k(K_UHR_TAKT)) - 1);
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
-    x86::alu_m_imm(p, ALU_SUB, W64, feld(RDX, K_C_SCHRITTE), 1);
-    uint64_t leer = jcc_feld(u, CC_B);  // no step left
-    x86::alu_m_imm(p, ALU_ADD, W32, feld(RDX, K_C_SEIT_UHR), 1);
-    uint64_t ohne2 = jmp_feld(u);
-    // A stop or a pause time: the executor's step as it takes them (the budget armed or not).
-    flicken_hier(u, allgemein);
-    x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_STOPP));
-    x86::x_test_rr(p, W32, RCX, RCX);
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_NE)));
-    x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_BUDGET_AN));
-    x86::x_test_rr(p, W32, RCX, RCX);
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
-    x86::rm(p, 0x8B, W64, RCX, feld(RDX, K_C_SCHRITTE));
-    x86::x_test_rr(p, W64, RCX, RCX);
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
-    x86::rm(p, 0x8B, W32, R8, feld(RDX, K_C_SEIT_UHR));
-    x86::alu_r_imm(p, ALU_ADD, W32, R8, 1);
-    x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_PAUSE));
-    x86::x_test_rr(p, W64, R9, R9);
-    uint64_t mit_pause = jcc_feld(u, CC_NE);
-    x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT)));
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
-    uint64_t zaehlen = jmp_feld(u);
-    flicken_hier(u, mit_pause);
-    x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT_PAUSE)));
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
-    flicken_hier(u, zaehlen);
-    x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
-    x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_SCHRITTE));
-    x86::rm(p, 0x89, W32, R8, feld(RDX, K_C_SEIT_UHR));
-    uint64_t gezaehlt = jmp_feld(u);
-    flicken_hier(u, leer);
-    x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_SCHRITTE), 1);
-    for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
-    mem::cp_free(zum_helfer);
-    x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, 0));
-    x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, 8));
-    x86::rr(p, 0x89, W64, R13, RDI);
-    x86::rr(p, 0x89, W64, R12, RSI);
-    ruf_eintrag(u, K_RUF_BUDGET);
-    x86::x_test_rr(p, W32, RAX, RAX);
-    zum_status(u, CC_NE);
-    x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, 0));
-    x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, 8));
-    // The budget step may have run script that refilled the site: choose the entry again.
-    stelle_waehlen(u, slot);
-    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
-    flicken_hier(u, gezaehlt);
-    x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
-    x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
-    flicken_hier(u, ohne);
-    flicken_hier(u, ohne2);
-    // Commit: one more level (two for apply and its target) and one more call.
-    x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
-    if (fwd || callfn) {
-        lade(u, RCX, b + 1);
-        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RDX, C_NATIVE));
-    }
-    x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_RUFE), 1);
-    // The callee frame.
-    x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN);
-    // R11 = the callee's environment: its closure's, or for a body that needs its own the one
-    // jh_ruf_env makes from this and the arguments.
-    uint64_t env_fehl = 0, env_da = 0;
-    // A construction reads the copy's mode word after the call: only a derived class's
-    // constructor, whose entry is copied, has its bit.
-    if (neu) x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, RAHMEN_KOPIE + 24), 0);
-    if (k(K_RUF_ENV) != 0) {
-        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x04, 0x00, 0x00};  // TEST dword [RSI + 24], 0x400
-        static_assert(interp::JIT_STELLE_ENV == 0x400, "the test above names the environment bit");
-        x86::puf_bytes(p, t, sizeof t);
-        uint64_t ohne_env = jcc_feld(u, CC_E);
-        for (int32_t j = 0; j < 4; j++) {
-            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 8 * j));
-            x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPIE + 8 * j));
-        }
-        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
-        x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPIE + 40));
-        x86::rr(p, 0x89, W64, RDI, RCX);
-        x86::rr(p, 0x89, W64, RAX, RDX);
-        if (fwd) {
-            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
-            x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
-        } else {
-            x86::x_lea(p, W64, R8, reg_mem(first < 256 ? first : 255));
-            x86::x_mov_r_imm(p, W64, R9, int64_t(uint64_t(argc) | (neu ? uint64_t(1) << 32 : 0)));
-        }
-        x86::rr(p, 0x89, W64, R13, RDI);
-        x86::rr(p, 0x89, W64, R12, RSI);
-        ruf_eintrag(u, K_RUF_ENV);
-        x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(interp::BC_ENV_FEHLER));
-        env_fehl = jcc_feld(u, CC_BE);
-        x86::rr(p, 0x89, W64, RAX, R11);
-        x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
-        // The function's environment stays beside the frame: the frame's own may be a block's
-        // when the body returns.
-        x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
-        x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPIE + 40));
-        x86::x_lea(p, W64, RSI, x86::mem_disp(RSP, RAHMEN_KOPIE));
-        env_da = jmp_feld(u);
-        flicken_hier(u, ohne_env);
-    }
-    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
-    if (env_da != 0) flicken_hier(u, env_da);
-    x86::x_lea(p, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPF));
-    x86::rm(p, 0x89, W64, RCX, st_mem(K_F_REGS));
-    // RDX = undefined from here on, XMM1 undefined twice; the true and false values are R14 and
-    // R15. Neighbouring words of the caller's frame go over sixteen bytes at a time.
-    if (ko(K_F_CTX) == ko(K_F_BC) + 8 && ko(K_F_UNDEF) == ko(K_F_KONST) + 8) {
-        for (uint32_t e : {K_F_BC, K_F_KONST}) {
-            x86::x_movups_x_m(p, 0, feld(R12, e));
-            x86::x_movups_m_x(p, st_mem(e), 0);
-        }
-        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
-    } else {
-        for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST}) kopiere_feld(u, e);
-        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
-        x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
-    }
-    x86::x_movq_x_r(p, 1, RDX);
-    x86::x_punpcklqdq(p, 1, 1);
-    x86::rm(p, 0x89, W64, R14, st_mem(K_F_WAHR));
-    x86::rm(p, 0x89, W64, R15, st_mem(K_F_FALSCH));
-    x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
-    x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
-    // The call flags (the site entry's word 2) and the strict byte (the low byte of word 3): in
-    // one go when the strict byte and the padding behind it end where the position begins.
-    if (ko(K_F_STRICT) == ko(K_F_FLAGS) + 8 && ko(K_F_POS) == ko(K_F_FLAGS) + 16) {
-        x86::x_movups_x_m(p, 0, x86::mem_disp(RSI, 16));
-        x86::x_movups_m_x(p, st_mem(K_F_FLAGS), 0);
-    } else {
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 16));
-        x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
-        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 24));
-        x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
-    }
-    x86::x_mov_m_imm(p, W64, st_mem(K_F_POS), 0);
-    if (ko(K_F_TRY) == ko(K_F_GLOBAL_ENV) + 8) {
-        // The global environment and a try count of 0 at once (movsd clears the high half).
-        x86::x_movsd_x_m(p, 0, feld(R12, K_F_GLOBAL_ENV));
-        x86::x_movups_m_x(p, st_mem(K_F_GLOBAL_ENV), 0);
-    } else {
-        kopiere_feld(u, K_F_GLOBAL_ENV);
-        x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
-    }
-    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ITER), 0);
-    // A forwarding body reads the call's argument words, which stay in this frame's registers
-    // until the call returns; any other body has none.
-    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGS), 0);
-    {
-        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x02, 0x00, 0x00};  // TEST dword [RSI + 24], 0x200
-        static_assert(interp::JIT_STELLE_FWD == 0x200, "the test above names the forwarding bit");
-        x86::puf_bytes(p, t, sizeof t);
-    }
-    uint64_t ohne_fwd = jcc_feld(u, CC_E);
-    if (fwd) {
-        // The run's own arguments go on to a forwarding target.
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGS));
-        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGC));
-        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGC));
-    } else {
-        x86::x_lea(p, W64, RCX, reg_mem(first));
-        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
-        x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(argc));
-    }
-    x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, F_CALLEE));
-    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
-    flicken_hier(u, ohne_fwd);
-    x86::rm(p, 0x89, W64, RDX, st_mem(K_F_ERGEBNIS));
-    // Registers 0-7 undefined, then the arguments, min(C, parameter count) of them (the count
-    // is the mode word's third byte), then registers 8 up to the callee's register count. With
-    // up to four arguments a callee taking them all (the common case) gets each register once
-    // and no test per argument; the arguments are below register 8 there, so the order of the
-    // stores does not matter.
-    const uint32_t n = fwd ? 0 : argc < RUF_REGS ? argc : RUF_REGS;
-    const bool direkt = n != 0 && n <= 4 && first + n <= 256;
-    CpBuf vorbei;
-    mem::cp_init(vorbei);
-    // Registers 8 up to the count in pairs from XMM1; an odd count also writes the register at
-    // the count, which the callee does not use and the frame's 64 hold.
-    static_assert(RUF_REGS % 2 == 0, "pairs stay inside the register area");
-    auto register_8_an = [&]() {
-        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), 8);
-        uint64_t wenig = jcc_feld(u, CC_BE);
-        x86::x_mov_r_imm(p, W32, RCX, 8);
-        const uint64_t schleife = pos(u);
-        x86::x_movups_m_x(p, x86::mem_index(RSP, RCX, 8, RAHMEN_KOPF), 1);
-        x86::alu_r_imm(p, ALU_ADD, W32, RCX, 2);
-        x86::rm(p, 0x3B, W32, RCX, x86::mem_disp(RSI, 28));
-        flicken(u, jcc_feld(u, CC_B), schleife);
-        flicken_hier(u, wenig);
-    };
-    // Registers i .. 7 undefined: one word to an even register, then pairs from XMM1.
-    auto undef_ab = [&](uint32_t i) {
-        if ((i & 1) != 0) x86::rm(p, 0x89, W64, RDX, st_reg(i++));
-        for (; i < 8; i += 2) x86::x_movups_m_x(p, st_reg(i), 1);
-    };
-    uint64_t alle_da = 0;
-    if (direkt) {
-        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
-        x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
-        uint64_t weniger = jcc_feld(u, CC_B);
-        for (uint32_t i = 0; i < n; i++) {
-            lade(u, R8, first + i);
-            x86::rm(p, 0x89, W64, R8, st_reg(i));
-        }
-        undef_ab(n);
-        alle_da = jmp_feld(u);
-        flicken_hier(u, weniger);
-    }
-    undef_ab(0);
-    if (!direkt) {
-        register_8_an();
-        if (fwd || n != 0) x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
-    }
-    if (fwd) {
-        // min(the run's argument count, parameter count, 32) words from the run's arguments.
-        x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
-        x86::rr(p, 0x39, W64, RCX, R9);  // CMP R9, RCX
-        x86::x_cmov_rr(p, CC_B, W64, RCX, R9);
-        x86::alu_r_imm(p, ALU_CMP, W64, RCX, RUF_REGS);
-        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_A)));  // not reached: parameters fit the registers
-        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
-        x86::alu_rr(p, ALU_XOR, W32, R10, R10);
-        const uint64_t kopf = pos(u);
-        x86::rr(p, 0x39, W64, RCX, R10);  // CMP R10, RCX
-        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_AE)));
-        x86::rm(p, 0x8B, W64, R11, x86::mem_index(R8, R10, 8, 0));
-        x86::rm(p, 0x89, W64, R11, x86::mem_index(RSP, R10, 8, RAHMEN_KOPF));
-        x86::alu_r_imm(p, ALU_ADD, W64, R10, 1);
-        flicken(u, jmp_feld(u), kopf);
-    }
-    for (uint32_t i = 0; i < n && first + i < 256; i++) {
-        x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(i));
-        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_BE)));
-        lade(u, R8, first + i);
-        x86::rm(p, 0x89, W64, R8, st_reg(i));
-    }
-    for (uint64_t i = 0; i < vorbei.len; i++) flicken_hier(u, vorbei.ptr[i]);
-    mem::cp_free(vorbei);
-    if (direkt) {
-        flicken_hier(u, alle_da);
-        register_8_an();
-    }
-    // The callee's second entry: R13 to R15 stay as they are.
-    x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSI, 8));
-    x86::x_lea(p, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPF));
-    x86::rr(p, 0x89, W64, RSP, RSI);
-    x86::x_call_r(p, RAX);
-    // A callee that returned or ended through its own return (bit 62 of the result word, which
-    // no position and no status has) has the call's value in RDX as well: the common case
-    // stores it without the frame.
-    static_assert((W_RUECKGABE & W_ENDE & (uint64_t(1) << 62)) != 0 && (W_STATUS & (uint64_t(1) << 62)) == 0,
-                  "bit 62 marks the two returns");
-    uint64_t ende0 = 0;
-    if (!neu) {
-        x86::x_bt_r_imm(p, W64, RAX, 62);
-        uint64_t anders = jcc_feld(u, CC_AE);
-        rahmen_weg(u, ebenen);
-        speichere(u, a, RDX);
-        ende0 = jmp_feld(u);
-        flicken_hier(u, anders);
-    }
-    // A callee that left at a position is finished by the executor.
-    x86::rr(p, 0x89, W64, RAX, RCX);
-    x86::shift_r_imm(p, EXT_SHR, W64, RAX, 62);
-    uint64_t fertig = jcc_feld(u, CC_NE);
-    x86::rr(p, 0x89, W64, R13, RDI);
-    x86::rr(p, 0x89, W64, RSP, RSI);
-    x86::rr(p, 0x89, W64, RCX, RDX);
-    ruf_eintrag(u, K_RUMPF_WEITER);
-    x86::rr(p, 0x89, W64, RAX, RCX);
-    flicken_hier(u, fertig);
-    x86::rm(p, 0x8B, W64, RDX, st_mem(K_F_ERGEBNIS));
-    if (neu) {
-        // The object a construction answers unless the body returned one: the fresh object, or
-        // for a derived class the this of its environment, which super may have replaced.
-        x86::rm(p, 0x8B, W64, R10, st_mem(K_F_THIS));
-        const uint8_t t[] = {0xF7, 0x84, 0x24, 0, 0, 0, 0, 0x00, 0x08, 0x00, 0x00};  // TEST dword [RSP + d32], 0x800
-        static_assert(interp::JIT_STELLE_ABGELEITET == 0x800, "the test above names the derived bit");
-        x86::puf_bytes(p, t, 3);
-        const int32_t d = RAHMEN_KOPIE + 24;
-        const uint8_t dd[4] = {uint8_t(d), uint8_t(d >> 8), uint8_t(d >> 16), uint8_t(d >> 24)};
-        x86::puf_bytes(p, dd, 4);
-        x86::puf_bytes(p, t + 7, 4);
-        uint64_t basis = jcc_feld(u, CC_E);
-        x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
-        x86::rm(p, 0x8B, W64, R10, x86::mem_disp(R10, O_ENV_THIS));
-        flicken_hier(u, basis);
-    }
-    rahmen_weg(u, ebenen);
-    x86::x_test_rr(p, W64, RCX, RCX);
-    uint64_t ausnahme = jcc_feld(u, CC_S);
-    x86::x_test_r_imm(p, W8, RCX, 2);
-    uint64_t ohne_wert = jcc_feld(u, CC_NE);
-    const uint64_t mit_wert = pos(u);  // RDX the returned value, R10 a construction's object
-    uint64_t kein_objekt[3] = {0, 0, 0};
-    if (neu) {
-        // A construction answers what the body returned only when that is an object.
-        x86::x_test_r_imm(p, W8, RDX, 1);
-        kein_objekt[0] = jcc_feld(u, CC_NE);
-        x86::x_test_rr(p, W64, RDX, RDX);
-        kein_objekt[1] = jcc_feld(u, CC_E);
-        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RDX, 0));
-        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(val::TAG_OBJECT));
-        kein_objekt[2] = jcc_feld(u, CC_NE);
-    }
     speichere(u, a, RDX);
-    uint64_t ende1 = jmp_feld(u);
-    flicken_hier(u, ohne_wert);
-    for (uint64_t f : kein_objekt)
-        if (f != 0) flicken_hier(u, f);
-    if (neu) x86::rr(p, 0x89, W64, R10, RDX);
-    else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
-    speichere(u, a, RDX);
-    uint64_t ende2 = jmp_feld(u);
-    flicken_hier(u, ausnahme);
-    if (k(K_RUF_STOPP) != 0) {
-        // A callee that stopped may have returned through the executor's completion.
-        x86::x_movzx_r8(p, W32, RAX, RCX);
-        x86::alu_r_imm(p, ALU_CMP, W32, RAX, 1);
-        uint64_t fehler = jcc_feld(u, CC_NE);
-        if (neu) x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, 8));
-        x86::rr(p, 0x89, W64, R13, RDI);
-        x86::rr(p, 0x89, W64, R12, RSI);
-        ruf_eintrag(u, K_RUF_STOPP);
-        x86::x_mov_r_imm(p, W32, RCX, 1);
-        x86::x_test_rr(p, W32, RAX, RAX);
-        uint64_t wurf = jcc_feld(u, CC_E);
-        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_ERGEBNIS));
-        if (neu) x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, 8));
-        flicken(u, jmp_feld(u), mit_wert);
-        flicken_hier(u, fehler);
-        flicken_hier(u, wurf);
-    }
-    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
-    x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
-    x86::x_movzx_r8(p, W32, RAX, RCX);
-    zum_status_jmp(u);
-    if (env_fehl != 0) {
-        // Making the environment threw (status 1) or failed (2): the call's level and frame go,
-        // and the caller leaves with that status.
-        flicken_hier(u, env_fehl);
-        rahmen_weg(u, ebenen);
-        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
-        x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
-        zum_status_jmp(u);
-    }
+    const uint64_t ende0 = nativ || mit_call ? jmp_feld(u) : 0;
     uint64_t ende3 = 0, ende4 = 0;
     if (nativ || mit_call) flicken_hier(u, zum_nativ);
     if (mit_call) {
@@ -1203,8 +1289,6 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         ende3 = jmp_feld(u);
     }
     if (ende0 != 0) flicken_hier(u, ende0);
-    flicken_hier(u, ende1);
-    flicken_hier(u, ende2);
     if (ende3 != 0) flicken_hier(u, ende3);
     if (ende4 != 0) flicken_hier(u, ende4);
     // The slow path: registered with the slot so its stub refills it.
@@ -1890,6 +1974,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         }
         for (uint64_t i = 0; i + 1 < u.stub_fix.len; i += 2) flicken(u, u.stub_fix.ptr[i], mem::cp_at(anfang, u.stub_fix.ptr[i + 1]));
         mem::cp_free(anfang);
+        if (u.ruf_rufe.len != 0) ruf_routinen(u);
         if (u.nativ_rufe.len != 0) nativ_routine(u);
         if (u.name_rufe.len != 0) name_routine(u);
         if (u.proto_rufe.len != 0 || u.eigen_rufe.len != 0) proto_routine(u);
