@@ -239,6 +239,7 @@ struct JitUnit {
     uint64_t kopf_feld;
     uint64_t kopf_at;
     uint32_t kopf_reg;
+    CpBuf wahr_rufe;     // call fields of the unit's ToBoolean routine
     CpBuf ruf_rufe;      // pairs (call field, key) of the unit's shared call routines
     CpBuf nativ_rufe;    // call fields of the unit's built-in routine (emitted once, after the stubs)
     CpBuf kalt_rufe;     // pairs (call field, helper kind) of the unit's shared cold-call tails

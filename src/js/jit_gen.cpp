@@ -1297,7 +1297,6 @@ void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, con
 // records inline as the branches take them; anything else through ToBoolean, which has no
 // effects.
 void g_nicht(JitUnit& u, uint32_t a, uint32_t b) {
-    Puf& p = u.code;
     CpBuf wahr, falsch;  // fields of the jumps taken when b is true, when it is false
     mem::cp_init(wahr);
     mem::cp_init(falsch);
@@ -1307,47 +1306,7 @@ void g_nicht(JitUnit& u, uint32_t a, uint32_t b) {
     nach(wahr, CC_E);
     cmp_rr(u, RAX, R15);
     nach(falsch, CC_E);
-    // A small integer is false only as 0.
-    x86::x_test_r_imm(p, W8, RAX, 1);
-    uint64_t kein_smi = jcc_feld(u, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(val::smi_new(0)));
-    nach(falsch, CC_E);
-    nach(wahr, 0xFF);
-    flicken_hier(u, kein_smi);
-    test_rr(u, RAX);
-    uint64_t rufen = jcc_feld(u, CC_E);
-    // Objects are true, undefined and null false, without the executor's ToBoolean.
-    mov_rm(u, RCX, m(RAX, O_TAG));
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
-    nach(wahr, CC_E);
-    static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1, "undefined and null are the lowest tags");
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
-    nach(falsch, CC_BE);
-    // A string is true when not empty; a number record unless ±0 or NaN (its bits doubled, which
-    // drops the sign, are 0 or above those of the infinities).
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
-    uint64_t kein_text = jcc_feld(u, CC_NE);
-    mov_rm(u, RCX, m(RAX, S_LEN));
-    test_rr(u, RCX);
-    nach(wahr, CC_NE);
-    nach(falsch, 0xFF);
-    flicken_hier(u, kein_text);
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NUMBER));
-    uint64_t keine_zahl = jcc_feld(u, CC_NE);
-    static_assert(sizeof(val::JsNum::num) == 8, "a number record's double is one word");
-    mov_rm(u, RCX, m(RAX, int32_t(offsetof(val::JsNum, num))));
-    x86::alu_rr(p, ALU_ADD, W64, RCX, RCX);
-    nach(falsch, CC_E);
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(0xFFE0000000000000ull));
-    cmp_rr(u, RCX, RDX);
-    nach(falsch, CC_A);
-    nach(wahr, 0xFF);
-    flicken_hier(u, keine_zahl);
-    flicken_hier(u, rufen);
-    mov_rr(u, RDI, R13);
-    mov_rr(u, RSI, RAX);
-    ruf_eintrag(u, K_WAHR);
-    x86::x_test_rr(p, W32, RAX, RAX);
+    wahr_ruf(u);
     nach(wahr, CC_NE);
     for (uint64_t i = 0; i < falsch.len; i++) flicken_hier(u, falsch.ptr[i]);
     speichere(u, a, R14);

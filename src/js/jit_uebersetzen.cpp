@@ -131,59 +131,8 @@ void g_wahrheit(JitUnit& u, bool bei_wahr, uint32_t r, uint64_t ziel, bool kante
     x86::rr(p, 0x39, W64, R14, RAX);
     if (bei_wahr) ja(CC_E);
     else nach(weiter, CC_E);
-    x86::x_test_r_imm(p, W8, RAX, 1);
-    uint64_t ruf = jcc_feld(u, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W64, RAX, 1);
-    if (bei_wahr) {
-        nach(weiter, CC_E);
-        ja(0xFF);
-    } else {
-        ja(CC_E);
-        nach(weiter, 0xFF);
-    }
-    flicken_hier(u, ruf);
-    // Objects are true, undefined and null false, strings and number records below; the other
-    // records (BigInts, symbols, the zero word) through the executor's ToBoolean.
-    static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1, "undefined and null are the lowest tags");
-    x86::x_test_rr(p, W64, RAX, RAX);
-    uint64_t null_wort = jcc_feld(u, CC_E);
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
-    if (bei_wahr) ja(CC_E);
-    else nach(weiter, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
-    if (bei_wahr) nach(weiter, CC_BE);
-    else ja(CC_BE);
-    // A string is true when not empty; a number record unless ±0 or NaN (its bits doubled, which
-    // drops the sign, are 0 or above those of the infinities).
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
-    uint64_t kein_text = jcc_feld(u, CC_NE);
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, int32_t(offsetof(val::JsStr, len))));
-    x86::x_test_rr(p, W64, RCX, RCX);
-    ja(bei_wahr ? CC_NE : CC_E);
-    nach(weiter, 0xFF);
-    flicken_hier(u, kein_text);
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NUMBER));
-    uint64_t keine_zahl = jcc_feld(u, CC_NE);
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, int32_t(offsetof(val::JsNum, num))));
-    x86::alu_rr(p, ALU_ADD, W64, RCX, RCX);
-    if (bei_wahr) nach(weiter, CC_E);
-    else ja(CC_E);
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(0xFFE0000000000000ull));
-    x86::rr(p, 0x39, W64, RDX, RCX);  // CMP RCX, RDX
-    if (bei_wahr) {
-        nach(weiter, CC_A);
-        ja(0xFF);
-    } else {
-        ja(CC_A);
-        nach(weiter, 0xFF);
-    }
-    flicken_hier(u, keine_zahl);
-    flicken_hier(u, null_wort);
-    x86::rr(p, 0x89, W64, R13, RDI);
-    x86::rr(p, 0x89, W64, RAX, RSI);
-    ruf_eintrag(u, K_WAHR);
-    x86::x_test_rr(p, W32, RAX, RAX);
+    // Any other value through the unit's ToBoolean routine.
+    wahr_ruf(u);
     ja(bei_wahr ? CC_NE : CC_E);
     if (kante) {
         nach(weiter, 0xFF);
@@ -193,6 +142,65 @@ void g_wahrheit(JitUnit& u, bool bei_wahr, uint32_t r, uint64_t ziel, bool kante
     for (uint64_t i = 0; i < weiter.len; i++) flicken_hier(u, weiter.ptr[i]);
     mem::cp_free(genommen);
     mem::cp_free(weiter);
+}
+
+// The unit's ToBoolean routine that JF, JT and NOT call with a word other than true and false in
+// RAX: ZF clear when it is true. A small integer is false only as 0, objects are true, undefined
+// and null false, strings and number records below; the other records (BigInts, symbols, the
+// zero word) through the executor's ToBoolean.
+void wahr_routine(JitUnit& u) {
+    Puf& p = u.code;
+    for (uint64_t i = 0; i < u.wahr_rufe.len; i++) flicken_hier(u, u.wahr_rufe.ptr[i]);
+    CpBuf wahr, falsch;
+    mem::cp_init(wahr);
+    mem::cp_init(falsch);
+    auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    uint64_t satz = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(val::smi_new(0)));
+    nach(falsch, CC_E);
+    nach(wahr, 0xFF);
+    flicken_hier(u, satz);
+    static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1, "undefined and null are the lowest tags");
+    x86::x_test_rr(p, W64, RAX, RAX);
+    uint64_t null_wort = jcc_feld(u, CC_E);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+    nach(wahr, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
+    nach(falsch, CC_BE);
+    // A string is true when not empty; a number record unless ±0 or NaN (its bits doubled, which
+    // drops the sign, are 0 or above those of the infinities).
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
+    uint64_t kein_text = jcc_feld(u, CC_NE);
+    x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, int32_t(offsetof(val::JsStr, len))), 0);
+    x86::x_ret(p);
+    flicken_hier(u, kein_text);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NUMBER));
+    uint64_t keine_zahl = jcc_feld(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, int32_t(offsetof(val::JsNum, num))));
+    x86::alu_rr(p, ALU_ADD, W64, RCX, RCX);
+    nach(falsch, CC_E);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(0xFFE0000000000000ull));
+    x86::rr(p, 0x39, W64, RDX, RCX);  // CMP RCX, RDX
+    nach(falsch, CC_A);
+    for (uint64_t i = 0; i < wahr.len; i++) flicken_hier(u, wahr.ptr[i]);
+    x86::x_test_rr(p, W64, RSP, RSP);  // RSP is never 0: ZF clear
+    x86::x_ret(p);
+    for (uint64_t i = 0; i < falsch.len; i++) flicken_hier(u, falsch.ptr[i]);
+    x86::x_cmp_rr(p, W32, RAX, RAX);
+    x86::x_ret(p);
+    flicken_hier(u, keine_zahl);
+    flicken_hier(u, null_wort);
+    x86::rr(p, 0x89, W64, R13, RDI);
+    x86::rr(p, 0x89, W64, RAX, RSI);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);  // the return address unaligned the stack
+    ruf_eintrag(u, K_WAHR);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+    x86::x_test_rr(p, W32, RAX, RAX);
+    x86::x_ret(p);
+    mem::cp_free(wahr);
+    mem::cp_free(falsch);
 }
 
 // The unit's own frame below its return address: RBX and R12 saved, then the spill area at
@@ -1934,18 +1942,36 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     uint64_t code = 0;
     if (ok) {
         ausgang(u, end);
-        // Bytecode jumps: inside the range to the instruction's code, else an exit stub.
-        for (uint64_t i = 0; i + 1 < u.bc_spruenge.len; i += 2) {
+        // Bytecode jumps: inside the range to the instruction's code, else to the one exit stub
+        // of their target (an open-addressing table of target + 1 and stub offset, at most half
+        // full).
+        CpBuf raus;
+        mem::cp_init(raus);
+        uint64_t plaetze = 16;
+        while (plaetze < u.bc_spruenge.len + 2) plaetze *= 2;
+        mem::cp_reserve(raus, 2 * plaetze);
+        if (raus.cap < 2 * plaetze) u.fehler = 1;
+        else for (uint64_t i = 0; i < 2 * plaetze; i++) mem::cp_push(raus, 0);
+        for (uint64_t i = 0; i + 1 < u.bc_spruenge.len && u.fehler == 0; i += 2) {
             const uint64_t f = u.bc_spruenge.ptr[i], ziel = u.bc_spruenge.ptr[i + 1];
             uint32_t e = 0;
             if (ziel >= start && ziel < end && ((ziel - start) & 1) == 0) e = mem::cp_at(u.befehl_off, (ziel - start) / 2);
             if (e != 0) {
                 flicken(u, f, e - 1);
-            } else {
-                flicken_hier(u, f);
-                ausgang(u, ziel);
+                continue;
             }
+            uint64_t h = (ziel * HASH_MUL) & (plaetze - 1);
+            while (raus.ptr[2 * h] != 0 && raus.ptr[2 * h] != uint32_t(ziel + 1)) h = (h + 1) & (plaetze - 1);
+            if (raus.ptr[2 * h] != 0) {
+                flicken(u, f, raus.ptr[2 * h + 1]);
+                continue;
+            }
+            raus.ptr[2 * h] = uint32_t(ziel + 1);
+            raus.ptr[2 * h + 1] = uint32_t(pos(u));
+            flicken_hier(u, f);
+            ausgang(u, ziel);
         }
+        mem::cp_free(raus);
         // Slow-path stubs: the whole instruction cold, then back behind its fast path.
         CpBuf anfang;
         mem::cp_init(anfang);
@@ -1975,6 +2001,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint64_t i = 0; i + 1 < u.stub_fix.len; i += 2) flicken(u, u.stub_fix.ptr[i], mem::cp_at(anfang, u.stub_fix.ptr[i + 1]));
         mem::cp_free(anfang);
         if (u.ruf_rufe.len != 0) ruf_routinen(u);
+        if (u.wahr_rufe.len != 0) wahr_routine(u);
         if (u.nativ_rufe.len != 0) nativ_routine(u);
         if (u.name_rufe.len != 0) name_routine(u);
         if (u.proto_rufe.len != 0 || u.eigen_rufe.len != 0) proto_routine(u);
@@ -2065,6 +2092,12 @@ void flicken_hier(JitUnit& u, uint64_t field) { flicken(u, field, pos(u)); }
 void ruf_eintrag(JitUnit& u, uint32_t entry) {
     x86::x_mov_r_imm(u.code, W64, RAX, int64_t(k(entry)));
     x86::x_call_r(u.code, RAX);
+}
+
+void wahr_ruf(JitUnit& u) {
+    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+    x86::puf_bytes(u.code, ruf, 5);
+    liste_an(u, u.wahr_rufe, uint32_t(pos(u) - 4));
 }
 
 void wache(JitUnit& u, uint32_t cc) { liste_an(u, u.wachen, uint32_t(jcc_feld(u, cc))); }
