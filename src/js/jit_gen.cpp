@@ -3020,9 +3020,13 @@ void zahl_routinen(JitUnit& u) {
     Puf& p = u.code;
     uint64_t anfang[ZAHL_ARTEN] = {};
     bool noetig[ZAHL_ARTEN] = {};
+    // A kind an earlier unit emitted is called there.
+    bool geteilt[ZAHL_ARTEN] = {};
+    for (uint32_t art = 0; art < ZAHL_ARTEN; art++) geteilt[art] = u.st != nullptr && u.st->bib[BIB_ZAHL + art] != 0;
     for (uint64_t i = 0; i + 1 < u.zahl_rufe.len; i += 2) {
         const uint32_t art = u.zahl_rufe.ptr[i + 1];
-        if (art < ZAHL_ARTEN) noetig[art] = true;
+        if (art < ZAHL_ARTEN && geteilt[art]) (void)bib_nutzen(u, u.zahl_rufe.ptr + i, 1, 2, BIB_ZAHL + art);
+        else if (art < ZAHL_ARTEN) noetig[art] = true;
     }
     for (uint32_t art = ZAHL_ADD; art <= ZAHL_DIV; art++) if (noetig[art]) noetig[ZAHL_BOX] = true;
     // Jumps into the boxing routine with the double in XMM0.
@@ -3086,8 +3090,11 @@ void zahl_routinen(JitUnit& u) {
         u.fehler = 1;  // cannot happen: every routine that boxes asked for the boxing routine
     }
     mem::cp_free(zum_kasten);
+    for (uint32_t art = 0; art < ZAHL_ARTEN; art++)
+        if (anfang[art] != 0) bib_merken(u, BIB_ZAHL + art, anfang[art]);
     for (uint64_t i = 0; i + 1 < u.zahl_rufe.len; i += 2) {
         const uint32_t art = u.zahl_rufe.ptr[i + 1];
+        if (art < ZAHL_ARTEN && geteilt[art]) continue;
         if (art < ZAHL_ARTEN && anfang[art] != 0) flicken(u, u.zahl_rufe.ptr[i], anfang[art]);
         else u.fehler = 1;
     }

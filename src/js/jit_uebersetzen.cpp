@@ -46,6 +46,7 @@ constexpr uint32_t KALT_NEU = 2;
 constexpr uint32_t KALT_FWDAPPLY = 3;
 constexpr uint32_t KALT_ARTEN = 4;
 constexpr uint32_t KALT_EINTRAG[KALT_ARTEN] = {K_KALT, K_RUF, K_NEU, K_FWDAPPLY};
+static_assert(BIB_KALT + KALT_ARTEN <= BIB_ZAHL, "every cold-call tail has its shared entry");
 void ruf_schwanz(JitUnit& u, uint32_t art, uint32_t w, uint32_t imm, uint64_t next, uint64_t slot) {
     Puf& p = u.code;
     x86::x_mov_r_imm(p, W32, RDX, int64_t(w));
@@ -1132,12 +1133,19 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     mem::cp_free(status);
 }
 
-// The unit's call routines, one per key its sites use.
+// The call routines of the unit's sites, one per key: an earlier unit's when the state holds it,
+// else emitted here (and shared while the state has a place for its key).
 void ruf_routinen(JitUnit& u) {
-    CpBuf da;  // pairs (key, code offset)
+    CpBuf da;  // pairs (key, code offset) of the routines emitted here
     mem::cp_init(da);
     for (uint64_t i = 0; i + 1 < u.ruf_rufe.len; i += 2) {
         const uint32_t s = u.ruf_rufe.ptr[i + 1];
+        uint32_t platz = BIB_RUF_PLAETZE;
+        if (u.st != nullptr) {
+            for (uint32_t j = 0; j < BIB_RUF_PLAETZE && platz == BIB_RUF_PLAETZE; j++)
+                if (u.st->bib_ruf_key[j] == s + 1) platz = j;
+            if (platz != BIB_RUF_PLAETZE && bib_nutzen(u, u.ruf_rufe.ptr + i, 1, 2, BIB_RUF + platz)) continue;
+        }
         uint64_t ziel = UINT64_MAX;
         for (uint64_t j = 0; j + 1 < da.len && ziel == UINT64_MAX; j += 2)
             if (da.ptr[j] == s) ziel = da.ptr[j + 1];
@@ -1146,6 +1154,12 @@ void ruf_routinen(JitUnit& u) {
             liste_an(u, da, s);
             liste_an(u, da, uint32_t(ziel));
             ruf_routine(u, s);
+            if (u.st != nullptr && platz == BIB_RUF_PLAETZE) {
+                for (uint32_t j = 0; j < BIB_RUF_PLAETZE && platz == BIB_RUF_PLAETZE; j++)
+                    if (u.st->bib_ruf_key[j] == 0) platz = j;
+                if (platz != BIB_RUF_PLAETZE) u.st->bib_ruf_key[platz] = s + 1;
+            }
+            if (platz != BIB_RUF_PLAETZE) bib_merken(u, BIB_RUF + platz, ziel);
         }
         flicken(u, u.ruf_rufe.ptr[i], ziel);
     }
@@ -2001,8 +2015,14 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint64_t i = 0; i + 1 < u.stub_fix.len; i += 2) flicken(u, u.stub_fix.ptr[i], mem::cp_at(anfang, u.stub_fix.ptr[i + 1]));
         mem::cp_free(anfang);
         if (u.ruf_rufe.len != 0) ruf_routinen(u);
-        if (u.wahr_rufe.len != 0) wahr_routine(u);
-        if (u.nativ_rufe.len != 0) nativ_routine(u);
+        if (u.wahr_rufe.len != 0 && !bib_nutzen(u, u.wahr_rufe.ptr, u.wahr_rufe.len, 1, BIB_WAHR)) {
+            bib_merken(u, BIB_WAHR, pos(u));
+            wahr_routine(u);
+        }
+        if (u.nativ_rufe.len != 0 && !bib_nutzen(u, u.nativ_rufe.ptr, u.nativ_rufe.len, 1, BIB_NATIV)) {
+            bib_merken(u, BIB_NATIV, pos(u));
+            nativ_routine(u);
+        }
         if (u.name_rufe.len != 0) name_routine(u);
         if (u.proto_rufe.len != 0 || u.eigen_rufe.len != 0) proto_routine(u);
         if (u.ta_rufe.len != 0) ta_routine(u);
@@ -2014,6 +2034,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         uint64_t pop_status = 0, pop_ausgang = 0;
         for (uint64_t i = 0; i + 1 < u.kalt_rufe.len; i += 2) {
             const uint32_t art = u.kalt_rufe.ptr[i + 1];
+            if (schwanz[art] == 0 && bib_nutzen(u, u.kalt_rufe.ptr + i, 1, 2, BIB_KALT + art)) continue;
             if (schwanz[art] == 0) {
                 if (pop_status == 0) {
                     pop_status = pos(u);
@@ -2024,6 +2045,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                     liste_an(u, u.ausgaenge, uint32_t(jmp_feld(u)));
                 }
                 schwanz[art] = pos(u) + 1;
+                bib_merken(u, BIB_KALT + art, pos(u));
                 x86::x_push_r(p, R8);  // keeps next, and realigns the stack for the call
                 x86::rr(p, 0x89, W64, R13, RDI);
                 x86::rr(p, 0x89, W64, R12, RSI);
