@@ -160,8 +160,8 @@ constexpr uint32_t RUMPF_MERK = 128;
 constexpr uint32_t BIB_WAHR = 0;   // the ToBoolean routine
 constexpr uint32_t BIB_NATIV = 1;  // the built-in routine
 constexpr uint32_t BIB_KALT = 2;   // + the cold-call tail's kind (four kinds)
-constexpr uint32_t BIB_ZAHL = 6;   // + ZAHL_* (six kinds)
-constexpr uint32_t BIB_RUF = 12;   // + one of BIB_RUF_PLAETZE call routines, by key
+constexpr uint32_t BIB_ZAHL = 6;   // + ZAHL_* (ten kinds)
+constexpr uint32_t BIB_RUF = 16;   // + one of BIB_RUF_PLAETZE call routines, by key
 constexpr uint32_t BIB_RUF_PLAETZE = 32;
 constexpr uint32_t BIB_ANZAHL = BIB_RUF + BIB_RUF_PLAETZE;
 
@@ -280,14 +280,19 @@ struct JitUnit {
 constexpr uint32_t XMM_WEITER = 1;
 constexpr uint32_t XMM_EINGANG = 2;
 // The unit's shared routines of number and element sites: boxing XMM0, the double path of each
-// arithmetic operator, and an array's append.
+// arithmetic operator, an array's append, a typed array's element read and store, and the
+// equalities past the words.
 constexpr uint32_t ZAHL_BOX = 0;
 constexpr uint32_t ZAHL_ADD = 1;
 constexpr uint32_t ZAHL_SUB = 2;
 constexpr uint32_t ZAHL_MUL = 3;
 constexpr uint32_t ZAHL_DIV = 4;
 constexpr uint32_t ZAHL_ANHAENGEN = 5;  // an array's append
-constexpr uint32_t ZAHL_ARTEN = 6;
+constexpr uint32_t ZAHL_TA_LESEN = 6;   // a typed array's element read
+constexpr uint32_t ZAHL_TA_SCHREIBEN = 7;  // a typed array's element store
+constexpr uint32_t ZAHL_STRENG = 8;        // strict equality past the words
+constexpr uint32_t ZAHL_LOSE = 9;          // loose equality past the words
+constexpr uint32_t ZAHL_ARTEN = 10;
 static_assert(BIB_ZAHL + ZAHL_ARTEN <= BIB_RUF, "every number routine has its shared entry");
 
 // True when the state holds shared routine `index`: the n call fields at `felder` (every

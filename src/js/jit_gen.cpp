@@ -1205,30 +1205,21 @@ void gleich_nach_wort(JitUnit& u, CpBuf& ja, CpBuf& nein) {
     flicken_hier(u, allgemein);
 }
 
-void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
-    Puf& p = u.code;
+void wachen_hier(JitUnit& u, uint64_t wachen);
+
+// An equality site: the cases the words answer inline, the others through the unit's shared
+// routine of its kind (EDX 0 the site's guard, 1 equal, 2 unequal).
+static void g_gleich(JitUnit& u, bool streng, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
     lade(u, RAX, b);
     lade(u, RCX, c);
     CpBuf ja, nein;
     mem::cp_init(ja);
     mem::cp_init(nein);
     gleich_nach_wort(u, ja, nein);
-    art_von(u, RAX, RDX);
-    art_von(u, RCX, RSI);
-    auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
-    if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, true, ja, nein);
-    wortvergleichbar(u, RAX, RDX);
-    wortvergleichbar(u, RCX, RSI);
-    cmp_rr(u, RAX, RCX);
-    nach(ja, CC_E);
-    cmp_rr(u, RDX, RSI);
-    nach(nein, CC_NE);
-    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_UNDEFINED));
-    nach(ja, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
-    nach(ja, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_BOOL));
-    wache(u, CC_E);
+    zahl_ruf(u, streng ? ZAHL_STRENG : ZAHL_LOSE);
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, 1);
+    wache(u, CC_B);
+    liste_an(u, ja, uint32_t(jcc_feld(u, CC_E)));
     for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
     speichere(u, a, gleich ? R15 : R14);
     uint64_t ende = 0;
@@ -1242,55 +1233,80 @@ void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, c
     mem::cp_free(nein);
 }
 
+// The shared routine of strict (streng) or loose equality for the values in RAX and RCX that
+// gleich_nach_wort left: two numbers by value and two strings by content; a strict compare of a
+// number or a string beside another type is unequal; then words of one word-comparable type,
+// and (loose) undefined and null on either side. Everything that converts takes the guard.
+static void gleich_routine(JitUnit& u, bool streng) {
+    Puf& p = u.code;
+    CpBuf ja, nein;
+    mem::cp_init(ja);
+    mem::cp_init(nein);
+    const uint64_t wachen = u.wachen.len;
+    auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);  // the return address unaligned the stack
+    art_von(u, RAX, RDX);
+    art_von(u, RCX, RSI);
+    if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, streng, ja, nein);
+    wortvergleichbar(u, RAX, RDX);
+    wortvergleichbar(u, RCX, RSI);
+    cmp_rr(u, RAX, RCX);
+    nach(ja, CC_E);
+    cmp_rr(u, RDX, RSI);
+    if (streng) {
+        nach(nein, CC_NE);
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_UNDEFINED));
+        nach(ja, CC_E);
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
+        nach(ja, CC_E);
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_BOOL));
+        wache(u, CC_E);
+        nach(nein, 0xFF);
+    } else {
+        uint64_t andere = jcc_feld(u, CC_NE);
+        // One type, different words: undefined and null are single values; two booleans may be
+        // of different realms.
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
+        nach(ja, CC_BE);
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_BOOL));
+        wache(u, CC_E);
+        nach(nein, 0xFF);
+        flicken_hier(u, andere);
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
+        uint64_t links_leer = jcc_feld(u, CC_BE);
+        x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_NULL));
+        nach(nein, CC_BE);  // only the right side is undefined or null
+        wache_jmp(u);
+        flicken_hier(u, links_leer);
+        x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_NULL));
+        nach(ja, CC_BE);
+        nach(nein, 0xFF);
+    }
+    for (uint64_t i = 0; i < ja.len; i++) flicken_hier(u, ja.ptr[i]);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
+    for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+    x86::x_mov_r_imm(p, W32, RDX, 2);
+    x86::x_ret(p);
+    wachen_hier(u, wachen);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+    x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
+    x86::x_ret(p);
+    mem::cp_free(ja);
+    mem::cp_free(nein);
+}
+
+void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
+    g_gleich(u, true, gleich, a, b, c, g);
+}
+
 // b == c or b != c (ECMA-262 §7.2.14) where no conversion is needed: equal words, two values of
 // one word-comparable type, and undefined or null on either side. Everything that converts
 // (numbers against strings, objects against primitives, booleans) takes the slow path.
 void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
-    lade(u, RAX, b);
-    lade(u, RCX, c);
-    CpBuf ja, nein;
-    mem::cp_init(ja);
-    mem::cp_init(nein);
-    gleich_nach_wort(u, ja, nein);
-    art_von(u, RAX, RDX);
-    art_von(u, RCX, RSI);
-    if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, false, ja, nein);
-    wortvergleichbar(u, RAX, RDX);
-    wortvergleichbar(u, RCX, RSI);
-    cmp_rr(u, RAX, RCX);
-    uint64_t same1 = jcc_feld(u, CC_E);
-    cmp_rr(u, RDX, RSI);
-    uint64_t andere = jcc_feld(u, CC_NE);
-    // One type, different words: undefined and null are single values; two booleans may be of
-    // different realms.
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
-    uint64_t same2 = jcc_feld(u, CC_BE);
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_BOOL));
-    wache(u, CC_E);
-    uint64_t diff1 = jmp_feld(u);
-    flicken_hier(u, andere);
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
-    uint64_t links_leer = jcc_feld(u, CC_BE);
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RSI, int64_t(val::TAG_NULL));
-    uint64_t diff2 = jcc_feld(u, CC_BE);  // only the right side is undefined or null
-    wache_jmp(u);
-    flicken_hier(u, links_leer);
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RSI, int64_t(val::TAG_NULL));
-    uint64_t same3 = jcc_feld(u, CC_BE);
-    flicken_hier(u, diff1);
-    flicken_hier(u, diff2);
-    for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
-    speichere(u, a, gleich ? R15 : R14);
-    uint64_t ende = 0;
-    if (g != nullptr) gabel_wert(u, *g, gleich == 0);
-    else ende = jmp_feld(u);
-    for (uint64_t f : {same1, same2, same3}) flicken_hier(u, f);
-    for (uint64_t i = 0; i < ja.len; i++) flicken_hier(u, ja.ptr[i]);
-    speichere(u, a, gleich ? R14 : R15);
-    if (g != nullptr) gabel_wert(u, *g, gleich != 0);
-    else flicken_hier(u, ende);
-    mem::cp_free(ja);
-    mem::cp_free(nein);
+    g_gleich(u, false, gleich, a, b, c, g);
 }
 
 // !b: the two booleans by word; small integers, objects, undefined, null, strings and number
@@ -2107,9 +2123,9 @@ static void ta_platz(JitUnit& u) {
     x86::alu_rr(p, ALU_ADD, W64, R9, R8);
 }
 
-// Register a = the element of a typed array (ta_platz done): integers as small integers, floats
-// as numbers.
-static void ta_lesen(JitUnit& u, uint32_t a) {
+// The element of a typed array (ta_platz done), for the shared routine: integers as small
+// integers in RAX with EDX 1, floats in XMM0 with EDX 2; then the routine's return.
+static void ta_lesen(JitUnit& u) {
     Puf& p = u.code;
     CpBuf ganz, gleit;
     mem::cp_init(ganz);
@@ -2138,11 +2154,11 @@ static void ta_lesen(JitUnit& u, uint32_t a) {
     for (uint64_t i = 0; i < ganz.len; i++) flicken_hier(u, ganz.ptr[i]);
     x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
     x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
-    speichere(u, a, RAX);
-    uint64_t ende = jmp_feld(u);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
     for (uint64_t i = 0; i < gleit.len; i++) flicken_hier(u, gleit.ptr[i]);
-    zahl_abgeben(u, a, false);
-    flicken_hier(u, ende);
+    x86::x_mov_r_imm(p, W32, RDX, 2);
+    x86::x_ret(p);
     mem::cp_free(ganz);
     mem::cp_free(gleit);
 }
@@ -2220,10 +2236,19 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     element_platz(u, false, &ta);
     speichere(u, a, RAX);
     uint64_t ende = jmp_feld(u);
+    // A typed array through the unit's shared routine: EDX 0 its guard, 1 a value in RAX, 2 a
+    // double in XMM0.
     flicken_hier(u, ta);
-    ta_platz(u);
-    ta_lesen(u, a);
+    zahl_ruf(u, ZAHL_TA_LESEN);
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, 1);
+    wache(u, CC_B);
+    uint64_t gleit = jcc_feld(u, CC_NE);
+    speichere(u, a, RAX);
+    uint64_t ende2 = jmp_feld(u);
+    flicken_hier(u, gleit);
+    zahl_abgeben(u, a, false);
     flicken_hier(u, ende);
+    flicken_hier(u, ende2);
 }
 
 // a[a.length] = v in place, as array_write appends (RAX = an array, RCX = an index at or past
@@ -2325,9 +2350,15 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     test_rr(u, RAX);
     wache(u, CC_E);
     uint64_t ende2 = jmp_feld(u);
+    // A typed array through the unit's shared routine, the value handed over on the stack; 0 is
+    // its guard.
     flicken_hier(u, ta);
-    ta_platz(u);
-    ta_schreiben(u, reg_mem(c));
+    lade(u, RDX, c);
+    x86::x_push_r(u.code, RDX);
+    zahl_ruf(u, ZAHL_TA_SCHREIBEN);
+    x86::x_pop_r(u.code, RDX);
+    test_rr(u, RAX);
+    wache(u, CC_E);
     flicken_hier(u, ende);
     flicken_hier(u, ende2);
 }
@@ -3043,7 +3074,38 @@ void zahl_routinen(JitUnit& u) {
         x86::alu_rr(p, ALU_XOR, W32, RAX, RAX);
         x86::x_ret(p);
     }
-    static constexpr uint32_t SSE[ZAHL_ARTEN] = {0, SD_ADD, SD_SUB, SD_MUL, SD_DIV, 0};
+    // A typed array's element read: RAX the array, RCX the index word; EDX 0 (guard), 1 (a value
+    // in RAX) or 2 (a double in XMM0). Its store: the value at [RSP + 8]; RAX 1 when stored, 0
+    // with nothing changed.
+    if (noetig[ZAHL_TA_LESEN]) {
+        anfang[ZAHL_TA_LESEN] = pos(u);
+        const uint64_t wachen = u.wachen.len;
+        ta_platz(u);
+        ta_lesen(u);
+        wachen_hier(u, wachen);
+        x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
+        x86::x_ret(p);
+    }
+    if (noetig[ZAHL_TA_SCHREIBEN]) {
+        anfang[ZAHL_TA_SCHREIBEN] = pos(u);
+        const uint64_t wachen = u.wachen.len;
+        ta_platz(u);
+        ta_schreiben(u, m(RSP, 8));
+        x86::x_mov_r_imm(p, W32, RAX, 1);
+        x86::x_ret(p);
+        wachen_hier(u, wachen);
+        x86::alu_rr(p, ALU_XOR, W32, RAX, RAX);
+        x86::x_ret(p);
+    }
+    if (noetig[ZAHL_STRENG]) {
+        anfang[ZAHL_STRENG] = pos(u);
+        gleich_routine(u, true);
+    }
+    if (noetig[ZAHL_LOSE]) {
+        anfang[ZAHL_LOSE] = pos(u);
+        gleich_routine(u, false);
+    }
+    static constexpr uint32_t SSE[ZAHL_ARTEN] = {0, SD_ADD, SD_SUB, SD_MUL, SD_DIV, 0, 0, 0, 0, 0};
     for (uint32_t art = ZAHL_ADD; art <= ZAHL_DIV; art++) {
         if (!noetig[art]) continue;
         anfang[art] = pos(u);
