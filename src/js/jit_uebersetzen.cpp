@@ -734,6 +734,50 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN);
     x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, R_ARGS));
     if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, R_NATIV));
+    if (!neu) {
+        // RSI the site's slot: its entry for the callee; RDI this (as the site read it, none for
+        // call) made what the callee takes.
+        stelle_suchen(u, &fehl);
+        // this into RDI: an object is kept whatever the callee, anything else as the mode
+        // word's bit 0x100 says (TEST dword [RSI + 24], 0x100: the callee takes this unchanged).
+        const uint8_t unveraendert[] = {0xF7, 0x46, 24, 0x00, 0x01, 0x00, 0x00};
+        if (art == RUF_CALLT || fwd || callfn) {
+            x86::x_test_r_imm(p, W8, RDI, 1);
+            uint64_t andere1 = jcc_feld(u, CC_NE);
+            x86::x_test_rr(p, W64, RDI, RDI);
+            uint64_t andere2 = jcc_feld(u, CC_E);
+            x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RDI, 0), int64_t(val::TAG_OBJECT));
+            uint64_t obj = jcc_feld(u, CC_E);
+            flicken_hier(u, andere1);
+            flicken_hier(u, andere2);
+            x86::puf_bytes(p, unveraendert, sizeof unveraendert);
+            uint64_t behalten = jcc_feld(u, CC_NE);
+            // Boxing a primitive is the executor's; the zero word, undefined and null become the
+            // global object.
+            x86::x_test_r_imm(p, W8, RDI, 1);
+            raus(CC_NE);
+            x86::x_test_rr(p, W64, RDI, RDI);
+            uint64_t glob1 = jcc_feld(u, CC_E);
+            x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RDI, 0), int64_t(val::TAG_NULL));
+            raus(CC_A);
+            flicken_hier(u, glob1);
+            x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
+            flicken_hier(u, obj);
+            flicken_hier(u, behalten);
+        } else {
+            x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
+            x86::puf_bytes(p, unveraendert, sizeof unveraendert);
+            uint64_t behalten = jcc_feld(u, CC_NE);
+            x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
+            flicken_hier(u, behalten);
+        }
+    }
+    if (k(K_RUF_ENV) == 0) {
+        // Without the environment's maker a body that needs one is the executor's to call.
+        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x04, 0x00, 0x00};  // TEST dword [RSI + 24], 0x400
+        x86::puf_bytes(p, t, sizeof t);
+        raus(CC_NE);
+    }
     x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
     // The executor's caches must be current for this BcState, the one the code belongs to: its
     // word is read beside the collector's counter when the two are near enough.
@@ -1221,7 +1265,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     mit_call = mit_call && callt && c >= 1 && first + 1 < 256;
     const uint64_t zum_nativ = nativ || mit_call ? jcc_feld(u, CC_NE) : 0;
     if (!nativ && !mit_call) wache(u, CC_NE);
-    stelle_waehlen(u, slot);
+    if (neu) stelle_waehlen(u, slot);
     if (neu) {
         // this: the new object, kept in RDI and from the budget step on in the spill area and
         // the callee frame, both on the machine stack the collector scans.
@@ -1236,46 +1280,9 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, 8));
         lade(u, RAX, callee);
     } else {
-        // this into RDI: an object is kept whatever the callee, anything else as the mode
-        // word's bit 0x100 says (TEST dword [RSI + 24], 0x100: the callee takes this unchanged).
-        const uint8_t unveraendert[] = {0xF7, 0x46, 24, 0x00, 0x01, 0x00, 0x00};
-        if (callt || fwd || callfn) {
-            lade(u, RDI, this_reg);
-            x86::x_test_r_imm(p, W8, RDI, 1);
-            uint64_t andere1 = jcc_feld(u, CC_NE);
-            x86::x_test_rr(p, W64, RDI, RDI);
-            uint64_t andere2 = jcc_feld(u, CC_E);
-            x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RDI, 0), int64_t(val::TAG_OBJECT));
-            uint64_t obj = jcc_feld(u, CC_E);
-            flicken_hier(u, andere1);
-            flicken_hier(u, andere2);
-            x86::puf_bytes(p, unveraendert, sizeof unveraendert);
-            uint64_t behalten = jcc_feld(u, CC_NE);
-            // Boxing a primitive is the executor's; the zero word, undefined and null become the
-            // global object.
-            x86::x_test_r_imm(p, W8, RDI, 1);
-            wache(u, CC_NE);
-            x86::x_test_rr(p, W64, RDI, RDI);
-            uint64_t glob1 = jcc_feld(u, CC_E);
-            x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RDI, 0), int64_t(val::TAG_NULL));
-            wache(u, CC_A);
-            flicken_hier(u, glob1);
-            x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
-            flicken_hier(u, obj);
-            flicken_hier(u, behalten);
-        } else {
-            x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
-            x86::puf_bytes(p, unveraendert, sizeof unveraendert);
-            uint64_t behalten = jcc_feld(u, CC_NE);
-            x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
-            flicken_hier(u, behalten);
-        }
-    }
-    if (k(K_RUF_ENV) == 0) {
-        // Without the environment's maker a body that needs one is the executor's to call.
-        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x04, 0x00, 0x00};  // TEST dword [RSI + 24], 0x400
-        x86::puf_bytes(p, t, sizeof t);
-        wache(u, CC_NE);
+        // The slot's entry for the callee and this are the shared routine's to choose and make.
+        x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+        if (callt || fwd || callfn) lade(u, RDI, this_reg);
     }
     // The rest is the shared routine's: R10 the first argument's register, R11 the built-in of
     // apply and call.
