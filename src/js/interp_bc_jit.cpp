@@ -528,6 +528,9 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
             }
         }
     }
+    // Any other built-in as the bytecode tier's call calls it: no argument vector for one that
+    // only reads its arguments, none at all without arguments.
+    if (id != NATIVE_FUNCTION_CALL && bc_call_native(realm, f, bc::bc_op(word), a, b, argc, out)) return 1;
     zaehle(JIT_ZAEHLER_RUF_NATIV_ARGS);
     const uint64_t* args_w = args;
     Result<Args*> av = args_new(realm);

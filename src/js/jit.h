@@ -38,6 +38,7 @@ constexpr uint32_t RUMPF_BIT = 0x80000000;  // marks a body key
 constexpr uint64_t TAB_ANFANG = 256;        // slots of a new code table
 constexpr uint64_t HASH_MUL = 40503;
 constexpr uint64_t STATE_SEITE = 4096;
+constexpr uint64_t BEREICH = KAPPE + (uint64_t(16) << 20);  // the cap and room for the unit that passes it
 
 // Code words of a table slot: 0 not compiled yet, 1 refused, else the machine code's address.
 constexpr uint64_t CODE_NEU = 0;
@@ -152,6 +153,18 @@ bool jit_konfig_ok();
 
 constexpr uint32_t RUMPF_MERK = 128;
 
+// Shared routines: one a unit emitted serves the units translated after it, whose calls reach it
+// through rel32 fields patched when their code is mapped (code lives until jit_frei, and these
+// routines depend on nothing of their unit: the status and position exits they take are every
+// unit's same epilogue). The entry's address, 0 none yet.
+constexpr uint32_t BIB_WAHR = 0;   // the ToBoolean routine
+constexpr uint32_t BIB_NATIV = 1;  // the built-in routine
+constexpr uint32_t BIB_KALT = 2;   // + the cold-call tail's kind (four kinds)
+constexpr uint32_t BIB_ZAHL = 6;   // + ZAHL_* (ten kinds)
+constexpr uint32_t BIB_RUF = 16;   // + one of BIB_RUF_PLAETZE call routines, by key
+constexpr uint32_t BIB_RUF_PLAETZE = 32;
+constexpr uint32_t BIB_ANZAHL = BIB_RUF + BIB_RUF_PLAETZE;
+
 struct JitState {
     CpBuf tab;
     uint64_t maske;  // slot count - 1; the slot count is a power of two
@@ -168,6 +181,14 @@ struct JitState {
     // changes once made, so the entry of a call the executor makes skips the table probe.
     uint64_t rumpf_start[RUMPF_MERK];
     uint64_t rumpf_code[RUMPF_MERK];
+    uint64_t bib[BIB_ANZAHL];
+    uint32_t bib_ruf_key[BIB_RUF_PLAETZE];  // key + 1 of a call routine's place, 0 free
+    // Address space reserved (no access) for the code blocks, so that every call of a shared
+    // routine reaches it with rel32: its start (0 none) and the bytes handed out. Its blocks are
+    // recorded as the others, and unmapped with it.
+    uint64_t bereich;
+    uint64_t bereich_benutzt;
+    uint8_t bereich_versucht;  // reserved at the first mapping, once
 };
 static_assert(sizeof(JitState) <= STATE_SEITE, "the state lives on one page");
 
@@ -239,6 +260,10 @@ struct JitUnit {
     uint64_t kopf_feld;
     uint64_t kopf_at;
     uint32_t kopf_reg;
+    CpBuf fern;          // pairs (call field, BIB_* index) of calls of another unit's shared routine
+    CpBuf bib_neu;       // pairs (BIB_* index, code offset) of shared routines the unit emits
+    CpBuf wahr_rufe;     // call fields of the unit's ToBoolean routine
+    CpBuf ruf_rufe;      // pairs (call field, key) of the unit's shared call routines
     CpBuf nativ_rufe;    // call fields of the unit's built-in routine (emitted once, after the stubs)
     CpBuf kalt_rufe;     // pairs (call field, helper kind) of the unit's shared cold-call tails
     CpBuf name_rufe;     // call fields of the unit's shared name-read routine (emitted once, after the stubs)
@@ -255,15 +280,26 @@ struct JitUnit {
 constexpr uint32_t XMM_WEITER = 1;
 constexpr uint32_t XMM_EINGANG = 2;
 // The unit's shared routines of number and element sites: boxing XMM0, the double path of each
-// arithmetic operator, and an array's append.
+// arithmetic operator, an array's append, a typed array's element read and store, and the
+// equalities past the words.
 constexpr uint32_t ZAHL_BOX = 0;
 constexpr uint32_t ZAHL_ADD = 1;
 constexpr uint32_t ZAHL_SUB = 2;
 constexpr uint32_t ZAHL_MUL = 3;
 constexpr uint32_t ZAHL_DIV = 4;
 constexpr uint32_t ZAHL_ANHAENGEN = 5;  // an array's append
-constexpr uint32_t ZAHL_ARTEN = 6;
+constexpr uint32_t ZAHL_TA_LESEN = 6;   // a typed array's element read
+constexpr uint32_t ZAHL_TA_SCHREIBEN = 7;  // a typed array's element store
+constexpr uint32_t ZAHL_STRENG = 8;        // strict equality past the words
+constexpr uint32_t ZAHL_LOSE = 9;          // loose equality past the words
+constexpr uint32_t ZAHL_ARTEN = 10;
+static_assert(BIB_ZAHL + ZAHL_ARTEN <= BIB_RUF, "every number routine has its shared entry");
 
+// True when the state holds shared routine `index`: the n call fields at `felder` (every
+// `schritt`-th word) go to it when the code is mapped.
+bool bib_nutzen(JitUnit& u, const uint32_t* felder, uint64_t n, uint64_t schritt, uint32_t index);
+// Notes that the unit emits shared routine `index` at code offset off.
+void bib_merken(JitUnit& u, uint32_t index, uint64_t off);
 void unit_neu(JitUnit& u);
 void unit_frei(JitUnit& u);
 // Appends v to one of the unit's lists; the common case, room in the list and no test limit, is

@@ -1205,30 +1205,21 @@ void gleich_nach_wort(JitUnit& u, CpBuf& ja, CpBuf& nein) {
     flicken_hier(u, allgemein);
 }
 
-void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
-    Puf& p = u.code;
+void wachen_hier(JitUnit& u, uint64_t wachen);
+
+// An equality site: the cases the words answer inline, the others through the unit's shared
+// routine of its kind (EDX 0 the site's guard, 1 equal, 2 unequal).
+static void g_gleich(JitUnit& u, bool streng, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
     lade(u, RAX, b);
     lade(u, RCX, c);
     CpBuf ja, nein;
     mem::cp_init(ja);
     mem::cp_init(nein);
     gleich_nach_wort(u, ja, nein);
-    art_von(u, RAX, RDX);
-    art_von(u, RCX, RSI);
-    auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
-    if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, true, ja, nein);
-    wortvergleichbar(u, RAX, RDX);
-    wortvergleichbar(u, RCX, RSI);
-    cmp_rr(u, RAX, RCX);
-    nach(ja, CC_E);
-    cmp_rr(u, RDX, RSI);
-    nach(nein, CC_NE);
-    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_UNDEFINED));
-    nach(ja, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
-    nach(ja, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_BOOL));
-    wache(u, CC_E);
+    zahl_ruf(u, streng ? ZAHL_STRENG : ZAHL_LOSE);
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, 1);
+    wache(u, CC_B);
+    liste_an(u, ja, uint32_t(jcc_feld(u, CC_E)));
     for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
     speichere(u, a, gleich ? R15 : R14);
     uint64_t ende = 0;
@@ -1240,64 +1231,88 @@ void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, c
     else flicken_hier(u, ende);
     mem::cp_free(ja);
     mem::cp_free(nein);
+}
+
+// The shared routine of strict (streng) or loose equality for the values in RAX and RCX that
+// gleich_nach_wort left: two numbers by value and two strings by content; a strict compare of a
+// number or a string beside another type is unequal; then words of one word-comparable type,
+// and (loose) undefined and null on either side. Everything that converts takes the guard.
+static void gleich_routine(JitUnit& u, bool streng) {
+    Puf& p = u.code;
+    CpBuf ja, nein;
+    mem::cp_init(ja);
+    mem::cp_init(nein);
+    const uint64_t wachen = u.wachen.len;
+    auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);  // the return address unaligned the stack
+    art_von(u, RAX, RDX);
+    art_von(u, RCX, RSI);
+    if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, streng, ja, nein);
+    wortvergleichbar(u, RAX, RDX);
+    wortvergleichbar(u, RCX, RSI);
+    cmp_rr(u, RAX, RCX);
+    nach(ja, CC_E);
+    cmp_rr(u, RDX, RSI);
+    if (streng) {
+        nach(nein, CC_NE);
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_UNDEFINED));
+        nach(ja, CC_E);
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
+        nach(ja, CC_E);
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_BOOL));
+        wache(u, CC_E);
+        nach(nein, 0xFF);
+    } else {
+        uint64_t andere = jcc_feld(u, CC_NE);
+        // One type, different words: undefined and null are single values; two booleans may be
+        // of different realms.
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
+        nach(ja, CC_BE);
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_BOOL));
+        wache(u, CC_E);
+        nach(nein, 0xFF);
+        flicken_hier(u, andere);
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
+        uint64_t links_leer = jcc_feld(u, CC_BE);
+        x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_NULL));
+        nach(nein, CC_BE);  // only the right side is undefined or null
+        wache_jmp(u);
+        flicken_hier(u, links_leer);
+        x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_NULL));
+        nach(ja, CC_BE);
+        nach(nein, 0xFF);
+    }
+    for (uint64_t i = 0; i < ja.len; i++) flicken_hier(u, ja.ptr[i]);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
+    for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+    x86::x_mov_r_imm(p, W32, RDX, 2);
+    x86::x_ret(p);
+    wachen_hier(u, wachen);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+    x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
+    x86::x_ret(p);
+    mem::cp_free(ja);
+    mem::cp_free(nein);
+}
+
+void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
+    g_gleich(u, true, gleich, a, b, c, g);
 }
 
 // b == c or b != c (ECMA-262 §7.2.14) where no conversion is needed: equal words, two values of
 // one word-comparable type, and undefined or null on either side. Everything that converts
 // (numbers against strings, objects against primitives, booleans) takes the slow path.
 void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
-    lade(u, RAX, b);
-    lade(u, RCX, c);
-    CpBuf ja, nein;
-    mem::cp_init(ja);
-    mem::cp_init(nein);
-    gleich_nach_wort(u, ja, nein);
-    art_von(u, RAX, RDX);
-    art_von(u, RCX, RSI);
-    if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, false, ja, nein);
-    wortvergleichbar(u, RAX, RDX);
-    wortvergleichbar(u, RCX, RSI);
-    cmp_rr(u, RAX, RCX);
-    uint64_t same1 = jcc_feld(u, CC_E);
-    cmp_rr(u, RDX, RSI);
-    uint64_t andere = jcc_feld(u, CC_NE);
-    // One type, different words: undefined and null are single values; two booleans may be of
-    // different realms.
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
-    uint64_t same2 = jcc_feld(u, CC_BE);
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_BOOL));
-    wache(u, CC_E);
-    uint64_t diff1 = jmp_feld(u);
-    flicken_hier(u, andere);
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
-    uint64_t links_leer = jcc_feld(u, CC_BE);
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RSI, int64_t(val::TAG_NULL));
-    uint64_t diff2 = jcc_feld(u, CC_BE);  // only the right side is undefined or null
-    wache_jmp(u);
-    flicken_hier(u, links_leer);
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RSI, int64_t(val::TAG_NULL));
-    uint64_t same3 = jcc_feld(u, CC_BE);
-    flicken_hier(u, diff1);
-    flicken_hier(u, diff2);
-    for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
-    speichere(u, a, gleich ? R15 : R14);
-    uint64_t ende = 0;
-    if (g != nullptr) gabel_wert(u, *g, gleich == 0);
-    else ende = jmp_feld(u);
-    for (uint64_t f : {same1, same2, same3}) flicken_hier(u, f);
-    for (uint64_t i = 0; i < ja.len; i++) flicken_hier(u, ja.ptr[i]);
-    speichere(u, a, gleich ? R14 : R15);
-    if (g != nullptr) gabel_wert(u, *g, gleich != 0);
-    else flicken_hier(u, ende);
-    mem::cp_free(ja);
-    mem::cp_free(nein);
+    g_gleich(u, false, gleich, a, b, c, g);
 }
 
 // !b: the two booleans by word; small integers, objects, undefined, null, strings and number
 // records inline as the branches take them; anything else through ToBoolean, which has no
 // effects.
 void g_nicht(JitUnit& u, uint32_t a, uint32_t b) {
-    Puf& p = u.code;
     CpBuf wahr, falsch;  // fields of the jumps taken when b is true, when it is false
     mem::cp_init(wahr);
     mem::cp_init(falsch);
@@ -1307,47 +1322,7 @@ void g_nicht(JitUnit& u, uint32_t a, uint32_t b) {
     nach(wahr, CC_E);
     cmp_rr(u, RAX, R15);
     nach(falsch, CC_E);
-    // A small integer is false only as 0.
-    x86::x_test_r_imm(p, W8, RAX, 1);
-    uint64_t kein_smi = jcc_feld(u, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(val::smi_new(0)));
-    nach(falsch, CC_E);
-    nach(wahr, 0xFF);
-    flicken_hier(u, kein_smi);
-    test_rr(u, RAX);
-    uint64_t rufen = jcc_feld(u, CC_E);
-    // Objects are true, undefined and null false, without the executor's ToBoolean.
-    mov_rm(u, RCX, m(RAX, O_TAG));
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
-    nach(wahr, CC_E);
-    static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1, "undefined and null are the lowest tags");
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
-    nach(falsch, CC_BE);
-    // A string is true when not empty; a number record unless ±0 or NaN (its bits doubled, which
-    // drops the sign, are 0 or above those of the infinities).
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
-    uint64_t kein_text = jcc_feld(u, CC_NE);
-    mov_rm(u, RCX, m(RAX, S_LEN));
-    test_rr(u, RCX);
-    nach(wahr, CC_NE);
-    nach(falsch, 0xFF);
-    flicken_hier(u, kein_text);
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NUMBER));
-    uint64_t keine_zahl = jcc_feld(u, CC_NE);
-    static_assert(sizeof(val::JsNum::num) == 8, "a number record's double is one word");
-    mov_rm(u, RCX, m(RAX, int32_t(offsetof(val::JsNum, num))));
-    x86::alu_rr(p, ALU_ADD, W64, RCX, RCX);
-    nach(falsch, CC_E);
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(0xFFE0000000000000ull));
-    cmp_rr(u, RCX, RDX);
-    nach(falsch, CC_A);
-    nach(wahr, 0xFF);
-    flicken_hier(u, keine_zahl);
-    flicken_hier(u, rufen);
-    mov_rr(u, RDI, R13);
-    mov_rr(u, RSI, RAX);
-    ruf_eintrag(u, K_WAHR);
-    x86::x_test_rr(p, W32, RAX, RAX);
+    wahr_ruf(u);
     nach(wahr, CC_NE);
     for (uint64_t i = 0; i < falsch.len; i++) flicken_hier(u, falsch.ptr[i]);
     speichere(u, a, R14);
@@ -2155,9 +2130,9 @@ static void ta_platz(JitUnit& u) {
     x86::alu_rr(p, ALU_ADD, W64, R9, R8);
 }
 
-// Register a = the element of a typed array (ta_platz done): integers as small integers, floats
-// as numbers.
-static void ta_lesen(JitUnit& u, uint32_t a) {
+// The element of a typed array (ta_platz done), for the shared routine: integers as small
+// integers in RAX with EDX 1, floats in XMM0 with EDX 2; then the routine's return.
+static void ta_lesen(JitUnit& u) {
     Puf& p = u.code;
     CpBuf ganz, gleit;
     mem::cp_init(ganz);
@@ -2186,11 +2161,11 @@ static void ta_lesen(JitUnit& u, uint32_t a) {
     for (uint64_t i = 0; i < ganz.len; i++) flicken_hier(u, ganz.ptr[i]);
     x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
     x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
-    speichere(u, a, RAX);
-    uint64_t ende = jmp_feld(u);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
     for (uint64_t i = 0; i < gleit.len; i++) flicken_hier(u, gleit.ptr[i]);
-    zahl_abgeben(u, a, false);
-    flicken_hier(u, ende);
+    x86::x_mov_r_imm(p, W32, RDX, 2);
+    x86::x_ret(p);
     mem::cp_free(ganz);
     mem::cp_free(gleit);
 }
@@ -2268,10 +2243,19 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     element_platz(u, false, &ta);
     speichere(u, a, RAX);
     uint64_t ende = jmp_feld(u);
+    // A typed array through the unit's shared routine: EDX 0 its guard, 1 a value in RAX, 2 a
+    // double in XMM0.
     flicken_hier(u, ta);
-    ta_platz(u);
-    ta_lesen(u, a);
+    zahl_ruf(u, ZAHL_TA_LESEN);
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, 1);
+    wache(u, CC_B);
+    uint64_t gleit = jcc_feld(u, CC_NE);
+    speichere(u, a, RAX);
+    uint64_t ende2 = jmp_feld(u);
+    flicken_hier(u, gleit);
+    zahl_abgeben(u, a, false);
     flicken_hier(u, ende);
+    flicken_hier(u, ende2);
 }
 
 // a[a.length] = v in place, as array_write appends (RAX = an array, RCX = an index at or past
@@ -2373,9 +2357,15 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     test_rr(u, RAX);
     wache(u, CC_E);
     uint64_t ende2 = jmp_feld(u);
+    // A typed array through the unit's shared routine, the value handed over on the stack; 0 is
+    // its guard.
     flicken_hier(u, ta);
-    ta_platz(u);
-    ta_schreiben(u, reg_mem(c));
+    lade(u, RDX, c);
+    x86::x_push_r(u.code, RDX);
+    zahl_ruf(u, ZAHL_TA_SCHREIBEN);
+    x86::x_pop_r(u.code, RDX);
+    test_rr(u, RAX);
+    wache(u, CC_E);
     flicken_hier(u, ende);
     flicken_hier(u, ende2);
 }
@@ -3068,9 +3058,13 @@ void zahl_routinen(JitUnit& u) {
     Puf& p = u.code;
     uint64_t anfang[ZAHL_ARTEN] = {};
     bool noetig[ZAHL_ARTEN] = {};
+    // A kind an earlier unit emitted is called there.
+    bool geteilt[ZAHL_ARTEN] = {};
+    for (uint32_t art = 0; art < ZAHL_ARTEN; art++) geteilt[art] = u.st != nullptr && u.st->bib[BIB_ZAHL + art] != 0;
     for (uint64_t i = 0; i + 1 < u.zahl_rufe.len; i += 2) {
         const uint32_t art = u.zahl_rufe.ptr[i + 1];
-        if (art < ZAHL_ARTEN) noetig[art] = true;
+        if (art < ZAHL_ARTEN && geteilt[art]) (void)bib_nutzen(u, u.zahl_rufe.ptr + i, 1, 2, BIB_ZAHL + art);
+        else if (art < ZAHL_ARTEN) noetig[art] = true;
     }
     for (uint32_t art = ZAHL_ADD; art <= ZAHL_DIV; art++) if (noetig[art]) noetig[ZAHL_BOX] = true;
     // Jumps into the boxing routine with the double in XMM0.
@@ -3087,7 +3081,38 @@ void zahl_routinen(JitUnit& u) {
         x86::alu_rr(p, ALU_XOR, W32, RAX, RAX);
         x86::x_ret(p);
     }
-    static constexpr uint32_t SSE[ZAHL_ARTEN] = {0, SD_ADD, SD_SUB, SD_MUL, SD_DIV, 0};
+    // A typed array's element read: RAX the array, RCX the index word; EDX 0 (guard), 1 (a value
+    // in RAX) or 2 (a double in XMM0). Its store: the value at [RSP + 8]; RAX 1 when stored, 0
+    // with nothing changed.
+    if (noetig[ZAHL_TA_LESEN]) {
+        anfang[ZAHL_TA_LESEN] = pos(u);
+        const uint64_t wachen = u.wachen.len;
+        ta_platz(u);
+        ta_lesen(u);
+        wachen_hier(u, wachen);
+        x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
+        x86::x_ret(p);
+    }
+    if (noetig[ZAHL_TA_SCHREIBEN]) {
+        anfang[ZAHL_TA_SCHREIBEN] = pos(u);
+        const uint64_t wachen = u.wachen.len;
+        ta_platz(u);
+        ta_schreiben(u, m(RSP, 8));
+        x86::x_mov_r_imm(p, W32, RAX, 1);
+        x86::x_ret(p);
+        wachen_hier(u, wachen);
+        x86::alu_rr(p, ALU_XOR, W32, RAX, RAX);
+        x86::x_ret(p);
+    }
+    if (noetig[ZAHL_STRENG]) {
+        anfang[ZAHL_STRENG] = pos(u);
+        gleich_routine(u, true);
+    }
+    if (noetig[ZAHL_LOSE]) {
+        anfang[ZAHL_LOSE] = pos(u);
+        gleich_routine(u, false);
+    }
+    static constexpr uint32_t SSE[ZAHL_ARTEN] = {0, SD_ADD, SD_SUB, SD_MUL, SD_DIV, 0, 0, 0, 0, 0};
     for (uint32_t art = ZAHL_ADD; art <= ZAHL_DIV; art++) {
         if (!noetig[art]) continue;
         anfang[art] = pos(u);
@@ -3134,8 +3159,11 @@ void zahl_routinen(JitUnit& u) {
         u.fehler = 1;  // cannot happen: every routine that boxes asked for the boxing routine
     }
     mem::cp_free(zum_kasten);
+    for (uint32_t art = 0; art < ZAHL_ARTEN; art++)
+        if (anfang[art] != 0) bib_merken(u, BIB_ZAHL + art, anfang[art]);
     for (uint64_t i = 0; i + 1 < u.zahl_rufe.len; i += 2) {
         const uint32_t art = u.zahl_rufe.ptr[i + 1];
+        if (art < ZAHL_ARTEN && geteilt[art]) continue;
         if (art < ZAHL_ARTEN && anfang[art] != 0) flicken(u, u.zahl_rufe.ptr[i], anfang[art]);
         else u.fehler = 1;
     }

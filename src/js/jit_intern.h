@@ -26,6 +26,9 @@ uint64_t jcc_feld(JitUnit& u, uint32_t cc);
 uint64_t jmp_feld(JitUnit& u);
 void flicken(JitUnit& u, uint64_t field, uint64_t target);
 void flicken_hier(JitUnit& u, uint64_t field);
+// A call of the unit's ToBoolean routine (emitted once, after the stubs) for the word in RAX,
+// neither true nor false: ZF clear when it is true.
+void wahr_ruf(JitUnit& u);
 // A call through a helper-table entry.
 void ruf_eintrag(JitUnit& u, uint32_t entry);
 

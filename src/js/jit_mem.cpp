@@ -58,21 +58,58 @@ uint64_t ausfuehrbar(JitState* st, JitUnit& u) {
     uint64_t liste = st->bloecke.len;
     mem::cp_reserve(st->bloecke, liste + 4);
     if (st->bloecke.cap < liste + 4) return 0;
-    int64_t r = sys::mmap(nullptr, size, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
-    if (sys::failed(r) || r == 0) return 0;
+    // The next pages of the reserved range, else pages of their own (which calls of shared
+    // routines may not reach).
+    if (st->bereich_versucht == 0) {
+        st->bereich_versucht = 1;
+        int64_t b = sys::mmap(nullptr, BEREICH, sys::PROT_NONE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+        if (!sys::failed(b) && b != 0) st->bereich = uint64_t(b);
+    }
+    const bool im_bereich = st->bereich != 0 && size <= BEREICH - st->bereich_benutzt;
+    int64_t r = 0;
+    if (im_bereich) {
+        r = int64_t(st->bereich + st->bereich_benutzt);
+        if (sys::failed(sys::mprotect(reinterpret_cast<void*>(r), size, sys::PROT_READ | sys::PROT_WRITE))) return 0;
+    } else {
+        r = sys::mmap(nullptr, size, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+        if (sys::failed(r) || r == 0) return 0;
+    }
     auto* dst = reinterpret_cast<uint8_t*>(r);
+    // A block given up: back to no access in the range (its pages stay claimed), unmapped outside.
+    auto aufgeben = [&] {
+        if (im_bereich) {
+            (void)sys::mprotect(dst, size, sys::PROT_NONE);
+            st->bereich_benutzt += size;
+        } else {
+            (void)sys::munmap(dst, size);
+        }
+    };
     const uint8_t* src = x86::puf_okt(u.code);
     uint64_t i = 0;
     for (; i + 8 <= n; i += 8) mem::st64(dst, i / 8, mem::ld64(src + i, 0));
     for (; i < n; i++) dst[i] = src[i];
+    // Calls of shared routines in earlier units; one out of rel32 reach refuses the unit.
+    for (i = 0; i + 1 < u.fern.len; i += 2) {
+        const uint64_t f = u.fern.ptr[i], index = u.fern.ptr[i + 1];
+        const uint64_t ziel = index < BIB_ANZAHL ? st->bib[index] : 0;
+        const int64_t d = int64_t(ziel) - int64_t(uint64_t(r) + f + 4);
+        if (ziel == 0 || f + 4 > n || d < INT32_MIN || d > INT32_MAX) {
+            aufgeben();
+            return 0;
+        }
+        for (uint32_t b = 0; b < 4; b++) dst[f + b] = uint8_t(uint64_t(d) >> (8 * b));
+    }
     if (ablage_aktiv()) ablage(uint64_t(r), n);
     for (i = n; i < size; i++) dst[i] = INT3;
     if (sys::failed(sys::mprotect(dst, size, sys::PROT_READ | sys::PROT_EXEC))) {
-        (void)sys::munmap(dst, size);
+        aufgeben();
         return 0;
     }
+    if (im_bereich) st->bereich_benutzt += size;
     (void)block_merken(st, uint64_t(r), size);  // cannot fail: the room was made above
     st->n_oktette += size;
+    for (i = 0; i + 1 < u.bib_neu.len; i += 2)
+        if (u.bib_neu.ptr[i] < BIB_ANZAHL) st->bib[u.bib_neu.ptr[i]] = uint64_t(r) + u.bib_neu.ptr[i + 1];
     return uint64_t(r);
 }
 

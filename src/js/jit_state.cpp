@@ -86,8 +86,10 @@ void jit_frei(JitState* st) {
     for (uint64_t i = 0; i + 3 < st->bloecke.len; i += 4) {
         uint64_t a = wort64(st->bloecke, i);
         uint64_t n = wort64(st->bloecke, i + 2);
-        if (a != 0 && n != 0) (void)sys::munmap(reinterpret_cast<void*>(a), n);
+        const bool im_bereich = st->bereich != 0 && a >= st->bereich && a - st->bereich < BEREICH;
+        if (a != 0 && n != 0 && !im_bereich) (void)sys::munmap(reinterpret_cast<void*>(a), n);
     }
+    if (st->bereich != 0) (void)sys::munmap(reinterpret_cast<void*>(st->bereich), BEREICH);
     mem::cp_free(st->tab);
     mem::cp_free(st->bloecke);
     (void)sys::munmap(st, STATE_SEITE);
@@ -219,14 +221,28 @@ uint64_t jit_n_rufe_direkt(const JitState*) { return 0; }
 void unit_neu(JitUnit& u) {
     u = JitUnit{};
     x86::puf_new(u.code);
-    CpBuf* listen[] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.proto_stubs, &u.xmm_art, &u.xmm_spruenge, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.proto_rufe, &u.eigen_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe};
+    CpBuf* listen[] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.proto_stubs, &u.xmm_art, &u.xmm_spruenge, &u.fern, &u.bib_neu, &u.wahr_rufe, &u.ruf_rufe, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.proto_rufe, &u.eigen_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe};
     for (CpBuf* l : listen) mem::cp_init(*l);
 }
 
 void unit_frei(JitUnit& u) {
     x86::puf_free(u.code);
-    CpBuf* listen[] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.proto_stubs, &u.xmm_art, &u.xmm_spruenge, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.proto_rufe, &u.eigen_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe};
+    CpBuf* listen[] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.proto_stubs, &u.xmm_art, &u.xmm_spruenge, &u.fern, &u.bib_neu, &u.wahr_rufe, &u.ruf_rufe, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.proto_rufe, &u.eigen_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe};
     for (CpBuf* l : listen) mem::cp_free(*l);
+}
+
+bool bib_nutzen(JitUnit& u, const uint32_t* felder, uint64_t n, uint64_t schritt, uint32_t index) {
+    if (u.st == nullptr || index >= BIB_ANZAHL || u.st->bib[index] == 0) return false;
+    for (uint64_t i = 0; i < n; i++) {
+        liste_an(u, u.fern, felder[i * schritt]);
+        liste_an(u, u.fern, index);
+    }
+    return true;
+}
+
+void bib_merken(JitUnit& u, uint32_t index, uint64_t off) {
+    liste_an(u, u.bib_neu, index);
+    liste_an(u, u.bib_neu, uint32_t(off));
 }
 
 void liste_an_lang(JitUnit& u, CpBuf& liste, uint32_t v) {

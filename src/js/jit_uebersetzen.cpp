@@ -46,6 +46,7 @@ constexpr uint32_t KALT_NEU = 2;
 constexpr uint32_t KALT_FWDAPPLY = 3;
 constexpr uint32_t KALT_ARTEN = 4;
 constexpr uint32_t KALT_EINTRAG[KALT_ARTEN] = {K_KALT, K_RUF, K_NEU, K_FWDAPPLY};
+static_assert(BIB_KALT + KALT_ARTEN <= BIB_ZAHL, "every cold-call tail has its shared entry");
 void ruf_schwanz(JitUnit& u, uint32_t art, uint32_t w, uint32_t imm, uint64_t next, uint64_t slot) {
     Puf& p = u.code;
     x86::x_mov_r_imm(p, W32, RDX, int64_t(w));
@@ -131,59 +132,8 @@ void g_wahrheit(JitUnit& u, bool bei_wahr, uint32_t r, uint64_t ziel, bool kante
     x86::rr(p, 0x39, W64, R14, RAX);
     if (bei_wahr) ja(CC_E);
     else nach(weiter, CC_E);
-    x86::x_test_r_imm(p, W8, RAX, 1);
-    uint64_t ruf = jcc_feld(u, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W64, RAX, 1);
-    if (bei_wahr) {
-        nach(weiter, CC_E);
-        ja(0xFF);
-    } else {
-        ja(CC_E);
-        nach(weiter, 0xFF);
-    }
-    flicken_hier(u, ruf);
-    // Objects are true, undefined and null false, strings and number records below; the other
-    // records (BigInts, symbols, the zero word) through the executor's ToBoolean.
-    static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1, "undefined and null are the lowest tags");
-    x86::x_test_rr(p, W64, RAX, RAX);
-    uint64_t null_wort = jcc_feld(u, CC_E);
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
-    if (bei_wahr) ja(CC_E);
-    else nach(weiter, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
-    if (bei_wahr) nach(weiter, CC_BE);
-    else ja(CC_BE);
-    // A string is true when not empty; a number record unless ±0 or NaN (its bits doubled, which
-    // drops the sign, are 0 or above those of the infinities).
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
-    uint64_t kein_text = jcc_feld(u, CC_NE);
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, int32_t(offsetof(val::JsStr, len))));
-    x86::x_test_rr(p, W64, RCX, RCX);
-    ja(bei_wahr ? CC_NE : CC_E);
-    nach(weiter, 0xFF);
-    flicken_hier(u, kein_text);
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NUMBER));
-    uint64_t keine_zahl = jcc_feld(u, CC_NE);
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, int32_t(offsetof(val::JsNum, num))));
-    x86::alu_rr(p, ALU_ADD, W64, RCX, RCX);
-    if (bei_wahr) nach(weiter, CC_E);
-    else ja(CC_E);
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(0xFFE0000000000000ull));
-    x86::rr(p, 0x39, W64, RDX, RCX);  // CMP RCX, RDX
-    if (bei_wahr) {
-        nach(weiter, CC_A);
-        ja(0xFF);
-    } else {
-        ja(CC_A);
-        nach(weiter, 0xFF);
-    }
-    flicken_hier(u, keine_zahl);
-    flicken_hier(u, null_wort);
-    x86::rr(p, 0x89, W64, R13, RDI);
-    x86::rr(p, 0x89, W64, RAX, RSI);
-    ruf_eintrag(u, K_WAHR);
-    x86::x_test_rr(p, W32, RAX, RAX);
+    // Any other value through the unit's ToBoolean routine.
+    wahr_ruf(u);
     ja(bei_wahr ? CC_NE : CC_E);
     if (kante) {
         nach(weiter, 0xFF);
@@ -193,6 +143,65 @@ void g_wahrheit(JitUnit& u, bool bei_wahr, uint32_t r, uint64_t ziel, bool kante
     for (uint64_t i = 0; i < weiter.len; i++) flicken_hier(u, weiter.ptr[i]);
     mem::cp_free(genommen);
     mem::cp_free(weiter);
+}
+
+// The unit's ToBoolean routine that JF, JT and NOT call with a word other than true and false in
+// RAX: ZF clear when it is true. A small integer is false only as 0, objects are true, undefined
+// and null false, strings and number records below; the other records (BigInts, symbols, the
+// zero word) through the executor's ToBoolean.
+void wahr_routine(JitUnit& u) {
+    Puf& p = u.code;
+    for (uint64_t i = 0; i < u.wahr_rufe.len; i++) flicken_hier(u, u.wahr_rufe.ptr[i]);
+    CpBuf wahr, falsch;
+    mem::cp_init(wahr);
+    mem::cp_init(falsch);
+    auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    uint64_t satz = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(val::smi_new(0)));
+    nach(falsch, CC_E);
+    nach(wahr, 0xFF);
+    flicken_hier(u, satz);
+    static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1, "undefined and null are the lowest tags");
+    x86::x_test_rr(p, W64, RAX, RAX);
+    uint64_t null_wort = jcc_feld(u, CC_E);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+    nach(wahr, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
+    nach(falsch, CC_BE);
+    // A string is true when not empty; a number record unless ±0 or NaN (its bits doubled, which
+    // drops the sign, are 0 or above those of the infinities).
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
+    uint64_t kein_text = jcc_feld(u, CC_NE);
+    x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, int32_t(offsetof(val::JsStr, len))), 0);
+    x86::x_ret(p);
+    flicken_hier(u, kein_text);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NUMBER));
+    uint64_t keine_zahl = jcc_feld(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, int32_t(offsetof(val::JsNum, num))));
+    x86::alu_rr(p, ALU_ADD, W64, RCX, RCX);
+    nach(falsch, CC_E);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(0xFFE0000000000000ull));
+    x86::rr(p, 0x39, W64, RDX, RCX);  // CMP RCX, RDX
+    nach(falsch, CC_A);
+    for (uint64_t i = 0; i < wahr.len; i++) flicken_hier(u, wahr.ptr[i]);
+    x86::x_test_rr(p, W64, RSP, RSP);  // RSP is never 0: ZF clear
+    x86::x_ret(p);
+    for (uint64_t i = 0; i < falsch.len; i++) flicken_hier(u, falsch.ptr[i]);
+    x86::x_cmp_rr(p, W32, RAX, RAX);
+    x86::x_ret(p);
+    flicken_hier(u, keine_zahl);
+    flicken_hier(u, null_wort);
+    x86::rr(p, 0x89, W64, R13, RDI);
+    x86::rr(p, 0x89, W64, RAX, RSI);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);  // the return address unaligned the stack
+    ruf_eintrag(u, K_WAHR);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+    x86::x_test_rr(p, W32, RAX, RAX);
+    x86::x_ret(p);
+    mem::cp_free(wahr);
+    mem::cp_free(falsch);
 }
 
 // The unit's own frame below its return address: RBX and R12 saved, then the spill area at
@@ -259,14 +268,18 @@ void kopiere_feld(JitUnit& u, uint32_t entry) {
     x86::rm(u.code, 0x89, W64, RCX, st_mem(entry));
 }
 
-// RSI = the site entry whose node is the callee's (RAX); no entry (or a callee without a node,
-// which an empty entry would match) is a guard. RCX is scratch.
-void stelle_waehlen(JitUnit& u, uint64_t slot) {
+// RSI = the entry of the site's slot at RSI whose node is the callee's (RAX); no entry (or a
+// callee without a node, which an empty entry would match) is a guard, or a jump to a field
+// added to *fehl. RCX is scratch.
+void stelle_suchen(JitUnit& u, CpBuf* fehl) {
     Puf& p = u.code;
-    x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+    auto raus = [&](uint32_t cc) {
+        const uint64_t f = cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc);
+        liste_an(u, fehl != nullptr ? *fehl : u.wachen, uint32_t(f));
+    };
     x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_NODE));
     x86::x_test_rr(p, W64, RCX, RCX);
-    wache(u, CC_E);
+    raus(CC_E);
     CpBuf treffer;
     mem::cp_init(treffer);
     for (uint32_t i = 0; i < STELLE_WEGE; i++) {
@@ -274,9 +287,14 @@ void stelle_waehlen(JitUnit& u, uint64_t slot) {
         x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, 0));
         liste_an(u, treffer, uint32_t(jcc_feld(u, CC_E)));
     }
-    wache_jmp(u);
+    raus(0xFF);
     for (uint64_t i = 0; i < treffer.len; i++) flicken_hier(u, treffer.ptr[i]);
     mem::cp_free(treffer);
+}
+
+void stelle_waehlen(JitUnit& u, uint64_t slot) {
+    x86::x_mov_r_imm(u.code, W64, RSI, int64_t(slot));
+    stelle_suchen(u, nullptr);
 }
 
 constexpr uint32_t RUF_CALL = 0;
@@ -286,6 +304,10 @@ constexpr uint32_t RUF_FWD = 3;  // fwdapply: the built-in apply called with the
 constexpr uint32_t RUF_CALLFN = 4;  // callt of the built-in call: its this (B) called with this B + 2 and B + 3 ..
 constexpr uint64_t NATIVE_FUNCTION_CALL = 50;  // the native dispatcher's family number of call
 constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // the native dispatcher's family number of apply
+// The key of a call routine: the kind, the argument count and the count of arguments copied.
+constexpr uint32_t ruf_schluessel(uint32_t art, uint32_t argc, uint32_t n) { return art | argc << 3 | n << 12; }
+// Slots start at multiples of their size in a page-aligned block: an entry masked down is its slot.
+static_assert((STELLE_BYTES & (STELLE_BYTES - 1)) == 0 && 4096 % STELLE_BYTES == 0, "slots are aligned to their size");
 
 // The cold call with slot refill: the executor performs the call (or construction) and fills the
 // slot when the callee qualifies.
@@ -691,82 +713,35 @@ void rahmen_weg(JitUnit& u, uint32_t ebenen) {
     x86::alu_m_imm(p, ALU_SUB, W32, feld(R8, K_C_TIEFE), int64_t(ebenen));
 }
 
-// call (this undefined), callt (this in B), new (this the object made for the callee) or fwdapply
-// (x.apply(t, arguments) with the built-in apply: x in B, t in B + 2, the arguments the run's own
-// argument words; the built-in's level is counted as the executor counts it): a direct call of
-// the callee's machine code when the call site's slot names it, the executor otherwise.
-// Every guard comes before the budget step, so a call sent to the slow path is counted once, by
-// the executor. new makes its object first; a guard after that leaves it to the collector, and
-// the executor's new makes its own.
-//
-// f.call(t, ...) at a callt site whose callee was read as the key "call" (mit_call): when the
-// callee is the built-in call, the site's own code calls f (RUF_CALLFN) with this t and the
-// arguments after it, counting the built-in's level as fwdapply does; the executor fills the
-// site's slot with f after such a call (a built-in callee is never in a slot itself).
-void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_t w, uint32_t imm, uint64_t next,
-           uint64_t slot, bool mit_call) {
+// The shared part of the call sites of one kind, argument count and count of arguments copied:
+// one routine per unit (emitted after the stubs), which each such site calls with RAX the callee,
+// RSI its chosen entry, RDI this, R10 the address of the first argument's register and R11 (apply
+// and call) the built-in. It answers ZF set and the call's value in RDX, or ZF clear, with nothing
+// done, for the site's slow path; a status leaves through the unit's status exit. Its own frame
+// keeps RAX and RDI over the budget step, and R10, R11 and the entry.
+constexpr int32_t R_ARGS = 16, R_NATIV = 24, R_EINTRAG = 32, R_EIGEN = 40;
+static_assert((8 + R_EIGEN) % 16 == 0, "the routine's frame keeps the stack aligned for calls");
+
+void ruf_routine(JitUnit& u, uint32_t schluessel) {
     Puf& p = u.code;
-    const bool callt = art == RUF_CALLT, neu = art == RUF_NEU, fwd = art == RUF_FWD, callfn = art == RUF_CALLFN;
-    const uint32_t callee = callt ? b + 1 : b, first = callt ? b + 2 : callfn ? b + 3 : b + 1;
-    const uint32_t argc = callfn ? c - 1 : c;  // the callee's arguments
+    const uint32_t art = schluessel & 7, argc = (schluessel >> 3) & 511, n = schluessel >> 12;
+    const bool neu = art == RUF_NEU, fwd = art == RUF_FWD, callfn = art == RUF_CALLFN;
     const uint32_t ebenen = fwd || callfn ? 2 : 1;  // call levels the call takes
-    const uint32_t this_reg = callt ? b : callfn || fwd ? b + 2 : 0;
-    if (fwd) {
-        // The built-in apply, and the run's arguments as they came: no arguments object yet.
-        lade(u, RAX, b + 1);
-        x86::x_test_r_imm(p, W8, RAX, 1);
-        wache(u, CC_NE);
-        x86::x_test_rr(p, W64, RAX, RAX);
-        wache(u, CC_E);
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
-        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
-        wache(u, CC_NE);
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
-        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
-        wache(u, CC_NE);
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_NATIVE_R));
-        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(NATIVE_FUNCTION_APPLY));
-        wache(u, CC_NE);
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGS));
-        x86::x_test_rr(p, W64, RCX, RCX);
-        wache(u, CC_E);
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_ARGS_OBJ));
-        x86::x_test_rr(p, W64, RCX, RCX);
-        wache(u, CC_NE);
-    }
-    lade(u, RAX, callee);
-    x86::x_test_r_imm(p, W8, RAX, 1);
-    wache(u, CC_NE);
-    x86::x_test_rr(p, W64, RAX, RAX);
-    wache(u, CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
-    wache(u, CC_NE);
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
-    const bool nativ = !neu && !fwd && !callfn && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
-    mit_call = mit_call && callt && c >= 1 && first + 1 < 256;
-    const uint64_t zum_nativ = nativ || mit_call ? jcc_feld(u, CC_NE) : 0;
-    if (!nativ && !mit_call) wache(u, CC_NE);
-    stelle_waehlen(u, slot);
-    if (neu) {
-        // this: the new object, kept in RDI and from the budget step on in the spill area and
-        // the callee frame, both on the machine stack the collector scans.
-        x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
-        x86::rr(p, 0x89, W64, R13, RDI);
-        x86::rr(p, 0x89, W64, R12, RSI);
-        x86::rr(p, 0x89, W64, RAX, RDX);
-        ruf_eintrag(u, K_NEU_OBJEKT);
-        x86::x_test_rr(p, W64, RAX, RAX);
-        wache(u, CC_E);
-        x86::rr(p, 0x89, W64, RAX, RDI);
-        x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, 8));
-        lade(u, RAX, callee);
-    } else {
+    CpBuf fehl, status;
+    mem::cp_init(fehl);
+    mem::cp_init(status);
+    auto raus = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN);
+    x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, R_ARGS));
+    if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, R_NATIV));
+    if (!neu) {
+        // RSI the site's slot: its entry for the callee; RDI this (as the site read it, none for
+        // call) made what the callee takes.
+        stelle_suchen(u, &fehl);
         // this into RDI: an object is kept whatever the callee, anything else as the mode
         // word's bit 0x100 says (TEST dword [RSI + 24], 0x100: the callee takes this unchanged).
         const uint8_t unveraendert[] = {0xF7, 0x46, 24, 0x00, 0x01, 0x00, 0x00};
-        if (callt || fwd || callfn) {
-            lade(u, RDI, this_reg);
+        if (art == RUF_CALLT || fwd || callfn) {
             x86::x_test_r_imm(p, W8, RDI, 1);
             uint64_t andere1 = jcc_feld(u, CC_NE);
             x86::x_test_rr(p, W64, RDI, RDI);
@@ -780,11 +755,11 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             // Boxing a primitive is the executor's; the zero word, undefined and null become the
             // global object.
             x86::x_test_r_imm(p, W8, RDI, 1);
-            wache(u, CC_NE);
+            raus(CC_NE);
             x86::x_test_rr(p, W64, RDI, RDI);
             uint64_t glob1 = jcc_feld(u, CC_E);
             x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RDI, 0), int64_t(val::TAG_NULL));
-            wache(u, CC_A);
+            raus(CC_A);
             flicken_hier(u, glob1);
             x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
             flicken_hier(u, obj);
@@ -801,8 +776,9 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         // Without the environment's maker a body that needs one is the executor's to call.
         const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x04, 0x00, 0x00};  // TEST dword [RSI + 24], 0x400
         x86::puf_bytes(p, t, sizeof t);
-        wache(u, CC_NE);
+        raus(CC_NE);
     }
+    x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
     // The executor's caches must be current for this BcState, the one the code belongs to: its
     // word is read beside the collector's counter when the two are near enough.
     x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
@@ -815,9 +791,9 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
     }
     x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
-    wache(u, CC_NE);
+    raus(CC_NE);
     // Depth and native stack, as the executor's direct call checks them.
-    tiefe_und_stapel(u, RCX, ebenen, RAHMEN, [&](uint32_t cc) { wache(u, cc); });
+    tiefe_und_stapel(u, RCX, ebenen, RAHMEN, raus);
     // Budget: armed, a forced stop or a pause time takes the executor's step. ECX keeps the
     // raised depth for the commit when nothing is armed.
     // Without a stop or a pause time: nothing armed goes on at once, and an armed budget with
@@ -874,11 +850,14 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rr(p, 0x89, W64, R12, RSI);
     ruf_eintrag(u, K_RUF_BUDGET);
     x86::x_test_rr(p, W32, RAX, RAX);
-    zum_status(u, CC_NE);
+    liste_an(u, status, uint32_t(jcc_feld(u, CC_NE)));
     x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, 0));
     x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, 8));
-    // The budget step may have run script that refilled the site: choose the entry again.
-    stelle_waehlen(u, slot);
+    // The budget step may have run script that refilled the site: choose the entry again, from
+    // the slot the entry chosen at the site lies in.
+    x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
+    x86::alu_r_imm(p, ALU_AND, W64, RSI, -int64_t(STELLE_BYTES));
+    stelle_suchen(u, &fehl);
     x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
     flicken_hier(u, gezaehlt);
     x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
@@ -888,7 +867,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     // Commit: one more level (two for apply and its target) and one more call.
     x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
     if (fwd || callfn) {
-        lade(u, RCX, b + 1);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSP, R_NATIV));
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RDX, C_NATIVE));
     }
     x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_RUFE), 1);
@@ -917,7 +896,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
             x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
         } else {
-            x86::x_lea(p, W64, R8, reg_mem(first < 256 ? first : 255));
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RSP, RAHMEN + R_ARGS));
             x86::x_mov_r_imm(p, W64, R9, int64_t(uint64_t(argc) | (neu ? uint64_t(1) << 32 : 0)));
         }
         x86::rr(p, 0x89, W64, R13, RDI);
@@ -995,7 +974,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGC));
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGC));
     } else {
-        x86::x_lea(p, W64, RCX, reg_mem(first));
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSP, RAHMEN + R_ARGS));
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
         x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(argc));
     }
@@ -1008,8 +987,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     // up to four arguments a callee taking them all (the common case) gets each register once
     // and no test per argument; the arguments are below register 8 there, so the order of the
     // stores does not matter.
-    const uint32_t n = fwd ? 0 : argc < RUF_REGS ? argc : RUF_REGS;
-    const bool direkt = n != 0 && n <= 4 && first + n <= 256;
+    const bool direkt = n != 0 && n <= 4;
     CpBuf vorbei;
     mem::cp_init(vorbei);
     // Registers 8 up to the count in pairs from XMM1; an odd count also writes the register at
@@ -1036,8 +1014,9 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
         uint64_t weniger = jcc_feld(u, CC_B);
+        x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSP, RAHMEN + R_ARGS));
         for (uint32_t i = 0; i < n; i++) {
-            lade(u, R8, first + i);
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R9, int32_t(8 * i)));
             x86::rm(p, 0x89, W64, R8, st_reg(i));
         }
         undef_ab(n);
@@ -1066,10 +1045,11 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::alu_r_imm(p, ALU_ADD, W64, R10, 1);
         flicken(u, jmp_feld(u), kopf);
     }
-    for (uint32_t i = 0; i < n && first + i < 256; i++) {
+    if (n != 0) x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSP, RAHMEN + R_ARGS));
+    for (uint32_t i = 0; i < n; i++) {
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(i));
         liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_BE)));
-        lade(u, R8, first + i);
+        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R9, int32_t(8 * i)));
         x86::rm(p, 0x89, W64, R8, st_reg(i));
     }
     for (uint64_t i = 0; i < vorbei.len; i++) flicken_hier(u, vorbei.ptr[i]);
@@ -1093,7 +1073,6 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::x_bt_r_imm(p, W64, RAX, 62);
         uint64_t anders = jcc_feld(u, CC_AE);
         rahmen_weg(u, ebenen);
-        speichere(u, a, RDX);
         ende0 = jmp_feld(u);
         flicken_hier(u, anders);
     }
@@ -1141,14 +1120,12 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(val::TAG_OBJECT));
         kein_objekt[2] = jcc_feld(u, CC_NE);
     }
-    speichere(u, a, RDX);
     uint64_t ende1 = jmp_feld(u);
     flicken_hier(u, ohne_wert);
     for (uint64_t f : kein_objekt)
         if (f != 0) flicken_hier(u, f);
     if (neu) x86::rr(p, 0x89, W64, R10, RDX);
     else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
-    speichere(u, a, RDX);
     uint64_t ende2 = jmp_feld(u);
     flicken_hier(u, ausnahme);
     if (k(K_RUF_STOPP) != 0) {
@@ -1172,7 +1149,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
     x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
     x86::x_movzx_r8(p, W32, RAX, RCX);
-    zum_status_jmp(u);
+    liste_an(u, status, uint32_t(jmp_feld(u)));
     if (env_fehl != 0) {
         // Making the environment threw (status 1) or failed (2): the call's level and frame go,
         // and the caller leaves with that status.
@@ -1180,8 +1157,146 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         rahmen_weg(u, ebenen);
         x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
         x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
-        zum_status_jmp(u);
+        liste_an(u, status, uint32_t(jmp_feld(u)));
     }
+    if (ende0 != 0) flicken_hier(u, ende0);
+    flicken_hier(u, ende1);
+    flicken_hier(u, ende2);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
+    x86::x_cmp_rr(p, W32, RAX, RAX);
+    x86::x_ret(p);
+    // RSP is never 0: the ADD leaves ZF clear.
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
+    x86::x_ret(p);
+    // A status drops the site's return address too.
+    for (uint64_t i = 0; i < status.len; i++) flicken_hier(u, status.ptr[i]);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + 8);
+    zum_status_jmp(u);
+    mem::cp_free(fehl);
+    mem::cp_free(status);
+}
+
+// The call routines of the unit's sites, one per key: an earlier unit's when the state holds it,
+// else emitted here (and shared while the state has a place for its key).
+void ruf_routinen(JitUnit& u) {
+    CpBuf da;  // pairs (key, code offset) of the routines emitted here
+    mem::cp_init(da);
+    for (uint64_t i = 0; i + 1 < u.ruf_rufe.len; i += 2) {
+        const uint32_t s = u.ruf_rufe.ptr[i + 1];
+        uint32_t platz = BIB_RUF_PLAETZE;
+        if (u.st != nullptr) {
+            for (uint32_t j = 0; j < BIB_RUF_PLAETZE && platz == BIB_RUF_PLAETZE; j++)
+                if (u.st->bib_ruf_key[j] == s + 1) platz = j;
+            if (platz != BIB_RUF_PLAETZE && bib_nutzen(u, u.ruf_rufe.ptr + i, 1, 2, BIB_RUF + platz)) continue;
+        }
+        uint64_t ziel = UINT64_MAX;
+        for (uint64_t j = 0; j + 1 < da.len && ziel == UINT64_MAX; j += 2)
+            if (da.ptr[j] == s) ziel = da.ptr[j + 1];
+        if (ziel == UINT64_MAX) {
+            ziel = pos(u);
+            liste_an(u, da, s);
+            liste_an(u, da, uint32_t(ziel));
+            ruf_routine(u, s);
+            if (u.st != nullptr && platz == BIB_RUF_PLAETZE) {
+                for (uint32_t j = 0; j < BIB_RUF_PLAETZE && platz == BIB_RUF_PLAETZE; j++)
+                    if (u.st->bib_ruf_key[j] == 0) platz = j;
+                if (platz != BIB_RUF_PLAETZE) u.st->bib_ruf_key[platz] = s + 1;
+            }
+            if (platz != BIB_RUF_PLAETZE) bib_merken(u, BIB_RUF + platz, ziel);
+        }
+        flicken(u, u.ruf_rufe.ptr[i], ziel);
+    }
+    mem::cp_free(da);
+}
+
+// call (this undefined), callt (this in B), new (this the object made for the callee) or fwdapply
+// (x.apply(t, arguments) with the built-in apply: x in B, t in B + 2, the arguments the run's own
+// argument words; the built-in's level is counted as the executor counts it): a direct call of
+// the callee's machine code when the call site's slot names it, the executor otherwise.
+// Every guard comes before the budget step, so a call sent to the slow path is counted once, by
+// the executor. new makes its object first; a guard after that leaves it to the collector, and
+// the executor's new makes its own.
+//
+// f.call(t, ...) at a callt site whose callee was read as the key "call" (mit_call): when the
+// callee is the built-in call, the site's own code calls f (RUF_CALLFN) with this t and the
+// arguments after it, counting the built-in's level as fwdapply does; the executor fills the
+// site's slot with f after such a call (a built-in callee is never in a slot itself).
+void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_t w, uint32_t imm, uint64_t next,
+           uint64_t slot, bool mit_call) {
+    Puf& p = u.code;
+    const bool callt = art == RUF_CALLT, neu = art == RUF_NEU, fwd = art == RUF_FWD, callfn = art == RUF_CALLFN;
+    const uint32_t callee = callt ? b + 1 : b, first = callt ? b + 2 : callfn ? b + 3 : b + 1;
+    const uint32_t argc = callfn ? c - 1 : c;  // the callee's arguments
+    const uint32_t this_reg = callt ? b : callfn || fwd ? b + 2 : 0;
+    if (fwd) {
+        // The built-in apply, and the run's arguments as they came: no arguments object yet.
+        lade(u, RAX, b + 1);
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        wache(u, CC_NE);
+        x86::x_test_rr(p, W64, RAX, RAX);
+        wache(u, CC_E);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+        wache(u, CC_NE);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
+        wache(u, CC_NE);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_NATIVE_R));
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(NATIVE_FUNCTION_APPLY));
+        wache(u, CC_NE);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGS));
+        x86::x_test_rr(p, W64, RCX, RCX);
+        wache(u, CC_E);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_ARGS_OBJ));
+        x86::x_test_rr(p, W64, RCX, RCX);
+        wache(u, CC_NE);
+    }
+    lade(u, RAX, callee);
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    wache(u, CC_NE);
+    x86::x_test_rr(p, W64, RAX, RAX);
+    wache(u, CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
+    wache(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
+    const bool nativ = !neu && !fwd && !callfn && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
+    mit_call = mit_call && callt && c >= 1 && first + 1 < 256;
+    const uint64_t zum_nativ = nativ || mit_call ? jcc_feld(u, CC_NE) : 0;
+    if (!nativ && !mit_call) wache(u, CC_NE);
+    if (neu) stelle_waehlen(u, slot);
+    if (neu) {
+        // this: the new object, kept in RDI and from the budget step on in the spill area and
+        // the callee frame, both on the machine stack the collector scans.
+        x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::rr(p, 0x89, W64, R12, RSI);
+        x86::rr(p, 0x89, W64, RAX, RDX);
+        ruf_eintrag(u, K_NEU_OBJEKT);
+        x86::x_test_rr(p, W64, RAX, RAX);
+        wache(u, CC_E);
+        x86::rr(p, 0x89, W64, RAX, RDI);
+        x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, 8));
+        lade(u, RAX, callee);
+    } else {
+        // The slot's entry for the callee and this are the shared routine's to choose and make.
+        x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+        if (callt || fwd || callfn) lade(u, RDI, this_reg);
+    }
+    // The rest is the shared routine's: R10 the first argument's register, R11 the built-in of
+    // apply and call.
+    if (!fwd) x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
+    if (fwd || callfn) lade(u, R11, b + 1);
+    uint32_t n = fwd ? 0 : argc < RUF_REGS ? argc : RUF_REGS;
+    if (first + n > 256) n = first < 256 ? 256 - first : 0;
+    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+    x86::puf_bytes(p, ruf, 5);
+    liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
+    liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n));
+    wache(u, CC_NE);
+    speichere(u, a, RDX);
+    const uint64_t ende0 = nativ || mit_call ? jmp_feld(u) : 0;
     uint64_t ende3 = 0, ende4 = 0;
     if (nativ || mit_call) flicken_hier(u, zum_nativ);
     if (mit_call) {
@@ -1203,8 +1318,6 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         ende3 = jmp_feld(u);
     }
     if (ende0 != 0) flicken_hier(u, ende0);
-    flicken_hier(u, ende1);
-    flicken_hier(u, ende2);
     if (ende3 != 0) flicken_hier(u, ende3);
     if (ende4 != 0) flicken_hier(u, ende4);
     // The slow path: registered with the slot so its stub refills it.
@@ -1850,18 +1963,36 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     uint64_t code = 0;
     if (ok) {
         ausgang(u, end);
-        // Bytecode jumps: inside the range to the instruction's code, else an exit stub.
-        for (uint64_t i = 0; i + 1 < u.bc_spruenge.len; i += 2) {
+        // Bytecode jumps: inside the range to the instruction's code, else to the one exit stub
+        // of their target (an open-addressing table of target + 1 and stub offset, at most half
+        // full).
+        CpBuf raus;
+        mem::cp_init(raus);
+        uint64_t plaetze = 16;
+        while (plaetze < u.bc_spruenge.len + 2) plaetze *= 2;
+        mem::cp_reserve(raus, 2 * plaetze);
+        if (raus.cap < 2 * plaetze) u.fehler = 1;
+        else for (uint64_t i = 0; i < 2 * plaetze; i++) mem::cp_push(raus, 0);
+        for (uint64_t i = 0; i + 1 < u.bc_spruenge.len && u.fehler == 0; i += 2) {
             const uint64_t f = u.bc_spruenge.ptr[i], ziel = u.bc_spruenge.ptr[i + 1];
             uint32_t e = 0;
             if (ziel >= start && ziel < end && ((ziel - start) & 1) == 0) e = mem::cp_at(u.befehl_off, (ziel - start) / 2);
             if (e != 0) {
                 flicken(u, f, e - 1);
-            } else {
-                flicken_hier(u, f);
-                ausgang(u, ziel);
+                continue;
             }
+            uint64_t h = (ziel * HASH_MUL) & (plaetze - 1);
+            while (raus.ptr[2 * h] != 0 && raus.ptr[2 * h] != uint32_t(ziel + 1)) h = (h + 1) & (plaetze - 1);
+            if (raus.ptr[2 * h] != 0) {
+                flicken(u, f, raus.ptr[2 * h + 1]);
+                continue;
+            }
+            raus.ptr[2 * h] = uint32_t(ziel + 1);
+            raus.ptr[2 * h + 1] = uint32_t(pos(u));
+            flicken_hier(u, f);
+            ausgang(u, ziel);
         }
+        mem::cp_free(raus);
         // Slow-path stubs: the whole instruction cold, then back behind its fast path.
         CpBuf anfang;
         mem::cp_init(anfang);
@@ -1890,7 +2021,15 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         }
         for (uint64_t i = 0; i + 1 < u.stub_fix.len; i += 2) flicken(u, u.stub_fix.ptr[i], mem::cp_at(anfang, u.stub_fix.ptr[i + 1]));
         mem::cp_free(anfang);
-        if (u.nativ_rufe.len != 0) nativ_routine(u);
+        if (u.ruf_rufe.len != 0) ruf_routinen(u);
+        if (u.wahr_rufe.len != 0 && !bib_nutzen(u, u.wahr_rufe.ptr, u.wahr_rufe.len, 1, BIB_WAHR)) {
+            bib_merken(u, BIB_WAHR, pos(u));
+            wahr_routine(u);
+        }
+        if (u.nativ_rufe.len != 0 && !bib_nutzen(u, u.nativ_rufe.ptr, u.nativ_rufe.len, 1, BIB_NATIV)) {
+            bib_merken(u, BIB_NATIV, pos(u));
+            nativ_routine(u);
+        }
         if (u.name_rufe.len != 0) name_routine(u);
         if (u.proto_rufe.len != 0 || u.eigen_rufe.len != 0) proto_routine(u);
         if (u.ta_rufe.len != 0) ta_routine(u);
@@ -1902,6 +2041,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         uint64_t pop_status = 0, pop_ausgang = 0;
         for (uint64_t i = 0; i + 1 < u.kalt_rufe.len; i += 2) {
             const uint32_t art = u.kalt_rufe.ptr[i + 1];
+            if (schwanz[art] == 0 && bib_nutzen(u, u.kalt_rufe.ptr + i, 1, 2, BIB_KALT + art)) continue;
             if (schwanz[art] == 0) {
                 if (pop_status == 0) {
                     pop_status = pos(u);
@@ -1912,6 +2052,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                     liste_an(u, u.ausgaenge, uint32_t(jmp_feld(u)));
                 }
                 schwanz[art] = pos(u) + 1;
+                bib_merken(u, BIB_KALT + art, pos(u));
                 x86::x_push_r(p, R8);  // keeps next, and realigns the stack for the call
                 x86::rr(p, 0x89, W64, R13, RDI);
                 x86::rr(p, 0x89, W64, R12, RSI);
@@ -1980,6 +2121,12 @@ void flicken_hier(JitUnit& u, uint64_t field) { flicken(u, field, pos(u)); }
 void ruf_eintrag(JitUnit& u, uint32_t entry) {
     x86::x_mov_r_imm(u.code, W64, RAX, int64_t(k(entry)));
     x86::x_call_r(u.code, RAX);
+}
+
+void wahr_ruf(JitUnit& u) {
+    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+    x86::puf_bytes(u.code, ruf, 5);
+    liste_an(u, u.wahr_rufe, uint32_t(pos(u) - 4));
 }
 
 void wache(JitUnit& u, uint32_t cc) { liste_an(u, u.wachen, uint32_t(jcc_feld(u, cc))); }

@@ -183,6 +183,46 @@ TEST(JitMem, FreeingTheStateUnmapsEveryBlock) {
     jit::jit_frei(nullptr);
 }
 
+// A routine one unit publishes serves the units mapped after it, their call fields patched to it
+// when they are mapped; a call of a routine no unit published refuses its unit, recording nothing.
+TEST(JitMem, ALaterUnitCallsTheRoutineAnEarlierOnePublished) {
+    State s;
+    ASSERT_NE(s.st, nullptr);
+    Unit a;
+    a.u.st = s.st;
+    x_ret(a.u.code);
+    const uint64_t routine = puf_len(a.u.code);
+    x_mov_r_imm(a.u.code, W64, RAX, 4711);
+    x_ret(a.u.code);
+    jit::bib_merken(a.u, jit::BIB_WAHR, routine);
+    const uint64_t ca = jit::ausfuehrbar(s.st, a.u);
+    ASSERT_NE(ca, 0u);
+    EXPECT_EQ(s.st->bib[jit::BIB_WAHR], ca + routine);
+    Unit b;
+    b.u.st = s.st;
+    x_push_r(b.u.code, RBX);  // aligns the stack as a unit's frame does
+    for (uint8_t x : {0xE8, 0, 0, 0, 0}) puf_b(b.u.code, x);
+    const uint32_t feld = uint32_t(puf_len(b.u.code) - 4);
+    ASSERT_TRUE(jit::bib_nutzen(b.u, &feld, 1, 1, jit::BIB_WAHR));
+    alu_r_imm(b.u.code, ALU_ADD, W64, RAX, 1);
+    x_pop_r(b.u.code, RBX);
+    x_ret(b.u.code);
+    const uint64_t cb = jit::ausfuehrbar(s.st, b.u);
+    ASSERT_NE(cb, 0u);
+    EXPECT_EQ(reinterpret_cast<Entry>(cb)(nullptr, nullptr, nullptr), 4712u);
+    Unit c;
+    c.u.st = s.st;
+    EXPECT_FALSE(jit::bib_nutzen(c.u, &feld, 1, 1, jit::BIB_NATIV));
+    for (int i = 0; i < 16; i++) x_nop(c.u.code);
+    jit::liste_an(c.u, c.u.fern, 4);
+    jit::liste_an(c.u, c.u.fern, jit::BIB_NATIV);
+    const uint64_t bloecke = s.st->bloecke.len, oktette = jit::jit_n_oktette(s.st);
+    EXPECT_EQ(jit::ausfuehrbar(s.st, c.u), 0u);
+    EXPECT_EQ(s.st->bloecke.len, bloecke);
+    EXPECT_EQ(jit::jit_n_oktette(s.st), oktette);
+    EXPECT_EQ(s.st->bib[jit::BIB_NATIV], 0u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Failed growth, provoked by an address-space limit in a child process.
 
