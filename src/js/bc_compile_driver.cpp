@@ -282,6 +282,21 @@ static bool mentions_this(const AstStore& ast, uint32_t fn_node, uint32_t body) 
     return false;
 }
 
+// The facts word of a fast entry whose code runs from `from` to `to`, its first `locals` registers
+// the parameters and var locals (see FACTS_LEAF for what a leaf is).
+static uint32_t fast_facts(const BcState& st, uint32_t from, uint32_t to, uint64_t locals) {
+    if (locals > FACTS_FILL_MASK) return 0;
+    uint32_t facts = FACTS_KNOWN | FACTS_LEAF | uint32_t(locals);
+    for (uint64_t i = from; i + 1 < to && i + 1 < st.code.len; i += 2) {
+        const uint32_t op = bc_op(st.code.ptr[i]);
+        if (op == OP_CALL || op == OP_CALLT || op == OP_NEW || op == OP_FWDAPPLY || op == OP_ESCX || op == OP_ESCS) {
+            facts &= ~FACTS_LEAF;
+            break;
+        }
+    }
+    return facts;
+}
+
 // Code of a pass that is given up goes, and so do the cache slots attached to it: the indices are
 // handed out again, and a stale slot must not meet an instruction of another key.
 static void cut_back(BcState& st, uint32_t start) {
@@ -384,6 +399,8 @@ Result<uint32_t> cc_pass(val::Realm* realm, BcState& st, AstStore& ast, uint32_t
             const uint32_t entry = cx.has_this_reg && cx.this_uses == 0 ? this_load : fast_start;
             const uint32_t set = fwd_args ? bc_set_fwd(st, body, entry) : bc_set_fast(st, body, entry, n.value);
             if (set != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+            if (!fwd_args && bc_set_facts(st, body, fast_facts(st, fast_start, cc_here(cx), promoted)) != STATUS_OK)
+                return {STATUS_NO_MEMORY, 0};
         }
     }
     st.compiled_count++;
