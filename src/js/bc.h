@@ -250,9 +250,16 @@ enum BodyWord : uint32_t {
 // without call, new or fwdapply instructions runs a bounded number of steps of its own (its
 // backward jumps each take a budget step, and everything else it may run enters the general
 // call, which takes one), so an inline call of it needs no budget step on entry.
+// A fast entry's head may be the load of this into a register and the clearing of the completion
+// register (HEAD_THIS), or that clearing alone (HEAD_UNDEF): an inline call of a function, whose
+// this is fixed, sets those registers itself and starts past the head.
 constexpr uint32_t FACTS_FILL_MASK = 0xFF;
 constexpr uint32_t FACTS_LEAF = 0x100;
 constexpr uint32_t FACTS_KNOWN = 0x200;
+constexpr uint32_t FACTS_HEAD_UNDEF = 0x400;
+constexpr uint32_t FACTS_HEAD_THIS = 0x800;
+constexpr uint32_t FACTS_THIS_SHIFT = 16;
+constexpr uint32_t FACTS_UNDEF_SHIFT = 24;
 
 struct BcState {
     CpBuf code;             // every instruction word of every body, back to back

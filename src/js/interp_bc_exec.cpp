@@ -960,6 +960,17 @@ inline uint64_t* loop_regs(LoopFrame* lf) {
     }
     if (n < fill) fill_undef(regs, fill, undef);
     for (uint64_t i = 0; i < n; i++) regs[i] = args[i];
+    // The body's head done here: its this is the frame's, fixed.
+    uint32_t start = memo.fast;
+    const uint32_t fx = memo.facts;
+    if ((fx & bc::FACTS_HEAD_THIS) && (mode & (BCM_FIXED | BCM_LEXICAL)) == BCM_FIXED) {
+        regs[(fx >> bc::FACTS_THIS_SHIFT) & 0xFF] = this_word;
+        regs[fx >> bc::FACTS_UNDEF_SHIFT] = undef;
+        start += 4;
+    } else if (fx & bc::FACTS_HEAD_UNDEF) {
+        regs[fx >> bc::FACTS_UNDEF_SHIFT] = undef;
+        start += 2;
+    }
     BcFrame& nf = lf->f;
     nf.registers = regs;
     nf.bc = caller->bc;
@@ -968,7 +979,7 @@ inline uint64_t* loop_regs(LoopFrame* lf) {
     nf.this_value = this_word;
     nf.mode = mode;
     nf.strict = (mode & BCM_STRICT) ? 1 : 0;
-    nf.pc = memo.fast;
+    nf.pc = start;
     nf.result = undef;
     nf.constants = realm->consts;
     nf.undefined_value = undef;
