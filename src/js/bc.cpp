@@ -61,7 +61,7 @@ BcState& bc_new(BcState& st) {
     st.global_count = 0;
     st.enabled = 0;
     st.jit = nullptr;
-    for (BcCallMemo& m : st.call_memo) m = BcCallMemo{0, 0, 0, 0, 0, 0};
+    for (BcCallMemo& m : st.call_memo) m = CALL_MEMO_EMPTY;
     for (BcSkipMemo& m : st.skip_memo) m = BcSkipMemo{0, 0, 0};
     for (BcPassMemo& m : st.pass_memo) m = BcPassMemo{0, 0, 0, 0, 0, ~uint64_t(0)};
     return st;

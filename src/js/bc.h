@@ -164,8 +164,17 @@ struct BcCallMemo {
     uint32_t nparams;  // | MEMO_FWD for a forwarding entry, MEMO_ENV for an environment one
     uint32_t nregs;
     uint32_t body;  // the body's node, whose records (prototype slot, instance keys) a construction reads
-    uint32_t facts;  // the fast entry's FACTS_* word (0: fill every register, take the budget step)
+    // From the fast entry's facts (see FACTS_*), for an inline call: how many registers from the
+    // first may need undefined, the FACTS_LEAF and FACTS_HEAD_* bits (shifted down by 8), and the
+    // registers of the head's this and completion.
+    uint8_t fill;
+    uint8_t flags;
+    uint8_t this_reg;
+    uint8_t undef_reg;
 };
+constexpr uint8_t MEMO_LEAF = 0x1;
+constexpr uint8_t MEMO_HEAD_UNDEF = 0x4;
+constexpr uint8_t MEMO_HEAD_THIS = 0x8;
 // Two ways per set, the set chosen by the node: two hot callees whose nodes fall in one set (a
 // direct-mapped table lost both on every call) keep their entries.
 constexpr uint32_t CALL_MEMO_SIZE = 512;  // entries
@@ -178,7 +187,7 @@ inline BcCallMemo* call_memo_find(BcCallMemo* memo, uint32_t node) {
     return nullptr;
 }
 // node's entry, else the empty one (node 0, which no function has).
-inline constexpr BcCallMemo CALL_MEMO_EMPTY{0, 0, 0, 0, 0, 0};
+inline constexpr BcCallMemo CALL_MEMO_EMPTY{0, 0, 0, 0, 0, 0, 0, 0, 0};
 inline const BcCallMemo& call_memo_of(BcCallMemo* memo, uint32_t node) {
     const BcCallMemo* m = call_memo_find(memo, node);
     return m != nullptr ? *m : CALL_MEMO_EMPTY;
@@ -260,6 +269,22 @@ constexpr uint32_t FACTS_HEAD_UNDEF = 0x400;
 constexpr uint32_t FACTS_HEAD_THIS = 0x800;
 constexpr uint32_t FACTS_THIS_SHIFT = 16;
 constexpr uint32_t FACTS_UNDEF_SHIFT = 24;
+
+// The memo entry of a body's entry with nregs registers and its facts word (0 for an entry that
+// has none: every register filled, the step taken, the head run).
+inline BcCallMemo call_memo_make(uint32_t node, uint32_t entry, uint32_t nparams, uint32_t nregs, uint32_t body,
+                                 uint32_t facts) {
+    const uint32_t regs = nregs < REG_FILE ? nregs : REG_FILE;
+    uint32_t fill = regs;
+    if (facts & FACTS_KNOWN) {
+        const uint32_t known = facts & FACTS_FILL_MASK;
+        if (known < fill) fill = known;
+    } else {
+        facts = 0;
+    }
+    return BcCallMemo{node, entry, nparams, nregs, body, uint8_t(fill), uint8_t((facts >> 8) & 0xD),
+                      uint8_t(facts >> FACTS_THIS_SHIFT), uint8_t(facts >> FACTS_UNDEF_SHIFT)};
+}
 
 struct BcState {
     CpBuf code;             // every instruction word of every body, back to back

@@ -286,13 +286,14 @@ static bool mentions_this(const AstStore& ast, uint32_t fn_node, uint32_t body) 
 // the parameters and var locals (see FACTS_LEAF for what a leaf is).
 // entry is where the fast entry starts: its head (the load of this, the clearing of the completion
 // register) is noted for the inline call to do in its place.
-static uint32_t fast_facts(const BcState& st, uint32_t from, uint32_t to, uint64_t locals, uint32_t entry) {
+static uint32_t fast_facts(const BcState& st, uint32_t from, uint32_t to, uint64_t locals, uint32_t entry,
+                           bool this_reg) {
     if (locals > FACTS_FILL_MASK) return 0;
     uint32_t facts = FACTS_KNOWN | FACTS_LEAF | uint32_t(locals);
     if (uint64_t(entry) + 3 < st.code.len && entry + 3 < to) {
         const uint32_t w0 = st.code.ptr[entry], w1 = st.code.ptr[entry + 2];
         if (bc_op(w0) == OP_LDUNDEF) facts |= FACTS_HEAD_UNDEF | bc_a(w0) << FACTS_UNDEF_SHIFT;
-        else if (bc_op(w0) == OP_LDTHIS && bc_op(w1) == OP_LDUNDEF)
+        else if (this_reg && bc_op(w0) == OP_LDTHIS && bc_op(w1) == OP_LDUNDEF)
             facts |= FACTS_HEAD_THIS | bc_a(w0) << FACTS_THIS_SHIFT | bc_a(w1) << FACTS_UNDEF_SHIFT;
     }
     for (uint64_t i = from; i + 1 < to && i + 1 < st.code.len; i += 2) {
@@ -407,7 +408,7 @@ Result<uint32_t> cc_pass(val::Realm* realm, BcState& st, AstStore& ast, uint32_t
             const uint32_t entry = cx.has_this_reg && cx.this_uses == 0 ? this_load : fast_start;
             const uint32_t set = fwd_args ? bc_set_fwd(st, body, entry) : bc_set_fast(st, body, entry, n.value);
             if (set != STATUS_OK) return {STATUS_NO_MEMORY, 0};
-            if (!fwd_args && bc_set_facts(st, body, fast_facts(st, fast_start, cc_here(cx), promoted, entry)) != STATUS_OK)
+            if (!fwd_args && bc_set_facts(st, body, fast_facts(st, fast_start, cc_here(cx), promoted, entry, cx.has_this_reg != 0)) != STATUS_OK)
                 return {STATUS_NO_MEMORY, 0};
         }
     }

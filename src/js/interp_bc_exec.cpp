@@ -441,21 +441,21 @@ inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t th
     if (node == 0) return 0;
     BcState& st = *caller.bc;
     const bc::BcCallMemo* found = bc::call_memo_find(st.call_memo, node);
-    bc::BcCallMemo memo = found != nullptr ? *found : bc::BcCallMemo{0, 0, 0, 0, 0, 0};
+    bc::BcCallMemo memo = found != nullptr ? *found : bc::CALL_MEMO_EMPTY;
     if (found == nullptr) {
         const uint32_t body = ast::ast_d(*realm->ast, node);
         const uint32_t entry = bc::bc_fast_of(st, body);
         if (entry != 0) {
-            memo = bc::BcCallMemo{node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body), body,
-                                  bc::bc_facts_of(st, body)};
+            memo = bc::call_memo_make(node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body), body,
+                                      bc::bc_facts_of(st, body));
         } else if (const uint32_t fwd = bc::bc_fwd_of(st, body); fwd != 0) {
-            memo = bc::BcCallMemo{node, fwd, bc::MEMO_FWD, bc::bc_nregs_of(st, body), body, 0};
+            memo = bc::call_memo_make(node, fwd, bc::MEMO_FWD, bc::bc_nregs_of(st, body), body, 0);
         } else {
             // A body that needs its environment is remembered too, so that its later calls skip
             // these tables and plan_env's checks.
             if (!env_entry_ok(realm, st, fn)) return 0;
-            bc::call_memo_put(st.call_memo, bc::BcCallMemo{node, bc::bc_entry_of(st, body), bc::MEMO_ENV,
-                                                           bc::bc_nregs_of(st, body), body, 0});
+            bc::call_memo_put(st.call_memo, bc::call_memo_make(node, bc::bc_entry_of(st, body), bc::MEMO_ENV,
+                                                               bc::bc_nregs_of(st, body), body, 0));
             return 0;
         }
         bc::call_memo_put(st.call_memo, memo);
@@ -818,8 +818,8 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
         if (!memo_env) {
             if (!env_entry_ok(realm, *f.bc, fn, true)) return 0;
             if (fn->flags & val::FN_CLASS_CTOR)
-                bc::call_memo_put(f.bc->call_memo, bc::BcCallMemo{uint32_t(fn->node), bc::bc_entry_of(*f.bc, body),
-                                                                  bc::MEMO_ENV, bc::bc_nregs_of(*f.bc, body), body, 0});
+                bc::call_memo_put(f.bc->call_memo, bc::call_memo_make(uint32_t(fn->node), bc::bc_entry_of(*f.bc, body),
+                                                                      bc::MEMO_ENV, bc::bc_nregs_of(*f.bc, body), body, 0));
         }
     }
     // prototype is an own data property of every ordinary function that the script cannot
@@ -953,23 +953,18 @@ inline uint64_t* loop_regs(LoopFrame* lf) {
     const uint64_t n = argn < nparams ? argn : nparams;
     // Only the registers the body may read before it writes them: its parameters and var locals.
     // The rest keep the words of earlier frames, which the stack scan takes as any word.
-    uint32_t fill = nregs;
-    if (memo.facts & bc::FACTS_KNOWN) {
-        const uint32_t known = memo.facts & bc::FACTS_FILL_MASK;
-        fill = known < nregs ? known : nregs;
-    }
-    if (n < fill) fill_undef(regs, fill, undef);
+    (void)nregs;
+    if (n < memo.fill) fill_undef(regs, memo.fill, undef);
     for (uint64_t i = 0; i < n; i++) regs[i] = args[i];
-    // The body's head done here: its this is the frame's, fixed.
+    // The body's head done here: a body loading this is no arrow's, and its this is the frame's.
     uint32_t start = memo.fast;
-    const uint32_t fx = memo.facts;
-    if ((fx & bc::FACTS_HEAD_THIS) && (mode & (BCM_FIXED | BCM_LEXICAL)) == BCM_FIXED) {
-        regs[(fx >> bc::FACTS_THIS_SHIFT) & 0xFF] = this_word;
-        regs[fx >> bc::FACTS_UNDEF_SHIFT] = undef;
-        start += 4;
-    } else if (fx & bc::FACTS_HEAD_UNDEF) {
-        regs[fx >> bc::FACTS_UNDEF_SHIFT] = undef;
+    if (memo.flags & (bc::MEMO_HEAD_THIS | bc::MEMO_HEAD_UNDEF)) {
+        regs[memo.undef_reg] = undef;
         start += 2;
+        if (memo.flags & bc::MEMO_HEAD_THIS) {
+            regs[memo.this_reg] = this_word;
+            start += 2;
+        }
     }
     BcFrame& nf = lf->f;
     nf.registers = regs;
@@ -1637,7 +1632,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     char* mem = nullptr;
                     if (memo.node == node && !(memo.nparams & bc::MEMO_ENV) && this_ok &&
                         c.depth < c.depth_limit && (mem = arena_take(ar, bytes)) != nullptr) {
-                        if (!(memo.facts & bc::FACTS_LEAF) && !step_inline(c)) {
+                        if (!(memo.flags & bc::MEMO_LEAF) && !step_inline(c)) {
                             // The budget's slow step is the planned path's.
                             ar.cur = cur0;
                             ar.top = top0;
@@ -1780,7 +1775,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     char* mem = nullptr;
                     if (pp != nullptr && !(memo.nparams & bc::MEMO_ENV) && !val::prop_is_accessor(pp) &&
                         c.depth < c.depth_limit && (mem = arena_take(ar, bytes)) != nullptr) {
-                        if (!(memo.facts & bc::FACTS_LEAF) && !step_inline(c)) {
+                        if (!(memo.flags & bc::MEMO_LEAF) && !step_inline(c)) {
                             ar.cur = cur0;
                             ar.top = top0;
                             goto new_planned;
@@ -2768,8 +2763,8 @@ Result<uint8_t> bc_call_job(Realm* realm, BcState& st, uint64_t callee, uint64_t
         const uint32_t entry = bc::bc_fast_of(st, body);
         if (entry == 0) return bc_call_fast(realm, st, callee, undef_word(realm), &arg, 1, slot);
         bc::call_memo_put(st.call_memo,
-                          bc::BcCallMemo{node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body), body,
-                                         bc::bc_facts_of(st, body)});
+                          bc::call_memo_make(node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body), body,
+                                             bc::bc_facts_of(st, body)));
         memo = bc::call_memo_find(st.call_memo, node);
     }
     if (memo->nparams & (bc::MEMO_ENV | bc::MEMO_FWD))
