@@ -408,8 +408,8 @@ Result<uint32_t> cc_pass(val::Realm* realm, BcState& st, AstStore& ast, uint32_t
             const uint32_t entry = cx.has_this_reg && cx.this_uses == 0 ? this_load : fast_start;
             const uint32_t set = fwd_args ? bc_set_fwd(st, body, entry) : bc_set_fast(st, body, entry, n.value);
             if (set != STATUS_OK) return {STATUS_NO_MEMORY, 0};
-            if (!fwd_args && bc_set_facts(st, body, fast_facts(st, fast_start, cc_here(cx), promoted, entry, cx.has_this_reg != 0)) != STATUS_OK)
-                return {STATUS_NO_MEMORY, 0};
+            const uint32_t facts = fast_facts(st, fast_start, cc_here(cx), promoted, entry, cx.has_this_reg != 0);
+            if (bc_set_facts(st, body, facts) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
         }
     }
     st.compiled_count++;

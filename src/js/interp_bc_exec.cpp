@@ -449,7 +449,7 @@ inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t th
             memo = bc::call_memo_make(node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body), body,
                                       bc::bc_facts_of(st, body));
         } else if (const uint32_t fwd = bc::bc_fwd_of(st, body); fwd != 0) {
-            memo = bc::call_memo_make(node, fwd, bc::MEMO_FWD, bc::bc_nregs_of(st, body), body, 0);
+            memo = bc::call_memo_make(node, fwd, bc::MEMO_FWD, bc::bc_nregs_of(st, body), body, bc::bc_facts_of(st, body));
         } else {
             // A body that needs its environment is remembered too, so that its later calls skip
             // these tables and plan_env's checks.

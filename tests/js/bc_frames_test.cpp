@@ -460,6 +460,17 @@ const Case CASES[] = {
      "////undefined/undefined 1//1//number/undefined 0/2///undefined/undefined undefined undefined undefined "
      "number ////undefined/undefined 1//1//number/undefined 0/2///undefined/undefined undefined undefined "
      "undefined number\n"},
+    {"a forwarding body's var locals read undefined after other frames used the registers",
+     "function junk(a, b, c) { var s = a + b, t = [a, b, c, s], u = { k: s }; return t.length + u.k; }"
+     "function tgt(a, b) { return [a, b].join('|'); }"
+     "function fw() { var v, w; var r = tgt.apply(this, arguments); w = r; return r + ':' + typeof v; }"
+     "function Ctor() { var seen; this.s = typeof seen; this.init.apply(this, arguments); }"
+     "Ctor.prototype.init = function (x) { this.x = x; };"
+     "var out = [];"
+     "for (var i = 0; i < 2; i++) { junk('a', 'b', 'c'); out.push(fw(), fw(1), fw(1, 2)); junk(1, 2, 3);"
+     "  var k = new Ctor(i); out.push(k.s + k.x); }"
+     "print(out.join(' '));",
+     "|:undefined 1|:undefined 1|2:undefined undefined0 |:undefined 1|:undefined 1|2:undefined undefined1\n"},
 };
 
 class BcFrames : public ::testing::TestWithParam<Case> {};
