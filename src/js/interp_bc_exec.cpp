@@ -1119,6 +1119,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     // The call the loop is entering (set before the jump to push_frame).
     CallPlan plan;
     uint32_t call_dst = 0, call_body = 0;
+    // The callee, this and arguments of the call or callt being decided (set before call_common).
+    const JsObj* call_fn = nullptr;
+    uint64_t call_this = 0;
+    const uint64_t* call_args = nullptr;
+    uint32_t call_argn = 0;
     uint8_t call_ctor = 0;
     uint64_t call_out = 0, ret_value = 0;
     BcState& st = *F->bc;
@@ -1592,33 +1597,46 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             }
             goto stopped;
         L_OP_CALL:
+            F->pc = next;
+            if (!direct) {
+                r = with_callee(realm, *F, w, a, b, cc, imm);
+                goto after_handler;
+            }
+            call_fn = val::as_obj(R[b]);
+            call_this = F->undefined_value;
+            call_args = &R[b + 1];
+            call_argn = cc;
+            goto call_common;
         L_OP_CALLT:
             F->pc = next;
             if (!direct) {
                 r = with_callee(realm, *F, w, a, b, cc, imm);
                 goto after_handler;
             }
+            call_fn = val::as_obj(R[b + 1]);
+            call_this = R[b];
+            call_args = &R[b + 2];
+            call_argn = cc;
+            if (call_fn != nullptr && call_fn->cls == val::CLS_NATIVE && call_fn->native_id == NATIVE_FUNCTION_CALL) {
+                // g.call(t, x...) of a script function g: g's own call with this t, as plan_call
+                // plans it.
+                const JsObj* g = val::as_obj(R[b]);
+                if (g != nullptr && g->cls == val::CLS_FUNCTION) {
+                    call_fn = g;
+                    call_this = cc != 0 ? call_args[0] : F->undefined_value;
+                    call_args = cc != 0 ? call_args + 1 : call_args;
+                    call_argn = cc != 0 ? cc - 1 : 0;
+                }
+            }
+        call_common:
             {
                 // The common case inline: a compiled callee with a plain fast entry whose frame
                 // fits the current chunk. Everything that can send it elsewhere is decided
                 // before anything changes.
-                const bool with_this = (w & 0xFF) == bc::OP_CALLT;
-                const uint32_t fr = with_this ? b + 1 : b;
-                const JsObj* fn = val::as_obj(R[fr]);
-                uint64_t this_word = with_this ? R[b] : F->undefined_value;
-                const uint64_t* args = &R[fr + 1];
-                uint32_t argn = cc;
-                if (with_this && fn != nullptr && fn->cls == val::CLS_NATIVE && fn->native_id == NATIVE_FUNCTION_CALL) {
-                    // g.call(t, x...) of a script function g: g's own call with this t, as plan_call
-                    // plans it.
-                    const JsObj* g = val::as_obj(R[b]);
-                    if (g != nullptr && g->cls == val::CLS_FUNCTION) {
-                        fn = g;
-                        this_word = cc != 0 ? args[0] : F->undefined_value;
-                        args = cc != 0 ? args + 1 : args;
-                        argn = cc != 0 ? cc - 1 : 0;
-                    }
-                }
+                const JsObj* fn = call_fn;
+                uint64_t this_word = call_this;
+                const uint64_t* args = call_args;
+                const uint32_t argn = call_argn;
                 if (fn != nullptr && fn->cls == val::CLS_FUNCTION && !(fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) &&
                     fn->node != 0) {
                     const uint32_t node = uint32_t(fn->node);
