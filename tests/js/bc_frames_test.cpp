@@ -471,6 +471,20 @@ const Case CASES[] = {
      "  var k = new Ctor(i); out.push(k.s + k.x); }"
      "print(out.join(' '));",
      "|:undefined 1|:undefined 1|2:undefined undefined0 |:undefined 1|:undefined 1|2:undefined undefined1\n"},
+    {"var locals read in the straight code at a body's start before their own writes read undefined",
+     "function junk(a, b, c) { var s = a + b, t = [a, b, c, s], u = { k: s }; return t.length + u.k; }"
+     "function selfread(a) { var x = x, y = typeof y, z = 1; return [a, x, y, z].join('/'); }"
+     "function order(a) { var p = q, q = 2; return String(p) + q; }"
+     "function later(a) { var m = a + 1; if (a) { var n = 5; } return m + ':' + n; }"
+     "function again(a) { var s = 0; var t; for (var i = 0; i < 3; i++) { t = s; s += i; } return s + ':' + t; }"
+     "function incr() { var c; c++; var d = 1; return [c, d].join(); }"
+     "function prop(o) { var v = o.k, w = v + v; return [v, w].join(); }"
+     "var out = [];"
+     "for (var i = 0; i < 2; i++) { junk('a', 'b', 'c'); out.push(selfread(1), order()); junk(7, 8, 9);"
+     "  out.push(later(0), later(1), again(), incr()); junk({}, {}, {}); out.push(prop({ k: 4 }), prop({})); }"
+     "print(out.join(' '));",
+     "1//undefined/1 undefined2 1:undefined 2:5 3:1 NaN,1 4,8 ,NaN "
+     "1//undefined/1 undefined2 1:undefined 2:5 3:1 NaN,1 4,8 ,NaN\n"},
 };
 
 class BcFrames : public ::testing::TestWithParam<Case> {};
