@@ -255,7 +255,9 @@ enum BodyWord : uint32_t {
 
 // Facts of a body's fast entry. Registers past the parameters and the var-declared locals are
 // temporaries, let bindings with their own hole or undefined, and this and the completion, each
-// written before any read: only the first FACTS_FILL_MASK registers need undefined at entry. A body
+// written before any read: the count in FACTS_FILL_MASK says how many registers from the first
+// need undefined at entry (the parameters, and the var locals up to the last that the body may
+// read before writing it). A body
 // without call, new or fwdapply instructions runs a bounded number of steps of its own (its
 // backward jumps each take a budget step, and everything else it may run enters the general
 // call, which takes one), so an inline call of it needs no budget step on entry.
