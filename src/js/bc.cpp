@@ -61,7 +61,7 @@ BcState& bc_new(BcState& st) {
     st.global_count = 0;
     st.enabled = 0;
     st.jit = nullptr;
-    for (BcCallMemo& m : st.call_memo) m = BcCallMemo{0, 0, 0, 0, 0};
+    for (BcCallMemo& m : st.call_memo) m = CALL_MEMO_EMPTY;
     for (BcSkipMemo& m : st.skip_memo) m = BcSkipMemo{0, 0, 0};
     for (BcPassMemo& m : st.pass_memo) m = BcPassMemo{0, 0, 0, 0, 0, ~uint64_t(0)};
     return st;
@@ -118,6 +118,13 @@ uint32_t bc_set_fast(BcState& st, uint32_t body, uint32_t entry, uint32_t nparam
     r[BODY_FAST] = entry;
     r[BODY_FASTN] = nparams;
     st.fast_count++;
+    return STATUS_OK;
+}
+
+uint32_t bc_set_facts(BcState& st, uint32_t body, uint32_t facts) {
+    uint32_t* r = body_rec(st, body);
+    if (r == nullptr) return STATUS_NO_MEMORY;
+    r[BODY_FACTS] = facts;
     return STATUS_OK;
 }
 

@@ -164,7 +164,17 @@ struct BcCallMemo {
     uint32_t nparams;  // | MEMO_FWD for a forwarding entry, MEMO_ENV for an environment one
     uint32_t nregs;
     uint32_t body;  // the body's node, whose records (prototype slot, instance keys) a construction reads
+    // From the fast entry's facts (see FACTS_*), for an inline call: how many registers from the
+    // first may need undefined, the FACTS_LEAF and FACTS_HEAD_* bits (shifted down by 8), and the
+    // registers of the head's this and completion.
+    uint8_t fill;
+    uint8_t flags;
+    uint8_t this_reg;
+    uint8_t undef_reg;
 };
+constexpr uint8_t MEMO_LEAF = 0x1;
+constexpr uint8_t MEMO_HEAD_UNDEF = 0x4;
+constexpr uint8_t MEMO_HEAD_THIS = 0x8;
 // Two ways per set, the set chosen by the node: two hot callees whose nodes fall in one set (a
 // direct-mapped table lost both on every call) keep their entries.
 constexpr uint32_t CALL_MEMO_SIZE = 512;  // entries
@@ -177,7 +187,7 @@ inline BcCallMemo* call_memo_find(BcCallMemo* memo, uint32_t node) {
     return nullptr;
 }
 // node's entry, else the empty one (node 0, which no function has).
-inline constexpr BcCallMemo CALL_MEMO_EMPTY{0, 0, 0, 0, 0};
+inline constexpr BcCallMemo CALL_MEMO_EMPTY{0, 0, 0, 0, 0, 0, 0, 0, 0};
 inline const BcCallMemo& call_memo_of(BcCallMemo* memo, uint32_t node) {
     const BcCallMemo* m = call_memo_find(memo, node);
     return m != nullptr ? *m : CALL_MEMO_EMPTY;
@@ -239,8 +249,44 @@ enum BodyWord : uint32_t {
                          // else ENV_PLAN_AT + the plan's offset in env_plans
     BODY_PROTO_SLOT = 9, // table slot + 1 where the last function of the body that new took held
                          // "prototype" (0 none): a hint, proved by the key at that slot
-    BODY_WORDS = 10,
+    BODY_FACTS = 10,     // what a call of the fast entry may leave out (FACTS_*); 0 nothing
+    BODY_WORDS = 11,
 };
+
+// Facts of a body's fast entry. Registers past the parameters and the var-declared locals are
+// temporaries, let bindings with their own hole or undefined, and this and the completion, each
+// written before any read: the count in FACTS_FILL_MASK says how many registers from the first
+// need undefined at entry (the parameters, and the var locals up to the last that the body may
+// read before writing it). A body
+// without call, new or fwdapply instructions runs a bounded number of steps of its own (its
+// backward jumps each take a budget step, and everything else it may run enters the general
+// call, which takes one), so an inline call of it needs no budget step on entry.
+// A fast entry's head may be the load of this into a register and the clearing of the completion
+// register (HEAD_THIS), or that clearing alone (HEAD_UNDEF): an inline call of a function, whose
+// this is fixed, sets those registers itself and starts past the head.
+constexpr uint32_t FACTS_FILL_MASK = 0xFF;
+constexpr uint32_t FACTS_LEAF = 0x100;
+constexpr uint32_t FACTS_KNOWN = 0x200;
+constexpr uint32_t FACTS_HEAD_UNDEF = 0x400;
+constexpr uint32_t FACTS_HEAD_THIS = 0x800;
+constexpr uint32_t FACTS_THIS_SHIFT = 16;
+constexpr uint32_t FACTS_UNDEF_SHIFT = 24;
+
+// The memo entry of a body's entry with nregs registers and its facts word (0 for an entry that
+// has none: every register filled, the step taken, the head run).
+inline BcCallMemo call_memo_make(uint32_t node, uint32_t entry, uint32_t nparams, uint32_t nregs, uint32_t body,
+                                 uint32_t facts) {
+    const uint32_t regs = nregs < REG_FILE ? nregs : REG_FILE;
+    uint32_t fill = regs;
+    if (facts & FACTS_KNOWN) {
+        const uint32_t known = facts & FACTS_FILL_MASK;
+        if (known < fill) fill = known;
+    } else {
+        facts = 0;
+    }
+    return BcCallMemo{node, entry, nparams, nregs, body, uint8_t(fill), uint8_t((facts >> 8) & 0xD),
+                      uint8_t(facts >> FACTS_THIS_SHIFT), uint8_t(facts >> FACTS_UNDEF_SHIFT)};
+}
 
 struct BcState {
     CpBuf code;             // every instruction word of every body, back to back
@@ -304,6 +350,8 @@ inline uint32_t bc_fast_of(const BcState& st, uint32_t body) { return bc_body_wo
 inline uint32_t bc_fastn_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_FASTN); }
 inline uint32_t bc_ende_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_END); }
 inline uint32_t bc_fwd_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_FWD); }
+inline uint32_t bc_facts_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_FACTS); }
+[[nodiscard]] uint32_t bc_set_facts(BcState& st, uint32_t body, uint32_t facts);
 [[nodiscard]] uint32_t bc_set_fwd(BcState& st, uint32_t body, uint32_t entry);
 inline uint32_t bc_inst_keys_of(const BcState& st, uint32_t body) { return bc_body_word(st, body, BODY_INST_KEYS); }
 // Records that an object made by new of the body ended its construction with n own keys.

@@ -282,6 +282,62 @@ static bool mentions_this(const AstStore& ast, uint32_t fn_node, uint32_t body) 
     return false;
 }
 
+// The facts word of a fast entry whose code runs from `from` to `to`, its first `locals` registers
+// the parameters and var locals (see FACTS_LEAF for what a leaf is).
+// entry is where the fast entry starts: its head (the load of this, the clearing of the completion
+// register) is noted for the inline call to do in its place.
+// The registers from the first that a fast entry must find undefined: the parameters, and the var
+// locals up to the last one the body may read before it writes it. The straight run of code from
+// the entry (no jump, no try, nothing that reads or writes registers beyond its operand fields)
+// runs whole before anything else in the body, or the frame ends with a throw; a local whose first
+// mention there is the destination of an instruction not reading it is written before any read.
+static uint32_t fast_fill(const BcState& st, uint32_t entry, uint32_t to, uint32_t nparams, uint64_t locals) {
+    uint64_t seen = 0, written = 0;  // locals below 64 only; the rest count as read first
+    const uint64_t lim = locals < 64 ? locals : 64;
+    auto bit = [&](uint32_t r) { return r < lim ? uint64_t(1) << r : 0; };
+    for (uint64_t i = entry; i + 1 < to && i + 1 < st.code.len; i += 2) {
+        const uint32_t w = st.code.ptr[i];
+        switch (bc_op(w)) {
+        case OP_MOV: case OP_LDK: case OP_ADD: case OP_SUB: case OP_MUL: case OP_LT: case OP_LE: case OP_GT:
+        case OP_GE: case OP_BIN: case OP_GETP: case OP_GETI: case OP_LDTHIS: case OP_LDUNDEF: case OP_UN:
+        case OP_TOPRIM: case OP_LDNAME:
+            break;
+        default:
+            i = to;  // the straight run ends
+            continue;
+        }
+        // Every field counts as read, the destination's only after its operands.
+        seen |= bit(bc_b(w)) | bit(bc_c(w));
+        const uint64_t d = bit(bc_a(w));
+        if (!(seen & d)) written |= d;
+        seen |= d;
+    }
+    uint32_t fill = nparams;
+    for (uint32_t r = nparams; r < locals; r++)
+        if (!(written & bit(r))) fill = r + 1;
+    return fill;
+}
+
+static uint32_t fast_facts(const BcState& st, uint32_t from, uint32_t to, uint64_t locals, uint32_t entry,
+                           bool this_reg, uint32_t nparams) {
+    if (locals > FACTS_FILL_MASK || nparams > locals) return 0;
+    uint32_t facts = FACTS_KNOWN | FACTS_LEAF | fast_fill(st, entry, to, nparams, locals);
+    if (uint64_t(entry) + 3 < st.code.len && entry + 3 < to) {
+        const uint32_t w0 = st.code.ptr[entry], w1 = st.code.ptr[entry + 2];
+        if (bc_op(w0) == OP_LDUNDEF) facts |= FACTS_HEAD_UNDEF | bc_a(w0) << FACTS_UNDEF_SHIFT;
+        else if (this_reg && bc_op(w0) == OP_LDTHIS && bc_op(w1) == OP_LDUNDEF)
+            facts |= FACTS_HEAD_THIS | bc_a(w0) << FACTS_THIS_SHIFT | bc_a(w1) << FACTS_UNDEF_SHIFT;
+    }
+    for (uint64_t i = from; i + 1 < to && i + 1 < st.code.len; i += 2) {
+        const uint32_t op = bc_op(st.code.ptr[i]);
+        if (op == OP_CALL || op == OP_CALLT || op == OP_NEW || op == OP_FWDAPPLY || op == OP_ESCX || op == OP_ESCS) {
+            facts &= ~FACTS_LEAF;
+            break;
+        }
+    }
+    return facts;
+}
+
 // Code of a pass that is given up goes, and so do the cache slots attached to it: the indices are
 // handed out again, and a stale slot must not meet an instruction of another key.
 static void cut_back(BcState& st, uint32_t start) {
@@ -384,6 +440,9 @@ Result<uint32_t> cc_pass(val::Realm* realm, BcState& st, AstStore& ast, uint32_t
             const uint32_t entry = cx.has_this_reg && cx.this_uses == 0 ? this_load : fast_start;
             const uint32_t set = fwd_args ? bc_set_fwd(st, body, entry) : bc_set_fast(st, body, entry, n.value);
             if (set != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+            const uint32_t facts = fast_facts(st, fast_start, cc_here(cx), promoted, entry, cx.has_this_reg != 0,
+                                             fwd_args ? 0 : n.value);
+            if (bc_set_facts(st, body, facts) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
         }
     }
     st.compiled_count++;

@@ -441,20 +441,21 @@ inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t th
     if (node == 0) return 0;
     BcState& st = *caller.bc;
     const bc::BcCallMemo* found = bc::call_memo_find(st.call_memo, node);
-    bc::BcCallMemo memo = found != nullptr ? *found : bc::BcCallMemo{0, 0, 0, 0, 0};
+    bc::BcCallMemo memo = found != nullptr ? *found : bc::CALL_MEMO_EMPTY;
     if (found == nullptr) {
         const uint32_t body = ast::ast_d(*realm->ast, node);
         const uint32_t entry = bc::bc_fast_of(st, body);
         if (entry != 0) {
-            memo = bc::BcCallMemo{node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body), body};
+            memo = bc::call_memo_make(node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body), body,
+                                      bc::bc_facts_of(st, body));
         } else if (const uint32_t fwd = bc::bc_fwd_of(st, body); fwd != 0) {
-            memo = bc::BcCallMemo{node, fwd, bc::MEMO_FWD, bc::bc_nregs_of(st, body), body};
+            memo = bc::call_memo_make(node, fwd, bc::MEMO_FWD, bc::bc_nregs_of(st, body), body, bc::bc_facts_of(st, body));
         } else {
             // A body that needs its environment is remembered too, so that its later calls skip
             // these tables and plan_env's checks.
             if (!env_entry_ok(realm, st, fn)) return 0;
-            bc::call_memo_put(st.call_memo, bc::BcCallMemo{node, bc::bc_entry_of(st, body), bc::MEMO_ENV,
-                                                           bc::bc_nregs_of(st, body), body});
+            bc::call_memo_put(st.call_memo, bc::call_memo_make(node, bc::bc_entry_of(st, body), bc::MEMO_ENV,
+                                                               bc::bc_nregs_of(st, body), body, 0));
             return 0;
         }
         bc::call_memo_put(st.call_memo, memo);
@@ -817,8 +818,8 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
         if (!memo_env) {
             if (!env_entry_ok(realm, *f.bc, fn, true)) return 0;
             if (fn->flags & val::FN_CLASS_CTOR)
-                bc::call_memo_put(f.bc->call_memo, bc::BcCallMemo{uint32_t(fn->node), bc::bc_entry_of(*f.bc, body),
-                                                                  bc::MEMO_ENV, bc::bc_nregs_of(*f.bc, body), body});
+                bc::call_memo_put(f.bc->call_memo, bc::call_memo_make(uint32_t(fn->node), bc::bc_entry_of(*f.bc, body),
+                                                                      bc::MEMO_ENV, bc::bc_nregs_of(*f.bc, body), body, 0));
         }
     }
     // prototype is an own data property of every ordinary function that the script cannot
@@ -950,8 +951,21 @@ inline uint64_t* loop_regs(LoopFrame* lf) {
     const uint64_t undef = caller->undefined_value;
     const uint32_t nparams = memo.nparams & ~bc::MEMO_FWD;
     const uint64_t n = argn < nparams ? argn : nparams;
-    fill_undef(regs, nregs, undef);
+    // Only the registers the body may read before it writes them: its parameters and var locals.
+    // The rest keep the words of earlier frames, which the stack scan takes as any word.
+    (void)nregs;
+    if (n < memo.fill) fill_undef(regs, memo.fill, undef);
     for (uint64_t i = 0; i < n; i++) regs[i] = args[i];
+    // The body's head done here: a body loading this is no arrow's, and its this is the frame's.
+    uint32_t start = memo.fast;
+    if (memo.flags & (bc::MEMO_HEAD_THIS | bc::MEMO_HEAD_UNDEF)) {
+        regs[memo.undef_reg] = undef;
+        start += 2;
+        if (memo.flags & bc::MEMO_HEAD_THIS) {
+            regs[memo.this_reg] = this_word;
+            start += 2;
+        }
+    }
     BcFrame& nf = lf->f;
     nf.registers = regs;
     nf.bc = caller->bc;
@@ -960,7 +974,7 @@ inline uint64_t* loop_regs(LoopFrame* lf) {
     nf.this_value = this_word;
     nf.mode = mode;
     nf.strict = (mode & BCM_STRICT) ? 1 : 0;
-    nf.pc = memo.fast;
+    nf.pc = start;
     nf.result = undef;
     nf.constants = realm->consts;
     nf.undefined_value = undef;
@@ -1105,6 +1119,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     // The call the loop is entering (set before the jump to push_frame).
     CallPlan plan;
     uint32_t call_dst = 0, call_body = 0;
+    // The callee, this and arguments of the call or callt being decided (set before call_common).
+    const JsObj* call_fn = nullptr;
+    uint64_t call_this = 0;
+    const uint64_t* call_args = nullptr;
+    uint32_t call_argn = 0;
     uint8_t call_ctor = 0;
     uint64_t call_out = 0, ret_value = 0;
     BcState& st = *F->bc;
@@ -1578,33 +1597,46 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             }
             goto stopped;
         L_OP_CALL:
+            F->pc = next;
+            if (!direct) {
+                r = with_callee(realm, *F, w, a, b, cc, imm);
+                goto after_handler;
+            }
+            call_fn = val::as_obj(R[b]);
+            call_this = F->undefined_value;
+            call_args = &R[b + 1];
+            call_argn = cc;
+            goto call_common;
         L_OP_CALLT:
             F->pc = next;
             if (!direct) {
                 r = with_callee(realm, *F, w, a, b, cc, imm);
                 goto after_handler;
             }
+            call_fn = val::as_obj(R[b + 1]);
+            call_this = R[b];
+            call_args = &R[b + 2];
+            call_argn = cc;
+            if (call_fn != nullptr && call_fn->cls == val::CLS_NATIVE && call_fn->native_id == NATIVE_FUNCTION_CALL) {
+                // g.call(t, x...) of a script function g: g's own call with this t, as plan_call
+                // plans it.
+                const JsObj* g = val::as_obj(R[b]);
+                if (g != nullptr && g->cls == val::CLS_FUNCTION) {
+                    call_fn = g;
+                    call_this = cc != 0 ? call_args[0] : F->undefined_value;
+                    call_args = cc != 0 ? call_args + 1 : call_args;
+                    call_argn = cc != 0 ? cc - 1 : 0;
+                }
+            }
+        call_common:
             {
                 // The common case inline: a compiled callee with a plain fast entry whose frame
                 // fits the current chunk. Everything that can send it elsewhere is decided
                 // before anything changes.
-                const bool with_this = (w & 0xFF) == bc::OP_CALLT;
-                const uint32_t fr = with_this ? b + 1 : b;
-                const JsObj* fn = val::as_obj(R[fr]);
-                uint64_t this_word = with_this ? R[b] : F->undefined_value;
-                const uint64_t* args = &R[fr + 1];
-                uint32_t argn = cc;
-                if (with_this && fn != nullptr && fn->cls == val::CLS_NATIVE && fn->native_id == NATIVE_FUNCTION_CALL) {
-                    // g.call(t, x...) of a script function g: g's own call with this t, as plan_call
-                    // plans it.
-                    const JsObj* g = val::as_obj(R[b]);
-                    if (g != nullptr && g->cls == val::CLS_FUNCTION) {
-                        fn = g;
-                        this_word = cc != 0 ? args[0] : F->undefined_value;
-                        args = cc != 0 ? args + 1 : args;
-                        argn = cc != 0 ? cc - 1 : 0;
-                    }
-                }
+                const JsObj* fn = call_fn;
+                uint64_t this_word = call_this;
+                const uint64_t* args = call_args;
+                const uint32_t argn = call_argn;
                 if (fn != nullptr && fn->cls == val::CLS_FUNCTION && !(fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) &&
                     fn->node != 0) {
                     const uint32_t node = uint32_t(fn->node);
@@ -1618,7 +1650,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     char* mem = nullptr;
                     if (memo.node == node && !(memo.nparams & bc::MEMO_ENV) && this_ok &&
                         c.depth < c.depth_limit && (mem = arena_take(ar, bytes)) != nullptr) {
-                        if (!step_inline(c)) {
+                        if (!(memo.flags & bc::MEMO_LEAF) && !step_inline(c)) {
                             // The budget's slow step is the planned path's.
                             ar.cur = cur0;
                             ar.top = top0;
@@ -1761,7 +1793,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     char* mem = nullptr;
                     if (pp != nullptr && !(memo.nparams & bc::MEMO_ENV) && !val::prop_is_accessor(pp) &&
                         c.depth < c.depth_limit && (mem = arena_take(ar, bytes)) != nullptr) {
-                        if (!step_inline(c)) {
+                        if (!(memo.flags & bc::MEMO_LEAF) && !step_inline(c)) {
                             ar.cur = cur0;
                             ar.top = top0;
                             goto new_planned;
@@ -2760,7 +2792,8 @@ Result<uint8_t> bc_call_job(Realm* realm, BcState& st, uint64_t callee, uint64_t
         const uint32_t entry = bc::bc_fast_of(st, body);
         if (entry == 0) return bc_call_fast(realm, st, callee, undef_word(realm), &arg, 1, slot);
         bc::call_memo_put(st.call_memo,
-                          bc::BcCallMemo{node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body), body});
+                          bc::call_memo_make(node, entry, bc::bc_fastn_of(st, body), bc::bc_nregs_of(st, body), body,
+                                             bc::bc_facts_of(st, body)));
         memo = bc::call_memo_find(st.call_memo, node);
     }
     if (memo->nparams & (bc::MEMO_ENV | bc::MEMO_FWD))

@@ -447,6 +447,44 @@ const Case CASES[] = {
      "}"
      "print(r.join(' '));",
      "-0/true +0/true -1/false 1/false -2.5/false 4503599627370496/false -4503599627370495/false NaN/true -Infinity/false -0/true NaN/false -3/false -0/true NaN/true -1/false -0/true NaN/false -0/false -10/false TypeError/false -7/false\n"},
+    {"parameters and var locals a call leaves unset read undefined after other frames used the registers",
+     "function junk(a, b, c) { var s = a + b, t = [a, b, c], u = { k: s }; return t.length + u.k; }"
+     "function vars(a, b) { var x, y; if (a) x = 1; return [a, b, x, y, typeof x, typeof y].join('/'); }"
+     "function lets(a) { if (a) { let q; return String(q); } var r;"
+     "  for (var i = 0; i < 2; i++) { let z; if (i == 1) r = z; z = i; } return String(r); }"
+     "function leaf3(a, b, c) { return typeof c; }"
+     "var out = [];"
+     "for (var i = 0; i < 2; i++) { junk(7, 8, 9); out.push(vars(), vars(1), vars(0, 2)); junk('p', 'q');"
+     "  out.push(lets(1), lets(0)); junk({}, [], 3); out.push(leaf3(1), leaf3(1, 2, 3)); }"
+     "print(out.join(' '));",
+     "////undefined/undefined 1//1//number/undefined 0/2///undefined/undefined undefined undefined undefined "
+     "number ////undefined/undefined 1//1//number/undefined 0/2///undefined/undefined undefined undefined "
+     "undefined number\n"},
+    {"a forwarding body's var locals read undefined after other frames used the registers",
+     "function junk(a, b, c) { var s = a + b, t = [a, b, c, s], u = { k: s }; return t.length + u.k; }"
+     "function tgt(a, b) { return [a, b].join('|'); }"
+     "function fw() { var v, w; var r = tgt.apply(this, arguments); w = r; return r + ':' + typeof v; }"
+     "function Ctor() { var seen; this.s = typeof seen; this.init.apply(this, arguments); }"
+     "Ctor.prototype.init = function (x) { this.x = x; };"
+     "var out = [];"
+     "for (var i = 0; i < 2; i++) { junk('a', 'b', 'c'); out.push(fw(), fw(1), fw(1, 2)); junk(1, 2, 3);"
+     "  var k = new Ctor(i); out.push(k.s + k.x); }"
+     "print(out.join(' '));",
+     "|:undefined 1|:undefined 1|2:undefined undefined0 |:undefined 1|:undefined 1|2:undefined undefined1\n"},
+    {"var locals read in the straight code at a body's start before their own writes read undefined",
+     "function junk(a, b, c) { var s = a + b, t = [a, b, c, s], u = { k: s }; return t.length + u.k; }"
+     "function selfread(a) { var x = x, y = typeof y, z = 1; return [a, x, y, z].join('/'); }"
+     "function order(a) { var p = q, q = 2; return String(p) + q; }"
+     "function later(a) { var m = a + 1; if (a) { var n = 5; } return m + ':' + n; }"
+     "function again(a) { var s = 0; var t; for (var i = 0; i < 3; i++) { t = s; s += i; } return s + ':' + t; }"
+     "function incr() { var c; c++; var d = 1; return [c, d].join(); }"
+     "function prop(o) { var v = o.k, w = v + v; return [v, w].join(); }"
+     "var out = [];"
+     "for (var i = 0; i < 2; i++) { junk('a', 'b', 'c'); out.push(selfread(1), order()); junk(7, 8, 9);"
+     "  out.push(later(0), later(1), again(), incr()); junk({}, {}, {}); out.push(prop({ k: 4 }), prop({})); }"
+     "print(out.join(' '));",
+     "1//undefined/1 undefined2 1:undefined 2:5 3:1 NaN,1 4,8 ,NaN "
+     "1//undefined/1 undefined2 1:undefined 2:5 3:1 NaN,1 4,8 ,NaN\n"},
 };
 
 class BcFrames : public ::testing::TestWithParam<Case> {};
@@ -543,6 +581,33 @@ TEST(BcFramesBudget, RunningOutDeepInsideEndsTheRun) {
     EXPECT_EQ(o.end, js_host::End::COMPLETED);
     EXPECT_EQ(h->printed, "100\n");
     js_host::host_close(h);
+}
+
+// Calls of bodies that call nothing take no budget step of their own: the loop around them, a
+// loop inside them and the calls of bodies that do call still run the budget out.
+TEST(BcFramesBudget, CallsOfLeafBodiesStillStop) {
+    const char* scripts[] = {
+        "function leaf(x) { return x + 1; } var n = 0; while (true) n = leaf(n);",
+        "function spin(x) { while (true) x++; } function a() { return spin(0); } var n = 0; a();",
+        "function leaf(x) { return x + 1; } var n = 0;"
+        "function t(d) { return d == 0 ? leaf(0) : t(d - 1) + t(d - 1); } n = t(60);",
+        "function P(x) { this.x = x; } var n = 0; while (true) n += new P(1).x;",
+    };
+    for (const char* script : scripts) {
+        js_host::Host* h = js_host::host_open(1);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        const uint32_t depth = h->ctx.depth;
+        h->steps = 30000;
+        js_host::Outcome o = js_host::host_run_script(*h, script);
+        EXPECT_EQ(o.end, js_host::End::BUDGET) << script;
+        EXPECT_EQ(h->ctx.depth, depth) << script;
+        h->steps = js_host::DEFAULT_STEPS;
+        o = js_host::host_run_script(*h, "print(typeof n);");
+        EXPECT_EQ(o.end, js_host::End::COMPLETED) << script;
+        EXPECT_EQ(h->printed, "number\n") << script;
+        js_host::host_close(h);
+    }
 }
 
 // The budget running out in a loop of constructions, plain and through a forwarding body's
