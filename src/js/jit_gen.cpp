@@ -818,11 +818,49 @@ static void schluessel_finden(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t 
     x86::x_lea(p, W64, RCX, m(RCX, 8));
 }
 
+// A memo entry of a property read (MERK_WEGE of them per site, in the unit's block): the
+// receiver's prototype (0 empty), the stamp, the holder's Prop.
+constexpr int32_t MK_PROTO = 0;
+constexpr int32_t MK_STEMPEL = 8;
+constexpr int32_t MK_PROP = 16;
+static_assert(MERK_BYTES == 32 * MERK_WEGE, "memo entries are 32 bytes");
+
+// r = the memo stamp: the epoch plus the collection count. Both only grow, so an equal sum means
+// neither moved: no watched object changed and no collection could have reused an address. The
+// epoch is never 0, so an empty entry never matches. t is spent.
+void merk_stempel(JitUnit& u, uint32_t r, uint32_t t) {
+    x86::x_mov_r_imm(u.code, W64, r, int64_t(k(K_EPOCHE)));
+    mov_rm(u, r, m(r, 0));
+    x86::x_mov_r_imm(u.code, W64, t, int64_t(k(K_GC_ZAEHLER)));
+    x86::x_add_r_m(u.code, W64, r, m(t, 0));
+}
+
+// A walk that proved the holder's Prop in RCX for the receiver in register b (its prototypes
+// up to the holder made watched) enters it as the memo's first entry, the others moving down
+// one. RDI, R9 and R11 are spent.
+void merk_fuellen(JitUnit& u, uint64_t merk, uint32_t b) {
+    x86::x_mov_r_imm(u.code, W64, RDI, int64_t(merk));
+    for (int32_t i = int32_t(MERK_WEGE) - 2; i >= 0; i--) {
+        for (int32_t w = 0; w < 3; w++) {
+            mov_rm(u, R9, m(RDI, 32 * i + 8 * w));
+            mov_mr(u, m(RDI, 32 * (i + 1) + 8 * w), R9);
+        }
+    }
+    lade(u, R11, b);
+    mov_rm(u, R11, m(R11, O_PROTO));
+    mov_mr(u, m(RDI, MK_PROTO), R11);
+    merk_stempel(u, R9, R11);
+    mov_mr(u, m(RDI, MK_STEMPEL), R9);
+    mov_mr(u, m(RDI, MK_PROP), RCX);
+}
+
 // A prototype hit (IcSlot.proto_treffer = depth | (entry + 1) << 4) proven inline, RAX holding
 // the receiver: every object before the holder lacks the key (a probe of its table with the
 // key's hash, computed here), every prototype up to the holder is plain, and the holder's entry
-// holds the key and a data property. In the shared routine the value stays in RCX.
-void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
+// holds the key and a data property. In the shared routine the value stays in RCX. With `merk`
+// (outside the shared routine; b the receiver's register) the prototypes passed become watched
+// and the hit goes into the site's memo.
+void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot, uint64_t merk = 0, uint32_t b = 0) {
     Puf& p = u.code;
     ic_basis(u);
     mov32_rm(u, RSI, m(RDX, ic_off(slot, 7)));
@@ -847,10 +885,13 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
     mov_rm(u, R8, m(R10, O_FLAGS));
     x86::x_test_r_imm(p, W32, R8, int64_t(FLAG_KEIN_IC));
     wache(u, CC_NE);
+    if (merk != 0) x86::alu_m_imm(p, ALU_OR, W32, m(R10, O_FLAGS), int64_t(val::OBJ_WATCHED));
     x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
     flicken(u, jcc_feld(u, CC_NE), kette);
     uint64_t halter = jmp_feld(u);
     flicken_hier(u, ohne_tiefe);
+    // A memo needs a holder before the receiver (the executor never records depth 0).
+    if (merk != 0) wache_jmp(u);
     schluessel_laden(u, RAX, key);
     flicken_hier(u, halter);
     // R10 is the holder. Its entry where the slot says, else where its key's probe finds it: a
@@ -881,6 +922,7 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
     mov_rm(u, RDX, m(RCX, P_ATTRS));
     x86::x_test_r_imm(p, W8, RDX, int64_t(val::ATTR_ACCESSOR));
     wache(u, CC_NE);
+    if (merk != 0 && !u.geteilt) merk_fuellen(u, merk, b);
     mov_rm(u, RCX, m(RCX, P_VALUE));
     if (!u.geteilt) speichere(u, d, RCX);
 }
@@ -892,7 +934,10 @@ constexpr uint32_t PROTO_FEST_TIEFE = 4;
 // its depth unrolled and its entry at a fixed displacement, proven as proto_treffer proves it:
 // register d = the value. RAX (the receiver, objekt_kopf done) stays; anything else jumps to a
 // field added to `fehl`. RCX, RDX, RSI, RDI, R8-R11 are spent.
-void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl) {
+//
+// With `merk` (the site's memo entries, see proto_merk; b the receiver's register) every
+// prototype passed becomes watched, and the hit goes into the memo (merk_fuellen).
+void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl, uint64_t merk = 0, uint32_t b = 0) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     const uint32_t tiefe = w7 & 15, eintrag = (w7 >> 4) - 1;
@@ -908,6 +953,7 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl) 
         nein(CC_NE);
         x86::x_test_m_imm(p, W32, m(R10, O_FLAGS), int64_t(FLAG_KEIN_IC));
         nein(CC_NE);
+        if (merk != 0) x86::alu_m_imm(p, ALU_OR, W32, m(R10, O_FLAGS), int64_t(val::OBJ_WATCHED));
     }
     mov_rm(u, R8, m(R10, O_PROPS));
     test_rr(u, R8);
@@ -918,8 +964,42 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl) 
     nein(CC_NE);
     x86::x_test_m_imm(p, W8, m(R8, M_SLOTS + disp + 8 + P_ATTRS), int64_t(val::ATTR_ACCESSOR));
     nein(CC_NE);
+    if (merk != 0) {
+        x86::x_lea(p, W64, RCX, m(R8, M_SLOTS + disp + 8));
+        merk_fuellen(u, merk, b);
+    }
     mov_rm(u, RCX, m(R8, M_SLOTS + disp + 8 + P_VALUE));
     speichere(u, d, RCX);
+}
+
+// A prototype hit through the site's memo entries (at merk, MERK_WEGE of them: the receiver's
+// prototype, the stamp it was proved under, the holder's Prop; made by merk_fuellen): every
+// object from that prototype to the holder is watched, so while the stamp stands the chain is as
+// the walk found it, and only the receiver's own lack of the key is left to prove. Register d =
+// the value and a jump added to `enden`; RAX (the receiver, objekt_kopf done) stays; anything
+// else jumps to a field added to `fehl`. RCX, RDX, RSI, RDI, R8, R9 and R11 are spent.
+void proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl, CpBuf& enden) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    x86::x_mov_r_imm(p, W64, RSI, int64_t(key));
+    schluessel_fehlt(u, RAX, RSI, key, &fehl);
+    mov_rm(u, RCX, m(RAX, O_PROTO));
+    x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
+    merk_stempel(u, RSI, RDI);
+    for (int32_t i = 0; i < int32_t(MERK_WEGE); i++) {
+        cmp_mr(u, m(R8, 32 * i + MK_PROTO), RCX);
+        const uint64_t weiter = jcc_feld(u, CC_NE);
+        cmp_mr(u, m(R8, 32 * i + MK_STEMPEL), RSI);
+        nein(CC_NE);
+        mov_rm(u, RCX, m(R8, 32 * i + MK_PROP));
+        x86::x_test_m_imm(p, W8, m(RCX, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
+        nein(CC_NE);
+        mov_rm(u, RCX, m(RCX, P_VALUE));
+        speichere(u, d, RCX);
+        liste_an(u, enden, uint32_t(jmp_feld(u)));
+        flicken_hier(u, weiter);
+    }
+    liste_an(u, fehl, uint32_t(jmp_feld(u)));
 }
 
 }  // namespace
@@ -1451,12 +1531,22 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     objekt_kopf(u, b);
     // A prototype hit the slot held when the code was made, tried first.
     const uint32_t w6 = ic_jetzt(u, slot, 6), w7 = ic_jetzt(u, slot, 7);
-    uint64_t fest_ende = 0;
+    uint64_t fest_ende = 0, merk = 0;
+    CpBuf enden;
+    mem::cp_init(enden);
     if (proto && g_proto_inline && w6 == 0 && w7 >= 16 && (w7 & 15) <= PROTO_FEST_TIEFE &&
         (w7 >> 4) - 1 < PLATZ_FEST_MAX) {
         CpBuf fehl;
         mem::cp_init(fehl);
-        proto_fest(u, a, key, w7, fehl);
+        // The site's memo first: a hit there needs no walk, and it keeps up to MERK_WEGE
+        // prototypes, so that a site whose receivers come from several classes hits as well.
+        if (u.merk_block != 0 && u.merk_benutzt < u.merk_zahl && key != uint32_t(k(K_LENGTH))) {
+            merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
+            proto_merk(u, a, key, merk, fehl, enden);
+            for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+            fehl.len = 0;
+        }
+        proto_fest(u, a, key, w7, fehl, merk, b);
         fest_ende = jmp_feld(u);
         for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
         mem::cp_free(fehl);
@@ -1468,8 +1558,6 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         mov_rm(u, RCX, m(basis, disp + P_VALUE));
         speichere(u, a, RCX);
     };
-    CpBuf enden;
-    mem::cp_init(enden);
     platz_rest(u, key, slot, proto ? &leer : nullptr, &wert, &enden);
     wert(RCX, 0);
     if (fest_ende != 0) liste_an(u, enden, uint32_t(fest_ende));
@@ -1482,7 +1570,7 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     flicken_hier(u, leer);
     if (g_proto_inline && w7 >= 16) {
         // The slot held a prototype hit when the code was made: the walk stays inline.
-        proto_treffer(u, a, key, slot);
+        proto_treffer(u, a, key, slot, merk, b);
     } else if (g_proto_inline) {
         // The general walk is the unit's shared routine: RAX the receiver, R9D the key, R10D the
         // slot, R11 the key's home-slot mix; EDX 1 and RCX the value, or EDX 0 for the guard.
