@@ -336,12 +336,6 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fert
     if (treffer != 0) flicken_hier(u, treffer);
 }
 
-// RAX = the object in register o, RCX = its Prop for the key through IcSlot.platz of slot n. With
-// `leer` non-null an empty platz jumps to the field left there instead of being a guard.
-void platz_ic(JitUnit& u, uint32_t o, uint32_t key, uint32_t slot, uint64_t* leer) {
-    objekt_kopf(u, o);
-    platz_rest<void(uint32_t, int32_t)>(u, key, slot, leer, nullptr, nullptr);
-}
 
 // The collector's barrier in its plain form, inline: with no collection phase active the store
 // and one more count; during a phase the answered jump goes to the caller's call path.
@@ -349,8 +343,7 @@ constexpr int32_t H_MARKING = int32_t(offsetof(gc::Heap, marking));
 constexpr int32_t H_ZAHL = int32_t(offsetof(gc::Heap, barrier_count));
 uint64_t schranke_schnell(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert) {
     x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_GC_STATUS)));
-    mov_rm(u, R9, m(R8, H_MARKING));
-    test_rr(u, R9);
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(R8, H_MARKING), 0);
     uint64_t langsam = jcc_feld(u, CC_NE);
     mov_mr(u, m(basis, disp), wert);
     x86::alu_m_imm(u.code, ALU_ADD, W64, m(R8, H_ZAHL), 1);
@@ -778,6 +771,9 @@ static void sonde_weiter(JitUnit& u, uint64_t probe) {
     flicken(u, jcc_feld(u, CC_NE), probe);
 }
 
+// kreg KEIN_REG: the key is compared as an immediate (through RSI when it does not fit one);
+// outside the shared routines only.
+constexpr uint32_t KEIN_REG = 0xFFFFFFFFu;
 static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf* fehl = nullptr) {
     Puf& p = u.code;
     uint64_t ohne[SONDE_OHNE];
@@ -785,7 +781,14 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     mov_rr(u, RDX, R11);
     x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
     mov_rm(u, RDX, mem_index(R8, RDX, 1, M_SLOTS));
-    cmp_rr(u, RDX, kreg);
+    if (kreg != KEIN_REG) {
+        cmp_rr(u, RDX, kreg);
+    } else if (key <= 0x7FFFFFFF) {
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(key));
+    } else {
+        x86::x_mov_r_imm(p, W64, RSI, int64_t(key));
+        cmp_rr(u, RDX, RSI);
+    }
     if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jcc_feld(u, CC_E)));
     else wache(u, CC_E);
     test_rr(u, RDX);
@@ -981,8 +984,7 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl, 
 void proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl, CpBuf& enden) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    x86::x_mov_r_imm(p, W64, RSI, int64_t(key));
-    schluessel_fehlt(u, RAX, RSI, key, &fehl);
+    schluessel_fehlt(u, RAX, KEIN_REG, key, &fehl);
     mov_rm(u, RCX, m(RAX, O_PROTO));
     x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
     merk_stempel(u, RSI, RDI);
@@ -991,9 +993,9 @@ void proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl
         const uint64_t weiter = jcc_feld(u, CC_NE);
         cmp_mr(u, m(R8, 32 * i + MK_STEMPEL), RSI);
         nein(CC_NE);
+        // The walk entered a data property, and turning it into an accessor is a put on the
+        // watched holder, which moves the epoch.
         mov_rm(u, RCX, m(R8, 32 * i + MK_PROP));
-        x86::x_test_m_imm(p, W8, m(RCX, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
-        nein(CC_NE);
         mov_rm(u, RCX, m(RCX, P_VALUE));
         speichere(u, d, RCX);
         liste_an(u, enden, uint32_t(jmp_feld(u)));
@@ -2125,14 +2127,29 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
 }
 
 void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
-    platz_ic(u, a, key, slot, nullptr);
-    mov_rm(u, RDX, m(RCX, P_ATTRS));
-    x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
-    x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(val::ATTR_WRITABLE));
-    wache(u, CC_NE);
-    mov_rr(u, RDI, RCX);
-    lade(u, RSI, b);
-    prop_setzen(u);
+    objekt_kopf(u, a);
+    CpBuf enden;
+    mem::cp_init(enden);
+    // A writable data property at basis + disp gets register b; the plain barrier's store ends
+    // the instruction there, its call path falls through.
+    auto schreiben = [&](uint32_t basis, int32_t disp) {
+        mov32_rm(u, RDX, m(basis, disp + P_ATTRS));
+        x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
+        x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(val::ATTR_WRITABLE));
+        wache(u, CC_NE);
+        lade(u, RSI, b);
+        if (k(K_GC_STATUS) != 0) {
+            const uint64_t langsam = schranke_schnell(u, basis, disp + P_VALUE, RSI);
+            liste_an(u, enden, uint32_t(jmp_feld(u)));
+            flicken_hier(u, langsam);
+        }
+        x86::x_lea(u.code, W64, RDI, m(basis, disp));
+        ruf_eintrag(u, K_PROP_SETZEN);
+    };
+    platz_rest(u, key, slot, nullptr, &schreiben, &enden);
+    schreiben(RCX, 0);
+    for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+    mem::cp_free(enden);
 }
 
 constexpr int32_t V_KIND = int32_t(offsetof(gc::GcVec, kind));
