@@ -1944,57 +1944,52 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
     }
     for (uint64_t i = 0; i < kette.len; i++) flicken_hier(u, kette.ptr[i]);
     mem::cp_free(kette);
-    // R11 = the table, R10 = its cap as the slot has it, RSI = the landing slot.
+    // R11 = the table, R10 = its cap. The landing slot is found here, not taken from the slot:
+    // receivers of one site whose tables differ in size (presized from different hints) add
+    // inline all the same.
     mov_rm(u, R11, m(RAX, O_PROPS));
     test_rr(u, R11);
     nein(CC_E);
-    x86::rr(p, 0x89, W32, R8, RCX);
-    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 3);
-    x86::alu_r_imm(p, ALU_AND, W32, RCX, 31);
-    x86::x_mov_r_imm(p, W32, R10, 1);
-    x86::x_shl_cl(p, W64, R10);
-    x86::rm(p, 0x3B, W32, R10, m(R11, M_CAP));
-    nein(CC_NE);
+    mov32_rm(u, R10, m(R11, M_CAP));
     x86::alu_r_imm(p, ALU_CMP, W64, R10, int64_t(val::PROP_ORDER_BYTES));
     nein(CC_A);
-    x86::rr(p, 0x89, W32, R8, RSI);
-    x86::shift_r_imm(p, EXT_SHR, W32, RSI, 8);
-    x86::alu_r_imm(p, ALU_SUB, W32, RSI, 1);
-    cmp_rr(u, RSI, R10);
-    nein(CC_AE);
-    x86::rr(p, 0x89, W64, RSI, RDI);
-    x86::shift_r_imm(p, EXT_SHL, W64, RDI, 5);
-    static_assert(val::PROP_SLOT_WORDS * 8 == 32, "slot s at s << 5");
-    x86::alu_m_imm(p, ALU_CMP, W64, mem_index(R11, RDI, 1, 0), int64_t(val::KEY_EMPTY));
-    nein(CC_NE);
-    // (used + 1) * 4 <= cap * 3: no growth.
+    test_rr(u, R10);
+    nein(CC_E);
+    // (used + 1) * 4 <= cap * 3: no growth, so an empty slot is left on the probe's way.
     mov32_rm(u, RCX, m(R11, M_USED));
     x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
     x86::shift_r_imm(p, EXT_SHL, W64, RCX, 2);
     x86::x_lea(p, W64, R9, mem_index(R10, R10, 2, 0));
     cmp_rr(u, RCX, R9);
     nein(CC_A);
-    // Every slot from the key's home up to the landing slot holds another key: the probe walks
-    // at most cap slots, as the landing slot lies inside the table.
+    // The put's probe: from the key's home past every taken slot (another key, or a deleted one,
+    // which a put never fills) to the first empty one, where the key lands; the key itself on
+    // the way refuses. At most cap slots are looked at.
     x86::x_mov_r_imm(p, W64, R8, int64_t(key));
     x86::x_mov_r_imm(p, W64, RCX, int64_t(val::prop_map_home(key, 0)));  // the whole hash
     x86::rr(p, 0x89, W64, R10, R9);
     x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
     x86::alu_rr(p, ALU_AND, W64, RCX, R9);
+    x86::rr(p, 0x89, W64, R10, RSI);
     const uint64_t kopf = pos(u);
-    cmp_rr(u, RCX, RSI);
-    const uint64_t gelandet = jcc_feld(u, CC_E);
     x86::rr(p, 0x89, W64, RCX, RDX);
     x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
     mov_rm(u, RDX, mem_index(R11, RDX, 1, 0));
     test_rr(u, RDX);
-    nein(CC_E);
+    const uint64_t gelandet = jcc_feld(u, CC_E);
     cmp_rr(u, RDX, R8);
     nein(CC_E);
     x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
     x86::alu_rr(p, ALU_AND, W64, RCX, R9);
-    flicken(u, jmp_feld(u), kopf);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSI, 1);
+    flicken(u, jcc_feld(u, CC_NE), kopf);
+    liste_an(u, fehl, uint32_t(jmp_feld(u)));
     flicken_hier(u, gelandet);
+    // RSI = the landing slot, RDI = its offset.
+    x86::rr(p, 0x89, W64, RCX, RSI);
+    x86::rr(p, 0x89, W64, RCX, RDI);
+    x86::shift_r_imm(p, EXT_SHL, W64, RDI, 5);
+    static_assert(val::PROP_SLOT_WORDS * 8 == 32, "slot s at s << 5");
     // The add, as obj_add_proved makes it (no watched receiver, no collection phase).
     x86::alu_m_imm(p, ALU_ADD, W64, m(RAX, O_VER), 1);
     x86::x_lea(p, W64, RDI, mem_index(R11, RDI, 1, 0));

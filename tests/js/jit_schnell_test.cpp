@@ -631,6 +631,12 @@ const Fall ANFUEGEN[] = {
      "function tag(o, v) { o.t = v; o.u = v + 1; return o; } var r = [];"
      "for (var i = 0; i < 40; i++) { var v = tag(i % 2 ? new V(i) : new W(i), i); if (i === 20) delete v.k3;"
      " r.push(Object.keys(v).join(''), v.t + v.u); } print(r.join());"},
+    {"one site adding to tables of several sizes, past deleted slots, and to receivers that hold the key",
+     "var ks = ['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'l', 'm']; var r = [];"
+     "function mk(n, del) { var o = {}; for (var j = 0; j < n; j++) o[ks[j]] = j; for (var j = 0; j < del; j++) delete o[ks[j]]; return o; }"
+     "function tag(o, v) { o.x = v; return o; }"
+     "for (var i = 0; i < 60; i++) { var o = mk(i % 12, i % 3); if (i % 7 === 0) o.x = 'had'; if (i % 11 === 0) Object.defineProperty(o, 'x', {value: 'ro', writable: false});"
+     " try { tag(o, i); } catch (e) { r.push(e.name); } r.push(Object.keys(o).join(''), o.x); } print(r.join());"},
     {"a setter or a read-only key appearing on the chain, and a prototype swapped",
      "function P() {} var q = {}; var r = []; function put(o, v) { o.w = v; return o; }"
      "for (var i = 0; i < 40; i++) { if (i === 10) Object.defineProperty(P.prototype, 'w', {set: function (v) { r.push('s' + v); }, configurable: true});"
