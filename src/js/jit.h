@@ -241,6 +241,11 @@ struct JitUnit {
     uint8_t modus;
     uint64_t stellen_block;  // call-site cache block, 0 = none
     uint64_t stellen_benutzt;
+    // The prototype memos of property reads, in the same block behind the call sites
+    // (MERK_BYTES each, one per getp of the range), 0 = none.
+    uint64_t merk_block;
+    uint64_t merk_benutzt;
+    uint64_t merk_zahl;
     uint8_t proto_flag;
     uint64_t proto_feld;
     CpBuf proto_stubs;       // six words per record
@@ -276,6 +281,12 @@ struct JitUnit {
     uint8_t fehler;  // 1 once a list could not grow
     uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)
 };
+
+// A property read's prototype memo: MERK_WEGE entries of four words (the receiver's prototype,
+// the epoch and the collection count it was proved under, the holder's Prop), made by the code
+// itself after it walked the chain.
+constexpr uint32_t MERK_WEGE = 4;
+constexpr uint32_t MERK_BYTES = 32 * MERK_WEGE;
 
 constexpr uint32_t XMM_WEITER = 1;
 constexpr uint32_t XMM_EINGANG = 2;

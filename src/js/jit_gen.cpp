@@ -336,12 +336,6 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fert
     if (treffer != 0) flicken_hier(u, treffer);
 }
 
-// RAX = the object in register o, RCX = its Prop for the key through IcSlot.platz of slot n. With
-// `leer` non-null an empty platz jumps to the field left there instead of being a guard.
-void platz_ic(JitUnit& u, uint32_t o, uint32_t key, uint32_t slot, uint64_t* leer) {
-    objekt_kopf(u, o);
-    platz_rest<void(uint32_t, int32_t)>(u, key, slot, leer, nullptr, nullptr);
-}
 
 // The collector's barrier in its plain form, inline: with no collection phase active the store
 // and one more count; during a phase the answered jump goes to the caller's call path.
@@ -349,8 +343,7 @@ constexpr int32_t H_MARKING = int32_t(offsetof(gc::Heap, marking));
 constexpr int32_t H_ZAHL = int32_t(offsetof(gc::Heap, barrier_count));
 uint64_t schranke_schnell(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert) {
     x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_GC_STATUS)));
-    mov_rm(u, R9, m(R8, H_MARKING));
-    test_rr(u, R9);
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(R8, H_MARKING), 0);
     uint64_t langsam = jcc_feld(u, CC_NE);
     mov_mr(u, m(basis, disp), wert);
     x86::alu_m_imm(u.code, ALU_ADD, W64, m(R8, H_ZAHL), 1);
@@ -779,6 +772,9 @@ static void sonde_weiter(JitUnit& u, uint64_t probe) {
     flicken(u, jcc_feld(u, CC_NE), probe);
 }
 
+// kreg KEIN_REG: the key is compared as an immediate (through RSI when it does not fit one);
+// outside the shared routines only.
+constexpr uint32_t KEIN_REG = 0xFFFFFFFFu;
 static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf* fehl = nullptr) {
     Puf& p = u.code;
     uint64_t ohne[SONDE_OHNE];
@@ -786,7 +782,14 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     mov_rr(u, RDX, R11);
     x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
     mov_rm(u, RDX, mem_index(R8, RDX, 1, M_SLOTS));
-    cmp_rr(u, RDX, kreg);
+    if (kreg != KEIN_REG) {
+        cmp_rr(u, RDX, kreg);
+    } else if (key <= 0x7FFFFFFF) {
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(key));
+    } else {
+        x86::x_mov_r_imm(p, W64, RSI, int64_t(key));
+        cmp_rr(u, RDX, RSI);
+    }
     if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jcc_feld(u, CC_E)));
     else wache(u, CC_E);
     test_rr(u, RDX);
@@ -818,11 +821,49 @@ static void schluessel_finden(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t 
     x86::x_lea(p, W64, RCX, m(RCX, 8));
 }
 
+// A memo entry of a property read (MERK_WEGE of them per site, in the unit's block): the
+// receiver's prototype (0 empty), the stamp, the holder's Prop.
+constexpr int32_t MK_PROTO = 0;
+constexpr int32_t MK_STEMPEL = 8;
+constexpr int32_t MK_PROP = 16;
+static_assert(MERK_BYTES == 32 * MERK_WEGE, "memo entries are 32 bytes");
+
+// r = the memo stamp: the epoch plus the collection count. Both only grow, so an equal sum means
+// neither moved: no watched object changed and no collection could have reused an address. The
+// epoch is never 0, so an empty entry never matches. t is spent.
+void merk_stempel(JitUnit& u, uint32_t r, uint32_t t) {
+    x86::x_mov_r_imm(u.code, W64, r, int64_t(k(K_EPOCHE)));
+    mov_rm(u, r, m(r, 0));
+    x86::x_mov_r_imm(u.code, W64, t, int64_t(k(K_GC_ZAEHLER)));
+    x86::x_add_r_m(u.code, W64, r, m(t, 0));
+}
+
+// A walk that proved the holder's Prop in RCX for the receiver in register b (its prototypes
+// up to the holder made watched) enters it as the memo's first entry, the others moving down
+// one. RDI, R9 and R11 are spent.
+void merk_fuellen(JitUnit& u, uint64_t merk, uint32_t b) {
+    x86::x_mov_r_imm(u.code, W64, RDI, int64_t(merk));
+    for (int32_t i = int32_t(MERK_WEGE) - 2; i >= 0; i--) {
+        for (int32_t w = 0; w < 3; w++) {
+            mov_rm(u, R9, m(RDI, 32 * i + 8 * w));
+            mov_mr(u, m(RDI, 32 * (i + 1) + 8 * w), R9);
+        }
+    }
+    lade(u, R11, b);
+    mov_rm(u, R11, m(R11, O_PROTO));
+    mov_mr(u, m(RDI, MK_PROTO), R11);
+    merk_stempel(u, R9, R11);
+    mov_mr(u, m(RDI, MK_STEMPEL), R9);
+    mov_mr(u, m(RDI, MK_PROP), RCX);
+}
+
 // A prototype hit (IcSlot.proto_treffer = depth | (entry + 1) << 4) proven inline, RAX holding
 // the receiver: every object before the holder lacks the key (a probe of its table with the
 // key's hash, computed here), every prototype up to the holder is plain, and the holder's entry
-// holds the key and a data property. In the shared routine the value stays in RCX.
-void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
+// holds the key and a data property. In the shared routine the value stays in RCX. With `merk`
+// (outside the shared routine; b the receiver's register) the prototypes passed become watched
+// and the hit goes into the site's memo.
+void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot, uint64_t merk = 0, uint32_t b = 0) {
     Puf& p = u.code;
     ic_basis(u);
     mov32_rm(u, RSI, m(RDX, ic_off(slot, 7)));
@@ -847,10 +888,13 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
     mov_rm(u, R8, m(R10, O_FLAGS));
     x86::x_test_r_imm(p, W32, R8, int64_t(FLAG_KEIN_IC));
     wache(u, CC_NE);
+    if (merk != 0) x86::alu_m_imm(p, ALU_OR, W32, m(R10, O_FLAGS), int64_t(val::OBJ_WATCHED));
     x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
     flicken(u, jcc_feld(u, CC_NE), kette);
     uint64_t halter = jmp_feld(u);
     flicken_hier(u, ohne_tiefe);
+    // A memo needs a holder before the receiver (the executor never records depth 0).
+    if (merk != 0) wache_jmp(u);
     schluessel_laden(u, RAX, key);
     flicken_hier(u, halter);
     // R10 is the holder. Its entry where the slot says, else where its key's probe finds it: a
@@ -881,6 +925,7 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot) {
     mov_rm(u, RDX, m(RCX, P_ATTRS));
     x86::x_test_r_imm(p, W8, RDX, int64_t(val::ATTR_ACCESSOR));
     wache(u, CC_NE);
+    if (merk != 0 && !u.geteilt) merk_fuellen(u, merk, b);
     mov_rm(u, RCX, m(RCX, P_VALUE));
     if (!u.geteilt) speichere(u, d, RCX);
 }
@@ -892,7 +937,10 @@ constexpr uint32_t PROTO_FEST_TIEFE = 4;
 // its depth unrolled and its entry at a fixed displacement, proven as proto_treffer proves it:
 // register d = the value. RAX (the receiver, objekt_kopf done) stays; anything else jumps to a
 // field added to `fehl`. RCX, RDX, RSI, RDI, R8-R11 are spent.
-void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl) {
+//
+// With `merk` (the site's memo entries, see proto_merk; b the receiver's register) every
+// prototype passed becomes watched, and the hit goes into the memo (merk_fuellen).
+void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl, uint64_t merk = 0, uint32_t b = 0) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     const uint32_t tiefe = w7 & 15, eintrag = (w7 >> 4) - 1;
@@ -908,6 +956,7 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl) 
         nein(CC_NE);
         x86::x_test_m_imm(p, W32, m(R10, O_FLAGS), int64_t(FLAG_KEIN_IC));
         nein(CC_NE);
+        if (merk != 0) x86::alu_m_imm(p, ALU_OR, W32, m(R10, O_FLAGS), int64_t(val::OBJ_WATCHED));
     }
     mov_rm(u, R8, m(R10, O_PROPS));
     test_rr(u, R8);
@@ -918,8 +967,41 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl) 
     nein(CC_NE);
     x86::x_test_m_imm(p, W8, m(R8, M_SLOTS + disp + 8 + P_ATTRS), int64_t(val::ATTR_ACCESSOR));
     nein(CC_NE);
+    if (merk != 0) {
+        x86::x_lea(p, W64, RCX, m(R8, M_SLOTS + disp + 8));
+        merk_fuellen(u, merk, b);
+    }
     mov_rm(u, RCX, m(R8, M_SLOTS + disp + 8 + P_VALUE));
     speichere(u, d, RCX);
+}
+
+// A prototype hit through the site's memo entries (at merk, MERK_WEGE of them: the receiver's
+// prototype, the stamp it was proved under, the holder's Prop; made by merk_fuellen): every
+// object from that prototype to the holder is watched, so while the stamp stands the chain is as
+// the walk found it, and only the receiver's own lack of the key is left to prove. Register d =
+// the value and a jump added to `enden`; RAX (the receiver, objekt_kopf done) stays; anything
+// else jumps to a field added to `fehl`. RCX, RDX, RSI, RDI, R8, R9 and R11 are spent.
+void proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl, CpBuf& enden) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    schluessel_fehlt(u, RAX, KEIN_REG, key, &fehl);
+    mov_rm(u, RCX, m(RAX, O_PROTO));
+    x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
+    merk_stempel(u, RSI, RDI);
+    for (int32_t i = 0; i < int32_t(MERK_WEGE); i++) {
+        cmp_mr(u, m(R8, 32 * i + MK_PROTO), RCX);
+        const uint64_t weiter = jcc_feld(u, CC_NE);
+        cmp_mr(u, m(R8, 32 * i + MK_STEMPEL), RSI);
+        nein(CC_NE);
+        // The walk entered a data property, and turning it into an accessor is a put on the
+        // watched holder, which moves the epoch.
+        mov_rm(u, RCX, m(R8, 32 * i + MK_PROP));
+        mov_rm(u, RCX, m(RCX, P_VALUE));
+        speichere(u, d, RCX);
+        liste_an(u, enden, uint32_t(jmp_feld(u)));
+        flicken_hier(u, weiter);
+    }
+    liste_an(u, fehl, uint32_t(jmp_feld(u)));
 }
 
 }  // namespace
@@ -1426,12 +1508,22 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     objekt_kopf(u, b);
     // A prototype hit the slot held when the code was made, tried first.
     const uint32_t w6 = ic_jetzt(u, slot, 6), w7 = ic_jetzt(u, slot, 7);
-    uint64_t fest_ende = 0;
+    uint64_t fest_ende = 0, merk = 0;
+    CpBuf enden;
+    mem::cp_init(enden);
     if (proto && g_proto_inline && w6 == 0 && w7 >= 16 && (w7 & 15) <= PROTO_FEST_TIEFE &&
         (w7 >> 4) - 1 < PLATZ_FEST_MAX) {
         CpBuf fehl;
         mem::cp_init(fehl);
-        proto_fest(u, a, key, w7, fehl);
+        // The site's memo first: a hit there needs no walk, and it keeps up to MERK_WEGE
+        // prototypes, so that a site whose receivers come from several classes hits as well.
+        if (u.merk_block != 0 && u.merk_benutzt < u.merk_zahl && key != uint32_t(k(K_LENGTH))) {
+            merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
+            proto_merk(u, a, key, merk, fehl, enden);
+            for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+            fehl.len = 0;
+        }
+        proto_fest(u, a, key, w7, fehl, merk, b);
         fest_ende = jmp_feld(u);
         for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
         mem::cp_free(fehl);
@@ -1443,8 +1535,6 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         mov_rm(u, RCX, m(basis, disp + P_VALUE));
         speichere(u, a, RCX);
     };
-    CpBuf enden;
-    mem::cp_init(enden);
     platz_rest(u, key, slot, proto ? &leer : nullptr, &wert, &enden);
     wert(RCX, 0);
     if (fest_ende != 0) liste_an(u, enden, uint32_t(fest_ende));
@@ -1457,7 +1547,7 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     flicken_hier(u, leer);
     if (g_proto_inline && w7 >= 16) {
         // The slot held a prototype hit when the code was made: the walk stays inline.
-        proto_treffer(u, a, key, slot);
+        proto_treffer(u, a, key, slot, merk, b);
     } else if (g_proto_inline) {
         // The general walk is the unit's shared routine: RAX the receiver, R9D the key, R10D the
         // slot, R11 the key's home-slot mix; EDX 1 and RCX the value, or EDX 0 for the guard.
@@ -1829,30 +1919,19 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
     }
     for (uint64_t i = 0; i < kette.len; i++) flicken_hier(u, kette.ptr[i]);
     mem::cp_free(kette);
-    // R11 = the table, R10 = its cap as the slot has it, RSI = the landing slot.
+    // R11 = the table, R10 = its cap. The landing slot is found here, not taken from the slot:
+    // receivers of one site whose tables differ in size (presized from different hints) add
+    // inline all the same.
     mov_rm(u, R11, m(RAX, O_PROPS));
     test_rr(u, R11);
     nein(CC_E);
-    x86::rr(p, 0x89, W32, R8, RCX);
-    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 3);
-    x86::alu_r_imm(p, ALU_AND, W32, RCX, 31);
-    x86::x_mov_r_imm(p, W32, R10, 1);
-    x86::x_shl_cl(p, W64, R10);
-    x86::rm(p, 0x3B, W32, R10, m(R11, M_CAP));
-    nein(CC_NE);
+    mov32_rm(u, R10, m(R11, M_CAP));
     x86::alu_r_imm(p, ALU_CMP, W64, R10, int64_t(val::PROP_ORDER_BYTES));
     nein(CC_A);
-    x86::rr(p, 0x89, W32, R8, RSI);
-    x86::shift_r_imm(p, EXT_SHR, W32, RSI, 8);
-    x86::alu_r_imm(p, ALU_SUB, W32, RSI, 1);
-    cmp_rr(u, RSI, R10);
-    nein(CC_AE);
-    x86::rr(p, 0x89, W64, RSI, RDI);
-    x86::shift_r_imm(p, EXT_SHL, W64, RDI, 5);
-    static_assert(val::PROP_SLOT_WORDS * 8 == 32, "slot s at s << 5");
-    x86::alu_m_imm(p, ALU_CMP, W64, mem_index(R11, RDI, 1, 0), int64_t(val::KEY_EMPTY));
-    nein(CC_NE);
-    // (used + 1) * 4 <= cap * 3, or <= cap * 4 in a table that may fill (prop_map_room): no growth.
+    test_rr(u, R10);
+    nein(CC_E);
+    // (used + 1) * 4 <= cap * 3, or <= cap * 4 in a table that may fill (prop_map_room): no growth,
+    // so an empty slot is left on the probe's way.
     static_assert(val::prop_map_room(val::PROP_FULL_CAP) == val::PROP_FULL_CAP &&
                       val::prop_map_room(2 * val::PROP_FULL_CAP) == 2 * val::PROP_FULL_CAP / 4 * 3,
                   "the room the add tests");
@@ -1866,27 +1945,34 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
     flicken_hier(u, gross);
     cmp_rr(u, RCX, R9);
     nein(CC_A);
-    // Every slot from the key's home up to the landing slot holds another key: the probe walks
-    // at most cap slots, as the landing slot lies inside the table.
+    // The put's probe: from the key's home past every taken slot (another key, or a deleted one,
+    // which a put never fills) to the first empty one, where the key lands; the key itself on
+    // the way refuses. At most cap slots are looked at.
     x86::x_mov_r_imm(p, W64, R8, int64_t(key));
     x86::x_mov_r_imm(p, W64, RCX, int64_t(val::prop_map_home(key, 0)));  // the whole hash
     x86::rr(p, 0x89, W64, R10, R9);
     x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
     x86::alu_rr(p, ALU_AND, W64, RCX, R9);
+    x86::rr(p, 0x89, W64, R10, RSI);
     const uint64_t kopf = pos(u);
-    cmp_rr(u, RCX, RSI);
-    const uint64_t gelandet = jcc_feld(u, CC_E);
     x86::rr(p, 0x89, W64, RCX, RDX);
     x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
     mov_rm(u, RDX, mem_index(R11, RDX, 1, 0));
     test_rr(u, RDX);
-    nein(CC_E);
+    const uint64_t gelandet = jcc_feld(u, CC_E);
     cmp_rr(u, RDX, R8);
     nein(CC_E);
     x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
     x86::alu_rr(p, ALU_AND, W64, RCX, R9);
-    flicken(u, jmp_feld(u), kopf);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSI, 1);
+    flicken(u, jcc_feld(u, CC_NE), kopf);
+    liste_an(u, fehl, uint32_t(jmp_feld(u)));
     flicken_hier(u, gelandet);
+    // RSI = the landing slot, RDI = its offset.
+    x86::rr(p, 0x89, W64, RCX, RSI);
+    x86::rr(p, 0x89, W64, RCX, RDI);
+    x86::shift_r_imm(p, EXT_SHL, W64, RDI, 5);
+    static_assert(val::PROP_SLOT_WORDS * 8 == 32, "slot s at s << 5");
     // The add, as obj_add_proved makes it (no watched receiver, no collection phase).
     x86::alu_m_imm(p, ALU_ADD, W64, m(RAX, O_VER), 1);
     x86::x_lea(p, W64, RDI, mem_index(R11, RDI, 1, 0));
@@ -2019,14 +2105,29 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
 }
 
 void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
-    platz_ic(u, a, key, slot, nullptr);
-    mov_rm(u, RDX, m(RCX, P_ATTRS));
-    x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
-    x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(val::ATTR_WRITABLE));
-    wache(u, CC_NE);
-    mov_rr(u, RDI, RCX);
-    lade(u, RSI, b);
-    prop_setzen(u);
+    objekt_kopf(u, a);
+    CpBuf enden;
+    mem::cp_init(enden);
+    // A writable data property at basis + disp gets register b; the plain barrier's store ends
+    // the instruction there, its call path falls through.
+    auto schreiben = [&](uint32_t basis, int32_t disp) {
+        mov32_rm(u, RDX, m(basis, disp + P_ATTRS));
+        x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
+        x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(val::ATTR_WRITABLE));
+        wache(u, CC_NE);
+        lade(u, RSI, b);
+        if (k(K_GC_STATUS) != 0) {
+            const uint64_t langsam = schranke_schnell(u, basis, disp + P_VALUE, RSI);
+            liste_an(u, enden, uint32_t(jmp_feld(u)));
+            flicken_hier(u, langsam);
+        }
+        x86::x_lea(u.code, W64, RDI, m(basis, disp));
+        ruf_eintrag(u, K_PROP_SETZEN);
+    };
+    platz_rest(u, key, slot, nullptr, &schreiben, &enden);
+    schreiben(RCX, 0);
+    for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+    mem::cp_free(enden);
 }
 
 constexpr int32_t V_KIND = int32_t(offsetof(gc::GcVec, kind));

@@ -189,6 +189,42 @@ const Fall FEST[] = {
      "base.k2 = 9; o.k1 = 7; r.push(rd(o), rd(base)); print(r);"},
 };
 
+// Prototype reads a site's memo answers: receivers of five classes whose method lies at other
+// table slots and depths (more classes than the memo keeps), then every change that must end a
+// memo hit: the method replaced, shadowed on a receiver and on a prototype in between, redefined
+// as a getter, deleted, a prototype swapped on the receiver and in the chain, and a receiver
+// whose own table holds other keys with the method key's bit.
+const Fall MERK[] = {
+    {"a method site seeing five classes, then their chains changed",
+     "function A() { this.x = 1; } A.prototype.m = function () { return 'A' + this.x; };"
+     "function B() { this.y = 2; } B.prototype.p = 0; B.prototype.q = 1; B.prototype.m = function () { return 'B' + this.y; };"
+     "function C() { this.z = 3; } C.prototype = Object.create(A.prototype); C.prototype.c = 5;"
+     "function D() {} D.prototype = Object.create(C.prototype);"
+     "function E() { this.e = 4; } E.prototype = Object.create(B.prototype); E.prototype.r = 2; E.prototype.s = 3;"
+     "var ks = [A, B, C, D, E]; function call(o) { return o.m(); } function rd(o) { return o.p; }"
+     "var r = []; for (var i = 0; i < 40; i++) { var o = new ks[i % 5](); r.push(call(o), rd(o)); }"
+     "var objs = ks.map(function (K) { return new K(); }); function all() { for (var j = 0; j < objs.length; j++) r.push(call(objs[j]), rd(objs[j])); }"
+     "all(); A.prototype.m = function () { return 'A2'; }; all();"
+     "objs[1].m = function () { return 'own'; }; all(); delete objs[1].m;"
+     "C.prototype.m = function () { return 'C'; }; all(); delete C.prototype.m; all();"
+     "Object.defineProperty(B.prototype, 'm', {get() { return function () { return 'got'; }; }, configurable: true}); all();"
+     "B.prototype.p = 'p2'; all(); delete B.prototype.p; all(); E.prototype.m = function () { return 'E'; }; D.prototype.p = 'd'; all();"
+     "Object.setPrototypeOf(objs[0], B.prototype); all(); Object.setPrototypeOf(D.prototype, B.prototype); all();"
+     "delete B.prototype.m; try { all(); } catch (e) { r.push(e.name); } print(r);"},
+    {"a second prototype of the same layout met only by the translated site, then changed",
+     "var PX = {m: 'X', n: 1}, PY = {m: 'Y', n: 2}; function rd(o) { return o.m; } var r = [];"
+     "for (var i = 0; i < 20; i++) r.push(rd(Object.create(PX))); for (var i = 0; i < 6; i++) r.push(rd(Object.create(PY)));"
+     "delete PY.m; r.push(rd(Object.create(PY))); PY.m = 'back'; r.push(rd(Object.create(PY)), rd(Object.create(PX)));"
+     "Object.defineProperty(PY, 'm', {get() { return 'got'; }}); r.push(rd(Object.create(PY)), rd(Object.create(PX))); print(r);"},
+    {"receivers whose own keys share the key's bit, and chains four deep",
+     "function P() {} P.prototype.k = 'p'; var keys = []; for (var i = 0; i < 70; i++) keys.push('f' + i);"
+     "function mk(n) { var o = Object.create(P.prototype); for (var j = 0; j < n; j++) o[keys[j]] = j; return o; }"
+     "var a = Object.create(Object.create(Object.create(P.prototype)));"
+     "function rd(o) { return o.k; } var r = []; for (var i = 0; i < 30; i++) r.push(rd(mk(i * 2)), rd(a));"
+     "var w = mk(64); w.k = 'own'; r.push(rd(w)); Object.getPrototypeOf(Object.getPrototypeOf(a)).k = 'mid'; r.push(rd(a), rd(mk(3)));"
+     "P.prototype.k = 'p2'; r.push(rd(a), rd(mk(5))); print(r);"},
+};
+
 // Double chains in loops translated on their own: inside a try block, whose handler reads a register that a chain read last (it must hold its value),
 // behind a try block that ended, and with a try inside the loop.
 const Fall SCHLEIFE[] = {
@@ -606,6 +642,12 @@ const Fall ANFUEGEN[] = {
      " if (i % 5 === 0) { delete o.b; o.b = 'again'; } if (i % 7 === 0) o.extra = i;"
      " var lit = {p: i, q: 1, r: 2}; lit.s = 3; r.push(s, Object.keys(o).join(''), 'zz' in o, o.zz, o.m3 === C.prototype.m3, JSON.stringify(lit)); }"
      "print(r.join());"},
+    {"one site adding to tables of several sizes, past deleted slots, and to receivers that hold the key",
+     "var ks = ['a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'l', 'm']; var r = [];"
+     "function mk(n, del) { var o = {}; for (var j = 0; j < n; j++) o[ks[j]] = j; for (var j = 0; j < del; j++) delete o[ks[j]]; return o; }"
+     "function tag(o, v) { o.x = v; return o; }"
+     "for (var i = 0; i < 60; i++) { var o = mk(i % 12, i % 3); if (i % 7 === 0) o.x = 'had'; if (i % 11 === 0) Object.defineProperty(o, 'x', {value: 'ro', writable: false});"
+     " try { tag(o, i); } catch (e) { r.push(e.name); } r.push(Object.keys(o).join(''), o.x); } print(r.join());"},
     {"a setter or a read-only key appearing on the chain, and a prototype swapped",
      "function P() {} var q = {}; var r = []; function put(o, v) { o.w = v; return o; }"
      "for (var i = 0; i < 40; i++) { if (i === 10) Object.defineProperty(P.prototype, 'w', {set: function (v) { r.push('s' + v); }, configurable: true});"
@@ -865,6 +907,11 @@ TEST(JitSchnell, RecursionThroughClosuresReachesTheDepthLimitAsTheBytecodeTierDo
 }
 
 TEST(JitSchnell, PropertySitesMadeFromFilledCachesAgreeWithTheBytecodeTier) { alle(FEST, sizeof FEST / sizeof FEST[0], 3); }
+
+TEST(JitSchnell, PrototypeReadsThroughTheSiteMemoAgreeWithTheBytecodeTier) {
+    alle(MERK, sizeof MERK / sizeof MERK[0], 3);
+    alle(MERK, sizeof MERK / sizeof MERK[0], 12);
+}
 
 TEST(JitSchnell, ComparesThatTakeTheirJumpAgreeWithTheBytecodeTier) {
     alle(GABEL, sizeof GABEL / sizeof GABEL[0]);

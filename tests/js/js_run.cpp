@@ -98,6 +98,8 @@ void report_jit_zaehler() {
     for (size_t i = 0; i < kalt.size() && i < 12; i++)
         std::fprintf(stderr, " op%u=%llu", kalt[i].second, (unsigned long long)kalt[i].first);
     std::fprintf(stderr, "\n");
+    // How often the global cache epoch moved: every move empties the prototype memos.
+    std::fprintf(stderr, "JIT epoche %llu\n", (unsigned long long)val::glob_epoch());
 }
 
 struct CensusRow {
