@@ -338,25 +338,46 @@ Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
     return r;
 }
 
+namespace {
+
+// A template slot's value word is the index of the literal's value that goes there (a small
+// integer); anything else reads as no value.
+[[gnu::always_inline]] inline void template_value(PropTable* nt, uint64_t* e, const Value* values, uint64_t n) {
+    const uint64_t i = is_smi(e[1]) ? uint64_t(smi_int(e[1])) : n;
+    gc::set(nt, &e[1], i < n ? values[i] : Value(0));
+}
+
+// Empty slots hold zeros in their value words, which stay zeros: every slot can be visited.
+template <uint64_t CAP>
+[[gnu::always_inline]] inline void template_fill(PropTable* nt, const PropTable* tm, const Value* values, uint64_t n) {
+    __builtin_memcpy(static_cast<void*>(nt), tm, CAP * PROP_SLOT_WORDS * 8);
+#pragma GCC unroll 8
+    for (uint64_t j = 1; j < CAP; j++) template_value(nt, slot_pair(nt, j), values, n);
+}
+
+}  // namespace
+
 Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tmpl, const Value* values, uint64_t n) {
     Result<JsObj*> r = obj_new_proto(realm, proto);
     if (!r.ok()) return r;
     const PropTable* tm = is_lazy_fn(tmpl) ? nullptr : tmpl->props;
     if (tm == nullptr) return r;
     const uint64_t bytes = prop_table_bytes(tm->cap);
-    Result<void*> t = gc::alloc_sized(prop_table_type(tm->cap), bytes);
+    // The copy below writes every word of a mapped table before anything allocates, so its cell
+    // comes unzeroed (the filled type, traced by the same map); larger tables keep their own type.
+    const uint32_t type = tm->cap <= PROP_CAP_MAPPED ? g_types.prop_table_filled : g_types.prop_table;
+    Result<void*> t = gc::alloc_sized(type, bytes);
     if (!t.ok() || t.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
     // The template's words are keys, small integers and attributes: no reference to pass the barrier.
     auto* nt = static_cast<PropTable*>(t.value);
-    // The two small sizes most literals take are copied by constant-size moves, without a call.
-    if (tm->cap == PROP_MAP_FIRST) __builtin_memcpy(static_cast<void*>(nt), tm, PROP_MAP_FIRST * PROP_SLOT_WORDS * 8);
-    else if (tm->cap == PROP_ORDER_INLINE) __builtin_memcpy(static_cast<void*>(nt), tm, PROP_ORDER_INLINE * PROP_SLOT_WORDS * 8);
-    else __builtin_memcpy(static_cast<void*>(nt), tm, bytes);
-    const uint64_t count = prop_order_len(nt);
-    for (uint64_t j = 1; j <= count; j++) {
-        uint64_t* e = slot_pair(nt, prop_order_get(nt, j));
-        const uint64_t i = is_smi(e[1]) ? uint64_t(smi_int(e[1])) : n;
-        gc::set(nt, &e[1], i < n ? values[i] : Value(0));
+    // The two small sizes most literals take are copied by constant-size moves, without a call,
+    // and their values placed by a walk of every slot, without the order list.
+    if (tm->cap == PROP_MAP_FIRST) template_fill<PROP_MAP_FIRST>(nt, tm, values, n);
+    else if (tm->cap == PROP_ORDER_INLINE) template_fill<PROP_ORDER_INLINE>(nt, tm, values, n);
+    else {
+        __builtin_memcpy(static_cast<void*>(nt), tm, bytes);
+        const uint64_t count = prop_order_len(nt);
+        for (uint64_t j = 1; j <= count; j++) template_value(nt, slot_pair(nt, prop_order_get(nt, j)), values, n);
     }
     JsObj* o = r.value;
     o->ver = n;  // as many puts as values

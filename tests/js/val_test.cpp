@@ -990,6 +990,107 @@ TEST_F(Val, EnvironmentsTablesGeneratorsAndPromisesMadeInScribbledCellsReadAsFre
     }
 }
 
+// Literal objects copy their site's key table into a cell that is not zeroed first: whatever the
+// cell held, the copy reads as the template with the values in their slots.
+constexpr int LITERAL_SIZES = 3;
+constexpr uint64_t LITERAL_KEYS[LITERAL_SIZES] = {3, 6, 11};  // tables of 4, 8 and 16 slots
+
+__attribute__((noinline)) void scribble_literals(val::Realm* realm, val::JsObj* const* tmpls, val::JsObj* keep,
+                                                 std::vector<uintptr_t>* cells) {
+    Value vals[11];
+    for (uint64_t j = 0; j < 11; j++) vals[j] = val::smi_new(int32_t(j));
+    for (int i = 0; i < SCRIBBLED; i++) {
+        for (int t = 0; t < LITERAL_SIZES; t++) {
+            val::JsObj* o = val::obj_new_from_template(realm, nullptr, tmpls[t], vals, LITERAL_KEYS[t]).value;
+            ASSERT_TRUE(o != nullptr && o->props != nullptr);
+            if (i % 4 == 0) {
+                // Some stay live, so that the collection keeps their blocks and the rest of
+                // their cells are handed out again with the scribble in them.
+                ASSERT_EQ(gc::vec_push(keep->elems, val::as_value(o)), STATUS_OK);
+                continue;
+            }
+            auto* w = reinterpret_cast<uint64_t*>(o->props);
+            for (uint64_t j = 0, n = val::prop_table_bytes(o->props->cap) / 8; j < n; j++) w[j] = SCRIBBLE;
+            cells->push_back(reinterpret_cast<uintptr_t>(w));
+        }
+    }
+}
+
+TEST_F(Val, LiteralObjectsMadeInScribbledCellsReadAsTheirTemplate) {
+    static const char* const names[11] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"};
+    Key k[11];
+    for (int j = 0; j < 11; j++) k[j] = key(names[j]);
+    val::JsObj* tmpls[LITERAL_SIZES];
+    for (int t = 0; t < LITERAL_SIZES; t++) {
+        tmpls[t] = object();
+        for (uint64_t j = 0; j < LITERAL_KEYS[t]; j++) put(tmpls[t], k[j], val::smi_new(int32_t(j)));
+    }
+    ASSERT_EQ(tmpls[0]->props->cap, 4u);
+    ASSERT_EQ(tmpls[1]->props->cap, 8u);
+    ASSERT_EQ(tmpls[2]->props->cap, 16u);
+    std::vector<uintptr_t> old_cells;  // malloc memory: never scanned
+    Result<val::JsObj*> keep = val::array_new(realm);
+    ASSERT_TRUE(keep.ok());
+    scribble_literals(realm, tmpls, keep.value, &old_cells);
+    gc::collect();
+    val::JsObj* held = object();  // a reference among the values: kept through a collection
+    int reused = 0;
+    for (int i = 0; i < SCRIBBLED; i++) {
+        SCOPED_TRACE(i);
+        for (int t = 0; t < LITERAL_SIZES; t++) {
+            const uint64_t n = LITERAL_KEYS[t];
+            Value vals[11];
+            for (uint64_t j = 0; j < n; j++) vals[j] = j == 1 ? val::as_value(held) : val::smi_new(int32_t(100 * i + j));
+            val::JsObj* o = val::obj_new_from_template(realm, held, tmpls[t], vals, n).value;
+            ASSERT_NE(o, nullptr);
+            EXPECT_EQ(o->proto, held);
+            EXPECT_EQ(o->ver, n);
+            const val::PropTable* m = o->props;
+            const val::PropTable* tm = tmpls[t]->props;
+            ASSERT_NE(m, nullptr);
+            EXPECT_EQ(m->cap, tm->cap);
+            EXPECT_EQ(m->count, tm->count);
+            EXPECT_EQ(m->used, tm->used);
+            EXPECT_EQ(m->keys_seen, tm->keys_seen);
+            ASSERT_EQ(val::prop_order_len(m), n);
+            for (uint64_t j = 1; j <= n; j++) {
+                const uint64_t* e = val::prop_slots(m) + val::PROP_SLOT_WORDS * val::prop_order_get(m, j);
+                EXPECT_EQ(e[0], k[j - 1]) << "order " << j;
+                EXPECT_EQ(e[1], vals[j - 1]) << "order " << j;
+                EXPECT_EQ(e[2], 0u);
+                EXPECT_EQ(e[3], 7u);
+            }
+            for (uint64_t s = 1; s < m->cap; s++) {
+                const uint64_t* e = val::prop_slots(m) + val::PROP_SLOT_WORDS * s;
+                if (e[0] == val::KEY_EMPTY) {
+                    EXPECT_EQ(e[1] | e[2] | e[3], 0u) << "empty slot " << s;
+                }
+            }
+            // A block emptied by the collection may come back to another size's cells: any
+            // overlap with a scribbled table counts.
+            const uintptr_t at = reinterpret_cast<uintptr_t>(m);
+            for (size_t c = 0; c < old_cells.size(); c++)
+                reused += at < old_cells[c] + val::prop_table_bytes(val::PROP_CAP_MAPPED) &&
+                          old_cells[c] < at + val::prop_table_bytes(m->cap);
+            if (i % 100 == 0) {
+                gc::collect();
+                EXPECT_EQ(val::obj_get_own(o, k[1])->value, val::as_value(held));
+                EXPECT_EQ(val::obj_get_own(o, k[n - 1])->value, vals[n - 1]);
+            }
+        }
+    }
+    // The kept literals are live to the end (their blocks stay) and still read as made.
+    ASSERT_EQ(gc::vec_len(keep.value->elems), uint64_t(SCRIBBLED / 4 * LITERAL_SIZES));
+    for (uint64_t c = 0; c < gc::vec_len(keep.value->elems); c++) {
+        val::JsObj* o = val::as_obj(gc::vec_get(keep.value->elems, c));
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(val::obj_get_own(o, k[2])->value, val::smi_new(2));
+    }
+    if (!gc::stress()) {
+        EXPECT_GT(reused, 0);
+    }
+}
+
 TEST_F(Val, InstancesThatGrewSizeTheNextConstructionsTables) {
     // A prototype that has a prototype remembers how many keys its instances grew to, freely up
     // to PROTO_KEYS_FREE; one without (Object.prototype's place) never does.
