@@ -349,6 +349,8 @@ struct Realm {
     uint64_t index_key_top;   // one past the largest array index whose key string is interned
     gc::GcVec* small_strs;    // STR_CACHE_SLOTS strings made once and shared (0 while not made yet)
     uint64_t watched_decls;   // bindings declared in watched environments (Env.watched)
+    gc::GcVec* index_names;   // bit i % 64 of word i / 64: the name of array index i (below
+                              // INDEX_KEY_CACHE) is interned (raw; grown on demand)
 };
 
 // Makes a realm with every field at its start value; rand is seeded from the system's random

@@ -64,21 +64,31 @@ Result<JsSym*> sym_new(Realm* realm, Value desc) {
 
 namespace {
 
-// Raises index_key_top past a canonical integer name ("0", "17", not "017"), so that lookups of
-// integer keys above every such name answer at once.
-void note_integer_name(Realm* realm, const JsStr* s) {
-    if (s->len == 0 || s->len > 20) return;
+// 0 with *v the value of a canonical integer name ("0", "17", not "017"; UINT64_MAX past 64
+// bits), -1 for any other text.
+int64_t integer_name_value(const JsStr* s, uint64_t* v) {
+    *v = 0;
+    if (s->len == 0 || s->len > 20) return -1;
     const Unit* u = units_slots(s->units);
-    if (u[0] < '0' || u[0] > '9' || (u[0] == '0' && s->len > 1)) return;
-    uint64_t v = 0;
+    if (u[0] < '0' || u[0] > '9' || (u[0] == '0' && s->len > 1)) return -1;
+    uint64_t x = 0;
     for (uint64_t i = 0; i < s->len; i++) {
-        if (u[i] < '0' || u[i] > '9') return;
-        if (__builtin_mul_overflow(v, 10, &v) || __builtin_add_overflow(v, uint64_t(u[i] - '0'), &v) || v == UINT64_MAX) {
-            realm->index_key_top = UINT64_MAX;
-            return;
+        if (u[i] < '0' || u[i] > '9') return -1;
+        if (__builtin_mul_overflow(x, 10, &x) || __builtin_add_overflow(x, uint64_t(u[i] - '0'), &x) || x == UINT64_MAX) {
+            *v = UINT64_MAX;
+            return 0;
         }
     }
-    if (v >= realm->index_key_top) realm->index_key_top = v + 1;
+    *v = x;
+    return 0;
+}
+
+// Whether the name of index i (below INDEX_KEY_CACHE) has been interned.
+bool index_name_known(const Realm* realm, uint64_t i) {
+    gc::GcVec* b = realm->index_names;
+    if (b == nullptr) return true;  // no record kept: the table must answer
+    if ((i >> 6) >= gc::vec_len(b)) return false;
+    return ((gc::vec_get(b, i >> 6) >> (i & 63)) & 1) != 0;
 }
 
 }  // namespace
@@ -100,12 +110,26 @@ Result<uint64_t> intern_units(Realm* realm, JsStr* s) {
         uint32_t st = gc::map_put(realm->intern_index, h + 2, as_value(bucket));
         if (st != STATUS_OK) return {st, 0};
     }
+    // An integer name's bit is made room for first: once interned, the name must never read
+    // as unknown to key_for_index_known.
+    uint64_t iv = 0;
+    bool integer = integer_name_value(s, &iv) == 0;
+    if (integer && iv < INDEX_KEY_CACHE && realm->index_names) {
+        uint32_t rst = cache_reach(realm->index_names, iv >> 6);
+        if (rst != STATUS_OK) return {rst, 0};
+    }
     uint64_t id = gc::vec_len(realm->interned);
     uint32_t st = gc::vec_push(realm->interned, as_value(s));
     if (st != STATUS_OK) return {st, 0};
     st = gc::vec_push(bucket, id);
     if (st != STATUS_OK) return {st, 0};
-    note_integer_name(realm, s);
+    if (integer) {
+        // index_key_top: lookups of integer keys above every such name answer at once.
+        if (iv == UINT64_MAX) realm->index_key_top = UINT64_MAX;
+        else if (iv >= realm->index_key_top) realm->index_key_top = iv + 1;
+        if (iv < INDEX_KEY_CACHE && realm->index_names)
+            gc::vec_set(realm->index_names, iv >> 6, gc::vec_get(realm->index_names, iv >> 6) | (uint64_t(1) << (iv & 63)));
+    }
     return {STATUS_OK, id};
 }
 
@@ -180,9 +204,13 @@ Result<Key> key_for_index_roh(Realm* realm, uint64_t index) {
 Key key_for_index_known(const Realm* realm, uint64_t index) {
     // An append to a growing array asks for indexes never spelled out anywhere.
     if (index >= realm->index_key_top) return 0;
-    if (index < INDEX_KEY_CACHE && index < gc::vec_len(realm->index_keys)) {
-        uint64_t e = gc::vec_get(realm->index_keys, index);
-        if (e) return e - 1;
+    if (index < INDEX_KEY_CACHE) {
+        if (index < gc::vec_len(realm->index_keys)) {
+            uint64_t e = gc::vec_get(realm->index_keys, index);
+            if (e) return e - 1;
+        }
+        // The table probe behind would miss: no name of this index was ever interned.
+        if (!index_name_known(realm, index)) return 0;
     }
     uint8_t digits[20];
     uint64_t n = 0;

@@ -123,6 +123,7 @@ Result<Realm*> realm_new() {
     Result<gc::GcVec*> small = zero_vec(STR_CACHE_SLOTS);
     if (!small.ok()) return {small.status, nullptr};
     gc::set(realm, &realm->small_strs, small.value);
+    if (!fresh_vec(realm, &Realm::index_names, gc::VEC_WORDS)) return {STATUS_NO_MEMORY, nullptr};
     Result<JsStr*> empty = str_new(realm);
     if (!empty.ok()) return {empty.status, nullptr};
     gc::set(realm, &realm->empty_str, empty.value);

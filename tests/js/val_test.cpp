@@ -443,6 +443,62 @@ TEST_F(Val, FirstInternedStringAndFirstSymbolGetTheFirstKeys) {
     EXPECT_EQ(key("beta"), 4u);
 }
 
+TEST_F(Val, KeysOfEqualTextsAgreeWhateverTheirSourceAndAcrossCollections) {
+    // Enough names to grow the intern table a few times; every way of reaching a name must keep
+    // giving its one key.
+    const uint64_t n = 12288;
+    std::vector<Key> keys(n);
+    char buf[32];
+    for (uint64_t i = 0; i < n; i++) {
+        snprintf(buf, sizeof buf, "k%llu", static_cast<unsigned long long>(i));
+        keys[i] = key(buf);
+    }
+    gc::collect();
+    for (uint64_t i = 0; i < n; i += 7) {
+        snprintf(buf, sizeof buf, "k%llu", static_cast<unsigned long long>(i));
+        ASSERT_EQ(key(buf), keys[i]) << buf;
+        Result<uint64_t> a = val::intern_ascii(realm, reinterpret_cast<const uint8_t*>(buf), strlen(buf));
+        ASSERT_TRUE(a.ok());
+        EXPECT_EQ((a.value + 1) << 1, keys[i]) << buf;
+        // The interned record itself, and the same text cut out of a longer string.
+        EXPECT_EQ(val::key_for_str(realm, val::as_str(val::key_name_str(realm, keys[i]))).value, keys[i]);
+        std::string wide = std::string("<<") + buf + ">>";
+        Result<val::JsStr*> cut = val::str_slice(realm, val::as_value(str(wide.c_str())), 2, 2 + strlen(buf));
+        ASSERT_TRUE(cut.ok());
+        EXPECT_EQ(val::key_for_str(realm, cut.value).value, keys[i]) << buf;
+    }
+    for (uint64_t i = 1; i < n; i++) ASSERT_NE(keys[i], keys[i - 1]);
+    // Index spellings: "5" is the index 5, "05" and "5 " are names of their own.
+    EXPECT_EQ(key("5"), index_key(5));
+    EXPECT_NE(key("05"), index_key(5));
+    EXPECT_NE(key("5 "), index_key(5));
+    EXPECT_EQ(val::key_for_index_known(realm, 5), index_key(5));
+}
+
+TEST_F(Val, AnIndexIsKnownExactlyWhenItsCanonicalNameWasInterned) {
+    // A large name raises the top, so that the smaller indices below are really looked at.
+    Key top = key("900000");
+    EXPECT_EQ(val::key_for_index_known(realm, 900000), top);
+    struct Case {
+        uint64_t index;
+        const char* other;  // a name that must not make the index known
+    } cases[] = {{0, "00"}, {77, "077"}, {64, "64 "}, {63, "+63"}, {131071, "131071.0"}, {899999, "0899999"}};
+    for (const Case& c : cases) {
+        (void)key(c.other);
+        EXPECT_EQ(val::key_for_index_known(realm, c.index), 0u) << c.index;
+        char buf[24];
+        snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(c.index));
+        Result<uint64_t> id = val::intern_ascii(realm, reinterpret_cast<const uint8_t*>(buf), strlen(buf));
+        ASSERT_TRUE(id.ok());
+        EXPECT_EQ(val::key_for_index_known(realm, c.index), (id.value + 1) << 1) << c.index;
+        EXPECT_EQ(val::key_for_index_known(realm, c.index + 2), 0u) << c.index;
+    }
+    // Past the index cache the table answers.
+    Key far = key("2000000");
+    EXPECT_EQ(val::key_for_index_known(realm, 2000000), far);
+    EXPECT_EQ(val::key_for_index_known(realm, 1999999), 0u);
+}
+
 TEST_F(Val, ArrayIndexKeysAreCanonicalDecimalsBelowTwoToTheThirtyTwoMinusOne) {
     struct Case {
         const char* text;
