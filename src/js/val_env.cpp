@@ -27,14 +27,18 @@ uint32_t make_vectors(Env* e, uint64_t cap) {
 // handed out unzeroed (a filled type), and every word is written before anything allocates
 // again. The zeros are no references, so they need no barrier.
 static_assert(sizeof(Env) == 24 * 8, "every word of the record is written by the makers");
-inline void env_clear(Env* e) {
+// The name map, the slot vectors and the object: no makers fill them at birth.
+inline __attribute__((always_inline)) void env_clear_maps(Env* e) {
     e->name_map = nullptr;
     e->slot_values = nullptr;
     e->slot_flags = nullptr;
     e->slot_keys = nullptr;
     e->object = nullptr;
-    e->func = nullptr;
     e->watched = 0;
+}
+inline void env_clear(Env* e) {
+    env_clear_maps(e);
+    e->func = nullptr;
     e->has_this = 0;
     for (uint64_t s = 0; s < ENV_INLINE; s++) {
         *inline_key(e, s) = 0;
@@ -68,12 +72,7 @@ inline __attribute__((always_inline)) Result<Env*> call_env_head(Realm* realm, E
     Result<Env*> r = make_rec<Env>(&Types::env);
     if (!r.ok()) return r;
     Env* e = r.value;
-    e->name_map = nullptr;
-    e->slot_values = nullptr;
-    e->slot_flags = nullptr;
-    e->slot_keys = nullptr;
-    e->object = nullptr;
-    e->watched = 0;
+    env_clear_maps(e);
     gc::set(e, &e->parent, parent);
     gc::set(e, &e->this_val, binds_this ? this_val : realm_undefined(realm));
     gc::set(e, &e->func, func);
