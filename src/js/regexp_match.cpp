@@ -75,15 +75,12 @@ inline void slots_of(const MatchState& s, uint64_t first, uint64_t last, uint64_
     *count = end - 2 * first;
 }
 
-// Keeps count slots from `from` on: in `inl` when they fit; else the groups that are set go on
-// the frame stack, a frame each from *base to *end, where the frame capacity bounds them (a loop
-// over many groups mostly sets few of them per iteration). The scan costs a step per eight slots.
-// False (and the attempt exhausted) when the frame stack or the step budget is spent.
-bool slots_keep(MatchState& s, uint64_t from, uint64_t count, int64_t* inl, uint64_t* base, uint64_t* end) {
-    if (count <= SAVE_INLINE) {
-        for (uint64_t i = 0; i < count; i++) inl[i] = s.captures[from + i];
-        return true;
-    }
+// Keeps the count slots from `from` on that slots_keep cannot hold in its native frame: the groups
+// that are set go on the frame stack, a frame each from *base to *end, where the frame capacity
+// bounds them (a loop over many groups mostly sets few of them per iteration). The scan costs a
+// step per eight slots. False (and the attempt exhausted) when the frame stack or the step budget
+// is spent.
+[[gnu::noinline]] bool slots_spill(MatchState& s, uint64_t from, uint64_t count, bool clear, uint64_t* base, uint64_t* end) {
     s.steps += count / 8;
     if (s.steps > RE_STEP_LIMIT) {
         s.exhausted = 1;
@@ -99,21 +96,35 @@ bool slots_keep(MatchState& s, uint64_t from, uint64_t count, int64_t* inl, uint
         }
     }
     *end = s.ktop;
+    if (clear)
+        for (uint64_t i = 0; i < count; i++) s.captures[from + i] = -1;
     return true;
 }
 
-// Puts back what slots_keep kept: every slot of the run unset but the ones it found set.
-void slots_back(MatchState& s, uint64_t from, uint64_t count, const int64_t* inl, uint64_t base, uint64_t end) {
-    if (count <= SAVE_INLINE) {
-        for (uint64_t i = 0; i < count; i++) s.captures[from + i] = inl[i];
-        return;
-    }
+// Every slot of the run unset but the ones slots_spill found set.
+[[gnu::noinline]] void slots_unspill(MatchState& s, uint64_t from, uint64_t count, uint64_t base, uint64_t end) {
     for (uint64_t i = 0; i < count; i++) s.captures[from + i] = -1;
     for (uint64_t f = base; f < end; f += 5) {
         const uint64_t slot = s.kstack[f + 1];
         s.captures[slot] = int64_t(s.kstack[f + 2]);
         if (slot + 1 < from + count) s.captures[slot + 1] = int64_t(s.kstack[f + 3]);
     }
+}
+
+// Keeps the count slots from `from` on (and unsets them when `clear`): in `inl` when they fit.
+inline bool slots_keep(MatchState& s, uint64_t from, uint64_t count, bool clear, int64_t* inl, uint64_t* base,
+                       uint64_t* end) {
+    if (count > SAVE_INLINE) return slots_spill(s, from, count, clear, base, end);
+    for (uint64_t i = 0; i < count; i++) {
+        inl[i] = s.captures[from + i];
+        if (clear) s.captures[from + i] = -1;
+    }
+    return true;
+}
+
+inline void slots_back(MatchState& s, uint64_t from, uint64_t count, const int64_t* inl, uint64_t base, uint64_t end) {
+    if (count > SAVE_INLINE) return slots_unspill(s, from, count, base, end);
+    for (uint64_t i = 0; i < count; i++) s.captures[from + i] = inl[i];
 }
 
 int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k);
@@ -336,8 +347,7 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
     int64_t saved[SAVE_INLINE];
     uint64_t from = 0, count = 0, base = 0, end = 0;
     slots_of(s, w(s, node, 7), w(s, node, 8), &from, &count);
-    if (!slots_keep(s, from, count, saved, &base, &end)) return -1;
-    for (uint64_t i = 0; i < count; i++) s.captures[from + i] = -1;
+    if (!slots_keep(s, from, count, true, saved, &base, &end)) return -1;
     uint64_t top = s.ktop;
     uint64_t f = k_push(s, K_ITERATE, node, k, n, uint64_t(p));
     if (f != 0) {
@@ -359,7 +369,7 @@ int64_t look(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
     int64_t saved[SAVE_INLINE];
     uint64_t from = 0, count = 0, base = 0, end = 0;
     slots_of(s, w(s, node, 7), w(s, node, 8), &from, &count);
-    if (!slots_keep(s, from, count, saved, &base, &end)) return -1;
+    if (!slots_keep(s, from, count, false, saved, &base, &end)) return -1;
     bool found = false;
     if (kind < 2) {
         found = mm(s, body, pos, 0) != -1;
