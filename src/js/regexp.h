@@ -55,7 +55,8 @@ constexpr uint64_t RE_GROUP = 7;           // w1 group number (0 non-capturing),
 constexpr uint64_t RE_ALTERNATION = 8;     // w5 first alternative
 constexpr uint64_t RE_REPEAT = 9;          // w1 min, w2 max, w3 greedy, w5 atom, w7/w8 groups inside
 constexpr uint64_t RE_BACKREF = 10;        // w1 group number, or 0 and w7 the named group's number
-constexpr uint64_t RE_LOOK = 11;           // w1 0 ahead, 1 negative ahead, 2 behind, 3 negative behind; w5 body
+constexpr uint64_t RE_LOOK = 11;           // w1 0 ahead, 1 negative ahead, 2 behind, 3 negative behind; w5 body,
+                                           // w7/w8 groups inside
 
 constexpr uint64_t CLASS_NEGATED = 1;
 constexpr uint64_t CLASS_ASCII_READY = 2;
@@ -202,7 +203,10 @@ constexpr uint64_t K_BEHIND_END = 4;
 // Not a continuation: a group's former capture (w1 group, w3 start, w4 end), put down when the
 // group closes without a native frame of its own, taken back when the frame that owns it fails.
 constexpr uint64_t K_UNDO = 5;
-constexpr uint64_t SAVE_MAX = 64;  // capture slots a lookaround or an iteration keeps
+// Not a continuation: a set group's former capture (w1 its first slot, w2 start, w3 end) that an
+// iteration or a lookaround over more than SAVE_INLINE slots keeps while its body runs.
+constexpr uint64_t K_SAVED = 6;
+constexpr uint64_t SAVE_INLINE = 64;  // capture slots kept in the native frame; more go on the frame stack
 
 struct MatchState {
     Realm* realm;

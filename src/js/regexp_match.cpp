@@ -64,6 +64,69 @@ inline void cap_set(MatchState& s, uint64_t slot, int64_t v) {
     if (slot < s.capture_slots) s.captures[slot] = v;
 }
 
+// The capture slots of groups first..last, clipped to the slots the match holds.
+inline void slots_of(const MatchState& s, uint64_t first, uint64_t last, uint64_t* from, uint64_t* count) {
+    *from = 0;
+    *count = 0;
+    if (first == 0 || first > last || 2 * first >= s.capture_slots) return;
+    uint64_t end = 2 * last + 2;
+    if (end > s.capture_slots) end = s.capture_slots;
+    *from = 2 * first;
+    *count = end - 2 * first;
+}
+
+// Keeps the count slots from `from` on that slots_keep cannot hold in its native frame: the groups
+// that are set go on the frame stack, a frame each from *base to *end, where the frame capacity
+// bounds them (a loop over many groups mostly sets few of them per iteration). The scan costs a
+// step per eight slots. False (and the attempt exhausted) when the frame stack or the step budget
+// is spent.
+[[gnu::noinline]] bool slots_spill(MatchState& s, uint64_t from, uint64_t count, bool clear, uint64_t* base, uint64_t* end) {
+    s.steps += count / 8;
+    if (s.steps > RE_STEP_LIMIT) {
+        s.exhausted = 1;
+        return false;
+    }
+    *base = s.ktop;
+    for (uint64_t i = 0; i < count; i += 2) {
+        const int64_t a = s.captures[from + i], b = i + 1 < count ? s.captures[from + i + 1] : -1;
+        if (a == -1 && b == -1) continue;
+        if (k_push(s, K_SAVED, from + i, uint64_t(a), uint64_t(b), 0) == 0) {
+            s.ktop = *base;
+            return false;
+        }
+    }
+    *end = s.ktop;
+    if (clear)
+        for (uint64_t i = 0; i < count; i++) s.captures[from + i] = -1;
+    return true;
+}
+
+// Every slot of the run unset but the ones slots_spill found set.
+[[gnu::noinline]] void slots_unspill(MatchState& s, uint64_t from, uint64_t count, uint64_t base, uint64_t end) {
+    for (uint64_t i = 0; i < count; i++) s.captures[from + i] = -1;
+    for (uint64_t f = base; f < end; f += 5) {
+        const uint64_t slot = s.kstack[f + 1];
+        s.captures[slot] = int64_t(s.kstack[f + 2]);
+        if (slot + 1 < from + count) s.captures[slot + 1] = int64_t(s.kstack[f + 3]);
+    }
+}
+
+// Keeps the count slots from `from` on (and unsets them when `clear`): in `inl` when they fit.
+inline bool slots_keep(MatchState& s, uint64_t from, uint64_t count, bool clear, int64_t* inl, uint64_t* base,
+                       uint64_t* end) {
+    if (count > SAVE_INLINE) return slots_spill(s, from, count, clear, base, end);
+    for (uint64_t i = 0; i < count; i++) {
+        inl[i] = s.captures[from + i];
+        if (clear) s.captures[from + i] = -1;
+    }
+    return true;
+}
+
+inline void slots_back(MatchState& s, uint64_t from, uint64_t count, const int64_t* inl, uint64_t base, uint64_t end) {
+    if (count > SAVE_INLINE) return slots_unspill(s, from, count, base, end);
+    for (uint64_t i = 0; i < count; i++) s.captures[from + i] = inl[i];
+}
+
 int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k);
 
 int64_t kont(MatchState& s, uint64_t k, int64_t pos) {
@@ -279,17 +342,12 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
         int64_t r = mm(s, next, p, k);
         if (r != -1 || s.exhausted) return r;
     }
-    int64_t saved[2 * 32];
-    uint64_t g_first = w(s, node, 7), g_last = w(s, node, 8);
-    uint64_t nsaved = 0;
-    for (uint64_t g = g_first; g <= g_last && g < 32; g++) {
-        if (2 * g + 1 >= s.capture_slots) break;
-        saved[2 * nsaved] = s.captures[2 * g];
-        saved[2 * nsaved + 1] = s.captures[2 * g + 1];
-        s.captures[2 * g] = -1;
-        s.captures[2 * g + 1] = -1;
-        nsaved++;
-    }
+    // Every group inside the loop starts each iteration unset; the former values come back if
+    // the iteration fails.
+    int64_t saved[SAVE_INLINE];
+    uint64_t from = 0, count = 0, base = 0, end = 0;
+    slots_of(s, w(s, node, 7), w(s, node, 8), &from, &count);
+    if (!slots_keep(s, from, count, true, saved, &base, &end)) return -1;
     uint64_t top = s.ktop;
     uint64_t f = k_push(s, K_ITERATE, node, k, n, uint64_t(p));
     if (f != 0) {
@@ -297,10 +355,8 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
         k_pop(s, top);
         if (r != -1) return r;
     }
-    for (uint64_t i = 0; i < nsaved; i++) {
-        s.captures[2 * (g_first + i)] = saved[2 * i];
-        s.captures[2 * (g_first + i) + 1] = saved[2 * i + 1];
-    }
+    slots_back(s, from, count, saved, base, end);
+    if (count > SAVE_INLINE) k_pop(s, base);
     if (s.exhausted) return -1;
     if (n >= lo && greedy) return mm(s, next, p, k);
     return -1;
@@ -308,9 +364,12 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
 
 int64_t look(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
     uint64_t kind = w(s, node, 1), body = w(s, node, W_BODY), next = w(s, node, W_NEXT);
-    int64_t saved[SAVE_MAX];
-    uint64_t n = s.capture_slots < SAVE_MAX ? s.capture_slots : SAVE_MAX;
-    for (uint64_t i = 0; i < n; i++) saved[i] = s.captures[i];
+    // Only the body's groups can differ when the lookaround or what follows it fails: a failed
+    // continuation puts back what it changed.
+    int64_t saved[SAVE_INLINE];
+    uint64_t from = 0, count = 0, base = 0, end = 0;
+    slots_of(s, w(s, node, 7), w(s, node, 8), &from, &count);
+    if (!slots_keep(s, from, count, false, saved, &base, &end)) return -1;
     bool found = false;
     if (kind < 2) {
         found = mm(s, body, pos, 0) != -1;
@@ -330,14 +389,14 @@ int64_t look(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
     }
     bool positive = kind == 0 || kind == 2;
     if (s.exhausted || found != positive) {
-        for (uint64_t i = 0; i < n; i++) s.captures[i] = saved[i];
+        slots_back(s, from, count, saved, base, end);
         return -1;
     }
     if (!positive)
-        for (uint64_t i = 0; i < n; i++) s.captures[i] = saved[i];
+        slots_back(s, from, count, saved, base, end);
     int64_t r = mm(s, next, pos, k);
     if (r < 0)
-        for (uint64_t i = 0; i < n; i++) s.captures[i] = saved[i];
+        slots_back(s, from, count, saved, base, end);
     return r;
 }
 

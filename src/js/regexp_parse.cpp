@@ -306,6 +306,7 @@ Result<uint32_t> parse_group(ReParser& p) {
             gc::vec_set(p.names, number, val::as_value(name));
         }
     }
+    const uint64_t inner_first = p.group_count + 1;
     p.nest++;
     Result<uint32_t> body = parse_disjunction(p);
     p.nest--;
@@ -315,6 +316,10 @@ Result<uint32_t> parse_group(ReParser& p) {
     if (!g.ok()) return g;
     nset(p.nodes, g.value, 1, look >= 0 ? uint64_t(look) : number);
     nset(p.nodes, g.value, W_BODY, body.value);
+    if (look >= 0) {
+        nset(p.nodes, g.value, 7, inner_first);
+        nset(p.nodes, g.value, 8, p.group_count);
+    }
     return g;
 }
 

@@ -418,6 +418,58 @@ TEST_F(RegExpTest, ManyGroupsGetAVectorOfTheirSize) {
               "b\n");
 }
 
+// Groups numbered past the first few dozen: an iteration starts with every group inside it unset,
+// and a lookaround that fails (or a negative one) leaves its groups unset.
+TEST_F(RegExpTest, HighGroupsAreClearedByIterationsAndLookarounds) {
+    const std::string fns =
+        "function hi(p, s, i) { var m = new RegExp(p).exec(s); return m === null ? 'null' : "
+        "m.length + ':' + (m[i] === undefined ? 'U' : '<' + m[i] + '>'); }\n"
+        "var G34 = '()'.repeat(34), T5 = '()'.repeat(5), G39 = '()'.repeat(39);\n";
+    static const char* const cases[][2] = {
+        {"hi(G34 + '(?:(a)|b)*' + T5, 'ab', 35)", "41:U"},
+        {"hi(G34 + '(?:(a)|b)*' + T5, 'ba', 35)", "41:<a>"},
+        {"hi(G34 + '((a)|b)+' + T5, 'ab', 36)", "42:U"},
+        {"hi(G34 + '(?:(a)|b)*?c' + T5, 'abc', 35)", "41:U"},
+        // Back-references to high groups see the iteration's own captures.
+        {"hi(G34 + '(?:(a)|b)*\\\\35', 'ab', 0)", "36:<ab>"},
+        {"hi(G34 + '(a)\\\\35' + T5, 'aa', 0)", "41:<aa>"},
+        {"hi(G34 + '(?:(a)|(b)\\\\35)+' + T5, 'abab', 0)", "42:<abab>"},
+        {"hi(G39 + '(?:(?=(a)c)|a)+\\\\40b', 'aab', 0)", "41:<aab>"},
+        // A lookahead that holds but whose continuation fails; one that holds and is kept.
+        {"hi(G39 + '(?:(?=(?:(a))+)ab|a)', 'ac', 40)", "41:U"},
+        {"hi(G39 + '(?:(?=(?:(a))+)ab|a)', 'ab', 40)", "41:<a>"},
+        {"hi(G39 + '(?=(a))a', 'a', 40)", "41:<a>"},
+        {"hi(G39 + '.(?:(?<=(a))b|c)', 'ac', 40)", "41:U"},
+        // Negative lookarounds whose bodies match, and one whose body fails.
+        {"hi(G39 + '(?:(?!(?:(a))+b)|a)b', 'ab', 40)", "41:U"},
+        {"hi(G39 + '.(?:(?<!(a))|c)', 'ac', 40)", "41:U"},
+        {"hi(G39 + '(?!(a)b)a', 'ac', 40)", "41:U"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(fns + "print(" + c[0] + ")"), std::string(c[1]) + "\n") << c[0];
+}
+
+// Thousands of groups inside one loop: the captures an iteration keeps go on the frame stack, so
+// a pattern gets an exact answer or the budgets' no-match, never a crash.
+TEST_F(RegExpTest, LoopsOverThousandsOfGroupsStayExactOrInBudget) {
+    const std::string fns =
+        "function hi(p, s, i) { var m = new RegExp(p).exec(s); return m === null ? 'null' : "
+        "m.length + ':' + (m[i] === undefined ? 'U' : '<' + m[i] + '>'); }\n"
+        "var alt = '(?:' + '(c)|'.repeat(4998) + '(a)|(b))*';\n";
+    static const char* const cases[][2] = {
+        {"hi(alt, 'ab', 4999)", "5001:U"},
+        {"hi(alt, 'ab', 5000)", "5001:<b>"},
+        {"hi(alt, 'aab', 0)", "5001:<aab>"},
+        {"hi('(?:' + '(a)|'.repeat(4999) + '(b))*', 'abab', 5000)", "5001:<b>"},
+        {"hi('(?:' + '(a)|'.repeat(4999) + '(b))*', 'abab', 1)", "5001:U"},
+        // Every group closes on every iteration: the frame stack runs out, the match fails.
+        {"hi('(?:' + '()'.repeat(5000) + 'a)*b', 'a'.repeat(1000) + 'b', 0)", "null"},
+        {"hi('(?=' + '(a)'.repeat(3000) + ')', 'a'.repeat(3000), 3000)", "3001:<a>"},
+        {"hi('(?:(?!' + '(a)'.repeat(3000) + ')|a)', 'a'.repeat(3000), 3000)", "3001:U"},
+        {"hi('(?:(?!' + '(a)'.repeat(3000) + ')|a)', 'a'.repeat(3000), 0)", "3001:<a>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(fns + "print(" + c[0] + ")"), std::string(c[1]) + "\n") << c[0];
+}
+
 TEST_F(RegExpTest, DeepNestingIsASyntaxError) {
     EXPECT_EQ(run("print(err(() => new RegExp('('.repeat(100000) + ')'.repeat(100000))))"),
               std::string(NOT_COMPILE) + "\n");
