@@ -467,7 +467,23 @@ Prop* bc_prop_beside_slot(const JsObj* o, uint64_t slot, uint64_t key) {
     if (val::is_lazy_fn(o)) return nullptr;
     const val::PropTable* m = o->props;
     if (!m || (slot >> 32) != 0 || uint32_t(slot) >= m->cap) return nullptr;
-    uint64_t* e = const_cast<uint64_t*>(val::prop_slots(m)) + val::PROP_SLOT_WORDS * slot;
+    uint64_t* t = const_cast<uint64_t*>(val::prop_slots(m));
+    if (m->cap == val::PROP_MAP_FIRST || m->cap == val::PROP_FULL_CAP) {
+        // A table this small may hold a key in every slot, so a colliding key can sit several
+        // slots from where another object of its kind keeps it: its few key words answer outright.
+        static_assert(val::PROP_MAP_FIRST == 4 && val::PROP_FULL_CAP == 8, "tables of 4 and 8 slots");
+        constexpr uint64_t W = val::PROP_SLOT_WORDS;
+        if (t[W] == key) return val::prop_of_slot(t + W);
+        if (t[2 * W] == key) return val::prop_of_slot(t + 2 * W);
+        if (t[3 * W] == key) return val::prop_of_slot(t + 3 * W);
+        if (m->cap == val::PROP_MAP_FIRST) return nullptr;
+        if (t[4 * W] == key) return val::prop_of_slot(t + 4 * W);
+        if (t[5 * W] == key) return val::prop_of_slot(t + 5 * W);
+        if (t[6 * W] == key) return val::prop_of_slot(t + 6 * W);
+        if (t[7 * W] == key) return val::prop_of_slot(t + 7 * W);
+        return nullptr;
+    }
+    uint64_t* e = t + val::PROP_SLOT_WORDS * slot;
     if (uint32_t(slot) + 1 < m->cap && e[val::PROP_SLOT_WORDS] == key) return val::prop_of_slot(e + val::PROP_SLOT_WORDS);
     if (slot != 0 && *(e - val::PROP_SLOT_WORDS) == key) return val::prop_of_slot(e - val::PROP_SLOT_WORDS);
     return nullptr;
