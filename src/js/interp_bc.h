@@ -357,9 +357,11 @@ Prop* bc_own_near(bc::BcState& st, uint32_t slot, const JsObj* o, uint64_t key);
 
 // The Prop of key in the slot after or before table slot `slot` of o's table (which the caller
 // found to hold another key), else null: two keys of one home slot sit there in the order they
-// came, which differs between objects of one kind. Keys are above KEY_DELETED, so slot 0's header
+// came, which differs between objects of one kind. In tables of 4 and 8 slots, which may fill
+// every slot, any slot holding the key answers, and its slot is stored in *w6 (the site's slot
+// word). Keys are above KEY_DELETED, so slot 0's header
 // word never matches. Out of line: the loop's hit path keeps its registers.
-Prop* bc_prop_beside_slot(const JsObj* o, uint64_t slot, uint64_t key);
+Prop* bc_prop_beside_slot(const JsObj* o, uint64_t slot, uint64_t key, uint32_t* w6);
 
 // Receivers whose own data properties a site may read and write in place: a RegExp's own keys
 // (lastIndex) are plain map entries as well. Only the own probes take it; adds, prototype walks

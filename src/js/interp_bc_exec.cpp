@@ -150,7 +150,7 @@ inline uint64_t ta_bits_of(uint64_t kind, uint64_t v) {
 // bc_own_probe on the words of a site's slot, read once for the probe and the prototype form
 // after it. The cached slot and its two neighbours only: the handler's probe from the key's home
 // slot would cost a receiver without the key on every access.
-inline Prop* own_probe_at(const uint32_t* sw, uint64_t obj, uint64_t key, bool store) {
+inline Prop* own_probe_at(uint32_t* sw, uint64_t obj, uint64_t key, bool store) {
     const JsObj* o = val::as_obj(obj);
     if (!bc_own_ic_tauglich(o)) return nullptr;
     const uint32_t w6 = sw[6];
@@ -160,7 +160,7 @@ inline Prop* own_probe_at(const uint32_t* sw, uint64_t obj, uint64_t key, bool s
         // An add site's slot never holds the key it adds: the key bits prove it absent without a call.
         const val::PropTable* m = o->props;
         if (m == nullptr || !(m->keys_seen & val::prop_key_bit(key))) return nullptr;
-        p = bc_prop_beside_slot(o, w6 - 1, key);
+        p = bc_prop_beside_slot(o, w6 - 1, key, sw + 6);
         if (p == nullptr) return nullptr;
     }
     if (store ? (p->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) != val::ATTR_WRITABLE : val::prop_is_accessor(p))
@@ -1366,7 +1366,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             if (val::is_object(o)) {
                 const uint32_t slot = SITE_SLOT();
                 if (slot != bc::NO_IC) {
-                    const uint32_t* sw = PROP_SITE_WORDS(slot);
+                    uint32_t* sw = PROP_SITE_WORDS(slot);
                     Prop* p = own_probe_at(sw, o, imm, false);
                     if (p == nullptr) {
                         const uint32_t code7 = sw[7];
@@ -2091,7 +2091,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         L_OP_SETP: {
             const uint32_t slot = SITE_SLOT();
             if (slot != bc::NO_IC) {
-                const uint32_t* sw = PROP_SITE_WORDS(slot);
+                uint32_t* sw = PROP_SITE_WORDS(slot);
                 Prop* p = own_probe_at(sw, R[a], imm, true);
                 if (p != nullptr) {
                     val::prop_set_value(p, R[b]);

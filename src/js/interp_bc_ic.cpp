@@ -463,11 +463,32 @@ Prop* bc_prop_near_home(const JsObj* o, uint64_t key) {
     return nullptr;
 }
 
-Prop* bc_prop_beside_slot(const JsObj* o, uint64_t slot, uint64_t key) {
+Prop* bc_prop_beside_slot(const JsObj* o, uint64_t slot, uint64_t key, uint32_t* w6) {
     if (val::is_lazy_fn(o)) return nullptr;
     const val::PropTable* m = o->props;
-    if (!m || (slot >> 32) != 0 || uint32_t(slot) >= m->cap) return nullptr;
-    uint64_t* e = const_cast<uint64_t*>(val::prop_slots(m)) + val::PROP_SLOT_WORDS * slot;
+    if (!m) return nullptr;
+    uint64_t* t = const_cast<uint64_t*>(val::prop_slots(m));
+    if (m->cap == val::PROP_MAP_FIRST || m->cap == val::PROP_FULL_CAP) {
+        // A table this small may hold a key in every slot, so a colliding key can sit several
+        // slots from where another object of its kind keeps it: its few key words answer outright.
+        static_assert(val::PROP_MAP_FIRST == 4 && val::PROP_FULL_CAP == 8, "tables of 4 and 8 slots");
+        // The hit's slot becomes the site's, so that a run of receivers of that layout hits at once.
+        const uint64_t n = m->cap;
+        uint64_t at = 0;
+        if (t[val::PROP_SLOT_WORDS] == key) at = 1;
+        else if (t[2 * val::PROP_SLOT_WORDS] == key) at = 2;
+        else if (t[3 * val::PROP_SLOT_WORDS] == key) at = 3;
+        else if (n == val::PROP_MAP_FIRST) return nullptr;
+        else if (t[4 * val::PROP_SLOT_WORDS] == key) at = 4;
+        else if (t[5 * val::PROP_SLOT_WORDS] == key) at = 5;
+        else if (t[6 * val::PROP_SLOT_WORDS] == key) at = 6;
+        else if (t[7 * val::PROP_SLOT_WORDS] == key) at = 7;
+        else return nullptr;
+        *w6 = uint32_t(at) + 1;
+        return val::prop_of_slot(t + val::PROP_SLOT_WORDS * at);
+    }
+    if ((slot >> 32) != 0 || uint32_t(slot) >= m->cap) return nullptr;
+    uint64_t* e = t + val::PROP_SLOT_WORDS * slot;
     if (uint32_t(slot) + 1 < m->cap && e[val::PROP_SLOT_WORDS] == key) return val::prop_of_slot(e + val::PROP_SLOT_WORDS);
     if (slot != 0 && *(e - val::PROP_SLOT_WORDS) == key) return val::prop_of_slot(e - val::PROP_SLOT_WORDS);
     return nullptr;
