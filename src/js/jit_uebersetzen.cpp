@@ -716,7 +716,7 @@ void rahmen_weg(JitUnit& u, uint32_t ebenen) {
 // The shared part of the call sites of one kind, argument count and count of arguments copied:
 // one routine per unit (emitted after the stubs), which each such site calls with RAX the callee,
 // RSI its chosen entry, RDI this, R10 the address of the first argument's register and R11 (apply
-// and call) the built-in. It answers ZF set and the call's value in RDX, or ZF clear, with nothing
+// and call) the built-in. It answers ZF clear and the call's value in RDX, or ZF set, with nothing
 // done, for the site's slow path; a status leaves through the unit's status exit. Its own frame
 // keeps RAX and RDI over the budget step, and R10, R11 and the entry.
 constexpr int32_t R_ARGS = 16, R_NATIV = 24, R_EINTRAG = 32, R_EIGEN = 40;
@@ -778,7 +778,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::puf_bytes(p, t, sizeof t);
         raus(CC_NE);
     }
-    x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
     // The executor's caches must be current for this BcState, the one the code belongs to: its
     // word is read beside the collector's counter when the two are near enough.
     x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
@@ -844,6 +843,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_SCHRITTE), 1);
     for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
     mem::cp_free(zum_helfer);
+    // Only the budget step needs the entry kept: RSI is still the one chosen above.
+    x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
     x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, 0));
     x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, 8));
     x86::rr(p, 0x89, W64, R13, RDI);
@@ -1162,12 +1163,12 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     if (ende0 != 0) flicken_hier(u, ende0);
     flicken_hier(u, ende1);
     flicken_hier(u, ende2);
+    // RSP is never 0: the ADD leaves ZF clear, the call's answer.
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
-    x86::x_cmp_rr(p, W32, RAX, RAX);
     x86::x_ret(p);
-    // RSP is never 0: the ADD leaves ZF clear.
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
+    x86::x_cmp_rr(p, W32, RAX, RAX);
     x86::x_ret(p);
     // A status drops the site's return address too.
     for (uint64_t i = 0; i < status.len; i++) flicken_hier(u, status.ptr[i]);
@@ -1294,7 +1295,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::puf_bytes(p, ruf, 5);
     liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
     liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n));
-    wache(u, CC_NE);
+    wache(u, CC_E);
     speichere(u, a, RDX);
     const uint64_t ende0 = nativ || mit_call ? jmp_feld(u) : 0;
     uint64_t ende3 = 0, ende4 = 0;
