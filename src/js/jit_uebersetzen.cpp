@@ -716,9 +716,9 @@ void rahmen_weg(JitUnit& u, uint32_t ebenen) {
 // The shared part of the call sites of one kind, argument count and count of arguments copied:
 // one routine per unit (emitted after the stubs), which each such site calls with RAX the callee,
 // RSI its chosen entry, RDI this, R10 the address of the first argument's register and R11 (apply
-// and call) the built-in. It answers ZF set and the call's value in RDX, or ZF clear, with nothing
+// and call) the built-in. It answers ZF clear and the call's value in RDX, or ZF set, with nothing
 // done, for the site's slow path; a status leaves through the unit's status exit. Its own frame
-// keeps RAX and RDI over the budget step, and R10, R11 and the entry.
+// keeps RAX and RDI over the budget step, R11, and R10 and the entry over the helpers.
 constexpr int32_t R_ARGS = 16, R_NATIV = 24, R_EINTRAG = 32, R_EIGEN = 40;
 static_assert((8 + R_EIGEN) % 16 == 0, "the routine's frame keeps the stack aligned for calls");
 
@@ -732,7 +732,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     mem::cp_init(status);
     auto raus = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN);
-    x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, R_ARGS));
     if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, R_NATIV));
     if (!neu) {
         // RSI the site's slot: its entry for the callee; RDI this (as the site read it, none for
@@ -778,7 +777,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::puf_bytes(p, t, sizeof t);
         raus(CC_NE);
     }
-    x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
     // The executor's caches must be current for this BcState, the one the code belongs to: its
     // word is read beside the collector's counter when the two are near enough.
     x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
@@ -844,6 +842,10 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_SCHRITTE), 1);
     for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
     mem::cp_free(zum_helfer);
+    // Only the helpers need the entry and the argument address kept: the common path keeps
+    // them in RSI and R10.
+    x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
+    x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, R_ARGS));
     x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, 0));
     x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, 8));
     x86::rr(p, 0x89, W64, R13, RDI);
@@ -855,6 +857,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, 8));
     // The budget step may have run script that refilled the site: choose the entry again, from
     // the slot the entry chosen at the site lies in.
+    x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, R_ARGS));
     x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
     x86::alu_r_imm(p, ALU_AND, W64, RSI, -int64_t(STELLE_BYTES));
     stelle_suchen(u, &fehl);
@@ -896,7 +899,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
             x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
         } else {
-            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RSP, RAHMEN + R_ARGS));
+            x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
+            x86::rr(p, 0x89, W64, R10, R8);
             x86::x_mov_r_imm(p, W64, R9, int64_t(uint64_t(argc) | (neu ? uint64_t(1) << 32 : 0)));
         }
         x86::rr(p, 0x89, W64, R13, RDI);
@@ -905,6 +909,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(interp::BC_ENV_FEHLER));
         env_fehl = jcc_feld(u, CC_BE);
         x86::rr(p, 0x89, W64, RAX, R11);
+        if (!fwd) x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
         x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
         // The function's environment stays beside the frame: the frame's own may be a block's
         // when the body returns.
@@ -974,8 +979,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGC));
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGC));
     } else {
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSP, RAHMEN + R_ARGS));
-        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
+        x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, F_IN_ARGS));
         x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(argc));
     }
     x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, F_CALLEE));
@@ -1014,9 +1018,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
         uint64_t weniger = jcc_feld(u, CC_B);
-        x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSP, RAHMEN + R_ARGS));
         for (uint32_t i = 0; i < n; i++) {
-            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R9, int32_t(8 * i)));
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * i)));
             x86::rm(p, 0x89, W64, R8, st_reg(i));
         }
         undef_ab(n);
@@ -1045,11 +1048,10 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::alu_r_imm(p, ALU_ADD, W64, R10, 1);
         flicken(u, jmp_feld(u), kopf);
     }
-    if (n != 0) x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSP, RAHMEN + R_ARGS));
     for (uint32_t i = 0; i < n; i++) {
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(i));
         liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_BE)));
-        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R9, int32_t(8 * i)));
+        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * i)));
         x86::rm(p, 0x89, W64, R8, st_reg(i));
     }
     for (uint64_t i = 0; i < vorbei.len; i++) flicken_hier(u, vorbei.ptr[i]);
@@ -1162,12 +1164,12 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     if (ende0 != 0) flicken_hier(u, ende0);
     flicken_hier(u, ende1);
     flicken_hier(u, ende2);
+    // RSP is never 0: the ADD leaves ZF clear, the call's answer.
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
-    x86::x_cmp_rr(p, W32, RAX, RAX);
     x86::x_ret(p);
-    // RSP is never 0: the ADD leaves ZF clear.
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
+    x86::x_cmp_rr(p, W32, RAX, RAX);
     x86::x_ret(p);
     // A status drops the site's return address too.
     for (uint64_t i = 0; i < status.len; i++) flicken_hier(u, status.ptr[i]);
@@ -1294,7 +1296,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::puf_bytes(p, ruf, 5);
     liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
     liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n));
-    wache(u, CC_NE);
+    wache(u, CC_E);
     speichere(u, a, RDX);
     const uint64_t ende0 = nativ || mit_call ? jmp_feld(u) : 0;
     uint64_t ende3 = 0, ende4 = 0;
