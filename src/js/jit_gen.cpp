@@ -224,17 +224,24 @@ void zahl_zurueck(JitUnit& u, uint32_t d, bool status = false) {
     speichere(u, d, RAX);
 }
 
-// A double result in XMM0: to the next instruction's XMM0 entry when the plan says so, else into
-// register d.
+// A double result in XMM0: to the next instruction's XMM0 entry or to the frame's double word
+// when the plan says so, else into register d.
 void zahl_abgeben(JitUnit& u, uint32_t d, bool status) {
-    if (u.xmm_weiter) liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
-    else zahl_zurueck(u, d, status);
+    if (u.xmm_weiter) {
+        liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
+    } else if (u.xmm_fern) {
+        // The bits wait in the frame; the zero word (no value) tells the consumer to take them.
+        x86::x_movsd_m_x(u.code, m(RSP, FERN_PLATZ), 0);
+        x86::x_mov_m_imm(u.code, W64, reg_mem(d), 0);
+    } else {
+        zahl_zurueck(u, d, status);
+    }
 }
 
 void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t r) {
     lade(u, RAX, l);
     lade(u, RCX, r);
-    if (!u.xmm_weiter) {
+    if (!u.xmm_weiter && !u.xmm_fern) {
         // Converting, computing and boxing all happen in the shared routine; 0 is its refusal.
         zahl_ruf(u, sse_op == SD_ADD ? ZAHL_ADD : sse_op == SD_SUB ? ZAHL_SUB : sse_op == SD_MUL ? ZAHL_MUL : ZAHL_DIV);
         test_rr(u, RAX);
@@ -3066,15 +3073,26 @@ uint64_t zweit_this(JitUnit& u, uint32_t a) {
     return zu_tief;
 }
 
-// The operation of an arithmetic or compare consumer on d in XMM0 and its other operand.
-static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+// The operation of an arithmetic or compare consumer on d in XMM0 and its other operand; when
+// that is register `fern`, its zero word means its double waits in the frame word.
+static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t fern) {
     Puf& p = u.code;
     // XMM0 = d, XMM1 = the other operand; then left and right in that order.
     if (b == d && c == d) {
         x86::sse_rr(p, 0xF2, 0, 0x10, 1, 0);  // MOVSD XMM1, XMM0
     } else {
-        lade(u, RCX, b == d ? c : b);
+        const uint32_t andere = b == d ? c : b;
+        lade(u, RCX, andere);
+        uint64_t gewartet = 0;
+        if (andere == fern) {
+            test_rr(u, RCX);
+            const uint64_t wert = jcc_feld(u, CC_NE);
+            x86::x_movsd_x_m(p, 1, m(RSP, FERN_PLATZ));
+            gewartet = jmp_feld(u);
+            flicken_hier(u, wert);
+        }
         zahl_nach_xmm(u, RCX, 1);
+        if (gewartet != 0) flicken_hier(u, gewartet);
         if (b != d) {
             x86::sse_rr(p, 0xF2, 0, 0x10, 2, 0);  // XMM2 = d
             x86::sse_rr(p, 0xF2, 0, 0x10, 0, 1);  // XMM0 = left
@@ -3099,7 +3117,7 @@ static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_
 // register: the other operand as a double, then the operation. Anything else first boxes d into
 // its register and goes back to the instruction's ordinary code at `anfang`, which takes its own
 // path from there.
-void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t anfang, uint64_t n) {
+void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t anfang, uint64_t n, uint32_t fern) {
     Puf& p = u.code;
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
     (void)imm;
@@ -3133,7 +3151,7 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
         x86::x_movsd_m_x(p, m(R9, 0), 0);
         flicken_hier(u, f32);
     } else {
-        xmm_rechnen(u, op, a, b, c, d);
+        xmm_rechnen(u, op, a, b, c, d, fern);
     }
     uint64_t ende2 = jmp_feld(u);
     // Not two numbers: d boxed into its register, then the ordinary code.
