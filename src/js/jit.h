@@ -259,6 +259,7 @@ struct JitUnit {
     CpBuf xmm_spruenge;
     uint8_t xmm_weiter;  // set while an instruction with XMM_WEITER is translated
     uint8_t xmm_fern;    // set while an instruction with XMM_FERN_AUS is translated
+    uint32_t fern_ein;   // XMM_FERN_EIN: 1 + the register its double path tests, 0 once emitted
     // A property access whose object register the instruction before proved on its fast path
     // (an object the caches take): that path jumps past the object test (field kopf_feld, 0 =
     // none) of the access at the next position, on object register kopf_reg; kopf_at is the

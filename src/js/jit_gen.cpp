@@ -238,7 +238,21 @@ void zahl_abgeben(JitUnit& u, uint32_t d, bool status) {
     }
 }
 
+// At the head of a consumer's double path (which a zero word always reaches, as it is no small
+// integer): a distant producer's zero word takes the double from the frame word to the
+// consumer's XMM0 entry.
+void fern_abholen(JitUnit& u) {
+    if (u.fern_ein == 0) return;
+    x86::alu_m_imm(u.code, ALU_CMP, W64, reg_mem(u.fern_ein - 1), 0);
+    const uint64_t da = jcc_feld(u, CC_NE);
+    x86::x_movsd_x_m(u.code, 0, m(RSP, FERN_PLATZ));
+    liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
+    flicken_hier(u, da);
+    u.fern_ein = 0;
+}
+
 void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t r) {
+    fern_abholen(u);
     lade(u, RAX, l);
     lade(u, RCX, r);
     if (!u.xmm_weiter && !u.xmm_fern) {
@@ -1128,6 +1142,7 @@ void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, co
     if (g != nullptr) gabel_springen(u, *g, cc);
     else ende = jmp_feld(u);
     flicken_hier(u, dbl);
+    fern_abholen(u);
     lade(u, RAX, b);
     zahl_nach_xmm(u, RAX, 0);
     lade(u, RCX, c);

@@ -2035,16 +2035,11 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         // The predecessor's hand-overs come first in the list, then the distant one; the
         // instruction may add its own.
         const uint64_t uebergaben = u.xmm_spruenge.len;
-        if (d_fern < 256) {
-            // The producer's zero word: its double waits in the frame; to the XMM0 entry with it.
-            // Every way back into the ordinary code passes this test again.
-            x86::alu_m_imm(p, ALU_CMP, W64, reg_mem(d_fern), 0);
-            const uint64_t da = jcc_feld(u, CC_NE);
-            x86::x_movsd_x_m(p, 0, x86::mem_disp(RSP, FERN_PLATZ));
-            liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
-            flicken_hier(u, da);
-        }
+        // The producer's zero word sends the double path to the XMM0 entry with the frame word
+        // (tested where that path starts; every way back into the ordinary code passes it again).
+        u.fern_ein = d_fern < 256 ? d_fern + 1 : 0;
         ok = befehl(u, at);
+        if (u.fern_ein != 0) u.fehler = 1;
         // A jump past an object test that the next instruction did not take lands at its start.
         if (u.kopf_feld != 0 && u.kopf_at != at) {
             flicken(u, u.kopf_feld, anfang);
