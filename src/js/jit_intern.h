@@ -124,8 +124,10 @@ void g_ldthis(JitUnit& u, uint32_t a);
 // or (XMM_FERN_EIN) whose operand register d a distant producer left in the frame word, loaded into
 // XMM0 before the entry; anfang is the code offset of the instruction's ordinary code; the first n
 // jump fields of u.xmm_spruenge come here. The other operand register `fern` (256: none) may hold
-// the zero word of a distant producer.
-void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t anfang, uint64_t n, uint32_t fern);
+// the zero word of a distant producer. The jump fields to the instruction's end, behind its last
+// entry, go to `enden` (the first entry adds the jump past them all).
+void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t anfang, uint64_t n, uint32_t fern,
+                   CpBuf& enden);
 uint64_t zweit_this(JitUnit& u, uint32_t a);
 
 }  // namespace jit

@@ -2045,9 +2045,15 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             flicken(u, u.kopf_feld, anfang);
             u.kopf_feld = 0;
         }
-        if (ok && (art & XMM_EINGANG) != 0)
-            g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_ein, anfang, uebergaben, d_fern);
-        if (ok && d_fern < 256) g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_fern, anfang, 1, 256);
+        if (ok && (art & (XMM_EINGANG | XMM_FERN_EIN)) != 0) {
+            CpBuf enden;
+            mem::cp_init(enden);
+            if ((art & XMM_EINGANG) != 0)
+                g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_ein, anfang, uebergaben, d_fern, enden);
+            if (d_fern < 256) g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_fern, anfang, 1, 256, enden);
+            for (uint64_t e = 0; e < enden.len; e++) flicken_hier(u, enden.ptr[e]);
+            mem::cp_free(enden);
+        }
         u.xmm_weiter = 0;
         u.xmm_fern = 0;
         if (ok && unit_status(u) != STATUS_OK) {

@@ -341,6 +341,40 @@ const Fall TYPISCH[] = {
      "var o = {set 1(v) { r.push('set ' + v); }, get 1() { return 3.5; }}; r.push(w(o, 3)); print(r);"},
 };
 
+// Element reads and stores of byte and 32-bit integer arrays, which the code does inline: views
+// at a byte offset into a larger buffer, the extremes of each kind, stored integers beyond them
+// (wrapped) and non-integers (the shared routine), indices negative, fractional, strings and past
+// the end, other kinds at the same site, and a buffer detached half-way.
+const Fall TYPISCH_GANZ[] = {
+    {"byte and 32-bit reads of views and their neighbours",
+     "var b = new ArrayBuffer(64); var u8 = new Uint8Array(b, 3, 20), i32 = new Int32Array(b, 8, 6), whole = new Uint8Array(b);"
+     "for (var i = 0; i < 64; i++) whole[i] = (i * 37 + 250) & 255; i32[0] = -2147483648; i32[5] = 2147483647; i32[2] = -1;"
+     "function s(a, n) { var t = 0; for (var i = -2; i < n; i++) t = t * 3 % 1000003 + (a[i] === undefined ? 7 : a[i]); return t; }"
+     "var r = []; for (var k = 0; k < 3; k++) r.push(s(u8, 24), s(i32, 8), s(whole, 66), s(new Int8Array(b), 10), s(new Uint16Array(b), 10), s([1, 2, 3], 4), s(new Uint8ClampedArray([300, -5]), 3));"
+     "print(r, i32[0], i32[5], u8[19], u8[20], u8[1.5], u8['2'], u8[-0]);"},
+    {"a buffer detached half-way",
+     "var u = new Uint8Array([1, 2, 3, 4]), w = new Int32Array([5, -6, 7]); var r = [];"
+     "function g(a, i) { return a[i]; }"
+     "for (var k = 0; k < 10; k++) { if (k == 5) { $262.detachArrayBuffer(u.buffer); $262.detachArrayBuffer(w.buffer); } r.push(g(u, k & 3), g(w, k % 3), u.length); }"
+     "print(r);"},
+    {"stores of integers, wrapped, and of other values",
+     "var b = new ArrayBuffer(48); var u8 = new Uint8Array(b, 5, 16), i32 = new Int32Array(b, 24, 5), whole = new Uint8Array(b);"
+     "var vals = [0, 1, 255, 256, 300, -1, -129, 2147483647, 2147483648, 4294967301, -2147483649, 4503599627370495, -4503599627370496, 1.5, -0, NaN, '7', true];"
+     "function w(a, i, v) { a[i] = v; return a[i]; }"
+     "var r = []; for (var k = 0; k < 2; k++) for (var j = 0; j < vals.length; j++) { var v = vals[j];"
+     "  r.push(w(u8, j & 15, v), w(i32, j % 5, v), w(u8, -1, v), w(i32, 5, v), w(new Uint8ClampedArray(2), 1, v), w(new Int16Array(2), 0, v)); }"
+     "print(r, Array.prototype.join.call(whole));"},
+    {"stores into a buffer detached half-way",
+     "var u = new Uint8Array(4), w = new Int32Array(3); var r = [];"
+     "function s(a, i, v) { a[i] = v; return a.length; }"
+     "for (var k = 0; k < 10; k++) { if (k == 5) { $262.detachArrayBuffer(u.buffer); $262.detachArrayBuffer(w.buffer); } r.push(s(u, k & 3, k * 100), s(w, k % 3, -k), u[k & 3], w[k % 3]); }"
+     "print(r);"},
+};
+
+TEST(JitSchnell, IntegerTypedArrayReadsAndStoresAgreeWithTheBytecodeTier) {
+    alle(TYPISCH_GANZ, sizeof TYPISCH_GANZ / sizeof TYPISCH_GANZ[0]);
+}
+
 TEST(JitSchnell, TypedArrayDoublesHandedOnUnboxedAgreeWithTheBytecodeTier) {
     alle(TYPISCH, sizeof TYPISCH / sizeof TYPISCH[0]);
 }
