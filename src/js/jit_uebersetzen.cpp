@@ -1551,18 +1551,20 @@ namespace {
 // Instructions a distant hand-over may span, the consumer included.
 constexpr uint64_t FERN_MAX = 6;
 
-// Whether some jump of the range may land at a position in (von, bis]. Every opcode that can
-// carry a target in its immediate counts, whether or not it jumps there.
-bool ziel_zwischen(const JitUnit& u, uint64_t von, uint64_t bis) {
+// Marks in `ziele` (a bit per instruction of the range) every instruction some jump of the range
+// may land on. Every opcode that can carry a target in its immediate counts, whether or not it
+// jumps there.
+void ziele_markieren(const JitUnit& u, CpBuf& ziele) {
     for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
         const uint32_t op = u.bc_worte[at] & 255;
         const bool ziel = op == bc::OP_JMP || op == bc::OP_JF || op == bc::OP_JT || op == bc::OP_JNUL ||
                           op == bc::OP_JK || op == bc::OP_TRY || op == bc::OP_ENDTRY || op == bc::OP_ITNEXT ||
                           op == bc::OP_YIELD;
         const uint64_t k = u.bc_worte[at + 1];
-        if (ziel && k > von && k <= bis) return true;
+        if (!ziel || k < u.start || k >= u.end || ((k - u.start) & 1) != 0) continue;
+        const uint64_t i = (k - u.start) / 2;
+        ziele.ptr[i / 32] |= 1u << (i % 32);
     }
-    return false;
 }
 
 // Distant hand-overs, after the adjacent ones: a producer whose double result register d is read
@@ -1574,6 +1576,14 @@ bool ziel_zwischen(const JitUnit& u, uint64_t von, uint64_t bis) {
 // file. At most one distant value is on its way at a time (one frame word).
 void fern_planen(JitUnit& u, Lebendsuche& s, uint64_t* budget) {
     const uint64_t n = (u.end - u.start) / 2;
+    CpBuf ziele;
+    mem::cp_init(ziele);
+    mem::cp_reserve(ziele, n / 32 + 1);
+    if (ziele.cap < n / 32 + 1) return;
+    for (uint64_t i = 0; i < n / 32 + 1; i++) ziele.ptr[i] = 0;
+    ziele.len = n / 32 + 1;
+    ziele_markieren(u, ziele);
+    auto ist_ziel = [&](uint64_t i) { return ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0; };
     uint64_t frei_ab = 0;  // the first instruction index a new distant producer may take
     for (uint64_t i = 0; i + 2 < n; i++) {
         const uint64_t at = u.start + 2 * i;
@@ -1581,6 +1591,8 @@ void fern_planen(JitUnit& u, Lebendsuche& s, uint64_t* budget) {
         if (i < frei_ab || (u.xmm_art.ptr[i] & (XMM_WEITER | XMM_FERN_AUS)) != 0 || !ist_erzeuger(w, imm)) continue;
         const uint32_t d = (w >> 8) & 255;
         for (uint64_t j = i + 1; j < n && j <= i + FERN_MAX; j++) {
+            // No jump lands between the two.
+            if (ist_ziel(j)) break;
             const uint64_t aj = u.start + 2 * j;
             const uint32_t w2 = u.bc_worte[aj], imm2 = u.bc_worte[aj + 1];
             // The consumer may take its other operand from its predecessor and hand its own result
@@ -1589,7 +1601,6 @@ void fern_planen(JitUnit& u, Lebendsuche& s, uint64_t* budget) {
             if ((art_j & ~(XMM_WEITER | XMM_EINGANG)) != 0) break;
             const uint32_t a2 = (w2 >> 8) & 255, b2 = (w2 >> 16) & 255, c2 = w2 >> 24;
             if (j > i + 1 && ist_verbraucher(w2, imm2) && (w2 & 255) != bc::OP_SETI && (b2 == d || c2 == d)) {
-                if (ziel_zwischen(u, at, aj)) break;
                 bool tot = a2 == d;
                 if (!tot) tot = j + 1 < n && !reg_lebt(u, s, aj + 2, d, budget);
                 if (!tot) break;
@@ -1610,6 +1621,7 @@ void fern_planen(JitUnit& u, Lebendsuche& s, uint64_t* budget) {
             if (beruehrt) break;
         }
     }
+    mem::cp_free(ziele);
 }
 
 }  // namespace
