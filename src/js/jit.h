@@ -260,6 +260,11 @@ struct JitUnit {
     uint8_t xmm_weiter;  // set while an instruction with XMM_WEITER is translated
     uint8_t xmm_fern;    // set while an instruction with XMM_FERN_AUS is translated
     uint32_t fern_ein;   // XMM_FERN_EIN: 1 + the register its double path tests, 0 once emitted
+    // The jump fields last filled with the code offset hier_pos (flicken_hier), up to eight: the
+    // ends of an instruction's paths, which the driver sends past the entries emitted behind it.
+    uint64_t hier_pos;
+    uint64_t hier_felder[8];
+    uint32_t hier_n;
     // A property access whose object register the instruction before proved on its fast path
     // (an object the caches take): that path jumps past the object test (field kopf_feld, 0 =
     // none) of the access at the next position, on object register kopf_reg; kopf_at is the

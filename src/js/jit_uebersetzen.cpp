@@ -2058,12 +2058,18 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             u.kopf_feld = 0;
         }
         if (ok && (art & (XMM_EINGANG | XMM_FERN_EIN)) != 0) {
+            // The instruction's own paths that end here jump straight past its entries.
+            uint64_t eigene[8];
+            uint32_t n_eigene = 0;
+            if (u.hier_pos == pos(u))
+                for (uint32_t e = 0; e < u.hier_n; e++) eigene[n_eigene++] = u.hier_felder[e];
             CpBuf enden;
             mem::cp_init(enden);
             if ((art & XMM_EINGANG) != 0)
                 g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_ein, anfang, uebergaben, d_fern, enden);
             if (d_fern < 256) g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_fern, anfang, 1, 256, enden);
             for (uint64_t e = 0; e < enden.len; e++) flicken_hier(u, enden.ptr[e]);
+            for (uint32_t e = 0; e < n_eigene; e++) flicken_hier(u, eigene[e]);
             mem::cp_free(enden);
         }
         u.xmm_weiter = 0;
@@ -2234,7 +2240,15 @@ uint64_t jmp_feld(JitUnit& u) {
 void flicken(JitUnit& u, uint64_t field, uint64_t target) {
     x86::puf_setd(u.code, field, uint32_t(int64_t(target) - int64_t(field + 4)));
 }
-void flicken_hier(JitUnit& u, uint64_t field) { flicken(u, field, pos(u)); }
+void flicken_hier(JitUnit& u, uint64_t field) {
+    const uint64_t hier = pos(u);
+    flicken(u, field, hier);
+    if (u.hier_pos != hier) {
+        u.hier_pos = hier;
+        u.hier_n = 0;
+    }
+    if (u.hier_n < 8) u.hier_felder[u.hier_n++] = field;
+}
 
 void ruf_eintrag(JitUnit& u, uint32_t entry) {
     x86::x_mov_r_imm(u.code, W64, RAX, int64_t(k(entry)));
