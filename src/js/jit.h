@@ -258,6 +258,13 @@ struct JitUnit {
     CpBuf xmm_art;
     CpBuf xmm_spruenge;
     uint8_t xmm_weiter;  // set while an instruction with XMM_WEITER is translated
+    uint8_t xmm_fern;    // set while an instruction with XMM_FERN_AUS is translated
+    uint32_t fern_ein;   // XMM_FERN_EIN: 1 + the register its double path tests, 0 once emitted
+    // The jump fields last filled with the code offset hier_pos (flicken_hier), up to eight: the
+    // ends of an instruction's paths, which the driver sends past the entries emitted behind it.
+    uint64_t hier_pos;
+    uint64_t hier_felder[8];
+    uint32_t hier_n;
     // A property access whose object register the instruction before proved on its fast path
     // (an object the caches take): that path jumps past the object test (field kopf_feld, 0 =
     // none) of the access at the next position, on object register kopf_reg; kopf_at is the
@@ -290,6 +297,12 @@ constexpr uint32_t MERK_BYTES = 32 * MERK_WEGE;
 
 constexpr uint32_t XMM_WEITER = 1;
 constexpr uint32_t XMM_EINGANG = 2;
+// A double result a consumer a few quiet instructions further on reads and leaves dead: the
+// producer (XMM_FERN_AUS) keeps its bits in the unit's frame word FERN_PLATZ and a zero word in
+// the register; the consumer (XMM_FERN_EIN, the register in bits 8 to 15) takes the bits when it
+// finds the zero word there.
+constexpr uint32_t XMM_FERN_AUS = 4;
+constexpr uint32_t XMM_FERN_EIN = 8;
 // The unit's shared routines of number and element sites: boxing XMM0, the double path of each
 // arithmetic operator, an array's append, a typed array's element read and store, and the
 // equalities past the words.

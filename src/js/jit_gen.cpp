@@ -224,17 +224,38 @@ void zahl_zurueck(JitUnit& u, uint32_t d, bool status = false) {
     speichere(u, d, RAX);
 }
 
-// A double result in XMM0: to the next instruction's XMM0 entry when the plan says so, else into
-// register d.
+// A double result in XMM0: to the next instruction's XMM0 entry or to the frame's double word
+// when the plan says so, else into register d.
 void zahl_abgeben(JitUnit& u, uint32_t d, bool status) {
-    if (u.xmm_weiter) liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
-    else zahl_zurueck(u, d, status);
+    if (u.xmm_weiter) {
+        liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
+    } else if (u.xmm_fern) {
+        // The bits wait in the frame; the zero word (no value) tells the consumer to take them.
+        x86::x_movsd_m_x(u.code, m(RSP, FERN_PLATZ), 0);
+        x86::x_mov_m_imm(u.code, W64, reg_mem(d), 0);
+    } else {
+        zahl_zurueck(u, d, status);
+    }
+}
+
+// At the head of a consumer's double path (which a zero word always reaches, as it is no small
+// integer): a distant producer's zero word takes the double from the frame word to the
+// consumer's XMM0 entry.
+void fern_abholen(JitUnit& u) {
+    if (u.fern_ein == 0) return;
+    x86::alu_m_imm(u.code, ALU_CMP, W64, reg_mem(u.fern_ein - 1), 0);
+    const uint64_t da = jcc_feld(u, CC_NE);
+    x86::x_movsd_x_m(u.code, 0, m(RSP, FERN_PLATZ));
+    liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
+    flicken_hier(u, da);
+    u.fern_ein = 0;
 }
 
 void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t r) {
+    fern_abholen(u);
     lade(u, RAX, l);
     lade(u, RCX, r);
-    if (!u.xmm_weiter) {
+    if (!u.xmm_weiter && !u.xmm_fern) {
         // Converting, computing and boxing all happen in the shared routine; 0 is its refusal.
         zahl_ruf(u, sse_op == SD_ADD ? ZAHL_ADD : sse_op == SD_SUB ? ZAHL_SUB : sse_op == SD_MUL ? ZAHL_MUL : ZAHL_DIV);
         test_rr(u, RAX);
@@ -1121,6 +1142,7 @@ void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, co
     if (g != nullptr) gabel_springen(u, *g, cc);
     else ende = jmp_feld(u);
     flicken_hier(u, dbl);
+    fern_abholen(u);
     lade(u, RAX, b);
     zahl_nach_xmm(u, RAX, 0);
     lade(u, RCX, c);
@@ -2337,16 +2359,101 @@ static void ta_schreiben(JitUnit& u, const Mem& wert) {
     mem::cp_free(enden);
 }
 
+// The element of a byte or 32-bit integer typed array (element size 1 << shift) as the memory
+// operand answered, proved as ta_platz proves it; anything else jumps to the fields of `fehl` with
+// RAX and RCX as they came (the typed array and the tagged index).
+static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl) {
+    Puf& p = u.code;
+    auto raus = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    mov_rr(u, RSI, RCX);
+    x86::shift_r_imm(p, EXT_SAR, W64, RSI, 1);
+    raus(CC_S);
+    x86::rm(p, 0x3B, W64, RSI, m(RAX, O_LENGTH));
+    raus(CC_AE);
+    mov_rm(u, RDI, m(RAX, O_SLOT_C));
+    x86::x_test_r_imm(p, W8, RDI, 1);
+    raus(CC_NE);
+    test_rr(u, RDI);
+    raus(CC_E);
+    mov_rm(u, RDI, m(RDI, O_ELEMS));
+    test_rr(u, RDI);
+    raus(CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RDI, V_KIND), int64_t(typed::EXTERN_TAG));
+    raus(CC_E);
+    if (shift != 0) x86::shift_r_imm(p, EXT_SHL, W64, RSI, shift);
+    x86::alu_r_m(p, ALU_ADD, W64, RSI, m(RAX, O_NODE));
+    // The element's last byte inside the store: offset + size <= words x 8.
+    x86::x_lea(p, W64, R11, m(RSI, int32_t(1) << shift));
+    mov32_rm(u, R8, m(RDI, V_LEN));
+    x86::shift_r_imm(p, EXT_SHL, W64, R8, 3);
+    cmp_rr(u, R11, R8);
+    raus(CC_A);
+    mov32_rm(u, R8, m(RDI, V_HEAD));
+    mov_rm(u, R9, m(RDI, V_DATA));
+    x86::x_lea(p, W64, R9, mi(R9, R8, 0));
+    return x86::mem_index(R9, RSI, 1, 0);
+}
+
+// Register a = the element of a Uint8Array (shift 0) or Int32Array (shift 2), as a small integer.
+static void ta_ganz_lesen(JitUnit& u, uint32_t a, uint32_t shift, CpBuf& fehl) {
+    Puf& p = u.code;
+    const Mem e = ta_ganz_platz(u, shift, fehl);
+    if (shift == 0) x86::x_movzx_r_m8(p, RAX, e);
+    else x86::x_movsxd_r_m(p, RAX, e);
+    x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
+    x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+    speichere(u, a, RAX);
+}
+
+// The small integer in register c into the element of a Uint8Array (shift 0) or Int32Array
+// (shift 2): its low 8 or 32 bits, which is ToUint8 and ToInt32 for an integer. Any other value
+// jumps to `fehl` as the element's proof does.
+static void ta_ganz_schreiben(JitUnit& u, uint32_t c, uint32_t shift, CpBuf& fehl) {
+    Puf& p = u.code;
+    const Mem e = ta_ganz_platz(u, shift, fehl);
+    lade(u, R10, c);
+    x86::x_test_r_imm(p, W8, R10, 1);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    x86::shift_r_imm(p, EXT_SAR, W64, R10, 1);
+    x86::x_mov_m_r(p, shift == 0 ? W8 : W32, e, R10);
+}
+
+// Byte and 32-bit integer typed arrays at a site whose RAX is a typed array and RCX a tagged
+// index: the element read or written inline (jumps to the fields of `enden` behind it); any other
+// kind and every refusal fall through with RAX and RCX as they came.
+template <typename F>
+static void ta_ganz(JitUnit& u, F zugriff, CpBuf& enden) {
+    Puf& p = u.code;
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    mov_rm(u, RDX, m(RAX, O_NATIVE));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(typed::K_UINT8));
+    const uint64_t nicht8 = jcc_feld(u, CC_NE);
+    zugriff(uint32_t(0), fehl);
+    liste_an(u, enden, uint32_t(jmp_feld(u)));
+    flicken_hier(u, nicht8);
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(typed::K_INT32));
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    zugriff(uint32_t(2), fehl);
+    liste_an(u, enden, uint32_t(jmp_feld(u)));
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
+}
+
 void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    Puf& p = u.code;
     lade(u, RAX, b);
     lade(u, RCX, c);
     uint64_t ta = 0;
     element_platz(u, false, &ta);
     speichere(u, a, RAX);
     uint64_t ende = jmp_feld(u);
-    // A typed array through the unit's shared routine: EDX 0 its guard, 1 a value in RAX, 2 a
-    // double in XMM0.
+    // Byte and 32-bit integer typed arrays inline; every other kind and every refusal through
+    // the unit's shared routine: EDX 0 its guard, 1 a value in RAX, 2 a double in XMM0.
     flicken_hier(u, ta);
+    CpBuf enden;
+    mem::cp_init(enden);
+    ta_ganz(u, [&](uint32_t shift, CpBuf& fehl) { ta_ganz_lesen(u, a, shift, fehl); }, enden);
     zahl_ruf(u, ZAHL_TA_LESEN);
     x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, 1);
     wache(u, CC_B);
@@ -2357,6 +2464,8 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     zahl_abgeben(u, a, false);
     flicken_hier(u, ende);
     flicken_hier(u, ende2);
+    for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+    mem::cp_free(enden);
 }
 
 // a[a.length] = v in place, as array_write appends (RAX = an array, RCX = an index at or past
@@ -2458,9 +2567,12 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     test_rr(u, RAX);
     wache(u, CC_E);
     uint64_t ende2 = jmp_feld(u);
-    // A typed array through the unit's shared routine, the value handed over on the stack; 0 is
-    // its guard.
+    // Small integers into byte and 32-bit integer typed arrays inline; the rest through the
+    // unit's shared routine, the value handed over on the stack; 0 is its guard.
     flicken_hier(u, ta);
+    CpBuf enden;
+    mem::cp_init(enden);
+    ta_ganz(u, [&](uint32_t shift, CpBuf& fehl) { ta_ganz_schreiben(u, c, shift, fehl); }, enden);
     lade(u, RDX, c);
     x86::x_push_r(u.code, RDX);
     zahl_ruf(u, ZAHL_TA_SCHREIBEN);
@@ -2469,6 +2581,8 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     wache(u, CC_E);
     flicken_hier(u, ende);
     flicken_hier(u, ende2);
+    for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+    mem::cp_free(enden);
 }
 
 // The epoch path: a slot stamped at the current global inline-cache epoch still answers as it did
@@ -3066,15 +3180,26 @@ uint64_t zweit_this(JitUnit& u, uint32_t a) {
     return zu_tief;
 }
 
-// The operation of an arithmetic or compare consumer on d in XMM0 and its other operand.
-static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+// The operation of an arithmetic or compare consumer on d in XMM0 and its other operand; when
+// that is register `fern`, its zero word means its double waits in the frame word.
+static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t fern) {
     Puf& p = u.code;
     // XMM0 = d, XMM1 = the other operand; then left and right in that order.
     if (b == d && c == d) {
         x86::sse_rr(p, 0xF2, 0, 0x10, 1, 0);  // MOVSD XMM1, XMM0
     } else {
-        lade(u, RCX, b == d ? c : b);
+        const uint32_t andere = b == d ? c : b;
+        lade(u, RCX, andere);
+        uint64_t gewartet = 0;
+        if (andere == fern) {
+            test_rr(u, RCX);
+            const uint64_t wert = jcc_feld(u, CC_NE);
+            x86::x_movsd_x_m(p, 1, m(RSP, FERN_PLATZ));
+            gewartet = jmp_feld(u);
+            flicken_hier(u, wert);
+        }
         zahl_nach_xmm(u, RCX, 1);
+        if (gewartet != 0) flicken_hier(u, gewartet);
         if (b != d) {
             x86::sse_rr(p, 0xF2, 0, 0x10, 2, 0);  // XMM2 = d
             x86::sse_rr(p, 0xF2, 0, 0x10, 0, 1);  // XMM0 = left
@@ -3099,11 +3224,13 @@ static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_
 // register: the other operand as a double, then the operation. Anything else first boxes d into
 // its register and goes back to the instruction's ordinary code at `anfang`, which takes its own
 // path from there.
-void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t anfang, uint64_t n) {
+void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t anfang, uint64_t n, uint32_t fern,
+                   CpBuf& enden) {
     Puf& p = u.code;
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
     (void)imm;
-    uint64_t ende = jmp_feld(u);
+    // One jump past all of an instruction's entries.
+    if (enden.len == 0) liste_an(u, enden, uint32_t(jmp_feld(u)));
     if (n > u.xmm_spruenge.len) n = u.xmm_spruenge.len;
     for (uint64_t i = 0; i < n; i++) flicken_hier(u, u.xmm_spruenge.ptr[i]);
     for (uint64_t i = n; i < u.xmm_spruenge.len; i++) u.xmm_spruenge.ptr[i - n] = u.xmm_spruenge.ptr[i];
@@ -3133,7 +3260,7 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
         x86::x_movsd_m_x(p, m(R9, 0), 0);
         flicken_hier(u, f32);
     } else {
-        xmm_rechnen(u, op, a, b, c, d);
+        xmm_rechnen(u, op, a, b, c, d, fern);
     }
     uint64_t ende2 = jmp_feld(u);
     // Not two numbers: d boxed into its register, then the ordinary code.
@@ -3145,8 +3272,7 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
     zahl_zurueck(u, d, true);
     u.xmm_weiter = weiter;
     flicken(u, jmp_feld(u), anfang);
-    flicken_hier(u, ende);
-    flicken_hier(u, ende2);
+    liste_an(u, enden, uint32_t(ende2));
 }
 
 // The unit's shared number routines, each emitted once when a site calls it. The boxing routine

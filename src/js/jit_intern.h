@@ -4,7 +4,8 @@
 //
 // Register plan of every block: RBX the register file (bytecode register i at RBX + 8i), R12 the
 // frame, R13 the realm, R14 the true value, R15 the false value; [RSP] and [RSP + 8] a spill
-// area; RAX, RCX, RDX, RSI, RDI, R8-R11, XMM0 and XMM1 are scratch within one instruction.
+// area, [RSP + FERN_PLATZ] the bits of a double on its way to a later consumer; RAX, RCX, RDX,
+// RSI, RDI, R8-R11, XMM0 and XMM1 are scratch within one instruction.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -15,6 +16,7 @@
 namespace jit {
 
 // ---- Emit helpers
+constexpr int32_t FERN_PLATZ = 16;
 inline uint64_t pos(const JitUnit& u) { return x86::puf_len(u.code); }
 inline x86::Mem reg_mem(uint32_t i) { return x86::mem_disp(x86::RBX, int32_t(8 * i)); }
 inline x86::Mem feld(uint32_t basis, uint32_t entry) { return x86::mem_disp(basis, int32_t(ko(entry))); }
@@ -118,10 +120,14 @@ uint64_t zweit_stname(JitUnit& u, uint32_t b, uint32_t key);
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key);
 void g_stslot(JitUnit& u, uint32_t s, uint32_t b, uint32_t key);
 void g_ldthis(JitUnit& u, uint32_t a);
-// The XMM0 entry of a consumer (XMM_EINGANG) whose operand register d its predecessor left in XMM0;
-// anfang is the code offset of the instruction's ordinary code; the first n jump fields of
-// u.xmm_spruenge are the predecessor's and come here.
-void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t anfang, uint64_t n);
+// The XMM0 entry of a consumer (XMM_EINGANG) whose operand register d its predecessor left in XMM0,
+// or (XMM_FERN_EIN) whose operand register d a distant producer left in the frame word, loaded into
+// XMM0 before the entry; anfang is the code offset of the instruction's ordinary code; the first n
+// jump fields of u.xmm_spruenge come here. The other operand register `fern` (256: none) may hold
+// the zero word of a distant producer. The jump fields to the instruction's end, behind its last
+// entry, go to `enden` (the first entry adds the jump past them all).
+void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t anfang, uint64_t n, uint32_t fern,
+                   CpBuf& enden);
 uint64_t zweit_this(JitUnit& u, uint32_t a);
 
 }  // namespace jit

@@ -205,8 +205,9 @@ void wahr_routine(JitUnit& u) {
 }
 
 // The unit's own frame below its return address: RBX and R12 saved, then the spill area at
-// [RSP] and [RSP + 8] and padding.
+// [RSP] and [RSP + 8] and the double word at [RSP + FERN_PLATZ].
 constexpr int32_t RAHMEN_EIGEN = 24;
+static_assert(FERN_PLATZ + 8 <= RAHMEN_EIGEN, "the double word lies in the unit's frame");
 static_assert((8 + 16 + RAHMEN_EIGEN) % 16 == 0, "the unit's frame keeps the stack aligned for calls");
 
 void epilog(JitUnit& u) {
@@ -1351,11 +1352,12 @@ struct Nutzung {
     bool weiter;   // falls through to the next instruction
     bool springt;  // may jump to ziel
     uint64_t ziel;
+    uint32_t reihe_von, reihe_bis;  // a call's callee, this and arguments: registers [von, bis)
 };
 
 Nutzung nutzung(uint32_t w, uint32_t imm) {
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
-    Nutzung n{false, {0, 0, 0}, 0, {0, 0}, 0, true, false, 0};
+    Nutzung n{false, {0, 0, 0}, 0, {0, 0}, 0, true, false, 0, 0, 0};
     auto r = [&](uint32_t x) { n.liest[n.n_liest++] = x; };
     auto s = [&](uint32_t x) { n.schreibt[n.n_schreibt++] = x; };
     switch (op) {
@@ -1398,6 +1400,14 @@ Nutzung nutzung(uint32_t w, uint32_t imm) {
     case bc::OP_SETP: r(a); r(b); break;
     case bc::OP_STNAME:
     case bc::OP_STSLOT: r(b); break;
+    case bc::OP_CALL:
+    case bc::OP_CALLT:
+        // The callee sees its arguments and nothing else of the caller's register file; the
+        // result lands in a once the call has read them.
+        n.reihe_von = b;
+        n.reihe_bis = b + c + (op == bc::OP_CALLT ? 2 : 1);
+        s(a);
+        break;
     case bc::OP_JMP: n.weiter = false; n.springt = true; n.ziel = imm; break;
     case bc::OP_JF:
     case bc::OP_JT: r(b); n.springt = true; n.ziel = imm; break;
@@ -1452,6 +1462,7 @@ bool reg_lebt(const JitUnit& u, Lebendsuche& s, uint64_t at, uint32_t d, uint64_
             break;
         }
         for (uint32_t k = 0; k < z.n_liest && !lebt; k++) lebt = z.liest[k] == d;
+        if (d >= z.reihe_von && d < z.reihe_bis) lebt = true;
         if (lebt) break;
         bool geschrieben = false;
         for (uint32_t k = 0; k < z.n_schreibt; k++) geschrieben = geschrieben || z.schreibt[k] == d;
@@ -1535,6 +1546,86 @@ void lebend_bereich(const JitUnit& u, uint64_t* von, uint64_t* bis) {
 
 }  // namespace
 
+namespace {
+
+// Instructions a distant hand-over may span, the consumer included.
+constexpr uint64_t FERN_MAX = 6;
+
+// Marks in `ziele` (a bit per instruction of the range) every instruction some jump of the range
+// may land on. Every opcode that can carry a target in its immediate counts, whether or not it
+// jumps there.
+void ziele_markieren(const JitUnit& u, CpBuf& ziele) {
+    for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
+        const uint32_t op = u.bc_worte[at] & 255;
+        const bool ziel = op == bc::OP_JMP || op == bc::OP_JF || op == bc::OP_JT || op == bc::OP_JNUL ||
+                          op == bc::OP_JK || op == bc::OP_TRY || op == bc::OP_ENDTRY || op == bc::OP_ITNEXT ||
+                          op == bc::OP_YIELD;
+        const uint64_t k = u.bc_worte[at + 1];
+        if (!ziel || k < u.start || k >= u.end || ((k - u.start) & 1) != 0) continue;
+        const uint64_t i = (k - u.start) / 2;
+        ziele.ptr[i / 32] |= 1u << (i % 32);
+    }
+}
+
+// Distant hand-overs, after the adjacent ones: a producer whose double result register d is read
+// by a consumer up to FERN_MAX instructions on and dead behind it, when everything between is an
+// instruction that neither touches d nor leaves the straight line (no jump, nothing that may read
+// any register, no jump landing in between) and is no part of another hand-over. Between the two
+// only the register's zero word is visible: the slow paths in between run instructions that do
+// not read d, an exception leaves a frame no handler sees, and nothing else reads the register
+// file. At most one distant value is on its way at a time (one frame word).
+void fern_planen(JitUnit& u, Lebendsuche& s, uint64_t* budget) {
+    const uint64_t n = (u.end - u.start) / 2;
+    CpBuf ziele;
+    mem::cp_init(ziele);
+    mem::cp_reserve(ziele, n / 32 + 1);
+    if (ziele.cap < n / 32 + 1) return;
+    for (uint64_t i = 0; i < n / 32 + 1; i++) ziele.ptr[i] = 0;
+    ziele.len = n / 32 + 1;
+    ziele_markieren(u, ziele);
+    auto ist_ziel = [&](uint64_t i) { return ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0; };
+    uint64_t frei_ab = 0;  // the first instruction index a new distant producer may take
+    for (uint64_t i = 0; i + 2 < n; i++) {
+        const uint64_t at = u.start + 2 * i;
+        const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
+        if (i < frei_ab || (u.xmm_art.ptr[i] & (XMM_WEITER | XMM_FERN_AUS)) != 0 || !ist_erzeuger(w, imm)) continue;
+        const uint32_t d = (w >> 8) & 255;
+        for (uint64_t j = i + 1; j < n && j <= i + FERN_MAX; j++) {
+            // No jump lands between the two.
+            if (ist_ziel(j)) break;
+            const uint64_t aj = u.start + 2 * j;
+            const uint32_t w2 = u.bc_worte[aj], imm2 = u.bc_worte[aj + 1];
+            // The consumer may take its other operand from its predecessor and hand its own result
+            // on to the next instruction; what lies between hands on nothing else.
+            const uint32_t art_j = u.xmm_art.ptr[j];
+            if ((art_j & ~(XMM_WEITER | XMM_EINGANG)) != 0) break;
+            const uint32_t a2 = (w2 >> 8) & 255, b2 = (w2 >> 16) & 255, c2 = w2 >> 24;
+            if (j > i + 1 && ist_verbraucher(w2, imm2) && (w2 & 255) != bc::OP_SETI && (b2 == d || c2 == d)) {
+                bool tot = a2 == d;
+                if (!tot) tot = j + 1 < n && !reg_lebt(u, s, aj + 2, d, budget);
+                if (!tot) break;
+                u.xmm_art.ptr[i] |= XMM_FERN_AUS;
+                u.xmm_art.ptr[j] |= XMM_FERN_EIN | (d << 8);
+                frei_ab = j;
+                break;
+            }
+            // An instruction between the two: none that takes a hand-over, and one that hands on
+            // only as the consumer's predecessor, to the consumer (tested when that is reached).
+            if ((art_j & ~XMM_WEITER) != 0) break;
+            if (art_j != 0 && (j + 1 >= n || (u.xmm_art.ptr[j + 1] & XMM_EINGANG) == 0)) break;
+            const Nutzung z = nutzung(w2, imm2);
+            if (z.alle || z.springt || !z.weiter || z.reihe_bis != 0) break;
+            bool beruehrt = false;
+            for (uint32_t k = 0; k < z.n_liest; k++) beruehrt = beruehrt || z.liest[k] == d;
+            for (uint32_t k = 0; k < z.n_schreibt; k++) beruehrt = beruehrt || z.schreibt[k] == d;
+            if (beruehrt) break;
+        }
+    }
+    mem::cp_free(ziele);
+}
+
+}  // namespace
+
 // Fills u.xmm_art for a body, or a loop that no handler can see: XMM_WEITER on a producer whose
 // result register the next instruction, a consumer, reads and leaves dead; XMM_EINGANG on that
 // consumer.
@@ -1543,10 +1634,13 @@ void xmm_planen(JitUnit& u) {
     for (uint64_t i = 0; i < n; i++) liste_an(u, u.xmm_art, 0);
     if (k(K_ZAHL_BOX) == 0 || unit_status(u) != STATUS_OK) return;
     if (u.modus != MODUS_RUMPF && !ohne_handler(u)) return;
-    // Most ranges have no producer followed by a consumer: no searches for them.
+    // Most ranges have no producer followed closely by a consumer: no searches for them.
     bool paar = false;
-    for (uint64_t at = u.start; at + 3 < u.end && !paar; at += 2)
-        paar = ist_erzeuger(u.bc_worte[at], u.bc_worte[at + 1]) && ist_verbraucher(u.bc_worte[at + 2], u.bc_worte[at + 3]);
+    for (uint64_t at = u.start; at + 3 < u.end && !paar; at += 2) {
+        if (!ist_erzeuger(u.bc_worte[at], u.bc_worte[at + 1])) continue;
+        for (uint64_t j = at + 2; j + 1 < u.end && j <= at + 2 * FERN_MAX && !paar; j += 2)
+            paar = ist_verbraucher(u.bc_worte[j], u.bc_worte[j + 1]);
+    }
     if (!paar) return;
     Lebendsuche s{};
     lebend_bereich(u, &s.von, &s.bis);
@@ -1579,6 +1673,7 @@ void xmm_planen(JitUnit& u) {
             u.xmm_art.ptr[i] |= XMM_WEITER;
             u.xmm_art.ptr[i + 1] |= XMM_EINGANG;
         }
+        fern_planen(u, s, &budget);
     }
     mem::cp_free(s.besucht);
     mem::cp_free(s.schlange);
@@ -1946,17 +2041,39 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         if (u.befehl_off.len > i) mem::cp_set(u.befehl_off, i, uint32_t(anfang + 1));
         const uint32_t art = i < u.xmm_art.len ? u.xmm_art.ptr[i] : 0;
         u.xmm_weiter = (art & XMM_WEITER) != 0;
-        // The predecessor's hand-overs come first in the list; the instruction may add its own.
+        u.xmm_fern = (art & XMM_FERN_AUS) != 0;
+        const uint32_t d_ein = at >= 2 ? (u.bc_worte[at - 2] >> 8) & 255 : 0;
+        const uint32_t d_fern = (art & XMM_FERN_EIN) != 0 ? (art >> 8) & 255 : 256;
+        // The predecessor's hand-overs come first in the list, then the distant one; the
+        // instruction may add its own.
         const uint64_t uebergaben = u.xmm_spruenge.len;
+        // The producer's zero word sends the double path to the XMM0 entry with the frame word
+        // (tested where that path starts; every way back into the ordinary code passes it again).
+        u.fern_ein = d_fern < 256 ? d_fern + 1 : 0;
         ok = befehl(u, at);
+        if (u.fern_ein != 0) u.fehler = 1;
         // A jump past an object test that the next instruction did not take lands at its start.
         if (u.kopf_feld != 0 && u.kopf_at != at) {
             flicken(u, u.kopf_feld, anfang);
             u.kopf_feld = 0;
         }
-        if (ok && (art & XMM_EINGANG) != 0)
-            g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], (u.bc_worte[at - 2] >> 8) & 255, anfang, uebergaben);
+        if (ok && (art & (XMM_EINGANG | XMM_FERN_EIN)) != 0) {
+            // The instruction's own paths that end here jump straight past its entries.
+            uint64_t eigene[8];
+            uint32_t n_eigene = 0;
+            if (u.hier_pos == pos(u))
+                for (uint32_t e = 0; e < u.hier_n; e++) eigene[n_eigene++] = u.hier_felder[e];
+            CpBuf enden;
+            mem::cp_init(enden);
+            if ((art & XMM_EINGANG) != 0)
+                g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_ein, anfang, uebergaben, d_fern, enden);
+            if (d_fern < 256) g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_fern, anfang, 1, 256, enden);
+            for (uint64_t e = 0; e < enden.len; e++) flicken_hier(u, enden.ptr[e]);
+            for (uint32_t e = 0; e < n_eigene; e++) flicken_hier(u, eigene[e]);
+            mem::cp_free(enden);
+        }
         u.xmm_weiter = 0;
+        u.xmm_fern = 0;
         if (ok && unit_status(u) != STATUS_OK) {
             ablehnen(GRUND_SPEICHER, 0);
             ok = false;
@@ -2123,7 +2240,15 @@ uint64_t jmp_feld(JitUnit& u) {
 void flicken(JitUnit& u, uint64_t field, uint64_t target) {
     x86::puf_setd(u.code, field, uint32_t(int64_t(target) - int64_t(field + 4)));
 }
-void flicken_hier(JitUnit& u, uint64_t field) { flicken(u, field, pos(u)); }
+void flicken_hier(JitUnit& u, uint64_t field) {
+    const uint64_t hier = pos(u);
+    flicken(u, field, hier);
+    if (u.hier_pos != hier) {
+        u.hier_pos = hier;
+        u.hier_n = 0;
+    }
+    if (u.hier_n < 8) u.hier_felder[u.hier_n++] = field;
+}
 
 void ruf_eintrag(JitUnit& u, uint32_t entry) {
     x86::x_mov_r_imm(u.code, W64, RAX, int64_t(k(entry)));

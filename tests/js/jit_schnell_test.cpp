@@ -263,6 +263,46 @@ const Fall GABEL[] = {
 
 TEST(JitSchnell, UnboxedDoubleHandOversAgreeWithTheBytecodeTier) { alle(DOUBLES, sizeof DOUBLES / sizeof DOUBLES[0]); }
 
+// Double results that wait in the frame for a consumer a few instructions on (an index step and
+// an element read between, as in a relaxation sweep): plain and float arrays, integral and
+// non-integral sums, -0 and NaN, the consumer's other operand a string or an object with
+// valueOf half-way, holes read through a getter on Array.prototype that runs the same function
+// again while a value waits, an exception between the two, compares as consumers, and float
+// reads handed on beside the waiting value.
+const Fall FERN[] = {
+    {"relaxation sweeps over plain and float arrays",
+     "function sweep(x, x0, a, inv, w) { var c = 1, l = 0, n = 2, last = x[0];"
+     "  for (var i = 1; i <= w; i++) last = x[c] = (x0[c] + a * (last + x[++c] + x[++l] + x[++n])) * inv; return last; }"
+     "var r = []; var p = [], q = [], f = new Float64Array(40), g = new Float64Array(40), k = [];"
+     "for (var i = 0; i < 40; i++) { p[i] = i * 0.37 - 3; q[i] = (i % 5) - 2; f[i] = p[i]; g[i] = q[i]; k[i] = i; }"
+     "for (var t = 0; t < 4; t++) r.push(sweep(p, q, 0.25, 1 / 3, 30), sweep(f, g, 0.5, 0.2, 30), sweep(k, k, 2, 1, 30));"
+     "r.push(p.join(), Array.prototype.join.call(f), k.join()); print(r.join(' '));"},
+    {"negative zero, NaN and infinities waiting",
+     "function h(x, a, b) { var s = a * b, j = 0; var u = x[j++] + s; var v = x[j] * a; return [1 / (s - x[++j] + 0 * u), u, v, 1 / (a * -0 + x[3])]; }"
+     "var r = []; var xs = [-0, 0, 1e308, -0]; for (var i = 0; i < 8; i++) r.push(h(xs, i - 4, 0.5).join(), h([NaN, 1, 2, 3], 1.5, i).join(), h(xs, 1e200, 1e200).join()); print(r.join(' '));"},
+    {"the consumer's other operand a string or an object half-way",
+     "var vo = {n: 0, valueOf: function () { this.n++; return 2.5; }};"
+     "function f(x, y, i) { var s = x * 0.5, j = i; var e = y[++j]; return s + e; }"
+     "var r = []; for (var i = 0; i < 12; i++) { var ys = [0, 1.25, i == 5 ? 's' : i == 7 ? vo : i * 0.75, 3]; r.push(f(i + 0.5, ys, 1)); } print(r, vo.n);"},
+    {"holes read through a getter that runs the same function again",
+     "var depth = 0, P = Object.create(Array.prototype); Object.defineProperty(P, 3, {get: function () { depth++; var v = depth < 3 ? sum([this[0], this[1], this[2], 0.5], 0.5) : 0.25; depth--; return v; }});"
+     "function sum(x, a) { var t = 0; for (var i = 0; i + 1 < x.length; i++) { var s = x[i] * a; var k = i; t = t + (s + x[++k]); } return t; }"
+     "var r = []; for (var i = 0; i < 6; i++) { var xs = [1.5, 2.25, 3.125]; Object.setPrototypeOf(xs, P); xs.length = 6; xs[4] = 0.125; xs[5] = 1; r.push(sum(xs, 1.5 + i)); }"
+     "print(r);"},
+    {"an exception between producer and consumer",
+     "function f(x, y, a) { var s = 0, k = 0; for (var i = 0; i < 6; i++) s = s + ((a * i + 0.5) + y[x[k++]]); return s; }"
+     "var r = []; for (var t = 0; t < 6; t++) { try { r.push(f([0, 1, 2, 3, 4, 5], t == 3 ? null : [0.5, 1, 1.5, 2, 2.5, 3], 1.25)); } catch (e) { r.push(e.name); } } print(r);"},
+    {"compares as consumers",
+     "function c(x, a) { var n = 0; for (var i = 0; i + 1 < x.length; i++) { var s = x[i] * a; var k = i + 1; if (s < x[k]) n += 1; var q = x[i] + a; var m = i; if (x[++m] >= q) n += 10; } return n; }"
+     "var r = []; for (var i = 0; i < 6; i++) r.push(c([0.5, 1, NaN, 3, -0, 2.5, 'z', 7], i * 0.5), c(new Float64Array([1, 2, 3, 4]), 1.5)); print(r);"},
+    {"float reads handed on beside a waiting value, the array changing kind",
+     "function s(x, a) { var t = 0; for (var i = 0; i + 1 < x.length; i++) { var p = x[i] * a; var k = i; t = t + (p + x[++k]); } return t; }"
+     "var kinds = [new Float64Array([0.5, 1.5, 2.5, 3.5]), new Float32Array([0.1, 0.2, 0.3]), new Int32Array([1, 2, 3]), [0.25, 'x', 3], [1, 2, 3]];"
+     "var r = []; for (var t = 0; t < 3; t++) for (var k = 0; k < kinds.length; k++) r.push(s(kinds[k], 1.5 - t)); print(r);"},
+};
+
+TEST(JitSchnell, DoublesWaitingForALaterConsumerAgreeWithTheBytecodeTier) { alle(FERN, sizeof FERN / sizeof FERN[0]); }
+
 // Number records made by the code itself: enough of them that the cells of many bitmap words are
 // handed out and collections run between them, some kept alive across those collections and
 // read back afterwards, from arithmetic and from built-ins that answer doubles.
@@ -300,6 +340,40 @@ const Fall TYPISCH[] = {
      "for (var i = 0; i < 8; i++) { if (i == 4) $262.detachArrayBuffer(f.buffer); r.push(w(f, i), f.length); }"
      "var o = {set 1(v) { r.push('set ' + v); }, get 1() { return 3.5; }}; r.push(w(o, 3)); print(r);"},
 };
+
+// Element reads and stores of byte and 32-bit integer arrays, which the code does inline: views
+// at a byte offset into a larger buffer, the extremes of each kind, stored integers beyond them
+// (wrapped) and non-integers (the shared routine), indices negative, fractional, strings and past
+// the end, other kinds at the same site, and a buffer detached half-way.
+const Fall TYPISCH_GANZ[] = {
+    {"byte and 32-bit reads of views and their neighbours",
+     "var b = new ArrayBuffer(64); var u8 = new Uint8Array(b, 3, 20), i32 = new Int32Array(b, 8, 6), whole = new Uint8Array(b);"
+     "for (var i = 0; i < 64; i++) whole[i] = (i * 37 + 250) & 255; i32[0] = -2147483648; i32[5] = 2147483647; i32[2] = -1;"
+     "function s(a, n) { var t = 0; for (var i = -2; i < n; i++) t = t * 3 % 1000003 + (a[i] === undefined ? 7 : a[i]); return t; }"
+     "var r = []; for (var k = 0; k < 3; k++) r.push(s(u8, 24), s(i32, 8), s(whole, 66), s(new Int8Array(b), 10), s(new Uint16Array(b), 10), s([1, 2, 3], 4), s(new Uint8ClampedArray([300, -5]), 3));"
+     "print(r, i32[0], i32[5], u8[19], u8[20], u8[1.5], u8['2'], u8[-0]);"},
+    {"a buffer detached half-way",
+     "var u = new Uint8Array([1, 2, 3, 4]), w = new Int32Array([5, -6, 7]); var r = [];"
+     "function g(a, i) { return a[i]; }"
+     "for (var k = 0; k < 10; k++) { if (k == 5) { $262.detachArrayBuffer(u.buffer); $262.detachArrayBuffer(w.buffer); } r.push(g(u, k & 3), g(w, k % 3), u.length); }"
+     "print(r);"},
+    {"stores of integers, wrapped, and of other values",
+     "var b = new ArrayBuffer(48); var u8 = new Uint8Array(b, 5, 16), i32 = new Int32Array(b, 24, 5), whole = new Uint8Array(b);"
+     "var vals = [0, 1, 255, 256, 300, -1, -129, 2147483647, 2147483648, 4294967301, -2147483649, 4503599627370495, -4503599627370496, 1.5, -0, NaN, '7', true];"
+     "function w(a, i, v) { a[i] = v; return a[i]; }"
+     "var r = []; for (var k = 0; k < 2; k++) for (var j = 0; j < vals.length; j++) { var v = vals[j];"
+     "  r.push(w(u8, j & 15, v), w(i32, j % 5, v), w(u8, -1, v), w(i32, 5, v), w(new Uint8ClampedArray(2), 1, v), w(new Int16Array(2), 0, v)); }"
+     "print(r, Array.prototype.join.call(whole));"},
+    {"stores into a buffer detached half-way",
+     "var u = new Uint8Array(4), w = new Int32Array(3); var r = [];"
+     "function s(a, i, v) { a[i] = v; return a.length; }"
+     "for (var k = 0; k < 10; k++) { if (k == 5) { $262.detachArrayBuffer(u.buffer); $262.detachArrayBuffer(w.buffer); } r.push(s(u, k & 3, k * 100), s(w, k % 3, -k), u[k & 3], w[k % 3]); }"
+     "print(r);"},
+};
+
+TEST(JitSchnell, IntegerTypedArrayReadsAndStoresAgreeWithTheBytecodeTier) {
+    alle(TYPISCH_GANZ, sizeof TYPISCH_GANZ / sizeof TYPISCH_GANZ[0]);
+}
 
 TEST(JitSchnell, TypedArrayDoublesHandedOnUnboxedAgreeWithTheBytecodeTier) {
     alle(TYPISCH, sizeof TYPISCH / sizeof TYPISCH[0]);

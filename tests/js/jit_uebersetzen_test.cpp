@@ -4,6 +4,7 @@
 // Then the driver's refusals on hand-built ranges and the growth failures the test hook forces.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -878,8 +879,10 @@ TEST(JitTiers, FailedGrowthLeavesScriptsInTheBytecodeTierWithTheSameResults) {
 
 // The hand-over plan against liveness computed the plain way (every register's bit, iterated to
 // the fixed point) on random bodies of arithmetic, compares, moves, jumps in and out of the range,
-// calls (which may read any register) and returns: a producer hands its double on exactly when
-// its register is dead behind the consumer.
+// calls (which read their callee and arguments) and returns: a producer hands its double on
+// exactly when its register is dead behind the consumer. A producer whose consumer comes a few
+// instructions later hands its double on through the frame when everything between leaves its
+// register alone, goes straight on and is no jump's target, and no other such hand-over is open.
 uint32_t reg_bit(uint32_t r) { return 1u << r; }
 
 // The registers live in front of each instruction of worte (registers below 32 only).
@@ -905,7 +908,8 @@ std::vector<uint32_t> lebend_einfach(const std::vector<uint32_t>& worte, uint64_
             case bc::OP_JF: neu = bei(start + 2 * i + 2) | bei(imm) | reg_bit(b); break;
             case bc::OP_JMP: neu = bei(imm); break;
             case bc::OP_RET: neu = reg_bit(b); break;
-            default: neu = ~0u; break;  // a call
+            case bc::OP_CALL: neu = (bei(start + 2 * i + 2) & ~reg_bit(a)) | ((reg_bit(c + 1) - 1) << b); break;
+            default: neu = ~0u; break;
             }
             if (neu != lebt[i]) anders = true;
             lebt[i] = neu;
@@ -927,6 +931,38 @@ std::vector<uint32_t> plan_einfach(const std::vector<uint32_t>& worte, uint64_t 
         if (a2 != d && !(i + 2 < n && (lebt[i + 2] & reg_bit(d)) == 0)) continue;
         art[i] |= jit::XMM_WEITER;
         art[i + 1] |= jit::XMM_EINGANG;
+    }
+    auto ist_op = [&](uint64_t i, std::initializer_list<uint32_t> ops) {
+        for (uint32_t op : ops)
+            if ((worte[2 * i] & 255) == op) return true;
+        return false;
+    };
+    uint64_t frei_ab = 0;
+    for (uint64_t i = 0; i + 2 < n; i++) {
+        if (i < frei_ab || (art[i] & jit::XMM_WEITER) != 0 || !ist_op(i, {bc::OP_ADD, bc::OP_MUL})) continue;
+        const uint32_t d = (worte[2 * i] >> 8) & 255;
+        for (uint64_t j = i + 1; j < n && j <= i + 6; j++) {
+            const uint32_t w2 = worte[2 * j], a2 = (w2 >> 8) & 255, b2 = (w2 >> 16) & 255, c2 = w2 >> 24;
+            if ((art[j] & ~(jit::XMM_WEITER | jit::XMM_EINGANG)) != 0) break;
+            if (j > i + 1 && ist_op(j, {bc::OP_ADD, bc::OP_MUL, bc::OP_LT}) && (b2 == d || c2 == d)) {
+                bool gelandet = false;
+                for (uint64_t q = 0; q < n; q++) {
+                    const uint64_t ziel = worte[2 * q + 1];
+                    gelandet = gelandet || (ist_op(q, {bc::OP_JF, bc::OP_JMP}) && ziel > start + 2 * i && ziel <= start + 2 * j);
+                }
+                if (!gelandet && (a2 == d || (j + 1 < n && (lebt[j + 1] & reg_bit(d)) == 0))) {
+                    art[i] |= jit::XMM_FERN_AUS;
+                    art[j] |= jit::XMM_FERN_EIN | (d << 8);
+                    frei_ab = j;
+                }
+                break;
+            }
+            if ((art[j] & ~jit::XMM_WEITER) != 0) break;
+            if (art[j] != 0 && (j + 1 >= n || (art[j + 1] & jit::XMM_EINGANG) == 0)) break;
+            if (!ist_op(j, {bc::OP_ADD, bc::OP_MUL, bc::OP_LT, bc::OP_MOV, bc::OP_LDK})) break;
+            const bool liest = ist_op(j, {bc::OP_LDK}) ? false : ist_op(j, {bc::OP_MOV}) ? b2 == d : (b2 == d || c2 == d);
+            if (liest || a2 == d) break;
+        }
     }
     return art;
 }
@@ -952,7 +988,7 @@ TEST_F(JitDriver, DoublesGoOnUnboxedExactlyWhenTheirRegisterIsDeadBehindTheConsu
         zufall = zufall * 6364136223846793005ull + 1442695040888963407ull;
         return uint32_t((zufall >> 33) % grenze);
     };
-    int geplant = 0;
+    int geplant = 0, fern = 0;
     for (int fall = 0; fall < 400; fall++) {
         const uint64_t start = bcs.code.len;
         const uint32_t n = 4 + naechste(40);
@@ -980,8 +1016,10 @@ TEST_F(JitDriver, DoublesGoOnUnboxedExactlyWhenTheirRegisterIsDeadBehindTheConsu
         const std::vector<uint32_t> erwartet = plan_einfach(worte, start);
         ASSERT_EQ(plan_jit(bcs, start, bcs.code.len), erwartet) << "case " << fall;
         for (uint32_t x : erwartet) geplant += (x & jit::XMM_WEITER) != 0;
+        for (uint32_t x : erwartet) fern += (x & jit::XMM_FERN_AUS) != 0;
     }
     EXPECT_GT(geplant, 100) << "the cases exercise hand-overs";
+    EXPECT_GT(fern, 50) << "the cases exercise distant hand-overs";
 }
 
 // A body whose doubles stay dead to its end makes every search walk the rest of it: the searches
