@@ -949,6 +949,9 @@ uint32_t putv(Realm* realm, JsObj* o, const char* name, uint64_t len, Value v) {
     return interp::define_value(realm, o, k.value, v, 7);
 }
 
+// Elements of a match array built from values held in a local block (more groups take the general path).
+constexpr uint64_t MATCH_ELEMS_LOCAL = CAPTURE_LOCAL / 2;
+
 Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* caps, uint64_t slots) {
     // The keys first: their look-up may intern, and nothing below should allocate in between
     // more than it must. The realm's three are kept until the next collection.
@@ -962,10 +965,33 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
         g_match_keys = {g_prep_memo_hooked ? realm : nullptr, {k_index.value, k_input.value, k_groups.value}};
     }
     const uint64_t keys[3] = {g_match_keys.keys[0], g_match_keys.keys[1], g_match_keys.keys[2]};
+    const uint64_t groups = slots / 2;
+    if (groups <= MATCH_ELEMS_LOCAL && (re->re_bits & FLAG_D) == 0 && !has_names(re) &&
+        val::layout_fits(g_match_layout, keys, 3)) {
+        // The common match: its strings first (this frame, which the collector scans, holds
+        // them), then the array with storage of their count, filled in one step, and its table
+        // copied from the noted layout.
+        Value elems[MATCH_ELEMS_LOCAL];
+        for (uint64_t g = 0; g < groups; g++) {
+            Result<Value> v = substring_or_undef(realm, s, caps[2 * g], caps[2 * g + 1]);
+            if (!v.ok()) return undef(realm, v.status);
+            elems[g] = v.value;
+        }
+        Result<Value> index = num(realm, double(caps[0]));
+        if (!index.ok()) return undef(realm, index.status);
+        Result<JsObj*> fa = val::array_new_cap(realm, groups);
+        if (!fa.ok()) return undef(realm, fa.status);
+        uint32_t st = gc::vec_append(fa.value->elems, elems, groups);
+        if (st != STATUS_OK) return undef(realm, st);
+        fa.value->length = groups;
+        const Value values[3] = {index.value, val::as_value(s), val::realm_undefined(realm)};
+        st = val::obj_put_layout(fa.value, g_match_layout, values);
+        if (st != STATUS_OK) return undef(realm, st);
+        return {STATUS_OK, val::as_value(fa.value)};
+    }
     Result<JsObj*> a = val::array_new(realm);
     if (!a.ok()) return undef(realm, a.status);
     JsObj* arr = a.value;
-    const uint64_t groups = slots / 2;
     // The elements get their room once.
     uint32_t room = gc::vec_reserve(arr->elems, groups);
     if (room != STATUS_OK) return undef(realm, room);
