@@ -793,8 +793,9 @@ void large_release(HeapState* s, Large* h) {
 }
 
 // A cached mapping of at least map_bytes (its size in map_bytes), zeroed whole as a fresh one
-// reads; null when none is kept.
-Large* large_reuse(HeapState* s, uint64_t map_bytes) {
+// reads unless `filled` (the record's type writes what it reads; only the header is set here);
+// null when none is kept.
+Large* large_reuse(HeapState* s, uint64_t map_bytes, bool filled) {
     const uint64_t pages = map_bytes / PAGE;
     Large* h = nullptr;
     uint64_t got = map_bytes;
@@ -818,7 +819,7 @@ Large* large_reuse(HeapState* s, uint64_t map_bytes) {
     }
     s->large_cached -= got;
     unpoison(h, got);
-    __builtin_memset(static_cast<void*>(h), 0, got);
+    __builtin_memset(static_cast<void*>(h), 0, filled ? LARGE_HEAD : got);
     h->map_bytes = got;
     return h;
 }
@@ -1209,7 +1210,7 @@ void* alloc_large(HeapState* s, uint32_t type, uint64_t bytes) {
         if (grow_array(&arr, &s->large_tmp_cap, 0, sizeof(Large*), s->nlarge + 1) != STATUS_OK) return nullptr;
         s->large_tmp = static_cast<Large**>(arr);
     }
-    Large* h = large_reuse(s, map_bytes);
+    Large* h = large_reuse(s, map_bytes, s->types[type].filled != 0);
     if (h) {
         map_bytes = h->map_bytes;
     } else {

@@ -57,6 +57,7 @@ Result<Units*> units_alloc(uint64_t cap) {
     Result<void*> r = gc::alloc_sized(g_types.units, bytes);
     if (!r.ok() || r.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
     auto* u = static_cast<Units*>(r.value);
+    u->len = 0;  // the cell comes unzeroed (a filled type)
     u->cap = cap;
     return {STATUS_OK, u};
 }
