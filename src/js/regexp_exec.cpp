@@ -242,14 +242,18 @@ void state_for(MatchState& st, Realm* realm, JsRegExp* re, JsStr* s, int64_t* ca
     st.native_floor = floor;
 }
 
-// One start position: the matcher on the pattern's root.
-ScanOut run_match_in(MatchState& st, uint64_t root, uint64_t start, uint8_t* exhausted, uint64_t* steps) {
+// One start position: the matcher on the pattern's root. With `clean` the captures are all
+// unset already: a failed match leaves them as it found them (every frame undoes what it set),
+// so after a failed attempt of the same scan they need no second pass.
+ScanOut run_match_in(MatchState& st, uint64_t root, uint64_t start, uint8_t* exhausted, uint64_t* steps,
+                     bool clean) {
     st.ktop = KSTACK_FIRST;
     st.steps = *steps;
     st.depth = 0;
     st.exhausted = 0;
     st.native_hit = 0;
-    for (uint64_t i = 0; i < st.capture_slots; i++) st.captures[i] = -1;
+    if (!clean)
+        for (uint64_t i = 0; i < st.capture_slots; i++) st.captures[i] = -1;
     MatchEnd e = m(st, root, int64_t(start), 0);
     *exhausted = st.exhausted;
     *steps = st.steps;
@@ -453,6 +457,7 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
     const uint64_t probe = sp.probe;
     const uint32_t probe_a = sp.probe_a, probe_b = sp.probe_b;
     const uint64_t tail_from = sp.tail_from;
+    bool clean = false;  // the captures are known unset (see run_match_in)
     for (uint64_t pos = start; pos <= end; pos = after(pos)) {
         if (pos > 0 && pos < tail_from) {
             pos = tail_from;
@@ -535,10 +540,11 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
             if (sticky) return {STATUS_OK, 0, 0, 0};
             continue;
         }
-        ScanOut r = run_match_in(st, sp.root, pos, &exhausted, &steps);
+        ScanOut r = run_match_in(st, sp.root, pos, &exhausted, &steps, clean);
         r.exhausted = exhausted;
         if (r.status != STATUS_OK || r.found) return r;
         if (exhausted || sticky) return r;
+        clean = true;
     }
     return {STATUS_OK, 0, 0, 0};
 }
