@@ -202,8 +202,11 @@ struct HeapState {
     uint64_t chunks_made;    // chunks made ready over the run
     uint64_t small_bytes;    // of them on small pages
 
-    Large** large;           // sorted by address
-    uint64_t nlarge;
+    Large** large;           // sorted by address up to large_sorted; the later ones (made since
+    uint64_t nlarge;         // the last look-up) in the order they were made, see large_settle
+    uint64_t large_sorted;
+    Large** large_tmp;       // room for as many entries, where large_settle sorts the later ones
+    uint64_t large_tmp_cap;
     uint64_t large_cap;
     uint64_t large_lo;       // first record address of the large table
     uint64_t large_span;     // up to the end of the last
@@ -338,7 +341,54 @@ inline void ms_push(HeapState* s, uint64_t p) {
     else ms_push_slow(s, p);
 }
 
+// Sorts a[0..n) by address in place (a heap sort: the entries made between two look-ups come in
+// the order the system hands out mappings, often descending, which would make an insertion sort
+// quadratic).
+void large_sort(Large** a, uint64_t n) {
+    auto sift = [a](uint64_t i, uint64_t end) {
+        for (;;) {
+            uint64_t c = 2 * i + 1;
+            if (c >= end) return;
+            if (c + 1 < end && a[c + 1] > a[c]) c++;
+            if (!(a[c] > a[i])) return;
+            Large* t = a[i];
+            a[i] = a[c];
+            a[c] = t;
+            i = c;
+        }
+    };
+    for (uint64_t i = n / 2; i-- > 0;) sift(i, n);
+    for (uint64_t end = n; end > 1; end--) {
+        Large* t = a[0];
+        a[0] = a[end - 1];
+        a[end - 1] = t;
+        sift(0, end - 1);
+    }
+}
+
+// Brings the records made since the last look-up into address order: they are sorted among
+// themselves in the scratch table, then merged from the back into the table. A new record is
+// appended rather than inserted, so that making many costs no shift of the whole table each;
+// only look-ups (collections, interior-pointer queries, the containers' own storage) need the
+// order.
+void large_settle(HeapState* s) {
+    const uint64_t n = s->large_sorted, total = s->nlarge;
+    if (n == total) return;
+    Large** a = s->large;
+    Large** t = s->large_tmp;  // alloc_large keeps it as large as the table
+    const uint64_t k = total - n;
+    for (uint64_t x = 0; x < k; x++) t[x] = a[n + x];
+    large_sort(t, k);
+    uint64_t i = n, j = k, w = total;
+    while (j > 0) {
+        if (i > 0 && a[i - 1] > t[j - 1]) a[--w] = a[--i];
+        else a[--w] = t[--j];
+    }
+    s->large_sorted = total;
+}
+
 Large* large_find(HeapState* s, uint64_t w) {
+    large_settle(s);
     uint64_t lo = 0, hi = s->nlarge;  // last entry whose record starts at or below w
     while (hi - lo > 1) {
         uint64_t mid = (lo + hi) / 2;
@@ -352,13 +402,14 @@ Large* large_find(HeapState* s, uint64_t w) {
     return h;
 }
 
-// The range of addresses the large records cover, after the table changed.
+// The range of addresses the large records cover, after the table changed (settled).
 void large_bounds(HeapState* s) {
     if (s->nlarge == 0) {
         s->large_lo = 0;
         s->large_span = 0;
         return;
     }
+    large_settle(s);
     s->large_lo = reinterpret_cast<uint64_t>(s->large[0]) + LARGE_HEAD;
     Large* last = s->large[s->nlarge - 1];
     s->large_span = reinterpret_cast<uint64_t>(last) + LARGE_HEAD + last->bytes - s->large_lo;
@@ -742,8 +793,9 @@ void large_release(HeapState* s, Large* h) {
 }
 
 // A cached mapping of at least map_bytes (its size in map_bytes), zeroed whole as a fresh one
-// reads; null when none is kept.
-Large* large_reuse(HeapState* s, uint64_t map_bytes) {
+// reads unless `filled` (the record's type writes what it reads; only the header is set here);
+// null when none is kept.
+Large* large_reuse(HeapState* s, uint64_t map_bytes, bool filled) {
     const uint64_t pages = map_bytes / PAGE;
     Large* h = nullptr;
     uint64_t got = map_bytes;
@@ -767,7 +819,7 @@ Large* large_reuse(HeapState* s, uint64_t map_bytes) {
     }
     s->large_cached -= got;
     unpoison(h, got);
-    __builtin_memset(static_cast<void*>(h), 0, got);
+    __builtin_memset(static_cast<void*>(h), 0, filled ? LARGE_HEAD : got);
     h->map_bytes = got;
     return h;
 }
@@ -839,6 +891,7 @@ void sweep(HeapState* s) {
         }
     }
     s->nlarge = kept;
+    s->large_sorted = kept;
     large_bounds(s);
     s->live_after = live_bytes;
     s->live_records_after = live_records;
@@ -864,6 +917,7 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     const bool paced = !s->requested && !s->stress;
     const uint64_t t0 = sys::now_us(), c0 = paced ? pace_clock(s) : 0;
     s->in_collect = 1;
+    large_settle(s);  // marking and sweeping read the table in address order
     gate_update(s);
     heap.marking = 1;
     for (uint64_t i = 0; i < s->nroots; i++) {
@@ -1151,7 +1205,12 @@ void* alloc_large(HeapState* s, uint32_t type, uint64_t bytes) {
         if (grow_array(&arr, &s->large_cap, s->nlarge, sizeof(Large*), s->nlarge + 1) != STATUS_OK) return nullptr;
         s->large = static_cast<Large**>(arr);
     }
-    Large* h = large_reuse(s, map_bytes);
+    if (s->nlarge >= s->large_tmp_cap) {
+        void* arr = s->large_tmp;
+        if (grow_array(&arr, &s->large_tmp_cap, 0, sizeof(Large*), s->nlarge + 1) != STATUS_OK) return nullptr;
+        s->large_tmp = static_cast<Large**>(arr);
+    }
+    Large* h = large_reuse(s, map_bytes, s->types[type].filled != 0);
     if (h) {
         map_bytes = h->map_bytes;
     } else {
@@ -1162,14 +1221,20 @@ void* alloc_large(HeapState* s, uint32_t type, uint64_t bytes) {
     h->bytes = bytes;
     h->type = type;
     h->mark = 0;
-    uint64_t pos = s->nlarge;
-    while (pos > 0 && s->large[pos - 1] > h) {
-        s->large[pos] = s->large[pos - 1];
-        pos--;
+    // Appended out of order (large_settle sorts it in at the next look-up); the bounds take it
+    // in at once.
+    const uint64_t start = reinterpret_cast<uint64_t>(h) + LARGE_HEAD, end = start + bytes;
+    if (s->nlarge == 0) {
+        s->large_lo = start;
+        s->large_span = bytes;
+    } else {
+        const uint64_t lo = start < s->large_lo ? start : s->large_lo;
+        const uint64_t old_end = s->large_lo + s->large_span;
+        s->large_lo = lo;
+        s->large_span = (end > old_end ? end : old_end) - lo;
     }
-    s->large[pos] = h;
-    s->nlarge++;
-    large_bounds(s);
+    if (s->large_sorted == s->nlarge && (s->nlarge == 0 || s->large[s->nlarge - 1] < h)) s->large_sorted++;
+    s->large[s->nlarge++] = h;
     s->mapped += map_bytes;
     return reinterpret_cast<uint8_t*>(h) + LARGE_HEAD;
 }
@@ -1494,6 +1559,7 @@ uint32_t drop_storage(void* p) {
     if (!h) return STATUS_NO_MEMORY;
     for (; pos + 1 < s->nlarge; pos++) s->large[pos] = s->large[pos + 1];
     s->nlarge--;
+    s->large_sorted = s->nlarge;  // own_storage's look-up settled the table
     large_bounds(s);
     large_release(s, h);
     return STATUS_OK;

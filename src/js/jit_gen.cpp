@@ -290,14 +290,23 @@ void schluessel_cmp(JitUnit& u, const Mem& x, uint32_t key, uint32_t t) {
 }
 
 // RAX = the object in register o; guards unless it is an object the caches take (ordinary or a
-// function, its map showing every property).
-void objekt_kopf(JitUnit& u, uint32_t o) {
+// function, its map showing every property; with `regexp` a RegExp too, whose own keys such as
+// lastIndex are plain map entries, so that re.lastIndex = 0 and re.exec take the site's probes
+// as the bytecode tier's do).
+void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
     lade(u, RAX, o);
     ist_objekt(u, RAX);
     // An ordinary object or a function: the class word has no bit but the function's.
     static_assert(val::CLS_ORDINARY == 0 && (val::CLS_FUNCTION & (val::CLS_FUNCTION - 1)) == 0, "one class bit");
     x86::x_test_m_imm(u.code, W64, m(RAX, O_CLS), ~int64_t(val::CLS_FUNCTION));
-    wache(u, CC_NE);
+    if (regexp) {
+        const uint64_t klar = jcc_feld(u, CC_E);
+        x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_CLS), int64_t(val::CLS_REGEXP));
+        wache(u, CC_NE);
+        flicken_hier(u, klar);
+    } else {
+        wache(u, CC_NE);
+    }
     x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
     wache(u, CC_NE);
     // The access before proved this register on its fast path, with RAX loaded: it comes in here.
@@ -1527,7 +1536,7 @@ void proto_ruf(JitUnit& u, uint32_t a, uint32_t key, uint32_t slot, CpBuf& liste
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     const bool proto = k(K_PROTO) != 0;
     uint64_t leer = 0;
-    objekt_kopf(u, b);
+    objekt_kopf(u, b, true);
     // A prototype hit the slot held when the code was made, tried first.
     const uint32_t w6 = ic_jetzt(u, slot, 6), w7 = ic_jetzt(u, slot, 7);
     uint64_t fest_ende = 0, merk = 0;
@@ -2127,7 +2136,7 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
 }
 
 void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
-    objekt_kopf(u, a);
+    objekt_kopf(u, a, true);
     CpBuf enden;
     mem::cp_init(enden);
     // A writable data property at basis + disp gets register b; the plain barrier's store ends

@@ -242,14 +242,18 @@ void state_for(MatchState& st, Realm* realm, JsRegExp* re, JsStr* s, int64_t* ca
     st.native_floor = floor;
 }
 
-// One start position: the matcher on the pattern's root.
-ScanOut run_match_in(MatchState& st, uint64_t root, uint64_t start, uint8_t* exhausted, uint64_t* steps) {
+// One start position: the matcher on the pattern's root. With `clean` the captures are all
+// unset already: a failed match leaves them as it found them (every frame undoes what it set),
+// so after a failed attempt of the same scan they need no second pass.
+ScanOut run_match_in(MatchState& st, uint64_t root, uint64_t start, uint8_t* exhausted, uint64_t* steps,
+                     bool clean) {
     st.ktop = KSTACK_FIRST;
     st.steps = *steps;
     st.depth = 0;
     st.exhausted = 0;
     st.native_hit = 0;
-    for (uint64_t i = 0; i < st.capture_slots; i++) st.captures[i] = -1;
+    if (!clean)
+        for (uint64_t i = 0; i < st.capture_slots; i++) st.captures[i] = -1;
     MatchEnd e = m(st, root, int64_t(start), 0);
     *exhausted = st.exhausted;
     *steps = st.steps;
@@ -453,6 +457,7 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
     const uint64_t probe = sp.probe;
     const uint32_t probe_a = sp.probe_a, probe_b = sp.probe_b;
     const uint64_t tail_from = sp.tail_from;
+    bool clean = false;  // the captures are known unset (see run_match_in)
     for (uint64_t pos = start; pos <= end; pos = after(pos)) {
         if (pos > 0 && pos < tail_from) {
             pos = tail_from;
@@ -535,10 +540,11 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
             if (sticky) return {STATUS_OK, 0, 0, 0};
             continue;
         }
-        ScanOut r = run_match_in(st, sp.root, pos, &exhausted, &steps);
+        ScanOut r = run_match_in(st, sp.root, pos, &exhausted, &steps, clean);
         r.exhausted = exhausted;
         if (r.status != STATUS_OK || r.found) return r;
         if (exhausted || sticky) return r;
+        clean = true;
     }
     return {STATUS_OK, 0, 0, 0};
 }
@@ -949,6 +955,9 @@ uint32_t putv(Realm* realm, JsObj* o, const char* name, uint64_t len, Value v) {
     return interp::define_value(realm, o, k.value, v, 7);
 }
 
+// Elements of a match array built from values held in a local block (more groups take the general path).
+constexpr uint64_t MATCH_ELEMS_LOCAL = CAPTURE_LOCAL / 2;
+
 Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* caps, uint64_t slots) {
     // The keys first: their look-up may intern, and nothing below should allocate in between
     // more than it must. The realm's three are kept until the next collection.
@@ -962,10 +971,33 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
         g_match_keys = {g_prep_memo_hooked ? realm : nullptr, {k_index.value, k_input.value, k_groups.value}};
     }
     const uint64_t keys[3] = {g_match_keys.keys[0], g_match_keys.keys[1], g_match_keys.keys[2]};
+    const uint64_t groups = slots / 2;
+    if (groups <= MATCH_ELEMS_LOCAL && (re->re_bits & FLAG_D) == 0 && !has_names(re) &&
+        val::layout_fits(g_match_layout, keys, 3)) {
+        // The common match: its strings first (this frame, which the collector scans, holds
+        // them), then the array with storage of their count, filled in one step, and its table
+        // copied from the noted layout.
+        Value elems[MATCH_ELEMS_LOCAL];
+        for (uint64_t g = 0; g < groups; g++) {
+            Result<Value> v = substring_or_undef(realm, s, caps[2 * g], caps[2 * g + 1]);
+            if (!v.ok()) return undef(realm, v.status);
+            elems[g] = v.value;
+        }
+        Result<Value> index = num(realm, double(caps[0]));
+        if (!index.ok()) return undef(realm, index.status);
+        Result<JsObj*> fa = val::array_new_cap(realm, groups);
+        if (!fa.ok()) return undef(realm, fa.status);
+        uint32_t st = gc::vec_append(fa.value->elems, elems, groups);
+        if (st != STATUS_OK) return undef(realm, st);
+        fa.value->length = groups;
+        const Value values[3] = {index.value, val::as_value(s), val::realm_undefined(realm)};
+        st = val::obj_put_layout(fa.value, g_match_layout, values);
+        if (st != STATUS_OK) return undef(realm, st);
+        return {STATUS_OK, val::as_value(fa.value)};
+    }
     Result<JsObj*> a = val::array_new(realm);
     if (!a.ok()) return undef(realm, a.status);
     JsObj* arr = a.value;
-    const uint64_t groups = slots / 2;
     // The elements get their room once.
     uint32_t room = gc::vec_reserve(arr->elems, groups);
     if (room != STATUS_OK) return undef(realm, room);

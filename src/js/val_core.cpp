@@ -98,6 +98,9 @@ uint32_t types_init() {
     gc::type_filled(t.num);
     gc::type_filled(t.obj);
     gc::type_filled(t.str);
+    // A block of units is read only up to its len, which its maker sets once it has written
+    // the units below it (units_alloc starts it at 0): the room past it needs no zeros.
+    gc::type_filled(t.units);
     gc::type_filled(t.prop_table_filled);  // obj_new_pair
     gc::type_filled(t.env);                // env_new and the call makers of val_env.cpp
     gc::type_filled(t.genobj);             // genobj_new

@@ -541,15 +541,17 @@ bool layout_fits(const PropLayout& l, const Key* keys, uint64_t n) {
 }
 
 uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values) {
+    static_assert(PROP_ORDER_INLINE <= PROP_CAP_MAPPED, "a noted table is traced by its map");
     const auto* head = reinterpret_cast<const PropTable*>(l.words);
     const uint64_t cap = head->cap;
-    Result<PropTable*> r = table_new(cap);
-    if (!r.ok()) return r.status;
-    PropTable* nt = r.value;
-    // A fresh table: its words hold no reference yet, so the plain copy of keys, attributes and
-    // header needs no barrier; the values go in through it.
-    uint64_t* to = prop_slots(nt);
-    for (uint64_t i = 0; i < cap * PROP_SLOT_WORDS; i++) to[i] = l.words[i];
+    if (cap > PROP_ORDER_INLINE) return STATUS_NO_MEMORY;  // never noted so
+    // The copy below writes every word of the table before anything allocates, so its cell
+    // comes unzeroed (the filled type). The layout's words are keys, attributes and the header,
+    // with zeros for the values: no reference to pass the barrier; the values go in through it.
+    Result<void*> t = gc::alloc_sized(g_types.prop_table_filled, prop_table_bytes(cap));
+    if (!t.ok() || t.value == nullptr) return STATUS_NO_MEMORY;
+    auto* nt = static_cast<PropTable*>(t.value);
+    __builtin_memcpy(static_cast<void*>(nt), l.words, cap * PROP_SLOT_WORDS * 8);
     for (uint64_t i = 0; i < l.n; i++) gc::set(nt, &slot_pair(nt, l.slots[i])[1], values[i]);
     shape_changed(o);
     gc::set(o, &o->props, nt);

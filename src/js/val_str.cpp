@@ -57,6 +57,7 @@ Result<Units*> units_alloc(uint64_t cap) {
     Result<void*> r = gc::alloc_sized(g_types.units, bytes);
     if (!r.ok() || r.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
     auto* u = static_cast<Units*>(r.value);
+    u->len = 0;  // the cell comes unzeroed (a filled type)
     u->cap = cap;
     return {STATUS_OK, u};
 }
@@ -201,8 +202,9 @@ uint32_t str_append_range(JsStr* dst, Value src, uint64_t start, uint64_t end) {
     const uint64_t n = end - start;
     uint32_t st = str_room(dst, n);
     if (st != STATUS_OK) return st;
-    // Read after the growth, as str_append does.
-    mem::mem_copy(units_slots(dst->units) + dst->len, units_slots(from->units) + start, n * sizeof(Unit));
+    // Read after the growth, as str_append does. The ranges never overlap, even in a shared
+    // block: the source lies below from->len, which is at most the block's len where dst writes.
+    __builtin_memcpy(units_slots(dst->units) + dst->len, units_slots(from->units) + start, n * sizeof(Unit));
     dst->len += n;
     dst->units->len = dst->len;
     dst->hash = 0;
@@ -295,7 +297,7 @@ Result<JsStr*> str_slice(Realm* realm, Value v, uint64_t start, uint64_t end) {
     if (start == 0 && end >= 32 && end * 2 >= units_cap(s->units)) return str_with_units(s->units, end);
     Result<Units*> u = units_alloc(end - start);
     if (!u.ok()) return {u.status, nullptr};
-    mem::mem_copy(units_slots(u.value), units_slots(s->units) + start, (end - start) * sizeof(Unit));
+    __builtin_memcpy(units_slots(u.value), units_slots(s->units) + start, (end - start) * sizeof(Unit));
     u.value->len = end - start;
     return str_with_units(u.value, end - start);
 }

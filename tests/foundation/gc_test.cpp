@@ -723,6 +723,72 @@ TEST(Gc, LargeRecordsGiveTheirMemoryBack) {
     g_large = nullptr;
 }
 
+// Large records of many sizes, made in a batch or with look-ups between them, each marked with
+// its place in g_large; every third one is looked up by an interior pointer as soon as it is made.
+__attribute__((noinline)) void make_large_mixed(int n, uint64_t seed) {
+    for (int i = 0; i < n; i++) {
+        const uint64_t bytes = 5000 + ((seed + uint64_t(i)) * 7919) % 60000;
+        Result<void*> r = gc::alloc_sized(T_BIG, bytes);
+        ASSERT_TRUE(r.ok());
+        uint64_t* w = static_cast<uint64_t*>(r.value);
+        w[0] = 2 * gc::vec_len(g_large) + 1;  // odd: no reference for the tracing of every word
+        if (i % 3 == 0) {
+            EXPECT_EQ(gc::record_start(w + bytes / 16), w);
+        }
+        ASSERT_EQ(gc::vec_push(g_large, reinterpret_cast<uint64_t>(w)), STATUS_OK);
+    }
+}
+
+// How many of g_large's records are found whole: from their first, middle and last byte, with
+// their type, size and mark.
+__attribute__((noinline)) uint64_t large_found() {
+    uint64_t n = 0;
+    for (uint64_t i = 0; i < gc::vec_len(g_large); i++) {
+        uint8_t* p = reinterpret_cast<uint8_t*>(gc::vec_get(g_large, i));
+        if (p == nullptr) continue;
+        const uint64_t size = gc::record_size(p);
+        n += size >= 5000 && gc::record_start(p) == p && gc::record_start(p + size / 2) == p &&
+             gc::record_start(p + size - 1) == p && gc::record_type(p + 8) == T_BIG &&
+             reinterpret_cast<uint64_t*>(p)[0] == 2 * i + 1;
+    }
+    return n;
+}
+
+// Hides and clears every other entry of g_large; answers how many.
+__attribute__((noinline)) uint64_t drop_every_other(uintptr_t* hidden) {
+    uint64_t k = 0;
+    for (uint64_t i = 0; i < gc::vec_len(g_large); i += 2) {
+        hidden[k++] = hide(reinterpret_cast<void*>(gc::vec_get(g_large, i)));
+        gc::vec_set(g_large, i, 0);
+    }
+    return k;
+}
+
+TEST(Gc, LargeRecordsAreFoundInWhateverOrderTheirMappingsCame) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_large), STATUS_OK);
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(v.ok());
+    g_large = v.value;
+    make_large_mixed(150, 1);
+    EXPECT_EQ(large_found(), 150u) << "made in a batch with look-ups between";
+    uintptr_t dropped[100];
+    const uint64_t k = drop_every_other(dropped);
+    scrub_stack();
+    gc::collect();
+    EXPECT_EQ(large_found(), 75u) << "the kept half after a collection";
+    for (uint64_t i = 0; i < k; i++) EXPECT_FALSE(gc::is_record(unhide(dropped[i]))) << i;
+    make_large_mixed(120, 77);
+    EXPECT_EQ(large_found(), 195u) << "new ones among the kept";
+    scrub_stack();
+    gc::collect();
+    EXPECT_EQ(large_found(), 195u) << "all of them after another collection";
+    gc::root_remove(&g_large);
+    g_large = nullptr;
+    scrub_stack();
+    gc::collect();
+}
+
 struct CensusSeen {
     uint64_t blobs, big_bytes, others;
 };

@@ -523,6 +523,15 @@ const Fall FAELLE[] = {
      "function t(o, k) { return [k in o, o instanceof Object, typeof o[k], delete o.zz]; }"
      " var r = []; for (var i = 0; i < 8; i++) { try { r.push(t(i < 5 ? {a: i} : [i], 'a')); if (i & 1) r.push('a' in i); } catch (e) { r.push(e.name); } }"
      " function u(x) { return 'q' in x; } for (var j = 0; j < 4; j++) u({}); print(r); u(7);"},
+    {"RegExp receivers at property sites: lastIndex stores and reads, exec from the prototype, shadowed, replaced, read-only",
+     "function run1(r, s) { r.lastIndex = 0; var m = r.exec(s); return m ? m.index + ':' + r.lastIndex : 'no:' + r.lastIndex; }"
+     " function put(o, v) { o.lastIndex = v; return o.lastIndex; } function sput(o, v) { 'use strict'; o.lastIndex = v; return o.lastIndex; }"
+     " var rs = [/a/g, /b/y, /c/, /(?<x>d)/gd, new RegExp('e', 'g'), {lastIndex: 0, exec: function () { return {index: 5}; }}], r = [];"
+     " for (var i = 0; i < 30; i++) { var x = rs[i % rs.length]; try { r.push(run1(x, 'zabcde'), put(x, i), put(rs[i % 3], 'k' + i)); } catch (e) { r.push(e.name); }"
+     "  if (i == 12) rs[0].exec = function () { return {index: 99}; }; if (i == 15) Object.defineProperty(rs[1], 'lastIndex', {writable: false});"
+     "  if (i == 18) Object.setPrototypeOf(rs[2], {exec: function () { return null; }}); if (i == 21) RegExp.prototype.exec = function () { return {index: -7}; };"
+     "  if (i == 24) try { Object.defineProperty(rs[4], 'lastIndex', {get: function () { return 'got'; }}); } catch (e) { r.push(e.name); }"
+     "  try { r.push(sput(x, i)); } catch (e) { r.push(e.name); } } print(r);"},
     {"calls whose callees throw, caught inside the loop and past it",
      "function f(x) { if (x % 3 == 2) throw new RangeError('r' + x); return x; } function g(x) { return new F(x); }"
      " function F(x) { if (x == 4) throw new TypeError('t'); this.x = x; } var s = 0, r = [];"

@@ -178,6 +178,14 @@ TEST_F(RegExpTest, BacktrackingGivesClosedGroupsTheirFormerCaptures) {
         {"ex('^(?:(\\\\d+)\\\\.)?(\\\\d+)$', '', '12')", "[<12>,U,<12>]"},
         {"ex('(x)?(?:(y)|z)\\\\1', '', 'z')", "[<z>,U,U]"},
         {"ex('(a)|\\\\1b', '', 'b')", "[<b>,U]"},
+        // Captures set while an earlier start position failed are unset at the one that matches.
+        {"ex('(?:(a)|b)(?!x)c', '', 'axbc')", "[<bc>,U]"},
+        {"ex('(a)(?=(x))|z', '', 'aaz')", "[<z>,U,U]"},
+        {"ex('(a)\\\\1|(b)', '', 'ab')", "[<b>,U,<b>]"},
+        {"ex('(?:(a)(b)?)+c|d', '', 'abad')", "[<d>,U,U]"},
+        {"ex('(?<=(a))b|(?=(c))d|e', '', 'acbe')", "[<e>,U,U]"},
+        {"ex('((a)|(b))+x|y', 'g', 'abay')", "[<y>,U,U,U]"},
+        {"ex('(?:(a)|(b))*?\\\\2z|q', '', 'abq')", "[<q>,U,U]"},
         // A group closed on every iteration of a long loop fits the frame stack.
         {"/(a)*/.exec('a'.repeat(2500))[0].length", "2500"},
     };

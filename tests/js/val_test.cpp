@@ -872,6 +872,55 @@ TEST_F(Val, RecordsMadeInScribbledCellsReadAsFreshOnes) {
     }
 }
 
+// Blocks of units are handed out unzeroed too, small and large ones alike (a large one from a
+// mapping a dead block left behind): a string made in one reads only the units its maker wrote.
+__attribute__((noinline)) void scribble_units_and_drop(val::Realm* realm, const uint64_t* sizes, int n) {
+    std::vector<uint8_t> bytes(sizes[n - 1], 'q');
+    for (int round = 0; round < 8; round++)
+        for (int i = 0; i < n; i++) {
+            val::JsStr* s = val::str_from_ascii(realm, bytes.data(), sizes[i]).value;
+            ASSERT_NE(s, nullptr);
+            auto* w = reinterpret_cast<uint64_t*>(s->units);
+            const uint64_t words = (16 + 2 * s->units->cap + 7) / 8;
+            for (uint64_t j = 0; j < words; j++) w[j] = SCRIBBLE;
+        }
+}
+
+TEST_F(Val, StringsMadeInScribbledUnitBlocksReadOnlyTheirOwnUnits) {
+    const uint64_t sizes[] = {3, 40, 300, 3000, 9000};  // the last two take blocks of their own
+    scribble_units_and_drop(realm, sizes, 5);
+    // A collection of the heap's own keeps the dead blocks' mappings for reuse (one asked for
+    // would give them back).
+    const uint64_t c0 = *gc::collections_addr();
+    for (int i = 0; i < (1 << 22) && *gc::collections_addr() == c0; i++) ASSERT_TRUE(val::realm_num(realm, 0.5 + i).ok());
+    for (uint64_t n : sizes) {
+        SCOPED_TRACE(n);
+        std::vector<uint8_t> bytes(n);
+        for (uint64_t i = 0; i < n; i++) bytes[i] = uint8_t('a' + i % 26);
+        const std::u16string want(bytes.begin(), bytes.end());
+        val::JsStr* s = val::str_from_ascii(realm, bytes.data(), n).value;
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->units->len, n);
+        EXPECT_EQ(text(val::as_value(s)), want);
+        // A slice, a concatenation, and a string built up unit by unit in a block of its size.
+        val::JsStr* mid = val::str_slice(realm, val::as_value(s), 1, n - 1).value;
+        ASSERT_NE(mid, nullptr);
+        EXPECT_EQ(text(val::as_value(mid)), want.substr(1, n - 2));
+        val::JsStr* two = val::str_concat(realm, mid, s).value;
+        ASSERT_NE(two, nullptr);
+        EXPECT_EQ(text(val::as_value(two)), want.substr(1, n - 2) + want);
+        val::JsStr* built = val::str_from_ascii(realm, bytes.data(), 0).value;
+        ASSERT_NE(built, nullptr);
+        Result<val::Units*> room = val::units_exact(n);
+        ASSERT_TRUE(room.ok());
+        EXPECT_EQ(room.value->len, 0u);
+        gc::set(built, &built->units, room.value);
+        for (uint64_t i = 0; i < n; i++) ASSERT_EQ(val::str_push(built, bytes[i]), STATUS_OK);
+        EXPECT_TRUE(val::str_equal(val::as_value(built), val::as_value(s)));
+        EXPECT_EQ(text(val::as_value(built)), want);
+    }
+}
+
 TEST_F(Val, SmallTablesFillEverySlotBeforeTheyGrow) {
     Key k[16], absent[64];
     for (int i = 0; i < 16; i++) k[i] = key(("f" + std::to_string(i)).c_str());
