@@ -147,6 +147,31 @@ inline uint64_t ta_bits_of(uint64_t kind, uint64_t v) {
     return mode;
 }
 
+// A built-in function's own data property (String.fromCharCode) at the site's cached slot: its
+// table holds every own property under a name but "length", so a hit there is the read's answer.
+inline Prop* native_own_at(const uint32_t* sw, const JsObj* fn, uint64_t key, uint64_t length_key) {
+    const uint32_t w6 = sw[6];
+    if (w6 == 0 || key == length_key || (fn->flags & val::OBJ_NO_IC)) return nullptr;
+    Prop* p = val::obj_prop_at_slot(fn, w6 - 1, key);
+    return p != nullptr && !val::prop_is_accessor(p) ? p : nullptr;
+}
+
+// A string's method (charCodeAt, indexOf): String.prototype's data property at the site's cached
+// slot, which string_method_get fills. A name that may be an array index is left to the handler:
+// an element of the string itself would answer it first.
+inline const Prop* string_method_at(const Realm* realm, const uint32_t* sw, uint64_t key) {
+    const uint32_t w6 = sw[6];
+    if (w6 == 0) return nullptr;
+    const JsObj* sp = val::realm_proto(realm, val::PROTO_STRING);
+    if (sp == nullptr || (sp->flags & val::OBJ_NO_IC)) return nullptr;
+    const Prop* p = val::obj_prop_at_slot(sp, w6 - 1, key);
+    if (p == nullptr || val::prop_is_accessor(p)) return nullptr;
+    const JsStr* name = val::key_is_symbol(key) ? nullptr : val::intern_str(realm, val::key_id(key));
+    if (name == nullptr || name->len == 0) return nullptr;
+    const uint32_t u0 = val::str_at(val::as_value(name), 0);
+    return u0 >= '0' && u0 <= '9' ? nullptr : p;
+}
+
 // bc_own_probe on the words of a site's slot, read once for the probe and the prototype form
 // after it. The cached slot and its two neighbours only: the handler's probe from the key's home
 // slot would cost a receiver without the key on every access.
@@ -1371,7 +1396,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     if (p == nullptr) {
                         const uint32_t code7 = sw[7];
                         const JsObj* ro = val::as_obj(o);
-                        if (code7 != 0 && imm != length_key && bc_name_map_complete(ro)) {
+                        if (ro->cls == val::CLS_NATIVE) p = native_own_at(sw, ro, imm, length_key);
+                        if (p == nullptr && code7 != 0 && imm != length_key && bc_name_map_complete(ro)) {
                             p = proto_memo_hit(sw, ro, imm);
                             if (p == nullptr) p = bc_proto_walk_memo(val::as_obj(o), code7, imm, const_cast<uint32_t*>(sw));
                         }
@@ -1389,10 +1415,21 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     pc = next;
                     DISPATCH();
                 }
-            } else if (imm == length_key && val::is_string(o)) {
-                R[a] = val::smi_new(int64_t(val::str_len(o)));
-                pc = next;
-                DISPATCH();
+            } else if (val::is_string(o)) {
+                if (imm == length_key) {
+                    R[a] = val::smi_new(int64_t(val::str_len(o)));
+                    pc = next;
+                    DISPATCH();
+                }
+                const uint32_t slot = SITE_SLOT();
+                if (slot != bc::NO_IC) {
+                    const Prop* p = string_method_at(realm, PROP_SITE_WORDS(slot), imm);
+                    if (p != nullptr) {
+                        R[a] = p->value;
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
             }
             F->pc = next;
             r = bck_getp(realm, *F, a, b, cc, imm);
