@@ -315,8 +315,8 @@ int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word) {
     const uint64_t* args = &R[fr + 1];
     InterpCtx& c = *f.ctx;
     // Any other built-in (a generator's next among them) goes on to bc_call_native at once.
-    if (id - NATIVE_MATH_FIRST > MATH_MAX && id != NATIVE_CHAR_CODE_AT && id != NATIVE_ARRAY_PUSH &&
-        id != NATIVE_ARRAY_POP)
+    if (id - NATIVE_MATH_FIRST > MATH_MAX && id != NATIVE_CHAR_CODE_AT && id != NATIVE_CHAR_AT &&
+        id != NATIVE_FROM_CHAR_CODE && id != NATIVE_ARRAY_PUSH && id != NATIVE_ARRAY_POP)
         return 0;
     // The built-in's own level is never entered, but its depth test stays: at the limit the
     // general path raises the RangeError.
@@ -332,11 +332,25 @@ int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word) {
             if (!v.ok()) return 0;
             R[a] = v.value;
         }
-    } else if (id == NATIVE_CHAR_CODE_AT) {
+    } else if (id == NATIVE_CHAR_CODE_AT || id == NATIVE_CHAR_AT) {
         if (n == 0 || !with_this || !val::is_string(R[b]) || !val::is_smi(args[0])) return 0;
         const int64_t i = val::smi_int(args[0]);
         if (i < 0 || uint64_t(i) >= val::str_len(R[b])) return 0;
-        R[a] = val::smi_new(val::str_at(R[b], uint64_t(i)));
+        const uint32_t unit = val::str_at(R[b], uint64_t(i));
+        if (id == NATIVE_CHAR_CODE_AT) {
+            R[a] = val::smi_new(unit);
+        } else {
+            // A string that cannot be had goes to bc_call_native, which reports it.
+            Result<val::JsStr*> u = val::str_of_unit(realm, unit);
+            if (!u.ok()) return 0;
+            R[a] = val::as_value(u.value);
+        }
+    } else if (id == NATIVE_FROM_CHAR_CODE) {
+        // ToUint16 of an integer is its value modulo 2^16.
+        if (n != 1 || !val::is_smi(args[0])) return 0;
+        Result<val::JsStr*> u = val::str_of_unit(realm, uint32_t(uint64_t(val::smi_int(args[0]))) & 0xFFFF);
+        if (!u.ok()) return 0;
+        R[a] = val::as_value(u.value);
     } else if ((id == NATIVE_ARRAY_PUSH && n == 1) || id == NATIVE_ARRAY_POP) {
         // A plain dense array's own case of the built-in, as generated code takes it.
         if (!with_this) return 0;

@@ -218,6 +218,17 @@ const Case CASES[] = {
      "  return r.join(); }"
      "print(f());",
      "97,3,true,function,,mine object,3,true,function,p,got objectabc,3,true,function,o,a,a,5,0\n"},
+    {"charAt and fromCharCode answered in the loop: units past the cached ones, keys that are no small"
+     " integers, taken off their objects and replaced by script",
+     "function f() { var r = [], ca = 'abc'.charAt, fc = String.fromCharCode;"
+     "  for (var i = 0; i < 3; i++) {"
+     "    r.push('\\u03b1\\u03b2'.charAt(i), 'abc'.charAt(i + 0.5), String.fromCharCode(0x3b1 + i), String.fromCharCode(65 + i, 66),"
+     "      String.fromCharCode(-65536 + 67 + i), String.fromCharCode(66.9), ca.call('xyz', i), fc(97 + i));"
+     "    if (i == 1) { String.prototype.charAt = function (k) { return 'own' + k; };"
+     "      String.fromCharCode = function () { return 'fc'; }; } }"
+     "  return r.join(); }"
+     "print(f());",
+     "\xce\xb1,a,\xce\xb1,AB,C,B,x,a,\xce\xb2,b,\xce\xb2,BB,D,B,y,b,own2,own2.5,fc,fc,fc,fc,z,c\n"},
     {"built-ins answered in the loop itself keep their answers when taken off their objects, called"
      " through call and given too few or too many arguments",
      "function f() { var r = [], fl = Math.floor, cc = 'abc'.charCodeAt, mx = Math.max;"
