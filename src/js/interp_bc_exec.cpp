@@ -275,7 +275,11 @@ inline int strict_equal_words(uint64_t x, uint64_t y) {
         case val::TAG_UNDEFINED:
         case val::TAG_NULL: return 1;
         case val::TAG_NUMBER: return val::num_value(x) == val::num_value(y) ? 1 : 0;
-        case val::TAG_STRING: return x == y || val::str_equal(x, y) ? 1 : 0;
+        case val::TAG_STRING:
+            // Lengths that differ decide without the call (a switch over many texts).
+            if (x == y) return 1;
+            if (reinterpret_cast<const val::JsStr*>(x)->len != reinterpret_cast<const val::JsStr*>(y)->len) return 0;
+            return val::str_equal(x, y) ? 1 : 0;
         case val::TAG_BOOL: return val::bool_value(x) == val::bool_value(y) ? 1 : 0;
         case val::TAG_BIGINT: return -1;
         default: return x == y ? 1 : 0;
@@ -1264,10 +1268,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         __asm__ volatile("" ::"i"(__COUNTER__));     \
         goto* labels[w & 0xFF];                      \
     } while (0)
-    // A comparison's boolean; when the next instruction is a jf testing it, that jump is taken
-    // here as jf would take it, saving the dispatch between the two. The register is still
+    // A comparison's boolean; when the next instruction is a jf or jt testing it, that jump is
+    // taken here as it would take it, saving the dispatch between the two. The register is still
     // written: the compiler may read it again.
     // Only a jump taken needs no iteration level open (jf's own rule); falling through never does.
+    // A jt taken backwards owes a budget step: its own handler takes it.
 #define BOOL_RESULT(t_)                                                                         \
     do {                                                                                        \
         const bool t__ = (t_);                                                                  \
@@ -1279,6 +1284,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 DISPATCH();                                                                     \
             }                                                                                   \
             if (F->iter_depth == 0) {                                                           \
+                pc = code[pc + 3];                                                              \
+                DISPATCH();                                                                     \
+            }                                                                                   \
+        } else if ((nw_ & 0xFFFF00FFu) == (bc::OP_JT | ((w << 8) & 0xFF0000u))) {               \
+            if (!t__) {                                                                         \
+                pc += 4;                                                                        \
+                DISPATCH();                                                                     \
+            }                                                                                   \
+            if (F->iter_depth == 0 && code[pc + 3] > pc + 4) {                                  \
                 pc = code[pc + 3];                                                              \
                 DISPATCH();                                                                     \
             }                                                                                   \

@@ -218,6 +218,18 @@ const Case CASES[] = {
      "  return r.join(); }"
      "print(f());",
      "97,3,true,function,,mine object,3,true,function,p,got objectabc,3,true,function,o,a,a,5,0\n"},
+    {"comparisons whose jt follows them: a switch over texts of equal and different lengths and other"
+     " types, or-chains and a do-while condition",
+     "function kind(t) { switch (t) { case '/CharString': return 1; case '/Subrs': return 2;"
+     "  case '/BlueValues': case '/OtherBlues': return 3; case 'ab': return 4; case 'ba': return 5; case 7: return 6;"
+     "  case '7': return 7; case undefined: return 8; case null: return 9; case 0.5: return 10; default: return 0; } }"
+     "function f() { var r = [], toks = ['/Subrs', 'ab', 'ba', 'bb', 7, '7', undefined, null, 0.5, -0, '/OtherBlues',"
+     "  '/CharStrinG', 'a' + 'b']; for (var i = 0; i < toks.length; i++) r.push(kind(toks[i]));"
+     "  var n = 0, m = 0; do { n++; } while (n == 1 || n === 2 || n != 5 && n < 9);"
+     "  for (var i = 0; i < 20; i++) if (i == 3 || i === 7 || 'x' + i == 'x11' || i >= 18) m += i;"
+     "  r.push(n, m); return r.join(); }"
+     "print(f());",
+     "2,4,5,0,6,7,8,9,10,0,3,0,4,5,58\n"},
     {"charAt and fromCharCode answered in the loop: units past the cached ones, keys that are no small"
      " integers, taken off their objects and replaced by script",
      "function f() { var r = [], ca = 'abc'.charAt, fc = String.fromCharCode;"
@@ -603,6 +615,9 @@ TEST(BcFramesBudget, CallsOfLeafBodiesStillStop) {
         "function leaf(x) { return x + 1; } var n = 0;"
         "function t(d) { return d == 0 ? leaf(0) : t(d - 1) + t(d - 1); } n = t(60);",
         "function P(x) { this.x = x; } var n = 0; while (true) n += new P(1).x;",
+        // Backward jumps right behind the comparison that decides them.
+        "var n = 0; function g() { do { n++; } while (n == n); } g();",
+        "var n = 0; function g(s) { do { n++; } while (n === 0 || s == 'a'); } g('a');",
     };
     for (const char* script : scripts) {
         js_host::Host* h = js_host::host_open(1);
