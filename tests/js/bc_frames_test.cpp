@@ -230,6 +230,24 @@ const Case CASES[] = {
      "  r.push(n, m); return r.join(); }"
      "print(f());",
      "2,4,5,0,6,7,8,9,10,0,3,0,4,5,58\n"},
+    {"instanceof through the built-in hasInstance, bound targets, own and inherited hasInstance methods,"
+     " proxies and a prototype that is no object",
+     "function A() {} function B() {} B.prototype = Object.create(A.prototype); var b = new B(), r = [];"
+     "r.push(b instanceof A, b instanceof B, {} instanceof A, 5 instanceof A, null instanceof Object, [] instanceof Array);"
+     "var bound = A.bind(null), chain = A; for (var i = 0; i < 50; i++) chain = chain.bind(null);"
+     "r.push(b instanceof bound, new bound() instanceof A, b instanceof chain);"
+     "function C() {} Object.defineProperty(C, Symbol.hasInstance, { value: function (v) { return v === 7; } });"
+     "r.push(7 instanceof C, 8 instanceof C);"
+     "var D = new Proxy(function () {}, { get: function (t, k) { if (k === 'prototype') throw new Error('pg'); return t[k]; } });"
+     "try { ({}) instanceof D; } catch (e) { r.push(e.message); }"
+     "function E() {} E.prototype = 3; try { ({}) instanceof E; } catch (e) { r.push(e.constructor.name); }"
+     "try { ({}) instanceof {}; } catch (e) { r.push(e.constructor.name); }"
+     "r.push(1 instanceof { [Symbol.hasInstance]: function (v) { return 'yes'; } }, b instanceof new Proxy(A, {}));"
+     "var Q = function () {}; Q.prototype = A.prototype;"
+     "Object.setPrototypeOf(Q, { [Symbol.hasInstance]: function () { return 0; } }); r.push(b instanceof Q);"
+     "class K {} class L extends K {} r.push(new L() instanceof K, K instanceof Function);"
+     "print(r.join());",
+     "true,true,false,false,false,true,true,true,true,true,false,pg,TypeError,TypeError,true,true,false,true,true\n"},
     {"charAt and fromCharCode answered in the loop: units past the cached ones, keys that are no small"
      " integers, taken off their objects and replaced by script",
      "function f() { var r = [], ca = 'abc'.charAt, fc = String.fromCharCode;"
