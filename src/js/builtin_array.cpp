@@ -648,6 +648,26 @@ Result<uint64_t> array_slice(Realm* realm, Value o, uint64_t len, Args* args) {
     if (bad(realm, end.status)) return quit(realm, end.status);
     const uint64_t count = end.value > start.value ? end.value - start.value : 0;
     if (double(count) > MAX_ARRAY_LEN) return fail(realm, interp::ERR_RANGE, "Invalid array length");
+    // A run of present elements of an array without keyed properties of its own: each index
+    // reads its stored element, so the run is copied as it is, with the budget steps the loop
+    // below would take.
+    JsObj* src = val::as_obj(o);
+    if (src != nullptr && src->cls == val::CLS_ARRAY && count != 0 && count < val::DENSE_LIMIT &&
+        val::obj_key_count(src) == 0 && start.value + count <= val::elems_len(src)) {
+        const uint64_t* d = src->elems->data + src->elems->head + start.value;
+        bool holes = false;
+        for (uint64_t n = 0; n < count && !holes; n++) holes = !val::is_smi(d[n]) && val::is_gap(d[n]);
+        if (!holes) {
+            for (uint64_t n = 0; n < count; n += TICK_MASK + 1)
+                if (!tick(realm, n)) return quit(realm, STATUS_OK);
+            Result<JsObj*> a = val::array_new_cap(realm, count);
+            if (!a.ok()) return {a.status, 0};
+            uint32_t st = gc::vec_append(a.value->elems, src->elems->data + src->elems->head + start.value, count);
+            if (st != STATUS_OK) return {st, 0};
+            a.value->length = count;
+            return {STATUS_OK, val::as_value(a.value)};
+        }
+    }
     Result<JsObj*> a = val::array_new(realm);
     if (!a.ok()) return {a.status, 0};
     bool checked = false;

@@ -306,6 +306,28 @@ int bc_gen_next_call(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
     return 1;
 }
 
+namespace {
+
+// The math built-ins of bc_native_leaf, apart from the other cases: their doubles would cost the
+// entry of every call there the registers they need. The result into R[a]; 0 leaves the call to
+// bc_call_native.
+[[gnu::noinline]] int math_leaf(Realm* realm, uint64_t* R, uint32_t a, uint64_t index, const uint64_t* args,
+                                uint32_t n) {
+    double x = 0;
+    if (!math_words(index, args, n, &x)) return 0;
+    if (val::smi_passt(x)) {
+        R[a] = val::smi_new(int64_t(x));
+        return 1;
+    }
+    // A box that cannot be had goes to bc_call_native, which reports it.
+    Result<val::Value> v = val::realm_num(realm, x);
+    if (!v.ok()) return 0;
+    R[a] = v.value;
+    return 1;
+}
+
+}  // namespace
+
 int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word) {
     const uint32_t a = bc::bc_a(word), b = bc::bc_b(word), n = bc::bc_c(word);
     const bool with_this = bc::bc_op(word) == bc::OP_CALLT;
@@ -314,37 +336,51 @@ int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word) {
     const uint64_t id = val::as_obj(R[fr])->native_id;
     const uint64_t* args = &R[fr + 1];
     InterpCtx& c = *f.ctx;
-    // Any other built-in (a generator's next among them) goes on to bc_call_native at once.
-    if (id - NATIVE_MATH_FIRST > MATH_MAX && id != NATIVE_CHAR_CODE_AT && id != NATIVE_ARRAY_PUSH &&
-        id != NATIVE_ARRAY_POP)
-        return 0;
     // The built-in's own level is never entered, but its depth test stays: at the limit the
-    // general path raises the RangeError.
-    if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
-    if (id - NATIVE_MATH_FIRST <= MATH_MAX) {
-        double x = 0;
-        if (!math_words(id - NATIVE_MATH_FIRST, args, n, &x)) return 0;
-        if (val::smi_passt(x)) {
-            R[a] = val::smi_new(int64_t(x));
-        } else {
-            // A box that cannot be had goes to bc_call_native, which reports it.
-            Result<val::Value> v = val::realm_num(realm, x);
-            if (!v.ok()) return 0;
-            R[a] = v.value;
+    // general path raises the RangeError. Any other built-in (a generator's next among them)
+    // goes on to bc_call_native at once.
+    switch (id) {
+        case NATIVE_CHAR_CODE_AT:
+        case NATIVE_CHAR_AT: {
+            if (n == 0 || !with_this || !val::is_string(R[b]) || !val::is_smi(args[0])) return 0;
+            const int64_t i = val::smi_int(args[0]);
+            if (i < 0 || uint64_t(i) >= val::str_len(R[b])) return 0;
+            if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
+            const uint32_t unit = val::str_at(R[b], uint64_t(i));
+            if (id == NATIVE_CHAR_CODE_AT) {
+                R[a] = val::smi_new(unit);
+            } else {
+                // A string that cannot be had goes to bc_call_native, which reports it.
+                Result<val::JsStr*> u = val::str_of_unit(realm, unit);
+                if (!u.ok()) return 0;
+                R[a] = val::as_value(u.value);
+            }
+            break;
         }
-    } else if (id == NATIVE_CHAR_CODE_AT) {
-        if (n == 0 || !with_this || !val::is_string(R[b]) || !val::is_smi(args[0])) return 0;
-        const int64_t i = val::smi_int(args[0]);
-        if (i < 0 || uint64_t(i) >= val::str_len(R[b])) return 0;
-        R[a] = val::smi_new(val::str_at(R[b], uint64_t(i)));
-    } else if ((id == NATIVE_ARRAY_PUSH && n == 1) || id == NATIVE_ARRAY_POP) {
-        // A plain dense array's own case of the built-in, as generated code takes it.
-        if (!with_this) return 0;
-        const uint64_t v = jh_feld(realm, R[b], args, id == NATIVE_ARRAY_POP ? 1 : 0);
-        if (v == 0) return 0;
-        R[a] = v;
-    } else {
-        return 0;
+        case NATIVE_FROM_CHAR_CODE: {
+            // ToUint16 of an integer is its value modulo 2^16.
+            if (n != 1 || !val::is_smi(args[0])) return 0;
+            if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
+            Result<val::JsStr*> u = val::str_of_unit(realm, uint32_t(uint64_t(val::smi_int(args[0]))) & 0xFFFF);
+            if (!u.ok()) return 0;
+            R[a] = val::as_value(u.value);
+            break;
+        }
+        case NATIVE_ARRAY_PUSH:
+        case NATIVE_ARRAY_POP: {
+            // A plain dense array's own case of the built-in, as generated code takes it.
+            if (!with_this || (id == NATIVE_ARRAY_PUSH && n != 1)) return 0;
+            if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
+            const uint64_t v = jh_feld(realm, R[b], args, id == NATIVE_ARRAY_POP ? 1 : 0);
+            if (v == 0) return 0;
+            R[a] = v;
+            break;
+        }
+        default:
+            if (id - NATIVE_MATH_FIRST > MATH_MAX) return 0;
+            if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
+            if (!math_leaf(realm, R, a, id - NATIVE_MATH_FIRST, args, n)) return 0;
+            break;
     }
     c.current_native = R[fr];
     return 1;

@@ -147,6 +147,31 @@ inline uint64_t ta_bits_of(uint64_t kind, uint64_t v) {
     return mode;
 }
 
+// A built-in function's own data property (String.fromCharCode) at the site's cached slot: its
+// table holds every own property under a name but "length", so a hit there is the read's answer.
+inline Prop* native_own_at(const uint32_t* sw, const JsObj* fn, uint64_t key, uint64_t length_key) {
+    const uint32_t w6 = sw[6];
+    if (w6 == 0 || key == length_key || (fn->flags & val::OBJ_NO_IC)) return nullptr;
+    Prop* p = val::obj_prop_at_slot(fn, w6 - 1, key);
+    return p != nullptr && !val::prop_is_accessor(p) ? p : nullptr;
+}
+
+// A string's method (charCodeAt, indexOf): String.prototype's data property at the site's cached
+// slot, which string_method_get fills. A name that may be an array index is left to the handler:
+// an element of the string itself would answer it first.
+inline const Prop* string_method_at(const Realm* realm, const uint32_t* sw, uint64_t key) {
+    const uint32_t w6 = sw[6];
+    if (w6 == 0) return nullptr;
+    const JsObj* sp = val::realm_proto(realm, val::PROTO_STRING);
+    if (sp == nullptr || (sp->flags & val::OBJ_NO_IC)) return nullptr;
+    const Prop* p = val::obj_prop_at_slot(sp, w6 - 1, key);
+    if (p == nullptr || val::prop_is_accessor(p)) return nullptr;
+    const JsStr* name = val::key_is_symbol(key) ? nullptr : val::intern_str(realm, val::key_id(key));
+    if (name == nullptr || name->len == 0) return nullptr;
+    const uint32_t u0 = val::str_at(val::as_value(name), 0);
+    return u0 >= '0' && u0 <= '9' ? nullptr : p;
+}
+
 // bc_own_probe on the words of a site's slot, read once for the probe and the prototype form
 // after it. The cached slot and its two neighbours only: the handler's probe from the key's home
 // slot would cost a receiver without the key on every access.
@@ -250,7 +275,11 @@ inline int strict_equal_words(uint64_t x, uint64_t y) {
         case val::TAG_UNDEFINED:
         case val::TAG_NULL: return 1;
         case val::TAG_NUMBER: return val::num_value(x) == val::num_value(y) ? 1 : 0;
-        case val::TAG_STRING: return x == y || val::str_equal(x, y) ? 1 : 0;
+        case val::TAG_STRING:
+            // Lengths that differ decide without the call (a switch over many texts).
+            if (x == y) return 1;
+            if (reinterpret_cast<const val::JsStr*>(x)->len != reinterpret_cast<const val::JsStr*>(y)->len) return 0;
+            return val::str_equal(x, y) ? 1 : 0;
         case val::TAG_BOOL: return val::bool_value(x) == val::bool_value(y) ? 1 : 0;
         case val::TAG_BIGINT: return -1;
         default: return x == y ? 1 : 0;
@@ -1239,10 +1268,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         __asm__ volatile("" ::"i"(__COUNTER__));     \
         goto* labels[w & 0xFF];                      \
     } while (0)
-    // A comparison's boolean; when the next instruction is a jf testing it, that jump is taken
-    // here as jf would take it, saving the dispatch between the two. The register is still
+    // A comparison's boolean; when the next instruction is a jf or jt testing it, that jump is
+    // taken here as it would take it, saving the dispatch between the two. The register is still
     // written: the compiler may read it again.
     // Only a jump taken needs no iteration level open (jf's own rule); falling through never does.
+    // A jt taken backwards owes a budget step: its own handler takes it.
 #define BOOL_RESULT(t_)                                                                         \
     do {                                                                                        \
         const bool t__ = (t_);                                                                  \
@@ -1254,6 +1284,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 DISPATCH();                                                                     \
             }                                                                                   \
             if (F->iter_depth == 0) {                                                           \
+                pc = code[pc + 3];                                                              \
+                DISPATCH();                                                                     \
+            }                                                                                   \
+        } else if ((nw_ & 0xFFFF00FFu) == (bc::OP_JT | ((w << 8) & 0xFF0000u))) {               \
+            if (!t__) {                                                                         \
+                pc += 4;                                                                        \
+                DISPATCH();                                                                     \
+            }                                                                                   \
+            if (F->iter_depth == 0 && code[pc + 3] > pc + 4) {                                  \
                 pc = code[pc + 3];                                                              \
                 DISPATCH();                                                                     \
             }                                                                                   \
@@ -1371,7 +1410,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     if (p == nullptr) {
                         const uint32_t code7 = sw[7];
                         const JsObj* ro = val::as_obj(o);
-                        if (code7 != 0 && imm != length_key && bc_name_map_complete(ro)) {
+                        if (ro->cls == val::CLS_NATIVE) p = native_own_at(sw, ro, imm, length_key);
+                        if (p == nullptr && code7 != 0 && imm != length_key && bc_name_map_complete(ro)) {
                             p = proto_memo_hit(sw, ro, imm);
                             if (p == nullptr) p = bc_proto_walk_memo(val::as_obj(o), code7, imm, const_cast<uint32_t*>(sw));
                         }
@@ -1389,10 +1429,21 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     pc = next;
                     DISPATCH();
                 }
-            } else if (imm == length_key && val::is_string(o)) {
-                R[a] = val::smi_new(int64_t(val::str_len(o)));
-                pc = next;
-                DISPATCH();
+            } else if (val::is_string(o)) {
+                if (imm == length_key) {
+                    R[a] = val::smi_new(int64_t(val::str_len(o)));
+                    pc = next;
+                    DISPATCH();
+                }
+                const uint32_t slot = SITE_SLOT();
+                if (slot != bc::NO_IC) {
+                    const Prop* p = string_method_at(realm, PROP_SITE_WORDS(slot), imm);
+                    if (p != nullptr) {
+                        R[a] = p->value;
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
             }
             F->pc = next;
             r = bck_getp(realm, *F, a, b, cc, imm);

@@ -548,8 +548,10 @@ void bc_platz_ic_fuellen(BcState& st, uint32_t insn, uint64_t obj, uint64_t key,
     int64_t s = -1;
     Prop* p = own_data(o, key, store, &s);
     if (s >= 0) {
-        // The own probe takes only plain receivers and RegExps.
-        if (p != nullptr && s < 0x7FFFFFF0 && bc_own_ic_tauglich(o)) bc::ic_write(st, slot, 6, uint32_t(s) + 1);
+        // The own probe takes only plain receivers and RegExps, and for a read of a name but
+        // "length" built-in functions too (their methods, String.fromCharCode).
+        if (p != nullptr && s < 0x7FFFFFF0 && (bc_own_ic_tauglich(o) || (wide && o->cls == val::CLS_NATIVE)))
+            bc::ic_write(st, slot, 6, uint32_t(s) + 1);
         return;
     }
     if (store) return;

@@ -630,6 +630,9 @@ double js_pow(double x, double y) {
 
 // ---- instanceof ---------------------------------------------------------------------------------
 
+// The native id of Function.prototype[Symbol.hasInstance].
+constexpr uint64_t NATIVE_HAS_INSTANCE = 1017;
+
 Result<uint64_t> instance_of(Realm* realm, uint64_t value, uint64_t target) {
     uint64_t undef = val::realm_undefined(realm);
     if (!val::is_object(target)) return throw_type(realm, MSG_NOT_CALLABLE, 40);
@@ -639,6 +642,13 @@ Result<uint64_t> instance_of(Realm* realm, uint64_t value, uint64_t target) {
     if (!h.ok()) return h;
     if (abrupt(realm)) return {STATUS_OK, undef};
     if (val::is_nullish(h.value)) return instance_of_ordinary(realm, value, target);
+    // The built-in Function.prototype[Symbol.hasInstance] on a callable, unbound target is
+    // OrdinaryHasInstance itself: answered without its call. A bound target keeps the call, whose
+    // depth check bounds a chain of bound functions.
+    const JsObj* hf = val::as_obj(h.value);
+    if (hf != nullptr && hf->cls == val::CLS_NATIVE && hf->native_id == NATIVE_HAS_INSTANCE && val::is_callable(target) &&
+        val::as_obj(target)->cls != val::CLS_BOUND)
+        return instance_of_ordinary(realm, value, target);
     if (!val::is_callable(h.value)) return throw_type(realm, "Symbol.hasInstance is not a function", 36);
     Result<Args*> args = args_new(realm);
     if (!args.ok()) return {args.status, undef};

@@ -141,11 +141,9 @@ Result<uint64_t> get_prop_v(Realm* realm, uint64_t v, uint64_t key, uint64_t rec
         switch (val::val_tag(v)) {
             case val::TAG_STRING: {
                 if (is_length_key(realm, key)) return number(realm, val::str_len(v));
+                // An index past the end is no own property: the read goes on to String.prototype.
                 int64_t idx = index_of(realm, key);
-                if (idx >= 0) {
-                    if (uint64_t(idx) < val::str_len(v)) return one_unit(realm, v, uint64_t(idx));
-                    return {STATUS_OK, undef};
-                }
+                if (idx >= 0 && uint64_t(idx) < val::str_len(v)) return one_unit(realm, v, uint64_t(idx));
                 slot = val::PROTO_STRING;
                 break;
             }

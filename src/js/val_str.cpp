@@ -264,17 +264,21 @@ Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
     if (nb == 0 && left != nullptr) return {STATUS_OK, left};
     if (na == 0 && right != nullptr) return {STATUS_OK, right};
     if (na > 0 && str_am_ende(left)) {
-        // The result extends left's block; left keeps its own length, so its content stays.
-        Result<JsStr*> r = str_with_units(nullptr, 0);
-        if (!r.ok()) return r;
+        // The result extends left's block; left keeps its own length, so its content stays. The
+        // result's record is made last, as below: its block is a root while it is made.
         Result<Units*> u = units_room_concat(left->units, na + nb, nb);
         if (!u.ok()) return {u.status, nullptr};
         if (u.value != left->units) gc::set(left, &left->units, u.value);
-        if (nb) mem::mem_copy(units_slots(u.value) + na, units_slots(right->units), nb * sizeof(Unit));
+        Unit* to = units_slots(u.value) + na;
+        const Unit* from = units_slots(right->units);
+        // A few units (a character appended) are stored in line rather than through a call.
+        if (nb <= 4) {
+            for (uint64_t i = 0; i < nb; i++) to[i] = from[i];
+        } else {
+            mem::mem_copy(to, from, nb * sizeof(Unit));
+        }
         u.value->len = na + nb;
-        gc::set(r.value, &r.value->units, u.value);
-        r.value->len = na + nb;
-        return r;
+        return str_with_units(u.value, na + nb);
     }
     if (na + nb == 0) return str_new(realm);
     // A block of the exact size, both sides copied straight in: neither can need more room.

@@ -218,6 +218,47 @@ const Case CASES[] = {
      "  return r.join(); }"
      "print(f());",
      "97,3,true,function,,mine object,3,true,function,p,got objectabc,3,true,function,o,a,a,5,0\n"},
+    {"comparisons whose jt follows them: a switch over texts of equal and different lengths and other"
+     " types, or-chains and a do-while condition",
+     "function kind(t) { switch (t) { case '/CharString': return 1; case '/Subrs': return 2;"
+     "  case '/BlueValues': case '/OtherBlues': return 3; case 'ab': return 4; case 'ba': return 5; case 7: return 6;"
+     "  case '7': return 7; case undefined: return 8; case null: return 9; case 0.5: return 10; default: return 0; } }"
+     "function f() { var r = [], toks = ['/Subrs', 'ab', 'ba', 'bb', 7, '7', undefined, null, 0.5, -0, '/OtherBlues',"
+     "  '/CharStrinG', 'a' + 'b']; for (var i = 0; i < toks.length; i++) r.push(kind(toks[i]));"
+     "  var n = 0, m = 0; do { n++; } while (n == 1 || n === 2 || n != 5 && n < 9);"
+     "  for (var i = 0; i < 20; i++) if (i == 3 || i === 7 || 'x' + i == 'x11' || i >= 18) m += i;"
+     "  r.push(n, m); return r.join(); }"
+     "print(f());",
+     "2,4,5,0,6,7,8,9,10,0,3,0,4,5,58\n"},
+    {"instanceof through the built-in hasInstance, bound targets, own and inherited hasInstance methods,"
+     " proxies and a prototype that is no object",
+     "function A() {} function B() {} B.prototype = Object.create(A.prototype); var b = new B(), r = [];"
+     "r.push(b instanceof A, b instanceof B, {} instanceof A, 5 instanceof A, null instanceof Object, [] instanceof Array);"
+     "var bound = A.bind(null), chain = A; for (var i = 0; i < 50; i++) chain = chain.bind(null);"
+     "r.push(b instanceof bound, new bound() instanceof A, b instanceof chain);"
+     "function C() {} Object.defineProperty(C, Symbol.hasInstance, { value: function (v) { return v === 7; } });"
+     "r.push(7 instanceof C, 8 instanceof C);"
+     "var D = new Proxy(function () {}, { get: function (t, k) { if (k === 'prototype') throw new Error('pg'); return t[k]; } });"
+     "try { ({}) instanceof D; } catch (e) { r.push(e.message); }"
+     "function E() {} E.prototype = 3; try { ({}) instanceof E; } catch (e) { r.push(e.constructor.name); }"
+     "try { ({}) instanceof {}; } catch (e) { r.push(e.constructor.name); }"
+     "r.push(1 instanceof { [Symbol.hasInstance]: function (v) { return 'yes'; } }, b instanceof new Proxy(A, {}));"
+     "var Q = function () {}; Q.prototype = A.prototype;"
+     "Object.setPrototypeOf(Q, { [Symbol.hasInstance]: function () { return 0; } }); r.push(b instanceof Q);"
+     "class K {} class L extends K {} r.push(new L() instanceof K, K instanceof Function);"
+     "print(r.join());",
+     "true,true,false,false,false,true,true,true,true,true,false,pg,TypeError,TypeError,true,true,false,true,true\n"},
+    {"charAt and fromCharCode answered in the loop: units past the cached ones, keys that are no small"
+     " integers, taken off their objects and replaced by script",
+     "function f() { var r = [], ca = 'abc'.charAt, fc = String.fromCharCode;"
+     "  for (var i = 0; i < 3; i++) {"
+     "    r.push('\\u03b1\\u03b2'.charAt(i), 'abc'.charAt(i + 0.5), String.fromCharCode(0x3b1 + i), String.fromCharCode(65 + i, 66),"
+     "      String.fromCharCode(-65536 + 67 + i), String.fromCharCode(66.9), ca.call('xyz', i), fc(97 + i));"
+     "    if (i == 1) { String.prototype.charAt = function (k) { return 'own' + k; };"
+     "      String.fromCharCode = function () { return 'fc'; }; } }"
+     "  return r.join(); }"
+     "print(f());",
+     "\xce\xb1,a,\xce\xb1,AB,C,B,x,a,\xce\xb2,b,\xce\xb2,BB,D,B,y,b,own2,own2.5,fc,fc,fc,fc,z,c\n"},
     {"built-ins answered in the loop itself keep their answers when taken off their objects, called"
      " through call and given too few or too many arguments",
      "function f() { var r = [], fl = Math.floor, cc = 'abc'.charCodeAt, mx = Math.max;"
@@ -592,6 +633,9 @@ TEST(BcFramesBudget, CallsOfLeafBodiesStillStop) {
         "function leaf(x) { return x + 1; } var n = 0;"
         "function t(d) { return d == 0 ? leaf(0) : t(d - 1) + t(d - 1); } n = t(60);",
         "function P(x) { this.x = x; } var n = 0; while (true) n += new P(1).x;",
+        // Backward jumps right behind the comparison that decides them.
+        "var n = 0; function g() { do { n++; } while (n == n); } g();",
+        "var n = 0; function g(s) { do { n++; } while (n === 0 || s == 'a'); } g('a');",
     };
     for (const char* script : scripts) {
         js_host::Host* h = js_host::host_open(1);

@@ -115,6 +115,30 @@ const Case CASES[] = {
      "var sum = 0, tp = Object.getPrototypeOf(Q.prototype); for (var j = 0; j < 50; j++) { tp['z' + (j % 7)] = j; sum += rd(q) === 'g40' ? 1 : 0; } "
      "print(out.join(','), sum, Object.keys(tp).join(''));",
      "1,1,1,1,1,1,1,1,2,2,2,3,3,3,2,2,2,2,2,2,w,w,w,w2,w2,w2,g26,g27,g28,,,,2,2,2,g35,g36,g37,g38,g39 50 vz0z1z2z3z4z5z6\n"},
+    {"a string's methods read through a site while String.prototype's entry is replaced, deleted, made a getter",
+     "function cc(s, i) { return s.charCodeAt(i); } var out = []; for (var i = 0; i < 50; i++) cc('abc', 1); out.push(cc('abc', 1));"
+     "var orig = String.prototype.charCodeAt; String.prototype.charCodeAt = function (i) { return 'p' + i; }; out.push(cc('abc', 1));"
+     "delete String.prototype.charCodeAt; try { cc('abc', 1); } catch (e) { out.push(e instanceof TypeError); }"
+     "Object.defineProperty(String.prototype, 'charCodeAt', { get: function () { return function () { return 'g'; }; }, configurable: true });"
+     "out.push(cc('abc', 1)); Object.defineProperty(String.prototype, 'charCodeAt', { value: orig, writable: true, configurable: true });"
+     "out.push(cc('abc', 2)); function m(o) { return o.indexOf; } for (var i = 0; i < 30; i++) { m([1]); m('s'); }"
+     "out.push(m('x') === String.prototype.indexOf, m([1]) === Array.prototype.indexOf); print(out.join());",
+     "98,p1,true,g,99,true,true\n"},
+    {"an index name read through a named site: the string's own element, else String.prototype's",
+     "function five(s) { return s['5']; } String.prototype['5'] = 'proto5'; for (var i = 0; i < 50; i++) five({ 5: 1 });"
+     "for (var i = 0; i < 50; i++) five('ab'); print(five('abcdefg'), five('ab'), five({ 5: 'obj' }), 'ab'[5], 'ab'[7]);",
+     "f proto5 obj proto5 undefined\n"},
+    {"a built-in function's own methods and names read through a site while they change",
+     "function fc(c) { return String.fromCharCode(c); } var out = []; for (var i = 0; i < 50; i++) fc(65); out.push(fc(66));"
+     "String.fromCharCode = function (c) { return 'mine' + c; }; out.push(fc(67));"
+     "Object.defineProperty(String, 'fromCharCode', { get: function () { return function () { return 'g'; }; }, configurable: true });"
+     "out.push(fc(68)); delete String.fromCharCode; try { fc(69); } catch (e) { out.push(e instanceof TypeError); }"
+     "function ln(f) { return f.length; } for (var i = 0; i < 30; i++) ln(Math.max); out.push(ln(Math.max), ln(parseInt), ln(function (a, b, c) {}));"
+     "function nm(f) { return f.name; } for (var i = 0; i < 30; i++) nm(Math.max); out.push(nm(Math.max), nm(parseInt));"
+     "Object.defineProperty(Math.max, 'name', { value: 'renamed' }); out.push(nm(Math.max));"
+     "function pp(f) { return f.prototype; } for (var i = 0; i < 30; i++) pp(Array); out.push(pp(Array) === Array.prototype, pp(Math.max));"
+     "print(out.join());",
+     "B,mine67,g,true,2,2,3,max,parseInt,renamed,true,\n"},
 };
 
 TEST(BcLoad, SitesOfManyLayoutsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(CASES, true); }

@@ -262,6 +262,28 @@ TEST_F(ArrayBuiltins, SpliceAndUnshiftMoveElementsAsTheStepByStepMovesDo) {
     for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
 }
 
+TEST_F(ArrayBuiltins, SliceCopiesStoredRunsAndAsksThePrototypesAndGettersElsewhere) {
+    const Case cases[] = {
+        {"var a = [1, 2, 3, 4, 5, 6]; print(show(a.slice(1)), show(a.slice(-2)), show(a.slice(2, 4)), show(a.slice(4, 2)),\n"
+         "  show(a.slice(0, 100)));",
+         "[2,3,4,5,6](5) [5,6](2) [3,4](2) [](0) [1,2,3,4,5,6](6)\n"},
+        // A hole asks the prototypes; with none holding the index it stays a hole.
+        {"var h = [1, , 3]; Array.prototype[1] = 'p'; var r = h.slice(0); delete Array.prototype[1];\n"
+         "print(show(r), r.hasOwnProperty(1), show(h.slice(0)), h.slice(0).hasOwnProperty(1));",
+         "[1,p,3](3) true [1,_,3](3) false\n"},
+        {"var g = [1, 2, 3, 4]; Object.defineProperty(g, 2, {get: function () { return 'got'; }}); print(show(g.slice(1)));",
+         "[2,got,4](3)\n"},
+        // The copy is a fresh extensible array holding the very elements; named properties stay behind.
+        {"var f = Object.freeze([{k: 1}, 'x', 2.5]); f.extra = 1; var s = f.slice(0); s.push(null);\n"
+         "print(show(s), s[0] === f[0], Object.isFrozen(s), s.extra);",
+         "[[object Object],x,2.5,null](4) true false undefined\n"},
+        {"var big = []; for (var i = 0; i < 5000; i++) big.push(i * 1.5); var b = big.slice(10, 4010);\n"
+         "b[4005] = 1; print(b.length, b[0], b[3999], 4000 in b);",
+         "4006 15 6013.5 false\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
+}
+
 TEST_F(ArrayBuiltins, SearchesReadStoredElementsAndAskThePrototypesForHoles) {
     const Case cases[] = {
         {"var a = [1, 2, NaN, '3', , undefined, 0];\n"

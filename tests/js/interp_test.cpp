@@ -705,7 +705,9 @@ TEST_F(Interp, PrimitiveBasesAndArrays) {
     val::realm_proto(realm, val::PROTO_STRING);
     put(val::realm_proto(realm, val::PROTO_STRING), "5", s("proto"));
     put(val::realm_proto(realm, val::PROTO_STRING), "up", s("from proto"));
-    EXPECT_EQ(get(abc, "5"), undef());
+    // An index past the end is no own property of the string: String.prototype answers it.
+    EXPECT_EQ(text(get(abc, "5")), "proto");
+    EXPECT_EQ(get(abc, "7"), undef());
     EXPECT_EQ(get(abc, "length"), val::smi_new(3));
     EXPECT_EQ(text(get(abc, "2")), "c");
     EXPECT_EQ(text(get(abc, "up")), "from proto");

@@ -282,6 +282,24 @@ TEST_F(Val, ConcatenationSharesTheLeftBlockWithoutChangingIt) {
     EXPECT_EQ(text(val::as_value(e.value)), u"q");
     ASSERT_EQ(val::str_append(s.value, val::as_value(s.value)), STATUS_OK);
     EXPECT_EQ(text(val::as_value(s.value)), u"abab");
+    // Appends of every short length and one longer, onto the newest result each time, and of a
+    // result onto itself: every unit lands after the ones before.
+    val::JsStr* run = str("#");
+    std::u16string want = u"#";
+    const char* parts[] = {"1", "22", "333", "4444", "55555", "666666", "0123456789"};
+    for (int r = 0; r < 3; r++) {
+        for (const char* p : parts) {
+            Result<val::JsStr*> n = val::str_concat(realm, run, str(p));
+            ASSERT_TRUE(n.ok());
+            run = n.value;
+            for (const char* q = p; *q; q++) want += char16_t(*q);
+        }
+        Result<val::JsStr*> twice = val::str_concat(realm, run, run);
+        ASSERT_TRUE(twice.ok());
+        run = twice.value;
+        want += want;
+    }
+    EXPECT_EQ(text(val::as_value(run)), want);
 }
 
 TEST_F(Val, ConcatSizesFinishedStringsAndDoublesBuiltOnes) {
