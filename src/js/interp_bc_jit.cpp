@@ -47,6 +47,10 @@ inline uint64_t off_of(const void* rec, const void* field) {
 inline uint64_t word_at(const void* rec, uint64_t off) {
     return *reinterpret_cast<const uint64_t*>(static_cast<const uint8_t*>(rec) + off);
 }
+inline uint32_t u32_at(const void* rec, uint64_t off) {
+    return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rec) + off);
+}
+inline uint8_t byte_at(const void* rec, uint64_t off) { return static_cast<const uint8_t*>(rec)[off]; }
 
 void fill_table(Realm* realm, BcFrame& f) {
     uint64_t* t = g_jit_tafel;
@@ -178,8 +182,8 @@ Result<uint8_t> jit_lage_pruefen(Realm* realm) {
     uint32_t st = define_value(realm, o.value, len.value, val::smi_new(7), 7);
     if (st != STATUS_OK) return {st, 0};
     JsObj* obj = o.value;
-    if (word_at(obj, 0) != val::TAG_OBJECT || word_at(obj, offsetof(JsObj, cls)) != obj->cls ||
-        word_at(obj, offsetof(JsObj, flags)) != obj->flags || word_at(obj, offsetof(JsObj, ver)) != obj->ver ||
+    if (word_at(obj, 0) != val::TAG_OBJECT || byte_at(obj, offsetof(JsObj, cls)) != obj->cls ||
+        u32_at(obj, offsetof(JsObj, flags)) != obj->flags || word_at(obj, offsetof(JsObj, ver)) != obj->ver ||
         word_at(obj, offsetof(JsObj, proto)) != val::as_value(obj->proto) || obj->props == nullptr ||
         obj->props->count == 0 || realm->global == nullptr)
         return {STATUS_OK, 0};

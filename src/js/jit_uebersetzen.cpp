@@ -1241,7 +1241,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
         x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
         wache(u, CC_NE);
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
+        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RAX, O_CLS_R));
         x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
         wache(u, CC_NE);
         x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_NATIVE_R));
@@ -1261,7 +1261,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     wache(u, CC_E);
     x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
     wache(u, CC_NE);
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
+    x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RAX, O_CLS_R));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
     const bool nativ = !neu && !fwd && !callfn && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
     mit_call = mit_call && callt && c >= 1 && first + 1 < 256;

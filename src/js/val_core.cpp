@@ -16,11 +16,11 @@ namespace {
 
 constexpr uint64_t W = 8;
 
-static_assert(sizeof(JsObj) == 14 * W && offsetof(JsObj, ver) == 13 * W);
-static_assert(offsetof(JsRegExp, re_prog) == 14 * W && sizeof(JsRegExp) == 21 * W);
-static_assert(offsetof(JsGenObj, gen_state) == 14 * W);
-static_assert(offsetof(JsPromise, p_result) == 14 * W && offsetof(JsPromise, p_react_arg) == 19 * W &&
-              sizeof(JsPromise) == 20 * W);
+static_assert(sizeof(JsObj) == 12 * W && offsetof(JsObj, ver) == 11 * W && offsetof(JsObj, flags) == 3 * W + 4);
+static_assert(offsetof(JsRegExp, re_prog) == 12 * W && sizeof(JsRegExp) == 19 * W);
+static_assert(offsetof(JsGenObj, gen_state) == 12 * W);
+static_assert(offsetof(JsPromise, p_result) == 12 * W && offsetof(JsPromise, p_react_arg) == 17 * W &&
+              sizeof(JsPromise) == 18 * W);
 static_assert(sizeof(GenFrame) == 13 * W && offsetof(GenFrame, node) == 7 * W);
 static_assert(sizeof(GenState) == 14 * W && offsetof(GenState, run_state) == 7 * W && offsetof(GenState, spare) == 13 * W);
 static_assert(sizeof(Env) == 24 * W && offsetof(Env, slot_keys) == 4 * W && offsetof(Env, val0) == 18 * W);
@@ -32,7 +32,7 @@ constexpr uint64_t bits(uint32_t from, uint32_t to) {
     for (uint32_t i = from; i <= to; i++) m |= gc::ref_bit(i);
     return m;
 }
-constexpr uint64_t OBJ_REFS = bits(1, 2) | bits(4, 7);  // word 3 (spare) is a plain word
+constexpr uint64_t OBJ_REFS = bits(1, 2) | bits(4, 7);  // word 3 (class, hint, flags) is plain
 
 // Only the value and setter words of live slots are references; keys and attributes are plain words.
 void trace_prop_table(void* rec, uint64_t bytes) {
@@ -75,9 +75,9 @@ uint32_t types_init() {
     t.units = reg("Units", 0, 0);
     t.sym = reg("JsSym", sizeof(JsSym), gc::ref_bit(1));
     t.obj = reg("JsObj", sizeof(JsObj), OBJ_REFS);
-    t.regexp = reg("JsRegExp", sizeof(JsRegExp), OBJ_REFS | bits(14, 18));
-    t.genobj = reg("JsGenObj", sizeof(JsGenObj), OBJ_REFS | gc::ref_bit(14));
-    t.promise = reg("JsPromise", sizeof(JsPromise), OBJ_REFS | bits(14, 16) | gc::ref_bit(19));
+    t.regexp = reg("JsRegExp", sizeof(JsRegExp), OBJ_REFS | bits(12, 16));
+    t.genobj = reg("JsGenObj", sizeof(JsGenObj), OBJ_REFS | gc::ref_bit(12));
+    t.promise = reg("JsPromise", sizeof(JsPromise), OBJ_REFS | bits(12, 14) | gc::ref_bit(17));
     t.frame = reg("GenFrame", sizeof(GenFrame), bits(0, 6));
     t.genstate = reg("GenState", sizeof(GenState), bits(0, 6) | gc::ref_bit(13));  // word 7 is the run state
     t.prop = reg("Prop", sizeof(Prop), gc::ref_bit(0) | gc::ref_bit(1));

@@ -145,13 +145,15 @@ inline void proto_note_keys(JsObj* o, JsObj* proto, uint64_t n) {
         return;
     }
     o->flags &= ~OBJ_HINT_SIZED;
-    const uint64_t made = (proto->spare >> 8) & 0xFF, grew = ((proto->spare >> 16) & 0xFF) + 1;
+    const uint64_t made = proto->hint_made, grew = uint64_t(proto->hint_grew) + 1;
     if (grew * 2 < made) {
-        proto->spare = (proto->spare & ~(uint64_t(0xFF) << 16)) | (grew << 16);
+        proto->hint_grew = uint8_t(grew);  // below 128: it only rises while under half of made
         return;
     }
     // Most instances outgrew it: the tallies start over at the new size.
-    proto->spare = n < OBJ_PRESIZE_MAX ? n : OBJ_PRESIZE_MAX;
+    proto->hint_keys = uint8_t(n < OBJ_PRESIZE_MAX ? n : OBJ_PRESIZE_MAX);
+    proto->hint_made = 0;
+    proto->hint_grew = 0;
 }
 
 // The table size that holds n keys without growing, as the puts reach it: they double once used
@@ -282,21 +284,23 @@ Result<Prop*> prop_new(Value value, Value setter, uint64_t attrs) {
 
 uint32_t obj_init(JsObj* o, JsObj* proto) {
     // Every word is written: a plain object's cell is handed out unzeroed (a filled type). The
-    // zeros are no references, so they need no barrier. One store a word: for fourteen words a
+    // zeros are no references, so they need no barrier. One store a field: for twelve words a
     // string store's start-up costs more than the stores.
-    static_assert(sizeof(JsObj) == 14 * 8, "every word of the record is written below");
+    static_assert(sizeof(JsObj) == 12 * 8, "every word of the record is written below");
     o->tag = TAG_OBJECT;
     o->proto = nullptr;
     o->props = nullptr;
-    o->spare = 0;
+    o->cls = 0;
+    o->hint_keys = 0;
+    o->hint_made = 0;
+    o->hint_grew = 0;
+    o->flags = OBJ_EXTENSIBLE;
     o->elems = nullptr;
     o->slot_a = 0;
     o->slot_b = 0;
     o->slot_c = 0;
-    o->cls = 0;
     o->node = 0;
     o->native_id = 0;
-    o->flags = OBJ_EXTENSIBLE;
     o->length = 0;
     o->ver = 0;
     gc::set(o, &o->proto, proto);
@@ -324,9 +328,10 @@ Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
             // Tallied for the vote on raising the hint; the tallies halve before they overflow,
             // so that they follow what the latest instances do.
             r.value->flags |= OBJ_HINT_SIZED;
-            uint64_t made = ((proto->spare >> 8) & 0xFF) + 1, grew = (proto->spare >> 16) & 0xFF;
+            uint64_t made = uint64_t(proto->hint_made) + 1, grew = proto->hint_grew;
             if (made == 0x100) made = 0x80, grew >>= 1;
-            proto->spare = h | (made << 8) | (grew << 16);
+            proto->hint_made = uint8_t(made);
+            proto->hint_grew = uint8_t(grew);
         }
     }
     if (n == 0) return r;

@@ -813,6 +813,11 @@ TEST_F(Val, ValuesAndAccessorsHeldOnlyByTheTableSurviveCollections) {
 constexpr int SCRIBBLED = 600;
 constexpr uint64_t SCRIBBLE = 0x5A5A5A5A5A5A5A5Aull;  // no heap address: harmless if traced
 
+// A prototype's hint bytes as one number (keys, then the two tallies).
+uint64_t hint_bytes(const val::JsObj* o) {
+    return uint64_t(o->hint_keys) | uint64_t(o->hint_made) << 8 | uint64_t(o->hint_grew) << 16;
+}
+
 __attribute__((noinline)) void scribble_and_drop(val::Realm* realm, std::vector<uintptr_t>* cells) {
     static const uint8_t abc[3] = {'a', 'b', 'c'};
     for (int i = 0; i < SCRIBBLED; i++) {
@@ -846,7 +851,7 @@ TEST_F(Val, RecordsMadeInScribbledCellsReadAsFreshOnes) {
         EXPECT_EQ(o->proto, proto);
         EXPECT_EQ(o->flags, val::OBJ_EXTENSIBLE);
         EXPECT_EQ(o->cls, val::CLS_ORDINARY);
-        for (uint64_t w : {uint64_t(o->props), o->spare, uint64_t(o->elems), o->slot_a, o->slot_b, o->slot_c, o->node,
+        for (uint64_t w : {uint64_t(o->props), hint_bytes(o), uint64_t(o->elems), o->slot_a, o->slot_b, o->slot_c, o->node,
                            o->native_id, o->length, o->ver})
             ASSERT_EQ(w, 0u) << "object " << i;
         EXPECT_TRUE(val::is_lazy_fn(f));
@@ -854,7 +859,7 @@ TEST_F(Val, RecordsMadeInScribbledCellsReadAsFreshOnes) {
         EXPECT_EQ(f->cls, val::CLS_FUNCTION);
         EXPECT_EQ(f->length, 3u);
         EXPECT_EQ(f->native_id, 5u);
-        for (uint64_t w : {f->spare, uint64_t(f->elems), f->slot_a, f->slot_b, f->slot_c, f->node, f->ver})
+        for (uint64_t w : {hint_bytes(f), uint64_t(f->elems), f->slot_a, f->slot_b, f->slot_c, f->node, f->ver})
             ASSERT_EQ(w, 0u) << "function " << i;
         EXPECT_EQ(s->tag, val::TAG_STRING);
         EXPECT_EQ(s->len, 2u);
@@ -1171,16 +1176,16 @@ TEST_F(Val, InstancesThatGrewSizeTheNextConstructionsTables) {
     EXPECT_EQ(val::obj_key_count(next.value), 0u);
     EXPECT_EQ(val::obj_get_own(next.value, k[0]), nullptr);
     for (int i = 0; i < 8; i++) put(next.value, k[7 - i], val::smi_new(i));
-    EXPECT_EQ(proto->spare, val::PROTO_KEYS_FREE);
+    EXPECT_EQ(hint_bytes(proto), val::PROTO_KEYS_FREE);
     for (int i = 0; i < 8; i++) EXPECT_EQ(val::obj_key_at(next.value, uint64_t(i)), k[7 - i]);
     EXPECT_EQ(val::obj_get_own(next.value, k[7])->value, val::smi_new(0));
     // Objects straight on the root grow without leaving a hint there.
     val::JsObj* plain = val::obj_new_proto(realm, root).value;
     for (int i = 0; i < 8; i++) put(plain, k[i], val::smi_new(i));
-    EXPECT_EQ(root->spare, 0u);
+    EXPECT_EQ(hint_bytes(root), 0u);
     // The hint is a plain word: collections neither follow nor change it.
     gc::collect();
-    EXPECT_EQ(proto->spare, val::PROTO_KEYS_FREE);
+    EXPECT_EQ(hint_bytes(proto), val::PROTO_KEYS_FREE);
 }
 
 TEST_F(Val, APrototypesHintRisesPastTheFreeSizeOnlyWhenMostInstancesOutgrowIt) {
