@@ -249,9 +249,9 @@ constexpr int32_t F_IN_ARGC = int32_t(offsetof(interp::BcFrame, in_argc));
 constexpr int32_t F_CALLEE = int32_t(offsetof(interp::BcFrame, callee));
 constexpr int32_t F_ARGS_OBJ = int32_t(offsetof(interp::BcFrame, args_obj));
 constexpr int32_t C_NATIVE = int32_t(offsetof(interp::InterpCtx, current_native));
-constexpr int32_t O_NATIVE_R = int32_t(offsetof(val::JsObj, native_id));
-constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
-constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObj, slot_a));
+constexpr int32_t O_NATIVE_R = int32_t(offsetof(val::JsObjFull, native_id));
+constexpr int32_t O_NODE = int32_t(offsetof(val::JsObjFull, node));
+constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObjFull, slot_a));
 constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
 constexpr int32_t O_ENV_THIS = int32_t(offsetof(val::Env, this_val));
 // One callee: node, code, the frame's call flags, and the mode word (byte 0 the strict byte,

@@ -95,29 +95,55 @@ struct JsSym {
 
 struct PropTable;
 
+// The words every object has: eight, a 64-byte cell, which is all an ordinary object or array
+// made by a literal, a construction or an iterator step takes (obj_new_sized, obj_new_pair,
+// obj_new_from_template, array_new*). Every other object is a JsObjFull.
 struct JsObj {
     uint64_t tag;        // 6
     JsObj* proto;        // 0 for none
     PropTable* props;    // own properties, 0 before the first put; a lazy function object keeps
                          // its Realm here instead
-    // Class, prototype hint and flags share a word: most objects are plain, and twelve words
-    // make a cell of 96 bytes where fourteen took 112.
+    // Class, prototype hint and flags share a word.
     uint8_t cls;         // CLS_*
     uint8_t hint_keys;   // in a prototype: the size hint for its instances' tables and the
     uint8_t hint_made;   // tallies that raise it (see proto_keys_hint)
     uint8_t hint_grew;
     uint32_t flags;      // OBJ_* and FN_*
     gc::GcVec* elems;    // dense elements (values), 0 for none; holes are the gap value
-    uint64_t slot_a;     // per-class references (closure environment, bound target, wrapped value ...)
-    uint64_t slot_b;
-    uint64_t slot_c;
-    uint64_t node;       // AST node of a script function
-    uint64_t native_id;  // NativeId; in a lazy function object its name id + 1 (0 = anonymous)
+    uint64_t slot_b;     // a per-class reference (see slot_a)
     uint64_t length;     // array length; in a lazy function object its "length" value
     uint64_t ver;        // shape version: advanced on every proto change and own put or delete
 };
 
-struct JsRegExp : JsObj {
+// The class-specific words after them, 96 bytes in all: what obj_new_proto and the makers of
+// functions, wrappers, collections, iterators and the rest give. An object's class is set once,
+// by its maker, so an ordinary object or array of the short kind never reaches code that reads
+// these; full() says that the caller knows it holds one of these.
+struct JsObjFull : JsObj {
+    uint64_t slot_a;     // per-class references (closure environment, bound target, wrapped value ...)
+    uint64_t slot_c;
+    uint64_t node;       // AST node of a script function
+    uint64_t native_id;  // NativeId; in a lazy function object its name id + 1 (0 = anonymous)
+};
+
+// Whether o's record has the JsObjFull words (only an ordinary object or array may lack them).
+bool obj_is_full(const JsObj* o);
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds stop at once on a short object taken for a full one.
+void full_check(const JsObj* o);
+#else
+inline void full_check(const JsObj*) {}
+#endif
+inline JsObjFull* full(JsObj* o) {
+    full_check(o);
+    return static_cast<JsObjFull*>(o);
+}
+inline const JsObjFull* full(const JsObj* o) {
+    full_check(o);
+    return static_cast<const JsObjFull*>(o);
+}
+
+struct JsRegExp : JsObjFull {
     gc::GcVec* re_prog;  // raw words of the compiled pattern
     gc::GcVec* re_aux;
     JsStr* re_source;
@@ -129,11 +155,11 @@ struct JsRegExp : JsObj {
 
 struct GenState;
 
-struct JsGenObj : JsObj {
+struct JsGenObj : JsObjFull {
     GenState* gen_state;  // 0 until the generator machinery sets it
 };
 
-struct JsPromise : JsObj {
+struct JsPromise : JsObjFull {
     Value p_result;
     gc::GcVec* p_fulfil;  // subscriptions while pending (values); null until the first
     // A promise made by `then` carries the one reaction that settles it, so that a subscription
