@@ -834,6 +834,47 @@ __attribute__((noinline)) void scribble_and_drop(val::Realm* realm, std::vector<
     }
 }
 
+// Ordinary objects and arrays from the literal, construction and iterator-step makers take the
+// short record; everything obj_new_proto makes (which may become any class) takes the full one.
+TEST_F(Val, ObjectMakersGiveShortOrFullRecords) {
+    val::JsObj* proto = object();
+    const Key k0 = key("value"), k1 = key("done");
+    struct Made {
+        const char* name;
+        val::JsObj* o;
+        bool full;
+    };
+    const Made made[] = {
+        {"obj_new_sized", val::obj_new_sized(realm, proto, 2).value, false},
+        {"obj_new_sized without keys", val::obj_new_sized(realm, proto, 0).value, false},
+        {"obj_new_pair", val::obj_new_pair(realm, proto, k0, val::smi_new(1), k1, val::smi_new(2)).value, false},
+        {"array_new", val::array_new(realm).value, false},
+        {"array_new_cap", val::array_new_cap(realm, 10).value, false},
+        {"obj_new", val::obj_new(realm).value, true},
+        {"obj_new_proto", val::obj_new_proto(realm, proto).value, true},
+        {"lazy_fn_new", val::lazy_fn_new(realm, proto, 1, 0, 0).value, true},
+    };
+    for (const Made& m : made) {
+        ASSERT_NE(m.o, nullptr) << m.name;
+        EXPECT_EQ(val::obj_is_full(m.o), m.full) << m.name;
+        EXPECT_EQ(gc::record_size(m.o), m.full ? sizeof(val::JsObjFull) : sizeof(val::JsObj)) << m.name;
+        EXPECT_EQ(m.o->tag, val::TAG_OBJECT) << m.name;
+        EXPECT_EQ(m.o->slot_b, 0u) << m.name;
+    }
+    static_assert(sizeof(val::JsObj) == 64 && sizeof(val::JsObjFull) == 96, "the two cells");
+    // A short object's references live through a collection: prototype, table and elements.
+    val::JsObj* pair = made[2].o;
+    val::JsObj* arr = made[4].o;
+    ASSERT_EQ(val::elems_push(realm, arr, val::as_value(pair)), STATUS_OK);
+    gc::collect();
+    EXPECT_EQ(pair->proto, proto);
+    ASSERT_NE(val::obj_get_own(pair, k1), nullptr);
+    EXPECT_EQ(val::obj_get_own(pair, k1)->value, val::smi_new(2));
+    EXPECT_EQ(val::elems_get(realm, arr, 0), val::as_value(pair));
+    EXPECT_EQ(arr->cls, val::CLS_ARRAY);
+    EXPECT_EQ(val::elems_len(arr), 1u);
+}
+
 TEST_F(Val, RecordsMadeInScribbledCellsReadAsFreshOnes) {
     std::vector<uintptr_t> old_cells;  // malloc memory: never scanned, so it keeps nothing alive
     scribble_and_drop(realm, &old_cells);
