@@ -305,7 +305,7 @@ namespace {
 
 // An ordinary object of the short kind (see JsObj): its class stays ordinary, or becomes an
 // array's in the array makers below and nothing else.
-Result<JsObj*> obj_new_short(JsObj* proto) {
+[[gnu::always_inline]] inline Result<JsObj*> obj_new_short(JsObj* proto) {
     Result<JsObj*> r = make_rec<JsObj>(&Types::obj_short);
     if (!r.ok()) return r;
     init_words(r.value, proto);
