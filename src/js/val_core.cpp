@@ -17,6 +17,8 @@ namespace {
 constexpr uint64_t W = 8;
 
 static_assert(sizeof(JsObj) == 8 * W && offsetof(JsObj, ver) == 7 * W && offsetof(JsObj, flags) == 3 * W + 4);
+// The class is a byte and the flags 32 bits (see JsObj).
+static_assert(CLS_WASM < 256 && OBJ_HINT_SIZED < (uint64_t(1) << 31) && OBJ_PRESIZE_MAX < 256);
 static_assert(sizeof(JsObjFull) == 12 * W && offsetof(JsObjFull, slot_a) == 8 * W && offsetof(JsObjFull, native_id) == 11 * W);
 static_assert(offsetof(JsRegExp, re_prog) == 12 * W && sizeof(JsRegExp) == 19 * W);
 static_assert(offsetof(JsGenObj, gen_state) == 12 * W);
