@@ -249,7 +249,7 @@ Result<uint8_t> read_desc(Realm* realm, uint64_t desc, PropDesc* out) {
 }
 
 Result<uint64_t> desc_to_obj(Realm* realm, const PropDesc& d) {
-    Result<JsObj*> o = val::obj_new(realm);
+    Result<JsObj*> o = val::obj_new_plain(realm);
     if (!o.ok()) return {o.status, 0};
     struct Field {
         uint32_t name;

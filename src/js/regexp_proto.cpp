@@ -214,7 +214,7 @@ Result<Value> new_array(Realm* realm, gc::GcVec* vec) {
 }
 
 Result<Value> iter_result(Realm* realm, Value v, uint8_t done) {
-    Result<JsObj*> o = val::obj_new(realm);
+    Result<JsObj*> o = val::obj_new_plain(realm);
     if (!o.ok()) return undef(realm, o.status);
     Result<uint64_t> k = val::key_for_name(realm, lex::ID_VALUE);
     if (!k.ok()) return undef(realm, k.status);

@@ -699,6 +699,9 @@ inline bool prop_is_accessor(const Prop* p) { return (p->attrs & ATTR_ACCESSOR) 
 
 Result<JsObj*> obj_new(Realm* realm);
 Result<JsObj*> obj_new_proto(Realm* realm, JsObj* proto);
+// A fresh ordinary object with Object.prototype in the short record (see JsObj), for makers
+// that only put properties on it: literals, JSON.parse, rest objects, descriptors.
+Result<JsObj*> obj_new_plain(Realm* realm);
 Result<JsObj*> array_new(Realm* realm);
 // An empty array whose element vector has storage for cap elements made with it (a literal's count).
 Result<JsObj*> array_new_cap(Realm* realm, uint64_t cap);

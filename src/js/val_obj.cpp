@@ -334,6 +334,8 @@ uint32_t obj_init(JsObjFull* o, JsObj* proto) {
 
 Result<JsObj*> obj_new(Realm* realm) { return obj_new_proto(realm, realm_proto(realm, PROTO_OBJECT)); }
 
+Result<JsObj*> obj_new_plain(Realm* realm) { return obj_new_short(realm_proto(realm, PROTO_OBJECT)); }
+
 Result<JsObj*> obj_new_proto(Realm* realm, JsObj* proto) {
     (void)realm;
     Result<JsObjFull*> r = make_rec<JsObjFull>(&Types::obj);

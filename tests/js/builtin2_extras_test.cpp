@@ -200,8 +200,9 @@ TEST_F(Extras, LongNativeLoopsTakeBudgetSteps) {
     }
 }
 
-// Objects from literals, constructions, array literals and iterator steps have no class words:
-// every built-in that tests for its own kind of receiver turns them away before reading one.
+// Objects from literals, constructions, array literals, iterator steps, JSON.parse, rest patterns,
+// Object.fromEntries and descriptors have no class words: every built-in that tests for its own
+// kind of receiver turns them away before reading one.
 TEST_F(Extras, ShortObjectsMeetEveryClassTest) {
     static const char* const CHECKS =
         "function kind(e) { return e.name; }\n"
@@ -223,9 +224,14 @@ TEST_F(Extras, ShortObjectsMeetEveryClassTest) {
         {"a construction", "print(probe(new F(1)));", ""},
         {"an array literal", "print(probe([1, 2, 3]));", ""},
         {"an iterator step", "print(probe([1].values().next()));", ""},
+        {"a parsed object", "print(probe(JSON.parse('{\"a\": 1}')));", ""},
+        {"a rest object", "var {...rest} = {a: 1}; print(probe(rest));", ""},
+        {"an object from entries", "print(probe(Object.fromEntries([['a', 1]])));", ""},
+        {"a descriptor", "print(probe(Object.getOwnPropertyDescriptor({a: 1}, 'a')));", ""},
     };
     const char* const tails[] = {"[object Object] 1 false\n", "[object Object] 1 false\n", "[object Array] undefined true\n",
-                                 "[object Object] undefined false\n"};
+                                 "[object Object] undefined false\n", "[object Object] 1 false\n", "[object Object] 1 false\n",
+                                 "[object Object] 1 false\n", "[object Object] undefined false\n"};
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
         ASSERT_TRUE(js_host::host_new_realm(*h));
         Outcome o = js_host::host_run_script(*h, std::string(CHECKS) + cases[i].script);

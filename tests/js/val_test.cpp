@@ -850,6 +850,7 @@ TEST_F(Val, ObjectMakersGiveShortOrFullRecords) {
         {"obj_new_pair", val::obj_new_pair(realm, proto, k0, val::smi_new(1), k1, val::smi_new(2)).value, false},
         {"array_new", val::array_new(realm).value, false},
         {"array_new_cap", val::array_new_cap(realm, 10).value, false},
+        {"obj_new_plain", val::obj_new_plain(realm).value, false},
         {"obj_new", val::obj_new(realm).value, true},
         {"obj_new_proto", val::obj_new_proto(realm, proto).value, true},
         {"lazy_fn_new", val::lazy_fn_new(realm, proto, 1, 0, 0).value, true},
