@@ -80,7 +80,7 @@ bool compatible(Realm* realm, const PropDesc& d, const PropDesc& cur) {
 // A mapped arguments object (its slot_a the function's environment) shares each present element
 // with the parameters mapped to it; before the element leaves the vector, they take its value.
 void sync_mapped(JsObj* args, uint64_t idx, uint64_t value) {
-    val::Env* e = reinterpret_cast<val::Env*>(args->slot_a);
+    val::Env* e = reinterpret_cast<val::Env*>(val::full(args)->slot_a);
     if (e == nullptr) return;
     const uint64_t n = 4 + gc::vec_len(e->slot_flags);
     for (uint64_t s = 0; s < n; s++) {
@@ -98,7 +98,7 @@ uint32_t store_raw(Realm* realm, JsObj* o, uint64_t key, uint64_t attrs, uint64_
     if (idx >= 0 && o->cls == val::CLS_ARGUMENTS) {
         const uint64_t old = val::elems_get(realm, o, uint64_t(idx));
         if (val::is_gap(old)) {
-            if (o->slot_a != 0) idx = -1;
+            if (val::full(o)->slot_a != 0) idx = -1;
         } else if (attrs != ALL3) {
             sync_mapped(o, uint64_t(idx), (attrs & val::ATTR_ACCESSOR) ? old : value);
         }
@@ -119,7 +119,7 @@ uint32_t store_raw(Realm* realm, JsObj* o, uint64_t key, uint64_t attrs, uint64_
 // keeps the value it had) or read-only (the parameter keeps the value just defined), ECMA-262
 // §10.4.4.2.
 uint32_t store(Realm* realm, JsObj* o, uint64_t key, uint64_t attrs, uint64_t value, uint64_t setter) {
-    const int64_t idx = o->cls == val::CLS_ARGUMENTS && o->slot_a != 0 ? index_of(realm, key) : -1;
+    const int64_t idx = o->cls == val::CLS_ARGUMENTS && val::full(o)->slot_a != 0 ? index_of(realm, key) : -1;
     if (idx >= 0 && (attrs & val::ATTR_ACCESSOR)) interp::arguments_unmap(realm, o, uint64_t(idx));
     uint32_t st = store_raw(realm, o, key, attrs, value, setter);
     if (st == STATUS_OK && idx >= 0 && !(attrs & (val::ATTR_ACCESSOR | val::ATTR_WRITABLE)))
@@ -249,7 +249,7 @@ Result<uint8_t> read_desc(Realm* realm, uint64_t desc, PropDesc* out) {
 }
 
 Result<uint64_t> desc_to_obj(Realm* realm, const PropDesc& d) {
-    Result<JsObj*> o = val::obj_new(realm);
+    Result<JsObj*> o = val::obj_new_plain(realm);
     if (!o.ok()) return {o.status, 0};
     struct Field {
         uint32_t name;

@@ -24,7 +24,7 @@ Result<uint64_t> iter_new(Realm* realm, uint64_t target, uint64_t kind, uint64_t
     if (!o.ok()) return {o.status, 0};
     JsObj* it = o.value;
     it->cls = val::CLS_ITERATOR;
-    it->node = kind;
+    val::full(it)->node = kind;
     it->length = 0;
     gc::set(it, &it->slot_b, target);
     // A Map or Set moves the positions of its iterators when it compacts or clears its entries.
@@ -49,7 +49,7 @@ Result<uint64_t> iter_next(Realm* realm, uint64_t this_v) {
         return type_err(realm, "next called on a foreign receiver", 33);
     const uint64_t target = it->slot_b;
     if (target == 0) return iter_result(realm, val::realm_undefined(realm), 1);
-    const uint64_t kind = it->node;
+    const uint64_t kind = val::full(it)->node;
     const uint64_t pos = it->length;
     if (kind == ITER_STRING) {
         const uint64_t len = val::str_len(target);

@@ -68,7 +68,7 @@ Result<uint64_t> has_own(Realm* realm, Args* args) {
 Result<uint64_t> from_entries(Realm* realm, Args* args) {
     const uint64_t iterable = arg(realm, args, 0);
     if (val::is_nullish(iterable)) return type_err(realm, "Object.fromEntries needs an iterable value", 42);
-    Result<JsObj*> res = val::obj_new(realm);
+    Result<JsObj*> res = val::obj_new_plain(realm);
     if (!res.ok()) return undef(realm, res.status);
     interp::IterRec it{};
     uint32_t st = interp::iter_open(realm, iterable, &it);

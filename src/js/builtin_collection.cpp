@@ -122,7 +122,7 @@ bool same_key(Realm* realm, uint64_t a, uint64_t b) { return a == b || interp::s
 
 uint64_t norm_key(Realm* realm, uint64_t key) { return key == 0 ? val::realm_undefined(realm) : key; }
 
-gc::GcVec* index_of(JsObj* coll) { return reinterpret_cast<gc::GcVec*>(coll->slot_a); }
+gc::GcVec* index_of(JsObj* coll) { return reinterpret_cast<gc::GcVec*>(val::full(coll)->slot_a); }
 
 bool index_current(JsObj* coll, gc::GcVec* ix) {
     if (!ix || gc::vec_len(ix) <= IX_HEAD) return false;
@@ -178,7 +178,7 @@ gc::GcVec* ix_rebuild(Realm* realm, JsObj* coll, uint64_t width) {
         for (uint64_t i = 0; i < IX_HEAD + cap; i++)
             if (gc::vec_push(r.value, 0) != STATUS_OK) return nullptr;
         ix = r.value;
-        gc::set(coll, &coll->slot_a, reinterpret_cast<uint64_t>(ix));
+        gc::set(coll, &val::full(coll)->slot_a, reinterpret_cast<uint64_t>(ix));
     }
     ix_fill(realm, coll, ix_words(ix), cap, width);
     return ix;
@@ -233,12 +233,12 @@ bool cursor_live(JsObj* coll, uint64_t word) {
     const JsObj* o = static_cast<const JsObj*>(p);
     uint64_t first = coll_width(coll) == 2 ? KIND_MAP_FIRST : KIND_SET_FIRST;
     return o->tag == val::TAG_OBJECT && o->cls == val::CLS_ITERATOR && o->slot_b == reinterpret_cast<uint64_t>(coll) &&
-           o->node >= first && o->node < first + 3;
+           val::full(o)->node >= first && val::full(o)->node < first + 3;
 }
 
 // Keeps the registry's live cursors, once each, ordered by position; answers their count.
 uint64_t cursors_prune(JsObj* coll) {
-    gc::GcVec* reg = reinterpret_cast<gc::GcVec*>(coll->slot_c);
+    gc::GcVec* reg = reinterpret_cast<gc::GcVec*>(val::full(coll)->slot_c);
     uint64_t n = gc::vec_len(reg);
     if (n <= CUR_FIRST) return 0;
     uint64_t* w = reg->data + reg->head;
@@ -257,7 +257,7 @@ uint64_t cursors_prune(JsObj* coll) {
 // Moves live entries down over the removed ones and every cursor with them.
 void compact(Realm* realm, JsObj* coll, uint64_t width) {
     uint64_t ncur = cursors_prune(coll);
-    gc::GcVec* reg = reinterpret_cast<gc::GcVec*>(coll->slot_c);
+    gc::GcVec* reg = reinterpret_cast<gc::GcVec*>(val::full(coll)->slot_c);
     gc::GcVec* el = coll->elems;
     uint64_t slots = val::elems_len(coll), out = 0, c = 0;
     for (uint64_t s = 0; s + width <= slots; s += width) {
@@ -363,14 +363,14 @@ uint32_t coll_clear(Realm* realm, JsObj* coll) {
     if (!v.ok()) return v.status;
     gc::set(coll, &coll->elems, v.value);
     uint64_t n = cursors_prune(coll);
-    gc::GcVec* reg = reinterpret_cast<gc::GcVec*>(coll->slot_c);
+    gc::GcVec* reg = reinterpret_cast<gc::GcVec*>(val::full(coll)->slot_c);
     for (uint64_t c = 0; c < n; c++) reinterpret_cast<JsObj*>(gc::vec_get(reg, CUR_FIRST + c))->length = 0;
     // A large table is dropped with the entries; a small one is kept and emptied.
     gc::GcVec* ix = index_of(coll);
     if (ix && gc::vec_len(ix) == IX_HEAD + IX_MIN_CAP) {
         ix_fill(realm, coll, ix_words(ix), IX_MIN_CAP, coll_width(coll));
     } else {
-        gc::set(coll, &coll->slot_a, uint64_t(0));
+        gc::set(coll, &val::full(coll)->slot_a, uint64_t(0));
     }
     return STATUS_OK;
 }
@@ -384,13 +384,13 @@ uint64_t coll_size(JsObj* coll) {
 
 uint32_t coll_track(Realm* realm, JsObj* coll, JsObj* cursor) {
     (void)realm;
-    gc::GcVec* reg = reinterpret_cast<gc::GcVec*>(coll->slot_c);
+    gc::GcVec* reg = reinterpret_cast<gc::GcVec*>(val::full(coll)->slot_c);
     if (!reg) {
         Result<gc::GcVec*> r = gc::vec_new(gc::VEC_WORDS);
         if (!r.ok()) return r.status;
         if (gc::vec_push(r.value, CUR_PRUNE_MIN) != STATUS_OK) return STATUS_NO_MEMORY;
         reg = r.value;
-        gc::set(coll, &coll->slot_c, reinterpret_cast<uint64_t>(reg));
+        gc::set(coll, &val::full(coll)->slot_c, reinterpret_cast<uint64_t>(reg));
     }
     if (gc::vec_len(reg) - CUR_FIRST >= gc::vec_get(reg, 0)) {
         uint64_t n = cursors_prune(coll);
@@ -447,7 +447,7 @@ Result<uint64_t> coll_fill(Realm* realm, JsObj* coll, uint64_t iterable, uint64_
     if (thrown(realm)) return undef(realm, STATUS_OK);
     if (!val::is_callable(adder.value)) return type_err(realm, MSG_ADDER, sizeof(MSG_ADDER) - 1);
     const JsObj* af = val::as_obj(adder.value);
-    bool direct = af->cls == val::CLS_NATIVE && af->native_id == own_adder_id;
+    bool direct = af->cls == val::CLS_NATIVE && val::full(af)->native_id == own_adder_id;
     interp::IterRec it{};
     uint32_t st = interp::iter_open(realm, iterable, &it);
     if (st != STATUS_OK) return undef(realm, st);
@@ -512,7 +512,7 @@ Result<JsObj*> coll_cursor(Realm* realm, JsObj* coll) {
     if (!cur.ok()) return cur;
     JsObj* cursor = cur.value;
     cursor->cls = val::CLS_ITERATOR;
-    cursor->node = coll_width(coll) == 2 ? KIND_MAP_FIRST : KIND_SET_FIRST;
+    val::full(cursor)->node = coll_width(coll) == 2 ? KIND_MAP_FIRST : KIND_SET_FIRST;
     cursor->length = 0;
     gc::set(cursor, &cursor->slot_b, val::as_value(coll));
     uint32_t st = coll_track(realm, coll, cursor);

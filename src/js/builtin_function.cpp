@@ -67,7 +67,7 @@ Result<uint64_t> bind(Realm* realm, uint64_t fn, Args* args) {
     b->cls = val::CLS_BOUND;
     b->flags = val::OBJ_EXTENSIBLE | val::FN_STRICT | val::FN_CONSTRUCTOR;
     gc::set(b, &b->slot_b, fn);
-    if (nargs(args) > 0 && !val::is_undefined(arg(realm, args, 0))) gc::set(b, &b->slot_c, arg(realm, args, 0));
+    if (nargs(args) > 0 && !val::is_undefined(arg(realm, args, 0))) gc::set(b, &val::full(b)->slot_c, arg(realm, args, 0));
     Result<gc::GcVec*> bound = gc::vec_new(gc::VEC_REFS);
     if (!bound.ok()) return {bound.status, undef};
     gc::set(b, &b->elems, bound.value);

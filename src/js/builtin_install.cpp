@@ -87,7 +87,7 @@ Result<JsObj*> install(Realm* realm) {
     Result<JsObj*> fp = val::obj_new_proto(realm, object_proto);
     if (!fp.ok()) return fp;
     fp.value->cls = val::CLS_NATIVE;
-    fp.value->native_id = NATIVE_FUNCTION_PROTO;
+    val::full(fp.value)->native_id = NATIVE_FUNCTION_PROTO;
     fp.value->flags = val::OBJ_EXTENSIBLE;
     val::realm_set_proto(realm, val::PROTO_FUNCTION, fp.value);
     for (uint64_t i = 2; i < val::PROTO_SLOTS; i++) {

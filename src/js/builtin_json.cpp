@@ -929,7 +929,7 @@ Result<uint64_t> json_object_read(JsonR& r) {
             if (step == LIST_END) break;
         }
     }
-    Result<JsObj*> o = val::obj_new(realm);
+    Result<JsObj*> o = val::obj_new_plain(realm);
     if (!o.ok()) return undef(realm, o.status);
     const uint64_t n = gc::vec_len(r.vals) - base;
     if (n != 0) {

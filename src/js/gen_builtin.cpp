@@ -226,9 +226,9 @@ Result<uint64_t> slot_fn(Realm* realm, uint64_t native_id, JsObj* record, uint64
     Result<uint64_t> f = empty_native(realm, native_id);
     if (!f.ok()) return f;
     JsObj* o = val::as_obj(f.value);
-    gc::set(o, &o->slot_c, val::as_value(record));
+    gc::set(o, &val::full(o)->slot_c, val::as_value(record));
     o->length = index;
-    o->node = 0;
+    val::full(o)->node = 0;
     return f;
 }
 
@@ -247,10 +247,10 @@ Result<uint64_t> promise_combine(Realm* realm, uint64_t id, uint64_t iterable) {
     if (!rec.ok()) return {rec.status, u};
     JsObj* r = rec.value;
     r->cls = val::CLS_NATIVE;
-    r->native_id = 0;
+    val::full(r)->native_id = 0;
     r->length = UINT64_MAX;
-    r->node = id;
-    gc::set(r, &r->slot_c, val::as_value(p));
+    val::full(r)->node = id;
+    gc::set(r, &val::full(r)->slot_c, val::as_value(p));
     Result<gc::GcVec*> results = gc::vec_new(gc::VEC_REFS);
     if (!results.ok()) return {results.status, u};
     gc::set(r, &r->elems, results.value);
@@ -312,7 +312,7 @@ Result<uint64_t> promise_combine(Realm* realm, uint64_t id, uint64_t iterable) {
         return {st, val::as_value(p)};
     }
     r->length = n;
-    if (id == NID_RACE || r->native_id < n) return {STATUS_OK, val::as_value(p)};
+    if (id == NID_RACE || val::full(r)->native_id < n) return {STATUS_OK, val::as_value(p)};
     // Every element settled already (none, or thenables that settled inside their then).
     if (id == NID_ANY) {
         Result<uint64_t> e = any_error(realm, n ? r->elems : nullptr);
@@ -326,11 +326,11 @@ Result<uint64_t> promise_combine(Realm* realm, uint64_t id, uint64_t iterable) {
 
 Result<uint64_t> combine_slot(Realm* realm, uint64_t id, JsObj* fn, uint64_t value) {
     uint64_t u = undef(realm);
-    if (fn->node == 1) return {STATUS_OK, u};
-    fn->node = 1;
-    JsObj* rec = val::as_obj(fn->slot_c);
+    if (val::full(fn)->node == 1) return {STATUS_OK, u};
+    val::full(fn)->node = 1;
+    JsObj* rec = val::as_obj(val::full(fn)->slot_c);
     if (!rec) return {STATUS_OK, u};
-    JsPromise* p = val::as_promise(rec->slot_c);
+    JsPromise* p = val::as_promise(val::full(rec)->slot_c);
     const uint64_t index = fn->length;
     uint64_t result = value;
     if (id == NID_SETTLED_FULFILLED || id == NID_SETTLED_REJECTED) {
@@ -350,8 +350,8 @@ Result<uint64_t> combine_slot(Realm* realm, uint64_t id, JsObj* fn, uint64_t val
         result = val::as_value(o.value);
     }
     gc::vec_set(rec->elems, index, result);
-    rec->native_id++;
-    if (rec->native_id < rec->length || !p) return {STATUS_OK, u};
+    val::full(rec)->native_id++;
+    if (val::full(rec)->native_id < rec->length || !p) return {STATUS_OK, u};
     if (id == NID_ANY_REJECTED) {
         Result<uint64_t> e = any_error(realm, rec->elems);
         if (!e.ok()) return e;

@@ -215,7 +215,7 @@ Result<uint64_t> resume_fn(Realm* realm, GenState* s, uint64_t native_id) {
     Result<uint64_t> fn = interp::make_native(realm, native_id, 1, reinterpret_cast<const uint8_t*>(""), 0);
     if (!fn.ok()) return fn;
     JsObj* o = val::as_obj(fn.value);
-    gc::set(o, &o->slot_c, val::as_value(g.value));
+    gc::set(o, &val::full(o)->slot_c, val::as_value(g.value));
     return fn;
 }
 

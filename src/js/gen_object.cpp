@@ -49,7 +49,7 @@ Result<uint64_t> gen_start(Realm* realm, uint64_t fn, val::Env* env, const inter
     uint64_t undef = val::realm_undefined(realm);
     JsObj* f = val::as_obj(fn);
     if (f == nullptr) return {STATUS_OK, undef};
-    uint32_t node = uint32_t(f->node);
+    uint32_t node = uint32_t(val::full(f)->node);
     uint32_t flags = ast::ast_e(ast, node);
     uint64_t mode = !(flags & ast::FN_ASYNC) ? MODE_GENERATOR : (flags & ast::FN_GENERATOR) ? MODE_ASYNC_GEN : MODE_ASYNC;
     if (c.state != interp::ST_NORMAL && mode == MODE_ASYNC) {
@@ -293,7 +293,7 @@ uint32_t after_async(Realm* realm, GenState* s, uint32_t outcome) {
 
 Result<uint64_t> await_resume(Realm* realm, JsObj* fn, uint64_t value, uint64_t mode) {
     uint64_t undef = val::realm_undefined(realm);
-    GenState* s = fn != nullptr ? state_of(fn->slot_c) : nullptr;
+    GenState* s = fn != nullptr ? state_of(val::full(fn)->slot_c) : nullptr;
     // Only a body suspended at an await takes the settled value.
     if (s == nullptr || s->run_state != RUN_SUSPENDED || st_suspend_kind(s) != SUSPEND_AWAIT)
         return {STATUS_OK, undef};
@@ -327,7 +327,7 @@ Result<uint64_t> async_gen_request(Realm* realm, uint64_t this_v, uint64_t value
     if (!req.ok()) return thrown(realm, req.status);
     JsObj* q = val::as_obj(req.value);
     gc::set(q, &q->slot_b, value);
-    gc::set(q, &q->slot_c, pv);
+    gc::set(q, &val::full(q)->slot_c, pv);
     q->length = mode;
     if (st_queue(s) == nullptr) {
         Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
@@ -388,7 +388,7 @@ uint32_t settle_front(Realm* realm, GenState* s, uint32_t outcome) {
     InterpCtx& c = *realm->ctx;
     if (gc::vec_len(st_queue(s)) == 0) return STATUS_OK;
     JsObj* q = val::as_obj(gc::vec_shift(st_queue(s)));
-    val::JsPromise* p = q != nullptr ? val::as_promise(q->slot_c) : nullptr;
+    val::JsPromise* p = q != nullptr ? val::as_promise(val::full(q)->slot_c) : nullptr;
     if (p == nullptr) return STATUS_OK;
     if (outcome == 1) return resolve_with_result(realm, p, st_value(s), 0);
     if (c.state == interp::ST_THROW) {

@@ -211,7 +211,7 @@ StepResult object_value(Realm* realm, GenState* s, GenFrame* f, uint32_t elem) {
         if (!taken.ok()) return step_fail(taken.status);
         for (uint64_t i = V_TAKEN; i < gc::vec_len(fr_items(f)); i++)
             if (gc::vec_push(taken.value, scratch(f, i)) != STATUS_OK) return step_fail(STATUS_NO_MEMORY);
-        Result<JsObj*> out = val::obj_new(realm);
+        Result<JsObj*> out = val::obj_new_plain(realm);
         if (!out.ok()) return step_fail(out.status);
         uint32_t st = interp::copy_data_properties(realm, out.value, src, taken.value);
         if (st != STATUS_OK) return step_fail(st);

@@ -32,7 +32,7 @@ Result<JsObj*> bare_fn(Realm* realm, uint64_t native_id) {
     Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_FUNCTION));
     if (!o.ok()) return o;
     o.value->cls = val::CLS_NATIVE;
-    o.value->native_id = native_id;
+    val::full(o.value)->native_id = native_id;
     o.value->flags = val::OBJ_EXTENSIBLE | val::FN_STRICT;
     return o;
 }
@@ -75,7 +75,7 @@ Result<JsPromise*> new_promise(Realm* realm) {
 }
 
 uint32_t schedule(Realm* realm, JsObj* reaction, uint64_t arg) {
-    gc::set(reaction, &reaction->slot_a, arg);
+    gc::set(reaction, &val::full(reaction)->slot_a, arg);
     return val::realm_job_push(realm, val::as_value(reaction));
 }
 
@@ -107,7 +107,7 @@ uint32_t settle_promise(Realm* realm, JsPromise* p, uint64_t value, uint64_t sta
             if (st != STATUS_OK) return st;
             continue;
         }
-        if (rejected) gc::set(r, &r->slot_b, r->slot_a);
+        if (rejected) gc::set(r, &r->slot_b, val::full(r)->slot_a);
         r->length = rejected ? REACT_REJECT : REACT_FULFIL;
         uint32_t st = schedule(realm, r, value);
         if (st != STATUS_OK) return st;
@@ -131,8 +131,8 @@ uint32_t resolve_promise(Realm* realm, JsPromise* p, uint64_t value) {
     Result<JsObj*> job = bare_fn(realm, NID_THENABLE_JOB);
     if (!job.ok()) return job.status;
     gc::set(job.value, &job.value->slot_b, value);
-    gc::set(job.value, &job.value->slot_c, val::as_value(p));
-    gc::set(job.value, &job.value->slot_a, then.value);
+    gc::set(job.value, &val::full(job.value)->slot_c, val::as_value(p));
+    gc::set(job.value, &val::full(job.value)->slot_a, then.value);
     return val::realm_job_push(realm, val::as_value(job.value));
 }
 
@@ -149,8 +149,8 @@ Result<JsObj*> make_reaction(Realm* realm, uint64_t handler, JsPromise* derived,
     Result<JsObj*> f = bare_fn(realm, NID_REACTION);
     if (!f.ok()) return f;
     gc::set(f.value, &f.value->slot_b, handler);
-    gc::set(f.value, &f.value->slot_c, val::as_value(derived));
-    gc::set(f.value, &f.value->slot_a, undef(realm));
+    gc::set(f.value, &val::full(f.value)->slot_c, val::as_value(derived));
+    gc::set(f.value, &val::full(f.value)->slot_a, undef(realm));
     f.value->length = kind;
     return f;
 }
@@ -202,7 +202,7 @@ Result<uint8_t> perform_then_on(Realm* realm, JsPromise* p, uint64_t on_fulfille
     // waits in the argument word, which settle_promise moves over when the promise rejects.
     Result<JsObj*> rf = make_reaction(realm, on_fulfilled, derived, REACT_FULFIL);
     if (!rf.ok()) return {rf.status, 0};
-    gc::set(rf.value, &rf.value->slot_a, on_rejected);
+    gc::set(rf.value, &val::full(rf.value)->slot_a, on_rejected);
     if (p->p_fulfil == nullptr) {
         Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
         if (!v.ok()) return {v.status, 0};
@@ -216,14 +216,14 @@ Result<uint64_t> resolving_fn(Realm* realm, JsPromise* p, uint64_t native_id, gc
     Result<uint64_t> f = interp::make_native(realm, native_id, 1, reinterpret_cast<const uint8_t*>(""), 0);
     if (!f.ok()) return f;
     JsObj* o = val::as_obj(f.value);
-    gc::set(o, &o->slot_c, val::as_value(p));
+    gc::set(o, &val::full(o)->slot_c, val::as_value(p));
     gc::set(o, &o->slot_b, reinterpret_cast<uint64_t>(already));
     return f;
 }
 
 Result<uint64_t> run_resolving_fn(Realm* realm, JsObj* fn, uint64_t native_id, uint64_t arg) {
     uint64_t u = undef(realm);
-    JsPromise* p = val::as_promise(fn->slot_c);
+    JsPromise* p = val::as_promise(val::full(fn)->slot_c);
     if (!p) return {STATUS_OK, u};
     if (gc::GcVec* already = reinterpret_cast<gc::GcVec*>(fn->slot_b)) {
         if (gc::vec_len(already) != 0) return {STATUS_OK, u};
@@ -237,7 +237,7 @@ Result<uint64_t> run_resolving_fn(Realm* realm, JsObj* fn, uint64_t native_id, u
 
 Result<uint64_t> run_thenable_job(Realm* realm, JsObj* job) {
     uint64_t u = undef(realm);
-    JsPromise* p = val::as_promise(job->slot_c);
+    JsPromise* p = val::as_promise(val::full(job)->slot_c);
     if (!p) return {STATUS_OK, u};
     Result<gc::GcVec*> already = gc::vec_new(gc::VEC_REFS);
     if (!already.ok()) return {already.status, u};
@@ -249,7 +249,7 @@ Result<uint64_t> run_thenable_job(Realm* realm, JsObj* job) {
     if (!args.ok()) return {args.status, u};
     if (gc::vec_push(args.value, res.value) != STATUS_OK || gc::vec_push(args.value, rej.value) != STATUS_OK)
         return {STATUS_NO_MEMORY, u};
-    Result<uint64_t> r = interp::call_function(realm, job->slot_a, job->slot_b, args.value);
+    Result<uint64_t> r = interp::call_function(realm, val::full(job)->slot_a, job->slot_b, args.value);
     if (!r.ok()) return r;
     // A then that throws rejects through the pair (ECMA-262 §27.2.2.2): ignored once it has acted.
     if (realm->ctx->state == interp::ST_THROW && !realm->ctx->stop)
@@ -297,8 +297,8 @@ Result<uint64_t> run_carried(Realm* realm, JsPromise* d) {
 
 Result<uint64_t> run_reaction(Realm* realm, JsObj* reaction) {
     // Only make_reaction writes slot_c: a derived promise or none, so no type test is needed.
-    return react(realm, reaction->slot_b, reaction->length, reaction->slot_a,
-                 reinterpret_cast<JsPromise*>(reaction->slot_c));
+    return react(realm, reaction->slot_b, reaction->length, val::full(reaction)->slot_a,
+                 reinterpret_cast<JsPromise*>(val::full(reaction)->slot_c));
 }
 
 uint32_t run_jobs(Realm* realm) {
@@ -314,10 +314,10 @@ uint32_t run_jobs(Realm* realm) {
         c.state = interp::ST_NORMAL;
         // The core's own jobs go straight to their handlers; anything else is called as a function.
         Result<uint64_t> r{STATUS_OK, u};
-        if (job->cls == val::CLS_NATIVE && job->native_id == NID_REACTION) {
+        if (job->cls == val::CLS_NATIVE && val::full(job)->native_id == NID_REACTION) {
             c.current_native = val::as_value(job);
             r = run_reaction(realm, job);
-        } else if (job->cls == val::CLS_NATIVE && job->native_id == NID_THENABLE_JOB) {
+        } else if (job->cls == val::CLS_NATIVE && val::full(job)->native_id == NID_THENABLE_JOB) {
             c.current_native = val::as_value(job);
             r = run_thenable_job(realm, job);
         } else if (JsPromise* d = carried_reaction(job)) {

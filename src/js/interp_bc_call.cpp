@@ -66,7 +66,7 @@ BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_
     }
     const JsObj* o = val::as_obj(callee);
     const bool native = o != nullptr && o->cls == val::CLS_NATIVE;
-    if (native && (o->native_id == gen::NID_GEN_NEXT || o->native_id == gen::NID_THEN)) {
+    if (native && (val::full(o)->native_id == gen::NID_GEN_NEXT || val::full(o)->native_id == gen::NID_THEN)) {
         InterpCtx& c = *f.ctx;
         if (c.depth + 1 <= c.depth_limit && !stapel_knapp(c)) {
             // The call level and the current native as the general call keeps them; at the limit
@@ -74,7 +74,7 @@ BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_
             c.depth++;
             c.current_native = callee;
             Result<uint64_t> r{STATUS_OK, f.undefined_value};
-            (void)gen_direct(realm, o->native_id, this_v, &R[first], n, f.undefined_value, &r);
+            (void)gen_direct(realm, val::full(o)->native_id, this_v, &R[first], n, f.undefined_value, &r);
             c.depth--;
             if (!r.ok() || c.state == ST_THROW) r.value = f.undefined_value;
             return store(f, r, a);
@@ -83,7 +83,7 @@ BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_
     // No arguments, no vector: null stands for the empty list.
     Args* list = nullptr;
     if (n != 0) {
-        if (native && native_reads_args_only(o->native_id)) {
+        if (native && native_reads_args_only(val::full(o)->native_id)) {
             // A view on the registers, which outlive the call, in place of a fresh vector.
             gc::GcVec view{&R[first], n, n, 0, gc::VEC_REFS, 0};
             return store(f, call_internal(realm, callee, this_v, &view, 0), a);
@@ -230,7 +230,7 @@ int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b
     if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
     c.depth++;
     c.current_native = callee;
-    const uint64_t id = fn->native_id;
+    const uint64_t id = val::full(fn)->native_id;
     if (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_FIRST + MATH_MAX) {
         double x = 0;
         if (math_on_words(id - NATIVE_MATH_FIRST, args, n, &x)) {
@@ -297,7 +297,7 @@ int bc_gen_next_call(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
     c.depth++;
     c.current_native = R[fr];
     const uint64_t this_v = with_this ? R[b] : f.undefined_value, x = n >= 1 ? R[fr + 1] : f.undefined_value;
-    Result<uint64_t> r = val::as_obj(R[fr])->native_id == NATIVE_GEN_NEXT
+    Result<uint64_t> r = val::full(val::as_obj(R[fr]))->native_id == NATIVE_GEN_NEXT
                              ? gen::gen_resume(realm, this_v, x, gen::RESUME_NEXT)
                              : gen::promise_then(realm, this_v, x, n >= 2 ? R[fr + 2] : f.undefined_value);
     c.depth--;
@@ -333,7 +333,7 @@ int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word) {
     const bool with_this = bc::bc_op(word) == bc::OP_CALLT;
     uint64_t* R = f.registers;
     const uint32_t fr = with_this ? b + 1 : b;
-    const uint64_t id = val::as_obj(R[fr])->native_id;
+    const uint64_t id = val::full(val::as_obj(R[fr]))->native_id;
     const uint64_t* args = &R[fr + 1];
     InterpCtx& c = *f.ctx;
     // The built-in's own level is never entered, but its depth test stays: at the limit the

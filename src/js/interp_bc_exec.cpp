@@ -466,7 +466,7 @@ inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t th
     const JsObj* fn = val::as_obj(callee);
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return 0;
     if (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) return 0;
-    const uint32_t node = uint32_t(fn->node);
+    const uint32_t node = uint32_t(val::full(fn)->node);
     if (node == 0) return 0;
     BcState& st = *caller.bc;
     const bc::BcCallMemo* found = bc::call_memo_find(st.call_memo, node);
@@ -509,7 +509,7 @@ inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t th
     const bool fwd = (memo.nparams & bc::MEMO_FWD) != 0;
     const uint32_t nparams = memo.nparams & ~bc::MEMO_FWD;
     p->fn = fn;
-    p->env = reinterpret_cast<val::Env*>(fn->slot_a);
+    p->env = reinterpret_cast<val::Env*>(val::full(fn)->slot_a);
     p->args = args;
     p->n = argc < nparams ? argc : nparams;
     p->fwd_args = fwd ? args : nullptr;
@@ -528,7 +528,7 @@ bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn, bool constru
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return false;
     if (((fn->flags & val::FN_DERIVED) && !(construct && derived_ok)) || ((fn->flags & val::FN_CLASS_CTOR) && !construct))
         return false;
-    const uint32_t node = uint32_t(fn->node);
+    const uint32_t node = uint32_t(val::full(fn)->node);
     if (node == 0) return false;
     AstStore& ast = *realm->ast;
     const uint32_t nf = ast::ast_e(ast, node);
@@ -593,7 +593,7 @@ __attribute__((noinline)) void note_env_plan(Realm* realm, bc::BcState& st, cons
 __attribute__((always_inline)) inline int env_bauen(Realm* realm, BcState& st, JsObj* fn, uint64_t this_v,
                                                     const uint64_t* args, uint64_t argc, uint64_t undef, bool construct,
                                                     val::Env** env_out, uint64_t* out) {
-    const uint32_t node = uint32_t(fn->node);
+    const uint32_t node = uint32_t(val::full(fn)->node);
     AstStore& ast = *realm->ast;
     const uint32_t body = ast::ast_d(ast, node);
     const uint32_t ps = ast::ast_b(ast, node), pn = ast::ast_c(ast, node);
@@ -622,7 +622,7 @@ __attribute__((always_inline)) inline int env_bauen(Realm* realm, BcState& st, J
         const uint32_t* w = bc::bc_env_plan_words(st, env_plan);
         static_assert(bc::ENV_PLAN_SLOT == 4, "env_new_call_laid reads four words a slot");
         Result<val::Env*> e =
-            val::env_new_call_laid(realm, reinterpret_cast<val::Env*>(fn->slot_a), this_word, fn, binds_this, w[0] & 0xFF,
+            val::env_new_call_laid(realm, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), this_word, fn, binds_this, w[0] & 0xFF,
                                    w + bc::ENV_PLAN_HEAD, args, argc, uint64_t(w[1]) | (uint64_t(w[2]) << 32));
         if (!e.ok()) return fail(e.status);
         if (w[0] & bc::ENV_PLAN_FUNCTIONS) {
@@ -633,7 +633,7 @@ __attribute__((always_inline)) inline int env_bauen(Realm* realm, BcState& st, J
         *env_out = e.value;
         return 0;
     }
-    Result<val::Env*> e = val::env_new(realm, reinterpret_cast<val::Env*>(fn->slot_a), val::ENV_FUNCTION);
+    Result<val::Env*> e = val::env_new(realm, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), val::ENV_FUNCTION);
     if (!e.ok()) return fail(e.status);
     val::Env* env = e.value;
     if (construct) {
@@ -713,13 +713,13 @@ __attribute__((noinline)) int plan_env(Realm* realm, BcFrame& caller, uint64_t c
     JsObj* fn = val::as_obj(callee);
     BcState& st = *caller.bc;
     // The memo holds only bodies that passed env_entry_ok; the function's own flags still count.
-    const bc::BcCallMemo* memo = fn != nullptr && fn->cls == val::CLS_FUNCTION && fn->node != 0
-                                     ? bc::call_memo_find(st.call_memo, uint32_t(fn->node))
+    const bc::BcCallMemo* memo = fn != nullptr && fn->cls == val::CLS_FUNCTION && val::full(fn)->node != 0
+                                     ? bc::call_memo_find(st.call_memo, uint32_t(val::full(fn)->node))
                                      : nullptr;
     const bool known = memo != nullptr && (memo->nparams & bc::MEMO_ENV) && !(fn->flags & val::FN_DERIVED) &&
                        (construct || !(fn->flags & val::FN_CLASS_CTOR));
     if (!known && !env_entry_ok(realm, st, fn, construct)) return 0;
-    const uint32_t node = uint32_t(fn->node);
+    const uint32_t node = uint32_t(val::full(fn)->node);
     const uint32_t body = ast::ast_d(*realm->ast, node);
     const uint32_t entry = known ? memo->fast : bc::bc_entry_of(st, body);
     const uint32_t nregs = known ? memo->nregs : bc::bc_nregs_of(st, body);
@@ -798,14 +798,14 @@ inline int plan_call(Realm* realm, BcFrame& f, uint32_t op, uint32_t b, uint32_t
     if (callee->cls == val::CLS_FUNCTION) {
         // A body the memo knows to need its environment goes to plan_env at once (plan_fast
         // would only find the same).
-        const bc::BcCallMemo* m = callee->node != 0 ? bc::call_memo_find(f.bc->call_memo, uint32_t(callee->node)) : nullptr;
+        const bc::BcCallMemo* m = val::full(callee)->node != 0 ? bc::call_memo_find(f.bc->call_memo, uint32_t(val::full(callee)->node)) : nullptr;
         if (m == nullptr || !(m->nparams & bc::MEMO_ENV)) {
             const int done = plan_fast(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
             if (done != 0) return done;
         }
         return plan_env(realm, f, R[fr], this_v, &R[fr + 1], c, out, false, p);
     }
-    if (callee->cls != val::CLS_NATIVE || callee->native_id != NATIVE_FUNCTION_CALL) return 0;
+    if (callee->cls != val::CLS_NATIVE || val::full(callee)->native_id != NATIVE_FUNCTION_CALL) return 0;
     const uint64_t* args = &R[fr + 1];
     const uint64_t this_arg = c != 0 ? args[0] : f.undefined_value;
     const uint64_t* rest = c != 0 ? args + 1 : args;
@@ -824,16 +824,16 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
     uint64_t* R = f.registers;
     const uint64_t callee = R[b];
     const JsObj* fn = val::is_object(callee) ? val::as_obj(callee) : nullptr;
-    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || fn->node == 0 ||
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || val::full(fn)->node == 0 ||
         (fn->flags & (val::FN_DERIVED | val::FN_ARROW)) || !(fn->flags & val::FN_CONSTRUCTOR))
         return 0;
     // The loop's direct mode already proves the JIT and the timing statistics off.
     if (!direct && (zeit_stat_ist() || bc::c060_zeit_ist())) return 0;
-    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
+    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(val::full(fn)->node));
     const bool jit = !direct && jit_an();
     // A class's constructor runs in an environment of its own (new.target, fields, super).
     // The call memo, once made for the node, tells the kind of entry without the body tables.
-    const bc::BcCallMemo* memo = bc::call_memo_find(f.bc->call_memo, uint32_t(fn->node));
+    const bc::BcCallMemo* memo = bc::call_memo_find(f.bc->call_memo, uint32_t(val::full(fn)->node));
     const bool memo_env = memo != nullptr && (memo->nparams & bc::MEMO_ENV);
     const bool fast = !(fn->flags & val::FN_CLASS_CTOR) && !memo_env &&
                       (memo != nullptr
@@ -847,7 +847,7 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
         if (!memo_env) {
             if (!env_entry_ok(realm, *f.bc, fn, true)) return 0;
             if (fn->flags & val::FN_CLASS_CTOR)
-                bc::call_memo_put(f.bc->call_memo, bc::call_memo_make(uint32_t(fn->node), bc::bc_entry_of(*f.bc, body),
+                bc::call_memo_put(f.bc->call_memo, bc::call_memo_make(uint32_t(val::full(fn)->node), bc::bc_entry_of(*f.bc, body),
                                                                       bc::MEMO_ENV, bc::bc_nregs_of(*f.bc, body), body, 0));
         }
     }
@@ -999,7 +999,7 @@ inline uint64_t* loop_regs(LoopFrame* lf) {
     nf.registers = regs;
     nf.bc = caller->bc;
     nf.ctx = caller->ctx;
-    nf.env = reinterpret_cast<val::Env*>(fn->slot_a);
+    nf.env = reinterpret_cast<val::Env*>(val::full(fn)->slot_a);
     nf.this_value = this_word;
     nf.mode = mode;
     nf.strict = (mode & BCM_STRICT) ? 1 : 0;
@@ -1086,7 +1086,7 @@ __attribute__((noinline)) int env_frame(Realm* realm, Arena& ar, BcState& st, Bc
     const uint64_t undef = F->undefined_value;
     const bool arrow = (fn->flags & val::FN_ARROW) != 0;
     static_assert(bc::ENV_PLAN_SLOT == 4, "env_new_call_laid reads four words a slot");
-    Result<val::Env*> e = val::env_new_call_laid(realm, reinterpret_cast<val::Env*>(fn->slot_a), arrow ? undef : this_word,
+    Result<val::Env*> e = val::env_new_call_laid(realm, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), arrow ? undef : this_word,
                                                  const_cast<JsObj*>(fn), arrow ? 0 : 1, pw[0] & 0xFF,
                                                  pw + bc::ENV_PLAN_HEAD, args, argn, uint64_t(pw[1]) | (uint64_t(pw[2]) << 32));
     if (!e.ok()) {
@@ -1668,7 +1668,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             call_this = R[b];
             call_args = &R[b + 2];
             call_argn = cc;
-            if (call_fn != nullptr && call_fn->cls == val::CLS_NATIVE && call_fn->native_id == NATIVE_FUNCTION_CALL) {
+            if (call_fn != nullptr && call_fn->cls == val::CLS_NATIVE && val::full(call_fn)->native_id == NATIVE_FUNCTION_CALL) {
                 // g.call(t, x...) of a script function g: g's own call with this t, as plan_call
                 // plans it.
                 const JsObj* g = val::as_obj(R[b]);
@@ -1689,8 +1689,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 const uint64_t* args = call_args;
                 const uint32_t argn = call_argn;
                 if (fn != nullptr && fn->cls == val::CLS_FUNCTION && !(fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) &&
-                    fn->node != 0) {
-                    const uint32_t node = uint32_t(fn->node);
+                    val::full(fn)->node != 0) {
+                    const uint32_t node = uint32_t(val::full(fn)->node);
                     const bc::BcCallMemo& memo = bc::call_memo_of(st.call_memo, node);
                     bool this_ok = true;
                     const uint64_t mode = inline_call_mode(realm, fn, &this_word, &this_ok);
@@ -1738,14 +1738,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 }
                 // A built-in (but the call built-in, whose compiled targets the plan runs in the loop).
                 if (fn != nullptr && fn->cls == val::CLS_NATIVE) {
-                    if ((fn->native_id == NATIVE_GEN_NEXT || fn->native_id == NATIVE_THEN) &&
+                    if ((val::full(fn)->native_id == NATIVE_GEN_NEXT || val::full(fn)->native_id == NATIVE_THEN) &&
                         bc_gen_next_call(realm, *F, w, &r))
                         goto after_handler;
                     if (bc_native_leaf(realm, *F, w)) {
                         pc = next;
                         DISPATCH();
                     }
-                    if (fn->native_id != NATIVE_FUNCTION_CALL && bc_call_native(realm, *F, w & 0xFF, a, b, cc, &r))
+                    if (val::full(fn)->native_id != NATIVE_FUNCTION_CALL && bc_call_native(realm, *F, w & 0xFF, a, b, cc, &r))
                         goto after_handler;
                 }
             call_planned:
@@ -1768,15 +1768,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 const JsObj* m = val::as_obj(R[b + 1]);
                 // A script function is callable without the general test.
                 const JsObj* fn = val::as_obj(R[b]);
-                if (m == nullptr || m->cls != val::CLS_NATIVE || m->native_id != NATIVE_FUNCTION_APPLY ||
+                if (m == nullptr || m->cls != val::CLS_NATIVE || val::full(m)->native_id != NATIVE_FUNCTION_APPLY ||
                     F->in_args == nullptr || F->args_obj != 0 ||
                     !((fn != nullptr && fn->cls == val::CLS_FUNCTION) || val::is_callable(R[b])))
                     goto cold;
                 // A compiled x with a fast or forwarding entry whose frame fits the current chunk,
                 // as the call's inline path takes it; else plan_fast.
                 if (fn->cls == val::CLS_FUNCTION && !(fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) &&
-                    fn->node != 0) {
-                    const uint32_t node = uint32_t(fn->node);
+                    val::full(fn)->node != 0) {
+                    const uint32_t node = uint32_t(val::full(fn)->node);
                     const bc::BcCallMemo& memo = bc::call_memo_of(st.call_memo, node);
                     uint64_t this_word = R[b + 2];
                     bool this_ok = true;
@@ -1828,10 +1828,10 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 // fitting the current chunk. Everything that can send it to plan_new is decided
                 // before anything changes.
                 const JsObj* fn = val::as_obj(R[b]);
-                if (fn != nullptr && fn->cls == val::CLS_FUNCTION && fn->node != 0 &&
+                if (fn != nullptr && fn->cls == val::CLS_FUNCTION && val::full(fn)->node != 0 &&
                     (fn->flags & (val::FN_DERIVED | val::FN_ARROW | val::FN_CLASS_CTOR | val::FN_CONSTRUCTOR)) ==
                         val::FN_CONSTRUCTOR) {
-                    const uint32_t node = uint32_t(fn->node);
+                    const uint32_t node = uint32_t(val::full(fn)->node);
                     // A copy: the allocation below may collect, and the words must stay as checked.
                     const bc::BcCallMemo memo = bc::call_memo_of(st.call_memo, node);
                     const uint32_t hint = memo.node == node ? bc::bc_proto_slot_of(st, memo.body) : 0;
@@ -2675,7 +2675,7 @@ Result<uint8_t> call_fast_as(Realm* realm, BcState& st, uint64_t callee, uint64_
     JsObj* fn = val::as_obj(callee);
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return {STATUS_OK, 0};
     if (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) return {STATUS_OK, 0};
-    const uint32_t node = uint32_t(fn->node);
+    const uint32_t node = uint32_t(val::full(fn)->node);
     if (node == 0) return {STATUS_OK, 0};
     const uint32_t body = ast::ast_d(*realm->ast, node);
     uint32_t fast = bc::bc_fast_of(st, body);
@@ -2716,7 +2716,7 @@ Result<uint8_t> call_fast_as(Realm* realm, BcState& st, uint64_t callee, uint64_
     const uint32_t nparams = fwd_args != nullptr ? 0 : bc::bc_fastn_of(st, body);
     const uint64_t n = argc < nparams ? argc : nparams;
     const uint32_t end = jit_an() ? bc::bc_ende_of(st, body) : 0;
-    Result<uint64_t> r = exec_run(realm, fast, args, n, reinterpret_cast<val::Env*>(fn->slot_a), bc::bc_nregs_of(st, body),
+    Result<uint64_t> r = exec_run(realm, fast, args, n, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), bc::bc_nregs_of(st, body),
                                   this_word, mode, end, fwd_args, argc, fn);
     c.depth--;
     if (!r.ok()) return {r.status, 1};
@@ -2779,7 +2779,7 @@ __attribute__((noinline)) Result<uint8_t> enter_job(Realm* realm, BcState& st, c
     f.registers = regs;
     f.bc = &st;
     f.ctx = &c;
-    f.env = reinterpret_cast<val::Env*>(fn->slot_a);
+    f.env = reinterpret_cast<val::Env*>(val::full(fn)->slot_a);
     f.this_value = tw.value;
     f.mode = mode;
     f.strict = (mode & BCM_STRICT) ? 1 : 0;
@@ -2834,9 +2834,9 @@ __attribute__((noinline)) Result<uint8_t> enter_job(Realm* realm, BcState& st, c
 Result<uint8_t> bc_call_job(Realm* realm, BcState& st, uint64_t callee, uint64_t arg, uint64_t* slot) {
     const JsObj* fn = val::as_obj(callee);
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION || (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) ||
-        fn->node == 0 || zeit_stat_ist() || bc::c060_zeit_ist())
+        val::full(fn)->node == 0 || zeit_stat_ist() || bc::c060_zeit_ist())
         return bc_call_fast(realm, st, callee, undef_word(realm), &arg, 1, slot);
-    const uint32_t node = uint32_t(fn->node);
+    const uint32_t node = uint32_t(val::full(fn)->node);
     const bc::BcCallMemo* memo = bc::call_memo_find(st.call_memo, node);
     if (memo == nullptr) {
         const uint32_t body = ast::ast_d(*realm->ast, node);
@@ -2907,7 +2907,7 @@ BcRes bck_fwdapply(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, u
     uint64_t* R = f.registers;
     const uint64_t target = R[b], method = R[b + 1], this_arg = R[b + 2];
     const JsObj* m = val::is_object(method) ? val::as_obj(method) : nullptr;
-    if (m != nullptr && m->cls == val::CLS_NATIVE && m->native_id == NATIVE_FUNCTION_APPLY &&
+    if (m != nullptr && m->cls == val::CLS_NATIVE && val::full(m)->native_id == NATIVE_FUNCTION_APPLY &&
         f.in_args != nullptr && f.args_obj == 0 && val::is_callable(target)) {
         if (!jit_an() && !zeit_stat_ist() && !bc::c060_zeit_ist()) {
             uint64_t out = 0;

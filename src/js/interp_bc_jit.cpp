@@ -47,6 +47,10 @@ inline uint64_t off_of(const void* rec, const void* field) {
 inline uint64_t word_at(const void* rec, uint64_t off) {
     return *reinterpret_cast<const uint64_t*>(static_cast<const uint8_t*>(rec) + off);
 }
+inline uint32_t u32_at(const void* rec, uint64_t off) {
+    return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(rec) + off);
+}
+inline uint8_t byte_at(const void* rec, uint64_t off) { return static_cast<const uint8_t*>(rec)[off]; }
 
 void fill_table(Realm* realm, BcFrame& f) {
     uint64_t* t = g_jit_tafel;
@@ -178,8 +182,8 @@ Result<uint8_t> jit_lage_pruefen(Realm* realm) {
     uint32_t st = define_value(realm, o.value, len.value, val::smi_new(7), 7);
     if (st != STATUS_OK) return {st, 0};
     JsObj* obj = o.value;
-    if (word_at(obj, 0) != val::TAG_OBJECT || word_at(obj, offsetof(JsObj, cls)) != obj->cls ||
-        word_at(obj, offsetof(JsObj, flags)) != obj->flags || word_at(obj, offsetof(JsObj, ver)) != obj->ver ||
+    if (word_at(obj, 0) != val::TAG_OBJECT || byte_at(obj, offsetof(JsObj, cls)) != obj->cls ||
+        u32_at(obj, offsetof(JsObj, flags)) != obj->flags || word_at(obj, offsetof(JsObj, ver)) != obj->ver ||
         word_at(obj, offsetof(JsObj, proto)) != val::as_value(obj->proto) || obj->props == nullptr ||
         obj->props->count == 0 || realm->global == nullptr)
         return {STATUS_OK, 0};
@@ -326,12 +330,12 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     if (zeit_stat_ist() || rec == nullptr) return;
     JsObj* fn = val::as_obj(callee);
     // A class's constructor is called only by new (its call throws).
-    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || fn->node == 0 || ((fn->flags & val::FN_CLASS_CTOR) && !neu))
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || val::full(fn)->node == 0 || ((fn->flags & val::FN_CLASS_CTOR) && !neu))
         return;
     if (neu && ((fn->flags & val::FN_ARROW) || !(fn->flags & val::FN_CONSTRUCTOR))) return;
     BcState& st = *f.bc;
     if (st.jit == nullptr || g_ops == nullptr || g_ops->jit_rumpf == nullptr) return;
-    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
+    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(val::full(fn)->node));
     uint32_t fast = (fn->flags & val::FN_CLASS_CTOR) ? 0 : bc::bc_fast_of(st, body), nparams = bc::bc_fastn_of(st, body);
     const uint32_t end = bc::bc_ende_of(st, body), nregs = bc::bc_nregs_of(st, body);
     // A forwarding body is entered at its own entry with the call's argument words beside it; a
@@ -363,7 +367,7 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     // one, else the others move down one and the oldest goes.
     uint64_t* e = nullptr;
     for (uint32_t i = 0; i < JIT_STELLE_WEGE && e == nullptr; i++)
-        if (rec[4 * i] == fn->node || rec[4 * i] == 0) e = rec + 4 * i;
+        if (rec[4 * i] == val::full(fn)->node || rec[4 * i] == 0) e = rec + 4 * i;
     if (e == nullptr) {
         for (uint32_t i = JIT_STELLE_WEGE - 1; i > 0; i--)
             for (uint32_t j = 0; j < 4; j++) rec[4 * i + j] = rec[4 * (i - 1) + j];
@@ -375,7 +379,7 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     // words 2 and 3 as they are over the frame's flags and strict byte (with its padding).
     e[2] = mode & 7;
     e[3] = ((mode >> 1) & 1) | (mode & 0xF00) | (uint64_t(nparams) << 16) | (uint64_t(nregs) << 32);
-    e[0] = fn->node;
+    e[0] = val::full(fn)->node;
     g_stellen++;
 }
 
@@ -443,7 +447,7 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
     const JsObj* fn = val::as_obj(R[fr]);
     if (fn == nullptr || fn->cls != val::CLS_NATIVE || zeit_stat_ist() || bc::c060_zeit_ist()) return 0;
     InterpCtx& c = *f.ctx;
-    const uint64_t id = fn->native_id;
+    const uint64_t id = val::full(fn)->native_id;
     zaehle(JIT_ZAEHLER_RUF_NATIV);
     const uint64_t this_v = callt ? R[b] : f.undefined_value;
     const uint64_t* args = &R[fr + 1];
@@ -559,7 +563,7 @@ uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     const bool callt = bc::bc_op(word) == bc::OP_CALLT;
     uint64_t callee = f->registers[callt ? b + 1 : b];
     if (val::is_object(callee) && val::as_obj(callee)->cls == val::CLS_NATIVE &&
-        (val::as_obj(callee)->native_id == NATIVE_GEN_NEXT || val::as_obj(callee)->native_id == NATIVE_THEN)) {
+        (val::full(val::as_obj(callee))->native_id == NATIVE_GEN_NEXT || val::full(val::as_obj(callee))->native_id == NATIVE_THEN)) {
         // A generator's next and a promise's then go to their handlers before the other
         // built-ins' tests, with no argument vector and no trip through the host's chain: a loop
         // driving a generator makes this call at every step.
@@ -569,7 +573,7 @@ uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     }
     // f.call(...): the slot is f's, which the site's machine code calls in place of the built-in.
     const bool via_call = callt && val::is_object(callee) && val::as_obj(callee)->cls == val::CLS_NATIVE &&
-                          val::as_obj(callee)->native_id == NATIVE_FUNCTION_CALL;
+                          val::full(val::as_obj(callee))->native_id == NATIVE_FUNCTION_CALL;
     if (via_call) callee = f->registers[b];
     f->pc = next;
     BcRes n = BC_GO;
@@ -670,9 +674,9 @@ int neu_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
     if (!val::is_object(callee)) return 0;
     JsObj* fn = val::as_obj(callee);
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION || !is_constructor(callee)) return 0;
-    if ((fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED | val::FN_ARROW)) || fn->node == 0) return 0;
+    if ((fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED | val::FN_ARROW)) || val::full(fn)->node == 0) return 0;
     BcState& st = *f.bc;
-    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
+    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(val::full(fn)->node));
     const uint32_t fast = bc::bc_fast_of(st, body);
     if (fast == 0 || zeit_stat_ist() || bc::c060_zeit_ist()) return 0;
     InterpCtx& c = *f.ctx;
@@ -711,7 +715,7 @@ int neu_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
     const uint32_t nparams = bc::bc_fastn_of(st, body);
     const uint64_t n = argc < nparams ? argc : nparams;
     const uint32_t end = jit_an() ? bc::bc_ende_of(st, body) : 0;
-    Result<uint64_t> r = bc_exec_n(realm, fast, &f.registers[b + 1], n, reinterpret_cast<val::Env*>(fn->slot_a),
+    Result<uint64_t> r = bc_exec_n(realm, fast, &f.registers[b + 1], n, reinterpret_cast<val::Env*>(val::full(fn)->slot_a),
                                    bc::bc_nregs_of(st, body), this_v, mode, end);
     c.depth--;
     if (!r.ok()) {
@@ -744,7 +748,7 @@ int neu_nativ(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
     const uint64_t callee = f.registers[b];
     const JsObj* fn = val::as_obj(callee);
     if (fn == nullptr || fn->cls != val::CLS_NATIVE) return 0;
-    const uint64_t id = fn->native_id;
+    const uint64_t id = val::full(fn)->native_id;
     if (id != NATIVE_ARRAY && id != NATIVE_MAP && id != NATIVE_SET && (id < NATIVE_ERROR_FIRST || id > NATIVE_ERROR_LAST))
         return 0;
     InterpCtx& c = *f.ctx;
@@ -771,13 +775,13 @@ uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
 
 uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee) {
     JsObj* fn = val::is_object(callee) ? val::as_obj(callee) : nullptr;
-    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || fn->node == 0 || !(fn->flags & val::FN_CONSTRUCTOR) ||
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || val::full(fn)->node == 0 || !(fn->flags & val::FN_CONSTRUCTOR) ||
         (fn->flags & val::FN_ARROW))
         return 0;
     // The site's entry matched the callee's node, and entries are made only for bodies a direct
     // construction can run (jit_stelle_fuellen): the node's body is one.
     BcState& st = *f->bc;
-    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
+    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(val::full(fn)->node));
     // prototype is an own data property of every ordinary function that script cannot make an
     // accessor (it is not configurable): reading it runs nothing. Functions of one body lay their
     // first keys out alike, so the slot where the last one held it is tried first.
@@ -808,7 +812,7 @@ uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e) {
     Prop* p = val::obj_get_own(tp, key);
     if (p == nullptr || !val::prop_is_accessor(p)) return 0;
     const JsObj* g = val::as_obj(p->value);
-    if (g == nullptr || g->cls != val::CLS_NATIVE || g->native_id != typed::ID_TA_LENGTH) return 0;
+    if (g == nullptr || g->cls != val::CLS_NATIVE || val::full(g)->native_id != typed::ID_TA_LENGTH) return 0;
     e[0] = gc::heap.collections + 1;
     e[1] = reinterpret_cast<uint64_t>(kp);
     e[2] = kp->ver;
@@ -1052,7 +1056,7 @@ int fwd_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
     const uint32_t a = bc::bc_a(word), b = bc::bc_b(word);
     const uint64_t target = R[b], method = R[b + 1], this_arg = R[b + 2];
     const JsObj* m = val::is_object(method) ? val::as_obj(method) : nullptr;
-    if (m == nullptr || m->cls != val::CLS_NATIVE || m->native_id != NATIVE_FUNCTION_APPLY || f.in_args == nullptr ||
+    if (m == nullptr || m->cls != val::CLS_NATIVE || val::full(m)->native_id != NATIVE_FUNCTION_APPLY || f.in_args == nullptr ||
         f.args_obj != 0)
         return 0;
     const JsObj* fn = val::is_object(target) ? val::as_obj(target) : nullptr;

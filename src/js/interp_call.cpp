@@ -115,7 +115,7 @@ uint32_t map_params(Realm* realm, val::Env* env, uint32_t node, JsObj* arguments
     uint32_t start = ast::ast_b(ast, node), count = ast::ast_c(ast, node);
     for (uint32_t i = 0; i < count; i++)
         if (ast::ast_kind(ast, ast::ast_list_at(ast, start, i)) != ast::IDENTIFIER) return STATUS_OK;
-    gc::set(arguments, &arguments->slot_a, val::as_value(env));
+    gc::set(arguments, &val::full(arguments)->slot_a, val::as_value(env));
     for (uint32_t i = count; i-- > 0;) {
         if (i >= argc) continue;
         Result<uint64_t> k = key_of(realm, ast::ast_a(ast, ast::ast_list_at(ast, start, i)));
@@ -215,7 +215,7 @@ Result<val::Env*> env_with_params(Realm* realm, JsObj* fn, uint64_t this_val, bo
         vals[i] = i < n ? av[i] : undef;
         bits |= val::env_key_bit(k.value);
     }
-    Result<val::Env*> e = val::env_new_call(realm, reinterpret_cast<val::Env*>(fn->slot_a), this_val, fn,
+    Result<val::Env*> e = val::env_new_call(realm, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), this_val, fn,
                                             binds_this ? 1 : 0, count, keys, flags, vals, bits);
     if (e.ok()) *bound = true;
     return e;
@@ -228,7 +228,7 @@ Result<uint64_t> gen_start(Realm* realm, JsObj* fn, val::Env* env) {
     InterpCtx& c = *realm->ctx;
     if (gen_missing(c)) {
         // Name the function: a TypeError from deep inside is hard to place otherwise.
-        uint32_t name = ast::ast_a(*realm->ast, uint32_t(fn->node));
+        uint32_t name = ast::ast_a(*realm->ast, uint32_t(val::full(fn)->node));
         Result<uint64_t> k = key_of(realm, name ? ast::ast_a(*realm->ast, name) : lex::ID_ANONYMOUS);
         if (!k.ok()) return undef_of(realm, k.status);
         Result<uint64_t> t = throw_type_key(realm, "generator or async function ", 28, k.value,
@@ -283,8 +283,8 @@ Result<uint64_t> make_function_lazy(Realm* realm, const AstStore& ast, uint32_t 
     const uint64_t length = (nf & ast::FN_NOT_SIMPLE) ? param_length(ast, node) : ast::ast_c(ast, node);
     Result<JsObj*> o = val::lazy_fn_new(realm, proto, length, name_plus1, flags);
     if (!o.ok()) return {o.status, 0};
-    o.value->node = node;
-    gc::set(o.value, &o.value->slot_a, val::as_value(env));
+    val::full(o.value)->node = node;
+    gc::set(o.value, &val::full(o.value)->slot_a, val::as_value(env));
     return {STATUS_OK, val::as_value(o.value)};
 }
 
@@ -300,8 +300,8 @@ Result<uint64_t> make_function_eager(Realm* realm, uint32_t node, val::Env* env,
     if (!o.ok()) return {o.status, 0};
     JsObj* f = o.value;
     f->cls = val::CLS_FUNCTION;
-    f->node = node;
-    gc::set(f, &f->slot_a, val::as_value(env));
+    val::full(f)->node = node;
+    gc::set(f, &val::full(f)->slot_a, val::as_value(env));
     f->flags = fn_flags_of(nf);
     Result<uint64_t> k = key_of(realm, lex::ID_LENGTH);
     if (!k.ok()) return k;
@@ -351,7 +351,7 @@ Result<uint64_t> make_native(Realm* realm, uint64_t native_id, uint64_t arity, c
     if (!o.ok()) return {o.status, 0};
     JsObj* f = o.value;
     f->cls = val::CLS_NATIVE;
-    f->native_id = native_id;
+    val::full(f)->native_id = native_id;
     f->flags = val::OBJ_EXTENSIBLE | val::FN_STRICT;
     Result<uint64_t> k = key_of(realm, lex::ID_LENGTH);
     if (!k.ok()) return k;
@@ -385,7 +385,7 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
         return undef_of(realm, t.status);
     }
     const AstStore& ast = *realm->ast;
-    uint32_t node = uint32_t(fn->node);
+    uint32_t node = uint32_t(val::full(fn)->node);
     const ast::AstRow frow = ast::ast_row(ast, node);
     uint32_t nf = frow[ast::AST_E];
     const bool arrow = (fn->flags & val::FN_ARROW) != 0;
@@ -416,7 +416,7 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
         env = e.value;
     }
     if (env == nullptr) {
-        Result<val::Env*> e = val::env_new(realm, reinterpret_cast<val::Env*>(fn->slot_a), val::ENV_FUNCTION);
+        Result<val::Env*> e = val::env_new(realm, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), val::ENV_FUNCTION);
         if (!e.ok()) return {e.status, undef};
         env = e.value;
         if (arrow) {
@@ -582,8 +582,8 @@ Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, A
                 Result<uint64_t> t = throw_type_here(realm, MSG_CLASS_CALL, 43);
                 return undef_of(realm, t.status);
             }
-            if ((f->flags & val::FN_DERIVED) && val::is_callable(f->slot_c)) {
-                uint64_t parent = f->slot_c;
+            if ((f->flags & val::FN_DERIVED) && val::is_callable(val::full(f)->slot_c)) {
+                uint64_t parent = val::full(f)->slot_c;
                 // A built-in parent makes the instance itself, from new.target; any parent may
                 // return an object of its own, which then stands for this.
                 const bool native_parent = val::as_obj(parent)->cls == val::CLS_NATIVE;
@@ -611,13 +611,13 @@ Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, A
         case val::CLS_NATIVE: {
             c.current_native = callee;
             const NativeHook* h = c.native_hook;
-            r = h->code(realm, f->native_id, this_v, args, new_target, h);
+            r = h->code(realm, val::full(f)->native_id, this_v, args, new_target, h);
             break;
         }
         case val::CLS_BOUND: {
             Result<Args*> joined = join_args(realm, f, args);
             if (!joined.ok()) r = undef_of(realm, joined.status);
-            else if (new_target == 0) r = call_internal(realm, f->slot_b, f->slot_c, joined.value, 0);
+            else if (new_target == 0) r = call_internal(realm, f->slot_b, val::full(f)->slot_c, joined.value, 0);
             else r = construct(realm, f->slot_b, joined.value);
             break;
         }
@@ -683,7 +683,7 @@ Result<uint64_t> construct_nt(Realm* realm, uint64_t callee, Args* args, uint64_
         case val::CLS_NATIVE: {
             c.current_native = callee;
             const NativeHook* h = c.native_hook;
-            return h->code(realm, f->native_id, undef, args, nt, h);
+            return h->code(realm, val::full(f)->native_id, undef, args, nt, h);
         }
         case val::CLS_BOUND: {
             Result<Args*> joined = join_args(realm, f, args);
@@ -734,7 +734,7 @@ Result<uint64_t> construct_ordinary(Realm* realm, uint64_t callee, uint64_t nt, 
             if (t->cls == val::CLS_BOUND) {
                 t = val::as_obj(t->slot_b);
             } else if (t->cls == val::CLS_PROXY) {
-                if (t->slot_c == 0) return throw_type_here(realm, "the proxy has been revoked and is dead", 38);
+                if (val::full(t)->slot_c == 0) return throw_type_here(realm, "the proxy has been revoked and is dead", 38);
                 t = val::as_obj(t->slot_b);
             } else {
                 break;
@@ -764,7 +764,7 @@ Result<uint64_t> construct_script_argv(Realm* realm, uint64_t callee, const uint
 }
 
 void arguments_unmap(Realm* realm, JsObj* arguments, uint64_t index) {
-    val::Env* e = reinterpret_cast<val::Env*>(arguments->slot_a);
+    val::Env* e = reinterpret_cast<val::Env*>(val::full(arguments)->slot_a);
     if (e == nullptr || arguments->cls != val::CLS_ARGUMENTS || index >= val::elems_len(arguments)) return;
     uint64_t v = val::elems_get(realm, arguments, index);
     if (val::is_gap(v)) {
@@ -795,7 +795,7 @@ uint32_t arguments_binden(Realm* realm, val::Env* env, JsObj* fn, const uint64_t
     Result<int64_t> slot = val::env_declare(realm, env, k.value, val::BIND_MUTABLE | val::BIND_INITIALISED);
     if (!slot.ok()) return slot.status;
     val::env_set_slot(env, uint64_t(slot.value), a.value);
-    const uint32_t node = uint32_t(fn->node);
+    const uint32_t node = uint32_t(val::full(fn)->node);
     if (!(fn->flags & val::FN_STRICT) && !(ast::ast_e(*realm->ast, node) & ast::FN_NOT_SIMPLE))
         return map_params(realm, env, node, val::as_obj(a.value), n);
     return STATUS_OK;

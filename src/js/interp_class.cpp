@@ -150,7 +150,7 @@ Result<JsObj*> static_home(Realm* realm, JsObj* ctor) {
     Result<JsObj*> r = val::obj_new_proto(realm, nullptr);
     if (!r.ok()) return r;
     r.value->flags = val::FN_STRICT | val::FN_METHOD;
-    gc::set(r.value, &r.value->slot_c, val::as_value(ctor));
+    gc::set(r.value, &val::full(r.value)->slot_c, val::as_value(ctor));
     return r;
 }
 
@@ -386,7 +386,7 @@ Result<uint64_t> eval_class_named(Realm* realm, uint32_t node, Env* env, JsStr* 
         f = val::as_obj(made.value);
         if (f != nullptr) {
             f->cls = val::CLS_CLASS;
-            f->native_id = NATIVE_DEFAULT_CTOR;
+            val::full(f)->native_id = NATIVE_DEFAULT_CTOR;
             JsStr* name = val::str_empty(realm);
             if (name_node != 0) {
                 Result<JsStr*> s = val::str_of_name(realm, name_id);
@@ -409,8 +409,8 @@ Result<uint64_t> eval_class_named(Realm* realm, uint32_t node, Env* env, JsStr* 
     }
     f->flags |= val::FN_STRICT | val::FN_CONSTRUCTOR | val::FN_CLASS_CTOR | (derived ? val::FN_DERIVED : 0);
     f->length = uint64_t(node) + 1;
-    gc::set(f, &f->slot_a, val::as_value(scope));
-    gc::set(f, &f->slot_c, ctor_parent);
+    gc::set(f, &val::full(f)->slot_a, val::as_value(scope));
+    gc::set(f, &val::full(f)->slot_c, ctor_parent);
     if (JsObj* cp = val::as_obj(ctor_parent)) val::obj_set_proto(f, cp);
 
     Result<uint64_t> pk = val::key_for_name(realm, lex::ID_PROTOTYPE);
@@ -470,7 +470,7 @@ Result<uint64_t> eval_class_named(Realm* realm, uint32_t node, Env* env, JsStr* 
         JsObj* fo = val::as_obj(fn.value);
         if (fo == nullptr) return undef_of(realm, STATUS_NO_MEMORY);
         JsObj* home = is_static ? f : proto;
-        gc::set(fo, &fo->slot_c, val::as_value(home));
+        gc::set(fo, &val::full(fo)->slot_c, val::as_value(home));
         JsObj* target = home;
         if (hidden && !is_static) {
             // Private instance methods go to every instance; the record holds them till then.
@@ -539,7 +539,7 @@ Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj) {
     if (node >= ast::ast_count(ast) || ast::ast_kind(ast, uint32_t(node)) != ast::CLASS) return {STATUS_OK, 1};
     JsObj* o = val::as_obj(obj);
     if (o == nullptr) return {STATUS_OK, 1};
-    Env* scope = reinterpret_cast<Env*>(ctor->slot_a);
+    Env* scope = reinterpret_cast<Env*>(val::full(ctor)->slot_a);
     JsObj* rec = val::as_obj(ctor->slot_b);
 
     // Private methods and accessors first: field initialisers may call them.

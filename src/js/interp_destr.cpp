@@ -171,7 +171,7 @@ bool taken(const gc::GcVec* keys, uint64_t key) {
 // The rest of an object pattern: the own enumerable properties not taken.
 Result<uint64_t> rest_object(Realm* realm, uint64_t value, const gc::GcVec* keys_taken) {
     uint64_t undef = val::realm_undefined(realm);
-    Result<JsObj*> out = val::obj_new(realm);
+    Result<JsObj*> out = val::obj_new_plain(realm);
     if (!out.ok()) return {out.status, undef};
     uint32_t st = copy_data_properties(realm, out.value, value, keys_taken);
     if (st != STATUS_OK || abrupt(realm)) return {st, undef};

@@ -165,7 +165,7 @@ Result<uint64_t> eval_export_decl(Realm* realm, uint32_t node, val::Env* env) {
     Result<uint64_t> v = eval_node(realm, decl, env);
     if (stop(realm, v)) return undef_of(realm, v.status);
     JsObj* rec = modul_aktuell();
-    if (rec != nullptr && rec->slot_a == reinterpret_cast<uint64_t>(env)) {
+    if (rec != nullptr && val::full(rec)->slot_a == reinterpret_cast<uint64_t>(env)) {
         Result<uint8_t> r = modul_ns_auffrischen(realm, rec);
         if (!r.ok()) return undef_of(realm, r.status);
     }
@@ -564,7 +564,7 @@ Result<uint8_t> name_anonymous(Realm* realm, uint64_t value, uint32_t name_id) {
     if (!is_fn_obj(value)) return {STATUS_OK, 0};
     JsObj* f = val::as_obj(value);
     if (val::is_lazy_fn(f)) {
-        if (f->native_id == 0) f->native_id = uint64_t(name_id) + 1;
+        if (val::full(f)->native_id == 0) val::full(f)->native_id = uint64_t(name_id) + 1;
         return {STATUS_OK, 1};
     }
     Result<JsStr*> s = val::str_of_name(realm, name_id);

@@ -26,7 +26,7 @@ bool array_next_plain(Realm* realm) {
     Prop* p = val::obj_get_own(ip, k.value);
     if (p == nullptr || val::prop_is_accessor(p)) return false;
     JsObj* fn = val::as_obj(p->value);
-    return fn != nullptr && fn->cls == val::CLS_NATIVE && fn->native_id == NATIVE_ITERATOR_NEXT;
+    return fn != nullptr && fn->cls == val::CLS_NATIVE && val::full(fn)->native_id == NATIVE_ITERATOR_NEXT;
 }
 
 Result<uint8_t> none(uint32_t status) { return {status, 0}; }
@@ -74,7 +74,7 @@ bool array_iter_plain(Realm* realm, JsObj* arr) {
     Prop* p = val::obj_get_own(proto, key);
     if (p == nullptr || val::prop_is_accessor(p)) return false;
     JsObj* fn = val::as_obj(p->value);
-    if (fn == nullptr || fn->cls != val::CLS_NATIVE || fn->native_id != NATIVE_ARRAY_VALUES) return false;
+    if (fn == nullptr || fn->cls != val::CLS_NATIVE || val::full(fn)->native_id != NATIVE_ARRAY_VALUES) return false;
     if (!array_next_plain(realm)) return false;
     // The context's words are roots of the heap; they are written plainly, like the context itself.
     c.iter_epoch = val::glob_epoch() + 1;
@@ -110,7 +110,7 @@ uint32_t iter_open(Realm* realm, uint64_t value, IterRec* it) {
     const JsObj* mf = val::as_obj(method.value);
     // The iterator prototype's own method answers its receiver and does nothing else: a
     // generator object or built-in iterator is its own iterator without that call.
-    if (mf->cls != val::CLS_NATIVE || mf->native_id != gen::NID_ITER_SELF || !val::is_object(value)) {
+    if (mf->cls != val::CLS_NATIVE || val::full(mf)->native_id != gen::NID_ITER_SELF || !val::is_object(value)) {
         Result<Args*> args = args_new(realm);
         if (!args.ok()) return args.status;
         iter = call_function(realm, method.value, value, args.value);
@@ -172,7 +172,7 @@ Result<uint8_t> iter_step(Realm* realm, IterRec* it, uint64_t* out) {
     Result<uint64_t> r{STATUS_OK, 0};
     const JsObj* nf = val::as_obj(it->next);
     InterpCtx& c = *realm->ctx;
-    if (nf->cls == val::CLS_NATIVE && nf->native_id == gen::NID_GEN_NEXT && c.depth + 1 <= c.depth_limit &&
+    if (nf->cls == val::CLS_NATIVE && val::full(nf)->native_id == gen::NID_GEN_NEXT && c.depth + 1 <= c.depth_limit &&
         !stapel_knapp(c)) {
         // A generator's own next: the step's value is taken without its result object, which
         // nothing else could see. The call level is counted as the general call counts it; at

@@ -120,7 +120,7 @@ Result<uint64_t> eval_array(Realm* realm, uint32_t node, val::Env* env) {
 
 Result<uint64_t> eval_object(Realm* realm, uint32_t node, val::Env* env) {
     const AstStore& ast = *realm->ast;
-    Result<JsObj*> o = val::obj_new(realm);
+    Result<JsObj*> o = val::obj_new_plain(realm);
     if (!o.ok()) return undef_of(realm, o.status);
     uint32_t start = ast::ast_a(ast, node), count = ast::ast_b(ast, node);
     for (uint32_t i = 0; i < count; i++) {

@@ -177,12 +177,12 @@ Result<uint64_t> eval_super_call(Realm* realm, uint32_t node, val::Env* env) {
 
 Result<uint64_t> super_call_args(Realm* realm, Args* args, val::Env* env) {
     JsObj* f = nearest_method(env);
-    if (f == nullptr || f->slot_c == 0) {
+    if (f == nullptr || val::full(f)->slot_c == 0) {
         Result<uint64_t> t = throw_error(realm, ERR_TYPE, "'super' call outside a construct", 32);
         return undef_of(realm, t.status);
     }
     uint64_t this_v = this_of(realm, env);
-    uint64_t parent = f->slot_c;
+    uint64_t parent = val::full(f)->slot_c;
     // A built-in parent makes its own object (a promise, an array, a map ...) from new.target, and a
     // parent constructor may return an object of its own: that object becomes the this of the
     // derived constructor (ECMA-262 §13.3.7.1).
@@ -588,7 +588,7 @@ uint64_t home_of(Realm* realm, val::Env* env) {
         val::Prop* p = k.ok() ? val::obj_get_own(f, k.value) : nullptr;
         return p != nullptr && !val::prop_is_accessor(p) ? p->value : 0;
     }
-    return f->slot_c;
+    return val::full(f)->slot_c;
 }
 
 namespace {

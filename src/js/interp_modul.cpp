@@ -245,7 +245,7 @@ Result<JsObj*> modul_anlegen(Realm* realm, uint64_t key, uint32_t prog) {
     Result<JsObj*> rec = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
     if (!rec.ok()) return rec;
     gc::set(rec.value, &rec.value->slot_b, val::as_value(ns.value));
-    rec.value->node = prog;
+    val::full(rec.value)->node = prog;
     gc::GcMap* table = val::realm_modules(realm);
     if (table == nullptr) {
         Result<uint64_t> t = throw_error(realm, ERR_TYPE, NO_TABLE, sizeof NO_TABLE - 1);
@@ -263,21 +263,21 @@ Result<JsObj*> modul_anlegen(Realm* realm, uint64_t key, uint32_t prog) {
     return {STATUS_OK, rec.value};
 }
 
-uint64_t modul_zustand(const JsObj* rec) { return (rec->node >> 32) & 0xFF; }
+uint64_t modul_zustand(const JsObj* rec) { return (val::full(rec)->node >> 32) & 0xFF; }
 
 void modul_zustand_setzen(JsObj* rec, uint64_t state) {
-    rec->node = (rec->node & ~(uint64_t(0xFF) << 32)) | ((state & 0xFF) << 32);
+    val::full(rec)->node = (val::full(rec)->node & ~(uint64_t(0xFF) << 32)) | ((state & 0xFF) << 32);
 }
 
-uint32_t modul_prog(const JsObj* rec) { return uint32_t(rec->node); }
+uint32_t modul_prog(const JsObj* rec) { return uint32_t(val::full(rec)->node); }
 
-void modul_elemfehler_merken(JsObj* rec) { rec->node |= uint64_t(1) << 40; }
+void modul_elemfehler_merken(JsObj* rec) { val::full(rec)->node |= uint64_t(1) << 40; }
 
-uint8_t modul_ist_elemfehler(const JsObj* rec) { return (rec->node >> 40) & 1; }
+uint8_t modul_ist_elemfehler(const JsObj* rec) { return (val::full(rec)->node >> 40) & 1; }
 
-void modul_ns_gesehen_merken(JsObj* rec) { rec->node |= uint64_t(1) << 41; }
+void modul_ns_gesehen_merken(JsObj* rec) { val::full(rec)->node |= uint64_t(1) << 41; }
 
-uint8_t modul_ns_gesehen(const JsObj* rec) { return (rec->node >> 41) & 1; }
+uint8_t modul_ns_gesehen(const JsObj* rec) { return (val::full(rec)->node >> 41) & 1; }
 
 Result<uint64_t> modul_fehler_key(Realm* realm) {
     static const uint8_t name[] = "**fehler*";

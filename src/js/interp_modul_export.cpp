@@ -17,8 +17,8 @@ constexpr char AMBIGUOUS[] = "ambiguous star export of an imported nam";
 constexpr char MISSING[] = "a module does not export the name ";
 
 JsObj* ns_of(const JsObj* rec) { return rec ? val::as_obj(rec->slot_b) : nullptr; }
-val::Env* env_of(const JsObj* rec) { return rec ? reinterpret_cast<val::Env*>(rec->slot_a) : nullptr; }
-JsObj* traeger_of(const JsObj* rec) { return rec ? val::as_obj(rec->slot_c) : nullptr; }
+val::Env* env_of(const JsObj* rec) { return rec ? reinterpret_cast<val::Env*>(val::full(rec)->slot_a) : nullptr; }
+JsObj* traeger_of(const JsObj* rec) { return rec ? val::as_obj(val::full(rec)->slot_c) : nullptr; }
 
 // The export holder keeps plain words: slot_a the export list (pairs of exported name id and
 // local name id, in declaration order), slot_b the star-origin map (key word -> origin), slot_c
@@ -31,14 +31,14 @@ Result<JsObj*> traeger(Realm* realm, JsObj* rec) {
     if (!o.ok()) return o;
     Result<gc::GcVec*> list = gc::vec_new(gc::VEC_WORDS);
     if (!list.ok()) return {list.status, nullptr};
-    gc::set(o.value, &o.value->slot_a, reinterpret_cast<uint64_t>(list.value));
+    gc::set(o.value, &val::full(o.value)->slot_a, reinterpret_cast<uint64_t>(list.value));
     Result<gc::GcMap*> stars = gc::map_new(0);
     if (!stars.ok()) return {stars.status, nullptr};
     gc::set(o.value, &o.value->slot_b, reinterpret_cast<uint64_t>(stars.value));
     Result<gc::GcMap*> own = gc::map_new(0);
     if (!own.ok()) return {own.status, nullptr};
-    gc::set(o.value, &o.value->slot_c, reinterpret_cast<uint64_t>(own.value));
-    gc::set(rec, &rec->slot_c, val::as_value(o.value));
+    gc::set(o.value, &val::full(o.value)->slot_c, reinterpret_cast<uint64_t>(own.value));
+    gc::set(rec, &val::full(rec)->slot_c, val::as_value(o.value));
     return o;
 }
 
@@ -49,7 +49,7 @@ gc::GcMap* stern_karte(const JsObj* rec) {
 
 gc::GcVec* ausfuhr_liste(const JsObj* rec) {
     JsObj* h = traeger_of(rec);
-    return h ? reinterpret_cast<gc::GcVec*>(h->slot_a) : nullptr;
+    return h ? reinterpret_cast<gc::GcVec*>(val::full(h)->slot_a) : nullptr;
 }
 
 // The initialised binding of a name in this environment alone; false when there is none or it
@@ -149,12 +149,12 @@ Result<uint8_t> modul_ausfuhr_name(Realm* realm, JsObj* rec, val::Env*, uint32_t
     }
     Result<JsObj*> h = traeger(realm, rec);
     if (!h.ok()) return {h.status, 0};
-    gc::GcVec* list = reinterpret_cast<gc::GcVec*>(h.value->slot_a);
+    gc::GcVec* list = reinterpret_cast<gc::GcVec*>(val::full(h.value)->slot_a);
     if (gc::vec_push(list, exported) != STATUS_OK || gc::vec_push(list, local) != STATUS_OK)
         return {STATUS_NO_MEMORY, 0};
     Result<uint64_t> k = val::key_for_name(realm, exported);
     if (!k.ok()) return {k.status, 0};
-    if (gc::map_put(reinterpret_cast<gc::GcMap*>(h.value->slot_c), k.value, 1) != STATUS_OK)
+    if (gc::map_put(reinterpret_cast<gc::GcMap*>(val::full(h.value)->slot_c), k.value, 1) != STATUS_OK)
         return {STATUS_NO_MEMORY, 0};
     return {STATUS_OK, 1};
 }
@@ -310,7 +310,7 @@ Result<uint64_t> modul_schluessel_von(Realm* realm, JsObj* rec) {
 Result<uint8_t> modul_ist_lokale_ausfuhr(Realm*, JsObj* rec, uint64_t key) {
     JsObj* h = traeger_of(rec);
     uint64_t v = 0;
-    return {STATUS_OK, uint8_t(h != nullptr && gc::map_get(reinterpret_cast<gc::GcMap*>(h->slot_c), key, &v))};
+    return {STATUS_OK, uint8_t(h != nullptr && gc::map_get(reinterpret_cast<gc::GcMap*>(val::full(h)->slot_c), key, &v))};
 }
 
 Result<gc::GcMap*> modul_stern_traeger(Realm* realm, JsObj* rec) {

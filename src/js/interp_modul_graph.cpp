@@ -56,7 +56,7 @@ struct Puffer {
     ~Puffer() { mem::buf_free(b); }
 };
 
-val::Env* env_of(const JsObj* rec) { return reinterpret_cast<val::Env*>(rec->slot_a); }
+val::Env* env_of(const JsObj* rec) { return reinterpret_cast<val::Env*>(val::full(rec)->slot_a); }
 
 void fehlgeschlagen(JsObj* rec) {
     if (g_modul.ladefehler) modul_elemfehler_merken(rec);
@@ -148,10 +148,10 @@ Result<JsObj*> modul_bereit(Realm* realm, const uint8_t* addr, uint64_t len, uin
         Result<uint8_t> m = modul_fehler_merken(realm, rec);
         return {m.status, nullptr};
     }
-    rec->node = (rec->node & ~uint64_t(0xFFFFFFFF)) | prog;
+    val::full(rec)->node = (val::full(rec)->node & ~uint64_t(0xFFFFFFFF)) | prog;
     Result<val::Env*> env = val::env_new(realm, realm->global_env, val::ENV_DECLARATIVE);
     if (!env.ok()) return {env.status, nullptr};
-    gc::set(rec, &rec->slot_a, reinterpret_cast<uint64_t>(env.value));
+    gc::set(rec, &val::full(rec)->slot_a, reinterpret_cast<uint64_t>(env.value));
     {
         static const uint8_t url[] = "url";
         Result<uint64_t> uk = modul_schluessel(realm, url, 3);
@@ -288,8 +288,8 @@ Result<uint8_t> modul_skript_lauf(Realm* realm, const uint8_t* src, uint64_t len
     Result<JsObj*> rec = val::obj_new_proto(realm, val::realm_proto(realm, val::PROTO_OBJECT));
     if (!rec.ok()) return {rec.status, 0};
     gc::set(rec.value, &rec.value->slot_b, val::as_value(ns.value));
-    gc::set(rec.value, &rec.value->slot_a, reinterpret_cast<uint64_t>(env.value));
-    rec.value->node = prog;
+    gc::set(rec.value, &val::full(rec.value)->slot_a, reinterpret_cast<uint64_t>(env.value));
+    val::full(rec.value)->node = prog;
     modul_zustand_setzen(rec.value, MODUL_LAEDT);
     Result<uint8_t> names = modul_ausfuhr_namen(realm, rec.value, env.value, prog);
     if (!names.ok()) return names;

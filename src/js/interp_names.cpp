@@ -53,9 +53,9 @@ Result<uint8_t> flag(uint32_t status, uint8_t f) { return {status, f}; }
 bool is_fn_expr_name(Realm* realm, val::Env* e, uint64_t slot, uint64_t key) {
     if (e->kind != val::ENV_DECLARATIVE) return false;
     JsObj* f = val::as_obj(val::env_get_slot(e, slot));
-    if (f == nullptr || f->cls != val::CLS_FUNCTION || f->slot_a != val::as_value(e)) return false;
+    if (f == nullptr || f->cls != val::CLS_FUNCTION || val::full(f)->slot_a != val::as_value(e)) return false;
     const AstStore& ast = *realm->ast;
-    uint32_t node = uint32_t(f->node);
+    uint32_t node = uint32_t(val::full(f)->node);
     if (ast::ast_kind(ast, node) != ast::FUNCTION || (ast::ast_e(ast, node) & ast::FN_DECLARATION)) return false;
     uint32_t name = ast::ast_a(ast, node);
     if (name == 0) return false;
@@ -80,7 +80,7 @@ JsObj* mapped_arguments(Realm* realm, val::Env* e, uint64_t flags, uint64_t* ind
     int64_t slot = val::env_lookup(e, k.value);
     if (slot < 0) return nullptr;
     JsObj* a = val::as_obj(val::env_get_slot(e, uint64_t(slot)));
-    if (a == nullptr || a->cls != val::CLS_ARGUMENTS || a->slot_a != val::as_value(e)) return nullptr;
+    if (a == nullptr || a->cls != val::CLS_ARGUMENTS || val::full(a)->slot_a != val::as_value(e)) return nullptr;
     *index = flags >> MAPPED_INDEX_SHIFT;
     if (*index >= val::elems_len(a)) return nullptr;
     if (val::elems_get(realm, a, *index) == val::realm_gap(realm) && mapped_prop(realm, a, *index) == nullptr)

@@ -646,7 +646,7 @@ Result<uint64_t> instance_of(Realm* realm, uint64_t value, uint64_t target) {
     // OrdinaryHasInstance itself: answered without its call. A bound target keeps the call, whose
     // depth check bounds a chain of bound functions.
     const JsObj* hf = val::as_obj(h.value);
-    if (hf != nullptr && hf->cls == val::CLS_NATIVE && hf->native_id == NATIVE_HAS_INSTANCE && val::is_callable(target) &&
+    if (hf != nullptr && hf->cls == val::CLS_NATIVE && val::full(hf)->native_id == NATIVE_HAS_INSTANCE && val::is_callable(target) &&
         val::as_obj(target)->cls != val::CLS_BOUND)
         return instance_of_ordinary(realm, value, target);
     if (!val::is_callable(h.value)) return throw_type(realm, "Symbol.hasInstance is not a function", 36);

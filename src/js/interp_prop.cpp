@@ -376,7 +376,7 @@ Result<uint8_t> set_own(Realm* realm, JsObj* obj, uint64_t key, uint64_t value, 
 }
 
 Result<uint64_t> value_descriptor(Realm* realm, uint64_t value, uint8_t fresh) {
-    Result<JsObj*> o = val::obj_new(realm);
+    Result<JsObj*> o = val::obj_new_plain(realm);
     if (!o.ok()) return {o.status, 0};
     constexpr uint64_t ALL = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
     uint32_t names[4] = {lex::ID_VALUE, lex::ID_WRITABLE, lex::ID_ENUMERABLE, lex::ID_CONFIGURABLE};

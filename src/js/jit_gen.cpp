@@ -29,9 +29,9 @@ constexpr int32_t O_CLS = int32_t(offsetof(val::JsObj, cls));
 constexpr int32_t O_FLAGS = int32_t(offsetof(val::JsObj, flags));
 constexpr int32_t O_LENGTH = int32_t(offsetof(val::JsObj, length));
 constexpr int32_t O_VER = int32_t(offsetof(val::JsObj, ver));
-constexpr int32_t O_NATIVE = int32_t(offsetof(val::JsObj, native_id));
-constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
-constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObj, slot_c));
+constexpr int32_t O_NATIVE = int32_t(offsetof(val::JsObjFull, native_id));
+constexpr int32_t O_NODE = int32_t(offsetof(val::JsObjFull, node));
+constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObjFull, slot_c));
 constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
 constexpr int32_t M_COUNT = int32_t(offsetof(val::PropTable, count));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));  // a 32-bit word
@@ -296,12 +296,12 @@ void schluessel_cmp(JitUnit& u, const Mem& x, uint32_t key, uint32_t t) {
 void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
     lade(u, RAX, o);
     ist_objekt(u, RAX);
-    // An ordinary object or a function: the class word has no bit but the function's.
+    // An ordinary object or a function: the class byte has no bit but the function's.
     static_assert(val::CLS_ORDINARY == 0 && (val::CLS_FUNCTION & (val::CLS_FUNCTION - 1)) == 0, "one class bit");
-    x86::x_test_m_imm(u.code, W64, m(RAX, O_CLS), ~int64_t(val::CLS_FUNCTION));
+    x86::x_test_m_imm(u.code, W8, m(RAX, O_CLS), ~int64_t(val::CLS_FUNCTION));
     if (regexp) {
         const uint64_t klar = jcc_feld(u, CC_E);
-        x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_CLS), int64_t(val::CLS_REGEXP));
+        x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_REGEXP));
         wache(u, CC_NE);
         flicken_hier(u, klar);
     } else {
@@ -909,13 +909,13 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot, uint64_t
     mov_rm(u, R10, m(R10, O_PROTO));
     test_rr(u, R10);
     wache(u, CC_E);
-    mov_rm(u, R8, m(R10, O_CLS));
+    x86::x_movzx_r_m8(u.code, R8, m(R10, O_CLS));
     test_rr(u, R8);
     uint64_t plain = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(val::CLS_FUNCTION));
     wache(u, CC_NE);
     flicken_hier(u, plain);
-    mov_rm(u, R8, m(R10, O_FLAGS));
+    mov32_rm(u, R8, m(R10, O_FLAGS));
     x86::x_test_r_imm(p, W32, R8, int64_t(FLAG_KEIN_IC));
     wache(u, CC_NE);
     if (merk != 0) x86::alu_m_imm(p, ALU_OR, W32, m(R10, O_FLAGS), int64_t(val::OBJ_WATCHED));
@@ -982,7 +982,7 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl, 
         mov_rm(u, R10, m(R10, O_PROTO));
         test_rr(u, R10);
         nein(CC_E);
-        x86::x_test_m_imm(p, W64, m(R10, O_CLS), ~int64_t(val::CLS_FUNCTION));
+        x86::x_test_m_imm(p, W8, m(R10, O_CLS), ~int64_t(val::CLS_FUNCTION));
         nein(CC_NE);
         x86::x_test_m_imm(p, W32, m(R10, O_FLAGS), int64_t(FLAG_KEIN_IC));
         nein(CC_NE);
@@ -1719,7 +1719,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     flicken_hier(u, objekt);
     x86::x_test_m_imm(p, W32, m(RAX, O_FLAGS), int64_t(UNGEEIGNET));
     nein(CC_NE);
-    mov_rm(u, RCX, m(RAX, O_CLS));
+    x86::x_movzx_r_m8(u.code, RCX, m(RAX, O_CLS));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_ARRAY));
     uint64_t funktion = jcc_feld(u, CC_NE);
     mov_rm(u, RCX, m(RAX, O_PROPS));
@@ -1913,12 +1913,12 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
     mov32_rm(u, R8, m(RDX, ic_off(slot, 4)));
     x86::alu_r_imm(p, ALU_CMP, W32, R8, 256);
     nein(CC_B);
-    mov_rm(u, RCX, m(RAX, O_FLAGS));
+    mov32_rm(u, RCX, m(RAX, O_FLAGS));
     x86::alu_r_imm(p, ALU_AND, W32, RCX, int64_t(ADD_FLAGS));
     x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::OBJ_EXTENSIBLE));
     nein(CC_NE);
     static_assert(val::CLS_ORDINARY == 0 && val::CLS_FUNCTION == 2, "class test below");
-    x86::x_test_m_imm(p, W64, m(RAX, O_CLS), -3);  // a class other than 0 and 2
+    x86::x_test_m_imm(p, W8, m(RAX, O_CLS), -3);  // a class other than 0 and 2
     nein(CC_NE);
     mov_rm(u, RCX, feld(R12, K_F_CTX));
     mov_rm(u, RCX, m(RCX, C_SET_HOOK));
@@ -2099,7 +2099,7 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     flicken_hier(u, kein_text);
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
     wache(u, CC_NE);
-    mov_rm(u, RCX, m(RAX, O_CLS));
+    x86::x_movzx_r_m8(u.code, RCX, m(RAX, O_CLS));
     if (k(K_TA_LAENGE) != 0 && u.st != nullptr) {
         x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_TYPED_ARRAY));
         uint64_t kein_ta = jcc_feld(u, CC_NE);
@@ -2173,7 +2173,7 @@ static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hin
     x86::x_test_r_imm(u.code, W8, RCX, 1);
     wache(u, CC_E);
     ist_objekt(u, RAX);
-    mov_rm(u, RDX, m(RAX, O_CLS));
+    x86::x_movzx_r_m8(u.code, RDX, m(RAX, O_CLS));
     if (ta != nullptr) {
         x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
         *ta = jcc_feld(u, CC_E);
@@ -3254,7 +3254,7 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
         x86::x_test_r_imm(p, W8, RCX, 1);
         wache(u, CC_E);
         ist_objekt(u, RAX);
-        mov_rm(u, RDX, m(RAX, O_CLS));
+        x86::x_movzx_r_m8(u.code, RDX, m(RAX, O_CLS));
         x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
         wache(u, CC_NE);
         ta_platz(u);

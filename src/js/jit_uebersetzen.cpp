@@ -250,9 +250,9 @@ constexpr int32_t F_IN_ARGC = int32_t(offsetof(interp::BcFrame, in_argc));
 constexpr int32_t F_CALLEE = int32_t(offsetof(interp::BcFrame, callee));
 constexpr int32_t F_ARGS_OBJ = int32_t(offsetof(interp::BcFrame, args_obj));
 constexpr int32_t C_NATIVE = int32_t(offsetof(interp::InterpCtx, current_native));
-constexpr int32_t O_NATIVE_R = int32_t(offsetof(val::JsObj, native_id));
-constexpr int32_t O_NODE = int32_t(offsetof(val::JsObj, node));
-constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObj, slot_a));
+constexpr int32_t O_NATIVE_R = int32_t(offsetof(val::JsObjFull, native_id));
+constexpr int32_t O_NODE = int32_t(offsetof(val::JsObjFull, node));
+constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObjFull, slot_a));
 constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
 constexpr int32_t O_ENV_THIS = int32_t(offsetof(val::Env, this_val));
 // One callee: node, code, the frame's call flags, and the mode word (byte 0 the strict byte,
@@ -1242,7 +1242,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
         x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
         wache(u, CC_NE);
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
+        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RAX, O_CLS_R));
         x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
         wache(u, CC_NE);
         x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_NATIVE_R));
@@ -1262,7 +1262,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     wache(u, CC_E);
     x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
     wache(u, CC_NE);
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLS_R));
+    x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RAX, O_CLS_R));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
     const bool nativ = !neu && !fwd && !callfn && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
     mit_call = mit_call && callt && c >= 1 && first + 1 < 256;

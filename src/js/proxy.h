@@ -103,7 +103,7 @@ constexpr uint64_t OWN_KEYS_LIMIT = 10000000;
 
 inline bool is_proxy(const JsObj* o) { return o != nullptr && o->cls == val::CLS_PROXY; }
 inline uint64_t proxy_target(const JsObj* p) { return p->slot_b; }
-inline uint64_t handler_val(Realm*, const JsObj* p) { return p->slot_c; }
+inline uint64_t handler_val(Realm*, const JsObj* p) { return val::full(p)->slot_c; }
 inline bool thrown(const Realm* realm) { return interp::abrupt(realm) != 0; }
 // Throws a TypeError with the message; answers undefined.
 Result<uint64_t> type_err(Realm* realm, const char* msg, uint64_t len);

@@ -83,7 +83,7 @@ Result<uint8_t> read_desc(Realm* realm, uint64_t desc, uint64_t* has, uint64_t* 
 
 Result<uint64_t> desc_to_obj(Realm* realm, uint64_t has, uint64_t attrs, uint64_t value, uint64_t setter) {
     const uint64_t undef = val::realm_undefined(realm);
-    Result<JsObj*> o = val::obj_new(realm);
+    Result<JsObj*> o = val::obj_new_plain(realm);
     if (!o.ok()) return {o.status, undef};
     struct Field {
         uint32_t name;

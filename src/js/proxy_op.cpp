@@ -40,7 +40,7 @@ Result<uint64_t> revocable(Realm* realm, Args* args) {
     Result<uint64_t> r = interp::make_native(realm, NATIVE_REVOKE, 0, reinterpret_cast<const uint8_t*>(""), 0);
     if (!r.ok()) return {r.status, undef};
     JsObj* rf = val::as_obj(r.value);
-    gc::set(rf, &rf->slot_c, p.value);
+    gc::set(rf, &val::full(rf)->slot_c, p.value);
     Result<JsObj*> o = val::obj_new(realm);
     if (!o.ok()) return {o.status, undef};
     Result<uint64_t> k = key_ascii(realm, "proxy", 5);
@@ -57,11 +57,11 @@ Result<uint64_t> revocable(Realm* realm, Args* args) {
 Result<uint64_t> revoke(Realm* realm) {
     JsObj* f = val::as_obj(interp::current_native(realm));
     if (f != nullptr) {
-        JsObj* p = val::as_obj(f->slot_c);
+        JsObj* p = val::as_obj(val::full(f)->slot_c);
         if (is_proxy(p)) {
-            gc::set(p, &p->slot_c, uint64_t(0));
+            gc::set(p, &val::full(p)->slot_c, uint64_t(0));
             gc::set(p, &p->slot_b, uint64_t(0));
-            gc::set(f, &f->slot_c, uint64_t(0));
+            gc::set(f, &val::full(f)->slot_c, uint64_t(0));
         }
     }
     return {STATUS_OK, val::realm_undefined(realm)};
@@ -101,7 +101,7 @@ Result<uint64_t> proxy_create(Realm* realm, uint64_t target, uint64_t handler) {
     JsObj* p = o.value;
     p->cls = val::CLS_PROXY;
     gc::set(p, &p->slot_b, target);
-    gc::set(p, &p->slot_c, handler);
+    gc::set(p, &val::full(p)->slot_c, handler);
     uint64_t flags = 0;
     if (val::is_callable(target)) flags |= val::OBJ_CALLABLE;
     if (interp::is_constructor(target)) flags |= val::FN_CONSTRUCTOR;

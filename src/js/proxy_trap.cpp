@@ -37,7 +37,7 @@ struct Frame {
 
 Result<Frame> open(Realm* realm, JsObj* proxy, uint32_t trap) {
     const uint64_t undef = val::realm_undefined(realm);
-    Frame f{undef, proxy->slot_b, proxy->slot_c, 0};
+    Frame f{undef, proxy->slot_b, val::full(proxy)->slot_c, 0};
     // Falling through a chain of proxies, or a prototype cycle through one, recurses natively.
     if (interp::stapel_knapp(*realm->ctx)) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, sizeof(MSG_STACK) - 1);
@@ -131,7 +131,7 @@ Result<uint64_t> trap_key(Realm* realm, uint32_t trap) {
 
 Result<uint64_t> trap_of(Realm* realm, JsObj* proxy, uint32_t trap) {
     const uint64_t undef = val::realm_undefined(realm);
-    const uint64_t handler = proxy->slot_c;
+    const uint64_t handler = val::full(proxy)->slot_c;
     if (handler == 0) return type_err(realm, MSG_REVOKED, sizeof(MSG_REVOKED) - 1);
     Result<uint64_t> k = trap_key(realm, trap);
     if (!k.ok()) return {k.status, undef};
@@ -144,19 +144,19 @@ Result<uint64_t> trap_of(Realm* realm, JsObj* proxy, uint32_t trap) {
 
 Result<uint64_t> call1(Realm* realm, uint64_t trap, JsObj* proxy, uint64_t a) {
     const uint64_t argv[] = {a};
-    return call_with(realm, trap, proxy->slot_c, argv, 1);
+    return call_with(realm, trap, val::full(proxy)->slot_c, argv, 1);
 }
 Result<uint64_t> call2(Realm* realm, uint64_t trap, JsObj* proxy, uint64_t a, uint64_t b) {
     const uint64_t argv[] = {a, b};
-    return call_with(realm, trap, proxy->slot_c, argv, 2);
+    return call_with(realm, trap, val::full(proxy)->slot_c, argv, 2);
 }
 Result<uint64_t> call3(Realm* realm, uint64_t trap, JsObj* proxy, uint64_t a, uint64_t b, uint64_t c) {
     const uint64_t argv[] = {a, b, c};
-    return call_with(realm, trap, proxy->slot_c, argv, 3);
+    return call_with(realm, trap, val::full(proxy)->slot_c, argv, 3);
 }
 Result<uint64_t> call4(Realm* realm, uint64_t trap, JsObj* proxy, uint64_t a, uint64_t b, uint64_t c, uint64_t d) {
     const uint64_t argv[] = {a, b, c, d};
-    return call_with(realm, trap, proxy->slot_c, argv, 4);
+    return call_with(realm, trap, val::full(proxy)->slot_c, argv, 4);
 }
 
 // ---- The internal methods ------------------------------------------------------------------------

@@ -1366,7 +1366,7 @@ bool proto_exec_builtin(Realm* realm) {
 
 uint8_t is_builtin_exec(Value v) {
     JsObj* o = val::as_obj(v);
-    return o != nullptr && o->cls == val::CLS_NATIVE && o->native_id == NID_EXEC;
+    return o != nullptr && o->cls == val::CLS_NATIVE && val::full(o)->native_id == NID_EXEC;
 }
 
 Result<Value> exec_of(Realm* realm, Value r, Value s) {

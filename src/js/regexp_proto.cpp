@@ -15,7 +15,8 @@ constexpr char MSG_FOREIGN[] = "next called on a foreign object";               
 constexpr char MSG_NULLISH[] = "String.prototype method on undefined or null";           // 44
 constexpr char MSG_NEEDS_GLOBAL[] = "this method needs a global regular expression";      // 45
 
-// The mark of a RegExp String Iterator in its NativeId word (ordinary objects keep 0 there).
+// The mark of a RegExp String Iterator in its NativeId word (ordinary objects of the full kind
+// keep 0 there; the short kind has no such word).
 constexpr uint64_t ITER_MARK = 3440;
 
 Result<Value> undef(Realm* realm, uint32_t st) { return {st, val::realm_undefined(realm)}; }
@@ -213,7 +214,7 @@ Result<Value> new_array(Realm* realm, gc::GcVec* vec) {
 }
 
 Result<Value> iter_result(Realm* realm, Value v, uint8_t done) {
-    Result<JsObj*> o = val::obj_new(realm);
+    Result<JsObj*> o = val::obj_new_plain(realm);
     if (!o.ok()) return undef(realm, o.status);
     Result<uint64_t> k = val::key_for_name(realm, lex::ID_VALUE);
     if (!k.ok()) return undef(realm, k.status);
@@ -757,33 +758,34 @@ Result<Value> make_string_iter(Realm* realm, Value rx, Value s, uint8_t global, 
     if (!it.ok()) return undef(realm, it.status);
     JsObj* o = it.value;
     gc::set(o, &o->slot_b, s);
-    gc::set(o, &o->slot_c, matcher);
-    o->node = (global ? 1u : 0u) | (full_unicode ? 2u : 0u);
+    gc::set(o, &val::full(o)->slot_c, matcher);
+    val::full(o)->node = (global ? 1u : 0u) | (full_unicode ? 2u : 0u);
     o->length = 0;
-    o->native_id = ITER_MARK;
+    val::full(o)->native_id = ITER_MARK;
     return {STATUS_OK, val::as_value(o)};
 }
 
 Result<Value> string_iter_next(Realm* realm, Value this_v) {
     JsObj* o = val::as_obj(this_v);
-    if (o == nullptr || o->cls != val::CLS_ORDINARY || o->native_id != ITER_MARK || o->slot_c == 0)
+    if (o == nullptr || o->cls != val::CLS_ORDINARY || !val::obj_is_full(o) || val::full(o)->native_id != ITER_MARK ||
+        val::full(o)->slot_c == 0)
         return type_error(realm, MSG_FOREIGN, 31);
     if (o->length == 1) return iter_result(realm, val::realm_undefined(realm), 1);
-    Value s = o->slot_b, matcher = o->slot_c;
+    Value s = o->slot_b, matcher = val::full(o)->slot_c;
     Result<Value> z = exec_of(realm, matcher, s);
     if (!z.ok() || thrown(realm)) return undef(realm, z.status);
     if (val::is_null(z.value)) {
         o->length = 1;
         return iter_result(realm, val::realm_undefined(realm), 1);
     }
-    if (!(o->node & 1)) {
+    if (!(val::full(o)->node & 1)) {
         o->length = 1;
         return iter_result(realm, z.value, 0);
     }
     Result<Value> t = match_text(realm, z.value);
     if (!t.ok() || thrown(realm)) return undef(realm, t.status);
     if (val::str_len(t.value) == 0) {
-        uint32_t st = bump_after_empty(realm, matcher, s, (o->node & 2) != 0);
+        uint32_t st = bump_after_empty(realm, matcher, s, (val::full(o)->node & 2) != 0);
         if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
     }
     return iter_result(realm, z.value, 0);
@@ -826,7 +828,7 @@ namespace {
 // RegExp.prototype holds it, read from a RegExp whose prototype that is.
 bool own_protocol_method(Realm* realm, Value p, uint64_t key, Value m, uint64_t nid) {
     const JsObj* f = val::as_obj(m);
-    if (f == nullptr || f->cls != val::CLS_NATIVE || f->native_id != nid || !is_regexp(p)) return false;
+    if (f == nullptr || f->cls != val::CLS_NATIVE || val::full(f)->native_id != nid || !is_regexp(p)) return false;
     JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
     if (proto == nullptr || val::as_obj(p)->proto != proto || val::obj_get_own(val::as_obj(p), key) != nullptr)
         return false;
@@ -1007,7 +1009,7 @@ Result<Value> string_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
                     const val::Prop* own = val::obj_get_own(proto, key);
                     if (own != nullptr && !val::prop_is_accessor(own)) {
                         const JsObj* f = val::as_obj(own->value);
-                        if (f != nullptr && f->cls == val::CLS_NATIVE && f->native_id == nid)
+                        if (f != nullptr && f->cls == val::CLS_NATIVE && val::full(f)->native_id == nid)
                             return symbol_side_v(realm, nid, p, this_v, interp::args_at(realm, args, 1));
                     }
                 }

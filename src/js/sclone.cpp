@@ -164,7 +164,7 @@ Result<uint64_t> clone_view(Realm* realm, JsObj* src, gc::GcMap* memo, uint64_t 
     JsObj* cb = val::as_obj(b.value);
     Result<JsObj*> c = src->cls == val::CLS_TYPED_ARRAY
                            ? typed::ta_new_on(realm, typed::ta_kind(src), cb, typed::ta_offset(src), typed::ta_len(src))
-                           : typed::dv_new_on(realm, cb, src->node, src->length);
+                           : typed::dv_new_on(realm, cb, val::full(src)->node, src->length);
     if (!c.ok()) return undef_of(realm, c.status);
     return recorded(realm, memo, val::as_value(src), c.value);
 }

@@ -111,7 +111,7 @@ struct ExternalMarker {
 };
 
 inline gc::GcVec* ab_bytes(const JsObj* ab) { return ab->elems; }
-inline uint64_t ab_len(const JsObj* ab) { return ab->native_id; }
+inline uint64_t ab_len(const JsObj* ab) { return val::full(ab)->native_id; }
 inline int ab_detached(const JsObj* ab) { return ab->elems == nullptr; }
 inline int ist_extern(const gc::GcVec* store) { return store != nullptr && store->kind == EXTERN_TAG; }
 inline int ab_ist_extern(const JsObj* ab) { return ist_extern(ab->elems); }
@@ -143,10 +143,10 @@ int ta_copy_same(JsObj* dst, uint64_t di, JsObj* src, uint64_t si, uint64_t coun
 
 // ---- Views
 
-inline uint64_t ta_kind(const JsObj* ta) { return ta->native_id; }
+inline uint64_t ta_kind(const JsObj* ta) { return val::full(ta)->native_id; }
 inline uint64_t ta_len(const JsObj* ta) { return ta->length; }
-inline uint64_t ta_offset(const JsObj* ta) { return ta->node; }
-inline JsObj* ta_buffer(const JsObj* ta) { return val::as_obj(ta->slot_c); }
+inline uint64_t ta_offset(const JsObj* ta) { return val::full(ta)->node; }
+inline JsObj* ta_buffer(const JsObj* ta) { return val::as_obj(val::full(ta)->slot_c); }
 inline int is_typed_array(uint64_t v) {
     const JsObj* o = val::as_obj(v);
     return o != nullptr && o->cls == val::CLS_TYPED_ARRAY;

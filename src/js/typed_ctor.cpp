@@ -160,7 +160,7 @@ Result<uint64_t> dv_methods(Realm* realm, uint64_t id, uint64_t this_v, Args* ar
         return {STATUS_OK, b ? val::as_value(b) : val::realm_undefined(realm)};
     }
     if (id == ID_DV_BYTE_LENGTH) return num(realm, double(dv->length));
-    return num(realm, double(dv->node));
+    return num(realm, double(val::full(dv)->node));
 }
 
 uint64_t dv_load(const gc::GcVec* store, uint64_t p, uint64_t n, int little) {
@@ -187,7 +187,7 @@ Result<uint64_t> dv_access(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
     if (buf == nullptr || ab_detached(buf)) return type_err(realm, "ArrayBuffer is detached", 23);
     if (idx.value > dv->length || size > dv->length - idx.value)
         return range_err(realm, "Offset is outside the DataView", 30);
-    const uint64_t p = dv->node + idx.value;
+    const uint64_t p = val::full(dv)->node + idx.value;
     if (!set) {
         const uint64_t u = dv_load(ab_bytes(buf), p, size, little);
         double d;

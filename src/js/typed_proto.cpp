@@ -482,8 +482,11 @@ Result<uint64_t> ta_at(Realm* realm, JsObj* ta, Args* args) {
 // The kind a from/of receiver asks for: a typed-array constructor's own, else Uint8Array.
 uint64_t receiver_kind(uint64_t this_v) {
     const JsObj* o = val::as_obj(this_v);
-    if (o != nullptr && o->native_id >= ID_TA_CTOR_FIRST && o->native_id < ID_TA_CTOR_FIRST + KIND_COUNT)
-        return o->native_id - ID_TA_CTOR_FIRST;
+    // Only a built-in's NativeId word names a constructor: other objects keep other things there,
+    // and short ordinary objects have no such word.
+    if (o == nullptr || o->cls != val::CLS_NATIVE) return K_UINT8;
+    const uint64_t id = val::full(o)->native_id;
+    if (id >= ID_TA_CTOR_FIRST && id < ID_TA_CTOR_FIRST + KIND_COUNT) return id - ID_TA_CTOR_FIRST;
     return K_UINT8;
 }
 

@@ -133,7 +133,7 @@ Result<JsObj*> ab_new_bytes(Realm* realm, uint64_t n) {
     Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, SLOT_ARRAY_BUFFER));
     if (!o.ok()) return o;
     o.value->cls = val::CLS_ARRAY_BUFFER;
-    o.value->native_id = n;
+    val::full(o.value)->native_id = n;
     gc::set(o.value, &o.value->elems, store.value);
     return o;
 }
@@ -143,7 +143,7 @@ Result<JsObj*> ab_new_extern(Realm* realm, uint8_t* base, uint64_t n) {
     Result<JsObj*> o = val::obj_new_proto(realm, val::realm_proto(realm, SLOT_ARRAY_BUFFER));
     if (!o.ok()) return o;
     o.value->cls = val::CLS_ARRAY_BUFFER;
-    o.value->native_id = n;
+    val::full(o.value)->native_id = n;
     Result<ExternalMarker*> m = gc::make<ExternalMarker>(g_ext.marker_type);
     if (!m.ok()) return {m.status, nullptr};
     m.value->tag = EXTERN_TAG;
@@ -164,7 +164,7 @@ void ab_extern_trennen(JsObj* buffer) {
     }
     g_ext.cache = ExtEntry{nullptr, nullptr, 0};
     gc::set(buffer, &buffer->elems, static_cast<gc::GcVec*>(nullptr));
-    buffer->native_id = 0;
+    val::full(buffer)->native_id = 0;
 }
 
 void ab_detach(JsObj* buffer) {
@@ -173,7 +173,7 @@ void ab_detach(JsObj* buffer) {
         return;
     }
     gc::set(buffer, &buffer->elems, static_cast<gc::GcVec*>(nullptr));
-    buffer->native_id = 0;
+    val::full(buffer)->native_id = 0;
 }
 
 int ext_finden(const void* marker, uint8_t** base, uint64_t* byte_length) {
@@ -248,9 +248,9 @@ Result<JsObj*> ta_new_on(Realm* realm, uint64_t kind, JsObj* buffer, uint64_t by
     if (!o.ok()) return o;
     JsObj* ta = o.value;
     ta->cls = val::CLS_TYPED_ARRAY;
-    gc::set(ta, &ta->slot_c, val::as_value(buffer));
-    ta->node = byte_offset;
-    ta->native_id = kind;
+    gc::set(ta, &val::full(ta)->slot_c, val::as_value(buffer));
+    val::full(ta)->node = byte_offset;
+    val::full(ta)->native_id = kind;
     ta->length = length;
     return o;
 }
@@ -260,8 +260,8 @@ Result<JsObj*> dv_new_on(Realm* realm, JsObj* buffer, uint64_t byte_offset, uint
     if (!o.ok()) return o;
     JsObj* dv = o.value;
     dv->cls = val::CLS_DATA_VIEW;
-    gc::set(dv, &dv->slot_c, val::as_value(buffer));
-    dv->node = byte_offset;
+    gc::set(dv, &val::full(dv)->slot_c, val::as_value(buffer));
+    val::full(dv)->node = byte_offset;
     dv->length = byte_length;
     return o;
 }

@@ -95,26 +95,55 @@ struct JsSym {
 
 struct PropTable;
 
+// The words every object has: eight, a 64-byte cell, which is all an ordinary object or array
+// made by a literal, a construction or an iterator step takes (obj_new_sized, obj_new_pair,
+// obj_new_from_template, array_new*). Every other object is a JsObjFull.
 struct JsObj {
     uint64_t tag;        // 6
     JsObj* proto;        // 0 for none
     PropTable* props;    // own properties, 0 before the first put; a lazy function object keeps
                          // its Realm here instead
-    uint64_t spare;      // a plain word: in a prototype, the size hint for its instances'
-                         // tables and the tallies that raise it (see proto_keys_hint)
+    // Class, prototype hint and flags share a word.
+    uint8_t cls;         // CLS_*
+    uint8_t hint_keys;   // in a prototype: the size hint for its instances' tables and the
+    uint8_t hint_made;   // tallies that raise it (see proto_keys_hint)
+    uint8_t hint_grew;
+    uint32_t flags;      // OBJ_* and FN_*
     gc::GcVec* elems;    // dense elements (values), 0 for none; holes are the gap value
-    uint64_t slot_a;     // per-class references (closure environment, bound target, wrapped value ...)
-    uint64_t slot_b;
-    uint64_t slot_c;
-    uint64_t cls;        // CLS_*
-    uint64_t node;       // AST node of a script function
-    uint64_t native_id;  // NativeId; in a lazy function object its name id + 1 (0 = anonymous)
-    uint64_t flags;      // OBJ_* and FN_*
+    uint64_t slot_b;     // a per-class reference (see slot_a)
     uint64_t length;     // array length; in a lazy function object its "length" value
     uint64_t ver;        // shape version: advanced on every proto change and own put or delete
 };
 
-struct JsRegExp : JsObj {
+// The class-specific words after them, 96 bytes in all: what obj_new_proto and the makers of
+// functions, wrappers, collections, iterators and the rest give. An object's class is set once,
+// by its maker, so an ordinary object or array of the short kind never reaches code that reads
+// these; full() says that the caller knows it holds one of these.
+struct JsObjFull : JsObj {
+    uint64_t slot_a;     // per-class references (closure environment, bound target, wrapped value ...)
+    uint64_t slot_c;
+    uint64_t node;       // AST node of a script function
+    uint64_t native_id;  // NativeId; in a lazy function object its name id + 1 (0 = anonymous)
+};
+
+// Whether o's record has the JsObjFull words (only an ordinary object or array may lack them).
+bool obj_is_full(const JsObj* o);
+#if defined(__SANITIZE_ADDRESS__)
+// Sanitizer builds stop at once on a short object taken for a full one.
+void full_check(const JsObj* o);
+#else
+inline void full_check(const JsObj*) {}
+#endif
+inline JsObjFull* full(JsObj* o) {
+    full_check(o);
+    return static_cast<JsObjFull*>(o);
+}
+inline const JsObjFull* full(const JsObj* o) {
+    full_check(o);
+    return static_cast<const JsObjFull*>(o);
+}
+
+struct JsRegExp : JsObjFull {
     gc::GcVec* re_prog;  // raw words of the compiled pattern
     gc::GcVec* re_aux;
     JsStr* re_source;
@@ -126,11 +155,11 @@ struct JsRegExp : JsObj {
 
 struct GenState;
 
-struct JsGenObj : JsObj {
+struct JsGenObj : JsObjFull {
     GenState* gen_state;  // 0 until the generator machinery sets it
 };
 
-struct JsPromise : JsObj {
+struct JsPromise : JsObjFull {
     Value p_result;
     gc::GcVec* p_fulfil;  // subscriptions while pending (values); null until the first
     // A promise made by `then` carries the one reaction that settles it, so that a subscription
@@ -670,6 +699,9 @@ inline bool prop_is_accessor(const Prop* p) { return (p->attrs & ATTR_ACCESSOR) 
 
 Result<JsObj*> obj_new(Realm* realm);
 Result<JsObj*> obj_new_proto(Realm* realm, JsObj* proto);
+// A fresh ordinary object with Object.prototype in the short record (see JsObj), for makers
+// that only put properties on it: literals, JSON.parse, rest objects, descriptors.
+Result<JsObj*> obj_new_plain(Realm* realm);
 Result<JsObj*> array_new(Realm* realm);
 // An empty array whose element vector has storage for cap elements made with it (a literal's count).
 Result<JsObj*> array_new_cap(Realm* realm, uint64_t cap);
@@ -677,18 +709,15 @@ Result<JsObj*> array_new_cap(Realm* realm, uint64_t cap);
 // OBJ_PRESIZE_MAX), for literals and constructions that know how many they will add; room for
 // more when proto remembers that its instances grew past n (prototypes that have a prototype).
 constexpr uint64_t OBJ_PRESIZE_MAX = 64;
-// A prototype's spare word: bits 0-7 the key count its instances' tables are sized for (at most
-// OBJ_PRESIZE_MAX); bits 8-15 how many instances were sized from a hint of PROTO_KEYS_FREE or more
-// since it last rose, bits 16-23 how many of those outgrew it. Growth notes raise the hint freely
+// A prototype's hint bytes: hint_keys the key count its instances' tables are sized for (at most
+// OBJ_PRESIZE_MAX); hint_made how many instances were sized from a hint of PROTO_KEYS_FREE or more
+// since it last rose, hint_grew how many of those outgrew it. Growth notes raise the hint freely
 // up to PROTO_KEYS_FREE keys (a table of 8 slots, filled); past that only when at least half the instances
 // sized from it outgrew it, each instance counting once, so that a few instances used as
 // dictionaries cannot make every instance large.
 constexpr uint64_t PROTO_KEYS_FREE = 7;
-constexpr uint64_t PROTO_HINT_MASK = 0xFF;
-constexpr uint64_t PROTO_MADE_ONE = uint64_t(1) << 8;
-constexpr uint64_t PROTO_GREW_ONE = uint64_t(1) << 16;
-inline uint64_t proto_keys_hint(const JsObj* p) { return p->spare & PROTO_HINT_MASK; }
-inline void proto_set_keys_hint(JsObj* p, uint64_t n) { p->spare = (p->spare & ~PROTO_HINT_MASK) | n; }
+inline uint64_t proto_keys_hint(const JsObj* p) { return p->hint_keys; }
+inline void proto_set_keys_hint(JsObj* p, uint64_t n) { p->hint_keys = uint8_t(n); }
 Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n);
 // An object literal's shape made once per site: tmpl (never seen by script) holds the literal's
 // keys in their order, each with the small integer i of the value that supplies it (the last of a
@@ -703,8 +732,8 @@ inline uint64_t obj_class(const JsObj* o) { return o->cls; }
 inline uint64_t obj_flags(const JsObj* o) { return o->flags; }
 inline uint64_t obj_ver(const JsObj* o) { return o->ver; }
 inline uint64_t array_length(const JsObj* o) { return o->length; }
-inline void obj_set_class(JsObj* o, uint64_t cls) { o->cls = cls; }
-inline void obj_set_flags(JsObj* o, uint64_t flags) { o->flags = flags; }
+inline void obj_set_class(JsObj* o, uint64_t cls) { o->cls = uint8_t(cls); }
+inline void obj_set_flags(JsObj* o, uint64_t flags) { o->flags = uint32_t(flags); }
 // Advances ver (and the epoch when watched); no extensibility or cycle check.
 void obj_set_proto(JsObj* o, JsObj* proto);
 

@@ -16,11 +16,14 @@ namespace {
 
 constexpr uint64_t W = 8;
 
-static_assert(sizeof(JsObj) == 14 * W && offsetof(JsObj, ver) == 13 * W);
-static_assert(offsetof(JsRegExp, re_prog) == 14 * W && sizeof(JsRegExp) == 21 * W);
-static_assert(offsetof(JsGenObj, gen_state) == 14 * W);
-static_assert(offsetof(JsPromise, p_result) == 14 * W && offsetof(JsPromise, p_react_arg) == 19 * W &&
-              sizeof(JsPromise) == 20 * W);
+static_assert(sizeof(JsObj) == 8 * W && offsetof(JsObj, ver) == 7 * W && offsetof(JsObj, flags) == 3 * W + 4);
+// The class is a byte and the flags 32 bits (see JsObj).
+static_assert(CLS_WASM < 256 && OBJ_HINT_SIZED < (uint64_t(1) << 31) && OBJ_PRESIZE_MAX < 256);
+static_assert(sizeof(JsObjFull) == 12 * W && offsetof(JsObjFull, slot_a) == 8 * W && offsetof(JsObjFull, native_id) == 11 * W);
+static_assert(offsetof(JsRegExp, re_prog) == 12 * W && sizeof(JsRegExp) == 19 * W);
+static_assert(offsetof(JsGenObj, gen_state) == 12 * W);
+static_assert(offsetof(JsPromise, p_result) == 12 * W && offsetof(JsPromise, p_react_arg) == 17 * W &&
+              sizeof(JsPromise) == 18 * W);
 static_assert(sizeof(GenFrame) == 13 * W && offsetof(GenFrame, node) == 7 * W);
 static_assert(sizeof(GenState) == 14 * W && offsetof(GenState, run_state) == 7 * W && offsetof(GenState, spare) == 13 * W);
 static_assert(sizeof(Env) == 24 * W && offsetof(Env, slot_keys) == 4 * W && offsetof(Env, val0) == 18 * W);
@@ -32,7 +35,9 @@ constexpr uint64_t bits(uint32_t from, uint32_t to) {
     for (uint32_t i = from; i <= to; i++) m |= gc::ref_bit(i);
     return m;
 }
-constexpr uint64_t OBJ_REFS = bits(1, 2) | bits(4, 7);  // word 3 (spare) is a plain word
+// Word 3 (class, hint, flags), 6 (length) and 7 (ver) are plain; 8-11 are a JsObjFull's.
+constexpr uint64_t OBJ_SHORT_REFS = bits(1, 2) | bits(4, 5);
+constexpr uint64_t OBJ_REFS = OBJ_SHORT_REFS | bits(8, 9);
 
 // Only the value and setter words of live slots are references; keys and attributes are plain words.
 void trace_prop_table(void* rec, uint64_t bytes) {
@@ -74,10 +79,11 @@ uint32_t types_init() {
     t.str = reg("JsStr", sizeof(JsStr), gc::ref_bit(1));
     t.units = reg("Units", 0, 0);
     t.sym = reg("JsSym", sizeof(JsSym), gc::ref_bit(1));
-    t.obj = reg("JsObj", sizeof(JsObj), OBJ_REFS);
-    t.regexp = reg("JsRegExp", sizeof(JsRegExp), OBJ_REFS | bits(14, 18));
-    t.genobj = reg("JsGenObj", sizeof(JsGenObj), OBJ_REFS | gc::ref_bit(14));
-    t.promise = reg("JsPromise", sizeof(JsPromise), OBJ_REFS | bits(14, 16) | gc::ref_bit(19));
+    t.obj = reg("JsObj", sizeof(JsObjFull), OBJ_REFS);
+    t.obj_short = reg("JsObjShort", sizeof(JsObj), OBJ_SHORT_REFS);
+    t.regexp = reg("JsRegExp", sizeof(JsRegExp), OBJ_REFS | bits(12, 16));
+    t.genobj = reg("JsGenObj", sizeof(JsGenObj), OBJ_REFS | gc::ref_bit(12));
+    t.promise = reg("JsPromise", sizeof(JsPromise), OBJ_REFS | bits(12, 14) | gc::ref_bit(17));
     t.frame = reg("GenFrame", sizeof(GenFrame), bits(0, 6));
     t.genstate = reg("GenState", sizeof(GenState), bits(0, 6) | gc::ref_bit(13));  // word 7 is the run state
     t.prop = reg("Prop", sizeof(Prop), gc::ref_bit(0) | gc::ref_bit(1));
@@ -91,12 +97,13 @@ uint32_t types_init() {
     if (t.jsval == 0 || t.num == 0 || t.boolean == 0 || t.bigint == 0 || t.str == 0 || t.units == 0 ||
         t.sym == 0 || t.obj == 0 || t.regexp == 0 || t.genobj == 0 || t.promise == 0 || t.frame == 0 ||
         t.genstate == 0 || t.prop == 0 || t.prop_table == 0 || t.prop_table_small == 0 || t.prop_table_filled == 0 ||
-        t.env == 0 || t.realm == 0)
+        t.env == 0 || t.realm == 0 || t.obj_short == 0)
         return STATUS_NO_MEMORY;
     // Their makers write every word (box, obj_init, str_with_units): made by the million, they
     // skip the zeroing of their cells.
     gc::type_filled(t.num);
     gc::type_filled(t.obj);
+    gc::type_filled(t.obj_short);
     gc::type_filled(t.str);
     // A block of units is read only up to its len, which its maker sets once it has written
     // the units below it (units_alloc starts it at 0): the room past it needs no zeros.
@@ -182,7 +189,7 @@ Result<JsGenObj*> genobj_new(Realm* realm, JsObj* proto) {
     Result<JsGenObj*> r = make_rec<JsGenObj>(&Types::genobj);
     if (!r.ok()) return r;
     if (obj_init(r.value, proto) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
-    static_assert(sizeof(JsGenObj) == sizeof(JsObj) + 8, "obj_init and the state word are every word");
+    static_assert(sizeof(JsGenObj) == sizeof(JsObjFull) + 8, "obj_init and the state word are every word");
     r.value->gen_state = nullptr;  // a filled type: the cell was not zeroed
     return r;
 }
@@ -193,7 +200,7 @@ Result<JsPromise*> promise_new(Realm* realm, JsObj* proto) {
     JsPromise* p = r.value;
     if (obj_init(p, proto) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     // A filled type: every word past the object's is written here (the zeros need no barrier).
-    static_assert(sizeof(JsPromise) == sizeof(JsObj) + 6 * 8, "every word of the record is written");
+    static_assert(sizeof(JsPromise) == sizeof(JsObjFull) + 6 * 8, "every word of the record is written");
     p->p_fulfil = nullptr;
     p->p_react = 0;
     p->p_state = 0;

@@ -12,6 +12,7 @@ struct Types {
     uint32_t jsval, num, boolean, bigint, str, units, sym, obj, regexp, genobj, promise;
     uint32_t frame, genstate, prop, prop_table, prop_table_small, env, realm;
     uint32_t prop_table_filled;  // small tables whose makers write every word (obj_new_pair)
+    uint32_t obj_short;          // objects of JsObj alone (obj is a JsObjFull)
     uint8_t ready;
 };
 extern Types g_types;
@@ -38,7 +39,7 @@ Result<Units*> units_alloc(uint64_t cap);
 
 // Fills the object part of a fresh record as an ordinary object (class 0, extensible); the
 // property table is made by the first put.
-[[nodiscard]] uint32_t obj_init(JsObj* o, JsObj* proto);
+[[nodiscard]] uint32_t obj_init(JsObjFull* o, JsObj* proto);
 
 // The property map's own operations; a put may replace o's table. A new key put `ordered` joins
 // the key order.

@@ -145,13 +145,15 @@ inline void proto_note_keys(JsObj* o, JsObj* proto, uint64_t n) {
         return;
     }
     o->flags &= ~OBJ_HINT_SIZED;
-    const uint64_t made = (proto->spare >> 8) & 0xFF, grew = ((proto->spare >> 16) & 0xFF) + 1;
+    const uint64_t made = proto->hint_made, grew = uint64_t(proto->hint_grew) + 1;
     if (grew * 2 < made) {
-        proto->spare = (proto->spare & ~(uint64_t(0xFF) << 16)) | (grew << 16);
+        proto->hint_grew = uint8_t(grew);  // below 128: it only rises while under half of made
         return;
     }
     // Most instances outgrew it: the tallies start over at the new size.
-    proto->spare = n < OBJ_PRESIZE_MAX ? n : OBJ_PRESIZE_MAX;
+    proto->hint_keys = uint8_t(n < OBJ_PRESIZE_MAX ? n : OBJ_PRESIZE_MAX);
+    proto->hint_made = 0;
+    proto->hint_grew = 0;
 }
 
 // The table size that holds n keys without growing, as the puts reach it: they double once used
@@ -280,42 +282,72 @@ Result<Prop*> prop_new(Value value, Value setter, uint64_t attrs) {
     return r;
 }
 
-uint32_t obj_init(JsObj* o, JsObj* proto) {
-    // Every word is written: a plain object's cell is handed out unzeroed (a filled type). The
-    // zeros are no references, so they need no barrier. One store a word: for fourteen words a
-    // string store's start-up costs more than the stores.
-    static_assert(sizeof(JsObj) == 14 * 8, "every word of the record is written below");
+namespace {
+
+// Every word of the short record is written: an object's cell is handed out unzeroed (a filled
+// type). The zeros are no references, so they need no barrier.
+[[gnu::always_inline]] inline void init_words(JsObj* o, JsObj* proto) {
+    static_assert(sizeof(JsObj) == 8 * 8, "every word of the record is written below");
     o->tag = TAG_OBJECT;
     o->proto = nullptr;
     o->props = nullptr;
-    o->spare = 0;
-    o->elems = nullptr;
-    o->slot_a = 0;
-    o->slot_b = 0;
-    o->slot_c = 0;
     o->cls = 0;
-    o->node = 0;
-    o->native_id = 0;
+    o->hint_keys = 0;
+    o->hint_made = 0;
+    o->hint_grew = 0;
     o->flags = OBJ_EXTENSIBLE;
+    o->elems = nullptr;
+    o->slot_b = 0;
     o->length = 0;
     o->ver = 0;
     gc::set(o, &o->proto, proto);
+}
+
+// An ordinary object of the short kind (see JsObj): its class stays ordinary, or becomes an
+// array's in the array makers below and nothing else.
+[[gnu::always_inline]] inline Result<JsObj*> obj_new_short(JsObj* proto) {
+    Result<JsObj*> r = make_rec<JsObj>(&Types::obj_short);
+    if (!r.ok()) return r;
+    init_words(r.value, proto);
+    return r;
+}
+
+}  // namespace
+
+bool obj_is_full(const JsObj* o) { return gc::start_type(o) != g_types.obj_short; }
+
+#if defined(__SANITIZE_ADDRESS__)
+void full_check(const JsObj* o) {
+    if (o != nullptr && !obj_is_full(o)) __builtin_trap();
+}
+#endif
+
+uint32_t obj_init(JsObjFull* o, JsObj* proto) {
+    static_assert(sizeof(JsObjFull) == 12 * 8, "every word of the record is written below");
+    init_words(o, proto);
+    o->slot_a = 0;
+    o->slot_c = 0;
+    o->node = 0;
+    o->native_id = 0;
     return STATUS_OK;
 }
 
 Result<JsObj*> obj_new(Realm* realm) { return obj_new_proto(realm, realm_proto(realm, PROTO_OBJECT)); }
 
+Result<JsObj*> obj_new_plain(Realm* realm) { return obj_new_short(realm_proto(realm, PROTO_OBJECT)); }
+
 Result<JsObj*> obj_new_proto(Realm* realm, JsObj* proto) {
     (void)realm;
-    Result<JsObj*> r = make_rec<JsObj>(&Types::obj);
-    if (!r.ok()) return r;
+    Result<JsObjFull*> r = make_rec<JsObjFull>(&Types::obj);
+    if (!r.ok()) return {r.status, nullptr};
     uint32_t st = obj_init(r.value, proto);
     if (st != STATUS_OK) return {st, nullptr};
-    return r;
+    return {STATUS_OK, r.value};
 }
 
 Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
-    Result<JsObj*> r = obj_new_proto(realm, proto);
+    (void)realm;
+    Result<JsObj*> r = obj_new_short(proto);
     if (!r.ok()) return r;
     if (proto) {
         const uint64_t h = proto_keys_hint(proto);
@@ -324,9 +356,10 @@ Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
             // Tallied for the vote on raising the hint; the tallies halve before they overflow,
             // so that they follow what the latest instances do.
             r.value->flags |= OBJ_HINT_SIZED;
-            uint64_t made = ((proto->spare >> 8) & 0xFF) + 1, grew = (proto->spare >> 16) & 0xFF;
+            uint64_t made = uint64_t(proto->hint_made) + 1, grew = proto->hint_grew;
             if (made == 0x100) made = 0x80, grew >>= 1;
-            proto->spare = h | (made << 8) | (grew << 16);
+            proto->hint_made = uint8_t(made);
+            proto->hint_grew = uint8_t(grew);
         }
     }
     if (n == 0) return r;
@@ -358,7 +391,8 @@ template <uint64_t CAP>
 }  // namespace
 
 Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tmpl, const Value* values, uint64_t n) {
-    Result<JsObj*> r = obj_new_proto(realm, proto);
+    (void)realm;
+    Result<JsObj*> r = obj_new_short(proto);
     if (!r.ok()) return r;
     const PropTable* tm = is_lazy_fn(tmpl) ? nullptr : tmpl->props;
     if (tm == nullptr) return r;
@@ -401,7 +435,7 @@ Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v) {
 }
 
 Result<JsObj*> array_new(Realm* realm) {
-    Result<JsObj*> r = obj_new_proto(realm, realm_proto(realm, PROTO_ARRAY));
+    Result<JsObj*> r = obj_new_short(realm_proto(realm, PROTO_ARRAY));
     if (!r.ok()) return r;
     r.value->cls = CLS_ARRAY;
     Result<gc::GcVec*> e = gc::vec_new(gc::VEC_REFS);
@@ -411,7 +445,7 @@ Result<JsObj*> array_new(Realm* realm) {
 }
 
 Result<JsObj*> array_new_cap(Realm* realm, uint64_t cap) {
-    Result<JsObj*> r = obj_new_proto(realm, realm_proto(realm, PROTO_ARRAY));
+    Result<JsObj*> r = obj_new_short(realm_proto(realm, PROTO_ARRAY));
     if (!r.ok()) return r;
     r.value->cls = CLS_ARRAY;
     Result<gc::GcVec*> e = gc::vec_new_cap(gc::VEC_REFS, cap);
@@ -421,16 +455,16 @@ Result<JsObj*> array_new_cap(Realm* realm, uint64_t cap) {
 }
 
 Result<JsObj*> lazy_fn_new(Realm* realm, JsObj* proto, uint64_t length, uint64_t name_plus1, uint64_t flags) {
-    Result<JsObj*> r = make_rec<JsObj>(&Types::obj);
-    if (!r.ok()) return r;
-    JsObj* f = r.value;
+    Result<JsObjFull*> r = make_rec<JsObjFull>(&Types::obj);
+    if (!r.ok()) return {r.status, nullptr};
+    JsObjFull* f = r.value;
     if (obj_init(f, proto) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     gc::set(f, &f->props, reinterpret_cast<PropTable*>(realm));
     f->cls = CLS_FUNCTION;
     f->flags = flags | FN_LAZY | OBJ_NO_IC;
     f->length = length;
     f->native_id = name_plus1;
-    return r;
+    return {STATUS_OK, f};
 }
 
 void obj_set_proto(JsObj* o, JsObj* proto) {
@@ -593,7 +627,8 @@ Result<JsObj*> obj_new_pair(Realm* realm, JsObj* proto, Key k0, Value v0, Key k1
     }
     gc::set(m, &slot_pair(m, i0)[1], v0);
     gc::set(m, &slot_pair(m, i1)[1], v1);
-    Result<JsObj*> o = obj_new_proto(realm, proto);
+    (void)realm;
+    Result<JsObj*> o = obj_new_short(proto);
     if (!o.ok()) return o;
     o.value->ver = 2;  // two puts
     gc::set(o.value, &o.value->props, m);
@@ -719,7 +754,7 @@ int64_t obj_slot_of_key(const JsObj* o, Key k) {
 
 bool lazy_fn_name(JsObj* o, uint32_t name_id) {
     if (!is_lazy_fn(o)) return false;
-    if (o->native_id == 0) o->native_id = uint64_t(name_id) + 1;
+    if (val::full(o)->native_id == 0) val::full(o)->native_id = uint64_t(name_id) + 1;
     return true;
 }
 
@@ -735,8 +770,8 @@ uint32_t lazy_fn_fix_do(JsObj* f) {
     Result<Value> len = realm_num(realm, double(f->length));
     if (!len.ok()) return len.status;
     Value name = as_value(str_empty(realm));
-    if (f->native_id) {
-        Result<JsStr*> s = str_of_name(realm, uint32_t(f->native_id - 1));
+    if (val::full(f)->native_id) {
+        Result<JsStr*> s = str_of_name(realm, uint32_t(val::full(f)->native_id - 1));
         if (!s.ok()) return s.status;
         name = as_value(s.value);
     }
@@ -758,7 +793,7 @@ uint32_t lazy_fn_fix_do(JsObj* f) {
     }
     gc::set(f, &f->props, map.value);
     f->length = 0;
-    f->native_id = 0;
+    val::full(f)->native_id = 0;
     f->flags &= ~(OBJ_NO_IC | FN_LAZY | FN_LAZY_PROTO);
     Result<bool> s = obj_put_fields(f, k_length.value, len.value, 0, ATTR_CONFIGURABLE);
     if (!s.ok()) return s.status;

@@ -877,7 +877,7 @@ TEST_F(BcExec, DirectCallsRunTheFastEntry) {
     uint64_t g = global("g");
     val::JsObj* fn = val::as_obj(g);
     ASSERT_NE(fn, nullptr);
-    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
+    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(val::full(fn)->node));
     // g's fast body: [a, b, this] as an array.
     uint32_t fast = emit(OP_LDTHIS, 2);
     emit(OP_NEWARR, 3, 0, 3);
@@ -1129,7 +1129,7 @@ try { (function () { return this.x.apply(this, arguments); }).call({ x: 5 }); } 
     // The constructor Class.create made has the forwarding entry and no fast one.
     val::JsObj* fn = val::as_obj(global("P"));
     ASSERT_NE(fn, nullptr);
-    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(fn->node));
+    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(val::full(fn)->node));
     EXPECT_NE(bc_fwd_of(*st, body), 0u);
     EXPECT_EQ(bc_fast_of(*st, body), 0u);
 }

@@ -200,6 +200,55 @@ TEST_F(Extras, LongNativeLoopsTakeBudgetSteps) {
     }
 }
 
+// Objects from literals, constructions, array literals, iterator steps, JSON.parse, rest patterns,
+// Object.fromEntries and descriptors have no class words: every built-in that tests for its own
+// kind of receiver turns them away before reading one.
+TEST_F(Extras, ShortObjectsMeetEveryClassTest) {
+    static const char* const CHECKS =
+        "function kind(e) { return e.name; }\n"
+        "function F(a) { this.a = a; }\n"
+        "var iterNext = Object.getPrototypeOf('a'.matchAll(/a/g)).next, TA = Object.getPrototypeOf(Uint8Array);\n"
+        "var genNext = Object.getPrototypeOf(function* () {}).prototype.next;\n"
+        "var calls = [o => TA.from.call(o, [1]), o => iterNext.call(o), o => Function.prototype.toString.call(o),\n"
+        "  o => Function.prototype.apply.call(o, null), o => Reflect.construct(F, [], o), o => Map.prototype.get.call(o, 1),\n"
+        "  o => Set.prototype.has.call(o, 1), o => Date.prototype.getTime.call(o),\n"
+        "  o => Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get.call(o), o => new DataView(o),\n"
+        "  o => Promise.prototype.then.call(o), o => Function.prototype.bind.call(o), o => genNext.call(o),\n"
+        "  o => RegExp.prototype.exec.call(o, ''), o => Object.prototype.toString.call(o),\n"
+        "  o => new Proxy(o, {}).a, o => Array.isArray(o)];\n"
+        "function probe(o) { return calls.map(c => { try { return String(c(o)); } catch (e) { return kind(e); } }).join(' '); }\n";
+    static const char* const TURNED_AWAY = "TypeError TypeError TypeError TypeError TypeError TypeError TypeError TypeError "
+                                           "TypeError TypeError TypeError TypeError TypeError TypeError ";
+    static const Case cases[] = {
+        {"a literal", "print(probe({a: 1, b: 2}));", ""},
+        {"a construction", "print(probe(new F(1)));", ""},
+        {"an array literal", "print(probe([1, 2, 3]));", ""},
+        {"an iterator step", "print(probe([1].values().next()));", ""},
+        {"a parsed object", "print(probe(JSON.parse('{\"a\": 1}')));", ""},
+        {"a rest object", "var {...rest} = {a: 1}; print(probe(rest));", ""},
+        {"an object from entries", "print(probe(Object.fromEntries([['a', 1]])));", ""},
+        {"a descriptor", "print(probe(Object.getOwnPropertyDescriptor({a: 1}, 'a')));", ""},
+    };
+    const char* const tails[] = {"[object Object] 1 false\n", "[object Object] 1 false\n", "[object Array] undefined true\n",
+                                 "[object Object] undefined false\n", "[object Object] 1 false\n", "[object Object] 1 false\n",
+                                 "[object Object] 1 false\n", "[object Object] undefined false\n"};
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        Outcome o = js_host::host_run_script(*h, std::string(CHECKS) + cases[i].script);
+        EXPECT_EQ(o.end, End::COMPLETED) << cases[i].name << ": " << o.name << ": " << o.message;
+        EXPECT_EQ(h->printed, std::string(TURNED_AWAY) + tails[i]) << cases[i].name;
+    }
+    // The revoked proxy of a literal, a subclass of Array, frozen and sealed short objects.
+    ASSERT_TRUE(js_host::host_new_realm(*h));
+    Outcome o = js_host::host_run_script(
+        *h, "var r = Proxy.revocable({a: 1}, {}); r.revoke(); try { r.proxy.a; } catch (e) { print(e.name); }\n"
+            "class A extends Array {} var a = new A(3); print(a.length, Array.isArray(a), a instanceof A);\n"
+            "function F() { this.k = 1; } var f = new F();\n"
+            "print(Object.isFrozen(Object.freeze({k: [1]})), Object.isSealed(Object.seal([1])), Object.isExtensible(f));\n");
+    EXPECT_EQ(o.end, End::COMPLETED) << o.name << ": " << o.message;
+    EXPECT_EQ(h->printed, "TypeError\n3 true true\ntrue true true\n");
+}
+
 // A string about to pass the longest length gives the RangeError, never a failed allocation.
 TEST_F(Extras, StringsStopAtTheLongestLength) {
     val::Realm* realm = h->realm;

@@ -250,7 +250,7 @@ TEST_F(Calls, BoundFunctionsJoinTheirArgumentsAndConstructTheirTarget) {
     b->cls = val::CLS_BOUND;
     gc::set(b, &b->elems, args({val::smi_new(1)}));
     gc::set(b, &b->slot_b, target);
-    gc::set(b, &b->slot_c, val::smi_new(9));
+    gc::set(b, &val::full(b)->slot_c, val::smi_new(9));
     b->flags = 3;
     Result<uint64_t> r = interp::call_function(realm, val::as_value(b), undef(), args({val::smi_new(2)}));
     ASSERT_TRUE(r.ok());

@@ -73,7 +73,7 @@ protected:
         Result<JsObj*> values = val::obj_new(realm);
         ASSERT_TRUE(values.ok());
         values.value->cls = val::CLS_NATIVE;
-        values.value->native_id = 2707;
+        val::full(values.value)->native_id = 2707;
         uint64_t iter_key = val::key_for_symbol(val::realm_well_known(realm, val::WK_ITERATOR));
         ASSERT_EQ(interp::define_value(realm, val::realm_proto(realm, val::PROTO_ARRAY), iter_key,
                                        val::as_value(values.value), val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE),

@@ -136,7 +136,7 @@ protected:
     Value native(uint64_t id) {
         JsObj* f = object_with_proto(nullptr);
         f->cls = val::CLS_NATIVE;
-        f->native_id = id;
+        val::full(f)->native_id = id;
         f->flags = 3;
         return val::as_value(f);
     }

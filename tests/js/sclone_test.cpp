@@ -128,7 +128,7 @@ protected:
     JsObj* native(uint64_t id) {
         JsObj* f = object_with_proto(nullptr);
         f->cls = val::CLS_NATIVE;
-        f->native_id = id;
+        val::full(f)->native_id = id;
         f->flags = 3;
         return f;
     }

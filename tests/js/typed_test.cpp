@@ -381,7 +381,7 @@ TEST_F(Typed, StructuredCloneCopiesBuffersAndKeepsViewsTogether) {
     EXPECT_EQ(typed::ta_kind(cv), typed::K_UINT16);
     EXPECT_EQ(typed::ta_offset(cv), 2u);
     EXPECT_EQ(typed::ta_len(cv), 3u);
-    EXPECT_EQ(cd->node, 4u);
+    EXPECT_EQ(val::full(cd)->node, 4u);
     EXPECT_EQ(cd->length, 8u);
     EXPECT_EQ(typed::buf_get_byte(typed::ab_bytes(cb), 2), 0x34u);
     EXPECT_EQ(typed::buf_get_byte(typed::ab_bytes(cb), 3), 0x12u);

@@ -831,6 +831,11 @@ TEST_F(Val, ValuesAndAccessorsHeldOnlyByTheTableSurviveCollections) {
 constexpr int SCRIBBLED = 600;
 constexpr uint64_t SCRIBBLE = 0x5A5A5A5A5A5A5A5Aull;  // no heap address: harmless if traced
 
+// A prototype's hint bytes as one number (keys, then the two tallies).
+uint64_t hint_bytes(const val::JsObj* o) {
+    return uint64_t(o->hint_keys) | uint64_t(o->hint_made) << 8 | uint64_t(o->hint_grew) << 16;
+}
+
 __attribute__((noinline)) void scribble_and_drop(val::Realm* realm, std::vector<uintptr_t>* cells) {
     static const uint8_t abc[3] = {'a', 'b', 'c'};
     for (int i = 0; i < SCRIBBLED; i++) {
@@ -845,6 +850,48 @@ __attribute__((noinline)) void scribble_and_drop(val::Realm* realm, std::vector<
             cells->push_back(reinterpret_cast<uintptr_t>(recs[k]));
         }
     }
+}
+
+// Ordinary objects and arrays from the literal, construction and iterator-step makers take the
+// short record; everything obj_new_proto makes (which may become any class) takes the full one.
+TEST_F(Val, ObjectMakersGiveShortOrFullRecords) {
+    val::JsObj* proto = object();
+    const Key k0 = key("value"), k1 = key("done");
+    struct Made {
+        const char* name;
+        val::JsObj* o;
+        bool full;
+    };
+    const Made made[] = {
+        {"obj_new_sized", val::obj_new_sized(realm, proto, 2).value, false},
+        {"obj_new_sized without keys", val::obj_new_sized(realm, proto, 0).value, false},
+        {"obj_new_pair", val::obj_new_pair(realm, proto, k0, val::smi_new(1), k1, val::smi_new(2)).value, false},
+        {"array_new", val::array_new(realm).value, false},
+        {"array_new_cap", val::array_new_cap(realm, 10).value, false},
+        {"obj_new_plain", val::obj_new_plain(realm).value, false},
+        {"obj_new", val::obj_new(realm).value, true},
+        {"obj_new_proto", val::obj_new_proto(realm, proto).value, true},
+        {"lazy_fn_new", val::lazy_fn_new(realm, proto, 1, 0, 0).value, true},
+    };
+    for (const Made& m : made) {
+        ASSERT_NE(m.o, nullptr) << m.name;
+        EXPECT_EQ(val::obj_is_full(m.o), m.full) << m.name;
+        EXPECT_EQ(gc::record_size(m.o), m.full ? sizeof(val::JsObjFull) : sizeof(val::JsObj)) << m.name;
+        EXPECT_EQ(m.o->tag, val::TAG_OBJECT) << m.name;
+        EXPECT_EQ(m.o->slot_b, 0u) << m.name;
+    }
+    static_assert(sizeof(val::JsObj) == 64 && sizeof(val::JsObjFull) == 96, "the two cells");
+    // A short object's references live through a collection: prototype, table and elements.
+    val::JsObj* pair = made[2].o;
+    val::JsObj* arr = made[4].o;
+    ASSERT_EQ(val::elems_push(realm, arr, val::as_value(pair)), STATUS_OK);
+    gc::collect();
+    EXPECT_EQ(pair->proto, proto);
+    ASSERT_NE(val::obj_get_own(pair, k1), nullptr);
+    EXPECT_EQ(val::obj_get_own(pair, k1)->value, val::smi_new(2));
+    EXPECT_EQ(val::elems_get(realm, arr, 0), val::as_value(pair));
+    EXPECT_EQ(arr->cls, val::CLS_ARRAY);
+    EXPECT_EQ(val::elems_len(arr), 1u);
 }
 
 TEST_F(Val, RecordsMadeInScribbledCellsReadAsFreshOnes) {
@@ -864,15 +911,15 @@ TEST_F(Val, RecordsMadeInScribbledCellsReadAsFreshOnes) {
         EXPECT_EQ(o->proto, proto);
         EXPECT_EQ(o->flags, val::OBJ_EXTENSIBLE);
         EXPECT_EQ(o->cls, val::CLS_ORDINARY);
-        for (uint64_t w : {uint64_t(o->props), o->spare, uint64_t(o->elems), o->slot_a, o->slot_b, o->slot_c, o->node,
-                           o->native_id, o->length, o->ver})
+        for (uint64_t w : {uint64_t(o->props), hint_bytes(o), uint64_t(o->elems), val::full(o)->slot_a, o->slot_b, val::full(o)->slot_c, val::full(o)->node,
+                           val::full(o)->native_id, o->length, o->ver})
             ASSERT_EQ(w, 0u) << "object " << i;
         EXPECT_TRUE(val::is_lazy_fn(f));
         EXPECT_EQ(f->proto, proto);
         EXPECT_EQ(f->cls, val::CLS_FUNCTION);
         EXPECT_EQ(f->length, 3u);
-        EXPECT_EQ(f->native_id, 5u);
-        for (uint64_t w : {f->spare, uint64_t(f->elems), f->slot_a, f->slot_b, f->slot_c, f->node, f->ver})
+        EXPECT_EQ(val::full(f)->native_id, 5u);
+        for (uint64_t w : {hint_bytes(f), uint64_t(f->elems), val::full(f)->slot_a, f->slot_b, val::full(f)->slot_c, val::full(f)->node, f->ver})
             ASSERT_EQ(w, 0u) << "function " << i;
         EXPECT_EQ(s->tag, val::TAG_STRING);
         EXPECT_EQ(s->len, 2u);
@@ -1238,16 +1285,16 @@ TEST_F(Val, InstancesThatGrewSizeTheNextConstructionsTables) {
     EXPECT_EQ(val::obj_key_count(next.value), 0u);
     EXPECT_EQ(val::obj_get_own(next.value, k[0]), nullptr);
     for (int i = 0; i < 8; i++) put(next.value, k[7 - i], val::smi_new(i));
-    EXPECT_EQ(proto->spare, val::PROTO_KEYS_FREE);
+    EXPECT_EQ(hint_bytes(proto), val::PROTO_KEYS_FREE);
     for (int i = 0; i < 8; i++) EXPECT_EQ(val::obj_key_at(next.value, uint64_t(i)), k[7 - i]);
     EXPECT_EQ(val::obj_get_own(next.value, k[7])->value, val::smi_new(0));
     // Objects straight on the root grow without leaving a hint there.
     val::JsObj* plain = val::obj_new_proto(realm, root).value;
     for (int i = 0; i < 8; i++) put(plain, k[i], val::smi_new(i));
-    EXPECT_EQ(root->spare, 0u);
+    EXPECT_EQ(hint_bytes(root), 0u);
     // The hint is a plain word: collections neither follow nor change it.
     gc::collect();
-    EXPECT_EQ(proto->spare, val::PROTO_KEYS_FREE);
+    EXPECT_EQ(hint_bytes(proto), val::PROTO_KEYS_FREE);
 }
 
 TEST_F(Val, APrototypesHintRisesPastTheFreeSizeOnlyWhenMostInstancesOutgrowIt) {
