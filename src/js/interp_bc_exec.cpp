@@ -2522,12 +2522,15 @@ Result<gc::GcVec*> bc_gen_save_new(Realm*, uint32_t entry, uint32_t nregs) {
     const uint64_t n = nregs < bc::REG_FILE ? nregs : bc::REG_FILE;
     Result<gc::GcVec*> v = gc::vec_new_cap(gc::VEC_REFS, GS_REGS + n);
     if (!v.ok()) return v;
-    // One bulk store: a generator is made at every call, and most run only a few steps.
-    uint64_t words[GS_REGS + bc::REG_FILE];
-    for (uint64_t i = 0; i < GS_REGS + n; i++) words[i] = 0;
-    words[GS_ENTRY] = val::smi_new(entry);
-    uint32_t st = gc::vec_append(v.value, words, GS_REGS + n);
-    if (st != STATUS_OK) return {st, nullptr};
+    // The words straight into the fresh storage (room for all of them, held by nothing else):
+    // a generator is made at every call, and most run only a few steps. Zeros and small
+    // integers are no references, so no store needs the barrier.
+    gc::GcVec* sv = v.value;
+    if (sv->data == nullptr || sv->head + GS_REGS + n > sv->cap) return {STATUS_NO_MEMORY, nullptr};
+    uint64_t* d = sv->data + sv->head;
+    for (uint64_t i = 0; i < GS_REGS + n; i++) d[i] = 0;
+    d[GS_ENTRY] = val::smi_new(entry);
+    sv->len = uint32_t(GS_REGS + n);
     return v;
 }
 
@@ -2590,7 +2593,7 @@ Result<uint8_t> bc_gen_run(Realm* realm, gc::GcVec* save, val::Env* env, uint64_
     } else {
         gen_restore(save, f, n);
     }
-    bc::ic_maybe_flush(*f.bc, gc::heap.collections);
+    if (f.bc->ic_epoch != gc::heap.collections) bc::ic_maybe_flush(*f.bc, gc::heap.collections);
     const bool direct = !jit_an() && !zeit_stat_ist() && !bc::c060_zeit_ist();
     if (started) {
         const uint32_t* code = f.bc->code.ptr;

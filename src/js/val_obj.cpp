@@ -591,8 +591,12 @@ Result<JsObj*> obj_new_pair(Realm* realm, JsObj* proto, Key k0, Value v0, Key k1
     }
     gc::set(m, &slot_pair(m, i0)[1], v0);
     gc::set(m, &slot_pair(m, i1)[1], v1);
-    Result<JsObj*> o = obj_new_proto(realm, proto);
+    // The object made here as obj_new_proto makes it, without the call: an iterator result is
+    // made at every step of a generator.
+    (void)realm;
+    Result<JsObj*> o = make_rec<JsObj>(&Types::obj);
     if (!o.ok()) return o;
+    if (obj_init(o.value, proto) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
     o.value->ver = 2;  // two puts
     gc::set(o.value, &o.value->props, m);
     return o;
