@@ -8,6 +8,7 @@
 #include "foundation/math.h"
 #include "js/ast.h"
 #include "js/bc_cc.h"
+#include "js/gen.h"
 #include "js/interp_bc.h"
 #include "js/lex.h"
 #include "js/typed.h"
@@ -929,6 +930,10 @@ struct LoopFrame {
     uint8_t construct;
 };
 constexpr uint64_t LOOP_FRAME_BYTES = (sizeof(LoopFrame) + 15) & ~uint64_t(15);
+// construct of a generator's run resumed by next in the loop; its this_word is the generator's state.
+constexpr uint8_t FRAME_GEN = 2;
+inline val::GenState* gen_of(const LoopFrame* lf) { return reinterpret_cast<val::GenState*>(lf->this_word); }
+constexpr uint64_t GS_REGS_WORDS = 5;  // the words of a saved run before its registers (GS_REGS)
 static_assert(2 * (LOOP_FRAME_BYTES + bc::REG_FILE * 8) + sizeof(ArenaChunk) <= ARENA_FIRST,
               "a chunk holds the largest frame twice");
 
@@ -1102,6 +1107,12 @@ __attribute__((noinline)) int env_frame(Realm* realm, Arena& ar, BcState& st, Bc
 // Whether the loop from head to its backward jump at edge holds a yield: the JIT refuses such a
 // loop for good, so a generator body's backward jump need not offer it (the offer cost more than
 // the loop's own step).
+// The saved run of a generator body (with the generator bodies below): its register count when
+// it stopped at a yield and can resume in the loop, else 0; and its save and restore.
+uint64_t gen_loop_regs(const gc::GcVec* save);
+uint32_t gen_save(gc::GcVec* sv, const BcFrame& f, uint64_t n);
+void gen_restore(const gc::GcVec* sv, BcFrame& f, uint64_t n);
+
 inline bool loop_yields(const uint32_t* code, uint64_t head, uint64_t edge) {
     for (uint64_t i = head; i < edge; i += 2)
         if ((code[i] & 0xFF) == bc::OP_YIELD) return true;
@@ -1226,8 +1237,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     do {                                                          \
         const uint32_t fs_ = (status_);                           \
         while (F != &base) {                                      \
+            LoopFrame* lf_ = reinterpret_cast<LoopFrame*>(F);     \
+            if (lf_->construct == FRAME_GEN)                      \
+                gen::gen_bc_done(gen_of(lf_));                    \
             c.depth--;                                            \
-            F = reinterpret_cast<LoopFrame*>(F)->caller;          \
+            F = lf_->caller;                                      \
         }                                                         \
         return {fs_, undef_word(realm)};                          \
     } while (0)
@@ -1687,6 +1701,61 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 }
                 // A built-in (but the call built-in, whose compiled targets the plan runs in the loop).
                 if (fn != nullptr && fn->cls == val::CLS_NATIVE) {
+                    // A generator's next on a body suspended at a yield: its run goes on as a
+                    // frame of this loop, the registers restored from its save.
+                    val::GenState* gs = nullptr;
+                    uint64_t gn = 0;
+                    char* mem = nullptr;
+                    if (direct && fn->native_id == NATIVE_GEN_NEXT && c.depth < c.depth_limit &&
+                        (gs = gen::gen_bc_ready(this_word)) != nullptr &&
+                        (gn = gen_loop_regs(gen::gen_bc_save(gs))) != 0) {
+                        mem = arena_take(ar, LOOP_FRAME_BYTES + loop_reg_bytes(gn));
+                        if (mem == nullptr) {
+                            // A new chunk of the loop's frame stack, as a call's frame takes one;
+                            // without room on the native stack the general path answers.
+                            const uint64_t chunk_bytes = arena_next_size(ar);
+                            if (arena_room(c, ar.low != nullptr ? ar.low : static_cast<char*>(__builtin_frame_address(0)),
+                                           chunk_bytes)) {
+                                arena_add(ar, __builtin_alloca(chunk_bytes), chunk_bytes);
+                                mem = arena_take(ar, LOOP_FRAME_BYTES + loop_reg_bytes(gn));
+                            }
+                        }
+                    }
+                    if (mem != nullptr) {
+                        const uint64_t sent = argn >= 1 ? args[0] : F->undefined_value;
+                        c.depth++;
+                        c.current_native = val::as_value(fn);
+                        gen::gen_bc_take(gs);
+                        LoopFrame* lf = reinterpret_cast<LoopFrame*>(mem);
+                        BcFrame& nf = lf->f;
+                        nf.registers = loop_regs(lf);
+                        nf.bc = F->bc;
+                        nf.ctx = F->ctx;
+                        nf.this_value = 0;
+                        nf.mode = BCM_GEN;
+                        nf.result = F->undefined_value;
+                        nf.constants = realm->consts;
+                        nf.undefined_value = F->undefined_value;
+                        nf.true_value = F->true_value;
+                        nf.false_value = F->false_value;
+                        nf.global_env = F->global_env;
+                        nf.in_args = nullptr;
+                        gen_restore(gen::gen_bc_save(gs), nf, gn);
+                        lf->caller = F;
+                        lf->chunk = ar.cur;
+                        lf->this_word = reinterpret_cast<uint64_t>(gs);
+                        lf->dst = a;
+                        lf->body = 0;
+                        lf->construct = FRAME_GEN;
+                        if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
+                        F = &nf;
+                        R = F->registers;
+                        // The sent value is the yield's answer; next goes on at its target.
+                        const uint64_t at = F->pc;
+                        R[bc::bc_a(code[at])] = sent;
+                        pc = code[at + 1];
+                        DISPATCH();
+                    }
                     if ((fn->native_id == NATIVE_GEN_NEXT || fn->native_id == NATIVE_THEN) &&
                         bc_gen_next_call(realm, *F, w, &r))
                         goto after_handler;
@@ -1867,6 +1936,21 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             // A return from a frame run in the loop with nothing to close: the value goes
             // straight to the caller's register, the completion state never leaving normal.
             LoopFrame* lf = reinterpret_cast<LoopFrame*>(F);
+            if (lf->construct == FRAME_GEN) {
+                // A generator's body returned: done, with the value.
+                gen::gen_bc_done(gen_of(lf));
+                c.depth--;
+                ar.cur = lf->chunk;
+                ar.top = reinterpret_cast<char*>(lf);
+                F = lf->caller;
+                R = F->registers;
+                const uint32_t dst_r = lf->dst;
+                Result<uint64_t> res = gen::iter_result(realm, ret_value, 1);
+                if (!res.ok()) FAIL(res.status);
+                R[dst_r] = res.value;
+                pc = F->pc;
+                DISPATCH();
+            }
             c.depth--;
             ar.cur = lf->chunk;
             ar.top = reinterpret_cast<char*>(lf);
@@ -1884,6 +1968,34 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             // The frame F of a call run in the loop has ended (returned, thrown or stopped) and
             // nothing in it caught: its caller takes the answer.
             LoopFrame* lf = reinterpret_cast<LoopFrame*>(F);
+            if (lf->construct == FRAME_GEN) {
+                // A generator's body ended: done. A return gives its value, a run that ran
+                // out (or was stopped) undefined; a throw goes on in the caller.
+                gen::gen_bc_done(gen_of(lf));
+                call_out = F->undefined_value;
+                uint8_t answer = 0;
+                if (c.state == ST_RETURN) {
+                    c.state = ST_NORMAL;
+                    call_out = realm->completion;
+                    answer = 1;
+                } else if (c.state == ST_NORMAL) {
+                    answer = 1;
+                }
+                c.depth--;
+                ar.cur = lf->chunk;
+                ar.top = reinterpret_cast<char*>(lf);
+                F = lf->caller;
+                R = F->registers;
+                dst = lf->dst;
+                if (answer) {
+                    Result<uint64_t> res = gen::iter_result(realm, call_out, 1);
+                    if (!res.ok()) FAIL(res.status);
+                    call_out = res.value;
+                }
+                code = st.code.ptr;
+                LOAD_CONSTANTS();
+                goto answered_to;
+            }
             run_answer(realm, c, {STATUS_OK, F->result}, lf->construct != 0, lf->this_word, F->undefined_value,
                        &call_out);
             c.depth--;
@@ -2232,6 +2344,29 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 F->mode |= BCM_YIELDED;
                 return {STATUS_OK, F->result};
             }
+            if (F != &base && reinterpret_cast<LoopFrame*>(F)->construct == FRAME_GEN) {
+                // A run resumed in the loop: saved at this instruction, suspended with the
+                // value, and the caller's register takes the result { value, done: false }.
+                LoopFrame* lf = reinterpret_cast<LoopFrame*>(F);
+                val::GenState* gs = gen_of(lf);
+                const uint64_t v = R[a];
+                F->pc = pc;
+                gc::GcVec* save = gen::gen_bc_save(gs);
+                const uint32_t ss = gen_save(save, *F, gc::vec_len(save) - GS_REGS_WORDS);
+                if (ss != STATUS_OK) FAIL(ss);
+                gen::gen_bc_yielded(gs, v);
+                c.depth--;
+                ar.cur = lf->chunk;
+                ar.top = reinterpret_cast<char*>(lf);
+                F = lf->caller;
+                R = F->registers;
+                const uint32_t dst_y = lf->dst;
+                Result<uint64_t> res = gen::iter_result(realm, v, 0);
+                if (!res.ok()) FAIL(res.status);
+                R[dst_y] = res.value;
+                pc = F->pc;
+                DISPATCH();
+            }
             goto cold;
         L_OP_RESV: {
             uint64_t v = R[b];
@@ -2514,6 +2649,16 @@ void gen_restore(const gc::GcVec* sv, BcFrame& f, uint64_t n) {
         l.hi = uint32_t(gs_int(x[6]));
         l.try_at = uint32_t(gs_int(x[7]));
     }
+}
+
+static_assert(GS_REGS_WORDS == GS_REGS, "the loop's count of a saved run's head words");
+
+uint64_t gen_loop_regs(const gc::GcVec* save) {
+    const uint64_t len = gc::vec_len(save);
+    if (len <= GS_REGS || len - GS_REGS > bc::REG_FILE) return 0;
+    const uint64_t pcw = save->data[save->head + GS_PC];
+    if (pcw == 0 || gs_int(pcw) == 0) return 0;
+    return len - GS_REGS;
 }
 
 }  // namespace
