@@ -1101,18 +1101,90 @@ __attribute__((noinline)) int env_frame(Realm* realm, Arena& ar, BcState& st, Bc
     return 1;
 }
 
-// Each handler keeps its own indirect jump: merging the dispatch tails (cross-jumping) or
-// hoisting their loads (global common subexpressions) would leave a few shared jumps that
-// predict no better than a switch.
-// Whether the loop from head to its backward jump at edge holds a yield: the JIT refuses such a
-// loop for good, so a generator body's backward jump need not offer it (the offer cost more than
-// the loop's own step).
 // The saved run of a generator body (with the generator bodies below): its register count when
 // it stopped at a yield and can resume in the loop, else 0; and its save and restore.
 uint64_t gen_loop_regs(const gc::GcVec* save);
 uint32_t gen_save(gc::GcVec* sv, const BcFrame& f, uint64_t n);
 void gen_restore(const gc::GcVec* sv, BcFrame& f, uint64_t n);
 
+// The frame at lf of a generator's next called from F whose checks have all passed (gs
+// suspended at a yield of a bytecode body, its save of n registers), the result for register dst:
+// the registers restored from the save, the sent value put in as the yield's answer and the pc
+// at the yield's target; the generator is marked running.
+[[gnu::always_inline]] inline void gen_frame_fill(Realm* realm, BcState& st, LoopFrame* lf, BcFrame* F,
+                                                  val::GenState* gs, const gc::GcVec* save, uint64_t n,
+                                                  const JsObj* fn, uint64_t sent, uint32_t dst, ArenaChunk* chunk) {
+    InterpCtx& c = *F->ctx;
+    c.depth++;
+    c.current_native = val::as_value(fn);
+    gen::gen_bc_take(gs);
+    BcFrame& nf = lf->f;
+    nf.registers = loop_regs(lf);
+    nf.bc = F->bc;
+    nf.ctx = F->ctx;
+    nf.this_value = 0;
+    nf.mode = BCM_GEN;
+    nf.result = F->undefined_value;
+    nf.constants = realm->consts;
+    nf.undefined_value = F->undefined_value;
+    nf.true_value = F->true_value;
+    nf.false_value = F->false_value;
+    nf.global_env = F->global_env;
+    nf.in_args = nullptr;
+    gen_restore(save, nf, n);
+    lf->caller = F;
+    lf->chunk = chunk;
+    lf->this_word = reinterpret_cast<uint64_t>(gs);
+    lf->dst = dst;
+    lf->body = 0;
+    lf->construct = FRAME_GEN;
+    if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
+    const uint32_t* code = st.code.ptr;
+    const uint64_t at = nf.pc;
+    nf.registers[bc::bc_a(code[at])] = sent;
+    nf.pc = code[at + 1];
+}
+
+// The end of a generator's frame lf in the loop, already popped (its words stay as they were
+// until the next frame is taken): at a yield of value (saved and suspended, done 0) or by a
+// return of value (completed, done 1); the caller's register takes the result object. A status
+// when the save or the result cannot be had.
+__attribute__((noinline)) uint32_t gen_frame_end(Realm* realm, const LoopFrame* lf, uint64_t value, uint8_t done) {
+    val::GenState* gs = gen_of(lf);
+    if (done) {
+        gen::gen_bc_done(gs);
+    } else {
+        gc::GcVec* save = gen::gen_bc_save(gs);
+        const uint32_t ss = gen_save(save, lf->f, gc::vec_len(save) - GS_REGS_WORDS);
+        if (ss != STATUS_OK) {
+            gen::gen_bc_done(gs);
+            return ss;
+        }
+        gen::gen_bc_yielded(gs, value);
+    }
+    Result<uint64_t> res = gen::iter_result(realm, value, done);
+    if (!res.ok()) return res.status;
+    lf->caller->registers[lf->dst] = res.value;
+    return STATUS_OK;
+}
+
+// A run of the loop's frames ended by a status: every frame above base gives back its call
+// level, and a generator's frame completes its generator.
+__attribute__((noinline)) void fail_frames(InterpCtx& c, BcFrame* F, const BcFrame* base) {
+    while (F != base) {
+        LoopFrame* lf = reinterpret_cast<LoopFrame*>(F);
+        if (lf->construct == FRAME_GEN) gen::gen_bc_done(gen_of(lf));
+        c.depth--;
+        F = lf->caller;
+    }
+}
+
+// Each handler keeps its own indirect jump: merging the dispatch tails (cross-jumping) or
+// hoisting their loads (global common subexpressions) would leave a few shared jumps that
+// predict no better than a switch.
+// Whether the loop from head to its backward jump at edge holds a yield: the JIT refuses such a
+// loop for good, so a generator body's backward jump need not offer it (the offer cost more than
+// the loop's own step).
 inline bool loop_yields(const uint32_t* code, uint64_t head, uint64_t edge) {
     for (uint64_t i = head; i < edge; i += 2)
         if ((code[i] & 0xFF) == bc::OP_YIELD) return true;
@@ -1236,13 +1308,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
 #define FAIL(status_)                                             \
     do {                                                          \
         const uint32_t fs_ = (status_);                           \
-        while (F != &base) {                                      \
-            LoopFrame* lf_ = reinterpret_cast<LoopFrame*>(F);     \
-            if (lf_->construct == FRAME_GEN)                      \
-                gen::gen_bc_done(gen_of(lf_));                    \
-            c.depth--;                                            \
-            F = lf_->caller;                                      \
-        }                                                         \
+        if (F != &base) fail_frames(c, F, &base);                 \
         return {fs_, undef_word(realm)};                          \
     } while (0)
 // The empty asm differs at every use (its operand is the use's own number), so the compiler
@@ -1702,59 +1768,32 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 // A built-in (but the call built-in, whose compiled targets the plan runs in the loop).
                 if (fn != nullptr && fn->cls == val::CLS_NATIVE) {
                     // A generator's next on a body suspended at a yield: its run goes on as a
-                    // frame of this loop, the registers restored from its save.
-                    val::GenState* gs = nullptr;
-                    uint64_t gn = 0;
-                    char* mem = nullptr;
-                    if (direct && fn->native_id == NATIVE_GEN_NEXT && c.depth < c.depth_limit &&
-                        (gs = gen::gen_bc_ready(this_word)) != nullptr &&
-                        (gn = gen_loop_regs(gen::gen_bc_save(gs))) != 0) {
-                        mem = arena_take(ar, LOOP_FRAME_BYTES + loop_reg_bytes(gn));
-                        if (mem == nullptr) {
-                            // A new chunk of the loop's frame stack, as a call's frame takes one;
-                            // without room on the native stack the general path answers.
-                            const uint64_t chunk_bytes = arena_next_size(ar);
-                            if (arena_room(c, ar.low != nullptr ? ar.low : static_cast<char*>(__builtin_frame_address(0)),
-                                           chunk_bytes)) {
-                                arena_add(ar, __builtin_alloca(chunk_bytes), chunk_bytes);
-                                mem = arena_take(ar, LOOP_FRAME_BYTES + loop_reg_bytes(gn));
+                    // frame of this loop (a first frame of the loop's stack is made here).
+                    if (__builtin_expect(direct && fn->native_id == NATIVE_GEN_NEXT, 0)) {
+                        val::GenState* gs = nullptr;
+                        gc::GcVec* gsave = nullptr;
+                        uint64_t gn = 0;
+                        char* mem = nullptr;
+                        if (c.depth < c.depth_limit && (gs = gen::gen_bc_ready(this_word)) != nullptr &&
+                            (gn = gen_loop_regs(gsave = gen::gen_bc_save(gs))) != 0) {
+                            mem = arena_take(ar, LOOP_FRAME_BYTES + loop_reg_bytes(gn));
+                            if (mem == nullptr) {
+                                const uint64_t chunk_bytes = arena_next_size(ar);
+                                if (arena_room(c, ar.low != nullptr ? ar.low : static_cast<char*>(__builtin_frame_address(0)),
+                                               chunk_bytes)) {
+                                    arena_add(ar, __builtin_alloca(chunk_bytes), chunk_bytes);
+                                    mem = arena_take(ar, LOOP_FRAME_BYTES + loop_reg_bytes(gn));
+                                }
                             }
                         }
-                    }
-                    if (mem != nullptr) {
-                        const uint64_t sent = argn >= 1 ? args[0] : F->undefined_value;
-                        c.depth++;
-                        c.current_native = val::as_value(fn);
-                        gen::gen_bc_take(gs);
-                        LoopFrame* lf = reinterpret_cast<LoopFrame*>(mem);
-                        BcFrame& nf = lf->f;
-                        nf.registers = loop_regs(lf);
-                        nf.bc = F->bc;
-                        nf.ctx = F->ctx;
-                        nf.this_value = 0;
-                        nf.mode = BCM_GEN;
-                        nf.result = F->undefined_value;
-                        nf.constants = realm->consts;
-                        nf.undefined_value = F->undefined_value;
-                        nf.true_value = F->true_value;
-                        nf.false_value = F->false_value;
-                        nf.global_env = F->global_env;
-                        nf.in_args = nullptr;
-                        gen_restore(gen::gen_bc_save(gs), nf, gn);
-                        lf->caller = F;
-                        lf->chunk = ar.cur;
-                        lf->this_word = reinterpret_cast<uint64_t>(gs);
-                        lf->dst = a;
-                        lf->body = 0;
-                        lf->construct = FRAME_GEN;
-                        if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
-                        F = &nf;
-                        R = F->registers;
-                        // The sent value is the yield's answer; next goes on at its target.
-                        const uint64_t at = F->pc;
-                        R[bc::bc_a(code[at])] = sent;
-                        pc = code[at + 1];
-                        DISPATCH();
+                        if (mem != nullptr) {
+                            LoopFrame* lf = reinterpret_cast<LoopFrame*>(mem);
+                            gen_frame_fill(realm, st, lf, F, gs, gsave, gn, fn, argn >= 1 ? args[0] : F->undefined_value, a, ar.cur);
+                            F = &lf->f;
+                            R = F->registers;
+                            pc = F->pc;
+                            DISPATCH();
+                        }
                     }
                     if ((fn->native_id == NATIVE_GEN_NEXT || fn->native_id == NATIVE_THEN) &&
                         bc_gen_next_call(realm, *F, w, &r))
@@ -1936,27 +1975,19 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             // A return from a frame run in the loop with nothing to close: the value goes
             // straight to the caller's register, the completion state never leaving normal.
             LoopFrame* lf = reinterpret_cast<LoopFrame*>(F);
-            if (lf->construct == FRAME_GEN) {
-                // A generator's body returned: done, with the value.
-                gen::gen_bc_done(gen_of(lf));
-                c.depth--;
-                ar.cur = lf->chunk;
-                ar.top = reinterpret_cast<char*>(lf);
-                F = lf->caller;
-                R = F->registers;
-                const uint32_t dst_r = lf->dst;
-                Result<uint64_t> res = gen::iter_result(realm, ret_value, 1);
-                if (!res.ok()) FAIL(res.status);
-                R[dst_r] = res.value;
-                pc = F->pc;
-                DISPATCH();
-            }
             c.depth--;
             ar.cur = lf->chunk;
             ar.top = reinterpret_cast<char*>(lf);
             F = lf->caller;
             R = F->registers;
             if (lf->construct) {
+                if (lf->construct == FRAME_GEN) {
+                    // A generator's body returned: done, with the value.
+                    const uint32_t gs_ = gen_frame_end(realm, lf, ret_value, 1);
+                    if (gs_ != STATUS_OK) FAIL(gs_);
+                    pc = F->pc;
+                    DISPATCH();
+                }
                 if (!val::is_object(ret_value)) ret_value = lf->this_word;
                 bc_note_inst(st, lf->body, val::as_obj(lf->this_word));
             }
@@ -1971,29 +2002,25 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             if (lf->construct == FRAME_GEN) {
                 // A generator's body ended: done. A return gives its value, a run that ran
                 // out (or was stopped) undefined; a throw goes on in the caller.
-                gen::gen_bc_done(gen_of(lf));
-                call_out = F->undefined_value;
-                uint8_t answer = 0;
-                if (c.state == ST_RETURN) {
-                    c.state = ST_NORMAL;
-                    call_out = realm->completion;
-                    answer = 1;
-                } else if (c.state == ST_NORMAL) {
-                    answer = 1;
-                }
                 c.depth--;
                 ar.cur = lf->chunk;
                 ar.top = reinterpret_cast<char*>(lf);
                 F = lf->caller;
                 R = F->registers;
-                dst = lf->dst;
-                if (answer) {
-                    Result<uint64_t> res = gen::iter_result(realm, call_out, 1);
-                    if (!res.ok()) FAIL(res.status);
-                    call_out = res.value;
+                if (c.state == ST_RETURN || c.state == ST_NORMAL) {
+                    uint64_t v = F->undefined_value;
+                    if (c.state == ST_RETURN) {
+                        c.state = ST_NORMAL;
+                        v = realm->completion;
+                    }
+                    const uint32_t gs_ = gen_frame_end(realm, lf, v, 1);
+                    if (gs_ != STATUS_OK) FAIL(gs_);
+                    pc = F->pc;
+                    DISPATCH();
                 }
-                code = st.code.ptr;
-                LOAD_CONSTANTS();
+                gen::gen_bc_done(gen_of(lf));
+                dst = lf->dst;
+                call_out = F->undefined_value;
                 goto answered_to;
             }
             run_answer(realm, c, {STATUS_OK, F->result}, lf->construct != 0, lf->this_word, F->undefined_value,
@@ -2348,22 +2375,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 // A run resumed in the loop: saved at this instruction, suspended with the
                 // value, and the caller's register takes the result { value, done: false }.
                 LoopFrame* lf = reinterpret_cast<LoopFrame*>(F);
-                val::GenState* gs = gen_of(lf);
-                const uint64_t v = R[a];
                 F->pc = pc;
-                gc::GcVec* save = gen::gen_bc_save(gs);
-                const uint32_t ss = gen_save(save, *F, gc::vec_len(save) - GS_REGS_WORDS);
-                if (ss != STATUS_OK) FAIL(ss);
-                gen::gen_bc_yielded(gs, v);
                 c.depth--;
                 ar.cur = lf->chunk;
                 ar.top = reinterpret_cast<char*>(lf);
                 F = lf->caller;
                 R = F->registers;
-                const uint32_t dst_y = lf->dst;
-                Result<uint64_t> res = gen::iter_result(realm, v, 0);
-                if (!res.ok()) FAIL(res.status);
-                R[dst_y] = res.value;
+                const uint32_t gs_ = gen_frame_end(realm, lf, lf->f.registers[a], 0);
+                if (gs_ != STATUS_OK) FAIL(gs_);
                 pc = F->pc;
                 DISPATCH();
             }
