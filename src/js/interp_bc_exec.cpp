@@ -1104,7 +1104,7 @@ __attribute__((noinline)) int env_frame(Realm* realm, Arena& ar, BcState& st, Bc
 // The saved run of a generator body (with the generator bodies below): its register count when
 // it stopped at a yield and can resume in the loop, else 0; and its save and restore.
 uint64_t gen_loop_regs(const gc::GcVec* save);
-uint32_t gen_save(gc::GcVec* sv, const BcFrame& f, uint64_t n);
+[[gnu::always_inline]] inline uint32_t gen_save(gc::GcVec* sv, const BcFrame& f, uint64_t n);
 void gen_restore(const gc::GcVec* sv, BcFrame& f, uint64_t n);
 
 // The frame at lf of a generator's next called from F whose checks have all passed (gs
@@ -2582,7 +2582,7 @@ inline uint64_t gs_int(uint64_t w) { return uint64_t(val::smi_int(w)); }
 
 // The run's levels and registers into the vector, through the write barrier. Only the levels in
 // use are stored: those past the depths are never read back.
-uint32_t gen_save(gc::GcVec* sv, const BcFrame& f, uint64_t n) {
+[[gnu::always_inline]] inline uint32_t gen_save(gc::GcVec* sv, const BcFrame& f, uint64_t n) {
     if (f.try_depth != 0 || f.iter_depth != 0) {
         gc::GcVec* lv = reinterpret_cast<gc::GcVec*>(gc::vec_get(sv, GS_LEVELS));
         if (lv == nullptr) {
