@@ -1168,17 +1168,6 @@ __attribute__((noinline)) uint32_t gen_frame_end(Realm* realm, const LoopFrame* 
     return STATUS_OK;
 }
 
-// A run of the loop's frames ended by a status: every frame above base gives back its call
-// level, and a generator's frame completes its generator.
-__attribute__((noinline)) void fail_frames(InterpCtx& c, BcFrame* F, const BcFrame* base) {
-    while (F != base) {
-        LoopFrame* lf = reinterpret_cast<LoopFrame*>(F);
-        if (lf->construct == FRAME_GEN) gen::gen_bc_done(gen_of(lf));
-        c.depth--;
-        F = lf->caller;
-    }
-}
-
 // Each handler keeps its own indirect jump: merging the dispatch tails (cross-jumping) or
 // hoisting their loads (global common subexpressions) would leave a few shared jumps that
 // predict no better than a switch.
@@ -1304,11 +1293,18 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         pc = next;                                                     \
         DISPATCH();                                                    \
     } while (0)
-// A status ends every frame of the loop: the calls it runs give back their depth.
+// A status ends every frame of the loop: the calls it runs give back their depth, and a
+// generator's frame completes its generator.
 #define FAIL(status_)                                             \
     do {                                                          \
         const uint32_t fs_ = (status_);                           \
-        if (F != &base) fail_frames(c, F, &base);                 \
+        while (F != &base) {                                      \
+            LoopFrame* lf_ = reinterpret_cast<LoopFrame*>(F);     \
+            if (lf_->construct == FRAME_GEN)                      \
+                gen::gen_bc_done(gen_of(lf_));                    \
+            c.depth--;                                            \
+            F = lf_->caller;                                      \
+        }                                                         \
         return {fs_, undef_word(realm)};                          \
     } while (0)
 // The empty asm differs at every use (its operand is the use's own number), so the compiler
