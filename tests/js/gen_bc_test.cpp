@@ -6,11 +6,14 @@
 // this, and a collection at every allocation.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "foundation/gc.h"
 #include "js/bc.h"
 #include "js/gen.h"
+#include "js/interp_bc.h"
 #include "js/jit.h"
 #include "js/js_host.h"
 
@@ -237,6 +240,30 @@ TEST_F(GenBc, TiersAgreeCollectingAtEveryAllocation) {
     gc::set_stress(1);
     check_cases();
     gc::set_stress(was);
+}
+
+// With the JIT switched off for good (as the driver's --jit=0 does), which only a process of its
+// own can do: next from bytecode then resumes a suspended body as a frame of the executor's
+// loop, the path the other tiers never take. Every case, also collecting at every allocation.
+TEST_F(GenBc, BytecodeWithoutTheJitAgrees) {
+    js_host::host_close(js_host::host_open(1));
+    EXPECT_EXIT(
+        {
+            interp::jit_an_setzen(0);
+            int bad = 0;
+            for (uint32_t pass = 0; pass < 2; pass++) {
+                gc::set_stress(pass);
+                for (const Case& c : CASES) {
+                    Outcome r = run(c.src, Tier::BC);
+                    if (r.printed != c.want || (r.yields != 0) != c.compiled) {
+                        std::fprintf(stderr, "%s: got %s\n", c.what, r.printed.c_str());
+                        bad++;
+                    }
+                }
+            }
+            std::exit(bad == 0 && interp::jit_an() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(GenBc, ResumedBodiesKeepTheBudgetAndTheStackLimit) {
