@@ -303,6 +303,15 @@ constexpr uint8_t STEP_DONE = 0;
 constexpr uint8_t STEP_VALUE = 1;
 constexpr uint8_t STEP_RESULT = 2;
 Result<uint8_t> gen_resume_step(Realm* realm, uint64_t this_v, uint64_t value, uint64_t mode, uint64_t* out);
+// A generator's next resumed in the bytecode executor's own loop, as a frame of it: the state of
+// a synchronous generator suspended at a yield of a bytecode body (null for anything else, which
+// the general path takes), and its saved run. gen_bc_take marks it running; the loop ends that
+// run with gen_bc_yielded (suspended again with the value) or gen_bc_done (completed).
+val::GenState* gen_bc_ready(uint64_t this_v);
+gc::GcVec* gen_bc_save(const val::GenState* s);
+void gen_bc_take(val::GenState* s);
+void gen_bc_yielded(val::GenState* s, uint64_t value);
+void gen_bc_done(val::GenState* s);
 [[nodiscard]] uint32_t after_async(Realm* realm, val::GenState* s, uint32_t outcome);
 // The handler of the await resumption functions (30033 with RESUME_NEXT, 30034 with RESUME_THROW).
 Result<uint64_t> await_resume(Realm* realm, JsObj* fn, uint64_t value, uint64_t mode);

@@ -8,6 +8,7 @@
 #include "foundation/math.h"
 #include "js/ast.h"
 #include "js/bc_cc.h"
+#include "js/gen.h"
 #include "js/interp_bc.h"
 #include "js/lex.h"
 #include "js/typed.h"
@@ -958,6 +959,10 @@ struct LoopFrame {
     uint8_t construct;
 };
 constexpr uint64_t LOOP_FRAME_BYTES = (sizeof(LoopFrame) + 15) & ~uint64_t(15);
+// construct of a generator's run resumed by next in the loop; its this_word is the generator's state.
+constexpr uint8_t FRAME_GEN = 2;
+inline val::GenState* gen_of(const LoopFrame* lf) { return reinterpret_cast<val::GenState*>(lf->this_word); }
+constexpr uint64_t GS_REGS_WORDS = 5;  // the words of a saved run before its registers (GS_REGS)
 static_assert(2 * (LOOP_FRAME_BYTES + bc::REG_FILE * 8) + sizeof(ArenaChunk) <= ARENA_FIRST,
               "a chunk holds the largest frame twice");
 
@@ -1125,6 +1130,73 @@ __attribute__((noinline)) int env_frame(Realm* realm, Arena& ar, BcState& st, Bc
     return 1;
 }
 
+// The saved run of a generator body (with the generator bodies below): its register count when
+// it stopped at a yield and can resume in the loop, else 0; and its save and restore.
+uint64_t gen_loop_regs(const gc::GcVec* save);
+[[gnu::always_inline]] inline uint32_t gen_save(gc::GcVec* sv, const BcFrame& f, uint64_t n);
+void gen_restore(const gc::GcVec* sv, BcFrame& f, uint64_t n);
+
+// The frame at lf of a generator's next called from F whose checks have all passed (gs
+// suspended at a yield of a bytecode body, its save of n registers), the result for register dst:
+// the registers restored from the save, the sent value put in as the yield's answer and the pc
+// at the yield's target; the generator is marked running.
+[[gnu::always_inline]] inline void gen_frame_fill(Realm* realm, BcState& st, LoopFrame* lf, BcFrame* F,
+                                                  val::GenState* gs, const gc::GcVec* save, uint64_t n,
+                                                  const JsObj* fn, uint64_t sent, uint32_t dst, ArenaChunk* chunk) {
+    InterpCtx& c = *F->ctx;
+    c.depth++;
+    c.current_native = val::as_value(fn);
+    gen::gen_bc_take(gs);
+    BcFrame& nf = lf->f;
+    nf.registers = loop_regs(lf);
+    nf.bc = F->bc;
+    nf.ctx = F->ctx;
+    nf.this_value = 0;
+    nf.mode = BCM_GEN;
+    nf.result = F->undefined_value;
+    nf.constants = realm->consts;
+    nf.undefined_value = F->undefined_value;
+    nf.true_value = F->true_value;
+    nf.false_value = F->false_value;
+    nf.global_env = F->global_env;
+    nf.in_args = nullptr;
+    gen_restore(save, nf, n);
+    lf->caller = F;
+    lf->chunk = chunk;
+    lf->this_word = reinterpret_cast<uint64_t>(gs);
+    lf->dst = dst;
+    lf->body = 0;
+    lf->construct = FRAME_GEN;
+    if (st.ic_epoch != gc::heap.collections) bc::ic_maybe_flush(st, gc::heap.collections);
+    const uint32_t* code = st.code.ptr;
+    const uint64_t at = nf.pc;
+    nf.registers[bc::bc_a(code[at])] = sent;
+    nf.pc = code[at + 1];
+}
+
+// The end of a generator's frame lf in the loop, already popped (its words stay as they were
+// until the next frame is taken): at a yield of value (saved and suspended, done 0) or by a
+// return of value (completed, done 1); the caller's register takes the result object. A status
+// when the save or the result cannot be had.
+__attribute__((noinline)) uint32_t gen_frame_end(Realm* realm, const LoopFrame* lf, uint64_t value, uint8_t done) {
+    val::GenState* gs = gen_of(lf);
+    if (done) {
+        gen::gen_bc_done(gs);
+    } else {
+        gc::GcVec* save = gen::gen_bc_save(gs);
+        const uint32_t ss = gen_save(save, lf->f, gc::vec_len(save) - GS_REGS_WORDS);
+        if (ss != STATUS_OK) {
+            gen::gen_bc_done(gs);
+            return ss;
+        }
+        gen::gen_bc_yielded(gs, value);
+    }
+    Result<uint64_t> res = gen::iter_result(realm, value, done);
+    if (!res.ok()) return res.status;
+    lf->caller->registers[lf->dst] = res.value;
+    return STATUS_OK;
+}
+
 // Each handler keeps its own indirect jump: merging the dispatch tails (cross-jumping) or
 // hoisting their loads (global common subexpressions) would leave a few shared jumps that
 // predict no better than a switch.
@@ -1250,13 +1322,17 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         pc = next;                                                     \
         DISPATCH();                                                    \
     } while (0)
-// A status ends every frame of the loop: the calls it runs give back their depth.
+// A status ends every frame of the loop: the calls it runs give back their depth, and a
+// generator's frame completes its generator.
 #define FAIL(status_)                                             \
     do {                                                          \
         const uint32_t fs_ = (status_);                           \
         while (F != &base) {                                      \
+            LoopFrame* lf_ = reinterpret_cast<LoopFrame*>(F);     \
+            if (lf_->construct == FRAME_GEN)                      \
+                gen::gen_bc_done(gen_of(lf_));                    \
             c.depth--;                                            \
-            F = reinterpret_cast<LoopFrame*>(F)->caller;          \
+            F = lf_->caller;                                      \
         }                                                         \
         return {fs_, undef_word(realm)};                          \
     } while (0)
@@ -1738,6 +1814,34 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 }
                 // A built-in (but the call built-in, whose compiled targets the plan runs in the loop).
                 if (fn != nullptr && fn->cls == val::CLS_NATIVE) {
+                    // A generator's next on a body suspended at a yield: its run goes on as a
+                    // frame of this loop (a first frame of the loop's stack is made here).
+                    if (__builtin_expect(direct && val::full(fn)->native_id == NATIVE_GEN_NEXT, 0)) {
+                        val::GenState* gs = nullptr;
+                        gc::GcVec* gsave = nullptr;
+                        uint64_t gn = 0;
+                        char* mem = nullptr;
+                        if (c.depth < c.depth_limit && (gs = gen::gen_bc_ready(this_word)) != nullptr &&
+                            (gn = gen_loop_regs(gsave = gen::gen_bc_save(gs))) != 0) {
+                            mem = arena_take(ar, LOOP_FRAME_BYTES + loop_reg_bytes(gn));
+                            if (mem == nullptr) {
+                                const uint64_t chunk_bytes = arena_next_size(ar);
+                                if (arena_room(c, ar.low != nullptr ? ar.low : static_cast<char*>(__builtin_frame_address(0)),
+                                               chunk_bytes)) {
+                                    arena_add(ar, __builtin_alloca(chunk_bytes), chunk_bytes);
+                                    mem = arena_take(ar, LOOP_FRAME_BYTES + loop_reg_bytes(gn));
+                                }
+                            }
+                        }
+                        if (mem != nullptr) {
+                            LoopFrame* lf = reinterpret_cast<LoopFrame*>(mem);
+                            gen_frame_fill(realm, st, lf, F, gs, gsave, gn, fn, argn >= 1 ? args[0] : F->undefined_value, a, ar.cur);
+                            F = &lf->f;
+                            R = F->registers;
+                            pc = F->pc;
+                            DISPATCH();
+                        }
+                    }
                     if ((val::full(fn)->native_id == NATIVE_GEN_NEXT || val::full(fn)->native_id == NATIVE_THEN) &&
                         bc_gen_next_call(realm, *F, w, &r))
                         goto after_handler;
@@ -1924,6 +2028,13 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             F = lf->caller;
             R = F->registers;
             if (lf->construct) {
+                if (lf->construct == FRAME_GEN) {
+                    // A generator's body returned: done, with the value.
+                    const uint32_t gs_ = gen_frame_end(realm, lf, ret_value, 1);
+                    if (gs_ != STATUS_OK) FAIL(gs_);
+                    pc = F->pc;
+                    DISPATCH();
+                }
                 if (!val::is_object(ret_value)) ret_value = lf->this_word;
                 bc_note_inst(st, lf->body, val::as_obj(lf->this_word));
             }
@@ -1935,6 +2046,30 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             // The frame F of a call run in the loop has ended (returned, thrown or stopped) and
             // nothing in it caught: its caller takes the answer.
             LoopFrame* lf = reinterpret_cast<LoopFrame*>(F);
+            if (lf->construct == FRAME_GEN) {
+                // A generator's body ended: done. A return gives its value, a run that ran
+                // out (or was stopped) undefined; a throw goes on in the caller.
+                c.depth--;
+                ar.cur = lf->chunk;
+                ar.top = reinterpret_cast<char*>(lf);
+                F = lf->caller;
+                R = F->registers;
+                if (c.state == ST_RETURN || c.state == ST_NORMAL) {
+                    uint64_t v = F->undefined_value;
+                    if (c.state == ST_RETURN) {
+                        c.state = ST_NORMAL;
+                        v = realm->completion;
+                    }
+                    const uint32_t gs_ = gen_frame_end(realm, lf, v, 1);
+                    if (gs_ != STATUS_OK) FAIL(gs_);
+                    pc = F->pc;
+                    DISPATCH();
+                }
+                gen::gen_bc_done(gen_of(lf));
+                dst = lf->dst;
+                call_out = F->undefined_value;
+                goto answered_to;
+            }
             run_answer(realm, c, {STATUS_OK, F->result}, lf->construct != 0, lf->this_word, F->undefined_value,
                        &call_out);
             c.depth--;
@@ -2283,6 +2418,21 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 F->mode |= BCM_YIELDED;
                 return {STATUS_OK, F->result};
             }
+            if (F != &base && reinterpret_cast<LoopFrame*>(F)->construct == FRAME_GEN) {
+                // A run resumed in the loop: saved at this instruction, suspended with the
+                // value, and the caller's register takes the result { value, done: false }.
+                LoopFrame* lf = reinterpret_cast<LoopFrame*>(F);
+                F->pc = pc;
+                c.depth--;
+                ar.cur = lf->chunk;
+                ar.top = reinterpret_cast<char*>(lf);
+                F = lf->caller;
+                R = F->registers;
+                const uint32_t gs_ = gen_frame_end(realm, lf, lf->f.registers[a], 0);
+                if (gs_ != STATUS_OK) FAIL(gs_);
+                pc = F->pc;
+                DISPATCH();
+            }
             goto cold;
         L_OP_RESV: {
             uint64_t v = R[b];
@@ -2479,7 +2629,7 @@ inline uint64_t gs_int(uint64_t w) { return uint64_t(val::smi_int(w)); }
 
 // The run's levels and registers into the vector, through the write barrier. Only the levels in
 // use are stored: those past the depths are never read back.
-uint32_t gen_save(gc::GcVec* sv, const BcFrame& f, uint64_t n) {
+[[gnu::always_inline]] inline uint32_t gen_save(gc::GcVec* sv, const BcFrame& f, uint64_t n) {
     if (f.try_depth != 0 || f.iter_depth != 0) {
         gc::GcVec* lv = reinterpret_cast<gc::GcVec*>(gc::vec_get(sv, GS_LEVELS));
         if (lv == nullptr) {
@@ -2567,18 +2717,31 @@ void gen_restore(const gc::GcVec* sv, BcFrame& f, uint64_t n) {
     }
 }
 
+static_assert(GS_REGS_WORDS == GS_REGS, "the loop's count of a saved run's head words");
+
+uint64_t gen_loop_regs(const gc::GcVec* save) {
+    const uint64_t len = gc::vec_len(save);
+    if (len <= GS_REGS || len - GS_REGS > bc::REG_FILE) return 0;
+    const uint64_t pcw = save->data[save->head + GS_PC];
+    if (pcw == 0 || gs_int(pcw) == 0) return 0;
+    return len - GS_REGS;
+}
+
 }  // namespace
 
 Result<gc::GcVec*> bc_gen_save_new(Realm*, uint32_t entry, uint32_t nregs) {
     const uint64_t n = nregs < bc::REG_FILE ? nregs : bc::REG_FILE;
     Result<gc::GcVec*> v = gc::vec_new_cap(gc::VEC_REFS, GS_REGS + n);
     if (!v.ok()) return v;
-    // One bulk store: a generator is made at every call, and most run only a few steps.
-    uint64_t words[GS_REGS + bc::REG_FILE];
-    for (uint64_t i = 0; i < GS_REGS + n; i++) words[i] = 0;
-    words[GS_ENTRY] = val::smi_new(entry);
-    uint32_t st = gc::vec_append(v.value, words, GS_REGS + n);
-    if (st != STATUS_OK) return {st, nullptr};
+    // The words straight into the fresh storage (room for all of them, held by nothing else):
+    // a generator is made at every call, and most run only a few steps. Zeros and small
+    // integers are no references, so no store needs the barrier.
+    gc::GcVec* sv = v.value;
+    if (sv->data == nullptr || sv->head + GS_REGS + n > sv->cap) return {STATUS_NO_MEMORY, nullptr};
+    uint64_t* d = sv->data + sv->head;
+    for (uint64_t i = 0; i < GS_REGS + n; i++) d[i] = 0;
+    d[GS_ENTRY] = val::smi_new(entry);
+    sv->len = uint32_t(GS_REGS + n);
     return v;
 }
 
@@ -2641,7 +2804,7 @@ Result<uint8_t> bc_gen_run(Realm* realm, gc::GcVec* save, val::Env* env, uint64_
     } else {
         gen_restore(save, f, n);
     }
-    bc::ic_maybe_flush(*f.bc, gc::heap.collections);
+    if (f.bc->ic_epoch != gc::heap.collections) bc::ic_maybe_flush(*f.bc, gc::heap.collections);
     const bool direct = !jit_an() && !zeit_stat_ist() && !bc::c060_zeit_ist();
     if (started) {
         const uint32_t* code = f.bc->code.ptr;

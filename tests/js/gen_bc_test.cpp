@@ -6,11 +6,14 @@
 // this, and a collection at every allocation.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "foundation/gc.h"
 #include "js/bc.h"
 #include "js/gen.h"
+#include "js/interp_bc.h"
 #include "js/jit.h"
 #include "js/js_host.h"
 
@@ -161,6 +164,30 @@ const Case CASES[] = {
      "for (var k = 0; k < 40; k++) { try { o.next(); } catch (e) { bad += e instanceof TypeError; }"
      "  try { f(); } catch (e) { bad += e instanceof TypeError; } } print(bad, it.next().value);",
      "b29 {\"done\":true}\n121770 435\n80 0\n", true},
+    {"resumed bodies end by a throw from a callee, a return inside a for-of and a return past a finally",
+     "function thrower(k) { if (k) throw new Error('t' + k); return 0; }"
+     "function* g(k) { yield 1; thrower(k); yield 2; }"
+     "function* h() { yield 1; try { thrower(5); } catch (e) { yield 'c' + e.message; } yield 3; }"
+     "function* r() { yield 1; for (var v of [7, 8]) { if (v === 8) return v * 2; yield v; } }"
+     "function* f() { yield 1; try { return 'ret'; } finally { yield 'fin'; } }"
+     "var out = [];"
+     "for (var n = 0; n < 3; n++) { var it = g(n); it.next();"
+     "  try { out.push(JSON.stringify(it.next())); } catch (e) { out.push(e.message); } out.push(JSON.stringify(it.next())); }"
+     "for (var m of [h(), r(), f()]) { var x, s = []; m.next(); do { x = m.next(); s.push(x.value + '/' + x.done); } while (!x.done);"
+     "  out.push(s.join(' ')); }"
+     "print(out.join('|'));",
+     "{\"value\":2,\"done\":false}|{\"done\":true}|t1|{\"done\":true}|t2|{\"done\":true}|"
+     "ct5/false 3/false undefined/true|7/false 16/true|fin/false ret/true\n",
+     true},
+    {"resumed bodies resume other generators, and themselves only with a TypeError",
+     "function* inner() { var a = yield 1; var b = yield a + 1; return a + b; }"
+     "function* outer() { var it = inner(); it.next(); var v = yield 0;"
+     "  while (true) { var r = it.next(v); if (r.done) return r.value; v = yield r.value; } }"
+     "var o = outer(), got = [], r; o.next(); for (var i = 1; !(r = o.next(i * 10)).done; i++) got.push(r.value);"
+     "var self; function* me() { yield 1; try { self.next(); } catch (e) { yield e instanceof TypeError; } yield 'after'; }"
+     "self = me(); self.next(); print(got.join(','), r.value, JSON.stringify([self.next(), self.next(), self.next()]));",
+     "11 30 [{\"value\":true,\"done\":false},{\"value\":\"after\",\"done\":false},{\"done\":true}]\n",
+     true},
     {"then called from a hot loop subscribes in order; a then on no promise throws",
      "var p = Promise.resolve(1), out = [];"
      "for (var i = 0; i < 50; i++) p.then(function (v) { out.push(v); });"
@@ -215,6 +242,30 @@ TEST_F(GenBc, TiersAgreeCollectingAtEveryAllocation) {
     gc::set_stress(was);
 }
 
+// With the JIT switched off for good (as the driver's --jit=0 does), which only a process of its
+// own can do: next from bytecode then resumes a suspended body as a frame of the executor's
+// loop, the path the other tiers never take. Every case, also collecting at every allocation.
+TEST_F(GenBc, BytecodeWithoutTheJitAgrees) {
+    js_host::host_close(js_host::host_open(1));
+    EXPECT_EXIT(
+        {
+            interp::jit_an_setzen(0);
+            int bad = 0;
+            for (uint32_t pass = 0; pass < 2; pass++) {
+                gc::set_stress(pass);
+                for (const Case& c : CASES) {
+                    Outcome r = run(c.src, Tier::BC);
+                    if (r.printed != c.want || (r.yields != 0) != c.compiled) {
+                        std::fprintf(stderr, "%s: got %s\n", c.what, r.printed.c_str());
+                        bad++;
+                    }
+                }
+            }
+            std::exit(bad == 0 && interp::jit_an() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(GenBc, ResumedBodiesKeepTheBudgetAndTheStackLimit) {
     for (Tier t : {Tier::BC, Tier::JIT}) {
         // An endless loop around a yield inside a try that catches everything ends by the budget.
@@ -238,6 +289,10 @@ TEST_F(GenBc, ResumedBodiesKeepTheBudgetAndTheStackLimit) {
         h->steps = 100000;
         o = js_host::host_run_script(*h, "function* k() { for (;;) yield 1; } var it = k(); for (;;) it.next();");
         EXPECT_EQ(o.end, js_host::End::BUDGET) << tier_name(t);
+        // A resumed body that loops without yielding again is stopped by the budget as well.
+        h->steps = 100000;
+        o = js_host::host_run_script(*h, "function* s() { yield 1; for (;;) {} } var q = s(); q.next(); q.next();");
+        EXPECT_EQ(o.end, js_host::End::BUDGET) << tier_name(t);
         h->ctx.susp_table = nullptr;
         gen::susp_free(&memo);
         js_host::host_close(h);
@@ -249,6 +304,12 @@ TEST_F(GenBc, ResumedBodiesKeepTheBudgetAndTheStackLimit) {
                         t);
         EXPECT_EQ(r.printed, "true\n") << tier_name(t);
         EXPECT_NE(r.yields, 0u) << tier_name(t);
+        // The same through generators already suspended, each resumed by next as a frame of
+        // the loop: the call depth still ends it with a RangeError.
+        r = run("function mk() { var it = g(); it.next(); return it; } function* g() { yield 0; yield mk().next(); }"
+                "try { mk().next(); print('no'); } catch (e) { print(e.constructor === RangeError); }",
+                t);
+        EXPECT_EQ(r.printed, "true\n") << tier_name(t);
     }
 }
 
