@@ -219,13 +219,16 @@ void epilog(JitUnit& u) {
 // keeps register A as the result, as the executor's halt does.
 void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
     Puf& p = u.code;
-    if (op == bc::OP_RET) lade(u, RAX, b);
-    else if (op == bc::OP_HALT) lade(u, RAX, a);
-    else x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
-    x86::rm(p, 0x89, W64, RAX, feld(R12, K_F_ERGEBNIS));
     // A caller in machine code takes the call's value from RDX: undefined for a halt.
-    if (op != bc::OP_HALT) x86::rr(p, 0x89, W64, RAX, RDX);
-    else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    if (op == bc::OP_HALT) {
+        lade(u, RAX, a);
+        x86::rm(p, 0x89, W64, RAX, feld(R12, K_F_ERGEBNIS));
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    } else {
+        if (op == bc::OP_RET) lade(u, RDX, b);
+        else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+        x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
+    }
     x86::x_mov_r_imm(p, W64, RAX, int64_t(op == bc::OP_HALT ? W_ENDE : W_RUECKGABE));
     // The epilogue itself, not a jump to the shared one: a return is the way out of most calls.
     epilog(u);
@@ -795,12 +798,13 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // Budget: armed, a forced stop or a pause time takes the executor's step. ECX keeps the
     // raised depth for the commit when nothing is armed.
     // Without a stop or a pause time: nothing armed goes on at once, and an armed budget with
-    // steps left and the clock interval not reached counts its step here, in R8 and R9.
+    // steps left and the clock interval not reached counts its step here and falls through to
+    // the commit. Everything else is out of line, behind the routine's answer.
     CpBuf zum_helfer;
     mem::cp_init(zum_helfer);
     x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_STOPP));
     x86::alu_r_m(p, ALU_OR, W64, R8, feld(RDX, K_C_PAUSE));
-    uint64_t allgemein = jcc_feld(u, CC_NE);
+    const uint64_t allgemein = jcc_feld(u, CC_NE);
     x86::alu_m_imm(p, ALU_CMP, W8, feld(RDX, K_C_BUDGET_AN), 0);
     uint64_t ohne = jcc_feld(u, CC_E);
     // The clock interval first (tick + 1 < interval), then the step in place: a count that was
@@ -808,65 +812,69 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::alu_m_imm(p, ALU_CMP, W32, feld(RDX, K_C_SEIT_UHR), int64_t(k(K_UHR_TAKT)) - 1);
     liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
     x86::alu_m_imm(p, ALU_SUB, W64, feld(RDX, K_C_SCHRITTE), 1);
-    uint64_t leer = jcc_feld(u, CC_B);  // no step left
+    const uint64_t leer = jcc_feld(u, CC_B);  // no step left
     x86::alu_m_imm(p, ALU_ADD, W32, feld(RDX, K_C_SEIT_UHR), 1);
-    uint64_t ohne2 = jmp_feld(u);
-    // A stop or a pause time: the executor's step as it takes them (the budget armed or not).
-    flicken_hier(u, allgemein);
-    x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_STOPP));
-    x86::x_test_rr(p, W32, RCX, RCX);
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_NE)));
-    x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_BUDGET_AN));
-    x86::x_test_rr(p, W32, RCX, RCX);
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
-    x86::rm(p, 0x8B, W64, RCX, feld(RDX, K_C_SCHRITTE));
-    x86::x_test_rr(p, W64, RCX, RCX);
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
-    x86::rm(p, 0x8B, W32, R8, feld(RDX, K_C_SEIT_UHR));
-    x86::alu_r_imm(p, ALU_ADD, W32, R8, 1);
-    x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_PAUSE));
-    x86::x_test_rr(p, W64, R9, R9);
-    uint64_t mit_pause = jcc_feld(u, CC_NE);
-    x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT)));
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
-    uint64_t zaehlen = jmp_feld(u);
-    flicken_hier(u, mit_pause);
-    x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT_PAUSE)));
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
-    flicken_hier(u, zaehlen);
-    x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
-    x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_SCHRITTE));
-    x86::rm(p, 0x89, W32, R8, feld(RDX, K_C_SEIT_UHR));
-    uint64_t gezaehlt = jmp_feld(u);
-    flicken_hier(u, leer);
-    x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_SCHRITTE), 1);
-    for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
-    mem::cp_free(zum_helfer);
-    // Only the helpers need the entry and the argument address kept: the common path keeps
-    // them in RSI and R10.
-    x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
-    x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, R_ARGS));
-    x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, 0));
-    x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, 8));
-    x86::rr(p, 0x89, W64, R13, RDI);
-    x86::rr(p, 0x89, W64, R12, RSI);
-    ruf_eintrag(u, K_RUF_BUDGET);
-    x86::x_test_rr(p, W32, RAX, RAX);
-    liste_an(u, status, uint32_t(jcc_feld(u, CC_NE)));
-    x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, 0));
-    x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, 8));
-    // The budget step may have run script that refilled the site: choose the entry again, from
-    // the slot the entry chosen at the site lies in.
-    x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, R_ARGS));
-    x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
-    x86::alu_r_imm(p, ALU_AND, W64, RSI, -int64_t(STELLE_BYTES));
-    stelle_suchen(u, &fehl);
-    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
-    flicken_hier(u, gezaehlt);
-    x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
-    x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
     flicken_hier(u, ohne);
-    flicken_hier(u, ohne2);
+    const uint64_t commit = pos(u);
+    // The slow budget paths, emitted where nothing falls into them; they end at the commit
+    // with ECX the raised depth.
+    auto budget_langsam = [&]() {
+        // A stop or a pause time: the executor's step as it takes them (the budget armed or not).
+        flicken_hier(u, allgemein);
+        x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_STOPP));
+        x86::x_test_rr(p, W32, RCX, RCX);
+        liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_NE)));
+        x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_BUDGET_AN));
+        x86::x_test_rr(p, W32, RCX, RCX);
+        liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
+        x86::rm(p, 0x8B, W64, RCX, feld(RDX, K_C_SCHRITTE));
+        x86::x_test_rr(p, W64, RCX, RCX);
+        liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
+        x86::rm(p, 0x8B, W32, R8, feld(RDX, K_C_SEIT_UHR));
+        x86::alu_r_imm(p, ALU_ADD, W32, R8, 1);
+        x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_PAUSE));
+        x86::x_test_rr(p, W64, R9, R9);
+        uint64_t mit_pause = jcc_feld(u, CC_NE);
+        x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT)));
+        liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
+        uint64_t zaehlen = jmp_feld(u);
+        flicken_hier(u, mit_pause);
+        x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT_PAUSE)));
+        liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
+        flicken_hier(u, zaehlen);
+        x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
+        x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_SCHRITTE));
+        x86::rm(p, 0x89, W32, R8, feld(RDX, K_C_SEIT_UHR));
+        uint64_t gezaehlt = jmp_feld(u);
+        flicken_hier(u, leer);
+        x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_SCHRITTE), 1);
+        for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
+        // Only the helpers need the entry and the argument address kept: the common path keeps
+        // them in RSI and R10.
+        x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
+        x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, R_ARGS));
+        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, 0));
+        x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, 8));
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::rr(p, 0x89, W64, R12, RSI);
+        ruf_eintrag(u, K_RUF_BUDGET);
+        x86::x_test_rr(p, W32, RAX, RAX);
+        liste_an(u, status, uint32_t(jcc_feld(u, CC_NE)));
+        x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, 0));
+        x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, 8));
+        // The budget step may have run script that refilled the site: choose the entry again,
+        // from the slot the entry chosen at the site lies in.
+        x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, R_ARGS));
+        x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
+        x86::alu_r_imm(p, ALU_AND, W64, RSI, -int64_t(STELLE_BYTES));
+        stelle_suchen(u, &fehl);
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
+        flicken_hier(u, gezaehlt);
+        x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
+        x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
+        flicken(u, jmp_feld(u), commit);
+        mem::cp_free(zum_helfer);
+    };
     // Commit: one more level (two for apply and its target) and one more call.
     x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
     if (fwd || callfn) {
@@ -1070,12 +1078,15 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // stores it without the frame.
     static_assert((W_RUECKGABE & W_ENDE & (uint64_t(1) << 62)) != 0 && (W_STATUS & (uint64_t(1) << 62)) == 0,
                   "bit 62 marks the two returns");
-    uint64_t ende0 = 0;
     if (!neu) {
+        // Here the routine's own frame goes with the callee's in one step, and the routine
+        // answers at once: the ADD leaves ZF clear, as RSP is never 0.
         x86::x_bt_r_imm(p, W64, RAX, 62);
         uint64_t anders = jcc_feld(u, CC_AE);
-        rahmen_weg(u, ebenen);
-        ende0 = jmp_feld(u);
+        x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
+        x86::alu_m_imm(p, ALU_SUB, W32, feld(R8, K_C_TIEFE), int64_t(ebenen));
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN + R_EIGEN);
+        x86::x_ret(p);
         flicken_hier(u, anders);
     }
     // A callee that left at a position is finished by the executor.
@@ -1161,12 +1172,12 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
         liste_an(u, status, uint32_t(jmp_feld(u)));
     }
-    if (ende0 != 0) flicken_hier(u, ende0);
     flicken_hier(u, ende1);
     flicken_hier(u, ende2);
     // RSP is never 0: the ADD leaves ZF clear, the call's answer.
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
     x86::x_ret(p);
+    budget_langsam();
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
     x86::x_cmp_rr(p, W32, RAX, RAX);
