@@ -884,51 +884,87 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_RUFE), 1);
     // The callee frame.
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN);
-    // R11 = the callee's environment: its closure's, or for a body that needs its own the one
-    // jh_ruf_env makes from this and the arguments.
-    uint64_t env_fehl = 0, env_da = 0;
     // A construction reads the copy's mode word after the call: only a derived class's
     // constructor, whose entry is copied, has its bit.
     if (neu) x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, RAHMEN_KOPIE + 24), 0);
-    if (k(K_RUF_ENV) != 0) {
-        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x04, 0x00, 0x00};  // TEST dword [RSI + 24], 0x400
-        static_assert(interp::JIT_STELLE_ENV == 0x400, "the test above names the environment bit");
+    // A forwarding body reads the call's argument words, which stay in this frame's registers
+    // until the call returns; any other body has none.
+    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGS), 0);
+    // R11 = the callee's environment: its closure's, or for a body that needs its own the one
+    // jh_ruf_env makes from this and the arguments. Such a body and a forwarding one take the
+    // variant out of line (one test of both mode bits), which comes back here with R11 made.
+    static_assert(interp::JIT_STELLE_ENV == 0x400 && interp::JIT_STELLE_FWD == 0x200, "the tests name the mode bits");
+    {
+        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, uint8_t(k(K_RUF_ENV) != 0 ? 0x06 : 0x02), 0x00, 0x00};  // TEST dword [RSI + 24], imm
         x86::puf_bytes(p, t, sizeof t);
-        uint64_t ohne_env = jcc_feld(u, CC_E);
-        for (int32_t j = 0; j < 4; j++) {
-            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 8 * j));
-            x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPIE + 8 * j));
-        }
-        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
-        x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPIE + 40));
-        x86::rr(p, 0x89, W64, RDI, RCX);
-        x86::rr(p, 0x89, W64, RAX, RDX);
-        if (fwd) {
-            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
-            x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
-        } else {
-            x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
-            x86::rr(p, 0x89, W64, R10, R8);
-            x86::x_mov_r_imm(p, W64, R9, int64_t(uint64_t(argc) | (neu ? uint64_t(1) << 32 : 0)));
-        }
-        x86::rr(p, 0x89, W64, R13, RDI);
-        x86::rr(p, 0x89, W64, R12, RSI);
-        ruf_eintrag(u, K_RUF_ENV);
-        x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(interp::BC_ENV_FEHLER));
-        env_fehl = jcc_feld(u, CC_BE);
-        x86::rr(p, 0x89, W64, RAX, R11);
-        if (!fwd) x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
-        x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
-        // The function's environment stays beside the frame: the frame's own may be a block's
-        // when the body returns.
-        x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
-        x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPIE + 40));
-        x86::x_lea(p, W64, RSI, x86::mem_disp(RSP, RAHMEN_KOPIE));
-        env_da = jmp_feld(u);
-        flicken_hier(u, ohne_env);
     }
+    const uint64_t zur_variante = jcc_feld(u, CC_NE);
     x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
-    if (env_da != 0) flicken_hier(u, env_da);
+    const uint64_t nach_variante = pos(u);
+    uint64_t env_fehl = 0;
+    auto variante = [&]() {
+        flicken_hier(u, zur_variante);
+        uint64_t env_da = 0;
+        if (k(K_RUF_ENV) != 0) {
+            const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x04, 0x00, 0x00};  // TEST dword [RSI + 24], 0x400
+            static_assert(interp::JIT_STELLE_ENV == 0x400, "the test above names the environment bit");
+            x86::puf_bytes(p, t, sizeof t);
+            uint64_t ohne_env = jcc_feld(u, CC_E);
+            for (int32_t j = 0; j < 4; j++) {
+                x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 8 * j));
+                x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPIE + 8 * j));
+            }
+            x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
+            x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPIE + 40));
+            x86::rr(p, 0x89, W64, RDI, RCX);
+            x86::rr(p, 0x89, W64, RAX, RDX);
+            if (fwd) {
+                x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
+                x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
+            } else {
+                x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
+                x86::rr(p, 0x89, W64, R10, R8);
+                x86::x_mov_r_imm(p, W64, R9, int64_t(uint64_t(argc) | (neu ? uint64_t(1) << 32 : 0)));
+            }
+            x86::rr(p, 0x89, W64, R13, RDI);
+            x86::rr(p, 0x89, W64, R12, RSI);
+            ruf_eintrag(u, K_RUF_ENV);
+            x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(interp::BC_ENV_FEHLER));
+            env_fehl = jcc_feld(u, CC_BE);
+            x86::rr(p, 0x89, W64, RAX, R11);
+            if (!fwd) x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
+            x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
+            // The function's environment stays beside the frame: the frame's own may be a block's
+            // when the body returns.
+            x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
+            x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPIE + 40));
+            x86::x_lea(p, W64, RSI, x86::mem_disp(RSP, RAHMEN_KOPIE));
+            env_da = jmp_feld(u);
+            flicken_hier(u, ohne_env);
+        }
+        x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
+        if (env_da != 0) flicken_hier(u, env_da);
+        {
+            const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x02, 0x00, 0x00};  // TEST dword [RSI + 24], 0x200
+            static_assert(interp::JIT_STELLE_FWD == 0x200, "the test above names the forwarding bit");
+            x86::puf_bytes(p, t, sizeof t);
+        }
+        uint64_t ohne_fwd = jcc_feld(u, CC_E);
+        if (fwd) {
+            // The run's own arguments go on to a forwarding target.
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGS));
+            x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGC));
+            x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGC));
+        } else {
+            x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, F_IN_ARGS));
+            x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(argc));
+        }
+        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, F_CALLEE));
+        x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
+        flicken_hier(u, ohne_fwd);
+        flicken(u, jmp_feld(u), nach_variante);
+    };
     x86::x_lea(p, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPF));
     x86::rm(p, 0x89, W64, RCX, st_mem(K_F_REGS));
     // RDX = undefined from here on, XMM1 undefined twice; the true and false values are R14 and
@@ -971,28 +1007,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
     }
     x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ITER), 0);
-    // A forwarding body reads the call's argument words, which stay in this frame's registers
-    // until the call returns; any other body has none.
-    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGS), 0);
-    {
-        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x02, 0x00, 0x00};  // TEST dword [RSI + 24], 0x200
-        static_assert(interp::JIT_STELLE_FWD == 0x200, "the test above names the forwarding bit");
-        x86::puf_bytes(p, t, sizeof t);
-    }
-    uint64_t ohne_fwd = jcc_feld(u, CC_E);
-    if (fwd) {
-        // The run's own arguments go on to a forwarding target.
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGS));
-        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGC));
-        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGC));
-    } else {
-        x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, F_IN_ARGS));
-        x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(argc));
-    }
-    x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, F_CALLEE));
-    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
-    flicken_hier(u, ohne_fwd);
     x86::rm(p, 0x89, W64, RDX, st_mem(K_F_ERGEBNIS));
     // Registers 0-7 undefined, then the arguments, min(C, parameter count) of them (the count
     // is the mode word's third byte), then registers 8 up to the callee's register count. With
@@ -1021,53 +1035,60 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         if ((i & 1) != 0) x86::rm(p, 0x89, W64, RDX, st_reg(i++));
         for (; i < 8; i += 2) x86::x_movups_m_x(p, st_reg(i), 1);
     };
-    uint64_t alle_da = 0;
+    // The copy of min(C, parameter count) arguments with a test each, for i = 0 .. n - 1.
+    auto mit_tests = [&]() {
+        for (uint32_t i = 0; i < n; i++) {
+            x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(i));
+            liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_BE)));
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * i)));
+            x86::rm(p, 0x89, W64, R8, st_reg(i));
+        }
+        for (uint64_t i = 0; i < vorbei.len; i++) flicken_hier(u, vorbei.ptr[i]);
+        vorbei.len = 0;
+    };
+    // With the direct copy, a callee taking fewer parameters is out of line (weniger_pfad).
+    uint64_t weniger = 0, alle_da = 0;
     if (direkt) {
         x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
-        uint64_t weniger = jcc_feld(u, CC_B);
+        weniger = jcc_feld(u, CC_B);
         for (uint32_t i = 0; i < n; i++) {
             x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * i)));
             x86::rm(p, 0x89, W64, R8, st_reg(i));
         }
         undef_ab(n);
-        alle_da = jmp_feld(u);
-        flicken_hier(u, weniger);
-    }
-    undef_ab(0);
-    if (!direkt) {
+        alle_da = pos(u);
+        register_8_an();
+    } else {
+        undef_ab(0);
         register_8_an();
         if (fwd || n != 0) x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
+        if (fwd) {
+            // min(the run's argument count, parameter count, 32) words from the run's arguments.
+            x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
+            x86::rr(p, 0x39, W64, RCX, R9);  // CMP R9, RCX
+            x86::x_cmov_rr(p, CC_B, W64, RCX, R9);
+            x86::alu_r_imm(p, ALU_CMP, W64, RCX, RUF_REGS);
+            liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_A)));  // not reached: parameters fit the registers
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
+            x86::alu_rr(p, ALU_XOR, W32, R10, R10);
+            const uint64_t kopf = pos(u);
+            x86::rr(p, 0x39, W64, RCX, R10);  // CMP R10, RCX
+            liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_AE)));
+            x86::rm(p, 0x8B, W64, R11, x86::mem_index(R8, R10, 8, 0));
+            x86::rm(p, 0x89, W64, R11, x86::mem_index(RSP, R10, 8, RAHMEN_KOPF));
+            x86::alu_r_imm(p, ALU_ADD, W64, R10, 1);
+            flicken(u, jmp_feld(u), kopf);
+        }
+        mit_tests();
     }
-    if (fwd) {
-        // min(the run's argument count, parameter count, 32) words from the run's arguments.
-        x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
-        x86::rr(p, 0x39, W64, RCX, R9);  // CMP R9, RCX
-        x86::x_cmov_rr(p, CC_B, W64, RCX, R9);
-        x86::alu_r_imm(p, ALU_CMP, W64, RCX, RUF_REGS);
-        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_A)));  // not reached: parameters fit the registers
-        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
-        x86::alu_rr(p, ALU_XOR, W32, R10, R10);
-        const uint64_t kopf = pos(u);
-        x86::rr(p, 0x39, W64, RCX, R10);  // CMP R10, RCX
-        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_AE)));
-        x86::rm(p, 0x8B, W64, R11, x86::mem_index(R8, R10, 8, 0));
-        x86::rm(p, 0x89, W64, R11, x86::mem_index(RSP, R10, 8, RAHMEN_KOPF));
-        x86::alu_r_imm(p, ALU_ADD, W64, R10, 1);
-        flicken(u, jmp_feld(u), kopf);
-    }
-    for (uint32_t i = 0; i < n; i++) {
-        x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(i));
-        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_BE)));
-        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * i)));
-        x86::rm(p, 0x89, W64, R8, st_reg(i));
-    }
-    for (uint64_t i = 0; i < vorbei.len; i++) flicken_hier(u, vorbei.ptr[i]);
-    mem::cp_free(vorbei);
-    if (direkt) {
-        flicken_hier(u, alle_da);
-        register_8_an();
-    }
+    auto weniger_pfad = [&]() {
+        if (!direkt) return;
+        flicken_hier(u, weniger);
+        undef_ab(0);
+        mit_tests();
+        flicken(u, jmp_feld(u), alle_da);
+    };
     // The callee's second entry: R13 to R15 stay as they are.
     x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSI, 8));
     x86::x_lea(p, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPF));
@@ -1163,6 +1184,15 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
     x86::x_movzx_r8(p, W32, RAX, RCX);
     liste_an(u, status, uint32_t(jmp_feld(u)));
+    flicken_hier(u, ende1);
+    flicken_hier(u, ende2);
+    // RSP is never 0: the ADD leaves ZF clear, the call's answer.
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
+    x86::x_ret(p);
+    budget_langsam();
+    variante();
+    weniger_pfad();
+    mem::cp_free(vorbei);
     if (env_fehl != 0) {
         // Making the environment threw (status 1) or failed (2): the call's level and frame go,
         // and the caller leaves with that status.
@@ -1172,12 +1202,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
         liste_an(u, status, uint32_t(jmp_feld(u)));
     }
-    flicken_hier(u, ende1);
-    flicken_hier(u, ende2);
-    // RSP is never 0: the ADD leaves ZF clear, the call's answer.
-    x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
-    x86::x_ret(p);
-    budget_langsam();
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
     x86::x_cmp_rr(p, W32, RAX, RAX);
