@@ -237,16 +237,16 @@ void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
 
 // ---- Calls
 
-// The callee frame on the machine stack: a whole BcFrame (the executor's handlers, run cold for
-// the callee, read its try and iteration words too), then its registers, then room for a copy of
+// The callee frame on the machine stack: room for a whole BcFrame (the executor's handlers, run
+// cold for the callee, read all of it once a helper has made the words the call leaves out), then
+// its registers, then room for a copy of
 // the site entry, the callee and this while the callee's environment is made: that may run
 // script (a class's field initialisers), which may refill the site and move its entries.
 constexpr uint32_t RUF_REGS = interp::JIT_RUF_REGS;
-constexpr int32_t RAHMEN_KOPF = int32_t((sizeof(interp::BcFrame) + 15) & ~size_t(15));
+constexpr int32_t RAHMEN_KOPF = int32_t(interp::JIT_RUF_KOPF);
 constexpr int32_t RAHMEN_KOPIE = RAHMEN_KOPF + int32_t(8 * RUF_REGS);
 constexpr int32_t RAHMEN = RAHMEN_KOPIE + 48;
 static_assert(RAHMEN % 16 == 0, "the callee frame keeps the stack aligned for calls");
-constexpr int32_t F_ITER = int32_t(offsetof(interp::BcFrame, iter_depth));
 constexpr int32_t F_IN_ARGS = int32_t(offsetof(interp::BcFrame, in_args));
 constexpr int32_t F_IN_ARGC = int32_t(offsetof(interp::BcFrame, in_argc));
 constexpr int32_t F_CALLEE = int32_t(offsetof(interp::BcFrame, callee));
@@ -965,10 +965,11 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         flicken_hier(u, ohne_fwd);
         flicken(u, jmp_feld(u), nach_variante);
     };
-    x86::x_lea(p, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPF));
-    x86::rm(p, 0x89, W64, RCX, st_mem(K_F_REGS));
-    // RDX = undefined from here on, XMM1 undefined twice; the true and false values are R14 and
-    // R15. Neighbouring words of the caller's frame go over sixteen bytes at a time.
+    // The words only the executor reads stay unwritten: the register file reference 0 marks the
+    // frame for the helpers, which make them (interp::jit_rahmen_fertig).
+    x86::x_mov_m_imm(p, W64, st_mem(K_F_REGS), 0);
+    // RDX = undefined from here on, XMM1 undefined twice. Neighbouring words of the caller's
+    // frame go over sixteen bytes at a time.
     if (ko(K_F_CTX) == ko(K_F_BC) + 8 && ko(K_F_UNDEF) == ko(K_F_KONST) + 8) {
         for (uint32_t e : {K_F_BC, K_F_KONST}) {
             x86::x_movups_x_m(p, 0, feld(R12, e));
@@ -982,8 +983,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     }
     x86::x_movq_x_r(p, 1, RDX);
     x86::x_punpcklqdq(p, 1, 1);
-    x86::rm(p, 0x89, W64, R14, st_mem(K_F_WAHR));
-    x86::rm(p, 0x89, W64, R15, st_mem(K_F_FALSCH));
     x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
     x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
     // The call flags (the site entry's word 2) and the strict byte (the low byte of word 3): in
@@ -997,7 +996,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 24));
         x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
     }
-    x86::x_mov_m_imm(p, W64, st_mem(K_F_POS), 0);
     if (ko(K_F_TRY) == ko(K_F_GLOBAL_ENV) + 8) {
         // The global environment and a try count of 0 at once (movsd clears the high half).
         x86::x_movsd_x_m(p, 0, feld(R12, K_F_GLOBAL_ENV));
@@ -1006,8 +1004,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         kopiere_feld(u, K_F_GLOBAL_ENV);
         x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
     }
-    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ITER), 0);
-    x86::rm(p, 0x89, W64, RDX, st_mem(K_F_ERGEBNIS));
     // Registers 0-7 undefined, then the arguments, min(C, parameter count) of them (the count
     // is the mode word's third byte), then registers 8 up to the callee's register count. With
     // up to four arguments a callee taking them all (the common case) gets each register once

@@ -686,6 +686,35 @@ const Fall CALL[] = {
 
 TEST(JitSchnell, FunctionCallAgreesWithTheBytecodeTier) { alle(CALL, sizeof CALL / sizeof CALL[0]); }
 
+// Callees called from generated code whose frames leave out the words only the executor reads:
+// every case reaches the executor from inside such a callee (cold instructions answering true or
+// false, loops of iterators, try and catch, calls through the executor of natives and bound
+// functions, a back-edge check, a throw caught further out) and the values must come out as in
+// the bytecode tier.
+const Fall RAHMEN[] = {
+    {"true and false from cold instructions",
+     "function k(o, x) { return [x in o, o instanceof Object, typeof x === 'string', !o.q, delete o.z, x === 'a'] + ''; }"
+     "function c(x, y) { return [x < y, x <= y, x > y, x >= y, x == y] + ''; }"
+     "var r = []; for (var i = 0; i < 30; i++) r.push(k({a: i, z: 1}, i % 2 ? 'a' : 'b'), c('a' + i, 'a1' + (i % 3)), c(i, 'x'), c(i, '' + i));"
+     "print(r.join('|'));"},
+    {"iterators and their loops",
+     "function s(a) { var t = 0; for (var v of a) t += v; for (var k in {p: 1, q: 2}) t += k.length; return t; }"
+     "function w(n) { var t = 0; while (n-- > 0) t += n; return t; }"
+     "var r = []; for (var i = 0; i < 30; i++) r.push(s([i, i + 1, 2]), w(i)); print(r.join());"},
+    {"try and catch in the callee and further out",
+     "function t(a) { try { if (a % 4 === 0) throw new Error('x' + a); return 'ok' + a; } catch (e) { return e.message; } finally { a++; } }"
+     "function u(a) { if (a % 5 === 0) throw new TypeError('u' + a); return a > 10; }"
+     "var r = []; for (var i = 0; i < 30; i++) { r.push(t(i)); try { r.push(u(i)); } catch (e) { r.push(e.name + e.message); } } print(r.join());"},
+    {"calls through the executor from a callee",
+     "var b = function (a) { return this.v + a; }.bind({v: 7}); function n(a) { return [Math.max(a, 3), String(a), b(a), [a].concat([a > 2])].join(':'); }"
+     "function m(a) { return n(a) + (a === 3); } var r = []; for (var i = 0; i < 30; i++) r.push(m(i)); print(r.join('|'));"},
+    {"recursion answering booleans",
+     "function even(n) { return n === 0 ? true : odd(n - 1); } function odd(n) { return n === 0 ? false : even(n - 1); }"
+     "var r = []; for (var i = 0; i < 40; i++) r.push(even(i), odd(i + 3)); print(r.join());"},
+};
+
+TEST(JitSchnell, CalleesReachingTheExecutorAgreeWithTheBytecodeTier) { alle(RAHMEN, sizeof RAHMEN / sizeof RAHMEN[0]); }
+
 // Without the collector's stress, as the recursion through new.
 TEST(JitSchnell, RecursionThroughCallReachesTheDepthLimitAsTheBytecodeTierDoes) {
     gleich({"call to the depth limit",
