@@ -374,7 +374,15 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     // The frame's call flags and, in the mode word's low byte, its strict byte: the call stores
     // words 2 and 3 as they are over the frame's flags and strict byte (with its padding).
     e[2] = mode & 7;
-    e[3] = ((mode >> 1) & 1) | (mode & 0xF00) | (uint64_t(nparams) << 16) | (uint64_t(nregs) << 32);
+    // The registers the call sets to undefined: at a fast entry only those its facts say the
+    // body may read before writing (its parameters and var locals), as the executor's own
+    // inline call does; the others keep earlier words, which the stack scan takes as any word.
+    uint32_t fuellen = nregs;
+    if (art == 0) {
+        const uint32_t facts = bc::bc_facts_of(st, body);
+        if ((facts & bc::FACTS_KNOWN) && (facts & bc::FACTS_FILL_MASK) < fuellen) fuellen = facts & bc::FACTS_FILL_MASK;
+    }
+    e[3] = ((mode >> 1) & 1) | (mode & 0xF00) | (uint64_t(nparams) << 16) | (uint64_t(fuellen) << 32);
     e[0] = fn->node;
     g_stellen++;
 }

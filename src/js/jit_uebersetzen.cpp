@@ -258,7 +258,8 @@ constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObj, slot_a));
 constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
 constexpr int32_t O_ENV_THIS = int32_t(offsetof(val::Env, this_val));
 // One callee: node, code, the frame's call flags, and the mode word (byte 0 the strict byte,
-// byte 1 the JIT_STELLE bits, byte 2 the parameter count, bytes 4-7 the register count).
+// byte 1 the JIT_STELLE bits, byte 2 the parameter count, bytes 4-7 the count of registers the
+// call sets to undefined).
 constexpr uint32_t EINTRAG_BYTES = 32;
 constexpr uint32_t STELLE_WEGE = interp::JIT_STELLE_WEGE;
 constexpr uint32_t STELLE_BYTES = EINTRAG_BYTES * STELLE_WEGE;
@@ -1005,7 +1006,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
     }
     // Registers 0-7 undefined, then the arguments, min(C, parameter count) of them (the count
-    // is the mode word's third byte), then registers 8 up to the callee's register count. With
+    // is the mode word's third byte), then registers 8 up to the count the entry gives. With
     // up to four arguments a callee taking them all (the common case) gets each register once
     // and no test per argument; the arguments are below register 8 there, so the order of the
     // stores does not matter.

@@ -708,6 +708,11 @@ const Fall RAHMEN[] = {
     {"calls through the executor from a callee",
      "var b = function (a) { return this.v + a; }.bind({v: 7}); function n(a) { return [Math.max(a, 3), String(a), b(a), [a].concat([a > 2])].join(':'); }"
      "function m(a) { return n(a) + (a === 3); } var r = []; for (var i = 0; i < 30; i++) r.push(m(i)); print(r.join('|'));"},
+    {"many registers, var locals read before their first write",
+     "function v(a, b) { var x0, x1, x2, x3, x4, x5, x6, x7, x8, x9, x10, x11; if (a > 5) { x11 = a; x9 = b; }"
+     " var t = [a + b, a * b, a - b, a + 1, b + 1, a + 2, b + 2, a + 3]; let q; if (a % 3) q = t[1];"
+     " return [x0, x8, x9, x10, x11, t.length, typeof x7, q].join(); }"
+     "var r = []; for (var i = 0; i < 30; i++) r.push(v(i, i % 4), v(i)); print(r.join('|'));"},
     {"recursion answering booleans",
      "function even(n) { return n === 0 ? true : odd(n - 1); } function odd(n) { return n === 0 ? false : even(n - 1); }"
      "var r = []; for (var i = 0; i < 40; i++) r.push(even(i), odd(i + 3)); print(r.join());"},
