@@ -969,21 +969,21 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // The words only the executor reads stay unwritten: the register file reference 0 marks the
     // frame for the helpers, which make them (interp::jit_rahmen_fertig).
     x86::x_mov_m_imm(p, W64, st_mem(K_F_REGS), 0);
-    // RDX = undefined from here on, XMM1 undefined twice. Neighbouring words of the caller's
-    // frame go over sixteen bytes at a time.
+    // XMM1 = undefined twice from here on. Neighbouring words of the caller's frame go over
+    // sixteen bytes at a time, the pair ending in undefined giving XMM1 as well.
     if (ko(K_F_CTX) == ko(K_F_BC) + 8 && ko(K_F_UNDEF) == ko(K_F_KONST) + 8) {
         for (uint32_t e : {K_F_BC, K_F_KONST}) {
             x86::x_movups_x_m(p, 0, feld(R12, e));
             x86::x_movups_m_x(p, st_mem(e), 0);
         }
-        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+        x86::x_pshufd(p, 1, 0, 0xEE);
     } else {
         for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST}) kopiere_feld(u, e);
         x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
         x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
+        x86::x_movq_x_r(p, 1, RDX);
+        x86::x_punpcklqdq(p, 1, 1);
     }
-    x86::x_movq_x_r(p, 1, RDX);
-    x86::x_punpcklqdq(p, 1, 1);
     x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
     x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
     // The call flags (the site entry's word 2) and the strict byte (the low byte of word 3): in
@@ -1029,7 +1029,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     };
     // Registers i .. 7 undefined: one word to an even register, then pairs from XMM1.
     auto undef_ab = [&](uint32_t i) {
-        if ((i & 1) != 0) x86::rm(p, 0x89, W64, RDX, st_reg(i++));
+        if ((i & 1) != 0) x86::x_movsd_m_x(p, st_reg(i++), 1);
         for (; i < 8; i += 2) x86::x_movups_m_x(p, st_reg(i), 1);
     };
     // The copy of min(C, parameter count) arguments with a test each, for i = 0 .. n - 1.
