@@ -731,12 +731,15 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     const uint32_t art = schluessel & 7, argc = (schluessel >> 3) & 511, n = schluessel >> 12;
     const bool neu = art == RUF_NEU, fwd = art == RUF_FWD, callfn = art == RUF_CALLFN;
     const uint32_t ebenen = fwd || callfn ? 2 : 1;  // call levels the call takes
-    CpBuf fehl, status;
+    // The routine's own frame and the callee's are made in one step: until the callee frame is
+    // built its words are the routine's scratch, and the routine's own lie RAHMEN above RSP.
+    CpBuf fehl, status, status_vor;
     mem::cp_init(fehl);
     mem::cp_init(status);
+    mem::cp_init(status_vor);
     auto raus = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN);
-    if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, R_NATIV));
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
+    if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
     if (!neu) {
         // RSI the site's slot: its entry for the callee; RDI this (as the site read it, none for
         // call) made what the callee takes.
@@ -795,7 +798,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
     raus(CC_NE);
     // Depth and native stack, as the executor's direct call checks them.
-    tiefe_und_stapel(u, RCX, ebenen, RAHMEN, raus);
+    tiefe_und_stapel(u, RCX, ebenen, 0, raus);
     // Budget: armed, a forced stop or a pause time takes the executor's step. ECX keeps the
     // raised depth for the commit when nothing is armed.
     // Without a stop or a pause time: nothing armed goes on at once, and an armed budget with
@@ -852,21 +855,21 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
         // Only the helpers need the entry and the argument address kept: the common path keeps
         // them in RSI and R10.
-        x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
-        x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, R_ARGS));
-        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, 0));
-        x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, 8));
+        x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, RAHMEN + R_EINTRAG));
+        x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
+        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, RAHMEN));
+        x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, RAHMEN + 8));
         x86::rr(p, 0x89, W64, R13, RDI);
         x86::rr(p, 0x89, W64, R12, RSI);
         ruf_eintrag(u, K_RUF_BUDGET);
         x86::x_test_rr(p, W32, RAX, RAX);
-        liste_an(u, status, uint32_t(jcc_feld(u, CC_NE)));
-        x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, 0));
-        x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, 8));
+        liste_an(u, status_vor, uint32_t(jcc_feld(u, CC_NE)));
+        x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, RAHMEN));
+        x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, RAHMEN + 8));
         // The budget step may have run script that refilled the site: choose the entry again,
         // from the slot the entry chosen at the site lies in.
-        x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, R_ARGS));
-        x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
+        x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
+        x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, RAHMEN + R_EINTRAG));
         x86::alu_r_imm(p, ALU_AND, W64, RSI, -int64_t(STELLE_BYTES));
         stelle_suchen(u, &fehl);
         x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
@@ -879,12 +882,11 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // Commit: one more level (two for apply and its target) and one more call.
     x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
     if (fwd || callfn) {
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSP, R_NATIV));
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSP, RAHMEN + R_NATIV));
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RDX, C_NATIVE));
     }
     x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_RUFE), 1);
-    // The callee frame.
-    x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN);
+    // The callee frame, at RSP.
     // A construction reads the copy's mode word after the call: only a derived class's
     // constructor, whose entry is copied, has its bit.
     if (neu) x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, RAHMEN_KOPIE + 24), 0);
@@ -1200,15 +1202,21 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         liste_an(u, status, uint32_t(jmp_feld(u)));
     }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
-    x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + RAHMEN);
     x86::x_cmp_rr(p, W32, RAX, RAX);
     x86::x_ret(p);
     // A status drops the site's return address too.
     for (uint64_t i = 0; i < status.len; i++) flicken_hier(u, status.ptr[i]);
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + 8);
     zum_status_jmp(u);
+    if (status_vor.len != 0) {
+        for (uint64_t i = 0; i < status_vor.len; i++) flicken_hier(u, status_vor.ptr[i]);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + RAHMEN + 8);
+        zum_status_jmp(u);
+    }
     mem::cp_free(fehl);
     mem::cp_free(status);
+    mem::cp_free(status_vor);
 }
 
 // The call routines of the unit's sites, one per key: an earlier unit's when the state holds it,
