@@ -406,6 +406,22 @@ constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (3
 // Registers of the callee frame that generated code builds on the machine stack: a body with
 // more is called through the executor. Large enough for the locals of a sizeable method.
 constexpr uint32_t JIT_RUF_REGS = 64;
+// That frame's register file follows its header at this offset.
+constexpr uint64_t JIT_RUF_KOPF = (sizeof(BcFrame) + 15) & ~uint64_t(15);
+// Such a frame leaves the words that only the executor reads (the register file reference, the
+// true and false values, the position, the iteration depth and the result) unwritten, with the
+// register file reference 0 as the mark: a helper that generated code hands a frame makes them
+// before anything else, so the executor only ever sees whole frames.
+inline void jit_rahmen_fertig(const Realm* realm, BcFrame* f) {
+    if (f->registers != nullptr) [[likely]]
+        return;
+    f->registers = reinterpret_cast<uint64_t*>(reinterpret_cast<uint8_t*>(f) + JIT_RUF_KOPF);
+    f->true_value = val::realm_bool(realm, 1);
+    f->false_value = val::realm_bool(realm, 0);
+    f->pc = 0;
+    f->iter_depth = 0;
+    f->result = f->undefined_value;
+}
 // A compiled body's second entry, this many bytes past its code address: for calls from generated
 // code, which keeps the realm, the true and the false value in the registers the body expects.
 constexpr uint64_t JIT_SCHNELL_EINTRITT = 32;

@@ -378,7 +378,15 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     // The frame's call flags and, in the mode word's low byte, its strict byte: the call stores
     // words 2 and 3 as they are over the frame's flags and strict byte (with its padding).
     e[2] = mode & 7;
-    e[3] = ((mode >> 1) & 1) | (mode & 0xF00) | (uint64_t(nparams) << 16) | (uint64_t(nregs) << 32);
+    // The registers the call sets to undefined: at a fast entry only those its facts say the
+    // body may read before writing (its parameters and var locals), as the executor's own
+    // inline call does; the others keep earlier words, which the stack scan takes as any word.
+    uint32_t fuellen = nregs;
+    if (art == 0) {
+        const uint32_t facts = bc::bc_facts_of(st, body);
+        if ((facts & bc::FACTS_KNOWN) && (facts & bc::FACTS_FILL_MASK) < fuellen) fuellen = facts & bc::FACTS_FILL_MASK;
+    }
+    e[3] = ((mode >> 1) & 1) | (mode & 0xF00) | (uint64_t(nparams) << 16) | (uint64_t(fuellen) << 32);
     e[0] = val::full(fn)->node;
     g_stellen++;
 }
@@ -386,6 +394,7 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
 // ---- Helpers of generated code
 
 uint64_t jh_kalt(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next) {
+    jit_rahmen_fertig(realm, f);
     if (g_zaehlen) g_kalt_zahl[word & 0xFF]++;
     f->pc = next;
     BcRes r = bc_kalt(realm, *f, word, imm);
@@ -396,6 +405,7 @@ uint64_t jh_kalt(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t
 uint64_t jh_wahr(Realm* realm, uint64_t v) { return to_boolean(realm, v) ? 1 : 0; }
 
 uint64_t jh_kante(Realm* realm, BcFrame* f) {
+    jit_rahmen_fertig(realm, f);
     InterpCtx& c = *f->ctx;
     if (c.armed) {
         if (!budget_take(realm, c)) {
@@ -559,6 +569,7 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
 }  // namespace
 
 uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
+    jit_rahmen_fertig(realm, f);
     const uint32_t b = bc::bc_b(word);
     const bool callt = bc::bc_op(word) == bc::OP_CALLT;
     uint64_t callee = f->registers[callt ? b + 1 : b];
@@ -591,6 +602,7 @@ uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
 }
 
 uint64_t jh_ruf_budget(Realm* realm, BcFrame* f) {
+    jit_rahmen_fertig(realm, f);
     InterpCtx& c = *f->ctx;
     if (c.armed | c.stop) {
         if (!budget_take(realm, c)) {
@@ -604,6 +616,7 @@ uint64_t jh_ruf_budget(Realm* realm, BcFrame* f) {
 }
 
 uint64_t jh_rumpf_weiter(Realm* realm, BcFrame* f, uint64_t index) {
+    jit_rahmen_fertig(realm, f);
     // A forwarding body goes on with its call's argument words.
     Result<uint64_t> r =
         f->in_args != nullptr
@@ -762,6 +775,7 @@ int neu_nativ(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
 }  // namespace
 
 uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
+    jit_rahmen_fertig(realm, f);
     zaehle(JIT_ZAEHLER_NEU);
     const uint64_t callee = f->registers[bc::bc_b(word)];
     f->pc = next;
@@ -774,6 +788,7 @@ uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
 }
 
 uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee) {
+    jit_rahmen_fertig(realm, f);
     JsObj* fn = val::is_object(callee) ? val::as_obj(callee) : nullptr;
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION || val::full(fn)->node == 0 || !(fn->flags & val::FN_CONSTRUCTOR) ||
         (fn->flags & val::FN_ARROW))
@@ -850,6 +865,7 @@ void name_ic_nachfuellen(Realm* realm, BcFrame* f, uint32_t insn, uint64_t key, 
 }  // namespace
 
 uint64_t jh_name_lesen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key, uint64_t* out) {
+    jit_rahmen_fertig(realm, f);
     const uint32_t slot = bc::bc_ic_of(*f->bc, uint32_t(insn));
     if (slot != bc::NO_IC &&
         (f->env == f->global_env ? bc_global_load(realm, *f->bc, slot, out) : bc_name_load(realm, *f->bc, slot, f->env, key, out)))
@@ -864,6 +880,7 @@ uint64_t jh_name_lesen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key, ui
 }
 
 uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key, uint64_t value) {
+    jit_rahmen_fertig(realm, f);
     const uint32_t slot = bc::bc_ic_of(*f->bc, uint32_t(insn));
     if (slot != bc::NO_IC && (f->env == f->global_env ? bc_global_store(realm, *f->bc, slot, value)
                                                       : bc_name_store(realm, *f->bc, slot, f->env, key, value)))
@@ -982,6 +999,7 @@ void merk_leeren() {
 // A store of a key the receiver lacks, through the site's add form as the executor's store
 // serves it: 1 when it added the key, 0 when the executor is to run the store (nothing happened).
 uint64_t jh_anfuegen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t obj, uint64_t key, uint64_t value) {
+    jit_rahmen_fertig(realm, f);
     BcState& st = *f->bc;
     const uint32_t slot = bc::bc_ic_of(st, uint32_t(insn));
     if (slot == bc::NO_IC) return 0;
@@ -990,6 +1008,7 @@ uint64_t jh_anfuegen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t obj, uint
 }
 
 uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t key, uint64_t* out) {
+    jit_rahmen_fertig(realm, f);
     if (!storage_plain(realm)) return 0;
     ProtoMerk& m = merk_fuer(f->bc, insn);
     if (m.insn == insn && m.bc == f->bc && m.key == key && m.gc_stempel == gc::heap.collections + 1) {
@@ -1084,6 +1103,7 @@ int fwd_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
 }  // namespace
 
 uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
+    jit_rahmen_fertig(realm, f);
     const uint64_t target = f->registers[bc::bc_b(word)];
     f->pc = next;
     BcRes r = BC_GO;
@@ -1098,6 +1118,7 @@ uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint
 // Env, or BC_ENV_WURF / BC_ENV_FEHLER. The low word of n is the argument count, bit 32 marks a
 // construction (this is its fresh object).
 uint64_t jh_ruf_env(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, const uint64_t* args, uint64_t n) {
+    jit_rahmen_fertig(realm, f);
     zaehle(JIT_ZAEHLER_RUF_ENV);
     return bc_env_machen(realm, *f, callee, this_v, args, n & 0xFFFFFFFF, (n >> 32) != 0);
 }
@@ -1106,6 +1127,7 @@ uint64_t jh_ruf_env(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, 
 // executor's completion (a return inside with, say) is the call's answer, in the caller frame's
 // result, and 1; a throw stays pending, 0.
 uint64_t jh_ruf_stopp(Realm* realm, BcFrame* f) {
+    jit_rahmen_fertig(realm, f);
     InterpCtx& c = *f->ctx;
     if (c.state != ST_RETURN) return 0;
     c.state = ST_NORMAL;

@@ -220,13 +220,16 @@ void epilog(JitUnit& u) {
 // keeps register A as the result, as the executor's halt does.
 void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
     Puf& p = u.code;
-    if (op == bc::OP_RET) lade(u, RAX, b);
-    else if (op == bc::OP_HALT) lade(u, RAX, a);
-    else x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
-    x86::rm(p, 0x89, W64, RAX, feld(R12, K_F_ERGEBNIS));
     // A caller in machine code takes the call's value from RDX: undefined for a halt.
-    if (op != bc::OP_HALT) x86::rr(p, 0x89, W64, RAX, RDX);
-    else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    if (op == bc::OP_HALT) {
+        lade(u, RAX, a);
+        x86::rm(p, 0x89, W64, RAX, feld(R12, K_F_ERGEBNIS));
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+    } else {
+        if (op == bc::OP_RET) lade(u, RDX, b);
+        else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+        x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
+    }
     x86::x_mov_r_imm(p, W64, RAX, int64_t(op == bc::OP_HALT ? W_ENDE : W_RUECKGABE));
     // The epilogue itself, not a jump to the shared one: a return is the way out of most calls.
     epilog(u);
@@ -235,16 +238,16 @@ void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
 
 // ---- Calls
 
-// The callee frame on the machine stack: a whole BcFrame (the executor's handlers, run cold for
-// the callee, read its try and iteration words too), then its registers, then room for a copy of
+// The callee frame on the machine stack: room for a whole BcFrame (the executor's handlers, run
+// cold for the callee, read all of it once a helper has made the words the call leaves out), then
+// its registers, then room for a copy of
 // the site entry, the callee and this while the callee's environment is made: that may run
 // script (a class's field initialisers), which may refill the site and move its entries.
 constexpr uint32_t RUF_REGS = interp::JIT_RUF_REGS;
-constexpr int32_t RAHMEN_KOPF = int32_t((sizeof(interp::BcFrame) + 15) & ~size_t(15));
+constexpr int32_t RAHMEN_KOPF = int32_t(interp::JIT_RUF_KOPF);
 constexpr int32_t RAHMEN_KOPIE = RAHMEN_KOPF + int32_t(8 * RUF_REGS);
 constexpr int32_t RAHMEN = RAHMEN_KOPIE + 48;
 static_assert(RAHMEN % 16 == 0, "the callee frame keeps the stack aligned for calls");
-constexpr int32_t F_ITER = int32_t(offsetof(interp::BcFrame, iter_depth));
 constexpr int32_t F_IN_ARGS = int32_t(offsetof(interp::BcFrame, in_args));
 constexpr int32_t F_IN_ARGC = int32_t(offsetof(interp::BcFrame, in_argc));
 constexpr int32_t F_CALLEE = int32_t(offsetof(interp::BcFrame, callee));
@@ -256,7 +259,8 @@ constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObjFull, slot_a));
 constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
 constexpr int32_t O_ENV_THIS = int32_t(offsetof(val::Env, this_val));
 // One callee: node, code, the frame's call flags, and the mode word (byte 0 the strict byte,
-// byte 1 the JIT_STELLE bits, byte 2 the parameter count, bytes 4-7 the register count).
+// byte 1 the JIT_STELLE bits, byte 2 the parameter count, bytes 4-7 the count of registers the
+// call sets to undefined).
 constexpr uint32_t EINTRAG_BYTES = 32;
 constexpr uint32_t STELLE_WEGE = interp::JIT_STELLE_WEGE;
 constexpr uint32_t STELLE_BYTES = EINTRAG_BYTES * STELLE_WEGE;
@@ -728,12 +732,15 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     const uint32_t art = schluessel & 7, argc = (schluessel >> 3) & 511, n = schluessel >> 12;
     const bool neu = art == RUF_NEU, fwd = art == RUF_FWD, callfn = art == RUF_CALLFN;
     const uint32_t ebenen = fwd || callfn ? 2 : 1;  // call levels the call takes
-    CpBuf fehl, status;
+    // The routine's own frame and the callee's are made in one step: until the callee frame is
+    // built its words are the routine's scratch, and the routine's own lie RAHMEN above RSP.
+    CpBuf fehl, status, status_vor;
     mem::cp_init(fehl);
     mem::cp_init(status);
+    mem::cp_init(status_vor);
     auto raus = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN);
-    if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, R_NATIV));
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
+    if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
     if (!neu) {
         // RSI the site's slot: its entry for the callee; RDI this (as the site read it, none for
         // call) made what the callee takes.
@@ -792,16 +799,17 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
     raus(CC_NE);
     // Depth and native stack, as the executor's direct call checks them.
-    tiefe_und_stapel(u, RCX, ebenen, RAHMEN, raus);
+    tiefe_und_stapel(u, RCX, ebenen, 0, raus);
     // Budget: armed, a forced stop or a pause time takes the executor's step. ECX keeps the
     // raised depth for the commit when nothing is armed.
     // Without a stop or a pause time: nothing armed goes on at once, and an armed budget with
-    // steps left and the clock interval not reached counts its step here, in R8 and R9.
+    // steps left and the clock interval not reached counts its step here and falls through to
+    // the commit. Everything else is out of line, behind the routine's answer.
     CpBuf zum_helfer;
     mem::cp_init(zum_helfer);
     x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_STOPP));
     x86::alu_r_m(p, ALU_OR, W64, R8, feld(RDX, K_C_PAUSE));
-    uint64_t allgemein = jcc_feld(u, CC_NE);
+    const uint64_t allgemein = jcc_feld(u, CC_NE);
     x86::alu_m_imm(p, ALU_CMP, W8, feld(RDX, K_C_BUDGET_AN), 0);
     uint64_t ohne = jcc_feld(u, CC_E);
     // The clock interval first (tick + 1 < interval), then the step in place: a count that was
@@ -809,138 +817,176 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::alu_m_imm(p, ALU_CMP, W32, feld(RDX, K_C_SEIT_UHR), int64_t(k(K_UHR_TAKT)) - 1);
     liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
     x86::alu_m_imm(p, ALU_SUB, W64, feld(RDX, K_C_SCHRITTE), 1);
-    uint64_t leer = jcc_feld(u, CC_B);  // no step left
+    const uint64_t leer = jcc_feld(u, CC_B);  // no step left
     x86::alu_m_imm(p, ALU_ADD, W32, feld(RDX, K_C_SEIT_UHR), 1);
-    uint64_t ohne2 = jmp_feld(u);
-    // A stop or a pause time: the executor's step as it takes them (the budget armed or not).
-    flicken_hier(u, allgemein);
-    x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_STOPP));
-    x86::x_test_rr(p, W32, RCX, RCX);
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_NE)));
-    x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_BUDGET_AN));
-    x86::x_test_rr(p, W32, RCX, RCX);
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
-    x86::rm(p, 0x8B, W64, RCX, feld(RDX, K_C_SCHRITTE));
-    x86::x_test_rr(p, W64, RCX, RCX);
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
-    x86::rm(p, 0x8B, W32, R8, feld(RDX, K_C_SEIT_UHR));
-    x86::alu_r_imm(p, ALU_ADD, W32, R8, 1);
-    x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_PAUSE));
-    x86::x_test_rr(p, W64, R9, R9);
-    uint64_t mit_pause = jcc_feld(u, CC_NE);
-    x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT)));
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
-    uint64_t zaehlen = jmp_feld(u);
-    flicken_hier(u, mit_pause);
-    x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT_PAUSE)));
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
-    flicken_hier(u, zaehlen);
-    x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
-    x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_SCHRITTE));
-    x86::rm(p, 0x89, W32, R8, feld(RDX, K_C_SEIT_UHR));
-    uint64_t gezaehlt = jmp_feld(u);
-    flicken_hier(u, leer);
-    x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_SCHRITTE), 1);
-    for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
-    mem::cp_free(zum_helfer);
-    // Only the helpers need the entry and the argument address kept: the common path keeps
-    // them in RSI and R10.
-    x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
-    x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, R_ARGS));
-    x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, 0));
-    x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, 8));
-    x86::rr(p, 0x89, W64, R13, RDI);
-    x86::rr(p, 0x89, W64, R12, RSI);
-    ruf_eintrag(u, K_RUF_BUDGET);
-    x86::x_test_rr(p, W32, RAX, RAX);
-    liste_an(u, status, uint32_t(jcc_feld(u, CC_NE)));
-    x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, 0));
-    x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, 8));
-    // The budget step may have run script that refilled the site: choose the entry again, from
-    // the slot the entry chosen at the site lies in.
-    x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, R_ARGS));
-    x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, R_EINTRAG));
-    x86::alu_r_imm(p, ALU_AND, W64, RSI, -int64_t(STELLE_BYTES));
-    stelle_suchen(u, &fehl);
-    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
-    flicken_hier(u, gezaehlt);
-    x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
-    x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
     flicken_hier(u, ohne);
-    flicken_hier(u, ohne2);
+    const uint64_t commit = pos(u);
+    // The slow budget paths, emitted where nothing falls into them; they end at the commit
+    // with ECX the raised depth.
+    auto budget_langsam = [&]() {
+        // A stop or a pause time: the executor's step as it takes them (the budget armed or not).
+        flicken_hier(u, allgemein);
+        x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_STOPP));
+        x86::x_test_rr(p, W32, RCX, RCX);
+        liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_NE)));
+        x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_BUDGET_AN));
+        x86::x_test_rr(p, W32, RCX, RCX);
+        liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
+        x86::rm(p, 0x8B, W64, RCX, feld(RDX, K_C_SCHRITTE));
+        x86::x_test_rr(p, W64, RCX, RCX);
+        liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
+        x86::rm(p, 0x8B, W32, R8, feld(RDX, K_C_SEIT_UHR));
+        x86::alu_r_imm(p, ALU_ADD, W32, R8, 1);
+        x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_PAUSE));
+        x86::x_test_rr(p, W64, R9, R9);
+        uint64_t mit_pause = jcc_feld(u, CC_NE);
+        x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT)));
+        liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
+        uint64_t zaehlen = jmp_feld(u);
+        flicken_hier(u, mit_pause);
+        x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT_PAUSE)));
+        liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
+        flicken_hier(u, zaehlen);
+        x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
+        x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_SCHRITTE));
+        x86::rm(p, 0x89, W32, R8, feld(RDX, K_C_SEIT_UHR));
+        uint64_t gezaehlt = jmp_feld(u);
+        flicken_hier(u, leer);
+        x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_SCHRITTE), 1);
+        for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
+        // Only the helpers need the entry and the argument address kept: the common path keeps
+        // them in RSI and R10.
+        x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, RAHMEN + R_EINTRAG));
+        x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
+        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, RAHMEN));
+        x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, RAHMEN + 8));
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::rr(p, 0x89, W64, R12, RSI);
+        ruf_eintrag(u, K_RUF_BUDGET);
+        x86::x_test_rr(p, W32, RAX, RAX);
+        liste_an(u, status_vor, uint32_t(jcc_feld(u, CC_NE)));
+        x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, RAHMEN));
+        x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, RAHMEN + 8));
+        // The budget step may have run script that refilled the site: choose the entry again,
+        // from the slot the entry chosen at the site lies in.
+        x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
+        x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, RAHMEN + R_EINTRAG));
+        x86::alu_r_imm(p, ALU_AND, W64, RSI, -int64_t(STELLE_BYTES));
+        stelle_suchen(u, &fehl);
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
+        flicken_hier(u, gezaehlt);
+        x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
+        x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
+        flicken(u, jmp_feld(u), commit);
+        mem::cp_free(zum_helfer);
+    };
     // Commit: one more level (two for apply and its target) and one more call.
     x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
     if (fwd || callfn) {
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSP, R_NATIV));
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSP, RAHMEN + R_NATIV));
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RDX, C_NATIVE));
     }
     x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_RUFE), 1);
-    // The callee frame.
-    x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN);
-    // R11 = the callee's environment: its closure's, or for a body that needs its own the one
-    // jh_ruf_env makes from this and the arguments.
-    uint64_t env_fehl = 0, env_da = 0;
+    // The callee frame, at RSP.
     // A construction reads the copy's mode word after the call: only a derived class's
     // constructor, whose entry is copied, has its bit.
     if (neu) x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, RAHMEN_KOPIE + 24), 0);
-    if (k(K_RUF_ENV) != 0) {
-        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x04, 0x00, 0x00};  // TEST dword [RSI + 24], 0x400
-        static_assert(interp::JIT_STELLE_ENV == 0x400, "the test above names the environment bit");
+    // A forwarding body reads the call's argument words, which stay in this frame's registers
+    // until the call returns; any other body has none.
+    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGS), 0);
+    // R11 = the callee's environment: its closure's, or for a body that needs its own the one
+    // jh_ruf_env makes from this and the arguments. Such a body and a forwarding one take the
+    // variant out of line (one test of both mode bits), which comes back here with R11 made.
+    static_assert(interp::JIT_STELLE_ENV == 0x400 && interp::JIT_STELLE_FWD == 0x200, "the tests name the mode bits");
+    {
+        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, uint8_t(k(K_RUF_ENV) != 0 ? 0x06 : 0x02), 0x00, 0x00};  // TEST dword [RSI + 24], imm
         x86::puf_bytes(p, t, sizeof t);
-        uint64_t ohne_env = jcc_feld(u, CC_E);
-        for (int32_t j = 0; j < 4; j++) {
-            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 8 * j));
-            x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPIE + 8 * j));
-        }
-        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
-        x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPIE + 40));
-        x86::rr(p, 0x89, W64, RDI, RCX);
-        x86::rr(p, 0x89, W64, RAX, RDX);
-        if (fwd) {
-            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
-            x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
-        } else {
-            x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
-            x86::rr(p, 0x89, W64, R10, R8);
-            x86::x_mov_r_imm(p, W64, R9, int64_t(uint64_t(argc) | (neu ? uint64_t(1) << 32 : 0)));
-        }
-        x86::rr(p, 0x89, W64, R13, RDI);
-        x86::rr(p, 0x89, W64, R12, RSI);
-        ruf_eintrag(u, K_RUF_ENV);
-        x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(interp::BC_ENV_FEHLER));
-        env_fehl = jcc_feld(u, CC_BE);
-        x86::rr(p, 0x89, W64, RAX, R11);
-        if (!fwd) x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
-        x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
-        // The function's environment stays beside the frame: the frame's own may be a block's
-        // when the body returns.
-        x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
-        x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPIE + 40));
-        x86::x_lea(p, W64, RSI, x86::mem_disp(RSP, RAHMEN_KOPIE));
-        env_da = jmp_feld(u);
-        flicken_hier(u, ohne_env);
     }
+    const uint64_t zur_variante = jcc_feld(u, CC_NE);
     x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
-    if (env_da != 0) flicken_hier(u, env_da);
-    x86::x_lea(p, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPF));
-    x86::rm(p, 0x89, W64, RCX, st_mem(K_F_REGS));
-    // RDX = undefined from here on, XMM1 undefined twice; the true and false values are R14 and
-    // R15. Neighbouring words of the caller's frame go over sixteen bytes at a time.
+    const uint64_t nach_variante = pos(u);
+    uint64_t env_fehl = 0;
+    auto variante = [&]() {
+        flicken_hier(u, zur_variante);
+        uint64_t env_da = 0;
+        if (k(K_RUF_ENV) != 0) {
+            const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x04, 0x00, 0x00};  // TEST dword [RSI + 24], 0x400
+            static_assert(interp::JIT_STELLE_ENV == 0x400, "the test above names the environment bit");
+            x86::puf_bytes(p, t, sizeof t);
+            uint64_t ohne_env = jcc_feld(u, CC_E);
+            for (int32_t j = 0; j < 4; j++) {
+                x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 8 * j));
+                x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPIE + 8 * j));
+            }
+            x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
+            x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPIE + 40));
+            x86::rr(p, 0x89, W64, RDI, RCX);
+            x86::rr(p, 0x89, W64, RAX, RDX);
+            if (fwd) {
+                x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
+                x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
+            } else {
+                x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
+                x86::rr(p, 0x89, W64, R10, R8);
+                x86::x_mov_r_imm(p, W64, R9, int64_t(uint64_t(argc) | (neu ? uint64_t(1) << 32 : 0)));
+            }
+            x86::rr(p, 0x89, W64, R13, RDI);
+            x86::rr(p, 0x89, W64, R12, RSI);
+            ruf_eintrag(u, K_RUF_ENV);
+            x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(interp::BC_ENV_FEHLER));
+            env_fehl = jcc_feld(u, CC_BE);
+            x86::rr(p, 0x89, W64, RAX, R11);
+            if (!fwd) x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
+            x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
+            // The function's environment stays beside the frame: the frame's own may be a block's
+            // when the body returns.
+            x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
+            x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPIE + 40));
+            x86::x_lea(p, W64, RSI, x86::mem_disp(RSP, RAHMEN_KOPIE));
+            env_da = jmp_feld(u);
+            flicken_hier(u, ohne_env);
+        }
+        x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
+        if (env_da != 0) flicken_hier(u, env_da);
+        {
+            const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x02, 0x00, 0x00};  // TEST dword [RSI + 24], 0x200
+            static_assert(interp::JIT_STELLE_FWD == 0x200, "the test above names the forwarding bit");
+            x86::puf_bytes(p, t, sizeof t);
+        }
+        uint64_t ohne_fwd = jcc_feld(u, CC_E);
+        if (fwd) {
+            // The run's own arguments go on to a forwarding target.
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGS));
+            x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGC));
+            x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGC));
+        } else {
+            x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, F_IN_ARGS));
+            x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(argc));
+        }
+        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, F_CALLEE));
+        x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
+        flicken_hier(u, ohne_fwd);
+        flicken(u, jmp_feld(u), nach_variante);
+    };
+    // The words only the executor reads stay unwritten: the register file reference 0 marks the
+    // frame for the helpers, which make them (interp::jit_rahmen_fertig).
+    x86::x_mov_m_imm(p, W64, st_mem(K_F_REGS), 0);
+    // XMM1 = undefined twice from here on. Neighbouring words of the caller's frame go over
+    // sixteen bytes at a time, the pair ending in undefined giving XMM1 as well.
     if (ko(K_F_CTX) == ko(K_F_BC) + 8 && ko(K_F_UNDEF) == ko(K_F_KONST) + 8) {
         for (uint32_t e : {K_F_BC, K_F_KONST}) {
             x86::x_movups_x_m(p, 0, feld(R12, e));
             x86::x_movups_m_x(p, st_mem(e), 0);
         }
-        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+        x86::x_pshufd(p, 1, 0, 0xEE);
     } else {
         for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST}) kopiere_feld(u, e);
         x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
         x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
+        x86::x_movq_x_r(p, 1, RDX);
+        x86::x_punpcklqdq(p, 1, 1);
     }
-    x86::x_movq_x_r(p, 1, RDX);
-    x86::x_punpcklqdq(p, 1, 1);
-    x86::rm(p, 0x89, W64, R14, st_mem(K_F_WAHR));
-    x86::rm(p, 0x89, W64, R15, st_mem(K_F_FALSCH));
     x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
     x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
     // The call flags (the site entry's word 2) and the strict byte (the low byte of word 3): in
@@ -954,7 +1000,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 24));
         x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
     }
-    x86::x_mov_m_imm(p, W64, st_mem(K_F_POS), 0);
     if (ko(K_F_TRY) == ko(K_F_GLOBAL_ENV) + 8) {
         // The global environment and a try count of 0 at once (movsd clears the high half).
         x86::x_movsd_x_m(p, 0, feld(R12, K_F_GLOBAL_ENV));
@@ -963,32 +1008,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         kopiere_feld(u, K_F_GLOBAL_ENV);
         x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
     }
-    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ITER), 0);
-    // A forwarding body reads the call's argument words, which stay in this frame's registers
-    // until the call returns; any other body has none.
-    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGS), 0);
-    {
-        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x02, 0x00, 0x00};  // TEST dword [RSI + 24], 0x200
-        static_assert(interp::JIT_STELLE_FWD == 0x200, "the test above names the forwarding bit");
-        x86::puf_bytes(p, t, sizeof t);
-    }
-    uint64_t ohne_fwd = jcc_feld(u, CC_E);
-    if (fwd) {
-        // The run's own arguments go on to a forwarding target.
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGS));
-        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGS));
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGC));
-        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGC));
-    } else {
-        x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, F_IN_ARGS));
-        x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(argc));
-    }
-    x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, F_CALLEE));
-    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
-    flicken_hier(u, ohne_fwd);
-    x86::rm(p, 0x89, W64, RDX, st_mem(K_F_ERGEBNIS));
     // Registers 0-7 undefined, then the arguments, min(C, parameter count) of them (the count
-    // is the mode word's third byte), then registers 8 up to the callee's register count. With
+    // is the mode word's third byte), then registers 8 up to the count the entry gives. With
     // up to four arguments a callee taking them all (the common case) gets each register once
     // and no test per argument; the arguments are below register 8 there, so the order of the
     // stores does not matter.
@@ -1011,56 +1032,63 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     };
     // Registers i .. 7 undefined: one word to an even register, then pairs from XMM1.
     auto undef_ab = [&](uint32_t i) {
-        if ((i & 1) != 0) x86::rm(p, 0x89, W64, RDX, st_reg(i++));
+        if ((i & 1) != 0) x86::x_movsd_m_x(p, st_reg(i++), 1);
         for (; i < 8; i += 2) x86::x_movups_m_x(p, st_reg(i), 1);
     };
-    uint64_t alle_da = 0;
+    // The copy of min(C, parameter count) arguments with a test each, for i = 0 .. n - 1.
+    auto mit_tests = [&]() {
+        for (uint32_t i = 0; i < n; i++) {
+            x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(i));
+            liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_BE)));
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * i)));
+            x86::rm(p, 0x89, W64, R8, st_reg(i));
+        }
+        for (uint64_t i = 0; i < vorbei.len; i++) flicken_hier(u, vorbei.ptr[i]);
+        vorbei.len = 0;
+    };
+    // With the direct copy, a callee taking fewer parameters is out of line (weniger_pfad).
+    uint64_t weniger = 0, alle_da = 0;
     if (direkt) {
         x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
-        uint64_t weniger = jcc_feld(u, CC_B);
+        weniger = jcc_feld(u, CC_B);
         for (uint32_t i = 0; i < n; i++) {
             x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * i)));
             x86::rm(p, 0x89, W64, R8, st_reg(i));
         }
         undef_ab(n);
-        alle_da = jmp_feld(u);
-        flicken_hier(u, weniger);
-    }
-    undef_ab(0);
-    if (!direkt) {
+        alle_da = pos(u);
+        register_8_an();
+    } else {
+        undef_ab(0);
         register_8_an();
         if (fwd || n != 0) x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
+        if (fwd) {
+            // min(the run's argument count, parameter count, 32) words from the run's arguments.
+            x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
+            x86::rr(p, 0x39, W64, RCX, R9);  // CMP R9, RCX
+            x86::x_cmov_rr(p, CC_B, W64, RCX, R9);
+            x86::alu_r_imm(p, ALU_CMP, W64, RCX, RUF_REGS);
+            liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_A)));  // not reached: parameters fit the registers
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
+            x86::alu_rr(p, ALU_XOR, W32, R10, R10);
+            const uint64_t kopf = pos(u);
+            x86::rr(p, 0x39, W64, RCX, R10);  // CMP R10, RCX
+            liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_AE)));
+            x86::rm(p, 0x8B, W64, R11, x86::mem_index(R8, R10, 8, 0));
+            x86::rm(p, 0x89, W64, R11, x86::mem_index(RSP, R10, 8, RAHMEN_KOPF));
+            x86::alu_r_imm(p, ALU_ADD, W64, R10, 1);
+            flicken(u, jmp_feld(u), kopf);
+        }
+        mit_tests();
     }
-    if (fwd) {
-        // min(the run's argument count, parameter count, 32) words from the run's arguments.
-        x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
-        x86::rr(p, 0x39, W64, RCX, R9);  // CMP R9, RCX
-        x86::x_cmov_rr(p, CC_B, W64, RCX, R9);
-        x86::alu_r_imm(p, ALU_CMP, W64, RCX, RUF_REGS);
-        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_A)));  // not reached: parameters fit the registers
-        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
-        x86::alu_rr(p, ALU_XOR, W32, R10, R10);
-        const uint64_t kopf = pos(u);
-        x86::rr(p, 0x39, W64, RCX, R10);  // CMP R10, RCX
-        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_AE)));
-        x86::rm(p, 0x8B, W64, R11, x86::mem_index(R8, R10, 8, 0));
-        x86::rm(p, 0x89, W64, R11, x86::mem_index(RSP, R10, 8, RAHMEN_KOPF));
-        x86::alu_r_imm(p, ALU_ADD, W64, R10, 1);
-        flicken(u, jmp_feld(u), kopf);
-    }
-    for (uint32_t i = 0; i < n; i++) {
-        x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(i));
-        liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_BE)));
-        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * i)));
-        x86::rm(p, 0x89, W64, R8, st_reg(i));
-    }
-    for (uint64_t i = 0; i < vorbei.len; i++) flicken_hier(u, vorbei.ptr[i]);
-    mem::cp_free(vorbei);
-    if (direkt) {
-        flicken_hier(u, alle_da);
-        register_8_an();
-    }
+    auto weniger_pfad = [&]() {
+        if (!direkt) return;
+        flicken_hier(u, weniger);
+        undef_ab(0);
+        mit_tests();
+        flicken(u, jmp_feld(u), alle_da);
+    };
     // The callee's second entry: R13 to R15 stay as they are.
     x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSI, 8));
     x86::x_lea(p, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPF));
@@ -1071,12 +1099,15 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // stores it without the frame.
     static_assert((W_RUECKGABE & W_ENDE & (uint64_t(1) << 62)) != 0 && (W_STATUS & (uint64_t(1) << 62)) == 0,
                   "bit 62 marks the two returns");
-    uint64_t ende0 = 0;
     if (!neu) {
+        // Here the routine's own frame goes with the callee's in one step, and the routine
+        // answers at once: the ADD leaves ZF clear, as RSP is never 0.
         x86::x_bt_r_imm(p, W64, RAX, 62);
         uint64_t anders = jcc_feld(u, CC_AE);
-        rahmen_weg(u, ebenen);
-        ende0 = jmp_feld(u);
+        x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
+        x86::alu_m_imm(p, ALU_SUB, W32, feld(R8, K_C_TIEFE), int64_t(ebenen));
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN + R_EIGEN);
+        x86::x_ret(p);
         flicken_hier(u, anders);
     }
     // A callee that left at a position is finished by the executor.
@@ -1153,6 +1184,15 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
     x86::x_movzx_r8(p, W32, RAX, RCX);
     liste_an(u, status, uint32_t(jmp_feld(u)));
+    flicken_hier(u, ende1);
+    flicken_hier(u, ende2);
+    // RSP is never 0: the ADD leaves ZF clear, the call's answer.
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
+    x86::x_ret(p);
+    budget_langsam();
+    variante();
+    weniger_pfad();
+    mem::cp_free(vorbei);
     if (env_fehl != 0) {
         // Making the environment threw (status 1) or failed (2): the call's level and frame go,
         // and the caller leaves with that status.
@@ -1162,22 +1202,22 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
         liste_an(u, status, uint32_t(jmp_feld(u)));
     }
-    if (ende0 != 0) flicken_hier(u, ende0);
-    flicken_hier(u, ende1);
-    flicken_hier(u, ende2);
-    // RSP is never 0: the ADD leaves ZF clear, the call's answer.
-    x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
-    x86::x_ret(p);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
-    x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + RAHMEN);
     x86::x_cmp_rr(p, W32, RAX, RAX);
     x86::x_ret(p);
     // A status drops the site's return address too.
     for (uint64_t i = 0; i < status.len; i++) flicken_hier(u, status.ptr[i]);
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + 8);
     zum_status_jmp(u);
+    if (status_vor.len != 0) {
+        for (uint64_t i = 0; i < status_vor.len; i++) flicken_hier(u, status_vor.ptr[i]);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + RAHMEN + 8);
+        zum_status_jmp(u);
+    }
     mem::cp_free(fehl);
     mem::cp_free(status);
+    mem::cp_free(status_vor);
 }
 
 // The call routines of the unit's sites, one per key: an earlier unit's when the state holds it,

@@ -601,5 +601,9 @@ void x_cvtsd2ss(Puf& p, uint32_t dst, uint32_t src) { sse_rr(p, 0xF2, 0, 0x5A, d
 void x_movups_x_m(Puf& p, uint32_t xmm, const Mem& m) { rm_0f(p, 0, 0, 0x10, xmm, m); }
 void x_movups_m_x(Puf& p, const Mem& m, uint32_t xmm) { rm_0f(p, 0, 0, 0x11, xmm, m); }
 void x_punpcklqdq(Puf& p, uint32_t dst, uint32_t src) { sse_rr(p, 0x66, 0, 0x6C, dst, src); }
+void x_pshufd(Puf& p, uint32_t dst, uint32_t src, uint8_t order) {
+    sse_rr(p, 0x66, 0, 0x70, dst, src);
+    puf_bytes(p, &order, 1);
+}
 
 }  // namespace x86

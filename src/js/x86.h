@@ -231,5 +231,7 @@ void x_cvtsd2ss(Puf& p, uint32_t dst, uint32_t src);
 void x_movups_x_m(Puf& p, uint32_t xmm, const Mem& m);
 void x_movups_m_x(Puf& p, const Mem& m, uint32_t xmm);
 void x_punpcklqdq(Puf& p, uint32_t dst, uint32_t src);
+// PSHUFD dst, src, order: dword i of dst is dword ((order >> 2i) & 3) of src (0xEE: the high qword twice).
+void x_pshufd(Puf& p, uint32_t dst, uint32_t src, uint8_t order);
 
 }  // namespace x86

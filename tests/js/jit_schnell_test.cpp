@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/gc.h"
+#include "js/interp.h"
 #include "js/interp_bc.h"
 #include "js/jit.h"
 #include "js/js_host.h"
@@ -759,6 +760,97 @@ const Fall CALL[] = {
 };
 
 TEST(JitSchnell, FunctionCallAgreesWithTheBytecodeTier) { alle(CALL, sizeof CALL / sizeof CALL[0]); }
+
+// Callees called from generated code whose frames leave out the words only the executor reads:
+// every case reaches the executor from inside such a callee (cold instructions answering true or
+// false, loops of iterators, try and catch, calls through the executor of natives and bound
+// functions, a back-edge check, a throw caught further out) and the values must come out as in
+// the bytecode tier.
+const Fall RAHMEN[] = {
+    {"true and false from cold instructions",
+     "function k(o, x) { return [x in o, o instanceof Object, typeof x === 'string', !o.q, delete o.z, x === 'a'] + ''; }"
+     "function c(x, y) { return [x < y, x <= y, x > y, x >= y, x == y] + ''; }"
+     "var r = []; for (var i = 0; i < 30; i++) r.push(k({a: i, z: 1}, i % 2 ? 'a' : 'b'), c('a' + i, 'a1' + (i % 3)), c(i, 'x'), c(i, '' + i));"
+     "print(r.join('|'));"},
+    {"iterators and their loops",
+     "function s(a) { var t = 0; for (var v of a) t += v; for (var k in {p: 1, q: 2}) t += k.length; return t; }"
+     "function w(n) { var t = 0; while (n-- > 0) t += n; return t; }"
+     "var r = []; for (var i = 0; i < 30; i++) r.push(s([i, i + 1, 2]), w(i)); print(r.join());"},
+    {"try and catch in the callee and further out",
+     "function t(a) { try { if (a % 4 === 0) throw new Error('x' + a); return 'ok' + a; } catch (e) { return e.message; } finally { a++; } }"
+     "function u(a) { if (a % 5 === 0) throw new TypeError('u' + a); return a > 10; }"
+     "var r = []; for (var i = 0; i < 30; i++) { r.push(t(i)); try { r.push(u(i)); } catch (e) { r.push(e.name + e.message); } } print(r.join());"},
+    {"calls through the executor from a callee",
+     "var b = function (a) { return this.v + a; }.bind({v: 7}); function n(a) { return [Math.max(a, 3), String(a), b(a), [a].concat([a > 2])].join(':'); }"
+     "function m(a) { return n(a) + (a === 3); } var r = []; for (var i = 0; i < 30; i++) r.push(m(i)); print(r.join('|'));"},
+    {"many registers, var locals read before their first write",
+     "function v(a, b) { var x0, x1, x2, x3, x4, x5, x6, x7, x8, x9, x10, x11; if (a > 5) { x11 = a; x9 = b; }"
+     " var t = [a + b, a * b, a - b, a + 1, b + 1, a + 2, b + 2, a + 3]; let q; if (a % 3) q = t[1];"
+     " return [x0, x8, x9, x10, x11, t.length, typeof x7, q].join(); }"
+     "var r = []; for (var i = 0; i < 30; i++) r.push(v(i, i % 4), v(i)); print(r.join('|'));"},
+    {"recursion answering booleans",
+     "function even(n) { return n === 0 ? true : odd(n - 1); } function odd(n) { return n === 0 ? false : even(n - 1); }"
+     "var r = []; for (var i = 0; i < 40; i++) r.push(even(i), odd(i + 3)); print(r.join());"},
+};
+
+TEST(JitSchnell, CalleesReachingTheExecutorAgreeWithTheBytecodeTier) { alle(RAHMEN, sizeof RAHMEN / sizeof RAHMEN[0]); }
+
+void keine_pause(uint64_t, const interp::PauseHook*) {}
+
+// A run with the step budget given and, with pause, a pause time pending far ahead, so that every
+// direct call takes its step through the budget's long way (the stop and pause words set).
+Lauf laufen_budget(const char* src, bool mit_jit, uint64_t steps, bool pause) {
+    jit::jit_installieren();
+    jit::jit_schwelle(mit_jit ? 1 : 0xFFFFFFFFu);
+    jit::jit_schwelle_fn(mit_jit ? 1 : 0xFFFFFFFFu);
+    js_host::Host* h = js_host::host_open(1);
+    EXPECT_NE(h, nullptr);
+    EXPECT_TRUE(js_host::host_new_realm(*h));
+    const uint32_t depth = h->ctx.depth;
+    h->steps = steps;
+    if (pause) {
+        interp::ctx_set_pause(h->realm, &keine_pause, 0);
+        interp::ctx_pause_bis(h->realm, interp::budget_now_us() + 3600000000ull);
+    }
+    js_host::Outcome o = js_host::host_run_script(*h, src);
+    EXPECT_EQ(h->ctx.depth, depth) << src;
+    // Where the steps ran out: the tiers count alike, so the state left behind is the same.
+    if (o.end == js_host::End::BUDGET) {
+        h->steps = js_host::DEFAULT_STEPS;
+        (void)js_host::host_run_script(*h, "print(n);");
+    }
+    Lauf l{o.end, h->printed, o.message, 0, 0};
+    if (const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit)) l.uebersetzt = jit::jit_n_rumpfe(js);
+    js_host::host_close(h);
+    jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+    jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+    return l;
+}
+
+// Direct calls between translated bodies take the executor's budget step on every path: run to
+// the end with a pause pending, and run out of steps deep in a chain of such calls, with and
+// without the pause, ending as the bytecode tier does.
+TEST(JitSchnell, DirectCallsTakeTheBudgetStepAsTheBytecodeTierDoes) {
+    const char* kette = "function leaf(x) { return x + 1; } function mid(x) { return leaf(x) + leaf(x + 1); }";
+    const std::string fertig = std::string(kette) + "var t = 0; for (var i = 0; i < 3000; i++) t += mid(i); print(t);";
+    const std::string endlos = std::string(kette) + "var n = 0; while (true) n = mid(n) % 100003;";
+    for (bool pause : {false, true}) {
+        Lauf bc = laufen_budget(fertig.c_str(), false, js_host::DEFAULT_STEPS, pause);
+        Lauf jit = laufen_budget(fertig.c_str(), true, js_host::DEFAULT_STEPS, pause);
+        EXPECT_EQ(int(bc.end), int(js_host::End::COMPLETED)) << pause;
+        EXPECT_EQ(int(jit.end), int(bc.end)) << pause << jit.message;
+        EXPECT_EQ(jit.printed, bc.printed) << pause;
+        EXPECT_GT(jit.uebersetzt, 0u) << pause;
+        for (uint64_t steps : {uint64_t(5000), uint64_t(30000)}) {
+            bc = laufen_budget(endlos.c_str(), false, steps, pause);
+            jit = laufen_budget(endlos.c_str(), true, steps, pause);
+            EXPECT_EQ(int(bc.end), int(js_host::End::BUDGET)) << pause << steps;
+            EXPECT_EQ(int(jit.end), int(bc.end)) << pause << steps;
+            EXPECT_EQ(jit.message, bc.message) << pause << steps;
+            EXPECT_EQ(jit.printed, bc.printed) << pause << steps;
+        }
+    }
+}
 
 // Without the collector's stress, as the recursion through new.
 TEST(JitSchnell, RecursionThroughCallReachesTheDepthLimitAsTheBytecodeTierDoes) {
