@@ -135,11 +135,12 @@ void lex_next(Lexer& lx, uint32_t mode) {
     uint64_t pos = lx.position;
     uint32_t c = pos < end ? p[pos] : CP_END;
     // Tokens that follow one another directly need no trivia pass.
-    if (c == ' ' && pos + 1 < end && p[pos + 1] - 0x30 < 0x50) {
+    if (c == ' ' && pos + 1 < end && p[pos + 1] - 0x21 < 0x5F && p[pos + 1] != '/') {
         lx.position = ++pos;  // one blank between two tokens, as in "a = b"
         c = p[pos];
     }
-    if (c - 0x30 < 0x50) {
+    // Printable ASCII other than the slash never starts trivia: most tokens follow one directly.
+    if (c - 0x21 < 0x5F && c != '/') {
         lx.tok_nl_before = 0;
     } else {
         lx.tok_nl_before = uint8_t(lex_skip_trivia(lx));
