@@ -1485,10 +1485,14 @@ bool ist_verbraucher(uint32_t w, uint32_t imm) {
 constexpr uint64_t HANDLER_SUCHE_MAX = uint64_t(1) << 22;
 
 // The body around the unit as the executor records it (entry, end), false when it knows none.
+// Bodies' code ranges never overlap, so at most one record holds the unit; the search runs from
+// the newest record, as a loop that turns hot mostly lies in code compiled lately (a page that
+// evaluates text again and again has thousands of older bodies).
 bool rumpf_um(const JitUnit& u, uint64_t* von, uint64_t* bis) {
     if (u.bc == nullptr) return false;
     const CpBuf& b = u.bc->bodies;
-    for (uint64_t r = 0; r + bc::BODY_WORDS <= b.len; r += bc::BODY_WORDS) {
+    for (uint64_t r = b.len - b.len % bc::BODY_WORDS; r >= bc::BODY_WORDS;) {
+        r -= bc::BODY_WORDS;
         const uint64_t e = b.ptr[r + bc::BODY_ENTRY], z = b.ptr[r + bc::BODY_END];
         if (e == 0 || e == bc::ENTRY_REFUSED || e > u.start || z < u.end || z > u.bc_worte_len) continue;
         *von = e;
