@@ -1881,6 +1881,19 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         ablehnen(GRUND_LAENGE, 0);
         return 0;
     }
+    // The opcodes that befehl refuses, found before anything is set up or emitted: a body with a
+    // try block (code-load offers hundreds) costs a scan, not a translation up to its try.
+    for (uint64_t at = start; at < end; at += 2) {
+        const uint32_t op = bcs->code.ptr[at] & 255;
+        if (op == bc::OP_TRY || op == bc::OP_ENDTRY || op == bc::OP_JK || op == bc::OP_PUSHENV ||
+            op == bc::OP_POPENV || op == bc::OP_ITERENV) {
+            if (modus != MODUS_RUMPF) continue;
+        } else if (op < bc::OP_COUNT && op != bc::OP_YIELD && op != bc::OP_ITEMS) {
+            continue;
+        }
+        ablehnen(GRUND_OPCODE, op);
+        return 0;
+    }
     // Call sites: one read-write block of 32-byte slots for the range, released with the state.
     uint64_t rufe = 0, lesen = 0;
     for (uint64_t at = start; at < end; at += 2) {
