@@ -238,6 +238,10 @@ void lex_next(Lexer& lx, uint32_t mode) {
         case S_PUNCT: lex_operator(lx, c); return;
         case S_DIGIT: lex_number(lx); return;
         case S_QUOTE: lex_string(lx, c); return;
+        case S_DOT:
+            if (is_digit(lex_at(lx, pos + 1))) lex_number(lx);
+            else lex_operator(lx, c);
+            return;
         default: next_general(lx, mode); return;
     }
 }
