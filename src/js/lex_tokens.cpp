@@ -386,6 +386,21 @@ void lex_number(Lexer& lx) {
             default: break;
         }
         if (radix != 0) {
+            // Up to 52 bits of digits without separators are an exact double as they stand.
+            const uint32_t* p = lx.code_points.ptr;
+            const uint64_t end = text_end(lx), first = start + 2;
+            uint64_t i = first, acc = 0;
+            uint32_t d = 0;
+            while (i < end && i - first < 52 / bits && (d = radix_digit(p[i], radix)) < radix) {
+                acc = acc << bits | d;
+                i++;
+            }
+            if (i > first && (i >= end || (radix_digit(p[i], radix) >= radix && p[i] != '_'))) {
+                lx.position = i;
+                lx.tok_number = num::f64_bits(double(acc));
+                lex_number_end(lx, start);
+                return;
+            }
             lx.position = start + 2;
             if (!lex_radix_digits(lx, radix)) return;
             lx.tok_number = radix_value(lx, start + 2, lx.position, bits);
