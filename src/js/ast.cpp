@@ -1,8 +1,24 @@
 #include "js/ast.h"
 
+#include "platform/sys.h"
+
 namespace ast {
 
 namespace {
+
+// The columns fill in strides of this many nodes whose pages are mapped in one call each: a script
+// machine's store only grows, by every script and eval it parses, and a page fault per 4 KiB of
+// each column was the larger part of what parsing cost the kernel.
+constexpr uint64_t STRIDE_NODES = 16384;  // 64 KiB of each column
+
+// Maps the pages of [from, to) elements of a column ahead of their first write; a refusal only
+// leaves them to fault in one by one.
+void map_ahead(const CpBuf& col, uint64_t from, uint64_t to) {
+    if (col.ptr == nullptr || to > col.cap || from >= to) return;
+    const uint64_t lo = mem::page_round(from * 4), hi = (to * 4) & ~(mem::PAGE - 1);
+    if (hi <= lo) return;
+    (void)sys::madvise(reinterpret_cast<uint8_t*>(col.ptr) + lo, hi - lo, sys::MADV_POPULATE_WRITE);
+}
 
 // Most lists and literal texts are a few elements long: copy those without a call.
 inline void copy_u32(uint32_t* dst, const uint32_t* src, uint64_t n) {
@@ -82,6 +98,12 @@ uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line) {
     for (int i = 0; i < 10; i++) {
         const CpBuf& col = *node_columns(s, i);
         if (col.cap < room) room = col.cap;
+    }
+    // Large columns take the fast path one stride at a time, each stride's pages mapped at once.
+    if (room > STRIDE_NODES) {
+        const uint64_t stride_end = (n + 1 + STRIDE_NODES) & ~(STRIDE_NODES - 1);
+        if (stride_end < room) room = stride_end;
+        for (int i = 0; i < 10; i++) map_ahead(*node_columns(s, i), n + 1, room);
     }
     s.room = room;
     return uint32_t(n);

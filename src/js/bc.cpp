@@ -6,16 +6,33 @@
 
 #include "foundation/gc.h"
 #include "js/val.h"
+#include "platform/sys.h"
 
 namespace bc {
 
 namespace {
 
 // Appends zeros until the table is longer than i; false when page memory ran out.
+//
+// The tables grow for as long as the script world lives (a page that evaluates text again and
+// again adds AST nodes, bodies, code and caches without end), so they stay on small pages: a
+// huge page costs this system about three times as much per byte to hand out. Their pages are
+// mapped a 64 KiB stride at a time, each stride in one call when the table first reaches into
+// it, not one fault per page.
+constexpr uint64_t MAP_STRIDE = uint64_t(64) << 10;
+
 bool cover(CpBuf& t, uint64_t i) {
     if (i >= t.cap) {
-        mem::cp_grow(t, i + 1);
+        mem::cp_grow_small_pages(t, i + 1);
         if (i >= t.cap || t.ptr == nullptr) return false;
+    }
+    if (t.len > i) return true;
+    const uint64_t from = t.len * 4, to = (i + 1) * 4;
+    if (from == 0 || (from - 1) / MAP_STRIDE != (to - 1) / MAP_STRIDE) {
+        const uint64_t lo = mem::page_round(from), cap = (t.cap * 4) & ~(mem::PAGE - 1);
+        uint64_t hi = ((to - 1) / MAP_STRIDE + 1) * MAP_STRIDE;
+        if (hi > cap) hi = cap;
+        if (hi > lo) (void)sys::madvise(reinterpret_cast<uint8_t*>(t.ptr) + lo, hi - lo, sys::MADV_POPULATE_WRITE);
     }
     while (t.len <= i) t.ptr[t.len++] = 0;
     return true;

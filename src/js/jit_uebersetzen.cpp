@@ -1536,10 +1536,14 @@ bool ist_verbraucher(uint32_t w, uint32_t imm) {
 constexpr uint64_t HANDLER_SUCHE_MAX = uint64_t(1) << 22;
 
 // The body around the unit as the executor records it (entry, end), false when it knows none.
+// Bodies' code ranges never overlap, so at most one record holds the unit; the search runs from
+// the newest record, as a loop that turns hot mostly lies in code compiled lately (a page that
+// evaluates text again and again has thousands of older bodies).
 bool rumpf_um(const JitUnit& u, uint64_t* von, uint64_t* bis) {
     if (u.bc == nullptr) return false;
     const CpBuf& b = u.bc->bodies;
-    for (uint64_t r = 0; r + bc::BODY_WORDS <= b.len; r += bc::BODY_WORDS) {
+    for (uint64_t r = b.len - b.len % bc::BODY_WORDS; r >= bc::BODY_WORDS;) {
+        r -= bc::BODY_WORDS;
         const uint64_t e = b.ptr[r + bc::BODY_ENTRY], z = b.ptr[r + bc::BODY_END];
         if (e == 0 || e == bc::ENTRY_REFUSED || e > u.start || z < u.end || z > u.bc_worte_len) continue;
         *von = e;
@@ -2010,6 +2014,19 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     const uint64_t n = (end - start) / 2;
     if (n > BEFEHLE_MAX) {
         ablehnen(GRUND_LAENGE, 0);
+        return 0;
+    }
+    // The opcodes that befehl refuses, found before anything is set up or emitted: a body with a
+    // try block (code-load offers hundreds) costs a scan, not a translation up to its try.
+    for (uint64_t at = start; at < end; at += 2) {
+        const uint32_t op = bcs->code.ptr[at] & 255;
+        if (op == bc::OP_TRY || op == bc::OP_ENDTRY || op == bc::OP_JK || op == bc::OP_PUSHENV ||
+            op == bc::OP_POPENV || op == bc::OP_ITERENV) {
+            if (modus != MODUS_RUMPF) continue;
+        } else if (op < bc::OP_COUNT && op != bc::OP_YIELD && op != bc::OP_ITEMS) {
+            continue;
+        }
+        ablehnen(GRUND_OPCODE, op);
         return 0;
     }
     // Call sites: one read-write block of 32-byte slots for the range, released with the state.

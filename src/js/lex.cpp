@@ -206,7 +206,7 @@ uint32_t lex_skip_trivia(Lexer& lx) {
             nl = 1;
             continue;
         }
-        if (c - 0x30 < 0x50) break;  // digits, letters and most punctuators start a token
+        if (c - 0x21 < 0x5F && c != '/') break;  // printable ASCII but the slash starts a token
         if (c == '\r') {
             i++;
             if (i < end && p[i] == '\n') i++;
@@ -263,7 +263,7 @@ uint32_t lex_skip_trivia(Lexer& lx) {
             }
             break;
         }
-        if (is_space(lx, c)) {
+        if (c == 0x0B || c == 0x0C || (c >= 0x80 && is_space(lx, c))) {
             i++;
             continue;
         }

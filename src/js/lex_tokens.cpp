@@ -128,18 +128,23 @@ void lex_punct(Lexer& lx, uint32_t code, uint32_t length) {
     lx.tok_end = lx.position;
 }
 
-void lex_next(Lexer& lx, uint32_t mode) {
+namespace {
+
+// Every token: trivia, the end of the text, a recorded error, characters beyond ASCII and the
+// rarer token starts.
+__attribute__((noinline)) void next_general(Lexer& lx, uint32_t mode) {
     lx.tok_flags = 0;
     const uint32_t* p = lx.code_points.ptr;
     const uint64_t end = text_end(lx);
     uint64_t pos = lx.position;
     uint32_t c = pos < end ? p[pos] : CP_END;
     // Tokens that follow one another directly need no trivia pass.
-    if (c == ' ' && pos + 1 < end && p[pos + 1] - 0x30 < 0x50) {
+    if (c == ' ' && pos + 1 < end && p[pos + 1] - 0x21 < 0x5F && p[pos + 1] != '/') {
         lx.position = ++pos;  // one blank between two tokens, as in "a = b"
         c = p[pos];
     }
-    if (c - 0x30 < 0x50) {
+    // Printable ASCII other than the slash never starts trivia: most tokens follow one directly.
+    if (c - 0x21 < 0x5F && c != '/') {
         lx.tok_nl_before = 0;
     } else {
         lx.tok_nl_before = uint8_t(lex_skip_trivia(lx));
@@ -199,6 +204,45 @@ void lex_next(Lexer& lx, uint32_t mode) {
             else lex_punct(lx, P_SLASH, 1);
             return;
         default: lex_operator(lx, c); return;
+    }
+}
+
+}  // namespace
+
+// The common tokens (one that follows the previous one directly or after one blank and starts
+// with a name, a digit, a quote or a punctuator) are dispatched without a stack frame: every
+// other case, and every call that is not a tail call, is next_general's.
+void lex_next(Lexer& lx, uint32_t mode) {
+    const uint32_t* p = lx.code_points.ptr;
+    const uint64_t end = text_end(lx);
+    uint64_t pos = lx.position;
+    uint32_t c = pos < end ? p[pos] : CP_END;
+    if (c == ' ' && pos + 1 < end && p[pos + 1] - 0x21 < 0x5F && p[pos + 1] != '/') c = p[++pos];
+    if (c - 0x21 >= 0x5F || c == '/' || lx.err_code != 0) {
+        next_general(lx, mode);
+        return;
+    }
+    lx.position = pos;
+    lx.tok_flags = 0;
+    lx.tok_nl_before = 0;
+    lx.tok_line = lx.line;
+    lx.tok_start = pos;
+    lx.tok_end = pos;
+    if (uint32_t code = ASCII.single[c]) {
+        lex_punct(lx, code, 1);
+        return;
+    }
+    switch (ASCII.start[c]) {
+        case S_IDENT:
+        case S_BACKSLASH: lex_ident(lx); return;
+        case S_PUNCT: lex_operator(lx, c); return;
+        case S_DIGIT: lex_number(lx); return;
+        case S_QUOTE: lex_string(lx, c); return;
+        case S_DOT:
+            if (is_digit(lex_at(lx, pos + 1))) lex_number(lx);
+            else lex_operator(lx, c);
+            return;
+        default: next_general(lx, mode); return;
     }
 }
 
@@ -342,6 +386,21 @@ void lex_number(Lexer& lx) {
             default: break;
         }
         if (radix != 0) {
+            // Up to 52 bits of digits without separators are an exact double as they stand.
+            const uint32_t* p = lx.code_points.ptr;
+            const uint64_t end = text_end(lx), first = start + 2;
+            uint64_t i = first, acc = 0;
+            uint32_t d = 0;
+            while (i < end && i - first < 52 / bits && (d = radix_digit(p[i], radix)) < radix) {
+                acc = acc << bits | d;
+                i++;
+            }
+            if (i > first && (i >= end || (radix_digit(p[i], radix) >= radix && p[i] != '_'))) {
+                lx.position = i;
+                lx.tok_number = num::f64_bits(double(acc));
+                lex_number_end(lx, start);
+                return;
+            }
             lx.position = start + 2;
             if (!lex_radix_digits(lx, radix)) return;
             lx.tok_number = radix_value(lx, start + 2, lx.position, bits);

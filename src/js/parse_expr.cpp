@@ -243,9 +243,34 @@ uint32_t continue_expression(Parser& p, uint32_t primary) {
     return n;
 }
 
+namespace {
+
+// Whether the expression is one name, literal, this, true, false or null that a comma or a
+// closing ) ] } ; ends: read from the source right behind the token (blanks skipped), as for an
+// arrow. Argument lists, elements and initialisers are mostly such leaves; their primary then
+// skips the eight levels between assignment and primary, each of which would only hand it up.
+bool leaf_follows(const Parser& p) {
+    if (p.tok_kind == lex::TOK_KEYWORD) {
+        if ((p.tok_flags & lex::FLAG_ESCAPED) || (p.tok_code != lex::ID_THIS && p.tok_code != lex::ID_TRUE &&
+                                                  p.tok_code != lex::ID_FALSE && p.tok_code != lex::ID_NULL))
+            return false;
+    } else if (p.tok_kind != lex::TOK_IDENT && p.tok_kind != lex::TOK_NUMBER && p.tok_kind != lex::TOK_STRING) {
+        return false;
+    }
+    // The unary level the leaf skips would also have counted toward the bound.
+    if (p.expr_depth >= EXPR_DEPTH_MAX) return false;
+    const Lexer& lx = *p.lexer;
+    uint64_t i = lx.position;
+    uint32_t c = lex::lex_at(lx, i);
+    while (c == ' ' || c == '\t') c = lex::lex_at(lx, ++i);
+    return c == ',' || c == ')' || c == ']' || c == '}' || c == ';';
+}
+
+}  // namespace
+
 uint32_t parse_assignment(Parser& p, uint32_t no_in) {
     if (p.err_code != 0 || !deeper(p)) return 0;
-    uint32_t n = assignment_body(p, no_in);
+    uint32_t n = leaf_follows(p) ? parse_primary(p) : assignment_body(p, no_in);
     p.expr_depth--;
     return n;
 }

@@ -173,4 +173,31 @@ TEST(AstStore, NodesMadeAgainAfterInitStartBlank) {
     }
 }
 
+// Past a few hundred thousand nodes the fast path runs in strides whose pages are mapped ahead:
+// every stride boundary keeps the columns in step, the room never passes a column's capacity,
+// and a store refilled after ast_init reads blank operands across the strides too.
+TEST(AstStore, LongStoresKeepColumnsInStepAcrossStrides) {
+    Store t;
+    AstStore& s = t.s;
+    constexpr uint32_t N = 300000;
+    for (int round = 0; round < 2; round++) {
+        for (uint32_t i = 1; i < N; i++) {
+            const uint32_t n = ast::ast_node(s, 1 + i % 70, i);
+            ASSERT_EQ(n, i);
+            ASSERT_LE(s.room, s.kind.cap);
+            ASSERT_LE(s.room, s.h.cap);
+            if (round == 0) ast::ast_set_g(s, n, i ^ 0x5A5A);
+        }
+        for (uint32_t i = 1; i < N; i++) {
+            ast::AstRow r = ast::ast_row(s, i);
+            ASSERT_EQ(r[ast::AST_KIND], 1 + i % 70) << i;
+            ASSERT_EQ(r[ast::AST_LINE], i) << i;
+            ASSERT_EQ(r[ast::AST_G], round == 0 ? (i ^ 0x5A5A) : 0u) << i;
+            ASSERT_EQ(r[ast::AST_A], 0u) << i;
+        }
+        ASSERT_EQ(ast::ast_count(s), N);
+        ast::ast_init(s);
+    }
+}
+
 }  // namespace

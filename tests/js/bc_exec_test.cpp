@@ -120,6 +120,32 @@ TEST_F(BcExec, TableStartsWithAHaltAndGrowsPerBodyTables) {
     EXPECT_EQ(bc_schreibt_a(OP_BIND), 0u);
 }
 
+// The per-node and per-instruction tables grow in strides whose pages are mapped ahead: records
+// made far apart (a world that has parsed millions of nodes), and cache slots attached one by one
+// across many strides, read back exactly, and everything between them reads 0.
+TEST_F(BcExec, TablesGrownFarAndInStepsReadBackExactly) {
+    const uint32_t bodies[] = {7, 16383, 16385, 70000, 1u << 20, (1u << 21) + 3, 3000000};
+    for (uint32_t i = 0; i < 7; i++) ASSERT_EQ(bc_set_entry(*st, bodies[i], 100 + i, i + 1), STATUS_OK);
+    for (uint32_t i = 0; i < 7; i++) {
+        EXPECT_EQ(bc_entry_of(*st, bodies[i]), 100 + i) << bodies[i];
+        EXPECT_EQ(bc_nregs_of(*st, bodies[i]), i + 1) << bodies[i];
+        EXPECT_EQ(bc_entry_of(*st, bodies[i] + 1), 0u) << bodies[i];
+    }
+    EXPECT_EQ(bc_entry_of(*st, 2999999), 0u);
+    EXPECT_LE(st->body_ix.len, st->body_ix.cap);
+    for (uint32_t insn = 2; insn < 200000; insn += 2) {
+        Result<uint32_t> slot = ic_new_slot(*st);
+        ASSERT_EQ(slot.status, STATUS_OK);
+        ASSERT_EQ(bc_set_ic(*st, insn, slot.value), STATUS_OK);
+    }
+    const uint32_t first = bc_ic_of(*st, 2);
+    for (uint32_t insn = 2; insn < 200000; insn += 2) {
+        ASSERT_EQ(bc_ic_of(*st, insn), first + (insn - 2) / 2) << insn;
+        ASSERT_EQ(bc_ic_of(*st, insn + 1), NO_IC) << insn;
+    }
+    EXPECT_EQ(ic_read(*st, first, 8 * (uint32_t(st->ic_slot_count) - first)), 0u);
+}
+
 struct ArithCase {
     const char* what;
     uint32_t op;

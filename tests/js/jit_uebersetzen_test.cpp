@@ -807,6 +807,28 @@ TEST_F(JitDriver, TryIsRefusedInABodyAndRunColdInALoop) {
     EXPECT_NE(uebersetzen(a, j + 2, jit::MODUS_SCHLEIFE), 0u);
 }
 
+// A refusal is found before any code is made: a long body with a try at its end leaves the code
+// store as it was, and the refusal names the first refused instruction in code order.
+TEST_F(JitDriver, RefusedOpcodesLateInALongBodyEmitNothingAndNameTheFirst) {
+    const uint64_t a = bcs.code.len;
+    for (int i = 0; i < 3000; i++) emit(bc::OP_MOV, 1, 2);
+    emit(bc::OP_ITEMS, 1, 2);
+    emit(bc::OP_TRY, 0, 0, 0, 0);
+    emit(bc::OP_RETU);
+    const uint64_t vorher = jit::jit_n_oktette(st);
+    EXPECT_EQ(uebersetzen(a, bcs.code.len, jit::MODUS_RUMPF), 0u);
+    EXPECT_EQ(jit::jit_ablehnung().grund, jit::GRUND_OPCODE);
+    EXPECT_EQ(jit::jit_ablehnung().opcode, uint32_t(bc::OP_ITEMS));
+    EXPECT_EQ(jit::jit_n_oktette(st), vorher);
+    const uint64_t b = bcs.code.len;
+    for (int i = 0; i < 100; i++) emit(bc::OP_MOV, 1, 2);
+    emit(bc::OP_POPENV);
+    emit(bc::OP_RETU);
+    EXPECT_EQ(uebersetzen(b, bcs.code.len, jit::MODUS_RUMPF), 0u);
+    EXPECT_EQ(jit::jit_ablehnung().opcode, uint32_t(bc::OP_POPENV));
+    EXPECT_EQ(jit::jit_n_oktette(st), vorher);
+}
+
 TEST_F(JitDriver, UnknownOpcodesAndForOfSetUpAreRefusedNamingTheOpcode) {
     const uint64_t a = emit(bc::OP_LAST + 1);
     EXPECT_EQ(uebersetzen(a, a + 2, jit::MODUS_SCHLEIFE), 0u);

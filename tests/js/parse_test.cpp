@@ -614,6 +614,10 @@ TEST(ParseErrors, NestingLimits) {
     // A generous depth for real code is accepted.
     EXPECT_EQ(bed.error(nest("(", "a", ")", 749)), 0u);
     EXPECT_EQ(bed.error(nest("(", "a", ")", 750)), 1u);
+    EXPECT_EQ(bed.error(nest("[", "1", "]", 749)), 0u);
+    EXPECT_EQ(bed.error(nest("[", "1", "]", 750)), 1u);
+    EXPECT_EQ(bed.error(nest("f(", "a", ")", 749)), 0u);
+    EXPECT_EQ(bed.error(nest("f(", "a", ")", 750)), 1u);
     EXPECT_EQ(bed.error(nest("!", "a", "", 1498)), 0u);
     EXPECT_EQ(bed.error(nest("!", "a", "", 1499)), 1u);
     EXPECT_EQ(bed.error(nest("[", "", "]", 700)), 0u);
@@ -907,6 +911,41 @@ TEST(ParseTree, MembersCallsAndChains) {
     uint32_t prog = bed.run("function f() { return new.target; }");
     uint32_t ret = bed.item(bed.a(bed.d(bed.stmt(prog, 0))), 0);
     EXPECT_EQ(bed.kind(bed.a(ret)), ast::NEW_TARGET);
+}
+
+// Single-token operands that a comma or a closing bracket ends take a short way to their node:
+// the same kinds and fields as through every precedence level, the same name checks, and a
+// token that could start more (yield, an operator after a blank, a newline) takes the long way.
+TEST(ParseTree, LeafOperandsKeepTheirNodesAndChecks) {
+    Bed bed;
+    uint32_t e = bed.expr("f(a, 1, 'é', this, null, true, async,\tx\t)");
+    ASSERT_EQ(bed.kind(e), ast::CALL);
+    ASSERT_EQ(bed.c(e), 8u);
+    const uint32_t kinds[] = {ast::IDENTIFIER, ast::NUMBER_LITERAL, ast::STRING_LITERAL, ast::THIS_EXPRESSION,
+                              ast::NULL_LITERAL, ast::BOOLEAN_LITERAL, ast::IDENTIFIER, ast::IDENTIFIER};
+    for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(bed.kind(bed.item(bed.b(e), i)), kinds[i]) << i;
+    EXPECT_EQ(bed.a(bed.item(bed.b(e), 0)), bed.id("a"));
+    EXPECT_EQ(bed.a(bed.item(bed.b(e), 5)), 1u);
+    EXPECT_EQ(bed.a(bed.item(bed.b(e), 6)), bed.id("async"));
+    e = bed.expr("[a + b, c\n, d = 1]");
+    EXPECT_EQ(bed.kind(bed.item(bed.a(e), 0)), ast::BINARY);
+    EXPECT_EQ(bed.kind(bed.item(bed.a(e), 1)), ast::IDENTIFIER);
+    EXPECT_EQ(bed.kind(bed.item(bed.a(e), 2)), ast::ASSIGNMENT);
+    const ErrCase cases[] = {
+        {"'use strict'; f(implements, 1)", 2},
+        {"'use strict'; f(1, 07)", 2},
+        {"'use strict'; f('\\07')", 2},
+        {"class C { x = f(arguments); }", 1},
+        {"function* g() { f(yield, 1); }", 0},
+        {"f(yield, 1)", 0},
+        {"'use strict'; f(yield)", 2},
+        {"async function h() { f(await, 1); }", 1},
+        {"f(let, 1)", 0},
+    };
+    expect_codes(cases, sizeof cases / sizeof cases[0]);
+    uint32_t prog = bed.run("function* g() { f(yield, 1); }");
+    uint32_t call = bed.a(bed.item(bed.a(bed.d(bed.stmt(prog, 0))), 0));
+    EXPECT_EQ(bed.kind(bed.item(bed.b(call), 0)), ast::YIELD);
 }
 
 TEST(ParseTree, Templates) {
