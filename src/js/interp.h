@@ -328,14 +328,12 @@ inline void stapel_kante(InterpCtx& c) {
 }
 
 // Native-stack check: 1 when less than STACK_RESERVE is left below the caller's frame. Taken on
-// every node, so the measured case is two comparisons inline; the rest (first measurement, the
+// every node, so the measured case is one comparison inline; the rest (first measurement, the
 // stack's own size) is stapel_knapp_messen.
 int stapel_knapp_messen(InterpCtx& c);
 inline int stapel_knapp(InterpCtx& c) {
     const uint64_t pos = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
-    // Above the lowest address a frame may reach and not above the measured top; before both are
-    // known the edge word is 0 and its complement no address lies above.
-    if (pos > ~c.stack_edge_not && pos <= c.stack_top) return 0;
+    if (c.stack_size != 0 && pos <= c.stack_top && c.stack_top - pos + STACK_RESERVE < c.stack_size) return 0;
     return stapel_knapp_messen(c);
 }
 uint64_t stapel_platz_echt(uint64_t top);

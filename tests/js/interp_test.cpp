@@ -344,12 +344,10 @@ TEST_F(Interp, NativeStackCheckStopsDeepRecursionBeforeTheEnd) {
     EXPECT_GT(depth, 100u);                 // at least 1 MiB less the reserve
     EXPECT_LT(depth, 1000000u);
     EXPECT_GE(c.stack_size, 1048576u);
-    // A fiber's stack: the host sets both words (and the edge with them, as ctx_stapel_setzen
-    // does); 512 KiB leaves 256 KiB to go deeper.
+    // A fiber's stack: the host sets both words; 512 KiB leaves 256 KiB to go deeper.
     uint64_t here = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
     c.stack_top = here;
     c.stack_size = 512 * 1024;
-    interp::stapel_kante(c);
     depth = dive(c, 0);
     EXPECT_GT(depth, 20u);
     EXPECT_LT(depth, 80u);
