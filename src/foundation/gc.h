@@ -272,6 +272,24 @@ inline void set_fill(void* obj, uint64_t* slots, uint64_t word, uint64_t n) {
     heap.barrier_count += n;
 }
 
+// set_run and set_fill for slots `stride` words apart (records of interleaved fields).
+inline void set_run_strided(void* obj, uint64_t* slots, uint64_t stride, const uint64_t* words, uint64_t n) {
+    if (heap.marking != 0) {
+        for (uint64_t i = 0; i < n; i++) barrier_slow(obj, &slots[i * stride], words[i]);
+        return;
+    }
+    for (uint64_t i = 0; i < n; i++) slots[i * stride] = words[i];
+    heap.barrier_count += n;
+}
+inline void set_fill_strided(void* obj, uint64_t* slots, uint64_t stride, uint64_t word, uint64_t n) {
+    if (heap.marking != 0) {
+        for (uint64_t i = 0; i < n; i++) barrier_slow(obj, &slots[i * stride], word);
+        return;
+    }
+    for (uint64_t i = 0; i < n; i++) slots[i * stride] = word;
+    heap.barrier_count += n;
+}
+
 // Inside a TRACE_FN: report one word that may be a reference (null and non-heap words are ignored).
 void trace_word(uint64_t w);
 inline void trace(const void* p) { trace_word(reinterpret_cast<uint64_t>(p)); }

@@ -82,7 +82,7 @@ bool compatible(Realm* realm, const PropDesc& d, const PropDesc& cur) {
 void sync_mapped(JsObj* args, uint64_t idx, uint64_t value) {
     val::Env* e = reinterpret_cast<val::Env*>(val::full(args)->slot_a);
     if (e == nullptr) return;
-    const uint64_t n = 4 + gc::vec_len(e->slot_flags);
+    const uint64_t n = val::ENV_INLINE + e->more_n;
     for (uint64_t s = 0; s < n; s++) {
         if (s < 4 && s >= e->inline_n) continue;
         const uint64_t f = val::env_slot_flags(e, s);

@@ -550,7 +550,7 @@ bool env_entry_ok(Realm* realm, const BcState& st, const JsObj* fn, bool constru
 // argument, as the declaration loop leaves it.
 __attribute__((noinline)) void note_env_plan(Realm* realm, bc::BcState& st, const val::Env* env, uint32_t node,
                                              uint32_t body, bool hoists) {
-    if (env->slot_keys != nullptr || env->inline_n > val::ENV_INLINE || (hoists && !hoist_plan_known(realm, node))) {
+    if (env->more != nullptr || env->inline_n > val::ENV_INLINE || (hoists && !hoist_plan_known(realm, node))) {
         bc::bc_set_env_plan(st, body, nullptr, 0);
         return;
     }

@@ -186,7 +186,7 @@ int bc_global_store(Realm* realm, BcState& st, uint32_t slot, uint64_t value) {
 namespace {
 
 inline uint32_t env_slot_count(const val::Env* e) {
-    const uint64_t n = e->inline_n + (e->slot_keys != nullptr ? gc::vec_len(e->slot_keys) : 0);
+    const uint64_t n = val::env_slots_used(e);
     return n < 0xFFFFFFFFu ? uint32_t(n) : 0xFFFFFFFFu;
 }
 

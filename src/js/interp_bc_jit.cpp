@@ -225,7 +225,7 @@ Result<uint8_t> jit_lage_pruefen(Realm* realm) {
     if (arr.value->cls != val::CLS_ARRAY || arr.value->length != 2 || arr.value->elems == nullptr ||
         gc::vec_len(arr.value->elems) != 2 || gc::vec_get(arr.value->elems, 1) != val::smi_new(6))
         return {STATUS_OK, 0};
-    // 7. An environment: one inline slot, then slot 4 in the vectors.
+    // 7. An environment: one inline slot, then slot 4 in its slots record.
     Result<val::Env*> e = val::env_new(realm, nullptr, val::ENV_DECLARATIVE);
     if (!e.ok()) return {e.status, 0};
     Result<int64_t> s0 = val::env_declare(realm, e.value, len.value, 3);
@@ -242,9 +242,10 @@ Result<uint8_t> jit_lage_pruefen(Realm* realm) {
         if (!sn.ok()) return {sn.status, 0};
         val::env_set_slot(e.value, uint64_t(sn.value), val::smi_new(100 + (id - lex::ID_NAME)));
     }
-    if (gc::vec_get(e.value->slot_values, 0) != val::env_get_slot(e.value, 4) ||
-        gc::vec_get(e.value->slot_flags, 0) != val::env_slot_flags(e.value, 4) ||
-        gc::vec_get(e.value->slot_keys, 0) != val::env_key_at(e.value, 4) || val::env_key_at(e.value, 4) == 0)
+    const uint64_t* w = e.value->more;
+    if (w == nullptr || e.value->more_n == 0 || w[val::ENV_MORE_VAL] != val::env_get_slot(e.value, 4) ||
+        w[val::ENV_MORE_FLAGS] != val::env_slot_flags(e.value, 4) || w[val::ENV_MORE_KEY] != val::env_key_at(e.value, 4) ||
+        val::env_key_at(e.value, 4) == 0)
         return {STATUS_OK, 0};
     return {STATUS_OK, 1};
 }

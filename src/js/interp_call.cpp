@@ -773,7 +773,7 @@ void arguments_unmap(Realm* realm, JsObj* arguments, uint64_t index) {
         Prop* p = k.ok() ? val::obj_get_own(arguments, k.value) : nullptr;
         if (p != nullptr && !val::prop_is_accessor(p)) v = p->value;
     }
-    const uint64_t n = 4 + gc::vec_len(e->slot_flags);
+    const uint64_t n = val::ENV_INLINE + e->more_n;
     for (uint64_t s = 0; s < n; s++) {
         if (s < 4 && s >= e->inline_n) continue;
         const uint64_t f = val::env_slot_flags(e, s);

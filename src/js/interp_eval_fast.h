@@ -66,11 +66,11 @@ inline bool find_local_at(AstStore& ast, uint32_t ident, val::Env* env, uint64_t
 inline bool storage_plain(const Realm* realm) { return realm->ctx->storage_sync_hook == &storage_sync_stub_rec; }
 
 inline uint64_t slot_flags_of(const val::Env* e, int64_t s) {
-    return s < int64_t(val::ENV_INLINE) ? (&e->flags0)[s] : gc::vec_get(e->slot_flags, uint64_t(s) - val::ENV_INLINE);
+    return s < int64_t(val::ENV_INLINE) ? (&e->flags0)[s] : val::env_slot_flags(e, uint64_t(s));
 }
 
 inline uint64_t slot_value_of(const val::Env* e, int64_t s) {
-    return s < int64_t(val::ENV_INLINE) ? (&e->val0)[s] : gc::vec_get(e->slot_values, uint64_t(s) - val::ENV_INLINE);
+    return s < int64_t(val::ENV_INLINE) ? (&e->val0)[s] : val::env_get_slot(e, uint64_t(s));
 }
 
 // env_set_slot, with an inline slot stored in place.

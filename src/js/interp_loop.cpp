@@ -404,7 +404,7 @@ Result<val::Env*> copy_env(Realm* realm, val::Env* env, val::Env* parent) {
     if (!e.ok()) return e;
     val::Env* copy = e.value;
     // Declared in slot order, so that the copy's slot numbers equal the original's.
-    const uint64_t n = val::env_inline_n(env) + gc::vec_len(env->slot_values);
+    const uint64_t n = val::env_slots_used(env);
     for (uint64_t slot = 0; slot < n; slot++) {
         uint64_t flags = val::env_slot_flags(env, slot);
         Result<int64_t> s = val::env_declare(realm, copy, val::env_key_at(env, slot), flags);

@@ -1158,11 +1158,12 @@ Result<uint64_t> loop_word(Realm* realm, double d) {
     return val::realm_num(realm, d);
 }
 
-// Register `word` (of a plan's register table) from its binding as seen from env: false unless
-// that is a plain binding holding a number, mutable too when the loop stores into it. Read
-// again (again set), a binding found in env itself is still the one: nothing lies between.
+// Register `word` (of a plan's register table) from its binding as seen from env, the binding's
+// value word in *held: false unless that is a plain binding holding a number, mutable too when
+// the loop stores into it. Read again (again set), a binding found in env itself is still the
+// one: nothing lies between.
 bool loop_read(Realm* realm, val::Env* env, uint32_t word, double* v, val::Env** env_out, int64_t* slot_out,
-               bool again) {
+               uint64_t* held, bool again) {
     const uint64_t cached = gc::vec_get(realm->name_keys, word & ~LR_STORED);
     int64_t s = again ? *slot_out : -1;
     val::Env* e = nullptr;
@@ -1176,20 +1177,37 @@ bool loop_read(Realm* realm, val::Env* env, uint32_t word, double* v, val::Env**
     else return false;
     *env_out = e;
     *slot_out = s;
+    *held = w;
     return true;
 }
 
-// The registers the loop stores into, back into their bindings. The box first: the slot is
-// stored after anything that may collect.
+// The registers the loop stores into, back into their bindings (the words in held). The box
+// first: the slot is stored after anything that may collect.
 uint32_t loop_write_back(Realm* realm, const uint32_t* p, uint32_t nregs, const double* v, val::Env* const* envs,
-                         const int64_t* slots) {
+                         const int64_t* slots, uint64_t* held) {
     for (uint32_t i = 0; i < nregs; i++) {
         if ((p[LOOP_HEAD + i] & LR_STORED) == 0) continue;
         Result<uint64_t> w = loop_word(realm, v[i]);
         if (!w.ok()) return w.status;
         slot_store(envs[i], slots[i], w.value);
+        held[i] = w.value;
     }
     return STATUS_OK;
+}
+
+// loop_read again after a statement run the full way, for a register whose binding lies in env
+// itself and still holds the word the loop left there: the register keeps its number (a box is
+// never changed), the flags being checked as loop_read checks them.
+inline bool loop_reread(Realm* realm, val::Env* env, uint32_t word, double* v, val::Env** env_out, int64_t* slot_out,
+                        uint64_t* held) {
+    if (*env_out == env) {
+        const uint64_t need = (word & LR_STORED) != 0 ? PLAIN_VAR : val::BIND_INITIALISED;
+        const int64_t s = *slot_out;
+        if (s >= 0 && uint64_t(s) < val::env_slots_used(env) && slot_value_of(env, s) == *held &&
+            (slot_flags_of(env, s) & (need | BIND_MAPPED)) == need)
+            return true;
+    }
+    return loop_read(realm, env, word, v, env_out, slot_out, held, true);
 }
 
 }  // namespace
@@ -1213,9 +1231,10 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
         return {STATUS_OK, LOOP_PLAN_NO};
     val::Env* envs[LOOP_REGS_MAX];
     int64_t slots[LOOP_REGS_MAX];
+    uint64_t held[LOOP_REGS_MAX];
     double V[LV_COUNT];
     for (uint32_t i = 0; i < nregs; i++)
-        if (!loop_read(realm, env, p[LOOP_HEAD + i], &V[i], &envs[i], &slots[i], false)) goto fail;
+        if (!loop_read(realm, env, p[LOOP_HEAD + i], &V[i], &envs[i], &slots[i], &held[i], false)) goto fail;
     if (p[LH_FAILS] != 0) p[LH_FAILS] = 0;
     {
         const uint32_t* k = p + LOOP_HEAD + nregs;
@@ -1297,7 +1316,7 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
                     c.node_count += nodes;
                     c.line = line;
                     nodes = 0;
-                    uint32_t st = loop_write_back(realm, p, nregs, V, envs, slots);
+                    uint32_t st = loop_write_back(realm, p, nregs, V, envs, slots, held);
                     if (st != STATUS_OK) return {st, 0};
                     const uint64_t at = uint64_t(q - code);
                     Result<uint64_t> r = eval_statements(realm, d, 1, env);
@@ -1314,9 +1333,10 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
                         *value = r.value;
                     }
                     line = c.line;
-                    bool held = kept && !abrupt(realm);
-                    for (uint32_t i = 0; i < nregs && held; i++) held = loop_read(realm, env, p[LOOP_HEAD + i], &V[i], &envs[i], &slots[i], true);
-                    if (held) break;
+                    bool same = kept && !abrupt(realm);
+                    for (uint32_t i = 0; i < nregs && same; i++)
+                        same = loop_reread(realm, env, p[LOOP_HEAD + i], &V[i], &envs[i], &slots[i], &held[i]);
+                    if (same) break;
                     // A break, continue or throw ends the body here; a register that holds no
                     // number any more leaves the body's rest to the full path.
                     if (!abrupt(realm) && a != 0) {
@@ -1338,7 +1358,7 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
         }
         c.node_count += nodes;
         c.line = line;
-        const uint32_t st = loop_write_back(realm, p, nregs, V, envs, slots);
+        const uint32_t st = loop_write_back(realm, p, nregs, V, envs, slots, held);
         if (st != STATUS_OK) return {st, 0};
         if (cv_set) {
             Result<uint64_t> w = loop_word(realm, cv);

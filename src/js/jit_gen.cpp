@@ -51,9 +51,13 @@ constexpr int32_t E_KEY0 = int32_t(offsetof(val::Env, key0));
 constexpr int32_t E_FLAGS0 = int32_t(offsetof(val::Env, flags0));
 constexpr int32_t E_VAL0 = int32_t(offsetof(val::Env, val0));
 constexpr int32_t E_INLINE_N = int32_t(offsetof(val::Env, inline_n));
-constexpr int32_t E_SLOT_VALUES = int32_t(offsetof(val::Env, slot_values));
-constexpr int32_t E_SLOT_FLAGS = int32_t(offsetof(val::Env, slot_flags));
-constexpr int32_t E_SLOT_KEYS = int32_t(offsetof(val::Env, slot_keys));
+constexpr int32_t E_MORE = int32_t(offsetof(val::Env, more));
+constexpr int32_t E_MORE_N = int32_t(offsetof(val::Env, more_n));
+// Words of a slot from 4 in the environment's slots record.
+constexpr uint32_t ME_KEY = uint32_t(val::ENV_MORE_KEY);
+constexpr uint32_t ME_FLAGS = uint32_t(val::ENV_MORE_FLAGS);
+constexpr uint32_t ME_VAL = uint32_t(val::ENV_MORE_VAL);
+static_assert(val::ENV_MORE_WORDS == 3, "the slot index is scaled by three");
 constexpr int32_t E_PARENT_W = int32_t(offsetof(val::Env, parent));
 constexpr int32_t E_OBJECT = int32_t(offsetof(val::Env, object));
 constexpr int32_t E_KIND = int32_t(offsetof(val::Env, kind));
@@ -428,37 +432,38 @@ void vektor_element(JitUnit& u, const Mem& where, uint32_t i, uint32_t dst, uint
     mov_rm(u, dst, mi(vec, idx, int32_t(8 * i)));
 }
 
-// dst = element i of the vector that the environment in RAX holds at disp. Uses RDI and RSI.
-void vektor_fest(JitUnit& u, int32_t disp, uint32_t i, uint32_t dst) { vektor_element(u, m(RAX, disp), i, dst, RDI, RSI); }
+// dst = word `wort` of slot 4 + i of the environment in RAX; guards when the environment has
+// no such slot. Uses RDI.
+void mehr_fest(JitUnit& u, uint32_t i, uint32_t wort, uint32_t dst) {
+    x86::alu_m_imm(u.code, ALU_CMP, W32, m(RAX, E_MORE_N), int64_t(i));
+    wache(u, CC_BE);
+    mov_rm(u, RDI, m(RAX, E_MORE));
+    mov_rm(u, dst, m(RDI, int32_t(8 * (val::ENV_MORE_WORDS * i + wort))));
+}
 
-// slot_pruefen for a slot s from 4, held in the environment's vectors: its key proves the slot
+// dst = the address of the value word of slot 4 + i of the environment in RAX; guards as
+// mehr_fest does. Uses RDI.
+void mehr_platz(JitUnit& u, uint32_t i, uint32_t dst) {
+    x86::alu_m_imm(u.code, ALU_CMP, W32, m(RAX, E_MORE_N), int64_t(i));
+    wache(u, CC_BE);
+    mov_rm(u, RDI, m(RAX, E_MORE));
+    x86::x_lea(u.code, W64, dst, m(RDI, int32_t(8 * (val::ENV_MORE_WORDS * i + ME_VAL))));
+}
+
+// slot_pruefen for a slot s from 4, held in the environment's slots record: its key proves the slot
 // number as an inline key does. RAX = the environment on fall-through.
 void weit_pruefen(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, uint32_t soll) {
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     test_rr(u, RAX);
     wache(u, CC_E);
-    vektor_fest(u, E_SLOT_KEYS, s - 4, RCX);
+    mehr_fest(u, s - 4, ME_KEY, RCX);
     x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
     cmp_rr(u, RCX, RDX);
     wache(u, CC_NE);
-    vektor_fest(u, E_SLOT_FLAGS, s - 4, RCX);
+    mehr_fest(u, s - 4, ME_FLAGS, RCX);
     x86::alu_r_imm(u.code, ALU_AND, W32, RCX, int64_t(maske));
     x86::alu_r_imm(u.code, ALU_CMP, W32, RCX, int64_t(soll));
     wache(u, CC_NE);
-}
-
-// dst = the address of element i of the vector whose address is stored at `where`; guards when
-// there is no such vector or element. Uses the registers vec and idx.
-void vektor_platz(JitUnit& u, const Mem& where, uint32_t i, uint32_t dst, uint32_t vec, uint32_t idx) {
-    mov_rm(u, vec, where);
-    test_rr(u, vec);
-    wache(u, CC_E);
-    mov32_rm(u, idx, m(vec, V_LEN));
-    x86::alu_r_imm(u.code, ALU_CMP, W64, idx, int64_t(i));
-    wache(u, CC_BE);
-    mov32_rm(u, idx, m(vec, V_HEAD));
-    mov_rm(u, vec, m(vec, V_DATA));
-    x86::x_lea(u.code, W64, dst, mi(vec, idx, int32_t(8 * i)));
 }
 
 // Stores register wert into the word at basis + disp through the collector's barrier: inline
@@ -560,14 +565,10 @@ void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot) {
         x86::alu_m_imm(p, ALU_CMP, W32, m(R10, SM_SLOT), int64_t(slot));
     }
     nein(CC_NE);
-    // The slot count: inline slots and those in slot_keys.
+    // The slot count: inline slots and those from 4.
     mov_rm(u, R11, m(RAX, E_INLINE_N));
-    mov_rm(u, RSI, m(RAX, E_SLOT_KEYS));
-    test_rr(u, RSI);
-    uint64_t ohne_keys = jcc_feld(u, CC_E);
-    mov32_rm(u, RSI, m(RSI, V_LEN));
+    mov32_rm(u, RSI, m(RAX, E_MORE_N));
     x86::alu_rr(p, ALU_ADD, W64, R11, RSI);
-    flicken_hier(u, ohne_keys);
     mov32_rm(u, RSI, m(R10, SM_COUNT));
     cmp_rr(u, R11, RSI);
     nein(CC_NE);
@@ -690,31 +691,34 @@ void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t
     wache(u, CC_NE);
 }
 
-// dst = element RCX of the vector that the environment in RAX holds at disp; no such vector or
-// element jumps to a field added to `fehl`. Uses RDI and RSI.
-void vektor_index(JitUnit& u, int32_t disp, uint32_t dst, CpBuf& fehl) {
-    mov_rm(u, RDI, m(RAX, disp));
-    test_rr(u, RDI);
-    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
-    mov32_rm(u, RSI, m(RDI, V_LEN));
+// RSI = the address of word `wort` of slot 4 + RCX of the environment in RAX; no such slot jumps
+// to a field added to `fehl`. Uses RDI.
+void mehr_index_platz(JitUnit& u, uint32_t wort, CpBuf& fehl) {
+    mov32_rm(u, RSI, m(RAX, E_MORE_N));
     cmp_rr(u, RCX, RSI);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_AE)));
-    mov32_rm(u, RSI, m(RDI, V_HEAD));
-    x86::alu_rr(u.code, ALU_ADD, W64, RSI, RCX);
-    mov_rm(u, RDI, m(RDI, V_DATA));
-    mov_rm(u, dst, mi(RDI, RSI, 0));
+    x86::x_lea(u.code, W64, RSI, mem_index(RCX, RCX, 2, 0));
+    mov_rm(u, RDI, m(RAX, E_MORE));
+    x86::x_lea(u.code, W64, RSI, mi(RDI, RSI, int32_t(8 * wort)));
 }
 
-// A kind-3 name slot whose slot (RCX, from 4) lies in the environment's vectors: its key there
+// dst = word `wort` of slot 4 + RCX of the environment in RAX; no such slot jumps to a field
+// added to `fehl`. Uses RDI and RSI.
+void mehr_index(JitUnit& u, uint32_t wort, uint32_t dst, CpBuf& fehl) {
+    mehr_index_platz(u, wort, fehl);
+    mov_rm(u, dst, m(RSI, 0));
+}
+
+// A kind-3 name slot whose slot (RCX, from 4) lies in the environment's slots record: its key there
 // must be the site's and its flags AND maske equal to soll, else a jump to a field added to
-// `fehl`. On fall-through RAX is the environment and RCX the slot's index in the vectors.
+// `fehl`. On fall-through RAX is the environment and RCX the slot's index past the inline ones.
 void name_art3_weit(JitUnit& u, uint32_t key, uint32_t maske, uint32_t soll, CpBuf& fehl) {
     x86::alu_r_imm(u.code, ALU_SUB, W64, RCX, 4);
-    vektor_index(u, E_SLOT_KEYS, RDX, fehl);
+    mehr_index(u, ME_KEY, RDX, fehl);
     schluessel_laden(u, R8, key);
     cmp_rr(u, RDX, R8);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
-    vektor_index(u, E_SLOT_FLAGS, RDX, fehl);
+    mehr_index(u, ME_FLAGS, RDX, fehl);
     x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(maske));
     x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(soll));
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
@@ -2744,12 +2748,12 @@ static void name_voll(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     name_wert(u, a, RSI);
     if (andere != 0) {
         uint64_t ende3 = jmp_feld(u);
-        // A local binding from slot 4, proved by the key its vector slot holds.
+        // A local binding from slot 4, proved by the key its slot holds.
         flicken_hier(u, weit);
         CpBuf fehl;
         mem::cp_init(fehl);
         name_art3_weit(u, key, B_INIT | B_MAPPED, B_INIT, fehl);
-        vektor_index(u, E_SLOT_VALUES, RDX, fehl);
+        mehr_index(u, ME_VAL, RDX, fehl);
         name_wert(u, a, RDX);
         uint64_t ende4 = jmp_feld(u);
         // A global binding reached through environments further out.
@@ -2781,7 +2785,7 @@ constexpr uint32_t NAME_TIEFE_INLINE = 3;
 // A name read keeps inline only the hit its cache slot showed when the code was made: a global
 // (kind 1 or 2) stamped at the current epoch, or a binding of an environment at most
 // NAME_TIEFE_INLINE levels out (kind 3, its depth unrolled, every level passed as tiefe_gehen
-// passes it but without the skip memo; among the first four slots or in the vectors, as the slot
+// passes it but without the skip memo; among the first four slots or past them, as the slot
 // was). Every other case calls the unit's
 // shared routine with the site in R8-R11; its refusal is the site's guard.
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
@@ -2851,10 +2855,10 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
         x86::alu_r_imm(p, ALU_CMP, W64, RCX, 4);
         if (ic_jetzt(u, slot, 6) > 4) {
-            // The binding's slot lay in the environment's vectors when the code was made.
+            // The binding's slot lay past the inline ones when the code was made.
             nein(CC_B);
             name_art3_weit(u, key, B_INIT | B_MAPPED, B_INIT, kalt);
-            vektor_index(u, E_SLOT_VALUES, RDX, kalt);
+            mehr_index(u, ME_VAL, RDX, kalt);
             speichere(u, a, RDX);
         } else {
             nein(CC_AE);
@@ -3088,21 +3092,12 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
         ruf_eintrag(u, K_ENV_SETZEN);
     });
     uint64_t ende2 = jmp_feld(u);
-    // A local binding from slot 4: proved by its key, its value word found in the values vector.
+    // A local binding from slot 4: proved by its key, its value word found in the slots record.
     flicken_hier(u, weit);
     CpBuf fehl;
     mem::cp_init(fehl);
     name_art3_weit(u, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT, fehl);
-    mov_rm(u, RDI, m(RAX, E_SLOT_VALUES));
-    test_rr(u, RDI);
-    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
-    mov32_rm(u, RSI, m(RDI, V_LEN));
-    cmp_rr(u, RCX, RSI);
-    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_AE)));
-    mov32_rm(u, RSI, m(RDI, V_HEAD));
-    x86::alu_rr(u.code, ALU_ADD, W64, RSI, RCX);
-    mov_rm(u, RDI, m(RDI, V_DATA));
-    x86::x_lea(u.code, W64, RSI, mi(RDI, RSI, 0));
+    mehr_index_platz(u, ME_VAL, fehl);
     x86::alu_r_imm(u.code, ALU_ADD, W64, RCX, 4);
     lade(u, RDX, b);
     flicken(u, jmp_feld(u), setzen);
@@ -3122,7 +3117,7 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key) {
     if (s >= 4) {
         weit_pruefen(u, s, key, B_INIT | B_MAPPED, B_INIT);
-        vektor_fest(u, E_SLOT_VALUES, s - 4, RCX);
+        mehr_fest(u, s - 4, ME_VAL, RCX);
         speichere(u, a, RCX);
         return;
     }
@@ -3134,7 +3129,7 @@ void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key) {
 void g_stslot(JitUnit& u, uint32_t s, uint32_t b, uint32_t key) {
     if (s >= 4) {
         weit_pruefen(u, s, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT);
-        vektor_platz(u, m(RAX, E_SLOT_VALUES), s - 4, RSI, RDI, RCX);
+        mehr_platz(u, s - 4, RSI);
     } else {
         slot_pruefen(u, s, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT);
         x86::x_lea(u.code, W64, RSI, m(RAX, E_VAL0 + int32_t(8 * s)));

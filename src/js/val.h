@@ -859,21 +859,30 @@ constexpr uint64_t ENV_OBJECT = 1;
 constexpr uint64_t ENV_FUNCTION = 2;
 constexpr uint64_t ENV_GLOBAL = 3;
 constexpr uint64_t ENV_INLINE = 4;  // slots held in the record itself
-// Slots past the inline ones that a lookup scans in slot_keys; name_map is made with the next one.
+// Slots past the inline ones that a lookup scans in `more`; name_map is made with the next one.
 constexpr uint64_t ENV_SCAN_MAX = 24;
 
 // Binding flags (stored, not read here).
 constexpr uint64_t BIND_MUTABLE = 1;
 constexpr uint64_t BIND_INITIALISED = 2;
 
+// Slots from 4 live in one EnvSlots record: word 0 its room in slots (for the collector), then
+// three words a slot: key, flags (both plain words) and value, slot s at word 3 * (s - 4) +
+// ENV_MORE_KEY / _FLAGS / _VAL.
+constexpr uint64_t ENV_MORE_WORDS = 3;
+constexpr uint64_t ENV_MORE_KEY = 1;
+constexpr uint64_t ENV_MORE_FLAGS = 2;
+constexpr uint64_t ENV_MORE_VAL = 3;
+
 struct Env {
     Env* parent;
     gc::GcMap* name_map;     // key -> slot number for slots from 4 (plain words), made once more
                              // than ENV_SCAN_MAX of them exist
-    gc::GcVec* slot_values;  // values of slots 4.. at index slot - 4
-    gc::GcVec* slot_flags;   // flag words of slots 4.. (raw)
-    gc::GcVec* slot_keys;    // keys of slots 4.. (raw), in step with slot_values: a cached slot
-                             // number is proved by the key it holds, as for the inline slots
+    uint64_t* more;          // the EnvSlots record of slots 4.., null while it is not needed; a
+                             // cached slot number is proved by the key it holds, as for the inline slots
+    uint32_t more_n;         // slots in use there
+    uint32_t more_cap;       // slots it has room for
+    uint64_t spare;          // plain word, 0
     JsObj* object;           // binding object of an object or global environment
     Value this_val;
     JsObj* func;
@@ -887,6 +896,8 @@ struct Env {
     uint64_t inline_n;       // inline slots in use, 0-4
     uint64_t key_bits;       // env_key_bit of every key declared: a clear bit proves a key absent
 };
+// The words of slot s (from 4, below 4 + more_n) in the EnvSlots record.
+inline uint64_t* env_more_at(const Env* e, uint64_t s) { return e->more + ENV_MORE_WORDS * (s - ENV_INLINE); }
 
 Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind);
 // A function environment made with what a call puts in it first: the this binding and function
@@ -918,15 +929,15 @@ inline int64_t env_lookup(const Env* e, Key k) {
     const uint64_t n = e->inline_n < ENV_INLINE ? e->inline_n : ENV_INLINE;
     for (uint64_t i = 0; i < n; i++)
         if ((&e->key0)[i] == k) return int64_t(i);
-    const gc::GcVec* keys = e->slot_keys;
-    if (keys == nullptr) return -1;
+    const uint64_t m = e->more_n;
+    if (m == 0) return -1;
     if (e->name_map != nullptr) {
         uint64_t slot = 0;
         return gc::map_get(e->name_map, k, &slot) ? int64_t(slot) : -1;
     }
-    const uint64_t* w = keys->data + keys->head;
-    for (uint64_t i = 0; i < keys->len; i++)
-        if (w[i] == k) return int64_t(ENV_INLINE + i);
+    const uint64_t* w = e->more + ENV_MORE_KEY;
+    for (uint64_t i = 0; i < m; i++)
+        if (w[ENV_MORE_WORDS * i] == k) return int64_t(ENV_INLINE + i);
     return -1;
 }
 inline int64_t env_slot_of(const Env* e, Key k) { return env_lookup(e, k); }
@@ -938,20 +949,19 @@ Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags);
 Result<int64_t> env_declare_absent(Realm* realm, Env* e, Key k, uint64_t flags);
 // Inline: every cached name access reads through these.
 inline Value env_get_slot(const Env* e, uint64_t slot) {
-    return slot < ENV_INLINE ? (&e->val0)[slot] : gc::vec_get(e->slot_values, slot - ENV_INLINE);
+    if (slot < ENV_INLINE) return (&e->val0)[slot];
+    return slot - ENV_INLINE < e->more_n ? env_more_at(e, slot)[ENV_MORE_VAL] : 0;
 }
 inline void env_set_slot(Env* e, uint64_t slot, Value v) {
     if (slot < ENV_INLINE) {
         gc::set(e, &e->val0 + slot, v);
         return;
     }
-    // What gc::vec_set does for a vector of references, without the call.
-    gc::GcVec* vals = e->slot_values;
-    const uint64_t i = slot - ENV_INLINE;
-    if (vals != nullptr && i < vals->len) gc::set(vals->data, &vals->data[vals->head + i], v);
+    if (slot - ENV_INLINE < e->more_n) gc::set(e->more, &env_more_at(e, slot)[ENV_MORE_VAL], v);
 }
 inline uint64_t env_slot_flags(const Env* e, uint64_t slot) {
-    return slot < ENV_INLINE ? (&e->flags0)[slot] : gc::vec_get(e->slot_flags, slot - ENV_INLINE);
+    if (slot < ENV_INLINE) return (&e->flags0)[slot];
+    return slot - ENV_INLINE < e->more_n ? env_more_at(e, slot)[ENV_MORE_FLAGS] : 0;
 }
 void env_set_flags(Env* e, uint64_t slot, uint64_t flags);
 // Declares n (at most ENV_INLINE) slots of a fresh environment at once: keys, flags and values
@@ -971,15 +981,14 @@ void env_append_call(Realm* realm, Env* e, const Key* keys, uint64_t n, uint64_t
                      const Value* args, uint64_t argc, uint64_t bits);
 // Slots in use, inline ones included.
 inline uint64_t env_slots_used(const Env* e) {
-    return e->inline_n + (e->slot_values != nullptr ? uint64_t(e->slot_values->len) : 0);
+    return e->inline_n + e->more_n;
 }
 // The key of any slot in use, 0 for a slot number no binding has.
 Key env_key_at(const Env* e, uint64_t slot);
 // Whether slot s of e is in use and holds key: how a cache proves a remembered slot number.
 inline bool env_holds(const Env* e, uint64_t s, Key key) {
     if (s < ENV_INLINE) return s < e->inline_n && (&e->key0)[s] == key;
-    const gc::GcVec* k = e->slot_keys;
-    return k != nullptr && s - ENV_INLINE < k->len && k->data[k->head + (s - ENV_INLINE)] == key;
+    return s - ENV_INLINE < e->more_n && env_more_at(e, s)[ENV_MORE_KEY] == key;
 }
 // Inline slot 0, 1 or 2, else 3, unchecked: callers pass a slot below inline_n.
 inline Key env_inline_key(const Env* e, uint64_t slot) {

@@ -26,7 +26,8 @@ static_assert(offsetof(JsPromise, p_result) == 12 * W && offsetof(JsPromise, p_r
               sizeof(JsPromise) == 18 * W);
 static_assert(sizeof(GenFrame) == 13 * W && offsetof(GenFrame, node) == 7 * W);
 static_assert(sizeof(GenState) == 14 * W && offsetof(GenState, run_state) == 7 * W && offsetof(GenState, spare) == 13 * W);
-static_assert(sizeof(Env) == 24 * W && offsetof(Env, slot_keys) == 4 * W && offsetof(Env, val0) == 18 * W);
+static_assert(sizeof(Env) == 24 * W && offsetof(Env, more) == 2 * W && offsetof(Env, spare) == 4 * W &&
+              offsetof(Env, val0) == 18 * W);
 static_assert(sizeof(Realm) == 36 * W && offsetof(Realm, modules) == 28 * W && offsetof(Realm, ctx) == 21 * W);
 static_assert(sizeof(JsStr) == 4 * W && sizeof(Units) == 2 * W);
 
@@ -52,6 +53,18 @@ void trace_prop_table(void* rec, uint64_t bytes) {
         // skipping them here saves the call.
         if (w[1] && !(w[1] & 1)) gc::trace_word(w[1]);
         if (w[2] && !(w[2] & 1)) gc::trace_word(w[2]);
+    }
+}
+
+// The value word of every slot of an environment's EnvSlots record. Its cell is handed out
+// unzeroed (a filled type): only the room its maker wrote, as word 0 tells, is read.
+void trace_env_slots(void* rec, uint64_t bytes) {
+    const auto* w = static_cast<const uint64_t*>(rec);
+    const uint64_t fits = bytes / 8 > 1 ? (bytes / 8 - 1) / ENV_MORE_WORDS : 0;
+    const uint64_t n = w[0] < fits ? w[0] : fits;
+    for (uint64_t i = 0; i < n; i++) {
+        const uint64_t v = w[ENV_MORE_WORDS * i + ENV_MORE_VAL];
+        if (v && !(v & 1)) gc::trace_word(v);
     }
 }
 
@@ -91,13 +104,15 @@ uint32_t types_init() {
     static_assert(PROP_CAP_MAPPED * PROP_SLOT_WORDS <= 64, "a reference map covers 64 words");
     t.prop_table_small = gc::type_new({"PropTableSmall", 0, gc::TRACE_MAP, PROP_TABLE_REFS, nullptr});
     t.prop_table_filled = gc::type_new({"PropTableFilled", 0, gc::TRACE_MAP, PROP_TABLE_REFS, nullptr});
-    t.env = reg("Env", sizeof(Env), bits(0, 7) | bits(18, 21));
+    // Words 3 and 4 (the slot counts and a spare) are plain.
+    t.env = reg("Env", sizeof(Env), bits(0, 2) | bits(5, 7) | bits(18, 21));
+    t.env_slots = gc::type_new({"EnvSlots", 0, gc::TRACE_FN, 0, trace_env_slots});
     t.realm = reg("Realm", sizeof(Realm), bits(0, 20) | gc::ref_bit(28) | gc::ref_bit(30) | gc::ref_bit(31) |
                                                gc::ref_bit(33) | gc::ref_bit(35));
     if (t.jsval == 0 || t.num == 0 || t.boolean == 0 || t.bigint == 0 || t.str == 0 || t.units == 0 ||
         t.sym == 0 || t.obj == 0 || t.regexp == 0 || t.genobj == 0 || t.promise == 0 || t.frame == 0 ||
         t.genstate == 0 || t.prop == 0 || t.prop_table == 0 || t.prop_table_small == 0 || t.prop_table_filled == 0 ||
-        t.env == 0 || t.realm == 0 || t.obj_short == 0)
+        t.env == 0 || t.realm == 0 || t.obj_short == 0 || t.env_slots == 0)
         return STATUS_NO_MEMORY;
     // Their makers write every word (box, obj_init, str_with_units): made by the million, they
     // skip the zeroing of their cells.
@@ -110,6 +125,7 @@ uint32_t types_init() {
     gc::type_filled(t.units);
     gc::type_filled(t.prop_table_filled);  // obj_new_pair
     gc::type_filled(t.env);                // env_new and the call makers of val_env.cpp
+    gc::type_filled(t.env_slots);          // env_slots_new
     gc::type_filled(t.genobj);             // genobj_new
     gc::type_filled(t.genstate);           // genstate_new
     gc::type_filled(t.promise);            // promise_new
@@ -118,6 +134,18 @@ uint32_t types_init() {
     return STATUS_OK;
 }
 
+Result<uint64_t*> env_slots_new(uint64_t cap) {
+    if (!g_types.ready && types_init() != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    if (cap == 0 || cap > (uint64_t(1) << 32)) return {STATUS_NO_MEMORY, nullptr};
+    const uint64_t words = 1 + cap * ENV_MORE_WORDS;
+    Result<void*> r = gc::alloc_sized(g_types.env_slots, words * 8);
+    if (!r.ok() || r.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
+    // Every word before anything allocates again: the zeros are no references.
+    uint64_t* w = static_cast<uint64_t*>(r.value);
+    w[0] = cap;
+    for (uint64_t i = 1; i < words; i++) w[i] = 0;
+    return {STATUS_OK, w};
+}
 
 JsRegExp* as_regexp(Value v) { return is_type(v, g_types.regexp) ? reinterpret_cast<JsRegExp*>(v) : nullptr; }
 JsGenObj* as_genobj(Value v) { return is_type(v, g_types.genobj) ? reinterpret_cast<JsGenObj*>(v) : nullptr; }

@@ -1,6 +1,6 @@
-// Environments: numbered binding slots, four inside the record and the rest in vectors, each slot
-// with its key so that a remembered slot number can be checked in one compare; a short key vector
-// is scanned, a long one has a name map beside it.
+// Environments: numbered binding slots, four inside the record and the rest in one EnvSlots
+// record beside it, each slot with its key so that a remembered slot number can be checked in one
+// compare; a short run of keys is scanned, a long one has a name map beside it.
 #include "js/val.h"
 #include "js/val_heap.h"
 
@@ -12,14 +12,23 @@ inline Key* inline_key(Env* e, uint64_t s) { return &e->key0 + s; }
 inline uint64_t* inline_flags(Env* e, uint64_t s) { return &e->flags0 + s; }
 inline Value* inline_val(Env* e, uint64_t s) { return &e->val0 + s; }
 
-// The value, flag and key vectors of the slots from 4, made together with room for cap each.
-uint32_t make_vectors(Env* e, uint64_t cap) {
-    gc::GcVec* v[3] = {nullptr, nullptr, nullptr};  // held by this frame while the next is made
-    uint32_t st = gc::vec_new_three(cap, v);
-    if (st != STATUS_OK) return st;
-    gc::set(e, &e->slot_values, v[0]);
-    gc::set(e, &e->slot_flags, v[1]);
-    gc::set(e, &e->slot_keys, v[2]);
+// Room for cap slots from 4 in one EnvSlots record: a new record (its words zero) with the slots in use
+// copied over. Nothing else allocates until the record is the environment's.
+uint32_t more_room(Env* e, uint64_t cap) {
+    if (cap > UINT32_MAX / ENV_MORE_WORDS) return STATUS_NO_MEMORY;
+    Result<uint64_t*> r = env_slots_new(cap);
+    if (!r.ok()) return r.status;
+    uint64_t* w = r.value;
+    const uint64_t* old = e->more;
+    for (uint64_t i = 0; i < e->more_n; i++) {
+        const uint64_t* o = old + ENV_MORE_WORDS * i;
+        uint64_t* d = w + ENV_MORE_WORDS * i;
+        d[ENV_MORE_KEY] = o[ENV_MORE_KEY];
+        d[ENV_MORE_FLAGS] = o[ENV_MORE_FLAGS];
+        gc::set(w, &d[ENV_MORE_VAL], o[ENV_MORE_VAL]);
+    }
+    gc::set(e, &e->more, w);
+    e->more_cap = uint32_t(cap);
     return STATUS_OK;
 }
 
@@ -27,12 +36,13 @@ uint32_t make_vectors(Env* e, uint64_t cap) {
 // handed out unzeroed (a filled type), and every word is written before anything allocates
 // again. The zeros are no references, so they need no barrier.
 static_assert(sizeof(Env) == 24 * 8, "every word of the record is written by the makers");
-// The name map, the slot vectors and the object: no makers fill them at birth.
+// The name map, the slots from 4 and the object: no makers fill them at birth.
 inline __attribute__((always_inline)) void env_clear_maps(Env* e) {
     e->name_map = nullptr;
-    e->slot_values = nullptr;
-    e->slot_flags = nullptr;
-    e->slot_keys = nullptr;
+    e->more = nullptr;
+    e->more_n = 0;
+    e->more_cap = 0;
+    e->spare = 0;
     e->object = nullptr;
     e->watched = 0;
 }
@@ -143,20 +153,9 @@ void env_set_object(Env* e, JsObj* object) { gc::set(e, &e->object, object); }
 uint32_t env_reserve(Env* e, uint64_t slots) {
     if (slots <= ENV_INLINE) return STATUS_OK;
     const uint64_t n = slots - ENV_INLINE;
-    if (!e->slot_keys) {
-        // A call's environment reserves its known width first: the vectors are made that wide.
-        uint32_t st = make_vectors(e, n);
-        // Made with room for n each (below two a vector has no storage yet).
-        if (st != STATUS_OK || n >= 2) return st;
-    }
-    uint32_t st = gc::vec_reserve(e->slot_values, n);
-    if (st == STATUS_OK) st = gc::vec_reserve(e->slot_flags, n);
-    if (st == STATUS_OK) st = gc::vec_reserve(e->slot_keys, n);
-    return st;
+    // A call's environment reserves its known width first: the record is made that wide.
+    return n <= e->more_cap ? STATUS_OK : more_room(e, n);
 }
-
-// Whether v takes one more element without moving or growing its storage.
-inline bool vec_has_room(const gc::GcVec* v) { return uint64_t(v->head) + v->len < v->cap; }
 
 Result<int64_t> env_declare(Realm* realm, Env* e, Key k, uint64_t flags) {
     int64_t found = env_lookup(e, k);
@@ -183,49 +182,36 @@ Result<int64_t> env_declare_absent(Realm* realm, Env* e, Key k, uint64_t flags) 
         e->inline_n = n + 1;
         return {STATUS_OK, int64_t(n)};
     }
-    if (!e->slot_keys) {
-        uint32_t st = make_vectors(e, 0);
-        if (st != STATUS_OK) return {st, -1};
-    }
-    const uint64_t i = gc::vec_len(e->slot_values);
+    const uint64_t i = e->more_n;
     if (!e->name_map && i >= ENV_SCAN_MAX) {
-        // Past a short scan of slot_keys, lookups go through a map of them.
+        // Past a short scan of the keys, lookups go through a map of them.
         Result<gc::GcMap*> m = gc::map_new(0);
         if (!m.ok()) return {m.status, -1};
         for (uint64_t j = 0; j < i; j++) {
-            const Key kj = gc::vec_get(e->slot_keys, j);
+            const Key kj = e->more[ENV_MORE_WORDS * j + ENV_MORE_KEY];
             if (kj == 0) continue;
             uint32_t st = gc::map_put(m.value, kj, ENV_INLINE + j);
             if (st != STATUS_OK) return {st, -1};
         }
         gc::set(e, &e->name_map, m.value);
     }
-    // Room in all three vectors first, so that they never fall out of step: a slot's index is
-    // the same in each. A call's environment has its room reserved already.
-    uint32_t st = STATUS_OK;
-    if (!vec_has_room(e->slot_values) || !vec_has_room(e->slot_flags) || !vec_has_room(e->slot_keys)) {
-        st = gc::vec_reserve(e->slot_values, i + 1);
-        if (st == STATUS_OK) st = gc::vec_reserve(e->slot_flags, i + 1);
-        if (st == STATUS_OK) st = gc::vec_reserve(e->slot_keys, i + 1);
+    if (i == e->more_cap) {
+        // Doubling: a global environment may take thousands of bindings one by one.
+        uint32_t st = more_room(e, i < 4 ? 4 : 2 * i);
         if (st != STATUS_OK) return {st, -1};
     }
     const uint64_t slot = ENV_INLINE + i;
     e->key_bits |= env_key_bit(k);
-    // All three have room now: the new slot's words go in place, as vec_push would put them.
-    gc::GcVec* vals = e->slot_values;
-    gc::GcVec* fl = e->slot_flags;
-    gc::GcVec* keys = e->slot_keys;
-    gc::set(vals->data, &vals->data[vals->head + vals->len], u);
-    vals->len++;
-    fl->data[fl->head + fl->len] = flags;
-    fl->len++;
-    keys->data[keys->head + keys->len] = k;
-    keys->len++;
+    uint64_t* w = env_more_at(e, slot);
+    w[ENV_MORE_KEY] = k;
+    w[ENV_MORE_FLAGS] = flags;
+    gc::set(e->more, &w[ENV_MORE_VAL], u);
+    e->more_n = uint32_t(i + 1);
     if (e->name_map) {
-        st = gc::map_put(e->name_map, k, slot);
+        uint32_t st = gc::map_put(e->name_map, k, slot);
         if (st != STATUS_OK) {
             // No lookup finds the slot; its key must not prove a cached slot number either.
-            gc::vec_set(e->slot_keys, i, 0);
+            w[ENV_MORE_KEY] = 0;
             return {st, -1};
         }
     }
@@ -261,23 +247,14 @@ void env_append_reserved(Realm* realm, Env* e, const Key* keys, const uint64_t* 
         e->inline_n = s + 1;
     }
     if (j < n) {
-        // env_reserve made room in all three vectors: the words go in place, the lengths once.
-        gc::GcVec* vals = e->slot_values;
-        gc::GcVec* fl = e->slot_flags;
-        gc::GcVec* kv = e->slot_keys;
-        const uint64_t len = vals->len, k = n - j;
-        uint64_t* vd = vals->data;
-        Value* vp = vd + vals->head + len;
-        uint64_t* fp = fl->data + fl->head + len;
-        uint64_t* kp = kv->data + kv->head + len;
-        gc::set_fill(vd, vp, u, k);
-        for (uint64_t i = 0; i < k; i++) {
-            fp[i] = flags[j + i];
-            kp[i] = keys[j + i];
+        // env_reserve made room: the words go in place, the count once.
+        uint64_t* w = e->more + ENV_MORE_WORDS * e->more_n;
+        e->more_n = uint32_t(e->more_n + (n - j));
+        gc::set_fill_strided(e->more, w + ENV_MORE_VAL, ENV_MORE_WORDS, u, n - j);
+        for (; j < n; j++, w += ENV_MORE_WORDS) {
+            w[ENV_MORE_KEY] = keys[j];
+            w[ENV_MORE_FLAGS] = flags[j];
         }
-        vals->len = uint32_t(len + k);
-        fl->len = uint32_t(len + k);
-        kv->len = uint32_t(len + k);
     }
     e->key_bits |= bits;
 }
@@ -310,22 +287,17 @@ void env_append_call(Realm* realm, Env* e, const Key* keys, uint64_t n, uint64_t
     call_values(e, inline_val(e, s0), 0, in, given, args, u);
     e->inline_n = s0 + in;
     if (in < n) {
-        // env_reserve made room in all three vectors: the words go in place, the lengths once.
-        gc::GcVec* vals = e->slot_values;
-        gc::GcVec* fl = e->slot_flags;
-        gc::GcVec* kv = e->slot_keys;
-        const uint64_t len = vals->len, k = n - in;
-        uint64_t* fp = fl->data + fl->head + len;
-        uint64_t* kp = kv->data + kv->head + len;
-        for (uint64_t i = 0; i < k; i++) {
-            const uint64_t j = in + i;
-            fp[i] = j < pn ? PARAM : flags[j - pn];
-            kp[i] = keys[j];
+        // env_reserve made room: the words go in place, the count once.
+        uint64_t* w = e->more + ENV_MORE_WORDS * e->more_n;
+        e->more_n = uint32_t(e->more_n + (n - in));
+        for (uint64_t j = in; j < n; j++) {
+            w[ENV_MORE_WORDS * (j - in) + ENV_MORE_KEY] = keys[j];
+            w[ENV_MORE_WORDS * (j - in) + ENV_MORE_FLAGS] = j < pn ? PARAM : flags[j - pn];
         }
-        call_values(vals->data, vals->data + vals->head + len, in, k, given, args, u);
-        vals->len = uint32_t(len + k);
-        fl->len = uint32_t(len + k);
-        kv->len = uint32_t(len + k);
+        // The values: the arguments of the parameters that have one, undefined for the rest.
+        const uint64_t a = in < given ? given - in : 0;
+        gc::set_run_strided(e->more, w + ENV_MORE_VAL, ENV_MORE_WORDS, args + in, a);
+        gc::set_fill_strided(e->more, w + ENV_MORE_WORDS * a + ENV_MORE_VAL, ENV_MORE_WORDS, u, n - in - a);
     }
     e->key_bits |= bits;
 }
@@ -346,12 +318,12 @@ void env_set_flags(Env* e, uint64_t slot, uint64_t flags) {
         *inline_flags(e, slot) = flags;
         return;
     }
-    gc::vec_set(e->slot_flags, slot - ENV_INLINE, flags);
+    if (slot - ENV_INLINE < e->more_n) env_more_at(e, slot)[ENV_MORE_FLAGS] = flags;
 }
 
 Key env_key_at(const Env* e, uint64_t slot) {
     if (slot < ENV_INLINE) return slot < e->inline_n ? (&e->key0)[slot] : 0;
-    return gc::vec_get(e->slot_keys, slot - ENV_INLINE);
+    return slot - ENV_INLINE < e->more_n ? env_more_at(e, slot)[ENV_MORE_KEY] : 0;
 }
 
 }  // namespace val

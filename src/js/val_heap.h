@@ -13,6 +13,7 @@ struct Types {
     uint32_t frame, genstate, prop, prop_table, prop_table_small, env, realm;
     uint32_t prop_table_filled;  // small tables whose makers write every word (obj_new_pair)
     uint32_t obj_short;          // objects of JsObj alone (obj is a JsObjFull)
+    uint32_t env_slots;          // an environment's slots from 4 (env_slots_new)
     uint8_t ready;
 };
 extern Types g_types;
@@ -33,6 +34,10 @@ inline Result<T*> make_rec(uint32_t Types::*type) {
     if (!r.ok() || r.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
     return r;
 }
+
+// An environment's EnvSlots record with room for cap (1 and up) slots from 4, every slot's words
+// zero; only the value words are references.
+Result<uint64_t*> env_slots_new(uint64_t cap);
 
 // A unit block with room for cap units and length 0; status 1 beyond STR_MAX_LEN.
 Result<Units*> units_alloc(uint64_t cap);

@@ -405,6 +405,21 @@ TEST_F(Loop, RegisterLoopsKeepTheFullPathsAnswers) {
          "'3:6'"},
         {"function wl() { var i = 0, s = 0; while (i < 10) { s = s + i; i++; } return s + ':' + i } wl()", "'45:10'"},
         {"function wl2() { var i = 0, s = 1; function f() { s = s * 2 } while (i < 5) { i++; f(); } return s } wl2()", "32"},
+        // After such a statement a register takes its binding again unless the binding still
+        // holds the word the loop left there: a new box, the same number stored again, a -0 for
+        // a 0 and a string in place of a number.
+        {"function g7() { var x = 0.5, s = 0; function f() { x = x * 3 + 0.25 } for (var i = 0; i < 4; i++) {"
+         " s = s + x; f(); } return s + ':' + x } g7()",
+         "'24.5:50.5'"},
+        {"function g8() { var x = 1.5, s = 0; function same() { x = x + 0 } for (var i = 0; i < 3; i++) { x = x * 2;"
+         " same(); s = s + x } return s + ':' + x } g8()",
+         "'21:12'"},
+        {"function g9() { var z = 0, s = 0; function neg() { z = -z } for (var i = 0; i < 3; i++) { z = z * 1; neg();"
+         " s = s * 2 + (1 / z > 0 ? 1 : 0); } return s } g9()",
+         "2"},
+        {"function g10() { var x = 0.25, s = 0; function f() { x = 'q' } for (var i = 0; i < 3; i++) { s = s + x;"
+         " if (i == 1) f(); } return s + ':' + x } g10()",
+         "'0.5q:q'"},
     };
     check(this, mixed, std::size(mixed), "", 100000000);
     // A statement run the full way that makes many plans (the store they share grows and may

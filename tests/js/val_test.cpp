@@ -1094,8 +1094,8 @@ TEST_F(Val, EnvironmentsTablesGeneratorsAndPromisesMadeInScribbledCellsReadAsFre
             ASSERT_NE(e, nullptr);
             const uint64_t n = m >= 2 ? 1 : 0;
             EXPECT_EQ(e->parent, parent.value) << m;
-            for (uint64_t w : {uint64_t(e->name_map), uint64_t(e->slot_values), uint64_t(e->slot_flags),
-                               uint64_t(e->slot_keys), uint64_t(e->object), uint64_t(e->watched)})
+            for (uint64_t w : {uint64_t(e->name_map), uint64_t(e->more), uint64_t(e->more_n), uint64_t(e->more_cap),
+                               uint64_t(e->spare), uint64_t(e->object), uint64_t(e->watched)})
                 ASSERT_EQ(w, 0u) << m;
             EXPECT_EQ(e->kind, m == 0 ? val::ENV_OBJECT : val::ENV_FUNCTION) << m;
             EXPECT_EQ(e->func, m == 0 ? nullptr : fn) << m;
@@ -1599,7 +1599,8 @@ TEST_F(Val, EnvironmentSlotsInlineThenThroughTheNameMap) {
     EXPECT_EQ(val::env_key_at(e, 4), key("e"));
     EXPECT_EQ(val::env_key_at(e, 5), key("f"));
     EXPECT_EQ(val::env_key_at(e, 6), 0u);
-    EXPECT_EQ(gc::vec_len(e->slot_keys), gc::vec_len(e->slot_values));
+    EXPECT_EQ(e->more_n, 2u);
+    EXPECT_GE(e->more_cap, e->more_n);
     EXPECT_EQ(val::env_inline_key(e, 2), key("c"));
     // Redeclaring answers the first slot and keeps its flags.
     Result<int64_t> again = val::env_declare(realm, e, key("b"), 3);
@@ -1704,6 +1705,74 @@ TEST_F(Val, EnvironmentKeysFindEverySlotBeforeAndAfterTheMapIsMade) {
         EXPECT_FALSE(val::env_holds(e, keys.size(), keys[0]));
         EXPECT_FALSE(val::env_holds(e, uint64_t(1) << 40, keys[0]));
         EXPECT_EQ(val::env_key_at(e, keys.size()), 0u);
+    }
+}
+
+// The slots from 4 hold the only references to their values: a collection keeps every one,
+// whether the slots record was made wide at once, grew (its slots copied to a new one) or is
+// too large for a small cell; a call's layout gives the arguments and undefined for the rest.
+std::u16string slot_text(uint64_t i) {
+    const std::string t = "s" + std::to_string(i);
+    return std::u16string(t.begin(), t.end());
+}
+
+// Made in a frame of its own: no copy of a string's address is left on the test's stack.
+__attribute__((noinline)) void fill_env_strings(val::Realm* realm, val::Env* e, uint64_t n) {
+    for (uint64_t i = 0; i < n; i++) {
+        const std::string t = "s" + std::to_string(i);
+        Result<val::JsStr*> v = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(t.data()), t.size());
+        ASSERT_TRUE(v.ok());
+        val::env_set_slot(e, i, val::as_value(v.value));
+    }
+}
+
+TEST_F(Val, EnvironmentSlotsPastTheInlineOnesKeepTheirValuesAcrossCollections) {
+    struct Case {
+        uint64_t n;        // bindings
+        uint64_t reserve;  // room made first (0 none: the record grows)
+        bool call;         // laid out as a call's parameters and locals
+    };
+    const Case cases[] = {{5, 0, false}, {9, 9, false}, {9, 0, false}, {40, 0, false}, {13, 13, true},
+                          {200, 200, true}, {200, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n * 1000 + c.reserve + (c.call ? 1 : 0) * 100000);
+        Result<val::Env*> r = val::env_new(realm, nullptr, val::ENV_FUNCTION);
+        ASSERT_TRUE(r.ok());
+        val::Env* e = r.value;
+        std::vector<uint64_t> keys;
+        uint64_t bits = 0;
+        for (uint64_t i = 0; i < c.n; i++) {
+            keys.push_back(key(("w" + std::to_string(i)).c_str()));
+            bits |= val::env_key_bit(keys.back());
+        }
+        if (c.reserve) { ASSERT_EQ(val::env_reserve(e, c.reserve), STATUS_OK); }
+        const uint64_t pn = 6, argc = 3;
+        const val::Value args[argc] = {val::smi_new(11), val::smi_new(12), val::smi_new(13)};
+        if (c.call) {
+            std::vector<uint64_t> flags(c.n - pn, val::BIND_MUTABLE);
+            val::env_append_call(realm, e, keys.data(), c.n, pn, flags.data(), args, argc, bits);
+            EXPECT_EQ(val::env_slots_used(e), c.n);
+            for (uint64_t i = 0; i < c.n; i++) {
+                EXPECT_EQ(val::env_get_slot(e, i), i < argc ? args[i] : val::realm_undefined(realm)) << i;
+                EXPECT_EQ(val::env_slot_flags(e, i), i < pn ? 3u : val::BIND_MUTABLE) << i;
+            }
+        } else {
+            for (uint64_t i = 0; i < c.n; i++) ASSERT_EQ(val::env_declare(realm, e, keys[i], 3).value, int64_t(i));
+        }
+        fill_env_strings(realm, e, c.n);
+        gc::collect();
+        gc::collect();
+        for (uint64_t i = 0; i < c.n; i++) {
+            ASSERT_EQ(val::env_lookup(e, keys[i]), int64_t(i));
+            EXPECT_EQ(text(val::env_get_slot(e, i)), slot_text(i));
+        }
+        // One binding more takes the record past its room (when it had none spare) and keeps the rest.
+        ASSERT_TRUE(val::env_declare(realm, e, key("late"), 3).ok());
+        gc::collect();
+        EXPECT_EQ(val::env_lookup(e, key("late")), int64_t(c.n));
+        EXPECT_EQ(val::env_get_slot(e, c.n), val::realm_undefined(realm));
+        for (uint64_t i = 0; i < c.n; i++) EXPECT_EQ(val::env_key_at(e, i), keys[i]);
+        EXPECT_EQ(text(val::env_get_slot(e, c.n - 1)), slot_text(c.n - 1));
     }
 }
 
