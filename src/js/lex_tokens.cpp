@@ -130,6 +130,28 @@ void lex_punct(Lexer& lx, uint32_t code, uint32_t length) {
 
 namespace {
 
+// The common ASCII token starts at lx.position (c): a one-unit punctuator, a name, an operator, a
+// number, a string or a dot. False leaves every other start to the caller. Inlined into both
+// dispatchers, so that each call here stays a tail call.
+[[gnu::always_inline]] inline bool lex_start_common(Lexer& lx, uint32_t c) {
+    if (uint32_t code = ASCII.single[c]) {
+        lex_punct(lx, code, 1);
+        return true;
+    }
+    switch (ASCII.start[c]) {
+        case S_IDENT:
+        case S_BACKSLASH: lex_ident(lx); return true;
+        case S_PUNCT: lex_operator(lx, c); return true;
+        case S_DIGIT: lex_number(lx); return true;
+        case S_QUOTE: lex_string(lx, c); return true;
+        case S_DOT:
+            if (is_digit(lex_at(lx, lx.position + 1))) lex_number(lx);
+            else lex_operator(lx, c);
+            return true;
+        default: return false;
+    }
+}
+
 // Every token: trivia, the end of the text, a recorded error, characters beyond ASCII and the
 // rarer token starts.
 __attribute__((noinline)) void next_general(Lexer& lx, uint32_t mode) {
@@ -168,21 +190,9 @@ __attribute__((noinline)) void next_general(Lexer& lx, uint32_t mode) {
         else lex_operator(lx, c);
         return;
     }
-    if (uint32_t code = ASCII.single[c]) {
-        lex_punct(lx, code, 1);
-        return;
-    }
+    if (lex_start_common(lx, c)) return;
     switch (ASCII.start[c]) {
-        case S_IDENT:
-        case S_BACKSLASH: lex_ident(lx); return;
-        case S_PUNCT: lex_operator(lx, c); return;
-        case S_DIGIT: lex_number(lx); return;
-        case S_QUOTE: lex_string(lx, c); return;
         case S_BACKQUOTE: lex_template_piece(lx, 1); return;
-        case S_DOT:
-            if (is_digit(lex_at(lx, lx.position + 1))) lex_number(lx);
-            else lex_operator(lx, c);
-            return;
         case S_HASH: {
             uint64_t hash = lx.position;
             uint32_t d = lex_at(lx, hash + 1);
@@ -228,22 +238,7 @@ void lex_next(Lexer& lx, uint32_t mode) {
     lx.tok_line = lx.line;
     lx.tok_start = pos;
     lx.tok_end = pos;
-    if (uint32_t code = ASCII.single[c]) {
-        lex_punct(lx, code, 1);
-        return;
-    }
-    switch (ASCII.start[c]) {
-        case S_IDENT:
-        case S_BACKSLASH: lex_ident(lx); return;
-        case S_PUNCT: lex_operator(lx, c); return;
-        case S_DIGIT: lex_number(lx); return;
-        case S_QUOTE: lex_string(lx, c); return;
-        case S_DOT:
-            if (is_digit(lex_at(lx, pos + 1))) lex_number(lx);
-            else lex_operator(lx, c);
-            return;
-        default: next_general(lx, mode); return;
-    }
+    if (!lex_start_common(lx, c)) next_general(lx, mode);
 }
 
 namespace {
