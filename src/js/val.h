@@ -684,9 +684,12 @@ inline uint64_t prop_map_home(Key k, uint64_t cap) {
     x ^= x >> 32;
     return x & (cap - 1);
 }
-// A key's bit in a table's keys_seen. Keys are numbered as they are made, so the few keys of one
-// kind of object, made together, mostly take different bits.
-inline uint32_t prop_key_bit(Key k) { return uint32_t(1) << ((k >> 1) & 31); }
+// A key's bit in a table's keys_seen: the top five bits of the key's number times 2^32 / phi.
+// Keys are numbered as they are made, so a kind's fields and its methods, named side by side, lie
+// close together; the multiplier spreads any run of numbers over the bits, where the number
+// modulo 32 gave a class's methods the bits of its fields.
+constexpr uint32_t PROP_KEY_MIX = 0x9E3779B1u;
+inline uint32_t prop_key_bit(Key k) { return uint32_t(1) << (((uint32_t(k) >> 1) * PROP_KEY_MIX) >> 27); }
 
 Result<Prop*> prop_new(Value value, Value setter, uint64_t attrs);
 inline Value prop_value(const Prop* p) { return p->value; }

@@ -1513,8 +1513,8 @@ TEST_F(BcExec, PrototypeDepthAndGivingUp) {
     }
 }
 
-// A prototype hit proves the receiver lacks the key by its table's keys_seen bits, which keys
-// made 32 apart share: a receiver that gains the key, or one holding a key of the same bit, must
+// A prototype hit proves the receiver lacks the key by its table's keys_seen bits, which many keys
+// share: a receiver that gains the key, or one holding a key of the same bit, must
 // still be probed and answer its own property.
 TEST_F(BcExec, PrototypeHitsSeeEveryShadowingOwnProperty) {
     const uint64_t before = bc_stats_compiled(*st);
