@@ -1489,7 +1489,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         if (ro->cls == val::CLS_NATIVE) p = native_own_at(sw, ro, imm, length_key);
                         if (p == nullptr && code7 != 0 && imm != length_key && bc_name_map_complete(ro)) {
                             p = proto_memo_hit(sw, ro, imm);
-                            if (p == nullptr) p = bc_proto_walk_memo(val::as_obj(o), code7, imm, const_cast<uint32_t*>(sw));
+                            if (p == nullptr) p = bc_proto_walk_memo(st, val::as_obj(o), code7, imm, const_cast<uint32_t*>(sw));
                         }
                     }
                     if (p != nullptr) {
