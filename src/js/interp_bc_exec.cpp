@@ -181,7 +181,8 @@ inline Prop* own_probe_at(uint32_t* sw, uint64_t obj, uint64_t key, bool store) 
     if (!bc_own_ic_tauglich(o)) return nullptr;
     const uint32_t w6 = sw[6];
     if (w6 == 0) return nullptr;
-    Prop* p = val::obj_prop_at_slot(o, w6 - 1, key);
+    // bc_own_ic_tauglich has excluded lazy function objects (they carry OBJ_NO_IC).
+    Prop* p = val::obj_prop_at_slot32(o, w6 - 1, key);
     if (p == nullptr) {
         // An add site's slot never holds the key it adds: the key bits prove it absent without a call.
         const val::PropTable* m = o->props;

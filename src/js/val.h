@@ -793,6 +793,15 @@ inline bool obj_ic_tauglich(const JsObj* o) {
 }
 // The range check is one 32-bit compare with the cap (a cap fits 32 bits, so no slot number of
 // 2^32 or more is any table's).
+// obj_prop_at_slot for an object known to be no lazy function object (one the cache tests passed,
+// OBJ_NO_IC clear) and a 32-bit slot number.
+inline Prop* obj_prop_at_slot32(const JsObj* o, uint32_t slot, Key k) {
+    const PropTable* m = o->props;
+    if (!m || slot >= m->cap) return nullptr;
+    uint64_t* e = const_cast<uint64_t*>(prop_slots(m)) + PROP_SLOT_WORDS * uint64_t(slot);
+    if (e[0] != k) return nullptr;
+    return prop_of_slot(e);
+}
 inline Prop* obj_prop_at_slot(const JsObj* o, uint64_t slot, Key k) {
     if (is_lazy_fn(o)) return nullptr;
     const PropTable* m = o->props;
