@@ -990,7 +990,11 @@ inline uint64_t* loop_regs(LoopFrame* lf) {
     // The rest keep the words of earlier frames, which the stack scan takes as any word.
     (void)nregs;
     if (n < memo.fill) fill_undef(regs, memo.fill, undef);
-    for (uint64_t i = 0; i < n; i++) regs[i] = args[i];
+    // Plain moves: the vectorised copy's overlap tests cost more than the few arguments.
+    for (uint64_t i = 0; i < n; i++) {
+        regs[i] = args[i];
+        __asm__("" ::: "memory");
+    }
     // The body's head done here: a body loading this is no arrow's, and its this is the frame's.
     uint32_t start = memo.fast;
     if (memo.flags & (bc::MEMO_HEAD_THIS | bc::MEMO_HEAD_UNDEF)) {
