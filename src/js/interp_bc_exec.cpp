@@ -1437,6 +1437,18 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     case OP_EQ: BOOL_RESULT(x == y);
                     case OP_SNE:
                     case OP_NE: BOOL_RESULT(x != y);
+                    case OP_MOD:
+                        // A divisor but 0 (the word 1); a zero remainder of a negative dividend
+                        // is -0, a box.
+                        if (y != 1) {
+                            const int64_t n = val::smi_int(x), m = val::smi_int(y), q2 = n % m;
+                            if (q2 != 0 || n >= 0) {
+                                R[a] = val::smi_new(q2);
+                                pc = next;
+                                DISPATCH();
+                            }
+                        }
+                        break;
                     default: break;
                 }
             }

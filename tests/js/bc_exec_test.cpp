@@ -381,6 +381,11 @@ TEST_F(BcExec, BitOperatorsOfSmallIntegersStayExact) {
         {"2^52 - 1 >>> 0", interp::OP_SHR, two52 - 1, 0, 4294967295.0},
         {"7 % -3", interp::OP_MOD, 7, -3, 1},
         {"-4 % 2 is -0", interp::OP_MOD, -4, 2, -0.0},
+        {"-7 % 3", interp::OP_MOD, -7, 3, -1},
+        {"-5 % -1 is -0", interp::OP_MOD, -5, -1, -0.0},
+        {"0 % -5", interp::OP_MOD, 0, -5, 0},
+        {"-(2^52) % 2^40 + 1", interp::OP_MOD, -two52, two40 + 1, -(two40 - 4095)},
+        {"2^52 - 1 % -7", interp::OP_MOD, two52 - 1, -7, 1},
     };
     for (const BitCase& t : cases) {
         uint32_t start = emit(OP_LDK, 1, 0, 0, konst(num(t.x)));
