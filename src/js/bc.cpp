@@ -81,6 +81,7 @@ BcState& bc_new(BcState& st) {
     for (BcCallMemo& m : st.call_memo) m = CALL_MEMO_EMPTY;
     for (BcSkipMemo& m : st.skip_memo) m = BcSkipMemo{0, 0, 0};
     for (BcPassMemo& m : st.pass_memo) m = BcPassMemo{0, 0, 0, 0, 0, ~uint64_t(0)};
+    for (BcProtoMemo& m : st.proto_memo) m = BcProtoMemo{0, 0, 0, 0, ~uint64_t(0)};
     return st;
 }
 

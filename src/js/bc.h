@@ -231,6 +231,25 @@ struct BcPassMemo {
 };
 constexpr uint32_t PASS_MEMO_SIZE = 1024;  // entries, direct-mapped by cache slot
 
+// A prototype hit of name read sites by the receiver's prototype and the key, for a site whose
+// own memo holds another prototype (a method that subclasses inherit, read from receivers of
+// each): the holder's Prop, found `depth` objects up from a receiver of `proto`, with every
+// object from proto to the holder watched, so that while the epoch stands none of them has
+// changed its keys, attributes or prototype. Raw addresses, valid only for the collection count
+// they were found under.
+struct BcProtoMemo {
+    uint64_t proto;
+    uint64_t key;
+    uint64_t prop;
+    uint64_t epoch;  // glob_epoch when found
+    uint64_t gcs;    // the memory manager's collection count when found
+};
+constexpr uint32_t PROTO_MEMO_SIZE = 256;  // entries, direct-mapped by prototype and key
+inline uint32_t proto_memo_index(uint64_t proto, uint64_t key) {
+    uint64_t h = (proto >> 4) * 0x9E3779B97F4A7C15ull + key;
+    return uint32_t((h ^ (h >> 29)) & (PROTO_MEMO_SIZE - 1));
+}
+
 // The words of a body's record. A realm that evaluates new code again and again (eval, new
 // Function) keeps adding AST nodes, so per-body facts live in records of the bodies seen rather
 // than in tables as long as the node count.
@@ -311,6 +330,7 @@ struct BcState {
     BcSkipMemo skip_memo[SKIP_MEMO_SIZE];
     BcPassMemo pass_memo[PASS_MEMO_SIZE];
     CpBuf env_plans;        // environment plans (see bc_env_plan_of), back to back
+    BcProtoMemo proto_memo[PROTO_MEMO_SIZE];
 };
 
 // ---- Set-up and release

@@ -237,8 +237,9 @@ void bc_proto_memo_fuellen(uint32_t* w, JsObj* o, uint32_t depth, Prop* p);
 // bc_proto_treffer_weit at a read site whose prototype memo did not serve (w the site's words,
 // code its word 7): a hit renews a memo older than the epoch, since a site whose walk hits never
 // reaches the fill; a memo over another prototype stays, or receivers of alternating kinds would
-// rewrite it at every access.
-Prop* bc_proto_walk_memo(JsObj* obj, uint32_t code, uint64_t key, uint32_t* w);
+// rewrite it at every access. Before the walk, the state's prototype memo (BcProtoMemo) for obj's
+// prototype and the key answers while it holds and obj lacks the key; a walk that hits fills it.
+Prop* bc_proto_walk_memo(bc::BcState& st, JsObj* obj, uint32_t code, uint64_t key, uint32_t* w);
 // The add form of a store site: the probe adds the key to obj with the value when the form still
 // proves the add (1), else changes nothing (0); the fill records a store that has just added it.
 // The add form of a store site's slot: words 0-1 the receiver's prototype, word 4 (landing slot

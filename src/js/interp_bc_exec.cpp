@@ -181,7 +181,8 @@ inline Prop* own_probe_at(uint32_t* sw, uint64_t obj, uint64_t key, bool store) 
     if (!bc_own_ic_tauglich(o)) return nullptr;
     const uint32_t w6 = sw[6];
     if (w6 == 0) return nullptr;
-    Prop* p = val::obj_prop_at_slot(o, w6 - 1, key);
+    // bc_own_ic_tauglich has excluded lazy function objects (they carry OBJ_NO_IC).
+    Prop* p = val::obj_prop_at_slot32(o, w6 - 1, key);
     if (p == nullptr) {
         // An add site's slot never holds the key it adds: the key bits prove it absent without a call.
         const val::PropTable* m = o->props;
@@ -989,7 +990,11 @@ inline uint64_t* loop_regs(LoopFrame* lf) {
     // The rest keep the words of earlier frames, which the stack scan takes as any word.
     (void)nregs;
     if (n < memo.fill) fill_undef(regs, memo.fill, undef);
-    for (uint64_t i = 0; i < n; i++) regs[i] = args[i];
+    // Plain moves: the vectorised copy's overlap tests cost more than the few arguments.
+    for (uint64_t i = 0; i < n; i++) {
+        regs[i] = args[i];
+        __asm__("" ::: "memory");
+    }
     // The body's head done here: a body loading this is no arrow's, and its this is the frame's.
     uint32_t start = memo.fast;
     if (memo.flags & (bc::MEMO_HEAD_THIS | bc::MEMO_HEAD_UNDEF)) {
@@ -1432,6 +1437,18 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     case OP_EQ: BOOL_RESULT(x == y);
                     case OP_SNE:
                     case OP_NE: BOOL_RESULT(x != y);
+                    case OP_MOD:
+                        // A divisor but 0 (the word 1); a zero remainder of a negative dividend
+                        // is -0, a box.
+                        if (y != 1) {
+                            const int64_t n = val::smi_int(x), m = val::smi_int(y), q2 = n % m;
+                            if (q2 != 0 || n >= 0) {
+                                R[a] = val::smi_new(q2);
+                                pc = next;
+                                DISPATCH();
+                            }
+                        }
+                        break;
                     default: break;
                 }
             }
@@ -1489,7 +1506,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         if (ro->cls == val::CLS_NATIVE) p = native_own_at(sw, ro, imm, length_key);
                         if (p == nullptr && code7 != 0 && imm != length_key && bc_name_map_complete(ro)) {
                             p = proto_memo_hit(sw, ro, imm);
-                            if (p == nullptr) p = bc_proto_walk_memo(val::as_obj(o), code7, imm, const_cast<uint32_t*>(sw));
+                            if (p == nullptr) p = bc_proto_walk_memo(st, val::as_obj(o), code7, imm, const_cast<uint32_t*>(sw));
                         }
                     }
                     if (p != nullptr) {

@@ -513,10 +513,44 @@ __attribute__((noinline)) Prop* memo_renew(uint32_t* w, JsObj* obj, uint32_t dep
 
 }  // namespace
 
-Prop* bc_proto_walk_memo(JsObj* obj, uint32_t code, uint64_t key, uint32_t* w) {
+namespace {
+
+// Watches the depth objects from o's prototype up, as a prototype memo over them needs.
+inline void watch_chain(JsObj* o, uint32_t depth) {
+    for (uint32_t i = 0; i < depth; i++) {
+        o = o->proto;
+        o->flags |= val::OBJ_WATCHED;
+    }
+}
+
+__attribute__((noinline)) void proto_memo_fill(bc::BcProtoMemo& e, JsObj* obj, uint64_t key, uint32_t depth, Prop* p) {
+    watch_chain(obj, depth);
+    e = bc::BcProtoMemo{reinterpret_cast<uint64_t>(obj->proto), key, reinterpret_cast<uint64_t>(p), val::glob_epoch(),
+                        gc::heap.collections};
+}
+
+// The walk past the state's memo (held: the memo holds obj's prototype and the key, only obj's
+// own lack left to prove), filling it on a hit. Out of line, so that a memo hit saves no registers.
+__attribute__((noinline)) Prop* walk_memo_slow(bc::BcProtoMemo& e, bool held, JsObj* obj, uint32_t code, uint64_t key,
+                                               uint32_t* w) {
+    if (held && val::prop_map_lacks(obj->props, key)) return reinterpret_cast<Prop*>(e.prop);
     Prop* p = proto_treffer<true>(obj, code, key, w + 7);
-    if (p == nullptr || w[2] == lo32(val::glob_epoch())) return p;
+    if (p == nullptr) return p;
+    if ((code & 15) != 0) proto_memo_fill(e, obj, key, code & 15, p);
+    if (w[2] == lo32(val::glob_epoch())) return p;
     return memo_renew(w, obj, code & 15, p);
+}
+
+}  // namespace
+
+Prop* bc_proto_walk_memo(BcState& st, JsObj* obj, uint32_t code, uint64_t key, uint32_t* w) {
+    const uint64_t proto = reinterpret_cast<uint64_t>(obj->proto);
+    bc::BcProtoMemo& e = st.proto_memo[bc::proto_memo_index(proto, key)];
+    const bool held = e.proto == proto && e.key == key && e.epoch == val::glob_epoch() &&
+                      e.gcs == gc::heap.collections && proto != 0;
+    const val::PropTable* m = obj->props;
+    if (held && (m == nullptr || (m->keys_seen & val::prop_key_bit(key)) == 0)) return reinterpret_cast<Prop*>(e.prop);
+    return walk_memo_slow(e, held && m != nullptr, obj, code, key, w);
 }
 
 void bc_proto_memo_fuellen(uint32_t* w, JsObj* o, uint32_t depth, Prop* p) {

@@ -2906,13 +2906,15 @@ void wachen_hier(JitUnit& u, uint64_t wachen) {
     u.wachen.len = wachen;
 }
 
-// The property key bit of R9D as prop_key_bit makes it, bit (key >> 1) & 31, into the frame's
-// G_BIT (RCX and RDX used).
+// The property key bit of R9D as prop_key_bit makes it, bit ((key >> 1) * PROP_KEY_MIX) >> 27
+// in 32 bits, into the frame's G_BIT (RCX and RDX used).
 void schluessel_bit(JitUnit& u) {
     Puf& p = u.code;
     x86::x_mov_rr(p, W32, RCX, R9);
     x86::shift_r_imm(p, EXT_SHR, W32, RCX, 1);
-    x86::alu_r_imm(p, ALU_AND, W32, RCX, 31);
+    x86::x_mov_r_imm(p, W32, RDX, int64_t(val::PROP_KEY_MIX));
+    x86::x_imul_rr(p, W32, RCX, RDX);
+    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 27);
     x86::x_mov_r_imm(p, W32, RDX, 1);
     x86::x_shl_cl(p, W32, RDX);
     mov_mr(u, m(RSP, G_BIT), RDX);

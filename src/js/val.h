@@ -684,9 +684,12 @@ inline uint64_t prop_map_home(Key k, uint64_t cap) {
     x ^= x >> 32;
     return x & (cap - 1);
 }
-// A key's bit in a table's keys_seen. Keys are numbered as they are made, so the few keys of one
-// kind of object, made together, mostly take different bits.
-inline uint32_t prop_key_bit(Key k) { return uint32_t(1) << ((k >> 1) & 31); }
+// A key's bit in a table's keys_seen: the top five bits of the key's number times 2^32 / phi.
+// Keys are numbered as they are made, so a kind's fields and its methods, named side by side, lie
+// close together; the multiplier spreads any run of numbers over the bits, where the number
+// modulo 32 gave a class's methods the bits of its fields.
+constexpr uint32_t PROP_KEY_MIX = 0x9E3779B1u;
+inline uint32_t prop_key_bit(Key k) { return uint32_t(1) << (((uint32_t(k) >> 1) * PROP_KEY_MIX) >> 27); }
 
 Result<Prop*> prop_new(Value value, Value setter, uint64_t attrs);
 inline Value prop_value(const Prop* p) { return p->value; }
@@ -790,6 +793,15 @@ inline bool obj_ic_tauglich(const JsObj* o) {
 }
 // The range check is one 32-bit compare with the cap (a cap fits 32 bits, so no slot number of
 // 2^32 or more is any table's).
+// obj_prop_at_slot for an object known to be no lazy function object (one the cache tests passed,
+// OBJ_NO_IC clear) and a 32-bit slot number.
+inline Prop* obj_prop_at_slot32(const JsObj* o, uint32_t slot, Key k) {
+    const PropTable* m = o->props;
+    if (!m || slot >= m->cap) return nullptr;
+    uint64_t* e = const_cast<uint64_t*>(prop_slots(m)) + PROP_SLOT_WORDS * uint64_t(slot);
+    if (e[0] != k) return nullptr;
+    return prop_of_slot(e);
+}
 inline Prop* obj_prop_at_slot(const JsObj* o, uint64_t slot, Key k) {
     if (is_lazy_fn(o)) return nullptr;
     const PropTable* m = o->props;

@@ -381,6 +381,11 @@ TEST_F(BcExec, BitOperatorsOfSmallIntegersStayExact) {
         {"2^52 - 1 >>> 0", interp::OP_SHR, two52 - 1, 0, 4294967295.0},
         {"7 % -3", interp::OP_MOD, 7, -3, 1},
         {"-4 % 2 is -0", interp::OP_MOD, -4, 2, -0.0},
+        {"-7 % 3", interp::OP_MOD, -7, 3, -1},
+        {"-5 % -1 is -0", interp::OP_MOD, -5, -1, -0.0},
+        {"0 % -5", interp::OP_MOD, 0, -5, 0},
+        {"-(2^52) % 2^40 + 1", interp::OP_MOD, -two52, two40 + 1, -(two40 - 4095)},
+        {"2^52 - 1 % -7", interp::OP_MOD, two52 - 1, -7, 1},
     };
     for (const BitCase& t : cases) {
         uint32_t start = emit(OP_LDK, 1, 0, 0, konst(num(t.x)));
@@ -1513,8 +1518,8 @@ TEST_F(BcExec, PrototypeDepthAndGivingUp) {
     }
 }
 
-// A prototype hit proves the receiver lacks the key by its table's keys_seen bits, which keys
-// made 32 apart share: a receiver that gains the key, or one holding a key of the same bit, must
+// A prototype hit proves the receiver lacks the key by its table's keys_seen bits, which many keys
+// share: a receiver that gains the key, or one holding a key of the same bit, must
 // still be probed and answer its own property.
 TEST_F(BcExec, PrototypeHitsSeeEveryShadowingOwnProperty) {
     const uint64_t before = bc_stats_compiled(*st);
@@ -1547,8 +1552,47 @@ TEST_F(BcExec, PrototypeHitsSeeEveryShadowingOwnProperty) {
     EXPECT_GT(bc_stats_compiled(*st), before) << "the functions ran as bytecode";
 }
 
-TEST_F(BcExec, RegExpReceiversTakeTheOwnAndPrototypeCaches) {
-    script("var re = /b/g;");
+
+// One read site meeting receivers of several prototypes that inherit a method from different
+// depths: the memo by prototype and key serves every kind, and each change to a chain object
+// (a redefinition, a shadowing key on an intermediate prototype, a getter, a new prototype link,
+// a delete) or the receiver's own key is seen at once.
+TEST_F(BcExec, PrototypeMemoServesSeveralReceiverKinds) {
+    const uint64_t before = bc_stats_compiled(*st);
+    script(R"(
+        function check(got, want, what) { if (got !== want) throw new Error(what + ': ' + got); }
+        function Base() {} Base.prototype.m = function () { return 'base'; };
+        function sub(parent) { function S() {} S.prototype = Object.create(parent.prototype); return S; }
+        var A = sub(Base), B = sub(Base), C = sub(A), D = sub(C);
+        function rd(o) { return o.m(); }
+        var objs = [new A(), new B(), new C(), new D(), new Base()];
+        function all(want, what) {
+            for (var r = 0; r < 4; r++)
+                for (var j = 0; j < objs.length; j++) check(rd(objs[j]), want[j], what + ' ' + j);
+        }
+        all(['base', 'base', 'base', 'base', 'base'], 'inherited');
+        Base.prototype.m = function () { return 'new'; };
+        all(['new', 'new', 'new', 'new', 'new'], 'redefined');
+        C.prototype.m = function () { return 'c'; };
+        all(['new', 'new', 'c', 'c', 'new'], 'shadowed in the middle');
+        Object.defineProperty(A.prototype, 'm', {get: function () { return function () { return 'got'; }; },
+                                                 configurable: true});
+        all(['got', 'new', 'c', 'c', 'new'], 'a getter');
+        delete C.prototype.m;
+        all(['got', 'new', 'got', 'got', 'new'], 'deleted');
+        Object.setPrototypeOf(B.prototype, {m: function () { return 'moved'; }});
+        all(['got', 'moved', 'got', 'got', 'new'], 'a new link');
+        objs[3].m = function () { return 'set'; };  // an inherited getter without a setter: no own key
+        all(['got', 'moved', 'got', 'got', 'new'], 'a refused store');
+        Object.defineProperty(objs[3], 'm', {value: function () { return 'own'; }, configurable: true});
+        all(['got', 'moved', 'got', 'own', 'new'], 'an own key');
+        delete objs[3].m; delete A.prototype.m;
+        all(['new', 'moved', 'new', 'new', 'new'], 'back to the base');
+    )");
+    EXPECT_GT(bc_stats_compiled(*st), before) << "the functions ran as bytecode";
+}
+
+TEST_F(BcExec, RegExpReceiversTakeTheOwnAndPrototypeCaches) {    script("var re = /b/g;");
     // re.lastIndex = 7 through the own-slot form; re.exec through the prototype form.
     uint32_t w0 = emit(OP_LDNAME, 1, 0, 0, uint32_t(key("re")));
     emit(OP_LDK, 2, 0, 0, konst(val::smi_new(7)));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1441,26 +1442,39 @@ TEST_F(Val, KeysSeenBitsProveOnlyAbsence) {
     holds(o, in, "deletes");
     val::JsObj* n = object();
     const Value vals[3] = {val::smi_new(1), val::smi_new(2), val::smi_new(3)};
-    const Key three[3] = {keys[1], keys[33], keys[65]};  // made 32 apart: one bit
-    EXPECT_EQ(val::prop_key_bit(keys[1]), val::prop_key_bit(keys[33]));
-    EXPECT_EQ(val::prop_key_bit(keys[1]), val::prop_key_bit(keys[65]));
+    // Three keys of one bit (96 keys over 32 bits hold such a triple), and two of another.
+    std::vector<size_t> by_bit[32];
+    for (size_t i = 0; i < keys.size(); i++) by_bit[std::countr_zero(val::prop_key_bit(keys[i]))].push_back(i);
+    size_t t0 = 0, t1 = 0, t2 = 0, p0 = 0, p1 = 0;
+    bool have3 = false, have2 = false;
+    for (const auto& g : by_bit) {
+        if (!have3 && g.size() >= 3) {
+            t0 = g[0], t1 = g[1], t2 = g[2];
+            have3 = true;
+        } else if (!have2 && g.size() >= 2) {
+            p0 = g[0], p1 = g[1];
+            have2 = true;
+        }
+    }
+    ASSERT_TRUE(have3 && have2);
+    const Key three[3] = {keys[t0], keys[t1], keys[t2]};
     ASSERT_EQ(val::obj_put_new(n, three, vals, 3, 7), STATUS_OK);
     std::vector<bool> in3(keys.size(), false);
-    in3[1] = in3[33] = in3[65] = true;
+    in3[t0] = in3[t1] = in3[t2] = true;
     holds(n, in3, "put-new");
     val::JsObj* a = object();
-    put(a, keys[2], val::smi_new(0));
-    const uint64_t s = uint64_t(val::obj_slot_of_key(a, keys[2]));
-    uint64_t land = val::prop_map_home(keys[34], a->props->cap);
+    put(a, keys[p0], val::smi_new(0));
+    const uint64_t s = uint64_t(val::obj_slot_of_key(a, keys[p0]));
+    uint64_t land = val::prop_map_home(keys[p1], a->props->cap);
     for (int i = 0; i < 4 && !val::prop_map_fits_at(a->props, land); i++) land = (land + 1) & (a->props->cap - 1);
     ASSERT_NE(land, s);
-    Result<bool> added = val::obj_add_at(a, keys[34], land, val::smi_new(1));
+    Result<bool> added = val::obj_add_at(a, keys[p1], land, val::smi_new(1));
     ASSERT_TRUE(added.ok() && added.value);
     std::vector<bool> ina(keys.size(), false);
-    ina[2] = ina[34] = true;
+    ina[p0] = ina[p1] = true;
     holds(a, ina, "cache add");
-    EXPECT_EQ(val::obj_prop_at_slot(a, s | (uint64_t(1) << 32), keys[2]), nullptr) << "slot numbers past 32 bits";
-    EXPECT_EQ(val::obj_prop_at_slot(a, s, keys[2]), val::obj_get_own(a, keys[2]));
+    EXPECT_EQ(val::obj_prop_at_slot(a, s | (uint64_t(1) << 32), keys[p0]), nullptr) << "slot numbers past 32 bits";
+    EXPECT_EQ(val::obj_prop_at_slot(a, s, keys[p0]), val::obj_get_own(a, keys[p0]));
 }
 
 TEST_F(Val, LazyFunctionsMaterialiseOnFirstLook) {
