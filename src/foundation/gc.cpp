@@ -1675,7 +1675,8 @@ void* record_start(const void* p) {
 
 int is_record(const void* p) { return record_start(p) != nullptr; }
 
-uint32_t record_type(const void* p) {
+// Out of line: start_type's fast path then saves no registers, and reaches this by a tail call.
+__attribute__((noinline)) uint32_t record_type(const void* p) {
     void* r = record_start(p);
     if (!r) return 0;
     HeapState* s = S();

@@ -127,14 +127,19 @@ Result<Env*> env_new_call_laid(Realm* realm, Env* parent, Value this_val, JsObj*
     Env* e = r.value;
     const Value u = realm_undefined(realm);
     if (n > ENV_INLINE) n = ENV_INLINE;
+    // All four slots' words as runs of constant length first (a few straight stores, where a
+    // loop over the unused tail cost more), then the slots in use over them.
+    for (uint64_t s = 0; s < ENV_INLINE; s++) {
+        *inline_key(e, s) = 0;
+        *inline_flags(e, s) = 0;
+    }
+    gc::set_fill(e, inline_val(e, 0), u, ENV_INLINE);
     for (uint64_t s = 0; s < n; s++) {
         const uint32_t* sw = slots + s * 4;
         *inline_key(e, s) = uint64_t(sw[0]) | (uint64_t(sw[1]) << 32);
         *inline_flags(e, s) = sw[2];
-        gc::set(e, inline_val(e, s), sw[3] < argc ? args[sw[3]] : u);
+        if (sw[3] < argc) gc::set(e, inline_val(e, s), args[sw[3]]);
     }
-    gc::set_fill(e, inline_val(e, n), u, ENV_INLINE - n);
-    env_clear_from(e, n);
     e->inline_n = n;
     e->key_bits = bits;
     return r;

@@ -1161,6 +1161,38 @@ TEST_F(Val, EnvironmentsTablesGeneratorsAndPromisesMadeInScribbledCellsReadAsFre
     }
 }
 
+TEST_F(Val, CallEnvironmentsLaidOutTakeEachSlotsArgumentOrUndefined) {
+    const Key ks[4] = {key("a"), key("b"), key("c"), key("d")};
+    std::vector<uintptr_t> old_cells;  // malloc memory: never scanned
+    scribble_envs_and_pairs(realm, &old_cells, ks[0], ks[1]);
+    gc::collect();
+    val::JsObj* fn = object();
+    const Value u = val::realm_undefined(realm);
+    // Slots from arguments 1, 0, one past the two given, and 0; a fifth asked for stays out.
+    const uint32_t from[5] = {1, 0, 2, 0, 1};
+    uint32_t laid[5 * 4];
+    for (int s = 0; s < 5; s++) {
+        const Key k = ks[s % 4];
+        laid[4 * s] = uint32_t(k);
+        laid[4 * s + 1] = uint32_t(k >> 32);
+        laid[4 * s + 2] = 3 + s;
+        laid[4 * s + 3] = from[s];
+    }
+    const Value args[2] = {val::smi_new(5), val::smi_new(6)};
+    for (uint64_t n : {0, 1, 3, 4, 5}) {
+        SCOPED_TRACE(n);
+        val::Env* e = val::env_new_call_laid(realm, nullptr, u, fn, 1, n, laid, args, 2, 0).value;
+        ASSERT_NE(e, nullptr);
+        const uint64_t used = n < val::ENV_INLINE ? n : val::ENV_INLINE;
+        EXPECT_EQ(e->inline_n, used);
+        for (uint64_t s = 0; s < val::ENV_INLINE; s++) {
+            EXPECT_EQ((&e->key0)[s], s < used ? ks[s] : 0u) << "slot " << s;
+            EXPECT_EQ((&e->flags0)[s], s < used ? 3 + s : 0u) << "slot " << s;
+            EXPECT_EQ((&e->val0)[s], s < used && from[s] < 2 ? args[from[s]] : u) << "slot " << s;
+        }
+    }
+}
+
 // Literal objects copy their site's key table into a cell that is not zeroed first: whatever the
 // cell held, the copy reads as the template with the values in their slots.
 constexpr int LITERAL_SIZES = 3;
