@@ -803,8 +803,9 @@ bool same_units(const JsStr* a, const JsStr* b) {
 }
 
 CompileMemo* memo_slot(Realm* realm, Value pattern, uint64_t bits) {
-    // With the class cache switched off, each compile computes its sets again, as the switch promises.
-    if (val::str_len(pattern) > COMPILE_MEMO_TEXT_MAX || !class_cache_on()) return nullptr;
+    // With the class cache switched off, each compile computes its sets again, as the switch promises;
+    // with guards off, each compile goes without them.
+    if (val::str_len(pattern) > COMPILE_MEMO_TEXT_MAX || !class_cache_on() || !guards_on()) return nullptr;
     const uint64_t h = val::str_hash(pattern) ^ (bits * 0x9E3779B97F4A7C15ull);
     (void)realm;
     return &g_compile_memo[(h ^ (h >> 29)) % COMPILE_MEMOS];
