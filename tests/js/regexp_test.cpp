@@ -1062,3 +1062,21 @@ TEST_F(RegExpTest, GroupGuardsAgreeWithTheMatcherWithoutThem) {
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
+
+TEST_F(RegExpTest, GlobalLoopsTakeTheExecMemosPlanOntoEachSubject) {
+    // Global replace and split by one character or a plain run take the plan an earlier scan of
+    // the same pattern left behind, moved onto their own subject: subjects long and short, with
+    // the match first, last or missing, in turn with exec of the same and other patterns.
+    EXPECT_EQ(run("var r1 = /x/g, r2 = /ab/g, r3 = /[,;]/, bad = [];\n"
+                  "for (var i = 0; i < 60; i++) {\n"
+                  "  var t = 'q'.repeat(i % 7) + (i % 3 ? 'x' : '') + 'ab'.repeat(i % 4) + 'y'.repeat(i % 5) + (i % 2 ? ',x;' : '');\n"
+                  "  var want1 = t.split('x').join('-'), want2 = t.split('ab').join('+');\n"
+                  "  if (t.replace(r1, '-') !== want1 || t.replace(r2, '+') !== want2) bad.push(i);\n"
+                  "  if (t.split(r3).join('|') !== t.split(',').join('|').split(';').join('|')) bad.push('s' + i);\n"
+                  "  r2.lastIndex = 0; var m = r2.exec(t);\n"
+                  "  if ((m ? m.index : -1) !== t.indexOf('ab') || r1.test(t) !== (t.indexOf('x') >= 0)) bad.push('e' + i);\n"
+                  "  r1.lastIndex = 0; if (('x' + t).replace(r1, '') !== ('x' + t).split('x').join('')) bad.push('t' + i);\n"
+                  "}\n"
+                  "print(bad.length ? bad.join() : 'ok');"),
+              "ok\n");
+}
