@@ -58,6 +58,16 @@ constexpr uint64_t RE_BACKREF = 10;        // w1 group number, or 0 and w7 the n
 constexpr uint64_t RE_LOOK = 11;           // w1 0 ahead, 1 negative ahead, 2 behind, 3 negative behind; w5 body,
                                            // w7/w8 groups inside
 
+// A group's guard, set by precompute when the group's body cannot match empty: w2 and w3 the
+// units below 128 that can begin the body, w7 GUARD_READY and GUARD_HIGH (a unit from 128 up can
+// begin it). A group whose guard refuses the unit at the position fails there at once.
+constexpr uint64_t GUARD_READY = 1;
+constexpr uint64_t GUARD_HIGH = 2;
+// A group's w8: non-zero when its body is one character, class or dot, or an alternation of at
+// most CHAR_ALTS_MAX of them: each way through it takes one character, so a loop over the group
+// runs like a loop over one character.
+constexpr uint64_t CHAR_ALTS_MAX = 8;
+
 constexpr uint64_t CLASS_NEGATED = 1;
 constexpr uint64_t CLASS_ASCII_READY = 2;
 // Node 0 (never matched) keeps the pattern's first units once compiled: w1-w4 the bits, w5 below.
@@ -288,6 +298,10 @@ uint64_t tail_start(const MatchState& s, uint64_t root);
 inline bool first_unit_ok(const FirstUnits& f, uint64_t u) {
     return u < 256 ? ((f.bits[u >> 6] >> (u & 63)) & 1) != 0 : f.high != 0;
 }
+// Whether compiles store group guards (on unless a test turns them off to compare with the
+// matcher without them; while off the compile memo is not used).
+void regexp_guards(bool on);
+bool guards_on();
 void set_depth_budget(int64_t n);
 void set_stack_budget(uint64_t bytes);
 int64_t depth_budget();

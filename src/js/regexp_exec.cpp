@@ -803,8 +803,9 @@ bool same_units(const JsStr* a, const JsStr* b) {
 }
 
 CompileMemo* memo_slot(Realm* realm, Value pattern, uint64_t bits) {
-    // With the class cache switched off, each compile computes its sets again, as the switch promises.
-    if (val::str_len(pattern) > COMPILE_MEMO_TEXT_MAX || !class_cache_on()) return nullptr;
+    // With the class cache switched off, each compile computes its sets again, as the switch promises;
+    // with guards off, each compile goes without them.
+    if (val::str_len(pattern) > COMPILE_MEMO_TEXT_MAX || !class_cache_on() || !guards_on()) return nullptr;
     const uint64_t h = val::str_hash(pattern) ^ (bits * 0x9E3779B97F4A7C15ull);
     (void)realm;
     return &g_compile_memo[(h ^ (h >> 29)) % COMPILE_MEMOS];
@@ -1202,11 +1203,22 @@ namespace {
 // cb's scan prepared for re on s without stickiness.
 void prep_plain(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
     ScanPrep& sp = cb.prep;
-    if (!sp.made || !same_pattern(sp, re) || sp.subject != s || sp.caps != cb.caps || sp.sticky != 0 ||
-        sp.st.capture_slots != cb.slots || sp.st.realm != realm) {
-        scan_prep(sp, realm, re, s, 0, cb.caps, cb.slots);
-        sp.made = true;
+    if (sp.made && same_pattern(sp, re) && sp.subject == s && sp.caps == cb.caps && sp.sticky == 0 &&
+        sp.st.capture_slots == cb.slots && sp.st.realm == realm)
+        return;
+    // The plan an earlier scan of this pattern left in the exec memo, moved onto this subject, or
+    // a new one, which the memo keeps.
+    ScanPrep* slot = prep_memo_slot(re);
+    if (slot != nullptr && slot->made && same_pattern(*slot, re) && slot->sticky == 0 &&
+        slot->st.capture_slots == cb.slots && slot->st.realm == realm) {
+        sp = *slot;
+        sp.re = re;
+        scan_rebind(sp, realm, s, cb.caps);
+        return;
     }
+    scan_prep(sp, realm, re, s, 0, cb.caps, cb.slots);
+    sp.made = true;
+    if (slot != nullptr) *slot = sp;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ namespace regexp {
 namespace {
 
 int64_t g_depth_budget = DEPTH_BUDGET_START;
+bool g_guards = true;
 uint64_t g_stack_budget = 0;
 
 // Node words are read unchecked: precompute proved every link inside the vector (N0_LINKS_OK),
@@ -264,6 +265,115 @@ uint64_t plain_run(const MatchState& s, uint64_t node, int64_t pos, uint64_t max
     }
 }
 
+// Whether the group's guard lets its body begin at pos (see GUARD_READY).
+inline bool group_may_begin(const MatchState& s, uint64_t node, int64_t pos) {
+    const uint64_t g = w(s, node, 7);
+    if ((g & GUARD_READY) == 0) return true;
+    if (pos >= s.input_length) return false;
+    const uint32_t u = unit_at(s, pos);
+    if (u >= 128) return (g & GUARD_HIGH) != 0;
+    return ((w(s, node, 2 + (u >> 6)) >> (u & 63)) & 1) != 0;
+}
+
+// Whether the chain from node can begin at pos as far as its first node tells: a character, class
+// or dot must match there, a guarded group must let it.
+inline bool may_begin(const MatchState& s, uint64_t node, int64_t pos) {
+    const uint64_t kind = w(s, node, 0);
+    if (kind == RE_GROUP) return group_may_begin(s, node, pos);
+    if (kind == RE_CHAR || kind == RE_CLASS || kind == RE_DOT) {
+        int64_t e;
+        return atom_match(s, node, pos, &e);
+    }
+    return true;
+}
+
+inline bool is_single(const MatchState& s, uint64_t node) {
+    const uint64_t kind = w(s, node, 0);
+    return (kind == RE_CHAR || kind == RE_CLASS || kind == RE_DOT) && w(s, node, W_NEXT) == 0;
+}
+
+// Whether the group's body takes one character whichever way it goes (see CHAR_ALTS_MAX).
+bool char_group_shape(const MatchState& s, uint64_t group) {
+    const uint64_t inner = w(s, group, W_BODY);
+    if (inner == 0) return false;
+    if (is_single(s, inner)) return true;
+    if (w(s, inner, 0) != RE_ALTERNATION || w(s, inner, W_NEXT) != 0) return false;
+    uint64_t n = 0;
+    for (uint64_t alt = w(s, inner, W_BODY); alt != 0; alt = w(s, alt, W_ALT))
+        if (++n > CHAR_ALTS_MAX || !is_single(s, alt)) return false;
+    return n > 0;
+}
+
+// One character of a group of that shape at pos: the first way through it that matches.
+inline bool char_group_match(const MatchState& s, uint64_t inner, int64_t pos, int64_t* end) {
+    if (w(s, inner, 0) != RE_ALTERNATION) return atom_match(s, inner, pos, end);
+    for (uint64_t alt = w(s, inner, W_BODY); alt != 0; alt = w(s, alt, W_ALT))
+        if (atom_match(s, alt, pos, end)) return true;
+    return false;
+}
+
+// A loop over a group that takes one character a time: every way through an iteration ends at
+// the same place, so the iterations run as a loop over one character, and the group's capture
+// is the last iteration's character.
+int64_t rep_char_group(MatchState& s, uint64_t node, int64_t p, uint64_t k) {
+    const uint64_t lo = w(s, node, 1), hi = w(s, node, 2), greedy = w(s, node, 3);
+    const uint64_t body = w(s, node, W_BODY), next = w(s, node, W_NEXT);
+    const uint64_t inner = w(s, body, W_BODY), g = w(s, body, 1);
+    const bool cap = g != 0 && 2 * g + 1 < s.capture_slots;
+    const int64_t old_a = cap ? s.captures[2 * g] : -1, old_b = cap ? s.captures[2 * g + 1] : -1;
+    int64_t want = -1;
+    if (next != 0 && w(s, next, 0) == RE_CHAR && !icase(s) && w(s, next, 1) < 0xD800) want = int64_t(w(s, next, 1));
+    uint64_t count = 0;
+    int64_t pos = p;
+    // The continuation after `count` iterations ending at pos; the group's former capture comes
+    // back when it fails.
+    auto go_on = [&]() -> int64_t {
+        if (want >= 0 && (pos >= s.input_length || int64_t(unit_at(s, pos)) != want)) return -1;
+        if (cap && count > 0) {
+            s.captures[2 * g] = count == 1 ? p : prev_pos(s, pos);
+            s.captures[2 * g + 1] = pos;
+        }
+        const int64_t r = mm(s, next, pos, k);
+        if (r == -1 && cap) {
+            s.captures[2 * g] = old_a;
+            s.captures[2 * g + 1] = old_b;
+        }
+        return r;
+    };
+    if (greedy) {
+        int64_t e;
+        while (count < hi && char_group_match(s, inner, pos, &e)) {
+            pos = e;
+            count++;
+            s.steps++;
+        }
+        if (s.steps > RE_STEP_LIMIT) {
+            s.exhausted = 1;
+            return -1;
+        }
+        for (; count >= lo; count--) {
+            const int64_t r = go_on();
+            if (r != -1 || s.exhausted || count == 0) return r;
+            pos = count == 1 ? p : prev_pos(s, pos);
+        }
+        return -1;
+    }
+    for (;;) {
+        if (count >= lo) {
+            const int64_t r = go_on();
+            if (r != -1 || s.exhausted) return r;
+        }
+        int64_t e;
+        if (count >= hi || !char_group_match(s, inner, pos, &e)) return -1;
+        if (++s.steps > RE_STEP_LIMIT) {
+            s.exhausted = 1;
+            return -1;
+        }
+        pos = e;
+        count++;
+    }
+}
+
 int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
     uint64_t lo = w(s, node, 1), hi = w(s, node, 2), greedy = w(s, node, 3);
     uint64_t body = w(s, node, W_BODY), next = w(s, node, W_NEXT);
@@ -338,10 +448,13 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
             count++;
         }
     }
+    if (n == 0 && w(s, body, 0) == RE_GROUP && w(s, body, 8) != 0) return rep_char_group(s, node, p, k);
     if (n >= lo && !greedy) {
         int64_t r = mm(s, next, p, k);
         if (r != -1 || s.exhausted) return r;
     }
+    // An iteration that cannot begin here fails as the attempt would, without its frames.
+    if (!may_begin(s, body, p)) return n >= lo && greedy ? mm(s, next, p, k) : -1;
     // Every group inside the loop starts each iteration unset; the former values come back if
     // the iteration fails.
     int64_t saved[SAVE_INLINE];
@@ -466,6 +579,7 @@ int64_t m_inner(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
                 case RE_GROUP: {
                     // The body goes on in this loop with what follows the group as its frame;
                     // the frame lives until the native frame this loop runs in returns.
+                    if (!group_may_begin(s, node, pos)) return -1;
                     uint64_t g = w(s, node, 1);
                     uint64_t f =
                         g != 0 ? k_push(s, K_CLOSE, next, k, g, uint64_t(pos)) : k_push(s, K_NEXT, next, k, 0, 0);
@@ -476,6 +590,7 @@ int64_t m_inner(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
                 }
                 case RE_ALTERNATION: {
                     for (uint64_t alt = w(s, node, W_BODY); alt != 0; alt = w(s, alt, W_ALT)) {
+                        if (!may_begin(s, alt, pos)) continue;
                         uint64_t top = s.ktop;
                         uint64_t f = k_push(s, K_NEXT, next, k, 0, 0);
                         if (f == 0) return -1;
@@ -883,6 +998,16 @@ void precompute(Realm* realm, JsRegExp* re) {
         nset(nodes, n, 8, bits[1]);
         nset(nodes, n, 3, w(s, n, 3) | CLASS_ASCII_READY);
     }
+    // Group guards, where a group's body cannot match empty and its first units are known.
+    for (uint64_t n = 1; g_guards && n < words / NODE_WORDS; n++) {
+        if (w(s, n, 0) != RE_GROUP) continue;
+        if (char_group_shape(s, n)) nset(nodes, n, 8, 1);
+        FirstUnits g{};
+        if (first_chain(s, w(s, n, W_BODY), g, 0) || g.any) continue;
+        nset(nodes, n, 2, g.bits[0]);
+        nset(nodes, n, 3, g.bits[1]);
+        nset(nodes, n, 7, GUARD_READY | (g.high || g.bits[2] != 0 || g.bits[3] != 0 ? GUARD_HIGH : 0));
+    }
     FirstUnits f{};
     f.empty = first_chain(s, re->node, f, 0) ? 1 : 0;
     for (uint64_t i = 0; i < 4; i++) nset(nodes, 0, 1 + i, f.bits[i]);
@@ -1049,6 +1174,8 @@ bool single_match(const MatchState& s, uint64_t node, int64_t pos, int64_t* end)
 
 bool single_takes(const MatchState& s, uint64_t node, uint32_t c) { return atom_takes(s, node, c); }
 
+void regexp_guards(bool on) { g_guards = on; }
+bool guards_on() { return g_guards; }
 void set_depth_budget(int64_t n) { g_depth_budget = n; }
 void set_stack_budget(uint64_t bytes) { g_stack_budget = bytes; }
 int64_t depth_budget() { return g_depth_budget; }

@@ -146,7 +146,10 @@ TEST_F(RegExpTest, Matching) {
         {"/[a-z]/i.test('K') + ',' + /[a-z]/i.test('\\u212A')", "true,false"},
         {"/\\u017F/i.test('s') + ',' + /\\u017F/i.test('S')", "false,false"},
         {"/\\b/iu.test('\\u017F') + ',' + /\\b/i.test('\\u017F')", "true,false"},
-        {"/(?:a|b)*$/.test('a'.repeat(10000))", "false"},
+        {"/(?:a|bc)*$/.test('a'.repeat(10000))", "false"},
+        // A loop over a group that takes one character a time runs as a loop over one character.
+        {"/(?:a|b)*$/.test('a'.repeat(10000)) + ',' + /(a|b)*$/.exec('ab'.repeat(5000))[1] + ',' + "
+         "/(?:a|b)*?c/.test('ab'.repeat(10000) + 'c')", "true,b,true"},
         {"/a*$/.test('a'.repeat(10000))", "true"},
         {"/(a+)+b/.test('a'.repeat(30))", "false"},
         {"/(a*)*b/.test('a'.repeat(100000))", "false"},
@@ -1001,4 +1004,79 @@ TEST_F(RegExpTest, UnitSearchFindsTheFirstCandidateInEveryBlockPosition) {
                   "}\n"
                   "print(bad.length ? bad.slice(0, 5).join() : 'ok', /x\\u4e00/.exec('\\u4e00x'.repeat(100)).index);"),
               "ok 1\n");
+}
+
+TEST_F(RegExpTest, GroupGuardsAgreeWithTheMatcherWithoutThem) {
+    // Groups whose first units refuse the unit at hand are failed at once: optional and repeated
+    // groups, alternatives that begin with a character or a guarded group, a loop that ends before
+    // a group; under i, u, y and m, with lookarounds, back-references, empty matches and
+    // surrogate pairs. Every match of each case must be what the matcher finds without guards.
+    const std::string script =
+        "var cases = [\n"
+        "  ['(((\\\\w+):\\\\/\\\\/)([^\\\\/:]*)(:(\\\\d+))?)?([^#?]*)(\\\\?([^#]*))?(#(.*))?', '', 'http://a.b:80/p?q=1#h x:/y'],\n"
+        "  ['(?:ab|a)(c)?|(b)+|(?:x)', '', 'abcabbxbab'],\n"
+        "  ['qqq|qq|q|(Z)+|z', 'i', 'qQqqzZZq'],\n"
+        "  ['([a-z]|\\\\s)+', '', 'ab cd-E f'],\n"
+        "  ['(?:k)+|(\\\\u212a)', 'iu', 'kK\\u212ak'],\n"
+        "  ['(?:\\\\u{1F600}|a)+', 'u', 'a\\u{1F600}\\ud83d\\u{1F600}b'],\n"
+        "  ['(?:[\\\\u{1F600}-\\\\u{1F64F}]x)?y', 'u', 'y\\u{1F601}xyx'],\n"
+        "  ['(?:^a|b)(?:c)?', 'm', 'a\\nab\\nbc'],\n"
+        "  ['(?<=(a))(?:b)+|(?<!x)(c)', '', 'abbxcac'],\n"
+        "  ['(a)(?:\\\\1b)?', '', 'aabab'],\n"
+        "  ['(?:)|(a)', '', 'aa'],\n"
+        "  ['(?:a|)(?:b)*', '', 'abbcab'],\n"
+        "  ['\\\\s*(\\\\S+)', '', '  ab  \\u00e9c'],\n"
+        "  ['[a-z]*(?:\\\\.[a-z]+)+', '', 'a.b.c d..e f.g'],\n"
+        "  ['(?:\\\\u00e9)+|(\\\\u00c9)', 'i', '\\u00e9\\u00c9e'],\n"
+        "  ['(?:a)(b)?', 'y', 'abaab'],\n"
+        "  ['(?:(?=b)\\\\w)+|(?:a){2}', '', 'bbaab'],\n"
+        "  ['(?:(a)|b)*?c', '', 'abac'],\n"
+        "  ['(a|b){2,3}(c)?\\\\1', '', 'abbbcb aab abab'],\n"
+        "  ['(?:(x)|(a|b)+)y|(a|b)*', '', 'abyxyba'],\n"
+        "  ['(a|\\\\u{1F600})+?\\\\u{1F600}', 'u', 'a\\u{1F600}\\u{1F600}\\u{1F600}'],\n"
+        "  ['(.|\\\\n){0,3}z', 's', 'ab\\nzz'],\n"
+        "  ['(?<=(a|b)+)c', '', 'abcac'],\n"
+        "  ['(a|b)+', 'y', 'abxab'],\n"
+        "  ['([A-Z]|\\\\d)+?(?:k)', 'i', 'A1bK9k'],\n"
+        "];\n"
+        "var out = [];\n"
+        "for (var c of cases) {\n"
+        "  var all = [...c[2].matchAll(new RegExp(c[0], c[1] + 'g'))].map(m => m.index + show(m));\n"
+        "  out.push(c[0] + ' ' + all.join(' '));\n"
+        "}\n"
+        "var r = /(\\udc00|a)+/gu; r.lastIndex = 1; out.push(show(r.exec('\\ud800\\udc00a')), r.lastIndex);\n"
+        "print(out.join('\\n'));\n";
+    const std::string with = run(script);
+    regexp::regexp_guards(false);
+    const std::string without = run(script);
+    regexp::regexp_guards(true);
+    EXPECT_EQ(with, without);
+    EXPECT_EQ(with.find("Error"), std::string::npos) << with;
+    // A few answers spelled out, so that both sides are also right.
+    static const char* const cases[][2] = {
+        {"show(/(((\\w+):\\/\\/)([^\\/:]*)(:(\\d+))?)?([^#?]*)(\\?([^#]*))?(#(.*))?/.exec('http://a.b:80/p?q#h'))",
+         "[<http://a.b:80/p?q#h>,<http://a.b:80>,<http://>,<http>,<a.b>,<:80>,<80>,</p>,<?q>,<q>,<#h>,<h>]"},
+        {"show(/(?:ab|a)(c)?|(b)+/.exec('xbb')) + show(/qqq|qq|(Z)+/i.exec('zq'))", "[<bb>,U,<b>][<z>,<z>]"},
+        {"show(/(?:\\u00e9)+|(\\u00c9)/i.exec('\\u00c9')) + show(/(?:\\u{1F600}|a)+/u.exec('\\ud83d\\u{1F600}a'))",
+         "[<\xC3\x89>,U][<\xF0\x9F\x98\x80" "a>]"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, GlobalLoopsTakeTheExecMemosPlanOntoEachSubject) {
+    // Global replace and split by one character or a plain run take the plan an earlier scan of
+    // the same pattern left behind, moved onto their own subject: subjects long and short, with
+    // the match first, last or missing, in turn with exec of the same and other patterns.
+    EXPECT_EQ(run("var r1 = /x/g, r2 = /ab/g, r3 = /[,;]/, bad = [];\n"
+                  "for (var i = 0; i < 60; i++) {\n"
+                  "  var t = 'q'.repeat(i % 7) + (i % 3 ? 'x' : '') + 'ab'.repeat(i % 4) + 'y'.repeat(i % 5) + (i % 2 ? ',x;' : '');\n"
+                  "  var want1 = t.split('x').join('-'), want2 = t.split('ab').join('+');\n"
+                  "  if (t.replace(r1, '-') !== want1 || t.replace(r2, '+') !== want2) bad.push(i);\n"
+                  "  if (t.split(r3).join('|') !== t.split(',').join('|').split(';').join('|')) bad.push('s' + i);\n"
+                  "  r2.lastIndex = 0; var m = r2.exec(t);\n"
+                  "  if ((m ? m.index : -1) !== t.indexOf('ab') || r1.test(t) !== (t.indexOf('x') >= 0)) bad.push('e' + i);\n"
+                  "  r1.lastIndex = 0; if (('x' + t).replace(r1, '') !== ('x' + t).split('x').join('')) bad.push('t' + i);\n"
+                  "}\n"
+                  "print(bad.length ? bad.join() : 'ok');"),
+              "ok\n");
 }
