@@ -11,12 +11,18 @@ namespace {
 inline uint64_t* slot_pair(PropTable* t, uint64_t i) { return prop_slots(t) + PROP_SLOT_WORDS * i; }
 inline const uint64_t* slot_pair(const PropTable* t, uint64_t i) { return prop_slots(t) + PROP_SLOT_WORDS * i; }
 
-// A new empty table of ncap slots.
+// A new empty table of ncap slots. A mapped table's cell comes unzeroed (the filled type) and is
+// cleared here, before anything allocates: the two common sizes by constant-size stores, without
+// the call, and only the table's own bytes rather than the whole bitmap word's run of cells.
 Result<PropTable*> table_new(uint64_t ncap) {
     if (ncap > PROP_CAP_MAX) return {STATUS_NO_MEMORY, nullptr};
-    Result<void*> r = gc::alloc_sized(prop_table_type(ncap), prop_table_bytes(ncap));
+    const uint64_t bytes = prop_table_bytes(ncap);
+    Result<void*> r = gc::alloc_sized(prop_table_type(ncap), bytes);
     if (!r.ok() || r.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
     auto* nt = static_cast<PropTable*>(r.value);
+    if (ncap == PROP_MAP_FIRST) __builtin_memset(static_cast<void*>(nt), 0, prop_table_bytes(PROP_MAP_FIRST));
+    else if (ncap == PROP_ORDER_INLINE) __builtin_memset(static_cast<void*>(nt), 0, prop_table_bytes(PROP_ORDER_INLINE));
+    else if (ncap <= PROP_CAP_MAPPED) __builtin_memset(static_cast<void*>(nt), 0, bytes);
     nt->mark = KEY_DELETED;
     nt->used = 1;
     nt->cap = uint32_t(ncap);
