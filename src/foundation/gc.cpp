@@ -266,8 +266,32 @@ namespace {
 
 inline HeapState* S() { return heap.st; }
 
-// The fast path allocates while since < gate; stress mode and a collection under way close it.
-void gate_update(HeapState* s) { heap.gate = s->stress || s->in_collect ? 0 : s->trigger; }
+// The cells of the class's taken word not handed out yet, given back: the word is counted whole
+// when taken (take_word), and this takes the rest off again. Its cells stay free in the bitmap.
+void word_drop(AllocClass& c) {
+    const uint64_t n = uint64_t(__builtin_popcountll(c.free_bits));
+    heap.since -= n * c.cell;
+    heap.records_since -= n;
+    c.free_bits = 0;
+}
+
+// Every class's taken word given back: before a collection (whose pacing then reads what was
+// handed out), and in stress mode, where no allocation may stay inline.
+void words_drop(HeapState* s) {
+    for (uint32_t c = 0; c < s->nclasses; c++)
+        if (s->classes[c].free_bits) word_drop(s->classes[c]);
+}
+
+// What the taken words hold that was counted but not handed out yet.
+void words_pending(const HeapState* s, uint64_t* bytes, uint64_t* records) {
+    *bytes = 0;
+    *records = 0;
+    for (uint32_t c = 0; c < s->nclasses; c++) {
+        const uint64_t n = uint64_t(__builtin_popcountll(s->classes[c].free_bits));
+        *bytes += n * s->classes[c].cell;
+        *records += n;
+    }
+}
 
 // The clock that paces collections: the thread's processor time, so that
 // time spent waiting for a processor on a loaded machine (which lands in a pause or between two
@@ -918,7 +942,7 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     const uint64_t t0 = sys::now_us(), c0 = paced ? pace_clock(s) : 0;
     s->in_collect = 1;
     large_settle(s);  // marking and sweeping read the table in address order
-    gate_update(s);
+    words_drop(s);    // nothing allocates inline while it runs, and the counts are what was handed out
     heap.marking = 1;
     for (uint64_t i = 0; i < s->nroots; i++) {
         mark_word(s, *reinterpret_cast<const uint64_t*>(s->roots[i]));
@@ -981,7 +1005,6 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     heap.records_since = 0;
     s->trigger = next > MIN_TRIGGER ? next : MIN_TRIGGER;
     s->in_collect = 0;
-    gate_update(s);
     s->last_end_us = sys::now_us();
     if (!s->stress) s->cpu_end = pace_clock(s);
     uint64_t dt = s->last_end_us - t0;
@@ -1139,6 +1162,10 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 if (!free) continue;
                 c.next_word = wi + 1;
                 c.free_bits = free;
+                // Counted whole now, so that handing the cells out counts nothing (see word_drop).
+                const uint64_t n = uint64_t(__builtin_popcountll(free));
+                heap.since += n * b->cell;
+                heap.records_since += n;
                 c.alloc_word = &b->bits[wi].alloc;
                 c.word_base = b->base + uint64_t(wi) * 64 * b->cell;
                 // Only cells below the block's dirty mark can hold old bytes. Zeroed here in one go;
@@ -1356,7 +1383,6 @@ uint32_t heap_init(const HeapConfig* cfg) {
     else s->stack_bottom = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
     const char* e = getenv("TAMREL_GC_STRESS");
     s->stress = e && e[0] == '1' && e[1] == 0;
-    gate_update(s);
 
     s->ntypes = 1;  // type 0 is no type
     (void)add_type(s, {"GcVec", sizeof(GcVec), TRACE_FN, 0, trace_vec});
@@ -1388,16 +1414,10 @@ void type_filled(uint32_t type) {
 Result<void*> alloc_sized_slow(uint32_t type, uint64_t bytes) {
     HeapState* s = S();
     // The inline path's case, for builds that keep it out of line (ASan): a small record of a
-    // class already made, no collection due, a taken word with room.
-    if (s && bytes - 1 < SMALL_MAX && type - 1 < s->ntypes - 1 && heap.since < heap.gate) {
+    // class already made, a taken word with room (counted when taken).
+    if (s && bytes - 1 < SMALL_MAX && type - 1 < s->ntypes - 1) {
         const uint16_t k = heap.sized[type][size_class(bytes)];
-        if (k && s->classes[k - 1].free_bits) {
-            AllocClass& c = s->classes[k - 1];
-            void* p = cell_pop(c);
-            heap.since += c.cell;
-            heap.records_since++;
-            return {STATUS_OK, p};
-        }
+        if (k && s->classes[k - 1].free_bits) return {STATUS_OK, cell_pop(s->classes[k - 1])};
     }
     if (!s || type == 0 || type >= s->ntypes || s->in_collect || bytes > MAX_RECORD) return {STATUS_NO_MEMORY, nullptr};
     bytes = bytes ? (bytes + 15) & ~uint64_t(15) : MIN_CELL;
@@ -1407,7 +1427,6 @@ Result<void*> alloc_sized_slow(uint32_t type, uint64_t bytes) {
         collected = true;
     }
     void* p;
-    uint64_t got;
     if (bytes <= SMALL_MAX) {
         uint32_t sc = size_class(bytes);
         uint32_t cls = class_of(s, type, sc);
@@ -1417,18 +1436,21 @@ Result<void*> alloc_sized_slow(uint32_t type, uint64_t bytes) {
             collect_now(s);
             p = alloc_small(s, cls);
         }
-        got = SIZE_CLASSES[sc];
+        // Counted with its word; in stress mode the rest of the word goes back, so that the next
+        // allocation comes here and collects again.
+        if (s->stress) word_drop(s->classes[cls]);
     } else {
         p = alloc_large(s, type, bytes);
         if (!p && !collected && !s->in_callbacks) {
             collect_now(s);
             p = alloc_large(s, type, bytes);
         }
-        got = bytes;
+        if (p) {
+            heap.since += bytes;
+            heap.records_since++;
+        }
     }
     if (!p) return {STATUS_NO_MEMORY, nullptr};
-    heap.since += got;
-    heap.records_since++;
     return {STATUS_OK, p};
 }
 
@@ -1437,12 +1459,7 @@ Result<void*> alloc_slow(uint32_t type) {
     if (!s || type >= MAX_TYPES) return {STATUS_NO_MEMORY, nullptr};
     // As in alloc_sized_slow. (fixed is null for type 0 and for types not registered.)
     AllocClass* c = static_cast<AllocClass*>(heap.fixed[type]);
-    if (c && c->free_bits && heap.since < heap.gate) {
-        void* p = cell_pop(*c);
-        heap.since += c->cell;
-        heap.records_since++;
-        return {STATUS_OK, p};
-    }
+    if (c && c->free_bits) return {STATUS_OK, cell_pop(*c)};
     if (type == 0 || type >= s->ntypes) return {STATUS_NO_MEMORY, nullptr};
     TypeEntry& t = s->types[type];
     if (t.cls == 0xFFFF && t.sc < NUM_SC) {
@@ -1711,8 +1728,11 @@ Stats stats() {
     r.collections = heap.collections;
     r.full_collections = heap.collections;
     if (!s) return r;
-    r.live_bytes = s->live_after + heap.since;
-    r.live_records = s->live_records_after + heap.records_since;
+    uint64_t pending_bytes, pending_records;
+    words_pending(s, &pending_bytes, &pending_records);
+    const uint64_t since = heap.since - pending_bytes, records_since = heap.records_since - pending_records;
+    r.live_bytes = s->live_after + since;
+    r.live_records = s->live_records_after + records_since;
     r.heap_bytes = s->mapped - s->pooled * BLOCK;
     r.pooled_bytes = s->pooled * BLOCK;
     r.limit = s->limit;
@@ -1721,8 +1741,8 @@ Stats stats() {
     r.growth = s->growth;
     r.pause_total_us = s->pause_total_us;
     r.pause_max_us = s->pause_max_us;
-    r.allocated_bytes = s->allocated_bytes + heap.since;
-    r.allocated_records = s->allocated_records + heap.records_since;
+    r.allocated_bytes = s->allocated_bytes + since;
+    r.allocated_records = s->allocated_records + records_since;
     r.fresh_bytes = s->fresh_bytes;
     r.returned_bytes = s->returned_bytes;
     r.fresh_small_bytes = s->small_bytes;
@@ -1787,7 +1807,7 @@ int stress() { return heap.st && heap.st->stress ? 1 : 0; }
 void set_stress(int on) {
     if (HeapState* s = S()) {
         s->stress = on ? 1 : 0;
-        gate_update(s);
+        if (s->stress) words_drop(s);
     }
 }
 

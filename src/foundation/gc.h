@@ -15,8 +15,11 @@
 // A type whose every maker writes each word of a new record before anything allocates again (so
 // before any collection can see it) is marked with `gc::type_filled(t)`: its cells are handed
 // out as the last record left them, saving the zeroing of words about to be written.
-// The common case of an allocation (a small record, a cell left in the word its class has taken,
-// no collection due) is inline in the caller: a bit pop and two counts in the heap record.
+// The common case of an allocation (a small record, a cell left in the word its class has taken)
+// is inline in the caller: a bit pop and the cell's allocation bit. The cells of a taken word are
+// counted as allocated when the word is taken (and the ones not handed out are taken off again
+// before a collection and in the figures), so a collection comes due only as a class takes its
+// next word; stress mode and a collection under way leave no word taken.
 //
 // Stores. Every store of a reference into a record goes through the write barrier:
 //   gc::set(s, &s->next, other);
@@ -142,10 +145,9 @@ struct Heap {
     uint64_t collections;    // completed collections
     struct HeapState* st;    // everything else; null before heap_init
     // The allocation fast path (alloc, alloc_sized), kept here so that it needs no other load.
-    uint64_t since;          // bytes allocated since the last collection
-    uint64_t gate;           // allocation stays inline while since < gate; 0 closes it (stress
-                             // mode, a collection under way, before set-up)
-    uint64_t records_since;  // records allocated since the last collection
+    uint64_t since;          // bytes allocated since the last collection, the cells of taken words
+                             // counted whole (see the top)
+    uint64_t records_since;  // records allocated since the last collection, counted the same way
     uint8_t* classes;        // the allocation classes, ALLOC_CLASS_BYTES apart
     AllocFast* fixed[MAX_TYPES];  // a fixed-size small type's class once made, else null
     uint16_t sized[MAX_TYPES][NUM_SIZE_CLASSES];  // (type, size class): its class index + 1, 0 none yet
@@ -185,16 +187,14 @@ Result<void*> alloc_sized_slow(uint32_t type, uint64_t bytes);
 #ifndef GC_INLINE_ALLOC
 #define GC_INLINE_ALLOC 1
 #endif
-// The next cell of a class whose taken word has room, while no collection is due; else null.
+// The next cell of a class whose taken word has room; else null.
 inline void* alloc_fast(AllocFast* c) {
 #if GC_INLINE_ALLOC
     const uint64_t f = c->free_bits;
-    if (__builtin_expect(f == 0 || heap.since >= heap.gate, 0)) return nullptr;
+    if (__builtin_expect(f == 0, 0)) return nullptr;
     const uint64_t i = uint64_t(__builtin_ctzll(f));
     c->free_bits = f & (f - 1);
     *c->alloc_word |= uint64_t(1) << i;
-    heap.since += c->cell;
-    heap.records_since++;
     return c->word_base + i * c->cell;
 #else
     (void)c;

@@ -53,14 +53,14 @@ inline bool two_numbers(uint64_t x, uint64_t y) { return val::is_number(x) && va
 // path (the general one when that has no cell ready); 0 when the heap is exhausted.
 inline uint64_t number_word(Realm* realm, double d) {
     if (val::smi_passt(d)) return val::smi_new(int64_t(d));
-    if (val::g_types.ready && val::g_types.num < gc::MAX_TYPES) {
-        if (gc::AllocFast* cl = gc::heap.fixed[val::g_types.num]) {
-            if (void* p = gc::alloc_fast(cl)) {
-                val::JsNum* n = static_cast<val::JsNum*>(p);
-                n->tag = val::TAG_NUMBER;
-                n->num = d;
-                return val::as_value(n);
-            }
+    // Type 0 (the types not set up yet) never has a class; a registered type is below MAX_TYPES.
+    static_assert((gc::MAX_TYPES & (gc::MAX_TYPES - 1)) == 0, "the mask keeps the index in the table");
+    if (gc::AllocFast* cl = gc::heap.fixed[val::g_types.num & (gc::MAX_TYPES - 1)]) {
+        if (void* p = gc::alloc_fast(cl)) {
+            val::JsNum* n = static_cast<val::JsNum*>(p);
+            n->tag = val::TAG_NUMBER;
+            n->num = d;
+            return val::as_value(n);
         }
     }
     Result<val::Value> r = val::realm_num(realm, d);

@@ -1044,17 +1044,14 @@ void jit_proto_inline(uint32_t v) { g_proto_inline = v; }
 void jit_add_inline(uint32_t v) { g_add_inline = v; }
 
 // The collector's inline allocation (gc::alloc_fast) repeated in the code: the next free cell of
-// the number class's taken bitmap word, while no collection is due. The record's tag and bits are
-// both written, so no zero fill is relied on; it holds no reference, so no barrier.
+// the number class's taken bitmap word (counted when the word was taken). The record's tag and
+// bits are both written, so no zero fill is relied on; it holds no reference, so no barrier.
 uint64_t zahl_satz_inline(JitUnit& u) {
     if (k(K_ZAHL_KLASSE) == 0 || k(K_GC_STATUS) == 0) return 0;
     constexpr int32_t F_FREI = int32_t(offsetof(gc::AllocFast, free_bits));
     constexpr int32_t F_WORT = int32_t(offsetof(gc::AllocFast, alloc_word));
     constexpr int32_t F_BASIS = int32_t(offsetof(gc::AllocFast, word_base));
     constexpr int32_t F_ZELLE = int32_t(offsetof(gc::AllocFast, cell));
-    constexpr int32_t H_SEIT = int32_t(offsetof(gc::Heap, since));
-    constexpr int32_t H_TOR = int32_t(offsetof(gc::Heap, gate));
-    constexpr int32_t H_SAETZE = int32_t(offsetof(gc::Heap, records_since));
     Puf& p = u.code;
     x86::x_mov_r_imm(p, W64, RDI, int64_t(k(K_ZAHL_KLASSE)));
     mov_rm(u, RDI, m(RDI, 0));
@@ -1063,10 +1060,6 @@ uint64_t zahl_satz_inline(JitUnit& u) {
     mov_rm(u, RAX, m(RDI, F_FREI));
     test_rr(u, RAX);
     const uint64_t ohne2 = jcc_feld(u, CC_E);
-    x86::x_mov_r_imm(p, W64, RSI, int64_t(k(K_GC_STATUS)));
-    mov_rm(u, RDX, m(RSI, H_SEIT));
-    x86::rm(p, 0x3B, W64, RDX, m(RSI, H_TOR));  // CMP RDX, [gate]
-    const uint64_t ohne3 = jcc_feld(u, CC_AE);
     x86::x_bsf_rr(p, W64, RCX, RAX);
     x86::x_lea(p, W64, RDX, m(RAX, -1));
     x86::alu_rr(p, ALU_AND, W64, RDX, RAX);
@@ -1075,15 +1068,13 @@ uint64_t zahl_satz_inline(JitUnit& u) {
     mov_rm(u, RDX, m(RDI, F_WORT));
     x86::rm(p, 0x09, W64, RAX, m(RDX, 0));  // OR [alloc word], RAX
     mov_rm(u, RDX, m(RDI, F_ZELLE));
-    x86::rm(p, 0x01, W64, RDX, m(RSI, H_SEIT));  // ADD [since], RDX
-    x86::alu_m_imm(p, ALU_ADD, W64, m(RSI, H_SAETZE), 1);
     x86::x_imul_rr(p, W64, RCX, RDX);
     x86::rm(p, 0x03, W64, RCX, m(RDI, F_BASIS));  // ADD RCX, [word base]
     x86::x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_NUMBER));
     x86::x_movsd_m_x(p, m(RCX, N_BITS), 0);
     mov_rr(u, RAX, RCX);
     const uint64_t fertig = jmp_feld(u);
-    for (uint64_t f : {ohne1, ohne2, ohne3}) flicken_hier(u, f);
+    for (uint64_t f : {ohne1, ohne2}) flicken_hier(u, f);
     return fertig;
 }
 

@@ -102,7 +102,6 @@ uint32_t types_init() {
     t.prop = reg("Prop", sizeof(Prop), gc::ref_bit(0) | gc::ref_bit(1));
     t.prop_table = gc::type_new({"PropTable", 0, gc::TRACE_FN, 0, trace_prop_table});
     static_assert(PROP_CAP_MAPPED * PROP_SLOT_WORDS <= 64, "a reference map covers 64 words");
-    t.prop_table_small = gc::type_new({"PropTableSmall", 0, gc::TRACE_MAP, PROP_TABLE_REFS, nullptr});
     t.prop_table_filled = gc::type_new({"PropTableFilled", 0, gc::TRACE_MAP, PROP_TABLE_REFS, nullptr});
     // Words 3 and 4 (the slot counts and a spare) are plain.
     t.env = reg("Env", sizeof(Env), bits(0, 2) | bits(5, 7) | bits(18, 21));
@@ -111,7 +110,7 @@ uint32_t types_init() {
                                                gc::ref_bit(33) | gc::ref_bit(35));
     if (t.jsval == 0 || t.num == 0 || t.boolean == 0 || t.bigint == 0 || t.str == 0 || t.units == 0 ||
         t.sym == 0 || t.obj == 0 || t.regexp == 0 || t.genobj == 0 || t.promise == 0 || t.frame == 0 ||
-        t.genstate == 0 || t.prop == 0 || t.prop_table == 0 || t.prop_table_small == 0 || t.prop_table_filled == 0 ||
+        t.genstate == 0 || t.prop == 0 || t.prop_table == 0 || t.prop_table_filled == 0 ||
         t.env == 0 || t.realm == 0 || t.obj_short == 0 || t.env_slots == 0)
         return STATUS_NO_MEMORY;
     // Their makers write every word (box, obj_init, str_with_units): made by the million, they
@@ -123,7 +122,7 @@ uint32_t types_init() {
     // A block of units is read only up to its len, which its maker sets once it has written
     // the units below it (units_alloc starts it at 0): the room past it needs no zeros.
     gc::type_filled(t.units);
-    gc::type_filled(t.prop_table_filled);  // obj_new_pair
+    gc::type_filled(t.prop_table_filled);  // table_new, obj_new_pair and the template copies
     gc::type_filled(t.env);                // env_new and the call makers of val_env.cpp
     gc::type_filled(t.env_slots);          // env_slots_new
     gc::type_filled(t.genobj);             // genobj_new

@@ -10,8 +10,8 @@ namespace val {
 
 struct Types {
     uint32_t jsval, num, boolean, bigint, str, units, sym, obj, regexp, genobj, promise;
-    uint32_t frame, genstate, prop, prop_table, prop_table_small, env, realm;
-    uint32_t prop_table_filled;  // small tables whose makers write every word (obj_new_pair)
+    uint32_t frame, genstate, prop, prop_table, env, realm;
+    uint32_t prop_table_filled;  // tables of up to PROP_CAP_MAPPED slots; every maker writes each word
     uint32_t obj_short;          // objects of JsObj alone (obj is a JsObjFull)
     uint32_t env_slots;          // an environment's slots from 4 (env_slots_new)
     uint8_t ready;
@@ -23,7 +23,7 @@ extern Types g_types;
 // marking reads them inline instead of calling out for each one.
 constexpr uint64_t PROP_CAP_MAPPED = 16;
 inline uint32_t prop_table_type(uint64_t cap) {
-    return cap <= PROP_CAP_MAPPED ? g_types.prop_table_small : g_types.prop_table;
+    return cap <= PROP_CAP_MAPPED ? g_types.prop_table_filled : g_types.prop_table;
 }
 
 // A zero-filled record of the type the field names (the types registered on first use).

@@ -11,17 +11,24 @@ namespace {
 inline uint64_t* slot_pair(PropTable* t, uint64_t i) { return prop_slots(t) + PROP_SLOT_WORDS * i; }
 inline const uint64_t* slot_pair(const PropTable* t, uint64_t i) { return prop_slots(t) + PROP_SLOT_WORDS * i; }
 
-// A new empty table of ncap slots.
-Result<PropTable*> table_new(uint64_t ncap) {
+// A new empty table of ncap slots. A mapped table's cell comes unzeroed (the filled type) and is
+// cleared here, before anything allocates: the two common sizes by constant-size stores, without
+// the call, and only the table's own bytes rather than the whole bitmap word's run of cells.
+[[gnu::always_inline]] inline Result<PropTable*> table_make(uint64_t ncap) {
     if (ncap > PROP_CAP_MAX) return {STATUS_NO_MEMORY, nullptr};
-    Result<void*> r = gc::alloc_sized(prop_table_type(ncap), prop_table_bytes(ncap));
+    const uint64_t bytes = prop_table_bytes(ncap);
+    Result<void*> r = gc::alloc_sized(prop_table_type(ncap), bytes);
     if (!r.ok() || r.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
     auto* nt = static_cast<PropTable*>(r.value);
+    if (ncap == PROP_MAP_FIRST) __builtin_memset(static_cast<void*>(nt), 0, prop_table_bytes(PROP_MAP_FIRST));
+    else if (ncap == PROP_ORDER_INLINE) __builtin_memset(static_cast<void*>(nt), 0, prop_table_bytes(PROP_ORDER_INLINE));
+    else if (ncap <= PROP_CAP_MAPPED) __builtin_memset(static_cast<void*>(nt), 0, bytes);
     nt->mark = KEY_DELETED;
     nt->used = 1;
     nt->cap = uint32_t(ncap);
     return {STATUS_OK, nt};
 }
+Result<PropTable*> table_new(uint64_t ncap) { return table_make(ncap); }
 
 // The slot a new key k takes: the first empty one of its probe sequence. A deleted one is left as
 // it is until the table is rebuilt, so that a Prop* somebody still holds for the deleted key
@@ -364,8 +371,10 @@ Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
     }
     if (n == 0) return r;
     if (n > OBJ_PRESIZE_MAX) n = OBJ_PRESIZE_MAX;
-    // A fresh object has no keys to move: the empty table goes in as it is.
-    Result<PropTable*> t = table_new(cap_for(n));
+    // A fresh object has no keys to move: the empty table goes in as it is. The smallest size,
+    // which most constructions take, is made in line with its size known.
+    const uint64_t cap = cap_for(n);
+    Result<PropTable*> t = cap == PROP_MAP_FIRST ? table_make(PROP_MAP_FIRST) : table_new(cap);
     if (!t.ok()) return {t.status, nullptr};
     gc::set(r.value, &r.value->props, t.value);
     return r;

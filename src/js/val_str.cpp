@@ -69,7 +69,7 @@ Result<Units*> units_move(Units* u, uint64_t ncap) {
     Result<Units*> r = units_alloc(ncap);
     if (!r.ok()) return r;
     uint64_t len = units_len(u);
-    if (len) mem::mem_copy(units_slots(r.value), units_slots(u), len * sizeof(Unit));
+    if (len) __builtin_memcpy(units_slots(r.value), units_slots(u), len * sizeof(Unit));
     r.value->len = len;
     return r;
 }
@@ -107,7 +107,7 @@ uint32_t str_reserve(JsStr* s, uint64_t extra) {
     // Exactly the room asked for: the caller knows the final length.
     Result<Units*> r = units_alloc(s->len + extra);
     if (!r.ok()) return r.status;
-    if (s->len) mem::mem_copy(units_slots(r.value), units_slots(s->units), s->len * sizeof(Unit));
+    if (s->len) __builtin_memcpy(units_slots(r.value), units_slots(s->units), s->len * sizeof(Unit));
     r.value->len = s->len;
     gc::set(s, &s->units, r.value);
     return STATUS_OK;
@@ -275,7 +275,7 @@ Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
         if (nb <= 4) {
             for (uint64_t i = 0; i < nb; i++) to[i] = from[i];
         } else {
-            mem::mem_copy(to, from, nb * sizeof(Unit));
+            __builtin_memcpy(to, from, nb * sizeof(Unit));  // right never overlaps the room past na
         }
         u.value->len = na + nb;
         return str_with_units(u.value, na + nb);

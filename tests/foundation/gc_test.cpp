@@ -1568,10 +1568,13 @@ TEST(Gc, SizedRecordsTakeTheirClassReadZeroAndAreCounted) {
     }
 }
 
-// Stress mode closes the inline path: every allocation of a fixed-size or a sized record collects.
+// Stress mode closes the inline path: every allocation of a fixed-size or a sized record collects,
+// also of a class that had taken a bitmap word with room before it was switched on.
 TEST(Gc, StressModeCollectsAtEveryAllocation) {
     setup();
     const int was = gc::stress();
+    ASSERT_TRUE(gc::alloc(T_PAIR).ok());
+    ASSERT_TRUE(gc::alloc_sized(T_BIG, 48).ok());
     gc::set_stress(1);
     const uint64_t c0 = *gc::collections_addr();
     for (int i = 0; i < 3; i++) {
@@ -1580,6 +1583,28 @@ TEST(Gc, StressModeCollectsAtEveryAllocation) {
     }
     EXPECT_EQ(*gc::collections_addr() - c0, 6u);
     gc::set_stress(was);
+}
+
+// An allocation from inside a trace function fails, even of a class whose taken word had room
+// when the collection began.
+int g_trace_alloc_status = -1;
+void trace_allocates(void* rec, uint64_t bytes) {
+    (void)rec;
+    (void)bytes;
+    g_trace_alloc_status = int(gc::alloc(T_PAIR).status);
+}
+
+TEST(Gc, AllocationInsideATraceFunctionFails) {
+    setup();
+    static uint32_t t = gc::type_new({"TraceAllocates", 16, gc::TRACE_FN, 0, trace_allocates});
+    ASSERT_NE(t, 0u);
+    ASSERT_TRUE(gc::alloc(T_PAIR).ok());  // the class of the record asked for has a word taken
+    void* volatile kept = gc::alloc(t).value;  // held by this frame: traced by the collection
+    ASSERT_NE(kept, nullptr);
+    g_trace_alloc_status = -1;
+    gc::collect();
+    EXPECT_EQ(g_trace_alloc_status, int(STATUS_NO_MEMORY));
+    EXPECT_EQ(gc::record_start(kept), kept);
 }
 
 // Vectors that hold vectors, reached only through one another: a chain whose links are vectors

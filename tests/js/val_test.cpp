@@ -1048,6 +1048,62 @@ TEST_F(Val, SmallTablesFillEverySlotBeforeTheyGrow) {
     for (int i = 0; i < 3; i++) EXPECT_EQ(val::obj_get_own(three, k[i])->value, val::smi_new(i));
 }
 
+// The empty tables of presized objects (every size traced by its reference map) are handed out in
+// cells that are not zeroed first: table_new clears them itself.
+constexpr uint64_t SIZED_KEYS[3] = {3, 6, 11};  // tables of 4, 8 and 16 slots
+// Every fourth object stays in `kept`, so that the blocks stay in use and their dead cells are
+// handed out again as they are.
+__attribute__((noinline)) void scribble_sized_tables(val::Realm* realm, val::JsObj* kept, std::vector<uintptr_t>* cells) {
+    for (int i = 0; i < SCRIBBLED; i++)
+        for (uint64_t n : SIZED_KEYS) {
+            val::JsObj* o = val::obj_new_sized(realm, nullptr, n).value;
+            ASSERT_TRUE(o != nullptr && o->props != nullptr);
+            if (i % 4 == 0) {
+                ASSERT_EQ(val::elems_push(realm, kept, val::as_value(o)), STATUS_OK);
+                continue;
+            }
+            auto* w = reinterpret_cast<uint64_t*>(o->props);
+            for (uint64_t j = 0, m = val::prop_table_bytes(o->props->cap) / 8; j < m; j++) w[j] = SCRIBBLE;
+            cells->push_back(reinterpret_cast<uintptr_t>(o->props));
+        }
+}
+
+TEST_F(Val, EmptyTablesMadeInScribbledCellsReadEmpty) {
+    std::vector<uintptr_t> old_cells;  // malloc memory: never scanned
+    val::JsObj* kept = val::array_new(realm).value;  // held by this frame
+    ASSERT_NE(kept, nullptr);
+    scribble_sized_tables(realm, kept, &old_cells);
+    gc::collect();
+    const Key k = key("kept");
+    int reused = 0;
+    for (int i = 0; i < SCRIBBLED; i++)
+        for (uint64_t n : SIZED_KEYS) {
+            SCOPED_TRACE(n);
+            val::JsObj* o = val::obj_new_sized(realm, nullptr, n).value;
+            ASSERT_TRUE(o != nullptr && o->props != nullptr);
+            const val::PropTable* t = o->props;
+            ASSERT_EQ(t->mark, val::KEY_DELETED);
+            EXPECT_EQ(t->count, 0u);
+            EXPECT_EQ(t->used, 1u);
+            EXPECT_EQ(t->keys_seen, 0u);
+            EXPECT_EQ(val::prop_order_len(t), 0u);
+            const uint64_t* w = val::prop_slots(t);
+            for (uint64_t j = val::PROP_SLOT_WORDS, m = val::prop_table_bytes(t->cap) / 8; j < m; j++)
+                ASSERT_EQ(w[j], 0u) << "word " << j;
+            if (i == 0) {
+                put(o, k, val::smi_new(int64_t(n)));
+                gc::collect();
+                EXPECT_EQ(val::obj_get_own(o, k)->value, val::smi_new(int64_t(n)));
+                EXPECT_EQ(val::obj_key_count(o), 1u);
+            }
+            for (uintptr_t c : old_cells) reused += c == reinterpret_cast<uintptr_t>(o->props);
+        }
+    if (!gc::stress()) {
+        EXPECT_GT(reused, 0);
+    }
+    EXPECT_EQ(gc::vec_len(kept->elems), uint64_t(SCRIBBLED / 4 * 3));
+}
+
 // Environments, the two-key tables of iterator results, generator objects and states and promises
 // are handed out in cells that are not zeroed first: every word a maker does not set must still
 // read as in a fresh record.
