@@ -160,6 +160,12 @@ void wortvergleichbar(JitUnit& u, uint32_t v, uint32_t t) {
 uint64_t zwei_smi_oder(JitUnit& u, uint32_t x, uint32_t y) {
     lade(u, RAX, x);
     lade(u, RCX, y);
+    const bool kx = ist_klein(u, x), ky = ist_klein(u, y);
+    if (kx && ky) return 0;
+    if (kx || ky) {
+        x86::x_test_r_imm(u.code, W8, kx ? RCX : RAX, 1);
+        return jcc_feld(u, CC_E);
+    }
     mov_rr(u, RDX, RAX);
     x86::alu_rr(u.code, ALU_AND, W64, RDX, RCX);
     x86::x_test_r_imm(u.code, W8, RDX, 1);
@@ -1089,12 +1095,24 @@ uint64_t zahl_satz_inline(JitUnit& u) {
 
 void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t dbl = zwei_smi_oder(u, b, c);
+    if (dbl == 0 && ist_klein(u, b) && ist_klein(u, c)) {
+        // Words 2x + 1 and 2y + 1 of magnitude at most 2^32: the sum's word is theirs less 1, the
+        // difference's theirs plus 1, both in range.
+        if (sub) {
+            x86::alu_rr(u.code, ALU_SUB, W64, RAX, RCX);
+            x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+        } else {
+            x86::x_lea(u.code, W64, RAX, x86::mem_index(RAX, RCX, 1, -1));
+        }
+        speichere(u, a, RAX);
+        return;
+    }
     x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
     x86::alu_rr(u.code, sub ? ALU_SUB : ALU_ADD, W64, RAX, RCX);
     uint64_t raus = smi_zurueck_oder(u, a);
     uint64_t ende = jmp_feld(u);
-    flicken_hier(u, dbl);
+    if (dbl != 0) flicken_hier(u, dbl);
     flicken_hier(u, raus);
     zahl_rechnen(u, sub ? SD_SUB : SD_ADD, a, b, c);
     flicken_hier(u, ende);
@@ -1115,7 +1133,8 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     flicken_hier(u, nz);
     uint64_t raus = smi_zurueck_oder(u, a);
     uint64_t ende = jmp_feld(u);
-    for (uint64_t f : {dbl, ov, neg, raus}) flicken_hier(u, f);
+    for (uint64_t f : {dbl, ov, neg, raus})
+        if (f != 0) flicken_hier(u, f);
     zahl_rechnen(u, SD_MUL, a, b, c);
     flicken_hier(u, ende);
 }
@@ -1126,7 +1145,7 @@ void g_div(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) { zahl_rechnen(u, SD_
 // zero remainder of a negative dividend (-0) take the slow path. Two 53-bit integers cannot
 // overflow IDIV.
 void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
-    liste_an(u, u.wachen, uint32_t(zwei_smi_oder(u, b, c)));
+    if (uint64_t f = zwei_smi_oder(u, b, c); f != 0) liste_an(u, u.wachen, uint32_t(f));
     x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
     test_rr(u, RCX);
@@ -1151,6 +1170,10 @@ void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, co
     x86::x_cmov_rr(u.code, cc, W64, RAX, R14);
     speichere(u, a, RAX);
     // MOV, CMOV and the store leave the flags of the compare.
+    if (dbl == 0) {
+        if (g != nullptr) gabel_springen(u, *g, cc);
+        return;
+    }
     uint64_t ende = 0;
     if (g != nullptr) gabel_springen(u, *g, cc);
     else ende = jmp_feld(u);
@@ -1207,6 +1230,14 @@ void zu_int32(JitUnit& u, uint32_t r, uint32_t i) {
 void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
     // Two small integers straight on; number records converted out of the way.
     uint64_t konv = zwei_smi_oder(u, b, c);
+    if (konv == 0 && op >= 29 && ist_i32(u, b) && ist_i32(u, c)) {
+        // On words 2x + 1 and 2y + 1 of int32 x and y, AND and OR give the word of the result,
+        // XOR that word less its tag bit.
+        x86::alu_rr(u.code, op == 29 ? ALU_AND : op == 30 ? ALU_OR : ALU_XOR, W64, RAX, RCX);
+        if (op == 31) x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+        speichere(u, a, RAX);
+        return;
+    }
     x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
     const uint64_t rechnen = pos(u);
@@ -1222,6 +1253,7 @@ void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
     x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
     x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
     speichere(u, a, RAX);
+    if (konv == 0) return;
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, konv);
     zu_int32(u, RAX, b);

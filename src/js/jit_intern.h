@@ -39,6 +39,16 @@ void ruf_eintrag(JitUnit& u, uint32_t entry);
 // with XMM0 kept, for the boxing call. Uses RAX, RCX, RDX, RSI and RDI.
 uint64_t zahl_satz_inline(JitUnit& u);
 
+// ---- Small integers known at translation time
+// Register r holds a small integer of magnitude at most 2^32 (ist_klein), or one in int32 range
+// (ist_i32), whenever the instruction being translated starts: its generator may leave out the
+// tag tests, the double paths and the range checks these make unnecessary.
+constexpr uint32_t KLEIN_WORTE = 16;
+inline bool ist_klein(const JitUnit& u, uint32_t r) { return r < 256 && ((u.klein[r / 32] >> (r % 32)) & 1) != 0; }
+inline bool ist_i32(const JitUnit& u, uint32_t r) { return r < 256 && ((u.klein[8 + r / 32] >> (r % 32)) & 1) != 0; }
+// Fills u.klein_plan (nothing on failure, which leaves every instruction knowing nothing).
+void klein_planen(JitUnit& u);
+
 // ---- Guards and exits
 void wache(JitUnit& u, uint32_t cc);
 void wache_jmp(JitUnit& u);
