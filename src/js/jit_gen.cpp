@@ -1120,6 +1120,16 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
 
 void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t dbl = zwei_smi_oder(u, b, c);
+    if (ist_kurz(u, b) && ist_kurz(u, c)) {
+        // Two factors in 0 .. 2^16 - 1: a product below 2^32, never -0.
+        x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+        x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+        x86::x_imul_rr(u.code, W64, RAX, RCX);
+        x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
+        x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+        speichere(u, a, RAX);
+        return;
+    }
     x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
     mov_rr(u, RDX, RAX);

@@ -329,6 +329,11 @@ const Fall KLEIN[] = {
      "  try { r.push(String((a | 0) + 1)); } catch (e) { r.push(e.name); }"
      "  var k = 7 & 5; try { r.push(String(o & k)); } catch (e) { r.push(e.name); } return r.join(); }"
      "var r = []; for (var i = 0; i < 6; i++) r.push(f(BigInt(i) + 5n, 3n, {valueOf: function () { return 9n; }}), f(i, 3, {valueOf: function () { return 9; }})); print(r.join(' '));"},
+    {"products, sums and differences of values in 0 .. 2^16 - 1",
+     "function f(x, y, z) { var a = x & 0xffff, b = y & 65535, c = z & 65536, d = x & -1, e = 65535 & y; var p = a * b, q = a - b;"
+     "  return [p, a * b + 0.5, p + q, q * e, a * c, d * b, c * c, 1 / ((x & 0) * b), 1 / (a * (y & 0)), e * e - 1, (a + e) * 3, (b - a) * a].join(); }"
+     "var r = [], v = [0, 1, -1, 65535, 65536, -65536, 131071, 2147483647, -2147483648, 4294967295, 0.5, -0, 'q', 40000];"
+     "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j += 2) r.push(f(v[i], v[j], v[(i + j) % v.length])); print(r.join(' '));"},
     {"a constant past 2^32 beside known integers",
      "function f(x) { var big = 1099511627776, small = 4294967296, a = x | 0; return [big + a, small + a, small - a, a - small, big * (x & 3), a < small].join(); }"
      "var r = []; for (var i = 0; i < 8; i++) r.push(f(i * 536870912 - 1)); print(r.join(' '));"},
