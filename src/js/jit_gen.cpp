@@ -76,6 +76,7 @@ static_assert(sizeof(gc::GcVec::len) == 4 && sizeof(gc::GcVec::head) == 4, "vect
 
 constexpr uint64_t FLAG_KEIN_IC = 0x100000;  // val::OBJ_NO_IC: the map does not show every property
 constexpr int64_t ZWEI_52 = int64_t(1) << 52;
+constexpr int64_t ZWEI_53 = int64_t(1) << 53;
 
 inline Mem m(uint32_t basis, int32_t disp) { return mem_disp(basis, disp); }
 inline Mem mi(uint32_t basis, uint32_t index, int32_t disp) { return mem_index(basis, index, 8, disp); }
@@ -1107,10 +1108,20 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
         speichere(u, a, RAX);
         return;
     }
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
-    x86::alu_rr(u.code, sub ? ALU_SUB : ALU_ADD, W64, RAX, RCX);
-    uint64_t raus = smi_zurueck_oder(u, a);
+    // On the words themselves (below 2^53 in magnitude, so nothing overflows): the result's word
+    // is a small integer's exactly when it lies in -2^53 .. 2^53 - 1.
+    if (sub) {
+        mov_rr(u, RDX, RAX);
+        x86::alu_rr(u.code, ALU_SUB, W64, RDX, RCX);
+        x86::alu_r_imm(u.code, ALU_OR, W64, RDX, 1);
+    } else {
+        x86::x_lea(u.code, W64, RDX, x86::mem_index(RAX, RCX, 1, -1));
+    }
+    x86::x_mov_r_imm(u.code, W64, RCX, ZWEI_53);
+    x86::alu_rr(u.code, ALU_ADD, W64, RCX, RDX);
+    x86::shift_r_imm(u.code, EXT_SHR, W64, RCX, 54);
+    uint64_t raus = jcc_feld(u, CC_NE);
+    speichere(u, a, RDX);
     uint64_t ende = jmp_feld(u);
     if (dbl != 0) flicken_hier(u, dbl);
     flicken_hier(u, raus);
@@ -1208,10 +1219,9 @@ void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, b);
     x86::x_test_r_imm(u.code, W8, RAX, 1);
     wache(u, CC_E);
-    mov_rr(u, RCX, RAX);
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
-    x86::x_mov_r_imm(u.code, W64, RDX, inc ? val::SMI_MAX : val::SMI_MIN);
-    cmp_rr(u, RCX, RDX);
+    // The word compared with the word of the range's end: the order of words is that of values.
+    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(val::smi_new(inc ? val::SMI_MAX : val::SMI_MIN)));
+    cmp_rr(u, RAX, RDX);
     wache(u, inc ? CC_GE : CC_LE);
     x86::x_lea(u.code, W64, RCX, m(RAX, inc ? 2 : -2));
     speichere(u, b, RCX);

@@ -334,6 +334,10 @@ const Fall KLEIN[] = {
      "  return [p, a * b + 0.5, p + q, q * e, a * c, d * b, c * c, 1 / ((x & 0) * b), 1 / (a * (y & 0)), e * e - 1, (a + e) * 3, (b - a) * a].join(); }"
      "var r = [], v = [0, 1, -1, 65535, 65536, -65536, 131071, 2147483647, -2147483648, 4294967295, 0.5, -0, 'q', 40000];"
      "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j += 2) r.push(f(v[i], v[j], v[(i + j) % v.length])); print(r.join(' '));"},
+    {"sums, differences, increments and decrements at the ends of the small-integer range",
+     "function f(x, y) { var a = x, b = x; a++; b--; var c = x, d = x; ++c; --d; return [x + y, y + x, x - y, y - x, a, b, c, d, x + 1 === a].join(); }"
+     "var e = Math.pow(2, 52), v = [e - 1, -e, e, -e - 1, e - 2, -e + 1, 1, -1, 0, -0, 0.5, 'z'], r = [];"
+     "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j])); print(r.join(' '));"},
     {"a constant past 2^32 beside known integers",
      "function f(x) { var big = 1099511627776, small = 4294967296, a = x | 0; return [big + a, small + a, small - a, a - small, big * (x & 3), a < small].join(); }"
      "var r = []; for (var i = 0; i < 8; i++) r.push(f(i * 536870912 - 1)); print(r.join(' '));"},
