@@ -2222,22 +2222,20 @@ static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 
 // RAX = an array, RCX = a small-integer index: guards that the index lies inside the array's
 // length and its dense storage (of references only, when asked) and that the element there is
-// present; leaves RDI = the element's address and RAX = its value. With `ta` non-null a typed
-// array jumps to the field left there, RCX still the tagged index; with `hinten` non-null an
-// index at or past the length jumps to the field left there, RCX the index.
+// present; leaves RDI = the element's address and RAX = its value. With `ta` non-null any other
+// object jumps to the field left there, RDX its class and RCX still the tagged index (the code
+// there tests for a typed array); with `hinten` non-null an index at or past the length, or
+// negative, jumps to the field left there, RCX the index.
 static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hinten = nullptr) {
     x86::x_test_r_imm(u.code, W8, RCX, 1);
     wache(u, CC_E);
     ist_objekt(u, RAX);
     x86::x_movzx_r_m8(u.code, RDX, m(RAX, O_CLS));
-    if (ta != nullptr) {
-        x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
-        *ta = jcc_feld(u, CC_E);
-    }
     x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_ARRAY));
-    wache(u, CC_NE);
+    if (ta != nullptr) *ta = jcc_feld(u, CC_NE);
+    else wache(u, CC_NE);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
-    wache(u, CC_S);
+    // A negative index, read unsigned, lies past every length: the compares below take it.
     x86::rm(u.code, 0x3B, W64, RCX, m(RAX, O_LENGTH));
     if (hinten != nullptr) *hinten = jcc_feld(u, CC_AE);
     else wache(u, CC_AE);
@@ -2516,6 +2514,8 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     // Byte and 32-bit integer typed arrays inline; every other kind and every refusal through
     // the unit's shared routine: EDX 0 its guard, 1 a value in RAX, 2 a double in XMM0.
     flicken_hier(u, ta);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
+    wache(u, CC_NE);
     CpBuf enden;
     mem::cp_init(enden);
     ta_ganz(u, [&](uint32_t shift, CpBuf& fehl) { ta_ganz_lesen(u, a, shift, fehl); }, enden);
@@ -2635,6 +2635,8 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     // Small integers into byte and 32-bit integer typed arrays inline; the rest through the
     // unit's shared routine, the value handed over on the stack; 0 is its guard.
     flicken_hier(u, ta);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
+    wache(u, CC_NE);
     CpBuf enden;
     mem::cp_init(enden);
     ta_ganz(u, [&](uint32_t shift, CpBuf& fehl) { ta_ganz_schreiben(u, c, shift, fehl); }, enden);

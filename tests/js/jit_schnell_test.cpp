@@ -345,6 +345,20 @@ const Fall KLEIN[] = {
 
 TEST(JitSchnell, KnownSmallIntegersAgreeWithTheBytecodeTier) { alle(KLEIN, sizeof KLEIN / sizeof KLEIN[0]); }
 
+// Element reads and stores whose index is negative or whose receiver is neither an array nor a
+// typed array: a "-1" property of an array, stores at -1 and past the end, typed arrays and plain
+// objects with index keys at the same sites.
+const Fall ELEMENTE[] = {
+    {"negative indices and other receivers at element sites",
+     "function f(x, i) { var v = x[i]; x[i] = i * 2; x[i - 1] = v; return [v, x[i], x[i - 1]].join(); }"
+     "var r = [], a = [1, 2, 3], b = [4, 5]; b[-1] = 'm'; var t = new Int32Array(4), o = {0: 'z', '-2': 'y', length: 1};"
+     "var xs = [a, b, t, o, new Float64Array(2), 'str'];"
+     "for (var k = 0; k < 3; k++) for (var j = 0; j < xs.length; j++) for (var i = -2; i < 4; i++) r.push(f(xs[j], i));"
+     "print(r.join(' '), a.length, b.length, Object.keys(b).join(), Object.keys(o).join());"},
+};
+
+TEST(JitSchnell, ElementSitesWithNegativeIndicesAgreeWithTheBytecodeTier) { alle(ELEMENTE, sizeof ELEMENTE / sizeof ELEMENTE[0]); }
+
 // Number records made by the code itself: enough of them that the cells of many bitmap words are
 // handed out and collections run between them, some kept alive across those collections and
 // read back afterwards, from arithmetic and from built-ins that answer doubles.
