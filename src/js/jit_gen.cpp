@@ -1143,14 +1143,14 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     }
     x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
-    mov_rr(u, RDX, RAX);
-    x86::alu_rr(u.code, ALU_OR, W64, RDX, RCX);
     x86::x_imul_rr(u.code, W64, RAX, RCX);
     uint64_t ov = jcc_feld(u, CC_O);
     test_rr(u, RAX);
     uint64_t nz = jcc_feld(u, CC_NE);
-    test_rr(u, RDX);
-    uint64_t neg = jcc_feld(u, CC_S);  // 0 times a negative number is -0
+    // 0 times a negative number is -0: the factors' words, still in the frame, carry their signs.
+    lade(u, RDX, b);
+    x86::alu_r_m(u.code, ALU_OR, W64, RDX, reg_mem(c));
+    uint64_t neg = jcc_feld(u, CC_S);
     flicken_hier(u, nz);
     uint64_t raus = smi_zurueck_oder(u, a);
     uint64_t ende = jmp_feld(u);
