@@ -286,6 +286,12 @@ struct JitUnit {
     CpBuf zahl_rufe;     // pairs (call field, ZAHL_*) of the unit's shared number and element routines
     uint8_t geteilt;     // set while that routine is emitted: slot words, key and site come from its frame
     uint8_t fehler;  // 1 once a list could not grow
+    // Small integers known before each instruction (KLEIN_WORTE words per instruction: a bit per
+    // register for magnitude at most 2^32, one for int32 range, one for 0 .. 2^16 - 1), and the words of the
+    // instruction being translated (all clear outside the driver's loop and where unboxed
+    // doubles are handed on).
+    CpBuf klein_plan;
+    uint32_t klein[24];
     uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)
 };
 

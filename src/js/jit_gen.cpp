@@ -76,6 +76,7 @@ static_assert(sizeof(gc::GcVec::len) == 4 && sizeof(gc::GcVec::head) == 4, "vect
 
 constexpr uint64_t FLAG_KEIN_IC = 0x100000;  // val::OBJ_NO_IC: the map does not show every property
 constexpr int64_t ZWEI_52 = int64_t(1) << 52;
+constexpr int64_t ZWEI_53 = int64_t(1) << 53;
 
 inline Mem m(uint32_t basis, int32_t disp) { return mem_disp(basis, disp); }
 inline Mem mi(uint32_t basis, uint32_t index, int32_t disp) { return mem_index(basis, index, 8, disp); }
@@ -160,6 +161,12 @@ void wortvergleichbar(JitUnit& u, uint32_t v, uint32_t t) {
 uint64_t zwei_smi_oder(JitUnit& u, uint32_t x, uint32_t y) {
     lade(u, RAX, x);
     lade(u, RCX, y);
+    const bool kx = ist_klein(u, x), ky = ist_klein(u, y);
+    if (kx && ky) return 0;
+    if (kx || ky) {
+        x86::x_test_r_imm(u.code, W8, kx ? RCX : RAX, 1);
+        return jcc_feld(u, CC_E);
+    }
     mov_rr(u, RDX, RAX);
     x86::alu_rr(u.code, ALU_AND, W64, RDX, RCX);
     x86::x_test_r_imm(u.code, W8, RDX, 1);
@@ -1080,12 +1087,34 @@ uint64_t zahl_satz_inline(JitUnit& u) {
 
 void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t dbl = zwei_smi_oder(u, b, c);
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
-    x86::alu_rr(u.code, sub ? ALU_SUB : ALU_ADD, W64, RAX, RCX);
-    uint64_t raus = smi_zurueck_oder(u, a);
+    if (dbl == 0 && ist_klein(u, b) && ist_klein(u, c)) {
+        // Words 2x + 1 and 2y + 1 of magnitude at most 2^32: the sum's word is theirs less 1, the
+        // difference's theirs plus 1, both in range.
+        if (sub) {
+            x86::alu_rr(u.code, ALU_SUB, W64, RAX, RCX);
+            x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+        } else {
+            x86::x_lea(u.code, W64, RAX, x86::mem_index(RAX, RCX, 1, -1));
+        }
+        speichere(u, a, RAX);
+        return;
+    }
+    // On the words themselves (below 2^53 in magnitude, so nothing overflows): the result's word
+    // is a small integer's exactly when it lies in -2^53 .. 2^53 - 1.
+    if (sub) {
+        mov_rr(u, RDX, RAX);
+        x86::alu_rr(u.code, ALU_SUB, W64, RDX, RCX);
+        x86::alu_r_imm(u.code, ALU_OR, W64, RDX, 1);
+    } else {
+        x86::x_lea(u.code, W64, RDX, x86::mem_index(RAX, RCX, 1, -1));
+    }
+    x86::x_mov_r_imm(u.code, W64, RCX, ZWEI_53);
+    x86::alu_rr(u.code, ALU_ADD, W64, RCX, RDX);
+    x86::shift_r_imm(u.code, EXT_SHR, W64, RCX, 54);
+    uint64_t raus = jcc_feld(u, CC_NE);
+    speichere(u, a, RDX);
     uint64_t ende = jmp_feld(u);
-    flicken_hier(u, dbl);
+    if (dbl != 0) flicken_hier(u, dbl);
     flicken_hier(u, raus);
     zahl_rechnen(u, sub ? SD_SUB : SD_ADD, a, b, c);
     flicken_hier(u, ende);
@@ -1093,20 +1122,31 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
 
 void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t dbl = zwei_smi_oder(u, b, c);
+    if (ist_kurz(u, b) && ist_kurz(u, c)) {
+        // Two factors in 0 .. 2^16 - 1: a product below 2^32, never -0.
+        x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+        x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+        x86::x_imul_rr(u.code, W64, RAX, RCX);
+        x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
+        x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+        speichere(u, a, RAX);
+        return;
+    }
     x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
-    mov_rr(u, RDX, RAX);
-    x86::alu_rr(u.code, ALU_OR, W64, RDX, RCX);
     x86::x_imul_rr(u.code, W64, RAX, RCX);
     uint64_t ov = jcc_feld(u, CC_O);
     test_rr(u, RAX);
     uint64_t nz = jcc_feld(u, CC_NE);
-    test_rr(u, RDX);
-    uint64_t neg = jcc_feld(u, CC_S);  // 0 times a negative number is -0
+    // 0 times a negative number is -0: the factors' words, still in the frame, carry their signs.
+    lade(u, RDX, b);
+    x86::alu_r_m(u.code, ALU_OR, W64, RDX, reg_mem(c));
+    uint64_t neg = jcc_feld(u, CC_S);
     flicken_hier(u, nz);
     uint64_t raus = smi_zurueck_oder(u, a);
     uint64_t ende = jmp_feld(u);
-    for (uint64_t f : {dbl, ov, neg, raus}) flicken_hier(u, f);
+    for (uint64_t f : {dbl, ov, neg, raus})
+        if (f != 0) flicken_hier(u, f);
     zahl_rechnen(u, SD_MUL, a, b, c);
     flicken_hier(u, ende);
 }
@@ -1117,7 +1157,7 @@ void g_div(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) { zahl_rechnen(u, SD_
 // zero remainder of a negative dividend (-0) take the slow path. Two 53-bit integers cannot
 // overflow IDIV.
 void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
-    liste_an(u, u.wachen, uint32_t(zwei_smi_oder(u, b, c)));
+    if (uint64_t f = zwei_smi_oder(u, b, c); f != 0) liste_an(u, u.wachen, uint32_t(f));
     x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
     test_rr(u, RCX);
@@ -1142,6 +1182,10 @@ void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, co
     x86::x_cmov_rr(u.code, cc, W64, RAX, R14);
     speichere(u, a, RAX);
     // MOV, CMOV and the store leave the flags of the compare.
+    if (dbl == 0) {
+        if (g != nullptr) gabel_springen(u, *g, cc);
+        return;
+    }
     uint64_t ende = 0;
     if (g != nullptr) gabel_springen(u, *g, cc);
     else ende = jmp_feld(u);
@@ -1166,10 +1210,9 @@ void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, b);
     x86::x_test_r_imm(u.code, W8, RAX, 1);
     wache(u, CC_E);
-    mov_rr(u, RCX, RAX);
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
-    x86::x_mov_r_imm(u.code, W64, RDX, inc ? val::SMI_MAX : val::SMI_MIN);
-    cmp_rr(u, RCX, RDX);
+    // The word compared with the word of the range's end: the order of words is that of values.
+    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(val::smi_new(inc ? val::SMI_MAX : val::SMI_MIN)));
+    cmp_rr(u, RAX, RDX);
     wache(u, inc ? CC_GE : CC_LE);
     x86::x_lea(u.code, W64, RCX, m(RAX, inc ? 2 : -2));
     speichere(u, b, RCX);
@@ -1198,6 +1241,14 @@ void zu_int32(JitUnit& u, uint32_t r, uint32_t i) {
 void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
     // Two small integers straight on; number records converted out of the way.
     uint64_t konv = zwei_smi_oder(u, b, c);
+    if (konv == 0 && op >= 29 && ist_i32(u, b) && ist_i32(u, c)) {
+        // On words 2x + 1 and 2y + 1 of int32 x and y, AND and OR give the word of the result,
+        // XOR that word less its tag bit.
+        x86::alu_rr(u.code, op == 29 ? ALU_AND : op == 30 ? ALU_OR : ALU_XOR, W64, RAX, RCX);
+        if (op == 31) x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+        speichere(u, a, RAX);
+        return;
+    }
     x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
     const uint64_t rechnen = pos(u);
@@ -1213,6 +1264,7 @@ void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
     x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
     x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
     speichere(u, a, RAX);
+    if (konv == 0) return;
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, konv);
     zu_int32(u, RAX, b);
@@ -2161,22 +2213,20 @@ static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 
 // RAX = an array, RCX = a small-integer index: guards that the index lies inside the array's
 // length and its dense storage (of references only, when asked) and that the element there is
-// present; leaves RDI = the element's address and RAX = its value. With `ta` non-null a typed
-// array jumps to the field left there, RCX still the tagged index; with `hinten` non-null an
-// index at or past the length jumps to the field left there, RCX the index.
+// present; leaves RDI = the element's address and RAX = its value. With `ta` non-null any other
+// object jumps to the field left there, RDX its class and RCX still the tagged index (the code
+// there tests for a typed array); with `hinten` non-null an index at or past the length, or
+// negative, jumps to the field left there, RCX the index.
 static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hinten = nullptr) {
     x86::x_test_r_imm(u.code, W8, RCX, 1);
     wache(u, CC_E);
     ist_objekt(u, RAX);
     x86::x_movzx_r_m8(u.code, RDX, m(RAX, O_CLS));
-    if (ta != nullptr) {
-        x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
-        *ta = jcc_feld(u, CC_E);
-    }
     x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_ARRAY));
-    wache(u, CC_NE);
+    if (ta != nullptr) *ta = jcc_feld(u, CC_NE);
+    else wache(u, CC_NE);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
-    wache(u, CC_S);
+    // A negative index, read unsigned, lies past every length: the compares below take it.
     x86::rm(u.code, 0x3B, W64, RCX, m(RAX, O_LENGTH));
     if (hinten != nullptr) *hinten = jcc_feld(u, CC_AE);
     else wache(u, CC_AE);
@@ -2455,6 +2505,8 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     // Byte and 32-bit integer typed arrays inline; every other kind and every refusal through
     // the unit's shared routine: EDX 0 its guard, 1 a value in RAX, 2 a double in XMM0.
     flicken_hier(u, ta);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
+    wache(u, CC_NE);
     CpBuf enden;
     mem::cp_init(enden);
     ta_ganz(u, [&](uint32_t shift, CpBuf& fehl) { ta_ganz_lesen(u, a, shift, fehl); }, enden);
@@ -2574,6 +2626,8 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     // Small integers into byte and 32-bit integer typed arrays inline; the rest through the
     // unit's shared routine, the value handed over on the stack; 0 is its guard.
     flicken_hier(u, ta);
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
+    wache(u, CC_NE);
     CpBuf enden;
     mem::cp_init(enden);
     ta_ganz(u, [&](uint32_t shift, CpBuf& fehl) { ta_ganz_schreiben(u, c, shift, fehl); }, enden);

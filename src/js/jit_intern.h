@@ -39,6 +39,24 @@ void ruf_eintrag(JitUnit& u, uint32_t entry);
 // with XMM0 kept, for the boxing call. Uses RAX, RCX, RDX, RSI and RDI.
 uint64_t zahl_satz_inline(JitUnit& u);
 
+// ---- Small integers known at translation time
+// Register r holds a small integer of magnitude at most 2^32 (ist_klein), one in int32 range
+// (ist_i32), or one in 0 .. 2^16 - 1 (ist_kurz), whenever the instruction being translated
+// starts: its generator may leave out the tag tests, the double paths and the range checks these
+// make unnecessary.
+constexpr uint32_t KLEIN_WORTE = 24;
+inline bool klein_teil(const JitUnit& u, uint32_t r, uint32_t teil) {
+    return r < 256 && ((u.klein[teil + r / 32] >> (r % 32)) & 1) != 0;
+}
+inline bool ist_klein(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 0); }
+inline bool ist_i32(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 8); }
+inline bool ist_kurz(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 16); }
+// Fills u.klein_plan (nothing on failure, which leaves every instruction knowing nothing).
+void klein_planen(JitUnit& u);
+// Whether the sum, difference or product at instruction index i of the range is a small integer
+// on every path, its operands known: its result never is a double to hand on.
+bool ergebnis_klein(const JitUnit& u, uint64_t i);
+
 // ---- Guards and exits
 void wache(JitUnit& u, uint32_t cc);
 void wache_jmp(JitUnit& u);

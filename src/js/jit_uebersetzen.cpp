@@ -1632,7 +1632,9 @@ void fern_planen(JitUnit& u, Lebendsuche& s, uint64_t* budget) {
     for (uint64_t i = 0; i + 2 < n; i++) {
         const uint64_t at = u.start + 2 * i;
         const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
-        if (i < frei_ab || (u.xmm_art.ptr[i] & (XMM_WEITER | XMM_FERN_AUS)) != 0 || !ist_erzeuger(w, imm)) continue;
+        if (i < frei_ab || (u.xmm_art.ptr[i] & (XMM_WEITER | XMM_FERN_AUS)) != 0 || !ist_erzeuger(w, imm) ||
+            ergebnis_klein(u, i))
+            continue;
         const uint32_t d = (w >> 8) & 255;
         for (uint64_t j = i + 1; j < n && j <= i + FERN_MAX; j++) {
             // No jump lands between the two.
@@ -1705,7 +1707,7 @@ void xmm_planen(JitUnit& u) {
             const uint64_t at = u.start + 2 * i;
             const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
             const uint32_t w2 = u.bc_worte[at + 2], imm2 = u.bc_worte[at + 3];
-            if (!ist_erzeuger(w, imm) || !ist_verbraucher(w2, imm2)) continue;
+            if (!ist_erzeuger(w, imm) || !ist_verbraucher(w2, imm2) || ergebnis_klein(u, i)) continue;
             const uint32_t d = (w >> 8) & 255, b2 = (w2 >> 16) & 255, c2 = w2 >> 24, a2 = (w2 >> 8) & 255;
             const bool setzen = (w2 & 255) == bc::OP_SETI;
             // An element store takes the double as its value only (its A operand is the array).
@@ -1721,6 +1723,142 @@ void xmm_planen(JitUnit& u) {
     }
     mem::cp_free(s.besucht);
     mem::cp_free(s.schlange);
+}
+
+// ---- Small integers known at translation time
+//
+// A forward pass over the range: before each instruction, the registers that hold a small
+// integer of magnitude at most 2^32 on every path to it, of those the ones in int32 range, and
+// the ones in 0 .. 2^16 - 1. Small-integer constants make them, moves copy them, and so does a
+// bitwise operator with one operand known: the other one then cannot be a BigInt without the
+// operator throwing, so its result is a Number (ToInt32 or ToUint32); AND with an operand in
+// 0 .. 2^16 - 1 lies in 0 .. that operand. Sums and differences of two registers in 0 .. 2^16 - 1
+// are in int32 range, their products below 2^32 and never -0. Every other write forgets its register (an unboxed
+// hand-over too: its register keeps an old word); an instruction the pass does not model and a
+// call forget them all. The range is entered at its start only; the targets of opcodes other than
+// the plain jumps (a taken one leaves the range through the position check) know nothing.
+namespace {
+
+constexpr int64_t KLEIN_MAX = int64_t(1) << 32;
+constexpr int64_t KURZ_MAX = int64_t(1) << 16;
+// Passes until the states settle; a range that needs more plans nothing.
+constexpr uint32_t KLEIN_RUNDEN = 64;
+
+void klein_setzen(uint32_t* s, uint32_t r, bool klein, bool i32, bool kurz = false) {
+    const uint32_t bit = 1u << (r % 32);
+    s[r / 32] = klein ? (s[r / 32] | bit) : (s[r / 32] & ~bit);
+    s[8 + r / 32] = i32 ? (s[8 + r / 32] | bit) : (s[8 + r / 32] & ~bit);
+    s[16 + r / 32] = kurz ? (s[16 + r / 32] | bit) : (s[16 + r / 32] & ~bit);
+}
+
+bool klein_bit(const uint32_t* s, uint32_t r, uint32_t teil) { return ((s[teil + r / 32] >> (r % 32)) & 1) != 0; }
+
+// s: the state in front of the instruction w, imm; afterwards the state behind it.
+void klein_schritt(const JitUnit& u, uint32_t w, uint32_t imm, uint32_t* s) {
+    const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
+    switch (op) {
+    case bc::OP_LDK: {
+        const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+        const uint64_t v = kv != nullptr && imm < gc::vec_len(kv) ? gc::vec_get(kv, imm) : 0;
+        const int64_t n = val::smi_int(v);
+        const bool klein = (v & 1) != 0 && n >= -KLEIN_MAX && n <= KLEIN_MAX;
+        klein_setzen(s, a, klein, klein && n >= INT32_MIN && n <= INT32_MAX, klein && n >= 0 && n < KURZ_MAX);
+        return;
+    }
+    case bc::OP_MOV: klein_setzen(s, a, klein_bit(s, b, 0), klein_bit(s, b, 8), klein_bit(s, b, 16)); return;
+    case bc::OP_BIN:
+        if (imm >= 26 && imm <= 31 && (klein_bit(s, b, 0) || klein_bit(s, c, 0))) {
+            klein_setzen(s, a, true, imm != 28, imm == 29 && (klein_bit(s, b, 16) || klein_bit(s, c, 16)));
+            return;
+        }
+        break;
+    case bc::OP_ADD:
+    case bc::OP_SUB:
+    case bc::OP_MUL: {
+        const bool kurz = klein_bit(s, b, 16) && klein_bit(s, c, 16);
+        klein_setzen(s, a, kurz, kurz && op != bc::OP_MUL);
+        return;
+    }
+    case bc::OP_CALL:
+    case bc::OP_CALLT:
+        for (uint32_t i = 0; i < KLEIN_WORTE; i++) s[i] = 0;
+        return;
+    default: break;
+    }
+    const Nutzung n = nutzung(w, imm);
+    if (n.alle) {
+        for (uint32_t i = 0; i < KLEIN_WORTE; i++) s[i] = 0;
+        return;
+    }
+    for (uint32_t i = 0; i < n.n_schreibt; i++) klein_setzen(s, n.schreibt[i], false, false);
+}
+
+bool traegt_ziel(uint32_t op) {
+    return op == bc::OP_JMP || op == bc::OP_JF || op == bc::OP_JT || op == bc::OP_JNUL || op == bc::OP_JK ||
+           op == bc::OP_TRY || op == bc::OP_ENDTRY || op == bc::OP_ITNEXT || op == bc::OP_YIELD;
+}
+
+}  // namespace
+
+void klein_planen(JitUnit& u) {
+    const uint64_t n = (u.end - u.start) / 2;
+    CpBuf& plan = u.klein_plan;
+    CpBuf erreicht;
+    mem::cp_init(erreicht);
+    mem::cp_reserve(plan, n * KLEIN_WORTE);
+    mem::cp_reserve(erreicht, n);
+    if (plan.cap < n * KLEIN_WORTE || erreicht.cap < n) {
+        mem::cp_free(erreicht);
+        return;
+    }
+    for (uint64_t i = 0; i < n * KLEIN_WORTE; i++) plan.ptr[i] = 0;
+    for (uint64_t i = 0; i < n; i++) erreicht.ptr[i] = 0;
+    plan.len = n * KLEIN_WORTE;
+    erreicht.len = n;
+    if (n != 0) erreicht.ptr[0] = 1;
+    const uint32_t nichts[KLEIN_WORTE] = {};
+    bool stabil = false;
+    for (uint32_t runde = 0; runde < KLEIN_RUNDEN && !stabil; runde++) {
+        stabil = true;
+        for (uint64_t i = 0; i < n; i++) {
+            if (erreicht.ptr[i] == 0) continue;
+            const uint64_t at = u.start + 2 * i;
+            const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
+            uint32_t s[KLEIN_WORTE];
+            for (uint32_t k = 0; k < KLEIN_WORTE; k++) s[k] = plan.ptr[i * KLEIN_WORTE + k];
+            klein_schritt(u, w, imm, s);
+            auto fliessen = [&](uint64_t j, const uint32_t* t) {
+                uint32_t* d = plan.ptr + j * KLEIN_WORTE;
+                if (erreicht.ptr[j] == 0) {
+                    for (uint32_t k = 0; k < KLEIN_WORTE; k++) d[k] = t[k];
+                    erreicht.ptr[j] = 1;
+                    stabil = false;
+                    return;
+                }
+                for (uint32_t k = 0; k < KLEIN_WORTE; k++) {
+                    const uint32_t neu = d[k] & t[k];
+                    if (neu != d[k]) stabil = false;
+                    d[k] = neu;
+                }
+            };
+            const Nutzung nz = nutzung(w, imm);
+            if (nz.weiter && i + 1 < n) fliessen(i + 1, s);
+            if (traegt_ziel(op) && imm >= u.start && imm < u.end && ((imm - u.start) & 1) == 0) {
+                const bool eben = op == bc::OP_JMP || op == bc::OP_JF || op == bc::OP_JT;
+                fliessen((imm - u.start) / 2, eben ? s : nichts);
+            }
+        }
+    }
+    if (!stabil) plan.len = 0;
+    mem::cp_free(erreicht);
+}
+
+bool ergebnis_klein(const JitUnit& u, uint64_t i) {
+    if (u.klein_plan.len < (i + 1) * KLEIN_WORTE || u.start + 2 * i + 1 >= u.end) return false;
+    const uint32_t w = u.bc_worte[u.start + 2 * i], op = w & 255, b = (w >> 16) & 255, c = w >> 24;
+    const uint32_t* s = u.klein_plan.ptr + i * KLEIN_WORTE;
+    if (op == bc::OP_ADD || op == bc::OP_SUB) return klein_bit(s, b, 0) && klein_bit(s, c, 0);
+    return op == bc::OP_MUL && klein_bit(s, b, 16) && klein_bit(s, c, 16);
 }
 
 namespace {
@@ -2089,6 +2227,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN_EIGEN);
     x86::rr(p, 0x89, W64, RDI, RBX);
     x86::rr(p, 0x89, W64, RSI, R12);
+    klein_planen(u);
     xmm_planen(u);
     bool ok = unit_status(u) == STATUS_OK;
     if (!ok) ablehnen(GRUND_SPEICHER, 0);
@@ -2107,7 +2246,10 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         // The producer's zero word sends the double path to the XMM0 entry with the frame word
         // (tested where that path starts; every way back into the ordinary code passes it again).
         u.fern_ein = d_fern < 256 ? d_fern + 1 : 0;
+        const bool kennt = art == 0 && u.klein_plan.len >= (i + 1) * KLEIN_WORTE;
+        for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = kennt ? u.klein_plan.ptr[i * KLEIN_WORTE + k] : 0;
         ok = befehl(u, at);
+        for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = 0;
         if (u.fern_ein != 0) u.fehler = 1;
         // A jump past an object test that the next instruction did not take lands at its start.
         if (u.kopf_feld != 0 && u.kopf_at != at) {

@@ -304,6 +304,61 @@ const Fall FERN[] = {
 
 TEST(JitSchnell, DoublesWaitingForALaterConsumerAgreeWithTheBytecodeTier) { alle(FERN, sizeof FERN / sizeof FERN[0]); }
 
+// Registers known to hold small integers (bitwise results, small constants, moves of them): sums,
+// differences, compares and bitwise operators on them at the int32 and uint32 extremes, -0 from a
+// product, BigInt operands (a bitwise operator with none known stays a BigInt, one beside a known
+// number throws), a register known on one path and a string on another, and a constant past 2^32.
+const Fall KLEIN[] = {
+    {"sums, differences and compares at the extremes",
+     "function f(x, y) { var a = x | 0, b = y >>> 0, c = x & 0x3fff, d = y >> 3; var m = a; "
+     "  return [a + b, a - b, b - a, b + b, a + a, c - d, m + c, a < b, b <= a, c > d, d >= c, (a ^ d) + 1, (a & b) - 1, "
+     "          (b | c) + (a ^ -1), b >> 31, a << 31, b << (b & 31), 1 / ((c & 0) * -1)].join(); }"
+     "var r = [], v = [0, 1, -1, 2147483647, -2147483648, 4294967295, 4294967296, -4294967297, 1.5, -0, NaN, 1e20, 'x', 12345];"
+     "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j += 3) r.push(f(v[i], v[j])); print(r.join(' '));"},
+    {"integer loops whose constants stay known across the back-edge",
+     "function am(x, w, n) { var xl = x & 0x3fff, xh = x >> 14, c = 0, s = 0; for (var i = 0; i < n; i++) {"
+     "  var l = w[i] & 0x3fff, h = w[i] >> 14; var m = xh * l + h * xl; l = xl * l + ((m & 0x3fff) << 14) + c;"
+     "  c = (l >> 28) + (m >> 14) + xh * h; s = (s + (l & 0xfffffff)) | 0; } return [c, s]; }"
+     "var w = []; for (var i = 0; i < 40; i++) w.push((i * 2654435761) % 268435456);"
+     "var r = []; for (var t = 0; t < 6; t++) r.push(am(t * 99991 - 3, w, 40).join(), am(-268435455, w, 40).join(), am(268435455, w, 40).join()); print(r.join(' '));"},
+    {"a register known on one path and not on another",
+     "function f(n) { var k = 3, s = 0, t = 0; for (var i = 0; i < n; i++) { s = s + (i & k); t = t + ((i | 0) < k); if (i == 5) k = 'x'; if (i == 8) k = 2.5; if (i == 11) k = {valueOf: function () { return 6; }}; } return [s, t]; }"
+     "var r = []; for (var i = 0; i < 4; i++) r.push(f(16).join()); print(r.join(' '));"},
+    {"BigInt operands of bitwise operators",
+     "function f(a, b, o) { var r = []; var q = a & b; r.push(typeof q, String(q + q), String((a ^ b) << 2n));"
+     "  try { r.push(String((a | 0) + 1)); } catch (e) { r.push(e.name); }"
+     "  var k = 7 & 5; try { r.push(String(o & k)); } catch (e) { r.push(e.name); } return r.join(); }"
+     "var r = []; for (var i = 0; i < 6; i++) r.push(f(BigInt(i) + 5n, 3n, {valueOf: function () { return 9n; }}), f(i, 3, {valueOf: function () { return 9; }})); print(r.join(' '));"},
+    {"products, sums and differences of values in 0 .. 2^16 - 1",
+     "function f(x, y, z) { var a = x & 0xffff, b = y & 65535, c = z & 65536, d = x & -1, e = 65535 & y; var p = a * b, q = a - b;"
+     "  return [p, a * b + 0.5, p + q, q * e, a * c, d * b, c * c, 1 / ((x & 0) * b), 1 / (a * (y & 0)), e * e - 1, (a + e) * 3, (b - a) * a].join(); }"
+     "var r = [], v = [0, 1, -1, 65535, 65536, -65536, 131071, 2147483647, -2147483648, 4294967295, 0.5, -0, 'q', 40000];"
+     "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j += 2) r.push(f(v[i], v[j], v[(i + j) % v.length])); print(r.join(' '));"},
+    {"sums, differences, increments and decrements at the ends of the small-integer range",
+     "function f(x, y) { var a = x, b = x; a++; b--; var c = x, d = x; ++c; --d; return [x + y, y + x, x - y, y - x, a, b, c, d, x + 1 === a].join(); }"
+     "var e = Math.pow(2, 52), v = [e - 1, -e, e, -e - 1, e - 2, -e + 1, 1, -1, 0, -0, 0.5, 'z'], r = [];"
+     "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j])); print(r.join(' '));"},
+    {"a constant past 2^32 beside known integers",
+     "function f(x) { var big = 1099511627776, small = 4294967296, a = x | 0; return [big + a, small + a, small - a, a - small, big * (x & 3), a < small].join(); }"
+     "var r = []; for (var i = 0; i < 8; i++) r.push(f(i * 536870912 - 1)); print(r.join(' '));"},
+};
+
+TEST(JitSchnell, KnownSmallIntegersAgreeWithTheBytecodeTier) { alle(KLEIN, sizeof KLEIN / sizeof KLEIN[0]); }
+
+// Element reads and stores whose index is negative or whose receiver is neither an array nor a
+// typed array: a "-1" property of an array, stores at -1 and past the end, typed arrays and plain
+// objects with index keys at the same sites.
+const Fall ELEMENTE[] = {
+    {"negative indices and other receivers at element sites",
+     "function f(x, i) { var v = x[i]; x[i] = i * 2; x[i - 1] = v; return [v, x[i], x[i - 1]].join(); }"
+     "var r = [], a = [1, 2, 3], b = [4, 5]; b[-1] = 'm'; var t = new Int32Array(4), o = {0: 'z', '-2': 'y', length: 1};"
+     "var xs = [a, b, t, o, new Float64Array(2), 'str'];"
+     "for (var k = 0; k < 3; k++) for (var j = 0; j < xs.length; j++) for (var i = -2; i < 4; i++) r.push(f(xs[j], i));"
+     "print(r.join(' '), a.length, b.length, Object.keys(b).join(), Object.keys(o).join());"},
+};
+
+TEST(JitSchnell, ElementSitesWithNegativeIndicesAgreeWithTheBytecodeTier) { alle(ELEMENTE, sizeof ELEMENTE / sizeof ELEMENTE[0]); }
+
 // Number records made by the code itself: enough of them that the cells of many bitmap words are
 // handed out and collections run between them, some kept alive across those collections and
 // read back afterwards, from arithmetic and from built-ins that answer doubles.
