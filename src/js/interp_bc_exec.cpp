@@ -1474,6 +1474,10 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 int eq = loose_equal(x, y);
                 if (eq >= 0) BOOL_RESULT((eq == 1) == (imm == OP_EQ));
             }
+            if (imm == OP_INSTANCEOF) {
+                const int io = instance_of_quick(realm, x, y);
+                if (io >= 0) BOOL_RESULT(io == 1);
+            }
             goto cold;
         }
         L_OP_GETP: {

@@ -248,6 +248,18 @@ const Case CASES[] = {
      "class K {} class L extends K {} r.push(new L() instanceof K, K instanceof Function);"
      "print(r.join());",
      "true,true,false,false,false,true,true,true,true,true,false,pg,TypeError,TypeError,true,true,false,true,true\n"},
+    {"instanceof decided in the loop follows a target whose prototype or own prototype changes, proxies"
+     " on the value's chain, chains past the quick walk and functions never touched before",
+     "function A() {} function B() {} var a = new A(), pa = new Proxy(a, {}), deep = a, r = [];"
+     "for (var i = 0; i < 100; i++) deep = Object.create(deep);"
+     "for (var i = 0; i < 4; i++) {"
+     "  r.push(a instanceof A, a instanceof B, pa instanceof A, Object.create(pa) instanceof A, deep instanceof A, i instanceof A);"
+     "  if (i == 1) B.prototype = A.prototype;"
+     "  if (i == 2) Object.setPrototypeOf(A, { __proto__: Function.prototype, [Symbol.hasInstance]: function (v) { return v === 3; } }); }"
+     "var lz = function () {}; r.push(a instanceof lz, [] instanceof Array, Array instanceof Function);"
+     "print(r.join());",
+     "true,false,true,true,true,false,true,false,true,true,true,false,true,true,true,true,true,false,"
+     "false,true,false,false,false,true,false,true,true\n"},
     {"charAt and fromCharCode answered in the loop: units past the cached ones, keys that are no small"
      " integers, taken off their objects and replaced by script",
      "function f() { var r = [], ca = 'abc'.charAt, fc = String.fromCharCode;"
