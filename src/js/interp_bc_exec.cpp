@@ -252,6 +252,26 @@ inline val::Env* global_past(val::Env* e, uint32_t depth, uint64_t key) {
     return e;
 }
 
+// global_past with the site's pass memo (which bc_name_load's way fills) taken in place where the
+// key bits stop the proof: the environment `depth` levels above e, or null when neither proves it.
+inline val::Env* past_or_memo(const BcState& st, const Realm* realm, uint32_t slot, val::Env* e, uint32_t depth,
+                              uint64_t key) {
+    const uint64_t bit = val::env_key_bit(key);
+    for (uint32_t i = 0; i < depth; i++) {
+        if (bc_env_bindet_objekt(e)) return nullptr;
+        if ((e->key_bits & bit) != 0) {
+            const bc::BcPassMemo& pm = st.pass_memo[slot % bc::PASS_MEMO_SIZE];
+            if (pm.from == reinterpret_cast<uint64_t>(e) && pm.slot == slot + 1 && pm.at == (i | depth << 16) &&
+                pm.decls == realm->watched_decls && pm.epoch == gc::heap.collections)
+                return reinterpret_cast<val::Env*>(pm.to);
+            return nullptr;
+        }
+        e = e->parent;
+        if (e == nullptr) return nullptr;
+    }
+    return e;
+}
+
 // ToBoolean with the common kinds decided here: objects are true (no object emulates
 // undefined), undefined and null false, a boxed number true unless NaN or a zero.
 inline bool truthy(Realm* realm, uint64_t v) {
@@ -1579,7 +1599,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     } else if ((w7 & 0xFF) == 3) {
                         // A slot of an outer environment: the way there proved by key bits alone
                         // is read here; any doubt on the way goes to the site's memo.
-                        val::Env* t = global_past(e, bc_name_depth(w7), imm);
+                        val::Env* t = past_or_memo(st, realm, slot, e, bc_name_depth(w7), imm);
                         if (t != nullptr) {
                             const int64_t s = bc_env_slot_hit(t, sw[6] - 1, imm, val::BIND_INITIALISED | BIND_MAPPED,
                                                               val::BIND_INITIALISED);
@@ -1592,7 +1612,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                             pc = next;
                             DISPATCH();
                         }
-                    } else if (global_past(e, bc_name_depth(w7), imm) == F->global_env) {
+                    } else if (past_or_memo(st, realm, slot, e, bc_name_depth(w7), imm) == F->global_env) {
                         global = true;
                     } else if (bc_name_load(realm, st, slot, e, imm, &R[a])) {
                         pc = next;
