@@ -296,11 +296,24 @@ inline int strict_equal_words(uint64_t x, uint64_t y) {
         case val::TAG_UNDEFINED:
         case val::TAG_NULL: return 1;
         case val::TAG_NUMBER: return val::num_value(x) == val::num_value(y) ? 1 : 0;
-        case val::TAG_STRING:
-            // Lengths that differ decide without the call (a switch over many texts).
+        case val::TAG_STRING: {
+            // Lengths that differ decide without the call (a switch over many texts), and short
+            // texts (tokens, single units) compare their units here.
             if (x == y) return 1;
-            if (reinterpret_cast<const val::JsStr*>(x)->len != reinterpret_cast<const val::JsStr*>(y)->len) return 0;
+            const val::JsStr* xs = reinterpret_cast<const val::JsStr*>(x);
+            const val::JsStr* ys = reinterpret_cast<const val::JsStr*>(y);
+            const uint64_t n = xs->len;
+            if (n != ys->len) return 0;
+            if (n == 0) return 1;
+            if (n <= 4) {
+                const val::Unit* p = val::units_slots(xs->units);
+                const val::Unit* q = val::units_slots(ys->units);
+                for (uint64_t i = 0; i < n; i++)
+                    if (p[i] != q[i]) return 0;
+                return 1;
+            }
             return val::str_equal(x, y) ? 1 : 0;
+        }
         case val::TAG_BOOL: return val::bool_value(x) == val::bool_value(y) ? 1 : 0;
         case val::TAG_BIGINT: return -1;
         default: return x == y ? 1 : 0;

@@ -248,6 +248,15 @@ const Case CASES[] = {
      "class K {} class L extends K {} r.push(new L() instanceof K, K instanceof Function);"
      "print(r.join());",
      "true,true,false,false,false,true,true,true,true,true,false,pg,TypeError,TypeError,true,true,false,true,true\n"},
+    {"strict and loose equality of short strings made apart compare every unit",
+     "function f() { var r = [], s = ['', 'a', 'ab', 'abc', 'abcd', 'abcde'], t = [];"
+     "  for (var i = 0; i < s.length; i++) t.push(s[i].split('').join(''));"
+     "  for (var i = 0; i < s.length; i++) r.push(s[i] === t[i], s[i] == t[i], s[i] !== t[i] + '', (s[i] + 'x').slice(0, -1) === s[i]);"
+     "  r.push('abcd' === 'abce', 'abce' == 'abcd', 'ab' === 'ba', '\\u0101b' === '\\u0101' + 'b', '\\u0101' === '\\u0100');"
+     "  return r.join(); }"
+     "print(f());",
+     "true,true,false,true,true,true,false,true,true,true,false,true,true,true,false,true,true,true,false,true,"
+     "true,true,false,true,false,false,false,true,false\n"},
     {"instanceof decided in the loop follows a target whose prototype or own prototype changes, proxies"
      " on the value's chain, chains past the quick walk and functions never touched before",
      "function A() {} function B() {} var a = new A(), pa = new Proxy(a, {}), deep = a, r = [];"
