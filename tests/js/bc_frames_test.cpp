@@ -248,6 +248,14 @@ const Case CASES[] = {
      "class K {} class L extends K {} r.push(new L() instanceof K, K instanceof Function);"
      "print(r.join());",
      "true,true,false,false,false,true,true,true,true,true,false,pg,TypeError,TypeError,true,true,false,true,true\n"},
+    {"typeof of every kind, before and after its text is shared, callable and plain proxies",
+     "function f() { var r = [], vs = [undefined, null, true, 1, 1.5, -0, 'x', '', Symbol('s'), 10n, {}, [], function () {},"
+     "  class {}, new Proxy(function () {}, {}), new Proxy({}, {}), Math.max, (function () {}).bind(null), /r/];"
+     "  for (var k = 0; k < 2; k++) for (var i = 0; i < vs.length; i++) r.push(typeof vs[i]);"
+     "  var u; r.push(typeof u === 'undefined', typeof r == 'object', typeof typeof 1); return r.join(); }"
+     "print(f());",
+     "undefined,object,boolean,number,number,number,string,string,symbol,bigint,object,object,function,function,function,object,function,function,object,"
+     "undefined,object,boolean,number,number,number,string,string,symbol,bigint,object,object,function,function,function,object,function,function,object,true,true,string\n"},
     {"strict and loose equality of short strings made apart compare every unit",
      "function f() { var r = [], s = ['', 'a', 'ab', 'abc', 'abcd', 'abcde'], t = [];"
      "  for (var i = 0; i < s.length; i++) t.push(s[i].split('').join(''));"
