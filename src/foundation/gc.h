@@ -261,6 +261,22 @@ inline void set_run(void* obj, uint64_t* slots, const uint64_t* words, uint64_t 
     heap.barrier_count += n;
 }
 
+// set_run for two runs inside one record that may overlap (elements moved within their vector):
+// the words move as memmove moves them, each store through the barrier while a collection is
+// under way.
+inline void set_move(void* obj, uint64_t* to, const uint64_t* from, uint64_t n) {
+    if (heap.marking != 0) {
+        if (to < from) {
+            for (uint64_t i = 0; i < n; i++) barrier_slow(obj, &to[i], from[i]);
+        } else {
+            for (uint64_t i = n; i > 0; i--) barrier_slow(obj, &to[i - 1], from[i - 1]);
+        }
+        return;
+    }
+    __builtin_memmove(to, from, n * sizeof(uint64_t));
+    heap.barrier_count += n;
+}
+
 // The barrier for n stores of one word into consecutive slots of one record, counted at once
 // as set_run counts (a count bumped per store would chain every store through memory).
 inline void set_fill(void* obj, uint64_t* slots, uint64_t word, uint64_t n) {

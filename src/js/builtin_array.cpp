@@ -435,11 +435,7 @@ bool charge_moves(Realm* realm, JsObj* a, uint64_t n) {
 void move_run(gc::GcVec* e, uint64_t from, uint64_t to, uint64_t n) {
     if (n == 0 || from == to) return;
     uint64_t* d = e->data + e->head;
-    if (from > to) {
-        for (uint64_t i = 0; i < n; i++) gc::set(e->data, &d[to + i], d[from + i]);
-    } else {
-        for (uint64_t i = n; i > 0; i--) gc::set(e->data, &d[to + i - 1], d[from + i - 1]);
-    }
+    gc::set_move(e->data, &d[to], &d[from], n);
 }
 
 Result<uint64_t> array_shift(Realm* realm, Value o, uint64_t len) {

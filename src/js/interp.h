@@ -561,6 +561,11 @@ Result<uint64_t> bigint_mix_error(Realm* realm);
 Result<uint64_t> bigint_missing(Realm* realm);  // throws "BigInt not supported"
 double js_pow(double x, double y);
 Result<uint64_t> instance_of(Realm* realm, uint64_t value, uint64_t target);
+// instanceof decided without a property read or a call, where none could run script: a function
+// target (not bound, no own Symbol.hasInstance) right on Function.prototype with its built-in
+// Symbol.hasInstance, an own data "prototype" holding an object, and no proxy on the value's
+// chain. 1 or 0 the answer; -1 leaves it to instance_of.
+int instance_of_quick(const Realm* realm, uint64_t value, uint64_t target);
 Result<uint64_t> instance_of_ordinary(Realm* realm, uint64_t value, uint64_t ctor);
 Result<uint64_t> proto_of(Realm* realm, JsObj* obj);
 

@@ -308,6 +308,11 @@ int bc_gen_next_call(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
 
 namespace {
 
+// The realm's shared one-unit string of unit once str_of_unit has made it, else 0.
+inline uint64_t shared_unit(const Realm* realm, uint32_t unit) {
+    return unit < val::STR_UNIT_CACHE ? gc::vec_get(realm->small_strs, unit) : 0;
+}
+
 // The math built-ins of bc_native_leaf, apart from the other cases: their doubles would cost the
 // entry of every call there the registers they need. The result into R[a]; 0 leaves the call to
 // bc_call_native.
@@ -349,6 +354,8 @@ int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word) {
             const uint32_t unit = val::str_at(R[b], uint64_t(i));
             if (id == NATIVE_CHAR_CODE_AT) {
                 R[a] = val::smi_new(unit);
+            } else if (const uint64_t shared = shared_unit(realm, unit)) {
+                R[a] = shared;
             } else {
                 // A string that cannot be had goes to bc_call_native, which reports it.
                 Result<val::JsStr*> u = val::str_of_unit(realm, unit);
@@ -361,7 +368,12 @@ int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word) {
             // ToUint16 of an integer is its value modulo 2^16.
             if (n != 1 || !val::is_smi(args[0])) return 0;
             if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
-            Result<val::JsStr*> u = val::str_of_unit(realm, uint32_t(uint64_t(val::smi_int(args[0]))) & 0xFFFF);
+            const uint32_t unit = uint32_t(uint64_t(val::smi_int(args[0]))) & 0xFFFF;
+            if (const uint64_t shared = shared_unit(realm, unit)) {
+                R[a] = shared;
+                break;
+            }
+            Result<val::JsStr*> u = val::str_of_unit(realm, unit);
             if (!u.ok()) return 0;
             R[a] = val::as_value(u.value);
             break;

@@ -253,6 +253,26 @@ inline val::Env* global_past(val::Env* e, uint32_t depth, uint64_t key) {
     return e;
 }
 
+// global_past with the site's pass memo (which bc_name_load's way fills) taken in place where the
+// key bits stop the proof: the environment `depth` levels above e, or null when neither proves it.
+inline val::Env* past_or_memo(const BcState& st, const Realm* realm, uint32_t slot, val::Env* e, uint32_t depth,
+                              uint64_t key) {
+    const uint64_t bit = val::env_key_bit(key);
+    for (uint32_t i = 0; i < depth; i++) {
+        if (bc_env_bindet_objekt(e)) return nullptr;
+        if ((e->key_bits & bit) != 0) {
+            const bc::BcPassMemo& pm = st.pass_memo[slot % bc::PASS_MEMO_SIZE];
+            if (pm.from == reinterpret_cast<uint64_t>(e) && pm.slot == slot + 1 && pm.at == (i | depth << 16) &&
+                pm.decls == realm->watched_decls && pm.epoch == gc::heap.collections)
+                return reinterpret_cast<val::Env*>(pm.to);
+            return nullptr;
+        }
+        e = e->parent;
+        if (e == nullptr) return nullptr;
+    }
+    return e;
+}
+
 // ToBoolean with the common kinds decided here: objects are true (no object emulates
 // undefined), undefined and null false, a boxed number true unless NaN or a zero.
 inline bool truthy(Realm* realm, uint64_t v) {
@@ -277,11 +297,24 @@ inline int strict_equal_words(uint64_t x, uint64_t y) {
         case val::TAG_UNDEFINED:
         case val::TAG_NULL: return 1;
         case val::TAG_NUMBER: return val::num_value(x) == val::num_value(y) ? 1 : 0;
-        case val::TAG_STRING:
-            // Lengths that differ decide without the call (a switch over many texts).
+        case val::TAG_STRING: {
+            // Lengths that differ decide without the call (a switch over many texts), and short
+            // texts (tokens, single units) compare their units here.
             if (x == y) return 1;
-            if (reinterpret_cast<const val::JsStr*>(x)->len != reinterpret_cast<const val::JsStr*>(y)->len) return 0;
+            const val::JsStr* xs = reinterpret_cast<const val::JsStr*>(x);
+            const val::JsStr* ys = reinterpret_cast<const val::JsStr*>(y);
+            const uint64_t n = xs->len;
+            if (n != ys->len) return 0;
+            if (n == 0) return 1;
+            if (n <= 4) {
+                const val::Unit* p = val::units_slots(xs->units);
+                const val::Unit* q = val::units_slots(ys->units);
+                for (uint64_t i = 0; i < n; i++)
+                    if (p[i] != q[i]) return 0;
+                return 1;
+            }
             return val::str_equal(x, y) ? 1 : 0;
+        }
         case val::TAG_BOOL: return val::bool_value(x) == val::bool_value(y) ? 1 : 0;
         case val::TAG_BIGINT: return -1;
         default: return x == y ? 1 : 0;
@@ -1491,6 +1524,10 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 int eq = loose_equal(x, y);
                 if (eq >= 0) BOOL_RESULT((eq == 1) == (imm == OP_EQ));
             }
+            if (imm == OP_INSTANCEOF) {
+                const int io = instance_of_quick(realm, x, y);
+                if (io >= 0) BOOL_RESULT(io == 1);
+            }
             goto cold;
         }
         L_OP_GETP: {
@@ -1592,7 +1629,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     } else if ((w7 & 0xFF) == 3) {
                         // A slot of an outer environment: the way there proved by key bits alone
                         // is read here; any doubt on the way goes to the site's memo.
-                        val::Env* t = global_past(e, bc_name_depth(w7), imm);
+                        val::Env* t = past_or_memo(st, realm, slot, e, bc_name_depth(w7), imm);
                         if (t != nullptr) {
                             const int64_t s = bc_env_slot_hit(t, sw[6] - 1, imm, val::BIND_INITIALISED | BIND_MAPPED,
                                                               val::BIND_INITIALISED);
@@ -1605,7 +1642,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                             pc = next;
                             DISPATCH();
                         }
-                    } else if (global_past(e, bc_name_depth(w7), imm) == F->global_env) {
+                    } else if (past_or_memo(st, realm, slot, e, bc_name_depth(w7), imm) == F->global_env) {
                         global = true;
                     } else if (bc_name_load(realm, st, slot, e, imm, &R[a])) {
                         pc = next;
@@ -2127,6 +2164,27 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     DISPATCH();
                 }
                 if (val::is_number(v)) NUM_RESULT(-val::num_value(v));
+            }
+            if (imm == bc::UN_TYPEOF) {
+                // The realm's shared text, as js_typeof answers it, once it has been made.
+                uint32_t t = val::STR_TEXT_COUNT;
+                switch (val::val_tag(v)) {
+                    case val::TAG_UNDEFINED: t = val::STR_TEXT_UNDEFINED; break;
+                    case val::TAG_NULL: t = val::STR_TEXT_OBJECT; break;
+                    case val::TAG_BOOL: t = val::STR_TEXT_BOOLEAN; break;
+                    case val::TAG_NUMBER: t = val::STR_TEXT_NUMBER; break;
+                    case val::TAG_STRING: t = val::STR_TEXT_STRING; break;
+                    case val::TAG_SYMBOL: t = val::STR_TEXT_SYMBOL; break;
+                    case val::TAG_BIGINT: t = val::STR_TEXT_BIGINT; break;
+                    case val::TAG_OBJECT: t = val::is_callable(v) ? val::STR_TEXT_FUNCTION : val::STR_TEXT_OBJECT; break;
+                    default: break;
+                }
+                const uint64_t text = t < val::STR_TEXT_COUNT ? gc::vec_get(realm->small_strs, val::STR_UNIT_CACHE + t) : 0;
+                if (text != 0) {
+                    R[a] = text;
+                    pc = next;
+                    DISPATCH();
+                }
             }
             F->pc = next;
             r = bck_un(realm, *F, a, b, cc, imm);

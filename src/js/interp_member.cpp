@@ -92,7 +92,8 @@ Result<uint8_t> array_write(Realm* realm, JsObj* a, uint64_t index, uint64_t val
         return {STATUS_OK, 1};
     }
     if (index >= val::DENSE_LIMIT || (a->flags & val::OBJ_EXTENSIBLE) == 0) return {STATUS_OK, 0};
-    const uint64_t key = val::key_for_index_known(realm, index);
+    // An index above every integer name ever made has no key (the lookup's own first answer).
+    const uint64_t key = index >= realm->index_key_top ? 0 : val::key_for_index_known(realm, index);
     // An array without own named keys has neither a read-only "length" entry nor an accessor
     // behind a hole; otherwise both are looked for.
     if (a->props != nullptr && a->props->count != 0) {
@@ -109,8 +110,17 @@ Result<uint8_t> array_write(Realm* realm, JsObj* a, uint64_t index, uint64_t val
         if (key != 0 && !val::obj_ohne_key(p, key) && val::obj_get_own(p, key) != nullptr) return {STATUS_OK, 0};
     }
     if (index == n) {
-        // The append of a[a.length] = v.
-        if (val::elems_push(realm, a, value) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+        // The append of a[a.length] = v: stored in place while the storage has room, as the
+        // vector's own push would store it.
+        gc::GcVec* el = a->elems;
+        if (el != nullptr && uint64_t(el->head) + el->len < el->cap) {
+            uint64_t* slot = &el->data[el->head + el->len];
+            if (el->kind == gc::VEC_REFS) gc::set(el->data, slot, value);
+            else *slot = value;
+            el->len++;
+        } else if (val::elems_push(realm, a, value) != STATUS_OK) {
+            return {STATUS_NO_MEMORY, 0};
+        }
     } else {
         Result<bool> ok = val::elems_set(realm, a, index, value);
         if (!ok.ok() || !ok.value) return {ok.status, 0};

@@ -632,8 +632,39 @@ double js_pow(double x, double y) {
 
 // The native id of Function.prototype[Symbol.hasInstance].
 constexpr uint64_t NATIVE_HAS_INSTANCE = 1017;
+constexpr uint32_t QUICK_CHAIN = 64;  // prototypes instance_of_quick walks before it leaves the value to the general path
+
+int instance_of_quick(const Realm* realm, uint64_t value, uint64_t target) {
+    const JsObj* t = val::as_obj(target);
+    if (t == nullptr || (t->cls != val::CLS_FUNCTION && t->cls != val::CLS_NATIVE) || val::is_lazy_fn(t)) return -1;
+    JsObj* fp = val::realm_proto(realm, val::PROTO_FUNCTION);
+    if (fp == nullptr || t->proto != fp || val::is_lazy_fn(fp)) return -1;
+    const JsSym* hi = val::realm_well_known(realm, val::WK_HAS_INSTANCE);
+    if (hi == nullptr) return -1;
+    const val::Key hk = val::key_for_symbol(hi);
+    if (!val::obj_ohne_key(t, hk)) return -1;
+    const Prop* h = val::obj_get_own(fp, hk);
+    if (h == nullptr || val::prop_is_accessor(h)) return -1;
+    const JsObj* hf = val::as_obj(h->value);
+    if (hf == nullptr || hf->cls != val::CLS_NATIVE || val::full(hf)->native_id != NATIVE_HAS_INSTANCE) return -1;
+    const uint64_t pk = gc::vec_get(realm->name_keys, lex::ID_PROTOTYPE);
+    if (pk == 0) return -1;
+    const Prop* pp = val::obj_get_own(const_cast<JsObj*>(t), pk - 1);
+    if (pp == nullptr || val::prop_is_accessor(pp) || !val::is_object(pp->value)) return -1;
+    const JsObj* o = val::as_obj(value);
+    if (o == nullptr) return 0;
+    for (uint32_t n = 0; n < QUICK_CHAIN; n++) {
+        if (o->cls == val::CLS_PROXY) return -1;
+        o = o->proto;
+        if (o == nullptr) return 0;
+        if (val::as_value(o) == pp->value) return 1;
+    }
+    return -1;
+}
 
 Result<uint64_t> instance_of(Realm* realm, uint64_t value, uint64_t target) {
+    const int quick = instance_of_quick(realm, value, target);
+    if (quick >= 0) return boolean(realm, quick == 1);
     uint64_t undef = val::realm_undefined(realm);
     if (!val::is_object(target)) return throw_type(realm, MSG_NOT_CALLABLE, 40);
     JsSym* hi = val::realm_well_known(realm, val::WK_HAS_INSTANCE);

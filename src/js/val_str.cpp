@@ -82,7 +82,8 @@ Result<Units*> units_move(Units* u, uint64_t ncap) {
 // result gets a sixteenth more, so that the short tail that often follows (a script's closing
 // call) lands in place instead of doubling a large block.
 Result<Units*> units_room_concat(Units* u, uint64_t n, uint64_t extra) {
-    if (units_cap(u) >= n || extra * 4 < units_len(u)) return units_room(u, n);
+    if (units_cap(u) >= n) return {STATUS_OK, u};  // the common case, without units_room's call
+    if (extra * 4 < units_len(u)) return units_room(u, n);
     if (n > STR_MAX_LEN) return {STATUS_NO_MEMORY, nullptr};
     uint64_t ncap = n * sizeof(Unit) > gc::SMALL_MAX ? n + n / 16 : n;
     return units_move(u, ncap < STR_MAX_LEN ? ncap : STR_MAX_LEN);

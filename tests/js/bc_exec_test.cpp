@@ -742,6 +742,11 @@ TEST_F(BcExec, OuterNameSitesFollowShadowingAndDeclarations) {
          "  return x.name; } }; } var f2 = mk2(); var e1 = f2() + f2();",
          "class K2 { constructor() { this.v = 3; } } var ok = e1 === 'ReferenceErrorReferenceError' &&"
          " f2() === 4 && f2() === 4;"},
+        {"global_read_past_a_crowded_environment_then_shadowed_by_a_let",
+         "var src = ''; for (var i = 0; i < 120; i++) src += 'var m' + i + ' = ' + i + ';';"
+         "src += 'return [function () { return gq + m5; }, function () { var z = 0; return (function () { return gq + m6 + z; })(); }];';"
+         "globalThis.gq = 1; var fs = new Function(src)(); var r1 = 0; for (var i = 0; i < 4; i++) r1 += fs[0]() + fs[1]();",
+         "let gq = 10; var r2 = fs[0]() + fs[1](); gq = 20; var ok = r1 === 52 && r2 === 31 && fs[0]() === 25 && fs[1]() === 26;"},
         {"writes_two_levels_up_are_seen_by_all",
          "function mk() { var n = 0; function a() { return function (k) { n = n + k; return n; }; }"
          "  var add = a(), s = 0; for (var i = 1; i <= 4; i++) s += add(i); return s * 100 + n; }",

@@ -248,6 +248,35 @@ const Case CASES[] = {
      "class K {} class L extends K {} r.push(new L() instanceof K, K instanceof Function);"
      "print(r.join());",
      "true,true,false,false,false,true,true,true,true,true,false,pg,TypeError,TypeError,true,true,false,true,true\n"},
+    {"typeof of every kind, before and after its text is shared, callable and plain proxies",
+     "function f() { var r = [], vs = [undefined, null, true, 1, 1.5, -0, 'x', '', Symbol('s'), 10n, {}, [], function () {},"
+     "  class {}, new Proxy(function () {}, {}), new Proxy({}, {}), Math.max, (function () {}).bind(null), /r/];"
+     "  for (var k = 0; k < 2; k++) for (var i = 0; i < vs.length; i++) r.push(typeof vs[i]);"
+     "  var u; r.push(typeof u === 'undefined', typeof r == 'object', typeof typeof 1); return r.join(); }"
+     "print(f());",
+     "undefined,object,boolean,number,number,number,string,string,symbol,bigint,object,object,function,function,function,object,function,function,object,"
+     "undefined,object,boolean,number,number,number,string,string,symbol,bigint,object,object,function,function,function,object,function,function,object,true,true,string\n"},
+    {"strict and loose equality of short strings made apart compare every unit",
+     "function f() { var r = [], s = ['', 'a', 'ab', 'abc', 'abcd', 'abcde'], t = [];"
+     "  for (var i = 0; i < s.length; i++) t.push(s[i].split('').join(''));"
+     "  for (var i = 0; i < s.length; i++) r.push(s[i] === t[i], s[i] == t[i], s[i] !== t[i] + '', (s[i] + 'x').slice(0, -1) === s[i]);"
+     "  r.push('abcd' === 'abce', 'abce' == 'abcd', 'ab' === 'ba', '\\u0101b' === '\\u0101' + 'b', '\\u0101' === '\\u0100');"
+     "  return r.join(); }"
+     "print(f());",
+     "true,true,false,true,true,true,false,true,true,true,false,true,true,true,false,true,true,true,false,true,"
+     "true,true,false,true,false,false,false,true,false\n"},
+    {"instanceof decided in the loop follows a target whose prototype or own prototype changes, proxies"
+     " on the value's chain, chains past the quick walk and functions never touched before",
+     "function A() {} function B() {} var a = new A(), pa = new Proxy(a, {}), deep = a, r = [];"
+     "for (var i = 0; i < 100; i++) deep = Object.create(deep);"
+     "for (var i = 0; i < 4; i++) {"
+     "  r.push(a instanceof A, a instanceof B, pa instanceof A, Object.create(pa) instanceof A, deep instanceof A, i instanceof A);"
+     "  if (i == 1) B.prototype = A.prototype;"
+     "  if (i == 2) Object.setPrototypeOf(A, { __proto__: Function.prototype, [Symbol.hasInstance]: function (v) { return v === 3; } }); }"
+     "var lz = function () {}; r.push(a instanceof lz, [] instanceof Array, Array instanceof Function);"
+     "print(r.join());",
+     "true,false,true,true,true,false,true,false,true,true,true,false,true,true,true,true,true,false,"
+     "false,true,false,false,false,true,false,true,true\n"},
     {"charAt and fromCharCode answered in the loop: units past the cached ones, keys that are no small"
      " integers, taken off their objects and replaced by script",
      "function f() { var r = [], ca = 'abc'.charAt, fc = String.fromCharCode;"

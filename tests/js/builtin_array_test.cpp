@@ -244,6 +244,11 @@ TEST_F(ArrayBuiltins, SpliceAndUnshiftMoveElementsAsTheStepByStepMovesDo) {
         {"var a = [1, 2, 3, 4, 5]; var r = a.splice(0, 4, 'q'); print(show(r), show(a));", "[1,2,3,4](4) [q,5](2)\n"},
         {"var a = [1, 2, 3]; print(show(a.splice(-1)), show(a.splice(0, 0)), show(a.splice(5, 1, 'q')), show(a));",
          "[3](1) [](0) [](0) [1,2,q](3)\n"},
+        // Long runs of objects moved both ways inside the vector, while allocation runs collections.
+        {"var a = []; for (var i = 0; i < 300; i++) a.push({v: i});\n"
+         "for (var k = 0; k < 400; k++) { a.splice(k % 7, 1, {v: -1}, {v: -2}); a.splice(0, 2); a.unshift({v: k}); var g = [k, 'x' + k]; }\n"
+         "var s = 0; for (var i = 0; i < a.length; i++) s += a[i].v; print(a.length, a[0].v, a[a.length - 1].v, s);",
+         "300 399 299 45219\n"},
         // Holes move as holes while no prototype holds an index.
         {"var b = [1, , 3, 4]; var r = b.splice(0, 2); print(show(r), show(b));", "[1,_](2) [3,4](2)\n"},
         {"var c = [0, , 2, , 4]; c.splice(1, 1); c.unshift(9); print(show(c));", "[9,0,2,_,4](5)\n"},
