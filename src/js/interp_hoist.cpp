@@ -548,6 +548,36 @@ Result<uint8_t> hoist_call_layout(Realm* realm, val::Env* env, uint32_t fn, cons
     return {plan_functions(realm, env, off, first_fn), 1};
 }
 
+Result<val::Env*> hoist_call_env(Realm* realm, val::Env* parent, uint64_t this_val, JsObj* func, uint64_t binds_this,
+                                 uint32_t fn, const uint64_t* av, uint64_t n) {
+    const AstStore& ast = *realm->ast;
+    if (fn >= ast::ast_count(ast)) return {STATUS_OK, nullptr};
+    const uint32_t known = ast::ast_f(ast, fn);
+    if (known < CACHE_PLAN) return {STATUS_OK, nullptr};
+    const uint64_t off = known - CACHE_PLAN;
+    const gc::GcVec* plans = realm->hoist_plans;
+    const uint64_t len = gc::vec_len(plans);
+    if (off + 1 >= len) return {STATUS_OK, nullptr};
+    const uint64_t* h = plans->data + plans->head + off;
+    if (h[0] != fn) return {STATUS_OK, nullptr};
+    const uint64_t ops = h[1];
+    const uint64_t at = off + 2 + ops;
+    if (at + LAYOUT_HEAD > len) return {STATUS_OK, nullptr};
+    const uint64_t* w = h + 2 + ops;
+    const uint32_t pn = ast::ast_c(ast, fn);
+    // As hoist_call_layout checks it: the parameters first, in order, one slot each.
+    if (w[0] == 0 || w[1] != pn || w[4] != 1) return {STATUS_OK, nullptr};
+    const uint64_t m = w[0] - 1;
+    if (pn + m > LAYOUT_SLOTS_MAX || at + LAYOUT_HEAD + pn + 2 * m > len) return {STATUS_OK, nullptr};
+    const uint64_t bits = w[5] | w[2], first_fn = w[3];
+    Result<val::Env*> e = val::env_new_call_wide(realm, parent, this_val, func, binds_this, pn + m, pn,
+                                                 w + LAYOUT_HEAD, w + LAYOUT_HEAD + pn + m, av, n, bits);
+    if (!e.ok() || first_fn >= ops) return e;
+    const uint32_t st = plan_functions(realm, e.value, off, first_fn);
+    if (st != STATUS_OK) return {st, nullptr};
+    return e;
+}
+
 uint64_t hoist_plan_len(Realm* realm, uint32_t fn) {
     const AstStore& ast = *realm->ast;
     if (fn >= ast::ast_count(ast)) return 0;

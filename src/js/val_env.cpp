@@ -140,6 +140,53 @@ Result<Env*> env_new_call_laid(Realm* realm, Env* parent, Value this_val, JsObj*
     return r;
 }
 
+Result<Env*> env_new_call_wide(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
+                               uint64_t pn, const Key* keys, const uint64_t* flags, const Value* args, uint64_t argc,
+                               uint64_t bits) {
+    Result<Env*> r = call_env_head(realm, parent, this_val, func, binds_this);
+    if (!r.ok()) return r;
+    Env* e = r.value;
+    const Value u = realm_undefined(realm);
+    // The inline words first: the record is whole before the slots' record is made.
+    const uint64_t in = n < ENV_INLINE ? n : ENV_INLINE;
+    gc::set_fill(e, inline_val(e, 0), u, ENV_INLINE);
+    env_clear_from(e, 0);
+    e->inline_n = 0;
+    e->key_bits = 0;
+    uint64_t* w = nullptr;
+    if (n > in) {
+        if (n - in > UINT32_MAX / ENV_MORE_WORDS) return {STATUS_NO_MEMORY, nullptr};
+        Result<uint64_t*> m = env_slots_new_unfilled(n - in);
+        if (!m.ok()) return {m.status, nullptr};
+        w = m.value;
+    }
+    constexpr uint64_t PARAM = BIND_MUTABLE | BIND_INITIALISED;
+    const uint64_t given = pn < argc ? pn : argc;
+    for (uint64_t j = 0; j < in; j++) {
+        *inline_key(e, j) = keys[j];
+        *inline_flags(e, j) = j < pn ? PARAM : flags[j - pn];
+        if (j < given) gc::set(e, inline_val(e, j), args[j]);
+    }
+    e->inline_n = in;
+    e->key_bits = bits;
+    if (w != nullptr) {
+        // Every word of the fresh record before anything allocates: keys, flags, then values.
+        const uint64_t more = n - in;
+        uint64_t* d = w;
+        for (uint64_t j = in; j < n; j++, d += ENV_MORE_WORDS) {
+            d[ENV_MORE_KEY] = keys[j];
+            d[ENV_MORE_FLAGS] = j < pn ? PARAM : flags[j - pn];
+        }
+        const uint64_t a = in < given ? given - in : 0;
+        gc::set_run_strided(w, w + ENV_MORE_VAL, ENV_MORE_WORDS, args + in, a);
+        gc::set_fill_strided(w, w + ENV_MORE_WORDS * a + ENV_MORE_VAL, ENV_MORE_WORDS, u, more - a);
+        gc::set(e, &e->more, w);
+        e->more_n = uint32_t(more);
+        e->more_cap = uint32_t(more);
+    }
+    return r;
+}
+
 void env_set_this(Env* e, Value this_val, JsObj* func) {
     gc::set(e, &e->this_val, this_val);
     gc::set(e, &e->func, func);
