@@ -201,7 +201,7 @@ constexpr uint32_t PLAN_STACK = 512;
 // Slots a layout describes at most: the ones an environment scans without a name map.
 constexpr uint64_t LAYOUT_SLOTS_MAX = val::ENV_INLINE + val::ENV_SCAN_MAX;
 constexpr uint64_t LAYOUT_HEAD = 6;
-constexpr uint64_t LAYOUT_WORDS_MAX = LAYOUT_HEAD + 3 * LAYOUT_SLOTS_MAX;
+constexpr uint64_t LAYOUT_WORDS_MAX = LAYOUT_HEAD + 5 * LAYOUT_SLOTS_MAX;
 
 enum PlanStep : uint32_t { STEP_KERN, STEP_DEEP, STEP_NAMES };
 
@@ -466,6 +466,13 @@ uint32_t plan_apply_noting(Realm* realm, val::Env* env, uint64_t off) {
                   gc::vec_push(plans, before_bits) == STATUS_OK;
         for (uint64_t s = 0; s < after && ok; s++) ok = gc::vec_push(plans, keys[s]) == STATUS_OK;
         for (uint64_t s = before; s < after && ok; s++) ok = gc::vec_push(plans, val::env_slot_flags(env, s)) == STATUS_OK;
+        // For a call's maker, the slots from 4 as their record holds them (key, flags, a zero
+        // for the value), the parameters' flags as the call lays them out.
+        for (uint64_t s = val::ENV_INLINE; params && s < after && ok; s++) {
+            const uint64_t f = s < before ? val::BIND_MUTABLE | val::BIND_INITIALISED : val::env_slot_flags(env, s);
+            ok = gc::vec_push(plans, keys[s]) == STATUS_OK && gc::vec_push(plans, f) == STATUS_OK &&
+                 gc::vec_push(plans, 0) == STATUS_OK;
+        }
         if (ok) gc::vec_set(plans, at, 1 + (after - before));
         else gc::vec_truncate(plans, at + 1);  // the plan without a layout
     }
@@ -568,10 +575,13 @@ Result<val::Env*> hoist_call_env(Realm* realm, val::Env* parent, uint64_t this_v
     // As hoist_call_layout checks it: the parameters first, in order, one slot each.
     if (w[0] == 0 || w[1] != pn || w[4] != 1) return {STATUS_OK, nullptr};
     const uint64_t m = w[0] - 1;
-    if (pn + m > LAYOUT_SLOTS_MAX || at + LAYOUT_HEAD + pn + 2 * m > len) return {STATUS_OK, nullptr};
+    const uint64_t wide = pn + m > val::ENV_INLINE ? pn + m - val::ENV_INLINE : 0;
+    if (pn + m > LAYOUT_SLOTS_MAX || at + LAYOUT_HEAD + pn + 2 * m + val::ENV_MORE_WORDS * wide > len)
+        return {STATUS_OK, nullptr};
     const uint64_t bits = w[5] | w[2], first_fn = w[3];
+    const uint64_t* flags = w + LAYOUT_HEAD + pn + m;
     Result<val::Env*> e = val::env_new_call_wide(realm, parent, this_val, func, binds_this, pn + m, pn,
-                                                 w + LAYOUT_HEAD, w + LAYOUT_HEAD + pn + m, av, n, bits);
+                                                 w + LAYOUT_HEAD, flags, flags + m, av, n, bits);
     if (!e.ok() || first_fn >= ops) return e;
     const uint32_t st = plan_functions(realm, e.value, off, first_fn);
     if (st != STATUS_OK) return {st, nullptr};
