@@ -792,8 +792,8 @@ inline void plan_fast_counts(Realm* realm, uint64_t counted, uint32_t line, uint
     if (done != nullptr) *done = part;
 }
 
-int plan_fast_run(Realm* realm, val::Env* env, const uint32_t* p, const uint32_t* hints, double* out, uint64_t* stored,
-                  uint32_t* done) {
+__attribute__((noinline)) int plan_fast_run(Realm* realm, val::Env* env, const uint32_t* p, const uint32_t* hints,
+                                             double* out, uint64_t* stored, uint32_t* done) {
     const uint32_t* f = p + p[PH_FAST];
     const uint32_t nnames = f[0], nlits = f[1], nops = f[2], loaded = f[7];
     if (nnames > PLAN_LEAVES_MAX || nlits > PLAN_LEAVES_MAX || loaded > nnames) return 0;
