@@ -512,17 +512,22 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
         uint32_t sp = 0;
         while (q < end) {
             const uint32_t step_code = q[0];
-            if (step_code >= PS_OP) {
-                sp--;
-                st[sp - 1] = plan_apply(step_code - PS_OP, st[sp - 1], st[sp]);
-                q += 1;
-            } else if (step_code == PS_LOAD) {
+            if (step_code == PS_LOAD) {
                 uint64_t v = 0;
                 if (!plan_name_get(realm, env, q, hints, &v)) goto fail;
                 if (val::is_smi(v)) st[sp++] = val::smi_f64(v);
                 else if (val::tag_is(v, val::TAG_NUMBER)) st[sp++] = reinterpret_cast<const val::JsNum*>(v)->num;
                 else goto fail;
                 q += 5;
+            } else if (step_code >= PS_OP) {
+                // The commonest operators in place; plan_apply has them all.
+                sp--;
+                const double x = st[sp - 1], y = st[sp];
+                st[sp - 1] = step_code == PS_OP + OP_ADD   ? x + y
+                             : step_code == PS_OP + OP_SUB ? x - y
+                             : step_code == PS_OP + OP_MUL ? x * y
+                                                           : plan_apply(step_code - PS_OP, x, y);
+                q += 1;
             } else if (step_code == PS_CONST) {
                 st[sp++] = __builtin_bit_cast(double, uint64_t(q[1]) | (uint64_t(q[2]) << 32));
                 q += 3;
