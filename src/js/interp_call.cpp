@@ -421,7 +421,7 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
                              !(nf & (ast::FN_NOT_SIMPLE | ast::FN_GENERATOR | ast::FN_ASYNC));
     if (env == nullptr && new_target == 0 && layout_fits) {
         Result<val::Env*> e = hoist_call_env(realm, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), this_val, fn,
-                                             arrow ? 0 : 1, node, av, n);
+                                             arrow ? 0 : 1, node, facts, av, n);
         if (!e.ok()) return {e.status, undef};
         if (abrupt(realm)) return {STATUS_OK, undef};
         env = e.value;

@@ -556,18 +556,16 @@ Result<uint8_t> hoist_call_layout(Realm* realm, val::Env* env, uint32_t fn, cons
 }
 
 Result<val::Env*> hoist_call_env(Realm* realm, val::Env* parent, uint64_t this_val, JsObj* func, uint64_t binds_this,
-                                 uint32_t fn, const uint64_t* av, uint64_t n) {
+                                 uint32_t fn, const FnFacts& facts, const uint64_t* av, uint64_t n) {
     const AstStore& ast = *realm->ast;
-    if (fn >= ast::ast_count(ast)) return {STATUS_OK, nullptr};
-    const uint32_t known = ast::ast_f(ast, fn);
-    if (known < CACHE_PLAN) return {STATUS_OK, nullptr};
-    const uint64_t off = known - CACHE_PLAN;
+    // fn_facts found the plan at plan_off: its first two words are fn and the plan's length.
+    if (facts.plan_len == 0) return {STATUS_OK, nullptr};
+    const uint64_t off = facts.plan_off;
     const gc::GcVec* plans = realm->hoist_plans;
     const uint64_t len = gc::vec_len(plans);
     if (off + 1 >= len) return {STATUS_OK, nullptr};
     const uint64_t* h = plans->data + plans->head + off;
-    if (h[0] != fn) return {STATUS_OK, nullptr};
-    const uint64_t ops = h[1];
+    const uint64_t ops = facts.plan_len;
     const uint64_t at = off + 2 + ops;
     if (at + LAYOUT_HEAD > len) return {STATUS_OK, nullptr};
     const uint64_t* w = h + 2 + ops;
@@ -864,7 +862,10 @@ FnFacts fn_facts(Realm* realm, uint32_t fn) {
     if (hoist_word >= CACHE_PLAN) {
         f.hoists = true;
         const uint64_t off = hoist_word - CACHE_PLAN;
-        if (gc::vec_get(realm->hoist_plans, off) == fn) f.plan_len = gc::vec_get(realm->hoist_plans, off + 1);
+        if (gc::vec_get(realm->hoist_plans, off) == fn) {
+            f.plan_len = gc::vec_get(realm->hoist_plans, off + 1);
+            f.plan_off = off;
+        }
     } else {
         f.hoists = hoist_word == CACHE_YES || hoist_word == CACHE_NO ? hoist_word == CACHE_YES : fn_hoists(ast, fn);
     }
