@@ -137,6 +137,21 @@ inline const Prop* global_slot_prop(const JsObj* g, uint64_t s, uint64_t key) {
 // Notes in Identifier ident where the global object g holds key as an own plain data property.
 void note_global_slot(Realm* realm, uint32_t ident, JsObj* g, uint64_t key);
 
+// A plain store of value to Identifier ident from the global environment e (no lexical binding
+// there): into the writable data property its global hint names, as assign_name would store it
+// with no Web Storage behind the objects; false with nothing done otherwise.
+inline bool store_global_at(Realm* realm, val::Env* e, uint32_t ident, uint64_t key, uint64_t value) {
+    const uint64_t hint = ast::ast_row(*realm->ast, ident)[ast::AST_G];
+    const InterpCtx& c = *realm->ctx;
+    if (hint < GLOBAL_HINT || !storage_plain(realm) ||
+        (c.storage_set_hook != nullptr && c.storage_set_hook != &storage_set_stub_rec))
+        return false;
+    Prop* p = const_cast<Prop*>(global_slot_prop(e->object, hint - GLOBAL_HINT, key));
+    if (p == nullptr || !(p->attrs & val::ATTR_WRITABLE)) return false;
+    val::prop_set_value(p, value);
+    return true;
+}
+
 // read_global for an Identifier node, through its global hint.
 inline Result<uint64_t> read_global_at(Realm* realm, val::Env* e, uint64_t key, uint32_t ident) {
     JsObj* g = e->object;

@@ -380,8 +380,11 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
             }
         } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
             // No environment before the global one knows the name: the assignment starts there.
+            if (store_global_at(realm, e, target, k.value, v.value)) return v;
             Result<uint8_t> w = assign_name(realm, e, k.value, v.value, uint8_t(is_strict_env(realm, env)));
             if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+            if (ast::ast_row(ast, target)[ast::AST_G] < GLOBAL_HINT && e->object != nullptr)
+                note_global_slot(realm, target, e->object, k.value);
             return v;
         }
         Result<uint8_t> b = bind_pattern(realm, env, target, v.value, BIND_ASSIGN);

@@ -247,6 +247,18 @@ const Case kTopLevel[] = {
      "}\n"
      "print(s);\n",
      "110\n"},
+    {"a global written from functions through its table slot: made read-only, given a setter, deleted",
+     "globalThis.gw = 0; var seen = 0;\n"
+     "function wr(v) { gw = v; }\n"
+     "function wrs(v) { 'use strict'; try { gw = v; } catch (e) { seen++; } }\n"
+     "for (var i = 0; i < 40; i++) {\n"
+     "  if (i == 10) Object.defineProperty(globalThis, 'gw', { writable: false });\n"
+     "  if (i == 20) Object.defineProperty(globalThis, 'gw', { set: function (x) { seen += 100; }, get: function () { return -1; }, configurable: true });\n"
+     "  if (i == 30) delete globalThis.gw;\n"
+     "  wr(i); wrs(i);\n"
+     "}\n"
+     "print(gw, seen);\n",
+     "39 2010\n"},
     {"a let of a later script shadows the global object's property for functions without an environment",
      "globalThis.y = 1;\n"
      "function g() { return y; }\n"
