@@ -208,12 +208,15 @@ Result<val::Env*> env_with_params(Realm* realm, JsObj* fn, uint64_t this_val, bo
         if (prow[ast::AST_KIND] != ast::IDENTIFIER) return {STATUS_OK, nullptr};
         Result<uint64_t> k = key_of(realm, prow[ast::AST_A]);
         if (!k.ok()) return {k.status, nullptr};
-        for (uint32_t j = 0; j < i; j++)
-            if (keys[j] == k.value) return {STATUS_OK, nullptr};
+        // A key bit not seen yet proves the name new among the parameters.
+        const uint64_t bit = val::env_key_bit(k.value);
+        if (bits & bit)
+            for (uint32_t j = 0; j < i; j++)
+                if (keys[j] == k.value) return {STATUS_OK, nullptr};
         keys[i] = k.value;
         flags[i] = val::BIND_MUTABLE | val::BIND_INITIALISED;
         vals[i] = i < n ? av[i] : undef;
-        bits |= val::env_key_bit(k.value);
+        bits |= bit;
     }
     Result<val::Env*> e = val::env_new_call(realm, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), this_val, fn,
                                             binds_this ? 1 : 0, count, keys, flags, vals, bits);
