@@ -835,11 +835,14 @@ uint32_t spread_into(Realm* realm, uint64_t value, gc::GcVec* out, JsObj* array)
 Result<uint8_t> eval_argv(Realm* realm, uint32_t start, uint32_t count, val::Env* env, uint64_t* argv) {
     const AstStore& ast = *realm->ast;
     if (count > CALL_ARGV_MAX) return {STATUS_OK, 0};
-    for (uint32_t i = 0; i < count; i++)
-        if (ast::ast_kind(ast, ast::ast_list_at(ast, start, i)) == ast::SPREAD) return {STATUS_OK, 0};
+    uint32_t items[CALL_ARGV_MAX];
+    for (uint32_t i = 0; i < count; i++) {
+        items[i] = ast::ast_list_at(ast, start, i);
+        if (ast::ast_kind(ast, items[i]) == ast::SPREAD) return {STATUS_OK, 0};
+    }
     InterpCtx& c = *realm->ctx;
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t item = ast::ast_list_at(ast, start, i);
+        const uint32_t item = items[i];
         // A kept number literal or a name whose slot hint holds, counted as eval_operand counts it.
         const ast::AstRow row = ast::ast_row(ast, item);
         if (item != 0 && c.state == ST_NORMAL && leaf_word(realm, row, env, &argv[i])) {
