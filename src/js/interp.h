@@ -927,6 +927,12 @@ uint64_t hoist_plan_len(Realm* realm, uint32_t fn);
 // parameters take the n arguments at av, and the function declarations are made. 1 done, 0
 // nothing done (the general binding and hoist_body decide).
 Result<uint8_t> hoist_call_layout(Realm* realm, val::Env* env, uint32_t fn, const uint64_t* av, uint64_t n);
+struct FnFacts;
+// hoist_call_layout for a call's environment not made yet, with fn's facts as fn_facts gave them: the environment (parent, this and
+// function as the call makes them) with every slot laid out and the function declarations made;
+// null with nothing made where the layout does not serve.
+Result<val::Env*> hoist_call_env(Realm* realm, val::Env* parent, uint64_t this_val, JsObj* func, uint64_t binds_this,
+                                 uint32_t fn, const FnFacts& facts, const uint64_t* av, uint64_t n);
 // Whether function node fn has a hoisting plan that only declares names (no function objects).
 bool hoist_plan_names_only(Realm* realm, uint32_t fn);
 // Whether function node fn has a hoisting plan (of any kind).
@@ -940,6 +946,7 @@ struct FnFacts {
     bool uses_arguments;
     bool hoists;
     uint64_t plan_len;
+    uint64_t plan_off;  // where the plan starts in the realm's hoisting plans, while plan_len is not 0
 };
 FnFacts fn_facts(Realm* realm, uint32_t fn);
 // Binds the arguments object of a call of fn (simple parameters already bound in env) with the n

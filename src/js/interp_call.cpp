@@ -208,12 +208,15 @@ Result<val::Env*> env_with_params(Realm* realm, JsObj* fn, uint64_t this_val, bo
         if (prow[ast::AST_KIND] != ast::IDENTIFIER) return {STATUS_OK, nullptr};
         Result<uint64_t> k = key_of(realm, prow[ast::AST_A]);
         if (!k.ok()) return {k.status, nullptr};
-        for (uint32_t j = 0; j < i; j++)
-            if (keys[j] == k.value) return {STATUS_OK, nullptr};
+        // A key bit not seen yet proves the name new among the parameters.
+        const uint64_t bit = val::env_key_bit(k.value);
+        if (bits & bit)
+            for (uint32_t j = 0; j < i; j++)
+                if (keys[j] == k.value) return {STATUS_OK, nullptr};
         keys[i] = k.value;
         flags[i] = val::BIND_MUTABLE | val::BIND_INITIALISED;
         vals[i] = i < n ? av[i] : undef;
-        bits |= val::env_key_bit(k.value);
+        bits |= bit;
     }
     Result<val::Env*> e = val::env_new_call(realm, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), this_val, fn,
                                             binds_this ? 1 : 0, count, keys, flags, vals, bits);
@@ -415,6 +418,18 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
         if (!e.ok()) return {e.status, undef};
         env = e.value;
     }
+    // A body whose first call noted its layout lays out parameters and hoisted names at once.
+    bool laid_out = false;
+    const bool layout_fits = facts.hoists && !wants_arguments && facts.plan_len != 0 &&
+                             !(nf & (ast::FN_NOT_SIMPLE | ast::FN_GENERATOR | ast::FN_ASYNC));
+    if (env == nullptr && new_target == 0 && layout_fits) {
+        Result<val::Env*> e = hoist_call_env(realm, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), this_val, fn,
+                                             arrow ? 0 : 1, node, facts, av, n);
+        if (!e.ok()) return {e.status, undef};
+        if (abrupt(realm)) return {STATUS_OK, undef};
+        env = e.value;
+        laid_out = env != nullptr;
+    }
     if (env == nullptr) {
         Result<val::Env*> e = val::env_new(realm, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), val::ENV_FUNCTION);
         if (!e.ok()) return {e.status, undef};
@@ -436,7 +451,8 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
     const bool early_arguments = wants_arguments && (nf & ast::FN_NOT_SIMPLE);
     // Room at once for what the call is known to declare, rather than growing slot by slot.
     const uint64_t known = uint64_t(ast::ast_c(ast, node)) + facts.plan_len + (wants_arguments ? 1 : 0);
-    if (known > val::ENV_INLINE && val::env_reserve(env, known) != STATUS_OK) return {STATUS_NO_MEMORY, undef};
+    if (!laid_out && known > val::ENV_INLINE && val::env_reserve(env, known) != STATUS_OK)
+        return {STATUS_NO_MEMORY, undef};
     if (early_arguments) {
         Result<uint64_t> k = key_of(realm, lex::ID_ARGUMENTS);
         if (!k.ok()) return {k.status, undef};
@@ -446,10 +462,7 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
         if (!slot.ok()) return {slot.status, undef};
         val::env_set_slot(env, uint64_t(slot.value), a.value);
     }
-    // A body whose first call noted its layout lays out parameters and hoisted names at once.
-    bool laid_out = false;
-    if (facts.hoists && !wants_arguments && facts.plan_len != 0 &&
-        !(nf & (ast::FN_NOT_SIMPLE | ast::FN_GENERATOR | ast::FN_ASYNC))) {
+    if (!laid_out && layout_fits) {
         Result<uint8_t> laid = hoist_call_layout(realm, env, node, av, n);
         if (!laid.ok()) return {laid.status, undef};
         if (abrupt(realm)) return {STATUS_OK, undef};

@@ -34,6 +34,12 @@ inline bool find_local(val::Env* env, uint64_t key, val::Env** out, int64_t* slo
     return false;
 }
 
+// An Identifier's g word from GLOBAL_HINT on names the slot (less GLOBAL_HINT) of the global
+// object's property table where the name was last read as a plain data property; below it, g is
+// an environment's slot plus one. Either is proved by the key the slot holds; no environment has
+// GLOBAL_HINT slots, so a global hint never holds for one.
+constexpr uint64_t GLOBAL_HINT = 0x80000000u;
+
 // find_local for an Identifier node, which remembers in its operand g the slot (plus one) where
 // its name was last found. The hint only spares the scan: it counts where the environment's key
 // at that slot is the name, and keys are unique within an environment, so the answer is the
@@ -48,7 +54,7 @@ inline bool find_local_at(AstStore& ast, uint32_t ident, val::Env* env, uint64_t
         }
         const int64_t s = env_find(e, key);
         if (s >= 0) {
-            if (s < 0xFFFFFFFF) ast::ast_set_g(ast, ident, uint64_t(s) + 1);
+            if (uint64_t(s) + 1 < GLOBAL_HINT) ast::ast_set_g(ast, ident, uint64_t(s) + 1);
             *out = e;
             *slot = s;
             return true;
@@ -113,6 +119,56 @@ inline Result<uint64_t> read_global(Realm* realm, val::Env* e, uint64_t key) {
     return lookup_value(realm, e, key);
 }
 
+// The own plain data property of the global object g at slot s of its table when that slot holds
+// key (name_direkt's first step, found without the search); null otherwise.
+inline const Prop* global_slot_prop(const JsObj* g, uint64_t s, uint64_t key) {
+    const uint64_t c = g->cls;
+    if (c == val::CLS_PROXY || c == val::CLS_ARRAY || c == val::CLS_TYPED_ARRAY || c == val::CLS_ARGUMENTS ||
+        c == val::CLS_STRING || c == val::CLS_FUNCTION)
+        return nullptr;
+    const val::PropTable* t = g->props;
+    if (t == nullptr || s == 0 || s >= t->cap) return nullptr;
+    const uint64_t* w = val::prop_slots(t) + val::PROP_SLOT_WORDS * s;
+    if (w[0] != key) return nullptr;
+    const Prop* p = reinterpret_cast<const Prop*>(w + 1);
+    return val::prop_is_accessor(p) ? nullptr : p;
+}
+
+// Notes in Identifier ident where the global object g holds key as an own plain data property.
+void note_global_slot(Realm* realm, uint32_t ident, JsObj* g, uint64_t key);
+
+// A plain store of value to Identifier ident from the global environment e (no lexical binding
+// there): into the writable data property its global hint names, as assign_name would store it
+// with no Web Storage behind the objects; false with nothing done otherwise.
+inline bool store_global_at(Realm* realm, val::Env* e, uint32_t ident, uint64_t key, uint64_t value) {
+    const uint64_t hint = ast::ast_row(*realm->ast, ident)[ast::AST_G];
+    const InterpCtx& c = *realm->ctx;
+    if (hint < GLOBAL_HINT || !storage_plain(realm) ||
+        (c.storage_set_hook != nullptr && c.storage_set_hook != &storage_set_stub_rec))
+        return false;
+    Prop* p = const_cast<Prop*>(global_slot_prop(e->object, hint - GLOBAL_HINT, key));
+    if (p == nullptr || !(p->attrs & val::ATTR_WRITABLE)) return false;
+    val::prop_set_value(p, value);
+    return true;
+}
+
+// read_global for an Identifier node, through its global hint.
+inline Result<uint64_t> read_global_at(Realm* realm, val::Env* e, uint64_t key, uint32_t ident) {
+    JsObj* g = e->object;
+    const uint64_t hint = ast::ast_row(*realm->ast, ident)[ast::AST_G];
+    if (hint >= GLOBAL_HINT && storage_plain(realm)) {
+        if (const Prop* p = global_slot_prop(g, hint - GLOBAL_HINT, key)) return {STATUS_OK, p->value};
+    }
+    uint64_t v = 0;
+    Result<uint8_t> found = name_direkt(realm, g, key, &v);
+    if (!found.ok()) return {found.status, val::realm_undefined(realm)};
+    if (found.value) {
+        note_global_slot(realm, ident, g, key);
+        return {STATUS_OK, v};
+    }
+    return lookup_value(realm, e, key);
+}
+
 // lookup_value, with an initialised local slot read at once.
 inline Result<uint64_t> read_name(Realm* realm, val::Env* env, uint64_t key) {
     val::Env* e = nullptr;
@@ -136,7 +192,7 @@ inline Result<uint64_t> read_name_at(Realm* realm, val::Env* env, uint64_t key, 
         if ((slot_flags_of(e, s) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED)
             return {STATUS_OK, slot_value_of(e, s)};
     } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
-        return read_global(realm, e, key);
+        return read_global_at(realm, e, key, ident);
     }
     return lookup_value(realm, env, key);
 }

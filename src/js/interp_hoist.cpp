@@ -201,7 +201,7 @@ constexpr uint32_t PLAN_STACK = 512;
 // Slots a layout describes at most: the ones an environment scans without a name map.
 constexpr uint64_t LAYOUT_SLOTS_MAX = val::ENV_INLINE + val::ENV_SCAN_MAX;
 constexpr uint64_t LAYOUT_HEAD = 6;
-constexpr uint64_t LAYOUT_WORDS_MAX = LAYOUT_HEAD + 3 * LAYOUT_SLOTS_MAX;
+constexpr uint64_t LAYOUT_WORDS_MAX = LAYOUT_HEAD + 5 * LAYOUT_SLOTS_MAX;
 
 enum PlanStep : uint32_t { STEP_KERN, STEP_DEEP, STEP_NAMES };
 
@@ -466,6 +466,13 @@ uint32_t plan_apply_noting(Realm* realm, val::Env* env, uint64_t off) {
                   gc::vec_push(plans, before_bits) == STATUS_OK;
         for (uint64_t s = 0; s < after && ok; s++) ok = gc::vec_push(plans, keys[s]) == STATUS_OK;
         for (uint64_t s = before; s < after && ok; s++) ok = gc::vec_push(plans, val::env_slot_flags(env, s)) == STATUS_OK;
+        // For a call's maker, the slots from 4 as their record holds them (key, flags, a zero
+        // for the value), the parameters' flags as the call lays them out.
+        for (uint64_t s = val::ENV_INLINE; params && s < after && ok; s++) {
+            const uint64_t f = s < before ? val::BIND_MUTABLE | val::BIND_INITIALISED : val::env_slot_flags(env, s);
+            ok = gc::vec_push(plans, keys[s]) == STATUS_OK && gc::vec_push(plans, f) == STATUS_OK &&
+                 gc::vec_push(plans, 0) == STATUS_OK;
+        }
         if (ok) gc::vec_set(plans, at, 1 + (after - before));
         else gc::vec_truncate(plans, at + 1);  // the plan without a layout
     }
@@ -546,6 +553,37 @@ Result<uint8_t> hoist_call_layout(Realm* realm, val::Env* env, uint32_t fn, cons
     const uint64_t first_fn = w[3];
     if (first_fn >= ops) return {STATUS_OK, 1};
     return {plan_functions(realm, env, off, first_fn), 1};
+}
+
+Result<val::Env*> hoist_call_env(Realm* realm, val::Env* parent, uint64_t this_val, JsObj* func, uint64_t binds_this,
+                                 uint32_t fn, const FnFacts& facts, const uint64_t* av, uint64_t n) {
+    const AstStore& ast = *realm->ast;
+    // fn_facts found the plan at plan_off: its first two words are fn and the plan's length.
+    if (facts.plan_len == 0) return {STATUS_OK, nullptr};
+    const uint64_t off = facts.plan_off;
+    const gc::GcVec* plans = realm->hoist_plans;
+    const uint64_t len = gc::vec_len(plans);
+    if (off + 1 >= len) return {STATUS_OK, nullptr};
+    const uint64_t* h = plans->data + plans->head + off;
+    const uint64_t ops = facts.plan_len;
+    const uint64_t at = off + 2 + ops;
+    if (at + LAYOUT_HEAD > len) return {STATUS_OK, nullptr};
+    const uint64_t* w = h + 2 + ops;
+    const uint32_t pn = ast::ast_c(ast, fn);
+    // As hoist_call_layout checks it: the parameters first, in order, one slot each.
+    if (w[0] == 0 || w[1] != pn || w[4] != 1) return {STATUS_OK, nullptr};
+    const uint64_t m = w[0] - 1;
+    const uint64_t wide = pn + m > val::ENV_INLINE ? pn + m - val::ENV_INLINE : 0;
+    if (pn + m > LAYOUT_SLOTS_MAX || at + LAYOUT_HEAD + pn + 2 * m + val::ENV_MORE_WORDS * wide > len)
+        return {STATUS_OK, nullptr};
+    const uint64_t bits = w[5] | w[2], first_fn = w[3];
+    const uint64_t* flags = w + LAYOUT_HEAD + pn + m;
+    Result<val::Env*> e = val::env_new_call_wide(realm, parent, this_val, func, binds_this, pn + m, pn,
+                                                 w + LAYOUT_HEAD, flags, flags + m, av, n, bits);
+    if (!e.ok() || first_fn >= ops) return e;
+    const uint32_t st = plan_functions(realm, e.value, off, first_fn);
+    if (st != STATUS_OK) return {st, nullptr};
+    return e;
 }
 
 uint64_t hoist_plan_len(Realm* realm, uint32_t fn) {
@@ -824,7 +862,10 @@ FnFacts fn_facts(Realm* realm, uint32_t fn) {
     if (hoist_word >= CACHE_PLAN) {
         f.hoists = true;
         const uint64_t off = hoist_word - CACHE_PLAN;
-        if (gc::vec_get(realm->hoist_plans, off) == fn) f.plan_len = gc::vec_get(realm->hoist_plans, off + 1);
+        if (gc::vec_get(realm->hoist_plans, off) == fn) {
+            f.plan_len = gc::vec_get(realm->hoist_plans, off + 1);
+            f.plan_off = off;
+        }
     } else {
         f.hoists = hoist_word == CACHE_YES || hoist_word == CACHE_NO ? hoist_word == CACHE_YES : fn_hoists(ast, fn);
     }

@@ -390,8 +390,11 @@ Result<uint64_t> assign_local(Realm* realm, uint32_t node, val::Env* env) {
             }
         } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
             // No environment before the global one knows the name: the assignment starts there.
+            if (store_global_at(realm, e, target, k.value, v.value)) return v;
             Result<uint8_t> w = assign_name(realm, e, k.value, v.value, uint8_t(is_strict_env(realm, env)));
             if (!w.ok() || abrupt(realm)) return undef_of(realm, w.status);
+            if (ast::ast_row(ast, target)[ast::AST_G] < GLOBAL_HINT && e->object != nullptr)
+                note_global_slot(realm, target, e->object, k.value);
             return v;
         }
         Result<uint8_t> b = bind_pattern(realm, env, target, v.value, BIND_ASSIGN);
@@ -842,11 +845,14 @@ uint32_t spread_into(Realm* realm, uint64_t value, gc::GcVec* out, JsObj* array)
 Result<uint8_t> eval_argv(Realm* realm, uint32_t start, uint32_t count, val::Env* env, uint64_t* argv) {
     const AstStore& ast = *realm->ast;
     if (count > CALL_ARGV_MAX) return {STATUS_OK, 0};
-    for (uint32_t i = 0; i < count; i++)
-        if (ast::ast_kind(ast, ast::ast_list_at(ast, start, i)) == ast::SPREAD) return {STATUS_OK, 0};
+    uint32_t items[CALL_ARGV_MAX];
+    for (uint32_t i = 0; i < count; i++) {
+        items[i] = ast::ast_list_at(ast, start, i);
+        if (ast::ast_kind(ast, items[i]) == ast::SPREAD) return {STATUS_OK, 0};
+    }
     InterpCtx& c = *realm->ctx;
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t item = ast::ast_list_at(ast, start, i);
+        const uint32_t item = items[i];
         // A kept number literal or a name whose slot hint holds, counted as eval_operand counts it.
         const ast::AstRow row = ast::ast_row(ast, item);
         if (item != 0 && c.state == ST_NORMAL && leaf_word(realm, row, env, &argv[i])) {

@@ -164,6 +164,17 @@ Result<uint8_t> name_direkt(Realm* realm, JsObj* obj, uint64_t key, uint64_t* ou
     return flag(STATUS_OK, 0);
 }
 
+void note_global_slot(Realm* realm, uint32_t ident, JsObj* g, uint64_t key) {
+    if (!storage_plain(realm) || exotic_for_names(g) || g->cls == val::CLS_FUNCTION || g->props == nullptr) return;
+    const Prop* p = val::obj_get_own(g, key);
+    if (p == nullptr || val::prop_is_accessor(p)) return;
+    const uint64_t s = uint64_t(reinterpret_cast<const uint64_t*>(p) - 1 - val::prop_slots(g->props)) /
+                       val::PROP_SLOT_WORDS;
+    if (s == 0 || s >= GLOBAL_HINT || global_slot_prop(g, s, key) != p) return;
+    AstStore& ast = *realm->ast;
+    if (ident != 0 && ident < ast::ast_count(ast)) ast::ast_set_g(ast, ident, GLOBAL_HINT + s);
+}
+
 uint8_t name_setz_direkt(Realm*, JsObj* obj, uint64_t key, uint64_t value) {
     if (exotic_for_names(obj)) return 0;
     Prop* p = val::obj_get_own(obj, key);

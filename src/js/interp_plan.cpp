@@ -51,7 +51,7 @@ constexpr uint32_t PLAN_LEAVES_MAX = 32;  // names and literals of one plan
 constexpr uint32_t PLAN_UNARY_MAX = 32;
 constexpr uint32_t PLAN_STEPS_MAX = PLAN_HEAD + 18 * PLAN_LEAVES_MAX + 4 * PLAN_UNARY_MAX;
 // The register form: a head, a word per name, two per literal, four per operator.
-constexpr uint32_t FAST_HEAD = 7;
+constexpr uint32_t FAST_HEAD = 8;
 constexpr uint32_t FAST_LEAVES_MIN = 4;
 // Instructions of the register form: an operator per leaf and unary operator at most, and a
 // store per part (every part has a leaf).
@@ -512,17 +512,22 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
         uint32_t sp = 0;
         while (q < end) {
             const uint32_t step_code = q[0];
-            if (step_code >= PS_OP) {
-                sp--;
-                st[sp - 1] = plan_apply(step_code - PS_OP, st[sp - 1], st[sp]);
-                q += 1;
-            } else if (step_code == PS_LOAD) {
+            if (step_code == PS_LOAD) {
                 uint64_t v = 0;
                 if (!plan_name_get(realm, env, q, hints, &v)) goto fail;
                 if (val::is_smi(v)) st[sp++] = val::smi_f64(v);
                 else if (val::tag_is(v, val::TAG_NUMBER)) st[sp++] = reinterpret_cast<const val::JsNum*>(v)->num;
                 else goto fail;
                 q += 5;
+            } else if (step_code >= PS_OP) {
+                // The commonest operators in place; plan_apply has them all.
+                sp--;
+                const double x = st[sp - 1], y = st[sp];
+                st[sp - 1] = step_code == PS_OP + OP_ADD   ? x + y
+                             : step_code == PS_OP + OP_SUB ? x - y
+                             : step_code == PS_OP + OP_MUL ? x * y
+                                                           : plan_apply(step_code - PS_OP, x, y);
+                q += 1;
             } else if (step_code == PS_CONST) {
                 st[sp++] = __builtin_bit_cast(double, uint64_t(q[1]) | (uint64_t(q[2]) << 32));
                 q += 3;
@@ -747,16 +752,33 @@ uint32_t plan_fast_make(PlanBuild& b) {
         return 0;
     }
     if (f + FAST_HEAD + nnames + 2 * nlits + 4 * nops > PLAN_WORDS_MAX) return 0;
+    // The names read at the start go first, so that the run reads them without passing the others.
+    uint32_t order[PLAN_LEAVES_MAX], renum[PLAN_LEAVES_MAX], nread = 0;
+    for (uint32_t pass = 0; pass < 2; pass++)
+        for (uint32_t i = 0; i < nnames; i++)
+            if (((names[i] & FN_UNLOADED) != 0) == (pass == 1)) {
+                renum[i] = nread;
+                order[nread++] = names[i];
+            }
+    if (nread != nnames) return 0;
+    auto re = [&](uint32_t v) { return v < nnames ? renum[v] : v; };
+    for (uint32_t i = 0; i < nops; i++) {
+        uint32_t* op = ops + 4 * i;
+        op[1] = re(op[1]);
+        op[2] = re(op[2]);
+        if (op[0] != FX_STORE) op[3] = re(op[3]);
+    }
     uint32_t* w = b.w + f;
     w[0] = nnames;
     w[1] = nlits;
     w[2] = nops;
-    w[3] = answer;
+    w[3] = answer == FV_NONE ? FV_NONE : re(answer);
     w[4] = cmp;
-    w[5] = cmp_a;
-    w[6] = cmp_b;
+    w[5] = re(cmp_a);
+    w[6] = re(cmp_b);
+    w[7] = loaded;
     uint32_t k = FAST_HEAD;
-    for (uint32_t i = 0; i < nnames; i++) w[k++] = names[i];
+    for (uint32_t i = 0; i < nnames; i++) w[k++] = order[i];
     for (uint32_t i = 0; i < nlits; i++) {
         w[k++] = uint32_t(lits[i]);
         w[k++] = uint32_t(lits[i] >> 32);
@@ -765,49 +787,30 @@ uint32_t plan_fast_make(PlanBuild& b) {
     return f;
 }
 
-// The store instruction of the register form: the value d boxed as the full path stores it and
-// written through the store step q as plan_exec's store step writes it; false (nothing stored)
-// where that step would fail.
-bool plan_fast_store(Realm* realm, val::Env* env, const uint32_t* q, const uint32_t* hints, double d, uint64_t* stored,
-                     uint32_t* done) {
-    uint64_t w = 0;
-    if (val::smi_passt(d)) {
-        w = val::smi_new(int64_t(d));
-    } else {
-        // The box first: the slot is looked up after anything that may collect.
-        Result<uint64_t> bx = val::realm_num(realm, d);
-        if (!bx.ok()) return false;
-        w = bx.value;
-    }
-    const uint64_t key = uint64_t(q[3]) | (uint64_t(q[4]) << 32);
-    const uint64_t hint = hints[q[2]];
-    const int64_t slot = int64_t(hint - 1);
-    val::Env* e = hint != 0 ? plan_env(env, hint - 1, key) : nullptr;
-    if (e != nullptr) {
-        if ((slot_flags_of(e, slot) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) return false;
-        slot_store(e, slot, w);
-    } else if (!plan_global_set(realm, env, key, w)) {
-        return false;
-    }
+// The counts of the parts a register form's stores ended, as each store step would leave them.
+inline void plan_fast_counts(Realm* realm, uint64_t counted, uint32_t line, uint32_t part, uint64_t last,
+                             uint64_t* stored, uint32_t* done) {
     InterpCtx& c = *realm->ctx;
-    c.node_count += q[5];
-    c.line = q[6];
-    *stored = w;
-    if (done != nullptr) *done = q[7];
-    return true;
+    c.node_count += counted;
+    c.line = line;
+    *stored = last;
+    if (done != nullptr) *done = part;
 }
 
-int plan_fast_run(Realm* realm, val::Env* env, const uint32_t* p, const uint32_t* hints, double* out, uint64_t* stored,
-                  uint32_t* done) {
+__attribute__((noinline)) int plan_fast_run(Realm* realm, val::Env* env, const uint32_t* p, const uint32_t* hints,
+                                             double* out, uint64_t* stored, uint32_t* done) {
     const uint32_t* f = p + p[PH_FAST];
-    const uint32_t nnames = f[0], nlits = f[1], nops = f[2];
-    if (nnames > PLAN_LEAVES_MAX || nlits > PLAN_LEAVES_MAX) return 0;
+    const uint32_t nnames = f[0], nlits = f[1], nops = f[2], loaded = f[7];
+    if (nnames > PLAN_LEAVES_MAX || nlits > PLAN_LEAVES_MAX || loaded > nnames) return 0;
+    // A value plan (run without *stored) never stores: such a plan fails as its steps would, at its
+    // first store, and nothing before that has any effect.
+    if (f[3] == FV_NONE && stored == nullptr) return 0;
     double V[FV_COUNT];
     const uint32_t* k = f + FAST_HEAD;
-    for (uint32_t i = 0; i < nnames; i++) {
-        if (k[i] & FN_UNLOADED) continue;
+    const uint32_t len = p[PH_LEN];
+    for (uint32_t i = 0; i < loaded; i++) {
         uint64_t v = 0;
-        if (k[i] + 5 > p[PH_LEN] || !plan_name_get(realm, env, p + k[i], hints, &v)) return 0;
+        if (k[i] + 5 > len || !plan_name_get(realm, env, p + k[i], hints, &v)) return 0;
         if (val::is_smi(v)) V[i] = val::smi_f64(v);
         else if (val::tag_is(v, val::TAG_NUMBER)) V[i] = reinterpret_cast<const val::JsNum*>(v)->num;
         else return 0;
@@ -815,6 +818,9 @@ int plan_fast_run(Realm* realm, val::Env* env, const uint32_t* p, const uint32_t
     k += nnames;
     for (uint32_t i = 0; i < nlits; i++) V[FV_CONST + i] = __builtin_bit_cast(double, uint64_t(k[2 * i]) | (uint64_t(k[2 * i + 1]) << 32));
     const uint32_t* q = k + 2 * nlits;
+    // The stores' counts go to the context once, when the run ends either way.
+    uint64_t counted = 0, last = 0;
+    uint32_t line = 0, part = 0;
     for (uint32_t i = 0; i < nops; i++, q += 4) {
         const uint32_t d = q[1], a = q[2], b = q[3];
         switch (q[0]) {
@@ -829,18 +835,48 @@ int plan_fast_run(Realm* realm, val::Env* env, const uint32_t* p, const uint32_t
             case LX_SHL: V[d] = plan_apply(OP_SHL, V[a], V[b]); break;
             case LX_SAR: V[d] = plan_apply(OP_SAR, V[a], V[b]); break;
             case LX_SHR: V[d] = plan_apply(OP_SHR, V[a], V[b]); break;
-            case FX_STORE:
-                // A value plan (run without *stored) never stores: such a plan fails as its steps would.
-                if (stored == nullptr || b + 8 > p[PH_LEN] || !plan_fast_store(realm, env, p + b, hints, V[a], stored, done))
-                    return 0;
-                V[d] = V[a];
+            case FX_STORE: {
+                // The value boxed as the full path stores it, written as plan_exec's store step
+                // writes it; where that step would fail, the run stops here.
+                const uint32_t* st = p + b;
+                if (b + 8 > len) goto stop;
+                const double x = V[a];
+                uint64_t w = 0;
+                if (val::smi_passt(x)) {
+                    w = val::smi_new(int64_t(x));
+                } else {
+                    // The box first: the slot is looked up after anything that may collect.
+                    Result<uint64_t> bx = val::realm_num(realm, x);
+                    if (!bx.ok()) goto stop;
+                    w = bx.value;
+                }
+                const uint64_t key = uint64_t(st[3]) | (uint64_t(st[4]) << 32);
+                const uint64_t hint = hints[st[2]];
+                val::Env* e = hint != 0 ? plan_env(env, hint - 1, key) : nullptr;
+                if (e != nullptr) {
+                    const int64_t slot = int64_t(hint - 1);
+                    if ((slot_flags_of(e, slot) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) goto stop;
+                    slot_store(e, slot, w);
+                } else if (!plan_global_set(realm, env, key, w)) {
+                    goto stop;
+                }
+                counted += st[5];
+                line = st[6];
+                part = st[7];
+                last = w;
+                V[d] = x;
                 break;
-            default: return 0;
+            }
+            default: goto stop;
         }
     }
+    if (part != 0) plan_fast_counts(realm, counted, line, part, last, stored, done);
     if (f[3] == FV_NONE) *out = 0;
     else *out = f[4] != 0 ? plan_apply(f[4], V[f[5]], V[f[6]]) : V[f[3]];
     return 1;
+stop:
+    if (part != 0) plan_fast_counts(realm, counted, line, part, last, stored, done);
+    return 0;
 }
 
 constexpr uint32_t LOOP_WORDS_MAX = 1024;

@@ -921,6 +921,15 @@ Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func
 // index in args of the value, past argc for undefined), read straight into the record.
 Result<Env*> env_new_call_laid(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
                                const uint32_t* slots, const Value* args, uint64_t argc, uint64_t bits);
+// A function environment made with a call's whole layout, as env_new_call then env_reserve and
+// env_append_call make it: n slots with keys in order, the first pn of them parameters (mutable,
+// initialised, holding args[i] while i < argc), the rest with flags[i - pn] and the value
+// undefined; bits the key bits of them all. The slots from 4 get a record exactly as wide, whose
+// words `more` holds as the record lays them out (key, flags, 0 a slot). The words are read
+// while the records are made: they must not live in a collected record that moves.
+Result<Env*> env_new_call_wide(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
+                               uint64_t pn, const Key* keys, const uint64_t* flags, const uint64_t* more,
+                               const Value* args, uint64_t argc, uint64_t bits);
 inline Env* env_parent(const Env* e) { return e->parent; }
 inline uint64_t env_kind(const Env* e) { return e->kind; }
 inline JsObj* env_object(const Env* e) { return e->object; }

@@ -146,6 +146,16 @@ Result<uint64_t*> env_slots_new(uint64_t cap) {
     return {STATUS_OK, w};
 }
 
+Result<uint64_t*> env_slots_new_unfilled(uint64_t cap) {
+    if (!g_types.ready && types_init() != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
+    if (cap == 0 || cap > (uint64_t(1) << 32)) return {STATUS_NO_MEMORY, nullptr};
+    Result<void*> r = gc::alloc_sized(g_types.env_slots, (1 + cap * ENV_MORE_WORDS) * 8);
+    if (!r.ok() || r.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
+    uint64_t* w = static_cast<uint64_t*>(r.value);
+    w[0] = cap;
+    return {STATUS_OK, w};
+}
+
 JsRegExp* as_regexp(Value v) { return is_type(v, g_types.regexp) ? reinterpret_cast<JsRegExp*>(v) : nullptr; }
 JsGenObj* as_genobj(Value v) { return is_type(v, g_types.genobj) ? reinterpret_cast<JsGenObj*>(v) : nullptr; }
 JsPromise* as_promise(Value v) { return is_type(v, g_types.promise) ? reinterpret_cast<JsPromise*>(v) : nullptr; }

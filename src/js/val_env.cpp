@@ -307,6 +307,48 @@ void env_append_call(Realm* realm, Env* e, const Key* keys, uint64_t n, uint64_t
     e->key_bits |= bits;
 }
 
+Result<Env*> env_new_call_wide(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
+                               uint64_t pn, const Key* keys, const uint64_t* flags, const uint64_t* more_words,
+                               const Value* args, uint64_t argc, uint64_t bits) {
+    constexpr uint64_t PARAM = BIND_MUTABLE | BIND_INITIALISED;
+    const Value u = realm_undefined(realm);
+    const uint64_t given = pn < argc ? pn : argc;
+    const uint64_t in = n < ENV_INLINE ? n : ENV_INLINE;
+    // The slots from 4 first, whole before the environment's record is made (only the stack
+    // holds them meanwhile, which the collector scans): the laid-out words, whose value words are
+    // zeros and so no references, then the values.
+    uint64_t* w = nullptr;
+    const uint64_t more = n - in;
+    if (more != 0) {
+        if (more > UINT32_MAX / ENV_MORE_WORDS) return {STATUS_NO_MEMORY, nullptr};
+        Result<uint64_t*> m = env_slots_new_unfilled(more);
+        if (!m.ok()) return {m.status, nullptr};
+        w = m.value;
+        __builtin_memcpy(w + 1, more_words, ENV_MORE_WORDS * more * 8);
+        const uint64_t a = in < given ? given - in : 0;
+        gc::set_run_strided(w, w + ENV_MORE_VAL, ENV_MORE_WORDS, args + in, a);
+        gc::set_fill_strided(w, w + ENV_MORE_WORDS * a + ENV_MORE_VAL, ENV_MORE_WORDS, u, more - a);
+    }
+    Result<Env*> r = call_env_head(realm, parent, this_val, func, binds_this);
+    if (!r.ok()) return r;
+    Env* e = r.value;
+    for (uint64_t j = 0; j < in; j++) {
+        *inline_key(e, j) = keys[j];
+        *inline_flags(e, j) = j < pn ? PARAM : flags[j - pn];
+    }
+    env_clear_from(e, in);
+    call_values(e, inline_val(e, 0), 0, in, given, args, u);
+    gc::set_fill(e, inline_val(e, in), u, ENV_INLINE - in);
+    e->inline_n = in;
+    e->key_bits = bits;
+    if (w != nullptr) {
+        gc::set(e, &e->more, w);
+        e->more_n = uint32_t(more);
+        e->more_cap = uint32_t(more);
+    }
+    return r;
+}
+
 // Only for an environment just made, which no name site's memo can pass through yet.
 void env_fill_inline(Env* e, uint64_t n, const Key* keys, const uint64_t* flags, const Value* vals, uint64_t bits) {
     for (uint64_t s = 0; s < n; s++) {

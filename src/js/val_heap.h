@@ -38,6 +38,9 @@ inline Result<T*> make_rec(uint32_t Types::*type) {
 // An environment's EnvSlots record with room for cap (1 and up) slots from 4, every slot's words
 // zero; only the value words are references.
 Result<uint64_t*> env_slots_new(uint64_t cap);
+// The same record with only its head word written: the caller writes every slot's three words
+// before anything allocates again.
+Result<uint64_t*> env_slots_new_unfilled(uint64_t cap);
 
 // A unit block with room for cap units and length 0; status 1 beyond STR_MAX_LEN.
 Result<Units*> units_alloc(uint64_t cap);

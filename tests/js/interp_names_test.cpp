@@ -234,6 +234,31 @@ const Case kTopLevel[] = {
      "}\n"
      "print(s, q);\n",
      "1300 110\n"},
+    {"a global read through its table slot: the table grown, the property deleted and added again, made an accessor, inherited",
+     "globalThis.gv = 1;\n"
+     "function rd() { return gv; }\n"
+     "var s = 0;\n"
+     "for (var i = 0; i < 50; i++) {\n"
+     "  if (i == 10) for (var j = 0; j < 40; j++) globalThis['pad' + j] = j;\n"
+     "  if (i == 20) { delete globalThis.gv; globalThis.pad0 = 0; globalThis.gv = 2; }\n"
+     "  if (i == 30) Object.defineProperty(globalThis, 'gv', { get: function () { return 3; }, configurable: true });\n"
+     "  if (i == 40) { delete globalThis.gv; Object.prototype.gv = 4; }\n"
+     "  s += rd();\n"
+     "}\n"
+     "print(s);\n",
+     "110\n"},
+    {"a global written from functions through its table slot: made read-only, given a setter, deleted",
+     "globalThis.gw = 0; var seen = 0;\n"
+     "function wr(v) { gw = v; }\n"
+     "function wrs(v) { 'use strict'; try { gw = v; } catch (e) { seen++; } }\n"
+     "for (var i = 0; i < 40; i++) {\n"
+     "  if (i == 10) Object.defineProperty(globalThis, 'gw', { writable: false });\n"
+     "  if (i == 20) Object.defineProperty(globalThis, 'gw', { set: function (x) { seen += 100; }, get: function () { return -1; }, configurable: true });\n"
+     "  if (i == 30) delete globalThis.gw;\n"
+     "  wr(i); wrs(i);\n"
+     "}\n"
+     "print(gw, seen);\n",
+     "39 2010\n"},
     {"a let of a later script shadows the global object's property for functions without an environment",
      "globalThis.y = 1;\n"
      "function g() { return y; }\n"
@@ -327,6 +352,15 @@ const Case kCalls[] = {
      "for (var i = 1; i < 4; i++) r.push(m(i, 0, 0, 0, 0, 0), m(i));\n"
      "print(r.join());\n",
      "17,NaN,27,NaN,37,NaN\n"},
+    {"layouts with parameters past four slots, the this of a sloppy call and of an arrow in it",
+     "function v(a, b, c, d, e, f) { var g = a + f, h = this === undefined ? 'u' : typeof this; var q = () => this;"
+     " return [g, h, typeof q(), e].join(':'); }\n"
+     "function five(a, b, c, d, e) { var k = a; return k + ':' + e; }\n"
+     "var r = [];\n"
+     "for (var i = 0; i < 3; i++) r.push(v(i, 0, 0, 0, 'e', 10), v.call(5, i), five(1, 2, 3, 4, 5), five(1));\n"
+     "print(r.join());\n",
+     "10:object:object:e,NaN:object:object:,1:5,1:undefined,11:object:object:e,NaN:object:object:,1:5,1:undefined,"
+     "12:object:object:e,NaN:object:object:,1:5,1:undefined\n"},
     {"a constructor's prototype replaced, made a primitive, and read through a bound function",
      "function P(x) { this.x = x; }\n"
      "function Q(x) { this.x = x; }\n"
