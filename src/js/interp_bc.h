@@ -337,6 +337,18 @@ inline val::Env* bc_env_skip(val::Env* e, uint32_t depth, uint64_t key) {
     return e;
 }
 
+// The site's pass memo for the way that meets the key's bits first in e, `at` levels into a way of
+// `depth`: the environment the way ends at while the memo holds (no declaration watched since, no
+// collection), else null.
+inline val::Env* bc_pass_memo_hit(const bc::BcState& st, const Realm* realm, uint32_t slot, const val::Env* e, uint32_t at,
+                                  uint32_t depth) {
+    const bc::BcPassMemo& pm = st.pass_memo[slot % bc::PASS_MEMO_SIZE];
+    if (pm.from == reinterpret_cast<uint64_t>(e) && pm.slot == slot + 1 && pm.at == (at | depth << 16) &&
+        pm.decls == realm->watched_decls && pm.epoch == gc::heap.collections)
+        return reinterpret_cast<val::Env*>(pm.to);
+    return nullptr;
+}
+
 // Slot s of e (inline or not) when it holds key with flags (AND mask) as wanted, else -1.
 inline int64_t bc_env_slot_hit(const val::Env* e, uint32_t s, uint64_t key, uint64_t mask, uint64_t want) {
     if (!val::env_holds(e, s, key)) return -1;

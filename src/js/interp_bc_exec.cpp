@@ -260,13 +260,7 @@ inline val::Env* past_or_memo(const BcState& st, const Realm* realm, uint32_t sl
     const uint64_t bit = val::env_key_bit(key);
     for (uint32_t i = 0; i < depth; i++) {
         if (bc_env_bindet_objekt(e)) return nullptr;
-        if ((e->key_bits & bit) != 0) {
-            const bc::BcPassMemo& pm = st.pass_memo[slot % bc::PASS_MEMO_SIZE];
-            if (pm.from == reinterpret_cast<uint64_t>(e) && pm.slot == slot + 1 && pm.at == (i | depth << 16) &&
-                pm.decls == realm->watched_decls && pm.epoch == gc::heap.collections)
-                return reinterpret_cast<val::Env*>(pm.to);
-            return nullptr;
-        }
+        if ((e->key_bits & bit) != 0) return bc_pass_memo_hit(st, realm, slot, e, i, depth);
         e = e->parent;
         if (e == nullptr) return nullptr;
     }

@@ -231,10 +231,7 @@ inline val::Env* skip_for_site(Realm* realm, BcState& st, uint32_t slot, val::En
     for (uint32_t i = 0; i < depth; i++) {
         if (bc_env_bindet_objekt(e)) return nullptr;
         if ((e->key_bits & bit) != 0) {
-            const bc::BcPassMemo& pm = st.pass_memo[slot % bc::PASS_MEMO_SIZE];
-            if (pm.from == reinterpret_cast<uint64_t>(e) && pm.slot == slot + 1 && pm.at == (i | depth << 16) &&
-                pm.decls == realm->watched_decls && pm.epoch == gc::heap.collections)
-                return reinterpret_cast<val::Env*>(pm.to);
+            if (val::Env* to = bc_pass_memo_hit(st, realm, slot, e, i, depth)) return to;
             return skip_rest(realm, st, slot, e, i, depth, key);
         }
         e = e->parent;
