@@ -97,6 +97,12 @@ enum BcOp : uint32_t {
 constexpr uint32_t OP_COUNT = 62;    // opcodes 0 .. 61
 constexpr uint32_t OP_LAST = 61;
 
+// The immediate of add, sub and mul: which operands hold a number that an arithmetic instruction
+// just made for this one alone (its register a temporary no one reads again), so that a number
+// result may go into that box in place of a new one.
+constexpr uint32_t ARITH_FRESH_B = 1;
+constexpr uint32_t ARITH_FRESH_C = 2;
+
 // Unary operator codes of `un`.
 constexpr uint32_t UN_MINUS = 1;
 constexpr uint32_t UN_PLUS = 2;

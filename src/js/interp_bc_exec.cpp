@@ -1347,6 +1347,25 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         pc = next;                                                     \
         DISPATCH();                                                    \
     } while (0)
+    // The number result of add, sub or mul on the number words x_ and y_: into the box of an
+    // operand its immediate marks as made for this instruction alone, when the result needs one.
+#define NUM_RESULT_IN(d, x_, y_)                                       \
+    do {                                                               \
+        const double d_ = (d);                                         \
+        const uint32_t fr_ = imm;                                      \
+        if (fr_ != 0 && !val::smi_passt(d_)) {                         \
+            uint64_t bx_ = 0;                                          \
+            if ((fr_ & bc::ARITH_FRESH_B) && !val::is_smi(x_)) bx_ = x_; \
+            else if ((fr_ & bc::ARITH_FRESH_C) && !val::is_smi(y_)) bx_ = y_; \
+            if (bx_ != 0) {                                            \
+                reinterpret_cast<val::JsNum*>(bx_)->num = d_;          \
+                R[a] = bx_;                                            \
+                pc = next;                                             \
+                DISPATCH();                                            \
+            }                                                          \
+        }                                                              \
+        NUM_RESULT(d_);                                                \
+    } while (0)
     // A small-integer result the operands already bound to the int32 range or to uint32.
 #define SMI32_RESULT(n_)                                               \
     do {                                                               \
@@ -1679,7 +1698,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     DISPATCH();
                 }
             }
-            if (two_numbers(x, y)) NUM_RESULT(val::num_value(x) + val::num_value(y));
+            if (two_numbers(x, y)) NUM_RESULT_IN(val::num_value(x) + val::num_value(y), x, y);
             if (val::is_string(x) && val::is_string(y)) {
                 // Two strings are their own primitives: the concatenation, with nothing to convert.
                 Result<val::JsStr*> sc = val::str_concat(realm, val::as_str(x), val::as_str(y));
@@ -2314,7 +2333,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     DISPATCH();
                 }
             }
-            if (two_numbers(x, y)) NUM_RESULT(val::num_value(x) - val::num_value(y));
+            if (two_numbers(x, y)) NUM_RESULT_IN(val::num_value(x) - val::num_value(y), x, y);
             goto cold;
         }
         L_OP_ESCX:
@@ -2377,7 +2396,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 pc = next;
                 DISPATCH();
             }
-            if (two_numbers(x, y)) NUM_RESULT(val::num_value(x) * val::num_value(y));
+            if (two_numbers(x, y)) NUM_RESULT_IN(val::num_value(x) * val::num_value(y), x, y);
             goto cold;
         }
         L_OP_JT: {
@@ -2543,6 +2562,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
 #undef DISPATCH
 #undef FAIL
 #undef NUM_RESULT
+#undef NUM_RESULT_IN
 #undef SMI32_RESULT
 #undef BOOL_RESULT
 #undef LOAD_CONSTANTS
