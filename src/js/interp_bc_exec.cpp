@@ -4,6 +4,9 @@
 // operators of `un`.
 #include <bit>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "foundation/math.h"
 #include "js/ast.h"
@@ -49,10 +52,38 @@ inline uint64_t smi_product(uint64_t x, uint64_t y) {
 // Both words are numbers (small integers or boxes).
 inline bool two_numbers(uint64_t x, uint64_t y) { return val::is_number(x) && val::is_number(y); }
 
-// The word of a number result: a small integer, or a box taken from the allocator's inline
-// path (the general one when that has no cell ready); 0 when the heap is exhausted.
-inline uint64_t number_word(Realm* realm, double d) {
-    if (val::smi_passt(d)) return val::smi_new(int64_t(d));
+// Both words as doubles when both are numbers (small integers or boxes), each tag read once.
+[[gnu::always_inline]] inline bool num_word(uint64_t v, double* d) {
+    if (v & 1) {
+        *d = val::smi_f64(v);
+        return true;
+    }
+    if (v == 0 || *reinterpret_cast<const uint64_t*>(v) != val::TAG_NUMBER) return false;
+    *d = reinterpret_cast<const val::JsNum*>(v)->num;
+    return true;
+}
+[[gnu::always_inline]] inline bool two_doubles(uint64_t x, uint64_t y, double* p, double* q) {
+    return num_word(x, p) && num_word(y, q);
+}
+
+// The small-integer word of d (val::smi_passt's rule), else 0. The truncation comes first: a
+// fraction, the commonest case here, fails at the first test.
+[[gnu::always_inline]] inline uint64_t smi_word_of(double d) {
+#if defined(__x86_64__)
+    const int64_t t = _mm_cvttsd_si64(_mm_set_sd(d));  // NaN and out of range give INT64_MIN
+#else
+    if (!(d >= -4503599627370496.0 && d <= 4503599627370495.0)) return 0;
+    const int64_t t = int64_t(d);
+#endif
+    if (double(t) != d) return 0;
+    if (uint64_t(t - val::SMI_MIN) > uint64_t(val::SMI_MAX - val::SMI_MIN)) return 0;
+    if (t == 0 && __builtin_signbit(d)) return 0;
+    return val::smi_new(t);
+}
+
+// A box of d (not a small integer) from the allocator's inline path, the general one when that
+// has no cell ready; 0 when the heap is exhausted.
+inline uint64_t box_word(Realm* realm, double d) {
     // Type 0 (the types not set up yet) never has a class; a registered type is below MAX_TYPES.
     static_assert((gc::MAX_TYPES & (gc::MAX_TYPES - 1)) == 0, "the mask keeps the index in the table");
     if (gc::AllocFast* cl = gc::heap.fixed[val::g_types.num & (gc::MAX_TYPES - 1)]) {
@@ -63,8 +94,14 @@ inline uint64_t number_word(Realm* realm, double d) {
             return val::as_value(n);
         }
     }
-    Result<val::Value> r = val::realm_num(realm, d);
+    Result<val::Value> r = val::make_num(realm, d);
     return r.ok() ? r.value : 0;
+}
+
+// The word of a number result: a small integer, or a box; 0 when the heap is exhausted.
+inline uint64_t number_word(Realm* realm, double d) {
+    const uint64_t sw = smi_word_of(d);
+    return sw != 0 ? sw : box_word(realm, d);
 }
 
 // ToInt32 of a number word (ECMA-262 §7.1.6): a double within range truncates as the machine
@@ -1352,19 +1389,17 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
 #define NUM_RESULT_IN(d, x_, y_)                                       \
     do {                                                               \
         const double d_ = (d);                                         \
-        const uint32_t fr_ = imm;                                      \
-        if (fr_ != 0 && !val::smi_passt(d_)) {                         \
-            uint64_t bx_ = 0;                                          \
-            if ((fr_ & bc::ARITH_FRESH_B) && !val::is_smi(x_)) bx_ = x_; \
-            else if ((fr_ & bc::ARITH_FRESH_C) && !val::is_smi(y_)) bx_ = y_; \
-            if (bx_ != 0) {                                            \
-                reinterpret_cast<val::JsNum*>(bx_)->num = d_;          \
-                R[a] = bx_;                                            \
-                pc = next;                                             \
-                DISPATCH();                                            \
-            }                                                          \
+        uint64_t nv_ = smi_word_of(d_);                                \
+        if (nv_ == 0) {                                                \
+            const uint32_t fr_ = imm;                                  \
+            if ((fr_ & bc::ARITH_FRESH_B) && !val::is_smi(x_)) nv_ = x_; \
+            else if ((fr_ & bc::ARITH_FRESH_C) && !val::is_smi(y_)) nv_ = y_; \
+            if (nv_ != 0) reinterpret_cast<val::JsNum*>(nv_)->num = d_; \
+            else if ((nv_ = box_word(realm, d_)) == 0) FAIL(STATUS_NO_MEMORY); \
         }                                                              \
-        NUM_RESULT(d_);                                                \
+        R[a] = nv_;                                                    \
+        pc = next;                                                     \
+        DISPATCH();                                                    \
     } while (0)
     // A small-integer result the operands already bound to the int32 range or to uint32.
 #define SMI32_RESULT(n_)                                               \
@@ -1698,7 +1733,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     DISPATCH();
                 }
             }
-            if (two_numbers(x, y)) NUM_RESULT_IN(val::num_value(x) + val::num_value(y), x, y);
+            double p_, q_;
+            if (two_doubles(x, y, &p_, &q_)) NUM_RESULT_IN(p_ + q_, x, y);
             if (val::is_string(x) && val::is_string(y)) {
                 // Two strings are their own primitives: the concatenation, with nothing to convert.
                 Result<val::JsStr*> sc = val::str_concat(realm, val::as_str(x), val::as_str(y));
@@ -1712,7 +1748,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         L_OP_LT: {
             const uint64_t x = R[b], y = R[cc];
             if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) < int64_t(y));
-            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) < val::num_value(y));
+            double p_, q_;
+            if (two_doubles(x, y, &p_, &q_)) BOOL_RESULT(p_ < q_);
             goto cold;
         }
         L_OP_FUNC:
@@ -2333,7 +2370,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     DISPATCH();
                 }
             }
-            if (two_numbers(x, y)) NUM_RESULT_IN(val::num_value(x) - val::num_value(y), x, y);
+            double p_, q_;
+            if (two_doubles(x, y, &p_, &q_)) NUM_RESULT_IN(p_ - q_, x, y);
             goto cold;
         }
         L_OP_ESCX:
@@ -2396,7 +2434,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 pc = next;
                 DISPATCH();
             }
-            if (two_numbers(x, y)) NUM_RESULT_IN(val::num_value(x) * val::num_value(y), x, y);
+            double p_, q_;
+            if (two_doubles(x, y, &p_, &q_)) NUM_RESULT_IN(p_ * q_, x, y);
             goto cold;
         }
         L_OP_JT: {
@@ -2473,19 +2512,22 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         L_OP_LE: {
             const uint64_t x = R[b], y = R[cc];
             if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) <= int64_t(y));
-            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) <= val::num_value(y));
+            double p_, q_;
+            if (two_doubles(x, y, &p_, &q_)) BOOL_RESULT(p_ <= q_);
             goto cold;
         }
         L_OP_GT: {
             const uint64_t x = R[b], y = R[cc];
             if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) > int64_t(y));
-            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) > val::num_value(y));
+            double p_, q_;
+            if (two_doubles(x, y, &p_, &q_)) BOOL_RESULT(p_ > q_);
             goto cold;
         }
         L_OP_GE: {
             const uint64_t x = R[b], y = R[cc];
             if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) >= int64_t(y));
-            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) >= val::num_value(y));
+            double p_, q_;
+            if (two_doubles(x, y, &p_, &q_)) BOOL_RESULT(p_ >= q_);
             goto cold;
         }
         L_OP_HALT:
