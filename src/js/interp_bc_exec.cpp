@@ -140,6 +140,24 @@ inline uint8_t* ta_elem_at(const JsObj* ta, uint64_t i, uint64_t size) {
     return reinterpret_cast<uint8_t*>(s->data + s->head) + p;
 }
 
+// Whether the typed array ta's "length" read reaches the built-in getter, which answers its
+// length word: ta has no own properties and its kind's proof record (as generated code checks
+// it) still holds, or is made afresh.
+static_assert(bc::TA_PROOF_KINDS == typed::KIND_COUNT, "a proof record per kind");
+inline bool ta_length_proved(BcState& st, const JsObj* ta, uint64_t key) {
+    if (ta->props != nullptr && ta->props->count != 0) return false;
+    const uint64_t kind = typed::ta_kind(ta);
+    if (kind >= typed::KIND_COUNT) return false;
+    uint64_t* e = st.ta_proof + kind * bc::TA_PROOF_WORDS;
+    const JsObj* kp = ta->proto;
+    if (e[0] == gc::heap.collections + 1 && e[1] == reinterpret_cast<uint64_t>(kp) && kp->ver == e[2] &&
+        e[3] == reinterpret_cast<uint64_t>(kp->proto) && kp->proto->ver == e[4]) {
+        const Prop* p = reinterpret_cast<const Prop*>(e[5]);
+        if ((p->attrs & val::ATTR_ACCESSOR) && p->value == e[6]) return true;
+    }
+    return bc_ta_length_prove(ta, key, e) != 0;
+}
+
 // The bits a typed store of a number writes for the kind, as the typed store converts them:
 // an integer keeps its low bits (ToInt8 .. ToUint32), the clamped kind saturates.
 inline uint64_t ta_bits_of(uint64_t kind, uint64_t v) {
@@ -1607,6 +1625,12 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     pc = next;
                     DISPATCH();
                 }
+                // Nor is a typed array's: its built-in getter answers the length word.
+                if (imm == length_key && arr->cls == val::CLS_TYPED_ARRAY && ta_length_proved(st, arr, length_key)) {
+                    R[a] = val::smi_new(int64_t(typed::ta_len(arr)));
+                    pc = next;
+                    DISPATCH();
+                }
             } else if (val::is_string(o)) {
                 if (imm == length_key) {
                     R[a] = val::smi_new(int64_t(val::str_len(o)));
@@ -1748,8 +1772,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         L_OP_LT: {
             const uint64_t x = R[b], y = R[cc];
             if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) < int64_t(y));
-            double p_, q_;
-            if (two_doubles(x, y, &p_, &q_)) BOOL_RESULT(p_ < q_);
+            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) < val::num_value(y));
             goto cold;
         }
         L_OP_FUNC:
@@ -2512,22 +2535,19 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         L_OP_LE: {
             const uint64_t x = R[b], y = R[cc];
             if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) <= int64_t(y));
-            double p_, q_;
-            if (two_doubles(x, y, &p_, &q_)) BOOL_RESULT(p_ <= q_);
+            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) <= val::num_value(y));
             goto cold;
         }
         L_OP_GT: {
             const uint64_t x = R[b], y = R[cc];
             if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) > int64_t(y));
-            double p_, q_;
-            if (two_doubles(x, y, &p_, &q_)) BOOL_RESULT(p_ > q_);
+            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) > val::num_value(y));
             goto cold;
         }
         L_OP_GE: {
             const uint64_t x = R[b], y = R[cc];
             if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) >= int64_t(y));
-            double p_, q_;
-            if (two_doubles(x, y, &p_, &q_)) BOOL_RESULT(p_ >= q_);
+            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) >= val::num_value(y));
             goto cold;
         }
         L_OP_HALT:
