@@ -2402,9 +2402,10 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             r = bck_escx(realm, *F, a, b, cc, imm);
             goto after_handler;
         L_OP_INCR: {
+            // A small integer below the largest is the word below that one's: n + 1 is word + 2.
             uint64_t v = R[b];
-            if (val::is_smi(v) && val::smi_int(v) < val::SMI_MAX) {
-                uint64_t n = val::smi_new(val::smi_int(v) + 1);
+            if (val::is_smi(v) && int64_t(v) < int64_t(val::smi_new(val::SMI_MAX))) {
+                uint64_t n = v + 2;
                 R[b] = n;
                 R[a] = cc == 1 ? n : v;
                 pc = next;
@@ -2414,8 +2415,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         }
         L_OP_DECR: {
             uint64_t v = R[b];
-            if (val::is_smi(v) && val::smi_int(v) > val::SMI_MIN) {
-                uint64_t n = val::smi_new(val::smi_int(v) - 1);
+            if (val::is_smi(v) && int64_t(v) > int64_t(val::smi_new(val::SMI_MIN))) {
+                uint64_t n = v - 2;
                 R[b] = n;
                 R[a] = cc == 1 ? n : v;
                 pc = next;
