@@ -194,11 +194,9 @@ static CcRes update(CcCtx& cx, uint32_t node, uint32_t dest) {
     return {STATUS_OK, cx.ok};
 }
 
-// Whether the operand node, compiled from `from` into reg, ended in its own arithmetic
-// instruction writing reg: the number there is then one that no other register or record holds,
-// and an add, sub or mul that consumes it may write its result into that box. Only an arithmetic
-// node's own code qualifies, which runs its instruction last on every way through.
-static uint32_t fresh_number(const CcCtx& cx, uint32_t node, uint32_t from, uint32_t reg) {
+// Only an arithmetic node's own code qualifies, which runs its instruction last on every way
+// through.
+uint32_t cc_fresh_number(const CcCtx& cx, uint32_t node, uint32_t from, uint32_t reg) {
     const AstStore& s = *cx.ast;
     if (ast::ast_kind(s, node) != ast::BINARY) return 0;
     const uint32_t op = ast::ast_a(s, node);
@@ -233,12 +231,12 @@ static CcRes binary(CcCtx& cx, uint32_t node, uint32_t dest) {
         CcRes e = cc_expr(cx, left, l);
         if (!e.ok()) return e;
     }
-    const uint32_t fresh_l = lr == l ? fresh_number(cx, left, at_left, l) : 0;
+    const uint32_t fresh_l = lr == l ? cc_fresh_number(cx, left, at_left, l) : 0;
     const uint32_t at_right = cc_here(cx);
     Result<uint32_t> rv = cc_expr_rv(cx, right, r);
     if (!rv.ok()) return {rv.status, 0};
     uint32_t rr = rv.value;
-    const uint32_t fresh_r = rr == r ? fresh_number(cx, right, at_right, r) : 0;
+    const uint32_t fresh_r = rr == r ? cc_fresh_number(cx, right, at_right, r) : 0;
     uint32_t code;
     switch (op) {
     case 19: code = OP_ADD; break;
