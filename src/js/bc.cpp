@@ -82,6 +82,7 @@ BcState& bc_new(BcState& st) {
     for (BcSkipMemo& m : st.skip_memo) m = BcSkipMemo{0, 0, 0};
     for (BcPassMemo& m : st.pass_memo) m = BcPassMemo{0, 0, 0, 0, 0, ~uint64_t(0)};
     for (BcProtoMemo& m : st.proto_memo) m = BcProtoMemo{0, 0, 0, 0, ~uint64_t(0)};
+    for (uint64_t& w : st.ta_proof) w = 0;
     return st;
 }
 

@@ -97,6 +97,12 @@ enum BcOp : uint32_t {
 constexpr uint32_t OP_COUNT = 62;    // opcodes 0 .. 61
 constexpr uint32_t OP_LAST = 61;
 
+// The immediate of add, sub and mul: which operands hold a number that an arithmetic instruction
+// just made for this one alone (its register a temporary no one reads again), so that a number
+// result may go into that box in place of a new one.
+constexpr uint32_t ARITH_FRESH_B = 1;
+constexpr uint32_t ARITH_FRESH_C = 2;
+
 // Unary operator codes of `un`.
 constexpr uint32_t UN_MINUS = 1;
 constexpr uint32_t UN_PLUS = 2;
@@ -307,6 +313,12 @@ inline BcCallMemo call_memo_make(uint32_t node, uint32_t entry, uint32_t nparams
                       uint8_t(facts >> FACTS_THIS_SHIFT), uint8_t(facts >> FACTS_UNDEF_SHIFT)};
 }
 
+// A proof, per typed-array kind, that a view's "length" read reaches the built-in getter: the
+// collection count + 1 when made (0 none), the kind's prototype and its version, that one's
+// prototype (the holder) and its version, the holder's Prop and the accessor word it held.
+constexpr uint32_t TA_PROOF_KINDS = 9;
+constexpr uint32_t TA_PROOF_WORDS = 8;
+
 struct BcState {
     CpBuf code;             // every instruction word of every body, back to back
     CpBuf body_ix;          // by AST node: 1 + the number of the body's record; 0 = none yet
@@ -331,6 +343,7 @@ struct BcState {
     BcPassMemo pass_memo[PASS_MEMO_SIZE];
     CpBuf env_plans;        // environment plans (see bc_env_plan_of), back to back
     BcProtoMemo proto_memo[PROTO_MEMO_SIZE];
+    uint64_t ta_proof[TA_PROOF_KINDS * TA_PROOF_WORDS];
 };
 
 // ---- Set-up and release

@@ -231,7 +231,12 @@ CcRes cc_compound(CcCtx& cx, uint32_t node, uint32_t dest);
 // o.p++ and o[k]-- (update node, decrement flag, prefix flag); escapes targets it cannot write.
 CcRes cc_update_member(CcCtx& cx, uint32_t node, uint32_t dest, uint8_t decrement, uint8_t prefix);
 uint32_t cc_compound_base(uint32_t op);
-void cc_emit_binop(CcCtx& cx, uint32_t code, uint32_t a, uint32_t b, uint32_t c);
+// fresh: the ARITH_FRESH_* bits an add, sub or mul takes (cc_fresh_number).
+void cc_emit_binop(CcCtx& cx, uint32_t code, uint32_t a, uint32_t b, uint32_t c, uint32_t fresh = 0);
+// 1 when the operand node, compiled from code index `from` into reg, ended in its own arithmetic
+// instruction writing reg: the number there is one no other register or record holds, and an add,
+// sub or mul consuming it may write its result into that box.
+uint32_t cc_fresh_number(const CcCtx& cx, uint32_t node, uint32_t from, uint32_t reg);
 uint32_t cc_logisch_sprung(CcCtx& cx, uint32_t op, uint32_t reg);
 // Name ids that fit the 8-bit operand of `func` mode 2.
 constexpr uint32_t FUNC_NAME_MAX = 255;

@@ -102,10 +102,10 @@ uint32_t cc_compound_base(uint32_t op) {
     }
 }
 
-void cc_emit_binop(CcCtx& cx, uint32_t code, uint32_t a, uint32_t b, uint32_t c) {
-    if (code == 19) cc_emit(cx, OP_ADD, a, b, c, 0);
-    else if (code == 20) cc_emit(cx, OP_SUB, a, b, c, 0);
-    else if (code == 21) cc_emit(cx, OP_MUL, a, b, c, 0);
+void cc_emit_binop(CcCtx& cx, uint32_t code, uint32_t a, uint32_t b, uint32_t c, uint32_t fresh) {
+    if (code == 19) cc_emit(cx, OP_ADD, a, b, c, fresh);
+    else if (code == 20) cc_emit(cx, OP_SUB, a, b, c, fresh);
+    else if (code == 21) cc_emit(cx, OP_MUL, a, b, c, fresh);
     else cc_emit(cx, OP_BIN, a, b, c, code);
 }
 
@@ -306,9 +306,10 @@ CcRes cc_compound(CcCtx& cx, uint32_t node, uint32_t dest) {
             if (!cx.ok) return CC_REFUSED;
             cc_emit_ld(cx, v, key.value);
             if (!logical) {
+                const uint32_t at = cc_here(cx);
                 CcRes e = cc_expr(cx, value, w);
                 if (!e.ok()) return e;
-                cc_emit_binop(cx, base, v, v, w);
+                cc_emit_binop(cx, base, v, v, w, cc_fresh_number(cx, value, at, w) * ARITH_FRESH_C);
                 cc_emit_st(cx, v, key.value);
             } else {
                 uint32_t j = cc_logisch_sprung(cx, op, v);
@@ -332,9 +333,11 @@ CcRes cc_compound(CcCtx& cx, uint32_t node, uint32_t dest) {
             }
             uint32_t rr = cc_reg(cx);
             if (!cx.ok) return CC_REFUSED;
+            const uint32_t at = cc_here(cx);
             Result<uint32_t> rv = cc_expr_rv(cx, value, rr);
             if (!rv.ok()) return {rv.status, 0};
-            cc_emit_binop(cx, base, reg, left, rv.value);
+            const uint32_t fresh = rv.value == rr ? cc_fresh_number(cx, value, at, rr) : 0;
+            cc_emit_binop(cx, base, reg, left, rv.value, fresh * ARITH_FRESH_C);
         } else {
             uint32_t j = cc_logisch_sprung(cx, op, reg);
             uint32_t t = cc_reg(cx);
@@ -358,9 +361,10 @@ CcRes cc_compound(CcCtx& cx, uint32_t node, uint32_t dest) {
         if (!e.ok()) return e;
         uint32_t j = 0;
         if (!logical) {
+            const uint32_t at = cc_here(cx);
             e = cc_expr(cx, value, w);
             if (!e.ok()) return e;
-            cc_emit_binop(cx, base, v, v, w);
+            cc_emit_binop(cx, base, v, v, w, cc_fresh_number(cx, value, at, w) * ARITH_FRESH_C);
         } else {
             j = cc_logisch_sprung(cx, op, v);
             e = cc_expr(cx, value, w);

@@ -194,6 +194,22 @@ static CcRes update(CcCtx& cx, uint32_t node, uint32_t dest) {
     return {STATUS_OK, cx.ok};
 }
 
+// Only an arithmetic node's own code qualifies, which runs its instruction last on every way
+// through.
+uint32_t cc_fresh_number(const CcCtx& cx, uint32_t node, uint32_t from, uint32_t reg) {
+    const AstStore& s = *cx.ast;
+    if (ast::ast_kind(s, node) != ast::BINARY) return 0;
+    const uint32_t op = ast::ast_a(s, node);
+    if (op != 19 && op != 20 && op != 21 && op != 22 && op != 55) return 0;  // + - * % /
+    const uint32_t end = cc_here(cx);
+    if (!cx.ok || end < from + 2) return 0;
+    const uint32_t w = cx.table->code.ptr[end - 2], k = cx.table->code.ptr[end - 1];
+    if (bc_a(w) != reg) return 0;
+    const uint32_t code = bc_op(w);
+    if (code == OP_ADD || code == OP_SUB || code == OP_MUL) return 1;
+    return code == OP_BIN && (k == 22 || k == 55) ? 1 : 0;
+}
+
 static CcRes binary(CcCtx& cx, uint32_t node, uint32_t dest) {
     const AstStore& s = *cx.ast;
     uint32_t op = ast::ast_a(s, node), left = ast::ast_b(s, node), right = ast::ast_c(s, node);
@@ -203,6 +219,7 @@ static CcRes binary(CcCtx& cx, uint32_t node, uint32_t dest) {
     uint32_t r = cc_reg(cx);
     if (!cx.ok) return CC_REFUSED;
     uint32_t lr = l;
+    const uint32_t at_left = cc_here(cx);
     // The left operand's register in place when the right one cannot change it.
     const uint32_t lk = ast::ast_kind(s, left);
     if (cc_rein(cx, right, 0) || lk == ast::THIS_EXPRESSION || lk == ast::NUMBER_LITERAL ||
@@ -214,9 +231,12 @@ static CcRes binary(CcCtx& cx, uint32_t node, uint32_t dest) {
         CcRes e = cc_expr(cx, left, l);
         if (!e.ok()) return e;
     }
+    const uint32_t fresh_l = lr == l ? cc_fresh_number(cx, left, at_left, l) : 0;
+    const uint32_t at_right = cc_here(cx);
     Result<uint32_t> rv = cc_expr_rv(cx, right, r);
     if (!rv.ok()) return {rv.status, 0};
     uint32_t rr = rv.value;
+    const uint32_t fresh_r = rr == r ? cc_fresh_number(cx, right, at_right, r) : 0;
     uint32_t code;
     switch (op) {
     case 19: code = OP_ADD; break;
@@ -228,7 +248,9 @@ static CcRes binary(CcCtx& cx, uint32_t node, uint32_t dest) {
     case 14: code = OP_GE; break;
     default: code = OP_BIN; break;
     }
-    cc_emit(cx, code, dest, lr, rr, code == OP_BIN ? op : 0);
+    uint32_t k = code == OP_BIN ? op : 0;
+    if (code == OP_ADD || code == OP_SUB || code == OP_MUL) k = fresh_l * bc::ARITH_FRESH_B | fresh_r * bc::ARITH_FRESH_C;
+    cc_emit(cx, code, dest, lr, rr, k);
     cc_free_to(cx, mark);
     return {STATUS_OK, cx.ok};
 }

@@ -515,6 +515,9 @@ uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
 uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee);
 // Proves that ta's "length" is the built-in getter's and records the proof in e (1), or 0.
 uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e);
+// jh_ta_laenge with the key of "length" given: 1 when ta's chain is the one proved, its proof
+// record (bc::TA_PROOF_WORDS words) then written to e.
+uint64_t bc_ta_length_prove(const JsObj* ta, uint64_t key, uint64_t* e);
 // The value of the name key at the instruction at `insn` from the frame's environment, through
 // its cache slot as the executor serves it or else through declarative environments only (the
 // slot filled afterwards where the executor's cache can take the binding): 1 with *out set, or

@@ -4,6 +4,9 @@
 // operators of `un`.
 #include <bit>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "foundation/math.h"
 #include "js/ast.h"
@@ -49,10 +52,38 @@ inline uint64_t smi_product(uint64_t x, uint64_t y) {
 // Both words are numbers (small integers or boxes).
 inline bool two_numbers(uint64_t x, uint64_t y) { return val::is_number(x) && val::is_number(y); }
 
-// The word of a number result: a small integer, or a box taken from the allocator's inline
-// path (the general one when that has no cell ready); 0 when the heap is exhausted.
-inline uint64_t number_word(Realm* realm, double d) {
-    if (val::smi_passt(d)) return val::smi_new(int64_t(d));
+// Both words as doubles when both are numbers (small integers or boxes), each tag read once.
+[[gnu::always_inline]] inline bool num_word(uint64_t v, double* d) {
+    if (v & 1) {
+        *d = val::smi_f64(v);
+        return true;
+    }
+    if (v == 0 || *reinterpret_cast<const uint64_t*>(v) != val::TAG_NUMBER) return false;
+    *d = reinterpret_cast<const val::JsNum*>(v)->num;
+    return true;
+}
+[[gnu::always_inline]] inline bool two_doubles(uint64_t x, uint64_t y, double* p, double* q) {
+    return num_word(x, p) && num_word(y, q);
+}
+
+// The small-integer word of d (val::smi_passt's rule), else 0. The truncation comes first: a
+// fraction, the commonest case here, fails at the first test.
+[[gnu::always_inline]] inline uint64_t smi_word_of(double d) {
+#if defined(__x86_64__)
+    const int64_t t = _mm_cvttsd_si64(_mm_set_sd(d));  // NaN and out of range give INT64_MIN
+#else
+    if (!(d >= -4503599627370496.0 && d <= 4503599627370495.0)) return 0;
+    const int64_t t = int64_t(d);
+#endif
+    if (double(t) != d) return 0;
+    if (uint64_t(t - val::SMI_MIN) > uint64_t(val::SMI_MAX - val::SMI_MIN)) return 0;
+    if (t == 0 && __builtin_signbit(d)) return 0;
+    return val::smi_new(t);
+}
+
+// A box of d (not a small integer) from the allocator's inline path, the general one when that
+// has no cell ready; 0 when the heap is exhausted.
+inline uint64_t box_word(Realm* realm, double d) {
     // Type 0 (the types not set up yet) never has a class; a registered type is below MAX_TYPES.
     static_assert((gc::MAX_TYPES & (gc::MAX_TYPES - 1)) == 0, "the mask keeps the index in the table");
     if (gc::AllocFast* cl = gc::heap.fixed[val::g_types.num & (gc::MAX_TYPES - 1)]) {
@@ -63,8 +94,14 @@ inline uint64_t number_word(Realm* realm, double d) {
             return val::as_value(n);
         }
     }
-    Result<val::Value> r = val::realm_num(realm, d);
+    Result<val::Value> r = val::make_num(realm, d);
     return r.ok() ? r.value : 0;
+}
+
+// The word of a number result: a small integer, or a box; 0 when the heap is exhausted.
+inline uint64_t number_word(Realm* realm, double d) {
+    const uint64_t sw = smi_word_of(d);
+    return sw != 0 ? sw : box_word(realm, d);
 }
 
 // ToInt32 of a number word (ECMA-262 §7.1.6): a double within range truncates as the machine
@@ -101,6 +138,24 @@ inline uint8_t* ta_elem_at(const JsObj* ta, uint64_t i, uint64_t size) {
     const uint64_t count = uint64_t(s->len) * 8, p = typed::ta_offset(ta) + i * size;
     if (p >= count || size > count - p) return nullptr;
     return reinterpret_cast<uint8_t*>(s->data + s->head) + p;
+}
+
+// Whether the typed array ta's "length" read reaches the built-in getter, which answers its
+// length word: ta has no own properties and its kind's proof record (as generated code checks
+// it) still holds, or is made afresh.
+static_assert(bc::TA_PROOF_KINDS == typed::KIND_COUNT, "a proof record per kind");
+inline bool ta_length_proved(BcState& st, const JsObj* ta, uint64_t key) {
+    if (ta->props != nullptr && ta->props->count != 0) return false;
+    const uint64_t kind = typed::ta_kind(ta);
+    if (kind >= typed::KIND_COUNT) return false;
+    uint64_t* e = st.ta_proof + kind * bc::TA_PROOF_WORDS;
+    const JsObj* kp = ta->proto;
+    if (e[0] == gc::heap.collections + 1 && e[1] == reinterpret_cast<uint64_t>(kp) && kp->ver == e[2] &&
+        e[3] == reinterpret_cast<uint64_t>(kp->proto) && kp->proto->ver == e[4]) {
+        const Prop* p = reinterpret_cast<const Prop*>(e[5]);
+        if ((p->attrs & val::ATTR_ACCESSOR) && p->value == e[6]) return true;
+    }
+    return bc_ta_length_prove(ta, key, e) != 0;
 }
 
 // The bits a typed store of a number writes for the kind, as the typed store converts them:
@@ -1347,6 +1402,23 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         pc = next;                                                     \
         DISPATCH();                                                    \
     } while (0)
+    // The number result of add, sub or mul on the number words x_ and y_: into the box of an
+    // operand its immediate marks as made for this instruction alone, when the result needs one.
+#define NUM_RESULT_IN(d, x_, y_)                                       \
+    do {                                                               \
+        const double d_ = (d);                                         \
+        uint64_t nv_ = smi_word_of(d_);                                \
+        if (nv_ == 0) {                                                \
+            const uint32_t fr_ = imm;                                  \
+            if ((fr_ & bc::ARITH_FRESH_B) && !val::is_smi(x_)) nv_ = x_; \
+            else if ((fr_ & bc::ARITH_FRESH_C) && !val::is_smi(y_)) nv_ = y_; \
+            if (nv_ != 0) reinterpret_cast<val::JsNum*>(nv_)->num = d_; \
+            else if ((nv_ = box_word(realm, d_)) == 0) FAIL(STATUS_NO_MEMORY); \
+        }                                                              \
+        R[a] = nv_;                                                    \
+        pc = next;                                                     \
+        DISPATCH();                                                    \
+    } while (0)
     // A small-integer result the operands already bound to the int32 range or to uint32.
 #define SMI32_RESULT(n_)                                               \
     do {                                                               \
@@ -1553,6 +1625,12 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     pc = next;
                     DISPATCH();
                 }
+                // Nor is a typed array's: its built-in getter answers the length word.
+                if (imm == length_key && arr->cls == val::CLS_TYPED_ARRAY && ta_length_proved(st, arr, length_key)) {
+                    R[a] = val::smi_new(int64_t(typed::ta_len(arr)));
+                    pc = next;
+                    DISPATCH();
+                }
             } else if (val::is_string(o)) {
                 if (imm == length_key) {
                     R[a] = val::smi_new(int64_t(val::str_len(o)));
@@ -1679,7 +1757,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     DISPATCH();
                 }
             }
-            if (two_numbers(x, y)) NUM_RESULT(val::num_value(x) + val::num_value(y));
+            double p_, q_;
+            if (two_doubles(x, y, &p_, &q_)) NUM_RESULT_IN(p_ + q_, x, y);
             if (val::is_string(x) && val::is_string(y)) {
                 // Two strings are their own primitives: the concatenation, with nothing to convert.
                 Result<val::JsStr*> sc = val::str_concat(realm, val::as_str(x), val::as_str(y));
@@ -2314,7 +2393,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     DISPATCH();
                 }
             }
-            if (two_numbers(x, y)) NUM_RESULT(val::num_value(x) - val::num_value(y));
+            double p_, q_;
+            if (two_doubles(x, y, &p_, &q_)) NUM_RESULT_IN(p_ - q_, x, y);
             goto cold;
         }
         L_OP_ESCX:
@@ -2322,9 +2402,10 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             r = bck_escx(realm, *F, a, b, cc, imm);
             goto after_handler;
         L_OP_INCR: {
+            // A small integer below the largest is the word below that one's: n + 1 is word + 2.
             uint64_t v = R[b];
-            if (val::is_smi(v) && val::smi_int(v) < val::SMI_MAX) {
-                uint64_t n = val::smi_new(val::smi_int(v) + 1);
+            if (val::is_smi(v) && int64_t(v) < int64_t(val::smi_new(val::SMI_MAX))) {
+                uint64_t n = v + 2;
                 R[b] = n;
                 R[a] = cc == 1 ? n : v;
                 pc = next;
@@ -2334,8 +2415,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         }
         L_OP_DECR: {
             uint64_t v = R[b];
-            if (val::is_smi(v) && val::smi_int(v) > val::SMI_MIN) {
-                uint64_t n = val::smi_new(val::smi_int(v) - 1);
+            if (val::is_smi(v) && int64_t(v) > int64_t(val::smi_new(val::SMI_MIN))) {
+                uint64_t n = v - 2;
                 R[b] = n;
                 R[a] = cc == 1 ? n : v;
                 pc = next;
@@ -2377,7 +2458,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 pc = next;
                 DISPATCH();
             }
-            if (two_numbers(x, y)) NUM_RESULT(val::num_value(x) * val::num_value(y));
+            double p_, q_;
+            if (two_doubles(x, y, &p_, &q_)) NUM_RESULT_IN(p_ * q_, x, y);
             goto cold;
         }
         L_OP_JT: {
@@ -2543,6 +2625,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
 #undef DISPATCH
 #undef FAIL
 #undef NUM_RESULT
+#undef NUM_RESULT_IN
 #undef SMI32_RESULT
 #undef BOOL_RESULT
 #undef LOAD_CONSTANTS

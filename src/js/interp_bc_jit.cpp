@@ -818,8 +818,9 @@ uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee) {
 
 // The chain below a typed array that its "length" read walks: an ordinary prototype without the
 // key, then one holding the built-in getter. The caller has seen that ta has no own properties.
-uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e) {
-    const val::Key key = g_jit_tafel[18];
+uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e) { return bc_ta_length_prove(ta, g_jit_tafel[18], e); }
+
+uint64_t bc_ta_length_prove(const JsObj* ta, uint64_t key, uint64_t* e) {
     JsObj* kp = ta->proto;
     if (kp == nullptr || kp->cls != val::CLS_ORDINARY || (kp->flags & val::OBJ_NO_IC) || val::obj_get_own(kp, key) != nullptr)
         return 0;

@@ -192,6 +192,101 @@ TEST_F(BcExec, ArithmeticAtTheSmallIntegerEdges) {
     }
 }
 
+// An operand marked fresh in the immediate of add, sub or mul lends its box to a number result
+// that needs one; a small-integer result, a small-integer operand and an unmarked one keep their
+// words as they were.
+TEST_F(BcExec, AnOperandMarkedFreshTakesTheResultInItsBox) {
+    const double nan = std::nan("");
+    struct FreshCase {
+        const char* what;
+        uint32_t op, fresh;
+        double x, y, want;
+        int lent;  // 1 x's box holds the result, 2 y's, 0 neither
+    };
+    const FreshCase cases[] = {
+        {"add into the left box", OP_ADD, ARITH_FRESH_B, 0.5, 0.25, 0.75, 1},
+        {"mul into the right box", OP_MUL, ARITH_FRESH_C, 0.5, 2.5, 1.25, 2},
+        {"the left one first when both are marked", OP_SUB, ARITH_FRESH_B | ARITH_FRESH_C, 0.5, 0.25, 0.25, 1},
+        {"an integer result stays small", OP_ADD, ARITH_FRESH_B | ARITH_FRESH_C, 0.5, 0.5, 1, 0},
+        {"a small-integer operand has no box", OP_SUB, ARITH_FRESH_B, 3, 0.5, 2.5, 0},
+        {"the other operand's box when the marked one is small", OP_SUB, ARITH_FRESH_B | ARITH_FRESH_C, 3, 0.5, 2.5, 2},
+        {"-0 goes into the box", OP_MUL, ARITH_FRESH_B, -0.5, 0, -0.0, 1},
+        {"NaN goes into the box", OP_ADD, ARITH_FRESH_C, 0.5, nan, nan, 2},
+        {"unmarked operands keep their boxes", OP_ADD, 0, 0.5, 0.25, 0.75, 0},
+    };
+    for (const FreshCase& t : cases) {
+        const uint64_t x = num(t.x), y = num(t.y);
+        uint32_t start = emit(OP_LDK, 1, 0, 0, konst(x));
+        emit(OP_LDK, 2, 0, 0, konst(y));
+        emit(t.op, 3, 1, 2, t.fresh);
+        emit(OP_HALT, 3);
+        const uint64_t r = run(start);
+        const double got = val::num_value(r);
+        EXPECT_TRUE(got == t.want || (std::isnan(got) && std::isnan(t.want))) << t.what;
+        EXPECT_EQ(std::signbit(got), std::signbit(t.want)) << t.what;
+        EXPECT_EQ(r == x, t.lent == 1) << t.what;
+        EXPECT_EQ(r == y, t.lent == 2) << t.what;
+        if (t.lent != 1) EXPECT_TRUE(val::num_value(x) == t.x) << t.what;
+        if (t.lent != 2) EXPECT_TRUE(val::num_value(y) == t.y || std::isnan(t.y)) << t.what;
+    }
+}
+
+// What the compiler marks fresh: only a number an arithmetic node of the operand itself just
+// made, so variables, constants, the comma operator, conversions by valueOf and kept
+// intermediates read as before, in expressions and in compound assignments.
+TEST_F(BcExec, FreshResultsNeverReachAVisibleValue) {
+    script(R"(
+        var out = [];
+        function f(q) {
+            var t = 0.5, u = (t * 3) + 1, k = 2.5, o = { valueOf: function () { return k; } };
+            out.push(t, u, (o * 1) + 1.25, k);
+            var b = 1.5; out.push((0, b) + 1, b);
+            var x = 0.1, y = 0.2, z = 0.3;
+            out.push(((x * y) + z) * q, x, y, z, 1 / ((x - x) * -1), (x / 0) - 1, (0.25 * 4) + 1);
+            var s = q * 1.5, v = (q * 1.5) + s; out.push(s, v);
+            var a = [];
+            for (var i = 0; i < 4; i++) a[i] = (i * 0.5 + 0.25) * 1.5;
+            out.push(a.join());
+            var c = 0.5, arr = [0.25, 0.5], d = 1.5;
+            for (var i = 0; i < 3; i++) { c += d * 0.5; arr[i & 1] += d * 0.25; arr[1] -= (d / 3) * 2; }
+            out.push(c, d, arr.join(), (0.5 * 1) + "x", (2n * 3n) + 1n);
+            return out.join("|");
+        }
+        var got = f(7);
+        var ok = got === "0.5|2.5|3.75|2.5|2.5|1.5|2.24|0.1|0.2|0.3|-Infinity|Infinity|2|10.5|21|" +
+            "0.375,1.125,1.875,2.625|2.75|1.5|1,-2.125|0.5x|7";
+    )");
+    EXPECT_EQ(global("ok"), val::realm_bool(realm, 1)) << message_of(global("got"));
+}
+
+// A typed array's length read skips the getter's call only while the view has no own
+// properties and its chain still leads to the built-in getter.
+TEST_F(BcExec, TypedArrayLengthFollowsItsChain) {
+    script(R"(
+        var out = [];
+        function len(t) { return t.length; }
+        var a = new Uint8Array(5), b = new Int16Array(0), TA = Object.getPrototypeOf(Uint8Array.prototype);
+        for (var i = 0; i < 3; i++) out.push(len(a), len(b));
+        class Sub extends Uint8Array {}
+        out.push(len(new Sub(7)));
+        var o = new Uint8Array(4); Object.defineProperty(o, "length", { value: 99 }); out.push(len(o));
+        var e = new Uint8Array(2); e.foo = 1; out.push(len(e));
+        Object.defineProperty(Int16Array.prototype, "length", { get: function () { return -1; }, configurable: true });
+        out.push(len(b), len(a));
+        delete Int16Array.prototype.length; out.push(len(b));
+        var d = Object.getOwnPropertyDescriptor(TA, "length");
+        Object.defineProperty(TA, "length", { get: function () { return "x" + d.get.call(this); }, configurable: true });
+        out.push(len(a));
+        Object.defineProperty(TA, "length", d); out.push(len(a));
+        var q = new Float32Array(6); Object.setPrototypeOf(q, Array.prototype); out.push(len(q));
+        Object.setPrototypeOf(Float32Array.prototype, Object.prototype); out.push(len(new Float32Array(2)));
+        Object.setPrototypeOf(Float32Array.prototype, TA); out.push(len(new Float32Array(2)));
+        var got = out.join();
+        var ok = got === "5,0,5,0,5,0,7,99,2,-1,5,0,x5,5,0,,2";
+    )");
+    EXPECT_EQ(global("ok"), val::realm_bool(realm, 1)) << message_of(global("got"));
+}
+
 TEST_F(BcExec, ComparisonsIncrementsAndEquality) {
     const double nan = std::nan("");
     const uint32_t ops[] = {OP_LT, OP_LE, OP_GT, OP_GE};
