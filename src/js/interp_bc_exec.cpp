@@ -8,6 +8,7 @@
 #include "foundation/math.h"
 #include "js/ast.h"
 #include "js/bc_cc.h"
+#include "js/builtin_ids.h"
 #include "js/gen.h"
 #include "js/interp_bc.h"
 #include "js/lex.h"
@@ -808,8 +809,8 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
     return k == 3 ? run_planned(realm, caller, p, false, out) : k;
 }
 
-constexpr uint64_t NATIVE_FUNCTION_CALL = 50;   // Function.prototype.call
-constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // Function.prototype.apply
+using builtin::NATIVE_FUNCTION_APPLY;
+using builtin::NATIVE_FUNCTION_CALL;
 
 // call or callt (op) from the loop with the JIT off: a compiled callee planned (3), or g.call(t,
 // x...) with the built-in call on a compiled target g planned as the target's own call with this
