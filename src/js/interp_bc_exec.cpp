@@ -1599,6 +1599,16 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         pc = next;
                         DISPATCH();
                     }
+                } else if ((sw[7] & 0xFF) == 1 && e != nullptr && e != F->global_env &&
+                           global_past(e, bc_name_depth(sw[7]), imm) == F->global_env) {
+                    // A global object's property read inside a function (a called function, a
+                    // constant), the way out proved by key bits alone; a doubt takes the memo below.
+                    const Prop* gp = global_prop_hit(realm, sw);
+                    if (gp != nullptr && !val::prop_is_accessor(gp)) {
+                        R[a] = gp->value;
+                        pc = next;
+                        DISPATCH();
+                    }
                 }
             }
             // The rest computes its words afresh: kept from the hit's path they were saved to the
