@@ -181,10 +181,11 @@ inline Prop* own_probe_at(uint32_t* sw, uint64_t obj, uint64_t key, bool store) 
     const JsObj* o = val::as_obj(obj);
     if (!bc_own_ic_tauglich(o)) return nullptr;
     const uint32_t w6 = sw[6];
-    if (w6 == 0) return nullptr;
-    // bc_own_ic_tauglich has excluded lazy function objects (they carry OBJ_NO_IC).
+    // bc_own_ic_tauglich has excluded lazy function objects (they carry OBJ_NO_IC). An unfilled
+    // slot (w6 0) reads as slot 2^32 - 1, past every table.
     Prop* p = val::obj_prop_at_slot32(o, w6 - 1, key);
     if (p == nullptr) {
+        if (w6 == 0) return nullptr;
         // An add site's slot never holds the key it adds: the key bits prove it absent without a call.
         const val::PropTable* m = o->props;
         if (m == nullptr || !(m->keys_seen & val::prop_key_bit(key))) return nullptr;
