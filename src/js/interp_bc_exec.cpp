@@ -1512,13 +1512,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     default: break;
                 }
             }
-            if (imm == OP_SEQ || imm == OP_SNE) {
-                int eq = strict_equal_words(x, y);
-                if (eq >= 0) BOOL_RESULT((eq == 1) == (imm == OP_SEQ));
-            }
+            // == before ===: the test against null (x == null) is the commonest case of either.
             if (imm == OP_EQ || imm == OP_NE) {
                 int eq = loose_equal(x, y);
                 if (eq >= 0) BOOL_RESULT((eq == 1) == (imm == OP_EQ));
+            }
+            if (imm == OP_SEQ || imm == OP_SNE) {
+                int eq = strict_equal_words(x, y);
+                if (eq >= 0) BOOL_RESULT((eq == 1) == (imm == OP_SEQ));
             }
             if (imm == OP_INSTANCEOF) {
                 const int io = instance_of_quick(realm, x, y);
