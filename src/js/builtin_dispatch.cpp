@@ -10,7 +10,6 @@ namespace builtin {
 namespace {
 
 constexpr uint64_t NATIVE_CLASS_CTOR = 9000;  // a class declared without a constructor method
-constexpr uint64_t NATIVE_FUNCTION_PROTO = 9001;  // ECMA-262 §20.2.3: answers undefined to any call
 
 Result<uint64_t> not_implemented(Realm* realm) {
     return interp::throw_error(realm, interp::ERR_TYPE, "native not implemented", 22);

@@ -7,7 +7,9 @@
 
 namespace builtin {
 
-// Function.prototype
+// Function.prototype itself, which answers undefined to every call (ECMA-262 §20.2.3), and its call
+// and apply
+constexpr uint64_t NATIVE_FUNCTION_PROTO = 9001;
 constexpr uint64_t NATIVE_FUNCTION_CALL = 50;
 constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;
 // Array and Array.prototype

@@ -13,7 +13,6 @@ namespace builtin {
 namespace {
 
 constexpr uint64_t ATTR_WC = val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE;
-constexpr uint64_t NATIVE_FUNCTION_PROTO = 9001;  // answers undefined to every call
 constexpr uint64_t NATIVE_THROW_TYPE_ERROR = 55;  // %ThrowTypeError%, a member of the Function family
 
 struct Method {
