@@ -213,6 +213,19 @@ inline Prop* proto_memo_hit(const uint32_t* sw, const JsObj* o, uint64_t key) {
     return p;
 }
 
+// The state's prototype memo for o's prototype and key while it holds and o lacks the key by its
+// key bits: bc_proto_walk_memo's first answer, inline for a site that meets several prototypes.
+[[gnu::always_inline]] inline Prop* state_memo_hit(const BcState& st, const JsObj* o, uint64_t key) {
+    const uint64_t proto = reinterpret_cast<uint64_t>(o->proto);
+    const bc::BcProtoMemo& e = st.proto_memo[bc::proto_memo_index(proto, key)];
+    if (e.proto != proto || e.key != key || e.epoch != val::glob_epoch() || e.gcs != gc::heap.collections ||
+        proto == 0)
+        return nullptr;
+    const val::PropTable* m = o->props;
+    if (m != nullptr && (m->keys_seen & val::prop_key_bit(key)) != 0) return nullptr;
+    return reinterpret_cast<Prop*>(e.prop);
+}
+
 // The Prop of a global-object site (form 1) whose object and shape still match the realm's global
 // object. A filled slot never holds 0 as its object, so a match proves the global object there.
 inline Prop* global_object_hit(const Realm* realm, const uint32_t* w) {
@@ -1540,6 +1553,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         if (ro->cls == val::CLS_NATIVE) p = native_own_at(sw, ro, imm, length_key);
                         if (p == nullptr && code7 != 0 && imm != length_key && bc_name_map_complete(ro)) {
                             p = proto_memo_hit(sw, ro, imm);
+                            if (p == nullptr) p = state_memo_hit(st, ro, imm);
                             if (p == nullptr) p = bc_proto_walk_memo(st, val::as_obj(o), code7, imm, const_cast<uint32_t*>(sw));
                         }
                     }
