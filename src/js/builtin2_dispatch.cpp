@@ -1,6 +1,7 @@
 // The second native dispatcher, the test host's natives and the frame helpers of the further
 // built-ins.
 #include "js/builtin2.h"
+#include "js/builtin_ids.h"
 
 #include "foundation/gc.h"
 #include "js/date.h"
@@ -52,7 +53,7 @@ Result<uint64_t> dispatch2(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
     if (id == 1301) return iter_result(realm, arg(realm, args, 0), 1);
     if (id >= 1200 && id <= 1203) return symbol2_fn(realm, id, this_v, args);
     if (id >= 1011 && id <= 1016) return uri_fn(realm, id, args);
-    if (id == 1017) return has_instance(realm, this_v, arg(realm, args, 0));
+    if (id == builtin::NATIVE_HAS_INSTANCE) return has_instance(realm, this_v, arg(realm, args, 0));
     if (id >= 1018 && id <= 1021) return host_fn(realm, id, args);
     if (id >= 1000 && id < 1200) return object2_fn(realm, id, this_v, args, new_target);
     if (id >= 2300 && id <= 2302) return number2_fn(realm, id, this_v, args);

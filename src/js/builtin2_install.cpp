@@ -1,6 +1,7 @@
 // Installation of the further built-ins into a realm that already holds the core set, and the
 // context hooks they bring.
 #include "js/builtin2.h"
+#include "js/builtin_ids.h"
 #include "js/typed.h"
 
 #include "foundation/math.h"
@@ -186,7 +187,7 @@ uint32_t install2_symbols(Realm* realm, JsObj* global) {
     TRY_STATUS(tostringtag(realm, json.value, "JSON", 4));
     Result<JsObj*> fp = proto_slot(realm, val::PROTO_FUNCTION);
     if (!fp.ok()) return fp.status;
-    return sym_fn(realm, fp.value, val::WK_HAS_INSTANCE, "[Symbol.hasInstance]", 1017, 1, 0).status;
+    return sym_fn(realm, fp.value, val::WK_HAS_INSTANCE, "[Symbol.hasInstance]", builtin::NATIVE_HAS_INSTANCE, 1, 0).status;
 }
 
 uint32_t install2_iterators(Realm* realm) {

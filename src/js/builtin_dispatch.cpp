@@ -2,6 +2,7 @@
 #include "js/builtin.h"
 
 #include "js/builtin2.h"
+#include "js/builtin_ids.h"
 #include "js/lex.h"
 
 namespace builtin {
@@ -9,7 +10,6 @@ namespace builtin {
 namespace {
 
 constexpr uint64_t NATIVE_CLASS_CTOR = 9000;  // a class declared without a constructor method
-constexpr uint64_t NATIVE_FUNCTION_PROTO = 9001;  // ECMA-262 §20.2.3: answers undefined to any call
 
 Result<uint64_t> not_implemented(Realm* realm) {
     return interp::throw_error(realm, interp::ERR_TYPE, "native not implemented", 22);
@@ -28,8 +28,8 @@ Result<uint64_t> native_dispatch(Realm* realm, uint64_t id, uint64_t this_v, Arg
     if (id < 100) return array_fn(realm, id, this_v, args, nt);
     if (id < 140) return string_fn(realm, id, this_v, args, nt);
     if (id < 160) return number_fn(realm, id, this_v, args, nt);
-    if (id < 180) return boolean_fn(realm, id, this_v, args, nt);
-    if (id <= 200) return math_fn(realm, id - 180, args);
+    if (id < NATIVE_MATH_FIRST) return boolean_fn(realm, id, this_v, args, nt);
+    if (id <= NATIVE_MATH_LAST) return math_fn(realm, id - NATIVE_MATH_FIRST, args);
     if (id == 220 || id == 221) return json_fn(realm, id, args);
     if (id >= 230 && id <= 236) return error_ctor(realm, id - 230, this_v, args, nt);
     if (id == 240) return error_to_string(realm, this_v);

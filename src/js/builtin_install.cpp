@@ -5,6 +5,7 @@
 
 #include "js/builtin.h"
 #include "js/builtin2.h"
+#include "js/builtin_ids.h"
 #include "js/lex.h"
 
 namespace builtin {
@@ -12,7 +13,6 @@ namespace builtin {
 namespace {
 
 constexpr uint64_t ATTR_WC = val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE;
-constexpr uint64_t NATIVE_FUNCTION_PROTO = 9001;  // answers undefined to every call
 constexpr uint64_t NATIVE_THROW_TYPE_ERROR = 55;  // %ThrowTypeError%, a member of the Function family
 
 struct Method {
@@ -147,7 +147,8 @@ uint32_t install_object(Realm* realm, JsObj* global, JsObj* object_proto) {
 }
 
 uint32_t install_function(Realm* realm, JsObj* global, JsObj* function_proto) {
-    static const Method PROTO[] = {{"call", 50, 1}, {"apply", 51, 2}, {"bind", 52, 1}, {"toString", 53, 0}};
+    static const Method PROTO[] = {
+        {"call", NATIVE_FUNCTION_CALL, 1}, {"apply", NATIVE_FUNCTION_APPLY, 2}, {"bind", 52, 1}, {"toString", 53, 0}};
     uint32_t st = methods(realm, function_proto, PROTO, sizeof PROTO / sizeof PROTO[0]);
     if (st != STATUS_OK) return st;
     Result<JsObj*> c = ctor_z(realm, global, "Function", 54, 1, val::PROTO_FUNCTION);
@@ -176,7 +177,7 @@ uint32_t install_function(Realm* realm, JsObj* global, JsObj* function_proto) {
 }
 
 uint32_t install_array(Realm* realm, JsObj* global) {
-    Result<JsObj*> c = ctor_z(realm, global, "Array", 60, 1, val::PROTO_ARRAY);
+    Result<JsObj*> c = ctor_z(realm, global, "Array", NATIVE_ARRAY, 1, val::PROTO_ARRAY);
     if (!c.ok()) return c.status;
     // ECMA-262 §23.1.3: Array.prototype is itself an array, its "length" the length word.
     JsObj* proto = val::realm_proto(realm, val::PROTO_ARRAY);
@@ -184,7 +185,7 @@ uint32_t install_array(Realm* realm, JsObj* global) {
     proto->length = 0;
     static const Method STATICS[] = {{"isArray", 61, 1}, {"of", 62, 0}, {"from", 63, 1}};
     static const Method PROTO[] = {
-        {"push", 64, 1},    {"pop", 65, 0},        {"shift", 66, 0},       {"unshift", 67, 1},
+        {"push", NATIVE_ARRAY_PUSH, 1},    {"pop", NATIVE_ARRAY_POP, 0},        {"shift", 66, 0},       {"unshift", 67, 1},
         {"slice", 68, 2},   {"splice", 69, 2},     {"concat", 70, 1},      {"join", 71, 1},
         {"indexOf", 72, 1}, {"lastIndexOf", 73, 1}, {"includes", 74, 1},   {"forEach", 75, 1},
         {"map", 76, 1},     {"filter", 77, 1},     {"reduce", 78, 1},      {"reduceRight", 79, 1},
@@ -204,9 +205,9 @@ uint32_t install_string(Realm* realm, JsObj* global) {
     gc::set(proto, &proto->slot_b, val::as_value(val::str_empty(realm)));
     // ECMA-262 §22.1.3: the prototype's own "length" 0, as every String wrapper has one.
     uint32_t st = def_name(realm, proto, lex::ID_LENGTH, val::smi_new(0), 0);
-    if (st == STATUS_OK) st = nat_z(realm, c.value, "fromCharCode", 101, 1);
+    if (st == STATUS_OK) st = nat_z(realm, c.value, "fromCharCode", NATIVE_FROM_CHAR_CODE, 1);
     static const Method PROTO[] = {
-        {"charAt", 102, 1},      {"charCodeAt", 103, 1}, {"indexOf", 104, 1},     {"lastIndexOf", 105, 1},
+        {"charAt", NATIVE_CHAR_AT, 1},      {"charCodeAt", NATIVE_CHAR_CODE_AT, 1}, {"indexOf", 104, 1},     {"lastIndexOf", 105, 1},
         {"includes", 106, 1},    {"startsWith", 107, 1}, {"endsWith", 108, 1},    {"slice", 109, 2},
         {"substring", 110, 2},   {"toUpperCase", 111, 0}, {"toLowerCase", 112, 0}, {"trim", 113, 0},
         {"split", 114, 2},       {"concat", 115, 1},     {"repeat", 116, 1},      {"toString", 117, 0},
@@ -265,7 +266,7 @@ uint32_t install_misc(Realm* realm, JsObj* global) {
                                        "sin", "cos",   "tan",  "atan",  "atan2", "hypot", "cbrt"};
     for (uint64_t i = 0; i < 21; i++) {
         uint64_t arity = (i == 6 || i == 7 || i == 8 || i == 18 || i == 19) ? 2 : 1;
-        st = nat_z(realm, math, MATH[i], 180 + i, arity);
+        st = nat_z(realm, math, MATH[i], NATIVE_MATH_FIRST + i, arity);
         if (st != STATUS_OK) return st;
     }
     st = num_z(realm, math, "PI", 0, 3.141592653589793);
@@ -325,7 +326,7 @@ uint32_t install_errors(Realm* realm, JsObj* global) {
     JsObj* error = nullptr;
     for (uint64_t i = 0; i < 7; i++) {
         uint64_t slot = i == 0 ? val::PROTO_ERROR : val::PROTO_TYPE_ERROR + i - 1;
-        Result<JsObj*> c = ctor_z(realm, global, NAMES[i], 230 + i, 1, slot);
+        Result<JsObj*> c = ctor_z(realm, global, NAMES[i], NATIVE_ERROR_FIRST + i, 1, slot);
         if (!c.ok()) return c.status;
         if (i == 0) error = c.value;
         else val::obj_set_proto(c.value, error);
@@ -350,9 +351,9 @@ uint32_t install_errors(Realm* realm, JsObj* global) {
 }
 
 uint32_t install_collections(Realm* realm, JsObj* global) {
-    Result<JsObj*> m = ctor_z(realm, global, "Map", 260, 0, val::PROTO_MAP);
+    Result<JsObj*> m = ctor_z(realm, global, "Map", NATIVE_MAP, 0, val::PROTO_MAP);
     if (!m.ok()) return m.status;
-    Result<JsObj*> s = ctor_z(realm, global, "Set", 270, 0, val::PROTO_SET);
+    Result<JsObj*> s = ctor_z(realm, global, "Set", NATIVE_SET, 0, val::PROTO_SET);
     if (!s.ok()) return s.status;
     JsObj* mproto = val::realm_proto(realm, val::PROTO_MAP);
     JsObj* sproto = val::realm_proto(realm, val::PROTO_SET);

@@ -1,6 +1,7 @@
 // The handlers of calls and construction, function objects, environments, object and array
 // literals, for-in and for-of iteration and destructuring binds.
 #include "js/ast.h"
+#include "js/builtin_ids.h"
 #include "js/gen.h"
 #include "js/interp_bc.h"
 #include "js/val.h"
@@ -25,12 +26,18 @@ Result<Args*> args_of(Realm* realm, const uint64_t* regs, uint32_t n) {
 // push and pop, the String and Math families, RegExp's exec and test, its symbol methods and the
 // String methods that hand over to them, a generator's next, return and throw and a promise's
 // then (each takes its argument words before anything runs).
-constexpr uint64_t NATIVE_ARRAY_PUSH = 64, NATIVE_ARRAY_POP = 65;
-constexpr uint64_t NATIVE_STRING_FIRST = 100, NATIVE_STRING_END = 140;
-constexpr uint64_t NATIVE_MATH_FIRST = 180, NATIVE_MATH_LAST = 200;
-constexpr uint64_t NATIVE_RE_EXEC = 3401, NATIVE_RE_TEST = 3402;
-constexpr uint64_t NATIVE_RE_SYMBOL_FIRST = 3420, NATIVE_RE_SYMBOL_LAST = 3424;
-constexpr uint64_t NATIVE_RE_STRING_FIRST = 3430, NATIVE_RE_STRING_LAST = 3435;
+using builtin::NATIVE_ARRAY_POP;
+using builtin::NATIVE_ARRAY_PUSH;
+using builtin::NATIVE_MATH_FIRST;
+using builtin::NATIVE_MATH_LAST;
+using builtin::NATIVE_RE_EXEC;
+using builtin::NATIVE_RE_STRING_FIRST;
+using builtin::NATIVE_RE_STRING_LAST;
+using builtin::NATIVE_RE_SYMBOL_FIRST;
+using builtin::NATIVE_RE_SYMBOL_LAST;
+using builtin::NATIVE_RE_TEST;
+using builtin::NATIVE_STRING_END;
+using builtin::NATIVE_STRING_FIRST;
 inline bool native_reads_args_only(uint64_t id) {
     return id == NATIVE_ARRAY_PUSH || id == NATIVE_ARRAY_POP || (id >= NATIVE_STRING_FIRST && id < NATIVE_STRING_END) ||
            (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_LAST) || id == NATIVE_RE_EXEC || id == NATIVE_RE_TEST ||
@@ -147,9 +154,9 @@ BcRes bck_callt(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, ui
 
 namespace {
 
-constexpr uint64_t NATIVE_FROM_CHAR_CODE = 101;  // String.fromCharCode
-constexpr uint64_t NATIVE_CHAR_AT = 102;         // String.prototype.charAt
-constexpr uint64_t NATIVE_CHAR_CODE_AT = 103;    // String.prototype.charCodeAt
+using builtin::NATIVE_CHAR_AT;
+using builtin::NATIVE_CHAR_CODE_AT;
+using builtin::NATIVE_FROM_CHAR_CODE;
 constexpr uint64_t MATH_MAX = 8;
 
 // A number word's value; false for any other word (its conversion could run script).

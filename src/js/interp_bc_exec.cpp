@@ -11,6 +11,7 @@
 #include "foundation/math.h"
 #include "js/ast.h"
 #include "js/bc_cc.h"
+#include "js/builtin_ids.h"
 #include "js/gen.h"
 #include "js/interp_bc.h"
 #include "js/lex.h"
@@ -235,10 +236,11 @@ inline Prop* own_probe_at(uint32_t* sw, uint64_t obj, uint64_t key, bool store) 
     const JsObj* o = val::as_obj(obj);
     if (!bc_own_ic_tauglich(o)) return nullptr;
     const uint32_t w6 = sw[6];
-    if (w6 == 0) return nullptr;
-    // bc_own_ic_tauglich has excluded lazy function objects (they carry OBJ_NO_IC).
+    // bc_own_ic_tauglich has excluded lazy function objects (they carry OBJ_NO_IC). An unfilled
+    // slot (w6 0) reads as slot 2^32 - 1, past every table.
     Prop* p = val::obj_prop_at_slot32(o, w6 - 1, key);
     if (p == nullptr) {
+        if (w6 == 0) return nullptr;
         // An add site's slot never holds the key it adds: the key bits prove it absent without a call.
         const val::PropTable* m = o->props;
         if (m == nullptr || !(m->keys_seen & val::prop_key_bit(key))) return nullptr;
@@ -264,6 +266,19 @@ inline Prop* proto_memo_hit(const uint32_t* sw, const JsObj* o, uint64_t key) {
     Prop* p;
     std::memcpy(&p, sw + 4, 8);
     return p;
+}
+
+// The state's prototype memo for o's prototype and key while it holds and o lacks the key by its
+// key bits: bc_proto_walk_memo's first answer, inline for a site that meets several prototypes.
+[[gnu::always_inline]] inline Prop* state_memo_hit(const BcState& st, const JsObj* o, uint64_t key) {
+    const uint64_t proto = reinterpret_cast<uint64_t>(o->proto);
+    const bc::BcProtoMemo& e = st.proto_memo[bc::proto_memo_index(proto, key)];
+    if (e.proto != proto || e.key != key || e.epoch != val::glob_epoch() || e.gcs != gc::heap.collections ||
+        proto == 0)
+        return nullptr;
+    const val::PropTable* m = o->props;
+    if (m != nullptr && (m->keys_seen & val::prop_key_bit(key)) != 0) return nullptr;
+    return reinterpret_cast<Prop*>(e.prop);
 }
 
 // The Prop of a global-object site (form 1) whose object and shape still match the realm's global
@@ -863,8 +878,8 @@ int invoke_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v,
     return k == 3 ? run_planned(realm, caller, p, false, out) : k;
 }
 
-constexpr uint64_t NATIVE_FUNCTION_CALL = 50;   // Function.prototype.call
-constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // Function.prototype.apply
+using builtin::NATIVE_FUNCTION_APPLY;
+using builtin::NATIVE_FUNCTION_CALL;
 
 // call or callt (op) from the loop with the JIT off: a compiled callee planned (3), or g.call(t,
 // x...) with the built-in call on a compiled target g planned as the target's own call with this
@@ -1582,13 +1597,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     default: break;
                 }
             }
-            if (imm == OP_SEQ || imm == OP_SNE) {
-                int eq = strict_equal_words(x, y);
-                if (eq >= 0) BOOL_RESULT((eq == 1) == (imm == OP_SEQ));
-            }
+            // == before ===: the test against null (x == null) is the commonest case of either.
             if (imm == OP_EQ || imm == OP_NE) {
                 int eq = loose_equal(x, y);
                 if (eq >= 0) BOOL_RESULT((eq == 1) == (imm == OP_EQ));
+            }
+            if (imm == OP_SEQ || imm == OP_SNE) {
+                int eq = strict_equal_words(x, y);
+                if (eq >= 0) BOOL_RESULT((eq == 1) == (imm == OP_SEQ));
             }
             if (imm == OP_INSTANCEOF) {
                 const int io = instance_of_quick(realm, x, y);
@@ -1609,6 +1625,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         if (ro->cls == val::CLS_NATIVE) p = native_own_at(sw, ro, imm, length_key);
                         if (p == nullptr && code7 != 0 && imm != length_key && bc_name_map_complete(ro)) {
                             p = proto_memo_hit(sw, ro, imm);
+                            if (p == nullptr) p = state_memo_hit(st, ro, imm);
                             if (p == nullptr) p = bc_proto_walk_memo(st, val::as_obj(o), code7, imm, const_cast<uint32_t*>(sw));
                         }
                     }
@@ -1673,6 +1690,16 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                                                       val::BIND_INITIALISED);
                     if (s >= 0) {
                         R[a] = val::env_get_slot(e, uint64_t(s));
+                        pc = next;
+                        DISPATCH();
+                    }
+                } else if ((sw[7] & 0xFF) == 1 && e != nullptr && e != F->global_env &&
+                           global_past(e, bc_name_depth(sw[7]), imm) == F->global_env) {
+                    // A global object's property read inside a function (a called function, a
+                    // constant), the way out proved by key bits alone; a doubt takes the memo below.
+                    const Prop* gp = global_prop_hit(realm, sw);
+                    if (gp != nullptr && !val::prop_is_accessor(gp)) {
+                        R[a] = gp->value;
                         pc = next;
                         DISPATCH();
                     }

@@ -6,6 +6,7 @@
 
 #include "js/ast.h"
 #include "js/bc_cc.h"
+#include "js/builtin_ids.h"
 #include "js/interp_bc.h"
 #include "js/interp_eval_fast.h"
 #include "js/lex.h"
@@ -429,13 +430,13 @@ namespace {
 
 // Built-ins whose common cases the call path answers from the words themselves (the family
 // numbers of the native dispatcher).
-constexpr uint64_t NATIVE_FUNCTION_CALL = 50;     // Function.prototype.call
-constexpr uint64_t NATIVE_PUSH = 64;              // Array.prototype.push
-constexpr uint64_t NATIVE_POP = 65;               // Array.prototype.pop
-constexpr uint64_t NATIVE_FROM_CHAR_CODE = 101;   // String.fromCharCode
-constexpr uint64_t NATIVE_CHAR_AT = 102;          // String.prototype.charAt
-constexpr uint64_t NATIVE_CHAR_CODE_AT = 103;     // String.prototype.charCodeAt
-constexpr uint64_t NATIVE_MATH = 180;             // Math.abs; the others follow by index
+using builtin::NATIVE_ARRAY_POP;
+using builtin::NATIVE_ARRAY_PUSH;
+using builtin::NATIVE_CHAR_AT;
+using builtin::NATIVE_CHAR_CODE_AT;
+using builtin::NATIVE_FROM_CHAR_CODE;
+using builtin::NATIVE_FUNCTION_CALL;
+using builtin::NATIVE_MATH_FIRST;
 constexpr uint64_t MATH_MAX = 8;
 
 // The one-unit string the String built-ins make.
@@ -483,7 +484,7 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
             c.current_native = R[fr];
             *out = store(f, einheit_text(realm, uint32_t(uint64_t(val::smi_int(args[0]))) & 0xFFFF), a);
             return 1;
-        } else if (id == NATIVE_PUSH && argc == 1 && val::is_object(this_v) && val::as_obj(this_v)->cls == val::CLS_ARRAY &&
+        } else if (id == NATIVE_ARRAY_PUSH && argc == 1 && val::is_object(this_v) && val::as_obj(this_v)->cls == val::CLS_ARRAY &&
                    val::as_obj(this_v)->length + 1 < val::DENSE_LIMIT) {
             // One element: the built-in's write of index length, which then already moved the length.
             JsObj* arr = val::as_obj(this_v);
@@ -499,7 +500,7 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
                 *out = BC_GO;
                 return 1;
             }
-        } else if (id == NATIVE_POP && val::is_object(this_v)) {
+        } else if (id == NATIVE_ARRAY_POP && val::is_object(this_v)) {
             // The built-in's own shortcut: the last element of a plain dense array.
             JsObj* arr = val::as_obj(this_v);
             const uint64_t len = arr->length;
@@ -517,9 +518,9 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
                 *out = BC_GO;
                 return 1;
             }
-        } else if (id >= NATIVE_MATH && id <= NATIVE_MATH + MATH_MAX) {
+        } else if (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_FIRST + MATH_MAX) {
             double r = 0;
-            if (math_on_words(id - NATIVE_MATH, args, argc, &r)) {
+            if (math_on_words(id - NATIVE_MATH_FIRST, args, argc, &r)) {
                 c.current_native = R[fr];
                 *out = store(f, val::realm_num(realm, r), a);
                 return 1;
@@ -751,8 +752,11 @@ int neu_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
 
 // Built-in constructors that only read their argument vector (never keep it, grow it or hand it
 // on): Array, the Error family, Map and Set.
-constexpr uint64_t NATIVE_ARRAY = 60, NATIVE_ERROR_FIRST = 230, NATIVE_ERROR_LAST = 236, NATIVE_MAP = 260,
-                   NATIVE_SET = 270;
+using builtin::NATIVE_ARRAY;
+using builtin::NATIVE_ERROR_FIRST;
+using builtin::NATIVE_ERROR_LAST;
+using builtin::NATIVE_MAP;
+using builtin::NATIVE_SET;
 
 // new of such a built-in: the caller's registers, which outlive the construction, stand for the
 // argument vector, as construct hands the vector to the built-in. 0 when the callee is another
@@ -1067,7 +1071,7 @@ JitMerkPlan jit_merk_plan(const bc::BcState* bc, uint64_t insn) {
 
 namespace {
 
-constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // Function.prototype.apply
+using builtin::NATIVE_FUNCTION_APPLY;
 
 // The common case of fwdapply: the method is the built-in apply, the run's argument words are
 // still the arguments (no arguments object was made) and the target is a script function that

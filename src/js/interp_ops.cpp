@@ -2,6 +2,7 @@
 // with their small-integer fast paths, the BigInt operators, exponentiation and instanceof
 // (ECMA-262 §7.2, §13).
 #include "foundation/math.h"
+#include "js/builtin_ids.h"
 #include "js/interp.h"
 #include "js/lex.h"
 
@@ -630,8 +631,7 @@ double js_pow(double x, double y) {
 
 // ---- instanceof ---------------------------------------------------------------------------------
 
-// The native id of Function.prototype[Symbol.hasInstance].
-constexpr uint64_t NATIVE_HAS_INSTANCE = 1017;
+using builtin::NATIVE_HAS_INSTANCE;
 constexpr uint32_t QUICK_CHAIN = 64;  // prototypes instance_of_quick walks before it leaves the value to the general path
 
 int instance_of_quick(const Realm* realm, uint64_t value, uint64_t target) {

@@ -6,6 +6,7 @@
 
 #include "js/bc.h"
 #include "js/bc_cc.h"
+#include "js/builtin_ids.h"
 #include "js/interp_bc.h"
 #include "js/jit_intern.h"
 #include "js/val.h"
@@ -307,8 +308,8 @@ constexpr uint32_t RUF_CALLT = 1;
 constexpr uint32_t RUF_NEU = 2;
 constexpr uint32_t RUF_FWD = 3;  // fwdapply: the built-in apply called with the run's own arguments
 constexpr uint32_t RUF_CALLFN = 4;  // callt of the built-in call: its this (B) called with this B + 2 and B + 3 ..
-constexpr uint64_t NATIVE_FUNCTION_CALL = 50;  // the native dispatcher's family number of call
-constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;  // the native dispatcher's family number of apply
+using builtin::NATIVE_FUNCTION_APPLY;
+using builtin::NATIVE_FUNCTION_CALL;
 // The key of a call routine: the kind, the argument count and the count of arguments copied.
 constexpr uint32_t ruf_schluessel(uint32_t art, uint32_t argc, uint32_t n) { return art | argc << 3 | n << 12; }
 // Slots start at multiples of their size in a page-aligned block: an entry masked down is its slot.
@@ -332,12 +333,12 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
 // stack errors too.
 
 constexpr uint32_t NICHT_DA = 0xFFFFFFFF;
-constexpr uint64_t NATIVE_CHAR_CODE_AT = 103;  // the native dispatcher's family number of charCodeAt
-constexpr uint64_t NATIVE_CHAR_AT = 102;       // String.prototype.charAt
-constexpr uint64_t NATIVE_FROM_CHAR_CODE = 101;  // String.fromCharCode
-constexpr uint64_t NATIVE_ARRAY_PUSH = 64;    // Array.prototype.push
-constexpr uint64_t NATIVE_ARRAY_POP = 65;     // Array.prototype.pop
-constexpr uint64_t NATIVE_MATH = 180;          // Math.abs; index 1 floor, 2 ceil, 3 round, 4 trunc, 5 sqrt, 7 min, 8 max
+using builtin::NATIVE_ARRAY_POP;
+using builtin::NATIVE_ARRAY_PUSH;
+using builtin::NATIVE_CHAR_AT;
+using builtin::NATIVE_CHAR_CODE_AT;
+using builtin::NATIVE_FROM_CHAR_CODE;
+using builtin::NATIVE_MATH_FIRST;
 constexpr int32_t STR_UNITS = int32_t(offsetof(val::JsStr, units));
 constexpr int32_t STR_LEN = int32_t(offsetof(val::JsStr, len));
 constexpr int32_t UNITS_KOPF = int32_t(sizeof(val::Units));
@@ -470,7 +471,7 @@ void nativ_routine(JitUnit& u) {
         x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_ARRAY_POP));
         zu_pop = jcc_feld(u, CC_E);
     }
-    x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH));
+    x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH_FIRST));
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 8);
     nach(nein, CC_A);
     x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));

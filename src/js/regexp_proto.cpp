@@ -4,6 +4,7 @@
 #include "js/regexp.h"
 
 #include "js/builtin.h"
+#include "js/builtin_ids.h"
 #include "js/lex.h"
 
 namespace regexp {
@@ -1110,8 +1111,8 @@ uint32_t install_regexp(Realm* realm, JsObj* global) {
     if (!k.ok()) return k.status;
     RE_TRY(interp::define_value(realm, global, k.value, c.value, 5));
 
-    RE_TRY(nat(realm, proto, "exec", 3401, 1));
-    RE_TRY(nat(realm, proto, "test", 3402, 1));
+    RE_TRY(nat(realm, proto, "exec", builtin::NATIVE_RE_EXEC, 1));
+    RE_TRY(nat(realm, proto, "test", builtin::NATIVE_RE_TEST, 1));
     RE_TRY(nat(realm, proto, "toString", 3403, 0));
     static constexpr const char* GETTERS[] = {"source", "flags", "global", "ignoreCase", "multiline",
                                               "dotAll", "unicode", "sticky", "hasIndices", "unicodeSets"};

@@ -58,6 +58,14 @@ const Case CASES[] = {
      "if (i == 34) Object.defineProperty(ks[3].prototype, 'initialize', { get: function () { return function (t) { this.t = t + '?'; }; } });"
      "out += new ks[i % 4]().t; } print(out);",
      "abcdabcdabcdabcdabcdabcdabcdabc!dabc!d?abc!d?\n"},
+    {"one method site over three prototypes in turn: a receiver's own method, a method replaced, made a getter, a receiver moved to another prototype",
+     "function A() {} A.prototype.m = function () { return 1; }; function B() {} B.prototype.m = function () { return 2; };"
+     "function C() {} C.prototype.m = function () { return 3; };"
+     "var os = [new A(), new B(), new C(), new A(), new B(), new C()], s = 0; for (var i = 0; i < 90; i++) {"
+     "if (i == 30) os[4].m = function () { return 10; }; if (i == 45) B.prototype.m = function () { return 20; };"
+     "if (i == 60) Object.defineProperty(C.prototype, 'm', { get: function () { return function () { return 30; }; } });"
+     "if (i == 75) Object.setPrototypeOf(os[3], C.prototype); s += os[i % 6].m(); } print(s);",
+     "743\n"},
     {"prototype reads when the holder is swapped, shadowed or emptied",
      "function A() {} A.prototype.v = 1; A.prototype.w = 2; function B() {} B.prototype.w = 3; for (var j = 0; j < 12; j++) B.prototype['z' + j] = j;"
      "B.prototype.v = 4; var r = []; for (var i = 0; i < 40; i++) { var o = i & 1 ? new A() : new B(); if (i == 20) delete B.prototype.v;"

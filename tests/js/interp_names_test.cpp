@@ -259,6 +259,29 @@ const Case kTopLevel[] = {
      "}\n"
      "print(gw, seen);\n",
      "39 2010\n"},
+    {"a global read from closures through outer environments: made an accessor, deleted, read-only; shadowed by a with object",
+     "globalThis.gz = 1;\n"
+     "function outerA() {\n"
+     "  var k = 0, s = 0;\n"
+     "  function inner() { k++; return gz; }\n"
+     "  for (var i = 0; i < 40; i++) {\n"
+     "    if (i == 10) Object.defineProperty(globalThis, 'gz', { get: function () { return 5; }, configurable: true });\n"
+     "    if (i == 20) { delete globalThis.gz; globalThis.gz = 2; }\n"
+     "    if (i == 30) Object.defineProperty(globalThis, 'gz', { value: 3, writable: false });\n"
+     "    s += inner();\n"
+     "  }\n"
+     "  return s + ' ' + k;\n"
+     "}\n"
+     "function outerB() {\n"
+     "  var k = 0, o = {}, s = 0;\n"
+     "  with (o) {\n"
+     "    var inner = function () { k++; return gz; };\n"
+     "    for (var i = 0; i < 20; i++) { if (i == 10) o.gz = 100; s += inner(); }\n"
+     "  }\n"
+     "  return s + ' ' + k;\n"
+     "}\n"
+     "print(outerA(), outerB(), gz);\n",
+     "110 40 1030 20 3\n"},
     {"a let of a later script shadows the global object's property for functions without an environment",
      "globalThis.y = 1;\n"
      "function g() { return y; }\n"
