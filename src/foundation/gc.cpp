@@ -578,8 +578,17 @@ inline void trace_record_k(Marker& k, uint64_t p) {
             break;
         case TRACE_VEC: {
             const GcVec* v = reinterpret_cast<const GcVec*>(p);
-            if (v->data != &v->one) mark_word_k(k, reinterpret_cast<uint64_t>(v->data));
-            else if (v->kind == VEC_REFS && v->one) mark_word_k(k, v->one);
+            const uint64_t* d = v->data;
+            if (bytes > sizeof(GcVec) && d == reinterpret_cast<const uint64_t*>(v + 1)) {
+                if (v->kind != VEC_REFS) break;
+                const uint64_t room = (bytes - sizeof(GcVec)) / 8, n = v->cap < room ? v->cap : room;
+                for (uint64_t i = 0; i < n; i++)
+                    if (d[i]) mark_word_k(k, d[i]);
+            } else if (d != &v->one) {
+                mark_word_k(k, reinterpret_cast<uint64_t>(d));
+            } else if (v->kind == VEC_REFS && v->one) {
+                mark_word_k(k, v->one);
+            }
             break;
         }
         case TRACE_FN:
@@ -1138,10 +1147,9 @@ Block* block_new(HeapState* s, uint32_t cls) {
     m.trace = d.trace;
     if (m.kind == TRACE_MAP && m.ref_map == 0) m.kind = TRACE_NONE;
     if (c.type == T_VEC) m.kind = TRACE_VEC;
-    // A map's trace reads up to its last reference word; a vector its header.
-    uint64_t reach = m.kind == TRACE_MAP   ? 8 * uint64_t(64 - __builtin_clzll(m.ref_map))
-                     : m.kind == TRACE_VEC ? sizeof(GcVec)
-                                           : c.cell;
+    // A map's trace reads up to its last reference word; a vector its fields and the storage
+    // that may follow them.
+    uint64_t reach = m.kind == TRACE_MAP ? 8 * uint64_t(64 - __builtin_clzll(m.ref_map)) : c.cell;
     m.reach = uint16_t(reach < PREFETCH_REACH ? reach : PREFETCH_REACH);
     poison(b->base, BLOCK);
     s->block_state[bi] = BS_USED;
@@ -1300,11 +1308,15 @@ uint32_t add_type(HeapState* s, const TypeDesc& d) {
 
 static_assert(sizeof(GcVec) == 32, "three to a box of text: a vector stays in the 32-byte cells");
 
-// The storage, and the element a vector of references holds in itself.
+// The storage (after the fields, or a record of its own), or the element a vector of references
+// holds in itself.
 void trace_vec(void* rec, uint64_t bytes) {
-    (void)bytes;
     const GcVec* v = static_cast<const GcVec*>(rec);
-    if (v->data == &v->one) {
+    if (bytes > sizeof(GcVec) && v->data == reinterpret_cast<const uint64_t*>(v + 1)) {
+        if (v->kind != VEC_REFS) return;
+        const uint64_t room = (bytes - sizeof(GcVec)) / 8, n = v->cap < room ? v->cap : room;
+        for (uint64_t i = 0; i < n; i++) trace_word(v->data[i]);
+    } else if (v->data == &v->one) {
         if (v->kind == VEC_REFS) trace_word(v->one);
     } else {
         trace_word(reinterpret_cast<uint64_t>(v->data));

@@ -708,6 +708,8 @@ Result<JsObj*> obj_new_plain(Realm* realm);
 Result<JsObj*> array_new(Realm* realm);
 // An empty array whose element vector has storage for cap elements made with it (a literal's count).
 Result<JsObj*> array_new_cap(Realm* realm, uint64_t cap);
+// An array of values[0..n) with storage for cap elements (at least n): a literal's leading elements.
+Result<JsObj*> array_new_from(Realm* realm, const Value* values, uint64_t n, uint64_t cap);
 // An ordinary object whose map already holds room for n keys (at most
 // OBJ_PRESIZE_MAX), for literals and constructions that know how many they will add; room for
 // more when proto remembers that its instances grew past n (prototypes that have a prototype).

@@ -463,6 +463,17 @@ Result<JsObj*> array_new_cap(Realm* realm, uint64_t cap) {
     return r;
 }
 
+Result<JsObj*> array_new_from(Realm* realm, const Value* values, uint64_t n, uint64_t cap) {
+    Result<JsObj*> r = obj_new_short(realm_proto(realm, PROTO_ARRAY));
+    if (!r.ok()) return r;
+    r.value->cls = CLS_ARRAY;
+    Result<gc::GcVec*> e = gc::vec_new_from(gc::VEC_REFS, values, n, cap);
+    if (!e.ok()) return {e.status, nullptr};
+    gc::set(r.value, &r.value->elems, e.value);
+    r.value->length = n;
+    return r;
+}
+
 Result<JsObj*> lazy_fn_new(Realm* realm, JsObj* proto, uint64_t length, uint64_t name_plus1, uint64_t flags) {
     Result<JsObjFull*> r = make_rec<JsObjFull>(&Types::obj);
     if (!r.ok()) return {r.status, nullptr};
