@@ -503,6 +503,9 @@ Result<JsStr*> str_of_unit(Realm* realm, uint32_t unit);
 Result<JsStr*> str_of_text(Realm* realm, uint32_t which);
 // The decimal text of i (|i| < 2^63).
 Result<JsStr*> str_of_int(Realm* realm, int64_t i);
+// str_concat(left, str_of_int(i)), with the digits written straight into the result (text built
+// from a label and a number makes no string of the number alone).
+Result<JsStr*> str_concat_int(Realm* realm, JsStr* left, int64_t i);
 
 inline uint64_t units_len(const Units* u) { return u ? u->len : 0; }
 inline uint64_t units_cap(const Units* u) { return u ? u->cap : 0; }
