@@ -371,10 +371,12 @@ Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
     }
     if (n == 0) return r;
     if (n > OBJ_PRESIZE_MAX) n = OBJ_PRESIZE_MAX;
-    // A fresh object has no keys to move: the empty table goes in as it is. The smallest size,
-    // which most constructions take, is made in line with its size known.
+    // A fresh object has no keys to move: the empty table goes in as it is. The two smallest
+    // sizes, which most constructions take, are made in line with their size known.
     const uint64_t cap = cap_for(n);
-    Result<PropTable*> t = cap == PROP_MAP_FIRST ? table_make(PROP_MAP_FIRST) : table_new(cap);
+    Result<PropTable*> t = cap == PROP_MAP_FIRST      ? table_make(PROP_MAP_FIRST)
+                           : cap == PROP_ORDER_INLINE ? table_make(PROP_ORDER_INLINE)
+                                                      : table_new(cap);
     if (!t.ok()) return {t.status, nullptr};
     gc::set(r.value, &r.value->props, t.value);
     return r;
