@@ -97,6 +97,11 @@ constexpr SizeClassTable make_size_classes() {
 
 enum BlockState : uint8_t { BS_NONE = 0, BS_USED = 1, BS_FREE = 2, BS_DECOMMITTED = 3 };
 
+struct MarkBits {
+    uint64_t alloc;
+    uint64_t mark;
+};
+
 struct alignas(64) Block {
     uint32_t cls;     // allocation class
     uint32_t type;
@@ -107,16 +112,14 @@ struct alignas(64) Block {
     Block* next;      // next block of the class with free cells
     uint8_t* base;    // cell 0
     // Allocation and mark bits side by side: one cache line answers both questions of marking.
-    struct {
-        uint64_t alloc;
-        uint64_t mark;
-    } bits[BITMAP_WORDS];
+    MarkBits bits[BITMAP_WORDS];
 };
 
 // What marking needs of a block besides its bits, 32 bytes a block in a dense array of its own: a
 // heap of a gigabyte has a megabyte of these, which stay in the cache while the descriptors (and
 // their header lines) would not. The type's TraceKind, ref_map and trace are copied here so that
 // tracing a record reads nothing else; a type whose cells hold no reference reads TRACE_NONE.
+// (A trace function, called for its records anyway, is looked up through the block's type.)
 struct BlockMeta {
     uint32_t limit;   // ncells * cell while the block is in use, else 0: no offset is below it
     uint32_t recip;   // ceil(2^32 / cell): offset * recip >> 32 is the cell index
@@ -124,7 +127,7 @@ struct BlockMeta {
     uint16_t kind;
     uint16_t reach;   // bytes from a record's start that its trace reads, at most PREFETCH_REACH
     uint64_t ref_map; // cut to the cell's words
-    TraceFn trace;
+    MarkBits* bits;   // the block's bits, which marking reads without working out its descriptor
 };
 static_assert(sizeof(BlockMeta) == 32);
 // The most of a record the marking loop prefetches before tracing it: four lines.
@@ -463,7 +466,7 @@ inline void mark_word(HeapState* s, uint64_t w) {
         uint64_t co = off & (BLOCK - 1);
         if (co >= m.limit) return;
         uint32_t i = uint32_t((co * m.recip) >> 32);
-        auto& bw = s->blocks[bi].bits[i >> 6];
+        MarkBits& bw = m.bits[i >> 6];
         uint64_t bit = uint64_t(1) << (i & 63);
         if ((bw.alloc & ~bw.mark & bit) == 0) return;  // no record there, or marked already
         bw.mark |= bit;
@@ -484,22 +487,20 @@ inline void mark_word(HeapState* s, uint64_t w) {
 // otherwise alias any word of the heap state, and each would force them to be read again. The
 // mark stack's length lives here while the loop runs and goes back to the heap state around every
 // call out (a trace function, a full stack, a large record).
+// The bounds of the large records are read from the heap state where a word falls outside the
+// region (a small integer, mostly): kept here they would take two registers from the common path.
 struct Marker {
     HeapState* s;
     uint64_t region;
     uint64_t used;
     const BlockMeta* meta;
-    Block* blocks;
-    uint64_t large_lo;
-    uint64_t large_span;
     uint64_t* ms;
     uint64_t len;
     uint64_t room;
 };
 
 inline Marker marker_load(HeapState* s) {
-    return {s,           reinterpret_cast<uint64_t>(s->region), s->region_used, s->meta, s->blocks, s->large_lo,
-            s->large_span, s->ms, s->ms_len, s->ms_room};
+    return {s, reinterpret_cast<uint64_t>(s->region), s->region_used, s->meta, s->ms, s->ms_len, s->ms_room};
 }
 inline void marker_save(Marker& k) { k.s->ms_len = k.len; }
 inline void marker_reload(Marker& k) {
@@ -517,12 +518,14 @@ inline void mark_word_k(Marker& k, uint64_t w) {
         const uint64_t co = off & (BLOCK - 1);
         if (co >= m.limit) return;
         const uint32_t i = uint32_t((co * m.recip) >> 32);
-        auto& bw = k.blocks[bi].bits[i >> 6];
+        MarkBits& bw = m.bits[i >> 6];
         const uint64_t bit = uint64_t(1) << (i & 63);
-        if ((bw.alloc & ~bw.mark & bit) == 0) return;  // no record there, or marked already
+        // Marked already (the likelier of the two), or no record there.
+        if (bw.mark & bit) return;
+        if (!(bw.alloc & bit)) return;
         bw.mark |= bit;
         if (m.kind == TRACE_NONE) return;
-        const uint64_t rec = k.region + (bi << BLOCK_SHIFT) + uint64_t(i) * m.cell;
+        const uint64_t rec = w - (co - uint64_t(i) * m.cell);
         if (__builtin_expect(k.len < k.room, 1)) {
             k.ms[k.len++] = rec;
             return;
@@ -532,7 +535,7 @@ inline void mark_word_k(Marker& k, uint64_t w) {
         marker_reload(k);
         return;
     }
-    if (w - k.large_lo < k.large_span) {
+    if (w - k.s->large_lo < k.s->large_span) {
         marker_save(k);
         mark_word(k.s, w);
         marker_reload(k);
@@ -552,7 +555,7 @@ inline void trace_record_k(Marker& k, uint64_t p) {
         kind = m.kind;
         bytes = m.cell;
         ref_map = m.ref_map;  // already cut to the cell's words
-        fn = m.trace;
+        fn = kind == TRACE_FN ? k.s->types[k.s->blocks[off >> BLOCK_SHIFT].type].d.trace : nullptr;
     } else {
         const Large* h = reinterpret_cast<const Large*>(p - LARGE_HEAD);
         const TypeDesc& d = k.s->types[h->type].d;
@@ -578,8 +581,17 @@ inline void trace_record_k(Marker& k, uint64_t p) {
             break;
         case TRACE_VEC: {
             const GcVec* v = reinterpret_cast<const GcVec*>(p);
-            if (v->data != &v->one) mark_word_k(k, reinterpret_cast<uint64_t>(v->data));
-            else if (v->kind == VEC_REFS && v->one) mark_word_k(k, v->one);
+            const uint64_t* d = v->data;
+            if (bytes > sizeof(GcVec) && d == reinterpret_cast<const uint64_t*>(v + 1)) {
+                if (v->kind != VEC_REFS) break;
+                const uint64_t room = (bytes - sizeof(GcVec)) / 8, n = v->cap < room ? v->cap : room;
+                for (uint64_t i = 0; i < n; i++)
+                    if (d[i]) mark_word_k(k, d[i]);
+            } else if (d != &v->one) {
+                mark_word_k(k, reinterpret_cast<uint64_t>(d));
+            } else if (v->kind == VEC_REFS && v->one) {
+                mark_word_k(k, v->one);
+            }
             break;
         }
         case TRACE_FN:
@@ -1135,13 +1147,12 @@ Block* block_new(HeapState* s, uint32_t cls) {
     const TypeDesc& d = s->types[c.type].d;
     m.kind = d.kind;
     m.ref_map = c.cell / 8 < 64 ? d.ref_map & ((uint64_t(1) << (c.cell / 8)) - 1) : d.ref_map;
-    m.trace = d.trace;
+    m.bits = b->bits;
     if (m.kind == TRACE_MAP && m.ref_map == 0) m.kind = TRACE_NONE;
     if (c.type == T_VEC) m.kind = TRACE_VEC;
-    // A map's trace reads up to its last reference word; a vector its header.
-    uint64_t reach = m.kind == TRACE_MAP   ? 8 * uint64_t(64 - __builtin_clzll(m.ref_map))
-                     : m.kind == TRACE_VEC ? sizeof(GcVec)
-                                           : c.cell;
+    // A map's trace reads up to its last reference word; a vector its fields and the storage
+    // that may follow them.
+    uint64_t reach = m.kind == TRACE_MAP ? 8 * uint64_t(64 - __builtin_clzll(m.ref_map)) : c.cell;
     m.reach = uint16_t(reach < PREFETCH_REACH ? reach : PREFETCH_REACH);
     poison(b->base, BLOCK);
     s->block_state[bi] = BS_USED;
@@ -1300,11 +1311,15 @@ uint32_t add_type(HeapState* s, const TypeDesc& d) {
 
 static_assert(sizeof(GcVec) == 32, "three to a box of text: a vector stays in the 32-byte cells");
 
-// The storage, and the element a vector of references holds in itself.
+// The storage (after the fields, or a record of its own), or the element a vector of references
+// holds in itself.
 void trace_vec(void* rec, uint64_t bytes) {
-    (void)bytes;
     const GcVec* v = static_cast<const GcVec*>(rec);
-    if (v->data == &v->one) {
+    if (bytes > sizeof(GcVec) && v->data == reinterpret_cast<const uint64_t*>(v + 1)) {
+        if (v->kind != VEC_REFS) return;
+        const uint64_t room = (bytes - sizeof(GcVec)) / 8, n = v->cap < room ? v->cap : room;
+        for (uint64_t i = 0; i < n; i++) trace_word(v->data[i]);
+    } else if (v->data == &v->one) {
         if (v->kind == VEC_REFS) trace_word(v->one);
     } else {
         trace_word(reinterpret_cast<uint64_t>(v->data));

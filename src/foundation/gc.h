@@ -72,8 +72,9 @@
 // Collected containers: `GcVec` (growable vector of references or plain words) and `GcMap`
 // (u64 key to reference or word). Making and growing answer 0 or status 1. Their storage is a
 // record of its own, replaced when it grows (a vector's first element lives in the vector itself
-// until a second one comes): read elements through the accessors, and keep no address of an
-// element across an allocation.
+// until a second one comes, and the storage of up to VEC_INLINE_MAX words asked for by
+// `vec_new_cap` follows the vector in its own record until it outgrows it): read elements through
+// the accessors, and keep no address of an element across an allocation.
 //
 // Under AddressSanitizer the cells of reclaimed records are poisoned, so a reference the
 // collector could not see fails at its next use (run with detect_stack_use_after_return=0).
@@ -405,6 +406,9 @@ void set_clock(ClockFn fn);
 constexpr uint64_t VEC_REFS = 0;
 constexpr uint64_t VEC_WORDS = 1;
 constexpr uint64_t VEC_MAX_LEN = uint64_t(1) << 31;  // elements a vector holds at most (16 GiB)
+// Storage of up to this many words, asked for when the vector is made, lies in the vector's own
+// record after its fields: one record to make and to trace in place of two (an array literal).
+constexpr uint64_t VEC_INLINE_MAX = 16;
 struct GcVec {
     uint64_t* data;  // storage record, null while nothing was appended; `one` while it holds one word
     uint32_t len;
@@ -414,8 +418,12 @@ struct GcVec {
     uint64_t one;    // the storage of a vector that never held more than one element (most do not)
 };
 Result<GcVec*> vec_new(uint64_t kind);
-// A vector with storage for cap words made at once (a size known beforehand: no growth steps).
+// A vector with storage for cap words made at once (a size known beforehand: no growth steps);
+// up to VEC_INLINE_MAX words in the vector's own record.
 Result<GcVec*> vec_new_cap(uint64_t kind, uint64_t cap);
+// A vector with storage for cap words (at least n) holding words[0..n): vec_new_cap and
+// vec_append in one step (a literal's elements). words must not lie in a record made here.
+Result<GcVec*> vec_new_from(uint64_t kind, const uint64_t* words, uint64_t n, uint64_t cap);
 // Three vectors with room for cap words each, made in step (a vector of references and two of
 // plain words, as an environment's slot values, flags and keys): while small, the three share
 // one storage record, and each takes storage of its own once it outgrows its part.

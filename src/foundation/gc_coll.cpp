@@ -136,6 +136,18 @@ Result<GcVec*> vec_new(uint64_t kind) {
 }
 
 Result<GcVec*> vec_new_cap(uint64_t kind, uint64_t cap) {
+    if (cap >= 2 && cap <= VEC_INLINE_MAX) {
+        // The storage follows the fields in one cell, which comes unzeroed (a filled type): the
+        // storage words are traced up to cap, so they are written here with the rest.
+        Result<void*> c = alloc_sized(T_VEC, sizeof(GcVec) + cap * 8);
+        if (!c.ok() || c.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
+        GcVec* v = static_cast<GcVec*>(c.value);
+        *v = GcVec{nullptr, 0, uint32_t(cap), 0, kind == VEC_WORDS ? uint32_t(VEC_WORDS) : uint32_t(VEC_REFS), 0};
+        uint64_t* words = reinterpret_cast<uint64_t*>(v + 1);
+        for (uint64_t i = 0; i < cap; i++) words[i] = 0;
+        set(v, &v->data, words);
+        return {STATUS_OK, v};
+    }
     Result<GcVec*> r = vec_new(kind);
     if (!r.ok() || cap < 2) return r;
     if (cap > MAX_WORDS) return {STATUS_NO_MEMORY, nullptr};
@@ -144,6 +156,31 @@ Result<GcVec*> vec_new_cap(uint64_t kind, uint64_t cap) {
     if (!d.ok()) return {d.status, nullptr};
     set(r.value, &r.value->data, static_cast<uint64_t*>(d.value));
     r.value->cap = uint32_t(cap);
+    return r;
+}
+
+Result<GcVec*> vec_new_from(uint64_t kind, const uint64_t* words, uint64_t n, uint64_t cap) {
+    if (cap < n) cap = n;
+    if (cap >= 2 && cap <= VEC_INLINE_MAX) {
+        // As vec_new_cap, with the elements written in place of the zeros before them.
+        Result<void*> c = alloc_sized(T_VEC, sizeof(GcVec) + cap * 8);
+        if (!c.ok() || c.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
+        GcVec* v = static_cast<GcVec*>(c.value);
+        *v = GcVec{nullptr, uint32_t(n), uint32_t(cap), 0, kind == VEC_WORDS ? uint32_t(VEC_WORDS) : uint32_t(VEC_REFS), 0};
+        uint64_t* slots = reinterpret_cast<uint64_t*>(v + 1);
+        if (kind == VEC_WORDS) {
+            for (uint64_t i = 0; i < n; i++) slots[i] = words[i];
+        } else {
+            set_run(v, slots, words, n);
+        }
+        for (uint64_t i = n; i < cap; i++) slots[i] = 0;
+        set(v, &v->data, slots);
+        return {STATUS_OK, v};
+    }
+    Result<GcVec*> r = vec_new_cap(kind, cap);
+    if (!r.ok()) return r;
+    const uint32_t st = vec_append(r.value, words, n);
+    if (st != STATUS_OK) return {st, nullptr};
     return r;
 }
 

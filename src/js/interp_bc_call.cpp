@@ -515,13 +515,9 @@ BcRes bck_newarr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, u
     // The literal's element count (a spread counting as one): one storage record made with the
     // array, not a doubling per push.
     const uint32_t room = imm < c ? c : imm < ARRAY_PRESIZE_MAX ? imm : ARRAY_PRESIZE_MAX;
-    Result<JsObj*> arr = val::array_new_cap(realm, room);
+    // The leading elements sit in consecutive registers: copied in as the array is made.
+    Result<JsObj*> arr = val::array_new_from(realm, &f.registers[b], c, room);
     if (!arr.ok()) return {arr.status, 0};
-    gc::GcVec* elems = arr.value->elems;
-    // The leading elements sit in consecutive registers: copied in one step.
-    uint32_t st = gc::vec_append(elems, &f.registers[b], c);
-    if (st != STATUS_OK) return {st, 0};
-    arr.value->length = c;
     f.registers[a] = val::as_value(arr.value);
     return BC_GO;
 }

@@ -250,6 +250,10 @@ Result<uint64_t> add_values(Realm* realm, uint64_t a, uint64_t b) {
     if (val::is_number(a) && val::is_number(b)) return num(realm, val::num_value(a) + val::num_value(b));
     // Strings and numbers are their own primitives: text building skips the conversions' calls.
     const bool sa = val::is_string(a), sb = val::is_string(b);
+    if (sa && val::is_smi(b)) {
+        Result<JsStr*> s = val::str_concat_int(realm, val::as_str(a), val::smi_int(b));
+        return {s.status, val::as_value(s.value)};
+    }
     if (sa && (sb || val::is_number(b))) {
         Result<uint64_t> t = sb ? Result<uint64_t>{STATUS_OK, b} : to_string(realm, b);
         if (!t.ok()) return {t.status, undef};

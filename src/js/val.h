@@ -503,6 +503,9 @@ Result<JsStr*> str_of_unit(Realm* realm, uint32_t unit);
 Result<JsStr*> str_of_text(Realm* realm, uint32_t which);
 // The decimal text of i (|i| < 2^63).
 Result<JsStr*> str_of_int(Realm* realm, int64_t i);
+// str_concat(left, str_of_int(i)), with the digits written straight into the result (text built
+// from a label and a number makes no string of the number alone).
+Result<JsStr*> str_concat_int(Realm* realm, JsStr* left, int64_t i);
 
 inline uint64_t units_len(const Units* u) { return u ? u->len : 0; }
 inline uint64_t units_cap(const Units* u) { return u ? u->cap : 0; }
@@ -708,6 +711,8 @@ Result<JsObj*> obj_new_plain(Realm* realm);
 Result<JsObj*> array_new(Realm* realm);
 // An empty array whose element vector has storage for cap elements made with it (a literal's count).
 Result<JsObj*> array_new_cap(Realm* realm, uint64_t cap);
+// An array of values[0..n) with storage for cap elements (at least n): a literal's leading elements.
+Result<JsObj*> array_new_from(Realm* realm, const Value* values, uint64_t n, uint64_t cap);
 // An ordinary object whose map already holds room for n keys (at most
 // OBJ_PRESIZE_MAX), for literals and constructions that know how many they will add; room for
 // more when proto remembers that its instances grew past n (prototypes that have a prototype).

@@ -371,10 +371,12 @@ Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
     }
     if (n == 0) return r;
     if (n > OBJ_PRESIZE_MAX) n = OBJ_PRESIZE_MAX;
-    // A fresh object has no keys to move: the empty table goes in as it is. The smallest size,
-    // which most constructions take, is made in line with its size known.
+    // A fresh object has no keys to move: the empty table goes in as it is. The two smallest
+    // sizes, which most constructions take, are made in line with their size known.
     const uint64_t cap = cap_for(n);
-    Result<PropTable*> t = cap == PROP_MAP_FIRST ? table_make(PROP_MAP_FIRST) : table_new(cap);
+    Result<PropTable*> t = cap == PROP_MAP_FIRST      ? table_make(PROP_MAP_FIRST)
+                           : cap == PROP_ORDER_INLINE ? table_make(PROP_ORDER_INLINE)
+                                                      : table_new(cap);
     if (!t.ok()) return {t.status, nullptr};
     gc::set(r.value, &r.value->props, t.value);
     return r;
@@ -460,6 +462,17 @@ Result<JsObj*> array_new_cap(Realm* realm, uint64_t cap) {
     Result<gc::GcVec*> e = gc::vec_new_cap(gc::VEC_REFS, cap);
     if (!e.ok()) return {e.status, nullptr};
     gc::set(r.value, &r.value->elems, e.value);
+    return r;
+}
+
+Result<JsObj*> array_new_from(Realm* realm, const Value* values, uint64_t n, uint64_t cap) {
+    Result<JsObj*> r = obj_new_short(realm_proto(realm, PROTO_ARRAY));
+    if (!r.ok()) return r;
+    r.value->cls = CLS_ARRAY;
+    Result<gc::GcVec*> e = gc::vec_new_from(gc::VEC_REFS, values, n, cap);
+    if (!e.ok()) return {e.status, nullptr};
+    gc::set(r.value, &r.value->elems, e.value);
+    r.value->length = n;
     return r;
 }
 

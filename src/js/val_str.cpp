@@ -81,7 +81,7 @@ Result<Units*> units_move(Units* u, uint64_t ncap) {
 // in the units added either way: an exact growth copies at most four times what it adds. A long
 // result gets a sixteenth more, so that the short tail that often follows (a script's closing
 // call) lands in place instead of doubling a large block.
-Result<Units*> units_room_concat(Units* u, uint64_t n, uint64_t extra) {
+[[gnu::always_inline]] inline Result<Units*> units_room_concat(Units* u, uint64_t n, uint64_t extra) {
     if (units_cap(u) >= n) return {STATUS_OK, u};  // the common case, without units_room's call
     if (extra * 4 < units_len(u)) return units_room(u, n);
     if (n > STR_MAX_LEN) return {STATUS_NO_MEMORY, nullptr};
@@ -485,6 +485,28 @@ Result<JsStr*> str_of_int(Realm* realm, int64_t i) {
     }
     if (i < 0) buf[--at] = '-';
     return str_from_ascii(realm, buf + at, sizeof buf - at);
+}
+
+Result<JsStr*> str_concat_int(Realm* realm, JsStr* left, int64_t i) {
+    const uint64_t na = left ? left->len : 0;
+    if (na == 0) return str_of_int(realm, i);
+    uint8_t buf[24];
+    const uint64_t m = i < 0 ? uint64_t(0) - uint64_t(i) : uint64_t(i);
+    uint64_t at = decimal(m, buf, sizeof buf);
+    if (i < 0) buf[--at] = '-';
+    const uint64_t nb = sizeof buf - at;
+    if (na > STR_MAX_LEN - nb) return {STATUS_NO_MEMORY, nullptr};
+    // As str_concat: onto the end of left's block when left ends it (left keeps its length), else
+    // a block of the exact size.
+    const bool extend = str_am_ende(left);
+    Result<Units*> u = extend ? units_room_concat(left->units, na + nb, nb) : units_alloc(na + nb < 8 ? 8 : na + nb);
+    if (!u.ok()) return {u.status, nullptr};
+    Unit* to = units_slots(u.value);
+    if (!extend) __builtin_memcpy(to, units_slots(left->units), na * sizeof(Unit));
+    else if (u.value != left->units) gc::set(left, &left->units, u.value);
+    for (uint64_t k = 0; k < nb; k++) to[na + k] = Unit(buf[at + k]);
+    u.value->len = na + nb;
+    return str_with_units(u.value, na + nb);
 }
 
 }  // namespace val

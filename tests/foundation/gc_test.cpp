@@ -478,6 +478,75 @@ TEST(Gc, ThreeVectorsShareOneStorageUntilEachOutgrowsIt) {
     }
 }
 
+gc::GcVec* g_small_vec = nullptr;
+
+// A vector of refs made from cap and n Pairs, held by the root alone; the Pairs by the vector alone.
+__attribute__((noinline)) void make_small_vec(uint64_t n, uint64_t cap, bool from) {
+    uint64_t words[40];
+    for (uint64_t i = 0; i < n; i++) words[i] = reinterpret_cast<uint64_t>(new_pair(i + 1));
+    Result<gc::GcVec*> r = from ? gc::vec_new_from(gc::VEC_REFS, words, n, cap) : gc::vec_new_cap(gc::VEC_REFS, cap);
+    ASSERT_EQ(r.status, STATUS_OK);
+    g_small_vec = r.value;
+    if (!from)
+        for (uint64_t i = 0; i < n; i++) ASSERT_EQ(gc::vec_push(g_small_vec, words[i]), STATUS_OK);
+    for (uint64_t i = 0; i < n; i++) words[i] = 0;
+}
+
+__attribute__((noinline)) uint64_t small_vec_bad(uint64_t n) {
+    uint64_t bad = gc::vec_len(g_small_vec) != n;
+    for (uint64_t i = 0; i < n; i++) {
+        const Pair* p = reinterpret_cast<const Pair*>(gc::vec_get(g_small_vec, i));
+        bad += p == nullptr || p->x != i + 1 || !gc::is_record(p);
+    }
+    return bad;
+}
+
+__attribute__((noinline)) void grow_small_vec(uint64_t from, uint64_t to) {
+    for (uint64_t i = from; i < to; i++)
+        ASSERT_EQ(gc::vec_push(g_small_vec, reinterpret_cast<uint64_t>(new_pair(i + 1))), STATUS_OK);
+}
+
+// Storage of up to VEC_INLINE_MAX words asked for at the start lies in the vector's own record, is
+// traced there, and is left behind whole when the vector outgrows it.
+TEST(Gc, SmallVectorsMadeWithRoomKeepTheirElementsInThemselves) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_small_vec), STATUS_OK);
+    const struct {
+        uint64_t n, cap;
+        bool from;
+    } cases[] = {{0, 2, true}, {2, 2, true}, {3, 9, true}, {16, 16, true}, {5, 16, false}, {17, 17, true}, {9, 4, true}};
+    for (const auto& c : cases) {
+        make_small_vec(c.n, c.cap, c.from);
+        const uint64_t room = c.cap > c.n ? c.cap : c.n;
+        const gc::GcVec* v = g_small_vec;
+        const bool inline_room = room <= gc::VEC_INLINE_MAX;
+        EXPECT_EQ(v->data == reinterpret_cast<const uint64_t*>(v + 1), inline_room) << c.n << " " << c.cap;
+        EXPECT_EQ(v->cap, room);
+        if (inline_room) {
+            EXPECT_GE(gc::record_size(v), sizeof(gc::GcVec) + room * 8);
+        }
+        v = nullptr;
+        scrub_stack();
+        gc::collect();
+        EXPECT_EQ(small_vec_bad(c.n), 0u) << c.n << " " << c.cap;
+        // Past its room: new storage, the elements with it.
+        grow_small_vec(c.n, 2 * room + 1);
+        scrub_stack();
+        gc::collect();
+        EXPECT_EQ(small_vec_bad(2 * room + 1), 0u) << c.n << " " << c.cap;
+        EXPECT_NE(g_small_vec->data, reinterpret_cast<const uint64_t*>(g_small_vec + 1));
+    }
+    // A vector of words keeps nothing alive through its storage, and reads back its words.
+    const uint64_t words[3] = {7, 9, 11};
+    Result<gc::GcVec*> w = gc::vec_new_from(gc::VEC_WORDS, words, 3, 6);
+    ASSERT_EQ(w.status, STATUS_OK);
+    EXPECT_EQ(gc::vec_len(w.value), 3u);
+    EXPECT_EQ(gc::vec_get(w.value, 2), 11u);
+    EXPECT_EQ(gc::vec_get(w.value, 3), 0u);
+    gc::root_remove(&g_small_vec);
+    g_small_vec = nullptr;
+}
+
 TEST(Gc, LargeVectorsGrowAndGoBackWithoutLeavingStorageBehind) {
     setup();
     Result<gc::GcVec*> r = gc::vec_new(gc::VEC_WORDS);

@@ -719,6 +719,67 @@ TEST_F(Val, ArraysMadeWithRoomTakeTheirElementsWithoutGrowing) {
     }
 }
 
+// A literal's array: its leading values in place, the length theirs, room for the rest; the
+// values held only by the array survive a collection, whether the room lies in the vector's
+// own record or in storage of its own.
+TEST_F(Val, ArraysMadeFromValuesHoldThemAndTheirRoom) {
+    for (uint64_t n : {0u, 1u, 2u, 5u, 16u, 17u, 40u}) {
+        for (uint64_t cap : {n, n + 3}) {
+            Value vals[40];  // on the stack, which the collector scans
+            for (uint64_t i = 0; i < n; i++) vals[i] = i % 2 ? val::smi_new(int64_t(i)) : val::as_value(str("v"));
+            Result<val::JsObj*> r = val::array_new_from(realm, vals, n, cap);
+            ASSERT_TRUE(r.ok());
+            val::JsObj* a = r.value;
+            for (uint64_t i = 0; i < n; i++) vals[i] = 0;
+            EXPECT_EQ(val::obj_class(a), val::CLS_ARRAY);
+            EXPECT_EQ(val::obj_proto(a), val::realm_proto(realm, val::PROTO_ARRAY));
+            EXPECT_EQ(val::array_length(a), n);
+            ASSERT_EQ(val::elems_len(a), n);
+            if (cap >= 2) {
+                EXPECT_EQ(a->elems->cap, cap);
+            }
+            gc::collect();
+            for (uint64_t i = 0; i < n; i++) {
+                const Value e = val::elems_get(realm, a, i);
+                if (i % 2) {
+                    EXPECT_EQ(e, val::smi_new(int64_t(i)));
+                } else {
+                    EXPECT_EQ(text(e), u"v") << n << " " << i;
+                }
+            }
+        }
+    }
+}
+
+// A string and a small integer concatenate as the integer's text would, in every case of the
+// left block: empty, ending its block (extended, the left string unchanged), or sharing a block
+// a longer string extends.
+TEST_F(Val, ConcatenatingAnIntegerWritesItsDigitsAsItsTextWould) {
+    const int64_t ints[] = {0, 7, -3, 10, 99999, -100000, 123456789012, val::SMI_MAX, val::SMI_MIN};
+    val::JsStr* ab = str("ab");
+    Result<val::JsStr*> longer = val::str_concat(realm, ab, str("c"));  // ab no longer ends its block
+    ASSERT_TRUE(longer.ok());
+    val::JsStr* lefts[] = {val::str_empty(realm), str("leaf "), ab, longer.value};
+    for (val::JsStr* left : lefts) {
+        const std::u16string before = text(val::as_value(left));
+        for (int64_t i : ints) {
+            Result<val::JsStr*> want_int = val::str_of_int(realm, i);
+            ASSERT_TRUE(want_int.ok());
+            const std::u16string want = before + text(val::as_value(want_int.value));
+            Result<val::JsStr*> got = val::str_concat_int(realm, left, i);
+            ASSERT_TRUE(got.ok());
+            EXPECT_EQ(text(val::as_value(got.value)), want) << i;
+            EXPECT_EQ(text(val::as_value(left)), before) << i;
+            // What follows onto the result lands after its digits.
+            Result<val::JsStr*> more = val::str_concat_int(realm, got.value, 5);
+            ASSERT_TRUE(more.ok());
+            EXPECT_EQ(text(val::as_value(more.value)), want + u"5");
+            EXPECT_EQ(text(val::as_value(got.value)), want);
+        }
+    }
+    EXPECT_EQ(text(val::as_value(longer.value)), u"abc");
+}
+
 TEST_F(Val, OwnStringKeysListElementsThenIndexKeysThenNames) {
     Result<val::JsObj*> arr = val::array_new(realm);
     ASSERT_TRUE(arr.ok());
