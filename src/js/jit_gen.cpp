@@ -1132,10 +1132,14 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
         speichere(u, a, RAX);
         return;
     }
+    // Two int32 factors: a product below 2^62 in magnitude, which IMUL never overflows; one of
+    // them in 0 .. 2^16 - 1 too: below 2^47, a small integer unless it is -0.
+    const bool i32 = ist_i32(u, b) && ist_i32(u, c);
+    const bool passt = i32 && (ist_kurz(u, b) || ist_kurz(u, c));
     x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
     x86::x_imul_rr(u.code, W64, RAX, RCX);
-    uint64_t ov = jcc_feld(u, CC_O);
+    uint64_t ov = i32 ? 0 : jcc_feld(u, CC_O);
     test_rr(u, RAX);
     uint64_t nz = jcc_feld(u, CC_NE);
     // 0 times a negative number is -0: the factors' words, still in the frame, carry their signs.
@@ -1143,7 +1147,14 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     x86::alu_r_m(u.code, ALU_OR, W64, RDX, reg_mem(c));
     uint64_t neg = jcc_feld(u, CC_S);
     flicken_hier(u, nz);
-    uint64_t raus = smi_zurueck_oder(u, a);
+    uint64_t raus = 0;
+    if (passt) {
+        x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
+        x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+        speichere(u, a, RAX);
+    } else {
+        raus = smi_zurueck_oder(u, a);
+    }
     uint64_t ende = jmp_feld(u);
     for (uint64_t f : {dbl, ov, neg, raus})
         if (f != 0) flicken_hier(u, f);

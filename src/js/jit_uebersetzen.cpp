@@ -1733,7 +1733,8 @@ void xmm_planen(JitUnit& u) {
 // bitwise operator with one operand known: the other one then cannot be a BigInt without the
 // operator throwing, so its result is a Number (ToInt32 or ToUint32); AND with an operand in
 // 0 .. 2^16 - 1 lies in 0 .. that operand. Sums and differences of two registers in 0 .. 2^16 - 1
-// are in int32 range, their products below 2^32 and never -0. Every other write forgets its register (an unboxed
+// are in int32 range, their products below 2^32 and never -0; those of two int32 registers are of
+// magnitude at most 2^32. Every other write forgets its register (an unboxed
 // hand-over too: its register keeps an old word); an instruction the pass does not model and a
 // call forget them all. The range is entered at its start only; the targets of opcodes other than
 // the plain jumps (a taken one leaves the range through the position check) know nothing.
@@ -1776,7 +1777,9 @@ void klein_schritt(const JitUnit& u, uint32_t w, uint32_t imm, uint32_t* s) {
     case bc::OP_SUB:
     case bc::OP_MUL: {
         const bool kurz = klein_bit(s, b, 16) && klein_bit(s, c, 16);
-        klein_setzen(s, a, kurz, kurz && op != bc::OP_MUL);
+        // Two int32 operands: a sum or difference of magnitude at most 2^32.
+        const bool i32 = op != bc::OP_MUL && klein_bit(s, b, 8) && klein_bit(s, c, 8);
+        klein_setzen(s, a, kurz || i32, kurz && op != bc::OP_MUL);
         return;
     }
     case bc::OP_CALL:
@@ -2246,7 +2249,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         // The producer's zero word sends the double path to the XMM0 entry with the frame word
         // (tested where that path starts; every way back into the ordinary code passes it again).
         u.fern_ein = d_fern < 256 ? d_fern + 1 : 0;
-        const bool kennt = art == 0 && u.klein_plan.len >= (i + 1) * KLEIN_WORTE;
+        const bool kennt = u.klein_plan.len >= (i + 1) * KLEIN_WORTE;
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = kennt ? u.klein_plan.ptr[i * KLEIN_WORTE + k] : 0;
         ok = befehl(u, at);
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = 0;

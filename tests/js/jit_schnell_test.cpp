@@ -338,6 +338,11 @@ const Fall KLEIN[] = {
      "function f(x, y) { var a = x, b = x; a++; b--; var c = x, d = x; ++c; --d; return [x + y, y + x, x - y, y - x, a, b, c, d, x + 1 === a].join(); }"
      "var e = Math.pow(2, 52), v = [e - 1, -e, e, -e - 1, e - 2, -e + 1, 1, -1, 0, -0, 0.5, 'z'], r = [];"
      "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j])); print(r.join(' '));"},
+    {"products of int32 values and sums of int32 values, doubles handed on beside them",
+     "function f(x, y, z) { var a = x | 0, b = y >> 0, k = z & 0xffff, w = x * 0.5; var p = a * k, q = k * b, s = a * b, t = a + b, u = a - b;"
+     "  return [p, q, s, t, u, t + t, u - t, 1 / (a * k), 1 / (k * b), (a * b) + w, w * (a * k), t * t, (a - b) * k + w].join(); }"
+     "var v = [0, 1, -1, 3, 65535, -65536, 2147483647, -2147483648, 4294967295, 0.5, -0, 'q', 40000], r = [];"
+     "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j], v[(i + 2 * j) % v.length])); print(r.join(' '));"},
     {"a constant past 2^32 beside known integers",
      "function f(x) { var big = 1099511627776, small = 4294967296, a = x | 0; return [big + a, small + a, small - a, a - small, big * (x & 3), a < small].join(); }"
      "var r = []; for (var i = 0; i < 8; i++) r.push(f(i * 536870912 - 1)); print(r.join(' '));"},
