@@ -72,15 +72,10 @@ void tafel_holen() {
 void kante_pruefen(JitUnit& u, uint64_t ziel) {
     Puf& p = u.code;
     x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_CTX));
-    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_BUDGET_AN));
-    x86::x_test_rr(p, W32, RCX, RCX);
+    x86::alu_m_imm(p, ALU_CMP, W8, feld(RAX, K_C_BUDGET_AN), 0);
     uint64_t nicht_an = jcc_feld(u, CC_E);
-    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_STOPP));
-    x86::x_test_rr(p, W32, RCX, RCX);
+    x86::alu_m_imm(p, ALU_CMP, W8, feld(RAX, K_C_STOPP), 0);
     uint64_t l1 = jcc_feld(u, CC_NE);
-    x86::rm(p, 0x8B, W64, RCX, feld(RAX, K_C_SCHRITTE));
-    x86::x_test_rr(p, W64, RCX, RCX);
-    uint64_t l2 = jcc_feld(u, CC_E);
     x86::rm(p, 0x8B, W32, RDX, feld(RAX, K_C_SEIT_UHR));
     x86::alu_r_imm(p, ALU_ADD, W32, RDX, 1);
     x86::alu_m_imm(p, ALU_CMP, W64, feld(RAX, K_C_PAUSE), 0);
@@ -88,8 +83,9 @@ void kante_pruefen(JitUnit& u, uint64_t ziel) {
     x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(k(K_UHR_TAKT)));
     uint64_t l3 = jcc_feld(u, CC_AE);
     const uint64_t zaehlen = pos(u);
-    x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
-    x86::rm(p, 0x89, W64, RCX, feld(RAX, K_C_SCHRITTE));
+    // A count already at 0 borrows: given back, and the executor's step ends the run.
+    x86::alu_m_imm(p, ALU_SUB, W64, feld(RAX, K_C_SCHRITTE), 1);
+    uint64_t leer = jcc_feld(u, CC_B);
     x86::rm(p, 0x89, W32, RDX, feld(RAX, K_C_SEIT_UHR));
     sprung_bc(u, 0, ziel, true);
     flicken_hier(u, mit_pause);
@@ -102,15 +98,17 @@ void kante_pruefen(JitUnit& u, uint64_t ziel) {
     x86::x_test_rr(p, W32, RAX, RAX);
     zum_status(u, CC_NE);
     sprung_bc(u, 0, ziel, true);
+    flicken_hier(u, leer);
+    x86::alu_m_imm(p, ALU_ADD, W64, feld(RAX, K_C_SCHRITTE), 1);
+    flicken(u, jmp_feld(u), langsam_pos);
     flicken_hier(u, nicht_an);
     // A forced stop without an armed budget still takes the executor's budget step.
-    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_STOPP));
-    x86::x_test_rr(p, W32, RCX, RCX);
+    x86::alu_m_imm(p, ALU_CMP, W8, feld(RAX, K_C_STOPP), 0);
     flicken(u, jcc_feld(u, CC_NE), langsam_pos);
     x86::alu_m_imm(p, ALU_CMP, W64, feld(RAX, K_C_PAUSE), 0);
     flicken(u, jcc_feld(u, CC_NE), langsam_pos);
     sprung_bc(u, 0, ziel, true);
-    for (uint64_t f : {l1, l2, l3}) flicken(u, f, langsam_pos);
+    for (uint64_t f : {l1, l3}) flicken(u, f, langsam_pos);
 }
 
 // A taken jump to k: direct when inside the range (resolved after the last instruction), an exit

@@ -912,6 +912,27 @@ TEST(JitSchnell, DirectCallsTakeTheBudgetStepAsTheBytecodeTierDoes) {
     }
 }
 
+// Back-edges of translated loops take the executor's step too: the steps run out at the same
+// count of turns, with and without a pause pending, whatever the count is (the last step given
+// back when none is left).
+TEST(JitSchnell, LoopBackEdgesTakeTheBudgetStepAsTheBytecodeTierDoes) {
+    const char* const schleifen[] = {
+        "var n = 0; function f() { while (true) n++; } f();",
+        "var n = 0; function f() { for (;;) { n = (n + 3) | 0; } } f();",
+        "var n = 0; function f() { for (var i = 0; ; i++) for (var j = 0; j < 7; j++) n += j; } f();",
+    };
+    for (const char* src : schleifen)
+        for (bool pause : {false, true})
+            for (uint64_t steps : {uint64_t(4095), uint64_t(4096), uint64_t(4097), uint64_t(20011)}) {
+                Lauf bc = laufen_budget(src, false, steps, pause);
+                Lauf jit = laufen_budget(src, true, steps, pause);
+                EXPECT_EQ(int(bc.end), int(js_host::End::BUDGET)) << src << pause << steps;
+                EXPECT_EQ(int(jit.end), int(bc.end)) << src << pause << steps;
+                EXPECT_EQ(jit.message, bc.message) << src << pause << steps;
+                EXPECT_EQ(jit.printed, bc.printed) << src << pause << steps;
+            }
+}
+
 // Without the collector's stress, as the recursion through new.
 TEST(JitSchnell, RecursionThroughCallReachesTheDepthLimitAsTheBytecodeTierDoes) {
     gleich({"call to the depth limit",
