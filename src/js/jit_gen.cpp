@@ -1249,20 +1249,8 @@ void zu_int32(JitUnit& u, uint32_t r, uint32_t i) {
     flicken_hier(u, ende);
 }
 
-void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
-    // Two small integers straight on; number records converted out of the way.
-    uint64_t konv = zwei_smi_oder(u, b, c);
-    if (konv == 0 && op >= 29 && ist_i32(u, b) && ist_i32(u, c)) {
-        // On words 2x + 1 and 2y + 1 of int32 x and y, AND and OR give the word of the result,
-        // XOR that word less its tag bit.
-        x86::alu_rr(u.code, op == 29 ? ALU_AND : op == 30 ? ALU_OR : ALU_XOR, W64, RAX, RCX);
-        if (op == 31) x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
-        speichere(u, a, RAX);
-        return;
-    }
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
-    const uint64_t rechnen = pos(u);
+// The operator on the integers in RAX and RCX (the shift count in CL), tagged into register a.
+static void bit_rechnen(JitUnit& u, uint32_t op, uint32_t a) {
     switch (op) {
     case 29: x86::alu_rr(u.code, ALU_AND, W32, RAX, RCX); break;
     case 30: x86::alu_rr(u.code, ALU_OR, W32, RAX, RCX); break;
@@ -1275,13 +1263,31 @@ void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
     x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
     x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
     speichere(u, a, RAX);
-    if (konv == 0) return;
-    uint64_t ende = jmp_feld(u);
-    flicken_hier(u, konv);
+}
+
+void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
+    // Two small integers straight on; number records converted out of the way.
+    uint64_t konv = zwei_smi_oder(u, b, c);
+    if (konv == 0 && op >= 29 && ist_i32(u, b) && ist_i32(u, c)) {
+        // On words 2x + 1 and 2y + 1 of int32 x and y, AND and OR give the word of the result,
+        // XOR that word less its tag bit.
+        x86::alu_rr(u.code, op == 29 ? ALU_AND : op == 30 ? ALU_OR : ALU_XOR, W64, RAX, RCX);
+        if (op == 31) x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+        speichere(u, a, RAX);
+        return;
+    }
+    // Number records take the stub's second chance (zweit_bit), out of the straight path's way.
+    if (konv != 0) liste_an(u, u.wachen, uint32_t(konv));
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    bit_rechnen(u, op, a);
+}
+
+uint64_t zweit_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
     zu_int32(u, RAX, b);
     zu_int32(u, RCX, c);
-    x86::x_jmp_rel32(u.code, int32_t(int64_t(rechnen) - int64_t(pos(u) + 5)));
-    flicken_hier(u, ende);
+    bit_rechnen(u, op, a);
+    return 0;
 }
 
 // RAX, RCX = two values, RDX, RSI = their types (art_von): two numbers by value (NaN unequal to

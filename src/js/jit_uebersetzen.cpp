@@ -2022,8 +2022,11 @@ bool befehl(JitUnit& u, uint64_t at) {
         stub();
         return true;
     case bc::OP_BIN:
-        if (imm >= 26 && imm <= 31) g_bit(u, imm, a, b, c);
-        else if (imm == 55) g_div(u, a, b, c);
+        if (imm >= 26 && imm <= 31) {
+            g_bit(u, imm, a, b, c);
+            langsam_zweit(u, w, imm, next, ZWEIT_BIT);
+            return true;
+        } else if (imm == 55) g_div(u, a, b, c);
         else if (imm == 22) g_rest(u, a, b, c);
         else if (imm == 17 || imm == 18) {
             Gabel g;
@@ -2334,9 +2337,13 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 else if (s[4] == ZWEIT_SETI) fehl = zweit_seti(u, a, b, c);
                 else if (s[4] == ZWEIT_SETP) fehl = zweit_setp(u, a, b, s[1]);
                 else if (s[4] == ZWEIT_ADD) fehl = zweit_add(u, a, b, c);
+                else if (s[4] == ZWEIT_BIT) fehl = zweit_bit(u, s[1], a, b, c);
                 else fehl = zweit_this(u, a);
                 flicken(u, jmp_feld(u), s[3]);
-                flicken_hier(u, fehl);
+                if (fehl != 0) flicken_hier(u, fehl);
+                // Guards a second chance left go to the cold instruction too.
+                for (uint64_t g = 0; g < u.wachen.len; g++) flicken_hier(u, u.wachen.ptr[g]);
+                u.wachen.len = 0;
                 slot = 0;
             }
             if (slot != 0) ruf_kalt_stelle(u, s[0], s[1], s[2], slot);
