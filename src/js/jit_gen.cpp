@@ -262,10 +262,14 @@ void fern_abholen(JitUnit& u) {
     u.fern_ein = 0;
 }
 
-void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t r) {
+// `geladen`: RAX and RCX hold registers l and r already (the distant producer's test touches
+// neither).
+void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t r, bool geladen = false) {
     fern_abholen(u);
-    lade(u, RAX, l);
-    lade(u, RCX, r);
+    if (!geladen) {
+        lade(u, RAX, l);
+        lade(u, RCX, r);
+    }
     if (!u.xmm_weiter && !u.xmm_fern) {
         // Converting, computing and boxing all happen in the shared routine; 0 is its refusal.
         zahl_ruf(u, sse_op == SD_ADD ? ZAHL_ADD : sse_op == SD_SUB ? ZAHL_SUB : sse_op == SD_MUL ? ZAHL_MUL : ZAHL_DIV);
@@ -1114,9 +1118,11 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t raus = jcc_feld(u, CC_NE);
     speichere(u, a, RDX);
     uint64_t ende = jmp_feld(u);
-    if (dbl != 0) flicken_hier(u, dbl);
+    // Out of range: RAX still holds the left word. Not both small integers: both words are loaded.
     flicken_hier(u, raus);
-    zahl_rechnen(u, sub ? SD_SUB : SD_ADD, a, b, c);
+    lade(u, RCX, c);
+    if (dbl != 0) flicken_hier(u, dbl);
+    zahl_rechnen(u, sub ? SD_SUB : SD_ADD, a, b, c, true);
     flicken_hier(u, ende);
 }
 
@@ -1156,9 +1162,12 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
         raus = smi_zurueck_oder(u, a);
     }
     uint64_t ende = jmp_feld(u);
-    for (uint64_t f : {dbl, ov, neg, raus})
+    for (uint64_t f : {ov, neg, raus})
         if (f != 0) flicken_hier(u, f);
-    zahl_rechnen(u, SD_MUL, a, b, c);
+    lade(u, RAX, b);
+    lade(u, RCX, c);
+    if (dbl != 0) flicken_hier(u, dbl);
+    zahl_rechnen(u, SD_MUL, a, b, c, true);
     flicken_hier(u, ende);
 }
 
