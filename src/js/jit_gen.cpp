@@ -1197,10 +1197,13 @@ void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 
 void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
     uint64_t dbl = zwei_smi_oder(u, b, c);
+    const bool tot = g != nullptr && g->tot;
     cmp_rr(u, RAX, RCX);
-    mov_rr(u, RAX, R15);
-    x86::x_cmov_rr(u.code, cc, W64, RAX, R14);
-    speichere(u, a, RAX);
+    if (!tot) {
+        mov_rr(u, RAX, R15);
+        x86::x_cmov_rr(u.code, cc, W64, RAX, R14);
+        speichere(u, a, RAX);
+    }
     // MOV, CMOV and the store leave the flags of the compare.
     if (dbl == 0) {
         if (g != nullptr) gabel_springen(u, *g, cc);
@@ -1219,9 +1222,11 @@ void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, co
     if (cc == CC_L || cc == CC_LE) x86::x_ucomisd(u.code, 1, 0);
     else x86::x_ucomisd(u.code, 0, 1);
     const uint32_t cc_d = (cc == CC_L || cc == CC_G) ? CC_A : CC_AE;
-    mov_rr(u, RAX, R15);
-    x86::x_cmov_rr(u.code, cc_d, W64, RAX, R14);
-    speichere(u, a, RAX);
+    if (!tot) {
+        mov_rr(u, RAX, R15);
+        x86::x_cmov_rr(u.code, cc_d, W64, RAX, R14);
+        speichere(u, a, RAX);
+    }
     if (g != nullptr) gabel_springen(u, *g, cc_d);
     else flicken_hier(u, ende);
 }

@@ -53,6 +53,8 @@ inline bool ist_i32(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 8); 
 inline bool ist_kurz(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 16); }
 // Fills u.klein_plan (nothing on failure, which leaves every instruction knowing nothing).
 void klein_planen(JitUnit& u);
+// Fills u.gabel_tot (nothing on failure: every boolean is stored).
+void gabel_planen(JitUnit& u);
 // Whether the sum, difference or product at instruction index i of the range is a small integer
 // on every path, its operands known: its result never is a double to hand on.
 bool ergebnis_klein(const JitUnit& u, uint64_t i);
@@ -88,6 +90,7 @@ struct Gabel {
     bool kante;     // a back-edge: the taken way passes the back-edge check
     uint64_t ziel;  // the jump's target
     uint64_t weiter;  // the position after the jump
+    bool tot;         // the boolean is dead on both ways: the fast path need not store it
 };
 // The jump on the flags: taken when condition cc (true when the compare is true) says so.
 void gabel_springen(JitUnit& u, const Gabel& g, uint32_t cc);

@@ -1723,6 +1723,45 @@ void xmm_planen(JitUnit& u) {
     mem::cp_free(s.schlange);
 }
 
+namespace {
+const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g);
+}  // namespace
+
+// Compares whose boolean only the jump behind them reads. A loop a try handler of its body may
+// see plans nothing, as for the unboxed hand-overs: the handler could read the register.
+void gabel_planen(JitUnit& u) {
+    const uint64_t n = (u.end - u.start) / 2;
+    if (u.modus != MODUS_RUMPF && !ohne_handler(u)) return;
+    mem::cp_reserve(u.gabel_tot, n);
+    if (u.gabel_tot.cap < n) return;
+    for (uint64_t i = 0; i < n; i++) u.gabel_tot.ptr[i] = 0;
+    u.gabel_tot.len = n;
+    Lebendsuche s{};
+    lebend_bereich(u, &s.von, &s.bis);
+    mem::cp_init(s.besucht);
+    mem::cp_init(s.schlange);
+    uint64_t budget = LEBEND_BUDGET_JE * n + LEBEND_BUDGET_FEST;
+    const uint64_t m = (s.bis - s.von) / 2;
+    const uint64_t q_max = m < 2 * budget + 2 ? m : 2 * budget + 2;
+    mem::cp_reserve(s.besucht, m / 32 + 1);
+    mem::cp_reserve(s.schlange, q_max);
+    if (s.besucht.cap >= m / 32 + 1 && s.schlange.cap >= q_max) {
+        for (uint64_t i = 0; i < m / 32 + 1; i++) s.besucht.ptr[i] = 0;
+        s.besucht.len = m / 32 + 1;
+        s.q_max = q_max;
+        for (uint64_t i = 0; i + 1 < n; i++) {
+            const uint64_t at = u.start + 2 * i;
+            const uint32_t op = u.bc_worte[at] & 255, a = (u.bc_worte[at] >> 8) & 255;
+            if (op != bc::OP_LT && op != bc::OP_LE && op != bc::OP_GT && op != bc::OP_GE) continue;
+            Gabel g;
+            if (gabel_von(u, at, a, g) == nullptr) continue;
+            if (!reg_lebt(u, s, g.ziel, a, &budget) && !reg_lebt(u, s, g.weiter, a, &budget)) u.gabel_tot.ptr[i] = 1;
+        }
+    }
+    mem::cp_free(s.besucht);
+    mem::cp_free(s.schlange);
+}
+
 // ---- Small integers known at translation time
 //
 // A forward pass over the range: before each instruction, the registers that hold a small
@@ -1889,6 +1928,8 @@ const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g) {
     g.weiter = j + 2;
     // As the jump's own code: only a JT back is a back-edge.
     g.kante = op == bc::OP_JT && g.ziel <= j;
+    const uint64_t i = (at - u.start) / 2;
+    g.tot = i < u.gabel_tot.len && u.gabel_tot.ptr[i] != 0;
     return &g;
 }
 
@@ -2233,6 +2274,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     x86::rr(p, 0x89, W64, RSI, R12);
     klein_planen(u);
     xmm_planen(u);
+    gabel_planen(u);
     bool ok = unit_status(u) == STATUS_OK;
     if (!ok) ablehnen(GRUND_SPEICHER, 0);
     for (uint64_t at = start; at < end && ok; at += 2) {

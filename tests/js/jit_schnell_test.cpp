@@ -350,6 +350,19 @@ const Fall KLEIN[] = {
 
 TEST(JitSchnell, KnownSmallIntegersAgreeWithTheBytecodeTier) { alle(KLEIN, sizeof KLEIN / sizeof KLEIN[0]); }
 
+// Compares whose jump takes the boolean: left out where only the jump reads it, kept where the
+// code after the loop, a later read in the body, the value of && or a handler around the loop
+// reads it, on small integers and on doubles.
+const Fall GABELN[] = {
+    {"booleans read after the loop, later in the body and by a handler",
+     "function f(n, x) { var c, d, i = 0, k = 0; while (c = i < n) { i++; if ((d = x * i > 2.5)) k++; if (d) k += 10; } var j = 0; do { j++; } while (j < n && x * j < 9.5); return [c, d, i, k, j].join(); }"
+     "function g(n, x) { var c, i = 0; try { while (c = i * x <= n) { i++; if (i == 7) throw 'e'; } } catch (e) { return [c, e, i].join(); } return [c, i].join(); }"
+     "function h(a) { var s = 0; for (var i = 0; i < a.length; i++) if (a[i] >= 0.5) s += a[i]; else if (a[i] < -1) s -= 1; return s; }"
+     "var r = []; for (var t = 0; t < 6; t++) r.push(f(t * 2, t * 0.75), f(t, NaN), g(t * 3, t ? 1.5 : 0), g(t, 1), h([0.25, 0.5, -2, 3, NaN, 1, -0])); print(r.join(' '));"},
+};
+
+TEST(JitSchnell, ComparesWhoseJumpTakesTheBooleanAgreeWithTheBytecodeTier) { alle(GABELN, sizeof GABELN / sizeof GABELN[0]); }
+
 // Element reads and stores whose index is negative or whose receiver is neither an array nor a
 // typed array: a "-1" property of an array, stores at -1 and past the end, typed arrays and plain
 // objects with index keys at the same sites.
