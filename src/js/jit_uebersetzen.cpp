@@ -1732,6 +1732,15 @@ const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g);
 void gabel_planen(JitUnit& u) {
     const uint64_t n = (u.end - u.start) / 2;
     if (u.modus != MODUS_RUMPF && !ohne_handler(u)) return;
+    // Most ranges hold few such pairs, many none: no search is set up for those.
+    bool paar = false;
+    for (uint64_t i = 0; i + 1 < n && !paar; i++) {
+        const uint64_t at = u.start + 2 * i;
+        const uint32_t op = u.bc_worte[at] & 255, a = (u.bc_worte[at] >> 8) & 255;
+        Gabel g;
+        paar = (op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE) && gabel_von(u, at, a, g) != nullptr;
+    }
+    if (!paar) return;
     mem::cp_reserve(u.gabel_tot, n);
     if (u.gabel_tot.cap < n) return;
     for (uint64_t i = 0; i < n; i++) u.gabel_tot.ptr[i] = 0;
