@@ -291,6 +291,9 @@ struct JitUnit {
     // instruction being translated (all clear outside the driver's loop and where unboxed
     // doubles are handed on).
     CpBuf klein_plan;
+    // Per instruction: 1 on a compare whose boolean the jump behind it tests and no path from that
+    // jump reads (only the jump's own code does, which the compare's fast path goes past).
+    CpBuf gabel_tot;
     uint32_t klein[24];
     uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)
 };

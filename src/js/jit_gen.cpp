@@ -262,10 +262,14 @@ void fern_abholen(JitUnit& u) {
     u.fern_ein = 0;
 }
 
-void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t r) {
+// `geladen`: RAX and RCX hold registers l and r already (the distant producer's test touches
+// neither).
+void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t r, bool geladen = false) {
     fern_abholen(u);
-    lade(u, RAX, l);
-    lade(u, RCX, r);
+    if (!geladen) {
+        lade(u, RAX, l);
+        lade(u, RCX, r);
+    }
     if (!u.xmm_weiter && !u.xmm_fern) {
         // Converting, computing and boxing all happen in the shared routine; 0 is its refusal.
         zahl_ruf(u, sse_op == SD_ADD ? ZAHL_ADD : sse_op == SD_SUB ? ZAHL_SUB : sse_op == SD_MUL ? ZAHL_MUL : ZAHL_DIV);
@@ -1114,9 +1118,11 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t raus = jcc_feld(u, CC_NE);
     speichere(u, a, RDX);
     uint64_t ende = jmp_feld(u);
-    if (dbl != 0) flicken_hier(u, dbl);
+    // Out of range: RAX still holds the left word. Not both small integers: both words are loaded.
     flicken_hier(u, raus);
-    zahl_rechnen(u, sub ? SD_SUB : SD_ADD, a, b, c);
+    lade(u, RCX, c);
+    if (dbl != 0) flicken_hier(u, dbl);
+    zahl_rechnen(u, sub ? SD_SUB : SD_ADD, a, b, c, true);
     flicken_hier(u, ende);
 }
 
@@ -1132,10 +1138,14 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
         speichere(u, a, RAX);
         return;
     }
+    // Two int32 factors: a product below 2^62 in magnitude, which IMUL never overflows; one of
+    // them in 0 .. 2^16 - 1 too: below 2^47, a small integer unless it is -0.
+    const bool i32 = ist_i32(u, b) && ist_i32(u, c);
+    const bool passt = i32 && (ist_kurz(u, b) || ist_kurz(u, c));
     x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
     x86::x_imul_rr(u.code, W64, RAX, RCX);
-    uint64_t ov = jcc_feld(u, CC_O);
+    uint64_t ov = i32 ? 0 : jcc_feld(u, CC_O);
     test_rr(u, RAX);
     uint64_t nz = jcc_feld(u, CC_NE);
     // 0 times a negative number is -0: the factors' words, still in the frame, carry their signs.
@@ -1143,11 +1153,21 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     x86::alu_r_m(u.code, ALU_OR, W64, RDX, reg_mem(c));
     uint64_t neg = jcc_feld(u, CC_S);
     flicken_hier(u, nz);
-    uint64_t raus = smi_zurueck_oder(u, a);
+    uint64_t raus = 0;
+    if (passt) {
+        x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
+        x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+        speichere(u, a, RAX);
+    } else {
+        raus = smi_zurueck_oder(u, a);
+    }
     uint64_t ende = jmp_feld(u);
-    for (uint64_t f : {dbl, ov, neg, raus})
+    for (uint64_t f : {ov, neg, raus})
         if (f != 0) flicken_hier(u, f);
-    zahl_rechnen(u, SD_MUL, a, b, c);
+    lade(u, RAX, b);
+    lade(u, RCX, c);
+    if (dbl != 0) flicken_hier(u, dbl);
+    zahl_rechnen(u, SD_MUL, a, b, c, true);
     flicken_hier(u, ende);
 }
 
@@ -1177,10 +1197,13 @@ void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 
 void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
     uint64_t dbl = zwei_smi_oder(u, b, c);
+    const bool tot = g != nullptr && g->tot;
     cmp_rr(u, RAX, RCX);
-    mov_rr(u, RAX, R15);
-    x86::x_cmov_rr(u.code, cc, W64, RAX, R14);
-    speichere(u, a, RAX);
+    if (!tot) {
+        mov_rr(u, RAX, R15);
+        x86::x_cmov_rr(u.code, cc, W64, RAX, R14);
+        speichere(u, a, RAX);
+    }
     // MOV, CMOV and the store leave the flags of the compare.
     if (dbl == 0) {
         if (g != nullptr) gabel_springen(u, *g, cc);
@@ -1199,9 +1222,11 @@ void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, co
     if (cc == CC_L || cc == CC_LE) x86::x_ucomisd(u.code, 1, 0);
     else x86::x_ucomisd(u.code, 0, 1);
     const uint32_t cc_d = (cc == CC_L || cc == CC_G) ? CC_A : CC_AE;
-    mov_rr(u, RAX, R15);
-    x86::x_cmov_rr(u.code, cc_d, W64, RAX, R14);
-    speichere(u, a, RAX);
+    if (!tot) {
+        mov_rr(u, RAX, R15);
+        x86::x_cmov_rr(u.code, cc_d, W64, RAX, R14);
+        speichere(u, a, RAX);
+    }
     if (g != nullptr) gabel_springen(u, *g, cc_d);
     else flicken_hier(u, ende);
 }
@@ -1238,20 +1263,8 @@ void zu_int32(JitUnit& u, uint32_t r, uint32_t i) {
     flicken_hier(u, ende);
 }
 
-void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
-    // Two small integers straight on; number records converted out of the way.
-    uint64_t konv = zwei_smi_oder(u, b, c);
-    if (konv == 0 && op >= 29 && ist_i32(u, b) && ist_i32(u, c)) {
-        // On words 2x + 1 and 2y + 1 of int32 x and y, AND and OR give the word of the result,
-        // XOR that word less its tag bit.
-        x86::alu_rr(u.code, op == 29 ? ALU_AND : op == 30 ? ALU_OR : ALU_XOR, W64, RAX, RCX);
-        if (op == 31) x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
-        speichere(u, a, RAX);
-        return;
-    }
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
-    const uint64_t rechnen = pos(u);
+// The operator on the integers in RAX and RCX (the shift count in CL), tagged into register a.
+static void bit_rechnen(JitUnit& u, uint32_t op, uint32_t a) {
     switch (op) {
     case 29: x86::alu_rr(u.code, ALU_AND, W32, RAX, RCX); break;
     case 30: x86::alu_rr(u.code, ALU_OR, W32, RAX, RCX); break;
@@ -1264,13 +1277,31 @@ void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
     x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
     x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
     speichere(u, a, RAX);
-    if (konv == 0) return;
-    uint64_t ende = jmp_feld(u);
-    flicken_hier(u, konv);
+}
+
+void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
+    // Two small integers straight on; number records converted out of the way.
+    uint64_t konv = zwei_smi_oder(u, b, c);
+    if (konv == 0 && op >= 29 && ist_i32(u, b) && ist_i32(u, c)) {
+        // On words 2x + 1 and 2y + 1 of int32 x and y, AND and OR give the word of the result,
+        // XOR that word less its tag bit.
+        x86::alu_rr(u.code, op == 29 ? ALU_AND : op == 30 ? ALU_OR : ALU_XOR, W64, RAX, RCX);
+        if (op == 31) x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+        speichere(u, a, RAX);
+        return;
+    }
+    // Number records take the stub's second chance (zweit_bit), out of the straight path's way.
+    if (konv != 0) liste_an(u, u.wachen, uint32_t(konv));
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    bit_rechnen(u, op, a);
+}
+
+uint64_t zweit_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
     zu_int32(u, RAX, b);
     zu_int32(u, RCX, c);
-    x86::x_jmp_rel32(u.code, int32_t(int64_t(rechnen) - int64_t(pos(u) + 5)));
-    flicken_hier(u, ende);
+    bit_rechnen(u, op, a);
+    return 0;
 }
 
 // RAX, RCX = two values, RDX, RSI = their types (art_von): two numbers by value (NaN unequal to

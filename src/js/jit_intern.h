@@ -53,6 +53,8 @@ inline bool ist_i32(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 8); 
 inline bool ist_kurz(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 16); }
 // Fills u.klein_plan (nothing on failure, which leaves every instruction knowing nothing).
 void klein_planen(JitUnit& u);
+// Fills u.gabel_tot (nothing on failure: every boolean is stored).
+void gabel_planen(JitUnit& u);
 // Whether the sum, difference or product at instruction index i of the range is a small integer
 // on every path, its operands known: its result never is a double to hand on.
 bool ergebnis_klein(const JitUnit& u, uint64_t i);
@@ -68,6 +70,7 @@ constexpr uint32_t ZWEIT_THIS = 3;
 constexpr uint32_t ZWEIT_SETI = 4;
 constexpr uint32_t ZWEIT_SETP = 5;
 constexpr uint32_t ZWEIT_ADD = 6;
+constexpr uint32_t ZWEIT_BIT = 7;
 void langsam_zweit(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint32_t art);
 void sprung_bc(JitUnit& u, uint32_t cc, uint64_t ziel, bool unbedingt);
 void ausgang(JitUnit& u, uint64_t position);
@@ -87,6 +90,7 @@ struct Gabel {
     bool kante;     // a back-edge: the taken way passes the back-edge check
     uint64_t ziel;  // the jump's target
     uint64_t weiter;  // the position after the jump
+    bool tot;         // the boolean is dead on both ways: the fast path need not store it
 };
 // The jump on the flags: taken when condition cc (true when the compare is true) says so.
 void gabel_springen(JitUnit& u, const Gabel& g, uint32_t cc);
@@ -118,6 +122,9 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
+// A bitwise operator (op its immediate) on number records: both converted to int32; what is no
+// number is a guard (left in u.wachen, 0 answered).
+uint64_t zweit_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
 uint64_t zweit_setp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key);

@@ -73,15 +73,10 @@ void tafel_holen() {
 void kante_pruefen(JitUnit& u, uint64_t ziel) {
     Puf& p = u.code;
     x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_CTX));
-    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_BUDGET_AN));
-    x86::x_test_rr(p, W32, RCX, RCX);
+    x86::alu_m_imm(p, ALU_CMP, W8, feld(RAX, K_C_BUDGET_AN), 0);
     uint64_t nicht_an = jcc_feld(u, CC_E);
-    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_STOPP));
-    x86::x_test_rr(p, W32, RCX, RCX);
+    x86::alu_m_imm(p, ALU_CMP, W8, feld(RAX, K_C_STOPP), 0);
     uint64_t l1 = jcc_feld(u, CC_NE);
-    x86::rm(p, 0x8B, W64, RCX, feld(RAX, K_C_SCHRITTE));
-    x86::x_test_rr(p, W64, RCX, RCX);
-    uint64_t l2 = jcc_feld(u, CC_E);
     x86::rm(p, 0x8B, W32, RDX, feld(RAX, K_C_SEIT_UHR));
     x86::alu_r_imm(p, ALU_ADD, W32, RDX, 1);
     x86::alu_m_imm(p, ALU_CMP, W64, feld(RAX, K_C_PAUSE), 0);
@@ -89,8 +84,9 @@ void kante_pruefen(JitUnit& u, uint64_t ziel) {
     x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(k(K_UHR_TAKT)));
     uint64_t l3 = jcc_feld(u, CC_AE);
     const uint64_t zaehlen = pos(u);
-    x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
-    x86::rm(p, 0x89, W64, RCX, feld(RAX, K_C_SCHRITTE));
+    // A count already at 0 borrows: given back, and the executor's step ends the run.
+    x86::alu_m_imm(p, ALU_SUB, W64, feld(RAX, K_C_SCHRITTE), 1);
+    uint64_t leer = jcc_feld(u, CC_B);
     x86::rm(p, 0x89, W32, RDX, feld(RAX, K_C_SEIT_UHR));
     sprung_bc(u, 0, ziel, true);
     flicken_hier(u, mit_pause);
@@ -103,15 +99,17 @@ void kante_pruefen(JitUnit& u, uint64_t ziel) {
     x86::x_test_rr(p, W32, RAX, RAX);
     zum_status(u, CC_NE);
     sprung_bc(u, 0, ziel, true);
+    flicken_hier(u, leer);
+    x86::alu_m_imm(p, ALU_ADD, W64, feld(RAX, K_C_SCHRITTE), 1);
+    flicken(u, jmp_feld(u), langsam_pos);
     flicken_hier(u, nicht_an);
     // A forced stop without an armed budget still takes the executor's budget step.
-    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_STOPP));
-    x86::x_test_rr(p, W32, RCX, RCX);
+    x86::alu_m_imm(p, ALU_CMP, W8, feld(RAX, K_C_STOPP), 0);
     flicken(u, jcc_feld(u, CC_NE), langsam_pos);
     x86::alu_m_imm(p, ALU_CMP, W64, feld(RAX, K_C_PAUSE), 0);
     flicken(u, jcc_feld(u, CC_NE), langsam_pos);
     sprung_bc(u, 0, ziel, true);
-    for (uint64_t f : {l1, l2, l3}) flicken(u, f, langsam_pos);
+    for (uint64_t f : {l1, l3}) flicken(u, f, langsam_pos);
 }
 
 // A taken jump to k: direct when inside the range (resolved after the last instruction), an exit
@@ -1726,6 +1724,54 @@ void xmm_planen(JitUnit& u) {
     mem::cp_free(s.schlange);
 }
 
+namespace {
+const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g);
+}  // namespace
+
+// Compares whose boolean only the jump behind them reads. A loop a try handler of its body may
+// see plans nothing, as for the unboxed hand-overs: the handler could read the register.
+void gabel_planen(JitUnit& u) {
+    const uint64_t n = (u.end - u.start) / 2;
+    if (u.modus != MODUS_RUMPF && !ohne_handler(u)) return;
+    // Most ranges hold few such pairs, many none: no search is set up for those.
+    bool paar = false;
+    for (uint64_t i = 0; i + 1 < n && !paar; i++) {
+        const uint64_t at = u.start + 2 * i;
+        const uint32_t op = u.bc_worte[at] & 255, a = (u.bc_worte[at] >> 8) & 255;
+        Gabel g;
+        paar = (op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE) && gabel_von(u, at, a, g) != nullptr;
+    }
+    if (!paar) return;
+    mem::cp_reserve(u.gabel_tot, n);
+    if (u.gabel_tot.cap < n) return;
+    for (uint64_t i = 0; i < n; i++) u.gabel_tot.ptr[i] = 0;
+    u.gabel_tot.len = n;
+    Lebendsuche s{};
+    lebend_bereich(u, &s.von, &s.bis);
+    mem::cp_init(s.besucht);
+    mem::cp_init(s.schlange);
+    uint64_t budget = LEBEND_BUDGET_JE * n + LEBEND_BUDGET_FEST;
+    const uint64_t m = (s.bis - s.von) / 2;
+    const uint64_t q_max = m < 2 * budget + 2 ? m : 2 * budget + 2;
+    mem::cp_reserve(s.besucht, m / 32 + 1);
+    mem::cp_reserve(s.schlange, q_max);
+    if (s.besucht.cap >= m / 32 + 1 && s.schlange.cap >= q_max) {
+        for (uint64_t i = 0; i < m / 32 + 1; i++) s.besucht.ptr[i] = 0;
+        s.besucht.len = m / 32 + 1;
+        s.q_max = q_max;
+        for (uint64_t i = 0; i + 1 < n; i++) {
+            const uint64_t at = u.start + 2 * i;
+            const uint32_t op = u.bc_worte[at] & 255, a = (u.bc_worte[at] >> 8) & 255;
+            if (op != bc::OP_LT && op != bc::OP_LE && op != bc::OP_GT && op != bc::OP_GE) continue;
+            Gabel g;
+            if (gabel_von(u, at, a, g) == nullptr) continue;
+            if (!reg_lebt(u, s, g.ziel, a, &budget) && !reg_lebt(u, s, g.weiter, a, &budget)) u.gabel_tot.ptr[i] = 1;
+        }
+    }
+    mem::cp_free(s.besucht);
+    mem::cp_free(s.schlange);
+}
+
 // ---- Small integers known at translation time
 //
 // A forward pass over the range: before each instruction, the registers that hold a small
@@ -1734,7 +1780,8 @@ void xmm_planen(JitUnit& u) {
 // bitwise operator with one operand known: the other one then cannot be a BigInt without the
 // operator throwing, so its result is a Number (ToInt32 or ToUint32); AND with an operand in
 // 0 .. 2^16 - 1 lies in 0 .. that operand. Sums and differences of two registers in 0 .. 2^16 - 1
-// are in int32 range, their products below 2^32 and never -0. Every other write forgets its register (an unboxed
+// are in int32 range, their products below 2^32 and never -0; those of two int32 registers are of
+// magnitude at most 2^32. Every other write forgets its register (an unboxed
 // hand-over too: its register keeps an old word); an instruction the pass does not model and a
 // call forget them all. The range is entered at its start only; the targets of opcodes other than
 // the plain jumps (a taken one leaves the range through the position check) know nothing.
@@ -1777,7 +1824,9 @@ void klein_schritt(const JitUnit& u, uint32_t w, uint32_t imm, uint32_t* s) {
     case bc::OP_SUB:
     case bc::OP_MUL: {
         const bool kurz = klein_bit(s, b, 16) && klein_bit(s, c, 16);
-        klein_setzen(s, a, kurz, kurz && op != bc::OP_MUL);
+        // Two int32 operands: a sum or difference of magnitude at most 2^32.
+        const bool i32 = op != bc::OP_MUL && klein_bit(s, b, 8) && klein_bit(s, c, 8);
+        klein_setzen(s, a, kurz || i32, kurz && op != bc::OP_MUL);
         return;
     }
     case bc::OP_CALL:
@@ -1889,6 +1938,8 @@ const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g) {
     g.weiter = j + 2;
     // As the jump's own code: only a JT back is a back-edge.
     g.kante = op == bc::OP_JT && g.ziel <= j;
+    const uint64_t i = (at - u.start) / 2;
+    g.tot = i < u.gabel_tot.len && u.gabel_tot.ptr[i] != 0;
     return &g;
 }
 
@@ -2022,8 +2073,11 @@ bool befehl(JitUnit& u, uint64_t at) {
         stub();
         return true;
     case bc::OP_BIN:
-        if (imm >= 26 && imm <= 31) g_bit(u, imm, a, b, c);
-        else if (imm == 55) g_div(u, a, b, c);
+        if (imm >= 26 && imm <= 31) {
+            g_bit(u, imm, a, b, c);
+            langsam_zweit(u, w, imm, next, ZWEIT_BIT);
+            return true;
+        } else if (imm == 55) g_div(u, a, b, c);
         else if (imm == 22) g_rest(u, a, b, c);
         else if (imm == 17 || imm == 18) {
             Gabel g;
@@ -2230,6 +2284,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     x86::rr(p, 0x89, W64, RSI, R12);
     klein_planen(u);
     xmm_planen(u);
+    gabel_planen(u);
     bool ok = unit_status(u) == STATUS_OK;
     if (!ok) ablehnen(GRUND_SPEICHER, 0);
     for (uint64_t at = start; at < end && ok; at += 2) {
@@ -2247,7 +2302,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         // The producer's zero word sends the double path to the XMM0 entry with the frame word
         // (tested where that path starts; every way back into the ordinary code passes it again).
         u.fern_ein = d_fern < 256 ? d_fern + 1 : 0;
-        const bool kennt = art == 0 && u.klein_plan.len >= (i + 1) * KLEIN_WORTE;
+        const bool kennt = u.klein_plan.len >= (i + 1) * KLEIN_WORTE;
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = kennt ? u.klein_plan.ptr[i * KLEIN_WORTE + k] : 0;
         ok = befehl(u, at);
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = 0;
@@ -2334,9 +2389,13 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 else if (s[4] == ZWEIT_SETI) fehl = zweit_seti(u, a, b, c);
                 else if (s[4] == ZWEIT_SETP) fehl = zweit_setp(u, a, b, s[1]);
                 else if (s[4] == ZWEIT_ADD) fehl = zweit_add(u, a, b, c);
+                else if (s[4] == ZWEIT_BIT) fehl = zweit_bit(u, s[1], a, b, c);
                 else fehl = zweit_this(u, a);
                 flicken(u, jmp_feld(u), s[3]);
-                flicken_hier(u, fehl);
+                if (fehl != 0) flicken_hier(u, fehl);
+                // Guards a second chance left go to the cold instruction too.
+                for (uint64_t g = 0; g < u.wachen.len; g++) flicken_hier(u, u.wachen.ptr[g]);
+                u.wachen.len = 0;
                 slot = 0;
             }
             if (slot != 0) ruf_kalt_stelle(u, s[0], s[1], s[2], slot);

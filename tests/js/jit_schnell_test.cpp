@@ -338,12 +338,30 @@ const Fall KLEIN[] = {
      "function f(x, y) { var a = x, b = x; a++; b--; var c = x, d = x; ++c; --d; return [x + y, y + x, x - y, y - x, a, b, c, d, x + 1 === a].join(); }"
      "var e = Math.pow(2, 52), v = [e - 1, -e, e, -e - 1, e - 2, -e + 1, 1, -1, 0, -0, 0.5, 'z'], r = [];"
      "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j])); print(r.join(' '));"},
+    {"products of int32 values and sums of int32 values, doubles handed on beside them",
+     "function f(x, y, z) { var a = x | 0, b = y >> 0, k = z & 0xffff, w = x * 0.5; var p = a * k, q = k * b, s = a * b, t = a + b, u = a - b;"
+     "  return [p, q, s, t, u, t + t, u - t, 1 / (a * k), 1 / (k * b), (a * b) + w, w * (a * k), t * t, (a - b) * k + w].join(); }"
+     "var v = [0, 1, -1, 3, 65535, -65536, 2147483647, -2147483648, 4294967295, 0.5, -0, 'q', 40000], r = [];"
+     "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j], v[(i + 2 * j) % v.length])); print(r.join(' '));"},
     {"a constant past 2^32 beside known integers",
      "function f(x) { var big = 1099511627776, small = 4294967296, a = x | 0; return [big + a, small + a, small - a, a - small, big * (x & 3), a < small].join(); }"
      "var r = []; for (var i = 0; i < 8; i++) r.push(f(i * 536870912 - 1)); print(r.join(' '));"},
 };
 
 TEST(JitSchnell, KnownSmallIntegersAgreeWithTheBytecodeTier) { alle(KLEIN, sizeof KLEIN / sizeof KLEIN[0]); }
+
+// Compares whose jump takes the boolean: left out where only the jump reads it, kept where the
+// code after the loop, a later read in the body, the value of && or a handler around the loop
+// reads it, on small integers and on doubles.
+const Fall GABELN[] = {
+    {"booleans read after the loop, later in the body and by a handler",
+     "function f(n, x) { var c, d, i = 0, k = 0; while (c = i < n) { i++; if ((d = x * i > 2.5)) k++; if (d) k += 10; } var j = 0; do { j++; } while (j < n && x * j < 9.5); return [c, d, i, k, j].join(); }"
+     "function g(n, x) { var c, i = 0; try { while (c = i * x <= n) { i++; if (i == 7) throw 'e'; } } catch (e) { return [c, e, i].join(); } return [c, i].join(); }"
+     "function h(a) { var s = 0; for (var i = 0; i < a.length; i++) if (a[i] >= 0.5) s += a[i]; else if (a[i] < -1) s -= 1; return s; }"
+     "var r = []; for (var t = 0; t < 6; t++) r.push(f(t * 2, t * 0.75), f(t, NaN), g(t * 3, t ? 1.5 : 0), g(t, 1), h([0.25, 0.5, -2, 3, NaN, 1, -0])); print(r.join(' '));"},
+};
+
+TEST(JitSchnell, ComparesWhoseJumpTakesTheBooleanAgreeWithTheBytecodeTier) { alle(GABELN, sizeof GABELN / sizeof GABELN[0]); }
 
 // Element reads and stores whose index is negative or whose receiver is neither an array nor a
 // typed array: a "-1" property of an array, stores at -1 and past the end, typed arrays and plain
@@ -905,6 +923,27 @@ TEST(JitSchnell, DirectCallsTakeTheBudgetStepAsTheBytecodeTierDoes) {
             EXPECT_EQ(jit.printed, bc.printed) << pause << steps;
         }
     }
+}
+
+// Back-edges of translated loops take the executor's step too: the steps run out at the same
+// count of turns, with and without a pause pending, whatever the count is (the last step given
+// back when none is left).
+TEST(JitSchnell, LoopBackEdgesTakeTheBudgetStepAsTheBytecodeTierDoes) {
+    const char* const schleifen[] = {
+        "var n = 0; function f() { while (true) n++; } f();",
+        "var n = 0; function f() { for (;;) { n = (n + 3) | 0; } } f();",
+        "var n = 0; function f() { for (var i = 0; ; i++) for (var j = 0; j < 7; j++) n += j; } f();",
+    };
+    for (const char* src : schleifen)
+        for (bool pause : {false, true})
+            for (uint64_t steps : {uint64_t(4095), uint64_t(4096), uint64_t(4097), uint64_t(20011)}) {
+                Lauf bc = laufen_budget(src, false, steps, pause);
+                Lauf jit = laufen_budget(src, true, steps, pause);
+                EXPECT_EQ(int(bc.end), int(js_host::End::BUDGET)) << src << pause << steps;
+                EXPECT_EQ(int(jit.end), int(bc.end)) << src << pause << steps;
+                EXPECT_EQ(jit.message, bc.message) << src << pause << steps;
+                EXPECT_EQ(jit.printed, bc.printed) << src << pause << steps;
+            }
 }
 
 // Without the collector's stress, as the recursion through new.
