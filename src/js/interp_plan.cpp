@@ -487,7 +487,9 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
     uint32_t* p = ast.plans.ptr + off;
     if (p[PH_ROOT] != node || off + p[PH_LEN] > ast.plans.len || env == nullptr) return false;
     const uint64_t r = reinterpret_cast<uint64_t>(realm);
-    if ((p[PH_REALM] != uint32_t(r) || p[PH_REALM + 1] != uint32_t(r >> 32)) && !plan_keys(realm, p)) goto fail;
+    uint64_t keyed = 0;
+    __builtin_memcpy(&keyed, p + PH_REALM, 8);  // the two words, low first
+    if (keyed != r && !plan_keys(realm, p)) goto fail;
     if (p[PH_FAST] != 0) {
         const uint32_t f = p[PH_FAST];
         double d = 0;
@@ -816,7 +818,10 @@ __attribute__((noinline)) int plan_fast_run(Realm* realm, val::Env* env, const u
         else return 0;
     }
     k += nnames;
-    for (uint32_t i = 0; i < nlits; i++) V[FV_CONST + i] = __builtin_bit_cast(double, uint64_t(k[2 * i]) | (uint64_t(k[2 * i + 1]) << 32));
+    // Each literal's two words are its double's bits, low word first: one 8-byte move each.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "literal words are read as doubles");
+#pragma GCC unroll 1
+    for (uint32_t i = 0; i < nlits; i++) __builtin_memcpy(&V[FV_CONST + i], k + 2 * i, 8);
     const uint32_t* q = k + 2 * nlits;
     // The stores' counts go to the context once, when the run ends either way.
     uint64_t counted = 0, last = 0;

@@ -1139,6 +1139,11 @@ TEST_F(Eval, ArithmeticPlansAnswerAsTheFullPath) {
          "0.1683928571428571?"},
         {"function f2(x) { for (var i = 0; i < 5; i++) { x = x * 1.000001 + 0.25; if (x > 1) x = x - 0.9 } return x } f2(0.5)",
          "0.850002300004799?"},
+        // Literals keep every bit in both forms of a plan: the smallest denormal, both words of
+        // 0.1, a huge exponent, -0 and odd integers past 2^52.
+        {"function lr(a) { var z; for (var i = 0; i < 3; i++) z = '' + ((a * 1e300 + 5e-324 * a) / 0.1 - 4503599627370497 * a) + '|' +"
+         " (a * 5e-324 * 2 / 5e-324 + 0.1) + '|' + (1 / (a * -0 + -0 * a - 0.5 * 0)) + '|' + (a * 5e-324 + 0.1); return z } lr(1) + ';' + lr(-3)",
+         "'1e+301|2.1|-Infinity|0.1;-3e+301|-5.9|Infinity|0.1'"},
         // A value plan reads each name once: repeated names and literals, and a comparison on top.
         {"function rp(a, b) { return (a - b) * (a + b) / a % 7 + a * a * 0.5 } var rs = 0; for (var i = 1; i < 4; i++) rs = rs + rp(i, 0.5); rs",
          "12.541666666666666"},
