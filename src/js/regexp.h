@@ -290,6 +290,9 @@ bool required_unit(const MatchState& s, Required& out);
 // Whether the single-character node (a character, class or dot) matches at pos; *end the position
 // after the character (a surrogate pair is one in unicode mode).
 bool single_match(const MatchState& s, uint64_t node, int64_t pos, int64_t* end);
+// How many times (at most max) the single-character node matches in a row from pos on, as a
+// greedy loop over it takes them; *end the position after the last.
+uint64_t loop_run(const MatchState& s, uint64_t node, int64_t pos, uint64_t max, int64_t* end);
 // Whether the single-character node takes the code unit c (outside unicode mode).
 bool single_takes(const MatchState& s, uint64_t node, uint32_t c);
 // For the N0_TAIL_RUN shape: no start position from 1 below this one can match (0 for any
@@ -368,6 +371,11 @@ struct ScanPrep {
     uint64_t lead_body;
     uint64_t lead_lo, lead_hi;
     uint32_t lead_unit;
+    // The pattern is one greedy loop over a single-character node and has no groups (\s+, [^;]*):
+    // a match from p is the longest run of that node there, when it is at least lone_lo long.
+    // lone_body is the loop's node (0 for another pattern).
+    uint64_t lone_body;
+    uint64_t lone_lo, lone_hi;
 };
 // A capture vector for one match: on the stack up to CAPTURE_LOCAL slots, else a collected vector
 // the holder keeps reachable. Scans through the same CapBuf on the same subject share one ScanPrep.

@@ -403,6 +403,19 @@ inline uint64_t tail_from_of(const ScanPrep& sp) {
             }
         }
     }
+    // A lone greedy loop over one character (see lone_body).
+    sp.lone_body = 0;
+    if (!sp.unicode && !sp.single && st.capture_slots == 2 && rk == RE_REPEAT && rw + NODE_WORDS <= st.node_words &&
+        st.nodes[rw + W_NEXT] == 0 && st.nodes[rw + W_ALT] == 0 && st.nodes[rw + 3] != 0 &&
+        st.nodes[rw + 7] > st.nodes[rw + 8] && st.nodes[rw + 2] >= 1) {
+        const uint64_t body = st.nodes[rw + W_BODY], bw = body * NODE_WORDS;
+        if (body != 0 && bw + NODE_WORDS <= st.node_words &&
+            (st.nodes[bw] == RE_CHAR || st.nodes[bw] == RE_CLASS || st.nodes[bw] == RE_DOT) && st.nodes[bw + W_NEXT] == 0) {
+            sp.lone_body = body;
+            sp.lone_lo = st.nodes[rw + 1];
+            sp.lone_hi = st.nodes[rw + 2];
+        }
+    }
     sp.tail_from = tail_from_of(sp);
 }
 
@@ -458,6 +471,8 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
     const uint32_t probe_a = sp.probe_a, probe_b = sp.probe_b;
     const uint64_t tail_from = sp.tail_from;
     bool clean = false;  // the captures are known unset (see run_match_in)
+    // The matcher would stop the loop's attempt on a depth or stack budget this small.
+    const bool lone = sp.lone_body != 0 && st.stack_limit == 0 && depth_budget() >= 2;
     for (uint64_t pos = start; pos <= end; pos = after(pos)) {
         if (pos > 0 && pos < tail_from) {
             pos = tail_from;
@@ -533,6 +548,21 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
         if (sp.single) {
             int64_t e = int64_t(pos) + 1;
             if (sp.single_exact || single_match(st, sp.root, int64_t(pos), &e)) {
+                caps[0] = int64_t(pos);
+                caps[1] = e;
+                return {STATUS_OK, 1, 0, 0};
+            }
+            if (sticky) return {STATUS_OK, 0, 0, 0};
+            continue;
+        }
+        if (lone) {
+            // What the matcher does for this shape, steps included: one for the attempt, one a
+            // unit the loop takes, one for the end of the pattern once the run is long enough.
+            int64_t e = int64_t(pos);
+            const uint64_t count = loop_run(st, sp.lone_body, int64_t(pos), sp.lone_hi, &e);
+            steps += 1 + count + (count >= sp.lone_lo ? 1 : 0);
+            if (steps > RE_STEP_LIMIT) return {STATUS_OK, 0, 0, 1};
+            if (count >= sp.lone_lo) {
                 caps[0] = int64_t(pos);
                 caps[1] = e;
                 return {STATUS_OK, 1, 0, 0};
