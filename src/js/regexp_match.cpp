@@ -617,8 +617,22 @@ int64_t m_inner(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
                     }
                     return -1;
                 }
-                case RE_REPEAT:
+                case RE_REPEAT: {
+                    // A greedy loop over a guarded group that cannot begin here (the (:(\d+))? of
+                    // a URL pattern): zero iterations, so what follows goes on in this loop, as
+                    // rep would go on in a frame of its own (whose depth is tested here).
+                    const uint64_t body = w(s, node, W_BODY);
+                    if (w(s, body, 0) == RE_GROUP && (w(s, body, 7) & GUARD_READY) != 0 && w(s, node, 3) != 0 &&
+                        w(s, body, 8) == 0 && !group_may_begin(s, body, pos)) [[unlikely]] {
+                        if (w(s, node, 1) != 0 && w(s, node, 2) != 0) return -1;
+                        if (s.depth + 1 > g_depth_budget) {
+                            s.exhausted = 1;
+                            return -1;
+                        }
+                        break;
+                    }
                     return rep(s, node, pos, 0, k);
+                }
                 case RE_BACKREF: {
                     uint64_t g = w(s, node, 1);
                     if (g == 0) g = w(s, node, 7);
