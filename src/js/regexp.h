@@ -371,11 +371,13 @@ struct ScanPrep {
     uint64_t lead_body;
     uint64_t lead_lo, lead_hi;
     uint32_t lead_unit;
-    // The pattern is one greedy loop over a single-character node and has no groups (\s+, [^;]*):
-    // a match from p is the longest run of that node there, when it is at least lone_lo long.
-    // lone_body is the loop's node (0 for another pattern).
+    // The pattern is one greedy loop over a single-character node, perhaps between word boundary
+    // nodes lone_lead and lone_trail (0 when absent), and has no groups (\s+, [^;]*, \b\w+\b): a
+    // match from p is the longest run of that node there that the boundaries allow, at least
+    // lone_lo long. lone_body is the loop's node (0 for another pattern).
     uint64_t lone_body;
     uint64_t lone_lo, lone_hi;
+    uint64_t lone_lead, lone_trail;
 };
 // A capture vector for one match: on the stack up to CAPTURE_LOCAL slots, else a collected vector
 // the holder keeps reachable. Scans through the same CapBuf on the same subject share one ScanPrep.

@@ -403,17 +403,31 @@ inline uint64_t tail_from_of(const ScanPrep& sp) {
             }
         }
     }
-    // A lone greedy loop over one character (see lone_body).
+    // A lone greedy loop over one character, between word boundaries or not (see lone_body).
     sp.lone_body = 0;
-    if (!sp.unicode && !sp.single && st.capture_slots == 2 && rk == RE_REPEAT && rw + NODE_WORDS <= st.node_words &&
-        st.nodes[rw + W_NEXT] == 0 && st.nodes[rw + W_ALT] == 0 && st.nodes[rw + 3] != 0 &&
-        st.nodes[rw + 7] > st.nodes[rw + 8] && st.nodes[rw + 2] >= 1) {
-        const uint64_t body = st.nodes[rw + W_BODY], bw = body * NODE_WORDS;
-        if (body != 0 && bw + NODE_WORDS <= st.node_words &&
-            (st.nodes[bw] == RE_CHAR || st.nodes[bw] == RE_CLASS || st.nodes[bw] == RE_DOT) && st.nodes[bw + W_NEXT] == 0) {
-            sp.lone_body = body;
-            sp.lone_lo = st.nodes[rw + 1];
-            sp.lone_hi = st.nodes[rw + 2];
+    sp.lone_lead = sp.lone_trail = 0;
+    if (!sp.unicode && !sp.single && st.capture_slots == 2 && rk != RE_EMPTY && st.nodes[rw + W_ALT] == 0) {
+        auto boundary = [&](uint64_t n) {
+            return n != 0 && n * NODE_WORDS + NODE_WORDS <= st.node_words && st.nodes[n * NODE_WORDS] == RE_WORD_BOUNDARY;
+        };
+        uint64_t loop = sp.root;
+        const uint64_t lead = boundary(loop) ? loop : 0;
+        if (lead != 0) loop = st.nodes[lead * NODE_WORDS + W_NEXT];
+        const uint64_t lw = loop * NODE_WORDS;
+        if (loop != 0 && lw + NODE_WORDS <= st.node_words && st.nodes[lw] == RE_REPEAT && st.nodes[lw + 3] != 0 &&
+            st.nodes[lw + 7] > st.nodes[lw + 8] && st.nodes[lw + 2] >= 1) {
+            const uint64_t body = st.nodes[lw + W_BODY], bw = body * NODE_WORDS;
+            const uint64_t after = st.nodes[lw + W_NEXT];
+            const bool tail_ok = after == 0 || (boundary(after) && st.nodes[after * NODE_WORDS + W_NEXT] == 0);
+            if (tail_ok && body != 0 && bw + NODE_WORDS <= st.node_words &&
+                (st.nodes[bw] == RE_CHAR || st.nodes[bw] == RE_CLASS || st.nodes[bw] == RE_DOT) &&
+                st.nodes[bw + W_NEXT] == 0) {
+                sp.lone_body = body;
+                sp.lone_lo = st.nodes[lw + 1];
+                sp.lone_hi = st.nodes[lw + 2];
+                sp.lone_lead = lead;
+                sp.lone_trail = after;
+            }
         }
     }
     sp.tail_from = tail_from_of(sp);
@@ -430,6 +444,53 @@ void scan_rebind(ScanPrep& sp, Realm* realm, JsStr* s, int64_t* caps) {
     sp.subject = s;
     sp.caps = caps;
     if (sp.runnable) sp.tail_from = tail_from_of(sp);
+}
+
+// Whether the word boundary node (\b or \B) holds at pos.
+inline bool boundary_at(const MatchState& st, uint64_t node, int64_t pos) {
+    const bool a = is_word(st, pos - 1), b = is_word(st, pos);
+    return st.nodes[node * NODE_WORDS + 1] == 0 ? a != b : a == b;
+}
+
+// The end of the lone loop's match from pos (see lone_body), or -1, with the steps the matcher
+// counts for it added to *steps: one for the attempt, one past the leading boundary, one a unit
+// the loop takes, then for each count tried from the longest down one for what follows and one
+// past the trailing boundary. Past RE_STEP_LIMIT the caller stops, as the matcher does.
+int64_t lone_at(const MatchState& st, const ScanPrep& sp, int64_t pos, uint64_t* steps) {
+    uint64_t n = *steps + 1;
+    if (sp.lone_lead != 0) {
+        if (n > RE_STEP_LIMIT || !boundary_at(st, sp.lone_lead, pos)) {
+            *steps = n;
+            return -1;
+        }
+        n++;
+    }
+    if (n > RE_STEP_LIMIT) {
+        *steps = n;
+        return -1;
+    }
+    int64_t e = pos;
+    uint64_t count = loop_run(st, sp.lone_body, pos, sp.lone_hi, &e);
+    n += count;
+    int64_t r = -1;
+    while (n <= RE_STEP_LIMIT && count >= sp.lone_lo) {
+        n++;
+        if (n > RE_STEP_LIMIT) break;
+        if (sp.lone_trail == 0) {
+            r = e;
+            break;
+        }
+        if (boundary_at(st, sp.lone_trail, e)) {
+            n++;
+            if (n <= RE_STEP_LIMIT) r = e;
+            break;
+        }
+        if (count == 0) break;
+        count--;
+        e--;
+    }
+    *steps = n;
+    return n > RE_STEP_LIMIT ? -1 : r;
 }
 
 ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
@@ -556,15 +617,20 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
             continue;
         }
         if (lone) {
-            // What the matcher does for this shape, steps included: one for the attempt, one a
-            // unit the loop takes, one for the end of the pattern once the run is long enough.
-            int64_t e = int64_t(pos);
-            const uint64_t count = loop_run(st, sp.lone_body, int64_t(pos), sp.lone_hi, &e);
-            steps += 1 + count + (count >= sp.lone_lo ? 1 : 0);
+            int64_t end_at = int64_t(pos);
+            if (sp.lone_lead == 0 && sp.lone_trail == 0) {
+                // The bare loop (split by \s+): one step for the attempt, one a unit, one for
+                // the end of the pattern once the run is long enough.
+                const uint64_t count = loop_run(st, sp.lone_body, int64_t(pos), sp.lone_hi, &end_at);
+                steps += 1 + count + (count >= sp.lone_lo ? 1 : 0);
+                if (count < sp.lone_lo) end_at = -1;
+            } else {
+                end_at = lone_at(st, sp, int64_t(pos), &steps);
+            }
             if (steps > RE_STEP_LIMIT) return {STATUS_OK, 0, 0, 1};
-            if (count >= sp.lone_lo) {
+            if (end_at >= 0) {
                 caps[0] = int64_t(pos);
-                caps[1] = e;
+                caps[1] = end_at;
                 return {STATUS_OK, 1, 0, 0};
             }
             if (sticky) return {STATUS_OK, 0, 0, 0};

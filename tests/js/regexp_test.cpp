@@ -1085,12 +1085,13 @@ TEST_F(RegExpTest, GlobalLoopsTakeTheExecMemosPlanOntoEachSubject) {
 }
 
 TEST_F(RegExpTest, LoneLoopsOverOneCharacterAgreeWithTheMatcher) {
-    // A pattern that is only a greedy loop over one character, class or dot finds its matches
-    // without the matcher; the same loop in a group still runs through it. Every method and flag
-    // (i, m, s, y, g; u runs the matcher), counts with a floor and a ceiling, empty matches,
-    // non-ASCII units and lone surrogates must give what the matcher gives.
+    // A pattern that is only a greedy loop over one character, class or dot (perhaps between \b
+    // or \B) finds its matches without the matcher; the same loop in a group still runs through
+    // it. Every method and flag (i, m, s, y, g; u runs the matcher), counts with a floor and a
+    // ceiling, empty matches, non-ASCII units and lone surrogates must give what the matcher gives.
     EXPECT_EQ(run("var pats = ['\\\\s+', '\\\\s*', 'a{2,3}', 'a{2,}', '[^;]*', '[\\\\w\\\\W]{0,2}', '.+', 'x{1}', '[\\\\d\\\\u00e9]+',\n"
-                  "            'K+', '[a-c]{3}', '\\\\u00e9+', '[^x]+'];\n"
+                  "            'K+', '[a-c]{3}', '\\\\u00e9+', '[^x]+', '\\\\b\\\\w+\\\\b', '\\\\B\\\\w{2,}', '\\\\w*\\\\B',\n"
+                  "            '\\\\b[a-c]+', '\\\\b\\\\s*\\\\b', '\\\\B.{1,3}\\\\b', '[^a]+\\\\B'];\n"
                   "var texts = ['', ' a  b\\t\\n c ', 'aaaaaa;a;;aaaab', 'Kk\\u212a kK', '\\u00e9\\u00c9\\u00e99;x\\ud800x',\n"
                   "             'abcABCcab', 'line\\nline2\\r\\u2028x'];\n"
                   "var flags = ['', 'i', 'm', 's', 'y', 'g', 'gi', 'gy', 'iy'], bad = [];\n"
@@ -1113,6 +1114,12 @@ TEST_F(RegExpTest, LoneLoopsOverOneCharacterAgreeWithTheMatcher) {
          "aa3false"},
         // The step budget: one for the attempt, one a unit, one for the end of the pattern.
         {"/a+/.test('a'.repeat(3999998)) + ',' + /a+/.test('a'.repeat(3999999))", "true,false"},
+        // With boundaries: one more past the leading one; a count tried and refused costs one.
+        {"/\\b\\w+\\b/.test('a'.repeat(3999996)) + ',' + /\\b\\w+\\b/.test('a'.repeat(3999997)) + ',' + "
+         "/\\w+\\B/.test('a'.repeat(3999996)) + ',' + /\\w+\\B/.test('a'.repeat(3999997))",
+         "true,false,true,false"},
+        {"'ab cd'.replace(/\\b\\w+\\b/g, '<$&>') + ',' + 'abc d'.match(/\\w+\\B/g) + ',' + 'ab cd'.search(/\\B\\w/)",
+         "<ab> <cd>,ab,1"},
         // A class under i: a unit in a range answers at once, one outside through case folding
         // (the Kelvin sign folds to k only under u).
         {"/[\\w\\W]+/i.exec('\\u00e9\\u212a')[0].length + ',' + /[k]+/i.exec('x\\u212aK')[0].length + ',' + /[\\u00e0-\\u00ff]/i.test('\\u00c9')",
