@@ -268,11 +268,14 @@ bool atom_takes(const MatchState& s, uint64_t node, uint32_t c) {
 // See loop_run; inlined into rep, whose hot path it is.
 [[gnu::always_inline]] inline uint64_t loop_run_in(const MatchState& s, uint64_t node, int64_t pos, uint64_t max,
                                                    int64_t* end) {
-    uint64_t count = 0;
+    // Outside unicode mode the run ends where plain_run stops: it tests each unit as atom_match
+    // does, and a unit past the input ends both.
     if (!uni(s)) {
-        count = plain_run(s, node, pos, max);
-        pos += int64_t(count);
+        const uint64_t count = plain_run(s, node, pos, max);
+        *end = pos + int64_t(count);
+        return count;
     }
+    uint64_t count = 0;
     while (count < max) {
         int64_t e;
         if (!atom_match(s, node, pos, &e)) break;
