@@ -1335,6 +1335,47 @@ bool prep_literal(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
            sp.lead_body == 0 && sp.tail_from == 0;
 }
 
+bool prep_lone(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
+    if ((re->re_bits & FLAG_Y) != 0) return false;
+    prep_plain(realm, re, s, cb);
+    const ScanPrep& sp = cb.prep;
+    // The bare loop that cannot match empty, behind the first-unit filter and nothing else; the
+    // budgets the scan would stop it on are not set.
+    return sp.runnable && sp.lone_body != 0 && sp.lone_lead == 0 && sp.lone_trail == 0 && sp.lone_lo >= 1 &&
+           sp.filter && !sp.required && !sp.anchored && !sp.lead_boundary && sp.lead_body == 0 && sp.tail_from == 0 &&
+           stack_budget() == 0 && depth_budget() >= 2;
+}
+
+uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
+    ScanPrep& sp = cb.prep;
+    MatchState& st = sp.st;
+    const JsStr* s = sp.subject;
+    const uint64_t size = s->len;
+    // Read again for every search: the caller allocates between two.
+    st.input = val::str_base(s);
+    st.input_length = int64_t(size);
+    const val::Unit* units = st.input;
+    const uint64_t stop = last < size ? last + 1 : size;
+    uint64_t steps = 0;
+    // As scan_run goes for this shape: each round moves pos on by at least one unit.
+    for (uint64_t pos = from; pos <= last; pos++) {
+        if (sp.first_few) pos = pos < stop ? find_unit(units, pos, stop, sp.first_pair[0], sp.first_pair[1]) : stop;
+        else
+            while (pos < stop && !first_unit_ok(sp.first, units[pos])) pos++;
+        if (pos >= stop) break;
+        int64_t e = int64_t(pos);
+        const uint64_t count = loop_run(st, sp.lone_body, int64_t(pos), sp.lone_hi, &e);
+        steps += 1 + count + (count >= sp.lone_lo ? 1 : 0);
+        if (steps > RE_STEP_LIMIT) return 2;
+        if (count >= sp.lone_lo) {
+            cb.caps[0] = int64_t(pos);
+            cb.caps[1] = e;
+            return 1;
+        }
+    }
+    return 0;
+}
+
 bool literal_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end) {
     ScanPrep& sp = cb.prep;
     const JsStr* s = sp.subject;

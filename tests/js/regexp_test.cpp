@@ -1114,6 +1114,11 @@ TEST_F(RegExpTest, LoneLoopsOverOneCharacterAgreeWithTheMatcher) {
          "aa3false"},
         // The step budget: one for the attempt, one a unit, one for the end of the pattern.
         {"/a+/.test('a'.repeat(3999998)) + ',' + /a+/.test('a'.repeat(3999999))", "true,false"},
+        // split and a global replace find their matches without a scan each, under the same budget.
+        {"(function () { var t = 'b' + 'a'.repeat(3999999) + 'b', u = 'b' + 'a'.repeat(3999998) + 'b'; "
+         "return [t.split(/a+/).length, u.split(/a+/).length, t.replace(/a+/g, '').length, u.replace(/a+/g, '').length, "
+         "' x  y '.split(/\\s+/).join('|'), ' x  y '.replace(/\\s+/g, '_')].join(); })()",
+         "2,2,4000001,2,|x|y|,_x_y_"},
         // With boundaries: one more past the leading one; a count tried and refused costs one.
         {"/\\b\\w+\\b/.test('a'.repeat(3999996)) + ',' + /\\b\\w+\\b/.test('a'.repeat(3999997)) + ',' + "
          "/\\w+\\B/.test('a'.repeat(3999996)) + ',' + /\\w+\\B/.test('a'.repeat(3999997))",
