@@ -375,9 +375,9 @@ struct ScanPrep {
     // nodes lone_lead and lone_trail (0 when absent), and has no groups (\s+, [^;]*, \b\w+\b): a
     // match from p is the longest run of that node there that the boundaries allow, at least
     // lone_lo long. lone_body is the loop's node (0 for another pattern).
-    uint64_t lone_body;
-    uint64_t lone_lo, lone_hi;
-    uint64_t lone_lead, lone_trail;
+    uint32_t lone_body;  // node numbers and counts fit 32 bits: a node vector's length does
+    uint32_t lone_lo, lone_hi;
+    uint32_t lone_lead, lone_trail;
 };
 // A capture vector for one match: on the stack up to CAPTURE_LOCAL slots, else a collected vector
 // the holder keeps reachable. Scans through the same CapBuf on the same subject share one ScanPrep.

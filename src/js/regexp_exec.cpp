@@ -415,18 +415,19 @@ inline uint64_t tail_from_of(const ScanPrep& sp) {
         if (lead != 0) loop = st.nodes[lead * NODE_WORDS + W_NEXT];
         const uint64_t lw = loop * NODE_WORDS;
         if (loop != 0 && lw + NODE_WORDS <= st.node_words && st.nodes[lw] == RE_REPEAT && st.nodes[lw + 3] != 0 &&
-            st.nodes[lw + 7] > st.nodes[lw + 8] && st.nodes[lw + 2] >= 1) {
+            st.nodes[lw + 7] > st.nodes[lw + 8] && st.nodes[lw + 2] >= 1 && st.nodes[lw + 2] <= REPEAT_NO_MAX &&
+            st.nodes[lw + 1] <= st.nodes[lw + 2]) {
             const uint64_t body = st.nodes[lw + W_BODY], bw = body * NODE_WORDS;
             const uint64_t after = st.nodes[lw + W_NEXT];
             const bool tail_ok = after == 0 || (boundary(after) && st.nodes[after * NODE_WORDS + W_NEXT] == 0);
             if (tail_ok && body != 0 && bw + NODE_WORDS <= st.node_words &&
                 (st.nodes[bw] == RE_CHAR || st.nodes[bw] == RE_CLASS || st.nodes[bw] == RE_DOT) &&
                 st.nodes[bw + W_NEXT] == 0) {
-                sp.lone_body = body;
-                sp.lone_lo = st.nodes[lw + 1];
-                sp.lone_hi = st.nodes[lw + 2];
-                sp.lone_lead = lead;
-                sp.lone_trail = after;
+                sp.lone_body = uint32_t(body);
+                sp.lone_lo = uint32_t(st.nodes[lw + 1]);
+                sp.lone_hi = uint32_t(st.nodes[lw + 2]);
+                sp.lone_lead = uint32_t(lead);
+                sp.lone_trail = uint32_t(after);
             }
         }
     }
