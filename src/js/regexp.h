@@ -290,6 +290,9 @@ bool required_unit(const MatchState& s, Required& out);
 // Whether the single-character node (a character, class or dot) matches at pos; *end the position
 // after the character (a surrogate pair is one in unicode mode).
 bool single_match(const MatchState& s, uint64_t node, int64_t pos, int64_t* end);
+// How many times (at most max) the single-character node matches in a row from pos on, as a
+// greedy loop over it takes them; *end the position after the last.
+uint64_t loop_run(const MatchState& s, uint64_t node, int64_t pos, uint64_t max, int64_t* end);
 // Whether the single-character node takes the code unit c (outside unicode mode).
 bool single_takes(const MatchState& s, uint64_t node, uint32_t c);
 // For the N0_TAIL_RUN shape: no start position from 1 below this one can match (0 for any
@@ -368,6 +371,13 @@ struct ScanPrep {
     uint64_t lead_body;
     uint64_t lead_lo, lead_hi;
     uint32_t lead_unit;
+    // The pattern is one greedy loop over a single-character node, perhaps between word boundary
+    // nodes lone_lead and lone_trail (0 when absent), and has no groups (\s+, [^;]*, \b\w+\b): a
+    // match from p is the longest run of that node there that the boundaries allow, at least
+    // lone_lo long. lone_body is the loop's node (0 for another pattern).
+    uint32_t lone_body;  // node numbers and counts fit 32 bits: a node vector's length does
+    uint32_t lone_lo, lone_hi;
+    uint32_t lone_lead, lone_trail;
 };
 // A capture vector for one match: on the stack up to CAPTURE_LOCAL slots, else a collected vector
 // the holder keeps reachable. Scans through the same CapBuf on the same subject share one ScanPrep.
@@ -409,6 +419,14 @@ bool single_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end);
 // matches literal_next finds directly; prepares cb (made by cap_buf_init for re) for scans of s
 // either way.
 bool prep_literal(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);
+// Whether re is a lone loop over one character that cannot match empty (see lone_body) with
+// nothing else that skips or stops the search, whose matches lone_next finds directly; prepares
+// cb (made by cap_buf_init for re) for scans of s either way.
+bool prep_lone(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);
+// After prep_lone answered true: the scan over start positions from..last (from <= last <= the
+// subject's length) as the matcher would run it: 1 with the match in cb's captures, 0 for none,
+// 2 when the step budget ended it.
+uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last);
 // After prep_literal answered true: the first match at or after from, its start and end.
 bool literal_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end);
 // split's private splitter for a pattern of one character, class or dot without groups: every

@@ -403,6 +403,34 @@ inline uint64_t tail_from_of(const ScanPrep& sp) {
             }
         }
     }
+    // A lone greedy loop over one character, between word boundaries or not (see lone_body).
+    sp.lone_body = 0;
+    sp.lone_lead = sp.lone_trail = 0;
+    if (!sp.unicode && !sp.single && st.capture_slots == 2 && rk != RE_EMPTY && st.nodes[rw + W_ALT] == 0) {
+        auto boundary = [&](uint64_t n) {
+            return n != 0 && n * NODE_WORDS + NODE_WORDS <= st.node_words && st.nodes[n * NODE_WORDS] == RE_WORD_BOUNDARY;
+        };
+        uint64_t loop = sp.root;
+        const uint64_t lead = boundary(loop) ? loop : 0;
+        if (lead != 0) loop = st.nodes[lead * NODE_WORDS + W_NEXT];
+        const uint64_t lw = loop * NODE_WORDS;
+        if (loop != 0 && lw + NODE_WORDS <= st.node_words && st.nodes[lw] == RE_REPEAT && st.nodes[lw + 3] != 0 &&
+            st.nodes[lw + 7] > st.nodes[lw + 8] && st.nodes[lw + 2] >= 1 && st.nodes[lw + 2] <= REPEAT_NO_MAX &&
+            st.nodes[lw + 1] <= st.nodes[lw + 2]) {
+            const uint64_t body = st.nodes[lw + W_BODY], bw = body * NODE_WORDS;
+            const uint64_t after = st.nodes[lw + W_NEXT];
+            const bool tail_ok = after == 0 || (boundary(after) && st.nodes[after * NODE_WORDS + W_NEXT] == 0);
+            if (tail_ok && body != 0 && bw + NODE_WORDS <= st.node_words &&
+                (st.nodes[bw] == RE_CHAR || st.nodes[bw] == RE_CLASS || st.nodes[bw] == RE_DOT) &&
+                st.nodes[bw + W_NEXT] == 0) {
+                sp.lone_body = uint32_t(body);
+                sp.lone_lo = uint32_t(st.nodes[lw + 1]);
+                sp.lone_hi = uint32_t(st.nodes[lw + 2]);
+                sp.lone_lead = uint32_t(lead);
+                sp.lone_trail = uint32_t(after);
+            }
+        }
+    }
     sp.tail_from = tail_from_of(sp);
 }
 
@@ -417,6 +445,53 @@ void scan_rebind(ScanPrep& sp, Realm* realm, JsStr* s, int64_t* caps) {
     sp.subject = s;
     sp.caps = caps;
     if (sp.runnable) sp.tail_from = tail_from_of(sp);
+}
+
+// Whether the word boundary node (\b or \B) holds at pos.
+inline bool boundary_at(const MatchState& st, uint64_t node, int64_t pos) {
+    const bool a = is_word(st, pos - 1), b = is_word(st, pos);
+    return st.nodes[node * NODE_WORDS + 1] == 0 ? a != b : a == b;
+}
+
+// The end of the lone loop's match from pos (see lone_body), or -1, with the steps the matcher
+// counts for it added to *steps: one for the attempt, one past the leading boundary, one a unit
+// the loop takes, then for each count tried from the longest down one for what follows and one
+// past the trailing boundary. Past RE_STEP_LIMIT the caller stops, as the matcher does.
+int64_t lone_at(const MatchState& st, const ScanPrep& sp, int64_t pos, uint64_t* steps) {
+    uint64_t n = *steps + 1;
+    if (sp.lone_lead != 0) {
+        if (n > RE_STEP_LIMIT || !boundary_at(st, sp.lone_lead, pos)) {
+            *steps = n;
+            return -1;
+        }
+        n++;
+    }
+    if (n > RE_STEP_LIMIT) {
+        *steps = n;
+        return -1;
+    }
+    int64_t e = pos;
+    uint64_t count = loop_run(st, sp.lone_body, pos, sp.lone_hi, &e);
+    n += count;
+    int64_t r = -1;
+    while (n <= RE_STEP_LIMIT && count >= sp.lone_lo) {
+        n++;
+        if (n > RE_STEP_LIMIT) break;
+        if (sp.lone_trail == 0) {
+            r = e;
+            break;
+        }
+        if (boundary_at(st, sp.lone_trail, e)) {
+            n++;
+            if (n <= RE_STEP_LIMIT) r = e;
+            break;
+        }
+        if (count == 0) break;
+        count--;
+        e--;
+    }
+    *steps = n;
+    return n > RE_STEP_LIMIT ? -1 : r;
 }
 
 ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
@@ -458,6 +533,8 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
     const uint32_t probe_a = sp.probe_a, probe_b = sp.probe_b;
     const uint64_t tail_from = sp.tail_from;
     bool clean = false;  // the captures are known unset (see run_match_in)
+    // The matcher would stop the loop's attempt on a depth or stack budget this small.
+    const bool lone = sp.lone_body != 0 && st.stack_limit == 0 && depth_budget() >= 2;
     for (uint64_t pos = start; pos <= end; pos = after(pos)) {
         if (pos > 0 && pos < tail_from) {
             pos = tail_from;
@@ -535,6 +612,26 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
             if (sp.single_exact || single_match(st, sp.root, int64_t(pos), &e)) {
                 caps[0] = int64_t(pos);
                 caps[1] = e;
+                return {STATUS_OK, 1, 0, 0};
+            }
+            if (sticky) return {STATUS_OK, 0, 0, 0};
+            continue;
+        }
+        if (lone) {
+            int64_t end_at = int64_t(pos);
+            if (sp.lone_lead == 0 && sp.lone_trail == 0) {
+                // The bare loop (split by \s+): one step for the attempt, one a unit, one for
+                // the end of the pattern once the run is long enough.
+                const uint64_t count = loop_run(st, sp.lone_body, int64_t(pos), sp.lone_hi, &end_at);
+                steps += 1 + count + (count >= sp.lone_lo ? 1 : 0);
+                if (count < sp.lone_lo) end_at = -1;
+            } else {
+                end_at = lone_at(st, sp, int64_t(pos), &steps);
+            }
+            if (steps > RE_STEP_LIMIT) return {STATUS_OK, 0, 0, 1};
+            if (end_at >= 0) {
+                caps[0] = int64_t(pos);
+                caps[1] = end_at;
                 return {STATUS_OK, 1, 0, 0};
             }
             if (sticky) return {STATUS_OK, 0, 0, 0};
@@ -1237,6 +1334,47 @@ bool prep_literal(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
     // The scan would answer at the first place that holds the run, and nothing else.
     return sp.runnable && sp.literal && sp.req.within == 0 && !sp.anchored && !sp.lead_boundary &&
            sp.lead_body == 0 && sp.tail_from == 0;
+}
+
+bool prep_lone(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
+    if ((re->re_bits & FLAG_Y) != 0) return false;
+    prep_plain(realm, re, s, cb);
+    const ScanPrep& sp = cb.prep;
+    // The bare loop that cannot match empty, behind the first-unit filter and nothing else; the
+    // budgets the scan would stop it on are not set.
+    return sp.runnable && sp.lone_body != 0 && sp.lone_lead == 0 && sp.lone_trail == 0 && sp.lone_lo >= 1 &&
+           sp.filter && !sp.required && !sp.anchored && !sp.lead_boundary && sp.lead_body == 0 && sp.tail_from == 0 &&
+           stack_budget() == 0 && depth_budget() >= 2;
+}
+
+uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
+    ScanPrep& sp = cb.prep;
+    MatchState& st = sp.st;
+    const JsStr* s = sp.subject;
+    const uint64_t size = s->len;
+    // Read again for every search: the caller allocates between two.
+    st.input = val::str_base(s);
+    st.input_length = int64_t(size);
+    const val::Unit* units = st.input;
+    const uint64_t stop = last < size ? last + 1 : size;
+    uint64_t steps = 0;
+    // As scan_run goes for this shape: each round moves pos on by at least one unit.
+    for (uint64_t pos = from; pos <= last; pos++) {
+        if (sp.first_few) pos = pos < stop ? find_unit(units, pos, stop, sp.first_pair[0], sp.first_pair[1]) : stop;
+        else
+            while (pos < stop && !first_unit_ok(sp.first, units[pos])) pos++;
+        if (pos >= stop) break;
+        int64_t e = int64_t(pos);
+        const uint64_t count = loop_run(st, sp.lone_body, int64_t(pos), sp.lone_hi, &e);
+        steps += 1 + count + (count >= sp.lone_lo ? 1 : 0);
+        if (steps > RE_STEP_LIMIT) return 2;
+        if (count >= sp.lone_lo) {
+            cb.caps[0] = int64_t(pos);
+            cb.caps[1] = e;
+            return 1;
+        }
+    }
+    return 0;
 }
 
 bool literal_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end) {

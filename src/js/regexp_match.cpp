@@ -218,7 +218,7 @@ bool atom_takes(const MatchState& s, uint64_t node, uint32_t c) {
 
 // How many times (at most max) the single-character node matches from pos on, outside unicode
 // mode: the kind and its operands are read once for the whole run.
-uint64_t plain_run(const MatchState& s, uint64_t node, int64_t pos, uint64_t max) {
+[[gnu::always_inline]] inline uint64_t plain_run(const MatchState& s, uint64_t node, int64_t pos, uint64_t max) {
     const val::Unit* in = s.input;
     const uint64_t avail = pos < s.input_length ? uint64_t(s.input_length - pos) : 0;
     const uint64_t lim = max < avail ? max : avail;
@@ -264,6 +264,35 @@ uint64_t plain_run(const MatchState& s, uint64_t node, int64_t pos, uint64_t max
             return 0;
     }
 }
+
+// See loop_run; inlined into rep, whose hot path it is.
+[[gnu::always_inline]] inline uint64_t loop_run_in(const MatchState& s, uint64_t node, int64_t pos, uint64_t max,
+                                                   int64_t* end) {
+    // Outside unicode mode the run ends where plain_run stops: it tests each unit as atom_match
+    // does, and a unit past the input ends both.
+    if (!uni(s)) {
+        const uint64_t count = plain_run(s, node, pos, max);
+        *end = pos + int64_t(count);
+        return count;
+    }
+    uint64_t count = 0;
+    while (count < max) {
+        int64_t e;
+        if (!atom_match(s, node, pos, &e)) break;
+        pos = e;
+        count++;
+    }
+    *end = pos;
+    return count;
+}
+
+}  // namespace
+
+uint64_t loop_run(const MatchState& s, uint64_t node, int64_t pos, uint64_t max, int64_t* end) {
+    return loop_run_in(s, node, pos, max, end);
+}
+
+namespace {
 
 // Whether the group's guard lets its body begin at pos (see GUARD_READY).
 inline bool group_may_begin(const MatchState& s, uint64_t node, int64_t pos) {
@@ -398,18 +427,8 @@ int64_t rep(MatchState& s, uint64_t node, int64_t p, uint64_t n, uint64_t k) {
             return want < 0 || (at < s.input_length && int64_t(unit_at(s, at)) == want);
         };
         if (greedy) {
-            if (!uni(s)) {
-                count = plain_run(s, body, pos, hi);
-                pos += int64_t(count);
-                s.steps += count;
-            }
-            while (count < hi) {
-                int64_t e;
-                if (!atom_match(s, body, pos, &e)) break;
-                pos = e;
-                count++;
-                s.steps++;
-            }
+            count = loop_run_in(s, body, pos, hi, &pos);
+            s.steps += count;
             if (s.steps > RE_STEP_LIMIT) {
                 s.exhausted = 1;
                 return -1;
@@ -601,8 +620,22 @@ int64_t m_inner(MatchState& s, uint64_t node, int64_t pos, uint64_t k) {
                     }
                     return -1;
                 }
-                case RE_REPEAT:
+                case RE_REPEAT: {
+                    // A greedy loop over a guarded group that cannot begin here (the (:(\d+))? of
+                    // a URL pattern): zero iterations, so what follows goes on in this loop, as
+                    // rep would go on in a frame of its own (whose depth is tested here).
+                    const uint64_t body = w(s, node, W_BODY);
+                    if (w(s, body, 0) == RE_GROUP && (w(s, body, 7) & GUARD_READY) != 0 && w(s, node, 3) != 0 &&
+                        w(s, body, 8) == 0 && !group_may_begin(s, body, pos)) [[unlikely]] {
+                        if (w(s, node, 1) != 0 && w(s, node, 2) != 0) return -1;
+                        if (s.depth + 1 > g_depth_budget) {
+                            s.exhausted = 1;
+                            return -1;
+                        }
+                        break;
+                    }
                     return rep(s, node, pos, 0, k);
+                }
                 case RE_BACKREF: {
                     uint64_t g = w(s, node, 1);
                     if (g == 0) g = w(s, node, 7);
@@ -1134,7 +1167,11 @@ int64_t canon_members(const uint8_t* t, uint32_t cc, uint32_t* out, int64_t max)
 }  // namespace
 
 bool in_set(const MatchState& s, uint64_t first, uint64_t count, uint32_t c) {
+    // A range that holds c answers without case folding ([\w\W] under i meets that at once).
+    for (uint64_t r = first; r < first + count && 2 * r + 1 < s.range_words; r++)
+        if (c >= s.ranges[2 * r] && c <= s.ranges[2 * r + 1]) return true;
     const bool ic = icase(s);
+    if (!ic) return false;
     const uint8_t* t = s.realm->ucd;
     uint32_t cc = 0;
     bool have_cc = false;
@@ -1146,8 +1183,6 @@ bool in_set(const MatchState& s, uint64_t first, uint64_t count, uint32_t c) {
     for (uint64_t r = first; r < first + count; r++) {
         if (2 * r + 1 >= s.range_words) break;
         uint64_t lo = s.ranges[2 * r], hi = s.ranges[2 * r + 1];
-        if (c >= lo && c <= hi) return true;
-        if (!ic) continue;
         if (!have_cc) {
             cc = canon(t, c);
             have_cc = true;

@@ -464,14 +464,18 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uin
     // A pattern of one node finds its matches without a scan each (a sticky one stops at the
     // first position without a match, which the scan knows).
     const bool single = (re->re_bits & FLAG_Y) == 0 && prep_single(realm, re, str, cb);
-    // So does a run of plain units, found by its least common unit.
+    // So does a run of plain units, found by its least common unit, and a lone loop (\s+).
     const bool literal = !single && prep_literal(realm, re, str, cb);
+    const bool lone = !single && !literal && prep_lone(realm, re, str, cb);
     for (; round < LOOP_MAX; round++) {
         if (single || literal) {
             uint64_t at = 0, end = 0;
             if (single ? !single_next(cb, last, &at, &end) : !literal_next(cb, last, &at, &end)) break;
             cb.caps[0] = int64_t(at);
             cb.caps[1] = int64_t(end);
+        } else if (lone) {
+            // A spent budget ends the loop as a scan without a match would.
+            if (last > sl || lone_next(cb, last, sl) != 1) break;
         } else {
             Result<uint8_t> f = exec_at(realm, re, str, last, cb);
             if (!f.ok() || thrown(realm)) return undef(realm, f.status);
@@ -660,9 +664,18 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
         if (!whole.ok()) return undef(realm, whole.status);
         if (whole.value) return new_array(realm, a.value);
     }
+    // A lone loop (\s+) finds each match without a scan of its own.
+    const bool lone = plain && prep_lone(realm, regexp_rec(rx), val::as_str(s), cb);
     while (q < size && plain) {
         uint8_t exhausted = 0;
-        Result<uint8_t> f = split_scan(realm, regexp_rec(rx), val::as_str(s), q, size - 1, cb, &exhausted);
+        Result<uint8_t> f{STATUS_OK, 0};
+        if (lone) {
+            const uint32_t r = lone_next(cb, q, size - 1);
+            exhausted = r == 2;
+            f.value = r == 1;
+        } else {
+            f = split_scan(realm, regexp_rec(rx), val::as_str(s), q, size - 1, cb, &exhausted);
+        }
         if (!f.ok() || thrown(realm)) return undef(realm, f.status);
         if (exhausted) break;
         if (!f.value) {

@@ -1038,6 +1038,9 @@ TEST_F(RegExpTest, GroupGuardsAgreeWithTheMatcherWithoutThem) {
         "  ['(?<=(a|b)+)c', '', 'abcac'],\n"
         "  ['(a|b)+', 'y', 'abxab'],\n"
         "  ['([A-Z]|\\\\d)+?(?:k)', 'i', 'A1bK9k'],\n"
+        "  ['a(?:b){0}c|a(x){2,3}|a(y)*?z|(?:q(r))?s', '', 'acaxxxayyzazqsqrs'],\n"
+        "  ['(?:(b)|c)?\\\\d+(e)?', 'y', '1e2b3ce4'],\n"
+        "  ['(\\\\d)(?:-(\\\\d))?(?:x(\\\\d)){1,2}', '', '1-2x3 4x5x6 7-8 9x'],\n"
         "];\n"
         "var out = [];\n"
         "for (var c of cases) {\n"
@@ -1079,4 +1082,53 @@ TEST_F(RegExpTest, GlobalLoopsTakeTheExecMemosPlanOntoEachSubject) {
                   "}\n"
                   "print(bad.length ? bad.join() : 'ok');"),
               "ok\n");
+}
+
+TEST_F(RegExpTest, LoneLoopsOverOneCharacterAgreeWithTheMatcher) {
+    // A pattern that is only a greedy loop over one character, class or dot (perhaps between \b
+    // or \B) finds its matches without the matcher; the same loop in a group still runs through
+    // it. Every method and flag (i, m, s, y, g; u runs the matcher), counts with a floor and a
+    // ceiling, empty matches, non-ASCII units and lone surrogates must give what the matcher gives.
+    EXPECT_EQ(run("var pats = ['\\\\s+', '\\\\s*', 'a{2,3}', 'a{2,}', '[^;]*', '[\\\\w\\\\W]{0,2}', '.+', 'x{1}', '[\\\\d\\\\u00e9]+',\n"
+                  "            'K+', '[a-c]{3}', '\\\\u00e9+', '[^x]+', '\\\\b\\\\w+\\\\b', '\\\\B\\\\w{2,}', '\\\\w*\\\\B',\n"
+                  "            '\\\\b[a-c]+', '\\\\b\\\\s*\\\\b', '\\\\B.{1,3}\\\\b', '[^a]+\\\\B'];\n"
+                  "var texts = ['', ' a  b\\t\\n c ', 'aaaaaa;a;;aaaab', 'Kk\\u212a kK', '\\u00e9\\u00c9\\u00e99;x\\ud800x',\n"
+                  "             'abcABCcab', 'line\\nline2\\r\\u2028x'];\n"
+                  "var flags = ['', 'i', 'm', 's', 'y', 'g', 'gi', 'gy', 'iy'], bad = [];\n"
+                  "function all(r, t) {\n"
+                  "  var o = [t.split(r).join('|'), t.replace(r, '#'), t.search(r), String(t.match(r))];\n"
+                  "  r.lastIndex = 2; var m = r.exec(t); o.push(m ? m.index + ':' + m[0] + ':' + r.lastIndex : 'null');\n"
+                  "  r.lastIndex = 0; o.push(r.test(t), [...t.matchAll(new RegExp(r.source, r.flags.replace('g', '') + 'g'))].map(x => x.index).join());\n"
+                  "  return o.join('/');\n"
+                  "}\n"
+                  "for (var p of pats) for (var f of flags) for (var t of texts) {\n"
+                  "  var a = all(new RegExp(p, f), t), b = all(new RegExp('(?:' + p + ')', f), t);\n"
+                  "  if (a !== b) bad.push(p + ' ' + f + ' ' + JSON.stringify(t) + ' ' + a + ' != ' + b);\n"
+                  "}\n"
+                  "print(bad.length ? bad.slice(0, 3).join('\\n') : 'ok');"),
+              "ok\n");
+    static const char* const cases[][2] = {
+        {"' a  b '.split(/\\s+/).join('|') + ',' + 'aaaa'.replace(/a{3}/g, '#') + ',' + String(/x*/.exec('yx')[0].length)",
+         "|a|b|,#a,0"},
+        {"(function () { var r = /a+/y; r.lastIndex = 1; var m = r.exec('baab'); return m[0] + r.lastIndex + r.test('baab'); })()",
+         "aa3false"},
+        // The step budget: one for the attempt, one a unit, one for the end of the pattern.
+        {"/a+/.test('a'.repeat(3999998)) + ',' + /a+/.test('a'.repeat(3999999))", "true,false"},
+        // split and a global replace find their matches without a scan each, under the same budget.
+        {"(function () { var t = 'b' + 'a'.repeat(3999999) + 'b', u = 'b' + 'a'.repeat(3999998) + 'b'; "
+         "return [t.split(/a+/).length, u.split(/a+/).length, t.replace(/a+/g, '').length, u.replace(/a+/g, '').length, "
+         "' x  y '.split(/\\s+/).join('|'), ' x  y '.replace(/\\s+/g, '_')].join(); })()",
+         "2,2,4000001,2,|x|y|,_x_y_"},
+        // With boundaries: one more past the leading one; a count tried and refused costs one.
+        {"/\\b\\w+\\b/.test('a'.repeat(3999996)) + ',' + /\\b\\w+\\b/.test('a'.repeat(3999997)) + ',' + "
+         "/\\w+\\B/.test('a'.repeat(3999996)) + ',' + /\\w+\\B/.test('a'.repeat(3999997))",
+         "true,false,true,false"},
+        {"'ab cd'.replace(/\\b\\w+\\b/g, '<$&>') + ',' + 'abc d'.match(/\\w+\\B/g) + ',' + 'ab cd'.search(/\\B\\w/)",
+         "<ab> <cd>,ab,1"},
+        // A class under i: a unit in a range answers at once, one outside through case folding
+        // (the Kelvin sign folds to k only under u).
+        {"/[\\w\\W]+/i.exec('\\u00e9\\u212a')[0].length + ',' + /[k]+/i.exec('x\\u212aK')[0].length + ',' + /[\\u00e0-\\u00ff]/i.test('\\u00c9')",
+         "2,1,true"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
 }
