@@ -781,7 +781,10 @@ uint64_t heim_mix(uint32_t key) {
     return x;
 }
 
-static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t ohne[SONDE_OHNE]) {
+// With `klein` non-null, klein(R9) emits the code for the table's slot count in R9 before the
+// probe's set-up.
+template <class F = void (*)()>
+static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t ohne[SONDE_OHNE], F* klein = nullptr) {
     Puf& p = u.code;
     mov_rm(u, R8, m(obj, O_PROPS));
     test_rr(u, R8);
@@ -794,6 +797,7 @@ static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t oh
     }
     ohne[1] = jcc_feld(u, CC_E);
     mov32_rm(u, R9, m(R8, M_CAP));
+    if (klein != nullptr) (*klein)();
     test_rr(u, R9);
     ohne[2] = jcc_feld(u, CC_E);
     mov_rr(u, RDI, R9);
@@ -816,10 +820,34 @@ static void sonde_weiter(JitUnit& u, uint64_t probe) {
 // kreg KEIN_REG: the key is compared as an immediate (through RSI when it does not fit one);
 // outside the shared routines only.
 constexpr uint32_t KEIN_REG = 0xFFFFFFFFu;
+
+// Tables of 4 and 8 slots, which small objects fill (their probe for a key they lack passes
+// every slot), compare each slot's key word instead: no slot holding the key proves it absent
+// as the probe does, and the header's word (the deleted mark) is never a key.
+constexpr uint32_t SONDE_KLEIN[2] = {4, 8};
 static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf* fehl = nullptr) {
     Puf& p = u.code;
     uint64_t ohne[SONDE_OHNE];
-    const uint64_t probe = sonde_anfang(u, obj, key, ohne);
+    uint64_t fehlt[2] = {0, 0};
+    auto klein = [&]() {
+        uint32_t kr = kreg;
+        if (kr == KEIN_REG) {
+            x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
+            kr = RDX;
+        }
+        for (uint32_t j = 0; j < 2; j++) {
+            x86::alu_r_imm(p, ALU_CMP, W32, R9, int64_t(SONDE_KLEIN[j]));
+            const uint64_t anders = jcc_feld(u, CC_NE);
+            for (uint32_t i = 0; i < SONDE_KLEIN[j]; i++) {
+                cmp_mr(u, m(R8, M_SLOTS + int32_t(32 * i)), kr);
+                if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jcc_feld(u, CC_E)));
+                else wache(u, CC_E);
+            }
+            fehlt[j] = jmp_feld(u);
+            flicken_hier(u, anders);
+        }
+    };
+    const uint64_t probe = sonde_anfang(u, obj, key, ohne, &klein);
     mov_rr(u, RDX, R11);
     x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
     mov_rm(u, RDX, mem_index(R8, RDX, 1, M_SLOTS));
@@ -837,7 +865,7 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     uint64_t n3 = jcc_feld(u, CC_E);
     sonde_weiter(u, probe);
     // Every slot passed without the key (a small table may be full): it is absent.
-    for (uint64_t f : {ohne[0], ohne[1], ohne[2], n3}) flicken_hier(u, f);
+    for (uint64_t f : {ohne[0], ohne[1], ohne[2], n3, fehlt[0], fehlt[1]}) flicken_hier(u, f);
 }
 
 // RCX = the Prop of obj's own entry for key (held in kreg), found by the probe schluessel_fehlt

@@ -98,6 +98,8 @@ const Fall FAELLE[] = {
      "function P() {} P.prototype.x = 3; var o = new P(), r = []; for (var i = 0; i < 5; i++) { r.push(o.x); if (i == 2) o.x = 7; } print(r);"},
     {"deep prototype hits, shadowing in the middle and a chain cut short",
      "var A = {k: 1, g: 5}; var B = Object.create(A); var C = Object.create(B); var D = Object.create(C); var r = []; for (var i = 0; i < 8; i++) { r.push(D.k, C.g); if (i == 2) B.k = 2; if (i == 4) Object.setPrototypeOf(C, null); if (i == 6) Object.setPrototypeOf(C, A); } var m = Object.create(Object.create({z: 1})); for (var i = 0; i < 20; i++) m['p' + i] = i; for (var i = 0; i < 3; i++) r.push(m.z); print(r);"},
+    {"prototype reads through small full tables, own keys in them shadowing and a deleted slot",
+     "function P() {} for (var j = 0; j < 10; j++) P.prototype['m' + j] = j; function mk(k, own) { var o = new P(); for (var i = 0; i < k; i++) o['k' + i] = i; if (own) o[own] = 'own'; return o; } var os = [mk(3), mk(7), mk(2, 'm4'), mk(6, 'm7'), mk(3), mk(7), mk(15)], r = []; for (var n = 0; n < 4; n++) for (var q = 0; q < os.length; q++) { var o = os[q]; r.push(o.m0, o.m1, o.m2, o.m3, o.m4, o.m5, o.m6, o.m7, o.m8, o.m9); if (n == 1 && q == 1) delete o.k2; if (n == 2 && q == 0) o.m1 = 'late'; } print(r.join());"},
     {"writes to read-only and setter properties take the slow path",
      "'use strict'; var o = {}; Object.defineProperty(o, 'a', {value: 1, writable: false}); var log = []; var q = {set b(v) { log.push(v); }}; for (var i = 0; i < 3; i++) { try { o.a = i; } catch (e) { log.push(e.name); } q.b = i; } print(log, o.a);"},
     {"length of strings, arrays and other objects",
