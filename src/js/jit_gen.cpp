@@ -89,6 +89,16 @@ void test_rr(JitUnit& u, uint32_t r) { x86::x_test_rr(u.code, W64, r, r); }
 void cmp_rr(JitUnit& u, uint32_t a, uint32_t b) { x86::rr(u.code, 0x39, W64, b, a); }  // CMP a, b
 void cmp_mr(JitUnit& u, const Mem& x, uint32_t r) { x86::rm(u.code, 0x39, W64, r, x); }  // CMP [x], r
 
+}  // namespace
+
+x86::Mem fest_mem(JitUnit& u, uint64_t adresse, uint32_t t) {
+    if (x86::abs_moeglich(adresse)) return mem_abs(int32_t(adresse));
+    x86::x_mov_r_imm(u.code, W64, t, int64_t(adresse));
+    return mem_disp(t, 0);
+}
+
+namespace {
+
 // The inline-cache words of slot n (from 1): displacement of word w.
 inline int32_t ic_off(uint32_t slot, uint32_t w) { return int32_t((slot - 1) * 32 + w * 4); }
 // The frame of the unit's shared routines (name_routine, proto_routine, merk_routine) below the
@@ -383,11 +393,13 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fert
 constexpr int32_t H_MARKING = int32_t(offsetof(gc::Heap, marking));
 constexpr int32_t H_ZAHL = int32_t(offsetof(gc::Heap, barrier_count));
 uint64_t schranke_schnell(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert) {
-    x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_GC_STATUS)));
-    x86::alu_m_imm(u.code, ALU_CMP, W64, m(R8, H_MARKING), 0);
+    const uint64_t heap = k(K_GC_STATUS);
+    const bool direkt = x86::abs_moeglich(heap + H_MARKING) && x86::abs_moeglich(heap + H_ZAHL);
+    if (!direkt) x86::x_mov_r_imm(u.code, W64, R8, int64_t(heap));
+    x86::alu_m_imm(u.code, ALU_CMP, W64, direkt ? mem_abs(int32_t(heap + H_MARKING)) : m(R8, H_MARKING), 0);
     uint64_t langsam = jcc_feld(u, CC_NE);
     mov_mr(u, m(basis, disp), wert);
-    x86::alu_m_imm(u.code, ALU_ADD, W64, m(R8, H_ZAHL), 1);
+    x86::alu_m_imm(u.code, ALU_ADD, W64, direkt ? mem_abs(int32_t(heap + H_ZAHL)) : m(R8, H_ZAHL), 1);
     return langsam;
 }
 
@@ -901,10 +913,8 @@ static_assert(MERK_BYTES == 32 * MERK_WEGE, "memo entries are 32 bytes");
 // neither moved: no watched object changed and no collection could have reused an address. The
 // epoch is never 0, so an empty entry never matches. t is spent.
 void merk_stempel(JitUnit& u, uint32_t r, uint32_t t) {
-    x86::x_mov_r_imm(u.code, W64, r, int64_t(k(K_EPOCHE)));
-    mov_rm(u, r, m(r, 0));
-    x86::x_mov_r_imm(u.code, W64, t, int64_t(k(K_GC_ZAEHLER)));
-    x86::x_add_r_m(u.code, W64, r, m(t, 0));
+    mov_rm(u, r, fest_mem(u, k(K_EPOCHE), r));
+    x86::x_add_r_m(u.code, W64, r, fest_mem(u, k(K_GC_ZAEHLER), t));
 }
 
 // A walk that proved the holder's Prop in RCX for the receiver in register b (its prototypes
@@ -1715,8 +1725,7 @@ static void ta_laenge(JitUnit& u, uint32_t b) {
     CpBuf fehl;
     mem::cp_init(fehl);
     auto anders = [&] { liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE))); };
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(k(K_GC_ZAEHLER)));
-    mov_rm(u, RDX, m(RDX, 0));
+    mov_rm(u, RDX, fest_mem(u, k(K_GC_ZAEHLER), RDX));
     x86::alu_r_imm(p, ALU_ADD, W64, RDX, 1);
     cmp_mr(u, m(RSI, 0), RDX);
     anders();
@@ -1837,8 +1846,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
         schluessel_cmp(u, m(R10, mp.o_key), key, RCX);
     }
     nein(CC_NE);
-    x86::x_mov_r_imm(p, W64, RCX, int64_t(k(K_GC_ZAEHLER)));
-    mov_rm(u, RCX, m(RCX, 0));
+    mov_rm(u, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
     x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
     cmp_mr(u, m(R10, mp.o_stempel), RCX);
     nein(CC_NE);
@@ -2588,8 +2596,7 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
     // The proof, made under this collection count (a made one never holds a null object).
     static_assert(ANHANG_BEWEIS_WORTE == 6, "the proof's words read below");
     x86::x_mov_r_imm(p, W64, R8, int64_t(reinterpret_cast<uint64_t>(u.st->anhang_beweis)));
-    x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_ZAEHLER)));
-    mov_rm(u, R9, m(R9, 0));
+    mov_rm(u, R9, fest_mem(u, k(K_GC_ZAEHLER), R9));
     x86::alu_r_imm(p, ALU_ADD, W64, R9, 1);
     cmp_mr(u, m(R8, 0), R9);
     wache(u, CC_NE);
@@ -2678,8 +2685,7 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 // kind-1 slot's Prop.
 uint64_t name_epoche(JitUnit& u, uint32_t slot, uint64_t* fremd) {
     ic_basis(u);
-    x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_EPOCHE)));
-    mov32_rm(u, R8, m(R8, 0));
+    mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
     x86::alu_rr(u.code, ALU_ADD, W32, R8, R8);
     x86::alu_r_imm(u.code, ALU_OR, W32, R8, 1);
     x86::rm(u.code, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
@@ -2695,8 +2701,7 @@ uint64_t name_epoche(JitUnit& u, uint32_t slot, uint64_t* fremd) {
 // the inline-cache words.
 void epoche_auffrischen(JitUnit& u, uint32_t slot, bool ungerade) {
     if (k(K_EPOCHE) == 0) return;
-    x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_EPOCHE)));
-    mov32_rm(u, R8, m(R8, 0));
+    mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
     x86::alu_rr(u.code, ALU_ADD, W32, R8, R8);
     if (ungerade) x86::alu_r_imm(u.code, ALU_OR, W32, R8, 1);
     x86::rm(u.code, 0x89, W32, R8, m(RDX, ic_off(slot, 3)));
@@ -2881,8 +2886,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     if (art == 1 || art == 2) {
         nein(CC_NE);
         ic_basis(u);
-        x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_EPOCHE)));
-        mov32_rm(u, R8, m(R8, 0));
+        mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
         x86::alu_rr(p, ALU_ADD, W32, R8, R8);
         if (art == 1) {
             x86::alu_r_imm(p, ALU_OR, W32, R8, 1);

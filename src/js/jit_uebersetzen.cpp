@@ -787,16 +787,21 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     }
     // The executor's caches must be current for this BcState, the one the code belongs to: its
     // word is read beside the collector's counter when the two are near enough.
-    x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
-    const int64_t abstand = u.bc == nullptr ? int64_t(1) << 40
-                                            : int64_t(reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL) - k(K_GC_ZAEHLER));
-    if (abstand >= -(int64_t(1) << 31) && abstand < (int64_t(1) << 31)) {
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R8, int32_t(abstand)));
+    const uint64_t bc_zahl = u.bc == nullptr ? 0 : reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL);
+    if (x86::abs_moeglich(bc_zahl) && x86::abs_moeglich(k(K_GC_ZAEHLER))) {
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_abs(int32_t(bc_zahl)));
+        x86::rm(p, 0x3B, W64, RCX, x86::mem_abs(int32_t(k(K_GC_ZAEHLER))));
     } else {
-        x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
-        x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
+        x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
+        const int64_t abstand = u.bc == nullptr ? int64_t(1) << 40 : int64_t(bc_zahl - k(K_GC_ZAEHLER));
+        if (abstand >= -(int64_t(1) << 31) && abstand < (int64_t(1) << 31)) {
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R8, int32_t(abstand)));
+        } else {
+            x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
+            x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
+        }
+        x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
     }
-    x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
     raus(CC_NE);
     // Depth and native stack, as the executor's direct call checks them.
     tiefe_und_stapel(u, RCX, ebenen, 0, raus);
