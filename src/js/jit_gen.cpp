@@ -353,8 +353,12 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fert
         mov_rm(u, RCX, m(RAX, O_PROPS));
         test_rr(u, RCX);
         wache(u, CC_E);
-        x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, M_CAP), int64_t(fest - 1));
-        uint64_t klein = jcc_feld(u, CC_BE);
+        // Every table has at least PROP_MAP_FIRST slots: a platz below that needs no size test.
+        uint64_t klein = 0;
+        if (fest - 1 >= val::PROP_MAP_FIRST) {
+            x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, M_CAP), int64_t(fest - 1));
+            klein = jcc_feld(u, CC_BE);
+        }
         schluessel_cmp(u, m(RCX, M_SLOTS + d), key, RDX);
         uint64_t anders = jcc_feld(u, CC_NE);
         if (fertig != nullptr) {
@@ -364,7 +368,7 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fert
             x86::x_lea(u.code, W64, RCX, m(RCX, M_SLOTS + d + 8));
             treffer = jmp_feld(u);
         }
-        flicken_hier(u, klein);
+        if (klein != 0) flicken_hier(u, klein);
         flicken_hier(u, anders);
     }
     ic_basis(u);
