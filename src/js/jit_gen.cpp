@@ -314,22 +314,27 @@ void schluessel_cmp(JitUnit& u, const Mem& x, uint32_t key, uint32_t t) {
 // function, its map showing every property; with `regexp` a RegExp too, whose own keys such as
 // lastIndex are plain map entries, so that re.lastIndex = 0 and re.exec take the site's probes
 // as the bytecode tier's do).
+// RDX is spent.
 void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
     lade(u, RAX, o);
     ist_objekt(u, RAX);
-    // An ordinary object or a function: the class byte has no bit but the function's.
+    // An ordinary object or a function (the class byte has no bit but the function's) whose flags
+    // lack FLAG_KEIN_IC: one test of the word holding both.
     static_assert(val::CLS_ORDINARY == 0 && (val::CLS_FUNCTION & (val::CLS_FUNCTION - 1)) == 0, "one class bit");
-    x86::x_test_m_imm(u.code, W8, m(RAX, O_CLS), ~int64_t(val::CLS_FUNCTION));
+    static_assert(O_FLAGS == O_CLS + 4 && O_CLS % 8 == 0, "class byte and flags share a word");
+    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(FLAG_KEIN_IC << 32 | (~uint64_t(val::CLS_FUNCTION) & 0xFF)));
+    x86::rm(u.code, 0x85, W64, RDX, m(RAX, O_CLS));  // TEST [class word], RDX
     if (regexp) {
+        // Else a RegExp, whose flags lack it too.
         const uint64_t klar = jcc_feld(u, CC_E);
+        x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
+        wache(u, CC_NE);
         x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_REGEXP));
         wache(u, CC_NE);
         flicken_hier(u, klar);
     } else {
         wache(u, CC_NE);
     }
-    x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
-    wache(u, CC_NE);
     // The access before proved this register on its fast path, with RAX loaded: it comes in here.
     if (u.kopf_feld != 0 && u.kopf_reg == o && u.kopf_at + 2 == u.akt) {
         flicken_hier(u, u.kopf_feld);
