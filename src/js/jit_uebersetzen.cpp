@@ -69,9 +69,29 @@ void tafel_holen() {
 // The back-edge check and the backward jump to ziel behind it: the executor's budget step and
 // pause check, with the common cases (armed budget, steps left, no stop, clock interval not
 // reached; or no budget, no stop and no pause time) falling through to the jump.
+//
+// Without a stop or a pause time (one test of both): nothing armed jumps at once, and an armed
+// budget with steps left and the clock interval not reached counts its step in place, as the call
+// routine does; a count that was 0 wraps, and its way out gives the step back first. Everything
+// else takes the full check below.
 void kante_pruefen(JitUnit& u, uint64_t ziel) {
     Puf& p = u.code;
     x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_CTX));
+    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_STOPP));
+    x86::alu_r_m(p, ALU_OR, W64, RCX, feld(RAX, K_C_PAUSE));
+    const uint64_t voll = jcc_feld(u, CC_NE);
+    x86::alu_m_imm(p, ALU_CMP, W8, feld(RAX, K_C_BUDGET_AN), 0);
+    sprung_bc(u, CC_E, ziel, false);
+    x86::alu_m_imm(p, ALU_CMP, W32, feld(RAX, K_C_SEIT_UHR), int64_t(k(K_UHR_TAKT)) - 1);
+    const uint64_t uhr = jcc_feld(u, CC_AE);
+    x86::alu_m_imm(p, ALU_SUB, W64, feld(RAX, K_C_SCHRITTE), 1);
+    const uint64_t leer = jcc_feld(u, CC_B);
+    x86::alu_m_imm(p, ALU_ADD, W32, feld(RAX, K_C_SEIT_UHR), 1);
+    sprung_bc(u, 0, ziel, true);
+    flicken_hier(u, leer);
+    x86::alu_m_imm(p, ALU_ADD, W64, feld(RAX, K_C_SCHRITTE), 1);
+    flicken_hier(u, uhr);
+    flicken_hier(u, voll);
     x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_BUDGET_AN));
     x86::x_test_rr(p, W32, RCX, RCX);
     uint64_t nicht_an = jcc_feld(u, CC_E);
