@@ -2695,8 +2695,7 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 uint64_t name_epoche(JitUnit& u, uint32_t slot, uint64_t* fremd) {
     ic_basis(u);
     mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
-    x86::alu_rr(u.code, ALU_ADD, W32, R8, R8);
-    x86::alu_r_imm(u.code, ALU_OR, W32, R8, 1);
+    x86::x_lea(u.code, W32, R8, mem_index(R8, R8, 1, 1));  // R8D = 2 R8D + 1
     x86::rm(u.code, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
     uint64_t anders = jcc_feld(u, CC_NE);
     mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
@@ -2896,9 +2895,8 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         nein(CC_NE);
         ic_basis(u);
         mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
-        x86::alu_rr(p, ALU_ADD, W32, R8, R8);
         if (art == 1) {
-            x86::alu_r_imm(p, ALU_OR, W32, R8, 1);
+            x86::x_lea(p, W32, R8, mem_index(R8, R8, 1, 1));  // R8D = 2 R8D + 1
             x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
             nein(CC_NE);
             mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
@@ -2907,6 +2905,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
             mov_rm(u, RSI, m(RSI, P_VALUE));
         } else {
+            x86::alu_rr(p, ALU_ADD, W32, R8, R8);
             x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));
             nein(CC_NE);
             mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));

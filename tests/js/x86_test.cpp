@@ -66,6 +66,8 @@ TEST(X86Exact, FormsMatchTheirBytes) {
          {0x44, 0x8B, 0x04, 0x25, 0x78, 0x56, 0x34, 0x12}},
         {"cmp qword [absolute], 0 puts the immediate after the address", [](Puf& p) { alu_m_imm(p, ALU_CMP, W64, mem_abs(0x1000), 0); },
          {0x48, 0x83, 0x3C, 0x25, 0x00, 0x10, 0x00, 0x00, 0x00}},
+        {"lea r8d from r8 + r8 + 1 takes REX.RXB and a SIB byte", [](Puf& p) { x_lea(p, W32, R8, mem_index(R8, R8, 1, 1)); },
+         {0x47, 0x8D, 0x44, 0x00, 0x01}},
         {"rm 32-bit r9d from rsp + 16", [](Puf& p) { rm(p, 0x8B, W32, R9, mem_disp(RSP, 16)); }, {0x44, 0x8B, 0x4C, 0x24, 0x10}},
         {"rm 32-bit eax from rbx - 128 needs no REX", [](Puf& p) { rm(p, 0x8B, W32, RAX, mem_disp(RBX, -128)); }, {0x8B, 0x43, 0x80}},
         {"rm store rcx to rbx + 128 takes disp32", [](Puf& p) { rm(p, 0x89, W64, RCX, mem_disp(RBX, 128)); },
