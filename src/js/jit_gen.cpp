@@ -1074,16 +1074,19 @@ void proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     schluessel_fehlt(u, RAX, KEIN_REG, key, &fehl);
     mov_rm(u, RCX, m(RAX, O_PROTO));
-    x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
+    // The entries at their absolute addresses when the block lies low enough, else through R8.
+    const bool direkt = x86::abs_moeglich(merk + MERK_BYTES);
+    if (!direkt) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
+    auto wort = [&](int32_t off) { return direkt ? x86::mem_abs(int32_t(merk) + off) : m(R8, off); };
     merk_stempel(u, RSI, RDI);
     for (int32_t i = 0; i < int32_t(MERK_WEGE); i++) {
-        cmp_mr(u, m(R8, 32 * i + MK_PROTO), RCX);
+        cmp_mr(u, wort(32 * i + MK_PROTO), RCX);
         const uint64_t weiter = jcc_feld(u, CC_NE);
-        cmp_mr(u, m(R8, 32 * i + MK_STEMPEL), RSI);
+        cmp_mr(u, wort(32 * i + MK_STEMPEL), RSI);
         nein(CC_NE);
         // The walk entered a data property, and turning it into an accessor is a put on the
         // watched holder, which moves the epoch.
-        mov_rm(u, RCX, m(R8, 32 * i + MK_PROP));
+        mov_rm(u, RCX, wort(32 * i + MK_PROP));
         mov_rm(u, RCX, m(RCX, P_VALUE));
         speichere(u, d, RCX);
         liste_an(u, enden, uint32_t(jmp_feld(u)));
@@ -1107,8 +1110,7 @@ uint64_t zahl_satz_inline(JitUnit& u) {
     constexpr int32_t F_BASIS = int32_t(offsetof(gc::AllocFast, word_base));
     constexpr int32_t F_ZELLE = int32_t(offsetof(gc::AllocFast, cell));
     Puf& p = u.code;
-    x86::x_mov_r_imm(p, W64, RDI, int64_t(k(K_ZAHL_KLASSE)));
-    mov_rm(u, RDI, m(RDI, 0));
+    mov_rm(u, RDI, fest_mem(u, k(K_ZAHL_KLASSE), RDI));
     test_rr(u, RDI);
     const uint64_t ohne1 = jcc_feld(u, CC_E);
     mov_rm(u, RAX, m(RDI, F_FREI));
