@@ -31,7 +31,7 @@ namespace jit {
 // Limits and fixed numbers
 
 constexpr uint32_t SCHWELLE_SCHLEIFE = 64;  // back-edges before a loop is translated
-constexpr uint32_t SCHWELLE_RUMPF = 8;      // entries before a body is translated
+constexpr uint32_t SCHWELLE_RUMPF = 64;     // entries before a body is translated
 constexpr uint64_t KAPPE = uint64_t(64) << 20;  // executable bytes of one JitState
 constexpr uint32_t POS_MAX = 0x7FFFFFF0;    // keys from here on are never looked up
 constexpr uint32_t RUMPF_BIT = 0x80000000;  // marks a body key

@@ -89,6 +89,16 @@ void test_rr(JitUnit& u, uint32_t r) { x86::x_test_rr(u.code, W64, r, r); }
 void cmp_rr(JitUnit& u, uint32_t a, uint32_t b) { x86::rr(u.code, 0x39, W64, b, a); }  // CMP a, b
 void cmp_mr(JitUnit& u, const Mem& x, uint32_t r) { x86::rm(u.code, 0x39, W64, r, x); }  // CMP [x], r
 
+}  // namespace
+
+x86::Mem fest_mem(JitUnit& u, uint64_t adresse, uint32_t t) {
+    if (x86::abs_moeglich(adresse)) return mem_abs(int32_t(adresse));
+    x86::x_mov_r_imm(u.code, W64, t, int64_t(adresse));
+    return mem_disp(t, 0);
+}
+
+namespace {
+
 // The inline-cache words of slot n (from 1): displacement of word w.
 inline int32_t ic_off(uint32_t slot, uint32_t w) { return int32_t((slot - 1) * 32 + w * 4); }
 // The frame of the unit's shared routines (name_routine, proto_routine, merk_routine) below the
@@ -308,22 +318,27 @@ void schluessel_cmp(JitUnit& u, const Mem& x, uint32_t key, uint32_t t) {
 // function, its map showing every property; with `regexp` a RegExp too, whose own keys such as
 // lastIndex are plain map entries, so that re.lastIndex = 0 and re.exec take the site's probes
 // as the bytecode tier's do).
+// RDX is spent.
 void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
     lade(u, RAX, o);
     ist_objekt(u, RAX);
-    // An ordinary object or a function: the class byte has no bit but the function's.
+    // An ordinary object or a function (the class byte has no bit but the function's) whose flags
+    // lack FLAG_KEIN_IC: one test of the word holding both.
     static_assert(val::CLS_ORDINARY == 0 && (val::CLS_FUNCTION & (val::CLS_FUNCTION - 1)) == 0, "one class bit");
-    x86::x_test_m_imm(u.code, W8, m(RAX, O_CLS), ~int64_t(val::CLS_FUNCTION));
+    static_assert(O_FLAGS == O_CLS + 4 && O_CLS % 8 == 0, "class byte and flags share a word");
+    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(FLAG_KEIN_IC << 32 | (~uint64_t(val::CLS_FUNCTION) & 0xFF)));
+    x86::rm(u.code, 0x85, W64, RDX, m(RAX, O_CLS));  // TEST [class word], RDX
     if (regexp) {
+        // Else a RegExp, whose flags lack it too.
         const uint64_t klar = jcc_feld(u, CC_E);
+        x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
+        wache(u, CC_NE);
         x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_REGEXP));
         wache(u, CC_NE);
         flicken_hier(u, klar);
     } else {
         wache(u, CC_NE);
     }
-    x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
-    wache(u, CC_NE);
     // The access before proved this register on its fast path, with RAX loaded: it comes in here.
     if (u.kopf_feld != 0 && u.kopf_reg == o && u.kopf_at + 2 == u.akt) {
         flicken_hier(u, u.kopf_feld);
@@ -347,8 +362,12 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fert
         mov_rm(u, RCX, m(RAX, O_PROPS));
         test_rr(u, RCX);
         wache(u, CC_E);
-        x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, M_CAP), int64_t(fest - 1));
-        uint64_t klein = jcc_feld(u, CC_BE);
+        // Every table has at least PROP_MAP_FIRST slots: a platz below that needs no size test.
+        uint64_t klein = 0;
+        if (fest - 1 >= val::PROP_MAP_FIRST) {
+            x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, M_CAP), int64_t(fest - 1));
+            klein = jcc_feld(u, CC_BE);
+        }
         schluessel_cmp(u, m(RCX, M_SLOTS + d), key, RDX);
         uint64_t anders = jcc_feld(u, CC_NE);
         if (fertig != nullptr) {
@@ -358,7 +377,7 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fert
             x86::x_lea(u.code, W64, RCX, m(RCX, M_SLOTS + d + 8));
             treffer = jmp_feld(u);
         }
-        flicken_hier(u, klein);
+        if (klein != 0) flicken_hier(u, klein);
         flicken_hier(u, anders);
     }
     ic_basis(u);
@@ -387,11 +406,13 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fert
 constexpr int32_t H_MARKING = int32_t(offsetof(gc::Heap, marking));
 constexpr int32_t H_ZAHL = int32_t(offsetof(gc::Heap, barrier_count));
 uint64_t schranke_schnell(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert) {
-    x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_GC_STATUS)));
-    x86::alu_m_imm(u.code, ALU_CMP, W64, m(R8, H_MARKING), 0);
+    const uint64_t heap = k(K_GC_STATUS);
+    const bool direkt = x86::abs_moeglich(heap + H_MARKING) && x86::abs_moeglich(heap + H_ZAHL);
+    if (!direkt) x86::x_mov_r_imm(u.code, W64, R8, int64_t(heap));
+    x86::alu_m_imm(u.code, ALU_CMP, W64, direkt ? mem_abs(int32_t(heap + H_MARKING)) : m(R8, H_MARKING), 0);
     uint64_t langsam = jcc_feld(u, CC_NE);
     mov_mr(u, m(basis, disp), wert);
-    x86::alu_m_imm(u.code, ALU_ADD, W64, m(R8, H_ZAHL), 1);
+    x86::alu_m_imm(u.code, ALU_ADD, W64, direkt ? mem_abs(int32_t(heap + H_ZAHL)) : m(R8, H_ZAHL), 1);
     return langsam;
 }
 
@@ -785,7 +806,10 @@ uint64_t heim_mix(uint32_t key) {
     return x;
 }
 
-static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t ohne[SONDE_OHNE]) {
+// With `klein` non-null, klein(R9) emits the code for the table's slot count in R9 before the
+// probe's set-up.
+template <class F = void (*)()>
+static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t ohne[SONDE_OHNE], F* klein = nullptr) {
     Puf& p = u.code;
     mov_rm(u, R8, m(obj, O_PROPS));
     test_rr(u, R8);
@@ -798,6 +822,7 @@ static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t oh
     }
     ohne[1] = jcc_feld(u, CC_E);
     mov32_rm(u, R9, m(R8, M_CAP));
+    if (klein != nullptr) (*klein)();
     test_rr(u, R9);
     ohne[2] = jcc_feld(u, CC_E);
     mov_rr(u, RDI, R9);
@@ -820,10 +845,34 @@ static void sonde_weiter(JitUnit& u, uint64_t probe) {
 // kreg KEIN_REG: the key is compared as an immediate (through RSI when it does not fit one);
 // outside the shared routines only.
 constexpr uint32_t KEIN_REG = 0xFFFFFFFFu;
+
+// Tables of 4 and 8 slots, which small objects fill (their probe for a key they lack passes
+// every slot), compare each slot's key word instead: no slot holding the key proves it absent
+// as the probe does, and the header's word (the deleted mark) is never a key.
+constexpr uint32_t SONDE_KLEIN[2] = {4, 8};
 static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf* fehl = nullptr) {
     Puf& p = u.code;
     uint64_t ohne[SONDE_OHNE];
-    const uint64_t probe = sonde_anfang(u, obj, key, ohne);
+    uint64_t fehlt[2] = {0, 0};
+    auto klein = [&]() {
+        uint32_t kr = kreg;
+        if (kr == KEIN_REG) {
+            x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
+            kr = RDX;
+        }
+        for (uint32_t j = 0; j < 2; j++) {
+            x86::alu_r_imm(p, ALU_CMP, W32, R9, int64_t(SONDE_KLEIN[j]));
+            const uint64_t anders = jcc_feld(u, CC_NE);
+            for (uint32_t i = 0; i < SONDE_KLEIN[j]; i++) {
+                cmp_mr(u, m(R8, M_SLOTS + int32_t(32 * i)), kr);
+                if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jcc_feld(u, CC_E)));
+                else wache(u, CC_E);
+            }
+            fehlt[j] = jmp_feld(u);
+            flicken_hier(u, anders);
+        }
+    };
+    const uint64_t probe = sonde_anfang(u, obj, key, ohne, &klein);
     mov_rr(u, RDX, R11);
     x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
     mov_rm(u, RDX, mem_index(R8, RDX, 1, M_SLOTS));
@@ -841,7 +890,7 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     uint64_t n3 = jcc_feld(u, CC_E);
     sonde_weiter(u, probe);
     // Every slot passed without the key (a small table may be full): it is absent.
-    for (uint64_t f : {ohne[0], ohne[1], ohne[2], n3}) flicken_hier(u, f);
+    for (uint64_t f : {ohne[0], ohne[1], ohne[2], n3, fehlt[0], fehlt[1]}) flicken_hier(u, f);
 }
 
 // RCX = the Prop of obj's own entry for key (held in kreg), found by the probe schluessel_fehlt
@@ -877,10 +926,8 @@ static_assert(MERK_BYTES == 32 * MERK_WEGE, "memo entries are 32 bytes");
 // neither moved: no watched object changed and no collection could have reused an address. The
 // epoch is never 0, so an empty entry never matches. t is spent.
 void merk_stempel(JitUnit& u, uint32_t r, uint32_t t) {
-    x86::x_mov_r_imm(u.code, W64, r, int64_t(k(K_EPOCHE)));
-    mov_rm(u, r, m(r, 0));
-    x86::x_mov_r_imm(u.code, W64, t, int64_t(k(K_GC_ZAEHLER)));
-    x86::x_add_r_m(u.code, W64, r, m(t, 0));
+    mov_rm(u, r, fest_mem(u, k(K_EPOCHE), r));
+    x86::x_add_r_m(u.code, W64, r, fest_mem(u, k(K_GC_ZAEHLER), t));
 }
 
 // A walk that proved the holder's Prop in RCX for the receiver in register b (its prototypes
@@ -1031,16 +1078,19 @@ void proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     schluessel_fehlt(u, RAX, KEIN_REG, key, &fehl);
     mov_rm(u, RCX, m(RAX, O_PROTO));
-    x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
+    // The entries at their absolute addresses when the block lies low enough, else through R8.
+    const bool direkt = x86::abs_moeglich(merk + MERK_BYTES);
+    if (!direkt) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
+    auto wort = [&](int32_t off) { return direkt ? x86::mem_abs(int32_t(merk) + off) : m(R8, off); };
     merk_stempel(u, RSI, RDI);
     for (int32_t i = 0; i < int32_t(MERK_WEGE); i++) {
-        cmp_mr(u, m(R8, 32 * i + MK_PROTO), RCX);
+        cmp_mr(u, wort(32 * i + MK_PROTO), RCX);
         const uint64_t weiter = jcc_feld(u, CC_NE);
-        cmp_mr(u, m(R8, 32 * i + MK_STEMPEL), RSI);
+        cmp_mr(u, wort(32 * i + MK_STEMPEL), RSI);
         nein(CC_NE);
         // The walk entered a data property, and turning it into an accessor is a put on the
         // watched holder, which moves the epoch.
-        mov_rm(u, RCX, m(R8, 32 * i + MK_PROP));
+        mov_rm(u, RCX, wort(32 * i + MK_PROP));
         mov_rm(u, RCX, m(RCX, P_VALUE));
         speichere(u, d, RCX);
         liste_an(u, enden, uint32_t(jmp_feld(u)));
@@ -1064,8 +1114,7 @@ uint64_t zahl_satz_inline(JitUnit& u) {
     constexpr int32_t F_BASIS = int32_t(offsetof(gc::AllocFast, word_base));
     constexpr int32_t F_ZELLE = int32_t(offsetof(gc::AllocFast, cell));
     Puf& p = u.code;
-    x86::x_mov_r_imm(p, W64, RDI, int64_t(k(K_ZAHL_KLASSE)));
-    mov_rm(u, RDI, m(RDI, 0));
+    mov_rm(u, RDI, fest_mem(u, k(K_ZAHL_KLASSE), RDI));
     test_rr(u, RDI);
     const uint64_t ohne1 = jcc_feld(u, CC_E);
     mov_rm(u, RAX, m(RDI, F_FREI));
@@ -1718,8 +1767,7 @@ static void ta_laenge(JitUnit& u, uint32_t b) {
     CpBuf fehl;
     mem::cp_init(fehl);
     auto anders = [&] { liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE))); };
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(k(K_GC_ZAEHLER)));
-    mov_rm(u, RDX, m(RDX, 0));
+    mov_rm(u, RDX, fest_mem(u, k(K_GC_ZAEHLER), RDX));
     x86::alu_r_imm(p, ALU_ADD, W64, RDX, 1);
     cmp_mr(u, m(RSI, 0), RDX);
     anders();
@@ -1840,8 +1888,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
         schluessel_cmp(u, m(R10, mp.o_key), key, RCX);
     }
     nein(CC_NE);
-    x86::x_mov_r_imm(p, W64, RCX, int64_t(k(K_GC_ZAEHLER)));
-    mov_rm(u, RCX, m(RCX, 0));
+    mov_rm(u, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
     x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
     cmp_mr(u, m(R10, mp.o_stempel), RCX);
     nein(CC_NE);
@@ -2591,8 +2638,7 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
     // The proof, made under this collection count (a made one never holds a null object).
     static_assert(ANHANG_BEWEIS_WORTE == 6, "the proof's words read below");
     x86::x_mov_r_imm(p, W64, R8, int64_t(reinterpret_cast<uint64_t>(u.st->anhang_beweis)));
-    x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_ZAEHLER)));
-    mov_rm(u, R9, m(R9, 0));
+    mov_rm(u, R9, fest_mem(u, k(K_GC_ZAEHLER), R9));
     x86::alu_r_imm(p, ALU_ADD, W64, R9, 1);
     cmp_mr(u, m(R8, 0), R9);
     wache(u, CC_NE);
@@ -2681,10 +2727,8 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 // kind-1 slot's Prop.
 uint64_t name_epoche(JitUnit& u, uint32_t slot, uint64_t* fremd) {
     ic_basis(u);
-    x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_EPOCHE)));
-    mov32_rm(u, R8, m(R8, 0));
-    x86::alu_rr(u.code, ALU_ADD, W32, R8, R8);
-    x86::alu_r_imm(u.code, ALU_OR, W32, R8, 1);
+    mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
+    x86::x_lea(u.code, W32, R8, mem_index(R8, R8, 1, 1));  // R8D = 2 R8D + 1
     x86::rm(u.code, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
     uint64_t anders = jcc_feld(u, CC_NE);
     mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
@@ -2698,8 +2742,7 @@ uint64_t name_epoche(JitUnit& u, uint32_t slot, uint64_t* fremd) {
 // the inline-cache words.
 void epoche_auffrischen(JitUnit& u, uint32_t slot, bool ungerade) {
     if (k(K_EPOCHE) == 0) return;
-    x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_EPOCHE)));
-    mov32_rm(u, R8, m(R8, 0));
+    mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
     x86::alu_rr(u.code, ALU_ADD, W32, R8, R8);
     if (ungerade) x86::alu_r_imm(u.code, ALU_OR, W32, R8, 1);
     x86::rm(u.code, 0x89, W32, R8, m(RDX, ic_off(slot, 3)));
@@ -2884,11 +2927,9 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     if (art == 1 || art == 2) {
         nein(CC_NE);
         ic_basis(u);
-        x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_EPOCHE)));
-        mov32_rm(u, R8, m(R8, 0));
-        x86::alu_rr(p, ALU_ADD, W32, R8, R8);
+        mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
         if (art == 1) {
-            x86::alu_r_imm(p, ALU_OR, W32, R8, 1);
+            x86::x_lea(p, W32, R8, mem_index(R8, R8, 1, 1));  // R8D = 2 R8D + 1
             x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
             nein(CC_NE);
             mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
@@ -2897,6 +2938,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
             mov_rm(u, RSI, m(RSI, P_VALUE));
         } else {
+            x86::alu_rr(p, ALU_ADD, W32, R8, R8);
             x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));
             nein(CC_NE);
             mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));

@@ -33,6 +33,9 @@ void flicken_hier(JitUnit& u, uint64_t field);
 void wahr_ruf(JitUnit& u);
 // A call through a helper-table entry.
 void ruf_eintrag(JitUnit& u, uint32_t entry);
+// The word at a fixed address as an operand: absolute when it lies below 2^31, else through
+// register t, loaded here with the address.
+x86::Mem fest_mem(JitUnit& u, uint64_t adresse, uint32_t t);
 
 // A number record for the double in XMM0 allocated inline: on success RAX holds it and the
 // answered jump is taken; otherwise (0 answered when nothing was emitted) the code falls through

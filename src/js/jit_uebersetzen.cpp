@@ -70,10 +70,31 @@ void tafel_holen() {
 // The back-edge check and the backward jump to ziel behind it: the executor's budget step and
 // pause check, with the common cases (armed budget, steps left, no stop, clock interval not
 // reached; or no budget, no stop and no pause time) falling through to the jump.
+//
+// Without a stop or a pause time (one test of both): nothing armed jumps at once, and an armed
+// budget with steps left and the clock interval not reached counts its step in place, as the call
+// routine does; a count that was 0 wraps, and its way out gives the step back first. Everything
+// else takes the full check below.
 void kante_pruefen(JitUnit& u, uint64_t ziel) {
     Puf& p = u.code;
     x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_CTX));
+    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_STOPP));
+    x86::alu_r_m(p, ALU_OR, W64, RCX, feld(RAX, K_C_PAUSE));
+    const uint64_t voll = jcc_feld(u, CC_NE);
     x86::alu_m_imm(p, ALU_CMP, W8, feld(RAX, K_C_BUDGET_AN), 0);
+    sprung_bc(u, CC_E, ziel, false);
+    x86::alu_m_imm(p, ALU_CMP, W32, feld(RAX, K_C_SEIT_UHR), int64_t(k(K_UHR_TAKT)) - 1);
+    const uint64_t uhr = jcc_feld(u, CC_AE);
+    x86::alu_m_imm(p, ALU_SUB, W64, feld(RAX, K_C_SCHRITTE), 1);
+    const uint64_t leer = jcc_feld(u, CC_B);
+    x86::alu_m_imm(p, ALU_ADD, W32, feld(RAX, K_C_SEIT_UHR), 1);
+    sprung_bc(u, 0, ziel, true);
+    flicken_hier(u, leer);
+    x86::alu_m_imm(p, ALU_ADD, W64, feld(RAX, K_C_SCHRITTE), 1);
+    flicken_hier(u, uhr);
+    flicken_hier(u, voll);
+    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_BUDGET_AN));
+    x86::x_test_rr(p, W32, RCX, RCX);
     uint64_t nicht_an = jcc_feld(u, CC_E);
     x86::alu_m_imm(p, ALU_CMP, W8, feld(RAX, K_C_STOPP), 0);
     uint64_t l1 = jcc_feld(u, CC_NE);
@@ -786,16 +807,21 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     }
     // The executor's caches must be current for this BcState, the one the code belongs to: its
     // word is read beside the collector's counter when the two are near enough.
-    x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
-    const int64_t abstand = u.bc == nullptr ? int64_t(1) << 40
-                                            : int64_t(reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL) - k(K_GC_ZAEHLER));
-    if (abstand >= -(int64_t(1) << 31) && abstand < (int64_t(1) << 31)) {
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R8, int32_t(abstand)));
+    const uint64_t bc_zahl = u.bc == nullptr ? 0 : reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL);
+    if (x86::abs_moeglich(bc_zahl) && x86::abs_moeglich(k(K_GC_ZAEHLER))) {
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_abs(int32_t(bc_zahl)));
+        x86::rm(p, 0x3B, W64, RCX, x86::mem_abs(int32_t(k(K_GC_ZAEHLER))));
     } else {
-        x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
-        x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
+        x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
+        const int64_t abstand = u.bc == nullptr ? int64_t(1) << 40 : int64_t(bc_zahl - k(K_GC_ZAEHLER));
+        if (abstand >= -(int64_t(1) << 31) && abstand < (int64_t(1) << 31)) {
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R8, int32_t(abstand)));
+        } else {
+            x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
+            x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
+        }
+        x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
     }
-    x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
     raus(CC_NE);
     // Depth and native stack, as the executor's direct call checks them.
     tiefe_und_stapel(u, RCX, ebenen, 0, raus);

@@ -15,6 +15,8 @@ inline const uint64_t* slot_pair(const PropTable* t, uint64_t i) { return prop_s
 // cleared here, before anything allocates: the two common sizes by constant-size stores, without
 // the call, and only the table's own bytes rather than the whole bitmap word's run of cells.
 [[gnu::always_inline]] inline Result<PropTable*> table_make(uint64_t ncap) {
+    // Every size asked for is PROP_MAP_FIRST or more (cap_for, cap_to_add, a table's own size):
+    // the JIT's fixed-slot reads of slots 1-3 rely on it.
     if (ncap > PROP_CAP_MAX) return {STATUS_NO_MEMORY, nullptr};
     const uint64_t bytes = prop_table_bytes(ncap);
     Result<void*> r = gc::alloc_sized(prop_table_type(ncap), bytes);

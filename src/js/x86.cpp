@@ -43,6 +43,12 @@ void e_rex(Insn& e, uint32_t w, uint32_t r, uint32_t x, uint32_t b, bool force) 
 inline void e_modrm_reg(Insn& e, uint32_t reg, uint32_t rm) { ib(e, 0xC0 | (reg & 7) << 3 | (rm & 7)); }
 
 void e_modrm_mem(Insn& e, uint32_t reg, const Mem& m) {
+    if (m.basis == OHNE_BASIS) {
+        ib(e, (reg & 7) << 3 | 4);
+        ib(e, 0x25);
+        id(e, u32_von_i32(m.disp));
+        return;
+    }
     uint32_t mode = mem_modus(m);
     if (mem_braucht_sib(m)) {
         ib(e, mode << 6 | (reg & 7) << 3 | 4);
@@ -82,6 +88,7 @@ void e_group_r(Insn& e, uint32_t op8, uint32_t op, uint32_t ext, uint32_t width,
 Mem mem_basis(uint32_t basis) { return Mem{basis, 0, 0, 1, 0}; }
 Mem mem_disp(uint32_t basis, int32_t disp) { return Mem{basis, 0, 0, 1, disp}; }
 Mem mem_index(uint32_t basis, uint32_t index, uint32_t skala, int32_t disp) { return Mem{basis, index, 1, skala, disp}; }
+Mem mem_abs(int32_t adresse) { return Mem{OHNE_BASIS, 0, 0, 1, adresse}; }
 
 // ---------------------------------------------------------------------------------------------
 // Buffer primitives
@@ -211,7 +218,8 @@ void rr(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, uint32_t rm) {
 void rm(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, const Mem& m) {
     // The JIT's commonest form, a 32- or 64-bit operand at base + displacement, goes straight into
     // the buffer when the block has room for any instruction.
-    if ((width == W64 || width == W32) && !m.mit_index && p.fehler == 0 && p.b.cap - p.b.len >= INSN_MAX) {
+    if ((width == W64 || width == W32) && !m.mit_index && m.basis != OHNE_BASIS && p.fehler == 0 &&
+        p.b.cap - p.b.len >= INSN_MAX) {
         uint8_t* d = p.b.ptr + p.b.len;
         uint32_t n = 0;
         const uint32_t rex = 0x40 | (width == W64 ? 8u : 0u) | bit3(reg) << 2 | bit3(m.basis);

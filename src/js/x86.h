@@ -68,6 +68,11 @@ struct Mem {
 Mem mem_basis(uint32_t basis);
 Mem mem_disp(uint32_t basis, int32_t disp);
 Mem mem_index(uint32_t basis, uint32_t index, uint32_t skala, int32_t disp);
+// The base of an absolute operand: [disp], an address below 2^31 (mode 0 with a SIB byte naming
+// neither base nor index).
+constexpr uint32_t OHNE_BASIS = 16;
+Mem mem_abs(int32_t adresse);
+inline bool abs_moeglich(uint64_t adresse) { return adresse != 0 && adresse < (uint64_t(1) << 31); }
 
 // ---------------------------------------------------------------------------------------------
 // Buffer primitives

@@ -946,6 +946,30 @@ TEST(JitSchnell, LoopBackEdgesTakeTheBudgetStepAsTheBytecodeTierDoes) {
             }
 }
 
+// Back-edges of translated loops take the executor's budget step in place: the steps run out at
+// the same iteration as in the bytecode tier, with and without a pause pending, across clock
+// intervals too.
+TEST(JitSchnell, BackEdgesTakeTheBudgetStepAsTheBytecodeTierDoes) {
+    const char* fertig = "var n = 0; function lauf() { for (var i = 0; i < 20000; i++) n = (n + i) % 1009; } lauf(); print(n);";
+    const char* endlos = "var n = 0; function lauf() { for (;;) n = n + 1; } lauf();";
+    for (bool pause : {false, true}) {
+        Lauf bc = laufen_budget(fertig, false, js_host::DEFAULT_STEPS, pause);
+        Lauf jit = laufen_budget(fertig, true, js_host::DEFAULT_STEPS, pause);
+        EXPECT_EQ(int(bc.end), int(js_host::End::COMPLETED)) << pause;
+        EXPECT_EQ(int(jit.end), int(bc.end)) << pause << jit.message;
+        EXPECT_EQ(jit.printed, bc.printed) << pause;
+        EXPECT_GT(jit.uebersetzt, 0u) << pause;
+        for (uint64_t steps : {uint64_t(5000), uint64_t(30000)}) {
+            bc = laufen_budget(endlos, false, steps, pause);
+            jit = laufen_budget(endlos, true, steps, pause);
+            EXPECT_EQ(int(bc.end), int(js_host::End::BUDGET)) << pause << steps;
+            EXPECT_EQ(int(jit.end), int(bc.end)) << pause << steps;
+            EXPECT_EQ(jit.message, bc.message) << pause << steps;
+            EXPECT_EQ(jit.printed, bc.printed) << pause << steps;
+        }
+    }
+}
+
 // Without the collector's stress, as the recursion through new.
 TEST(JitSchnell, RecursionThroughCallReachesTheDepthLimitAsTheBytecodeTierDoes) {
     gleich({"call to the depth limit",

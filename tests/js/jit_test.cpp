@@ -332,10 +332,10 @@ TEST(JitTrigger, ALoopIsOfferedForTranslationAtIts64thBackEdgeOnly) {
     EXPECT_EQ(jit::jit_n_eintritte(s.st), 0u);
 }
 
-TEST(JitTrigger, ABodyIsOfferedAtIts8thEntryAndIsAKeyApartFromALoop) {
+TEST(JitTrigger, ABodyIsOfferedAtIts64thEntryAndIsAKeyApartFromALoop) {
     State s;
-    for (int i = 1; i <= 7; i++) ASSERT_EQ(jit::jit_rumpf(s.st, nullptr, 40, 80, 0), 0u);
-    EXPECT_EQ(counter_of(s.st, 40 | jit::RUMPF_BIT), 7u);
+    for (int i = 1; i <= 63; i++) ASSERT_EQ(jit::jit_rumpf(s.st, nullptr, 40, 80, 0), 0u);
+    EXPECT_EQ(counter_of(s.st, 40 | jit::RUMPF_BIT), 63u);
     EXPECT_EQ(counter_of(s.st, 40), 0u);  // the loop at the same position is untouched
     EXPECT_EQ(jit::jit_rumpf(s.st, nullptr, 40, 80, 0), 0u);
     EXPECT_EQ(jit::jit_n_abgelehnt(s.st), 1u);
@@ -374,7 +374,7 @@ TEST(JitTrigger, OnceTheCapIsReachedHotKeysAreRefusedAndOldCodeStillAnswers) {
     set_code(s.st, 8, 0x7F0000003000ull);
     s.st->n_oktette = jit::KAPPE;
     for (int i = 0; i < 64; i++) ASSERT_EQ(jit::jit_kante(s.st, nullptr, 100, 120, 0), 0u);
-    for (int i = 0; i < 8; i++) ASSERT_EQ(jit::jit_rumpf(s.st, nullptr, 100, 120, 0), 0u);
+    for (uint32_t i = 0; i < jit::SCHWELLE_RUMPF; i++) ASSERT_EQ(jit::jit_rumpf(s.st, nullptr, 100, 120, 0), 0u);
     EXPECT_EQ(jit::jit_n_abgelehnt(s.st), 2u);
     EXPECT_EQ(jit::jit_kante(s.st, nullptr, 8, 20, 0), 0x7F0000003000ull);
     s.st->n_oktette = 0;
