@@ -3,6 +3,7 @@
 #include "js/ast.h"
 #include "js/gen.h"
 #include "js/interp_bc.h"
+#include "js/interp_eval_fast.h"
 #include "js/val.h"
 
 namespace interp {
@@ -80,6 +81,10 @@ BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_
             return store(f, r, a);
         }
     }
+    // A script function past the fast entry (a generator, an async body, one that needs an
+    // environment of its own) binds its arguments straight from the registers, which outlive the
+    // call: no vector to make.
+    if (o != nullptr && o->cls == val::CLS_FUNCTION) return store(f, call_script_argv(realm, callee, this_v, &R[first], n, 0), a);
     // No arguments, no vector: null stands for the empty list.
     Args* list = nullptr;
     if (n != 0) {
