@@ -847,6 +847,13 @@ inline void obj_add_proved(JsObj* o, PropTable* m, Key k, uint64_t slot, Value v
     prop_order_set(m, 0, n + 1);
 }
 bool lazy_fn_name(JsObj* o, uint32_t name_id);
+// Which own property key k names on the lazy function object o, as its fixed form would hold
+// them: LAZY_KEY_LENGTH, LAZY_KEY_OTHER for name and prototype (the key of a property the fix
+// makes), LAZY_KEY_NONE for a key it lacks. A key of these names not cached yet answers OTHER.
+constexpr int LAZY_KEY_NONE = 0;
+constexpr int LAZY_KEY_LENGTH = 1;
+constexpr int LAZY_KEY_OTHER = 2;
+int lazy_fn_own_key(const JsObj* o, Key k);
 [[nodiscard]] uint32_t lazy_fn_fix_do(JsObj* o);
 [[nodiscard]] inline uint32_t lazy_fn_fix(JsObj* o) { return is_lazy_fn(o) ? lazy_fn_fix_do(o) : STATUS_OK; }
 

@@ -788,6 +788,18 @@ bool lazy_fn_name(JsObj* o, uint32_t name_id) {
     return true;
 }
 
+int lazy_fn_own_key(const JsObj* o, Key k) {
+    const Realm* realm = reinterpret_cast<const Realm*>(o->props);
+    // The cache holds key + 1; 0 (not made yet) cannot prove a key absent.
+    const uint64_t kl = gc::vec_get(realm->name_keys, lex::ID_LENGTH);
+    const uint64_t kn = gc::vec_get(realm->name_keys, lex::ID_NAME);
+    const uint64_t kp = gc::vec_get(realm->name_keys, lex::ID_PROTOTYPE);
+    if (kl == 0 || kn == 0 || kp == 0) return LAZY_KEY_OTHER;
+    if (k == kl - 1) return LAZY_KEY_LENGTH;
+    if (k == kn - 1 || (k == kp - 1 && (o->flags & FN_LAZY_PROTO))) return LAZY_KEY_OTHER;
+    return LAZY_KEY_NONE;
+}
+
 uint32_t lazy_fn_fix_do(JsObj* f) {
     if (!is_lazy_fn(f)) return STATUS_OK;
     Realm* realm = reinterpret_cast<Realm*>(f->props);
