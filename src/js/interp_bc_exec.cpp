@@ -1725,7 +1725,10 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 pc = next;
                 DISPATCH();
             }
-            goto cold;
+            // A named expression's scope and binding: the handler at once.
+            F->pc = next;
+            r = bck_func(realm, *F, a, b, cc, imm);
+            goto after_handler;
         L_OP_LDUNDEF:
             R[a] = F->undefined_value;
             pc = next;

@@ -919,6 +919,9 @@ struct Env {
 inline uint64_t* env_more_at(const Env* e, uint64_t s) { return e->more + ENV_MORE_WORDS * (s - ENV_INLINE); }
 
 Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind);
+// A declarative environment holding one binding of k with flags (its value undefined), as
+// env_new and env_declare would leave it: the scope of a named function expression's name.
+Result<Env*> env_new_one(Realm* realm, Env* parent, Key k, uint64_t flags);
 // A function environment made with what a call puts in it first: the this binding and function
 // (binds_this 0 keeps this undefined and only records the function, as for an arrow) and the
 // first n inline slots with their keys, flags, values and key bits; each word is written once.
