@@ -788,6 +788,25 @@ bool lazy_fn_name(JsObj* o, uint32_t name_id) {
     return true;
 }
 
+namespace {
+
+// A put of a key that o's table m lacks and has room for (made for the keys put here, none of
+// them repeated), as obj_put_fields puts it: the first free slot of its probe, the end of the
+// order, one shape change.
+void fresh_add(JsObj* o, PropTable* m, Key k, Value v, uint64_t attrs) {
+    shape_changed(o);
+    const uint64_t i = free_slot(m, k);
+    uint64_t* e = slot_pair(m, i);
+    m->used++;
+    e[0] = k;
+    m->keys_seen |= prop_key_bit(k);
+    entry_fill(m, e, v, 0, attrs);
+    m->count++;
+    order_push(m, i);
+}
+
+}  // namespace
+
 int lazy_fn_own_key(const JsObj* o, Key k) {
     const Realm* realm = reinterpret_cast<const Realm*>(o->props);
     // The cache holds key + 1; 0 (not made yet) cannot prove a key absent.
@@ -837,15 +856,11 @@ uint32_t lazy_fn_fix_do(JsObj* f) {
     f->length = 0;
     val::full(f)->native_id = 0;
     f->flags &= ~(OBJ_NO_IC | FN_LAZY | FN_LAZY_PROTO);
-    Result<bool> s = obj_put_fields(f, k_length.value, len.value, 0, ATTR_CONFIGURABLE);
-    if (!s.ok()) return s.status;
-    s = obj_put_fields(f, k_name.value, name, 0, ATTR_CONFIGURABLE);
-    if (!s.ok()) return s.status;
+    fresh_add(f, map.value, k_length.value, len.value, ATTR_CONFIGURABLE);
+    fresh_add(f, map.value, k_name.value, name, ATTR_CONFIGURABLE);
     if (proto_obj) {
-        s = obj_put_fields(proto_obj, k_ctor, as_value(f), 0, ATTR_WRITABLE | ATTR_CONFIGURABLE);
-        if (!s.ok()) return s.status;
-        s = obj_put_fields(f, k_proto, as_value(proto_obj), 0, ATTR_WRITABLE);
-        if (!s.ok()) return s.status;
+        fresh_add(proto_obj, proto_obj->props, k_ctor, as_value(f), ATTR_WRITABLE | ATTR_CONFIGURABLE);
+        fresh_add(f, map.value, k_proto, as_value(proto_obj), ATTR_WRITABLE);
     }
     return STATUS_OK;
 }
