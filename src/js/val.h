@@ -597,6 +597,9 @@ constexpr uint64_t FN_LAZY_PROTO = 0x800000;
 // An ordinary object whose table was sized from its prototype's hint and has not yet outgrown it:
 // its first growth past the hint counts once toward raising it.
 constexpr uint64_t OBJ_HINT_SIZED = 0x1000000;
+// A lazy function read once without being made whole (its length, or a key it lacks): the next
+// such read makes it whole, so that a function read again and again gets inline caches.
+constexpr uint64_t FN_LAZY_READ = 0x2000000;
 
 // Prop attribute bits.
 constexpr uint64_t ATTR_WRITABLE = 1;

@@ -855,7 +855,7 @@ uint32_t lazy_fn_fix_do(JsObj* f) {
     gc::set(f, &f->props, map.value);
     f->length = 0;
     val::full(f)->native_id = 0;
-    f->flags &= ~(OBJ_NO_IC | FN_LAZY | FN_LAZY_PROTO);
+    f->flags &= ~(OBJ_NO_IC | FN_LAZY | FN_LAZY_PROTO | FN_LAZY_READ);
     fresh_add(f, map.value, k_length.value, len.value, ATTR_CONFIGURABLE);
     fresh_add(f, map.value, k_name.value, name, ATTR_CONFIGURABLE);
     if (proto_obj) {

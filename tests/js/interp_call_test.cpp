@@ -316,7 +316,7 @@ TEST_F(Calls, ScriptFunctionsAreLazyAndMakeLengthNameAndPrototypeOnFirstLook) {
     EXPECT_EQ(val::as_obj(own(g, "prototype")->value)->proto, val::realm_proto(realm, val::PROTO_GENERATOR));
 }
 
-// A read of length, or of a key a lazy function lacks, leaves it lazy and answers what its
+// A first read of length, or of a key a lazy function lacks, leaves it lazy and answers what its
 // whole form answers; name and a constructor's prototype make it whole.
 TEST_F(Calls, ReadsOfLengthAndAbsentKeysLeaveALazyFunctionLazy) {
     for (uint32_t id : {lex::ID_LENGTH, lex::ID_NAME, lex::ID_PROTOTYPE}) ASSERT_TRUE(val::key_for_name(realm, id).ok());
@@ -346,6 +346,12 @@ TEST_F(Calls, ReadsOfLengthAndAbsentKeysLeaveALazyFunctionLazy) {
         else if (val::is_object(b.value)) EXPECT_TRUE(val::is_object(a.value)) << r.src << " " << r.key;
         else EXPECT_EQ(a.value, b.value) << r.src << " " << r.key;
         EXPECT_EQ(val::is_lazy_fn(val::as_obj(lazy)), r.stays_lazy) << r.src << " " << r.key;
+        // A second such read makes it whole (a function read often then takes inline caches),
+        // with the same answer.
+        Result<uint64_t> again = interp::get_prop(realm, lazy, key(r.key));
+        ASSERT_TRUE(again.ok());
+        EXPECT_FALSE(val::is_lazy_fn(val::as_obj(lazy))) << r.src << " " << r.key;
+        if (!val::is_string(b.value) && !val::is_object(b.value)) EXPECT_EQ(again.value, b.value) << r.src << " " << r.key;
     }
 }
 
