@@ -4,6 +4,7 @@
 #include "js/builtin_ids.h"
 #include "js/gen.h"
 #include "js/interp_bc.h"
+#include "js/interp_eval_fast.h"
 #include "js/val.h"
 
 namespace interp {
@@ -87,6 +88,10 @@ BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_
             return store(f, r, a);
         }
     }
+    // A script function past the fast entry (a generator, an async body, one that needs an
+    // environment of its own) binds its arguments straight from the registers, which outlive the
+    // call: no vector to make.
+    if (o != nullptr && o->cls == val::CLS_FUNCTION) return store(f, call_script_argv(realm, callee, this_v, &R[first], n, 0), a);
     // No arguments, no vector: null stands for the empty list.
     Args* list = nullptr;
     if (n != 0) {
@@ -426,18 +431,22 @@ BcRes bck_func(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uin
     const uint32_t own = name_node != 0 ? ast::ast_a(ast, name_node) : NO_NAME_ID;
     val::Env* closure = f.env;
     if (c == bc::FUNC_NAMED_EXPR) {
-        Result<val::Env*> e = val::env_new(realm, f.env, val::ENV_DECLARATIVE);
+        // The name's scope is made with its binding in it, set once the function exists.
+        Result<val::Env*> e{STATUS_OK, nullptr};
+        if (own != NO_NAME_ID) {
+            Result<val::Key> k = val::key_for_name(realm, own);
+            if (!k.ok()) return {k.status, 0};
+            e = val::env_new_one(realm, f.env, k.value, val::BIND_INITIALISED);
+        } else {
+            e = val::env_new(realm, f.env, val::ENV_DECLARATIVE);
+        }
         if (!e.ok()) return {e.status, 0};
         closure = e.value;
     }
     Result<uint64_t> fn = make_function(realm, imm, closure, own);
     if (!fn.ok()) return {fn.status, 0};
     if (c == bc::FUNC_NAMED_EXPR && own != NO_NAME_ID) {
-        Result<val::Key> k = val::key_for_name(realm, own);
-        if (!k.ok()) return {k.status, 0};
-        Result<int64_t> s = val::env_declare(realm, closure, k.value, val::BIND_INITIALISED);
-        if (!s.ok()) return {s.status, 0};
-        val::env_set_slot(closure, uint64_t(s.value), fn.value);
+        val::env_set_slot(closure, 0, fn.value);
     } else if (c == bc::FUNC_INFER_NAME) {
         JsObj* o = val::as_obj(fn.value);
         if (o != nullptr && val::is_lazy_fn(o)) {

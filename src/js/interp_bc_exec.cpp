@@ -1831,7 +1831,10 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 pc = next;
                 DISPATCH();
             }
-            goto cold;
+            // A named expression's scope and binding: the handler at once.
+            F->pc = next;
+            r = bck_func(realm, *F, a, b, cc, imm);
+            goto after_handler;
         L_OP_LDUNDEF:
             R[a] = F->undefined_value;
             pc = next;
@@ -2845,7 +2848,19 @@ inline uint64_t gs_int(uint64_t w) { return uint64_t(val::smi_int(w)); }
                               val::smi_new(int64_t(f.try_depth | f.iter_depth << 8 | uint64_t(f.strict) << 16))};
     gc::set(sv->data, &d[GS_PC], head[0]);
     gc::set_run(sv->data, d + GS_ENV, head + 1, 2);
-    gc::set_run(sv->data, d + GS_REGS, f.registers, n);
+    if (gc::heap.marking != 0) {
+        gc::set_run(sv->data, d + GS_REGS, f.registers, n);
+        return STATUS_OK;
+    }
+    // No collection under way: the registers go over as set_run would copy them, four at a time.
+    uint64_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        RegQuad q;
+        __builtin_memcpy(&q, f.registers + i, sizeof q);
+        __builtin_memcpy(d + GS_REGS + i, &q, sizeof q);
+    }
+    for (; i < n; i++) d[GS_REGS + i] = f.registers[i];
+    gc::heap.barrier_count += n;
     return STATUS_OK;
 }
 

@@ -166,6 +166,17 @@ Result<uint64_t> get_prop_v(Realm* realm, uint64_t v, uint64_t key, uint64_t rec
         uint8_t found = 0;
         Result<uint64_t> e = array_index_get(realm, o, key, &found);
         if (!e.ok() || found) return e;
+        if (val::is_lazy_fn(o) && !(o->flags & val::FN_LAZY_READ)) {
+            // A lazy function answers its first read of its length or of a key it lacks (call,
+            // apply, bind ...) without being made whole; its name and prototype, and any later
+            // read, make it whole.
+            const int lk = val::lazy_fn_own_key(o, key);
+            if (lk != val::LAZY_KEY_OTHER) {
+                o->flags |= uint32_t(val::FN_LAZY_READ);
+                if (lk == val::LAZY_KEY_LENGTH) return number(realm, o->length);
+                continue;
+            }
+        }
         if (Prop* p = val::obj_get_own(o, key)) {
             if (!val::prop_is_accessor(p)) return {STATUS_OK, p->value};
             uint64_t getter = p->value;

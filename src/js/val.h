@@ -600,6 +600,9 @@ constexpr uint64_t FN_LAZY_PROTO = 0x800000;
 // An ordinary object whose table was sized from its prototype's hint and has not yet outgrown it:
 // its first growth past the hint counts once toward raising it.
 constexpr uint64_t OBJ_HINT_SIZED = 0x1000000;
+// A lazy function read once without being made whole (its length, or a key it lacks): the next
+// such read makes it whole, so that a function read again and again gets inline caches.
+constexpr uint64_t FN_LAZY_READ = 0x2000000;
 
 // Prop attribute bits.
 constexpr uint64_t ATTR_WRITABLE = 1;
@@ -852,6 +855,13 @@ inline void obj_add_proved(JsObj* o, PropTable* m, Key k, uint64_t slot, Value v
     prop_order_set(m, 0, n + 1);
 }
 bool lazy_fn_name(JsObj* o, uint32_t name_id);
+// Which own property key k names on the lazy function object o, as its fixed form would hold
+// them: LAZY_KEY_LENGTH, LAZY_KEY_OTHER for name and prototype (the key of a property the fix
+// makes), LAZY_KEY_NONE for a key it lacks. A key of these names not cached yet answers OTHER.
+constexpr int LAZY_KEY_NONE = 0;
+constexpr int LAZY_KEY_LENGTH = 1;
+constexpr int LAZY_KEY_OTHER = 2;
+int lazy_fn_own_key(const JsObj* o, Key k);
 [[nodiscard]] uint32_t lazy_fn_fix_do(JsObj* o);
 [[nodiscard]] inline uint32_t lazy_fn_fix(JsObj* o) { return is_lazy_fn(o) ? lazy_fn_fix_do(o) : STATUS_OK; }
 
@@ -917,6 +927,9 @@ struct Env {
 inline uint64_t* env_more_at(const Env* e, uint64_t s) { return e->more + ENV_MORE_WORDS * (s - ENV_INLINE); }
 
 Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind);
+// A declarative environment holding one binding of k with flags (its value undefined), as
+// env_new and env_declare would leave it: the scope of a named function expression's name.
+Result<Env*> env_new_one(Realm* realm, Env* parent, Key k, uint64_t flags);
 // A function environment made with what a call puts in it first: the this binding and function
 // (binds_this 0 keeps this undefined and only records the function, as for an arrow) and the
 // first n inline slots with their keys, flags, values and key bits; each word is written once.

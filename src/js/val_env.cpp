@@ -73,6 +73,17 @@ Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind) {
     return r;
 }
 
+Result<Env*> env_new_one(Realm* realm, Env* parent, Key k, uint64_t flags) {
+    Result<Env*> r = env_new(realm, parent, ENV_DECLARATIVE);
+    if (!r.ok()) return r;
+    Env* e = r.value;
+    e->key_bits = env_key_bit(k);
+    *inline_key(e, 0) = k;
+    *inline_flags(e, 0) = flags;
+    e->inline_n = 1;
+    return r;
+}
+
 namespace {
 
 // A call's environment record before its slots: parent, this, function and kind. The caller

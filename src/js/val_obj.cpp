@@ -616,41 +616,62 @@ uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values) {
     return STATUS_OK;
 }
 
-Result<JsObj*> obj_new_pair(Realm* realm, JsObj* proto, Key k0, Value v0, Key k1, Value v1) {
-    static_assert(PROP_MAP_FIRST <= PROP_ORDER_INLINE && PROP_MAP_FIRST <= PROP_CAP_MAPPED,
-                  "the smallest table keeps its order inline and is traced by its map");
+namespace {
+
+// The table words of the last key pair obj_new_pair was asked for (an iterator step's value and
+// done, nearly always): keys, attributes and order, zeros for the values. Plain words, never a
+// reference; a pair of other keys notes itself over them.
+struct PairShape {
+    Key k0, k1;
+    uint64_t i0, i1;  // the keys' slots
+    uint64_t words[PROP_MAP_FIRST * PROP_SLOT_WORDS];
+};
+PairShape g_pair_shape{};
+
+void pair_shape_note(PairShape& ps, Key k0, Key k1) {
     constexpr uint64_t cap = PROP_MAP_FIRST, mask = PROP_MAP_FIRST - 1;
     constexpr uint64_t attrs = ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE;
-    // The smallest table holds two keys, each in the first free slot of its probe sequence as a
-    // put would find it (slot 0 is the header). The cell comes unzeroed (a filled type): every
-    // word is written here, each once, before the object's allocation can collect; the zeros,
-    // keys and attributes are no references, the two values go in through the barrier.
+    // Each key in the first free slot of its probe sequence as a put would find it (slot 0 is
+    // the header).
     uint64_t i0 = prop_map_home(k0, cap);
     while (i0 == 0) i0 = (i0 + 1) & mask;
     uint64_t i1 = prop_map_home(k1, cap);
     while (i1 == 0 || i1 == i0) i1 = (i1 + 1) & mask;
-    Result<void*> t = gc::alloc_sized(g_types.prop_table_filled, cap * PROP_SLOT_WORDS * 8);
-    if (!t.ok() || t.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
-    PropTable* m = static_cast<PropTable*>(t.value);
+    for (uint64_t& w : ps.words) w = 0;
+    PropTable* m = reinterpret_cast<PropTable*>(ps.words);
     m->mark = KEY_DELETED;
     m->count = 2;
     m->used = 3;
     m->cap = uint32_t(cap);
     m->keys_seen = prop_key_bit(k0) | prop_key_bit(k1);
-    for (uint64_t j = 0; j < PROP_ORDER_INLINE; j++) m->order[j] = 0;
     m->order[0] = 2;
     m->order[1] = uint8_t(i0);
     m->order[2] = uint8_t(i1);
-#pragma GCC unroll 4
-    for (uint64_t j = 1; j < cap; j++) {
-        uint64_t* e = slot_pair(m, j);
-        e[0] = j == i0 ? k0 : j == i1 ? k1 : KEY_EMPTY;
-        e[1] = 0;
-        e[2] = 0;
-        e[3] = j == i0 || j == i1 ? attrs : 0;
-    }
-    gc::set(m, &slot_pair(m, i0)[1], v0);
-    gc::set(m, &slot_pair(m, i1)[1], v1);
+    slot_pair(m, i0)[0] = k0;
+    slot_pair(m, i0)[3] = attrs;
+    slot_pair(m, i1)[0] = k1;
+    slot_pair(m, i1)[3] = attrs;
+    ps.k0 = k0;
+    ps.k1 = k1;
+    ps.i0 = i0;
+    ps.i1 = i1;
+}
+
+}  // namespace
+
+Result<JsObj*> obj_new_pair(Realm* realm, JsObj* proto, Key k0, Value v0, Key k1, Value v1) {
+    static_assert(PROP_MAP_FIRST <= PROP_ORDER_INLINE && PROP_MAP_FIRST <= PROP_CAP_MAPPED,
+                  "the smallest table keeps its order inline and is traced by its map");
+    // The cell comes unzeroed (a filled type): every word is written by the copy before the
+    // object's allocation can collect; the two values go in through the barrier.
+    PairShape& ps = g_pair_shape;
+    if (ps.k0 != k0 || ps.k1 != k1 || k0 == KEY_EMPTY) pair_shape_note(ps, k0, k1);
+    Result<void*> t = gc::alloc_sized(g_types.prop_table_filled, sizeof ps.words);
+    if (!t.ok() || t.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
+    PropTable* m = static_cast<PropTable*>(t.value);
+    __builtin_memcpy(static_cast<void*>(m), ps.words, sizeof ps.words);
+    gc::set(m, &slot_pair(m, ps.i0)[1], v0);
+    gc::set(m, &slot_pair(m, ps.i1)[1], v1);
     (void)realm;
     Result<JsObj*> o = obj_new_short(proto);
     if (!o.ok()) return o;
@@ -782,6 +803,37 @@ bool lazy_fn_name(JsObj* o, uint32_t name_id) {
     return true;
 }
 
+namespace {
+
+// A put of a key that o's table m lacks and has room for (made for the keys put here, none of
+// them repeated), as obj_put_fields puts it: the first free slot of its probe, the end of the
+// order, one shape change.
+void fresh_add(JsObj* o, PropTable* m, Key k, Value v, uint64_t attrs) {
+    shape_changed(o);
+    const uint64_t i = free_slot(m, k);
+    uint64_t* e = slot_pair(m, i);
+    m->used++;
+    e[0] = k;
+    m->keys_seen |= prop_key_bit(k);
+    entry_fill(m, e, v, 0, attrs);
+    m->count++;
+    order_push(m, i);
+}
+
+}  // namespace
+
+int lazy_fn_own_key(const JsObj* o, Key k) {
+    const Realm* realm = reinterpret_cast<const Realm*>(o->props);
+    // The cache holds key + 1; 0 (not made yet) cannot prove a key absent.
+    const uint64_t kl = gc::vec_get(realm->name_keys, lex::ID_LENGTH);
+    const uint64_t kn = gc::vec_get(realm->name_keys, lex::ID_NAME);
+    const uint64_t kp = gc::vec_get(realm->name_keys, lex::ID_PROTOTYPE);
+    if (kl == 0 || kn == 0 || kp == 0) return LAZY_KEY_OTHER;
+    if (k == kl - 1) return LAZY_KEY_LENGTH;
+    if (k == kn - 1 || (k == kp - 1 && (o->flags & FN_LAZY_PROTO))) return LAZY_KEY_OTHER;
+    return LAZY_KEY_NONE;
+}
+
 uint32_t lazy_fn_fix_do(JsObj* f) {
     if (!is_lazy_fn(f)) return STATUS_OK;
     Realm* realm = reinterpret_cast<Realm*>(f->props);
@@ -818,16 +870,12 @@ uint32_t lazy_fn_fix_do(JsObj* f) {
     gc::set(f, &f->props, map.value);
     f->length = 0;
     val::full(f)->native_id = 0;
-    f->flags &= ~(OBJ_NO_IC | FN_LAZY | FN_LAZY_PROTO);
-    Result<bool> s = obj_put_fields(f, k_length.value, len.value, 0, ATTR_CONFIGURABLE);
-    if (!s.ok()) return s.status;
-    s = obj_put_fields(f, k_name.value, name, 0, ATTR_CONFIGURABLE);
-    if (!s.ok()) return s.status;
+    f->flags &= ~(OBJ_NO_IC | FN_LAZY | FN_LAZY_PROTO | FN_LAZY_READ);
+    fresh_add(f, map.value, k_length.value, len.value, ATTR_CONFIGURABLE);
+    fresh_add(f, map.value, k_name.value, name, ATTR_CONFIGURABLE);
     if (proto_obj) {
-        s = obj_put_fields(proto_obj, k_ctor, as_value(f), 0, ATTR_WRITABLE | ATTR_CONFIGURABLE);
-        if (!s.ok()) return s.status;
-        s = obj_put_fields(f, k_proto, as_value(proto_obj), 0, ATTR_WRITABLE);
-        if (!s.ok()) return s.status;
+        fresh_add(proto_obj, proto_obj->props, k_ctor, as_value(f), ATTR_WRITABLE | ATTR_CONFIGURABLE);
+        fresh_add(f, map.value, k_proto, as_value(proto_obj), ATTR_WRITABLE);
     }
     return STATUS_OK;
 }

@@ -669,6 +669,38 @@ TEST(CompileTiers, LocalsReadInPlaceAgreeUnderCollectionAtEveryAllocation) {
     tier_cases::check_all_stressed(IN_PLACE_CASES);
 }
 
+// Closures made in a loop: named expressions and their own immutable name binding (ignored in
+// sloppy code, a TypeError in strict code, shadowed by a parameter or var), and reads of lazy
+// function objects (length, call, apply, bind, keys they lack) next to ones that make them whole.
+const tier_cases::Case FUNCTION_CASES[] = {
+    {"named function expressions and lazy function reads in every tier",
+     "var out = [];"
+     "for (var i = 0; i < 2; i++) {"
+     "  var fact = function fact(k) { return k <= 1 ? 1 : k * fact(k - 1); };"
+     "  var self = function me() { me = 5; return typeof me; };"
+     "  var strict = function me2() { 'use strict'; try { me2 = 1; } catch (e) { return e instanceof TypeError; } return false; };"
+     "  var shadow = function sh(sh) { return sh; };"
+     "  var shadow2 = function sv() { var sv = 3; return sv; };"
+     "  out.push(fact(5), self(), strict(), shadow(7), shadow2(), fact.name, fact.length);"
+     "  var f = function (a, b) { return this.k + a + b; };"
+     "  var g = (x) => x;"
+     "  out.push(f.length, f.call({k: 1}, 2, 3), f.apply({k: 2}, [3, 4]), f.bind({k: 3}, 4)(5), f.x, g.prototype, 'prototype' in g);"
+     "  var h = function (a) {};"
+     "  Object.defineProperty(h, 'length', {value: 9});"
+     "  var d = function (a, b) {}; delete d.length;"
+     "  out.push(h.length, d.length, Object.getOwnPropertyNames(function (q) {}).join('/'));"
+     "}"
+     "var saved = Function.prototype.call;"
+     "Function.prototype.call = function () { return 'mine'; };"
+     "var m = function () {};"
+     "out.push(m.call(), m.length);"
+     "Function.prototype.call = saved;"
+     "print(out.join(' '));",
+     "120 function true 7 3 fact 1 2 6 9 12   false 9 0 length/name/prototype 120 function true 7 3 fact 1 2 6 9 12   false 9 0 length/name/prototype mine 0\n"},
+};
+
+TEST(CompileTiers, FunctionsMadeInLoopsAgreeInEveryTier) { tier_cases::check_all(FUNCTION_CASES, true); }
+
 TEST(CompileTiers, ScriptsPrintTheSameInBothTiers) {
     for (const TierCase& c : TIER_CASES) {
         std::string out[2];

@@ -209,6 +209,13 @@ const Case CASES[] = {
      "function* g() { for (var i = 0; i < 3; i++) { let k = i; yield () => k; } } var ks = [...g()].map(f => f());"
      "print(t, ks.join(','));",
      "100300 0,1,2\n", true},
+    {"generators and async bodies called from the loop bind their arguments from the caller's registers",
+     "function* g(a, b) { yield a + b; yield arguments.length; b = 'B'; yield arguments[1]; yield a; }"
+     "function* d(a, b = a + 1) { yield a + ',' + b + ',' + arguments.length; }"
+     "async function f(x, y) { return x * y; } var out = [];"
+     "for (var i = 0; i < 3; i++) { var it = g(i, 10, 'extra'); i += 0; out.push([...it].join('/')); out.push(d(i).next().value); }"
+     "f(6, 7).then(function (v) { print(out.join(' '), v); });",
+     "10/3/B/0 0,1,1 11/3/B/1 1,2,1 12/3/B/2 2,3,1 42\n", true},
     {"yield* stays in the tree path and still delegates",
      "var inner = {[Symbol.iterator]() { var n = 0; return {next() { n++; return {value: n, done: n > 2}; }}; }};"
      "function* b() { var r = yield* inner; yield r; } print([...b()].join(','));",

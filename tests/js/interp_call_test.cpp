@@ -316,6 +316,45 @@ TEST_F(Calls, ScriptFunctionsAreLazyAndMakeLengthNameAndPrototypeOnFirstLook) {
     EXPECT_EQ(val::as_obj(own(g, "prototype")->value)->proto, val::realm_proto(realm, val::PROTO_GENERATOR));
 }
 
+// A first read of length, or of a key a lazy function lacks, leaves it lazy and answers what its
+// whole form answers; name and a constructor's prototype make it whole.
+TEST_F(Calls, ReadsOfLengthAndAbsentKeysLeaveALazyFunctionLazy) {
+    for (uint32_t id : {lex::ID_LENGTH, lex::ID_NAME, lex::ID_PROTOTYPE}) ASSERT_TRUE(val::key_for_name(realm, id).ok());
+    JsObj* fp = val::realm_proto(realm, val::PROTO_FUNCTION);
+    ASSERT_TRUE(val::obj_put_fields(fp, key("call"), val::smi_new(5), 0, val::ATTR_WRITABLE).ok());
+    struct Read {
+        const char* src;
+        const char* key;
+        bool stays_lazy;
+    };
+    const Read reads[] = {
+        {"function f(a, b) {}", "length", true},   {"function f(a, b = 1, c) {}", "length", true},
+        {"function f(a, b) {}", "call", true},     {"function f(a, b) {}", "missing", true},
+        {"(x => x)", "prototype", true},           {"function f(a, b) {}", "name", false},
+        {"function f(a, b) {}", "prototype", false},
+    };
+    for (const Read& r : reads) {
+        interp::lazyfn_set(0);
+        Value whole = fn_of(r.src, lex::ID_NAME);
+        interp::lazyfn_set(1);
+        Value lazy = fn_of(r.src, lex::ID_NAME);
+        ASSERT_TRUE(val::is_lazy_fn(val::as_obj(lazy))) << r.src;
+        Result<uint64_t> a = interp::get_prop(realm, lazy, key(r.key));
+        Result<uint64_t> b = interp::get_prop(realm, whole, key(r.key));
+        ASSERT_TRUE(a.ok() && b.ok()) << r.src << " " << r.key;
+        if (val::is_string(b.value)) EXPECT_EQ(text(a.value), text(b.value)) << r.src << " " << r.key;
+        else if (val::is_object(b.value)) EXPECT_TRUE(val::is_object(a.value)) << r.src << " " << r.key;
+        else EXPECT_EQ(a.value, b.value) << r.src << " " << r.key;
+        EXPECT_EQ(val::is_lazy_fn(val::as_obj(lazy)), r.stays_lazy) << r.src << " " << r.key;
+        // A second such read makes it whole (a function read often then takes inline caches),
+        // with the same answer.
+        Result<uint64_t> again = interp::get_prop(realm, lazy, key(r.key));
+        ASSERT_TRUE(again.ok());
+        EXPECT_FALSE(val::is_lazy_fn(val::as_obj(lazy))) << r.src << " " << r.key;
+        if (!val::is_string(b.value) && !val::is_object(b.value)) EXPECT_EQ(again.value, b.value) << r.src << " " << r.key;
+    }
+}
+
 TEST_F(Calls, CallingAGeneratorWithoutTheGeneratorMachineryNamesIt) {
     Value g = fn_of("function* gen() {}", lex::ID_NAME);
     (void)interp::call_function(realm, g, undef(), nullptr);

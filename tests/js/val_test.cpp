@@ -956,6 +956,26 @@ TEST_F(Val, ObjectMakersGiveShortOrFullRecords) {
     EXPECT_EQ(val::elems_len(arr), 1u);
 }
 
+// The two-key maker keeps the table of its last key pair: another pair in between, or the same
+// keys swapped, must still give each object its own keys, order and values.
+TEST_F(Val, PairTablesFollowTheirKeysWhenThePairChanges) {
+    const Key v = key("value"), d = key("done"), a = key("a"), b = key("b");
+    const Key pairs[][2] = {{v, d}, {a, b}, {v, d}, {d, v}, {v, d}};
+    for (uint64_t i = 0; i < sizeof pairs / sizeof pairs[0]; i++) {
+        const Key k0 = pairs[i][0], k1 = pairs[i][1];
+        val::JsObj* o = val::obj_new_pair(realm, nullptr, k0, val::smi_new(int64_t(i)), k1, val::smi_new(-1)).value;
+        ASSERT_NE(o, nullptr) << i;
+        ASSERT_EQ(val::obj_key_count(o), 2u) << i;
+        EXPECT_EQ(val::obj_key_at(o, 0), k0) << i;
+        EXPECT_EQ(val::obj_key_at(o, 1), k1) << i;
+        ASSERT_NE(val::obj_get_own(o, k0), nullptr) << i;
+        ASSERT_NE(val::obj_get_own(o, k1), nullptr) << i;
+        EXPECT_EQ(val::obj_get_own(o, k0)->value, val::smi_new(int64_t(i))) << i;
+        EXPECT_EQ(val::obj_get_own(o, k1)->value, val::smi_new(-1)) << i;
+        EXPECT_EQ(val::obj_get_own(o, k0)->attrs, val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE);
+    }
+}
+
 TEST_F(Val, RecordsMadeInScribbledCellsReadAsFreshOnes) {
     std::vector<uintptr_t> old_cells;  // malloc memory: never scanned, so it keeps nothing alive
     scribble_and_drop(realm, &old_cells);
