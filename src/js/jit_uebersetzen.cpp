@@ -107,7 +107,7 @@ void kante_pruefen(JitUnit& u, uint64_t ziel) {
     const uint64_t zaehlen = pos(u);
     // A count already at 0 borrows: given back, and the executor's step ends the run.
     x86::alu_m_imm(p, ALU_SUB, W64, feld(RAX, K_C_SCHRITTE), 1);
-    uint64_t leer = jcc_feld(u, CC_B);
+    uint64_t leer_voll = jcc_feld(u, CC_B);
     x86::rm(p, 0x89, W32, RDX, feld(RAX, K_C_SEIT_UHR));
     sprung_bc(u, 0, ziel, true);
     flicken_hier(u, mit_pause);
@@ -120,7 +120,7 @@ void kante_pruefen(JitUnit& u, uint64_t ziel) {
     x86::x_test_rr(p, W32, RAX, RAX);
     zum_status(u, CC_NE);
     sprung_bc(u, 0, ziel, true);
-    flicken_hier(u, leer);
+    flicken_hier(u, leer_voll);
     x86::alu_m_imm(p, ALU_ADD, W64, feld(RAX, K_C_SCHRITTE), 1);
     flicken(u, jmp_feld(u), langsam_pos);
     flicken_hier(u, nicht_an);
