@@ -1613,6 +1613,24 @@ void lebend_bereich(const JitUnit& u, uint64_t* von, uint64_t* bis) {
     *bis = z;
 }
 
+// Sets up a search over the unit's live range with room for what `budget` visits can queue;
+// false when the room cannot be had, and the caller plans nothing. The caller frees both buffers.
+bool lebend_auf(const JitUnit& u, Lebendsuche& s, uint64_t budget) {
+    lebend_bereich(u, &s.von, &s.bis);
+    mem::cp_init(s.besucht);
+    mem::cp_init(s.schlange);
+    const uint64_t m = (s.bis - s.von) / 2;
+    // Each visit queues at most two more instructions, and each instruction is queued once.
+    const uint64_t q_max = m < 2 * budget + 2 ? m : 2 * budget + 2;
+    mem::cp_reserve(s.besucht, m / 32 + 1);
+    mem::cp_reserve(s.schlange, q_max);
+    if (s.besucht.cap < m / 32 + 1 || s.schlange.cap < q_max) return false;
+    for (uint64_t i = 0; i < m / 32 + 1; i++) s.besucht.ptr[i] = 0;
+    s.besucht.len = m / 32 + 1;
+    s.q_max = q_max;
+    return true;
+}
+
 }  // namespace
 
 namespace {
@@ -1714,20 +1732,9 @@ void xmm_planen(JitUnit& u) {
     }
     if (!paar) return;
     Lebendsuche s{};
-    lebend_bereich(u, &s.von, &s.bis);
-    mem::cp_init(s.besucht);
-    mem::cp_init(s.schlange);
     // Visits for all the unit's searches: a small multiple of its length.
     uint64_t budget = LEBEND_BUDGET_JE * n + LEBEND_BUDGET_FEST;
-    const uint64_t m = (s.bis - s.von) / 2;
-    // Each visit queues at most two more instructions, and each instruction is queued once.
-    const uint64_t q_max = m < 2 * budget + 2 ? m : 2 * budget + 2;
-    mem::cp_reserve(s.besucht, m / 32 + 1);
-    mem::cp_reserve(s.schlange, q_max);
-    if (s.besucht.cap >= m / 32 + 1 && s.schlange.cap >= q_max) {
-        for (uint64_t i = 0; i < m / 32 + 1; i++) s.besucht.ptr[i] = 0;
-        s.besucht.len = m / 32 + 1;
-        s.q_max = q_max;
+    if (lebend_auf(u, s, budget)) {
         for (uint64_t i = 0; i + 1 < n; i++) {
             const uint64_t at = u.start + 2 * i;
             const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
@@ -1773,18 +1780,8 @@ void gabel_planen(JitUnit& u) {
     for (uint64_t i = 0; i < n; i++) u.gabel_tot.ptr[i] = 0;
     u.gabel_tot.len = n;
     Lebendsuche s{};
-    lebend_bereich(u, &s.von, &s.bis);
-    mem::cp_init(s.besucht);
-    mem::cp_init(s.schlange);
     uint64_t budget = LEBEND_BUDGET_JE * n + LEBEND_BUDGET_FEST;
-    const uint64_t m = (s.bis - s.von) / 2;
-    const uint64_t q_max = m < 2 * budget + 2 ? m : 2 * budget + 2;
-    mem::cp_reserve(s.besucht, m / 32 + 1);
-    mem::cp_reserve(s.schlange, q_max);
-    if (s.besucht.cap >= m / 32 + 1 && s.schlange.cap >= q_max) {
-        for (uint64_t i = 0; i < m / 32 + 1; i++) s.besucht.ptr[i] = 0;
-        s.besucht.len = m / 32 + 1;
-        s.q_max = q_max;
+    if (lebend_auf(u, s, budget)) {
         for (uint64_t i = 0; i + 1 < n; i++) {
             const uint64_t at = u.start + 2 * i;
             const uint32_t op = u.bc_worte[at] & 255, a = (u.bc_worte[at] >> 8) & 255;
