@@ -1347,15 +1347,23 @@ bool prep_lone(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
            stack_budget() == 0 && depth_budget() >= 2;
 }
 
+namespace {
+
+// The subject's units for the matcher, read again for every search: the caller allocates
+// between two, which may move them.
+const val::Unit* subject_units(ScanPrep& sp) {
+    sp.st.input = val::str_base(sp.subject);
+    sp.st.input_length = int64_t(sp.subject->len);
+    return sp.st.input;
+}
+
+}  // namespace
+
 uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
     ScanPrep& sp = cb.prep;
     MatchState& st = sp.st;
-    const JsStr* s = sp.subject;
-    const uint64_t size = s->len;
-    // Read again for every search: the caller allocates between two.
-    st.input = val::str_base(s);
-    st.input_length = int64_t(size);
-    const val::Unit* units = st.input;
+    const uint64_t size = sp.subject->len;
+    const val::Unit* units = subject_units(sp);
     const uint64_t stop = last < size ? last + 1 : size;
     uint64_t steps = 0;
     // As scan_run goes for this shape: each round moves pos on by at least one unit.
@@ -1379,12 +1387,8 @@ uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
 
 bool literal_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end) {
     ScanPrep& sp = cb.prep;
-    const JsStr* s = sp.subject;
-    const uint64_t length = s->len;
-    // Read again for every search: the caller allocates between two.
-    const val::Unit* units = val::str_base(s);
-    sp.st.input = units;
-    sp.st.input_length = int64_t(length);
+    const uint64_t length = sp.subject->len;
+    const val::Unit* units = subject_units(sp);
     const Required& req = sp.req;
     if (from >= length || length - from < req.run_len) return false;
     // The run's least common unit is looked for, then the rest of the run around it; each round
@@ -1406,12 +1410,8 @@ bool literal_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end) {
 bool single_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end) {
     ScanPrep& sp = cb.prep;
     MatchState& st = sp.st;
-    const JsStr* s = sp.subject;
-    const uint64_t size = s->len;
-    // Read again for every search: the caller allocates between two.
-    st.input = val::str_base(s);
-    st.input_length = int64_t(size);
-    const val::Unit* units = st.input;
+    const uint64_t size = sp.subject->len;
+    const val::Unit* units = subject_units(sp);
     const bool unicode = sp.unicode != 0;
     const bool first_few = sp.first_few, filter = sp.filter && !unicode;
     // Each round moves pos on by at least one unit, so the loop ends at size.
