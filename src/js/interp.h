@@ -487,6 +487,19 @@ Result<int32_t> compare_values(Realm* realm, uint64_t x, uint64_t y, uint8_t lef
 Result<int32_t> compare_bigint(Realm* realm, uint64_t px, uint64_t py);
 Result<uint64_t> add_values(Realm* realm, uint64_t a, uint64_t b);
 Result<uint64_t> js_typeof(Realm* realm, uint64_t v);
+// typeof's answer for v, as the index of the realm's shared text that spells it.
+inline uint32_t typeof_text(uint64_t v) {
+    switch (val::val_tag(v)) {
+        case val::TAG_NULL: return val::STR_TEXT_OBJECT;
+        case val::TAG_BOOL: return val::STR_TEXT_BOOLEAN;
+        case val::TAG_NUMBER: return val::STR_TEXT_NUMBER;
+        case val::TAG_BIGINT: return val::STR_TEXT_BIGINT;
+        case val::TAG_STRING: return val::STR_TEXT_STRING;
+        case val::TAG_SYMBOL: return val::STR_TEXT_SYMBOL;
+        case val::TAG_OBJECT: return val::is_callable(v) ? val::STR_TEXT_FUNCTION : val::STR_TEXT_OBJECT;
+        default: return val::STR_TEXT_UNDEFINED;
+    }
+}
 bool is_array(uint64_t v);
 
 // ---------------------------------------------------------------------------------------------

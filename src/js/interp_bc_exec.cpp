@@ -2270,19 +2270,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             }
             if (imm == bc::UN_TYPEOF) {
                 // The realm's shared text, as js_typeof answers it, once it has been made.
-                uint32_t t = val::STR_TEXT_COUNT;
-                switch (val::val_tag(v)) {
-                    case val::TAG_UNDEFINED: t = val::STR_TEXT_UNDEFINED; break;
-                    case val::TAG_NULL: t = val::STR_TEXT_OBJECT; break;
-                    case val::TAG_BOOL: t = val::STR_TEXT_BOOLEAN; break;
-                    case val::TAG_NUMBER: t = val::STR_TEXT_NUMBER; break;
-                    case val::TAG_STRING: t = val::STR_TEXT_STRING; break;
-                    case val::TAG_SYMBOL: t = val::STR_TEXT_SYMBOL; break;
-                    case val::TAG_BIGINT: t = val::STR_TEXT_BIGINT; break;
-                    case val::TAG_OBJECT: t = val::is_callable(v) ? val::STR_TEXT_FUNCTION : val::STR_TEXT_OBJECT; break;
-                    default: break;
-                }
-                const uint64_t text = t < val::STR_TEXT_COUNT ? gc::vec_get(realm->small_strs, val::STR_UNIT_CACHE + t) : 0;
+                const uint64_t text = gc::vec_get(realm->small_strs, val::STR_UNIT_CACHE + typeof_text(v));
                 if (text != 0) {
                     R[a] = text;
                     pc = next;

@@ -292,17 +292,7 @@ Result<uint64_t> add_values(Realm* realm, uint64_t a, uint64_t b) {
 }
 
 Result<uint64_t> js_typeof(Realm* realm, uint64_t v) {
-    uint32_t t;
-    switch (val::val_tag(v)) {
-        case val::TAG_NULL: t = val::STR_TEXT_OBJECT; break;
-        case val::TAG_BOOL: t = val::STR_TEXT_BOOLEAN; break;
-        case val::TAG_NUMBER: t = val::STR_TEXT_NUMBER; break;
-        case val::TAG_BIGINT: t = val::STR_TEXT_BIGINT; break;
-        case val::TAG_STRING: t = val::STR_TEXT_STRING; break;
-        case val::TAG_SYMBOL: t = val::STR_TEXT_SYMBOL; break;
-        case val::TAG_OBJECT: t = val::is_callable(v) ? val::STR_TEXT_FUNCTION : val::STR_TEXT_OBJECT; break;
-        default: t = val::STR_TEXT_UNDEFINED; break;
-    }
+    const uint32_t t = typeof_text(v);
     // The realm's shared texts: typeof runs in hot comparisons and must not make a string each time.
     Result<JsStr*> r = val::str_of_text(realm, t);
     return {r.status, val::as_value(r.value)};
