@@ -195,17 +195,21 @@ static CcRes update(CcCtx& cx, uint32_t node, uint32_t dest) {
 }
 
 // Only an arithmetic node's own code qualifies, which runs its instruction last on every way
-// through.
+// through; a negation makes a number of its own as well (never its operand's box).
 uint32_t cc_fresh_number(const CcCtx& cx, uint32_t node, uint32_t from, uint32_t reg) {
     const AstStore& s = *cx.ast;
-    if (ast::ast_kind(s, node) != ast::BINARY) return 0;
-    const uint32_t op = ast::ast_a(s, node);
-    if (op != 19 && op != 20 && op != 21 && op != 22 && op != 55) return 0;  // + - * % /
+    const uint32_t kind = ast::ast_kind(s, node), op = ast::ast_a(s, node);
+    if (kind == ast::UNARY) {
+        if (op != ast::UNARY_MINUS) return 0;
+    } else if (kind != ast::BINARY || (op != 19 && op != 20 && op != 21 && op != 22 && op != 55)) {
+        return 0;  // + - * % /
+    }
     const uint32_t end = cc_here(cx);
     if (!cx.ok || end < from + 2) return 0;
     const uint32_t w = cx.table->code.ptr[end - 2], k = cx.table->code.ptr[end - 1];
     if (bc_a(w) != reg) return 0;
     const uint32_t code = bc_op(w);
+    if (kind == ast::UNARY) return code == OP_UN && k == UN_MINUS ? 1 : 0;
     if (code == OP_ADD || code == OP_SUB || code == OP_MUL) return 1;
     return code == OP_BIN && (k == 22 || k == 55) ? 1 : 0;
 }

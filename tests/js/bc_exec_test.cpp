@@ -259,6 +259,24 @@ TEST_F(BcExec, FreshResultsNeverReachAVisibleValue) {
     EXPECT_EQ(global("ok"), val::realm_bool(realm, 1)) << message_of(global("got"));
 }
 
+// A negation's number is fresh too: its consumer may take the box, while the negated variable,
+// the valueOf result, a BigInt and -0 read as before.
+TEST_F(BcExec, NegationsLendOnlyTheirOwnBoxes) {
+    script(R"(
+        function f(q) {
+            var m = 0.75, k = 2.5, o = { valueOf: function () { return k; } }, acc = 0, out = [];
+            out.push(-m * 2, m, (-o) * 4, k, -(m * 2) * 3, (-q) * 0.5 + -m, m, (-2n) * 3n);
+            for (var i = 0; i < 3; i++) acc = -m * 2 + acc;
+            out.push(acc, m, 1 / (-(q - q) * 1), -"0.5" * 2, -m - -k, m, k, (+m) * 2, m);
+            return out.join("|");
+        }
+        var got = f(7) + "/" + f(7);
+        var one = "-1.5|0.75|-10|2.5|-4.5|-4.25|0.75|-6|-4.5|0.75|-Infinity|-1|1.75|0.75|2.5|1.5|0.75";
+        var ok = got === one + "/" + one;
+    )");
+    EXPECT_EQ(global("ok"), val::realm_bool(realm, 1)) << message_of(global("got"));
+}
+
 // A typed array's length read skips the getter's call only while the view has no own
 // properties and its chain still leads to the built-in getter.
 TEST_F(BcExec, TypedArrayLengthFollowsItsChain) {
