@@ -330,8 +330,9 @@ TEST_F(Promises, ManyQueuedReactionsRunInLinearTime) {
         return std::chrono::duration<double>(t1 - t0).count();
     };
     // The best of five runs of each size, so that a busy machine's pauses do not decide; sizes
-    // 16 apart keep a linear queue (16x) and a shifting one (256x) four times from the bound.
-    const int small = gc::stress() ? 200 : 10000;
+    // 16 apart keep a linear queue (16x) and a shifting one (256x) four times from the bound. Both sizes
+    // outgrow the caches, so that only the larger one paying for memory does not decide either.
+    const int small = gc::stress() ? 200 : 40000;
     double a = 1e9, b = 1e9;
     for (int r = 0; r < 5; r++) {
         a = std::min(a, time_of(small));
