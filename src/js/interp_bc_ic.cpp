@@ -742,6 +742,11 @@ Result<uint64_t> bc_index_get(Realm* realm, uint64_t v, uint64_t key_v) {
         const TaGetHook* h = realm->ctx->ta_get_hook;
         uint8_t handled = 0;
         return h->code(realm, arr, uint64_t(val::smi_int(key_v)), &handled, h);
+    } else if (arr == nullptr && val::is_smi(key_v) && val::is_string(v) && val::smi_int(key_v) >= 0 &&
+               uint64_t(val::smi_int(key_v)) < val::str_len(v)) {
+        // A code unit of a string: the realm's shared one-unit string, as the loop's own path gives.
+        const Result<val::JsStr*> u = val::str_of_unit(realm, val::str_at(v, uint64_t(val::smi_int(key_v))));
+        return {u.status, u.ok() ? val::as_value(u.value) : val::realm_undefined(realm)};
     }
     Result<uint64_t> k = to_property_key(realm, key_v);
     if (!k.ok() || abrupt(realm)) return {k.status, val::realm_undefined(realm)};
