@@ -1407,6 +1407,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         labels[bc::OP_RESV] = &&L_OP_RESV;
         labels[bc::OP_YIELD] = &&L_OP_YIELD;
         labels[bc::OP_FUNC] = &&L_OP_FUNC;
+        labels[bc::OP_JNUL] = &&L_OP_JNUL;
     }
     // A number result: a fresh box unless it is a small integer.
 #define NUM_RESULT(d)                                                  \
@@ -1527,6 +1528,18 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             else if (val::is_smi(v)) jump = v == 1;
             else jump = !truthy(realm, v);
             if (!jump) {
+                pc = next;
+                DISPATCH();
+            }
+            if (F->iter_depth != 0) goto cold;
+            pc = imm;
+            DISPATCH();
+        }
+        L_OP_JNUL: {
+            // A taken jump needs no iteration level open (jf's own rule).
+            const uint64_t v = R[b];
+            const bool nullish = !val::is_smi(v) && val::val_tag(v) <= val::TAG_NULL;
+            if (nullish == (cc == bc::JNUL_NOT)) {
                 pc = next;
                 DISPATCH();
             }

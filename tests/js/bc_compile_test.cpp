@@ -333,6 +333,20 @@ TEST_F(Compile, LoopConstantsLoadOnceBeforeTheHead) {
     }
 }
 
+TEST_F(Compile, TestsAgainstNullJumpOnTheOperandAlone) {
+    // Jumps taken when the test is false: == null leaves when the operand is neither undefined nor
+    // null (c 1), != null when it is one (c 0); the null literal is never loaded.
+    const std::string eq = listing(compile_fn("function t(x) { if (x == null) return 1; return 2; }"));
+    EXPECT_NE(eq.find("ldundef 1 0 0\njnul 0 0 1 ->5\n"), std::string::npos) << eq;
+    const std::string ne = listing(compile_fn("function t(x) { if (null != x) return 1; return 2; }"));
+    EXPECT_NE(ne.find("ldundef 1 0 0\njnul 0 0 0 ->5\n"), std::string::npos) << ne;
+    EXPECT_TRUE(has_op(compile_fn("function t(x) { while (x.p != null) x = x.p; return x; }"), "jnul"));
+    // Not for both sides null, for === or a jump taken when true (a loop's back edge).
+    for (const char* script : {"function t(x) { if (null == null) return 1; }", "function t(x) { if (x === null) return 1; }",
+                               "function t(x) { do x = x.p; while (x != null); return x; }"})
+        EXPECT_FALSE(has_op(compile_fn(script), "jnul")) << script;
+}
+
 TEST_F(Compile, ArrayLiteralsUseOneNewarrForTheFirstSixteen) {
     uint32_t body = compile_fn("function t() { return [1, , 3]; }");
     EXPECT_EQ(ops(body), "ldundef ldk hole ldk newarr mov ret halt");
@@ -698,6 +712,24 @@ const tier_cases::Case FUNCTION_CASES[] = {
      "print(out.join(' '));",
      "120 function true 7 3 fact 1 2 6 9 12   false 9 0 length/name/prototype 120 function true 7 3 fact 1 2 6 9 12   false 9 0 length/name/prototype mine 0\n"},
 };
+
+// Tests against null compiled to one jump on the operand: every kind of value (objects whose
+// conversions throw, -0, NaN, strings, symbols, BigInts, holes), null on either side, under !,
+// in loop tests and beside operands with effects.
+const tier_cases::Case NULL_TEST_CASES[] = {
+    {"tests against null in every tier",
+     "function t(x) { var r = 0; if (x == null) r += 1; if (x != null) r += 2; if (null == x) r += 4; if (null != x) r += 8;"
+     " if (!(x == null)) r += 16; if (!(x != null)) r += 32; var k = 0; while (x != null && k < 3) k++;"
+     " for (var j = 0; x == null && j < 2; j++) r += 1000; return r + k * 64; }"
+     "var o = {valueOf: function () { throw 1; }, toString: function () { throw 2; }};"
+     "var vals = [undefined, null, 0, -0, NaN, '', 'null', false, o, [], Symbol(), 1n, 3.5, [1, , 3][1]];"
+     "var out = []; for (var n = 0; n < 3; n++) for (var i = 0; i < vals.length; i++) { var v = t(vals[i]); if (n == 2) out.push(v); }"
+     "var c = 0; function side() { c += 100; return null; } if (side() == null) c += 1000; if (null != side()) c += 5000;"
+     "print(out.join(), c);",
+     "2037,2037,218,218,218,218,218,218,218,218,218,218,218,2037 1200\n"},
+};
+
+TEST(CompileTiers, NullTestsAgreeInEveryTier) { tier_cases::check_all(NULL_TEST_CASES, true); }
 
 TEST(CompileTiers, FunctionsMadeInLoopsAgreeInEveryTier) { tier_cases::check_all(FUNCTION_CASES, true); }
 
