@@ -1354,6 +1354,10 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     // The words of a property site's slot (not NO_IC), unchecked: a slot attached to an
     // instruction was made by ic_new_slot, which covered its words, and ic_words never shrinks.
 #define PROP_SITE_WORDS(slot) (st.ic_words.ptr + uint64_t(slot) * bc::IC_WORDS)
+    // The slot of the getp or setp at pc, unchecked: the compiler emits every one with a slot
+    // (a pass whose slot could not be attached is refused and its code cut back), so the index
+    // table covers pc and holds slot + 1 there.
+#define PROP_SITE_SLOT() (st.ic_index.ptr[pc] - 1u)
     // The operand fields are read from the instruction word where used: kept in variables of
     // their own they were stored on every dispatch, the loop having no registers to spare.
     uint32_t w = 0, dst = 0;
@@ -1628,9 +1632,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         L_OP_GETP: {
             uint64_t o = R[b];
             if (val::is_object(o)) {
-                const uint32_t slot = SITE_SLOT();
-                if (slot != bc::NO_IC) {
-                    uint32_t* sw = PROP_SITE_WORDS(slot);
+                {
+                    uint32_t* sw = PROP_SITE_WORDS(PROP_SITE_SLOT());
                     Prop* p = own_probe_at(sw, o, imm, false);
                     if (p == nullptr) {
                         const uint32_t code7 = sw[7];
@@ -2456,9 +2459,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto cold;
         }
         L_OP_SETP: {
-            const uint32_t slot = SITE_SLOT();
-            if (slot != bc::NO_IC) {
-                uint32_t* sw = PROP_SITE_WORDS(slot);
+            {
+                uint32_t* sw = PROP_SITE_WORDS(PROP_SITE_SLOT());
                 Prop* p = own_probe_at(sw, R[a], imm, true);
                 if (p != nullptr) {
                     val::prop_set_value(p, R[b]);
@@ -2663,6 +2665,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
 #undef SITE_SLOT
 #undef SITE_WORDS
 #undef PROP_SITE_WORDS
+#undef PROP_SITE_SLOT
 }
 
 }  // namespace

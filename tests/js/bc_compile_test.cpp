@@ -347,6 +347,24 @@ TEST_F(Compile, TestsAgainstNullJumpOnTheOperandAlone) {
         EXPECT_FALSE(has_op(compile_fn(script), "jnul")) << script;
 }
 
+TEST_F(Compile, EveryPropertySiteHasACacheSlot) {
+    // The executor reads a getp's or setp's slot without a bounds test: each is emitted with one.
+    js_host::Outcome o = js_host::host_run_script(
+        *h, "function P(x) { this.x = x; this.y = { z: x }; } P.prototype.m = function (k) { return this.x + k.length; };"
+            "function t(n) { var s = 0; for (var i = 0; i < n; i++) { var p = new P(i); p.y.z += p.m('ab'); s += p.y.z; "
+            "  var q = { a: 1 }; q.b = q.a; s += q.b; } return s; }"
+            "var g = { f: 1 }; g.f = t(5); print(g.f, Math.max(1, 2), 'ab'.length);");
+    EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << o.message;
+    uint32_t sites = 0;
+    for (uint64_t i = 2; i + 1 < st->code.len; i += 2) {
+        const uint32_t op = bc::bc_op(st->code.ptr[i]);
+        if (op != bc::OP_GETP && op != bc::OP_SETP) continue;
+        sites++;
+        EXPECT_NE(bc::bc_ic_of(*st, uint32_t(i)), bc::NO_IC) << i;
+    }
+    EXPECT_GT(sites, 8u);
+}
+
 TEST_F(Compile, ArrayLiteralsUseOneNewarrForTheFirstSixteen) {
     uint32_t body = compile_fn("function t() { return [1, , 3]; }");
     EXPECT_EQ(ops(body), "ldundef ldk hole ldk newarr mov ret halt");
