@@ -745,6 +745,13 @@ const tier_cases::Case NULL_TEST_CASES[] = {
      "var c = 0; function side() { c += 100; return null; } if (side() == null) c += 1000; if (null != side()) c += 5000;"
      "print(out.join(), c);",
      "2037,2037,218,218,218,218,218,218,218,218,218,218,218,2037 1200\n"},
+    {"loops leaving on a test against null in every tier",
+     "function mk(n) { var h = null; for (var i = 0; i < n; i++) h = {v: i, next: i % 7 == 3 ? undefined : h}; return h; }"
+     "var total = 0; for (var r = 0; r < 40; r++) { var p = mk(50), c = 0; while (p != null) { c += p.v; p = p.next; }"
+     " var q = mk(30); for (;;) { if (q == null) break; c += 1; q = q.next; }"
+     " var z = mk(20), d = 0; while (true) { d++; if (null != z) { z = z.next; continue; } break; } total += c + d; }"
+     "print(total);",
+     "9800\n"},
 };
 
 TEST(CompileTiers, NullTestsAgreeInEveryTier) { tier_cases::check_all(NULL_TEST_CASES, true); }
