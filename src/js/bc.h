@@ -76,6 +76,8 @@ enum BcOp : uint32_t {
     OP_TRY = 46,
     OP_ENDTRY = 47,
     OP_THROW = 48,
+    // jnul b imm: to imm when register b holds undefined or null (c = 0), or when it holds
+    // neither (c = JNUL_NOT); a forward jump, never a loop's back edge.
     OP_JNUL = 49,
     OP_JK = 50,
     OP_NEWARR = 51,
@@ -102,6 +104,9 @@ constexpr uint32_t OP_LAST = 61;
 // result may go into that box in place of a new one.
 constexpr uint32_t ARITH_FRESH_B = 1;
 constexpr uint32_t ARITH_FRESH_C = 2;
+
+// `jnul` operand c: jump when the value is neither undefined nor null.
+constexpr uint32_t JNUL_NOT = 1;
 
 // Unary operator codes of `un`.
 constexpr uint32_t UN_MINUS = 1;

@@ -2,6 +2,7 @@
 // evaluator, the expression entry with its nesting limit, and the jump analysis.
 #include "js/ast.h"
 #include "js/bc_cc.h"
+#include "js/lex.h"
 #include "js/val.h"
 
 namespace bc {
@@ -117,12 +118,28 @@ Result<uint32_t> cc_test_jump(CcCtx& cx, uint32_t expr, uint32_t op) {
         op = op == OP_JF ? OP_JT : OP_JF;
         expr = ast::ast_b(s, expr);
     }
+    // x == null and x != null (either side null) as one jump on x: the null literal has no
+    // effect to keep, and == of null is true for undefined and null alone. Only a jump taken when
+    // false, which is never a back edge.
+    uint32_t nul_c = 0xFF;
+    if (op == OP_JF && expr != 0 && ast::ast_kind(s, expr) == ast::BINARY &&
+        (ast::ast_a(s, expr) == lex::P_EQ || ast::ast_a(s, expr) == lex::P_NE)) {
+        const uint32_t l = ast::ast_b(s, expr), r = ast::ast_c(s, expr);
+        const bool ln = l != 0 && ast::ast_kind(s, l) == ast::NULL_LITERAL;
+        const bool rn = r != 0 && ast::ast_kind(s, r) == ast::NULL_LITERAL;
+        if (ln != rn) {
+            // Jump when x == null is false: x is neither; when x != null is false: x is one.
+            nul_c = ast::ast_a(s, expr) == lex::P_EQ ? JNUL_NOT : 0;
+            expr = ln ? r : l;
+        }
+    }
     const uint32_t mark = cx.next_reg;
     const uint32_t r = cc_reg(cx);
     if (!cx.ok) return {STATUS_OK, 0};
     Result<uint32_t> v = cc_expr_rv(cx, expr, r);
     if (!v.ok()) return {v.status, 0};
     cc_free_to(cx, mark);
+    if (nul_c != 0xFF) return {STATUS_OK, cc_emit(cx, OP_JNUL, 0, v.value, nul_c, 0)};
     return {STATUS_OK, cc_emit(cx, op, 0, v.value, 0, 0)};
 }
 

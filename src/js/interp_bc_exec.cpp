@@ -1354,6 +1354,10 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     // The words of a property site's slot (not NO_IC), unchecked: a slot attached to an
     // instruction was made by ic_new_slot, which covered its words, and ic_words never shrinks.
 #define PROP_SITE_WORDS(slot) (st.ic_words.ptr + uint64_t(slot) * bc::IC_WORDS)
+    // The slot of the getp or setp at pc, unchecked: the compiler emits every one with a slot
+    // (a pass whose slot could not be attached is refused and its code cut back), so the index
+    // table covers pc and holds slot + 1 there.
+#define PROP_SITE_SLOT() (st.ic_index.ptr[pc] - 1u)
     // The operand fields are read from the instruction word where used: kept in variables of
     // their own they were stored on every dispatch, the loop having no registers to spare.
     uint32_t w = 0, dst = 0;
@@ -1407,6 +1411,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         labels[bc::OP_RESV] = &&L_OP_RESV;
         labels[bc::OP_YIELD] = &&L_OP_YIELD;
         labels[bc::OP_FUNC] = &&L_OP_FUNC;
+        labels[bc::OP_JNUL] = &&L_OP_JNUL;
     }
     // A number result: a fresh box unless it is a small integer.
 #define NUM_RESULT(d)                                                  \
@@ -1534,6 +1539,18 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             pc = imm;
             DISPATCH();
         }
+        L_OP_JNUL: {
+            // A taken jump needs no iteration level open (jf's own rule).
+            const uint64_t v = R[b];
+            const bool nullish = !val::is_smi(v) && val::val_tag(v) <= val::TAG_NULL;
+            if (nullish == (cc == bc::JNUL_NOT)) {
+                pc = next;
+                DISPATCH();
+            }
+            if (F->iter_depth != 0) goto cold;
+            pc = imm;
+            DISPATCH();
+        }
         L_OP_BIN: {
             uint64_t x = R[b], y = R[cc];
             if (val::is_smi(x & y)) {
@@ -1615,9 +1632,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         L_OP_GETP: {
             uint64_t o = R[b];
             if (val::is_object(o)) {
-                const uint32_t slot = SITE_SLOT();
-                if (slot != bc::NO_IC) {
-                    uint32_t* sw = PROP_SITE_WORDS(slot);
+                {
+                    uint32_t* sw = PROP_SITE_WORDS(PROP_SITE_SLOT());
                     Prop* p = own_probe_at(sw, o, imm, false);
                     if (p == nullptr) {
                         const uint32_t code7 = sw[7];
@@ -2443,9 +2459,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto cold;
         }
         L_OP_SETP: {
-            const uint32_t slot = SITE_SLOT();
-            if (slot != bc::NO_IC) {
-                uint32_t* sw = PROP_SITE_WORDS(slot);
+            {
+                uint32_t* sw = PROP_SITE_WORDS(PROP_SITE_SLOT());
                 Prop* p = own_probe_at(sw, R[a], imm, true);
                 if (p != nullptr) {
                     val::prop_set_value(p, R[b]);
@@ -2650,6 +2665,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
 #undef SITE_SLOT
 #undef SITE_WORDS
 #undef PROP_SITE_WORDS
+#undef PROP_SITE_SLOT
 }
 
 }  // namespace

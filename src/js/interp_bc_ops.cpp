@@ -421,9 +421,10 @@ BcRes bck_jmp(Realm* realm, BcFrame& f, uint32_t, uint32_t, uint32_t, uint32_t i
     return BC_GO;
 }
 
-BcRes bck_jnul(Realm* realm, BcFrame& f, uint32_t, uint32_t b, uint32_t, uint32_t imm) {
+BcRes bck_jnul(Realm* realm, BcFrame& f, uint32_t, uint32_t b, uint32_t c, uint32_t imm) {
     const uint64_t v = f.registers[b];
-    if (!val::is_smi(v) && val::val_tag(v) <= val::TAG_NULL) return take(realm, f, imm);
+    const bool nullish = !val::is_smi(v) && val::val_tag(v) <= val::TAG_NULL;
+    if (nullish != (c == bc::JNUL_NOT)) return take(realm, f, imm);
     return BC_GO;
 }
 

@@ -165,6 +165,29 @@ void g_wahrheit(JitUnit& u, bool bei_wahr, uint32_t r, uint64_t ziel, bool kante
     mem::cp_free(weiter);
 }
 
+// jnul: to ziel when register r holds undefined or null (bei_nicht false), or when it holds
+// neither (bei_nicht true). The zero word reads as undefined, a small integer as neither.
+void g_jnul(JitUnit& u, bool bei_nicht, uint32_t r, uint64_t ziel) {
+    Puf& p = u.code;
+    lade(u, RAX, r);
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    if (bei_nicht) {
+        sprung_bc(u, CC_NE, ziel, false);
+        x86::x_test_rr(p, W64, RAX, RAX);
+        const uint64_t weiter = jcc_feld(u, CC_E);
+        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_NULL));
+        sprung_bc(u, CC_A, ziel, false);
+        flicken_hier(u, weiter);
+    } else {
+        const uint64_t weiter = jcc_feld(u, CC_NE);
+        x86::x_test_rr(p, W64, RAX, RAX);
+        sprung_bc(u, CC_E, ziel, false);
+        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_NULL));
+        sprung_bc(u, CC_BE, ziel, false);
+        flicken_hier(u, weiter);
+    }
+}
+
 // The unit's ToBoolean routine that JF, JT and NOT call with a word other than true and false in
 // RAX: ZF clear when it is true. A small integer is false only as 0, objects are true, undefined
 // and null false, strings and number records below; the other records (BigInts, symbols, the
@@ -1475,7 +1498,8 @@ Nutzung nutzung(uint32_t w, uint32_t imm) {
         break;
     case bc::OP_JMP: n.weiter = false; n.springt = true; n.ziel = imm; break;
     case bc::OP_JF:
-    case bc::OP_JT: r(b); n.springt = true; n.ziel = imm; break;
+    case bc::OP_JT:
+    case bc::OP_JNUL: r(b); n.springt = true; n.ziel = imm; break;
     case bc::OP_RET: r(b); n.weiter = false; break;
     case bc::OP_HALT: r(a); n.weiter = false; break;
     case bc::OP_RETU: n.weiter = false; break;
@@ -2057,6 +2081,9 @@ bool befehl(JitUnit& u, uint64_t at) {
         return true;
     case bc::OP_JT:
         g_wahrheit(u, true, b, imm, imm <= at);
+        return true;
+    case bc::OP_JNUL:
+        g_jnul(u, c == bc::JNUL_NOT, b, imm);
         return true;
     case bc::OP_MOV:
         lade(u, RAX, b);

@@ -186,6 +186,17 @@ uint64_t cap_to_add(uint64_t ncap, uint64_t count) {
 
 bool prop_map_lacks(const PropTable* m, Key k) {
     if (m->cap == 0) return true;
+    // Tables of up to eight slots (which may be full, a miss then walking every slot) are read
+    // whole: fewer loads than the probe's hashing costs. Slot 0 is the header.
+    if (m->cap <= PROP_ORDER_INLINE) {
+        const uint64_t* e = slot_pair(m, 0);
+        bool hit = e[1 * PROP_SLOT_WORDS] == k || e[2 * PROP_SLOT_WORDS] == k || e[3 * PROP_SLOT_WORDS] == k;
+        if (m->cap == PROP_ORDER_INLINE) {
+#pragma GCC unroll 4
+            for (uint64_t i = 4; i < PROP_ORDER_INLINE; i++) hit |= e[i * PROP_SLOT_WORDS] == k;
+        }
+        return !hit;
+    }
     const uint64_t mask = m->cap - 1;
     uint64_t i = prop_map_home(k, m->cap);
     for (uint64_t n = 0; n < m->cap; n++, i = (i + 1) & mask) {

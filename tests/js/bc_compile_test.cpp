@@ -333,6 +333,38 @@ TEST_F(Compile, LoopConstantsLoadOnceBeforeTheHead) {
     }
 }
 
+TEST_F(Compile, TestsAgainstNullJumpOnTheOperandAlone) {
+    // Jumps taken when the test is false: == null leaves when the operand is neither undefined nor
+    // null (c 1), != null when it is one (c 0); the null literal is never loaded.
+    const std::string eq = listing(compile_fn("function t(x) { if (x == null) return 1; return 2; }"));
+    EXPECT_NE(eq.find("ldundef 1 0 0\njnul 0 0 1 ->5\n"), std::string::npos) << eq;
+    const std::string ne = listing(compile_fn("function t(x) { if (null != x) return 1; return 2; }"));
+    EXPECT_NE(ne.find("ldundef 1 0 0\njnul 0 0 0 ->5\n"), std::string::npos) << ne;
+    EXPECT_TRUE(has_op(compile_fn("function t(x) { while (x.p != null) x = x.p; return x; }"), "jnul"));
+    // Not for both sides null, for === or a jump taken when true (a loop's back edge).
+    for (const char* script : {"function t(x) { if (null == null) return 1; }", "function t(x) { if (x === null) return 1; }",
+                               "function t(x) { do x = x.p; while (x != null); return x; }"})
+        EXPECT_FALSE(has_op(compile_fn(script), "jnul")) << script;
+}
+
+TEST_F(Compile, EveryPropertySiteHasACacheSlot) {
+    // The executor reads a getp's or setp's slot without a bounds test: each is emitted with one.
+    js_host::Outcome o = js_host::host_run_script(
+        *h, "function P(x) { this.x = x; this.y = { z: x }; } P.prototype.m = function (k) { return this.x + k.length; };"
+            "function t(n) { var s = 0; for (var i = 0; i < n; i++) { var p = new P(i); p.y.z += p.m('ab'); s += p.y.z; "
+            "  var q = { a: 1 }; q.b = q.a; s += q.b; } return s; }"
+            "var g = { f: 1 }; g.f = t(5); print(g.f, Math.max(1, 2), 'ab'.length);");
+    EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << o.message;
+    uint32_t sites = 0;
+    for (uint64_t i = 2; i + 1 < st->code.len; i += 2) {
+        const uint32_t op = bc::bc_op(st->code.ptr[i]);
+        if (op != bc::OP_GETP && op != bc::OP_SETP) continue;
+        sites++;
+        EXPECT_NE(bc::bc_ic_of(*st, uint32_t(i)), bc::NO_IC) << i;
+    }
+    EXPECT_GT(sites, 8u);
+}
+
 TEST_F(Compile, ArrayLiteralsUseOneNewarrForTheFirstSixteen) {
     uint32_t body = compile_fn("function t() { return [1, , 3]; }");
     EXPECT_EQ(ops(body), "ldundef ldk hole ldk newarr mov ret halt");
@@ -698,6 +730,31 @@ const tier_cases::Case FUNCTION_CASES[] = {
      "print(out.join(' '));",
      "120 function true 7 3 fact 1 2 6 9 12   false 9 0 length/name/prototype 120 function true 7 3 fact 1 2 6 9 12   false 9 0 length/name/prototype mine 0\n"},
 };
+
+// Tests against null compiled to one jump on the operand: every kind of value (objects whose
+// conversions throw, -0, NaN, strings, symbols, BigInts, holes), null on either side, under !,
+// in loop tests and beside operands with effects.
+const tier_cases::Case NULL_TEST_CASES[] = {
+    {"tests against null in every tier",
+     "function t(x) { var r = 0; if (x == null) r += 1; if (x != null) r += 2; if (null == x) r += 4; if (null != x) r += 8;"
+     " if (!(x == null)) r += 16; if (!(x != null)) r += 32; var k = 0; while (x != null && k < 3) k++;"
+     " for (var j = 0; x == null && j < 2; j++) r += 1000; return r + k * 64; }"
+     "var o = {valueOf: function () { throw 1; }, toString: function () { throw 2; }};"
+     "var vals = [undefined, null, 0, -0, NaN, '', 'null', false, o, [], Symbol(), 1n, 3.5, [1, , 3][1]];"
+     "var out = []; for (var n = 0; n < 3; n++) for (var i = 0; i < vals.length; i++) { var v = t(vals[i]); if (n == 2) out.push(v); }"
+     "var c = 0; function side() { c += 100; return null; } if (side() == null) c += 1000; if (null != side()) c += 5000;"
+     "print(out.join(), c);",
+     "2037,2037,218,218,218,218,218,218,218,218,218,218,218,2037 1200\n"},
+    {"loops leaving on a test against null in every tier",
+     "function mk(n) { var h = null; for (var i = 0; i < n; i++) h = {v: i, next: i % 7 == 3 ? undefined : h}; return h; }"
+     "var total = 0; for (var r = 0; r < 40; r++) { var p = mk(50), c = 0; while (p != null) { c += p.v; p = p.next; }"
+     " var q = mk(30); for (;;) { if (q == null) break; c += 1; q = q.next; }"
+     " var z = mk(20), d = 0; while (true) { d++; if (null != z) { z = z.next; continue; } break; } total += c + d; }"
+     "print(total);",
+     "9800\n"},
+};
+
+TEST(CompileTiers, NullTestsAgreeInEveryTier) { tier_cases::check_all(NULL_TEST_CASES, true); }
 
 TEST(CompileTiers, FunctionsMadeInLoopsAgreeInEveryTier) { tier_cases::check_all(FUNCTION_CASES, true); }
 
