@@ -303,6 +303,10 @@ struct JitUnit {
     // and leaves the generated code at the next position where it is none.
     uint32_t objekt_fakt[8];
     uint32_t objekt_beweis;
+    // The same for small integers (a tag test, not a range: see klein): registers known to hold
+    // one, and 1 + the element index register the instruction proves one (0 none).
+    uint32_t smi_fakt[8];
+    uint32_t smi_beweis;
     uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)
 };
 

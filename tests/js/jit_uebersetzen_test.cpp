@@ -684,6 +684,13 @@ const Fall OBJEKTE[] = {
     {"element accesses on arrays, strings, typed arrays and arguments in turn",
      "var as = [[1, 2, 3], 'abc', new Int8Array([4, 5, 6]), (function () { return arguments; })(7, 8, 9), [1.5, , 3], {0: 'o', 1: 'p'}], r = [];"
      " for (var n = 0; n < 3; n++) for (var i = 0; i < as.length; i++) { var a = as[i]; r.push(a[0], a[1]); try { a[2] = n; } catch (e) { r.push(e.name); } r.push(a[2], a[0] + a[1]); } print(r);"},
+    {"element indices proved small integers meeting doubles, strings, -0 and the range's edge",
+     "var a = [10, 11, 12, 13], ks = [0, 1.5, '2', -0, 3, 4503599627370494, 4503599627370495, NaN, 2, 1e300], r = [];"
+     " for (var n = 0; n < 3; n++) for (var q = 0; q < ks.length; q++) { var i = ks[q]; r.push(a[i], a[i]); var j = i; a[j] = a[i];"
+     " r.push(a[i++], i - 1, i * 3, a[i], i); i = i + 0.5; r.push(a[i], i - 1, i++, i); i = 'x'; r.push(a[i], i + 1, i++, a[i], i); } print(r);"},
+    {"an index used behind a landing that a path around the proving access reaches",
+     "var a = [1, 2, 3], t = new Int16Array([4, 5, 6]), ks = [0, 1, 1.25, '1', 2], r = [];"
+     " for (var i = 0; i < 25; i++) { var k = ks[i % 5], o = i & 1 ? a : t; if (i % 3) r.push(o[k], a[k]); o[k] = i; r.push(o[k], k++, a[k]); } print(r);"},
 };
 
 TEST(JitTiers, ObjectsProvedOnTheStraightLineStayRightWhereTheProofEnds) {
