@@ -295,6 +295,18 @@ struct JitUnit {
     // jump reads (only the jump's own code does, which the compare's fast path goes past).
     CpBuf gabel_tot;
     uint32_t klein[24];
+    // Registers known to hold an object reference when the instruction being translated starts
+    // (a bit per register; clear outside the driver's loop): its object tests on them are left
+    // out. A reference's tag never changes, so only a write of the register, or a jump landing,
+    // ends what a fast path proved. objekt_beweis is 1 + the register the instruction's every
+    // fast path proves an object (0 none): its slow-path stub proves it again before going back,
+    // and leaves the generated code at the next position where it is none.
+    uint32_t objekt_fakt[8];
+    uint32_t objekt_beweis;
+    // The same for small integers (a tag test, not a range: see klein): registers known to hold
+    // one, and 1 + the element index register the instruction proves one (0 none).
+    uint32_t smi_fakt[8];
+    uint32_t smi_beweis;
     uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)
 };
 

@@ -133,8 +133,10 @@ void schluessel_laden(JitUnit& u, uint32_t r, uint32_t key) {
     else x86::x_mov_r_imm(u.code, W64, r, int64_t(key));
 }
 
-// Guards unless v is a reference to an object.
-void ist_objekt(JitUnit& u, uint32_t v) {
+// Guards unless v (loaded from register bcreg, 256 none) is a reference to an object; nothing when
+// the register is known to hold one.
+void ist_objekt(JitUnit& u, uint32_t v, uint32_t bcreg = 256) {
+    if (objekt_bekannt(u, bcreg)) return;
     x86::x_test_r_imm(u.code, W8, v, 1);
     wache(u, CC_NE);
     test_rr(u, v);
@@ -171,7 +173,7 @@ void wortvergleichbar(JitUnit& u, uint32_t v, uint32_t t) {
 uint64_t zwei_smi_oder(JitUnit& u, uint32_t x, uint32_t y) {
     lade(u, RAX, x);
     lade(u, RCX, y);
-    const bool kx = ist_klein(u, x), ky = ist_klein(u, y);
+    const bool kx = smi_bekannt(u, x), ky = smi_bekannt(u, y);
     if (kx && ky) return 0;
     if (kx || ky) {
         x86::x_test_r_imm(u.code, W8, kx ? RCX : RAX, 1);
@@ -321,7 +323,7 @@ void schluessel_cmp(JitUnit& u, const Mem& x, uint32_t key, uint32_t t) {
 // RDX is spent.
 void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
     lade(u, RAX, o);
-    ist_objekt(u, RAX);
+    ist_objekt(u, RAX, o);
     // An ordinary object or a function (the class byte has no bit but the function's) whose flags
     // lack FLAG_KEIN_IC: one test of the word holding both.
     static_assert(val::CLS_ORDINARY == 0 && (val::CLS_FUNCTION & (val::CLS_FUNCTION - 1)) == 0, "one class bit");
@@ -1282,8 +1284,10 @@ void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, co
 
 void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, b);
-    x86::x_test_r_imm(u.code, W8, RAX, 1);
-    wache(u, CC_E);
+    if (!smi_bekannt(u, b)) {
+        x86::x_test_r_imm(u.code, W8, RAX, 1);
+        wache(u, CC_E);
+    }
     // The word compared with the word of the range's end: the order of words is that of values.
     x86::x_mov_r_imm(u.code, W64, RDX, int64_t(val::smi_new(inc ? val::SMI_MAX : val::SMI_MIN)));
     cmp_rr(u, RAX, RDX);
@@ -2289,16 +2293,18 @@ void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
 constexpr int32_t V_KIND = int32_t(offsetof(gc::GcVec, kind));
 static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 
-// RAX = an array, RCX = a small-integer index: guards that the index lies inside the array's
+// RAX = an array (loaded from register bcreg), RCX = a small-integer index (from register idxreg): guards that the index lies inside the array's
 // length and its dense storage (of references only, when asked) and that the element there is
 // present; leaves RDI = the element's address and RAX = its value. With `ta` non-null any other
 // object jumps to the field left there, RDX its class and RCX still the tagged index (the code
 // there tests for a typed array); with `hinten` non-null an index at or past the length, or
 // negative, jumps to the field left there, RCX the index.
-static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hinten = nullptr) {
-    x86::x_test_r_imm(u.code, W8, RCX, 1);
-    wache(u, CC_E);
-    ist_objekt(u, RAX);
+static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hinten, uint32_t bcreg, uint32_t idxreg) {
+    if (!smi_bekannt(u, idxreg)) {
+        x86::x_test_r_imm(u.code, W8, RCX, 1);
+        wache(u, CC_E);
+    }
+    ist_objekt(u, RAX, bcreg);
     x86::x_movzx_r_m8(u.code, RDX, m(RAX, O_CLS));
     x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_ARRAY));
     if (ta != nullptr) *ta = jcc_feld(u, CC_NE);
@@ -2577,7 +2583,7 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, b);
     lade(u, RCX, c);
     uint64_t ta = 0;
-    element_platz(u, false, &ta);
+    element_platz(u, false, &ta, nullptr, b, c);
     speichere(u, a, RAX);
     uint64_t ende = jmp_feld(u);
     // Byte and 32-bit integer typed arrays inline; every other kind and every refusal through
@@ -2681,7 +2687,7 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, a);
     lade(u, RCX, b);
     uint64_t ta = 0, hinten = 0;
-    element_platz(u, true, &ta, &hinten);
+    element_platz(u, true, &ta, &hinten, a, b);
     x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_GC_STATUS)));
     mov_rm(u, R9, m(R8, H_MARKING));
     test_rr(u, R9);

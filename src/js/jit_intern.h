@@ -54,6 +54,10 @@ inline bool klein_teil(const JitUnit& u, uint32_t r, uint32_t teil) {
 inline bool ist_klein(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 0); }
 inline bool ist_i32(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 8); }
 inline bool ist_kurz(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 16); }
+inline bool objekt_bekannt(const JitUnit& u, uint32_t r) { return r < 256 && ((u.objekt_fakt[r / 32] >> (r % 32)) & 1) != 0; }
+inline bool smi_bekannt(const JitUnit& u, uint32_t r) {
+    return r < 256 && (ist_klein(u, r) || ((u.smi_fakt[r / 32] >> (r % 32)) & 1) != 0);
+}
 // Fills u.klein_plan (nothing on failure, which leaves every instruction knowing nothing).
 void klein_planen(JitUnit& u);
 // Fills u.gabel_tot (nothing on failure: every boolean is stored).

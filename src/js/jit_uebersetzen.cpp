@@ -19,7 +19,7 @@ using namespace x86;
 namespace {
 
 constexpr uint64_t BEFEHLE_MAX = 4000;
-constexpr uint32_t STUB_WORTE = 6;
+constexpr uint32_t STUB_WORTE = 8;
 constexpr uint64_t CODE_JE_BEFEHL = 192;  // code bytes reserved per instruction
 // A stub word 5 with this bit marks a second chance of kind word 4; call-site slots, the other
 // users of words 4 and 5, are user-space addresses below 2^47.
@@ -1413,7 +1413,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     if (ende4 != 0) flicken_hier(u, ende4);
     // The slow path: registered with the slot so its stub refills it.
     const uint32_t index = uint32_t(u.stubs.len / STUB_WORTE);
-    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), uint32_t(slot), uint32_t(slot >> 32)}) liste_an(u, u.stubs, v);
+    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), uint32_t(slot), uint32_t(slot >> 32), 0u, 0u}) liste_an(u, u.stubs, v);
     for (uint64_t i = 0; i < u.wachen.len; i++) {
         liste_an(u, u.stub_fix, u.wachen.ptr[i]);
         liste_an(u, u.stub_fix, index);
@@ -2010,6 +2010,126 @@ void kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
     u.kopf_reg = o;
 }
 
+// The way from a slow-path stub back behind its fast path. Where the fast path proved a register
+// an object or a small integer, the stub proves it again: what is not leaves the generated code
+// at the next position, as the code behind counts on it.
+void stub_zurueck(JitUnit& u, const uint32_t* s) {
+    Puf& p = u.code;
+    if (s[6] == 0 && s[7] == 0) {
+        flicken(u, jmp_feld(u), s[3]);
+        return;
+    }
+    uint64_t raus[4] = {};
+    if (s[7] != 0) {
+        lade(u, RAX, s[7] - 1);
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        raus[0] = jcc_feld(u, CC_E);
+    }
+    if (s[6] != 0) {
+        lade(u, RAX, s[6] - 1);
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        raus[1] = jcc_feld(u, CC_NE);
+        x86::x_test_rr(p, W64, RAX, RAX);
+        raus[2] = jcc_feld(u, CC_E);
+        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
+        raus[3] = jcc_feld(u, CC_NE);
+    }
+    flicken(u, jmp_feld(u), s[3]);
+    for (uint64_t f : raus)
+        if (f != 0) flicken_hier(u, f);
+    ausgang(u, s[2]);
+}
+
+// The register an object access at `at` tests for an object on every way through its code, when
+// it leaves it as it was, and an access behind it on the straight line tests it again: 256 none.
+uint32_t objekt_probe(const JitUnit& u, uint64_t at, uint32_t w, uint32_t imm) {
+    const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255;
+    if (op == bc::OP_GETP) return imm != k(K_LENGTH) && ic_von(u.bc, at) != 0 && a != b ? b : 256;
+    if (op == bc::OP_SETP) return ic_von(u.bc, at) != 0 ? a : 256;
+    if (op == bc::OP_GETI) return a != b ? b : 256;
+    if (op == bc::OP_SETI) return k(K_GC_STATUS) != 0 ? a : 256;
+    return 256;
+}
+
+// Whether an access behind `at` on its straight line (no jump landing in between, nothing writing
+// register r) tests r for an object.
+bool objekt_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t r) {
+    constexpr uint64_t WEIT = 64;
+    for (uint64_t q = at + 2, n = 0; q + 1 < u.end && n < WEIT; q += 2, n++) {
+        const uint64_t i = (q - u.start) / 2;
+        if (((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) return false;
+        const uint32_t w = u.bc_worte[q], imm = u.bc_worte[q + 1], op = w & 255;
+        const uint32_t basis = op == bc::OP_GETP || op == bc::OP_GETI ? (w >> 16) & 255 : (w >> 8) & 255;
+        if ((op == bc::OP_GETP || op == bc::OP_SETP || op == bc::OP_GETI || op == bc::OP_SETI) && basis == r &&
+            (op != bc::OP_GETP || imm != k(K_LENGTH)))
+            return true;
+        const Nutzung z = nutzung(w, imm);
+        if (z.alle || !z.weiter || (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis)) return false;
+        for (uint32_t k = 0; k < z.n_schreibt; k++)
+            if (z.schreibt[k] == r) return false;
+    }
+    return false;
+}
+
+// The element index register an indexed access at `at` tests for a small integer on every way
+// through its code, when it leaves it as it was, and an instruction behind it on the straight
+// line tests it again: 256 none.
+uint32_t smi_probe(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t w) {
+    const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
+    uint32_t r = 256;
+    if (op == bc::OP_GETI && a != c) r = c;
+    else if (op == bc::OP_SETI && k(K_GC_STATUS) != 0) r = b;
+    if (r == 256) return 256;
+    constexpr uint64_t WEIT = 64;
+    for (uint64_t q = at + 2, n = 0; q + 1 < u.end && n < WEIT; q += 2, n++) {
+        const uint64_t i = (q - u.start) / 2;
+        if (((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) return 256;
+        const uint32_t w2 = u.bc_worte[q], imm2 = u.bc_worte[q + 1], op2 = w2 & 255;
+        const uint32_t b2 = (w2 >> 16) & 255, c2 = w2 >> 24;
+        if ((op2 == bc::OP_GETI && c2 == r) || (op2 == bc::OP_SETI && b2 == r) ||
+            ((op2 == bc::OP_MOV || op2 == bc::OP_INCR || op2 == bc::OP_DECR) && b2 == r))
+            return r;
+        const Nutzung z = nutzung(w2, imm2);
+        if (z.alle || !z.weiter || (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis)) return 256;
+        for (uint32_t k = 0; k < z.n_schreibt; k++)
+            if (z.schreibt[k] == r) return 256;
+    }
+    return 256;
+}
+
+// What is known of the registers behind the instruction w, imm (proved: 1 + the register its
+// fast path and stub proved an object or a small integer, 0 none). A copy takes its source's
+// facts; a postfix increment of a small integer leaves its old value, one too, in a.
+void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32_t smi) {
+    const Nutzung z = nutzung(w, imm);
+    const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
+    auto bit = [](const uint32_t* f, uint32_t r) { return r < 256 && ((f[r / 32] >> (r % 32)) & 1u) != 0; };
+    auto setzen = [](uint32_t* f, uint32_t r, bool an) {
+        if (r >= 256) return;
+        if (an) f[r / 32] |= 1u << (r % 32);
+        else f[r / 32] &= ~(1u << (r % 32));
+    };
+    const bool kopie_objekt = op == bc::OP_MOV && bit(u.objekt_fakt, b);
+    const bool kopie_smi = (op == bc::OP_MOV && smi_bekannt(u, b)) ||
+                           ((op == bc::OP_INCR || op == bc::OP_DECR) && c == 0 && a != b && smi_bekannt(u, b));
+    if (z.alle || !z.weiter) {
+        for (uint32_t i = 0; i < 8; i++) u.objekt_fakt[i] = u.smi_fakt[i] = 0;
+        return;
+    }
+    for (uint32_t k = 0; k < z.n_schreibt; k++) {
+        setzen(u.objekt_fakt, z.schreibt[k], false);
+        setzen(u.smi_fakt, z.schreibt[k], false);
+    }
+    for (uint32_t r = z.reihe_von; r < z.reihe_bis && r < 256; r++) {
+        setzen(u.objekt_fakt, r, false);
+        setzen(u.smi_fakt, r, false);
+    }
+    if (kopie_objekt) setzen(u.objekt_fakt, a, true);
+    if (kopie_smi) setzen(u.smi_fakt, a, true);
+    if (objekt != 0) setzen(u.objekt_fakt, objekt - 1, true);
+    if (smi != 0) setzen(u.smi_fakt, smi - 1, true);
+}
+
 bool befehl(JitUnit& u, uint64_t at) {
     const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
@@ -2335,6 +2455,16 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     klein_planen(u);
     xmm_planen(u);
     gabel_planen(u);
+    // Jump landings, where what the straight line proved ends.
+    CpBuf ziele;
+    mem::cp_init(ziele);
+    mem::cp_reserve(ziele, n / 32 + 1);
+    const bool mit_zielen = ziele.cap >= n / 32 + 1;
+    if (mit_zielen) {
+        for (uint64_t i = 0; i < n / 32 + 1; i++) mem::cp_push(ziele, 0);
+        ziele_markieren(u, ziele);
+    }
+    bool fern_offen = false;  // a distant producer's double waits in the frame word
     bool ok = unit_status(u) == STATUS_OK;
     if (!ok) ablehnen(GRUND_SPEICHER, 0);
     for (uint64_t at = start; at < end && ok; at += 2) {
@@ -2354,7 +2484,21 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         u.fern_ein = d_fern < 256 ? d_fern + 1 : 0;
         const bool kennt = u.klein_plan.len >= (i + 1) * KLEIN_WORTE;
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = kennt ? u.klein_plan.ptr[i * KLEIN_WORTE + k] : 0;
+        if (!mit_zielen || i == 0 || ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0)
+            for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.smi_fakt[f] = 0;
+        // An exit from the stub would show the interpreter a distant producer's zero word.
+        const uint32_t probe = mit_zielen && art == 0 && !fern_offen
+                                   ? objekt_probe(u, at, u.bc_worte[at], u.bc_worte[at + 1])
+                                   : 256;
+        u.objekt_beweis = probe < 256 && !objekt_bekannt(u, probe) && objekt_spaeter(u, ziele, at, probe) ? probe + 1 : 0;
+        const uint32_t smi = mit_zielen && art == 0 && !fern_offen ? smi_probe(u, ziele, at, u.bc_worte[at]) : 256;
+        u.smi_beweis = smi < 256 && !smi_bekannt(u, smi) ? smi + 1 : 0;
         ok = befehl(u, at);
+        fakten_weiter(u, u.bc_worte[at], u.bc_worte[at + 1], u.objekt_beweis, u.smi_beweis);
+        u.objekt_beweis = 0;
+        u.smi_beweis = 0;
+        if ((art & XMM_FERN_AUS) != 0) fern_offen = true;
+        if ((art & XMM_FERN_EIN) != 0) fern_offen = false;
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = 0;
         if (u.fern_ein != 0) u.fehler = 1;
         // A jump past an object test that the next instruction did not take lands at its start.
@@ -2384,6 +2528,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             ok = false;
         }
     }
+    for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.smi_fakt[f] = 0;
+    mem::cp_free(ziele);
     // Every unboxed hand-over found its entry.
     if (ok && u.xmm_spruenge.len != 0) {
         ablehnen(GRUND_SPEICHER, 0);
@@ -2441,7 +2587,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 else if (s[4] == ZWEIT_ADD) fehl = zweit_add(u, a, b, c);
                 else if (s[4] == ZWEIT_BIT) fehl = zweit_bit(u, s[1], a, b, c);
                 else fehl = zweit_this(u, a);
-                flicken(u, jmp_feld(u), s[3]);
+                stub_zurueck(u, s);
                 if (fehl != 0) flicken_hier(u, fehl);
                 // Guards a second chance left go to the cold instruction too.
                 for (uint64_t g = 0; g < u.wachen.len; g++) flicken_hier(u, u.wachen.ptr[g]);
@@ -2450,7 +2596,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             }
             if (slot != 0) ruf_kalt_stelle(u, s[0], s[1], s[2], slot);
             else ruf_kalt(u, s[0], s[1], s[2]);
-            flicken(u, jmp_feld(u), s[3]);
+            stub_zurueck(u, s);
         }
         for (uint64_t i = 0; i + 1 < u.stub_fix.len; i += 2) flicken(u, u.stub_fix.ptr[i], mem::cp_at(anfang, u.stub_fix.ptr[i + 1]));
         mem::cp_free(anfang);
@@ -2575,7 +2721,7 @@ void wache_jmp(JitUnit& u) { liste_an(u, u.wachen, uint32_t(jmp_feld(u))); }
 
 void langsam(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) {
     const uint32_t index = uint32_t(u.stubs.len / STUB_WORTE);
-    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), 0u, 0u}) liste_an(u, u.stubs, v);
+    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), 0u, 0u, u.objekt_beweis, u.smi_beweis}) liste_an(u, u.stubs, v);
     for (uint64_t i = 0; i < u.wachen.len; i++) {
         liste_an(u, u.stub_fix, u.wachen.ptr[i]);
         liste_an(u, u.stub_fix, index);
@@ -2585,7 +2731,7 @@ void langsam(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) {
 
 void langsam_zweit(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint32_t art) {
     const uint32_t index = uint32_t(u.stubs.len / STUB_WORTE);
-    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), art, ZWEIT_MARKE}) liste_an(u, u.stubs, v);
+    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), art, ZWEIT_MARKE, u.objekt_beweis, u.smi_beweis}) liste_an(u, u.stubs, v);
     for (uint64_t i = 0; i < u.wachen.len; i++) {
         liste_an(u, u.stub_fix, u.wachen.ptr[i]);
         liste_an(u, u.stub_fix, index);

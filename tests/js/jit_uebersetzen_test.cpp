@@ -654,6 +654,57 @@ TEST(JitTiers, SitesThatShareTheUnitsNumberAndElementRoutinesAgree) {
     gc::set_stress(0);
 }
 
+// An access proves its register an object for the accesses behind it on the straight line; each
+// case breaks that proof one way: a slow path meeting a primitive, a jump landing from a path
+// where the register holds another value, a write of the register, a call or getter changing
+// what a variable holds, or a parameter changed through a mapped arguments object.
+const Fall OBJEKTE[] = {
+    {"a property site meeting primitives, null and objects in turn",
+     "Number.prototype.a = 'na'; Number.prototype.b = 'nb'; String.prototype.b = 'sb'; var os = [{a: 1, b: 2}, 7, 'str', {b: 3, a: 4}, null, 2.5, {a: 5, b: 6}], r = [];"
+     " for (var n = 0; n < 3; n++) for (var i = 0; i < os.length; i++) { var o = os[i]; try { r.push(o.a, o.b, o.a + o.b); } catch (e) { r.push(e.name); } } print(r);"},
+    {"a body whose parameter is an object, a primitive or undefined",
+     "Boolean.prototype.x = 'bx'; function f(o) { return [o.x, o.y, o.x]; } var vs = [{x: 1, y: 2}, true, 3, {y: 4}, undefined], r = [];"
+     " for (var n = 0; n < 40; n++) { try { r.push(f(vs[n % vs.length]).join()); } catch (e) { r.push(e.name); } } print(r.join('|'));"},
+    {"an access after a jump landing from two paths",
+     "var r = []; for (var i = 0; i < 12; i++) { var o = {a: i, b: -i}; r.push(o.a); if (i % 3 == 1) o = i; else if (i % 3 == 2) o = 's' + i; r.push(o.a, o.b); } print(r);"},
+    {"accesses behind a landing that a path around the proving ones reaches",
+     "Number.prototype.c = 'nc'; var os = [{a: 1, b: 2, c: 3}, 4, {c: 5, a: 6}, 'x'], r = [];"
+     " for (var i = 0; i < 16; i++) { var o = os[i % 4]; if (i % 4 != 1) r.push(o.a, o.b); r.push(o.c, o.a); } print(r);"},
+    {"the register written between two accesses",
+     "var r = [], p = {a: 1, b: 2}, q = [3, 4]; for (var i = 0; i < 8; i++) { var o = p; r.push(o.a); o = i & 1 ? 'q' : {b: i}; r.push(o.b, o.length);"
+     " o = p; r.push(o.a, o.b); o = i; r.push(o.a, o.b); o = q; r.push(o[0], o[1]); o = 'st'; r.push(o[0], o[1], o.length); } print(r);"},
+    {"a getter that deletes and adds properties and a setter that changes the shape",
+     "var o = {get a() { delete this.b; this.c = 'c'; return 'a'; }, b: 2, set d(v) { this.b = v; delete this.c; }}, r = [];"
+     " for (var i = 0; i < 6; i++) { r.push(o.b, o.a, o.b, o.c); o.d = i; r.push(o.b, o.c); } print(r);"},
+    {"a call that changes a closed-over variable's type between accesses",
+     "function h() { var o = {a: 1, b: 2}; function g(i) { o = i & 1 ? i : {a: 'n' + i, b: 'm'}; } var r = []; for (var i = 0; i < 8; i++) { r.push(o.a); g(i); r.push(o.a, o.b); } return r; } print(h());"},
+    {"a parameter reassigned through the mapped arguments object",
+     "function k(o, i) { var r = [o.a]; arguments[0] = i & 1 ? i : 'z'; r.push(o.a, o.length); return r; } var r = [];"
+     " for (var i = 0; i < 30; i++) r.push(k({a: i}, i).join()); print(r.join('|'));"},
+    {"element accesses on arrays, strings, typed arrays and arguments in turn",
+     "var as = [[1, 2, 3], 'abc', new Int8Array([4, 5, 6]), (function () { return arguments; })(7, 8, 9), [1.5, , 3], {0: 'o', 1: 'p'}], r = [];"
+     " for (var n = 0; n < 3; n++) for (var i = 0; i < as.length; i++) { var a = as[i]; r.push(a[0], a[1]); try { a[2] = n; } catch (e) { r.push(e.name); } r.push(a[2], a[0] + a[1]); } print(r);"},
+    {"element indices proved small integers meeting doubles, strings, -0 and the range's edge",
+     "var a = [10, 11, 12, 13], ks = [0, 1.5, '2', -0, 3, 4503599627370494, 4503599627370495, NaN, 2, 1e300], r = [];"
+     " for (var n = 0; n < 3; n++) for (var q = 0; q < ks.length; q++) { var i = ks[q]; r.push(a[i], a[i]); var j = i; a[j] = a[i];"
+     " r.push(a[i++], i - 1, i * 3, a[i], i); i = i + 0.5; r.push(a[i], i - 1, i++, i); i = 'x'; r.push(a[i], i + 1, i++, a[i], i); } print(r);"},
+    {"an index used behind a landing that a path around the proving access reaches",
+     "var a = [1, 2, 3], t = new Int16Array([4, 5, 6]), ks = [0, 1, 1.25, '1', 2], r = [];"
+     " for (var i = 0; i < 25; i++) { var k = ks[i % 5], o = i & 1 ? a : t; if (i % 3) r.push(o[k], a[k]); o[k] = i; r.push(o[k], k++, a[k]); } print(r);"},
+};
+
+TEST(JitTiers, ObjectsProvedOnTheStraightLineStayRightWhereTheProofEnds) {
+    // Inside a function too, where the variables are registers of the body.
+    for (uint32_t stress : {0u, 1u}) {
+        gc::set_stress(stress);
+        for (const Fall& f : OBJEKTE) {
+            gleich(f.name, f.src);
+            gleich(f.name, std::string("(function () { ") + f.src + " })();");
+        }
+    }
+    gc::set_stress(0);
+}
+
 TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
     // Numbers boxed by generated code and slots emptied after a collection meet a collector that
     // runs at every allocation.
