@@ -1116,17 +1116,36 @@ bool canon_pairs(const uint8_t* t) {
     if (g_canon.ready && g_canon.table == t) return g_canon.pairs != nullptr || g_canon.count == 0;
     if (g_canon.pairs != nullptr) mem::heap_free(g_canon.pairs, g_canon.count * 8);
     g_canon = CanonPairs{t, nullptr, 0, 1};
+    // Only a-z and the code points some upper-case range covers can have another canon: those
+    // are marked, so the table is not asked about the other ~130,000.
+    constexpr uint32_t MARK_WORDS = CANON_LIMIT / 64;
+    auto* marks = static_cast<uint64_t*>(mem::heap_alloc(MARK_WORDS * 8));
+    if (marks == nullptr) {
+        g_canon.ready = 0;
+        return false;
+    }
+    for (uint32_t i = 0; i < MARK_WORDS; i++) marks[i] = 0;
+    marks['a' >> 6] |= ((uint64_t(1) << 26) - 1) << ('a' & 63);
+    for (uint32_t r = 0; r < unicode_tables::UPPER_RANGE_COUNT; r++) {
+        const uint64_t e = ucd::case_at(t, unicode_tables::UPPER_RANGES_OFF, r);
+        const uint64_t lo = (e >> unicode_tables::RANGE_FIRST_SHIFT) & unicode_tables::RANGE_CP_MASK;
+        uint64_t hi = (e >> unicode_tables::RANGE_LAST_SHIFT) & unicode_tables::RANGE_CP_MASK;
+        if (hi >= CANON_LIMIT) hi = CANON_LIMIT - 1;
+        for (uint64_t x = lo; x <= hi; x++) marks[x >> 6] |= uint64_t(1) << (x & 63);
+    }
+    auto marked = [&](uint32_t x) { return ((marks[x >> 6] >> (x & 63)) & 1) != 0; };
     uint64_t n = 0;
     for (uint32_t x = 0; x < CANON_LIMIT; x++)
-        if (canon(t, x) != x) n++;
-    if (n == 0) return true;
-    auto* pairs = static_cast<uint32_t*>(mem::heap_alloc(n * 8));
-    if (pairs == nullptr) {
+        if (marked(x) && canon(t, x) != x) n++;
+    auto* pairs = n != 0 ? static_cast<uint32_t*>(mem::heap_alloc(n * 8)) : nullptr;
+    if (n != 0 && pairs == nullptr) {
+        mem::heap_free(marks, MARK_WORDS * 8);
         g_canon.ready = 0;
         return false;
     }
     uint64_t i = 0;
     for (uint32_t x = 0; x < CANON_LIMIT && i < n; x++) {
+        if (!marked(x)) continue;
         uint32_t c = canon(t, x);
         if (c == x) continue;
         // Insertion by canon keeps equal canons in code point order; the list is short (~1,400).
@@ -1140,6 +1159,7 @@ bool canon_pairs(const uint8_t* t) {
         pairs[2 * j + 1] = x;
         i++;
     }
+    mem::heap_free(marks, MARK_WORDS * 8);
     g_canon.pairs = pairs;
     g_canon.count = i;
     return true;
