@@ -1236,4 +1236,387 @@ void set_stack_budget(uint64_t bytes) { g_stack_budget = bytes; }
 int64_t depth_budget() { return g_depth_budget; }
 uint64_t stack_budget() { return g_stack_budget; }
 
+
+// ---- The program ------------------------------------------------------------------------------
+
+namespace {
+
+// Instructions: op and up to four operands.
+enum VmOp : uint32_t {
+    VM_MATCH = 0,
+    VM_ATOM,       // a node (character, class, dot)
+    VM_LOOP,       // a node, b min, c max, d 1 + the unit that must follow (0 none): greedy
+    VM_LOOP_ONE,   // as VM_LOOP, for a run that only its full length can be followed by
+    VM_LAZY,       // a node, b min, c max
+    VM_SAVE,       // a capture slot
+    VM_SPLIT,      // a the instruction tried when what follows fails
+    VM_JMP,        // a target
+    VM_OPT_BEGIN,  // a register: where an x? iteration began
+    VM_OPT_END,    // a register: an iteration that took nothing fails
+    VM_GUARD,      // a group node whose guard must let its body begin
+    VM_BOL,
+    VM_EOL,
+    VM_WB,         // a 0 \b, 1 \B
+};
+constexpr uint32_t VM_INS = 5;
+constexpr int VM_DEPTH_MAX = 64;
+
+// Backtrack entries, four words: kind, then by kind.
+enum VmBt : uint64_t {
+    BT_BRANCH = 0,  // ip, pos
+    BT_CAP,         // slot, former value
+    BT_REG,         // register, former value
+    BT_LOOP,        // ip of the loop, pos, count
+    BT_LAZY,        // ip of the loop, pos, count
+};
+
+struct VmBuild {
+    const MatchState& s;
+    VmProg& p;
+    uint32_t regs;
+    bool bad;
+};
+
+uint32_t vm_emit(VmBuild& b, uint32_t op, uint32_t a = 0, uint32_t x = 0, uint32_t c = 0, uint32_t d = 0) {
+    if (b.p.len + VM_INS > VM_CODE_MAX) {
+        b.bad = true;
+        return 0;
+    }
+    const uint32_t at = b.p.len;
+    uint32_t* w5 = b.p.code + at;
+    w5[0] = op;
+    w5[1] = a;
+    w5[2] = x;
+    w5[3] = c;
+    w5[4] = d;
+    b.p.len += VM_INS;
+    return at;
+}
+
+bool single_kind(uint64_t kind) { return kind == RE_CHAR || kind == RE_CLASS || kind == RE_DOT; }
+
+void vm_chain(VmBuild& b, uint64_t node, int depth) {
+    const MatchState& s = b.s;
+    if (depth > VM_DEPTH_MAX) {
+        b.bad = true;
+        return;
+    }
+    for (; node != 0 && !b.bad; node = w(s, node, W_NEXT)) {
+        switch (w(s, node, 0)) {
+            case RE_EMPTY:
+                break;
+            case RE_CHAR:
+            case RE_CLASS:
+            case RE_DOT:
+                vm_emit(b, VM_ATOM, uint32_t(node));
+                break;
+            case RE_LINE_START:
+                vm_emit(b, VM_BOL);
+                break;
+            case RE_LINE_END:
+                vm_emit(b, VM_EOL);
+                break;
+            case RE_WORD_BOUNDARY:
+                vm_emit(b, VM_WB, w(s, node, 1) == 0 ? 0 : 1);
+                break;
+            case RE_GROUP: {
+                const uint64_t g = w(s, node, 1);
+                if (g != 0 && 2 * g + 1 >= s.capture_slots) {
+                    b.bad = true;
+                    break;
+                }
+                if ((w(s, node, 7) & GUARD_READY) != 0) vm_emit(b, VM_GUARD, uint32_t(node));
+                if (g != 0) vm_emit(b, VM_SAVE, uint32_t(2 * g));
+                vm_chain(b, w(s, node, W_BODY), depth + 1);
+                if (g != 0) vm_emit(b, VM_SAVE, uint32_t(2 * g + 1));
+                break;
+            }
+            case RE_ALTERNATION: {
+                uint32_t jumps[CHAR_ALTS_MAX * 4];
+                uint32_t nj = 0;
+                for (uint64_t alt = w(s, node, W_BODY); alt != 0 && !b.bad; alt = w(s, alt, W_ALT)) {
+                    if (w(s, alt, W_ALT) == 0) {
+                        vm_chain(b, alt, depth + 1);
+                        break;
+                    }
+                    const uint32_t split = vm_emit(b, VM_SPLIT);
+                    vm_chain(b, alt, depth + 1);
+                    if (nj == sizeof jumps / sizeof jumps[0]) b.bad = true;
+                    if (b.bad) break;
+                    jumps[nj++] = vm_emit(b, VM_JMP);
+                    b.p.code[split + 1] = b.p.len / VM_INS;
+                }
+                for (uint32_t i = 0; i < nj && !b.bad; i++) b.p.code[jumps[i] + 1] = b.p.len / VM_INS;
+                break;
+            }
+            case RE_REPEAT: {
+                const uint64_t lo = w(s, node, 1), hi = w(s, node, 2), greedy = w(s, node, 3);
+                const uint64_t body = w(s, node, W_BODY);
+                if (body == 0 || lo > hi || hi > REPEAT_NO_MAX) {
+                    b.bad = true;
+                    break;
+                }
+                if (single_kind(w(s, body, 0)) && w(s, body, W_NEXT) == 0) {
+                    vm_emit(b, greedy ? VM_LOOP : VM_LAZY, uint32_t(body), uint32_t(lo), uint32_t(hi));
+                    break;
+                }
+                if (hi == 0) break;  // x{0} takes nothing; its groups stay unset
+                if (hi != 1) {
+                    b.bad = true;
+                    break;
+                }
+                // One iteration at most, entered once on any way through the program: its groups
+                // are unset when it begins, as an iteration wants them.
+                if (lo == 1) {
+                    vm_chain(b, body, depth + 1);
+                    break;
+                }
+                if (b.regs == VM_REGS_MAX) {
+                    b.bad = true;
+                    break;
+                }
+                const uint32_t r = b.regs++;
+                if (greedy) {
+                    const uint32_t split = vm_emit(b, VM_SPLIT);
+                    vm_emit(b, VM_OPT_BEGIN, r);
+                    vm_chain(b, body, depth + 1);
+                    vm_emit(b, VM_OPT_END, r);
+                    if (!b.bad) b.p.code[split + 1] = b.p.len / VM_INS;
+                } else {
+                    const uint32_t split = vm_emit(b, VM_SPLIT);
+                    const uint32_t jmp = vm_emit(b, VM_JMP);
+                    if (!b.bad) b.p.code[split + 1] = b.p.len / VM_INS;
+                    vm_emit(b, VM_OPT_BEGIN, r);
+                    vm_chain(b, body, depth + 1);
+                    vm_emit(b, VM_OPT_END, r);
+                    if (!b.bad) b.p.code[jmp + 1] = b.p.len / VM_INS;
+                }
+                break;
+            }
+            default:  // back-references and lookaround
+                b.bad = true;
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+void vm_compile(const MatchState& s, uint64_t root, VmProg& out) {
+    out.ok = 0;
+    out.len = 0;
+    if (s.node_words < NODE_WORDS || (s.nodes[5] & N0_LINKS_OK) == 0 || root == 0) return;
+    VmBuild b{s, out, 0, false};
+    vm_chain(b, root, 0);
+    vm_emit(b, VM_MATCH);
+    if (b.bad) return;
+    out.regs = uint8_t(b.regs);
+    // A greedy loop followed (past captures) by a unit: the counts worth trying hold that unit
+    // next; when the loop cannot take the unit, only the full run can.
+    for (uint32_t at = 0; at < out.len; at += VM_INS) {
+        uint32_t* in = out.code + at;
+        if (in[0] != VM_LOOP || uni(s) || icase(s)) continue;
+        uint32_t nx = at + VM_INS;
+        while (nx < out.len && out.code[nx] == VM_SAVE) nx += VM_INS;
+        if (nx >= out.len || out.code[nx] != VM_ATOM || w(s, out.code[nx + 1], 0) != RE_CHAR) continue;
+        const uint64_t c = w(s, out.code[nx + 1], 1);
+        if (c > 0xFFFF) continue;
+        in[4] = uint32_t(c) + 1;
+        if (!atom_takes(s, in[1], uint32_t(c))) in[0] = VM_LOOP_ONE;
+    }
+    out.ok = 1;
+}
+
+int64_t vm_run(MatchState& s, const VmProg& p, int64_t start, uint64_t* steps_io) {
+    uint64_t* bt = s.kstack + KSTACK_FIRST;
+    const uint64_t cap = s.kcap - KSTACK_FIRST - 4;
+    uint64_t top = 0;
+    int64_t regs[VM_REGS_MAX];
+    uint64_t steps = *steps_io;
+    int64_t* caps = s.captures;
+    const uint32_t* code = p.code;
+    uint32_t ip = 0;
+    int64_t pos = start;
+    for (uint32_t i = 0; i < p.regs; i++) regs[i] = -1;
+    auto push = [&](uint64_t kind, uint64_t a, uint64_t x, uint64_t c) {
+        if (top > cap) return false;
+        bt[top] = kind;
+        bt[top + 1] = a;
+        bt[top + 2] = x;
+        bt[top + 3] = c;
+        top += 4;
+        return true;
+    };
+    for (;;) {
+        if (++steps > VM_STEP_LIMIT) {
+            *steps_io = steps;
+            return -2;
+        }
+        const uint32_t* in = code + ip * VM_INS;
+        bool ok = true;
+        switch (in[0]) {
+            case VM_MATCH:
+                *steps_io = steps;
+                return pos;
+            case VM_ATOM: {
+                int64_t e;
+                ok = atom_match(s, in[1], pos, &e);
+                if (ok) pos = e;
+                ip++;
+                break;
+            }
+            case VM_LOOP:
+            case VM_LOOP_ONE: {
+                int64_t e;
+                const uint64_t count = loop_run_in(s, in[1], pos, in[3], &e);
+                steps += count;
+                if (count < in[2]) {
+                    ok = false;
+                    break;
+                }
+                if (in[0] == VM_LOOP && count > in[2] && !push(BT_LOOP, ip, uint64_t(e), count)) {
+                    *steps_io = steps;
+                    return -2;
+                }
+                pos = e;
+                ip++;
+                break;
+            }
+            case VM_LAZY: {
+                int64_t e;
+                const uint64_t count = loop_run_in(s, in[1], pos, in[2], &e);
+                steps += count;
+                if (count < in[2]) {
+                    ok = false;
+                    break;
+                }
+                pos = e;
+                if (count < in[3] && !push(BT_LAZY, ip, uint64_t(pos), count)) {
+                    *steps_io = steps;
+                    return -2;
+                }
+                ip++;
+                break;
+            }
+            case VM_SAVE:
+                if (!push(BT_CAP, in[1], uint64_t(caps[in[1]]), 0)) {
+                    *steps_io = steps;
+                    return -2;
+                }
+                caps[in[1]] = pos;
+                ip++;
+                break;
+            case VM_SPLIT:
+                if (!push(BT_BRANCH, in[1], uint64_t(pos), 0)) {
+                    *steps_io = steps;
+                    return -2;
+                }
+                ip++;
+                break;
+            case VM_JMP:
+                ip = in[1];
+                break;
+            case VM_OPT_BEGIN:
+                if (!push(BT_REG, in[1], uint64_t(regs[in[1]]), 0)) {
+                    *steps_io = steps;
+                    return -2;
+                }
+                regs[in[1]] = pos;
+                ip++;
+                break;
+            case VM_OPT_END:
+                ok = pos != regs[in[1]];
+                ip++;
+                break;
+            case VM_GUARD:
+                ok = group_may_begin(s, in[1], pos);
+                ip++;
+                break;
+            case VM_BOL:
+                ok = pos == 0 || ((s.flags & FLAG_M) && pos <= s.input_length && is_line_terminator(unit_at(s, pos - 1)));
+                ip++;
+                break;
+            case VM_EOL:
+                ok = pos == s.input_length ||
+                     ((s.flags & FLAG_M) && pos < s.input_length && is_line_terminator(unit_at(s, pos)));
+                ip++;
+                break;
+            case VM_WB: {
+                const bool a = is_word(s, pos - 1), c = is_word(s, pos);
+                ok = in[1] == 0 ? a != c : a == c;
+                ip++;
+                break;
+            }
+            default:
+                ok = false;
+                top = 0;
+                break;
+        }
+        if (ok) continue;
+        // Back to the latest choice, undoing what was set since.
+        for (;;) {
+            if (top == 0) {
+                *steps_io = steps;
+                return -1;
+            }
+            top -= 4;
+            const uint64_t kind = bt[top], a = bt[top + 1];
+            if (kind == BT_CAP) {
+                caps[a] = int64_t(bt[top + 2]);
+                continue;
+            }
+            if (kind == BT_REG) {
+                regs[a] = int64_t(bt[top + 2]);
+                continue;
+            }
+            if (++steps > VM_STEP_LIMIT) {
+                *steps_io = steps;
+                return -2;
+            }
+            if (kind == BT_BRANCH) {
+                ip = uint32_t(a);
+                pos = int64_t(bt[top + 2]);
+                break;
+            }
+            const uint32_t* lp = code + a * VM_INS;
+            pos = int64_t(bt[top + 2]);
+            uint64_t count = bt[top + 3];
+            if (kind == BT_LOOP) {
+                // One count fewer; with a unit that must follow, the counts before it are passed over.
+                pos = prev_pos(s, pos);
+                count--;
+                if (lp[4] != 0) {
+                    const uint32_t want = lp[4] - 1;
+                    while (count > lp[2] && (pos >= s.input_length || unit_at(s, pos) != want)) {
+                        pos--;
+                        count--;
+                        steps++;
+                    }
+                    if (steps > VM_STEP_LIMIT) {
+                        *steps_io = steps;
+                        return -2;
+                    }
+                }
+                if (count > lp[2] && !push(BT_LOOP, a, uint64_t(pos), count)) {
+                    *steps_io = steps;
+                    return -2;
+                }
+                ip = uint32_t(a) + 1;
+                break;
+            }
+            // BT_LAZY: one count more, if the node takes the next character.
+            int64_t e;
+            if (!atom_match(s, lp[1], pos, &e)) continue;
+            pos = e;
+            count++;
+            if (count < lp[3] && !push(BT_LAZY, a, uint64_t(pos), count)) {
+                *steps_io = steps;
+                return -2;
+            }
+            ip = uint32_t(a) + 1;
+            break;
+        }
+    }
+}
+
 }  // namespace regexp
