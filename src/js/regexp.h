@@ -311,9 +311,9 @@ int64_t depth_budget();
 uint64_t stack_budget();
 
 // A pattern without back-references, lookaround and loops over more than one character (save
-// x? and x??) also compiles to a small program of five-word instructions run over an explicit
+// x? and x??) also compiles to a small program of four-word instructions run over an explicit
 // backtrack stack: the same search in the same order as the matcher, without its frames.
-constexpr uint32_t VM_CODE_MAX = 640;   // words: 128 instructions
+constexpr uint32_t VM_CODE_MAX = 640;   // words: 160 instructions
 constexpr uint32_t VM_REGS_MAX = 32;    // optional groups
 // Steps a scan on the program may take before it gives up and the matcher runs the scan anew
 // (under its own budget); well below RE_STEP_LIMIT, so the program never answers where the
@@ -327,7 +327,7 @@ struct VmProg {
     uint8_t ok;             // the pattern compiled
     uint8_t regs;           // registers it uses
     uint32_t len;           // words
-    uint32_t* code;         // room for VM_CODE_MAX words
+    uint64_t* code;         // room for VM_CODE_MAX words
 };
 // Compiles the pattern s holds from root into out.code (out.ok 0 when it has a part the program
 // lacks).

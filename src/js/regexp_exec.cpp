@@ -58,7 +58,7 @@ MatchKeys g_match_keys{};
 constexpr uint64_t VM_PROGS = 256;
 constexpr uint64_t VM_ARENA_WORDS = 65536;
 VmProg g_vm[VM_PROGS];
-uint32_t g_vm_arena[VM_ARENA_WORDS];
+uint64_t g_vm_arena[VM_ARENA_WORDS];
 uint64_t g_vm_arena_used = 0;
 bool g_vm_on = true;
 

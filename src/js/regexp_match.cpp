@@ -1241,33 +1241,34 @@ uint64_t stack_budget() { return g_stack_budget; }
 
 namespace {
 
-// Instructions: op and up to four operands.
-enum VmOp : uint32_t {
+// Instructions: four words, the op in the low byte of the first (the rest of it by op).
+enum VmOp : uint64_t {
     VM_MATCH = 0,
-    VM_ATOM,       // a node (character, class, dot)
-    VM_LOOP,       // a node, b min, c max, d 1 + the unit that must follow (0 none): greedy
+    VM_ATOM,       // w1 a node (character, class, dot)
+    VM_UNIT,       // w1 a code unit matched as itself (no i flag; outside the surrogates in unicode mode)
+    VM_LOOP,       // w1 node, w2 min, w3 max; above the op 1 + the unit that must follow (0 none): greedy
     VM_LOOP_ONE,   // as VM_LOOP, for a run that only its full length can be followed by
-    VM_LAZY,       // a node, b min, c max
-    VM_SAVE,       // a capture slot
-    VM_SPLIT,      // a the instruction tried when what follows fails
-    VM_JMP,        // a target
-    VM_OPT_BEGIN,  // a register: where an x? iteration began
-    VM_OPT_END,    // a register: an iteration that took nothing fails
-    VM_GUARD,      // a group node whose guard must let its body begin
+    VM_LAZY,       // w1 node, w2 min, w3 max
+    VM_SAVE,       // w1 a capture slot
+    VM_SPLIT,      // w1 the instruction tried when what follows fails
+    VM_JMP,        // w1 target
+    VM_OPT_BEGIN,  // w1 register: where an x? iteration began
+    VM_OPT_END,    // w1 register: an iteration that took nothing fails
+    VM_GUARD,      // a group's guard: w1 and w2 the units below 128 that may begin it, w3 one from 128 up
     VM_BOL,
     VM_EOL,
-    VM_WB,         // a 0 \b, 1 \B
+    VM_WB,         // w1 0 \b, 1 \B
 };
-constexpr uint32_t VM_INS = 5;
+constexpr uint32_t VM_INS = 4;
 constexpr int VM_DEPTH_MAX = 64;
+constexpr uint32_t VM_TRAIL_MAX = VM_CODE_MAX / VM_INS;
 
-// Backtrack entries, four words: kind, then by kind.
+// Choice entries on the backtrack stack, four words: kind and, above it, the trail's length
+// then; the instruction, the position and, for loops, the count.
 enum VmBt : uint64_t {
-    BT_BRANCH = 0,  // ip, pos
-    BT_CAP,         // slot, former value
-    BT_REG,         // register, former value
-    BT_LOOP,        // ip of the loop, pos, count
-    BT_LAZY,        // ip of the loop, pos, count
+    BT_BRANCH = 0,
+    BT_LOOP,  // a greedy loop: one count fewer
+    BT_LAZY,  // a lazy loop: one count more
 };
 
 struct VmBuild {
@@ -1277,18 +1278,17 @@ struct VmBuild {
     bool bad;
 };
 
-uint32_t vm_emit(VmBuild& b, uint32_t op, uint32_t a = 0, uint32_t x = 0, uint32_t c = 0, uint32_t d = 0) {
+uint32_t vm_emit(VmBuild& b, uint64_t op, uint64_t a = 0, uint64_t x = 0, uint64_t c = 0) {
     if (b.p.len + VM_INS > VM_CODE_MAX) {
         b.bad = true;
         return 0;
     }
     const uint32_t at = b.p.len;
-    uint32_t* w5 = b.p.code + at;
-    w5[0] = op;
-    w5[1] = a;
-    w5[2] = x;
-    w5[3] = c;
-    w5[4] = d;
+    uint64_t* in = b.p.code + at;
+    in[0] = op;
+    in[1] = a;
+    in[2] = x;
+    in[3] = c;
     b.p.len += VM_INS;
     return at;
 }
@@ -1305,10 +1305,17 @@ void vm_chain(VmBuild& b, uint64_t node, int depth) {
         switch (w(s, node, 0)) {
             case RE_EMPTY:
                 break;
-            case RE_CHAR:
+            case RE_CHAR: {
+                const uint64_t c = w(s, node, 1);
+                // A unit compares as itself unless case folds it or, in unicode mode, it is half
+                // of a pair.
+                if (!icase(s) && c <= 0xFFFF && (!uni(s) || c < 0xD800 || c > 0xDFFF)) vm_emit(b, VM_UNIT, c);
+                else vm_emit(b, VM_ATOM, node);
+                break;
+            }
             case RE_CLASS:
             case RE_DOT:
-                vm_emit(b, VM_ATOM, uint32_t(node));
+                vm_emit(b, VM_ATOM, node);
                 break;
             case RE_LINE_START:
                 vm_emit(b, VM_BOL);
@@ -1325,10 +1332,11 @@ void vm_chain(VmBuild& b, uint64_t node, int depth) {
                     b.bad = true;
                     break;
                 }
-                if ((w(s, node, 7) & GUARD_READY) != 0) vm_emit(b, VM_GUARD, uint32_t(node));
-                if (g != 0) vm_emit(b, VM_SAVE, uint32_t(2 * g));
+                const uint64_t guard = w(s, node, 7);
+                if ((guard & GUARD_READY) != 0) vm_emit(b, VM_GUARD, w(s, node, 2), w(s, node, 3), (guard & GUARD_HIGH) != 0);
+                if (g != 0) vm_emit(b, VM_SAVE, 2 * g);
                 vm_chain(b, w(s, node, W_BODY), depth + 1);
-                if (g != 0) vm_emit(b, VM_SAVE, uint32_t(2 * g + 1));
+                if (g != 0) vm_emit(b, VM_SAVE, 2 * g + 1);
                 break;
             }
             case RE_ALTERNATION: {
@@ -1357,7 +1365,7 @@ void vm_chain(VmBuild& b, uint64_t node, int depth) {
                     break;
                 }
                 if (single_kind(w(s, body, 0)) && w(s, body, W_NEXT) == 0) {
-                    vm_emit(b, greedy ? VM_LOOP : VM_LAZY, uint32_t(body), uint32_t(lo), uint32_t(hi));
+                    vm_emit(b, greedy ? VM_LOOP : VM_LAZY, body, lo, hi);
                     break;
                 }
                 if (hi == 0) break;  // x{0} takes nothing; its groups stay unset
@@ -1414,15 +1422,13 @@ void vm_compile(const MatchState& s, uint64_t root, VmProg& out) {
     // A greedy loop followed (past captures) by a unit: the counts worth trying hold that unit
     // next; when the loop cannot take the unit, only the full run can.
     for (uint32_t at = 0; at < out.len; at += VM_INS) {
-        uint32_t* in = out.code + at;
-        if (in[0] != VM_LOOP || uni(s) || icase(s)) continue;
+        uint64_t* in = out.code + at;
+        if (in[0] != VM_LOOP || uni(s)) continue;
         uint32_t nx = at + VM_INS;
         while (nx < out.len && out.code[nx] == VM_SAVE) nx += VM_INS;
-        if (nx >= out.len || out.code[nx] != VM_ATOM || w(s, out.code[nx + 1], 0) != RE_CHAR) continue;
-        const uint64_t c = w(s, out.code[nx + 1], 1);
-        if (c > 0xFFFF) continue;
-        in[4] = uint32_t(c) + 1;
-        if (!atom_takes(s, in[1], uint32_t(c))) in[0] = VM_LOOP_ONE;
+        if (nx >= out.len || out.code[nx] != VM_UNIT) continue;
+        const uint64_t c = out.code[nx + 1];
+        in[0] = !atom_takes(s, in[1], uint32_t(c)) ? uint64_t(VM_LOOP_ONE) : VM_LOOP | (c + 1) << 8;
     }
     out.ok = 1;
 }
@@ -1431,38 +1437,40 @@ int64_t vm_run(MatchState& s, const VmProg& p, int64_t start, uint64_t* steps_io
     uint64_t* bt = s.kstack + KSTACK_FIRST;
     const uint64_t cap = s.kcap - KSTACK_FIRST - 4;
     uint64_t top = 0;
+    // The captures set on the way to here: each slot is set once on any way through the program
+    // (every jump goes forward), so backtracking unsets those set after the choice it returns to.
+    uint16_t trail[VM_TRAIL_MAX];
+    uint64_t nt = 0;
+    // Read on the way only after that way set them; never restored, for the same reason.
     int64_t regs[VM_REGS_MAX];
     uint64_t steps = *steps_io;
     int64_t* caps = s.captures;
-    const uint32_t* code = p.code;
-    uint32_t ip = 0;
+    const val::Unit* input = s.input;
+    const int64_t length = s.input_length;
+    const uint64_t* const code = p.code;
+    const uint64_t* in = code;
     int64_t pos = start;
-    for (uint32_t i = 0; i < p.regs; i++) regs[i] = -1;
-    auto push = [&](uint64_t kind, uint64_t a, uint64_t x, uint64_t c) {
-        if (top > cap) return false;
-        bt[top] = kind;
-        bt[top + 1] = a;
-        bt[top + 2] = x;
-        bt[top + 3] = c;
-        top += 4;
-        return true;
-    };
+    int64_t r = -1;
     for (;;) {
         if (++steps > VM_STEP_LIMIT) {
-            *steps_io = steps;
-            return -2;
+            r = -2;
+            break;
         }
-        const uint32_t* in = code + ip * VM_INS;
         bool ok = true;
-        switch (in[0]) {
+        switch (in[0] & 0xFF) {
             case VM_MATCH:
                 *steps_io = steps;
                 return pos;
+            case VM_UNIT:
+                ok = pos < length && input[pos] == in[1];
+                pos++;
+                in += VM_INS;
+                break;
             case VM_ATOM: {
                 int64_t e;
                 ok = atom_match(s, in[1], pos, &e);
                 if (ok) pos = e;
-                ip++;
+                in += VM_INS;
                 break;
             }
             case VM_LOOP:
@@ -1474,12 +1482,19 @@ int64_t vm_run(MatchState& s, const VmProg& p, int64_t start, uint64_t* steps_io
                     ok = false;
                     break;
                 }
-                if (in[0] == VM_LOOP && count > in[2] && !push(BT_LOOP, ip, uint64_t(e), count)) {
-                    *steps_io = steps;
-                    return -2;
+                if ((in[0] & 0xFF) == VM_LOOP && count > in[2]) {
+                    if (top > cap) {
+                        r = -2;
+                        goto out;
+                    }
+                    bt[top] = BT_LOOP | nt << 8;
+                    bt[top + 1] = uint64_t(in - code);
+                    bt[top + 2] = uint64_t(e);
+                    bt[top + 3] = count;
+                    top += 4;
                 }
                 pos = e;
-                ip++;
+                in += VM_INS;
                 break;
             }
             case VM_LAZY: {
@@ -1491,117 +1506,119 @@ int64_t vm_run(MatchState& s, const VmProg& p, int64_t start, uint64_t* steps_io
                     break;
                 }
                 pos = e;
-                if (count < in[3] && !push(BT_LAZY, ip, uint64_t(pos), count)) {
-                    *steps_io = steps;
-                    return -2;
+                if (count < in[3]) {
+                    if (top > cap) {
+                        r = -2;
+                        goto out;
+                    }
+                    bt[top] = BT_LAZY | nt << 8;
+                    bt[top + 1] = uint64_t(in - code);
+                    bt[top + 2] = uint64_t(pos);
+                    bt[top + 3] = count;
+                    top += 4;
                 }
-                ip++;
+                in += VM_INS;
                 break;
             }
             case VM_SAVE:
-                if (!push(BT_CAP, in[1], uint64_t(caps[in[1]]), 0)) {
-                    *steps_io = steps;
-                    return -2;
-                }
                 caps[in[1]] = pos;
-                ip++;
+                trail[nt++] = uint16_t(in[1]);
+                in += VM_INS;
                 break;
             case VM_SPLIT:
-                if (!push(BT_BRANCH, in[1], uint64_t(pos), 0)) {
-                    *steps_io = steps;
-                    return -2;
+                if (top > cap) {
+                    r = -2;
+                    goto out;
                 }
-                ip++;
+                bt[top] = BT_BRANCH | nt << 8;
+                bt[top + 1] = in[1] * VM_INS;
+                bt[top + 2] = uint64_t(pos);
+                top += 4;
+                in += VM_INS;
                 break;
             case VM_JMP:
-                ip = in[1];
+                in = code + in[1] * VM_INS;
                 break;
             case VM_OPT_BEGIN:
-                if (!push(BT_REG, in[1], uint64_t(regs[in[1]]), 0)) {
-                    *steps_io = steps;
-                    return -2;
-                }
                 regs[in[1]] = pos;
-                ip++;
+                in += VM_INS;
                 break;
             case VM_OPT_END:
                 ok = pos != regs[in[1]];
-                ip++;
+                in += VM_INS;
                 break;
             case VM_GUARD:
-                ok = group_may_begin(s, in[1], pos);
-                ip++;
+                if (pos >= length) {
+                    ok = false;
+                } else {
+                    const uint32_t u = input[pos];
+                    ok = u >= 128 ? in[3] != 0 : (((u < 64 ? in[1] : in[2]) >> (u & 63)) & 1) != 0;
+                }
+                in += VM_INS;
                 break;
             case VM_BOL:
-                ok = pos == 0 || ((s.flags & FLAG_M) && pos <= s.input_length && is_line_terminator(unit_at(s, pos - 1)));
-                ip++;
+                ok = pos == 0 || ((s.flags & FLAG_M) && pos <= length && is_line_terminator(input[pos - 1]));
+                in += VM_INS;
                 break;
             case VM_EOL:
-                ok = pos == s.input_length ||
-                     ((s.flags & FLAG_M) && pos < s.input_length && is_line_terminator(unit_at(s, pos)));
-                ip++;
+                ok = pos == length || ((s.flags & FLAG_M) && pos < length && is_line_terminator(input[pos]));
+                in += VM_INS;
                 break;
             case VM_WB: {
                 const bool a = is_word(s, pos - 1), c = is_word(s, pos);
                 ok = in[1] == 0 ? a != c : a == c;
-                ip++;
+                in += VM_INS;
                 break;
             }
             default:
-                ok = false;
-                top = 0;
-                break;
+                r = -1;
+                goto out;
         }
         if (ok) continue;
-        // Back to the latest choice, undoing what was set since.
+        // Back to the latest choice, unsetting the captures set since.
         for (;;) {
             if (top == 0) {
-                *steps_io = steps;
-                return -1;
-            }
-            top -= 4;
-            const uint64_t kind = bt[top], a = bt[top + 1];
-            if (kind == BT_CAP) {
-                caps[a] = int64_t(bt[top + 2]);
-                continue;
-            }
-            if (kind == BT_REG) {
-                regs[a] = int64_t(bt[top + 2]);
-                continue;
+                while (nt > 0) caps[trail[--nt]] = -1;
+                r = -1;
+                goto out;
             }
             if (++steps > VM_STEP_LIMIT) {
-                *steps_io = steps;
-                return -2;
+                r = -2;
+                goto out;
             }
-            if (kind == BT_BRANCH) {
-                ip = uint32_t(a);
-                pos = int64_t(bt[top + 2]);
+            top -= 4;
+            const uint64_t head = bt[top];
+            const uint64_t mark = head >> 8;
+            while (nt > mark) caps[trail[--nt]] = -1;
+            const uint64_t* lp = code + bt[top + 1];
+            pos = int64_t(bt[top + 2]);
+            if ((head & 0xFF) == BT_BRANCH) {
+                in = lp;
                 break;
             }
-            const uint32_t* lp = code + a * VM_INS;
-            pos = int64_t(bt[top + 2]);
             uint64_t count = bt[top + 3];
-            if (kind == BT_LOOP) {
+            if ((head & 0xFF) == BT_LOOP) {
                 // One count fewer; with a unit that must follow, the counts before it are passed over.
                 pos = prev_pos(s, pos);
                 count--;
-                if (lp[4] != 0) {
-                    const uint32_t want = lp[4] - 1;
-                    while (count > lp[2] && (pos >= s.input_length || unit_at(s, pos) != want)) {
+                const uint64_t want = lp[0] >> 8;
+                if (want != 0) {
+                    while (count > lp[2] && (pos >= length || uint64_t(input[pos]) + 1 != want)) {
                         pos--;
                         count--;
                         steps++;
                     }
                     if (steps > VM_STEP_LIMIT) {
-                        *steps_io = steps;
-                        return -2;
+                        r = -2;
+                        goto out;
                     }
                 }
-                if (count > lp[2] && !push(BT_LOOP, a, uint64_t(pos), count)) {
-                    *steps_io = steps;
-                    return -2;
+                if (count > lp[2]) {
+                    bt[top + 2] = uint64_t(pos);
+                    bt[top + 3] = count;
+                    top += 4;
                 }
-                ip = uint32_t(a) + 1;
+                in = lp + VM_INS;
                 break;
             }
             // BT_LAZY: one count more, if the node takes the next character.
@@ -1609,14 +1626,18 @@ int64_t vm_run(MatchState& s, const VmProg& p, int64_t start, uint64_t* steps_io
             if (!atom_match(s, lp[1], pos, &e)) continue;
             pos = e;
             count++;
-            if (count < lp[3] && !push(BT_LAZY, a, uint64_t(pos), count)) {
-                *steps_io = steps;
-                return -2;
+            if (count < lp[3]) {
+                bt[top + 2] = uint64_t(pos);
+                bt[top + 3] = count;
+                top += 4;
             }
-            ip = uint32_t(a) + 1;
+            in = lp + VM_INS;
             break;
         }
     }
+out:
+    *steps_io = steps;
+    return r;
 }
 
 }  // namespace regexp
