@@ -262,6 +262,12 @@ void state_for(MatchState& st, Realm* realm, JsRegExp* re, JsStr* s, int64_t* ca
     st.native_floor = floor;
 }
 
+// Every capture slot unset. The count is read once: a store through caps could otherwise be
+// taken to change it, which keeps the loop from being widened.
+inline void unset_all(int64_t* caps, uint64_t slots) {
+    for (uint64_t i = 0; i < slots; i++) caps[i] = -1;
+}
+
 // One start position: the matcher on the pattern's root. With `clean` the captures are all
 // unset already: a failed match leaves them as it found them (every frame undoes what it set),
 // so after a failed attempt of the same scan they need no second pass.
@@ -273,7 +279,7 @@ ScanOut run_match_in(MatchState& st, uint64_t root, uint64_t start, uint8_t* exh
     st.exhausted = 0;
     st.native_hit = 0;
     if (!clean)
-        for (uint64_t i = 0; i < st.capture_slots; i++) st.captures[i] = -1;
+        unset_all(st.captures, st.capture_slots);
     MatchEnd e = m(st, root, int64_t(start), 0);
     *exhausted = st.exhausted;
     *steps = st.steps;
@@ -683,8 +689,7 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
             continue;
         }
         if (vm != nullptr) {
-            if (!clean)
-                for (uint64_t i = 0; i < st.capture_slots; i++) caps[i] = -1;
+            if (!clean) unset_all(caps, st.capture_slots);
             const int64_t e = vm_run(st, *vm, int64_t(pos), &vm_steps);
             // Out of steps or stack: the matcher runs the whole scan again under its own budget.
             if (e == -2) return scan_run(sp, start, end, area, false);

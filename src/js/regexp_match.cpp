@@ -1255,6 +1255,8 @@ enum VmOp : uint64_t {
     VM_OPT_BEGIN,  // w1 register: where an x? iteration began
     VM_OPT_END,    // w1 register: an iteration that took nothing fails
     VM_GUARD,      // a group's guard: w1 and w2 the units below 128 that may begin it, w3 one from 128 up
+    VM_GUARD_SKIP, // the guard of the group an x? iterates, before it: a refusal jumps to the
+                   // instruction held above the op's two low bytes, past the iteration
     VM_BOL,
     VM_EOL,
     VM_WB,         // w1 0 \b, 1 \B
@@ -1276,6 +1278,7 @@ struct VmBuild {
     VmProg& p;
     uint32_t regs;
     bool bad;
+    uint64_t guarded;  // a group whose guard the instruction before its x? tests already
 };
 
 uint32_t vm_emit(VmBuild& b, uint64_t op, uint64_t a = 0, uint64_t x = 0, uint64_t c = 0) {
@@ -1333,7 +1336,8 @@ void vm_chain(VmBuild& b, uint64_t node, int depth) {
                     break;
                 }
                 const uint64_t guard = w(s, node, 7);
-                if ((guard & GUARD_READY) != 0) vm_emit(b, VM_GUARD, w(s, node, 2), w(s, node, 3), (guard & GUARD_HIGH) != 0);
+                if ((guard & GUARD_READY) != 0 && node != b.guarded)
+                    vm_emit(b, VM_GUARD, w(s, node, 2), w(s, node, 3), (guard & GUARD_HIGH) != 0);
                 if (g != 0) vm_emit(b, VM_SAVE, 2 * g);
                 vm_chain(b, w(s, node, W_BODY), depth + 1);
                 if (g != 0) vm_emit(b, VM_SAVE, 2 * g + 1);
@@ -1385,11 +1389,17 @@ void vm_chain(VmBuild& b, uint64_t node, int depth) {
                 }
                 const uint32_t r = b.regs++;
                 if (greedy) {
+                    // A group that cannot begin here leaves only the way without the iteration.
+                    uint32_t skip = ~0u;
+                    if (w(s, body, 0) == RE_GROUP && (w(s, body, 7) & GUARD_READY) != 0)
+                        skip = vm_emit(b, VM_GUARD_SKIP, w(s, body, 2), w(s, body, 3), (w(s, body, 7) & GUARD_HIGH) != 0);
                     const uint32_t split = vm_emit(b, VM_SPLIT);
                     vm_emit(b, VM_OPT_BEGIN, r);
+                    if (skip != ~0u) b.guarded = body;
                     vm_chain(b, body, depth + 1);
                     vm_emit(b, VM_OPT_END, r);
                     if (!b.bad) b.p.code[split + 1] = b.p.len / VM_INS;
+                    if (!b.bad && skip != ~0u) b.p.code[skip] |= uint64_t(b.p.len / VM_INS) << 16;
                 } else {
                     const uint32_t split = vm_emit(b, VM_SPLIT);
                     const uint32_t jmp = vm_emit(b, VM_JMP);
@@ -1414,7 +1424,7 @@ void vm_compile(const MatchState& s, uint64_t root, VmProg& out) {
     out.ok = 0;
     out.len = 0;
     if (s.node_words < NODE_WORDS || (s.nodes[5] & N0_LINKS_OK) == 0 || root == 0) return;
-    VmBuild b{s, out, 0, false};
+    VmBuild b{s, out, 0, false, 0};
     vm_chain(b, root, 0);
     vm_emit(b, VM_MATCH);
     if (b.bad) return;
@@ -1556,6 +1566,15 @@ int64_t vm_run(MatchState& s, const VmProg& p, int64_t start, uint64_t* steps_io
                 }
                 in += VM_INS;
                 break;
+            case VM_GUARD_SKIP: {
+                bool may = false;
+                if (pos < length) {
+                    const uint32_t u = input[pos];
+                    may = u >= 128 ? in[3] != 0 : (((u < 64 ? in[1] : in[2]) >> (u & 63)) & 1) != 0;
+                }
+                in = may ? in + VM_INS : code + (in[0] >> 16) * VM_INS;
+                break;
+            }
             case VM_BOL:
                 ok = pos == 0 || ((s.flags & FLAG_M) && pos <= length && is_line_terminator(input[pos - 1]));
                 in += VM_INS;

@@ -1169,6 +1169,8 @@ TEST_F(RegExpTest, ProgramAgreesWithTheMatcher) {
         {"(.*?)foo", "", "a foo b foo"},
         {"", "", "ab"},
         {"(x)?(y)?", "", "xyzy"},
+        {"(:(\\d+))?(x)", "", ":12x x :x"},
+        {"(?:(a)b)?a", "", "aba a ab"},
         // Past the program's step limit the matcher runs the scan under its own budget.
         {"a*a*a*a*a*a*a*b", "", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
     };
