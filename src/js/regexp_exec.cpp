@@ -692,7 +692,7 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
             if (!clean) unset_all(caps, st.capture_slots);
             const int64_t e = vm_run(st, *vm, int64_t(pos), &vm_steps);
             // Out of steps or stack: the matcher runs the whole scan again under its own budget.
-            if (e == -2) return scan_run(sp, start, end, area, false);
+            if (e == -2 || vm_steps > VM_STEP_LIMIT) return scan_run(sp, start, end, area, false);
             if (e >= 0) {
                 caps[0] = int64_t(pos);
                 caps[1] = e;

@@ -1461,14 +1461,19 @@ int64_t vm_run(MatchState& s, const VmProg& p, int64_t start, uint64_t* steps_io
     const uint64_t* in = code;
     int64_t pos = start;
     int64_t r = -1;
+    // Every instruction is a step; the limit is tested where the steps can grow without bound
+    // (a loop's run, a return to a choice, each start position) and at the end, since between
+    // those the program only goes forward.
+    if (steps > VM_STEP_LIMIT) return -2;
     for (;;) {
-        if (++steps > VM_STEP_LIMIT) {
-            r = -2;
-            break;
-        }
+        steps++;
         bool ok = true;
         switch (in[0] & 0xFF) {
             case VM_MATCH:
+                if (steps > VM_STEP_LIMIT) {
+                    r = -2;
+                    goto out;
+                }
                 *steps_io = steps;
                 return pos;
             case VM_UNIT:
@@ -1488,6 +1493,10 @@ int64_t vm_run(MatchState& s, const VmProg& p, int64_t start, uint64_t* steps_io
                 int64_t e;
                 const uint64_t count = loop_run_in(s, in[1], pos, in[3], &e);
                 steps += count;
+                if (steps > VM_STEP_LIMIT) {
+                    r = -2;
+                    goto out;
+                }
                 if (count < in[2]) {
                     ok = false;
                     break;
@@ -1511,6 +1520,10 @@ int64_t vm_run(MatchState& s, const VmProg& p, int64_t start, uint64_t* steps_io
                 int64_t e;
                 const uint64_t count = loop_run_in(s, in[1], pos, in[2], &e);
                 steps += count;
+                if (steps > VM_STEP_LIMIT) {
+                    r = -2;
+                    goto out;
+                }
                 if (count < in[2]) {
                     ok = false;
                     break;

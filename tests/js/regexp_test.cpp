@@ -1184,6 +1184,14 @@ TEST_F(RegExpTest, ProgramAgreesWithTheMatcher) {
         EXPECT_EQ(on, off) << c[0] << " /" << c[1];
         EXPECT_EQ(on.find("Error"), std::string::npos) << on;
     }
+    // A scan over many start positions spends the budget as the matcher's would, without a
+    // choice or a loop to test it on the way.
+    const std::string long_scan = "print(show(/(?:x|y)z/.exec('x'.repeat(3000000) + 'z')))";
+    regexp::regexp_vm(true);
+    const std::string on = run(long_scan);
+    regexp::regexp_vm(false);
+    EXPECT_EQ(on, run(long_scan));
+    regexp::regexp_vm(true);
     // A few answers spelled out, so that both cannot be wrong alike.
     static const char* const fixed[][2] = {
         {"show(/(a*)?b/.exec('b'))", "[<b>,U]"},
