@@ -39,7 +39,7 @@ uint8_t g_area_busy = 0;
 // Prepared scans of the RegExps that exec and test ran lately, one slot per record address: a
 // later exec of the same RegExp redoes only what depends on its subject. Emptied after every
 // collection, so that a hit on a record's address is the same live record.
-constexpr uint64_t PREP_MEMOS = 16;
+constexpr uint64_t PREP_MEMOS = 64;
 ScanPrep g_prep_memo[PREP_MEMOS];
 uint8_t g_prep_memo_busy = 0;
 uint8_t g_prep_memo_hooked = 0;
@@ -86,7 +86,7 @@ bool memo_hooked() {
 // collection hook).
 ScanPrep* prep_memo_slot(const JsRegExp* re) {
     if (g_prep_memo_busy || !memo_hooked()) return nullptr;
-    const uint64_t h = (reinterpret_cast<uint64_t>(re->re_prog) * 0x9E3779B97F4A7C15ull) >> 60;
+    const uint64_t h = (reinterpret_cast<uint64_t>(re->re_prog) * 0x9E3779B97F4A7C15ull) >> 58;
     return &g_prep_memo[h % PREP_MEMOS];
 }
 
