@@ -310,14 +310,14 @@ void set_stack_budget(uint64_t bytes);
 int64_t depth_budget();
 uint64_t stack_budget();
 
-// A pattern without back-references, lookaround and loops over more than one character (save
-// x? and x??) also compiles to a small program of four-word instructions run over an explicit
-// backtrack stack: the same search in the same order as the matcher, without its frames.
+// A pattern without back-references, lookaround and loops whose body is more than one character
+// (x? and x?? aside) also compiles to a small program of four-word instructions run over an
+// explicit backtrack stack: the same search in the same order as the matcher, without its frames.
 constexpr uint32_t VM_CODE_MAX = 640;   // words: 160 instructions
 constexpr uint32_t VM_REGS_MAX = 32;    // optional groups
 // Steps a scan on the program may take before it gives up and the matcher runs the scan anew
-// (under its own budget); well below RE_STEP_LIMIT, so the program never answers where the
-// matcher would have run out.
+// (under its own budget). The matcher counts a step or a few where the program counts one, so
+// this limit well below RE_STEP_LIMIT leaves hostile scans to the matcher's own budget.
 constexpr uint64_t VM_STEP_LIMIT = RE_STEP_LIMIT / 8;
 struct VmProg {
     const gc::GcVec* prog;  // what it was made from (see ScanPrep)
