@@ -310,6 +310,34 @@ void set_stack_budget(uint64_t bytes);
 int64_t depth_budget();
 uint64_t stack_budget();
 
+// A pattern without back-references, lookaround and loops whose body is more than one character
+// (x? and x?? aside) also compiles to a small program of four-word instructions run over an
+// explicit backtrack stack: the same search in the same order as the matcher, without its frames.
+constexpr uint32_t VM_CODE_MAX = 640;   // words: 160 instructions
+constexpr uint32_t VM_REGS_MAX = 32;    // optional groups
+// Steps a scan on the program may take before it gives up and the matcher runs the scan anew
+// (under its own budget). The matcher counts a step or a few where the program counts one, so
+// this limit well below RE_STEP_LIMIT leaves hostile scans to the matcher's own budget.
+constexpr uint64_t VM_STEP_LIMIT = RE_STEP_LIMIT / 8;
+struct VmProg {
+    const gc::GcVec* prog;  // what it was made from (see ScanPrep)
+    const gc::GcVec* aux;
+    uint64_t node;
+    uint64_t bits;
+    uint8_t ok;             // the pattern compiled
+    uint8_t regs;           // registers it uses
+    uint32_t len;           // words
+    uint64_t* code;         // room for VM_CODE_MAX words
+};
+// Compiles the pattern s holds from root into out.code (out.ok 0 when it has a part the program
+// lacks).
+void vm_compile(const MatchState& s, uint64_t root, VmProg& out);
+// The program from start on: the match's end (captures set) or -1; -2 when the step limit or the
+// stack ran out, the captures then left as they are. *steps counts across one scan.
+int64_t vm_run(MatchState& s, const VmProg& p, int64_t start, uint64_t* steps);
+// Whether scans run patterns that have a program on it (on unless a test compares without).
+void regexp_vm(bool on);
+
 // ---- RegExp objects and exec -----------------------------------------------------------------
 
 constexpr uint64_t AREA_BYTES = 0x50000;  // holds the frame stack (KSTACK_CAP words)

@@ -39,7 +39,7 @@ uint8_t g_area_busy = 0;
 // Prepared scans of the RegExps that exec and test ran lately, one slot per record address: a
 // later exec of the same RegExp redoes only what depends on its subject. Emptied after every
 // collection, so that a hit on a record's address is the same live record.
-constexpr uint64_t PREP_MEMOS = 16;
+constexpr uint64_t PREP_MEMOS = 64;
 ScanPrep g_prep_memo[PREP_MEMOS];
 uint8_t g_prep_memo_busy = 0;
 uint8_t g_prep_memo_hooked = 0;
@@ -52,21 +52,41 @@ struct MatchKeys {
 };
 MatchKeys g_match_keys{};
 
+// The programs (see VmProg) of the patterns scanned lately, one slot per pattern address; emptied
+// with the memo, so that a hit is the same live pattern.
+// Their code lies in one arena, taken in order and emptied with the slots.
+constexpr uint64_t VM_PROGS = 256;
+constexpr uint64_t VM_ARENA_WORDS = 65536;
+VmProg g_vm[VM_PROGS];
+uint64_t g_vm_arena[VM_ARENA_WORDS];
+uint64_t g_vm_arena_used = 0;
+bool g_vm_on = true;
+
+void vm_flush() {
+    for (VmProg& v : g_vm) v.prog = nullptr;
+    g_vm_arena_used = 0;
+}
+
 void prep_memo_flush(void*) {
     for (ScanPrep& p : g_prep_memo) p.made = false;
+    vm_flush();
     g_match_keys.realm = nullptr;
+}
+
+bool memo_hooked() {
+    if (!g_prep_memo_hooked) {
+        if (gc::on_collect(&prep_memo_flush, nullptr) != STATUS_OK) return false;
+        prep_memo_flush(nullptr);
+        g_prep_memo_hooked = 1;
+    }
+    return true;
 }
 
 // The memo's slot for re's compiled pattern, or null when the memo cannot serve (in use, or no
 // collection hook).
 ScanPrep* prep_memo_slot(const JsRegExp* re) {
-    if (g_prep_memo_busy) return nullptr;
-    if (!g_prep_memo_hooked) {
-        if (gc::on_collect(&prep_memo_flush, nullptr) != STATUS_OK) return nullptr;
-        prep_memo_flush(nullptr);
-        g_prep_memo_hooked = 1;
-    }
-    const uint64_t h = (reinterpret_cast<uint64_t>(re->re_prog) * 0x9E3779B97F4A7C15ull) >> 60;
+    if (g_prep_memo_busy || !memo_hooked()) return nullptr;
+    const uint64_t h = (reinterpret_cast<uint64_t>(re->re_prog) * 0x9E3779B97F4A7C15ull) >> 58;
     return &g_prep_memo[h % PREP_MEMOS];
 }
 
@@ -242,6 +262,12 @@ void state_for(MatchState& st, Realm* realm, JsRegExp* re, JsStr* s, int64_t* ca
     st.native_floor = floor;
 }
 
+// Every capture slot unset. The count is read once: a store through caps could otherwise be
+// taken to change it, which keeps the loop from being widened.
+inline void unset_all(int64_t* caps, uint64_t slots) {
+    for (uint64_t i = 0; i < slots; i++) caps[i] = -1;
+}
+
 // One start position: the matcher on the pattern's root. With `clean` the captures are all
 // unset already: a failed match leaves them as it found them (every frame undoes what it set),
 // so after a failed attempt of the same scan they need no second pass.
@@ -253,7 +279,7 @@ ScanOut run_match_in(MatchState& st, uint64_t root, uint64_t start, uint8_t* exh
     st.exhausted = 0;
     st.native_hit = 0;
     if (!clean)
-        for (uint64_t i = 0; i < st.capture_slots; i++) st.captures[i] = -1;
+        unset_all(st.captures, st.capture_slots);
     MatchEnd e = m(st, root, int64_t(start), 0);
     *exhausted = st.exhausted;
     *steps = st.steps;
@@ -494,7 +520,26 @@ int64_t lone_at(const MatchState& st, const ScanPrep& sp, int64_t pos, uint64_t*
     return n > RE_STEP_LIMIT ? -1 : r;
 }
 
-ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
+// The program of sp's pattern, compiled on its first scan since the last collection; null when
+// the pattern has none.
+const VmProg* vm_for(const ScanPrep& sp) {
+    if (!memo_hooked()) return nullptr;
+    const uint64_t h = (reinterpret_cast<uint64_t>(sp.prog) * 0x9E3779B97F4A7C15ull) >> 56;
+    VmProg& v = g_vm[h % VM_PROGS];
+    if (v.prog != sp.prog || v.aux != sp.aux || v.node != sp.node || v.bits != sp.bits) {
+        if (g_vm_arena_used + VM_CODE_MAX > VM_ARENA_WORDS) vm_flush();
+        v.code = g_vm_arena + g_vm_arena_used;
+        vm_compile(sp.st, sp.root, v);
+        g_vm_arena_used += v.ok ? v.len : 0;
+        v.prog = sp.prog;
+        v.aux = sp.aux;
+        v.node = sp.node;
+        v.bits = sp.bits;
+    }
+    return v.ok ? &v : nullptr;
+}
+
+ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, bool use_vm = true) {
     if (!sp.runnable) return {STATUS_OK, 0, 0, 0};
     MatchState& st = sp.st;
     st.kstack = area;
@@ -535,6 +580,12 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
     bool clean = false;  // the captures are known unset (see run_match_in)
     // The matcher would stop the loop's attempt on a depth or stack budget this small.
     const bool lone = sp.lone_body != 0 && st.stack_limit == 0 && depth_budget() >= 2;
+    // The program runs where the matcher would meet none of its other budgets.
+    const VmProg* vm = use_vm && g_vm_on && !sp.single && !lone && !sp.literal && st.stack_limit == 0 &&
+                               depth_budget() >= DEPTH_BUDGET_START
+                           ? vm_for(sp)
+                           : nullptr;
+    uint64_t vm_steps = 0;
     for (uint64_t pos = start; pos <= end; pos = after(pos)) {
         if (pos > 0 && pos < tail_from) {
             pos = tail_from;
@@ -634,6 +685,20 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area) {
                 caps[1] = end_at;
                 return {STATUS_OK, 1, 0, 0};
             }
+            if (sticky) return {STATUS_OK, 0, 0, 0};
+            continue;
+        }
+        if (vm != nullptr) {
+            if (!clean) unset_all(caps, st.capture_slots);
+            const int64_t e = vm_run(st, *vm, int64_t(pos), &vm_steps);
+            // Out of steps or stack: the matcher runs the whole scan again under its own budget.
+            if (e == -2 || vm_steps > VM_STEP_LIMIT) return scan_run(sp, start, end, area, false);
+            if (e >= 0) {
+                caps[0] = int64_t(pos);
+                caps[1] = e;
+                return {STATUS_OK, 1, 0, 0};
+            }
+            clean = true;
             if (sticky) return {STATUS_OK, 0, 0, 0};
             continue;
         }
@@ -1492,6 +1557,8 @@ Result<uint8_t> regexp_test(Realm* realm, Value r, Value sv) {
     CapBuf cb;
     return exec_match(realm, r, val::as_str(str.value), cb, true);
 }
+
+void regexp_vm(bool on) { g_vm_on = on; }
 
 bool plain_exec(Realm* realm, Value r) {
     if (!is_regexp(r)) return false;

@@ -1116,17 +1116,36 @@ bool canon_pairs(const uint8_t* t) {
     if (g_canon.ready && g_canon.table == t) return g_canon.pairs != nullptr || g_canon.count == 0;
     if (g_canon.pairs != nullptr) mem::heap_free(g_canon.pairs, g_canon.count * 8);
     g_canon = CanonPairs{t, nullptr, 0, 1};
+    // Only a-z and the code points some upper-case range covers can have another canon: those
+    // are marked, so the table is not asked about the other ~130,000.
+    constexpr uint32_t MARK_WORDS = CANON_LIMIT / 64;
+    auto* marks = static_cast<uint64_t*>(mem::heap_alloc(MARK_WORDS * 8));
+    if (marks == nullptr) {
+        g_canon.ready = 0;
+        return false;
+    }
+    for (uint32_t i = 0; i < MARK_WORDS; i++) marks[i] = 0;
+    marks['a' >> 6] |= ((uint64_t(1) << 26) - 1) << ('a' & 63);
+    for (uint32_t r = 0; r < unicode_tables::UPPER_RANGE_COUNT; r++) {
+        const uint64_t e = ucd::case_at(t, unicode_tables::UPPER_RANGES_OFF, r);
+        const uint64_t lo = (e >> unicode_tables::RANGE_FIRST_SHIFT) & unicode_tables::RANGE_CP_MASK;
+        uint64_t hi = (e >> unicode_tables::RANGE_LAST_SHIFT) & unicode_tables::RANGE_CP_MASK;
+        if (hi >= CANON_LIMIT) hi = CANON_LIMIT - 1;
+        for (uint64_t x = lo; x <= hi; x++) marks[x >> 6] |= uint64_t(1) << (x & 63);
+    }
+    auto marked = [&](uint32_t x) { return ((marks[x >> 6] >> (x & 63)) & 1) != 0; };
     uint64_t n = 0;
     for (uint32_t x = 0; x < CANON_LIMIT; x++)
-        if (canon(t, x) != x) n++;
-    if (n == 0) return true;
-    auto* pairs = static_cast<uint32_t*>(mem::heap_alloc(n * 8));
-    if (pairs == nullptr) {
+        if (marked(x) && canon(t, x) != x) n++;
+    auto* pairs = n != 0 ? static_cast<uint32_t*>(mem::heap_alloc(n * 8)) : nullptr;
+    if (n != 0 && pairs == nullptr) {
+        mem::heap_free(marks, MARK_WORDS * 8);
         g_canon.ready = 0;
         return false;
     }
     uint64_t i = 0;
     for (uint32_t x = 0; x < CANON_LIMIT && i < n; x++) {
+        if (!marked(x)) continue;
         uint32_t c = canon(t, x);
         if (c == x) continue;
         // Insertion by canon keeps equal canons in code point order; the list is short (~1,400).
@@ -1140,6 +1159,7 @@ bool canon_pairs(const uint8_t* t) {
         pairs[2 * j + 1] = x;
         i++;
     }
+    mem::heap_free(marks, MARK_WORDS * 8);
     g_canon.pairs = pairs;
     g_canon.count = i;
     return true;
@@ -1215,5 +1235,441 @@ void set_depth_budget(int64_t n) { g_depth_budget = n; }
 void set_stack_budget(uint64_t bytes) { g_stack_budget = bytes; }
 int64_t depth_budget() { return g_depth_budget; }
 uint64_t stack_budget() { return g_stack_budget; }
+
+
+// ---- The program ------------------------------------------------------------------------------
+
+namespace {
+
+// Instructions: four words, the op in the low byte of the first (the rest of it by op).
+enum VmOp : uint64_t {
+    VM_MATCH = 0,
+    VM_ATOM,       // w1 a node (character, class, dot)
+    VM_UNIT,       // w1 a code unit matched as itself (no i flag; outside the surrogates in unicode mode)
+    VM_LOOP,       // w1 node, w2 min, w3 max; above the op 1 + the unit that must follow (0 none): greedy
+    VM_LOOP_ONE,   // as VM_LOOP, for a run that only its full length can be followed by
+    VM_LAZY,       // w1 node, w2 min, w3 max
+    VM_SAVE,       // w1 a capture slot
+    VM_SPLIT,      // w1 the instruction tried when what follows fails
+    VM_JMP,        // w1 target
+    VM_OPT_BEGIN,  // w1 register: where an x? iteration began
+    VM_OPT_END,    // w1 register: an iteration that took nothing fails
+    VM_GUARD,      // a group's guard: w1 and w2 the units below 128 that may begin it, w3 one from 128 up
+    VM_GUARD_SKIP, // the guard of the group an x? iterates, before it: a refusal jumps to the
+                   // instruction held above the op's two low bytes, past the iteration
+    VM_BOL,
+    VM_EOL,
+    VM_WB,         // w1 0 \b, 1 \B
+};
+constexpr uint32_t VM_INS = 4;
+constexpr int VM_DEPTH_MAX = 64;
+constexpr uint32_t VM_TRAIL_MAX = VM_CODE_MAX / VM_INS;
+
+// Choice entries on the backtrack stack, four words: kind and, above it, the trail's length
+// then; the instruction, the position and, for loops, the count.
+enum VmBt : uint64_t {
+    BT_BRANCH = 0,
+    BT_LOOP,  // a greedy loop: one count fewer
+    BT_LAZY,  // a lazy loop: one count more
+};
+
+struct VmBuild {
+    const MatchState& s;
+    VmProg& p;
+    uint32_t regs;
+    bool bad;
+    uint64_t guarded;  // a group whose guard the instruction before its x? tests already
+};
+
+uint32_t vm_emit(VmBuild& b, uint64_t op, uint64_t a = 0, uint64_t x = 0, uint64_t c = 0) {
+    if (b.p.len + VM_INS > VM_CODE_MAX) {
+        b.bad = true;
+        return 0;
+    }
+    const uint32_t at = b.p.len;
+    uint64_t* in = b.p.code + at;
+    in[0] = op;
+    in[1] = a;
+    in[2] = x;
+    in[3] = c;
+    b.p.len += VM_INS;
+    return at;
+}
+
+bool single_kind(uint64_t kind) { return kind == RE_CHAR || kind == RE_CLASS || kind == RE_DOT; }
+
+void vm_chain(VmBuild& b, uint64_t node, int depth) {
+    const MatchState& s = b.s;
+    if (depth > VM_DEPTH_MAX) {
+        b.bad = true;
+        return;
+    }
+    for (; node != 0 && !b.bad; node = w(s, node, W_NEXT)) {
+        switch (w(s, node, 0)) {
+            case RE_EMPTY:
+                break;
+            case RE_CHAR: {
+                const uint64_t c = w(s, node, 1);
+                // A unit compares as itself unless case folds it or, in unicode mode, it is half
+                // of a pair.
+                if (!icase(s) && c <= 0xFFFF && (!uni(s) || c < 0xD800 || c > 0xDFFF)) vm_emit(b, VM_UNIT, c);
+                else vm_emit(b, VM_ATOM, node);
+                break;
+            }
+            case RE_CLASS:
+            case RE_DOT:
+                vm_emit(b, VM_ATOM, node);
+                break;
+            case RE_LINE_START:
+                vm_emit(b, VM_BOL);
+                break;
+            case RE_LINE_END:
+                vm_emit(b, VM_EOL);
+                break;
+            case RE_WORD_BOUNDARY:
+                vm_emit(b, VM_WB, w(s, node, 1) == 0 ? 0 : 1);
+                break;
+            case RE_GROUP: {
+                const uint64_t g = w(s, node, 1);
+                if (g != 0 && 2 * g + 1 >= s.capture_slots) {
+                    b.bad = true;
+                    break;
+                }
+                const uint64_t guard = w(s, node, 7);
+                if ((guard & GUARD_READY) != 0 && node != b.guarded)
+                    vm_emit(b, VM_GUARD, w(s, node, 2), w(s, node, 3), (guard & GUARD_HIGH) != 0);
+                if (g != 0) vm_emit(b, VM_SAVE, 2 * g);
+                vm_chain(b, w(s, node, W_BODY), depth + 1);
+                if (g != 0) vm_emit(b, VM_SAVE, 2 * g + 1);
+                break;
+            }
+            case RE_ALTERNATION: {
+                uint32_t jumps[CHAR_ALTS_MAX * 4];
+                uint32_t nj = 0;
+                for (uint64_t alt = w(s, node, W_BODY); alt != 0 && !b.bad; alt = w(s, alt, W_ALT)) {
+                    if (w(s, alt, W_ALT) == 0) {
+                        vm_chain(b, alt, depth + 1);
+                        break;
+                    }
+                    const uint32_t split = vm_emit(b, VM_SPLIT);
+                    vm_chain(b, alt, depth + 1);
+                    if (nj == sizeof jumps / sizeof jumps[0]) b.bad = true;
+                    if (b.bad) break;
+                    jumps[nj++] = vm_emit(b, VM_JMP);
+                    b.p.code[split + 1] = b.p.len / VM_INS;
+                }
+                for (uint32_t i = 0; i < nj && !b.bad; i++) b.p.code[jumps[i] + 1] = b.p.len / VM_INS;
+                break;
+            }
+            case RE_REPEAT: {
+                const uint64_t lo = w(s, node, 1), hi = w(s, node, 2), greedy = w(s, node, 3);
+                const uint64_t body = w(s, node, W_BODY);
+                if (body == 0 || lo > hi || hi > REPEAT_NO_MAX) {
+                    b.bad = true;
+                    break;
+                }
+                if (single_kind(w(s, body, 0)) && w(s, body, W_NEXT) == 0) {
+                    vm_emit(b, greedy ? VM_LOOP : VM_LAZY, body, lo, hi);
+                    break;
+                }
+                if (hi == 0) break;  // x{0} takes nothing; its groups stay unset
+                if (hi != 1) {
+                    b.bad = true;
+                    break;
+                }
+                // One iteration at most, entered once on any way through the program: its groups
+                // are unset when it begins, as an iteration wants them.
+                if (lo == 1) {
+                    vm_chain(b, body, depth + 1);
+                    break;
+                }
+                if (b.regs == VM_REGS_MAX) {
+                    b.bad = true;
+                    break;
+                }
+                const uint32_t r = b.regs++;
+                if (greedy) {
+                    // A group that cannot begin here leaves only the way without the iteration.
+                    uint32_t skip = ~0u;
+                    if (w(s, body, 0) == RE_GROUP && (w(s, body, 7) & GUARD_READY) != 0)
+                        skip = vm_emit(b, VM_GUARD_SKIP, w(s, body, 2), w(s, body, 3), (w(s, body, 7) & GUARD_HIGH) != 0);
+                    const uint32_t split = vm_emit(b, VM_SPLIT);
+                    vm_emit(b, VM_OPT_BEGIN, r);
+                    if (skip != ~0u) b.guarded = body;
+                    vm_chain(b, body, depth + 1);
+                    vm_emit(b, VM_OPT_END, r);
+                    if (!b.bad) b.p.code[split + 1] = b.p.len / VM_INS;
+                    if (!b.bad && skip != ~0u) b.p.code[skip] |= uint64_t(b.p.len / VM_INS) << 16;
+                } else {
+                    const uint32_t split = vm_emit(b, VM_SPLIT);
+                    const uint32_t jmp = vm_emit(b, VM_JMP);
+                    if (!b.bad) b.p.code[split + 1] = b.p.len / VM_INS;
+                    vm_emit(b, VM_OPT_BEGIN, r);
+                    vm_chain(b, body, depth + 1);
+                    vm_emit(b, VM_OPT_END, r);
+                    if (!b.bad) b.p.code[jmp + 1] = b.p.len / VM_INS;
+                }
+                break;
+            }
+            default:  // back-references and lookaround
+                b.bad = true;
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+void vm_compile(const MatchState& s, uint64_t root, VmProg& out) {
+    out.ok = 0;
+    out.len = 0;
+    if (s.node_words < NODE_WORDS || (s.nodes[5] & N0_LINKS_OK) == 0 || root == 0) return;
+    VmBuild b{s, out, 0, false, 0};
+    vm_chain(b, root, 0);
+    vm_emit(b, VM_MATCH);
+    if (b.bad) return;
+    out.regs = uint8_t(b.regs);
+    // A greedy loop followed (past captures) by a unit: the counts worth trying hold that unit
+    // next; when the loop cannot take the unit, only the full run can.
+    for (uint32_t at = 0; at < out.len; at += VM_INS) {
+        uint64_t* in = out.code + at;
+        if (in[0] != VM_LOOP || uni(s)) continue;
+        uint32_t nx = at + VM_INS;
+        while (nx < out.len && out.code[nx] == VM_SAVE) nx += VM_INS;
+        if (nx >= out.len || out.code[nx] != VM_UNIT) continue;
+        const uint64_t c = out.code[nx + 1];
+        in[0] = !atom_takes(s, in[1], uint32_t(c)) ? uint64_t(VM_LOOP_ONE) : VM_LOOP | (c + 1) << 8;
+    }
+    out.ok = 1;
+}
+
+int64_t vm_run(MatchState& s, const VmProg& p, int64_t start, uint64_t* steps_io) {
+    uint64_t* bt = s.kstack + KSTACK_FIRST;
+    const uint64_t cap = s.kcap - KSTACK_FIRST - 4;
+    uint64_t top = 0;
+    // The captures set on the way to here: each slot is set once on any way through the program
+    // (every jump goes forward), so backtracking unsets those set after the choice it returns to.
+    uint16_t trail[VM_TRAIL_MAX];
+    uint64_t nt = 0;
+    // Read on the way only after that way set them; never restored, for the same reason.
+    int64_t regs[VM_REGS_MAX];
+    uint64_t steps = *steps_io;
+    int64_t* caps = s.captures;
+    const val::Unit* input = s.input;
+    const int64_t length = s.input_length;
+    const uint64_t* const code = p.code;
+    const uint64_t* in = code;
+    int64_t pos = start;
+    int64_t r = -1;
+    // Every instruction is a step; the limit is tested where the steps can grow without bound
+    // (a loop's run, a return to a choice, each start position) and at the end, since between
+    // those the program only goes forward.
+    if (steps > VM_STEP_LIMIT) return -2;
+    for (;;) {
+        steps++;
+        bool ok = true;
+        switch (in[0] & 0xFF) {
+            case VM_MATCH:
+                if (steps > VM_STEP_LIMIT) {
+                    r = -2;
+                    goto out;
+                }
+                *steps_io = steps;
+                return pos;
+            case VM_UNIT:
+                ok = pos < length && input[pos] == in[1];
+                pos++;
+                in += VM_INS;
+                break;
+            case VM_ATOM: {
+                int64_t e;
+                ok = atom_match(s, in[1], pos, &e);
+                if (ok) pos = e;
+                in += VM_INS;
+                break;
+            }
+            case VM_LOOP:
+            case VM_LOOP_ONE: {
+                int64_t e;
+                const uint64_t count = loop_run_in(s, in[1], pos, in[3], &e);
+                steps += count;
+                if (steps > VM_STEP_LIMIT) {
+                    r = -2;
+                    goto out;
+                }
+                if (count < in[2]) {
+                    ok = false;
+                    break;
+                }
+                if ((in[0] & 0xFF) == VM_LOOP && count > in[2]) {
+                    if (top > cap) {
+                        r = -2;
+                        goto out;
+                    }
+                    bt[top] = BT_LOOP | nt << 8;
+                    bt[top + 1] = uint64_t(in - code);
+                    bt[top + 2] = uint64_t(e);
+                    bt[top + 3] = count;
+                    top += 4;
+                }
+                pos = e;
+                in += VM_INS;
+                break;
+            }
+            case VM_LAZY: {
+                int64_t e;
+                const uint64_t count = loop_run_in(s, in[1], pos, in[2], &e);
+                steps += count;
+                if (steps > VM_STEP_LIMIT) {
+                    r = -2;
+                    goto out;
+                }
+                if (count < in[2]) {
+                    ok = false;
+                    break;
+                }
+                pos = e;
+                if (count < in[3]) {
+                    if (top > cap) {
+                        r = -2;
+                        goto out;
+                    }
+                    bt[top] = BT_LAZY | nt << 8;
+                    bt[top + 1] = uint64_t(in - code);
+                    bt[top + 2] = uint64_t(pos);
+                    bt[top + 3] = count;
+                    top += 4;
+                }
+                in += VM_INS;
+                break;
+            }
+            case VM_SAVE:
+                caps[in[1]] = pos;
+                trail[nt++] = uint16_t(in[1]);
+                in += VM_INS;
+                break;
+            case VM_SPLIT:
+                if (top > cap) {
+                    r = -2;
+                    goto out;
+                }
+                bt[top] = BT_BRANCH | nt << 8;
+                bt[top + 1] = in[1] * VM_INS;
+                bt[top + 2] = uint64_t(pos);
+                top += 4;
+                in += VM_INS;
+                break;
+            case VM_JMP:
+                in = code + in[1] * VM_INS;
+                break;
+            case VM_OPT_BEGIN:
+                regs[in[1]] = pos;
+                in += VM_INS;
+                break;
+            case VM_OPT_END:
+                ok = pos != regs[in[1]];
+                in += VM_INS;
+                break;
+            case VM_GUARD:
+                if (pos >= length) {
+                    ok = false;
+                } else {
+                    const uint32_t u = input[pos];
+                    ok = u >= 128 ? in[3] != 0 : (((u < 64 ? in[1] : in[2]) >> (u & 63)) & 1) != 0;
+                }
+                in += VM_INS;
+                break;
+            case VM_GUARD_SKIP: {
+                bool may = false;
+                if (pos < length) {
+                    const uint32_t u = input[pos];
+                    may = u >= 128 ? in[3] != 0 : (((u < 64 ? in[1] : in[2]) >> (u & 63)) & 1) != 0;
+                }
+                in = may ? in + VM_INS : code + (in[0] >> 16) * VM_INS;
+                break;
+            }
+            case VM_BOL:
+                ok = pos == 0 || ((s.flags & FLAG_M) && pos <= length && is_line_terminator(input[pos - 1]));
+                in += VM_INS;
+                break;
+            case VM_EOL:
+                ok = pos == length || ((s.flags & FLAG_M) && pos < length && is_line_terminator(input[pos]));
+                in += VM_INS;
+                break;
+            case VM_WB: {
+                const bool a = is_word(s, pos - 1), c = is_word(s, pos);
+                ok = in[1] == 0 ? a != c : a == c;
+                in += VM_INS;
+                break;
+            }
+            default:
+                r = -1;
+                goto out;
+        }
+        if (ok) continue;
+        // Back to the latest choice, unsetting the captures set since.
+        for (;;) {
+            if (top == 0) {
+                while (nt > 0) caps[trail[--nt]] = -1;
+                r = -1;
+                goto out;
+            }
+            if (++steps > VM_STEP_LIMIT) {
+                r = -2;
+                goto out;
+            }
+            top -= 4;
+            const uint64_t head = bt[top];
+            const uint64_t mark = head >> 8;
+            while (nt > mark) caps[trail[--nt]] = -1;
+            const uint64_t* lp = code + bt[top + 1];
+            pos = int64_t(bt[top + 2]);
+            if ((head & 0xFF) == BT_BRANCH) {
+                in = lp;
+                break;
+            }
+            uint64_t count = bt[top + 3];
+            if ((head & 0xFF) == BT_LOOP) {
+                // One count fewer; with a unit that must follow, the counts before it are passed over.
+                pos = prev_pos(s, pos);
+                count--;
+                const uint64_t want = lp[0] >> 8;
+                if (want != 0) {
+                    while (count > lp[2] && (pos >= length || uint64_t(input[pos]) + 1 != want)) {
+                        pos--;
+                        count--;
+                        steps++;
+                    }
+                    if (steps > VM_STEP_LIMIT) {
+                        r = -2;
+                        goto out;
+                    }
+                }
+                if (count > lp[2]) {
+                    bt[top + 2] = uint64_t(pos);
+                    bt[top + 3] = count;
+                    top += 4;
+                }
+                in = lp + VM_INS;
+                break;
+            }
+            // BT_LAZY: one count more, if the node takes the next character.
+            int64_t e;
+            if (!atom_match(s, lp[1], pos, &e)) continue;
+            pos = e;
+            count++;
+            if (count < lp[3]) {
+                bt[top + 2] = uint64_t(pos);
+                bt[top + 3] = count;
+                top += 4;
+            }
+            in = lp + VM_INS;
+            break;
+        }
+    }
+out:
+    *steps_io = steps;
+    return r;
+}
 
 }  // namespace regexp

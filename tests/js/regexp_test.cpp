@@ -1132,3 +1132,75 @@ TEST_F(RegExpTest, LoneLoopsOverOneCharacterAgreeWithTheMatcher) {
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
+
+TEST_F(RegExpTest, ProgramAgreesWithTheMatcher) {
+    // Each pattern on each subject, every match of a global scan with its captures and index, run
+    // on the program and then on the matcher alone: the two must agree. Flags i, u, y and m, empty
+    // iterations of x?, lazy loops, alternatives whose groups must be unset again, a loop backing
+    // off to a unit that follows it, surrogate pairs, and patterns the program does not take.
+    const std::string fns =
+        "function all(p, f, s) { var r = new RegExp(p, f.indexOf('y') < 0 ? f + 'g' : f), o = [], m, n = 0;"
+        " while (n++ < 20 && (m = r.exec(s))) { o.push(m.index + show(m));"
+        " if (m[0] === '') r.lastIndex++; } return o.join(' '); }\n";
+    static const char* const cases[][3] = {
+        {"(((\\\\w+):\\\\/\\\\/)([^\\\\/:]*)(:(\\\\d+))?)?([^#?]*)(\\\\?([^#]*))?(#(.*))?", "",
+         "http://a.b:80/p?q=1#top x:/y ftp://h/ ?q #f"},
+        {"(a*)?b", "", "b ab aab"},
+        {"(a*)??b", "", "b ab"},
+        {"(?:(a)|b)?c", "", "c ac bc"},
+        {"(a)|(b)|(c)", "", "cba"},
+        {"x(a|ab)(c|bcd)(d*)", "", "xabcd xacd"},
+        {"a.*?b|c", "", "aabab c ab"},
+        {"(\\\\d+?)(\\\\d{2,3})", "", "12345 678"},
+        {"(\\\\w+)\\\\s*=\\\\s*(\\\\w*);?", "", "a = 1; b=;c =x"},
+        {"^(\\\\w+)$", "m", "ab\\ncd\\n\\nef"},
+        {"^|$", "m", "a\\nb"},
+        {"\\\\b(\\\\w)(\\\\w?)\\\\B", "", "ab c de"},
+        {"(K)(s?)", "i", "k\\u212a S ks"},
+        {"[a-z]+(\\\\d)?", "i", "AbC1 dE"},
+        {"(.)(\\\\ud83d)?", "u", "\\ud83d\\ude00x\\ud83d"},
+        {"([^a]+)a", "u", "\\ud83d\\ude00a\\ude00a"},
+        {"(b)?c", "y", "bcc"},
+        {"(?<=a)(b)", "", "ab cb"},
+        {"(a)\\\\1", "", "aa"},
+        {"(a){0}(b){1}c?", "", "bc b"},
+        {"(?:ab)?(a*)", "", "aba"},
+        {"(.*)(foo)", "", "xfoofoox"},
+        {"(.*?)foo", "", "a foo b foo"},
+        {"", "", "ab"},
+        {"(x)?(y)?", "", "xyzy"},
+        {"(:(\\d+))?(x)", "", ":12x x :x"},
+        {"(?:(a)b)?a", "", "aba a ab"},
+        // Past the program's step limit the matcher runs the scan under its own budget.
+        {"a*a*a*a*a*a*a*b", "", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+    };
+    for (const auto& c : cases) {
+        const std::string call = "print(all('" + std::string(c[0]) + "', '" + c[1] + "', '" + c[2] + "'))";
+        regexp::regexp_vm(true);
+        const std::string on = run(fns + call);
+        regexp::regexp_vm(false);
+        const std::string off = run(fns + call);
+        regexp::regexp_vm(true);
+        EXPECT_EQ(on, off) << c[0] << " /" << c[1];
+        EXPECT_EQ(on.find("Error"), std::string::npos) << on;
+    }
+    // A scan over many start positions spends the budget as the matcher's would, without a
+    // choice or a loop to test it on the way.
+    const std::string long_scan = "print(show(/(?:x|y)z/.exec('x'.repeat(3000000) + 'z')))";
+    regexp::regexp_vm(true);
+    const std::string on = run(long_scan);
+    regexp::regexp_vm(false);
+    EXPECT_EQ(on, run(long_scan));
+    regexp::regexp_vm(true);
+    // A few answers spelled out, so that both cannot be wrong alike.
+    static const char* const fixed[][2] = {
+        {"show(/(a*)?b/.exec('b'))", "[<b>,U]"},
+        {"show(/(?:(a)|b)?c/.exec('bc'))", "[<bc>,U]"},
+        {"show(/x(a|ab)(c|bcd)(d*)/.exec('xabcd'))", "[<xabcd>,<a>,<bcd>,<>]"},
+        {"show(/(\\d+?)(\\d{2,3})/.exec('12345'))", "[<1234>,<1>,<234>]"},
+        {"(function () { var m = /(.)(\\ud83d)?/u.exec('\\ud83d\\ude00'); return m[1].length + String(m[2]); })()",
+         "2undefined"},
+        {"show(/(.*)(foo)/.exec('xfoofoox'))", "[<xfoofoo>,<xfoo>,<foo>]"},
+    };
+    table(fixed, sizeof fixed / sizeof fixed[0]);
+}
