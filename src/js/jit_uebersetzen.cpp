@@ -1095,7 +1095,9 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         vorbei.len = 0;
     };
     // With the direct copy, a callee taking fewer parameters is out of line (weniger_pfad).
-    uint64_t weniger = 0, alle_da = 0;
+    // A callee that reads no register before writing it past the arguments copied (the count
+    // of registers it wants undefined is at most n) needs none set.
+    uint64_t weniger = 0, alle_da = 0, gefuellt = 0;
     if (direkt) {
         x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
@@ -1104,10 +1106,16 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * i)));
             x86::rm(p, 0x89, W64, R8, st_reg(i));
         }
+        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), int64_t(n));
+        gefuellt = jcc_feld(u, CC_BE);
         undef_ab(n);
         alle_da = pos(u);
         register_8_an();
     } else {
+        if (n == 0 && !fwd) {
+            x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), 0);
+            gefuellt = jcc_feld(u, CC_E);
+        }
         undef_ab(0);
         register_8_an();
         if (fwd || n != 0) x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
@@ -1130,6 +1138,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         }
         mit_tests();
     }
+    if (gefuellt != 0) flicken_hier(u, gefuellt);
     auto weniger_pfad = [&]() {
         if (!direkt) return;
         flicken_hier(u, weniger);

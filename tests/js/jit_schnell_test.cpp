@@ -897,6 +897,15 @@ const Fall MEMO[] = {
     {"a callee whose code leaves for the executor half-way",
      "function s(x, y) { return x + y; } function t(x) { var v = s(x, 1); return typeof v + v; } var r = [], ws = [1, 2.5, 'a', null, {}, [], undefined];"
      "for (var i = 0; i < 50; i++) r.push(t(i < 20 ? i : ws[i % ws.length])); print(r.join());"},
+    {"callees wanting no register set past their arguments, after frames that left words behind",
+     "function fill(a, b, c) { var x = [a, b], y = {c: c}, z = 'z' + a; return x.length + z.length + y.c; }"
+     "function none() { let t; var k = typeof t; return k + arguments.length; }"
+     "var g = 0; function vars() { if (g > 5) { var q = 1; } return typeof q + typeof w; var w; }"
+     "function one(a) { if (a > 50) { var q = 1; } return typeof q + a; }"
+     "function two(a, b) { var s; return [a, b, s, typeof s].join(); } var o = {m: none, v: vars};"
+     "var r = []; for (var i = 0; i < 40; i++) r.push(fill(i, {}, [i]), none(), vars(), fill(i, i, i), o.m(), o.v(), fill(i, 1, 2), one(i),"
+     " two(i), two(i, i), two(i, i, i), none(i));"
+     "print(r.join());"},
 };
 
 TEST(JitSchnell, CallSitesTakingTheirCalleeByItsMemoAgreeWithTheBytecodeTier) { alle(MEMO, sizeof MEMO / sizeof MEMO[0]); }
