@@ -1382,6 +1382,8 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::puf_bytes(p, ruf, 5);
         liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
         liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n) | TREFFER_BIT);
+        wache(u, CC_E);
+        speichere(u, a, RDX);
         memo_ende = jmp_feld(u);
         for (uint32_t i = 1; i < STELLE_WEGE; i++) {
             flicken_hier(u, weiter);
@@ -1431,7 +1433,6 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::puf_bytes(p, ruf, 5);
     liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
     liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n));
-    if (memo_ende != 0) flicken_hier(u, memo_ende);
     wache(u, CC_E);
     speichere(u, a, RDX);
     const uint64_t ende0 = nativ || mit_call ? jmp_feld(u) : 0;
@@ -1456,6 +1457,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         ende3 = jmp_feld(u);
     }
     if (ende0 != 0) flicken_hier(u, ende0);
+    if (memo_ende != 0) flicken_hier(u, memo_ende);
     if (ende3 != 0) flicken_hier(u, ende3);
     if (ende4 != 0) flicken_hier(u, ende4);
     // The slow path: registered with the slot so its stub refills it.
