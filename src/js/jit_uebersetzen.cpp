@@ -337,9 +337,14 @@ constexpr uint32_t ruf_schluessel(uint32_t art, uint32_t argc, uint32_t n) { ret
 // past its start (the routine's first instruction, a jump, leads to the entry search), with RSI
 // the entry; the flag marks such a call in the unit's list of routine calls.
 constexpr bool ruf_memo(uint32_t art) { return art == 0 || art == 1; }
-constexpr uint32_t TREFFER_VERSATZ = 5;
 constexpr uint32_t TREFFER_BIT = uint32_t(1) << 24;
-static_assert(ruf_schluessel(7, 511, 64) < TREFFER_BIT, "the flag lies above every key");
+// A callt site whose this register the property read before it proved an object (the read of
+// the callee from it took its fast path) calls the callt routine here, where a step of the stack
+// and a jump lead past the test of this; the callt routine's memo entry lies behind them.
+constexpr uint32_t OBJEKT_VERSATZ = 5;
+constexpr uint32_t treffer_versatz(uint32_t art) { return art == 1 ? 17 : 5; }
+constexpr uint32_t OBJEKT_BIT = uint32_t(1) << 25;
+static_assert(ruf_schluessel(7, 511, 64) < TREFFER_BIT, "the flags lie above every key");
 // Slots start at multiples of their size in a page-aligned block: an entry masked down is its slot.
 static_assert((STELLE_BYTES & (STELLE_BYTES - 1)) == 0 && 4096 % STELLE_BYTES == 0, "slots are aligned to their size");
 
@@ -768,19 +773,26 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     mem::cp_init(status);
     mem::cp_init(status_vor);
     auto raus = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    // The memo entry (RSI the entry whose memo the callee is) at TREFFER_VERSATZ; the search
-    // (RSI the slot) jumps there from the start and comes back behind it.
-    const bool memo = ruf_memo(art);
+    // The memo entry (RSI the entry whose memo the callee is) at treffer_versatz; the search
+    // (RSI the slot) jumps there from the start and comes back behind the stack step. The callt
+    // routine's object entry (OBJEKT_VERSATZ, before the memo entry) goes past the test of this.
+    const bool memo = ruf_memo(art), objekt = art == RUF_CALLT;
     const uint64_t anfang = pos(u);
     const uint64_t zur_suche = memo ? jmp_feld(u) : 0;
-    if (memo && pos(u) != anfang + TREFFER_VERSATZ) u.fehler = 1;
+    uint64_t zum_objekt = 0;
+    if (objekt) {
+        if (pos(u) != anfang + OBJEKT_VERSATZ) u.fehler = 1;
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
+        zum_objekt = jmp_feld(u);
+    }
+    if (memo && pos(u) != anfang + treffer_versatz(art)) u.fehler = 1;
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
     if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
     const uint64_t nach_suche = pos(u);
-    if (!neu) {
-        // RSI the site's slot: its entry for the callee; RDI this (as the site read it, none for
-        // call) made what the callee takes.
-        if (!memo) stelle_suchen(u, &fehl);
+    if (!neu && !memo) stelle_suchen(u, &fehl);
+    // RSI the site's slot: its entry for the callee; RDI this (as the site read it, none for
+    // call) made what the callee takes.
+    auto this_machen = [&]() {
         // this into RDI: an object is kept whatever the callee, anything else as the mode
         // word's bit 0x100 says (TEST dword [RSI + 24], 0x100: the callee takes this unchanged).
         const uint8_t unveraendert[] = {0xF7, 0x46, 24, 0x00, 0x01, 0x00, 0x00};
@@ -814,7 +826,9 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
             flicken_hier(u, behalten);
         }
-    }
+    };
+    if (!neu) this_machen();
+    if (zum_objekt != 0) flicken_hier(u, zum_objekt);
     if (k(K_RUF_ENV) == 0) {
         // Without the environment's maker a body that needs one is the executor's to call.
         const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x04, 0x00, 0x00};  // TEST dword [RSI + 24], 0x400
@@ -1294,8 +1308,10 @@ void ruf_routinen(JitUnit& u) {
     CpBuf da;  // pairs (key, code offset) of the routines emitted here
     mem::cp_init(da);
     for (uint64_t i = 0; i + 1 < u.ruf_rufe.len; i += 2) {
-        const uint32_t s = u.ruf_rufe.ptr[i + 1] & ~TREFFER_BIT;
-        const uint32_t versatz = (u.ruf_rufe.ptr[i + 1] & TREFFER_BIT) != 0 ? TREFFER_VERSATZ : 0;
+        const uint32_t s = u.ruf_rufe.ptr[i + 1] & ~(TREFFER_BIT | OBJEKT_BIT);
+        const uint32_t versatz = (u.ruf_rufe.ptr[i + 1] & OBJEKT_BIT) != 0    ? OBJEKT_VERSATZ
+                                 : (u.ruf_rufe.ptr[i + 1] & TREFFER_BIT) != 0 ? treffer_versatz(s & 7)
+                                                                               : 0;
         uint32_t platz = BIB_RUF_PLAETZE;
         if (u.st != nullptr) {
             for (uint32_t j = 0; j < BIB_RUF_PLAETZE && platz == BIB_RUF_PLAETZE; j++)
@@ -1370,9 +1386,10 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     // A callee word that is an entry's memo needs no test: the routine's memo entry takes it
     // with RSI that entry. Any other goes through the tests and the routine's search.
     const bool memo = ruf_memo(art);
-    uint64_t memo_ende = 0;
-    if (memo) {
-        x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+    uint64_t memo_ende = 0, objekt_ende = 0;
+    // RAX the callee, RSI the slot: the memo of every entry in turn; the answered field is the
+    // jump taken when none holds the callee.
+    auto memo_wege = [&](uint32_t bit, uint64_t* ende) {
         x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, E_MEMO));
         uint64_t weiter = jcc_feld(u, CC_NE);
         const uint64_t treffer = pos(u);
@@ -1381,10 +1398,10 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
         x86::puf_bytes(p, ruf, 5);
         liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
-        liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n) | TREFFER_BIT);
+        liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n) | bit);
         wache(u, CC_E);
         speichere(u, a, RDX);
-        memo_ende = jmp_feld(u);
+        *ende = jmp_feld(u);
         for (uint32_t i = 1; i < STELLE_WEGE; i++) {
             flicken_hier(u, weiter);
             x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, int32_t(EINTRAG_BYTES * i) + E_MEMO));
@@ -1392,7 +1409,22 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             x86::alu_r_imm(p, ALU_ADD, W64, RSI, int64_t(EINTRAG_BYTES * i));
             flicken(u, jmp_feld(u), treffer);
         }
+        return weiter;
+    };
+    if (memo) {
+        x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+        const uint64_t weiter = memo_wege(TREFFER_BIT, &memo_ende);
+        // The fast path of the read of the callee from this comes here (ruf_kopf_weiter).
+        uint64_t weiter_objekt = 0;
+        if (callt && u.kopf_feld != 0 && u.kopf_reg == 256 + this_reg && u.kopf_at + 2 == u.akt) {
+            flicken_hier(u, u.kopf_feld);
+            u.kopf_feld = 0;
+            lade(u, RAX, callee);
+            x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+            weiter_objekt = memo_wege(OBJEKT_BIT, &objekt_ende);
+        }
         flicken_hier(u, weiter);
+        if (weiter_objekt != 0) flicken_hier(u, weiter_objekt);
     }
     x86::x_test_r_imm(p, W8, RAX, 1);
     wache(u, CC_NE);
@@ -1458,6 +1490,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     }
     if (ende0 != 0) flicken_hier(u, ende0);
     if (memo_ende != 0) flicken_hier(u, memo_ende);
+    if (objekt_ende != 0) flicken_hier(u, objekt_ende);
     if (ende3 != 0) flicken_hier(u, ende3);
     if (ende4 != 0) flicken_hier(u, ende4);
     // The slow path: registered with the slot so its stub refills it.
@@ -2058,6 +2091,20 @@ void kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
     u.kopf_reg = o;
 }
 
+// After the fast path of getp d = o.key: when the next instruction is callt with this o and the
+// callee d, the fast path goes to that site's memo test for an object this (kopf_reg 256 + o).
+void ruf_kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
+    const uint64_t n = at + 2;
+    if (d != o + 1 || u.stellen_block == 0 || n + 1 >= u.end || n + 1 >= u.bc_worte_len) return;
+    const uint64_t i = (n - u.start) / 2;
+    if (i < u.xmm_art.len && u.xmm_art.ptr[i] != 0) return;
+    const uint32_t w = u.bc_worte[n];
+    if ((w & 255) != bc::OP_CALLT || ((w >> 16) & 255) != o) return;
+    u.kopf_feld = jmp_feld(u);
+    u.kopf_at = at;
+    u.kopf_reg = 256 + o;
+}
+
 bool befehl(JitUnit& u, uint64_t at) {
     const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
@@ -2193,6 +2240,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         else if (slot != 0) {
             g_getp(u, a, b, imm, slot);
             kopf_weiter(u, at, b, a);
+            if (u.kopf_feld == 0) ruf_kopf_weiter(u, at, b, a);
         } else if (zweit) wache_jmp(u);
         else {
             ruf_kalt(u, w, imm, next);

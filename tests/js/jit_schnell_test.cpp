@@ -897,6 +897,12 @@ const Fall MEMO[] = {
     {"a callee whose code leaves for the executor half-way",
      "function s(x, y) { return x + y; } function t(x) { var v = s(x, 1); return typeof v + v; } var r = [], ws = [1, 2.5, 'a', null, {}, [], undefined];"
      "for (var i = 0; i < 50; i++) r.push(t(i < 20 ? i : ws[i % ws.length])); print(r.join());"},
+    {"method calls on objects and on primitives through one site",
+     "String.prototype.m = function (x) { return typeof this + this.length + x; }; Number.prototype.m = function (x) { 'use strict'; return typeof this + x; };"
+     "Boolean.prototype.m = function () { return this instanceof Boolean; }; function K(v) { this.v = v; } K.prototype.m = function (x) { return this.v + x; };"
+     "var o = {m: function (x) { return this === o ? 'o' + x : 'bad'; }, in: {k: new K(7)}}; var xs = [new K(1), 'abc', o, new K(2), 'de'], ys = [5, true, new K(3), null];"
+     "var r = []; for (var i = 0; i < 70; i++) { var x = xs[i % xs.length], y = ys[i % ys.length]; r.push(x.m(i), o.in.k.m(i));"
+     " try { r.push(y.m(i)); } catch (e) { r.push(e.name); } } print(r.join());"},
     {"callees wanting no register set past their arguments, after frames that left words behind",
      "function fill(a, b, c) { var x = [a, b], y = {c: c}, z = 'z' + a; return x.length + z.length + y.c; }"
      "function none() { let t; var k = typeof t; return k + arguments.length; }"
