@@ -415,7 +415,14 @@ struct JitOps {
 void jit_ops_setzen(const JitOps* ops);
 
 constexpr uint32_t JIT_TABLE_WORDS = 64;
-constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (32 bytes each)
+constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (64 bytes each)
+// Words of one such entry: node, code, call flags, mode word, then the memo of the last callee
+// object met with the entry's node and the collection count + 1 it was met under (0 none): while
+// no collection has run since, that object is alive and no other has its address, so a site
+// whose callee word equals the memo takes the entry without reading the callee.
+constexpr uint32_t JIT_STELLE_WORTE = 8;
+constexpr uint32_t JIT_STELLE_MEMO = 4;
+constexpr uint32_t JIT_STELLE_STEMPEL = 5;
 // Registers of the callee frame that generated code builds on the machine stack: a body with
 // more is called through the executor. Large enough for the locals of a sizeable method.
 constexpr uint32_t JIT_RUF_REGS = 64;

@@ -367,12 +367,13 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
         return;
     // The site remembers JIT_STELLE_WEGE callees: the callee's own entry, else the first empty
     // one, else the others move down one and the oldest goes.
+    constexpr uint32_t W = JIT_STELLE_WORTE;
     uint64_t* e = nullptr;
     for (uint32_t i = 0; i < JIT_STELLE_WEGE && e == nullptr; i++)
-        if (rec[4 * i] == val::full(fn)->node || rec[4 * i] == 0) e = rec + 4 * i;
+        if (rec[W * i] == val::full(fn)->node || rec[W * i] == 0) e = rec + W * i;
     if (e == nullptr) {
         for (uint32_t i = JIT_STELLE_WEGE - 1; i > 0; i--)
-            for (uint32_t j = 0; j < 4; j++) rec[4 * i + j] = rec[4 * (i - 1) + j];
+            for (uint32_t j = 0; j < W; j++) rec[W * i + j] = rec[W * (i - 1) + j];
         e = rec;
     }
     e[0] = 0;
@@ -389,6 +390,8 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
         if ((facts & bc::FACTS_KNOWN) && (facts & bc::FACTS_FILL_MASK) < fuellen) fuellen = facts & bc::FACTS_FILL_MASK;
     }
     e[3] = ((mode >> 1) & 1) | (mode & 0xF00) | (uint64_t(nparams) << 16) | (uint64_t(fuellen) << 32);
+    e[JIT_STELLE_MEMO] = callee;
+    e[JIT_STELLE_STEMPEL] = gc::heap.collections + 1;
     e[0] = val::full(fn)->node;
     g_stellen++;
 }

@@ -341,8 +341,8 @@ constexpr uint32_t ZAHL_ARTEN = 10;
 static_assert(BIB_ZAHL + ZAHL_ARTEN <= BIB_RUF, "every number routine has its shared entry");
 
 // True when the state holds shared routine `index`: the n call fields at `felder` (every
-// `schritt`-th word) go to it when the code is mapped.
-bool bib_nutzen(JitUnit& u, const uint32_t* felder, uint64_t n, uint64_t schritt, uint32_t index);
+// `schritt`-th word) go to it (versatz bytes past its start) when the code is mapped.
+bool bib_nutzen(JitUnit& u, const uint32_t* felder, uint64_t n, uint64_t schritt, uint32_t index, uint32_t versatz = 0);
 // Notes that the unit emits shared routine `index` at code offset off.
 void bib_merken(JitUnit& u, uint32_t index, uint64_t off);
 void unit_neu(JitUnit& u);

@@ -90,8 +90,9 @@ uint64_t ausfuehrbar(JitState* st, JitUnit& u) {
     for (; i < n; i++) dst[i] = src[i];
     // Calls of shared routines in earlier units; one out of rel32 reach refuses the unit.
     for (i = 0; i + 1 < u.fern.len; i += 2) {
-        const uint64_t f = u.fern.ptr[i], index = u.fern.ptr[i + 1];
-        const uint64_t ziel = index < BIB_ANZAHL ? st->bib[index] : 0;
+        // The index in the low half of the second word, the offset into the routine in the high.
+        const uint64_t f = u.fern.ptr[i], index = u.fern.ptr[i + 1] & 0xFFFF, versatz = u.fern.ptr[i + 1] >> 16;
+        const uint64_t ziel = index < BIB_ANZAHL && st->bib[index] != 0 ? st->bib[index] + versatz : 0;
         const int64_t d = int64_t(ziel) - int64_t(uint64_t(r) + f + 4);
         if (ziel == 0 || f + 4 > n || d < INT32_MIN || d > INT32_MAX) {
             aufgeben();

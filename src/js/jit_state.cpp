@@ -231,11 +231,11 @@ void unit_frei(JitUnit& u) {
     for (CpBuf* l : listen) mem::cp_free(*l);
 }
 
-bool bib_nutzen(JitUnit& u, const uint32_t* felder, uint64_t n, uint64_t schritt, uint32_t index) {
-    if (u.st == nullptr || index >= BIB_ANZAHL || u.st->bib[index] == 0) return false;
+bool bib_nutzen(JitUnit& u, const uint32_t* felder, uint64_t n, uint64_t schritt, uint32_t index, uint32_t versatz) {
+    if (u.st == nullptr || index >= BIB_ANZAHL || u.st->bib[index] == 0 || versatz >= 0x10000) return false;
     for (uint64_t i = 0; i < n; i++) {
         liste_an(u, u.fern, felder[i * schritt]);
-        liste_an(u, u.fern, index);
+        liste_an(u, u.fern, index | versatz << 16);
     }
     return true;
 }

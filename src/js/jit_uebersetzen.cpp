@@ -303,8 +303,10 @@ constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
 constexpr int32_t O_ENV_THIS = int32_t(offsetof(val::Env, this_val));
 // One callee: node, code, the frame's call flags, and the mode word (byte 0 the strict byte,
 // byte 1 the JIT_STELLE bits, byte 2 the parameter count, bytes 4-7 the count of registers the
-// call sets to undefined).
-constexpr uint32_t EINTRAG_BYTES = 32;
+// call sets to undefined), then the memo of the last callee object and its collection stamp.
+constexpr uint32_t EINTRAG_BYTES = 8 * interp::JIT_STELLE_WORTE;
+constexpr int32_t E_MEMO = int32_t(8 * interp::JIT_STELLE_MEMO);
+constexpr int32_t E_STEMPEL = int32_t(8 * interp::JIT_STELLE_STEMPEL);
 constexpr uint32_t STELLE_WEGE = interp::JIT_STELLE_WEGE;
 constexpr uint32_t STELLE_BYTES = EINTRAG_BYTES * STELLE_WEGE;
 
@@ -354,6 +356,18 @@ using builtin::NATIVE_FUNCTION_APPLY;
 using builtin::NATIVE_FUNCTION_CALL;
 // The key of a call routine: the kind, the argument count and the count of arguments copied.
 constexpr uint32_t ruf_schluessel(uint32_t art, uint32_t argc, uint32_t n) { return art | argc << 3 | n << 12; }
+// call and callt sites whose callee word is an entry's memo call their routine this many bytes
+// past its start (the routine's first instruction, a jump, leads to the entry search), with RSI
+// the entry; the flag marks such a call in the unit's list of routine calls.
+constexpr bool ruf_memo(uint32_t art) { return art == 0 || art == 1; }
+constexpr uint32_t TREFFER_BIT = uint32_t(1) << 24;
+// A callt site whose this register the property read before it proved an object (the read of
+// the callee from it took its fast path) calls the callt routine here, where a step of the stack
+// and a jump lead past the test of this; the callt routine's memo entry lies behind them.
+constexpr uint32_t OBJEKT_VERSATZ = 5;
+constexpr uint32_t treffer_versatz(uint32_t art) { return art == 1 ? 17 : 5; }
+constexpr uint32_t OBJEKT_BIT = uint32_t(1) << 25;
+static_assert(ruf_schluessel(7, 511, 64) < TREFFER_BIT, "the flags lie above every key");
 // Slots start at multiples of their size in a page-aligned block: an entry masked down is its slot.
 static_assert((STELLE_BYTES & (STELLE_BYTES - 1)) == 0 && 4096 % STELLE_BYTES == 0, "slots are aligned to their size");
 
@@ -782,12 +796,26 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     mem::cp_init(status);
     mem::cp_init(status_vor);
     auto raus = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    // The memo entry (RSI the entry whose memo the callee is) at treffer_versatz; the search
+    // (RSI the slot) jumps there from the start and comes back behind the stack step. The callt
+    // routine's object entry (OBJEKT_VERSATZ, before the memo entry) goes past the test of this.
+    const bool memo = ruf_memo(art), objekt = art == RUF_CALLT;
+    const uint64_t anfang = pos(u);
+    const uint64_t zur_suche = memo ? jmp_feld(u) : 0;
+    uint64_t zum_objekt = 0;
+    if (objekt) {
+        if (pos(u) != anfang + OBJEKT_VERSATZ) u.fehler = 1;
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
+        zum_objekt = jmp_feld(u);
+    }
+    if (memo && pos(u) != anfang + treffer_versatz(art)) u.fehler = 1;
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
     if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
-    if (!neu) {
-        // RSI the site's slot: its entry for the callee; RDI this (as the site read it, none for
-        // call) made what the callee takes.
-        stelle_suchen(u, &fehl);
+    const uint64_t nach_suche = pos(u);
+    if (!neu && !memo) stelle_suchen(u, &fehl);
+    // RSI the site's slot: its entry for the callee; RDI this (as the site read it, none for
+    // call) made what the callee takes.
+    auto this_machen = [&]() {
         // this into RDI: an object is kept whatever the callee, anything else as the mode
         // word's bit 0x100 says (TEST dword [RSI + 24], 0x100: the callee takes this unchanged).
         const uint8_t unveraendert[] = {0xF7, 0x46, 24, 0x00, 0x01, 0x00, 0x00};
@@ -821,7 +849,9 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
             flicken_hier(u, behalten);
         }
-    }
+    };
+    if (!neu) this_machen();
+    if (zum_objekt != 0) flicken_hier(u, zum_objekt);
     if (k(K_RUF_ENV) == 0) {
         // Without the environment's maker a body that needs one is the executor's to call.
         const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x04, 0x00, 0x00};  // TEST dword [RSI + 24], 0x400
@@ -846,6 +876,13 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
     }
     raus(CC_NE);
+    if (memo) {
+        // RCX the collection count: the memo holds while its stamp is that count + 1 (the
+        // search made it so).
+        x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
+        x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
+        raus(CC_NE);
+    }
     // Depth and native stack, as the executor's direct call checks them.
     tiefe_und_stapel(u, RCX, ebenen, 0, raus);
     // Budget: armed, a forced stop or a pause time takes the executor's step. ECX keeps the
@@ -1095,7 +1132,9 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         vorbei.len = 0;
     };
     // With the direct copy, a callee taking fewer parameters is out of line (weniger_pfad).
-    uint64_t weniger = 0, alle_da = 0;
+    // A callee that reads no register before writing it past the arguments copied (the count
+    // of registers it wants undefined is at most n) needs none set.
+    uint64_t weniger = 0, alle_da = 0, gefuellt = 0;
     if (direkt) {
         x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
@@ -1104,10 +1143,16 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * i)));
             x86::rm(p, 0x89, W64, R8, st_reg(i));
         }
+        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), int64_t(n));
+        gefuellt = jcc_feld(u, CC_BE);
         undef_ab(n);
         alle_da = pos(u);
         register_8_an();
     } else {
+        if (n == 0 && !fwd) {
+            x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), 0);
+            gefuellt = jcc_feld(u, CC_E);
+        }
         undef_ab(0);
         register_8_an();
         if (fwd || n != 0) x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
@@ -1130,6 +1175,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         }
         mit_tests();
     }
+    if (gefuellt != 0) flicken_hier(u, gefuellt);
     auto weniger_pfad = [&]() {
         if (!direkt) return;
         flicken_hier(u, weniger);
@@ -1250,6 +1296,17 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
         liste_an(u, status, uint32_t(jmp_feld(u)));
     }
+    if (memo) {
+        // The search: the entry for the callee's node takes the callee as its memo.
+        flicken_hier(u, zur_suche);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
+        stelle_suchen(u, &fehl);
+        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
+        x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), R8));
+        x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
+        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
+        flicken(u, jmp_feld(u), nach_suche);
+    }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + RAHMEN);
     x86::x_cmp_rr(p, W32, RAX, RAX);
@@ -1274,12 +1331,15 @@ void ruf_routinen(JitUnit& u) {
     CpBuf da;  // pairs (key, code offset) of the routines emitted here
     mem::cp_init(da);
     for (uint64_t i = 0; i + 1 < u.ruf_rufe.len; i += 2) {
-        const uint32_t s = u.ruf_rufe.ptr[i + 1];
+        const uint32_t s = u.ruf_rufe.ptr[i + 1] & ~(TREFFER_BIT | OBJEKT_BIT);
+        const uint32_t versatz = (u.ruf_rufe.ptr[i + 1] & OBJEKT_BIT) != 0    ? OBJEKT_VERSATZ
+                                 : (u.ruf_rufe.ptr[i + 1] & TREFFER_BIT) != 0 ? treffer_versatz(s & 7)
+                                                                               : 0;
         uint32_t platz = BIB_RUF_PLAETZE;
         if (u.st != nullptr) {
             for (uint32_t j = 0; j < BIB_RUF_PLAETZE && platz == BIB_RUF_PLAETZE; j++)
                 if (u.st->bib_ruf_key[j] == s + 1) platz = j;
-            if (platz != BIB_RUF_PLAETZE && bib_nutzen(u, u.ruf_rufe.ptr + i, 1, 2, BIB_RUF + platz)) continue;
+            if (platz != BIB_RUF_PLAETZE && bib_nutzen(u, u.ruf_rufe.ptr + i, 1, 2, BIB_RUF + platz, versatz)) continue;
         }
         uint64_t ziel = UINT64_MAX;
         for (uint64_t j = 0; j + 1 < da.len && ziel == UINT64_MAX; j += 2)
@@ -1296,7 +1356,7 @@ void ruf_routinen(JitUnit& u) {
             }
             if (platz != BIB_RUF_PLAETZE) bib_merken(u, BIB_RUF + platz, ziel);
         }
-        flicken(u, u.ruf_rufe.ptr[i], ziel);
+        flicken(u, u.ruf_rufe.ptr[i], ziel + versatz);
     }
     mem::cp_free(da);
 }
@@ -1343,7 +1403,52 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::x_test_rr(p, W64, RCX, RCX);
         wache(u, CC_NE);
     }
+    uint32_t n = fwd ? 0 : argc < RUF_REGS ? argc : RUF_REGS;
+    if (first + n > 256) n = first < 256 ? 256 - first : 0;
     lade(u, RAX, callee);
+    // A callee word that is an entry's memo needs no test: the routine's memo entry takes it
+    // with RSI that entry. Any other goes through the tests and the routine's search.
+    const bool memo = ruf_memo(art);
+    uint64_t memo_ende = 0, objekt_ende = 0;
+    // RAX the callee, RSI the slot: the memo of every entry in turn; the answered field is the
+    // jump taken when none holds the callee.
+    auto memo_wege = [&](uint32_t bit, uint64_t* ende) {
+        x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, E_MEMO));
+        uint64_t weiter = jcc_feld(u, CC_NE);
+        const uint64_t treffer = pos(u);
+        if (callt) lade(u, RDI, this_reg);
+        x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
+        const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+        x86::puf_bytes(p, ruf, 5);
+        liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
+        liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n) | bit);
+        wache(u, CC_E);
+        speichere(u, a, RDX);
+        *ende = jmp_feld(u);
+        for (uint32_t i = 1; i < STELLE_WEGE; i++) {
+            flicken_hier(u, weiter);
+            x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, int32_t(EINTRAG_BYTES * i) + E_MEMO));
+            weiter = jcc_feld(u, CC_NE);
+            x86::alu_r_imm(p, ALU_ADD, W64, RSI, int64_t(EINTRAG_BYTES * i));
+            flicken(u, jmp_feld(u), treffer);
+        }
+        return weiter;
+    };
+    if (memo) {
+        x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+        const uint64_t weiter = memo_wege(TREFFER_BIT, &memo_ende);
+        // The fast path of the read of the callee from this comes here (ruf_kopf_weiter).
+        uint64_t weiter_objekt = 0;
+        if (callt && u.kopf_feld != 0 && u.kopf_reg == 256 + this_reg && u.kopf_at + 2 == u.akt) {
+            flicken_hier(u, u.kopf_feld);
+            u.kopf_feld = 0;
+            lade(u, RAX, callee);
+            x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+            weiter_objekt = memo_wege(OBJEKT_BIT, &objekt_ende);
+        }
+        flicken_hier(u, weiter);
+        if (weiter_objekt != 0) flicken_hier(u, weiter_objekt);
+    }
     x86::x_test_r_imm(p, W8, RAX, 1);
     wache(u, CC_NE);
     x86::x_test_rr(p, W64, RAX, RAX);
@@ -1372,15 +1477,13 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         lade(u, RAX, callee);
     } else {
         // The slot's entry for the callee and this are the shared routine's to choose and make.
-        x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+        if (!memo) x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
         if (callt || fwd || callfn) lade(u, RDI, this_reg);
     }
     // The rest is the shared routine's: R10 the first argument's register, R11 the built-in of
     // apply and call.
     if (!fwd) x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
     if (fwd || callfn) lade(u, R11, b + 1);
-    uint32_t n = fwd ? 0 : argc < RUF_REGS ? argc : RUF_REGS;
-    if (first + n > 256) n = first < 256 ? 256 - first : 0;
     const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
     x86::puf_bytes(p, ruf, 5);
     liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
@@ -1409,6 +1512,8 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         ende3 = jmp_feld(u);
     }
     if (ende0 != 0) flicken_hier(u, ende0);
+    if (memo_ende != 0) flicken_hier(u, memo_ende);
+    if (objekt_ende != 0) flicken_hier(u, objekt_ende);
     if (ende3 != 0) flicken_hier(u, ende3);
     if (ende4 != 0) flicken_hier(u, ende4);
     // The slow path: registered with the slot so its stub refills it.
@@ -2130,6 +2235,20 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
     if (smi != 0) setzen(u.smi_fakt, smi - 1, true);
 }
 
+// After the fast path of getp d = o.key: when the next instruction is callt with this o and the
+// callee d, the fast path goes to that site's memo test for an object this (kopf_reg 256 + o).
+void ruf_kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
+    const uint64_t n = at + 2;
+    if (d != o + 1 || u.stellen_block == 0 || n + 1 >= u.end || n + 1 >= u.bc_worte_len) return;
+    const uint64_t i = (n - u.start) / 2;
+    if (i < u.xmm_art.len && u.xmm_art.ptr[i] != 0) return;
+    const uint32_t w = u.bc_worte[n];
+    if ((w & 255) != bc::OP_CALLT || ((w >> 16) & 255) != o) return;
+    u.kopf_feld = jmp_feld(u);
+    u.kopf_at = at;
+    u.kopf_reg = 256 + o;
+}
+
 bool befehl(JitUnit& u, uint64_t at) {
     const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
@@ -2268,6 +2387,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         else if (slot != 0) {
             g_getp(u, a, b, imm, slot);
             kopf_weiter(u, at, b, a);
+            if (u.kopf_feld == 0) ruf_kopf_weiter(u, at, b, a);
         } else if (zweit) wache_jmp(u);
         else {
             ruf_kalt(u, w, imm, next);

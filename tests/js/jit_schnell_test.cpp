@@ -868,6 +868,62 @@ const Fall RAHMEN[] = {
 
 TEST(JitSchnell, CalleesReachingTheExecutorAgreeWithTheBytecodeTier) { alle(RAHMEN, sizeof RAHMEN / sizeof RAHMEN[0]); }
 
+// Call sites taking their callee by the memo of the last one met: callees replaced half-way (by
+// another function, a closure of the same body, a built-in, a bound function, no function),
+// several callees through one site, closures of two bodies made and dropped in turn so that an
+// address comes back after a collection, a throw through several frames, a callee whose own code
+// leaves for the executor half-way, and methods read from prototypes that change.
+const Fall MEMO[] = {
+    {"callees replaced half-way",
+     "function f(a) { return a + 1; } function g(a) { return 'g' + a; } function mk(k) { return function (a) { return k * a; }; }"
+     "var h = f, r = []; for (var i = 0; i < 60; i++) {"
+     " if (i === 10) h = g; if (i === 20) h = mk(2); if (i === 25) h = mk(3); if (i === 30) h = Math.abs;"
+     " if (i === 35) h = f.bind(null); if (i === 40) h = 7; if (i === 45) h = f;"
+     " try { r.push(h(i)); } catch (e) { r.push(e.name); } } print(r.join());"},
+    {"several callees through one site, method and plain",
+     "function A() {} A.prototype.m = function (x) { return x + 1; }; function B() {} B.prototype.m = function (x) { return this === b ? x * 2 : -1; };"
+     "var a = new A(), b = new B(), c = {m: function (x) { 'use strict'; return typeof this + x; }}, d = {m: (x) => x - 1}, e = {m: function () { return arguments.length; }};"
+     "var os = [a, b, c, d, e], r = []; for (var i = 0; i < 80; i++) { var o = os[i % 5]; r.push(o.m(i));"
+     " if (i === 50) A.prototype.m = function (x) { return 'new' + x; }; if (i === 60) delete B.prototype.m; try { r.push(os[i % 2].m(i)); } catch (err) { r.push(err.name); } }"
+     "print(r.join());"},
+    {"closures of two bodies made and dropped in turn",
+     "function p(k) { return function (a) { return a + k; }; } function q(k) { return function (a) { return 'q' + (a * k); }; }"
+     "function call(f, a) { return f(a); } var r = [];"
+     "for (var i = 0; i < 200; i++) { var f = i % 3 ? p(i) : q(i); var junk = [{x: i}, [i, i], 'j' + i]; r.push(call(f, i), junk.length); } print(r.join());"},
+    {"a throw through several frames",
+     "function c(n) { if (n % 4 === 3) throw new RangeError('c' + n); return n; } function b(n) { try { return c(n) + 1; } finally { n = -1; } }"
+     "function a(n) { return b(n) * 2; } var r = [];"
+     "for (var i = 0; i < 40; i++) { try { r.push(a(i)); } catch (e) { r.push(e.name + e.message); } } print(r.join());"},
+    {"a callee whose code leaves for the executor half-way",
+     "function s(x, y) { return x + y; } function t(x) { var v = s(x, 1); return typeof v + v; } var r = [], ws = [1, 2.5, 'a', null, {}, [], undefined];"
+     "for (var i = 0; i < 50; i++) r.push(t(i < 20 ? i : ws[i % ws.length])); print(r.join());"},
+    {"method calls on objects and on primitives through one site",
+     "String.prototype.m = function (x) { return typeof this + this.length + x; }; Number.prototype.m = function (x) { 'use strict'; return typeof this + x; };"
+     "Boolean.prototype.m = function () { return this instanceof Boolean; }; function K(v) { this.v = v; } K.prototype.m = function (x) { return this.v + x; };"
+     "var o = {m: function (x) { return this === o ? 'o' + x : 'bad'; }, in: {k: new K(7)}}; var xs = [new K(1), 'abc', o, new K(2), 'de'], ys = [5, true, new K(3), null];"
+     "var r = []; for (var i = 0; i < 70; i++) { var x = xs[i % xs.length], y = ys[i % ys.length]; r.push(x.m(i), o.in.k.m(i));"
+     " try { r.push(y.m(i)); } catch (e) { r.push(e.name); } } print(r.join());"},
+    {"callees wanting no register set past their arguments, after frames that left words behind",
+     "function fill(a, b, c) { var x = [a, b], y = {c: c}, z = 'z' + a; return x.length + z.length + y.c; }"
+     "function none() { let t; var k = typeof t; return k + arguments.length; }"
+     "var g = 0; function vars() { if (g > 5) { var q = 1; } return typeof q + typeof w; var w; }"
+     "function one(a) { if (a > 50) { var q = 1; } return typeof q + a; }"
+     "function two(a, b) { var s; return [a, b, s, typeof s].join(); } var o = {m: none, v: vars};"
+     "var r = []; for (var i = 0; i < 40; i++) r.push(fill(i, {}, [i]), none(), vars(), fill(i, i, i), o.m(), o.v(), fill(i, 1, 2), one(i),"
+     " two(i), two(i, i), two(i, i, i), none(i));"
+     "print(r.join());"},
+};
+
+TEST(JitSchnell, CallSitesTakingTheirCalleeByItsMemoAgreeWithTheBytecodeTier) { alle(MEMO, sizeof MEMO / sizeof MEMO[0]); }
+
+// Without the collector's stress, as the recursion through new.
+TEST(JitSchnell, RecursionThroughMethodCallsReachesTheDepthLimitAsTheBytecodeTierDoes) {
+    gleich({"method calls to the depth limit",
+            "var o = {d: function (n) { return n === 0 ? 0 : 1 + this.d(n - 1); }}; function e(n) { return n === 0 ? 0 : 1 + e(n - 1); } var r = [];"
+            "for (var i = 0; i < 3; i++) { try { r.push(o.d(1e6)); } catch (err) { r.push(err.name, err.message); }"
+            " try { r.push(e(1e6)); } catch (err) { r.push(err.name); } r.push(o.d(100), e(100)); } print(r);"});
+}
+
 void keine_pause(uint64_t, const interp::PauseHook*) {}
 
 // A run with the step budget given and, with pause, a pause time pending far ahead, so that every
