@@ -471,9 +471,10 @@ inline Result<uint64_t> eval_stored(Realm* realm, uint32_t node, val::Env* env) 
 
 // Arguments a call of a script function keeps on the native stack.
 constexpr uint32_t CALL_ARGV_MAX = 8;
-// The values of an argument list into argv (room for CALL_ARGV_MAX): 0 without evaluating
-// anything when the list is longer or has a spread, which then takes the argument vector.
-Result<uint8_t> eval_argv(Realm* realm, uint32_t start, uint32_t count, val::Env* env, uint64_t* argv);
+// The values of the argument list of Call or New node `node` into argv (room for CALL_ARGV_MAX):
+// 0 without evaluating anything when the list is longer or has a spread (the parser's
+// CALL_SPREAD), which then takes the argument vector.
+Result<uint8_t> eval_argv(Realm* realm, uint32_t node, val::Env* env, uint64_t* argv);
 
 // call_internal for a script function (class CLS_FUNCTION), with the n arguments at av (which
 // the caller keeps in place) in place of an argument vector.
