@@ -406,7 +406,7 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
     // Parameter initialisers may read the arguments object, so a function whose parameter list is
     // not simple gets its (unmapped) object before the parameters are bound (ECMA-262 §10.2.11);
     // a parameter named arguments then takes the binding over.
-    const FnFacts facts = fn_facts(realm, node);
+    const FnFacts facts = call_facts(realm, node);
     const bool wants_arguments = !arrow && facts.uses_arguments;
     // A plain call of a body that declares nothing, with a few distinct simple parameters: the
     // environment is made with them bound, as bind_params would bind them, in one go.
