@@ -145,6 +145,8 @@ constexpr uint32_t MF_PROTO = 0x40;
 constexpr uint32_t ACCESS_COMPUTED = 0x1;
 constexpr uint32_t ACCESS_OPTIONAL = 0x2;
 constexpr uint32_t CALL_OPTIONAL = 2;
+// Field d of a Call or New whose argument list holds a spread element.
+constexpr uint32_t CALL_SPREAD = 4;
 
 // Operator codes beyond the punctuator codes, and the unary codes.
 constexpr uint32_t OP_IN = 200;

@@ -406,7 +406,7 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
     // Parameter initialisers may read the arguments object, so a function whose parameter list is
     // not simple gets its (unmapped) object before the parameters are bound (ECMA-262 §10.2.11);
     // a parameter named arguments then takes the binding over.
-    const FnFacts facts = fn_facts(realm, node);
+    const FnFacts facts = call_facts(realm, node);
     const bool wants_arguments = !arrow && facts.uses_arguments;
     // A plain call of a body that declares nothing, with a few distinct simple parameters: the
     // environment is made with them bound, as bind_params would bind them, in one go.
@@ -507,7 +507,9 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
         g_zeit_charged = 0;
     }
     uint64_t slot = undef;
-    Result<uint8_t> ran = bc_try_run(realm, body, list, count, env, 0, node, &slot);
+    // With the bytecode tier off, bc_try_run would answer 0 at once: no call for it.
+    Result<uint8_t> ran{STATUS_OK, 0};
+    if (c.bc_on && c.bc != nullptr) ran = bc_try_run(realm, body, list, count, env, 0, node, &slot);
     if (!ran.ok()) return {ran.status, undef};
     if (!ran.value) {
         Result<uint64_t> r = eval_statements(realm, list, count, env);

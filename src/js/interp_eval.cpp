@@ -220,7 +220,7 @@ Result<uint64_t> eval_dispatch(Realm* realm, uint32_t node, val::Env* env) {
             const JsObj* fo = val::as_obj(callee.value);
             if (fo != nullptr && fo->cls == val::CLS_FUNCTION) {
                 uint64_t argv[CALL_ARGV_MAX];
-                Result<uint8_t> got = eval_argv(realm, ast::ast_b(ast, node), ast::ast_c(ast, node), env, argv);
+                Result<uint8_t> got = eval_argv(realm, node, env, argv);
                 if (!got.ok() || abrupt(realm)) return undef_of(realm, got.status);
                 if (got.value) return construct_script_argv(realm, callee.value, argv, ast::ast_c(ast, node));
             }
@@ -416,6 +416,15 @@ Result<uint64_t> eval_statements(Realm* realm, uint32_t start, uint32_t count, v
                 completion = stepped;
                 continue;
             }
+        } else if (stmt != 0 && c.state == ST_NORMAL && row[ast::AST_KIND] == ast::VARIABLE_DECLARATION &&
+                   !stapel_knapp(c)) {
+            // eval_site's steps for a declaration, straight to its routine; its value is undefined.
+            c.node_count++;
+            c.line = row[ast::AST_LINE];
+            Result<uint64_t> r = eval_var_decl(realm, stmt, env);
+            if (!r.ok()) return r;
+            if (abrupt(realm)) break;
+            continue;
         } else if (stmt != 0 && c.state == ST_NORMAL && row[ast::AST_KIND] == ast::IF && !stapel_knapp(c)) {
             // eval_site's and the dispatch's steps for an if statement, its test and a branch
             // that assigns to a name through their plans where they have one.

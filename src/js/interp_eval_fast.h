@@ -469,11 +469,34 @@ inline Result<uint64_t> eval_stored(Realm* realm, uint32_t node, val::Env* env) 
     return num_res_value(realm, z);
 }
 
+// A function node's fact words, kept by fn_facts: its g word says whether the body uses
+// arguments, its f word whether it hoists; 0 unknown, 1 yes, 2 no, and in the f word FACT_PLAN + o
+// yes, with the body's hoisting plan at offset o of the realm's plans.
+constexpr uint32_t FACT_YES = 1;
+constexpr uint32_t FACT_NO = 2;
+constexpr uint32_t FACT_PLAN = 3;
+// fn_facts inline for the calls after the first, whose words are known.
+inline FnFacts call_facts(Realm* realm, uint32_t fn) {
+    const AstStore& ast = *realm->ast;
+    const uint32_t args_word = ast::ast_g(ast, fn), hoist_word = ast::ast_f(ast, fn);
+    if (args_word == FACT_YES || args_word == FACT_NO) {
+        const bool uses = args_word == FACT_YES;
+        if (hoist_word == FACT_YES || hoist_word == FACT_NO) return {uses, hoist_word == FACT_YES, 0, 0};
+        if (hoist_word >= FACT_PLAN) {
+            const uint64_t off = hoist_word - FACT_PLAN;
+            if (gc::vec_get(realm->hoist_plans, off) != fn) return {uses, true, 0, 0};
+            return {uses, true, gc::vec_get(realm->hoist_plans, off + 1), off};
+        }
+    }
+    return fn_facts(realm, fn);
+}
+
 // Arguments a call of a script function keeps on the native stack.
 constexpr uint32_t CALL_ARGV_MAX = 8;
-// The values of an argument list into argv (room for CALL_ARGV_MAX): 0 without evaluating
-// anything when the list is longer or has a spread, which then takes the argument vector.
-Result<uint8_t> eval_argv(Realm* realm, uint32_t start, uint32_t count, val::Env* env, uint64_t* argv);
+// The values of the argument list of Call or New node `node` into argv (room for CALL_ARGV_MAX):
+// 0 without evaluating anything when the list is longer or has a spread (the parser's
+// CALL_SPREAD), which then takes the argument vector.
+Result<uint8_t> eval_argv(Realm* realm, uint32_t node, val::Env* env, uint64_t* argv);
 
 // call_internal for a script function (class CLS_FUNCTION), with the n arguments at av (which
 // the caller keeps in place) in place of an argument vector.

@@ -6,6 +6,7 @@
 
 #include "js/ast.h"
 #include "js/interp.h"
+#include "js/interp_eval_fast.h"
 #include "js/lex.h"
 
 namespace interp {
@@ -21,6 +22,7 @@ constexpr uint64_t FLAGS_CONST = 0;
 constexpr uint32_t CACHE_YES = 1;
 constexpr uint32_t CACHE_NO = 2;
 constexpr uint32_t CACHE_PLAN = 3;
+static_assert(CACHE_YES == FACT_YES && CACHE_NO == FACT_NO && CACHE_PLAN == FACT_PLAN, "call_facts reads these inline");
 
 Result<uint8_t> ok_flag(uint32_t status, uint8_t ok) { return {status, ok}; }
 

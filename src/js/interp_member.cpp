@@ -842,17 +842,14 @@ uint32_t spread_into(Realm* realm, uint64_t value, gc::GcVec* out, JsObj* array)
     }
 }
 
-Result<uint8_t> eval_argv(Realm* realm, uint32_t start, uint32_t count, val::Env* env, uint64_t* argv) {
+Result<uint8_t> eval_argv(Realm* realm, uint32_t node, val::Env* env, uint64_t* argv) {
     const AstStore& ast = *realm->ast;
-    if (count > CALL_ARGV_MAX) return {STATUS_OK, 0};
-    uint32_t items[CALL_ARGV_MAX];
-    for (uint32_t i = 0; i < count; i++) {
-        items[i] = ast::ast_list_at(ast, start, i);
-        if (ast::ast_kind(ast, items[i]) == ast::SPREAD) return {STATUS_OK, 0};
-    }
+    const ast::AstRow crow = ast::ast_row(ast, node);
+    const uint32_t start = crow[ast::AST_B], count = crow[ast::AST_C];
+    if (count > CALL_ARGV_MAX || (crow[ast::AST_D] & ast::CALL_SPREAD)) return {STATUS_OK, 0};
     InterpCtx& c = *realm->ctx;
     for (uint32_t i = 0; i < count; i++) {
-        const uint32_t item = items[i];
+        const uint32_t item = ast::ast_list_at(ast, start, i);
         // A kept number literal or a name whose slot hint holds, counted as eval_operand counts it.
         const ast::AstRow row = ast::ast_row(ast, item);
         if (item != 0 && c.state == ST_NORMAL && leaf_word(realm, row, env, &argv[i])) {
@@ -896,7 +893,7 @@ Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env) {
     if (fo != nullptr && fo->cls == val::CLS_FUNCTION && argc <= CALL_ARGV_MAX) {
         // A script function takes its arguments from the native stack: no vector to allocate.
         uint64_t argv[CALL_ARGV_MAX];
-        Result<uint8_t> got = eval_argv(realm, start, argc, env, argv);
+        Result<uint8_t> got = eval_argv(realm, node, env, argv);
         if (!got.ok() || abrupt(realm)) return undef_of(realm, got.status);
         if (got.value) return call_script_argv(realm, fn.value, this_v, argv, argc, 0);
     }

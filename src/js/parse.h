@@ -269,7 +269,7 @@ uint32_t parse_new(Parser& p);
 uint32_t parse_member_tail(Parser& p, uint32_t object);
 uint32_t make_member(Parser& p, uint32_t object, uint32_t optional);
 uint32_t parse_call_tail(Parser& p, uint32_t expr, uint32_t in_chain);
-uint32_t parse_arguments(Parser& p, uint32_t& count);
+uint32_t parse_arguments(Parser& p, uint32_t& count, uint32_t& flags);
 uint32_t parse_template(Parser& p, uint32_t tagged);
 uint32_t parse_tagged(Parser& p, uint32_t tag);
 uint32_t parse_primary(Parser& p);

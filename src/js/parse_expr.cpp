@@ -62,7 +62,8 @@ uint32_t assignment_body(Parser& p, uint32_t no_in) {
     }
     uint32_t e = parse_conditional(p, no_in);
     if (p.err_code != 0) return e;
-    if (is_punct(p, lex::P_ARROW) && !p.tok_nl_before && ast::ast_kind(s, e) == ast::CALL && ast::ast_d(s, e) == 0) {
+    if (is_punct(p, lex::P_ARROW) && !p.tok_nl_before && ast::ast_kind(s, e) == ast::CALL &&
+        !(ast::ast_d(s, e) & ast::CALL_OPTIONAL)) {
         uint32_t callee = ast::ast_a(s, e);
         if (ast::ast_kind(s, callee) == ast::IDENTIFIER && ast::ast_a(s, callee) == lex::ID_ASYNC &&
             ast::ast_h(s, callee) == 0) {

@@ -21,13 +21,14 @@ uint32_t computed_member(Parser& p, uint32_t object, uint32_t flags) {
 
 uint32_t make_call(Parser& p, uint32_t callee, uint32_t optional) {
     AstStore& s = *p.ast_store;
-    uint32_t count = 0;
-    uint32_t list = parse_arguments(p, count);
+    uint32_t count = 0, flags = 0;
+    uint32_t list = parse_arguments(p, count, flags);
     uint32_t n = node(p, ast::CALL, ast::ast_line(s, callee));
     ast::ast_set_a(s, n, callee);
     ast::ast_set_b(s, n, list);
     ast::ast_set_c(s, n, count);
-    if (optional) ast::ast_set_d(s, n, ast::CALL_OPTIONAL);
+    if (optional) flags |= ast::CALL_OPTIONAL;
+    if (flags != 0) ast::ast_set_d(s, n, flags);
     return n;
 }
 
@@ -117,11 +118,12 @@ uint32_t parse_new(Parser& p) {
     callee = parse_member_tail(p, callee);
     uint32_t n;
     if (is_punct(p, lex::P_LPAREN)) {
-        uint32_t count = 0;
-        uint32_t list = parse_arguments(p, count);
+        uint32_t count = 0, flags = 0;
+        uint32_t list = parse_arguments(p, count, flags);
         n = node(p, ast::NEW, line);
         ast::ast_set_b(s, n, list);
         ast::ast_set_c(s, n, count);
+        if (flags != 0) ast::ast_set_d(s, n, flags);
     } else {
         n = node(p, ast::NEW, line);
     }
@@ -223,9 +225,10 @@ uint32_t parse_call_tail(Parser& p, uint32_t e, uint32_t in_chain) {
     return e;
 }
 
-uint32_t parse_arguments(Parser& p, uint32_t& count) {
+uint32_t parse_arguments(Parser& p, uint32_t& count, uint32_t& flags) {
     AstStore& s = *p.ast_store;
     count = 0;
+    flags = 0;
     if (!is_punct(p, lex::P_LPAREN)) {
         fail(p, ERR_SYNTAX);
         return 0;
@@ -238,6 +241,7 @@ uint32_t parse_arguments(Parser& p, uint32_t& count) {
             arg = node(p, ast::SPREAD, p.tok_line);
             advance(p);
             ast::ast_set_a(s, arg, parse_assignment(p, 0));
+            flags = ast::CALL_SPREAD;
         } else {
             arg = parse_assignment(p, 0);
         }

@@ -901,6 +901,14 @@ TEST(ParseTree, MembersCallsAndChains) {
     e = bed.expr("f(a, ...b,)");
     EXPECT_EQ(bed.c(e), 2u);
     EXPECT_EQ(bed.kind(bed.item(bed.b(e), 1)), ast::SPREAD);
+    // The evaluator takes a list without CALL_SPREAD as plain operands: the mark must be there
+    // for every spread, on calls, optional calls and new, and absent otherwise.
+    EXPECT_EQ(bed.d(e), ast::CALL_SPREAD);
+    EXPECT_EQ(bed.d(bed.expr("f(a, b)")), 0u);
+    EXPECT_EQ(bed.d(bed.a(bed.expr("a?.(...b)"))), ast::CALL_OPTIONAL | ast::CALL_SPREAD);
+    EXPECT_EQ(bed.d(bed.expr("new F(...b, c)")), ast::CALL_SPREAD);
+    EXPECT_EQ(bed.d(bed.expr("new F(b)")), 0u);
+    EXPECT_EQ(bed.kind(bed.expr("async (a, ...b) => a")), ast::FUNCTION);
     e = bed.expr("tag`a${b}c`");
     EXPECT_EQ(bed.kind(e), ast::TAGGED_TEMPLATE);
     e = bed.expr("import.meta.url");
