@@ -1293,10 +1293,78 @@ __attribute__((noinline)) uint32_t gen_frame_end(Realm* realm, const LoopFrame* 
         }
         gen::gen_bc_yielded(gs, value);
     }
+    if (lf->body != 0) {
+        // A for-of's step (see gen_step_exit for its end): the value itself, with no result.
+        if (!done) lf->caller->registers[lf->dst] = value;
+        return STATUS_OK;
+    }
     Result<uint64_t> res = gen::iter_result(realm, value, done);
     if (!res.ok()) return res.status;
     lf->caller->registers[lf->dst] = res.value;
     return STATUS_OK;
+}
+
+// An iterator record's next method (a word the loop's own names would hide).
+inline uint64_t rec_next(const IterRec& r) { return r.next; }
+
+// The end of a generator's run resumed for a for-of step by the itnext at `at` of F: the
+// loop's level goes (nothing is left to close, as when a step of next ends the iterator) and
+// the answer is the loop's exit.
+inline uint64_t gen_step_exit(BcFrame* F, const uint32_t* code, uint64_t at) {
+    const uint32_t sreg = bc::bc_b(code[at]);
+    const uint64_t sw = F->registers[sreg + 1];
+    const uint64_t level = (sw & 0xFFFF) >> 2;
+    while (F->iter_depth > level) F->iter_depth--;
+    F->registers[sreg + 1] = sw | BCI_ITER_DONE;
+    return code[at + 1];
+}
+
+// The frame of a for-of step at the itnext at pc of F (word w) when its iterator is a generator
+// suspended at a yield of a bytecode body and its next (the one read when the loop opened) is
+// the generator's own: the run goes on in the loop, its yield putting the value straight into
+// the itnext's register a without the result object nobody else could see (gen_frame_end), its
+// end leaving the loop (gen_step_exit). GEN_STEP_ROOM when only the arena lacks room (the loop
+// adds a chunk and asks again), null for anything else: the handler then steps as ever.
+LoopFrame* const GEN_STEP_ROOM = reinterpret_cast<LoopFrame*>(uintptr_t(16));
+__attribute__((noinline)) LoopFrame* gen_step_frame(Realm* realm, BcState& st, Arena& ar, BcFrame* F, uint32_t w,
+                                                    uint64_t pc) {
+    const uint32_t sreg = bc::bc_b(w);
+    const uint64_t sw = F->registers[sreg + 1];
+    const uint64_t level = (sw & 0xFFFF) >> 2;
+    InterpCtx& c = *F->ctx;
+    if ((sw & (BCI_ITER | BCI_ITER_DONE)) != BCI_ITER || level >= F->iter_depth || F->iters[level].reg != sreg ||
+        c.depth >= c.depth_limit)
+        return nullptr;
+    BcIterLevel& lv = F->iters[level];
+    const JsObj* nf = val::as_obj(lv.rec.next);
+    if (lv.rec.kind != ITER_PROTOCOL || lv.rec.done || nf == nullptr || nf->cls != val::CLS_NATIVE ||
+        val::full(nf)->native_id != NATIVE_GEN_NEXT)
+        return nullptr;
+    val::GenState* gs = gen::gen_bc_ready(lv.rec.iterator);
+    if (gs == nullptr) return nullptr;
+    gc::GcVec* save = gen::gen_bc_save(gs);
+    const uint64_t n = gen_loop_regs(save);
+    if (n == 0) return nullptr;
+    char* mem = arena_take(ar, LOOP_FRAME_BYTES + loop_reg_bytes(n));
+    if (mem == nullptr) return GEN_STEP_ROOM;
+    const uint32_t* code = st.code.ptr;
+    if (lv.hi == 0) {
+        lv.lo = uint32_t(pc);
+        lv.hi = code[pc + 1];
+    }
+    F->pc = pc + 2;
+    LoopFrame* lf = reinterpret_cast<LoopFrame*>(mem);
+    gen_frame_fill(realm, st, lf, F, gs, save, n, nf, F->undefined_value, bc::bc_a(w), ar.cur);
+    lf->body = uint32_t(pc);
+    return lf;
+}
+
+// Whether a jump of F to target leaves no iteration level: none is open, or target lies within
+// the innermost loop (bc_iter_jump would close nothing).
+inline bool jump_stays(const BcFrame* F, uint64_t target) {
+    if (F->iter_depth == 0) return true;
+    const BcIterLevel& lv = F->iters[F->iter_depth - 1];
+    return lv.hi != 0 && target >= lv.lo && target < lv.hi;
 }
 
 // Each handler keeps its own indirect jump: merging the dispatch tails (cross-jumping) or
@@ -1406,6 +1474,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         labels[bc::OP_HALT] = &&L_OP_HALT;
         labels[bc::OP_RESV] = &&L_OP_RESV;
         labels[bc::OP_YIELD] = &&L_OP_YIELD;
+        labels[bc::OP_ITNEXT] = &&L_OP_ITNEXT;
         labels[bc::OP_FUNC] = &&L_OP_FUNC;
     }
     // A number result: a fresh box unless it is a small integer.
@@ -1478,7 +1547,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 pc += 4;                                                                        \
                 DISPATCH();                                                                     \
             }                                                                                   \
-            if (F->iter_depth == 0) {                                                           \
+            if (jump_stays(F, code[pc + 3])) {                                                  \
                 pc = code[pc + 3];                                                              \
                 DISPATCH();                                                                     \
             }                                                                                   \
@@ -1487,7 +1556,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 pc += 4;                                                                        \
                 DISPATCH();                                                                     \
             }                                                                                   \
-            if (F->iter_depth == 0 && code[pc + 3] > pc + 4) {                                  \
+            if (code[pc + 3] > pc + 4 && jump_stays(F, code[pc + 3])) {                         \
                 pc = code[pc + 3];                                                              \
                 DISPATCH();                                                                     \
             }                                                                                   \
@@ -1530,7 +1599,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 pc = next;
                 DISPATCH();
             }
-            if (F->iter_depth != 0) goto cold;
+            if (!jump_stays(F, imm)) goto cold;
             pc = imm;
             DISPATCH();
         }
@@ -1768,7 +1837,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             r = bck_ldname(realm, *F, a, b, cc, imm);
             goto after_handler;
         L_OP_JMP:
-            if (F->iter_depth == 0 &&
+            if (jump_stays(F, imm) &&
                 (imm > next || ((direct || ((F->mode & BCM_GEN) && loop_yields(code, imm, pc))) && step_inline(c)))) {
                 pc = imm;
                 DISPATCH();
@@ -2189,7 +2258,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     // A generator's body returned: done, with the value.
                     const uint32_t gs_ = gen_frame_end(realm, lf, ret_value, 1);
                     if (gs_ != STATUS_OK) FAIL(gs_);
-                    pc = F->pc;
+                    pc = lf->body != 0 ? gen_step_exit(F, code, lf->body) : F->pc;
                     DISPATCH();
                 }
                 if (!val::is_object(ret_value)) ret_value = lf->this_word;
@@ -2219,10 +2288,17 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     }
                     const uint32_t gs_ = gen_frame_end(realm, lf, v, 1);
                     if (gs_ != STATUS_OK) FAIL(gs_);
-                    pc = F->pc;
+                    pc = lf->body != 0 ? gen_step_exit(F, code, lf->body) : F->pc;
                     DISPATCH();
                 }
                 gen::gen_bc_done(gen_of(lf));
+                if (lf->body != 0) {
+                    // A for-of step that threw: the loop's level goes unclosed, its register
+                    // untouched, and the throw goes on here.
+                    (void)gen_step_exit(F, code, lf->body);
+                    F->result = F->undefined_value;
+                    goto stopped;
+                }
                 dst = lf->dst;
                 call_out = F->undefined_value;
                 goto answered_to;
@@ -2491,7 +2567,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 pc = next;
                 DISPATCH();
             }
-            if (F->iter_depth == 0 && (imm > next || step_inline(c))) {
+            if (jump_stays(F, imm) && (imm > next || step_inline(c))) {
                 pc = imm;
                 DISPATCH();
             }
@@ -2579,6 +2655,29 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             F->result = R[a];
             F->pc = next;
             goto stopped;
+        L_OP_ITNEXT:
+            // A for-of step of a generator suspended at a yield: its run goes on as a frame of
+            // this loop (see gen_step_frame); anything else steps in the handler.
+            if (direct) {
+                LoopFrame* lf = gen_step_frame(realm, st, ar, F, w, pc);
+                if (lf == GEN_STEP_ROOM) {
+                    lf = nullptr;
+                    const uint64_t chunk_bytes = arena_next_size(ar);
+                    if (arena_room(c, ar.low != nullptr ? ar.low : static_cast<char*>(__builtin_frame_address(0)),
+                                   chunk_bytes)) {
+                        arena_add(ar, __builtin_alloca(chunk_bytes), chunk_bytes);
+                        lf = gen_step_frame(realm, st, ar, F, w, pc);
+                        if (lf == GEN_STEP_ROOM) lf = nullptr;
+                    }
+                }
+                if (lf != nullptr) {
+                    F = &lf->f;
+                    R = F->registers;
+                    pc = F->pc;
+                    DISPATCH();
+                }
+            }
+            goto cold;
         L_OP_YIELD:
             // A generator body's run stops here; bc_gen_run saves it, pc at this instruction.
             if (F == &base && (F->mode & BCM_GEN)) {
