@@ -1235,6 +1235,8 @@ __attribute__((noinline)) int env_frame(Realm* realm, Arena& ar, BcState& st, Bc
 // The saved run of a generator body (with the generator bodies below): its register count when
 // it stopped at a yield and can resume in the loop, else 0; and its save and restore.
 uint64_t gen_loop_regs(const gc::GcVec* save);
+// The same of a run not started yet, with its entry.
+uint64_t gen_fresh_regs(const gc::GcVec* save, uint64_t* entry);
 [[gnu::always_inline]] inline uint32_t gen_save(gc::GcVec* sv, const BcFrame& f, uint64_t n);
 void gen_restore(const gc::GcVec* sv, BcFrame& f, uint64_t n);
 
@@ -1341,9 +1343,11 @@ __attribute__((noinline)) LoopFrame* gen_step_frame(Realm* realm, BcState& st, A
         val::full(nf)->native_id != NATIVE_GEN_NEXT)
         return nullptr;
     val::GenState* gs = gen::gen_bc_ready(lv.rec.iterator);
-    if (gs == nullptr) return nullptr;
+    const bool fresh = gs == nullptr;
+    if (fresh && (gs = gen::gen_bc_fresh(lv.rec.iterator)) == nullptr) return nullptr;
     gc::GcVec* save = gen::gen_bc_save(gs);
-    const uint64_t n = gen_loop_regs(save);
+    uint64_t entry = 0;
+    const uint64_t n = fresh ? gen_fresh_regs(save, &entry) : gen_loop_regs(save);
     if (n == 0) return nullptr;
     char* mem = arena_take(ar, LOOP_FRAME_BYTES + loop_reg_bytes(n));
     if (mem == nullptr) return GEN_STEP_ROOM;
@@ -1354,7 +1358,20 @@ __attribute__((noinline)) LoopFrame* gen_step_frame(Realm* realm, BcState& st, A
     }
     F->pc = pc + 2;
     LoopFrame* lf = reinterpret_cast<LoopFrame*>(mem);
-    gen_frame_fill(realm, st, lf, F, gs, save, n, nf, F->undefined_value, bc::bc_a(w), ar.cur);
+    if (fresh) {
+        // The first step: the body from its entry in the state's environment, as bc_gen_run
+        // starts it.
+        gen_frame_fill(realm, st, lf, F, gs, save, 0, nf, F->undefined_value, bc::bc_a(w), ar.cur);
+        BcFrame& g = lf->f;
+        fill_undef(g.registers, n, F->undefined_value);
+        g.env = gs->env;
+        g.strict = uint8_t(is_strict_env(realm, gs->env));
+        g.pc = entry;
+        g.try_depth = 0;
+        g.iter_depth = 0;
+    } else {
+        gen_frame_fill(realm, st, lf, F, gs, save, n, nf, F->undefined_value, bc::bc_a(w), ar.cur);
+    }
     lf->body = uint32_t(pc);
     return lf;
 }
@@ -3006,6 +3023,15 @@ uint64_t gen_loop_regs(const gc::GcVec* save) {
     const uint64_t pcw = save->data[save->head + GS_PC];
     if (pcw == 0 || gs_int(pcw) == 0) return 0;
     return len - GS_REGS;
+}
+
+uint64_t gen_fresh_regs(const gc::GcVec* save, uint64_t* entry) {
+    const uint64_t len = gc::vec_len(save);
+    if (len <= GS_REGS || len - GS_REGS > bc::REG_FILE) return 0;
+    const uint64_t* d = save->data + save->head;
+    if (d[GS_PC] != 0 && gs_int(d[GS_PC]) != 0) return 0;
+    *entry = gs_int(d[GS_ENTRY]);
+    return *entry != 0 ? len - GS_REGS : 0;
 }
 
 }  // namespace

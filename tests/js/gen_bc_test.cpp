@@ -248,6 +248,15 @@ const Case CASES[] = {
      "for (var n of nest()) got.push(n);"
      "print(v, seen.join(','), got.join(','));",
      "1 1,caught x 0,2,4,6,own,own,own,0,1,2,TypeError,0,1,10,11\n", true},
+    {"a for-of's first step starts the body in the loop: this, arguments and defaults, strict or not; an empty body",
+     "function* s(a, b) { 'use strict'; yield this === undefined; yield arguments.length; yield a + b; }"
+     "function* l(a, b = a * 2) { yield this === globalThis; yield b; let k = a; yield () => k; }"
+     "var out = []; for (var v of s(1, 2, 3)) out.push(v); for (var w of l(5)) out.push(typeof w == 'function' ? w() : w);"
+     "var o = {m: function* () { yield this.x; }, x: 'X'}; for (var x of o.m()) out.push(x);"
+     "function* e() {} for (var n of e()) out.push('never'); out.push('empty');"
+     "var started = s(1, 1); started.next(); for (var r of started) out.push(r);"
+     "print(out.join(','));",
+     "true,3,3,true,10,5,X,empty,2,2\n", true},
     {"yield* stays in the tree path and still delegates",
      "var inner = {[Symbol.iterator]() { var n = 0; return {next() { n++; return {value: n, done: n > 2}; }}; }};"
      "function* b() { var r = yield* inner; yield r; } print([...b()].join(','));",
