@@ -290,6 +290,10 @@ inline Prop* global_object_hit(const Realm* realm, const uint32_t* w) {
     if (held != val::as_value(g) || w[2] != uint32_t(g->ver)) return nullptr;
     Prop* p;
     std::memcpy(&p, w + 4, 8);
+    // A filled form-1 slot always holds its Prop (fill_identity writes the object and the Prop
+    // together; an emptied slot holds no object): the callers' null tests then fold into the
+    // object and version tests.
+    if (p == nullptr) __builtin_unreachable();
     return p;
 }
 
