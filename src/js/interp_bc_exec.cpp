@@ -309,9 +309,19 @@ inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
 // probes. A declaration in the global environment advances the global object's shape version
 // (val_env.cpp), so a matching version also proves no lexical binding has come to shadow the
 // property since the fill; a filled form-1 slot always holds its Prop.
-inline Prop* top_global_prop(const Realm* realm, const uint32_t* w) {
+inline Prop* top_global_prop(const val::Env* global_env, const uint32_t* w) {
     if ((w[7] & 0xFF) != 1) return nullptr;
-    return global_object_hit(realm, w);
+    // The global environment's own object: the one the slot was filled against when it matches
+    // (fill_global takes the realm's global object only as the environment's object), read
+    // through the environment the caller has just compared.
+    uint64_t held;
+    std::memcpy(&held, w, 8);
+    const JsObj* g = global_env->object;
+    if (held != val::as_value(g) || w[2] != uint32_t(g->ver)) return nullptr;
+    Prop* p;
+    std::memcpy(&p, w + 4, 8);
+    if (p == nullptr) __builtin_unreachable();
+    return p;
 }
 
 // The environment `depth` levels above e when every one passed lacks key by its key bits and has
@@ -1762,7 +1772,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             // A global of the script's top level, its slot in the word: nothing else is computed
             // before this hit, which the commonest name access of top-level loops takes.
             if (bc::bc_ld_slot1(w) != 0 && F->env == F->global_env) {
-                const Prop* gp = top_global_prop(realm, PROP_SITE_WORDS(bc::bc_ld_slot1(w) - 1));
+                const Prop* gp = top_global_prop(F->global_env, PROP_SITE_WORDS(bc::bc_ld_slot1(w) - 1));
                 if (gp != nullptr && !val::prop_is_accessor(gp)) {
                     R[a] = gp->value;
                     pc = next;
@@ -2433,7 +2443,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto after_handler;
         L_OP_STNAME: {
             if (bc::bc_st_slot1(w) != 0 && F->env == F->global_env) {
-                Prop* gp = top_global_prop(realm, PROP_SITE_WORDS(bc::bc_st_slot1(w) - 1));
+                Prop* gp = top_global_prop(F->global_env, PROP_SITE_WORDS(bc::bc_st_slot1(w) - 1));
                 if (gp != nullptr && (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
                     val::prop_set_value(gp, R[b]);
                     pc = next;
