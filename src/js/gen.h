@@ -308,6 +308,9 @@ Result<uint8_t> gen_resume_step(Realm* realm, uint64_t this_v, uint64_t value, u
 // the general path takes), and its saved run. gen_bc_take marks it running; the loop ends that
 // run with gen_bc_yielded (suspended again with the value) or gen_bc_done (completed).
 val::GenState* gen_bc_ready(uint64_t this_v);
+// Likewise a synchronous generator of a bytecode body not started yet, whose first next may start
+// its run in the loop (its environment is the state's env).
+val::GenState* gen_bc_fresh(uint64_t this_v);
 gc::GcVec* gen_bc_save(const val::GenState* s);
 void gen_bc_take(val::GenState* s);
 void gen_bc_yielded(val::GenState* s, uint64_t value);

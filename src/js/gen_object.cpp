@@ -269,6 +269,14 @@ GenState* gen_bc_ready(uint64_t this_v) {
     return s;
 }
 
+GenState* gen_bc_fresh(uint64_t this_v) {
+    GenState* s = state_of(this_v);
+    if (s == nullptr || st_mode(s) != MODE_GENERATOR || s->run_state != RUN_NOT_STARTED ||
+        st_body_kind(s) != BODY_BYTECODE || st_bc_save(s) == nullptr)
+        return nullptr;
+    return s;
+}
+
 gc::GcVec* gen_bc_save(const GenState* s) { return st_bc_save(s); }
 
 void gen_bc_take(GenState* s) { s->run_state = RUN_RUNNING; }

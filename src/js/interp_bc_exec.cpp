@@ -290,6 +290,10 @@ inline Prop* global_object_hit(const Realm* realm, const uint32_t* w) {
     if (held != val::as_value(g) || w[2] != uint32_t(g->ver)) return nullptr;
     Prop* p;
     std::memcpy(&p, w + 4, 8);
+    // A filled form-1 slot always holds its Prop (fill_identity writes the object and the Prop
+    // together; an emptied slot holds no object): the callers' null tests then fold into the
+    // object and version tests.
+    if (p == nullptr) __builtin_unreachable();
     return p;
 }
 
@@ -305,9 +309,19 @@ inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
 // probes. A declaration in the global environment advances the global object's shape version
 // (val_env.cpp), so a matching version also proves no lexical binding has come to shadow the
 // property since the fill; a filled form-1 slot always holds its Prop.
-inline Prop* top_global_prop(const Realm* realm, const uint32_t* w) {
+inline Prop* top_global_prop(const val::Env* global_env, const uint32_t* w) {
     if ((w[7] & 0xFF) != 1) return nullptr;
-    return global_object_hit(realm, w);
+    // The global environment's own object: the one the slot was filled against when it matches
+    // (fill_global takes the realm's global object only as the environment's object), read
+    // through the environment the caller has just compared.
+    uint64_t held;
+    std::memcpy(&held, w, 8);
+    const JsObj* g = global_env->object;
+    if (held != val::as_value(g) || w[2] != uint32_t(g->ver)) return nullptr;
+    Prop* p;
+    std::memcpy(&p, w + 4, 8);
+    if (p == nullptr) __builtin_unreachable();
+    return p;
 }
 
 // The environment `depth` levels above e when every one passed lacks key by its key bits and has
@@ -1235,6 +1249,8 @@ __attribute__((noinline)) int env_frame(Realm* realm, Arena& ar, BcState& st, Bc
 // The saved run of a generator body (with the generator bodies below): its register count when
 // it stopped at a yield and can resume in the loop, else 0; and its save and restore.
 uint64_t gen_loop_regs(const gc::GcVec* save);
+// The same of a run not started yet, with its entry.
+uint64_t gen_fresh_regs(const gc::GcVec* save, uint64_t* entry);
 [[gnu::always_inline]] inline uint32_t gen_save(gc::GcVec* sv, const BcFrame& f, uint64_t n);
 void gen_restore(const gc::GcVec* sv, BcFrame& f, uint64_t n);
 
@@ -1293,10 +1309,93 @@ __attribute__((noinline)) uint32_t gen_frame_end(Realm* realm, const LoopFrame* 
         }
         gen::gen_bc_yielded(gs, value);
     }
+    if (lf->body != 0) {
+        // A for-of's step (see gen_step_exit for its end): the value itself, with no result.
+        if (!done) lf->caller->registers[lf->dst] = value;
+        return STATUS_OK;
+    }
     Result<uint64_t> res = gen::iter_result(realm, value, done);
     if (!res.ok()) return res.status;
     lf->caller->registers[lf->dst] = res.value;
     return STATUS_OK;
+}
+
+// An iterator record's next method (a word the loop's own names would hide).
+inline uint64_t rec_next(const IterRec& r) { return r.next; }
+
+// The end of a generator's run resumed for a for-of step by the itnext at `at` of F: the
+// loop's level goes (nothing is left to close, as when a step of next ends the iterator) and
+// the answer is the loop's exit.
+inline uint64_t gen_step_exit(BcFrame* F, const uint32_t* code, uint64_t at) {
+    const uint32_t sreg = bc::bc_b(code[at]);
+    const uint64_t sw = F->registers[sreg + 1];
+    const uint64_t level = (sw & 0xFFFF) >> 2;
+    while (F->iter_depth > level) F->iter_depth--;
+    F->registers[sreg + 1] = sw | BCI_ITER_DONE;
+    return code[at + 1];
+}
+
+// The frame of a for-of step at the itnext at pc of F (word w) when its iterator is a generator
+// suspended at a yield of a bytecode body and its next (the one read when the loop opened) is
+// the generator's own: the run goes on in the loop, its yield putting the value straight into
+// the itnext's register a without the result object nobody else could see (gen_frame_end), its
+// end leaving the loop (gen_step_exit). GEN_STEP_ROOM when only the arena lacks room (the loop
+// adds a chunk and asks again), null for anything else: the handler then steps as ever.
+LoopFrame* const GEN_STEP_ROOM = reinterpret_cast<LoopFrame*>(uintptr_t(16));
+__attribute__((noinline)) LoopFrame* gen_step_frame(Realm* realm, BcState& st, Arena& ar, BcFrame* F, uint32_t w,
+                                                    uint64_t pc) {
+    const uint32_t sreg = bc::bc_b(w);
+    const uint64_t sw = F->registers[sreg + 1];
+    const uint64_t level = (sw & 0xFFFF) >> 2;
+    InterpCtx& c = *F->ctx;
+    if ((sw & (BCI_ITER | BCI_ITER_DONE)) != BCI_ITER || level >= F->iter_depth || F->iters[level].reg != sreg ||
+        c.depth >= c.depth_limit)
+        return nullptr;
+    BcIterLevel& lv = F->iters[level];
+    const JsObj* nf = val::as_obj(lv.rec.next);
+    if (lv.rec.kind != ITER_PROTOCOL || lv.rec.done || nf == nullptr || nf->cls != val::CLS_NATIVE ||
+        val::full(nf)->native_id != NATIVE_GEN_NEXT)
+        return nullptr;
+    val::GenState* gs = gen::gen_bc_ready(lv.rec.iterator);
+    const bool fresh = gs == nullptr;
+    if (fresh && (gs = gen::gen_bc_fresh(lv.rec.iterator)) == nullptr) return nullptr;
+    gc::GcVec* save = gen::gen_bc_save(gs);
+    uint64_t entry = 0;
+    const uint64_t n = fresh ? gen_fresh_regs(save, &entry) : gen_loop_regs(save);
+    if (n == 0) return nullptr;
+    char* mem = arena_take(ar, LOOP_FRAME_BYTES + loop_reg_bytes(n));
+    if (mem == nullptr) return GEN_STEP_ROOM;
+    const uint32_t* code = st.code.ptr;
+    if (lv.hi == 0) {
+        lv.lo = uint32_t(pc);
+        lv.hi = code[pc + 1];
+    }
+    F->pc = pc + 2;
+    LoopFrame* lf = reinterpret_cast<LoopFrame*>(mem);
+    if (fresh) {
+        // The first step: the body from its entry in the state's environment, as bc_gen_run
+        // starts it.
+        gen_frame_fill(realm, st, lf, F, gs, save, 0, nf, F->undefined_value, bc::bc_a(w), ar.cur);
+        BcFrame& g = lf->f;
+        fill_undef(g.registers, n, F->undefined_value);
+        g.env = gs->env;
+        g.strict = uint8_t(is_strict_env(realm, gs->env));
+        g.pc = entry;
+        g.try_depth = 0;
+        g.iter_depth = 0;
+    } else {
+        gen_frame_fill(realm, st, lf, F, gs, save, n, nf, F->undefined_value, bc::bc_a(w), ar.cur);
+    }
+    lf->body = uint32_t(pc);
+    return lf;
+}
+
+// Whether a jump of F to target leaves no iteration level: none is open, or target lies within
+// the innermost loop (bc_iter_jump would close nothing).
+inline bool jump_stays(const BcFrame* F, uint64_t target) {
+    if (F->iter_depth == 0) return true;
+    const BcIterLevel& lv = F->iters[F->iter_depth - 1];
+    return lv.hi != 0 && target >= lv.lo && target < lv.hi;
 }
 
 // Each handler keeps its own indirect jump: merging the dispatch tails (cross-jumping) or
@@ -1410,6 +1509,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         labels[bc::OP_HALT] = &&L_OP_HALT;
         labels[bc::OP_RESV] = &&L_OP_RESV;
         labels[bc::OP_YIELD] = &&L_OP_YIELD;
+        labels[bc::OP_ITNEXT] = &&L_OP_ITNEXT;
         labels[bc::OP_FUNC] = &&L_OP_FUNC;
         labels[bc::OP_JNUL] = &&L_OP_JNUL;
     }
@@ -1483,7 +1583,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 pc += 4;                                                                        \
                 DISPATCH();                                                                     \
             }                                                                                   \
-            if (F->iter_depth == 0) {                                                           \
+            if (jump_stays(F, code[pc + 3])) {                                                  \
                 pc = code[pc + 3];                                                              \
                 DISPATCH();                                                                     \
             }                                                                                   \
@@ -1492,7 +1592,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 pc += 4;                                                                        \
                 DISPATCH();                                                                     \
             }                                                                                   \
-            if (F->iter_depth == 0 && code[pc + 3] > pc + 4) {                                  \
+            if (code[pc + 3] > pc + 4 && jump_stays(F, code[pc + 3])) {                         \
                 pc = code[pc + 3];                                                              \
                 DISPATCH();                                                                     \
             }                                                                                   \
@@ -1535,7 +1635,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 pc = next;
                 DISPATCH();
             }
-            if (F->iter_depth != 0) goto cold;
+            if (!jump_stays(F, imm)) goto cold;
             pc = imm;
             DISPATCH();
         }
@@ -1688,7 +1788,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             // A global of the script's top level, its slot in the word: nothing else is computed
             // before this hit, which the commonest name access of top-level loops takes.
             if (bc::bc_ld_slot1(w) != 0 && F->env == F->global_env) {
-                const Prop* gp = top_global_prop(realm, PROP_SITE_WORDS(bc::bc_ld_slot1(w) - 1));
+                const Prop* gp = top_global_prop(F->global_env, PROP_SITE_WORDS(bc::bc_ld_slot1(w) - 1));
                 if (gp != nullptr && !val::prop_is_accessor(gp)) {
                     R[a] = gp->value;
                     pc = next;
@@ -1784,7 +1884,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             r = bck_ldname(realm, *F, a, b, cc, imm);
             goto after_handler;
         L_OP_JMP:
-            if (F->iter_depth == 0 &&
+            if (jump_stays(F, imm) &&
                 (imm > next || ((direct || ((F->mode & BCM_GEN) && loop_yields(code, imm, pc))) && step_inline(c)))) {
                 pc = imm;
                 DISPATCH();
@@ -2205,7 +2305,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     // A generator's body returned: done, with the value.
                     const uint32_t gs_ = gen_frame_end(realm, lf, ret_value, 1);
                     if (gs_ != STATUS_OK) FAIL(gs_);
-                    pc = F->pc;
+                    pc = lf->body != 0 ? gen_step_exit(F, code, lf->body) : F->pc;
                     DISPATCH();
                 }
                 if (!val::is_object(ret_value)) ret_value = lf->this_word;
@@ -2235,10 +2335,17 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     }
                     const uint32_t gs_ = gen_frame_end(realm, lf, v, 1);
                     if (gs_ != STATUS_OK) FAIL(gs_);
-                    pc = F->pc;
+                    pc = lf->body != 0 ? gen_step_exit(F, code, lf->body) : F->pc;
                     DISPATCH();
                 }
                 gen::gen_bc_done(gen_of(lf));
+                if (lf->body != 0) {
+                    // A for-of step that threw: the loop's level goes unclosed, its register
+                    // untouched, and the throw goes on here.
+                    (void)gen_step_exit(F, code, lf->body);
+                    F->result = F->undefined_value;
+                    goto stopped;
+                }
                 dst = lf->dst;
                 call_out = F->undefined_value;
                 goto answered_to;
@@ -2352,7 +2459,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto after_handler;
         L_OP_STNAME: {
             if (bc::bc_st_slot1(w) != 0 && F->env == F->global_env) {
-                Prop* gp = top_global_prop(realm, PROP_SITE_WORDS(bc::bc_st_slot1(w) - 1));
+                Prop* gp = top_global_prop(F->global_env, PROP_SITE_WORDS(bc::bc_st_slot1(w) - 1));
                 if (gp != nullptr && (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
                     val::prop_set_value(gp, R[b]);
                     pc = next;
@@ -2506,7 +2613,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 pc = next;
                 DISPATCH();
             }
-            if (F->iter_depth == 0 && (imm > next || step_inline(c))) {
+            if (jump_stays(F, imm) && (imm > next || step_inline(c))) {
                 pc = imm;
                 DISPATCH();
             }
@@ -2594,6 +2701,29 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             F->result = R[a];
             F->pc = next;
             goto stopped;
+        L_OP_ITNEXT:
+            // A for-of step of a generator suspended at a yield: its run goes on as a frame of
+            // this loop (see gen_step_frame); anything else steps in the handler.
+            if (direct) {
+                LoopFrame* lf = gen_step_frame(realm, st, ar, F, w, pc);
+                if (lf == GEN_STEP_ROOM) {
+                    lf = nullptr;
+                    const uint64_t chunk_bytes = arena_next_size(ar);
+                    if (arena_room(c, ar.low != nullptr ? ar.low : static_cast<char*>(__builtin_frame_address(0)),
+                                   chunk_bytes)) {
+                        arena_add(ar, __builtin_alloca(chunk_bytes), chunk_bytes);
+                        lf = gen_step_frame(realm, st, ar, F, w, pc);
+                        if (lf == GEN_STEP_ROOM) lf = nullptr;
+                    }
+                }
+                if (lf != nullptr) {
+                    F = &lf->f;
+                    R = F->registers;
+                    pc = F->pc;
+                    DISPATCH();
+                }
+            }
+            goto cold;
         L_OP_YIELD:
             // A generator body's run stops here; bc_gen_run saves it, pc at this instruction.
             if (F == &base && (F->mode & BCM_GEN)) {
@@ -2923,6 +3053,15 @@ uint64_t gen_loop_regs(const gc::GcVec* save) {
     const uint64_t pcw = save->data[save->head + GS_PC];
     if (pcw == 0 || gs_int(pcw) == 0) return 0;
     return len - GS_REGS;
+}
+
+uint64_t gen_fresh_regs(const gc::GcVec* save, uint64_t* entry) {
+    const uint64_t len = gc::vec_len(save);
+    if (len <= GS_REGS || len - GS_REGS > bc::REG_FILE) return 0;
+    const uint64_t* d = save->data + save->head;
+    if (d[GS_PC] != 0 && gs_int(d[GS_PC]) != 0) return 0;
+    *entry = gs_int(d[GS_ENTRY]);
+    return *entry != 0 ? len - GS_REGS : 0;
 }
 
 }  // namespace

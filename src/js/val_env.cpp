@@ -183,8 +183,10 @@ Result<int64_t> env_declare_absent(Realm* realm, Env* e, Key k, uint64_t flags) 
     if (e->kind == ENV_GLOBAL) {
         realm->global_decls++;
         // The name caches' top-level global form proves "no lexical binding shadows this
-        // property" by the global object's version alone.
+        // property" by the global object's version alone: the realm's, and the environment's
+        // own object, which the top-level hit reads.
         if (realm->global != nullptr) realm->global->ver++;
+        if (e->object != nullptr && e->object != realm->global) e->object->ver++;
         glob_epoch_bump();
     }
     if (e->watched) realm->watched_decls++;

@@ -216,6 +216,47 @@ const Case CASES[] = {
      "for (var i = 0; i < 3; i++) { var it = g(i, 10, 'extra'); i += 0; out.push([...it].join('/')); out.push(d(i).next().value); }"
      "f(6, 7).then(function (v) { print(out.join(' '), v); });",
      "10/3/B/0 0,1,1 11/3/B/1 1,2,1 12/3/B/2 2,3,1 42\n", true},
+    {"for-of steps of generators: values, break and return close them, continue to an outer loop, a throw in the body",
+     "function* g(n) { try { for (var i = 0; i < n; i++) yield i; return 'r'; } finally { out.push('fin' + n); } }"
+     "var out = [];"
+     "for (var v of g(3)) out.push(v);"
+     "for (var v of g(5)) { if (v == 2) break; out.push(v); }"
+     "outer: for (var v of g(4)) { for (var w of g(2)) { if (w == 1) continue outer; out.push(v + ':' + w); } }"
+     "function f() { for (var v of g(9)) { var k = 0; while (k < 3) k++; if (v == 1) return v + k; } }"
+     "out.push(f());"
+     "try { for (var v of g(4)) { if (v == 1) throw 'body'; } } catch (e) { out.push(e); }"
+     "print(out.join(' '));",
+     "0 1 2 fin3 0 1 fin5 0:0 fin2 1:0 fin2 2:0 fin2 3:0 fin2 fin4 fin9 4 fin4 body\n", true},
+    {"for-of steps: a throw from the generator leaves it unclosed and the loop's variable as it was; the loop's "
+     "own next read once; next called in the body; a generator stepping itself; nested loops inside a generator",
+     "function* t() { yield 1; throw 'x'; }"
+     "var cnt = 0, v = 'before', it = t(), seen = [];"
+     "it.return = function () { seen.push('closed'); return {}; };"
+     "try { for (v of it) seen.push(v); } catch (e) { seen.push('caught ' + e); }"
+     "function* c(n) { for (var i = 0; i < n; i++) yield i; }"
+     "var it2 = c(8), got = [];"
+     "for (var x of it2) { got.push(x); it2.next(); }"
+     "var it3 = c(3); it3.next = function () { return { value: 'own', done: cnt++ > 2 }; };"
+     "for (var y of it3) got.push(y);"
+     "var proto = Object.getPrototypeOf(c.prototype), orig = proto.next, it4 = c(3);"
+     "for (var z of it4) { got.push(z); proto.next = function () { return { done: true }; }; }"
+     "proto.next = orig;"
+     "var it5; function* self() { yield 1; for (var q of it5) {} }"
+     "it5 = self();"
+     "try { for (var q of it5) {} } catch (e) { got.push(e.constructor.name); }"
+     "function* nest() { for (var a of c(2)) for (var b of c(2)) yield a * 10 + b; }"
+     "for (var n of nest()) got.push(n);"
+     "print(v, seen.join(','), got.join(','));",
+     "1 1,caught x 0,2,4,6,own,own,own,0,1,2,TypeError,0,1,10,11\n", true},
+    {"a for-of's first step starts the body in the loop: this, arguments and defaults, strict or not; an empty body",
+     "function* s(a, b) { 'use strict'; yield this === undefined; yield arguments.length; yield a + b; }"
+     "function* l(a, b = a * 2) { yield this === globalThis; yield b; let k = a; yield () => k; }"
+     "var out = []; for (var v of s(1, 2, 3)) out.push(v); for (var w of l(5)) out.push(typeof w == 'function' ? w() : w);"
+     "var o = {m: function* () { yield this.x; }, x: 'X'}; for (var x of o.m()) out.push(x);"
+     "function* e() {} for (var n of e()) out.push('never'); out.push('empty');"
+     "var started = s(1, 1); started.next(); for (var r of started) out.push(r);"
+     "print(out.join(','));",
+     "true,3,3,true,10,5,X,empty,2,2\n", true},
     {"yield* stays in the tree path and still delegates",
      "var inner = {[Symbol.iterator]() { var n = 0; return {next() { n++; return {value: n, done: n > 2}; }}; }};"
      "function* b() { var r = yield* inner; yield r; } print([...b()].join(','));",

@@ -292,6 +292,11 @@ const Case kTopLevel[] = {
      "t += g(); put(60);\n"
      "print(t, g(), globalThis.y);\n",
      "457 60 29\n"},
+    {"a let of a later script shadows the global object's property at the top level mid-loop",
+     "globalThis.y = 1; var t = 0;\n"
+     "for (var i = 0; i < 30; i++) { if (i == 20) $262.evalScript('let y = 50;'); t += y; y = i; }\n"
+     "print(t, y, globalThis.y);\n",
+     "438 29 19\n"},
     {"typeof of a global that comes and goes, strict and sloppy stores to undeclared names",
      "var r = '';\n"
      "for (var i = 0; i < 6; i++) {\n"
