@@ -1407,6 +1407,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         labels[bc::OP_RESV] = &&L_OP_RESV;
         labels[bc::OP_YIELD] = &&L_OP_YIELD;
         labels[bc::OP_FUNC] = &&L_OP_FUNC;
+        labels[bc::OP_NEWOBJ] = &&L_OP_NEWOBJ;
     }
     // A number result: a fresh box unless it is a small integer.
 #define NUM_RESULT(d)                                                  \
@@ -1517,6 +1518,19 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 R[a] = kdata[imm];
                 pc = next;
                 DISPATCH();
+            }
+            goto cold;
+        L_OP_NEWOBJ:
+            // An object literal of constant keys, made from its site's template in one step.
+            if (cc != 0 && imm < klen && b + cc <= bc::REG_FILE) {
+                if (const JsObj* t = val::as_obj(kdata[imm])) {
+                    Result<JsObj*> o = val::obj_new_from_template(
+                        realm, val::realm_proto(realm, val::PROTO_OBJECT), t, &R[b], cc);
+                    if (!o.ok()) FAIL(o.status);
+                    R[a] = val::as_value(o.value);
+                    pc = next;
+                    DISPATCH();
+                }
             }
             goto cold;
         L_OP_JF: {
