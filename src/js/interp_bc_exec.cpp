@@ -1408,6 +1408,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         labels[bc::OP_YIELD] = &&L_OP_YIELD;
         labels[bc::OP_FUNC] = &&L_OP_FUNC;
         labels[bc::OP_NEWOBJ] = &&L_OP_NEWOBJ;
+        labels[bc::OP_NEWARR] = &&L_OP_NEWARR;
     }
     // A number result: a fresh box unless it is a small integer.
 #define NUM_RESULT(d)                                                  \
@@ -1531,6 +1532,16 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     pc = next;
                     DISPATCH();
                 }
+            }
+            goto cold;
+        L_OP_NEWARR:
+            // An array literal, made with its leading elements from consecutive registers.
+            if (b + cc <= bc::REG_FILE) {
+                Result<JsObj*> arr = val::array_new_from(realm, &R[b], cc, bc_array_room(cc, imm));
+                if (!arr.ok()) FAIL(arr.status);
+                R[a] = val::as_value(arr.value);
+                pc = next;
+                DISPATCH();
             }
             goto cold;
         L_OP_JF: {
