@@ -307,6 +307,19 @@ inline void set_fill_strided(void* obj, uint64_t* slots, uint64_t stride, uint64
     heap.barrier_count += n;
 }
 
+// set_run for stores scattered over one record: words[i] into slots[index[i] * stride] (a
+// literal's values into the table slots its keys took), one test for all while no collection is
+// under way.
+inline void set_scatter(void* obj, uint64_t* slots, const uint8_t* index, uint64_t stride, const uint64_t* words,
+                        uint64_t n) {
+    if (heap.marking != 0) {
+        for (uint64_t i = 0; i < n; i++) barrier_slow(obj, &slots[index[i] * stride], words[i]);
+        return;
+    }
+    for (uint64_t i = 0; i < n; i++) slots[index[i] * stride] = words[i];
+    heap.barrier_count += n;
+}
+
 // Inside a TRACE_FN: report one word that may be a reference (null and non-heap words are ignored).
 void trace_word(uint64_t w);
 inline void trace(const void* p) { trace_word(reinterpret_cast<uint64_t>(p)); }

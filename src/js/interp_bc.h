@@ -102,6 +102,14 @@ inline BcRes after(BcFrame& f, uint32_t status) {
     return BC_GO;
 }
 
+// The element storage an array literal is made with: its c leading elements, or the imm elements
+// it has in all (a spread counting as one) up to ARRAY_PRESIZE_MAX, so that it takes no doubling
+// per push.
+constexpr uint32_t ARRAY_PRESIZE_MAX = 4096;
+inline uint32_t bc_array_room(uint32_t c, uint32_t imm) {
+    return imm < c ? c : imm < ARRAY_PRESIZE_MAX ? imm : ARRAY_PRESIZE_MAX;
+}
+
 inline BcRes store(BcFrame& f, const Result<uint64_t>& r, uint32_t dst) {
     if (!r.ok()) return {r.status, 0};
     f.registers[dst] = r.value;

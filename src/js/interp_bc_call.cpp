@@ -464,8 +464,6 @@ BcRes bck_func(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uin
 
 // ---- Object and array literals
 
-constexpr uint32_t ARRAY_PRESIZE_MAX = 4096;
-
 BcRes bck_newobj(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     JsObj* proto = val::realm_proto(realm, val::PROTO_OBJECT);
     if (c != 0) {
@@ -521,11 +519,8 @@ BcRes bck_defpr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, ui
 }
 
 BcRes bck_newarr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
-    // The literal's element count (a spread counting as one): one storage record made with the
-    // array, not a doubling per push.
-    const uint32_t room = imm < c ? c : imm < ARRAY_PRESIZE_MAX ? imm : ARRAY_PRESIZE_MAX;
     // The leading elements sit in consecutive registers: copied in as the array is made.
-    Result<JsObj*> arr = val::array_new_from(realm, &f.registers[b], c, room);
+    Result<JsObj*> arr = val::array_new_from(realm, &f.registers[b], c, bc_array_room(c, imm));
     if (!arr.ok()) return {arr.status, 0};
     f.registers[a] = val::as_value(arr.value);
     return BC_GO;

@@ -1512,6 +1512,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         labels[bc::OP_ITNEXT] = &&L_OP_ITNEXT;
         labels[bc::OP_FUNC] = &&L_OP_FUNC;
         labels[bc::OP_JNUL] = &&L_OP_JNUL;
+        labels[bc::OP_NEWOBJ] = &&L_OP_NEWOBJ;
+        labels[bc::OP_NEWARR] = &&L_OP_NEWARR;
     }
     // A number result: a fresh box unless it is a small integer.
 #define NUM_RESULT(d)                                                  \
@@ -1620,6 +1622,29 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         L_OP_LDK:
             if (imm < klen) {
                 R[a] = kdata[imm];
+                pc = next;
+                DISPATCH();
+            }
+            goto cold;
+        L_OP_NEWOBJ:
+            // An object literal of constant keys, made from its site's template in one step.
+            if (cc != 0 && imm < klen && b + cc <= bc::REG_FILE) {
+                if (const JsObj* t = val::as_obj(kdata[imm])) {
+                    Result<JsObj*> o = val::obj_new_from_template(
+                        realm, val::realm_proto(realm, val::PROTO_OBJECT), t, &R[b], cc);
+                    if (!o.ok()) FAIL(o.status);
+                    R[a] = val::as_value(o.value);
+                    pc = next;
+                    DISPATCH();
+                }
+            }
+            goto cold;
+        L_OP_NEWARR:
+            // An array literal, made with its leading elements from consecutive registers.
+            if (b + cc <= bc::REG_FILE) {
+                Result<JsObj*> arr = val::array_new_from(realm, &R[b], cc, bc_array_room(cc, imm));
+                if (!arr.ok()) FAIL(arr.status);
+                R[a] = val::as_value(arr.value);
                 pc = next;
                 DISPATCH();
             }

@@ -404,12 +404,29 @@ namespace {
     gc::set(nt, &e[1], i < n ? values[i] : Value(0));
 }
 
-// Empty slots hold zeros in their value words, which stay zeros: every slot can be visited.
+// Empty slots hold zeros in their value words, which stay zeros: every slot can be visited, and
+// the stores pass the barrier as one run.
 template <uint64_t CAP>
 [[gnu::always_inline]] inline void template_fill(PropTable* nt, const PropTable* tm, const Value* values, uint64_t n) {
     __builtin_memcpy(static_cast<void*>(nt), tm, CAP * PROP_SLOT_WORDS * 8);
+    uint64_t words[CAP - 1];
 #pragma GCC unroll 8
-    for (uint64_t j = 1; j < CAP; j++) template_value(nt, slot_pair(nt, j), values, n);
+    for (uint64_t j = 1; j < CAP; j++) {
+        const uint64_t e = slot_pair(nt, j)[1];
+        const uint64_t i = is_smi(e) ? uint64_t(smi_int(e)) : n;
+        words[j - 1] = i < n ? values[i] : Value(0);
+    }
+    gc::set_run_strided(nt, slot_pair(nt, 1) + 1, PROP_SLOT_WORDS, words, CAP - 1);
+}
+
+// A template whose every value has a key of its own (no key repeated) lists the slots in the
+// order of the values: value i lands in the slot of order entry i + 1, each one overwritten.
+// A table of at most PROP_ORDER_BYTES slots lists them in bytes.
+[[gnu::always_inline]] inline void template_scatter(PropTable* nt, const Value* values, uint64_t n) {
+    const uint8_t* order = nt->cap <= PROP_ORDER_INLINE
+                               ? nt->order
+                               : reinterpret_cast<const uint8_t*>(prop_slots(nt) + PROP_SLOT_WORDS * nt->cap);
+    gc::set_scatter(nt, prop_slots(nt) + 1, order + 1, PROP_SLOT_WORDS, values, n);
 }
 
 }  // namespace
@@ -428,11 +445,17 @@ Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tm
     if (!t.ok() || t.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
     // The template's words are keys, small integers and attributes: no reference to pass the barrier.
     auto* nt = static_cast<PropTable*>(t.value);
-    // The two small sizes most literals take are copied by constant-size moves, without a call,
-    // and their values placed by a walk of every slot, without the order list.
-    if (tm->cap == PROP_MAP_FIRST) template_fill<PROP_MAP_FIRST>(nt, tm, values, n);
-    else if (tm->cap == PROP_ORDER_INLINE) template_fill<PROP_ORDER_INLINE>(nt, tm, values, n);
-    else {
+    // The two small sizes most literals take are copied by constant-size moves, without a call;
+    // the smallest has its three slots' values placed by a walk of every slot, without a loop.
+    if (tm->cap == PROP_MAP_FIRST) {
+        template_fill<PROP_MAP_FIRST>(nt, tm, values, n);
+    } else if (tm->cap == PROP_ORDER_INLINE && tm->count == n) {
+        __builtin_memcpy(static_cast<void*>(nt), tm, prop_table_bytes(PROP_ORDER_INLINE));
+        template_scatter(nt, values, n);
+    } else if (tm->count == n && tm->cap <= PROP_ORDER_BYTES) {
+        __builtin_memcpy(static_cast<void*>(nt), tm, bytes);
+        template_scatter(nt, values, n);
+    } else {
         __builtin_memcpy(static_cast<void*>(nt), tm, bytes);
         const uint64_t count = prop_order_len(nt);
         for (uint64_t j = 1; j <= count; j++) template_value(nt, slot_pair(nt, prop_order_get(nt, j)), values, n);

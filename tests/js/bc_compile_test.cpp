@@ -655,6 +655,48 @@ TEST(CompileTiers, LoopConstantsAgreeUnderCollectionAtEveryAllocation) {
     tier_cases::check_all_stressed(LOOP_CONSTANT_CASES);
 }
 
+// Object literals of constant keys, made from their site's key template: every table size (one
+// to three keys, four to seven, up to sixteen), repeated keys (the last value wins, the first
+// place stays), values that are references, objects changed after they were made, and each site
+// run many times; array literals with and without room in the vector's own record, holes and
+// spreads.
+const tier_cases::Case LITERAL_CASES[] = {
+    {"object literals of every size in every tier",
+     "function show(o) { return Object.keys(o).map(function (k) { var v = o[k]; return k + '=' + (typeof v == 'object' && v ? '{' + show(v) + '}' : v); }).join(','); }"
+     "function make(i) { var r = [];"
+     "  r.push({a: i});"
+     "  r.push({z: i, y: 'y', x: null});"
+     "  r.push({p: i, q: {n: i + 1}, r: [i], s: undefined});"
+     "  r.push({k1: 1, k2: 2, k3: 3, k4: 4, k5: 5, k6: 6, k7: i});"
+     "  r.push({b1: 1, b2: 2, b3: 3, b4: 4, b5: 5, b6: 6, b7: 7, b8: 8, b9: i});"
+     "  r.push({c0: 0, c1: 1, c2: 2, c3: 3, c4: 4, c5: 5, c6: 6, c7: 7, c8: 8, c9: 9, ca: 10, cb: 11, cc: 12, cd: 13, ce: 14, cf: i});"
+     "  r.push({d: 1, e: 2, d: i});"
+     "  r.push({f1: 1, f2: 2, f3: 3, f1: 4, f4: 5, f5: i, f2: 7, f6: 8, f7: 9});"
+     "  r.push({'0x': i, 'a b': 2, 'constructor': 3, 'length': 4});"
+     "  return r; }"
+     "var last, sum = 0;"
+     "for (var i = 0; i < 300; i++) { last = make(i); sum += last[5].cf + last[6].d + last[7].f5 + last[2].q.n; }"
+     "var g = make(7)[3]; g.k8 = 8; delete g.k1; g.k2 = 'two';"
+     "print(last.map(show).join(' | ')); print(show(g), sum, Object.getOwnPropertyNames(make(1)[4]).length,"
+     "  JSON.stringify(Object.getOwnPropertyDescriptor(make(2)[1], 'y')));",
+     "a=299 | z=299,y=y,x=null | p=299,q={n=300},r={0=299},s=undefined | k1=1,k2=2,k3=3,k4=4,k5=5,k6=6,k7=299 | "
+     "b1=1,b2=2,b3=3,b4=4,b5=5,b6=6,b7=7,b8=8,b9=299 | c0=0,c1=1,c2=2,c3=3,c4=4,c5=5,c6=6,c7=7,c8=8,c9=9,ca=10,cb=11,cc=12,cd=13,ce=14,cf=299 | "
+     "d=299,e=2 | f1=4,f2=7,f3=3,f4=5,f5=299,f6=8,f7=9 | 0x=299,a b=2,constructor=3,length=4\n"
+     "k2=two,k3=3,k4=4,k5=5,k6=6,k7=7,k8=8 179700 9 {\"value\":\"y\",\"writable\":true,\"enumerable\":true,\"configurable\":true}\n"},
+    {"array literals of every size in every tier",
+     "function mk(i) { return [[], [i], [1, 2, 3, i], [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, i], [1, , i], [...[1, 2], i, ...'ab'], [{k: i}, [i]]]; }"
+     "var last, sum = 0;"
+     "for (var i = 0; i < 300; i++) { last = mk(i); sum += last[3][16] + last[2].length + last[6][0].k; }"
+     "var g = mk(5); g[0].push(1); g[2][9] = 9; g[4].length = 1;"
+     "print(last.map(function (a) { return a.length + ':' + JSON.stringify(a); }).join(' '), sum, (1 in last[4]), g[0], g[2].length, g[4]);",
+     "0:[] 1:[299] 4:[1,2,3,299] 17:[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,299] 3:[1,null,299] 5:[1,2,299,\"a\",\"b\"] "
+     "2:[{\"k\":299},[299]] 90900 false 1 10 1\n"},
+};
+
+TEST(CompileTiers, ObjectLiteralsAgreeInEveryTier) { tier_cases::check_all(LITERAL_CASES, true); }
+
+TEST(CompileTiers, ObjectLiteralsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(LITERAL_CASES); }
+
 // Operands read in place from a local's register and results written straight into it: every
 // case where the rest of the expression assigns the local (which must then be read first), tests
 // of !, compound assignments whose value nobody reads, declarations taking a call's result,
