@@ -2147,11 +2147,12 @@ void stub_zurueck(JitUnit& u, const uint32_t* s) {
 
 // The register an object access at `at` tests for an object on every way through its code, when
 // it leaves it as it was, and an access behind it on the straight line tests it again: 256 none.
+// An element read proves nothing: its base is often a string, which would leave the code behind
+// on every turn.
 uint32_t objekt_probe(const JitUnit& u, uint64_t at, uint32_t w, uint32_t imm) {
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255;
     if (op == bc::OP_GETP) return imm != k(K_LENGTH) && ic_von(u.bc, at) != 0 && a != b ? b : 256;
     if (op == bc::OP_SETP) return ic_von(u.bc, at) != 0 ? a : 256;
-    if (op == bc::OP_GETI) return a != b ? b : 256;
     if (op == bc::OP_SETI) return k(K_GC_STATUS) != 0 ? a : 256;
     return 256;
 }

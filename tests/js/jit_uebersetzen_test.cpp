@@ -22,6 +22,7 @@ struct Lauf {
     std::string message;
     uint64_t uebersetzt;  // loops and bodies translated
     uint64_t abgelehnt;
+    uint64_t eintritte;   // entries into generated code
 };
 
 // Runs the scripts one after another in one realm; the end and message are the last script's,
@@ -40,10 +41,11 @@ Lauf laufen_folge(const std::vector<std::string>& srcs, bool mit_jit, uint64_t s
         o = js_host::host_run_script(*h, src);
         if (srcs.size() > 1) fehler += "[" + o.name + "]";
     }
-    Lauf l{o.end, h->printed + fehler, o.message, 0, 0};
+    Lauf l{o.end, h->printed + fehler, o.message, 0, 0, 0};
     if (const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit)) {
         l.uebersetzt = jit::jit_n_schleifen(js) + jit::jit_n_rumpfe(js);
         l.abgelehnt = jit::jit_n_abgelehnt(js);
+        l.eintritte = jit::jit_n_eintritte(js);
     }
     js_host::host_close(h);
     jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
@@ -703,6 +705,17 @@ TEST(JitTiers, ObjectsProvedOnTheStraightLineStayRightWhereTheProofEnds) {
         }
     }
     gc::set_stress(0);
+}
+
+TEST(JitTiers, IndexingAStringStaysInGeneratedCode) {
+    // An element read of a string takes the slow path: it proves nothing about its base, so the
+    // code behind it never leaves to the executor on each turn.
+    const char* src =
+        "function f(s) { var n = 0; for (var i = 0; i + 1 < s.length; i++) { if (s[i] === s[i + 1]) n++; n += s[i] === 'o' ? 1 : 0; } return n; }"
+        "var t = 0; for (var k = 0; k < 200; k++) t += f('the quick brown fox jumps over the lazy dog, aabbcc'); print(t);";
+    gleich("string elements", src);
+    Lauf l = laufen(src, true);
+    EXPECT_LT(l.eintritte, 1000u) << l.eintritte << " entries for 200 calls of 50 turns";
 }
 
 TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
