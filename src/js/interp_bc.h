@@ -431,6 +431,9 @@ constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (6
 constexpr uint32_t JIT_STELLE_WORTE = 8;
 constexpr uint32_t JIT_STELLE_MEMO = 4;
 constexpr uint32_t JIT_STELLE_STEMPEL = 5;
+// At a new site, the body of the entry's node and the slot where its prototype was last found
+// (jh_neu_objekt); 0 until then. Word 7 is free.
+constexpr uint32_t JIT_STELLE_NEU = 6;
 // Registers of the callee frame that generated code builds on the machine stack: a body with
 // more is called through the executor. Large enough for the locals of a sizeable method.
 constexpr uint32_t JIT_RUF_REGS = 64;
@@ -527,7 +530,7 @@ uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
 // generated code: callee a plain constructor with a fast or forwarding entry whose prototype
 // property is a data property; 0 for any other case and when the object cannot be had (the
 // executor's new then runs and reports it).
-uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee);
+uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee, uint64_t* e);
 // Proves that ta's "length" is the built-in getter's and records the proof in e (1), or 0.
 uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e);
 // jh_ta_laenge with the key of "length" given: 1 when ta's chain is the one proved, its proof

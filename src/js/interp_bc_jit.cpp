@@ -392,6 +392,7 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     e[3] = ((mode >> 1) & 1) | (mode & 0xF00) | (uint64_t(nparams) << 16) | (uint64_t(fuellen) << 32);
     e[JIT_STELLE_MEMO] = callee;
     e[JIT_STELLE_STEMPEL] = gc::heap.collections + 1;
+    e[JIT_STELLE_NEU] = 0;
     e[0] = val::full(fn)->node;
     g_stellen++;
 }
@@ -795,27 +796,34 @@ uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     return 0;
 }
 
-uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee) {
+uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee, uint64_t* e) {
     jit_rahmen_fertig(realm, f);
     JsObj* fn = val::is_object(callee) ? val::as_obj(callee) : nullptr;
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION || val::full(fn)->node == 0 || !(fn->flags & val::FN_CONSTRUCTOR) ||
         (fn->flags & val::FN_ARROW))
         return 0;
-    // The site's entry matched the callee's node, and entries are made only for bodies a direct
-    // construction can run (jit_stelle_fuellen): the node's body is one.
+    // e is the site's entry that matched the callee's node, and entries are made only for bodies
+    // a direct construction can run (jit_stelle_fuellen): the node's body is one. Its word
+    // JIT_STELLE_NEU keeps (body + 1) << 32 | the slot + 1 where the site last found prototype.
     BcState& st = *f->bc;
-    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(val::full(fn)->node));
+    const uint64_t memo = e[JIT_STELLE_NEU];
+    const uint32_t body = memo != 0 ? uint32_t(memo >> 32) - 1 : ast::ast_d(*realm->ast, uint32_t(val::full(fn)->node));
     // prototype is an own data property of every ordinary function that script cannot make an
     // accessor (it is not configurable): reading it runs nothing. Functions of one body lay their
     // first keys out alike, so the slot where the last one held it is tried first.
     Result<val::Key> kp = val::key_for_name(realm, lex::ID_PROTOTYPE);
     if (!kp.ok()) return 0;
-    const uint32_t hint = bc::bc_proto_slot_of(st, body);
+    const uint32_t hint = memo != 0 ? uint32_t(memo) : bc::bc_proto_slot_of(st, body);
     const Prop* pp = hint != 0 ? val::obj_prop_at_slot(fn, hint - 1, kp.value) : nullptr;
     if (pp == nullptr) {
         pp = val::obj_get_own(fn, kp.value);
         const int64_t at = val::obj_slot_of_key(fn, kp.value);
-        if (at >= 0 && at < 0xFFFF) bc::bc_note_proto_slot(st, body, uint32_t(at) + 1);
+        if (at >= 0 && at < 0xFFFF) {
+            bc::bc_note_proto_slot(st, body, uint32_t(at) + 1);
+            e[JIT_STELLE_NEU] = (uint64_t(body) + 1) << 32 | (uint64_t(at) + 1);
+        }
+    } else if (memo == 0) {
+        e[JIT_STELLE_NEU] = (uint64_t(body) + 1) << 32 | hint;
     }
     if (pp == nullptr || val::prop_is_accessor(pp)) return 0;
     JsObj* proto = val::is_object(pp->value) ? val::as_obj(pp->value) : val::realm_proto(realm, val::PROTO_OBJECT);

@@ -303,7 +303,8 @@ constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
 constexpr int32_t O_ENV_THIS = int32_t(offsetof(val::Env, this_val));
 // One callee: node, code, the frame's call flags, and the mode word (byte 0 the strict byte,
 // byte 1 the JIT_STELLE bits, byte 2 the parameter count, bytes 4-7 the count of registers the
-// call sets to undefined), then the memo of the last callee object and its collection stamp.
+// call sets to undefined), then the memo of the last callee object and its collection stamp, and
+// at a new site the prototype's memo (JIT_STELLE_NEU).
 constexpr uint32_t EINTRAG_BYTES = 8 * interp::JIT_STELLE_WORTE;
 constexpr int32_t E_MEMO = int32_t(8 * interp::JIT_STELLE_MEMO);
 constexpr int32_t E_STEMPEL = int32_t(8 * interp::JIT_STELLE_STEMPEL);
@@ -1467,6 +1468,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         // the callee frame, both on the machine stack the collector scans.
         x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
         x86::rr(p, 0x89, W64, R13, RDI);
+        x86::rr(p, 0x89, W64, RSI, RCX);
         x86::rr(p, 0x89, W64, R12, RSI);
         x86::rr(p, 0x89, W64, RAX, RDX);
         ruf_eintrag(u, K_NEU_OBJEKT);

@@ -4,12 +4,26 @@
 #include "js/val.h"
 #include "js/val_heap.h"
 
+#include <utility>
+
 namespace val {
 
 namespace {
 
 inline uint64_t* slot_pair(PropTable* t, uint64_t i) { return prop_slots(t) + PROP_SLOT_WORDS * i; }
 inline const uint64_t* slot_pair(const PropTable* t, uint64_t i) { return prop_slots(t) + PROP_SLOT_WORDS * i; }
+
+// Zeroes a table of a size fixed at compile time by 16-byte stores, which at these sizes cost less
+// than the string store a constant-size memset becomes. Tables of up to PROP_ORDER_INLINE slots
+// keep their order in the header: their bytes are the slots' alone.
+template <uint64_t BYTES>
+[[gnu::always_inline]] inline void zero_fixed(void* p) {
+    static_assert(BYTES % 16 == 0 && BYTES <= 512, "whole 16-byte units, few of them");
+    typedef uint64_t Pair __attribute__((vector_size(16), aligned(8)));
+    auto* q = static_cast<Pair*>(p);
+    const Pair z = {0, 0};
+    [&]<uint64_t... I>(std::integer_sequence<uint64_t, I...>) { ((q[I] = z), ...); }(std::make_integer_sequence<uint64_t, BYTES / 16>{});
+}
 
 // A new empty table of ncap slots. A mapped table's cell comes unzeroed (the filled type) and is
 // cleared here, before anything allocates: the two common sizes by constant-size stores, without
@@ -22,8 +36,8 @@ inline const uint64_t* slot_pair(const PropTable* t, uint64_t i) { return prop_s
     Result<void*> r = gc::alloc_sized(prop_table_type(ncap), bytes);
     if (!r.ok() || r.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
     auto* nt = static_cast<PropTable*>(r.value);
-    if (ncap == PROP_MAP_FIRST) __builtin_memset(static_cast<void*>(nt), 0, prop_table_bytes(PROP_MAP_FIRST));
-    else if (ncap == PROP_ORDER_INLINE) __builtin_memset(static_cast<void*>(nt), 0, prop_table_bytes(PROP_ORDER_INLINE));
+    if (ncap == PROP_MAP_FIRST) zero_fixed<PROP_MAP_FIRST * PROP_SLOT_WORDS * 8>(nt);
+    else if (ncap == PROP_ORDER_INLINE) zero_fixed<PROP_ORDER_INLINE * PROP_SLOT_WORDS * 8>(nt);
     else if (ncap <= PROP_CAP_MAPPED) __builtin_memset(static_cast<void*>(nt), 0, bytes);
     nt->mark = KEY_DELETED;
     nt->used = 1;

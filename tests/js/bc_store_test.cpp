@@ -109,6 +109,25 @@ const Case CASES[] = {
      "class A { constructor() { this.a = 1; } } class B extends A { constructor() { super(); this.b = 2; } } var b;"
      "for (var i = 0; i < 30; i++) b = new B(); print(Object.keys(b), b instanceof A);",
      "a,b true\n"},
+    // One construction site, its callee's prototype read from where the site last found it.
+    {"prototype reassigned, made a primitive and restored between constructions at one site",
+     "function K() { this.k = 1; } var a = K.prototype, b = { tag: 'b' }, r = [];"
+     "for (var i = 0; i < 40; i++) { K.prototype = i % 10 == 3 ? b : i % 10 == 7 ? 5 : a; var o = new K();"
+     " r.push(Object.getPrototypeOf(o) === b ? 'b' : Object.getPrototypeOf(o) === Object.prototype ? 'o' : 'a'); }"
+     "print(r.slice(0, 10).join(''), r.slice(30).join(''));",
+     "aaabaaaoaa aaabaaaoaa\n"},
+    {"closures of one body with prototypes of their own, and own keys laid out apart",
+     "function mk(t) { return function C() { this.t = t; }; } var cs = [mk(1), mk(2), mk(3)];"
+     "cs[1].prototype.p = 'two'; delete cs[2].name; cs[2].extra = 1; cs[2].prototype = { p: 'three' }; var out = [];"
+     "for (var i = 0; i < 30; i++) { var o = new cs[i % 3](); if (i >= 27) out.push(o.t, o.p, o instanceof cs[i % 3]); }"
+     "print(out.join());",
+     "1,,true,2,two,true,3,three,true\n"},
+    {"a frozen prototype and a Proxy prototype at a site that constructed plain objects before",
+     "function F() { this.v = 1; } var log = 0, r = [], pt = Object.freeze({ v: 0 });"
+     "var px = new Proxy({}, { defineProperty: function (t, k, d) { log++; return Reflect.defineProperty(t, k, d); } });"
+     "for (var i = 0; i < 30; i++) { if (i == 10) F.prototype = pt; if (i == 20) F.prototype = px; var o = new F(); r.push(o.hasOwnProperty('v') ? o.v : 'x'); }"
+     "print(r.join(''), log);",
+     "1111111111xxxxxxxxxx1111111111 0\n"},
     // Scripts that add and delete keys of an object while a property of that object is being
     // read, written or defined: the table may be rebuilt under the running operation.
     {"a getter that adds keys to its own holder while it is read",
