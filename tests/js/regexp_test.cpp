@@ -1133,6 +1133,32 @@ TEST_F(RegExpTest, LoneLoopsOverOneCharacterAgreeWithTheMatcher) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, FirstUnitScansAgreeWithOnePositionAtATime) {
+    // A pattern whose first unit comes from a set of more than two passes over the units that
+    // cannot begin a match eight at a time: gaps shorter and longer than a block, units from 128
+    // up in the gap (some of them in the set: U+00A0, U+3000 and U+FEFF are \s; U+212A and U+017F
+    // fold to k and s under u and i), and a match at the block's edges must give what a sticky
+    // attempt at each position gives.
+    EXPECT_EQ(run("var pats = ['\\\\s+', '\\\\s', '[\\\\s;]+', '[^\\\\w\\\\s]+', '[k\\\\u00e9]', '[kx\\\\d]+', '\\\\w+', '[\\\\u00a0-\\\\u00ff]+'];\n"
+                  "var fill = ['a', '\\u00e9', '\\u4e00', 'a\\u00e9', '\\u212a', '\\u017f'], seps = [' ', '\\t', '\\u00a0', '\\u3000', '\\ufeff', ';', 'k', 'K', '1', '\\u00e9'];\n"
+                  "var texts = [''];\n"
+                  "for (var f of fill) for (var n of [0, 1, 7, 8, 9, 15, 16, 17, 40]) for (var q of seps) texts.push(f.repeat(n).slice(0, n) + q + 'b'.repeat(n % 5) + q + q);\n"
+                  "var flags = ['', 'i', 'm', 'g', 'gi', 'iu'], bad = [];\n"
+                  "function at(src, fl, t, i) { var y = new RegExp(src, fl.replace('g', '') + 'y'); y.lastIndex = i; var m = y.exec(t); return m ? [i, y.lastIndex] : null; }\n"
+                  "function ref(src, fl, t) { var o = [], p = 0, q = 0, hits = [], h;\n"
+                  "  for (var i = 0; i < t.length; i++) if ((h = at(src, fl, t, i))) { hits.push(h[0] + ':' + h[1]); break; }\n"
+                  "  while (q < t.length) { h = at(src, fl, t, q); if (!h || h[1] === p) { q++; continue; } o.push(t.slice(p, q)); p = h[1]; q = p; }\n"
+                  "  o.push(t.slice(p)); return (hits[0] || 'null') + '/' + o.join('|'); }\n"
+                  "function got(src, fl, t) { var m = new RegExp(src, fl).exec(t);\n"
+                  "  return (m ? m.index + ':' + (m.index + m[0].length) : 'null') + '/' + t.split(new RegExp(src, fl)).join('|'); }\n"
+                  "for (var p of pats) for (var f of flags) for (var t of texts) {\n"
+                  "  var a = got(p, f, t), b = ref(p, f, t);\n"
+                  "  if (a !== b) bad.push(p + ' ' + f + ' ' + JSON.stringify(t) + ' ' + a + ' != ' + b);\n"
+                  "}\n"
+                  "print(bad.length ? bad.slice(0, 3).join('\\n') : 'ok');"),
+              "ok\n");
+}
+
 TEST_F(RegExpTest, ProgramAgreesWithTheMatcher) {
     // Each pattern on each subject, every match of a global scan with its captures and index, run
     // on the program and then on the matcher alone: the two must agree. Flags i, u, y and m, empty
