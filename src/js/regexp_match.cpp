@@ -272,6 +272,9 @@ namespace {
 
 // How many times (at most max) the single-character node matches from pos on, outside unicode
 // mode: the kind and its operands are read once for the whole run.
+// Wide: long runs of a class pass eight units a test (the program's loops; the lone loops' runs,
+// mostly a unit or two, stay unit by unit).
+template <bool Wide>
 [[gnu::always_inline]] inline uint64_t plain_run(const MatchState& s, uint64_t node, int64_t pos, uint64_t max) {
     const val::Unit* in = s.input;
     const uint64_t avail = pos < s.input_length ? uint64_t(s.input_length - pos) : 0;
@@ -296,6 +299,14 @@ namespace {
             if (ready) {
                 // The ASCII answers with the negation folded in: one bit test a unit.
                 const uint64_t take_lo = negated ? ~lo : lo, take_hi = negated ? ~hi : hi;
+                // Eight units a test where the input holds that many; each round passes a unit.
+                while (Wide && lim >= 8 && i < lim) {
+                    i = ascii_span(in + pos, i, lim, take_lo, take_hi);
+                    if (i >= lim) return i;
+                    const uint64_t c = in[pos + i];
+                    if (c < 128 || in_set(s, first, count, uint32_t(c)) == negated) return i;
+                    i++;
+                }
                 for (; i < lim; i++) {
                     const uint64_t c = in[pos + i];
                     if (c < 128) {
@@ -320,12 +331,13 @@ namespace {
 }
 
 // See loop_run; inlined into rep, whose hot path it is.
+template <bool Wide = true>
 [[gnu::always_inline]] inline uint64_t loop_run_in(const MatchState& s, uint64_t node, int64_t pos, uint64_t max,
                                                    int64_t* end) {
     // Outside unicode mode the run ends where plain_run stops: it tests each unit as atom_match
     // does, and a unit past the input ends both.
     if (!uni(s)) {
-        const uint64_t count = plain_run(s, node, pos, max);
+        const uint64_t count = plain_run<Wide>(s, node, pos, max);
         *end = pos + int64_t(count);
         return count;
     }
@@ -343,7 +355,7 @@ namespace {
 }  // namespace
 
 uint64_t loop_run(const MatchState& s, uint64_t node, int64_t pos, uint64_t max, int64_t* end) {
-    return loop_run_in(s, node, pos, max, end);
+    return loop_run_in<false>(s, node, pos, max, end);
 }
 
 namespace {
