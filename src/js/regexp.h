@@ -308,10 +308,10 @@ uint64_t ascii_span(const val::Unit* u, uint64_t j, uint64_t n, uint64_t lo, uin
 // first few units inline (most gaps are short), the rest eight a test.
 uint64_t first_unit_scan_far(const FirstUnits& f, const val::Unit* u, uint64_t j, uint64_t n);
 inline uint64_t first_unit_scan(const FirstUnits& f, const val::Unit* u, uint64_t j, uint64_t n) {
-    const uint64_t head = n - j < 8 ? n : j + 8;
+    const uint64_t head = j + 8 < n ? j + 8 : n;
     for (; j < head; j++)
         if (first_unit_ok(f, u[j])) return j;
-    return j < n ? first_unit_scan_far(f, u, j, n) : n;
+    return j < n ? first_unit_scan_far(f, u, j, n) : j;
 }
 // Whether compiles store group guards (on unless a test turns them off to compare with the
 // matcher without them; while off the compile memo is not used).
