@@ -301,6 +301,18 @@ uint64_t tail_start(const MatchState& s, uint64_t root);
 inline bool first_unit_ok(const FirstUnits& f, uint64_t u) {
     return u < 256 ? ((f.bits[u >> 6] >> (u & 63)) & 1) != 0 : f.high != 0;
 }
+// The first index from j (below n) whose unit is 128 or more or whose bit in the ASCII set
+// (lo units 0-63, hi 64-127) is clear; n when there is none. Eight units a test on AVX2.
+uint64_t ascii_span(const val::Unit* u, uint64_t j, uint64_t n, uint64_t lo, uint64_t hi);
+// The first index from j (below n) whose unit first_unit_ok takes; n when there is none. The
+// first few units inline (most gaps are short), the rest eight a test.
+uint64_t first_unit_scan_far(const FirstUnits& f, const val::Unit* u, uint64_t j, uint64_t n);
+inline uint64_t first_unit_scan(const FirstUnits& f, const val::Unit* u, uint64_t j, uint64_t n) {
+    const uint64_t head = j + 8 < n ? j + 8 : n;
+    for (; j < head; j++)
+        if (first_unit_ok(f, u[j])) return j;
+    return j < n ? first_unit_scan_far(f, u, j, n) : j;
+}
 // Whether compiles store group guards (on unless a test turns them off to compare with the
 // matcher without them; while off the compile memo is not used).
 void regexp_guards(bool on);

@@ -645,8 +645,7 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
                 // Every unit is a start position here, so the pass-over runs as one tight loop.
                 const uint64_t stop = end < length ? end + 1 : length;
                 if (first_few) pos = pos < stop ? find_unit(units, pos, stop, sp.first_pair[0], sp.first_pair[1]) : stop;
-                else
-                    while (pos < stop && !first_unit_ok(first, units[pos])) pos++;
+                else pos = first_unit_scan(first, units, pos, stop);
                 if (pos >= stop) break;
             } else {
                 if (pos >= length) break;  // what is left cannot hold a match that takes a unit
@@ -1434,8 +1433,7 @@ uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
     // As scan_run goes for this shape: each round moves pos on by at least one unit.
     for (uint64_t pos = from; pos <= last; pos++) {
         if (sp.first_few) pos = pos < stop ? find_unit(units, pos, stop, sp.first_pair[0], sp.first_pair[1]) : stop;
-        else
-            while (pos < stop && !first_unit_ok(sp.first, units[pos])) pos++;
+        else pos = first_unit_scan(sp.first, units, pos, stop);
         if (pos >= stop) break;
         int64_t e = int64_t(pos);
         const uint64_t count = loop_run(st, sp.lone_body, int64_t(pos), sp.lone_hi, &e);
@@ -1482,8 +1480,7 @@ bool single_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end) {
     // Each round moves pos on by at least one unit, so the loop ends at size.
     for (uint64_t pos = from; pos < size;) {
         if (first_few) pos = find_unit(units, pos, size, sp.first_pair[0], sp.first_pair[1]);
-        else if (filter)
-            while (pos < size && !first_unit_ok(sp.first, units[pos])) pos++;
+        else if (filter) pos = first_unit_scan(sp.first, units, pos, size);
         if (pos >= size) break;
         int64_t e = int64_t(pos) + 1;
         if (sp.single_exact || single_match(st, sp.root, int64_t(pos), &e)) {

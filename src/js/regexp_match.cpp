@@ -3,6 +3,8 @@
 // Budgets (steps, depth, native stack, frame capacity) end a hostile pattern as "no match".
 #include "js/regexp.h"
 
+#include <immintrin.h>
+
 #include "foundation/ucd.h"
 
 namespace regexp {
@@ -216,8 +218,63 @@ bool atom_takes(const MatchState& s, uint64_t node, uint32_t c) {
     }
 }
 
+}  // namespace
+
+#if defined(__x86_64__) && defined(__GNUC__)
+namespace {
+
+const bool g_span_avx2 = __builtin_cpu_supports("avx2");
+
+// Eight units a round: each unit's 32-bit word of the set (units from 128 up read the zero word
+// past it), shifted so the unit's bit lands in the lane's top bit.
+__attribute__((target("avx2"))) uint64_t ascii_span_avx2(const val::Unit* u, uint64_t j, uint64_t n, uint64_t lo,
+                                                         uint64_t hi) {
+    const __m256i words = _mm256_set_epi64x(0, 0, int64_t(hi), int64_t(lo));
+    const __m256i past = _mm256_set1_epi32(4), low5 = _mm256_set1_epi32(31);
+    while (j + 8 <= n) {
+        const __m256i c = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(u + j)));
+        const __m256i word = _mm256_permutevar8x32_epi32(words, _mm256_min_epu32(_mm256_srli_epi32(c, 5), past));
+        const __m256i top = _mm256_sllv_epi32(word, _mm256_sub_epi32(low5, _mm256_and_si256(c, low5)));
+        const uint32_t taken = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(top)));
+        if (taken != 0xFF) return j + uint64_t(__builtin_ctz(~taken));
+        j += 8;
+    }
+    return j;
+}
+
+}  // namespace
+#endif
+
+uint64_t ascii_span(const val::Unit* u, uint64_t j, uint64_t n, uint64_t lo, uint64_t hi) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (g_span_avx2 && j + 8 <= n) j = ascii_span_avx2(u, j, n, lo, hi);
+#endif
+    for (; j < n; j++) {
+        const uint64_t c = u[j];
+        if (c >= 128 || (((c < 64 ? lo : hi) >> (c & 63)) & 1) == 0) break;
+    }
+    return j;
+}
+
+uint64_t first_unit_scan_far(const FirstUnits& f, const val::Unit* u, uint64_t j, uint64_t n) {
+    // Each round passes at least one unit; a run of units from 128 up goes one by one.
+    while (j < n) {
+        j = ascii_span(u, j, n, ~f.bits[0], ~f.bits[1]);
+        if (j >= n) break;
+        if (u[j] < 128 || first_unit_ok(f, u[j])) return j;
+        j++;
+        while (j < n && u[j] >= 128 && !first_unit_ok(f, u[j])) j++;
+    }
+    return n;
+}
+
+namespace {
+
 // How many times (at most max) the single-character node matches from pos on, outside unicode
 // mode: the kind and its operands are read once for the whole run.
+// Wide: long runs of a class pass eight units a test (the program's loops; the lone loops' runs,
+// mostly a unit or two, stay unit by unit).
+template <bool Wide>
 [[gnu::always_inline]] inline uint64_t plain_run(const MatchState& s, uint64_t node, int64_t pos, uint64_t max) {
     const val::Unit* in = s.input;
     const uint64_t avail = pos < s.input_length ? uint64_t(s.input_length - pos) : 0;
@@ -242,6 +299,14 @@ bool atom_takes(const MatchState& s, uint64_t node, uint32_t c) {
             if (ready) {
                 // The ASCII answers with the negation folded in: one bit test a unit.
                 const uint64_t take_lo = negated ? ~lo : lo, take_hi = negated ? ~hi : hi;
+                // Eight units a test where the input holds that many; each round passes a unit.
+                while (Wide && lim >= 8 && i < lim) {
+                    i = ascii_span(in + pos, i, lim, take_lo, take_hi);
+                    if (i >= lim) return i;
+                    const uint64_t c = in[pos + i];
+                    if (c < 128 || in_set(s, first, count, uint32_t(c)) == negated) return i;
+                    i++;
+                }
                 for (; i < lim; i++) {
                     const uint64_t c = in[pos + i];
                     if (c < 128) {
@@ -266,12 +331,13 @@ bool atom_takes(const MatchState& s, uint64_t node, uint32_t c) {
 }
 
 // See loop_run; inlined into rep, whose hot path it is.
+template <bool Wide = true>
 [[gnu::always_inline]] inline uint64_t loop_run_in(const MatchState& s, uint64_t node, int64_t pos, uint64_t max,
                                                    int64_t* end) {
     // Outside unicode mode the run ends where plain_run stops: it tests each unit as atom_match
     // does, and a unit past the input ends both.
     if (!uni(s)) {
-        const uint64_t count = plain_run(s, node, pos, max);
+        const uint64_t count = plain_run<Wide>(s, node, pos, max);
         *end = pos + int64_t(count);
         return count;
     }
@@ -289,7 +355,7 @@ bool atom_takes(const MatchState& s, uint64_t node, uint32_t c) {
 }  // namespace
 
 uint64_t loop_run(const MatchState& s, uint64_t node, int64_t pos, uint64_t max, int64_t* end) {
-    return loop_run_in(s, node, pos, max, end);
+    return loop_run_in<false>(s, node, pos, max, end);
 }
 
 namespace {

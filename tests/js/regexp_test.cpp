@@ -1133,6 +1133,48 @@ TEST_F(RegExpTest, LoneLoopsOverOneCharacterAgreeWithTheMatcher) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, ClassRunsAndFirstUnitScansAgreeWithOnePositionAtATime) {
+    // A pattern whose first unit comes from a set of more than two passes over the units that
+    // cannot begin a match eight at a time: gaps shorter and longer than a block, units from 128
+    // up in the gap (some of them in the set: U+00A0, U+3000 and U+FEFF are \s; U+212A and U+017F
+    // fold to k and s under u and i), and a match at the block's edges must give what a sticky
+    // attempt at each position gives.
+    EXPECT_EQ(run("var pats = ['\\\\s+', '\\\\s', '[\\\\s;]+', '[^\\\\w\\\\s]+', '[k\\\\u00e9]', '[kx\\\\d]+', '\\\\w+', '[\\\\u00a0-\\\\u00ff]+'];\n"
+                  "var fill = ['a', '\\u00e9', '\\u4e00', 'a\\u00e9', '\\u212a', '\\u017f'], seps = [' ', '\\t', '\\u00a0', '\\u3000', '\\ufeff', ';', 'k', 'K', '1', '\\u00e9'];\n"
+                  "var texts = [''];\n"
+                  "for (var f of fill) for (var n of [0, 1, 7, 8, 9, 15, 16, 17, 40]) for (var q of seps) texts.push(f.repeat(n).slice(0, n) + q + 'b'.repeat(n % 5) + q + q);\n"
+                  "var flags = ['', 'i', 'm', 'g', 'gi', 'iu'], bad = [];\n"
+                  "function at(src, fl, t, i) { var y = new RegExp(src, fl.replace('g', '') + 'y'); y.lastIndex = i; var m = y.exec(t); return m ? [i, y.lastIndex] : null; }\n"
+                  "function ref(src, fl, t) { var o = [], p = 0, q = 0, hits = [], h;\n"
+                  "  for (var i = 0; i < t.length; i++) if ((h = at(src, fl, t, i))) { hits.push(h[0] + ':' + h[1]); break; }\n"
+                  "  while (q < t.length) { h = at(src, fl, t, q); if (!h || h[1] === p) { q++; continue; } o.push(t.slice(p, q)); p = h[1]; q = p; }\n"
+                  "  o.push(t.slice(p)); return (hits[0] || 'null') + '/' + o.join('|'); }\n"
+                  "function got(src, fl, t) { var m = new RegExp(src, fl).exec(t);\n"
+                  "  return (m ? m.index + ':' + (m.index + m[0].length) : 'null') + '/' + t.split(new RegExp(src, fl)).join('|'); }\n"
+                  "for (var p of pats) for (var f of flags) for (var t of texts) {\n"
+                  "  var a = got(p, f, t), b = ref(p, f, t);\n"
+                  "  if (a !== b) bad.push(p + ' ' + f + ' ' + JSON.stringify(t) + ' ' + a + ' != ' + b);\n"
+                  "}\n"
+                  "print(bad.length ? bad.slice(0, 3).join('\\n') : 'ok');"),
+              "ok\n");
+    // A greedy loop over a class (in a group, so the program runs it) passes its run eight units
+    // a test the same way: its length from each start must be the number of sticky one-unit
+    // matches in a row there. Classes negated and not, with \\w \\d \\s and their negations
+    // inside, under i (U+212A and U+017F fold to ASCII only under u) and u (surrogate pairs).
+    EXPECT_EQ(run("var cls = ['[a-z]', '[^\\\\/:]', '[\\\\w.-]', '[^\\\\s\\\\d]', '[\\\\W]', '[^\\\\w]', '[\\\\S\\\\D]', '[k-s\\u00e9]', '[^x\\ud83d]', '\\\\s'];\n"
+                  "var t = 'abcdefghijklmnopqrstuvwxyz0123456789 KKKKKKKK\\u212aSSSSSSSSS\\u017fss//:::' +\n"
+                  "        '\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9x\\u00a0\\u00a0\\u3000  \\t\\n!!!!!!!!!!!??\\ud83d\\ude00\\ud83d\\ude00aaaaaaaaaaa.b-c', bad = [];\n"
+                  "for (var c of cls) for (var f of ['', 'i', 'iu', 'u']) {\n"
+                  "  var run = new RegExp('(' + c + '*)', f + 'y'), one = new RegExp(c, f + 'y');\n"
+                  "  for (var i = 0; i <= t.length; i++) {\n"
+                  "    run.lastIndex = i; run.exec(t); var e = i; one.lastIndex = i; while (one.test(t)) e = one.lastIndex;\n"
+                  "    if (run.lastIndex !== e) { bad.push(c + ' /' + f + ' ' + i + ': ' + run.lastIndex + ' != ' + e); break; }\n"
+                  "  }\n"
+                  "}\n"
+                  "print(bad.length ? bad.slice(0, 3).join('\\n') : 'ok');"),
+              "ok\n");
+}
+
 TEST_F(RegExpTest, ProgramAgreesWithTheMatcher) {
     // Each pattern on each subject, every match of a global scan with its captures and index, run
     // on the program and then on the matcher alone: the two must agree. Flags i, u, y and m, empty
@@ -1170,6 +1212,14 @@ TEST_F(RegExpTest, ProgramAgreesWithTheMatcher) {
         {"", "", "ab"},
         {"(x)?(y)?", "", "xyzy"},
         {"(:(\\d+))?(x)", "", ":12x x :x"},
+        // Class runs longer than a block, stopped by units from 128 up inside and outside the
+        // class, by case folding and by negation.
+        {"([^\\\\/:]*)(:)", "", "aaaaaaaaaaaaaaaaaaaa\\u00e9bbbbbbbbbbbbbbbbb:cc dddddddd\\u212a:"},
+        {"([\\\\w\\u00e9]+)(\\\\d?)", "", "abcdefghij\\u00e9klmnopqrstuvwxyz0123 \\u00e8xxxxxxxxxxxxxxxx"},
+        {"([k-s]+)(x?)", "i", "KKKKKKKKKKKK\\u212aSSSSSSSSSSS\\u017fx kkkkkkkkkkkkkkkkkk"},
+        {"([k-s]+)(x?)", "iu", "KKKKKKKKKKKK\\u212aSSSSSSSSSSS\\u017fx kkkkkkkkkkkkkkkkkk"},
+        {"([^\\\\s\\\\d]+)(\\\\s)", "", "abcdefghijklmnop\\u00a0 qrstuvwxyz1234567890abcdefgh\\u3000"},
+        {"([\\\\W]+)(a)", "", "!!!!!!!!!!!!!!!!\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9\\u00e9a"},
         {"(?:(a)b)?a", "", "aba a ab"},
         // Past the program's step limit the matcher runs the scan under its own budget.
         {"a*a*a*a*a*a*a*b", "", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
