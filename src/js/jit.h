@@ -286,6 +286,7 @@ struct JitUnit {
     CpBuf zahl_rufe;     // pairs (call field, ZAHL_*) of the unit's shared number and element routines
     uint8_t geteilt;     // set while that routine is emitted: slot words, key and site come from its frame
     uint8_t fehler;  // 1 once a list could not grow
+    uint32_t global_innen;  // name sites given the inline walk out of a function (bounded per unit)
     // Small integers known before each instruction (KLEIN_WORTE words per instruction: a bit per
     // register for magnitude at most 2^32, one for int32 range, one for 0 .. 2^16 - 1), and the words of the
     // instruction being translated (all clear outside the driver's loop and where unboxed

@@ -2906,9 +2906,70 @@ void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key) { name_lesen(u, a, k
 
 // Kind-3 hits further out than this are left to the shared routine.
 constexpr uint32_t NAME_TIEFE_INLINE = 3;
+// Sites of a unit given global_innen_lesen's walk: the rest share the routine, which keeps a
+// body of many global reads small.
+constexpr uint32_t GLOBAL_INNEN_MAX = 24;
+
+// 1 when a memo of the site (cache slot from 1) shows its way out once met an environment whose
+// key bits did not clear the key: the inline walk by key bits alone would then keep missing.
+static bool bit_gekreuzt(const JitUnit& u, uint32_t slot) {
+    if (u.bc == nullptr || slot == 0) return false;
+    const bc::BcState& st = *u.bc;
+    const uint64_t s0 = slot - 1;
+    for (uint64_t big = 0; big < 2; big++)
+        if (st.skip_memo[(s0 * 2 + big) % bc::SKIP_MEMO_SIZE].slot == slot) return true;
+    return st.pass_memo[s0 % bc::PASS_MEMO_SIZE].slot == slot;
+}
+
+// A global object's property (kind 1) read by a site `tiefe` environments below the global one,
+// RAX the site's environment (not the global one): the levels out passed by key bits as the
+// local kind passes them, the global part proved as global_tief proves it (not by the epoch,
+// which watched prototypes move too often for a stamp made at the fill). Misses jump to fields
+// added to kalt.
+static void global_innen_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint32_t w7, uint32_t tiefe,
+                               CpBuf& kalt) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
+    test_rr(u, RAX);
+    nein(CC_E);
+    ic_basis(u);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(slot, 7)), int64_t(w7));
+    nein(CC_NE);
+    x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
+    for (uint32_t i = 0; i < tiefe; i++) {
+        mov_rm(u, RSI, m(RAX, E_OBJECT));
+        test_rr(u, RSI);
+        uint64_t ohne_objekt = jcc_feld(u, CC_E);
+        x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);
+        nein(CC_NE);
+        flicken_hier(u, ohne_objekt);
+        x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
+        nein(CC_NE);
+        mov_rm(u, RAX, m(RAX, E_PARENT_W));
+        test_rr(u, RAX);
+        nein(CC_E);
+    }
+    x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    nein(CC_NE);
+    mov32_rm(u, RSI, m(RDX, ic_off(slot, 6)));
+    x86::rm(p, 0x3B, W32, RSI, feld(R13, K_R_STEMPEL));
+    nein(CC_NE);
+    mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
+    cmp_mr(u, m(RDX, ic_off(slot, 0)), RSI);
+    nein(CC_NE);
+    mov32_rm(u, RDI, m(RSI, O_VER));
+    x86::rm(p, 0x3B, W32, RDI, m(RDX, ic_off(slot, 2)));
+    nein(CC_NE);
+    mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
+    x86::x_test_m_imm(p, W32, m(RSI, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
+    nein(CC_NE);
+    mov_rm(u, RSI, m(RSI, P_VALUE));
+    speichere(u, a, RSI);
+}
 
 // A name read keeps inline only the hit its cache slot showed when the code was made: a global
-// (kind 1 or 2) stamped at the current epoch, or a binding of an environment at most
+// (kind 1 or 2) stamped at the current epoch, a global object's property read from up to
+// NAME_TIEFE_INLINE levels in (global_innen_lesen), or a binding of an environment at most
 // NAME_TIEFE_INLINE levels out (kind 3, its depth unrolled, every level passed as tiefe_gehen
 // passes it but without the skip memo; among the first four slots or past them, as the slot
 // was). Every other case calls the unit's
@@ -2926,12 +2987,21 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     uint64_t ende = 0;
     const uint32_t tiefe = w7 >> 8;
     const bool oertlich = art == 3 && tiefe <= NAME_TIEFE_INLINE && tiefe <= interp::NAME_DEPTH_LIMIT;
+    const bool global_innen = art == 1 && tiefe != 0 && tiefe <= NAME_TIEFE_INLINE &&
+                              tiefe <= interp::NAME_DEPTH_LIMIT && u.global_innen < GLOBAL_INNEN_MAX &&
+                              !bit_gekreuzt(u, slot);
+    if (global_innen) u.global_innen++;
     if (art == 1 || art == 2 || oertlich) {
         mov_rm(u, RAX, feld(R12, K_F_ENV));
         x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
     }
+    uint64_t ende2 = 0;
     if (art == 1 || art == 2) {
-        nein(CC_NE);
+        // A site filled from inside a function may run at the global environment itself (a
+        // function without an environment of its own), which the top-level form serves.
+        uint64_t innen = 0;
+        if (global_innen) innen = jcc_feld(u, CC_NE);
+        else nein(CC_NE);
         ic_basis(u);
         mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
         if (art == 1) {
@@ -2954,6 +3024,12 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         }
         speichere(u, a, RSI);
         ende = jmp_feld(u);
+        if (global_innen) {
+            // The same read from inside a function with an environment of its own.
+            flicken_hier(u, innen);
+            global_innen_lesen(u, a, slot, key, w7, tiefe, kalt);
+            ende2 = jmp_feld(u);
+        }
     } else if (oertlich) {
         nein(CC_E);
         test_rr(u, RAX);
@@ -3010,6 +3086,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     x86::x_test_rr(p, W32, RAX, RAX);
     wache(u, CC_E);
     if (ende != 0) flicken_hier(u, ende);
+    if (ende2 != 0) flicken_hier(u, ende2);
 }
 
 static_assert((bc::SKIP_MEMO_SIZE & (bc::SKIP_MEMO_SIZE - 1)) == 0, "the routine masks the memo index");

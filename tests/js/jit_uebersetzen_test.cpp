@@ -618,6 +618,65 @@ TEST(JitTiers, ALaterScriptsLetShadowsAGlobalPropertyTheJitCached) {
     }
 }
 
+// Global names read from inside functions, whose code proves the levels out by key bits and the
+// global part by the epoch: each change below must make the site miss, and what it then reads
+// is checked as well as compared with the bytecode tier.
+struct GlobalInnen {
+    const char* name;
+    const char* src;
+    const char* want;
+};
+
+const GlobalInnen GLOBALE_INNEN[] = {
+    {"a global read in a function turned accessor, deleted, recreated and made read-only",
+     "globalThis.v = 1; function rd(n) { var r = []; for (var i = 0; i < n; i++) { try { r.push(v); } catch (e) { r.push(e.name); }"
+     " if (i == 1) Object.defineProperty(globalThis, 'v', {get() { return 'acc' + i; }, configurable: true});"
+     " if (i == 3) delete globalThis.v; if (i == 5) globalThis.v = 'back';"
+     " if (i == 6) Object.defineProperty(globalThis, 'v', {value: 'ro', writable: false}); } return r; } print(rd(9));",
+     "1,1,acc2,acc3,ReferenceError,ReferenceError,back,ro,ro\n"},
+    {"a var declared by eval in an outer function's body between two runs of an inner loop",
+     "globalThis.w = 'g'; function outer() { function inner() { var r = []; for (var i = 0; i < 3; i++) r.push(w); return r; }"
+     " var a = inner(); eval('var w = \"outer\"'); return a.concat(inner()); } print(outer(), w);",
+     "g,g,g,outer,outer,outer outer\n"},
+    {"a with object between the function and the global environment gaining the name",
+     "globalThis.w = 'g'; function mk(o) { with (o) { return function () { var r = []; for (var i = 0; i < 4; i++) {"
+     " r.push(w); if (i == 1) o.w = 'with'; } return r; }; } } print(mk({})());",
+     "g,g,with,with\n"},
+    {"two and three levels out, the global replaced by a function the loop calls",
+     "globalThis.u = 0; function set(x) { delete globalThis.u; globalThis.u = x; } function o1() { function o2() {"
+     " function inner() { var r = []; for (var i = 0; i < 5; i++) { r.push(u); if (i == 1) set(i); } return r; }"
+     " return inner(); } function mid() { var r = []; for (var i = 0; i < 4; i++) { r.push(u); if (i == 2) set('m'); } return r; }"
+     " return o2().concat(mid()); } print(o1());",
+     "0,0,1,1,1,1,1,1,m\n"},
+    {"a parameter of an enclosing function of the same name hides the global",
+     "globalThis.x = 'g'; function f(x) { return function () { var r = []; for (var i = 0; i < 3; i++) r.push(x); return r; }; }"
+     " function h() { return function () { var r = []; for (var i = 0; i < 3; i++) r.push(x); return r; }; } print(f('p')(), h()());",
+     "p,p,p g,g,g\n"},
+};
+
+TEST(JitTiers, GlobalNamesReadInsideFunctionsMissOnceAnythingOnTheWayChanges) {
+    for (int stress = 0; stress < 2; stress++) {
+        gc::set_stress(stress);
+        for (const GlobalInnen& f : GLOBALE_INNEN) {
+            gleich(f.name, f.src);
+            EXPECT_EQ(laufen(f.src, true).printed, f.want) << f.name;
+        }
+    }
+    gc::set_stress(0);
+}
+
+TEST(JitTiers, ALaterScriptsLetShadowsAGlobalReadTwoFunctionsDeep) {
+    const std::vector<std::string> srcs = {
+        "globalThis.h = 'prop'; function mk() { var z = 1; return function rd() { var r = []; for (var i = 0; i < 3; i++) r.push(h);"
+        " return r; }; } var rd = mk(); print(rd());",
+        "let h = 'lex'; print(rd()); h = 'again'; print(rd());",
+        "delete globalThis.h; print(rd(), typeof globalThis.h);"};
+    Lauf bc = laufen_folge(srcs, false);
+    Lauf jit = laufen_folge(srcs, true);
+    EXPECT_EQ(jit.printed, bc.printed);
+    EXPECT_EQ(jit.printed, "prop,prop,prop\nlex,lex,lex\nagain,again,again\nagain,again,again undefined\n[][][]");
+}
+
 TEST(JitTiers, PrototypeHitsAgreeThroughTheExecutorsWalkToo) {
     jit::jit_proto_inline(0);
     for (const Fall& f : FAELLE) gleich(f.name, f.src);
