@@ -175,6 +175,31 @@ void note_global_slot(Realm* realm, uint32_t ident, JsObj* g, uint64_t key) {
     if (ident != 0 && ident < ast::ast_count(ast)) ast::ast_set_g(ast, ident, GLOBAL_HINT + s);
 }
 
+// Memos past this node are not kept (8 MiB of words).
+constexpr uint64_t GLOBAL_ABSENT_NODES = 1u << 20;
+
+void note_global_absent(Realm* realm, uint32_t ident) {
+    gc::GcVec* v = realm->global_absent;
+    if (v == nullptr || ident == 0 || ident >= GLOBAL_ABSENT_NODES) return;
+    if (gc::vec_len(v) <= ident) {
+        if (gc::vec_reserve(v, uint64_t(ident) + 1) != STATUS_OK) return;
+        if (gc::vec_push_n(v, 0, uint64_t(ident) + 1 - gc::vec_len(v)) != STATUS_OK) return;
+    }
+    gc::vec_set(v, ident, realm->global_decls);
+}
+
+Result<uint64_t> read_name_walk(Realm* realm, val::Env* env, uint64_t key, uint32_t ident) {
+    val::Env* e = nullptr;
+    int64_t s = -1;
+    if (find_read_at(realm, ident, env, key, &e, &s)) {
+        if ((slot_flags_of(e, s) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED)
+            return {STATUS_OK, slot_value_of(e, s)};
+    } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
+        return read_global_at(realm, e, key, ident);
+    }
+    return lookup_value(realm, env, key);
+}
+
 uint8_t name_setz_direkt(Realm*, JsObj* obj, uint64_t key, uint64_t value) {
     if (exotic_for_names(obj)) return 0;
     Prop* p = val::obj_get_own(obj, key);
