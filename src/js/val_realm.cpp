@@ -148,7 +148,7 @@ void realm_set_global(Realm* realm, JsObj* global, Env* global_env) {
     if (global) global->flags |= OBJ_WATCHED;
     glob_epoch_bump();
     // Whatever was known absent from the old global environment's bindings says nothing of the new one.
-    realm->global_decls++;
+    gc::vec_truncate(realm->global_absent, 0);
     gc::set(realm, &realm->global, global);
     gc::set(realm, &realm->global_env, global_env);
 }
