@@ -227,36 +227,12 @@ inline bool find_read_at(Realm* realm, uint32_t ident, val::Env* env, uint64_t k
     return false;
 }
 
-// read_name_at past its global fast path.
-Result<uint64_t> read_name_walk(Realm* realm, val::Env* env, uint64_t key, uint32_t ident);
-
-// The environments read_name_at's global fast path passes before it gives the walk to the full path.
-constexpr uint32_t GLOBAL_WALK_MAX = 8;
-
 // read_name for an Identifier node, through its slot hint. A name last read from the global
 // object is first looked for there at once, when every environment on the way proves the name
 // absent by its key bits (a hint from GLOBAL_HINT on holds in no environment), the global
 // environment's memo proves it absent from its bindings and the hinted property slot still holds
 // the name as a plain data property.
-inline Result<uint64_t> read_name_at(Realm* realm, val::Env* env, uint64_t key, uint32_t ident) {
-    const uint64_t hint = ast::ast_row(*realm->ast, ident)[ast::AST_G];
-    if (hint >= GLOBAL_HINT) {
-        const val::Env* ge = realm->global_env;
-        const uint64_t bit = val::env_key_bit(key);
-        const val::Env* e = env;
-        for (uint32_t i = 0; e != nullptr && e != ge && i < GLOBAL_WALK_MAX; i++, e = e->parent) {
-            if ((e->key_bits & bit) != 0 || e->kind == val::ENV_OBJECT || e->kind == val::ENV_GLOBAL) {
-                e = nullptr;
-                break;
-            }
-        }
-        if (e != nullptr && e == ge && ge->object != nullptr && global_absent_known(realm, ident) &&
-            storage_plain(realm)) {
-            if (const Prop* p = global_slot_prop(ge->object, hint - GLOBAL_HINT, key)) return {STATUS_OK, p->value};
-        }
-    }
-    return read_name_walk(realm, env, key, ident);
-}
+Result<uint64_t> read_name_at(Realm* realm, val::Env* env, uint64_t key, uint32_t ident);
 
 // An operand evaluated by eval_num, two words so that it comes back in registers: any value that
 // is not a number (NUM_OTHER), a number's value word (NUM_WORD: a small integer or a box), or a

@@ -188,7 +188,26 @@ void note_global_absent(Realm* realm, uint32_t ident) {
     gc::vec_set(v, ident, realm->global_decls);
 }
 
-Result<uint64_t> read_name_walk(Realm* realm, val::Env* env, uint64_t key, uint32_t ident) {
+// The environments read_name_at's global fast path passes before it gives the walk to the full path.
+constexpr uint32_t GLOBAL_WALK_MAX = 8;
+
+Result<uint64_t> read_name_at(Realm* realm, val::Env* env, uint64_t key, uint32_t ident) {
+    const uint64_t hint = ast::ast_row(*realm->ast, ident)[ast::AST_G];
+    if (hint >= GLOBAL_HINT) {
+        const val::Env* ge = realm->global_env;
+        const uint64_t bit = val::env_key_bit(key);
+        const val::Env* w = env;
+        for (uint32_t i = 0; w != nullptr && w != ge && i < GLOBAL_WALK_MAX; i++, w = w->parent) {
+            if ((w->key_bits & bit) != 0 || w->kind == val::ENV_OBJECT || w->kind == val::ENV_GLOBAL) {
+                w = nullptr;
+                break;
+            }
+        }
+        if (w != nullptr && w == ge && ge->object != nullptr && global_absent_known(realm, ident) &&
+            storage_plain(realm)) {
+            if (const Prop* p = global_slot_prop(ge->object, hint - GLOBAL_HINT, key)) return {STATUS_OK, p->value};
+        }
+    }
     val::Env* e = nullptr;
     int64_t s = -1;
     if (find_read_at(realm, ident, env, key, &e, &s)) {
