@@ -184,18 +184,55 @@ inline Result<uint64_t> read_name(Realm* realm, val::Env* env, uint64_t key) {
     return lookup_value(realm, env, key);
 }
 
-// read_name for an Identifier node, through its slot hint.
-inline Result<uint64_t> read_name_at(Realm* realm, val::Env* env, uint64_t key, uint32_t ident) {
-    val::Env* e = nullptr;
-    int64_t s = -1;
-    if (find_local_at(*realm->ast, ident, env, key, &e, &s)) {
-        if ((slot_flags_of(e, s) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED)
-            return {STATUS_OK, slot_value_of(e, s)};
-    } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
-        return read_global_at(realm, e, key, ident);
-    }
-    return lookup_value(realm, env, key);
+// Whether the realm's global environment e (with its object) is known to have no binding of
+// Identifier ident's name: the memo holds while no global declaration has been made since it was
+// written, and bindings of the global environment are never taken away.
+inline bool global_absent_known(const Realm* realm, uint32_t ident) {
+    return gc::vec_get(realm->global_absent, ident) == realm->global_decls;
 }
+// Notes that the realm's global environment has just been searched without finding ident's name.
+void note_global_absent(Realm* realm, uint32_t ident);
+
+// find_local_at for a read: at the realm's global environment, a memo of the name's absence
+// from its bindings stands for the search.
+inline bool find_read_at(Realm* realm, uint32_t ident, val::Env* env, uint64_t key, val::Env** out, int64_t* slot) {
+    AstStore& ast = *realm->ast;
+    const uint64_t hint = ast::ast_row(ast, ident)[ast::AST_G];
+    const val::Env* ge = realm->global_env;
+    for (val::Env* e = env; e != nullptr; e = e->parent) {
+        if (hint != 0 && val::env_holds(e, hint - 1, key)) {
+            *out = e;
+            *slot = int64_t(hint - 1);
+            return true;
+        }
+        const bool at_global = e == ge && e->object != nullptr;
+        if (at_global && global_absent_known(realm, ident)) {
+            *out = e;
+            return false;
+        }
+        const int64_t s = env_find(e, key);
+        if (s >= 0) {
+            if (uint64_t(s) + 1 < GLOBAL_HINT) ast::ast_set_g(ast, ident, uint64_t(s) + 1);
+            *out = e;
+            *slot = s;
+            return true;
+        }
+        if ((e->kind == val::ENV_OBJECT || e->kind == val::ENV_GLOBAL) && e->object != nullptr) {
+            if (at_global) note_global_absent(realm, ident);
+            *out = e;
+            return false;
+        }
+    }
+    *out = nullptr;
+    return false;
+}
+
+// read_name for an Identifier node, through its slot hint. A name last read from the global
+// object is first looked for there at once, when every environment on the way proves the name
+// absent by its key bits (a hint from GLOBAL_HINT on holds in no environment), the global
+// environment's memo proves it absent from its bindings and the hinted property slot still holds
+// the name as a plain data property.
+Result<uint64_t> read_name_at(Realm* realm, val::Env* env, uint64_t key, uint32_t ident);
 
 // An operand evaluated by eval_num, two words so that it comes back in registers: any value that
 // is not a number (NUM_OTHER), a number's value word (NUM_WORD: a small integer or a box), or a

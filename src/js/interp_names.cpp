@@ -175,6 +175,50 @@ void note_global_slot(Realm* realm, uint32_t ident, JsObj* g, uint64_t key) {
     if (ident != 0 && ident < ast::ast_count(ast)) ast::ast_set_g(ast, ident, GLOBAL_HINT + s);
 }
 
+// Memos past this node are not kept (8 MiB of words).
+constexpr uint64_t GLOBAL_ABSENT_NODES = 1u << 20;
+
+void note_global_absent(Realm* realm, uint32_t ident) {
+    gc::GcVec* v = realm->global_absent;
+    if (v == nullptr || ident == 0 || ident >= GLOBAL_ABSENT_NODES) return;
+    if (gc::vec_len(v) <= ident) {
+        if (gc::vec_reserve(v, uint64_t(ident) + 1) != STATUS_OK) return;
+        if (gc::vec_push_n(v, 0, uint64_t(ident) + 1 - gc::vec_len(v)) != STATUS_OK) return;
+    }
+    gc::vec_set(v, ident, realm->global_decls);
+}
+
+// The environments read_name_at's global fast path passes before it gives the walk to the full path.
+constexpr uint32_t GLOBAL_WALK_MAX = 8;
+
+Result<uint64_t> read_name_at(Realm* realm, val::Env* env, uint64_t key, uint32_t ident) {
+    const uint64_t hint = ast::ast_row(*realm->ast, ident)[ast::AST_G];
+    if (hint >= GLOBAL_HINT) {
+        const val::Env* ge = realm->global_env;
+        const uint64_t bit = val::env_key_bit(key);
+        const val::Env* w = env;
+        for (uint32_t i = 0; w != nullptr && w != ge && i < GLOBAL_WALK_MAX; i++, w = w->parent) {
+            if ((w->key_bits & bit) != 0 || w->kind == val::ENV_OBJECT || w->kind == val::ENV_GLOBAL) {
+                w = nullptr;
+                break;
+            }
+        }
+        if (w != nullptr && w == ge && ge->object != nullptr && global_absent_known(realm, ident) &&
+            storage_plain(realm)) {
+            if (const Prop* p = global_slot_prop(ge->object, hint - GLOBAL_HINT, key)) return {STATUS_OK, p->value};
+        }
+    }
+    val::Env* e = nullptr;
+    int64_t s = -1;
+    if (find_read_at(realm, ident, env, key, &e, &s)) {
+        if ((slot_flags_of(e, s) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED)
+            return {STATUS_OK, slot_value_of(e, s)};
+    } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
+        return read_global_at(realm, e, key, ident);
+    }
+    return lookup_value(realm, env, key);
+}
+
 uint8_t name_setz_direkt(Realm*, JsObj* obj, uint64_t key, uint64_t value) {
     if (exotic_for_names(obj)) return 0;
     Prop* p = val::obj_get_own(obj, key);

@@ -380,6 +380,9 @@ struct Realm {
     uint64_t watched_decls;   // bindings declared in watched environments (Env.watched)
     gc::GcVec* index_names;   // bit i % 64 of word i / 64: the name of array index i (below
                               // INDEX_KEY_CACHE) is interned (raw; grown on demand)
+    gc::GcVec* global_absent;  // Identifier node -> global_decls when the global environment's own
+                               // bindings were last found without its name (raw, 0 = not known;
+                               // for one AstStore)
 };
 
 // Makes a realm with every field at its start value; rand is seeded from the system's random

@@ -123,7 +123,8 @@ Result<Realm*> realm_new() {
     Result<gc::GcVec*> small = zero_vec(STR_CACHE_SLOTS);
     if (!small.ok()) return {small.status, nullptr};
     gc::set(realm, &realm->small_strs, small.value);
-    if (!fresh_vec(realm, &Realm::index_names, gc::VEC_WORDS)) return {STATUS_NO_MEMORY, nullptr};
+    if (!fresh_vec(realm, &Realm::index_names, gc::VEC_WORDS) || !fresh_vec(realm, &Realm::global_absent, gc::VEC_WORDS))
+        return {STATUS_NO_MEMORY, nullptr};
     Result<JsStr*> empty = str_new(realm);
     if (!empty.ok()) return {empty.status, nullptr};
     gc::set(realm, &realm->empty_str, empty.value);
@@ -137,6 +138,7 @@ void realm_set_ast(Realm* realm, AstStore* ast, JsNames* names) {
         while (gc::map_next(m, &pos, &key, nullptr)) gc::map_remove(m, key);
         gc::vec_truncate(realm->num_lits, 0);
         gc::vec_truncate(realm->hoist_plans, 0);
+        gc::vec_truncate(realm->global_absent, 0);
     }
     realm->ast = ast;
     realm->names = names;
@@ -145,6 +147,8 @@ void realm_set_ast(Realm* realm, AstStore* ast, JsNames* names) {
 void realm_set_global(Realm* realm, JsObj* global, Env* global_env) {
     if (global) global->flags |= OBJ_WATCHED;
     glob_epoch_bump();
+    // Whatever was known absent from the old global environment's bindings says nothing of the new one.
+    gc::vec_truncate(realm->global_absent, 0);
     gc::set(realm, &realm->global, global);
     gc::set(realm, &realm->global_env, global_env);
 }

@@ -326,6 +326,44 @@ const Case kTopLevel[] = {
      "12391011 4 12 5610\n"},
 };
 
+// A global function read from inside a function, its site warmed first, then changed under it:
+// each change must be seen by the next read.
+const Case kGlobalCallee[] = {
+    {"a later script's let, const and class of the callee's name",
+     "globalThis.f = globalThis.g = globalThis.h = function () { return 1; };\n"
+     "function run() { var t = 0; for (var i = 0; i < 20; i++) t += f() + g() + h(); return t; }\n"
+     "var a = run();\n"
+     "$262.evalScript('let f = function () { return 10; };');\n"
+     "var b = run();\n"
+     "$262.evalScript('const g = function () { return 100; };');\n"
+     "var c = run();\n"
+     "$262.evalScript('class h { static valueOf() { return 1000; } }');\n"
+     "var d; try { d = run(); } catch (e) { d = e.name; }\n"
+     "print(a, b, c, d);\n",
+     "60 240 2220 TypeError\n"},
+    {"the callee deleted, made an accessor, and redefined",
+     "globalThis.k = function () { return 1; };\n"
+     "function run() { var t = 0; for (var i = 0; i < 20; i++) t += k(); return t; }\n"
+     "var a = run();\n"
+     "Object.defineProperty(globalThis, 'k', { get() { return function () { return 2; }; }, configurable: true });\n"
+     "var b = run();\n"
+     "delete globalThis.k;\n"
+     "var c; try { c = run(); } catch (e) { c = e.name; }\n"
+     "globalThis.k = function () { return 3; };\n"
+     "print(a, b, c, run());\n",
+     "20 40 ReferenceError 60\n"},
+    {"a with object and a sloppy direct eval's var shadow the callee",
+     "function k() { return 1; }\n"
+     "function w(o) { var t = 0; with (o) { for (var i = 0; i < 20; i++) { t += k(); if (i == 9) o.k = function () { return 5; }; } } return t; }\n"
+     "function ev() { var t = 0; for (var i = 0; i < 20; i++) { t += k(); if (i == 9) eval('var k = function () { return 7; };'); } return t; }\n"
+     "print(w({}), ev());\n",
+     "60 80\n"},
+};
+
+TEST_P(Names, AGlobalCalleesSiteSeesEveryLaterChange) {
+    for (const Case& c : kGlobalCallee) check(GetParam(), c);
+}
+
 TEST_P(Names, TopLevelAndOwnEnvironmentNamesGiveWayToChanges) {
     for (const Case& c : kTopLevel) check(GetParam(), c);
 }
