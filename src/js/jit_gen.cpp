@@ -2921,6 +2921,28 @@ static bool bit_gekreuzt(const JitUnit& u, uint32_t slot) {
     return st.pass_memo[s0 % bc::PASS_MEMO_SIZE].slot == slot;
 }
 
+// Out from RAX through `tiefe` environments, each passed when it has no binding object of the
+// with kind and no bit of key (R8 the bit, RSI used); a level that may hold the key jumps to a
+// field added to kalt.
+static void umgebungen_hinaus(JitUnit& u, uint32_t key, uint32_t tiefe, CpBuf& kalt) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
+    if (tiefe != 0) x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
+    for (uint32_t i = 0; i < tiefe; i++) {
+        mov_rm(u, RSI, m(RAX, E_OBJECT));
+        test_rr(u, RSI);
+        uint64_t ohne_objekt = jcc_feld(u, CC_E);
+        x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);
+        nein(CC_NE);
+        flicken_hier(u, ohne_objekt);
+        x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
+        nein(CC_NE);
+        mov_rm(u, RAX, m(RAX, E_PARENT_W));
+        test_rr(u, RAX);
+        nein(CC_E);
+    }
+}
+
 // A global object's property (kind 1) read by a site `tiefe` environments below the global one,
 // RAX the site's environment (not the global one): the levels out passed by key bits as the
 // local kind passes them, the global part proved as global_tief proves it (not by the epoch,
@@ -2935,20 +2957,7 @@ static void global_innen_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t k
     ic_basis(u);
     x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(slot, 7)), int64_t(w7));
     nein(CC_NE);
-    x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
-    for (uint32_t i = 0; i < tiefe; i++) {
-        mov_rm(u, RSI, m(RAX, E_OBJECT));
-        test_rr(u, RSI);
-        uint64_t ohne_objekt = jcc_feld(u, CC_E);
-        x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);
-        nein(CC_NE);
-        flicken_hier(u, ohne_objekt);
-        x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
-        nein(CC_NE);
-        mov_rm(u, RAX, m(RAX, E_PARENT_W));
-        test_rr(u, RAX);
-        nein(CC_E);
-    }
+    umgebungen_hinaus(u, key, tiefe, kalt);
     x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
     nein(CC_NE);
     mov32_rm(u, RSI, m(RDX, ic_off(slot, 6)));
@@ -3037,20 +3046,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         ic_basis(u);
         x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(slot, 7)), int64_t(w7));
         nein(CC_NE);
-        if (tiefe != 0) x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
-        for (uint32_t i = 0; i < tiefe; i++) {
-            mov_rm(u, RSI, m(RAX, E_OBJECT));
-            test_rr(u, RSI);
-            uint64_t ohne_objekt = jcc_feld(u, CC_E);
-            x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);
-            nein(CC_NE);
-            flicken_hier(u, ohne_objekt);
-            x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
-            nein(CC_NE);
-            mov_rm(u, RAX, m(RAX, E_PARENT_W));
-            test_rr(u, RAX);
-            nein(CC_E);
-        }
+        umgebungen_hinaus(u, key, tiefe, kalt);
         mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
         x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
         x86::alu_r_imm(p, ALU_CMP, W64, RCX, 4);
