@@ -275,6 +275,8 @@ void ctx_set_storage(Realm* realm, const StorageSetHook* set, const StorageSyncH
 void ctx_set_pause(Realm* realm, PauseFn code, uint64_t data);
 void ctx_pause_bis(Realm* realm, uint64_t time_us);
 uint64_t ctx_pausen(Realm* realm);
+// A stop (flag 1) ends the run at its next step; called on the script's own thread (a native, a
+// pause callback), as every change of the budget is.
 void ctx_abbruch(Realm* realm, uint8_t flag);
 uint32_t ctx_budget_grund(Realm* realm);
 uint8_t ctx_budget_hit(Realm* realm);
