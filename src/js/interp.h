@@ -173,6 +173,7 @@ constexpr uint32_t BUDGET_STOP_REQUEST = 3;
 constexpr uint32_t DEPTH_LIMIT_DEFAULT = 4000;
 constexpr uint64_t CLOCK_EVERY = 4096;        // budget steps between clock reads
 constexpr uint64_t CLOCK_EVERY_PAUSED = 256;  // ... while a pause time is set
+constexpr uint64_t COUNTDOWN_IDLE = uint64_t(1) << 62;  // the countdown while nothing is due
 constexpr uint64_t STACK_RESERVE = 262144;    // native stack kept free below the deepest frame
 constexpr uint64_t STACK_FALLBACK = 1048576;  // usable stack when it cannot be measured
 constexpr uint64_t STACK_WANT = 67108864;     // soft stack limit asked for
@@ -218,6 +219,12 @@ struct InterpCtx {
     uint32_t first_throw_line;
     uint64_t throw_count;
     uint32_t throw_lines[8];
+    // Steps until the budget's slow path is due: a stop, the end of the budget, a clock read, or
+    // while nothing is armed the refill. Every step decrements it and the one reaching 0 takes
+    // budget_take. steps_left and tick lag behind by countdown_set - countdown plain counts,
+    // which budget_sync folds in; whatever changes the budget's mode syncs first and recounts after.
+    uint64_t countdown;
+    uint64_t countdown_set;  // countdown as last set
     uint64_t steps_left;
     uint8_t armed;
     uint64_t deadline_us;  // 0 = none
@@ -268,6 +275,8 @@ void ctx_set_storage(Realm* realm, const StorageSetHook* set, const StorageSyncH
 void ctx_set_pause(Realm* realm, PauseFn code, uint64_t data);
 void ctx_pause_bis(Realm* realm, uint64_t time_us);
 uint64_t ctx_pausen(Realm* realm);
+// A stop (flag 1) ends the run at its next step; called on the script's own thread (a native, a
+// pause callback), as every change of the budget is.
 void ctx_abbruch(Realm* realm, uint8_t flag);
 uint32_t ctx_budget_grund(Realm* realm);
 uint8_t ctx_budget_hit(Realm* realm);
@@ -292,8 +301,10 @@ void ctx_set_bigint(Realm* realm, const BigIntOps* ops);
 
 // Budget and pauses.
 Result<uint8_t> ctx_arm_budget(Realm* realm, uint64_t steps, uint64_t ms);
-int budget_take(Realm* realm, InterpCtx& c);  // 1 continue, 0 stop (state word then 1)
-void pause_take(InterpCtx& c);
+// The step whose decrement took the countdown to 0: 1 continue, 0 stop (state word then 1).
+int budget_take(Realm* realm, InterpCtx& c);
+void budget_sync(InterpCtx& c);
+void budget_recount(InterpCtx& c);
 void ctx_disarm_budget(Realm* realm);
 int budget_stop(Realm* realm, InterpCtx& c);
 uint64_t budget_now_us();
@@ -304,20 +315,10 @@ void parse_tick_disarm();
 void* parse_tick_code();
 // The parser's tick closure: (data word = the context, the closure record).
 void parse_tick(uint64_t ctx_word, const parse::TickHook* self);
-// The per-step check of loops and calls: a decrement unless a clock read or pause is due.
-inline int step(Realm* realm, InterpCtx& c) {
-    if (c.armed | c.stop) {
-        // The count alone while no stop, clock read or end of the budget is due.
-        const uint64_t every = c.pause_at_us != 0 ? CLOCK_EVERY_PAUSED : CLOCK_EVERY;
-        if (!c.stop && c.steps_left != 0 && c.tick + 1 < every) {
-            c.steps_left--;
-            c.tick++;
-            return 1;
-        }
-        return budget_take(realm, c);
-    }
-    if (c.pause_at_us != 0) pause_take(c);
-    return 1;
+// The per-step check of loops and calls: one decrement unless something is due.
+[[gnu::always_inline]] inline int step(Realm* realm, InterpCtx& c) {
+    if (--c.countdown != 0) [[likely]] return 1;
+    return budget_take(realm, c);
 }
 
 // Recomputes stack_edge_not after stack_top or stack_size changed.

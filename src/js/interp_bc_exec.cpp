@@ -178,16 +178,12 @@ inline uint64_t ta_bits_of(uint64_t kind, uint64_t v) {
     }
 }
 
-// The budget step of a backward jump taken in the loop itself: only while no clock read, pause or
-// stop is due, so that budget_take would have done nothing but count. Inlined whole: split, its
-// counting half became a call on every taken backward jump and every call.
+// The budget step of a backward jump or call taken in the loop itself: only while the step is a
+// plain count, so that the general path, taking the step itself, meets whatever is due.
 [[gnu::always_inline]] inline bool step_inline(InterpCtx& c) {
-    if (c.stop | (c.pause_at_us != 0)) return false;
-    if (!c.armed) return true;
-    if (c.steps_left == 0 || c.tick + 1 >= CLOCK_EVERY) return false;
-    c.steps_left--;
-    c.tick++;
-    return true;
+    if (--c.countdown != 0) [[likely]] return true;
+    c.countdown = 1;  // given back
+    return false;
 }
 
 // The mode of a compiled callee's inline frame, with its this word as a sloppy callee takes it
@@ -606,7 +602,7 @@ inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t th
     InterpCtx& c = *caller.ctx;
     const uint64_t undef = caller.undefined_value;
     if (int r = call_deeper(realm, c, out)) return r;
-    if (!step_inline(c) && !step(realm, c)) {
+    if (!step(realm, c)) {
         c.depth--;
         *out = undef;
         return 1;
@@ -3275,7 +3271,7 @@ __attribute__((noinline)) Result<uint8_t> enter_job(Realm* realm, BcState& st, c
         *slot = out;
         return {STATUS_OK, 1};
     }
-    if (!step_inline(c) && !step(realm, c)) {
+    if (!step(realm, c)) {
         c.depth--;
         *slot = undef;
         return {STATUS_OK, 1};

@@ -67,8 +67,6 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[8] = off_of(&f, &f.undefined_value);
     t[9] = off_of(&f, &f.true_value);
     t[10] = off_of(&f, &f.false_value);
-    t[11] = off_of(&c, &c.armed);
-    t[12] = off_of(&c, &c.pause_at_us);
     t[13] = off_of(f.bc, &f.bc->ic_words);
     t[14] = off_of(&f, &f.global_env);
     t[15] = off_of(realm, &realm->global_decls);
@@ -92,10 +90,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[34] = off_of(f.bc, &f.bc->ic_epoch);
     t[35] = reinterpret_cast<uint64_t>(gc::collections_addr());
     t[36] = STACK_RESERVE;
-    t[37] = off_of(&c, &c.steps_left);
-    t[38] = off_of(&c, &c.tick);
-    t[39] = CLOCK_EVERY;
-    t[40] = CLOCK_EVERY_PAUSED;
+    t[37] = off_of(&c, &c.countdown);
     t[41] = jit_adr_env();
     t[42] = 0;
     t[43] = jit_adr_proto();
@@ -410,18 +405,12 @@ uint64_t jh_kalt(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t
 
 uint64_t jh_wahr(Realm* realm, uint64_t v) { return to_boolean(realm, v) ? 1 : 0; }
 
+// Both take the step whose decrement in generated code took the countdown to 0.
 uint64_t jh_kante(Realm* realm, BcFrame* f) {
     jit_rahmen_fertig(realm, f);
-    InterpCtx& c = *f->ctx;
-    if (c.armed) {
-        if (!budget_take(realm, c)) {
-            f->result = f->undefined_value;
-            return 1;
-        }
-    } else if (c.pause_at_us != 0) {
-        pause_take(c);
-    }
-    return 0;
+    if (budget_take(realm, *f->ctx)) return 0;
+    f->result = f->undefined_value;
+    return 1;
 }
 
 uint64_t jh_prop_setzen(uint64_t* slot, uint64_t v) {
@@ -607,19 +596,7 @@ uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     return 0;
 }
 
-uint64_t jh_ruf_budget(Realm* realm, BcFrame* f) {
-    jit_rahmen_fertig(realm, f);
-    InterpCtx& c = *f->ctx;
-    if (c.armed | c.stop) {
-        if (!budget_take(realm, c)) {
-            f->result = f->undefined_value;
-            return 1;
-        }
-    } else if (c.pause_at_us != 0) {
-        pause_take(c);
-    }
-    return 0;
-}
+uint64_t jh_ruf_budget(Realm* realm, BcFrame* f) { return jh_kante(realm, f); }
 
 uint64_t jh_rumpf_weiter(Realm* realm, BcFrame* f, uint64_t index) {
     jit_rahmen_fertig(realm, f);

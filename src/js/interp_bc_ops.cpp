@@ -377,16 +377,9 @@ BcRes bck_decr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uin
 // ---- Jumps
 
 int bc_budget_step(Realm* realm, BcFrame& f) {
-    InterpCtx& c = *f.ctx;
-    if (c.armed | c.stop) {
-        if (!budget_take(realm, c)) {
-            f.result = f.undefined_value;
-            return 0;
-        }
-    } else if (c.pause_at_us != 0) {
-        pause_take(c);
-    }
-    return 1;
+    if (step(realm, *f.ctx)) [[likely]] return 1;
+    f.result = f.undefined_value;
+    return 0;
 }
 
 BcRes bck_jf(Realm* realm, BcFrame& f, uint32_t, uint32_t b, uint32_t, uint32_t imm) {

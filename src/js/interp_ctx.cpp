@@ -174,6 +174,8 @@ Result<InterpCtx*> ctx_new(InterpCtx* mem) {
     c.define_desc_hook = &define_desc_stub_rec;
     c.compile_hook = &compile_stub_rec;
     c.bc_on = 1;
+    c.countdown = COUNTDOWN_IDLE;
+    c.countdown_set = COUNTDOWN_IDLE;
     void* roots[] = {&c.budget_error, &c.current_native, &c.iter_proto, &c.iter_prop, &c.iter_fn};
     for (uint64_t i = 0; i < sizeof(roots) / sizeof(roots[0]); i++) {
         if (gc::root_add(roots[i]) != STATUS_OK) {
@@ -200,12 +202,14 @@ void ctx_init(InterpCtx& c) {
     c.stack_top = 0;
     c.stack_size = 0;
     c.stack_edge_not = 0;
+    budget_sync(c);
     c.steps_left = 0;
     c.armed = 0;
     c.deadline_us = 0;
     c.tick = 0;
     c.budget_hit = 0;
     c.budget_error = 0;
+    budget_recount(c);
 }
 
 InterpCtx* ctx_of(Realm* realm) { return realm->ctx; }
@@ -237,12 +241,25 @@ void ctx_set_pause(Realm* realm, PauseFn code, uint64_t data) {
     ctx_from(realm)->pause_hook = code;
     ctx_from(realm)->pause_data = data;
 }
-void ctx_pause_bis(Realm* realm, uint64_t time_us) { ctx_from(realm)->pause_at_us = time_us; }
+void ctx_pause_bis(Realm* realm, uint64_t time_us) {
+    InterpCtx& c = *ctx_from(realm);
+    budget_sync(c);
+    c.pause_at_us = time_us;
+    budget_recount(c);
+}
 uint64_t ctx_pausen(Realm* realm) { return ctx_from(realm)->pause_count; }
-void ctx_abbruch(Realm* realm, uint8_t flag) { ctx_from(realm)->stop = flag; }
+void ctx_abbruch(Realm* realm, uint8_t flag) {
+    InterpCtx& c = *ctx_from(realm);
+    budget_sync(c);
+    c.stop = flag;
+    budget_recount(c);
+}
 uint32_t ctx_budget_grund(Realm* realm) { return ctx_from(realm)->budget_reason; }
 uint8_t ctx_budget_hit(Realm* realm) { return ctx_from(realm)->budget_hit; }
-uint64_t ctx_budget_left(Realm* realm) { return ctx_from(realm)->steps_left; }
+uint64_t ctx_budget_left(Realm* realm) {
+    budget_sync(*ctx_from(realm));
+    return ctx_from(realm)->steps_left;
+}
 uint32_t ctx_line(Realm* realm) { return ctx_from(realm)->line; }
 uint32_t ctx_throw_line(Realm* realm) { return ctx_from(realm)->throw_line; }
 uint32_t ctx_first_line(Realm* realm) { return ctx_from(realm)->first_throw_line; }
@@ -276,10 +293,44 @@ void ctx_set_bigint(Realm* realm, const BigIntOps* ops) { ctx_from(realm)->bigin
 
 uint64_t budget_now_us() { return sys::now_us(); }
 
+// Folds the plain counts since the countdown was last set into steps_left and tick, as step
+// counted them in the mode of that time: an armed budget counts both, a pause time alone the
+// clock interval, a stop nothing.
+void budget_sync(InterpCtx& c) {
+    const uint64_t used = c.countdown_set - c.countdown;
+    c.countdown_set = c.countdown;
+    if (c.stop) return;
+    if (c.armed) {
+        c.steps_left -= used;
+        c.tick += uint32_t(used);
+    } else if (c.pause_at_us != 0) {
+        c.tick += uint32_t(used);
+    }
+}
+
+// Sets the countdown to the steps up to the next one that does more than count: the next after a
+// stop, else the one that finds the budget spent or reaches the clock interval (a pause time
+// alone has no end of budget), else the refill.
+void budget_recount(InterpCtx& c) {
+    budget_sync(c);
+    uint64_t n = COUNTDOWN_IDLE;
+    if (c.stop) {
+        n = 1;
+    } else if (c.armed || c.pause_at_us != 0) {
+        const uint64_t every = c.pause_at_us != 0 ? CLOCK_EVERY_PAUSED : CLOCK_EVERY;
+        uint64_t plain = c.tick + 1 < every ? every - 1 - c.tick : 0;
+        if (c.armed && c.steps_left < plain) plain = c.steps_left;
+        n = plain + 1;
+    }
+    c.countdown = n;
+    c.countdown_set = n;
+}
+
 Result<uint8_t> ctx_arm_budget(Realm* realm, uint64_t steps, uint64_t ms) {
     InterpCtx& c = *ctx_from(realm);
     Result<uint64_t> e = make_error(realm, ERR_RANGE, MSG_BUDGET, sizeof(MSG_BUDGET) - 1);
     if (!e.ok()) return {e.status, 0};
+    budget_sync(c);
     c.budget_error = e.value;
     c.steps_left = steps;
     c.armed = 1;
@@ -287,22 +338,28 @@ Result<uint8_t> ctx_arm_budget(Realm* realm, uint64_t steps, uint64_t ms) {
     c.budget_hit = 0;
     c.stop = 0;
     c.deadline_us = ms == 0 ? 0 : budget_now_us() + ms * 1000;
+    budget_recount(c);
     return {STATUS_OK, 1};
 }
 
 namespace {
 int budget_halt(Realm* realm, InterpCtx& c, uint32_t reason) {
+    budget_sync(c);
     c.budget_reason = reason;
     c.budget_hit = 1;
     c.armed = 0;
     c.stop = 1;
     c.state = ST_THROW;
+    budget_recount(c);
     if (c.budget_error != 0) gc::set(realm, &realm->completion, c.budget_error);
     return 0;
 }
 }  // namespace
 
 int budget_take(Realm* realm, InterpCtx& c) {
+    // The step under way is not one of the plain counts before it.
+    c.countdown = 1;
+    budget_sync(c);
     if (c.stop) {
         c.budget_reason = BUDGET_STOP_REQUEST;
         c.state = ST_THROW;
@@ -310,47 +367,57 @@ int budget_take(Realm* realm, InterpCtx& c) {
         gc::set(realm, &realm->completion, e);
         return 0;
     }
-    if (c.steps_left == 0) return budget_halt(realm, c, BUDGET_STEPS);
-    c.steps_left--;
-    c.tick++;
-    uint64_t every = c.pause_at_us != 0 ? CLOCK_EVERY_PAUSED : CLOCK_EVERY;
-    if (c.tick < every) return 1;
-    c.tick = 0;
-    if (c.deadline_us == 0 && c.pause_at_us == 0) return 1;
-    uint64_t now = budget_now_us();
-    if (c.pause_at_us != 0 && c.pause_hook != nullptr && now > c.pause_at_us) {
-        pause_call(c);
-        uint64_t after = budget_now_us();
-        if (c.deadline_us != 0 && after > now) c.deadline_us += after - now;
-        now = after;
+    if (c.armed) {
+        if (c.steps_left == 0) return budget_halt(realm, c, BUDGET_STEPS);
+        c.steps_left--;
+        c.tick++;
+        const uint64_t every = c.pause_at_us != 0 ? CLOCK_EVERY_PAUSED : CLOCK_EVERY;
+        const bool clock = c.tick >= every;
+        if (clock) c.tick = 0;
+        // Counted before the clock read, so that a pause callback finds the countdown current.
+        budget_recount(c);
+        if (!clock || (c.deadline_us == 0 && c.pause_at_us == 0)) return 1;
+        uint64_t now = budget_now_us();
+        if (c.pause_at_us != 0 && c.pause_hook != nullptr && now > c.pause_at_us) {
+            pause_call(c);
+            uint64_t after = budget_now_us();
+            if (c.deadline_us != 0 && after > now) c.deadline_us += after - now;
+            now = after;
+        }
+        if (c.deadline_us != 0 && now > c.deadline_us) return budget_halt(realm, c, BUDGET_DEADLINE);
+        return 1;
     }
-    if (c.deadline_us != 0 && now > c.deadline_us) return budget_halt(realm, c, BUDGET_DEADLINE);
+    if (c.pause_at_us != 0) {
+        c.tick++;
+        const bool clock = c.tick >= CLOCK_EVERY_PAUSED;
+        if (clock) c.tick = 0;
+        budget_recount(c);
+        if (clock && c.pause_hook != nullptr && g_pause_frei && budget_now_us() > c.pause_at_us) pause_call(c);
+        return 1;
+    }
+    budget_recount(c);
     return 1;
-}
-
-void pause_take(InterpCtx& c) {
-    c.tick++;
-    if (c.tick < CLOCK_EVERY_PAUSED) return;
-    c.tick = 0;
-    if (c.pause_hook == nullptr || !g_pause_frei) return;
-    if (budget_now_us() > c.pause_at_us) pause_call(c);
 }
 
 void ctx_disarm_budget(Realm* realm) {
     InterpCtx& c = *ctx_from(realm);
+    budget_sync(c);
     c.armed = 0;
     c.steps_left = 0;
     c.deadline_us = 0;
     c.budget_error = 0;
     c.stop = 0;
     c.budget_reason = BUDGET_NOT_STOPPED;
+    budget_recount(c);
 }
 
 int budget_stop(Realm* realm, InterpCtx& c) {
+    budget_sync(c);
     c.budget_hit = 1;
     c.armed = 0;
     c.stop = 1;
     c.state = ST_THROW;
+    budget_recount(c);
     if (c.budget_error != 0) gc::set(realm, &realm->completion, c.budget_error);
     return 0;
 }

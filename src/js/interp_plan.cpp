@@ -1334,17 +1334,10 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
                     break;
                 case LX_JMP: q = code + d; continue;
                 case LX_BUDGET:
-                    // step()'s count inline; anything more is the caller's, after the write-back.
-                    if (c.armed | c.stop) {
-                        const uint64_t every = c.pause_at_us != 0 ? CLOCK_EVERY_PAUSED : CLOCK_EVERY;
-                        if (!c.stop && c.steps_left != 0 && c.tick + 1 < every) {
-                            c.steps_left--;
-                            c.tick++;
-                            break;
-                        }
-                    } else if (c.pause_at_us == 0) {
-                        break;
-                    }
+                    // step()'s decrement inline; the step that is due is the caller's, after the
+                    // write-back.
+                    if (--c.countdown != 0) [[likely]] break;
+                    c.countdown = 1;  // given back
                     answer = LOOP_PLAN_BODY_DONE;
                     more = false;
                     break;

@@ -70,8 +70,7 @@ constexpr uint32_t K_F_KONST = 7;          // frame: constant pool
 constexpr uint32_t K_F_UNDEF = 8;          // frame: the undefined value
 constexpr uint32_t K_F_WAHR = 9;           // frame: the true value
 constexpr uint32_t K_F_FALSCH = 10;        // frame: the false value
-constexpr uint32_t K_C_BUDGET_AN = 11;     // InterpCtx: budget-armed byte
-constexpr uint32_t K_C_PAUSE = 12;         // InterpCtx: pause time (u64, 0 none)
+// 11, 12: free
 constexpr uint32_t K_BC_IC = 13;           // BcState: inline-cache word array
 constexpr uint32_t K_F_GLOBAL_ENV = 14;    // frame: global environment
 constexpr uint32_t K_R_STEMPEL = 15;       // realm: the word name caches compare
@@ -96,10 +95,8 @@ constexpr uint32_t K_RUMPF_WEITER = 33;    // interp::jh_rumpf_weiter (realm, fr
 constexpr uint32_t K_BC_GC_ZAHL = 34;      // BcState: remembered collection count
 constexpr uint32_t K_GC_ZAEHLER = 35;      // address of the collector's collection counter
 constexpr uint32_t K_STAPEL_RESERVE = 36;  // 0x40000
-constexpr uint32_t K_C_SCHRITTE = 37;      // InterpCtx: budget steps left (u64)
-constexpr uint32_t K_C_SEIT_UHR = 38;      // InterpCtx: steps since the last clock check (u32)
-constexpr uint32_t K_UHR_TAKT = 39;        // 4096
-constexpr uint32_t K_UHR_TAKT_PAUSE = 40;  // 256
+constexpr uint32_t K_C_COUNTDOWN = 37;     // InterpCtx: steps until the budget's slow step (u64)
+// 38-40: free
 constexpr uint32_t K_ENV_SETZEN = 41;      // interp::jh_env_setzen (Env, slot, value)
 constexpr uint32_t K_GC_STATUS = 42;       // the collector's state record, 0 without fast barrier
 constexpr uint32_t K_PROTO = 43;           // interp::jh_proto (object, hit word, key)

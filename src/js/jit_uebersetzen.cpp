@@ -67,70 +67,24 @@ void tafel_holen() {
     for (uint32_t i = 0; i < K_ANZAHL; i++) jit_konfig(i, interp::g_jit_tafel[i]);
 }
 
-// The back-edge check and the backward jump to ziel behind it: the executor's budget step and
-// pause check, with the common cases (armed budget, steps left, no stop, clock interval not
-// reached; or no budget, no stop and no pause time) falling through to the jump.
-//
-// Without a stop or a pause time (one test of both): nothing armed jumps at once, and an armed
-// budget with steps left and the clock interval not reached counts its step in place, as the call
-// routine does; a count that was 0 wraps, and its way out gives the step back first. Everything
-// else takes the full check below.
+// The budget step of generated code: the context's countdown (the context at ctx) decremented,
+// ZF set when the step is due, for the executor's budget_take behind jh_ruf_budget. Every budget
+// step of generated code is this one.
+void budget_schritt(JitUnit& u, uint32_t ctx) { x86::alu_m_imm(u.code, ALU_SUB, W64, feld(ctx, K_C_COUNTDOWN), 1); }
+
+// The back-edge check and the backward jump to ziel behind it: the budget step, and the
+// executor's where it is due.
 void kante_pruefen(JitUnit& u, uint64_t ziel) {
     Puf& p = u.code;
     x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_CTX));
-    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_STOPP));
-    x86::alu_r_m(p, ALU_OR, W64, RCX, feld(RAX, K_C_PAUSE));
-    const uint64_t voll = jcc_feld(u, CC_NE);
-    x86::alu_m_imm(p, ALU_CMP, W8, feld(RAX, K_C_BUDGET_AN), 0);
-    sprung_bc(u, CC_E, ziel, false);
-    x86::alu_m_imm(p, ALU_CMP, W32, feld(RAX, K_C_SEIT_UHR), int64_t(k(K_UHR_TAKT)) - 1);
-    const uint64_t uhr = jcc_feld(u, CC_AE);
-    x86::alu_m_imm(p, ALU_SUB, W64, feld(RAX, K_C_SCHRITTE), 1);
-    const uint64_t leer = jcc_feld(u, CC_B);
-    x86::alu_m_imm(p, ALU_ADD, W32, feld(RAX, K_C_SEIT_UHR), 1);
-    sprung_bc(u, 0, ziel, true);
-    flicken_hier(u, leer);
-    x86::alu_m_imm(p, ALU_ADD, W64, feld(RAX, K_C_SCHRITTE), 1);
-    flicken_hier(u, uhr);
-    flicken_hier(u, voll);
-    x86::x_movzx_r_m8(p, RCX, feld(RAX, K_C_BUDGET_AN));
-    x86::x_test_rr(p, W32, RCX, RCX);
-    uint64_t nicht_an = jcc_feld(u, CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W8, feld(RAX, K_C_STOPP), 0);
-    uint64_t l1 = jcc_feld(u, CC_NE);
-    x86::rm(p, 0x8B, W32, RDX, feld(RAX, K_C_SEIT_UHR));
-    x86::alu_r_imm(p, ALU_ADD, W32, RDX, 1);
-    x86::alu_m_imm(p, ALU_CMP, W64, feld(RAX, K_C_PAUSE), 0);
-    uint64_t mit_pause = jcc_feld(u, CC_NE);
-    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(k(K_UHR_TAKT)));
-    uint64_t l3 = jcc_feld(u, CC_AE);
-    const uint64_t zaehlen = pos(u);
-    // A count already at 0 borrows: given back, and the executor's step ends the run.
-    x86::alu_m_imm(p, ALU_SUB, W64, feld(RAX, K_C_SCHRITTE), 1);
-    uint64_t leer_voll = jcc_feld(u, CC_B);
-    x86::rm(p, 0x89, W32, RDX, feld(RAX, K_C_SEIT_UHR));
-    sprung_bc(u, 0, ziel, true);
-    flicken_hier(u, mit_pause);
-    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(k(K_UHR_TAKT_PAUSE)));
-    flicken(u, jcc_feld(u, CC_B), zaehlen);
-    const uint64_t langsam_pos = pos(u);
+    budget_schritt(u, RAX);
+    sprung_bc(u, CC_NE, ziel, false);
     x86::rr(p, 0x89, W64, R13, RDI);
     x86::rr(p, 0x89, W64, R12, RSI);
     ruf_eintrag(u, k(K_RUF_BUDGET) != 0 ? K_RUF_BUDGET : K_KANTE);
     x86::x_test_rr(p, W32, RAX, RAX);
     zum_status(u, CC_NE);
     sprung_bc(u, 0, ziel, true);
-    flicken_hier(u, leer_voll);
-    x86::alu_m_imm(p, ALU_ADD, W64, feld(RAX, K_C_SCHRITTE), 1);
-    flicken(u, jmp_feld(u), langsam_pos);
-    flicken_hier(u, nicht_an);
-    // A forced stop without an armed budget still takes the executor's budget step.
-    x86::alu_m_imm(p, ALU_CMP, W8, feld(RAX, K_C_STOPP), 0);
-    flicken(u, jcc_feld(u, CC_NE), langsam_pos);
-    x86::alu_m_imm(p, ALU_CMP, W64, feld(RAX, K_C_PAUSE), 0);
-    flicken(u, jcc_feld(u, CC_NE), langsam_pos);
-    sprung_bc(u, 0, ziel, true);
-    for (uint64_t f : {l1, l3}) flicken(u, f, langsam_pos);
 }
 
 // A taken jump to k: direct when inside the range (resolved after the last instruction), an exit
@@ -886,60 +840,15 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     }
     // Depth and native stack, as the executor's direct call checks them.
     tiefe_und_stapel(u, RCX, ebenen, 0, raus);
-    // Budget: armed, a forced stop or a pause time takes the executor's step. ECX keeps the
-    // raised depth for the commit when nothing is armed.
-    // Without a stop or a pause time: nothing armed goes on at once, and an armed budget with
-    // steps left and the clock interval not reached counts its step here and falls through to
-    // the commit. Everything else is out of line, behind the routine's answer.
-    CpBuf zum_helfer;
-    mem::cp_init(zum_helfer);
-    x86::x_movzx_r_m8(p, R8, feld(RDX, K_C_STOPP));
-    x86::alu_r_m(p, ALU_OR, W64, R8, feld(RDX, K_C_PAUSE));
-    const uint64_t allgemein = jcc_feld(u, CC_NE);
-    x86::alu_m_imm(p, ALU_CMP, W8, feld(RDX, K_C_BUDGET_AN), 0);
-    uint64_t ohne = jcc_feld(u, CC_E);
-    // The clock interval first (tick + 1 < interval), then the step in place: a count that was
-    // 0 wraps, and its slow path gives the step back before the executor's step takes it.
-    x86::alu_m_imm(p, ALU_CMP, W32, feld(RDX, K_C_SEIT_UHR), int64_t(k(K_UHR_TAKT)) - 1);
-    liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
-    x86::alu_m_imm(p, ALU_SUB, W64, feld(RDX, K_C_SCHRITTE), 1);
-    const uint64_t leer = jcc_feld(u, CC_B);  // no step left
-    x86::alu_m_imm(p, ALU_ADD, W32, feld(RDX, K_C_SEIT_UHR), 1);
-    flicken_hier(u, ohne);
+    // Budget: the step in place; the one that is due is out of line, behind the routine's answer.
+    // ECX keeps the raised depth for the commit.
+    budget_schritt(u, RDX);
+    const uint64_t faellig = jcc_feld(u, CC_E);
     const uint64_t commit = pos(u);
-    // The slow budget paths, emitted where nothing falls into them; they end at the commit
-    // with ECX the raised depth.
+    // The slow budget path, emitted where nothing falls into it; it ends at the commit with ECX
+    // the raised depth.
     auto budget_langsam = [&]() {
-        // A stop or a pause time: the executor's step as it takes them (the budget armed or not).
-        flicken_hier(u, allgemein);
-        x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_STOPP));
-        x86::x_test_rr(p, W32, RCX, RCX);
-        liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_NE)));
-        x86::x_movzx_r_m8(p, RCX, feld(RDX, K_C_BUDGET_AN));
-        x86::x_test_rr(p, W32, RCX, RCX);
-        liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
-        x86::rm(p, 0x8B, W64, RCX, feld(RDX, K_C_SCHRITTE));
-        x86::x_test_rr(p, W64, RCX, RCX);
-        liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_E)));
-        x86::rm(p, 0x8B, W32, R8, feld(RDX, K_C_SEIT_UHR));
-        x86::alu_r_imm(p, ALU_ADD, W32, R8, 1);
-        x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_PAUSE));
-        x86::x_test_rr(p, W64, R9, R9);
-        uint64_t mit_pause = jcc_feld(u, CC_NE);
-        x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT)));
-        liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
-        uint64_t zaehlen = jmp_feld(u);
-        flicken_hier(u, mit_pause);
-        x86::alu_r_imm(p, ALU_CMP, W32, R8, int64_t(k(K_UHR_TAKT_PAUSE)));
-        liste_an(u, zum_helfer, uint32_t(jcc_feld(u, CC_AE)));
-        flicken_hier(u, zaehlen);
-        x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
-        x86::rm(p, 0x89, W64, RCX, feld(RDX, K_C_SCHRITTE));
-        x86::rm(p, 0x89, W32, R8, feld(RDX, K_C_SEIT_UHR));
-        uint64_t gezaehlt = jmp_feld(u);
-        flicken_hier(u, leer);
-        x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_SCHRITTE), 1);
-        for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
+        flicken_hier(u, faellig);
         // Only the helpers need the entry and the argument address kept: the common path keeps
         // them in RSI and R10.
         x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, RAHMEN + R_EINTRAG));
@@ -960,11 +869,9 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::alu_r_imm(p, ALU_AND, W64, RSI, -int64_t(STELLE_BYTES));
         stelle_suchen(u, &fehl);
         x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
-        flicken_hier(u, gezaehlt);
         x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
         x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
         flicken(u, jmp_feld(u), commit);
-        mem::cp_free(zum_helfer);
     };
     // Commit: one more level (two for apply and its target) and one more call.
     x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));

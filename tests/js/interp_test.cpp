@@ -300,6 +300,161 @@ TEST_F(Interp, PauseTimeDoesNotCountAgainstTheDeadline) {
     EXPECT_EQ(probe.calls, 3u);
 }
 
+// The budget as one step at a time would keep it: the count, the clock interval shared by a budget
+// and a pause time, and a stop. Pauses here are always due (pause time 1) and there is no deadline.
+struct BudgetModel {
+    bool armed = false, stop = false, pause = false, frei = true;
+    uint64_t left = 0, tick = 0, calls = 0;
+    uint32_t reason = interp::BUDGET_NOT_STOPPED;
+};
+
+enum BudgetOp : uint8_t { B_STEPS, B_ARM, B_DISARM, B_PAUSE, B_STOP, B_FREI, B_HOOK };
+// What the pause callback does, once: nothing, arm a budget of arg steps, stop, or end the pauses.
+enum HookAct : uint8_t { H_NONE, H_ARM, H_STOP, H_NO_PAUSE };
+
+struct BudgetHook {
+    val::Realm* realm;
+    BudgetModel* model;
+    HookAct act;
+    uint64_t arg;
+    uint64_t calls;
+};
+
+void hook_act(BudgetHook& h) {
+    const HookAct act = h.act;
+    h.act = H_NONE;
+    BudgetModel& m = *h.model;
+    if (act == H_ARM) {
+        EXPECT_TRUE(interp::ctx_arm_budget(h.realm, h.arg, 0).ok());
+        m.armed = true, m.stop = false, m.left = h.arg, m.tick = 0;
+    } else if (act == H_STOP) {
+        interp::ctx_abbruch(h.realm, 1);
+        m.stop = true;
+    } else if (act == H_NO_PAUSE) {
+        interp::ctx_pause_bis(h.realm, 0);
+        m.pause = false;
+    }
+}
+
+void budget_hook(uint64_t data, const interp::PauseHook*) {
+    BudgetHook& h = *reinterpret_cast<BudgetHook*>(data);
+    h.calls++;
+    hook_act(h);
+}
+
+int model_step(BudgetModel& m) {
+    if (m.armed || m.stop) {
+        if (m.stop) {
+            m.reason = interp::BUDGET_STOP_REQUEST;
+            return 0;
+        }
+        if (m.left == 0) {
+            m.reason = interp::BUDGET_STEPS;
+            m.armed = false, m.stop = true;
+            return 0;
+        }
+        m.left--;
+        if (++m.tick < (m.pause ? interp::CLOCK_EVERY_PAUSED : interp::CLOCK_EVERY)) return 1;
+        m.tick = 0;
+        if (m.pause) m.calls++;
+        return 1;
+    }
+    if (m.pause && ++m.tick >= interp::CLOCK_EVERY_PAUSED) {
+        m.tick = 0;
+        if (m.frei) m.calls++;
+    }
+    return 1;
+}
+
+// Every step answers as the model does, with the same steps left, stop reason and pauses made:
+// arming and disarming mid-run, pause times set and cleared mid-interval, stops set and cleared,
+// a pause callback that re-arms, stops or ends the pauses, budgets of 0 and 1 and counts at the
+// clock intervals.
+TEST_F(Interp, BudgetStepsAnswerAsOneStepAtATimeWould) {
+    struct Op {
+        BudgetOp op;
+        uint64_t arg;
+        HookAct act = H_NONE;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Op> ops;
+    };
+    const Case cases[] = {
+        {"budget of 1", {{B_ARM, 1}, {B_STEPS, 3}}},
+        {"budget of 0", {{B_ARM, 0}, {B_STEPS, 2}}},
+        {"counts at the clock interval", {{B_ARM, 4096}, {B_STEPS, 4098}, {B_ARM, 8193}, {B_STEPS, 8195}}},
+        {"one short of the interval", {{B_ARM, 4095}, {B_STEPS, 4097}, {B_ARM, 12287}, {B_STEPS, 12290}}},
+        {"re-armed mid-run", {{B_ARM, 5000}, {B_STEPS, 3000}, {B_ARM, 100}, {B_STEPS, 102}}},
+        {"armed after idle steps", {{B_STEPS, 10000}, {B_ARM, 10}, {B_STEPS, 12}}},
+        {"pause time set past its interval",
+         {{B_ARM, 100000}, {B_STEPS, 1000}, {B_PAUSE, 1}, {B_STEPS, 600}, {B_PAUSE, 0}, {B_STEPS, 5000}}},
+        {"pause time alone, then armed mid-interval",
+         {{B_PAUSE, 1}, {B_STEPS, 300}, {B_ARM, 500}, {B_STEPS, 502}, {B_DISARM, 0}, {B_STEPS, 600}}},
+        {"suppressed pauses", {{B_PAUSE, 1}, {B_FREI, 0}, {B_STEPS, 600}, {B_FREI, 1}, {B_STEPS, 300}}},
+        {"callback re-arms", {{B_ARM, 100000}, {B_PAUSE, 1}, {B_HOOK, 300, H_ARM}, {B_STEPS, 700}}},
+        {"callback re-arms with no budget", {{B_PAUSE, 1}, {B_HOOK, 1, H_ARM}, {B_STEPS, 260}}},
+        {"callback stops", {{B_ARM, 100000}, {B_PAUSE, 1}, {B_HOOK, 0, H_STOP}, {B_STEPS, 300}}},
+        {"callback stops with no budget", {{B_PAUSE, 1}, {B_HOOK, 0, H_STOP}, {B_STEPS, 300}}},
+        {"callback ends the pauses", {{B_ARM, 100000}, {B_PAUSE, 1}, {B_HOOK, 0, H_NO_PAUSE}, {B_STEPS, 5000}}},
+        {"stop set and cleared", {{B_ARM, 1000}, {B_STEPS, 10}, {B_STOP, 1}, {B_STEPS, 2}, {B_STOP, 0}, {B_STEPS, 10}}},
+        {"stop with no budget", {{B_STEPS, 5}, {B_STOP, 1}, {B_STEPS, 2}, {B_STOP, 0}, {B_STEPS, 5}}},
+    };
+    for (const Case& c : cases) {
+        BudgetModel m;
+        BudgetHook h{realm, &m, H_NONE, 0, 0};
+        interp::ctx_disarm_budget(realm);
+        interp::ctx_pause_bis(realm, 0);
+        interp::ctx_set_pause(realm, &budget_hook, reinterpret_cast<uint64_t>(&h));
+        interp::interp_free_pause(1);
+        ctx.tick = 0;
+        ctx.state = interp::ST_NORMAL;
+        uint64_t n = 0;
+        for (const Op& op : c.ops) {
+            switch (op.op) {
+                case B_STEPS:
+                    for (uint64_t i = 0; i < op.arg; i++, n++) {
+                        // The callback, inside the step, acts on the model too once its step is done.
+                        const int want = model_step(m);
+                        ASSERT_EQ(interp::step(realm, ctx), want) << c.what << " step " << n;
+                        ASSERT_EQ(h.calls, m.calls) << c.what << " step " << n;
+                        ASSERT_EQ(interp::ctx_budget_grund(realm), m.reason) << c.what << " step " << n;
+                        ASSERT_EQ(interp::ctx_budget_left(realm), m.left) << c.what << " step " << n;
+                        ctx.state = interp::ST_NORMAL;
+                    }
+                    break;
+                case B_ARM:
+                    ASSERT_TRUE(interp::ctx_arm_budget(realm, op.arg, 0).ok());
+                    m.armed = true, m.stop = false, m.left = op.arg, m.tick = 0;
+                    break;
+                case B_DISARM:
+                    interp::ctx_disarm_budget(realm);
+                    m.armed = false, m.stop = false, m.left = 0, m.reason = interp::BUDGET_NOT_STOPPED;
+                    break;
+                case B_PAUSE:
+                    interp::ctx_pause_bis(realm, op.arg);
+                    m.pause = op.arg != 0;
+                    break;
+                case B_STOP:
+                    interp::ctx_abbruch(realm, uint8_t(op.arg));
+                    m.stop = op.arg != 0;
+                    break;
+                case B_FREI:
+                    interp::interp_free_pause(uint8_t(op.arg));
+                    m.frei = op.arg != 0;
+                    break;
+                case B_HOOK:
+                    h.act = op.act;
+                    h.arg = op.arg;
+                    break;
+            }
+        }
+    }
+    interp::ctx_disarm_budget(realm);
+    interp::ctx_pause_bis(realm, 0);
+    interp::interp_free_pause(1);
+}
+
 TEST_F(Interp, ThrowBookkeepingKeepsTheFirstEightLines) {
     for (uint32_t i = 1; i <= 10; i++) {
         ctx.line = 100 + i;

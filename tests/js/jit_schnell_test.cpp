@@ -981,6 +981,66 @@ TEST(JitSchnell, DirectCallsTakeTheBudgetStepAsTheBytecodeTierDoes) {
     }
 }
 
+void pause_stoppt(uint64_t realm, const interp::PauseHook*) { interp::ctx_abbruch(reinterpret_cast<val::Realm*>(realm), 1); }
+
+// n where the step budget ran out, on the tree evaluator (stufe 0), the bytecode tier (1) or the
+// JIT (2); with stoppen a pause due at once whose callback asks for a stop.
+std::string n_nach_budget(const char* src, int stufe, uint64_t steps, bool stoppen = false) {
+    jit::jit_installieren();
+    jit::jit_schwelle(stufe == 2 ? 1 : 0xFFFFFFFFu);
+    jit::jit_schwelle_fn(stufe == 2 ? 1 : 0xFFFFFFFFu);
+    js_host::Host* h = js_host::host_open(stufe == 0 ? 0 : 1);
+    EXPECT_NE(h, nullptr);
+    EXPECT_TRUE(js_host::host_new_realm(*h));
+    h->steps = steps;
+    if (stoppen) {
+        interp::ctx_set_pause(h->realm, &pause_stoppt, reinterpret_cast<uint64_t>(h->realm));
+        interp::ctx_pause_bis(h->realm, 1);
+    }
+    js_host::Outcome o = js_host::host_run_script(*h, src);
+    // A stop is the budget's error thrown, the budget itself not spent.
+    EXPECT_EQ(int(o.end), int(stoppen ? js_host::End::THREW : js_host::End::BUDGET)) << src << " " << stufe << " " << steps;
+    EXPECT_EQ(o.message, "the script ran past the budget it was given") << src << " " << stufe;
+    interp::ctx_pause_bis(h->realm, 0);
+    h->steps = js_host::DEFAULT_STEPS;
+    (void)js_host::host_run_script(*h, "print(n);");
+    std::string n = h->printed;
+    js_host::host_close(h);
+    jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+    jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+    return n;
+}
+
+// Each tier runs out of steps where it always did, a generator or an async function resumed
+// mid-budget included, for budgets of 1 and around the clock interval. (The tree evaluator takes
+// one step more per turn of the generator's loop.)
+TEST(JitSchnell, TheStepBudgetRunsOutWhereItAlwaysDidOnEveryTier) {
+    struct Fall {
+        const char* src;
+        uint64_t steps;
+        const char* n[3];  // tree, bytecode, JIT
+    };
+    const char* schleife = "var n = 0; function f(x) { return x + 1; } for (;;) n = f(n);";
+    const char* gen = "var n = 0; function* g() { for (;;) yield n++; } var it = g(); for (;;) it.next();";
+    const char* async = "var n = 0; async function a() { for (;;) { await null; n++; } } a(); a();";
+    const Fall faelle[] = {
+        {schleife, 1, {"1\n", "1\n", "1\n"}},
+        {schleife, 4096, {"2048\n", "2048\n", "2048\n"}},
+        {schleife, 4097, {"2049\n", "2049\n", "2049\n"}},
+        {schleife, 8193, {"4097\n", "4097\n", "4097\n"}},
+        {gen, 1, {"0\n", "1\n", "1\n"}},
+        {gen, 4096, {"1365\n", "2048\n", "2048\n"}},
+        {gen, 8193, {"2731\n", "4097\n", "4097\n"}},
+        {async, 4096, {"408\n", "408\n", "408\n"}},
+        {async, 8193, {"818\n", "818\n", "818\n"}},
+    };
+    for (const Fall& f : faelle)
+        for (int stufe : {0, 1, 2})
+            EXPECT_EQ(n_nach_budget(f.src, stufe, f.steps), f.n[stufe]) << f.src << " " << stufe << " " << f.steps;
+    // A stop asked for by a pause callback ends the run at the next step.
+    for (int stufe : {0, 1, 2}) EXPECT_EQ(n_nach_budget(schleife, stufe, 100000, true), "128\n") << stufe;
+}
+
 // Back-edges of translated loops take the executor's step too: the steps run out at the same
 // count of turns, with and without a pause pending, whatever the count is (the last step given
 // back when none is left).
