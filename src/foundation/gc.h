@@ -251,6 +251,23 @@ inline void set(void* obj, F* slot, V value) {
     heap.barrier_count++;
 }
 
+// The barrier for the first stores into a record the caller has just allocated, before anything
+// else can reference it: a fresh record is young and unmarked, so it needs neither a remembered
+// store nor the count of plain stores; only a collection marking meanwhile (its own callbacks)
+// still takes the slow path.
+template <class F, class V>
+inline void set_fresh(void* obj, F* slot, V value) {
+    static_assert(sizeof(F) == 8, "references are 8-byte words");
+    if (heap.marking != 0) {
+        F f = value;
+        uint64_t w;
+        __builtin_memcpy(&w, &f, 8);
+        barrier_slow(obj, reinterpret_cast<uint64_t*>(slot), w);
+        return;
+    }
+    *slot = value;
+}
+
 // The barrier for a run of n stores into consecutive words of one record: words[i] into slots[i]
 // (the two runs must not overlap). While no collection is under way it copies and counts them all.
 inline void set_run(void* obj, uint64_t* slots, const uint64_t* words, uint64_t n) {

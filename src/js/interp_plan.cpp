@@ -823,9 +823,10 @@ __attribute__((noinline)) int plan_fast_run(Realm* realm, val::Env* env, const u
 #pragma GCC unroll 1
     for (uint32_t i = 0; i < nlits; i++) __builtin_memcpy(&V[FV_CONST + i], k + 2 * i, 8);
     const uint32_t* q = k + 2 * nlits;
-    // The stores' counts go to the context once, when the run ends either way.
+    // The stores' counts go to the context once, when the run ends either way; the last store
+    // step done gives the line and part.
     uint64_t counted = 0, last = 0;
-    uint32_t line = 0, part = 0;
+    const uint32_t* last_st = nullptr;
     for (uint32_t i = 0; i < nops; i++, q += 4) {
         const uint32_t d = q[1], a = q[2], b = q[3];
         switch (q[0]) {
@@ -866,8 +867,7 @@ __attribute__((noinline)) int plan_fast_run(Realm* realm, val::Env* env, const u
                     goto stop;
                 }
                 counted += st[5];
-                line = st[6];
-                part = st[7];
+                last_st = st;
                 last = w;
                 V[d] = x;
                 break;
@@ -875,12 +875,12 @@ __attribute__((noinline)) int plan_fast_run(Realm* realm, val::Env* env, const u
             default: goto stop;
         }
     }
-    if (part != 0) plan_fast_counts(realm, counted, line, part, last, stored, done);
+    if (last_st != nullptr) plan_fast_counts(realm, counted, last_st[6], last_st[7], last, stored, done);
     if (f[3] == FV_NONE) *out = 0;
     else *out = f[4] != 0 ? plan_apply(f[4], V[f[5]], V[f[6]]) : V[f[3]];
     return 1;
 stop:
-    if (part != 0) plan_fast_counts(realm, counted, line, part, last, stored, done);
+    if (last_st != nullptr) plan_fast_counts(realm, counted, last_st[6], last_st[7], last, stored, done);
     return 0;
 }
 

@@ -65,9 +65,9 @@ Result<Env*> env_new(Realm* realm, Env* parent, uint64_t kind) {
     if (!r.ok()) return r;
     Env* e = r.value;
     env_clear(e);
-    gc::set(e, &e->parent, parent);
+    gc::set_fresh(e, &e->parent, parent);
     Value u = realm_undefined(realm);
-    gc::set(e, &e->this_val, u);
+    gc::set_fresh(e, &e->this_val, u);
     e->kind = uint32_t(kind);
     gc::set_fill(e, inline_val(e, 0), u, ENV_INLINE);
     return r;
@@ -94,9 +94,9 @@ inline __attribute__((always_inline)) Result<Env*> call_env_head(Realm* realm, E
     if (!r.ok()) return r;
     Env* e = r.value;
     env_clear_maps(e);
-    gc::set(e, &e->parent, parent);
-    gc::set(e, &e->this_val, binds_this ? this_val : realm_undefined(realm));
-    gc::set(e, &e->func, func);
+    gc::set_fresh(e, &e->parent, parent);
+    gc::set_fresh(e, &e->this_val, binds_this ? this_val : realm_undefined(realm));
+    gc::set_fresh(e, &e->func, func);
     e->has_this = binds_this ? 1 : 0;
     e->kind = ENV_FUNCTION;
     return r;
@@ -122,7 +122,7 @@ Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func
     for (uint64_t s = 0; s < n; s++) {
         *inline_key(e, s) = keys[s];
         *inline_flags(e, s) = flags[s];
-        gc::set(e, inline_val(e, s), vals[s]);
+        gc::set_fresh(e, inline_val(e, s), vals[s]);
     }
     gc::set_fill(e, inline_val(e, n), u, ENV_INLINE - n);
     env_clear_from(e, n);
@@ -149,7 +149,7 @@ Result<Env*> env_new_call_laid(Realm* realm, Env* parent, Value this_val, JsObj*
         const uint32_t* sw = slots + s * 4;
         *inline_key(e, s) = uint64_t(sw[0]) | (uint64_t(sw[1]) << 32);
         *inline_flags(e, s) = sw[2];
-        if (sw[3] < argc) gc::set(e, inline_val(e, s), args[sw[3]]);
+        if (sw[3] < argc) gc::set_fresh(e, inline_val(e, s), args[sw[3]]);
     }
     e->inline_n = n;
     e->key_bits = bits;
@@ -355,7 +355,7 @@ Result<Env*> env_new_call_wide(Realm* realm, Env* parent, Value this_val, JsObj*
     e->inline_n = in;
     e->key_bits = bits;
     if (w != nullptr) {
-        gc::set(e, &e->more, w);
+        gc::set_fresh(e, &e->more, w);
         e->more_n = uint32_t(more);
         e->more_cap = uint32_t(more);
     }

@@ -1041,6 +1041,23 @@ TEST(Gc, BarrierStoresAndCountsInItsPlainForm) {
     EXPECT_EQ(p->b, q);
 }
 
+// A record just made takes its first references plainly, uncounted, and they hold what they
+// reference as any other store does.
+TEST(Gc, FreshRecordStoresArePlainAndKeepTheirReferents) {
+    setup();
+    Pair* volatile p = new_pair(1);
+    const uint64_t n0 = gc::heap.barrier_count;
+    gc::set_fresh(p, &p->a, new_pair(2));
+    gc::set_fresh(p, &p->y, uint64_t(17));
+    EXPECT_EQ(gc::heap.barrier_count, n0);
+    EXPECT_EQ(p->y, 17u);
+    scrub_stack();
+    gc::collect();
+    ASSERT_TRUE(gc::is_record(p));
+    ASSERT_TRUE(gc::is_record(p->a));
+    EXPECT_EQ(p->a->x, 2u);
+}
+
 // A second stack, as a fiber would have: scanned only while its range is registered.
 constexpr int OTHER_WORDS = 128;
 uint64_t g_other_stack[OTHER_WORDS];

@@ -790,6 +790,16 @@ TEST_F(Calls, RepeatedCallsHoistAsTheFirstDid) {
         {"function f9(a, b) { var c = a, d, e, f; class K { m() { return c; } } return new K().m(); }\n"
          "f9(3) + f9(4) * 10;",
          43},
+        // Fresh environments holding the only references to their arguments, kept by closures
+        // across the collections the loop's allocations run (each under stress).
+        {"function cap(o, p) { return function () { return o.v + p.v; }; }\n"
+         "var fs = []; for (var i = 0; i < 200; i++) fs[i] = cap({v: i}, {v: 1});\n"
+         "var t = 0; for (var j = 0; j < 200; j++) t += fs[j](); t;",
+         20100},
+        {"function capw(a, b, c, d, e, o) { var x = o, y, z; return function () { return x.v + a; }; }\n"
+         "var gs = []; for (var i = 0; i < 200; i++) gs[i] = capw(1, 2, 3, 4, 5, {v: i});\n"
+         "var u = 0; for (var j = 0; j < 200; j++) u += gs[j](); u;",
+         20100},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(num(run(c.src)), c.want) << c.src;
