@@ -108,6 +108,10 @@ constexpr uint32_t ARITH_FRESH_C = 2;
 // `jnul` operand c: jump when the value is neither undefined nor null.
 constexpr uint32_t JNUL_NOT = 1;
 
+// `jf` / `jt` operand a: the register tested is a temporary no instruction reads after the jump,
+// so a compare just before it that takes the jump itself need not write its boolean.
+constexpr uint32_t JUMP_TEST_DEAD = 1;
+
 // Unary operator codes of `un`.
 constexpr uint32_t UN_MINUS = 1;
 constexpr uint32_t UN_PLUS = 2;

@@ -1572,33 +1572,39 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     } while (0)
     // A comparison's boolean; when the next instruction is a jf or jt testing it, that jump is
     // taken here as it would take it, saving the dispatch between the two. The register is still
-    // written: the compiler may read it again.
+    // written unless the jump marks it a temporary no one reads after it (JUMP_TEST_DEAD); a jump
+    // left to its own handler reads it.
     // Only a jump taken needs no iteration level open (jf's own rule); falling through never does.
     // A jt taken backwards owes a budget step: its own handler takes it.
 #define BOOL_RESULT(t_)                                                                         \
     do {                                                                                        \
         const bool t__ = (t_);                                                                  \
-        R[a] = t__ ? F->true_value : F->false_value;                                            \
         const uint32_t nw_ = code[pc + 2];                                                      \
+        const bool dead_ = (nw_ >> 8 & 0xFF) == bc::JUMP_TEST_DEAD;                              \
         if ((nw_ & 0xFFFF00FFu) == (bc::OP_JF | ((w << 8) & 0xFF0000u))) {                      \
             if (t__) {                                                                          \
+                if (!dead_) R[a] = F->true_value;                                               \
                 pc += 4;                                                                        \
                 DISPATCH();                                                                     \
             }                                                                                   \
             if (jump_stays(F, code[pc + 3])) {                                                  \
+                if (!dead_) R[a] = F->false_value;                                              \
                 pc = code[pc + 3];                                                              \
                 DISPATCH();                                                                     \
             }                                                                                   \
         } else if ((nw_ & 0xFFFF00FFu) == (bc::OP_JT | ((w << 8) & 0xFF0000u))) {               \
             if (!t__) {                                                                         \
+                if (!dead_) R[a] = F->false_value;                                              \
                 pc += 4;                                                                        \
                 DISPATCH();                                                                     \
             }                                                                                   \
             if (code[pc + 3] > pc + 4 && jump_stays(F, code[pc + 3])) {                         \
+                if (!dead_) R[a] = F->true_value;                                               \
                 pc = code[pc + 3];                                                              \
                 DISPATCH();                                                                     \
             }                                                                                   \
         }                                                                                       \
+        R[a] = t__ ? F->true_value : F->false_value;                                            \
         pc = next;                                                                              \
         DISPATCH();                                                                             \
     } while (0)
