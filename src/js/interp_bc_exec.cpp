@@ -1080,11 +1080,20 @@ static_assert(2 * (LOOP_FRAME_BYTES + bc::REG_FILE * 8) + sizeof(ArenaChunk) <= 
 
 // The registers of a frame in the loop take whole groups of four words, so that they are set by
 // vector stores.
-inline uint64_t loop_reg_bytes(uint64_t nregs) { return (nregs + 3) / 4 * 32; }
+constexpr uint64_t loop_reg_bytes(uint64_t nregs) { return (nregs + 3) / 4 * 32; }
+static_assert(bc::call_memo_make(1, 1, 0, 5, 1, 0).reg_bytes == loop_reg_bytes(5) &&
+                  bc::call_memo_make(1, 1, 0, 500, 1, 0).reg_bytes == loop_reg_bytes(bc::REG_FILE),
+              "the call memo's register bytes are the loop's");
 
 inline uint64_t* loop_regs(LoopFrame* lf) {
     return reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(lf) + LOOP_FRAME_BYTES);
 }
+
+static_assert(offsetof(BcFrame, ctx) == offsetof(BcFrame, bc) + 8 &&
+                  offsetof(BcFrame, true_value) == offsetof(BcFrame, undefined_value) + 8 &&
+                  offsetof(BcFrame, false_value) == offsetof(BcFrame, undefined_value) + 16 &&
+                  offsetof(BcFrame, global_env) == offsetof(BcFrame, undefined_value) + 24,
+              "fast_frame copies these words in runs");
 
 // The frame of a call from the loop whose checks have all passed, at lf on the loop's own frame
 // stack: the first nregs registers undefined but for the arguments, the rest as the caller's. A
@@ -1107,19 +1116,15 @@ inline uint64_t* loop_regs(LoopFrame* lf) {
         __asm__("" ::: "memory");
     }
     // The body's head done here: a body loading this is no arrow's, and its this is the frame's.
-    uint32_t start = memo.fast;
     if (memo.flags & (bc::MEMO_HEAD_THIS | bc::MEMO_HEAD_UNDEF)) {
         regs[memo.undef_reg] = undef;
-        start += 2;
-        if (memo.flags & bc::MEMO_HEAD_THIS) {
-            regs[memo.this_reg] = this_word;
-            start += 2;
-        }
+        if (memo.flags & bc::MEMO_HEAD_THIS) regs[memo.this_reg] = this_word;
     }
+    const uint32_t start = memo.inline_start;
     BcFrame& nf = lf->f;
     nf.registers = regs;
-    nf.bc = caller->bc;
-    nf.ctx = caller->ctx;
+    // The words every frame of the loop shares, each run of two copied as one.
+    std::memcpy(&nf.bc, &caller->bc, 2 * sizeof(uint64_t));
     nf.env = reinterpret_cast<val::Env*>(val::full(fn)->slot_a);
     nf.this_value = this_word;
     nf.mode = mode;
@@ -1127,10 +1132,7 @@ inline uint64_t* loop_regs(LoopFrame* lf) {
     nf.pc = start;
     nf.result = undef;
     nf.constants = realm->consts;
-    nf.undefined_value = undef;
-    nf.true_value = caller->true_value;
-    nf.false_value = caller->false_value;
-    nf.global_env = caller->global_env;
+    std::memcpy(&nf.undefined_value, &caller->undefined_value, 4 * sizeof(uint64_t));
     nf.try_depth = 0;
     nf.iter_depth = 0;
     if (memo.nparams & bc::MEMO_FWD) {
@@ -2075,7 +2077,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     bool this_ok = true;
                     const uint64_t mode = inline_call_mode(realm, fn, &this_word, &this_ok);
                     const uint32_t nregs = memo.nregs < bc::REG_FILE ? memo.nregs : bc::REG_FILE;
-                    const uint64_t bytes = LOOP_FRAME_BYTES + loop_reg_bytes(nregs);
+                    const uint64_t bytes = LOOP_FRAME_BYTES + memo.reg_bytes;
                     ArenaChunk* const cur0 = ar.cur;
                     char* const top0 = ar.top;
                     char* mem = nullptr;
@@ -2190,7 +2192,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     bool this_ok = true;
                     const uint64_t mode = inline_call_mode(realm, fn, &this_word, &this_ok);
                     const uint32_t nregs = memo.nregs < bc::REG_FILE ? memo.nregs : bc::REG_FILE;
-                    const uint64_t bytes = LOOP_FRAME_BYTES + loop_reg_bytes(nregs);
+                    const uint64_t bytes = LOOP_FRAME_BYTES + memo.reg_bytes;
                     ArenaChunk* const cur0 = ar.cur;
                     char* const top0 = ar.top;
                     char* mem = nullptr;
@@ -2246,7 +2248,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     const uint64_t proto_key = gc::vec_get(realm->name_keys, lex::ID_PROTOTYPE) - 1;
                     const Prop* pp = hint != 0 ? val::obj_prop_at_slot(fn, hint - 1, proto_key) : nullptr;
                     const uint32_t nregs = memo.nregs < bc::REG_FILE ? memo.nregs : bc::REG_FILE;
-                    const uint64_t bytes = LOOP_FRAME_BYTES + loop_reg_bytes(nregs);
+                    const uint64_t bytes = LOOP_FRAME_BYTES + memo.reg_bytes;
                     ArenaChunk* const cur0 = ar.cur;
                     char* const top0 = ar.top;
                     char* mem = nullptr;
