@@ -1110,10 +1110,20 @@ static_assert(offsetof(BcFrame, ctx) == offsetof(BcFrame, bc) + 8 &&
     // The rest keep the words of earlier frames, which the stack scan takes as any word.
     (void)nregs;
     if (n < memo.fill) fill_undef(regs, memo.fill, undef);
-    // Plain moves: the vectorised copy's overlap tests cost more than the few arguments.
-    for (uint64_t i = 0; i < n; i++) {
-        regs[i] = args[i];
-        __asm__("" ::: "memory");
+    // Plain moves, the first three each behind its own test: the vectorised copy's overlap tests
+    // and a counted loop cost more than the few arguments most calls pass.
+    if (n != 0) {
+        regs[0] = args[0];
+        if (n > 1) {
+            regs[1] = args[1];
+            if (n > 2) {
+                regs[2] = args[2];
+                for (uint64_t i = 3; i < n; i++) {
+                    regs[i] = args[i];
+                    __asm__("" ::: "memory");
+                }
+            }
+        }
     }
     // The body's head done here: a body loading this is no arrow's, and its this is the frame's.
     if (memo.flags & (bc::MEMO_HEAD_THIS | bc::MEMO_HEAD_UNDEF)) {

@@ -823,6 +823,25 @@ const tier_cases::Case COMPARE_JUMP_CASES[] = {
 
 TEST(CompileTiers, CompareJumpsAgreeInEveryTier) { tier_cases::check_all(COMPARE_JUMP_CASES, true); }
 
+// Inline calls passing fewer, as many and more arguments than the callee has parameters, around
+// the counts the frame set-up copies one by one.
+const tier_cases::Case CALL_ARG_CASES[] = {
+    {"argument counts of inline calls in every tier",
+     "function p0() { return 'z'; }"
+     "function p1(a) { return [a].join(); }"
+     "function p2(a, b) { return [a, b].join(); }"
+     "function p3(a, b, c) { return [a, b, c].join(); }"
+     "function p5(a, b, c, d, e) { var x; return [a, b, c, d, e, x].join(); }"
+     "var out = [];"
+     "for (var r = 0; r < 3; r++) { out = [];"
+     " out.push(p0(), p0(1, 2), p1(), p1(1), p1(1, 2), p2(), p2(1), p2(1, 2), p2(1, 2, 3));"
+     " out.push(p3(), p3(1), p3(1, 2), p3(1, 2, 3), p3(1, 2, 3, 4), p5(1), p5(1, 2, 3), p5(1, 2, 3, 4), p5(1, 2, 3, 4, 5, 6)); }"
+     "print(out.join('|'));",
+     "z|z||1|1|,|1,|1,2|1,2|,,|1,,|1,2,|1,2,3|1,2,3|1,,,,,|1,2,3,,,|1,2,3,4,,|1,2,3,4,5,\n"},
+};
+
+TEST(CompileTiers, CallArgumentCountsAgreeInEveryTier) { tier_cases::check_all(CALL_ARG_CASES, true); }
+
 TEST(CompileTiers, FunctionsMadeInLoopsAgreeInEveryTier) { tier_cases::check_all(FUNCTION_CASES, true); }
 
 TEST(CompileTiers, ScriptsPrintTheSameInBothTiers) {
