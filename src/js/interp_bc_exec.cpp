@@ -1593,7 +1593,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         const bool t__ = (t_);                                                                  \
         const uint32_t nw_ = code[pc + 2];                                                      \
         const bool dead_ = (nw_ >> 8 & 0xFF) == bc::JUMP_TEST_DEAD;                              \
-        if ((nw_ & 0xFFFF00FFu) == (bc::OP_JF | ((w << 8) & 0xFF0000u))) {                      \
+        /* the next opcode, and 0 in bits 16-23 when it tests register a (c is no jump's) */    \
+        const uint32_t nx_ = (nw_ ^ (w << 8)) & 0x00FF00FFu;                                    \
+        if (nx_ == bc::OP_JF) {                                                                 \
             if (t__) {                                                                          \
                 if (!dead_) R[a] = F->true_value;                                               \
                 pc += 4;                                                                        \
@@ -1604,7 +1606,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 pc = code[pc + 3];                                                              \
                 DISPATCH();                                                                     \
             }                                                                                   \
-        } else if ((nw_ & 0xFFFF00FFu) == (bc::OP_JT | ((w << 8) & 0xFF0000u))) {               \
+        } else if (nx_ == bc::OP_JT) {                                                          \
             if (!t__) {                                                                         \
                 if (!dead_) R[a] = F->false_value;                                              \
                 pc += 4;                                                                        \
