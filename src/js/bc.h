@@ -108,6 +108,10 @@ constexpr uint32_t ARITH_FRESH_C = 2;
 // `jnul` operand c: jump when the value is neither undefined nor null.
 constexpr uint32_t JNUL_NOT = 1;
 
+// `jf` / `jt` operand a: the register tested is a temporary no instruction reads after the jump,
+// so a compare just before it that takes the jump itself need not write its boolean.
+constexpr uint32_t JUMP_TEST_DEAD = 1;
+
 // Unary operator codes of `un`.
 constexpr uint32_t UN_MINUS = 1;
 constexpr uint32_t UN_PLUS = 2;
@@ -182,6 +186,10 @@ struct BcCallMemo {
     uint8_t flags;
     uint8_t this_reg;
     uint8_t undef_reg;
+    // Worked out once for the inline call: the bytes of its registers in whole groups of four
+    // (the loop's frame layout), and where it starts, past the head the call does itself.
+    uint32_t reg_bytes;
+    uint32_t inline_start;
 };
 constexpr uint8_t MEMO_LEAF = 0x1;
 constexpr uint8_t MEMO_HEAD_UNDEF = 0x4;
@@ -198,7 +206,7 @@ inline BcCallMemo* call_memo_find(BcCallMemo* memo, uint32_t node) {
     return nullptr;
 }
 // node's entry, else the empty one (node 0, which no function has).
-inline constexpr BcCallMemo CALL_MEMO_EMPTY{0, 0, 0, 0, 0, 0, 0, 0, 0};
+inline constexpr BcCallMemo CALL_MEMO_EMPTY{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 inline const BcCallMemo& call_memo_of(BcCallMemo* memo, uint32_t node) {
     const BcCallMemo* m = call_memo_find(memo, node);
     return m != nullptr ? *m : CALL_MEMO_EMPTY;
@@ -304,7 +312,7 @@ constexpr uint32_t FACTS_UNDEF_SHIFT = 24;
 
 // The memo entry of a body's entry with nregs registers and its facts word (0 for an entry that
 // has none: every register filled, the step taken, the head run).
-inline BcCallMemo call_memo_make(uint32_t node, uint32_t entry, uint32_t nparams, uint32_t nregs, uint32_t body,
+constexpr BcCallMemo call_memo_make(uint32_t node, uint32_t entry, uint32_t nparams, uint32_t nregs, uint32_t body,
                                  uint32_t facts) {
     const uint32_t regs = nregs < REG_FILE ? nregs : REG_FILE;
     uint32_t fill = regs;
@@ -314,8 +322,11 @@ inline BcCallMemo call_memo_make(uint32_t node, uint32_t entry, uint32_t nparams
     } else {
         facts = 0;
     }
-    return BcCallMemo{node, entry, nparams, nregs, body, uint8_t(fill), uint8_t((facts >> 8) & 0xD),
-                      uint8_t(facts >> FACTS_THIS_SHIFT), uint8_t(facts >> FACTS_UNDEF_SHIFT)};
+    const uint8_t flags = uint8_t((facts >> 8) & 0xD);
+    const uint32_t head = (flags & MEMO_HEAD_THIS) ? 4 : (flags & MEMO_HEAD_UNDEF) ? 2 : 0;
+    return BcCallMemo{node, entry, nparams, nregs, body, uint8_t(fill), flags,
+                      uint8_t(facts >> FACTS_THIS_SHIFT), uint8_t(facts >> FACTS_UNDEF_SHIFT),
+                      (regs + 3) / 4 * 32, entry + head};
 }
 
 // A proof, per typed-array kind, that a view's "length" read reaches the built-in getter: the

@@ -140,7 +140,8 @@ Result<uint32_t> cc_test_jump(CcCtx& cx, uint32_t expr, uint32_t op) {
     if (!v.ok()) return {v.status, 0};
     cc_free_to(cx, mark);
     if (nul_c != 0xFF) return {STATUS_OK, cc_emit(cx, OP_JNUL, 0, v.value, nul_c, 0)};
-    return {STATUS_OK, cc_emit(cx, op, 0, v.value, 0, 0)};
+    // The fresh temporary r is free once the jump has read it.
+    return {STATUS_OK, cc_emit(cx, op, v.value == r ? JUMP_TEST_DEAD : 0, v.value, 0, 0)};
 }
 
 CcRes cc_expr_unused(CcCtx& cx, uint32_t node) {

@@ -1076,11 +1076,20 @@ static_assert(2 * (LOOP_FRAME_BYTES + bc::REG_FILE * 8) + sizeof(ArenaChunk) <= 
 
 // The registers of a frame in the loop take whole groups of four words, so that they are set by
 // vector stores.
-inline uint64_t loop_reg_bytes(uint64_t nregs) { return (nregs + 3) / 4 * 32; }
+constexpr uint64_t loop_reg_bytes(uint64_t nregs) { return (nregs + 3) / 4 * 32; }
+static_assert(bc::call_memo_make(1, 1, 0, 5, 1, 0).reg_bytes == loop_reg_bytes(5) &&
+                  bc::call_memo_make(1, 1, 0, 500, 1, 0).reg_bytes == loop_reg_bytes(bc::REG_FILE),
+              "the call memo's register bytes are the loop's");
 
 inline uint64_t* loop_regs(LoopFrame* lf) {
     return reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(lf) + LOOP_FRAME_BYTES);
 }
+
+static_assert(offsetof(BcFrame, ctx) == offsetof(BcFrame, bc) + 8 &&
+                  offsetof(BcFrame, true_value) == offsetof(BcFrame, undefined_value) + 8 &&
+                  offsetof(BcFrame, false_value) == offsetof(BcFrame, undefined_value) + 16 &&
+                  offsetof(BcFrame, global_env) == offsetof(BcFrame, undefined_value) + 24,
+              "fast_frame copies these words in runs");
 
 // The frame of a call from the loop whose checks have all passed, at lf on the loop's own frame
 // stack: the first nregs registers undefined but for the arguments, the rest as the caller's. A
@@ -1097,25 +1106,31 @@ inline uint64_t* loop_regs(LoopFrame* lf) {
     // The rest keep the words of earlier frames, which the stack scan takes as any word.
     (void)nregs;
     if (n < memo.fill) fill_undef(regs, memo.fill, undef);
-    // Plain moves: the vectorised copy's overlap tests cost more than the few arguments.
-    for (uint64_t i = 0; i < n; i++) {
-        regs[i] = args[i];
-        __asm__("" ::: "memory");
-    }
-    // The body's head done here: a body loading this is no arrow's, and its this is the frame's.
-    uint32_t start = memo.fast;
-    if (memo.flags & (bc::MEMO_HEAD_THIS | bc::MEMO_HEAD_UNDEF)) {
-        regs[memo.undef_reg] = undef;
-        start += 2;
-        if (memo.flags & bc::MEMO_HEAD_THIS) {
-            regs[memo.this_reg] = this_word;
-            start += 2;
+    // Plain moves, the first three each behind its own test: the vectorised copy's overlap tests
+    // and a counted loop cost more than the few arguments most calls pass.
+    if (n != 0) {
+        regs[0] = args[0];
+        if (n > 1) {
+            regs[1] = args[1];
+            if (n > 2) {
+                regs[2] = args[2];
+                for (uint64_t i = 3; i < n; i++) {
+                    regs[i] = args[i];
+                    __asm__("" ::: "memory");
+                }
+            }
         }
     }
+    // The body's head done here: a body loading this is no arrow's, and its this is the frame's.
+    if (memo.flags & (bc::MEMO_HEAD_THIS | bc::MEMO_HEAD_UNDEF)) {
+        regs[memo.undef_reg] = undef;
+        if (memo.flags & bc::MEMO_HEAD_THIS) regs[memo.this_reg] = this_word;
+    }
+    const uint32_t start = memo.inline_start;
     BcFrame& nf = lf->f;
     nf.registers = regs;
-    nf.bc = caller->bc;
-    nf.ctx = caller->ctx;
+    // The words every frame of the loop shares, each run of two copied as one.
+    std::memcpy(&nf.bc, &caller->bc, 2 * sizeof(uint64_t));
     nf.env = reinterpret_cast<val::Env*>(val::full(fn)->slot_a);
     nf.this_value = this_word;
     nf.mode = mode;
@@ -1123,10 +1138,7 @@ inline uint64_t* loop_regs(LoopFrame* lf) {
     nf.pc = start;
     nf.result = undef;
     nf.constants = realm->consts;
-    nf.undefined_value = undef;
-    nf.true_value = caller->true_value;
-    nf.false_value = caller->false_value;
-    nf.global_env = caller->global_env;
+    std::memcpy(&nf.undefined_value, &caller->undefined_value, 4 * sizeof(uint64_t));
     nf.try_depth = 0;
     nf.iter_depth = 0;
     if (memo.nparams & bc::MEMO_FWD) {
@@ -1568,33 +1580,41 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     } while (0)
     // A comparison's boolean; when the next instruction is a jf or jt testing it, that jump is
     // taken here as it would take it, saving the dispatch between the two. The register is still
-    // written: the compiler may read it again.
+    // written unless the jump marks it a temporary no one reads after it (JUMP_TEST_DEAD); a jump
+    // left to its own handler reads it.
     // Only a jump taken needs no iteration level open (jf's own rule); falling through never does.
     // A jt taken backwards owes a budget step: its own handler takes it.
 #define BOOL_RESULT(t_)                                                                         \
     do {                                                                                        \
         const bool t__ = (t_);                                                                  \
-        R[a] = t__ ? F->true_value : F->false_value;                                            \
         const uint32_t nw_ = code[pc + 2];                                                      \
-        if ((nw_ & 0xFFFF00FFu) == (bc::OP_JF | ((w << 8) & 0xFF0000u))) {                      \
+        const bool dead_ = (nw_ >> 8 & 0xFF) == bc::JUMP_TEST_DEAD;                              \
+        /* the next opcode, and 0 in bits 16-23 when it tests register a (c is no jump's) */    \
+        const uint32_t nx_ = (nw_ ^ (w << 8)) & 0x00FF00FFu;                                    \
+        if (nx_ == bc::OP_JF) {                                                                 \
             if (t__) {                                                                          \
+                if (!dead_) R[a] = F->true_value;                                               \
                 pc += 4;                                                                        \
                 DISPATCH();                                                                     \
             }                                                                                   \
             if (jump_stays(F, code[pc + 3])) {                                                  \
+                if (!dead_) R[a] = F->false_value;                                              \
                 pc = code[pc + 3];                                                              \
                 DISPATCH();                                                                     \
             }                                                                                   \
-        } else if ((nw_ & 0xFFFF00FFu) == (bc::OP_JT | ((w << 8) & 0xFF0000u))) {               \
+        } else if (nx_ == bc::OP_JT) {                                                          \
             if (!t__) {                                                                         \
+                if (!dead_) R[a] = F->false_value;                                              \
                 pc += 4;                                                                        \
                 DISPATCH();                                                                     \
             }                                                                                   \
             if (code[pc + 3] > pc + 4 && jump_stays(F, code[pc + 3])) {                         \
+                if (!dead_) R[a] = F->true_value;                                               \
                 pc = code[pc + 3];                                                              \
                 DISPATCH();                                                                     \
             }                                                                                   \
         }                                                                                       \
+        R[a] = t__ ? F->true_value : F->false_value;                                            \
         pc = next;                                                                              \
         DISPATCH();                                                                             \
     } while (0)
@@ -2065,7 +2085,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     bool this_ok = true;
                     const uint64_t mode = inline_call_mode(realm, fn, &this_word, &this_ok);
                     const uint32_t nregs = memo.nregs < bc::REG_FILE ? memo.nregs : bc::REG_FILE;
-                    const uint64_t bytes = LOOP_FRAME_BYTES + loop_reg_bytes(nregs);
+                    const uint64_t bytes = LOOP_FRAME_BYTES + memo.reg_bytes;
                     ArenaChunk* const cur0 = ar.cur;
                     char* const top0 = ar.top;
                     char* mem = nullptr;
@@ -2180,7 +2200,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     bool this_ok = true;
                     const uint64_t mode = inline_call_mode(realm, fn, &this_word, &this_ok);
                     const uint32_t nregs = memo.nregs < bc::REG_FILE ? memo.nregs : bc::REG_FILE;
-                    const uint64_t bytes = LOOP_FRAME_BYTES + loop_reg_bytes(nregs);
+                    const uint64_t bytes = LOOP_FRAME_BYTES + memo.reg_bytes;
                     ArenaChunk* const cur0 = ar.cur;
                     char* const top0 = ar.top;
                     char* mem = nullptr;
@@ -2236,7 +2256,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     const uint64_t proto_key = gc::vec_get(realm->name_keys, lex::ID_PROTOTYPE) - 1;
                     const Prop* pp = hint != 0 ? val::obj_prop_at_slot(fn, hint - 1, proto_key) : nullptr;
                     const uint32_t nregs = memo.nregs < bc::REG_FILE ? memo.nregs : bc::REG_FILE;
-                    const uint64_t bytes = LOOP_FRAME_BYTES + loop_reg_bytes(nregs);
+                    const uint64_t bytes = LOOP_FRAME_BYTES + memo.reg_bytes;
                     ArenaChunk* const cur0 = ar.cur;
                     char* const top0 = ar.top;
                     char* mem = nullptr;

@@ -798,6 +798,50 @@ const tier_cases::Case NULL_TEST_CASES[] = {
 
 TEST(CompileTiers, NullTestsAgreeInEveryTier) { tier_cases::check_all(NULL_TEST_CASES, true); }
 
+// Compares whose boolean only the jump behind them reads: every operand kind (objects converted
+// once per compare, -0, NaN, strings, BigInt mixes, null and undefined), under !, inside && and
+// ||, kept in a variable, in do-while back edges and in jumps out of for-of levels.
+const tier_cases::Case COMPARE_JUMP_CASES[] = {
+    {"compares taking their jumps in every tier",
+     "var log = [];"
+     "function obj(n) { return {valueOf: function () { log.push('v' + n); return n; }, toString: function () { log.push('s' + n); return 'x'; }}; }"
+     "function t(x, y) { var r = 0;"
+     " if (x < y) r += 1; if (x <= y) r += 2; if (x > y) r += 4; if (x >= y) r += 8;"
+     " if (x === y) r += 16; if (x !== y) r += 32; if (x == y) r += 64; if (x != y) r += 128;"
+     " if (!(x < y)) r += 256; if (x < y && y > 0) r += 512; if (x >= y || y !== y) r += 1024;"
+     " var b = x < y; if (b) r += 2048; r += (x > y ? 4096 : 0); return r; }"
+     "var vals = [0, -0, 1, NaN, 2.5, '1', 'a', 'b', null, undefined, true, 1n, -1n, obj(1), obj(2)];"
+     "var acc = 0;"
+     "for (var n = 0; n < 3; n++) for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j++) {"
+     " var s = t(vals[i], vals[j]); if (n == 2) acc = (acc * 31 + s) % 1000003; }"
+     "function tail() { var k = 0, m = 0; do { k++; } while (k < 5 && k !== 3);"
+     " var it = 0; for (var v of [1, 2, 3, 4]) { if (v >= 3) break; it += v; }"
+     " for (var w of [5, 6]) { while (w < 7) { w++; m++; } } return [k, it, m].join(' '); }"
+     "print(acc, tail(), tail(), log.length, log.slice(0, 4).join());",
+     "865102 3 3 3 3 3 3 1923 v1,v1,v1,v1\n"},
+};
+
+TEST(CompileTiers, CompareJumpsAgreeInEveryTier) { tier_cases::check_all(COMPARE_JUMP_CASES, true); }
+
+// Inline calls passing fewer, as many and more arguments than the callee has parameters, around
+// the counts the frame set-up copies one by one.
+const tier_cases::Case CALL_ARG_CASES[] = {
+    {"argument counts of inline calls in every tier",
+     "function p0() { return 'z'; }"
+     "function p1(a) { return [a].join(); }"
+     "function p2(a, b) { return [a, b].join(); }"
+     "function p3(a, b, c) { return [a, b, c].join(); }"
+     "function p5(a, b, c, d, e) { var x; return [a, b, c, d, e, x].join(); }"
+     "var out = [];"
+     "for (var r = 0; r < 3; r++) { out = [];"
+     " out.push(p0(), p0(1, 2), p1(), p1(1), p1(1, 2), p2(), p2(1), p2(1, 2), p2(1, 2, 3));"
+     " out.push(p3(), p3(1), p3(1, 2), p3(1, 2, 3), p3(1, 2, 3, 4), p5(1), p5(1, 2, 3), p5(1, 2, 3, 4), p5(1, 2, 3, 4, 5, 6)); }"
+     "print(out.join('|'));",
+     "z|z||1|1|,|1,|1,2|1,2|,,|1,,|1,2,|1,2,3|1,2,3|1,,,,,|1,2,3,,,|1,2,3,4,,|1,2,3,4,5,\n"},
+};
+
+TEST(CompileTiers, CallArgumentCountsAgreeInEveryTier) { tier_cases::check_all(CALL_ARG_CASES, true); }
+
 TEST(CompileTiers, FunctionsMadeInLoopsAgreeInEveryTier) { tier_cases::check_all(FUNCTION_CASES, true); }
 
 TEST(CompileTiers, ScriptsPrintTheSameInBothTiers) {

@@ -595,13 +595,15 @@ TEST_F(BcExec, ComparisonTakesTheFollowingJf) {
         {"0.5 <= 0.5 falls through", OP_LE, 0.5, 0.5, 3, false},
         {"jf on another register", OP_GT, 2, 1, 5, true},
     };
+    // A jf marking its register dead may leave it unwritten; the jump is the same.
+    for (uint32_t dead : {0u, bc::JUMP_TEST_DEAD})
     for (const FuseCase& t : cases) {
         uint32_t start = emit(OP_LDK, 1, 0, 0, konst(num(t.x)));
         emit(OP_LDK, 2, 0, 0, konst(num(t.y)));
         emit(OP_LDK, 4, 0, 0, konst(val::smi_new(1)));
         emit(OP_LDK, 5, 0, 0, konst(val::smi_new(0)));  // falsy
         emit(t.op, 3, 1, 2);
-        uint32_t j = emit(OP_JF, 0, t.tested, 0, 0);
+        uint32_t j = emit(OP_JF, dead, t.tested, 0, 0);
         emit(OP_LDK, 4, 0, 0, konst(val::smi_new(2)));
         patch(j, here());
         emit(OP_NEWARR, 6, 3, 2);
@@ -609,8 +611,25 @@ TEST_F(BcExec, ComparisonTakesTheFollowingJf) {
         val::JsObj* arr = val::as_obj(run(start));
         ASSERT_NE(arr, nullptr) << t.what;
         const bool cmp = t.op == OP_LT ? t.x < t.y : t.op == OP_LE ? t.x <= t.y : t.op == OP_GT ? t.x > t.y : t.x >= t.y;
-        EXPECT_EQ(val::elems_get(realm, arr, 0), val::realm_bool(realm, cmp)) << t.what;
-        EXPECT_EQ(val::elems_get(realm, arr, 1), val::smi_new(t.jumps ? 1 : 2)) << t.what;
+        if (dead == 0 || t.tested != 3)
+            EXPECT_EQ(val::elems_get(realm, arr, 0), val::realm_bool(realm, cmp)) << t.what;
+        EXPECT_EQ(val::elems_get(realm, arr, 1), val::smi_new(t.jumps ? 1 : 2)) << t.what << " dead " << dead;
+    }
+    // A dead-marked jt going backwards is left to its own handler, which reads the boolean: a
+    // countdown from 3 runs its body three times.
+    {
+        uint32_t start = emit(OP_LDK, 1, 0, 0, konst(val::smi_new(3)));
+        emit(OP_LDK, 2, 0, 0, konst(val::smi_new(0)));
+        emit(OP_LDK, 4, 0, 0, konst(val::smi_new(1)));
+        emit(OP_LDK, 5, 0, 0, konst(val::smi_new(0)));
+        const uint32_t head = here();
+        emit(OP_SUB, 1, 1, 4);
+        emit(OP_ADD, 5, 5, 4);
+        emit(OP_GT, 3, 1, 2);
+        uint32_t j = emit(OP_JT, bc::JUMP_TEST_DEAD, 3, 0, 0);
+        patch(j, head);
+        emit(OP_HALT, 5);
+        EXPECT_EQ(run(start), val::smi_new(3)) << "a backward jt on a dead register";
     }
 }
 
