@@ -432,8 +432,13 @@ constexpr uint32_t JIT_STELLE_WORTE = 8;
 constexpr uint32_t JIT_STELLE_MEMO = 4;
 constexpr uint32_t JIT_STELLE_STEMPEL = 5;
 // At a new site, the body of the entry's node and the slot where its prototype was last found
-// (jh_neu_objekt); 0 until then. Word 7 is free.
+// (jh_neu_objekt); 0 until then.
 constexpr uint32_t JIT_STELLE_NEU = 6;
+// Word 7 of the site's first three entries, which stays in place when the entries move: the last
+// built-in callee the site's built-in routine answered, the collection count + 1 it was met under
+// (0 none), and the routine's entry for that built-in, which the site calls while its callee word
+// is that object and no collection has run since.
+constexpr uint32_t JIT_STELLE_NATIV = 7;
 // Registers of the callee frame that generated code builds on the machine stack: a body with
 // more is called through the executor. Large enough for the locals of a sizeable method.
 constexpr uint32_t JIT_RUF_REGS = 64;

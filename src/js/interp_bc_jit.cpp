@@ -366,14 +366,14 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     else if (fn->flags & val::FN_DERIVED)
         return;
     // The site remembers JIT_STELLE_WEGE callees: the callee's own entry, else the first empty
-    // one, else the others move down one and the oldest goes.
+    // one, else the others move down one (the built-in memo's word stays) and the oldest goes.
     constexpr uint32_t W = JIT_STELLE_WORTE;
     uint64_t* e = nullptr;
     for (uint32_t i = 0; i < JIT_STELLE_WEGE && e == nullptr; i++)
         if (rec[W * i] == val::full(fn)->node || rec[W * i] == 0) e = rec + W * i;
     if (e == nullptr) {
         for (uint32_t i = JIT_STELLE_WEGE - 1; i > 0; i--)
-            for (uint32_t j = 0; j < W; j++) rec[W * i + j] = rec[W * (i - 1) + j];
+            for (uint32_t j = 0; j < JIT_STELLE_NATIV; j++) rec[W * i + j] = rec[W * (i - 1) + j];
         e = rec;
     }
     e[0] = 0;

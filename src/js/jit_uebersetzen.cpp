@@ -401,22 +401,59 @@ constexpr int32_t STR_LEN = int32_t(offsetof(val::JsStr, len));
 constexpr int32_t UNITS_KOPF = int32_t(sizeof(val::Units));
 constexpr int32_t NUM_BITS = int32_t(offsetof(val::JsNum, num));
 
-// RAX the callee, RCX its class (not a function): RSI = the first argument's register, RDI =
-// this, ECX = the argument count, then the routine; its answer (EDX 1) goes into register a.
-void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc) {
+// Word 7 of the slot's first three entries (interp::JIT_STELLE_NATIV): the built-in memo.
+constexpr int32_t N_MEMO = int32_t(8 * interp::JIT_STELLE_NATIV);
+constexpr int32_t N_STEMPEL = N_MEMO + int32_t(EINTRAG_BYTES);
+constexpr int32_t N_EINGANG = N_MEMO + int32_t(2 * EINTRAG_BYTES);
+
+// The routine's arguments for the built-in in RAX: RSI = the first argument's register, RDI =
+// this, ECX = the argument count.
+void nativ_argumente(JitUnit& u, uint32_t this_reg, uint32_t first, uint32_t argc) {
     Puf& p = u.code;
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
-    wache(u, CC_NE);
     x86::x_lea(p, W64, RSI, reg_mem(first));
     if (this_reg != NICHT_DA) lade(u, RDI, this_reg);
     else x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
     x86::x_mov_r_imm(p, W32, RCX, int64_t(argc));
+}
+
+// RAX the callee, RCX its class (not a function): the routine's arguments and R11 the site's
+// slot, where the routine leaves its memo, then the routine; its answer (EDX 1) goes into
+// register a.
+void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t slot) {
+    Puf& p = u.code;
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
+    wache(u, CC_NE);
+    nativ_argumente(u, this_reg, first, argc);
+    x86::x_mov_r_imm(p, W64, R11, int64_t(slot));
     const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
     x86::puf_bytes(p, ruf, 5);
     liste_an(u, u.nativ_rufe, uint32_t(pos(u) - 4));
     x86::x_test_rr(p, W32, RDX, RDX);
     wache(u, CC_E);
     speichere(u, a, RAX);
+}
+
+// RAX the callee, RSI the site's slot: a callee word equal to the slot's built-in memo, met
+// under the current collection count, calls the routine's entry for it straight away (the
+// answer as nativ_stelle's, then a jump to a field left in *ende); otherwise the code falls
+// through with RAX and RSI kept.
+void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t* ende) {
+    Puf& p = u.code;
+    x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, N_MEMO));
+    const uint64_t weiter = jcc_feld(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
+    x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
+    x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, N_STEMPEL));
+    const uint64_t alt = jcc_feld(u, CC_NE);
+    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RSI, N_EINGANG));
+    nativ_argumente(u, this_reg, first, argc);
+    x86::x_call_r(p, R11);
+    x86::x_test_rr(p, W32, RDX, RDX);
+    wache(u, CC_E);
+    speichere(u, a, RAX);
+    *ende = jmp_feld(u);
+    flicken_hier(u, weiter);
+    flicken_hier(u, alt);
 }
 
 // Depth and native stack as the executor's calls check them: RDX = the context, `reg` the raised
@@ -484,9 +521,14 @@ void nativ_smi(JitUnit& u, CpBuf& nein) {
     x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
 }
 
-// The routine: RAX callee (a built-in), RSI the argument words, RDI this, ECX their count. It
-// answers RAX the value and EDX 1, or EDX 0 when the executor is to make the call. Called with
-// RSP 16-byte aligned less the return address; R12 (frame) and R13 (realm) are the unit's own.
+// The routine: RAX callee (a built-in), RSI the argument words, RDI this, ECX their count, R11
+// the site's slot. It answers RAX the value and EDX 1, or EDX 0 when the executor is to make the
+// call. Called with RSP 16-byte aligned less the return address; R12 (frame) and R13 (realm) are
+// the unit's own. Each built-in it knows leaves its own entry in the slot's memo as its case
+// begins: that entry, called with the same words less R11, takes the level and stack checks and
+// goes to the case straight away.
+constexpr uint32_t NE_TEXT = 0, NE_FCC = 1, NE_PUSH = 2, NE_POP = 3, NE_ABS = 4, NE_SQRT = 5, NE_MINMAX = 6,
+                   NE_RUNDEN = 7, NE_ZAHL = 8;
 void nativ_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
@@ -495,6 +537,21 @@ void nativ_routine(JitUnit& u) {
     mem::cp_init(nein);
     mem::cp_init(ja);
     auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    // The memo of case `art`, R10 the callee: its entry (the address field, filled when the
+    // entries are emitted), the callee and its stamp; RDX is free here. The case goes on behind.
+    uint64_t eingang_feld[NE_ZAHL] = {}, fall[NE_ZAHL] = {};
+    auto merken = [&](uint32_t art) {
+        const uint8_t lea_rdx_rip[3] = {0x48, 0x8D, 0x15};
+        x86::puf_bytes(p, lea_rdx_rip, 3);
+        x86::puf_d(p, 0);
+        eingang_feld[art] = pos(u) - 4;
+        x86::rm(p, 0x89, W64, RDX, x86::mem_disp(R11, N_EINGANG));
+        x86::rm(p, 0x89, W64, R10, x86::mem_disp(R11, N_MEMO));
+        x86::rm(p, 0x8B, W64, RDX, fest_mem(u, k(K_GC_ZAEHLER), RDX));
+        x86::alu_r_imm(p, ALU_ADD, W64, RDX, 1);
+        x86::rm(p, 0x89, W64, RDX, x86::mem_disp(R11, N_STEMPEL));
+        fall[art] = pos(u);
+    };
     // A helper called with the stack aligned: its answer RAX, 0 sending the call to the executor.
     auto helfer = [&](uint32_t eintrag) {
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
@@ -541,6 +598,7 @@ void nativ_routine(JitUnit& u) {
     uint64_t zu_abs = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 4);
     nach(nein, CC_A);
+    merken(NE_RUNDEN);
     // floor, ceil, trunc, round: a small integer, and a double of magnitude 2^52 and more (or an
     // infinity), is integral already and answers itself.
     x86::x_test_r_imm(p, W8, R9, 1);
@@ -606,6 +664,7 @@ void nativ_routine(JitUnit& u) {
     nach(ja, 0xFF);
     // abs: a small integer stays one while in range; a double loses its sign.
     flicken_hier(u, zu_abs);
+    merken(NE_ABS);
     x86::x_test_r_imm(p, W8, R9, 1);
     uint64_t abs_d = jcc_feld(u, CC_E);
     x86::rr(p, 0x89, W64, R9, RAX);
@@ -624,6 +683,7 @@ void nativ_routine(JitUnit& u) {
     uint64_t zu_box1 = jmp_feld(u);
     // sqrt of x > 0 (infinity included): correctly rounded by IEEE 754.
     flicken_hier(u, zu_sqrt);
+    merken(NE_SQRT);
     x86::x_movq_r_x(p, RAX, 0);
     x86::x_test_rr(p, W64, RAX, RAX);
     nach(nein, CC_LE);
@@ -632,6 +692,7 @@ void nativ_routine(JitUnit& u) {
     // min and max of two numbers answer one of the words; equal zeros (+0 against -0) go to the
     // built-in's own path.
     flicken_hier(u, zu_minmax);
+    merken(NE_MINMAX);
     x86::alu_r_imm(p, ALU_CMP, W32, RCX, 2);
     nach(nein, CC_NE);
     x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RSI, 8));
@@ -686,6 +747,7 @@ void nativ_routine(JitUnit& u) {
     // having done nothing); pop takes no argument and ignores any given.
     if (feld) {
         flicken_hier(u, zu_push);
+        merken(NE_PUSH);
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
         nach(nein, CC_NE);
         x86::alu_rr(p, ALU_XOR, W32, RCX, RCX);
@@ -694,6 +756,7 @@ void nativ_routine(JitUnit& u) {
         x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_ARRAY_POP));
         nach(nein, CC_NE);
         flicken_hier(u, zu_pop);
+        merken(NE_POP);
         x86::x_mov_r_imm(p, W32, RCX, 1);
         flicken_hier(u, zu_feld);
         x86::rr(p, 0x89, W64, RSI, RDX);
@@ -706,6 +769,7 @@ void nativ_routine(JitUnit& u) {
     }
     // String.fromCharCode(n) of one small integer: its unit n modulo 2^16 (ToUint16).
     flicken_hier(u, zu_fcc);
+    merken(NE_FCC);
     x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
     nach(nein, CC_NE);
     x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
@@ -718,6 +782,7 @@ void nativ_routine(JitUnit& u) {
     // charAt(i) and charCodeAt(i) of a string with i a small integer inside it.
     flicken_hier(u, zu_ca);
     flicken_hier(u, zu_cca);
+    merken(NE_TEXT);
     x86::x_test_r_imm(p, W8, RDI, 1);
     nach(nein, CC_NE);
     x86::x_test_rr(p, W64, RDI, RDI);
@@ -762,8 +827,26 @@ void nativ_routine(JitUnit& u) {
     x86::x_mov_r_imm(p, W32, RDX, 1);
     x86::x_ret(p);
     for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
+    const uint64_t abgelehnt = pos(u);
     x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
     x86::x_ret(p);
+    nein.len = 0;
+    // The memo's entries, behind everything that falls through: the routine's start as far as its
+    // case, which the memo proves.
+    for (uint32_t art = 0; art < NE_ZAHL; art++) {
+        if (eingang_feld[art] == 0) continue;
+        flicken(u, eingang_feld[art], pos(u));
+        tiefe_und_stapel(u, R8, 1, 0, [&](uint32_t cc) { nach(nein, cc); });
+        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RDX, C_NATIVE));
+        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
+        if (art >= NE_ABS) {
+            x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH_FIRST));
+            x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
+            nativ_zahl(u, R9, 0, nein);
+        }
+        flicken(u, jmp_feld(u), fall[art]);
+    }
+    for (uint64_t i = 0; i < nein.len; i++) flicken(u, nein.ptr[i], abgelehnt);
     mem::cp_free(nein);
     mem::cp_free(ja);
 }
@@ -1450,6 +1533,10 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         flicken_hier(u, weiter);
         if (weiter_objekt != 0) flicken_hier(u, weiter_objekt);
     }
+    const bool nativ = !neu && !fwd && !callfn && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
+    // A built-in the slot remembers goes to its own entry of the built-in routine.
+    uint64_t nativ_memo_ende = 0;
+    if (nativ && memo) nativ_memo_stelle(u, a, callt ? b : NICHT_DA, first, c, &nativ_memo_ende);
     x86::x_test_r_imm(p, W8, RAX, 1);
     wache(u, CC_NE);
     x86::x_test_rr(p, W64, RAX, RAX);
@@ -1458,7 +1545,6 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     wache(u, CC_NE);
     x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RAX, O_CLS_R));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
-    const bool nativ = !neu && !fwd && !callfn && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
     mit_call = mit_call && callt && c >= 1 && first + 1 < 256;
     const uint64_t zum_nativ = nativ || mit_call ? jcc_feld(u, CC_NE) : 0;
     if (!nativ && !mit_call) wache(u, CC_NE);
@@ -1510,10 +1596,11 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         if (anderer != 0) flicken_hier(u, anderer);
     }
     if (nativ) {
-        nativ_stelle(u, a, callt ? b : NICHT_DA, first, c);
+        nativ_stelle(u, a, callt ? b : NICHT_DA, first, c, slot);
         ende3 = jmp_feld(u);
     }
     if (ende0 != 0) flicken_hier(u, ende0);
+    if (nativ_memo_ende != 0) flicken_hier(u, nativ_memo_ende);
     if (memo_ende != 0) flicken_hier(u, memo_ende);
     if (objekt_ende != 0) flicken_hier(u, objekt_ende);
     if (ende3 != 0) flicken_hier(u, ende3);
