@@ -427,7 +427,8 @@ constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (6
 // Words of one such entry: node, code, call flags, mode word, then the memo of the last callee
 // object met with the entry's node and the collection count + 1 it was met under (0 none): while
 // no collection has run since, that object is alive and no other has its address, so a site
-// whose callee word equals the memo takes the entry without reading the callee.
+// whose callee word equals the memo takes the entry without reading the callee. The stamp is
+// given only while the BcState's caches are current (ic_epoch the count), which it then proves.
 constexpr uint32_t JIT_STELLE_WORTE = 8;
 constexpr uint32_t JIT_STELLE_MEMO = 4;
 constexpr uint32_t JIT_STELLE_STEMPEL = 5;

@@ -391,7 +391,8 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     }
     e[3] = ((mode >> 1) & 1) | (mode & 0xF00) | (uint64_t(nparams) << 16) | (uint64_t(fuellen) << 32);
     e[JIT_STELLE_MEMO] = callee;
-    e[JIT_STELLE_STEMPEL] = gc::heap.collections + 1;
+    // The stamp also proves the executor's caches current to the site's memo test.
+    e[JIT_STELLE_STEMPEL] = st.ic_epoch == gc::heap.collections ? gc::heap.collections + 1 : 0;
     e[JIT_STELLE_NEU] = 0;
     e[0] = val::full(fn)->node;
     g_stellen++;

@@ -943,29 +943,36 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         raus(CC_NE);
     }
     // The executor's caches must be current for this BcState, the one the code belongs to: its
-    // word is read beside the collector's counter when the two are near enough.
-    const uint64_t bc_zahl = u.bc == nullptr ? 0 : reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL);
-    if (x86::abs_moeglich(bc_zahl) && x86::abs_moeglich(k(K_GC_ZAEHLER))) {
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_abs(int32_t(bc_zahl)));
-        x86::rm(p, 0x3B, W64, RCX, x86::mem_abs(int32_t(k(K_GC_ZAEHLER))));
-    } else {
-        x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
-        const int64_t abstand = u.bc == nullptr ? int64_t(1) << 40 : int64_t(bc_zahl - k(K_GC_ZAEHLER));
-        if (abstand >= -(int64_t(1) << 31) && abstand < (int64_t(1) << 31)) {
-            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R8, int32_t(abstand)));
+    // word is read beside the collector's counter when the two are near enough. RCX is left the
+    // collection count; R8 is used.
+    auto caches_pruefen = [&]() {
+        const uint64_t bc_zahl = u.bc == nullptr ? 0 : reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL);
+        if (x86::abs_moeglich(bc_zahl) && x86::abs_moeglich(k(K_GC_ZAEHLER))) {
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_abs(int32_t(bc_zahl)));
+            x86::rm(p, 0x3B, W64, RCX, x86::mem_abs(int32_t(k(K_GC_ZAEHLER))));
         } else {
-            x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
-            x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
+            x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
+            const int64_t abstand = u.bc == nullptr ? int64_t(1) << 40 : int64_t(bc_zahl - k(K_GC_ZAEHLER));
+            if (abstand >= -(int64_t(1) << 31) && abstand < (int64_t(1) << 31)) {
+                x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R8, int32_t(abstand)));
+            } else {
+                x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
+                x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
+            }
+            x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
         }
-        x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
-    }
-    raus(CC_NE);
+        raus(CC_NE);
+    };
     if (memo) {
-        // RCX the collection count: the memo holds while its stamp is that count + 1 (the
-        // search made it so).
+        // The memo holds while its stamp is the collection count + 1. It is given one only while
+        // the caches are current (the search below, jit_stelle_fuellen), and their word follows
+        // the count at every collection: the stamp proves them current too.
+        x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
         x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
         x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
         raus(CC_NE);
+    } else {
+        caches_pruefen();
     }
     // Depth and native stack, as the executor's direct call checks them.
     tiefe_und_stapel(u, RCX, ebenen, 0, raus);
@@ -1385,8 +1392,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         flicken_hier(u, zur_suche);
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
         stelle_suchen(u, &fehl);
+        caches_pruefen();
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
-        x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), R8));
         x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
         flicken(u, jmp_feld(u), nach_suche);
