@@ -509,6 +509,10 @@ constexpr uint32_t JIT_ZAEHLER_EIGENSCHAFT = 5;   // a property read's second ch
 constexpr uint32_t JIT_ZAEHLER_RUF_ENV = 6;       // an inline call's environment made for its body
 constexpr uint32_t JIT_ZAEHLER_ANZAHL = 7;
 void jit_zaehlen_setzen(uint32_t an);
+// Whether key names one of the built-ins the generated code answers itself (charCodeAt, floor,
+// push, ...): a method call reading its callee under such a name tries the site's built-in memo
+// first. Known once the JIT is ready; false before.
+bool jit_nativ_name(uint64_t key);
 uint64_t jit_kalt_zahl(uint32_t op);
 uint64_t jit_zaehler(uint32_t i);
 void jit_frei_fuer(bc::BcState& st);

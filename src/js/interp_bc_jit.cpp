@@ -120,6 +120,25 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[63] = off_of(&c, &c.stack_edge_not);
 }
 
+// The keys of the names of the built-ins the generated code answers itself.
+constexpr uint32_t NATIV_NAMEN = 13;
+uint64_t g_nativ_schluessel[NATIV_NAMEN];
+
+void nativ_namen_merken(Realm* realm) {
+    static const char* const namen[NATIV_NAMEN] = {"charCodeAt", "charAt", "fromCharCode", "floor", "ceil", "round", "trunc",
+                                                   "abs", "sqrt", "min", "max", "push", "pop"};
+    for (uint32_t i = 0; i < NATIV_NAMEN; i++) {
+        g_nativ_schluessel[i] = 0;
+        const char* n = namen[i];
+        uint64_t len = 0;
+        while (n[len] != 0) len++;
+        Result<val::JsStr*> s = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(n), len);
+        if (!s.ok()) continue;
+        Result<val::Key> k = val::key_for_str(realm, s.value);
+        if (k.ok()) g_nativ_schluessel[i] = k.value;
+    }
+}
+
 uint8_t konfig_ok() {
     if (g_ops == nullptr || g_ops->jit_konfig_ok == nullptr) return 0;
     return g_ops->jit_konfig_ok();
@@ -146,6 +165,13 @@ uint32_t jit_bereit_grund() { return g_bereit_grund; }
 uint8_t jit_sonde() { return g_sonde; }
 
 void jit_zaehlen_setzen(uint32_t an) { g_zaehlen = an; }
+
+bool jit_nativ_name(uint64_t key) {
+    if (key == 0) return false;
+    for (uint64_t k : g_nativ_schluessel)
+        if (k == key) return true;
+    return false;
+}
 uint64_t jit_kalt_zahl(uint32_t op) { return op < 256 ? g_kalt_zahl[op] : 0; }
 uint64_t jit_zaehler(uint32_t i) { return i < JIT_ZAEHLER_ANZAHL ? g_zaehler[i] : 0; }
 
@@ -267,6 +293,7 @@ int jit_bereit(Realm* realm, BcFrame& f) {
         Result<val::Key> call_k = val::key_for_str(realm, call_s.value);
         if (call_k.ok() && call_k.value <= 0x7FFFFFFF) g_jit_tafel[56] = call_k.value;
     }
+    nativ_namen_merken(realm);
     Result<uint8_t> test = jit_lage_pruefen(realm);
     g_bereit_grund = JIT_GRUND_LAGE;
     if (!test.ok() || !test.value) return 0;

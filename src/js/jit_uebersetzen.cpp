@@ -372,6 +372,8 @@ static_assert(ruf_schluessel(7, 511, 64) < TREFFER_BIT, "the flags lie above eve
 // Slots start at multiples of their size in a page-aligned block: an entry masked down is its slot.
 static_assert((STELLE_BYTES & (STELLE_BYTES - 1)) == 0 && 4096 % STELLE_BYTES == 0, "slots are aligned to their size");
 
+bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b);
+
 // The cold call with slot refill: the executor performs the call (or construction) and fills the
 // slot when the callee qualifies.
 void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64_t slot) {
@@ -1501,6 +1503,11 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     // with RSI that entry. Any other goes through the tests and the routine's search.
     const bool memo = ruf_memo(art);
     uint64_t memo_ende = 0, objekt_ende = 0;
+    // A built-in the slot remembers goes to its own entry of the built-in routine: tested before
+    // the script callees' memos where the callee was read under a built-in's name, else after.
+    const bool nativ = !neu && !fwd && !callfn && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
+    const bool nativ_vorn = nativ && memo && callt && liest_nativ(u, u.akt, b);
+    uint64_t nativ_memo_ende[2] = {0, 0};
     // RAX the callee, RSI the slot: the memo of every entry in turn; the answered field is the
     // jump taken when none holds the callee.
     auto memo_wege = [&](uint32_t bit, uint64_t* ende) {
@@ -1527,6 +1534,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     };
     if (memo) {
         x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+        if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[0]);
         const uint64_t weiter = memo_wege(TREFFER_BIT, &memo_ende);
         // The fast path of the read of the callee from this comes here (ruf_kopf_weiter).
         uint64_t weiter_objekt = 0;
@@ -1535,15 +1543,13 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             u.kopf_feld = 0;
             lade(u, RAX, callee);
             x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+            if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[1]);
             weiter_objekt = memo_wege(OBJEKT_BIT, &objekt_ende);
         }
         flicken_hier(u, weiter);
         if (weiter_objekt != 0) flicken_hier(u, weiter_objekt);
     }
-    const bool nativ = !neu && !fwd && !callfn && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
-    // A built-in the slot remembers goes to its own entry of the built-in routine.
-    uint64_t nativ_memo_ende = 0;
-    if (nativ && memo) nativ_memo_stelle(u, a, callt ? b : NICHT_DA, first, c, &nativ_memo_ende);
+    if (nativ && memo && !nativ_vorn) nativ_memo_stelle(u, a, callt ? b : NICHT_DA, first, c, &nativ_memo_ende[0]);
     x86::x_test_r_imm(p, W8, RAX, 1);
     wache(u, CC_NE);
     x86::x_test_rr(p, W64, RAX, RAX);
@@ -1607,7 +1613,8 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         ende3 = jmp_feld(u);
     }
     if (ende0 != 0) flicken_hier(u, ende0);
-    if (nativ_memo_ende != 0) flicken_hier(u, nativ_memo_ende);
+    for (uint64_t f : nativ_memo_ende)
+        if (f != 0) flicken_hier(u, f);
     if (memo_ende != 0) flicken_hier(u, memo_ende);
     if (objekt_ende != 0) flicken_hier(u, objekt_ende);
     if (ende3 != 0) flicken_hier(u, ende3);
@@ -2160,6 +2167,17 @@ bool ergebnis_klein(const JitUnit& u, uint64_t i) {
 }
 
 namespace {
+
+// True when the callt at `at` has its callee read from its this (register b) under the name of a
+// built-in the built-in routine answers.
+bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b) {
+    for (uint64_t n = 0, q = at; n < 32 && q >= u.start + 2; n++) {
+        q -= 2;
+        const uint32_t w = u.bc_worte[q], imm = u.bc_worte[q + 1];
+        if ((w & 255) == bc::OP_GETP && ((w >> 8) & 255) == b + 1) return ((w >> 16) & 255) == b && interp::jit_nativ_name(imm);
+    }
+    return false;
+}
 
 // True when the callt at `at` has its callee read as the key "call" of its this (register b), as
 // x.call(...) compiles: the nearest read into register b + 1 among the 32 instructions before it.

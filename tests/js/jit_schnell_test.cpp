@@ -706,6 +706,13 @@ const Fall NATIV_MEMO[] = {
      " for (var i = 0; i < is.length; i++) r.push(m(is[i], 1), m(-0, 0), m(0, -0) === 0 && 1 / m(0, -0), fl(is[i]), fl(-0.5), 1 / fl(-0));"
      " r.push(fl({valueOf: function () { return 2.5; }}), m('3', 4), fl(undefined)); }"
      "print(r.join());"},
+    {"script methods under the built-ins' names and built-ins under other names at one site",
+     "var st = {a: [], push: function (v) { this.a.push(v * 2); return this.a.length; }, pop: function () { return this.a.pop() + 1; }};"
+     "var o = {f: Math.floor, g: String.prototype.charCodeAt, max: function (x, y) { return x < y ? 'lt' : 'ge'; }}, r = [];"
+     "var ts = [st, [], o, Math]; function m(t, x) { return t.max(x, 3); } function p(t, x) { return t.push(x); }"
+     "for (var i = 0; i < 40; i++) { r.push(st.push(i), st.pop(), o.f(i / 3), o.g.call('xyz', i % 3), m(i & 1 ? o : Math, i % 5),"
+     " p(ts[i & 1], i)); if (i === 20) o.f = Math.ceil; if (i === 30) st.push = Array.prototype.push; }"
+     "print(r.join(), st.a.length);"},
     {"a built-in throwing through machine-code frames",
      "function c(s, i) { return s.charCodeAt(i); } function f(s, i) { return c(s, i) + 1; }"
      "function g(v) { try { return f(v, 0); } catch (e) { return e.constructor.name + ':' + (e.message === 'boom'); } }"
