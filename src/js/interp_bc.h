@@ -491,7 +491,10 @@ Result<uint8_t> bc_jit_rumpf(Realm* realm, BcFrame& f, uint32_t start, uint32_t 
 BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge);
 // neu: the site constructs (new), and only a constructor whose this is the object made for it
 // qualifies.
-void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, bool neu = false);
+// argc: the arguments the site hands its callee (JIT_ARGC_UNBEKANNT: not given).
+constexpr uint32_t JIT_ARGC_UNBEKANNT = 0xFFFFFFFF;
+void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, bool neu = false,
+                        uint32_t argc = JIT_ARGC_UNBEKANNT);
 void jit_an_setzen(uint32_t v);
 void jit_schwelle_setzen(uint32_t n);
 uint32_t jit_schwelle_rumpf();

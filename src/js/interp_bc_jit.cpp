@@ -355,7 +355,7 @@ BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge) {
     return BC_STOP;
 }
 
-void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, bool neu) {
+void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, bool neu, uint32_t argc) {
     if (zeit_stat_ist() || rec == nullptr) return;
     JsObj* fn = val::as_obj(callee);
     // A class's constructor is called only by new (its call throws).
@@ -417,6 +417,10 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
         if ((facts & bc::FACTS_KNOWN) && (facts & bc::FACTS_FILL_MASK) < fuellen) fuellen = facts & bc::FACTS_FILL_MASK;
     }
     e[3] = ((mode >> 1) & 1) | (mode & 0xF00) | (uint64_t(nparams) << 16) | (uint64_t(fuellen) << 32);
+    // Byte 3: the count n + 1 of the arguments the site copies, when the body takes them all and
+    // wants no register undefined past them, so that the call copies them and sets nothing else.
+    const uint32_t n = argc < JIT_RUF_REGS ? argc : JIT_RUF_REGS;
+    if (argc != JIT_ARGC_UNBEKANNT && nparams >= n && fuellen <= n) e[3] |= uint64_t(n + 1) << 24;
     e[JIT_STELLE_MEMO] = callee;
     // The stamp also proves the executor's caches current to the site's memo test.
     e[JIT_STELLE_STEMPEL] = st.ic_epoch == gc::heap.collections ? gc::heap.collections + 1 : 0;
@@ -624,14 +628,15 @@ uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     BcRes n = BC_GO;
     if (nativ_direkt(realm, *f, word, &n)) {
         if (n.status != STATUS_OK) return 2;
-        if (!n.stop && via_call) jit_stelle_fuellen(realm, *f, callee, rec);
+        if (!n.stop && via_call)
+            jit_stelle_fuellen(realm, *f, callee, rec, false, bc::bc_c(word) >= 1 ? bc::bc_c(word) - 1 : JIT_ARGC_UNBEKANNT);
         return n.stop;
     }
     zaehle(JIT_ZAEHLER_RUF_ALLGEMEIN);
     BcRes r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
     if (r.stop) return 1;
-    if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec);
+    if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec, false, bc::bc_c(word));
     return 0;
 }
 
@@ -820,7 +825,7 @@ uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     if (!neu_schnell(realm, *f, word, &r) && !neu_nativ(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
     if (r.stop) return r.stop;
-    if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec, true);
+    if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec, true, bc::bc_c(word));
     return 0;
 }
 

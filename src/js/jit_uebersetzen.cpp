@@ -1227,20 +1227,21 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // With the direct copy, a callee taking fewer parameters is out of line (weniger_pfad).
     // A callee that reads no register before writing it past the arguments copied (the count
     // of registers it wants undefined is at most n) needs none set.
-    uint64_t weniger = 0, alle_da = 0, gefuellt = 0;
-    if (direkt) {
-        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
-        x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
-        weniger = jcc_feld(u, CC_B);
+    // The entry's byte 27 is n + 1 when the callee takes those n arguments and wants no register
+    // set past them (jit_stelle_fuellen): then the copy is all, and any other entry takes the
+    // tests out of line (direkt_pfad).
+    uint64_t weniger = 0, alle_da = 0, gefuellt = 0, zum_direkt = 0;
+    auto direkt_kopie = [&]() {
         for (uint32_t i = 0; i < n; i++) {
             x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * i)));
             x86::rm(p, 0x89, W64, R8, st_reg(i));
         }
-        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), int64_t(n));
-        gefuellt = jcc_feld(u, CC_BE);
-        undef_ab(n);
-        alle_da = pos(u);
-        register_8_an();
+    };
+    if (direkt) {
+        static_assert(RUF_REGS + 1 < 256, "the argument count and one fit byte 27");
+        x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 27), int64_t(n + 1));
+        zum_direkt = jcc_feld(u, CC_NE);
+        direkt_kopie();
     } else {
         if (n == 0 && !fwd) {
             x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), 0);
@@ -1269,6 +1270,21 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         mit_tests();
     }
     if (gefuellt != 0) flicken_hier(u, gefuellt);
+    const uint64_t argumente_da = pos(u);
+    auto direkt_pfad = [&]() {
+        if (!direkt) return;
+        flicken_hier(u, zum_direkt);
+        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
+        x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
+        weniger = jcc_feld(u, CC_B);
+        direkt_kopie();
+        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), int64_t(n));
+        flicken(u, jcc_feld(u, CC_BE), argumente_da);
+        undef_ab(n);
+        alle_da = pos(u);
+        register_8_an();
+        flicken(u, jmp_feld(u), argumente_da);
+    };
     auto weniger_pfad = [&]() {
         if (!direkt) return;
         flicken_hier(u, weniger);
@@ -1378,6 +1394,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::x_ret(p);
     budget_langsam();
     variante();
+    direkt_pfad();
     weniger_pfad();
     mem::cp_free(vorbei);
     if (env_fehl != 0) {

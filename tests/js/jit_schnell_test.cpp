@@ -723,6 +723,25 @@ const Fall NATIV_MEMO[] = {
      "print(r.join());"},
 };
 
+// A site entry remembers whether its callee takes the site's arguments and wants no register set
+// past them: callees taking fewer, more or exactly the arguments, with locals read before their
+// first write, one function met through a plain call and through call at one site, and
+// arguments objects.
+const Fall ARGUMENTE[] = {
+    {"callees taking fewer, as many and more parameters than the site's arguments",
+     "function a0() { return arguments.length; } function a1(x) { return x; } function a2(x, y) { return [x, y].join('/'); }"
+     "function a3(x, y, z) { var t; return [x, y, z, t, typeof t].join('/'); } function loc(x) { var u, v = x; if (x > 5) u = 1; return [u, v].join('/'); }"
+     "var fs = [a0, a1, a2, a3, loc], r = [];"
+     "for (var i = 0; i < 50; i++) { var f = fs[i % 5]; r.push(f(i), f(i, i + 1), f(), f(1, 2, 3, 4)); if (i === 30) fs[1] = a3; }"
+     "print(r.join());"},
+    {"one function through a plain call and through call at one site",
+     "function g(x, y) { var k; return '' + this + x + y + k; } var o = {call: g, f: g}, r = [];"
+     "for (var i = 0; i < 40; i++) { var t = i & 1 ? o : g; r.push(t.call('t', i, 2), o.f(i), o.f(i, 1, 2)); }"
+     "print(r.join());"},
+};
+
+TEST(JitSchnell, ArgumentsCopiedByTheEntryAgreeWithTheBytecodeTier) { alle(ARGUMENTE, sizeof ARGUMENTE / sizeof ARGUMENTE[0]); }
+
 TEST(JitSchnell, BuiltInsRememberedAtTheirSitesAgreeWithTheBytecodeTier) {
     alle(NATIV_MEMO, sizeof NATIV_MEMO / sizeof NATIV_MEMO[0]);
 }
