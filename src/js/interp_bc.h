@@ -427,13 +427,19 @@ constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (6
 // Words of one such entry: node, code, call flags, mode word, then the memo of the last callee
 // object met with the entry's node and the collection count + 1 it was met under (0 none): while
 // no collection has run since, that object is alive and no other has its address, so a site
-// whose callee word equals the memo takes the entry without reading the callee.
+// whose callee word equals the memo takes the entry without reading the callee. The stamp is
+// given only while the BcState's caches are current (ic_epoch the count), which it then proves.
 constexpr uint32_t JIT_STELLE_WORTE = 8;
 constexpr uint32_t JIT_STELLE_MEMO = 4;
 constexpr uint32_t JIT_STELLE_STEMPEL = 5;
 // At a new site, the body of the entry's node and the slot where its prototype was last found
-// (jh_neu_objekt); 0 until then. Word 7 is free.
+// (jh_neu_objekt); 0 until then.
 constexpr uint32_t JIT_STELLE_NEU = 6;
+// Word 7 of the site's first three entries, which stays in place when the entries move: the last
+// built-in callee the site's built-in routine answered, the collection count + 1 it was met under
+// (0 none), and the routine's entry for that built-in, which the site calls while its callee word
+// is that object and no collection has run since.
+constexpr uint32_t JIT_STELLE_NATIV = 7;
 // Registers of the callee frame that generated code builds on the machine stack: a body with
 // more is called through the executor. Large enough for the locals of a sizeable method.
 constexpr uint32_t JIT_RUF_REGS = 64;
@@ -485,7 +491,10 @@ Result<uint8_t> bc_jit_rumpf(Realm* realm, BcFrame& f, uint32_t start, uint32_t 
 BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge);
 // neu: the site constructs (new), and only a constructor whose this is the object made for it
 // qualifies.
-void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, bool neu = false);
+// argc: the arguments the site hands its callee (JIT_ARGC_UNBEKANNT: not given).
+constexpr uint32_t JIT_ARGC_UNBEKANNT = 0xFFFFFFFF;
+void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, bool neu = false,
+                        uint32_t argc = JIT_ARGC_UNBEKANNT);
 void jit_an_setzen(uint32_t v);
 void jit_schwelle_setzen(uint32_t n);
 uint32_t jit_schwelle_rumpf();
@@ -503,6 +512,10 @@ constexpr uint32_t JIT_ZAEHLER_EIGENSCHAFT = 5;   // a property read's second ch
 constexpr uint32_t JIT_ZAEHLER_RUF_ENV = 6;       // an inline call's environment made for its body
 constexpr uint32_t JIT_ZAEHLER_ANZAHL = 7;
 void jit_zaehlen_setzen(uint32_t an);
+// Whether key names one of the built-ins the generated code answers itself (charCodeAt, floor,
+// push, ...): a method call reading its callee under such a name tries the site's built-in memo
+// first. Known once the JIT is ready; false before.
+bool jit_nativ_name(uint64_t key);
 uint64_t jit_kalt_zahl(uint32_t op);
 uint64_t jit_zaehler(uint32_t i);
 void jit_frei_fuer(bc::BcState& st);

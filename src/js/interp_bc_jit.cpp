@@ -115,6 +115,25 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[63] = off_of(&c, &c.stack_edge_not);
 }
 
+// The keys of the names of the built-ins the generated code answers itself.
+constexpr uint32_t NATIV_NAMEN = 13;
+uint64_t g_nativ_schluessel[NATIV_NAMEN];
+
+void nativ_namen_merken(Realm* realm) {
+    static const char* const namen[NATIV_NAMEN] = {"charCodeAt", "charAt", "fromCharCode", "floor", "ceil", "round", "trunc",
+                                                   "abs", "sqrt", "min", "max", "push", "pop"};
+    for (uint32_t i = 0; i < NATIV_NAMEN; i++) {
+        g_nativ_schluessel[i] = 0;
+        const char* n = namen[i];
+        uint64_t len = 0;
+        while (n[len] != 0) len++;
+        Result<val::JsStr*> s = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(n), len);
+        if (!s.ok()) continue;
+        Result<val::Key> k = val::key_for_str(realm, s.value);
+        if (k.ok()) g_nativ_schluessel[i] = k.value;
+    }
+}
+
 uint8_t konfig_ok() {
     if (g_ops == nullptr || g_ops->jit_konfig_ok == nullptr) return 0;
     return g_ops->jit_konfig_ok();
@@ -141,6 +160,13 @@ uint32_t jit_bereit_grund() { return g_bereit_grund; }
 uint8_t jit_sonde() { return g_sonde; }
 
 void jit_zaehlen_setzen(uint32_t an) { g_zaehlen = an; }
+
+bool jit_nativ_name(uint64_t key) {
+    if (key == 0) return false;
+    for (uint64_t k : g_nativ_schluessel)
+        if (k == key) return true;
+    return false;
+}
 uint64_t jit_kalt_zahl(uint32_t op) { return op < 256 ? g_kalt_zahl[op] : 0; }
 uint64_t jit_zaehler(uint32_t i) { return i < JIT_ZAEHLER_ANZAHL ? g_zaehler[i] : 0; }
 
@@ -262,6 +288,7 @@ int jit_bereit(Realm* realm, BcFrame& f) {
         Result<val::Key> call_k = val::key_for_str(realm, call_s.value);
         if (call_k.ok() && call_k.value <= 0x7FFFFFFF) g_jit_tafel[56] = call_k.value;
     }
+    nativ_namen_merken(realm);
     Result<uint8_t> test = jit_lage_pruefen(realm);
     g_bereit_grund = JIT_GRUND_LAGE;
     if (!test.ok() || !test.value) return 0;
@@ -323,7 +350,7 @@ BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge) {
     return BC_STOP;
 }
 
-void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, bool neu) {
+void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, bool neu, uint32_t argc) {
     if (zeit_stat_ist() || rec == nullptr) return;
     JsObj* fn = val::as_obj(callee);
     // A class's constructor is called only by new (its call throws).
@@ -361,14 +388,14 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     else if (fn->flags & val::FN_DERIVED)
         return;
     // The site remembers JIT_STELLE_WEGE callees: the callee's own entry, else the first empty
-    // one, else the others move down one and the oldest goes.
+    // one, else the others move down one (the built-in memo's word stays) and the oldest goes.
     constexpr uint32_t W = JIT_STELLE_WORTE;
     uint64_t* e = nullptr;
     for (uint32_t i = 0; i < JIT_STELLE_WEGE && e == nullptr; i++)
         if (rec[W * i] == val::full(fn)->node || rec[W * i] == 0) e = rec + W * i;
     if (e == nullptr) {
         for (uint32_t i = JIT_STELLE_WEGE - 1; i > 0; i--)
-            for (uint32_t j = 0; j < W; j++) rec[W * i + j] = rec[W * (i - 1) + j];
+            for (uint32_t j = 0; j < JIT_STELLE_NATIV; j++) rec[W * i + j] = rec[W * (i - 1) + j];
         e = rec;
     }
     e[0] = 0;
@@ -385,8 +412,13 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
         if ((facts & bc::FACTS_KNOWN) && (facts & bc::FACTS_FILL_MASK) < fuellen) fuellen = facts & bc::FACTS_FILL_MASK;
     }
     e[3] = ((mode >> 1) & 1) | (mode & 0xF00) | (uint64_t(nparams) << 16) | (uint64_t(fuellen) << 32);
+    // Byte 3: the count n + 1 of the arguments the site copies, when the body takes them all and
+    // wants no register undefined past them, so that the call copies them and sets nothing else.
+    const uint32_t n = argc < JIT_RUF_REGS ? argc : JIT_RUF_REGS;
+    if (argc != JIT_ARGC_UNBEKANNT && nparams >= n && fuellen <= n) e[3] |= uint64_t(n + 1) << 24;
     e[JIT_STELLE_MEMO] = callee;
-    e[JIT_STELLE_STEMPEL] = gc::heap.collections + 1;
+    // The stamp also proves the executor's caches current to the site's memo test.
+    e[JIT_STELLE_STEMPEL] = st.ic_epoch == gc::heap.collections ? gc::heap.collections + 1 : 0;
     e[JIT_STELLE_NEU] = 0;
     e[0] = val::full(fn)->node;
     g_stellen++;
@@ -585,14 +617,15 @@ uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     BcRes n = BC_GO;
     if (nativ_direkt(realm, *f, word, &n)) {
         if (n.status != STATUS_OK) return 2;
-        if (!n.stop && via_call) jit_stelle_fuellen(realm, *f, callee, rec);
+        if (!n.stop && via_call)
+            jit_stelle_fuellen(realm, *f, callee, rec, false, bc::bc_c(word) >= 1 ? bc::bc_c(word) - 1 : JIT_ARGC_UNBEKANNT);
         return n.stop;
     }
     zaehle(JIT_ZAEHLER_RUF_ALLGEMEIN);
     BcRes r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
     if (r.stop) return 1;
-    if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec);
+    if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec, false, bc::bc_c(word));
     return 0;
 }
 
@@ -769,7 +802,7 @@ uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     if (!neu_schnell(realm, *f, word, &r) && !neu_nativ(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
     if (r.stop) return r.stop;
-    if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec, true);
+    if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec, true, bc::bc_c(word));
     return 0;
 }
 

@@ -326,6 +326,8 @@ static_assert(ruf_schluessel(7, 511, 64) < TREFFER_BIT, "the flags lie above eve
 // Slots start at multiples of their size in a page-aligned block: an entry masked down is its slot.
 static_assert((STELLE_BYTES & (STELLE_BYTES - 1)) == 0 && 4096 % STELLE_BYTES == 0, "slots are aligned to their size");
 
+bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b);
+
 // The cold call with slot refill: the executor performs the call (or construction) and fills the
 // slot when the callee qualifies.
 void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64_t slot) {
@@ -355,22 +357,59 @@ constexpr int32_t STR_LEN = int32_t(offsetof(val::JsStr, len));
 constexpr int32_t UNITS_KOPF = int32_t(sizeof(val::Units));
 constexpr int32_t NUM_BITS = int32_t(offsetof(val::JsNum, num));
 
-// RAX the callee, RCX its class (not a function): RSI = the first argument's register, RDI =
-// this, ECX = the argument count, then the routine; its answer (EDX 1) goes into register a.
-void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc) {
+// Word 7 of the slot's first three entries (interp::JIT_STELLE_NATIV): the built-in memo.
+constexpr int32_t N_MEMO = int32_t(8 * interp::JIT_STELLE_NATIV);
+constexpr int32_t N_STEMPEL = N_MEMO + int32_t(EINTRAG_BYTES);
+constexpr int32_t N_EINGANG = N_MEMO + int32_t(2 * EINTRAG_BYTES);
+
+// The routine's arguments for the built-in in RAX: RSI = the first argument's register, RDI =
+// this, ECX = the argument count.
+void nativ_argumente(JitUnit& u, uint32_t this_reg, uint32_t first, uint32_t argc) {
     Puf& p = u.code;
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
-    wache(u, CC_NE);
     x86::x_lea(p, W64, RSI, reg_mem(first));
     if (this_reg != NICHT_DA) lade(u, RDI, this_reg);
     else x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
     x86::x_mov_r_imm(p, W32, RCX, int64_t(argc));
+}
+
+// RAX the callee, RCX its class (not a function): the routine's arguments and R11 the site's
+// slot, where the routine leaves its memo, then the routine; its answer (EDX 1) goes into
+// register a.
+void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t slot) {
+    Puf& p = u.code;
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
+    wache(u, CC_NE);
+    nativ_argumente(u, this_reg, first, argc);
+    x86::x_mov_r_imm(p, W64, R11, int64_t(slot));
     const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
     x86::puf_bytes(p, ruf, 5);
     liste_an(u, u.nativ_rufe, uint32_t(pos(u) - 4));
     x86::x_test_rr(p, W32, RDX, RDX);
     wache(u, CC_E);
     speichere(u, a, RAX);
+}
+
+// RAX the callee, RSI the site's slot: a callee word equal to the slot's built-in memo, met
+// under the current collection count, calls the routine's entry for it straight away (the
+// answer as nativ_stelle's, then a jump to a field left in *ende); otherwise the code falls
+// through with RAX and RSI kept.
+void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t* ende) {
+    Puf& p = u.code;
+    x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, N_MEMO));
+    const uint64_t weiter = jcc_feld(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
+    x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
+    x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, N_STEMPEL));
+    const uint64_t alt = jcc_feld(u, CC_NE);
+    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RSI, N_EINGANG));
+    nativ_argumente(u, this_reg, first, argc);
+    x86::x_call_r(p, R11);
+    x86::x_test_rr(p, W32, RDX, RDX);
+    wache(u, CC_E);
+    speichere(u, a, RAX);
+    *ende = jmp_feld(u);
+    flicken_hier(u, weiter);
+    flicken_hier(u, alt);
 }
 
 // Depth and native stack as the executor's calls check them: RDX = the context, `reg` the raised
@@ -438,9 +477,14 @@ void nativ_smi(JitUnit& u, CpBuf& nein) {
     x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
 }
 
-// The routine: RAX callee (a built-in), RSI the argument words, RDI this, ECX their count. It
-// answers RAX the value and EDX 1, or EDX 0 when the executor is to make the call. Called with
-// RSP 16-byte aligned less the return address; R12 (frame) and R13 (realm) are the unit's own.
+// The routine: RAX callee (a built-in), RSI the argument words, RDI this, ECX their count, R11
+// the site's slot. It answers RAX the value and EDX 1, or EDX 0 when the executor is to make the
+// call. Called with RSP 16-byte aligned less the return address; R12 (frame) and R13 (realm) are
+// the unit's own. Each built-in it knows leaves its own entry in the slot's memo as its case
+// begins: that entry, called with the same words less R11, takes the level and stack checks and
+// goes to the case straight away.
+constexpr uint32_t NE_TEXT = 0, NE_FCC = 1, NE_PUSH = 2, NE_POP = 3, NE_ABS = 4, NE_SQRT = 5, NE_MINMAX = 6,
+                   NE_RUNDEN = 7, NE_ZAHL = 8;
 void nativ_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
@@ -449,6 +493,21 @@ void nativ_routine(JitUnit& u) {
     mem::cp_init(nein);
     mem::cp_init(ja);
     auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    // The memo of case `art`, R10 the callee: its entry (the address field, filled when the
+    // entries are emitted), the callee and its stamp; RDX is free here. The case goes on behind.
+    uint64_t eingang_feld[NE_ZAHL] = {}, fall[NE_ZAHL] = {};
+    auto merken = [&](uint32_t art) {
+        const uint8_t lea_rdx_rip[3] = {0x48, 0x8D, 0x15};
+        x86::puf_bytes(p, lea_rdx_rip, 3);
+        x86::puf_d(p, 0);
+        eingang_feld[art] = pos(u) - 4;
+        x86::rm(p, 0x89, W64, RDX, x86::mem_disp(R11, N_EINGANG));
+        x86::rm(p, 0x89, W64, R10, x86::mem_disp(R11, N_MEMO));
+        x86::rm(p, 0x8B, W64, RDX, fest_mem(u, k(K_GC_ZAEHLER), RDX));
+        x86::alu_r_imm(p, ALU_ADD, W64, RDX, 1);
+        x86::rm(p, 0x89, W64, RDX, x86::mem_disp(R11, N_STEMPEL));
+        fall[art] = pos(u);
+    };
     // A helper called with the stack aligned: its answer RAX, 0 sending the call to the executor.
     auto helfer = [&](uint32_t eintrag) {
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
@@ -495,6 +554,7 @@ void nativ_routine(JitUnit& u) {
     uint64_t zu_abs = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 4);
     nach(nein, CC_A);
+    merken(NE_RUNDEN);
     // floor, ceil, trunc, round: a small integer, and a double of magnitude 2^52 and more (or an
     // infinity), is integral already and answers itself.
     x86::x_test_r_imm(p, W8, R9, 1);
@@ -560,6 +620,7 @@ void nativ_routine(JitUnit& u) {
     nach(ja, 0xFF);
     // abs: a small integer stays one while in range; a double loses its sign.
     flicken_hier(u, zu_abs);
+    merken(NE_ABS);
     x86::x_test_r_imm(p, W8, R9, 1);
     uint64_t abs_d = jcc_feld(u, CC_E);
     x86::rr(p, 0x89, W64, R9, RAX);
@@ -578,6 +639,7 @@ void nativ_routine(JitUnit& u) {
     uint64_t zu_box1 = jmp_feld(u);
     // sqrt of x > 0 (infinity included): correctly rounded by IEEE 754.
     flicken_hier(u, zu_sqrt);
+    merken(NE_SQRT);
     x86::x_movq_r_x(p, RAX, 0);
     x86::x_test_rr(p, W64, RAX, RAX);
     nach(nein, CC_LE);
@@ -586,6 +648,7 @@ void nativ_routine(JitUnit& u) {
     // min and max of two numbers answer one of the words; equal zeros (+0 against -0) go to the
     // built-in's own path.
     flicken_hier(u, zu_minmax);
+    merken(NE_MINMAX);
     x86::alu_r_imm(p, ALU_CMP, W32, RCX, 2);
     nach(nein, CC_NE);
     x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RSI, 8));
@@ -640,6 +703,7 @@ void nativ_routine(JitUnit& u) {
     // having done nothing); pop takes no argument and ignores any given.
     if (feld) {
         flicken_hier(u, zu_push);
+        merken(NE_PUSH);
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
         nach(nein, CC_NE);
         x86::alu_rr(p, ALU_XOR, W32, RCX, RCX);
@@ -648,6 +712,7 @@ void nativ_routine(JitUnit& u) {
         x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_ARRAY_POP));
         nach(nein, CC_NE);
         flicken_hier(u, zu_pop);
+        merken(NE_POP);
         x86::x_mov_r_imm(p, W32, RCX, 1);
         flicken_hier(u, zu_feld);
         x86::rr(p, 0x89, W64, RSI, RDX);
@@ -660,6 +725,7 @@ void nativ_routine(JitUnit& u) {
     }
     // String.fromCharCode(n) of one small integer: its unit n modulo 2^16 (ToUint16).
     flicken_hier(u, zu_fcc);
+    merken(NE_FCC);
     x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
     nach(nein, CC_NE);
     x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
@@ -672,6 +738,7 @@ void nativ_routine(JitUnit& u) {
     // charAt(i) and charCodeAt(i) of a string with i a small integer inside it.
     flicken_hier(u, zu_ca);
     flicken_hier(u, zu_cca);
+    merken(NE_TEXT);
     x86::x_test_r_imm(p, W8, RDI, 1);
     nach(nein, CC_NE);
     x86::x_test_rr(p, W64, RDI, RDI);
@@ -716,8 +783,26 @@ void nativ_routine(JitUnit& u) {
     x86::x_mov_r_imm(p, W32, RDX, 1);
     x86::x_ret(p);
     for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
+    const uint64_t abgelehnt = pos(u);
     x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
     x86::x_ret(p);
+    nein.len = 0;
+    // The memo's entries, behind everything that falls through: the routine's start as far as its
+    // case, which the memo proves.
+    for (uint32_t art = 0; art < NE_ZAHL; art++) {
+        if (eingang_feld[art] == 0) continue;
+        flicken(u, eingang_feld[art], pos(u));
+        tiefe_und_stapel(u, R8, 1, 0, [&](uint32_t cc) { nach(nein, cc); });
+        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RDX, C_NATIVE));
+        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
+        if (art >= NE_ABS) {
+            x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH_FIRST));
+            x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
+            nativ_zahl(u, R9, 0, nein);
+        }
+        flicken(u, jmp_feld(u), fall[art]);
+    }
+    for (uint64_t i = 0; i < nein.len; i++) flicken(u, nein.ptr[i], abgelehnt);
     mem::cp_free(nein);
     mem::cp_free(ja);
 }
@@ -814,29 +899,36 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         raus(CC_NE);
     }
     // The executor's caches must be current for this BcState, the one the code belongs to: its
-    // word is read beside the collector's counter when the two are near enough.
-    const uint64_t bc_zahl = u.bc == nullptr ? 0 : reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL);
-    if (x86::abs_moeglich(bc_zahl) && x86::abs_moeglich(k(K_GC_ZAEHLER))) {
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_abs(int32_t(bc_zahl)));
-        x86::rm(p, 0x3B, W64, RCX, x86::mem_abs(int32_t(k(K_GC_ZAEHLER))));
-    } else {
-        x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
-        const int64_t abstand = u.bc == nullptr ? int64_t(1) << 40 : int64_t(bc_zahl - k(K_GC_ZAEHLER));
-        if (abstand >= -(int64_t(1) << 31) && abstand < (int64_t(1) << 31)) {
-            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R8, int32_t(abstand)));
+    // word is read beside the collector's counter when the two are near enough. RCX is left the
+    // collection count; R8 is used.
+    auto caches_pruefen = [&]() {
+        const uint64_t bc_zahl = u.bc == nullptr ? 0 : reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL);
+        if (x86::abs_moeglich(bc_zahl) && x86::abs_moeglich(k(K_GC_ZAEHLER))) {
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_abs(int32_t(bc_zahl)));
+            x86::rm(p, 0x3B, W64, RCX, x86::mem_abs(int32_t(k(K_GC_ZAEHLER))));
         } else {
-            x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
-            x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
+            x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
+            const int64_t abstand = u.bc == nullptr ? int64_t(1) << 40 : int64_t(bc_zahl - k(K_GC_ZAEHLER));
+            if (abstand >= -(int64_t(1) << 31) && abstand < (int64_t(1) << 31)) {
+                x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R8, int32_t(abstand)));
+            } else {
+                x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
+                x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
+            }
+            x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
         }
-        x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
-    }
-    raus(CC_NE);
+        raus(CC_NE);
+    };
     if (memo) {
-        // RCX the collection count: the memo holds while its stamp is that count + 1 (the
-        // search made it so).
+        // The memo holds while its stamp is the collection count + 1. It is given one only while
+        // the caches are current (the search below, jit_stelle_fuellen), and their word follows
+        // the count at every collection: the stamp proves them current too.
+        x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
         x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
         x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
         raus(CC_NE);
+    } else {
+        caches_pruefen();
     }
     // Depth and native stack, as the executor's direct call checks them.
     tiefe_und_stapel(u, RCX, ebenen, 0, raus);
@@ -1042,20 +1134,21 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // With the direct copy, a callee taking fewer parameters is out of line (weniger_pfad).
     // A callee that reads no register before writing it past the arguments copied (the count
     // of registers it wants undefined is at most n) needs none set.
-    uint64_t weniger = 0, alle_da = 0, gefuellt = 0;
-    if (direkt) {
-        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
-        x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
-        weniger = jcc_feld(u, CC_B);
+    // The entry's byte 27 is n + 1 when the callee takes those n arguments and wants no register
+    // set past them (jit_stelle_fuellen): then the copy is all, and any other entry takes the
+    // tests out of line (direkt_pfad).
+    uint64_t weniger = 0, alle_da = 0, gefuellt = 0, zum_direkt = 0;
+    auto direkt_kopie = [&]() {
         for (uint32_t i = 0; i < n; i++) {
             x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * i)));
             x86::rm(p, 0x89, W64, R8, st_reg(i));
         }
-        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), int64_t(n));
-        gefuellt = jcc_feld(u, CC_BE);
-        undef_ab(n);
-        alle_da = pos(u);
-        register_8_an();
+    };
+    if (direkt) {
+        static_assert(RUF_REGS + 1 < 256, "the argument count and one fit byte 27");
+        x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 27), int64_t(n + 1));
+        zum_direkt = jcc_feld(u, CC_NE);
+        direkt_kopie();
     } else {
         if (n == 0 && !fwd) {
             x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), 0);
@@ -1084,6 +1177,21 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         mit_tests();
     }
     if (gefuellt != 0) flicken_hier(u, gefuellt);
+    const uint64_t argumente_da = pos(u);
+    auto direkt_pfad = [&]() {
+        if (!direkt) return;
+        flicken_hier(u, zum_direkt);
+        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
+        x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
+        weniger = jcc_feld(u, CC_B);
+        direkt_kopie();
+        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), int64_t(n));
+        flicken(u, jcc_feld(u, CC_BE), argumente_da);
+        undef_ab(n);
+        alle_da = pos(u);
+        register_8_an();
+        flicken(u, jmp_feld(u), argumente_da);
+    };
     auto weniger_pfad = [&]() {
         if (!direkt) return;
         flicken_hier(u, weniger);
@@ -1193,6 +1301,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::x_ret(p);
     budget_langsam();
     variante();
+    direkt_pfad();
     weniger_pfad();
     mem::cp_free(vorbei);
     if (env_fehl != 0) {
@@ -1209,8 +1318,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         flicken_hier(u, zur_suche);
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
         stelle_suchen(u, &fehl);
+        caches_pruefen();
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
-        x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), R8));
         x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
         flicken(u, jmp_feld(u), nach_suche);
@@ -1318,6 +1427,11 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     // with RSI that entry. Any other goes through the tests and the routine's search.
     const bool memo = ruf_memo(art);
     uint64_t memo_ende = 0, objekt_ende = 0;
+    // A built-in the slot remembers goes to its own entry of the built-in routine: tested before
+    // the script callees' memos where the callee was read under a built-in's name, else after.
+    const bool nativ = !neu && !fwd && !callfn && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
+    const bool nativ_vorn = nativ && memo && callt && liest_nativ(u, u.akt, b);
+    uint64_t nativ_memo_ende[2] = {0, 0};
     // RAX the callee, RSI the slot: the memo of every entry in turn; the answered field is the
     // jump taken when none holds the callee.
     auto memo_wege = [&](uint32_t bit, uint64_t* ende) {
@@ -1344,6 +1458,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     };
     if (memo) {
         x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+        if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[0]);
         const uint64_t weiter = memo_wege(TREFFER_BIT, &memo_ende);
         // The fast path of the read of the callee from this comes here (ruf_kopf_weiter).
         uint64_t weiter_objekt = 0;
@@ -1352,11 +1467,13 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             u.kopf_feld = 0;
             lade(u, RAX, callee);
             x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+            if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[1]);
             weiter_objekt = memo_wege(OBJEKT_BIT, &objekt_ende);
         }
         flicken_hier(u, weiter);
         if (weiter_objekt != 0) flicken_hier(u, weiter_objekt);
     }
+    if (nativ && memo && !nativ_vorn) nativ_memo_stelle(u, a, callt ? b : NICHT_DA, first, c, &nativ_memo_ende[0]);
     x86::x_test_r_imm(p, W8, RAX, 1);
     wache(u, CC_NE);
     x86::x_test_rr(p, W64, RAX, RAX);
@@ -1365,7 +1482,6 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     wache(u, CC_NE);
     x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RAX, O_CLS_R));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
-    const bool nativ = !neu && !fwd && !callfn && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
     mit_call = mit_call && callt && c >= 1 && first + 1 < 256;
     const uint64_t zum_nativ = nativ || mit_call ? jcc_feld(u, CC_NE) : 0;
     if (!nativ && !mit_call) wache(u, CC_NE);
@@ -1417,10 +1533,12 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         if (anderer != 0) flicken_hier(u, anderer);
     }
     if (nativ) {
-        nativ_stelle(u, a, callt ? b : NICHT_DA, first, c);
+        nativ_stelle(u, a, callt ? b : NICHT_DA, first, c, slot);
         ende3 = jmp_feld(u);
     }
     if (ende0 != 0) flicken_hier(u, ende0);
+    for (uint64_t f : nativ_memo_ende)
+        if (f != 0) flicken_hier(u, f);
     if (memo_ende != 0) flicken_hier(u, memo_ende);
     if (objekt_ende != 0) flicken_hier(u, objekt_ende);
     if (ende3 != 0) flicken_hier(u, ende3);
@@ -1973,6 +2091,17 @@ bool ergebnis_klein(const JitUnit& u, uint64_t i) {
 }
 
 namespace {
+
+// True when the callt at `at` has its callee read from its this (register b) under the name of a
+// built-in the built-in routine answers.
+bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b) {
+    for (uint64_t n = 0, q = at; n < 32 && q >= u.start + 2; n++) {
+        q -= 2;
+        const uint32_t w = u.bc_worte[q], imm = u.bc_worte[q + 1];
+        if ((w & 255) == bc::OP_GETP && ((w >> 8) & 255) == b + 1) return ((w >> 16) & 255) == b && interp::jit_nativ_name(imm);
+    }
+    return false;
+}
 
 // True when the callt at `at` has its callee read as the key "call" of its this (register b), as
 // x.call(...) compiles: the nearest read into register b + 1 among the 32 instructions before it.

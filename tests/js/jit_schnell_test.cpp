@@ -679,6 +679,73 @@ const Fall NATIV[] = {
 
 TEST(JitSchnell, BuiltInsAnsweredInMachineCodeAgreeWithTheBytecodeTier) { alle(NATIV, sizeof NATIV / sizeof NATIV[0]); }
 
+// A site remembers the last built-in its routine answered and calls that case straight away
+// while the callee word is the same object: sites meeting several built-ins in turn, a built-in
+// replaced by another or by a bound function, receivers and arguments the case declines, a
+// built-in throwing through machine-code frames, and the depth limit reached at such a site.
+const Fall NATIV_MEMO[] = {
+    {"sites meeting several built-ins in turn",
+     "var fs = [Math.floor, Math.ceil, Math.abs, Math.sqrt, Math.round, Math.trunc, Math.max, Math.min], r = [];"
+     "var s = 'wxyz', ms = ['charCodeAt', 'charAt'];"
+     "for (var i = 0; i < 64; i++) { var x = (i - 30) / 3; r.push(fs[i & 7](x, -x), fs[(i >> 3) & 7](x, 1), s[ms[i & 1]](i & 3),"
+     " s[ms[(i >> 2) & 1]](i % 5), String.fromCharCode(65 + (i & 7))); }"
+     "print(r.join());"},
+    {"a built-in replaced by another, by a bound one and by script at a remembered site",
+     "var r = [], f = Math.floor; function g(x) { return Math.floor(x); } function h(s, i) { return s.charCodeAt(i); }"
+     "for (var i = 0; i < 60; i++) { if (i === 10) Math.floor = Math.sqrt; if (i === 20) Math.floor = f.bind(null);"
+     " if (i === 30) Math.floor = function (x) { return -x; }; if (i === 40) Math.floor = Math.abs; if (i === 50) Math.floor = f;"
+     " if (i === 25) String.prototype.charCodeAt = String.prototype.charAt;"
+     " if (i === 35) String.prototype.charCodeAt = Object.prototype.hasOwnProperty;"
+     " if (i === 45) String.prototype.charCodeAt = String.prototype.at;"
+     " r.push(g(i / 4 - 3), h('abcde', i % 6)); }"
+     "print(r.join());"},
+    {"receivers and arguments the remembered case declines",
+     "function c(s, i) { return s.charCodeAt(i); } function m(x, y) { return Math.max(x, y); } function fl(x) { return Math.floor(x); }"
+     "var r = [], vs = ['ab', 'ab', 'ab', 'ab', '', new String('xy'), 'ab'], is = [0, 1, 2, -1, 0.5, '1', NaN, 1e10];"
+     "for (var k = 0; k < 3; k++) { for (var i = 0; i < vs.length; i++) for (var j = 0; j < is.length; j++) r.push(c(vs[i], is[j]));"
+     " for (var i = 0; i < is.length; i++) r.push(m(is[i], 1), m(-0, 0), m(0, -0) === 0 && 1 / m(0, -0), fl(is[i]), fl(-0.5), 1 / fl(-0));"
+     " r.push(fl({valueOf: function () { return 2.5; }}), m('3', 4), fl(undefined)); }"
+     "print(r.join());"},
+    {"script methods under the built-ins' names and built-ins under other names at one site",
+     "var st = {a: [], push: function (v) { this.a.push(v * 2); return this.a.length; }, pop: function () { return this.a.pop() + 1; }};"
+     "var o = {f: Math.floor, g: String.prototype.charCodeAt, max: function (x, y) { return x < y ? 'lt' : 'ge'; }}, r = [];"
+     "var ts = [st, [], o, Math]; function m(t, x) { return t.max(x, 3); } function p(t, x) { return t.push(x); }"
+     "for (var i = 0; i < 40; i++) { r.push(st.push(i), st.pop(), o.f(i / 3), o.g.call('xyz', i % 3), m(i & 1 ? o : Math, i % 5),"
+     " p(ts[i & 1], i)); if (i === 20) o.f = Math.ceil; if (i === 30) st.push = Array.prototype.push; }"
+     "print(r.join(), st.a.length);"},
+    {"a built-in throwing through machine-code frames",
+     "function c(s, i) { return s.charCodeAt(i); } function f(s, i) { return c(s, i) + 1; }"
+     "function g(v) { try { return f(v, 0); } catch (e) { return e.constructor.name + ':' + (e.message === 'boom'); } }"
+     "var bad = {toString: function () { throw new Error('boom'); }}, r = [];"
+     "for (var i = 0; i < 40; i++) r.push(g('abc'), g(i % 7 === 0 ? null : 'x'), g(i % 9 === 0 ? undefined : 'y'));"
+     "String.prototype.q = String.prototype.charCodeAt; for (var i = 0; i < 5; i++) { r.push(g('z')); try { r.push(String.prototype.q.call(bad, 0)); }"
+     " catch (e) { r.push(e.message); } }"
+     "print(r.join());"},
+};
+
+// A site entry remembers whether its callee takes the site's arguments and wants no register set
+// past them: callees taking fewer, more or exactly the arguments, with locals read before their
+// first write, one function met through a plain call and through call at one site, and
+// arguments objects.
+const Fall ARGUMENTE[] = {
+    {"callees taking fewer, as many and more parameters than the site's arguments",
+     "function a0() { return arguments.length; } function a1(x) { return x; } function a2(x, y) { return [x, y].join('/'); }"
+     "function a3(x, y, z) { var t; return [x, y, z, t, typeof t].join('/'); } function loc(x) { var u, v = x; if (x > 5) u = 1; return [u, v].join('/'); }"
+     "var fs = [a0, a1, a2, a3, loc], r = [];"
+     "for (var i = 0; i < 50; i++) { var f = fs[i % 5]; r.push(f(i), f(i, i + 1), f(), f(1, 2, 3, 4)); if (i === 30) fs[1] = a3; }"
+     "print(r.join());"},
+    {"one function through a plain call and through call at one site",
+     "function g(x, y) { var k; return '' + this + x + y + k; } var o = {call: g, f: g}, r = [];"
+     "for (var i = 0; i < 40; i++) { var t = i & 1 ? o : g; r.push(t.call('t', i, 2), o.f(i), o.f(i, 1, 2)); }"
+     "print(r.join());"},
+};
+
+TEST(JitSchnell, ArgumentsCopiedByTheEntryAgreeWithTheBytecodeTier) { alle(ARGUMENTE, sizeof ARGUMENTE / sizeof ARGUMENTE[0]); }
+
+TEST(JitSchnell, BuiltInsRememberedAtTheirSitesAgreeWithTheBytecodeTier) {
+    alle(NATIV_MEMO, sizeof NATIV_MEMO / sizeof NATIV_MEMO[0]);
+}
+
 // push of one value and pop: plain dense arrays take the helper, every array the built-in must
 // treat otherwise (or throw for) the executor's call. Each function runs on a plain array first
 // so the site is warm when the odd one arrives.
@@ -753,6 +820,11 @@ TEST(JitSchnell, BuiltInsAtTheDepthLimitAgreeWithTheBytecodeTier) {
             "function deep(n) { return n === 0 ? Math.floor(1.5) + 'x'.charCodeAt(0) : deep(n - 1); }"
             "function f(n) { try { return Math.abs(-n) + Math.max(n, 1) + 'ab'.charCodeAt(n & 1) + f(n + 1); } catch (e) { return e.name; } }"
             "var r = []; for (var i = 0; i < 3; i++) r.push(deep(50), f(0)); print(r);"});
+    // The sites remember their built-ins before the recursion reaches the limit through them.
+    gleich({"remembered built-ins at the depth limit",
+            "function f(n, s) { try { return s.charCodeAt(n & 1) + Math.floor(n / 3) + Math.sqrt(n) + f(n + 1, s); } catch (e) { return e.name; } }"
+            "function g(n) { var t = 0; for (var i = 0; i < 30; i++) t += Math.floor(i / 7) + 'ab'.charCodeAt(i & 1); return n === 0 ? t : g(n - 1); }"
+            "var r = []; for (var i = 0; i < 3; i++) r.push(f(0, 'xy'), g(3)); print(r);"});
 }
 
 // Stores that add their key from machine code: constructors adding fields, a setter and a
