@@ -951,6 +951,17 @@ void merk_fuellen(JitUnit& u, uint64_t merk, uint32_t b) {
     mov_mr(u, m(RDI, MK_PROP), RCX);
 }
 
+// For a read of a name key other than "length" (no index: the site's key is a name), a
+// prototype whose map holds all such keys of its own as the executor's wide walk takes them: an
+// ordinary object, an array, a function or a built-in function (Function.prototype, which holds
+// call and apply, is one). Compares the class byte of the object in r with the highest of
+// them: the jump on CC_A is the refusal.
+static_assert(val::CLS_ORDINARY == 0 && val::CLS_ARRAY == 1 && val::CLS_FUNCTION == 2 && val::CLS_NATIVE == 3,
+              "the wide prototype classes are the first four");
+void prototyp_klasse_weit(JitUnit& u, uint32_t r) {
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(r, O_CLS), int64_t(val::CLS_NATIVE));
+}
+
 // A prototype hit (IcSlot.proto_treffer = depth | (entry + 1) << 4) proven inline, RAX holding
 // the receiver: every object before the holder lacks the key (a probe of its table with the
 // key's hash, computed here), every prototype up to the holder is plain, and the holder's entry
@@ -973,12 +984,17 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot, uint64_t
     mov_rm(u, R10, m(R10, O_PROTO));
     test_rr(u, R10);
     wache(u, CC_E);
-    x86::x_movzx_r_m8(u.code, R8, m(R10, O_CLS));
-    test_rr(u, R8);
-    uint64_t plain = jcc_feld(u, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(val::CLS_FUNCTION));
-    wache(u, CC_NE);
-    flicken_hier(u, plain);
+    if (!u.geteilt && key != uint32_t(k(K_LENGTH))) {
+        prototyp_klasse_weit(u, R10);
+        wache(u, CC_A);
+    } else {
+        x86::x_movzx_r_m8(u.code, R8, m(R10, O_CLS));
+        test_rr(u, R8);
+        uint64_t plain = jcc_feld(u, CC_E);
+        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(val::CLS_FUNCTION));
+        wache(u, CC_NE);
+        flicken_hier(u, plain);
+    }
     mov32_rm(u, R8, m(R10, O_FLAGS));
     x86::x_test_r_imm(p, W32, R8, int64_t(FLAG_KEIN_IC));
     wache(u, CC_NE);
@@ -1046,8 +1062,13 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl, 
         mov_rm(u, R10, m(R10, O_PROTO));
         test_rr(u, R10);
         nein(CC_E);
-        x86::x_test_m_imm(p, W8, m(R10, O_CLS), ~int64_t(val::CLS_FUNCTION));
-        nein(CC_NE);
+        if (key != uint32_t(k(K_LENGTH))) {
+            prototyp_klasse_weit(u, R10);
+            nein(CC_A);
+        } else {
+            x86::x_test_m_imm(p, W8, m(R10, O_CLS), ~int64_t(val::CLS_FUNCTION));
+            nein(CC_NE);
+        }
         x86::x_test_m_imm(p, W32, m(R10, O_FLAGS), int64_t(FLAG_KEIN_IC));
         nein(CC_NE);
         if (merk != 0) x86::alu_m_imm(p, ALU_OR, W32, m(R10, O_FLAGS), int64_t(val::OBJ_WATCHED));

@@ -226,6 +226,33 @@ const Fall MERK[] = {
      "P.prototype.k = 'p2'; r.push(rd(a), rd(mk(5))); print(r);"},
 };
 
+// Prototype reads whose holder is a built-in function or an array (Function.prototype's call
+// and apply, Array.prototype's methods under an object made from an array): the memo and the
+// fixed walk take them, and every change must end a hit: the method replaced, shadowed on the
+// receiver and in between, made a getter, deleted, the receiver's prototype swapped; "length"
+// through an array prototype stays the array's.
+const Fall WEIT[] = {
+    {"call and apply of script functions through Function.prototype, then changed",
+     "function f(a, b) { return 'f' + a + (b || ''); } function g(a) { return 'g' + a; } var fs = [f, g, function (x) { return x * 2; }];"
+     "function ap(h, x) { return h.apply(null, [x, 1]); } function ca(h, x) { return h.call(null, x); } var r = [];"
+     "for (var i = 0; i < 30; i++) r.push(ap(fs[i % 3], i), ca(fs[i % 3], i));"
+     "var ownf = function (x) { return 'o' + x; }; ownf.apply = function () { return 'own apply'; };"
+     "r.push(ap(ownf, 1), ca(ownf, 2), ap(f, 3));"
+     "var keep = Function.prototype.call; Function.prototype.call = function (t, x) { return 'new call ' + x; }; r.push(ca(f, 4), ca(g, 5));"
+     "Function.prototype.call = keep; r.push(ca(f, 6));"
+     "Object.setPrototypeOf(g, {apply: function () { return 'swapped'; }, call: keep}); r.push(ap(g, 7), ap(f, 8));"
+     "Object.defineProperty(Function.prototype, 'apply', {get() { return function () { return 'got'; }; }, configurable: true}); r.push(ap(f, 9));"
+     "delete Function.prototype.apply; try { ap(f, 10); } catch (e) { r.push(e.name); } print(r);"},
+    {"array methods and length read through an array prototype",
+     "var base = [1, 2, 3]; var os = [Object.create(base), Object.create(base), Object.create(Object.create(base))];"
+     "function n(o) { return o.length; } function j(o) { return o.join('-'); } function t(o) { return o.tag; } var r = [];"
+     "base.tag = 't'; for (var i = 0; i < 30; i++) r.push(n(os[i % 3]), j(os[i % 3]), t(os[i % 3]));"
+     "base.push(4); r.push(n(os[0]), j(os[2])); base.join = function () { return 'own join'; }; r.push(j(os[1]), j(os[2]));"
+     "delete base.join; Array.prototype.join = function () { return 'new join'; }; r.push(j(os[0]), j(os[2]), j([5]));"
+     "os[2].tag = 'shadow'; base.tag = 'u'; r.push(t(os[0]), t(os[2]));"
+     "Object.defineProperty(base, 'tag', {get() { return 'acc'; }}); r.push(t(os[0]), t(os[1])); print(r);"},
+};
+
 // Double chains in loops translated on their own: inside a try block, whose handler reads a register that a chain read last (it must hold its value),
 // behind a try block that ended, and with a try inside the loop.
 const Fall SCHLEIFE[] = {
@@ -1251,6 +1278,11 @@ TEST(JitSchnell, PropertySitesMadeFromFilledCachesAgreeWithTheBytecodeTier) { al
 TEST(JitSchnell, PrototypeReadsThroughTheSiteMemoAgreeWithTheBytecodeTier) {
     alle(MERK, sizeof MERK / sizeof MERK[0], 3);
     alle(MERK, sizeof MERK / sizeof MERK[0], 12);
+}
+
+TEST(JitSchnell, PrototypeReadsFromBuiltInHoldersAgreeWithTheBytecodeTier) {
+    alle(WEIT, sizeof WEIT / sizeof WEIT[0]);
+    alle(WEIT, sizeof WEIT / sizeof WEIT[0], 3);
 }
 
 TEST(JitSchnell, ComparesThatTakeTheirJumpAgreeWithTheBytecodeTier) {
