@@ -253,6 +253,20 @@ const Fall WEIT[] = {
      "Object.defineProperty(base, 'tag', {get() { return 'acc'; }}); r.push(t(os[0]), t(os[1])); print(r);"},
 };
 
+// Element reads of strings, whose second chance answers a code unit inside the string as the
+// shared one-unit string: units below and above the shared ones, lone surrogates, indices past
+// either end (read through String.prototype, which may hold them), non-integer and string
+// indices, String objects and an empty string.
+const Fall ZEICHEN[] = {
+    {"string element reads inside, outside and beside the shared units",
+     "var s = 'ab\\u00ff\\u0100\\ud800z', r = []; function at(x, i) { return x[i]; }"
+     "for (var k = 0; k < 20; k++) for (var i = -2; i < 8; i++) r.push(at(s, i));"
+     "String.prototype[6] = 'proto'; String.prototype[-1] = 'neg'; r.push(at(s, 6), at(s, -1), at(s, 5), at('', 0));"
+     "r.push(at(s, 1.5), at(s, '2'), at(new String('xy'), 1), at([1, 2], 1), at(s, 2 ** 40), at(s, -0));"
+     "delete String.prototype[6]; r.push(at(s, 6)); var t = ''; for (var j = 0; j < 300; j += 7) t += String.fromCharCode(j);"
+     "var u = []; for (var j = 0; j < t.length; j++) u.push(at(t, j).charCodeAt(0)); print(r.map(function (x) { return typeof x == 'string' ? x.charCodeAt(0) : x; }), u);"},
+};
+
 // Double chains in loops translated on their own: inside a try block, whose handler reads a register that a chain read last (it must hold its value),
 // behind a try block that ended, and with a try inside the loop.
 const Fall SCHLEIFE[] = {
@@ -1284,6 +1298,8 @@ TEST(JitSchnell, PrototypeReadsFromBuiltInHoldersAgreeWithTheBytecodeTier) {
     alle(WEIT, sizeof WEIT / sizeof WEIT[0]);
     alle(WEIT, sizeof WEIT / sizeof WEIT[0], 3);
 }
+
+TEST(JitSchnell, StringElementReadsAgreeWithTheBytecodeTier) { alle(ZEICHEN, sizeof ZEICHEN / sizeof ZEICHEN[0]); }
 
 TEST(JitSchnell, ComparesThatTakeTheirJumpAgreeWithTheBytecodeTier) {
     alle(GABEL, sizeof GABEL / sizeof GABEL[0]);
