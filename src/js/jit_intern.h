@@ -146,6 +146,7 @@ void proto_routine(JitUnit& u);
 void ta_routine(JitUnit& u);
 // The unit's shared memo-hit routine that zweit_getp's stubs call.
 void merk_routine(JitUnit& u);
+void verketten_routine(JitUnit& u);
 // The unit's shared number routines that boxing and arithmetic sites call (emitted once each,
 // after the other routines).
 void zahl_routinen(JitUnit& u);

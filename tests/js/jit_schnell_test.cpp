@@ -267,6 +267,19 @@ const Fall ZEICHEN[] = {
      "var u = []; for (var j = 0; j < t.length; j++) u.push(at(t, j).charCodeAt(0)); print(r.map(function (x) { return typeof x == 'string' ? x.charCodeAt(0) : x; }), u);"},
 };
 
+// String joins made in machine code: a string ending its unit block with room takes one to four
+// more units in place, a string whose block another join extended first is copied, and longer,
+// empty and number operands take the helper; the strings joined onto keep their content.
+const Fall VERKETTEN[] = {
+    {"joins of short strings onto strings that end their blocks or share them",
+     "function cat(a, b) { return a + b; } var r = [], s = 'x', ks = ['a', 'bc', 'def', 'ghij', 'klmno', '', '\\u4e00', '\\ud800'];"
+     "for (var i = 0; i < 120; i++) { s = cat(s, ks[i % ks.length]); if (i % 13 == 0) r.push(s.length, s.slice(-6)); }"
+     "var base = 'abc', t1 = cat(base, 'd'), t2 = cat(base, 'e'), t3 = cat(t1, 'xy'), t4 = cat(t1, 'z');"
+     "r.push(base, t1, t2, t3, t4, cat('', 'q'), cat('q', ''), cat(1, 'a'), cat('a', 1.5), cat('a', {toString() { return 'o'; }}));"
+     "var parts = []; for (var j = 0; j < 40; j++) parts.push(cat(cat('p', String(j)), '!')); r.push(parts.join(','));"
+     "var u = cat('\\ud83d', '\\ude00'); r.push(u.length, u.codePointAt(0), s.charCodeAt(s.length - 1)); print(r);"},
+};
+
 // Double chains in loops translated on their own: inside a try block, whose handler reads a register that a chain read last (it must hold its value),
 // behind a try block that ended, and with a try inside the loop.
 const Fall SCHLEIFE[] = {
@@ -1300,6 +1313,8 @@ TEST(JitSchnell, PrototypeReadsFromBuiltInHoldersAgreeWithTheBytecodeTier) {
 }
 
 TEST(JitSchnell, StringElementReadsAgreeWithTheBytecodeTier) { alle(ZEICHEN, sizeof ZEICHEN / sizeof ZEICHEN[0]); }
+
+TEST(JitSchnell, StringJoinsInMachineCodeAgreeWithTheBytecodeTier) { alle(VERKETTEN, sizeof VERKETTEN / sizeof VERKETTEN[0]); }
 
 TEST(JitSchnell, ComparesThatTakeTheirJumpAgreeWithTheBytecodeTier) {
     alle(GABEL, sizeof GABEL / sizeof GABEL[0]);
