@@ -2122,48 +2122,68 @@ uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     return jcc_feld(u, CC_E);
 }
 
-// The second chance of an element read, emitted in its slow-path stub: s[i] of a string and a
-// small integer inside it is the code unit as the realm's shared one-unit string, as the
-// executor answers it. A unit past the shared ones, a shared string not made yet and every other
-// case take the cold instruction (an index past the end reads through String.prototype).
+// The second chance of an element read, emitted in its slow-path stub as a call of the unit's
+// shared routine: s[i] of a string and a small integer inside it is the code unit as the realm's
+// shared one-unit string, as the executor answers it. A unit past the shared ones, a shared
+// string not made yet and every other case take the cold instruction (an index past the end
+// reads through String.prototype).
 constexpr int32_t R_SMALL_STRS = int32_t(offsetof(val::Realm, small_strs));
 static_assert(sizeof(val::Unit) == 2 && sizeof(val::Units) == 16, "units are 16-bit words behind a 16-byte header");
 static_assert(val::STR_UNIT_CACHE <= 0x7FFFFFFF, "the unit bound is an immediate");
 uint64_t zweit_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
-    Puf& p = u.code;
     lade(u, RAX, b);
     lade(u, RCX, c);
+    routine_rufen(u, u.zeichen_rufe);
+    x86::x_test_rr(u.code, W32, RDX, RDX);
+    wache(u, CC_E);
+    speichere(u, a, RAX);
+    return 0;
+}
+
+// The unit's shared routine of zweit_geti: RAX = the value read from, RCX = the index; EDX 1 and
+// RAX the one-unit string, or EDX 0. RCX, RSI and R8 are spent.
+void zeichen_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.zeichen_rufe.len; i++) flicken(u, u.zeichen_rufe.ptr[i], anfang);
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     x86::x_test_r_imm(p, W8, RCX, 1);
-    wache(u, CC_E);
+    nein(CC_E);
     x86::x_test_r_imm(p, W8, RAX, 1);
-    wache(u, CC_NE);
+    nein(CC_NE);
     test_rr(u, RAX);
-    wache(u, CC_E);
+    nein(CC_E);
     x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_STRING));
-    wache(u, CC_NE);
+    nein(CC_NE);
     x86::shift_r_imm(p, EXT_SAR, W64, RCX, 1);
     // Unsigned: a negative index is past the end too.
     x86::rm(p, 0x3B, W64, RCX, m(RAX, S_LEN));  // CMP RCX, [RAX + len]
-    wache(u, CC_AE);
+    nein(CC_AE);
     mov_rm(u, RDX, m(RAX, S_UNITS));
     test_rr(u, RDX);
-    wache(u, CC_E);
+    nein(CC_E);
     x86::x_movzx_r_m16(p, RDX, mem_index(RDX, RCX, 2, int32_t(sizeof(val::Units))));
     x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(val::STR_UNIT_CACHE));
-    wache(u, CC_AE);
+    nein(CC_AE);
     mov_rm(u, RSI, m(R13, R_SMALL_STRS));
     test_rr(u, RSI);
-    wache(u, CC_E);
+    nein(CC_E);
     x86::rm(p, 0x3B, W32, RDX, m(RSI, V_LEN));  // CMP EDX, [RSI + len]
-    wache(u, CC_AE);
+    nein(CC_AE);
     mov32_rm(u, R8, m(RSI, V_HEAD));
     x86::rr(p, 0x01, W64, R8, RDX);  // ADD RDX, R8
     mov_rm(u, RSI, m(RSI, V_DATA));
     mov_rm(u, RAX, mi(RSI, RDX, 0));
     test_rr(u, RAX);
-    wache(u, CC_E);
-    speichere(u, a, RAX);
-    return 0;
+    nein(CC_E);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    x86::x_xor_rr(p, W32, RDX, RDX);
+    x86::x_ret(p);
 }
 
 // The second chance of an indexed store, emitted in its slow-path stub: helper-table entry 52

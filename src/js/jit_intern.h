@@ -147,6 +147,7 @@ void ta_routine(JitUnit& u);
 // The unit's shared memo-hit routine that zweit_getp's stubs call.
 void merk_routine(JitUnit& u);
 void verketten_routine(JitUnit& u);
+void zeichen_routine(JitUnit& u);
 // The unit's shared number routines that boxing and arithmetic sites call (emitted once each,
 // after the other routines).
 void zahl_routinen(JitUnit& u);
