@@ -42,6 +42,7 @@ constexpr int32_t P_VALUE = int32_t(offsetof(val::Prop, value));
 constexpr int32_t P_ATTRS = int32_t(offsetof(val::Prop, attrs));
 constexpr int32_t S_LEN = int32_t(offsetof(val::JsStr, len));
 constexpr int32_t S_HASH = int32_t(offsetof(val::JsStr, hash));  // 0 until made
+constexpr int32_t S_UNITS = int32_t(offsetof(val::JsStr, units));
 constexpr int32_t N_BITS = int32_t(offsetof(val::JsNum, num));
 constexpr int32_t V_DATA = int32_t(offsetof(gc::GcVec, data));
 constexpr int32_t V_LEN = int32_t(offsetof(gc::GcVec, len));
@@ -951,6 +952,17 @@ void merk_fuellen(JitUnit& u, uint64_t merk, uint32_t b) {
     mov_mr(u, m(RDI, MK_PROP), RCX);
 }
 
+// For a read of a name key other than "length" (no index: the site's key is a name), a
+// prototype whose map holds all such keys of its own as the executor's wide walk takes them: an
+// ordinary object, an array, a function or a built-in function (Function.prototype, which holds
+// call and apply, is one). Compares the class byte of the object in r with the highest of
+// them: the jump on CC_A is the refusal.
+static_assert(val::CLS_ORDINARY == 0 && val::CLS_ARRAY == 1 && val::CLS_FUNCTION == 2 && val::CLS_NATIVE == 3,
+              "the wide prototype classes are the first four");
+void prototyp_klasse_weit(JitUnit& u, uint32_t r) {
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(r, O_CLS), int64_t(val::CLS_NATIVE));
+}
+
 // A prototype hit (IcSlot.proto_treffer = depth | (entry + 1) << 4) proven inline, RAX holding
 // the receiver: every object before the holder lacks the key (a probe of its table with the
 // key's hash, computed here), every prototype up to the holder is plain, and the holder's entry
@@ -973,12 +985,17 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot, uint64_t
     mov_rm(u, R10, m(R10, O_PROTO));
     test_rr(u, R10);
     wache(u, CC_E);
-    x86::x_movzx_r_m8(u.code, R8, m(R10, O_CLS));
-    test_rr(u, R8);
-    uint64_t plain = jcc_feld(u, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(val::CLS_FUNCTION));
-    wache(u, CC_NE);
-    flicken_hier(u, plain);
+    if (!u.geteilt && key != uint32_t(k(K_LENGTH))) {
+        prototyp_klasse_weit(u, R10);
+        wache(u, CC_A);
+    } else {
+        x86::x_movzx_r_m8(u.code, R8, m(R10, O_CLS));
+        test_rr(u, R8);
+        uint64_t plain = jcc_feld(u, CC_E);
+        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(val::CLS_FUNCTION));
+        wache(u, CC_NE);
+        flicken_hier(u, plain);
+    }
     mov32_rm(u, R8, m(R10, O_FLAGS));
     x86::x_test_r_imm(p, W32, R8, int64_t(FLAG_KEIN_IC));
     wache(u, CC_NE);
@@ -1046,8 +1063,13 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl, 
         mov_rm(u, R10, m(R10, O_PROTO));
         test_rr(u, R10);
         nein(CC_E);
-        x86::x_test_m_imm(p, W8, m(R10, O_CLS), ~int64_t(val::CLS_FUNCTION));
-        nein(CC_NE);
+        if (key != uint32_t(k(K_LENGTH))) {
+            prototyp_klasse_weit(u, R10);
+            nein(CC_A);
+        } else {
+            x86::x_test_m_imm(p, W8, m(R10, O_CLS), ~int64_t(val::CLS_FUNCTION));
+            nein(CC_NE);
+        }
         x86::x_test_m_imm(p, W32, m(R10, O_FLAGS), int64_t(FLAG_KEIN_IC));
         nein(CC_NE);
         if (merk != 0) x86::alu_m_imm(p, ALU_OR, W32, m(R10, O_FLAGS), int64_t(val::OBJ_WATCHED));
@@ -1985,14 +2007,183 @@ uint64_t zweit_getp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
 // The second chance of an addition, emitted in its slow-path stub: helper-table entry 62 joins a
 // string and a string or number (text building), which the fast path leaves, without the
 // executor's instruction dispatch. The field returned is the jump taken on its refusal.
+// The shared string-join routine of a unit, called by an addition's second chance as its helper
+// (helper-table entry 62) is called: RSI = b, RDX = c, RCX = the destination's address. b + c of
+// two strings where c has 1 to 4 units and b ends its unit block with room for them is made here
+// as str_concat appends: c's units go onto the block past b's (b keeps its length, so its content
+// stays) and a new string record covers both, taken from the string class's next free cell as
+// zahl_satz_inline takes a number's; no collection phase may be under way, since the record's
+// unit reference is stored by the barrier's plain path. EAX 1 with the string stored. Any other
+// case, before anything changed, goes on to the helper with its arguments as they came.
+constexpr int32_t U_LEN = int32_t(offsetof(val::Units, len));
+constexpr int32_t U_CAP = int32_t(offsetof(val::Units, cap));
+constexpr uint32_t VERKETTEN_INLINE_MAX = 4;
+void verketten_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.verketten_rufe.len; i++) flicken(u, u.verketten_rufe.ptr[i], anfang);
+    const uint64_t klasse = val::str_class_slot(), heap = k(K_GC_STATUS);
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    constexpr int32_t F_FREI = int32_t(offsetof(gc::AllocFast, free_bits));
+    constexpr int32_t F_WORT = int32_t(offsetof(gc::AllocFast, alloc_word));
+    constexpr int32_t F_BASIS = int32_t(offsetof(gc::AllocFast, word_base));
+    constexpr int32_t F_ZELLE = int32_t(offsetof(gc::AllocFast, cell));
+    constexpr int32_t EINHEITEN = int32_t(sizeof(val::Units));
+    for (uint32_t r : {RSI, RDX}) {
+        x86::x_test_r_imm(p, W8, r, 1);
+        nein(CC_NE);
+        test_rr(u, r);
+        nein(CC_E);
+        x86::alu_m_imm(p, ALU_CMP, W64, m(r, O_TAG), int64_t(val::TAG_STRING));
+        nein(CC_NE);
+    }
+    x86::x_mov_r_imm(p, W64, RAX, int64_t(heap));
+    x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, H_MARKING), 0);
+    nein(CC_NE);
+    // R9 = c's length (1 to 4), R10 = b's (not 0), R8 = b's block, which b ends with room for
+    // R11 = the joined length; c's block is there.
+    mov_rm(u, R9, m(RDX, S_LEN));
+    x86::x_lea(p, W64, RAX, m(R9, -1));
+    x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(VERKETTEN_INLINE_MAX - 1));
+    nein(CC_A);
+    mov_rm(u, R10, m(RSI, S_LEN));
+    test_rr(u, R10);
+    nein(CC_E);
+    mov_rm(u, R8, m(RSI, S_UNITS));
+    test_rr(u, R8);
+    nein(CC_E);
+    x86::rm(p, 0x3B, W64, R10, m(R8, U_LEN));  // CMP R10, [R8 + len]
+    nein(CC_NE);
+    x86::x_lea(p, W64, R11, mem_index(R10, R9, 1, 0));
+    x86::rm(p, 0x3B, W64, R11, m(R8, U_CAP));  // CMP R11, [R8 + cap]
+    nein(CC_A);
+    x86::alu_m_imm(p, ALU_CMP, W64, m(RDX, S_UNITS), 0);
+    nein(CC_E);
+    // A free cell of the string class (RAX the class): past this nothing can fail.
+    mov_rm(u, RAX, fest_mem(u, klasse, RAX));
+    test_rr(u, RAX);
+    nein(CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, F_FREI), 0);
+    nein(CC_E);
+    // c's units onto the block behind b's.
+    mov_rm(u, RDX, m(RDX, S_UNITS));
+    CpBuf kopiert;
+    mem::cp_init(kopiert);
+    for (uint32_t i = 0; i < VERKETTEN_INLINE_MAX; i++) {
+        if (i != 0) {
+            x86::alu_r_imm(p, ALU_CMP, W64, R9, int64_t(i));
+            liste_an(u, kopiert, uint32_t(jcc_feld(u, CC_BE)));
+        }
+        x86::x_movzx_r_m16(p, RSI, m(RDX, EINHEITEN + 2 * int32_t(i)));
+        x86::x_mov_m_r(p, W16, mem_index(R8, R10, 2, EINHEITEN + 2 * int32_t(i)), RSI);
+    }
+    for (uint64_t i = 0; i < kopiert.len; i++) flicken_hier(u, kopiert.ptr[i]);
+    mem::cp_free(kopiert);
+    mov_mr(u, m(R8, U_LEN), R11);
+    // RDI = the record.
+    mov_rm(u, RSI, m(RAX, F_FREI));
+    x86::x_bsf_rr(p, W64, RDI, RSI);
+    x86::x_lea(p, W64, R9, m(RSI, -1));
+    x86::alu_rr(p, ALU_AND, W64, R9, RSI);
+    mov_mr(u, m(RAX, F_FREI), R9);
+    x86::alu_rr(p, ALU_XOR, W64, RSI, R9);  // the cell's own bit
+    mov_rm(u, R9, m(RAX, F_WORT));
+    x86::rm(p, 0x09, W64, RSI, m(R9, 0));  // OR [alloc word], RSI
+    mov_rm(u, R9, m(RAX, F_ZELLE));
+    x86::x_imul_rr(p, W64, RDI, R9);
+    x86::rm(p, 0x03, W64, RDI, m(RAX, F_BASIS));  // ADD RDI, [word base]
+    x86::x_mov_m_imm(p, W64, m(RDI, O_TAG), int64_t(val::TAG_STRING));
+    mov_mr(u, m(RDI, S_UNITS), R8);
+    mov_mr(u, m(RDI, S_LEN), R11);
+    x86::x_mov_m_imm(p, W64, m(RDI, S_HASH), 0);
+    // The unit reference's store counts as the plain barrier counts it.
+    x86::x_mov_r_imm(p, W64, RAX, int64_t(heap));
+    x86::alu_m_imm(p, ALU_ADD, W64, m(RAX, H_ZAHL), 1);
+    mov_mr(u, m(RCX, 0), RDI);
+    x86::x_mov_r_imm(p, W32, RAX, 1);
+    x86::x_ret(p);
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    x86::x_mov_r_imm(p, W64, RAX, int64_t(k(K_VERKETTEN)));
+    x86::x_jmp_r(p, RAX);
+}
+
 uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     mov_rr(u, RDI, R13);
     lade(u, RSI, b);
     lade(u, RDX, c);
     x86::x_lea(u.code, W64, RCX, reg_mem(a));
-    ruf_eintrag(u, K_VERKETTEN);
+    // Through the unit's join routine, which calls the helper for what it does not join itself.
+    if (val::str_class_slot() != 0 && k(K_GC_STATUS) != 0) routine_rufen(u, u.verketten_rufe);
+    else ruf_eintrag(u, K_VERKETTEN);
     x86::x_test_rr(u.code, W32, RAX, RAX);
     return jcc_feld(u, CC_E);
+}
+
+// The second chance of an element read, emitted in its slow-path stub as a call of the unit's
+// shared routine: s[i] of a string and a small integer inside it is the code unit as the realm's
+// shared one-unit string, as the executor answers it. A unit past the shared ones, a shared
+// string not made yet and every other case take the cold instruction (an index past the end
+// reads through String.prototype).
+constexpr int32_t R_SMALL_STRS = int32_t(offsetof(val::Realm, small_strs));
+static_assert(sizeof(val::Unit) == 2 && sizeof(val::Units) == 16, "units are 16-bit words behind a 16-byte header");
+static_assert(val::STR_UNIT_CACHE <= 0x7FFFFFFF, "the unit bound is an immediate");
+uint64_t zweit_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    lade(u, RAX, b);
+    lade(u, RCX, c);
+    routine_rufen(u, u.zeichen_rufe);
+    x86::x_test_rr(u.code, W32, RDX, RDX);
+    wache(u, CC_E);
+    speichere(u, a, RAX);
+    return 0;
+}
+
+// The unit's shared routine of zweit_geti: RAX = the value read from, RCX = the index; EDX 1 and
+// RAX the one-unit string, or EDX 0. RCX, RSI and R8 are spent.
+void zeichen_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.zeichen_rufe.len; i++) flicken(u, u.zeichen_rufe.ptr[i], anfang);
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    x86::x_test_r_imm(p, W8, RCX, 1);
+    nein(CC_E);
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    nein(CC_NE);
+    test_rr(u, RAX);
+    nein(CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_STRING));
+    nein(CC_NE);
+    x86::shift_r_imm(p, EXT_SAR, W64, RCX, 1);
+    // Unsigned: a negative index is past the end too.
+    x86::rm(p, 0x3B, W64, RCX, m(RAX, S_LEN));  // CMP RCX, [RAX + len]
+    nein(CC_AE);
+    mov_rm(u, RDX, m(RAX, S_UNITS));
+    test_rr(u, RDX);
+    nein(CC_E);
+    x86::x_movzx_r_m16(p, RDX, mem_index(RDX, RCX, 2, int32_t(sizeof(val::Units))));
+    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(val::STR_UNIT_CACHE));
+    nein(CC_AE);
+    mov_rm(u, RSI, m(R13, R_SMALL_STRS));
+    test_rr(u, RSI);
+    nein(CC_E);
+    x86::rm(p, 0x3B, W32, RDX, m(RSI, V_LEN));  // CMP EDX, [RSI + len]
+    nein(CC_AE);
+    mov32_rm(u, R8, m(RSI, V_HEAD));
+    x86::rr(p, 0x01, W64, R8, RDX);  // ADD RDX, R8
+    mov_rm(u, RSI, m(RSI, V_DATA));
+    mov_rm(u, RAX, mi(RSI, RDX, 0));
+    test_rr(u, RAX);
+    nein(CC_E);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    x86::x_xor_rr(p, W32, RDX, RDX);
+    x86::x_ret(p);
 }
 
 // The second chance of an indexed store, emitted in its slow-path stub: helper-table entry 52

@@ -78,6 +78,7 @@ constexpr uint32_t ZWEIT_SETI = 4;
 constexpr uint32_t ZWEIT_SETP = 5;
 constexpr uint32_t ZWEIT_ADD = 6;
 constexpr uint32_t ZWEIT_BIT = 7;
+constexpr uint32_t ZWEIT_GETI = 8;
 void langsam_zweit(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint32_t art);
 void sprung_bc(JitUnit& u, uint32_t cc, uint64_t ziel, bool unbedingt);
 void ausgang(JitUnit& u, uint64_t position);
@@ -132,6 +133,7 @@ uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 // A bitwise operator (op its immediate) on number records: both converted to int32; what is no
 // number is a guard (left in u.wachen, 0 answered).
 uint64_t zweit_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
+uint64_t zweit_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
 uint64_t zweit_setp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key);
@@ -144,6 +146,8 @@ void proto_routine(JitUnit& u);
 void ta_routine(JitUnit& u);
 // The unit's shared memo-hit routine that zweit_getp's stubs call.
 void merk_routine(JitUnit& u);
+void verketten_routine(JitUnit& u);
+void zeichen_routine(JitUnit& u);
 // The unit's shared number routines that boxing and arithmetic sites call (emitted once each,
 // after the other routines).
 void zahl_routinen(JitUnit& u);

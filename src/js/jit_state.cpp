@@ -223,12 +223,16 @@ void unit_neu(JitUnit& u) {
     x86::puf_new(u.code);
     CpBuf* listen[] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.proto_stubs, &u.xmm_art, &u.xmm_spruenge, &u.fern, &u.bib_neu, &u.wahr_rufe, &u.ruf_rufe, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.proto_rufe, &u.eigen_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe, &u.klein_plan, &u.gabel_tot};
     for (CpBuf* l : listen) mem::cp_init(*l);
+    mem::cp_init(u.verketten_rufe);
+    mem::cp_init(u.zeichen_rufe);
 }
 
 void unit_frei(JitUnit& u) {
     x86::puf_free(u.code);
     CpBuf* listen[] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.proto_stubs, &u.xmm_art, &u.xmm_spruenge, &u.fern, &u.bib_neu, &u.wahr_rufe, &u.ruf_rufe, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.proto_rufe, &u.eigen_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe, &u.klein_plan, &u.gabel_tot};
     for (CpBuf* l : listen) mem::cp_free(*l);
+    mem::cp_free(u.verketten_rufe);
+    mem::cp_free(u.zeichen_rufe);
 }
 
 bool bib_nutzen(JitUnit& u, const uint32_t* felder, uint64_t n, uint64_t schritt, uint32_t index, uint32_t versatz) {

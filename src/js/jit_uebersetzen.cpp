@@ -2478,7 +2478,7 @@ bool befehl(JitUnit& u, uint64_t at) {
     }
     case bc::OP_GETI:
         g_geti(u, a, b, c);
-        stub();
+        langsam_zweit(u, w, imm, next, ZWEIT_GETI);
         return true;
     case bc::OP_SETI:
         if (k(K_GC_STATUS) == 0) {
@@ -2745,6 +2745,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 else if (s[4] == ZWEIT_SETP) fehl = zweit_setp(u, a, b, s[1]);
                 else if (s[4] == ZWEIT_ADD) fehl = zweit_add(u, a, b, c);
                 else if (s[4] == ZWEIT_BIT) fehl = zweit_bit(u, s[1], a, b, c);
+                else if (s[4] == ZWEIT_GETI) fehl = zweit_geti(u, a, b, c);
                 else fehl = zweit_this(u, a);
                 stub_zurueck(u, s);
                 if (fehl != 0) flicken_hier(u, fehl);
@@ -2772,6 +2773,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         if (u.proto_rufe.len != 0 || u.eigen_rufe.len != 0) proto_routine(u);
         if (u.ta_rufe.len != 0) ta_routine(u);
         if (u.merk_rufe.len != 0) merk_routine(u);
+        if (u.verketten_rufe.len != 0) verketten_routine(u);
+        if (u.zeichen_rufe.len != 0) zeichen_routine(u);
         if (u.zahl_rufe.len != 0) zahl_routinen(u);
         // The cold-call tails, one per helper used; their exits drop the tail's return address
         // first, then leave as the sites' own exits did.

@@ -433,6 +433,8 @@ Result<Value> make_num_bits(Realm* realm, uint64_t bits);
 // once one is made, else null), for generated code that allocates them inline; 0 when cells
 // must go through the collector's own call (sanitized builds) or the types are not set up.
 uint64_t num_class_slot();
+// The same for string records (0 none).
+uint64_t str_class_slot();
 
 // The key of the private name with that JsNames id: one symbol per realm and name.
 Result<Key> realm_private_key(Realm* realm, uint32_t name_id, Value desc);

@@ -220,6 +220,16 @@ uint64_t num_class_slot() {
 #endif
 }
 
+uint64_t str_class_slot() {
+#if GC_INLINE_ALLOC
+    if (!g_types.ready && types_init() != STATUS_OK) return 0;
+    if (g_types.str == 0 || g_types.str >= gc::MAX_TYPES) return 0;
+    return reinterpret_cast<uint64_t>(&gc::heap.fixed[g_types.str]);
+#else
+    return 0;
+#endif
+}
+
 Result<Key> realm_private_key(Realm* realm, uint32_t name_id, Value desc) {
     uint64_t key = 0;
     if (gc::map_get(realm->private_keys, uint64_t(name_id) + 1, &key)) return {STATUS_OK, key};

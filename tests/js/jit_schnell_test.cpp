@@ -226,6 +226,60 @@ const Fall MERK[] = {
      "P.prototype.k = 'p2'; r.push(rd(a), rd(mk(5))); print(r);"},
 };
 
+// Prototype reads whose holder is a built-in function or an array (Function.prototype's call
+// and apply, Array.prototype's methods under an object made from an array): the memo and the
+// fixed walk take them, and every change must end a hit: the method replaced, shadowed on the
+// receiver and in between, made a getter, deleted, the receiver's prototype swapped; "length"
+// through an array prototype stays the array's.
+const Fall WEIT[] = {
+    {"call and apply of script functions through Function.prototype, then changed",
+     "function f(a, b) { return 'f' + a + (b || ''); } function g(a) { return 'g' + a; } var fs = [f, g, function (x) { return x * 2; }];"
+     "function ap(h, x) { return h.apply(null, [x, 1]); } function ca(h, x) { return h.call(null, x); } var r = [];"
+     "for (var i = 0; i < 30; i++) r.push(ap(fs[i % 3], i), ca(fs[i % 3], i));"
+     "var ownf = function (x) { return 'o' + x; }; ownf.apply = function () { return 'own apply'; };"
+     "r.push(ap(ownf, 1), ca(ownf, 2), ap(f, 3));"
+     "var keep = Function.prototype.call; Function.prototype.call = function (t, x) { return 'new call ' + x; }; r.push(ca(f, 4), ca(g, 5));"
+     "Function.prototype.call = keep; r.push(ca(f, 6));"
+     "Object.setPrototypeOf(g, {apply: function () { return 'swapped'; }, call: keep}); r.push(ap(g, 7), ap(f, 8));"
+     "Object.defineProperty(Function.prototype, 'apply', {get() { return function () { return 'got'; }; }, configurable: true}); r.push(ap(f, 9));"
+     "delete Function.prototype.apply; try { ap(f, 10); } catch (e) { r.push(e.name); } print(r);"},
+    {"array methods and length read through an array prototype",
+     "var base = [1, 2, 3]; var os = [Object.create(base), Object.create(base), Object.create(Object.create(base))];"
+     "function n(o) { return o.length; } function j(o) { return o.join('-'); } function t(o) { return o.tag; } var r = [];"
+     "base.tag = 't'; for (var i = 0; i < 30; i++) r.push(n(os[i % 3]), j(os[i % 3]), t(os[i % 3]));"
+     "base.push(4); r.push(n(os[0]), j(os[2])); base.join = function () { return 'own join'; }; r.push(j(os[1]), j(os[2]));"
+     "delete base.join; Array.prototype.join = function () { return 'new join'; }; r.push(j(os[0]), j(os[2]), j([5]));"
+     "os[2].tag = 'shadow'; base.tag = 'u'; r.push(t(os[0]), t(os[2]));"
+     "Object.defineProperty(base, 'tag', {get() { return 'acc'; }}); r.push(t(os[0]), t(os[1])); print(r);"},
+};
+
+// Element reads of strings, whose second chance answers a code unit inside the string as the
+// shared one-unit string: units below and above the shared ones, lone surrogates, indices past
+// either end (read through String.prototype, which may hold them), non-integer and string
+// indices, String objects and an empty string.
+const Fall ZEICHEN[] = {
+    {"string element reads inside, outside and beside the shared units",
+     "var s = 'ab\\u00ff\\u0100\\ud800z', r = []; function at(x, i) { return x[i]; }"
+     "for (var k = 0; k < 20; k++) for (var i = -2; i < 8; i++) r.push(at(s, i));"
+     "String.prototype[6] = 'proto'; String.prototype[-1] = 'neg'; r.push(at(s, 6), at(s, -1), at(s, 5), at('', 0));"
+     "r.push(at(s, 1.5), at(s, '2'), at(new String('xy'), 1), at([1, 2], 1), at(s, 2 ** 40), at(s, -0));"
+     "delete String.prototype[6]; r.push(at(s, 6)); var t = ''; for (var j = 0; j < 300; j += 7) t += String.fromCharCode(j);"
+     "var u = []; for (var j = 0; j < t.length; j++) u.push(at(t, j).charCodeAt(0)); print(r.map(function (x) { return typeof x == 'string' ? x.charCodeAt(0) : x; }), u);"},
+};
+
+// String joins made in machine code: a string ending its unit block with room takes one to four
+// more units in place, a string whose block another join extended first is copied, and longer,
+// empty and number operands take the helper; the strings joined onto keep their content.
+const Fall VERKETTEN[] = {
+    {"joins of short strings onto strings that end their blocks or share them",
+     "function cat(a, b) { return a + b; } var r = [], s = 'x', ks = ['a', 'bc', 'def', 'ghij', 'klmno', '', '\\u4e00', '\\ud800'];"
+     "for (var i = 0; i < 120; i++) { s = cat(s, ks[i % ks.length]); if (i % 13 == 0) r.push(s.length, s.slice(-6)); }"
+     "var base = 'abc', t1 = cat(base, 'd'), t2 = cat(base, 'e'), t3 = cat(t1, 'xy'), t4 = cat(t1, 'z');"
+     "r.push(base, t1, t2, t3, t4, cat('', 'q'), cat('q', ''), cat(1, 'a'), cat('a', 1.5), cat('a', {toString() { return 'o'; }}));"
+     "var parts = []; for (var j = 0; j < 40; j++) parts.push(cat(cat('p', String(j)), '!')); r.push(parts.join(','));"
+     "var u = cat('\\ud83d', '\\ude00'); r.push(u.length, u.codePointAt(0), s.charCodeAt(s.length - 1)); print(r);"},
+};
+
 // Double chains in loops translated on their own: inside a try block, whose handler reads a register that a chain read last (it must hold its value),
 // behind a try block that ended, and with a try inside the loop.
 const Fall SCHLEIFE[] = {
@@ -1384,6 +1438,15 @@ TEST(JitSchnell, PrototypeReadsThroughTheSiteMemoAgreeWithTheBytecodeTier) {
     alle(MERK, sizeof MERK / sizeof MERK[0], 3);
     alle(MERK, sizeof MERK / sizeof MERK[0], 12);
 }
+
+TEST(JitSchnell, PrototypeReadsFromBuiltInHoldersAgreeWithTheBytecodeTier) {
+    alle(WEIT, sizeof WEIT / sizeof WEIT[0]);
+    alle(WEIT, sizeof WEIT / sizeof WEIT[0], 3);
+}
+
+TEST(JitSchnell, StringElementReadsAgreeWithTheBytecodeTier) { alle(ZEICHEN, sizeof ZEICHEN / sizeof ZEICHEN[0]); }
+
+TEST(JitSchnell, StringJoinsInMachineCodeAgreeWithTheBytecodeTier) { alle(VERKETTEN, sizeof VERKETTEN / sizeof VERKETTEN[0]); }
 
 TEST(JitSchnell, ComparesThatTakeTheirJumpAgreeWithTheBytecodeTier) {
     alle(GABEL, sizeof GABEL / sizeof GABEL[0]);
