@@ -445,6 +445,34 @@ const Fall TYPISCH_GANZ[] = {
      "print(r);"},
 };
 
+// Float element reads and stores that the code does inline by the array's kind, the values kept
+// boxed: views at a byte offset, past-the-end and negative indices, integers, -0, NaN, huge and
+// tiny values stored (Float32 rounding and overflow), strings and booleans (the shared routine),
+// every kind at one site, and a buffer detached half-way.
+const Fall TYPISCH_GLEIT[] = {
+    {"float reads and stores of views, boxed",
+     "var b = new ArrayBuffer(96); var f = new Float64Array(b, 8, 6), g = new Float32Array(b, 60, 5), whole = new Uint8Array(b);"
+     "var vals = [0, -0, 1, -7, 2147483648, 4503599627370495, 0.1, 1.5e-45, 3.4028235677973366e38, 1e39, -1e-300, NaN, Infinity, '2.5', true, undefined];"
+     "function w(a, i, v) { a[i] = v; return a[i]; } function r1(a, i) { var x = a[i]; return x; }"
+     "var r = []; for (var k = 0; k < 2; k++) for (var j = 0; j < vals.length; j++) { var v = vals[j];"
+     "  var x = w(f, j % 6, v), y = w(g, j % 5, v); r.push(1 / x, 1 / y, x, y, w(f, 6, v), w(g, -1, v), r1(f, j % 7), r1(g, j % 6)); }"
+     "print(r, Array.prototype.join.call(whole));"},
+    {"every kind at one site",
+     "var ks = [Float64Array, Float32Array, Int32Array, Uint8Array, Uint8ClampedArray, Int8Array, Uint16Array, Int16Array, Uint32Array];"
+     "function w(a, i, v) { a[i] = v; return a[i]; } var r = [];"
+     "for (var k = 0; k < 27; k++) { var a = new ks[k % 9](3); r.push(w(a, k % 3, k * 37 - 200), w(a, (k + 1) % 3, k * 0.7 - 3), w(a, 3, 1)); }"
+     "print(r);"},
+    {"float arrays detached half-way",
+     "var f = new Float64Array([0.5, 1.5, 2.5]), g = new Float32Array([0.25, 3, 7]); var r = [];"
+     "function s(a, i, v) { var o = a[i]; a[i] = v; return o; }"
+     "for (var k = 0; k < 10; k++) { if (k == 5) { $262.detachArrayBuffer(f.buffer); $262.detachArrayBuffer(g.buffer); } r.push(s(f, k % 3, k), s(g, k % 3, -k - 0.5), f[k % 3], g.length); }"
+     "print(r);"},
+};
+
+TEST(JitSchnell, FloatTypedArrayReadsAndStoresAgreeWithTheBytecodeTier) {
+    alle(TYPISCH_GLEIT, sizeof TYPISCH_GLEIT / sizeof TYPISCH_GLEIT[0]);
+}
+
 TEST(JitSchnell, IntegerTypedArrayReadsAndStoresAgreeWithTheBytecodeTier) {
     alle(TYPISCH_GANZ, sizeof TYPISCH_GANZ / sizeof TYPISCH_GANZ[0]);
 }
