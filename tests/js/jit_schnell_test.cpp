@@ -473,6 +473,35 @@ TEST(JitSchnell, FloatTypedArrayReadsAndStoresAgreeWithTheBytecodeTier) {
     alle(TYPISCH_GLEIT, sizeof TYPISCH_GLEIT / sizeof TYPISCH_GLEIT[0]);
 }
 
+// Store bases tested once where the code enters a loop: bases that are no object at the entry
+// (strings, undefined, null, numbers), bases that change between entries of an inner loop
+// (arrays, typed arrays, frozen objects, proxies, strings), a base written in the loop, stores
+// behind a branch, loops left by break, return and throw, do-while loops, loops that run no turn,
+// and setters on the base.
+const Fall SCHLEIFEN_BASEN[] = {
+    {"bases of every kind at the entry of an inner loop",
+     "var p = new Proxy([], { set(t, k, v) { t[k] = v * 2; return true; } });"
+     "var bs = [[], new Int32Array(4), Object.freeze([1, 2, 3, 4]), p, 'abcd', {}, 7, new Float64Array(2)]; var r = [];"
+     "function f(b, n) { for (var i = 0; i < n; i++) { b[i] = i * 3; b.q = i; } return b; }"
+     "for (var k = 0; k < 24; k++) { var b = f(bs[k % 8], 4); r.push(typeof b == 'object' ? Array.prototype.join.call(b) + ':' + b.q : b); }"
+     "for (var k = 0; k < 3; k++) { try { f(k == 1 ? null : undefined, 2); } catch (e) { r.push(e.constructor.name); } }"
+     "print(r.join(' '));"},
+    {"a base written in the loop, stores behind a branch, and loops that run no turn",
+     "var r = []; function g(n) { var a = [], o = [1]; for (var i = 0; i < n; i++) { a[i] = i; if (i == 3) a = 'str'; if (i & 1) o[i] = -i; } return [a, o]; }"
+     "function z(b, n) { var m = 0; for (var i = 0; i < n; i++) { b[i] = i; m++; } return m; }"
+     "for (var k = 0; k < 8; k++) { r.push(g(k + 2).join('/'), z(k & 1 ? 'x' : [], k & 2 ? 0 : 3)); } print(r);"},
+    {"loops left by break, return and throw, and do-while loops",
+     "var r = []; var o = { set v(x) { if (x > 40) throw new Error('big ' + x); this.w = x; } };"
+     "function h(b, n) { var i = 0; do { b[i] = i; b.v = i * 7; if (i == n) break; i++; } while (i < 9); return i; }"
+     "function q(b) { for (var i = 0; ; i++) { b[i] = i; if (i > 4) return b.length; } }"
+     "for (var k = 0; k < 10; k++) { try { r.push(h(k & 1 ? o : [], k), o.w); } catch (e) { r.push(e.message); } r.push(q(k & 2 ? [] : new Uint8Array(3))); }"
+     "print(r);"},
+};
+
+TEST(JitSchnell, StoreBasesTestedAtLoopEntriesAgreeWithTheBytecodeTier) {
+    alle(SCHLEIFEN_BASEN, sizeof SCHLEIFEN_BASEN / sizeof SCHLEIFEN_BASEN[0]);
+}
+
 TEST(JitSchnell, IntegerTypedArrayReadsAndStoresAgreeWithTheBytecodeTier) {
     alle(TYPISCH_GANZ, sizeof TYPISCH_GANZ / sizeof TYPISCH_GANZ[0]);
 }
