@@ -53,9 +53,7 @@ uint64_t ausfuehrbar(JitState* st, JitUnit& u) {
     if (unit_status(u) != STATUS_OK) return 0;
     uint64_t n = x86::puf_len(u.code);
     if (n == 0 || n > KAPPE) return 0;
-    // Some INT3 bytes behind the code always, so no block ends on a page boundary (instruction
-    // decoders that read ahead, as valgrind's, would fault on the next page).
-    uint64_t size = mem::page_round(n + 16);
+    uint64_t size = mem::page_round(n);
     // Room in the block list first, so a block once mapped can always be recorded.
     uint64_t liste = st->bloecke.len;
     mem::cp_reserve(st->bloecke, liste + 4);
