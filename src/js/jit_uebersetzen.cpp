@@ -2180,34 +2180,41 @@ bool objekt_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t 
 }
 
 // The element index register an indexed access at `at` tests for a small integer on every way
-// through its code, when it leaves it as it was, and an instruction behind it on the straight
-// line tests it again: 256 none.
+// through its code, when it leaves it as it was, or the register an increment or decrement of a
+// known small integer writes it into (its fast path's sum is one), when an instruction behind it
+// on the straight line tests it again: 256 none.
 uint32_t smi_probe(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t w) {
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
     uint32_t r = 256;
     if (op == bc::OP_GETI && a != c) r = c;
     else if (op == bc::OP_SETI && k(K_GC_STATUS) != 0) r = b;
+    else if ((op == bc::OP_INCR || op == bc::OP_DECR) && smi_bekannt(u, b)) r = b;
     if (r == 256) return 256;
+    // A prefix increment's result register holds the same sum.
+    const uint32_t r2 = (op == bc::OP_INCR || op == bc::OP_DECR) && c == 1 && a != b ? a : 256;
+    auto ist = [&](uint32_t x) { return x == r || x == r2; };
     constexpr uint64_t WEIT = 64;
     for (uint64_t q = at + 2, n = 0; q + 1 < u.end && n < WEIT; q += 2, n++) {
         const uint64_t i = (q - u.start) / 2;
         if (((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) return 256;
         const uint32_t w2 = u.bc_worte[q], imm2 = u.bc_worte[q + 1], op2 = w2 & 255;
         const uint32_t b2 = (w2 >> 16) & 255, c2 = w2 >> 24;
-        if ((op2 == bc::OP_GETI && c2 == r) || (op2 == bc::OP_SETI && b2 == r) ||
-            ((op2 == bc::OP_MOV || op2 == bc::OP_INCR || op2 == bc::OP_DECR) && b2 == r))
+        if ((op2 == bc::OP_GETI && ist(c2)) || (op2 == bc::OP_SETI && ist(b2)) ||
+            ((op2 == bc::OP_MOV || op2 == bc::OP_INCR || op2 == bc::OP_DECR) && ist(b2)))
             return r;
         const Nutzung z = nutzung(w2, imm2);
         if (z.alle || !z.weiter || (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis)) return 256;
+        if (r2 < 256 && z.reihe_bis != 0 && r2 >= z.reihe_von && r2 < z.reihe_bis) return 256;
         for (uint32_t k = 0; k < z.n_schreibt; k++)
-            if (z.schreibt[k] == r) return 256;
+            if (ist(z.schreibt[k])) return 256;
     }
     return 256;
 }
 
 // What is known of the registers behind the instruction w, imm (proved: 1 + the register its
 // fast path and stub proved an object or a small integer, 0 none). A copy takes its source's
-// facts; a postfix increment of a small integer leaves its old value, one too, in a.
+// facts; a postfix increment of a small integer leaves its old value, one too, in a, and a prefix
+// one whose sum was proved leaves that in a.
 void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32_t smi) {
     const Nutzung z = nutzung(w, imm);
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
@@ -2236,6 +2243,8 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
     if (kopie_smi) setzen(u.smi_fakt, a, true);
     if (objekt != 0) setzen(u.objekt_fakt, objekt - 1, true);
     if (smi != 0) setzen(u.smi_fakt, smi - 1, true);
+    // A proved prefix increment's result is its sum.
+    if (smi != 0 && (op == bc::OP_INCR || op == bc::OP_DECR) && c == 1 && smi - 1 == b) setzen(u.smi_fakt, a, true);
 }
 
 // After the fast path of getp d = o.key: when the next instruction is callt with this o and the
@@ -2752,7 +2761,10 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                                    : 256;
         u.objekt_beweis = probe < 256 && !objekt_bekannt(u, probe) && objekt_spaeter(u, ziele, at, probe) ? probe + 1 : 0;
         const uint32_t smi = mit_zielen && art == 0 && !fern_offen ? smi_probe(u, ziele, at, u.bc_worte[at]) : 256;
-        u.smi_beweis = smi < 256 && !smi_bekannt(u, smi) ? smi + 1 : 0;
+        // An increment proves again the register it writes.
+        const uint32_t op_hier = u.bc_worte[at] & 255;
+        const bool schreibt_smi = op_hier == bc::OP_INCR || op_hier == bc::OP_DECR;
+        u.smi_beweis = smi < 256 && (!smi_bekannt(u, smi) || schreibt_smi) ? smi + 1 : 0;
         ok = befehl(u, at);
         for (uint32_t j = 0; j < schleifen.n; j++)
             if (schleifen.s[j].aktiv && schleifen.s[j].ende == at) schleifen.s[j].spr_bis = u.bc_spruenge.len;

@@ -496,6 +496,11 @@ const Fall SCHLEIFEN_BASEN[] = {
      "function q(b) { for (var i = 0; ; i++) { b[i] = i; if (i > 4) return b.length; } }"
      "for (var k = 0; k < 10; k++) { try { r.push(h(k & 1 ? o : [], k), o.w); } catch (e) { r.push(e.message); } r.push(q(k & 2 ? [] : new Uint8Array(3))); }"
      "print(r);"},
+    {"increments of indices past the small integers, used as indices and counters",
+     "var r = []; function f(a, i, n) { var s = 0; for (var k = 0; k < n; k++) { a[i] = k; s = s + (a[++i] === undefined ? 1 : 2); a[i--] = a[--i]; i++; } return [s, i]; }"
+     "var big = 4503599627370494, bigs = [big, big + 1, -big, -big - 1, -big - 2, 4, 0.5];"
+     "for (var j = 0; j < bigs.length; j++) { var a = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]; r.push(f(a, bigs[j], 6).join('/'), a.join()); }"
+     "print(r.join(' '));"},
 };
 
 TEST(JitSchnell, StoreBasesTestedAtLoopEntriesAgreeWithTheBytecodeTier) {
