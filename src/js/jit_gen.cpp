@@ -2334,8 +2334,7 @@ static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hin
     uint64_t belegt = jcc_feld(u, CC_NE);
     test_rr(u, RAX);
     wache(u, CC_E);
-    mov_rm(u, RDX, m(RAX, O_TAG));
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_GAP));
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_GAP));
     wache(u, CC_E);
     flicken_hier(u, belegt);
 }
@@ -2505,7 +2504,7 @@ static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl) {
     auto raus = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     mov_rr(u, RSI, RCX);
     x86::shift_r_imm(p, EXT_SAR, W64, RSI, 1);
-    raus(CC_S);
+    // A negative index, read unsigned, lies past every length.
     x86::rm(p, 0x3B, W64, RSI, m(RAX, O_LENGTH));
     raus(CC_AE);
     mov_rm(u, RDI, m(RAX, O_SLOT_C));
