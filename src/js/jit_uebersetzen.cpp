@@ -2307,12 +2307,25 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
     }
     for (uint32_t j = 0; j < l.n; j++) {
         Schleife& s = l.s[j];
+        // The stores on the straight line from the head, up to the first landing or branch inside.
+        bool basen = false;
+        for (uint64_t at = s.kopf; at <= s.ende; at += 2) {
+            const uint64_t i = (at - u.start) / 2;
+            if (at != s.kopf && ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) break;
+            const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255, a = (w >> 8) & 255;
+            if ((op == bc::OP_SETI && k(K_GC_STATUS) != 0) || (op == bc::OP_SETP && ic_von(u.bc, at) != 0)) {
+                basis_setzen(s.basis, a, true);
+                basen = true;
+            }
+            const Nutzung z = nutzung(w, imm);
+            if (!z.weiter || (z.springt && z.ziel >= s.kopf && z.ziel <= s.ende)) break;
+        }
+        if (!basen) continue;
         uint32_t geschrieben[8] = {};
         bool gut = true;
         for (uint64_t at = u.start; at + 1 < u.end && gut; at += 2) {
             const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
-            const bool innen = at >= s.kopf && at <= s.ende;
-            if (!innen) {
+            if (at < s.kopf || at > s.ende) {
                 // No way in but at the head: no jump from outside lands behind it.
                 gut = !(traegt_ziel(op) && imm > s.kopf && imm <= s.ende);
                 continue;
@@ -2322,18 +2335,7 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
             for (uint32_t k = 0; k < z.n_schreibt; k++) basis_setzen(geschrieben, z.schreibt[k], true);
             for (uint32_t r = z.reihe_von; r < z.reihe_bis && r < 256; r++) basis_setzen(geschrieben, r, true);
         }
-        if (!gut) continue;
-        // The stores on the straight line from the head, up to the first landing or branch inside.
-        for (uint64_t at = s.kopf; at <= s.ende; at += 2) {
-            const uint64_t i = (at - u.start) / 2;
-            if (at != s.kopf && ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) break;
-            const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255, a = (w >> 8) & 255;
-            if ((op == bc::OP_SETI && k(K_GC_STATUS) != 0) || (op == bc::OP_SETP && ic_von(u.bc, at) != 0))
-                basis_setzen(s.basis, a, true);
-            const Nutzung z = nutzung(w, imm);
-            if (!z.weiter || (z.springt && z.ziel >= s.kopf && z.ziel <= s.ende)) break;
-        }
-        for (uint32_t f = 0; f < 8; f++) s.basis[f] &= ~geschrieben[f];
+        for (uint32_t f = 0; f < 8; f++) s.basis[f] = gut ? s.basis[f] & ~geschrieben[f] : 0;
     }
 }
 
