@@ -2525,8 +2525,7 @@ static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hin
     uint64_t belegt = jcc_feld(u, CC_NE);
     test_rr(u, RAX);
     wache(u, CC_E);
-    mov_rm(u, RDX, m(RAX, O_TAG));
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::TAG_GAP));
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_GAP));
     wache(u, CC_E);
     flicken_hier(u, belegt);
 }
@@ -2696,7 +2695,7 @@ static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl) {
     auto raus = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     mov_rr(u, RSI, RCX);
     x86::shift_r_imm(p, EXT_SAR, W64, RSI, 1);
-    raus(CC_S);
+    // A negative index, read unsigned, lies past every length.
     x86::rm(p, 0x3B, W64, RSI, m(RAX, O_LENGTH));
     raus(CC_AE);
     mov_rm(u, RDI, m(RAX, O_SLOT_C));
@@ -2723,80 +2722,121 @@ static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl) {
     return x86::mem_index(R9, RSI, 1, 0);
 }
 
-// Register a = the element of a Uint8Array (shift 0) or Int32Array (shift 2), as a small integer.
-static void ta_ganz_lesen(JitUnit& u, uint32_t a, uint32_t shift, CpBuf& fehl) {
+// The kinds a typed-array site reaches inline, in the order its code tests them; the others go
+// through the unit's shared routine.
+struct TaArt {
+    uint64_t kind;
+    uint32_t shift;  // the element size's shift
+    bool gleit;      // a float kind
+};
+constexpr TaArt TA_DIREKT[] = {
+    {typed::K_UINT8, 0, false}, {typed::K_INT32, 2, false}, {typed::K_FLOAT64, 3, true}, {typed::K_FLOAT32, 2, true}};
+
+// Register a = the element of an integer kind (a small integer, then to the fields of `enden`),
+// or XMM0 = that of a float kind (then to the fields of `gleit`).
+static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& fehl, CpBuf& enden, CpBuf& gleit) {
     Puf& p = u.code;
-    const Mem e = ta_ganz_platz(u, shift, fehl);
-    if (shift == 0) x86::x_movzx_r_m8(p, RAX, e);
-    else x86::x_movsxd_r_m(p, RAX, e);
-    x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
-    x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
-    speichere(u, a, RAX);
+    const Mem e = ta_ganz_platz(u, art.shift, fehl);
+    if (art.kind == typed::K_FLOAT64) {
+        x86::x_movsd_x_m(p, 0, e);
+    } else if (art.kind == typed::K_FLOAT32) {
+        x86::x_movss_x_m(p, 0, e);
+        x86::x_cvtss2sd(p, 0, 0);
+    } else {
+        if (art.shift == 0) x86::x_movzx_r_m8(p, RAX, e);
+        else x86::x_movsxd_r_m(p, RAX, e);
+        x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
+        x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+        speichere(u, a, RAX);
+    }
+    liste_an(u, art.gleit ? gleit : enden, uint32_t(jmp_feld(u)));
 }
 
-// The small integer in register c into the element of a Uint8Array (shift 0) or Int32Array
-// (shift 2): its low 8 or 32 bits, which is ToUint8 and ToInt32 for an integer. Any other value
-// jumps to `fehl` as the element's proof does.
-static void ta_ganz_schreiben(JitUnit& u, uint32_t c, uint32_t shift, CpBuf& fehl) {
+// The number in register c into the element: for an integer kind a small integer's low 8 or 32
+// bits (ToUint8 and ToInt32 of an integer); for a float kind a small integer or a number
+// record, rounded to float32 for Float32Array. Any other value jumps to `fehl` as the element's
+// proof does.
+static void ta_direkt_schreiben(JitUnit& u, uint32_t c, const TaArt& art, CpBuf& fehl, CpBuf& enden) {
     Puf& p = u.code;
-    const Mem e = ta_ganz_platz(u, shift, fehl);
+    const Mem e = ta_ganz_platz(u, art.shift, fehl);
     lade(u, R10, c);
     x86::x_test_r_imm(p, W8, R10, 1);
-    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    if (!art.gleit) {
+        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+        x86::shift_r_imm(p, EXT_SAR, W64, R10, 1);
+        x86::x_mov_m_r(p, art.shift == 0 ? W8 : W32, e, R10);
+        liste_an(u, enden, uint32_t(jmp_feld(u)));
+        return;
+    }
+    const uint64_t satz = jcc_feld(u, CC_E);
     x86::shift_r_imm(p, EXT_SAR, W64, R10, 1);
-    x86::x_mov_m_r(p, shift == 0 ? W8 : W32, e, R10);
+    x86::x_cvtsi2sd(p, 0, R10);
+    const uint64_t speichern = jmp_feld(u);
+    flicken_hier(u, satz);
+    test_rr(u, R10);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    x86::alu_m_imm(p, ALU_CMP, W64, m(R10, O_TAG), int64_t(val::TAG_NUMBER));
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    x86::x_movsd_x_m(p, 0, m(R10, N_BITS));
+    flicken_hier(u, speichern);
+    if (art.kind == typed::K_FLOAT32) {
+        x86::x_cvtsd2ss(p, 0, 0);
+        x86::x_movss_m_x(p, e, 0);
+    } else {
+        x86::x_movsd_m_x(p, e, 0);
+    }
+    liste_an(u, enden, uint32_t(jmp_feld(u)));
 }
 
-// Byte and 32-bit integer typed arrays at a site whose RAX is a typed array and RCX a tagged
-// index: the element read or written inline (jumps to the fields of `enden` behind it); any other
-// kind and every refusal fall through with RAX and RCX as they came.
+// A typed-array site whose RAX is a typed array and RCX a tagged index: the element reached by
+// the array's kind, each kind of TA_DIREKT with its own proof of the element (zugriff(art, fehl)
+// emits it and its jumps to the end). Any other kind and every refusal fall through with RAX and
+// RCX as they came.
 template <typename F>
-static void ta_ganz(JitUnit& u, F zugriff, CpBuf& enden) {
+static void ta_direkt(JitUnit& u, F zugriff) {
     Puf& p = u.code;
     CpBuf fehl;
     mem::cp_init(fehl);
     mov_rm(u, RDX, m(RAX, O_NATIVE));
-    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(typed::K_UINT8));
-    const uint64_t nicht8 = jcc_feld(u, CC_NE);
-    zugriff(uint32_t(0), fehl);
-    liste_an(u, enden, uint32_t(jmp_feld(u)));
-    flicken_hier(u, nicht8);
-    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(typed::K_INT32));
-    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
-    zugriff(uint32_t(2), fehl);
-    liste_an(u, enden, uint32_t(jmp_feld(u)));
+    for (const TaArt& art : TA_DIREKT) {
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(art.kind));
+        const uint64_t andere = jcc_feld(u, CC_NE);
+        zugriff(art, fehl);
+        flicken_hier(u, andere);
+    }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);
 }
 
 void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
-    Puf& p = u.code;
     lade(u, RAX, b);
     lade(u, RCX, c);
     uint64_t ta = 0;
     element_platz(u, false, &ta, nullptr, b, c);
     speichere(u, a, RAX);
     uint64_t ende = jmp_feld(u);
-    // Byte and 32-bit integer typed arrays inline; every other kind and every refusal through
-    // the unit's shared routine: EDX 0 its guard, 1 a value in RAX, 2 a double in XMM0.
+    // The common kinds inline; every other kind and every refusal through the unit's shared
+    // routine: EDX 0 its guard, 1 a value in RAX, 2 a double in XMM0.
     flicken_hier(u, ta);
     x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
     wache(u, CC_NE);
-    CpBuf enden;
+    CpBuf enden, gleit;
     mem::cp_init(enden);
-    ta_ganz(u, [&](uint32_t shift, CpBuf& fehl) { ta_ganz_lesen(u, a, shift, fehl); }, enden);
+    mem::cp_init(gleit);
+    ta_direkt(u, [&](const TaArt& art, CpBuf& fehl) { ta_direkt_lesen(u, a, art, fehl, enden, gleit); });
     zahl_ruf(u, ZAHL_TA_LESEN);
     x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, 1);
     wache(u, CC_B);
-    uint64_t gleit = jcc_feld(u, CC_NE);
+    liste_an(u, gleit, uint32_t(jcc_feld(u, CC_NE)));
     speichere(u, a, RAX);
     uint64_t ende2 = jmp_feld(u);
-    flicken_hier(u, gleit);
+    for (uint64_t i = 0; i < gleit.len; i++) flicken_hier(u, gleit.ptr[i]);
     zahl_abgeben(u, a, false);
     flicken_hier(u, ende);
     flicken_hier(u, ende2);
     for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
     mem::cp_free(enden);
+    mem::cp_free(gleit);
 }
 
 // a[a.length] = v in place, as array_write appends (RAX = an array, RCX = an index at or past
@@ -2897,14 +2937,14 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     test_rr(u, RAX);
     wache(u, CC_E);
     uint64_t ende2 = jmp_feld(u);
-    // Small integers into byte and 32-bit integer typed arrays inline; the rest through the
-    // unit's shared routine, the value handed over on the stack; 0 is its guard.
+    // The common kinds inline; the rest through the unit's shared routine, the value handed
+    // over on the stack; 0 is its guard.
     flicken_hier(u, ta);
     x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
     wache(u, CC_NE);
     CpBuf enden;
     mem::cp_init(enden);
-    ta_ganz(u, [&](uint32_t shift, CpBuf& fehl) { ta_ganz_schreiben(u, c, shift, fehl); }, enden);
+    ta_direkt(u, [&](const TaArt& art, CpBuf& fehl) { ta_direkt_schreiben(u, c, art, fehl, enden); });
     lade(u, RDX, c);
     x86::x_push_r(u.code, RDX);
     zahl_ruf(u, ZAHL_TA_SCHREIBEN);
@@ -3574,6 +3614,28 @@ uint64_t zweit_this(JitUnit& u, uint32_t a) {
     return zu_tief;
 }
 
+// XMM0 into the element of a Float64Array or Float32Array (RAX the typed array, RCX the tagged
+// index), each kind with its own proof of the element; anything else is a guard.
+static void ta_gleit_speichern(JitUnit& u) {
+    Puf& p = u.code;
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    mov_rm(u, RDX, m(RAX, O_NATIVE));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(typed::K_FLOAT64));
+    const uint64_t f32 = jcc_feld(u, CC_NE);
+    x86::x_movsd_m_x(p, ta_ganz_platz(u, 3, fehl), 0);
+    const uint64_t fertig = jmp_feld(u);
+    flicken_hier(u, f32);
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(typed::K_FLOAT32));
+    wache(u, CC_NE);
+    const Mem e = ta_ganz_platz(u, 2, fehl);
+    x86::x_cvtsd2ss(p, 1, 0);
+    x86::x_movss_m_x(p, e, 1);
+    for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, fehl.ptr[i]);
+    flicken_hier(u, fertig);
+    mem::cp_free(fehl);
+}
+
 // The operation of an arithmetic or compare consumer on d in XMM0 and its other operand; when
 // that is register `fern`, its zero word means its double waits in the frame word.
 static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t fern) {
@@ -3642,17 +3704,7 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
         x86::x_movzx_r_m8(u.code, RDX, m(RAX, O_CLS));
         x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
         wache(u, CC_NE);
-        ta_platz(u);
-        x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(typed::K_FLOAT64));
-        uint64_t f64 = jcc_feld(u, CC_E);
-        x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(typed::K_FLOAT32));
-        wache(u, CC_NE);
-        x86::x_cvtsd2ss(p, 1, 0);
-        x86::x_movss_m_x(p, m(R9, 0), 1);
-        uint64_t f32 = jmp_feld(u);
-        flicken_hier(u, f64);
-        x86::x_movsd_m_x(p, m(R9, 0), 0);
-        flicken_hier(u, f32);
+        ta_gleit_speichern(u);
     } else {
         xmm_rechnen(u, op, a, b, c, d, fern);
     }

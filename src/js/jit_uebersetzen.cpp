@@ -2216,34 +2216,41 @@ bool objekt_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t 
 }
 
 // The element index register an indexed access at `at` tests for a small integer on every way
-// through its code, when it leaves it as it was, and an instruction behind it on the straight
-// line tests it again: 256 none.
+// through its code, when it leaves it as it was, or the register an increment or decrement of a
+// known small integer writes it into (its fast path's sum is one), when an instruction behind it
+// on the straight line tests it again: 256 none.
 uint32_t smi_probe(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t w) {
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
     uint32_t r = 256;
     if (op == bc::OP_GETI && a != c) r = c;
     else if (op == bc::OP_SETI && k(K_GC_STATUS) != 0) r = b;
+    else if ((op == bc::OP_INCR || op == bc::OP_DECR) && smi_bekannt(u, b)) r = b;
     if (r == 256) return 256;
+    // A prefix increment's result register holds the same sum.
+    const uint32_t r2 = (op == bc::OP_INCR || op == bc::OP_DECR) && c == 1 && a != b ? a : 256;
+    auto ist = [&](uint32_t x) { return x == r || x == r2; };
     constexpr uint64_t WEIT = 64;
     for (uint64_t q = at + 2, n = 0; q + 1 < u.end && n < WEIT; q += 2, n++) {
         const uint64_t i = (q - u.start) / 2;
         if (((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) return 256;
         const uint32_t w2 = u.bc_worte[q], imm2 = u.bc_worte[q + 1], op2 = w2 & 255;
         const uint32_t b2 = (w2 >> 16) & 255, c2 = w2 >> 24;
-        if ((op2 == bc::OP_GETI && c2 == r) || (op2 == bc::OP_SETI && b2 == r) ||
-            ((op2 == bc::OP_MOV || op2 == bc::OP_INCR || op2 == bc::OP_DECR) && b2 == r))
+        if ((op2 == bc::OP_GETI && ist(c2)) || (op2 == bc::OP_SETI && ist(b2)) ||
+            ((op2 == bc::OP_MOV || op2 == bc::OP_INCR || op2 == bc::OP_DECR) && ist(b2)))
             return r;
         const Nutzung z = nutzung(w2, imm2);
         if (z.alle || !z.weiter || (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis)) return 256;
+        if (r2 < 256 && z.reihe_bis != 0 && r2 >= z.reihe_von && r2 < z.reihe_bis) return 256;
         for (uint32_t k = 0; k < z.n_schreibt; k++)
-            if (z.schreibt[k] == r) return 256;
+            if (ist(z.schreibt[k])) return 256;
     }
     return 256;
 }
 
 // What is known of the registers behind the instruction w, imm (proved: 1 + the register its
 // fast path and stub proved an object or a small integer, 0 none). A copy takes its source's
-// facts; a postfix increment of a small integer leaves its old value, one too, in a.
+// facts; a postfix increment of a small integer leaves its old value, one too, in a, and a prefix
+// one whose sum was proved leaves that in a.
 void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32_t smi) {
     const Nutzung z = nutzung(w, imm);
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
@@ -2272,6 +2279,8 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
     if (kopie_smi) setzen(u.smi_fakt, a, true);
     if (objekt != 0) setzen(u.objekt_fakt, objekt - 1, true);
     if (smi != 0) setzen(u.smi_fakt, smi - 1, true);
+    // A proved prefix increment's result is its sum.
+    if (smi != 0 && (op == bc::OP_INCR || op == bc::OP_DECR) && c == 1 && smi - 1 == b) setzen(u.smi_fakt, a, true);
 }
 
 // After the fast path of getp d = o.key: when the next instruction is callt with this o and the
@@ -2286,6 +2295,117 @@ void ruf_kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
     u.kopf_feld = jmp_feld(u);
     u.kopf_at = at;
     u.kopf_reg = 256 + o;
+}
+
+// ---- Store bases tested once at a loop's entry
+//
+// A loop (the span from a plain jump's target back in the range to the last such jump there) that
+// no jump from outside enters but at its head, none of whose instructions may write every register
+// or writes register r, where every turn that goes on stores an element or a property of r before
+// any branch inside the loop: r is tested for an object on every way into the head but the jumps
+// back, and the code leaves to the executor at the head when it is none (where its stores would
+// take their slow paths, or leave, on that turn anyway). Inside the loop r is then known an
+// object, at its jump landings too, so that its element and property accesses leave out the
+// object test.
+constexpr uint32_t SCHLEIFEN_MAX = 32;
+struct Schleife {
+    uint64_t kopf, ende;  // the head and the last jump back
+    uint32_t basis[8];    // the registers tested (a bit per register)
+    bool aktiv;           // the test was emitted
+    uint64_t kopf_code;   // the code offset of the head's instruction, behind the test
+    uint64_t spr_von, spr_bis;  // the jumps the loop's instructions left in u.bc_spruenge
+};
+struct Schleifen {
+    Schleife s[SCHLEIFEN_MAX];
+    uint32_t n;
+};
+
+void basis_setzen(uint32_t* f, uint32_t r, bool an) {
+    if (r >= 256) return;
+    if (an) f[r / 32] |= 1u << (r % 32);
+    else f[r / 32] &= ~(1u << (r % 32));
+}
+
+void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
+    l.n = 0;
+    auto gerade = [&](uint64_t k) { return k >= u.start && k < u.end && ((k - u.start) & 1) == 0; };
+    for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
+        const uint32_t op = u.bc_worte[at] & 255;
+        const uint64_t k = u.bc_worte[at + 1];
+        if ((op != bc::OP_JMP && op != bc::OP_JF && op != bc::OP_JT) || !gerade(k) || k > at) continue;
+        uint32_t j = 0;
+        while (j < l.n && l.s[j].kopf != k) j++;
+        if (j == l.n) {
+            if (l.n == SCHLEIFEN_MAX) continue;
+            l.s[l.n++] = Schleife{k, at, {}, false, 0, 0, 0};
+        }
+        l.s[j].ende = at;
+    }
+    for (uint32_t j = 0; j < l.n; j++) {
+        Schleife& s = l.s[j];
+        // The stores on the straight line from the head, up to the first landing or branch inside.
+        bool basen = false;
+        for (uint64_t at = s.kopf; at <= s.ende; at += 2) {
+            const uint64_t i = (at - u.start) / 2;
+            if (at != s.kopf && ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) break;
+            const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255, a = (w >> 8) & 255;
+            if ((op == bc::OP_SETI && k(K_GC_STATUS) != 0) || (op == bc::OP_SETP && ic_von(u.bc, at) != 0)) {
+                basis_setzen(s.basis, a, true);
+                basen = true;
+            }
+            const Nutzung z = nutzung(w, imm);
+            if (!z.weiter || (z.springt && z.ziel >= s.kopf && z.ziel <= s.ende)) break;
+        }
+        if (!basen) continue;
+        uint32_t geschrieben[8] = {};
+        bool gut = true;
+        for (uint64_t at = u.start; at + 1 < u.end && gut; at += 2) {
+            const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
+            if (at < s.kopf || at > s.ende) {
+                // No way in but at the head: no jump from outside lands behind it.
+                gut = !(traegt_ziel(op) && imm > s.kopf && imm <= s.ende);
+                continue;
+            }
+            const Nutzung z = nutzung(w, imm);
+            if (z.alle) gut = false;
+            for (uint32_t k = 0; k < z.n_schreibt; k++) basis_setzen(geschrieben, z.schreibt[k], true);
+            for (uint32_t r = z.reihe_von; r < z.reihe_bis && r < 256; r++) basis_setzen(geschrieben, r, true);
+        }
+        for (uint32_t f = 0; f < 8; f++) s.basis[f] = gut ? s.basis[f] & ~geschrieben[f] : 0;
+    }
+}
+
+// The test of a loop's store bases where the code falls into its head at `at`; none an object
+// leaves to the executor there.
+void basen_pruefen(JitUnit& u, const Schleife& s, uint64_t at) {
+    Puf& p = u.code;
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    for (uint32_t r = 0; r < 256; r++) {
+        if (((s.basis[r / 32] >> (r % 32)) & 1u) == 0) continue;
+        lade(u, RAX, r);
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+        x86::x_test_rr(p, W64, RAX, RAX);
+        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
+        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    }
+    const uint64_t weiter = jmp_feld(u);
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    ausgang(u, at);
+    flicken_hier(u, weiter);
+    mem::cp_free(fehl);
+}
+
+// The jumps back of the loops whose heads have the test: past it, to the head's instruction.
+void kopf_spruenge(JitUnit& u, const Schleifen& l) {
+    for (uint32_t j = 0; j < l.n; j++) {
+        const Schleife& s = l.s[j];
+        if (!s.aktiv) continue;
+        for (uint64_t e = s.spr_von; e + 1 < s.spr_bis && e + 1 < u.bc_spruenge.len; e += 2)
+            if (u.bc_spruenge.ptr[e + 1] == s.kopf) flicken(u, u.bc_spruenge.ptr[e], s.kopf_code);
+    }
 }
 
 bool befehl(JitUnit& u, uint64_t at) {
@@ -2624,12 +2744,37 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         ziele_markieren(u, ziele);
     }
     bool fern_offen = false;  // a distant producer's double waits in the frame word
+    Schleifen schleifen;
+    schleifen.n = 0;
+    if (mit_zielen) schleifen_planen(u, ziele, schleifen);
     bool ok = unit_status(u) == STATUS_OK;
     if (!ok) ablehnen(GRUND_SPEICHER, 0);
     for (uint64_t at = start; at < end && ok; at += 2) {
         const uint64_t i = (at - start) / 2;
+        const uint32_t art_vorher = i < u.xmm_art.len ? u.xmm_art.ptr[i] : 0;
+        const uint64_t pruef_anfang = pos(u);
+        bool geprueft = false;
+        for (uint32_t j = 0; j < schleifen.n; j++) {
+            Schleife& s = schleifen.s[j];
+            bool leer = true;
+            for (uint32_t f = 0; f < 8; f++) leer = leer && s.basis[f] == 0;
+            // An unboxed hand-over into the head would pass by the test.
+            if (s.kopf != at || leer || art_vorher != 0 || fern_offen) continue;
+            // So would the jump of the instruction before past the head's object test.
+            if (u.kopf_feld != 0) {
+                flicken_hier(u, u.kopf_feld);
+                u.kopf_feld = 0;
+            }
+            basen_pruefen(u, s, at);
+            s.aktiv = true;
+            s.spr_von = u.bc_spruenge.len;
+            geprueft = true;
+        }
         const uint64_t anfang = pos(u);
-        if (u.befehl_off.len > i) mem::cp_set(u.befehl_off, i, uint32_t(anfang + 1));
+        for (uint32_t j = 0; j < schleifen.n; j++)
+            if (schleifen.s[j].aktiv && schleifen.s[j].kopf == at) schleifen.s[j].kopf_code = anfang;
+        // Every jump to the head passes the test; the loop's own jumps back go past it (below).
+        if (u.befehl_off.len > i) mem::cp_set(u.befehl_off, i, uint32_t((geprueft ? pruef_anfang : anfang) + 1));
         const uint32_t art = i < u.xmm_art.len ? u.xmm_art.ptr[i] : 0;
         u.xmm_weiter = (art & XMM_WEITER) != 0;
         u.xmm_fern = (art & XMM_FERN_AUS) != 0;
@@ -2645,14 +2790,22 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = kennt ? u.klein_plan.ptr[i * KLEIN_WORTE + k] : 0;
         if (!mit_zielen || i == 0 || ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0)
             for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.smi_fakt[f] = 0;
+        for (uint32_t j = 0; j < schleifen.n; j++)
+            if (schleifen.s[j].aktiv && at >= schleifen.s[j].kopf && at <= schleifen.s[j].ende)
+                for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] |= schleifen.s[j].basis[f];
         // An exit from the stub would show the interpreter a distant producer's zero word.
         const uint32_t probe = mit_zielen && art == 0 && !fern_offen
                                    ? objekt_probe(u, at, u.bc_worte[at], u.bc_worte[at + 1])
                                    : 256;
         u.objekt_beweis = probe < 256 && !objekt_bekannt(u, probe) && objekt_spaeter(u, ziele, at, probe) ? probe + 1 : 0;
         const uint32_t smi = mit_zielen && art == 0 && !fern_offen ? smi_probe(u, ziele, at, u.bc_worte[at]) : 256;
-        u.smi_beweis = smi < 256 && !smi_bekannt(u, smi) ? smi + 1 : 0;
+        // An increment proves again the register it writes.
+        const uint32_t op_hier = u.bc_worte[at] & 255;
+        const bool schreibt_smi = op_hier == bc::OP_INCR || op_hier == bc::OP_DECR;
+        u.smi_beweis = smi < 256 && (!smi_bekannt(u, smi) || schreibt_smi) ? smi + 1 : 0;
         ok = befehl(u, at);
+        for (uint32_t j = 0; j < schleifen.n; j++)
+            if (schleifen.s[j].aktiv && schleifen.s[j].ende == at) schleifen.s[j].spr_bis = u.bc_spruenge.len;
         fakten_weiter(u, u.bc_worte[at], u.bc_worte[at + 1], u.objekt_beweis, u.smi_beweis);
         u.objekt_beweis = 0;
         u.smi_beweis = 0;
@@ -2727,6 +2880,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             ausgang(u, ziel);
         }
         mem::cp_free(raus);
+        kopf_spruenge(u, schleifen);
         // Slow-path stubs: the whole instruction cold, then back behind its fast path.
         CpBuf anfang;
         mem::cp_init(anfang);

@@ -499,6 +499,68 @@ const Fall TYPISCH_GANZ[] = {
      "print(r);"},
 };
 
+// Float element reads and stores that the code does inline by the array's kind, the values kept
+// boxed: views at a byte offset, past-the-end and negative indices, integers, -0, NaN, huge and
+// tiny values stored (Float32 rounding and overflow), strings and booleans (the shared routine),
+// every kind at one site, and a buffer detached half-way.
+const Fall TYPISCH_GLEIT[] = {
+    {"float reads and stores of views, boxed",
+     "var b = new ArrayBuffer(96); var f = new Float64Array(b, 8, 6), g = new Float32Array(b, 60, 5), whole = new Uint8Array(b);"
+     "var vals = [0, -0, 1, -7, 2147483648, 4503599627370495, 0.1, 1.5e-45, 3.4028235677973366e38, 1e39, -1e-300, NaN, Infinity, '2.5', true, undefined];"
+     "function w(a, i, v) { a[i] = v; return a[i]; } function r1(a, i) { var x = a[i]; return x; }"
+     "var r = []; for (var k = 0; k < 2; k++) for (var j = 0; j < vals.length; j++) { var v = vals[j];"
+     "  var x = w(f, j % 6, v), y = w(g, j % 5, v); r.push(1 / x, 1 / y, x, y, w(f, 6, v), w(g, -1, v), r1(f, j % 7), r1(g, j % 6)); }"
+     "print(r, Array.prototype.join.call(whole));"},
+    {"every kind at one site",
+     "var ks = [Float64Array, Float32Array, Int32Array, Uint8Array, Uint8ClampedArray, Int8Array, Uint16Array, Int16Array, Uint32Array];"
+     "function w(a, i, v) { a[i] = v; return a[i]; } var r = [];"
+     "for (var k = 0; k < 27; k++) { var a = new ks[k % 9](3); r.push(w(a, k % 3, k * 37 - 200), w(a, (k + 1) % 3, k * 0.7 - 3), w(a, 3, 1)); }"
+     "print(r);"},
+    {"float arrays detached half-way",
+     "var f = new Float64Array([0.5, 1.5, 2.5]), g = new Float32Array([0.25, 3, 7]); var r = [];"
+     "function s(a, i, v) { var o = a[i]; a[i] = v; return o; }"
+     "for (var k = 0; k < 10; k++) { if (k == 5) { $262.detachArrayBuffer(f.buffer); $262.detachArrayBuffer(g.buffer); } r.push(s(f, k % 3, k), s(g, k % 3, -k - 0.5), f[k % 3], g.length); }"
+     "print(r);"},
+};
+
+TEST(JitSchnell, FloatTypedArrayReadsAndStoresAgreeWithTheBytecodeTier) {
+    alle(TYPISCH_GLEIT, sizeof TYPISCH_GLEIT / sizeof TYPISCH_GLEIT[0]);
+}
+
+// Store bases tested once where the code enters a loop: bases that are no object at the entry
+// (strings, undefined, null, numbers), bases that change between entries of an inner loop
+// (arrays, typed arrays, frozen objects, proxies, strings), a base written in the loop, stores
+// behind a branch, loops left by break, return and throw, do-while loops, loops that run no turn,
+// and setters on the base.
+const Fall SCHLEIFEN_BASEN[] = {
+    {"bases of every kind at the entry of an inner loop",
+     "var p = new Proxy([], { set(t, k, v) { t[k] = v * 2; return true; } });"
+     "var bs = [[], new Int32Array(4), Object.freeze([1, 2, 3, 4]), p, 'abcd', {}, 7, new Float64Array(2)]; var r = [];"
+     "function f(b, n) { for (var i = 0; i < n; i++) { b[i] = i * 3; b.q = i; } return b; }"
+     "for (var k = 0; k < 24; k++) { var b = f(bs[k % 8], 4); r.push(typeof b == 'object' ? Array.prototype.join.call(b) + ':' + b.q : b); }"
+     "for (var k = 0; k < 3; k++) { try { f(k == 1 ? null : undefined, 2); } catch (e) { r.push(e.constructor.name); } }"
+     "print(r.join(' '));"},
+    {"a base written in the loop, stores behind a branch, and loops that run no turn",
+     "var r = []; function g(n) { var a = [], o = [1]; for (var i = 0; i < n; i++) { a[i] = i; if (i == 3) a = 'str'; if (i & 1) o[i] = -i; } return [a, o]; }"
+     "function z(b, n) { var m = 0; for (var i = 0; i < n; i++) { b[i] = i; m++; } return m; }"
+     "for (var k = 0; k < 8; k++) { r.push(g(k + 2).join('/'), z(k & 1 ? 'x' : [], k & 2 ? 0 : 3)); } print(r);"},
+    {"loops left by break, return and throw, and do-while loops",
+     "var r = []; var o = { set v(x) { if (x > 40) throw new Error('big ' + x); this.w = x; } };"
+     "function h(b, n) { var i = 0; do { b[i] = i; b.v = i * 7; if (i == n) break; i++; } while (i < 9); return i; }"
+     "function q(b) { for (var i = 0; ; i++) { b[i] = i; if (i > 4) return b.length; } }"
+     "for (var k = 0; k < 10; k++) { try { r.push(h(k & 1 ? o : [], k), o.w); } catch (e) { r.push(e.message); } r.push(q(k & 2 ? [] : new Uint8Array(3))); }"
+     "print(r);"},
+    {"increments of indices past the small integers, used as indices and counters",
+     "var r = []; function f(a, i, n) { var s = 0; for (var k = 0; k < n; k++) { a[i] = k; s = s + (a[++i] === undefined ? 1 : 2); a[i--] = a[--i]; i++; } return [s, i]; }"
+     "var big = 4503599627370494, bigs = [big, big + 1, -big, -big - 1, -big - 2, 4, 0.5];"
+     "for (var j = 0; j < bigs.length; j++) { var a = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]; r.push(f(a, bigs[j], 6).join('/'), a.join()); }"
+     "print(r.join(' '));"},
+};
+
+TEST(JitSchnell, StoreBasesTestedAtLoopEntriesAgreeWithTheBytecodeTier) {
+    alle(SCHLEIFEN_BASEN, sizeof SCHLEIFEN_BASEN / sizeof SCHLEIFEN_BASEN[0]);
+}
+
 TEST(JitSchnell, IntegerTypedArrayReadsAndStoresAgreeWithTheBytecodeTier) {
     alle(TYPISCH_GANZ, sizeof TYPISCH_GANZ / sizeof TYPISCH_GANZ[0]);
 }
