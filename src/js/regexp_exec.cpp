@@ -1430,13 +1430,39 @@ uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
     const val::Unit* units = subject_units(sp);
     const uint64_t stop = last < size ? last + 1 : size;
     uint64_t steps = 0;
+    // A class with its ASCII answers (\s+, [^;]+) runs here, one bit test a unit, as loop_run
+    // runs it outside unicode mode (prep_lone leaves unicode patterns out).
+    const uint64_t bw = uint64_t(sp.lone_body) * NODE_WORDS;
+    const bool ascii_class = bw + NODE_WORDS <= st.node_words && st.nodes[bw] == RE_CLASS &&
+                             (st.nodes[bw + 3] & CLASS_ASCII_READY) != 0 && !sp.unicode;
+    const bool negated = ascii_class && (st.nodes[bw + 3] & CLASS_NEGATED) != 0;
+    const uint64_t take_lo = ascii_class ? (negated ? ~st.nodes[bw + 7] : st.nodes[bw + 7]) : 0;
+    const uint64_t take_hi = ascii_class ? (negated ? ~st.nodes[bw + 8] : st.nodes[bw + 8]) : 0;
+    const uint64_t first_range = ascii_class ? st.nodes[bw + 1] : 0, ranges = ascii_class ? st.nodes[bw + 2] : 0;
     // As scan_run goes for this shape: each round moves pos on by at least one unit.
     for (uint64_t pos = from; pos <= last; pos++) {
         if (sp.first_few) pos = pos < stop ? find_unit(units, pos, stop, sp.first_pair[0], sp.first_pair[1]) : stop;
         else pos = first_unit_scan(sp.first, units, pos, stop);
         if (pos >= stop) break;
         int64_t e = int64_t(pos);
-        const uint64_t count = loop_run(st, sp.lone_body, int64_t(pos), sp.lone_hi, &e);
+        uint64_t count;
+        if (ascii_class) {
+            const uint64_t room = size - pos, lim = sp.lone_hi < room ? sp.lone_hi : room;
+            const val::Unit* at = units + pos;
+            uint64_t i = 0;
+            for (; i < lim; i++) {
+                const uint64_t c = at[i];
+                if (c < 128) {
+                    if ((((c < 64 ? take_lo : take_hi) >> (c & 63)) & 1) == 0) break;
+                } else if (in_set(st, first_range, ranges, uint32_t(c)) == negated) {
+                    break;
+                }
+            }
+            count = i;
+            e = int64_t(pos + i);
+        } else {
+            count = loop_run(st, sp.lone_body, int64_t(pos), sp.lone_hi, &e);
+        }
         steps += 1 + count + (count >= sp.lone_lo ? 1 : 0);
         if (steps > RE_STEP_LIMIT) return 2;
         if (count >= sp.lone_lo) {
