@@ -282,7 +282,7 @@ TEST_F(RegExpTest, ExecAndLastIndex) {
         {"(function () { var r = /a/; r.exec = () => 3; return err(() => r[Symbol.match]('a')); })()",
          "TypeError: exec must answer an object or null"},
         {"err(() => RegExp.prototype.exec.call({}, 'a'))", "TypeError: the receiver is not a regular expression"},
-        {"(function () { var r = /a/; r.exec = () => null; return r.test('a'); })()", "true"},
+        {"(function () { var r = /a/; r.exec = () => null; return r.test('a'); })()", "false"},
         {"(function () { var o = {}, seen = []; ['global','ignoreCase','multiline','sticky','unicode','dotAll',"
          "'hasIndices','unicodeSets'].forEach(function (k) { Object.defineProperty(o, k, { get() { seen.push(k); "
          "return false; } }); }); o.exec = () => null; RegExp.prototype[Symbol.search].call(o, 'x'); "
@@ -952,6 +952,20 @@ TEST_F(RegExpTest, NodeVectorWithALinkOutsideItNeverMatches) {
     found = regexp::scan_from(realm, re, text.value, 0, 4, 0, cb.caps, cb.slots);
     ASSERT_TRUE(found.ok());
     EXPECT_EQ(found.value, 0);
+}
+
+TEST_F(RegExpTest, TestRunsAnExecOtherThanTheBuiltInOne) {
+    // test goes through RegExpExec as ECMA-262 has it: any object with an exec of its own or on
+    // its prototype, whose answer must be an object or null; a non-callable exec is passed over.
+    static const char* const cases[][2] = {
+        {"(function () { var o = [], x = {exec: function (s) { o.push(typeof s + s); return {}; }}; "
+         "o.push(RegExp.prototype.test.call(x, 5)); "
+         "[1, {}].forEach(function (v) { try { RegExp.prototype.test.call(v, 'a'); } catch (e) { o.push(e.name); } }); "
+         "var r = /x/; r.exec = function () { return 3; }; try { r.test('x'); } catch (e) { o.push(e.name); } "
+         "var q = /x/; q.exec = 7; o.push(q.test('x'), q.test('y')); return o.join(); })()",
+         "string5,true,TypeError,TypeError,TypeError,true,false"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
 }
 
 TEST_F(RegExpTest, ExecKeepsItsScanPlanPerRegExpAcrossSubjects) {
