@@ -52,6 +52,20 @@ struct MatchKeys {
 };
 MatchKeys g_match_keys{};
 
+// Where the realm's RegExp.prototype holds exec, as plain_exec found it last: valid while the
+// prototype keeps the same table (a rehash makes a new one) at the same shape version, and
+// emptied after every collection, so that a hit on the addresses is the same live records. The
+// property's kind and value are read again on each use: a plain write changes no version.
+struct ExecMemo {
+    const Realm* realm;
+    const JsObj* proto;
+    const val::PropTable* props;
+    uint64_t ver;
+    uint64_t key;
+    const val::Prop* prop;
+};
+ExecMemo g_exec_memo{};
+
 // The programs (see VmProg) of the patterns scanned lately, one slot per pattern address; emptied
 // with the memo, so that a hit is the same live pattern.
 // Their code lies in one arena, taken in order and emptied with the slots.
@@ -71,6 +85,7 @@ void prep_memo_flush(void*) {
     for (ScanPrep& p : g_prep_memo) p.made = false;
     vm_flush();
     g_match_keys.realm = nullptr;
+    g_exec_memo.realm = nullptr;
 }
 
 bool memo_hooked() {
@@ -1583,24 +1598,41 @@ Result<uint8_t> regexp_test(Realm* realm, Value r, Value sv) {
 
 void regexp_vm(bool on) { g_vm_on = on; }
 
+namespace {
+
+// RegExp.prototype's own exec property of the realm, or null; *key its key.
+const val::Prop* proto_exec_prop(Realm* realm, JsObj* proto, uint64_t* key) {
+    const ExecMemo& m = g_exec_memo;
+    if (m.realm == realm && m.proto == proto && m.props == proto->props && m.ver == proto->ver) {
+        *key = m.key;
+        return m.prop;
+    }
+    Result<uint64_t> k = ascii_key(realm, "exec", 4);
+    if (!k.ok()) return nullptr;
+    *key = k.value;
+    const val::Prop* p = val::obj_get_own(proto, k.value);
+    if (p != nullptr && memo_hooked()) g_exec_memo = {realm, proto, proto->props, proto->ver, k.value, p};
+    return p;
+}
+
+}  // namespace
+
 bool plain_exec(Realm* realm, Value r) {
     if (!is_regexp(r)) return false;
     JsObj* o = val::as_obj(r);
     JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
     if (proto == nullptr || o->proto != proto) return false;
-    Result<uint64_t> k = ascii_key(realm, "exec", 4);
-    if (!k.ok()) return false;
+    uint64_t key = 0;
+    const val::Prop* p = proto_exec_prop(realm, proto, &key);
     // The key's bit in the table answers for a RegExp without own methods, without a probe.
-    if (!val::obj_ohne_key(o, k.value)) return false;
-    const val::Prop* p = val::obj_get_own(proto, k.value);
-    return p != nullptr && !val::prop_is_accessor(p) && is_builtin_exec(p->value);
+    return p != nullptr && val::obj_ohne_key(o, key) && !val::prop_is_accessor(p) && is_builtin_exec(p->value);
 }
 
 bool proto_exec_builtin(Realm* realm) {
     JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
-    Result<uint64_t> k = ascii_key(realm, "exec", 4);
-    if (proto == nullptr || !k.ok()) return false;
-    const val::Prop* p = val::obj_get_own(proto, k.value);
+    if (proto == nullptr) return false;
+    uint64_t key = 0;
+    const val::Prop* p = proto_exec_prop(realm, proto, &key);
     return p != nullptr && !val::prop_is_accessor(p) && is_builtin_exec(p->value);
 }
 

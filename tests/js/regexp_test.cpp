@@ -968,6 +968,32 @@ TEST_F(RegExpTest, TestRunsAnExecOtherThanTheBuiltInOne) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, ReplaceSplitAndTestSeeEveryChangeOfThePrototypesExec) {
+    // Whether RegExp.prototype.exec is still the built-in one is remembered between calls: a
+    // plain write of another function, an accessor, a delete, a define back, more keys growing the
+    // prototype's table and a collection in between must each be seen at the next call of
+    // replace, split and test.
+    static const char* const cases[][2] = {
+        {"(function () { var r = /a/g, o = [], orig = RegExp.prototype.exec, P = RegExp.prototype; "
+         "o.push('xaxa'.replace(r, 'b'), r.test('a')); "
+         "P.exec = function (s) { o.push('own'); return null; }; o.push('xaxa'.replace(r, 'b'), r.test('a')); "
+         "P.exec = orig; o.push('xaxa'.replace(r, 'c')); "
+         "Object.defineProperty(P, 'exec', {get: function () { o.push('get'); return orig; }, configurable: true}); "
+         "o.push('xaxa'.replace(r, 'd')); "
+         "delete P.exec; o.push('xaxa'.replace(r, 'e')); "
+         "Object.defineProperty(P, 'exec', {value: function () { o.push('def'); return null; }, writable: true, configurable: true}); "
+         "o.push('xaxa'.replace(r, 'f'), 'a-a'.split(/-/).length); "
+         "P.exec = orig; o.push('xaxa'.replace(r, 'g')); "
+         "for (var i = 0; i < 40; i++) P['k' + i] = i; P.exec = function () { o.push('grown'); return null; }; "
+         "o.push('xaxa'.replace(r, 'h')); P.exec = orig; "
+         "for (var j = 0; j < 3000; j++) new Array(50).fill('x' + j); "
+         "o.push('xaxa'.replace(r, 'i')); "
+         "return o.join(); })()",
+         "xbxb,true,own,own,xaxa,false,xcxc,get,get,get,xdxd,xexe,def,def,def,def,xaxa,1,xgxg,grown,xaxa,xixi"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, ExecKeepsItsScanPlanPerRegExpAcrossSubjects) {
     // exec, test and a replace of the first match reuse the plan an earlier exec of the same
     // pattern worked out: what depends on the subject (a trimming pattern's trailing run) is found
