@@ -418,6 +418,12 @@ struct ScanPrep {
     uint32_t lone_body;  // node numbers and counts fit 32 bits: a node vector's length does
     uint32_t lone_lo, lone_hi;
     uint32_t lone_lead, lone_trail;
+    // The pattern is ^x{lo,hi}|y{lo,}$ with greedy loops over single-character nodes and no
+    // groups, outside multiline and unicode mode (/^\s+|\s+$/): a match is the run of x at 0, or
+    // else the run of y from the first position of the subject's trailing run of y on (see
+    // trim_next). trim_tail is y's node (0 for another pattern).
+    uint32_t trim_head, trim_head_lo, trim_head_hi;
+    uint32_t trim_tail, trim_tail_lo;
 };
 // A capture vector for one match: on the stack up to CAPTURE_LOCAL slots, else a collected vector
 // the holder keeps reachable. Scans through the same CapBuf on the same subject share one ScanPrep.
@@ -467,6 +473,13 @@ bool prep_lone(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);
 // subject's length) as the matcher would run it: 1 with the match in cb's captures, 0 for none,
 // 2 when the step budget ended it.
 uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last);
+// Whether re has the trimming shape (see trim_head) and s is short enough that no budget can
+// end a scan of it, so that trim_next finds its matches directly; prepares cb (made by
+// cap_buf_init for re) for scans of s either way.
+bool prep_trim(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);
+// After prep_trim answered true: the scan over start positions from..last (from <= last <= the
+// subject's length) as the matcher would run it: 1 with the match in cb's captures, 0 for none.
+uint32_t trim_next(CapBuf& cb, uint64_t from, uint64_t last);
 // After prep_literal answered true: the first match at or after from, its start and end.
 bool literal_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end);
 // split's private splitter for a pattern of one character, class or dot without groups: every

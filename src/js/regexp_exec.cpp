@@ -472,6 +472,33 @@ inline uint64_t tail_from_of(const ScanPrep& sp) {
             }
         }
     }
+    // The trimming alternation (see trim_head).
+    sp.trim_head = sp.trim_tail = 0;
+    // The trailing run's start comes from tail_from, so the pattern must have that plan too.
+    if (!sp.unicode && !sticky && (re->re_bits & FLAG_M) == 0 && st.capture_slots == 2 && rk == RE_ALTERNATION &&
+        st.nodes[rw + W_NEXT] == 0 && (st.nodes[5] & N0_TAIL_RUN) != 0) {
+        auto at = [&](uint64_t n, uint64_t i) {
+            return n != 0 && n * NODE_WORDS + NODE_WORDS <= st.node_words ? st.nodes[n * NODE_WORDS + i] : ~uint64_t(0);
+        };
+        // A greedy loop over one character node with nothing after it but `after` (0 for none).
+        auto loop_then = [&](uint64_t n, uint64_t after) {
+            const uint64_t body = at(n, W_BODY);
+            return at(n, 0) == RE_REPEAT && at(n, W_ALT) == 0 && at(n, 3) != 0 &&
+                   at(n, 1) <= at(n, 2) && at(n, 2) <= REPEAT_NO_MAX && at(n, W_NEXT) == after &&
+                   (at(body, 0) == RE_CHAR || at(body, 0) == RE_CLASS || at(body, 0) == RE_DOT) && at(body, W_NEXT) == 0;
+        };
+        const uint64_t a = at(sp.root, W_BODY), b = at(a, W_ALT);
+        const uint64_t la = at(a, W_NEXT), lb = b, end = at(b, W_NEXT);
+        if (a != ~uint64_t(0) && b != ~uint64_t(0) && b != 0 && at(b, W_ALT) == 0 && at(a, 0) == RE_LINE_START &&
+            loop_then(la, 0) && at(end, 0) == RE_LINE_END && at(end, W_NEXT) == 0 && at(end, W_ALT) == 0 &&
+            loop_then(lb, end) && at(lb, 2) == REPEAT_NO_MAX && at(la, 1) <= 0xFFFFFFFFull && at(lb, 1) <= 0xFFFFFFFFull) {
+            sp.trim_head = uint32_t(at(la, W_BODY));
+            sp.trim_head_lo = uint32_t(at(la, 1));
+            sp.trim_head_hi = uint32_t(at(la, 2));
+            sp.trim_tail = uint32_t(at(lb, W_BODY));
+            sp.trim_tail_lo = uint32_t(at(lb, 1));
+        }
+    }
     sp.tail_from = tail_from_of(sp);
 }
 
@@ -1487,6 +1514,44 @@ uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
         }
     }
     return 0;
+}
+
+bool prep_trim(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
+    if ((re->re_bits & FLAG_Y) != 0) return false;
+    prep_plain(realm, re, s, cb);
+    const ScanPrep& sp = cb.prep;
+    // Where the scan would run the program (its budgets met, see scan_run), on a subject short
+    // enough that the program's step limit is never reached: a scan costs it at most a few steps
+    // a unit.
+    return sp.runnable && sp.trim_tail != 0 && g_vm_on && s->len <= VM_STEP_LIMIT / 8 && stack_budget() == 0 &&
+           depth_budget() >= DEPTH_BUDGET_START && sp.tail_from <= s->len;
+}
+
+uint32_t trim_next(CapBuf& cb, uint64_t from, uint64_t last) {
+    ScanPrep& sp = cb.prep;
+    MatchState& st = sp.st;
+    const uint64_t size = sp.subject->len;
+    subject_units(sp);
+    if (from > last) return 0;
+    // At 0 the head alternative first: its greedy loop, with nothing after it, takes the whole
+    // run when that is long enough.
+    if (from == 0) {
+        int64_t e = 0;
+        const uint64_t count = loop_run(st, sp.trim_head, 0, sp.trim_head_hi, &e);
+        if (count >= sp.trim_head_lo) {
+            cb.caps[0] = 0;
+            cb.caps[1] = e;
+            return 1;
+        }
+    }
+    // The tail alternative matches from pos exactly when the run of its node from pos reaches
+    // the end, at least lo long: from the trailing run's start on (tail_from, found for this
+    // subject), while what is left is long enough.
+    const uint64_t pos = from > sp.tail_from ? from : sp.tail_from;
+    if (pos > last || size - pos < sp.trim_tail_lo) return 0;
+    cb.caps[0] = int64_t(pos);
+    cb.caps[1] = int64_t(size);
+    return 1;
 }
 
 bool literal_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end) {

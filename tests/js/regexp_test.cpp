@@ -1173,6 +1173,39 @@ TEST_F(RegExpTest, LoneLoopsOverOneCharacterAgreeWithTheMatcher) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, TrimmingReplacesAgreeWithTheMatcher) {
+    // A global replace by ^x+|y+$ finds its matches without a scan each: the head run at 0, else
+    // the subject's trailing run. Counts with a floor and a ceiling, empty matches (* loops),
+    // different nodes in the two loops, flags i, s, m and y (m and y take the scan), the other
+    // order, a subject past the length the shortcut takes, and a collection between two replaces
+    // must give what the matcher gives.
+    const std::string script =
+        "var pats = ['^\\\\s+|\\\\s+$', '^\\\\s*|\\\\s*$', '^[\\\\s\\\\xa0]+|[\\\\s\\\\xa0]+$', '^a{2,}|b{2,}$',\n"
+        "            '^x{0,2}|x+$', '^K+|k*$', '^.+|.+$', '\\\\s+$|^\\\\s+', '^a+|a+$'];\n"
+        "var texts = ['', ' ', '   ', ' a ', '\\t\\na b\\n ', 'ab', 'aab', 'abb', 'aaabbb', 'aa', 'xxxax x', 'xx',\n"
+        "             'Kk\\u212a kK', '\\u00a0 x\\u00a0', 'a\\nb\\n', ' '.repeat(70000) + 'x ', 'a'.repeat(70000)];\n"
+        "var out = [];\n"
+        "for (var p of pats) for (var f of ['g', 'gi', 'gs', 'gm', 'gy']) for (var t of texts) {\n"
+        "  var r = new RegExp(p, f);\n"
+        "  out.push(t.replace(r, '<$&>').length + ':' + JSON.stringify(t.replace(r, '')).slice(0, 40) + ':' + t.replace(r, '#').length);\n"
+        "  if (out.length % 50 == 0) for (var j = 0; j < 300; j++) new Array(50).fill(j);\n"
+        "}\n"
+        "print(out.join());";
+    regexp::regexp_vm(true);
+    const std::string on = run(script);
+    regexp::regexp_vm(false);
+    const std::string off = run(script);
+    regexp::regexp_vm(true);
+    EXPECT_EQ(on, off);
+    EXPECT_EQ(on.find("Error"), std::string::npos) << on.substr(0, 200);
+    static const char* const cases[][2] = {
+        {"['  a b  ', 'ab', '   ', ''].map(t => '[' + t.replace(/^\\s+|\\s+$/g, '') + ']').join()", "[a b],[ab],[],[]"},
+        {"[' a ', 'a'].map(t => t.replace(/^\\s*|\\s*$/g, '#')).join()", "#a##,#a#"},
+        {"['aab', 'abb', 'ab'].map(t => t.replace(/^a{2,}|b{2,}$/g, '-')).join()", "-b,a-,ab"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, ClassRunsAndFirstUnitScansAgreeWithOnePositionAtATime) {
     // A pattern whose first unit comes from a set of more than two passes over the units that
     // cannot begin a match eight at a time: gaps shorter and longer than a block, units from 128
