@@ -1531,208 +1531,203 @@ int64_t vm_run(MatchState& s, const VmProg& p, int64_t start, uint64_t* steps_io
     // (a loop's run, a return to a choice, each start position) and at the end, since between
     // those the program only goes forward.
     if (steps > VM_STEP_LIMIT) return -2;
-    for (;;) {
-        steps++;
-        bool ok = true;
-        switch (in[0] & 0xFF) {
-            case VM_MATCH:
-                if (steps > VM_STEP_LIMIT) {
-                    r = -2;
-                    goto out;
-                }
-                *steps_io = steps;
-                return pos;
-            case VM_UNIT:
-                ok = pos < length && input[pos] == in[1];
-                pos++;
-                in += VM_INS;
-                break;
-            case VM_ATOM: {
-                int64_t e;
-                ok = atom_match(s, in[1], pos, &e);
-                if (ok) pos = e;
-                in += VM_INS;
-                break;
-            }
-            case VM_LOOP:
-            case VM_LOOP_ONE: {
-                int64_t e;
-                const uint64_t count = loop_run_in(s, in[1], pos, in[3], &e);
-                steps += count;
-                if (steps > VM_STEP_LIMIT) {
-                    r = -2;
-                    goto out;
-                }
-                if (count < in[2]) {
-                    ok = false;
-                    break;
-                }
-                if ((in[0] & 0xFF) == VM_LOOP && count > in[2]) {
-                    if (top > cap) {
-                        r = -2;
-                        goto out;
-                    }
-                    bt[top] = BT_LOOP | nt << 8;
-                    bt[top + 1] = uint64_t(in - code);
-                    bt[top + 2] = uint64_t(e);
-                    bt[top + 3] = count;
-                    top += 4;
-                }
-                pos = e;
-                in += VM_INS;
-                break;
-            }
-            case VM_LAZY: {
-                int64_t e;
-                const uint64_t count = loop_run_in(s, in[1], pos, in[2], &e);
-                steps += count;
-                if (steps > VM_STEP_LIMIT) {
-                    r = -2;
-                    goto out;
-                }
-                if (count < in[2]) {
-                    ok = false;
-                    break;
-                }
-                pos = e;
-                if (count < in[3]) {
-                    if (top > cap) {
-                        r = -2;
-                        goto out;
-                    }
-                    bt[top] = BT_LAZY | nt << 8;
-                    bt[top + 1] = uint64_t(in - code);
-                    bt[top + 2] = uint64_t(pos);
-                    bt[top + 3] = count;
-                    top += 4;
-                }
-                in += VM_INS;
-                break;
-            }
-            case VM_SAVE:
-                caps[in[1]] = pos;
-                trail[nt++] = uint16_t(in[1]);
-                in += VM_INS;
-                break;
-            case VM_SPLIT:
-                if (top > cap) {
-                    r = -2;
-                    goto out;
-                }
-                bt[top] = BT_BRANCH | nt << 8;
-                bt[top + 1] = in[1] * VM_INS;
-                bt[top + 2] = uint64_t(pos);
-                top += 4;
-                in += VM_INS;
-                break;
-            case VM_JMP:
-                in = code + in[1] * VM_INS;
-                break;
-            case VM_OPT_BEGIN:
-                regs[in[1]] = pos;
-                in += VM_INS;
-                break;
-            case VM_OPT_END:
-                ok = pos != regs[in[1]];
-                in += VM_INS;
-                break;
-            case VM_GUARD:
-                if (pos >= length) {
-                    ok = false;
-                } else {
-                    const uint32_t u = input[pos];
-                    ok = u >= 128 ? in[3] != 0 : (((u < 64 ? in[1] : in[2]) >> (u & 63)) & 1) != 0;
-                }
-                in += VM_INS;
-                break;
-            case VM_GUARD_SKIP: {
-                bool may = false;
-                if (pos < length) {
-                    const uint32_t u = input[pos];
-                    may = u >= 128 ? in[3] != 0 : (((u < 64 ? in[1] : in[2]) >> (u & 63)) & 1) != 0;
-                }
-                in = may ? in + VM_INS : code + (in[0] >> 16) * VM_INS;
-                break;
-            }
-            case VM_BOL:
-                ok = pos == 0 || ((s.flags & FLAG_M) && pos <= length && is_line_terminator(input[pos - 1]));
-                in += VM_INS;
-                break;
-            case VM_EOL:
-                ok = pos == length || ((s.flags & FLAG_M) && pos < length && is_line_terminator(input[pos]));
-                in += VM_INS;
-                break;
-            case VM_WB: {
-                const bool a = is_word(s, pos - 1), c = is_word(s, pos);
-                ok = in[1] == 0 ? a != c : a == c;
-                in += VM_INS;
-                break;
-            }
-            default:
-                r = -1;
-                goto out;
+    // Threaded: each instruction jumps to the next one's handler; one that fails goes to `fail`.
+    // The ops are exactly the sixteen values of the op's low four bits, in this order.
+    static_assert(VM_MATCH == 0 && VM_ATOM == 1 && VM_UNIT == 2 && VM_LOOP == 3 && VM_LOOP_ONE == 4 && VM_LAZY == 5 &&
+                      VM_SAVE == 6 && VM_SPLIT == 7 && VM_JMP == 8 && VM_OPT_BEGIN == 9 && VM_OPT_END == 10 &&
+                      VM_GUARD == 11 && VM_GUARD_SKIP == 12 && VM_BOL == 13 && VM_EOL == 14 && VM_WB == 15,
+                  "the handler table follows the ops");
+    static void* const ops[16] = {&&op_match,     &&op_atom,    &&op_unit,       &&op_loop,  &&op_loop, &&op_lazy,
+                                  &&op_save,      &&op_split,   &&op_jmp,        &&op_opt_begin, &&op_opt_end,
+                                  &&op_guard,     &&op_guard_skip, &&op_bol,     &&op_eol,   &&op_wb};
+#define VM_NEXT()                     \
+    do {                              \
+        steps++;                      \
+        goto* ops[in[0] & 0xF];       \
+    } while (0)
+#define VM_STEP_ON(cond) \
+    do {                 \
+        if (!(cond)) goto fail; \
+        in += VM_INS;    \
+        VM_NEXT();       \
+    } while (0)
+    VM_NEXT();
+op_match:
+    if (steps > VM_STEP_LIMIT) {
+        r = -2;
+        goto out;
+    }
+    *steps_io = steps;
+    return pos;
+op_unit: {
+    const bool ok = pos < length && input[pos] == in[1];
+    pos++;
+    VM_STEP_ON(ok);
+}
+op_atom: {
+    int64_t e;
+    if (!atom_match(s, in[1], pos, &e)) goto fail;
+    pos = e;
+    in += VM_INS;
+    VM_NEXT();
+}
+op_loop: {
+    int64_t e;
+    const uint64_t count = loop_run_in(s, in[1], pos, in[3], &e);
+    steps += count;
+    if (steps > VM_STEP_LIMIT) {
+        r = -2;
+        goto out;
+    }
+    if (count < in[2]) goto fail;
+    if ((in[0] & 0xFF) == VM_LOOP && count > in[2]) {
+        if (top > cap) {
+            r = -2;
+            goto out;
         }
-        if (ok) continue;
-        // Back to the latest choice, unsetting the captures set since.
-        for (;;) {
-            if (top == 0) {
-                while (nt > 0) caps[trail[--nt]] = -1;
-                r = -1;
-                goto out;
-            }
-            if (++steps > VM_STEP_LIMIT) {
-                r = -2;
-                goto out;
-            }
-            top -= 4;
-            const uint64_t head = bt[top];
-            const uint64_t mark = head >> 8;
-            while (nt > mark) caps[trail[--nt]] = -1;
-            const uint64_t* lp = code + bt[top + 1];
-            pos = int64_t(bt[top + 2]);
-            if ((head & 0xFF) == BT_BRANCH) {
-                in = lp;
-                break;
-            }
-            uint64_t count = bt[top + 3];
-            if ((head & 0xFF) == BT_LOOP) {
-                // One count fewer; with a unit that must follow, the counts before it are passed over.
-                pos = prev_pos(s, pos);
-                count--;
-                const uint64_t want = lp[0] >> 8;
-                if (want != 0) {
-                    while (count > lp[2] && (pos >= length || uint64_t(input[pos]) + 1 != want)) {
-                        pos--;
-                        count--;
-                        steps++;
-                    }
-                    if (steps > VM_STEP_LIMIT) {
-                        r = -2;
-                        goto out;
-                    }
+        bt[top] = BT_LOOP | nt << 8;
+        bt[top + 1] = uint64_t(in - code);
+        bt[top + 2] = uint64_t(e);
+        bt[top + 3] = count;
+        top += 4;
+    }
+    pos = e;
+    in += VM_INS;
+    VM_NEXT();
+}
+op_lazy: {
+    int64_t e;
+    const uint64_t count = loop_run_in(s, in[1], pos, in[2], &e);
+    steps += count;
+    if (steps > VM_STEP_LIMIT) {
+        r = -2;
+        goto out;
+    }
+    if (count < in[2]) goto fail;
+    pos = e;
+    if (count < in[3]) {
+        if (top > cap) {
+            r = -2;
+            goto out;
+        }
+        bt[top] = BT_LAZY | nt << 8;
+        bt[top + 1] = uint64_t(in - code);
+        bt[top + 2] = uint64_t(pos);
+        bt[top + 3] = count;
+        top += 4;
+    }
+    in += VM_INS;
+    VM_NEXT();
+}
+op_save:
+    caps[in[1]] = pos;
+    trail[nt++] = uint16_t(in[1]);
+    in += VM_INS;
+    VM_NEXT();
+op_split:
+    if (top > cap) {
+        r = -2;
+        goto out;
+    }
+    bt[top] = BT_BRANCH | nt << 8;
+    bt[top + 1] = in[1] * VM_INS;
+    bt[top + 2] = uint64_t(pos);
+    top += 4;
+    in += VM_INS;
+    VM_NEXT();
+op_jmp:
+    in = code + in[1] * VM_INS;
+    VM_NEXT();
+op_opt_begin:
+    regs[in[1]] = pos;
+    in += VM_INS;
+    VM_NEXT();
+op_opt_end:
+    VM_STEP_ON(pos != regs[in[1]]);
+op_guard: {
+    if (pos >= length) goto fail;
+    const uint32_t u = input[pos];
+    VM_STEP_ON(u >= 128 ? in[3] != 0 : (((u < 64 ? in[1] : in[2]) >> (u & 63)) & 1) != 0);
+}
+op_guard_skip: {
+    bool may = false;
+    if (pos < length) {
+        const uint32_t u = input[pos];
+        may = u >= 128 ? in[3] != 0 : (((u < 64 ? in[1] : in[2]) >> (u & 63)) & 1) != 0;
+    }
+    in = may ? in + VM_INS : code + (in[0] >> 16) * VM_INS;
+    VM_NEXT();
+}
+op_bol:
+    VM_STEP_ON(pos == 0 || ((s.flags & FLAG_M) && pos <= length && is_line_terminator(input[pos - 1])));
+op_eol:
+    VM_STEP_ON(pos == length || ((s.flags & FLAG_M) && pos < length && is_line_terminator(input[pos])));
+op_wb: {
+    const bool a = is_word(s, pos - 1), c = is_word(s, pos);
+    VM_STEP_ON(in[1] == 0 ? a != c : a == c);
+}
+fail:
+    // Back to the latest choice, unsetting the captures set since.
+    for (;;) {
+        if (top == 0) {
+            while (nt > 0) caps[trail[--nt]] = -1;
+            r = -1;
+            goto out;
+        }
+        if (++steps > VM_STEP_LIMIT) {
+            r = -2;
+            goto out;
+        }
+        top -= 4;
+        const uint64_t head = bt[top];
+        const uint64_t mark = head >> 8;
+        while (nt > mark) caps[trail[--nt]] = -1;
+        const uint64_t* lp = code + bt[top + 1];
+        pos = int64_t(bt[top + 2]);
+        if ((head & 0xFF) == BT_BRANCH) {
+            in = lp;
+            VM_NEXT();
+        }
+        uint64_t count = bt[top + 3];
+        if ((head & 0xFF) == BT_LOOP) {
+            // One count fewer; with a unit that must follow, the counts before it are passed over.
+            pos = prev_pos(s, pos);
+            count--;
+            const uint64_t want = lp[0] >> 8;
+            if (want != 0) {
+                while (count > lp[2] && (pos >= length || uint64_t(input[pos]) + 1 != want)) {
+                    pos--;
+                    count--;
+                    steps++;
                 }
-                if (count > lp[2]) {
-                    bt[top + 2] = uint64_t(pos);
-                    bt[top + 3] = count;
-                    top += 4;
+                if (steps > VM_STEP_LIMIT) {
+                    r = -2;
+                    goto out;
                 }
-                in = lp + VM_INS;
-                break;
             }
-            // BT_LAZY: one count more, if the node takes the next character.
-            int64_t e;
-            if (!atom_match(s, lp[1], pos, &e)) continue;
-            pos = e;
-            count++;
-            if (count < lp[3]) {
+            if (count > lp[2]) {
                 bt[top + 2] = uint64_t(pos);
                 bt[top + 3] = count;
                 top += 4;
             }
             in = lp + VM_INS;
-            break;
+            VM_NEXT();
         }
+        // BT_LAZY: one count more, if the node takes the next character.
+        int64_t e;
+        if (!atom_match(s, lp[1], pos, &e)) continue;
+        pos = e;
+        count++;
+        if (count < lp[3]) {
+            bt[top + 2] = uint64_t(pos);
+            bt[top + 3] = count;
+            top += 4;
+        }
+        in = lp + VM_INS;
+        VM_NEXT();
     }
+#undef VM_STEP_ON
+#undef VM_NEXT
 out:
     *steps_io = steps;
     return r;
