@@ -418,6 +418,10 @@ struct ScanPrep {
     uint32_t lone_body;  // node numbers and counts fit 32 bits: a node vector's length does
     uint32_t lone_lo, lone_hi;
     uint32_t lone_lead, lone_trail;
+    // lone_body is a class with its ASCII answers (outside unicode mode): the units 0-63 and
+    // 64-127 it takes, negation folded in.
+    bool lone_ascii;
+    uint64_t lone_take_lo, lone_take_hi;
     // The pattern is ^x{lo,hi}|y{lo,}$ with greedy loops over single-character nodes and no
     // groups, outside multiline and unicode mode (/^\s+|\s+$/): a match is the run of x at 0, or
     // else the run of y from the first position of the subject's trailing run of y on (see

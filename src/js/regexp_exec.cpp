@@ -472,6 +472,17 @@ inline uint64_t tail_from_of(const ScanPrep& sp) {
             }
         }
     }
+    sp.lone_ascii = false;
+    if (sp.lone_body != 0) {
+        const uint64_t bw = uint64_t(sp.lone_body) * NODE_WORDS;
+        const uint64_t bits = st.nodes[bw + 3];
+        if (st.nodes[bw] == RE_CLASS && (bits & CLASS_ASCII_READY) != 0) {
+            const bool neg = (bits & CLASS_NEGATED) != 0;
+            sp.lone_ascii = true;
+            sp.lone_take_lo = neg ? ~st.nodes[bw + 7] : st.nodes[bw + 7];
+            sp.lone_take_hi = neg ? ~st.nodes[bw + 8] : st.nodes[bw + 8];
+        }
+    }
     // The trimming alternation (see trim_head).
     sp.trim_head = sp.trim_tail = 0;
     // The trailing run's start comes from tail_from, so the pattern must have that plan too.
@@ -1474,13 +1485,8 @@ uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
     uint64_t steps = 0;
     // A class with its ASCII answers (\s+, [^;]+) runs here, one bit test a unit, as loop_run
     // runs it outside unicode mode (prep_lone leaves unicode patterns out).
-    const uint64_t bw = uint64_t(sp.lone_body) * NODE_WORDS;
-    const bool ascii_class = bw + NODE_WORDS <= st.node_words && st.nodes[bw] == RE_CLASS &&
-                             (st.nodes[bw + 3] & CLASS_ASCII_READY) != 0 && !sp.unicode;
-    const bool negated = ascii_class && (st.nodes[bw + 3] & CLASS_NEGATED) != 0;
-    const uint64_t take_lo = ascii_class ? (negated ? ~st.nodes[bw + 7] : st.nodes[bw + 7]) : 0;
-    const uint64_t take_hi = ascii_class ? (negated ? ~st.nodes[bw + 8] : st.nodes[bw + 8]) : 0;
-    const uint64_t first_range = ascii_class ? st.nodes[bw + 1] : 0, ranges = ascii_class ? st.nodes[bw + 2] : 0;
+    const bool ascii_class = sp.lone_ascii;
+    const uint64_t take_lo = sp.lone_take_lo, take_hi = sp.lone_take_hi;
     // As scan_run goes for this shape: each round moves pos on by at least one unit.
     for (uint64_t pos = from; pos <= last; pos++) {
         if (sp.first_few) pos = pos < stop ? find_unit(units, pos, stop, sp.first_pair[0], sp.first_pair[1]) : stop;
@@ -1496,8 +1502,10 @@ uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
                 const uint64_t c = at[i];
                 if (c < 128) {
                     if ((((c < 64 ? take_lo : take_hi) >> (c & 63)) & 1) == 0) break;
-                } else if (in_set(st, first_range, ranges, uint32_t(c)) == negated) {
-                    break;
+                } else {
+                    const uint64_t bw = uint64_t(sp.lone_body) * NODE_WORDS;
+                    if (in_set(st, st.nodes[bw + 1], st.nodes[bw + 2], uint32_t(c)) == ((st.nodes[bw + 3] & CLASS_NEGATED) != 0))
+                        break;
                 }
             }
             count = i;
