@@ -493,6 +493,9 @@ Result<uint8_t> split_single(Realm* realm, JsRegExp* re, JsStr* s, uint64_t lim,
 // Whether Get(r, "exec") is sure to answer the built-in exec without running script: r is a
 // RegExp on the realm's prototype, no own exec, and the prototype's exec is that data property.
 bool plain_exec(Realm* realm, Value r);
+// The own property of key on proto (the realm's RegExp.prototype), or null; the answer is
+// remembered until the prototype's table or shape changes or a collection runs.
+const val::Prop* proto_own(Realm* realm, JsObj* proto, uint64_t key);
 // Whether the realm's RegExp.prototype.exec is the built-in exec as a data property: then a RegExp
 // made on that prototype with no own exec runs the built-in one.
 bool proto_exec_builtin(Realm* realm);

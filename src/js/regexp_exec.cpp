@@ -52,11 +52,12 @@ struct MatchKeys {
 };
 MatchKeys g_match_keys{};
 
-// Where the realm's RegExp.prototype holds exec, as plain_exec found it last: valid while the
-// prototype keeps the same table (a rehash makes a new one) at the same shape version, and
-// emptied after every collection, so that a hit on the addresses is the same live records. The
-// property's kind and value are read again on each use: a plain write changes no version.
-struct ExecMemo {
+// Where the realm's RegExp.prototype holds exec, as plain_exec found it last, and its protocol
+// methods (one slot a key): valid while the prototype keeps the same table (a rehash makes a new
+// one) at the same shape version, and emptied after every collection, so that a hit on the
+// addresses is the same live records. The property's kind and value are read again on each use:
+// a plain write changes no version.
+struct ProtoMemo {
     const Realm* realm;
     const JsObj* proto;
     const val::PropTable* props;
@@ -64,7 +65,9 @@ struct ExecMemo {
     uint64_t key;
     const val::Prop* prop;
 };
-ExecMemo g_exec_memo{};
+ProtoMemo g_exec_memo{};
+constexpr uint64_t PROTO_MEMOS = 8;
+ProtoMemo g_proto_memo[PROTO_MEMOS];
 
 // The programs (see VmProg) of the patterns scanned lately, one slot per pattern address; emptied
 // with the memo, so that a hit is the same live pattern.
@@ -86,6 +89,7 @@ void prep_memo_flush(void*) {
     vm_flush();
     g_match_keys.realm = nullptr;
     g_exec_memo.realm = nullptr;
+    for (ProtoMemo& m : g_proto_memo) m.realm = nullptr;
 }
 
 bool memo_hooked() {
@@ -1675,7 +1679,7 @@ namespace {
 
 // RegExp.prototype's own exec property of the realm, or null; *key its key.
 const val::Prop* proto_exec_prop(Realm* realm, JsObj* proto, uint64_t* key) {
-    const ExecMemo& m = g_exec_memo;
+    const ProtoMemo& m = g_exec_memo;
     if (m.realm == realm && m.proto == proto && m.props == proto->props && m.ver == proto->ver) {
         *key = m.key;
         return m.prop;
@@ -1689,6 +1693,15 @@ const val::Prop* proto_exec_prop(Realm* realm, JsObj* proto, uint64_t* key) {
 }
 
 }  // namespace
+
+const val::Prop* proto_own(Realm* realm, JsObj* proto, uint64_t key) {
+    ProtoMemo& m = g_proto_memo[((key * 0x9E3779B97F4A7C15ull) >> 61) % PROTO_MEMOS];
+    if (m.realm == realm && m.proto == proto && m.key == key && m.props == proto->props && m.ver == proto->ver)
+        return m.prop;
+    const val::Prop* p = val::obj_get_own(proto, key);
+    if (p != nullptr && memo_hooked()) m = {realm, proto, proto->props, proto->ver, key, p};
+    return p;
+}
 
 bool plain_exec(Realm* realm, Value r) {
     if (!is_regexp(r)) return false;

@@ -1024,7 +1024,7 @@ Result<Value> string_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
                 JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
                 const uint64_t key = val::key_for_symbol(sym);
                 if (proto != nullptr && val::as_obj(p)->proto == proto && val::obj_ohne_key(val::as_obj(p), key)) {
-                    const val::Prop* own = val::obj_get_own(proto, key);
+                    const val::Prop* own = proto_own(realm, proto, key);
                     if (own != nullptr && !val::prop_is_accessor(own)) {
                         const JsObj* f = val::as_obj(own->value);
                         if (f != nullptr && f->cls == val::CLS_NATIVE && val::full(f)->native_id == nid)

@@ -972,7 +972,7 @@ TEST_F(RegExpTest, ReplaceSplitAndTestSeeEveryChangeOfThePrototypesExec) {
     // Whether RegExp.prototype.exec is still the built-in one is remembered between calls: a
     // plain write of another function, an accessor, a delete, a define back, more keys growing the
     // prototype's table and a collection in between must each be seen at the next call of
-    // replace, split and test.
+    // replace, split and test; so must a change of the protocol methods they look up.
     static const char* const cases[][2] = {
         {"(function () { var r = /a/g, o = [], orig = RegExp.prototype.exec, P = RegExp.prototype; "
          "o.push('xaxa'.replace(r, 'b'), r.test('a')); "
@@ -990,6 +990,19 @@ TEST_F(RegExpTest, ReplaceSplitAndTestSeeEveryChangeOfThePrototypesExec) {
          "o.push('xaxa'.replace(r, 'i')); "
          "return o.join(); })()",
          "xbxb,true,own,own,xaxa,false,xcxc,get,get,get,xdxd,xexe,def,def,def,def,xaxa,1,xgxg,grown,xaxa,xixi"},
+        // The same for the protocol methods String's replace and split look up.
+        {"(function () { var P = RegExp.prototype, o = [], rep = P[Symbol.replace], spl = P[Symbol.split]; "
+         "o.push('axb'.replace(/x/, '-'), 'axb'.split(/x/).length); "
+         "P[Symbol.replace] = function (s, v) { return 'own' + s + v; }; o.push('axb'.replace(/x/, '-')); "
+         "delete P[Symbol.replace]; o.push('a/x/b'.replace(/x/, '-')); "
+         "Object.defineProperty(P, Symbol.replace, {get: function () { o.push('get'); return rep; }, configurable: true}); "
+         "o.push('axb'.replace(/x/, '+')); "
+         "Object.defineProperty(P, Symbol.replace, {value: rep, writable: true, configurable: true}); "
+         "for (var j = 0; j < 3000; j++) new Array(50).fill(j); "
+         "P[Symbol.split] = function () { return ['s']; }; o.push('axb'.split(/x/).join()); "
+         "P[Symbol.split] = spl; o.push('axb'.replace(/x/, '=') + 'axb'.split(/x/).join()); "
+         "return o.join(); })()",
+         "a-b,2,ownaxb-,a-b,get,a+b,s,a=ba,b"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
