@@ -1309,6 +1309,34 @@ TEST_F(RegExpTest, ProgramAgreesWithTheMatcher) {
         {"(?:(a)b)?a", "", "aba a ab"},
         // Past the program's step limit the matcher runs the scan under its own budget.
         {"a*a*a*a*a*a*a*b", "", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        // Greedy loops over a group that cannot match empty: each iteration unsets the groups
+        // inside, a backtrack into an earlier iteration brings their values back, x+ takes its
+        // first iteration for sure, and loops holding x? (registers) or many iterations (past
+        // the trail) leave the scan to the matcher.
+        {"^\\s*(\\S*(\\s+\\S+)*)\\s*$", "", "  foo bar  baz  "},
+        {"^\\s*(\\S*(\\s+\\S+)*)\\s*$", "m", "a b\\n c d \\n\\ne"},
+        {"([a-zA-Z]|\\s)+", "", "ab c1 d"},
+        {"(\\s)+e", "", " e  e x e"},
+        {"((a)|b)+", "", "ab ba abab"},
+        {"(?:(a)|(b))*c", "", "abc bac c"},
+        {"(x(y)?)+z", "", "xyxz xz xyz"},
+        {"^([#.]?)((?:[\\w\\u0128-\\uffff*_-]|\\\\.)*)", "", "#foo-b\\u00e9r .x\\\\.y"},
+        {"(<(.|\\s)+>)", "", "a<b\\nc>d<e>"},
+        {"((a+)b)*c", "", "aabab abc c"},
+        {"(?:ab)+(a)?", "", "ababa"},
+        {"(a|ab)+c", "", "ababc aac abac"},
+        {"((a)|b)*?c", "", "abc"},
+        {"(?:((a)|b)+)?c", "", "abc c bac"},
+        {"((a)?b)+", "", "abb bab"},
+        {"((a|b)+;)+x", "", "ab;b;x a;;x"},
+        {"((K)|s)+", "i", "kKs\\u212a S"},
+        {"((K)|s)+", "iu", "kKs\\u212a S"},
+        {"(.|\\s)+(x)", "u", "\\ud83d\\ude00 \\ud83dx"},
+        {"(a|b)+", "y", "abab"},
+        {"(?:(a)|b)*c", "", "abababababababababababababababababababababababababababababababababababababababab"
+                            "abababababababababababababababababababababababababababababababababababababababab"
+                            "abababababababababababababababababababababababababababababababababababababababab"
+                            "ababababababababababababababababababababababababababababababababababababababababc"},
     };
     for (const auto& c : cases) {
         const std::string call = "print(all('" + std::string(c[0]) + "', '" + c[1] + "', '" + c[2] + "'))";
