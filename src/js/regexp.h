@@ -323,8 +323,9 @@ int64_t depth_budget();
 uint64_t stack_budget();
 
 // A pattern without back-references, lookaround and loops whose body is more than one character
-// (x? and x?? aside) also compiles to a small program of four-word instructions run over an
-// explicit backtrack stack: the same search in the same order as the matcher, without its frames.
+// (x? and x?? aside, and greedy loops over a group that cannot match empty) also compiles to a
+// small program of four-word instructions run over an explicit backtrack stack: the same search
+// in the same order as the matcher, without its frames.
 constexpr uint32_t VM_CODE_MAX = 640;   // words: 160 instructions
 constexpr uint32_t VM_REGS_MAX = 32;    // optional groups
 // Steps a scan on the program may take before it gives up and the matcher runs the scan anew

@@ -1328,7 +1328,7 @@ enum VmOp : uint64_t {
     VM_WB,         // w1 0 \b, 1 \B
 };
 // Not an op of the table below: a group loop's iteration unsets the captures of its groups,
-// slots w1 .. w2 - 1 (see the loop in vm_chain). Its value sits past the sixteen of the table's
+// slots w1 .. w2 - 1, after w3 marks on the trail (see VM_ITER_NODES and the loop in vm_chain). Its value sits past the sixteen of the table's
 // low four bits, which the dispatch masks with five.
 constexpr uint64_t VM_RESET = 16;
 // Also past them: VM_SAVE inside a group loop, where a slot is set again on one way and its former
@@ -1344,6 +1344,14 @@ constexpr uint32_t VM_TRAIL_MAX = VM_TRAIL_ONCE + 256;
 // A trail entry's slot (capture slots fit 15 bits: a program's groups do), with this bit when its
 // former value is kept beside it; without it the slot was unset.
 constexpr uint32_t TRAIL_KEPT = 0x8000;
+// The matcher goes a frame or a few deeper for each node a match passes; iterations of a group
+// loop add up on one way, while a program (forward otherwise) passes each node once. So that the
+// matcher would meet none of its depth and frame budgets where the program answers, each
+// iteration also puts marks on the trail, one for every VM_ITER_NODES nodes of its body and one
+// more: the trail's room for loops then bounds the nodes of the iterations on the way (below
+// 256 * VM_ITER_NODES), and past it the matcher runs the scan. A mark names slot 0, which the
+// program never sets, with its value kept.
+constexpr uint64_t VM_ITER_NODES = 4;
 
 inline void trail_undo(int64_t* caps, const uint16_t* trail, const int64_t* old, uint64_t i) {
     const uint32_t e = trail[i];
@@ -1365,6 +1373,7 @@ struct VmBuild {
     bool bad;
     uint64_t guarded;  // a group whose guard the instruction before its x? tests already
     uint32_t loops;    // group loops around the instruction being compiled
+    uint32_t nodes;    // nodes compiled so far
 };
 
 uint32_t vm_emit(VmBuild& b, uint64_t op, uint64_t a = 0, uint64_t x = 0, uint64_t c = 0) {
@@ -1391,6 +1400,7 @@ void vm_chain(VmBuild& b, uint64_t node, int depth) {
         return;
     }
     for (; node != 0 && !b.bad; node = w(s, node, W_NEXT)) {
+        b.nodes++;
         switch (w(s, node, 0)) {
             case RE_EMPTY:
                 break;
@@ -1478,11 +1488,13 @@ void vm_chain(VmBuild& b, uint64_t node, int depth) {
                     }
                     const uint32_t head = b.p.len / VM_INS;
                     const uint32_t split = vm_emit(b, VM_SPLIT);
-                    if (g_lo <= g_hi) vm_emit(b, VM_RESET, 2 * g_lo, 2 * g_hi + 2);
+                    const uint32_t reset = g_lo <= g_hi ? vm_emit(b, VM_RESET, 2 * g_lo, 2 * g_hi + 2) : vm_emit(b, VM_RESET, 0, 0);
                     b.loops++;
+                    const uint32_t nodes_before = b.nodes;
                     vm_chain(b, body, depth + 1);
                     b.loops--;
                     vm_emit(b, VM_JMP, head);
+                    if (!b.bad) b.p.code[reset + 3] = 1 + (b.nodes - nodes_before) / VM_ITER_NODES;
                     if (!b.bad) b.p.code[split + 1] = b.p.len / VM_INS;
                     // Registers are read on the way that set them, which a loop would break.
                     if (b.regs != regs_before) b.bad = true;
@@ -1541,7 +1553,7 @@ void vm_compile(const MatchState& s, uint64_t root, VmProg& out) {
     if (s.node_words < NODE_WORDS || (s.nodes[5] & N0_LINKS_OK) == 0 || root == 0) return;
     // The trail names a slot in 15 bits.
     if (s.capture_slots > TRAIL_KEPT) return;
-    VmBuild b{s, out, 0, false, 0, 0};
+    VmBuild b{s, out, 0, false, 0, 0, 0};
     vm_chain(b, root, 0);
     vm_emit(b, VM_MATCH);
     if (b.bad) return;
@@ -1694,6 +1706,14 @@ op_save_again:
     in += VM_INS;
     VM_NEXT();
 op_reset:
+    if (nt + in[3] > VM_TRAIL_MAX - VM_TRAIL_ONCE) {
+        r = -2;
+        goto out;
+    }
+    for (uint64_t k = 0; k < in[3]; k++) {
+        trail[nt] = uint16_t(TRAIL_KEPT);
+        trail_old[nt++] = caps[0];
+    }
     for (uint64_t k = in[1]; k < in[2]; k++) {
         if (caps[k] == -1) continue;
         if (nt >= VM_TRAIL_MAX - VM_TRAIL_ONCE) {

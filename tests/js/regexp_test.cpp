@@ -1348,6 +1348,23 @@ TEST_F(RegExpTest, ProgramAgreesWithTheMatcher) {
         EXPECT_EQ(on, off) << c[0] << " /" << c[1];
         EXPECT_EQ(on.find("Error"), std::string::npos) << on;
     }
+    // Group loops over many iterations: where the matcher runs out of its depth or frames (no
+    // match) the program must not answer either, so both give the same at every size.
+    const std::string deep =
+        "var pats = [/(?:(a)|b)*c/, /(?:ab)*c/, /(\\s+\\S+)*$/, /(?:a|bc)*d/, /((a)|b)+c/, /(?:x|\\\\.)+y/, /((?:ab)+;)*x/];\n"
+        "var subj = [n => 'ab'.repeat(n) + 'c', n => 'ab'.repeat(n) + 'c', n => ' a'.repeat(n), n => 'abc'.repeat(n) + 'd',\n"
+        "            n => 'ab'.repeat(n) + 'c', n => 'x\\\\.'.repeat(n) + 'y', n => 'abab;'.repeat(n) + 'x'];\n"
+        "var out = [];\n"
+        "for (var i = 0; i < pats.length; i++) for (var n of [10, 60, 200, 500, 1000, 1500, 2000, 3000, 4000, 6000]) {\n"
+        "  var m = pats[i].exec(subj[i](n)); out.push(m ? m[0].length + ':' + m.slice(1).map(x => x === undefined ? 'U' : x.length) : 'null');\n"
+        "}\n"
+        "print(out.join());";
+    regexp::regexp_vm(true);
+    const std::string deep_on = run(deep);
+    regexp::regexp_vm(false);
+    EXPECT_EQ(deep_on, run(deep));
+    regexp::regexp_vm(true);
+    EXPECT_NE(deep_on.find("null"), std::string::npos) << deep_on.substr(0, 200);
     // A scan over many start positions spends the budget as the matcher's would, without a
     // choice or a loop to test it on the way.
     const std::string long_scan = "print(show(/(?:x|y)z/.exec('x'.repeat(3000000) + 'z')))";
