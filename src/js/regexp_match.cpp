@@ -1393,6 +1393,36 @@ uint32_t vm_emit(VmBuild& b, uint64_t op, uint64_t a = 0, uint64_t x = 0, uint64
 
 bool single_kind(uint64_t kind) { return kind == RE_CHAR || kind == RE_CLASS || kind == RE_DOT; }
 
+// Whether every match of the chain from node takes at least one unit (false when unsure).
+bool chain_takes_unit(const MatchState& s, uint64_t node, int depth) {
+    if (depth > VM_DEPTH_MAX) return false;
+    for (uint64_t n = 0; node != 0 && ++n <= s.node_words; node = w(s, node, W_NEXT)) {
+        switch (w(s, node, 0)) {
+            case RE_CHAR:
+            case RE_CLASS:
+            case RE_DOT:
+                return true;
+            case RE_GROUP:
+                if (chain_takes_unit(s, w(s, node, W_BODY), depth + 1)) return true;
+                break;
+            case RE_REPEAT:
+                if (w(s, node, 1) >= 1 && chain_takes_unit(s, w(s, node, W_BODY), depth + 1)) return true;
+                break;
+            case RE_ALTERNATION: {
+                bool all = true;
+                uint64_t k = 0;
+                for (uint64_t alt = w(s, node, W_BODY); alt != 0 && all; alt = w(s, alt, W_ALT))
+                    all = ++k <= s.node_words && chain_takes_unit(s, alt, depth + 1);
+                if (all && k != 0) return true;
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
 void vm_chain(VmBuild& b, uint64_t node, int depth) {
     const MatchState& s = b.s;
     if (depth > VM_DEPTH_MAX) {
@@ -1471,9 +1501,9 @@ void vm_chain(VmBuild& b, uint64_t node, int depth) {
                 }
                 if (hi == 0) break;  // x{0} takes nothing; its groups stay unset
                 if (hi == REPEAT_NO_MAX && lo <= 1 && greedy && w(s, body, 0) == RE_GROUP && w(s, body, W_NEXT) == 0 &&
-                    (w(s, body, 7) & GUARD_READY) != 0) {
-                    // A greedy loop over a group that cannot match empty (its guard says so), so
-                    // each iteration takes a unit: an iteration unsets the groups inside, runs the
+                    chain_takes_unit(s, body, depth + 1)) {
+                    // A greedy loop over a group that cannot match empty, so each iteration takes
+                    // a unit: an iteration unsets the groups inside, runs the
                     // body and goes back for another; the choice to stop instead is tried when what
                     // follows fails. The first iteration of x+ is not a choice.
                     const uint64_t g_lo = w(s, node, 7), g_hi = w(s, node, 8);

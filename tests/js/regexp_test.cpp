@@ -1333,6 +1333,15 @@ TEST_F(RegExpTest, ProgramAgreesWithTheMatcher) {
         {"((K)|s)+", "iu", "kKs\\u212a S"},
         {"(.|\\s)+(x)", "u", "\\ud83d\\ude00 \\ud83dx"},
         {"(a|b)+", "y", "abab"},
+        // Bodies that may match empty are the matcher's; one that cannot, without a guard, the program's.
+        {"(a|)*b", "", "aab b"},
+        {"(a?)+b", "", "aab b"},
+        {"(a*)*b", "", "aab b"},
+        {"((?=a)|b)+", "", "bab"},
+        {"(\\b|a)+", "", "aa a"},
+        {"((a)|(b)?)*c", "", "abc c"},
+        {"^[^<]*(<(.|\\s)+>)[^>]*$|^#(\\w+)$", "", "x<a\\nb>y"},
+        {"(?:(.)|\\s)+!", "s", "ab\\n c!"},
         {"(?:(a)|b)*c", "", "abababababababababababababababababababababababababababababababababababababababab"
                             "abababababababababababababababababababababababababababababababababababababababab"
                             "abababababababababababababababababababababababababababababababababababababababab"
