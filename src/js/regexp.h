@@ -323,8 +323,9 @@ int64_t depth_budget();
 uint64_t stack_budget();
 
 // A pattern without back-references, lookaround and loops whose body is more than one character
-// (x? and x?? aside) also compiles to a small program of four-word instructions run over an
-// explicit backtrack stack: the same search in the same order as the matcher, without its frames.
+// (x? and x?? aside, and greedy loops over a group that cannot match empty) also compiles to a
+// small program of four-word instructions run over an explicit backtrack stack: the same search
+// in the same order as the matcher, without its frames.
 constexpr uint32_t VM_CODE_MAX = 640;   // words: 160 instructions
 constexpr uint32_t VM_REGS_MAX = 32;    // optional groups
 // Steps a scan on the program may take before it gives up and the matcher runs the scan anew
@@ -418,6 +419,16 @@ struct ScanPrep {
     uint32_t lone_body;  // node numbers and counts fit 32 bits: a node vector's length does
     uint32_t lone_lo, lone_hi;
     uint32_t lone_lead, lone_trail;
+    // lone_body is a class with its ASCII answers (outside unicode mode): the units 0-63 and
+    // 64-127 it takes, negation folded in.
+    bool lone_ascii;
+    uint64_t lone_take_lo, lone_take_hi;
+    // The pattern is ^x{lo,hi}|y{lo,}$ with greedy loops over single-character nodes and no
+    // groups, outside multiline and unicode mode (/^\s+|\s+$/): a match is the run of x at 0, or
+    // else the run of y from the first position of the subject's trailing run of y on (see
+    // trim_next). trim_tail is y's node (0 for another pattern).
+    uint32_t trim_head, trim_head_lo, trim_head_hi;
+    uint32_t trim_tail, trim_tail_lo;
 };
 // A capture vector for one match: on the stack up to CAPTURE_LOCAL slots, else a collected vector
 // the holder keeps reachable. Scans through the same CapBuf on the same subject share one ScanPrep.
@@ -467,6 +478,13 @@ bool prep_lone(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);
 // subject's length) as the matcher would run it: 1 with the match in cb's captures, 0 for none,
 // 2 when the step budget ended it.
 uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last);
+// Whether re has the trimming shape (see trim_head) and s is short enough that no budget can
+// end a scan of it, so that trim_next finds its matches directly; prepares cb (made by
+// cap_buf_init for re) for scans of s either way.
+bool prep_trim(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);
+// After prep_trim answered true: the scan over start positions from..last (from <= last <= the
+// subject's length) as the matcher would run it: 1 with the match in cb's captures, 0 for none.
+uint32_t trim_next(CapBuf& cb, uint64_t from, uint64_t last);
 // After prep_literal answered true: the first match at or after from, its start and end.
 bool literal_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end);
 // split's private splitter for a pattern of one character, class or dot without groups: every
@@ -476,6 +494,9 @@ Result<uint8_t> split_single(Realm* realm, JsRegExp* re, JsStr* s, uint64_t lim,
 // Whether Get(r, "exec") is sure to answer the built-in exec without running script: r is a
 // RegExp on the realm's prototype, no own exec, and the prototype's exec is that data property.
 bool plain_exec(Realm* realm, Value r);
+// The own property of key on proto (the realm's RegExp.prototype), or null; the answer is
+// remembered until the prototype's table or shape changes or a collection runs.
+const val::Prop* proto_own(Realm* realm, JsObj* proto, uint64_t key);
 // Whether the realm's RegExp.prototype.exec is the built-in exec as a data property: then a RegExp
 // made on that prototype with no own exec runs the built-in one.
 bool proto_exec_builtin(Realm* realm);

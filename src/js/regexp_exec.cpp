@@ -52,6 +52,23 @@ struct MatchKeys {
 };
 MatchKeys g_match_keys{};
 
+// Where the realm's RegExp.prototype holds exec, as plain_exec found it last, and its protocol
+// methods (one slot a key): valid while the prototype keeps the same table (a rehash makes a new
+// one) at the same shape version, and emptied after every collection, so that a hit on the
+// addresses is the same live records. The property's kind and value are read again on each use:
+// a plain write changes no version.
+struct ProtoMemo {
+    const Realm* realm;
+    const JsObj* proto;
+    const val::PropTable* props;
+    uint64_t ver;
+    uint64_t key;
+    const val::Prop* prop;
+};
+ProtoMemo g_exec_memo{};
+constexpr uint64_t PROTO_MEMOS = 8;
+ProtoMemo g_proto_memo[PROTO_MEMOS];
+
 // The programs (see VmProg) of the patterns scanned lately, one slot per pattern address; emptied
 // with the memo, so that a hit is the same live pattern.
 // Their code lies in one arena, taken in order and emptied with the slots.
@@ -71,6 +88,8 @@ void prep_memo_flush(void*) {
     for (ScanPrep& p : g_prep_memo) p.made = false;
     vm_flush();
     g_match_keys.realm = nullptr;
+    g_exec_memo.realm = nullptr;
+    for (ProtoMemo& m : g_proto_memo) m.realm = nullptr;
 }
 
 bool memo_hooked() {
@@ -455,6 +474,44 @@ inline uint64_t tail_from_of(const ScanPrep& sp) {
                 sp.lone_lead = uint32_t(lead);
                 sp.lone_trail = uint32_t(after);
             }
+        }
+    }
+    sp.lone_ascii = false;
+    if (sp.lone_body != 0) {
+        const uint64_t bw = uint64_t(sp.lone_body) * NODE_WORDS;
+        const uint64_t bits = st.nodes[bw + 3];
+        if (st.nodes[bw] == RE_CLASS && (bits & CLASS_ASCII_READY) != 0) {
+            const bool neg = (bits & CLASS_NEGATED) != 0;
+            sp.lone_ascii = true;
+            sp.lone_take_lo = neg ? ~st.nodes[bw + 7] : st.nodes[bw + 7];
+            sp.lone_take_hi = neg ? ~st.nodes[bw + 8] : st.nodes[bw + 8];
+        }
+    }
+    // The trimming alternation (see trim_head).
+    sp.trim_head = sp.trim_tail = 0;
+    // The trailing run's start comes from tail_from, so the pattern must have that plan too.
+    if (!sp.unicode && !sticky && (re->re_bits & FLAG_M) == 0 && st.capture_slots == 2 && rk == RE_ALTERNATION &&
+        st.nodes[rw + W_NEXT] == 0 && (st.nodes[5] & N0_TAIL_RUN) != 0) {
+        auto at = [&](uint64_t n, uint64_t i) {
+            return n != 0 && n * NODE_WORDS + NODE_WORDS <= st.node_words ? st.nodes[n * NODE_WORDS + i] : ~uint64_t(0);
+        };
+        // A greedy loop over one character node with nothing after it but `after` (0 for none).
+        auto loop_then = [&](uint64_t n, uint64_t after) {
+            const uint64_t body = at(n, W_BODY);
+            return at(n, 0) == RE_REPEAT && at(n, W_ALT) == 0 && at(n, 3) != 0 &&
+                   at(n, 1) <= at(n, 2) && at(n, 2) <= REPEAT_NO_MAX && at(n, W_NEXT) == after &&
+                   (at(body, 0) == RE_CHAR || at(body, 0) == RE_CLASS || at(body, 0) == RE_DOT) && at(body, W_NEXT) == 0;
+        };
+        const uint64_t a = at(sp.root, W_BODY), b = at(a, W_ALT);
+        const uint64_t la = at(a, W_NEXT), lb = b, end = at(b, W_NEXT);
+        if (a != ~uint64_t(0) && b != ~uint64_t(0) && b != 0 && at(b, W_ALT) == 0 && at(a, 0) == RE_LINE_START &&
+            loop_then(la, 0) && at(end, 0) == RE_LINE_END && at(end, W_NEXT) == 0 && at(end, W_ALT) == 0 &&
+            loop_then(lb, end) && at(lb, 2) == REPEAT_NO_MAX && at(la, 1) <= 0xFFFFFFFFull && at(lb, 1) <= 0xFFFFFFFFull) {
+            sp.trim_head = uint32_t(at(la, W_BODY));
+            sp.trim_head_lo = uint32_t(at(la, 1));
+            sp.trim_head_hi = uint32_t(at(la, 2));
+            sp.trim_tail = uint32_t(at(lb, W_BODY));
+            sp.trim_tail_lo = uint32_t(at(lb, 1));
         }
     }
     sp.tail_from = tail_from_of(sp);
@@ -1430,13 +1487,36 @@ uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
     const val::Unit* units = subject_units(sp);
     const uint64_t stop = last < size ? last + 1 : size;
     uint64_t steps = 0;
+    // A class with its ASCII answers (\s+, [^;]+) runs here, one bit test a unit, as loop_run
+    // runs it outside unicode mode (prep_lone leaves unicode patterns out).
+    const bool ascii_class = sp.lone_ascii;
+    const uint64_t take_lo = sp.lone_take_lo, take_hi = sp.lone_take_hi;
     // As scan_run goes for this shape: each round moves pos on by at least one unit.
     for (uint64_t pos = from; pos <= last; pos++) {
         if (sp.first_few) pos = pos < stop ? find_unit(units, pos, stop, sp.first_pair[0], sp.first_pair[1]) : stop;
         else pos = first_unit_scan(sp.first, units, pos, stop);
         if (pos >= stop) break;
         int64_t e = int64_t(pos);
-        const uint64_t count = loop_run(st, sp.lone_body, int64_t(pos), sp.lone_hi, &e);
+        uint64_t count;
+        if (ascii_class) {
+            const uint64_t room = size - pos, lim = sp.lone_hi < room ? sp.lone_hi : room;
+            const val::Unit* at = units + pos;
+            uint64_t i = 0;
+            for (; i < lim; i++) {
+                const uint64_t c = at[i];
+                if (c < 128) {
+                    if ((((c < 64 ? take_lo : take_hi) >> (c & 63)) & 1) == 0) break;
+                } else {
+                    const uint64_t bw = uint64_t(sp.lone_body) * NODE_WORDS;
+                    if (in_set(st, st.nodes[bw + 1], st.nodes[bw + 2], uint32_t(c)) == ((st.nodes[bw + 3] & CLASS_NEGATED) != 0))
+                        break;
+                }
+            }
+            count = i;
+            e = int64_t(pos + i);
+        } else {
+            count = loop_run(st, sp.lone_body, int64_t(pos), sp.lone_hi, &e);
+        }
         steps += 1 + count + (count >= sp.lone_lo ? 1 : 0);
         if (steps > RE_STEP_LIMIT) return 2;
         if (count >= sp.lone_lo) {
@@ -1446,6 +1526,44 @@ uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
         }
     }
     return 0;
+}
+
+bool prep_trim(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
+    if ((re->re_bits & FLAG_Y) != 0) return false;
+    prep_plain(realm, re, s, cb);
+    const ScanPrep& sp = cb.prep;
+    // Where the scan would run the program (its budgets met, see scan_run), on a subject short
+    // enough that the program's step limit is never reached: a scan costs it at most a few steps
+    // a unit.
+    return sp.runnable && sp.trim_tail != 0 && g_vm_on && s->len <= VM_STEP_LIMIT / 8 && stack_budget() == 0 &&
+           depth_budget() >= DEPTH_BUDGET_START && sp.tail_from <= s->len;
+}
+
+uint32_t trim_next(CapBuf& cb, uint64_t from, uint64_t last) {
+    ScanPrep& sp = cb.prep;
+    MatchState& st = sp.st;
+    const uint64_t size = sp.subject->len;
+    subject_units(sp);
+    if (from > last) return 0;
+    // At 0 the head alternative first: its greedy loop, with nothing after it, takes the whole
+    // run when that is long enough.
+    if (from == 0) {
+        int64_t e = 0;
+        const uint64_t count = loop_run(st, sp.trim_head, 0, sp.trim_head_hi, &e);
+        if (count >= sp.trim_head_lo) {
+            cb.caps[0] = 0;
+            cb.caps[1] = e;
+            return 1;
+        }
+    }
+    // The tail alternative matches from pos exactly when the run of its node from pos reaches
+    // the end, at least lo long: from the trailing run's start on (tail_from, found for this
+    // subject), while what is left is long enough.
+    const uint64_t pos = from > sp.tail_from ? from : sp.tail_from;
+    if (pos > last || size - pos < sp.trim_tail_lo) return 0;
+    cb.caps[0] = int64_t(pos);
+    cb.caps[1] = int64_t(size);
+    return 1;
 }
 
 bool literal_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end) {
@@ -1557,24 +1675,50 @@ Result<uint8_t> regexp_test(Realm* realm, Value r, Value sv) {
 
 void regexp_vm(bool on) { g_vm_on = on; }
 
+namespace {
+
+// RegExp.prototype's own exec property of the realm, or null; *key its key.
+const val::Prop* proto_exec_prop(Realm* realm, JsObj* proto, uint64_t* key) {
+    const ProtoMemo& m = g_exec_memo;
+    if (m.realm == realm && m.proto == proto && m.props == proto->props && m.ver == proto->ver) {
+        *key = m.key;
+        return m.prop;
+    }
+    Result<uint64_t> k = ascii_key(realm, "exec", 4);
+    if (!k.ok()) return nullptr;
+    *key = k.value;
+    const val::Prop* p = val::obj_get_own(proto, k.value);
+    if (p != nullptr && memo_hooked()) g_exec_memo = {realm, proto, proto->props, proto->ver, k.value, p};
+    return p;
+}
+
+}  // namespace
+
+const val::Prop* proto_own(Realm* realm, JsObj* proto, uint64_t key) {
+    ProtoMemo& m = g_proto_memo[((key * 0x9E3779B97F4A7C15ull) >> 61) % PROTO_MEMOS];
+    if (m.realm == realm && m.proto == proto && m.key == key && m.props == proto->props && m.ver == proto->ver)
+        return m.prop;
+    const val::Prop* p = val::obj_get_own(proto, key);
+    if (p != nullptr && memo_hooked()) m = {realm, proto, proto->props, proto->ver, key, p};
+    return p;
+}
+
 bool plain_exec(Realm* realm, Value r) {
     if (!is_regexp(r)) return false;
     JsObj* o = val::as_obj(r);
     JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
     if (proto == nullptr || o->proto != proto) return false;
-    Result<uint64_t> k = ascii_key(realm, "exec", 4);
-    if (!k.ok()) return false;
+    uint64_t key = 0;
+    const val::Prop* p = proto_exec_prop(realm, proto, &key);
     // The key's bit in the table answers for a RegExp without own methods, without a probe.
-    if (!val::obj_ohne_key(o, k.value)) return false;
-    const val::Prop* p = val::obj_get_own(proto, k.value);
-    return p != nullptr && !val::prop_is_accessor(p) && is_builtin_exec(p->value);
+    return p != nullptr && val::obj_ohne_key(o, key) && !val::prop_is_accessor(p) && is_builtin_exec(p->value);
 }
 
 bool proto_exec_builtin(Realm* realm) {
     JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
-    Result<uint64_t> k = ascii_key(realm, "exec", 4);
-    if (proto == nullptr || !k.ok()) return false;
-    const val::Prop* p = val::obj_get_own(proto, k.value);
+    if (proto == nullptr) return false;
+    uint64_t key = 0;
+    const val::Prop* p = proto_exec_prop(realm, proto, &key);
     return p != nullptr && !val::prop_is_accessor(p) && is_builtin_exec(p->value);
 }
 
@@ -1762,13 +1906,22 @@ Result<Value> regexp_dispatch(Realm* realm, uint64_t id, Value this_v, Args* arg
     if (id >= 3430 && id <= 3435) return string_side(realm, id, this_v, args);
     if (id == 3440) return string_iter_next(realm, this_v);
     if (id >= 3420 && id <= 3424) return symbol_side(realm, id, this_v, args);
-    if (id == 3401 || id == 3402) {
-        if (!is_regexp(this_v)) return type_error(realm, MSG_NOT_REGEXP, 40);
-        if (id == 3402) {
-            Result<uint8_t> t = regexp_test(realm, this_v, interp::args_at(realm, args, 0));
-            if (!t.ok() || thrown(realm)) return undef(realm, t.status);
-            return {STATUS_OK, val::realm_bool(realm, t.value != 0)};
+    if (id == 3402) {
+        // RegExpExec: an exec other than the built-in one (on the object or its prototype) answers.
+        if (!plain_exec(realm, this_v)) {
+            if (!val::is_object(this_v)) return type_error(realm, MSG_NOT_OBJECT, 29);
+            Result<uint64_t> str = interp::to_string(realm, interp::args_at(realm, args, 0));
+            if (!str.ok() || thrown(realm)) return undef(realm, str.status);
+            Result<Value> m = exec_of(realm, this_v, str.value);
+            if (!m.ok() || thrown(realm)) return undef(realm, m.status);
+            return {STATUS_OK, val::realm_bool(realm, !val::is_null(m.value))};
         }
+        Result<uint8_t> t = regexp_test(realm, this_v, interp::args_at(realm, args, 0));
+        if (!t.ok() || thrown(realm)) return undef(realm, t.status);
+        return {STATUS_OK, val::realm_bool(realm, t.value != 0)};
+    }
+    if (id == 3401) {
+        if (!is_regexp(this_v)) return type_error(realm, MSG_NOT_REGEXP, 40);
         Result<Value> r = regexp_exec(realm, this_v, interp::args_at(realm, args, 0));
         if (!r.ok() || thrown(realm)) return undef(realm, r.status);
         return r;

@@ -467,6 +467,8 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uin
     // So does a run of plain units, found by its least common unit, and a lone loop (\s+).
     const bool literal = !single && prep_literal(realm, re, str, cb);
     const bool lone = !single && !literal && prep_lone(realm, re, str, cb);
+    // And a trimming alternation (/^\s+|\s+$/).
+    const bool trim = !single && !literal && !lone && prep_trim(realm, re, str, cb);
     for (; round < LOOP_MAX; round++) {
         if (single || literal) {
             uint64_t at = 0, end = 0;
@@ -476,6 +478,8 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uin
         } else if (lone) {
             // A spent budget ends the loop as a scan without a match would.
             if (last > sl || lone_next(cb, last, sl) != 1) break;
+        } else if (trim) {
+            if (last > sl || trim_next(cb, last, sl) != 1) break;
         } else {
             Result<uint8_t> f = exec_at(realm, re, str, last, cb);
             if (!f.ok() || thrown(realm)) return undef(realm, f.status);
@@ -1020,7 +1024,7 @@ Result<Value> string_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
                 JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
                 const uint64_t key = val::key_for_symbol(sym);
                 if (proto != nullptr && val::as_obj(p)->proto == proto && val::obj_ohne_key(val::as_obj(p), key)) {
-                    const val::Prop* own = val::obj_get_own(proto, key);
+                    const val::Prop* own = proto_own(realm, proto, key);
                     if (own != nullptr && !val::prop_is_accessor(own)) {
                         const JsObj* f = val::as_obj(own->value);
                         if (f != nullptr && f->cls == val::CLS_NATIVE && val::full(f)->native_id == nid)

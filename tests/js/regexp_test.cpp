@@ -282,7 +282,7 @@ TEST_F(RegExpTest, ExecAndLastIndex) {
         {"(function () { var r = /a/; r.exec = () => 3; return err(() => r[Symbol.match]('a')); })()",
          "TypeError: exec must answer an object or null"},
         {"err(() => RegExp.prototype.exec.call({}, 'a'))", "TypeError: the receiver is not a regular expression"},
-        {"(function () { var r = /a/; r.exec = () => null; return r.test('a'); })()", "true"},
+        {"(function () { var r = /a/; r.exec = () => null; return r.test('a'); })()", "false"},
         {"(function () { var o = {}, seen = []; ['global','ignoreCase','multiline','sticky','unicode','dotAll',"
          "'hasIndices','unicodeSets'].forEach(function (k) { Object.defineProperty(o, k, { get() { seen.push(k); "
          "return false; } }); }); o.exec = () => null; RegExp.prototype[Symbol.search].call(o, 'x'); "
@@ -954,6 +954,59 @@ TEST_F(RegExpTest, NodeVectorWithALinkOutsideItNeverMatches) {
     EXPECT_EQ(found.value, 0);
 }
 
+TEST_F(RegExpTest, TestRunsAnExecOtherThanTheBuiltInOne) {
+    // test goes through RegExpExec as ECMA-262 has it: any object with an exec of its own or on
+    // its prototype, whose answer must be an object or null; a non-callable exec is passed over.
+    static const char* const cases[][2] = {
+        {"(function () { var o = [], x = {exec: function (s) { o.push(typeof s + s); return {}; }}; "
+         "o.push(RegExp.prototype.test.call(x, 5)); "
+         "[1, {}].forEach(function (v) { try { RegExp.prototype.test.call(v, 'a'); } catch (e) { o.push(e.name); } }); "
+         "var r = /x/; r.exec = function () { return 3; }; try { r.test('x'); } catch (e) { o.push(e.name); } "
+         "var q = /x/; q.exec = 7; o.push(q.test('x'), q.test('y')); return o.join(); })()",
+         "string5,true,TypeError,TypeError,TypeError,true,false"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, ReplaceSplitAndTestSeeEveryChangeOfThePrototypesExec) {
+    // Whether RegExp.prototype.exec is still the built-in one is remembered between calls: a
+    // plain write of another function, an accessor, a delete, a define back, more keys growing the
+    // prototype's table and a collection in between must each be seen at the next call of
+    // replace, split and test; so must a change of the protocol methods they look up.
+    static const char* const cases[][2] = {
+        {"(function () { var r = /a/g, o = [], orig = RegExp.prototype.exec, P = RegExp.prototype; "
+         "o.push('xaxa'.replace(r, 'b'), r.test('a')); "
+         "P.exec = function (s) { o.push('own'); return null; }; o.push('xaxa'.replace(r, 'b'), r.test('a')); "
+         "P.exec = orig; o.push('xaxa'.replace(r, 'c')); "
+         "Object.defineProperty(P, 'exec', {get: function () { o.push('get'); return orig; }, configurable: true}); "
+         "o.push('xaxa'.replace(r, 'd')); "
+         "delete P.exec; o.push('xaxa'.replace(r, 'e')); "
+         "Object.defineProperty(P, 'exec', {value: function () { o.push('def'); return null; }, writable: true, configurable: true}); "
+         "o.push('xaxa'.replace(r, 'f'), 'a-a'.split(/-/).length); "
+         "P.exec = orig; o.push('xaxa'.replace(r, 'g')); "
+         "for (var i = 0; i < 40; i++) P['k' + i] = i; P.exec = function () { o.push('grown'); return null; }; "
+         "o.push('xaxa'.replace(r, 'h')); P.exec = orig; "
+         "for (var j = 0; j < 3000; j++) new Array(50).fill('x' + j); "
+         "o.push('xaxa'.replace(r, 'i')); "
+         "return o.join(); })()",
+         "xbxb,true,own,own,xaxa,false,xcxc,get,get,get,xdxd,xexe,def,def,def,def,xaxa,1,xgxg,grown,xaxa,xixi"},
+        // The same for the protocol methods String's replace and split look up.
+        {"(function () { var P = RegExp.prototype, o = [], rep = P[Symbol.replace], spl = P[Symbol.split]; "
+         "o.push('axb'.replace(/x/, '-'), 'axb'.split(/x/).length); "
+         "P[Symbol.replace] = function (s, v) { return 'own' + s + v; }; o.push('axb'.replace(/x/, '-')); "
+         "delete P[Symbol.replace]; o.push('a/x/b'.replace(/x/, '-')); "
+         "Object.defineProperty(P, Symbol.replace, {get: function () { o.push('get'); return rep; }, configurable: true}); "
+         "o.push('axb'.replace(/x/, '+')); "
+         "Object.defineProperty(P, Symbol.replace, {value: rep, writable: true, configurable: true}); "
+         "for (var j = 0; j < 3000; j++) new Array(50).fill(j); "
+         "P[Symbol.split] = function () { return ['s']; }; o.push('axb'.split(/x/).join()); "
+         "P[Symbol.split] = spl; o.push('axb'.replace(/x/, '=') + 'axb'.split(/x/).join()); "
+         "return o.join(); })()",
+         "a-b,2,ownaxb-,a-b,get,a+b,s,a=ba,b"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, ExecKeepsItsScanPlanPerRegExpAcrossSubjects) {
     // exec, test and a replace of the first match reuse the plan an earlier exec of the same
     // pattern worked out: what depends on the subject (a trimming pattern's trailing run) is found
@@ -1133,6 +1186,39 @@ TEST_F(RegExpTest, LoneLoopsOverOneCharacterAgreeWithTheMatcher) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, TrimmingReplacesAgreeWithTheMatcher) {
+    // A global replace by ^x+|y+$ finds its matches without a scan each: the head run at 0, else
+    // the subject's trailing run. Counts with a floor and a ceiling, empty matches (* loops),
+    // different nodes in the two loops, flags i, s, m and y (m and y take the scan), the other
+    // order, a subject past the length the shortcut takes, and a collection between two replaces
+    // must give what the matcher gives.
+    const std::string script =
+        "var pats = ['^\\\\s+|\\\\s+$', '^\\\\s*|\\\\s*$', '^[\\\\s\\\\xa0]+|[\\\\s\\\\xa0]+$', '^a{2,}|b{2,}$',\n"
+        "            '^x{0,2}|x+$', '^K+|k*$', '^.+|.+$', '\\\\s+$|^\\\\s+', '^a+|a+$'];\n"
+        "var texts = ['', ' ', '   ', ' a ', '\\t\\na b\\n ', 'ab', 'aab', 'abb', 'aaabbb', 'aa', 'xxxax x', 'xx',\n"
+        "             'Kk\\u212a kK', '\\u00a0 x\\u00a0', 'a\\nb\\n', ' '.repeat(70000) + 'x ', 'a'.repeat(70000)];\n"
+        "var out = [];\n"
+        "for (var p of pats) for (var f of ['g', 'gi', 'gs', 'gm', 'gy']) for (var t of texts) {\n"
+        "  var r = new RegExp(p, f);\n"
+        "  out.push(t.replace(r, '<$&>').length + ':' + JSON.stringify(t.replace(r, '')).slice(0, 40) + ':' + t.replace(r, '#').length);\n"
+        "  if (out.length % 50 == 0) for (var j = 0; j < 300; j++) new Array(50).fill(j);\n"
+        "}\n"
+        "print(out.join());";
+    regexp::regexp_vm(true);
+    const std::string on = run(script);
+    regexp::regexp_vm(false);
+    const std::string off = run(script);
+    regexp::regexp_vm(true);
+    EXPECT_EQ(on, off);
+    EXPECT_EQ(on.find("Error"), std::string::npos) << on.substr(0, 200);
+    static const char* const cases[][2] = {
+        {"['  a b  ', 'ab', '   ', ''].map(t => '[' + t.replace(/^\\s+|\\s+$/g, '') + ']').join()", "[a b],[ab],[],[]"},
+        {"[' a ', 'a'].map(t => t.replace(/^\\s*|\\s*$/g, '#')).join()", "#a##,#a#"},
+        {"['aab', 'abb', 'ab'].map(t => t.replace(/^a{2,}|b{2,}$/g, '-')).join()", "-b,a-,ab"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, ClassRunsAndFirstUnitScansAgreeWithOnePositionAtATime) {
     // A pattern whose first unit comes from a set of more than two passes over the units that
     // cannot begin a match eight at a time: gaps shorter and longer than a block, units from 128
@@ -1223,6 +1309,43 @@ TEST_F(RegExpTest, ProgramAgreesWithTheMatcher) {
         {"(?:(a)b)?a", "", "aba a ab"},
         // Past the program's step limit the matcher runs the scan under its own budget.
         {"a*a*a*a*a*a*a*b", "", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"},
+        // Greedy loops over a group that cannot match empty: each iteration unsets the groups
+        // inside, a backtrack into an earlier iteration brings their values back, x+ takes its
+        // first iteration for sure, and loops holding x? (registers) or many iterations (past
+        // the trail) leave the scan to the matcher.
+        {"^\\s*(\\S*(\\s+\\S+)*)\\s*$", "", "  foo bar  baz  "},
+        {"^\\s*(\\S*(\\s+\\S+)*)\\s*$", "m", "a b\\n c d \\n\\ne"},
+        {"([a-zA-Z]|\\s)+", "", "ab c1 d"},
+        {"(\\s)+e", "", " e  e x e"},
+        {"((a)|b)+", "", "ab ba abab"},
+        {"(?:(a)|(b))*c", "", "abc bac c"},
+        {"(x(y)?)+z", "", "xyxz xz xyz"},
+        {"^([#.]?)((?:[\\w\\u0128-\\uffff*_-]|\\\\.)*)", "", "#foo-b\\u00e9r .x\\\\.y"},
+        {"(<(.|\\s)+>)", "", "a<b\\nc>d<e>"},
+        {"((a+)b)*c", "", "aabab abc c"},
+        {"(?:ab)+(a)?", "", "ababa"},
+        {"(a|ab)+c", "", "ababc aac abac"},
+        {"((a)|b)*?c", "", "abc"},
+        {"(?:((a)|b)+)?c", "", "abc c bac"},
+        {"((a)?b)+", "", "abb bab"},
+        {"((a|b)+;)+x", "", "ab;b;x a;;x"},
+        {"((K)|s)+", "i", "kKs\\u212a S"},
+        {"((K)|s)+", "iu", "kKs\\u212a S"},
+        {"(.|\\s)+(x)", "u", "\\ud83d\\ude00 \\ud83dx"},
+        {"(a|b)+", "y", "abab"},
+        // Bodies that may match empty are the matcher's; one that cannot, without a guard, the program's.
+        {"(a|)*b", "", "aab b"},
+        {"(a?)+b", "", "aab b"},
+        {"(a*)*b", "", "aab b"},
+        {"((?=a)|b)+", "", "bab"},
+        {"(\\b|a)+", "", "aa a"},
+        {"((a)|(b)?)*c", "", "abc c"},
+        {"^[^<]*(<(.|\\s)+>)[^>]*$|^#(\\w+)$", "", "x<a\\nb>y"},
+        {"(?:(.)|\\s)+!", "s", "ab\\n c!"},
+        {"(?:(a)|b)*c", "", "abababababababababababababababababababababababababababababababababababababababab"
+                            "abababababababababababababababababababababababababababababababababababababababab"
+                            "abababababababababababababababababababababababababababababababababababababababab"
+                            "ababababababababababababababababababababababababababababababababababababababababc"},
     };
     for (const auto& c : cases) {
         const std::string call = "print(all('" + std::string(c[0]) + "', '" + c[1] + "', '" + c[2] + "'))";
@@ -1234,6 +1357,23 @@ TEST_F(RegExpTest, ProgramAgreesWithTheMatcher) {
         EXPECT_EQ(on, off) << c[0] << " /" << c[1];
         EXPECT_EQ(on.find("Error"), std::string::npos) << on;
     }
+    // Group loops over many iterations: where the matcher runs out of its depth or frames (no
+    // match) the program must not answer either, so both give the same at every size.
+    const std::string deep =
+        "var pats = [/(?:(a)|b)*c/, /(?:ab)*c/, /(\\s+\\S+)*$/, /(?:a|bc)*d/, /((a)|b)+c/, /(?:x|\\\\.)+y/, /((?:ab)+;)*x/];\n"
+        "var subj = [n => 'ab'.repeat(n) + 'c', n => 'ab'.repeat(n) + 'c', n => ' a'.repeat(n), n => 'abc'.repeat(n) + 'd',\n"
+        "            n => 'ab'.repeat(n) + 'c', n => 'x\\\\.'.repeat(n) + 'y', n => 'abab;'.repeat(n) + 'x'];\n"
+        "var out = [];\n"
+        "for (var i = 0; i < pats.length; i++) for (var n of [10, 60, 200, 500, 1000, 1500, 2000, 3000, 4000, 6000]) {\n"
+        "  var m = pats[i].exec(subj[i](n)); out.push(m ? m[0].length + ':' + m.slice(1).map(x => x === undefined ? 'U' : x.length) : 'null');\n"
+        "}\n"
+        "print(out.join());";
+    regexp::regexp_vm(true);
+    const std::string deep_on = run(deep);
+    regexp::regexp_vm(false);
+    EXPECT_EQ(deep_on, run(deep));
+    regexp::regexp_vm(true);
+    EXPECT_NE(deep_on.find("null"), std::string::npos) << deep_on.substr(0, 200);
     // A scan over many start positions spends the budget as the matcher's would, without a
     // choice or a loop to test it on the way.
     const std::string long_scan = "print(show(/(?:x|y)z/.exec('x'.repeat(3000000) + 'z')))";
