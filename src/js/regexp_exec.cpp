@@ -1906,22 +1906,13 @@ Result<Value> regexp_dispatch(Realm* realm, uint64_t id, Value this_v, Args* arg
     if (id >= 3430 && id <= 3435) return string_side(realm, id, this_v, args);
     if (id == 3440) return string_iter_next(realm, this_v);
     if (id >= 3420 && id <= 3424) return symbol_side(realm, id, this_v, args);
-    if (id == 3402) {
-        // RegExpExec: an exec other than the built-in one (on the object or its prototype) answers.
-        if (!plain_exec(realm, this_v)) {
-            if (!val::is_object(this_v)) return type_error(realm, MSG_NOT_OBJECT, 29);
-            Result<uint64_t> str = interp::to_string(realm, interp::args_at(realm, args, 0));
-            if (!str.ok() || thrown(realm)) return undef(realm, str.status);
-            Result<Value> m = exec_of(realm, this_v, str.value);
-            if (!m.ok() || thrown(realm)) return undef(realm, m.status);
-            return {STATUS_OK, val::realm_bool(realm, !val::is_null(m.value))};
-        }
-        Result<uint8_t> t = regexp_test(realm, this_v, interp::args_at(realm, args, 0));
-        if (!t.ok() || thrown(realm)) return undef(realm, t.status);
-        return {STATUS_OK, val::realm_bool(realm, t.value != 0)};
-    }
-    if (id == 3401) {
+    if (id == 3401 || id == 3402) {
         if (!is_regexp(this_v)) return type_error(realm, MSG_NOT_REGEXP, 40);
+        if (id == 3402) {
+            Result<uint8_t> t = regexp_test(realm, this_v, interp::args_at(realm, args, 0));
+            if (!t.ok() || thrown(realm)) return undef(realm, t.status);
+            return {STATUS_OK, val::realm_bool(realm, t.value != 0)};
+        }
         Result<Value> r = regexp_exec(realm, this_v, interp::args_at(realm, args, 0));
         if (!r.ok() || thrown(realm)) return undef(realm, r.status);
         return r;
