@@ -432,8 +432,10 @@ constexpr uint32_t JIT_STELLE_WORTE = 8;
 constexpr uint32_t JIT_STELLE_MEMO = 4;
 constexpr uint32_t JIT_STELLE_STEMPEL = 5;
 // At a new site, the body of the entry's node and the slot where its prototype was last found
-// (jh_neu_objekt); 0 until then. Word 7 is free.
+// (jh_neu_objekt); 0 until then. Word 7, set with it, the key found there: the inline allocation
+// of the site's object reads the prototype at that slot when the key is still there.
 constexpr uint32_t JIT_STELLE_NEU = 6;
+constexpr uint32_t JIT_STELLE_PROTO_KEY = 7;
 // Registers of the callee frame that generated code builds on the machine stack: a body with
 // more is called through the executor. Large enough for the locals of a sizeable method.
 constexpr uint32_t JIT_RUF_REGS = 64;

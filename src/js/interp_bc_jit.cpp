@@ -821,9 +821,11 @@ uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee, uint64_t* e) {
         if (at >= 0 && at < 0xFFFF) {
             bc::bc_note_proto_slot(st, body, uint32_t(at) + 1);
             e[JIT_STELLE_NEU] = (uint64_t(body) + 1) << 32 | (uint64_t(at) + 1);
+            e[JIT_STELLE_PROTO_KEY] = kp.value;
         }
     } else if (memo == 0) {
         e[JIT_STELLE_NEU] = (uint64_t(body) + 1) << 32 | hint;
+        e[JIT_STELLE_PROTO_KEY] = kp.value;
     }
     if (pp == nullptr || val::prop_is_accessor(pp)) return 0;
     JsObj* proto = val::is_object(pp->value) ? val::as_obj(pp->value) : val::realm_proto(realm, val::PROTO_OBJECT);

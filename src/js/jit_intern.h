@@ -41,6 +41,11 @@ x86::Mem fest_mem(JitUnit& u, uint64_t adresse, uint32_t t);
 // answered jump is taken; otherwise (0 answered when nothing was emitted) the code falls through
 // with XMM0 kept, for the boxing call. Uses RAX, RCX, RDX, RSI and RDI.
 uint64_t zahl_satz_inline(JitUnit& u);
+// The object new makes for a constructor, allocated inline (jit_neu.cpp): RAX the callee and RSI
+// its entry of the site, both kept; on success RAX holds the object and the answered jump is
+// taken, else the code jumps to a field in fehl with nothing changed. 0 when nothing was emitted.
+// Uses RCX, RDX, RDI and R8-R11.
+uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl);
 
 // ---- Small integers known at translation time
 // Register r holds a small integer of magnitude at most 2^32 (ist_klein), one in int32 range

@@ -433,6 +433,11 @@ Result<Value> make_num_bits(Realm* realm, uint64_t bits);
 // once one is made, else null), for generated code that allocates them inline; 0 when cells
 // must go through the collector's own call (sanitized builds) or the types are not set up.
 uint64_t num_class_slot();
+// The same for the short objects' class, and for property tables of cap slots (up to
+// PROP_CAP_MAPPED) the address of the class index + 1 the collector keeps for their size (0 until
+// the class is made): what a construction's inline allocation reads.
+uint64_t obj_short_class_slot();
+uint64_t table_class_slot(uint64_t cap);
 
 // The key of the private name with that JsNames id: one symbol per realm and name.
 Result<Key> realm_private_key(Realm* realm, uint32_t name_id, Value desc);

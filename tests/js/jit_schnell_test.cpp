@@ -584,6 +584,35 @@ const Fall NEU[] = {
     {"constructions whose objects survive collections",
      "function P(i) { this.i = i; this.s = 'v' + i; this.a = [i]; } var keep = [];"
      "for (var i = 0; i < 300; i++) keep.push(new P(i)); var t = 0; for (var i = 0; i < 300; i++) t += keep[i].i + keep[i].a[0] + keep[i].s.length; print(t);"},
+    // The object made inline: tables of 4 and 8 slots and larger ones, then keys added past them.
+    {"objects of one to ten keys, kept and then grown",
+     "function mk(n) { return function (i) { for (var k = 0; k < n; k++) this['k' + k] = i + k; }; }"
+     "var cs = []; for (var n = 1; n <= 10; n++) cs.push(mk(n)); var keep = [];"
+     "for (var i = 0; i < 60; i++) { var o = new cs[i % 10](i); if (i > 40) o.extra = i; keep.push(o); }"
+     "var r = []; for (var i = 0; i < 60; i += 7) r.push(Object.keys(keep[i]).join(), JSON.stringify(keep[i])); print(r);"},
+    {"one body's functions with prototypes of their own, one given many keys of its own",
+     "function mk(t) { function C(x) { this.x = x; this.y = t; } C.prototype.t = t; return C; } var A = mk('a'), B = mk('b');"
+     "var r = []; for (var i = 0; i < 16; i++) { if (i == 6) for (var k = 0; k < 20; k++) A['s' + k] = k;"
+     "  var o = new (i % 2 ? A : B)(i); r.push(o.t, o.x, o.y, Object.getPrototypeOf(o) === (i % 2 ? A : B).prototype); } print(r);"},
+    {"a prototype replaced by null, a primitive, a proxy and a frozen object",
+     "function P(x) { this.x = x; } var log = []; var r = [];"
+     "var px = new Proxy({}, { set(t, k, v, rc) { log.push('set ' + k); return Reflect.set(t, k, v, rc); } });"
+     "for (var i = 0; i < 20; i++) { if (i == 4) P.prototype = null; if (i == 8) P.prototype = 'p'; if (i == 12) P.prototype = px;"
+     "  if (i == 16) P.prototype = Object.freeze({ x: 'ro' }); var o = new P(i);"
+     "  r.push(o.x, Object.getPrototypeOf(o) === Object.prototype, Object.keys(o).length); } print(r, log);"},
+    {"a setter and a read-only key on the prototype chain after the sites were filled",
+     "function P(x) { this.x = x; this.y = x; } var log = []; var r = [];"
+     "for (var i = 0; i < 20; i++) { if (i == 5) Object.defineProperty(P.prototype, 'x', { set(v) { log.push('px' + v); }, configurable: true });"
+     "  if (i == 10) { delete P.prototype.x; Object.defineProperty(Object.prototype, 'y', { value: 'ro', writable: false, configurable: true }); }"
+     "  if (i == 15) delete Object.prototype.y; var o = new P(i); r.push(o.x, o.y, Object.keys(o).join()); } print(r, log);"},
+    {"a prototype made non-extensible or given many keys",
+     "function P(x) { this.x = x; } var r = [];"
+     "for (var i = 0; i < 16; i++) { if (i == 4) Object.preventExtensions(P.prototype); if (i == 8) P.prototype = {};"
+     "  if (i == 10) for (var k = 0; k < 12; k++) P.prototype['q' + k] = k; var o = new P(i); o.z = i;"
+     "  r.push(o.x, o.z, Object.isExtensible(o), o.q3); } print(r);"},
+    {"class constructors with fields and objects returned instead",
+     "class K { a = 1; b = this.a + 1; constructor(x) { this.x = x; } } function R(x) { this.x = x; if (x % 3 == 0) return { r: x }; }"
+     "var r = []; for (var i = 0; i < 12; i++) { var k = new K(i), o = new R(i); r.push(k.a, k.b, k.x, Object.keys(k).join(), o.x, o.r); } print(r);"},
 };
 
 // Name stores from generated code: bindings of the function's own environment, from slot 4, of
