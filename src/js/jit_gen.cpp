@@ -2028,16 +2028,28 @@ static_assert(ADD_FLAGS < (uint64_t(1) << 31), "the flag test is a 32-bit AND");
 // taken by other keys; the table's order list in bytes (at most 256 slots); no collection phase
 // (the value's store is the barrier's plain path). Any other case jumps to a field in fehl with
 // nothing changed.
-void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot, CpBuf& fehl) {
+//
+// With `zuerst` (the add ahead of the store's own fast path) a receiver whose table may hold the
+// key already (its keys_seen bit set) refuses before anything else.
+void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot, CpBuf& fehl, bool zuerst = false) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     lade(u, RAX, a);
-    x86::x_test_r_imm(p, W8, RAX, 1);
-    nein(CC_NE);
-    test_rr(u, RAX);
-    nein(CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
-    nein(CC_NE);
+    if (!zuerst || !objekt_bekannt(u, a)) {
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        nein(CC_NE);
+        test_rr(u, RAX);
+        nein(CC_E);
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+        nein(CC_NE);
+    }
+    if (zuerst) {
+        mov_rm(u, R11, m(RAX, O_PROPS));
+        test_rr(u, R11);
+        nein(CC_E);
+        x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
+        nein(CC_NE);
+    }
     ic_basis(u);
     mov32_rm(u, R8, m(RDX, ic_off(slot, 4)));
     x86::alu_r_imm(p, ALU_CMP, W32, R8, 256);
@@ -2177,6 +2189,22 @@ uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     const uint64_t r = zweit_setp_ruf(u, a, b, key);
     if (treffer != 0) flicken_hier(u, treffer);
     return r;
+}
+
+uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
+    if (slot == 0 || k(K_GC_STATUS) == 0 || g_add_inline == 0 || ic_jetzt(u, slot, 4) < 256) return 0;
+    // The access before proved register a on its fast path: it comes in here, ahead of the tests.
+    if (u.kopf_feld != 0 && u.kopf_reg == a && u.kopf_at + 2 == u.akt) {
+        flicken_hier(u, u.kopf_feld);
+        u.kopf_feld = 0;
+    }
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    anfuegen_inline(u, a, b, key, slot, fehl, true);
+    const uint64_t fertig = jmp_feld(u);
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    return fertig;
 }
 
 uint64_t zweit_setp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {

@@ -138,6 +138,11 @@ uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 // number is a guard (left in u.wachen, 0 answered).
 uint64_t zweit_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
+// At a store site whose add form was filled when the code was made: the inline add ahead of the
+// store's fast path, for a receiver whose table cannot hold the key yet. The answered jump ends
+// the add (the receiver in RAX proved an object the caches take); every refusal falls through
+// to the store's code. 0 when nothing was emitted.
+uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 uint64_t zweit_setp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key);
 void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key);

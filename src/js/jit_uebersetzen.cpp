@@ -2412,7 +2412,9 @@ bool befehl(JitUnit& u, uint64_t at) {
             ruf_kalt(u, w, imm, next);
             return true;
         }
+        const uint64_t angefuegt = setp_anfuegen_zuerst(u, a, b, imm, slot);
         g_setp(u, a, b, imm, slot);
+        if (angefuegt != 0) flicken_hier(u, angefuegt);
         kopf_weiter(u, at, a, 256);
         if (k(K_ANFUEGEN) != 0) langsam_zweit(u, w, imm, next, ZWEIT_SETP);
         else stub();

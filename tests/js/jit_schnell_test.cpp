@@ -788,6 +788,10 @@ TEST(JitSchnell, BuiltInsAtTheDepthLimitAgreeWithTheBytecodeTier) {
 // read-only property appearing on the prototype half-way, receivers made non-extensible or
 // frozen, keys deleted and added again, and maps that must grow.
 const Fall ANFUEGEN[] = {
+    {"an adding site that goes on to store to keys its receivers hold, own or inherited",
+     "function put(o, v) { o.w = v; return o; } var r = []; var keep = {w: 0}; var pr = Object.create({w: 'p'});"
+     "for (var i = 0; i < 40; i++) { var o = i < 10 ? {} : i < 20 ? keep : i < 30 ? Object.create(pr) : {a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, w: 9};"
+     "  put(o, i); r.push(o.w, Object.keys(o).join()); } print(r.join());"},
     {"constructors adding fields while the prototype changes",
      "function P(x) { this.a = x; this.b = x * 2; this.c = 'c' + x; } var r = [];"
      "for (var i = 0; i < 40; i++) {"
@@ -1063,6 +1067,10 @@ TEST(JitSchnell, RecursionThroughCallReachesTheDepthLimitAsTheBytecodeTierDoes) 
 }
 
 TEST(JitSchnell, PropertyAddsAgreeWithTheBytecodeTier) { alle(ANFUEGEN, sizeof ANFUEGEN / sizeof ANFUEGEN[0]); }
+// Translated after the sites' add forms were filled: the add ahead of the store's fast path.
+TEST(JitSchnell, PropertyAddsFromFilledFormsAgreeWithTheBytecodeTier) {
+    alle(ANFUEGEN, sizeof ANFUEGEN / sizeof ANFUEGEN[0], 3);
+}
 
 TEST(JitSchnell, NameStoresAgreeWithTheBytecodeTier) { alle(SPEICHERN, sizeof SPEICHERN / sizeof SPEICHERN[0]); }
 
