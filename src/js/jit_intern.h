@@ -46,6 +46,10 @@ uint64_t zahl_satz_inline(JitUnit& u);
 // taken, else the code jumps to a field in fehl with nothing changed. 0 when nothing was emitted.
 // Uses RCX, RDX, RDI and R8-R11.
 uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl);
+// newobj of the one-step form (a template of constant keys in constant imm, the values in
+// registers b .. b + c - 1) allocated and filled inline into register a, every refusal a guard.
+// False when nothing was emitted.
+bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm);
 
 // ---- Small integers known at translation time
 // Register r holds a small integer of magnitude at most 2^32 (ist_klein), one in int32 range

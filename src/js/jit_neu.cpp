@@ -1,6 +1,7 @@
-// The object a construction makes, allocated in machine code: the collector's inline allocation
-// (gc::alloc_fast) repeated for the object and its first property table, as obj_new_sized makes
-// them for a prototype whose size hint says three keys or six; every other case is the helper's.
+// Objects allocated in machine code: the collector's inline allocation (gc::alloc_fast) repeated
+// for the object and its first property table, as obj_new_sized makes them for a construction
+// whose prototype's size hint says three keys or six, and as obj_new_from_template makes them
+// for an object literal of constant keys; every other case is the helper's or the executor's.
 #include <cstddef>
 
 #include "foundation/gc.h"
@@ -26,6 +27,11 @@ constexpr int32_t F_BASIS = int32_t(offsetof(gc::AllocFast, word_base));
 constexpr int32_t F_ZELLE = int32_t(offsetof(gc::AllocFast, cell));
 constexpr int32_t E_NEU = int32_t(8 * interp::JIT_STELLE_NEU);
 constexpr int32_t E_SCHLUESSEL = int32_t(8 * interp::JIT_STELLE_PROTO_KEY);
+constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
+constexpr int32_t V_DATA = int32_t(offsetof(gc::GcVec, data));
+constexpr int32_t V_LEN = int32_t(offsetof(gc::GcVec, len));
+constexpr int32_t V_HEAD = int32_t(offsetof(gc::GcVec, head));
+static_assert(sizeof(gc::GcVec::len) == 4 && sizeof(gc::GcVec::head) == 4, "vector words are 32-bit");
 constexpr int32_t H_MARKING = int32_t(offsetof(gc::Heap, marking));
 constexpr int32_t H_ZAHL = int32_t(offsetof(gc::Heap, barrier_count));
 static_assert(sizeof(val::JsObj) == 64 && offsetof(val::JsObj, cls) == 24 && offsetof(val::JsObj, flags) == 28,
@@ -53,10 +59,10 @@ void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z) {
     x_add_r_m(p, W64, z, m(k, F_BASIS));
 }
 
-// The object and a table of cap slots, with RDI the prototype: RAX the object at the end.
-// Any refusal (a class not made yet, no free cell in a taken word) jumps to a field in fehl
-// before anything is taken.
-void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl) {
+// RDX a table cell of the class whose index + 1 lies at tafel_klasse, RCX an object cell: the
+// cells taken as alloc_fast takes them. Any refusal (a class not made yet, no free cell in a
+// taken word) jumps to a field in fehl before anything is taken. Uses R8-R11.
+void zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     rm(p, 0x8B, W64, R10, fest_mem(u, obj_klasse, R10));
@@ -76,8 +82,30 @@ void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse
     x_test_rr(p, W64, RCX, RCX);
     nein(CC_E);
     // Nothing refuses from here on.
-    zelle_nehmen(u, R9, RCX, RDX);   // RDX = the table
-    zelle_nehmen(u, R10, R11, RCX);  // RCX = the object
+    zelle_nehmen(u, R9, RCX, RDX);
+    zelle_nehmen(u, R10, R11, RCX);
+}
+
+// The object in RCX as init_words leaves it, with RDI its prototype, RDX its table and ver its
+// version word; R9 holds 1 << 32 and R8 zero. Its prototype and table are stored by the
+// barrier's plain path (no collection phase), counted with the table's own stores (zaehl).
+void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl) {
+    Puf& p = u.code;
+    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
+    rm(p, 0x89, W64, RDI, m(RCX, 8));
+    rm(p, 0x89, W64, RDX, m(RCX, O_PROPS));
+    rm(p, 0x89, W64, R9, m(RCX, 24));  // class 0, no hints, flags OBJ_EXTENSIBLE
+    static_assert(val::OBJ_EXTENSIBLE == 1, "flags word 1 << 32");
+    for (int32_t d = 32; d < 56; d += 8) rm(p, 0x89, W64, R8, m(RCX, d));
+    if (ver == 0) rm(p, 0x89, W64, R8, m(RCX, 56));
+    else x_mov_m_imm(p, W64, m(RCX, 56), int64_t(ver));
+    alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), int64_t(zaehl + 2));
+}
+
+// The object and an empty table of cap slots, with RDI the prototype: RAX the object at the end.
+void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl) {
+    Puf& p = u.code;
+    zellen_nehmen(u, obj_klasse, tafel_klasse, fehl);
     // The table as table_make leaves it: slot 0 the header (deleted mark, one slot used, the
     // size), every other word zero.
     x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32));
@@ -86,16 +114,18 @@ void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse
     x_mov_m_imm(p, W64, m(RDX, 16), int64_t(cap));  // keys_seen 0
     alu_rr(p, ALU_XOR, W32, R8, R8);
     for (uint64_t i = 3; i < cap * val::PROP_SLOT_WORDS; i++) rm(p, 0x89, W64, R8, m(RDX, int32_t(8 * i)));
-    // The object as init_words leaves it, its prototype and table stored by the barrier's plain
-    // path (no collection phase), counted as those two stores.
-    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
-    rm(p, 0x89, W64, RDI, m(RCX, 8));
-    rm(p, 0x89, W64, RDX, m(RCX, O_PROPS));
-    rm(p, 0x89, W64, R9, m(RCX, 24));  // class 0, no hints, flags OBJ_EXTENSIBLE
-    static_assert(val::OBJ_EXTENSIBLE == 1, "flags word 1 << 32");
-    for (int32_t d = 32; d < 64; d += 8) rm(p, 0x89, W64, R8, m(RCX, d));
-    alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), 2);
+    objekt_fuellen(u, 0, 0);
     rr(p, 0x89, W64, RCX, RAX);
+}
+
+// mov qword [basis + disp], w: the immediate form when w sign-extends from 32 bits, else through t.
+void wort_speichern(JitUnit& u, uint32_t basis, int32_t disp, uint64_t w, uint32_t t) {
+    if (int64_t(w) == int64_t(int32_t(w))) {
+        x_mov_m_imm(u.code, W64, m(basis, disp), int64_t(w));
+        return;
+    }
+    x_mov_r_imm(u.code, W64, t, int64_t(w));
+    rm(u.code, 0x89, W64, t, m(basis, disp));
 }
 
 }  // namespace
@@ -154,6 +184,69 @@ uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl) {
     machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, fehl);
     flicken_hier(u, fertig1);
     return jmp_feld(u);
+}
+
+bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
+    // The site's template as the compiler left it (never seen by script, never changed): a table
+    // of 4 or 8 slots with one key for each value, slot j's value word the index of its value.
+    const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+    if (kv == nullptr || imm >= gc::vec_len(kv) || c == 0 || b + c > 256 || k(K_GC_STATUS) == 0) return false;
+    const val::JsObj* t = val::as_obj(gc::vec_get(kv, imm));
+    if (t == nullptr || val::is_lazy_fn(t) || t->props == nullptr) return false;
+    const val::PropTable* tm = t->props;
+    const uint64_t cap = tm->cap;
+    if ((cap != val::PROP_MAP_FIRST && cap != val::PROP_ORDER_INLINE) || tm->count != c) return false;
+    const uint64_t obj_klasse = val::obj_short_class_slot(), tafel_klasse = val::table_class_slot(cap);
+    if (obj_klasse == 0 || tafel_klasse == 0) return false;
+    const uint64_t* tw = val::prop_slots(tm);
+    uint32_t platz_wert[val::PROP_ORDER_INLINE] = {};  // slot j: its value's register + 1, 0 none
+    uint32_t werte = 0;
+    for (uint64_t j = 1; j < cap; j++) {
+        const uint64_t* e = tw + val::PROP_SLOT_WORDS * j;
+        if (e[0] == val::KEY_EMPTY) continue;
+        if (e[0] == val::KEY_DELETED || !val::is_smi(e[1]) || val::smi_int(e[1]) < 0 || val::smi_int(e[1]) >= int64_t(c))
+            return false;
+        platz_wert[j] = b + uint32_t(val::smi_int(e[1])) + 1;
+        werte++;
+    }
+    if (werte != c) return false;
+    Puf& p = u.code;
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
+    nein(CC_NE);
+    // The realm's Object.prototype, as realm_proto reads it.
+    rm(p, 0x8B, W64, RSI, m(R13, R_PROTOS));
+    x_test_rr(p, W64, RSI, RSI);
+    nein(CC_E);
+    rm(p, 0x8B, W32, RDI, m(RSI, V_LEN));
+    alu_r_imm(p, ALU_CMP, W64, RDI, int64_t(val::PROTO_OBJECT));
+    nein(CC_BE);
+    rm(p, 0x8B, W32, RDI, m(RSI, V_HEAD));
+    rm(p, 0x8B, W64, RSI, m(RSI, V_DATA));
+    rm(p, 0x8B, W64, RDI, mem_index(RSI, RDI, 8, int32_t(8 * val::PROTO_OBJECT)));
+    zellen_nehmen(u, obj_klasse, tafel_klasse, fehl);
+    for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, uint32_t(fehl.ptr[i]));
+    mem::cp_free(fehl);
+    // The template's words, each value word of a key's slot replaced by its value (the copy
+    // obj_new_from_template makes); then the object.
+    for (uint64_t w = 0; w < cap * val::PROP_SLOT_WORDS; w++) {
+        const uint64_t j = w / val::PROP_SLOT_WORDS;
+        if (j != 0 && w % val::PROP_SLOT_WORDS == 1 && platz_wert[j] != 0) {
+            lade(u, RSI, platz_wert[j] - 1);
+            rm(p, 0x89, W64, RSI, m(RDX, int32_t(8 * w)));
+        } else {
+            wort_speichern(u, RDX, int32_t(8 * w), tw[w], R9);
+        }
+    }
+    x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32));
+    alu_rr(p, ALU_XOR, W32, R8, R8);
+    // The value stores as the copy counts them: every slot but the header in the smallest size,
+    // one a value in the other.
+    objekt_fuellen(u, c, cap == val::PROP_MAP_FIRST ? cap - 1 : c);
+    speichere(u, a, RCX);
+    return true;
 }
 
 }  // namespace jit

@@ -610,6 +610,19 @@ const Fall NEU[] = {
      "for (var i = 0; i < 16; i++) { if (i == 4) Object.preventExtensions(P.prototype); if (i == 8) P.prototype = {};"
      "  if (i == 10) for (var k = 0; k < 12; k++) P.prototype['q' + k] = k; var o = new P(i); o.z = i;"
      "  r.push(o.x, o.z, Object.isExtensible(o), o.q3); } print(r);"},
+    // Object literals made from their templates inline: one to eight keys, index-like and
+    // repeated keys, a setter on Object.prototype (a literal defines, it never sets), a prototype
+    // swapped on the literal afterwards, and objects kept across collections.
+    {"object literals of one to eight keys, kept, changed and listed",
+     "Object.defineProperty(Object.prototype, 'b', { set(v) { throw new Error('set ' + v); }, configurable: true });"
+     "var keep = []; for (var i = 0; i < 40; i++) { var s = 's' + i;"
+     "  var os = [{a: i}, {a: i, b: s}, {b: s, a: i, c: null}, {a: 1, b: 2, c: 3, d: i}, {1: i, x: s, 0: 'z', y: 2, z: 3},"
+     "    {a: i, b: i, c: i, d: i, e: i, f: i}, {a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: i}, {a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: i},"
+     "    {a: 1, a: i, b: 2}];"
+     "  if (i % 5 == 0) { os[1].c = 'more'; delete os[2].b; Object.setPrototypeOf(os[3], null); }"
+     "  keep.push(os); } var r = [];"
+     "for (var i = 0; i < 40; i += 9) for (var j = 0; j < 9; j++) r.push(JSON.stringify(keep[i][j]), Object.keys(keep[i][j]).join(''));"
+     "delete Object.prototype.b; print(r.join('|'));"},
     {"class constructors with fields and objects returned instead",
      "class K { a = 1; b = this.a + 1; constructor(x) { this.x = x; } } function R(x) { this.x = x; if (x % 3 == 0) return { r: x }; }"
      "var r = []; for (var i = 0; i < 12; i++) { var k = new K(i), o = new R(i); r.push(k.a, k.b, k.x, Object.keys(k).join(), o.x, o.r); } print(r);"},
