@@ -801,6 +801,10 @@ TEST(JitSchnell, BuiltInsAtTheDepthLimitAgreeWithTheBytecodeTier) {
 // read-only property appearing on the prototype half-way, receivers made non-extensible or
 // frozen, keys deleted and added again, and maps that must grow.
 const Fall ANFUEGEN[] = {
+    {"one site adding to small tables whose other keys take different slots",
+     "var ks = ['a', 'b', 'c', 'd', 'e', 'f', 'g']; var r = []; function tag(o, v) { o.x = v; o.y = v; return o; }"
+     "for (var i = 0; i < 128; i++) { var o = {}; for (var j = 0, n = 0; j < 7 && n < 5; j++) if (i & (1 << j)) { o[ks[j]] = j; n++; }"
+     "  tag(o, i); r.push(JSON.stringify(o)); } print(r.join());"},
     {"an adding site that goes on to store to keys its receivers hold, own or inherited",
      "function put(o, v) { o.w = v; return o; } var r = []; var keep = {w: 0}; var pr = Object.create({w: 'p'});"
      "for (var i = 0; i < 40; i++) { var o = i < 10 ? {} : i < 20 ? keep : i < 30 ? Object.create(pr) : {a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, w: 9};"
