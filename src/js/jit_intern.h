@@ -50,6 +50,10 @@ uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl);
 // registers b .. b + c - 1) allocated and filled inline into register a, every refusal a guard.
 // False when nothing was emitted.
 bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm);
+// newarr of c leading elements in registers b .. b + c - 1, room for bc_array_room(c, imm) of
+// them, allocated and filled inline into register a when that room fits the vector's own record,
+// every refusal a guard. False when nothing was emitted.
+bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm);
 
 // ---- Small integers known at translation time
 // Register r holds a small integer of magnitude at most 2^32 (ist_klein), one in int32 range

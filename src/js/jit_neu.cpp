@@ -17,6 +17,9 @@ namespace {
 
 constexpr int32_t O_PROPS = int32_t(offsetof(val::JsObj, props));
 constexpr int32_t O_FLAGS = int32_t(offsetof(val::JsObj, flags));
+constexpr int32_t O_ELEMS = int32_t(offsetof(val::JsObj, elems));
+constexpr int32_t O_LENGTH = int32_t(offsetof(val::JsObj, length));
+static_assert(offsetof(val::JsObj, slot_b) == 40 && offsetof(val::JsObj, ver) == 56, "the array's other words");
 constexpr int32_t O_HINT = int32_t(offsetof(val::JsObj, hint_keys));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));
 constexpr int32_t P_VALUE = 8 + int32_t(offsetof(val::Prop, value));  // from the slot's key word
@@ -245,6 +248,64 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
     // The value stores as the copy counts them: every slot but the header in the smallest size,
     // one a value in the other.
     objekt_fuellen(u, c, cap == val::PROP_MAP_FIRST ? cap - 1 : c);
+    speichere(u, a, RCX);
+    return true;
+}
+
+bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
+    // The vector's storage follows its fields in one cell (vec_new_from's small case).
+    const uint64_t cap = interp::bc_array_room(c, imm);
+    const uint64_t obj_klasse = val::obj_short_class_slot(), vec_klasse = gc::vec_inline_class_slot(cap);
+    if (obj_klasse == 0 || vec_klasse == 0 || b + c > 256 || k(K_GC_STATUS) == 0) return false;
+    static_assert(sizeof(gc::GcVec) == 32 && offsetof(gc::GcVec, len) == 8 && offsetof(gc::GcVec, cap) == 12 &&
+                      offsetof(gc::GcVec, head) == 16 && offsetof(gc::GcVec, kind) == 20 && offsetof(gc::GcVec, one) == 24,
+                  "the vector's words are written one by one");
+    Puf& p = u.code;
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
+    nein(CC_NE);
+    // The realm's Array.prototype, as realm_proto reads it.
+    rm(p, 0x8B, W64, RSI, m(R13, R_PROTOS));
+    x_test_rr(p, W64, RSI, RSI);
+    nein(CC_E);
+    rm(p, 0x8B, W32, RDI, m(RSI, V_LEN));
+    alu_r_imm(p, ALU_CMP, W64, RDI, int64_t(val::PROTO_ARRAY));
+    nein(CC_BE);
+    rm(p, 0x8B, W32, RDI, m(RSI, V_HEAD));
+    rm(p, 0x8B, W64, RSI, m(RSI, V_DATA));
+    rm(p, 0x8B, W64, RDI, mem_index(RSI, RDI, 8, int32_t(8 * val::PROTO_ARRAY)));
+    zellen_nehmen(u, obj_klasse, vec_klasse, fehl);
+    for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, uint32_t(fehl.ptr[i]));
+    mem::cp_free(fehl);
+    // RDX the vector: its storage behind its fields, the elements, zeros to the end.
+    x_lea(p, W64, RSI, m(RDX, int32_t(sizeof(gc::GcVec))));
+    rm(p, 0x89, W64, RSI, m(RDX, 0));
+    wort_speichern(u, RDX, 8, uint64_t(c) | uint64_t(cap) << 32, R9);
+    wort_speichern(u, RDX, 16, uint64_t(gc::VEC_REFS) << 32, R9);  // head 0
+    alu_rr(p, ALU_XOR, W32, R8, R8);
+    rm(p, 0x89, W64, R8, m(RDX, 24));
+    for (uint32_t i = 0; i < cap; i++) {
+        if (i < c) {
+            lade(u, RSI, b + i);
+            rm(p, 0x89, W64, RSI, m(RDX, int32_t(32 + 8 * i)));
+        } else {
+            rm(p, 0x89, W64, R8, m(RDX, int32_t(32 + 8 * i)));
+        }
+    }
+    // RCX the array: its class, no table, the vector and the length; the stores counted as
+    // array_new_from's (the elements, the vector's storage, the prototype and the vector).
+    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
+    rm(p, 0x89, W64, RDI, m(RCX, 8));
+    rm(p, 0x89, W64, R8, m(RCX, O_PROPS));
+    x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32 | val::CLS_ARRAY));
+    rm(p, 0x89, W64, R9, m(RCX, 24));
+    rm(p, 0x89, W64, RDX, m(RCX, O_ELEMS));
+    rm(p, 0x89, W64, R8, m(RCX, 40));
+    x_mov_m_imm(p, W64, m(RCX, O_LENGTH), int64_t(c));
+    rm(p, 0x89, W64, R8, m(RCX, 56));
+    alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), int64_t(c + 3));
     speichere(u, a, RCX);
     return true;
 }

@@ -2406,6 +2406,13 @@ bool befehl(JitUnit& u, uint64_t at) {
         else stub();
         return true;
     }
+    case bc::OP_NEWARR:
+        if (newarr_inline(u, a, b, c, imm)) {
+            stub();
+            return true;
+        }
+        ruf_kalt(u, w, imm, next);
+        return true;
     case bc::OP_NEWOBJ:
         if (c != 0 && newobj_vorlage_inline(u, a, b, c, imm)) {
             stub();

@@ -623,6 +623,16 @@ const Fall NEU[] = {
      "  keep.push(os); } var r = [];"
      "for (var i = 0; i < 40; i += 9) for (var j = 0; j < 9; j++) r.push(JSON.stringify(keep[i][j]), Object.keys(keep[i][j]).join(''));"
      "delete Object.prototype.b; print(r.join('|'));"},
+    {"array literals of up to twenty elements, with holes and spreads, kept and grown",
+     "Object.defineProperty(Array.prototype, '1', { set(v) { throw new Error('set ' + v); }, configurable: true });"
+     "var keep = []; for (var i = 0; i < 40; i++) { var s = 's' + i, o = {i: i};"
+     "  var as = [[], [i], [i, s], [o, i, s, null, undefined], [1, , 3], [0, 1, 2, 3, 4, 5, 6, 7, 8, 9], [...[i, i], s],"
+     "    [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, i]];"
+     "  if (i % 5 == 0) { as[1].push(s); as[2].length = 5; as[3].pop(); Object.setPrototypeOf(as[4], null); }"
+     "  keep.push(as); } var r = [];"
+     "for (var i = 0; i < 40; i += 9) for (var j = 0; j < 8; j++) { var x = keep[i][j];"
+     "  r.push(x.length, 1 in x, String(Array.prototype.slice.call(x)), Array.isArray(x), Object.keys(x).join()); }"
+     "delete Array.prototype[1]; print(r.join('|'));"},
     {"class constructors with fields and objects returned instead",
      "class K { a = 1; b = this.a + 1; constructor(x) { this.x = x; } } function R(x) { this.x = x; if (x % 3 == 0) return { r: x }; }"
      "var r = []; for (var i = 0; i < 12; i++) { var k = new K(i), o = new R(i); r.push(k.a, k.b, k.x, Object.keys(k).join(), o.x, o.r); } print(r);"},
