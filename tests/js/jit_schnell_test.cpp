@@ -674,6 +674,21 @@ const Fall SPEICHERN[] = {
 
 TEST(JitSchnell, ConstructionsAgreeWithTheBytecodeTier) { alle(NEU, sizeof NEU / sizeof NEU[0]); }
 
+// Without stress the collections come from the allocation pacing, while objects, literals and
+// arrays are made inline (stress leaves no free cells in a taken word, so every one of them
+// would be the helper's): what is kept must come through them whole.
+TEST(JitSchnell, ObjectsMadeInlineSurviveCollectionsAsInTheBytecodeTier) {
+    const Fall viele = {"millions of constructions and literals, a few kept",
+                        "function P(x, y) { this.x = x; this.y = y; } function Q(i) { this.a = i; this.b = [i, 's' + i]; this.c = {k: i}; this.d = 1; }"
+                        "var keep = [], s = 0; for (var i = 0; i < 1500000; i++) { var p = new P(i, {v: i}), q = new Q(i), a = [p, q, i];"
+                        "  s = (s + p.x + p.y.v + q.b[0] + q.c.k + a[2]) % 1000003; if (i % 5000 == 0) keep.push(a); }"
+                        "var t = 0; for (var j = 0; j < keep.length; j++) { var a = keep[j]; t += a[0].x + a[0].y.v + a[1].b[0] + a[1].b[1].length + a[1].c.k + a[2] + a[1].d; }"
+                        "print(s, t, keep.length, JSON.stringify(keep[keep.length - 1]));"};
+    const uint64_t vorher = gc::heap.collections;
+    gleich(viele);
+    EXPECT_GT(gc::heap.collections, vorher + 1);
+}
+
 // Without the collector's stress: a collection at every allocation of a million-deep recursion
 // scans the whole stack each time.
 TEST(JitSchnell, RecursionThroughNewReachesTheDepthLimitAsTheBytecodeTierDoes) {
