@@ -1426,6 +1426,11 @@ void type_filled(uint32_t type) {
 
 // ---- Allocation --------------------------------------------------------------------------------
 
+uint64_t vec_inline_class_slot(uint64_t cap) {
+    if (cap < 2 || cap > VEC_INLINE_MAX) return 0;
+    return reinterpret_cast<uint64_t>(&heap.sized[T_VEC][size_class(sizeof(GcVec) + cap * 8)]);
+}
+
 Result<void*> alloc_sized_slow(uint32_t type, uint64_t bytes) {
     HeapState* s = S();
     // The inline path's case, for builds that keep it out of line (ASan): a small record of a

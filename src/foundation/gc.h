@@ -454,6 +454,10 @@ Result<GcVec*> vec_new_cap(uint64_t kind, uint64_t cap);
 // A vector with storage for cap words (at least n) holding words[0..n): vec_new_cap and
 // vec_append in one step (a literal's elements). words must not lie in a record made here.
 Result<GcVec*> vec_new_from(uint64_t kind, const uint64_t* words, uint64_t n, uint64_t cap);
+// For generated code that makes such a vector in line: the address of the class index + 1 the
+// heap keeps for a vector with storage for cap (2 .. VEC_INLINE_MAX) words in its own record,
+// 0 for other sizes.
+uint64_t vec_inline_class_slot(uint64_t cap);
 // Three vectors with room for cap words each, made in step (a vector of references and two of
 // plain words, as an environment's slot values, flags and keys): while small, the three share
 // one storage record, and each takes storage of its own once it outgrows its part.

@@ -288,6 +288,10 @@ int jit_bereit(Realm* realm, BcFrame& f) {
         Result<val::Key> call_k = val::key_for_str(realm, call_s.value);
         if (call_k.ok() && call_k.value <= 0x7FFFFFFF) g_jit_tafel[56] = call_k.value;
     }
+    // The key of "prototype", which the inline allocation of new compares at the slot its site's
+    // entry remembers.
+    Result<val::Key> proto_k = val::key_for_name(realm, lex::ID_PROTOTYPE);
+    if (proto_k.ok() && proto_k.value <= 0x7FFFFFFF) g_jit_tafel[11] = proto_k.value;
     nativ_namen_merken(realm);
     Result<uint8_t> test = jit_lage_pruefen(realm);
     g_bereit_grund = JIT_GRUND_LAGE;

@@ -2219,16 +2219,28 @@ static_assert(ADD_FLAGS < (uint64_t(1) << 31), "the flag test is a 32-bit AND");
 // taken by other keys; the table's order list in bytes (at most 256 slots); no collection phase
 // (the value's store is the barrier's plain path). Any other case jumps to a field in fehl with
 // nothing changed.
-void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot, CpBuf& fehl) {
+//
+// With `zuerst` (the add ahead of the store's own fast path) a receiver whose table may hold the
+// key already (its keys_seen bit set) refuses before anything else.
+void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot, CpBuf& fehl, bool zuerst = false) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     lade(u, RAX, a);
-    x86::x_test_r_imm(p, W8, RAX, 1);
-    nein(CC_NE);
-    test_rr(u, RAX);
-    nein(CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
-    nein(CC_NE);
+    if (!zuerst || !objekt_bekannt(u, a)) {
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        nein(CC_NE);
+        test_rr(u, RAX);
+        nein(CC_E);
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+        nein(CC_NE);
+    }
+    if (zuerst) {
+        mov_rm(u, R11, m(RAX, O_PROPS));
+        test_rr(u, R11);
+        nein(CC_E);
+        x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
+        nein(CC_NE);
+    }
     ic_basis(u);
     mov32_rm(u, R8, m(RDX, ic_off(slot, 4)));
     x86::alu_r_imm(p, ALU_CMP, W32, R8, 256);
@@ -2350,6 +2362,109 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
     x86::rm(p, 0x88, W8, RDX, m(RCX, 0));
 }
 
+
+// anfuegen_inline ahead of the store's fast path for a site whose form's word 4 was w4 when the
+// code was made (a table of at most PROP_FULL_CAP slots, a chain of at most IC_ADD_DEPTH): with
+// the key's absence proved first (its keys_seen bit clear), the form unchanged, the table of
+// that size with room for one more key, every slot from the key's home to the form's landing
+// slot taken and that one empty, the add needs no probe, and its stores have fixed places.
+// mov qword [basis + disp], key: the immediate form when the key sign-extends from 32 bits,
+// else through R8.
+void wort_key(JitUnit& u, uint32_t basis, int32_t disp, uint64_t key) {
+    if (int64_t(key) == int64_t(int32_t(key))) {
+        x86::x_mov_m_imm(u.code, W64, m(basis, disp), int64_t(key));
+        return;
+    }
+    x86::x_mov_r_imm(u.code, W64, R8, int64_t(key));
+    mov_mr(u, m(basis, disp), R8);
+}
+
+bool anfuegen_fest_tauglich(uint32_t w4) {
+    const uint64_t cap = uint64_t(1) << ((w4 >> 3) & 31), s = (w4 >> 8) - 1;
+    return w4 >= 256 && (w4 & 7) <= interp::IC_ADD_DEPTH && cap >= val::PROP_MAP_FIRST && cap <= val::PROP_FULL_CAP &&
+           s != 0 && s < cap;
+}
+
+void anfuegen_fest(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot, uint32_t w4, CpBuf& fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    const uint64_t cap = uint64_t(1) << ((w4 >> 3) & 31), s = (w4 >> 8) - 1, tiefe = w4 & 7;
+    const int32_t at = int32_t(32 * s);
+    lade(u, RAX, a);
+    if (!objekt_bekannt(u, a)) {
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        nein(CC_NE);
+        test_rr(u, RAX);
+        nein(CC_E);
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+        nein(CC_NE);
+    }
+    mov_rm(u, R11, m(RAX, O_PROPS));
+    test_rr(u, R11);
+    nein(CC_E);
+    x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
+    nein(CC_NE);
+    ic_basis(u);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(slot, 4)), int64_t(w4));
+    nein(CC_NE);
+    mov32_rm(u, RCX, m(RAX, O_FLAGS));
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, int64_t(ADD_FLAGS));
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::OBJ_EXTENSIBLE));
+    nein(CC_NE);
+    static_assert(val::CLS_ORDINARY == 0 && val::CLS_FUNCTION == 2, "class test below");
+    x86::x_test_m_imm(p, W8, m(RAX, O_CLS), -3);  // a class other than 0 and 2
+    nein(CC_NE);
+    mov_rm(u, RCX, feld(R12, K_F_CTX));
+    mov_rm(u, RCX, m(RCX, C_SET_HOOK));
+    x86::x_mov_r_imm(p, W64, R9, int64_t(reinterpret_cast<uint64_t>(&interp::storage_set_stub_rec)));
+    cmp_rr(u, RCX, R9);
+    nein(CC_NE);
+    x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
+    x86::alu_m_imm(p, ALU_CMP, W64, m(R9, H_MARKING), 0);
+    nein(CC_NE);
+    // The prototype and the chain's versions up to the form's depth.
+    mov_rm(u, RCX, m(RAX, O_PROTO));
+    x86::rm(p, 0x3B, W64, RCX, m(RDX, ic_off(slot, 0)));
+    nein(CC_NE);
+    for (uint32_t i = 0; i < tiefe; i++) {
+        test_rr(u, RCX);
+        nein(CC_E);
+        mov32_rm(u, R10, m(RCX, O_VER));
+        x86::rm(p, 0x3B, W32, R10, m(RDX, ic_off(slot, interp::IC_ADD_VER_WORD[i])));
+        nein(CC_NE);
+        if (i + 1 < tiefe) mov_rm(u, RCX, m(RCX, O_PROTO));
+    }
+    // The table: that size, room, the way from the key's home to the landing slot.
+    x86::alu_m_imm(p, ALU_CMP, W32, m(R11, M_CAP), int64_t(cap));
+    nein(CC_NE);
+    static_assert(val::prop_map_room(val::PROP_FULL_CAP) == val::PROP_FULL_CAP, "small tables may fill");
+    x86::alu_m_imm(p, ALU_CMP, W32, m(R11, M_USED), int64_t(cap - 1));
+    nein(CC_A);
+    uint64_t weg = 0;
+    for (uint64_t i = val::prop_map_home(key, cap); i != s && weg < cap; i = (i + 1) & (cap - 1), weg++) {
+        x86::alu_m_imm(p, ALU_CMP, W64, m(R11, int32_t(32 * i)), 0);
+        nein(CC_E);
+    }
+    if (weg == cap) liste_an(u, fehl, uint32_t(jmp_feld(u)));
+    x86::alu_m_imm(p, ALU_CMP, W64, m(R11, at), 0);
+    nein(CC_NE);
+    // The add, as obj_add_proved makes it; the order list in the header.
+    static_assert(val::PROP_FULL_CAP <= val::PROP_ORDER_INLINE, "small tables list their order in the header");
+    x86::alu_m_imm(p, ALU_ADD, W64, m(RAX, O_VER), 1);
+    wort_key(u, R11, at, key);
+    x86::alu_m_imm(p, ALU_OR, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
+    lade(u, RDX, b);
+    mov_mr(u, m(R11, at + 8), RDX);
+    x86::alu_m_imm(p, ALU_ADD, W64, m(R9, H_ZAHL), 1);
+    x86::x_mov_m_imm(p, W64, m(R11, at + 24), int64_t(val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE));
+    x86::alu_m_imm(p, ALU_ADD, W32, m(R11, M_USED), 1);
+    x86::alu_m_imm(p, ALU_ADD, W32, m(R11, M_COUNT), 1);
+    x86::x_movzx_r_m8(p, RDX, m(R11, M_ORDER));
+    x86::x_mov_m_imm(p, W8, mem_index(R11, RDX, 1, M_ORDER + 1), int64_t(s));
+    x86::alu_r_imm(p, ALU_ADD, W32, RDX, 1);
+    x86::rm(p, 0x88, W8, RDX, m(R11, M_ORDER));
+}
+
 }  // namespace
 
 // The second chance of a property store that adds its key: helper-table entry 55 adds it
@@ -2368,6 +2483,24 @@ uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     const uint64_t r = zweit_setp_ruf(u, a, b, key);
     if (treffer != 0) flicken_hier(u, treffer);
     return r;
+}
+
+uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
+    if (slot == 0 || k(K_GC_STATUS) == 0 || g_add_inline == 0 || ic_jetzt(u, slot, 4) < 256) return 0;
+    // The access before proved register a on its fast path: it comes in here, ahead of the tests.
+    if (u.kopf_feld != 0 && u.kopf_reg == a && u.kopf_at + 2 == u.akt) {
+        flicken_hier(u, u.kopf_feld);
+        u.kopf_feld = 0;
+    }
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    const uint32_t w4 = ic_jetzt(u, slot, 4);
+    if (anfuegen_fest_tauglich(w4)) anfuegen_fest(u, a, b, key, slot, w4, fehl);
+    else anfuegen_inline(u, a, b, key, slot, fehl, true);
+    const uint64_t fertig = jmp_feld(u);
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    return fertig;
 }
 
 uint64_t zweit_setp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {

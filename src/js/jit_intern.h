@@ -41,6 +41,19 @@ x86::Mem fest_mem(JitUnit& u, uint64_t adresse, uint32_t t);
 // answered jump is taken; otherwise (0 answered when nothing was emitted) the code falls through
 // with XMM0 kept, for the boxing call. Uses RAX, RCX, RDX, RSI and RDI.
 uint64_t zahl_satz_inline(JitUnit& u);
+// The object new makes for a constructor, allocated inline (jit_neu.cpp): RAX the callee and RSI
+// its entry of the site, both kept; on success RAX holds the object and the answered jump is
+// taken, else the code jumps to a field in fehl with nothing changed. 0 when nothing was emitted.
+// Uses RCX, RDX, RDI and R8-R11.
+uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl);
+// newobj of the one-step form (a template of constant keys in constant imm, the values in
+// registers b .. b + c - 1) allocated and filled inline into register a, every refusal a guard.
+// False when nothing was emitted.
+bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm);
+// newarr of c leading elements in registers b .. b + c - 1, room for bc_array_room(c, imm) of
+// them, allocated and filled inline into register a when that room fits the vector's own record,
+// every refusal a guard. False when nothing was emitted.
+bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm);
 
 // ---- Small integers known at translation time
 // Register r holds a small integer of magnitude at most 2^32 (ist_klein), one in int32 range
@@ -135,6 +148,11 @@ uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
+// At a store site whose add form was filled when the code was made: the inline add ahead of the
+// store's fast path, for a receiver whose table cannot hold the key yet. The answered jump ends
+// the add (the receiver in RAX proved an object the caches take); every refusal falls through
+// to the store's code. 0 when nothing was emitted.
+uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 uint64_t zweit_setp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key);
 void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key);

@@ -1490,6 +1490,11 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         // this: the new object, kept in RDI and from the budget step on in the spill area and
         // the callee frame, both on the machine stack the collector scans.
         x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
+        CpBuf zum_helfer;
+        mem::cp_init(zum_helfer);
+        const uint64_t gemacht = neu_objekt_inline(u, zum_helfer);
+        for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
+        mem::cp_free(zum_helfer);
         x86::rr(p, 0x89, W64, R13, RDI);
         x86::rr(p, 0x89, W64, RSI, RCX);
         x86::rr(p, 0x89, W64, R12, RSI);
@@ -1497,6 +1502,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         ruf_eintrag(u, K_NEU_OBJEKT);
         x86::x_test_rr(p, W64, RAX, RAX);
         wache(u, CC_E);
+        if (gemacht != 0) flicken_hier(u, gemacht);
         x86::rr(p, 0x89, W64, RAX, RDI);
         x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, 8));
         lade(u, RAX, callee);
@@ -2556,13 +2562,29 @@ bool befehl(JitUnit& u, uint64_t at) {
         else stub();
         return true;
     }
+    case bc::OP_NEWARR:
+        if (newarr_inline(u, a, b, c, imm)) {
+            stub();
+            return true;
+        }
+        ruf_kalt(u, w, imm, next);
+        return true;
+    case bc::OP_NEWOBJ:
+        if (c != 0 && newobj_vorlage_inline(u, a, b, c, imm)) {
+            stub();
+            return true;
+        }
+        ruf_kalt(u, w, imm, next);
+        return true;
     case bc::OP_SETP: {
         const uint32_t slot = ic_von(u.bc, at);
         if (slot == 0) {
             ruf_kalt(u, w, imm, next);
             return true;
         }
+        const uint64_t angefuegt = setp_anfuegen_zuerst(u, a, b, imm, slot);
         g_setp(u, a, b, imm, slot);
+        if (angefuegt != 0) flicken_hier(u, angefuegt);
         kopf_weiter(u, at, a, 256);
         if (k(K_ANFUEGEN) != 0) langsam_zweit(u, w, imm, next, ZWEIT_SETP);
         else stub();

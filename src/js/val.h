@@ -435,6 +435,11 @@ Result<Value> make_num_bits(Realm* realm, uint64_t bits);
 uint64_t num_class_slot();
 // The same for string records (0 none).
 uint64_t str_class_slot();
+// The same for the short objects' class, and for property tables of cap slots (up to
+// PROP_CAP_MAPPED) the address of the class index + 1 the collector keeps for their size (0 until
+// the class is made): what a construction's inline allocation reads.
+uint64_t obj_short_class_slot();
+uint64_t table_class_slot(uint64_t cap);
 
 // The key of the private name with that JsNames id: one symbol per realm and name.
 Result<Key> realm_private_key(Realm* realm, uint32_t name_id, Value desc);

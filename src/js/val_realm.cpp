@@ -230,6 +230,29 @@ uint64_t str_class_slot() {
 #endif
 }
 
+uint64_t obj_short_class_slot() {
+#if GC_INLINE_ALLOC
+    if (!g_types.ready && types_init() != STATUS_OK) return 0;
+    if (g_types.obj_short == 0 || g_types.obj_short >= gc::MAX_TYPES) return 0;
+    return reinterpret_cast<uint64_t>(&gc::heap.fixed[g_types.obj_short]);
+#else
+    return 0;
+#endif
+}
+
+uint64_t table_class_slot(uint64_t cap) {
+#if GC_INLINE_ALLOC
+    if (!g_types.ready && types_init() != STATUS_OK) return 0;
+    const uint32_t t = prop_table_type(cap);
+    const uint64_t bytes = prop_table_bytes(cap);
+    if (cap > PROP_CAP_MAPPED || t == 0 || t >= gc::MAX_TYPES || bytes - 1 >= gc::SMALL_MAX) return 0;
+    return reinterpret_cast<uint64_t>(&gc::heap.sized[t][gc::size_classes.of[(bytes + 15) / 16]]);
+#else
+    (void)cap;
+    return 0;
+#endif
+}
+
 Result<Key> realm_private_key(Realm* realm, uint32_t name_id, Value desc) {
     uint64_t key = 0;
     if (gc::map_get(realm->private_keys, uint64_t(name_id) + 1, &key)) return {STATUS_OK, key};

@@ -700,6 +700,58 @@ const Fall NEU[] = {
     {"constructions whose objects survive collections",
      "function P(i) { this.i = i; this.s = 'v' + i; this.a = [i]; } var keep = [];"
      "for (var i = 0; i < 300; i++) keep.push(new P(i)); var t = 0; for (var i = 0; i < 300; i++) t += keep[i].i + keep[i].a[0] + keep[i].s.length; print(t);"},
+    // The object made inline: tables of 4 and 8 slots and larger ones, then keys added past them.
+    {"objects of one to ten keys, kept and then grown",
+     "function mk(n) { return function (i) { for (var k = 0; k < n; k++) this['k' + k] = i + k; }; }"
+     "var cs = []; for (var n = 1; n <= 10; n++) cs.push(mk(n)); var keep = [];"
+     "for (var i = 0; i < 60; i++) { var o = new cs[i % 10](i); if (i > 40) o.extra = i; keep.push(o); }"
+     "var r = []; for (var i = 0; i < 60; i += 7) r.push(Object.keys(keep[i]).join(), JSON.stringify(keep[i])); print(r);"},
+    {"one body's functions with prototypes of their own, one given many keys of its own",
+     "function mk(t) { function C(x) { this.x = x; this.y = t; } C.prototype.t = t; return C; } var A = mk('a'), B = mk('b');"
+     "var r = []; for (var i = 0; i < 16; i++) { if (i == 6) for (var k = 0; k < 20; k++) A['s' + k] = k;"
+     "  var o = new (i % 2 ? A : B)(i); r.push(o.t, o.x, o.y, Object.getPrototypeOf(o) === (i % 2 ? A : B).prototype); } print(r);"},
+    {"a prototype replaced by null, a primitive, a proxy and a frozen object",
+     "function P(x) { this.x = x; } var log = []; var r = [];"
+     "var px = new Proxy({}, { set(t, k, v, rc) { log.push('set ' + k); return Reflect.set(t, k, v, rc); } });"
+     "for (var i = 0; i < 20; i++) { if (i == 4) P.prototype = null; if (i == 8) P.prototype = 'p'; if (i == 12) P.prototype = px;"
+     "  if (i == 16) P.prototype = Object.freeze({ x: 'ro' }); var o = new P(i);"
+     "  r.push(o.x, Object.getPrototypeOf(o) === Object.prototype, Object.keys(o).length); } print(r, log);"},
+    {"a setter and a read-only key on the prototype chain after the sites were filled",
+     "function P(x) { this.x = x; this.y = x; } var log = []; var r = [];"
+     "for (var i = 0; i < 20; i++) { if (i == 5) Object.defineProperty(P.prototype, 'x', { set(v) { log.push('px' + v); }, configurable: true });"
+     "  if (i == 10) { delete P.prototype.x; Object.defineProperty(Object.prototype, 'y', { value: 'ro', writable: false, configurable: true }); }"
+     "  if (i == 15) delete Object.prototype.y; var o = new P(i); r.push(o.x, o.y, Object.keys(o).join()); } print(r, log);"},
+    {"a prototype made non-extensible or given many keys",
+     "function P(x) { this.x = x; } var r = [];"
+     "for (var i = 0; i < 16; i++) { if (i == 4) Object.preventExtensions(P.prototype); if (i == 8) P.prototype = {};"
+     "  if (i == 10) for (var k = 0; k < 12; k++) P.prototype['q' + k] = k; var o = new P(i); o.z = i;"
+     "  r.push(o.x, o.z, Object.isExtensible(o), o.q3); } print(r);"},
+    // Object literals made from their templates inline: one to eight keys, index-like and
+    // repeated keys, a setter on Object.prototype (a literal defines, it never sets), a prototype
+    // swapped on the literal afterwards, and objects kept across collections.
+    {"object literals of one to eight keys, kept, changed and listed",
+     "Object.defineProperty(Object.prototype, 'b', { set(v) { throw new Error('set ' + v); }, configurable: true });"
+     "var keep = []; for (var i = 0; i < 40; i++) { var s = 's' + i;"
+     "  var os = [{a: i}, {a: i, b: s}, {b: s, a: i, c: null}, {a: 1, b: 2, c: 3, d: i}, {1: i, x: s, 0: 'z', y: 2, z: 3},"
+     "    {a: i, b: i, c: i, d: i, e: i, f: i}, {a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: i}, {a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: i},"
+     "    {a: 1, a: i, b: 2}];"
+     "  if (i % 5 == 0) { os[1].c = 'more'; delete os[2].b; Object.setPrototypeOf(os[3], null); }"
+     "  keep.push(os); } var r = [];"
+     "for (var i = 0; i < 40; i += 9) for (var j = 0; j < 9; j++) r.push(JSON.stringify(keep[i][j]), Object.keys(keep[i][j]).join(''));"
+     "delete Object.prototype.b; print(r.join('|'));"},
+    {"array literals of up to twenty elements, with holes and spreads, kept and grown",
+     "Object.defineProperty(Array.prototype, '1', { set(v) { throw new Error('set ' + v); }, configurable: true });"
+     "var keep = []; for (var i = 0; i < 40; i++) { var s = 's' + i, o = {i: i};"
+     "  var as = [[], [i], [i, s], [o, i, s, null, undefined], [1, , 3], [0, 1, 2, 3, 4, 5, 6, 7, 8, 9], [...[i, i], s],"
+     "    [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, i]];"
+     "  if (i % 5 == 0) { as[1].push(s); as[2].length = 5; as[3].pop(); Object.setPrototypeOf(as[4], null); }"
+     "  keep.push(as); } var r = [];"
+     "for (var i = 0; i < 40; i += 9) for (var j = 0; j < 8; j++) { var x = keep[i][j];"
+     "  r.push(x.length, 1 in x, String(Array.prototype.slice.call(x)), Array.isArray(x), Object.keys(x).join()); }"
+     "delete Array.prototype[1]; print(r.join('|'));"},
+    {"class constructors with fields and objects returned instead",
+     "class K { a = 1; b = this.a + 1; constructor(x) { this.x = x; } } function R(x) { this.x = x; if (x % 3 == 0) return { r: x }; }"
+     "var r = []; for (var i = 0; i < 12; i++) { var k = new K(i), o = new R(i); r.push(k.a, k.b, k.x, Object.keys(k).join(), o.x, o.r); } print(r);"},
 };
 
 // Name stores from generated code: bindings of the function's own environment, from slot 4, of
@@ -737,6 +789,21 @@ const Fall SPEICHERN[] = {
 };
 
 TEST(JitSchnell, ConstructionsAgreeWithTheBytecodeTier) { alle(NEU, sizeof NEU / sizeof NEU[0]); }
+
+// Without stress the collections come from the allocation pacing, while objects, literals and
+// arrays are made inline (stress leaves no free cells in a taken word, so every one of them
+// would be the helper's): what is kept must come through them whole.
+TEST(JitSchnell, ObjectsMadeInlineSurviveCollectionsAsInTheBytecodeTier) {
+    const Fall viele = {"millions of constructions and literals, a few kept",
+                        "function P(x, y) { this.x = x; this.y = y; } function Q(i) { this.a = i; this.b = [i, 's' + i]; this.c = {k: i}; this.d = 1; }"
+                        "var keep = [], s = 0; for (var i = 0; i < 1500000; i++) { var p = new P(i, {v: i}), q = new Q(i), a = [p, q, i];"
+                        "  s = (s + p.x + p.y.v + q.b[0] + q.c.k + a[2]) % 1000003; if (i % 5000 == 0) keep.push(a); }"
+                        "var t = 0; for (var j = 0; j < keep.length; j++) { var a = keep[j]; t += a[0].x + a[0].y.v + a[1].b[0] + a[1].b[1].length + a[1].c.k + a[2] + a[1].d; }"
+                        "print(s, t, keep.length, JSON.stringify(keep[keep.length - 1]));"};
+    const uint64_t vorher = gc::heap.collections;
+    gleich(viele);
+    EXPECT_GT(gc::heap.collections, vorher + 1);
+}
 
 // Without the collector's stress: a collection at every allocation of a million-deep recursion
 // scans the whole stack each time.
@@ -947,6 +1014,14 @@ TEST(JitSchnell, BuiltInsAtTheDepthLimitAgreeWithTheBytecodeTier) {
 // read-only property appearing on the prototype half-way, receivers made non-extensible or
 // frozen, keys deleted and added again, and maps that must grow.
 const Fall ANFUEGEN[] = {
+    {"one site adding to small tables whose other keys take different slots",
+     "var ks = ['a', 'b', 'c', 'd', 'e', 'f', 'g']; var r = []; function tag(o, v) { o.x = v; o.y = v; return o; }"
+     "for (var i = 0; i < 128; i++) { var o = {}; for (var j = 0, n = 0; j < 7 && n < 5; j++) if (i & (1 << j)) { o[ks[j]] = j; n++; }"
+     "  tag(o, i); r.push(JSON.stringify(o)); } print(r.join());"},
+    {"an adding site that goes on to store to keys its receivers hold, own or inherited",
+     "function put(o, v) { o.w = v; return o; } var r = []; var keep = {w: 0}; var pr = Object.create({w: 'p'});"
+     "for (var i = 0; i < 40; i++) { var o = i < 10 ? {} : i < 20 ? keep : i < 30 ? Object.create(pr) : {a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, w: 9};"
+     "  put(o, i); r.push(o.w, Object.keys(o).join()); } print(r.join());"},
     {"constructors adding fields while the prototype changes",
      "function P(x) { this.a = x; this.b = x * 2; this.c = 'c' + x; } var r = [];"
      "for (var i = 0; i < 40; i++) {"
@@ -1282,6 +1357,10 @@ TEST(JitSchnell, RecursionThroughCallReachesTheDepthLimitAsTheBytecodeTierDoes) 
 }
 
 TEST(JitSchnell, PropertyAddsAgreeWithTheBytecodeTier) { alle(ANFUEGEN, sizeof ANFUEGEN / sizeof ANFUEGEN[0]); }
+// Translated after the sites' add forms were filled: the add ahead of the store's fast path.
+TEST(JitSchnell, PropertyAddsFromFilledFormsAgreeWithTheBytecodeTier) {
+    alle(ANFUEGEN, sizeof ANFUEGEN / sizeof ANFUEGEN[0], 3);
+}
 
 TEST(JitSchnell, NameStoresAgreeWithTheBytecodeTier) { alle(SPEICHERN, sizeof SPEICHERN / sizeof SPEICHERN[0]); }
 

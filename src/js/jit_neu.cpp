@@ -1,0 +1,310 @@
+// Objects allocated in machine code: the collector's inline allocation (gc::alloc_fast) repeated
+// for the object and its first property table, as obj_new_sized makes them for a construction
+// whose prototype's size hint says three keys or six, and as obj_new_from_template makes them
+// for an object literal of constant keys; every other case is the helper's or the executor's.
+#include <cstddef>
+
+#include "foundation/gc.h"
+#include "js/interp_bc.h"
+#include "js/jit_intern.h"
+#include "js/val.h"
+
+namespace jit {
+
+using namespace x86;
+
+namespace {
+
+constexpr int32_t O_PROPS = int32_t(offsetof(val::JsObj, props));
+constexpr int32_t O_FLAGS = int32_t(offsetof(val::JsObj, flags));
+constexpr int32_t O_ELEMS = int32_t(offsetof(val::JsObj, elems));
+constexpr int32_t O_LENGTH = int32_t(offsetof(val::JsObj, length));
+static_assert(offsetof(val::JsObj, slot_b) == 40 && offsetof(val::JsObj, ver) == 56, "the array's other words");
+constexpr int32_t O_HINT = int32_t(offsetof(val::JsObj, hint_keys));
+constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));
+constexpr int32_t P_VALUE = 8 + int32_t(offsetof(val::Prop, value));  // from the slot's key word
+constexpr int32_t P_ATTRS = 8 + int32_t(offsetof(val::Prop, attrs));
+constexpr int32_t F_FREI = int32_t(offsetof(gc::AllocFast, free_bits));
+constexpr int32_t F_WORT = int32_t(offsetof(gc::AllocFast, alloc_word));
+constexpr int32_t F_BASIS = int32_t(offsetof(gc::AllocFast, word_base));
+constexpr int32_t F_ZELLE = int32_t(offsetof(gc::AllocFast, cell));
+constexpr int32_t E_NEU = int32_t(8 * interp::JIT_STELLE_NEU);
+constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
+constexpr int32_t V_DATA = int32_t(offsetof(gc::GcVec, data));
+constexpr int32_t V_LEN = int32_t(offsetof(gc::GcVec, len));
+constexpr int32_t V_HEAD = int32_t(offsetof(gc::GcVec, head));
+static_assert(sizeof(gc::GcVec::len) == 4 && sizeof(gc::GcVec::head) == 4, "vector words are 32-bit");
+constexpr int32_t H_MARKING = int32_t(offsetof(gc::Heap, marking));
+constexpr int32_t H_ZAHL = int32_t(offsetof(gc::Heap, barrier_count));
+static_assert(sizeof(val::JsObj) == 64 && offsetof(val::JsObj, cls) == 24 && offsetof(val::JsObj, flags) == 28,
+              "the object's words are written one by one; class, hints and flags make word 3");
+static_assert(sizeof(val::PropTable) == 32 && offsetof(val::PropTable, count) == 8 && offsetof(val::PropTable, used) == 12 &&
+                  offsetof(val::PropTable, cap) == 16 && offsetof(val::PropTable, keys_seen) == 20,
+              "the table header's words are written one by one");
+static_assert(val::PROTO_KEYS_FREE == 7, "hints of up to six keys are never tallied");
+
+inline Mem m(uint32_t basis, int32_t disp) { return mem_disp(basis, disp); }
+
+// The next cell of the class in register k (its free bits already in f, not zero) into register
+// z: free bits and allocation word as alloc_fast leaves them. Uses R8; f is lost.
+void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z) {
+    Puf& p = u.code;
+    x_bsf_rr(p, W64, z, f);
+    x_lea(p, W64, R8, m(f, -1));
+    alu_rr(p, ALU_AND, W64, R8, f);
+    rm(p, 0x89, W64, R8, m(k, F_FREI));
+    alu_rr(p, ALU_XOR, W64, f, R8);  // the cell's own bit
+    rm(p, 0x8B, W64, R8, m(k, F_WORT));
+    rm(p, 0x09, W64, f, m(R8, 0));  // OR [allocation word], f
+    rm(p, 0x8B, W64, R8, m(k, F_ZELLE));
+    x_imul_rr(p, W64, z, R8);
+    x_add_r_m(p, W64, z, m(k, F_BASIS));
+}
+
+// RDX a table cell of the class whose index + 1 lies at tafel_klasse, RCX an object cell: the
+// cells taken as alloc_fast takes them. Any refusal (a class not made yet, no free cell in a
+// taken word) jumps to a field in fehl before anything is taken. Uses R8-R11.
+void zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    rm(p, 0x8B, W64, R10, fest_mem(u, obj_klasse, R10));
+    x_test_rr(p, W64, R10, R10);
+    nein(CC_E);
+    rm(p, 0x8B, W64, R11, m(R10, F_FREI));
+    x_test_rr(p, W64, R11, R11);
+    nein(CC_E);
+    x_movzx_r_m16(p, RDX, fest_mem(u, tafel_klasse, RDX));
+    x_test_rr(p, W32, RDX, RDX);
+    nein(CC_E);
+    rm(p, 0x8B, W64, R9, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap.classes), R9));
+    shift_r_imm(p, EXT_SHL, W64, RDX, 6);
+    static_assert(gc::ALLOC_CLASS_BYTES == 64, "class k + 1 at (k + 1) << 6, less 64");
+    x_lea(p, W64, R9, mem_index(R9, RDX, 1, -int32_t(gc::ALLOC_CLASS_BYTES)));
+    rm(p, 0x8B, W64, RCX, m(R9, F_FREI));
+    x_test_rr(p, W64, RCX, RCX);
+    nein(CC_E);
+    // Nothing refuses from here on.
+    zelle_nehmen(u, R9, RCX, RDX);
+    zelle_nehmen(u, R10, R11, RCX);
+}
+
+// The object in RCX as init_words leaves it, with RDI its prototype, RDX its table and ver its
+// version word; R9 holds 1 << 32 and R8 zero. Its prototype and table are stored by the
+// barrier's plain path (no collection phase), counted with the table's own stores (zaehl).
+void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl) {
+    Puf& p = u.code;
+    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
+    rm(p, 0x89, W64, RDI, m(RCX, 8));
+    rm(p, 0x89, W64, RDX, m(RCX, O_PROPS));
+    rm(p, 0x89, W64, R9, m(RCX, 24));  // class 0, no hints, flags OBJ_EXTENSIBLE
+    static_assert(val::OBJ_EXTENSIBLE == 1, "flags word 1 << 32");
+    for (int32_t d = 32; d < 56; d += 8) rm(p, 0x89, W64, R8, m(RCX, d));
+    if (ver == 0) rm(p, 0x89, W64, R8, m(RCX, 56));
+    else x_mov_m_imm(p, W64, m(RCX, 56), int64_t(ver));
+    alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), int64_t(zaehl + 2));
+}
+
+// The object and an empty table of cap slots, with RDI the prototype: RAX the object at the end.
+void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl) {
+    Puf& p = u.code;
+    zellen_nehmen(u, obj_klasse, tafel_klasse, fehl);
+    // The table as table_make leaves it: slot 0 the header (deleted mark, one slot used, the
+    // size), every other word zero.
+    x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32));
+    x_mov_m_imm(p, W64, m(RDX, 0), int64_t(val::KEY_DELETED));
+    rm(p, 0x89, W64, R9, m(RDX, 8));  // count 0, used 1
+    x_mov_m_imm(p, W64, m(RDX, 16), int64_t(cap));  // keys_seen 0
+    alu_rr(p, ALU_XOR, W32, R8, R8);
+    for (uint64_t i = 3; i < cap * val::PROP_SLOT_WORDS; i++) rm(p, 0x89, W64, R8, m(RDX, int32_t(8 * i)));
+    objekt_fuellen(u, 0, 0);
+    rr(p, 0x89, W64, RCX, RAX);
+}
+
+// mov qword [basis + disp], w: the immediate form when w sign-extends from 32 bits, else through t.
+void wort_speichern(JitUnit& u, uint32_t basis, int32_t disp, uint64_t w, uint32_t t) {
+    if (int64_t(w) == int64_t(int32_t(w))) {
+        x_mov_m_imm(u.code, W64, m(basis, disp), int64_t(w));
+        return;
+    }
+    x_mov_r_imm(u.code, W64, t, int64_t(w));
+    rm(u.code, 0x89, W64, t, m(basis, disp));
+}
+
+}  // namespace
+
+uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl) {
+    const uint64_t obj_klasse = val::obj_short_class_slot();
+    const uint64_t klein = val::table_class_slot(val::PROP_MAP_FIRST), gross = val::table_class_slot(val::PROP_ORDER_INLINE);
+    if (k(K_GC_STATUS) == 0 || k(K_KEY_PROTOTYPE) == 0 || obj_klasse == 0 || klein == 0 || gross == 0) return 0;
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    // No collection phase: the stores below take the barrier's plain path.
+    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
+    nein(CC_NE);
+    // A constructor made whole (its table holds its keys), no arrow.
+    rm(p, 0x8B, W32, RCX, m(RAX, O_FLAGS));
+    alu_r_imm(p, ALU_AND, W32, RCX, int64_t(val::FN_CONSTRUCTOR | val::FN_ARROW | val::FN_LAZY));
+    alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::FN_CONSTRUCTOR));
+    nein(CC_NE);
+    // Its "prototype" at the slot the site's entry remembers, the key still there: a data
+    // property holding an object.
+    rm(p, 0x8B, W32, RCX, m(RSI, E_NEU));
+    alu_r_imm(p, ALU_SUB, W32, RCX, 1);
+    nein(CC_B);
+    x_mov_r_imm(p, W64, R9, int64_t(k(K_KEY_PROTOTYPE)));
+    rm(p, 0x8B, W64, R8, m(RAX, O_PROPS));
+    x_test_rr(p, W64, R8, R8);
+    nein(CC_E);
+    rm(p, 0x3B, W32, RCX, m(R8, M_CAP));
+    nein(CC_AE);
+    shift_r_imm(p, EXT_SHL, W64, RCX, 5);
+    alu_rr(p, ALU_ADD, W64, RCX, R8);
+    rm(p, 0x3B, W64, R9, m(RCX, 0));
+    nein(CC_NE);
+    x_test_m_imm(p, W8, m(RCX, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
+    nein(CC_NE);
+    rm(p, 0x8B, W64, RDI, m(RCX, P_VALUE));
+    x_test_r_imm(p, W8, RDI, 1);
+    nein(CC_NE);
+    x_test_rr(p, W64, RDI, RDI);
+    nein(CC_E);
+    alu_m_imm(p, ALU_CMP, W64, m(RDI, 0), int64_t(val::TAG_OBJECT));
+    nein(CC_NE);
+    // The prototype's size hint: 1-3 keys a table of 4 slots, 4-6 one of 8 (obj_new_sized's
+    // cap_for); none, or one that is tallied, is the helper's.
+    x_movzx_r_m8(p, RCX, m(RDI, O_HINT));
+    x_lea(p, W32, RDX, m(RCX, -1));
+    alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(val::PROTO_KEYS_FREE - 2));
+    nein(CC_A);
+    alu_r_imm(p, ALU_CMP, W32, RCX, 3);
+    const uint64_t zu_gross = jcc_feld(u, CC_A);
+    machen(u, val::PROP_MAP_FIRST, obj_klasse, klein, fehl);
+    const uint64_t fertig1 = jmp_feld(u);
+    flicken_hier(u, zu_gross);
+    machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, fehl);
+    flicken_hier(u, fertig1);
+    return jmp_feld(u);
+}
+
+bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
+    // The site's template as the compiler left it (never seen by script, never changed): a table
+    // of 4 or 8 slots with one key for each value, slot j's value word the index of its value.
+    const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+    if (kv == nullptr || imm >= gc::vec_len(kv) || c == 0 || b + c > 256 || k(K_GC_STATUS) == 0) return false;
+    const val::JsObj* t = val::as_obj(gc::vec_get(kv, imm));
+    if (t == nullptr || val::is_lazy_fn(t) || t->props == nullptr) return false;
+    const val::PropTable* tm = t->props;
+    const uint64_t cap = tm->cap;
+    if ((cap != val::PROP_MAP_FIRST && cap != val::PROP_ORDER_INLINE) || tm->count != c) return false;
+    const uint64_t obj_klasse = val::obj_short_class_slot(), tafel_klasse = val::table_class_slot(cap);
+    if (obj_klasse == 0 || tafel_klasse == 0) return false;
+    const uint64_t* tw = val::prop_slots(tm);
+    uint32_t platz_wert[val::PROP_ORDER_INLINE] = {};  // slot j: its value's register + 1, 0 none
+    uint32_t werte = 0;
+    for (uint64_t j = 1; j < cap; j++) {
+        const uint64_t* e = tw + val::PROP_SLOT_WORDS * j;
+        if (e[0] == val::KEY_EMPTY) continue;
+        if (e[0] == val::KEY_DELETED || !val::is_smi(e[1]) || val::smi_int(e[1]) < 0 || val::smi_int(e[1]) >= int64_t(c))
+            return false;
+        platz_wert[j] = b + uint32_t(val::smi_int(e[1])) + 1;
+        werte++;
+    }
+    if (werte != c) return false;
+    Puf& p = u.code;
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
+    nein(CC_NE);
+    // The realm's Object.prototype, as realm_proto reads it.
+    rm(p, 0x8B, W64, RSI, m(R13, R_PROTOS));
+    x_test_rr(p, W64, RSI, RSI);
+    nein(CC_E);
+    rm(p, 0x8B, W32, RDI, m(RSI, V_LEN));
+    alu_r_imm(p, ALU_CMP, W64, RDI, int64_t(val::PROTO_OBJECT));
+    nein(CC_BE);
+    rm(p, 0x8B, W32, RDI, m(RSI, V_HEAD));
+    rm(p, 0x8B, W64, RSI, m(RSI, V_DATA));
+    rm(p, 0x8B, W64, RDI, mem_index(RSI, RDI, 8, int32_t(8 * val::PROTO_OBJECT)));
+    zellen_nehmen(u, obj_klasse, tafel_klasse, fehl);
+    for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, uint32_t(fehl.ptr[i]));
+    mem::cp_free(fehl);
+    // The template's words, each value word of a key's slot replaced by its value (the copy
+    // obj_new_from_template makes); then the object.
+    for (uint64_t w = 0; w < cap * val::PROP_SLOT_WORDS; w++) {
+        const uint64_t j = w / val::PROP_SLOT_WORDS;
+        if (j != 0 && w % val::PROP_SLOT_WORDS == 1 && platz_wert[j] != 0) {
+            lade(u, RSI, platz_wert[j] - 1);
+            rm(p, 0x89, W64, RSI, m(RDX, int32_t(8 * w)));
+        } else {
+            wort_speichern(u, RDX, int32_t(8 * w), tw[w], R9);
+        }
+    }
+    x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32));
+    alu_rr(p, ALU_XOR, W32, R8, R8);
+    // The value stores as the copy counts them: every slot but the header in the smallest size,
+    // one a value in the other.
+    objekt_fuellen(u, c, cap == val::PROP_MAP_FIRST ? cap - 1 : c);
+    speichere(u, a, RCX);
+    return true;
+}
+
+bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
+    // The vector's storage follows its fields in one cell (vec_new_from's small case).
+    const uint64_t cap = interp::bc_array_room(c, imm);
+    const uint64_t obj_klasse = val::obj_short_class_slot(), vec_klasse = gc::vec_inline_class_slot(cap);
+    if (obj_klasse == 0 || vec_klasse == 0 || b + c > 256 || k(K_GC_STATUS) == 0) return false;
+    static_assert(sizeof(gc::GcVec) == 32 && offsetof(gc::GcVec, len) == 8 && offsetof(gc::GcVec, cap) == 12 &&
+                      offsetof(gc::GcVec, head) == 16 && offsetof(gc::GcVec, kind) == 20 && offsetof(gc::GcVec, one) == 24,
+                  "the vector's words are written one by one");
+    Puf& p = u.code;
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
+    nein(CC_NE);
+    // The realm's Array.prototype, as realm_proto reads it.
+    rm(p, 0x8B, W64, RSI, m(R13, R_PROTOS));
+    x_test_rr(p, W64, RSI, RSI);
+    nein(CC_E);
+    rm(p, 0x8B, W32, RDI, m(RSI, V_LEN));
+    alu_r_imm(p, ALU_CMP, W64, RDI, int64_t(val::PROTO_ARRAY));
+    nein(CC_BE);
+    rm(p, 0x8B, W32, RDI, m(RSI, V_HEAD));
+    rm(p, 0x8B, W64, RSI, m(RSI, V_DATA));
+    rm(p, 0x8B, W64, RDI, mem_index(RSI, RDI, 8, int32_t(8 * val::PROTO_ARRAY)));
+    zellen_nehmen(u, obj_klasse, vec_klasse, fehl);
+    for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, uint32_t(fehl.ptr[i]));
+    mem::cp_free(fehl);
+    // RDX the vector: its storage behind its fields, the elements, zeros to the end.
+    x_lea(p, W64, RSI, m(RDX, int32_t(sizeof(gc::GcVec))));
+    rm(p, 0x89, W64, RSI, m(RDX, 0));
+    wort_speichern(u, RDX, 8, uint64_t(c) | uint64_t(cap) << 32, R9);
+    wort_speichern(u, RDX, 16, uint64_t(gc::VEC_REFS) << 32, R9);  // head 0
+    alu_rr(p, ALU_XOR, W32, R8, R8);
+    rm(p, 0x89, W64, R8, m(RDX, 24));
+    for (uint32_t i = 0; i < cap; i++) {
+        if (i < c) {
+            lade(u, RSI, b + i);
+            rm(p, 0x89, W64, RSI, m(RDX, int32_t(32 + 8 * i)));
+        } else {
+            rm(p, 0x89, W64, R8, m(RDX, int32_t(32 + 8 * i)));
+        }
+    }
+    // RCX the array: its class, no table, the vector and the length; the stores counted as
+    // array_new_from's (the elements, the vector's storage, the prototype and the vector).
+    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
+    rm(p, 0x89, W64, RDI, m(RCX, 8));
+    rm(p, 0x89, W64, R8, m(RCX, O_PROPS));
+    x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32 | val::CLS_ARRAY));
+    rm(p, 0x89, W64, R9, m(RCX, 24));
+    rm(p, 0x89, W64, RDX, m(RCX, O_ELEMS));
+    rm(p, 0x89, W64, R8, m(RCX, 40));
+    x_mov_m_imm(p, W64, m(RCX, O_LENGTH), int64_t(c));
+    rm(p, 0x89, W64, R8, m(RCX, 56));
+    alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), int64_t(c + 3));
+    speichere(u, a, RCX);
+    return true;
+}
+
+}  // namespace jit
