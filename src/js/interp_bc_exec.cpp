@@ -3,6 +3,7 @@
 // compiled bodies (run inside the loop on its own frame stack when the JIT is off) and the unary
 // operators of `un`.
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
