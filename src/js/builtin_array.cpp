@@ -6,6 +6,7 @@
 
 #include "foundation/math.h"
 #include "js/builtin.h"
+#include "js/builtin_ids.h"
 #include "js/interp_bc.h"
 #include "js/lex.h"
 
@@ -30,6 +31,8 @@ constexpr uint64_t N_ARRAY = 60, N_IS_ARRAY = 61, N_OF = 62, N_FROM = 63, N_PUSH
                    N_REDUCE = 78, N_REDUCE_RIGHT = 79, N_SOME = 80, N_EVERY = 81, N_SORT = 82, N_REVERSE = 83,
                    N_FILL = 84, N_FIND = 85, N_FIND_INDEX = 86, N_TO_STRING = 87;
 constexpr uint64_t N_OBJECT_TO_STRING = 40;
+static_assert(N_PUSH == NATIVE_ARRAY_METHOD_FIRST && N_FIND_INDEX == NATIVE_ARRAY_METHOD_LAST && N_TO_STRING == N_FIND_INDEX + 1,
+              "the methods whose argument vector the call may hand over as a view on its registers");
 
 double f64(uint64_t bits) { return math::math_f64(bits); }
 Value undef(Realm* realm) { return val::realm_undefined(realm); }

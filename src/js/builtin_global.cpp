@@ -12,6 +12,7 @@
 #include "foundation/ucd.h"
 #include "js/ast.h"
 #include "js/builtin.h"
+#include "js/builtin_ids.h"
 
 namespace builtin {
 
@@ -250,6 +251,8 @@ Result<uint64_t> parse_float(Realm* realm, Args* args) {
     if (consumed == 0) return num_result(realm, nan_f64());
     return num_result(realm, f64_of(bits));
 }
+
+static_assert(NATIVE_PARSE_INT == 2 && NATIVE_IS_FINITE == 5, "parseInt to isFinite only read their arguments");
 
 Result<uint64_t> global_fn(Realm* realm, uint64_t id, Args* args) {
     uint64_t undef = val::realm_undefined(realm);

@@ -16,6 +16,12 @@ constexpr uint64_t NATIVE_FUNCTION_APPLY = 51;
 constexpr uint64_t NATIVE_ARRAY = 60;
 constexpr uint64_t NATIVE_ARRAY_PUSH = 64;
 constexpr uint64_t NATIVE_ARRAY_POP = 65;
+// Array.prototype's methods from push to findIndex (toString, which follows, is not among them)
+constexpr uint64_t NATIVE_ARRAY_METHOD_FIRST = 64;
+constexpr uint64_t NATIVE_ARRAY_METHOD_LAST = 86;
+// The global parseInt, parseFloat, isNaN and isFinite
+constexpr uint64_t NATIVE_PARSE_INT = 2;
+constexpr uint64_t NATIVE_IS_FINITE = 5;
 // The String family: String.fromCharCode and String.prototype's methods
 constexpr uint64_t NATIVE_STRING_FIRST = 100;
 constexpr uint64_t NATIVE_FROM_CHAR_CODE = 101;

@@ -24,13 +24,18 @@ Result<Args*> args_of(Realm* realm, const uint64_t* regs, uint32_t n) {
 }
 
 // Natives that only read their argument vector (never keep it, grow it or hand it on): Array's
-// push and pop, the String and Math families, RegExp's exec and test, its symbol methods and the
-// String methods that hand over to them, a generator's next, return and throw and a promise's
-// then (each takes its argument words before anything runs).
+// methods from push to findIndex (a callback gets a vector of its own), the global parseInt,
+// parseFloat, isNaN and isFinite, the String and Math families, RegExp's exec and test, its
+// symbol methods and the String methods that hand over to them, a generator's next, return and
+// throw and a promise's then (each takes its argument words before anything runs).
+using builtin::NATIVE_ARRAY_METHOD_FIRST;
+using builtin::NATIVE_ARRAY_METHOD_LAST;
 using builtin::NATIVE_ARRAY_POP;
 using builtin::NATIVE_ARRAY_PUSH;
+using builtin::NATIVE_IS_FINITE;
 using builtin::NATIVE_MATH_FIRST;
 using builtin::NATIVE_MATH_LAST;
+using builtin::NATIVE_PARSE_INT;
 using builtin::NATIVE_RE_EXEC;
 using builtin::NATIVE_RE_STRING_FIRST;
 using builtin::NATIVE_RE_STRING_LAST;
@@ -40,7 +45,8 @@ using builtin::NATIVE_RE_TEST;
 using builtin::NATIVE_STRING_END;
 using builtin::NATIVE_STRING_FIRST;
 inline bool native_reads_args_only(uint64_t id) {
-    return id == NATIVE_ARRAY_PUSH || id == NATIVE_ARRAY_POP || (id >= NATIVE_STRING_FIRST && id < NATIVE_STRING_END) ||
+    return (id >= NATIVE_ARRAY_METHOD_FIRST && id <= NATIVE_ARRAY_METHOD_LAST) ||
+           (id >= NATIVE_PARSE_INT && id <= NATIVE_IS_FINITE) || (id >= NATIVE_STRING_FIRST && id < NATIVE_STRING_END) ||
            (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_LAST) || id == NATIVE_RE_EXEC || id == NATIVE_RE_TEST ||
            (id >= NATIVE_RE_SYMBOL_FIRST && id <= NATIVE_RE_SYMBOL_LAST) ||
            (id >= NATIVE_RE_STRING_FIRST && id <= NATIVE_RE_STRING_LAST) ||

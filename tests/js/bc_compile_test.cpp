@@ -842,6 +842,42 @@ const tier_cases::Case CALL_ARG_CASES[] = {
 
 TEST(CompileTiers, CallArgumentCountsAgreeInEveryTier) { tier_cases::check_all(CALL_ARG_CASES, true); }
 
+// Built-ins that read their arguments from a view on the caller's registers: conversions and
+// callbacks that run script (calls with many arguments, built-ins called inside) in the middle,
+// and a conversion that throws.
+const tier_cases::Case NATIVE_VIEW_CASES[] = {
+    {"array methods and parseInt on register views in every tier",
+     "function many(p, q, r, s, t, u) { return [p, q, r, s, t, u].join(''); }"
+     "var out = [];"
+     "for (var k = 0; k < 3; k++) { out = [];"
+     " var a = [1, 2, 3, 4];"
+     " var st = { valueOf: function () { many(9, 8, 7, 6, 5, 4); [0].splice(0, 0, 7, 7, 7); return 1; } };"
+     " var r = a.splice(st, 1, 'x', 'y'); out.push(a.join() + '/' + r.join());"
+     " var from = { valueOf: function () { [1, 2].indexOf(many(1, 2, 3, 4, 5, 6), 0); return 2; } };"
+     " out.push([5, 6, 7, 6].indexOf(6, from), [5, 6, 7, 6].lastIndexOf(6, from), [NaN].includes(NaN), [1].includes(1, from));"
+     " var sep = { toString: function () { return many('-', '', '', '', '', ''); } };"
+     " out.push([1, 2, 3].join(sep), [1, 2, 3, 4, 5].slice(-3, { valueOf: function () { return [9, 9].push(1, 2) ; } }).join());"
+     " var u = [3]; u.unshift(1, 2); out.push(u.join(), [0, 0, 0, 0].fill(7, 1, 3).join(), [1].concat([2], 3, [4, 5]).join());"
+     " var t = []; [1, 2, 3].forEach(function (v, i, arr) { t.push(many(v, i, arr.length, '', '', ''), this.z); }, { z: 'z' });"
+     " out.push(t.join(), [1, 2, 3].map(function (v) { return [v, v].indexOf(v) + v; }).join(),"
+     "   [1, 2, 3].reduce(function (x, y) { return x + [y].slice(0)[0]; }, 10),"
+     "   [3, 1, 2].sort(function (x, y) { return [x, y].indexOf(x) + x - y; }).join(),"
+     "   [1, 2, 3].some(function (v) { return v === 2; }), [4, 5].findIndex(function (v) { return v === 5; }));"
+     " out.push(parseInt('ff', { valueOf: function () { many(1, 2, 3, 4, 5, 6); return 16; } }), parseFloat('3.5x'),"
+     "   isNaN({ valueOf: function () { return NaN; } }), isFinite('12'), Number.parseInt('12', 8));"
+     " try { [1].splice({ valueOf: function () { throw 'thrown'; } }); } catch (e) { out.push(e); }"
+     " try { parseInt({ toString: function () { throw 'p'; } }); } catch (e) { out.push(e); }"
+     "}"
+     "print(out.join('|'));",
+     "1,x,y,3,4/2|3|1|true|false|1-2-3|3,4|1,2,3|0,7,7,0|1,2,3,4,5|103,z,213,z,323,z|1,2,3|16|1,2,3|true|1|255|3.5|true|true|10|thrown|p\n"},
+};
+
+TEST(CompileTiers, BuiltinsReadingArgumentViewsAgreeInEveryTier) { tier_cases::check_all(NATIVE_VIEW_CASES, true); }
+
+TEST(CompileTiers, BuiltinsReadingArgumentViewsAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(NATIVE_VIEW_CASES);
+}
+
 TEST(CompileTiers, FunctionsMadeInLoopsAgreeInEveryTier) { tier_cases::check_all(FUNCTION_CASES, true); }
 
 TEST(CompileTiers, ScriptsPrintTheSameInBothTiers) {
