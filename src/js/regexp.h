@@ -457,6 +457,9 @@ Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, Cap
 bool plain_last_index(Realm* realm, Value r);
 // r's own lastIndex when plain_last_index holds, else null (valid until the next allocation).
 const val::Prop* last_index_prop(Realm* realm, Value r);
+// The units [a, b) of string s as a string value (b clipped to its length): the realm's shared
+// strings for none or one unit, else a slice. For results that nothing appends to in place.
+Result<JsStr*> piece_of(Realm* realm, Value s, uint64_t a, uint64_t b);
 // One scan without lastIndex over start positions start..last, for split's private splitter;
 // *exhausted when a budget ended it. cb made by cap_buf_init for re, kept from one call to the next.
 Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t last, CapBuf& cb,

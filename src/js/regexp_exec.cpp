@@ -1204,13 +1204,12 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
         }
         Result<Value> index = num(realm, double(caps[0]));
         if (!index.ok()) return undef(realm, index.status);
-        Result<JsObj*> fa = val::array_new_cap(realm, groups);
+        // The elements are written with the vector, whose storage shares its cell (room for
+        // two at least, so that a match without groups gets that cell too).
+        Result<JsObj*> fa = val::array_new_from(realm, elems, groups, groups < 2 ? 2 : groups);
         if (!fa.ok()) return undef(realm, fa.status);
-        uint32_t st = gc::vec_append(fa.value->elems, elems, groups);
-        if (st != STATUS_OK) return undef(realm, st);
-        fa.value->length = groups;
         const Value values[3] = {index.value, val::as_value(s), val::realm_undefined(realm)};
-        st = val::obj_put_layout(fa.value, g_match_layout, values);
+        uint32_t st = val::obj_put_layout(fa.value, g_match_layout, values);
         if (st != STATUS_OK) return undef(realm, st);
         return {STATUS_OK, val::as_value(fa.value)};
     }
@@ -1614,22 +1613,51 @@ bool single_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end) {
     return false;
 }
 
+namespace {
+
+// piece_of for a of at most b, both within s.
+[[gnu::always_inline]] inline Result<JsStr*> piece_within(Realm* realm, JsStr* s, uint64_t a, uint64_t b) {
+    if (a == b) return {STATUS_OK, val::str_empty(realm)};
+    if (b == a + 1) return val::str_of_unit(realm, val::str_base(s)[a]);
+    return val::str_slice(realm, val::as_value(s), a, b);
+}
+
+// Pieces of a split gathered in this frame (which the collector scans) and moved into the
+// result vector in one append, so that it grows once rather than by doubling.
+constexpr uint64_t SPLIT_PIECES_LOCAL = 32;
+
+}  // namespace
+
+Result<JsStr*> piece_of(Realm* realm, Value s, uint64_t a, uint64_t b) {
+    const uint64_t n = val::str_len(s);
+    if (b > n) b = n;
+    if (a >= b) return {STATUS_OK, val::str_empty(realm)};
+    return piece_within(realm, val::as_str(s), a, b);
+}
+
 Result<uint8_t> split_single(Realm* realm, JsRegExp* re, JsStr* s, uint64_t lim, CapBuf& cb, gc::GcVec* out) {
     if (!prep_single(realm, re, s, cb)) return {STATUS_OK, 0};
     const uint64_t size = s->len;
     uint64_t p = 0, at = 0, e = 0;
+    Value pieces[SPLIT_PIECES_LOCAL];
+    uint64_t held = 0;
     // Every match takes a unit or two, so p grows each round.
     while (p < size && single_next(cb, p, &at, &e)) {
-        Result<JsStr*> piece = val::str_slice(realm, val::as_value(s), p, at);
+        Result<JsStr*> piece = piece_within(realm, s, p, at);
         if (!piece.ok()) return {piece.status, 0};
-        uint32_t st = gc::vec_push(out, val::as_value(piece.value));
-        if (st != STATUS_OK) return {st, 0};
-        if (gc::vec_len(out) == lim) return {STATUS_OK, 1};
+        pieces[held++] = val::as_value(piece.value);
+        if (gc::vec_len(out) + held == lim) return {gc::vec_append(out, pieces, held), 1};
+        if (held == SPLIT_PIECES_LOCAL) {
+            uint32_t st = gc::vec_append(out, pieces, held);
+            if (st != STATUS_OK) return {st, 0};
+            held = 0;
+        }
         p = e;
     }
-    Result<JsStr*> tail = p == 0 ? Result<JsStr*>{STATUS_OK, s} : val::str_slice(realm, val::as_value(s), p, size);
+    Result<JsStr*> tail = p == 0 ? Result<JsStr*>{STATUS_OK, s} : piece_within(realm, s, p, size);
     if (!tail.ok()) return {tail.status, 0};
-    uint32_t st = gc::vec_push(out, val::as_value(tail.value));
+    pieces[held++] = val::as_value(tail.value);
+    uint32_t st = gc::vec_append(out, pieces, held);
     if (st != STATUS_OK) return {st, 0};
     return {STATUS_OK, 1};
 }

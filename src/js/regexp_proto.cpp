@@ -128,7 +128,7 @@ Result<Value> sym_match(Realm* realm, Value rx, Value s, uint8_t global, uint8_t
             Result<uint8_t> f = exec_at(realm, re, val::as_str(s), last, cb);
             if (!f.ok() || thrown(realm)) return undef(realm, f.status);
             if (!f.value) break;
-            Result<JsStr*> t = val::str_slice(realm, s, uint64_t(cb.caps[0]), uint64_t(cb.caps[1]));
+            Result<JsStr*> t = piece_of(realm, s, uint64_t(cb.caps[0]), uint64_t(cb.caps[1]));
             if (!t.ok()) return undef(realm, t.status);
             st = gc::vec_push(vec.value, val::as_value(t.value));
             if (st != STATUS_OK) return undef(realm, st);
@@ -148,7 +148,7 @@ Result<Value> sym_match(Realm* realm, Value rx, Value s, uint8_t global, uint8_t
             Result<uint8_t> f = exec_match(realm, rx, val::as_str(s), cb);
             if (!f.ok() || thrown(realm)) return undef(realm, f.status);
             if (!f.value) break;
-            Result<JsStr*> t = val::str_slice(realm, s, uint64_t(cb.caps[0]), uint64_t(cb.caps[1]));
+            Result<JsStr*> t = piece_of(realm, s, uint64_t(cb.caps[0]), uint64_t(cb.caps[1]));
             if (!t.ok()) return undef(realm, t.status);
             st = gc::vec_push(vec.value, val::as_value(t.value));
             if (st != STATUS_OK) return undef(realm, st);
@@ -376,7 +376,7 @@ namespace {
 
 Result<Value> capture_or_undef(Realm* realm, Value s, int64_t a, int64_t b) {
     if (a < 0 || b < a) return {STATUS_OK, val::realm_undefined(realm)};
-    Result<JsStr*> sub = val::str_slice(realm, s, uint64_t(a), uint64_t(b));
+    Result<JsStr*> sub = piece_of(realm, s, uint64_t(a), uint64_t(b));
     return {sub.status, val::as_value(sub.value)};
 }
 
@@ -692,7 +692,7 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
             q = advance_index(s, at, full_unicode);
             continue;
         }
-        Result<JsStr*> piece = val::str_slice(realm, s, p, at);
+        Result<JsStr*> piece = piece_of(realm, s, p, at);
         if (!piece.ok()) return undef(realm, piece.status);
         uint32_t st = gc::vec_push(a.value, val::as_value(piece.value));
         if (st != STATUS_OK) return undef(realm, st);
@@ -701,7 +701,7 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
             Value c = val::realm_undefined(realm);
             const int64_t c0 = cb.caps[2 * g], c1 = cb.caps[2 * g + 1];
             if (c0 >= 0 && c1 >= c0) {
-                Result<JsStr*> sub = val::str_slice(realm, s, uint64_t(c0), uint64_t(c1));
+                Result<JsStr*> sub = piece_of(realm, s, uint64_t(c0), uint64_t(c1));
                 if (!sub.ok()) return undef(realm, sub.status);
                 c = val::as_value(sub.value);
             }
@@ -733,7 +733,7 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
             q = advance_index(s, q, full_unicode);
             continue;
         }
-        Result<JsStr*> piece = val::str_slice(realm, s, p, q);
+        Result<JsStr*> piece = piece_of(realm, s, p, q);
         if (!piece.ok()) return undef(realm, piece.status);
         st = gc::vec_push(a.value, val::as_value(piece.value));
         if (st != STATUS_OK) return undef(realm, st);
@@ -750,7 +750,7 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
         p = e;
         q = e;
     }
-    Result<JsStr*> tail = p == 0 ? Result<JsStr*>{STATUS_OK, val::as_str(s)} : val::str_slice(realm, s, p, size);
+    Result<JsStr*> tail = p == 0 ? Result<JsStr*>{STATUS_OK, val::as_str(s)} : piece_of(realm, s, p, size);
     if (!tail.ok()) return undef(realm, tail.status);
     uint32_t st = gc::vec_push(a.value, val::as_value(tail.value));
     if (st != STATUS_OK) return undef(realm, st);
@@ -978,14 +978,14 @@ Result<Value> split_text(Realm* realm, Value s, Value sep, Value limit) {
         while (gc::vec_len(a.value) < lim) {
             int64_t q = val::str_index_of(s, r, p);
             if (q < 0) break;
-            Result<JsStr*> piece = val::str_slice(realm, s, p, uint64_t(q));
+            Result<JsStr*> piece = piece_of(realm, s, p, uint64_t(q));
             if (!piece.ok()) return undef(realm, piece.status);
             uint32_t st = gc::vec_push(a.value, val::as_value(piece.value));
             if (st != STATUS_OK) return undef(realm, st);
             p = uint64_t(q) + rl;
         }
         if (gc::vec_len(a.value) < lim) {
-            Result<JsStr*> piece = val::str_slice(realm, s, p, sl);
+            Result<JsStr*> piece = piece_of(realm, s, p, sl);
             if (!piece.ok()) return undef(realm, piece.status);
             uint32_t st = gc::vec_push(a.value, val::as_value(piece.value));
             if (st != STATUS_OK) return undef(realm, st);
@@ -993,7 +993,7 @@ Result<Value> split_text(Realm* realm, Value s, Value sep, Value limit) {
         return new_array(realm, a.value);
     }
     for (uint64_t i = 0; i < sl && gc::vec_len(a.value) < lim; i++) {
-        Result<JsStr*> piece = val::str_slice(realm, s, i, i + 1);
+        Result<JsStr*> piece = piece_of(realm, s, i, i + 1);
         if (!piece.ok()) return undef(realm, piece.status);
         uint32_t st = gc::vec_push(a.value, val::as_value(piece.value));
         if (st != STATUS_OK) return undef(realm, st);

@@ -811,6 +811,29 @@ TEST_F(RegExpTest, MatchArraysKeepTheirShape) {
               "20ab0,21ab1,22ab2|0,1,index,input,groups\n");
 }
 
+// Pieces of none or one unit are the realm's shared strings, and a split gathers its pieces in
+// batches: the results must read as fresh copies would, whatever is appended to them, across
+// batch ends, limits, collections and units outside the shared table.
+TEST_F(RegExpTest, ShortPiecesAreSharedAndSplitsGatherInBatches) {
+    static const char* const cases[][2] = {
+        {"(() => { var p = 'a,,b,,c'.split(/,/); p[1] += 'x'; return p.join('|') + '/' + p[3].length; })()",
+         "a|x|b||c/0"},
+        {"(() => { var p = 'a,b'.split(/,/), q = 'ab'.split(''); p[0] += 'z'; return p.join() + q.join() + 'a'; })()",
+         "az,ba,ba"},
+        {"'\\u4e00,\\u4e01,'.split(/,/).map(x => x.length + ':' + x.charCodeAt(0)).join()", "1:19968,1:19969,0:NaN"},
+        {"'\\ud834\\udf06'.split('').map(x => x.charCodeAt(0)).join() + ',' + 'x--y'.split('-').length", "55348,57094,3"},
+        {"[31, 32, 33, 64, 65, 200].map(n => 'q,'.repeat(70).split(/,/, n).length).join()", "31,32,33,64,65,71"},
+        {"(() => { var p = 'x,'.repeat(70).split(/,/); return p.length + p[31] + p[32] + p[69] + '|' + p[70] + '|'; })()",
+         "71xxx||"},
+        {"(() => { var p = 'ab,'.repeat(100000).split(/[,]/); var n = 0; for (var i = 0; i < p.length; i++) n += p[i].length;"
+         "return p.length + ',' + n + ',' + p[50000] + p[99999]; })()", "100001,200000,abab"},
+        {"'xoxq'.replace(/(o)|(q)/g, (m, a, b) => '[' + a + ',' + b + ']')", "x[o,undefined]x[undefined,q]"},
+        {"JSON.stringify('ab'.match(/x*/g)) + 'a1b22'.match(/\\d/g).join('') + 'a1b'.split(/(\\d)|(q)/).join('|')",
+         "[\"\",\"\",\"\"]122a|1||b"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 // A global removal keeps the text between matches as one run of the subject until a match falls
 // inside it; the result must be the same text as a copy made piece by piece.
 TEST_F(RegExpTest, GlobalRemovalKeepsOneRunUntilAMatchSplitsIt) {
