@@ -91,7 +91,6 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[35] = reinterpret_cast<uint64_t>(gc::collections_addr());
     t[36] = STACK_RESERVE;
     t[37] = off_of(&c, &c.countdown);
-    t[40] = off_of(realm, &realm->small_strs);
     t[41] = jit_adr_env();
     t[42] = 0;
     t[43] = jit_adr_proto();

@@ -1656,7 +1656,6 @@ void g_bitnot(JitUnit& u, uint32_t a, uint32_t b) {
 // the realm's shared string for it; a text not made yet is a guard.
 void g_typeof(JitUnit& u, uint32_t a, uint32_t b) {
     Puf& p = u.code;
-    static_assert(sizeof(gc::GcVec::data) == 8, "vector storage is one pointer");
     constexpr uint64_t KLASSEN_FN = uint64_t(1) << val::CLS_FUNCTION | uint64_t(1) << val::CLS_NATIVE |
                                     uint64_t(1) << val::CLS_BOUND | uint64_t(1) << val::CLS_CLASS;
     static_assert(val::CLS_PROXY < 32 && val::CLS_CLASS < 32, "the callable classes fit a 32-bit mask");
@@ -1702,15 +1701,15 @@ void g_typeof(JitUnit& u, uint32_t a, uint32_t b) {
     for (uint64_t i = 0; i < fertig.len; i++) flicken_hier(u, fertig.ptr[i]);
     mem::cp_free(fertig);
     // The shared string: element STR_UNIT_CACHE + index of the realm's vector, 0 while not made.
-    mov_rm(u, RSI, feld(R13, K_R_TEXTE));
+    mov_rm(u, RSI, m(R13, int32_t(offsetof(val::Realm, small_strs))));
     test_rr(u, RSI);
     wache(u, CC_E);
     x86::alu_r_imm(p, ALU_ADD, W32, RDX, int64_t(val::STR_UNIT_CACHE));
-    x86::x_cmp_r_m(p, W32, RDX, m(RSI, int32_t(offsetof(gc::GcVec, len))));
+    x86::x_cmp_r_m(p, W32, RDX, m(RSI, V_LEN));
     wache(u, CC_AE);
-    mov32_rm(u, RCX, m(RSI, int32_t(offsetof(gc::GcVec, head))));
+    mov32_rm(u, RCX, m(RSI, V_HEAD));
     x86::alu_rr(p, ALU_ADD, W64, RCX, RDX);
-    mov_rm(u, RSI, m(RSI, int32_t(offsetof(gc::GcVec, data))));
+    mov_rm(u, RSI, m(RSI, V_DATA));
     mov_rm(u, RAX, mi(RSI, RCX, 0));
     test_rr(u, RAX);
     wache(u, CC_E);

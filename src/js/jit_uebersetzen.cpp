@@ -1614,7 +1614,7 @@ Nutzung nutzung(uint32_t w, uint32_t imm) {
     case bc::OP_TOPRIM: r(b); s(a); break;
     case bc::OP_UN:
         if (imm == bc::UN_NOT || imm == bc::UN_MINUS || imm == bc::UN_PLUS || imm == bc::UN_BITNOT ||
-            (imm == bc::UN_TYPEOF && k(K_R_TEXTE) != 0)) {
+            imm == bc::UN_TYPEOF) {
             r(b);
             s(a);
         } else {
@@ -2637,7 +2637,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         else if (imm == bc::UN_MINUS) g_minus(u, a, b);
         else if (imm == bc::UN_PLUS) g_plus(u, a, b);
         else if (imm == bc::UN_BITNOT) g_bitnot(u, a, b);
-        else if (imm == bc::UN_TYPEOF && k(K_R_TEXTE) != 0) g_typeof(u, a, b);
+        else if (imm == bc::UN_TYPEOF) g_typeof(u, a, b);
         else {
             ruf_kalt(u, w, imm, next);
             return true;
