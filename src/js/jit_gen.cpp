@@ -1654,7 +1654,8 @@ void g_bitnot(JitUnit& u, uint32_t a, uint32_t b) {
 
 // typeof b: the index of its text by tag, for objects by class (a proxy asks the slow path), then
 // the realm's shared string for it; a text not made yet is a guard.
-void g_typeof(JitUnit& u, uint32_t a, uint32_t b) {
+// The index of typeof b's text into EDX, every value it cannot answer a guard.
+static void typeof_index(JitUnit& u, uint32_t b) {
     Puf& p = u.code;
     constexpr uint64_t KLASSEN_FN = uint64_t(1) << val::CLS_FUNCTION | uint64_t(1) << val::CLS_NATIVE |
                                     uint64_t(1) << val::CLS_BOUND | uint64_t(1) << val::CLS_CLASS;
@@ -1700,7 +1701,12 @@ void g_typeof(JitUnit& u, uint32_t a, uint32_t b) {
     x86::alu_r_imm(p, ALU_AND, W32, RDX, 15);
     for (uint64_t i = 0; i < fertig.len; i++) flicken_hier(u, fertig.ptr[i]);
     mem::cp_free(fertig);
-    // The shared string: element STR_UNIT_CACHE + index of the realm's vector, 0 while not made.
+}
+
+// The realm's shared string of the text index in EDX into register a: element STR_UNIT_CACHE +
+// index of its vector, a guard while not made.
+static void typeof_text_speichern(JitUnit& u, uint32_t a) {
+    Puf& p = u.code;
     mov_rm(u, RSI, m(R13, int32_t(offsetof(val::Realm, small_strs))));
     test_rr(u, RSI);
     wache(u, CC_E);
@@ -1714,6 +1720,60 @@ void g_typeof(JitUnit& u, uint32_t a, uint32_t b) {
     test_rr(u, RAX);
     wache(u, CC_E);
     speichere(u, a, RAX);
+}
+
+void g_typeof(JitUnit& u, uint32_t a, uint32_t b) {
+    typeof_index(u, b);
+    typeof_text_speichern(u, a);
+}
+
+// typeof b into a at `at`, then `ldk c` and an equality (==, !=, === or !==) of a and c: when c's
+// constant is a string, both are strings and the compare is one of the text's index, known at
+// translation (a constant no typeof text spells is unequal to every answer). The three run
+// here, then the code goes on behind the compare; the guards are the typeof's, whose slow path
+// goes on at the ldk. False when the instructions are not that pair.
+bool g_typeof_vergleich(JitUnit& u, uint64_t at, uint32_t a, uint32_t b) {
+    const uint64_t j = at + 2, v = at + 4;
+    if (v + 2 > u.end || v + 1 >= u.bc_worte_len) return false;
+    const uint32_t wk = u.bc_worte[j], wv = u.bc_worte[v], imm = u.bc_worte[v + 1];
+    const uint32_t c = (wk >> 8) & 255, d = (wv >> 8) & 255, l = (wv >> 16) & 255, r = wv >> 24;
+    if ((wk & 255) != bc::OP_LDK || c == a || (wv & 255) != bc::OP_BIN || imm < 15 || imm > 18) return false;
+    if (!((l == a && r == c) || (l == c && r == a))) return false;
+    const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+    const uint32_t ki = u.bc_worte[j + 1];
+    if (kv == nullptr || ki >= gc::vec_len(kv)) return false;
+    const uint64_t kw = gc::vec_get(kv, ki);
+    if (!val::tag_is(kw, val::TAG_STRING)) return false;
+    const auto* ks = reinterpret_cast<const val::JsStr*>(kw);
+    static const char* const TEXTE[val::STR_TEXT_COUNT] = {"undefined", "null",   "true",   "false",  "object",  "boolean",
+                                                           "number",    "bigint", "string", "symbol", "function"};
+    static_assert(val::STR_TEXT_FUNCTION == 10 && val::STR_TEXT_NUMBER == 6 && val::STR_TEXT_STRING == 8,
+                  "the texts in their index order");
+    int32_t text = -1;
+    const val::Unit* e = val::str_base(ks);
+    for (uint32_t t = 0; t < val::STR_TEXT_COUNT && text < 0; t++) {
+        const uint64_t n = __builtin_strlen(TEXTE[t]);
+        if (ks->len != n || (n != 0 && e == nullptr)) continue;
+        uint64_t i = 0;
+        while (i < n && e[i] == val::Unit(uint8_t(TEXTE[t][i]))) i++;
+        if (i == n) text = int32_t(t);
+    }
+    const bool gleich = imm == 15 || imm == 17;
+    typeof_index(u, b);
+    // EDX survives the text's load only in RDI.
+    mov_rr(u, RDI, RDX);
+    typeof_text_speichern(u, a);
+    g_ldk(u, c, ki);
+    if (text < 0) {
+        speichere(u, d, gleich ? R15 : R14);
+    } else {
+        x86::alu_r_imm(u.code, ALU_CMP, W32, RDI, text);
+        mov_rr(u, RAX, gleich ? R15 : R14);
+        x86::x_cmov_rr(u.code, CC_E, W64, RAX, gleich ? R14 : R15);
+        speichere(u, d, RAX);
+    }
+    sprung_bc(u, 0, v + 2, true);
+    return true;
 }
 
 void g_toprim(JitUnit& u, uint32_t a, uint32_t b) {

@@ -2637,8 +2637,9 @@ bool befehl(JitUnit& u, uint64_t at) {
         else if (imm == bc::UN_MINUS) g_minus(u, a, b);
         else if (imm == bc::UN_PLUS) g_plus(u, a, b);
         else if (imm == bc::UN_BITNOT) g_bitnot(u, a, b);
-        else if (imm == bc::UN_TYPEOF) g_typeof(u, a, b);
-        else {
+        else if (imm == bc::UN_TYPEOF) {
+            if (!g_typeof_vergleich(u, at, a, b)) g_typeof(u, a, b);
+        } else {
             ruf_kalt(u, w, imm, next);
             return true;
         }

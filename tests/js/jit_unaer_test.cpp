@@ -36,6 +36,17 @@ const Case CASES[] = {
      "for (var i = 0; i < 3; i++) { for (const f of [() => +s, () => -s, () => ~s]) { try { f(); } catch (x) { if (i == 2) e.push(x.name); } } } "
      "print(t.join(\" \")); print(e.join(\" \")); ",
      "-2147483648/2147483647 2147483647/-2147483648 2147483647/-2147483648 -2147483648/2147483647 -1/0 0/-1 0/-1 -1661992961/1661992960 -559939585/559939584 -1/0 -1/0 -1/0\n-6/-5 TypeError 0/1 TypeError -1/0 TypeError -4/-3 TypeError TypeError TypeError TypeError\n"},
+    {"typeof compared with a string constant: every operator, either side, texts no typeof answers, the boolean stored and read, proxies taking the slow path",
+     "function f() {} var px = new Proxy(function () {}, {}), vs = [1, 2.5, \"s\", true, null, undefined, {}, f, px, Symbol(), 3n, new Proxy({}, {})]; "
+     "function run() { "
+     "var n = [0, 0, 0, 0, 0, 0, 0, 0], last = []; "
+     "for (var i = 0; i < 80; i++) for (var j = 0; j < vs.length; j++) { var v = vs[j]; "
+     "  if (typeof v === \"function\") n[0]++; if (typeof v !== \"object\") n[1]++; if (typeof v == \"number\") n[2]++; if (typeof v != \"undefined\") n[3]++; "
+     "  if (\"string\" === typeof v) n[4]++; if (typeof v === \"Number\") n[5]++; if (typeof v === \"\") n[6]++; var t = typeof v == \"bigint\"; if (t) n[7]++; "
+     "  if (i == 79) last.push(typeof v === \"symbol\", typeof v); } "
+     "print(n.join(\" \")); print(last.join(\" \")); } "
+     "run(); ",
+     "160 720 160 880 80 0 0 80\nfalse number false number false string false boolean false object false undefined false object false function false function true symbol false bigint false object\n"},
 };
 
 TEST(JitUnaer, UnaryOperatorsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(CASES, true); }
