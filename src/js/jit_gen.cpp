@@ -1623,6 +1623,159 @@ void g_minus(JitUnit& u, uint32_t a, uint32_t b) {
     flicken_hier(u, ende);
 }
 
+// +b of a number: a small integer is its own answer; a number record's double is answered as any
+// double result is. Everything else converts on the slow path.
+void g_plus(JitUnit& u, uint32_t a, uint32_t b) {
+    lade(u, RAX, b);
+    if (smi_bekannt(u, b)) {
+        if (a != b) speichere(u, a, RAX);
+        return;
+    }
+    x86::x_test_r_imm(u.code, W8, RAX, 1);
+    const uint64_t rec = jcc_feld(u, CC_E);
+    if (a != b) speichere(u, a, RAX);
+    const uint64_t ende = jmp_feld(u);
+    flicken_hier(u, rec);
+    satz_nach_xmm(u, RAX, RDX, RCX, 0);
+    zahl_zurueck(u, a);
+    flicken_hier(u, ende);
+}
+
+// ~b of a number: ToInt32 of a small integer or a number record (zu_int32), complemented; the
+// rest (NaN, infinities, huge magnitudes, BigInts, objects) on the slow path.
+void g_bitnot(JitUnit& u, uint32_t a, uint32_t b) {
+    zu_int32(u, RAX, b);
+    x86::x_not_r(u.code, W32, RAX);
+    x86::x_movsxd_rr(u.code, RAX, RAX);
+    x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
+    x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+    speichere(u, a, RAX);
+}
+
+// typeof b: the index of its text by tag, for objects by class (a proxy asks the slow path), then
+// the realm's shared string for it; a text not made yet is a guard.
+// The index of typeof b's text into EDX, every value it cannot answer a guard.
+static void typeof_index(JitUnit& u, uint32_t b) {
+    Puf& p = u.code;
+    constexpr uint64_t KLASSEN_FN = uint64_t(1) << val::CLS_FUNCTION | uint64_t(1) << val::CLS_NATIVE |
+                                    uint64_t(1) << val::CLS_BOUND | uint64_t(1) << val::CLS_CLASS;
+    static_assert(val::CLS_PROXY < 32 && val::CLS_CLASS < 32, "the callable classes fit a 32-bit mask");
+    // The text of each tag up to TAG_BIGINT, four bits each (objects are answered apart).
+    constexpr uint64_t TEXT_NACH_TAG =
+        uint64_t(val::STR_TEXT_UNDEFINED) << (4 * val::TAG_UNDEFINED) | uint64_t(val::STR_TEXT_OBJECT) << (4 * val::TAG_NULL) |
+        uint64_t(val::STR_TEXT_BOOLEAN) << (4 * val::TAG_BOOL) | uint64_t(val::STR_TEXT_NUMBER) << (4 * val::TAG_NUMBER) |
+        uint64_t(val::STR_TEXT_STRING) << (4 * val::TAG_STRING) | uint64_t(val::STR_TEXT_SYMBOL) << (4 * val::TAG_SYMBOL) |
+        uint64_t(val::STR_TEXT_UNDEFINED) << (4 * val::TAG_GAP) | uint64_t(val::STR_TEXT_BIGINT) << (4 * val::TAG_BIGINT);
+    static_assert(val::TAG_BIGINT == 8 && val::STR_TEXT_COUNT <= 16, "tags and texts fit the nibble table");
+    CpBuf fertig;  // jumps with the text's index in EDX
+    mem::cp_init(fertig);
+    auto nach = [&](uint32_t cc) { liste_an(u, fertig, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    lade(u, RAX, b);
+    x86::x_mov_r_imm(p, W32, RDX, val::STR_TEXT_NUMBER);
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    nach(CC_NE);
+    x86::x_mov_r_imm(p, W32, RDX, val::STR_TEXT_UNDEFINED);
+    test_rr(u, RAX);
+    nach(CC_E);
+    mov_rm(u, RCX, m(RAX, O_TAG));
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+    const uint64_t kein_objekt = jcc_feld(u, CC_NE);
+    x86::x_movzx_r_m8(p, RCX, m(RAX, O_CLS));
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::CLS_PROXY));
+    wache(u, CC_E);
+    x86::x_mov_r_imm(p, W32, RDX, val::STR_TEXT_OBJECT);
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 31);
+    nach(CC_A);
+    x86::x_mov_r_imm(p, W32, RSI, int64_t(KLASSEN_FN));
+    x86::x_shift_cl(p, EXT_SHR, W32, RSI);
+    x86::x_test_r_imm(p, W8, RSI, 1);
+    nach(CC_E);
+    x86::x_mov_r_imm(p, W32, RDX, val::STR_TEXT_FUNCTION);
+    nach(0xFF);
+    flicken_hier(u, kein_objekt);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_BIGINT));
+    wache(u, CC_A);
+    x86::shift_r_imm(p, EXT_SHL, W32, RCX, 2);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(TEXT_NACH_TAG));
+    x86::x_shift_cl(p, EXT_SHR, W64, RDX);
+    x86::alu_r_imm(p, ALU_AND, W32, RDX, 15);
+    for (uint64_t i = 0; i < fertig.len; i++) flicken_hier(u, fertig.ptr[i]);
+    mem::cp_free(fertig);
+}
+
+// The realm's shared string of the text index in EDX into register a: element STR_UNIT_CACHE +
+// index of its vector, a guard while not made.
+static void typeof_text_speichern(JitUnit& u, uint32_t a) {
+    Puf& p = u.code;
+    mov_rm(u, RSI, m(R13, int32_t(offsetof(val::Realm, small_strs))));
+    test_rr(u, RSI);
+    wache(u, CC_E);
+    x86::alu_r_imm(p, ALU_ADD, W32, RDX, int64_t(val::STR_UNIT_CACHE));
+    x86::x_cmp_r_m(p, W32, RDX, m(RSI, V_LEN));
+    wache(u, CC_AE);
+    mov32_rm(u, RCX, m(RSI, V_HEAD));
+    x86::alu_rr(p, ALU_ADD, W64, RCX, RDX);
+    mov_rm(u, RSI, m(RSI, V_DATA));
+    mov_rm(u, RAX, mi(RSI, RCX, 0));
+    test_rr(u, RAX);
+    wache(u, CC_E);
+    speichere(u, a, RAX);
+}
+
+void g_typeof(JitUnit& u, uint32_t a, uint32_t b) {
+    typeof_index(u, b);
+    typeof_text_speichern(u, a);
+}
+
+// typeof b into a at `at`, then `ldk c` and an equality (==, !=, === or !==) of a and c: when c's
+// constant is a string, both are strings and the compare is one of the text's index, known at
+// translation (a constant no typeof text spells is unequal to every answer). The three run
+// here, then the code goes on behind the compare; the guards are the typeof's, whose slow path
+// goes on at the ldk. False when the instructions are not that pair.
+bool g_typeof_vergleich(JitUnit& u, uint64_t at, uint32_t a, uint32_t b) {
+    const uint64_t j = at + 2, v = at + 4;
+    if (v + 2 > u.end || v + 1 >= u.bc_worte_len) return false;
+    const uint32_t wk = u.bc_worte[j], wv = u.bc_worte[v], imm = u.bc_worte[v + 1];
+    const uint32_t c = (wk >> 8) & 255, d = (wv >> 8) & 255, l = (wv >> 16) & 255, r = wv >> 24;
+    if ((wk & 255) != bc::OP_LDK || c == a || (wv & 255) != bc::OP_BIN || imm < 15 || imm > 18) return false;
+    if (!((l == a && r == c) || (l == c && r == a))) return false;
+    const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+    const uint32_t ki = u.bc_worte[j + 1];
+    if (kv == nullptr || ki >= gc::vec_len(kv)) return false;
+    const uint64_t kw = gc::vec_get(kv, ki);
+    if (!val::tag_is(kw, val::TAG_STRING)) return false;
+    const auto* ks = reinterpret_cast<const val::JsStr*>(kw);
+    static const char* const TEXTE[val::STR_TEXT_COUNT] = {"undefined", "null",   "true",   "false",  "object",  "boolean",
+                                                           "number",    "bigint", "string", "symbol", "function"};
+    static_assert(val::STR_TEXT_FUNCTION == 10 && val::STR_TEXT_NUMBER == 6 && val::STR_TEXT_STRING == 8,
+                  "the texts in their index order");
+    int32_t text = -1;
+    const val::Unit* e = val::str_base(ks);
+    for (uint32_t t = 0; t < val::STR_TEXT_COUNT && text < 0; t++) {
+        const uint64_t n = __builtin_strlen(TEXTE[t]);
+        if (ks->len != n || (n != 0 && e == nullptr)) continue;
+        uint64_t i = 0;
+        while (i < n && e[i] == val::Unit(uint8_t(TEXTE[t][i]))) i++;
+        if (i == n) text = int32_t(t);
+    }
+    const bool gleich = imm == 15 || imm == 17;
+    typeof_index(u, b);
+    // EDX survives the text's load only in RDI.
+    mov_rr(u, RDI, RDX);
+    typeof_text_speichern(u, a);
+    g_ldk(u, c, ki);
+    if (text < 0) {
+        speichere(u, d, gleich ? R15 : R14);
+    } else {
+        x86::alu_r_imm(u.code, ALU_CMP, W32, RDI, text);
+        mov_rr(u, RAX, gleich ? R15 : R14);
+        x86::x_cmov_rr(u.code, CC_E, W64, RAX, gleich ? R14 : R15);
+        speichere(u, d, RAX);
+    }
+    sprung_bc(u, 0, v + 2, true);
+    return true;
+}
+
 void g_toprim(JitUnit& u, uint32_t a, uint32_t b) {
     lade(u, RAX, b);
     x86::x_test_r_imm(u.code, W8, RAX, 1);

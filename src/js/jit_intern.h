@@ -131,6 +131,10 @@ void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, c
 void g_toprim(JitUnit& u, uint32_t a, uint32_t b);
 void g_nicht(JitUnit& u, uint32_t a, uint32_t b);
 void g_minus(JitUnit& u, uint32_t a, uint32_t b);
+void g_plus(JitUnit& u, uint32_t a, uint32_t b);
+void g_bitnot(JitUnit& u, uint32_t a, uint32_t b);
+void g_typeof(JitUnit& u, uint32_t a, uint32_t b);
+bool g_typeof_vergleich(JitUnit& u, uint64_t at, uint32_t a, uint32_t b);
 void g_resv(JitUnit& u, uint32_t a, uint32_t b);
 void g_ldk(JitUnit& u, uint32_t a, uint32_t i);
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);

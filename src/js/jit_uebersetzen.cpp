@@ -1613,7 +1613,8 @@ Nutzung nutzung(uint32_t w, uint32_t imm) {
     case bc::OP_GETP:
     case bc::OP_TOPRIM: r(b); s(a); break;
     case bc::OP_UN:
-        if (imm == bc::UN_NOT || imm == bc::UN_MINUS) {
+        if (imm == bc::UN_NOT || imm == bc::UN_MINUS || imm == bc::UN_PLUS || imm == bc::UN_BITNOT ||
+            imm == bc::UN_TYPEOF) {
             r(b);
             s(a);
         } else {
@@ -2634,7 +2635,11 @@ bool befehl(JitUnit& u, uint64_t at) {
     case bc::OP_UN:
         if (imm == bc::UN_NOT) g_nicht(u, a, b);
         else if (imm == bc::UN_MINUS) g_minus(u, a, b);
-        else {
+        else if (imm == bc::UN_PLUS) g_plus(u, a, b);
+        else if (imm == bc::UN_BITNOT) g_bitnot(u, a, b);
+        else if (imm == bc::UN_TYPEOF) {
+            if (!g_typeof_vergleich(u, at, a, b)) g_typeof(u, a, b);
+        } else {
             ruf_kalt(u, w, imm, next);
             return true;
         }
