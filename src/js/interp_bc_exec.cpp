@@ -248,6 +248,17 @@ inline Prop* own_probe_at(uint32_t* sw, uint64_t obj, uint64_t key, bool store) 
     return p;
 }
 
+// val::prop_map_lacks, with a table of eight slots (where most instances' keys live) read in
+// place: a receiver whose key bits collide with a method's name then costs no call.
+inline bool map_lacks(const val::PropTable* m, uint64_t key) {
+    if (m->cap != val::PROP_ORDER_INLINE) return val::prop_map_lacks(m, key);
+    static_assert(val::PROP_ORDER_INLINE == 8, "a table of eight slots, slot 0 its header");
+    const uint64_t* e = val::prop_slots(m);
+    constexpr uint64_t W = val::PROP_SLOT_WORDS;
+    return ((e[W] ^ key) != 0) & ((e[2 * W] ^ key) != 0) & ((e[3 * W] ^ key) != 0) & ((e[4 * W] ^ key) != 0) &
+           ((e[5 * W] ^ key) != 0) & ((e[6 * W] ^ key) != 0) & ((e[7 * W] ^ key) != 0);
+}
+
 // The prototype memo of a read site (w0/w1 the receiver's prototype marked by bit 1, w2 the
 // epoch's low half, w4/w5 the holder's Prop; see interp_bc_ic.cpp): every object from that
 // prototype up to the holder is watched, so while the epoch stands none of them has changed its
@@ -258,7 +269,7 @@ inline Prop* proto_memo_hit(const uint32_t* sw, const JsObj* o, uint64_t key) {
     std::memcpy(&held, sw, 8);
     if (held != (reinterpret_cast<uint64_t>(o->proto) | 2) || sw[2] != uint32_t(val::glob_epoch())) return nullptr;
     const val::PropTable* m = o->props;
-    if (m != nullptr && (m->keys_seen & val::prop_key_bit(key)) != 0 && !val::prop_map_lacks(m, key)) return nullptr;
+    if (m != nullptr && (m->keys_seen & val::prop_key_bit(key)) != 0 && !map_lacks(m, key)) return nullptr;
     Prop* p;
     std::memcpy(&p, sw + 4, 8);
     return p;

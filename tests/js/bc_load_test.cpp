@@ -147,6 +147,14 @@ const Case CASES[] = {
      "function pp(f) { return f.prototype; } for (var i = 0; i < 30; i++) pp(Array); out.push(pp(Array) === Array.prototype, pp(Math.max));"
      "print(out.join());",
      "B,mine67,g,true,2,2,3,max,parseInt,renamed,true,\n"},
+    {"a prototype method read from receivers of 3 to 7 own keys, some sharing its key bit, that gain it, lose it or get it as a getter",
+     "function P() {} P.prototype.m = function () { return 1; }; var os = [];"
+     "for (var i = 0; i < 64; i++) { var o = new P(); for (var j = 0; j < 3 + i % 5; j++) o['k' + (i * 7 + j) % 97] = j; os.push(o); }"
+     "var s = 0; for (var r = 0; r < 3; r++) for (var i = 0; i < os.length; i++) { var o = os[i];"
+     "if (r == 1 && i % 9 == 4) o.m = function () { return 100; }; if (r == 2 && i % 18 == 4) delete o.m;"
+     "if (r == 2 && i == 40) Object.defineProperty(o, 'm', { get: function () { return function () { return 10000; }; } });"
+     "s += o.m(); } print(s, Object.keys(os[4]).length);",
+     "11181 7\n"},
 };
 
 TEST(BcLoad, SitesOfManyLayoutsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(CASES, true); }
