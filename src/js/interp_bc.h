@@ -286,8 +286,13 @@ inline bool bc_add_path_ok(const val::PropTable* m, uint64_t home, uint64_t s, u
     if (!bc_add_receiver_ok(realm, o) || val::as_value(o->proto) != (uint64_t(w[0]) | (uint64_t(w[1]) << 32)))
         return false;
     const JsObj* c = o->proto;
-    for (uint32_t i = 0, depth = w4 & 7; i < depth; i++, c = c->proto)
+    const uint32_t depth = w4 & 7;
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < IC_ADD_DEPTH; i++, c = c->proto) {
+        if (i == depth) break;
         if (c == nullptr || uint32_t(c->ver) != w[IC_ADD_VER_WORD[i]]) return false;
+    }
+    if (depth > IC_ADD_DEPTH) return false;
     val::PropTable* m = o->props;
     const uint64_t s = (w4 >> IC_ADD_SLOT_SHIFT) - 1, cap = uint64_t(1) << ((w4 >> 3) & 31);
     if (m->cap != cap || s >= cap || !val::prop_map_fits_at(m, s) ||
