@@ -298,7 +298,7 @@ inline bool bc_add_path_ok(const val::PropTable* m, uint64_t home, uint64_t s, u
     if (m->cap != cap || s >= cap || !val::prop_map_fits_at(m, s) ||
         !bc_add_path_ok(m, (s - ((w4 >> 8) & IC_ADD_DIST_MAX)) & (cap - 1), s, key))
         return false;
-    val::obj_add_proved(o, m, key, s, value);
+    val::obj_add_proved_unwatched(o, m, key, s, value);  // bc_add_receiver_ok has refused a watched one
     return true;
 }
 void bc_add_ic_fuellen(Realm* realm, bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key);
