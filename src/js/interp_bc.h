@@ -255,6 +255,11 @@ Prop* bc_proto_walk_memo(bc::BcState& st, JsObj* obj, uint32_t code, uint64_t ke
 // words of the chain's objects up to that depth in words IC_ADD_VER_WORD[i].
 constexpr uint32_t IC_ADD_DEPTH = 4;
 constexpr uint32_t IC_ADD_VER_WORD[IC_ADD_DEPTH] = {2, 3, 5, 7};
+// Word 4 of the add form: (landing table slot + 1) << IC_ADD_SLOT_SHIFT | the landing slot's
+// distance from the key's home slot (at most IC_ADD_DIST_MAX) << 8 | log2 of the table size << 3
+// | chain depth. With the distance kept, an add needs no hash of its key.
+constexpr uint32_t IC_ADD_SLOT_SHIFT = 12;
+constexpr uint32_t IC_ADD_DIST_MAX = 15;
 Result<uint8_t> bc_add_probe(Realm* realm, bc::BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint64_t value);
 // A receiver an add form may serve: plain, extensible, unwatched, with the stores' own hook.
 inline bool bc_add_receiver_ok(const Realm* realm, const JsObj* o) {
@@ -281,14 +286,19 @@ inline bool bc_add_path_ok(const val::PropTable* m, uint64_t home, uint64_t s, u
     if (!bc_add_receiver_ok(realm, o) || val::as_value(o->proto) != (uint64_t(w[0]) | (uint64_t(w[1]) << 32)))
         return false;
     const JsObj* c = o->proto;
-    for (uint32_t i = 0, depth = w4 & 7; i < depth; i++, c = c->proto)
+    const uint32_t depth = w4 & 7;
+#pragma GCC unroll 4
+    for (uint32_t i = 0; i < IC_ADD_DEPTH; i++, c = c->proto) {
+        if (i == depth) break;
         if (c == nullptr || uint32_t(c->ver) != w[IC_ADD_VER_WORD[i]]) return false;
+    }
+    if (depth > IC_ADD_DEPTH) return false;
     val::PropTable* m = o->props;
-    const uint64_t s = (w4 >> 8) - 1, cap = uint64_t(1) << ((w4 >> 3) & 31);
+    const uint64_t s = (w4 >> IC_ADD_SLOT_SHIFT) - 1, cap = uint64_t(1) << ((w4 >> 3) & 31);
     if (m->cap != cap || s >= cap || !val::prop_map_fits_at(m, s) ||
-        !bc_add_path_ok(m, val::prop_map_home(key, cap), s, key))
+        !bc_add_path_ok(m, (s - ((w4 >> 8) & IC_ADD_DIST_MAX)) & (cap - 1), s, key))
         return false;
-    val::obj_add_proved(o, m, key, s, value);
+    val::obj_add_proved_unwatched(o, m, key, s, value);  // bc_add_receiver_ok has refused a watched one
     return true;
 }
 void bc_add_ic_fuellen(Realm* realm, bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t key);

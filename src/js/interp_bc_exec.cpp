@@ -249,17 +249,33 @@ inline Prop* own_probe_at(uint32_t* sw, uint64_t obj, uint64_t key, bool store) 
     return p;
 }
 
+// val::prop_map_lacks, with a table of eight slots (where most instances' keys live) read in
+// place: a receiver whose key bits collide with a method's name then costs no call.
+inline bool map_lacks(const val::PropTable* m, uint64_t key) {
+    if (m->cap != val::PROP_ORDER_INLINE) return val::prop_map_lacks(m, key);
+    static_assert(val::PROP_ORDER_INLINE == 8, "a table of eight slots, slot 0 its header");
+    const uint64_t* e = val::prop_slots(m);
+    constexpr uint64_t W = val::PROP_SLOT_WORDS;
+    return ((e[W] ^ key) != 0) & ((e[2 * W] ^ key) != 0) & ((e[3 * W] ^ key) != 0) & ((e[4 * W] ^ key) != 0) &
+           ((e[5 * W] ^ key) != 0) & ((e[6 * W] ^ key) != 0) & ((e[7 * W] ^ key) != 0);
+}
+
 // The prototype memo of a read site (w0/w1 the receiver's prototype marked by bit 1, w2 the
 // epoch's low half, w4/w5 the holder's Prop; see interp_bc_ic.cpp): every object from that
 // prototype up to the holder is watched, so while the epoch stands none of them has changed its
 // keys, attributes or prototype, and only the receiver's own lack of the key is left to prove.
-// o is bc_name_map_complete (no lazy function).
-inline Prop* proto_memo_hit(const uint32_t* sw, const JsObj* o, uint64_t key) {
+// Tried on every receiver whose own probe missed, its tests ordered for a site that reads a
+// method: the memo's prototype first, which fails at once elsewhere. A memo is made only against
+// a receiver of a class whose table holds all its names but "length", and with the holder's Prop,
+// never null.
+[[gnu::always_inline]] inline Prop* proto_memo_first(const uint32_t* sw, const JsObj* o, uint64_t key,
+                                                     uint64_t length_key) {
     uint64_t held;
     std::memcpy(&held, sw, 8);
     if (held != (reinterpret_cast<uint64_t>(o->proto) | 2) || sw[2] != uint32_t(val::glob_epoch())) return nullptr;
+    if (key == length_key || !bc_name_map_complete(o)) return nullptr;
     const val::PropTable* m = o->props;
-    if (m != nullptr && (m->keys_seen & val::prop_key_bit(key)) != 0 && !val::prop_map_lacks(m, key)) return nullptr;
+    if (m != nullptr && (m->keys_seen & val::prop_key_bit(key)) != 0 && !map_lacks(m, key)) return nullptr;
     Prop* p;
     std::memcpy(&p, sw + 4, 8);
     return p;
@@ -1777,15 +1793,17 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 {
                     uint32_t* sw = PROP_SITE_WORDS(PROP_SITE_SLOT());
                     Prop* p = own_probe_at(sw, o, imm, false);
+                    if (p == nullptr) p = proto_memo_first(sw, val::as_obj(o), imm, length_key);
                     if (p == nullptr) {
                         const uint32_t code7 = sw[7];
                         const JsObj* ro = val::as_obj(o);
-                        if (ro->cls == val::CLS_NATIVE) p = native_own_at(sw, ro, imm, length_key);
-                        if (p == nullptr && code7 != 0 && imm != length_key && bc_name_map_complete(ro)) {
-                            p = proto_memo_hit(sw, ro, imm);
-                            if (p == nullptr) p = state_memo_hit(st, ro, imm);
+                        // The prototype forms prove the receiver's own lack of the key, so a built-in
+                        // function's own property is looked for after them.
+                        if (code7 != 0 && imm != length_key && bc_name_map_complete(ro)) {
+                            p = state_memo_hit(st, ro, imm);
                             if (p == nullptr) p = bc_proto_walk_memo(st, val::as_obj(o), code7, imm, const_cast<uint32_t*>(sw));
                         }
+                        if (p == nullptr && ro->cls == val::CLS_NATIVE) p = native_own_at(sw, ro, imm, length_key);
                     }
                     if (p != nullptr) {
                         R[a] = p->value;

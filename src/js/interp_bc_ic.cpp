@@ -9,7 +9,8 @@
 // read site of a name key holds the prototype memo in w0..w5 instead: w0/w1 the receiver's
 // prototype with bit 1 set, w2 the epoch's low half when it was made, w4/w5 the holder's Prop.
 // Store sites keep w6 and, for a store that adds its key, the add form: w4 ((landing table slot
-// + 1) << 8) | log2 of the table size << 3 | chain depth, w0/w1 the receiver's prototype, w2, w3,
+// + 1) << 12) | its distance from the key's home slot << 8 | log2 of the table size << 3 | chain
+// depth (IC_ADD_SLOT_SHIFT, interp_bc.h), w0/w1 the receiver's prototype, w2, w3,
 // w5 and w7 the low 32 bits of the shape versions of the first four objects of its chain.
 // Every slot is emptied after each collection (bc.cpp), so no raw address outlives its record.
 #include <bit>
@@ -615,7 +616,7 @@ namespace {
 
 constexpr uint32_t ADD_DEPTH = IC_ADD_DEPTH;
 constexpr const uint32_t* ADD_VER_WORD = IC_ADD_VER_WORD;
-constexpr uint64_t ADD_CAP_LIMIT = uint64_t(1) << 23;  // the landing slot + 1 fits 24 bits
+constexpr uint64_t ADD_CAP_LIMIT = uint64_t(1) << (31 - IC_ADD_SLOT_SHIFT);  // the landing slot + 1 fits its bits
 
 inline bool add_receiver_ok(const Realm* realm, const JsObj* o) { return bc_add_receiver_ok(realm, o); }
 
@@ -641,7 +642,7 @@ Result<uint8_t> bc_add_probe(Realm* realm, BcState& st, uint32_t slot, uint64_t 
     const JsObj* c = o->proto;
     for (uint32_t i = 0, depth = w4 & 7; i < depth; i++, c = c->proto)
         if (c == nullptr || lo32(c->ver) != w[ADD_VER_WORD[i]]) return {STATUS_OK, 0};
-    const uint64_t s = (w4 >> 8) - 1, cap = uint64_t(1) << ((w4 >> 3) & 31);
+    const uint64_t s = (w4 >> IC_ADD_SLOT_SHIFT) - 1, cap = uint64_t(1) << ((w4 >> 3) & 31);
     const uint64_t home = val::prop_map_home(key, cap);
     // The first key of an empty map lands at its home slot of the first table, past the header
     // in slot 0.
@@ -663,7 +664,8 @@ void bc_add_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, uint64_t obj, u
         if (n >= m->cap || t[val::PROP_SLOT_WORDS * s] == val::KEY_EMPTY) return;
     const Prop* p = val::prop_of_slot(const_cast<uint64_t*>(t) + val::PROP_SLOT_WORDS * s);
     constexpr uint64_t plain = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
-    if (p == nullptr || p->attrs != plain || !add_path_ok(m, home, s, key)) return;
+    const uint64_t dist = (s - home) & mask;
+    if (p == nullptr || p->attrs != plain || dist > IC_ADD_DIST_MAX || !add_path_ok(m, home, s, key)) return;
     uint32_t vers[ADD_DEPTH] = {0, 0, 0, 0};
     uint32_t depth = 0;
     for (JsObj* c = o->proto; c != nullptr; c = c->proto) {
@@ -676,7 +678,8 @@ void bc_add_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, uint64_t obj, u
     }
     put_pair(st, slot, 0, val::as_value(o->proto));
     for (uint32_t i = 0; i < ADD_DEPTH; i++) bc::ic_write(st, slot, ADD_VER_WORD[i], vers[i]);
-    bc::ic_write(st, slot, 4, (uint32_t(s + 1) << 8) | uint32_t(std::countr_zero(m->cap)) << 3 | depth);
+    bc::ic_write(st, slot, 4,
+                 (uint32_t(s + 1) << IC_ADD_SLOT_SHIFT) | uint32_t(dist) << 8 | uint32_t(std::countr_zero(m->cap)) << 3 | depth);
 }
 
 Result<uint64_t> bc_getp_ic(Realm* realm, BcState& st, uint32_t insn, uint64_t obj, uint64_t key) {

@@ -850,9 +850,9 @@ Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v);
 // obj_add_at once its checks are made: o is no lazy function object, m is its table, `slot` is
 // empty and prop_map_fits_at(m, slot) holds. An empty slot's other words are 0 (tables start
 // zeroed, and a slot once taken stays taken until the table is rebuilt).
-inline void obj_add_proved(JsObj* o, PropTable* m, Key k, uint64_t slot, Value v) {
+// obj_add_proved for a receiver known to carry no OBJ_WATCHED: its add moves no epoch.
+inline void obj_add_proved_unwatched(JsObj* o, PropTable* m, Key k, uint64_t slot, Value v) {
     o->ver++;
-    if (o->flags & OBJ_WATCHED) glob_epoch_bump();
     uint64_t* e = prop_slots(m) + PROP_SLOT_WORDS * slot;
     e[0] = k;
     m->keys_seen |= prop_key_bit(k);
@@ -863,6 +863,10 @@ inline void obj_add_proved(JsObj* o, PropTable* m, Key k, uint64_t slot, Value v
     const uint64_t n = prop_order_get(m, 0);
     prop_order_set(m, n + 1, slot);
     prop_order_set(m, 0, n + 1);
+}
+inline void obj_add_proved(JsObj* o, PropTable* m, Key k, uint64_t slot, Value v) {
+    if (o->flags & OBJ_WATCHED) glob_epoch_bump();
+    obj_add_proved_unwatched(o, m, k, slot, v);
 }
 bool lazy_fn_name(JsObj* o, uint32_t name_id);
 // Which own property key k names on the lazy function object o, as its fixed form would hold

@@ -147,6 +147,25 @@ const Case CASES[] = {
      "function pp(f) { return f.prototype; } for (var i = 0; i < 30; i++) pp(Array); out.push(pp(Array) === Array.prototype, pp(Math.max));"
      "print(out.join());",
      "B,mine67,g,true,2,2,3,max,parseInt,renamed,true,\n"},
+    {"a prototype method read from receivers of 3 to 7 own keys, some sharing its key bit, that gain it, lose it or get it as a getter",
+     "function P() {} P.prototype.m = function () { return 1; }; var os = [];"
+     "for (var i = 0; i < 64; i++) { var o = new P(); for (var j = 0; j < 3 + i % 5; j++) o['k' + (i * 7 + j) % 97] = j; os.push(o); }"
+     "var s = 0; for (var r = 0; r < 3; r++) for (var i = 0; i < os.length; i++) { var o = os[i];"
+     "if (r == 1 && i % 9 == 4) o.m = function () { return 100; }; if (r == 2 && i % 18 == 4) delete o.m;"
+     "if (r == 2 && i == 40) Object.defineProperty(o, 'm', { get: function () { return function () { return 10000; }; } });"
+     "s += o.m(); } print(s, Object.keys(os[4]).length);",
+     "11181 7\n"},
+    {"one method site whose prototype memo holds while receivers of other classes come by: built-in functions with and without the key, an array, a String object, a Proxy, an arguments object",
+     "function P() {} P.prototype.m = function () { return 'p'; }; var nf = Math.max; nf.m = function () { return 'n'; };"
+     "var nf2 = Math.min; Object.setPrototypeOf(nf2, P.prototype); var arr = [1, 2]; Object.setPrototypeOf(arr, P.prototype);"
+     "var sw = new String('ab'); Object.setPrototypeOf(sw, P.prototype);"
+     "var px = new Proxy(new P(), { get: function (t, k) { return k == 'm' ? function () { return 'x'; } : t[k]; } });"
+     "var args = (function () { return arguments; })(1); Object.setPrototypeOf(args, P.prototype);"
+     "var os = [new P(), nf, new P(), nf2, arr, sw, px, args]; var out = '';"
+     "for (var i = 0; i < 48; i++) { var o = os[i % os.length]; if (i == 40) arr.m = function () { return 'a'; }; out += o.m(); }"
+     "function Q() {} Q.prototype.length = 7; var ls = [new Q(), [1, 2], function (a, b, c) {}, new String('abcd'), Math.max, new Q()];"
+     "var n = ''; for (var i = 0; i < 24; i++) { if (i == 18) Q.prototype.length = 8; n += ls[i % ls.length].length; } print(out, n);",
+     "pnppppxppnppppxppnppppxppnppppxppnppppxppnppapxp 723427723427723427823428\n"},
 };
 
 TEST(BcLoad, SitesOfManyLayoutsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(CASES, true); }

@@ -175,6 +175,20 @@ const Case CASES[] = {
     {"element writes honour frozen, sealed, non-extensible arrays and a read-only length",
      R"(var f = Object.freeze([1, 2]), s = Object.seal([1]), n = Object.preventExtensions([1, , 3]), l = [0]; Object.defineProperty(l, 'length', { writable: false }); for (var i = 0; i < 3; i++) { f[i] = 9; s[i] = 9; n[i] = 9; l[i] = 9; } var t; try { (function () { 'use strict'; l[1] = 1; })(); } catch (e) { t = e.constructor.name; } print(f, s, n, n.length, l, l.length, t);)",
      "1,2 9 9,,9 3 9 1 TypeError\n"},
+    {"adds that land past other keys of their home slot, in tables of 8 and 16 slots with deleted slots on the way, a setter and a freeze up the chain",
+     "var names = ['left', 'right', 'key', 'value', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'];"
+     "function C(i) { if (i % 3 == 0) this.q = i; if (i % 5 == 0) { this.r = i; delete this.r; } if (i % 7 == 0) this.value = 'v';"
+     "for (var j = 0; j < names.length; j++) if (j != i % 11) this[names[j]] = j; this.left = i; this.right = -i; this.key = i * 2; this.h = 'h' + i; }"
+     "function D(i) { this.left = i; this.right = i + 1; this.key = i + 2; this.value = i + 3; this.a = i + 4; this.b = i + 5; this.c = i + 6; this.d = i + 7; this.e = i + 8; }"
+     "var out = [], s = 0; for (var i = 0; i < 90; i++) { var o = new C(i); var p = new D(i); if (i == 50) D.prototype.c = 0;"
+     "if (i == 60) Object.defineProperty(D.prototype, 'd', { set: function (v) { s += 1000; }, configurable: true });"
+     "if (i == 70) Object.freeze(D.prototype);"
+     "s += o.left + o.right + o.key + (p.a | 0) + (p.d | 0) + (p.e | 0); if (i % 13 == 0) out.push(Object.keys(o).join('') + '/' + Object.keys(p).join(''), o.h, o.value); }"
+     "print(s, out.join(' '));",
+     "48357 qvaluerightkeyabcdefghijleft/leftrightkeyvalueabcde h0 3 leftrightvalueabcdefghijkey/leftrightkeyvalueabcde h13 3 "
+     "leftrightkeyvaluebcdefghij/leftrightkeyvalueabcde h26 3 qleftrightkeyvalueabdefghij/leftrightkeyvalueabcde h39 3 "
+     "leftrightkeyvalueabcdfghij/leftrightkeyvalueabcde h52 3 leftrightkeyvalueabcdefhij/leftrightkeyvalueabce h65 3 "
+     "qleftkeyvalueabcdefghijright/leftrightkeyvalueabe h78 3\n"},
 };
 
 TEST(BcStore, AddsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(CASES, true); }
