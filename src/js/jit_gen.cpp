@@ -2533,15 +2533,15 @@ void wort_key(JitUnit& u, uint32_t basis, int32_t disp, uint64_t key) {
 }
 
 bool anfuegen_fest_tauglich(uint32_t w4) {
-    const uint64_t cap = uint64_t(1) << ((w4 >> 3) & 31), s = (w4 >> 8) - 1;
-    return w4 >= 256 && (w4 & 7) <= interp::IC_ADD_DEPTH && cap >= val::PROP_MAP_FIRST && cap <= val::PROP_FULL_CAP &&
+    const uint64_t cap = uint64_t(1) << ((w4 >> 3) & 31), s = (w4 >> interp::IC_ADD_SLOT_SHIFT) - 1;
+    return w4 >= (uint32_t(1) << interp::IC_ADD_SLOT_SHIFT) && (w4 & 7) <= interp::IC_ADD_DEPTH && cap >= val::PROP_MAP_FIRST && cap <= val::PROP_FULL_CAP &&
            s != 0 && s < cap;
 }
 
 void anfuegen_fest(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot, uint32_t w4, CpBuf& fehl) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    const uint64_t cap = uint64_t(1) << ((w4 >> 3) & 31), s = (w4 >> 8) - 1, tiefe = w4 & 7;
+    const uint64_t cap = uint64_t(1) << ((w4 >> 3) & 31), s = (w4 >> interp::IC_ADD_SLOT_SHIFT) - 1, tiefe = w4 & 7;
     const int32_t at = int32_t(32 * s);
     lade(u, RAX, a);
     if (!objekt_bekannt(u, a)) {
