@@ -2242,9 +2242,6 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
         nein(CC_NE);
     }
     ic_basis(u);
-    mov32_rm(u, R8, m(RDX, ic_off(slot, 4)));
-    x86::alu_r_imm(p, ALU_CMP, W32, R8, 256);
-    nein(CC_B);
     mov32_rm(u, RCX, m(RAX, O_FLAGS));
     x86::alu_r_imm(p, ALU_AND, W32, RCX, int64_t(ADD_FLAGS));
     x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::OBJ_EXTENSIBLE));
@@ -2260,28 +2257,45 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
     x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
     x86::alu_m_imm(p, ALU_CMP, W64, m(R9, H_MARKING), 0);
     nein(CC_NE);
-    // The prototype and the chain's versions up to the slot's depth.
-    mov_rm(u, RCX, m(RAX, O_PROTO));
-    x86::rm(p, 0x3B, W64, RCX, m(RDX, ic_off(slot, 0)));
-    nein(CC_NE);
-    x86::rr(p, 0x89, W32, R8, RDI);
-    x86::alu_r_imm(p, ALU_AND, W32, RDI, 7);
-    x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(interp::IC_ADD_DEPTH));
-    nein(CC_A);
-    CpBuf kette;
-    mem::cp_init(kette);
-    for (uint32_t i = 0; i < interp::IC_ADD_DEPTH; i++) {
-        x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(i));
-        liste_an(u, kette, uint32_t(jcc_feld(u, CC_BE)));
-        test_rr(u, RCX);
-        nein(CC_E);
-        mov32_rm(u, R10, m(RCX, O_VER));
-        x86::rm(p, 0x3B, W32, R10, m(RDX, ic_off(slot, interp::IC_ADD_VER_WORD[i])));
-        nein(CC_NE);
-        mov_rm(u, RCX, m(RCX, O_PROTO));
+    // A form whose prototype and chain versions hold: the site's own, or one of its further
+    // slots' (their numbers known now; the forms are read when the code runs).
+    uint32_t wege[bc::ADD_WAYS] = {slot}, n_wege = 1;
+    const uint32_t mehr = u.geteilt || u.bc == nullptr ? bc::NO_IC : bc::ic_add_ways_of(*u.bc, slot - 1);
+    for (uint32_t i = 0; mehr != bc::NO_IC && i + 1 < bc::ADD_WAYS; i++) wege[n_wege++] = mehr + i + 1;
+    CpBuf bewiesen;
+    mem::cp_init(bewiesen);
+    for (uint32_t w = 0; w < n_wege; w++) {
+        const uint32_t sl = wege[w];
+        CpBuf weiter;
+        mem::cp_init(weiter);
+        auto sonst = [&](uint32_t cc) { liste_an(u, w + 1 == n_wege ? fehl : weiter, uint32_t(jcc_feld(u, cc))); };
+        mov32_rm(u, R8, m(RDX, ic_off(sl, 4)));
+        x86::alu_r_imm(p, ALU_CMP, W32, R8, 256);
+        sonst(CC_B);
+        // The prototype and the chain's versions up to the slot's depth.
+        mov_rm(u, RCX, m(RAX, O_PROTO));
+        x86::rm(p, 0x3B, W64, RCX, m(RDX, ic_off(sl, 0)));
+        sonst(CC_NE);
+        x86::rr(p, 0x89, W32, R8, RDI);
+        x86::alu_r_imm(p, ALU_AND, W32, RDI, 7);
+        x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(interp::IC_ADD_DEPTH));
+        sonst(CC_A);
+        for (uint32_t i = 0; i < interp::IC_ADD_DEPTH; i++) {
+            x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(i));
+            liste_an(u, bewiesen, uint32_t(jcc_feld(u, CC_BE)));
+            test_rr(u, RCX);
+            sonst(CC_E);
+            mov32_rm(u, R10, m(RCX, O_VER));
+            x86::rm(p, 0x3B, W32, R10, m(RDX, ic_off(sl, interp::IC_ADD_VER_WORD[i])));
+            sonst(CC_NE);
+            mov_rm(u, RCX, m(RCX, O_PROTO));
+        }
+        liste_an(u, bewiesen, uint32_t(jmp_feld(u)));
+        for (uint64_t i = 0; i < weiter.len; i++) flicken_hier(u, weiter.ptr[i]);
+        mem::cp_free(weiter);
     }
-    for (uint64_t i = 0; i < kette.len; i++) flicken_hier(u, kette.ptr[i]);
-    mem::cp_free(kette);
+    for (uint64_t i = 0; i < bewiesen.len; i++) flicken_hier(u, bewiesen.ptr[i]);
+    mem::cp_free(bewiesen);
     // R11 = the table, R10 = its cap. The landing slot is found here, not taken from the slot:
     // receivers of one site whose tables differ in size (presized from different hints) add
     // inline all the same.
@@ -2528,6 +2542,9 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
     CpBuf fehl;
     mem::cp_init(fehl);
     const uint32_t w4 = ic_jetzt(u, slot, 4);
+    // The further slots made now, if not yet: the store's second chance tests their forms too,
+    // those filled after the code was made among them.
+    if (!u.geteilt) (void)bc::ic_add_ways(*u.bc, slot - 1);
     if (anfuegen_fest_tauglich(w4)) {
         // The site's own form, then those of its further slots that hold one.
         uint32_t slots[bc::ADD_WAYS] = {slot}, w4s[bc::ADD_WAYS] = {w4}, n = 1;
