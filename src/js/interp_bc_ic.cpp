@@ -628,7 +628,8 @@ inline bool add_path_ok(const val::PropTable* m, uint64_t home, uint64_t s, uint
 namespace {
 
 // The add of one form (words w): 1 when it proved and made it, else nothing changed.
-Result<uint8_t> add_by_form(Realm* realm, const uint32_t* w, JsObj* o, uint64_t key, uint64_t value) {
+[[gnu::always_inline]] inline Result<uint8_t> add_by_form(Realm* realm, const uint32_t* w, JsObj* o, uint64_t key,
+                                                        uint64_t value) {
     const uint32_t w4 = w[4];
     if (w4 < 256) return {STATUS_OK, 0};
     if (o != nullptr && !val::is_lazy_fn(o) && o->props != nullptr)
