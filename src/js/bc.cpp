@@ -52,7 +52,8 @@ uint32_t* body_rec(BcState& st, uint32_t body) {
 }
 
 CpBuf BcState::*const TABLES[] = {&BcState::code,     &BcState::body_ix,  &BcState::bodies,   &BcState::hot,
-                                  &BcState::ic_words, &BcState::ic_index, &BcState::jump_memo, &BcState::env_plans};
+                                  &BcState::ic_words, &BcState::ic_index, &BcState::jump_memo, &BcState::env_plans,
+                                  &BcState::add_ways};
 
 // The caches keep raw object and property addresses: no slot may outlive a collection, which
 // could free a cached object and let a new one at the same address match.
@@ -202,6 +203,17 @@ Result<uint32_t> ic_new_slot(BcState& st) {
     if (n >= 0x1FFFFFFFull || !cover(st.ic_words, (n + 1) * IC_WORDS - 1)) return {STATUS_NO_MEMORY, NO_IC};
     st.ic_slot_count = n + 1;
     return {STATUS_OK, uint32_t(n)};
+}
+
+uint32_t ic_add_ways(BcState& st, uint32_t slot) {
+    const uint32_t had = ic_add_ways_of(st, slot);
+    if (had != NO_IC || slot >= st.ic_slot_count) return had;
+    if (st.ic_slot_count + ADD_WAYS >= 0x1FFFFFFFull || !cover(st.add_ways, slot)) return NO_IC;
+    const uint64_t first = st.ic_slot_count;
+    if (!cover(st.ic_words, (first + ADD_WAYS - 1) * IC_WORDS - 1)) return NO_IC;
+    st.ic_slot_count = first + ADD_WAYS - 1;
+    st.add_ways.ptr[slot] = uint32_t(first + 1);
+    return uint32_t(first);
 }
 
 uint32_t bc_set_ic(BcState& st, uint32_t insn, uint32_t slot) {

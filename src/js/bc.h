@@ -358,6 +358,7 @@ struct BcState {
     BcSkipMemo skip_memo[SKIP_MEMO_SIZE];
     BcPassMemo pass_memo[PASS_MEMO_SIZE];
     CpBuf env_plans;        // environment plans (see bc_env_plan_of), back to back
+    CpBuf add_ways;         // by slot: 1 + the first of its add site's further slots (ic_add_ways); 0 none
     BcProtoMemo proto_memo[PROTO_MEMO_SIZE];
     uint64_t ta_proof[TA_PROOF_KINDS * TA_PROOF_WORDS];
 };
@@ -457,6 +458,17 @@ inline uint32_t ic_read(const BcState& st, uint32_t slot, uint32_t k) {
 inline void ic_write(BcState& st, uint32_t slot, uint32_t k, uint32_t v) {
     uint64_t i = uint64_t(slot) * IC_WORDS + k;
     if (i < st.ic_words.len) st.ic_words.ptr[i] = v;
+}
+// An add site seen with receivers of several prototypes keeps ADD_WAYS add forms: its own slot's
+// and those of ADD_WAYS - 1 consecutive slots of its own, made on the first call for that slot
+// (the first of them; NO_IC when the words cannot be had). They stay the site's for good; a flush
+// empties their words as any slot's.
+constexpr uint32_t ADD_WAYS = 4;
+uint32_t ic_add_ways(BcState& st, uint32_t slot);
+// The first further slot of slot's add site, NO_IC when it has none.
+inline uint32_t ic_add_ways_of(const BcState& st, uint32_t slot) {
+    const uint32_t w = mem::cp_at(st.add_ways, slot);
+    return w == 0 ? NO_IC : w - 1;
 }
 // Empties every slot when the collection count moved since the last check.
 void ic_maybe_flush(BcState& st, uint64_t collections);

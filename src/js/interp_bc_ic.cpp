@@ -626,14 +626,13 @@ inline bool add_path_ok(const val::PropTable* m, uint64_t home, uint64_t s, uint
 
 }  // namespace
 
-Result<uint8_t> bc_add_probe(Realm* realm, BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint64_t value) {
-    // The slot's words read in place, checked once: the probe runs on every add.
-    const uint64_t base = uint64_t(slot) * bc::IC_WORDS;
-    if (base + bc::IC_WORDS > st.ic_words.len) return {STATUS_OK, 0};
-    const uint32_t* w = st.ic_words.ptr + base;
+namespace {
+
+// The add of one form (words w): 1 when it proved and made it, else nothing changed.
+[[gnu::always_inline]] inline Result<uint8_t> add_by_form(Realm* realm, const uint32_t* w, JsObj* o, uint64_t key,
+                                                        uint64_t value) {
     const uint32_t w4 = w[4];
     if (w4 < 256) return {STATUS_OK, 0};
-    JsObj* o = val::as_obj(obj);
     if (o != nullptr && !val::is_lazy_fn(o) && o->props != nullptr)
         return {STATUS_OK, uint8_t(bc_add_in_table(realm, w, o, key, value) ? 1 : 0)};
     // An empty map (add_receiver_ok excludes lazy function objects: they carry OBJ_NO_IC).
@@ -649,6 +648,39 @@ Result<uint8_t> bc_add_probe(Realm* realm, BcState& st, uint32_t slot, uint64_t 
     if (cap != val::PROP_MAP_FIRST || s != (home == 0 ? 1 : home)) return {STATUS_OK, 0};
     Result<bool> r = val::obj_add_at(o, key, s, value);
     return {r.status, uint8_t(r.ok() && r.value ? 1 : 0)};
+}
+
+// The slot of slot's site whose add form is to hold the one for receivers of prototype proto:
+// the site's own while it holds none or one for proto, else a further slot holding one for
+// proto, else an empty one, else the last.
+uint32_t add_way_for(BcState& st, uint32_t slot, uint64_t proto) {
+    auto proto_of = [&](uint32_t sl) { return uint64_t(bc::ic_read(st, sl, 0)) | uint64_t(bc::ic_read(st, sl, 1)) << 32; };
+    if (bc::ic_read(st, slot, 4) < 256 || proto_of(slot) == proto) return slot;
+    const uint32_t more = bc::ic_add_ways(st, slot);
+    if (more == bc::NO_IC) return slot;
+    for (uint32_t i = 0; i + 1 < bc::ADD_WAYS; i++)
+        if (bc::ic_read(st, more + i, 4) >= 256 && proto_of(more + i) == proto) return more + i;
+    for (uint32_t i = 0; i + 1 < bc::ADD_WAYS; i++)
+        if (bc::ic_read(st, more + i, 4) < 256) return more + i;
+    return more + bc::ADD_WAYS - 2;
+}
+
+}  // namespace
+
+Result<uint8_t> bc_add_probe(Realm* realm, BcState& st, uint32_t slot, uint64_t obj, uint64_t key, uint64_t value) {
+    // The slot's words read in place, checked once: the probe runs on every add.
+    const uint64_t base = uint64_t(slot) * bc::IC_WORDS;
+    if (base + bc::IC_WORDS > st.ic_words.len) return {STATUS_OK, 0};
+    JsObj* o = val::as_obj(obj);
+    Result<uint8_t> r = add_by_form(realm, st.ic_words.ptr + base, o, key, value);
+    if (!r.ok() || r.value) return r;
+    const uint32_t more = bc::ic_add_ways_of(st, slot);
+    if (more == bc::NO_IC || (uint64_t(more) + bc::ADD_WAYS - 1) * bc::IC_WORDS > st.ic_words.len) return r;
+    for (uint32_t i = 0; i + 1 < bc::ADD_WAYS; i++) {
+        r = add_by_form(realm, st.ic_words.ptr + uint64_t(more + i) * bc::IC_WORDS, o, key, value);
+        if (!r.ok() || r.value) return r;
+    }
+    return r;
 }
 
 void bc_add_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, uint64_t obj, uint64_t key) {
@@ -676,9 +708,10 @@ void bc_add_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, uint64_t obj, u
         if (cp == nullptr || (cp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) != val::ATTR_WRITABLE) return;
         break;  // a writable data property up the chain: the store adds to the receiver all the same
     }
-    put_pair(st, slot, 0, val::as_value(o->proto));
-    for (uint32_t i = 0; i < ADD_DEPTH; i++) bc::ic_write(st, slot, ADD_VER_WORD[i], vers[i]);
-    bc::ic_write(st, slot, 4,
+    const uint32_t way = add_way_for(st, slot, val::as_value(o->proto));
+    put_pair(st, way, 0, val::as_value(o->proto));
+    for (uint32_t i = 0; i < ADD_DEPTH; i++) bc::ic_write(st, way, ADD_VER_WORD[i], vers[i]);
+    bc::ic_write(st, way, 4,
                  (uint32_t(s + 1) << IC_ADD_SLOT_SHIFT) | uint32_t(dist) << 8 | uint32_t(std::countr_zero(m->cap)) << 3 | depth);
 }
 

@@ -2395,9 +2395,6 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
         nein(CC_NE);
     }
     ic_basis(u);
-    mov32_rm(u, R8, m(RDX, ic_off(slot, 4)));
-    x86::alu_r_imm(p, ALU_CMP, W32, R8, 256);
-    nein(CC_B);
     mov32_rm(u, RCX, m(RAX, O_FLAGS));
     x86::alu_r_imm(p, ALU_AND, W32, RCX, int64_t(ADD_FLAGS));
     x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::OBJ_EXTENSIBLE));
@@ -2413,28 +2410,45 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
     x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
     x86::alu_m_imm(p, ALU_CMP, W64, m(R9, H_MARKING), 0);
     nein(CC_NE);
-    // The prototype and the chain's versions up to the slot's depth.
-    mov_rm(u, RCX, m(RAX, O_PROTO));
-    x86::rm(p, 0x3B, W64, RCX, m(RDX, ic_off(slot, 0)));
-    nein(CC_NE);
-    x86::rr(p, 0x89, W32, R8, RDI);
-    x86::alu_r_imm(p, ALU_AND, W32, RDI, 7);
-    x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(interp::IC_ADD_DEPTH));
-    nein(CC_A);
-    CpBuf kette;
-    mem::cp_init(kette);
-    for (uint32_t i = 0; i < interp::IC_ADD_DEPTH; i++) {
-        x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(i));
-        liste_an(u, kette, uint32_t(jcc_feld(u, CC_BE)));
-        test_rr(u, RCX);
-        nein(CC_E);
-        mov32_rm(u, R10, m(RCX, O_VER));
-        x86::rm(p, 0x3B, W32, R10, m(RDX, ic_off(slot, interp::IC_ADD_VER_WORD[i])));
-        nein(CC_NE);
-        mov_rm(u, RCX, m(RCX, O_PROTO));
+    // A form whose prototype and chain versions hold: the site's own, or one of its further
+    // slots' (their numbers known now; the forms are read when the code runs).
+    uint32_t wege[bc::ADD_WAYS] = {slot}, n_wege = 1;
+    const uint32_t mehr = u.geteilt || u.bc == nullptr ? bc::NO_IC : bc::ic_add_ways_of(*u.bc, slot - 1);
+    for (uint32_t i = 0; mehr != bc::NO_IC && i + 1 < bc::ADD_WAYS; i++) wege[n_wege++] = mehr + i + 1;
+    CpBuf bewiesen;
+    mem::cp_init(bewiesen);
+    for (uint32_t w = 0; w < n_wege; w++) {
+        const uint32_t sl = wege[w];
+        CpBuf weiter;
+        mem::cp_init(weiter);
+        auto sonst = [&](uint32_t cc) { liste_an(u, w + 1 == n_wege ? fehl : weiter, uint32_t(jcc_feld(u, cc))); };
+        mov32_rm(u, R8, m(RDX, ic_off(sl, 4)));
+        x86::alu_r_imm(p, ALU_CMP, W32, R8, 256);
+        sonst(CC_B);
+        // The prototype and the chain's versions up to the slot's depth.
+        mov_rm(u, RCX, m(RAX, O_PROTO));
+        x86::rm(p, 0x3B, W64, RCX, m(RDX, ic_off(sl, 0)));
+        sonst(CC_NE);
+        x86::rr(p, 0x89, W32, R8, RDI);
+        x86::alu_r_imm(p, ALU_AND, W32, RDI, 7);
+        x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(interp::IC_ADD_DEPTH));
+        sonst(CC_A);
+        for (uint32_t i = 0; i < interp::IC_ADD_DEPTH; i++) {
+            x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(i));
+            liste_an(u, bewiesen, uint32_t(jcc_feld(u, CC_BE)));
+            test_rr(u, RCX);
+            sonst(CC_E);
+            mov32_rm(u, R10, m(RCX, O_VER));
+            x86::rm(p, 0x3B, W32, R10, m(RDX, ic_off(sl, interp::IC_ADD_VER_WORD[i])));
+            sonst(CC_NE);
+            mov_rm(u, RCX, m(RCX, O_PROTO));
+        }
+        liste_an(u, bewiesen, uint32_t(jmp_feld(u)));
+        for (uint64_t i = 0; i < weiter.len; i++) flicken_hier(u, weiter.ptr[i]);
+        mem::cp_free(weiter);
     }
-    for (uint64_t i = 0; i < kette.len; i++) flicken_hier(u, kette.ptr[i]);
-    mem::cp_free(kette);
+    for (uint64_t i = 0; i < bewiesen.len; i++) flicken_hier(u, bewiesen.ptr[i]);
+    mem::cp_free(bewiesen);
     // R11 = the table, R10 = its cap. The landing slot is found here, not taken from the slot:
     // receivers of one site whose tables differ in size (presized from different hints) add
     // inline all the same.
@@ -2538,11 +2552,11 @@ bool anfuegen_fest_tauglich(uint32_t w4) {
            s != 0 && s < cap;
 }
 
-void anfuegen_fest(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot, uint32_t w4, CpBuf& fehl) {
+// The tests anfuegen_fest makes once for all its forms: RAX the receiver, R11 its table (the key's
+// keys_seen bit clear), RDX the cache words, R9 the collector's status word.
+void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, CpBuf& fehl) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    const uint64_t cap = uint64_t(1) << ((w4 >> 3) & 31), s = (w4 >> interp::IC_ADD_SLOT_SHIFT) - 1, tiefe = w4 & 7;
-    const int32_t at = int32_t(32 * s);
     lade(u, RAX, a);
     if (!objekt_bekannt(u, a)) {
         x86::x_test_r_imm(p, W8, RAX, 1);
@@ -2558,8 +2572,6 @@ void anfuegen_fest(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
     nein(CC_NE);
     ic_basis(u);
-    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(slot, 4)), int64_t(w4));
-    nein(CC_NE);
     mov32_rm(u, RCX, m(RAX, O_FLAGS));
     x86::alu_r_imm(p, ALU_AND, W32, RCX, int64_t(ADD_FLAGS));
     x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::OBJ_EXTENSIBLE));
@@ -2574,6 +2586,17 @@ void anfuegen_fest(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     nein(CC_NE);
     x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
     x86::alu_m_imm(p, ALU_CMP, W64, m(R9, H_MARKING), 0);
+    nein(CC_NE);
+}
+
+// One form of anfuegen_fest after anfuegen_vorab: slot's, whose word 4 was w4 when the code was
+// made. A refusal jumps to a field in fehl with RAX, R11, RDX and R9 as they came.
+void anfuegen_weg(JitUnit& u, uint32_t b, uint32_t key, uint32_t slot, uint32_t w4, CpBuf& fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    const uint64_t cap = uint64_t(1) << ((w4 >> 3) & 31), s = (w4 >> interp::IC_ADD_SLOT_SHIFT) - 1, tiefe = w4 & 7;
+    const int32_t at = int32_t(32 * s);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(slot, 4)), int64_t(w4));
     nein(CC_NE);
     // The prototype and the chain's versions up to the form's depth.
     mov_rm(u, RCX, m(RAX, O_PROTO));
@@ -2618,6 +2641,30 @@ void anfuegen_fest(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     x86::rm(p, 0x88, W8, RDX, m(R11, M_ORDER));
 }
 
+// The add through the forms of slots[0..n) (word 4 of each as w4s held it when the code was
+// made), tried in that order: each form proves the add by itself. Falls through when one made
+// it; a refusal of all jumps to a field in fehl with nothing changed.
+void anfuegen_fest(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, const uint32_t* slots, const uint32_t* w4s,
+                   uint32_t n, CpBuf& fehl) {
+    anfuegen_vorab(u, a, key, fehl);
+    CpBuf fertig;
+    mem::cp_init(fertig);
+    for (uint32_t i = 0; i < n; i++) {
+        if (i + 1 == n) {
+            anfuegen_weg(u, b, key, slots[i], w4s[i], fehl);
+            break;
+        }
+        CpBuf weiter;
+        mem::cp_init(weiter);
+        anfuegen_weg(u, b, key, slots[i], w4s[i], weiter);
+        liste_an(u, fertig, uint32_t(jmp_feld(u)));
+        for (uint64_t j = 0; j < weiter.len; j++) flicken_hier(u, weiter.ptr[j]);
+        mem::cp_free(weiter);
+    }
+    for (uint64_t j = 0; j < fertig.len; j++) flicken_hier(u, fertig.ptr[j]);
+    mem::cp_free(fertig);
+}
+
 }  // namespace
 
 // The second chance of a property store that adds its key: helper-table entry 55 adds it
@@ -2648,8 +2695,24 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
     CpBuf fehl;
     mem::cp_init(fehl);
     const uint32_t w4 = ic_jetzt(u, slot, 4);
-    if (anfuegen_fest_tauglich(w4)) anfuegen_fest(u, a, b, key, slot, w4, fehl);
-    else anfuegen_inline(u, a, b, key, slot, fehl, true);
+    // The further slots made now, if not yet: the store's second chance tests their forms too,
+    // those filled after the code was made among them.
+    if (!u.geteilt) (void)bc::ic_add_ways(*u.bc, slot - 1);
+    if (anfuegen_fest_tauglich(w4)) {
+        // The site's own form, then those of its further slots that hold one.
+        uint32_t slots[bc::ADD_WAYS] = {slot}, w4s[bc::ADD_WAYS] = {w4}, n = 1;
+        const uint32_t mehr = u.geteilt ? bc::NO_IC : bc::ic_add_ways_of(*u.bc, slot - 1);
+        for (uint32_t i = 0; mehr != bc::NO_IC && i + 1 < bc::ADD_WAYS; i++) {
+            const uint32_t w = ic_jetzt(u, mehr + i + 1, 4);
+            if (anfuegen_fest_tauglich(w)) {
+                slots[n] = mehr + i + 1;
+                w4s[n++] = w;
+            }
+        }
+        anfuegen_fest(u, a, b, key, slots, w4s, n, fehl);
+    } else {
+        anfuegen_inline(u, a, b, key, slot, fehl, true);
+    }
     const uint64_t fertig = jmp_feld(u);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);

@@ -5,6 +5,7 @@
 // site has filled its add form, so the later iterations are served by it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "js/bc.h"
@@ -233,6 +234,21 @@ TEST(BcStore, AConstructorsStoresFillTheirAddForms) {
     // A site whose receiver's chain holds a setter for the key never fills one.
     const char* setter = "var pr = { set a(v) {} }; for (var i = 0; i < 50; i++) { var o = Object.create(pr); o.a = i; }";
     EXPECT_EQ(run(setter, Tier::BC).add_forms, 0u);
+}
+
+TEST(BcStore, ASiteAddingToObjectsOfSeveralPrototypesKeepsAFormForEach) {
+    // Base's two stores see receivers of n prototypes: a form each, up to four a site.
+    for (uint32_t n : {1u, 2u, 4u, 5u}) {
+        const std::string src = "function Base(x) { this.a = x; this.b = x; } var cs = [];"
+                                "for (var j = 0; j < " + std::to_string(n) + "; j++) cs.push(function (x) { Base.call(this, x); });"
+                                "for (var i = 0; i < 100; i++) new cs[i % cs.length](i);";
+        for (Tier t : {Tier::BC, Tier::JIT}) {
+            const tier_cases::Run r = run(src, t);
+            EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << n << r.message;
+            EXPECT_GE(r.add_forms, 2u) << n;
+            EXPECT_EQ(r.add_ways, 2 * (std::min(n, bc::ADD_WAYS) - 1)) << n << " " << tier_cases::tier_name(t);
+        }
+    }
 }
 
 }  // namespace

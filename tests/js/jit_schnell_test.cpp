@@ -1065,6 +1065,15 @@ const Fall ANFUEGEN[] = {
      " if (i === 15) delete P.prototype.w; if (i === 20) Object.defineProperty(q, 'w', {value: 0, writable: false});"
      " if (i === 25) Object.setPrototypeOf(P.prototype, null); var o = put(i >= 20 && i < 25 ? Object.create(q) : new P(), i);"
      " r.push(Object.getOwnPropertyNames(o).join(), o.w); } print(r.join());"},
+    {"one site adding to objects of 2, 4 and 5 prototypes, then a setter, a read-only key and a Proxy on them",
+     "function Base(s) { this.s = s; this.t = s + 1; } var cs = []; for (var j = 0; j < 5; j++) {"
+     " var C = (function (j) { return function (s) { Base.call(this, s); this.j = j; }; })(j); C.prototype.m = j; cs.push(C); }"
+     "var r = []; for (var i = 0; i < 150; i++) { var n = i < 30 ? 2 : i < 60 ? 4 : 5; var C = cs[i % n];"
+     " if (i === 90) Object.defineProperty(cs[1].prototype, 's', {set: function (v) { r.push('set' + v); }, configurable: true});"
+     " if (i === 110) Object.defineProperty(cs[3].prototype, 't', {value: 'ro', writable: false, configurable: true});"
+     " if (i === 120) delete cs[1].prototype.s; if (i === 130) Object.setPrototypeOf(cs[2].prototype, new Proxy({}, {"
+     "  set: function (t, k, v, rc) { r.push('trap' + String(k)); return Reflect.set(t, k, v, rc); } }));"
+     " var o = new C(i); r.push(Object.keys(o).join(''), o.s, o.t); } print(r.join());"},
 };
 
 // f.call(t, ...) from machine code: this values of every kind in sloppy and strict callees,

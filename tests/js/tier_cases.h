@@ -22,6 +22,7 @@ struct Run {
     std::string printed;
     std::string message;
     uint32_t add_forms;  // store sites whose add form is filled when the script ends
+    uint32_t add_ways;   // further add forms filled of those sites (receivers of several prototypes)
 };
 
 struct Case {
@@ -41,12 +42,15 @@ inline Run run(const std::string& src, Tier tier) {
     EXPECT_NE(h, nullptr);
     EXPECT_TRUE(js_host::host_new_realm(*h));
     js_host::Outcome o = js_host::host_run_script(*h, src);
-    Run r{o.end, h->printed, o.message, 0};
+    Run r{o.end, h->printed, o.message, 0, 0};
     const bc::BcState& st = h->bcs;
     for (uint64_t i = 0; i + 1 < st.code.len; i += 2) {
         if (bc::bc_op(st.code.ptr[i]) != bc::OP_SETP) continue;
         const uint32_t slot = bc::bc_ic_of(st, uint32_t(i));
         if (slot != bc::NO_IC && bc::ic_read(st, slot, 4) >= 256) r.add_forms++;
+        const uint32_t more = slot != bc::NO_IC ? bc::ic_add_ways_of(st, slot) : bc::NO_IC;
+        for (uint32_t w = 0; more != bc::NO_IC && w + 1 < bc::ADD_WAYS; w++)
+            if (bc::ic_read(st, more + w, 4) >= 256) r.add_ways++;
     }
     js_host::host_close(h);
     jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
