@@ -200,9 +200,24 @@ Result<val::Env*> env_with_params(Realm* realm, JsObj* fn, uint64_t this_val, bo
                                   const uint64_t* av, uint64_t n, bool* bound) {
     const AstStore& ast = *realm->ast;
     const uint32_t start = frow[ast::AST_B], count = frow[ast::AST_C];
+    static constexpr uint64_t PARAM_FLAGS[val::ENV_INLINE] = {PLAIN_VAR, PLAIN_VAR, PLAIN_VAR, PLAIN_VAR};
     val::Key keys[val::ENV_INLINE];
     uint64_t flags[val::ENV_INLINE], vals[val::ENV_INLINE], bits = 0;
     const uint64_t undef = val::realm_undefined(realm);
+    val::Env* const parent = reinterpret_cast<val::Env*>(val::full(fn)->slot_a);
+    const uint32_t node = uint32_t(val::full(fn)->node);
+    const uint32_t args_word = ast::ast_g(ast, node);
+    if (const uint64_t* kept = param_keys_at(realm, node, args_word, count, &bits)) {
+        // The keys as the walk below found them on an earlier call.
+        for (uint32_t i = 0; i < count; i++) {
+            keys[i] = kept[i];
+            vals[i] = i < n ? av[i] : undef;
+        }
+        Result<val::Env*> e =
+            val::env_new_call(realm, parent, this_val, fn, binds_this ? 1 : 0, count, keys, PARAM_FLAGS, vals, bits);
+        if (e.ok()) *bound = true;
+        return e;
+    }
     for (uint32_t i = 0; i < count; i++) {
         const ast::AstRow prow = ast::ast_row(ast, ast::ast_list_at(ast, start, i));
         if (prow[ast::AST_KIND] != ast::IDENTIFIER) return {STATUS_OK, nullptr};
@@ -218,8 +233,8 @@ Result<val::Env*> env_with_params(Realm* realm, JsObj* fn, uint64_t this_val, bo
         vals[i] = i < n ? av[i] : undef;
         bits |= bit;
     }
-    Result<val::Env*> e = val::env_new_call(realm, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), this_val, fn,
-                                            binds_this ? 1 : 0, count, keys, flags, vals, bits);
+    if (args_word == FACT_NO) hoist_keep_param_keys(realm, node, keys, count, bits);
+    Result<val::Env*> e = val::env_new_call(realm, parent, this_val, fn, binds_this ? 1 : 0, count, keys, flags, vals, bits);
     if (e.ok()) *bound = true;
     return e;
 }
