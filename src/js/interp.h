@@ -963,6 +963,13 @@ struct FnFacts {
     uint64_t plan_off;  // where the plan starts in the realm's hoisting plans, while plan_len is not 0
 };
 FnFacts fn_facts(Realm* realm, uint32_t fn);
+// Keeps the n keys (at most ENV_INLINE) of the simple, distinct parameters of function node fn,
+// whose body is known not to use arguments, with bits their key bits, for param_keys_at; nothing
+// is kept where the store is full.
+void hoist_keep_param_keys(Realm* realm, uint32_t fn, const uint64_t* keys, uint64_t n, uint64_t bits);
+// The second word of a kept parameter list: this mark with the number of parameters.
+constexpr uint64_t PARAM_KEYS_MARK = uint64_t(0x5041524Bu) << 32;
+constexpr uint64_t PARAM_KEYS_HEAD = 3;  // the node, the mark and count, the key bits
 // Binds the arguments object of a call of fn (simple parameters already bound in env) with the n
 // arguments at av, as the general call does after the parameters.
 [[nodiscard]] uint32_t arguments_binden(Realm* realm, val::Env* env, JsObj* fn, const uint64_t* av, uint64_t n);

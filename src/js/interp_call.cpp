@@ -193,6 +193,24 @@ uint32_t bind_params(Realm* realm, val::Env* env, uint32_t node, const uint64_t*
     return STATUS_OK;
 }
 
+// env_with_params for parameters whose count keys (at most ENV_INLINE, with key bits bits) an
+// earlier call kept.
+Result<val::Env*> env_with_kept_keys(Realm* realm, JsObj* fn, uint64_t this_val, bool binds_this, const uint64_t* kept,
+                                     uint32_t count, uint64_t bits, const uint64_t* av, uint64_t n, bool* bound) {
+    static constexpr uint64_t PARAM_FLAGS[val::ENV_INLINE] = {PLAIN_VAR, PLAIN_VAR, PLAIN_VAR, PLAIN_VAR};
+    val::Key keys[val::ENV_INLINE];
+    uint64_t vals[val::ENV_INLINE];
+    const uint64_t undef = val::realm_undefined(realm);
+    for (uint32_t i = 0; i < count && i < val::ENV_INLINE; i++) {
+        keys[i] = kept[i];
+        vals[i] = i < n ? av[i] : undef;
+    }
+    Result<val::Env*> e = val::env_new_call(realm, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), this_val, fn,
+                                            binds_this ? 1 : 0, count, keys, PARAM_FLAGS, vals, bits);
+    if (e.ok()) *bound = true;
+    return e;
+}
+
 // The environment of a call of fn whose parameters (those of its row frow, at most ENV_INLINE,
 // all simple) get the arguments at av at once, *bound set; null (nothing made, *bound clear)
 // when two parameters share a name, which bind_params then binds.
@@ -203,6 +221,15 @@ Result<val::Env*> env_with_params(Realm* realm, JsObj* fn, uint64_t this_val, bo
     val::Key keys[val::ENV_INLINE];
     uint64_t flags[val::ENV_INLINE], vals[val::ENV_INLINE], bits = 0;
     const uint64_t undef = val::realm_undefined(realm);
+    // From two parameters on, the keys an earlier call found (for one or none the walk below
+    // costs less than the proof of the kept ones).
+    uint32_t args_word = 0;
+    if (count >= 2) {
+        const uint32_t node = uint32_t(val::full(fn)->node);
+        args_word = ast::ast_g(ast, node);
+        if (const uint64_t* kept = param_keys_at(realm, node, args_word, count, &bits))
+            return env_with_kept_keys(realm, fn, this_val, binds_this, kept, count, bits, av, n, bound);
+    }
     for (uint32_t i = 0; i < count; i++) {
         const ast::AstRow prow = ast::ast_row(ast, ast::ast_list_at(ast, start, i));
         if (prow[ast::AST_KIND] != ast::IDENTIFIER) return {STATUS_OK, nullptr};
@@ -218,6 +245,7 @@ Result<val::Env*> env_with_params(Realm* realm, JsObj* fn, uint64_t this_val, bo
         vals[i] = i < n ? av[i] : undef;
         bits |= bit;
     }
+    if (args_word == FACT_NO) hoist_keep_param_keys(realm, uint32_t(val::full(fn)->node), keys, count, bits);
     Result<val::Env*> e = val::env_new_call(realm, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), this_val, fn,
                                             binds_this ? 1 : 0, count, keys, flags, vals, bits);
     if (e.ok()) *bound = true;

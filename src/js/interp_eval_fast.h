@@ -508,15 +508,18 @@ inline Result<uint64_t> eval_stored(Realm* realm, uint32_t node, val::Env* env) 
 
 // A function node's fact words, kept by fn_facts: its g word says whether the body uses
 // arguments, its f word whether it hoists; 0 unknown, 1 yes, 2 no, and in the f word FACT_PLAN + o
-// yes, with the body's hoisting plan at offset o of the realm's plans.
+// yes, with the body's hoisting plan at offset o of the realm's plans. In the g word FACT_KEYS + o
+// says no, with the keys of the parameters (all simple and distinct) kept at offset o of the
+// plans, as param_keys_at reads them.
 constexpr uint32_t FACT_YES = 1;
 constexpr uint32_t FACT_NO = 2;
 constexpr uint32_t FACT_PLAN = 3;
+constexpr uint32_t FACT_KEYS = 3;
 // fn_facts inline for the calls after the first, whose words are known.
 inline FnFacts call_facts(Realm* realm, uint32_t fn) {
     const AstStore& ast = *realm->ast;
     const uint32_t args_word = ast::ast_g(ast, fn), hoist_word = ast::ast_f(ast, fn);
-    if (args_word == FACT_YES || args_word == FACT_NO) {
+    if (args_word >= FACT_YES) {
         const bool uses = args_word == FACT_YES;
         if (hoist_word == FACT_YES || hoist_word == FACT_NO) return {uses, hoist_word == FACT_YES, 0, 0};
         if (hoist_word >= FACT_PLAN) {
@@ -526,6 +529,19 @@ inline FnFacts call_facts(Realm* realm, uint32_t fn) {
         }
     }
     return fn_facts(realm, fn);
+}
+
+// The kept keys of function node fn's n parameters (hoist_keep_param_keys), their key bits in
+// *bits; null where none are kept for it.
+inline const uint64_t* param_keys_at(const Realm* realm, uint32_t fn, uint32_t args_word, uint64_t n, uint64_t* bits) {
+    if (args_word < FACT_KEYS) return nullptr;
+    const uint64_t off = args_word - FACT_KEYS;
+    const gc::GcVec* plans = realm->hoist_plans;
+    if (plans == nullptr || off + PARAM_KEYS_HEAD + n > plans->len) return nullptr;
+    const uint64_t* w = plans->data + plans->head + off;
+    if (w[0] != fn || w[1] != (PARAM_KEYS_MARK | n)) return nullptr;
+    *bits = w[2];
+    return w + PARAM_KEYS_HEAD;
 }
 
 // Arguments a call of a script function keeps on the native stack.

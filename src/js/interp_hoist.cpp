@@ -826,7 +826,7 @@ bool block_needs_env(AstStore& ast, uint32_t block) {
 
 bool fn_uses_arguments(AstStore& ast, uint32_t fn) {
     uint32_t known = ast::ast_g(ast, fn);
-    if (known == CACHE_YES || known == CACHE_NO) return known == CACHE_YES;
+    if (known >= CACHE_YES) return known == CACHE_YES;  // from FACT_KEYS on: no, keys kept
     uint32_t lo, hi;
     bool yes = true;
     if (node_range(ast, fn, &lo, &hi)) {
@@ -856,11 +856,28 @@ bool fn_hoists(AstStore& ast, uint32_t fn) {
     return cached(ast, fn, yes ? CACHE_YES : CACHE_NO, false);
 }
 
+void hoist_keep_param_keys(Realm* realm, uint32_t fn, const uint64_t* keys, uint64_t n, uint64_t bits) {
+    AstStore& ast = *realm->ast;
+    gc::GcVec* plans = realm->hoist_plans;
+    const uint64_t off = gc::vec_len(plans);
+    if (plans == nullptr || fn >= ast::ast_count(ast) || ast::ast_g(ast, fn) != CACHE_NO || n > val::ENV_INLINE ||
+        off + PARAM_KEYS_HEAD + n > PLANS_WORDS_MAX || off + FACT_KEYS > 0xFFFFFFFFu)
+        return;
+    bool ok = gc::vec_push(plans, fn) == STATUS_OK && gc::vec_push(plans, PARAM_KEYS_MARK | n) == STATUS_OK &&
+              gc::vec_push(plans, bits) == STATUS_OK;
+    for (uint64_t i = 0; i < n && ok; i++) ok = gc::vec_push(plans, keys[i]) == STATUS_OK;
+    if (!ok) {
+        gc::vec_truncate(plans, off);
+        return;
+    }
+    ast::ast_set_g(ast, fn, uint32_t(off) + FACT_KEYS);
+}
+
 FnFacts fn_facts(Realm* realm, uint32_t fn) {
     AstStore& ast = *realm->ast;
     const uint32_t args_word = ast::ast_g(ast, fn), hoist_word = ast::ast_f(ast, fn);
     FnFacts f{};
-    f.uses_arguments = args_word == CACHE_YES || args_word == CACHE_NO ? args_word == CACHE_YES : fn_uses_arguments(ast, fn);
+    f.uses_arguments = args_word >= CACHE_YES ? args_word == CACHE_YES : fn_uses_arguments(ast, fn);
     if (hoist_word >= CACHE_PLAN) {
         f.hoists = true;
         const uint64_t off = hoist_word - CACHE_PLAN;

@@ -550,7 +550,7 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
                     w = val::smi_new(int64_t(d));
                 } else {
                     // The box first: the slot is looked up after anything that may collect.
-                    Result<uint64_t> b = val::realm_num(realm, d);
+                    Result<uint64_t> b = val::realm_num_boxed(realm, d);
                     if (!b.ok()) return false;
                     w = b.value;
                 }
@@ -852,7 +852,7 @@ __attribute__((noinline)) int plan_fast_run(Realm* realm, val::Env* env, const u
                     w = val::smi_new(int64_t(x));
                 } else {
                     // The box first: the slot is looked up after anything that may collect.
-                    Result<uint64_t> bx = val::realm_num(realm, x);
+                    Result<uint64_t> bx = val::realm_num_boxed(realm, x);
                     if (!bx.ok()) goto stop;
                     w = bx.value;
                 }
@@ -1196,7 +1196,7 @@ val::Env* loop_binding(val::Env* env, uint64_t key, int64_t* slot) {
 // A double as the value word the full path stores for it.
 Result<uint64_t> loop_word(Realm* realm, double d) {
     if (val::smi_passt(d)) return {STATUS_OK, val::smi_new(int64_t(d))};
-    return val::realm_num(realm, d);
+    return val::realm_num_boxed(realm, d);
 }
 
 // Register `word` (of a plan's register table) from its binding as seen from env, the binding's

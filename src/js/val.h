@@ -426,6 +426,8 @@ void realm_set_well_known(Realm* realm, uint64_t i, JsSym* sym);
 
 // The value word of d: a small integer when smi_passt(d), else a fresh box.
 Result<Value> realm_num(Realm* realm, double d);
+// realm_num for a d that smi_passt has just turned away: its box, counted as realm_num counts it.
+Result<Value> realm_num_boxed(Realm* realm, double d);
 // Always a fresh box: only where a box is required.
 Result<Value> make_num(Realm* realm, double d);
 Result<Value> make_num_bits(Realm* realm, uint64_t bits);

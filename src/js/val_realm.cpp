@@ -185,11 +185,15 @@ uint32_t realm_well_known_init(Realm* realm) {
 }
 
 Result<Value> realm_num(Realm* realm, double d) {
-    (void)realm;
     if (smi_passt(d)) {
         if (g_num_stats.on) g_num_stats.smi++;
         return {STATUS_OK, smi_new(int64_t(d))};
     }
+    return realm_num_boxed(realm, d);
+}
+
+Result<Value> realm_num_boxed(Realm* realm, double d) {
+    (void)realm;
     if (g_num_stats.on) {
         if (d < -4503599627370496.0 || d > 4503599627370495.0) g_num_stats.gross++;
         else g_num_stats.nonint++;

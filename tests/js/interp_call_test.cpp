@@ -1,6 +1,7 @@
 // Function objects, calls and construction, name resolution and hoisting.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "js/ast.h"
 #include "js/interp.h"
+#include "js/interp_eval_fast.h"
 #include "js/lex.h"
 #include "js/parse.h"
 
@@ -806,4 +808,44 @@ TEST_F(Calls, RepeatedCallsHoistAsTheFirstDid) {
         EXPECT_EQ(ctx.state, 0u) << c.src;
         ctx.state = 0;
     }
+}
+
+TEST_F(Calls, RepeatedCallsOfBodiesThatDeclareNothingBindTheirParametersAsTheFirstDid) {
+    struct Case {
+        const char* src;
+        double want;
+    };
+    const Case cases[] = {
+        // Fewer and more arguments than parameters, in either order of calls.
+        {"function s3(a, b, c) { return (a === void 0 ? 1 : a) + (b === void 0 ? 10 : b * 100) + (c === void 0 ? 5000 : 0); }\n"
+         "s3() + s3(2) * 1e4 + s3(3, 4) * 1e8 + s3(5, 6, 7, 8) * 1e12;",
+         5011 + 5012 * 1e4 + 5403 * 1e8 + 605 * 1e12},
+        {"function p4(a, b, c, d) { return a - b - c - d; }\np4(10, 1, 2, 3) + p4(20, 1, 1, 1) * 100;", 1704},
+        {"function p0() { return 7; }\np0() + p0() * 10;", 77},
+        // Each call's environment is its own, also for the closures that keep it.
+        {"function mk(x, y) { return function () { return x * 10 + y; }; }\n"
+         "var m1 = mk(1, 2), m2 = mk(3), m3 = mk(4, 5); m1() + m3() * 100 + (m2() !== m2() ? 1e4 : 0);",
+         14512},
+        {"var ar = (p, q) => p - (q === void 0 ? 100 : q);\nar(5, 1) + ar(7) * 10 + ar(9, 2) * 1000;", 6074},
+        {"'use strict'; function st(a, b) { return this === void 0 ? a + b : -1; }\nst(1, 2) + st(3, 4) * 10;", 73},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(num(run(c.src)), c.want) << c.src;
+        EXPECT_EQ(ctx.state, 0u) << c.src;
+        ctx.state = 0;
+    }
+    // The parameters' keys are kept in the function node after its first call; the calls after
+    // that bind as the first did.
+    auto fn_in = [&](uint32_t from) {
+        for (uint32_t n = from; n < ast::ast_count(store); n++)
+            if (ast::ast_kind(store, n) == ast::FUNCTION) return n;
+        return 0u;
+    };
+    uint32_t from = ast::ast_count(store);
+    EXPECT_EQ(num(run("function kk(u, v) { return u * 10 + v; }\nkk(1, 2) + kk(3, 4) * 100;")), 3412);
+    const uint32_t fn = fn_in(from);
+    ASSERT_NE(fn, 0u);
+    EXPECT_GE(ast::ast_g(store, fn), interp::FACT_KEYS);
+    EXPECT_EQ(num(run("kk(6, 7) + kk(8, 9, 10) * 100;")), 8967);
+    EXPECT_TRUE(std::isnan(num(run("kk(5);"))));
 }

@@ -110,6 +110,9 @@ TEST_F(Val, SmallIntegerRangeIsExactlyFiftyThreeBitsWithoutNegativeZero) {
         {4503599627370495.0, true}, {4503599627370496.0, false}, {-4503599627370496.0, true},
         {-4503599627370497.0, false}, {0.5, false}, {-0.0, false}, {0.0, true}, {NAN, false},
         {INFINITY, false}, {-INFINITY, false}, {1024.0, true},
+        // Past the 64-bit range, where a truncation answers its one out-of-range word.
+        {-9223372036854775808.0, false}, {9223372036854775808.0, false}, {1e300, false}, {-1.0, true},
+        {-4503599627370495.5, false}, {4503599627370494.5, false}, {-4503599627370495.0, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(val::smi_passt(c.d), c.fits) << c.d;
