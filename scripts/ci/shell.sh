@@ -202,7 +202,9 @@ pass "main menu opens and runs an entry"
 
 # The star bookmarks the page shown and saves the bookmark store at once.
 star_x=$((W - 78))  # the field is W - 166 wide; the star's box ends 2 inside its right end
-poll shot >/dev/null
+# The count before the click from a settled window: under load the repaint after Ctrl+W can still
+# be on its way.
+poll stable || fail "the window does not settle before the star"
 before=$(count $accent $((star_x)) 42 28 24)
 xdotool mousemove --window "$wid" $((star_x + 14)) 54 click 1
 filled() { shot >/dev/null && [ "$(count $accent $((star_x)) 42 28 24)" -gt $((before + 40)) ]; }
