@@ -2366,16 +2366,11 @@ static_assert(val::PROP_ORDER_INLINE == 8 && val::PROP_ORDER_BYTES == 256, "orde
 constexpr uint64_t ADD_FLAGS = val::OBJ_EXTENSIBLE | val::OBJ_NO_IC | val::OBJ_WATCHED;
 static_assert(ADD_FLAGS < (uint64_t(1) << 31), "the flag test is a 32-bit AND");
 
-// The add of a store site's add form in machine code, as bc_add_probe proves and makes it: a
-// plain extensible receiver with a table, its prototype and the chain's versions as the slot
-// holds them, the landing slot empty with room to spare and every slot from the key's home to it
-// taken by other keys; the table's order list in bytes (at most 256 slots); no collection phase
-// (the value's store is the barrier's plain path). Any other case jumps to a field in fehl with
-// nothing changed.
-//
-// With `zuerst` (the add ahead of the store's own fast path) a receiver whose table may hold the
-// key already (its keys_seen bit set) refuses before anything else.
-void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot, CpBuf& fehl, bool zuerst = false) {
+// The receiver's tests of an inline add: RAX the receiver, a plain extensible object with the
+// stores' own hook, RDX the cache words, R9 the collector's status word, no collection phase.
+// With `zuerst` (the add ahead of the store's own fast path) also R11 its table, whose keys_seen
+// bit of the key must be clear: a table that may hold the key already refuses before anything else.
+void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fehl) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     lade(u, RAX, a);
@@ -2410,6 +2405,21 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
     x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
     x86::alu_m_imm(p, ALU_CMP, W64, m(R9, H_MARKING), 0);
     nein(CC_NE);
+}
+
+// The add of a store site's add form in machine code, as bc_add_probe proves and makes it: a
+// plain extensible receiver with a table, its prototype and the chain's versions as the slot
+// holds them, the landing slot empty with room to spare and every slot from the key's home to it
+// taken by other keys; the table's order list in bytes (at most 256 slots); no collection phase
+// (the value's store is the barrier's plain path). Any other case jumps to a field in fehl with
+// nothing changed.
+//
+// With `zuerst` (the add ahead of the store's own fast path) a receiver whose table may hold the
+// key already (its keys_seen bit set) refuses before anything else.
+void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot, CpBuf& fehl, bool zuerst = false) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    anfuegen_vorab(u, a, key, zuerst, fehl);
     // A form whose prototype and chain versions hold: the site's own, or one of its further
     // slots' (their numbers known now; the forms are read when the code runs).
     uint32_t wege[bc::ADD_WAYS] = {slot}, n_wege = 1;
@@ -2552,42 +2562,6 @@ bool anfuegen_fest_tauglich(uint32_t w4) {
            s != 0 && s < cap;
 }
 
-// The tests anfuegen_fest makes once for all its forms: RAX the receiver, R11 its table (the key's
-// keys_seen bit clear), RDX the cache words, R9 the collector's status word.
-void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, CpBuf& fehl) {
-    Puf& p = u.code;
-    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    lade(u, RAX, a);
-    if (!objekt_bekannt(u, a)) {
-        x86::x_test_r_imm(p, W8, RAX, 1);
-        nein(CC_NE);
-        test_rr(u, RAX);
-        nein(CC_E);
-        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
-        nein(CC_NE);
-    }
-    mov_rm(u, R11, m(RAX, O_PROPS));
-    test_rr(u, R11);
-    nein(CC_E);
-    x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
-    nein(CC_NE);
-    ic_basis(u);
-    mov32_rm(u, RCX, m(RAX, O_FLAGS));
-    x86::alu_r_imm(p, ALU_AND, W32, RCX, int64_t(ADD_FLAGS));
-    x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::OBJ_EXTENSIBLE));
-    nein(CC_NE);
-    static_assert(val::CLS_ORDINARY == 0 && val::CLS_FUNCTION == 2, "class test below");
-    x86::x_test_m_imm(p, W8, m(RAX, O_CLS), -3);  // a class other than 0 and 2
-    nein(CC_NE);
-    mov_rm(u, RCX, feld(R12, K_F_CTX));
-    mov_rm(u, RCX, m(RCX, C_SET_HOOK));
-    x86::x_mov_r_imm(p, W64, R9, int64_t(reinterpret_cast<uint64_t>(&interp::storage_set_stub_rec)));
-    cmp_rr(u, RCX, R9);
-    nein(CC_NE);
-    x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
-    x86::alu_m_imm(p, ALU_CMP, W64, m(R9, H_MARKING), 0);
-    nein(CC_NE);
-}
 
 // One form of anfuegen_fest after anfuegen_vorab: slot's, whose word 4 was w4 when the code was
 // made. A refusal jumps to a field in fehl with RAX, R11, RDX and R9 as they came.
@@ -2646,7 +2620,7 @@ void anfuegen_weg(JitUnit& u, uint32_t b, uint32_t key, uint32_t slot, uint32_t 
 // it; a refusal of all jumps to a field in fehl with nothing changed.
 void anfuegen_fest(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, const uint32_t* slots, const uint32_t* w4s,
                    uint32_t n, CpBuf& fehl) {
-    anfuegen_vorab(u, a, key, fehl);
+    anfuegen_vorab(u, a, key, true, fehl);
     CpBuf fertig;
     mem::cp_init(fertig);
     for (uint32_t i = 0; i < n; i++) {

@@ -130,6 +130,30 @@ void wort_speichern(JitUnit& u, uint32_t basis, int32_t disp, uint64_t w, uint32
     rm(u.code, 0x89, W64, t, m(basis, disp));
 }
 
+// The cells of a literal's object and its second record, with RDI the realm's prototype of that
+// index (as realm_proto reads it), outside any collection phase; any refusal leaves through the
+// unit's guards before anything is written.
+void realm_proto_zellen(JitUnit& u, uint32_t proto, uint64_t obj_klasse, uint64_t zweite_klasse) {
+    Puf& p = u.code;
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
+    nein(CC_NE);
+    rm(p, 0x8B, W64, RSI, m(R13, R_PROTOS));
+    x_test_rr(p, W64, RSI, RSI);
+    nein(CC_E);
+    rm(p, 0x8B, W32, RDI, m(RSI, V_LEN));
+    alu_r_imm(p, ALU_CMP, W64, RDI, int64_t(proto));
+    nein(CC_BE);
+    rm(p, 0x8B, W32, RDI, m(RSI, V_HEAD));
+    rm(p, 0x8B, W64, RSI, m(RSI, V_DATA));
+    rm(p, 0x8B, W64, RDI, mem_index(RSI, RDI, 8, int32_t(8 * proto)));
+    zellen_nehmen(u, obj_klasse, zweite_klasse, fehl);
+    for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, uint32_t(fehl.ptr[i]));
+    mem::cp_free(fehl);
+}
+
 }  // namespace
 
 uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl) {
@@ -211,24 +235,7 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
     }
     if (werte != c) return false;
     Puf& p = u.code;
-    CpBuf fehl;
-    mem::cp_init(fehl);
-    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
-    nein(CC_NE);
-    // The realm's Object.prototype, as realm_proto reads it.
-    rm(p, 0x8B, W64, RSI, m(R13, R_PROTOS));
-    x_test_rr(p, W64, RSI, RSI);
-    nein(CC_E);
-    rm(p, 0x8B, W32, RDI, m(RSI, V_LEN));
-    alu_r_imm(p, ALU_CMP, W64, RDI, int64_t(val::PROTO_OBJECT));
-    nein(CC_BE);
-    rm(p, 0x8B, W32, RDI, m(RSI, V_HEAD));
-    rm(p, 0x8B, W64, RSI, m(RSI, V_DATA));
-    rm(p, 0x8B, W64, RDI, mem_index(RSI, RDI, 8, int32_t(8 * val::PROTO_OBJECT)));
-    zellen_nehmen(u, obj_klasse, tafel_klasse, fehl);
-    for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, uint32_t(fehl.ptr[i]));
-    mem::cp_free(fehl);
+    realm_proto_zellen(u, val::PROTO_OBJECT, obj_klasse, tafel_klasse);
     // The template's words, each value word of a key's slot replaced by its value (the copy
     // obj_new_from_template makes); then the object.
     for (uint64_t w = 0; w < cap * val::PROP_SLOT_WORDS; w++) {
@@ -258,24 +265,7 @@ bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm)
                       offsetof(gc::GcVec, head) == 16 && offsetof(gc::GcVec, kind) == 20 && offsetof(gc::GcVec, one) == 24,
                   "the vector's words are written one by one");
     Puf& p = u.code;
-    CpBuf fehl;
-    mem::cp_init(fehl);
-    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
-    nein(CC_NE);
-    // The realm's Array.prototype, as realm_proto reads it.
-    rm(p, 0x8B, W64, RSI, m(R13, R_PROTOS));
-    x_test_rr(p, W64, RSI, RSI);
-    nein(CC_E);
-    rm(p, 0x8B, W32, RDI, m(RSI, V_LEN));
-    alu_r_imm(p, ALU_CMP, W64, RDI, int64_t(val::PROTO_ARRAY));
-    nein(CC_BE);
-    rm(p, 0x8B, W32, RDI, m(RSI, V_HEAD));
-    rm(p, 0x8B, W64, RSI, m(RSI, V_DATA));
-    rm(p, 0x8B, W64, RDI, mem_index(RSI, RDI, 8, int32_t(8 * val::PROTO_ARRAY)));
-    zellen_nehmen(u, obj_klasse, vec_klasse, fehl);
-    for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, uint32_t(fehl.ptr[i]));
-    mem::cp_free(fehl);
+    realm_proto_zellen(u, val::PROTO_ARRAY, obj_klasse, vec_klasse);
     // RDX the vector: its storage behind its fields, the elements, zeros to the end.
     x_lea(p, W64, RSI, m(RDX, int32_t(sizeof(gc::GcVec))));
     rm(p, 0x89, W64, RSI, m(RDX, 0));
