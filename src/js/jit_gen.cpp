@@ -1134,9 +1134,6 @@ void jit_add_inline(uint32_t v) { g_add_inline = v; }
 uint64_t zahl_satz_inline(JitUnit& u) {
     if (k(K_ZAHL_KLASSE) == 0 || k(K_GC_STATUS) == 0) return 0;
     constexpr int32_t F_FREI = int32_t(offsetof(gc::AllocFast, free_bits));
-    constexpr int32_t F_WORT = int32_t(offsetof(gc::AllocFast, alloc_word));
-    constexpr int32_t F_BASIS = int32_t(offsetof(gc::AllocFast, word_base));
-    constexpr int32_t F_ZELLE = int32_t(offsetof(gc::AllocFast, cell));
     Puf& p = u.code;
     mov_rm(u, RDI, fest_mem(u, k(K_ZAHL_KLASSE), RDI));
     test_rr(u, RDI);
@@ -1144,16 +1141,7 @@ uint64_t zahl_satz_inline(JitUnit& u) {
     mov_rm(u, RAX, m(RDI, F_FREI));
     test_rr(u, RAX);
     const uint64_t ohne2 = jcc_feld(u, CC_E);
-    x86::x_bsf_rr(p, W64, RCX, RAX);
-    x86::x_lea(p, W64, RDX, m(RAX, -1));
-    x86::alu_rr(p, ALU_AND, W64, RDX, RAX);
-    mov_mr(u, m(RDI, F_FREI), RDX);
-    x86::alu_rr(p, ALU_XOR, W64, RAX, RDX);  // the cell's own bit
-    mov_rm(u, RDX, m(RDI, F_WORT));
-    x86::rm(p, 0x09, W64, RAX, m(RDX, 0));  // OR [alloc word], RAX
-    mov_rm(u, RDX, m(RDI, F_ZELLE));
-    x86::x_imul_rr(p, W64, RCX, RDX);
-    x86::rm(p, 0x03, W64, RCX, m(RDI, F_BASIS));  // ADD RCX, [word base]
+    zelle_nehmen(u, RDI, RAX, RCX, RDX);
     x86::x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_NUMBER));
     x86::x_movsd_m_x(p, m(RCX, N_BITS), 0);
     mov_rr(u, RAX, RCX);
@@ -2180,9 +2168,6 @@ void verketten_routine(JitUnit& u) {
     mem::cp_init(fehl);
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     constexpr int32_t F_FREI = int32_t(offsetof(gc::AllocFast, free_bits));
-    constexpr int32_t F_WORT = int32_t(offsetof(gc::AllocFast, alloc_word));
-    constexpr int32_t F_BASIS = int32_t(offsetof(gc::AllocFast, word_base));
-    constexpr int32_t F_ZELLE = int32_t(offsetof(gc::AllocFast, cell));
     constexpr int32_t EINHEITEN = int32_t(sizeof(val::Units));
     for (uint32_t r : {RSI, RDX}) {
         x86::x_test_r_imm(p, W8, r, 1);
@@ -2237,16 +2222,7 @@ void verketten_routine(JitUnit& u) {
     mov_mr(u, m(R8, U_LEN), R11);
     // RDI = the record.
     mov_rm(u, RSI, m(RAX, F_FREI));
-    x86::x_bsf_rr(p, W64, RDI, RSI);
-    x86::x_lea(p, W64, R9, m(RSI, -1));
-    x86::alu_rr(p, ALU_AND, W64, R9, RSI);
-    mov_mr(u, m(RAX, F_FREI), R9);
-    x86::alu_rr(p, ALU_XOR, W64, RSI, R9);  // the cell's own bit
-    mov_rm(u, R9, m(RAX, F_WORT));
-    x86::rm(p, 0x09, W64, RSI, m(R9, 0));  // OR [alloc word], RSI
-    mov_rm(u, R9, m(RAX, F_ZELLE));
-    x86::x_imul_rr(p, W64, RDI, R9);
-    x86::rm(p, 0x03, W64, RDI, m(RAX, F_BASIS));  // ADD RDI, [word base]
+    zelle_nehmen(u, RAX, RSI, RDI, R9);
     x86::x_mov_m_imm(p, W64, m(RDI, O_TAG), int64_t(val::TAG_STRING));
     mov_mr(u, m(RDI, S_UNITS), R8);
     mov_mr(u, m(RDI, S_LEN), R11);

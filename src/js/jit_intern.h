@@ -46,6 +46,9 @@ uint64_t zahl_satz_inline(JitUnit& u);
 // taken, else the code jumps to a field in fehl with nothing changed. 0 when nothing was emitted.
 // Uses RCX, RDX, RDI and R8-R11.
 uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl);
+// The collector's inline take of one cell (jit_neu.cpp): class record in k, its free bits in f,
+// the cell into z, t a scratch register.
+void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t);
 // newobj of the one-step form (a template of constant keys in constant imm, the values in
 // registers b .. b + c - 1) allocated and filled inline into register a, every refusal a guard.
 // False when nothing was emitted.

@@ -45,22 +45,6 @@ static_assert(val::PROTO_KEYS_FREE == 7, "hints of up to six keys are never tall
 
 inline Mem m(uint32_t basis, int32_t disp) { return mem_disp(basis, disp); }
 
-// The next cell of the class in register k (its free bits already in f, not zero) into register
-// z: free bits and allocation word as alloc_fast leaves them. Uses R8; f is lost.
-void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z) {
-    Puf& p = u.code;
-    x_bsf_rr(p, W64, z, f);
-    x_lea(p, W64, R8, m(f, -1));
-    alu_rr(p, ALU_AND, W64, R8, f);
-    rm(p, 0x89, W64, R8, m(k, F_FREI));
-    alu_rr(p, ALU_XOR, W64, f, R8);  // the cell's own bit
-    rm(p, 0x8B, W64, R8, m(k, F_WORT));
-    rm(p, 0x09, W64, f, m(R8, 0));  // OR [allocation word], f
-    rm(p, 0x8B, W64, R8, m(k, F_ZELLE));
-    x_imul_rr(p, W64, z, R8);
-    x_add_r_m(p, W64, z, m(k, F_BASIS));
-}
-
 // RDX a table cell of the class whose index + 1 lies at tafel_klasse, RCX an object cell: the
 // cells taken as alloc_fast takes them. Any refusal (a class not made yet, no free cell in a
 // taken word) jumps to a field in fehl before anything is taken. Uses R8-R11.
@@ -84,8 +68,8 @@ void zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf
     x_test_rr(p, W64, RCX, RCX);
     nein(CC_E);
     // Nothing refuses from here on.
-    zelle_nehmen(u, R9, RCX, RDX);
-    zelle_nehmen(u, R10, R11, RCX);
+    zelle_nehmen(u, R9, RCX, RDX, R8);
+    zelle_nehmen(u, R10, R11, RCX, R8);
 }
 
 // The object in RCX as init_words leaves it, with RDI its prototype, RDX its table and ver its
@@ -155,6 +139,23 @@ void realm_proto_zellen(JitUnit& u, uint32_t proto, uint64_t obj_klasse, uint64_
 }
 
 }  // namespace
+
+// The next cell of the class whose AllocFast record is in register k (its free bits already in f,
+// not zero) into register z: free bits and allocation word as gc::alloc_fast leaves them. Uses t;
+// f is lost.
+void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t) {
+    Puf& p = u.code;
+    x_bsf_rr(p, W64, z, f);
+    x_lea(p, W64, t, m(f, -1));
+    alu_rr(p, ALU_AND, W64, t, f);
+    rm(p, 0x89, W64, t, m(k, F_FREI));
+    alu_rr(p, ALU_XOR, W64, f, t);  // the cell's own bit
+    rm(p, 0x8B, W64, t, m(k, F_WORT));
+    rm(p, 0x09, W64, f, m(t, 0));  // OR [allocation word], f
+    rm(p, 0x8B, W64, t, m(k, F_ZELLE));
+    x_imul_rr(p, W64, z, t);
+    x_add_r_m(p, W64, z, m(k, F_BASIS));
+}
 
 uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl) {
     const uint64_t obj_klasse = val::obj_short_class_slot();
