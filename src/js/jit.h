@@ -308,6 +308,14 @@ struct JitUnit {
     // one, and 1 + the element index register the instruction proves one (0 none).
     uint32_t smi_fakt[8];
     uint32_t smi_beweis;
+    // RAX equal to a register's frame word: at code offset rax_pos on the straight line (1 + the
+    // register in rax_reg, 0 none); the jump fields emitted where that held (pairs field, 1 +
+    // register, in code order); and the offsets where a load of RAX was left out because of it
+    // (pairs offset, 1 + register, in code order): every jump landing there must carry the same.
+    uint64_t rax_pos;
+    uint32_t rax_reg;
+    CpBuf rax_felder;
+    CpBuf rax_marken;
     uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)
 };
 

@@ -7,6 +7,7 @@
 // displacements fixed when the code is generated; the executor's layout self-test vouches for
 // the fields the probes depend on.
 #include <cstddef>
+#include <utility>
 
 #include "foundation/gc.h"
 #include "js/interp.h"
@@ -1151,6 +1152,8 @@ uint64_t zahl_satz_inline(JitUnit& u) {
 }
 
 void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
+    // A sum of two known small integers has no other path: the operand RAX holds goes first.
+    if (!sub && ist_klein(u, b) && ist_klein(u, c) && rax_hat(u, c)) std::swap(b, c);
     uint64_t dbl = zwei_smi_oder(u, b, c);
     if (dbl == 0 && ist_klein(u, b) && ist_klein(u, c)) {
         // Words 2x + 1 and 2y + 1 of magnitude at most 2^32: the sum's word is theirs less 1, the
@@ -1188,6 +1191,7 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
 }
 
 void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    if (ist_kurz(u, b) && ist_kurz(u, c) && rax_hat(u, c)) std::swap(b, c);
     uint64_t dbl = zwei_smi_oder(u, b, c);
     if (ist_kurz(u, b) && ist_kurz(u, c)) {
         // Two factors in 0 .. 2^16 - 1: a product below 2^32, never -0.
@@ -1343,6 +1347,9 @@ static void bit_rechnen(JitUnit& u, uint32_t op, uint32_t a) {
 }
 
 void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
+    // AND, OR and XOR take their operands either way round on every path of their own (the
+    // stub's reads the registers): the one RAX holds goes first.
+    if (op >= 29 && rax_hat(u, c)) std::swap(b, c);
     // Two small integers straight on; number records converted out of the way.
     uint64_t konv = zwei_smi_oder(u, b, c);
     if (konv == 0 && op >= 29 && ist_i32(u, b) && ist_i32(u, c)) {

@@ -23,6 +23,12 @@ inline x86::Mem feld(uint32_t basis, uint32_t entry) { return x86::mem_disp(basi
 void lade(JitUnit& u, uint32_t r, uint32_t bcreg);
 void speichere(JitUnit& u, uint32_t bcreg, uint32_t r);
 void lade_feld(JitUnit& u, uint32_t r, uint32_t basis, int32_t disp);
+// 1 + the register RAX holds at a code offset where its load was left out, 0 none.
+uint32_t rax_marke(const JitUnit& u, uint64_t off);
+// Forgets what RAX holds (a landing the emit helpers do not see).
+void rax_vergessen(JitUnit& u);
+// Whether RAX holds register r here, so that a load of it emits nothing.
+bool rax_hat(const JitUnit& u, uint32_t r);
 // Jumps with a 32-bit field filled later: the field's position.
 uint64_t jcc_feld(JitUnit& u, uint32_t cc);
 uint64_t jmp_feld(JitUnit& u);

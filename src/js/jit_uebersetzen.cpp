@@ -2165,7 +2165,9 @@ void kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
 // at the next position, as the code behind counts on it.
 void stub_zurueck(JitUnit& u, const uint32_t* s) {
     Puf& p = u.code;
+    const uint32_t rax = rax_marke(u, s[3]);
     if (s[6] == 0 && s[7] == 0) {
+        if (rax != 0) lade(u, RAX, rax - 1);
         flicken(u, jmp_feld(u), s[3]);
         return;
     }
@@ -2184,6 +2186,7 @@ void stub_zurueck(JitUnit& u, const uint32_t* s) {
         x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
         raus[3] = jcc_feld(u, CC_NE);
     }
+    if (rax != 0) lade(u, RAX, rax - 1);
     flicken(u, jmp_feld(u), s[3]);
     for (uint64_t f : raus)
         if (f != 0) flicken_hier(u, f);
@@ -2815,8 +2818,12 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         u.fern_ein = d_fern < 256 ? d_fern + 1 : 0;
         const bool kennt = u.klein_plan.len >= (i + 1) * KLEIN_WORTE;
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = kennt ? u.klein_plan.ptr[i * KLEIN_WORTE + k] : 0;
-        if (!mit_zielen || i == 0 || ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0)
+        const bool landung = !mit_zielen || i == 0 || ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0;
+        if (landung)
             for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.smi_fakt[f] = 0;
+        // What RAX held at the end of the instruction before reaches this one only on a straight
+        // line: not at a jump landing, a loop head's test or an unboxed hand-over.
+        if (landung || geprueft || art_vorher != 0 || art != 0 || u.kopf_feld != 0) rax_vergessen(u);
         for (uint32_t j = 0; j < schleifen.n; j++)
             if (schleifen.s[j].aktiv && at >= schleifen.s[j].kopf && at <= schleifen.s[j].ende)
                 for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] |= schleifen.s[j].basis[f];
@@ -3017,26 +3024,93 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
 
 // ---- Emit helpers
 
-void lade(JitUnit& u, uint32_t r, uint32_t bcreg) { x86::rm(u.code, 0x8B, W64, r, reg_mem(bcreg)); }
-void speichere(JitUnit& u, uint32_t bcreg, uint32_t r) { x86::rm(u.code, 0x89, W64, r, reg_mem(bcreg)); }
+namespace {
+
+bool rax_haelt(const JitUnit& u) { return u.rax_reg != 0 && u.rax_pos == pos(u); }
+
+// The second word of the pair whose first is `key` in a list of pairs sorted by their first
+// words, 0 when there is none.
+uint32_t paar_suchen(const CpBuf& l, uint64_t key) {
+    uint64_t lo = 0, hi = l.len / 2;
+    while (lo < hi) {
+        const uint64_t mid = (lo + hi) / 2;
+        if (l.ptr[2 * mid] < key) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo < l.len / 2 && l.ptr[2 * lo] == key ? l.ptr[2 * lo + 1] : 0;
+}
+
+}  // namespace
+
+uint32_t rax_marke(const JitUnit& u, uint64_t off) { return paar_suchen(u.rax_marken, off); }
+
+void rax_vergessen(JitUnit& u) { u.rax_reg = 0; }
+bool rax_hat(const JitUnit& u, uint32_t r) { return rax_haelt(u) && u.rax_reg == r + 1; }
+
+// A load of RAX that finds it equal to the register already emits nothing; the offset is
+// remembered so that every jump landing there is checked to bring the same (the slow-path stubs
+// load it before their jump back).
+void lade(JitUnit& u, uint32_t r, uint32_t bcreg) {
+    if (r == RAX && rax_haelt(u) && u.rax_reg == bcreg + 1) {
+        const uint64_t n = u.rax_marken.len;
+        if (n < 2 || u.rax_marken.ptr[n - 2] != uint32_t(pos(u))) {
+            liste_an(u, u.rax_marken, uint32_t(pos(u)));
+            liste_an(u, u.rax_marken, bcreg + 1);
+        }
+        return;
+    }
+    x86::rm(u.code, 0x8B, W64, r, reg_mem(bcreg));
+    if (r == RAX) {
+        u.rax_reg = bcreg + 1;
+        u.rax_pos = pos(u);
+    }
+}
+void speichere(JitUnit& u, uint32_t bcreg, uint32_t r) {
+    x86::rm(u.code, 0x89, W64, r, reg_mem(bcreg));
+    if (r == RAX) {
+        u.rax_reg = bcreg + 1;
+        u.rax_pos = pos(u);
+    }
+}
 void lade_feld(JitUnit& u, uint32_t r, uint32_t basis, int32_t disp) {
     x86::rm(u.code, 0x8B, W64, r, x86::mem_disp(basis, disp));
 }
 
 uint64_t jcc_feld(JitUnit& u, uint32_t cc) {
+    const bool haelt = rax_haelt(u);
     const uint8_t b[6] = {0x0F, uint8_t(0x80 + (cc & 15)), 0, 0, 0, 0};
     x86::puf_bytes(u.code, b, 6);
+    if (haelt) {
+        liste_an(u, u.rax_felder, uint32_t(pos(u) - 4));
+        liste_an(u, u.rax_felder, u.rax_reg);
+        u.rax_pos = pos(u);
+    }
     return pos(u) - 4;
 }
 
 uint64_t jmp_feld(JitUnit& u) {
+    const bool haelt = rax_haelt(u);
     const uint8_t b[5] = {0xE9, 0, 0, 0, 0};
     x86::puf_bytes(u.code, b, 5);
+    if (haelt) {
+        liste_an(u, u.rax_felder, uint32_t(pos(u) - 4));
+        liste_an(u, u.rax_felder, u.rax_reg);
+    }
     return pos(u) - 4;
 }
 
+// A jump landing on the straight line's RAX offset without that register ends it; one landing
+// where a load was left out without it fails the unit (never made executable).
 void flicken(JitUnit& u, uint64_t field, uint64_t target) {
     x86::puf_setd(u.code, field, uint32_t(int64_t(target) - int64_t(field + 4)));
+    const bool hier = target == pos(u) && rax_haelt(u);
+    const uint64_t n = u.rax_marken.len;
+    if (!hier && (n == 0 || target > u.rax_marken.ptr[n - 2])) return;
+    const uint32_t marke = rax_marke(u, target);
+    if (!hier && marke == 0) return;
+    const uint32_t traegt = paar_suchen(u.rax_felder, field);
+    if (hier && traegt != u.rax_reg) u.rax_reg = 0;
+    if (marke != 0 && traegt != marke) u.fehler = 1;
 }
 void flicken_hier(JitUnit& u, uint64_t field) {
     const uint64_t hier = pos(u);

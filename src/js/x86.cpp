@@ -104,7 +104,6 @@ void puf_free(Puf& p) {
 void puf_grenze(Puf& p, uint64_t grenze) { p.grenze = grenze < PUF_GRENZE ? grenze : PUF_GRENZE; }
 
 uint32_t puf_status(const Puf& p) { return p.fehler ? 1 : 0; }
-uint64_t puf_len(const Puf& p) { return p.b.len; }
 uint8_t* puf_okt(const Puf& p) { return p.b.ptr; }
 uint32_t puf_at(const Puf& p, uint64_t i) { return i < p.b.len ? p.b.ptr[i] : 0; }
 

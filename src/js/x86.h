@@ -84,7 +84,7 @@ void puf_free(Puf& p);
 void puf_grenze(Puf& p, uint64_t grenze);
 // 0 while every append went in, 1 once one was refused.
 [[nodiscard]] uint32_t puf_status(const Puf& p);
-uint64_t puf_len(const Puf& p);
+inline uint64_t puf_len(const Puf& p) { return p.b.len; }
 uint8_t* puf_okt(const Puf& p);
 uint32_t puf_at(const Puf& p, uint64_t i);
 void puf_b(Puf& p, uint32_t v);

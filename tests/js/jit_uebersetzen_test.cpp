@@ -12,6 +12,7 @@
 #include "js/bc.h"
 #include "js/interp_bc.h"
 #include "js/jit.h"
+#include "js/jit_intern.h"
 #include "js/js_host.h"
 
 namespace {
@@ -764,6 +765,82 @@ TEST(JitTiers, ObjectsProvedOnTheStraightLineStayRightWhereTheProofEnds) {
         }
     }
     gc::set_stress(0);
+}
+
+// A result the next instruction reads from RAX instead of its register.
+const Fall RAX_FAELLE[] = {
+    {"a result whose instruction takes its slow path and changes the type its reader sees",
+     "var v = [1, 2, 'x', 4.5, null, {valueOf: function () { return 7; }}, 2147483647, -0, 4503599627370495, undefined], r = [];"
+     " for (var n = 0; n < 3; n++) for (var i = 0; i < v.length; i++) { var t = v[i] + 1; var u = t * 2; var w = u - t; var q = w & 5;"
+     " r.push(t, u, w, q >> 1, q); } print(r);"},
+    {"an exception thrown between a result and its reader",
+     "var k = 0, o = {get p() { if (k % 5 === 3) throw new Error('e' + k); return k; }}, b = {valueOf: function () { if (k % 7 === 2) throw new RangeError('v' + k); return 3; }}, r = [];"
+     " for (k = 0; k < 30; k++) { var t = k * 3; try { var u = o.p + t; var w = u | b; r.push(u & 7, w, t); } catch (e) { r.push(e.message, t, u); } } print(r);"},
+    {"collections between boxed results and their readers",
+     "var r = [], x = 0.5; for (var i = 0; i < 80; i++) { var t = x * 1.5; var u = t + i; var s = u / 3; var z = [s, t]; x = s - (s | 0) + 0.25;"
+     " r.push(t.toFixed(3), u > 10, s, z[0] === s); } print(r.slice(-20));"},
+    {"results read at jump landings, loop heads and both ways of a branch",
+     "var r = 0; for (var i = 0; i < 50; i++) { var t = i & 7; if (t > 3) t = t * 2; else t = t - 1; r = r + t; while (t > 0) t = t - 3; r = r + t;"
+     " do { t = t + 1; } while (t < 2); r = r * 3 % 1000003 + t; } print(r);"},
+    {"increments and moves feeding the next instruction near the small integers' edge",
+     "var a = [], i = 0, j = 10; for (var n = 0; n < 30; n++) { var m = i; a.push(i++ + j, ++i * 2, j-- - i, --j | 0, m);"
+     " if (n == 15) i = 4503599627370493; if (n == 20) j = -4503599627370494; } print(a);"},
+    {"bitwise operators, sums and products taking the operand RAX holds first",
+     "var v = [3, 5.5, '6', -1, 2147483648, {valueOf: function () { return 12; }}, null, -0, 1e20], r = [];"
+     " for (var n = 0; n < 2; n++) for (var i = 0; i < v.length; i++) { var m = 255, x = v[i]; var t = x & 7; var q = m & t; var o = (t | 8) ^ m;"
+     " var y = v[(i + 1) % v.length] | 0; var z = m ^ y; var k = (i & 15) + (n & 3); var s = (i & 7) + k; var p = (k & 255) * (s & 255); var w = (s & 255) * p;"
+     " r.push(t, q, o, y, z, s, p, w, x | q, m & x); } print(r);"},
+    {"a result read as the object of the next access",
+     "var os = [{a: 1}, {a: 2, b: 3}, 'str', [4], null, {get a() { return this.b; }, b: 9}], r = [];"
+     " for (var i = 0; i < 30; i++) { var o = os[i % 6]; try { r.push(o.a, o.length, o.b); } catch (e) { r.push(e.name); } } print(r);"},
+};
+
+TEST(JitTiers, ResultsTakenFromRaxByTheNextInstructionAgreeAndRefuseNothing) {
+    for (uint32_t stress : {0u, 1u}) {
+        gc::set_stress(stress);
+        for (const Fall& f : RAX_FAELLE) {
+            for (const std::string& src : {std::string(f.src), std::string("(function () { ") + f.src + " })();"}) {
+                gleich(f.name, src);
+                // A body holding try is refused for that alone.
+                if (src.find("try") == std::string::npos || src[0] != '(')
+                    EXPECT_EQ(laufen(src, true).abgelehnt, 0u) << f.name;
+            }
+        }
+    }
+    gc::set_stress(0);
+}
+
+TEST(JitEmit, ALoadOfRaxHoldingTheRegisterIsLeftOutAndOnlyJumpsBringingItMayLandThere) {
+    jit::JitUnit u;
+    jit::unit_neu(u);
+    // A jump from before the store, landing behind it, ends what the store proved.
+    x86::x_mov_r_imm(u.code, x86::W64, x86::RAX, 1);
+    const uint64_t vorher = jit::jcc_feld(u, x86::CC_E);
+    jit::speichere(u, 5, x86::RAX);
+    jit::flicken_hier(u, vorher);
+    uint64_t p = jit::pos(u);
+    jit::lade(u, x86::RAX, 5);
+    EXPECT_GT(jit::pos(u), p);
+    // Straight on, the same register is not loaded again; another one is.
+    jit::speichere(u, 3, x86::RAX);
+    const uint64_t marke = jit::pos(u);
+    jit::lade(u, x86::RAX, 3);
+    EXPECT_EQ(jit::pos(u), marke);
+    EXPECT_EQ(jit::rax_marke(u, marke), 4u);
+    jit::lade(u, x86::RAX, 4);
+    EXPECT_GT(jit::pos(u), marke);
+    // A jump emitted where RAX held register 3 may land there, behind a conditional one too.
+    jit::lade(u, x86::RAX, 3);
+    const uint64_t mit = jit::jcc_feld(u, x86::CC_NE);
+    const uint64_t auch = jit::jmp_feld(u);
+    jit::flicken(u, mit, marke);
+    jit::flicken(u, auch, marke);
+    EXPECT_EQ(jit::unit_status(u), 0u);
+    // One emitted where it held another register may not: the unit fails.
+    jit::lade(u, x86::RAX, 4);
+    jit::flicken(u, jit::jmp_feld(u), marke);
+    EXPECT_NE(jit::unit_status(u), 0u);
+    jit::unit_frei(u);
 }
 
 TEST(JitTiers, IndexingAStringStaysInGeneratedCode) {
