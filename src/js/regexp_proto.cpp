@@ -204,13 +204,10 @@ Result<uint64_t> alen(Realm* realm, Value v) {
 }
 
 Result<Value> new_array(Realm* realm, gc::GcVec* vec) {
-    Result<JsObj*> a = val::array_new(realm);
-    if (!a.ok()) return undef(realm, a.status);
-    if (vec == nullptr) return {STATUS_OK, val::as_value(a.value)};
     // Every caller made vec for this array alone and hands it over: it becomes the elements
-    // instead of being copied one push at a time.
-    gc::set(a.value, &a.value->elems, vec);
-    a.value->length = gc::vec_len(vec);
+    // instead of being copied one push at a time (and no empty vector is made to be dropped).
+    Result<JsObj*> a = vec == nullptr ? val::array_new(realm) : val::array_new_of(realm, vec);
+    if (!a.ok()) return undef(realm, a.status);
     return {STATUS_OK, val::as_value(a.value)};
 }
 
