@@ -491,9 +491,10 @@ uint32_t trim_next(CapBuf& cb, uint64_t from, uint64_t last);
 // After prep_literal answered true: the first match at or after from, its start and end.
 bool literal_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end);
 // split's private splitter for a pattern of one character, class or dot without groups: every
-// piece of s (at most lim) pushed to out, as the scan loop over split_scan finds them; 0 (and out
-// untouched) for any other pattern. cb made by cap_buf_init for re.
-Result<uint8_t> split_single(Realm* realm, JsRegExp* re, JsStr* s, uint64_t lim, CapBuf& cb, gc::GcVec* out);
+// piece of s (at most lim) pushed to *out (made here, with room for the pieces, when null), as the
+// scan loop over split_scan finds them; 0 (and *out untouched) for any other pattern. cb made by
+// cap_buf_init for re.
+Result<uint8_t> split_single(Realm* realm, JsRegExp* re, JsStr* s, uint64_t lim, CapBuf& cb, gc::GcVec** out);
 // Whether Get(r, "exec") is sure to answer the built-in exec without running script: r is a
 // RegExp on the realm's prototype, no own exec, and the prototype's exec is that data property.
 bool plain_exec(Realm* realm, Value r);

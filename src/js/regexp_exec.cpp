@@ -1635,29 +1635,41 @@ Result<JsStr*> piece_of(Realm* realm, Value s, uint64_t a, uint64_t b) {
     return piece_within(realm, val::as_str(s), a, b);
 }
 
-Result<uint8_t> split_single(Realm* realm, JsRegExp* re, JsStr* s, uint64_t lim, CapBuf& cb, gc::GcVec* out) {
+Result<uint8_t> split_single(Realm* realm, JsRegExp* re, JsStr* s, uint64_t lim, CapBuf& cb, gc::GcVec** out) {
     if (!prep_single(realm, re, s, cb)) return {STATUS_OK, 0};
     const uint64_t size = s->len;
     uint64_t p = 0, at = 0, e = 0;
     Value pieces[SPLIT_PIECES_LOCAL];
     uint64_t held = 0;
+    // The pieces so far into *out, which the first batch makes with exactly their room.
+    auto flush = [&]() -> uint32_t {
+        if (*out == nullptr) {
+            Result<gc::GcVec*> v = gc::vec_new_from(gc::VEC_REFS, pieces, held, held);
+            if (!v.ok()) return v.status;
+            *out = v.value;
+        } else {
+            const uint32_t st = gc::vec_append(*out, pieces, held);
+            if (st != STATUS_OK) return st;
+        }
+        held = 0;
+        return STATUS_OK;
+    };
     // Every match takes a unit or two, so p grows each round.
     while (p < size && single_next(cb, p, &at, &e)) {
         Result<JsStr*> piece = piece_within(realm, s, p, at);
         if (!piece.ok()) return {piece.status, 0};
         pieces[held++] = val::as_value(piece.value);
-        if (gc::vec_len(out) + held == lim) return {gc::vec_append(out, pieces, held), 1};
+        if (gc::vec_len(*out) + held == lim) return {flush(), 1};
         if (held == SPLIT_PIECES_LOCAL) {
-            uint32_t st = gc::vec_append(out, pieces, held);
+            uint32_t st = flush();
             if (st != STATUS_OK) return {st, 0};
-            held = 0;
         }
         p = e;
     }
     Result<JsStr*> tail = p == 0 ? Result<JsStr*>{STATUS_OK, s} : piece_within(realm, s, p, size);
     if (!tail.ok()) return {tail.status, 0};
     pieces[held++] = val::as_value(tail.value);
-    uint32_t st = gc::vec_append(out, pieces, held);
+    uint32_t st = flush();
     if (st != STATUS_OK) return {st, 0};
     return {STATUS_OK, 1};
 }

@@ -204,13 +204,10 @@ Result<uint64_t> alen(Realm* realm, Value v) {
 }
 
 Result<Value> new_array(Realm* realm, gc::GcVec* vec) {
-    Result<JsObj*> a = val::array_new(realm);
-    if (!a.ok()) return undef(realm, a.status);
-    if (vec == nullptr) return {STATUS_OK, val::as_value(a.value)};
     // Every caller made vec for this array alone and hands it over: it becomes the elements
-    // instead of being copied one push at a time.
-    gc::set(a.value, &a.value->elems, vec);
-    a.value->length = gc::vec_len(vec);
+    // instead of being copied one push at a time (and no empty vector is made to be dropped).
+    Result<JsObj*> a = vec == nullptr ? val::array_new(realm) : val::array_new_of(realm, vec);
+    if (!a.ok()) return undef(realm, a.status);
     return {STATUS_OK, val::as_value(a.value)};
 }
 
@@ -634,9 +631,6 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
         if (!l.ok() || thrown(realm)) return undef(realm, l.status);
         lim = l.value;
     }
-    Result<gc::GcVec*> a = gc::vec_new(gc::VEC_REFS);
-    if (!a.ok()) return undef(realm, a.status);
-    if (lim == 0) return new_array(realm, a.value);
     const uint64_t size = val::str_len(s);
     // The splitter is private, so with the built-in exec its lastIndex traffic cannot be seen and
     // one scan finds the next start position with a match; a scan a budget ended is redone
@@ -644,8 +638,21 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
     // this loop runs script, so the exec it would call stays the built-in one. The scan reads
     // neither g nor y, so it runs on rx's own compiled pattern, and the clone is made only for
     // the general loop.
+    const bool plain = lim != 0 && size != 0 && is_regexp(rx) && proto_exec_builtin(realm);
+    CapBuf cb;
+    if (plain) {
+        uint32_t st = cap_buf_init(cb, regexp_rec(rx)->re_groups);
+        if (st != STATUS_OK) return undef(realm, st);
+        // A pattern of one character makes the result's vector with the pieces.
+        gc::GcVec* pieces = nullptr;
+        Result<uint8_t> whole = split_single(realm, regexp_rec(rx), val::as_str(s), lim, cb, &pieces);
+        if (!whole.ok()) return undef(realm, whole.status);
+        if (whole.value) return new_array(realm, pieces);
+    }
+    Result<gc::GcVec*> a = gc::vec_new(gc::VEC_REFS);
+    if (!a.ok()) return undef(realm, a.status);
+    if (lim == 0) return new_array(realm, a.value);
     Value splitter = 0;
-    const bool plain = size != 0 && is_regexp(rx) && proto_exec_builtin(realm);
     if (!plain) {
         Result<Value> sp = clone_for_split(realm, rx);
         if (!sp.ok() || thrown(realm)) return undef(realm, sp.status);
@@ -660,14 +667,6 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
         return new_array(realm, a.value);
     }
     uint64_t p = 0, q = 0;
-    CapBuf cb;
-    if (plain) {
-        uint32_t st = cap_buf_init(cb, regexp_rec(rx)->re_groups);
-        if (st != STATUS_OK) return undef(realm, st);
-        Result<uint8_t> whole = split_single(realm, regexp_rec(rx), val::as_str(s), lim, cb, a.value);
-        if (!whole.ok()) return undef(realm, whole.status);
-        if (whole.value) return new_array(realm, a.value);
-    }
     // A lone loop (\s+) finds each match without a scan of its own.
     const bool lone = plain && prep_lone(realm, regexp_rec(rx), val::as_str(s), cb);
     while (q < size && plain) {

@@ -724,6 +724,8 @@ Result<JsObj*> obj_new_proto(Realm* realm, JsObj* proto);
 // that only put properties on it: literals, JSON.parse, rest objects, descriptors.
 Result<JsObj*> obj_new_plain(Realm* realm);
 Result<JsObj*> array_new(Realm* realm);
+// An array whose elements are elems (a vector of references made for it alone, handed over).
+Result<JsObj*> array_new_of(Realm* realm, gc::GcVec* elems);
 // An empty array whose element vector has storage for cap elements made with it (a literal's count).
 Result<JsObj*> array_new_cap(Realm* realm, uint64_t cap);
 // An array of values[0..n) with storage for cap elements (at least n): a literal's leading elements.

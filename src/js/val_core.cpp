@@ -128,6 +128,7 @@ uint32_t types_init() {
     gc::type_filled(t.genobj);             // genobj_new
     gc::type_filled(t.genstate);           // genstate_new
     gc::type_filled(t.promise);            // promise_new
+    gc::type_filled(t.regexp);             // regexp_new_shell
     t.ready = 1;
     g_types = t;
     return STATUS_OK;
@@ -201,7 +202,17 @@ Result<JsRegExp*> regexp_new_shell(Realm* realm, JsObj* proto) {
     Result<JsRegExp*> r = make_rec<JsRegExp>(&Types::regexp);
     if (!r.ok()) return r;
     if (obj_init(r.value, proto) != STATUS_OK) return {STATUS_NO_MEMORY, nullptr};
-    r.value->cls = CLS_REGEXP;
+    // A filled type: every word past the object's is written here (the zeros need no barrier).
+    static_assert(sizeof(JsRegExp) == sizeof(JsObjFull) + 7 * 8, "every word of the record is written");
+    JsRegExp* re = r.value;
+    re->re_prog = nullptr;
+    re->re_aux = nullptr;
+    re->re_source = nullptr;
+    re->re_flags = nullptr;
+    re->re_names = nullptr;
+    re->re_groups = 0;
+    re->re_bits = 0;
+    re->cls = CLS_REGEXP;
     return r;
 }
 

@@ -505,6 +505,15 @@ Result<JsObj*> array_new(Realm* realm) {
     return r;
 }
 
+Result<JsObj*> array_new_of(Realm* realm, gc::GcVec* elems) {
+    Result<JsObj*> r = obj_new_short(realm_proto(realm, PROTO_ARRAY));
+    if (!r.ok()) return r;
+    r.value->cls = CLS_ARRAY;
+    gc::set(r.value, &r.value->elems, elems);
+    r.value->length = gc::vec_len(elems);
+    return r;
+}
+
 Result<JsObj*> array_new_cap(Realm* realm, uint64_t cap) {
     Result<JsObj*> r = obj_new_short(realm_proto(realm, PROTO_ARRAY));
     if (!r.ok()) return r;

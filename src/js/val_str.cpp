@@ -9,7 +9,7 @@ namespace val {
 
 namespace {
 
-Result<JsStr*> str_with_units(Units* u, uint64_t len) {
+[[gnu::always_inline]] inline Result<JsStr*> str_with_units(Units* u, uint64_t len) {
     Result<JsStr*> r = make_rec<JsStr>(&Types::str);
     if (!r.ok()) return r;
     // Every word is written: a string's cell is handed out unzeroed (a filled type).

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "foundation/gc.h"
 #include "js/js_host.h"
 #include "js/regexp.h"
 
@@ -950,6 +951,20 @@ TEST_F(RegExpTest, CompiledPatternsOutliveCollections) {
                   " var m = r.exec('mail ab' + i + '@cd.com'); if (m && m[1] === 'ab' + i && m[2] === 'cd' && r.lastIndex === 14 + String(i).length) ok++; }\n"
                   "print(ok);"),
               "3000\n");
+}
+
+TEST_F(RegExpTest, FreshRegExpsAreWholeWhileEveryAllocationCollects) {
+    // Their cells come unzeroed: a literal's copy and a constructed RegExp (which compiles, and
+    // so allocates, after its shell is made) keep whole records across collections.
+    gc::set_stress(1);
+    ASSERT_EQ(gc::stress(), 1);
+    EXPECT_EQ(run("var ok = 0; for (var i = 0; i < 40; i++) { var r = /(a)(b)?/g, q = new RegExp('c' + (i % 3), 'y');"
+                  " var m = r.exec('xab'); var n = q.exec('c' + (i % 3));"
+                  " if (m[1] === 'a' && m[2] === 'b' && r.lastIndex === 3 && r.source === '(a)(b)?' && r.flags === 'g' &&"
+                  " n !== null && q.lastIndex === 2 && q.sticky && String(q) === '/c' + (i % 3) + '/y') ok++; }\n"
+                  "print(ok);"),
+              "40\n");
+    gc::set_stress(0);
 }
 
 TEST_F(RegExpTest, NodeVectorWithALinkOutsideItNeverMatches) {
