@@ -35,6 +35,17 @@ uint32_t g_schwelle_kante = 64;
 uint8_t g_sonde = 0;
 uint64_t g_stellen = 0;
 const JitOps* g_ops = nullptr;
+// The realm whose code is being translated (null outside a translation): what the translation
+// asks of its syntax tree.
+Realm* g_uebersetzt = nullptr;
+// Code of st's JIT state for [start, end), translated with realm's syntax tree at hand.
+uint64_t rumpf_uebersetzen(Realm* realm, BcState& st, uint32_t start, uint32_t end, bool kante) {
+    g_uebersetzt = realm;
+    const uint64_t code = kante ? g_ops->jit_kante(st.jit, &st, start, end, realm->consts)
+                                : g_ops->jit_rumpf(st.jit, &st, start, end, realm->consts);
+    g_uebersetzt = nullptr;
+    return code;
+}
 
 template <class T>
 inline uint64_t adr(T fn) {
@@ -316,7 +327,7 @@ Result<uint8_t> bc_jit_rumpf(Realm* realm, BcFrame& f, uint32_t start, uint32_t 
     if (!jit_bereit(realm, f) || zeit_stat_ist()) return {STATUS_OK, 0};
     void* js = jit_state(*f.bc);
     if (js == nullptr || g_ops->jit_rumpf == nullptr) return {STATUS_OK, 0};
-    const uint64_t code = g_ops->jit_rumpf(js, f.bc, start, end, realm->consts);
+    const uint64_t code = rumpf_uebersetzen(realm, *f.bc, start, end, false);
     if (code == 0 || stapel_knapp(*f.ctx)) return {STATUS_OK, 0};
     const uint64_t w = jit_springen(code, reinterpret_cast<uint64_t>(f.registers), reinterpret_cast<uint64_t>(&f),
                                     reinterpret_cast<uint64_t>(realm));
@@ -339,7 +350,7 @@ BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge) {
     if (!jit_bereit(realm, f) || zeit_stat_ist()) return BC_GO;
     void* js = jit_state(*f.bc);
     if (js == nullptr || g_ops->jit_kante == nullptr) return BC_GO;
-    const uint64_t code = g_ops->jit_kante(js, f.bc, head, edge, realm->consts);
+    const uint64_t code = rumpf_uebersetzen(realm, *f.bc, head, edge, true);
     if (code == 0 || stapel_knapp(*f.ctx)) return BC_GO;
     const uint64_t w = jit_springen(code, reinterpret_cast<uint64_t>(f.registers), reinterpret_cast<uint64_t>(&f),
                                     reinterpret_cast<uint64_t>(realm));
@@ -378,7 +389,7 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
         nparams = 0;
     }
     if (fast == 0 || end == 0 || end <= fast || nregs > JIT_RUF_REGS || nparams > 255) return;
-    const uint64_t code = g_ops->jit_rumpf(st.jit, &st, fast, end, realm->consts);
+    const uint64_t code = rumpf_uebersetzen(realm, st, fast, end, false);
     if (code == 0) return;
     uint64_t mode = BCM_FIXED | art;
     if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
@@ -1074,6 +1085,10 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
     if (o != nullptr || !val::is_object(v)) return 0;
     *out = val::realm_undefined(realm);  // the chain ended without the key
     return 1;
+}
+
+bool jit_fn_vorlage(uint32_t node, bool infer, uint32_t b, FnVorlage* out) {
+    return g_uebersetzt != nullptr && g_uebersetzt->ast != nullptr && fn_vorlage(*g_uebersetzt->ast, node, infer, b, out);
 }
 
 JitMerkPlan jit_merk_plan(const bc::BcState* bc, uint64_t insn) {

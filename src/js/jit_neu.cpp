@@ -257,6 +257,62 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
     return true;
 }
 
+bool func_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
+    if (c != bc::FUNC_PLAIN && c != bc::FUNC_INFER_NAME) return false;
+    interp::FnVorlage v{};
+    if (!interp::jit_fn_vorlage(imm, c == bc::FUNC_INFER_NAME, b, &v)) return false;
+    const uint64_t klasse = val::obj_full_class_slot();
+    if (klasse == 0 || k(K_GC_STATUS) == 0 || v.flags > 0xFFFFFFFFu) return false;
+    static_assert(sizeof(val::JsObjFull) == 96 && offsetof(val::JsObjFull, slot_a) == 64 &&
+                      offsetof(val::JsObjFull, slot_c) == 72 && offsetof(val::JsObjFull, node) == 80 &&
+                      offsetof(val::JsObjFull, native_id) == 88,
+                  "the function object's words are written one by one");
+    Puf& p = u.code;
+    // Lazy function objects on, no collection phase (the stores take the barrier's plain path),
+    // the realm's function prototype (realm_proto) and a free cell of the full objects' class:
+    // every refusal comes before anything is taken.
+    alu_m_imm(p, ALU_CMP, W32, fest_mem(u, reinterpret_cast<uint64_t>(interp::lazyfn_adr()), R8), 0);
+    wache(u, CC_E);
+    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
+    wache(u, CC_NE);
+    rm(p, 0x8B, W64, RSI, m(R13, R_PROTOS));
+    x_test_rr(p, W64, RSI, RSI);
+    wache(u, CC_E);
+    rm(p, 0x8B, W32, RDI, m(RSI, V_LEN));
+    alu_r_imm(p, ALU_CMP, W64, RDI, int64_t(val::PROTO_FUNCTION));
+    wache(u, CC_BE);
+    rm(p, 0x8B, W32, RDI, m(RSI, V_HEAD));
+    rm(p, 0x8B, W64, RSI, m(RSI, V_DATA));
+    rm(p, 0x8B, W64, RDI, mem_index(RSI, RDI, 8, int32_t(8 * val::PROTO_FUNCTION)));
+    rm(p, 0x8B, W64, R10, fest_mem(u, klasse, R10));
+    x_test_rr(p, W64, R10, R10);
+    wache(u, CC_E);
+    rm(p, 0x8B, W64, R11, m(R10, F_FREI));
+    x_test_rr(p, W64, R11, R11);
+    wache(u, CC_E);
+    zelle_nehmen(u, R10, R11, RCX, R8);
+    // The object as lazy_fn_new and make_function_lazy leave it: the realm in place of its table,
+    // the closure environment, the node and the name; its three references counted as stored.
+    static_assert(val::CLS_FUNCTION == 2, "class word");
+    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
+    rm(p, 0x89, W64, RDI, m(RCX, 8));
+    rm(p, 0x89, W64, R13, m(RCX, O_PROPS));
+    wort_speichern(u, RCX, 24, uint64_t(val::CLS_FUNCTION) | v.flags << 32, R9);
+    alu_rr(p, ALU_XOR, W32, R8, R8);
+    rm(p, 0x89, W64, R8, m(RCX, O_ELEMS));
+    rm(p, 0x89, W64, R8, m(RCX, 40));
+    wort_speichern(u, RCX, O_LENGTH, v.length, R9);
+    rm(p, 0x89, W64, R8, m(RCX, 56));
+    rm(p, 0x8B, W64, RSI, feld(R12, K_F_ENV));
+    rm(p, 0x89, W64, RSI, m(RCX, 64));
+    rm(p, 0x89, W64, R8, m(RCX, 72));
+    wort_speichern(u, RCX, 80, imm, R9);
+    wort_speichern(u, RCX, 88, v.name_plus1, R9);
+    alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), 3);
+    speichere(u, a, RCX);
+    return true;
+}
+
 bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     // The vector's storage follows its fields in one cell (vec_new_from's small case).
     const uint64_t cap = interp::bc_array_room(c, imm);

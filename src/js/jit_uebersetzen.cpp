@@ -2570,6 +2570,13 @@ bool befehl(JitUnit& u, uint64_t at) {
         }
         ruf_kalt(u, w, imm, next);
         return true;
+    case bc::OP_FUNC:
+        if (func_inline(u, a, b, c, imm)) {
+            stub();
+            return true;
+        }
+        ruf_kalt(u, w, imm, next);
+        return true;
     case bc::OP_NEWOBJ:
         if (c != 0 && newobj_vorlage_inline(u, a, b, c, imm)) {
             stub();

@@ -441,6 +441,8 @@ uint64_t str_class_slot();
 // PROP_CAP_MAPPED) the address of the class index + 1 the collector keeps for their size (0 until
 // the class is made): what a construction's inline allocation reads.
 uint64_t obj_short_class_slot();
+// The same for the full objects' class (functions and the other classes with JsObjFull words).
+uint64_t obj_full_class_slot();
 uint64_t table_class_slot(uint64_t cap);
 
 // The key of the private name with that JsNames id: one symbol per realm and name.

@@ -1,0 +1,52 @@
+// Function objects made by func in generated code, and keyed reads o[k] of string keys: run in the
+// tree evaluator, the bytecode tier and the JIT (translating at the first question), also under a
+// collection at every allocation; each must print what ECMA-262 gives. Every loop runs long past
+// the translation, so the later iterations are served by the inline paths and their slow paths.
+#include <gtest/gtest.h>
+
+#include "tier_cases.h"
+
+namespace {
+
+using tier_cases::Case;
+
+const Case FN_CASES[] = {
+    {"closures of every plain kind: name, length, prototype, identity, constructing, strictness",
+     "function mk(i) { var a = function () { return i; }; var b = (x, y) => x + y + i; var n = function nm(q) { return typeof nm; }; "
+     "let inf = function (p, q, r) {}; var s = function () { 'use strict'; return this; }; var d = function (x, y = 1, z) {}; "
+     "var o = { m(u) { return u; } }; return [a, b, n, inf, s, d, o.m]; } "
+     "var t = [], keep = []; "
+     "for (var i = 0; i < 80; i++) { var r = mk(i); keep.push(r[0]); "
+     "  if (i % 39 == 0) { t.push(r[0].name + '/' + r[0].length, r[1].name + '/' + r[1].length, r[2].name + '/' + r[2](), r[3].name + '/' + r[3].length, r[5].length, r[6].name + '/' + r[6].length); "
+     "    t.push(typeof r[0].prototype, r[0].prototype.constructor === r[0], 'prototype' in r[1], 'prototype' in r[6], r[4]() === undefined); "
+     "    t.push(Object.getPrototypeOf(r[1]) === Function.prototype, Object.getOwnPropertyNames(r[1]).join(), Object.keys(r[0]).length); "
+     "    try { new r[1](); t.push('made'); } catch (e) { t.push(e.name); } "
+     "    var inst = new r[0](); t.push(Object.getPrototypeOf(inst) === r[0].prototype, r[0] !== mk(i)[0]); r[0].extra = i; t.push(r[0].extra); } } "
+     "var s = 0; for (var j = 0; j < keep.length; j++) s += keep[j](); "
+     "print(t.join(' ')); print(s, keep[5] === keep[5], keep[5] === keep[6]); ",
+     "a/0 b/2 nm/function inf/3 1 m/1 object true false false false true length,name 0 TypeError true true 0 "
+     "a/0 b/2 nm/function inf/3 1 m/1 object true false false false true length,name 0 TypeError true true 39 "
+     "a/0 b/2 nm/function inf/3 1 m/1 object true false false false true length,name 0 TypeError true true 78\n"
+     "3160 true false\n"},
+    {"closures capturing loop variables (let per iteration, var shared), a counter each, names inferred from bindings",
+     "var cl = []; for (let k = 0; k < 100; k++) cl.push(() => k * 2); "
+     "for (var v = 0; v < 100; v++) cl.push(function () { return v; }); "
+     "var t = 0; for (var j = 0; j < cl.length; j++) t += cl[j](); "
+     "function counter(n) { return function (d) { n += d; return n; }; } var sum = 0; "
+     "for (var i = 0; i < 200; i++) { var c = counter(i); c(1); sum += c(2); } "
+     "var names = []; for (var i = 0; i < 60; i++) { var fx = function () {}; const ar = () => 0; let o = { p: function () {} }; if (i == 59) names.push(fx.name, ar.name, o.p.name); } "
+     "print(t, sum, cl[3].name === '', names.join(',')); ",
+     "19900 20500 true fx,ar,p\n"},
+    {"the made functions' own properties materialised on use: redefining name and length, deleting, prototype replaced",
+     "var t = []; for (var i = 0; i < 60; i++) { var f = function (a, b) { return a; }; "
+     "  if (i % 2) { Object.defineProperty(f, 'name', { value: 'x' + i }); delete f.length; } else { f.prototype = null; } "
+     "  if (i >= 57) t.push(f.name, f.length, f.prototype === null, f(i)); } "
+     "print(t.join(' ')); ",
+     "x57 0 false 57 f 2 true 58 x59 0 false 59\n"},
+};
+
+TEST(JitFn, MadeFunctionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(FN_CASES, true); }
+
+TEST(JitFn, MadeFunctionsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(FN_CASES); }
+
+}  // namespace
