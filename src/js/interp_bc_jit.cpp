@@ -124,6 +124,8 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[61] = off_of(f.bc, &f.bc->skip_memo);
     t[62] = jit_adr_verketten();
     t[63] = off_of(&c, &c.stack_edge_not);
+    t[64] = jit_adr_schluessel();
+    t[65] = off_of(realm, &realm->interned);
 }
 
 // The keys of the names of the built-ins the generated code answers itself.
@@ -1087,6 +1089,22 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
     return 1;
 }
 
+uint64_t jh_schluessel(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t k, uint64_t* memo) {
+    if (!val::is_string(k)) return 0;
+    JsStr* s = val::as_str(k);
+    const uint64_t key = val::key_of_interned(realm, s);
+    if (key == 0) return 0;
+    // Only the interned record itself is remembered: it lives as long as the realm, and the
+    // site's test reads its key back from the intern table.
+    if (val::intern_str(realm, val::key_id(key)) == s) {
+        const uint64_t weg = memo[SCHLUESSEL_NAECHSTER] % SCHLUESSEL_WEGE;
+        memo[2 + 2 * weg] = k;
+        memo[3 + 2 * weg] = key;
+        memo[SCHLUESSEL_NAECHSTER] = weg + 1;
+    }
+    return jh_eigenschaft(realm, f, insn, v, key, memo + SCHLUESSEL_WERT);
+}
+
 bool jit_fn_vorlage(uint32_t node, bool infer, uint32_t b, FnVorlage* out) {
     return g_uebersetzt != nullptr && g_uebersetzt->ast != nullptr && fn_vorlage(*g_uebersetzt->ast, node, infer, b, out);
 }
@@ -1253,6 +1271,7 @@ uint64_t jit_adr_verketten() { return adr(&jh_verketten); }
 uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
 uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }
 uint64_t jit_adr_element() { return adr(&jh_element); }
+uint64_t jit_adr_schluessel() { return adr(&jh_schluessel); }
 uint64_t jit_adr_anfuegen() { return adr(&jh_anfuegen); }
 uint64_t jit_adr_fwdapply() { return adr(&jh_fwdapply); }
 uint64_t jit_adr_ruf_env() { return adr(&jh_ruf_env); }

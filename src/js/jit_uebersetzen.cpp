@@ -2706,19 +2706,22 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         return 0;
     }
     // Call sites: one read-write block of 32-byte slots for the range, released with the state.
-    uint64_t rufe = 0, lesen = 0;
+    uint64_t rufe = 0, lesen = 0, elemente = 0;
     for (uint64_t at = start; at < end; at += 2) {
         const uint32_t op = bcs->code.ptr[at] & 255;
         if (op == bc::OP_CALL || op == bc::OP_CALLT || (op == bc::OP_NEW && k(K_NEU) != 0 && k(K_NEU_OBJEKT) != 0) ||
             (op == bc::OP_FWDAPPLY && k(K_FWDAPPLY) != 0))
             rufe++;
         if (op == bc::OP_GETP) lesen++;
+        if (op == bc::OP_GETI) elemente++;
     }
     if (k(K_RUF) == 0 || k(K_RUMPF_WEITER) == 0 || k(K_RUF_BUDGET) == 0) rufe = 0;
     if (k(K_EPOCHE) == 0 || k(K_GC_ZAEHLER) == 0) lesen = 0;
+    if (k(K_SCHLUESSEL) == 0 || k(K_EIGENSCHAFT) == 0 || k(K_R_INTERN) == 0) elemente = 0;
+    constexpr uint64_t SCHLUESSEL_BYTES = 8 * interp::SCHLUESSEL_WORTE;
     uint64_t block = 0;
-    if (rufe + lesen != 0) {
-        const uint64_t groesse = mem::page_round(rufe * STELLE_BYTES + lesen * MERK_BYTES);
+    if (rufe + lesen + elemente != 0) {
+        const uint64_t groesse = mem::page_round(rufe * STELLE_BYTES + lesen * MERK_BYTES + elemente * SCHLUESSEL_BYTES);
         int64_t r = sys::mmap(nullptr, groesse, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
         if (!sys::failed(r) && r != 0) {
             if (block_merken(st, uint64_t(r), groesse) == STATUS_OK) block = uint64_t(r);
@@ -2730,6 +2733,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     u.stellen_block = rufe != 0 ? block : 0;
     u.merk_block = block != 0 && lesen != 0 ? block + rufe * STELLE_BYTES : 0;
     u.merk_zahl = lesen;
+    u.schluessel_block = block != 0 && elemente != 0 ? block + rufe * STELLE_BYTES + lesen * MERK_BYTES : 0;
+    u.schluessel_benutzt = 0;
+    u.schluessel_zahl = elemente;
     if (g_test_code_grenze != 0) x86::puf_grenze(u.code, g_test_code_grenze);
     // About what a translation emits per instruction, stubs included: the code buffer grows once
     // instead of doubling its way up.

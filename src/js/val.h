@@ -542,6 +542,8 @@ inline Value sym_desc(Value v) { return tag_is(v, TAG_SYMBOL) ? reinterpret_cast
 inline uint64_t sym_id(Value v) { return tag_is(v, TAG_SYMBOL) ? reinterpret_cast<const JsSym*>(v)->id : 0; }
 
 Result<uint64_t> intern_units(Realm* realm, JsStr* s);
+// The key of s's text when it has been interned, else 0; nothing is made.
+Key key_of_interned(Realm* realm, JsStr* s);
 Result<uint64_t> intern_ascii(Realm* realm, const uint8_t* bytes, uint64_t count);
 inline uint64_t intern_count(const Realm* realm) { return gc::vec_len(realm->interned); }
 inline JsStr* intern_str(const Realm* realm, uint64_t id) { return gc::vec_get_ref<JsStr>(realm->interned, id); }

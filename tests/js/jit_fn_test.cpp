@@ -49,4 +49,17 @@ TEST(JitFn, MadeFunctionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_al
 
 TEST(JitFn, MadeFunctionsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(FN_CASES); }
 
+const Case KEY_CASES[] = {
+    {"o[k] of string keys: own and inherited hits, keys that are no interned record, a table rebuilt, a prototype changed and shadowed, arrays, typed arrays, strings, symbols, getters",
+     "var o = { alpha: 1, beta: 2, gamma: 3 }, keys = ['alpha', 'beta', 'gamma', 'delta', 'toString', '0', 'length']; var P = { inh: 'p' }, q = Object.create(P); q.own = 'o'; var t = 0, out = []; for (var i = 0; i < 3000; i++) {   var k = keys[i % keys.length];   var v = o[k];   if (i < 14) out.push(String(v).slice(0, 8));   if (typeof v === 'number') t += v;   t += q[i % 2 ? 'inh' : 'own'].length;   var s2 = 'be' + 'ta';   t += o[s2];   if (i == 1500) { o.beta = 20; delete o.alpha; o.alpha = 100; }   if (i == 2000) P.inh = 'ppp';   if (i == 2500) q.inh = 'shadow!'; } var arr = [5, 6, 7]; arr.foo = 9; var ta = new Int8Array(4); for (var i = 0; i < 200; i++) { t += arr[i % 3] + arr['foo'] + arr[String(i % 3)] + ta[i % 4] + ('abc')['length'] + (ta['length']); } var sym = Symbol('s'); o[sym] = 4; for (var i = 0; i < 100; i++) t += o[sym]; var g = { get x() { return 7; } }; for (var i = 0; i < 100; i++) t += g['x']; print(t, out.join(',')); ",
+     "72292 1,2,3,undefine,function,undefine,undefine,1,2,3,undefine,function,undefine,undefine\n"},
+    {"o[k] where the key changes kind (strings, index strings, small integers, doubles, symbols) over receivers of many layouts, one made an accessor",
+     "var P = { inh: 'p', m: function () { return 1; } }, q = Object.create(P); q.own = 'o'; var objs = [{ a: 1, b: 2, c: 3 }, { c: 30, b: 20, a: 10 }, q, [7, 8], 'str', 5, { get a() { return 'g'; }, b: 'B', c: 'C' }]; var keys = ['a', 'b', 'c', 'inh', 'own', 'length', '1', 0, 1, 'a' + '', 'x'.repeat(0) + 'b', Symbol.iterator, 1.5, -1, 'toString', 'm', '__proto__']; var t = [], n = 0; for (var i = 0; i < 400; i++) {   var o = objs[i % objs.length], k = keys[(i * 7) % keys.length];   var v = o[k];   var d = typeof v === 'function' ? 'f' : typeof v === 'object' ? (v === null ? 'null' : 'obj') : String(v);   if (i >= 340) t.push(d);   if (i == 200) { objs[0].b = 'nb'; delete objs[1].c; objs[1].c = 'nc'; }   if (i == 250) { P.inh = 'p2'; q.inh = 'shadow'; }   if (i == 300) { Object.defineProperty(objs[0], 'a', { get: function () { return 'acc'; } }); } } print(t.join(' ')); ",
+     "undefined undefined f undefined undefined undefined 8 undefined undefined undefined 3 10 obj 8 undefined undefined B acc undefined f undefined f undefined undefined undefined undefined undefined undefined undefined obj undefined undefined undefined undefined undefined s f undefined undefined 20 undefined undefined 3 undefined C acc obj undefined undefined undefined undefined g undefined f o f undefined undefined undefined undefined\n"},
+};
+
+TEST(JitFn, KeyedReadsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(KEY_CASES, true); }
+
+TEST(JitFn, KeyedReadsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(KEY_CASES); }
+
 }  // namespace
