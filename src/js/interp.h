@@ -896,6 +896,7 @@ const uint32_t* lazyfn_adr();
 // the realm's function prototype).
 struct FnVorlage {
     uint64_t flags, length, name_plus1;
+    uint64_t bind_key;  // jit_fn_vorlage: the key of a named expression's own name, 0 when not made yet
 };
 bool fn_vorlage(const AstStore& ast, uint32_t node, bool infer, uint32_t b, FnVorlage* out);
 Result<uint64_t> make_native(Realm* realm, uint64_t native_id, uint64_t arity, const uint8_t* name,

@@ -1106,7 +1106,16 @@ uint64_t jh_schluessel(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint
 }
 
 bool jit_fn_vorlage(uint32_t node, bool infer, uint32_t b, FnVorlage* out) {
-    return g_uebersetzt != nullptr && g_uebersetzt->ast != nullptr && fn_vorlage(*g_uebersetzt->ast, node, infer, b, out);
+    Realm* realm = g_uebersetzt;
+    if (realm == nullptr || realm->ast == nullptr || !fn_vorlage(*realm->ast, node, infer, b, out)) return false;
+    // The key of the name as the realm has it already (a translation makes none).
+    out->bind_key = 0;
+    const uint64_t own = out->name_plus1 != 0 && !infer ? out->name_plus1 - 1 : NO_NAME_ID;
+    if (own != NO_NAME_ID && realm->name_keys != nullptr && own < gc::vec_len(realm->name_keys)) {
+        const uint64_t e = gc::vec_get(realm->name_keys, own);
+        if (e != 0) out->bind_key = e - 1;
+    }
+    return true;
 }
 
 JitMerkPlan jit_merk_plan(const bc::BcState* bc, uint64_t insn) {

@@ -443,6 +443,8 @@ uint64_t str_class_slot();
 uint64_t obj_short_class_slot();
 // The same for the full objects' class (functions and the other classes with JsObjFull words).
 uint64_t obj_full_class_slot();
+// The same for environment records.
+uint64_t env_class_slot();
 uint64_t table_class_slot(uint64_t cap);
 
 // The key of the private name with that JsNames id: one symbol per realm and name.

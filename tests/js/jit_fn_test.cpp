@@ -43,6 +43,9 @@ const Case FN_CASES[] = {
      "  if (i >= 57) t.push(f.name, f.length, f.prototype === null, f(i)); } "
      "print(t.join(' ')); ",
      "x57 0 false 57 f 2 true 58 x59 0 false 59\n"},
+    {"named function expressions: the name bound in their own scope (recursion, identity, a sloppy store ignored, a strict one a TypeError), a scope each",
+     "var t = []; function mk(i) {   var f = function fact(n) { return n <= 1 ? 1 : n * fact(n - 1); };   var g = function self() { return self; };   var h = function shadow() { shadow = 5; return typeof shadow; };   var s = function st() { 'use strict'; try { st = 1; } catch (e) { return e.name; } return 'no'; };   return [f, g, h, s]; } var keep = []; for (var i = 0; i < 300; i++) {   var r = mk(i); keep.push(r[1]);   if (i % 97 == 0) t.push(r[0].name, r[0].length, r[0](5), r[1]() === r[1], r[1].name, r[2](), r[3](), r[0] !== mk(0)[0], typeof r[1].prototype); } var ok = 0; for (var j = 0; j < keep.length; j++) if (keep[j]() === keep[j]) ok++; print(t.join(' '), ok); ",
+     "fact 1 120 true self function TypeError true object fact 1 120 true self function TypeError true object fact 1 120 true self function TypeError true object fact 1 120 true self function TypeError true object 300\n"},
 };
 
 TEST(JitFn, MadeFunctionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(FN_CASES, true); }
