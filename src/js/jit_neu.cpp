@@ -265,7 +265,7 @@ bool func_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     const uint64_t klasse = val::obj_full_class_slot(), env_klasse = val::env_class_slot();
     if (klasse == 0 || k(K_GC_STATUS) == 0 || v.flags > 0xFFFFFFFFu) return false;
     // A named expression's scope holds its name's binding: its key must be made already.
-    if (benannt && (v.name_plus1 == 0 || v.bind_key == 0 || env_klasse == 0 || env_klasse == klasse)) return false;
+    if (benannt && (v.name_plus1 == 0 || v.bind_key == 0 || env_klasse == 0)) return false;
     static_assert(sizeof(val::JsObjFull) == 96 && offsetof(val::JsObjFull, slot_a) == 64 &&
                       offsetof(val::JsObjFull, slot_c) == 72 && offsetof(val::JsObjFull, node) == 80 &&
                       offsetof(val::JsObjFull, native_id) == 88,
