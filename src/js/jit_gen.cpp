@@ -2308,6 +2308,8 @@ void schluessel_routine(JitUnit& u) {
         if (f != 0) flicken_hier(u, f);
     // R8 the key: the intern table's record of its id is k.
     mov_rm(u, RSI, m(R13, int32_t(ko(K_R_INTERN))));
+    test_rr(u, RSI);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
     mov_rr(u, RDX, R8);
     x86::shift_r_imm(p, EXT_SHR, W64, RDX, 1);
     x86::alu_r_imm(p, ALU_SUB, W64, RDX, 1);
