@@ -888,6 +888,17 @@ Result<uint64_t> make_function_lazy(Realm* realm, const AstStore& ast, uint32_t 
                                     uint32_t name_id, uint32_t node_flags);
 Result<uint64_t> make_function_eager(Realm* realm, uint32_t node, val::Env* env, uint32_t name_id);
 void lazyfn_set(uint32_t flag);  // process-wide; 1 (lazy function objects) at start
+// The switch's word, which generated code making a function object inline tests.
+const uint32_t* lazyfn_adr();
+// The words make_function_lazy gives the function object of node (flags, the "length" word and
+// the name id + 1 of a lazy object), the name id b inferred when infer is set and the node has
+// none: false when make_function makes it otherwise (eagerly, or with another prototype than
+// the realm's function prototype).
+struct FnVorlage {
+    uint64_t flags, length, name_plus1;
+    uint64_t bind_key;  // jit_fn_vorlage: the key of a named expression's own name, 0 when not made yet
+};
+bool fn_vorlage(const AstStore& ast, uint32_t node, bool infer, uint32_t b, FnVorlage* out);
 Result<uint64_t> make_native(Realm* realm, uint64_t native_id, uint64_t arity, const uint8_t* name,
                              uint64_t name_len);
 Result<uint64_t> call_method(Realm* realm, uint64_t obj, uint32_t name_id, Args* args);

@@ -432,7 +432,7 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 64;
+constexpr uint32_t JIT_TABLE_WORDS = 66;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (64 bytes each)
 // Words of one such entry: node, code, call flags, mode word, then the memo of the last callee
 // object met with the entry's node and the collection count + 1 it was met under (0 none): while
@@ -575,6 +575,15 @@ uint64_t jh_verketten(Realm* realm, uint64_t a, uint64_t b, uint64_t* out);
 // ends without the key; the cache slot of the instruction at `insn` is refilled as after the
 // executor's read. 1 with *out set, or 0 for the full read.
 uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t key, uint64_t* out);
+// o[k] of a string k, for the key memo of an element read site (SCHLUESSEL_WORTE words): the key
+// of k's text when it was interned (nothing is made), remembered in one of the memo's ways when
+// k is the interned record itself, then read as jh_eigenschaft reads it into memo's value word.
+// 1 done, or 0 for the full read.
+constexpr uint32_t SCHLUESSEL_WEGE = 2;
+constexpr uint32_t SCHLUESSEL_WERT = 6;       // the value read
+constexpr uint32_t SCHLUESSEL_NAECHSTER = 7;  // the way filled next (modulo SCHLUESSEL_WEGE)
+constexpr uint32_t SCHLUESSEL_WORTE = 8;      // word 0 the site's position, ways of (record, key) from word 2
+uint64_t jh_schluessel(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t k, uint64_t* memo);
 // Where generated code finds the prototype memo jh_eigenschaft keeps for the read at `insn` of
 // bc, and the layout it reads, so that a read the memo answers needs no call: the entry's
 // address, the displacements of its words, those of realm->ctx and of the context's storage
@@ -586,6 +595,9 @@ struct JitMerkPlan {
     uint64_t hook_plain;
 };
 JitMerkPlan jit_merk_plan(const bc::BcState* bc, uint64_t insn);
+// fn_vorlage with the syntax tree of the realm whose code is being translated (false outside a
+// translation).
+bool jit_fn_vorlage(uint32_t node, bool infer, uint32_t b, FnVorlage* out);
 uint64_t jh_anfuegen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t obj, uint64_t key, uint64_t value);
 // The store of value into the name key, as jh_name_lesen reads: 1 done, or 0 when the store
 // needs the full assignment (a binding object on the way, a constant, uninitialised or mapped
@@ -622,6 +634,7 @@ uint64_t jit_adr_verketten();
 uint64_t jit_adr_eigenschaft();
 uint64_t jit_adr_name_schreiben();
 uint64_t jit_adr_element();
+uint64_t jit_adr_schluessel();
 uint64_t jit_adr_fwdapply();
 uint64_t jit_adr_anfuegen();
 uint64_t jit_adr_ruf_env();

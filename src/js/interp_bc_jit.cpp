@@ -35,6 +35,17 @@ uint32_t g_schwelle_kante = 64;
 uint8_t g_sonde = 0;
 uint64_t g_stellen = 0;
 const JitOps* g_ops = nullptr;
+// The realm whose code is being translated (null outside a translation): what the translation
+// asks of its syntax tree.
+Realm* g_uebersetzt = nullptr;
+// Code of st's JIT state for [start, end), translated with realm's syntax tree at hand.
+uint64_t rumpf_uebersetzen(Realm* realm, BcState& st, uint32_t start, uint32_t end, bool kante) {
+    g_uebersetzt = realm;
+    const uint64_t code = kante ? g_ops->jit_kante(st.jit, &st, start, end, realm->consts)
+                                : g_ops->jit_rumpf(st.jit, &st, start, end, realm->consts);
+    g_uebersetzt = nullptr;
+    return code;
+}
 
 template <class T>
 inline uint64_t adr(T fn) {
@@ -113,6 +124,8 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[61] = off_of(f.bc, &f.bc->skip_memo);
     t[62] = jit_adr_verketten();
     t[63] = off_of(&c, &c.stack_edge_not);
+    t[64] = jit_adr_schluessel();
+    t[65] = off_of(realm, &realm->interned);
 }
 
 // The keys of the names of the built-ins the generated code answers itself.
@@ -316,7 +329,7 @@ Result<uint8_t> bc_jit_rumpf(Realm* realm, BcFrame& f, uint32_t start, uint32_t 
     if (!jit_bereit(realm, f) || zeit_stat_ist()) return {STATUS_OK, 0};
     void* js = jit_state(*f.bc);
     if (js == nullptr || g_ops->jit_rumpf == nullptr) return {STATUS_OK, 0};
-    const uint64_t code = g_ops->jit_rumpf(js, f.bc, start, end, realm->consts);
+    const uint64_t code = rumpf_uebersetzen(realm, *f.bc, start, end, false);
     if (code == 0 || stapel_knapp(*f.ctx)) return {STATUS_OK, 0};
     const uint64_t w = jit_springen(code, reinterpret_cast<uint64_t>(f.registers), reinterpret_cast<uint64_t>(&f),
                                     reinterpret_cast<uint64_t>(realm));
@@ -339,7 +352,7 @@ BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge) {
     if (!jit_bereit(realm, f) || zeit_stat_ist()) return BC_GO;
     void* js = jit_state(*f.bc);
     if (js == nullptr || g_ops->jit_kante == nullptr) return BC_GO;
-    const uint64_t code = g_ops->jit_kante(js, f.bc, head, edge, realm->consts);
+    const uint64_t code = rumpf_uebersetzen(realm, *f.bc, head, edge, true);
     if (code == 0 || stapel_knapp(*f.ctx)) return BC_GO;
     const uint64_t w = jit_springen(code, reinterpret_cast<uint64_t>(f.registers), reinterpret_cast<uint64_t>(&f),
                                     reinterpret_cast<uint64_t>(realm));
@@ -378,7 +391,7 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
         nparams = 0;
     }
     if (fast == 0 || end == 0 || end <= fast || nregs > JIT_RUF_REGS || nparams > 255) return;
-    const uint64_t code = g_ops->jit_rumpf(st.jit, &st, fast, end, realm->consts);
+    const uint64_t code = rumpf_uebersetzen(realm, st, fast, end, false);
     if (code == 0) return;
     uint64_t mode = BCM_FIXED | art;
     if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
@@ -1076,6 +1089,35 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
     return 1;
 }
 
+uint64_t jh_schluessel(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t k, uint64_t* memo) {
+    if (!val::is_string(k)) return 0;
+    JsStr* s = val::as_str(k);
+    const uint64_t key = val::key_of_interned(realm, s);
+    if (key == 0) return 0;
+    // Only the interned record itself is remembered: it lives as long as the realm, and the
+    // site's test reads its key back from the intern table.
+    if (val::intern_str(realm, val::key_id(key)) == s) {
+        const uint64_t weg = memo[SCHLUESSEL_NAECHSTER] % SCHLUESSEL_WEGE;
+        memo[2 + 2 * weg] = k;
+        memo[3 + 2 * weg] = key;
+        memo[SCHLUESSEL_NAECHSTER] = weg + 1;
+    }
+    return jh_eigenschaft(realm, f, insn, v, key, memo + SCHLUESSEL_WERT);
+}
+
+bool jit_fn_vorlage(uint32_t node, bool infer, uint32_t b, FnVorlage* out) {
+    Realm* realm = g_uebersetzt;
+    if (realm == nullptr || realm->ast == nullptr || !fn_vorlage(*realm->ast, node, infer, b, out)) return false;
+    // The key of the name as the realm has it already (a translation makes none).
+    out->bind_key = 0;
+    const uint64_t own = out->name_plus1 != 0 && !infer ? out->name_plus1 - 1 : NO_NAME_ID;
+    if (own != NO_NAME_ID && realm->name_keys != nullptr && own < gc::vec_len(realm->name_keys)) {
+        const uint64_t e = gc::vec_get(realm->name_keys, own);
+        if (e != 0) out->bind_key = e - 1;
+    }
+    return true;
+}
+
 JitMerkPlan jit_merk_plan(const bc::BcState* bc, uint64_t insn) {
     JitMerkPlan r{};
     r.eintrag = reinterpret_cast<uint64_t>(&merk_fuer(bc, insn));
@@ -1238,6 +1280,7 @@ uint64_t jit_adr_verketten() { return adr(&jh_verketten); }
 uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
 uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }
 uint64_t jit_adr_element() { return adr(&jh_element); }
+uint64_t jit_adr_schluessel() { return adr(&jh_schluessel); }
 uint64_t jit_adr_anfuegen() { return adr(&jh_anfuegen); }
 uint64_t jit_adr_fwdapply() { return adr(&jh_fwdapply); }
 uint64_t jit_adr_ruf_env() { return adr(&jh_ruf_env); }

@@ -296,6 +296,7 @@ uint64_t zeit_stat_lesen(uint32_t bucket, uint8_t runs) {
 // ---- Function objects -------------------------------------------------------------------------
 
 void lazyfn_set(uint32_t flag) { g_lazy = flag; }
+const uint32_t* lazyfn_adr() { return &g_lazy; }
 
 Result<uint64_t> arguments_object(Realm* realm, JsObj* fn, Args* args) {
     return make_arguments(realm, fn, args_count(args) != 0 ? args->data + args->head : nullptr, args_count(args));
@@ -317,6 +318,23 @@ Result<uint64_t> make_function_lazy(Realm* realm, const AstStore& ast, uint32_t 
     val::full(o.value)->node = node;
     gc::set(o.value, &val::full(o.value)->slot_a, val::as_value(env));
     return {STATUS_OK, val::as_value(o.value)};
+}
+
+bool fn_vorlage(const AstStore& ast, uint32_t node, bool infer, uint32_t b, FnVorlage* out) {
+    if (node == 0 || node >= ast::ast_count(ast)) return false;
+    const uint32_t nf = ast::ast_e(ast, node);
+    if (nf & (ast::FN_GENERATOR | ast::FN_CLASS_CONSTRUCTOR | ast::FN_DERIVED | ast::FN_ASYNC)) return false;
+    uint64_t flags = val::OBJ_EXTENSIBLE | ((nf & ast::FN_STRICT) ? val::FN_STRICT : 0);
+    if (nf & ast::FN_ARROW) flags |= val::FN_ARROW;
+    else if (nf & (ast::FN_METHOD | ast::FN_GETTER | ast::FN_SETTER)) flags |= val::FN_METHOD;
+    else flags |= val::FN_CONSTRUCTOR | val::FN_LAZY_PROTO;
+    out->flags = flags | val::FN_LAZY | val::OBJ_NO_IC;
+    out->length = (nf & ast::FN_NOT_SIMPLE) ? param_length(ast, node) : ast::ast_c(ast, node);
+    const uint32_t name_node = ast::ast_a(ast, node);
+    const uint32_t name_id = name_node != 0 ? ast::ast_a(ast, name_node) : NO_NAME_ID;
+    out->name_plus1 = name_id == NO_NAME_ID ? 0 : uint64_t(name_id) + 1;
+    if (infer && out->name_plus1 == 0) out->name_plus1 = uint64_t(b) + 1;
+    return true;
 }
 
 Result<uint64_t> make_function_eager(Realm* realm, uint32_t node, val::Env* env, uint32_t name_id) {

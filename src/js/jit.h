@@ -57,7 +57,7 @@ constexpr uint8_t MODUS_RUMPF = 1;
 // JitHelperTable: helper addresses and record offsets that generated code uses; filled once by
 // the executor's JIT glue before the first translation.
 
-constexpr uint32_t K_ANZAHL = 64;
+constexpr uint32_t K_ANZAHL = 66;
 
 constexpr uint32_t K_KALT = 0;             // interp::jh_kalt (realm, frame, word, imm, next)
 constexpr uint32_t K_WAHR = 1;             // interp::jh_wahr (realm, value)
@@ -121,6 +121,8 @@ constexpr uint32_t K_ZAHL_KLASSE = 60;     // address of the word holding the nu
 constexpr uint32_t K_BC_SKIP = 61;         // BcState: the name sites' skip memo (BcSkipMemo array), 0 none
 constexpr uint32_t K_VERKETTEN = 62;       // interp::jh_verketten (realm, left, right, out): 1 when it joined two texts
 constexpr uint32_t K_C_STAPEL_KANTE = 63;  // InterpCtx: complement of the native stack's lowest frame address (0 unknown)
+constexpr uint32_t K_SCHLUESSEL = 64;      // interp::jh_schluessel (realm, frame, position, value, key string, key memo)
+constexpr uint32_t K_R_INTERN = 65;        // realm: the intern table (intern id -> string record)
 
 // A proof that the length of a typed array of one kind is the built-in getter's answer: the
 // collection count + 1 it was made under (0 = none), the kind's prototype and its version, that
@@ -244,6 +246,11 @@ struct JitUnit {
     uint64_t merk_block;
     uint64_t merk_benutzt;
     uint64_t merk_zahl;
+    // The key memos of element reads (interp::SCHLUESSEL_WORTE words each, one per geti of the
+    // range), in the same block behind the prototype memos, 0 = none.
+    uint64_t schluessel_block;
+    uint64_t schluessel_benutzt;
+    uint64_t schluessel_zahl;
     uint8_t proto_flag;
     uint64_t proto_feld;
     CpBuf proto_stubs;       // six words per record
@@ -284,6 +291,7 @@ struct JitUnit {
     CpBuf zahl_rufe;     // pairs (call field, ZAHL_*) of the unit's shared number and element routines
     CpBuf verketten_rufe;  // call fields of the unit's shared string-join routine (second chances of additions)
     CpBuf zeichen_rufe;    // call fields of the unit's shared string-element routine (second chances of element reads)
+    CpBuf schluessel_rufe;  // call fields of the unit's shared key routine (string keys of element reads)
     uint8_t geteilt;     // set while that routine is emitted: slot words, key and site come from its frame
     uint8_t fehler;  // 1 once a list could not grow
     uint32_t global_innen;  // name sites given the inline walk out of a function (bounded per unit)

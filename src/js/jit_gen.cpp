@@ -2266,13 +2266,118 @@ uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 constexpr int32_t R_SMALL_STRS = int32_t(offsetof(val::Realm, small_strs));
 static_assert(sizeof(val::Unit) == 2 && sizeof(val::Units) == 16, "units are 16-bit words behind a 16-byte header");
 static_assert(val::STR_UNIT_CACHE <= 0x7FFFFFFF, "the unit bound is an immediate");
+// o[k] of a string k first, through the unit's shared key routine: RAX the object, RCX the key,
+// R9 the site's key memo, R10 the destination's address; EDX 1 with the value stored, or 0 for
+// the cold instruction. Small integers take the string routine below.
+static void schluessel_lesen(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, CpBuf& enden) {
+    Puf& p = u.code;
+    auto* memo = reinterpret_cast<uint64_t*>(u.schluessel_block + 8 * interp::SCHLUESSEL_WORTE * u.schluessel_benutzt++);
+    memo[0] = u.akt;
+    lade(u, RCX, c);
+    x86::x_test_r_imm(p, W8, RCX, 1);
+    const uint64_t klein = jcc_feld(u, CC_NE);
+    lade(u, RAX, b);
+    x86::x_mov_r_imm(p, W64, R9, int64_t(reinterpret_cast<uint64_t>(memo)));
+    x86::x_lea(p, W64, R10, reg_mem(a));
+    routine_rufen(u, u.schluessel_rufe);
+    x86::x_test_rr(p, W32, RDX, RDX);
+    wache(u, CC_E);
+    liste_an(u, enden, uint32_t(jmp_feld(u)));
+    flicken_hier(u, klein);
+}
+
+// The key routine: the memo (interp::jh_schluessel fills it) names the key of an interned record,
+// proved by reading the record back from the realm's intern table; the read itself is
+// helper-table entry 50's, as a property read's second chance. A record the memo lacks goes
+// through entry 64, which finds its key without making one and fills the memo. Symbols and other
+// keys are refused.
+void schluessel_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.schluessel_rufe.len; i++) flicken(u, u.schluessel_rufe.ptr[i], anfang);
+    CpBuf nein, fehl;
+    mem::cp_init(nein);
+    mem::cp_init(fehl);
+    test_rr(u, RCX);
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_E)));
+    x86::alu_m_imm(p, ALU_CMP, W64, m(RCX, O_TAG), int64_t(val::TAG_STRING));
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+    uint64_t gefunden[interp::SCHLUESSEL_WEGE] = {};
+    for (uint32_t w = 0; w < interp::SCHLUESSEL_WEGE; w++) {
+        cmp_mr(u, m(R9, int32_t(8 * (2 + 2 * w))), RCX);
+        const uint64_t anders = jcc_feld(u, CC_NE);
+        mov_rm(u, R8, m(R9, int32_t(8 * (3 + 2 * w))));
+        if (w + 1 < interp::SCHLUESSEL_WEGE) gefunden[w] = jmp_feld(u);
+        flicken_hier(u, anders);
+        if (w + 1 == interp::SCHLUESSEL_WEGE) liste_an(u, fehl, uint32_t(jmp_feld(u)));
+    }
+    for (uint64_t f : gefunden)
+        if (f != 0) flicken_hier(u, f);
+    // R8 the key: the intern table's record of its id is k.
+    mov_rm(u, RSI, m(R13, int32_t(ko(K_R_INTERN))));
+    test_rr(u, RSI);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    mov_rr(u, RDX, R8);
+    x86::shift_r_imm(p, EXT_SHR, W64, RDX, 1);
+    x86::alu_r_imm(p, ALU_SUB, W64, RDX, 1);
+    mov32_rm(u, RDI, m(RSI, V_LEN));
+    cmp_rr(u, RDX, RDI);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_AE)));
+    mov32_rm(u, RDI, m(RSI, V_HEAD));
+    x86::rr(p, 0x01, W64, RDI, RDX);  // ADD RDX, RDI
+    mov_rm(u, RSI, m(RSI, V_DATA));
+    cmp_mr(u, mi(RSI, RDX, 0), RCX);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    // The read into the destination; the push realigns the stack the call unaligned.
+    x86::x_push_r(p, R10);
+    mov_rr(u, RDI, R13);
+    mov_rr(u, RSI, R12);
+    mov32_rm(u, RDX, m(R9, 0));
+    mov_rr(u, RCX, RAX);
+    mov_rr(u, R9, R10);
+    ruf_eintrag(u, K_EIGENSCHAFT);
+    x86::x_pop_r(p, R10);
+    x86::rr(p, 0x89, W32, RAX, RDX);  // MOV EDX, EAX
+    x86::x_ret(p);
+    // Not in the memo: the helper, which reads it into the memo's value word.
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    x86::x_push_r(p, R9);
+    x86::x_push_r(p, R10);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
+    mov_rr(u, R8, RCX);
+    mov_rr(u, RDI, R13);
+    mov_rr(u, RSI, R12);
+    mov32_rm(u, RDX, m(R9, 0));
+    mov_rr(u, RCX, RAX);
+    ruf_eintrag(u, K_SCHLUESSEL);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+    x86::x_pop_r(p, R10);
+    x86::x_pop_r(p, R9);
+    x86::x_test_rr(p, W32, RAX, RAX);
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_E)));
+    mov_rm(u, RCX, m(R9, int32_t(8 * interp::SCHLUESSEL_WERT)));
+    mov_mr(u, m(R10, 0), RCX);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
+    for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
+    mem::cp_free(nein);
+    x86::x_xor_rr(p, W32, RDX, RDX);
+    x86::x_ret(p);
+}
+
 uint64_t zweit_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    CpBuf enden;
+    mem::cp_init(enden);
+    if (u.schluessel_block != 0 && u.schluessel_benutzt < u.schluessel_zahl) schluessel_lesen(u, a, b, c, enden);
     lade(u, RAX, b);
     lade(u, RCX, c);
     routine_rufen(u, u.zeichen_rufe);
     x86::x_test_rr(u.code, W32, RDX, RDX);
     wache(u, CC_E);
     speichere(u, a, RAX);
+    for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+    mem::cp_free(enden);
     return 0;
 }
 

@@ -63,6 +63,10 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
 // them, allocated and filled inline into register a when that room fits the vector's own record,
 // every refusal a guard. False when nothing was emitted.
 bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm);
+// func of a closure that make_function makes lazily (no generator, async function or class
+// constructor; mode c plain or with its name inferred from b), allocated and filled inline into
+// register a, every refusal a guard. False when nothing was emitted.
+bool func_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm);
 
 // ---- Small integers known at translation time
 // Register r holds a small integer of magnitude at most 2^32 (ist_klein), one in int32 range
@@ -179,6 +183,7 @@ void ta_routine(JitUnit& u);
 void merk_routine(JitUnit& u);
 void verketten_routine(JitUnit& u);
 void zeichen_routine(JitUnit& u);
+void schluessel_routine(JitUnit& u);
 // The unit's shared number routines that boxing and arithmetic sites call (emitted once each,
 // after the other routines).
 void zahl_routinen(JitUnit& u);

@@ -257,6 +257,99 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
     return true;
 }
 
+bool func_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
+    const bool benannt = c == bc::FUNC_NAMED_EXPR;
+    if (c != bc::FUNC_PLAIN && c != bc::FUNC_INFER_NAME && !benannt) return false;
+    interp::FnVorlage v{};
+    if (!interp::jit_fn_vorlage(imm, c == bc::FUNC_INFER_NAME, b, &v)) return false;
+    const uint64_t klasse = val::obj_full_class_slot(), env_klasse = val::env_class_slot();
+    if (klasse == 0 || k(K_GC_STATUS) == 0 || v.flags > 0xFFFFFFFFu) return false;
+    // A named expression's scope holds its name's binding: its key must be made already.
+    if (benannt && (v.name_plus1 == 0 || v.bind_key == 0 || env_klasse == 0)) return false;
+    static_assert(sizeof(val::JsObjFull) == 96 && offsetof(val::JsObjFull, slot_a) == 64 &&
+                      offsetof(val::JsObjFull, slot_c) == 72 && offsetof(val::JsObjFull, node) == 80 &&
+                      offsetof(val::JsObjFull, native_id) == 88,
+                  "the function object's words are written one by one");
+    static_assert(sizeof(val::Env) == 192 && offsetof(val::Env, this_val) == 48 && offsetof(val::Env, kind) == 64 &&
+                      offsetof(val::Env, key0) == 80 && offsetof(val::Env, flags0) == 112 && offsetof(val::Env, val0) == 144 &&
+                      offsetof(val::Env, inline_n) == 176 && offsetof(val::Env, key_bits) == 184,
+                  "the environment's words are written one by one");
+    Puf& p = u.code;
+    // Lazy function objects on, no collection phase (the stores take the barrier's plain path),
+    // the realm's function prototype (realm_proto) and free cells of the classes: every refusal
+    // comes before anything is taken.
+    alu_m_imm(p, ALU_CMP, W32, fest_mem(u, reinterpret_cast<uint64_t>(interp::lazyfn_adr()), R8), 0);
+    wache(u, CC_E);
+    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
+    wache(u, CC_NE);
+    rm(p, 0x8B, W64, RSI, m(R13, R_PROTOS));
+    x_test_rr(p, W64, RSI, RSI);
+    wache(u, CC_E);
+    rm(p, 0x8B, W32, RDI, m(RSI, V_LEN));
+    alu_r_imm(p, ALU_CMP, W64, RDI, int64_t(val::PROTO_FUNCTION));
+    wache(u, CC_BE);
+    rm(p, 0x8B, W32, RDI, m(RSI, V_HEAD));
+    rm(p, 0x8B, W64, RSI, m(RSI, V_DATA));
+    rm(p, 0x8B, W64, RDI, mem_index(RSI, RDI, 8, int32_t(8 * val::PROTO_FUNCTION)));
+    rm(p, 0x8B, W64, R10, fest_mem(u, klasse, R10));
+    x_test_rr(p, W64, R10, R10);
+    wache(u, CC_E);
+    rm(p, 0x8B, W64, R11, m(R10, F_FREI));
+    x_test_rr(p, W64, R11, R11);
+    wache(u, CC_E);
+    if (benannt) {
+        rm(p, 0x8B, W64, R9, fest_mem(u, env_klasse, R9));
+        x_test_rr(p, W64, R9, R9);
+        wache(u, CC_E);
+        rm(p, 0x8B, W64, RDX, m(R9, F_FREI));
+        x_test_rr(p, W64, RDX, RDX);
+        wache(u, CC_E);
+        zelle_nehmen(u, R9, RDX, RSI, R8);
+    }
+    zelle_nehmen(u, R10, R11, RCX, R8);
+    // RSI = the closure environment: the frame's, or the named expression's scope made as
+    // env_new_one makes it, its one binding holding the function.
+    rm(p, 0x8B, W64, RDX, feld(R12, K_F_ENV));
+    alu_rr(p, ALU_XOR, W32, R8, R8);
+    if (benannt) {
+        rm(p, 0x8B, W64, R9, feld(R12, K_F_UNDEF));
+        rm(p, 0x89, W64, RDX, m(RSI, 0));
+        for (int32_t d = 8; d < 48; d += 8) rm(p, 0x89, W64, R8, m(RSI, d));
+        rm(p, 0x89, W64, R9, m(RSI, 48));
+        static_assert(val::ENV_DECLARATIVE == 0, "kind and watched words zero");
+        for (int32_t d = 56; d < 80; d += 8) rm(p, 0x89, W64, R8, m(RSI, d));
+        wort_speichern(u, RSI, 80, v.bind_key, RDX);
+        for (int32_t d = 88; d < 112; d += 8) rm(p, 0x89, W64, R8, m(RSI, d));
+        x_mov_m_imm(p, W64, m(RSI, 112), int64_t(val::BIND_INITIALISED));
+        for (int32_t d = 120; d < 144; d += 8) rm(p, 0x89, W64, R8, m(RSI, d));
+        rm(p, 0x89, W64, RCX, m(RSI, 144));
+        for (int32_t d = 152; d < 176; d += 8) rm(p, 0x89, W64, R9, m(RSI, d));
+        x_mov_m_imm(p, W64, m(RSI, 176), 1);
+        wort_speichern(u, RSI, 184, val::env_key_bit(v.bind_key), RDX);
+    } else {
+        rr(p, 0x89, W64, RDX, RSI);
+    }
+    // The object as lazy_fn_new and make_function_lazy leave it: the realm in place of its table,
+    // the closure environment, the node and the name; the stores counted as the barrier's plain
+    // path counts them (three, and the scope's four undefined values and its binding).
+    static_assert(val::CLS_FUNCTION == 2, "class word");
+    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
+    rm(p, 0x89, W64, RDI, m(RCX, 8));
+    rm(p, 0x89, W64, R13, m(RCX, O_PROPS));
+    wort_speichern(u, RCX, 24, uint64_t(val::CLS_FUNCTION) | v.flags << 32, R9);
+    rm(p, 0x89, W64, R8, m(RCX, O_ELEMS));
+    rm(p, 0x89, W64, R8, m(RCX, 40));
+    wort_speichern(u, RCX, O_LENGTH, v.length, R9);
+    rm(p, 0x89, W64, R8, m(RCX, 56));
+    rm(p, 0x89, W64, RSI, m(RCX, 64));
+    rm(p, 0x89, W64, R8, m(RCX, 72));
+    wort_speichern(u, RCX, 80, imm, R9);
+    wort_speichern(u, RCX, 88, v.name_plus1, R9);
+    alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), benannt ? 8 : 3);
+    speichere(u, a, RCX);
+    return true;
+}
+
 bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     // The vector's storage follows its fields in one cell (vec_new_from's small case).
     const uint64_t cap = interp::bc_array_room(c, imm);

@@ -225,6 +225,7 @@ void unit_neu(JitUnit& u) {
     for (CpBuf* l : listen) mem::cp_init(*l);
     mem::cp_init(u.verketten_rufe);
     mem::cp_init(u.zeichen_rufe);
+    mem::cp_init(u.schluessel_rufe);
 }
 
 void unit_frei(JitUnit& u) {
@@ -233,6 +234,7 @@ void unit_frei(JitUnit& u) {
     for (CpBuf* l : listen) mem::cp_free(*l);
     mem::cp_free(u.verketten_rufe);
     mem::cp_free(u.zeichen_rufe);
+    mem::cp_free(u.schluessel_rufe);
 }
 
 bool bib_nutzen(JitUnit& u, const uint32_t* felder, uint64_t n, uint64_t schritt, uint32_t index, uint32_t versatz) {

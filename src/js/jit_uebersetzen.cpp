@@ -2573,6 +2573,13 @@ bool befehl(JitUnit& u, uint64_t at) {
         }
         ruf_kalt(u, w, imm, next);
         return true;
+    case bc::OP_FUNC:
+        if (func_inline(u, a, b, c, imm)) {
+            stub();
+            return true;
+        }
+        ruf_kalt(u, w, imm, next);
+        return true;
     case bc::OP_NEWOBJ:
         if (c != 0 && newobj_vorlage_inline(u, a, b, c, imm)) {
             stub();
@@ -2702,19 +2709,22 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         return 0;
     }
     // Call sites: one read-write block of 32-byte slots for the range, released with the state.
-    uint64_t rufe = 0, lesen = 0;
+    uint64_t rufe = 0, lesen = 0, elemente = 0;
     for (uint64_t at = start; at < end; at += 2) {
         const uint32_t op = bcs->code.ptr[at] & 255;
         if (op == bc::OP_CALL || op == bc::OP_CALLT || (op == bc::OP_NEW && k(K_NEU) != 0 && k(K_NEU_OBJEKT) != 0) ||
             (op == bc::OP_FWDAPPLY && k(K_FWDAPPLY) != 0))
             rufe++;
         if (op == bc::OP_GETP) lesen++;
+        if (op == bc::OP_GETI) elemente++;
     }
     if (k(K_RUF) == 0 || k(K_RUMPF_WEITER) == 0 || k(K_RUF_BUDGET) == 0) rufe = 0;
     if (k(K_EPOCHE) == 0 || k(K_GC_ZAEHLER) == 0) lesen = 0;
+    if (k(K_SCHLUESSEL) == 0 || k(K_EIGENSCHAFT) == 0 || k(K_R_INTERN) == 0) elemente = 0;
+    constexpr uint64_t SCHLUESSEL_BYTES = 8 * interp::SCHLUESSEL_WORTE;
     uint64_t block = 0;
-    if (rufe + lesen != 0) {
-        const uint64_t groesse = mem::page_round(rufe * STELLE_BYTES + lesen * MERK_BYTES);
+    if (rufe + lesen + elemente != 0) {
+        const uint64_t groesse = mem::page_round(rufe * STELLE_BYTES + lesen * MERK_BYTES + elemente * SCHLUESSEL_BYTES);
         int64_t r = sys::mmap(nullptr, groesse, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
         if (!sys::failed(r) && r != 0) {
             if (block_merken(st, uint64_t(r), groesse) == STATUS_OK) block = uint64_t(r);
@@ -2726,6 +2736,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     u.stellen_block = rufe != 0 ? block : 0;
     u.merk_block = block != 0 && lesen != 0 ? block + rufe * STELLE_BYTES : 0;
     u.merk_zahl = lesen;
+    u.schluessel_block = block != 0 && elemente != 0 ? block + rufe * STELLE_BYTES + lesen * MERK_BYTES : 0;
+    u.schluessel_benutzt = 0;
+    u.schluessel_zahl = elemente;
     if (g_test_code_grenze != 0) x86::puf_grenze(u.code, g_test_code_grenze);
     // About what a translation emits per instruction, stubs included: the code buffer grows once
     // instead of doubling its way up.
@@ -2963,6 +2976,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         if (u.merk_rufe.len != 0) merk_routine(u);
         if (u.verketten_rufe.len != 0) verketten_routine(u);
         if (u.zeichen_rufe.len != 0) zeichen_routine(u);
+        if (u.schluessel_rufe.len != 0) schluessel_routine(u);
         if (u.zahl_rufe.len != 0) zahl_routinen(u);
         // The cold-call tails, one per helper used; their exits drop the tail's return address
         // first, then leave as the sites' own exits did.

@@ -441,6 +441,10 @@ uint64_t str_class_slot();
 // PROP_CAP_MAPPED) the address of the class index + 1 the collector keeps for their size (0 until
 // the class is made): what a construction's inline allocation reads.
 uint64_t obj_short_class_slot();
+// The same for the full objects' class (functions and the other classes with JsObjFull words).
+uint64_t obj_full_class_slot();
+// The same for environment records.
+uint64_t env_class_slot();
 uint64_t table_class_slot(uint64_t cap);
 
 // The key of the private name with that JsNames id: one symbol per realm and name.
@@ -540,6 +544,8 @@ inline Value sym_desc(Value v) { return tag_is(v, TAG_SYMBOL) ? reinterpret_cast
 inline uint64_t sym_id(Value v) { return tag_is(v, TAG_SYMBOL) ? reinterpret_cast<const JsSym*>(v)->id : 0; }
 
 Result<uint64_t> intern_units(Realm* realm, JsStr* s);
+// The key of s's text when it has been interned, else 0; nothing is made.
+Key key_of_interned(Realm* realm, JsStr* s);
 Result<uint64_t> intern_ascii(Realm* realm, const uint8_t* bytes, uint64_t count);
 inline uint64_t intern_count(const Realm* realm) { return gc::vec_len(realm->interned); }
 inline JsStr* intern_str(const Realm* realm, uint64_t id) { return gc::vec_get_ref<JsStr>(realm->interned, id); }

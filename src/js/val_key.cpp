@@ -93,6 +93,18 @@ bool index_name_known(const Realm* realm, uint64_t i) {
 
 }  // namespace
 
+Key key_of_interned(Realm* realm, JsStr* s) {
+    uint64_t bw = 0;
+    if (!gc::map_get(realm->intern_index, str_hash(as_value(s)) + 2, &bw)) return 0;
+    const gc::GcVec* bucket = reinterpret_cast<gc::GcVec*>(bw);
+    for (uint64_t i = 0, n = gc::vec_len(bucket); i < n; i++) {
+        const uint64_t id = gc::vec_get(bucket, i);
+        JsStr* t = intern_str(realm, id);
+        if (t == s || str_equal(as_value(t), as_value(s))) return str_key(id);
+    }
+    return 0;
+}
+
 Result<uint64_t> intern_units(Realm* realm, JsStr* s) {
     uint64_t h = str_hash(as_value(s));
     uint64_t bw = 0;

@@ -244,6 +244,26 @@ uint64_t obj_short_class_slot() {
 #endif
 }
 
+uint64_t obj_full_class_slot() {
+#if GC_INLINE_ALLOC
+    if (!g_types.ready && types_init() != STATUS_OK) return 0;
+    if (g_types.obj == 0 || g_types.obj >= gc::MAX_TYPES) return 0;
+    return reinterpret_cast<uint64_t>(&gc::heap.fixed[g_types.obj]);
+#else
+    return 0;
+#endif
+}
+
+uint64_t env_class_slot() {
+#if GC_INLINE_ALLOC
+    if (!g_types.ready && types_init() != STATUS_OK) return 0;
+    if (g_types.env == 0 || g_types.env >= gc::MAX_TYPES) return 0;
+    return reinterpret_cast<uint64_t>(&gc::heap.fixed[g_types.env]);
+#else
+    return 0;
+#endif
+}
+
 uint64_t table_class_slot(uint64_t cap) {
 #if GC_INLINE_ALLOC
     if (!g_types.ready && types_init() != STATUS_OK) return 0;

@@ -1,0 +1,68 @@
+// Function objects made by func in generated code, and keyed reads o[k] of string keys: run in the
+// tree evaluator, the bytecode tier and the JIT (translating at the first question), also under a
+// collection at every allocation; each must print what ECMA-262 gives. Every loop runs long past
+// the translation, so the later iterations are served by the inline paths and their slow paths.
+#include <gtest/gtest.h>
+
+#include "tier_cases.h"
+
+namespace {
+
+using tier_cases::Case;
+
+const Case FN_CASES[] = {
+    {"closures of every plain kind: name, length, prototype, identity, constructing, strictness",
+     "function mk(i) { var a = function () { return i; }; var b = (x, y) => x + y + i; var n = function nm(q) { return typeof nm; }; "
+     "let inf = function (p, q, r) {}; var s = function () { 'use strict'; return this; }; var d = function (x, y = 1, z) {}; "
+     "var o = { m(u) { return u; } }; return [a, b, n, inf, s, d, o.m]; } "
+     "var t = [], keep = []; "
+     "for (var i = 0; i < 80; i++) { var r = mk(i); keep.push(r[0]); "
+     "  if (i % 39 == 0) { t.push(r[0].name + '/' + r[0].length, r[1].name + '/' + r[1].length, r[2].name + '/' + r[2](), r[3].name + '/' + r[3].length, r[5].length, r[6].name + '/' + r[6].length); "
+     "    t.push(typeof r[0].prototype, r[0].prototype.constructor === r[0], 'prototype' in r[1], 'prototype' in r[6], r[4]() === undefined); "
+     "    t.push(Object.getPrototypeOf(r[1]) === Function.prototype, Object.getOwnPropertyNames(r[1]).join(), Object.keys(r[0]).length); "
+     "    try { new r[1](); t.push('made'); } catch (e) { t.push(e.name); } "
+     "    var inst = new r[0](); t.push(Object.getPrototypeOf(inst) === r[0].prototype, r[0] !== mk(i)[0]); r[0].extra = i; t.push(r[0].extra); } } "
+     "var s = 0; for (var j = 0; j < keep.length; j++) s += keep[j](); "
+     "print(t.join(' ')); print(s, keep[5] === keep[5], keep[5] === keep[6]); ",
+     "a/0 b/2 nm/function inf/3 1 m/1 object true false false false true length,name 0 TypeError true true 0 "
+     "a/0 b/2 nm/function inf/3 1 m/1 object true false false false true length,name 0 TypeError true true 39 "
+     "a/0 b/2 nm/function inf/3 1 m/1 object true false false false true length,name 0 TypeError true true 78\n"
+     "3160 true false\n"},
+    {"closures capturing loop variables (let per iteration, var shared), a counter each, names inferred from bindings",
+     "var cl = []; for (let k = 0; k < 100; k++) cl.push(() => k * 2); "
+     "for (var v = 0; v < 100; v++) cl.push(function () { return v; }); "
+     "var t = 0; for (var j = 0; j < cl.length; j++) t += cl[j](); "
+     "function counter(n) { return function (d) { n += d; return n; }; } var sum = 0; "
+     "for (var i = 0; i < 200; i++) { var c = counter(i); c(1); sum += c(2); } "
+     "var names = []; for (var i = 0; i < 60; i++) { var fx = function () {}; const ar = () => 0; let o = { p: function () {} }; if (i == 59) names.push(fx.name, ar.name, o.p.name); } "
+     "print(t, sum, cl[3].name === '', names.join(',')); ",
+     "19900 20500 true fx,ar,p\n"},
+    {"the made functions' own properties materialised on use: redefining name and length, deleting, prototype replaced",
+     "var t = []; for (var i = 0; i < 60; i++) { var f = function (a, b) { return a; }; "
+     "  if (i % 2) { Object.defineProperty(f, 'name', { value: 'x' + i }); delete f.length; } else { f.prototype = null; } "
+     "  if (i >= 57) t.push(f.name, f.length, f.prototype === null, f(i)); } "
+     "print(t.join(' ')); ",
+     "x57 0 false 57 f 2 true 58 x59 0 false 59\n"},
+    {"named function expressions: the name bound in their own scope (recursion, identity, a sloppy store ignored, a strict one a TypeError), a scope each",
+     "var t = []; function mk(i) {   var f = function fact(n) { return n <= 1 ? 1 : n * fact(n - 1); };   var g = function self() { return self; };   var h = function shadow() { shadow = 5; return typeof shadow; };   var s = function st() { 'use strict'; try { st = 1; } catch (e) { return e.name; } return 'no'; };   return [f, g, h, s]; } var keep = []; for (var i = 0; i < 300; i++) {   var r = mk(i); keep.push(r[1]);   if (i % 97 == 0) t.push(r[0].name, r[0].length, r[0](5), r[1]() === r[1], r[1].name, r[2](), r[3](), r[0] !== mk(0)[0], typeof r[1].prototype); } var ok = 0; for (var j = 0; j < keep.length; j++) if (keep[j]() === keep[j]) ok++; print(t.join(' '), ok); ",
+     "fact 1 120 true self function TypeError true object fact 1 120 true self function TypeError true object fact 1 120 true self function TypeError true object fact 1 120 true self function TypeError true object 300\n"},
+};
+
+TEST(JitFn, MadeFunctionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(FN_CASES, true); }
+
+TEST(JitFn, MadeFunctionsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(FN_CASES); }
+
+const Case KEY_CASES[] = {
+    {"o[k] of string keys: own and inherited hits, keys that are no interned record, a table rebuilt, a prototype changed and shadowed, arrays, typed arrays, strings, symbols, getters",
+     "var o = { alpha: 1, beta: 2, gamma: 3 }, keys = ['alpha', 'beta', 'gamma', 'delta', 'toString', '0', 'length']; var P = { inh: 'p' }, q = Object.create(P); q.own = 'o'; var t = 0, out = []; for (var i = 0; i < 3000; i++) {   var k = keys[i % keys.length];   var v = o[k];   if (i < 14) out.push(String(v).slice(0, 8));   if (typeof v === 'number') t += v;   t += q[i % 2 ? 'inh' : 'own'].length;   var s2 = 'be' + 'ta';   t += o[s2];   if (i == 1500) { o.beta = 20; delete o.alpha; o.alpha = 100; }   if (i == 2000) P.inh = 'ppp';   if (i == 2500) q.inh = 'shadow!'; } var arr = [5, 6, 7]; arr.foo = 9; var ta = new Int8Array(4); for (var i = 0; i < 200; i++) { t += arr[i % 3] + arr['foo'] + arr[String(i % 3)] + ta[i % 4] + ('abc')['length'] + (ta['length']); } var sym = Symbol('s'); o[sym] = 4; for (var i = 0; i < 100; i++) t += o[sym]; var g = { get x() { return 7; } }; for (var i = 0; i < 100; i++) t += g['x']; print(t, out.join(',')); ",
+     "72292 1,2,3,undefine,function,undefine,undefine,1,2,3,undefine,function,undefine,undefine\n"},
+    {"o[k] where the key changes kind (strings, index strings, small integers, doubles, symbols) over receivers of many layouts, one made an accessor",
+     "var P = { inh: 'p', m: function () { return 1; } }, q = Object.create(P); q.own = 'o'; var objs = [{ a: 1, b: 2, c: 3 }, { c: 30, b: 20, a: 10 }, q, [7, 8], 'str', 5, { get a() { return 'g'; }, b: 'B', c: 'C' }]; var keys = ['a', 'b', 'c', 'inh', 'own', 'length', '1', 0, 1, 'a' + '', 'x'.repeat(0) + 'b', Symbol.iterator, 1.5, -1, 'toString', 'm', '__proto__']; var t = [], n = 0; for (var i = 0; i < 400; i++) {   var o = objs[i % objs.length], k = keys[(i * 7) % keys.length];   var v = o[k];   var d = typeof v === 'function' ? 'f' : typeof v === 'object' ? (v === null ? 'null' : 'obj') : String(v);   if (i >= 340) t.push(d);   if (i == 200) { objs[0].b = 'nb'; delete objs[1].c; objs[1].c = 'nc'; }   if (i == 250) { P.inh = 'p2'; q.inh = 'shadow'; }   if (i == 300) { Object.defineProperty(objs[0], 'a', { get: function () { return 'acc'; } }); } } print(t.join(' ')); ",
+     "undefined undefined f undefined undefined undefined 8 undefined undefined undefined 3 10 obj 8 undefined undefined B acc undefined f undefined f undefined undefined undefined undefined undefined undefined undefined obj undefined undefined undefined undefined undefined s f undefined undefined 20 undefined undefined 3 undefined C acc obj undefined undefined undefined undefined g undefined f o f undefined undefined undefined undefined\n"},
+};
+
+TEST(JitFn, KeyedReadsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(KEY_CASES, true); }
+
+TEST(JitFn, KeyedReadsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(KEY_CASES); }
+
+}  // namespace
