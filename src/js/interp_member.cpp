@@ -93,20 +93,18 @@ bool has_index_key(const Realm* realm, JsObj* o) {
 }  // namespace
 
 // Finds, once per index epoch, whether Array.prototype (an array) and Object.prototype above it,
-// and nothing further, hold no index key; on success both are guarded, so that a change of their
-// keys or prototypes moves the epoch. Elements are not keys: the caller tests those each time.
+// and nothing further, hold no index key. Both are guarded either way, so that a change of their
+// keys or prototypes moves the epoch and the next write asks again. Elements are not keys: the
+// caller tests those each time. Before both exist nothing is recorded.
 bool array_chain_index_check(Realm* realm) {
     JsObj* ap = val::realm_proto(realm, val::PROTO_ARRAY);
     JsObj* op = val::realm_proto(realm, val::PROTO_OBJECT);
-    const uint64_t epoch = val::g_index_epoch;
-    const bool free = ap != nullptr && op != nullptr && ap->proto == op && op->proto == nullptr &&
-                      ap->cls == val::CLS_ARRAY && op->cls == val::CLS_ORDINARY && !has_index_key(realm, ap) &&
-                      !has_index_key(realm, op);
-    if (free) {
-        ap->flags |= val::OBJ_WATCHED | val::OBJ_INDEX_GUARD;
-        op->flags |= val::OBJ_WATCHED | val::OBJ_INDEX_GUARD;
-    }
-    realm->index_free = epoch << 1 | (free ? 1 : 0);
+    if (ap == nullptr || op == nullptr) return false;
+    ap->flags |= val::OBJ_WATCHED | val::OBJ_INDEX_GUARD;
+    op->flags |= val::OBJ_WATCHED | val::OBJ_INDEX_GUARD;
+    const bool free = ap->proto == op && op->proto == nullptr && ap->cls == val::CLS_ARRAY &&
+                      op->cls == val::CLS_ORDINARY && !has_index_key(realm, ap) && !has_index_key(realm, op);
+    realm->index_free = val::g_index_epoch << 1 | (free ? 1 : 0);
     return free;
 }
 

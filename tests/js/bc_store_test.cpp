@@ -198,6 +198,9 @@ const Case CASES[] = {
      "Object.freeze(Object.prototype); out.push(fill([], 3).join(''));"
      "print(out.join(' '));",
      "01234567 0123 01234ro67 false 01234567 4 false false s2,s2 0123 true false g 5 true 4 0:012:false 012 7 1 true 012 01 012\n"},
+    {"a prototype holding an index before the first element write, then losing it, then gaining a setter",
+     R"(var seen = ''; Object.defineProperty(Array.prototype, 1, { get: function () { return 'g'; }, configurable: true }); function fill(a, n) { for (var i = 0; i < n; i++) a[i] = i; return a; } var x = fill([], 3), x1 = x[1]; delete Array.prototype[1]; var y = fill([], 3); Object.defineProperty(Object.prototype, 0, { set: function (v) { seen += v; }, configurable: true }); var z = fill([], 2); delete Object.prototype[0]; print(x.hasOwnProperty(1), x1, y.join(''), z.hasOwnProperty(0), z.length, seen, fill([], 2).join(''));)",
+     "false g 012 false 2 0 01\n"},
     {"appends fill the first slot, grow the storage and reuse the room a shift leaves",
      R"(var a = [], o = [{}]; a[0] = o; for (var i = 1; i < 70; i++) a[i] = i; for (var j = 0; j < 30; j++) a.shift(); for (var i = 0; i < 50; i++) a[a.length] = -i; var p = []; p.push(1.5); p[1] = 'x'; p.push(p); print(a.length, a[0], a[39], a[40], a[89], o[0] === a[0], p.length, p[0], p[1], p[2] === p);)",
      "90 30 69 0 -49 false 3 1.5 x true\n"},
