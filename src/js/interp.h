@@ -462,6 +462,19 @@ Result<uint8_t> set_prop(Realm* realm, uint64_t obj, uint64_t key, uint64_t valu
 // An element write to a plain array that needs no keyed path (an own element, or a hole or an
 // append no object of the chain can hold): 1 when done, 0 when the caller takes the keyed path.
 Result<uint8_t> array_write(Realm* realm, JsObj* a, uint64_t index, uint64_t value);
+// Records in Realm.index_free whether Array.prototype and Object.prototype hold no index key (and
+// guards both when they do not); the answer is that finding.
+bool array_chain_index_check(Realm* realm);
+// True when no object on a's prototype chain can hold an index: a's prototype is Array.prototype,
+// it and Object.prototype above it were found without index keys at the present index epoch, and
+// neither has elements. A hole or an append of a then needs no walk of the chain.
+inline bool array_chain_index_free(Realm* realm, const JsObj* a) {
+    const uint64_t want = val::g_index_epoch << 1 | 1;
+    if (realm->index_free != want && (realm->index_free == want - 1 || !array_chain_index_check(realm))) return false;
+    const JsObj* ap = a->proto;
+    return ap == val::realm_proto(realm, val::PROTO_ARRAY) && val::elems_len(ap) == 0 &&
+           val::elems_len(ap->proto) == 0;
+}
 // Whether a read of index i of an array without an element there answers undefined with no key
 // made: the index's key was never interned (so no property map holds it) and the chain is of
 // ordinary objects and arrays without an element there.

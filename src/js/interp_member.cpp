@@ -81,6 +81,33 @@ KeyOut member_key(Realm* realm, uint32_t member, val::Env* env, uint64_t object,
 
 }  // namespace
 
+namespace {
+
+bool has_index_key(const Realm* realm, JsObj* o) {
+    const uint64_t n = val::obj_key_count(o);
+    for (uint64_t i = 0; i < n; i++)
+        if (val::index_of_key(realm, val::obj_key_at(o, i)) >= 0) return true;
+    return false;
+}
+
+}  // namespace
+
+// Finds, once per index epoch, whether Array.prototype (an array) and Object.prototype above it,
+// and nothing further, hold no index key. Both are guarded either way, so that a change of their
+// keys or prototypes moves the epoch and the next write asks again. Elements are not keys: the
+// caller tests those each time. Before both exist nothing is recorded.
+bool array_chain_index_check(Realm* realm) {
+    JsObj* ap = val::realm_proto(realm, val::PROTO_ARRAY);
+    JsObj* op = val::realm_proto(realm, val::PROTO_OBJECT);
+    if (ap == nullptr || op == nullptr) return false;
+    ap->flags |= val::OBJ_WATCHED | val::OBJ_INDEX_GUARD;
+    op->flags |= val::OBJ_WATCHED | val::OBJ_INDEX_GUARD;
+    const bool free = ap->proto == op && op->proto == nullptr && ap->cls == val::CLS_ARRAY &&
+                      op->cls == val::CLS_ORDINARY && !has_index_key(realm, ap) && !has_index_key(realm, op);
+    realm->index_free = val::g_index_epoch << 1 | (free ? 1 : 0);
+    return free;
+}
+
 // Element writes to plain arrays: an own element is overwritten, and a hole or an append is
 // stored directly when no object on the prototype chain can hold that index (its key string was
 // never made, or the ordinary and array prototypes lack it). Anything else takes the keyed path,
@@ -92,22 +119,28 @@ Result<uint8_t> array_write(Realm* realm, JsObj* a, uint64_t index, uint64_t val
         return {STATUS_OK, 1};
     }
     if (index >= val::DENSE_LIMIT || (a->flags & val::OBJ_EXTENSIBLE) == 0) return {STATUS_OK, 0};
-    // An index above every integer name ever made has no key (the lookup's own first answer).
-    const uint64_t key = index >= realm->index_key_top ? 0 : val::key_for_index_known(realm, index);
     // An array without own named keys has neither a read-only "length" entry nor an accessor
-    // behind a hole; otherwise both are looked for.
-    if (a->props != nullptr && a->props->count != 0) {
+    // behind a hole; otherwise both are looked for. An index above every integer name ever made
+    // has no key (the lookup's own first answer).
+    const bool own_keys = a->props != nullptr && a->props->count != 0;
+    const bool chain_free = array_chain_index_free(realm, a);
+    const uint64_t key = (chain_free && !own_keys) || index >= realm->index_key_top
+                             ? 0
+                             : val::key_for_index_known(realm, index);
+    if (own_keys) {
         if (index >= a->length) {
             Result<val::Key> lk = val::key_for_name(realm, lex::ID_LENGTH);
             if (!lk.ok() || val::obj_get_own(a, lk.value) != nullptr) return {STATUS_OK, 0};
         }
         if (key != 0 && val::obj_get_own(a, key) != nullptr) return {STATUS_OK, 0};
     }
-    uint32_t depth = 0;
-    for (JsObj* p = a->proto; p != nullptr; p = p->proto) {
-        if (++depth > 64 || (p->cls != val::CLS_ORDINARY && p->cls != val::CLS_ARRAY) || index < val::elems_len(p))
-            return {STATUS_OK, 0};
-        if (key != 0 && !val::obj_ohne_key(p, key) && val::obj_get_own(p, key) != nullptr) return {STATUS_OK, 0};
+    if (!chain_free) {
+        uint32_t depth = 0;
+        for (JsObj* p = a->proto; p != nullptr; p = p->proto) {
+            if (++depth > 64 || (p->cls != val::CLS_ORDINARY && p->cls != val::CLS_ARRAY) || index < val::elems_len(p))
+                return {STATUS_OK, 0};
+            if (key != 0 && !val::obj_ohne_key(p, key) && val::obj_get_own(p, key) != nullptr) return {STATUS_OK, 0};
+        }
     }
     if (index == n) {
         // The append of a[a.length] = v: stored in place while the storage has room, as the

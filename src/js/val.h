@@ -289,6 +289,12 @@ inline void glob_epoch_bump() {
     g_glob_epoch = e;
 }
 
+// The index epoch: one process-wide word, 1 at start, only growing. It moves with every change of
+// the keys, attributes or prototype of an object carrying OBJ_INDEX_GUARD (Array.prototype and
+// Object.prototype once an element write relied on their lack of index keys).
+extern uint64_t g_index_epoch;
+inline uint64_t* index_epoch_adr() { return &g_index_epoch; }
+
 // Registers the record types with the heap (setting the heap up when needed); every maker
 // does it on first use. Status 1 when the heap cannot be had.
 [[nodiscard]] uint32_t types_init();
@@ -383,6 +389,8 @@ struct Realm {
     gc::GcVec* global_absent;  // Identifier node -> global_decls when the global environment's own
                                // bindings were last found without its name (raw, 0 = not known;
                                // for one AstStore)
+    uint64_t index_free;       // (g_index_epoch << 1) | 1 when Array.prototype and Object.prototype were
+                               // last found without index keys at that epoch, | 0 when they had some
 };
 
 // Makes a realm with every field at its start value; rand is seeded from the system's random
@@ -621,6 +629,14 @@ constexpr uint64_t OBJ_HINT_SIZED = 0x1000000;
 // A lazy function read once without being made whole (its length, or a key it lacks): the next
 // such read makes it whole, so that a function read again and again gets inline caches.
 constexpr uint64_t FN_LAZY_READ = 0x2000000;
+// Array.prototype or Object.prototype whose lack of index keys element writes rely on (see
+// Realm.index_free): always with OBJ_WATCHED, so that no cached add passes the epoch.
+constexpr uint64_t OBJ_INDEX_GUARD = 0x4000000;
+// A change of a watched object's keys, attributes, extensibility or prototype.
+inline void watched_changed(const JsObj* o) {
+    glob_epoch_bump();
+    if (o->flags & OBJ_INDEX_GUARD) g_index_epoch++;
+}
 
 // Prop attribute bits.
 constexpr uint64_t ATTR_WRITABLE = 1;
@@ -875,7 +891,7 @@ inline void obj_add_proved_unwatched(JsObj* o, PropTable* m, Key k, uint64_t slo
     prop_order_set(m, 0, n + 1);
 }
 inline void obj_add_proved(JsObj* o, PropTable* m, Key k, uint64_t slot, Value v) {
-    if (o->flags & OBJ_WATCHED) glob_epoch_bump();
+    if (o->flags & OBJ_WATCHED) watched_changed(o);
     obj_add_proved_unwatched(o, m, k, slot, v);
 }
 bool lazy_fn_name(JsObj* o, uint32_t name_id);

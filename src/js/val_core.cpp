@@ -10,6 +10,7 @@
 namespace val {
 
 uint64_t g_glob_epoch = 1;
+uint64_t g_index_epoch = 1;
 Types g_types{};
 
 namespace {
@@ -28,7 +29,7 @@ static_assert(sizeof(GenFrame) == 13 * W && offsetof(GenFrame, node) == 7 * W);
 static_assert(sizeof(GenState) == 14 * W && offsetof(GenState, run_state) == 7 * W && offsetof(GenState, spare) == 13 * W);
 static_assert(sizeof(Env) == 24 * W && offsetof(Env, more) == 2 * W && offsetof(Env, spare) == 4 * W &&
               offsetof(Env, val0) == 18 * W);
-static_assert(sizeof(Realm) == 37 * W && offsetof(Realm, modules) == 28 * W && offsetof(Realm, ctx) == 21 * W);
+static_assert(sizeof(Realm) == 38 * W && offsetof(Realm, modules) == 28 * W && offsetof(Realm, ctx) == 21 * W);
 static_assert(sizeof(JsStr) == 4 * W && sizeof(Units) == 2 * W);
 
 constexpr uint64_t bits(uint32_t from, uint32_t to) {

@@ -116,7 +116,7 @@ int64_t prop_map_find(const PropTable* m, Key k) {
 // Records a change of o's shape: every put and delete, whether or not it changes anything.
 inline void shape_changed(JsObj* o) {
     o->ver++;
-    if (o->flags & OBJ_WATCHED) glob_epoch_bump();
+    if (o->flags & OBJ_WATCHED) watched_changed(o);
 }
 
 // Deletes the index keys of an array's map from n up: indices past the dense limit live there,

@@ -170,6 +170,37 @@ const Case CASES[] = {
     {"appends and writes into holes see index properties and setters up the chain",
      R"(var a = []; for (var i = 0; i < 40; i++) a[a.length] = i; var h = [1, , 3]; h[1] = 2; h[5] = 6; Array.prototype[7] = 'p'; var q = []; for (var i = 0; i < 9; i++) q[i] = q[i]; Object.defineProperty(Array.prototype, 12, { set(v) { this.got = v; }, configurable: true }); var r = []; for (var i = 0; i < 14; i++) r[i] = i; delete Array.prototype[7]; delete Array.prototype[12]; print(a.length, a[39], h.join(), q[7], q.hasOwnProperty(7), q[8], r.length, r.got, r.hasOwnProperty(12));)",
      "40 39 1,2,3,,,6 p true undefined 14 12 false\n"},
+    {"appends and hole writes after the prototypes were found free of index keys: an index added to either prototype, an array given another prototype, a Proxy above Array.prototype, elements on Array.prototype, and each undone",
+     "function fill(a, n) { for (var i = 0; i < n; i++) a[i] = i; return a; }"
+     "function holes(n) { var h = new Array(n); for (var i = n - 1; i >= 0; i--) h[i] = i; return h; }"
+     "var out = [];"
+     "out.push(fill([], 8).join(''), holes(4).join(''));"
+     "Object.defineProperty(Array.prototype, 5, { value: 'ro', writable: false, configurable: true });"
+     "var a = fill([], 8); out.push(a.join(''), a.hasOwnProperty(5));"
+     "delete Array.prototype[5];"
+     "out.push(fill([], 8).join(''));"
+     "var log = [];"
+     "Object.defineProperty(Object.prototype, 2, { set: function (v) { log.push('s' + v); }, configurable: true });"
+     "var b = fill([], 4); var c = holes(3); out.push(b.length, b.hasOwnProperty(2), c.hasOwnProperty(2), log.join());"
+     "delete Object.prototype[2];"
+     "Array.prototype.extra = function () {}; out.push(fill([], 4).join(''));"
+     "var p = { 1: 'p1' }; Object.defineProperty(p, 3, { get: function () { return 'g'; }, configurable: true });"
+     "var d = []; Object.setPrototypeOf(d, p); fill(d, 5); out.push(d.hasOwnProperty(1), d.hasOwnProperty(3), d[3], d.length);"
+     "var e = []; Object.setPrototypeOf(e, [9, 9, 9]); fill(e, 4); out.push(e.hasOwnProperty(0), e.length);"
+     "var traps = '';"
+     "var px = new Proxy({}, { set: function (t, k, v, r) { traps += k; return true; } });"
+     "Object.setPrototypeOf(Array.prototype, px);"
+     "var f = fill([], 3), fr = f.length + ':' + traps + ':' + f.hasOwnProperty(0);"
+     "Object.setPrototypeOf(Array.prototype, Object.prototype);"
+     "out.push(fr, fill([], 3).join(''));"
+     "Array.prototype.push(7); var g = fill([], 2); var g2 = []; g2[0] = 'x'; out.push(Array.prototype.length, g2.length, g2.hasOwnProperty(0));"
+     "Array.prototype.length = 0; out.push(fill([], 3).join(''), holes(2).join(''));"
+     "Object.freeze(Object.prototype); out.push(fill([], 3).join(''));"
+     "print(out.join(' '));",
+     "01234567 0123 01234ro67 false 01234567 4 false false s2,s2 0123 true false g 5 true 4 0:012:false 012 7 1 true 012 01 012\n"},
+    {"a prototype holding an index before the first element write, then losing it, then gaining a setter",
+     R"(var seen = ''; Object.defineProperty(Array.prototype, 1, { get: function () { return 'g'; }, configurable: true }); function fill(a, n) { for (var i = 0; i < n; i++) a[i] = i; return a; } var x = fill([], 3), x1 = x[1]; delete Array.prototype[1]; var y = fill([], 3); Object.defineProperty(Object.prototype, 0, { set: function (v) { seen += v; }, configurable: true }); var z = fill([], 2); delete Object.prototype[0]; print(x.hasOwnProperty(1), x1, y.join(''), z.hasOwnProperty(0), z.length, seen, fill([], 2).join(''));)",
+     "false g 012 false 2 0 01\n"},
     {"appends fill the first slot, grow the storage and reuse the room a shift leaves",
      R"(var a = [], o = [{}]; a[0] = o; for (var i = 1; i < 70; i++) a[i] = i; for (var j = 0; j < 30; j++) a.shift(); for (var i = 0; i < 50; i++) a[a.length] = -i; var p = []; p.push(1.5); p[1] = 'x'; p.push(p); print(a.length, a[0], a[39], a[40], a[89], o[0] === a[0], p.length, p[0], p[1], p[2] === p);)",
      "90 30 69 0 -49 false 3 1.5 x true\n"},
