@@ -270,19 +270,20 @@ namespace {
 inline HeapState* S() { return heap.st; }
 
 // The cells of the class's taken word not handed out yet, given back: the word is counted whole
-// when taken (take_word), and this takes the rest off again. Its cells stay free in the bitmap.
+// and its allocation bits set when taken (take_word), and this takes the rest off again.
 void word_drop(AllocClass& c) {
+    if (!c.free_bits) return;
     const uint64_t n = uint64_t(__builtin_popcountll(c.free_bits));
     heap.since -= n * c.cell;
     heap.records_since -= n;
+    *c.alloc_word &= ~c.free_bits;
     c.free_bits = 0;
 }
 
 // Every class's taken word given back: before a collection (whose pacing then reads what was
 // handed out), and in stress mode, where no allocation may stay inline.
 void words_drop(HeapState* s) {
-    for (uint32_t c = 0; c < s->nclasses; c++)
-        if (s->classes[c].free_bits) word_drop(s->classes[c]);
+    for (uint32_t c = 0; c < s->nclasses; c++) word_drop(s->classes[c]);
 }
 
 // What the taken words hold that was counted but not handed out yet.
@@ -451,7 +452,11 @@ inline Block* small_find(HeapState* s, uint64_t w, uint32_t* idx) {
     if (co >= m.limit) return nullptr;
     uint32_t i = uint32_t((co * m.recip) >> 32);
     Block* b = &s->blocks[off >> BLOCK_SHIFT];
-    if (!(b->bits[i >> 6].alloc & (uint64_t(1) << (i & 63)))) return nullptr;
+    const uint64_t bit = uint64_t(1) << (i & 63);
+    if (!(b->bits[i >> 6].alloc & bit)) return nullptr;
+    // A cell of its class's taken word that was not handed out yet holds no record.
+    const AllocClass& c = s->classes[b->cls];
+    if (c.alloc_word == &b->bits[i >> 6].alloc && (c.free_bits & bit)) return nullptr;
     *idx = i;
     return b;
 }
@@ -1173,10 +1178,12 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 if (!free) continue;
                 c.next_word = wi + 1;
                 c.free_bits = free;
-                // Counted whole now, so that handing the cells out counts nothing (see word_drop).
+                // Counted whole now and marked allocated, so that handing the cells out counts
+                // and marks nothing (see word_drop).
                 const uint64_t n = uint64_t(__builtin_popcountll(free));
                 heap.since += n * b->cell;
                 heap.records_since += n;
+                b->bits[wi].alloc |= free;
                 c.alloc_word = &b->bits[wi].alloc;
                 c.word_base = b->base + uint64_t(wi) * 64 * b->cell;
                 // Only cells below the block's dirty mark can hold old bytes. Zeroed here in one go;
@@ -1220,7 +1227,6 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
 inline void* cell_pop(AllocClass& c) {
     uint64_t i = uint64_t(__builtin_ctzll(c.free_bits));
     c.free_bits &= c.free_bits - 1;
-    *c.alloc_word |= uint64_t(1) << i;
     uint8_t* p = c.word_base + i * c.cell;
 #ifdef GC_ASAN
     unpoison(p, c.cell);
@@ -1782,6 +1788,7 @@ void census(CensusFn fn, void* ctx) {
         for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) n += uint64_t(__builtin_popcountll(b->bits[wi].alloc));
         if (b->cls < s->nclasses) counts[b->cls] += n;
     }
+    for (uint32_t c = 0; c < s->nclasses; c++) counts[c] -= uint64_t(__builtin_popcountll(s->classes[c].free_bits));
     for (uint32_t c = 0; c < s->nclasses; c++)
         if (counts[c]) fn(ctx, s->types[s->classes[c].type].d.name, s->classes[c].cell, counts[c]);
     uint64_t large_n[MAX_TYPES], large_bytes[MAX_TYPES];
