@@ -521,7 +521,8 @@ inline void mark_word_k(Marker& k, uint64_t w) {
         const uint64_t bi = off >> BLOCK_SHIFT;
         const BlockMeta& m = k.meta[bi];
         const uint64_t co = off & (BLOCK - 1);
-        if (co >= m.limit) return;
+        // No test of the limit: past a block's last cell (the index is then ncells) and in a
+        // free block (whose meta keeps its last class's figures) no allocation bit is set.
         const uint32_t i = uint32_t((co * m.recip) >> 32);
         MarkBits& bw = m.bits[i >> 6];
         const uint64_t bit = uint64_t(1) << (i & 63);
@@ -550,6 +551,18 @@ inline void mark_word_k(Marker& k, uint64_t w) {
 // Internal trace kind of the blocks of GcVec records: traced here rather than by a call.
 constexpr uint32_t TRACE_VEC = 4;
 
+// A small record traced by its map, the common case: its map's words, the null ones skipped at
+// once (most reference words of most records are null).
+inline bool trace_map_k(Marker& k, uint64_t p, const BlockMeta& m) {
+    if (m.kind != TRACE_MAP) return false;
+    const uint64_t* w = reinterpret_cast<const uint64_t*>(p);
+    for (uint64_t r = m.ref_map; r; r &= r - 1) {
+        const uint64_t x = w[uint32_t(__builtin_ctzll(r))];
+        if (x) mark_word_k(k, x);
+    }
+    return true;
+}
+
 inline void trace_record_k(Marker& k, uint64_t p) {
     uint32_t kind;
     uint64_t bytes, ref_map;
@@ -572,10 +585,8 @@ inline void trace_record_k(Marker& k, uint64_t p) {
     const uint64_t* w = reinterpret_cast<const uint64_t*>(p);
     switch (kind) {
         case TRACE_MAP: {
-            uint64_t m = ref_map;
-            while (m) {  // most reference words of most records are null: skip them at once
-                uint64_t x = w[__builtin_ctzll(m)];
-                m &= m - 1;
+            for (uint64_t r = ref_map; r; r &= r - 1) {
+                const uint64_t x = w[uint32_t(__builtin_ctzll(r))];
                 if (x) mark_word_k(k, x);
             }
             break;
@@ -628,19 +639,24 @@ constexpr uint32_t PREFETCH_RING = 32;
 __attribute__((noinline)) void drain(HeapState* s) {
     Marker k = marker_load(s);
     uint64_t ring[PREFETCH_RING];
+    const BlockMeta* ring_meta[PREFETCH_RING];  // a small record's block meta, null for a large one
     uint32_t head = 0, n = 0;
     while (k.len || n) {
         while (n < PREFETCH_RING && k.len) {
             uint64_t p = k.ms[--k.len];
             const uint64_t off = p - k.region;
-            const uint64_t end = p + (off < k.used ? k.meta[off >> BLOCK_SHIFT].reach : 2 * 64);
+            const BlockMeta* m = off < k.used ? &k.meta[off >> BLOCK_SHIFT] : nullptr;
+            const uint64_t end = p + (m ? m->reach : 2 * 64);
             for (uint64_t a = p & ~uint64_t(63); a < end; a += 64) __builtin_prefetch(reinterpret_cast<const void*>(a));
             ring[(head + n) % PREFETCH_RING] = p;
+            ring_meta[(head + n) % PREFETCH_RING] = m;
             n++;
         }
         uint64_t p = ring[head];
+        const BlockMeta* m = ring_meta[head];
         head = (head + 1) % PREFETCH_RING;
         n--;
+        if (__builtin_expect(m != nullptr, 1) && trace_map_k(k, p, *m)) continue;
         trace_record_k(k, p);
     }
     marker_save(k);
