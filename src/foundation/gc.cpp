@@ -270,19 +270,20 @@ namespace {
 inline HeapState* S() { return heap.st; }
 
 // The cells of the class's taken word not handed out yet, given back: the word is counted whole
-// when taken (take_word), and this takes the rest off again. Its cells stay free in the bitmap.
+// and its allocation bits set when taken (take_word), and this takes the rest off again.
 void word_drop(AllocClass& c) {
+    if (!c.free_bits) return;
     const uint64_t n = uint64_t(__builtin_popcountll(c.free_bits));
     heap.since -= n * c.cell;
     heap.records_since -= n;
+    *c.alloc_word &= ~c.free_bits;
     c.free_bits = 0;
 }
 
 // Every class's taken word given back: before a collection (whose pacing then reads what was
 // handed out), and in stress mode, where no allocation may stay inline.
 void words_drop(HeapState* s) {
-    for (uint32_t c = 0; c < s->nclasses; c++)
-        if (s->classes[c].free_bits) word_drop(s->classes[c]);
+    for (uint32_t c = 0; c < s->nclasses; c++) word_drop(s->classes[c]);
 }
 
 // What the taken words hold that was counted but not handed out yet.
@@ -451,7 +452,11 @@ inline Block* small_find(HeapState* s, uint64_t w, uint32_t* idx) {
     if (co >= m.limit) return nullptr;
     uint32_t i = uint32_t((co * m.recip) >> 32);
     Block* b = &s->blocks[off >> BLOCK_SHIFT];
-    if (!(b->bits[i >> 6].alloc & (uint64_t(1) << (i & 63)))) return nullptr;
+    const uint64_t bit = uint64_t(1) << (i & 63);
+    if (!(b->bits[i >> 6].alloc & bit)) return nullptr;
+    // A cell of its class's taken word that was not handed out yet holds no record.
+    const AllocClass& c = s->classes[b->cls];
+    if (c.alloc_word == &b->bits[i >> 6].alloc && (c.free_bits & bit)) return nullptr;
     *idx = i;
     return b;
 }
@@ -516,7 +521,8 @@ inline void mark_word_k(Marker& k, uint64_t w) {
         const uint64_t bi = off >> BLOCK_SHIFT;
         const BlockMeta& m = k.meta[bi];
         const uint64_t co = off & (BLOCK - 1);
-        if (co >= m.limit) return;
+        // No test of the limit: past a block's last cell (the index is then ncells) and in a
+        // free block (whose meta keeps its last class's figures) no allocation bit is set.
         const uint32_t i = uint32_t((co * m.recip) >> 32);
         MarkBits& bw = m.bits[i >> 6];
         const uint64_t bit = uint64_t(1) << (i & 63);
@@ -545,6 +551,18 @@ inline void mark_word_k(Marker& k, uint64_t w) {
 // Internal trace kind of the blocks of GcVec records: traced here rather than by a call.
 constexpr uint32_t TRACE_VEC = 4;
 
+// A small record traced by its map, the common case: its map's words, the null ones skipped at
+// once (most reference words of most records are null).
+inline bool trace_map_k(Marker& k, uint64_t p, const BlockMeta& m) {
+    if (m.kind != TRACE_MAP) return false;
+    const uint64_t* w = reinterpret_cast<const uint64_t*>(p);
+    for (uint64_t r = m.ref_map; r; r &= r - 1) {
+        const uint64_t x = w[uint32_t(__builtin_ctzll(r))];
+        if (x) mark_word_k(k, x);
+    }
+    return true;
+}
+
 inline void trace_record_k(Marker& k, uint64_t p) {
     uint32_t kind;
     uint64_t bytes, ref_map;
@@ -567,10 +585,8 @@ inline void trace_record_k(Marker& k, uint64_t p) {
     const uint64_t* w = reinterpret_cast<const uint64_t*>(p);
     switch (kind) {
         case TRACE_MAP: {
-            uint64_t m = ref_map;
-            while (m) {  // most reference words of most records are null: skip them at once
-                uint64_t x = w[__builtin_ctzll(m)];
-                m &= m - 1;
+            for (uint64_t r = ref_map; r; r &= r - 1) {
+                const uint64_t x = w[uint32_t(__builtin_ctzll(r))];
                 if (x) mark_word_k(k, x);
             }
             break;
@@ -623,19 +639,24 @@ constexpr uint32_t PREFETCH_RING = 32;
 __attribute__((noinline)) void drain(HeapState* s) {
     Marker k = marker_load(s);
     uint64_t ring[PREFETCH_RING];
+    const BlockMeta* ring_meta[PREFETCH_RING];  // a small record's block meta, null for a large one
     uint32_t head = 0, n = 0;
     while (k.len || n) {
         while (n < PREFETCH_RING && k.len) {
             uint64_t p = k.ms[--k.len];
             const uint64_t off = p - k.region;
-            const uint64_t end = p + (off < k.used ? k.meta[off >> BLOCK_SHIFT].reach : 2 * 64);
+            const BlockMeta* m = off < k.used ? &k.meta[off >> BLOCK_SHIFT] : nullptr;
+            const uint64_t end = p + (m ? m->reach : 2 * 64);
             for (uint64_t a = p & ~uint64_t(63); a < end; a += 64) __builtin_prefetch(reinterpret_cast<const void*>(a));
             ring[(head + n) % PREFETCH_RING] = p;
+            ring_meta[(head + n) % PREFETCH_RING] = m;
             n++;
         }
         uint64_t p = ring[head];
+        const BlockMeta* m = ring_meta[head];
         head = (head + 1) % PREFETCH_RING;
         n--;
+        if (__builtin_expect(m != nullptr, 1) && trace_map_k(k, p, *m)) continue;
         trace_record_k(k, p);
     }
     marker_save(k);
@@ -1173,10 +1194,12 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 if (!free) continue;
                 c.next_word = wi + 1;
                 c.free_bits = free;
-                // Counted whole now, so that handing the cells out counts nothing (see word_drop).
+                // Counted whole now and marked allocated, so that handing the cells out counts
+                // and marks nothing (see word_drop).
                 const uint64_t n = uint64_t(__builtin_popcountll(free));
                 heap.since += n * b->cell;
                 heap.records_since += n;
+                b->bits[wi].alloc |= free;
                 c.alloc_word = &b->bits[wi].alloc;
                 c.word_base = b->base + uint64_t(wi) * 64 * b->cell;
                 // Only cells below the block's dirty mark can hold old bytes. Zeroed here in one go;
@@ -1220,7 +1243,6 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
 inline void* cell_pop(AllocClass& c) {
     uint64_t i = uint64_t(__builtin_ctzll(c.free_bits));
     c.free_bits &= c.free_bits - 1;
-    *c.alloc_word |= uint64_t(1) << i;
     uint8_t* p = c.word_base + i * c.cell;
 #ifdef GC_ASAN
     unpoison(p, c.cell);
@@ -1782,6 +1804,7 @@ void census(CensusFn fn, void* ctx) {
         for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) n += uint64_t(__builtin_popcountll(b->bits[wi].alloc));
         if (b->cls < s->nclasses) counts[b->cls] += n;
     }
+    for (uint32_t c = 0; c < s->nclasses; c++) counts[c] -= uint64_t(__builtin_popcountll(s->classes[c].free_bits));
     for (uint32_t c = 0; c < s->nclasses; c++)
         if (counts[c]) fn(ctx, s->types[s->classes[c].type].d.name, s->classes[c].cell, counts[c]);
     uint64_t large_n[MAX_TYPES], large_bytes[MAX_TYPES];

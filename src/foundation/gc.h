@@ -16,10 +16,10 @@
 // before any collection can see it) is marked with `gc::type_filled(t)`: its cells are handed
 // out as the last record left them, saving the zeroing of words about to be written.
 // The common case of an allocation (a small record, a cell left in the word its class has taken)
-// is inline in the caller: a bit pop and the cell's allocation bit. The cells of a taken word are
-// counted as allocated when the word is taken (and the ones not handed out are taken off again
-// before a collection and in the figures), so a collection comes due only as a class takes its
-// next word; stress mode and a collection under way leave no word taken.
+// is inline in the caller: a bit pop. The cells of a taken word are counted, and their allocation
+// bits set, when the word is taken (the ones not handed out are taken off again before a
+// collection, and left out of the figures and the queries), so a collection comes due only as a
+// class takes its next word; stress mode and a collection under way leave no word taken.
 //
 // Stores. Every store of a reference into a record goes through the write barrier:
 //   gc::set(s, &s->next, other);
@@ -132,7 +132,7 @@ constexpr uint32_t NUM_SIZE_CLASSES = 28;
 // it in a record of ALLOC_CLASS_BYTES.
 struct AllocFast {
     uint64_t free_bits;    // cells of the taken word not handed out yet
-    uint64_t* alloc_word;  // the taken word's allocation bits
+    uint64_t* alloc_word;  // the taken word's allocation bits, set for all its cells while taken
     uint8_t* word_base;    // address of the taken word's cell 0
     uint64_t cell;         // cell bytes
 };
@@ -195,7 +195,6 @@ inline void* alloc_fast(AllocFast* c) {
     if (__builtin_expect(f == 0, 0)) return nullptr;
     const uint64_t i = uint64_t(__builtin_ctzll(f));
     c->free_bits = f & (f - 1);
-    *c->alloc_word |= uint64_t(1) << i;
     return c->word_base + i * c->cell;
 #else
     (void)c;

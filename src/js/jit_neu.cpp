@@ -25,7 +25,6 @@ constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));
 constexpr int32_t P_VALUE = 8 + int32_t(offsetof(val::Prop, value));  // from the slot's key word
 constexpr int32_t P_ATTRS = 8 + int32_t(offsetof(val::Prop, attrs));
 constexpr int32_t F_FREI = int32_t(offsetof(gc::AllocFast, free_bits));
-constexpr int32_t F_WORT = int32_t(offsetof(gc::AllocFast, alloc_word));
 constexpr int32_t F_BASIS = int32_t(offsetof(gc::AllocFast, word_base));
 constexpr int32_t F_ZELLE = int32_t(offsetof(gc::AllocFast, cell));
 constexpr int32_t E_NEU = int32_t(8 * interp::JIT_STELLE_NEU);
@@ -141,17 +140,14 @@ void realm_proto_zellen(JitUnit& u, uint32_t proto, uint64_t obj_klasse, uint64_
 }  // namespace
 
 // The next cell of the class whose AllocFast record is in register k (its free bits already in f,
-// not zero) into register z: free bits and allocation word as gc::alloc_fast leaves them. Uses t;
-// f is lost.
+// not zero) into register z: free bits as gc::alloc_fast leaves them (the taken word's allocation
+// bits were set when it was taken). Uses t; f is kept.
 void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t) {
     Puf& p = u.code;
     x_bsf_rr(p, W64, z, f);
     x_lea(p, W64, t, m(f, -1));
     alu_rr(p, ALU_AND, W64, t, f);
     rm(p, 0x89, W64, t, m(k, F_FREI));
-    alu_rr(p, ALU_XOR, W64, f, t);  // the cell's own bit
-    rm(p, 0x8B, W64, t, m(k, F_WORT));
-    rm(p, 0x09, W64, f, m(t, 0));  // OR [allocation word], f
     rm(p, 0x8B, W64, t, m(k, F_ZELLE));
     x_imul_rr(p, W64, z, t);
     x_add_r_m(p, W64, z, m(k, F_BASIS));

@@ -891,6 +891,51 @@ TEST(Gc, CensusCountsSurvivorsByTypeAndCell) {
     gc::census(nullptr, nullptr);  // no callback: nothing to do
 }
 
+// The cells of the word a class has taken count as allocated only once handed out: queries and
+// the census see the records made, never the room left in the word, and a collection gives that
+// room back to the next allocations.
+TEST(Gc, TheRestOfATakenWordHoldsNoRecords) {
+    setup();
+    if (gc::stress()) return;  // stress mode leaves no word taken
+    static uint32_t t_lone = 0;
+    if (!t_lone) t_lone = gc::type_new({"Lone", sizeof(Pair), gc::TRACE_NONE, 0, nullptr});
+    ASSERT_NE(t_lone, 0u);
+    gc::collect();
+    Result<void*> a = gc::alloc(t_lone);
+    ASSERT_TRUE(a.ok());
+    const uint64_t cell = gc::record_size(a.value);
+    ASSERT_GE(cell, sizeof(Pair));
+    uint8_t* next = static_cast<uint8_t*>(a.value) + cell;
+    EXPECT_FALSE(gc::is_record(next));
+    EXPECT_EQ(gc::record_start(next + 8), nullptr);
+    EXPECT_EQ(gc::record_type(next), 0u);
+    auto lone_count = []() {
+        uint64_t n = 0;
+        gc::census(
+            [](void* ctx, const char* type, uint64_t, uint64_t k) {
+                if (std::strcmp(type, "Lone") == 0) *static_cast<uint64_t*>(ctx) += k;
+            },
+            &n);
+        return n;
+    };
+    EXPECT_EQ(lone_count(), 1u);
+    Result<void*> b = gc::alloc(t_lone);
+    ASSERT_TRUE(b.ok());
+    EXPECT_EQ(b.value, static_cast<void*>(next));  // lowest first
+    EXPECT_EQ(gc::record_start(next + 8), static_cast<void*>(next));
+    EXPECT_EQ(lone_count(), 2u);
+    // Both kept through a collection (they are on this frame); the room after them is free again.
+    gc::collect();
+    EXPECT_EQ(lone_count(), 2u);
+    EXPECT_TRUE(gc::is_record(a.value) && gc::is_record(b.value));
+    EXPECT_FALSE(gc::is_record(next + cell));
+    Result<void*> c = gc::alloc(t_lone);
+    ASSERT_TRUE(c.ok());
+    EXPECT_TRUE(gc::is_record(c.value));
+    EXPECT_NE(c.value, a.value);
+    EXPECT_NE(c.value, b.value);
+}
+
 gc::GcVec* g_hold;
 
 // Fills the heap up to its limit with records kept by g_hold; answers the failing status.
