@@ -283,6 +283,11 @@ inline bool bc_add_path_ok(const val::PropTable* m, uint64_t home, uint64_t s, u
 [[gnu::always_inline]] inline bool bc_add_in_table(const Realm* realm, const uint32_t* w, JsObj* o, uint64_t key,
                                                    uint64_t value) {
     const uint32_t w4 = w[4];
+    // The landing slot first: a receiver that holds the key already (a store site that both adds
+    // and overwrites) has it taken and fails here at once.
+    val::PropTable* m = o->props;
+    const uint64_t s = (w4 >> IC_ADD_SLOT_SHIFT) - 1, cap = uint64_t(1) << ((w4 >> 3) & 31);
+    if (m->cap != cap || s >= cap || !val::prop_map_fits_at(m, s)) return false;
     if (!bc_add_receiver_ok(realm, o) || val::as_value(o->proto) != (uint64_t(w[0]) | (uint64_t(w[1]) << 32)))
         return false;
     const JsObj* c = o->proto;
@@ -293,11 +298,7 @@ inline bool bc_add_path_ok(const val::PropTable* m, uint64_t home, uint64_t s, u
         if (c == nullptr || uint32_t(c->ver) != w[IC_ADD_VER_WORD[i]]) return false;
     }
     if (depth > IC_ADD_DEPTH) return false;
-    val::PropTable* m = o->props;
-    const uint64_t s = (w4 >> IC_ADD_SLOT_SHIFT) - 1, cap = uint64_t(1) << ((w4 >> 3) & 31);
-    if (m->cap != cap || s >= cap || !val::prop_map_fits_at(m, s) ||
-        !bc_add_path_ok(m, (s - ((w4 >> 8) & IC_ADD_DIST_MAX)) & (cap - 1), s, key))
-        return false;
+    if (!bc_add_path_ok(m, (s - ((w4 >> 8) & IC_ADD_DIST_MAX)) & (cap - 1), s, key)) return false;
     val::obj_add_proved_unwatched(o, m, key, s, value);  // bc_add_receiver_ok has refused a watched one
     return true;
 }

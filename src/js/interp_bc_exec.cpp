@@ -2628,15 +2628,17 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         L_OP_SETP: {
             {
                 uint32_t* sw = PROP_SITE_WORDS(PROP_SITE_SLOT());
-                Prop* p = own_probe_at(sw, R[a], imm, true);
+                // A site whose stores have only added its key (a constructor's this.x = ...) has
+                // no own form (bck_setp fills it from a store that found the key): the add form
+                // at once.
+                Prop* p = sw[6] != 0 ? own_probe_at(sw, R[a], imm, true) : nullptr;
                 if (p != nullptr) {
                     val::prop_set_value(p, R[b]);
                     pc = next;
                     DISPATCH();
                 }
-                // A site that adds its key (a constructor's this.x = ...): the add form here, not
-                // after the handler's call; it runs no script.
-                // A receiver without a table yet takes the handler's probe.
+                // The add form here, not after the handler's call; it runs no script. A receiver
+                // without a table yet takes the handler's probe.
                 if (sw[4] >= 256) {
                     JsObj* o = val::as_obj(R[a]);
                     if (o != nullptr && !val::is_lazy_fn(o) && o->props != nullptr &&

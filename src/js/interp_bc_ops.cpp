@@ -536,8 +536,10 @@ BcRes bck_setp(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uint3
     Result<uint8_t> r = set_prop(realm, o, imm, f.registers[b], f.strict);
     BcRes x = after(f, r.status);
     if (x.status != STATUS_OK || x.stop) return x;
-    bc_platz_ic_fuellen(st, insn, o, imm, 1);
+    // A store that added the key fills the add form alone: the own form of its landing slot
+    // would only make every later add probe it first and miss.
     if (adds) bc_add_ic_fuellen(realm, st, insn, o, imm);
+    else bc_platz_ic_fuellen(st, insn, o, imm, 1);
     return BC_GO;
 }
 

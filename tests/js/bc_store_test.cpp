@@ -221,6 +221,9 @@ const Case CASES[] = {
      "leftrightkeyvaluebcdefghij/leftrightkeyvalueabcde h26 3 qleftrightkeyvalueabdefghij/leftrightkeyvalueabcde h39 3 "
      "leftrightkeyvalueabcdfghij/leftrightkeyvalueabcde h52 3 leftrightkeyvalueabcdefhij/leftrightkeyvalueabce h65 3 "
      "qleftkeyvalueabcdefghijright/leftrightkeyvalueabe h78 3\n"},
+    {"one store site adding to fresh objects and overwriting older ones, one of them made read-only, then a setter up the chain",
+     R"(function put(o, v) { o.k = v; } var os = [], s = 0; for (var i = 0; i < 200; i++) { var o = i % 4 == 3 && i > 8 ? os[i % 8 == 3 ? 8 : i - 3] : {}; put(o, i); os.push(o); if (i == 120) Object.defineProperty(os[8], 'k', { writable: false }); if (i == 160) Object.defineProperty(Object.prototype, 'k', { set: function (v) { s += v; }, configurable: true }); } delete Object.prototype.k; var t = 0; for (var j = 0; j < os.length; j++) t += os[j].k === undefined ? 1000 : os[j].k; print(t, s, os[8].k, os[12].k, os[199] === os[196], Object.keys(os[198]).length);)",
+     "48227 6125 115 15 true 0\n"},
 };
 
 TEST(BcStore, AddsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(CASES, true); }
