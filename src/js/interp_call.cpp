@@ -542,14 +542,21 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
     if (c.bc_on && c.bc != nullptr) ran = bc_try_run(realm, body, list, count, env, 0, node, &slot);
     if (!ran.ok()) return {ran.status, undef};
     if (!ran.value) {
-        const uint32_t stmt = num != nullptr && new_target == 0 && count == 1 ? ast::ast_list_at(ast, list, 0) : 0;
+        const uint32_t stmt = new_target == 0 && count == 1 ? ast::ast_list_at(ast, list, 0) : 0;
         const ast::AstRow srow = ast::ast_row(ast, stmt);
         if (stmt != 0 && srow[ast::AST_KIND] == ast::RETURN && srow[ast::AST_A] != 0 && c.state == ST_NORMAL &&
             !stapel_knapp(c)) {
-            // The return statement's steps with its value as eval_num answers it: a number the
-            // caller computes with needs no box.
+            // The return statement's steps, its value answered at once rather than through the
+            // completion slot; for a caller that computes with it, as eval_num answers it, so that
+            // a number needs no box.
             c.node_count++;
             c.line = srow[ast::AST_LINE];
+            if (num == nullptr) {
+                Result<uint64_t> v = eval_operand(realm, srow[ast::AST_A], env);
+                if (!v.ok()) return {v.status, undef};
+                if (g_zeit_an) zeit_melden(t0, saved, budget_now_us(), 0, 0);
+                return {STATUS_OK, c.state == ST_NORMAL ? v.value : undef};
+            }
             const NumRes z = eval_num(realm, srow[ast::AST_A], env);
             if (z.status != STATUS_OK) return {z.status, undef};
             if (g_zeit_an) zeit_melden(t0, saved, budget_now_us(), 0, 0);

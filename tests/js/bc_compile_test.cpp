@@ -775,8 +775,23 @@ const tier_cases::Case FUNCTION_CASES[] = {
 
 // Calls whose body is one return, answered to arithmetic around the call: doubles, -0, NaN,
 // integers, strings and objects back, a throw inside the returned expression caught outside,
-// the operands' order of evaluation, and recursion.
+// the operands' order of evaluation, and recursion; and answered to other callers: this, a
+// getter, void, a nested call, a throw.
 const tier_cases::Case RETURN_NUMBER_CASES[] = {
+    {"one-return bodies answered as values in every tier",
+     "var o = {k: 3, get g() { return this.k + 1; }, me: function () { return this; }, v: function () { return void 0; }};"
+     "function pick(a, b) { return a ? b : o; }"
+     "function wrap(x) { return pick(x, [x, o.g]); }"
+     "function boom(x) { return x.y.z; }"
+     "var out = [];"
+     "for (var i = 0; i < 3; i++) {"
+     "  var r = wrap(i);"
+     "  out.push(o.me() === o, typeof o.v(), r === o ? 'o' : r.join('/'), o.g);"
+     "  try { boom(null); out.push('no'); } catch (e) { out.push(e instanceof TypeError); }"
+     "  try { var q = boom({}); out.push('no'); } catch (e) { out.push(e.constructor.name); }"
+     "}"
+     "print(out.join(' '));",
+     "true undefined o 4 true TypeError true undefined 1/4 4 true TypeError true undefined 2/4 4 true TypeError\n"},
     {"one-return bodies answered to arithmetic in every tier",
      "var log = [];"
      "function half(x) { return x * 0.5; }"
