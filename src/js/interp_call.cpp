@@ -420,9 +420,11 @@ Result<uint64_t> make_native(Realm* realm, uint64_t native_id, uint64_t arity, c
 
 namespace {
 
-// call_user on the n arguments at av (they stay put for the whole call).
+// call_user on the n arguments at av (they stay put for the whole call). With num given, a body
+// that is one return of a value may answer a number there unboxed (form NUM_BARE), the answer's
+// word then meaning nothing; num is left alone otherwise.
 Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* av, uint64_t n,
-                              uint64_t new_target) {
+                              uint64_t new_target, NumRes* num) {
     InterpCtx& c = *realm->ctx;
     uint64_t undef = val::realm_undefined(realm);
     if (!step(realm, c)) return {STATUS_OK, undef};
@@ -558,6 +560,31 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
     if (c.bc_on && c.bc != nullptr) ran = bc_try_run(realm, body, list, count, env, 0, node, &slot);
     if (!ran.ok()) return {ran.status, undef};
     if (!ran.value) {
+        const uint32_t stmt = new_target == 0 && count == 1 ? ast::ast_list_at(ast, list, 0) : 0;
+        const ast::AstRow srow = ast::ast_row(ast, stmt);
+        if (stmt != 0 && srow[ast::AST_KIND] == ast::RETURN && srow[ast::AST_A] != 0 && c.state == ST_NORMAL &&
+            !stapel_knapp(c)) {
+            // The return statement's steps, its value answered at once rather than through the
+            // completion slot; for a caller that computes with it, as eval_num answers it, so that
+            // a number needs no box.
+            c.node_count++;
+            c.line = srow[ast::AST_LINE];
+            if (num == nullptr) {
+                Result<uint64_t> v = eval_operand(realm, srow[ast::AST_A], env);
+                if (!v.ok()) return {v.status, undef};
+                if (g_zeit_an) zeit_melden(t0, saved, budget_now_us(), 0, 0);
+                return {STATUS_OK, c.state == ST_NORMAL ? v.value : undef};
+            }
+            const NumRes z = eval_num(realm, srow[ast::AST_A], env);
+            if (z.status != STATUS_OK) return {z.status, undef};
+            if (g_zeit_an) zeit_melden(t0, saved, budget_now_us(), 0, 0);
+            if (c.state != ST_NORMAL) return {STATUS_OK, undef};
+            if (z.form == NUM_BARE) {
+                *num = z;
+                return {STATUS_OK, undef};
+            }
+            return {STATUS_OK, z.word};
+        }
         Result<uint64_t> r = eval_statements(realm, list, count, env);
         if (!r.ok()) return {r.status, undef};
     }
@@ -587,14 +614,18 @@ Result<uint8_t> call_fast_uncounted(Realm* realm, InterpCtx& c, uint64_t callee,
 
 Result<uint64_t> call_user(Realm* realm, uint64_t callee, uint64_t this_v, Args* args, uint64_t new_target) {
     const uint64_t n = args_count(args);
-    Result<uint64_t> r = call_user_av(realm, callee, this_v, n != 0 ? args->data + args->head : nullptr, n, new_target);
+    Result<uint64_t> r =
+        call_user_av(realm, callee, this_v, n != 0 ? args->data + args->head : nullptr, n, new_target, nullptr);
     // The arguments are read through their storage: the vector stays reachable until the end.
     asm volatile("" : : "r"(args) : "memory");
     return r;
 }
 
-Result<uint64_t> call_script_argv(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* av, uint64_t n,
-                                  uint64_t new_target) {
+namespace {
+
+__attribute__((always_inline)) inline Result<uint64_t> call_script_at(Realm* realm, uint64_t callee, uint64_t this_v,
+                                                                       const uint64_t* av, uint64_t n,
+                                                                       uint64_t new_target, NumRes* num) {
     // call_internal's steps for a script function, without an argument vector.
     uint64_t undef = val::realm_undefined(realm);
     InterpCtx& c = *realm->ctx;
@@ -616,10 +647,22 @@ Result<uint64_t> call_script_argv(Realm* realm, uint64_t callee, uint64_t this_v
             done = true;
         }
     }
-    if (!done) r = call_user_av(realm, callee, this_v, av, n, new_target);
+    if (!done) r = call_user_av(realm, callee, this_v, av, n, new_target, num);
     c.depth--;
     if (!r.ok() || c.state == ST_THROW) r.value = undef;
     return r;
+}
+
+}  // namespace
+
+Result<uint64_t> call_script_argv(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* av, uint64_t n,
+                                  uint64_t new_target) {
+    return call_script_at(realm, callee, this_v, av, n, new_target, nullptr);
+}
+
+Result<uint64_t> call_script_num(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* av, uint64_t n,
+                                 uint64_t new_target, NumRes* num) {
+    return call_script_at(realm, callee, this_v, av, n, new_target, num);
 }
 
 Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, Args* args, uint64_t new_target) {

@@ -555,6 +555,12 @@ Result<uint8_t> eval_argv(Realm* realm, uint32_t node, val::Env* env, uint64_t* 
 // the caller keeps in place) in place of an argument vector.
 Result<uint64_t> call_script_argv(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* av, uint64_t n,
                                   uint64_t new_target);
+// call_script_argv for a caller that computes with the answer: a number may come back unboxed in
+// *num (form NUM_BARE, the answer's word then meaning nothing); *num is left alone otherwise.
+Result<uint64_t> call_script_num(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* av, uint64_t n,
+                                 uint64_t new_target, NumRes* num);
+// eval_call, with a script function's number answer unboxed in *num as call_script_num leaves it.
+Result<uint64_t> eval_call_num(Realm* realm, uint32_t node, val::Env* env, NumRes* num);
 // construct for a script function, its arguments as call_script_argv takes them.
 Result<uint64_t> construct_script_argv(Realm* realm, uint64_t callee, const uint64_t* av, uint64_t n);
 // The ordinary tail of construct_nt; with args null, the n arguments at av stand for the vector.

@@ -333,6 +333,16 @@ NumRes eval_num(Realm* realm, uint32_t node, val::Env* env) {
             if (num_quick(op, l, r, &z)) return z;
             return combine(realm, op, l, r);
         }
+        if (kind == ast::CALL && !stapel_knapp(c)) {
+            // eval_operand's steps for a call, a number answer taken unboxed.
+            c.node_count++;
+            c.line = row[ast::AST_LINE];
+            NumRes z{STATUS_OK, NUM_OTHER, 0};
+            Result<uint64_t> v = eval_call_num(realm, node, env, &z);
+            if (!v.ok()) return num_fail(realm, v.status);
+            if (z.form == NUM_BARE) return z;
+            return num_value_res(v.value);
+        }
     }
     Result<uint64_t> v = eval_operand(realm, node, env);
     if (!v.ok()) return num_fail(realm, v.status);

@@ -897,7 +897,9 @@ Result<uint8_t> eval_argv(Realm* realm, uint32_t node, val::Env* env, uint64_t* 
     return {STATUS_OK, 1};
 }
 
-Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env) {
+Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env) { return eval_call_num(realm, node, env, nullptr); }
+
+Result<uint64_t> eval_call_num(Realm* realm, uint32_t node, val::Env* env, NumRes* num) {
     const AstStore& ast = *realm->ast;
     uint32_t callee = ast::ast_a(ast, node);
     uint32_t ckind = ast::ast_kind(ast, callee);
@@ -928,7 +930,7 @@ Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env) {
         uint64_t argv[CALL_ARGV_MAX];
         Result<uint8_t> got = eval_argv(realm, node, env, argv);
         if (!got.ok() || abrupt(realm)) return undef_of(realm, got.status);
-        if (got.value) return call_script_argv(realm, fn.value, this_v, argv, argc, 0);
+        if (got.value) return call_script_num(realm, fn.value, this_v, argv, argc, 0, num);
     }
     Result<Args*> args = eval_arguments(realm, start, argc, env);
     if (!args.ok() || abrupt(realm)) return undef_of(realm, args.status);

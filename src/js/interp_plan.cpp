@@ -858,14 +858,22 @@ __attribute__((noinline)) int plan_fast_run(Realm* realm, val::Env* env, const u
                 }
                 const uint64_t key = uint64_t(st[3]) | (uint64_t(st[4]) << 32);
                 const uint64_t hint = hints[st[2]];
-                val::Env* e = hint != 0 ? plan_env(env, hint - 1, key) : nullptr;
-                if (e != nullptr) {
+                // A slot past the inline ones of env itself (a function's many locals) at once.
+                if (hint > val::ENV_INLINE && hint - 1 - val::ENV_INLINE < env->more_n) {
+                    uint64_t* m = val::env_more_at(env, hint - 1);
+                    if (m[val::ENV_MORE_KEY] == key && (m[val::ENV_MORE_FLAGS] & (PLAIN_VAR | BIND_MAPPED)) == PLAIN_VAR) {
+                        gc::set(env->more, &m[val::ENV_MORE_VAL], w);
+                        goto stored;
+                    }
+                }
+                if (val::Env* e = hint != 0 ? plan_env(env, hint - 1, key) : nullptr) {
                     const int64_t slot = int64_t(hint - 1);
                     if ((slot_flags_of(e, slot) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR) goto stop;
                     slot_store(e, slot, w);
                 } else if (!plan_global_set(realm, env, key, w)) {
                     goto stop;
                 }
+            stored:
                 counted += st[5];
                 last_st = st;
                 last = w;
@@ -1290,7 +1298,7 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
         bool cv_set = false;
         uint8_t answer = LOOP_PLAN_ENDED;
         const uint32_t* q = code;
-        for (bool more = true; more;) {
+        for (;;) {
             const uint32_t d = q[1], a = q[2], b = q[3];
             switch (q[0]) {
                 case LX_ADD: V[d] = V[a] + V[b]; break;
@@ -1314,13 +1322,13 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
                     // ToBoolean of a number: NaN and zeros are false.
                     if (!(V[a] == V[a] && V[a] != 0)) { q = code + d; continue; }
                     break;
-                case LX_EXIT_LT: more = V[a] < V[b]; break;
-                case LX_EXIT_GT: more = V[a] > V[b]; break;
-                case LX_EXIT_LE: more = V[a] <= V[b]; break;
-                case LX_EXIT_GE: more = V[a] >= V[b]; break;
-                case LX_EXIT_EQ: more = V[a] == V[b]; break;
-                case LX_EXIT_NE: more = V[a] != V[b]; break;
-                case LX_EXIT_TRUTH: more = V[a] == V[a] && V[a] != 0; break;
+                case LX_EXIT_LT: if (!(V[a] < V[b])) goto ended; break;
+                case LX_EXIT_GT: if (!(V[a] > V[b])) goto ended; break;
+                case LX_EXIT_LE: if (!(V[a] <= V[b])) goto ended; break;
+                case LX_EXIT_GE: if (!(V[a] >= V[b])) goto ended; break;
+                case LX_EXIT_EQ: if (!(V[a] == V[b])) goto ended; break;
+                case LX_EXIT_NE: if (!(V[a] != V[b])) goto ended; break;
+                case LX_EXIT_TRUTH: if (!(V[a] == V[a] && V[a] != 0)) goto ended; break;
                 case LX_MOV: V[d] = V[a]; break;
                 case LX_INC: V[d] = V[d] + 1; break;
                 case LX_DEC: V[d] = V[d] - 1; break;
@@ -1339,8 +1347,7 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
                     if (--c.countdown != 0) [[likely]] break;
                     c.countdown = 1;  // given back
                     answer = LOOP_PLAN_BODY_DONE;
-                    more = false;
-                    break;
+                    goto ended;
                 case LX_LOOP:
                     nodes += d;
                     line = test_line;
@@ -1385,11 +1392,11 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
                     // planning and the values so far go back.
                     ast::ast_set_h(ast, node, PLAN_NONE);
                     answer = LOOP_PLAN_BODY_DONE;
-                    more = false;
-                    break;
+                    goto ended;
             }
             q += 4;
         }
+    ended:
         c.node_count += nodes;
         c.line = line;
         const uint32_t st = loop_write_back(realm, p, nregs, V, envs, slots, held);

@@ -773,6 +773,47 @@ const tier_cases::Case FUNCTION_CASES[] = {
      "120 function true 7 3 fact 1 2 6 9 12   false 9 0 length/name/prototype 120 function true 7 3 fact 1 2 6 9 12   false 9 0 length/name/prototype mine 0\n"},
 };
 
+// Calls whose body is one return, answered to arithmetic around the call: doubles, -0, NaN,
+// integers, strings and objects back, a throw inside the returned expression caught outside,
+// the operands' order of evaluation, and recursion; and answered to other callers: this, a
+// getter, void, a nested call, a throw.
+const tier_cases::Case RETURN_NUMBER_CASES[] = {
+    {"one-return bodies answered as values in every tier",
+     "var o = {k: 3, get g() { return this.k + 1; }, me: function () { return this; }, v: function () { return void 0; }};"
+     "function pick(a, b) { return a ? b : o; }"
+     "function wrap(x) { return pick(x, [x, o.g]); }"
+     "function boom(x) { return x.y.z; }"
+     "var out = [];"
+     "for (var i = 0; i < 3; i++) {"
+     "  var r = wrap(i);"
+     "  out.push(o.me() === o, typeof o.v(), r === o ? 'o' : r.join('/'), o.g);"
+     "  try { boom(null); out.push('no'); } catch (e) { out.push(e instanceof TypeError); }"
+     "  try { var q = boom({}); out.push('no'); } catch (e) { out.push(e.constructor.name); }"
+     "}"
+     "print(out.join(' '));",
+     "true undefined o 4 true TypeError true undefined 1/4 4 true TypeError true undefined 2/4 4 true TypeError\n"},
+    {"one-return bodies answered to arithmetic in every tier",
+     "var log = [];"
+     "function half(x) { return x * 0.5; }"
+     "function negz(x) { return -x * 0; }"
+     "function nan(x) { return x / 0 - x / 0; }"
+     "function cat(a, b) { return a + b; }"
+     "function obj(x) { return {valueOf: function () { log.push('v' + x); return x; }}; }"
+     "function bad(o) { return o.p.q * 2; }"
+     "function side(t) { log.push(t); return t * 1.5; }"
+     "function fr(n) { return n < 2 ? n * 0.5 : fr(n - 1) + fr(n - 2); }"
+     "var o = {k: 2.5, m: function (y) { return this.k * y; }};"
+     "var out = [];"
+     "for (var i = 0; i < 3; i++) {"
+     "  out.push(half(3) + 1, 1 / (negz(1) * 1), nan(1) + 1, cat(1, 2) * 2, cat('a', 'b') + 1);"
+     "  out.push(obj(4) * 2, side(1) - side(2), fr(6) * 2, o.m(2) + 0.25, half(half(9)) * 4);"
+     "  try { out.push(bad({}) + 1); } catch (e) { out.push(e instanceof TypeError); }"
+     "}"
+     "print(out.join(' ') + ' ' + log.join(','));",
+     "2.5 -Infinity NaN 6 ab1 8 -1.5 8 5.25 9 true 2.5 -Infinity NaN 6 ab1 8 -1.5 8 5.25 9 true "
+     "2.5 -Infinity NaN 6 ab1 8 -1.5 8 5.25 9 true v4,1,2,v4,1,2,v4,1,2\n"},
+};
+
 // Tests against null compiled to one jump on the operand: every kind of value (objects whose
 // conversions throw, -0, NaN, strings, symbols, BigInts, holes), null on either side, under !,
 // in loop tests and beside operands with effects.
@@ -879,6 +920,7 @@ TEST(CompileTiers, BuiltinsReadingArgumentViewsAgreeUnderCollectionAtEveryAlloca
 }
 
 TEST(CompileTiers, FunctionsMadeInLoopsAgreeInEveryTier) { tier_cases::check_all(FUNCTION_CASES, true); }
+TEST(CompileTiers, OneReturnBodiesAnswerArithmeticInEveryTier) { tier_cases::check_all(RETURN_NUMBER_CASES, true); }
 
 TEST(CompileTiers, ScriptsPrintTheSameInBothTiers) {
     for (const TierCase& c : TIER_CASES) {
