@@ -138,7 +138,8 @@ TEST(CascadeVar, DeepChainOfMaps) {
         parent = e;
     }
     double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_LT(ms, 10000);
+    // Under collection at every allocation the time is the collector's, not the chain's.
+    if (!gc::stress()) EXPECT_LT(ms, 10000);
     cpage::page_free(p);
 }
 
