@@ -107,6 +107,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[54] = jit_adr_neu_objekt();
     t[55] = jit_adr_anfuegen();
     t[57] = jit_adr_feld();
+    t[40] = jit_adr_nativ();
     t[58] = jit_adr_ruf_env();
     t[59] = jit_adr_ruf_stopp();
     t[60] = val::num_class_slot();
@@ -453,6 +454,22 @@ uint64_t jh_prop_setzen(uint64_t* slot, uint64_t v) {
     Prop* p = reinterpret_cast<Prop*>(slot);
     val::prop_set_value(p, v);
     return 0;
+}
+
+JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, const uint64_t* args, uint64_t argc) {
+    jit_rahmen_fertig(realm, f);
+    const uint64_t id = val::full(val::as_obj(callee))->native_id;
+    // Function.prototype.call is the executor's: its call fills the site's slot with its target.
+    if (id == builtin::NATIVE_FUNCTION_CALL) return {0, JIT_NATIV_NEIN};
+    InterpCtx& c = *f->ctx;
+    c.depth++;
+    c.current_native = callee;
+    Result<uint64_t> r = bc_native_body(realm, *f, id, this_v, args, uint32_t(argc));
+    c.depth--;
+    if (!r.ok()) return {0, JIT_NATIV_STATUS + 2};
+    if (c.state == ST_NORMAL) return {r.value, JIT_NATIV_FERTIG};
+    f->result = f->undefined_value;
+    return {c.state == ST_THROW ? f->undefined_value : r.value, JIT_NATIV_STATUS + 1};
 }
 
 namespace {
@@ -1229,6 +1246,7 @@ uint64_t jit_adr_env() { return adr(&jh_env_setzen); }
 uint64_t jit_adr_proto() { return adr(&jh_proto); }
 uint64_t jit_adr_zahl_box() { return adr(&jh_zahl_box); }
 uint64_t jit_adr_feld() { return adr(&jh_feld); }
+uint64_t jit_adr_nativ() { return adr(&jh_nativ); }
 uint64_t jit_adr_neu() { return adr(&jh_neu); }
 uint64_t jit_adr_neu_objekt() { return adr(&jh_neu_objekt); }
 uint64_t jit_adr_ta_laenge() { return adr(&jh_ta_laenge); }

@@ -372,10 +372,27 @@ void nativ_argumente(JitUnit& u, uint32_t this_reg, uint32_t first, uint32_t arg
     x86::x_mov_r_imm(p, W32, RCX, int64_t(argc));
 }
 
+// The routine's answer RAX into register a when EDX is 1 or more; EDX 0 is the site's guard, and
+// a status (EDX JIT_NATIV_STATUS + s, the call made) leaves with s at position next.
+void nativ_antwort(JitUnit& u, uint32_t a, uint64_t next) {
+    Puf& p = u.code;
+    x86::x_test_rr(p, W32, RDX, RDX);
+    wache(u, CC_E);
+    speichere(u, a, RAX);
+    if (k(K_NATIV_RUF) == 0) return;
+    static_assert(interp::JIT_NATIV_FERTIG == 1 && interp::JIT_NATIV_STATUS == 1, "1 done, more a status");
+    x86::alu_r_imm(p, ALU_CMP, W32, RDX, 1);
+    const uint64_t fertig = jcc_feld(u, CC_E);
+    x86::x_mov_m_imm(p, W64, feld(R12, K_F_POS), int64_t(uint32_t(next)));
+    x86::rr(p, 0x89, W32, RDX, RAX);
+    x86::alu_r_imm(p, ALU_SUB, W32, RAX, int64_t(interp::JIT_NATIV_STATUS));
+    zum_status_jmp(u);
+    flicken_hier(u, fertig);
+}
+
 // RAX the callee, RCX its class (not a function): the routine's arguments and R11 the site's
-// slot, where the routine leaves its memo, then the routine; its answer (EDX 1) goes into
-// register a.
-void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t slot) {
+// slot, where the routine leaves its memo, then the routine; its answer as nativ_antwort takes it.
+void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t slot, uint64_t next) {
     Puf& p = u.code;
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
     wache(u, CC_NE);
@@ -384,16 +401,15 @@ void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uin
     const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
     x86::puf_bytes(p, ruf, 5);
     liste_an(u, u.nativ_rufe, uint32_t(pos(u) - 4));
-    x86::x_test_rr(p, W32, RDX, RDX);
-    wache(u, CC_E);
-    speichere(u, a, RAX);
+    nativ_antwort(u, a, next);
 }
 
 // RAX the callee, RSI the site's slot: a callee word equal to the slot's built-in memo, met
 // under the current collection count, calls the routine's entry for it straight away (the
 // answer as nativ_stelle's, then a jump to a field left in *ende); otherwise the code falls
 // through with RAX and RSI kept.
-void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t* ende) {
+void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t next,
+                       uint64_t* ende) {
     Puf& p = u.code;
     x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, N_MEMO));
     const uint64_t weiter = jcc_feld(u, CC_NE);
@@ -404,9 +420,7 @@ void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first
     x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RSI, N_EINGANG));
     nativ_argumente(u, this_reg, first, argc);
     x86::x_call_r(p, R11);
-    x86::x_test_rr(p, W32, RDX, RDX);
-    wache(u, CC_E);
-    speichere(u, a, RAX);
+    nativ_antwort(u, a, next);
     *ende = jmp_feld(u);
     flicken_hier(u, weiter);
     flicken_hier(u, alt);
@@ -483,16 +497,21 @@ void nativ_smi(JitUnit& u, CpBuf& nein) {
 // the unit's own. Each built-in it knows leaves its own entry in the slot's memo as its case
 // begins: that entry, called with the same words less R11, takes the level and stack checks and
 // goes to the case straight away.
-constexpr uint32_t NE_TEXT = 0, NE_FCC = 1, NE_PUSH = 2, NE_POP = 3, NE_ABS = 4, NE_SQRT = 5, NE_MINMAX = 6,
-                   NE_RUNDEN = 7, NE_ZAHL = 8;
+constexpr uint32_t NE_TEXT = 0, NE_FCC = 1, NE_PUSH = 2, NE_POP = 3, NE_ALLGEMEIN = 4, NE_ABS = 5, NE_SQRT = 6,
+                   NE_MINMAX = 7, NE_RUNDEN = 8, NE_ZAHL = 9;
 void nativ_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
     for (uint64_t i = 0; i < u.nativ_rufe.len; i++) flicken(u, u.nativ_rufe.ptr[i], anfang);
-    CpBuf nein, ja;
+    CpBuf nein, ja, allgemein;
     mem::cp_init(nein);
     mem::cp_init(ja);
+    mem::cp_init(allgemein);
     auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    // A built-in without a case of its own goes to the executor's general call of built-ins
+    // (jh_nativ) where the table has it, else to the site's guard.
+    const bool mit_allgemein = k(K_NATIV_RUF) != 0;
+    CpBuf& sonst = mit_allgemein ? allgemein : nein;
     // The memo of case `art`, R10 the callee: its entry (the address field, filled when the
     // entries are emitted), the callee and its stamp; RDX is free here. The case goes on behind.
     uint64_t eingang_feld[NE_ZAHL] = {}, fall[NE_ZAHL] = {};
@@ -543,7 +562,7 @@ void nativ_routine(JitUnit& u) {
     }
     x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH_FIRST));
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 8);
-    nach(nein, CC_A);
+    nach(sonst, CC_A);
     x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
     nativ_zahl(u, R9, 0, nein);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 7);
@@ -710,7 +729,7 @@ void nativ_routine(JitUnit& u) {
         uint64_t zu_feld = jmp_feld(u);
         flicken_hier(u, ohne_args);
         x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_ARRAY_POP));
-        nach(nein, CC_NE);
+        nach(sonst, CC_NE);
         flicken_hier(u, zu_pop);
         merken(NE_POP);
         x86::x_mov_r_imm(p, W32, RCX, 1);
@@ -721,7 +740,26 @@ void nativ_routine(JitUnit& u) {
         helfer(K_FELD);
     } else {
         flicken_hier(u, ohne_args);
-        nach(nein, 0xFF);
+        nach(sonst, 0xFF);
+    }
+    // Any other built-in: RAX the callee, RSI the argument words, RDI this, ECX their count, as
+    // jh_nativ takes them; its answer (EDX 1 done, 0 declined, more a status) is the routine's.
+    if (mit_allgemein) {
+        for (uint64_t i = 0; i < allgemein.len; i++) flicken_hier(u, allgemein.ptr[i]);
+        // Function.prototype.call is the executor's: its call fills the site's slot with its target.
+        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, O_NATIVE_R), int64_t(NATIVE_FUNCTION_CALL));
+        nach(nein, CC_E);
+        merken(NE_ALLGEMEIN);
+        x86::rr(p, 0x89, W64, RSI, R8);
+        x86::rr(p, 0x89, W64, RCX, R9);
+        x86::rr(p, 0x89, W64, RDI, RCX);
+        x86::rr(p, 0x89, W64, RAX, RDX);
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::rr(p, 0x89, W64, R12, RSI);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
+        ruf_eintrag(u, K_NATIV_RUF);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+        x86::x_ret(p);
     }
     // String.fromCharCode(n) of one small integer: its unit n modulo 2^16 (ToUint16).
     flicken_hier(u, zu_fcc);
@@ -795,7 +833,7 @@ void nativ_routine(JitUnit& u) {
         tiefe_und_stapel(u, R8, 1, 0, [&](uint32_t cc) { nach(nein, cc); });
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RDX, C_NATIVE));
         x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
-        if (art >= NE_ABS) {
+        if (art >= NE_ABS && art != NE_ALLGEMEIN) {
             x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH_FIRST));
             x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
             nativ_zahl(u, R9, 0, nein);
@@ -805,6 +843,7 @@ void nativ_routine(JitUnit& u) {
     for (uint64_t i = 0; i < nein.len; i++) flicken(u, nein.ptr[i], abgelehnt);
     mem::cp_free(nein);
     mem::cp_free(ja);
+    mem::cp_free(allgemein);
 }
 
 // After an inline call: the callee frame goes and the call's levels are given back (R8, R9 used).
@@ -1458,7 +1497,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     };
     if (memo) {
         x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
-        if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[0]);
+        if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, next, &nativ_memo_ende[0]);
         const uint64_t weiter = memo_wege(TREFFER_BIT, &memo_ende);
         // The fast path of the read of the callee from this comes here (ruf_kopf_weiter).
         uint64_t weiter_objekt = 0;
@@ -1467,13 +1506,13 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             u.kopf_feld = 0;
             lade(u, RAX, callee);
             x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
-            if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[1]);
+            if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, next, &nativ_memo_ende[1]);
             weiter_objekt = memo_wege(OBJEKT_BIT, &objekt_ende);
         }
         flicken_hier(u, weiter);
         if (weiter_objekt != 0) flicken_hier(u, weiter_objekt);
     }
-    if (nativ && memo && !nativ_vorn) nativ_memo_stelle(u, a, callt ? b : NICHT_DA, first, c, &nativ_memo_ende[0]);
+    if (nativ && memo && !nativ_vorn) nativ_memo_stelle(u, a, callt ? b : NICHT_DA, first, c, next, &nativ_memo_ende[0]);
     x86::x_test_r_imm(p, W8, RAX, 1);
     wache(u, CC_NE);
     x86::x_test_rr(p, W64, RAX, RAX);
@@ -1539,7 +1578,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         if (anderer != 0) flicken_hier(u, anderer);
     }
     if (nativ) {
-        nativ_stelle(u, a, callt ? b : NICHT_DA, first, c, slot);
+        nativ_stelle(u, a, callt ? b : NICHT_DA, first, c, slot, next);
         ende3 = jmp_feld(u);
     }
     if (ende0 != 0) flicken_hier(u, ende0);
