@@ -346,6 +346,8 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
 // stack errors too.
 
 constexpr uint32_t NICHT_DA = 0xFFFFFFFF;
+// Sites with at most this many arguments try the routine (which reads them in place).
+constexpr uint32_t NATIV_ARGS_MAX = 8;
 using builtin::NATIVE_ARRAY_POP;
 using builtin::NATIVE_ARRAY_PUSH;
 using builtin::NATIVE_CHAR_AT;
@@ -503,15 +505,19 @@ void nativ_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
     for (uint64_t i = 0; i < u.nativ_rufe.len; i++) flicken(u, u.nativ_rufe.ptr[i], anfang);
-    CpBuf nein, ja, allgemein;
+    CpBuf nein, ja, allgemein, allgemein_fall;
     mem::cp_init(nein);
     mem::cp_init(ja);
     mem::cp_init(allgemein);
+    mem::cp_init(allgemein_fall);
     auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
     // A built-in without a case of its own goes to the executor's general call of built-ins
     // (jh_nativ) where the table has it, else to the site's guard.
     const bool mit_allgemein = k(K_NATIV_RUF) != 0;
     CpBuf& sonst = mit_allgemein ? allgemein : nein;
+    // A case whose argument count it does not take, right behind its memo (RAX, RSI, RDI and ECX
+    // as the routine took them): the general call, the memo left as it is.
+    CpBuf& sonst_fall = mit_allgemein ? allgemein_fall : nein;
     // The memo of case `art`, R10 the callee: its entry (the address field, filled when the
     // entries are emitted), the callee and its stamp; RDX is free here. The case goes on behind.
     uint64_t eingang_feld[NE_ZAHL] = {}, fall[NE_ZAHL] = {};
@@ -669,7 +675,7 @@ void nativ_routine(JitUnit& u) {
     flicken_hier(u, zu_minmax);
     merken(NE_MINMAX);
     x86::alu_r_imm(p, ALU_CMP, W32, RCX, 2);
-    nach(nein, CC_NE);
+    nach(sonst_fall, CC_NE);
     x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RSI, 8));
     nativ_zahl(u, R11, 1, nein);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 8);
@@ -724,7 +730,7 @@ void nativ_routine(JitUnit& u) {
         flicken_hier(u, zu_push);
         merken(NE_PUSH);
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
-        nach(nein, CC_NE);
+        nach(sonst_fall, CC_NE);
         x86::alu_rr(p, ALU_XOR, W32, RCX, RCX);
         uint64_t zu_feld = jmp_feld(u);
         flicken_hier(u, ohne_args);
@@ -765,7 +771,7 @@ void nativ_routine(JitUnit& u) {
     flicken_hier(u, zu_fcc);
     merken(NE_FCC);
     x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
-    nach(nein, CC_NE);
+    nach(sonst_fall, CC_NE);
     x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
     x86::x_test_r_imm(p, W8, R9, 1);
     nach(nein, CC_E);
@@ -841,9 +847,11 @@ void nativ_routine(JitUnit& u) {
         flicken(u, jmp_feld(u), fall[art]);
     }
     for (uint64_t i = 0; i < nein.len; i++) flicken(u, nein.ptr[i], abgelehnt);
+    for (uint64_t i = 0; i < allgemein_fall.len; i++) flicken(u, allgemein_fall.ptr[i], fall[NE_ALLGEMEIN]);
     mem::cp_free(nein);
     mem::cp_free(ja);
     mem::cp_free(allgemein);
+    mem::cp_free(allgemein_fall);
 }
 
 // After an inline call: the callee frame goes and the call's levels are given back (R8, R9 used).
@@ -1468,7 +1476,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     uint64_t memo_ende = 0, objekt_ende = 0;
     // A built-in the slot remembers goes to its own entry of the built-in routine: tested before
     // the script callees' memos where the callee was read under a built-in's name, else after.
-    const bool nativ = !neu && !fwd && !callfn && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
+    const bool nativ = !neu && !fwd && !callfn && c <= NATIV_ARGS_MAX && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
     const bool nativ_vorn = nativ && memo && callt && liest_nativ(u, u.akt, b);
     uint64_t nativ_memo_ende[2] = {0, 0};
     // RAX the callee, RSI the slot: the memo of every entry in turn; the answered field is the
@@ -2538,7 +2546,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         speichere(u, a, RAX);
         return true;
     case bc::OP_LDK:
-        g_ldk(u, a, imm);
+        if (!g_ldk_typeof_vergleich(u, at, a, imm)) g_ldk(u, a, imm);
         stub();
         return true;
     case bc::OP_ADD:

@@ -941,6 +941,12 @@ const Fall NATIV_ALLGEMEIN[] = {
      " Array.isArray(a), String(i), Number('0x1' + (i & 7)), Object.prototype.hasOwnProperty.call(a, i & 7), a.concat(i).length,"
      " JSON.stringify([i]), Math.pow(2, i & 15), Math.hypot(3, 4), Math.atan2(i, 1) > 0); }"
      "print(r.join());"},
+    {"argument counts the built-ins' own cases do not take, up to eight arguments",
+     "var r = [], a = [], s = 'abcdef';"
+     "for (var i = 0; i < 40; i++) { r.push(a.push(i, -i), a.push(), a.push(1, 2, 3, 4, 5, 6, 7), Math.max(i, 3, 7), Math.min(), Math.max(i),"
+     " String.fromCharCode(65, 66 + (i & 3), 67), String.fromCharCode(), a.splice(1, 2, 'x', 'y', 'z').length, s.charCodeAt(), s.charAt(),"
+     " Math.floor(i / 3, 9, 9), s.substring(1, 4, 5, 6, 7, 8, 9, 10)); a.length = i & 7; }"
+     "print(r.join(), a.join());"},
     {"built-ins calling script back, apply, generators and promises",
      "function sq(x) { return x * x; } function add(x, y) { return x + y; } function* g() { var k = 0; while (true) yield k++; }"
      "var it = g(), r = [], seen = [];"
