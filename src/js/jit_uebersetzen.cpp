@@ -578,7 +578,7 @@ void nativ_routine(JitUnit& u) {
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 0);
     uint64_t zu_abs = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 4);
-    nach(nein, CC_A);
+    nach(sonst, CC_A);  // pow
     merken(NE_RUNDEN);
     // floor, ceil, trunc, round: a small integer, and a double of magnitude 2^52 and more (or an
     // infinity), is integral already and answers itself.
