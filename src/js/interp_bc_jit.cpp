@@ -466,7 +466,7 @@ JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, co
     c.current_native = callee;
     Result<uint64_t> r = bc_native_body(realm, *f, id, this_v, args, uint32_t(argc));
     c.depth--;
-    if (!r.ok()) return {0, JIT_NATIV_STATUS + 2};
+    if (!r.ok()) return {f->undefined_value, JIT_NATIV_STATUS + 2};
     if (c.state == ST_NORMAL) return {r.value, JIT_NATIV_FERTIG};
     f->result = f->undefined_value;
     return {c.state == ST_THROW ? f->undefined_value : r.value, JIT_NATIV_STATUS + 1};

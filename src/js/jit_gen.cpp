@@ -1794,7 +1794,8 @@ bool g_typeof_vergleich(JitUnit& u, uint64_t at, uint32_t a, uint32_t b) {
 // `ldk c` at `at`, then typeof b into a and an equality of a and c, the constant on the left as
 // in "lit" === typeof b: the three as g_typeof_vergleich runs them. The load's guards take its
 // slow path, which comes back to the typeof here; the typeof's go on at its own instruction,
-// whose code runs it (and its slow path) as if the load had fallen through. False (nothing emitted) when the instructions are not that pair.
+// whose code runs it (and its slow path) as if the load had fallen through. False (nothing
+// emitted) when the instructions are not that pair.
 bool g_ldk_typeof_vergleich(JitUnit& u, uint64_t at, uint32_t c, uint32_t ki) {
     const uint64_t t = at + 2, v = at + 4;
     if (v + 2 > u.end || v + 1 >= u.bc_worte_len || u.wachen.len != 0) return false;
