@@ -550,16 +550,16 @@ uint64_t jh_zahl_box(Realm* realm, uint64_t bits);
 // answer, or 0 (nothing done) for any other case, which the executor's call then takes.
 uint64_t jh_feld(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t op);
 // A built-in's call from generated code, which took the depth and stack checks: the value (RAX)
-// and the code (RDX) JIT_NATIV_FERTIG, JIT_NATIV_NEIN (nothing done: the executor's call), or
-// JIT_NATIV_STATUS + s, the status s the caller leaves with (1 stopped or threw, the frame's
-// result undefined; 2 failure).
+// and the code (RDX) JIT_NATIV_FERTIG, or JIT_NATIV_NEIN, which sends the site to its slow path
+// (jh_ruf): the call is then either not made (Function.prototype.call, whose executor's call
+// fills the site's slot) or made and ended with a status (a throw, a stop or a failure, the
+// frame's result undefined), which jh_ruf answers without calling again.
 struct JitNativ {
     uint64_t wert;
     uint64_t code;
 };
 constexpr uint64_t JIT_NATIV_NEIN = 0;
 constexpr uint64_t JIT_NATIV_FERTIG = 1;
-constexpr uint64_t JIT_NATIV_STATUS = 1;
 JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, const uint64_t* args, uint64_t argc);
 // new, shaped as jh_ruf: rec (or null) is the call-site slot refilled after a construction that
 // went on normally.

@@ -23,6 +23,9 @@ namespace {
 
 uint32_t g_an = 1;
 uint32_t g_zaehlen = 0;
+// The status a built-in's call through jh_nativ ended with (1 stopped or threw, 2 failure), which
+// the call's slow path (jh_ruf, the next helper generated code calls) answers in place of a call.
+uint64_t g_nativ_status = 0;
 uint64_t g_kalt_zahl[256];
 uint64_t g_zaehler[JIT_ZAEHLER_ANZAHL];
 inline void zaehle(uint32_t i) {
@@ -466,10 +469,10 @@ JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, co
     c.current_native = callee;
     Result<uint64_t> r = bc_native_body(realm, *f, id, this_v, args, uint32_t(argc));
     c.depth--;
-    if (!r.ok()) return {f->undefined_value, JIT_NATIV_STATUS + 2};
-    if (c.state == ST_NORMAL) return {r.value, JIT_NATIV_FERTIG};
+    if (r.ok() && c.state == ST_NORMAL) return {r.value, JIT_NATIV_FERTIG};
+    g_nativ_status = r.ok() ? 1 : 2;
     f->result = f->undefined_value;
-    return {c.state == ST_THROW ? f->undefined_value : r.value, JIT_NATIV_STATUS + 1};
+    return {f->undefined_value, JIT_NATIV_NEIN};
 }
 
 namespace {
@@ -618,6 +621,14 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
 
 uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
     jit_rahmen_fertig(realm, f);
+    if (g_nativ_status != 0) [[unlikely]] {
+        // The site's built-in was called (jh_nativ) and stopped, threw or failed.
+        const uint64_t s = g_nativ_status;
+        g_nativ_status = 0;
+        f->pc = next;
+        if (s == 1) f->registers[bc::bc_a(word)] = f->undefined_value;
+        return s;
+    }
     const uint32_t b = bc::bc_b(word);
     const bool callt = bc::bc_op(word) == bc::OP_CALLT;
     uint64_t callee = f->registers[callt ? b + 1 : b];

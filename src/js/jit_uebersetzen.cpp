@@ -374,27 +374,16 @@ void nativ_argumente(JitUnit& u, uint32_t this_reg, uint32_t first, uint32_t arg
     x86::x_mov_r_imm(p, W32, RCX, int64_t(argc));
 }
 
-// The routine's answer RAX into register a when EDX is 1 or more; EDX 0 is the site's guard, and
-// a status (EDX JIT_NATIV_STATUS + s, the call made) leaves with s at position next.
-void nativ_antwort(JitUnit& u, uint32_t a, uint64_t next) {
-    Puf& p = u.code;
-    x86::x_test_rr(p, W32, RDX, RDX);
+// The routine's answer RAX into register a when EDX is 1; EDX 0 is the site's guard.
+void nativ_antwort(JitUnit& u, uint32_t a) {
+    x86::x_test_rr(u.code, W32, RDX, RDX);
     wache(u, CC_E);
     speichere(u, a, RAX);
-    if (k(K_NATIV_RUF) == 0) return;
-    static_assert(interp::JIT_NATIV_FERTIG == 1 && interp::JIT_NATIV_STATUS == 1, "1 done, more a status");
-    x86::alu_r_imm(p, ALU_CMP, W32, RDX, 1);
-    const uint64_t fertig = jcc_feld(u, CC_E);
-    x86::x_mov_m_imm(p, W64, feld(R12, K_F_POS), int64_t(uint32_t(next)));
-    x86::rr(p, 0x89, W32, RDX, RAX);
-    x86::alu_r_imm(p, ALU_SUB, W32, RAX, int64_t(interp::JIT_NATIV_STATUS));
-    zum_status_jmp(u);
-    flicken_hier(u, fertig);
 }
 
 // RAX the callee, RCX its class (not a function): the routine's arguments and R11 the site's
 // slot, where the routine leaves its memo, then the routine; its answer as nativ_antwort takes it.
-void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t slot, uint64_t next) {
+void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t slot) {
     Puf& p = u.code;
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
     wache(u, CC_NE);
@@ -403,15 +392,14 @@ void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uin
     const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
     x86::puf_bytes(p, ruf, 5);
     liste_an(u, u.nativ_rufe, uint32_t(pos(u) - 4));
-    nativ_antwort(u, a, next);
+    nativ_antwort(u, a);
 }
 
 // RAX the callee, RSI the site's slot: a callee word equal to the slot's built-in memo, met
 // under the current collection count, calls the routine's entry for it straight away (the
 // answer as nativ_stelle's, then a jump to a field left in *ende); otherwise the code falls
 // through with RAX and RSI kept.
-void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t next,
-                       uint64_t* ende) {
+void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t* ende) {
     Puf& p = u.code;
     x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, N_MEMO));
     const uint64_t weiter = jcc_feld(u, CC_NE);
@@ -422,7 +410,7 @@ void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first
     x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RSI, N_EINGANG));
     nativ_argumente(u, this_reg, first, argc);
     x86::x_call_r(p, R11);
-    nativ_antwort(u, a, next);
+    nativ_antwort(u, a);
     *ende = jmp_feld(u);
     flicken_hier(u, weiter);
     flicken_hier(u, alt);
@@ -749,7 +737,7 @@ void nativ_routine(JitUnit& u) {
         nach(sonst, 0xFF);
     }
     // Any other built-in: RAX the callee, RSI the argument words, RDI this, ECX their count, as
-    // jh_nativ takes them; its answer (EDX 1 done, 0 declined, more a status) is the routine's.
+    // jh_nativ takes them; its answer is the routine's.
     if (mit_allgemein) {
         for (uint64_t i = 0; i < allgemein.len; i++) flicken_hier(u, allgemein.ptr[i]);
         // Function.prototype.call is the executor's: its call fills the site's slot with its target.
@@ -1505,7 +1493,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     };
     if (memo) {
         x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
-        if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, next, &nativ_memo_ende[0]);
+        if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[0]);
         const uint64_t weiter = memo_wege(TREFFER_BIT, &memo_ende);
         // The fast path of the read of the callee from this comes here (ruf_kopf_weiter).
         uint64_t weiter_objekt = 0;
@@ -1514,13 +1502,13 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             u.kopf_feld = 0;
             lade(u, RAX, callee);
             x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
-            if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, next, &nativ_memo_ende[1]);
+            if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[1]);
             weiter_objekt = memo_wege(OBJEKT_BIT, &objekt_ende);
         }
         flicken_hier(u, weiter);
         if (weiter_objekt != 0) flicken_hier(u, weiter_objekt);
     }
-    if (nativ && memo && !nativ_vorn) nativ_memo_stelle(u, a, callt ? b : NICHT_DA, first, c, next, &nativ_memo_ende[0]);
+    if (nativ && memo && !nativ_vorn) nativ_memo_stelle(u, a, callt ? b : NICHT_DA, first, c, &nativ_memo_ende[0]);
     x86::x_test_r_imm(p, W8, RAX, 1);
     wache(u, CC_NE);
     x86::x_test_rr(p, W64, RAX, RAX);
@@ -1586,7 +1574,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         if (anderer != 0) flicken_hier(u, anderer);
     }
     if (nativ) {
-        nativ_stelle(u, a, callt ? b : NICHT_DA, first, c, slot, next);
+        nativ_stelle(u, a, callt ? b : NICHT_DA, first, c, slot);
         ende3 = jmp_feld(u);
     }
     if (ende0 != 0) flicken_hier(u, ende0);
