@@ -1464,7 +1464,10 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     uint64_t memo_ende = 0, objekt_ende = 0;
     // A built-in the slot remembers goes to its own entry of the built-in routine: tested before
     // the script callees' memos where the callee was read under a built-in's name, else after.
-    const bool nativ = !neu && !fwd && !callfn && c <= NATIV_ARGS_MAX && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
+    // A site reading its callee as "call" with more than two arguments is f.call(t, ...), never a
+    // routine's built-in.
+    const bool nativ = !neu && !fwd && !callfn && c <= NATIV_ARGS_MAX && (c <= 2 || !mit_call) &&
+                       !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
     const bool nativ_vorn = nativ && memo && callt && liest_nativ(u, u.akt, b);
     uint64_t nativ_memo_ende[2] = {0, 0};
     // RAX the callee, RSI the slot: the memo of every entry in turn; the answered field is the
