@@ -153,6 +153,9 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
 // for those that only read their arguments), without the attempts at a compiled callee. 1 done
 // (*out the handler's answer), 0 at the depth limit (nothing has happened then).
 int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t n, BcRes* out);
+// The built-in `id` called with this_v and the n argument words at args (which outlive the call),
+// its level taken and the running built-in recorded by the caller: the handler's answer.
+Result<uint64_t> bc_native_body(Realm* realm, BcFrame& f, uint64_t id, uint64_t this_v, const uint64_t* args, uint32_t n);
 // The part of bc_call_native that needs no argument list, no call level and no script: the Math
 // functions whose answer math_on_words gives, charCodeAt of a small integer on a string and push
 // of one value and pop on a plain dense array (jh_feld), the answer in register a of the call instruction `word` (callee a built-in). 1 done, 0 nothing
@@ -547,6 +550,18 @@ uint64_t jh_zahl_box(Realm* realm, uint64_t bits);
 // Array.prototype.push of one value (op 0) and pop (op 1) on a plain dense array: the built-in's
 // answer, or 0 (nothing done) for any other case, which the executor's call then takes.
 uint64_t jh_feld(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t op);
+// A built-in's call from generated code, which took the depth and stack checks: the value (RAX)
+// and the code (RDX) JIT_NATIV_FERTIG, or JIT_NATIV_NEIN, which sends the site to its slow path
+// (jh_ruf): the call is then either not made (Function.prototype.call, whose executor's call
+// fills the site's slot) or made and ended with a status (a throw, a stop or a failure, the
+// frame's result undefined), which jh_ruf answers without calling again.
+struct JitNativ {
+    uint64_t wert;
+    uint64_t code;
+};
+constexpr uint64_t JIT_NATIV_NEIN = 0;
+constexpr uint64_t JIT_NATIV_FERTIG = 1;
+JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, const uint64_t* args, uint64_t argc);
 // new, shaped as jh_ruf: rec (or null) is the call-site slot refilled after a construction that
 // went on normally.
 uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec);
@@ -626,6 +641,7 @@ uint64_t jit_adr_env();
 uint64_t jit_adr_proto();
 uint64_t jit_adr_zahl_box();
 uint64_t jit_adr_feld();
+uint64_t jit_adr_nativ();
 uint64_t jit_adr_neu();
 uint64_t jit_adr_neu_objekt();
 uint64_t jit_adr_ta_laenge();

@@ -276,28 +276,30 @@ int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b
         *out = store(f, unit_string(realm, uint32_t(uint64_t(val::smi_int(args[0]))) & 0xFFFF), a);
         return 1;
     }
-    Result<uint64_t> r{STATUS_OK, f.undefined_value};
-    const NativeHook* h = c.native_hook;
-    if (gen_direct(realm, id, this_v, args, n, f.undefined_value, &r)) {
-    } else if (n == 0) {
-        r = h->code(realm, id, this_v, nullptr, 0, h);
-    } else if (native_reads_args_only(id)) {
-        // A view on the registers, which outlive the call, in place of a fresh vector.
-        gc::GcVec view{&R[fr + 1], n, n, 0, gc::VEC_REFS, 0};
-        r = h->code(realm, id, this_v, &view, 0, h);
-    } else {
-        Result<Args*> list = args_of(realm, args, n);
-        if (!list.ok()) {
-            c.depth--;
-            *out = {list.status, 0};
-            return 1;
-        }
-        r = h->code(realm, id, this_v, list.value, 0, h);
-    }
+    Result<uint64_t> r = bc_native_body(realm, f, id, this_v, args, n);
     c.depth--;
-    if (!r.ok() || c.state == ST_THROW) r.value = f.undefined_value;
+    if (!r.ok()) {
+        *out = {r.status, 0};
+        return 1;
+    }
+    if (c.state == ST_THROW) r.value = f.undefined_value;
     *out = store(f, r, a);
     return 1;
+}
+
+Result<uint64_t> bc_native_body(Realm* realm, BcFrame& f, uint64_t id, uint64_t this_v, const uint64_t* args, uint32_t n) {
+    Result<uint64_t> r{STATUS_OK, f.undefined_value};
+    const NativeHook* h = f.ctx->native_hook;
+    if (gen_direct(realm, id, this_v, args, n, f.undefined_value, &r)) return r;
+    if (n == 0) return h->code(realm, id, this_v, nullptr, 0, h);
+    if (native_reads_args_only(id)) {
+        // A view on the argument words, which outlive the call, in place of a fresh vector.
+        gc::GcVec view{const_cast<uint64_t*>(args), n, n, 0, gc::VEC_REFS, 0};
+        return h->code(realm, id, this_v, &view, 0, h);
+    }
+    Result<Args*> list = args_of(realm, args, n);
+    if (!list.ok()) return {list.status, 0};
+    return h->code(realm, id, this_v, list.value, 0, h);
 }
 
 static_assert(NATIVE_GEN_NEXT == gen::NID_GEN_NEXT && NATIVE_THEN == gen::NID_THEN,

@@ -23,6 +23,9 @@ namespace {
 
 uint32_t g_an = 1;
 uint32_t g_zaehlen = 0;
+// The status a built-in's call through jh_nativ ended with (1 stopped or threw, 2 failure), which
+// the call's slow path (jh_ruf, the next helper generated code calls) answers in place of a call.
+uint64_t g_nativ_status = 0;
 uint64_t g_kalt_zahl[256];
 uint64_t g_zaehler[JIT_ZAEHLER_ANZAHL];
 inline void zaehle(uint32_t i) {
@@ -118,6 +121,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[54] = jit_adr_neu_objekt();
     t[55] = jit_adr_anfuegen();
     t[57] = jit_adr_feld();
+    t[40] = jit_adr_nativ();
     t[58] = jit_adr_ruf_env();
     t[59] = jit_adr_ruf_stopp();
     t[60] = val::num_class_slot();
@@ -468,6 +472,22 @@ uint64_t jh_prop_setzen(uint64_t* slot, uint64_t v) {
     return 0;
 }
 
+JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, const uint64_t* args, uint64_t argc) {
+    jit_rahmen_fertig(realm, f);
+    const uint64_t id = val::full(val::as_obj(callee))->native_id;
+    // Function.prototype.call is the executor's: its call fills the site's slot with its target.
+    if (id == builtin::NATIVE_FUNCTION_CALL) return {0, JIT_NATIV_NEIN};
+    InterpCtx& c = *f->ctx;
+    c.depth++;
+    c.current_native = callee;
+    Result<uint64_t> r = bc_native_body(realm, *f, id, this_v, args, uint32_t(argc));
+    c.depth--;
+    if (r.ok() && c.state == ST_NORMAL) return {r.value, JIT_NATIV_FERTIG};
+    g_nativ_status = r.ok() ? 1 : 2;
+    f->result = f->undefined_value;
+    return {f->undefined_value, JIT_NATIV_NEIN};
+}
+
 namespace {
 
 // Built-ins whose common cases the call path answers from the words themselves (the family
@@ -614,6 +634,14 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
 
 uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
     jit_rahmen_fertig(realm, f);
+    if (g_nativ_status != 0) [[unlikely]] {
+        // The site's built-in was called (jh_nativ) and stopped, threw or failed.
+        const uint64_t s = g_nativ_status;
+        g_nativ_status = 0;
+        f->pc = next;
+        if (s == 1) f->registers[bc::bc_a(word)] = f->undefined_value;
+        return s;
+    }
     const uint32_t b = bc::bc_b(word);
     const bool callt = bc::bc_op(word) == bc::OP_CALLT;
     uint64_t callee = f->registers[callt ? b + 1 : b];
@@ -1271,6 +1299,7 @@ uint64_t jit_adr_env() { return adr(&jh_env_setzen); }
 uint64_t jit_adr_proto() { return adr(&jh_proto); }
 uint64_t jit_adr_zahl_box() { return adr(&jh_zahl_box); }
 uint64_t jit_adr_feld() { return adr(&jh_feld); }
+uint64_t jit_adr_nativ() { return adr(&jh_nativ); }
 uint64_t jit_adr_neu() { return adr(&jh_neu); }
 uint64_t jit_adr_neu_objekt() { return adr(&jh_neu_objekt); }
 uint64_t jit_adr_ta_laenge() { return adr(&jh_ta_laenge); }

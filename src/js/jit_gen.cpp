@@ -1722,23 +1722,13 @@ void g_typeof(JitUnit& u, uint32_t a, uint32_t b) {
     typeof_text_speichern(u, a);
 }
 
-// typeof b into a at `at`, then `ldk c` and an equality (==, !=, === or !==) of a and c: when c's
-// constant is a string, both are strings and the compare is one of the text's index, known at
-// translation (a constant no typeof text spells is unequal to every answer). The three run
-// here, then the code goes on behind the compare; the guards are the typeof's, whose slow path
-// goes on at the ldk. False when the instructions are not that pair.
-bool g_typeof_vergleich(JitUnit& u, uint64_t at, uint32_t a, uint32_t b) {
-    const uint64_t j = at + 2, v = at + 4;
-    if (v + 2 > u.end || v + 1 >= u.bc_worte_len) return false;
-    const uint32_t wk = u.bc_worte[j], wv = u.bc_worte[v], imm = u.bc_worte[v + 1];
-    const uint32_t c = (wk >> 8) & 255, d = (wv >> 8) & 255, l = (wv >> 16) & 255, r = wv >> 24;
-    if ((wk & 255) != bc::OP_LDK || c == a || (wv & 255) != bc::OP_BIN || imm < 15 || imm > 18) return false;
-    if (!((l == a && r == c) || (l == c && r == a))) return false;
+// The index of the typeof text that constant ki spells, -1 for a string no typeof answers, -2
+// when the constant is not a string.
+static int32_t typeof_text_von(const JitUnit& u, uint32_t ki) {
     const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
-    const uint32_t ki = u.bc_worte[j + 1];
-    if (kv == nullptr || ki >= gc::vec_len(kv)) return false;
+    if (kv == nullptr || ki >= gc::vec_len(kv)) return -2;
     const uint64_t kw = gc::vec_get(kv, ki);
-    if (!val::tag_is(kw, val::TAG_STRING)) return false;
+    if (!val::tag_is(kw, val::TAG_STRING)) return -2;
     const auto* ks = reinterpret_cast<const val::JsStr*>(kw);
     static const char* const TEXTE[val::STR_TEXT_COUNT] = {"undefined", "null",   "true",   "false",  "object",  "boolean",
                                                            "number",    "bigint", "string", "symbol", "function"};
@@ -1753,21 +1743,90 @@ bool g_typeof_vergleich(JitUnit& u, uint64_t at, uint32_t a, uint32_t b) {
         while (i < n && e[i] == val::Unit(uint8_t(TEXTE[t][i]))) i++;
         if (i == n) text = int32_t(t);
     }
-    const bool gleich = imm == 15 || imm == 17;
+    return text;
+}
+
+// The compare's boolean into register d: the text index in EDI against `text` (-1: unequal to
+// every answer).
+static void typeof_vergleich_speichern(JitUnit& u, uint32_t d, int32_t text, bool gleich) {
+    if (text < 0) {
+        speichere(u, d, gleich ? R15 : R14);
+        return;
+    }
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RDI, text);
+    mov_rr(u, RAX, gleich ? R15 : R14);
+    x86::x_cmov_rr(u.code, CC_E, W64, RAX, gleich ? R14 : R15);
+    speichere(u, d, RAX);
+}
+
+// The equality (==, !=, === or !==) at v of registers a and c, either side: its destination and
+// whether it asks for equality; false when the instruction at v is not that.
+static bool typeof_gleichheit(const JitUnit& u, uint64_t v, uint32_t a, uint32_t c, uint32_t* d, bool* gleich) {
+    if (v + 2 > u.end || v + 1 >= u.bc_worte_len) return false;
+    const uint32_t wv = u.bc_worte[v], imm = u.bc_worte[v + 1];
+    const uint32_t l = (wv >> 16) & 255, r = wv >> 24;
+    if ((wv & 255) != bc::OP_BIN || imm < 15 || imm > 18) return false;
+    if (!((l == a && r == c) || (l == c && r == a))) return false;
+    *d = (wv >> 8) & 255;
+    *gleich = imm == 15 || imm == 17;
+    return true;
+}
+
+// typeof b into a at `at`, then `ldk c` and an equality (==, !=, === or !==) of a and c: when c's
+// constant is a string, both are strings and the compare is one of the text's index, known at
+// translation (a constant no typeof text spells is unequal to every answer). The three run
+// here, then the code goes on behind the compare; the guards are the typeof's, whose slow path
+// goes on at the ldk. False when the instructions are not that pair.
+bool g_typeof_vergleich(JitUnit& u, uint64_t at, uint32_t a, uint32_t b) {
+    const uint64_t j = at + 2, v = at + 4;
+    if (v + 2 > u.end || v + 1 >= u.bc_worte_len) return false;
+    const uint32_t wk = u.bc_worte[j];
+    const uint32_t c = (wk >> 8) & 255;
+    uint32_t d = 0;
+    bool gleich = false;
+    if ((wk & 255) != bc::OP_LDK || c == a || !typeof_gleichheit(u, v, a, c, &d, &gleich)) return false;
+    const uint32_t ki = u.bc_worte[j + 1];
+    const int32_t text = typeof_text_von(u, ki);
+    if (text == -2) return false;
     typeof_index(u, b);
     // EDX survives the text's load only in RDI.
     mov_rr(u, RDI, RDX);
     typeof_text_speichern(u, a);
     g_ldk(u, c, ki);
-    if (text < 0) {
-        speichere(u, d, gleich ? R15 : R14);
-    } else {
-        x86::alu_r_imm(u.code, ALU_CMP, W32, RDI, text);
-        mov_rr(u, RAX, gleich ? R15 : R14);
-        x86::x_cmov_rr(u.code, CC_E, W64, RAX, gleich ? R14 : R15);
-        speichere(u, d, RAX);
-    }
+    typeof_vergleich_speichern(u, d, text, gleich);
     sprung_bc(u, 0, v + 2, true);
+    return true;
+}
+
+// `ldk c` at `at`, then typeof b into a and an equality of a and c, the constant on the left as
+// in "lit" === typeof b: the three as g_typeof_vergleich runs them. The load's guards take its
+// slow path, which comes back to the typeof here; the typeof's go on at its own instruction,
+// whose code runs it (and its slow path) as if the load had fallen through. False (nothing
+// emitted) when the instructions are not that pair.
+bool g_ldk_typeof_vergleich(JitUnit& u, uint64_t at, uint32_t c, uint32_t ki) {
+    const uint64_t t = at + 2, v = at + 4;
+    if (v + 2 > u.end || v + 1 >= u.bc_worte_len || u.wachen.len != 0) return false;
+    const uint32_t wt = u.bc_worte[t];
+    const uint32_t a = (wt >> 8) & 255, b = (wt >> 16) & 255;
+    uint32_t d = 0;
+    bool gleich = false;
+    if ((wt & 255) != bc::OP_UN || u.bc_worte[t + 1] != bc::UN_TYPEOF || a == c ||
+        !typeof_gleichheit(u, v, a, c, &d, &gleich))
+        return false;
+    const int32_t text = typeof_text_von(u, ki);
+    if (text == -2) return false;
+    g_ldk(u, c, ki);
+    // The load's own guards: its slow path, back here.
+    langsam(u, u.bc_worte[at], ki, t);
+    typeof_index(u, b);
+    mov_rr(u, RDI, RDX);
+    typeof_text_speichern(u, a);
+    typeof_vergleich_speichern(u, d, text, gleich);
+    sprung_bc(u, 0, v + 2, true);
+    // The guards: to the typeof's own code.
+    for (uint64_t i = 0; i < u.wachen.len; i++) flicken_hier(u, u.wachen.ptr[i]);
+    u.wachen.len = 0;
+    sprung_bc(u, 0, t, true);
     return true;
 }
 

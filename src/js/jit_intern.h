@@ -148,6 +148,7 @@ void g_plus(JitUnit& u, uint32_t a, uint32_t b);
 void g_bitnot(JitUnit& u, uint32_t a, uint32_t b);
 void g_typeof(JitUnit& u, uint32_t a, uint32_t b);
 bool g_typeof_vergleich(JitUnit& u, uint64_t at, uint32_t a, uint32_t b);
+bool g_ldk_typeof_vergleich(JitUnit& u, uint64_t at, uint32_t c, uint32_t ki);
 void g_resv(JitUnit& u, uint32_t a, uint32_t b);
 void g_ldk(JitUnit& u, uint32_t a, uint32_t i);
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);

@@ -346,6 +346,8 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
 // stack errors too.
 
 constexpr uint32_t NICHT_DA = 0xFFFFFFFF;
+// Sites with at most this many arguments try the routine (which reads them in place).
+constexpr uint32_t NATIV_ARGS_MAX = 8;
 using builtin::NATIVE_ARRAY_POP;
 using builtin::NATIVE_ARRAY_PUSH;
 using builtin::NATIVE_CHAR_AT;
@@ -372,9 +374,15 @@ void nativ_argumente(JitUnit& u, uint32_t this_reg, uint32_t first, uint32_t arg
     x86::x_mov_r_imm(p, W32, RCX, int64_t(argc));
 }
 
+// The routine's answer RAX into register a when EDX is 1; EDX 0 is the site's guard.
+void nativ_antwort(JitUnit& u, uint32_t a) {
+    x86::x_test_rr(u.code, W32, RDX, RDX);
+    wache(u, CC_E);
+    speichere(u, a, RAX);
+}
+
 // RAX the callee, RCX its class (not a function): the routine's arguments and R11 the site's
-// slot, where the routine leaves its memo, then the routine; its answer (EDX 1) goes into
-// register a.
+// slot, where the routine leaves its memo, then the routine; its answer as nativ_antwort takes it.
 void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t slot) {
     Puf& p = u.code;
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_NATIVE));
@@ -384,9 +392,7 @@ void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uin
     const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
     x86::puf_bytes(p, ruf, 5);
     liste_an(u, u.nativ_rufe, uint32_t(pos(u) - 4));
-    x86::x_test_rr(p, W32, RDX, RDX);
-    wache(u, CC_E);
-    speichere(u, a, RAX);
+    nativ_antwort(u, a);
 }
 
 // RAX the callee, RSI the site's slot: a callee word equal to the slot's built-in memo, met
@@ -404,9 +410,7 @@ void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first
     x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RSI, N_EINGANG));
     nativ_argumente(u, this_reg, first, argc);
     x86::x_call_r(p, R11);
-    x86::x_test_rr(p, W32, RDX, RDX);
-    wache(u, CC_E);
-    speichere(u, a, RAX);
+    nativ_antwort(u, a);
     *ende = jmp_feld(u);
     flicken_hier(u, weiter);
     flicken_hier(u, alt);
@@ -483,16 +487,25 @@ void nativ_smi(JitUnit& u, CpBuf& nein) {
 // the unit's own. Each built-in it knows leaves its own entry in the slot's memo as its case
 // begins: that entry, called with the same words less R11, takes the level and stack checks and
 // goes to the case straight away.
-constexpr uint32_t NE_TEXT = 0, NE_FCC = 1, NE_PUSH = 2, NE_POP = 3, NE_ABS = 4, NE_SQRT = 5, NE_MINMAX = 6,
-                   NE_RUNDEN = 7, NE_ZAHL = 8;
+constexpr uint32_t NE_TEXT = 0, NE_FCC = 1, NE_PUSH = 2, NE_POP = 3, NE_ALLGEMEIN = 4, NE_ABS = 5, NE_SQRT = 6,
+                   NE_MINMAX = 7, NE_RUNDEN = 8, NE_ZAHL = 9;
 void nativ_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
     for (uint64_t i = 0; i < u.nativ_rufe.len; i++) flicken(u, u.nativ_rufe.ptr[i], anfang);
-    CpBuf nein, ja;
+    CpBuf nein, ja, allgemein, allgemein_fall;
     mem::cp_init(nein);
     mem::cp_init(ja);
+    mem::cp_init(allgemein);
+    mem::cp_init(allgemein_fall);
     auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    // A built-in without a case of its own goes to the executor's general call of built-ins
+    // (jh_nativ) where the table has it, else to the site's guard.
+    const bool mit_allgemein = k(K_NATIV_RUF) != 0;
+    CpBuf& sonst = mit_allgemein ? allgemein : nein;
+    // A case whose argument count it does not take, right behind its memo (RAX, RSI, RDI and ECX
+    // as the routine took them): the general call, the memo left as it is.
+    CpBuf& sonst_fall = mit_allgemein ? allgemein_fall : nein;
     // The memo of case `art`, R10 the callee: its entry (the address field, filled when the
     // entries are emitted), the callee and its stamp; RDX is free here. The case goes on behind.
     uint64_t eingang_feld[NE_ZAHL] = {}, fall[NE_ZAHL] = {};
@@ -543,7 +556,7 @@ void nativ_routine(JitUnit& u) {
     }
     x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH_FIRST));
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 8);
-    nach(nein, CC_A);
+    nach(sonst, CC_A);
     x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
     nativ_zahl(u, R9, 0, nein);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 7);
@@ -553,7 +566,7 @@ void nativ_routine(JitUnit& u) {
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 0);
     uint64_t zu_abs = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 4);
-    nach(nein, CC_A);
+    nach(sonst, CC_A);  // pow
     merken(NE_RUNDEN);
     // floor, ceil, trunc, round: a small integer, and a double of magnitude 2^52 and more (or an
     // infinity), is integral already and answers itself.
@@ -650,7 +663,7 @@ void nativ_routine(JitUnit& u) {
     flicken_hier(u, zu_minmax);
     merken(NE_MINMAX);
     x86::alu_r_imm(p, ALU_CMP, W32, RCX, 2);
-    nach(nein, CC_NE);
+    nach(sonst_fall, CC_NE);
     x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RSI, 8));
     nativ_zahl(u, R11, 1, nein);
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 8);
@@ -705,12 +718,12 @@ void nativ_routine(JitUnit& u) {
         flicken_hier(u, zu_push);
         merken(NE_PUSH);
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
-        nach(nein, CC_NE);
+        nach(sonst_fall, CC_NE);
         x86::alu_rr(p, ALU_XOR, W32, RCX, RCX);
         uint64_t zu_feld = jmp_feld(u);
         flicken_hier(u, ohne_args);
         x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_ARRAY_POP));
-        nach(nein, CC_NE);
+        nach(sonst, CC_NE);
         flicken_hier(u, zu_pop);
         merken(NE_POP);
         x86::x_mov_r_imm(p, W32, RCX, 1);
@@ -721,13 +734,32 @@ void nativ_routine(JitUnit& u) {
         helfer(K_FELD);
     } else {
         flicken_hier(u, ohne_args);
-        nach(nein, 0xFF);
+        nach(sonst, 0xFF);
+    }
+    // Any other built-in: RAX the callee, RSI the argument words, RDI this, ECX their count, as
+    // jh_nativ takes them; its answer is the routine's.
+    if (mit_allgemein) {
+        for (uint64_t i = 0; i < allgemein.len; i++) flicken_hier(u, allgemein.ptr[i]);
+        // Function.prototype.call is the executor's: its call fills the site's slot with its target.
+        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, O_NATIVE_R), int64_t(NATIVE_FUNCTION_CALL));
+        nach(nein, CC_E);
+        merken(NE_ALLGEMEIN);
+        x86::rr(p, 0x89, W64, RSI, R8);
+        x86::rr(p, 0x89, W64, RCX, R9);
+        x86::rr(p, 0x89, W64, RDI, RCX);
+        x86::rr(p, 0x89, W64, RAX, RDX);
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::rr(p, 0x89, W64, R12, RSI);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
+        ruf_eintrag(u, K_NATIV_RUF);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+        x86::x_ret(p);
     }
     // String.fromCharCode(n) of one small integer: its unit n modulo 2^16 (ToUint16).
     flicken_hier(u, zu_fcc);
     merken(NE_FCC);
     x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
-    nach(nein, CC_NE);
+    nach(sonst_fall, CC_NE);
     x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
     x86::x_test_r_imm(p, W8, R9, 1);
     nach(nein, CC_E);
@@ -795,7 +827,7 @@ void nativ_routine(JitUnit& u) {
         tiefe_und_stapel(u, R8, 1, 0, [&](uint32_t cc) { nach(nein, cc); });
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RDX, C_NATIVE));
         x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
-        if (art >= NE_ABS) {
+        if (art >= NE_ABS && art != NE_ALLGEMEIN) {
             x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH_FIRST));
             x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
             nativ_zahl(u, R9, 0, nein);
@@ -803,8 +835,11 @@ void nativ_routine(JitUnit& u) {
         flicken(u, jmp_feld(u), fall[art]);
     }
     for (uint64_t i = 0; i < nein.len; i++) flicken(u, nein.ptr[i], abgelehnt);
+    for (uint64_t i = 0; i < allgemein_fall.len; i++) flicken(u, allgemein_fall.ptr[i], fall[NE_ALLGEMEIN]);
     mem::cp_free(nein);
     mem::cp_free(ja);
+    mem::cp_free(allgemein);
+    mem::cp_free(allgemein_fall);
 }
 
 // After an inline call: the callee frame goes and the call's levels are given back (R8, R9 used).
@@ -1429,7 +1464,10 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     uint64_t memo_ende = 0, objekt_ende = 0;
     // A built-in the slot remembers goes to its own entry of the built-in routine: tested before
     // the script callees' memos where the callee was read under a built-in's name, else after.
-    const bool nativ = !neu && !fwd && !callfn && c <= 2 && !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
+    // A site reading its callee as "call" with more than two arguments is f.call(t, ...), never a
+    // routine's built-in.
+    const bool nativ = !neu && !fwd && !callfn && c <= NATIV_ARGS_MAX && (c <= 2 || !mit_call) &&
+                       !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
     const bool nativ_vorn = nativ && memo && callt && liest_nativ(u, u.akt, b);
     uint64_t nativ_memo_ende[2] = {0, 0};
     // RAX the callee, RSI the slot: the memo of every entry in turn; the answered field is the
@@ -2502,7 +2540,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         speichere(u, a, RAX);
         return true;
     case bc::OP_LDK:
-        g_ldk(u, a, imm);
+        if (!g_ldk_typeof_vergleich(u, at, a, imm)) g_ldk(u, a, imm);
         stub();
         return true;
     case bc::OP_ADD:

@@ -929,6 +929,52 @@ TEST(JitSchnell, BuiltInsRememberedAtTheirSitesAgreeWithTheBytecodeTier) {
     alle(NATIV_MEMO, sizeof NATIV_MEMO / sizeof NATIV_MEMO[0]);
 }
 
+// Built-ins without a case of their own, called by the site's machine code through the
+// executor's general call of built-ins: with none, one and two arguments, calling script back,
+// throwing (caught in the loop and passing through a body to its caller), and replaced by script,
+// by another built-in and by a bound function at the same site.
+const Fall NATIV_ALLGEMEIN[] = {
+    {"built-ins of every family with up to two arguments",
+     "var s = 'abcabcXYZ', a = [3, 1, 2, 1], r = [];"
+     "for (var i = 0; i < 40; i++) { r.push(s.indexOf('c', i % 5), s.slice(1, i % 7), s.toLowerCase(), a.indexOf(i & 3), a.join(i & 1 ? '-' : ''),"
+     " Math.random() < 1, parseInt('7' + i, 8), isNaN(i), Object.keys(a).length, Number.isInteger(i / 2), 'x'.repeat(i & 3),"
+     " Array.isArray(a), String(i), Number('0x1' + (i & 7)), Object.prototype.hasOwnProperty.call(a, i & 7), a.concat(i).length,"
+     " JSON.stringify([i]), Math.pow(2, i & 15), Math.hypot(3, 4), Math.atan2(i, 1) > 0); }"
+     "print(r.join());"},
+    {"argument counts the built-ins' own cases do not take, up to eight arguments",
+     "var r = [], a = [], s = 'abcdef';"
+     "for (var i = 0; i < 40; i++) { r.push(a.push(i, -i), a.push(), a.push(1, 2, 3, 4, 5, 6, 7), Math.max(i, 3, 7), Math.min(), Math.max(i),"
+     " String.fromCharCode(65, 66 + (i & 3), 67), String.fromCharCode(), a.splice(1, 2, 'x', 'y', 'z').length, s.charCodeAt(), s.charAt(),"
+     " Math.floor(i / 3, 9, 9), s.substring(1, 4, 5, 6, 7, 8, 9, 10)); a.length = i & 7; }"
+     "print(r.join(), a.join());"},
+    {"built-ins calling script back, apply, generators and promises",
+     "function sq(x) { return x * x; } function add(x, y) { return x + y; } function* g() { var k = 0; while (true) yield k++; }"
+     "var it = g(), r = [], seen = [];"
+     "for (var i = 0; i < 40; i++) { r.push([i, 1, 2].map(sq).join('/'), 'a-b'.replace('-', function () { return i; }), add.apply(null, [i, 2]),"
+     " it.next().value, [3, i, 1].sort(function (x, y) { return x - y; })[0], (0, eval)('1 + ' + (i & 3)));"
+     " Promise.resolve(i).then(function (v) { seen.push(v); }); }"
+     "Promise.resolve().then(function () { print(r.join(), seen.length); });"},
+    {"a built-in that throws: caught in the loop, and through a body to its caller",
+     "var bad = {toString: function () { throw new Error('boom'); }}, r = [];"
+     "function lc(v) { return 'abc'.localeCompare(v); } function ix(s, v) { return s.indexOf(v) + 1; }"
+     "for (var i = 0; i < 40; i++) { try { r.push(ix('abc', i % 9 === 4 ? bad : 'c')); } catch (e) { r.push('caught ' + e.message); }"
+     " try { r.push(lc(i % 7 === 3 ? Symbol('s') : 'b')); } catch (e) { r.push(e.constructor.name); }"
+     " try { r.push(JSON.parse(i % 11 === 5 ? '{' : '[' + i + ']')[0]); } catch (e) { r.push(e.constructor.name); }"
+     " try { r.push(String.prototype.trim.call(i % 13 === 6 ? null : ' t ')); } catch (e) { r.push(e.constructor.name); } }"
+     "print(r.join());"},
+    {"a built-in replaced by script, by another built-in and by a bound function at one site",
+     "var r = [], o = {m: String.prototype.indexOf}, orig = o.m; function at(i) { return o.m.length + ':' + o.m.call('hello', 'l', i & 3); }"
+     "function f(x) { return o.m(x, 1); }"
+     "for (var i = 0; i < 60; i++) { if (i === 10) o.m = function (x, y) { return 'script ' + x + y; }; if (i === 20) o.m = String.prototype.lastIndexOf;"
+     " if (i === 30) o.m = orig.bind('bound hello'); if (i === 40) o.m = Math.max; if (i === 50) o.m = orig;"
+     " r.push(f('l'), o.m('o'), at(i)); }"
+     "print(r.join());"},
+};
+
+TEST(JitSchnell, BuiltInsCalledThroughTheGeneralRouteAgreeWithTheBytecodeTier) {
+    alle(NATIV_ALLGEMEIN, sizeof NATIV_ALLGEMEIN / sizeof NATIV_ALLGEMEIN[0]);
+}
+
 // push of one value and pop: plain dense arrays take the helper, every array the built-in must
 // treat otherwise (or throw for) the executor's call. Each function runs on a plain array first
 // so the site is warm when the odd one arrives.
@@ -1008,6 +1054,9 @@ TEST(JitSchnell, BuiltInsAtTheDepthLimitAgreeWithTheBytecodeTier) {
             "function f(n, s) { try { return s.charCodeAt(n & 1) + Math.floor(n / 3) + Math.sqrt(n) + f(n + 1, s); } catch (e) { return e.name; } }"
             "function g(n) { var t = 0; for (var i = 0; i < 30; i++) t += Math.floor(i / 7) + 'ab'.charCodeAt(i & 1); return n === 0 ? t : g(n - 1); }"
             "var r = []; for (var i = 0; i < 3; i++) r.push(f(0, 'xy'), g(3)); print(r);"});
+    gleich({"built-ins of the general route at the depth limit",
+            "function d(n) { try { return 'ab'.indexOf('b') + 'xy'.slice(n & 1).length + d(n + 1); } catch (e) { return e.name; } }"
+            "var r = []; for (var i = 0; i < 3; i++) r.push(d(0)); print(r);"});
 }
 
 // Stores that add their key from machine code: constructors adding fields, a setter and a

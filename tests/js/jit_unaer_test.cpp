@@ -47,6 +47,18 @@ const Case CASES[] = {
      "print(n.join(\" \")); print(last.join(\" \")); } "
      "run(); ",
      "160 720 160 880 80 0 0 80\nfalse number false number false string false boolean false object false undefined false object false function false function true symbol false bigint false object\n"},
+    {"typeof compared with a string constant on its left: every operator and every kind of value, the constant and the text read after",
+     "function f() {} class C {} var vs = [1, 2.5, \"s\", true, null, undefined, {}, [], f, C, f.bind(null), Math.max, new Proxy(function () {}, {}), "
+     "new Proxy({}, {}), Symbol(), 3n, Object(1n), Object(Symbol())]; "
+     "function run() { var n = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0], last = []; "
+     "for (var i = 0; i < 70; i++) for (var j = 0; j < vs.length; j++) { var v = vs[j]; "
+     "  if (\"function\" === typeof v) n[0]++; if (\"object\" == typeof v) n[1]++; if (\"number\" !== typeof v) n[2]++; if (\"undefined\" != typeof v) n[3]++; "
+     "  if (\"symbol\" === typeof v) n[4]++; if (\"bigint\" == typeof v) n[5]++; if (\"boolean\" === typeof v) n[6]++; if (\"string\" == typeof v) n[7]++; "
+     "  if (\"Object\" == typeof v) n[8]++; var t = \"null\" !== typeof v; if (!t) n[9]++; "
+     "  if (i == 69) last.push(\"object\" === typeof v); } "
+     "print(n.join(\" \")); print(last.join(\" \")); } "
+     "run(); ",
+     "350 420 1120 1190 70 70 70 70 0 0\nfalse false false false true false true true false false false false false true false false true true\n"},
 };
 
 TEST(JitUnaer, UnaryOperatorsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(CASES, true); }
