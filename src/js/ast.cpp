@@ -49,6 +49,12 @@ AstStore ast_new(AstStore& s) {
 }
 
 void ast_init(AstStore& s) {
+    // The fast path of ast_node stores only kind and line: past their length the operand columns
+    // read as zero, as the heap hands blocks out and grows them, and nothing writes there.
+    for (int i = 1; i < 9; i++) {
+        CpBuf& col = *node_columns(s, i);
+        if (col.ptr != nullptr) mem::mem_zero(col.ptr, col.len * 4);
+    }
     for (int i = 0; i < 10; i++) mem::cp_clear(*node_columns(s, i));
     mem::cp_clear(s.list_pool);
     mem::cp_clear(s.pending);

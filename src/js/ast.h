@@ -28,8 +28,9 @@ struct AstStore {
     // ast_init. The parser then reports out of memory instead of a tree with missing parts.
     uint8_t full;
     // Nodes below this index can be added by the fast path of ast_node: every column holds
-    // kind.len entries and has room up to here (and it stays within NODES_MAX). 0 until the slow
-    // path, which alone grows the columns, has measured them.
+    // kind.len entries and has room up to here (and it stays within NODES_MAX), and the operand
+    // columns a to h are zero from kind.len up to here. 0 until the slow path, which alone grows
+    // the columns, has measured them.
     uint64_t room;
 };
 
@@ -171,21 +172,36 @@ uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line);
 inline uint32_t ast_node(AstStore& s, uint32_t kind, uint32_t line) {
     uint64_t n = s.kind.len;
     if (n < s.room) {
+        // The operand columns read as zero past their length already (see ast_init).
         s.kind.ptr[n] = kind;
-        s.a.ptr[n] = 0;
-        s.b.ptr[n] = 0;
-        s.c.ptr[n] = 0;
-        s.d.ptr[n] = 0;
-        s.e.ptr[n] = 0;
-        s.f.ptr[n] = 0;
-        s.g.ptr[n] = 0;
-        s.h.ptr[n] = 0;
         s.line.ptr[n] = line;
         n++;
         s.kind.len = s.a.len = s.b.len = s.c.len = s.d.len = s.e.len = s.f.len = s.g.len = s.h.len = s.line.len = n;
         return uint32_t(n - 1);
     }
     return ast_node_slow(s, kind, line);
+}
+// ast_node with operands a, b and c given (the others 0); a node that cannot be added is 0, as
+// there, and gets no operands.
+inline uint32_t ast_node_abc(AstStore& s, uint32_t kind, uint32_t line, uint32_t a, uint32_t b, uint32_t c) {
+    uint64_t n = s.kind.len;
+    if (n < s.room) {
+        s.kind.ptr[n] = kind;
+        s.a.ptr[n] = a;
+        s.b.ptr[n] = b;
+        s.c.ptr[n] = c;
+        s.line.ptr[n] = line;
+        n++;
+        s.kind.len = s.a.len = s.b.len = s.c.len = s.d.len = s.e.len = s.f.len = s.g.len = s.h.len = s.line.len = n;
+        return uint32_t(n - 1);
+    }
+    const uint32_t m = ast_node_slow(s, kind, line);
+    if (m != 0) {
+        mem::cp_set(s.a, m, a);
+        mem::cp_set(s.b, m, b);
+        mem::cp_set(s.c, m, c);
+    }
+    return m;
 }
 inline uint32_t ast_count(const AstStore& s) { return uint32_t(s.kind.len); }
 

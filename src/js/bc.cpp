@@ -12,7 +12,9 @@ namespace bc {
 
 namespace {
 
-// Appends zeros until the table is longer than i; false when page memory ran out.
+// Appends zeros until the table is longer than i; false when page memory ran out. The tables
+// never shrink and nothing writes past their length, and the heap hands out and grows blocks
+// zero past what is in use: the new entries are zero already.
 //
 // The tables grow for as long as the script world lives (a page that evaluates text again and
 // again adds AST nodes, bodies, code and caches without end), so they stay on small pages: a
@@ -34,7 +36,7 @@ bool cover(CpBuf& t, uint64_t i) {
         if (hi > cap) hi = cap;
         if (hi > lo) (void)sys::madvise(reinterpret_cast<uint8_t*>(t.ptr) + lo, hi - lo, sys::MADV_POPULATE_WRITE);
     }
-    while (t.len <= i) t.ptr[t.len++] = 0;
+    t.len = i + 1;
     return true;
 }
 

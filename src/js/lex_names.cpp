@@ -89,7 +89,8 @@ __attribute__((noinline)) uint32_t insert_name(JsNames& t, uint64_t slot, uint32
 // compares through unit.
 template <class Unit, class Same>
 uint32_t intern_units(JsNames& t, uint32_t h, uint64_t length, Unit unit, Same same) {
-    if (t.buckets.len == 0 || t.buckets.len != 4 * (t.mask + 1)) return NAME_NONE;
+    // No buckets (a failed set-up) fails this too: 4 * (mask + 1) is never 0.
+    if (t.buckets.len != 4 * (t.mask + 1)) return NAME_NONE;
     const uint32_t* buckets = t.buckets.ptr;
     const uint32_t* units = t.units.ptr;
     uint64_t slot = h & t.mask;

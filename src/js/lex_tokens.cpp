@@ -856,8 +856,10 @@ void lex_regexp_from(Lexer& lx, uint64_t pos, uint32_t line) {
 }
 
 void lex_operator(Lexer& lx, uint32_t c) {
-    uint64_t at = lx.position;
-    uint32_t c1 = lex_at(lx, at + 1), c2 = lex_at(lx, at + 2), c3 = lex_at(lx, at + 3);
+    const uint64_t at = lx.position, end = text_end(lx);
+    const uint32_t* p = lx.code_points.ptr;
+    const uint32_t c1 = at + 1 < end ? p[at + 1] : CP_END, c2 = at + 2 < end ? p[at + 2] : CP_END,
+                   c3 = at + 3 < end ? p[at + 3] : CP_END;
     switch (c) {
         case '{': lex_punct(lx, P_LBRACE, 1); return;
         case '}': lex_punct(lx, P_RBRACE, 1); return;

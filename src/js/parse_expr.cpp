@@ -363,11 +363,7 @@ uint32_t parse_binary_from(Parser& p, uint32_t left, uint32_t min_prec, uint32_t
             (code != ast::OP_IN && ast::ast_kind(s, left) == ast::PRIVATE_NAME))
             fail(p, ERR_SYNTAX);
         bool logical = code == lex::P_AND || code == lex::P_OR || code == lex::P_NULLISH;
-        uint32_t n = node(p, logical ? ast::LOGICAL : ast::BINARY, line);
-        ast::ast_set_a(s, n, code);
-        ast::ast_set_b(s, n, left);
-        ast::ast_set_c(s, n, right);
-        left = n;
+        left = ast::ast_node_abc(s, logical ? ast::LOGICAL : ast::BINARY, line, code, left, right);
     }
 }
 

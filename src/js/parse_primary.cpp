@@ -12,21 +12,14 @@ uint32_t computed_member(Parser& p, uint32_t object, uint32_t flags) {
     AstStore& s = *p.ast_store;
     uint32_t prop = parse_expression(p);
     expect_punct(p, lex::P_RBRACKET);
-    uint32_t n = node(p, ast::MEMBER, ast::ast_line(s, object));
-    ast::ast_set_a(s, n, object);
-    ast::ast_set_b(s, n, prop);
-    ast::ast_set_c(s, n, flags);
-    return n;
+    return ast::ast_node_abc(s, ast::MEMBER, ast::ast_line(s, object), object, prop, flags);
 }
 
 uint32_t make_call(Parser& p, uint32_t callee, uint32_t optional) {
     AstStore& s = *p.ast_store;
     uint32_t count = 0, flags = 0;
     uint32_t list = parse_arguments(p, count, flags);
-    uint32_t n = node(p, ast::CALL, ast::ast_line(s, callee));
-    ast::ast_set_a(s, n, callee);
-    ast::ast_set_b(s, n, list);
-    ast::ast_set_c(s, n, count);
+    uint32_t n = ast::ast_node_abc(s, ast::CALL, ast::ast_line(s, callee), callee, list, count);
     if (optional) flags |= ast::CALL_OPTIONAL;
     if (flags != 0) ast::ast_set_d(s, n, flags);
     return n;
@@ -160,19 +153,15 @@ uint32_t make_member(Parser& p, uint32_t object, uint32_t optional) {
         else
             priv_use(p, p.tok_name);
         prop = node(p, ast::PRIVATE_NAME, p.tok_line);
+        ast::ast_set_a(s, prop, p.tok_name);
     } else if (p.tok_kind == lex::TOK_IDENT || p.tok_kind == lex::TOK_KEYWORD) {
-        prop = node(p, ast::IDENTIFIER, p.tok_line);
+        prop = ast::ast_node_abc(s, ast::IDENTIFIER, p.tok_line, p.tok_name, 0, 0);
     } else {
         fail(p, ERR_SYNTAX);
         return object;
     }
-    ast::ast_set_a(s, prop, p.tok_name);
     advance(p);
-    uint32_t n = node(p, ast::MEMBER, ast::ast_line(s, object));
-    ast::ast_set_a(s, n, object);
-    ast::ast_set_b(s, n, prop);
-    if (optional) ast::ast_set_c(s, n, ast::ACCESS_OPTIONAL);
-    return n;
+    return ast::ast_node_abc(s, ast::MEMBER, ast::ast_line(s, object), object, prop, optional ? ast::ACCESS_OPTIONAL : 0);
 }
 
 uint32_t parse_call_tail(Parser& p, uint32_t e, uint32_t in_chain) {
@@ -407,8 +396,7 @@ uint32_t parse_primary(Parser& p) {
     if (id != lex::NAME_NONE) {
         if (p.strict && is_strict_reserved(id)) fail(p, ERR_STRICT);
         if (id == lex::ID_ARGUMENTS && (p.in_field_init || p.in_static_block)) fail(p, ERR_SYNTAX);
-        uint32_t n = node(p, ast::IDENTIFIER, line);
-        ast::ast_set_a(s, n, id);
+        uint32_t n = ast::ast_node_abc(s, ast::IDENTIFIER, line, id, 0, 0);
         advance(p);
         return n;
     }

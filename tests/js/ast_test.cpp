@@ -200,4 +200,29 @@ TEST(AstStore, LongStoresKeepColumnsInStepAcrossStrides) {
     }
 }
 
+// A node made with its first operands reads exactly those, and 0 in the others, also over rows a
+// store emptied by ast_init had filled, and across the strides of a long store.
+TEST(AstStore, NodeWithOperandsLeavesTheOthersZero) {
+    Store t;
+    AstStore& s = t.s;
+    constexpr uint32_t N = 40000;
+    for (uint32_t i = 1; i < N; i++) {
+        uint32_t n = ast::ast_node(s, 3, i);
+        ast::ast_set_d(s, n, i);
+        ast::ast_set_h(s, n, ~i);
+        ast::ast_set_a(s, n, 7);
+    }
+    ast::ast_init(s);
+    for (uint32_t i = 1; i < 2 * N; i++) ASSERT_EQ(ast::ast_node_abc(s, 4, i, i, i + 1, i + 2), i);
+    for (uint32_t i = 1; i < 2 * N; i++) {
+        ast::AstRow r = ast::ast_row(s, i);
+        ASSERT_EQ(r[ast::AST_KIND], 4u);
+        ASSERT_EQ(r[ast::AST_LINE], i);
+        ASSERT_EQ(r[ast::AST_A], i);
+        ASSERT_EQ(r[ast::AST_B], i + 1);
+        ASSERT_EQ(r[ast::AST_C], i + 2);
+        for (uint32_t f = ast::AST_D; f <= ast::AST_H; f++) ASSERT_EQ(r[f], 0u) << i << " " << f;
+    }
+}
+
 }  // namespace
