@@ -214,8 +214,9 @@ Result<val::Env*> env_with_kept_keys(Realm* realm, JsObj* fn, uint64_t this_val,
 // The environment of a call of fn whose parameters (those of its row frow, at most ENV_INLINE,
 // all simple) get the arguments at av at once, *bound set; null (nothing made, *bound clear)
 // when two parameters share a name, which bind_params then binds.
-Result<val::Env*> env_with_params(Realm* realm, JsObj* fn, uint64_t this_val, bool binds_this, ast::AstRow frow,
-                                  const uint64_t* av, uint64_t n, bool* bound) {
+__attribute__((always_inline)) inline Result<val::Env*> env_with_params(Realm* realm, JsObj* fn, uint64_t this_val,
+                                                                        bool binds_this, ast::AstRow frow,
+                                                                        const uint64_t* av, uint64_t n, bool* bound) {
     const AstStore& ast = *realm->ast;
     const uint32_t start = frow[ast::AST_B], count = frow[ast::AST_C];
     val::Key keys[val::ENV_INLINE];
@@ -420,6 +421,75 @@ Result<uint64_t> make_native(Realm* realm, uint64_t native_id, uint64_t arity, c
 
 namespace {
 
+// The body of fn (its row frow) run in env, the call's environment made and bound, to its answer;
+// num as call_user_av takes it.
+__attribute__((always_inline)) inline Result<uint64_t> run_body(Realm* realm, JsObj* fn, ast::AstRow frow,
+                                                                val::Env* env, uint64_t new_target, NumRes* num) {
+    InterpCtx& c = *realm->ctx;
+    const AstStore& ast = *realm->ast;
+    const uint64_t undef = val::realm_undefined(realm);
+    const uint32_t node = uint32_t(val::full(fn)->node);
+    const uint32_t body = frow[ast::AST_D];
+    const ast::AstRow brow = ast::ast_row(ast, body);
+    const uint32_t list = brow[ast::AST_A], count = brow[ast::AST_B];
+    uint64_t t0 = 0, saved = 0;
+    if (g_zeit_an) {
+        t0 = budget_now_us();
+        saved = g_zeit_charged;
+        g_zeit_charged = 0;
+    }
+    uint64_t slot = undef;
+    // With the bytecode tier off, bc_try_run would answer 0 at once: no call for it.
+    Result<uint8_t> ran{STATUS_OK, 0};
+    if (c.bc_on && c.bc != nullptr) ran = bc_try_run(realm, body, list, count, env, 0, node, &slot);
+    if (!ran.ok()) return {ran.status, undef};
+    if (!ran.value) {
+        const uint32_t stmt = new_target == 0 && count == 1 ? ast::ast_list_at(ast, list, 0) : 0;
+        const ast::AstRow srow = ast::ast_row(ast, stmt);
+        if (stmt != 0 && srow[ast::AST_KIND] == ast::RETURN && srow[ast::AST_A] != 0 && c.state == ST_NORMAL &&
+            !stapel_knapp(c)) {
+            // The return statement's steps, its value answered at once rather than through the
+            // completion slot; for a caller that computes with it, as eval_num answers it, so that
+            // a number needs no box.
+            c.node_count++;
+            c.line = srow[ast::AST_LINE];
+            if (num == nullptr) {
+                Result<uint64_t> v = eval_operand(realm, srow[ast::AST_A], env);
+                if (!v.ok()) return {v.status, undef};
+                if (g_zeit_an) zeit_melden(t0, saved, budget_now_us(), 0, 0);
+                return {STATUS_OK, c.state == ST_NORMAL ? v.value : undef};
+            }
+            const NumRes z = eval_num(realm, srow[ast::AST_A], env);
+            if (z.status != STATUS_OK) return {z.status, undef};
+            if (g_zeit_an) zeit_melden(t0, saved, budget_now_us(), 0, 0);
+            if (c.state != ST_NORMAL) return {STATUS_OK, undef};
+            if (z.form == NUM_BARE) {
+                *num = z;
+                return {STATUS_OK, undef};
+            }
+            return {STATUS_OK, z.word};
+        }
+        Result<uint64_t> r = eval_statements(realm, list, count, env);
+        if (!r.ok()) return {r.status, undef};
+    }
+    if (g_zeit_an) zeit_melden(t0, saved, budget_now_us(), ran.value, 0);
+    // A derived constructor answers its this binding, which super() may have replaced.
+    const bool derived = new_target != 0 && (fn->flags & val::FN_DERIVED) != 0;
+    if (c.state == ST_RETURN) {
+        c.state = ST_NORMAL;
+        if (derived && !val::is_object(realm->completion)) return {STATUS_OK, val::env_this(env)};
+        return {STATUS_OK, realm->completion};
+    }
+    if (derived && c.state == ST_NORMAL) return {STATUS_OK, val::env_this(env)};
+    return {STATUS_OK, undef};
+}
+
+// run_body out of line, for the general path.
+__attribute__((noinline)) Result<uint64_t> run_body_general(Realm* realm, JsObj* fn, ast::AstRow frow, val::Env* env,
+                                                            uint64_t new_target, NumRes* num) {
+    return run_body(realm, fn, frow, env, new_target, num);
+}
+
 // call_user on the n arguments at av (they stay put for the whole call). With num given, a body
 // that is one return of a value may answer a number there unboxed (form NUM_BARE), the answer's
 // word then meaning nothing; num is left alone otherwise.
@@ -456,6 +526,21 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
     // a parameter named arguments then takes the binding over.
     const FnFacts facts = call_facts(realm, node);
     const bool wants_arguments = !arrow && facts.uses_arguments;
+    // A plain call whose environment one of the one-go makers makes bound and laid out: the body at
+    // once, past the general path's steps.
+    if (new_target == 0 && !wants_arguments && !(nf & (ast::FN_NOT_SIMPLE | ast::FN_GENERATOR | ast::FN_ASYNC))) {
+        Result<val::Env*> e{STATUS_OK, nullptr};
+        if (!facts.hoists && frow[ast::AST_C] <= val::ENV_INLINE) {
+            bool bound = false;
+            e = env_with_params(realm, fn, this_val, !arrow, frow, av, n, &bound);
+        } else if (facts.hoists && facts.plan_len != 0) {
+            e = hoist_call_env(realm, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), this_val, fn, arrow ? 0 : 1,
+                               node, facts, av, n);
+        }
+        if (!e.ok()) return {e.status, undef};
+        if (abrupt(realm)) return {STATUS_OK, undef};
+        if (e.value != nullptr) return run_body(realm, fn, frow, e.value, 0, num);
+    }
     // A plain call of a body that declares nothing, with a few distinct simple parameters: the
     // environment is made with them bound, as bind_params would bind them, in one go.
     val::Env* env = nullptr;
@@ -540,64 +625,13 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
         }
     }
     if (nf & (ast::FN_GENERATOR | ast::FN_ASYNC)) return gen_start(realm, fn, env);
-    uint32_t body = frow[ast::AST_D];
-    const ast::AstRow brow = ast::ast_row(ast, body);
-    uint32_t list = brow[ast::AST_A], count = brow[ast::AST_B];
     if (facts.hoists && !laid_out) {
-        st = hoist_body(realm, env, node, list, count);
+        const ast::AstRow brow = ast::ast_row(ast, frow[ast::AST_D]);
+        st = hoist_body(realm, env, node, brow[ast::AST_A], brow[ast::AST_B]);
         if (st != STATUS_OK) return {st, undef};
         if (abrupt(realm)) return {STATUS_OK, undef};
     }
-    uint64_t t0 = 0, saved = 0;
-    if (g_zeit_an) {
-        t0 = budget_now_us();
-        saved = g_zeit_charged;
-        g_zeit_charged = 0;
-    }
-    uint64_t slot = undef;
-    // With the bytecode tier off, bc_try_run would answer 0 at once: no call for it.
-    Result<uint8_t> ran{STATUS_OK, 0};
-    if (c.bc_on && c.bc != nullptr) ran = bc_try_run(realm, body, list, count, env, 0, node, &slot);
-    if (!ran.ok()) return {ran.status, undef};
-    if (!ran.value) {
-        const uint32_t stmt = new_target == 0 && count == 1 ? ast::ast_list_at(ast, list, 0) : 0;
-        const ast::AstRow srow = ast::ast_row(ast, stmt);
-        if (stmt != 0 && srow[ast::AST_KIND] == ast::RETURN && srow[ast::AST_A] != 0 && c.state == ST_NORMAL &&
-            !stapel_knapp(c)) {
-            // The return statement's steps, its value answered at once rather than through the
-            // completion slot; for a caller that computes with it, as eval_num answers it, so that
-            // a number needs no box.
-            c.node_count++;
-            c.line = srow[ast::AST_LINE];
-            if (num == nullptr) {
-                Result<uint64_t> v = eval_operand(realm, srow[ast::AST_A], env);
-                if (!v.ok()) return {v.status, undef};
-                if (g_zeit_an) zeit_melden(t0, saved, budget_now_us(), 0, 0);
-                return {STATUS_OK, c.state == ST_NORMAL ? v.value : undef};
-            }
-            const NumRes z = eval_num(realm, srow[ast::AST_A], env);
-            if (z.status != STATUS_OK) return {z.status, undef};
-            if (g_zeit_an) zeit_melden(t0, saved, budget_now_us(), 0, 0);
-            if (c.state != ST_NORMAL) return {STATUS_OK, undef};
-            if (z.form == NUM_BARE) {
-                *num = z;
-                return {STATUS_OK, undef};
-            }
-            return {STATUS_OK, z.word};
-        }
-        Result<uint64_t> r = eval_statements(realm, list, count, env);
-        if (!r.ok()) return {r.status, undef};
-    }
-    if (g_zeit_an) zeit_melden(t0, saved, budget_now_us(), ran.value, 0);
-    // A derived constructor answers its this binding, which super() may have replaced.
-    const bool derived = new_target != 0 && (fn->flags & val::FN_DERIVED) != 0;
-    if (c.state == ST_RETURN) {
-        c.state = ST_NORMAL;
-        if (derived && !val::is_object(realm->completion)) return {STATUS_OK, val::env_this(env)};
-        return {STATUS_OK, realm->completion};
-    }
-    if (derived && c.state == ST_NORMAL) return {STATUS_OK, val::env_this(env)};
-    return {STATUS_OK, undef};
+    return run_body_general(realm, fn, frow, env, new_target, num);
 }
 
 // The executor's environment-free call of a compiled body; it counts the call's depth itself, so

@@ -773,6 +773,30 @@ const tier_cases::Case FUNCTION_CASES[] = {
      "120 function true 7 3 fact 1 2 6 9 12   false 9 0 length/name/prototype 120 function true 7 3 fact 1 2 6 9 12   false 9 0 length/name/prototype mine 0\n"},
 };
 
+// Call set-up, repeated so that later calls take the kept layouts: fewer and more arguments than
+// parameters, a body with ten locals, this of sloppy, strict and arrow functions, an inner
+// function declaration, and closures that keep each call's own environment.
+const tier_cases::Case CALL_SETUP_CASES[] = {
+    {"call environments laid out in every tier",
+     "var out = [];"
+     "function wide(a, b, c) { var d = a + 1, e = b + 2, f = c + 3, g = d + e, h = f + g; return [a, b, c, h, typeof c].join(','); }"
+     "function two(a, b) { return typeof this + ':' + a + ':' + b; }"
+     "function st(a) { 'use strict'; return typeof this + ':' + a; }"
+     "var arrow = (x) => typeof this + x;"
+     "function keeps(a) { var k = a * 2; function get() { return k + a; } return get; }"
+     "function inner(a, b) { var t = a; function twice(q) { return q * 2; } return twice(t) + b; }"
+     "for (var i = 0; i < 4; i++) {"
+     "  out.push(wide(i), wide(i, 1, 2, 3), two.call(5, i), two.call(null), st.call(7, i), arrow(i), inner(i, 1));"
+     "  var f = keeps(i), g = keeps(i + 10);"
+     "  out.push(f(), g(), f());"
+     "}"
+     "print(out.join(' '));",
+     "0,,,NaN,undefined 0,1,2,9,number object:0:undefined object:undefined:undefined number:0 object0 1 0 30 0 "
+     "1,,,NaN,undefined 1,1,2,10,number object:1:undefined object:undefined:undefined number:1 object1 3 3 33 3 "
+     "2,,,NaN,undefined 2,1,2,11,number object:2:undefined object:undefined:undefined number:2 object2 5 6 36 6 "
+     "3,,,NaN,undefined 3,1,2,12,number object:3:undefined object:undefined:undefined number:3 object3 7 9 39 9\n"},
+};
+
 // Calls whose body is one return, answered to arithmetic around the call: doubles, -0, NaN,
 // integers, strings and objects back, a throw inside the returned expression caught outside,
 // the operands' order of evaluation, and recursion; and answered to other callers: this, a
@@ -921,6 +945,10 @@ TEST(CompileTiers, BuiltinsReadingArgumentViewsAgreeUnderCollectionAtEveryAlloca
 
 TEST(CompileTiers, FunctionsMadeInLoopsAgreeInEveryTier) { tier_cases::check_all(FUNCTION_CASES, true); }
 TEST(CompileTiers, OneReturnBodiesAnswerArithmeticInEveryTier) { tier_cases::check_all(RETURN_NUMBER_CASES, true); }
+TEST(CompileTiers, CallSetUpAgreesInEveryTier) { tier_cases::check_all(CALL_SETUP_CASES, true); }
+TEST(CompileTiers, CallSetUpAgreesUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(CALL_SETUP_CASES);
+}
 
 TEST(CompileTiers, ScriptsPrintTheSameInBothTiers) {
     for (const TierCase& c : TIER_CASES) {
