@@ -8,6 +8,7 @@
 // private_* operations below, which never consult prototypes or Proxy traps.
 #include "js/ast.h"
 #include "js/interp.h"
+#include "js/interp_eval_fast.h"
 #include "js/lex.h"
 
 namespace interp {
@@ -164,7 +165,9 @@ Result<uint64_t> field_value(Realm* realm, uint32_t field, uint64_t key, JsObj* 
     // A literal reads neither this nor any binding: the initialiser's own environment, made for
     // every field of every instance, would go unseen.
     const uint32_t kind = ast::ast_kind(ast, init);
-    if (kind == ast::NUMBER_LITERAL || kind == ast::STRING_LITERAL || kind == ast::BOOLEAN_LITERAL ||
+    // A number, the most common initialiser, skips the dispatch.
+    if (kind == ast::NUMBER_LITERAL) return eval_operand(realm, init, scope);
+    if (kind == ast::STRING_LITERAL || kind == ast::BOOLEAN_LITERAL ||
         kind == ast::NULL_LITERAL)
         return eval_node(realm, init, scope);
     Result<Env*> fenv = val::env_new(realm, scope, val::ENV_FUNCTION);

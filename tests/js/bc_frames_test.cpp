@@ -97,6 +97,13 @@ const Case CASES[] = {
      "var s = new Sub(); print(s.a, s.x, s.s, s.p(), s instanceof Sub);",
      "0,1,2,true,true,5,true,mtrue,true,1,1,2,true,true,5,true,mtrue,true,2,1,2,true,true,5,true,mtrue,true\n"
      "9 1 s 2 true\n"},
+    {"number fields take their literal's value in declaration order beside other fields, on every instance",
+     "var log = []; class N { a = 0.5; ['b' + 1] = 1e3; 2 = 7; c = (log.push(this.a + this[2]), 'c'); d = 0x10; static s = 3; }"
+     "class M extends N { e = 4; }"
+     "function make() { var r = []; for (var i = 0; i < 3; i++) { var n = i === 2 ? new M() : new N();"
+     "  r.push(Object.keys(n).join('.'), n.a + n.b1 + n[2] + n.d); } return r.join(); }"
+     "print(make(), log.join(), N.s, Object.getOwnPropertyDescriptor(new N(), 'a').writable);",
+     "2.a.b1.c.d,1023.5,2.a.b1.c.d,1023.5,2.a.b1.c.d.e,1023.5 7.5,7.5,7.5 3 true\n"},
     {"a throw from a constructor or a field initialiser unwinds through frames to the caller's handler",
      "class D { constructor(n) { if (n > 0) throw new Error('bad ' + n); this.n = n; } }"
      "class H { bad = (() => { throw new TypeError('field'); })(); }"
