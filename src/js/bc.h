@@ -223,9 +223,9 @@ inline void call_memo_put(BcCallMemo* memo, const BcCallMemo& m) {
     s[0] = m;
 }
 
-// A name site's proof that an environment with a name table (one of many bindings) on its way
-// lacked the site's key: the environment and its slot count then. Bindings are never taken out
-// of an environment, so the same count proves the key still absent without the table lookup.
+// A name site's proof that an environment on its way whose key bits did not clear the site's key
+// lacked it: the environment and its slot count then. Bindings are never taken out of an
+// environment, so the same count proves the key still absent without the lookup.
 // Raw addresses: emptied with the inline caches after every collection.
 struct BcSkipMemo {
     uint64_t env;

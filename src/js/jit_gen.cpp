@@ -519,9 +519,9 @@ void wort_setzen(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert, F ruf)
 
 // RAX = the environment `EDI` (1 or more) levels above RAX, as the executor's skip finds it:
 // every environment passed has no binding object and, by its key bits, no binding of the key. A
-// key bit set by another key is passed, as the executor passes it, when the environment has a name
-// table and the site's memo (cache slot `slot`, 0 none) holds that environment at its present slot
-// count, for the first two such environments; else it fails. A failure is a guard, or with `fehl`
+// key bit set by another key is passed, as the executor passes it, when the site's memo (cache
+// slot `slot`, 0 none) holds that environment at its present slot count, for the first two such
+// environments; else it fails. A failure is a guard, or with `fehl`
 // a jump added there. RSI, R8, R9, R10 and R11 are spent; RDI ends at 0.
 void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot) {
     Puf& p = u.code;
@@ -573,8 +573,6 @@ void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot) {
     // The key bit is set: the memo entry of the site's R9-th such environment (two per site,
     // direct-mapped by the executor's slot number, slot - 1) must hold this one at its slot count.
     flicken_hier(u, bit_gesetzt);
-    x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, E_NAME_MAP), 0);
-    nein(CC_E);
     x86::alu_r_imm(p, ALU_CMP, W32, R9, 2);
     nein(CC_AE);
     const uint64_t erster = (uint64_t(slot - 1) * 2) % bc::SKIP_MEMO_SIZE;

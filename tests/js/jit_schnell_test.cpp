@@ -117,6 +117,15 @@ const Fall NAMEN[] = {
      "    function inner() { return o0 + o1 + o2 + o3 + o4 + o5 + o6 + o7 + o8 + o9 + o10 + o11; }"
      "    var r = []; for (var i = 0; i < 12; i++) { if (i == k) eval(\"var o0 = \\\"e0\\\", o1 = \\\"e1\\\", o2 = \\\"e2\\\", o3 = \\\"e3\\\", o4 = \\\"e4\\\", o5 = \\\"e5\\\", o6 = \\\"e6\\\", o7 = \\\"e7\\\", o8 = \\\"e8\\\", o9 = \\\"e9\\\", o10 = \\\"e10\\\", o11 = \\\"e11\\\"\"); r.push(inner()); } return r.join(); }"
      "  return mid(6) + mid(20); } print(outer());"},
+    {"eval adds shadowing bindings halfway to a function of many bindings without a name table",
+     "function outer() { var o0 = 'o0', o1 = 'o1', o2 = 'o2', o3 = 'o3', o4 = 'o4', o5 = 'o5', o6 = 'o6', o7 = 'o7', o8 = 'o8', o9 = 'o9', o10 = 'o10', o11 = 'o11';"
+     "  function mid(k) { var m0 = 0, m1 = 1, m2 = 2, m3 = 3, m4 = 4, m5 = 5, m6 = 6, m7 = 7, m8 = 8, m9 = 9, m10 = 10, m11 = 11, m12 = 12, m13 = 13, m14 = 14, m15 = 15, m16 = 16, m17 = 17, m18 = 18, m19 = 19;"
+     "    function inner() { return o0 + o1 + o2 + o3 + o4 + o5 + o6 + o7 + o8 + o9 + o10 + o11 + m19; }"
+     "    var r = []; for (var i = 0; i < 12; i++) { if (i == k) eval(\"var o0 = \\\"e0\\\", o1 = \\\"e1\\\", o2 = \\\"e2\\\", o3 = \\\"e3\\\", o4 = \\\"e4\\\", o5 = \\\"e5\\\", o6 = \\\"e6\\\", o7 = \\\"e7\\\", o8 = \\\"e8\\\", o9 = \\\"e9\\\", o10 = \\\"e10\\\", o11 = \\\"e11\\\"\"); r.push(inner()); } return r.join(); }"
+     "  return mid(6) + mid(20); } print(outer());"},
+    {"bindings joining a function of many bindings without a name table after closures read through it",
+     "var x0 = 'g0', x1 = 'g1', x2 = 'g2', x3 = 'g3', x4 = 'g4', x5 = 'g5', x6 = 'g6', x7 = 'g7', x8 = 'g8', x9 = 'g9'; function big(f = function () { return x0 + x1 + x2 + x3 + x4 + x5 + x6 + x7 + x8 + x9; }, r = f() + f() + f(), p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16, p17) {"
+     "  var x0 = 'l0', x1 = 'l1', x2 = 'l2', x3 = 'l3', x4 = 'l4', x6 = 'l6', x7 = 'l7', x8 = 'l8', x9 = 'l9'; return r + '|' + f() + f(); } print(big()); print(big()); x5 = 'G'; print(big());"},
     {"the same closure site reached from environments of different depths",
      "function mk(deep) { var s = 'v' + deep; if (deep) { return (function () { var pad = 1; return function () { return s + pad; }; })(); }"
      "  return function () { return s; }; }"
