@@ -2901,7 +2901,10 @@ static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 // object jumps to the field left there, RDX its class and RCX still the tagged index (the code
 // there tests for a typed array); with `hinten` non-null an index at or past the length, or
 // negative, jumps to the field left there, RCX the index.
-static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hinten, uint32_t bcreg, uint32_t idxreg) {
+// With `zahl` non-null an element that is a number record takes the jump left there, RAX the
+// record (the fall-through holds any other element that is no gap).
+static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hinten, uint32_t bcreg, uint32_t idxreg,
+                          uint64_t* zahl = nullptr) {
     if (!smi_bekannt(u, idxreg)) {
         x86::x_test_r_imm(u.code, W8, RCX, 1);
         wache(u, CC_E);
@@ -2936,6 +2939,10 @@ static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hin
     uint64_t belegt = jcc_feld(u, CC_NE);
     test_rr(u, RAX);
     wache(u, CC_E);
+    if (zahl != nullptr) {
+        x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_NUMBER));
+        *zahl = jcc_feld(u, CC_E);
+    }
     x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_GAP));
     wache(u, CC_E);
     flicken_hier(u, belegt);
@@ -3223,9 +3230,20 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, b);
     lade(u, RCX, c);
     uint64_t ta = 0;
-    element_platz(u, false, &ta, nullptr, b, c);
+    // A number record for the next instruction's XMM0 entry, unless that is a store, whose entry
+    // would box the double again.
+    const bool weiter = u.xmm_weiter && (u.bc_worte[u.akt + 2] & 255) != bc::OP_SETI;
+    uint64_t zahl = 0;
+    element_platz(u, false, &ta, nullptr, b, c, weiter ? &zahl : nullptr);
     speichere(u, a, RAX);
     uint64_t ende = jmp_feld(u);
+    if (zahl != 0) {
+        // The record stays in the register too: the entry's refusal boxes the same number again.
+        flicken_hier(u, zahl);
+        speichere(u, a, RAX);
+        x86::x_movsd_x_m(u.code, 0, m(RAX, N_BITS));
+        liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
+    }
     // The common kinds inline; every other kind and every refusal through the unit's shared
     // routine: EDX 0 its guard, 1 a value in RAX, 2 a double in XMM0.
     flicken_hier(u, ta);
