@@ -1152,6 +1152,8 @@ uint64_t zahl_satz_inline(JitUnit& u) {
 }
 
 void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
+    // A distant producer's zero word goes to the XMM0 entry before the small-integer test.
+    fern_abholen(u);
     // A sum of two known small integers has no other path: the operand RAX holds goes first.
     if (!sub && ist_klein(u, b) && ist_klein(u, c) && rax_hat(u, c)) std::swap(b, c);
     uint64_t dbl = zwei_smi_oder(u, b, c);
@@ -1191,6 +1193,7 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
 }
 
 void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    fern_abholen(u);
     if (ist_kurz(u, b) && ist_kurz(u, c) && rax_hat(u, c)) std::swap(b, c);
     uint64_t dbl = zwei_smi_oder(u, b, c);
     if (ist_kurz(u, b) && ist_kurz(u, c)) {
@@ -1261,6 +1264,7 @@ void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 }
 
 void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
+    fern_abholen(u);
     uint64_t dbl = zwei_smi_oder(u, b, c);
     const bool tot = g != nullptr && g->tot;
     cmp_rr(u, RAX, RCX);
@@ -4074,22 +4078,21 @@ static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_
         x86::sse_rr(p, 0xF2, 0, 0x10, 1, 0);  // MOVSD XMM1, XMM0
     } else {
         const uint32_t andere = b == d ? c : b;
+        // d on the right: XMM1 = d first and the left operand into XMM0, which every refusal
+        // below still finds holding d (the conversion's guards come before its write).
+        const uint32_t x = b == d ? 1 : 0;
+        if (x == 0) x86::sse_rr(p, 0xF2, 0, 0x10, 1, 0);  // MOVSD XMM1, XMM0
         lade(u, RCX, andere);
         uint64_t gewartet = 0;
         if (andere == fern) {
             test_rr(u, RCX);
             const uint64_t wert = jcc_feld(u, CC_NE);
-            x86::x_movsd_x_m(p, 1, m(RSP, FERN_PLATZ));
+            x86::x_movsd_x_m(p, x, m(RSP, FERN_PLATZ));
             gewartet = jmp_feld(u);
             flicken_hier(u, wert);
         }
-        zahl_nach_xmm(u, RCX, 1);
+        zahl_nach_xmm(u, RCX, x);
         if (gewartet != 0) flicken_hier(u, gewartet);
-        if (b != d) {
-            x86::sse_rr(p, 0xF2, 0, 0x10, 2, 0);  // XMM2 = d
-            x86::sse_rr(p, 0xF2, 0, 0x10, 0, 1);  // XMM0 = left
-            x86::sse_rr(p, 0xF2, 0, 0x10, 1, 2);  // XMM1 = d, the right operand
-        }
     }
     if (op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE) {
         const bool klein = op == bc::OP_LT || op == bc::OP_LE;
