@@ -249,6 +249,44 @@ void zahl_zurueck(JitUnit& u, uint32_t d, bool status = false) {
     speichere(u, d, RAX);
 }
 
+// The operand register (256: none) of the instruction being translated that the bytecode marks
+// as holding a number record made for it alone, l and r its left and right operand registers,
+// `ohne` (256: none) a register that holds no record here (its value waits in XMM0).
+uint32_t frisch_von(const JitUnit& u, uint32_t sse_op, uint32_t l, uint32_t r, uint32_t ohne) {
+    if (sse_op == SD_DIV) return 256;
+    const uint32_t imm = u.bc_worte[u.akt + 1];
+    if ((imm & bc::ARITH_FRESH_B) != 0 && l != ohne) return l;
+    if ((imm & bc::ARITH_FRESH_C) != 0 && r != ohne) return r;
+    return 256;
+}
+
+// XMM0 into register d as zahl_zurueck does, a result that needs a record written into the one
+// register f holds when that is a record made for this instruction alone (the bytecode's mark);
+// a small integer or the zero word of a waiting value in f takes a new one.
+void zahl_zurueck_in(JitUnit& u, uint32_t d, uint32_t f, bool status) {
+    Puf& p = u.code;
+    lade(u, RDX, f);
+    x86::x_test_r_imm(p, W8, RDX, 1);
+    const uint64_t klein = jcc_feld(u, CC_NE);
+    test_rr(u, RDX);
+    const uint64_t leer = jcc_feld(u, CC_E);
+    // An integral result is the boxing routine's: a small integer, or -0 and big ones.
+    x86::x_cvttsd2si(p, RAX, 0);
+    x86::x_cvtsi2sd(p, 1, RAX);
+    x86::x_ucomisd(p, 0, 1);
+    const uint64_t rein1 = jcc_feld(u, CC_NE);
+    const uint64_t rein2 = jcc_feld(u, CC_P);
+    const uint64_t ganz = jmp_feld(u);
+    flicken_hier(u, rein1);
+    flicken_hier(u, rein2);
+    x86::x_movsd_m_x(p, m(RDX, N_BITS), 0);
+    speichere(u, d, RDX);
+    const uint64_t fertig = jmp_feld(u);
+    for (uint64_t f2 : {klein, leer, ganz}) flicken_hier(u, f2);
+    zahl_zurueck(u, d, status);
+    flicken_hier(u, fertig);
+}
+
 // A double result in XMM0: to the next instruction's XMM0 entry or to the frame's double word
 // when the plan says so, else into register d.
 void zahl_abgeben(JitUnit& u, uint32_t d, bool status) {
@@ -283,6 +321,14 @@ void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t 
     if (!geladen) {
         lade(u, RAX, l);
         lade(u, RCX, r);
+    }
+    const uint32_t frisch = frisch_von(u, sse_op, l, r, 256);
+    if (!u.xmm_weiter && !u.xmm_fern && frisch < 256) {
+        zahl_nach_xmm(u, RAX, 0);
+        zahl_nach_xmm(u, RCX, 1);
+        x86::x_arith_sd(u.code, sse_op, 0, 1);
+        zahl_zurueck_in(u, d, frisch, false);
+        return;
     }
     if (!u.xmm_weiter && !u.xmm_fern) {
         // Converting, computing and boxing all happen in the shared routine; 0 is its refusal.
@@ -4104,7 +4150,9 @@ static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_
     } else {
         const uint32_t sse = op == bc::OP_ADD ? SD_ADD : op == bc::OP_SUB ? SD_SUB : op == bc::OP_MUL ? SD_MUL : SD_DIV;
         x86::x_arith_sd(p, sse, 0, 1);
-        zahl_abgeben(u, a, true);
+        const uint32_t frisch = frisch_von(u, sse, b, c, d);
+        if (!u.xmm_weiter && !u.xmm_fern && frisch < 256) zahl_zurueck_in(u, a, frisch, true);
+        else zahl_abgeben(u, a, true);
     }
 }
 

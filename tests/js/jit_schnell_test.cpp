@@ -384,6 +384,13 @@ const Fall ELEMENT_DOUBLES[] = {
      "var r = []; for (var k = 0; k < 12; k++) { var xs = [0.5, 1.25, 2.75, 3.5, 0.125];"
      "  if (k == 3) xs[2] = 's'; if (k == 5) xs[1] = vo; if (k == 7) delete xs[3]; if (k == 9) xs[4] = null; r.push(h(xs).join()); }"
      "print(r.join(' '), vo.n);"},
+    {"results written into the record an operation just made for them",
+     "function f(x, y, z) { var r = []; for (var i = 0; i < 6; i++) {"
+     "  r.push(x * 1.5 - y, (x + 0.5) * (y - 0.25), y - x * 0.5, (x - y) * z + (x + y), x * 2 + 0.5 - 0.5, (y * 0) * -1, x * z - z * x, x);"
+     "  x = x + 0.75; } return r; }"
+     "var out = []; for (var t = 0; t < 5; t++) { var r = f(t + 0.5, 1.25 * t, t == 3 ? NaN : -2.5); out.push(r.map(function (v) { return Object.is(v, -0) ? '-0' : v; }).join()); }"
+     "var s = f(0.5, 0.25, 1); var same = 0; for (var i = 0; i < s.length; i++) for (var j = i + 1; j < s.length; j++) if (s[i] === s[j]) same++;"
+     "print(out.join(' '), same);"},
     {"elements copied by a store and summed in place",
      "function c(x, y) { for (var i = 0; i < x.length; i++) { y[i] = x[i]; x[i] = x[i] + 0.5; } return y; }"
      "var xs = [0.5, -0, NaN, 1e300, 'z', 3], ys = []; for (var t = 0; t < 4; t++) c(xs, ys);"
