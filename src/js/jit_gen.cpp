@@ -1198,8 +1198,6 @@ uint64_t zahl_satz_inline(JitUnit& u) {
 }
 
 void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
-    // A distant producer's zero word goes to the XMM0 entry before the small-integer test.
-    fern_abholen(u);
     // A sum of two known small integers has no other path: the operand RAX holds goes first.
     if (!sub && ist_klein(u, b) && ist_klein(u, c) && rax_hat(u, c)) std::swap(b, c);
     uint64_t dbl = zwei_smi_oder(u, b, c);
@@ -1239,7 +1237,6 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
 }
 
 void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
-    fern_abholen(u);
     if (ist_kurz(u, b) && ist_kurz(u, c) && rax_hat(u, c)) std::swap(b, c);
     uint64_t dbl = zwei_smi_oder(u, b, c);
     if (ist_kurz(u, b) && ist_kurz(u, c)) {
@@ -1310,7 +1307,6 @@ void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 }
 
 void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
-    fern_abholen(u);
     uint64_t dbl = zwei_smi_oder(u, b, c);
     const bool tot = g != nullptr && g->tot;
     cmp_rr(u, RAX, RCX);
