@@ -249,6 +249,44 @@ void zahl_zurueck(JitUnit& u, uint32_t d, bool status = false) {
     speichere(u, d, RAX);
 }
 
+// The operand register (256: none) of the instruction being translated that the bytecode marks
+// as holding a number record made for it alone, l and r its left and right operand registers,
+// `ohne` (256: none) a register that holds no record here (its value waits in XMM0).
+uint32_t frisch_von(const JitUnit& u, uint32_t sse_op, uint32_t l, uint32_t r, uint32_t ohne) {
+    if (sse_op == SD_DIV) return 256;
+    const uint32_t imm = u.bc_worte[u.akt + 1];
+    if ((imm & bc::ARITH_FRESH_B) != 0 && l != ohne) return l;
+    if ((imm & bc::ARITH_FRESH_C) != 0 && r != ohne) return r;
+    return 256;
+}
+
+// XMM0 into register d as zahl_zurueck does, a result that needs a record written into the one
+// register f holds when that is a record made for this instruction alone (the bytecode's mark);
+// a small integer or the zero word of a waiting value in f takes a new one.
+void zahl_zurueck_in(JitUnit& u, uint32_t d, uint32_t f, bool status) {
+    Puf& p = u.code;
+    lade(u, RDX, f);
+    x86::x_test_r_imm(p, W8, RDX, 1);
+    const uint64_t klein = jcc_feld(u, CC_NE);
+    test_rr(u, RDX);
+    const uint64_t leer = jcc_feld(u, CC_E);
+    // An integral result is the boxing routine's: a small integer, or -0 and big ones.
+    x86::x_cvttsd2si(p, RAX, 0);
+    x86::x_cvtsi2sd(p, 1, RAX);
+    x86::x_ucomisd(p, 0, 1);
+    const uint64_t rein1 = jcc_feld(u, CC_NE);
+    const uint64_t rein2 = jcc_feld(u, CC_P);
+    const uint64_t ganz = jmp_feld(u);
+    flicken_hier(u, rein1);
+    flicken_hier(u, rein2);
+    x86::x_movsd_m_x(p, m(RDX, N_BITS), 0);
+    speichere(u, d, RDX);
+    const uint64_t fertig = jmp_feld(u);
+    for (uint64_t f2 : {klein, leer, ganz}) flicken_hier(u, f2);
+    zahl_zurueck(u, d, status);
+    flicken_hier(u, fertig);
+}
+
 // A double result in XMM0: to the next instruction's XMM0 entry or to the frame's double word
 // when the plan says so, else into register d.
 void zahl_abgeben(JitUnit& u, uint32_t d, bool status) {
@@ -283,6 +321,14 @@ void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t 
     if (!geladen) {
         lade(u, RAX, l);
         lade(u, RCX, r);
+    }
+    const uint32_t frisch = frisch_von(u, sse_op, l, r, 256);
+    if (!u.xmm_weiter && !u.xmm_fern && frisch < 256) {
+        zahl_nach_xmm(u, RAX, 0);
+        zahl_nach_xmm(u, RCX, 1);
+        x86::x_arith_sd(u.code, sse_op, 0, 1);
+        zahl_zurueck_in(u, d, frisch, false);
+        return;
     }
     if (!u.xmm_weiter && !u.xmm_fern) {
         // Converting, computing and boxing all happen in the shared routine; 0 is its refusal.
@@ -2958,7 +3004,10 @@ static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 // object jumps to the field left there, RDX its class and RCX still the tagged index (the code
 // there tests for a typed array); with `hinten` non-null an index at or past the length, or
 // negative, jumps to the field left there, RCX the index.
-static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hinten, uint32_t bcreg, uint32_t idxreg) {
+// With `zahl` non-null an element that is a number record takes the jump left there, RAX the
+// record (the fall-through holds any other element that is no gap).
+static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hinten, uint32_t bcreg, uint32_t idxreg,
+                          uint64_t* zahl = nullptr) {
     if (!smi_bekannt(u, idxreg)) {
         x86::x_test_r_imm(u.code, W8, RCX, 1);
         wache(u, CC_E);
@@ -2993,6 +3042,10 @@ static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hin
     uint64_t belegt = jcc_feld(u, CC_NE);
     test_rr(u, RAX);
     wache(u, CC_E);
+    if (zahl != nullptr) {
+        x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_NUMBER));
+        *zahl = jcc_feld(u, CC_E);
+    }
     x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_GAP));
     wache(u, CC_E);
     flicken_hier(u, belegt);
@@ -3280,9 +3333,20 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, b);
     lade(u, RCX, c);
     uint64_t ta = 0;
-    element_platz(u, false, &ta, nullptr, b, c);
+    // A number record for the next instruction's XMM0 entry, unless that is a store, whose entry
+    // would box the double again.
+    const bool weiter = u.xmm_weiter && (u.bc_worte[u.akt + 2] & 255) != bc::OP_SETI;
+    uint64_t zahl = 0;
+    element_platz(u, false, &ta, nullptr, b, c, weiter ? &zahl : nullptr);
     speichere(u, a, RAX);
     uint64_t ende = jmp_feld(u);
+    if (zahl != 0) {
+        // The record stays in the register too: the entry's refusal boxes the same number again.
+        flicken_hier(u, zahl);
+        speichere(u, a, RAX);
+        x86::x_movsd_x_m(u.code, 0, m(RAX, N_BITS));
+        liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
+    }
     // The common kinds inline; every other kind and every refusal through the unit's shared
     // routine: EDX 0 its guard, 1 a value in RAX, 2 a double in XMM0.
     flicken_hier(u, ta);
@@ -4113,22 +4177,21 @@ static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_
         x86::sse_rr(p, 0xF2, 0, 0x10, 1, 0);  // MOVSD XMM1, XMM0
     } else {
         const uint32_t andere = b == d ? c : b;
+        // d on the right: XMM1 = d first and the left operand into XMM0, which every refusal
+        // below still finds holding d (the conversion's guards come before its write).
+        const uint32_t x = b == d ? 1 : 0;
+        if (x == 0) x86::sse_rr(p, 0xF2, 0, 0x10, 1, 0);  // MOVSD XMM1, XMM0
         lade(u, RCX, andere);
         uint64_t gewartet = 0;
         if (andere == fern) {
             test_rr(u, RCX);
             const uint64_t wert = jcc_feld(u, CC_NE);
-            x86::x_movsd_x_m(p, 1, m(RSP, FERN_PLATZ));
+            x86::x_movsd_x_m(p, x, m(RSP, FERN_PLATZ));
             gewartet = jmp_feld(u);
             flicken_hier(u, wert);
         }
-        zahl_nach_xmm(u, RCX, 1);
+        zahl_nach_xmm(u, RCX, x);
         if (gewartet != 0) flicken_hier(u, gewartet);
-        if (b != d) {
-            x86::sse_rr(p, 0xF2, 0, 0x10, 2, 0);  // XMM2 = d
-            x86::sse_rr(p, 0xF2, 0, 0x10, 0, 1);  // XMM0 = left
-            x86::sse_rr(p, 0xF2, 0, 0x10, 1, 2);  // XMM1 = d, the right operand
-        }
     }
     if (op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE) {
         const bool klein = op == bc::OP_LT || op == bc::OP_LE;
@@ -4140,7 +4203,9 @@ static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_
     } else {
         const uint32_t sse = op == bc::OP_ADD ? SD_ADD : op == bc::OP_SUB ? SD_SUB : op == bc::OP_MUL ? SD_MUL : SD_DIV;
         x86::x_arith_sd(p, sse, 0, 1);
-        zahl_abgeben(u, a, true);
+        const uint32_t frisch = frisch_von(u, sse, b, c, d);
+        if (!u.xmm_weiter && !u.xmm_fern && frisch < 256) zahl_zurueck_in(u, a, frisch, true);
+        else zahl_abgeben(u, a, true);
     }
 }
 

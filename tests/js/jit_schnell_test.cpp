@@ -367,6 +367,49 @@ const Fall FERN[] = {
 
 TEST(JitSchnell, DoublesWaitingForALaterConsumerAgreeWithTheBytecodeTier) { alle(FERN, sizeof FERN / sizeof FERN[0]); }
 
+// Number records read from plain arrays and handed on unboxed to the next instruction: each
+// operator with the element on the left and on the right, NaN payloads on either side, -0, infinities and integral results, small integers
+// beside doubles and past the int32 range, elements that turn into a string, an object with
+// valueOf or a hole half-way, and a store as the consumer.
+const Fall ELEMENT_DOUBLES[] = {
+    {"every operator on either side of an element",
+     "function f(x, a) { var r = []; for (var i = 0; i < x.length; i++)"
+     "  r.push(x[i] + a, a + x[i], x[i] - a, a - x[i], x[i] * a, a / x[i], x[i] / a, x[i] < a, a <= x[i], x[i] > a, a >= x[i], 1 / (x[i] * a));"
+     "  return r.join(); }"
+     "var xs = [1.5, -0, NaN, 2.5, Infinity, -2.5e-300, 2147483647.5, 1e308, 0.5, -Infinity];"
+     "var r = []; for (var t = 0; t < 4; t++) r.push(f(xs, t - 1.5), f(xs, -0), f(xs, 0.5)); print(r.join(' '));"},
+    {"NaN payloads kept through sums and differences",
+     "var b = new ArrayBuffer(16), d = new Float64Array(b), u = new Uint32Array(b);"
+     "u[0] = 1; u[1] = 0x7ff80000; u[2] = 2; u[3] = 0xfff80000; var n1 = d[0], n2 = d[1];"
+     "function g(x, y) { var r = []; for (var i = 0; i < x.length; i++) { d[0] = x[i] - y; r.push(u[0], u[1]); d[0] = y + x[i]; r.push(u[0], u[1]); } return r.join(); }"
+     "var r = []; for (var t = 0; t < 4; t++) r.push(g([n1, 2.5, n2], 1.5), g([2.5, -0, Infinity], n1), g([0.5, 3], n2)); print(r.join(' '));"},
+    {"small integers and sums past the int32 range beside doubles",
+     "function s(x) { var t = 0.5, q = 0; for (var i = 0; i < x.length; i++) { t = x[i] + t; q = q + x[i] * 3; } return [t, q]; }"
+     "var xs = [2147483647, 0.5, 2147483647, -2147483648, 1.25, 4503599627370495, -0, 7];"
+     "var r = []; for (var t = 0; t < 5; t++) r.push(s(xs).join()); print(r.join(' '));"},
+    {"an element turning into a string, an object or a hole half-way",
+     "var vo = {n: 0, valueOf: function () { this.n++; return -0; }};"
+     "function h(x) { var t = 0.25, c = 0; for (var i = 0; i < x.length; i++) { t = t + x[i] * 0.5; if (x[i] < t) c++; t = 1.5 - x[i] + t; } return [t, c]; }"
+     "var r = []; for (var k = 0; k < 12; k++) { var xs = [0.5, 1.25, 2.75, 3.5, 0.125];"
+     "  if (k == 3) xs[2] = 's'; if (k == 5) xs[1] = vo; if (k == 7) delete xs[3]; if (k == 9) xs[4] = null; r.push(h(xs).join()); }"
+     "print(r.join(' '), vo.n);"},
+    {"results written into the record an operation just made for them",
+     "function f(x, y, z) { var r = []; for (var i = 0; i < 6; i++) {"
+     "  r.push(x * 1.5 - y, (x + 0.5) * (y - 0.25), y - x * 0.5, (x - y) * z + (x + y), x * 2 + 0.5 - 0.5, (y * 0) * -1, x * z - z * x, x);"
+     "  x = x + 0.75; } return r; }"
+     "var out = []; for (var t = 0; t < 5; t++) { var r = f(t + 0.5, 1.25 * t, t == 3 ? NaN : -2.5); out.push(r.map(function (v) { return Object.is(v, -0) ? '-0' : v; }).join()); }"
+     "var s = f(0.5, 0.25, 1); var same = 0; for (var i = 0; i < s.length; i++) for (var j = i + 1; j < s.length; j++) if (s[i] === s[j]) same++;"
+     "print(out.join(' '), same);"},
+    {"elements copied by a store and summed in place",
+     "function c(x, y) { for (var i = 0; i < x.length; i++) { y[i] = x[i]; x[i] = x[i] + 0.5; } return y; }"
+     "var xs = [0.5, -0, NaN, 1e300, 'z', 3], ys = []; for (var t = 0; t < 4; t++) c(xs, ys);"
+     "print(xs.join(), ys.join(), 1 / ys[1]);"},
+};
+
+TEST(JitSchnell, ArrayElementDoublesHandedOnUnboxedAgreeWithTheBytecodeTier) {
+    alle(ELEMENT_DOUBLES, sizeof ELEMENT_DOUBLES / sizeof ELEMENT_DOUBLES[0]);
+}
+
 // Registers known to hold small integers (bitwise results, small constants, moves of them): sums,
 // differences, compares and bitwise operators on them at the int32 and uint32 extremes, -0 from a
 // product, BigInt operands (a bitwise operator with none known stays a BigInt, one beside a known
