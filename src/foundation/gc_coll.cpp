@@ -271,7 +271,9 @@ uint32_t vec_push_n(GcVec* v, uint64_t w, uint64_t n) {
     const uint32_t st = room_after(v, n);
     if (st != STATUS_OK || n == 0) return st;
     const uint64_t at = v->head + v->len;
-    for (uint64_t i = 0; i < n; i++) vstore(v, at + i, w);
+    if (v->kind == VEC_REFS) set_fill(v->data, v->data + at, w, n);
+    else
+        for (uint64_t i = 0; i < n; i++) v->data[at + i] = w;
     v->len = uint32_t(v->len + n);
     return STATUS_OK;
 }
@@ -313,8 +315,10 @@ uint64_t vec_pop(GcVec* v) {
 
 void vec_truncate(GcVec* v, uint64_t n) {
     if (!v || n >= v->len) return;
-    for (uint64_t i = n; i < v->len; i++) vstore(v, v->head + i, 0);
-    v->len = n;
+    if (v->kind == VEC_REFS) set_fill(v->data, v->data + v->head + n, 0, v->len - n);
+    else
+        for (uint64_t i = n; i < v->len; i++) v->data[v->head + i] = 0;
+    v->len = uint32_t(n);
     if (n == 0) v->head = 0;
 }
 
