@@ -31,8 +31,14 @@ inline void vstore(GcVec* v, uint64_t idx, uint64_t w) {
 __attribute__((noinline)) uint32_t vec_room(GcVec* v, uint64_t need) {
     if (need <= v->cap && (v->head >= v->cap / 2 || v->head + need <= v->cap)) {
         if (v->head == 0) return STATUS_OK;
-        for (uint64_t i = 0; i < v->len; i++) vstore(v, i, v->data[v->head + i]);
-        for (uint64_t i = v->len; i < v->head + v->len; i++) vstore(v, i, 0);
+        // One barrier test for the run (as many counted stores as one per element).
+        if (v->kind == VEC_REFS) {
+            set_move(v->data, v->data, v->data + v->head, v->len);
+            set_fill(v->data, v->data + v->len, 0, v->head);
+        } else {
+            __builtin_memmove(v->data, v->data + v->head, uint64_t(v->len) * 8);
+            for (uint64_t i = v->len; i < v->head + v->len; i++) v->data[i] = 0;
+        }
         v->head = 0;
         return STATUS_OK;
     }
@@ -62,10 +68,8 @@ __attribute__((noinline)) uint32_t vec_room(GcVec* v, uint64_t need) {
     Result<void*> r = alloc_sized(v->kind == VEC_REFS ? T_REFS : T_WORDS, ncap * 8);
     if (!r.ok()) return r.status;
     uint64_t* nd = static_cast<uint64_t*>(r.value);
-    for (uint64_t i = 0; i < v->len; i++) {
-        if (v->kind == VEC_REFS) set(nd, &nd[i], v->data[v->head + i]);
-        else nd[i] = v->data[v->head + i];
-    }
+    if (v->kind == VEC_REFS) set_run(nd, nd, v->data + v->head, v->len);
+    else if (v->len != 0) __builtin_memcpy(nd, v->data + v->head, uint64_t(v->len) * 8);
     set(v, &v->data, nd);
     set(v, &v->one, uint64_t(0));  // no longer the storage: must not keep its old element alive
     v->cap = uint32_t(ncap);
@@ -159,8 +163,12 @@ Result<GcVec*> vec_new_cap(uint64_t kind, uint64_t cap) {
     return r;
 }
 
-Result<GcVec*> vec_new_from(uint64_t kind, const uint64_t* words, uint64_t n, uint64_t cap) {
-    if (cap < n) cap = n;
+namespace {
+
+// vec_new_from past its common case: a cell that needs the allocator's slow path, a collection
+// under way, or storage of its own.
+__attribute__((noinline)) Result<GcVec*> vec_new_from_slow(uint64_t kind, const uint64_t* words, uint64_t n,
+                                                           uint64_t cap) {
     if (cap >= 2 && cap <= VEC_INLINE_MAX) {
         // As vec_new_cap, with the elements written in place of the zeros before them.
         Result<void*> c = alloc_sized(T_VEC, sizeof(GcVec) + cap * 8);
@@ -182,6 +190,36 @@ Result<GcVec*> vec_new_from(uint64_t kind, const uint64_t* words, uint64_t n, ui
     const uint32_t st = vec_append(r.value, words, n);
     if (st != STATUS_OK) return {st, nullptr};
     return r;
+}
+
+}  // namespace
+
+Result<GcVec*> vec_new_from(uint64_t kind, const uint64_t* words, uint64_t n, uint64_t cap) {
+    if (cap < n) cap = n;
+    // The common case (a literal's few elements) without a call, so without a frame to save:
+    // a cell of the class's taken word, and no collection marking, so that the stores into the
+    // fresh record need no barrier beyond the count set_run and set keep.
+    if (cap - 2 <= VEC_INLINE_MAX - 2 && heap.marking == 0) {
+        const uint64_t bytes = sizeof(GcVec) + cap * 8;
+        if (const uint16_t k = heap.sized[T_VEC][size_classes.of[(bytes + 15) / 16]]) {
+            AllocFast* c = reinterpret_cast<AllocFast*>(heap.classes + (k - 1u) * ALLOC_CLASS_BYTES);
+            if (void* p = alloc_fast(c)) {
+                GcVec* v = static_cast<GcVec*>(p);
+                uint64_t* slots = reinterpret_cast<uint64_t*>(v + 1);
+                const uint32_t kd = kind == VEC_WORDS ? uint32_t(VEC_WORDS) : uint32_t(VEC_REFS);
+                *v = GcVec{slots, uint32_t(n), uint32_t(cap), 0, kd, 0};
+                for (uint64_t i = 0; i < n; i++) slots[i] = words[i];
+                // The cell comes unzeroed (a filled type) and is traced up to cap.
+                for (uint64_t i = n; i < cap; i++) {
+                    slots[i] = 0;
+                    __asm__("" ::"r"(slots) : "memory");  // stores, not a call of memset for a few words
+                }
+                heap.barrier_count += (kd == VEC_REFS ? n : 0) + 1;
+                return {STATUS_OK, v};
+            }
+        }
+    }
+    return vec_new_from_slow(kind, words, n, cap);
 }
 
 uint32_t vec_new_three(uint64_t cap, GcVec* out[3]) {
@@ -233,7 +271,9 @@ uint32_t vec_push_n(GcVec* v, uint64_t w, uint64_t n) {
     const uint32_t st = room_after(v, n);
     if (st != STATUS_OK || n == 0) return st;
     const uint64_t at = v->head + v->len;
-    for (uint64_t i = 0; i < n; i++) vstore(v, at + i, w);
+    if (v->kind == VEC_REFS) set_fill(v->data, v->data + at, w, n);
+    else
+        for (uint64_t i = 0; i < n; i++) v->data[at + i] = w;
     v->len = uint32_t(v->len + n);
     return STATUS_OK;
 }
@@ -275,8 +315,10 @@ uint64_t vec_pop(GcVec* v) {
 
 void vec_truncate(GcVec* v, uint64_t n) {
     if (!v || n >= v->len) return;
-    for (uint64_t i = n; i < v->len; i++) vstore(v, v->head + i, 0);
-    v->len = n;
+    if (v->kind == VEC_REFS) set_fill(v->data, v->data + v->head + n, 0, v->len - n);
+    else
+        for (uint64_t i = n; i < v->len; i++) v->data[v->head + i] = 0;
+    v->len = uint32_t(n);
     if (n == 0) v->head = 0;
 }
 

@@ -547,6 +547,33 @@ TEST(Gc, SmallVectorsMadeWithRoomKeepTheirElementsInThemselves) {
     g_small_vec = nullptr;
 }
 
+__attribute__((noinline)) void litter_vec_cells(uint64_t cap, uint64_t count) {
+    uint64_t words[gc::VEC_INLINE_MAX];
+    for (uint64_t i = 0; i < cap; i++) words[i] = 0xA5A5A5A5A5A5A5A5ull ^ i;
+    for (uint64_t k = 0; k < count; k++) ASSERT_TRUE(gc::vec_new_from(gc::VEC_WORDS, words, cap, cap).ok());
+}
+
+// A literal's vector made in a cell a dead vector left (handed out unzeroed) holds zeros past its
+// elements, up to its room: nothing of the old words reads back or is traced.
+TEST(Gc, SmallVectorsFromReusedCellsHoldZerosPastTheirElements) {
+    setup();
+    for (uint64_t cap : {2u, 5u, 9u, 16u}) {
+        litter_vec_cells(cap, 2000);
+        scrub_stack();
+        gc::collect();
+        uint64_t bad = 0;
+        for (uint64_t k = 0; k < 2000; k++) {
+            const uint64_t one = 3;
+            Result<gc::GcVec*> r = gc::vec_new_from(k & 1 ? gc::VEC_REFS : gc::VEC_WORDS, &one, 1, cap);
+            ASSERT_TRUE(r.ok());
+            const gc::GcVec* v = r.value;
+            bad += v->len != 1 || v->cap != cap || v->head != 0 || v->one != 0 || v->data[0] != 3;
+            for (uint64_t i = 1; i < cap; i++) bad += v->data[i] != 0;
+        }
+        EXPECT_EQ(bad, 0u) << cap;
+    }
+}
+
 TEST(Gc, LargeVectorsGrowAndGoBackWithoutLeavingStorageBehind) {
     setup();
     Result<gc::GcVec*> r = gc::vec_new(gc::VEC_WORDS);
