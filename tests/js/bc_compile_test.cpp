@@ -819,6 +819,21 @@ const tier_cases::Case COMPARE_JUMP_CASES[] = {
      " for (var w of [5, 6]) { while (w < 7) { w++; m++; } } return [k, it, m].join(' '); }"
      "print(acc, tail(), tail(), log.length, log.slice(0, 4).join());",
      "865102 3 3 3 3 3 3 1923 v1,v1,v1,v1\n"},
+    {"paired compares: both senses, jumps landing on the paired jump, loops and iteration levels",
+     "var log = [];"
+     "function obj(n) { return {valueOf: function () { log.push(n); return n; }}; }"
+     "function t(c, x, y) { var r = 0;"
+     " if (c ? x < y : x > y) r += 1; if (!(c ? x <= y : x >= y)) r += 2;"
+     " while (x < y) { r += 4; break; } for (var i = 0; i <= 2 && x >= y; i++) r += 8;"
+     " do { r += 16; } while (x > y && !(r >= 100));"
+     " for (var v of [x, y]) { if (v < 2) continue; if (v > 2) r += 256; else break; } return r; }"
+     "var vals = [0, -0, 1, 2, 3, NaN, 1.5, '2', 'b', 2n, -3n, obj(2), obj(3)];"
+     "var out = [];"
+     "for (var n = 0; n < 2; n++) for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j++) {"
+     " var s = t((i + j) & 1, vals[i], vals[j]); if (n == 1) out.push(s); }"
+     "var h = 0; for (var k = 0; k < out.length; k++) h = (h * 33 + out[k]) % 1000003;"
+     "print(h, out.length, log.length);",
+     "792711 169 920\n"},
 };
 
 TEST(CompileTiers, CompareJumpsAgreeInEveryTier) { tier_cases::check_all(COMPARE_JUMP_CASES, true); }
