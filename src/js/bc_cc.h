@@ -214,8 +214,11 @@ uint32_t cc_liest_name(CcCtx& cx, uint32_t node, uint32_t name_id, uint32_t dept
 uint32_t cc_schreibt_name(CcCtx& cx, uint32_t node, uint32_t name_id, uint32_t depth);
 // Compiles a test and the jump taken when it is false (op OP_JF) or true (OP_JT): the value read
 // at once, so a local's register serves in place; a ! swaps the jump instead of being computed.
-// The jump's index (patched by the caller), 0 when the pass was refused.
+// The jump's index (patched by the caller with cc_patch_test), 0 when the pass was refused.
 Result<uint32_t> cc_test_jump(CcCtx& cx, uint32_t expr, uint32_t op);
+// Patches the jumps of a test: the one at `at` and those chained to it through their
+// immediates (another's index + 1, 0 ending the chain), all to the same target.
+void cc_patch_test(CcCtx& cx, uint32_t at, uint32_t target);
 // An expression whose value nobody reads (a for loop's update, a function body's expression
 // statement): an assignment to a register-held local, alone or in a sequence, writes only the
 // local's register.

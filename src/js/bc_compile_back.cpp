@@ -110,6 +110,31 @@ uint32_t cc_rein(CcCtx& cx, uint32_t node, uint32_t depth) {
     }
 }
 
+void cc_patch_test(CcCtx& cx, uint32_t at, uint32_t target) {
+    CpBuf& code = cx.table->code;
+    for (uint64_t n = 0; at != 0 && uint64_t(at) + 1 < code.len && n < code.len; n++) {
+        const uint32_t link = code.ptr[at + 1];
+        code.ptr[at + 1] = target;
+        at = link != 0 ? link - 1 : 0;
+    }
+}
+
+// Joins the jumps of chain `more` to those of chain `to` (either 0 for none).
+static uint32_t test_chain_join(CcCtx& cx, uint32_t to, uint32_t more) {
+    if (more == 0) return to;
+    CpBuf& code = cx.table->code;
+    uint32_t at = more;
+    for (uint64_t n = 0; uint64_t(at) + 1 < code.len && n < code.len; n++) {
+        const uint32_t link = code.ptr[at + 1];
+        if (link == 0) {
+            code.ptr[at + 1] = to != 0 ? to + 1 : 0;
+            break;
+        }
+        at = link - 1;
+    }
+    return more;
+}
+
 Result<uint32_t> cc_test_jump(CcCtx& cx, uint32_t expr, uint32_t op) {
     const AstStore& s = *cx.ast;
     for (uint32_t i = 0; i < 8 && expr != 0 && ast::ast_kind(s, expr) == ast::UNARY &&
@@ -117,6 +142,27 @@ Result<uint32_t> cc_test_jump(CcCtx& cx, uint32_t expr, uint32_t op) {
          i++) {
         op = op == OP_JF ? OP_JT : OP_JF;
         expr = ast::ast_b(s, expr);
+    }
+    // a && b and a || b tested as two jumps: only the truth of the whole is read. The jump of
+    // a whose sense matches the whole's goes where the whole's goes (the chain), the other just
+    // past the test of b.
+    if (expr != 0 && ast::ast_kind(s, expr) == ast::LOGICAL &&
+        (ast::ast_a(s, expr) == 34 || ast::ast_a(s, expr) == 35)) {
+        if (cx.depth > CC_DEPTH_MAX) {
+            cx.ok = 0;
+            return {STATUS_OK, 0};
+        }
+        const bool both = (ast::ast_a(s, expr) == 34) == (op == OP_JF);
+        const uint32_t left_op = ast::ast_a(s, expr) == 34 ? OP_JF : OP_JT;
+        cx.depth++;
+        Result<uint32_t> l = cc_test_jump(cx, ast::ast_b(s, expr), left_op);
+        if (!l.ok() || !cx.ok) return {l.status, 0};
+        Result<uint32_t> r = cc_test_jump(cx, ast::ast_c(s, expr), op);
+        if (!r.ok() || !cx.ok) return {r.status, 0};
+        cx.depth--;
+        if (both) return {STATUS_OK, test_chain_join(cx, l.value, r.value)};
+        cc_patch_test(cx, l.value, cc_here(cx));
+        return {STATUS_OK, r.value};
     }
     // x == null and x != null (either side null) as one jump on x: the null literal has no
     // effect to keep, and == of null is true for undefined and null alone. Only a jump taken when

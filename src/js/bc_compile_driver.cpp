@@ -338,6 +338,20 @@ static uint32_t fast_facts(const BcState& st, uint32_t from, uint32_t to, uint64
     return facts;
 }
 
+// A compare whose boolean only a forward jf or jt right after it reads (a dead temporary) carries
+// the jump in its immediate, twice the target plus 1 for jt, so that the executor takes the jump
+// without decoding it. The jump stays: other jumps may land on it, and the JIT translates it.
+static void pair_compares(BcState& st, uint32_t from, uint32_t to) {
+    for (uint64_t i = from; i + 3 < to && i + 3 < st.code.len; i += 2) {
+        const uint32_t w = st.code.ptr[i], op = bc_op(w);
+        if (op != OP_LT && op != OP_LE && op != OP_GT && op != OP_GE) continue;
+        const uint32_t j = st.code.ptr[i + 2], jop = bc_op(j), target = st.code.ptr[i + 3];
+        if ((jop != OP_JF && jop != OP_JT) || bc_a(j) != JUMP_TEST_DEAD || bc_b(j) != bc_a(w)) continue;
+        if (target <= i + 2 || target >= 0x80000000u) continue;
+        st.code.ptr[i + 1] = target << 1 | (jop == OP_JT ? 1u : 0u);
+    }
+}
+
 // Code of a pass that is given up goes, and so do the cache slots attached to it: the indices are
 // handed out again, and a stale slot must not meet an instruction of another key.
 static void cut_back(BcState& st, uint32_t start) {
@@ -430,6 +444,7 @@ Result<uint32_t> cc_pass(val::Realm* realm, BcState& st, AstStore& ast, uint32_t
             return {STATUS_NO_MEMORY, 0};
         return {STATUS_OK, ENTRY_REFUSED};
     }
+    pair_compares(st, begin, cc_here(cx));
     if (bc_set_entry(st, body, begin, cx.reg_count) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
     // The end lets the JIT take a function body whichever entry runs it.
     if (fn_node != 0 && bc_set_ende(st, body, cc_here(cx)) != STATUS_OK) return {STATUS_NO_MEMORY, 0};

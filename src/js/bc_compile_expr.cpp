@@ -290,7 +290,7 @@ static CcRes conditional(CcCtx& cx, uint32_t node, uint32_t dest) {
     CcRes e = cc_expr(cx, ast::ast_b(s, node), dest);
     if (!e.ok()) return e;
     uint32_t j2 = cc_emit(cx, OP_JMP, 0, 0, 0, 0);
-    cc_patch(cx, j1, cc_here(cx));
+    cc_patch_test(cx, j1, cc_here(cx));
     e = cc_expr(cx, ast::ast_c(s, node), dest);
     if (!e.ok()) return e;
     cc_patch(cx, j2, cc_here(cx));

@@ -47,7 +47,7 @@ CcRes cc_while(CcCtx& cx, uint32_t node, uint32_t completion) {
     CcRes r = cc_stmt(cx, ast::ast_b(s, node), completion);
     if (!r.ok()) return r;
     cc_emit(cx, OP_JMP, 0, 0, 0, top);
-    cc_patch(cx, j.value, cc_here(cx));
+    cc_patch_test(cx, j.value, cc_here(cx));
     cc_kx_close(cx, i, cc_here(cx), top);
     cc_kpool_close(cx, pool);
     return {STATUS_OK, cx.ok};
@@ -127,7 +127,7 @@ CcRes cc_for(CcCtx& cx, uint32_t node, uint32_t completion) {
         if (!r.ok()) return r;
     }
     cc_emit(cx, OP_JMP, 0, 0, 0, top);
-    if (test != 0) cc_patch(cx, j, cc_here(cx));
+    if (test != 0) cc_patch_test(cx, j, cc_here(cx));
     cc_kx_close(cx, i, cc_here(cx), cont);
     cc_kpool_close(cx, pool);
     if (scope) {
@@ -173,7 +173,7 @@ CcRes cc_for_env(CcCtx& cx, uint32_t node, uint32_t completion) {
         if (!r.ok()) return r;
     }
     cc_emit(cx, OP_JMP, 0, 0, 0, top);
-    if (test != 0) cc_patch(cx, j, cc_here(cx));
+    if (test != 0) cc_patch_test(cx, j, cc_here(cx));
     cc_kx_close(cx, i, cc_here(cx), cont);
     cc_emit(cx, OP_POPENV, 1, 0, 0, 0);
     cx.env_depth--;

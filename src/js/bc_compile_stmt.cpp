@@ -543,10 +543,10 @@ CcRes cc_stmt_inner(CcCtx& cx, uint32_t node, uint32_t completion) {
         if (!e.ok()) return e;
         uint32_t alt = ast::ast_c(s, node);
         if (alt == 0) {
-            cc_patch(cx, j, cc_here(cx));
+            cc_patch_test(cx, j, cc_here(cx));
         } else {
             uint32_t k = cc_emit(cx, OP_JMP, 0, 0, 0, 0);
-            cc_patch(cx, j, cc_here(cx));
+            cc_patch_test(cx, j, cc_here(cx));
             e = cc_stmt(cx, alt, completion);
             if (!e.ok()) return e;
             cc_patch(cx, k, cc_here(cx));

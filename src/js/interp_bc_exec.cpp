@@ -1635,6 +1635,29 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         pc = next;                                                                              \
         DISPATCH();                                                                             \
     } while (0)
+    // The boolean of lt, le, gt or ge. A nonzero immediate pairs the compare with the forward jf
+    // or jt after it on a dead temporary (bc_pair_compares): twice the target, plus 1 for jt. The
+    // jump is taken here without decoding it; one that would leave an iteration level is left to
+    // the jump's own handler, which reads the register.
+#define CMP_RESULT(t_)                                                                          \
+    do {                                                                                        \
+        const bool k__ = (t_);                                                                  \
+        const uint32_t h_ = imm;                                                                \
+        if (h_ != 0) {                                                                          \
+            if (k__ != bool(h_ & 1)) {                                                          \
+                pc += 4;                                                                        \
+                DISPATCH();                                                                     \
+            }                                                                                   \
+            if (jump_stays(F, h_ >> 1)) {                                                       \
+                pc = h_ >> 1;                                                                   \
+                DISPATCH();                                                                     \
+            }                                                                                   \
+            R[a] = k__ ? F->true_value : F->false_value;                                        \
+            pc = next;                                                                          \
+            DISPATCH();                                                                         \
+        }                                                                                       \
+        BOOL_RESULT(k__);                                                                       \
+    } while (0)
     DISPATCH();
     {
         {
@@ -1974,8 +1997,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         }
         L_OP_LT: {
             const uint64_t x = R[b], y = R[cc];
-            if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) < int64_t(y));
-            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) < val::num_value(y));
+            if (val::is_smi(x & y)) CMP_RESULT(int64_t(x) < int64_t(y));
+            if (two_numbers(x, y)) CMP_RESULT(val::num_value(x) < val::num_value(y));
             goto cold;
         }
         L_OP_FUNC:
@@ -2737,20 +2760,20 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto after_handler;
         L_OP_LE: {
             const uint64_t x = R[b], y = R[cc];
-            if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) <= int64_t(y));
-            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) <= val::num_value(y));
+            if (val::is_smi(x & y)) CMP_RESULT(int64_t(x) <= int64_t(y));
+            if (two_numbers(x, y)) CMP_RESULT(val::num_value(x) <= val::num_value(y));
             goto cold;
         }
         L_OP_GT: {
             const uint64_t x = R[b], y = R[cc];
-            if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) > int64_t(y));
-            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) > val::num_value(y));
+            if (val::is_smi(x & y)) CMP_RESULT(int64_t(x) > int64_t(y));
+            if (two_numbers(x, y)) CMP_RESULT(val::num_value(x) > val::num_value(y));
             goto cold;
         }
         L_OP_GE: {
             const uint64_t x = R[b], y = R[cc];
-            if (val::is_smi(x & y)) BOOL_RESULT(int64_t(x) >= int64_t(y));
-            if (two_numbers(x, y)) BOOL_RESULT(val::num_value(x) >= val::num_value(y));
+            if (val::is_smi(x & y)) CMP_RESULT(int64_t(x) >= int64_t(y));
+            if (two_numbers(x, y)) CMP_RESULT(val::num_value(x) >= val::num_value(y));
             goto cold;
         }
         L_OP_HALT:
@@ -2853,6 +2876,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
 #undef NUM_RESULT_IN
 #undef SMI32_RESULT
 #undef BOOL_RESULT
+#undef CMP_RESULT
 #undef LOAD_CONSTANTS
 #undef SITE_SLOT
 #undef SITE_WORDS

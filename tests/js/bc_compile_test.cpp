@@ -884,6 +884,47 @@ const tier_cases::Case COMPARE_JUMP_CASES[] = {
      " for (var w of [5, 6]) { while (w < 7) { w++; m++; } } return [k, it, m].join(' '); }"
      "print(acc, tail(), tail(), log.length, log.slice(0, 4).join());",
      "865102 3 3 3 3 3 3 1923 v1,v1,v1,v1\n"},
+    {"paired compares: both senses, jumps landing on the paired jump, loops and iteration levels",
+     "var log = [];"
+     "function obj(n) { return {valueOf: function () { log.push(n); return n; }}; }"
+     "function t(c, x, y) { var r = 0;"
+     " if (c ? x < y : x > y) r += 1; if (!(c ? x <= y : x >= y)) r += 2;"
+     " while (x < y) { r += 4; break; } for (var i = 0; i <= 2 && x >= y; i++) r += 8;"
+     " do { r += 16; } while (x > y && !(r >= 100));"
+     " for (var v of [x, y]) { if (v < 2) continue; if (v > 2) r += 256; else break; } return r; }"
+     "var vals = [0, -0, 1, 2, 3, NaN, 1.5, '2', 'b', 2n, -3n, obj(2), obj(3)];"
+     "var out = [];"
+     "for (var n = 0; n < 2; n++) for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j++) {"
+     " var s = t((i + j) & 1, vals[i], vals[j]); if (n == 1) out.push(s); }"
+     "var h = 0; for (var k = 0; k < out.length; k++) h = (h * 33 + out[k]) % 1000003;"
+     "print(h, out.length, log.length);",
+     "792711 169 920\n"},
+    {"&& and || tested as jumps: senses, nesting, !, null tests, ?? and loop conditions",
+     "var log = [];"
+     "function f(n, v) { log.push(n); return v; }"
+     "function t(a, b, c) { var r = 0;"
+     " if (f(1, a) && f(2, b)) r += 1;"
+     " if (f(3, a) || f(4, b)) r += 2;"
+     " if (!(f(5, a) && f(6, b))) r += 4;"
+     " if (!(f(7, a) || f(8, b))) r += 8;"
+     " if ((a && b) || c) r += 16;"
+     " if (a && (b || c)) r += 32;"
+     " if (!(a || (b && !c))) r += 64;"
+     " if (a != null && b == null) r += 128;"
+     " if (a == null || b != null && c) r += 256;"
+     " if ((a ?? b) && c) r += 512;"
+     " r += (a && b ? 1024 : 0) + (a || c ? 2048 : 0);"
+     " var k = 0; while (k < 3 && (a || k < 1)) k++;"
+     " for (var i = 0; i < 2 || (b && i < 4); i++) k += 10;"
+     " if (a < b && b < c || a === c) r += 4096;"
+     " return r + ' ' + k; }"
+     "var vals = [0, 1, null, undefined, '', 'x', NaN, 2];"
+     "var out = [];"
+     "for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j++) for (var m = 0; m < 3; m++) out.push(t(vals[i], vals[j], vals[m]));"
+     "var h = 0; var s = out.join(','); for (var q = 0; q < s.length; q++) h = (h * 31 + s.charCodeAt(q)) % 1000003;"
+     "var lh = 0; for (var q = 0; q < log.length; q++) lh = (lh * 7 + log[q]) % 1000003;"
+     "print(h, out.length, log.length, lh);",
+     "647921 192 1152 21333\n"},
 };
 
 TEST(CompileTiers, CompareJumpsAgreeInEveryTier) { tier_cases::check_all(COMPARE_JUMP_CASES, true); }
