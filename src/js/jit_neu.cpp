@@ -44,18 +44,26 @@ static_assert(val::PROTO_KEYS_FREE == 7, "hints of up to six keys are never tall
 
 inline Mem m(uint32_t basis, int32_t disp) { return mem_disp(basis, disp); }
 
+// The AllocFast record of the class whose record address lies at klasse into k, its free bits
+// into f; a class not made yet or a taken word without a free cell is a jump nein takes.
+template <class Nein>
+void klasse_frei(JitUnit& u, uint64_t klasse, uint32_t k, uint32_t f, Nein nein) {
+    Puf& p = u.code;
+    rm(p, 0x8B, W64, k, fest_mem(u, klasse, k));
+    x_test_rr(p, W64, k, k);
+    nein(CC_E);
+    rm(p, 0x8B, W64, f, m(k, F_FREI));
+    x_test_rr(p, W64, f, f);
+    nein(CC_E);
+}
+
 // RDX a table cell of the class whose index + 1 lies at tafel_klasse, RCX an object cell: the
 // cells taken as alloc_fast takes them. Any refusal (a class not made yet, no free cell in a
 // taken word) jumps to a field in fehl before anything is taken. Uses R8-R11.
 void zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    rm(p, 0x8B, W64, R10, fest_mem(u, obj_klasse, R10));
-    x_test_rr(p, W64, R10, R10);
-    nein(CC_E);
-    rm(p, 0x8B, W64, R11, m(R10, F_FREI));
-    x_test_rr(p, W64, R11, R11);
-    nein(CC_E);
+    klasse_frei(u, obj_klasse, R10, R11, nein);
     x_movzx_r_m16(p, RDX, fest_mem(u, tafel_klasse, RDX));
     x_test_rr(p, W32, RDX, RDX);
     nein(CC_E);
@@ -287,19 +295,10 @@ bool func_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     rm(p, 0x8B, W32, RDI, m(RSI, V_HEAD));
     rm(p, 0x8B, W64, RSI, m(RSI, V_DATA));
     rm(p, 0x8B, W64, RDI, mem_index(RSI, RDI, 8, int32_t(8 * val::PROTO_FUNCTION)));
-    rm(p, 0x8B, W64, R10, fest_mem(u, klasse, R10));
-    x_test_rr(p, W64, R10, R10);
-    wache(u, CC_E);
-    rm(p, 0x8B, W64, R11, m(R10, F_FREI));
-    x_test_rr(p, W64, R11, R11);
-    wache(u, CC_E);
+    auto nein = [&](uint32_t cc) { wache(u, cc); };
+    klasse_frei(u, klasse, R10, R11, nein);
     if (benannt) {
-        rm(p, 0x8B, W64, R9, fest_mem(u, env_klasse, R9));
-        x_test_rr(p, W64, R9, R9);
-        wache(u, CC_E);
-        rm(p, 0x8B, W64, RDX, m(R9, F_FREI));
-        x_test_rr(p, W64, RDX, RDX);
-        wache(u, CC_E);
+        klasse_frei(u, env_klasse, R9, RDX, nein);
         zelle_nehmen(u, R9, RDX, RSI, R8);
     }
     zelle_nehmen(u, R10, R11, RCX, R8);
