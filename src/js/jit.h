@@ -164,7 +164,11 @@ constexpr uint32_t BIB_KALT = 2;   // + the cold-call tail's kind (four kinds)
 constexpr uint32_t BIB_ZAHL = 6;   // + ZAHL_* (ten kinds)
 constexpr uint32_t BIB_RUF = 16;   // + one of BIB_RUF_PLAETZE call routines, by key
 constexpr uint32_t BIB_RUF_PLAETZE = 32;
-constexpr uint32_t BIB_ANZAHL = BIB_RUF + BIB_RUF_PLAETZE;
+constexpr uint32_t BIB_NAME = BIB_RUF + BIB_RUF_PLAETZE;  // the name-read routine
+constexpr uint32_t BIB_EIGEN = BIB_NAME + 1;              // the property routine's own-entry entry
+constexpr uint32_t BIB_PROTO = BIB_NAME + 2;              // the property routine's prototype walk
+constexpr uint32_t BIB_MERK = BIB_NAME + 3;               // the memo-hit routine
+constexpr uint32_t BIB_ANZAHL = BIB_NAME + 4;
 
 struct JitState {
     CpBuf tab;
