@@ -194,6 +194,9 @@ struct JitState {
     uint64_t bereich;
     uint64_t bereich_benutzt;
     uint8_t bereich_versucht;  // reserved at the first mapping, once
+    // The code buffer of the last unit, kept for the next one (its bytes are stale; ptr null none):
+    // a translation then starts without allocating and clearing a fresh one.
+    Buf code_vorrat;
 };
 static_assert(sizeof(JitState) <= STATE_SEITE, "the state lives on one page");
 
@@ -369,6 +372,10 @@ bool bib_nutzen(JitUnit& u, const uint32_t* felder, uint64_t n, uint64_t schritt
 void bib_merken(JitUnit& u, uint32_t index, uint64_t off);
 void unit_neu(JitUnit& u);
 void unit_frei(JitUnit& u);
+// The unit's code buffer = the one st keeps (nothing when it keeps none), before any emit.
+void unit_vorrat_nehmen(JitUnit& u, JitState* st);
+// Code buffers larger than this are not kept between units.
+constexpr uint64_t VORRAT_MAX = uint64_t(1) << 20;
 // Appends v to one of the unit's lists; the common case, room in the list and no test limit, is
 // inline.
 void liste_an_lang(JitUnit& u, CpBuf& liste, uint32_t v);

@@ -2771,6 +2771,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     }
     JitUnit u;
     unit_neu(u);
+    unit_vorrat_nehmen(u, st);
     u.stellen_block = rufe != 0 ? block : 0;
     u.merk_block = block != 0 && lesen != 0 ? block + rufe * STELLE_BYTES : 0;
     u.merk_zahl = lesen;
