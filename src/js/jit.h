@@ -164,7 +164,11 @@ constexpr uint32_t BIB_KALT = 2;   // + the cold-call tail's kind (four kinds)
 constexpr uint32_t BIB_ZAHL = 6;   // + ZAHL_* (ten kinds)
 constexpr uint32_t BIB_RUF = 16;   // + one of BIB_RUF_PLAETZE call routines, by key
 constexpr uint32_t BIB_RUF_PLAETZE = 32;
-constexpr uint32_t BIB_ANZAHL = BIB_RUF + BIB_RUF_PLAETZE;
+constexpr uint32_t BIB_NAME = BIB_RUF + BIB_RUF_PLAETZE;  // the name-read routine
+constexpr uint32_t BIB_EIGEN = BIB_NAME + 1;              // the property routine's own-entry entry
+constexpr uint32_t BIB_PROTO = BIB_NAME + 2;              // the property routine's prototype walk
+constexpr uint32_t BIB_MERK = BIB_NAME + 3;               // the memo-hit routine
+constexpr uint32_t BIB_ANZAHL = BIB_NAME + 4;
 
 struct JitState {
     CpBuf tab;
@@ -190,6 +194,9 @@ struct JitState {
     uint64_t bereich;
     uint64_t bereich_benutzt;
     uint8_t bereich_versucht;  // reserved at the first mapping, once
+    // The code buffer of the last unit, kept for the next one (its bytes are stale; ptr null none):
+    // a translation then starts without allocating and clearing a fresh one.
+    Buf code_vorrat;
 };
 static_assert(sizeof(JitState) <= STATE_SEITE, "the state lives on one page");
 
@@ -365,6 +372,10 @@ bool bib_nutzen(JitUnit& u, const uint32_t* felder, uint64_t n, uint64_t schritt
 void bib_merken(JitUnit& u, uint32_t index, uint64_t off);
 void unit_neu(JitUnit& u);
 void unit_frei(JitUnit& u);
+// The unit's code buffer = the one st keeps (nothing when it keeps none), before any emit.
+void unit_vorrat_nehmen(JitUnit& u, JitState* st);
+// Code buffers larger than this are not kept between units.
+constexpr uint64_t VORRAT_MAX = uint64_t(1) << 20;
 // Appends v to one of the unit's lists; the common case, room in the list and no test limit, is
 // inline.
 void liste_an_lang(JitUnit& u, CpBuf& liste, uint32_t v);

@@ -3888,6 +3888,7 @@ void name_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
     for (uint64_t i = 0; i < u.name_rufe.len; i++) flicken(u, u.name_rufe.ptr[i], anfang);
+    bib_merken(u, BIB_NAME, anfang);
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
     mov_mr(u, m(RSP, G_KEY), R9);
     mov_mr(u, m(RSP, G_SLOT), R10);
@@ -3925,9 +3926,11 @@ void proto_routine(JitUnit& u) {
     const uint64_t wachen = u.wachen.len;
     u.geteilt = 1;
     uint64_t zum_gang = 0, ende = 0;
-    if (u.eigen_rufe.len != 0) {
+    {
+        // Emitted even when this unit has no own-entry site: the routine serves later units too.
         const uint64_t eigen = pos(u);
         for (uint64_t i = 0; i < u.eigen_rufe.len; i++) flicken(u, u.eigen_rufe.ptr[i], eigen);
+        bib_merken(u, BIB_EIGEN, eigen);
         rahmen();
         // The own entry at the slot's platz, a data property holding the key.
         ic_basis(u);
@@ -3952,6 +3955,7 @@ void proto_routine(JitUnit& u) {
     }
     const uint64_t anfang = pos(u);
     for (uint64_t i = 0; i < u.proto_rufe.len; i++) flicken(u, u.proto_rufe.ptr[i], anfang);
+    bib_merken(u, BIB_PROTO, anfang);
     rahmen();
     if (zum_gang != 0) flicken_hier(u, zum_gang);
     proto_treffer(u, 0, 0, 1);
@@ -3968,6 +3972,7 @@ void merk_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
     for (uint64_t i = 0; i < u.merk_rufe.len; i++) flicken(u, u.merk_rufe.ptr[i], anfang);
+    bib_merken(u, BIB_MERK, anfang);
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
     mov_mr(u, m(RSP, G_KEY), R9);
     mov_mr(u, m(RSP, G_MIX), R11);

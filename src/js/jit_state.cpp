@@ -92,6 +92,7 @@ void jit_frei(JitState* st) {
     if (st->bereich != 0) (void)sys::munmap(reinterpret_cast<void*>(st->bereich), BEREICH);
     mem::cp_free(st->tab);
     mem::cp_free(st->bloecke);
+    if (st->code_vorrat.ptr != nullptr) mem::heap_free(st->code_vorrat.ptr, st->code_vorrat.cap);
     (void)sys::munmap(st, STATE_SEITE);
 }
 
@@ -228,7 +229,20 @@ void unit_neu(JitUnit& u) {
     mem::cp_init(u.schluessel_rufe);
 }
 
+void unit_vorrat_nehmen(JitUnit& u, JitState* st) {
+    if (st == nullptr || st->code_vorrat.ptr == nullptr || u.code.b.ptr != nullptr) return;
+    u.code.b = st->code_vorrat;
+    u.code.b.len = 0;
+    st->code_vorrat = Buf{nullptr, 0, 0};
+}
+
 void unit_frei(JitUnit& u) {
+    // The buffer goes back to the state unless one is kept already or it grew past VORRAT_MAX.
+    if (u.st != nullptr && u.st->code_vorrat.ptr == nullptr && u.code.b.ptr != nullptr && u.code.b.cap <= VORRAT_MAX) {
+        u.st->code_vorrat = u.code.b;
+        u.st->code_vorrat.len = 0;
+        u.code.b = Buf{nullptr, 0, 0};
+    }
     x86::puf_free(u.code);
     CpBuf* listen[] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.proto_stubs, &u.xmm_art, &u.xmm_spruenge, &u.fern, &u.bib_neu, &u.wahr_rufe, &u.ruf_rufe, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.proto_rufe, &u.eigen_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe, &u.klein_plan, &u.gabel_tot, &u.rax_felder, &u.rax_marken};
     for (CpBuf* l : listen) mem::cp_free(*l);

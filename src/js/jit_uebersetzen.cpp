@@ -2771,6 +2771,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     }
     JitUnit u;
     unit_neu(u);
+    unit_vorrat_nehmen(u, st);
     u.stellen_block = rufe != 0 ? block : 0;
     u.merk_block = block != 0 && lesen != 0 ? block + rufe * STELLE_BYTES : 0;
     u.merk_zahl = lesen;
@@ -3008,10 +3009,19 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             bib_merken(u, BIB_NATIV, pos(u));
             nativ_routine(u);
         }
-        if (u.name_rufe.len != 0) name_routine(u);
-        if (u.proto_rufe.len != 0 || u.eigen_rufe.len != 0) proto_routine(u);
+        if (u.name_rufe.len != 0 && !bib_nutzen(u, u.name_rufe.ptr, u.name_rufe.len, 1, BIB_NAME)) name_routine(u);
+        if (u.proto_rufe.len != 0 || u.eigen_rufe.len != 0) {
+            // Both entries come from one unit, so either index set means both are.
+            const bool da = u.st != nullptr && u.st->bib[BIB_PROTO] != 0 && u.st->bib[BIB_EIGEN] != 0;
+            if (da) {
+                (void)bib_nutzen(u, u.proto_rufe.ptr, u.proto_rufe.len, 1, BIB_PROTO);
+                (void)bib_nutzen(u, u.eigen_rufe.ptr, u.eigen_rufe.len, 1, BIB_EIGEN);
+            } else {
+                proto_routine(u);
+            }
+        }
         if (u.ta_rufe.len != 0) ta_routine(u);
-        if (u.merk_rufe.len != 0) merk_routine(u);
+        if (u.merk_rufe.len != 0 && !bib_nutzen(u, u.merk_rufe.ptr, u.merk_rufe.len, 1, BIB_MERK)) merk_routine(u);
         if (u.verketten_rufe.len != 0) verketten_routine(u);
         if (u.zeichen_rufe.len != 0) zeichen_routine(u);
         if (u.schluessel_rufe.len != 0) schluessel_routine(u);

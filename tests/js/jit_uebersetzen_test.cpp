@@ -133,6 +133,16 @@ const Fall FAELLE[] = {
      "function inner(n) { var t = 0; for (var i = 0; i < n; i++) { try { t += i; } catch (e) {} } return t; } function outer() { var s = 0; for (var k = 0; k < 5; k++) s += inner(k); return s; } outer(); print(outer());"},
     {"units after the first call its shared routines: truth tests, calls, built-ins and boxing",
      "function g(p, q) { return p * 0.5 + q; } function h(z) { return Math.floor(z / 3); } function a(x) { return x ? g(x, 1) : 0; } function b(y) { return !y ? g(y, 2) : h(y); } function c(s) { return s.length ? s.charCodeAt(0) : -1; } var r = []; for (var i = 0; i < 12; i++) r.push(a(i), b(i), a(i + 0.5), b(''), b(null), c('x' + i), c('')); print(r);"},
+    {"units after the first call its shared name, property and memo routines: deep names, with, prototypes, lengths",
+     "var G = 1; function P() {} P.prototype.m = 4;"
+     " var A = {k: 1}, B = Object.create(A), C = Object.create(B), D = Object.create(C), E = Object.create(D), F = Object.create(E);"
+     " function outer() { var v = 3;"
+     " return function () { return function () { return function () { return function () { return function () { return function (o) { var s = '';"
+     " for (var i = 0; i < 4; i++) s += v + '/' + G + o.k + o.length; if (o.k === 5) v = 'v'; return s; }; }; }; }; }; }; } var deep = outer()()()()()();"
+     " function r1(o) { return o.k + new P().m + G; } function r2(o) { with (o) { return k + G; } } function r3(x) { return x.length + '/' + x.k;"
+     " } function r4(x) { return x.m + '/' + x.k; } var r = [];"
+     " for (var i = 0; i < 90; i++) { r.push(deep(F), deep({k: i, length: 2}), r1(i & 1 ? F : {k: 'own'}), r2({k: i}), r2({G: 'w', k: 0}), r3([1, 2, 3]), r3({length: 'L', k: i}), r3('abc'), r4(i & 2 ? new P() : F));"
+     " if (i == 70) { G = 'g'; A.k = 'a'; } if (i == 80) { P.prototype.m = 'pm'; Object.setPrototypeOf(C, {k: 'c2'}); } } print(r);"},
     {"typed arrays of every kind read and written through the shared element routines",
      "var kinds = [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array, Uint32Array, Float32Array, Float64Array]; var out = []; function rd(a, i) { return a[i]; } function wr(a, i, v) { a[i] = v; } for (var k = 0; k < kinds.length; k++) { var a = new kinds[k](8); for (var i = 0; i < 40; i++) { wr(a, i & 7, i * 37 - 700 + 0.5); out.push(rd(a, (i * 3) & 7)); a[i & 15] = -i; out.push(a[i & 15], rd(a, 9)); } } var f = new Float64Array(4), s = 0; for (var i = 0; i < 50; i++) { f[i & 3] = i / 3; s += f[(i + 1) & 3] * 2; } out.push(s); print(out);"},
     {"strict and loose equality of every kind of value through the shared equality routines",
