@@ -2389,6 +2389,18 @@ static void schluessel_lesen(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, CpB
     flicken_hier(u, klein);
 }
 
+// The end of a second-chance routine: EDX 1 and return; its refusals land after it and return
+// with EDX 0. The refusal list is freed.
+static void zweit_ende(JitUnit& u, CpBuf& nein) {
+    Puf& p = u.code;
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
+    for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
+    mem::cp_free(nein);
+    x86::x_xor_rr(p, W32, RDX, RDX);
+    x86::x_ret(p);
+}
+
 // The key routine: the memo (interp::jh_schluessel fills it) names the key of an interned record,
 // proved by reading the record back from the realm's intern table; the read itself is
 // helper-table entry 50's, as a property read's second chance. A record the memo lacks goes
@@ -2461,12 +2473,7 @@ void schluessel_routine(JitUnit& u) {
     liste_an(u, nein, uint32_t(jcc_feld(u, CC_E)));
     mov_rm(u, RCX, m(R9, int32_t(8 * interp::SCHLUESSEL_WERT)));
     mov_mr(u, m(R10, 0), RCX);
-    x86::x_mov_r_imm(p, W32, RDX, 1);
-    x86::x_ret(p);
-    for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
-    mem::cp_free(nein);
-    x86::x_xor_rr(p, W32, RDX, RDX);
-    x86::x_ret(p);
+    zweit_ende(u, nein);
 }
 
 uint64_t zweit_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
@@ -2522,12 +2529,7 @@ void zeichen_routine(JitUnit& u) {
     mov_rm(u, RAX, mi(RSI, RDX, 0));
     test_rr(u, RAX);
     nein(CC_E);
-    x86::x_mov_r_imm(p, W32, RDX, 1);
-    x86::x_ret(p);
-    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
-    mem::cp_free(fehl);
-    x86::x_xor_rr(p, W32, RDX, RDX);
-    x86::x_ret(p);
+    zweit_ende(u, fehl);
 }
 
 // The second chance of an indexed store, emitted in its slow-path stub: helper-table entry 52
