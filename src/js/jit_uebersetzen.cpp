@@ -3022,9 +3022,18 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         }
         if (u.ta_rufe.len != 0) ta_routine(u);
         if (u.merk_rufe.len != 0 && !bib_nutzen(u, u.merk_rufe.ptr, u.merk_rufe.len, 1, BIB_MERK)) merk_routine(u);
-        if (u.verketten_rufe.len != 0) verketten_routine(u);
-        if (u.zeichen_rufe.len != 0) zeichen_routine(u);
-        if (u.schluessel_rufe.len != 0) schluessel_routine(u);
+        if (u.verketten_rufe.len != 0 && !bib_nutzen(u, u.verketten_rufe.ptr, u.verketten_rufe.len, 1, BIB_VERKETTEN)) {
+            bib_merken(u, BIB_VERKETTEN, pos(u));
+            verketten_routine(u);
+        }
+        if (u.zeichen_rufe.len != 0 && !bib_nutzen(u, u.zeichen_rufe.ptr, u.zeichen_rufe.len, 1, BIB_ZEICHEN)) {
+            bib_merken(u, BIB_ZEICHEN, pos(u));
+            zeichen_routine(u);
+        }
+        if (u.schluessel_rufe.len != 0 && !bib_nutzen(u, u.schluessel_rufe.ptr, u.schluessel_rufe.len, 1, BIB_SCHLUESSEL)) {
+            bib_merken(u, BIB_SCHLUESSEL, pos(u));
+            schluessel_routine(u);
+        }
         if (u.zahl_rufe.len != 0) zahl_routinen(u);
         // The cold-call tails, one per helper used; their exits drop the tail's return address
         // first, then leave as the sites' own exits did.
