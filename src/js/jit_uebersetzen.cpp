@@ -2076,6 +2076,18 @@ bool traegt_ziel(uint32_t op) {
 
 void klein_planen(JitUnit& u) {
     const uint64_t n = (u.end - u.start) / 2;
+    // Facts are born only at loads of small-integer constants: a range without one knows nothing
+    // anywhere, as an empty plan says.
+    const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+    bool quelle = false;
+    for (uint64_t i = 0; i < n && !quelle; i++) {
+        const uint32_t w = u.bc_worte[u.start + 2 * i], imm = u.bc_worte[u.start + 2 * i + 1];
+        if ((w & 255) != bc::OP_LDK) continue;
+        const uint64_t v = kv != nullptr && imm < gc::vec_len(kv) ? gc::vec_get(kv, imm) : 0;
+        const int64_t z = val::smi_int(v);
+        quelle = (v & 1) != 0 && z >= -KLEIN_MAX && z <= KLEIN_MAX;
+    }
+    if (!quelle) return;
     CpBuf& plan = u.klein_plan;
     CpBuf erreicht;
     mem::cp_init(erreicht);
