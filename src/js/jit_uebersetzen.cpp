@@ -3161,8 +3161,7 @@ void lade_feld(JitUnit& u, uint32_t r, uint32_t basis, int32_t disp) {
 
 uint64_t jcc_feld(JitUnit& u, uint32_t cc) {
     const bool haelt = rax_haelt(u);
-    const uint8_t b[6] = {0x0F, uint8_t(0x80 + (cc & 15)), 0, 0, 0, 0};
-    x86::puf_bytes(u.code, b, 6);
+    x86::puf_wort(u.code, 0x0F | uint64_t(0x80 + (cc & 15)) << 8, 6);
     if (haelt) {
         liste_an(u, u.rax_felder, uint32_t(pos(u) - 4));
         liste_an(u, u.rax_felder, u.rax_reg);
@@ -3173,8 +3172,7 @@ uint64_t jcc_feld(JitUnit& u, uint32_t cc) {
 
 uint64_t jmp_feld(JitUnit& u) {
     const bool haelt = rax_haelt(u);
-    const uint8_t b[5] = {0xE9, 0, 0, 0, 0};
-    x86::puf_bytes(u.code, b, 5);
+    x86::puf_wort(u.code, 0xE9, 5);
     if (haelt) {
         liste_an(u, u.rax_felder, uint32_t(pos(u) - 4));
         liste_an(u, u.rax_felder, u.rax_reg);

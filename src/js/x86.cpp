@@ -50,15 +50,14 @@ inline void wd(Wort& a, uint32_t v) {
     a.v |= uint64_t(v) << (8 * a.n);
     a.n += 4;
 }
+[[gnu::noinline]] void put_wort_lang(Puf& p, uint64_t v, uint32_t n) { puf_wort_lang(p, v, n); }
 inline void put_wort(Puf& p, const Wort& a) {
     if (p.fehler == 0 && p.b.cap - p.b.len >= 8 && p.b.len + a.n <= p.grenze) {
         __builtin_memcpy(p.b.ptr + p.b.len, &a.v, 8);
         p.b.len += a.n;
         return;
     }
-    uint8_t b[8];
-    __builtin_memcpy(b, &a.v, 8);
-    puf_bytes_lang(p, b, a.n);
+    put_wort_lang(p, a.v, a.n);
 }
 
 inline uint32_t bit3(uint32_t r) { return (r >> 3) & 1; }
@@ -119,11 +118,6 @@ void e_group_r(Insn& e, uint32_t op8, uint32_t op, uint32_t ext, uint32_t width,
 
 }  // namespace
 
-Mem mem_basis(uint32_t basis) { return Mem{basis, 0, 0, 1, 0}; }
-Mem mem_disp(uint32_t basis, int32_t disp) { return Mem{basis, 0, 0, 1, disp}; }
-Mem mem_index(uint32_t basis, uint32_t index, uint32_t skala, int32_t disp) { return Mem{basis, index, 1, skala, disp}; }
-Mem mem_abs(int32_t adresse) { return Mem{OHNE_BASIS, 0, 0, 1, adresse}; }
-
 // ---------------------------------------------------------------------------------------------
 // Buffer primitives
 
@@ -158,6 +152,12 @@ void puf_bytes_lang(Puf& p, const uint8_t* bytes, uint64_t n) {
     p.b.len = need;
 }
 
+void puf_wort_lang(Puf& p, uint64_t v, uint32_t n) {
+    uint8_t b[8];
+    __builtin_memcpy(b, &v, 8);
+    puf_bytes_lang(p, b, n);
+}
+
 void puf_reserve(Puf& p, uint64_t n) {
     if (n > p.grenze) n = p.grenze;
     if (p.fehler || n <= p.b.cap) return;
@@ -185,13 +185,8 @@ void puf_setb(Puf& p, uint64_t pos, uint32_t v) {
     if (pos < p.b.len) p.b.ptr[pos] = uint8_t(v);
 }
 
-void puf_setd(Puf& p, uint64_t pos, uint32_t v) {
-    if (pos < p.b.len && p.b.len - pos >= 4) {
-        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-        __builtin_memcpy(p.b.ptr + pos, b, 4);
-        return;
-    }
-    for (uint64_t i = 0; pos < p.b.len && i < p.b.len - pos; i++) p.b.ptr[pos + i] = uint8_t(v >> (8 * i));
+void puf_setd_lang(Puf& p, uint64_t pos, uint32_t v) {
+    for (uint64_t i = 0; i < 4 && pos < p.b.len && i < p.b.len - pos; i++) p.b.ptr[pos + i] = uint8_t(v >> (8 * i));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -253,6 +248,18 @@ void rr(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, uint32_t rm) {
     put_wort(p, a);
 }
 
+namespace {
+// Every other form of rm, out of line so that the common one needs no saved registers.
+[[gnu::noinline]] void rm_allgemein(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, const Mem& m) {
+    Insn e{{}, 0};
+    e_66(e, width);
+    e_rex_mem(e, breite_w(width), reg, m, is8(width) && acht(reg));
+    ib(e, opcode);
+    e_modrm_mem(e, reg, m);
+    put(p, e);
+}
+}  // namespace
+
 void rm(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, const Mem& m) {
     // The JIT's commonest form, a 32- or 64-bit operand at base + displacement: at most eight
     // bytes (REX, opcode, ModRM, SIB, disp32).
@@ -276,12 +283,7 @@ void rm(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, const Mem& m) {
         put_wort(p, a);
         return;
     }
-    Insn e{{}, 0};
-    e_66(e, width);
-    e_rex_mem(e, breite_w(width), reg, m, is8(width) && acht(reg));
-    ib(e, opcode);
-    e_modrm_mem(e, reg, m);
-    put(p, e);
+    rm_allgemein(p, opcode, width, reg, m);
 }
 
 // ---------------------------------------------------------------------------------------------
