@@ -168,7 +168,10 @@ constexpr uint32_t BIB_NAME = BIB_RUF + BIB_RUF_PLAETZE;  // the name-read routi
 constexpr uint32_t BIB_EIGEN = BIB_NAME + 1;              // the property routine's own-entry entry
 constexpr uint32_t BIB_PROTO = BIB_NAME + 2;              // the property routine's prototype walk
 constexpr uint32_t BIB_MERK = BIB_NAME + 3;               // the memo-hit routine
-constexpr uint32_t BIB_ANZAHL = BIB_NAME + 4;
+constexpr uint32_t BIB_VERKETTEN = BIB_NAME + 4;          // the string-join routine
+constexpr uint32_t BIB_ZEICHEN = BIB_NAME + 5;            // the string-element routine
+constexpr uint32_t BIB_SCHLUESSEL = BIB_NAME + 6;         // the key routine
+constexpr uint32_t BIB_ANZAHL = BIB_NAME + 7;
 
 struct JitState {
     CpBuf tab;

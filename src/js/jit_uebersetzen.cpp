@@ -2076,6 +2076,18 @@ bool traegt_ziel(uint32_t op) {
 
 void klein_planen(JitUnit& u) {
     const uint64_t n = (u.end - u.start) / 2;
+    // Facts are born only at loads of small-integer constants: a range without one knows nothing
+    // anywhere, as an empty plan says.
+    const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+    bool quelle = false;
+    for (uint64_t i = 0; i < n && !quelle; i++) {
+        const uint32_t w = u.bc_worte[u.start + 2 * i], imm = u.bc_worte[u.start + 2 * i + 1];
+        if ((w & 255) != bc::OP_LDK) continue;
+        const uint64_t v = kv != nullptr && imm < gc::vec_len(kv) ? gc::vec_get(kv, imm) : 0;
+        const int64_t z = val::smi_int(v);
+        quelle = (v & 1) != 0 && z >= -KLEIN_MAX && z <= KLEIN_MAX;
+    }
+    if (!quelle) return;
     CpBuf& plan = u.klein_plan;
     CpBuf erreicht;
     mem::cp_init(erreicht);
@@ -3022,9 +3034,18 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         }
         if (u.ta_rufe.len != 0) ta_routine(u);
         if (u.merk_rufe.len != 0 && !bib_nutzen(u, u.merk_rufe.ptr, u.merk_rufe.len, 1, BIB_MERK)) merk_routine(u);
-        if (u.verketten_rufe.len != 0) verketten_routine(u);
-        if (u.zeichen_rufe.len != 0) zeichen_routine(u);
-        if (u.schluessel_rufe.len != 0) schluessel_routine(u);
+        if (u.verketten_rufe.len != 0 && !bib_nutzen(u, u.verketten_rufe.ptr, u.verketten_rufe.len, 1, BIB_VERKETTEN)) {
+            bib_merken(u, BIB_VERKETTEN, pos(u));
+            verketten_routine(u);
+        }
+        if (u.zeichen_rufe.len != 0 && !bib_nutzen(u, u.zeichen_rufe.ptr, u.zeichen_rufe.len, 1, BIB_ZEICHEN)) {
+            bib_merken(u, BIB_ZEICHEN, pos(u));
+            zeichen_routine(u);
+        }
+        if (u.schluessel_rufe.len != 0 && !bib_nutzen(u, u.schluessel_rufe.ptr, u.schluessel_rufe.len, 1, BIB_SCHLUESSEL)) {
+            bib_merken(u, BIB_SCHLUESSEL, pos(u));
+            schluessel_routine(u);
+        }
         if (u.zahl_rufe.len != 0) zahl_routinen(u);
         // The cold-call tails, one per helper used; their exits drop the tail's return address
         // first, then leave as the sites' own exits did.
@@ -3140,8 +3161,7 @@ void lade_feld(JitUnit& u, uint32_t r, uint32_t basis, int32_t disp) {
 
 uint64_t jcc_feld(JitUnit& u, uint32_t cc) {
     const bool haelt = rax_haelt(u);
-    const uint8_t b[6] = {0x0F, uint8_t(0x80 + (cc & 15)), 0, 0, 0, 0};
-    x86::puf_bytes(u.code, b, 6);
+    x86::puf_wort(u.code, 0x0F | uint64_t(0x80 + (cc & 15)) << 8, 6);
     if (haelt) {
         liste_an(u, u.rax_felder, uint32_t(pos(u) - 4));
         liste_an(u, u.rax_felder, u.rax_reg);
@@ -3152,8 +3172,7 @@ uint64_t jcc_feld(JitUnit& u, uint32_t cc) {
 
 uint64_t jmp_feld(JitUnit& u) {
     const bool haelt = rax_haelt(u);
-    const uint8_t b[5] = {0xE9, 0, 0, 0, 0};
-    x86::puf_bytes(u.code, b, 5);
+    x86::puf_wort(u.code, 0xE9, 5);
     if (haelt) {
         liste_an(u, u.rax_felder, uint32_t(pos(u) - 4));
         liste_an(u, u.rax_felder, u.rax_reg);

@@ -25,7 +25,40 @@ inline void iq(Insn& e, uint64_t v) {
     for (int i = 0; i < 8; i++) ib(e, uint32_t(v >> (8 * i)));
 }
 
-inline void put(Puf& p, const Insn& e) { puf_bytes(p, e.b, e.n); }
+// With room for the longest instruction in the block, the whole assembly area is copied at once
+// (a fixed-size copy) and only its n bytes are counted.
+inline void put(Puf& p, const Insn& e) {
+    if (p.fehler == 0 && p.b.cap - p.b.len >= INSN_MAX && p.b.len + e.n <= p.grenze) {
+        __builtin_memcpy(p.b.ptr + p.b.len, e.b, INSN_MAX);
+        p.b.len += e.n;
+        return;
+    }
+    puf_bytes_lang(p, e.b, e.n);
+}
+
+// An instruction of at most eight bytes assembled in one word: it stays in a register, and the
+// buffer takes it with one eight-byte store when the block has room.
+struct Wort {
+    uint64_t v;
+    uint32_t n;
+};
+inline void wb(Wort& a, uint32_t b) {
+    a.v |= uint64_t(b & 255) << (8 * a.n);
+    a.n++;
+}
+inline void wd(Wort& a, uint32_t v) {
+    a.v |= uint64_t(v) << (8 * a.n);
+    a.n += 4;
+}
+[[gnu::noinline]] void put_wort_lang(Puf& p, uint64_t v, uint32_t n) { puf_wort_lang(p, v, n); }
+inline void put_wort(Puf& p, const Wort& a) {
+    if (p.fehler == 0 && p.b.cap - p.b.len >= 8 && p.b.len + a.n <= p.grenze) {
+        __builtin_memcpy(p.b.ptr + p.b.len, &a.v, 8);
+        p.b.len += a.n;
+        return;
+    }
+    put_wort_lang(p, a.v, a.n);
+}
 
 inline uint32_t bit3(uint32_t r) { return (r >> 3) & 1; }
 inline bool is8(uint32_t width) { return width == W8; }
@@ -85,11 +118,6 @@ void e_group_r(Insn& e, uint32_t op8, uint32_t op, uint32_t ext, uint32_t width,
 
 }  // namespace
 
-Mem mem_basis(uint32_t basis) { return Mem{basis, 0, 0, 1, 0}; }
-Mem mem_disp(uint32_t basis, int32_t disp) { return Mem{basis, 0, 0, 1, disp}; }
-Mem mem_index(uint32_t basis, uint32_t index, uint32_t skala, int32_t disp) { return Mem{basis, index, 1, skala, disp}; }
-Mem mem_abs(int32_t adresse) { return Mem{OHNE_BASIS, 0, 0, 1, adresse}; }
-
 // ---------------------------------------------------------------------------------------------
 // Buffer primitives
 
@@ -124,6 +152,12 @@ void puf_bytes_lang(Puf& p, const uint8_t* bytes, uint64_t n) {
     p.b.len = need;
 }
 
+void puf_wort_lang(Puf& p, uint64_t v, uint32_t n) {
+    uint8_t b[8];
+    __builtin_memcpy(b, &v, 8);
+    puf_bytes_lang(p, b, n);
+}
+
 void puf_reserve(Puf& p, uint64_t n) {
     if (n > p.grenze) n = p.grenze;
     if (p.fehler || n <= p.b.cap) return;
@@ -151,9 +185,8 @@ void puf_setb(Puf& p, uint64_t pos, uint32_t v) {
     if (pos < p.b.len) p.b.ptr[pos] = uint8_t(v);
 }
 
-void puf_setd(Puf& p, uint64_t pos, uint32_t v) {
-    for (uint64_t i = 0; i < 4; i++)
-        if (pos < p.b.len && i < p.b.len - pos) p.b.ptr[pos + i] = uint8_t(v >> (8 * i));
+void puf_setd_lang(Puf& p, uint64_t pos, uint32_t v) {
+    for (uint64_t i = 0; i < 4 && pos < p.b.len && i < p.b.len - pos; i++) p.b.ptr[pos + i] = uint8_t(v >> (8 * i));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -206,49 +239,51 @@ bool mem_braucht_sib(const Mem& m) { return m.mit_index || (m.basis & 7) == 4; }
 // Generic encoders
 
 void rr(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, uint32_t rm) {
-    Insn e{{}, 0};
-    e_66(e, width);
-    e_rex(e, breite_w(width), bit3(reg), 0, bit3(rm), is8(width) && (acht(reg) || acht(rm)));
-    ib(e, opcode);
-    e_modrm_reg(e, reg, rm);
-    put(p, e);
+    Wort a{0, 0};
+    if (width == W16) wb(a, 0x66);
+    const uint32_t r = 0x40 | (breite_w(width) ? 8u : 0u) | bit3(reg) << 2 | bit3(rm);
+    if (r != 0x40 || (is8(width) && (acht(reg) || acht(rm)))) wb(a, r);
+    wb(a, opcode);
+    wb(a, 0xC0 | (reg & 7) << 3 | (rm & 7));
+    put_wort(p, a);
 }
 
-void rm(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, const Mem& m) {
-    // The JIT's commonest form, a 32- or 64-bit operand at base + displacement, goes straight into
-    // the buffer when the block has room for any instruction.
-    if ((width == W64 || width == W32) && !m.mit_index && m.basis != OHNE_BASIS && p.fehler == 0 &&
-        p.b.cap - p.b.len >= INSN_MAX) {
-        uint8_t* d = p.b.ptr + p.b.len;
-        uint32_t n = 0;
-        const uint32_t rex = 0x40 | (width == W64 ? 8u : 0u) | bit3(reg) << 2 | bit3(m.basis);
-        if (rex != 0x40) d[n++] = uint8_t(rex);
-        d[n++] = uint8_t(opcode);
-        const uint32_t mode = mem_modus(m);
-        d[n++] = uint8_t(mode << 6 | (reg & 7) << 3 | (m.basis & 7));
-        if ((m.basis & 7) == 4) {
-            // RSP and R12: a SIB byte without index, its scale bits as the general path sets them.
-            const uint32_t ss = m.skala == 2 ? 1 : m.skala == 4 ? 2 : m.skala == 8 ? 3 : 0;
-            d[n++] = uint8_t(ss << 6 | 0x24);
-        }
-        const uint32_t v = u32_von_i32(m.disp);
-        if (mode == 1) {
-            d[n++] = uint8_t(v);
-        } else if (mode == 2) {
-            for (int i = 0; i < 4; i++) d[n++] = uint8_t(v >> (8 * i));
-        }
-        if (p.b.len + n <= p.grenze) {
-            p.b.len += n;
-            return;
-        }
-        // Past the bound: the general path below refuses it and marks the buffer.
-    }
+namespace {
+// Every other form of rm, out of line so that the common one needs no saved registers.
+[[gnu::noinline]] void rm_allgemein(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, const Mem& m) {
     Insn e{{}, 0};
     e_66(e, width);
     e_rex_mem(e, breite_w(width), reg, m, is8(width) && acht(reg));
     ib(e, opcode);
     e_modrm_mem(e, reg, m);
     put(p, e);
+}
+}  // namespace
+
+void rm(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, const Mem& m) {
+    // The JIT's commonest form, a 32- or 64-bit operand at base + displacement: at most eight
+    // bytes (REX, opcode, ModRM, SIB, disp32).
+    const uint32_t basis = m.basis;
+    if ((width == W64 || width == W32) && !m.mit_index && basis != OHNE_BASIS) {
+        const int32_t disp = m.disp;
+        Wort a{0, 0};
+        const uint32_t r = 0x40 | (width == W64 ? 8u : 0u) | bit3(reg) << 2 | bit3(basis);
+        if (r != 0x40) wb(a, r);
+        wb(a, opcode);
+        const uint32_t mode = disp == 0 && (basis & 7) != 5 ? 0 : disp >= -128 && disp <= 127 ? 1 : 2;
+        wb(a, mode << 6 | (reg & 7) << 3 | (basis & 7));
+        if ((basis & 7) == 4) {
+            // RSP and R12: a SIB byte without index, its scale bits as the general path sets them.
+            const uint32_t sk = m.skala;
+            const uint32_t ss = sk == 2 ? 1 : sk == 4 ? 2 : sk == 8 ? 3 : 0;
+            wb(a, ss << 6 | 0x24);
+        }
+        if (mode == 1) wb(a, u32_von_i32(disp));
+        else if (mode == 2) wd(a, u32_von_i32(disp));
+        put_wort(p, a);
+        return;
+    }
+    rm_allgemein(p, opcode, width, reg, m);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -261,14 +296,23 @@ void x_mov_r32_m(Puf& p, uint32_t reg, const Mem& m) { rm(p, 0x8B, W32, reg, m);
 void x_lea(Puf& p, uint32_t width, uint32_t reg, const Mem& m) { rm(p, 0x8D, width, reg, m); }
 
 void x_mov_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) {
+    if (width == W32 || (width == W64 && imm >= INT32_MIN && imm <= INT32_MAX)) {
+        Wort a{0, 0};
+        if (width == W64) {
+            wb(a, 0x48 | bit3(reg));
+            wb(a, 0xC7);
+            wb(a, 0xC0 | (reg & 7));
+        } else {
+            if (bit3(reg)) wb(a, 0x41);
+            wb(a, 0xB8 + (reg & 7));
+        }
+        wd(a, u32_von_i64(imm));
+        put_wort(p, a);
+        return;
+    }
     Insn e{{}, 0};
     if (width == W64) {
-        if (imm >= INT32_MIN && imm <= INT32_MAX) {
-            e_rex(e, 1, 0, 0, bit3(reg), false);
-            ib(e, 0xC7);
-            e_modrm_reg(e, 0, reg);
-            id(e, u32_von_i64(imm));
-        } else {
+        {
             e_rex(e, 1, 0, 0, bit3(reg), false);
             ib(e, 0xB8 + (reg & 7));
             iq(e, u64_von_i64(imm));
@@ -315,33 +359,42 @@ void alu_r_m(Puf& p, uint32_t op, uint32_t width, uint32_t reg, const Mem& m) {
 }
 
 void alu_r_imm(Puf& p, uint32_t op, uint32_t width, uint32_t reg, int64_t imm) {
-    Insn e{{}, 0};
+    // At most eight bytes: 66, REX, opcode, ModRM, imm32.
+    Wort a{0, 0};
+    const uint32_t modrm = 0xC0 | (op & 7) << 3 | (reg & 7);
     if (is8(width)) {
         if (reg != RAX) {
-            e_rex(e, 0, 0, 0, bit3(reg), acht(reg));
-            ib(e, 0x80);
-            e_modrm_reg(e, op, reg);
+            if (bit3(reg) || acht(reg)) wb(a, 0x40 | bit3(reg));
+            wb(a, 0x80);
+            wb(a, modrm);
         } else {
-            ib(e, op * 8 + 4);
+            wb(a, op * 8 + 4);
         }
-        ib(e, u32_von_i64(imm));
+        wb(a, u32_von_i64(imm));
     } else {
-        e_66(e, width);
-        e_rex(e, breite_w(width), 0, 0, bit3(reg), false);
+        if (width == W16) wb(a, 0x66);
+        const uint32_t r = 0x40 | (breite_w(width) ? 8u : 0u) | bit3(reg);
+        if (r != 0x40) wb(a, r);
         if (imm >= -128 && imm <= 127) {
-            ib(e, 0x83);
-            e_modrm_reg(e, op, reg);
-            ib(e, u32_von_i64(imm));
-        } else if (reg != RAX) {
-            ib(e, 0x81);
-            e_modrm_reg(e, op, reg);
-            e_imm(e, width, imm);
+            wb(a, 0x83);
+            wb(a, modrm);
+            wb(a, u32_von_i64(imm));
         } else {
-            ib(e, op * 8 + 5);
-            e_imm(e, width, imm);
+            if (reg != RAX) {
+                wb(a, 0x81);
+                wb(a, modrm);
+            } else {
+                wb(a, op * 8 + 5);
+            }
+            if (width == W16) {
+                wb(a, u32_von_i64(imm));
+                wb(a, u32_von_i64(imm) >> 8);
+            } else {
+                wd(a, u32_von_i64(imm));
+            }
         }
     }
-    put(p, e);
+    put_wort(p, a);
 }
 
 // op [m], imm: the 8-bit immediate form when the value fits, else 81 /op (imm32, sign-extended
@@ -378,28 +431,35 @@ void x_xor_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) { alu_r_imm(
 void x_cmp_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) { alu_r_imm(p, ALU_CMP, width, reg, imm); }
 
 void x_test_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) {
-    Insn e{{}, 0};
+    // At most eight bytes: 66, REX, opcode, ModRM, imm32.
+    Wort a{0, 0};
     if (is8(width)) {
         if (reg != RAX) {
-            e_rex(e, 0, 0, 0, bit3(reg), acht(reg));
-            ib(e, 0xF6);
-            e_modrm_reg(e, 0, reg);
+            if (bit3(reg) || acht(reg)) wb(a, 0x40 | bit3(reg));
+            wb(a, 0xF6);
+            wb(a, 0xC0 | (reg & 7));
         } else {
-            ib(e, 0xA8);
+            wb(a, 0xA8);
         }
-        ib(e, u32_von_i64(imm));
+        wb(a, u32_von_i64(imm));
     } else {
-        e_66(e, width);
-        e_rex(e, breite_w(width), 0, 0, bit3(reg), false);
+        if (width == W16) wb(a, 0x66);
+        const uint32_t r = 0x40 | (breite_w(width) ? 8u : 0u) | bit3(reg);
+        if (r != 0x40) wb(a, r);
         if (reg != RAX) {
-            ib(e, 0xF7);
-            e_modrm_reg(e, 0, reg);
+            wb(a, 0xF7);
+            wb(a, 0xC0 | (reg & 7));
         } else {
-            ib(e, 0xA9);
+            wb(a, 0xA9);
         }
-        e_imm(e, width, imm);
+        if (width == W16) {
+            wb(a, u32_von_i64(imm));
+            wb(a, u32_von_i64(imm) >> 8);
+        } else {
+            wd(a, u32_von_i64(imm));
+        }
     }
-    put(p, e);
+    put_wort(p, a);
 }
 
 void x_test_m_imm(Puf& p, uint32_t width, const Mem& m, int64_t imm) { m_imm_0(p, width, m, 0xF6, 0xF7, imm); }

@@ -65,13 +65,15 @@ struct Mem {
     int32_t disp;
 };
 
-Mem mem_basis(uint32_t basis);
-Mem mem_disp(uint32_t basis, int32_t disp);
-Mem mem_index(uint32_t basis, uint32_t index, uint32_t skala, int32_t disp);
+inline Mem mem_basis(uint32_t basis) { return Mem{basis, 0, 0, 1, 0}; }
+inline Mem mem_disp(uint32_t basis, int32_t disp) { return Mem{basis, 0, 0, 1, disp}; }
+inline Mem mem_index(uint32_t basis, uint32_t index, uint32_t skala, int32_t disp) {
+    return Mem{basis, index, 1, skala, disp};
+}
 // The base of an absolute operand: [disp], an address below 2^31 (mode 0 with a SIB byte naming
 // neither base nor index).
 constexpr uint32_t OHNE_BASIS = 16;
-Mem mem_abs(int32_t adresse);
+inline Mem mem_abs(int32_t adresse) { return Mem{OHNE_BASIS, 0, 0, 1, adresse}; }
 inline bool abs_moeglich(uint64_t adresse) { return adresse != 0 && adresse < (uint64_t(1) << 31); }
 
 // ---------------------------------------------------------------------------------------------
@@ -103,11 +105,31 @@ inline void puf_bytes(Puf& p, const uint8_t* bytes, uint64_t n) {
     }
     puf_bytes_lang(p, bytes, n);
 }
+// Appends the low n bytes (n at most 8) of v, little-endian: one eight-byte store when the block
+// has room past them.
+void puf_wort_lang(Puf& p, uint64_t v, uint32_t n);
+inline void puf_wort(Puf& p, uint64_t v, uint32_t n) {
+    if (p.fehler == 0 && p.b.cap - p.b.len >= 8 && p.b.len + n <= p.grenze) {
+        __builtin_memcpy(p.b.ptr + p.b.len, &v, 8);
+        p.b.len += n;
+        return;
+    }
+    puf_wort_lang(p, v, n);
+}
 // Grows the block ahead to hold n bytes (at most the bound); when that fails the buffer stays as
 // it was, and appends grow it as they need.
 void puf_reserve(Puf& p, uint64_t n);
 void puf_setb(Puf& p, uint64_t pos, uint32_t v);
-void puf_setd(Puf& p, uint64_t pos, uint32_t v);
+// A field that lies partly past the end gets the bytes that fit.
+void puf_setd_lang(Puf& p, uint64_t pos, uint32_t v);
+inline void puf_setd(Puf& p, uint64_t pos, uint32_t v) {
+    if (pos < p.b.len && p.b.len - pos >= 4) {
+        const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+        __builtin_memcpy(p.b.ptr + pos, b, 4);
+        return;
+    }
+    puf_setd_lang(p, pos, v);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Conversions

@@ -549,6 +549,22 @@ const Fall FAELLE[] = {
      "  if (i == 18) Object.setPrototypeOf(rs[2], {exec: function () { return null; }}); if (i == 21) RegExp.prototype.exec = function () { return {index: -7}; };"
      "  if (i == 24) try { Object.defineProperty(rs[4], 'lastIndex', {get: function () { return 'got'; }}); } catch (e) { r.push(e.name); }"
      "  try { r.push(sput(x, i)); } catch (e) { r.push(e.name); } } print(r);"},
+    {"units after the first call its shared string-join, string-element and key routines",
+     "var o = {a: 1, bb: 2, ccc: 3}, keys = ['a', 'bb', 'ccc', 'zz'], w = 'wort'; function j1(s, n) { for (var i = 0; i < n; i++) s += keys[i & 3]; return s; }"
+     " function e1(s) { var t = ''; for (var i = 0; i < s.length + 2; i++) t += s[i] + '|'; return t; } function k1(x) { var t = 0; for (var i = 0; i < 5; i++) t += x[keys[i & 3]] | 0; return t; }"
+     " function k2(x, q) { var r = ''; for (var i = 0; i < 3; i++) r += x[q] + w[i]; return r; } var r = [];"
+     " for (var i = 0; i < 30; i++) { r.push(j1('s' + i, i & 7), e1(i & 1 ? w : 'ab'), k1(i & 1 ? o : {a: i, zz: 'z'}), k2(o, keys[i & 3]), k2('str', 'length'));"
+     " if (i == 20) { o.bb = 'changed'; keys.push('d'); } } print(r);"},
+    {"many units in one state: made one after another, each after all the earlier ones",
+     "var fs = [], r = []; for (var j = 0; j < 160; j++) fs.push(new Function('s', 'o', 'var t = ' + (j & 1 ? '0' : \"''\") + ';"
+     " for (var i = 0; i < 3; i++) { t += s[i] + o.k' + (j % 5) + ' + ' + j + '; t = t + \"/\"; } return t;'));"
+     " var o = {k0: 'a', k1: 1, k2: 2.5, k3: null, k4: 'e'}; for (var j = 0; j < 160; j++) r.push(fs[j]('xyz', o), fs[159 - j]('pq', o)); print(r.join());"},
+    {"a long loop body of straight-line arithmetic, property and element code, with and without small-integer constants",
+     "var a = [1.5, 2.5, 3.5, 4.5], o = {x: 0.25, y: 0.75}; var body = '';"
+     " for (var n = 0; n < 300; n++) body += (n % 3 == 0 ? 's = s + a[k] * o.x;' : n % 3 == 1 ? 't = t - o.y + s * 0.5;' : 's = (s + t) * 0.125;');"
+     " var f = new Function('a', 'o', 'k', 'e', 'var s = 0.5, t = 0.25; for (var i = 0.5; i < e; i++) {' + body + '} return [s, t];');"
+     " var g = new Function('a', 'o', 'k', 'e', 'var s = 0.5, t = 0.25; for (var i = 0; i < 5; i++) {' + body.split('0.5').join('i') + ' s = s | 7; } return [s, t];');"
+     " print(f(a, o, 2, 5.5), g(a, o, 1), f(a, {x: 'q', y: 2}, 0, 3), f([2, 4], o, 1, 4.5));"},
     {"calls whose callees throw, caught inside the loop and past it",
      "function f(x) { if (x % 3 == 2) throw new RangeError('r' + x); return x; } function g(x) { return new F(x); }"
      " function F(x) { if (x == 4) throw new TypeError('t'); this.x = x; } var s = 0, r = [];"
