@@ -3463,6 +3463,14 @@ uint64_t bc_env_machen(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t 
     return k == 1 ? BC_ENV_WURF : BC_ENV_FEHLER;
 }
 
+uint64_t bc_felder_machen(Realm* realm, uint64_t callee, uint64_t this_v) {
+    JsObj* fn = val::as_obj(callee);
+    Result<uint8_t> fi = init_instance_fields(realm, fn, this_v);
+    if (!fi.ok()) return BC_ENV_FEHLER;
+    if (abrupt(realm)) return BC_ENV_WURF;
+    return val::full(fn)->slot_a;
+}
+
 namespace {
 
 
