@@ -591,6 +591,9 @@ Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj) {
                 }
                 continue;
             }
+            // An ordinary object taking a new key, the common case, without the general put.
+            if (o->cls == val::CLS_ORDINARY && (o->flags & val::OBJ_EXTENSIBLE) && val::obj_add_new_fast(o, k.value, v.value))
+                continue;
             Prop* old = val::obj_get_own(o, k.value);
             if (o->cls != val::CLS_PROXY &&
                 (old != nullptr ? !(old->attrs & val::ATTR_CONFIGURABLE) : !(o->flags & val::OBJ_EXTENSIBLE))) {
