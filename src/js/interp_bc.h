@@ -146,6 +146,10 @@ constexpr uint64_t BC_ENV_WURF = 1;
 constexpr uint64_t BC_ENV_FEHLER = 2;
 uint64_t bc_env_machen(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t this_v, const uint64_t* args,
                        uint64_t argc, bool construct);
+// For such a caller of a base class's constructor's fast entry: the instance fields and private
+// methods of this_v, the fresh object; the answers of bc_env_machen, the constructor's closure
+// environment in place of an Env made.
+uint64_t bc_felder_machen(Realm* realm, uint64_t callee, uint64_t this_v);
 int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes* res);
 // call or callt (op) of a built-in function from the loop with the JIT off: charCodeAt, charAt and
 // String.fromCharCode on small integers and the Math functions whose answer on number words is
@@ -484,6 +488,10 @@ constexpr uint64_t JIT_STELLE_FWD = 0x200;
 constexpr uint64_t JIT_STELLE_ENV = 0x400;
 // With JIT_STELLE_ENV: a derived class's constructor, which answers its environment's this.
 constexpr uint64_t JIT_STELLE_ABGELEITET = 0x800;
+// Mode word bit of a call-site entry: the fast entry of a base class's constructor, whose fresh
+// object the call gives its instance fields through jh_ruf_env (argument count word bit 33)
+// before the body runs.
+constexpr uint64_t JIT_STELLE_FELDER = 0x1000;
 extern uint64_t g_jit_tafel[JIT_TABLE_WORDS];  // JitHelperTable
 constexpr uint64_t JIT_WEITER_MAX = uint64_t(1) << 62;
 constexpr uint64_t JIT_RET = (uint64_t(1) << 62) + 1;

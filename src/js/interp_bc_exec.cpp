@@ -591,7 +591,8 @@ inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t th
                      uint64_t argc, uint64_t* out, bool construct, CallPlan* p) {
     const JsObj* fn = val::as_obj(callee);
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION) return 0;
-    if (fn->flags & (val::FN_CLASS_CTOR | val::FN_DERIVED)) return 0;
+    // A base class's constructor only by new (its call throws), a derived one's never.
+    if ((fn->flags & val::FN_DERIVED) || ((fn->flags & val::FN_CLASS_CTOR) && !construct)) return 0;
     const uint32_t node = uint32_t(val::full(fn)->node);
     if (node == 0) return 0;
     BcState& st = *caller.bc;
@@ -631,6 +632,15 @@ inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t th
         c.depth--;
         *out = tw.ok() ? undef : tw.status;
         return tw.ok() ? 1 : 2;
+    }
+    if (fn->flags & val::FN_CLASS_CTOR) {
+        // The fresh object's instance fields and private methods before the body runs.
+        Result<uint8_t> fi = init_instance_fields(realm, const_cast<JsObj*>(fn), tw.value);
+        if (!fi.ok() || abrupt(realm)) {
+            c.depth--;
+            *out = fi.ok() ? undef : fi.status;
+            return fi.ok() ? 1 : 2;
+        }
     }
     const bool fwd = (memo.nparams & bc::MEMO_FWD) != 0;
     const uint32_t nparams = memo.nparams & ~bc::MEMO_FWD;
@@ -961,7 +971,8 @@ int plan_new(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes
     // The call memo, once made for the node, tells the kind of entry without the body tables.
     const bc::BcCallMemo* memo = bc::call_memo_find(f.bc->call_memo, uint32_t(val::full(fn)->node));
     const bool memo_env = memo != nullptr && (memo->nparams & bc::MEMO_ENV);
-    const bool fast = !(fn->flags & val::FN_CLASS_CTOR) && !memo_env &&
+    // With the JIT on a class's constructor is left to the JIT's own call path.
+    const bool fast = (!(fn->flags & val::FN_CLASS_CTOR) || !jit) && !memo_env &&
                       (memo != nullptr
                            ? (!(memo->nparams & bc::MEMO_FWD) || !jit || c <= FWD_COPY)
                            : bc::bc_fast_of(*f.bc, body) != 0 ||
@@ -3450,6 +3461,14 @@ uint64_t bc_env_machen(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t 
     const int k = env_bauen(realm, *caller.bc, fn, this_v, args, argc, caller.undefined_value, construct, &env, &out);
     if (k == 0) return reinterpret_cast<uint64_t>(env);
     return k == 1 ? BC_ENV_WURF : BC_ENV_FEHLER;
+}
+
+uint64_t bc_felder_machen(Realm* realm, uint64_t callee, uint64_t this_v) {
+    JsObj* fn = val::as_obj(callee);
+    Result<uint8_t> fi = init_instance_fields(realm, fn, this_v);
+    if (!fi.ok()) return BC_ENV_FEHLER;
+    if (abrupt(realm)) return BC_ENV_WURF;
+    return val::full(fn)->slot_a;
 }
 
 namespace {

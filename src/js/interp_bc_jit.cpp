@@ -381,12 +381,16 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     BcState& st = *f.bc;
     if (st.jit == nullptr || g_ops == nullptr || g_ops->jit_rumpf == nullptr) return;
     const uint32_t body = ast::ast_d(*realm->ast, uint32_t(val::full(fn)->node));
-    uint32_t fast = (fn->flags & val::FN_CLASS_CTOR) ? 0 : bc::bc_fast_of(st, body), nparams = bc::bc_fastn_of(st, body);
+    // A base class's constructor takes its fast entry too, its fields added by the call.
+    uint32_t fast = bc::bc_fast_of(st, body), nparams = bc::bc_fastn_of(st, body);
     const uint32_t end = bc::bc_ende_of(st, body), nregs = bc::bc_nregs_of(st, body);
     // A forwarding body is entered at its own entry with the call's argument words beside it; a
     // body that needs its environment at its entry, with the environment the call makes.
     uint64_t art = 0;
-    if (fast == 0 && !(fn->flags & val::FN_CLASS_CTOR) && (fast = bc::bc_fwd_of(st, body)) != 0) {
+    if (fast != 0 && (fn->flags & val::FN_CLASS_CTOR)) {
+        if (fn->flags & val::FN_DERIVED) return;  // not reached: super is not in a fast entry
+        art = JIT_STELLE_FELDER;
+    } else if (fast == 0 && !(fn->flags & val::FN_CLASS_CTOR) && (fast = bc::bc_fwd_of(st, body)) != 0) {
         art = JIT_STELLE_FWD;
         nparams = 0;
     } else if (fast == 0 && bc_env_entry_ok(realm, st, fn, neu)) {
@@ -428,11 +432,11 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     // body may read before writing (its parameters and var locals), as the executor's own
     // inline call does; the others keep earlier words, which the stack scan takes as any word.
     uint32_t fuellen = nregs;
-    if (art == 0) {
+    if (art == 0 || art == JIT_STELLE_FELDER) {
         const uint32_t facts = bc::bc_facts_of(st, body);
         if ((facts & bc::FACTS_KNOWN) && (facts & bc::FACTS_FILL_MASK) < fuellen) fuellen = facts & bc::FACTS_FILL_MASK;
     }
-    e[3] = ((mode >> 1) & 1) | (mode & 0xF00) | (uint64_t(nparams) << 16) | (uint64_t(fuellen) << 32);
+    e[3] = ((mode >> 1) & 1) | (mode & 0x1F00) | (uint64_t(nparams) << 16) | (uint64_t(fuellen) << 32);
     // Byte 3: the count n + 1 of the arguments the site copies, when the body takes them all and
     // wants no register undefined past them, so that the call copies them and sets nothing else.
     const uint32_t n = argc < JIT_RUF_REGS ? argc : JIT_RUF_REGS;
@@ -1221,7 +1225,8 @@ uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint
 uint64_t jh_ruf_env(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, const uint64_t* args, uint64_t n) {
     jit_rahmen_fertig(realm, f);
     zaehle(JIT_ZAEHLER_RUF_ENV);
-    return bc_env_machen(realm, *f, callee, this_v, args, n & 0xFFFFFFFF, (n >> 32) != 0);
+    if ((n >> 33) & 1) return bc_felder_machen(realm, callee, this_v);
+    return bc_env_machen(realm, *f, callee, this_v, args, n & 0xFFFFFFFF, ((n >> 32) & 1) != 0);
 }
 
 // A callee of an inline call stopped (status 1): a return that left its code through the

@@ -134,8 +134,8 @@ Result<Env*> private_scope(Realm* realm, Env* cenv, uint32_t start, uint32_t cou
 }
 
 // The class record in slot_b of a constructor: an unreachable object whose keys are the private
-// instance methods and accessors, and whose elements are the keys of the computed instance
-// fields, in source order, as small integers.
+// instance methods and accessors, and whose elements are, for each instance field in source
+// order, its key and its member node, as small integers.
 Result<JsObj*> class_record(Realm* realm, JsObj* ctor) {
     if (JsObj* r = val::as_obj(ctor->slot_b)) return {STATUS_OK, r};
     Result<JsObj*> r = val::obj_new_proto(realm, nullptr);
@@ -440,7 +440,9 @@ Result<uint64_t> eval_class_named(Realm* realm, uint32_t node, Env* env, JsStr* 
         uint32_t kind = ast::ast_kind(ast, m);
         uint32_t mflags = ast::ast_c(ast, m);
         uint32_t key_node = ast::ast_a(ast, m);
-        if (kind == ast::CLASS_FIELD && (mflags & ast::MF_COMPUTED)) {
+        if (kind == ast::CLASS_FIELD && (mflags & (ast::MF_COMPUTED | ast::MF_STATIC)) != ast::MF_STATIC) {
+            // Every instance field's key is kept, so that constructions do not look them up
+            // again; a key that is not computed runs nothing.
             Result<uint64_t> k = member_key(realm, key_node, mflags, scope, feed, &feed_next);
             if (stop(realm, k)) return undef_of(realm, k.status);
             if (mflags & ast::MF_STATIC) {
@@ -449,6 +451,7 @@ Result<uint64_t> eval_class_named(Realm* realm, uint32_t node, Env* env, JsStr* 
                 Result<JsObj*> rec = class_record(realm, f);
                 if (!rec.ok()) return undef_of(realm, rec.status);
                 st = val::elems_push(realm, rec.value, val::smi_new(int64_t(k.value)));
+                if (st == STATUS_OK) st = val::elems_push(realm, rec.value, val::smi_new(int64_t(m)));
             }
             if (st != STATUS_OK) return undef_of(realm, st);
             continue;
@@ -555,22 +558,17 @@ Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj) {
             if (!a.ok() || abrupt(realm)) return {a.status, 0};
         }
     }
-    uint32_t start = ast::ast_c(ast, uint32_t(node)), count = ast::ast_d(ast, uint32_t(node));
-    uint64_t computed = 0;
-    for (uint32_t i = 0; i < count; i++) {
-        uint32_t m = ast::ast_list_at(ast, start, i);
-        uint32_t mflags = ast::ast_c(ast, m);
-        if (ast::ast_kind(ast, m) != ast::CLASS_FIELD || (mflags & ast::MF_STATIC)) continue;
-        uint32_t key_node = ast::ast_a(ast, m);
-        Result<uint64_t> k{STATUS_OK, 0};
-        if (mflags & ast::MF_COMPUTED) {
-            uint64_t w = rec != nullptr ? val::elems_get(realm, rec, computed++) : 0;
-            if (!val::is_smi(w)) return {STATUS_OK, 1};  // a record that does not match its class
-            k.value = uint64_t(val::smi_int(w));
-        } else {
-            k = member_key(realm, key_node, mflags, scope, nullptr, nullptr);
-        }
-        if (stop(realm, k)) return {k.status, 0};
+    const uint32_t count = ast::ast_d(ast, uint32_t(node));
+    // The keys were made with the class (class_record): none is looked up here, and the class's
+    // other members are not walked.
+    const uint64_t words = rec != nullptr && rec->elems != nullptr ? gc::vec_len(rec->elems) : 0;
+    for (uint64_t j = 0; j + 1 < words && j / 2 < count; j += 2) {
+        const uint64_t w = gc::vec_get(rec->elems, j), mw = gc::vec_get(rec->elems, j + 1);
+        if (!val::is_smi(w) || !val::is_smi(mw)) return {STATUS_OK, 1};  // a record that does not match its class
+        const uint32_t m = uint32_t(val::smi_int(mw));
+        const uint32_t mflags = ast::ast_c(ast, m);
+        const uint32_t key_node = ast::ast_a(ast, m);
+        Result<uint64_t> k{STATUS_OK, uint64_t(val::smi_int(w))};
         Result<uint64_t> v = field_value(realm, m, k.value, ctor, scope, obj);
         if (stop(realm, v)) return {v.status, 0};
         if (is_private_node(ast, key_node, mflags)) {
@@ -592,6 +590,9 @@ Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj) {
                 }
                 continue;
             }
+            // An ordinary object taking a new key, the common case, without the general put.
+            if (o->cls == val::CLS_ORDINARY && (o->flags & val::OBJ_EXTENSIBLE) && val::obj_add_new_fast(o, k.value, v.value))
+                continue;
             Prop* old = val::obj_get_own(o, k.value);
             if (o->cls != val::CLS_PROXY &&
                 (old != nullptr ? !(old->attrs & val::ATTR_CONFIGURABLE) : !(o->flags & val::OBJ_EXTENSIBLE))) {

@@ -928,8 +928,10 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     if (!neu) this_machen();
     if (zum_objekt != 0) flicken_hier(u, zum_objekt);
     if (k(K_RUF_ENV) == 0) {
-        // Without the environment's maker a body that needs one is the executor's to call.
-        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x04, 0x00, 0x00};  // TEST dword [RSI + 24], 0x400
+        // Without the environment's maker a body that needs one, or a class's fields, is the
+        // executor's to call.
+        static_assert(interp::JIT_STELLE_ENV == 0x400 && interp::JIT_STELLE_FELDER == 0x1000, "the test names the bits");
+        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x14, 0x00, 0x00};  // TEST dword [RSI + 24], 0x1400
         x86::puf_bytes(p, t, sizeof t);
         raus(CC_NE);
     }
@@ -1017,9 +1019,10 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // R11 = the callee's environment: its closure's, or for a body that needs its own the one
     // jh_ruf_env makes from this and the arguments. Such a body and a forwarding one take the
     // variant out of line (one test of both mode bits), which comes back here with R11 made.
-    static_assert(interp::JIT_STELLE_ENV == 0x400 && interp::JIT_STELLE_FWD == 0x200, "the tests name the mode bits");
+    static_assert(interp::JIT_STELLE_ENV == 0x400 && interp::JIT_STELLE_FWD == 0x200 && interp::JIT_STELLE_FELDER == 0x1000,
+                  "the tests name the mode bits");
     {
-        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, uint8_t(k(K_RUF_ENV) != 0 ? 0x06 : 0x02), 0x00, 0x00};  // TEST dword [RSI + 24], imm
+        const uint8_t t[] = {0xF7, 0x46, 24, 0x00, uint8_t(k(K_RUF_ENV) != 0 ? 0x16 : 0x02), 0x00, 0x00};  // TEST dword [RSI + 24], imm
         x86::puf_bytes(p, t, sizeof t);
     }
     const uint64_t zur_variante = jcc_feld(u, CC_NE);
@@ -1030,8 +1033,10 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         flicken_hier(u, zur_variante);
         uint64_t env_da = 0;
         if (k(K_RUF_ENV) != 0) {
-            const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x04, 0x00, 0x00};  // TEST dword [RSI + 24], 0x400
-            static_assert(interp::JIT_STELLE_ENV == 0x400, "the test above names the environment bit");
+            // A body in an environment of its own, or a class's constructor adding its fields:
+            // both through jh_ruf_env, the entry's words copied beside the frame first (the
+            // helper may run script that refills the site).
+            const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x14, 0x00, 0x00};  // TEST dword [RSI + 24], 0x1400
             x86::puf_bytes(p, t, sizeof t);
             uint64_t ohne_env = jcc_feld(u, CC_E);
             for (int32_t j = 0; j < 4; j++) {
@@ -1049,6 +1054,13 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
                 x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
                 x86::rr(p, 0x89, W64, R10, R8);
                 x86::x_mov_r_imm(p, W64, R9, int64_t(uint64_t(argc) | (neu ? uint64_t(1) << 32 : 0)));
+                if (neu) {
+                    // The fields bit (byte 25's 0x10) as the count word's bit 33.
+                    x86::x_movzx_r_m8(p, R11, x86::mem_disp(RSI, 25));
+                    x86::alu_r_imm(p, ALU_AND, W32, R11, 0x10);
+                    x86::shift_r_imm(p, EXT_SHL, W64, R11, 29);
+                    x86::alu_rr(p, ALU_OR, W64, R9, R11);
+                }
             }
             x86::rr(p, 0x89, W64, R13, RDI);
             x86::rr(p, 0x89, W64, R12, RSI);

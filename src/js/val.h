@@ -894,6 +894,11 @@ inline void obj_add_proved(JsObj* o, PropTable* m, Key k, uint64_t slot, Value v
     if (o->flags & OBJ_WATCHED) watched_changed(o);
     obj_add_proved_unwatched(o, m, k, slot, v);
 }
+// A new key k of o as a writable, enumerable, configurable data property holding v, at the first
+// empty slot of its probe, where a put would place it: true when done, false (nothing changed)
+// when o is a lazy function object, has no table, k is there already or the table would have to
+// grow. The caller has checked that o may take the key (its class and extensibility).
+bool obj_add_new_fast(JsObj* o, Key k, Value v);
 bool lazy_fn_name(JsObj* o, uint32_t name_id);
 // Which own property key k names on the lazy function object o, as its fixed form would hold
 // them: LAZY_KEY_LENGTH, LAZY_KEY_OTHER for name and prototype (the key of a property the fix

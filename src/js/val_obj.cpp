@@ -495,6 +495,24 @@ Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v) {
     return {STATUS_OK, true};
 }
 
+bool obj_add_new_fast(JsObj* o, Key k, Value v) {
+    if (is_lazy_fn(o)) return false;
+    PropTable* m = o->props;
+    if (m == nullptr || m->used + 1 > prop_map_room(m->cap)) return false;
+    const uint64_t mask = m->cap - 1;
+    uint64_t slot = prop_map_home(k, m->cap);
+    // A table with room has an empty slot; deleted ones are passed over, as a put does.
+    for (uint64_t i = 0; i < m->cap; i++, slot = (slot + 1) & mask) {
+        const uint64_t at = slot_pair(m, slot)[0];
+        if (at == k) return false;
+        if (at == KEY_EMPTY) {
+            obj_add_proved(o, m, k, slot, v);
+            return true;
+        }
+    }
+    return false;
+}
+
 Result<JsObj*> array_new(Realm* realm) {
     Result<JsObj*> r = obj_new_short(realm_proto(realm, PROTO_ARRAY));
     if (!r.ok()) return r;

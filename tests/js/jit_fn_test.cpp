@@ -1,7 +1,8 @@
-// Function objects made by func in generated code, and keyed reads o[k] of string keys: run in the
-// tree evaluator, the bytecode tier and the JIT (translating at the first question), also under a
-// collection at every allocation; each must print what ECMA-262 gives. Every loop runs long past
-// the translation, so the later iterations are served by the inline paths and their slow paths.
+// Function objects made by func in generated code, keyed reads o[k] of string keys and
+// constructions by new: run in the tree evaluator, the bytecode tier and the JIT (translating at
+// the first question), also under a collection at every allocation; each must print what ECMA-262
+// gives. Every loop runs long past the translation, so the later iterations are served by the
+// inline paths and their slow paths.
 #include <gtest/gtest.h>
 
 #include "tier_cases.h"
@@ -64,5 +65,40 @@ const Case KEY_CASES[] = {
 TEST(JitFn, KeyedReadsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(KEY_CASES, true); }
 
 TEST(JitFn, KeyedReadsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(KEY_CASES); }
+
+// Constructions by new of plain functions and of base classes, whose fields the call adds before
+// the body runs; each loop runs long past the translation and past the sites' memos.
+const Case NEW_CASES[] = {
+    {"base class constructors: computed keys once at the definition, field initialisers in order before the body, private fields and methods",
+     "var log = []; var kc = 0; "
+     "function note(s, v) { log.push(s); return v; } "
+     "class A { [note('k1', 'p')] = note('i1', 1); #q = note('i2', 2); [note('k2', 'r')] = this.p + this.#q; static s = note('st', 0); "
+     "  constructor(x) { log.push('b'); this.x = x + this.r; } get q() { return this.#q; } #m() { return this.x; } m() { return this.#m(); } } "
+     "var t = 0; for (var i = 0; i < 60; i++) { var a = new A(i); t += a.p + a.q + a.r + a.m(); if (i < 2) log.push(Object.keys(a).join('')); } "
+     "print(t, log.slice(0, 14).join()); ",
+     "2310 k1,k2,st,i1,i2,b,prx,i1,i2,b,prx,i1,i2,b\n"},
+    {"new.target and Reflect.construct with another new.target in a class with fields, a built-in subclassed with fields",
+     "class B { f = this instanceof B; constructor() { this.nt = new.target === B; this.ntn = new.target.name; } } "
+     "function Other() {} Other.prototype = { tag: 'other' }; "
+     "var r = []; for (var i = 0; i < 60; i++) { var b = new B(); var o = Reflect.construct(B, [], Other); if (i % 20 == 0) r.push(b.f, b.nt, b.ntn, o.f, o.nt, o.ntn, o.tag, o instanceof B); } "
+     "class L extends Array { n = 2; constructor(...a) { super(...a); this.k = this.length; } } "
+     "for (var i = 0; i < 60; i++) { var l = new L(1, 2, 3); l.push(4); if (i % 30 == 0) r.push(l.length, l.n, l.k, Array.isArray(l), l instanceof L); } "
+     "print(r.join()); ",
+     "true,true,B,false,false,Other,other,false,true,true,B,false,false,Other,other,false,true,true,B,false,false,Other,other,false,4,2,3,true,true,4,2,3,true,true\n"},
+    {"prototype changed between constructions and made a primitive, a class constructor returning an object and a primitive, a field initialiser that throws, a frozen prototype",
+     "function P(x) { this.x = x; } var r = [], s = 0; "
+     "for (var i = 0; i < 90; i++) { if (i == 30) P.prototype = 7; if (i == 60) P.prototype = { w: 5 }; var p = new P(i); s += p.x + (p.w | 0); if (i % 30 == 0) r.push(Object.getPrototypeOf(p) === Object.prototype, p.w); } "
+     "class R { f = 1; constructor(k) { if (k == 1) return { own: 1 }; if (k == 2) return 5; this.g = 2; } } "
+     "for (var i = 0; i < 60; i++) { var o = new R(i % 3); s += (o.own | 0) + (o.f | 0) + (o.g | 0); } "
+     "var n = 0; class T { a = n++; b = (() => { if (n % 5 == 0) throw new Error('b' + n); return 1; })(); constructor() { this.c = 1; } } "
+     "var e = []; for (var i = 0; i < 30; i++) { try { var t = new T(); s += t.a + t.b + t.c; } catch (x) { e.push(x.message); } } "
+     "class F { x = 1; } Object.freeze(F.prototype); for (var i = 0; i < 30; i++) s += new F().x; "
+     "print(s, r.join(), e.join()); ",
+     "4669 false,,true,,false,5 b5,b10,b15,b20,b25,b30\n"},
+};
+
+TEST(JitFn, ConstructionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(NEW_CASES, true); }
+
+TEST(JitFn, ConstructionsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(NEW_CASES); }
 
 }  // namespace
