@@ -3024,6 +3024,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         if (u.merk_rufe.len != 0 && !bib_nutzen(u, u.merk_rufe.ptr, u.merk_rufe.len, 1, BIB_MERK)) merk_routine(u);
         if (u.verketten_rufe.len != 0) verketten_routine(u);
         if (u.zeichen_rufe.len != 0) zeichen_routine(u);
+        if (u.sonde_rufe.len != 0) sonde_routine(u);
         if (u.schluessel_rufe.len != 0) schluessel_routine(u);
         if (u.zahl_rufe.len != 0) zahl_routinen(u);
         // The cold-call tails, one per helper used; their exits drop the tail's return address
