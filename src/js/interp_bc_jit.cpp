@@ -1022,7 +1022,9 @@ constexpr uint32_t EIGENSCHAFT_TIEFE = 8;
 // (that object or its prototype), each with its shape version, and the holder's Prop. It answers
 // while no collection has run since (the count + 1 it was made under, so that no record can have
 // been freed and its address reused) and neither object's shape moved, a shape covering its own
-// keys and its prototype.
+// keys and its prototype. A read that found the key nowhere is kept the same way, the holder then
+// the chain's last object (its shape proves its prototype null) and p the entry's own `fehlt`,
+// a data property holding undefined.
 struct ProtoMerk {
     const bc::BcState* bc;
     uint64_t insn;
@@ -1033,6 +1035,7 @@ struct ProtoMerk {
     JsObj* halter;
     uint64_t halter_ver;
     const Prop* p;
+    Prop fehlt;
 };
 constexpr uint64_t MERK_ANZAHL = 512;
 ProtoMerk g_merk[MERK_ANZAHL];
@@ -1113,11 +1116,22 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
         zaehle(JIT_ZAEHLER_EIGENSCHAFT);
         if (val::obj_ic_tauglich(val::as_obj(v))) bc_platz_ic_fuellen(*f->bc, uint32_t(insn), v, key, 0);
         if (erste != nullptr && (o == erste || o == erste->proto) && merk_tauglich(erste) && merk_tauglich(o))
-            m = ProtoMerk{f->bc, insn, key, gc::heap.collections + 1, erste, erste->ver, o, o->ver, p};
+            m = ProtoMerk{f->bc, insn, key, gc::heap.collections + 1, erste, erste->ver, o, o->ver, p, {}};
         return 1;
     }
-    if (o != nullptr || !val::is_object(v)) return 0;
-    *out = val::realm_undefined(realm);  // the chain ended without the key
+    // The chain ended without the key. A primitive's chain is its prototype's: for a number, a
+    // string (no own key but its indices and length, both refused above) or a boolean the answer
+    // is undefined too; symbols and the rest are left to the full read.
+    if (o != nullptr || (!val::is_object(v) && erste == nullptr)) return 0;
+    *out = val::realm_undefined(realm);
+    if (erste == nullptr) return 1;
+    JsObj* const letzte = erste->proto != nullptr ? erste->proto : erste;
+    if (letzte->proto == nullptr && (letzte == erste || letzte == erste->proto) && merk_tauglich(erste) &&
+        merk_tauglich(letzte)) {
+        m = ProtoMerk{f->bc, insn, key, gc::heap.collections + 1, erste, erste->ver, letzte, letzte->ver, nullptr, {}};
+        m.fehlt = Prop{*out, 0, val::ATTR_WRITABLE};
+        m.p = &m.fehlt;
+    }
     return 1;
 }
 

@@ -302,6 +302,7 @@ struct JitUnit {
     CpBuf zahl_rufe;     // pairs (call field, ZAHL_*) of the unit's shared number and element routines
     CpBuf verketten_rufe;  // call fields of the unit's shared string-join routine (second chances of additions)
     CpBuf zeichen_rufe;    // call fields of the unit's shared string-element routine (second chances of element reads)
+    CpBuf sonde_rufe;      // call fields of the unit's shared own-probe routine (second chances of reads)
     CpBuf schluessel_rufe;  // call fields of the unit's shared key routine (string keys of element reads)
     uint8_t geteilt;     // set while that routine is emitted: slot words, key and site come from its frame
     uint8_t fehler;  // 1 once a list could not grow

@@ -2099,25 +2099,35 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     constexpr uint64_t UNGEEIGNET = val::OBJ_NO_IC | val::FN_LAZY;
     if (!u.geteilt) lade(u, RAX, b);
     x86::x_test_r_imm(p, W8, RAX, 1);
-    nein(CC_NE);
+    const uint64_t klein = jcc_feld(u, CC_NE);
     test_rr(u, RAX);
     nein(CC_E);
     mov_rm(u, RCX, m(RAX, O_TAG));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
     uint64_t objekt = jcc_feld(u, CC_E);
-    // A string: the first object searched is the realm's String.prototype.
+    // A string or a number: the first object searched is the realm's String.prototype or
+    // Number.prototype.
+    auto realm_proto = [&](uint32_t welcher) {
+        mov_rm(u, RSI, m(R13, R_PROTOS));
+        test_rr(u, RSI);
+        nein(CC_E);
+        mov32_rm(u, RDX, m(RSI, V_LEN));
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(welcher));
+        nein(CC_BE);
+        mov32_rm(u, RDX, m(RSI, V_HEAD));
+        mov_rm(u, RSI, m(RSI, V_DATA));
+        mov_rm(u, RSI, mi(RSI, RDX, int32_t(8 * welcher)));
+    };
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NUMBER));
+    const uint64_t zahl = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
     nein(CC_NE);
-    mov_rm(u, RSI, m(R13, R_PROTOS));
-    test_rr(u, RSI);
-    nein(CC_E);
-    mov32_rm(u, RDX, m(RSI, V_LEN));
-    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::PROTO_STRING));
-    nein(CC_BE);
-    mov32_rm(u, RDX, m(RSI, V_HEAD));
-    mov_rm(u, RSI, m(RSI, V_DATA));
-    mov_rm(u, RSI, mi(RSI, RDX, int32_t(8 * val::PROTO_STRING)));
+    realm_proto(uint32_t(val::PROTO_STRING));
     uint64_t zum_eintrag = jmp_feld(u);
+    flicken_hier(u, klein);
+    flicken_hier(u, zahl);
+    realm_proto(uint32_t(val::PROTO_NUMBER));
+    uint64_t zum_eintrag2 = jmp_feld(u);
     // An object: the first object searched after it is its prototype.
     flicken_hier(u, objekt);
     x86::x_test_m_imm(p, W32, m(RAX, O_FLAGS), int64_t(UNGEEIGNET));
@@ -2146,6 +2156,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     flicken_hier(u, erste);
     mov_rm(u, RSI, m(RAX, O_PROTO));
     flicken_hier(u, zum_eintrag);
+    flicken_hier(u, zum_eintrag2);
     flicken_hier(u, nativ);
     // RSI the first object searched. The entry is this site's, made under the current
     // collection count and plain storage.
@@ -2237,9 +2248,24 @@ uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
         treffer = jmp_feld(u);
     }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    fehl.len = 0;
+    // Else an own data property wherever the receiver's table holds it, through the unit's shared
+    // routine: RAX the receiver, R9D the key, R10D the slot (0 none), R11 the key's home-slot mix;
+    // EDX 1 and RCX the value.
+    lade(u, RAX, b);
+    x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
+    x86::x_mov_r_imm(u.code, W32, R10, int64_t(u.bc != nullptr ? ic_von(u.bc, u.akt) : 0));
+    x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
+    routine_rufen(u, u.sonde_rufe);
+    x86::x_test_rr(u.code, W32, RDX, RDX);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    speichere(u, a, RCX);
+    const uint64_t eigen_treffer = jmp_feld(u);
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);
     const uint64_t r = zweit_getp_ruf(u, a, b, key);
     if (treffer != 0) flicken_hier(u, treffer);
+    flicken_hier(u, eigen_treffer);
     return r;
 }
 
@@ -3986,6 +4012,58 @@ void merk_routine(JitUnit& u) {
     u.geteilt = 1;
     merk_treffer(u, 0, 0, 0, fehl);
     u.geteilt = 0;
+    routine_zurueck(u, RDX, true);
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    routine_zurueck(u, RDX, false);
+}
+
+// The shared own-probe routine of a unit (zweit_getp's first try): an own data property of an
+// ordinary object or a function wherever its table holds the key, found by the key's probe, so
+// that a site whose receivers come in several layouts reads without the helper. The entry found
+// becomes the platz of the site's slot, as the executor's fill makes it, so that the main path
+// hits while the receivers keep that layout. RAX the receiver (kept), R9D the key, R10D the slot
+// (0 none), R11 the key's home-slot mix; EDX 1 and RCX the value, or EDX 0.
+void sonde_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.sonde_rufe.len; i++) flicken(u, u.sonde_rufe.ptr[i], anfang);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
+    mov_mr(u, m(RSP, G_KEY), R9);
+    mov_mr(u, m(RSP, G_SLOT), R10);
+    mov_mr(u, m(RSP, G_MIX), R11);
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    nein(CC_NE);
+    test_rr(u, RAX);
+    nein(CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+    nein(CC_NE);
+    // As objekt_kopf tests it: class ordinary or function, FLAG_KEIN_IC clear.
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(FLAG_KEIN_IC << 32 | (~uint64_t(val::CLS_FUNCTION) & 0xFF)));
+    x86::rm(p, 0x85, W64, RDX, m(RAX, O_CLS));  // TEST [class word], RDX
+    nein(CC_NE);
+    schluessel_bit(u);
+    mov_rm(u, RSI, m(RSP, G_KEY));
+    u.geteilt = 1;
+    schluessel_finden(u, RAX, RSI, 0, fehl);
+    u.geteilt = 0;
+    x86::x_test_m_imm(p, W8, m(RCX, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
+    nein(CC_NE);
+    // R11 the entry's index: slot n's platz word lies at (n - 1) * 32 + 24 in the cache words.
+    mov_rm(u, R10, m(RSP, G_SLOT));
+    test_rr(u, R10);
+    const uint64_t ohne_slot = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_ADD, W32, R11, 1);
+    mov_rm(u, RDX, feld(R12, K_F_BC));
+    mov_rm(u, RDX, feld(RDX, K_BC_IC));
+    x86::shift_r_imm(p, EXT_SHL, W64, R10, 5);
+    static_assert(bc::IC_WORDS == 8, "a slot is 32 bytes of cache words");
+    x86::rm(p, 0x89, W32, R11, mem_index(RDX, R10, 1, ic_off(1, 6) - 32));
+    flicken_hier(u, ohne_slot);
+    mov_rm(u, RCX, m(RCX, P_VALUE));
     routine_zurueck(u, RDX, true);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);

@@ -184,6 +184,7 @@ void ta_routine(JitUnit& u);
 void merk_routine(JitUnit& u);
 void verketten_routine(JitUnit& u);
 void zeichen_routine(JitUnit& u);
+void sonde_routine(JitUnit& u);
 void schluessel_routine(JitUnit& u);
 // The unit's shared number routines that boxing and arithmetic sites call (emitted once each,
 // after the other routines).

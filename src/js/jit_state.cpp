@@ -226,6 +226,7 @@ void unit_neu(JitUnit& u) {
     for (CpBuf* l : listen) mem::cp_init(*l);
     mem::cp_init(u.verketten_rufe);
     mem::cp_init(u.zeichen_rufe);
+    mem::cp_init(u.sonde_rufe);
     mem::cp_init(u.schluessel_rufe);
 }
 
@@ -248,6 +249,7 @@ void unit_frei(JitUnit& u) {
     for (CpBuf* l : listen) mem::cp_free(*l);
     mem::cp_free(u.verketten_rufe);
     mem::cp_free(u.zeichen_rufe);
+    mem::cp_free(u.sonde_rufe);
     mem::cp_free(u.schluessel_rufe);
 }
 

@@ -168,6 +168,35 @@ const Case CASES[] = {
      "pnppppxppnppppxppnppppxppnppppxppnppppxppnppapxp 723427723427723427823428\n"},
 };
 
+// Reads the inline caches miss at every turn: a key primitives lack (then gained by their
+// prototypes, or by Object.prototype as a getter), and one own key at as many places as there
+// are layouts, among receivers that get it as a getter, lose it or are a Proxy or a function.
+const Case COLD_CASES[] = {
+    {"a key numbers, strings and booleans lack, until their prototypes or Object.prototype gain it",
+     "var vs = [1, 'a', 2.5, true, 7, 'bc']; var out = '';"
+     "for (var i = 0; i < 72; i++) { var v = vs[i % vs.length];"
+     "if (i == 24) Number.prototype.charAt = function () { return 'n'; };"
+     "if (i == 36) delete Number.prototype.charAt;"
+     "if (i == 42) Object.prototype.charAt = 'o';"
+     "if (i == 48) Object.setPrototypeOf(Boolean.prototype, { charAt: 'b' });"
+     "if (i == 54) { delete Object.prototype.charAt; Object.defineProperty(Object.prototype, 'charAt', { get: function () { return 'g'; }, configurable: true }); }"
+     "if (i == 66) delete Object.prototype.charAt;"
+     "var c = v.charAt; out += typeof c == 'function' ? (typeof v == 'string' ? 's' : c()) : c === undefined ? '.' : c; }"
+     "print(out);",
+     ".s...s.s...s.s...s.s...snsn.nsnsn.ns.s...sosooososobosgsgbgsgsgbgs.s.b.s\n"},
+    {"one own key at as many places as there are layouts, among a getter, a deleted key, a Proxy and a function",
+     "var os = []; for (var i = 0; i < 12; i++) { var o = {}; for (var j = 0; j < i; j++) o['k' + j] = j; o.x = i; os.push(o); }"
+     "var f = function () {}; f.x = 'f'; os.push(f); os.push(new Proxy({ x: 'p' }, {}));"
+     "var out = []; for (var r = 0; r < 4; r++) { if (r == 2) { Object.defineProperty(os[5], 'x', { get: function () { return 'g'; } }); delete os[7].x; f.x = 'F'; }"
+     "for (var i = 0; i < os.length; i++) out.push(os[i].x); }"
+     "print(out.slice(0, 14).join(), out.slice(28).join());",
+     "0,1,2,3,4,5,6,7,8,9,10,11,f,p 0,1,2,3,4,g,6,,8,9,10,11,F,p,0,1,2,3,4,g,6,,8,9,10,11,F,p\n"},
+};
+
+TEST(BcLoad, ColdReadsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(COLD_CASES, true); }
+
+TEST(BcLoad, ColdReadsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(COLD_CASES); }
+
 TEST(BcLoad, SitesOfManyLayoutsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(CASES, true); }
 
 TEST(BcLoad, SitesOfManyLayoutsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(CASES); }
