@@ -4137,7 +4137,59 @@ void ta_routine(JitUnit& u) {
     x86::x_ret(p);
 }
 
+// Register b into slot s of the site's own environment, the slot in use holding the key, mutable,
+// initialised and not mapped to an arguments object; anything else jumps to a field added to
+// fehl.
+static void name_direkt_setzen(JitUnit& u, uint32_t b, uint32_t s, uint32_t key, CpBuf& fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    mov_rm(u, RAX, feld(R12, K_F_ENV));
+    test_rr(u, RAX);
+    nein(CC_E);
+    uint32_t basis = RAX;
+    int32_t schl = E_KEY0 + int32_t(8 * s), flags = E_FLAGS0 + int32_t(8 * s), wert = E_VAL0 + int32_t(8 * s);
+    if (s < 4) {
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, E_INLINE_N), int64_t(s));
+        nein(CC_BE);
+    } else {
+        const uint32_t i = s - 4;
+        x86::alu_m_imm(p, ALU_CMP, W32, m(RAX, E_MORE_N), int64_t(i));
+        nein(CC_BE);
+        mov_rm(u, RDI, m(RAX, E_MORE));
+        basis = RDI;
+        schl = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_KEY));
+        flags = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_FLAGS));
+        wert = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_VAL));
+    }
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
+    x86::rm(p, 0x3B, W64, RDX, m(basis, schl));
+    nein(CC_NE);
+    mov_rm(u, RSI, m(basis, flags));
+    x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MUT | B_MAPPED));
+    x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT | B_MUT));
+    nein(CC_NE);
+    lade(u, RDX, b);
+    x86::x_lea(p, W64, RSI, m(basis, wert));
+    wort_setzen(u, RSI, 0, RDX, [&] {
+        mov_rr(u, RDI, RAX);
+        x86::x_mov_r_imm(u.code, W32, RSI, int64_t(s));
+        ruf_eintrag(u, K_ENV_SETZEN);
+    });
+}
+
+// A local binding whose slot the cache showed when the code was made (kind 3, the site's own
+// environment) is written there first; the rest of the site as before.
 void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
+    const uint32_t w7 = ic_jetzt(u, slot, 7), w6 = ic_jetzt(u, slot, 6);
+    uint64_t ende_direkt = 0;
+    if (k(K_ENV_SETZEN) != 0 && (w7 & 0xFF) == 3 && (w7 >> 8) == 0 && w6 != 0 && w6 - 1 < 0x10000) {
+        CpBuf fehl;
+        mem::cp_init(fehl);
+        name_direkt_setzen(u, b, w6 - 1, key, fehl);
+        ende_direkt = jmp_feld(u);
+        for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+        mem::cp_free(fehl);
+    }
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     x86::rm(u.code, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
     uint64_t oertlich = jcc_feld(u, CC_NE);
@@ -4206,6 +4258,7 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
     flicken_hier(u, ende_art2);
     flicken_hier(u, ende2);
     flicken_hier(u, ende3);
+    if (ende_direkt != 0) flicken_hier(u, ende_direkt);
 }
 
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key) {

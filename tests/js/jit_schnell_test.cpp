@@ -1512,7 +1512,7 @@ const Fall LESEN[] = {
 };
 
 // Closure reads served at the binding's fixed slot (the site's own environment) or through the
-// site's way memo (further out): a binding changed by an inner function during the loop, past
+// site's way memo (further out), and writes at the fixed slot: a binding changed by an inner function during the loop, past
 // and among the inline slots, a dead zone ending, per-iteration bindings of loop closures, a
 // parameter an arguments object maps, a with object in between gaining and losing the name.
 const Fall WEGE[] = {
@@ -1541,6 +1541,12 @@ const Fall WEGE[] = {
      "function withs(o) { var x = 'outer', t = []; function mk() { with (o) { return function () { return x; }; } } var f = mk();"
      "  for (var i = 0; i < 20; i++) { if (i == 10) o.x = 'obj'; if (i == 15) delete o.x; if (i % 5 == 0 || i == 11) t.push(f()); } return t.join(); }"
      "var r = []; for (var k = 0; k < 5; k++) r.push(withs({})); print(r.join(' '));"},
+    {"writes to a function's own captured bindings: among and past the inline slots, a let, a const, a dead zone",
+     "function w(n) { var a = 0, b = 1, c = 2, d = 3, e = 4; let f = 5; const k = 7; var t = [];"
+     "  var get = function () { return a + b + c + d + e + f + k; };"
+     "  for (var i = 0; i < n; i++) { a = i; e = e + i; f = f * 2 % 1000; if (i == n - 2) { try { k = 1; } catch (x) { t.push(x.name); } } }"
+     "  try { z = 1; } catch (x) { t.push(x.name); } let z = 0; z = 4; t.push(get(), z, (function () { return z; })()); return t.join(); }"
+     "var r = []; for (var j = 5; j < 12; j++) r.push(w(j * 7)); print(r.join(' '));"},
 };
 
 TEST(JitSchnell, ClosureReadsAtFixedSlotsAndThroughWayMemosAgreeWithTheBytecodeTier) {
