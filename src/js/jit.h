@@ -262,6 +262,11 @@ struct JitUnit {
     uint64_t schluessel_block;
     uint64_t schluessel_benutzt;
     uint64_t schluessel_zahl;
+    // The way memos of name reads (NAMEN_BYTES each, one per ldname of the range), in the same
+    // block behind the key memos, 0 = none.
+    uint64_t namen_block;
+    uint64_t namen_benutzt;
+    uint64_t namen_zahl;
     uint8_t proto_flag;
     uint64_t proto_feld;
     CpBuf proto_stubs;       // six words per record
@@ -344,6 +349,9 @@ struct JitUnit {
 // itself after it walked the chain.
 constexpr uint32_t MERK_WEGE = 4;
 constexpr uint32_t MERK_BYTES = 32 * MERK_WEGE;
+// A name read's way memo: the site's environment it was proved from, the stamp (declarations in
+// watched environments plus the collection count) and the environment holding the binding.
+constexpr uint32_t NAMEN_BYTES = 32;
 
 constexpr uint32_t XMM_WEITER = 1;
 constexpr uint32_t XMM_EINGANG = 2;

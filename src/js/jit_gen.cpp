@@ -65,6 +65,9 @@ constexpr int32_t E_OBJECT = int32_t(offsetof(val::Env, object));
 constexpr int32_t E_KIND = int32_t(offsetof(val::Env, kind));
 constexpr int32_t E_KEY_BITS = int32_t(offsetof(val::Env, key_bits));
 constexpr int32_t E_NAME_MAP = int32_t(offsetof(val::Env, name_map));
+constexpr int32_t E_WATCHED = int32_t(offsetof(val::Env, watched));
+static_assert(sizeof(val::Env::watched) == 4, "the watched word is 32-bit");
+constexpr int32_t R_WATCHED_DECLS = int32_t(offsetof(val::Realm, watched_decls));
 constexpr int32_t SM_ENV = int32_t(offsetof(bc::BcSkipMemo, env));
 constexpr int32_t SM_SLOT = int32_t(offsetof(bc::BcSkipMemo, slot));
 constexpr int32_t SM_COUNT = int32_t(offsetof(bc::BcSkipMemo, count));
@@ -3715,7 +3718,9 @@ static bool bit_gekreuzt(const JitUnit& u, uint32_t slot) {
 // Out from RAX through `tiefe` environments, each passed when it has no binding object of the
 // with kind and no bit of key (R8 the bit, RSI used); a level that may hold the key jumps to a
 // field added to kalt.
-static void umgebungen_hinaus(JitUnit& u, uint32_t key, uint32_t tiefe, CpBuf& kalt) {
+// With `beobachten` every level passed becomes watched, so that a binding declared in one since
+// moves the realm's watched_decls (what a way memo's stamp holds).
+static void umgebungen_hinaus(JitUnit& u, uint32_t key, uint32_t tiefe, CpBuf& kalt, bool beobachten = false) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
     if (tiefe != 0) x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
@@ -3728,6 +3733,7 @@ static void umgebungen_hinaus(JitUnit& u, uint32_t key, uint32_t tiefe, CpBuf& k
         flicken_hier(u, ohne_objekt);
         x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
         nein(CC_NE);
+        if (beobachten) x86::x_mov_m_imm(p, W32, m(RAX, E_WATCHED), 1);
         mov_rm(u, RAX, m(RAX, E_PARENT_W));
         test_rr(u, RAX);
         nein(CC_E);
@@ -3767,6 +3773,103 @@ static void global_innen_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t k
     speichere(u, a, RSI);
 }
 
+constexpr uint32_t NAME_KEIN_SLOT = 0xFFFFFFFFu;
+
+// Register a = the binding in slot s of the site's own environment: the slot in use holding the
+// key, initialised and not mapped to an arguments object, is what the lookup would find first. Anything else jumps to a field added to kalt.
+static void name_direkt(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, CpBuf& kalt) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
+    mov_rm(u, RAX, feld(R12, K_F_ENV));
+    test_rr(u, RAX);
+    nein(CC_E);
+    uint32_t basis = RAX;
+    int32_t schl = E_KEY0 + int32_t(8 * s), flags = E_FLAGS0 + int32_t(8 * s), wert = E_VAL0 + int32_t(8 * s);
+    if (s < 4) {
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, E_INLINE_N), int64_t(s));
+        nein(CC_BE);
+    } else {
+        const uint32_t i = s - 4;
+        x86::alu_m_imm(p, ALU_CMP, W32, m(RAX, E_MORE_N), int64_t(i));
+        nein(CC_BE);
+        mov_rm(u, RDI, m(RAX, E_MORE));
+        basis = RDI;
+        schl = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_KEY));
+        flags = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_FLAGS));
+        wert = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_VAL));
+    }
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
+    x86::rm(p, 0x3B, W64, RDX, m(basis, schl));
+    nein(CC_NE);
+    mov_rm(u, RSI, m(basis, flags));
+    x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
+    x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT));
+    nein(CC_NE);
+    mov_rm(u, RSI, m(basis, wert));
+    speichere(u, a, RSI);
+}
+
+// The words of a name read's way memo.
+constexpr int32_t NM_VON = 0;
+constexpr int32_t NM_STEMPEL = 8;
+constexpr int32_t NM_HALTER = 16;
+static_assert(NAMEN_BYTES >= 24, "a way memo holds three words");
+
+// r = a way memo's stamp: declarations in watched environments plus the collection count. Both
+// only grow, so an equal sum means neither moved: no environment of the way gained a binding and
+// no collection could have reused an address. t is spent.
+static void name_stempel(JitUnit& u, uint32_t r, uint32_t t) {
+    mov_rm(u, r, m(R13, R_WATCHED_DECLS));
+    x86::x_add_r_m(u.code, W64, r, fest_mem(u, k(K_GC_ZAEHLER), t));
+}
+
+// Register a = the binding in slot s of the environment the site's way memo holds, when the memo
+// was proved from the site's present environment under the present stamp. The slot held the key
+// then (bindings never leave an environment); its flags are tested each time (a let binding in
+// its dead zone, a parameter that an arguments object maps). Misses jump to fields added to voll.
+static void name_memo_lesen(JitUnit& u, uint32_t a, uint32_t s, uint64_t memo, CpBuf& voll) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, voll, uint32_t(jcc_feld(u, cc))); };
+    mov_rm(u, RAX, feld(R12, K_F_ENV));
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(memo));
+    cmp_mr(u, m(RDX, NM_VON), RAX);
+    nein(CC_NE);
+    name_stempel(u, RSI, RDI);
+    cmp_mr(u, m(RDX, NM_STEMPEL), RSI);
+    nein(CC_NE);
+    mov_rm(u, RAX, m(RDX, NM_HALTER));
+    uint32_t basis = RAX;
+    int32_t flags = E_FLAGS0 + int32_t(8 * s), wert = E_VAL0 + int32_t(8 * s);
+    if (s >= 4) {
+        mov_rm(u, RDI, m(RAX, E_MORE));
+        basis = RDI;
+        flags = int32_t(8 * (val::ENV_MORE_WORDS * (s - 4) + ME_FLAGS));
+        wert = int32_t(8 * (val::ENV_MORE_WORDS * (s - 4) + ME_VAL));
+    }
+    mov_rm(u, RSI, m(basis, flags));
+    x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
+    x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT));
+    nein(CC_NE);
+    mov_rm(u, RSI, m(basis, wert));
+    speichere(u, a, RSI);
+}
+
+// After a full walk that found the binding in RAX at slot RCX (counted past the inline slots for
+// a slot from 4, as `erwartet` is), the levels passed made watched: the way memo takes it when
+// RCX is the slot the memo's code reads. RDI, R9 and R11 are spent.
+static void name_memo_fuellen(JitUnit& u, uint64_t memo, uint32_t erwartet) {
+    Puf& p = u.code;
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(erwartet));
+    const uint64_t anders = jcc_feld(u, CC_NE);
+    x86::x_mov_r_imm(p, W64, RDI, int64_t(memo));
+    mov_rm(u, R9, feld(R12, K_F_ENV));
+    mov_mr(u, m(RDI, NM_VON), R9);
+    name_stempel(u, R9, R11);
+    mov_mr(u, m(RDI, NM_STEMPEL), R9);
+    mov_mr(u, m(RDI, NM_HALTER), RAX);
+    flicken_hier(u, anders);
+}
+
 // A name read keeps inline only the hit its cache slot showed when the code was made: a global
 // (kind 1 or 2) stamped at the current epoch, a global object's property read from up to
 // NAME_TIEFE_INLINE levels in (global_innen_lesen), or a binding of an environment at most
@@ -3791,6 +3894,25 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
                               tiefe <= interp::NAME_DEPTH_LIMIT && u.global_innen < GLOBAL_INNEN_MAX &&
                               !bit_gekreuzt(u, slot);
     if (global_innen) u.global_innen++;
+    // The binding's slot when the code is made (from 0; NAME_KEIN_SLOT when none was cached).
+    const uint32_t w6 = ic_jetzt(u, slot, 6);
+    const uint32_t fest_slot = oertlich && w6 != 0 ? w6 - 1 : NAME_KEIN_SLOT;
+    uint64_t ende_memo = 0, memo = 0;
+    if (oertlich && fest_slot != NAME_KEIN_SLOT && fest_slot < 0x10000 && tiefe == 0) {
+        // The site's own environment: its slot holding the key initialised is the binding.
+        name_direkt(u, a, fest_slot, key, kalt);
+        ende_memo = jmp_feld(u);
+    } else if (oertlich && fest_slot != NAME_KEIN_SLOT && tiefe != 0 && u.namen_block != 0 &&
+               u.namen_benutzt < u.namen_zahl) {
+        memo = u.namen_block + NAMEN_BYTES * u.namen_benutzt++;
+        *reinterpret_cast<uint64_t*>(memo) = 1;  // no environment: the memo is empty
+        CpBuf voll;
+        mem::cp_init(voll);
+        name_memo_lesen(u, a, fest_slot, memo, voll);
+        ende_memo = jmp_feld(u);
+        for (uint64_t i = 0; i < voll.len; i++) flicken_hier(u, voll.ptr[i]);
+        mem::cp_free(voll);
+    }
     if (art == 1 || art == 2 || oertlich) {
         mov_rm(u, RAX, feld(R12, K_F_ENV));
         x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
@@ -3837,7 +3959,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         ic_basis(u);
         x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(slot, 7)), int64_t(w7));
         nein(CC_NE);
-        umgebungen_hinaus(u, key, tiefe, kalt);
+        umgebungen_hinaus(u, key, tiefe, kalt, memo != 0);
         mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
         x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
         x86::alu_r_imm(p, ALU_CMP, W64, RCX, 4);
@@ -3847,6 +3969,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             name_art3_weit(u, key, B_INIT | B_MAPPED, B_INIT, kalt);
             mehr_index(u, ME_VAL, RDX, kalt);
             speichere(u, a, RDX);
+            if (memo != 0) name_memo_fuellen(u, memo, fest_slot - 4);
         } else {
             nein(CC_AE);
             x86::rm(p, 0x3B, W64, RCX, m(RAX, E_INLINE_N));
@@ -3860,6 +3983,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             nein(CC_NE);
             mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
             speichere(u, a, RSI);
+            if (memo != 0) name_memo_fuellen(u, memo, fest_slot);
         }
         ende = jmp_feld(u);
     }
@@ -3874,6 +3998,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     wache(u, CC_E);
     if (ende != 0) flicken_hier(u, ende);
     if (ende2 != 0) flicken_hier(u, ende2);
+    if (ende_memo != 0) flicken_hier(u, ende_memo);
 }
 
 static_assert((bc::SKIP_MEMO_SIZE & (bc::SKIP_MEMO_SIZE - 1)) == 0, "the routine masks the memo index");
@@ -4090,7 +4215,59 @@ void ta_routine(JitUnit& u) {
     x86::x_ret(p);
 }
 
+// Register b into slot s of the site's own environment, the slot in use holding the key, mutable,
+// initialised and not mapped to an arguments object; anything else jumps to a field added to
+// fehl.
+static void name_direkt_setzen(JitUnit& u, uint32_t b, uint32_t s, uint32_t key, CpBuf& fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    mov_rm(u, RAX, feld(R12, K_F_ENV));
+    test_rr(u, RAX);
+    nein(CC_E);
+    uint32_t basis = RAX;
+    int32_t schl = E_KEY0 + int32_t(8 * s), flags = E_FLAGS0 + int32_t(8 * s), wert = E_VAL0 + int32_t(8 * s);
+    if (s < 4) {
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, E_INLINE_N), int64_t(s));
+        nein(CC_BE);
+    } else {
+        const uint32_t i = s - 4;
+        x86::alu_m_imm(p, ALU_CMP, W32, m(RAX, E_MORE_N), int64_t(i));
+        nein(CC_BE);
+        mov_rm(u, RDI, m(RAX, E_MORE));
+        basis = RDI;
+        schl = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_KEY));
+        flags = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_FLAGS));
+        wert = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_VAL));
+    }
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
+    x86::rm(p, 0x3B, W64, RDX, m(basis, schl));
+    nein(CC_NE);
+    mov_rm(u, RSI, m(basis, flags));
+    x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MUT | B_MAPPED));
+    x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT | B_MUT));
+    nein(CC_NE);
+    lade(u, RDX, b);
+    x86::x_lea(p, W64, RSI, m(basis, wert));
+    wort_setzen(u, RSI, 0, RDX, [&] {
+        mov_rr(u, RDI, RAX);
+        x86::x_mov_r_imm(u.code, W32, RSI, int64_t(s));
+        ruf_eintrag(u, K_ENV_SETZEN);
+    });
+}
+
+// A local binding whose slot the cache showed when the code was made (kind 3, the site's own
+// environment) is written there first; the rest of the site as before.
 void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
+    const uint32_t w7 = ic_jetzt(u, slot, 7), w6 = ic_jetzt(u, slot, 6);
+    uint64_t ende_direkt = 0;
+    if (k(K_ENV_SETZEN) != 0 && (w7 & 0xFF) == 3 && (w7 >> 8) == 0 && w6 != 0 && w6 - 1 < 0x10000) {
+        CpBuf fehl;
+        mem::cp_init(fehl);
+        name_direkt_setzen(u, b, w6 - 1, key, fehl);
+        ende_direkt = jmp_feld(u);
+        for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+        mem::cp_free(fehl);
+    }
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     x86::rm(u.code, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
     uint64_t oertlich = jcc_feld(u, CC_NE);
@@ -4159,6 +4336,7 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
     flicken_hier(u, ende_art2);
     flicken_hier(u, ende2);
     flicken_hier(u, ende3);
+    if (ende_direkt != 0) flicken_hier(u, ende_direkt);
 }
 
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key) {

@@ -2771,7 +2771,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         return 0;
     }
     // Call sites: one read-write block of 32-byte slots for the range, released with the state.
-    uint64_t rufe = 0, lesen = 0, elemente = 0;
+    uint64_t rufe = 0, lesen = 0, elemente = 0, namen = 0;
     for (uint64_t at = start; at < end; at += 2) {
         const uint32_t op = bcs->code.ptr[at] & 255;
         if (op == bc::OP_CALL || op == bc::OP_CALLT || (op == bc::OP_NEW && k(K_NEU) != 0 && k(K_NEU_OBJEKT) != 0) ||
@@ -2779,14 +2779,17 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             rufe++;
         if (op == bc::OP_GETP) lesen++;
         if (op == bc::OP_GETI) elemente++;
+        if (op == bc::OP_LDNAME) namen++;
     }
     if (k(K_RUF) == 0 || k(K_RUMPF_WEITER) == 0 || k(K_RUF_BUDGET) == 0) rufe = 0;
     if (k(K_EPOCHE) == 0 || k(K_GC_ZAEHLER) == 0) lesen = 0;
     if (k(K_SCHLUESSEL) == 0 || k(K_EIGENSCHAFT) == 0 || k(K_R_INTERN) == 0) elemente = 0;
+    if (k(K_GC_ZAEHLER) == 0) namen = 0;
     constexpr uint64_t SCHLUESSEL_BYTES = 8 * interp::SCHLUESSEL_WORTE;
+    const uint64_t vor_namen = rufe * STELLE_BYTES + lesen * MERK_BYTES + elemente * SCHLUESSEL_BYTES;
     uint64_t block = 0;
-    if (rufe + lesen + elemente != 0) {
-        const uint64_t groesse = mem::page_round(rufe * STELLE_BYTES + lesen * MERK_BYTES + elemente * SCHLUESSEL_BYTES);
+    if (rufe + lesen + elemente + namen != 0) {
+        const uint64_t groesse = mem::page_round(vor_namen + namen * NAMEN_BYTES);
         int64_t r = sys::mmap(nullptr, groesse, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
         if (!sys::failed(r) && r != 0) {
             if (block_merken(st, uint64_t(r), groesse) == STATUS_OK) block = uint64_t(r);
@@ -2802,6 +2805,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     u.schluessel_block = block != 0 && elemente != 0 ? block + rufe * STELLE_BYTES + lesen * MERK_BYTES : 0;
     u.schluessel_benutzt = 0;
     u.schluessel_zahl = elemente;
+    u.namen_block = block != 0 && namen != 0 ? block + vor_namen : 0;
+    u.namen_benutzt = 0;
+    u.namen_zahl = namen;
     if (g_test_code_grenze != 0) x86::puf_grenze(u.code, g_test_code_grenze);
     // About what a translation emits per instruction, stubs included: the code buffer grows once
     // instead of doubling its way up.

@@ -1511,6 +1511,49 @@ const Fall LESEN[] = {
      "var r = []; for (var i = 0; i < 40; i++) { var o = new A(i); r.push(o.v + o.w + (o.x | 0)); if (i == 30) A.prototype.v = 'pv2'; } print(r.join());"},
 };
 
+// Closure reads served at the binding's fixed slot (the site's own environment) or through the
+// site's way memo (further out), and writes at the fixed slot: a binding changed by an inner function during the loop, past
+// and among the inline slots, a dead zone ending, per-iteration bindings of loop closures, a
+// parameter an arguments object maps, a with object in between gaining and losing the name.
+const Fall WEGE[] = {
+    {"bindings of an enclosing function changed by inner functions while loops read them",
+     "function Grid(w) { var a0 = 1, a1 = 2, a2 = 3, a3 = 4, width = w, touched = 0, inl = 5;"
+     "  function bump() { width++; touched += 2; }"
+     "  function sweep(n) { var s = 0; for (var i = 0; i < n; i++) { s += width + inl; if (i % 10 == 9) bump(); } return s; }"
+     "  function deep() { return (function () { var q = 0; for (var i = 0; i < 30; i++) { q += width * 2 + touched + a2; if (i == 15) width = -1; } return q; })(); }"
+     "  this.run = function () { return [sweep(100), width, touched, deep(), width].join(); }; }"
+     "var g = new Grid(3), r = []; for (var k = 0; k < 6; k++) r.push(g.run()); print(r.join(' '));"},
+    {"a closure read in its dead zone, then after the binding is initialised",
+     "function tdz(m) { var seen = []; function rd() { return x; }"
+     "  for (var i = 0; i < 20; i++) { try { seen.push(rd()); } catch (e) { seen.push(e.name); } if (i == m) break; }"
+     "  let x = m; for (var i = 0; i < 10; i++) seen.push(rd()); return seen.slice(m - 1, m + 3).join(); }"
+     "var r = []; for (var k = 2; k < 9; k++) r.push(tdz(k)); print(r.join(' '));"},
+    {"closures made in loops, each reading its own iteration's bindings",
+     "function loops(n) { var fs = []; for (let k = 0; k < n; k++) { let v = k * 3; fs.push(function () { return v + k; }); }"
+     "  var s = 0; for (var r = 0; r < 3; r++) for (var j = 0; j < fs.length; j++) s += fs[j](); return s; }"
+     "function blocks(n) { var s = 0; for (var i = 0; i < n; i++) { let z = i; { let y = z + 1; s += (function () { return y + z; })(); } } return s; }"
+     "var r = []; for (var k = 10; k < 16; k++) r.push(loops(k), blocks(k)); print(r.join());"},
+    {"a parameter read from an inner function, then mapped by its arguments object",
+     "function mapped(a, b, m) { function g() { return a + b; } var s = 0;"
+     "  for (var i = 0; i < 30; i++) { if (i == m) arguments[0] = 1000; s += g(); } return s; }"
+     "var r = []; for (var k = 0; k < 6; k++) r.push(mapped(k, 2, k * 5)); print(r.join());"},
+    {"a with object between the site and the binding gains and loses the name",
+     "function withs(o) { var x = 'outer', t = []; function mk() { with (o) { return function () { return x; }; } } var f = mk();"
+     "  for (var i = 0; i < 20; i++) { if (i == 10) o.x = 'obj'; if (i == 15) delete o.x; if (i % 5 == 0 || i == 11) t.push(f()); } return t.join(); }"
+     "var r = []; for (var k = 0; k < 5; k++) r.push(withs({})); print(r.join(' '));"},
+    {"writes to a function's own captured bindings: among and past the inline slots, a let, a const, a dead zone",
+     "function w(n) { var a = 0, b = 1, c = 2, d = 3, e = 4; let f = 5; const k = 7; var t = [];"
+     "  var get = function () { return a + b + c + d + e + f + k; };"
+     "  for (var i = 0; i < n; i++) { a = i; e = e + i; f = f * 2 % 1000; if (i == n - 2) { try { k = 1; } catch (x) { t.push(x.name); } } }"
+     "  try { z = 1; } catch (x) { t.push(x.name); } let z = 0; z = 4; t.push(get(), z, (function () { return z; })()); return t.join(); }"
+     "var r = []; for (var j = 5; j < 12; j++) r.push(w(j * 7)); print(r.join(' '));"},
+};
+
+TEST(JitSchnell, ClosureReadsAtFixedSlotsAndThroughWayMemosAgreeWithTheBytecodeTier) {
+    alle(WEGE, sizeof WEGE / sizeof WEGE[0]);
+    alle(WEGE, sizeof WEGE / sizeof WEGE[0], 3);
+}
+
 TEST(JitSchnell, NameAndPrototypeReadsThroughSharedRoutinesAgreeWithTheBytecodeTier) {
     alle(LESEN, sizeof LESEN / sizeof LESEN[0]);
     alle(LESEN, sizeof LESEN / sizeof LESEN[0], 3);
