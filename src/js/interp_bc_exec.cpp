@@ -323,8 +323,11 @@ inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
 // probes. A declaration in the global environment advances the global object's shape version
 // (val_env.cpp), so a matching version also proves no lexical binding has come to shadow the
 // property since the fill; a filled form-1 slot always holds its Prop, a data property still.
+// The form needs no test: an object word matching the global object was written by a form-1
+// fill for the site's key (the other forms either clear it or leave it with the older version
+// beside it), and at the global environment itself that Prop is what the name resolves to while
+// the version holds, whatever form the site was filled with since.
 inline Prop* top_global_prop(const val::Env* global_env, const uint32_t* w) {
-    if ((w[7] & 0xFF) != 1) return nullptr;
     // The global environment's own object: the one the slot was filled against when it matches
     // (fill_global takes the realm's global object only as the environment's object), read
     // through the environment the caller has just compared.
