@@ -305,7 +305,8 @@ inline Prop* global_object_hit(const Realm* realm, const uint32_t* w) {
     std::memcpy(&p, w + 4, 8);
     // A filled form-1 slot always holds its Prop (fill_identity writes the object and the Prop
     // together; an emptied slot holds no object): the callers' null tests then fold into the
-    // object and version tests.
+    // object and version tests. The Prop was a data property at the fill, and a property only
+    // becomes an accessor through a put, which moves the version: a match proves it data still.
     if (p == nullptr) __builtin_unreachable();
     return p;
 }
@@ -321,9 +322,12 @@ inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
 // itself: the commonest name access of a script's top level, tried before the handler's general
 // probes. A declaration in the global environment advances the global object's shape version
 // (val_env.cpp), so a matching version also proves no lexical binding has come to shadow the
-// property since the fill; a filled form-1 slot always holds its Prop.
+// property since the fill; a filled form-1 slot always holds its Prop, a data property still.
+// The form needs no test: an object word matching the global object was written by a form-1
+// fill for the site's key (the other forms either clear it or leave it with the older version
+// beside it), and at the global environment itself that Prop is what the name resolves to while
+// the version holds, whatever form the site was filled with since.
 inline Prop* top_global_prop(const val::Env* global_env, const uint32_t* w) {
-    if ((w[7] & 0xFF) != 1) return nullptr;
     // The global environment's own object: the one the slot was filled against when it matches
     // (fill_global takes the realm's global object only as the environment's object), read
     // through the environment the caller has just compared.
@@ -1883,7 +1887,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             // before this hit, which the commonest name access of top-level loops takes.
             if (bc::bc_ld_slot1(w) != 0 && F->env == F->global_env) {
                 const Prop* gp = top_global_prop(F->global_env, PROP_SITE_WORDS(bc::bc_ld_slot1(w) - 1));
-                if (gp != nullptr && !val::prop_is_accessor(gp)) {
+                if (gp != nullptr) {
                     R[a] = gp->value;
                     pc = next;
                     DISPATCH();
@@ -1908,7 +1912,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     // A global object's property read inside a function (a called function, a
                     // constant), the way out proved by key bits alone; a doubt takes the memo below.
                     const Prop* gp = global_prop_hit(realm, sw);
-                    if (gp != nullptr && !val::prop_is_accessor(gp)) {
+                    if (gp != nullptr) {
                         R[a] = gp->value;
                         pc = next;
                         DISPATCH();
@@ -1962,7 +1966,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     if ((w7 & 0xFF) == 1) {
                         // The global object's form, decided here: the handler takes a miss.
                         const Prop* gp = global_prop_hit(realm, sw);
-                        if (gp != nullptr && !val::prop_is_accessor(gp)) {
+                        if (gp != nullptr) {
                             R[a] = gp->value;
                             pc = next;
                             DISPATCH();
@@ -2553,8 +2557,10 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto after_handler;
         L_OP_STNAME: {
             if (bc::bc_st_slot1(w) != 0 && F->env == F->global_env) {
+                // A store site is filled only with a writable data property, which a matching
+                // version proves still so (making it read-only or an accessor is a put).
                 Prop* gp = top_global_prop(F->global_env, PROP_SITE_WORDS(bc::bc_st_slot1(w) - 1));
-                if (gp != nullptr && (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
+                if (gp != nullptr) {
                     val::prop_set_value(gp, R[b]);
                     pc = next;
                     DISPATCH();
@@ -2602,8 +2608,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 if (global) {
                     if ((w7 & 0xFF) == 1) {
                         Prop* gp = global_prop_hit(realm, sw);
-                        if (gp != nullptr &&
-                            (gp->attrs & (val::ATTR_WRITABLE | val::ATTR_ACCESSOR)) == val::ATTR_WRITABLE) {
+                        if (gp != nullptr) {
                             val::prop_set_value(gp, R[b]);
                             pc = next;
                             DISPATCH();

@@ -242,6 +242,82 @@ TEST(BcLoad, ElementAccessAgreesWithTheLanguageInEveryTier) { tier_cases::check_
 
 TEST(BcLoad, ElementAccessAgreesUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(ELEMENT_CASES); }
 
+// Global names whose property changes under filled sites: the sites' hits take the property's
+// kind and writability from the fill, proved since by the global object's shape version, so
+// every redefinition, freeze, deletion and shadowing declaration must reach them.
+const Case GLOBAL_CASES[] = {
+    {"a global read and written at the top level, from a function and from a closure, made an accessor and then data again",
+     "g = 1; var log = [], sets = 0; "
+     "function rd() { return g; } function wr(v) { g = v; } "
+     "function mk() { var loc = 0; return { r: function () { loc++; return g; }, w: function (v) { loc++; g = v; } }; } "
+     "var cl = mk(); "
+     "for (var i = 0; i < 60; i++) { "
+     "if (i == 20) Object.defineProperty(globalThis, 'g', { get: function () { return 'get' + i; }, set: function (v) { sets += v; }, configurable: true }); "
+     "if (i == 40) Object.defineProperty(globalThis, 'g', { value: 7, writable: true, configurable: true }); "
+     "var a = g; g = i; var b = rd(); wr(i * 2); var c = cl.r(); cl.w(i * 3); var d = g; "
+     "if (i % 10 == 0 || i == 21 || i == 41) log.push(a + ':' + b + ':' + c + ':' + d); "
+     "} "
+     "print(log.join(' '), sets);",
+     "1:0:0:0 27:10:20:30 get20:get20:get20:get20 get21:get21:get21:get21 get30:get30:get30:get30 7:40:80:120 120:41:82:123 147:50:100:150 3540\n"},
+    {"a global made read-only and writable again: sloppy writes are dropped, strict ones throw",
+     "h = 0; var log = []; "
+     "function rd() { return h; } function wr(v) { h = v; } function swr(v) { 'use strict'; h = v; } "
+     "function mk() { var loc = 0; return function (v) { loc++; h = v; return h; }; } "
+     "var cl = mk(); "
+     "for (var i = 0; i < 60; i++) { "
+     "if (i == 20) Object.defineProperty(globalThis, 'h', { writable: false }); "
+     "if (i == 40) Object.defineProperty(globalThis, 'h', { writable: true }); "
+     "h = i; var a = h; wr(i + 100); var b = rd(); var c = cl(i + 200); "
+     "try { swr(i + 300); } catch (e) { if (i % 10 == 1) log.push(e.name); } "
+     "if (i % 10 == 0 || i == 21 || i == 41) log.push(a + ':' + b + ':' + c + ':' + h); "
+     "} "
+     "print(log.join(' '));",
+     "0:100:200:300 10:110:210:310 319:319:319:319 TypeError 319:319:319:319 319:319:319:319 TypeError 40:140:240:340 41:141:241:341 50:150:250:350\n"},
+    {"a global deleted, put back by an assignment, then shadowed by a lexical declaration of a later script",
+     "k = 'a'; var log = []; "
+     "function rd() { try { return k; } catch (e) { return e.name; } } function wr(v) { k = v; } "
+     "function mk() { var loc = 0; return function () { loc++; try { return k; } catch (e) { return e.name; } }; } "
+     "var cl = mk(); "
+     "for (var i = 0; i < 50; i++) { "
+     "if (i == 20) delete globalThis.k; "
+     "if (i == 25) k = 'again'; "
+     "if (i == 30) $262.evalScript('let k = \"lex\";'); "
+     "var a = rd(); var c = cl(); if (i >= 30) wr('w' + i); "
+     "if (i % 5 == 0 || i == 21) log.push(a + ':' + c + ':' + (i >= 30 ? k + ':' + globalThis.k : '')); "
+     "} "
+     "print(log.join(' '));",
+     "a:a: a:a: a:a: a:a: ReferenceError:ReferenceError: ReferenceError:ReferenceError: again:again: lex:lex:w30:again w34:w34:w35:again w39:w39:w40:again w44:w44:w45:again\n"},
+    {"the global object frozen while sites write and read its property",
+     "q = 1; var log = []; "
+     "function rd() { return q; } function wr(v) { q = v; } function swr(v) { 'use strict'; q = v; } "
+     "function mk() { var loc = 0; return function (v) { loc++; q = v; return q; }; } "
+     "var cl = mk(); "
+     "(function () { for (var i = 0; i < 40; i++) { "
+     "if (i == 20) Object.freeze(globalThis); "
+     "q = i; wr(i + 1); var c = cl(i + 2); try { swr(i + 3); } catch (e) { if (i == 21) log.push(e.name); } "
+     "if (i % 5 == 0 || i == 21) log.push(q + ':' + rd() + ':' + c); "
+     "} })(); "
+     "print(log.join(' '));",
+     "3:3:2 8:8:7 13:13:12 18:18:17 22:22:22 TypeError 22:22:22 22:22:22 22:22:22 22:22:22\n"},
+    {"a function inside a with block reading and writing a global the with object later holds",
+     "p = 'global'; var o = {}; var log = []; "
+     "with (o) { var f = function () { return p; }; var s = function (v) { p = v; }; } "
+     "for (var i = 0; i < 40; i++) { "
+     "if (i == 20) o.p = 'with'; "
+     "if (i == 30) delete o.p; "
+     "var a = f(); s(a + i); "
+     "if (i % 5 == 0 || i == 21) log.push(a + ':' + p + ':' + o.p); "
+     "} "
+     "print(log.join(' '));",
+     "global:global0:undefined global01234:global012345:undefined global0123456789:global012345678910:undefined global01234567891011121314:global0123456789101112131415:undefined with:global012345678910111213141516171819:with20 with20:global012345678910111213141516171819:with2021 with2021222324:global012345678910111213141516171819:with202122232425 global012345678910111213141516171819:global01234567891011121314151617181930:undefined global0123456789101112131415161718193031323334:global012345678910111213141516171819303132333435:undefined\n"},
+};
+
+TEST(BcLoad, GlobalNamesFollowTheirPropertyInEveryTier) { tier_cases::check_all(GLOBAL_CASES, true); }
+
+TEST(BcLoad, GlobalNamesFollowTheirPropertyUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(GLOBAL_CASES);
+}
+
 TEST(BcLoad, EverySiteSlotLiesInTheSlotWords) {
     // The loop reads a property site's words without a bound: each slot named by an
     // instruction was made by ic_new_slot, and the words cover every slot made, also after
