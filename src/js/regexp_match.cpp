@@ -1086,13 +1086,20 @@ void precompute(Realm* realm, JsRegExp* re) {
         nset(nodes, 0, 5, N0_FIRST_READY | N0_FIRST_ANY);
         return;
     }
-    // The ASCII answers come from in_set itself, so they agree with it under every flag.
+    // The ASCII answers agree with in_set under every flag: the units the class's ranges hold
+    // (in_set takes those first), and under i whatever else in_set takes after folding case.
+    const bool ic = icase(s);
     for (uint64_t n = 1; n < words / NODE_WORDS; n++) {
         if (w(s, n, 0) != RE_CLASS) continue;
         uint64_t bits[2] = {0, 0};
         const uint64_t first = w(s, n, 1), count = w(s, n, 2);
-        for (uint32_t c = 0; c < 128; c++)
-            if (in_set(s, first, count, c)) bits[c >> 6] |= uint64_t(1) << (c & 63);
+        for (uint64_t r = first; r < first + count && 2 * r + 1 < s.range_words; r++) {
+            const uint64_t lo = s.ranges[2 * r], hi = s.ranges[2 * r + 1] < 127 ? s.ranges[2 * r + 1] : 127;
+            for (uint64_t c = lo; c <= hi; c++) bits[c >> 6] |= uint64_t(1) << (c & 63);
+        }
+        for (uint32_t c = 0; ic && c < 128; c++)
+            if (((bits[c >> 6] >> (c & 63)) & 1) == 0 && in_set(s, first, count, c))
+                bits[c >> 6] |= uint64_t(1) << (c & 63);
         nset(nodes, n, 7, bits[0]);
         nset(nodes, n, 8, bits[1]);
         nset(nodes, n, 3, w(s, n, 3) | CLASS_ASCII_READY);
