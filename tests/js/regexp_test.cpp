@@ -1290,7 +1290,7 @@ TEST_F(RegExpTest, ClassAnswersForAsciiUnitsHoldUnderEveryFlag) {
     // The units 0-127 a class takes (kept once per compile), as runs of codes: ranges that
     // reach past 127, negation, and under i the case partners, but no partner from outside
     // ASCII (U+017F, U+212A, U+0130, U+0131 fold to none of them). Then the word characters
-    // that \b and \B see, at the edges of each run and past 127.
+    // that \b and \B see, at the edges of each run and past 127, and case partners outside ASCII.
     const std::string prelude =
         "function runs(hit) { var out = [], a = -1;\n"
         "  for (var c = 0; c <= 0x180; c++) { var h = c < 0x180 && hit(c);\n"
@@ -1300,7 +1300,10 @@ TEST_F(RegExpTest, ClassAnswersForAsciiUnitsHoldUnderEveryFlag) {
         "function codes(p, f) { var re = new RegExp('^' + p + '$', f);\n"
         "  return runs(c => c < 128 && re.test(String.fromCharCode(c))); }\n"
         "function words(f) { var b = new RegExp('^\\\\b', f), nb = new RegExp('^\\\\B', f);\n"
-        "  return runs(c => b.test(String.fromCharCode(c)) && !nb.test(String.fromCharCode(c))); }\n";
+        "  return runs(c => b.test(String.fromCharCode(c)) && !nb.test(String.fromCharCode(c))); }\n"
+        "function wide(p, f) { var re = new RegExp('^' + p + '$', f), hits = [];\n"
+        "  for (var c = 0x80; c < 0x2000; c++) if (re.test(String.fromCharCode(c))) hits.push(c.toString(16));\n"
+        "  return hits.join(','); }\n";
     static const char* const cases[][2] = {
         {"codes('[a-f]', '')", "97-102"},
         {"codes('[a-f]', 'i')", "65-70,97-102"},
@@ -1315,6 +1318,9 @@ TEST_F(RegExpTest, ClassAnswersForAsciiUnitsHoldUnderEveryFlag) {
          "0-47,58-64,91-94,96,123-127 0-47,58-64,91-94,96,123-127"},
         {"words('') + ' ' + words('i') + ' ' + words('u')", "48-57,65-90,95,97-122 48-57,65-90,95,97-122 48-57,65-90,95,97-122"},
         {"words('iu')", "48-57,65-90,95,97-122,383"},
+        // Outside ASCII under i, a class takes every member of its members' case classes.
+        {"wide('[\\u03c3]', 'i') + ' ' + wide('[\\u00b5]', 'iu') + ' ' + wide('[\\u0345]', 'i')",
+         "3a3,3c2,3c3 b5,39c,3bc 345,399,3b9,1fbe"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(run(prelude + "print(" + c[0] + ")"), std::string(c[1]) + "\n") << c[0];
