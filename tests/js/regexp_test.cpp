@@ -1286,6 +1286,25 @@ TEST_F(RegExpTest, ClassRunsAndFirstUnitScansAgreeWithOnePositionAtATime) {
               "ok\n");
 }
 
+TEST_F(RegExpTest, PatternsWithoutBackReferencesCompileInOnePass) {
+    // One parser pass serves unless a backslash stands before 1-9 or k: group names and counts
+    // come from it; a back-reference, a legacy octal past the group count, a named reference
+    // forward and an escaped backslash before a digit still take both passes.
+    static const char* const cases[][2] = {
+        {"show(/(?<y>a)(b)|(?<z>c)/.exec('ab')) + ' ' + /(?<y>a)(b)|(?<z>c)/.exec('c').groups.z",
+         "[<ab>,<a>,<b>,U] c"},
+        {"show(/((a)|b)+[\\d-]*(?=x)/.exec('ab1-x'))", "[<ab1->,<b>,U]"},
+        {"show(new RegExp('\\\\2(a)(b)').exec('ab')) + new RegExp('(a)\\\\2').test('a\\x02')", "[<ab>,<a>,<b>]true"},
+        {"show(new RegExp('\\\\k<n>(?<n>a)\\\\k<n>').exec('aa')) + err(() => new RegExp('\\\\k<m>(?<n>a)'))",
+         "[<aa>,<a>]SyntaxError: the regular expression does not compile"},
+        {"show(new RegExp('\\\\\\\\1(a)').exec('\\\\1a')) + show(new RegExp('[\\\\\\\\k]+(a)?').exec('k\\\\'))",
+         "[<\\1a>,<a>][<k\\>,U]"},
+        {"err(() => new RegExp('(a')) + '|' + err(() => new RegExp('a)'))",
+         "SyntaxError: the regular expression does not compile|SyntaxError: the regular expression does not compile"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(std::string("print(") + c[0] + ")"), std::string(c[1]) + "\n") << c[0];
+}
+
 TEST_F(RegExpTest, ClassAnswersForAsciiUnitsHoldUnderEveryFlag) {
     // The units 0-127 a class takes (kept once per compile), as runs of codes: ranges that
     // reach past 127, negation, and under i the case partners, but no partner from outside
