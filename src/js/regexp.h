@@ -257,7 +257,9 @@ inline bool uni(const MatchState& s) { return (s.flags & (FLAG_U | FLAG_V)) != 0
 inline bool is_word(const MatchState& s, int64_t p) {
     if (p < 0 || p >= s.input_length) return false;
     const uint32_t u = s.input[p];
-    if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_') return true;
+    // 0-9 in the low word, A-Z, _ and a-z in the high one.
+    constexpr uint64_t WORD_LO = 0x03FF000000000000ull, WORD_HI = 0x07FFFFFE87FFFFFEull;
+    if (u < 128) return (((u < 64 ? WORD_LO : WORD_HI) >> (u & 63)) & 1) != 0;
     // Under u and i, \w also takes the two code points whose case folding lands on s and k.
     return icase(s) && uni(s) && (u == 0x17F || u == 0x212A);
 }

@@ -1109,6 +1109,8 @@ Result<Value> literal_copy(Realm* realm, const JsRegExp* t) {
 
 namespace {
 
+uint32_t finish_compile(Realm* realm, JsRegExp* re);
+
 // Both parser passes into re's vectors; a SyntaxError is thrown when the pattern does not compile.
 uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits) {
     ReParser p{};
@@ -1125,6 +1127,19 @@ uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits) 
     if (!r0.ok()) return r0.status;
     if (p.failed) return syntax_err(realm).status;
     re->re_groups = p.group_count;
+    // The second pass differs from the first only at a back-reference (the group count decides
+    // what \N means, a name is looked up): without a backslash before 1-9 or k the first pass's
+    // vectors are the pattern.
+    bool second = false;
+    for (int64_t i = 0; i + 1 < p.length && !second; i++) {
+        if (p_at(p, i) != '\\') continue;
+        const int32_t u = p_at(p, i + 1);
+        second = (u >= '1' && u <= '9') || u == 'k';
+    }
+    if (!second) {
+        re->node = r0.value;
+        return finish_compile(realm, re);
+    }
     Result<gc::GcVec*> nodes = gc::vec_new(gc::VEC_WORDS);
     if (!nodes.ok()) return nodes.status;
     gc::set(re, &re->re_prog, nodes.value);
@@ -1139,6 +1154,11 @@ uint32_t compile_into(Realm* realm, JsRegExp* re, Value pattern, uint64_t bits) 
     if (!r1.ok()) return r1.status;
     if (p.failed) return syntax_err(realm).status;
     re->node = r1.value;
+    return finish_compile(realm, re);
+}
+
+// What a compile works out once the pattern's vectors are final.
+uint32_t finish_compile(Realm* realm, JsRegExp* re) {
     precompute(realm, re);
     gc::GcVec* prog = re->re_prog;
     if (prog->len > NODE_WORDS) {

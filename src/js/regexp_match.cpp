@@ -5,6 +5,8 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
+
 #include "foundation/ucd.h"
 
 namespace regexp {
@@ -1086,13 +1088,20 @@ void precompute(Realm* realm, JsRegExp* re) {
         nset(nodes, 0, 5, N0_FIRST_READY | N0_FIRST_ANY);
         return;
     }
-    // The ASCII answers come from in_set itself, so they agree with it under every flag.
+    // The ASCII answers agree with in_set under every flag: the units the class's ranges hold
+    // (in_set takes those first), and under i whatever else in_set takes after folding case.
+    const bool ic = icase(s);
     for (uint64_t n = 1; n < words / NODE_WORDS; n++) {
         if (w(s, n, 0) != RE_CLASS) continue;
         uint64_t bits[2] = {0, 0};
         const uint64_t first = w(s, n, 1), count = w(s, n, 2);
-        for (uint32_t c = 0; c < 128; c++)
-            if (in_set(s, first, count, c)) bits[c >> 6] |= uint64_t(1) << (c & 63);
+        for (uint64_t r = first; r < first + count && 2 * r + 1 < s.range_words; r++) {
+            const uint64_t lo = s.ranges[2 * r], hi = s.ranges[2 * r + 1] < 127 ? s.ranges[2 * r + 1] : 127;
+            for (uint64_t c = lo; c <= hi; c++) bits[c >> 6] |= uint64_t(1) << (c & 63);
+        }
+        for (uint32_t c = 0; ic && c < 128; c++)
+            if (((bits[c >> 6] >> (c & 63)) & 1) == 0 && in_set(s, first, count, c))
+                bits[c >> 6] |= uint64_t(1) << (c & 63);
         nset(nodes, n, 7, bits[0]);
         nset(nodes, n, 8, bits[1]);
         nset(nodes, n, 3, w(s, n, 3) | CLASS_ASCII_READY);
@@ -1199,32 +1208,38 @@ bool canon_pairs(const uint8_t* t) {
         if (hi >= CANON_LIMIT) hi = CANON_LIMIT - 1;
         for (uint64_t x = lo; x <= hi; x++) marks[x >> 6] |= uint64_t(1) << (x & 63);
     }
-    auto marked = [&](uint32_t x) { return ((marks[x >> 6] >> (x & 63)) & 1) != 0; };
+    // The marked code points by word, each asked once; the pairs (canon, code point) packed into
+    // one word each and sorted, which keeps equal canons in code point order.
+    uint64_t marked = 0;
+    for (uint32_t i = 0; i < MARK_WORDS; i++) marked += uint64_t(__builtin_popcountll(marks[i]));
+    auto* packed = static_cast<uint64_t*>(mem::heap_alloc(marked * 8 + 8));
+    if (packed == nullptr) {
+        mem::heap_free(marks, MARK_WORDS * 8);
+        g_canon.ready = 0;
+        return false;
+    }
     uint64_t n = 0;
-    for (uint32_t x = 0; x < CANON_LIMIT; x++)
-        if (marked(x) && canon(t, x) != x) n++;
+    for (uint32_t i = 0; i < MARK_WORDS; i++) {
+        for (uint64_t m = marks[i]; m != 0; m &= m - 1) {
+            const uint32_t x = i * 64 + uint32_t(__builtin_ctzll(m));
+            const uint32_t c = canon(t, x);
+            if (c != x) packed[n++] = uint64_t(c) << 32 | x;
+        }
+    }
+    std::sort(packed, packed + n);
     auto* pairs = n != 0 ? static_cast<uint32_t*>(mem::heap_alloc(n * 8)) : nullptr;
     if (n != 0 && pairs == nullptr) {
+        mem::heap_free(packed, marked * 8 + 8);
         mem::heap_free(marks, MARK_WORDS * 8);
         g_canon.ready = 0;
         return false;
     }
     uint64_t i = 0;
-    for (uint32_t x = 0; x < CANON_LIMIT && i < n; x++) {
-        if (!marked(x)) continue;
-        uint32_t c = canon(t, x);
-        if (c == x) continue;
-        // Insertion by canon keeps equal canons in code point order; the list is short (~1,400).
-        uint64_t j = i;
-        while (j > 0 && pairs[2 * (j - 1)] > c) {
-            pairs[2 * j] = pairs[2 * (j - 1)];
-            pairs[2 * j + 1] = pairs[2 * (j - 1) + 1];
-            j--;
-        }
-        pairs[2 * j] = c;
-        pairs[2 * j + 1] = x;
-        i++;
+    for (; i < n; i++) {
+        pairs[2 * i] = uint32_t(packed[i] >> 32);
+        pairs[2 * i + 1] = uint32_t(packed[i]);
     }
+    mem::heap_free(packed, marked * 8 + 8);
     mem::heap_free(marks, MARK_WORDS * 8);
     g_canon.pairs = pairs;
     g_canon.count = i;

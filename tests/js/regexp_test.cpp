@@ -1286,6 +1286,65 @@ TEST_F(RegExpTest, ClassRunsAndFirstUnitScansAgreeWithOnePositionAtATime) {
               "ok\n");
 }
 
+TEST_F(RegExpTest, PatternsWithoutBackReferencesCompileInOnePass) {
+    // One parser pass serves unless a backslash stands before 1-9 or k: group names and counts
+    // come from it; a back-reference, a legacy octal past the group count, a named reference
+    // forward and an escaped backslash before a digit still take both passes.
+    static const char* const cases[][2] = {
+        {"show(/(?<y>a)(b)|(?<z>c)/.exec('ab')) + ' ' + /(?<y>a)(b)|(?<z>c)/.exec('c').groups.z",
+         "[<ab>,<a>,<b>,U] c"},
+        {"show(/((a)|b)+[\\d-]*(?=x)/.exec('ab1-x'))", "[<ab1->,<b>,U]"},
+        {"show(new RegExp('\\\\2(a)(b)').exec('ab')) + new RegExp('(a)\\\\2').test('a\\x02')", "[<ab>,<a>,<b>]true"},
+        {"show(new RegExp('\\\\k<n>(?<n>a)\\\\k<n>').exec('aa')) + err(() => new RegExp('\\\\k<m>(?<n>a)'))",
+         "[<aa>,<a>]SyntaxError: the regular expression does not compile"},
+        {"show(new RegExp('\\\\\\\\1(a)').exec('\\\\1a')) + show(new RegExp('[\\\\\\\\k]+(a)?').exec('k\\\\'))",
+         "[<\\1a>,<a>][<k\\>,U]"},
+        {"err(() => new RegExp('(a')) + '|' + err(() => new RegExp('a)'))",
+         "SyntaxError: the regular expression does not compile|SyntaxError: the regular expression does not compile"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(std::string("print(") + c[0] + ")"), std::string(c[1]) + "\n") << c[0];
+}
+
+TEST_F(RegExpTest, ClassAnswersForAsciiUnitsHoldUnderEveryFlag) {
+    // The units 0-127 a class takes (kept once per compile), as runs of codes: ranges that
+    // reach past 127, negation, and under i the case partners, but no partner from outside
+    // ASCII (U+017F, U+212A, U+0130, U+0131 fold to none of them). Then the word characters
+    // that \b and \B see, at the edges of each run and past 127, and case partners outside ASCII.
+    const std::string prelude =
+        "function runs(hit) { var out = [], a = -1;\n"
+        "  for (var c = 0; c <= 0x180; c++) { var h = c < 0x180 && hit(c);\n"
+        "    if (h && a < 0) a = c;\n"
+        "    if (!h && a >= 0) { out.push(a === c - 1 ? '' + a : a + '-' + (c - 1)); a = -1; } }\n"
+        "  return out.join(','); }\n"
+        "function codes(p, f) { var re = new RegExp('^' + p + '$', f);\n"
+        "  return runs(c => c < 128 && re.test(String.fromCharCode(c))); }\n"
+        "function words(f) { var b = new RegExp('^\\\\b', f), nb = new RegExp('^\\\\B', f);\n"
+        "  return runs(c => b.test(String.fromCharCode(c)) && !nb.test(String.fromCharCode(c))); }\n"
+        "function wide(p, f) { var re = new RegExp('^' + p + '$', f), hits = [];\n"
+        "  for (var c = 0x80; c < 0x2000; c++) if (re.test(String.fromCharCode(c))) hits.push(c.toString(16));\n"
+        "  return hits.join(','); }\n";
+    static const char* const cases[][2] = {
+        {"codes('[a-f]', '')", "97-102"},
+        {"codes('[a-f]', 'i')", "65-70,97-102"},
+        {"codes('[^a-f]', 'i')", "0-64,71-96,103-127"},
+        {"codes('[x-\\\\u0100]', '') + ' ' + codes('[x-\\\\u0100]', 'i')", "120-127 88-90,120-127"},
+        {"codes('[\\\\u017F\\\\u212A\\\\u0130\\\\u0131]', 'i') + '|' + codes('[\\\\u017F\\\\u212A]', 'iu')", "|"},
+        {"codes('[\\\\w-]', '')", "45,48-57,65-90,95,97-122"},
+        {"codes('[\\\\s\\\\d]', '') + ' ' + codes('[\\\\0-\\\\x7f]', '') + ' ' + codes('[^\\\\0-\\\\x7f]', 'i')",
+         "9-13,32,48-57 0-127 "},
+        {"codes('[K]', 'i') + ' ' + codes('[^\\\\W\\\\d]', 'i')", "75,107 65-90,95,97-122"},
+        {"codes('[\\\\W]', 'i') + ' ' + codes('[\\\\W]', 'iu')",
+         "0-47,58-64,91-94,96,123-127 0-47,58-64,91-94,96,123-127"},
+        {"words('') + ' ' + words('i') + ' ' + words('u')", "48-57,65-90,95,97-122 48-57,65-90,95,97-122 48-57,65-90,95,97-122"},
+        {"words('iu')", "48-57,65-90,95,97-122,383"},
+        // Outside ASCII under i, a class takes every member of its members' case classes.
+        {"wide('[\\u03c3]', 'i') + ' ' + wide('[\\u00b5]', 'iu') + ' ' + wide('[\\u0345]', 'i')",
+         "3a3,3c2,3c3 b5,39c,3bc 345,399,3b9,1fbe"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(prelude + "print(" + c[0] + ")"), std::string(c[1]) + "\n") << c[0];
+}
+
 TEST_F(RegExpTest, ProgramAgreesWithTheMatcher) {
     // Each pattern on each subject, every match of a global scan with its captures and index, run
     // on the program and then on the matcher alone: the two must agree. Flags i, u, y and m, empty
