@@ -57,6 +57,7 @@ constexpr uint64_t NID_ANY_REJECTED = 30041;
 constexpr uint64_t NID_HIDDEN = 30042;  // does nothing; also marks hidden record objects
 constexpr uint64_t NID_VALUE_THUNK = 30043;  // finally: answers the value it holds
 constexpr uint64_t NID_THROWER = 30044;      // finally: throws the reason it holds
+constexpr uint64_t NID_AWAIT_REACTION = 30045;  // an await's subscription (perform_await); never called
 constexpr uint64_t NID_WITH_RESOLVERS = 30020;
 constexpr uint64_t NID_TRY = 30021;
 constexpr uint64_t NID_BIGINT = 30050;
@@ -95,6 +96,9 @@ Result<uint8_t> perform_then(Realm* realm, uint64_t p, uint64_t on_fulfilled, ui
 // perform_then on a value known to be a promise.
 Result<uint8_t> perform_then_on(Realm* realm, val::JsPromise* p, uint64_t on_fulfilled, uint64_t on_rejected,
                                 val::JsPromise* derived);
+// An await's subscription to p: one reaction record holding the suspended state, whose job
+// resumes the body with the value (or throws the reason there).
+Result<uint8_t> perform_await(Realm* realm, val::JsPromise* p, val::GenState* s);
 // A resolve (30030) or reject (30031) function of p; pairs share `already` (null: no mark kept).
 Result<uint64_t> resolving_fn(Realm* realm, val::JsPromise* p, uint64_t native_id, gc::GcVec* already);
 // The handlers of the core's internal functions.
@@ -240,8 +244,6 @@ StepResult unwind_try(Realm* realm, val::GenState* s, val::GenFrame* f);
 // return method or by the TypeError for a result that is no object.
 StepResult close_iter(Realm* realm, val::GenState* s, val::GenFrame* f);
 uint64_t loop_continue_state(uint32_t loop_kind);
-// An await resumption function (NID_AWAIT_FULFILLED or NID_AWAIT_REJECTED) for the state.
-Result<uint64_t> resume_fn(Realm* realm, val::GenState* s, uint64_t native_id);
 
 // ---- Resumable statements and loops
 StepResult st_block(Realm* realm, val::GenState* s, val::GenFrame* f);
@@ -318,6 +320,8 @@ void gen_bc_done(val::GenState* s);
 [[nodiscard]] uint32_t after_async(Realm* realm, val::GenState* s, uint32_t outcome);
 // The handler of the await resumption functions (30033 with RESUME_NEXT, 30034 with RESUME_THROW).
 Result<uint64_t> await_resume(Realm* realm, JsObj* fn, uint64_t value, uint64_t mode);
+// The same for the state itself (the job of an await's reaction record).
+Result<uint64_t> await_resume_state(Realm* realm, val::GenState* s, uint64_t value, uint64_t mode);
 [[nodiscard]] uint32_t async_after(Realm* realm, val::GenState* s, uint32_t outcome);
 // next, throw and return of an async-generator object (NativeIds 30004, 30006, 30005).
 Result<uint64_t> async_gen_request(Realm* realm, uint64_t this_v, uint64_t value, uint64_t mode);

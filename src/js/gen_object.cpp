@@ -319,8 +319,11 @@ uint32_t after_async(Realm* realm, GenState* s, uint32_t outcome) {
 }
 
 Result<uint64_t> await_resume(Realm* realm, JsObj* fn, uint64_t value, uint64_t mode) {
+    return await_resume_state(realm, fn != nullptr ? state_of(val::full(fn)->slot_c) : nullptr, value, mode);
+}
+
+Result<uint64_t> await_resume_state(Realm* realm, GenState* s, uint64_t value, uint64_t mode) {
     uint64_t undef = val::realm_undefined(realm);
-    GenState* s = fn != nullptr ? state_of(val::full(fn)->slot_c) : nullptr;
     // Only a body suspended at an await takes the settled value.
     if (s == nullptr || s->run_state != RUN_SUSPENDED || st_suspend_kind(s) != SUSPEND_AWAIT)
         return {STATUS_OK, undef};
