@@ -265,6 +265,16 @@ Result<uint64_t> run_thenable_job(Realm* realm, JsObj* job) {
     uint64_t u = undef(realm);
     JsPromise* p = val::as_promise(val::full(job)->slot_c);
     if (!p) return {STATUS_OK, u};
+    // The built-in then of a promise: its subscription made here, without the resolving pair it
+    // would be called with, nor the derived promise it would answer (no species: nothing reads
+    // either). p carries the reaction, which passes the value or reason on as the pair would.
+    const JsObj* tf = val::as_obj(val::full(job)->slot_a);
+    if (tf != nullptr && tf->cls == val::CLS_NATIVE && val::full(tf)->native_id == NID_THEN) {
+        if (JsPromise* t = val::as_promise(job->slot_b)) {
+            Result<uint8_t> done = perform_then_on(realm, t, u, u, p);
+            return {done.status, u};
+        }
+    }
     Result<gc::GcVec*> already = gc::vec_new(gc::VEC_REFS);
     if (!already.ok()) return {already.status, u};
     Result<uint64_t> res = resolving_fn(realm, p, NID_RESOLVE_FN, already.value);
