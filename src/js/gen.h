@@ -309,13 +309,28 @@ Result<uint8_t> gen_resume_step(Realm* realm, uint64_t this_v, uint64_t value, u
 // a synchronous generator suspended at a yield of a bytecode body (null for anything else, which
 // the general path takes), and its saved run. gen_bc_take marks it running; the loop ends that
 // run with gen_bc_yielded (suspended again with the value) or gen_bc_done (completed).
-val::GenState* gen_bc_ready(uint64_t this_v);
+// Inline: the loop asks them at every step. A plain generator whose body runs as bytecode has body
+// kind BODY_BYTECODE (word1), and its promise word (ref1), which only an async function uses,
+// holds the saved run (interp::bc_gen_prepare).
+constexpr uint64_t BODY_BYTECODE = 3;
+inline val::GenState* gen_bc_in(uint64_t this_v, uint64_t run_state) {
+    val::JsGenObj* g = val::as_genobj(this_v);
+    val::GenState* s = g != nullptr ? g->gen_state : nullptr;
+    if (s == nullptr || s->is_async != MODE_GENERATOR || s->run_state != run_state || s->word1 != BODY_BYTECODE ||
+        s->ref1 == 0)
+        return nullptr;
+    return s;
+}
+inline val::GenState* gen_bc_ready(uint64_t this_v) { return gen_bc_in(this_v, RUN_SUSPENDED); }
 // Likewise a synchronous generator of a bytecode body not started yet, whose first next may start
 // its run in the loop (its environment is the state's env).
-val::GenState* gen_bc_fresh(uint64_t this_v);
-gc::GcVec* gen_bc_save(const val::GenState* s);
-void gen_bc_take(val::GenState* s);
-void gen_bc_yielded(val::GenState* s, uint64_t value);
+inline val::GenState* gen_bc_fresh(uint64_t this_v) { return gen_bc_in(this_v, RUN_NOT_STARTED); }
+inline gc::GcVec* gen_bc_save(const val::GenState* s) { return reinterpret_cast<gc::GcVec*>(s->ref1); }
+inline void gen_bc_take(val::GenState* s) { s->run_state = RUN_RUNNING; }
+inline void gen_bc_yielded(val::GenState* s, uint64_t value) {
+    gc::set(s, &s->val1, value);
+    s->run_state = RUN_SUSPENDED;
+}
 void gen_bc_done(val::GenState* s);
 [[nodiscard]] uint32_t after_async(Realm* realm, val::GenState* s, uint32_t outcome);
 // The handler of the await resumption functions (30033 with RESUME_NEXT, 30034 with RESUME_THROW).
