@@ -322,6 +322,15 @@ inline val::GenState* gen_bc_in(uint64_t this_v, uint64_t run_state) {
     return s;
 }
 inline val::GenState* gen_bc_ready(uint64_t this_v) { return gen_bc_in(this_v, RUN_SUSPENDED); }
+// Either: suspended at a yield or not started yet.
+inline val::GenState* gen_bc_resumable(uint64_t this_v) {
+    val::JsGenObj* g = val::as_genobj(this_v);
+    val::GenState* s = g != nullptr ? g->gen_state : nullptr;
+    if (s == nullptr || s->is_async != MODE_GENERATOR || s->run_state > RUN_SUSPENDED || s->word1 != BODY_BYTECODE ||
+        s->ref1 == 0)
+        return nullptr;
+    return s;
+}
 // Likewise a synchronous generator of a bytecode body not started yet, whose first next may start
 // its run in the loop (its environment is the state's env).
 inline val::GenState* gen_bc_fresh(uint64_t this_v) { return gen_bc_in(this_v, RUN_NOT_STARTED); }
