@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/gc.h"
 #include "js/gen.h"
 #include "js/jit.h"
 #include "js/js_host.h"
@@ -592,4 +593,33 @@ TEST_F(Promises, AwaitsAndAdoptionsKeepTheOrderOfTheGeneralPaths) {
         for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.what << " (tier " << int(tier) << ")";
     }
     jit_usual();
+}
+
+// The suspended state an await's record holds, and the promise a thenable job subscribes, are all
+// that keep a waiting body alive: with a collection at every allocation, in both kinds of tier.
+TEST_F(Promises, AwaitsAndAdoptionsOutliveCollectionsAtEveryAllocation) {
+    const char* script =
+        "var log = []; var res; var later = new Promise(function (r) { res = r; });"
+        "async function a(i) { var o = {i: i}; await null; var x = await later; await Promise.reject(o).catch(function (e) { return e; });"
+        "  return Promise.resolve(o.i + x.k); }"
+        "async function* g() { var z = {v: 1}; yield await Promise.resolve(z.v); yield z.v + 1; }"
+        "var ps = []; for (var i = 0; i < 3; i++) ps.push(a(i));"
+        "var it = g(); it.next().then(function (r) { log.push('g' + r.value); }); it.next().then(function (r) { log.push('g' + r.value); });"
+        "Promise.resolve().then(function () { res({k: 10}); });"
+        "Promise.all(ps).then(function (v) { log.push(v.join(',')); print(log.join(' ')); });";
+    js_host::host_close(h);
+    js_host::host_close(js_host::host_open(1));
+    gc::set_stress(1);
+    ASSERT_EQ(gc::stress(), 1);
+    for (uint8_t tier : {0, 1}) {
+        h = js_host::host_open(tier);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        EXPECT_EQ(run(script), "g1 g2 10,11,12\n") << "tier " << int(tier);
+        js_host::host_close(h);
+    }
+    gc::set_stress(0);
+    h = js_host::host_open(0);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(js_host::host_new_realm(*h));
 }
