@@ -57,6 +57,7 @@ constexpr uint64_t NID_ANY_REJECTED = 30041;
 constexpr uint64_t NID_HIDDEN = 30042;  // does nothing; also marks hidden record objects
 constexpr uint64_t NID_VALUE_THUNK = 30043;  // finally: answers the value it holds
 constexpr uint64_t NID_THROWER = 30044;      // finally: throws the reason it holds
+constexpr uint64_t NID_AWAIT_REACTION = 30045;  // an await's subscription (perform_await); never called
 constexpr uint64_t NID_WITH_RESOLVERS = 30020;
 constexpr uint64_t NID_TRY = 30021;
 constexpr uint64_t NID_BIGINT = 30050;
@@ -95,6 +96,9 @@ Result<uint8_t> perform_then(Realm* realm, uint64_t p, uint64_t on_fulfilled, ui
 // perform_then on a value known to be a promise.
 Result<uint8_t> perform_then_on(Realm* realm, val::JsPromise* p, uint64_t on_fulfilled, uint64_t on_rejected,
                                 val::JsPromise* derived);
+// An await's subscription to p: one reaction record holding the suspended state, whose job
+// resumes the body with the value (or throws the reason there).
+Result<uint8_t> perform_await(Realm* realm, val::JsPromise* p, val::GenState* s);
 // A resolve (30030) or reject (30031) function of p; pairs share `already` (null: no mark kept).
 Result<uint64_t> resolving_fn(Realm* realm, val::JsPromise* p, uint64_t native_id, gc::GcVec* already);
 // The handlers of the core's internal functions.
@@ -240,8 +244,6 @@ StepResult unwind_try(Realm* realm, val::GenState* s, val::GenFrame* f);
 // return method or by the TypeError for a result that is no object.
 StepResult close_iter(Realm* realm, val::GenState* s, val::GenFrame* f);
 uint64_t loop_continue_state(uint32_t loop_kind);
-// An await resumption function (NID_AWAIT_FULFILLED or NID_AWAIT_REJECTED) for the state.
-Result<uint64_t> resume_fn(Realm* realm, val::GenState* s, uint64_t native_id);
 
 // ---- Resumable statements and loops
 StepResult st_block(Realm* realm, val::GenState* s, val::GenFrame* f);
@@ -307,17 +309,43 @@ Result<uint8_t> gen_resume_step(Realm* realm, uint64_t this_v, uint64_t value, u
 // a synchronous generator suspended at a yield of a bytecode body (null for anything else, which
 // the general path takes), and its saved run. gen_bc_take marks it running; the loop ends that
 // run with gen_bc_yielded (suspended again with the value) or gen_bc_done (completed).
-val::GenState* gen_bc_ready(uint64_t this_v);
+// Inline: the loop asks them at every step. A plain generator whose body runs as bytecode has body
+// kind BODY_BYTECODE (word1), and its promise word (ref1), which only an async function uses,
+// holds the saved run (interp::bc_gen_prepare).
+constexpr uint64_t BODY_BYTECODE = 3;
+inline val::GenState* gen_bc_in(uint64_t this_v, uint64_t run_state) {
+    val::JsGenObj* g = val::as_genobj(this_v);
+    val::GenState* s = g != nullptr ? g->gen_state : nullptr;
+    if (s == nullptr || s->is_async != MODE_GENERATOR || s->run_state != run_state || s->word1 != BODY_BYTECODE ||
+        s->ref1 == 0)
+        return nullptr;
+    return s;
+}
+inline val::GenState* gen_bc_ready(uint64_t this_v) { return gen_bc_in(this_v, RUN_SUSPENDED); }
+// Either: suspended at a yield or not started yet.
+inline val::GenState* gen_bc_resumable(uint64_t this_v) {
+    val::JsGenObj* g = val::as_genobj(this_v);
+    val::GenState* s = g != nullptr ? g->gen_state : nullptr;
+    if (s == nullptr || s->is_async != MODE_GENERATOR || s->run_state > RUN_SUSPENDED || s->word1 != BODY_BYTECODE ||
+        s->ref1 == 0)
+        return nullptr;
+    return s;
+}
 // Likewise a synchronous generator of a bytecode body not started yet, whose first next may start
 // its run in the loop (its environment is the state's env).
-val::GenState* gen_bc_fresh(uint64_t this_v);
-gc::GcVec* gen_bc_save(const val::GenState* s);
-void gen_bc_take(val::GenState* s);
-void gen_bc_yielded(val::GenState* s, uint64_t value);
+inline val::GenState* gen_bc_fresh(uint64_t this_v) { return gen_bc_in(this_v, RUN_NOT_STARTED); }
+inline gc::GcVec* gen_bc_save(const val::GenState* s) { return reinterpret_cast<gc::GcVec*>(s->ref1); }
+inline void gen_bc_take(val::GenState* s) { s->run_state = RUN_RUNNING; }
+inline void gen_bc_yielded(val::GenState* s, uint64_t value) {
+    gc::set(s, &s->val1, value);
+    s->run_state = RUN_SUSPENDED;
+}
 void gen_bc_done(val::GenState* s);
 [[nodiscard]] uint32_t after_async(Realm* realm, val::GenState* s, uint32_t outcome);
 // The handler of the await resumption functions (30033 with RESUME_NEXT, 30034 with RESUME_THROW).
 Result<uint64_t> await_resume(Realm* realm, JsObj* fn, uint64_t value, uint64_t mode);
+// The same for the state itself (the job of an await's reaction record).
+Result<uint64_t> await_resume_state(Realm* realm, val::GenState* s, uint64_t value, uint64_t mode);
 [[nodiscard]] uint32_t async_after(Realm* realm, val::GenState* s, uint32_t outcome);
 // next, throw and return of an async-generator object (NativeIds 30004, 30006, 30005).
 Result<uint64_t> async_gen_request(Realm* realm, uint64_t this_v, uint64_t value, uint64_t mode);

@@ -27,9 +27,7 @@ inline void st_set_promise(GenState* s, uint64_t v) { gc::set(s, &s->ref1, v); }
 inline gc::GcVec* st_queue(const GenState* s) { return reinterpret_cast<gc::GcVec*>(s->ref2); }
 inline void st_set_queue(GenState* s, gc::GcVec* q) { gc::set(s, &s->ref2, reinterpret_cast<uint64_t>(q)); }
 inline uint64_t st_mode(const GenState* s) { return s->is_async; }
-// A plain generator whose body runs as bytecode has body kind BODY_BYTECODE, and its promise
-// word, which only an async function uses, holds the saved run (interp::bc_gen_prepare).
-constexpr uint64_t BODY_BYTECODE = 3;
+// BODY_BYTECODE (gen.h): the body kind of a plain generator whose body runs as bytecode.
 inline gc::GcVec* st_bc_save(const GenState* s) { return reinterpret_cast<gc::GcVec*>(s->ref1); }
 inline void st_set_bc_save(GenState* s, gc::GcVec* v) { gc::set(s, &s->ref1, reinterpret_cast<uint64_t>(v)); }
 inline uint64_t st_body_kind(const GenState* s) { return s->word1; }

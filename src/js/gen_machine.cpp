@@ -207,18 +207,6 @@ StepResult st_stmts(Realm* realm, GenState* s, GenFrame* f) {
     return pop_undef(realm, s, f);
 }
 
-Result<uint64_t> resume_fn(Realm* realm, GenState* s, uint64_t native_id) {
-    uint64_t undef = val::realm_undefined(realm);
-    Result<val::JsGenObj*> g = val::genobj_new(realm, nullptr);
-    if (!g.ok()) return {g.status, undef};
-    gc::set(g.value, &g.value->gen_state, s);
-    Result<uint64_t> fn = interp::make_native(realm, native_id, 1, reinterpret_cast<const uint8_t*>(""), 0);
-    if (!fn.ok()) return fn;
-    JsObj* o = val::as_obj(fn.value);
-    gc::set(o, &val::full(o)->slot_c, val::as_value(g.value));
-    return fn;
-}
-
 StepResult st_await_frame(Realm* realm, GenState* s, GenFrame* f) {
     InterpCtx& c = *realm->ctx;
     if (fr_phase(f) == 0) {
@@ -226,13 +214,8 @@ StepResult st_await_frame(Realm* realm, GenState* s, GenFrame* f) {
         Result<val::JsPromise*> p = promise_resolve_value(realm, fr_slot_a(f));
         if (!p.ok()) return step_fail(p.status);
         if (interp::abrupt(realm)) return step_go();
-        Result<uint64_t> on_ok = resume_fn(realm, s, NID_AWAIT_FULFILLED);
-        if (!on_ok.ok()) return step_fail(on_ok.status);
-        Result<uint64_t> on_err = resume_fn(realm, s, NID_AWAIT_REJECTED);
-        if (!on_err.ok()) return step_fail(on_err.status);
-        Result<uint8_t> t = perform_then(realm, val::as_value(p.value), on_ok.value, on_err.value, nullptr);
+        Result<uint8_t> t = perform_await(realm, p.value, s);
         if (!t.ok()) return step_fail(t.status);
-        if (interp::abrupt(realm)) return step_go();
         s->run_state = RUN_SUSPENDED;
         st_set_suspend_kind(s, SUSPEND_AWAIT);
         return step_suspend();

@@ -261,31 +261,6 @@ namespace {
 
 }  // namespace
 
-GenState* gen_bc_ready(uint64_t this_v) {
-    GenState* s = state_of(this_v);
-    if (s == nullptr || st_mode(s) != MODE_GENERATOR || s->run_state != RUN_SUSPENDED ||
-        st_body_kind(s) != BODY_BYTECODE || st_bc_save(s) == nullptr)
-        return nullptr;
-    return s;
-}
-
-GenState* gen_bc_fresh(uint64_t this_v) {
-    GenState* s = state_of(this_v);
-    if (s == nullptr || st_mode(s) != MODE_GENERATOR || s->run_state != RUN_NOT_STARTED ||
-        st_body_kind(s) != BODY_BYTECODE || st_bc_save(s) == nullptr)
-        return nullptr;
-    return s;
-}
-
-gc::GcVec* gen_bc_save(const GenState* s) { return st_bc_save(s); }
-
-void gen_bc_take(GenState* s) { s->run_state = RUN_RUNNING; }
-
-void gen_bc_yielded(GenState* s, uint64_t value) {
-    st_set_value(s, value);
-    s->run_state = RUN_SUSPENDED;
-}
-
 void gen_bc_done(GenState* s) { complete(s); }
 
 Result<uint8_t> gen_resume_step(Realm* realm, uint64_t this_v, uint64_t value, uint64_t mode, uint64_t* out) {
@@ -319,8 +294,11 @@ uint32_t after_async(Realm* realm, GenState* s, uint32_t outcome) {
 }
 
 Result<uint64_t> await_resume(Realm* realm, JsObj* fn, uint64_t value, uint64_t mode) {
+    return await_resume_state(realm, fn != nullptr ? state_of(val::full(fn)->slot_c) : nullptr, value, mode);
+}
+
+Result<uint64_t> await_resume_state(Realm* realm, GenState* s, uint64_t value, uint64_t mode) {
     uint64_t undef = val::realm_undefined(realm);
-    GenState* s = fn != nullptr ? state_of(val::full(fn)->slot_c) : nullptr;
     // Only a body suspended at an await takes the settled value.
     if (s == nullptr || s->run_state != RUN_SUSPENDED || st_suspend_kind(s) != SUSPEND_AWAIT)
         return {STATUS_OK, undef};

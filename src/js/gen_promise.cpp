@@ -7,6 +7,8 @@
 //                         (while its promise is pending: the reject handler, slot_b the fulfil one)
 //   thenable job (30036)  slot_b thenable, slot_c promise, slot_a its then function
 //   resolve / reject      slot_c promise, slot_b the pair's already-resolved vector (0: no mark)
+//   await (30045)         slot_b the suspended GenState, length REACT_*, slot_a argument (while
+//                         pending: the state again, so that a rejection's move keeps it)
 // Reactions and thenable jobs never reach script, so they are made bare, without "length" or
 // "name"; the argument and the then function sit in slot_a rather than in an element vector.
 // A `then` whose derived promise is fresh keeps its reaction in that promise (p_react,
@@ -23,6 +25,7 @@ namespace gen {
 
 namespace {
 
+using val::GenState;
 using val::JsPromise;
 
 uint64_t undef(Realm* realm) { return val::realm_undefined(realm); }
@@ -212,6 +215,29 @@ Result<uint8_t> perform_then_on(Realm* realm, JsPromise* p, uint64_t on_fulfille
     return {st, uint8_t(st == STATUS_OK)};
 }
 
+Result<uint8_t> perform_await(Realm* realm, JsPromise* p, GenState* s) {
+    Result<JsObj*> f = bare_fn(realm, NID_AWAIT_REACTION);
+    if (!f.ok()) return {f.status, 0};
+    JsObj* r = f.value;
+    const uint64_t sw = reinterpret_cast<uint64_t>(s);
+    gc::set(r, &r->slot_b, sw);
+    gc::set(r, &val::full(r)->slot_c, uint64_t(0));
+    if (p->p_state != val::PROMISE_PENDING) {
+        r->length = p->p_state == val::PROMISE_FULFILLED ? REACT_FULFIL : REACT_REJECT;
+        uint32_t st = schedule(realm, r, p->p_result);
+        return {st, uint8_t(st == STATUS_OK)};
+    }
+    r->length = REACT_FULFIL;
+    gc::set(r, &val::full(r)->slot_a, sw);
+    if (p->p_fulfil == nullptr) {
+        Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+        if (!v.ok()) return {v.status, 0};
+        gc::set(p, &p->p_fulfil, v.value);
+    }
+    uint32_t st = gc::vec_push_ref(p->p_fulfil, r);
+    return {st, uint8_t(st == STATUS_OK)};
+}
+
 Result<uint64_t> resolving_fn(Realm* realm, JsPromise* p, uint64_t native_id, gc::GcVec* already) {
     Result<uint64_t> f = interp::make_native(realm, native_id, 1, reinterpret_cast<const uint8_t*>(""), 0);
     if (!f.ok()) return f;
@@ -239,6 +265,16 @@ Result<uint64_t> run_thenable_job(Realm* realm, JsObj* job) {
     uint64_t u = undef(realm);
     JsPromise* p = val::as_promise(val::full(job)->slot_c);
     if (!p) return {STATUS_OK, u};
+    // The built-in then of a promise: its subscription made here, without the resolving pair it
+    // would be called with, nor the derived promise it would answer (no species: nothing reads
+    // either). p carries the reaction, which passes the value or reason on as the pair would.
+    const JsObj* tf = val::as_obj(val::full(job)->slot_a);
+    if (tf != nullptr && tf->cls == val::CLS_NATIVE && val::full(tf)->native_id == NID_THEN) {
+        if (JsPromise* t = val::as_promise(job->slot_b)) {
+            Result<uint8_t> done = perform_then_on(realm, t, u, u, p);
+            return {done.status, u};
+        }
+    }
     Result<gc::GcVec*> already = gc::vec_new(gc::VEC_REFS);
     if (!already.ok()) return {already.status, u};
     Result<uint64_t> res = resolving_fn(realm, p, NID_RESOLVE_FN, already.value);
@@ -320,6 +356,10 @@ uint32_t run_jobs(Realm* realm) {
         } else if (job->cls == val::CLS_NATIVE && val::full(job)->native_id == NID_THENABLE_JOB) {
             c.current_native = val::as_value(job);
             r = run_thenable_job(realm, job);
+        } else if (job->cls == val::CLS_NATIVE && val::full(job)->native_id == NID_AWAIT_REACTION) {
+            c.current_native = val::as_value(job);
+            r = await_resume_state(realm, reinterpret_cast<GenState*>(job->slot_b), val::full(job)->slot_a,
+                                   job->length == REACT_REJECT ? RESUME_THROW : RESUME_NEXT);
         } else if (JsPromise* d = carried_reaction(job)) {
             c.current_native = val::as_value(job);
             r = run_carried(realm, d);

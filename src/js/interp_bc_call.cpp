@@ -676,6 +676,44 @@ BcRes bck_items(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, ui
     return BC_GO;
 }
 
+namespace {
+
+// A for-of step whose iterator is a generator of a bytecode body, suspended or not started, with
+// its own next: the body's run straight on the executor, as the generator's next would run it
+// (the level counted, the depth and the native stack checked), without its result object. 1 with
+// the value, 0 when the body ended (a throw is left pending) and the record is done, 2 when the
+// step is not of this kind (iter_step takes it).
+Result<uint8_t> gen_itnext(Realm* realm, IterRec& rec, uint64_t* out) {
+    if (rec.kind != ITER_PROTOCOL || rec.done) return {STATUS_OK, 2};
+    const JsObj* nf = val::as_obj(rec.next);
+    InterpCtx& c = *realm->ctx;
+    if (nf == nullptr || nf->cls != val::CLS_NATIVE || val::full(nf)->native_id != NATIVE_GEN_NEXT ||
+        c.depth + 1 > c.depth_limit || stapel_knapp(c))
+        return {STATUS_OK, 2};
+    val::GenState* gs = gen::gen_bc_resumable(rec.iterator);
+    if (gs == nullptr) return {STATUS_OK, 2};
+    c.depth++;
+    c.current_native = rec.next;
+    gen::gen_bc_take(gs);
+    uint64_t v = 0;
+    Result<uint8_t> r = bc_gen_run(realm, gen::gen_bc_save(gs), gs->env, val::realm_undefined(realm), gen::RESUME_NEXT,
+                                   &v);
+    c.depth--;
+    if (r.ok() && r.value) {
+        gen::gen_bc_yielded(gs, v);
+        *out = v;
+        return {STATUS_OK, 1};
+    }
+    gen::gen_bc_done(gs);
+    rec.done = 1;
+    if (!r.ok()) return {r.status, 0};
+    // The body's return value is not a step's.
+    if (c.state == ST_RETURN) c.state = ST_NORMAL;
+    return {STATUS_OK, 0};
+}
+
+}  // namespace
+
 BcRes bck_itnext(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uint32_t imm) {
     uint64_t* R = f.registers;
     const uint64_t w = R[b + 1];
@@ -691,7 +729,13 @@ BcRes bck_itnext(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uin
             lv.hi = imm;
         }
         uint64_t item = 0;
-        Result<uint8_t> s = iter_step(realm, &lv.rec, &item);
+        Result<uint8_t> s = gen_itnext(realm, lv.rec, &item);
+        if (!s.ok()) return {s.status, 0};
+        if (s.value == 1) {
+            R[a] = item;
+            return BC_GO;
+        }
+        if (s.value == 2) s = iter_step(realm, &lv.rec, &item);
         if (!s.ok()) return {s.status, 0};
         if (s.value) {
             R[a] = item;

@@ -1294,6 +1294,17 @@ uint64_t gen_fresh_regs(const gc::GcVec* save, uint64_t* entry);
 [[gnu::always_inline]] inline uint32_t gen_save(gc::GcVec* sv, const BcFrame& f, uint64_t n);
 void gen_restore(const gc::GcVec* sv, BcFrame& f, uint64_t n);
 
+// For a generator's next called in the loop: the register count of the saved run when the
+// receiver is suspended at a yield of a bytecode body and can resume as a frame of the loop (its
+// state and save then in *gs and *save), else 0. Out of line, so that the loop's code stays as it is.
+__attribute__((noinline)) uint64_t gen_next_regs(uint64_t this_word, val::GenState** gs, gc::GcVec** save) {
+    val::GenState* s = gen::gen_bc_ready(this_word);
+    if (s == nullptr) return 0;
+    *gs = s;
+    *save = gen::gen_bc_save(s);
+    return gen_loop_regs(*save);
+}
+
 // The frame at lf of a generator's next called from F whose checks have all passed (gs
 // suspended at a yield of a bytecode body, its save of n registers), the result for register dst:
 // the registers restored from the save, the sent value put in as the yield's answer and the pc
@@ -2192,8 +2203,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         gc::GcVec* gsave = nullptr;
                         uint64_t gn = 0;
                         char* mem = nullptr;
-                        if (c.depth < c.depth_limit && (gs = gen::gen_bc_ready(this_word)) != nullptr &&
-                            (gn = gen_loop_regs(gsave = gen::gen_bc_save(gs))) != 0) {
+                        if (c.depth < c.depth_limit && (gn = gen_next_regs(this_word, &gs, &gsave)) != 0) {
                             mem = arena_take(ar, LOOP_FRAME_BYTES + loop_reg_bytes(gn));
                             if (mem == nullptr) {
                                 const uint64_t chunk_bytes = arena_next_size(ar);

@@ -261,6 +261,24 @@ const Case CASES[] = {
      "var inner = {[Symbol.iterator]() { var n = 0; return {next() { n++; return {value: n, done: n > 2}; }}; }};"
      "function* b() { var r = yield* inner; yield r; } print([...b()].join(','));",
      "1,2,3\n", false},
+    {"for-of over generators: a throw from the body, a return value, a started one, break, throw and return "
+     "called from the loop's body, a generator stepping itself, nested delegation by for-of",
+     "var out = [];"
+     "function* t(n) { for (var i = 0; i < n; i++) { if (i === 2) throw new Error('at' + i); yield i; } }"
+     "try { for (var v of t(5)) out.push(v); } catch (e) { out.push(e.message); }"
+     "function* r() { yield 1; return 'ret'; }"
+     "for (var v of r()) out.push(v);"
+     "var it = r(); for (var v of it) out.push(v); out.push(JSON.stringify(it.next()));"
+     "function* f() { try { yield 1; yield 2; } finally { out.push('fin'); } }"
+     "for (var v of f()) { out.push(v); if (v === 1) break; }"
+     "var g2 = f(); for (var v of g2) { if (v === 1) { try { g2.throw('x'); } catch (e) { out.push('thrown ' + e); } } }"
+     "var g3 = f(); for (var v of g3) { out.push(v); if (v === 1) out.push(JSON.stringify(g3.return(9))); }"
+     "var self; function* me() { yield 1; try { for (var x of self) out.push('no'); } catch (e) { out.push(e instanceof TypeError); } yield 2; }"
+     "self = me(); for (var v of self) out.push('me' + v);"
+     "function* deep(n) { if (n > 0) for (var v of deep(n - 1)) yield v + 1; else yield 0; }"
+     "for (var v of deep(50)) out.push(v);"
+     "print(out.join(','));",
+     "0,1,at2,1,1,{\"done\":true},1,fin,fin,thrown x,1,fin,{\"value\":9,\"done\":true},me1,true,me2,50\n", true},
     {"a body whose yield sits in a destructuring default stays in the tree path",
      "function* g() { var [a = yield 1] = []; yield a; } var it = g(); it.next(); print(it.next(5).value);",
      "5\n", false},

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/gc.h"
 #include "js/gen.h"
 #include "js/jit.h"
 #include "js/js_host.h"
@@ -538,4 +539,87 @@ TEST_F(Promises, CarriedAndBareReactionsKeepOneOrder) {
          "h1 e\nh3 e\nh2 e\nh4 z\n"},
     };
     run_cases(cases, sizeof(cases) / sizeof(cases[0]));
+}
+
+// Awaits subscribe the suspended body itself, and a thenable job whose then is the built-in one
+// subscribes the promise to resolve: both keep the job order of the general paths, in every tier.
+TEST_F(Promises, AwaitsAndAdoptionsKeepTheOrderOfTheGeneralPaths) {
+    const Case cases[] = {
+        {"await of a value, of a settled promise, of a rejected one, and of a promise whose then was patched (never called)",
+         "var s = ''; var p = Promise.resolve(0);"
+         "async function a() { s += 'a'; var v = await 1; s += 'b' + v; v = await p; s += 'c' + v; try { await Promise.reject('x'); } catch (e) { s += 'd' + e; } s += 'e'; }"
+         "p.then(function () { s += '1'; }).then(function () { s += '2'; }).then(function () { s += '3'; }).then(function () { s += '4'; }).then(function () { s += '5'; });"
+         "a();"
+         "var q = Promise.resolve(7); q.then = function (f, r) { s += 'P'; return Promise.prototype.then.call(this, f, r); };"
+         "async function b() { var v = await q; s += 'q' + v; }"
+         "b();"
+         "Promise.resolve().then(function () {}).then(function () {}).then(function () {}).then(function () {}).then(function () {}).then(function () { print(s); });",
+         "a1b1q72c03dxe45\n"},
+        {"adoption: an async function returning a promise, a promise with its own then, a rejection returned, a pending promise",
+         "var s = '';"
+         "async function r1() { return Promise.resolve('R'); }"
+         "r1().then(function (v) { s += v; });"
+         "var t = Promise.resolve('T'); t.then = function (f, r) { s += 'p'; return Promise.prototype.then.call(this, f, r); };"
+         "new Promise(function (res) { res(t); }).then(function (v) { s += v; });"
+         "Promise.resolve(0).then(function () { return Promise.reject('J'); }).catch(function (e) { s += e; });"
+         "var pend; var u = new Promise(function (r) { pend = r; });"
+         "new Promise(function (res) { res(u); }).then(function (v) { s += v; });"
+         "Promise.resolve().then(function () { s += '1'; }).then(function () { s += '2'; pend('U'); }).then(function () { s += '3'; }).then(function () { s += '4'; }).then(function () { s += '5'; }).then(function () { s += '6'; }).then(function () { print(s); });",
+         "p12RT3JU456\n"},
+        {"the then read when the promise was resolved is the one its job calls",
+         "var s = ''; var orig = Promise.prototype.then;"
+         "Promise.prototype.then = function (f, r) { s += '!'; return orig.call(this, f, r); };"
+         "new Promise(function (res) { res(Promise.resolve('A')); }).then(function (v) { s += v; });"
+         "Promise.prototype.then = orig;"
+         "Promise.resolve().then(function () { s += '1'; }).then(function () { s += '2'; }).then(function () { s += '3'; }).then(function () { print(s); });",
+         "!!12A3\n"},
+        {"an async generator awaiting, yielding promises and catching a rejection at a yield",
+         "var s = '';"
+         "async function* g() { s += 'g'; var x = yield await 1; s += 'x' + x; yield Promise.resolve(2); try { yield Promise.reject('r'); } catch (e) { s += 'c' + e; } return 4; }"
+         "var it = g();"
+         "it.next().then(function (r) { s += 'n' + r.value; });"
+         "it.next('X').then(function (r) { s += 'm' + r.value; });"
+         "it.next().then(function (r) { s += 'k' + r.value; }, function (e) { s += 'E' + e; });"
+         "it.next().then(function (r) { s += 'z' + r.value + r.done; });"
+         "Promise.resolve().then(function () { s += '1'; }).then(function () { s += '2'; }).then(function () { s += '3'; }).then(function () { s += '4'; }).then(function () { s += '5'; }).then(function () { s += '6'; }).then(function () { s += '7'; }).then(function () { s += '8'; }).then(function () { print(s); });",
+         "g1xX2n13m2cr45k4zundefinedtrue678\n"},
+    };
+    for (uint8_t tier : {0, 1, 2}) {
+        js_host::host_close(h);
+        jit_tier(tier == 2);
+        h = js_host::host_open(tier != 0 ? 1 : 0);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.what << " (tier " << int(tier) << ")";
+    }
+    jit_usual();
+}
+
+// The suspended state an await's record holds, and the promise a thenable job subscribes, are all
+// that keep a waiting body alive: with a collection at every allocation, in both kinds of tier.
+TEST_F(Promises, AwaitsAndAdoptionsOutliveCollectionsAtEveryAllocation) {
+    const char* script =
+        "var log = []; var res; var later = new Promise(function (r) { res = r; });"
+        "async function a(i) { var o = {i: i}; await null; var x = await later; await Promise.reject(o).catch(function (e) { return e; });"
+        "  return Promise.resolve(o.i + x.k); }"
+        "async function* g() { var z = {v: 1}; yield await Promise.resolve(z.v); yield z.v + 1; }"
+        "var ps = []; for (var i = 0; i < 3; i++) ps.push(a(i));"
+        "var it = g(); it.next().then(function (r) { log.push('g' + r.value); }); it.next().then(function (r) { log.push('g' + r.value); });"
+        "Promise.resolve().then(function () { res({k: 10}); });"
+        "Promise.all(ps).then(function (v) { log.push(v.join(',')); print(log.join(' ')); });";
+    js_host::host_close(h);
+    js_host::host_close(js_host::host_open(1));
+    gc::set_stress(1);
+    ASSERT_EQ(gc::stress(), 1);
+    for (uint8_t tier : {0, 1}) {
+        h = js_host::host_open(tier);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        EXPECT_EQ(run(script), "g1 g2 10,11,12\n") << "tier " << int(tier);
+        js_host::host_close(h);
+    }
+    gc::set_stress(0);
+    h = js_host::host_open(0);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(js_host::host_new_realm(*h));
 }
