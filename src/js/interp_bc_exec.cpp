@@ -1371,9 +1371,6 @@ __attribute__((noinline)) uint32_t gen_frame_end(Realm* realm, const LoopFrame* 
     return STATUS_OK;
 }
 
-// An iterator record's next method (a word the loop's own names would hide).
-inline uint64_t rec_next(const IterRec& r) { return r.next; }
-
 // The end of a generator's run resumed for a for-of step by the itnext at `at` of F: the
 // loop's level goes (nothing is left to close, as when a step of next ends the iterator) and
 // the answer is the loop's exit.
