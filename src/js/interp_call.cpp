@@ -490,6 +490,40 @@ __attribute__((noinline)) Result<uint64_t> run_body_general(Realm* realm, JsObj*
     return run_body(realm, fn, frow, env, new_target, num);
 }
 
+// A plain call of fn (node node) through its body plan, the answer in *out for BODY_PLAN_RAN (a
+// number as call_user_av answers it) and BODY_PLAN_FAILED; the plan's other answers leave it.
+__attribute__((noinline)) uint8_t body_plan_call(Realm* realm, JsObj* fn, uint32_t node, const uint64_t* av, uint64_t n,
+                                                 NumRes* num, Result<uint64_t>* out) {
+    double d = 0;
+    const uint8_t br = body_plan_run(realm, node, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), av, n, &d);
+    if (br == BODY_PLAN_FAILED) {
+        out->status = STATUS_NO_MEMORY;
+    } else if (br == BODY_PLAN_RAN) {
+        if (val::smi_passt(d)) {
+            out->value = val::smi_new(int64_t(d));
+        } else if (num != nullptr) {
+            *num = num_bare(d);
+        } else {
+            Result<uint64_t> w = val::realm_num_boxed(realm, d);
+            if (!w.ok()) return BODY_PLAN_FAILED;
+            out->value = w.value;
+        }
+    }
+    return br;
+}
+
+// run_body for a plain call whose body plan waits for the full path's count and line: noted when
+// the body ran to its return with nothing else run inside (no getter, no conversion calling
+// script), nodes0 and calls0 the counts before the call's environment was made.
+__attribute__((noinline)) Result<uint64_t> run_body_noted(Realm* realm, JsObj* fn, ast::AstRow frow, val::Env* env,
+                                                          NumRes* num, uint64_t nodes0, uint64_t calls0) {
+    InterpCtx& c = *realm->ctx;
+    Result<uint64_t> r = run_body(realm, fn, frow, env, 0, num);
+    if (r.ok() && c.state == ST_NORMAL && c.call_count == calls0)
+        body_plan_note(realm, uint32_t(val::full(fn)->node), c.node_count - nodes0, c.line);
+    return r;
+}
+
 // call_user on the n arguments at av (they stay put for the whole call). With num given, a body
 // that is one return of a value may answer a number there unboxed (form NUM_BARE), the answer's
 // word then meaning nothing; num is left alone otherwise.
@@ -529,6 +563,19 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
     // A plain call whose environment one of the one-go makers makes bound and laid out: the body at
     // once, past the general path's steps.
     if (new_target == 0 && !wants_arguments && !(nf & (ast::FN_NOT_SIMPLE | ast::FN_GENERATOR | ast::FN_ASYNC))) {
+        // A body of straight-line arithmetic ending in a return runs as its plan, with no
+        // environment; its first call here runs the full way, noting its count and line for the plan.
+        bool note = false;
+        uint64_t nodes0 = 0, calls0 = 0;
+        if (!arrow && frow[ast::AST_H] != PLAN_NONE && !(c.bc_on && c.bc != nullptr) && !g_zeit_an &&
+            c.state == ST_NORMAL) {
+            Result<uint64_t> out{STATUS_OK, undef};
+            const uint8_t br = body_plan_call(realm, fn, node, av, n, num, &out);
+            if (br == BODY_PLAN_RAN || br == BODY_PLAN_FAILED) return out;
+            note = br == BODY_PLAN_NOTE;
+            nodes0 = c.node_count;
+            calls0 = c.call_count;
+        }
         Result<val::Env*> e{STATUS_OK, nullptr};
         if (!facts.hoists && frow[ast::AST_C] <= val::ENV_INLINE) {
             bool bound = false;
@@ -539,7 +586,10 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
         }
         if (!e.ok()) return {e.status, undef};
         if (abrupt(realm)) return {STATUS_OK, undef};
-        if (e.value != nullptr) return run_body(realm, fn, frow, e.value, 0, num);
+        if (e.value != nullptr) {
+            if (note) return run_body_noted(realm, fn, frow, e.value, num, nodes0, calls0);
+            return run_body(realm, fn, frow, e.value, 0, num);
+        }
     }
     // A plain call of a body that declares nothing, with a few distinct simple parameters: the
     // environment is made with them bound, as bind_params would bind them, in one go.
