@@ -1698,18 +1698,12 @@ inline bool body_number(uint64_t v, double* d) {
 
 }  // namespace
 
-uint8_t body_plan_run(Realm* realm, uint32_t fn, val::Env* closure, const uint64_t* av, uint64_t n, double* out) {
+namespace {
+
+// body_plan_run on the plan p of fn, the arguments given as value words (av) or as doubles (ad).
+uint8_t body_plan_exec(Realm* realm, uint32_t fn, uint32_t* p, val::Env* closure, const uint64_t* av, const double* ad,
+                       uint64_t n, double* out) {
     AstStore& ast = *realm->ast;
-    uint32_t h = ast::ast_h(ast, fn);
-    if (h == PLAN_NONE) return BODY_PLAN_NO;
-    if (h == 0) {
-        h = body_plan_make(ast, fn);
-        ast::ast_set_h(ast, fn, h);
-        if (h == PLAN_NONE) return BODY_PLAN_NO;
-    }
-    uint32_t* p = body_plan_at(ast, fn, h);
-    if (p == nullptr) return BODY_PLAN_NO;
-    if (p[BH_NOTED] == 0) return BODY_PLAN_NOTE;
     const uint32_t np = p[BH_PARAMS], nl = p[BH_LOCALS], nn = p[BH_NAMES];
     uint32_t* entries = p + BODY_HEAD;
     const uint64_t r = reinterpret_cast<uint64_t>(realm);
@@ -1733,7 +1727,9 @@ uint8_t body_plan_run(Realm* realm, uint32_t fn, val::Env* closure, const uint64
         const uint32_t read = p[BH_READ];
         for (uint32_t i = 0; i < np; i++)
             if ((read >> i) & 1) {
-                if (i >= n || !body_number(av[i], &V[i])) goto fail;
+                if (i >= n) goto fail;
+                if (ad != nullptr) V[i] = ad[i];
+                else if (!body_number(av[i], &V[i])) goto fail;
             }
         const uint32_t* hints = ast.g.ptr;
         for (uint32_t i = nl; i < nn; i++) {
@@ -1759,8 +1755,8 @@ uint8_t body_plan_run(Realm* realm, uint32_t fn, val::Env* closure, const uint64
         for (uint32_t i = 0; i < nc; i++) __builtin_memcpy(&V[FV_CONST + i], k + 2 * i, 8);
         const uint32_t* q = k + 2 * nc;
         for (uint32_t i = 0; i < nops; i++, q += 4) {
+            // body_plan_make names values below FV_COUNT only.
             const uint32_t d = q[1], a = q[2], b = q[3];
-            if (d >= FV_COUNT || a >= FV_COUNT || b >= FV_COUNT) goto fail;
             switch (q[0]) {
                 case LX_ADD: V[d] = V[a] + V[b]; break;
                 case LX_SUB: V[d] = V[a] - V[b]; break;
@@ -1795,6 +1791,39 @@ uint8_t body_plan_run(Realm* realm, uint32_t fn, val::Env* closure, const uint64
 fail:
     if (++p[BH_FAILS] >= BODY_FAILS_MAX) ast::ast_set_h(ast, fn, PLAN_NONE);
     return BODY_PLAN_NO;
+}
+
+}  // namespace
+
+uint8_t body_plan_run(Realm* realm, uint32_t fn, val::Env* closure, const uint64_t* av, uint64_t n, double* out) {
+    AstStore& ast = *realm->ast;
+    uint32_t h = ast::ast_h(ast, fn);
+    if (h == PLAN_NONE) return BODY_PLAN_NO;
+    if (h == 0) {
+        h = body_plan_make(ast, fn);
+        ast::ast_set_h(ast, fn, h);
+        if (h == PLAN_NONE) return BODY_PLAN_NO;
+    }
+    uint32_t* p = body_plan_at(ast, fn, h);
+    if (p == nullptr) return BODY_PLAN_NO;
+    if (p[BH_NOTED] == 0) return BODY_PLAN_NOTE;
+    return body_plan_exec(realm, fn, p, closure, av, nullptr, n, out);
+}
+
+bool body_plan_ready(Realm* realm, uint32_t fn) {
+    AstStore& ast = *realm->ast;
+    const uint32_t h = ast::ast_h(ast, fn);
+    if (h < PLAN_AT) return false;
+    const uint32_t* p = body_plan_at(ast, fn, h);
+    return p != nullptr && p[BH_NOTED] != 0;
+}
+
+uint8_t body_plan_run_d(Realm* realm, uint32_t fn, val::Env* closure, const double* ad, uint64_t n, double* out) {
+    AstStore& ast = *realm->ast;
+    const uint32_t h = ast::ast_h(ast, fn);
+    uint32_t* p = h >= PLAN_AT ? body_plan_at(ast, fn, h) : nullptr;
+    if (p == nullptr || p[BH_NOTED] == 0) return BODY_PLAN_NO;
+    return body_plan_exec(realm, fn, p, closure, nullptr, ad, n, out);
 }
 
 void body_plan_note(Realm* realm, uint32_t fn, uint64_t nodes, uint32_t line) {

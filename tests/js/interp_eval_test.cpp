@@ -1252,6 +1252,10 @@ TEST_F(Eval, BodyPlansAnswerAsTheFullPath) {
         {"function b1(a, b) { var x = a + 1; return x * b } var r = ''; for (var i = 0; i < 4; i++) r += b1(i, 2) + ','; r + b1(1)",
          "'2,4,6,8,NaN'"},
         {"function b4(a) { var x = a + 1; return x } for (var i = 0; i < 4; i++) b4(i); b4('a') + b4(2) + b4()", "'a13NaN'"},
+        // Unboxed double arguments, one of them beside a string (the full path boxes it).
+        {"function bd(a, b) { var x = a * 2; return x + b } for (var i = 0; i < 4; i++) bd(i, 1); bd(0.25 * 3, 'q') + bd(1.5 * 1, 2) + bd(-0 * 1, -0)",
+         "'1.5q50'"},
+        {"function bz(a) { return 1 / a } for (var i = 1; i < 4; i++) bz(i); '' + bz(-1 * 0) + bz(0 * 1)", "'-InfinityInfinity'"},
         // Doubles: -0, NaN, the remainder's sign, products past the small integers.
         {"function b2(a) { return -a } var r = 0; for (var i = 0; i < 4; i++) r = b2(0); 1 / r", "-inf"},
         {"function b3(a, b) { var q = a / b; return q } for (var i = 0; i < 4; i++) b3(i, 1); (b3(0, 0) !== b3(0, 0)) + ',' + b3(1, 0)",
