@@ -514,10 +514,12 @@ __attribute__((noinline)) uint8_t body_plan_call(Realm* realm, JsObj* fn, uint32
 
 // run_body for a plain call whose body plan waits for the full path's count and line: noted when
 // the body ran to its return with nothing else run inside (no getter, no conversion calling
-// script), nodes0 and calls0 the counts before the call's environment was made.
+// script). Making the environment of such a body counts nothing and runs nothing: the count
+// starts here.
 __attribute__((noinline)) Result<uint64_t> run_body_noted(Realm* realm, JsObj* fn, ast::AstRow frow, val::Env* env,
-                                                          NumRes* num, uint64_t nodes0, uint64_t calls0) {
+                                                          NumRes* num) {
     InterpCtx& c = *realm->ctx;
+    const uint64_t nodes0 = c.node_count, calls0 = c.call_count;
     Result<uint64_t> r = run_body(realm, fn, frow, env, 0, num);
     if (r.ok() && c.state == ST_NORMAL && c.call_count == calls0)
         body_plan_note(realm, uint32_t(val::full(fn)->node), c.node_count - nodes0, c.line);
@@ -569,15 +571,12 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
         // A body of straight-line arithmetic ending in a return runs as its plan, with no
         // environment; its first call here runs the full way, noting its count and line for the plan.
         bool note = false;
-        uint64_t nodes0 = 0, calls0 = 0;
         if (!arrow && frow[ast::AST_H] != PLAN_NONE && !(c.bc_on && c.bc != nullptr) &&
             !g_zeit_an && c.state == ST_NORMAL) {
             Result<uint64_t> out{STATUS_OK, undef};
             const uint8_t br = body_plan_call(realm, fn, node, av, n, num, &out);
             if (br == BODY_PLAN_RAN || br == BODY_PLAN_FAILED) return out;
             note = br == BODY_PLAN_NOTE;
-            nodes0 = c.node_count;
-            calls0 = c.call_count;
         }
         Result<val::Env*> e{STATUS_OK, nullptr};
         if (!facts.hoists && frow[ast::AST_C] <= val::ENV_INLINE) {
@@ -590,7 +589,7 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
         if (!e.ok()) return {e.status, undef};
         if (abrupt(realm)) return {STATUS_OK, undef};
         if (e.value != nullptr) {
-            if (note) return run_body_noted(realm, fn, frow, e.value, num, nodes0, calls0);
+            if (note) return run_body_noted(realm, fn, frow, e.value, num);
             return run_body(realm, fn, frow, e.value, 0, num);
         }
     }
