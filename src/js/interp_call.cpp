@@ -490,15 +490,54 @@ __attribute__((noinline)) Result<uint64_t> run_body_general(Realm* realm, JsObj*
     return run_body(realm, fn, frow, env, new_target, num);
 }
 
+// A plain call of fn (node node) through its body plan, the answer in *out for BODY_PLAN_RAN (a
+// number as call_user_av answers it) and BODY_PLAN_FAILED; the plan's other answers leave it.
+__attribute__((noinline)) uint8_t body_plan_call(Realm* realm, JsObj* fn, uint32_t node, const uint64_t* av, uint64_t n,
+                                                 NumRes* num, Result<uint64_t>* out) {
+    double d = 0;
+    const uint8_t br = body_plan_run(realm, node, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), av, n, &d);
+    if (br == BODY_PLAN_FAILED) {
+        out->status = STATUS_NO_MEMORY;
+    } else if (br == BODY_PLAN_RAN) {
+        if (val::smi_passt(d)) {
+            out->value = val::smi_new(int64_t(d));
+        } else if (num != nullptr) {
+            *num = num_bare(d);
+        } else {
+            Result<uint64_t> w = val::realm_num_boxed(realm, d);
+            if (!w.ok()) return BODY_PLAN_FAILED;
+            out->value = w.value;
+        }
+    }
+    return br;
+}
+
+// run_body for a plain call whose body plan waits for the full path's count and line: noted when
+// the body ran to its return with nothing else run inside (no getter, no conversion calling
+// script). Making the environment of such a body counts nothing and runs nothing: the count
+// starts here.
+__attribute__((noinline)) Result<uint64_t> run_body_noted(Realm* realm, JsObj* fn, ast::AstRow frow, val::Env* env,
+                                                          NumRes* num) {
+    InterpCtx& c = *realm->ctx;
+    const uint64_t nodes0 = c.node_count, calls0 = c.call_count;
+    Result<uint64_t> r = run_body(realm, fn, frow, env, 0, num);
+    if (r.ok() && c.state == ST_NORMAL && c.call_count == calls0)
+        body_plan_note(realm, uint32_t(val::full(fn)->node), c.node_count - nodes0, c.line);
+    return r;
+}
+
 // call_user on the n arguments at av (they stay put for the whole call). With num given, a body
 // that is one return of a value may answer a number there unboxed (form NUM_BARE), the answer's
 // word then meaning nothing; num is left alone otherwise.
+// With counted set, the budget step and the call's count were taken already.
 Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* av, uint64_t n,
-                              uint64_t new_target, NumRes* num) {
+                              uint64_t new_target, NumRes* num, bool counted = false) {
     InterpCtx& c = *realm->ctx;
     uint64_t undef = val::realm_undefined(realm);
-    if (!step(realm, c)) return {STATUS_OK, undef};
-    c.call_count++;
+    if (!counted) {
+        if (!step(realm, c)) return {STATUS_OK, undef};
+        c.call_count++;
+    }
     JsObj* fn = val::as_obj(callee);
     if ((fn->flags & val::FN_CLASS_CTOR) && new_target == 0) {
         // ECMA-262 §10.2.1 step 2: a class constructor is only ever constructed.
@@ -529,6 +568,16 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
     // A plain call whose environment one of the one-go makers makes bound and laid out: the body at
     // once, past the general path's steps.
     if (new_target == 0 && !wants_arguments && !(nf & (ast::FN_NOT_SIMPLE | ast::FN_GENERATOR | ast::FN_ASYNC))) {
+        // A body of straight-line arithmetic ending in a return runs as its plan, with no
+        // environment; its first call here runs the full way, noting its count and line for the plan.
+        bool note = false;
+        if (!arrow && frow[ast::AST_H] != PLAN_NONE && !(c.bc_on && c.bc != nullptr) &&
+            !g_zeit_an && c.state == ST_NORMAL) {
+            Result<uint64_t> out{STATUS_OK, undef};
+            const uint8_t br = body_plan_call(realm, fn, node, av, n, num, &out);
+            if (br == BODY_PLAN_RAN || br == BODY_PLAN_FAILED) return out;
+            note = br == BODY_PLAN_NOTE;
+        }
         Result<val::Env*> e{STATUS_OK, nullptr};
         if (!facts.hoists && frow[ast::AST_C] <= val::ENV_INLINE) {
             bool bound = false;
@@ -539,7 +588,10 @@ Result<uint64_t> call_user_av(Realm* realm, uint64_t callee, uint64_t this_v, co
         }
         if (!e.ok()) return {e.status, undef};
         if (abrupt(realm)) return {STATUS_OK, undef};
-        if (e.value != nullptr) return run_body(realm, fn, frow, e.value, 0, num);
+        if (e.value != nullptr) {
+            if (note) return run_body_noted(realm, fn, frow, e.value, num);
+            return run_body(realm, fn, frow, e.value, 0, num);
+        }
     }
     // A plain call of a body that declares nothing, with a few distinct simple parameters: the
     // environment is made with them bound, as bind_params would bind them, in one go.
@@ -697,6 +749,58 @@ Result<uint64_t> call_script_argv(Realm* realm, uint64_t callee, uint64_t this_v
 Result<uint64_t> call_script_num(Realm* realm, uint64_t callee, uint64_t this_v, const uint64_t* av, uint64_t n,
                                  uint64_t new_target, NumRes* num) {
     return call_script_at(realm, callee, this_v, av, n, new_target, num);
+}
+
+Result<uint64_t> call_script_doubles(Realm* realm, uint64_t callee, uint64_t this_v, const double* ad, uint64_t n,
+                                     NumRes* num) {
+    // call_script_at's steps and call_user_av's first ones; the plan was made for a function that
+    // is no class constructor, so the call is one.
+    const uint64_t undef = val::realm_undefined(realm);
+    InterpCtx& c = *realm->ctx;
+    c.depth++;
+    if (c.depth > c.depth_limit || stapel_knapp(c)) {
+        c.depth--;
+        return throw_depth(realm);
+    }
+    if (!step(realm, c)) {
+        c.depth--;
+        return {STATUS_OK, undef};
+    }
+    c.call_count++;
+    JsObj* fn = val::as_obj(callee);
+    const uint32_t node = uint32_t(val::full(fn)->node);
+    Result<uint64_t> r{STATUS_OK, undef};
+    double d = 0;
+    const uint8_t br = c.state == ST_NORMAL && !g_zeit_an
+                           ? body_plan_run_d(realm, node, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), ad, n, &d)
+                           : BODY_PLAN_NO;
+    if (br == BODY_PLAN_RAN) {
+        if (val::smi_passt(d)) {
+            r.value = val::smi_new(int64_t(d));
+        } else if (num != nullptr) {
+            *num = num_bare(d);
+        } else {
+            Result<uint64_t> w = val::realm_num_boxed(realm, d);
+            r = {w.status, w.ok() ? w.value : undef};
+        }
+    } else if (br == BODY_PLAN_FAILED) {
+        r.status = STATUS_NO_MEMORY;
+    } else {
+        // The full path, on the arguments as value words.
+        uint64_t av[CALL_ARGV_MAX];
+        uint32_t st = n <= CALL_ARGV_MAX ? STATUS_OK : STATUS_NO_MEMORY;
+        for (uint64_t i = 0; i < n && st == STATUS_OK; i++) {
+            Result<uint64_t> w = val::smi_passt(ad[i]) ? Result<uint64_t>{STATUS_OK, val::smi_new(int64_t(ad[i]))}
+                                                       : val::realm_num_boxed(realm, ad[i]);
+            st = w.status;
+            av[i] = w.ok() ? w.value : undef;
+        }
+        r = st == STATUS_OK ? call_user_av(realm, callee, this_v, av, n, 0, num, true) : undef_of(realm, st);
+        asm volatile("" : : "r"(av) : "memory");
+    }
+    c.depth--;
+    if (!r.ok() || c.state == ST_THROW) r.value = undef;
+    return r;
 }
 
 Result<uint64_t> call_internal(Realm* realm, uint64_t callee, uint64_t this_v, Args* args, uint64_t new_target) {

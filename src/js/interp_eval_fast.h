@@ -430,6 +430,27 @@ constexpr uint8_t LOOP_PLAN_NO = 0;
 constexpr uint8_t LOOP_PLAN_ENDED = 1;
 constexpr uint8_t LOOP_PLAN_BODY_DONE = 2;
 Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64_t* value);
+// The body plan of a call of function node fn (no arrow: its h word is the parser's), kept in its
+// h word as a Binary node keeps its plan in g, run on the n arguments at av with fn's closure
+// environment: BODY_PLAN_RAN with the value returned in *out (counted as the full path counts
+// the body); BODY_PLAN_NO with nothing done where the full path must run the body;
+// BODY_PLAN_NOTE where it must, its count and line then noted by body_plan_note;
+// BODY_PLAN_FAILED out of memory.
+constexpr uint8_t BODY_PLAN_NO = 0;
+constexpr uint8_t BODY_PLAN_RAN = 1;
+constexpr uint8_t BODY_PLAN_NOTE = 2;
+constexpr uint8_t BODY_PLAN_FAILED = 3;
+uint8_t body_plan_run(Realm* realm, uint32_t fn, val::Env* closure, const uint64_t* av, uint64_t n, double* out);
+// Whether function node fn has a body plan whose count is noted, which body_plan_run_d runs.
+bool body_plan_ready(Realm* realm, uint32_t fn);
+// body_plan_run for a plan that is ready, on n arguments given as doubles.
+uint8_t body_plan_run_d(Realm* realm, uint32_t fn, val::Env* closure, const double* ad, uint64_t n, double* out);
+// call_script_num for a script function whose body plan is ready (body_plan_ready), the n
+// arguments (numbers all) as doubles.
+Result<uint64_t> call_script_doubles(Realm* realm, uint64_t callee, uint64_t this_v, const double* ad, uint64_t n,
+                                     NumRes* num);
+// Notes the nodes and the last line of a call of fn whose body the full path ran to its return.
+void body_plan_note(Realm* realm, uint32_t fn, uint64_t nodes, uint32_t line);
 // A plan's double as an eval_num result: a small integer where the value is one.
 inline NumRes plan_res(double d) {
     if (val::smi_passt(d)) return {STATUS_OK, NUM_WORD, val::smi_new(int64_t(d))};

@@ -899,6 +899,64 @@ Result<uint8_t> eval_argv(Realm* realm, uint32_t node, val::Env* env, uint64_t* 
 
 Result<uint64_t> eval_call(Realm* realm, uint32_t node, val::Env* env) { return eval_call_num(realm, node, env, nullptr); }
 
+namespace {
+
+// eval_call_num's call of script function fn, whose body plan is ready, with this_v: the
+// arguments evaluated as eval_argv evaluates them, numbers kept unboxed, so that a call of numbers
+// reaches the plan without a box for any; any other argument takes them to call_script_num.
+__attribute__((noinline)) Result<uint64_t> call_planned_num(Realm* realm, uint32_t node, uint64_t fn, uint64_t this_v,
+                                                            val::Env* env, NumRes* num) {
+    const AstStore& ast = *realm->ast;
+    InterpCtx& c = *realm->ctx;
+    const ast::AstRow crow = ast::ast_row(ast, node);
+    const uint32_t start = crow[ast::AST_B], count = crow[ast::AST_C];
+    // Each argument's value word, or its bare double (bit i of bare set).
+    uint64_t argv[CALL_ARGV_MAX];
+    double ad[CALL_ARGV_MAX];
+    uint32_t bare = 0;
+    bool numbers = true;
+    for (uint32_t i = 0; i < count && i < CALL_ARGV_MAX; i++) {
+        const uint32_t item = ast::ast_list_at(ast, start, i);
+        const ast::AstRow row = ast::ast_row(ast, item);
+        uint64_t w = 0;
+        if (item != 0 && c.state == ST_NORMAL && leaf_word(realm, row, env, &w)) {
+            c.node_count++;
+            c.line = row[ast::AST_LINE];
+        } else if (row[ast::AST_KIND] == ast::BINARY) {
+            const NumRes z = eval_num(realm, item, env);
+            if (z.status != STATUS_OK || abrupt(realm)) return undef_of(realm, z.status);
+            if (z.form == NUM_BARE) {
+                ad[i] = __builtin_bit_cast(double, z.word);
+                bare |= 1u << i;
+                continue;
+            }
+            w = z.word;
+        } else {
+            Result<uint64_t> v = eval_operand(realm, item, env);
+            if (stop(realm, v)) return undef_of(realm, v.status);
+            w = v.value;
+        }
+        argv[i] = w;
+        if (val::is_smi(w)) ad[i] = val::smi_f64(w);
+        else if (val::tag_is(w, val::TAG_NUMBER)) ad[i] = reinterpret_cast<const val::JsNum*>(w)->num;
+        else numbers = false;
+    }
+    if (numbers) return call_script_doubles(realm, fn, this_v, ad, count, num);
+    for (uint32_t i = 0; i < count && i < CALL_ARGV_MAX; i++) {
+        if ((bare >> i & 1) == 0) continue;
+        Result<uint64_t> v = num_res_value(realm, num_bare(ad[i]));
+        if (!v.ok()) return undef_of(realm, v.status);
+        argv[i] = v.value;
+    }
+    return call_script_num(realm, fn, this_v, argv, count, 0, num);
+}
+
+}  // namespace
+
+namespace {
+Result<uint64_t> call_planned_num(Realm* realm, uint32_t node, uint64_t fn, uint64_t this_v, val::Env* env, NumRes* num);
+}  // namespace
+
 Result<uint64_t> eval_call_num(Realm* realm, uint32_t node, val::Env* env, NumRes* num) {
     const AstStore& ast = *realm->ast;
     uint32_t callee = ast::ast_a(ast, node);
@@ -928,6 +986,12 @@ Result<uint64_t> eval_call_num(Realm* realm, uint32_t node, val::Env* env, NumRe
     if (fo != nullptr && fo->cls == val::CLS_FUNCTION && argc <= CALL_ARGV_MAX) {
         // A script function takes its arguments from the native stack: no vector to allocate.
         uint64_t argv[CALL_ARGV_MAX];
+        const InterpCtx& c = *realm->ctx;
+        // An arrow's h word is the parser's: arrows have no body plans.
+        const uint32_t fnode = uint32_t(val::full(fo)->node);
+        if (argc != 0 && !(fo->flags & val::FN_ARROW) && ast::ast_h(ast, fnode) >= PLAN_AT &&
+            !(c.bc_on && c.bc != nullptr) && !(ast::ast_d(ast, node) & ast::CALL_SPREAD) && body_plan_ready(realm, fnode))
+            return call_planned_num(realm, node, fn.value, this_v, env, num);
         Result<uint8_t> got = eval_argv(realm, node, env, argv);
         if (!got.ok() || abrupt(realm)) return undef_of(realm, got.status);
         if (got.value) return call_script_num(realm, fn.value, this_v, argv, argc, 0, num);

@@ -1414,3 +1414,425 @@ fail:
 }
 
 }  // namespace interp
+
+// Body plans: a function whose body is straight-line arithmetic on numbers (var statements and
+// assignments to names of plannable values, then one return of a plannable value) runs as one
+// register program, without its environment. Nothing in such a body can see the environment: it
+// declares no functions, reads no arguments and calls nothing, and its locals die with the call.
+// Parameters and locals live in registers; other names are read from their bindings before the
+// program starts and stored back when it ends, as nothing else can run in between. A call whose
+// values do not serve (a parameter that is no number, a name that is no plain binding) leaves the
+// whole body to the full path with nothing done. The nodes and the line the full path leaves are
+// those of its first call, which the caller notes (the path is the same on every call).
+namespace interp {
+
+namespace {
+
+// Layout in AstStore.plans: the head, then one entry per outer name (its steps' PS_LOAD words:
+// code, name id, Identifier node, key in the realm as two words), two words per literal and the
+// instructions (LX_ADD .. LX_SHR and LX_MOV, four words each, values named as in a register form).
+constexpr uint32_t BH_ROOT = 0;     // the function node
+constexpr uint32_t BH_LEN = 1;
+constexpr uint32_t BH_PARAMS = 2;   // parameters (registers 0 ..)
+constexpr uint32_t BH_LOCALS = 3;   // parameters and var names
+constexpr uint32_t BH_NAMES = 4;    // all names: the outer ones after the locals
+constexpr uint32_t BH_CONSTS = 5;
+constexpr uint32_t BH_OPS = 6;
+constexpr uint32_t BH_ANSWER = 7;   // the value returned
+constexpr uint32_t BH_READ = 8;     // bit i: parameter i is read (must hold a number)
+constexpr uint32_t BH_NODES = 9;    // the full path's count, once noted
+constexpr uint32_t BH_LINE = 10;
+constexpr uint32_t BH_NOTED = 11;   // 1 once the count and line are noted
+constexpr uint32_t BH_FAILS = 12;
+constexpr uint32_t BH_REALM = 13;   // two words
+constexpr uint32_t BODY_HEAD = 15;
+constexpr uint32_t BODY_ENTRY = 6;  // an outer name: its load step's five words and its use
+constexpr uint32_t BU_LOAD = 1;     // read before the body stores it: loaded at the start
+constexpr uint32_t BU_STORE = 2;    // stored: written back at the end
+constexpr uint32_t BODY_PARAMS_MAX = 8;
+constexpr uint32_t BODY_STMTS_MAX = 64;
+constexpr uint32_t BODY_OPS_MAX = 256;
+constexpr uint32_t BODY_FAILS_MAX = 32;
+
+struct BodyBuild {
+    uint32_t names[PLAN_LEAVES_MAX];  // name ids: parameters, var names, outer names
+    uint32_t nodes[PLAN_LEAVES_MAX];  // an Identifier of each outer name
+    uint32_t use[PLAN_LEAVES_MAX];
+    bool set[PLAN_LEAVES_MAX];        // holds a number by now (parameters and outer names from the start)
+    uint32_t nnames, nparams, nlocals;
+    uint64_t lits[PLAN_LEAVES_MAX];
+    uint32_t nlits;
+    uint32_t ops[4 * BODY_OPS_MAX];
+    uint32_t nops;
+    uint32_t read;
+};
+
+uint32_t body_name(BodyBuild& bb, uint32_t id) {
+    for (uint32_t i = 0; i < bb.nnames; i++)
+        if (bb.names[i] == id) return i;
+    return FV_NONE;
+}
+
+bool body_emit(BodyBuild& bb, uint32_t code, uint32_t d, uint32_t a, uint32_t b) {
+    if (bb.nops >= BODY_OPS_MAX) return false;
+    uint32_t* o = bb.ops + 4 * bb.nops++;
+    o[0] = code;
+    o[1] = d;
+    o[2] = a;
+    o[3] = b;
+    return true;
+}
+
+// The steps of b as instructions: each store into its name's register; false for a step the
+// program cannot take (a member read, a comparison, a local read before it holds a number). With
+// answer given, the steps leave one value, whose index goes there; otherwise none.
+bool body_steps(BodyBuild& bb, const PlanBuild& b, uint32_t* answer) {
+    uint32_t stack[PLAN_STACK_MAX], sp = 0;
+    for (uint32_t i = PLAN_HEAD; i < b.n;) {
+        const uint32_t code = b.w[i];
+        if (code >= PS_OP) {
+            const uint32_t ai = loop_index(LOOP_ARITH, 11, code - PS_OP);
+            if (ai == 11 || sp < 2) return false;
+            const uint32_t y = stack[--sp], x = stack[--sp];
+            const uint32_t t = FV_TEMP + sp;
+            if (!body_emit(bb, LX_ADD + ai, t, x, y)) return false;
+            stack[sp++] = t;
+            i += 1;
+        } else if (code == PS_LOAD || code == PS_STORE) {
+            uint32_t v = body_name(bb, b.w[i + 1]);
+            if (v == FV_NONE) {
+                if (bb.nnames >= PLAN_LEAVES_MAX) return false;
+                v = bb.nnames++;
+                bb.names[v] = b.w[i + 1];
+                bb.nodes[v] = b.w[i + 2];
+                bb.use[v] = 0;
+                bb.set[v] = true;
+            }
+            if (code == PS_LOAD) {
+                if (!bb.set[v] || sp >= PLAN_STACK_MAX) return false;
+                if (v >= bb.nlocals && (bb.use[v] & BU_STORE) == 0) bb.use[v] |= BU_LOAD;
+                if (v < bb.nparams) bb.read |= 1u << v;
+                stack[sp++] = v;
+                i += 5;
+                continue;
+            }
+            if (sp != 1) return false;
+            const uint32_t x = stack[--sp];
+            if (x >= FV_TEMP && bb.nops != 0 && bb.ops[4 * (bb.nops - 1) + 1] == x) {
+                bb.ops[4 * (bb.nops - 1) + 1] = v;  // the last operator answers into the register
+            } else if (!body_emit(bb, LX_MOV, v, x, 0)) {
+                return false;
+            }
+            bb.set[v] = true;
+            if (v >= bb.nlocals) bb.use[v] |= BU_STORE;
+            i += 8;
+        } else if (code == PS_CONST) {
+            const uint64_t bits = uint64_t(b.w[i + 1]) | (uint64_t(b.w[i + 2]) << 32);
+            uint32_t v = 0;
+            while (v < bb.nlits && bb.lits[v] != bits) v++;
+            if (v == bb.nlits) {
+                if (bb.nlits >= PLAN_LEAVES_MAX) return false;
+                bb.lits[bb.nlits++] = bits;
+            }
+            if (sp >= PLAN_STACK_MAX) return false;
+            stack[sp++] = FV_CONST + v;
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    if (answer == nullptr) return sp == 0;
+    if (sp != 1) return false;
+    *answer = stack[0];
+    return true;
+}
+
+// The body plan of function node fn (PLAN_NONE where its body is not of the kind).
+__attribute__((noinline)) uint32_t body_plan_make(AstStore& ast, uint32_t fn) {
+    const ast::AstRow frow = ast::ast_row(ast, fn);
+    if (frow[ast::AST_KIND] != ast::FUNCTION || fn == 0 ||
+        (frow[ast::AST_E] & (ast::FN_ARROW | ast::FN_NOT_SIMPLE | ast::FN_GENERATOR | ast::FN_ASYNC |
+                             ast::FN_CLASS_CONSTRUCTOR | ast::FN_DERIVED)) != 0)
+        return PLAN_NONE;
+    const ast::AstRow brow = ast::ast_row(ast, frow[ast::AST_D]);
+    const uint32_t list = brow[ast::AST_A], count = brow[ast::AST_B];
+    const uint32_t pstart = frow[ast::AST_B], pcount = frow[ast::AST_C];
+    if (count == 0 || count > BODY_STMTS_MAX || pcount > BODY_PARAMS_MAX) return PLAN_NONE;
+    const uint32_t ret = ast::ast_list_at(ast, list, count - 1);
+    BodyBuild bb;
+    bb.nnames = 0;
+    bb.nlits = 0;
+    bb.nops = 0;
+    bb.read = 0;
+    for (uint32_t i = 0; i < pcount; i++) {
+        const uint32_t p = ast::ast_list_at(ast, pstart, i);
+        const ast::AstRow prow = ast::ast_row(ast, p);
+        if (p == 0 || prow[ast::AST_KIND] != ast::IDENTIFIER || body_name(bb, prow[ast::AST_A]) != FV_NONE)
+            return PLAN_NONE;
+        bb.names[bb.nnames] = prow[ast::AST_A];
+        bb.set[bb.nnames] = true;
+        bb.use[bb.nnames] = 0;
+        bb.nodes[bb.nnames++] = p;
+    }
+    bb.nparams = bb.nnames;
+    // The var names first: hoisting binds them all before the body runs.
+    for (uint32_t s = 0; s + 1 < count; s++) {
+        const uint32_t stmt = ast::ast_list_at(ast, list, s);
+        const ast::AstRow srow = ast::ast_row(ast, stmt);
+        if (srow[ast::AST_KIND] == ast::EXPRESSION_STATEMENT) continue;
+        if (srow[ast::AST_KIND] != ast::VARIABLE_DECLARATION || srow[ast::AST_A] != DECL_VAR || stmt == 0)
+            return PLAN_NONE;
+        for (uint32_t i = 0; i < srow[ast::AST_C]; i++) {
+            const ast::AstRow drow = ast::ast_row(ast, ast::ast_list_at(ast, srow[ast::AST_B], i));
+            const ast::AstRow trow = ast::ast_row(ast, drow[ast::AST_A]);
+            if (drow[ast::AST_KIND] != ast::VARIABLE_DECLARATOR || drow[ast::AST_A] == 0 ||
+                trow[ast::AST_KIND] != ast::IDENTIFIER)
+                return PLAN_NONE;
+            if (body_name(bb, trow[ast::AST_A]) != FV_NONE) continue;
+            if (bb.nnames >= PLAN_LEAVES_MAX) return PLAN_NONE;
+            bb.names[bb.nnames] = trow[ast::AST_A];
+            bb.set[bb.nnames] = false;  // undefined until its initialiser or an assignment runs
+            bb.use[bb.nnames] = 0;
+            bb.nodes[bb.nnames++] = drow[ast::AST_A];
+        }
+    }
+    bb.nlocals = bb.nnames;
+    for (uint32_t s = 0; s + 1 < count; s++) {
+        const uint32_t stmt = ast::ast_list_at(ast, list, s);
+        const ast::AstRow srow = ast::ast_row(ast, stmt);
+        PlanBuild b;
+        plan_build_init(b, srow[ast::AST_LINE]);
+        if (srow[ast::AST_KIND] == ast::VARIABLE_DECLARATION) {
+            for (uint32_t i = 0; i < srow[ast::AST_C]; i++) {
+                const uint32_t decl = ast::ast_list_at(ast, srow[ast::AST_B], i);
+                if (ast::ast_row(ast, decl)[ast::AST_B] == 0) continue;  // var x; leaves x alone
+                if (!plan_declarator(ast, decl, i + 1, b)) return PLAN_NONE;
+            }
+        } else {
+            const uint32_t expr = srow[ast::AST_A];
+            const ast::AstRow row = ast::ast_row(ast, expr);
+            const uint32_t op = row[ast::AST_A], target = row[ast::AST_B];
+            if (expr == 0 || row[ast::AST_KIND] != ast::ASSIGNMENT || target == 0 ||
+                ast::ast_row(ast, target)[ast::AST_KIND] != ast::IDENTIFIER)
+                return PLAN_NONE;
+            if (op == 39) {
+                if (!plan_add(ast, row[ast::AST_C], b)) return PLAN_NONE;
+            } else {
+                const uint32_t base = (op >= 40 && op <= 50 && op != 44) || op == 56 ? compound_base(op) : 0;
+                if (base == 0 || !plan_add(ast, target, b) || !plan_add(ast, row[ast::AST_C], b)) return PLAN_NONE;
+                b.w[b.n++] = PS_OP + base;
+            }
+            plan_store_step(ast, target, 1, b);
+        }
+        if (!body_steps(bb, b, nullptr)) return PLAN_NONE;
+    }
+    const ast::AstRow rrow = ast::ast_row(ast, ret);
+    if (rrow[ast::AST_KIND] != ast::RETURN || rrow[ast::AST_A] == 0) return PLAN_NONE;
+    // The value returned must be a number: arithmetic, a name or a literal, no comparison.
+    const uint32_t rk = ast::ast_row(ast, rrow[ast::AST_A])[ast::AST_KIND];
+    if (rk != ast::BINARY && rk != ast::IDENTIFIER && rk != ast::NUMBER_LITERAL && rk != ast::UNARY) return PLAN_NONE;
+    PlanBuild b;
+    plan_build_init(b, rrow[ast::AST_LINE]);
+    uint32_t answer = 0;
+    if (!plan_add(ast, rrow[ast::AST_A], b) || !body_steps(bb, b, &answer)) return PLAN_NONE;
+    const uint32_t nouter = bb.nnames - bb.nlocals;
+    const uint32_t len = BODY_HEAD + BODY_ENTRY * nouter + 2 * bb.nlits + 4 * bb.nops;
+    const uint64_t off = ast.plans.len;
+    if (off + len > PLAN_STORE_MAX) return PLAN_NONE;
+    mem::cp_reserve(ast.plans, off + len);
+    if (ast.plans.cap < off + len) return PLAN_NONE;
+    uint32_t* p = ast.plans.ptr + off;
+    p[BH_ROOT] = fn;
+    p[BH_LEN] = len;
+    p[BH_PARAMS] = bb.nparams;
+    p[BH_LOCALS] = bb.nlocals;
+    p[BH_NAMES] = bb.nnames;
+    p[BH_CONSTS] = bb.nlits;
+    p[BH_OPS] = bb.nops;
+    p[BH_ANSWER] = answer;
+    p[BH_READ] = bb.read;
+    p[BH_NODES] = 0;
+    p[BH_LINE] = 0;
+    p[BH_NOTED] = 0;
+    p[BH_FAILS] = 0;
+    p[BH_REALM] = 0;
+    p[BH_REALM + 1] = 0;
+    uint32_t* q = p + BODY_HEAD;
+    for (uint32_t i = bb.nlocals; i < bb.nnames; i++) {
+        q[0] = PS_LOAD;
+        q[1] = bb.names[i];
+        q[2] = bb.nodes[i];
+        q[3] = 0;
+        q[4] = 0;
+        q[5] = bb.use[i];
+        q += BODY_ENTRY;
+    }
+    for (uint32_t i = 0; i < bb.nlits; i++) {
+        *q++ = uint32_t(bb.lits[i]);
+        *q++ = uint32_t(bb.lits[i] >> 32);
+    }
+    for (uint32_t i = 0; i < 4 * bb.nops; i++) *q++ = bb.ops[i];
+    ast.plans.len = off + len;
+    return uint32_t(off) + PLAN_AT;
+}
+
+// The plan at h of function node fn, its bounds checked; null where there is none.
+uint32_t* body_plan_at(AstStore& ast, uint32_t fn, uint32_t h) {
+    const uint64_t off = uint64_t(h) - PLAN_AT;
+    if (h < PLAN_AT || off + BODY_HEAD > ast.plans.len) return nullptr;
+    uint32_t* p = ast.plans.ptr + off;
+    if (p[BH_ROOT] != fn || off + p[BH_LEN] > ast.plans.len || p[BH_LOCALS] > p[BH_NAMES] ||
+        p[BH_PARAMS] > p[BH_LOCALS] || p[BH_NAMES] > PLAN_LEAVES_MAX || p[BH_CONSTS] > PLAN_LEAVES_MAX ||
+        p[BH_OPS] > BODY_OPS_MAX ||
+        BODY_HEAD + BODY_ENTRY * (p[BH_NAMES] - p[BH_LOCALS]) + 2 * p[BH_CONSTS] + 4 * p[BH_OPS] != p[BH_LEN])
+        return nullptr;
+    return p;
+}
+
+inline bool body_number(uint64_t v, double* d) {
+    if (val::is_smi(v)) *d = val::smi_f64(v);
+    else if (val::tag_is(v, val::TAG_NUMBER)) *d = reinterpret_cast<const val::JsNum*>(v)->num;
+    else return false;
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// body_plan_run on the plan p of fn, the arguments given as value words (av) or as doubles (ad).
+uint8_t body_plan_exec(Realm* realm, uint32_t fn, uint32_t* p, val::Env* closure, const uint64_t* av, const double* ad,
+                       uint64_t n, double* out) {
+    AstStore& ast = *realm->ast;
+    const uint32_t np = p[BH_PARAMS], nl = p[BH_LOCALS], nn = p[BH_NAMES];
+    uint32_t* entries = p + BODY_HEAD;
+    const uint64_t r = reinterpret_cast<uint64_t>(realm);
+    uint64_t keyed = 0;
+    __builtin_memcpy(&keyed, p + BH_REALM, 8);
+    if (keyed != r) {
+        for (uint32_t i = nl; i < nn; i++) {
+            uint32_t* q = entries + BODY_ENTRY * (i - nl);
+            const uint64_t cached = gc::vec_get(realm->name_keys, q[1]);
+            if (cached == 0) goto fail;
+            q[3] = uint32_t(cached - 1);
+            q[4] = uint32_t((cached - 1) >> 32);
+        }
+        p[BH_REALM] = uint32_t(r);
+        p[BH_REALM + 1] = uint32_t(r >> 32);
+    }
+    {
+        double V[FV_COUNT];
+        val::Env* envs[PLAN_LEAVES_MAX];
+        int64_t slots[PLAN_LEAVES_MAX];
+        const uint32_t read = p[BH_READ];
+        for (uint32_t i = 0; i < np; i++)
+            if ((read >> i) & 1) {
+                if (i >= n) goto fail;
+                if (ad != nullptr) V[i] = ad[i];
+                else if (!body_number(av[i], &V[i])) goto fail;
+            }
+        const uint32_t* hints = ast.g.ptr;
+        for (uint32_t i = nl; i < nn; i++) {
+            const uint32_t* q = entries + BODY_ENTRY * (i - nl);
+            if (q[5] & BU_LOAD) {
+                uint64_t v = 0;
+                if (!plan_name_get(realm, closure, q, hints, &v) || !body_number(v, &V[i])) goto fail;
+            }
+            if (q[5] & BU_STORE) {
+                // Stored only into a plain variable of a declarative environment the hint names.
+                const uint64_t key = uint64_t(q[3]) | (uint64_t(q[4]) << 32);
+                const uint64_t hint = hints[q[2]];
+                val::Env* e = hint != 0 ? plan_env(closure, hint - 1, key) : nullptr;
+                if (e == nullptr || (slot_flags_of(e, int64_t(hint - 1)) & (PLAIN_VAR | BIND_MAPPED)) != PLAIN_VAR)
+                    goto fail;
+                envs[i] = e;
+                slots[i] = int64_t(hint - 1);
+            }
+        }
+        const uint32_t nc = p[BH_CONSTS], nops = p[BH_OPS];
+        const uint32_t* k = entries + BODY_ENTRY * (nn - nl);
+#pragma GCC unroll 1
+        for (uint32_t i = 0; i < nc; i++) __builtin_memcpy(&V[FV_CONST + i], k + 2 * i, 8);
+        const uint32_t* q = k + 2 * nc;
+        for (uint32_t i = 0; i < nops; i++, q += 4) {
+            // body_plan_make names values below FV_COUNT only.
+            const uint32_t d = q[1], a = q[2], b = q[3];
+            switch (q[0]) {
+                case LX_ADD: V[d] = V[a] + V[b]; break;
+                case LX_SUB: V[d] = V[a] - V[b]; break;
+                case LX_MUL: V[d] = V[a] * V[b]; break;
+                case LX_DIV: V[d] = V[a] / V[b]; break;
+                case LX_MOD: V[d] = plan_apply(OP_MOD, V[a], V[b]); break;
+                case LX_AND: V[d] = plan_apply(OP_AND, V[a], V[b]); break;
+                case LX_OR: V[d] = plan_apply(OP_OR, V[a], V[b]); break;
+                case LX_XOR: V[d] = plan_apply(OP_XOR, V[a], V[b]); break;
+                case LX_SHL: V[d] = plan_apply(OP_SHL, V[a], V[b]); break;
+                case LX_SAR: V[d] = plan_apply(OP_SAR, V[a], V[b]); break;
+                case LX_SHR: V[d] = plan_apply(OP_SHR, V[a], V[b]); break;
+                case LX_MOV: V[d] = V[a]; break;
+                default: goto fail;  // body_plan_make writes no other code
+            }
+        }
+        if (p[BH_ANSWER] >= FV_COUNT) goto fail;
+        // The outer names back, each value boxed before its slot is stored.
+        for (uint32_t i = nl; i < nn; i++) {
+            if ((entries[BODY_ENTRY * (i - nl) + 5] & BU_STORE) == 0) continue;
+            Result<uint64_t> w = loop_word(realm, V[i]);
+            if (!w.ok()) return BODY_PLAN_FAILED;
+            slot_store(envs[i], slots[i], w.value);
+        }
+        InterpCtx& c = *realm->ctx;
+        c.node_count += p[BH_NODES];
+        c.line = p[BH_LINE];
+        if (p[BH_FAILS] != 0) p[BH_FAILS] = 0;
+        *out = V[p[BH_ANSWER]];
+        return BODY_PLAN_RAN;
+    }
+fail:
+    if (++p[BH_FAILS] >= BODY_FAILS_MAX) ast::ast_set_h(ast, fn, PLAN_NONE);
+    return BODY_PLAN_NO;
+}
+
+}  // namespace
+
+uint8_t body_plan_run(Realm* realm, uint32_t fn, val::Env* closure, const uint64_t* av, uint64_t n, double* out) {
+    AstStore& ast = *realm->ast;
+    uint32_t h = ast::ast_h(ast, fn);
+    if (h == PLAN_NONE) return BODY_PLAN_NO;
+    if (h == 0) {
+        h = body_plan_make(ast, fn);
+        ast::ast_set_h(ast, fn, h);
+        if (h == PLAN_NONE) return BODY_PLAN_NO;
+    }
+    uint32_t* p = body_plan_at(ast, fn, h);
+    if (p == nullptr) return BODY_PLAN_NO;
+    if (p[BH_NOTED] == 0) return BODY_PLAN_NOTE;
+    return body_plan_exec(realm, fn, p, closure, av, nullptr, n, out);
+}
+
+bool body_plan_ready(Realm* realm, uint32_t fn) {
+    AstStore& ast = *realm->ast;
+    const uint32_t h = ast::ast_h(ast, fn);
+    if (h < PLAN_AT) return false;
+    const uint32_t* p = body_plan_at(ast, fn, h);
+    return p != nullptr && p[BH_NOTED] != 0;
+}
+
+uint8_t body_plan_run_d(Realm* realm, uint32_t fn, val::Env* closure, const double* ad, uint64_t n, double* out) {
+    AstStore& ast = *realm->ast;
+    const uint32_t h = ast::ast_h(ast, fn);
+    uint32_t* p = h >= PLAN_AT ? body_plan_at(ast, fn, h) : nullptr;
+    if (p == nullptr || p[BH_NOTED] == 0) return BODY_PLAN_NO;
+    return body_plan_exec(realm, fn, p, closure, nullptr, ad, n, out);
+}
+
+void body_plan_note(Realm* realm, uint32_t fn, uint64_t nodes, uint32_t line) {
+    AstStore& ast = *realm->ast;
+    uint32_t* p = body_plan_at(ast, fn, ast::ast_h(ast, fn));
+    if (p == nullptr || nodes > 0xFFFFFFFFu) return;
+    p[BH_NODES] = uint32_t(nodes);
+    p[BH_LINE] = line;
+    p[BH_NOTED] = 1;
+}
+
+}  // namespace interp

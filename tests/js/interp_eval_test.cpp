@@ -1242,6 +1242,75 @@ TEST_F(Eval, StorePlanRegistersAnswerAsTheSteps) {
     expect_answers(cases);
 }
 
+// A body of straight-line arithmetic ending in a return runs as one program without its
+// environment from its second call on; every call must answer as the full path: arguments that
+// are missing or no numbers, -0 and NaN, outer names read and written, constants, dead zones,
+// and the bodies next to it that must keep their environment.
+TEST_F(Eval, BodyPlansAnswerAsTheFullPath) {
+    const Case cases[] = {
+        // Missing and non-number arguments leave the call to the full path.
+        {"function b1(a, b) { var x = a + 1; return x * b } var r = ''; for (var i = 0; i < 4; i++) r += b1(i, 2) + ','; r + b1(1)",
+         "'2,4,6,8,NaN'"},
+        {"function b4(a) { var x = a + 1; return x } for (var i = 0; i < 4; i++) b4(i); b4('a') + b4(2) + b4()", "'a13NaN'"},
+        // Unboxed double arguments, one of them beside a string (the full path boxes it).
+        {"function bd(a, b) { var x = a * 2; return x + b } for (var i = 0; i < 4; i++) bd(i, 1); bd(0.25 * 3, 'q') + bd(1.5 * 1, 2) + bd(-0 * 1, -0)",
+         "'1.5q50'"},
+        {"function bz(a) { return 1 / a } for (var i = 1; i < 4; i++) bz(i); '' + bz(-1 * 0) + bz(0 * 1)", "'-InfinityInfinity'"},
+        // Doubles: -0, NaN, the remainder's sign, products past the small integers.
+        {"function b2(a) { return -a } var r = 0; for (var i = 0; i < 4; i++) r = b2(0); 1 / r", "-inf"},
+        {"function b3(a, b) { var q = a / b; return q } for (var i = 0; i < 4; i++) b3(i, 1); (b3(0, 0) !== b3(0, 0)) + ',' + b3(1, 0)",
+         "'true,Infinity'"},
+        {"function md(a, b) { var r = a % b; return r } for (var i = 0; i < 4; i++) md(i, 3); 1 / md(-4, 2)", "-inf"},
+        {"function bg(a) { var x = a * a; x = x + 0.5; return x } for (var i = 0; i < 4; i++) bg(i); bg(3000000)", "9000000000000.5"},
+        // A var read before its initialiser runs, a var named like a parameter.
+        {"function u1(a) { var y = x + a; var x = 1; return y } var r; for (var i = 0; i < 4; i++) r = u1(i); r !== r", "true"},
+        {"function rp(a) { var a = a * 2; return a } var s = 0; for (var i = 0; i < 4; i++) s += rp(i); s", "12"},
+        // Outer names: written back, changing type, a constant, a dead zone, a function's own name.
+        {"function mk() { var acc = 1; function add(a) { acc = acc * 2 + a; return acc } for (var i = 0; i < 4; i++) add(1); return acc } mk()",
+         "31"},
+        {"var gv = 1; function g1(a) { return a + gv } var r = ''; for (var i = 0; i < 4; i++) r += g1(i); gv = 'z'; r + g1(1)",
+         "'12341z'"},
+        {"function mk2() { const k = 1; function s(a) { k = a; return a } var e = ''; for (var i = 0; i < 4; i++) { try { s(i) } catch (x) { e += 'c' } } return e + k } mk2()",
+         "'cccc1'"},
+        {"function mk3() { var e = ''; function r(a) { var x = a + L3; return x } for (var i = 0; i < 4; i++) { try { r(i) } catch (x) { e += 'c' } } let L3 = 1; return e + r(1) } mk3()",
+         "'cccc2'"},
+        {"var nf = function nm(a) { nm = a; return a }; var e = ''; for (var i = 0; i < 4; i++) { try { nf(i) } catch (x) { e += 'c' } } e + typeof nf",
+         "'function'"},
+        {"var nf2 = function nm2(a) { 'use strict'; nm2 = a; return a }; var e = ''; for (var i = 0; i < 4; i++) { try { nf2(i) } catch (x) { e += 'c' } } e",
+         "'cccc'"},
+        {"function mk4() { const k = 1; function s(a) { k = a; return a } for (var i = 0; i < 4; i++) { try { s(i) } catch (x) {} } s(1) } mk4()",
+         "throw TypeError: Assignment to a constant?"},
+        {"function mk5() { function r(a) { var x = a + L5; return x } for (var i = 0; i < 4; i++) { try { r(i) } catch (x) {} } r(1); let L5 = 1 } mk5()",
+         "throw ReferenceError: L5 is not initialized?"},
+        // Bodies that keep their environment: a closure of each call, arguments, with.
+        {"function b5(a) { var x = a + 1; return function () { return x } } var f0, f3; for (var i = 0; i < 4; i++) { f3 = b5(i); if (i == 0) f0 = f3 } f0() + f3()",
+         "5"},
+        {"function b6(a) { var x = a + 1; return arguments.length + x } var s = 0; for (var i = 0; i < 4; i++) s += b6(i, 0, 0); s", "22"},
+        {"var o = {k: 2}; function b7(a) { with (o) { return a + k } } var s = 0; for (var i = 0; i < 4; i++) s += b7(i); o.k = 'x'; s + b7(1)",
+         "'141x'"},
+        // Called as a method, and the function object as made.
+        {"function inc(a) { var b = a + 1; return b } var o2 = {m: inc}, r = ''; for (var i = 0; i < 4; i++) r += o2.m(i); r + inc.length + inc.name",
+         "'12341inc'"},
+    };
+    expect_answers(cases);
+}
+
+// A body plan counts the nodes the full path counts: a later call (through the plan) as many
+// as the first (the full path, which notes them).
+TEST_F(Eval, BodyPlansCountTheirNodes) {
+    auto nodes_for = [&](int n) {
+        const std::string src = "function q(a, b) { var x = a * 2 + b, y = x - 1; y = y * x; return (y + a) % 5 } for (var i = 0; i < " +
+                                std::to_string(n) + "; i++) q(i, 3)";
+        const uint64_t before = interp::ctx_nodes(realm);
+        EXPECT_NE(run(src), "?");
+        return interp::ctx_nodes(realm) - before;
+    };
+    const uint64_t first = nodes_for(1) - nodes_for(0);
+    const uint64_t later = nodes_for(51) - nodes_for(50);
+    EXPECT_GT(first, 20u);
+    EXPECT_EQ(later, first);
+}
+
 // The nodes a plan counts are the full path's: an iteration in which the plan runs counts as
 // many as the first one, which runs before any name has resolved.
 TEST_F(Eval, ArithmeticPlansCountTheirNodes) {
