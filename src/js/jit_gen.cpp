@@ -3275,7 +3275,8 @@ static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl) {
 }
 
 // The kinds a typed-array site reaches inline, in the order its code tests them; the others go
-// through the unit's shared routine.
+// through the unit's shared routine (the first TA_INLINE of them at the site itself, the others
+// first in the routine).
 struct TaArt {
     uint64_t kind;
     uint32_t shift;  // the element size's shift
@@ -3283,10 +3284,14 @@ struct TaArt {
 };
 constexpr TaArt TA_DIREKT[] = {
     {typed::K_UINT8, 0, false}, {typed::K_INT32, 2, false}, {typed::K_FLOAT64, 3, true}, {typed::K_FLOAT32, 2, true}};
+constexpr uint32_t TA_INLINE = 2;
+constexpr uint32_t TA_DIREKT_N = sizeof(TA_DIREKT) / sizeof(TA_DIREKT[0]);
 
-// Register a = the element of an integer kind (a small integer, then to the fields of `enden`),
-// or XMM0 = that of a float kind (then to the fields of `gleit`).
-static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& fehl, CpBuf& enden, CpBuf& gleit) {
+// Register a = the element of an integer kind (a small integer, then to the fields of *enden),
+// or XMM0 = that of a float kind (then to the fields of *gleit). Without enden (the shared read
+// routine): an integer kind's element in RAX with EDX 1, a float kind's in XMM0 with EDX 2, then
+// the routine's return.
+static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& fehl, CpBuf* enden, CpBuf* gleit) {
     Puf& p = u.code;
     const Mem e = ta_ganz_platz(u, art.shift, fehl);
     if (art.kind == typed::K_FLOAT64) {
@@ -3299,19 +3304,23 @@ static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& feh
         else x86::x_movsxd_r_m(p, RAX, e);
         x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
         x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
-        speichere(u, a, RAX);
+        if (enden != nullptr) speichere(u, a, RAX);
     }
-    liste_an(u, art.gleit ? gleit : enden, uint32_t(jmp_feld(u)));
+    if (enden != nullptr) {
+        liste_an(u, art.gleit ? *gleit : *enden, uint32_t(jmp_feld(u)));
+        return;
+    }
+    x86::x_mov_r_imm(p, W32, RDX, art.gleit ? 2 : 1);
+    x86::x_ret(p);
 }
 
-// The number in register c into the element: for an integer kind a small integer's low 8 or 32
-// bits (ToUint8 and ToInt32 of an integer); for a float kind a small integer or a number
+// The number at `wert` into the element: for an integer kind a small integer's low 8 or 32 bits (ToUint8 and ToInt32 of an integer); for a float kind a small integer or a number
 // record, rounded to float32 for Float32Array. Any other value jumps to `fehl` as the element's
 // proof does.
-static void ta_direkt_schreiben(JitUnit& u, uint32_t c, const TaArt& art, CpBuf& fehl, CpBuf& enden) {
+static void ta_direkt_schreiben(JitUnit& u, const Mem& wert, const TaArt& art, CpBuf& fehl, CpBuf& enden) {
     Puf& p = u.code;
     const Mem e = ta_ganz_platz(u, art.shift, fehl);
-    lade(u, R10, c);
+    mov_rm(u, R10, wert);
     x86::x_test_r_imm(p, W8, R10, 1);
     if (!art.gleit) {
         liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
@@ -3341,16 +3350,18 @@ static void ta_direkt_schreiben(JitUnit& u, uint32_t c, const TaArt& art, CpBuf&
 }
 
 // A typed-array site whose RAX is a typed array and RCX a tagged index: the element reached by
-// the array's kind, each kind of TA_DIREKT with its own proof of the element (zugriff(art, fehl)
+// the array's kind, each kind of TA_DIREKT from von to bis with its own proof of the element (zugriff(art, fehl)
 // emits it and its jumps to the end). Any other kind and every refusal fall through with RAX and
 // RCX as they came.
 template <typename F>
-static void ta_direkt(JitUnit& u, F zugriff) {
+static void ta_direkt(JitUnit& u, uint32_t von, uint32_t bis, F zugriff) {
     Puf& p = u.code;
+    if (von >= bis) return;
     CpBuf fehl;
     mem::cp_init(fehl);
     mov_rm(u, RDX, m(RAX, O_NATIVE));
-    for (const TaArt& art : TA_DIREKT) {
+    for (uint32_t i = von; i < bis; i++) {
+        const TaArt& art = TA_DIREKT[i];
         x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(art.kind));
         const uint64_t andere = jcc_feld(u, CC_NE);
         zugriff(art, fehl);
@@ -3378,7 +3389,7 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
         x86::x_movsd_x_m(u.code, 0, m(RAX, N_BITS));
         liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
     }
-    // The common kinds inline; every other kind and every refusal through the unit's shared
+    // The commonest kinds inline; the other kinds and every refusal through the unit's shared
     // routine: EDX 0 its guard, 1 a value in RAX, 2 a double in XMM0.
     flicken_hier(u, ta);
     x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
@@ -3386,7 +3397,8 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     CpBuf enden, gleit;
     mem::cp_init(enden);
     mem::cp_init(gleit);
-    ta_direkt(u, [&](const TaArt& art, CpBuf& fehl) { ta_direkt_lesen(u, a, art, fehl, enden, gleit); });
+    ta_direkt(u, 0, TA_INLINE,
+              [&](const TaArt& art, CpBuf& fehl) { ta_direkt_lesen(u, a, art, fehl, &enden, &gleit); });
     zahl_ruf(u, ZAHL_TA_LESEN);
     x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, 1);
     wache(u, CC_B);
@@ -3500,14 +3512,15 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     test_rr(u, RAX);
     wache(u, CC_E);
     uint64_t ende2 = jmp_feld(u);
-    // The common kinds inline; the rest through the unit's shared routine, the value handed
+    // The commonest kinds inline; the rest through the unit's shared routine, the value handed
     // over on the stack; 0 is its guard.
     flicken_hier(u, ta);
     x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
     wache(u, CC_NE);
     CpBuf enden;
     mem::cp_init(enden);
-    ta_direkt(u, [&](const TaArt& art, CpBuf& fehl) { ta_direkt_schreiben(u, c, art, fehl, enden); });
+    ta_direkt(u, 0, TA_INLINE,
+              [&](const TaArt& art, CpBuf& fehl) { ta_direkt_schreiben(u, reg_mem(c), art, fehl, enden); });
     lade(u, RDX, c);
     x86::x_push_r(u.code, RDX);
     zahl_ruf(u, ZAHL_TA_SCHREIBEN);
@@ -4553,9 +4566,12 @@ void zahl_routinen(JitUnit& u) {
     // A typed array's element read: RAX the array, RCX the index word; EDX 0 (guard), 1 (a value
     // in RAX) or 2 (a double in XMM0). Its store: the value at [RSP + 8]; RAX 1 when stored, 0
     // with nothing changed.
+    // The kinds the sites leave out come first, each with its own proof of the element.
     if (noetig[ZAHL_TA_LESEN]) {
         anfang[ZAHL_TA_LESEN] = pos(u);
         const uint64_t wachen = u.wachen.len;
+        ta_direkt(u, TA_INLINE, TA_DIREKT_N,
+                  [&](const TaArt& art, CpBuf& fehl) { ta_direkt_lesen(u, 0, art, fehl, nullptr, nullptr); });
         ta_platz(u);
         ta_lesen(u);
         wachen_hier(u, wachen);
@@ -4565,8 +4581,14 @@ void zahl_routinen(JitUnit& u) {
     if (noetig[ZAHL_TA_SCHREIBEN]) {
         anfang[ZAHL_TA_SCHREIBEN] = pos(u);
         const uint64_t wachen = u.wachen.len;
+        CpBuf enden;
+        mem::cp_init(enden);
+        ta_direkt(u, TA_INLINE, TA_DIREKT_N,
+                  [&](const TaArt& art, CpBuf& fehl) { ta_direkt_schreiben(u, m(RSP, 8), art, fehl, enden); });
         ta_platz(u);
         ta_schreiben(u, m(RSP, 8));
+        for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+        mem::cp_free(enden);
         x86::x_mov_r_imm(p, W32, RAX, 1);
         x86::x_ret(p);
         wachen_hier(u, wachen);

@@ -604,6 +604,30 @@ const Fall GLOBALE[] = {
      "var r = []; for (var i = 0; i < 6; i++) { r.push(typeof later); if (i == 2) globalThis.later = 1; } for (var i = 0; i < 3; i++) r.push(later); print(r);"},
 };
 
+// Element sites of many units share the typed-array read and store routines the first of them
+// emits: every kind, views at an offset, indices outside the view, holes of ordinary arrays at the
+// same sites, and values each kind converts.
+const Fall TA_ROUTINEN[] = {
+    {"every kind through units made one after another, the first unit's routines in all of them",
+     "var ks = [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array, Uint32Array, Float32Array, Float64Array];"
+     " function k(x) { return Object.is(x, -0) ? '-0' : String(x); }"
+     " var vs = [0, -1, 255.5, 256, -0, NaN, 1e10, -2147483649, 0.1, '7', null, {valueOf: function () { return 3; }}];"
+     " var fs = []; for (var j = 0; j < 24; j++) fs.push(new Function('a', 'vs', 'n', 'var r = [];"
+     " for (var i = -2; i < n + 2; i++) { a[i] = vs[(i + ' + j + ') % vs.length | 0]; r.push(k(a[i]), k(a[(i + 3) % (n + 1)])); } return r;'));"
+     " var out = []; for (var j = 0; j < 24; j++) { var T = ks[j % 9], b = new ArrayBuffer(64);"
+     " var a = j % 3 == 0 ? new T(b, 8, 3) : j % 3 == 1 ? new T(5) : [1, , 3, , 5];"
+     " for (var q = 0; q < 3; q++) out.push(fs[j](a, vs, 5), fs[23 - j](j & 1 ? new T(4) : [0.5, , 'x'], vs, 4)); }"
+     " print(out.join('|'));"},
+};
+
+TEST(JitTiers, TypedArrayRoutinesSharedByManyUnitsAgreeUnderCollectorStress) {
+    for (uint32_t stress : {0u, 1u}) {
+        gc::set_stress(stress);
+        for (const Fall& f : TA_ROUTINEN) gleich(f.name, f.src);
+    }
+    gc::set_stress(0);
+}
+
 // Several scripts in one realm: later scripts declare lexical bindings over what earlier ones
 // cached, and their own sites must not answer from an earlier script's slots.
 struct Folge {
@@ -724,6 +748,7 @@ const Fall GETEILT[] = {
      " print(r.slice(-16), n);"},
     {"typed-array reads and writes of every kind from many sites, out of range and on other objects",
      "var ks = [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array, Uint32Array, Float32Array, Float64Array];"
+     " function k(x) { return Object.is(x, -0) ? '-0' : String(x); }"
      " var vs = [0, -1, 255.5, 256, -129, 1e10, NaN, -0, 3.75, 2147483648, '5', {valueOf: function () { return 7; }}], r = [];"
      " for (var k = 0; k < ks.length; k++) { var t = new ks[k](vs.length), u = new ks[k](2); for (var j = 0; j < 4; j++) {"
      " for (var i = 0; i < vs.length + 2; i++) { t[i] = vs[i]; u[i & 3] = t[i]; } } var o = [];"
