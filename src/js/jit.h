@@ -262,8 +262,8 @@ struct JitUnit {
     uint64_t schluessel_block;
     uint64_t schluessel_benutzt;
     uint64_t schluessel_zahl;
-    // The way memos of name reads (NAMEN_BYTES each, one per ldname of the range), in the same
-    // block behind the key memos, 0 = none.
+    // The way memos of name sites (NAMEN_BYTES each, one per ldname and stname of the range), in
+    // the same block behind the key memos, 0 = none.
     uint64_t namen_block;
     uint64_t namen_benutzt;
     uint64_t namen_zahl;

@@ -566,13 +566,14 @@ void wort_setzen(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert, F ruf)
     if (ende != 0) flicken_hier(u, ende);
 }
 
-// RAX = the environment `EDI` (1 or more) levels above RAX, as the executor's skip finds it:
+// RAX = the environment `EDI` (1 or more) levels above RAX, as the executor's skip finds it
+// (with `beobachten` every level passed becomes watched, for a way memo filled after the walk):
 // every environment passed has no binding object and, by its key bits, no binding of the key. A
 // key bit set by another key is passed, as the executor passes it, when the site's memo (cache
 // slot `slot`, 0 none) holds that environment at its present slot count, for the first two such
 // environments; else it fails. A failure is a guard, or with `fehl`
 // a jump added there. RSI, R8, R9, R10 and R11 are spent; RDI ends at 0.
-void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot) {
+void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot, bool beobachten = false) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) {
         if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jcc_feld(u, cc)));
@@ -612,6 +613,7 @@ void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot) {
     if (merken) bit_gesetzt = jcc_feld(u, CC_NE);
     else nein(CC_NE);
     const uint64_t weiter = pos(u);
+    if (beobachten) x86::x_mov_m_imm(p, W32, m(RAX, E_WATCHED), 1);
     mov_rm(u, RAX, m(RAX, E_PARENT_W));
     test_rr(u, RAX);
     nein(CC_E);
@@ -740,9 +742,10 @@ void global_tief(JitUnit& u, uint32_t slot, uint32_t key, CpBuf& fehl, bool schr
 
 // RAX = env, RCX = the cached inline slot of a kind-3 name slot; guards unless it holds key with
 // flags AND maske equal to soll. With `andere` non-null a slot of another form jumps to the field
-// left there instead of being a guard, and a slot from 4 to the field left in *weit.
+// left there instead of being a guard, and a slot from 4 to the field left in *weit. With
+// `beobachten` the levels walked become watched.
 void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t soll, uint64_t* andere = nullptr,
-               uint64_t* weit = nullptr) {
+               uint64_t* weit = nullptr, bool beobachten = false) {
     Puf& p = u.code;
     test_rr(u, RAX);
     wache(u, CC_E);
@@ -756,7 +759,7 @@ void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t
     // A binding further out (word 7 bits 8-15: the depth).
     x86::shift_r_imm(p, EXT_SHR, W32, RDI, 8);
     uint64_t hier = jcc_feld(u, CC_E);
-    tiefe_gehen(u, key, nullptr, slot);
+    tiefe_gehen(u, key, nullptr, slot, beobachten);
     flicken_hier(u, hier);
     mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
     x86::alu_r_imm(u.code, ALU_SUB, W64, RCX, 1);
@@ -4268,15 +4271,62 @@ static void name_direkt_setzen(JitUnit& u, uint32_t b, uint32_t s, uint32_t key,
     });
 }
 
-// A local binding whose slot the cache showed when the code was made (kind 3, the site's own
-// environment) is written there first; the rest of the site as before.
+// Register b into slot s of the environment the site's way memo holds, when the memo was proved
+// from the site's present environment under the present stamp; the slot's flags are tested each
+// time (dead zone, const, mapped parameter). Misses jump to fields added to fehl.
+static void name_memo_setzen(JitUnit& u, uint32_t b, uint32_t s, uint64_t memo, CpBuf& fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    mov_rm(u, RAX, feld(R12, K_F_ENV));
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(memo));
+    cmp_mr(u, m(RDX, NM_VON), RAX);
+    nein(CC_NE);
+    name_stempel(u, RSI, RDI);
+    cmp_mr(u, m(RDX, NM_STEMPEL), RSI);
+    nein(CC_NE);
+    mov_rm(u, RAX, m(RDX, NM_HALTER));
+    uint32_t basis = RAX;
+    int32_t flags = E_FLAGS0 + int32_t(8 * s), wert = E_VAL0 + int32_t(8 * s);
+    if (s >= 4) {
+        mov_rm(u, RDI, m(RAX, E_MORE));
+        basis = RDI;
+        flags = int32_t(8 * (val::ENV_MORE_WORDS * (s - 4) + ME_FLAGS));
+        wert = int32_t(8 * (val::ENV_MORE_WORDS * (s - 4) + ME_VAL));
+    }
+    mov_rm(u, RSI, m(basis, flags));
+    x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MUT | B_MAPPED));
+    x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT | B_MUT));
+    nein(CC_NE);
+    lade(u, RDX, b);
+    x86::x_lea(p, W64, RSI, m(basis, wert));
+    wort_setzen(u, RSI, 0, RDX, [&] {
+        mov_rr(u, RDI, RAX);
+        x86::x_mov_r_imm(u.code, W32, RSI, int64_t(s));
+        ruf_eintrag(u, K_ENV_SETZEN);
+    });
+}
+
+// A local binding whose slot the cache showed when the code was made (kind 3) is written there
+// first: in the site's own environment directly, further out through the site's way memo, which
+// the walk below fills. The rest of the site as before.
 void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
     const uint32_t w7 = ic_jetzt(u, slot, 7), w6 = ic_jetzt(u, slot, 6);
-    uint64_t ende_direkt = 0;
-    if (k(K_ENV_SETZEN) != 0 && (w7 & 0xFF) == 3 && (w7 >> 8) == 0 && w6 != 0 && w6 - 1 < 0x10000) {
+    uint64_t ende_direkt = 0, memo = 0;
+    const bool art3 = k(K_ENV_SETZEN) != 0 && (w7 & 0xFF) == 3 && w6 != 0 && w6 - 1 < 0x10000;
+    if (art3 && (w7 >> 8) == 0) {
         CpBuf fehl;
         mem::cp_init(fehl);
         name_direkt_setzen(u, b, w6 - 1, key, fehl);
+        ende_direkt = jmp_feld(u);
+        for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+        mem::cp_free(fehl);
+    } else if (art3 && (w7 >> 8) <= interp::NAME_DEPTH_LIMIT && u.namen_block != 0 &&
+               u.namen_benutzt < u.namen_zahl) {
+        memo = u.namen_block + NAMEN_BYTES * u.namen_benutzt++;
+        *reinterpret_cast<uint64_t*>(memo) = 1;  // no environment: the memo is empty
+        CpBuf fehl;
+        mem::cp_init(fehl);
+        name_memo_setzen(u, b, w6 - 1, memo, fehl);
         ende_direkt = jmp_feld(u);
         for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
         mem::cp_free(fehl);
@@ -4318,11 +4368,12 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, oertlich);
     uint64_t andere = 0, weit = 0;
-    name_art3(u, slot, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT, &andere, &weit);
+    name_art3(u, slot, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT, &andere, &weit, memo != 0);
     // An inline slot (RCX) of the environment in RAX.
     lade(u, RDX, b);
     x86::x_lea(u.code, W64, RSI, mi(RAX, RCX, E_VAL0));
     const uint64_t setzen = pos(u);
+    if (memo != 0) name_memo_fuellen(u, memo, w6 - 1);
     wort_setzen(u, RSI, 0, RDX, [&] {
         mov_rr(u, RDI, RAX);
         mov_rr(u, RSI, RCX);

@@ -2779,7 +2779,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             rufe++;
         if (op == bc::OP_GETP) lesen++;
         if (op == bc::OP_GETI) elemente++;
-        if (op == bc::OP_LDNAME) namen++;
+        if (op == bc::OP_LDNAME || op == bc::OP_STNAME) namen++;
     }
     if (k(K_RUF) == 0 || k(K_RUMPF_WEITER) == 0 || k(K_RUF_BUDGET) == 0) rufe = 0;
     if (k(K_EPOCHE) == 0 || k(K_GC_ZAEHLER) == 0) lesen = 0;

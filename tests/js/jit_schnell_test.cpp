@@ -1549,9 +1549,37 @@ const Fall WEGE[] = {
      "var r = []; for (var j = 5; j < 12; j++) r.push(w(j * 7)); print(r.join(' '));"},
 };
 
+// Closure writes one or more environments out, through the site's way memo once the walk has
+// filled it: a dead zone, a const, another function changing the binding, a with object in
+// between, per-iteration bindings, several depths and a slot past the inline ones, a mapped
+// parameter.
+const Fall SCHREIBEN_WEGE[] = {
+    {"a write to an outer let in its dead zone, then initialised",
+     "function tdz() { var r = []; function w(i) { try { t = i; r.push('ok' + t); } catch (e) { r.push(e.name); } }  for (var i = 0; i < 4; i++) w(i); let t = 'set'; for (var i = 0; i < 4; i++) w(i); return r; }print(tdz());"},
+    {"writes to a const two levels out throw",
+     "function cst() { const c = 1; var r = []; function mid() { return function w(i) { try { c = i; } catch (e) { r.push(e.name); } r.push(c); }; }  var w = mid(); for (var i = 0; i < 5; i++) w(i); return r; }print(cst());"},
+    {"a write one level out beside an inner function changing the binding",
+     "function chg() { var n = 0; function bump() { n = n + 10; } function w(i) { for (var k = 0; k < 3; k++) { n = n + 1; if (k == i % 3) bump(); } return n; }  var r = []; for (var i = 0; i < 6; i++) r.push(w(i)); return r; }print(chg());"},
+    {"a with object between the writing site and the binding gaining the name",
+     "function wth(o) { var p = 'outer'; var r = [];  with (o) { var f = function (i) { for (var k = 0; k < 2; k++) p = 'v' + i + k; }; for (var i = 0; i < 5; i++) { f(i); r.push(p, o.p); if (i == 1) o.p = 'with'; } }  return r.concat(p); }print(wth({}));"},
+    {"writes to per-iteration let bindings from closures of each iteration",
+     "function per() { var fs = []; for (let i = 0; i < 4; i++) fs.push(function (d) { for (var k = 0; k < 3; k++) i = i + d; return i; });  var r = []; for (var j = 0; j < 3; j++) for (var q = 0; q < 4; q++) r.push(fs[q](q)); return r; }print(per());"},
+    {"writes one, two and three levels out, one past the inline slots",
+     "function deep() { var x = 1, a0 = 0, a1 = 1, a2 = 2, a3 = 3, a4 = 4, a5 = 5, far = 'f';  return function () { var m = 0; return function () { var q = 1; return function (i) { for (var k = 0; k < 2; k++) { x = x + i; far = far + i; m = m + 1; } return x + far + m; }; }; }; }var g = deep()()(); var r = []; for (var i = 0; i < 6; i++) r.push(g(i)); print(r);"},
+    {"an eval between two runs of a writing inner function",
+     "function ev() { var v = 'outer'; return function (i) { if (i == 3) eval('var v = \"inner\"'); function w() { for (var k = 0; k < 2; k++) v = v + k; } w(); return v; }; }var f = ev(); var r2 = []; for (var i = 0; i < 6; i++) r2.push(f(i)); print(r2);"},
+    {"a write to a parameter an arguments object maps",
+     "function mapped(a) { var args = arguments; function w(i) { for (var k = 0; k < 2; k++) a = i + k; } var r = []; for (var i = 0; i < 5; i++) { w(i); r.push(a, args[0]); } return r; }print(mapped(9));"},
+};
+
 TEST(JitSchnell, ClosureReadsAtFixedSlotsAndThroughWayMemosAgreeWithTheBytecodeTier) {
     alle(WEGE, sizeof WEGE / sizeof WEGE[0]);
     alle(WEGE, sizeof WEGE / sizeof WEGE[0], 3);
+}
+
+TEST(JitSchnell, ClosureWritesThroughWayMemosAgreeWithTheBytecodeTier) {
+    alle(SCHREIBEN_WEGE, sizeof SCHREIBEN_WEGE / sizeof SCHREIBEN_WEGE[0]);
+    alle(SCHREIBEN_WEGE, sizeof SCHREIBEN_WEGE / sizeof SCHREIBEN_WEGE[0], 3);
 }
 
 TEST(JitSchnell, NameAndPrototypeReadsThroughSharedRoutinesAgreeWithTheBytecodeTier) {
