@@ -92,7 +92,8 @@ uint32_t parse_new(Parser& p) {
             advance(p);
         else
             fail(p, ERR_SYNTAX);
-        if (!p.in_function) fail(p, ERR_SYNTAX);
+        // A field initialiser runs as a method of the class wherever the class stands.
+        if (!p.in_function && !p.in_field_init) fail(p, ERR_SYNTAX);
         uint32_t n = node(p, ast::NEW_TARGET, line);
         ast::ast_set_a(s, n, lex::ID_NEW);
         ast::ast_set_b(s, n, lex::ID_TARGET);

@@ -95,6 +95,12 @@ const Case NEW_CASES[] = {
      "class F { x = 1; } Object.freeze(F.prototype); for (var i = 0; i < 30; i++) s += new F().x; "
      "print(s, r.join(), e.join()); ",
      "4669 false,,true,,false,5 b5,b10,b15,b20,b25,b30\n"},
+    {"new.target in field initialisers of a class at the top level: undefined there, in arrows and in a nested class, and in the constructor beside them",
+     "class N { a = new.target; b = (() => typeof new.target)(); c = new (class { [new.target === undefined ? 'k' : 'j'] = new.target; })(); "
+     "  constructor() { this.d = new.target === N; } } "
+     "var r = []; for (var i = 0; i < 60; i++) { var n = new N(); if (i % 30 == 0) r.push(n.a, n.b, Object.keys(n.c).join(), n.c.k, n.d); } "
+     "print(r.join()); ",
+     ",undefined,k,,true,,undefined,k,,true\n"},
 };
 
 TEST(JitFn, ConstructionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(NEW_CASES, true); }

@@ -357,6 +357,10 @@ TEST(ParseErrors, ExpressionsAndTargets) {
         {"function f() { new.target; }", 0},
         {"function f() { () => new.target; }", 0},
         {"x = () => new.target", 0},  // arrow bodies count as functions here
+        {"class A { f = new.target; }", 0},
+        {"class A { static f = () => new.target; m() { new.target; } }", 0},
+        {"class A { [new.target] = 1; }", 1},
+        {"class A { f = 1; } new.target", 1},
         {"new.foo", 1},
         {"a.'b'", 1},
         {"a.if.class.new", 0},
