@@ -440,7 +440,7 @@ struct JitOps {
 };
 void jit_ops_setzen(const JitOps* ops);
 
-constexpr uint32_t JIT_TABLE_WORDS = 66;
+constexpr uint32_t JIT_TABLE_WORDS = 67;
 constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (64 bytes each)
 // Words of one such entry: node, code, call flags, mode word, then the memo of the last callee
 // object met with the entry's node and the collection count + 1 it was met under (0 none): while
@@ -659,6 +659,7 @@ uint64_t jit_adr_verketten();
 uint64_t jit_adr_eigenschaft();
 uint64_t jit_adr_name_schreiben();
 uint64_t jit_adr_element();
+uint64_t jit_adr_element_lesen();
 uint64_t jit_adr_schluessel();
 uint64_t jit_adr_fwdapply();
 uint64_t jit_adr_anfuegen();

@@ -130,6 +130,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[63] = off_of(&c, &c.stack_edge_not);
     t[64] = jit_adr_schluessel();
     t[65] = off_of(realm, &realm->interned);
+    t[66] = jit_adr_element_lesen();
 }
 
 // The keys of the names of the built-ins the generated code answers itself.
@@ -1307,7 +1308,17 @@ uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value, ui
     return 1;
 }
 
+// The second chance of an indexed read of an array past its length or at a hole whose append
+// proof the generated code found stale: renews the proof, and 1 when the read answers undefined.
+uint64_t jh_element_lesen(Realm* realm, uint64_t o, uint64_t index, uint64_t* beweis) {
+    JsObj* a = val::as_obj(o);
+    if (a == nullptr || a->cls != val::CLS_ARRAY || !val::is_smi(index) || val::smi_int(index) < 0) return 0;
+    anhang_beweisen(realm, a, beweis);
+    return array_hole_undefined(realm, a, uint64_t(val::smi_int(index))) ? 1 : 0;
+}
+
 uint64_t jit_adr_kalt() { return adr(&jh_kalt); }
+uint64_t jit_adr_element_lesen() { return adr(&jh_element_lesen); }
 uint64_t jit_adr_wahr() { return adr(&jh_wahr); }
 uint64_t jit_adr_kante() { return adr(&jh_kante); }
 uint64_t jit_adr_prop() { return adr(&jh_prop_setzen); }

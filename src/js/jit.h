@@ -57,7 +57,7 @@ constexpr uint8_t MODUS_RUMPF = 1;
 // JitHelperTable: helper addresses and record offsets that generated code uses; filled once by
 // the executor's JIT glue before the first translation.
 
-constexpr uint32_t K_ANZAHL = 66;
+constexpr uint32_t K_ANZAHL = 67;
 
 constexpr uint32_t K_KALT = 0;             // interp::jh_kalt (realm, frame, word, imm, next)
 constexpr uint32_t K_WAHR = 1;             // interp::jh_wahr (realm, value)
@@ -124,6 +124,7 @@ constexpr uint32_t K_VERKETTEN = 62;       // interp::jh_verketten (realm, left,
 constexpr uint32_t K_C_STAPEL_KANTE = 63;  // InterpCtx: complement of the native stack's lowest frame address (0 unknown)
 constexpr uint32_t K_SCHLUESSEL = 64;      // interp::jh_schluessel (realm, frame, position, value, key string, key memo)
 constexpr uint32_t K_R_INTERN = 65;        // realm: the intern table (intern id -> string record)
+constexpr uint32_t K_ELEMENT_LESEN = 66;   // interp::jh_element_lesen (realm, array, index, append proof)
 
 // A proof that the length of a typed array of one kind is the built-in getter's answer: the
 // collection count + 1 it was made under (0 = none), the kind's prototype and its version, that

@@ -2515,8 +2515,23 @@ uint64_t zweit_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, b);
     lade(u, RCX, c);
     routine_rufen(u, u.zeichen_rufe);
-    x86::x_test_rr(u.code, W32, RDX, RDX);
-    wache(u, CC_E);
+    uint64_t fertig = 0;
+    if (k(K_ELEMENT_LESEN) != 0) {
+        x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, 2);
+        fertig = jcc_feld(u, CC_NE);
+        mov_rr(u, RDI, R13);
+        lade(u, RSI, b);
+        lade(u, RDX, c);
+        x86::x_mov_r_imm(u.code, W64, RCX, int64_t(reinterpret_cast<uint64_t>(u.st->anhang_beweis)));
+        ruf_eintrag(u, K_ELEMENT_LESEN);
+        x86::x_test_rr(u.code, W32, RAX, RAX);
+        wache(u, CC_E);
+        x86::rm(u.code, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+        x86::x_mov_r_imm(u.code, W32, RDX, 1);
+        flicken_hier(u, fertig);
+    }
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, 1);
+    wache(u, CC_NE);
     speichere(u, a, RAX);
     for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
     mem::cp_free(enden);
@@ -2524,7 +2539,8 @@ uint64_t zweit_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 }
 
 // The unit's shared routine of zweit_geti: RAX = the value read from, RCX = the index; EDX 1 and
-// RAX the one-unit string, or EDX 0. RCX, RSI and R8 are spent.
+// RAX the one-unit string (or undefined for an array read past its length or at a hole), EDX 2
+// when the array's append proof is to be renewed first, or EDX 0. RCX, RSI and R8 are spent.
 void zeichen_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
@@ -2539,7 +2555,7 @@ void zeichen_routine(JitUnit& u) {
     test_rr(u, RAX);
     nein(CC_E);
     x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_STRING));
-    nein(CC_NE);
+    const uint64_t kein_text = jcc_feld(u, CC_NE);
     x86::shift_r_imm(p, EXT_SAR, W64, RCX, 1);
     // Unsigned: a negative index is past the end too.
     x86::rm(p, 0x3B, W64, RCX, m(RAX, S_LEN));  // CMP RCX, [RAX + len]
@@ -2561,6 +2577,83 @@ void zeichen_routine(JitUnit& u) {
     mov_rm(u, RAX, mi(RSI, RDX, 0));
     test_rr(u, RAX);
     nein(CC_E);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
+    // An array read past its length or at a hole answers undefined when nothing else can hold the
+    // index: the array has no own named keys (integrity levels and large indices live there),
+    // the index is below 2^31, and the chain is the two objects of the append proof at their
+    // versions (their maps hold no index key), each holding fewer elements than the index.
+    flicken_hier(u, kein_text);
+    x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+    nein(CC_NE);
+    x86::alu_m_imm(p, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_ARRAY));
+    nein(CC_NE);
+    x86::shift_r_imm(p, EXT_SAR, W64, RCX, 1);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, 0x7FFFFFFF);
+    nein(CC_A);  // unsigned: a negative index too
+    mov_rm(u, RDX, m(RAX, O_PROPS));
+    test_rr(u, RDX);
+    const uint64_t ohne_map = jcc_feld(u, CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, M_COUNT), 0);
+    nein(CC_NE);
+    flicken_hier(u, ohne_map);
+    x86::rm(p, 0x3B, W64, RCX, m(RAX, O_LENGTH));
+    const uint64_t dahinter = jcc_feld(u, CC_AE);
+    // Inside the length: a hole (no storage there, or the gap value).
+    mov_rm(u, RDX, m(RAX, O_ELEMS));
+    test_rr(u, RDX);
+    const uint64_t ohne_speicher = jcc_feld(u, CC_E);
+    mov32_rm(u, RSI, m(RDX, V_LEN));
+    cmp_rr(u, RCX, RSI);
+    const uint64_t ausserhalb = jcc_feld(u, CC_AE);
+    mov32_rm(u, RSI, m(RDX, V_HEAD));
+    x86::alu_rr(p, ALU_ADD, W64, RSI, RCX);
+    mov_rm(u, RDX, m(RDX, V_DATA));
+    mov_rm(u, RDX, mi(RDX, RSI, 0));
+    x86::x_test_r_imm(p, W8, RDX, 1);
+    nein(CC_NE);
+    test_rr(u, RDX);
+    nein(CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W64, m(RDX, O_TAG), int64_t(val::TAG_GAP));
+    nein(CC_NE);
+    flicken_hier(u, dahinter);
+    flicken_hier(u, ohne_speicher);
+    flicken_hier(u, ausserhalb);
+    // A proof of another chain, or none under this collection count, answers EDX 2: the caller
+    // has helper-table entry 66 renew it.
+    CpBuf alt;
+    mem::cp_init(alt);
+    auto veraltet = [&](uint32_t cc) { liste_an(u, alt, uint32_t(jcc_feld(u, cc))); };
+    static_assert(ANHANG_BEWEIS_WORTE == 6, "the proof's words read below");
+    x86::x_mov_r_imm(p, W64, R8, int64_t(reinterpret_cast<uint64_t>(u.st->anhang_beweis)));
+    mov_rm(u, RSI, fest_mem(u, k(K_GC_ZAEHLER), RSI));
+    x86::alu_r_imm(p, ALU_ADD, W64, RSI, 1);
+    cmp_mr(u, m(R8, 0), RSI);
+    veraltet(CC_NE);
+    mov_rm(u, RDX, m(RAX, O_PROTO));
+    for (int32_t stufe = 0; stufe < 2; stufe++) {
+        cmp_mr(u, m(R8, 8 + 16 * stufe), RDX);
+        veraltet(CC_NE);
+        mov_rm(u, RSI, m(RDX, O_VER));
+        cmp_mr(u, m(R8, 16 + 16 * stufe), RSI);
+        veraltet(CC_NE);
+        mov_rm(u, RSI, m(RDX, O_ELEMS));
+        test_rr(u, RSI);
+        const uint64_t leer = jcc_feld(u, CC_E);
+        x86::rm(p, 0x3B, W32, RCX, m(RSI, V_LEN));
+        nein(CC_B);
+        flicken_hier(u, leer);
+        mov_rm(u, RDX, m(RDX, O_PROTO));
+    }
+    test_rr(u, RDX);
+    nein(CC_NE);
+    x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
+    for (uint64_t i = 0; i < alt.len; i++) flicken_hier(u, alt.ptr[i]);
+    mem::cp_free(alt);
+    x86::x_mov_r_imm(p, W32, RDX, 2);
+    x86::x_ret(p);
     zweit_ende(u, fehl);
 }
 

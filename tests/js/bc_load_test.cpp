@@ -229,6 +229,24 @@ const Case ELEMENT_CASES[] = {
      "print(s.join(' '), log.join(''));",
      "x 5 5 1,0;1 0,1,0;2 1,8 TypeError 5,8 3 x 5 5 1,0;1 0,1,0;2 1,8 TypeError 5,8 3 "
      "x 5 5 1,0;1 0,1,0;2 1,8 TypeError 5,8 3 kkkkkkkkk\n"},
+    {"array reads past the length and at holes, under each thing that can answer them",
+     "function rd(a, i) { return a[i]; } function fill(a, n) { for (var i = 0; i < n; i++) a[a.length] = i; return a; }"
+     "function run(a, n) { var u = 0, s = ''; for (var k = 0; k < 20; k++) { var v = rd(a, n); if (v === undefined) u++; else s = v; }"
+     "return u + ':' + s; } var out = []; var a = fill([1, 2], 2); a[5] = 4;"
+     "out.push(run(a, 4), run(a, 10), run(a, -1), run(a, 6), run(a, 2147483648));"
+     "Array.prototype[10] = 'p'; out.push(run(a, 10)); delete Array.prototype[10]; out.push(run(a, 10));"
+     "Object.defineProperty(Array.prototype, 4, { get: function () { return 'g'; }, configurable: true });"
+     "out.push(run(a, 4)); delete Array.prototype[4]; out.push(run(a, 4));"
+     "Object.prototype[11] = 'o'; out.push(run(a, 11)); delete Object.prototype[11];"
+     "var f = Object.freeze([1, , 3]); out.push(run(f, 1), run(f, 5));"
+     "var b = [1, 2]; b.x = 1; out.push(run(b, 5)); var c = [1]; c[4294967295] = 'big'; out.push(run(c, 4294967295));"
+     "var d = []; Object.setPrototypeOf(d, Object.create(Array.prototype, { 3: { value: 's' } })); out.push(run(d, 3), run(d, 9));"
+     "var e = [0, 1]; Object.setPrototypeOf(e, null); out.push(run(e, 5));"
+     "var g = [0, 1]; Object.setPrototypeOf(g, { 5: 'x' }); out.push(run(g, 5));"
+     "var h = [0]; h.length = 100; out.push(run(h, 50)); var t = new Int8Array(2); out.push(run(t, 5));"
+     "(function () { out.push(run(arguments, 3)); })(1); out.push(run(new String('ab'), 3));"
+     "Array.prototype.__proto__ = { 7: 'q' }; out.push(run(a, 7)); print(out.join(' '));",
+     "20: 20: 20: 20: 20: 0:p 20: 0:g 20: 0:o 20: 20: 20: 0:big 0:s 20: 20: 0:x 20: 20: 20: 20: 0:q\n"},
     {"a local assigned an operator or a read of itself",
      "function sum(x) { x = x + (x = 3); return x; } function down(a) { a = a[0]; a = a.p; a = a[a.length - 1]; return a; }"
      "function thrown(x) { x = x + { valueOf: function () { throw 'v' + x; } }; return x; }"
