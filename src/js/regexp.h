@@ -432,6 +432,9 @@ struct ScanPrep {
     uint32_t trim_head, trim_head_lo, trim_head_hi;
     uint32_t trim_tail, trim_tail_lo;
 };
+struct CapBuf;
+// Gives back the memo slot cb holds, if any; cb's plan is its own again, unmade.
+void cap_buf_release(CapBuf& cb);
 // A capture vector for one match: on the stack up to CAPTURE_LOCAL slots, else a collected vector
 // the holder keeps reachable. Scans through the same CapBuf on the same subject share one ScanPrep.
 struct CapBuf {
@@ -440,7 +443,14 @@ struct CapBuf {
     uint64_t slots = 0;
     gc::GcVec* big = nullptr;
     ScanPrep prep;
+    // The plan the scans use: prep, or the exec memo's slot for the pattern, used in place and
+    // held (the memo serves no one else) until the holder ends.
+    ScanPrep* plan = &prep;
+    bool held = false;
     CapBuf() { prep.made = false; }
+    CapBuf(const CapBuf&) = delete;
+    CapBuf& operator=(const CapBuf&) = delete;
+    ~CapBuf() { cap_buf_release(*this); }
 };
 [[nodiscard]] uint32_t cap_buf_init(CapBuf& cb, uint64_t groups);
 // cap_buf_init unless cb already holds the vector for that many groups (a loop's later rounds).

@@ -1366,7 +1366,7 @@ Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool mem
     if (st != STATUS_OK) return {st, 0};
     ScanOut found{STATUS_OK, 0, 0, 0};
     if (last <= s->len && !anchored_miss(re, s, last))
-        found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, &cb.prep, memo);
+        found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, cb.plan, memo);
     if (found.status != STATUS_OK) return {found.status, 0};
     if (found.native_hit) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
@@ -1394,7 +1394,7 @@ Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, Cap
     }
     if (last > s->len) return {STATUS_OK, 0};
     const uint8_t sticky = (re->re_bits & FLAG_Y) != 0;
-    ScanOut found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, &cb.prep);
+    ScanOut found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, cb.plan);
     if (found.status != STATUS_OK) return {found.status, 0};
     if (found.native_hit) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
@@ -1418,7 +1418,7 @@ uint32_t cap_buf_init(CapBuf& cb, uint64_t groups) {
     cb.slots = (groups + 1) * 2;
     cb.caps = cb.local;
     cb.big = nullptr;
-    cb.prep.made = false;
+    cap_buf_release(cb);
     if (cb.slots <= CAPTURE_LOCAL) return STATUS_OK;
     Result<gc::GcVec*> v = gc::vec_new(gc::VEC_WORDS);
     if (!v.ok()) return v.status;
@@ -1439,30 +1439,42 @@ namespace {
 
 // cb's scan prepared for re on s without stickiness.
 void prep_plain(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
-    ScanPrep& sp = cb.prep;
-    if (sp.made && same_pattern(sp, re) && sp.subject == s && sp.caps == cb.caps && sp.sticky == 0 &&
-        sp.st.capture_slots == cb.slots && sp.st.realm == realm)
+    ScanPrep* cur = cb.plan;
+    if (cur->made && same_pattern(*cur, re) && cur->subject == s && cur->caps == cb.caps && cur->sticky == 0 &&
+        cur->st.capture_slots == cb.slots && cur->st.realm == realm)
         return;
-    // The plan an earlier scan of this pattern left in the exec memo, moved onto this subject, or
-    // a new one, which the memo keeps.
-    ScanPrep* slot = prep_memo_slot(re);
-    if (slot != nullptr && slot->made && same_pattern(*slot, re) && slot->sticky == 0 &&
-        slot->st.capture_slots == cb.slots && slot->st.realm == realm) {
-        sp = *slot;
-        sp.re = re;
-        scan_rebind(sp, realm, s, cb.caps);
-        return;
+    // The plan an earlier scan of this pattern left in the exec memo, used in place and moved onto
+    // this subject, or a new one made there. A collection while it is held only marks it unmade.
+    if (!cb.held) {
+        if (ScanPrep* slot = prep_memo_slot(re)) {
+            g_prep_memo_busy = 1;
+            cb.held = true;
+            cb.plan = slot;
+            if (slot->made && same_pattern(*slot, re) && slot->sticky == 0 && slot->st.capture_slots == cb.slots &&
+                slot->st.realm == realm) {
+                slot->re = re;
+                scan_rebind(*slot, realm, s, cb.caps);
+                return;
+            }
+        }
     }
+    ScanPrep& sp = *cb.plan;
     scan_prep(sp, realm, re, s, 0, cb.caps, cb.slots);
     sp.made = true;
-    if (slot != nullptr) *slot = sp;
 }
 
 }  // namespace
 
+void cap_buf_release(CapBuf& cb) {
+    if (cb.held) g_prep_memo_busy = 0;
+    cb.held = false;
+    cb.plan = &cb.prep;
+    cb.prep.made = false;
+}
+
 bool prep_single(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
     prep_plain(realm, re, s, cb);
-    const ScanPrep& sp = cb.prep;
+    const ScanPrep& sp = *cb.plan;
     // Only the bare shape: one node tried at each start, nothing that skips or stops the search.
     return sp.runnable && sp.single && !sp.required && !sp.anchored && !sp.lead_boundary && sp.tail_from == 0;
 }
@@ -1470,7 +1482,7 @@ bool prep_single(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
 bool prep_literal(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
     if ((re->re_bits & (FLAG_I | FLAG_Y | FLAG_U | FLAG_V)) != 0) return false;
     prep_plain(realm, re, s, cb);
-    const ScanPrep& sp = cb.prep;
+    const ScanPrep& sp = *cb.plan;
     // The scan would answer at the first place that holds the run, and nothing else.
     return sp.runnable && sp.literal && sp.req.within == 0 && !sp.anchored && !sp.lead_boundary &&
            sp.lead_body == 0 && sp.tail_from == 0;
@@ -1479,7 +1491,7 @@ bool prep_literal(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
 bool prep_lone(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
     if ((re->re_bits & FLAG_Y) != 0) return false;
     prep_plain(realm, re, s, cb);
-    const ScanPrep& sp = cb.prep;
+    const ScanPrep& sp = *cb.plan;
     // The bare loop that cannot match empty, behind the first-unit filter and nothing else; the
     // budgets the scan would stop it on are not set.
     return sp.runnable && sp.lone_body != 0 && sp.lone_lead == 0 && sp.lone_trail == 0 && sp.lone_lo >= 1 &&
@@ -1500,7 +1512,7 @@ const val::Unit* subject_units(ScanPrep& sp) {
 }  // namespace
 
 uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
-    ScanPrep& sp = cb.prep;
+    ScanPrep& sp = *cb.plan;
     MatchState& st = sp.st;
     const uint64_t size = sp.subject->len;
     const val::Unit* units = subject_units(sp);
@@ -1550,7 +1562,7 @@ uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
 bool prep_trim(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
     if ((re->re_bits & FLAG_Y) != 0) return false;
     prep_plain(realm, re, s, cb);
-    const ScanPrep& sp = cb.prep;
+    const ScanPrep& sp = *cb.plan;
     // Where the scan would run the program (its budgets met, see scan_run), on a subject short
     // enough that the program's step limit is never reached: a scan costs it at most a few steps
     // a unit.
@@ -1559,7 +1571,7 @@ bool prep_trim(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
 }
 
 uint32_t trim_next(CapBuf& cb, uint64_t from, uint64_t last) {
-    ScanPrep& sp = cb.prep;
+    ScanPrep& sp = *cb.plan;
     MatchState& st = sp.st;
     const uint64_t size = sp.subject->len;
     subject_units(sp);
@@ -1586,7 +1598,7 @@ uint32_t trim_next(CapBuf& cb, uint64_t from, uint64_t last) {
 }
 
 bool literal_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end) {
-    ScanPrep& sp = cb.prep;
+    ScanPrep& sp = *cb.plan;
     const uint64_t length = sp.subject->len;
     const val::Unit* units = subject_units(sp);
     const Required& req = sp.req;
@@ -1608,7 +1620,7 @@ bool literal_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end) {
 }
 
 bool single_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end) {
-    ScanPrep& sp = cb.prep;
+    ScanPrep& sp = *cb.plan;
     MatchState& st = sp.st;
     const uint64_t size = sp.subject->len;
     const val::Unit* units = subject_units(sp);
@@ -1702,7 +1714,7 @@ Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start,
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
         return {t.status, 0};
     }
-    ScanOut found = scan(realm, re, s, start, last, 0, cb.caps, cb.slots, &cb.prep);
+    ScanOut found = scan(realm, re, s, start, last, 0, cb.caps, cb.slots, cb.plan);
     if (found.status != STATUS_OK) return {found.status, 0};
     if (found.native_hit) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);

@@ -196,6 +196,21 @@ TEST_F(RegExpTest, BacktrackingGivesClosedGroupsTheirFormerCaptures) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+// A replace or split loop keeps its pattern's plan from the exec memo while it runs: a replacer
+// that scans with the same pattern, or collects, works on a plan of its own.
+TEST_F(RegExpTest, LoopPlanHeldAcrossReplacerCalls) {
+    static const char* const cases[][2] = {
+        {"'a b  c'.replace(/\\s+/g, function () { return 'x y'.split(/\\s+/).join('') + /\\s+/.exec('q ').index; })",
+         "axy1bxy1c"},
+        {"'a.b/c'.replace(/[\\/.]/g, function () { return 'u.v'.split(/[\\/.]/).length; })", "a2b2c"},
+        {"(function () { var o = ''; for (var k = 0; k < 3; k++) o += ' a b '.replace(/^\\s+|\\s+$/g, function () { "
+         "var a = []; for (var i = 0; i < 3000; i++) a.push({i: i}); return ' p '.replace(/^\\s+|\\s+$/g, '') + "
+         "a.length; }); return o; })()",
+         "p3000a bp3000p3000a bp3000p3000a bp3000"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 // A scan passes over start positions whose unit cannot begin a match: each case needs the unit
 // set of a pattern to hold every way a match can begin.
 TEST_F(RegExpTest, StartPositionsPassedOverStillFindEveryMatch) {
