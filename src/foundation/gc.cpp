@@ -515,7 +515,10 @@ inline void marker_reload(Marker& k) {
 }
 
 // mark_word, with the working set in registers.
+// An odd word is no reference (a record's reference words point at an even field; script values
+// tag small integers with bit 0): it is dropped before the bounds are read.
 inline void mark_word_k(Marker& k, uint64_t w) {
+    if (w & 1) return;
     const uint64_t off = w - k.region;
     if (__builtin_expect(off < k.used, 1)) {
         const uint64_t bi = off >> BLOCK_SHIFT;

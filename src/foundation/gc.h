@@ -9,7 +9,9 @@
 // Types. `gc::type_new(desc)` registers a record type: its size and how to find its references
 // (a map of reference words, every word, none, or a trace function calling `gc::trace_word`).
 // Records are never freed one by one (save the large storage a vector's owner gives back with
-// `vec_release`); what nothing reaches is reclaimed by a collection.
+// `vec_release`); what nothing reaches is reclaimed by a collection. A reference word of a record
+// (by its map, every word, or a vector's element) points at an even address: odd words there are
+// plain words (a script's small integers) and are not looked up.
 //   uint32_t t = gc::type_new({"Strand", sizeof(Strand), gc::TRACE_MAP, gc::ref_bit(0), nullptr});
 //   Result<Strand*> r = gc::make<Strand>(t);       // zero-filled; status 1 when the heap is full
 // A type whose every maker writes each word of a new record before anything allocates again (so
@@ -107,7 +109,7 @@ struct TypeDesc {
 constexpr uint64_t DEFAULT_LIMIT = 4ull << 30;  // bytes of records the heap may hold
 // Collection pacing (see the top): bytes allocated between collections per live byte, and the
 // collections' target share of the time.
-constexpr uint64_t MIN_TRIGGER = 8ull << 20;
+constexpr uint64_t MIN_TRIGGER = 32ull << 20;
 constexpr uint64_t GROWTH_MIN = 1;
 constexpr uint64_t GROWTH_START = 2;
 constexpr uint64_t GROWTH_MAX = 16;

@@ -1081,11 +1081,12 @@ TEST(Gc, CallbacksRunAndTheCounterAdvances) {
 TEST(Gc, AllocationCollectsByItself) {
     setup();
     uint64_t c0 = *gc::collections_addr();
-    // 16 MiB of garbage passes the smallest threshold several times.
-    for (int i = 0; i < (gc::stress() ? 50 : 65536); i++) ASSERT_TRUE(gc::alloc(T_BLOB).ok());
+    // Twice the smallest threshold of garbage passes it at least once.
+    const uint64_t n = gc::stress() ? 50 : 2 * gc::MIN_TRIGGER / sizeof(Blob);
+    for (uint64_t i = 0; i < n; i++) ASSERT_TRUE(gc::alloc(T_BLOB).ok());
     EXPECT_GT(*gc::collections_addr(), c0);
     gc::Stats s = gc::stats();
-    EXPECT_LT(s.heap_bytes, uint64_t(64) << 20);
+    EXPECT_LT(s.heap_bytes, 2 * gc::MIN_TRIGGER + (uint64_t(32) << 20));
     EXPECT_GE(s.allocated_records, 50u);
     const char* e = getenv("TAMREL_GC_STRESS");
     EXPECT_EQ(gc::stress(), e && strcmp(e, "1") == 0 ? 1 : 0);
@@ -1255,20 +1256,22 @@ TEST(Gc, KeptBlocksStayWithinTheirBoundAndGoBackWhenTheLiveSizeShrinks) {
     setup();
     NoStress quiet;
     ASSERT_EQ(gc::root_add(&g_kept), STATUS_OK);
-    // Little live, much garbage: at most POOL_MIN is kept, the rest is given back.
+    // Little live, much garbage: at most POOL_MIN is kept, the rest is given back. The sizes
+    // scale with the smallest threshold.
+    const uint64_t k = gc::MIN_TRIGGER / (8 * MIB);
     collect_clean();
     uint64_t held0 = held_bytes();
-    make_blob_garbage(32 * MIB);
+    make_blob_garbage(32 * k * MIB);
     collect_clean();
     EXPECT_LE(gc::stats().pooled_bytes, pool_bound_bytes());
     EXPECT_LE(held_bytes(), held0 + gc::POOL_MIN);
     // A large live set lets the pool grow with it (10 MiB of garbage stay below the next
     // threshold, at least the live size)...
-    keep_blobs(12 * MIB);
+    keep_blobs(12 * k * MIB);
     collect_clean();
-    make_blob_garbage(10 * MIB);
+    make_blob_garbage(10 * k * MIB);
     collect_clean();
-    EXPECT_GE(gc::stats().live_bytes, 12 * MIB);
+    EXPECT_GE(gc::stats().live_bytes, 12 * k * MIB);
     EXPECT_LE(gc::stats().pooled_bytes, pool_bound_bytes());
     EXPECT_GT(gc::stats().pooled_bytes, gc::POOL_MIN);
     uint64_t held_big = held_bytes();
@@ -1277,7 +1280,7 @@ TEST(Gc, KeptBlocksStayWithinTheirBoundAndGoBackWhenTheLiveSizeShrinks) {
     g_kept = nullptr;
     collect_clean();
     EXPECT_LE(gc::stats().pooled_bytes, pool_bound_bytes());
-    EXPECT_LE(held_bytes() + 12 * MIB, held_big);
+    EXPECT_LE(held_bytes() + 12 * k * MIB, held_big);
     gc::root_remove(&g_kept);
 }
 
@@ -1297,19 +1300,20 @@ TEST(Gc, GrowingHeapCollectsLogarithmicallyOftenAndPacesItsThreshold) {
     ASSERT_EQ(gc::root_add(&g_kept), STATUS_OK);
     collect_clean();
     gc::set_clock(step_clock);
+    const uint64_t k = gc::MIN_TRIGGER / (8 * MIB);
     uint64_t c0 = *gc::collections_addr();
-    keep_blobs(64 * MIB);
+    keep_blobs(64 * k * MIB);
     gc::set_clock(nullptr);
     uint64_t during = *gc::collections_addr() - c0;
     EXPECT_GE(during, 1u);
-    EXPECT_LE(during, 4u);  // 8, 16, 32 and 64 MiB at the most with a factor of one
+    EXPECT_LE(during, 4u);  // 1, 2, 4 and 8 times the smallest threshold at the most with a factor of one
     gc::Stats s = gc::stats();
     EXPECT_GT(s.growth, gc::GROWTH_START);
     EXPECT_LE(s.growth, gc::GROWTH_MAX);
     collect_clean();
     s = gc::stats();
-    EXPECT_GE(s.live_bytes, 64 * MIB);
-    uint64_t want = std::min(s.live_bytes * s.growth, 2 * s.live_bytes + gc::GROWTH_EXTRA_MAX);
+    EXPECT_GE(s.live_bytes, 64 * k * MIB);
+    uint64_t want = gc::next_threshold(s.live_bytes, s.growth);
     EXPECT_GE(s.trigger_bytes, want);
     EXPECT_EQ(s.pool_bound_bytes, want);
     uint64_t held_big = held_bytes();
@@ -1317,7 +1321,7 @@ TEST(Gc, GrowingHeapCollectsLogarithmicallyOftenAndPacesItsThreshold) {
     g_kept = nullptr;
     collect_clean();
     EXPECT_LE(gc::stats().pooled_bytes, gc::POOL_MIN);
-    EXPECT_LE(held_bytes() + 48 * MIB, held_big);
+    EXPECT_LE(held_bytes() + 48 * k * MIB, held_big);
     gc::root_remove(&g_kept);
 }
 
