@@ -358,33 +358,38 @@ void alu_r_m(Puf& p, uint32_t op, uint32_t width, uint32_t reg, const Mem& m) {
     rm(p, is8(width) ? op * 8 + 2 : op * 8 + 3, width, reg, m);
 }
 
-void alu_r_imm(Puf& p, uint32_t op, uint32_t width, uint32_t reg, int64_t imm) {
-    // At most eight bytes: 66, REX, opcode, ModRM, imm32.
+namespace {
+
+// A register-immediate form of at most eight bytes: 66, REX, opcode, ModRM, imm32. `ext` is the
+// ModRM reg field; the accumulator has its own shorter opcodes; with `kurz`, a wide immediate that
+// fits a signed byte takes the 83 form.
+void r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm, uint32_t ext, uint32_t op8, uint32_t op8_rax,
+           uint32_t op, uint32_t op_rax, bool kurz) {
     Wort a{0, 0};
-    const uint32_t modrm = 0xC0 | (op & 7) << 3 | (reg & 7);
+    const uint32_t modrm = 0xC0 | (ext & 7) << 3 | (reg & 7);
     if (is8(width)) {
         if (reg != RAX) {
             if (bit3(reg) || acht(reg)) wb(a, 0x40 | bit3(reg));
-            wb(a, 0x80);
+            wb(a, op8);
             wb(a, modrm);
         } else {
-            wb(a, op * 8 + 4);
+            wb(a, op8_rax);
         }
         wb(a, u32_von_i64(imm));
     } else {
         if (width == W16) wb(a, 0x66);
         const uint32_t r = 0x40 | (breite_w(width) ? 8u : 0u) | bit3(reg);
         if (r != 0x40) wb(a, r);
-        if (imm >= -128 && imm <= 127) {
+        if (kurz && imm >= -128 && imm <= 127) {
             wb(a, 0x83);
             wb(a, modrm);
             wb(a, u32_von_i64(imm));
         } else {
             if (reg != RAX) {
-                wb(a, 0x81);
+                wb(a, op);
                 wb(a, modrm);
             } else {
-                wb(a, op * 8 + 5);
+                wb(a, op_rax);
             }
             if (width == W16) {
                 wb(a, u32_von_i64(imm));
@@ -395,6 +400,12 @@ void alu_r_imm(Puf& p, uint32_t op, uint32_t width, uint32_t reg, int64_t imm) {
         }
     }
     put_wort(p, a);
+}
+
+}  // namespace
+
+void alu_r_imm(Puf& p, uint32_t op, uint32_t width, uint32_t reg, int64_t imm) {
+    r_imm(p, width, reg, imm, op, 0x80, op * 8 + 4, 0x81, op * 8 + 5, true);
 }
 
 // op [m], imm: the 8-bit immediate form when the value fits, else 81 /op (imm32, sign-extended
@@ -431,35 +442,7 @@ void x_xor_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) { alu_r_imm(
 void x_cmp_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) { alu_r_imm(p, ALU_CMP, width, reg, imm); }
 
 void x_test_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) {
-    // At most eight bytes: 66, REX, opcode, ModRM, imm32.
-    Wort a{0, 0};
-    if (is8(width)) {
-        if (reg != RAX) {
-            if (bit3(reg) || acht(reg)) wb(a, 0x40 | bit3(reg));
-            wb(a, 0xF6);
-            wb(a, 0xC0 | (reg & 7));
-        } else {
-            wb(a, 0xA8);
-        }
-        wb(a, u32_von_i64(imm));
-    } else {
-        if (width == W16) wb(a, 0x66);
-        const uint32_t r = 0x40 | (breite_w(width) ? 8u : 0u) | bit3(reg);
-        if (r != 0x40) wb(a, r);
-        if (reg != RAX) {
-            wb(a, 0xF7);
-            wb(a, 0xC0 | (reg & 7));
-        } else {
-            wb(a, 0xA9);
-        }
-        if (width == W16) {
-            wb(a, u32_von_i64(imm));
-            wb(a, u32_von_i64(imm) >> 8);
-        } else {
-            wd(a, u32_von_i64(imm));
-        }
-    }
-    put_wort(p, a);
+    r_imm(p, width, reg, imm, 0, 0xF6, 0xA8, 0xF7, 0xA9, false);
 }
 
 void x_test_m_imm(Puf& p, uint32_t width, const Mem& m, int64_t imm) { m_imm_0(p, width, m, 0xF6, 0xF7, imm); }
