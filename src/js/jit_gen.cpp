@@ -3884,9 +3884,16 @@ static void global_innen_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t k
 
 constexpr uint32_t NAME_KEIN_SLOT = 0xFFFFFFFFu;
 
-// Register a = the binding in slot s of the site's own environment: the slot in use holding the
-// key, initialised and not mapped to an arguments object, is what the lookup would find first. Anything else jumps to a field added to kalt.
-static void name_direkt(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, CpBuf& kalt) {
+// The binding in slot s of the site's own environment: the slot in use holding the key, with
+// (flags & maske) == soll, is what the lookup would find first. Answers the register holding the
+// slot's base (RAX = the environment, or RDI = its overflow words) and the value's offset from it.
+// Anything else jumps to a field added to kalt.
+struct NameOrt {
+    uint32_t basis;
+    int32_t wert;
+};
+
+static NameOrt name_direkt_ort(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, uint32_t soll, CpBuf& kalt) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
     mov_rm(u, RAX, feld(R12, K_F_ENV));
@@ -3911,10 +3918,17 @@ static void name_direkt(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, CpBuf&
     x86::rm(p, 0x3B, W64, RDX, m(basis, schl));
     nein(CC_NE);
     mov_rm(u, RSI, m(basis, flags));
-    x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
-    x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT));
+    x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(maske));
+    x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(soll));
     nein(CC_NE);
-    mov_rm(u, RSI, m(basis, wert));
+    return NameOrt{basis, wert};
+}
+
+// Register a = the binding in slot s of the site's own environment, initialised and not mapped to
+// an arguments object. Anything else jumps to a field added to kalt.
+static void name_direkt(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, CpBuf& kalt) {
+    const NameOrt o = name_direkt_ort(u, s, key, B_INIT | B_MAPPED, B_INIT, kalt);
+    mov_rm(u, RSI, m(o.basis, o.wert));
     speichere(u, a, RSI);
 }
 
@@ -4324,39 +4338,12 @@ void ta_routine(JitUnit& u) {
     x86::x_ret(p);
 }
 
-// Register b into slot s of the site's own environment, the slot in use holding the key, mutable,
-// initialised and not mapped to an arguments object; anything else jumps to a field added to
-// fehl.
+// Register b into slot s of the site's own environment, the slot mutable, initialised and not
+// mapped to an arguments object; anything else jumps to a field added to fehl.
 static void name_direkt_setzen(JitUnit& u, uint32_t b, uint32_t s, uint32_t key, CpBuf& fehl) {
-    Puf& p = u.code;
-    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    mov_rm(u, RAX, feld(R12, K_F_ENV));
-    test_rr(u, RAX);
-    nein(CC_E);
-    uint32_t basis = RAX;
-    int32_t schl = E_KEY0 + int32_t(8 * s), flags = E_FLAGS0 + int32_t(8 * s), wert = E_VAL0 + int32_t(8 * s);
-    if (s < 4) {
-        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, E_INLINE_N), int64_t(s));
-        nein(CC_BE);
-    } else {
-        const uint32_t i = s - 4;
-        x86::alu_m_imm(p, ALU_CMP, W32, m(RAX, E_MORE_N), int64_t(i));
-        nein(CC_BE);
-        mov_rm(u, RDI, m(RAX, E_MORE));
-        basis = RDI;
-        schl = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_KEY));
-        flags = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_FLAGS));
-        wert = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_VAL));
-    }
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
-    x86::rm(p, 0x3B, W64, RDX, m(basis, schl));
-    nein(CC_NE);
-    mov_rm(u, RSI, m(basis, flags));
-    x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MUT | B_MAPPED));
-    x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT | B_MUT));
-    nein(CC_NE);
+    const NameOrt o = name_direkt_ort(u, s, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT, fehl);
     lade(u, RDX, b);
-    x86::x_lea(p, W64, RSI, m(basis, wert));
+    x86::x_lea(u.code, W64, RSI, m(o.basis, o.wert));
     wort_setzen(u, RSI, 0, RDX, [&] {
         mov_rr(u, RDI, RAX);
         x86::x_mov_r_imm(u.code, W32, RSI, int64_t(s));
