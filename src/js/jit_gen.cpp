@@ -111,7 +111,8 @@ inline int32_t ic_off(uint32_t slot, uint32_t w) { return int32_t((slot - 1) * 3
 // property, memo): G_KEY the key (all); G_SLOT the cache slot from 1 and G_IC its offset in the
 // cache words (name, property); G_POS the site's position and G_AUS its destination's address
 // (name); G_MIX the key's home-slot mix and G_BIT its property key bit (property, memo); G_MERK
-// the site's memo entry and G_INSN its position (memo).
+// the site's memo entry and G_INSN its position (memo, and the property walk into a memo, which
+// keeps the receiver in G_EMPF).
 constexpr int32_t G_KEY = 0;
 constexpr int32_t G_SLOT = 8;
 constexpr int32_t G_POS = 16;
@@ -121,6 +122,7 @@ constexpr int32_t G_MERK = 24;
 constexpr int32_t G_IC = 32;
 constexpr int32_t G_INSN = 32;
 constexpr int32_t G_BIT = 40;
+constexpr int32_t G_EMPF = 48;
 constexpr int32_t G_RAHMEN = 56;  // with the return address, keeps the stack aligned for calls
 static_assert((G_RAHMEN + 8) % 16 == 0, "the routine calls helpers");
 
@@ -986,16 +988,19 @@ void merk_stempel(JitUnit& u, uint32_t r, uint32_t t) {
 
 // A walk that proved the holder's Prop in RCX for the receiver in register b (its prototypes
 // up to the holder made watched) enters it as the memo's first entry, the others moving down
-// one. RDI, R9 and R11 are spent.
+// one. In the shared routine the entry and the receiver are its frame words. RDI, R9 and R11 are
+// spent.
 void merk_fuellen(JitUnit& u, uint64_t merk, uint32_t b) {
-    x86::x_mov_r_imm(u.code, W64, RDI, int64_t(merk));
+    if (u.geteilt) mov_rm(u, RDI, m(RSP, G_MERK));
+    else x86::x_mov_r_imm(u.code, W64, RDI, int64_t(merk));
     for (int32_t i = int32_t(MERK_WEGE) - 2; i >= 0; i--) {
         for (int32_t w = 0; w < 3; w++) {
             mov_rm(u, R9, m(RDI, 32 * i + 8 * w));
             mov_mr(u, m(RDI, 32 * (i + 1) + 8 * w), R9);
         }
     }
-    lade(u, R11, b);
+    if (u.geteilt) mov_rm(u, R11, m(RSP, G_EMPF));
+    else lade(u, R11, b);
     mov_rm(u, R11, m(R11, O_PROTO));
     mov_mr(u, m(RDI, MK_PROTO), R11);
     merk_stempel(u, R9, R11);
@@ -1019,7 +1024,9 @@ void prototyp_klasse_weit(JitUnit& u, uint32_t r) {
 // key's hash, computed here), every prototype up to the holder is plain, and the holder's entry
 // holds the key and a data property. In the shared routine the value stays in RCX. With `merk`
 // (outside the shared routine; b the receiver's register) the prototypes passed become watched
-// and the hit goes into the site's memo.
+// and the hit goes into the site's memo; in the shared routine a `merk` of MERK_RAHMEN takes the
+// memo from the frame, for a site whose key is not "length".
+constexpr uint64_t MERK_RAHMEN = 1;
 void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot, uint64_t merk = 0, uint32_t b = 0) {
     Puf& p = u.code;
     ic_basis(u);
@@ -1036,7 +1043,7 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot, uint64_t
     mov_rm(u, R10, m(R10, O_PROTO));
     test_rr(u, R10);
     wache(u, CC_E);
-    if (!u.geteilt && key != uint32_t(k(K_LENGTH))) {
+    if ((!u.geteilt || merk != 0) && key != uint32_t(k(K_LENGTH))) {
         prototyp_klasse_weit(u, R10);
         wache(u, CC_A);
     } else {
@@ -1087,7 +1094,7 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot, uint64_t
     mov_rm(u, RDX, m(RCX, P_ATTRS));
     x86::x_test_r_imm(p, W8, RDX, int64_t(val::ATTR_ACCESSOR));
     wache(u, CC_NE);
-    if (merk != 0 && !u.geteilt) merk_fuellen(u, merk, b);
+    if (merk != 0) merk_fuellen(u, merk, b);
     mov_rm(u, RCX, m(RCX, P_VALUE));
     if (!u.geteilt) speichere(u, d, RCX);
 }
@@ -1986,9 +1993,13 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     }
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, leer);
-    if (g_proto_inline && w7 >= 16) {
-        // The slot held a prototype hit when the code was made: the walk stays inline.
-        proto_treffer(u, a, key, slot, merk, b);
+    if (g_proto_inline && w7 >= 16 && merk != 0) {
+        // The slot held a prototype hit when the code was made: the walk that fills the site's
+        // memo is the unit's shared routine, with the memo in R8.
+        x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
+        proto_ruf(u, a, key, slot, u.proto_merk_rufe);
+    } else if (g_proto_inline && w7 >= 16) {
+        proto_treffer(u, a, key, slot, 0, b);
     } else if (g_proto_inline) {
         // The general walk is the unit's shared routine: RAX the receiver, R9D the key, R10D the
         // slot, R11 the key's home-slot mix; EDX 1 and RCX the value, or EDX 0 for the guard.
@@ -4184,9 +4195,9 @@ void name_routine(JitUnit& u) {
 
 // The shared property routines of a unit. The prototype walk (proto_treffer for the slot and key
 // a site hands over, see g_getp) and, as a second entry before it, the own entry the slot's platz
-// names, else that walk (for length sites on other objects): RAX the receiver (objekt_kopf
-// done), R9D the key, R10D the slot, R11 the key's home-slot mix; EDX 1 and RCX the value, or
-// EDX 0 for the site's guard.
+// names, else that walk (for length sites on other objects), and a third entry, the walk that
+// fills a site's memo (R8 its entries): RAX the receiver (objekt_kopf done), R9D the key, R10D
+// the slot, R11 the key's home-slot mix; EDX 1 and RCX the value, or EDX 0 for the site's guard.
 void proto_routine(JitUnit& u) {
     Puf& p = u.code;
     auto rahmen = [&] {
@@ -4237,6 +4248,21 @@ void proto_routine(JitUnit& u) {
     proto_treffer(u, 0, 0, 1);
     u.geteilt = 0;
     if (ende != 0) flicken_hier(u, ende);
+    routine_zurueck(u, RDX, true);
+    wachen_hier(u, wachen);
+    routine_zurueck(u, RDX, false);
+    // The walk of a site with a memo (R8 its entries), which it fills: the prototypes passed
+    // become watched. The class test of the prototypes is the wide one, as no "length" site
+    // comes here.
+    const uint64_t merk_anfang = pos(u);
+    for (uint64_t i = 0; i < u.proto_merk_rufe.len; i++) flicken(u, u.proto_merk_rufe.ptr[i], merk_anfang);
+    bib_merken(u, BIB_PROTO_MERK, merk_anfang);
+    u.geteilt = 1;
+    rahmen();
+    mov_mr(u, m(RSP, G_MERK), R8);
+    mov_mr(u, m(RSP, G_EMPF), RAX);
+    proto_treffer(u, 0, 0, 1, MERK_RAHMEN);
+    u.geteilt = 0;
     routine_zurueck(u, RDX, true);
     wachen_hier(u, wachen);
     routine_zurueck(u, RDX, false);

@@ -3040,12 +3040,14 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             nativ_routine(u);
         }
         if (u.name_rufe.len != 0 && !bib_nutzen(u, u.name_rufe.ptr, u.name_rufe.len, 1, BIB_NAME)) name_routine(u);
-        if (u.proto_rufe.len != 0 || u.eigen_rufe.len != 0) {
-            // Both entries come from one unit, so either index set means both are.
-            const bool da = u.st != nullptr && u.st->bib[BIB_PROTO] != 0 && u.st->bib[BIB_EIGEN] != 0;
+        if (u.proto_rufe.len != 0 || u.eigen_rufe.len != 0 || u.proto_merk_rufe.len != 0) {
+            // The entries come from one unit, so any index set means all are.
+            const bool da = u.st != nullptr && u.st->bib[BIB_PROTO] != 0 && u.st->bib[BIB_EIGEN] != 0 &&
+                            u.st->bib[BIB_PROTO_MERK] != 0;
             if (da) {
                 (void)bib_nutzen(u, u.proto_rufe.ptr, u.proto_rufe.len, 1, BIB_PROTO);
                 (void)bib_nutzen(u, u.eigen_rufe.ptr, u.eigen_rufe.len, 1, BIB_EIGEN);
+                (void)bib_nutzen(u, u.proto_merk_rufe.ptr, u.proto_merk_rufe.len, 1, BIB_PROTO_MERK);
             } else {
                 proto_routine(u);
             }
