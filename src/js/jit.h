@@ -252,6 +252,7 @@ struct JitUnit {
     JitState* st;
     uint64_t akt;  // the position of the instruction being translated
     uint8_t modus;
+    uint8_t handler_frei;  // a loop that no try handler of the frame can see (ohne_handler)
     uint64_t stellen_block;  // call-site cache block, 0 = none
     uint64_t stellen_benutzt;
     // The prototype memos of property reads, in the same block behind the call sites

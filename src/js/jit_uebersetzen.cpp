@@ -1935,7 +1935,7 @@ void xmm_planen(JitUnit& u) {
     const uint64_t n = (u.end - u.start) / 2;
     for (uint64_t i = 0; i < n; i++) liste_an(u, u.xmm_art, 0);
     if (k(K_ZAHL_BOX) == 0 || unit_status(u) != STATUS_OK) return;
-    if (u.modus != MODUS_RUMPF && !ohne_handler(u)) return;
+    if (u.modus != MODUS_RUMPF && !u.handler_frei) return;
     // Most ranges have no producer followed closely by a consumer: no searches for them.
     bool paar = false;
     for (uint64_t at = u.start; at + 3 < u.end && !paar; at += 2) {
@@ -1978,7 +1978,7 @@ const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g);
 // see plans nothing, as for the unboxed hand-overs: the handler could read the register.
 void gabel_planen(JitUnit& u) {
     const uint64_t n = (u.end - u.start) / 2;
-    if (u.modus != MODUS_RUMPF && !ohne_handler(u)) return;
+    if (u.modus != MODUS_RUMPF && !u.handler_frei) return;
     // Most ranges hold few such pairs, many none: no search is set up for those.
     bool paar = false;
     for (uint64_t i = 0; i + 1 < n && !paar; i++) {
@@ -2821,6 +2821,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     u.modus = modus;
     u.bc_worte = bcs->code.ptr;
     u.bc_worte_len = bcs->code.len;
+    u.handler_frei = modus != MODUS_RUMPF && ohne_handler(u);
     for (uint64_t i = 0; i <= n; i++) liste_an(u, u.befehl_off, 0);
     Puf& p = u.code;
     // Prologue. The executor's entry saves R13 to R15, loads the realm, the true and the false
