@@ -2869,10 +2869,11 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         bool geprueft = false;
         for (uint32_t j = 0; j < schleifen.n; j++) {
             Schleife& s = schleifen.s[j];
+            // An unboxed hand-over into the head would pass by the test.
+            if (s.kopf != at || art_vorher != 0 || fern_offen) continue;
             bool leer = true;
             for (uint32_t f = 0; f < 8; f++) leer = leer && s.basis[f] == 0;
-            // An unboxed hand-over into the head would pass by the test.
-            if (s.kopf != at || leer || art_vorher != 0 || fern_offen) continue;
+            if (leer) continue;
             // So would the jump of the instruction before past the head's object test.
             if (u.kopf_feld != 0) {
                 flicken_hier(u, u.kopf_feld);
