@@ -173,7 +173,8 @@ constexpr uint32_t BIB_VERKETTEN = BIB_NAME + 4;          // the string-join rou
 constexpr uint32_t BIB_ZEICHEN = BIB_NAME + 5;            // the string-element routine
 constexpr uint32_t BIB_SCHLUESSEL = BIB_NAME + 6;         // the key routine
 constexpr uint32_t BIB_PROTO_MERK = BIB_NAME + 7;         // the property routine's walk into a site's memo
-constexpr uint32_t BIB_ANZAHL = BIB_NAME + 8;
+constexpr uint32_t BIB_SONDE = BIB_NAME + 8;              // the own-probe routine
+constexpr uint32_t BIB_ANZAHL = BIB_NAME + 9;
 
 struct JitState {
     CpBuf tab;

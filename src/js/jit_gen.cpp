@@ -4302,6 +4302,7 @@ void sonde_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
     for (uint64_t i = 0; i < u.sonde_rufe.len; i++) flicken(u, u.sonde_rufe.ptr[i], anfang);
+    bib_merken(u, BIB_SONDE, anfang);
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
     mov_mr(u, m(RSP, G_KEY), R9);
     mov_mr(u, m(RSP, G_SLOT), R10);

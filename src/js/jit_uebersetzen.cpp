@@ -3068,7 +3068,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             bib_merken(u, BIB_SCHLUESSEL, pos(u));
             schluessel_routine(u);
         }
-        if (u.sonde_rufe.len != 0) sonde_routine(u);
+        if (u.sonde_rufe.len != 0 && !bib_nutzen(u, u.sonde_rufe.ptr, u.sonde_rufe.len, 1, BIB_SONDE)) sonde_routine(u);
         if (u.zahl_rufe.len != 0) zahl_routinen(u);
         // The cold-call tails, one per helper used; their exits drop the tail's return address
         // first, then leave as the sites' own exits did.
