@@ -172,7 +172,9 @@ constexpr uint32_t BIB_MERK = BIB_NAME + 3;               // the memo-hit routin
 constexpr uint32_t BIB_VERKETTEN = BIB_NAME + 4;          // the string-join routine
 constexpr uint32_t BIB_ZEICHEN = BIB_NAME + 5;            // the string-element routine
 constexpr uint32_t BIB_SCHLUESSEL = BIB_NAME + 6;         // the key routine
-constexpr uint32_t BIB_ANZAHL = BIB_NAME + 7;
+constexpr uint32_t BIB_PROTO_MERK = BIB_NAME + 7;         // the property routine's walk into a site's memo
+constexpr uint32_t BIB_SONDE = BIB_NAME + 8;              // the own-probe routine
+constexpr uint32_t BIB_ANZAHL = BIB_NAME + 9;
 
 struct JitState {
     CpBuf tab;
@@ -251,6 +253,7 @@ struct JitUnit {
     JitState* st;
     uint64_t akt;  // the position of the instruction being translated
     uint8_t modus;
+    uint8_t handler_frei;  // a loop that no try handler of the frame can see (ohne_handler)
     uint64_t stellen_block;  // call-site cache block, 0 = none
     uint64_t stellen_benutzt;
     // The prototype memos of property reads, in the same block behind the call sites
@@ -303,6 +306,7 @@ struct JitUnit {
     CpBuf name_rufe;     // call fields of the unit's shared name-read routine (emitted once, after the stubs)
     CpBuf proto_rufe;    // call fields of the unit's shared prototype-hit routine
     CpBuf eigen_rufe;    // call fields of its own-entry entry
+    CpBuf proto_merk_rufe;  // call fields of its walk that fills the site's memo
     CpBuf ta_rufe;       // call fields of the unit's shared typed-array length routine
     CpBuf merk_rufe;     // call fields of the unit's shared memo-hit routine (second chances of reads)
     CpBuf zahl_rufe;     // pairs (call field, ZAHL_*) of the unit's shared number and element routines

@@ -111,7 +111,8 @@ inline int32_t ic_off(uint32_t slot, uint32_t w) { return int32_t((slot - 1) * 3
 // property, memo): G_KEY the key (all); G_SLOT the cache slot from 1 and G_IC its offset in the
 // cache words (name, property); G_POS the site's position and G_AUS its destination's address
 // (name); G_MIX the key's home-slot mix and G_BIT its property key bit (property, memo); G_MERK
-// the site's memo entry and G_INSN its position (memo).
+// the site's memo entry and G_INSN its position (memo, and the property walk into a memo, which
+// keeps the receiver in G_EMPF).
 constexpr int32_t G_KEY = 0;
 constexpr int32_t G_SLOT = 8;
 constexpr int32_t G_POS = 16;
@@ -121,6 +122,7 @@ constexpr int32_t G_MERK = 24;
 constexpr int32_t G_IC = 32;
 constexpr int32_t G_INSN = 32;
 constexpr int32_t G_BIT = 40;
+constexpr int32_t G_EMPF = 48;
 constexpr int32_t G_RAHMEN = 56;  // with the return address, keeps the stack aligned for calls
 static_assert((G_RAHMEN + 8) % 16 == 0, "the routine calls helpers");
 
@@ -986,16 +988,19 @@ void merk_stempel(JitUnit& u, uint32_t r, uint32_t t) {
 
 // A walk that proved the holder's Prop in RCX for the receiver in register b (its prototypes
 // up to the holder made watched) enters it as the memo's first entry, the others moving down
-// one. RDI, R9 and R11 are spent.
+// one. In the shared routine the entry and the receiver are its frame words. RDI, R9 and R11 are
+// spent.
 void merk_fuellen(JitUnit& u, uint64_t merk, uint32_t b) {
-    x86::x_mov_r_imm(u.code, W64, RDI, int64_t(merk));
+    if (u.geteilt) mov_rm(u, RDI, m(RSP, G_MERK));
+    else x86::x_mov_r_imm(u.code, W64, RDI, int64_t(merk));
     for (int32_t i = int32_t(MERK_WEGE) - 2; i >= 0; i--) {
         for (int32_t w = 0; w < 3; w++) {
             mov_rm(u, R9, m(RDI, 32 * i + 8 * w));
             mov_mr(u, m(RDI, 32 * (i + 1) + 8 * w), R9);
         }
     }
-    lade(u, R11, b);
+    if (u.geteilt) mov_rm(u, R11, m(RSP, G_EMPF));
+    else lade(u, R11, b);
     mov_rm(u, R11, m(R11, O_PROTO));
     mov_mr(u, m(RDI, MK_PROTO), R11);
     merk_stempel(u, R9, R11);
@@ -1019,7 +1024,9 @@ void prototyp_klasse_weit(JitUnit& u, uint32_t r) {
 // key's hash, computed here), every prototype up to the holder is plain, and the holder's entry
 // holds the key and a data property. In the shared routine the value stays in RCX. With `merk`
 // (outside the shared routine; b the receiver's register) the prototypes passed become watched
-// and the hit goes into the site's memo.
+// and the hit goes into the site's memo; in the shared routine a `merk` of MERK_RAHMEN takes the
+// memo from the frame, for a site whose key is not "length".
+constexpr uint64_t MERK_RAHMEN = 1;
 void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot, uint64_t merk = 0, uint32_t b = 0) {
     Puf& p = u.code;
     ic_basis(u);
@@ -1036,7 +1043,7 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot, uint64_t
     mov_rm(u, R10, m(R10, O_PROTO));
     test_rr(u, R10);
     wache(u, CC_E);
-    if (!u.geteilt && key != uint32_t(k(K_LENGTH))) {
+    if ((!u.geteilt || merk != 0) && key != uint32_t(k(K_LENGTH))) {
         prototyp_klasse_weit(u, R10);
         wache(u, CC_A);
     } else {
@@ -1087,7 +1094,7 @@ void proto_treffer(JitUnit& u, uint32_t d, uint32_t key, uint32_t slot, uint64_t
     mov_rm(u, RDX, m(RCX, P_ATTRS));
     x86::x_test_r_imm(p, W8, RDX, int64_t(val::ATTR_ACCESSOR));
     wache(u, CC_NE);
-    if (merk != 0 && !u.geteilt) merk_fuellen(u, merk, b);
+    if (merk != 0) merk_fuellen(u, merk, b);
     mov_rm(u, RCX, m(RCX, P_VALUE));
     if (!u.geteilt) speichere(u, d, RCX);
 }
@@ -1986,9 +1993,13 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     }
     uint64_t ende = jmp_feld(u);
     flicken_hier(u, leer);
-    if (g_proto_inline && w7 >= 16) {
-        // The slot held a prototype hit when the code was made: the walk stays inline.
-        proto_treffer(u, a, key, slot, merk, b);
+    if (g_proto_inline && w7 >= 16 && merk != 0) {
+        // The slot held a prototype hit when the code was made: the walk that fills the site's
+        // memo is the unit's shared routine, with the memo in R8.
+        x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
+        proto_ruf(u, a, key, slot, u.proto_merk_rufe);
+    } else if (g_proto_inline && w7 >= 16) {
+        proto_treffer(u, a, key, slot, 0, b);
     } else if (g_proto_inline) {
         // The general walk is the unit's shared routine: RAX the receiver, R9D the key, R10D the
         // slot, R11 the key's home-slot mix; EDX 1 and RCX the value, or EDX 0 for the guard.
@@ -3884,9 +3895,16 @@ static void global_innen_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t k
 
 constexpr uint32_t NAME_KEIN_SLOT = 0xFFFFFFFFu;
 
-// Register a = the binding in slot s of the site's own environment: the slot in use holding the
-// key, initialised and not mapped to an arguments object, is what the lookup would find first. Anything else jumps to a field added to kalt.
-static void name_direkt(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, CpBuf& kalt) {
+// The binding in slot s of the site's own environment: the slot in use holding the key, with
+// (flags & maske) == soll, is what the lookup would find first. Answers the register holding the
+// slot's base (RAX = the environment, or RDI = its overflow words) and the value's offset from it.
+// Anything else jumps to a field added to kalt.
+struct NameOrt {
+    uint32_t basis;
+    int32_t wert;
+};
+
+static NameOrt name_direkt_ort(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, uint32_t soll, CpBuf& kalt) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
     mov_rm(u, RAX, feld(R12, K_F_ENV));
@@ -3911,10 +3929,17 @@ static void name_direkt(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, CpBuf&
     x86::rm(p, 0x3B, W64, RDX, m(basis, schl));
     nein(CC_NE);
     mov_rm(u, RSI, m(basis, flags));
-    x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
-    x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT));
+    x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(maske));
+    x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(soll));
     nein(CC_NE);
-    mov_rm(u, RSI, m(basis, wert));
+    return NameOrt{basis, wert};
+}
+
+// Register a = the binding in slot s of the site's own environment, initialised and not mapped to
+// an arguments object. Anything else jumps to a field added to kalt.
+static void name_direkt(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, CpBuf& kalt) {
+    const NameOrt o = name_direkt_ort(u, s, key, B_INIT | B_MAPPED, B_INIT, kalt);
+    mov_rm(u, RSI, m(o.basis, o.wert));
     speichere(u, a, RSI);
 }
 
@@ -4170,9 +4195,9 @@ void name_routine(JitUnit& u) {
 
 // The shared property routines of a unit. The prototype walk (proto_treffer for the slot and key
 // a site hands over, see g_getp) and, as a second entry before it, the own entry the slot's platz
-// names, else that walk (for length sites on other objects): RAX the receiver (objekt_kopf
-// done), R9D the key, R10D the slot, R11 the key's home-slot mix; EDX 1 and RCX the value, or
-// EDX 0 for the site's guard.
+// names, else that walk (for length sites on other objects), and a third entry, the walk that
+// fills a site's memo (R8 its entries): RAX the receiver (objekt_kopf done), R9D the key, R10D
+// the slot, R11 the key's home-slot mix; EDX 1 and RCX the value, or EDX 0 for the site's guard.
 void proto_routine(JitUnit& u) {
     Puf& p = u.code;
     auto rahmen = [&] {
@@ -4226,6 +4251,21 @@ void proto_routine(JitUnit& u) {
     routine_zurueck(u, RDX, true);
     wachen_hier(u, wachen);
     routine_zurueck(u, RDX, false);
+    // The walk of a site with a memo (R8 its entries), which it fills: the prototypes passed
+    // become watched. The class test of the prototypes is the wide one, as no "length" site
+    // comes here.
+    const uint64_t merk_anfang = pos(u);
+    for (uint64_t i = 0; i < u.proto_merk_rufe.len; i++) flicken(u, u.proto_merk_rufe.ptr[i], merk_anfang);
+    bib_merken(u, BIB_PROTO_MERK, merk_anfang);
+    u.geteilt = 1;
+    rahmen();
+    mov_mr(u, m(RSP, G_MERK), R8);
+    mov_mr(u, m(RSP, G_EMPF), RAX);
+    proto_treffer(u, 0, 0, 1, MERK_RAHMEN);
+    u.geteilt = 0;
+    routine_zurueck(u, RDX, true);
+    wachen_hier(u, wachen);
+    routine_zurueck(u, RDX, false);
 }
 
 // The shared memo-hit routine of a unit (merk_treffer for the site zweit_getp hands over): EDX 1
@@ -4262,6 +4302,7 @@ void sonde_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
     for (uint64_t i = 0; i < u.sonde_rufe.len; i++) flicken(u, u.sonde_rufe.ptr[i], anfang);
+    bib_merken(u, BIB_SONDE, anfang);
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
     mov_mr(u, m(RSP, G_KEY), R9);
     mov_mr(u, m(RSP, G_SLOT), R10);
@@ -4324,39 +4365,12 @@ void ta_routine(JitUnit& u) {
     x86::x_ret(p);
 }
 
-// Register b into slot s of the site's own environment, the slot in use holding the key, mutable,
-// initialised and not mapped to an arguments object; anything else jumps to a field added to
-// fehl.
+// Register b into slot s of the site's own environment, the slot mutable, initialised and not
+// mapped to an arguments object; anything else jumps to a field added to fehl.
 static void name_direkt_setzen(JitUnit& u, uint32_t b, uint32_t s, uint32_t key, CpBuf& fehl) {
-    Puf& p = u.code;
-    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    mov_rm(u, RAX, feld(R12, K_F_ENV));
-    test_rr(u, RAX);
-    nein(CC_E);
-    uint32_t basis = RAX;
-    int32_t schl = E_KEY0 + int32_t(8 * s), flags = E_FLAGS0 + int32_t(8 * s), wert = E_VAL0 + int32_t(8 * s);
-    if (s < 4) {
-        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, E_INLINE_N), int64_t(s));
-        nein(CC_BE);
-    } else {
-        const uint32_t i = s - 4;
-        x86::alu_m_imm(p, ALU_CMP, W32, m(RAX, E_MORE_N), int64_t(i));
-        nein(CC_BE);
-        mov_rm(u, RDI, m(RAX, E_MORE));
-        basis = RDI;
-        schl = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_KEY));
-        flags = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_FLAGS));
-        wert = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_VAL));
-    }
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
-    x86::rm(p, 0x3B, W64, RDX, m(basis, schl));
-    nein(CC_NE);
-    mov_rm(u, RSI, m(basis, flags));
-    x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MUT | B_MAPPED));
-    x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(B_INIT | B_MUT));
-    nein(CC_NE);
+    const NameOrt o = name_direkt_ort(u, s, key, B_INIT | B_MUT | B_MAPPED, B_INIT | B_MUT, fehl);
     lade(u, RDX, b);
-    x86::x_lea(p, W64, RSI, m(basis, wert));
+    x86::x_lea(u.code, W64, RSI, m(o.basis, o.wert));
     wort_setzen(u, RSI, 0, RDX, [&] {
         mov_rr(u, RDI, RAX);
         x86::x_mov_r_imm(u.code, W32, RSI, int64_t(s));

@@ -1935,7 +1935,7 @@ void xmm_planen(JitUnit& u) {
     const uint64_t n = (u.end - u.start) / 2;
     for (uint64_t i = 0; i < n; i++) liste_an(u, u.xmm_art, 0);
     if (k(K_ZAHL_BOX) == 0 || unit_status(u) != STATUS_OK) return;
-    if (u.modus != MODUS_RUMPF && !ohne_handler(u)) return;
+    if (u.modus != MODUS_RUMPF && !u.handler_frei) return;
     // Most ranges have no producer followed closely by a consumer: no searches for them.
     bool paar = false;
     for (uint64_t at = u.start; at + 3 < u.end && !paar; at += 2) {
@@ -1978,7 +1978,7 @@ const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g);
 // see plans nothing, as for the unboxed hand-overs: the handler could read the register.
 void gabel_planen(JitUnit& u) {
     const uint64_t n = (u.end - u.start) / 2;
-    if (u.modus != MODUS_RUMPF && !ohne_handler(u)) return;
+    if (u.modus != MODUS_RUMPF && !u.handler_frei) return;
     // Most ranges hold few such pairs, many none: no search is set up for those.
     bool paar = false;
     for (uint64_t i = 0; i + 1 < n && !paar; i++) {
@@ -2821,6 +2821,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     u.modus = modus;
     u.bc_worte = bcs->code.ptr;
     u.bc_worte_len = bcs->code.len;
+    u.handler_frei = modus != MODUS_RUMPF && ohne_handler(u);
     for (uint64_t i = 0; i <= n; i++) liste_an(u, u.befehl_off, 0);
     Puf& p = u.code;
     // Prologue. The executor's entry saves R13 to R15, loads the realm, the true and the false
@@ -2868,10 +2869,11 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         bool geprueft = false;
         for (uint32_t j = 0; j < schleifen.n; j++) {
             Schleife& s = schleifen.s[j];
+            // An unboxed hand-over into the head would pass by the test.
+            if (s.kopf != at || art_vorher != 0 || fern_offen) continue;
             bool leer = true;
             for (uint32_t f = 0; f < 8; f++) leer = leer && s.basis[f] == 0;
-            // An unboxed hand-over into the head would pass by the test.
-            if (s.kopf != at || leer || art_vorher != 0 || fern_offen) continue;
+            if (leer) continue;
             // So would the jump of the instruction before past the head's object test.
             if (u.kopf_feld != 0) {
                 flicken_hier(u, u.kopf_feld);
@@ -3040,12 +3042,14 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             nativ_routine(u);
         }
         if (u.name_rufe.len != 0 && !bib_nutzen(u, u.name_rufe.ptr, u.name_rufe.len, 1, BIB_NAME)) name_routine(u);
-        if (u.proto_rufe.len != 0 || u.eigen_rufe.len != 0) {
-            // Both entries come from one unit, so either index set means both are.
-            const bool da = u.st != nullptr && u.st->bib[BIB_PROTO] != 0 && u.st->bib[BIB_EIGEN] != 0;
+        if (u.proto_rufe.len != 0 || u.eigen_rufe.len != 0 || u.proto_merk_rufe.len != 0) {
+            // The entries come from one unit, so any index set means all are.
+            const bool da = u.st != nullptr && u.st->bib[BIB_PROTO] != 0 && u.st->bib[BIB_EIGEN] != 0 &&
+                            u.st->bib[BIB_PROTO_MERK] != 0;
             if (da) {
                 (void)bib_nutzen(u, u.proto_rufe.ptr, u.proto_rufe.len, 1, BIB_PROTO);
                 (void)bib_nutzen(u, u.eigen_rufe.ptr, u.eigen_rufe.len, 1, BIB_EIGEN);
+                (void)bib_nutzen(u, u.proto_merk_rufe.ptr, u.proto_merk_rufe.len, 1, BIB_PROTO_MERK);
             } else {
                 proto_routine(u);
             }
@@ -3064,7 +3068,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             bib_merken(u, BIB_SCHLUESSEL, pos(u));
             schluessel_routine(u);
         }
-        if (u.sonde_rufe.len != 0) sonde_routine(u);
+        if (u.sonde_rufe.len != 0 && !bib_nutzen(u, u.sonde_rufe.ptr, u.sonde_rufe.len, 1, BIB_SONDE)) sonde_routine(u);
         if (u.zahl_rufe.len != 0) zahl_routinen(u);
         // The cold-call tails, one per helper used; their exits drop the tail's return address
         // first, then leave as the sites' own exits did.

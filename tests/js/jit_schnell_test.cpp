@@ -233,6 +233,16 @@ const Fall MERK[] = {
      "function rd(o) { return o.k; } var r = []; for (var i = 0; i < 30; i++) r.push(rd(mk(i * 2)), rd(a));"
      "var w = mk(64); w.k = 'own'; r.push(rd(w)); Object.getPrototypeOf(Object.getPrototypeOf(a)).k = 'mid'; r.push(rd(a), rd(mk(3)));"
      "P.prototype.k = 'p2'; r.push(rd(a), rd(mk(5))); print(r);"},
+    {"walks that fill the memos of sites in functions translated one after another",
+     "function A() {} A.prototype.m = 'a'; A.prototype.k = 'ka'; function B() {} B.prototype = Object.create(A.prototype);"
+     "B.prototype.m = 'b'; function C() {} C.prototype = Object.create(B.prototype); var P = {m: 'p', k: 'kp'};"
+     "function r1(o) { return o.m; } function r2(o) { return o.k; } function r3(o) { return o.k + o.m; } var M = Object.create(P);"
+     "var os = [new A(), new B(), new C(), Object.create(P), Object.create(M), {m: 'own', k: 'ok'}], r = [];"
+     "function all() { for (var j = 0; j < os.length; j++) r.push(r1(os[j]), r2(os[j]), r3(os[j])); }"
+     "for (var i = 0; i < 12; i++) r.push(r1(os[1]), r2(os[2]), r3(os[2]));"
+     "for (var i = 0; i < 60; i++) { var o = os[i % 6]; r.push(r1(o), r2(o), r3(o)); }"
+     "B.prototype.k = 'kb'; A.prototype.m = 'a2'; all(); M.m = 'mid'; all(); Object.setPrototypeOf(os[0], P); all();"
+     "P.m = 'p2'; delete B.prototype.m; all(); Object.defineProperty(A.prototype, 'k', {get() { return 'acc'; }}); all(); print(r);"},
 };
 
 // Prototype reads whose holder is a built-in function or an array (Function.prototype's call
