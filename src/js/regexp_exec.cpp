@@ -52,6 +52,13 @@ struct MatchKeys {
 };
 MatchKeys g_match_keys{};
 
+// The key of "lastIndex" in the realm that looked it up last; emptied with the memo.
+struct LastIndexKey {
+    const Realm* realm;
+    uint64_t key;
+};
+LastIndexKey g_li_key{};
+
 // Where the realm's RegExp.prototype holds exec, as plain_exec found it last, and its protocol
 // methods (one slot a key): valid while the prototype keeps the same table (a rehash makes a new
 // one) at the same shape version, and emptied after every collection, so that a hit on the
@@ -88,6 +95,7 @@ void prep_memo_flush(void*) {
     for (ScanPrep& p : g_prep_memo) p.made = false;
     vm_flush();
     g_match_keys.realm = nullptr;
+    g_li_key.realm = nullptr;
     g_exec_memo.realm = nullptr;
     for (ProtoMemo& m : g_proto_memo) m.realm = nullptr;
 }
@@ -925,7 +933,30 @@ uint8_t is_regexp(Value v) {
 
 JsRegExp* this_regexp(Realm*, Value v) { return is_regexp(v) ? regexp_rec(v) : nullptr; }
 
-Result<uint64_t> last_index_key(Realm* realm) { return ascii_key(realm, "lastIndex", 9); }
+Result<uint64_t> last_index_key(Realm* realm) {
+    if (g_li_key.realm == realm) return {STATUS_OK, g_li_key.key};
+    Result<uint64_t> k = ascii_key(realm, "lastIndex", 9);
+    if (k.ok() && memo_hooked()) g_li_key = {realm, k.value};
+    return k;
+}
+
+namespace {
+
+// A RegExp's own lastIndex: made its first own property and never deletable, so the first entry
+// of the key order names its slot; a table where that slot holds another key takes the probe.
+val::Prop* own_last_index(JsObj* o, uint64_t key) {
+    val::PropTable* t = o->props;
+    if (t != nullptr && val::prop_order_len(t) != 0) {
+        const uint64_t slot = val::prop_order_get(t, 1);
+        if (slot < t->cap) {
+            uint64_t* e = val::prop_slots(t) + slot * val::PROP_SLOT_WORDS;
+            if (e[0] == key) return val::prop_of_slot(e);
+        }
+    }
+    return val::obj_get_own(o, key);
+}
+
+}  // namespace
 
 Result<uint64_t> get_last_index(Realm* realm, Value r) {
     Result<uint64_t> k = last_index_key(realm);
@@ -933,7 +964,7 @@ Result<uint64_t> get_last_index(Realm* realm, Value r) {
     // A RegExp's own lastIndex is a data property (it cannot be made configurable): a small
     // non-negative integer there is its own length, and reading it runs nothing.
     if (is_regexp(r)) {
-        const val::Prop* p = val::obj_get_own(val::as_obj(r), k.value);
+        const val::Prop* p = own_last_index(val::as_obj(r), k.value);
         if (p != nullptr && !val::prop_is_accessor(p) && val::is_smi(p->value) && val::smi_int(p->value) >= 0)
             return {STATUS_OK, uint64_t(val::smi_int(p->value))};
     }
@@ -951,7 +982,7 @@ uint32_t set_last_index(Realm* realm, Value r, double v) {
     if (!n.ok()) return n.status;
     // A writable own data property takes the value in place, as the ordinary Set would.
     if (is_regexp(r) && (val::as_obj(r)->flags & val::OBJ_WATCHED) == 0) {
-        val::Prop* p = val::obj_get_own(val::as_obj(r), k.value);
+        val::Prop* p = own_last_index(val::as_obj(r), k.value);
         if (p != nullptr && !val::prop_is_accessor(p) && (p->attrs & val::ATTR_WRITABLE) != 0) {
             val::prop_set_value(p, n.value);
             return STATUS_OK;
@@ -1407,7 +1438,7 @@ const val::Prop* last_index_prop(Realm* realm, Value r) {
     if (!is_regexp(r)) return nullptr;
     Result<uint64_t> k = last_index_key(realm);
     if (!k.ok()) return nullptr;
-    const val::Prop* p = val::obj_get_own(val::as_obj(r), k.value);
+    const val::Prop* p = own_last_index(val::as_obj(r), k.value);
     return p != nullptr && !val::prop_is_accessor(p) && (p->attrs & val::ATTR_WRITABLE) != 0 ? p : nullptr;
 }
 
