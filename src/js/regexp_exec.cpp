@@ -1758,7 +1758,7 @@ Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start,
 Result<Value> regexp_exec(Realm* realm, Value r, Value sv) {
     JsRegExp* re = this_regexp(realm, r);
     if (re == nullptr) return type_error(realm, MSG_NOT_REGEXP, 40);
-    Result<uint64_t> str = interp::to_string(realm, sv);
+    Result<uint64_t> str = string_of(realm, sv);
     if (!str.ok() || thrown(realm)) return undef(realm, str.status);
     JsStr* s = val::as_str(str.value);
     CapBuf cb;
@@ -1770,7 +1770,7 @@ Result<Value> regexp_exec(Realm* realm, Value r, Value sv) {
 }
 
 Result<uint8_t> regexp_test(Realm* realm, Value r, Value sv) {
-    Result<uint64_t> str = interp::to_string(realm, sv);
+    Result<uint64_t> str = string_of(realm, sv);
     if (!str.ok() || thrown(realm)) return {str.status, 0};
     CapBuf cb;
     return exec_match(realm, r, val::as_str(str.value), cb, true);

@@ -349,6 +349,18 @@ TEST_F(RegExpTest, LastIndexFoundWhereverItsTableKeepsIt) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, SubjectsAndTemplatesThatAreNoStringsAreConverted) {
+    static const char* const cases[][2] = {
+        {"/2/.exec(123)[0] + /ul/.test(null) + /nd/.exec(undefined).index", "2true1"},
+        {"(function () { var n = 0, o = { toString() { n++; return 'xax'; } }; "
+         "return /a/[Symbol.replace](o, 7) + 'xax'.replace(/a/g, { toString() { n++; return '$&$&'; } }) + n; })()",
+         "x7xxaax2"},
+        {"String.prototype.replace.call(1221, /2/g, 3) + String.prototype.match.call(true, /u/)[0]", "1331u"},
+        {"'a1b'.replace('1', 2) + 'a1b'.replaceAll(1, { toString() { return '-'; } })", "a2ba-b"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, ConstructorAndGetters) {
     static const char* const cases[][2] = {
         {"RegExp.prototype.source + ',' + RegExp.prototype.flags + ',' + RegExp.prototype.global", "(?:),,undefined"},
