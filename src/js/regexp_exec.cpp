@@ -820,7 +820,8 @@ ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end,
     return r;
 }
 
-Result<Value> substring_or_undef(Realm* realm, JsStr* s, int64_t a, int64_t b) {
+// Inline: a match array takes one per group, most of them answered without a call.
+[[gnu::always_inline]] inline Result<Value> substring_or_undef(Realm* realm, JsStr* s, int64_t a, int64_t b) {
     if (a < 0 || b < a) return {STATUS_OK, val::realm_undefined(realm)};
     // A match of the whole subject is the subject (a string value; nothing appends to it).
     if (a == 0 && uint64_t(b) == s->len) return {STATUS_OK, val::as_value(s)};
@@ -1242,8 +1243,10 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
     }
     const uint64_t keys[3] = {g_match_keys.keys[0], g_match_keys.keys[1], g_match_keys.keys[2]};
     const uint64_t groups = slots / 2;
-    if (groups <= MATCH_ELEMS_LOCAL && (re->re_bits & FLAG_D) == 0 && !has_names(re) &&
-        val::layout_fits(g_match_layout, keys, 3)) {
+    // (layout_fits, without the call.)
+    const val::PropLayout& ml = g_match_layout;
+    const bool fits = ml.n == 3 && ml.keys[0] == keys[0] && ml.keys[1] == keys[1] && ml.keys[2] == keys[2];
+    if (groups <= MATCH_ELEMS_LOCAL && (re->re_bits & FLAG_D) == 0 && fits && !has_names(re)) {
         // The common match: its strings first (this frame, which the collector scans, holds
         // them), then the array with storage of their count, filled in one step, and its table
         // copied from the noted layout.
@@ -1253,13 +1256,13 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
             if (!v.ok()) return undef(realm, v.status);
             elems[g] = v.value;
         }
-        Result<Value> index = num(realm, double(caps[0]));
-        if (!index.ok()) return undef(realm, index.status);
+        // A match start is a string index, well inside the small integers.
+        const Value index = val::smi_new(caps[0]);
         // The elements are written with the vector, whose storage shares its cell (room for
         // two at least, so that a match without groups gets that cell too).
         Result<JsObj*> fa = val::array_new_from(realm, elems, groups, groups < 2 ? 2 : groups);
         if (!fa.ok()) return undef(realm, fa.status);
-        const Value values[3] = {index.value, val::as_value(s), val::realm_undefined(realm)};
+        const Value values[3] = {index, val::as_value(s), val::realm_undefined(realm)};
         uint32_t st = val::obj_put_layout(fa.value, g_match_layout, values);
         if (st != STATUS_OK) return undef(realm, st);
         return {STATUS_OK, val::as_value(fa.value)};
