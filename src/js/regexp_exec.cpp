@@ -1465,7 +1465,14 @@ uint32_t cap_buf_init(CapBuf& cb, uint64_t groups) {
 }
 
 uint32_t cap_buf_ready(CapBuf& cb, uint64_t groups) {
-    if (cb.caps != nullptr && cb.slots == (groups + 1) * 2) return STATUS_OK;
+    const uint64_t slots = (groups + 1) * 2;
+    if (cb.caps != nullptr && cb.slots == slots) return STATUS_OK;
+    // A holder not used yet (no vector, no memo slot, its plan unmade) takes the local block.
+    if (cb.caps == nullptr && !cb.held && slots <= CAPTURE_LOCAL) {
+        cb.slots = slots;
+        cb.caps = cb.local;
+        return STATUS_OK;
+    }
     return cap_buf_init(cb, groups);
 }
 
