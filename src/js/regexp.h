@@ -369,6 +369,11 @@ Result<Value> syntax_err(Realm* realm);
 uint8_t is_regexp(Value v);
 // The record of a value is_regexp accepted.
 inline JsRegExp* regexp_rec(Value v) { return reinterpret_cast<JsRegExp*>(v); }
+// ToString; a string (nearly every subject and template) answers itself without the call.
+inline Result<uint64_t> string_of(Realm* realm, Value v) {
+    if (val::is_string(v)) return {STATUS_OK, v};
+    return interp::to_string(realm, v);
+}
 JsRegExp* this_regexp(Realm* realm, Value v);
 Result<uint64_t> last_index_key(Realm* realm);
 Result<uint64_t> get_last_index(Realm* realm, Value r);

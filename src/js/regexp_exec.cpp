@@ -52,6 +52,13 @@ struct MatchKeys {
 };
 MatchKeys g_match_keys{};
 
+// The key of "lastIndex" in the realm that looked it up last; emptied with the memo.
+struct LastIndexKey {
+    const Realm* realm;
+    uint64_t key;
+};
+LastIndexKey g_li_key{};
+
 // Where the realm's RegExp.prototype holds exec, as plain_exec found it last, and its protocol
 // methods (one slot a key): valid while the prototype keeps the same table (a rehash makes a new
 // one) at the same shape version, and emptied after every collection, so that a hit on the
@@ -88,6 +95,7 @@ void prep_memo_flush(void*) {
     for (ScanPrep& p : g_prep_memo) p.made = false;
     vm_flush();
     g_match_keys.realm = nullptr;
+    g_li_key.realm = nullptr;
     g_exec_memo.realm = nullptr;
     for (ProtoMemo& m : g_proto_memo) m.realm = nullptr;
 }
@@ -812,7 +820,8 @@ ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end,
     return r;
 }
 
-Result<Value> substring_or_undef(Realm* realm, JsStr* s, int64_t a, int64_t b) {
+// Inline: a match array takes one per group, most of them answered without a call.
+[[gnu::always_inline]] inline Result<Value> substring_or_undef(Realm* realm, JsStr* s, int64_t a, int64_t b) {
     if (a < 0 || b < a) return {STATUS_OK, val::realm_undefined(realm)};
     // A match of the whole subject is the subject (a string value; nothing appends to it).
     if (a == 0 && uint64_t(b) == s->len) return {STATUS_OK, val::as_value(s)};
@@ -925,7 +934,30 @@ uint8_t is_regexp(Value v) {
 
 JsRegExp* this_regexp(Realm*, Value v) { return is_regexp(v) ? regexp_rec(v) : nullptr; }
 
-Result<uint64_t> last_index_key(Realm* realm) { return ascii_key(realm, "lastIndex", 9); }
+Result<uint64_t> last_index_key(Realm* realm) {
+    if (g_li_key.realm == realm) return {STATUS_OK, g_li_key.key};
+    Result<uint64_t> k = ascii_key(realm, "lastIndex", 9);
+    if (k.ok() && memo_hooked()) g_li_key = {realm, k.value};
+    return k;
+}
+
+namespace {
+
+// A RegExp's own lastIndex: made its first own property and never deletable, so the first entry
+// of the key order names its slot; a table where that slot holds another key takes the probe.
+val::Prop* own_last_index(JsObj* o, uint64_t key) {
+    val::PropTable* t = o->props;
+    if (t != nullptr && val::prop_order_len(t) != 0) {
+        const uint64_t slot = val::prop_order_get(t, 1);
+        if (slot < t->cap) {
+            uint64_t* e = val::prop_slots(t) + slot * val::PROP_SLOT_WORDS;
+            if (e[0] == key) return val::prop_of_slot(e);
+        }
+    }
+    return val::obj_get_own(o, key);
+}
+
+}  // namespace
 
 Result<uint64_t> get_last_index(Realm* realm, Value r) {
     Result<uint64_t> k = last_index_key(realm);
@@ -933,7 +965,7 @@ Result<uint64_t> get_last_index(Realm* realm, Value r) {
     // A RegExp's own lastIndex is a data property (it cannot be made configurable): a small
     // non-negative integer there is its own length, and reading it runs nothing.
     if (is_regexp(r)) {
-        const val::Prop* p = val::obj_get_own(val::as_obj(r), k.value);
+        const val::Prop* p = own_last_index(val::as_obj(r), k.value);
         if (p != nullptr && !val::prop_is_accessor(p) && val::is_smi(p->value) && val::smi_int(p->value) >= 0)
             return {STATUS_OK, uint64_t(val::smi_int(p->value))};
     }
@@ -951,7 +983,7 @@ uint32_t set_last_index(Realm* realm, Value r, double v) {
     if (!n.ok()) return n.status;
     // A writable own data property takes the value in place, as the ordinary Set would.
     if (is_regexp(r) && (val::as_obj(r)->flags & val::OBJ_WATCHED) == 0) {
-        val::Prop* p = val::obj_get_own(val::as_obj(r), k.value);
+        val::Prop* p = own_last_index(val::as_obj(r), k.value);
         if (p != nullptr && !val::prop_is_accessor(p) && (p->attrs & val::ATTR_WRITABLE) != 0) {
             val::prop_set_value(p, n.value);
             return STATUS_OK;
@@ -1211,8 +1243,10 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
     }
     const uint64_t keys[3] = {g_match_keys.keys[0], g_match_keys.keys[1], g_match_keys.keys[2]};
     const uint64_t groups = slots / 2;
-    if (groups <= MATCH_ELEMS_LOCAL && (re->re_bits & FLAG_D) == 0 && !has_names(re) &&
-        val::layout_fits(g_match_layout, keys, 3)) {
+    // (layout_fits, without the call.)
+    const val::PropLayout& ml = g_match_layout;
+    const bool fits = ml.n == 3 && ml.keys[0] == keys[0] && ml.keys[1] == keys[1] && ml.keys[2] == keys[2];
+    if (groups <= MATCH_ELEMS_LOCAL && (re->re_bits & FLAG_D) == 0 && fits && !has_names(re)) {
         // The common match: its strings first (this frame, which the collector scans, holds
         // them), then the array with storage of their count, filled in one step, and its table
         // copied from the noted layout.
@@ -1222,13 +1256,13 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
             if (!v.ok()) return undef(realm, v.status);
             elems[g] = v.value;
         }
-        Result<Value> index = num(realm, double(caps[0]));
-        if (!index.ok()) return undef(realm, index.status);
+        // A match start is a string index, well inside the small integers.
+        const Value index = val::smi_new(caps[0]);
         // The elements are written with the vector, whose storage shares its cell (room for
         // two at least, so that a match without groups gets that cell too).
         Result<JsObj*> fa = val::array_new_from(realm, elems, groups, groups < 2 ? 2 : groups);
         if (!fa.ok()) return undef(realm, fa.status);
-        const Value values[3] = {index.value, val::as_value(s), val::realm_undefined(realm)};
+        const Value values[3] = {index, val::as_value(s), val::realm_undefined(realm)};
         uint32_t st = val::obj_put_layout(fa.value, g_match_layout, values);
         if (st != STATUS_OK) return undef(realm, st);
         return {STATUS_OK, val::as_value(fa.value)};
@@ -1407,7 +1441,7 @@ const val::Prop* last_index_prop(Realm* realm, Value r) {
     if (!is_regexp(r)) return nullptr;
     Result<uint64_t> k = last_index_key(realm);
     if (!k.ok()) return nullptr;
-    const val::Prop* p = val::obj_get_own(val::as_obj(r), k.value);
+    const val::Prop* p = own_last_index(val::as_obj(r), k.value);
     return p != nullptr && !val::prop_is_accessor(p) && (p->attrs & val::ATTR_WRITABLE) != 0 ? p : nullptr;
 }
 
@@ -1431,7 +1465,14 @@ uint32_t cap_buf_init(CapBuf& cb, uint64_t groups) {
 }
 
 uint32_t cap_buf_ready(CapBuf& cb, uint64_t groups) {
-    if (cb.caps != nullptr && cb.slots == (groups + 1) * 2) return STATUS_OK;
+    const uint64_t slots = (groups + 1) * 2;
+    if (cb.caps != nullptr && cb.slots == slots) return STATUS_OK;
+    // A holder not used yet (no vector, no memo slot, its plan unmade) takes the local block.
+    if (cb.caps == nullptr && !cb.held && slots <= CAPTURE_LOCAL) {
+        cb.slots = slots;
+        cb.caps = cb.local;
+        return STATUS_OK;
+    }
     return cap_buf_init(cb, groups);
 }
 
@@ -1727,7 +1768,7 @@ Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start,
 Result<Value> regexp_exec(Realm* realm, Value r, Value sv) {
     JsRegExp* re = this_regexp(realm, r);
     if (re == nullptr) return type_error(realm, MSG_NOT_REGEXP, 40);
-    Result<uint64_t> str = interp::to_string(realm, sv);
+    Result<uint64_t> str = string_of(realm, sv);
     if (!str.ok() || thrown(realm)) return undef(realm, str.status);
     JsStr* s = val::as_str(str.value);
     CapBuf cb;
@@ -1739,7 +1780,7 @@ Result<Value> regexp_exec(Realm* realm, Value r, Value sv) {
 }
 
 Result<uint8_t> regexp_test(Realm* realm, Value r, Value sv) {
-    Result<uint64_t> str = interp::to_string(realm, sv);
+    Result<uint64_t> str = string_of(realm, sv);
     if (!str.ok() || thrown(realm)) return {str.status, 0};
     CapBuf cb;
     return exec_match(realm, r, val::as_str(str.value), cb, true);

@@ -549,7 +549,7 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
     const uint8_t functional = val::is_callable(replace_value);
     Value tmpl = empty(realm);
     if (!functional) {
-        Result<uint64_t> t = interp::to_string(realm, replace_value);
+        Result<uint64_t> t = string_of(realm, replace_value);
         if (!t.ok() || thrown(realm)) return undef(realm, t.status);
         tmpl = t.value;
     }
@@ -814,7 +814,7 @@ namespace {
 
 Result<Value> symbol_side_v(Realm* realm, uint64_t id, Value this_v, Value arg0, Value arg1) {
     if (!val::is_object(this_v)) return type_error(realm, MSG_NOT_OBJECT, 29);
-    Result<uint64_t> sv = interp::to_string(realm, arg0);
+    Result<uint64_t> sv = string_of(realm, arg0);
     if (!sv.ok() || thrown(realm)) return undef(realm, sv.status);
     Value s = sv.value;
     uint64_t bits = 0;
@@ -885,13 +885,13 @@ uint64_t plain_expansion_len(Value tmpl, uint64_t sl, uint64_t position, uint64_
 }
 
 Result<Value> replace_text_in(Realm* realm, Value s, Value search_v, Value replace_value, uint8_t all) {
-    Result<uint64_t> sr = interp::to_string(realm, search_v);
+    Result<uint64_t> sr = string_of(realm, search_v);
     if (!sr.ok() || thrown(realm)) return undef(realm, sr.status);
     Value search = sr.value;
     const uint8_t functional = val::is_callable(replace_value);
     Value tmpl = empty(realm);
     if (!functional) {
-        Result<uint64_t> t = interp::to_string(realm, replace_value);
+        Result<uint64_t> t = string_of(realm, replace_value);
         if (!t.ok() || thrown(realm)) return undef(realm, t.status);
         tmpl = t.value;
     }
@@ -1044,7 +1044,7 @@ Result<Value> string_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
             }
         }
     }
-    Result<uint64_t> sv = interp::to_string(realm, this_v);
+    Result<uint64_t> sv = string_of(realm, this_v);
     if (!sv.ok() || thrown(realm)) return undef(realm, sv.status);
     Value s = sv.value;
     if (id == 3432 || id == 3433) return replace_text(realm, s, p, interp::args_at(realm, args, 1), id == 3433);

@@ -319,6 +319,48 @@ TEST_F(RegExpTest, ExecAndLastIndex) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, LastIndexFoundWhereverItsTableKeepsIt) {
+    // lastIndex is read from the first slot of the key order; tables grown, rebuilt by deletes or
+    // holding private members keep it there, and a frozen or redefined one keeps its rules.
+    static const char* const cases[][2] = {
+        {"(function () { var r = /a/g; for (var i = 0; i < 40; i++) r['p' + i] = i; r.lastIndex = 1; "
+         "var m = r.exec('aaa'); return m.index + ',' + r.lastIndex + ',' + Object.keys(r).length; })()",
+         "1,2,40"},
+        {"(function () { var r = /a/g; for (var i = 0; i < 20; i++) r['p' + i] = i; "
+         "for (var i = 0; i < 20; i++) delete r['p' + i]; r.lastIndex = 2; r.q = 1; "
+         "return r.exec('aaa').index + ',' + r.lastIndex + ',' + Object.getOwnPropertyNames(r).join(); })()",
+         "2,3,lastIndex,q"},
+        {"(function () { class R extends RegExp { #p = 7; x = 1; } "
+         "var r = new R('a', 'y'); r.lastIndex = 1; var m = r.exec('aa'); "
+         "return m.index + ',' + r.lastIndex + ',' + Object.keys(r).join(); })()",
+         "1,2,x"},
+        {"(function () { var r = Object.freeze(/a/g); return err(() => r.exec('a')) + '|' + "
+         "err(() => 'a'.replace(r, 'b')) + '|' + r.lastIndex; })()",
+         "TypeError: Cannot assign to read only property lastIndex|"
+         "TypeError: Cannot assign to read only property lastIndex|0"},
+        {"(function () { var r = /a/g; Object.defineProperty(r, 'lastIndex', { value: 2 }); "
+         "var m = r.exec('aaa'); return m.index + ',' + r.lastIndex + ',' + 'aaa'.replace(r, 'b') + ',' + "
+         "r.lastIndex; })()",
+         "2,3,bbb,0"},
+        {"(function () { var r = /a/y; r.lastIndex = 1; var s = r[Symbol.split]('aXa'); "
+         "return s.join('|') + ',' + r.lastIndex; })()",
+         "|X|,1"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
+TEST_F(RegExpTest, SubjectsAndTemplatesThatAreNoStringsAreConverted) {
+    static const char* const cases[][2] = {
+        {"/2/.exec(123)[0] + /ul/.test(null) + /nd/.exec(undefined).index", "2true1"},
+        {"(function () { var n = 0, o = { toString() { n++; return 'xax'; } }; "
+         "return /a/[Symbol.replace](o, 7) + 'xax'.replace(/a/g, { toString() { n++; return '$&$&'; } }) + n; })()",
+         "x7xxaax2"},
+        {"String.prototype.replace.call(1221, /2/g, 3) + String.prototype.match.call(true, /u/)[0]", "1331u"},
+        {"'a1b'.replace('1', 2) + 'a1b'.replaceAll(1, { toString() { return '-'; } })", "a2ba-b"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, ConstructorAndGetters) {
     static const char* const cases[][2] = {
         {"RegExp.prototype.source + ',' + RegExp.prototype.flags + ',' + RegExp.prototype.global", "(?:),,undefined"},
@@ -589,8 +631,9 @@ TEST_F(RegExpTest, RealmsInTurnGetTheirOwnKeys) {
         std::string warm;
         for (int j = 0; j < i; j++) warm += "var v" + std::to_string(i) + "_" + std::to_string(j) + " = {['n" +
                                              std::to_string(j) + "']: 1};";
-        EXPECT_EQ(run(warm + "var m = /(b)/g.exec('ab'); print(Object.keys(m).join() + ' ' + m.index + m.input)"),
-                  "0,1,index,input,groups 1ab\n");
+        EXPECT_EQ(run(warm + "var r = /(b)/g, m = r.exec('ab'); "
+                             "print(Object.keys(m).join() + ' ' + m.index + m.input + r.lastIndex)"),
+                  "0,1,index,input,groups 1ab2\n");
     }
 }
 
