@@ -3349,6 +3349,11 @@ namespace {
 
 // The run of a job's handler once bc_call_job has found its call record: kept out of line so
 // that the cases it leaves to bc_call_fast (forwarding and environment bodies) do not pay for this frame.
+// Plain vector stores: the carried window's clearing compiled to a string instruction otherwise,
+// which cost more to start than the job's whole body.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
 __attribute__((noinline)) Result<uint8_t> enter_job(Realm* realm, BcState& st, const JsObj* fn,
                                                     bc::BcCallMemo memo, uint64_t arg, uint64_t* slot) {
     InterpCtx& c = *realm->ctx;
@@ -3374,15 +3379,15 @@ __attribute__((noinline)) Result<uint8_t> enter_job(Realm* realm, BcState& st, c
     }
     const uint32_t nregs = memo.nregs < bc::REG_FILE ? memo.nregs : bc::REG_FILE;
     alignas(32) uint64_t regs[bc::REG_FILE];
-    fill_undef(regs, nregs, undef);
     // The stack scan takes any word: stale words of earlier frames past the registers in use
-    // would keep dead records (a whole chain of promises) alive, so the rest of the carried
-    // window is cleared as exec_run clears it.
+    // would keep dead records (a whole chain of promises) alive, so the carried window is
+    // cleared as exec_run clears it (a fixed count of stores), then the registers in use filled.
     {
         const RegQuad zero = {0, 0, 0, 0};
         RegQuad* q = reinterpret_cast<RegQuad*>(regs);
-        for (uint64_t i = (nregs + 3) / 4; i < REGS_CARRIED / 4; i++) q[i] = zero;
+        for (uint64_t i = 0; i < REGS_CARRIED / 4; i++) q[i] = zero;
     }
+    fill_undef(regs, nregs, undef);
     if (memo.nparams != 0) regs[0] = arg;
     BcFrame f;
     f.registers = regs;
