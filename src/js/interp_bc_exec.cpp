@@ -3095,14 +3095,22 @@ inline uint64_t gs_int(uint64_t w) { return uint64_t(val::smi_int(w)); }
         gc::set_run(sv->data, d + GS_REGS, f.registers, n);
         return STATUS_OK;
     }
-    // No collection under way: the registers go over as set_run would copy them, four at a time.
+    // No collection under way: the registers go over as set_run would copy them, four at a time,
+    // a remainder as the last four again (the two buffers are apart, so the overlap rewrites
+    // words with themselves).
     uint64_t i = 0;
     for (; i + 4 <= n; i += 4) {
         RegQuad q;
         __builtin_memcpy(&q, f.registers + i, sizeof q);
         __builtin_memcpy(d + GS_REGS + i, &q, sizeof q);
     }
-    for (; i < n; i++) d[GS_REGS + i] = f.registers[i];
+    if (i < n && n >= 4) {
+        RegQuad q;
+        __builtin_memcpy(&q, f.registers + n - 4, sizeof q);
+        __builtin_memcpy(d + GS_REGS + n - 4, &q, sizeof q);
+    } else {
+        for (; i < n; i++) d[GS_REGS + i] = f.registers[i];
+    }
     gc::heap.barrier_count += n;
     return STATUS_OK;
 }
@@ -3120,7 +3128,14 @@ void gen_restore(const gc::GcVec* sv, BcFrame& f, uint64_t n) {
         __builtin_memcpy(&q, d + GS_REGS + i, sizeof q);
         __builtin_memcpy(f.registers + i, &q, sizeof q);
     }
-    for (; i < n; i++) f.registers[i] = d[GS_REGS + i];
+    // A remainder as the last four again, as gen_save writes it.
+    if (i < n && n >= 4) {
+        RegQuad q;
+        __builtin_memcpy(&q, d + GS_REGS + n - 4, sizeof q);
+        __builtin_memcpy(f.registers + n - 4, &q, sizeof q);
+    } else {
+        for (; i < n; i++) f.registers[i] = d[GS_REGS + i];
+    }
     f.pc = gs_int(d[GS_PC]);
     f.env = reinterpret_cast<val::Env*>(d[GS_ENV]);
     const uint64_t depths = gs_int(d[GS_DEPTHS]);
