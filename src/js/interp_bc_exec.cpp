@@ -3206,6 +3206,18 @@ Result<gc::GcVec*> bc_gen_save_new(Realm*, uint32_t entry, uint32_t nregs) {
     return v;
 }
 
+const val::Prop* bc_own_proto_prop(Realm* realm, const JsObj* fn, uint32_t body, val::Key key) {
+    BcState* st = static_cast<BcState*>(realm->ctx->bc);
+    if (st == nullptr) return val::obj_get_own(const_cast<JsObj*>(fn), key);
+    const uint32_t hint = bc::bc_proto_slot_of(*st, body);
+    const Prop* p = hint != 0 ? val::obj_prop_at_slot(fn, hint - 1, key) : nullptr;
+    if (p != nullptr) return p;
+    p = val::obj_get_own(const_cast<JsObj*>(fn), key);
+    const int64_t at = val::obj_slot_of_key(fn, key);
+    if (at >= 0 && at < 0xFFFF) bc::bc_note_proto_slot(*st, body, uint32_t(at) + 1);
+    return p;
+}
+
 Result<gc::GcVec*> bc_gen_prepare(Realm* realm, uint32_t fn_node, uint32_t body, val::Env* env) {
     InterpCtx& c = *realm->ctx;
     if (!c.bc_on || c.bc == nullptr) return {STATUS_OK, nullptr};
