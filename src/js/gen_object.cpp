@@ -93,7 +93,8 @@ Result<uint64_t> gen_start(Realm* realm, uint64_t fn, val::Env* env, const inter
     if (!key.ok()) return thrown(realm, key.status);
     // A generator function's own prototype property cannot be deleted or made an accessor: its
     // value is read in place; the general read stays for anything else.
-    const val::Prop* own = val::obj_get_own(f, key.value);
+    const val::Prop* own = st_body_kind(s) == BODY_BYTECODE ? interp::bc_own_proto_prop(realm, f, body, key.value)
+                                                             : val::obj_get_own(f, key.value);
     Result<uint64_t> pv{STATUS_OK, own != nullptr ? own->value : undef};
     if (own == nullptr || val::prop_is_accessor(own)) {
         pv = interp::get_prop(realm, fn, key.value);

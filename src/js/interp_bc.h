@@ -190,6 +190,10 @@ Result<uint64_t> arguments_object(Realm* realm, JsObj* fn, Args* args);
 // of a new run in env) when it runs as bytecode, (status, null) when it stays in the tree path.
 Result<gc::GcVec*> bc_gen_prepare(Realm* realm, uint32_t fn_node, uint32_t body, val::Env* env);
 Result<gc::GcVec*> bc_gen_save_new(Realm* realm, uint32_t entry, uint32_t nregs);
+// The own property key (prototype) of fn, a function of the compiled body: tried first at the
+// slot where the last function of the body held it, which is noted again on a miss; null when fn
+// has none.
+const val::Prop* bc_own_proto_prop(Realm* realm, const JsObj* fn, uint32_t body, val::Key key);
 // Runs a generator body from its entry in env, or resumes the run saved in save with the value
 // sent in and the resume mode (0 next, 1 throw, 2 return). Answers (status, 1) when the body
 // stopped at a yield, with the yielded value in *yielded and the run saved; (status, 0) when it

@@ -3095,14 +3095,22 @@ inline uint64_t gs_int(uint64_t w) { return uint64_t(val::smi_int(w)); }
         gc::set_run(sv->data, d + GS_REGS, f.registers, n);
         return STATUS_OK;
     }
-    // No collection under way: the registers go over as set_run would copy them, four at a time.
+    // No collection under way: the registers go over as set_run would copy them, four at a time,
+    // a remainder as the last four again (the two buffers are apart, so the overlap rewrites
+    // words with themselves).
     uint64_t i = 0;
     for (; i + 4 <= n; i += 4) {
         RegQuad q;
         __builtin_memcpy(&q, f.registers + i, sizeof q);
         __builtin_memcpy(d + GS_REGS + i, &q, sizeof q);
     }
-    for (; i < n; i++) d[GS_REGS + i] = f.registers[i];
+    if (i < n && n >= 4) {
+        RegQuad q;
+        __builtin_memcpy(&q, f.registers + n - 4, sizeof q);
+        __builtin_memcpy(d + GS_REGS + n - 4, &q, sizeof q);
+    } else {
+        for (; i < n; i++) d[GS_REGS + i] = f.registers[i];
+    }
     gc::heap.barrier_count += n;
     return STATUS_OK;
 }
@@ -3120,7 +3128,14 @@ void gen_restore(const gc::GcVec* sv, BcFrame& f, uint64_t n) {
         __builtin_memcpy(&q, d + GS_REGS + i, sizeof q);
         __builtin_memcpy(f.registers + i, &q, sizeof q);
     }
-    for (; i < n; i++) f.registers[i] = d[GS_REGS + i];
+    // A remainder as the last four again, as gen_save writes it.
+    if (i < n && n >= 4) {
+        RegQuad q;
+        __builtin_memcpy(&q, d + GS_REGS + n - 4, sizeof q);
+        __builtin_memcpy(f.registers + n - 4, &q, sizeof q);
+    } else {
+        for (; i < n; i++) f.registers[i] = d[GS_REGS + i];
+    }
     f.pc = gs_int(d[GS_PC]);
     f.env = reinterpret_cast<val::Env*>(d[GS_ENV]);
     const uint64_t depths = gs_int(d[GS_DEPTHS]);
@@ -3189,6 +3204,18 @@ Result<gc::GcVec*> bc_gen_save_new(Realm*, uint32_t entry, uint32_t nregs) {
     d[GS_ENTRY] = val::smi_new(entry);
     sv->len = uint32_t(GS_REGS + n);
     return v;
+}
+
+const val::Prop* bc_own_proto_prop(Realm* realm, const JsObj* fn, uint32_t body, val::Key key) {
+    BcState* st = static_cast<BcState*>(realm->ctx->bc);
+    if (st == nullptr) return val::obj_get_own(const_cast<JsObj*>(fn), key);
+    const uint32_t hint = bc::bc_proto_slot_of(*st, body);
+    const Prop* p = hint != 0 ? val::obj_prop_at_slot(fn, hint - 1, key) : nullptr;
+    if (p != nullptr) return p;
+    p = val::obj_get_own(const_cast<JsObj*>(fn), key);
+    const int64_t at = val::obj_slot_of_key(fn, key);
+    if (at >= 0 && at < 0xFFFF) bc::bc_note_proto_slot(*st, body, uint32_t(at) + 1);
+    return p;
 }
 
 Result<gc::GcVec*> bc_gen_prepare(Realm* realm, uint32_t fn_node, uint32_t body, val::Env* env) {
@@ -3349,6 +3376,11 @@ namespace {
 
 // The run of a job's handler once bc_call_job has found its call record: kept out of line so
 // that the cases it leaves to bc_call_fast (forwarding and environment bodies) do not pay for this frame.
+// Plain vector stores: the carried window's clearing compiled to a string instruction otherwise,
+// which cost more to start than the job's whole body.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
 __attribute__((noinline)) Result<uint8_t> enter_job(Realm* realm, BcState& st, const JsObj* fn,
                                                     bc::BcCallMemo memo, uint64_t arg, uint64_t* slot) {
     InterpCtx& c = *realm->ctx;
@@ -3374,15 +3406,15 @@ __attribute__((noinline)) Result<uint8_t> enter_job(Realm* realm, BcState& st, c
     }
     const uint32_t nregs = memo.nregs < bc::REG_FILE ? memo.nregs : bc::REG_FILE;
     alignas(32) uint64_t regs[bc::REG_FILE];
-    fill_undef(regs, nregs, undef);
     // The stack scan takes any word: stale words of earlier frames past the registers in use
-    // would keep dead records (a whole chain of promises) alive, so the rest of the carried
-    // window is cleared as exec_run clears it.
+    // would keep dead records (a whole chain of promises) alive, so the carried window is
+    // cleared as exec_run clears it (a fixed count of stores), then the registers in use filled.
     {
         const RegQuad zero = {0, 0, 0, 0};
         RegQuad* q = reinterpret_cast<RegQuad*>(regs);
-        for (uint64_t i = (nregs + 3) / 4; i < REGS_CARRIED / 4; i++) q[i] = zero;
+        for (uint64_t i = 0; i < REGS_CARRIED / 4; i++) q[i] = zero;
     }
+    fill_undef(regs, nregs, undef);
     if (memo.nparams != 0) regs[0] = arg;
     BcFrame f;
     f.registers = regs;

@@ -279,6 +279,16 @@ const Case CASES[] = {
      "for (var v of deep(50)) out.push(v);"
      "print(out.join(','));",
      "0,1,at2,1,1,{\"done\":true},1,fin,fin,thrown x,1,fin,{\"value\":9,\"done\":true},me1,true,me2,50\n", true},
+    {"locals of bodies of several register counts survive each yield, by next and by for-of",
+     "function* one() { var a = 'x'; yield a; yield a + a; }"
+     "function* five(p) { var a = p + 1, b = a * 2, c = b - 3, d = 'd' + c; yield a + b;"
+     "  var s = yield c; yield [p, a, b, c, d, s].join('-'); }"
+     "function* seven(p) { var a = p, b = a + 1, c = b + 1, d = c + 1, e = d + 1, f = e + 1, g = f + 1;"
+     "  for (var i = 0; i < 3; i++) { yield a + b + c + d + e + f + g + i; a++; g--; } yield [a, b, c, d, e, f, g].join(); }"
+     "var out = [...one()]; var it = five(4); out.push(it.next().value, it.next().value, it.next('S').value);"
+     "for (var v of seven(1)) out.push(v); var t = seven(2); out.push(t.next().value, t.next().value);"
+     "for (var v of five(0)) out.push(v); print(out.join(' '));",
+     "x xx 15 7 4-5-10-7-d7-S 28 29 30 4,2,3,4,5,6,4 35 36 3 -1 0-1-2--1-d-1-\n", true},
     {"a body whose yield sits in a destructuring default stays in the tree path",
      "function* g() { var [a = yield 1] = []; yield a; } var it = g(); it.next(); print(it.next(5).value);",
      "5\n", false},
