@@ -247,6 +247,34 @@ const Case ELEMENT_CASES[] = {
      "(function () { out.push(run(arguments, 3)); })(1); out.push(run(new String('ab'), 3));"
      "Array.prototype.__proto__ = { 7: 'q' }; out.push(run(a, 7)); print(out.join(' '));",
      "20: 20: 20: 20: 20: 0:p 20: 0:g 20: 0:o 20: 20: 20: 0:big 0:s 20: 20: 0:x 20: 20: 20: 20: 0:q\n"},
+    {"integer keys of plain objects and functions: own, inherited, shadowed, deleted, accessors and the exotic kinds",
+     "function rd(o, i) { return o[i]; }"
+     "function run(o, i) { var u = 0, s = ''; for (var k = 0; k < 20; k++) { var v = rd(o, i); if (v === undefined) u++; else s = v; } return u + ':' + s; }"
+     "var out = []; var o = { 0: 'a', 1: 'b' }; o[-1] = 'm'; out.push(run(o, 1), run(o, 2), run(o, -1), run(o, 1.5));"
+     "Object.defineProperty(o, 3, { get: function () { return 'g'; }, configurable: true }); out.push(run(o, 3));"
+     "var p = { 4: 'p' }; var c = Object.create(p); out.push(run(c, 4)); c[4] = 'own'; out.push(run(c, 4)); delete c[4]; out.push(run(c, 4));"
+     "function fn() {} fn[2] = 'f'; out.push(run(fn, 2), run(fn, 0));"
+     "(function () { out.push(run(arguments, 0), run(arguments, 1)); })('arg');"
+     "out.push(run(new String('ab'), 1), run(new String('ab'), 5), run(new Proxy({}, { get: function (t, k) { return 'x' + k; } }), 3));"
+     "out.push(run(new Int8Array([5, 6]), 1)); var n = Object.create(null); n[0] = 'n'; out.push(run(n, 0), run(n, 1));"
+     "o[2000000] = 'L'; out.push(run(o, 2000000), run(Object.freeze({ 0: 'z' }), 0), run({ 0: undefined }, 0));"
+     "Object.prototype[6] = 'op'; out.push(run({}, 6), run({ 6: 'mine' }, 6)); delete Object.prototype[6];"
+     "var g = {}, acc = ''; for (var j = 0; j < 40; j++) { g[j] = j; acc += run(g, j >> 1).slice(3); } out.push(acc);"
+     "delete g[5]; out.push(run(g, 5)); g[5] = 'back'; out.push(run(g, 5));"
+     "print(out.join(' '));",
+     "0:b 20: 0:m 20: 0:g 0:p 0:own 0:p 0:f 20: 0:arg 20: 0:b 20: 0:x3 0:6 0:n 20: 0:L 0:z 20: 0:op 0:mine 00112233445566778899 20: 0:back\n"},
+    {"a string read past its end, under String.prototype and Object.prototype gaining the index, a getter or a new chain",
+     "function rd(s, i) { return s[i]; }"
+     "function run(s, i) { var u = 0, r = ''; for (var k = 0; k < 20; k++) { var v = rd(s, i); if (v === undefined) u++; else r = v; } return u + ':' + r; }"
+     "var out = []; out.push(run('abc', 5), run('abc', 3), run('abc', -1), run('', 0), run('abc', 2000000), run('abc', 1));"
+     "String.prototype[5] = 'sp'; out.push(run('abc', 5)); delete String.prototype[5]; out.push(run('abc', 5));"
+     "Object.prototype[7] = 'op'; out.push(run('abc', 7)); delete Object.prototype[7]; out.push(run('abc', 7));"
+     "Object.defineProperty(String.prototype, 6, { get: function () { return typeof this; }, configurable: true }); out.push(run('abc', 6)); delete String.prototype[6];"
+     "Object.defineProperty(Object.prototype, 9, { get: function () { return 'g9'; }, configurable: true }); out.push(run('abc', 9)); delete Object.prototype[9];"
+     "Object.setPrototypeOf(String.prototype, { 8: 'np' }); out.push(run('abc', 8)); Object.setPrototypeOf(String.prototype, Object.prototype); out.push(run('abc', 8));"
+     "for (var j = 0; j < 30; j++) String.prototype['m' + j] = j; String.prototype[12] = 'late'; out.push(run('abc', 12), run('abc', 13));"
+     "print(out.join(' '));",
+     "20: 20: 20: 20: 20: 0:b 0:sp 20: 0:op 20: 0:object 0:g9 0:np 20: 0:late 20:\n"},
     {"a local assigned an operator or a read of itself",
      "function sum(x) { x = x + (x = 3); return x; } function down(a) { a = a[0]; a = a.p; a = a[a.length - 1]; return a; }"
      "function thrown(x) { x = x + { valueOf: function () { throw 'v' + x; } }; return x; }"
