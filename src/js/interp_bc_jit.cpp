@@ -1149,6 +1149,18 @@ uint64_t jh_schluessel(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint
         memo[3 + 2 * weg] = key;
         memo[SCHLUESSEL_NAECHSTER] = weg + 1;
     }
+    // An own data property of a plain object or a function needs no walk (a map read with
+    // changing keys meets this most).
+    jit_rahmen_fertig(realm, f);
+    JsObj* o = val::as_obj(v);
+    if (val::obj_ic_tauglich(o) && storage_plain(realm)) {
+        const Prop* p = val::obj_get_own(o, key);
+        if (p != nullptr && !val::prop_is_accessor(p)) {
+            memo[SCHLUESSEL_WERT] = p->value;
+            zaehle(JIT_ZAEHLER_EIGENSCHAFT);
+            return 1;
+        }
+    }
     return jh_eigenschaft(realm, f, insn, v, key, memo + SCHLUESSEL_WERT);
 }
 

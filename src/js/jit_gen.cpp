@@ -2434,6 +2434,33 @@ static void zweit_ende(JitUnit& u, CpBuf& nein) {
     x86::x_ret(p);
 }
 
+void routine_zurueck(JitUnit& u, uint32_t r, bool treffer);
+void schluessel_bit(JitUnit& u);
+
+// The frame of a second-chance routine's own-key probe (the caller's return address aligns it):
+// G_BIT and G_MIX of the key in R9, as schluessel_bit and prop_map_home make them. RCX, RDX, R10
+// and R11 are spent.
+static void schluessel_rahmen(JitUnit& u) {
+    Puf& p = u.code;
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
+    schluessel_bit(u);
+    mov_rr(u, R11, R9);
+    mov_rr(u, R10, R9);
+    x86::shift_r_imm(p, EXT_SHR, W64, R10, 33);
+    x86::alu_rr(p, ALU_XOR, W64, R11, R10);
+    x86::x_mov_r_imm(p, W64, R10, int64_t(0xC4CEB9FE1A85EC53ull));
+    x86::x_imul_rr(p, W64, R11, R10);
+    mov_rr(u, R10, R11);
+    x86::shift_r_imm(p, EXT_SHR, W64, R10, 29);
+    x86::alu_rr(p, ALU_XOR, W64, R11, R10);
+    x86::x_mov_r_imm(p, W64, R10, int64_t(0xAAAAAAAAAAAAAAABull));
+    x86::x_imul_rr(p, W64, R11, R10);
+    mov_rr(u, R10, R11);
+    x86::shift_r_imm(p, EXT_SHR, W64, R10, 32);
+    x86::alu_rr(p, ALU_XOR, W64, R11, R10);
+    mov_mr(u, m(RSP, G_MIX), R11);
+}
+
 // The key routine: the memo (interp::jh_schluessel fills it) names the key of an interned record,
 // proved by reading the record back from the realm's intern table; the read itself is
 // helper-table entry 50's, as a property read's second chance. A record the memo lacks goes
@@ -2476,6 +2503,49 @@ void schluessel_routine(JitUnit& u) {
     mov_rm(u, RSI, m(RSI, V_DATA));
     cmp_mr(u, mi(RSI, RDX, 0), RCX);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    // An own data property of a plain object or a function (FLAG_KEIN_IC clear) is read here,
+    // through the key's probe; the frame keeps the memo and the destination's address.
+    {
+        CpBuf nicht;
+        mem::cp_init(nicht);
+        auto weiter = [&](uint32_t cc) { liste_an(u, nicht, uint32_t(jcc_feld(u, cc))); };
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        weiter(CC_NE);
+        test_rr(u, RAX);
+        weiter(CC_E);
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+        weiter(CC_NE);
+        x86::x_mov_r_imm(p, W64, RDX, int64_t(FLAG_KEIN_IC << 32 | (~uint64_t(val::CLS_FUNCTION) & 0xFF)));
+        x86::rm(p, 0x85, W64, RDX, m(RAX, O_CLS));  // TEST [class word], RDX
+        weiter(CC_NE);
+        mov_rr(u, RDI, R10);
+        mov_rr(u, RSI, R9);
+        mov_rr(u, R9, R8);
+        schluessel_rahmen(u);
+        mov_mr(u, m(RSP, G_KEY), RSI);
+        mov_mr(u, m(RSP, G_SLOT), RDI);
+        mov_rr(u, RSI, R9);
+        CpBuf eigen_fehl;
+        mem::cp_init(eigen_fehl);
+        u.geteilt = 1;
+        schluessel_finden(u, RAX, RSI, 0, eigen_fehl);
+        u.geteilt = 0;
+        x86::x_test_m_imm(p, W8, m(RCX, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
+        liste_an(u, eigen_fehl, uint32_t(jcc_feld(u, CC_NE)));
+        mov_rm(u, RCX, m(RCX, P_VALUE));
+        mov_rm(u, R10, m(RSP, G_SLOT));
+        mov_mr(u, m(R10, 0), RCX);
+        routine_zurueck(u, RDX, true);
+        // Not an own data property: the helper's read, the site's words as they came.
+        for (uint64_t i = 0; i < eigen_fehl.len; i++) flicken_hier(u, eigen_fehl.ptr[i]);
+        mem::cp_free(eigen_fehl);
+        mov_rr(u, R8, RSI);
+        mov_rm(u, R9, m(RSP, G_KEY));
+        mov_rm(u, R10, m(RSP, G_SLOT));
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
+        for (uint64_t i = 0; i < nicht.len; i++) flicken_hier(u, nicht.ptr[i]);
+        mem::cp_free(nicht);
+    }
     // The read into the destination; the push realigns the stack the call unaligned.
     x86::x_push_r(p, R10);
     mov_rr(u, RDI, R13);
@@ -2538,9 +2608,6 @@ uint64_t zweit_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     mem::cp_free(enden);
     return 0;
 }
-
-void routine_zurueck(JitUnit& u, uint32_t r, bool treffer);
-void schluessel_bit(JitUnit& u);
 
 // The unit's shared routine of zweit_geti: RAX = the value read from, RCX = the index; EDX 1 and
 // RAX the one-unit string (or undefined for an array read past its length or at a hole), EDX 2
@@ -2675,28 +2742,6 @@ void zeichen_routine(JitUnit& u) {
         x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
         nein(CC_B);  // 0: the index's key is not made
     };
-    // The frame of the probes below (the caller's return address aligns it): G_BIT and G_MIX of
-    // the key in R9, as schluessel_bit and prop_map_home make them. RCX, RDX, R10 and R11 are
-    // spent.
-    auto schluessel_rahmen = [&]() {
-        x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
-        schluessel_bit(u);
-        mov_rr(u, R11, R9);
-        mov_rr(u, R10, R9);
-        x86::shift_r_imm(p, EXT_SHR, W64, R10, 33);
-        x86::alu_rr(p, ALU_XOR, W64, R11, R10);
-        x86::x_mov_r_imm(p, W64, R10, int64_t(0xC4CEB9FE1A85EC53ull));
-        x86::x_imul_rr(p, W64, R11, R10);
-        mov_rr(u, R10, R11);
-        x86::shift_r_imm(p, EXT_SHR, W64, R10, 29);
-        x86::alu_rr(p, ALU_XOR, W64, R11, R10);
-        x86::x_mov_r_imm(p, W64, R10, int64_t(0xAAAAAAAAAAAAAAABull));
-        x86::x_imul_rr(p, W64, R11, R10);
-        mov_rr(u, R10, R11);
-        x86::shift_r_imm(p, EXT_SHR, W64, R10, 32);
-        x86::alu_rr(p, ALU_XOR, W64, R11, R10);
-        mov_mr(u, m(RSP, G_MIX), R11);
-    };
     // A string read past its end reads the index's key on String.prototype and Object.prototype,
     // and answers undefined when neither holds it and the chain is those two: String.prototype
     // (whose own string is empty, so no index is its own), then an ordinary object whose
@@ -2707,7 +2752,7 @@ void zeichen_routine(JitUnit& u) {
         CpBuf rf;
         mem::cp_init(rf);
         auto rnein = [&](uint32_t cc) { liste_an(u, rf, uint32_t(jcc_feld(u, cc))); };
-        schluessel_rahmen();
+        schluessel_rahmen(u);
         mov_rr(u, RCX, R9);
         mov_rm(u, R10, m(R13, R_PROTOS));
         test_rr(u, R10);
@@ -2751,7 +2796,7 @@ void zeichen_routine(JitUnit& u) {
     nein(CC_NE);
     x86::shift_r_imm(p, EXT_SAR, W64, RCX, 1);
     index_schluessel();
-    schluessel_rahmen();
+    schluessel_rahmen(u);
     mov_rr(u, RSI, R9);
     CpBuf eigen_fehl;
     mem::cp_init(eigen_fehl);

@@ -275,6 +275,21 @@ const Case ELEMENT_CASES[] = {
      "for (var j = 0; j < 30; j++) String.prototype['m' + j] = j; String.prototype[12] = 'late'; out.push(run('abc', 12), run('abc', 13));"
      "print(out.join(' '));",
      "20: 20: 20: 20: 20: 0:b 0:sp 20: 0:op 20: 0:object 0:g9 0:np 20: 0:late 20:\n"},
+    {"string keys read through an element site: own, inherited, shadowed, deleted, accessors, a growing table and the exotic kinds",
+     "function rd(o, k) { return o[k]; }"
+     "function run(o, k) { var u = 0, s = ''; for (var j = 0; j < 20; j++) { var v = rd(o, k); if (v === undefined) u++; else s = v; } return u + ':' + s; }"
+     "var out = [], names = ['alpha', 'beta', 'gamma', 'delta']; var o = { alpha: 'A', beta: 'B', gamma: 'G' };"
+     "for (var i = 0; i < 4; i++) out.push(run(o, names[i]));"
+     "var p = { delta: 'pd', alpha: 'pa' }; var c = Object.create(p); c.beta = 'cb'; out.push(run(c, 'delta'), run(c, 'alpha'), run(c, 'beta'));"
+     "c.delta = 'own'; out.push(run(c, 'delta')); delete c.delta; out.push(run(c, 'delta'));"
+     "Object.defineProperty(o, 'gamma', { get: function () { return 'getter'; }, configurable: true }); out.push(run(o, 'gamma'));"
+     "function fn() {} fn.beta = 'fb'; out.push(run(fn, 'beta'), run(fn, 'name'), run(fn, 'length'));"
+     "out.push(run([1, 2], 'length'), run(new Proxy({}, { get: function (t, k) { return 'x' + k; } }), 'alpha'), run(new String('ab'), 'length'));"
+     "(function () { out.push(run(arguments, 'length')); })(1, 2, 3); out.push(run(Object.freeze({ alpha: 'fz' }), 'alpha'));"
+     "var g = {}, acc = ''; for (var i = 0; i < 30; i++) { g['k' + i] = i; acc += run(g, 'k' + (i >> 1)).slice(3); } out.push(acc);"
+     "out.push(run('abc', 'length'), run(5, 'toFixed') === '0:' + Number.prototype.toFixed);"
+     "print(out.join(' '));",
+     "0:A 0:B 0:G 20: 0:pd 0:pa 0:cb 0:own 0:pd 0:getter 0:fb 0:fn 0:0 0:2 0:xalpha 0:2 0:3 0:fz 0011223344 0:3 true\n"},
     {"a local assigned an operator or a read of itself",
      "function sum(x) { x = x + (x = 3); return x; } function down(a) { a = a[0]; a = a.p; a = a[a.length - 1]; return a; }"
      "function thrown(x) { x = x + { valueOf: function () { throw 'v' + x; } }; return x; }"
