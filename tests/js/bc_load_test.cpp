@@ -172,6 +172,19 @@ const Case CASES[] = {
 // prototypes, or by Object.prototype as a getter), and one own key at as many places as there
 // are layouts, among receivers that get it as a getter, lose it or are a Proxy or a function.
 const Case COLD_CASES[] = {
+    {"one named read site taking strings, numbers and booleans in turn while their prototypes gain and lose the key, a getter or a new value",
+     "function has(v) { return v.charAt; } function rd(v) { return v.foo; }"
+     "function run(f, v) { var u = 0, s = ''; for (var k = 0; k < 10; k++) { var r = f(v); if (r === undefined) u++; else s = typeof r == 'function' ? 'fn' : r; } return u + ':' + s; }"
+     "var out = []; var vals = ['ab', 5, 'cd', 7.5, true, 'x', 3];"
+     "function all(f) { var s = ''; for (var r = 0; r < 3; r++) for (var i = 0; i < vals.length; i++) s += run(f, vals[i]) + ','; return s; }"
+     "out.push(all(has), all(rd));"
+     "Number.prototype.charAt = 'num'; out.push(all(has)); delete Number.prototype.charAt; out.push(all(has));"
+     "Object.prototype.foo = 'of'; out.push(all(rd)); String.prototype.foo = 'sf'; out.push(all(rd)); delete String.prototype.foo; out.push(all(rd));"
+     "Object.defineProperty(Number.prototype, 'foo', { get: function () { return 'g' + typeof this; }, configurable: true }); out.push(all(rd));"
+     "delete Number.prototype.foo; delete Object.prototype.foo; out.push(all(rd));"
+     "var sc = String.prototype.charAt; String.prototype.charAt = 'replaced'; out.push(all(has)); String.prototype.charAt = sc; out.push(all(has));"
+     "print(out.join(' '));",
+     "0:fn,10:,0:fn,10:,10:,0:fn,10:,0:fn,10:,0:fn,10:,10:,0:fn,10:,0:fn,10:,0:fn,10:,10:,0:fn,10:, 10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:, 0:fn,0:num,0:fn,0:num,10:,0:fn,0:num,0:fn,0:num,0:fn,0:num,10:,0:fn,0:num,0:fn,0:num,0:fn,0:num,10:,0:fn,0:num, 0:fn,10:,0:fn,10:,10:,0:fn,10:,0:fn,10:,0:fn,10:,10:,0:fn,10:,0:fn,10:,0:fn,10:,10:,0:fn,10:, 0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of, 0:sf,0:of,0:sf,0:of,0:of,0:sf,0:of,0:sf,0:of,0:sf,0:of,0:of,0:sf,0:of,0:sf,0:of,0:sf,0:of,0:of,0:sf,0:of, 0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of, 0:of,0:gobject,0:of,0:gobject,0:of,0:of,0:gobject,0:of,0:gobject,0:of,0:gobject,0:of,0:of,0:gobject,0:of,0:gobject,0:of,0:gobject,0:of,0:of,0:gobject, 10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:, 0:replaced,10:,0:replaced,10:,10:,0:replaced,10:,0:replaced,10:,0:replaced,10:,10:,0:replaced,10:,0:replaced,10:,0:replaced,10:,10:,0:replaced,10:, 0:fn,10:,0:fn,10:,10:,0:fn,10:,0:fn,10:,0:fn,10:,10:,0:fn,10:,0:fn,10:,0:fn,10:,10:,0:fn,10:,\n"},
     {"a key numbers, strings and booleans lack, until their prototypes or Object.prototype gain it",
      "var vs = [1, 'a', 2.5, true, 7, 'bc']; var out = '';"
      "for (var i = 0; i < 72; i++) { var v = vs[i % vs.length];"
