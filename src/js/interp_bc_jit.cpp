@@ -1077,7 +1077,8 @@ namespace {
 
 void merk_leeren() {
     for (ProtoMerk& m : g_merk) m = ProtoMerk{};
-    for (ProtoMerk& m : g_merk_zweit) m = ProtoMerk{};
+    // No site's entry names a null state: that alone makes a second entry void.
+    for (ProtoMerk& m : g_merk_zweit) m.bc = nullptr;
 }
 
 }  // namespace
