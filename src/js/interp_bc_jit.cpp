@@ -3,6 +3,7 @@
 // call-site records. The JIT compiler itself installs its operations through jit_ops_setzen;
 // without them the readiness check fails and every body stays in the interpreter.
 #include <cstddef>
+#include <initializer_list>
 
 #include "js/ast.h"
 #include "js/bc_cc.h"
@@ -1040,10 +1041,14 @@ struct ProtoMerk {
 };
 constexpr uint64_t MERK_ANZAHL = 512;
 ProtoMerk g_merk[MERK_ANZAHL];
+// The entry a site's first one gave way to: a site read with receivers of two kinds (a string
+// and a number) keeps both, the second one answered here rather than by generated code.
+ProtoMerk g_merk_zweit[MERK_ANZAHL];
 
-inline ProtoMerk& merk_fuer(const bc::BcState* bc, uint64_t insn) {
-    return g_merk[(insn ^ (reinterpret_cast<uint64_t>(bc) >> 6)) & (MERK_ANZAHL - 1)];
+inline uint64_t merk_index(const bc::BcState* bc, uint64_t insn) {
+    return (insn ^ (reinterpret_cast<uint64_t>(bc) >> 6)) & (MERK_ANZAHL - 1);
 }
+inline ProtoMerk& merk_fuer(const bc::BcState* bc, uint64_t insn) { return g_merk[merk_index(bc, insn)]; }
 
 // The first object a read of v.key searches whose map the record may stand for, and whether v
 // is a receiver the record takes (for an array: its own map holds nothing; for a script
@@ -1072,6 +1077,8 @@ namespace {
 
 void merk_leeren() {
     for (ProtoMerk& m : g_merk) m = ProtoMerk{};
+    // No site's entry names a null state: that alone makes a second entry void.
+    for (ProtoMerk& m : g_merk_zweit) m.bc = nullptr;
 }
 
 }  // namespace
@@ -1090,17 +1097,32 @@ uint64_t jh_anfuegen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t obj, uint
 uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t key, uint64_t* out) {
     jit_rahmen_fertig(realm, f);
     if (!storage_plain(realm)) return 0;
-    ProtoMerk& m = merk_fuer(f->bc, insn);
-    if (m.insn == insn && m.bc == f->bc && m.key == key && m.gc_stempel == gc::heap.collections + 1) {
+    const uint64_t mi = merk_index(f->bc, insn);
+    ProtoMerk& m0 = g_merk[mi];
+    auto gilt = [&](const ProtoMerk& m) {
+        return m.insn == insn && m.bc == f->bc && m.key == key && m.gc_stempel == gc::heap.collections + 1;
+    };
+    for (ProtoMerk* m : {&m0, &g_merk_zweit[mi]}) {
+        if (!gilt(*m)) continue;
         JsObj* e = erste_von(realm, v, key);
-        if (e != nullptr && e == m.erste && e->ver == m.erste_ver && merk_tauglich(e) &&
-            (m.halter == e || (e->proto == m.halter && m.halter->ver == m.halter_ver && merk_tauglich(m.halter))) &&
-            !val::prop_is_accessor(m.p)) {
-            *out = m.p->value;
+        if (e != nullptr && e == m->erste && e->ver == m->erste_ver && merk_tauglich(e) &&
+            (m->halter == e || (e->proto == m->halter && m->halter->ver == m->halter_ver && merk_tauglich(m->halter))) &&
+            !val::prop_is_accessor(m->p)) {
+            *out = m->p->value;
             zaehle(JIT_ZAEHLER_EIGENSCHAFT);
             return 1;
         }
     }
+    // A new entry for the site keeps the one it replaces as the second (its missing-key Prop
+    // moves with it).
+    auto neu = [&](const ProtoMerk& n) {
+        if (gilt(m0) && m0.erste != n.erste) {
+            ProtoMerk& z = g_merk_zweit[mi];
+            z = m0;
+            if (m0.p == &m0.fehlt) z.p = &z.fehlt;
+        }
+        m0 = n;
+    };
     if (key == g_jit_tafel[18] || val::index_of_key(realm, key) >= 0) return 0;
     JsObj* o = nullptr;
     if (val::is_smi(v) || val::is_number(v)) o = val::realm_proto(realm, val::PROTO_NUMBER);
@@ -1117,7 +1139,7 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
         zaehle(JIT_ZAEHLER_EIGENSCHAFT);
         if (val::obj_ic_tauglich(val::as_obj(v))) bc_platz_ic_fuellen(*f->bc, uint32_t(insn), v, key, 0);
         if (erste != nullptr && (o == erste || o == erste->proto) && merk_tauglich(erste) && merk_tauglich(o))
-            m = ProtoMerk{f->bc, insn, key, gc::heap.collections + 1, erste, erste->ver, o, o->ver, p, {}};
+            neu(ProtoMerk{f->bc, insn, key, gc::heap.collections + 1, erste, erste->ver, o, o->ver, p, {}});
         return 1;
     }
     // The chain ended without the key. A primitive's chain is its prototype's: for a number, a
@@ -1129,9 +1151,9 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
     JsObj* const letzte = erste->proto != nullptr ? erste->proto : erste;
     if (letzte->proto == nullptr && (letzte == erste || letzte == erste->proto) && merk_tauglich(erste) &&
         merk_tauglich(letzte)) {
-        m = ProtoMerk{f->bc, insn, key, gc::heap.collections + 1, erste, erste->ver, letzte, letzte->ver, nullptr, {}};
-        m.fehlt = Prop{*out, 0, val::ATTR_WRITABLE};
-        m.p = &m.fehlt;
+        neu(ProtoMerk{f->bc, insn, key, gc::heap.collections + 1, erste, erste->ver, letzte, letzte->ver, nullptr, {}});
+        m0.fehlt = Prop{*out, 0, val::ATTR_WRITABLE};
+        m0.p = &m0.fehlt;
     }
     return 1;
 }
@@ -1148,6 +1170,18 @@ uint64_t jh_schluessel(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint
         memo[2 + 2 * weg] = k;
         memo[3 + 2 * weg] = key;
         memo[SCHLUESSEL_NAECHSTER] = weg + 1;
+    }
+    // An own data property of a plain object or a function needs no walk (a map read with
+    // changing keys meets this most).
+    jit_rahmen_fertig(realm, f);
+    JsObj* o = val::as_obj(v);
+    if (val::obj_ic_tauglich(o) && storage_plain(realm)) {
+        const Prop* p = val::obj_get_own(o, key);
+        if (p != nullptr && !val::prop_is_accessor(p)) {
+            memo[SCHLUESSEL_WERT] = p->value;
+            zaehle(JIT_ZAEHLER_EIGENSCHAFT);
+            return 1;
+        }
     }
     return jh_eigenschaft(realm, f, insn, v, key, memo + SCHLUESSEL_WERT);
 }

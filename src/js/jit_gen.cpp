@@ -2410,6 +2410,7 @@ uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 // string not made yet and every other case take the cold instruction (an index past the end
 // reads through String.prototype).
 constexpr int32_t R_SMALL_STRS = int32_t(offsetof(val::Realm, small_strs));
+constexpr int32_t R_INDEX_KEYS = int32_t(offsetof(val::Realm, index_keys));
 static_assert(sizeof(val::Unit) == 2 && sizeof(val::Units) == 16, "units are 16-bit words behind a 16-byte header");
 static_assert(val::STR_UNIT_CACHE <= 0x7FFFFFFF, "the unit bound is an immediate");
 // o[k] of a string k first, through the unit's shared key routine: RAX the object, RCX the key,
@@ -2442,6 +2443,33 @@ static void zweit_ende(JitUnit& u, CpBuf& nein) {
     mem::cp_free(nein);
     x86::x_xor_rr(p, W32, RDX, RDX);
     x86::x_ret(p);
+}
+
+void routine_zurueck(JitUnit& u, uint32_t r, bool treffer);
+void schluessel_bit(JitUnit& u);
+
+// The frame of a second-chance routine's own-key probe (the caller's return address aligns it):
+// G_BIT and G_MIX of the key in R9, as schluessel_bit and prop_map_home make them. RCX, RDX, R10
+// and R11 are spent.
+static void schluessel_rahmen(JitUnit& u) {
+    Puf& p = u.code;
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
+    schluessel_bit(u);
+    mov_rr(u, R11, R9);
+    mov_rr(u, R10, R9);
+    x86::shift_r_imm(p, EXT_SHR, W64, R10, 33);
+    x86::alu_rr(p, ALU_XOR, W64, R11, R10);
+    x86::x_mov_r_imm(p, W64, R10, int64_t(0xC4CEB9FE1A85EC53ull));
+    x86::x_imul_rr(p, W64, R11, R10);
+    mov_rr(u, R10, R11);
+    x86::shift_r_imm(p, EXT_SHR, W64, R10, 29);
+    x86::alu_rr(p, ALU_XOR, W64, R11, R10);
+    x86::x_mov_r_imm(p, W64, R10, int64_t(0xAAAAAAAAAAAAAAABull));
+    x86::x_imul_rr(p, W64, R11, R10);
+    mov_rr(u, R10, R11);
+    x86::shift_r_imm(p, EXT_SHR, W64, R10, 32);
+    x86::alu_rr(p, ALU_XOR, W64, R11, R10);
+    mov_mr(u, m(RSP, G_MIX), R11);
 }
 
 // The key routine: the memo (interp::jh_schluessel fills it) names the key of an interned record,
@@ -2486,6 +2514,49 @@ void schluessel_routine(JitUnit& u) {
     mov_rm(u, RSI, m(RSI, V_DATA));
     cmp_mr(u, mi(RSI, RDX, 0), RCX);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    // An own data property of a plain object or a function (FLAG_KEIN_IC clear) is read here,
+    // through the key's probe; the frame keeps the memo and the destination's address.
+    {
+        CpBuf nicht;
+        mem::cp_init(nicht);
+        auto weiter = [&](uint32_t cc) { liste_an(u, nicht, uint32_t(jcc_feld(u, cc))); };
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        weiter(CC_NE);
+        test_rr(u, RAX);
+        weiter(CC_E);
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+        weiter(CC_NE);
+        x86::x_mov_r_imm(p, W64, RDX, int64_t(FLAG_KEIN_IC << 32 | (~uint64_t(val::CLS_FUNCTION) & 0xFF)));
+        x86::rm(p, 0x85, W64, RDX, m(RAX, O_CLS));  // TEST [class word], RDX
+        weiter(CC_NE);
+        mov_rr(u, RDI, R10);
+        mov_rr(u, RSI, R9);
+        mov_rr(u, R9, R8);
+        schluessel_rahmen(u);
+        mov_mr(u, m(RSP, G_KEY), RSI);
+        mov_mr(u, m(RSP, G_SLOT), RDI);
+        mov_rr(u, RSI, R9);
+        CpBuf eigen_fehl;
+        mem::cp_init(eigen_fehl);
+        u.geteilt = 1;
+        schluessel_finden(u, RAX, RSI, 0, eigen_fehl);
+        u.geteilt = 0;
+        x86::x_test_m_imm(p, W8, m(RCX, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
+        liste_an(u, eigen_fehl, uint32_t(jcc_feld(u, CC_NE)));
+        mov_rm(u, RCX, m(RCX, P_VALUE));
+        mov_rm(u, R10, m(RSP, G_SLOT));
+        mov_mr(u, m(R10, 0), RCX);
+        routine_zurueck(u, RDX, true);
+        // Not an own data property: the helper's read, the site's words as they came.
+        for (uint64_t i = 0; i < eigen_fehl.len; i++) flicken_hier(u, eigen_fehl.ptr[i]);
+        mem::cp_free(eigen_fehl);
+        mov_rr(u, R8, RSI);
+        mov_rm(u, R9, m(RSP, G_KEY));
+        mov_rm(u, R10, m(RSP, G_SLOT));
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
+        for (uint64_t i = 0; i < nicht.len; i++) flicken_hier(u, nicht.ptr[i]);
+        mem::cp_free(nicht);
+    }
     // The read into the destination; the push realigns the stack the call unaligned.
     x86::x_push_r(p, R10);
     mov_rr(u, RDI, R13);
@@ -2570,7 +2641,7 @@ void zeichen_routine(JitUnit& u) {
     x86::shift_r_imm(p, EXT_SAR, W64, RCX, 1);
     // Unsigned: a negative index is past the end too.
     x86::rm(p, 0x3B, W64, RCX, m(RAX, S_LEN));  // CMP RCX, [RAX + len]
-    nein(CC_AE);
+    const uint64_t text_dahinter = jcc_feld(u, CC_AE);
     mov_rm(u, RDX, m(RAX, S_UNITS));
     test_rr(u, RDX);
     nein(CC_E);
@@ -2598,7 +2669,7 @@ void zeichen_routine(JitUnit& u) {
     x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
     nein(CC_NE);
     x86::alu_m_imm(p, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_ARRAY));
-    nein(CC_NE);
+    const uint64_t kein_array = jcc_feld(u, CC_NE);
     x86::shift_r_imm(p, EXT_SAR, W64, RCX, 1);
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, 0x7FFFFFFF);
     nein(CC_A);  // unsigned: a negative index too
@@ -2665,6 +2736,91 @@ void zeichen_routine(JitUnit& u) {
     mem::cp_free(alt);
     x86::x_mov_r_imm(p, W32, RDX, 2);
     x86::x_ret(p);
+    // R9 = the key of the index in RCX (below 2^20), as the realm's index-key cache holds it; an
+    // index past the cache or a key not made yet refuses. RSI and R8 are spent.
+    auto index_schluessel = [&]() {
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::INDEX_KEY_CACHE));
+        nein(CC_AE);  // unsigned: a negative index too
+        mov_rm(u, RSI, m(R13, R_INDEX_KEYS));
+        test_rr(u, RSI);
+        nein(CC_E);
+        x86::rm(p, 0x3B, W32, RCX, m(RSI, V_LEN));  // CMP ECX, [RSI + len]
+        nein(CC_AE);
+        mov32_rm(u, R8, m(RSI, V_HEAD));
+        x86::rr(p, 0x01, W64, RCX, R8);  // ADD R8, RCX
+        mov_rm(u, RSI, m(RSI, V_DATA));
+        mov_rm(u, R9, mi(RSI, R8, 0));
+        x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
+        nein(CC_B);  // 0: the index's key is not made
+    };
+    // A string read past its end reads the index's key on String.prototype and Object.prototype,
+    // and answers undefined when neither holds it and the chain is those two: String.prototype
+    // (whose own string is empty, so no index is its own), then an ordinary object whose
+    // prototype is null; both with maps that show every property.
+    flicken_hier(u, text_dahinter);
+    index_schluessel();
+    {
+        CpBuf rf;
+        mem::cp_init(rf);
+        auto rnein = [&](uint32_t cc) { liste_an(u, rf, uint32_t(jcc_feld(u, cc))); };
+        schluessel_rahmen(u);
+        mov_rr(u, RCX, R9);
+        mov_rm(u, R10, m(R13, R_PROTOS));
+        test_rr(u, R10);
+        rnein(CC_E);
+        mov32_rm(u, RDX, m(R10, V_LEN));
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::PROTO_STRING));
+        rnein(CC_BE);
+        mov32_rm(u, RDX, m(R10, V_HEAD));
+        mov_rm(u, R10, m(R10, V_DATA));
+        mov_rm(u, R10, mi(R10, RDX, int32_t(8 * val::PROTO_STRING)));
+        for (uint32_t stufe = 0; stufe < 2; stufe++) {
+            test_rr(u, R10);
+            rnein(CC_E);
+            x86::x_test_r_imm(p, W8, R10, 1);
+            rnein(CC_NE);
+            x86::alu_m_imm(p, ALU_CMP, W64, m(R10, O_TAG), int64_t(val::TAG_OBJECT));
+            rnein(CC_NE);
+            x86::alu_m_imm(p, ALU_CMP, W8, m(R10, O_CLS), int64_t(stufe == 0 ? val::CLS_STRING : val::CLS_ORDINARY));
+            rnein(CC_NE);
+            x86::x_test_m_imm(p, W32, m(R10, O_FLAGS), int64_t(FLAG_KEIN_IC));
+            rnein(CC_NE);
+            u.geteilt = 1;
+            schluessel_fehlt(u, R10, RCX, 0, &rf);
+            u.geteilt = 0;
+            mov_rm(u, R10, m(R10, O_PROTO));
+        }
+        test_rr(u, R10);
+        rnein(CC_NE);
+        x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+        routine_zurueck(u, RDX, true);
+        for (uint64_t i = 0; i < rf.len; i++) flicken_hier(u, rf.ptr[i]);
+        mem::cp_free(rf);
+        routine_zurueck(u, RDX, false);
+    }
+    // An ordinary object or a function (FLAG_KEIN_IC clear, so its map shows every own property):
+    // an own data property under the index's key. A missing entry (the chain may hold it) and an
+    // accessor refuse.
+    flicken_hier(u, kein_array);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(FLAG_KEIN_IC << 32 | (~uint64_t(val::CLS_FUNCTION) & 0xFF)));
+    x86::rm(p, 0x85, W64, RDX, m(RAX, O_CLS));  // TEST [class word], RDX
+    nein(CC_NE);
+    x86::shift_r_imm(p, EXT_SAR, W64, RCX, 1);
+    index_schluessel();
+    schluessel_rahmen(u);
+    mov_rr(u, RSI, R9);
+    CpBuf eigen_fehl;
+    mem::cp_init(eigen_fehl);
+    u.geteilt = 1;
+    schluessel_finden(u, RAX, RSI, 0, eigen_fehl);
+    u.geteilt = 0;
+    x86::x_test_m_imm(p, W8, m(RCX, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
+    liste_an(u, eigen_fehl, uint32_t(jcc_feld(u, CC_NE)));
+    mov_rm(u, RAX, m(RCX, P_VALUE));
+    routine_zurueck(u, RDX, true);
+    for (uint64_t i = 0; i < eigen_fehl.len; i++) flicken_hier(u, eigen_fehl.ptr[i]);
+    mem::cp_free(eigen_fehl);
+    routine_zurueck(u, RDX, false);
     zweit_ende(u, fehl);
 }
 

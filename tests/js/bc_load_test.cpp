@@ -172,6 +172,19 @@ const Case CASES[] = {
 // prototypes, or by Object.prototype as a getter), and one own key at as many places as there
 // are layouts, among receivers that get it as a getter, lose it or are a Proxy or a function.
 const Case COLD_CASES[] = {
+    {"one named read site taking strings, numbers and booleans in turn while their prototypes gain and lose the key, a getter or a new value",
+     "function has(v) { return v.charAt; } function rd(v) { return v.foo; }"
+     "function run(f, v) { var u = 0, s = ''; for (var k = 0; k < 10; k++) { var r = f(v); if (r === undefined) u++; else s = typeof r == 'function' ? 'fn' : r; } return u + ':' + s; }"
+     "var out = []; var vals = ['ab', 5, 'cd', 7.5, true, 'x', 3];"
+     "function all(f) { var s = ''; for (var r = 0; r < 3; r++) for (var i = 0; i < vals.length; i++) s += run(f, vals[i]) + ','; return s; }"
+     "out.push(all(has), all(rd));"
+     "Number.prototype.charAt = 'num'; out.push(all(has)); delete Number.prototype.charAt; out.push(all(has));"
+     "Object.prototype.foo = 'of'; out.push(all(rd)); String.prototype.foo = 'sf'; out.push(all(rd)); delete String.prototype.foo; out.push(all(rd));"
+     "Object.defineProperty(Number.prototype, 'foo', { get: function () { return 'g' + typeof this; }, configurable: true }); out.push(all(rd));"
+     "delete Number.prototype.foo; delete Object.prototype.foo; out.push(all(rd));"
+     "var sc = String.prototype.charAt; String.prototype.charAt = 'replaced'; out.push(all(has)); String.prototype.charAt = sc; out.push(all(has));"
+     "print(out.join(' '));",
+     "0:fn,10:,0:fn,10:,10:,0:fn,10:,0:fn,10:,0:fn,10:,10:,0:fn,10:,0:fn,10:,0:fn,10:,10:,0:fn,10:, 10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:, 0:fn,0:num,0:fn,0:num,10:,0:fn,0:num,0:fn,0:num,0:fn,0:num,10:,0:fn,0:num,0:fn,0:num,0:fn,0:num,10:,0:fn,0:num, 0:fn,10:,0:fn,10:,10:,0:fn,10:,0:fn,10:,0:fn,10:,10:,0:fn,10:,0:fn,10:,0:fn,10:,10:,0:fn,10:, 0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of, 0:sf,0:of,0:sf,0:of,0:of,0:sf,0:of,0:sf,0:of,0:sf,0:of,0:of,0:sf,0:of,0:sf,0:of,0:sf,0:of,0:of,0:sf,0:of, 0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of,0:of, 0:of,0:gobject,0:of,0:gobject,0:of,0:of,0:gobject,0:of,0:gobject,0:of,0:gobject,0:of,0:of,0:gobject,0:of,0:gobject,0:of,0:gobject,0:of,0:of,0:gobject, 10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:,10:, 0:replaced,10:,0:replaced,10:,10:,0:replaced,10:,0:replaced,10:,0:replaced,10:,10:,0:replaced,10:,0:replaced,10:,0:replaced,10:,10:,0:replaced,10:, 0:fn,10:,0:fn,10:,10:,0:fn,10:,0:fn,10:,0:fn,10:,10:,0:fn,10:,0:fn,10:,0:fn,10:,10:,0:fn,10:,\n"},
     {"a key numbers, strings and booleans lack, until their prototypes or Object.prototype gain it",
      "var vs = [1, 'a', 2.5, true, 7, 'bc']; var out = '';"
      "for (var i = 0; i < 72; i++) { var v = vs[i % vs.length];"
@@ -247,6 +260,49 @@ const Case ELEMENT_CASES[] = {
      "(function () { out.push(run(arguments, 3)); })(1); out.push(run(new String('ab'), 3));"
      "Array.prototype.__proto__ = { 7: 'q' }; out.push(run(a, 7)); print(out.join(' '));",
      "20: 20: 20: 20: 20: 0:p 20: 0:g 20: 0:o 20: 20: 20: 0:big 0:s 20: 20: 0:x 20: 20: 20: 20: 0:q\n"},
+    {"integer keys of plain objects and functions: own, inherited, shadowed, deleted, accessors and the exotic kinds",
+     "function rd(o, i) { return o[i]; }"
+     "function run(o, i) { var u = 0, s = ''; for (var k = 0; k < 20; k++) { var v = rd(o, i); if (v === undefined) u++; else s = v; } return u + ':' + s; }"
+     "var out = []; var o = { 0: 'a', 1: 'b' }; o[-1] = 'm'; out.push(run(o, 1), run(o, 2), run(o, -1), run(o, 1.5));"
+     "Object.defineProperty(o, 3, { get: function () { return 'g'; }, configurable: true }); out.push(run(o, 3));"
+     "var p = { 4: 'p' }; var c = Object.create(p); out.push(run(c, 4)); c[4] = 'own'; out.push(run(c, 4)); delete c[4]; out.push(run(c, 4));"
+     "function fn() {} fn[2] = 'f'; out.push(run(fn, 2), run(fn, 0));"
+     "(function () { out.push(run(arguments, 0), run(arguments, 1)); })('arg');"
+     "out.push(run(new String('ab'), 1), run(new String('ab'), 5), run(new Proxy({}, { get: function (t, k) { return 'x' + k; } }), 3));"
+     "out.push(run(new Int8Array([5, 6]), 1)); var n = Object.create(null); n[0] = 'n'; out.push(run(n, 0), run(n, 1));"
+     "o[2000000] = 'L'; out.push(run(o, 2000000), run(Object.freeze({ 0: 'z' }), 0), run({ 0: undefined }, 0));"
+     "Object.prototype[6] = 'op'; out.push(run({}, 6), run({ 6: 'mine' }, 6)); delete Object.prototype[6];"
+     "var g = {}, acc = ''; for (var j = 0; j < 40; j++) { g[j] = j; acc += run(g, j >> 1).slice(3); } out.push(acc);"
+     "delete g[5]; out.push(run(g, 5)); g[5] = 'back'; out.push(run(g, 5));"
+     "print(out.join(' '));",
+     "0:b 20: 0:m 20: 0:g 0:p 0:own 0:p 0:f 20: 0:arg 20: 0:b 20: 0:x3 0:6 0:n 20: 0:L 0:z 20: 0:op 0:mine 00112233445566778899 20: 0:back\n"},
+    {"a string read past its end, under String.prototype and Object.prototype gaining the index, a getter or a new chain",
+     "function rd(s, i) { return s[i]; }"
+     "function run(s, i) { var u = 0, r = ''; for (var k = 0; k < 20; k++) { var v = rd(s, i); if (v === undefined) u++; else r = v; } return u + ':' + r; }"
+     "var out = []; out.push(run('abc', 5), run('abc', 3), run('abc', -1), run('', 0), run('abc', 2000000), run('abc', 1));"
+     "String.prototype[5] = 'sp'; out.push(run('abc', 5)); delete String.prototype[5]; out.push(run('abc', 5));"
+     "Object.prototype[7] = 'op'; out.push(run('abc', 7)); delete Object.prototype[7]; out.push(run('abc', 7));"
+     "Object.defineProperty(String.prototype, 6, { get: function () { return typeof this; }, configurable: true }); out.push(run('abc', 6)); delete String.prototype[6];"
+     "Object.defineProperty(Object.prototype, 9, { get: function () { return 'g9'; }, configurable: true }); out.push(run('abc', 9)); delete Object.prototype[9];"
+     "Object.setPrototypeOf(String.prototype, { 8: 'np' }); out.push(run('abc', 8)); Object.setPrototypeOf(String.prototype, Object.prototype); out.push(run('abc', 8));"
+     "for (var j = 0; j < 30; j++) String.prototype['m' + j] = j; String.prototype[12] = 'late'; out.push(run('abc', 12), run('abc', 13));"
+     "print(out.join(' '));",
+     "20: 20: 20: 20: 20: 0:b 0:sp 20: 0:op 20: 0:object 0:g9 0:np 20: 0:late 20:\n"},
+    {"string keys read through an element site: own, inherited, shadowed, deleted, accessors, a growing table and the exotic kinds",
+     "function rd(o, k) { return o[k]; }"
+     "function run(o, k) { var u = 0, s = ''; for (var j = 0; j < 20; j++) { var v = rd(o, k); if (v === undefined) u++; else s = v; } return u + ':' + s; }"
+     "var out = [], names = ['alpha', 'beta', 'gamma', 'delta']; var o = { alpha: 'A', beta: 'B', gamma: 'G' };"
+     "for (var i = 0; i < 4; i++) out.push(run(o, names[i]));"
+     "var p = { delta: 'pd', alpha: 'pa' }; var c = Object.create(p); c.beta = 'cb'; out.push(run(c, 'delta'), run(c, 'alpha'), run(c, 'beta'));"
+     "c.delta = 'own'; out.push(run(c, 'delta')); delete c.delta; out.push(run(c, 'delta'));"
+     "Object.defineProperty(o, 'gamma', { get: function () { return 'getter'; }, configurable: true }); out.push(run(o, 'gamma'));"
+     "function fn() {} fn.beta = 'fb'; out.push(run(fn, 'beta'), run(fn, 'name'), run(fn, 'length'));"
+     "out.push(run([1, 2], 'length'), run(new Proxy({}, { get: function (t, k) { return 'x' + k; } }), 'alpha'), run(new String('ab'), 'length'));"
+     "(function () { out.push(run(arguments, 'length')); })(1, 2, 3); out.push(run(Object.freeze({ alpha: 'fz' }), 'alpha'));"
+     "var g = {}, acc = ''; for (var i = 0; i < 30; i++) { g['k' + i] = i; acc += run(g, 'k' + (i >> 1)).slice(3); } out.push(acc);"
+     "out.push(run('abc', 'length'), run(5, 'toFixed') === '0:' + Number.prototype.toFixed);"
+     "print(out.join(' '));",
+     "0:A 0:B 0:G 20: 0:pd 0:pa 0:cb 0:own 0:pd 0:getter 0:fb 0:fn 0:0 0:2 0:xalpha 0:2 0:3 0:fz 0011223344 0:3 true\n"},
     {"a local assigned an operator or a read of itself",
      "function sum(x) { x = x + (x = 3); return x; } function down(a) { a = a[0]; a = a.p; a = a[a.length - 1]; return a; }"
      "function thrown(x) { x = x + { valueOf: function () { throw 'v' + x; } }; return x; }"
