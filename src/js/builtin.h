@@ -127,6 +127,11 @@ struct ExactDecimal {
     uint8_t negative;  // the sign bit (negative zero included)
 };
 uint32_t exakt_von(double x, ExactDecimal& d);  // the record cleared by the caller; answers 1
+// The leading digits of the same expansion without the bignum, for |x| = m x 2^e with e in
+// -124 .. 11 (the integer part fits 64 bits, the fraction 124): digits stop once `sig`
+// significant or `frac` fraction digits are out, or where the expansion ends. Digits past the
+// count are then unknown, not zeros. Answers 0 (the record untouched) outside that range.
+uint32_t exakt_anfang(double x, ExactDecimal& d, uint64_t sig, uint64_t frac);
 Result<uint64_t> radix_string(Realm* realm, double x, uint32_t radix);
 Result<uint64_t> to_fixed(Realm* realm, double x, uint32_t fraction_digits);
 uint32_t dig_char(uint32_t digit);

@@ -25,8 +25,10 @@ bool finite(double x) { return x == x && x != math::INF() && x != -math::INF(); 
 // A zero gives n zero digits and exponent 0.
 void exact_digits(double x, uint64_t n, uint8_t* out, int64_t* exponent) {
     builtin::ExactDecimal d;
-    std::memset(&d, 0, sizeof d);
-    builtin::exakt_von(x, d);
+    if (!builtin::exakt_anfang(x, d, n + 1, UINT64_MAX)) {
+        std::memset(&d, 0, sizeof d);
+        builtin::exakt_von(x, d);
+    }
     std::memset(out, 0, n);
     uint64_t z = 0;
     while (z < d.count && d.digits[z] == 0) z++;
@@ -49,68 +51,80 @@ void exact_digits(double x, uint64_t n, uint8_t* out, int64_t* exponent) {
     *exponent = e;
 }
 
-[[nodiscard]] uint32_t push_digits(val::JsStr* s, const uint8_t* digits, uint64_t from, uint64_t to) {
-    for (uint64_t i = from; i < to; i++) {
-        uint32_t st = push_dec_digit(s, digits[i]);
-        if (st != STATUS_OK) return st;
-    }
-    return STATUS_OK;
+// The text is laid out here and made a string once: a sign, 101 digits, a point, "e", a sign
+// and three exponent digits at most (or "0." and five zeros before 100 digits).
+constexpr uint64_t TEXT_MAX = 128;
+struct Text {
+    uint8_t b[TEXT_MAX];
+    uint64_t n;
+};
+
+void put(Text& t, uint8_t c) {
+    if (t.n < TEXT_MAX) t.b[t.n++] = c;
+}
+
+void put_digits(Text& t, const uint8_t* digits, uint64_t from, uint64_t to) {
+    for (uint64_t i = from; i < to; i++) put(t, uint8_t('0' + digits[i]));
 }
 
 // d0.d1...d(n-1)e+x
-[[nodiscard]] uint32_t push_exponential(val::JsStr* s, const uint8_t* digits, uint64_t n, int64_t e) {
-    uint32_t st = push_dec_digit(s, digits[0]);
-    if (st == STATUS_OK && n >= 2) {
-        st = val::str_push(s, '.');
-        if (st == STATUS_OK) st = push_digits(s, digits, 1, n);
+void put_exponential(Text& t, const uint8_t* digits, uint64_t n, int64_t e) {
+    put(t, uint8_t('0' + digits[0]));
+    if (n >= 2) {
+        put(t, '.');
+        put_digits(t, digits, 1, n);
     }
-    if (st == STATUS_OK) st = val::str_push(s, 'e');
-    if (st == STATUS_OK) st = push_signed_int(s, e);
-    return st;
+    put(t, 'e');
+    put(t, e < 0 ? '-' : '+');
+    uint64_t m = e < 0 ? uint64_t(0) - uint64_t(e) : uint64_t(e);
+    uint8_t tmp[24];
+    uint64_t k = 0;
+    do {
+        tmp[k++] = uint8_t('0' + m % 10);
+        m /= 10;
+    } while (m > 0);
+    while (k > 0) put(t, tmp[--k]);
 }
 
 Result<uint64_t> format(Realm* realm, uint64_t id, double x, int64_t k, bool has_arg) {
-    Result<val::JsStr*> s = val::str_new(realm);
-    if (!s.ok()) return {s.status, 0};
-    val::JsStr* out = s.value;
+    Text out;
+    out.n = 0;
     // ECMA-262 signs only x < 0: negative zero prints without a minus.
-    if (x < 0 && val::str_push(out, '-') != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    if (x < 0) put(out, '-');
     const double a = __builtin_fabs(x);
     uint8_t digits[MAX_DIGITS];
     int64_t e = 0;
-    uint32_t st = STATUS_OK;
     if (id == ID_TO_EXPONENTIAL) {
         if (!has_arg) {
             DecDigits d;
-            st = dec_of(realm, a, d);
+            uint32_t st = dec_of(realm, a, d);
             if (st != STATUS_OK) return {st, 0};
             if (a == 0) d.exponent = 0;
-            st = push_exponential(out, d.digits, d.count, d.exponent);
+            put_exponential(out, d.digits, d.count, d.exponent);
         } else {
             uint64_t n = uint64_t(k) + 1;
             exact_digits(a, n, digits, &e);
-            st = push_exponential(out, digits, n, e);
-        }
-        if (st != STATUS_OK) return {st, 0};
-        return {STATUS_OK, val::as_value(out)};
-    }
-    const uint64_t p = uint64_t(k);
-    exact_digits(a, p, digits, &e);
-    if (e < -6 || e >= int64_t(p)) {
-        st = push_exponential(out, digits, p, e);
-    } else if (e >= 0) {
-        for (uint64_t i = 0; i < p && st == STATUS_OK; i++) {
-            if (int64_t(i) == e + 1) st = val::str_push(out, '.');
-            if (st == STATUS_OK) st = push_dec_digit(out, digits[i]);
+            put_exponential(out, digits, n, e);
         }
     } else {
-        st = val::str_push(out, '0');
-        if (st == STATUS_OK) st = val::str_push(out, '.');
-        for (int64_t i = 0; i < -e - 1 && st == STATUS_OK; i++) st = val::str_push(out, '0');
-        if (st == STATUS_OK) st = push_digits(out, digits, 0, p);
+        const uint64_t p = uint64_t(k);
+        exact_digits(a, p, digits, &e);
+        if (e < -6 || e >= int64_t(p)) {
+            put_exponential(out, digits, p, e);
+        } else if (e >= 0) {
+            for (uint64_t i = 0; i < p; i++) {
+                if (int64_t(i) == e + 1) put(out, '.');
+                put(out, uint8_t('0' + digits[i]));
+            }
+        } else {
+            put(out, '0');
+            put(out, '.');
+            for (int64_t i = 0; i < -e - 1; i++) put(out, '0');
+            put_digits(out, digits, 0, p);
+        }
     }
-    if (st != STATUS_OK) return {st, 0};
-    return {STATUS_OK, val::as_value(out)};
+    Result<val::JsStr*> s = val::str_from_ascii(realm, out.b, out.n);
+    return {s.status, val::as_value(s.value)};
 }
 
 }  // namespace

@@ -174,9 +174,7 @@ gc::GcVec* ix_rebuild(Realm* realm, JsObj* coll, uint64_t width) {
     gc::GcVec* ix = index_of(coll);
     if (!ix || gc::vec_len(ix) != IX_HEAD + cap) {
         Result<gc::GcVec*> r = gc::vec_new(gc::VEC_WORDS);
-        if (!r.ok() || gc::vec_reserve(r.value, IX_HEAD + cap) != STATUS_OK) return nullptr;
-        for (uint64_t i = 0; i < IX_HEAD + cap; i++)
-            if (gc::vec_push(r.value, 0) != STATUS_OK) return nullptr;
+        if (!r.ok() || gc::vec_push_n(r.value, 0, IX_HEAD + cap) != STATUS_OK) return nullptr;
         ix = r.value;
         gc::set(coll, &val::full(coll)->slot_a, reinterpret_cast<uint64_t>(ix));
     }

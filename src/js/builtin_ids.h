@@ -37,6 +37,7 @@ constexpr uint64_t NATIVE_ERROR_FIRST = 230;
 constexpr uint64_t NATIVE_ERROR_LAST = 236;
 constexpr uint64_t NATIVE_MAP = 260;
 constexpr uint64_t NATIVE_SET = 270;
+constexpr uint64_t NATIVE_COLLECTION_LAST = 276;  // Map and Set from their constructors to size
 // Function.prototype[Symbol.hasInstance]
 constexpr uint64_t NATIVE_HAS_INSTANCE = 1017;
 // RegExp.prototype's exec and test, its symbol methods (match .. split) and the String methods

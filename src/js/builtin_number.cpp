@@ -27,6 +27,7 @@ constexpr uint64_t ID_BOOL_VALUE_OF = 162;
 constexpr uint32_t FIXED_MAX = 100;
 constexpr double FIXED_LIMIT = 1e21;
 constexpr double TINY_FOR_FIXED = 1e-102;
+constexpr uint64_t FIXED_TEXT_MAX = 128;
 constexpr uint64_t RADIX_FRACTION_DIGITS = 20;
 // Integer digits of a double in radix 2 at most (2^1024 has 1025).
 constexpr uint64_t RADIX_INT_DIGITS = 1100;
@@ -218,18 +219,80 @@ uint32_t exakt_von(double x, ExactDecimal& d) {
     return 1;
 }
 
+namespace {
+
+constexpr int64_t ANFANG_MAX_E = 11;     // m < 2^53 shifted left stays below 2^64
+constexpr int64_t ANFANG_MIN_E = -124;   // a 124-bit fraction times 10 stays below 2^128
+
+}  // namespace
+
+uint32_t exakt_anfang(double x, ExactDecimal& d, uint64_t sig, uint64_t frac) {
+    using u128 = unsigned __int128;
+    const uint64_t bits = math::math_bits(x);
+    const uint64_t e_field = (bits >> 52) & 0x7FF;
+    const uint64_t frac_bits = bits & ((uint64_t(1) << 52) - 1);
+    const uint64_t m = e_field > 0 ? frac_bits + (uint64_t(1) << 52) : frac_bits;
+    const int64_t e = e_field > 0 ? int64_t(e_field) - 1075 : -1074;
+    if (m != 0 && (e > ANFANG_MAX_E || e < ANFANG_MIN_E)) return 0;
+    d.negative = uint8_t(bits >> 63);
+    if (m == 0) {
+        d.digits[0] = 0;
+        d.count = 1;
+        d.point = 1;
+        return 1;
+    }
+    if (sig > EXACT_DIGITS) sig = EXACT_DIGITS;
+    const uint32_t shift = e < 0 ? uint32_t(-e) : 0;
+    uint64_t whole = 0;
+    u128 rest = 0;
+    if (e >= 0) {
+        whole = m << e;
+    } else if (shift < 64) {
+        whole = m >> shift;
+        rest = m & ((uint64_t(1) << shift) - 1);
+    } else {
+        rest = m;
+    }
+    uint64_t n = 0;
+    if (whole > 0) {
+        uint8_t tmp[20];
+        uint64_t t = 0;
+        for (uint64_t v = whole; v > 0; v /= 10) tmp[t++] = uint8_t(v % 10);
+        while (t > 0) d.digits[n++] = tmp[--t];
+    }
+    d.point = int64_t(n);
+    // Each round takes one factor of two out of the denominator 2^shift, so the fraction ends
+    // within shift rounds.
+    const u128 mask = (u128(1) << shift) - 1;
+    for (uint64_t fd = 0; rest != 0 && n < sig && fd < frac; fd++) {
+        rest *= 10;
+        const uint8_t digit = uint8_t(rest >> shift);
+        rest &= mask;
+        if (n == 0 && digit == 0) {
+            d.point--;
+            continue;
+        }
+        d.digits[n++] = digit;
+    }
+    d.count = n;
+    return 1;
+}
+
 Result<uint64_t> to_fixed(Realm* realm, double x, uint32_t f) {
     if (!finite(x) || __builtin_fabs(x) >= FIXED_LIMIT) return interp::number_to_string(realm, x);
     // 1.1 KB of digits: kept off the collected heap, on the native stack.
+    // Only the digits up to the rounding one are read: the fast expansion stops there.
     ExactDecimal d;
-    std::memset(&d, 0, sizeof d);
-    if (__builtin_fabs(x) < TINY_FOR_FIXED) {
+    const bool fast = exakt_anfang(x, d, EXACT_DIGITS, uint64_t(f) + 1) != 0;
+    if (!fast && __builtin_fabs(x) < TINY_FOR_FIXED) {
         // Below half of the last place of toFixed(100) every digit is 0; the expansion (up to
         // 1,074 rounds over 767 digits) is not needed.
         d.negative = __builtin_signbit(x) ? 1 : 0;
+        d.digits[0] = 0;
         d.count = 1;
         d.point = -int64_t(FIXED_MAX) - 2;
-    } else {
+    } else if (!fast) {
+        std::memset(&d, 0, sizeof d);
         exakt_von(x, d);
     }
     const int64_t count = int64_t(d.count);
@@ -254,29 +317,28 @@ Result<uint64_t> to_fixed(Realm* realm, double x, uint32_t f) {
     } else {
         kept = count;
     }
-    Result<JsStr*> s = val::str_new(realm);
-    if (!s.ok()) return {s.status, 0};
-    JsStr* out = s.value;
+    // Laid out here and made a string once: a sign, at most 22 integer digits (|x| < 10^21,
+    // rounded up once), the point and 100 fraction digits.
+    uint8_t text[FIXED_TEXT_MAX];
+    uint64_t len = 0;
     // ECMA-262: only x < 0 is signed, so -0 prints as 0 while a negative value rounding to zero
     // keeps its minus.
-    if (x < 0 && val::str_push(out, '-') != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    if (x < 0) text[len++] = '-';
     if (d.point < 1) {
-        if (val::str_push(out, '0') != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+        text[len++] = '0';
     } else {
-        for (int64_t i = 0; i < d.point; i++) {
-            uint32_t c = i < kept ? '0' + d.digits[i] : '0';
-            if (val::str_push(out, c) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
-        }
+        for (int64_t i = 0; i < d.point && len < FIXED_TEXT_MAX; i++)
+            text[len++] = uint8_t(i < kept ? '0' + d.digits[i] : '0');
     }
-    if (f > 0) {
-        if (val::str_push(out, '.') != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+    if (f > 0 && len + 1 + f <= FIXED_TEXT_MAX) {
+        text[len++] = '.';
         for (int64_t k = 0; k < int64_t(f); k++) {
             int64_t pos = d.point + k;
-            uint32_t c = (pos < 0 || pos >= kept) ? '0' : '0' + d.digits[pos];
-            if (val::str_push(out, c) != STATUS_OK) return {STATUS_NO_MEMORY, 0};
+            text[len++] = uint8_t((pos < 0 || pos >= kept) ? '0' : '0' + d.digits[pos]);
         }
     }
-    return {STATUS_OK, val::as_value(out)};
+    Result<JsStr*> s = val::str_from_ascii(realm, text, len);
+    return {s.status, val::as_value(s.value)};
 }
 
 Result<uint64_t> number_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt) {

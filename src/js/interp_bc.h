@@ -237,11 +237,13 @@ void bc_platz_ic_fuellen(bc::BcState& st, uint32_t insn, uint64_t obj, uint64_t 
 Prop* bc_proto_treffer(JsObj* obj, uint32_t code, uint64_t key);
 // Objects whose own properties under a name key (no array index) other than "length" are all in
 // their map: arrays and built-in functions too, whose methods (push, call, apply) live on
-// prototypes the plain probes leave out, and RegExps, whose exec and test do.
+// prototypes the plain probes leave out, RegExps, whose exec and test do, and Maps and Sets,
+// whose entries are no properties.
 inline bool bc_name_map_complete(const JsObj* o) {
     return o && !(o->flags & val::OBJ_NO_IC) &&
            (o->cls == val::CLS_ORDINARY || o->cls == val::CLS_FUNCTION || o->cls == val::CLS_NATIVE ||
-            o->cls == val::CLS_ARRAY || o->cls == val::CLS_REGEXP);
+            o->cls == val::CLS_ARRAY || o->cls == val::CLS_REGEXP || o->cls == val::CLS_MAP ||
+            o->cls == val::CLS_SET);
 }
 // bc_proto_treffer for a read site of a name key other than "length", obj and every object up to
 // the holder bc_name_map_complete.

@@ -27,12 +27,15 @@ Result<Args*> args_of(Realm* realm, const uint64_t* regs, uint32_t n) {
 // methods from push to findIndex (a callback gets a vector of its own), the global parseInt,
 // parseFloat, isNaN and isFinite, the String and Math families, RegExp's exec and test, its
 // symbol methods and the String methods that hand over to them, a generator's next, return and
-// throw and a promise's then (each takes its argument words before anything runs).
+// throw and a promise's then (each takes its argument words before anything runs), and Map's
+// and Set's own methods (forEach takes its callback and this value first).
 using builtin::NATIVE_ARRAY_METHOD_FIRST;
 using builtin::NATIVE_ARRAY_METHOD_LAST;
 using builtin::NATIVE_ARRAY_POP;
 using builtin::NATIVE_ARRAY_PUSH;
+using builtin::NATIVE_COLLECTION_LAST;
 using builtin::NATIVE_IS_FINITE;
+using builtin::NATIVE_MAP;
 using builtin::NATIVE_MATH_FIRST;
 using builtin::NATIVE_MATH_LAST;
 using builtin::NATIVE_PARSE_INT;
@@ -50,7 +53,8 @@ inline bool native_reads_args_only(uint64_t id) {
            (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_LAST) || id == NATIVE_RE_EXEC || id == NATIVE_RE_TEST ||
            (id >= NATIVE_RE_SYMBOL_FIRST && id <= NATIVE_RE_SYMBOL_LAST) ||
            (id >= NATIVE_RE_STRING_FIRST && id <= NATIVE_RE_STRING_LAST) ||
-           (id >= gen::NID_GEN_NEXT && id <= gen::NID_GEN_THROW) || id == gen::NID_THEN;
+           (id >= gen::NID_GEN_NEXT && id <= gen::NID_GEN_THROW) || id == gen::NID_THEN ||
+           (id >= NATIVE_MAP && id <= NATIVE_COLLECTION_LAST);
 }
 
 // A generator's next and a promise's then go straight to their handlers, past the host's chain

@@ -2,6 +2,7 @@
 // methods with their invariant checks against the target.
 #include "js/proxy.h"
 
+#include "js/interp_bc.h"
 #include "js/lex.h"
 
 namespace proxy {
@@ -53,6 +54,12 @@ Result<Frame> open(Realm* realm, JsObj* proxy, uint32_t trap) {
 bool has_trap(const Frame& f) { return !val::is_undefined(f.trap); }
 
 Result<uint64_t> call_with(Realm* realm, uint64_t trap, uint64_t handler, const uint64_t* argv, uint64_t n) {
+    // A trap with compiled code is entered on the argument words, without a vector.
+    if (interp::InterpCtx& c = *realm->ctx; c.bc_on && c.bc != nullptr) {
+        uint64_t slot = val::realm_undefined(realm);
+        Result<uint8_t> fast = interp::bc_call_fast(realm, *static_cast<bc::BcState*>(c.bc), trap, handler, argv, n, &slot);
+        if (!fast.ok() || fast.value) return {fast.status, slot};
+    }
     Result<Args*> a = interp::args_new(realm);
     if (!a.ok()) return {a.status, val::realm_undefined(realm)};
     for (uint64_t i = 0; i < n; i++) {
@@ -125,6 +132,9 @@ Result<uint64_t> key_ascii(Realm* realm, const char* bytes, uint64_t len) {
 }
 
 Result<uint64_t> trap_key(Realm* realm, uint32_t trap) {
+    // "get" and "set" are fixed names with their keys cached in the realm; the others are interned.
+    if (trap == TRAP_GET) return val::key_for_name(realm, lex::ID_GET);
+    if (trap == TRAP_SET) return val::key_for_name(realm, lex::ID_SET);
     const TrapName& n = TRAP_NAMES[trap < TRAP_CONSTRUCT ? trap : TRAP_CONSTRUCT];
     return key_ascii(realm, n.text, n.len);
 }

@@ -743,6 +743,34 @@ TEST(CompileTiers, LocalsReadInPlaceAgreeUnderCollectionAtEveryAllocation) {
     tier_cases::check_all_stressed(IN_PLACE_CASES);
 }
 
+// Method reads on Maps and Sets served by cached sites: an own method added later, a patched and a
+// replaced prototype, a subclass, and Map/Set methods called on their argument words (forEach's
+// callback among them) must all see what an uncached read sees.
+const tier_cases::Case MAP_SITE_CASES[] = {
+    {"map_methods_follow_own_and_prototype_changes",
+     "var m = new Map([[1, 'a']]); var s = new Set([2]);"
+     "function g(x) { return x.get(1); } function h(x) { return x.has(2); }"
+     "var out = [];"
+     "for (var i = 0; i < 3; i++) { out.push(g(m)); out.push(h(s)); }"
+     "m.get = function () { return 'own'; }; s.has = function () { return 'oh'; };"
+     "out.push(g(m), h(s)); delete m.get; Map.prototype.get = function () { return 'p' + this.size; };"
+     "out.push(g(m));"
+     "class M2 extends Map { get(k) { return 'sub' + super.get(k); } }"
+     "out.push(g(new M2([[1, 'z']])));"
+     "Object.setPrototypeOf(m, { get: function () { return 'np'; } }); out.push(g(m));"
+     "var t = new Map(); t.set('k', 1).set(2, 'v'); var seen = [];"
+     "t.forEach(function (v, k, c) { seen.push(k + '=' + v + (c === t)); if (k === 'k') t.delete(2); });"
+     "out.push(seen.join('/'), typeof m[0], m.length);"
+     "print(out.join(' '));",
+     "a true a true a true own oh p1 subp1 np k=1true undefined \n"},
+};
+
+TEST(CompileTiers, MapAndSetMethodSitesAgreeInEveryTier) { tier_cases::check_all(MAP_SITE_CASES, true); }
+
+TEST(CompileTiers, MapAndSetMethodSitesAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(MAP_SITE_CASES);
+}
+
 // Closures made in a loop: named expressions and their own immutable name binding (ignored in
 // sloppy code, a TypeError in strict code, shadowed by a parameter or var), and reads of lazy
 // function objects (length, call, apply, bind, keys they lack) next to ones that make them whole.

@@ -1629,7 +1629,7 @@ TEST_F(BcIter, PlainArraysAreWalkedLiveAndForInTakesKeys) {
 TEST_F(BcExec, PrototypeDepthAndGivingUp) {
     script("var o5 = {deep: 5}; for (var k = 0; k < 5; k++) o5 = Object.create(o5);"
            "var o4 = {deep: 4}; for (var k = 0; k < 4; k++) o4 = Object.create(o4);"
-           "var many = []; for (var k = 0; k < 12; k++) many.push(Object.create(Object.assign(new Map(), {v: k})));");
+           "var many = []; for (var k = 0; k < 12; k++) many.push(Object.create(Object.assign(new Date(0), {v: k})));");
     for (const char* name : {"o4", "o5"}) {
         const bool four = std::string(name) == "o4";
         uint32_t start = emit(OP_LDNAME, 1, 0, 0, uint32_t(key(name)));
@@ -1640,7 +1640,7 @@ TEST_F(BcExec, PrototypeDepthAndGivingUp) {
         EXPECT_EQ(ic_read(*st, s, 7) != 0, four) << name << ": cached four links up, not five";
         EXPECT_EQ(run(start), val::smi_new(four ? 4 : 5));
     }
-    // Register 0 (the run's argument) picks the object, each inheriting v from a Map (which no
+    // Register 0 (the run's argument) picks the object, each inheriting v from a Date (which no
     // own-slot or prototype form serves): the site gives its identity form up at the eighth miss.
     uint32_t start = emit(OP_LDNAME, 1, 0, 0, uint32_t(key("many")));
     emit(OP_GETI, 4, 1, 0);

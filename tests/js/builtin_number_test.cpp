@@ -179,6 +179,62 @@ TEST_F(NumberTest, ExactExpansionDigitsAndPoint) {
     }
 }
 
+// The bignum-free leading digits agree with the full expansion: the same point and the same
+// digits up to where they stop, and a stop short of the limits only where the rest is zeros.
+// Hard cases first, then random doubles over the whole fast range and a little past it.
+TEST_F(NumberTest, LeadingDigitsMatchTheFullExpansion) {
+    std::vector<double> xs = {5e-324, 1.7976931348623157e308, 0.1 + 0.2, 1e21, 1e-7, 123456789012345680000.0,
+                              -0.0, 0.0, 0.5, 1.005, 1.45, 999.9995, 0.0009, 4.35, 9007199254740991.0,
+                              9007199254740992.0, std::ldexp(9007199254740991.0, 11), std::ldexp(9007199254740991.0, 12),
+                              std::ldexp(1.0, -124), std::ldexp(1.0, -125), std::ldexp(9007199254740991.0, -124 - 52),
+                              std::ldexp(9007199254740991.0, -124)};
+    for (int i = -80; i <= 80; i++) {
+        xs.push_back(std::ldexp(1.0, i));
+        xs.push_back(std::pow(10.0, i / 4));
+    }
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 20000; i++) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        uint64_t mant = (seed >> 11) & ((uint64_t(1) << 52) - 1);
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        uint64_t biased = 1023 - 90 + (seed >> 33) % 150;  // exponents -90 .. 59, past both ends
+        uint64_t bits = (biased << 52) | mant | ((seed & 1) << 63);
+        double x;
+        std::memcpy(&x, &bits, 8);
+        xs.push_back(x);
+    }
+    const uint64_t limits[][2] = {{builtin::EXACT_DIGITS, 1}, {builtin::EXACT_DIGITS, 4}, {builtin::EXACT_DIGITS, 101},
+                                  {1, UINT64_MAX}, {9, UINT64_MAX}, {102, UINT64_MAX}};
+    uint64_t fast = 0;
+    for (double x : xs) {
+        builtin::ExactDecimal full;
+        std::memset(&full, 0, sizeof full);
+        builtin::exakt_von(x, full);
+        for (const auto& lim : limits) {
+            builtin::ExactDecimal d;
+            std::memset(&d, 0xEE, sizeof d);
+            if (!builtin::exakt_anfang(x, d, lim[0], lim[1])) continue;
+            fast++;
+            EXPECT_EQ(d.negative, full.negative) << x;
+            if (d.count == 0) {
+                // Only leading fraction zeros so far: the value lies below their last place.
+                EXPECT_LE(full.point, d.point) << x;
+                EXPECT_EQ(d.point, -int64_t(lim[1])) << x;
+                continue;
+            }
+            EXPECT_EQ(d.point, full.point) << x;
+            ASSERT_LE(d.count, full.count) << x;
+            bool same = std::memcmp(d.digits, full.digits, d.count) == 0;
+            EXPECT_TRUE(same) << x << " limits " << lim[0] << " " << lim[1];
+            int64_t frac_out = int64_t(d.count) - d.point;
+            if (d.count < lim[0] && frac_out < int64_t(lim[1] > 4000 ? 4000 : lim[1])) {
+                for (uint64_t i = d.count; i < full.count; i++) ASSERT_EQ(full.digits[i], 0) << x << " at " << i;
+            }
+        }
+    }
+    EXPECT_GT(fast, 60000u);  // most of the random doubles take the fast path
+}
+
 TEST_F(NumberTest, ToExponentialAndToPrecision) {
     struct Case {
         uint64_t id;
