@@ -293,6 +293,15 @@ Result<uint8_t> set_on_receiver(Realm* realm, uint64_t receiver, uint64_t key, u
         Result<uint64_t> d = proxy_hook(realm, PROXY_GET_OWN_DESC, r, key, undef, undef, nullptr, &out);
         if (!d.ok()) return {d.status, 0};
         if (abrupt(realm)) return {STATUS_OK, 0};
+        if (!val::is_undefined(d.value)) {
+            // An accessor or a read-only data property of the receiver refuses the write. The
+            // descriptor is a fresh object the proxy code made: a data one has its writable key.
+            Result<val::Key> wk = val::key_for_name(realm, lex::ID_WRITABLE);
+            if (!wk.ok()) return {wk.status, 0};
+            JsObj* dobj = val::as_obj(d.value);
+            const Prop* w = dobj != nullptr ? val::obj_get_own(dobj, wk.value) : nullptr;
+            if (w == nullptr || !to_boolean(realm, val::prop_value(w))) return refuse(realm, throw_flag, MSG_READ_ONLY, 37);
+        }
         Result<uint64_t> desc = value_descriptor(realm, value, val::is_undefined(d.value) ? 1 : 0);
         if (!desc.ok()) return {desc.status, 0};
         out = 0;

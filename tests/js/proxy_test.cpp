@@ -170,6 +170,18 @@ TEST_F(Proxy, AnswersTheInvariantsAllow) {
         {"print(new Proxy({a: 3}, {get: null}).a)", "3\n"},
         {"try { new Proxy({}, {get: 1}).a } catch (e) { print(e.message) }", "the proxy trap is not a function\n"},
         {"var n = 0, hd = {get get() { n++; }}; var p = new Proxy({a: 1}, hd); p.a; p.a; print(n)", "2\n"},
+        // A Proxy receiver's own accessor or read-only property refuses the write before any define.
+        {"var t = {get x() { return 1; }}; print(Reflect.set({}, 'x', 2, new Proxy(t, {})), t.x)", "false 1\n"},
+        {"var t = {}; Object.defineProperty(t, 'x', {value: 1, configurable: true});"
+         "print(Reflect.set({}, 'x', 2, new Proxy(t, {})), t.x)",
+         "false 1\n"},
+        {"var n = 0, p = new Proxy({}, {getOwnPropertyDescriptor() { return {value: 1, configurable: true}; },"
+         " defineProperty() { n++; return true; }}); print(Reflect.set({}, 'x', 2, p), n)",
+         "false 0\n"},
+        {"var t = {x: 1}; print(Reflect.set({}, 'x', 2, new Proxy(t, {})), t.x, Object.getOwnPropertyDescriptor(t, 'x').enumerable)",
+         "true 2 true\n"},
+        {"var t = {}; print(Reflect.set({}, 'x', 2, new Proxy(t, {})), Object.getOwnPropertyDescriptor(t, 'x').writable)",
+         "true true\n"},
         // A handler that is itself a Proxy sees the trap names.
         {"var names = []; var hd = new Proxy({}, {get(t, k) { names.push(k); }});"
          "var p = new Proxy({}, hd); p.x; 'x' in p; Object.keys(p); print(names)",
