@@ -101,6 +101,31 @@ const Case NEW_CASES[] = {
      "var r = []; for (var i = 0; i < 60; i++) { var n = new N(); if (i % 30 == 0) r.push(n.a, n.b, Object.keys(n.c).join(), n.c.k, n.d); } "
      "print(r.join()); ",
      ",undefined,k,,true,,undefined,k,,true\n"},
+    {"fields of literal values copied at once: each instance its own, a repeated key, instances that grow the hint, a base returning a proxy, a non-extensible object, a non-configurable key and an array",
+     "class L { a = 1; b = 'two'; c = true; d = null; e; f = 2.5; constructor(k) { this.k = k; } } "
+     "class D { x = 1; x = 2; y = 3; } "
+     "var r = [], s = 0; "
+     "for (var i = 0; i < 80; i++) { "
+     "  var l = new L(i); var m = new L(i + 1); "
+     "  l.a = 10; delete l.b; l.z = i; "
+     "  s += l.a + m.a + m.k + (m.b === 'two') + (l.b === undefined) + (m.e === undefined) + m.f; "
+     "  if (i % 40 == 0) r.push(Object.keys(m).join(''), Object.keys(l).join(''), JSON.stringify(new D())); "
+     "} "
+     "class W { p = 1; q = 2; constructor(n) { for (var j = 0; j < n; j++) this['w' + j] = j; } } "
+     "for (var i = 0; i < 80; i++) { var w = new W(i < 40 ? 1 : 12); s += w.p + w.q + Object.keys(w).length; } "
+     "class Tr { constructor(t) { return t; } } "
+     "class Sub extends Tr { u = 1; v = 'v'; } "
+     "var seen = []; "
+     "for (var i = 0; i < 60; i++) { "
+     "  var px = new Proxy({}, { defineProperty(t, k, d) { if (i == 59) seen.push(k + ':' + d.value); return Reflect.defineProperty(t, k, d); } }); "
+     "  s += new Sub(px).u; "
+     "  try { new Sub(Object.preventExtensions({})); } catch (e) { if (i == 0) seen.push(e.constructor.name); } "
+     "  var fz = { u: 5 }; Object.defineProperty(fz, 'u', { configurable: false, writable: true }); "
+     "  try { new Sub(fz); } catch (e) { if (i == 0) seen.push(e.constructor.name); } "
+     "  var arr = new Sub([1, 2]); if (i == 0) seen.push(Array.isArray(arr), arr.u, arr.length); "
+     "} "
+     "print(s, r.join(), seen.join()); ",
+     "5540 abcdefk,acdefkz,{\"x\":2,\"y\":3},abcdefk,acdefkz,{\"x\":2,\"y\":3} TypeError,TypeError,true,1,2,u:1,v:v\n"},
 };
 
 TEST(JitFn, ConstructionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(NEW_CASES, true); }
