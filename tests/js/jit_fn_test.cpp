@@ -126,6 +126,23 @@ const Case NEW_CASES[] = {
      "} "
      "print(s, r.join(), seen.join()); ",
      "5540 abcdefk,acdefkz,{\"x\":2,\"y\":3},abcdefk,acdefkz,{\"x\":2,\"y\":3} TypeError,TypeError,true,1,2,u:1,v:v\n"},
+    {"base class constructors with fields that run nothing, and none, inline in the loop: new.target, super, arguments, returned objects and primitives, a prototype given a key, a call without new, Reflect.construct",
+     "var r = [], s = 0; "
+     "class P0 { m() { return 3; } } "
+     "class Q { f = 1; g = 'g'; constructor(k) { this.nt = new.target === Q; this.k = k; if (k % 7 == 3) return { ret: k }; if (k % 7 == 4) return 9; } } "
+     "class E { constructor(k) { this.nt = new.target; this.h = k; } toString() { return 'E'; } } "
+     "class H { x = 2; constructor() { this.s = super.toString === Object.prototype.toString; this.a = arguments.length; } } "
+     "for (var i = 0; i < 70; i++) { "
+     "  var q = new Q(i); var e = new E(i); var h = new H(1, 2); "
+     "  s += (q.ret | 0) + (q.f | 0) + (q.nt ? 1 : 0) + e.h + (e.nt === E) + h.x + h.s + h.a; "
+     "  if (i == 50) Q.prototype.extra = 5; "
+     "  if (i > 50) s += q.extra | 0; "
+     "  if (i % 35 == 0) r.push(Object.keys(q).join(''), Object.getPrototypeOf(q) === Q.prototype, String(e)); "
+     "} "
+     "try { Q(); } catch (x) { r.push(x.constructor.name); } "
+     "var o = Reflect.construct(Q, [1], E); r.push(Object.getPrototypeOf(o) === E.prototype, o.nt, o.f); "
+     "print(s, r.join()); ",
+     "3380 fgntk,true,E,fgntk,true,E,TypeError,true,false,1\n"},
 };
 
 TEST(JitFn, ConstructionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(NEW_CASES, true); }
