@@ -2335,7 +2335,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                                                                  : val::realm_proto(realm, val::PROTO_OBJECT);
                         Result<JsObj*> o = val::obj_new_sized(realm, proto, bc_inst_keys_hint(st, memo.body, proto));
                         if (!o.ok()) FAIL(o.status);
-                        if (fn->flags & val::FN_CLASS_CTOR) {
+                        if ((fn->flags & val::FN_CLASS_CTOR) && !fields_copy_planned(fn, o.value)) {
                             // Fields that run nothing: a fresh object takes them without a throw.
                             Result<uint8_t> fi = init_instance_fields(realm, const_cast<JsObj*>(fn), val::as_value(o.value));
                             if (!fi.ok()) FAIL(fi.status);
@@ -3482,6 +3482,7 @@ uint64_t bc_env_machen(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t 
 
 uint64_t bc_felder_machen(Realm* realm, uint64_t callee, uint64_t this_v) {
     JsObj* fn = val::as_obj(callee);
+    if (JsObj* o = val::as_obj(this_v); o != nullptr && fields_copy_planned(fn, o)) return val::full(fn)->slot_a;
     Result<uint8_t> fi = init_instance_fields(realm, fn, this_v);
     if (!fi.ok()) return BC_ENV_FEHLER;
     if (abrupt(realm)) return BC_ENV_WURF;

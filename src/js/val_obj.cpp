@@ -490,6 +490,18 @@ Result<JsObj*> obj_new_cap(Realm* realm, JsObj* proto, uint64_t n) {
     return r;
 }
 
+namespace {
+
+// The barrier of a template's values copied into m while a collection marks.
+__attribute__((noinline)) void template_marked(PropTable* m, uint64_t count) {
+    for (uint64_t j = 1; j <= count; j++) {
+        uint64_t* e = slot_pair(m, prop_order_get(m, j));
+        gc::barrier_slow(m, &e[1], e[1]);
+    }
+}
+
+}  // namespace
+
 bool obj_take_template(JsObj* o, const JsObj* tmpl) {
     if (o->cls != CLS_ORDINARY || (o->flags & (OBJ_EXTENSIBLE | OBJ_WATCHED)) != OBJ_EXTENSIBLE) return false;
     PropTable* m = o->props;
@@ -500,14 +512,8 @@ bool obj_take_template(JsObj* o, const JsObj* tmpl) {
     else if (m->cap == PROP_ORDER_INLINE) __builtin_memcpy(static_cast<void*>(m), tm, prop_table_bytes(PROP_ORDER_INLINE));
     else __builtin_memcpy(static_cast<void*>(m), tm, prop_table_bytes(m->cap));
     // The values came over by the copy; the barrier sees them as stored one by one.
-    if (gc::heap.marking != 0) {
-        for (uint64_t j = 1; j <= count; j++) {
-            uint64_t* e = slot_pair(m, prop_order_get(m, j));
-            gc::barrier_slow(m, &e[1], e[1]);
-        }
-    } else {
-        gc::heap.barrier_count += count;
-    }
+    if (gc::heap.marking != 0) template_marked(m, count);
+    else gc::heap.barrier_count += count;
     o->ver += count;
     return true;
 }
