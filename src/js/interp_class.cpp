@@ -664,7 +664,8 @@ __attribute__((noinline)) Result<uint8_t> fields_walk(Realm* realm, JsObj* ctor,
 // exotic one made by a base constructor's return. A fresh one of another size remakes the plan.
 __attribute__((noinline)) Result<uint8_t> fields_planned(Realm* realm, JsObj* rec, JsObj* tmpl, JsObj* o, Env* scope) {
     const val::PropTable* om = val::is_lazy_fn(o) ? nullptr : o->props;
-    if (om != nullptr && om->used == 1 && om->cap != tmpl->props->cap && om->cap <= val::PROP_ORDER_BYTES) {
+    if (om != nullptr && o->cls == val::CLS_ORDINARY && om->used == 1 && om->cap != tmpl->props->cap &&
+        om->cap <= val::PROP_ORDER_BYTES) {
         // The constructor's instances have taken another size: the plan follows them.
         gc::set(rec, &val::full(rec)->slot_a, uint64_t(0));
         JsObj* next = field_plan(realm, rec, o, scope);
