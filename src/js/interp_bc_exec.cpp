@@ -637,7 +637,7 @@ inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t th
         *out = tw.ok() ? undef : tw.status;
         return tw.ok() ? 1 : 2;
     }
-    if (fn->flags & val::FN_CLASS_CTOR) {
+    if ((fn->flags & val::FN_CLASS_CTOR) && !fields_copy_planned(fn, val::as_obj(tw.value))) {
         // The fresh object's instance fields and private methods before the body runs.
         Result<uint8_t> fi = init_instance_fields(realm, const_cast<JsObj*>(fn), tw.value);
         if (!fi.ok() || abrupt(realm)) {
@@ -2305,14 +2305,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             if (!direct) goto cold;
             F->pc = next;
             {
-                // The common case inline: a plain function, or a base class's constructor whose
-                // fields run nothing, whose body has a fast or forwarding entry, its prototype at
-                // the slot its body's functions keep it in, the frame fitting the current chunk.
-                // Everything that can send it to plan_new is decided before anything changes.
+                // The common case inline: a plain function whose body has a fast or forwarding
+                // entry, its prototype at the slot its body's functions keep it in, the frame
+                // fitting the current chunk. Everything that can send it to plan_new is decided
+                // before anything changes.
                 const JsObj* fn = val::as_obj(R[b]);
                 if (fn != nullptr && fn->cls == val::CLS_FUNCTION && val::full(fn)->node != 0 &&
-                    (fn->flags & (val::FN_DERIVED | val::FN_ARROW | val::FN_CONSTRUCTOR)) == val::FN_CONSTRUCTOR &&
-                    (!(fn->flags & val::FN_CLASS_CTOR) || fields_script_free(fn))) {
+                    (fn->flags & (val::FN_DERIVED | val::FN_ARROW | val::FN_CLASS_CTOR | val::FN_CONSTRUCTOR)) ==
+                        val::FN_CONSTRUCTOR) {
                     const uint32_t node = uint32_t(val::full(fn)->node);
                     // A copy: the allocation below may collect, and the words must stay as checked.
                     const bc::BcCallMemo memo = bc::call_memo_of(st.call_memo, node);
@@ -2335,11 +2335,6 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                                                                  : val::realm_proto(realm, val::PROTO_OBJECT);
                         Result<JsObj*> o = val::obj_new_sized(realm, proto, bc_inst_keys_hint(st, memo.body, proto));
                         if (!o.ok()) FAIL(o.status);
-                        if ((fn->flags & val::FN_CLASS_CTOR) && !fields_copy_planned(fn, o.value)) {
-                            // Fields that run nothing: a fresh object takes them without a throw.
-                            Result<uint8_t> fi = init_instance_fields(realm, const_cast<JsObj*>(fn), val::as_value(o.value));
-                            if (!fi.ok()) FAIL(fi.status);
-                        }
                         c.depth++;
                         c.call_count++;
                         const uint64_t mode = (fn->flags & val::FN_STRICT) ? BCM_FIXED | BCM_STRICT : BCM_FIXED;
@@ -3482,7 +3477,7 @@ uint64_t bc_env_machen(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t 
 
 uint64_t bc_felder_machen(Realm* realm, uint64_t callee, uint64_t this_v) {
     JsObj* fn = val::as_obj(callee);
-    if (JsObj* o = val::as_obj(this_v); o != nullptr && fields_copy_planned(fn, o)) return val::full(fn)->slot_a;
+    if (fields_copy_planned(fn, val::as_obj(this_v))) return val::full(fn)->slot_a;
     Result<uint8_t> fi = init_instance_fields(realm, fn, this_v);
     if (!fi.ok()) return BC_ENV_FEHLER;
     if (abrupt(realm)) return BC_ENV_WURF;

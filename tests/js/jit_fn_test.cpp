@@ -126,7 +126,7 @@ const Case NEW_CASES[] = {
      "} "
      "print(s, r.join(), seen.join()); ",
      "5540 abcdefk,acdefkz,{\"x\":2,\"y\":3},abcdefk,acdefkz,{\"x\":2,\"y\":3} TypeError,TypeError,true,1,2,u:1,v:v\n"},
-    {"base class constructors with fields that run nothing, and none, inline in the loop: new.target, super, arguments, returned objects and primitives, a prototype given a key, a call without new, Reflect.construct",
+    {"base class constructors with fields that run nothing, and with none: new.target, super, arguments, returned objects and primitives, a prototype given a key, a call without new, Reflect.construct",
      "var r = [], s = 0; "
      "class P0 { m() { return 3; } } "
      "class Q { f = 1; g = 'g'; constructor(k) { this.nt = new.target === Q; this.k = k; if (k % 7 == 3) return { ret: k }; if (k % 7 == 4) return 9; } } "
