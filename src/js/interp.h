@@ -719,6 +719,15 @@ Result<uint64_t> eval_class_named(Realm* realm, uint32_t node, val::Env* env, Js
 Result<uint64_t> eval_named(Realm* realm, uint32_t node, val::Env* env, uint32_t name_id);
 // ok 0 when a key or initialiser threw (the throw stands).
 Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj);
+// The fields of a base class's constructor whose plan is made, copied at once into o, a fresh
+// ordinary object of its plan's size: false when that does not apply (init_instance_fields then
+// does it all).
+inline bool fields_copy_planned(const JsObj* ctor, JsObj* o) {
+    const JsObj* rec = val::as_obj(ctor->slot_b);
+    if (o == nullptr || rec == nullptr || val::is_lazy_fn(ctor) || !(ctor->flags & val::FN_CLASS_CTOR)) return false;
+    const uint64_t plan = val::full(rec)->slot_a;
+    return plan != 0 && !val::is_smi(plan) && val::obj_take_template(o, val::as_obj(plan));
+}
 // The key #name (a JsNames id) has in the innermost class scope around env; throws a TypeError
 // when no class scope binds it.
 Result<uint64_t> private_key_in(Realm* realm, val::Env* env, uint32_t name_id);

@@ -637,7 +637,7 @@ inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t th
         *out = tw.ok() ? undef : tw.status;
         return tw.ok() ? 1 : 2;
     }
-    if (fn->flags & val::FN_CLASS_CTOR) {
+    if ((fn->flags & val::FN_CLASS_CTOR) && !fields_copy_planned(fn, val::as_obj(tw.value))) {
         // The fresh object's instance fields and private methods before the body runs.
         Result<uint8_t> fi = init_instance_fields(realm, const_cast<JsObj*>(fn), tw.value);
         if (!fi.ok() || abrupt(realm)) {
@@ -3509,6 +3509,7 @@ uint64_t bc_env_machen(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t 
 
 uint64_t bc_felder_machen(Realm* realm, uint64_t callee, uint64_t this_v) {
     JsObj* fn = val::as_obj(callee);
+    if (fields_copy_planned(fn, val::as_obj(this_v))) return val::full(fn)->slot_a;
     Result<uint8_t> fi = init_instance_fields(realm, fn, this_v);
     if (!fi.ok()) return BC_ENV_FEHLER;
     if (abrupt(realm)) return BC_ENV_WURF;

@@ -537,31 +537,109 @@ Result<uint64_t> eval_class_named(Realm* realm, uint32_t node, Env* env, JsStr* 
     return {STATUS_OK, val::as_value(f)};
 }
 
-Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj) {
-    const AstStore& ast = *realm->ast;
-    if (ctor == nullptr || val::is_lazy_fn(ctor) || !(ctor->flags & val::FN_CLASS_CTOR) || ctor->length == 0)
+namespace {
+
+// Defines the public field k = v on the instance o as CreateDataPropertyOrThrow does: a frozen,
+// sealed or non-extensible instance refuses it, and a Proxy's defineProperty trap sees it.
+Result<uint8_t> field_put(Realm* realm, JsObj* o, uint64_t k, uint64_t v) {
+    if (o->cls == val::CLS_PROXY) {
+        Result<uint64_t> desc = value_descriptor(realm, v, 1);
+        if (!desc.ok()) return {desc.status, 0};
+        uint64_t out = 0;
+        const uint64_t undef = val::realm_undefined(realm);
+        Result<uint64_t> def = proxy_hook(realm, PROXY_DEFINE, o, k, desc.value, undef, nullptr, &out);
+        if (!def.ok() || abrupt(realm)) return {def.status, 0};
+        if (out == 0) {
+            Result<uint64_t> t = throw_type_here(realm, "Cannot define a field on this object", 36);
+            return {t.status, 0};
+        }
         return {STATUS_OK, 1};
+    }
+    // An ordinary object taking a new key, the common case, without the general put.
+    if (o->cls == val::CLS_ORDINARY && (o->flags & val::OBJ_EXTENSIBLE) && val::obj_add_new_fast(o, k, v))
+        return {STATUS_OK, 1};
+    Prop* old = val::obj_get_own(o, k);
+    if (old != nullptr ? !(old->attrs & val::ATTR_CONFIGURABLE) : !(o->flags & val::OBJ_EXTENSIBLE)) {
+        Result<uint64_t> t = throw_type_here(realm, "Cannot define a field on this object", 36);
+        return {t.status, 0};
+    }
+    uint32_t st = define_value(realm, o, k, v, ATTR_FIELD);
+    if (st != STATUS_OK) return {st, 0};
+    return {STATUS_OK, 1};
+}
+
+// The plan of a class's instance fields, kept in its record's slot_a: 0 before the first
+// construction, the small integer 0 when every instance takes the walk of its fields, or an
+// object whose table holds every field with its value in order. The latter is made when the
+// class has no private instance methods and every field is public, of a distinct key, with no
+// initialiser or one that is a small integer, string, boolean or null literal: such fields
+// run nothing, and every instance takes the same keys and values. The table is made at the size
+// of the instance at hand, which the instances of one constructor share.
+JsObj* field_plan(Realm* realm, JsObj* rec, const JsObj* o, Env* scope) {
+    const uint64_t made = val::full(rec)->slot_a;
+    if (made != 0) return val::is_smi(made) ? nullptr : val::as_obj(made);
+    const uint64_t walk = val::smi_new(0);
+    const AstStore& ast = *realm->ast;
+    const uint64_t words = rec->elems != nullptr ? gc::vec_len(rec->elems) : 0;
+    if (val::obj_key_count(rec) != 0 || words == 0 || words > 2 * 64) {
+        val::full(rec)->slot_a = walk;
+        return nullptr;
+    }
+    uint64_t cap_keys = words / 2;
+    if (o->props != nullptr && !val::is_lazy_fn(o)) {
+        // The instance's table size, which holds at most three quarters of its slots as keys.
+        const uint64_t room = (uint64_t(o->props->cap) - 1) * 3 / 4;
+        if (room > cap_keys) cap_keys = room;
+    }
+    Result<JsObj*> t = val::obj_new_cap(realm, nullptr, cap_keys);
+    if (!t.ok()) return nullptr;  // the walk this time; a later construction tries again
+    JsObj* tmpl = t.value;
+    for (uint64_t j = 0; j + 1 < words; j += 2) {
+        const uint64_t w = gc::vec_get(rec->elems, j), mw = gc::vec_get(rec->elems, j + 1);
+        bool ok = val::is_smi(w) && val::is_smi(mw);
+        const uint32_t m = ok ? uint32_t(val::smi_int(mw)) : 0;
+        if (ok) ok = !is_private_node(ast, ast::ast_a(ast, m), ast::ast_c(ast, m));
+        const uint32_t init = ok ? ast::ast_b(ast, m) : 0;
+        const uint32_t kind = init != 0 ? ast::ast_kind(ast, init) : 0;
+        if (ok && init != 0)
+            ok = kind == ast::NUMBER_LITERAL || kind == ast::STRING_LITERAL || kind == ast::BOOLEAN_LITERAL ||
+                 kind == ast::NULL_LITERAL;
+        uint64_t v = val::realm_undefined(realm);
+        if (ok && init != 0) {
+            Result<uint64_t> r = kind == ast::NUMBER_LITERAL ? eval_operand(realm, init, scope) : eval_node(realm, init, scope);
+            ok = r.ok() && !abrupt(realm) && (kind != ast::NUMBER_LITERAL || val::is_smi(r.value));
+            v = r.value;
+        }
+        const uint64_t k = uint64_t(val::smi_int(w));
+        if (!ok || val::obj_get_own(tmpl, k) != nullptr || !val::obj_add_new_fast(tmpl, k, v)) {
+            val::full(rec)->slot_a = walk;
+            return nullptr;
+        }
+    }
+    gc::set(rec, &val::full(rec)->slot_a, val::as_value(tmpl));
+    return tmpl;
+}
+
+// The instance fields and private methods of ctor's class given to obj one by one, each
+// initialiser run in source order.
+__attribute__((noinline)) Result<uint8_t> fields_walk(Realm* realm, JsObj* ctor, JsObj* rec, JsObj* o, uint64_t obj,
+                                                      Env* scope) {
+    const AstStore& ast = *realm->ast;
     uint64_t node = ctor->length - 1;
     if (node >= ast::ast_count(ast) || ast::ast_kind(ast, uint32_t(node)) != ast::CLASS) return {STATUS_OK, 1};
-    JsObj* o = val::as_obj(obj);
-    if (o == nullptr) return {STATUS_OK, 1};
-    Env* scope = reinterpret_cast<Env*>(val::full(ctor)->slot_a);
-    JsObj* rec = val::as_obj(ctor->slot_b);
 
     // Private methods and accessors first: field initialisers may call them.
-    if (rec != nullptr) {
-        for (uint64_t i = 0, n = val::obj_key_count(rec); i < n; i++) {
-            uint64_t key = val::obj_key_at(rec, i);
-            Prop* p = val::obj_get_own(rec, key);
-            if (p == nullptr) continue;
-            Result<uint8_t> a = private_add(realm, o, key, p->value, p->setter, p->attrs);
-            if (!a.ok() || abrupt(realm)) return {a.status, 0};
-        }
+    for (uint64_t i = 0, n = val::obj_key_count(rec); i < n; i++) {
+        uint64_t key = val::obj_key_at(rec, i);
+        Prop* p = val::obj_get_own(rec, key);
+        if (p == nullptr) continue;
+        Result<uint8_t> a = private_add(realm, o, key, p->value, p->setter, p->attrs);
+        if (!a.ok() || abrupt(realm)) return {a.status, 0};
     }
     const uint32_t count = ast::ast_d(ast, uint32_t(node));
     // The keys were made with the class (class_record): none is looked up here, and the class's
     // other members are not walked.
-    const uint64_t words = rec != nullptr && rec->elems != nullptr ? gc::vec_len(rec->elems) : 0;
+    const uint64_t words = rec->elems != nullptr ? gc::vec_len(rec->elems) : 0;
     for (uint64_t j = 0; j + 1 < words && j / 2 < count; j += 2) {
         const uint64_t w = gc::vec_get(rec->elems, j), mw = gc::vec_get(rec->elems, j + 1);
         if (!val::is_smi(w) || !val::is_smi(mw)) return {STATUS_OK, 1};  // a record that does not match its class
@@ -575,35 +653,51 @@ Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj) {
             Result<uint8_t> a = private_add(realm, o, k.value, v.value, 0, ATTR_FIELD);
             if (!a.ok() || abrupt(realm)) return {a.status, 0};
         } else {
-            // A field is defined as by CreateDataPropertyOrThrow: a frozen, sealed or
-            // non-extensible instance refuses it, and a Proxy's defineProperty trap sees it.
-            if (o->cls == val::CLS_PROXY) {
-                Result<uint64_t> desc = value_descriptor(realm, v.value, 1);
-                if (!desc.ok()) return {desc.status, 0};
-                uint64_t out = 0;
-                const uint64_t undef = val::realm_undefined(realm);
-                Result<uint64_t> def = proxy_hook(realm, PROXY_DEFINE, o, k.value, desc.value, undef, nullptr, &out);
-                if (!def.ok() || abrupt(realm)) return {def.status, 0};
-                if (out == 0) {
-                    Result<uint64_t> t = throw_type_here(realm, "Cannot define a field on this object", 36);
-                    return {t.status, 0};
-                }
-                continue;
-            }
-            // An ordinary object taking a new key, the common case, without the general put.
-            if (o->cls == val::CLS_ORDINARY && (o->flags & val::OBJ_EXTENSIBLE) && val::obj_add_new_fast(o, k.value, v.value))
-                continue;
-            Prop* old = val::obj_get_own(o, k.value);
-            if (o->cls != val::CLS_PROXY &&
-                (old != nullptr ? !(old->attrs & val::ATTR_CONFIGURABLE) : !(o->flags & val::OBJ_EXTENSIBLE))) {
-                Result<uint64_t> t = throw_type_here(realm, "Cannot define a field on this object", 36);
-                return {t.status, 0};
-            }
-            uint32_t st = define_value(realm, o, k.value, v.value, ATTR_FIELD);
-            if (st != STATUS_OK) return {st, 0};
+            Result<uint8_t> a = field_put(realm, o, k.value, v.value);
+            if (!a.ok() || abrupt(realm)) return {a.status, 0};
         }
     }
     return {STATUS_OK, 1};
+}
+
+// An instance that could not copy the plan's table: one of another size, a non-extensible or
+// exotic one made by a base constructor's return. A fresh one of another size remakes the plan.
+__attribute__((noinline)) Result<uint8_t> fields_planned(Realm* realm, JsObj* rec, JsObj* tmpl, JsObj* o, Env* scope) {
+    const val::PropTable* om = val::is_lazy_fn(o) ? nullptr : o->props;
+    if (om != nullptr && o->cls == val::CLS_ORDINARY && om->used == 1 && om->cap != tmpl->props->cap &&
+        om->cap <= val::PROP_ORDER_BYTES) {
+        // The constructor's instances have taken another size: the plan follows them.
+        gc::set(rec, &val::full(rec)->slot_a, uint64_t(0));
+        JsObj* next = field_plan(realm, rec, o, scope);
+        if (next != nullptr) tmpl = next;
+        else gc::set(rec, &val::full(rec)->slot_a, val::as_value(tmpl));
+        if (val::obj_take_template(o, tmpl)) return {STATUS_OK, 1};
+    }
+    const val::PropTable* tm = tmpl->props;
+    for (uint64_t j = 1, n = val::prop_order_len(tm); j <= n; j++) {
+        const uint64_t* e = val::prop_slots(tm) + val::PROP_SLOT_WORDS * val::prop_order_get(tm, j);
+        Result<uint8_t> a = field_put(realm, o, e[0], e[1]);
+        if (!a.ok() || abrupt(realm)) return {a.status, 0};
+    }
+    return {STATUS_OK, 1};
+}
+
+}  // namespace
+
+Result<uint8_t> init_instance_fields(Realm* realm, JsObj* ctor, uint64_t obj) {
+    if (ctor == nullptr || val::is_lazy_fn(ctor) || !(ctor->flags & val::FN_CLASS_CTOR) || ctor->length == 0)
+        return {STATUS_OK, 1};
+    JsObj* rec = val::as_obj(ctor->slot_b);
+    if (rec == nullptr) return {STATUS_OK, 1};  // neither fields nor private methods
+    JsObj* o = val::as_obj(obj);
+    if (o == nullptr) return {STATUS_OK, 1};
+    Env* scope = reinterpret_cast<Env*>(val::full(ctor)->slot_a);
+    const uint64_t made = val::full(rec)->slot_a;
+    JsObj* tmpl = made == 0 ? field_plan(realm, rec, o, scope) : val::is_smi(made) ? nullptr : val::as_obj(made);
+    if (tmpl == nullptr) return fields_walk(realm, ctor, rec, o, obj, scope);
+    // Every instance takes the same keys and values: a fresh one copies them at once.
+    if (val::obj_take_template(o, tmpl)) return {STATUS_OK, 1};
+    return fields_planned(realm, rec, tmpl, o, scope);
 }
 
 }  // namespace interp

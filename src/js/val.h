@@ -771,6 +771,12 @@ Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n);
 // repeated key). A new ordinary object gets a copy of tmpl's table with values[i] stored into it,
 // as the literal's puts would leave it; n is how many values there are.
 Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tmpl, const Value* values, uint64_t n);
+// An ordinary object with an empty table that holds n keys without growing.
+Result<JsObj*> obj_new_cap(Realm* realm, JsObj* proto, uint64_t n);
+// Gives o, a fresh ordinary extensible object whose table has nothing put in it yet and the size
+// of tmpl's, a copy of tmpl's data properties in their order: true when done, false (nothing
+// changed) when o is not such an object.
+bool obj_take_template(JsObj* o, const JsObj* tmpl);
 // Flags gain FN_LAZY and OBJ_NO_IC; the caller then stores node and slot_a.
 Result<JsObj*> lazy_fn_new(Realm* realm, JsObj* proto, uint64_t length, uint64_t name_plus1, uint64_t flags);
 

@@ -480,6 +480,44 @@ Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tm
     return r;
 }
 
+Result<JsObj*> obj_new_cap(Realm* realm, JsObj* proto, uint64_t n) {
+    Result<JsObj*> r = obj_new_short(proto);
+    if (!r.ok()) return r;
+    (void)realm;
+    Result<PropTable*> t = table_new(cap_for(n));
+    if (!t.ok()) return {t.status, nullptr};
+    gc::set(r.value, &r.value->props, t.value);
+    return r;
+}
+
+namespace {
+
+// The barrier of a template's values copied into m while a collection marks.
+__attribute__((noinline)) void template_marked(PropTable* m, uint64_t count) {
+    for (uint64_t j = 1; j <= count; j++) {
+        uint64_t* e = slot_pair(m, prop_order_get(m, j));
+        gc::barrier_slow(m, &e[1], e[1]);
+    }
+}
+
+}  // namespace
+
+bool obj_take_template(JsObj* o, const JsObj* tmpl) {
+    if (o->cls != CLS_ORDINARY || (o->flags & (OBJ_EXTENSIBLE | OBJ_WATCHED)) != OBJ_EXTENSIBLE) return false;
+    PropTable* m = o->props;
+    const PropTable* tm = tmpl->props;
+    if (m == nullptr || tm == nullptr || m->used != 1 || m->cap != tm->cap || m->cap > PROP_ORDER_BYTES) return false;
+    const uint64_t count = tm->count;
+    if (m->cap == PROP_MAP_FIRST) __builtin_memcpy(static_cast<void*>(m), tm, prop_table_bytes(PROP_MAP_FIRST));
+    else if (m->cap == PROP_ORDER_INLINE) __builtin_memcpy(static_cast<void*>(m), tm, prop_table_bytes(PROP_ORDER_INLINE));
+    else __builtin_memcpy(static_cast<void*>(m), tm, prop_table_bytes(m->cap));
+    // The values came over by the copy; the barrier sees them as stored one by one.
+    if (gc::heap.marking != 0) template_marked(m, count);
+    else gc::heap.barrier_count += count;
+    o->ver += count;
+    return true;
+}
+
 Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v) {
     if (is_lazy_fn(o)) return {STATUS_OK, false};
     PropTable* m = o->props;

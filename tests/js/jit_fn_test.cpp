@@ -101,6 +101,48 @@ const Case NEW_CASES[] = {
      "var r = []; for (var i = 0; i < 60; i++) { var n = new N(); if (i % 30 == 0) r.push(n.a, n.b, Object.keys(n.c).join(), n.c.k, n.d); } "
      "print(r.join()); ",
      ",undefined,k,,true,,undefined,k,,true\n"},
+    {"fields of literal values copied at once: each instance its own, a repeated key, instances that grow the hint, a base returning a proxy, a non-extensible object, a non-configurable key and an array",
+     "class L { a = 1; b = 'two'; c = true; d = null; e; f = 2.5; constructor(k) { this.k = k; } } "
+     "class D { x = 1; x = 2; y = 3; } "
+     "var r = [], s = 0; "
+     "for (var i = 0; i < 80; i++) { "
+     "  var l = new L(i); var m = new L(i + 1); "
+     "  l.a = 10; delete l.b; l.z = i; "
+     "  s += l.a + m.a + m.k + (m.b === 'two') + (l.b === undefined) + (m.e === undefined) + m.f; "
+     "  if (i % 40 == 0) r.push(Object.keys(m).join(''), Object.keys(l).join(''), JSON.stringify(new D())); "
+     "} "
+     "class W { p = 1; q = 2; constructor(n) { for (var j = 0; j < n; j++) this['w' + j] = j; } } "
+     "for (var i = 0; i < 80; i++) { var w = new W(i < 40 ? 1 : 12); s += w.p + w.q + Object.keys(w).length; } "
+     "class Tr { constructor(t) { return t; } } "
+     "class Sub extends Tr { u = 1; v = 'v'; } "
+     "var seen = []; "
+     "for (var i = 0; i < 60; i++) { "
+     "  var px = new Proxy({}, { defineProperty(t, k, d) { if (i == 59) seen.push(k + ':' + d.value); return Reflect.defineProperty(t, k, d); } }); "
+     "  s += new Sub(px).u; "
+     "  try { new Sub(Object.preventExtensions({})); } catch (e) { if (i == 0) seen.push(e.constructor.name); } "
+     "  var fz = { u: 5 }; Object.defineProperty(fz, 'u', { configurable: false, writable: true }); "
+     "  try { new Sub(fz); } catch (e) { if (i == 0) seen.push(e.constructor.name); } "
+     "  var arr = new Sub([1, 2]); if (i == 0) seen.push(Array.isArray(arr), arr.u, arr.length); "
+     "} "
+     "print(s, r.join(), seen.join()); ",
+     "5540 abcdefk,acdefkz,{\"x\":2,\"y\":3},abcdefk,acdefkz,{\"x\":2,\"y\":3} TypeError,TypeError,true,1,2,u:1,v:v\n"},
+    {"base class constructors with fields that run nothing, and with none: new.target, super, arguments, returned objects and primitives, a prototype given a key, a call without new, Reflect.construct",
+     "var r = [], s = 0; "
+     "class P0 { m() { return 3; } } "
+     "class Q { f = 1; g = 'g'; constructor(k) { this.nt = new.target === Q; this.k = k; if (k % 7 == 3) return { ret: k }; if (k % 7 == 4) return 9; } } "
+     "class E { constructor(k) { this.nt = new.target; this.h = k; } toString() { return 'E'; } } "
+     "class H { x = 2; constructor() { this.s = super.toString === Object.prototype.toString; this.a = arguments.length; } } "
+     "for (var i = 0; i < 70; i++) { "
+     "  var q = new Q(i); var e = new E(i); var h = new H(1, 2); "
+     "  s += (q.ret | 0) + (q.f | 0) + (q.nt ? 1 : 0) + e.h + (e.nt === E) + h.x + h.s + h.a; "
+     "  if (i == 50) Q.prototype.extra = 5; "
+     "  if (i > 50) s += q.extra | 0; "
+     "  if (i % 35 == 0) r.push(Object.keys(q).join(''), Object.getPrototypeOf(q) === Q.prototype, String(e)); "
+     "} "
+     "try { Q(); } catch (x) { r.push(x.constructor.name); } "
+     "var o = Reflect.construct(Q, [1], E); r.push(Object.getPrototypeOf(o) === E.prototype, o.nt, o.f); "
+     "print(s, r.join()); ",
+     "3380 fgntk,true,E,fgntk,true,E,TypeError,true,false,1\n"},
 };
 
 TEST(JitFn, ConstructionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(NEW_CASES, true); }
