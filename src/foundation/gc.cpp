@@ -75,7 +75,6 @@ constexpr int32_t MADV_NOHUGEPAGE_ = 15;
 constexpr uint8_t STRESS_FILL = 0xDB;
 constexpr uint32_t KEEP_CYCLES = 4;            // collections whose thresholds bound the pool
 constexpr uint64_t TRIM_SLACK = 4 * CHUNK;     // pooled bytes beyond the bound that stay mapped
-constexpr uint64_t FRESH_MEASURED = ~uint64_t(0);
 
 // Cell sizes of small records: steps of 16 up to 128, then four steps per doubling.
 constexpr uint32_t SIZE_CLASSES[] = {16,   32,   48,   64,   80,   96,   112,  128,  160,  192,
@@ -197,8 +196,7 @@ struct HeapState {
     uint64_t nfree_dec;      // how many of them are decommitted
     uint64_t pooled;         // free blocks still committed
     uint64_t fresh_bytes;    // block memory taken fresh from the system over the run
-    uint64_t fresh_us_total; // and the time that took
-    uint64_t fresh_ns_per_mib_fixed;  // FRESH_MEASURED, or what tests set
+    uint64_t fresh_ns_per_mib;  // what the pacing takes fresh memory to cost: FRESH_NS_PER_MIB, or what tests set
     uint64_t returned_bytes; // block memory given back over the run
     uint64_t page_cost[2];   // ns per MiB of the recent chunks made ready with huge (PAGES_HUGE)
                              // and with small pages, 0 before the first of its kind
@@ -251,8 +249,9 @@ struct HeapState {
     uint64_t keep_seen[KEEP_CYCLES];  // the next thresholds of the last collections of the heap's own
     uint32_t keep_at;
     uint64_t last_end_us;    // when the last collection ended, or set-up
-    uint64_t cpu_end;        // the thread's processor time then (pace_clock)
-    ClockFn clock;           // tests only: the clock pacing reads, null for the thread's processor time
+    uint64_t cpu_end;        // the pacing clock then (pace_clock)
+    ClockFn clock;           // tests only: the clock pacing reads, null for the work clock
+    uint64_t marked_total;   // bytes found live by the collections of the run (the work clock)
     uint32_t requested;      // the collection under way was asked for by gc::collect
     uint64_t live_after;     // bytes marked by the last collection
     uint64_t live_records_after;
@@ -297,10 +296,17 @@ void words_pending(const HeapState* s, uint64_t* bytes, uint64_t* records) {
     }
 }
 
-// The clock that paces collections: the thread's processor time, so that
-// time spent waiting for a processor on a loaded machine (which lands in a pause or between two
-// at random) steers nothing. Fresh memory is timed on the same clock, never on a test's.
-uint64_t pace_clock(const HeapState* s) { return s->clock ? s->clock() : sys::cpu_us(); }
+// The clock that paces collections: the work done so far, estimated from bytes alone (each byte
+// allocated costs the mutator PACE_MUTATOR_NS_PER_MIB, each live byte a collection traces costs
+// PACE_MARK_NS_PER_MIB), in microseconds. A run paces the same every time, on any machine and
+// under any load; a clock would steer the heap by a loaded machine's waits and by the run's speed.
+uint64_t pace_clock(const HeapState* s) {
+    if (s->clock) return s->clock();
+    const double mib = 1.0 / double(1 << 20);
+    const double ns = double(s->allocated_bytes + heap.since) * mib * double(PACE_MUTATOR_NS_PER_MIB) +
+                      double(s->marked_total) * mib * double(PACE_MARK_NS_PER_MIB);
+    return uint64_t(ns / 1000.0);
+}
 
 void* map_pages(uint64_t bytes) {
     int64_t r = sys::mmap(nullptr, bytes, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS,
@@ -806,10 +812,7 @@ void pace(HeapState* s, uint64_t pause_us, uint64_t mutator_us) { s->growth = ne
 
 // The threshold cut to what fresh memory is worth (fresh_threshold), from what this run measured.
 uint64_t fresh_cap(HeapState* s, uint64_t next, uint64_t pause_us, uint64_t grown, uint64_t cycle) {
-    const uint64_t fresh_ns = s->fresh_ns_per_mib_fixed != FRESH_MEASURED ? s->fresh_ns_per_mib_fixed
-                              : s->fresh_bytes >= CHUNK
-                                  ? uint64_t(double(s->fresh_us_total) * 1000.0 * double(1 << 20) / double(s->fresh_bytes))
-                                  : 0;
+    const uint64_t fresh_ns = s->fresh_ns_per_mib;
     const uint64_t floor = s->live_after / 4 > s->pooled * BLOCK ? s->live_after / 4 : s->pooled * BLOCK;
     return fresh_threshold(next, s->allocated_bytes + heap.since, pause_us, fresh_ns, floor, grown, cycle);
 }
@@ -975,10 +978,11 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     // Collections of their own accord steer the growth factor; one asked for says nothing about
     // the allocation rate, nor does stress mode (whose collections are not timed at all).
     const bool paced = !s->requested && !s->stress;
-    const uint64_t t0 = sys::now_us(), c0 = paced ? pace_clock(s) : 0;
+    const uint64_t t0 = sys::now_us();
     s->in_collect = 1;
     large_settle(s);  // marking and sweeping read the table in address order
     words_drop(s);    // nothing allocates inline while it runs, and the counts are what was handed out
+    const uint64_t c0 = paced ? pace_clock(s) : 0;
     heap.marking = 1;
     for (uint64_t i = 0; i < s->nroots; i++) {
         mark_word(s, *reinterpret_cast<const uint64_t*>(s->roots[i]));
@@ -994,6 +998,7 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     heap.marking = 2;
     const uint64_t live_before = s->live_after;
     sweep(s);
+    s->marked_total += s->live_after;
     heap.marking = 0;
     heap.collections++;
     const uint64_t c1 = paced ? pace_clock(s) : 0;
@@ -1096,7 +1101,6 @@ int chunk_ready(HeapState* s) {
     const uint64_t us = sys::cpu_us() - t0;
     s->region_ready += n;
     s->fresh_bytes += bytes;
-    s->fresh_us_total += us;
     s->chunks_made++;
     if (kind == PAGES_SMALL) s->small_bytes += bytes;
     // Half the last chunk, half the ones before: the system's state changes as a run goes on.
@@ -1115,7 +1119,6 @@ int chunk_recommit(HeapState* s, uint64_t bi) {
     const uint64_t b1 = b0 + CHUNK_BLOCKS < s->region_top ? b0 + CHUNK_BLOCKS : s->region_top;
     uint64_t nd = 0;
     for (uint64_t b = b0; b < b1; b++) nd += s->block_state[b] == BS_DECOMMITTED;
-    const uint64_t t0 = sys::cpu_us();
     if (nd > 1 && make_room(s, nd * BLOCK)) {
         (void)sys::madvise(s->region + (b0 << BLOCK_SHIFT), (b1 - b0) << BLOCK_SHIFT, sys::MADV_POPULATE_WRITE);
         for (uint64_t b = b0; b < b1; b++)
@@ -1132,7 +1135,6 @@ int chunk_recommit(HeapState* s, uint64_t bi) {
         free_rebuild(s);
     }
     s->fresh_bytes += nd * BLOCK;
-    s->fresh_us_total += sys::cpu_us() - t0;
     return 1;
 }
 
@@ -1415,9 +1417,9 @@ uint32_t heap_init(const HeapConfig* cfg) {
     s->trigger = MIN_TRIGGER;
     s->growth = GROWTH_START;
     s->last_end_us = sys::now_us();  // the first cycle runs from set-up
-    s->cpu_end = sys::cpu_us();
+    s->cpu_end = 0;  // the work clock starts at 0
     s->pool_keep = POOL_MIN;
-    s->fresh_ns_per_mib_fixed = FRESH_MEASURED;
+    s->fresh_ns_per_mib = FRESH_NS_PER_MIB;
     if (cfg && cfg->stack_bottom) s->stack_bottom = reinterpret_cast<uint64_t>(cfg->stack_bottom);
     else if (&__libc_stack_end && __libc_stack_end) s->stack_bottom = reinterpret_cast<uint64_t>(__libc_stack_end);
     else s->stack_bottom = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
@@ -1838,7 +1840,7 @@ void set_clock(ClockFn fn) {
 }
 
 void set_fresh_cost(uint64_t ns_per_mib) {
-    if (HeapState* s = S()) s->fresh_ns_per_mib_fixed = ns_per_mib;
+    if (HeapState* s = S()) s->fresh_ns_per_mib = ns_per_mib == FRESH_COST_DEFAULT ? FRESH_NS_PER_MIB : ns_per_mib;
 }
 
 void set_mark_stack_limit(uint64_t entries) {
