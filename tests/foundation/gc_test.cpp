@@ -1327,7 +1327,7 @@ TEST(Gc, GrowingHeapCollectsLogarithmicallyOftenAndPacesItsThreshold) {
 
 // Pacing counts bytes, not time: a cycle whose mutator burns a lot of processor time collects
 // at the same point and leaves the same growth factor and threshold as one that does not (on a
-// clock, a share of time that small would step the factor down).
+// processor-time clock, a share of time that small would step the factor down).
 __attribute__((noinline)) uint64_t garbage_cycle(uint64_t burn_steps) {
     const uint64_t c0 = *gc::collections_addr();
     uint64_t n = 0;
@@ -1348,11 +1348,11 @@ TEST(Gc, PacingCountsBytesNotProcessorTime) {
     NoStress quiet;
     ASSERT_EQ(gc::root_add(&g_kept), STATUS_OK);
     collect_clean();
-    keep_blobs(2 * MIB);
-    for (int i = 0; i < 3; i++) (void)garbage_cycle(0);  // settle the growth factor
+    keep_blobs(8 * MIB);
+    for (int i = 0; i < 6; i++) (void)garbage_cycle(0);  // settle the growth factor
     const uint64_t plain = garbage_cycle(0);
     const gc::Stats a = gc::stats();
-    const uint64_t burnt = garbage_cycle(1'500'000);  // some 200 ms: over a hundred times the pause
+    const uint64_t burnt = garbage_cycle(800'000);  // some 400 ms: over a hundred times the pause
     const gc::Stats b = gc::stats();
     EXPECT_EQ(burnt, plain);
     EXPECT_EQ(b.growth, a.growth);
