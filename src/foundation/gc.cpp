@@ -268,11 +268,20 @@ namespace {
 
 inline HeapState* S() { return heap.st; }
 
+// The set bits of a bitmap word, in line: the build targets processors without a popcount
+// instruction, where the builtin is a library call.
+inline uint64_t bit_count(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return (x * 0x0101010101010101ull) >> 56;
+}
+
 // The cells of the class's taken word not handed out yet, given back: the word is counted whole
 // and its allocation bits set when taken (take_word), and this takes the rest off again.
 void word_drop(AllocClass& c) {
     if (!c.free_bits) return;
-    const uint64_t n = uint64_t(__builtin_popcountll(c.free_bits));
+    const uint64_t n = bit_count(c.free_bits);
     heap.since -= n * c.cell;
     heap.records_since -= n;
     *c.alloc_word &= ~c.free_bits;
@@ -290,7 +299,7 @@ void words_pending(const HeapState* s, uint64_t* bytes, uint64_t* records) {
     *bytes = 0;
     *records = 0;
     for (uint32_t c = 0; c < s->nclasses; c++) {
-        const uint64_t n = uint64_t(__builtin_popcountll(s->classes[c].free_bits));
+        const uint64_t n = bit_count(s->classes[c].free_bits);
         *bytes += n * s->classes[c].cell;
         *records += n;
     }
@@ -928,7 +937,7 @@ void sweep(HeapState* s) {
             }
             b->bits[wi].alloc = a & m;
             b->bits[wi].mark = 0;
-            live += uint32_t(__builtin_popcountll(a & m));
+            live += uint32_t(bit_count(a & m));
         }
         b->nfree = b->ncells - live;
         live_bytes += uint64_t(live) * b->cell;
@@ -1201,7 +1210,7 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 c.free_bits = free;
                 // Counted whole now and marked allocated, so that handing the cells out counts
                 // and marks nothing (see word_drop).
-                const uint64_t n = uint64_t(__builtin_popcountll(free));
+                const uint64_t n = bit_count(free);
                 heap.since += n * b->cell;
                 heap.records_since += n;
                 b->bits[wi].alloc |= free;
@@ -1806,10 +1815,10 @@ void census(CensusFn fn, void* ctx) {
         if (s->block_state[bi] != BS_USED) continue;
         const Block* b = &s->blocks[bi];
         uint64_t n = 0;
-        for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) n += uint64_t(__builtin_popcountll(b->bits[wi].alloc));
+        for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) n += bit_count(b->bits[wi].alloc);
         if (b->cls < s->nclasses) counts[b->cls] += n;
     }
-    for (uint32_t c = 0; c < s->nclasses; c++) counts[c] -= uint64_t(__builtin_popcountll(s->classes[c].free_bits));
+    for (uint32_t c = 0; c < s->nclasses; c++) counts[c] -= bit_count(s->classes[c].free_bits);
     for (uint32_t c = 0; c < s->nclasses; c++)
         if (counts[c]) fn(ctx, s->types[s->classes[c].type].d.name, s->classes[c].cell, counts[c]);
     uint64_t large_n[MAX_TYPES], large_bytes[MAX_TYPES];
