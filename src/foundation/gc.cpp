@@ -75,7 +75,6 @@ constexpr int32_t MADV_NOHUGEPAGE_ = 15;
 constexpr uint8_t STRESS_FILL = 0xDB;
 constexpr uint32_t KEEP_CYCLES = 4;            // collections whose thresholds bound the pool
 constexpr uint64_t TRIM_SLACK = 4 * CHUNK;     // pooled bytes beyond the bound that stay mapped
-constexpr uint64_t FRESH_MEASURED = ~uint64_t(0);
 
 // Cell sizes of small records: steps of 16 up to 128, then four steps per doubling.
 constexpr uint32_t SIZE_CLASSES[] = {16,   32,   48,   64,   80,   96,   112,  128,  160,  192,
@@ -197,8 +196,7 @@ struct HeapState {
     uint64_t nfree_dec;      // how many of them are decommitted
     uint64_t pooled;         // free blocks still committed
     uint64_t fresh_bytes;    // block memory taken fresh from the system over the run
-    uint64_t fresh_us_total; // and the time that took
-    uint64_t fresh_ns_per_mib_fixed;  // FRESH_MEASURED, or what tests set
+    uint64_t fresh_ns_per_mib;  // what the pacing takes fresh memory to cost: FRESH_NS_PER_MIB, or what tests set
     uint64_t returned_bytes; // block memory given back over the run
     uint64_t page_cost[2];   // ns per MiB of the recent chunks made ready with huge (PAGES_HUGE)
                              // and with small pages, 0 before the first of its kind
@@ -251,8 +249,9 @@ struct HeapState {
     uint64_t keep_seen[KEEP_CYCLES];  // the next thresholds of the last collections of the heap's own
     uint32_t keep_at;
     uint64_t last_end_us;    // when the last collection ended, or set-up
-    uint64_t cpu_end;        // the thread's processor time then (pace_clock)
-    ClockFn clock;           // tests only: the clock pacing reads, null for the thread's processor time
+    uint64_t cpu_end;        // the pacing clock then (pace_clock)
+    ClockFn clock;           // tests only: the clock pacing reads, null for the work clock
+    uint64_t marked_total;   // bytes found live by the collections of the run (the work clock)
     uint32_t requested;      // the collection under way was asked for by gc::collect
     uint64_t live_after;     // bytes marked by the last collection
     uint64_t live_records_after;
@@ -269,11 +268,20 @@ namespace {
 
 inline HeapState* S() { return heap.st; }
 
+// The set bits of a bitmap word, in line: the build targets processors without a popcount
+// instruction, where the builtin is a library call.
+inline uint64_t bit_count(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return (x * 0x0101010101010101ull) >> 56;
+}
+
 // The cells of the class's taken word not handed out yet, given back: the word is counted whole
 // and its allocation bits set when taken (take_word), and this takes the rest off again.
 void word_drop(AllocClass& c) {
     if (!c.free_bits) return;
-    const uint64_t n = uint64_t(__builtin_popcountll(c.free_bits));
+    const uint64_t n = bit_count(c.free_bits);
     heap.since -= n * c.cell;
     heap.records_since -= n;
     *c.alloc_word &= ~c.free_bits;
@@ -291,16 +299,23 @@ void words_pending(const HeapState* s, uint64_t* bytes, uint64_t* records) {
     *bytes = 0;
     *records = 0;
     for (uint32_t c = 0; c < s->nclasses; c++) {
-        const uint64_t n = uint64_t(__builtin_popcountll(s->classes[c].free_bits));
+        const uint64_t n = bit_count(s->classes[c].free_bits);
         *bytes += n * s->classes[c].cell;
         *records += n;
     }
 }
 
-// The clock that paces collections: the thread's processor time, so that
-// time spent waiting for a processor on a loaded machine (which lands in a pause or between two
-// at random) steers nothing. Fresh memory is timed on the same clock, never on a test's.
-uint64_t pace_clock(const HeapState* s) { return s->clock ? s->clock() : sys::cpu_us(); }
+// The clock that paces collections: the work done so far, estimated from bytes alone (each byte
+// allocated costs the mutator PACE_MUTATOR_NS_PER_MIB, each live byte a collection traces costs
+// PACE_MARK_NS_PER_MIB), in microseconds. A run paces the same every time, on any machine and
+// under any load; a clock would steer the heap by a loaded machine's waits and by the run's speed.
+uint64_t pace_clock(const HeapState* s) {
+    if (s->clock) return s->clock();
+    const double mib = 1.0 / double(1 << 20);
+    const double ns = double(s->allocated_bytes + heap.since) * mib * double(PACE_MUTATOR_NS_PER_MIB) +
+                      double(s->marked_total) * mib * double(PACE_MARK_NS_PER_MIB);
+    return uint64_t(ns / 1000.0);
+}
 
 void* map_pages(uint64_t bytes) {
     int64_t r = sys::mmap(nullptr, bytes, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS,
@@ -806,10 +821,7 @@ void pace(HeapState* s, uint64_t pause_us, uint64_t mutator_us) { s->growth = ne
 
 // The threshold cut to what fresh memory is worth (fresh_threshold), from what this run measured.
 uint64_t fresh_cap(HeapState* s, uint64_t next, uint64_t pause_us, uint64_t grown, uint64_t cycle) {
-    const uint64_t fresh_ns = s->fresh_ns_per_mib_fixed != FRESH_MEASURED ? s->fresh_ns_per_mib_fixed
-                              : s->fresh_bytes >= CHUNK
-                                  ? uint64_t(double(s->fresh_us_total) * 1000.0 * double(1 << 20) / double(s->fresh_bytes))
-                                  : 0;
+    const uint64_t fresh_ns = s->fresh_ns_per_mib;
     const uint64_t floor = s->live_after / 4 > s->pooled * BLOCK ? s->live_after / 4 : s->pooled * BLOCK;
     return fresh_threshold(next, s->allocated_bytes + heap.since, pause_us, fresh_ns, floor, grown, cycle);
 }
@@ -925,7 +937,7 @@ void sweep(HeapState* s) {
             }
             b->bits[wi].alloc = a & m;
             b->bits[wi].mark = 0;
-            live += uint32_t(__builtin_popcountll(a & m));
+            live += uint32_t(bit_count(a & m));
         }
         b->nfree = b->ncells - live;
         live_bytes += uint64_t(live) * b->cell;
@@ -975,10 +987,11 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     // Collections of their own accord steer the growth factor; one asked for says nothing about
     // the allocation rate, nor does stress mode (whose collections are not timed at all).
     const bool paced = !s->requested && !s->stress;
-    const uint64_t t0 = sys::now_us(), c0 = paced ? pace_clock(s) : 0;
+    const uint64_t t0 = sys::now_us();
     s->in_collect = 1;
     large_settle(s);  // marking and sweeping read the table in address order
     words_drop(s);    // nothing allocates inline while it runs, and the counts are what was handed out
+    const uint64_t c0 = paced ? pace_clock(s) : 0;
     heap.marking = 1;
     for (uint64_t i = 0; i < s->nroots; i++) {
         mark_word(s, *reinterpret_cast<const uint64_t*>(s->roots[i]));
@@ -994,6 +1007,7 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     heap.marking = 2;
     const uint64_t live_before = s->live_after;
     sweep(s);
+    s->marked_total += s->live_after;
     heap.marking = 0;
     heap.collections++;
     const uint64_t c1 = paced ? pace_clock(s) : 0;
@@ -1096,7 +1110,6 @@ int chunk_ready(HeapState* s) {
     const uint64_t us = sys::cpu_us() - t0;
     s->region_ready += n;
     s->fresh_bytes += bytes;
-    s->fresh_us_total += us;
     s->chunks_made++;
     if (kind == PAGES_SMALL) s->small_bytes += bytes;
     // Half the last chunk, half the ones before: the system's state changes as a run goes on.
@@ -1115,7 +1128,6 @@ int chunk_recommit(HeapState* s, uint64_t bi) {
     const uint64_t b1 = b0 + CHUNK_BLOCKS < s->region_top ? b0 + CHUNK_BLOCKS : s->region_top;
     uint64_t nd = 0;
     for (uint64_t b = b0; b < b1; b++) nd += s->block_state[b] == BS_DECOMMITTED;
-    const uint64_t t0 = sys::cpu_us();
     if (nd > 1 && make_room(s, nd * BLOCK)) {
         (void)sys::madvise(s->region + (b0 << BLOCK_SHIFT), (b1 - b0) << BLOCK_SHIFT, sys::MADV_POPULATE_WRITE);
         for (uint64_t b = b0; b < b1; b++)
@@ -1132,7 +1144,6 @@ int chunk_recommit(HeapState* s, uint64_t bi) {
         free_rebuild(s);
     }
     s->fresh_bytes += nd * BLOCK;
-    s->fresh_us_total += sys::cpu_us() - t0;
     return 1;
 }
 
@@ -1199,7 +1210,7 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 c.free_bits = free;
                 // Counted whole now and marked allocated, so that handing the cells out counts
                 // and marks nothing (see word_drop).
-                const uint64_t n = uint64_t(__builtin_popcountll(free));
+                const uint64_t n = bit_count(free);
                 heap.since += n * b->cell;
                 heap.records_since += n;
                 b->bits[wi].alloc |= free;
@@ -1415,9 +1426,9 @@ uint32_t heap_init(const HeapConfig* cfg) {
     s->trigger = MIN_TRIGGER;
     s->growth = GROWTH_START;
     s->last_end_us = sys::now_us();  // the first cycle runs from set-up
-    s->cpu_end = sys::cpu_us();
+    s->cpu_end = 0;  // the work clock starts at 0
     s->pool_keep = POOL_MIN;
-    s->fresh_ns_per_mib_fixed = FRESH_MEASURED;
+    s->fresh_ns_per_mib = FRESH_NS_PER_MIB;
     if (cfg && cfg->stack_bottom) s->stack_bottom = reinterpret_cast<uint64_t>(cfg->stack_bottom);
     else if (&__libc_stack_end && __libc_stack_end) s->stack_bottom = reinterpret_cast<uint64_t>(__libc_stack_end);
     else s->stack_bottom = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
@@ -1804,10 +1815,10 @@ void census(CensusFn fn, void* ctx) {
         if (s->block_state[bi] != BS_USED) continue;
         const Block* b = &s->blocks[bi];
         uint64_t n = 0;
-        for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) n += uint64_t(__builtin_popcountll(b->bits[wi].alloc));
+        for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) n += bit_count(b->bits[wi].alloc);
         if (b->cls < s->nclasses) counts[b->cls] += n;
     }
-    for (uint32_t c = 0; c < s->nclasses; c++) counts[c] -= uint64_t(__builtin_popcountll(s->classes[c].free_bits));
+    for (uint32_t c = 0; c < s->nclasses; c++) counts[c] -= bit_count(s->classes[c].free_bits);
     for (uint32_t c = 0; c < s->nclasses; c++)
         if (counts[c]) fn(ctx, s->types[s->classes[c].type].d.name, s->classes[c].cell, counts[c]);
     uint64_t large_n[MAX_TYPES], large_bytes[MAX_TYPES];
@@ -1838,7 +1849,7 @@ void set_clock(ClockFn fn) {
 }
 
 void set_fresh_cost(uint64_t ns_per_mib) {
-    if (HeapState* s = S()) s->fresh_ns_per_mib_fixed = ns_per_mib;
+    if (HeapState* s = S()) s->fresh_ns_per_mib = ns_per_mib == FRESH_COST_DEFAULT ? FRESH_NS_PER_MIB : ns_per_mib;
 }
 
 void set_mark_stack_limit(uint64_t entries) {

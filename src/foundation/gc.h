@@ -43,10 +43,11 @@
 // its live size per cycle: the factor grows two to four times (by how far the share was over)
 // after a collection that took more than 1/GC_SHARE_DIV of the time since the one before, and
 // steps back down by one after one that took less than a quarter of that (`gc::next_growth`).
-// Only collections the heap started itself steer it. The times are the thread's processor time,
-// as is the price of fresh memory below: on a loaded machine the waits for a processor land in a
-// pause or between two at random, and would steer the heap by chance.
-// Fresh memory is not free: the heap measures what the system takes to hand it out and cuts the
+// Only collections the heap started itself steer it. The times are not read from a clock but
+// counted in bytes: a byte allocated stands for PACE_MUTATOR_NS_PER_MIB of script work, a live
+// byte a collection traces for PACE_MARK_NS_PER_MIB, and fresh memory costs FRESH_NS_PER_MIB, so
+// that a run collects at the same points every time, whatever the machine's load or speed.
+// Fresh memory is not free: the heap takes what the system needs to hand it out into account and cuts the
 // threshold to where collecting more often costs as much as the fresh memory a larger one would
 // take and then leave empty (at least a quarter of the live size, and at least what the pool holds,
 // which is refilled for the cost of zeroing it); memory taken for records that survive is not
@@ -116,6 +117,11 @@ constexpr uint64_t GROWTH_MAX = 16;
 constexpr uint64_t GROWTH_EXTRA_MAX = 256ull << 20;
 constexpr uint64_t LARGE_LIVE = 256ull << 20;
 constexpr uint64_t GC_SHARE_DIV = 32;
+// The work the pacing counts in place of time (see the top): script work per MiB allocated,
+// tracing per live MiB, and the system's work per MiB of fresh memory (page faults and zeroing).
+constexpr uint64_t PACE_MUTATOR_NS_PER_MIB = 1'300'000;
+constexpr uint64_t PACE_MARK_NS_PER_MIB = 350'000;
+constexpr uint64_t FRESH_NS_PER_MIB = 300'000;
 // Empty blocks kept mapped after a collection: up to the next threshold (see above), or POOL_MIN
 // bytes when that is more (the least a collection cycle allocates).
 constexpr uint64_t POOL_MIN = MIN_TRIGGER;
@@ -422,10 +428,10 @@ int stress();                 // 1 when collecting at every allocation
 void set_stress(int on);      // tests and tools only
 void set_mark_stack_limit(uint64_t entries);  // tests only: forces the overflow path; 0 lifts it
 // Tests only: the cost of fresh memory the pacing assumes, in ns per MiB (0: free), in place of
-// the one measured; FRESH_COST_MEASURED goes back to measuring.
-constexpr uint64_t FRESH_COST_MEASURED = ~uint64_t(0);
+// FRESH_NS_PER_MIB; FRESH_COST_DEFAULT goes back to that.
+constexpr uint64_t FRESH_COST_DEFAULT = ~uint64_t(0);
 void set_fresh_cost(uint64_t ns_per_mib);
-// Tests only: the clock (microseconds) pacing reads, in place of the thread's processor time; null
+// Tests only: the clock (microseconds) pacing reads, in place of the work counted in bytes; null
 // goes back to it. A collection the heap starts itself reads it as it starts and when it has
 // swept, and every collection as it ends (none in stress mode).
 using ClockFn = uint64_t (*)();

@@ -1325,6 +1325,88 @@ TEST(Gc, GrowingHeapCollectsLogarithmicallyOftenAndPacesItsThreshold) {
     gc::root_remove(&g_kept);
 }
 
+// Pacing counts bytes, not time: a cycle whose mutator burns a lot of processor time collects
+// at the same point and leaves the same growth factor and threshold as one that does not (on a
+// processor-time clock, a share of time that small would step the factor down).
+__attribute__((noinline)) uint64_t garbage_cycle(uint64_t burn_steps) {
+    const uint64_t c0 = *gc::collections_addr();
+    uint64_t n = 0;
+    volatile uint64_t sink = 0;
+    for (; n < (uint64_t(1) << 30) / sizeof(Blob) && *gc::collections_addr() == c0; n++) {
+        Result<void*> r = gc::alloc(T_BLOB);
+        EXPECT_TRUE(r.ok());
+        if (!r.ok()) break;
+        memset(r.value, 0xFF, sizeof(Blob));
+        if (burn_steps && n % 1024 == 0)
+            for (uint64_t j = 0; j < burn_steps; j++) sink = sink + j;
+    }
+    return n;
+}
+
+TEST(Gc, PacingCountsBytesNotProcessorTime) {
+    setup();
+    NoStress quiet;
+    ASSERT_EQ(gc::root_add(&g_kept), STATUS_OK);
+    collect_clean();
+    keep_blobs(8 * MIB);
+    for (int i = 0; i < 6; i++) (void)garbage_cycle(0);  // settle the growth factor
+    const uint64_t plain = garbage_cycle(0);
+    const gc::Stats a = gc::stats();
+    const uint64_t burnt = garbage_cycle(800'000);  // some 400 ms: over a hundred times the pause
+    const gc::Stats b = gc::stats();
+    EXPECT_EQ(burnt, plain);
+    EXPECT_EQ(b.growth, a.growth);
+    EXPECT_EQ(b.trigger_bytes, a.trigger_bytes);
+    gc::vec_truncate(g_kept, 0);
+    g_kept = nullptr;
+    collect_clean();
+    gc::root_remove(&g_kept);
+}
+
+// A long loop that allocates far more than it keeps (a ring of lists, each dropped as a new one
+// takes its place) holds memory bounded by its live size and the smallest threshold, however
+// much it allocates: the held bytes peak early and stay there.
+__attribute__((noinline)) void churn_ring(uint64_t total, uint64_t* peak) {
+    constexpr uint64_t RING = 64, LIST = 512;  // 64 lists of 512 pairs: a few MiB live
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(v.ok());
+    g_kept = v.value;
+    ASSERT_EQ(gc::vec_push_n(g_kept, 0, RING), STATUS_OK);
+    uint64_t made = 0;
+    for (uint64_t i = 0; made < total; i++) {
+        Pair* head = nullptr;
+        for (uint64_t j = 0; j < LIST; j++) {
+            Pair* p = new_pair(j);
+            ASSERT_NE(p, nullptr);
+            gc::set(p, &p->a, head);
+            head = p;
+        }
+        gc::vec_set(g_kept, i % RING, reinterpret_cast<uint64_t>(head));
+        made += LIST * sizeof(Pair);
+        if (i % 64 == 0) {
+            const uint64_t h = held_bytes();
+            if (h > *peak) *peak = h;
+        }
+    }
+}
+
+TEST(Gc, LongAllocationLoopKeepsMemoryBounded) {
+    setup();
+    NoStress quiet;
+    ASSERT_EQ(gc::root_add(&g_kept), STATUS_OK);
+    collect_clean();
+    const uint64_t before = held_bytes();
+    uint64_t peak_short = 0, peak_long = 0;
+    churn_ring(256 * MIB, &peak_short);
+    churn_ring(2048 * MIB, &peak_long);
+    EXPECT_LE(peak_long, before + 2 * gc::MIN_TRIGGER + 16 * MIB);
+    EXPECT_LE(peak_long, peak_short + 8 * MIB);  // no creep over eight times the allocation
+    gc::vec_truncate(g_kept, 0);
+    g_kept = nullptr;
+    collect_clean();
+    gc::root_remove(&g_kept);
+}
+
 // The growth factor after a collection: up by the share's excess over 1/GC_SHARE_DIV of the
 // cycle (two to four times, at most GROWTH_MAX), down by one under a quarter of that share (not
 // below GROWTH_MIN), else as it was.
