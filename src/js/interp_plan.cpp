@@ -683,7 +683,8 @@ enum LoopCode : uint32_t {
     LX_CALL_STMT,
     // V[d] = the answer of the function the Identifier node a names, called on b values: its body
     // plan run on them, else the whole statement the full way (its head's LX_GENERAL). Then the
-    // head's offset and three words unused, then the b values' indices, four words a block.
+    // head's offset, the function node and plan word last checked (loop_body_call's memo) and a
+    // word unused, then the b values' indices, four words a block.
     LX_CALL,
     // LX_STMT after a call that is the statement's last node: the line is the one the callee's body left
     LX_STMT_CALL,
@@ -1387,9 +1388,10 @@ inline bool loop_reread(Realm* realm, val::Env* env, uint32_t word, double* v, v
 // on the n doubles at args through its body plan, as the full path would call it (the answer in
 // *out, the line the body leaves in *line): BODY_PLAN_RAN, BODY_PLAN_FAILED out of memory, or
 // BODY_PLAN_NO with nothing done where the full path must make the call. The nregs register
-// words at regs name the bindings the plan must not touch, whose values the loop holds.
+// words at regs name the bindings the plan must not touch, whose values the loop holds; memo
+// (two words) keeps the function node and plan word last found to serve.
 uint8_t loop_body_call(Realm* realm, val::Env* env, uint32_t callee, const double* args, uint32_t n,
-                       const uint32_t* regs, uint32_t nregs, double* out, uint32_t* line);
+                       const uint32_t* regs, uint32_t nregs, uint32_t* memo, double* out, uint32_t* line);
 
 }  // namespace
 
@@ -1505,9 +1507,10 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
                     for (uint32_t i = 0; i < b && i < PLAN_CALL_ARGS_MAX; i++) args[i] = V[q[8 + i]];
                     double r = 0;
                     const uint32_t at = uint32_t(q - code);
-                    const uint8_t got = b <= PLAN_CALL_ARGS_MAX
-                                            ? loop_body_call(realm, env, a, args, b, p + LOOP_HEAD, nregs, &r, &call_line)
-                                            : BODY_PLAN_NO;
+                    const uint8_t got =
+                        b <= PLAN_CALL_ARGS_MAX
+                            ? loop_body_call(realm, env, a, args, b, p + LOOP_HEAD, nregs, const_cast<uint32_t*>(q + 5), &r, &call_line)
+                            : BODY_PLAN_NO;
                     if (got == BODY_PLAN_FAILED) return {STATUS_NO_MEMORY, 0};
                     // The call may have made plans (keys), moving the store.
                     p = ast.plans.ptr + off;
@@ -2017,7 +2020,7 @@ bool callee_peek(Realm* realm, val::Env* env, uint32_t ident, uint64_t* v) {
 }
 
 uint8_t loop_body_call(Realm* realm, val::Env* env, uint32_t callee, const double* args, uint32_t n,
-                       const uint32_t* regs, uint32_t nregs, double* out, uint32_t* line) {
+                       const uint32_t* regs, uint32_t nregs, uint32_t* memo, double* out, uint32_t* line) {
     uint64_t fv = 0;
     if (!callee_peek(realm, env, callee, &fv)) return BODY_PLAN_NO;
     JsObj* fn = val::as_obj(fv);
@@ -2030,13 +2033,22 @@ uint8_t loop_body_call(Realm* realm, val::Env* env, uint32_t callee, const doubl
     AstStore& ast = *realm->ast;
     const uint32_t fnode = uint32_t(val::full(fn)->node);
     const uint32_t h = ast::ast_h(ast, fnode);
-    uint32_t* p = h >= PLAN_AT ? body_plan_at(ast, fnode, h) : nullptr;
-    if (p == nullptr || p[BH_NOTED] == 0) return BODY_PLAN_NO;
-    const uint32_t nl = p[BH_LOCALS], nn = p[BH_NAMES];
-    for (uint32_t i = nl; i < nn; i++) {
-        const uint32_t name = p[BODY_HEAD + BODY_ENTRY * (i - nl) + 1];
-        for (uint32_t r = 0; r < nregs; r++)
-            if ((regs[r] & ~LR_STORED) == name) return BODY_PLAN_NO;
+    uint32_t* p = nullptr;
+    if (memo[0] == fnode && memo[1] == h && h >= PLAN_AT) [[likely]] {
+        // Checked at an earlier call: a plan stays where it is, and noted, until its node's word
+        // gives it up.
+        p = ast.plans.ptr + (h - PLAN_AT);
+    } else {
+        p = h >= PLAN_AT ? body_plan_at(ast, fnode, h) : nullptr;
+        if (p == nullptr || p[BH_NOTED] == 0) return BODY_PLAN_NO;
+        const uint32_t nl = p[BH_LOCALS], nn = p[BH_NAMES];
+        for (uint32_t i = nl; i < nn; i++) {
+            const uint32_t name = p[BODY_HEAD + BODY_ENTRY * (i - nl) + 1];
+            for (uint32_t r = 0; r < nregs; r++)
+                if ((regs[r] & ~LR_STORED) == name) return BODY_PLAN_NO;
+        }
+        memo[0] = fnode;
+        memo[1] = h;
     }
     const uint8_t ran =
         body_plan_exec(realm, fnode, p, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), nullptr, args, n, out);
