@@ -1434,7 +1434,7 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
         // The statement a general step runs: list-pool index or node, whether it is an index, the
         // statements after it, the code offset to go on at.
         uint32_t gen_stmt = 0, gen_rest = 0, gen_resume = 0;
-        bool gen_listed = true;
+        bool gen_listed = true, gen_leave = false;
         const uint32_t* q = code;
         for (;;) {
             const uint32_t d = q[1], a = q[2], b = q[3];
@@ -1526,9 +1526,13 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
                     // The whole statement the full way; the values computed for it go.
                     if (++head[5] == LOOP_CALL_FAILS_MAX) {
                         // From now on the statement is one run the full way: should those be more
-                        // than the statements in registers, the loop's next entry leaves the program.
-                        if (p[LH_MARGIN] < 2) ast::ast_set_h(ast, node, PLAN_NONE);
-                        else p[LH_MARGIN] -= 2;
+                        // than the statements in registers, the loop leaves the program after it.
+                        if (p[LH_MARGIN] < 2) {
+                            ast::ast_set_h(ast, node, PLAN_NONE);
+                            gen_leave = true;
+                        } else {
+                            p[LH_MARGIN] -= 2;
+                        }
                     }
                     gen_stmt = head[1];
                     gen_rest = head[2];
@@ -1568,12 +1572,12 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
                         *value = r.value;
                     }
                     line = c.line;
-                    bool same = kept && !abrupt(realm);
+                    bool same = kept && !abrupt(realm) && !gen_leave;
                     for (uint32_t i = 0; i < nregs && same; i++)
                         same = loop_reread(realm, env, p[LOOP_HEAD + i], &V[i], &envs[i], &slots[i], &held[i]);
                     if (same) continue;
                     // A break, continue or throw ends the body here; a register that holds no
-                    // number any more leaves the body's rest to the full path.
+                    // number any more (or a program given up) leaves the body's rest to the full path.
                     if (!abrupt(realm) && gen_rest != 0 && gen_listed) {
                         Result<uint64_t> rest = eval_statements(realm, gen_stmt + 1, gen_rest, env);
                         if (!rest.ok()) return {rest.status, 0};

@@ -516,6 +516,10 @@ TEST_F(Loop, RegisterLoopsCallBodyPlans) {
         {"function r9() { var s = 0, x = 0; function v(a) { return a.length * 0 + a } for (var i = 0; i < 3; i++) {"
          " x = x + 2; s = s + v(x); EMPTY } return '' + s } r9()",
          "'NaN'", 3},
+        // A callee that never has a plan: the loop leaves its program.
+        {"function rc() { function g(a) { if (a > 1e9) return 0; return a + 1 } var s = 0; for (var i = 0; i < 40; i++) {"
+         " s = g(s); EMPTY } return s } rc()",
+         "40", 40},
         // The callee's body writes a binding by the callee's own name.
         {"var q = 0; function tw(a) { q = a; return a } function ra() { var s = 0; for (var i = 0; i < 3; i++) {"
          " s = s + 1; s = s + tw(i); EMPTY } return s + ':' + q } ra()",
@@ -537,7 +541,9 @@ TEST_F(Loop, RegisterLoopsCallBodyPlans) {
         EXPECT_EQ(planned, k.want) << k.src;
         EXPECT_EQ(full, k.want) << k.src;
         EXPECT_EQ(pc, fc) << k.src;
-        if (full.rfind("throw", 0) != 0) EXPECT_EQ(pn + k.iterations, fn) << k.src;
+        if (full.rfind("throw", 0) != 0) {
+            EXPECT_EQ(pn + k.iterations, fn) << k.src;
+        }
     }
 }
 
