@@ -317,28 +317,31 @@ inline int32_t plan_int32(double x) {
     return f64_to_int32(x);
 }
 
+// x % y of two numbers, inline in the loop program's step loop.
+[[gnu::always_inline]] inline double plan_mod(double x, double y) {
+    // Integers below 2^53 divide exactly as integers; the remainder keeps the dividend's sign,
+    // also when it is zero (-4 % 2 is -0).
+    if (x >= -9007199254740991.0 && x <= 9007199254740991.0 && y >= -9007199254740991.0 &&
+        y <= 9007199254740991.0 && y != 0.0) {
+        const int64_t a = int64_t(x), d = int64_t(y);
+        if (double(a) == x && double(d) == y) {
+            const int64_t r = a % d;
+            if (r == 0) return __builtin_signbit(x) ? -0.0 : 0.0;
+            return double(r);
+        }
+    }
+    double z = math::fmod(x, y);
+    if (z == 0.0 && __builtin_signbit(x)) z = -0.0;
+    return z;
+}
+
 inline double plan_apply(uint32_t op, double x, double y) {
     switch (op) {
         case OP_ADD: return x + y;
         case OP_SUB: return x - y;
         case OP_MUL: return x * y;
         case OP_DIV: return x / y;
-        case OP_MOD: {
-            // Integers below 2^53 divide exactly as integers; the remainder keeps the dividend's
-            // sign, also when it is zero (-4 % 2 is -0).
-            if (x >= -9007199254740991.0 && x <= 9007199254740991.0 && y >= -9007199254740991.0 &&
-                y <= 9007199254740991.0 && y != 0.0) {
-                const int64_t a = int64_t(x), d = int64_t(y);
-                if (double(a) == x && double(d) == y) {
-                    const int64_t r = a % d;
-                    if (r == 0) return __builtin_signbit(x) ? -0.0 : 0.0;
-                    return double(r);
-                }
-            }
-            double z = math::fmod(x, y);
-            if (z == 0.0 && __builtin_signbit(x)) z = -0.0;
-            return z;
-        }
+        case OP_MOD: return plan_mod(x, y);
         case OP_AND: return double(plan_int32(x) & plan_int32(y));
         case OP_OR: return double(plan_int32(x) | plan_int32(y));
         case OP_XOR: return double(plan_int32(x) ^ plan_int32(y));
@@ -1443,7 +1446,7 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
                 case LX_SUB: V[d] = V[a] - V[b]; break;
                 case LX_MUL: V[d] = V[a] * V[b]; break;
                 case LX_DIV: V[d] = V[a] / V[b]; break;
-                case LX_MOD: V[d] = plan_apply(OP_MOD, V[a], V[b]); break;
+                case LX_MOD: V[d] = plan_mod(V[a], V[b]); break;
                 case LX_AND: V[d] = plan_apply(OP_AND, V[a], V[b]); break;
                 case LX_OR: V[d] = plan_apply(OP_OR, V[a], V[b]); break;
                 case LX_XOR: V[d] = plan_apply(OP_XOR, V[a], V[b]); break;
