@@ -43,6 +43,12 @@ constexpr uint32_t PS_ELEM = 4;  // an element of the plain array a name holds, 
 // name's id and key (two words).
 constexpr uint32_t PS_PROP = 5;
 constexpr uint32_t THIS_ID = 0xFFFFFFFFu;
+// A call of the function a name holds on the values on top (a loop program's only): the Call
+// node, its callee's Identifier node, the argument count. The last line after it is the one the
+// callee's body leaves (PLAN_LINE_CALL).
+constexpr uint32_t PS_CALL = 6;
+constexpr uint32_t PLAN_LINE_CALL = 0xFFFFFFFFu;
+constexpr uint32_t PLAN_CALL_ARGS_MAX = 8;
 constexpr uint32_t PS_OP = 256;
 
 constexpr uint32_t PLAN_LEAVES_MAX = 32;  // names and literals of one plan
@@ -80,6 +86,7 @@ struct PlanBuild {
     uint32_t depth;
     uint32_t nodes;
     uint32_t line;
+    uint32_t calls;  // calls the steps may still make (a loop program's call statement)
 };
 
 // Appends the steps of node's subtree; false when some node cannot be planned or the plan grows
@@ -163,6 +170,27 @@ bool plan_add_at(const AstStore& ast, uint32_t node, PlanBuild& b) {
         b.w[b.n++] = 0;
         return true;
     }
+    if (kind == ast::CALL && b.calls != 0) {
+        // f(args) with f a name: the call and its callee, then the arguments, as the full path
+        // counts them.
+        const uint32_t callee = row[ast::AST_A], start = row[ast::AST_B], argc = row[ast::AST_C];
+        const ast::AstRow crow = ast::ast_row(ast, callee);
+        if (callee == 0 || crow[ast::AST_KIND] != ast::IDENTIFIER || argc == 0 || argc > PLAN_CALL_ARGS_MAX ||
+            (row[ast::AST_D] & (ast::CALL_SPREAD | ast::CALL_OPTIONAL)) != 0 || b.leaves >= PLAN_LEAVES_MAX)
+            return false;
+        b.calls--;
+        b.leaves++;
+        b.nodes += 2;
+        b.line = crow[ast::AST_LINE];
+        for (uint32_t i = 0; i < argc; i++)
+            if (!plan_add(ast, ast::ast_list_at(ast, start, i), b)) return false;
+        b.w[b.n++] = PS_CALL;
+        b.w[b.n++] = node;
+        b.w[b.n++] = callee;
+        b.w[b.n++] = argc;
+        b.line = PLAN_LINE_CALL;
+        return true;
+    }
     if (kind != ast::BINARY || !plan_arith(row[ast::AST_A])) return false;
     b.nodes++;
     b.line = row[ast::AST_LINE];
@@ -233,6 +261,7 @@ __attribute__((noinline)) uint32_t plan_make(AstStore& ast, uint32_t node) {
     b.depth = 0;
     b.nodes = 0;
     b.line = row[ast::AST_LINE];
+    b.calls = 0;
     if (kind == ast::BINARY) {
         if (!(plan_arith(op) || plan_compare(op))) return PLAN_NONE;
         if (!plan_add(ast, row[ast::AST_B], b) || !plan_add(ast, row[ast::AST_C], b)) return PLAN_NONE;
@@ -288,28 +317,31 @@ inline int32_t plan_int32(double x) {
     return f64_to_int32(x);
 }
 
+// x % y of two numbers, inline in the loop program's step loop.
+[[gnu::always_inline]] inline double plan_mod(double x, double y) {
+    // Integers below 2^53 divide exactly as integers; the remainder keeps the dividend's sign,
+    // also when it is zero (-4 % 2 is -0).
+    if (x >= -9007199254740991.0 && x <= 9007199254740991.0 && y >= -9007199254740991.0 &&
+        y <= 9007199254740991.0 && y != 0.0) {
+        const int64_t a = int64_t(x), d = int64_t(y);
+        if (double(a) == x && double(d) == y) {
+            const int64_t r = a % d;
+            if (r == 0) return __builtin_signbit(x) ? -0.0 : 0.0;
+            return double(r);
+        }
+    }
+    double z = math::fmod(x, y);
+    if (z == 0.0 && __builtin_signbit(x)) z = -0.0;
+    return z;
+}
+
 inline double plan_apply(uint32_t op, double x, double y) {
     switch (op) {
         case OP_ADD: return x + y;
         case OP_SUB: return x - y;
         case OP_MUL: return x * y;
         case OP_DIV: return x / y;
-        case OP_MOD: {
-            // Integers below 2^53 divide exactly as integers; the remainder keeps the dividend's
-            // sign, also when it is zero (-4 % 2 is -0).
-            if (x >= -9007199254740991.0 && x <= 9007199254740991.0 && y >= -9007199254740991.0 &&
-                y <= 9007199254740991.0 && y != 0.0) {
-                const int64_t a = int64_t(x), d = int64_t(y);
-                if (double(a) == x && double(d) == y) {
-                    const int64_t r = a % d;
-                    if (r == 0) return __builtin_signbit(x) ? -0.0 : 0.0;
-                    return double(r);
-                }
-            }
-            double z = math::fmod(x, y);
-            if (z == 0.0 && __builtin_signbit(x)) z = -0.0;
-            return z;
-        }
+        case OP_MOD: return plan_mod(x, y);
         case OP_AND: return double(plan_int32(x) & plan_int32(y));
         case OP_OR: return double(plan_int32(x) | plan_int32(y));
         case OP_XOR: return double(plan_int32(x) ^ plan_int32(y));
@@ -603,7 +635,8 @@ namespace {
 
 // Layout in AstStore.plans: the root node, the length in words, the registers, the constants,
 // the failed entries since the last good one, the nodes the loop's test counts and its last
-// line; then one word per register (its name's JsNames id, with LR_STORED set when the loop
+// line, the body's statements in registers less those run the full way (call statements that
+// gave up on their calls count as the latter); then one word per register (its name's JsNames id, with LR_STORED set when the loop
 // stores into it), two per constant (the double's low and high word), and the code.
 constexpr uint32_t LH_ROOT = 0;
 constexpr uint32_t LH_LEN = 1;
@@ -612,7 +645,8 @@ constexpr uint32_t LH_CONSTS = 3;
 constexpr uint32_t LH_FAILS = 4;
 constexpr uint32_t LH_TEST_NODES = 5;
 constexpr uint32_t LH_TEST_LINE = 6;
-constexpr uint32_t LOOP_HEAD = 7;
+constexpr uint32_t LH_MARGIN = 7;
+constexpr uint32_t LOOP_HEAD = 8;
 constexpr uint32_t LR_STORED = 0x80000000u;
 
 // Values the code names by index: the registers, then the constants, then the temporaries of
@@ -644,7 +678,23 @@ enum LoopCode : uint32_t {
     // Statement d of the list pool, of a block whose a statements after it are its last: run
     // the full way, the registers written back before and read again after
     LX_GENERAL,
+    // The head of a statement that calls a function (eight words): d the statement as its
+    // LX_GENERAL would name it, a the statements after it, b 1 when d is a list-pool index (0: the
+    // statement node itself, the loop's whole body); then the offset of the code after the
+    // statement and the calls in a row that went the full way. From LOOP_CALL_FAILS_MAX of those
+    // on, the statement runs the full way at once.
+    LX_CALL_STMT,
+    // V[d] = the answer of the function the Identifier node a names, called on b values: its body
+    // plan run on them, else the whole statement the full way (its head's LX_GENERAL). Then the
+    // head's offset, the function node and plan word last checked (loop_body_call's memo) and a
+    // word unused, then the b values' indices, four words a block.
+    LX_CALL,
+    // LX_STMT after a call that is the statement's last node: the line is the one the callee's body left
+    LX_STMT_CALL,
 };
+constexpr uint32_t LOOP_CALL_FAILS_MAX = 16;
+// Words of an LX_CALL instruction of n values.
+inline uint32_t loop_call_len(uint32_t n) { return 8 + 4 * ((n + 3) / 4); }
 constexpr uint32_t LOOP_ARITH[] = {OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_MOD, OP_AND, OP_OR, OP_XOR, OP_SHL, OP_SAR, OP_SHR};
 constexpr uint32_t LOOP_CMP[] = {OP_LT, OP_GT, OP_LE, OP_GE, OP_SEQ, OP_SNE};
 
@@ -907,6 +957,10 @@ struct LoopBuild {
     uint32_t stmts;
     uint32_t planned;  // statements of the body block in registers
     uint32_t general;  // ... and run the full way
+    uint32_t call_at;  // the LX_CALL_STMT of the statement being built, LV_NONE outside one
+    uint32_t call_end; // lb.n after an LX_CALL, that no operator after it may take its answer for its own
+    uint32_t callees[LOOP_STMTS_MAX];  // the offsets of the LX_CALL instructions
+    uint32_t ncallees;
 };
 
 bool loop_emit(LoopBuild& lb, uint32_t code, uint32_t d, uint32_t a, uint32_t b) {
@@ -967,6 +1021,27 @@ bool loop_expr(LoopBuild& lb, const PlanBuild& b, uint32_t* out, uint32_t* cmp, 
             if (!loop_emit(lb, LX_ADD + ai, t, x, y)) return false;
             stack[sp++] = t;
             i += 1;
+        } else if (code == PS_CALL) {
+            const uint32_t argc = b.w[i + 3];
+            const uint32_t len = loop_call_len(argc);
+            if (lb.call_at == LV_NONE || argc > sp || argc > PLAN_CALL_ARGS_MAX || lb.n + len > LOOP_WORDS_MAX ||
+                lb.ncallees >= LOOP_STMTS_MAX)
+                return false;
+            sp -= argc;
+            uint32_t* w = lb.w + lb.n;
+            for (uint32_t k = 0; k < len; k++) w[k] = 0;
+            w[0] = LX_CALL;
+            w[1] = LV_TEMP + sp;
+            w[2] = b.w[i + 2];
+            w[3] = argc;
+            w[4] = lb.call_at;
+            for (uint32_t k = 0; k < argc; k++) w[8 + k] = stack[sp + k];
+            lb.callees[lb.ncallees++] = lb.n;
+            lb.n += len;
+            lb.call_end = lb.n;
+            stack[sp] = LV_TEMP + sp;
+            sp++;
+            i += 4;
         } else if (code == PS_LOAD || code == PS_CONST) {
             const uint32_t v = code == PS_LOAD ? loop_reg(lb, b.w[i + 1], false)
                                                : loop_const(lb, uint64_t(b.w[i + 1]) | (uint64_t(b.w[i + 2]) << 32));
@@ -989,6 +1064,7 @@ void plan_build_init(PlanBuild& b, uint32_t line) {
     b.depth = 0;
     b.nodes = 0;
     b.line = line;
+    b.calls = 0;
 }
 
 // A test (of the loop, exit set, or of an if): a Binary node's plan ending in a conditional
@@ -1025,6 +1101,7 @@ bool loop_assign(const AstStore& ast, uint32_t expr, uint32_t extra, LoopBuild& 
     PlanBuild b;
     plan_build_init(b, row[ast::AST_LINE]);
     b.nodes = 1;
+    b.calls = lb.call_at != LV_NONE ? 1 : 0;
     if (op == 39) {
         if (!plan_add(ast, row[ast::AST_C], b)) return false;
     } else {
@@ -1032,16 +1109,36 @@ bool loop_assign(const AstStore& ast, uint32_t expr, uint32_t extra, LoopBuild& 
         if (base == 0 || !plan_add(ast, target, b) || !plan_add(ast, row[ast::AST_C], b)) return false;
         b.w[b.n++] = PS_OP + base;
     }
+    // A call statement makes its call (the rest of the loop has none).
+    if (lb.call_at != LV_NONE && b.calls != 0) return false;
     const uint32_t r = loop_reg(lb, ast::ast_row(ast, target)[ast::AST_A], true);
     uint32_t v = 0, cmp = 0, x = 0, y = 0;
     const uint32_t at = lb.n;
     if (r == LV_NONE || !loop_expr(lb, b, &v, &cmp, &x, &y) || cmp != 0) return false;
-    if (v >= LV_TEMP && lb.n > at && lb.w[lb.n - 3] == v) {
+    if (v >= LV_TEMP && lb.n > at && lb.n != lb.call_end && lb.w[lb.n - 3] == v) {
         lb.w[lb.n - 3] = r;  // the last operator stores its answer straight into the register
     } else if (!loop_emit(lb, LX_MOV, r, v, 0)) {
         return false;
     }
+    if (b.line == PLAN_LINE_CALL) return loop_emit(lb, LX_STMT_CALL, b.nodes + extra, 0, r);
     return loop_emit(lb, LX_STMT, b.nodes + extra, b.line, r);
+}
+
+// An expression statement assigning a value that calls a function (stmt, as LX_GENERAL's d
+// names it with in_list set, else the node itself; rest statements after it), as its head and
+// its instructions.
+bool loop_call_stmt(AstStore& ast, uint32_t node, uint32_t stmt, bool in_list, uint32_t rest, LoopBuild& lb) {
+    const ast::AstRow row = ast::ast_row(ast, node);
+    if (node == 0 || row[ast::AST_KIND] != ast::EXPRESSION_STATEMENT || ++lb.stmts > LOOP_STMTS_MAX ||
+        !loop_emit(lb, LX_CALL_STMT, stmt, rest, in_list ? 1 : 0))
+        return false;
+    const uint32_t at = lb.n - 4;
+    if (!loop_emit(lb, 0, 0, 0, 0)) return false;
+    lb.call_at = at;
+    const bool ok = loop_assign(ast, row[ast::AST_A], 1, lb);
+    lb.call_at = LV_NONE;
+    lb.w[at + 4] = lb.n;
+    return ok;
 }
 
 // ++ or -- of a name (node, an Update): its register, the step's sign and whether it is prefix.
@@ -1058,6 +1155,16 @@ bool loop_step_of(const AstStore& ast, uint32_t node, LoopBuild& lb, uint32_t* r
 }
 
 bool loop_stmt(AstStore& ast, uint32_t node, bool in_list, uint32_t depth, LoopBuild& lb);
+
+// Takes back what the build made since lb.n was at, with nregs registers (their words in regs)
+// and nconsts constants.
+void loop_undo(LoopBuild& lb, uint32_t at, uint32_t nregs, uint32_t nconsts, const uint32_t* regs) {
+    lb.n = at;
+    lb.nregs = nregs;
+    lb.nconsts = nconsts;
+    for (uint32_t r = 0; r < nregs; r++) lb.regs[r] = regs[r];
+    while (lb.ncallees != 0 && lb.callees[lb.ncallees - 1] >= at) lb.ncallees--;
+}
 
 // The statements of a block as the statement list runner counts them. In the block that is the
 // loop's body (depth 1), an expression statement or variable declaration the program cannot
@@ -1077,10 +1184,12 @@ bool loop_list(AstStore& ast, uint32_t start, uint32_t count, uint32_t depth, Lo
         if (depth != 1 || stmt == 0 || (kind != ast::EXPRESSION_STATEMENT && kind != ast::VARIABLE_DECLARATION))
             return false;
         // What the statement made of its own goes: its names need not hold numbers.
-        lb.n = at;
-        lb.nregs = nregs;
-        lb.nconsts = nconsts;
-        for (uint32_t r = 0; r < nregs; r++) lb.regs[r] = regs[r];
+        loop_undo(lb, at, nregs, nconsts, regs);
+        if (loop_call_stmt(ast, stmt, uint32_t(start) + i, true, count - i - 1, lb)) {
+            lb.planned++;
+            continue;
+        }
+        loop_undo(lb, at, nregs, nconsts, regs);
         if (!loop_emit(lb, LX_GENERAL, uint32_t(start) + i, count - i - 1, 0)) return false;
         lb.general++;
     }
@@ -1146,12 +1255,30 @@ __attribute__((noinline)) uint32_t loop_plan_make(AstStore& ast, uint32_t node) 
     lb.stmts = 0;
     lb.planned = 0;
     lb.general = 0;
+    lb.call_at = LV_NONE;
+    lb.call_end = LV_NONE;
+    lb.ncallees = 0;
     uint32_t unused = 0, test_nodes = 0, test_line = 0;
-    if (!loop_test(ast, test, true, lb, &unused, &test_nodes, &test_line)) return PLAN_NONE;
-    if (body == 0 || !loop_stmt(ast, body, false, 0, lb) || !loop_emit(lb, LX_BUDGET, 0, 0, 0)) return PLAN_NONE;
+    if (!loop_test(ast, test, true, lb, &unused, &test_nodes, &test_line) || body == 0) return PLAN_NONE;
+    const uint32_t at = lb.n, nregs = lb.nregs, nconsts = lb.nconsts;
+    uint32_t regs[LOOP_REGS_MAX];
+    for (uint32_t r = 0; r < nregs; r++) regs[r] = lb.regs[r];
+    if (!loop_stmt(ast, body, false, 0, lb)) {
+        // A body that is one call statement.
+        loop_undo(lb, at, nregs, nconsts, regs);
+        if (!loop_call_stmt(ast, body, body, false, 0, lb)) return PLAN_NONE;
+        lb.planned++;
+    }
+    if (!loop_emit(lb, LX_BUDGET, 0, 0, 0)) return PLAN_NONE;
     // Each statement run the full way costs a write-back and a read of the registers: a body
     // mostly of those runs faster statement by statement.
     if (lb.general > lb.planned) return PLAN_NONE;
+    // A callee is read from its binding, which must not be one the registers stand for.
+    for (uint32_t i = 0; i < lb.ncallees; i++) {
+        const uint32_t name = ast::ast_row(ast, lb.w[lb.callees[i] + 2])[ast::AST_A];
+        for (uint32_t r = 0; r < lb.nregs; r++)
+            if ((lb.regs[r] & ~LR_STORED) == name) return PLAN_NONE;
+    }
     uint32_t back = test_nodes;
     if (upd != 0) {
         // The update clause's ++ or --: its value is nobody's.
@@ -1173,6 +1300,7 @@ __attribute__((noinline)) uint32_t loop_plan_make(AstStore& ast, uint32_t node) 
     p[LH_FAILS] = 0;
     p[LH_TEST_NODES] = test_nodes;
     p[LH_TEST_LINE] = test_line;
+    p[LH_MARGIN] = lb.planned - lb.general;
     uint32_t* q = p + LOOP_HEAD;
     for (uint32_t i = 0; i < lb.nregs; i++) *q++ = lb.regs[i];
     for (uint32_t i = 0; i < lb.nconsts; i++) {
@@ -1259,6 +1387,15 @@ inline bool loop_reread(Realm* realm, val::Env* env, uint32_t word, double* v, v
     return loop_read(realm, env, word, v, env_out, slot_out, held, true);
 }
 
+// A loop program's call: the function the Identifier node callee names as seen from env, called
+// on the n doubles at args through its body plan, as the full path would call it (the answer in
+// *out, the line the body leaves in *line): BODY_PLAN_RAN, BODY_PLAN_FAILED out of memory, or
+// BODY_PLAN_NO with nothing done where the full path must make the call. The nregs register
+// words at regs name the bindings the plan must not touch, whose values the loop holds; memo
+// (two words) keeps the function node and plan word last found to serve.
+uint8_t loop_body_call(Realm* realm, val::Env* env, uint32_t callee, const double* args, uint32_t n,
+                       const uint32_t* regs, uint32_t nregs, uint32_t* memo, double* out, uint32_t* line);
+
 }  // namespace
 
 Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64_t* value) {
@@ -1293,10 +1430,14 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
         // The loop's test is counted as the loop enters and as each iteration goes back to it.
         uint64_t nodes = p[LH_TEST_NODES];
         const uint32_t test_line = p[LH_TEST_LINE];
-        uint32_t line = test_line;
+        uint32_t line = test_line, call_line = 0;
         double cv = 0;
         bool cv_set = false;
         uint8_t answer = LOOP_PLAN_ENDED;
+        // The statement a general step runs: list-pool index or node, whether it is an index, the
+        // statements after it, the code offset to go on at.
+        uint32_t gen_stmt = 0, gen_rest = 0, gen_resume = 0;
+        bool gen_listed = true, gen_leave = false;
         const uint32_t* q = code;
         for (;;) {
             const uint32_t d = q[1], a = q[2], b = q[3];
@@ -1305,7 +1446,7 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
                 case LX_SUB: V[d] = V[a] - V[b]; break;
                 case LX_MUL: V[d] = V[a] * V[b]; break;
                 case LX_DIV: V[d] = V[a] / V[b]; break;
-                case LX_MOD: V[d] = plan_apply(OP_MOD, V[a], V[b]); break;
+                case LX_MOD: V[d] = plan_mod(V[a], V[b]); break;
                 case LX_AND: V[d] = plan_apply(OP_AND, V[a], V[b]); break;
                 case LX_OR: V[d] = plan_apply(OP_OR, V[a], V[b]); break;
                 case LX_XOR: V[d] = plan_apply(OP_XOR, V[a], V[b]); break;
@@ -1353,14 +1494,74 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
                     line = test_line;
                     q = code;
                     continue;
-                case LX_GENERAL: {
+                case LX_CALL_STMT:
+                    if (q[5] < LOOP_CALL_FAILS_MAX) [[likely]] {
+                        q += 8;
+                        continue;
+                    }
+                    gen_stmt = d;
+                    gen_rest = a;
+                    gen_listed = b != 0;
+                    gen_resume = q[4];
+                    goto general;
+                case LX_CALL: {
+                    // The values first: V[d] may be one of them.
+                    double args[PLAN_CALL_ARGS_MAX];
+                    for (uint32_t i = 0; i < b && i < PLAN_CALL_ARGS_MAX; i++) args[i] = V[q[8 + i]];
+                    double r = 0;
+                    const uint32_t at = uint32_t(q - code);
+                    const uint8_t got =
+                        b <= PLAN_CALL_ARGS_MAX
+                            ? loop_body_call(realm, env, a, args, b, p + LOOP_HEAD, nregs, const_cast<uint32_t*>(q + 5), &r, &call_line)
+                            : BODY_PLAN_NO;
+                    if (got == BODY_PLAN_FAILED) return {STATUS_NO_MEMORY, 0};
+                    // The call may have made plans (keys), moving the store.
+                    p = ast.plans.ptr + off;
+                    code = p + LOOP_HEAD + nregs + 2 * nconsts;
+                    q = code + at;
+                    uint32_t* head = p + LOOP_HEAD + nregs + 2 * nconsts + q[4];
+                    if (got == BODY_PLAN_RAN) [[likely]] {
+                        V[d] = r;
+                        if (head[5] != 0) head[5] = 0;
+                        q += loop_call_len(b);
+                        continue;
+                    }
+                    // The whole statement the full way; the values computed for it go.
+                    if (++head[5] == LOOP_CALL_FAILS_MAX) {
+                        // From now on the statement is one run the full way: should those be more
+                        // than the statements in registers, the loop leaves the program after it.
+                        if (p[LH_MARGIN] < 2) {
+                            ast::ast_set_h(ast, node, PLAN_NONE);
+                            gen_leave = true;
+                        } else {
+                            p[LH_MARGIN] -= 2;
+                        }
+                    }
+                    gen_stmt = head[1];
+                    gen_rest = head[2];
+                    gen_listed = head[3] != 0;
+                    gen_resume = head[4];
+                    goto general;
+                }
+                case LX_STMT_CALL:
+                    nodes += d;
+                    line = call_line;
+                    cv = V[b];
+                    cv_set = true;
+                    break;
+                case LX_GENERAL:
+                    gen_stmt = d;
+                    gen_rest = a;
+                    gen_listed = true;
+                    gen_resume = uint32_t(q - code) + 4;
+                general: {
                     c.node_count += nodes;
                     c.line = line;
                     nodes = 0;
                     uint32_t st = loop_write_back(realm, p, nregs, V, envs, slots, held);
                     if (st != STATUS_OK) return {st, 0};
-                    const uint64_t at = uint64_t(q - code);
-                    Result<uint64_t> r = eval_statements(realm, d, 1, env);
+                    const uint32_t at = gen_resume;
+                    Result<uint64_t> r = gen_listed ? eval_statements(realm, gen_stmt, 1, env) : eval_site(realm, gen_stmt, env);
                     if (!r.ok()) return {r.status, 0};
                     // The statement may have made plans, moving the store this program lies in.
                     p = ast.plans.ptr + off;
@@ -1374,14 +1575,14 @@ Result<uint8_t> loop_plan_run(Realm* realm, uint32_t node, val::Env* env, uint64
                         *value = r.value;
                     }
                     line = c.line;
-                    bool same = kept && !abrupt(realm);
+                    bool same = kept && !abrupt(realm) && !gen_leave;
                     for (uint32_t i = 0; i < nregs && same; i++)
                         same = loop_reread(realm, env, p[LOOP_HEAD + i], &V[i], &envs[i], &slots[i], &held[i]);
-                    if (same) break;
+                    if (same) continue;
                     // A break, continue or throw ends the body here; a register that holds no
-                    // number any more leaves the body's rest to the full path.
-                    if (!abrupt(realm) && a != 0) {
-                        Result<uint64_t> rest = eval_statements(realm, d + 1, a, env);
+                    // number any more (or a program given up) leaves the body's rest to the full path.
+                    if (!abrupt(realm) && gen_rest != 0 && gen_listed) {
+                        Result<uint64_t> rest = eval_statements(realm, gen_stmt + 1, gen_rest, env);
                         if (!rest.ok()) return {rest.status, 0};
                         if (!val::is_undefined(rest.value) && !val::is_gap(rest.value)) *value = rest.value;
                     }
@@ -1791,6 +1992,79 @@ uint8_t body_plan_exec(Realm* realm, uint32_t fn, uint32_t* p, val::Env* closure
 fail:
     if (++p[BH_FAILS] >= BODY_FAILS_MAX) ast::ast_set_h(ast, fn, PLAN_NONE);
     return BODY_PLAN_NO;
+}
+
+// The value of Identifier node ident as read_name_at answers it, read without running anything
+// or noting any hint: through its global hint or its slot hint; false where neither serves.
+bool callee_peek(Realm* realm, val::Env* env, uint32_t ident, uint64_t* v) {
+    const AstStore& ast = *realm->ast;
+    const ast::AstRow row = ast::ast_row(ast, ident);
+    const uint64_t cached = gc::vec_get(realm->name_keys, row[ast::AST_A]);
+    const uint64_t hint = row[ast::AST_G];
+    if (cached == 0 || hint == 0) return false;
+    const uint64_t key = cached - 1;
+    if (hint >= GLOBAL_HINT) {
+        // read_name_at's first step.
+        const val::Env* ge = realm->global_env;
+        const uint64_t bit = val::env_key_bit(key);
+        const val::Env* w = env;
+        for (uint32_t i = 0; w != nullptr && w != ge && i < GLOBAL_WALK_MAX; i++, w = w->parent)
+            if ((w->key_bits & bit) != 0 || w->kind == val::ENV_OBJECT || w->kind == val::ENV_GLOBAL) return false;
+        if (w == nullptr || w != ge || ge->object == nullptr || !global_absent_known(realm, ident) ||
+            !storage_plain(realm))
+            return false;
+        const Prop* p = global_slot_prop(ge->object, hint - GLOBAL_HINT, key);
+        if (p == nullptr) return false;
+        *v = p->value;
+        return true;
+    }
+    const int64_t slot = int64_t(hint - 1);
+    val::Env* e = plan_env(env, hint - 1, key);
+    if (e == nullptr || (slot_flags_of(e, slot) & (val::BIND_INITIALISED | BIND_MAPPED)) != val::BIND_INITIALISED)
+        return false;
+    *v = slot_value_of(e, slot);
+    return true;
+}
+
+uint8_t loop_body_call(Realm* realm, val::Env* env, uint32_t callee, const double* args, uint32_t n,
+                       const uint32_t* regs, uint32_t nregs, uint32_t* memo, double* out, uint32_t* line) {
+    uint64_t fv = 0;
+    if (!callee_peek(realm, env, callee, &fv)) return BODY_PLAN_NO;
+    JsObj* fn = val::as_obj(fv);
+    InterpCtx& c = *realm->ctx;
+    // eval_call_num's way to call_script_doubles and its checks, each of which would end or
+    // leave the plan's path: a due budget step, the depth limit, a short stack.
+    if (fn == nullptr || fn->cls != val::CLS_FUNCTION || (fn->flags & val::FN_ARROW) || (c.bc_on && c.bc != nullptr) ||
+        c.countdown <= 1 || c.depth >= c.depth_limit || stapel_knapp(c) || zeit_stat_ist())
+        return BODY_PLAN_NO;
+    AstStore& ast = *realm->ast;
+    const uint32_t fnode = uint32_t(val::full(fn)->node);
+    const uint32_t h = ast::ast_h(ast, fnode);
+    uint32_t* p = nullptr;
+    if (memo[0] == fnode && memo[1] == h && h >= PLAN_AT) [[likely]] {
+        // Checked at an earlier call: a plan stays where it is, and noted, until its node's word
+        // gives it up.
+        p = ast.plans.ptr + (h - PLAN_AT);
+    } else {
+        p = h >= PLAN_AT ? body_plan_at(ast, fnode, h) : nullptr;
+        if (p == nullptr || p[BH_NOTED] == 0) return BODY_PLAN_NO;
+        const uint32_t nl = p[BH_LOCALS], nn = p[BH_NAMES];
+        for (uint32_t i = nl; i < nn; i++) {
+            const uint32_t name = p[BODY_HEAD + BODY_ENTRY * (i - nl) + 1];
+            for (uint32_t r = 0; r < nregs; r++)
+                if ((regs[r] & ~LR_STORED) == name) return BODY_PLAN_NO;
+        }
+        memo[0] = fnode;
+        memo[1] = h;
+    }
+    const uint8_t ran =
+        body_plan_exec(realm, fnode, p, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), nullptr, args, n, out);
+    if (ran != BODY_PLAN_RAN) return ran;
+    // The call's step and count; the depth is back where it was.
+    c.countdown--;
+    c.call_count++;
+    *line = p[BH_LINE];
+    return BODY_PLAN_RAN;
 }
 
 }  // namespace

@@ -445,6 +445,8 @@ TEST_F(Loop, RegisterLoopsCountTheirNodes) {
         "if (i > 2) { s = s + 1; } else s -= 1; j++; --j; EMPTY",
         "if (s < 0) s = 0; else if (s > 5) { s = s - 5 } EMPTY",
         "s = s + 1; id(s); var t = s * 2; x = x + t; EMPTY",
+        "s = s + 1; x = id(x * 0.5) * 0.5 + s; EMPTY",
+        "s = id(s + 1); EMPTY",
     };
     // A for loop, and a while loop that steps its own counter.
     const char* heads[] = {"for (var i = 0; i < N; i++) { ", "var i = 0; while (i < N) { i++; "};
@@ -466,6 +468,108 @@ TEST_F(Loop, RegisterLoopsCountTheirNodes) {
             EXPECT_EQ(planned + 1, full) << head << body;
         }
     }
+}
+
+// A register loop calls a function with a body plan straight from its registers: the answers,
+// nodes and calls are those of the full path (the same loop with an empty statement added, which
+// the registers do not take), also where the call must go the full way after all.
+TEST_F(Loop, RegisterLoopsCallBodyPlans) {
+    // The source, its answer and the iterations its loop makes (each counts the empty statement).
+    struct CallCase {
+        const char* src;
+        const char* want;
+        uint64_t iterations;
+    };
+    const CallCase cases[] = {
+        {"function r0() { var s = 0.5, x = 0.1; function b(a, c) { return (a * 0.25 + c) * 0.5 - a / 3.5 }"
+         " for (var i = 0; i < 40; i++) { x = x + 0.01; s = b(x, s * 0.9) * 2; EMPTY } return s + ':' + x } r0()",
+         "'-1.309991601577595:0.5000000000000003'", 40},
+        // The callee changes between calls; the body holds for a call statement alone.
+        {"function r1() { function f(a) { return a * 2 } function g(a) { return a + 1 } var h = f, s = 0;"
+         " function swap() { if (s > 20) h = g } for (var i = 0; i < 8; i++) { s = s + h(i); swap(); EMPTY } return s } r1()",
+         "45", 8},
+        {"function r2() { function neg(a) { return a * -1 } function big(a) { return a * 1e300 } var z = 0, n = 0, b = 1;"
+         " for (var i = 0; i < 3; i++) { z = neg(z); n = neg(n / 0 - n / 0); b = big(b); EMPTY }"
+         " return (1 / z) + ':' + n + ':' + b } r2()",
+         "'-Infinity:NaN:Infinity'", 3},
+        // The callee reads or writes a name the loop holds in a register.
+        {"function r3() { var k = 0.5, s = 0; function f(a) { return a + k } for (var i = 0; i < 4; i++) { k = k + 1;"
+         " s = s + f(i); EMPTY } return s + ':' + k } r3()",
+         "'18:4.5'", 4},
+        {"function r4() { var t = 0, s = 0; function f(a) { t = a * 2; return a } for (var i = 0; i < 3; i++) {"
+         " s = s + f(i) + t; t = t + 0.5; EMPTY } return s + ':' + t } r4()",
+         "'9:4.5'", 3},
+        {"function r5() { var cnt = 0; function f(a) { cnt = cnt + 1; return a * a } var s = 0;"
+         " for (var i = 0; i < 5; i++) { s = s + f(i); EMPTY } return s + ':' + cnt } r5()",
+         "'30:5'", 5},
+        // Too few arguments, something not callable, a function without a plan, a native one.
+        {"function r6() { function two(a, b) { return a + b } var s = 0; for (var i = 0; i < 3; i++) { s = s + 1;"
+         " s = two(s); EMPTY } return '' + s } r6()",
+         "'NaN'", 3},
+        {"function rb() { var f = 3, s = 0; for (var i = 0; i < 2; i++) { f = f + 1; s = s + f(s); EMPTY } return s } rb()",
+         "throw TypeError", 1},
+        {"function r7() { var f = 3, s = 0; for (var i = 0; i < 2; i++) { s = s + 1; s = f(s); EMPTY } return s } r7()",
+         "throw TypeError", 2},
+        {"function r8() { function o(a) { return 'x' } var s = 0; for (var i = 0; i < 3; i++) { s = s + 1;"
+         " s = s + o(i); EMPTY } return s } r8()",
+         "'1x1x1x'", 3},
+        {"function r9() { var s = 0, x = 0; function v(a) { return a.length * 0 + a } for (var i = 0; i < 3; i++) {"
+         " x = x + 2; s = s + v(x); EMPTY } return '' + s } r9()",
+         "'NaN'", 3},
+        // A callee that never has a plan: the loop leaves its program.
+        {"function rc() { function g(a) { if (a > 1e9) return 0; return a + 1 } var s = 0; for (var i = 0; i < 40; i++) {"
+         " s = g(s); EMPTY } return s } rc()",
+         "40", 40},
+        // The callee's body writes a binding by the callee's own name.
+        {"var q = 0; function tw(a) { q = a; return a } function ra() { var s = 0; for (var i = 0; i < 3; i++) {"
+         " s = s + 1; s = s + tw(i); EMPTY } return s + ':' + q } ra()",
+         "'6:2'", 3},
+    };
+    for (const CallCase& k : cases) {
+        auto run_with = [&](const char* empty, uint64_t* nodes, uint64_t* calls) {
+            std::string src = k.src;
+            src.replace(src.find("EMPTY"), 5, empty);
+            const uint64_t n0 = interp::ctx_nodes(realm), c0 = interp::ctx_calls(realm);
+            std::string got = run(src);
+            *nodes = interp::ctx_nodes(realm) - n0;
+            *calls = interp::ctx_calls(realm) - c0;
+            if (got.rfind("throw ", 0) == 0) got = got.substr(0, got.find(':'));
+            return got;
+        };
+        uint64_t pn = 0, pc = 0, fn = 0, fc = 0;
+        const std::string planned = run_with("", &pn, &pc), full = run_with(";", &fn, &fc);
+        EXPECT_EQ(planned, k.want) << k.src;
+        EXPECT_EQ(full, k.want) << k.src;
+        EXPECT_EQ(pc, fc) << k.src;
+        if (full.rfind("throw", 0) != 0) {
+            EXPECT_EQ(pn + k.iterations, fn) << k.src;
+        }
+    }
+}
+
+// A call a register loop makes keeps the depth limit and the budget as the full path does.
+TEST_F(Loop, RegisterLoopCallsKeepLimits) {
+    ctx.depth_limit = 40;
+    const char* deep = "function f(a) { return a + 1 } function r(n) { if (n > 0) return r(n - 1); var s = 0;"
+                       " for (var i = 0; i < 3; i++) { s = s + 1; s = f(s); } return s }";
+    EXPECT_EQ(run(std::string(deep) + " r(38)"), "6");
+    EXPECT_EQ(run(std::string(deep) + " r(39)").substr(0, 16), "throw RangeError");
+    ctx.depth_limit = 4000;
+    const Case endless[] = {
+        {"function f(a) { return a * 0.5 } function e() { var k = 0; for (var i = 0; i >= 0; i++) k = f(k) } e()",
+         "throw RangeError"},
+    };
+    check(this, endless, std::size(endless), "", 20000);
+    // The budget stops the loop at the line the callee's body left, as on the full path.
+    uint32_t lines[2] = {0, 0};
+    for (int full = 0; full < 2; full++) {
+        const std::string src = std::string("function f(a) {\n return a * 0.5 }\nfunction e() { var k = 0;") +
+                                " for (var i = 0; i >= 0; i++) {" + (full ? " ;" : "") + "\n k = f(k) } }\ne()";
+        EXPECT_EQ(run(src, 20000).substr(0, 16), "throw RangeError");
+        lines[full] = interp::ctx_line(realm);
+    }
+    EXPECT_EQ(lines[0], 2u);
+    EXPECT_EQ(lines[1], 2u);
 }
 
 // A Proxy whose ownKeys lists a, b, c and a number, whose b has no descriptor and c is not
