@@ -340,16 +340,12 @@ Result<uint8_t> define_desc(Realm* realm, JsObj* o, uint64_t key, const PropDesc
     return ordinary_define(realm, o, key, d, throw_flag);
 }
 
+// The descriptor object is read before a Proxy looks up its trap.
 Result<uint8_t> apply_descriptor(Realm* realm, JsObj* o, uint64_t key, uint64_t desc, uint8_t throw_flag) {
-    if (o->cls == val::CLS_PROXY) {
-        Result<uint8_t> r = proxy::px_define_own(realm, o, key, desc);
-        if (!r.ok() || thrown(realm)) return {r.status, 0};
-        if (!r.value) return refuse(realm, throw_flag, MSG_REDEFINE, 47);
-        return r;
-    }
     PropDesc d;
     Result<uint8_t> r = read_desc(realm, desc, &d);
     if (!r.ok() || !r.value || thrown(realm)) return {r.status, 0};
+    if (o->cls == val::CLS_PROXY) return define_desc(realm, o, key, d, throw_flag);
     return apply_record(realm, o, key, d, throw_flag);
 }
 
