@@ -140,9 +140,13 @@ Result<uint8_t> fixed_fail(Realm* realm, uint8_t throw_flag);
 uint8_t index_present(Realm* realm, JsObj* obj, uint64_t index);
 Result<uint8_t> has_key(Realm* realm, uint64_t obj, const char* name, uint64_t len);
 Result<uint64_t> get_key(Realm* realm, uint64_t obj, const char* name, uint64_t len);
-// The define-descriptor hook's code: apply_descriptor.
+// The define-descriptor hook's code: apply_descriptor, and apply_record for a record.
 Result<uint8_t> define_desc_here(Realm* realm, JsObj* obj, uint64_t key, uint64_t desc, uint8_t throw_flag,
                                  const interp::DefineDescHook* self);
+Result<uint8_t> define_rec_here(Realm* realm, JsObj* obj, uint64_t key, const PropDesc* desc, uint8_t throw_flag,
+                                const interp::DefineDescHook* self);
+// apply_descriptor after ToPropertyDescriptor.
+Result<uint8_t> apply_record(Realm* realm, JsObj* obj, uint64_t key, const PropDesc& d, uint8_t throw_flag);
 
 // object extras
 // [[OwnPropertyKeys]] after the storage sync: a new raw vector of key words, integer keys

@@ -327,15 +327,10 @@ Result<uint8_t> own_desc(Realm* realm, JsObj* o, uint64_t key, PropDesc* out) {
 
 Result<uint8_t> define_desc(Realm* realm, JsObj* o, uint64_t key, const PropDesc& d, uint8_t throw_flag) {
     if (o->cls == val::CLS_PROXY) {
-        Result<uint64_t> obj = desc_to_obj(realm, d);
-        if (!obj.ok()) return {obj.status, 0};
-        uint64_t out = 0;
-        const uint64_t undef = val::realm_undefined(realm);
-        Result<uint64_t> r = interp::proxy_hook(realm, interp::PROXY_DEFINE, o, key, obj.value, undef, nullptr, &out);
-        if (!r.ok()) return {r.status, 0};
-        if (thrown(realm)) return {STATUS_OK, 0};
-        if (out == 0) return refuse(realm, throw_flag, MSG_REDEFINE, 47);
-        return {STATUS_OK, 1};
+        Result<uint8_t> r = proxy::px_define_rec(realm, o, key, d);
+        if (!r.ok() || thrown(realm)) return {r.status, 0};
+        if (!r.value) return refuse(realm, throw_flag, MSG_REDEFINE, 47);
+        return r;
     }
     if (o->cls == val::CLS_ARRAY) {
         if (is_name_key(realm, key, lex::ID_LENGTH)) return array_length_desc(realm, o, d, throw_flag);
@@ -345,16 +340,16 @@ Result<uint8_t> define_desc(Realm* realm, JsObj* o, uint64_t key, const PropDesc
     return ordinary_define(realm, o, key, d, throw_flag);
 }
 
+// The descriptor object is read before a Proxy looks up its trap.
 Result<uint8_t> apply_descriptor(Realm* realm, JsObj* o, uint64_t key, uint64_t desc, uint8_t throw_flag) {
-    if (o->cls == val::CLS_PROXY) {
-        Result<uint8_t> r = proxy::px_define_own(realm, o, key, desc);
-        if (!r.ok() || thrown(realm)) return {r.status, 0};
-        if (!r.value) return refuse(realm, throw_flag, MSG_REDEFINE, 47);
-        return r;
-    }
     PropDesc d;
     Result<uint8_t> r = read_desc(realm, desc, &d);
     if (!r.ok() || !r.value || thrown(realm)) return {r.status, 0};
+    if (o->cls == val::CLS_PROXY) return define_desc(realm, o, key, d, throw_flag);
+    return apply_record(realm, o, key, d, throw_flag);
+}
+
+Result<uint8_t> apply_record(Realm* realm, JsObj* o, uint64_t key, const PropDesc& d, uint8_t throw_flag) {
     // Web Storage objects take their writes through the host's hook.
     if (!val::key_is_symbol(key) && (d.has & PD_VALUE)) {
         const interp::StorageSetHook* h = realm->ctx->storage_set_hook;
@@ -438,6 +433,11 @@ Result<uint64_t> get_key(Realm* realm, uint64_t obj, const char* name, uint64_t 
 Result<uint8_t> define_desc_here(Realm* realm, JsObj* obj, uint64_t key, uint64_t desc, uint8_t throw_flag,
                                  const interp::DefineDescHook*) {
     return apply_descriptor(realm, obj, key, desc, throw_flag);
+}
+
+Result<uint8_t> define_rec_here(Realm* realm, JsObj* obj, uint64_t key, const PropDesc* desc, uint8_t throw_flag,
+                                const interp::DefineDescHook*) {
+    return apply_record(realm, obj, key, *desc, throw_flag);
 }
 
 // ---- Reading back -------------------------------------------------------------------------------

@@ -26,7 +26,7 @@ constexpr uint64_t PROTO_WEAK_REF = 32;
 constexpr uint64_t PROTO_FINALIZATION_REGISTRY = 33;
 constexpr uint64_t PROTO_AGGREGATE_ERROR = 34;
 
-const interp::DefineDescHook define_desc_rec{&define_desc_here};
+const interp::DefineDescHook define_desc_rec{&define_desc_here, &define_rec_here};
 
 uint64_t len_of(const char* s) { return __builtin_strlen(s); }
 

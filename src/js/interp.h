@@ -81,7 +81,26 @@ struct StorageSetHook { StorageSetFn code; };
 // Web Storage refresh before reads, and the notice before a delete; only the status counts.
 using StorageSyncFn = Result<uint8_t> (*)(Realm* realm, JsObj* obj, const StorageSyncHook* self);
 struct StorageSyncHook { StorageSyncFn code; };
+// A property descriptor record: which fields it names (PD_*), their attribute bits (val::ATTR_*,
+// the accessor bit set exactly for an accessor descriptor), the value or getter, the setter. A bit
+// of writable, enumerable or configurable is true only when the field is named.
+struct PropDesc {
+    uint64_t has;
+    uint64_t attrs;
+    uint64_t value;
+    uint64_t setter;
+};
+// Presence bits of PropDesc.has.
+constexpr uint64_t PD_VALUE = 0x1;
+constexpr uint64_t PD_WRITABLE = 0x2;
+constexpr uint64_t PD_GET = 0x4;
+constexpr uint64_t PD_SET = 0x8;
+constexpr uint64_t PD_ENUMERABLE = 0x10;
+constexpr uint64_t PD_CONFIGURABLE = 0x20;
+constexpr uint64_t PD_FULL_DATA = 0x33;
+constexpr uint64_t PD_FULL_ACCESSOR = 0x3C;
 // Proxy internal methods (operation codes below); boolean answers go to *out (non-zero = true).
+// PROXY_OWN_REC and PROXY_DEFINE_REC take the address of a PropDesc in the value word.
 using ProxyFn = Result<uint64_t> (*)(Realm* realm, uint32_t op, JsObj* proxy, uint64_t key, uint64_t value,
                                      uint64_t receiver, Args* args, uint64_t* out, const ProxyHook* self);
 struct ProxyHook { ProxyFn code; };
@@ -93,10 +112,16 @@ using TaSetFn = Result<uint8_t> (*)(Realm* realm, JsObj* ta, uint64_t index, uin
                                     const TaSetHook* self);
 struct TaSetHook { TaSetFn code; };
 // Definition from a descriptor object as Object.defineProperty takes it: (realm, object, key,
-// descriptor object, throw flag); with the flag 0 a refused definition answers false.
+// descriptor object, throw flag); with the flag 0 a refused definition answers false. rec takes
+// a descriptor record instead.
 using DefineDescFn = Result<uint8_t> (*)(Realm* realm, JsObj* obj, uint64_t key, uint64_t desc,
                                          uint8_t throw_flag, const DefineDescHook* self);
-struct DefineDescHook { DefineDescFn code; };
+using DefineRecFn = Result<uint8_t> (*)(Realm* realm, JsObj* obj, uint64_t key, const PropDesc* desc,
+                                        uint8_t throw_flag, const DefineDescHook* self);
+struct DefineDescHook {
+    DefineDescFn code;
+    DefineRecFn rec;
+};
 // Parse source text (UTF-8) into the machine's syntax tree: the root node, or COMPILE_FAILED.
 // Modes: 0 eval and event-handler attributes, 1 the Function constructor.
 using CompileFn = uint32_t (*)(uint64_t data, const uint8_t* src, uint64_t len, uint32_t mode,
@@ -121,6 +146,9 @@ constexpr uint32_t PROXY_IS_EXTENSIBLE = 9;
 constexpr uint32_t PROXY_PREVENT_EXT = 10;
 constexpr uint32_t PROXY_APPLY = 11;
 constexpr uint32_t PROXY_CONSTRUCT = 12;
+// [[GetOwnProperty]] into the record (*out = 1 when found) and [[DefineOwnProperty]] from it.
+constexpr uint32_t PROXY_OWN_REC = 13;
+constexpr uint32_t PROXY_DEFINE_REC = 14;
 
 // The BigInt arithmetic, installed by the BigInt library. Every maker answers a new normalised
 // BigInt (no leading zero limbs; zero is never negative) or status 1.
@@ -371,6 +399,8 @@ Result<uint64_t> ta_get_stub(Realm* realm, JsObj* ta, uint64_t index, uint8_t* h
 Result<uint8_t> ta_set_stub(Realm* realm, JsObj* ta, uint64_t index, uint64_t value, const TaSetHook* self);
 Result<uint8_t> define_desc_stub(Realm* realm, JsObj* obj, uint64_t key, uint64_t desc, uint8_t throw_flag,
                                  const DefineDescHook* self);
+Result<uint8_t> define_rec_stub(Realm* realm, JsObj* obj, uint64_t key, const PropDesc* desc, uint8_t throw_flag,
+                                const DefineDescHook* self);
 uint32_t compile_stub(uint64_t data, const uint8_t* src, uint64_t len, uint32_t mode, const CompileHook* self);
 extern const NativeHook native_stub_rec;
 extern const ArityHook arity_stub_rec;

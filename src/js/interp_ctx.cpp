@@ -136,6 +136,10 @@ Result<uint8_t> define_desc_stub(Realm* realm, JsObj*, uint64_t, uint64_t, uint8
     Result<uint64_t> r = throw_type_here(realm, MSG_DESC, 29);
     return {r.status, 0};
 }
+Result<uint8_t> define_rec_stub(Realm* realm, JsObj*, uint64_t, const PropDesc*, uint8_t, const DefineDescHook*) {
+    Result<uint64_t> r = throw_type_here(realm, MSG_DESC, 29);
+    return {r.status, 0};
+}
 uint32_t compile_stub(uint64_t, const uint8_t*, uint64_t, uint32_t, const CompileHook*) { return COMPILE_FAILED; }
 
 const NativeHook native_stub_rec{native_stub};
@@ -149,7 +153,7 @@ const StorageSyncHook storage_sync_stub_rec{storage_sync_stub};
 const ProxyHook proxy_stub_rec{proxy_stub};
 const TaGetHook ta_get_stub_rec{ta_get_stub};
 const TaSetHook ta_set_stub_rec{ta_set_stub};
-const DefineDescHook define_desc_stub_rec{define_desc_stub};
+const DefineDescHook define_desc_stub_rec{define_desc_stub, define_rec_stub};
 const CompileHook compile_stub_rec{compile_stub};
 
 // ---- The context --------------------------------------------------------------------------------

@@ -288,24 +288,23 @@ Result<uint8_t> set_on_receiver(Realm* realm, uint64_t receiver, uint64_t key, u
     JsObj* r = val::as_obj(receiver);
     if (r == nullptr) return refuse(realm, throw_flag, MSG_READ_ONLY, 37);
     if (r->cls == val::CLS_PROXY) {
+        // The receiver's [[GetOwnProperty]] and [[DefineOwnProperty]] on descriptor records: only
+        // a trap present sees a descriptor object.
         uint64_t undef = val::realm_undefined(realm);
-        uint64_t out = 0;
-        Result<uint64_t> d = proxy_hook(realm, PROXY_GET_OWN_DESC, r, key, undef, undef, nullptr, &out);
+        PropDesc cur{0, 0, undef, undef};
+        uint64_t found = 0;
+        Result<uint64_t> d = proxy_hook(realm, PROXY_OWN_REC, r, key, reinterpret_cast<uint64_t>(&cur), undef,
+                                        nullptr, &found);
         if (!d.ok()) return {d.status, 0};
         if (abrupt(realm)) return {STATUS_OK, 0};
-        if (!val::is_undefined(d.value)) {
-            // An accessor or a read-only data property of the receiver refuses the write. The
-            // descriptor is a fresh object the proxy code made: a data one has its writable key.
-            Result<val::Key> wk = val::key_for_name(realm, lex::ID_WRITABLE);
-            if (!wk.ok()) return {wk.status, 0};
-            JsObj* dobj = val::as_obj(d.value);
-            const Prop* w = dobj != nullptr ? val::obj_get_own(dobj, wk.value) : nullptr;
-            if (w == nullptr || !to_boolean(realm, val::prop_value(w))) return refuse(realm, throw_flag, MSG_READ_ONLY, 37);
-        }
-        Result<uint64_t> desc = value_descriptor(realm, value, val::is_undefined(d.value) ? 1 : 0);
-        if (!desc.ok()) return {desc.status, 0};
-        out = 0;
-        Result<uint64_t> def = proxy_hook(realm, PROXY_DEFINE, r, key, desc.value, undef, nullptr, &out);
+        // An accessor or a read-only data property of the receiver refuses the write.
+        if (found != 0 && ((cur.attrs & val::ATTR_ACCESSOR) || !(cur.attrs & val::ATTR_WRITABLE)))
+            return refuse(realm, throw_flag, MSG_READ_ONLY, 37);
+        constexpr uint64_t ALL = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
+        const PropDesc nd = found != 0 ? PropDesc{PD_VALUE, 0, value, undef} : PropDesc{PD_FULL_DATA, ALL, value, undef};
+        uint64_t out = 0;
+        Result<uint64_t> def = proxy_hook(realm, PROXY_DEFINE_REC, r, key, reinterpret_cast<uint64_t>(&nd), undef,
+                                          nullptr, &out);
         if (!def.ok()) return {def.status, 0};
         if (abrupt(realm)) return {STATUS_OK, 0};
         return {STATUS_OK, uint8_t(out != 0 ? 1 : 0)};

@@ -26,25 +26,15 @@ using val::Realm;
 
 // ---- Property descriptor records
 
-// Presence bits of PropDesc.has.
-constexpr uint64_t PD_VALUE = 0x1;
-constexpr uint64_t PD_WRITABLE = 0x2;
-constexpr uint64_t PD_GET = 0x4;
-constexpr uint64_t PD_SET = 0x8;
-constexpr uint64_t PD_ENUMERABLE = 0x10;
-constexpr uint64_t PD_CONFIGURABLE = 0x20;
-constexpr uint64_t PD_FULL_DATA = 0x33;
-constexpr uint64_t PD_FULL_ACCESSOR = 0x3C;
-
-// A descriptor: which fields it names, their attribute bits (val::ATTR_*, the accessor bit set
-// exactly for an accessor descriptor), the value or getter, the setter. A bit of writable,
-// enumerable or configurable is true only when the field is named.
-struct PropDesc {
-    uint64_t has;
-    uint64_t attrs;
-    uint64_t value;
-    uint64_t setter;
-};
+using interp::PD_CONFIGURABLE;
+using interp::PD_ENUMERABLE;
+using interp::PD_FULL_ACCESSOR;
+using interp::PD_FULL_DATA;
+using interp::PD_GET;
+using interp::PD_SET;
+using interp::PD_VALUE;
+using interp::PD_WRITABLE;
+using interp::PropDesc;
 
 inline int desc_is_accessor(uint64_t has) { return (has & (PD_GET | PD_SET)) != 0 ? 1 : 0; }
 inline int desc_is_data(uint64_t has) { return (has & (PD_VALUE | PD_WRITABLE)) != 0 ? 1 : 0; }
@@ -125,8 +115,12 @@ Result<uint8_t> px_is_extensible(Realm* realm, JsObj* proxy);
 Result<uint8_t> px_prevent_ext(Realm* realm, JsObj* proxy);
 // A new descriptor object, or undefined when there is no such own property.
 Result<uint64_t> px_get_own(Realm* realm, JsObj* proxy, uint64_t key);
+// The same into a record: found 1 with it complete, 0 when absent or after a throw.
+Result<uint8_t> px_get_own_rec(Realm* realm, JsObj* proxy, uint64_t key, PropDesc* out);
 // desc is a script object as Object.defineProperty receives it.
 Result<uint8_t> px_define_own(Realm* realm, JsObj* proxy, uint64_t key, uint64_t desc);
+// The same from a record: only a defineProperty trap sees it, as a new descriptor object.
+Result<uint8_t> px_define_rec(Realm* realm, JsObj* proxy, uint64_t key, const PropDesc& d);
 Result<uint8_t> px_has(Realm* realm, JsObj* proxy, uint64_t key);
 Result<uint64_t> px_get(Realm* realm, JsObj* proxy, uint64_t key, uint64_t receiver);
 Result<uint8_t> px_set(Realm* realm, JsObj* proxy, uint64_t key, uint64_t value, uint64_t receiver);

@@ -88,6 +88,10 @@ Result<uint64_t> proxy_op(Realm* realm, uint32_t op, JsObj* proxy, uint64_t a, u
         case interp::PROXY_PREVENT_EXT: return flag_op(realm, px_prevent_ext(realm, proxy), answer);
         case interp::PROXY_APPLY: return px_call(realm, proxy, b, d);
         case interp::PROXY_CONSTRUCT: return px_construct(realm, proxy, d, val::is_object(b) ? b : 0);
+        case interp::PROXY_OWN_REC:
+            return flag_op(realm, px_get_own_rec(realm, proxy, a, reinterpret_cast<PropDesc*>(b)), answer);
+        case interp::PROXY_DEFINE_REC:
+            return flag_op(realm, px_define_rec(realm, proxy, a, *reinterpret_cast<const PropDesc*>(b)), answer);
         default: return {STATUS_OK, val::realm_undefined(realm)};
     }
 }

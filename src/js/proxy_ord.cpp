@@ -76,11 +76,10 @@ Result<uint8_t> im_get_own(Realm* realm, JsObj* o, uint64_t key, uint64_t* has, 
     Out out{has, attrs, value, setter};
     out.set(0, 0, undef, undef);
     if (is_proxy(o)) {
-        Result<uint64_t> d = px_get_own(realm, o, key);
-        if (!d.ok()) return {d.status, 0};
-        if (thrown(realm) || val::is_undefined(d.value)) return {STATUS_OK, 0};
-        Result<uint8_t> r = read_desc(realm, d.value, has, attrs, value, setter);
-        if (!r.ok() || thrown(realm)) return {r.status, 0};
+        PropDesc d;
+        Result<uint8_t> r = px_get_own_rec(realm, o, key, &d);
+        if (!r.ok() || !r.value || thrown(realm)) return {r.status, 0};
+        out.set(d.has, d.attrs, d.value, d.setter);
         return r;
     }
     if (val::Prop* p = val::obj_get_own(o, key)) {

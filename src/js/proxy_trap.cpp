@@ -116,6 +116,36 @@ bool configurable(const Own& o) { return (o.d.attrs & val::ATTR_CONFIGURABLE) !=
 bool writable(const Own& o) { return (o.d.attrs & val::ATTR_WRITABLE) != 0; }
 bool accessor(const Own& o) { return (o.d.attrs & val::ATTR_ACCESSOR) != 0; }
 
+// The defineProperty trap with a descriptor object made from d, and the checks of its answer.
+Result<uint8_t> define_trap(Realm* realm, const Frame& f, uint64_t key, const PropDesc& d) {
+    JsObj* target = val::as_obj(f.target);
+    const uint64_t key_v = val::key_name_str(realm, key);
+    Result<uint64_t> o = desc_to_obj(realm, d.has, d.attrs, d.value, d.setter);
+    if (!o.ok()) return no(o.status);
+    Result<uint64_t> v = call_f(realm, f, f.target, key_v, o.value);
+    if (!v.ok() || thrown(realm)) return no(v.status);
+    if (!interp::to_boolean(realm, v.value)) return no(STATUS_OK);
+    Result<Own> t = target_own(realm, f.target, key);
+    if (!t.ok() || thrown(realm)) return no(t.status);
+    const Own& cur = t.value;
+    Result<uint8_t> e = im_is_extensible(realm, target);
+    if (!e.ok() || thrown(realm)) return no(e.status);
+    const bool setting_fixed = (d.has & PD_CONFIGURABLE) && !(d.attrs & val::ATTR_CONFIGURABLE);
+    if (!cur.found) {
+        if (!e.value) return fail(realm, "the defineProperty trap added to a seal");
+        if (setting_fixed) return fail(realm, "the trap added a non configurable prope");
+        return yes();
+    }
+    if (!desc_compatible(realm, e.value, d.has, d.attrs, d.value, d.setter, cur.found, cur.d.has, cur.d.attrs,
+                         cur.d.value, cur.d.setter))
+        return fail(realm, "the trap accepted an incompatible descr");
+    if (setting_fixed && configurable(cur)) return fail(realm, "the trap made a configurable property f");
+    if (!accessor(cur) && !configurable(cur) && writable(cur) && (d.has & PD_WRITABLE) &&
+        !(d.attrs & val::ATTR_WRITABLE))
+        return fail(realm, "the trap made a writable property unwri");
+    return yes();
+}
+
 }  // namespace
 
 // ---- Records and trap calls ----------------------------------------------------------------------
@@ -234,41 +264,54 @@ Result<uint8_t> px_prevent_ext(Realm* realm, JsObj* proxy) {
     return yes();
 }
 
-Result<uint64_t> px_get_own(Realm* realm, JsObj* proxy, uint64_t key) {
-    const uint64_t undef = val::realm_undefined(realm);
+Result<uint8_t> px_get_own_rec(Realm* realm, JsObj* proxy, uint64_t key, PropDesc* out) {
+    desc_empty(realm, out);
     Result<Frame> f = open(realm, proxy, TRAP_GET_OWN);
-    if (!f.ok() || !f.value.go) return {f.status, undef};
+    if (!f.ok() || !f.value.go) return no(f.status);
     JsObj* target = val::as_obj(f.value.target);
-    if (!has_trap(f.value)) return own_desc_obj(realm, target, key);
+    if (!has_trap(f.value)) {
+        Result<uint8_t> r = im_get_own(realm, target, key, &out->has, &out->attrs, &out->value, &out->setter);
+        if (!r.ok() || thrown(realm)) return no(r.status);
+        return r;
+    }
     Result<uint64_t> r = call_f(realm, f.value, f.value.target, val::key_name_str(realm, key));
-    if (!r.ok() || thrown(realm)) return {r.status, undef};
+    if (!r.ok() || thrown(realm)) return no(r.status);
     if (!val::is_object(r.value) && !val::is_undefined(r.value))
-        return fail_v(realm, "the getOwnPropertyDescriptor trap must ");
+        return fail(realm, "the getOwnPropertyDescriptor trap must ");
     Result<Own> t = target_own(realm, f.value.target, key);
-    if (!t.ok() || thrown(realm)) return {t.status, undef};
+    if (!t.ok() || thrown(realm)) return no(t.status);
     const Own& cur = t.value;
     if (val::is_undefined(r.value)) {
-        if (!cur.found) return {STATUS_OK, undef};
-        if (!configurable(cur)) return fail_v(realm, "the trap hid a non configurable propert");
+        if (!cur.found) return no(STATUS_OK);
+        if (!configurable(cur)) return fail(realm, "the trap hid a non configurable propert");
         Result<uint8_t> e = im_is_extensible(realm, target);
-        if (!e.ok() || thrown(realm)) return {e.status, undef};
-        if (e.value) return {STATUS_OK, undef};
-        return fail_v(realm, "the trap hid a property of a non extens");
+        if (!e.ok() || thrown(realm)) return no(e.status);
+        if (e.value) return no(STATUS_OK);
+        return fail(realm, "the trap hid a property of a non extens");
     }
     Result<uint8_t> e = im_is_extensible(realm, target);
-    if (!e.ok() || thrown(realm)) return {e.status, undef};
+    if (!e.ok() || thrown(realm)) return no(e.status);
     PropDesc d;
     Result<uint8_t> rd = read_desc(realm, r.value, &d.has, &d.attrs, &d.value, &d.setter);
-    if (!rd.ok() || !rd.value || thrown(realm)) return {rd.status, undef};
+    if (!rd.ok() || !rd.value || thrown(realm)) return no(rd.status);
     complete_desc(&d.has, &d.attrs);
     if (!desc_compatible(realm, e.value, d.has, d.attrs, d.value, d.setter, cur.found, cur.d.has, cur.d.attrs,
                          cur.d.value, cur.d.setter))
-        return fail_v(realm, "the trap answered an incompatible descr");
+        return fail(realm, "the trap answered an incompatible descr");
     if (!(d.attrs & val::ATTR_CONFIGURABLE)) {
-        if (!cur.found || configurable(cur)) return fail_v(realm, "the trap invented a non configurable pr");
+        if (!cur.found || configurable(cur)) return fail(realm, "the trap invented a non configurable pr");
         if ((d.has & PD_WRITABLE) && !(d.attrs & val::ATTR_WRITABLE) && writable(cur))
-            return fail_v(realm, "the trap made a writable property unwri");
+            return fail(realm, "the trap made a writable property unwri");
     }
+    *out = d;
+    return yes();
+}
+
+Result<uint64_t> px_get_own(Realm* realm, JsObj* proxy, uint64_t key) {
+    const uint64_t undef = val::realm_undefined(realm);
+    PropDesc d;
+    Result<uint8_t> r = px_get_own_rec(realm, proxy, key, &d);
+    if (!r.ok() || !r.value || thrown(realm)) return {r.status, undef};
     return desc_to_obj(realm, d.has, d.attrs, d.value, d.setter);
 }
 
@@ -283,31 +326,19 @@ Result<uint8_t> px_define_own(Realm* realm, JsObj* proxy, uint64_t key, uint64_t
     PropDesc d;
     Result<uint8_t> rd = read_desc(realm, desc, &d.has, &d.attrs, &d.value, &d.setter);
     if (!rd.ok() || !rd.value || thrown(realm)) return no(rd.status);
-    const uint64_t key_v = val::key_name_str(realm, key);
-    Result<uint64_t> o = desc_to_obj(realm, d.has, d.attrs, d.value, d.setter);
-    if (!o.ok()) return no(o.status);
-    Result<uint64_t> v = call_f(realm, f.value, f.value.target, key_v, o.value);
-    if (!v.ok() || thrown(realm)) return no(v.status);
-    if (!interp::to_boolean(realm, v.value)) return no(STATUS_OK);
-    Result<Own> t = target_own(realm, f.value.target, key);
-    if (!t.ok() || thrown(realm)) return no(t.status);
-    const Own& cur = t.value;
-    Result<uint8_t> e = im_is_extensible(realm, target);
-    if (!e.ok() || thrown(realm)) return no(e.status);
-    const bool setting_fixed = (d.has & PD_CONFIGURABLE) && !(d.attrs & val::ATTR_CONFIGURABLE);
-    if (!cur.found) {
-        if (!e.value) return fail(realm, "the defineProperty trap added to a seal");
-        if (setting_fixed) return fail(realm, "the trap added a non configurable prope");
-        return yes();
+    return define_trap(realm, f.value, key, d);
+}
+
+Result<uint8_t> px_define_rec(Realm* realm, JsObj* proxy, uint64_t key, const PropDesc& d) {
+    Result<Frame> f = open(realm, proxy, TRAP_DEFINE);
+    if (!f.ok() || !f.value.go) return no(f.status);
+    JsObj* target = val::as_obj(f.value.target);
+    if (!has_trap(f.value)) {
+        if (is_proxy(target)) return px_define_rec(realm, target, key, d);
+        const interp::DefineDescHook* h = realm->ctx->define_desc_hook;
+        return h->rec(realm, target, key, &d, 0, h);
     }
-    if (!desc_compatible(realm, e.value, d.has, d.attrs, d.value, d.setter, cur.found, cur.d.has, cur.d.attrs,
-                         cur.d.value, cur.d.setter))
-        return fail(realm, "the trap accepted an incompatible descr");
-    if (setting_fixed && configurable(cur)) return fail(realm, "the trap made a configurable property f");
-    if (!accessor(cur) && !configurable(cur) && writable(cur) && (d.has & PD_WRITABLE) &&
-        !(d.attrs & val::ATTR_WRITABLE))
-        return fail(realm, "the trap made a writable property unwri");
-    return yes();
+    return define_trap(realm, f.value, key, d);
 }
 
 Result<uint8_t> px_has(Realm* realm, JsObj* proxy, uint64_t key) {

@@ -285,4 +285,50 @@ TEST(BcStore, ASiteAddingToObjectsOfSeveralPrototypesKeepsAFormForEach) {
     }
 }
 
+// Writes whose receiver is a Proxy: no trap (the target's own methods on records), traps that
+// see descriptor objects in the language's order, a chain of proxies, and refusals.
+const Case PROXY_RECEIVER_CASES[] = {
+    {"no traps", "var t = {a: 1}, p = new Proxy(t, {}); for (var i = 0; i < 80; i++) p.a = i; p.b = 2;"
+                 "var d = Object.getOwnPropertyDescriptor(t, 'b');"
+                 "print(t.a, d.value, d.writable, d.enumerable, d.configurable);",
+     "79 2 true true true\n"},
+    {"forwarding set trap", "var t = {a: 1}, p = new Proxy(t, {set(o, k, v, r) { return Reflect.set(o, k, v, r); }});"
+                            "for (var i = 0; i < 80; i++) p.a = i; p.n = 5; print(t.a, t.n, Object.keys(t));",
+     "79 5 a,n\n"},
+    {"traps see descriptor objects", "var log = [], t = {a: 1};"
+                                     "var p = new Proxy(t, {getOwnPropertyDescriptor(o, k) { log.push('g' + k);"
+                                     " return Reflect.getOwnPropertyDescriptor(o, k); },"
+                                     " defineProperty(o, k, d) { log.push('d' + k + Object.keys(d) + d.value);"
+                                     " return Reflect.defineProperty(o, k, d); }});"
+                                     "for (var i = 0; i < 70; i++) p.a = i; log.length = 0; p.a = 1; p.z = 2;"
+                                     "print(log.join(' '), t.a, t.z);",
+     "ga davalue1 gz dzvalue,writable,enumerable,configurable2 1 2\n"},
+    {"defineProperty trap alone", "var seen = '', t = {a: 1}, p = new Proxy(t, {defineProperty(o, k, d) {"
+                                  " seen = Object.keys(d).join(); return Reflect.defineProperty(o, k, d); }});"
+                                  "for (var i = 0; i < 70; i++) p.a = i; print(seen, t.a); p.q = 3; print(seen, t.q);",
+     "value 69\nvalue,writable,enumerable,configurable 3\n"},
+    {"chain of proxies", "var t = {a: 1}, p = new Proxy(new Proxy(t, {}), {});"
+                         "for (var i = 0; i < 70; i++) { p.a = i; p['k' + (i & 3)] = i; } print(t.a, t.k3, Object.keys(t));",
+     "69 67 a,k0,k1,k2,k3\n"},
+    {"refusals", "var t = {get g() { return 1; }}; Object.defineProperty(t, 'r', {value: 1, configurable: true});"
+                 "var p = new Proxy(t, {}), out = [];"
+                 "for (var i = 0; i < 70; i++) out[0] = Reflect.set(p, 'r', i) + ' ' + Reflect.set({}, 'g', i, p);"
+                 "Object.preventExtensions(t); out.push(Reflect.set(p, 'nn', 1), 'nn' in t);"
+                 "try { (function () { 'use strict'; p.r = 5; })(); } catch (e) { out.push(e instanceof TypeError); }"
+                 "print(out, t.r, t.g);",
+     "false false,false,false,true 1 1\n"},
+    {"receiver through Reflect.set", "var t = {}, p = new Proxy(t, {}), o = {x: 1};"
+                                     "for (var i = 0; i < 70; i++) Reflect.set(o, 'x', i, p); print(o.x, t.x);",
+     "1 69\n"},
+    {"trap throws", "var p = new Proxy({}, {getOwnPropertyDescriptor() { throw 7; }}), c = 0;"
+                    "for (var i = 0; i < 70; i++) { try { p.a = i; } catch (e) { c += e; } } print(c);",
+     "490\n"},
+};
+
+TEST(BcStore, ProxyReceiverWritesAgreeInEveryTier) { tier_cases::check_all(PROXY_RECEIVER_CASES, true); }
+
+TEST(BcStore, ProxyReceiverWritesAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(PROXY_RECEIVER_CASES);
+}
+
 }  // namespace

@@ -1299,6 +1299,11 @@ Result<uint64_t> fake_proxy(val::Realm* realm, uint32_t op, JsObj*, uint64_t key
             return {STATUS_OK, val::as_value(a.value)};
         }
         case interp::PROXY_DEFINE: *out = val::is_object(value); break;
+        case interp::PROXY_DEFINE_REC: {
+            const interp::PropDesc* d = reinterpret_cast<const interp::PropDesc*>(value);
+            *out = d->has == interp::PD_FULL_DATA && d->value == val::smi_new(1);
+            break;
+        }
         case interp::PROXY_GET_PROTO: return {STATUS_OK, val::realm_null(realm)};
         default: *out = 0; break;
     }
@@ -1339,10 +1344,11 @@ TEST_F(Interp, ProxyOperationsGoThroughTheHook) {
     EXPECT_EQ(caught(), "Cannot delete a non configurable prop");
     EXPECT_EQ(interp::set_prop(realm, pv, key("a"), val::smi_new(1), 1).value, 0);
     EXPECT_EQ(caught(), "Cannot assign to a read only property");
-    // A Proxy receiver defines through getOwnPropertyDescriptor and defineProperty.
+    // A Proxy receiver defines through its [[GetOwnProperty]] and [[DefineOwnProperty]] on records;
+    // with no own property the definition is a fresh data property.
     ops.clear();
     EXPECT_EQ(interp::set_on_receiver(realm, pv, key("a"), val::smi_new(1), 1).value, 1);
-    EXPECT_EQ(ops, "45");
+    EXPECT_EQ(ops, std::string(1, char('0' + interp::PROXY_OWN_REC)) + char('0' + interp::PROXY_DEFINE_REC));
     Result<gc::GcVec*> keys = interp::own_string_keys_v(realm, p);
     ASSERT_TRUE(keys.ok());
     ASSERT_EQ(gc::vec_len(keys.value), 2u);  // the number is skipped

@@ -361,7 +361,11 @@ TEST_F(Proxy, DescriptorReadOrderAndErrors) {
         {"Object.getOwnPropertyDescriptor(new Proxy({}, {getOwnPropertyDescriptor() { return {set: {}}; }}), 'a')",
          "THREW TypeError: the setter must be a function"},
         {"Reflect.defineProperty(new Proxy({}, {defineProperty() { return true; }}), 'a', 1)",
-         "THREW TypeError: the property description must be an obj"},
+         "THREW TypeError: the property description must be an object"},
+        // Object.defineProperty reads the descriptor before the proxy looks up its trap.
+        {"var log = [], hd = new Proxy({}, {get(t, k) { log.push(k); }});"
+         "Object.defineProperty(new Proxy({}, hd), 'x', {get value() { log.push('value'); return 1; }}); print(log)",
+         "value,defineProperty\n"},
         // Inherited fields count; the answer lists value, writable, get, set, enumerable, configurable.
         {"var d = Object.getOwnPropertyDescriptor(new Proxy({}, {getOwnPropertyDescriptor() {"
          " return Object.create({configurable: true, get: undefined}); }}), 'a'); print(Object.keys(d), d.get)",
