@@ -257,6 +257,9 @@ int32_t str_compare(Value a, Value b) {
     return nx < ny ? -1 : nx > ny ? 1 : 0;
 }
 
+// Byte length up to which a fresh concatenation gets room past its end.
+constexpr uint64_t CONCAT_SLACK_MAX = 256;
+
 Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
     uint64_t na = left ? left->len : 0, nb = right ? right->len : 0;
     if (nb > STR_MAX_LEN || na > STR_MAX_LEN - nb) return {STATUS_NO_MEMORY, nullptr};
@@ -282,8 +285,11 @@ Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
         return str_with_units(u.value, na + nb);
     }
     if (na + nb == 0) return str_new(realm);
-    // A block of the exact size, both sides copied straight in: neither can need more room.
-    Result<Units*> u = units_alloc(na + nb < 8 ? 8 : na + nb);
+    // A fresh block, both sides copied straight in. Left is a shared text here (a literal, a
+    // label): the result is mostly the head of a longer one ('key ' + k + ' in node'), so a short
+    // one gets half again its length, and the next part lands in place instead of copying it all.
+    const uint64_t n = na + nb;
+    Result<Units*> u = units_alloc(n < 8 ? 8 : n * sizeof(Unit) <= CONCAT_SLACK_MAX ? n + n / 2 : n);
     if (!u.ok()) return {u.status, nullptr};
     Unit* to = units_slots(u.value);
     if (na) __builtin_memcpy(to, units_slots(left->units), na * sizeof(Unit));

@@ -306,6 +306,37 @@ TEST_F(Val, ConcatenationSharesTheLeftBlockWithoutChangingIt) {
     EXPECT_EQ(text(val::as_value(run)), want);
 }
 
+TEST_F(Val, ConcatOntoASharedLabelLeavesRoomForTheTail) {
+    // A label that no longer ends its block (a literal an earlier concatenation extended) joined
+    // with a field, then a tail: the tail lands in the first result's block, and every string on
+    // the way keeps its text.
+    val::JsStr* label = str("String for key ");
+    Result<val::JsStr*> first = val::str_concat(realm, label, str("x"));
+    ASSERT_TRUE(first.ok());
+    ASSERT_FALSE(val::str_am_ende(label));
+    Result<val::JsStr*> a = val::str_concat(realm, label, str("0.6198383245189905"));
+    ASSERT_TRUE(a.ok());
+    EXPECT_NE(a.value->units, label->units);
+    Result<val::JsStr*> b = val::str_concat(realm, a.value, str(" in leaf node"));
+    ASSERT_TRUE(b.ok());
+    EXPECT_EQ(b.value->units, a.value->units);
+    EXPECT_EQ(text(val::as_value(b.value)), u("String for key 0.6198383245189905 in leaf node"));
+    EXPECT_EQ(text(val::as_value(a.value)), u("String for key 0.6198383245189905"));
+    EXPECT_EQ(text(val::as_value(first.value)), u("String for key x"));
+    EXPECT_EQ(text(val::as_value(label)), u("String for key "));
+    // A second tail onto a copies (a no longer ends the block) and leaves b as it was.
+    Result<val::JsStr*> c = val::str_concat(realm, a.value, str(" in root"));
+    ASSERT_TRUE(c.ok());
+    EXPECT_EQ(text(val::as_value(c.value)), u("String for key 0.6198383245189905 in root"));
+    EXPECT_EQ(text(val::as_value(b.value)), u("String for key 0.6198383245189905 in leaf node"));
+    // A long result gets no room past its end.
+    val::JsStr* body = str("0123456789abcdef");
+    ASSERT_EQ(val::str_append_times(body, val::as_value(str("0123456789abcdef")), 15), STATUS_OK);
+    Result<val::JsStr*> d = val::str_concat(realm, label, body);
+    ASSERT_TRUE(d.ok());
+    EXPECT_EQ(val::units_cap(d.value->units), 15u + 256);
+}
+
 TEST_F(Val, ConcatSizesFinishedStringsAndDoublesBuiltOnes) {
     // A label and its field, then a tail: each addition is a large share of the result, which
     // keeps a block of its own length instead of one half empty.
