@@ -174,7 +174,9 @@ constexpr uint32_t BIB_ZEICHEN = BIB_NAME + 5;            // the string-element 
 constexpr uint32_t BIB_SCHLUESSEL = BIB_NAME + 6;         // the key routine
 constexpr uint32_t BIB_PROTO_MERK = BIB_NAME + 7;         // the property routine's walk into a site's memo
 constexpr uint32_t BIB_SONDE = BIB_NAME + 8;              // the own-probe routine
-constexpr uint32_t BIB_ANZAHL = BIB_NAME + 9;
+constexpr uint32_t BIB_TA = BIB_NAME + 9;                 // the typed-array length routine
+constexpr uint32_t BIB_MERK_SONDE = BIB_NAME + 10;        // the memo hit, then the own probe
+constexpr uint32_t BIB_ANZAHL = BIB_NAME + 11;
 
 struct JitState {
     CpBuf tab;
@@ -309,6 +311,7 @@ struct JitUnit {
     CpBuf proto_merk_rufe;  // call fields of its walk that fills the site's memo
     CpBuf ta_rufe;       // call fields of the unit's shared typed-array length routine
     CpBuf merk_rufe;     // call fields of the unit's shared memo-hit routine (second chances of reads)
+    CpBuf merk_sonde_rufe;  // call fields of its routine that tries the memo hit, then the own probe
     CpBuf zahl_rufe;     // pairs (call field, ZAHL_*) of the unit's shared number and element routines
     CpBuf verketten_rufe;  // call fields of the unit's shared string-join routine (second chances of additions)
     CpBuf zeichen_rufe;    // call fields of the unit's shared string-element routine (second chances of element reads)

@@ -2251,18 +2251,25 @@ uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
         merk_treffer(u, a, b, key, fehl);
         treffer = jmp_feld(u);
     } else if (u.bc != nullptr) {
-        // The memo hit is the unit's shared routine: RAX the object, R8 the site's memo entry,
-        // R9D the key, R10D the position, R11 the key's home-slot mix; EDX 1 and RCX the value.
+        // The memo hit, then the own probe, in one shared routine: RAX the object, R8 the site's
+        // memo entry, R9D the key, R10D the position, R11 the key's home-slot mix, ECX the slot
+        // (0 none); EDX 1 and RCX the value.
         lade(u, RAX, b);
         x86::x_mov_r_imm(u.code, W64, R8, int64_t(interp::jit_merk_plan(u.bc, u.akt).eintrag));
         x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
         x86::x_mov_r_imm(u.code, W32, R10, int64_t(uint32_t(u.akt)));
         x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
-        routine_rufen(u, u.merk_rufe);
+        x86::x_mov_r_imm(u.code, W32, RCX, int64_t(ic_von(u.bc, u.akt)));
+        routine_rufen(u, u.merk_sonde_rufe);
         x86::x_test_rr(u.code, W32, RDX, RDX);
-        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+        const uint64_t nein = jcc_feld(u, CC_E);
         speichere(u, a, RCX);
-        treffer = jmp_feld(u);
+        const uint64_t ja = jmp_feld(u);
+        flicken_hier(u, nein);
+        mem::cp_free(fehl);
+        const uint64_t r = zweit_getp_ruf(u, a, b, key);
+        flicken_hier(u, ja);
+        return r;
     }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     fehl.len = 0;
@@ -4292,6 +4299,30 @@ void merk_routine(JitUnit& u) {
     routine_zurueck(u, RDX, false);
 }
 
+// The second chances of zweit_getp's stubs whose memo entry held no hit of their own when the
+// code was made: the memo-hit routine, then the own-probe routine (R10D the slot), each as the
+// site would call it. RAX the object, R8 the memo entry, R9D the key, R10D the position, R11 the
+// mix, ECX the slot; EDX 1 and RCX the value, or EDX 0.
+void merk_sonde_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.merk_sonde_rufe.len; i++) flicken(u, u.merk_sonde_rufe.ptr[i], anfang);
+    bib_merken(u, BIB_MERK_SONDE, anfang);
+    for (uint32_t r : {RCX, R11, R9, RAX}) x86::x_push_r(p, r);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);  // the memo routine is called at an aligned stack
+    routine_rufen(u, u.merk_rufe);
+    x86::x_test_rr(p, W32, RDX, RDX);
+    const uint64_t treffer = jcc_feld(u, CC_NE);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+    for (uint32_t r : {RAX, R9, R11, R10}) x86::x_pop_r(p, r);
+    const uint8_t sprung[5] = {0xE9, 0, 0, 0, 0};
+    x86::puf_bytes(p, sprung, 5);
+    liste_an(u, u.sonde_rufe, uint32_t(pos(u) - 4));
+    flicken_hier(u, treffer);
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, 40);
+    x86::x_ret(p);
+}
+
 // The shared own-probe routine of a unit (zweit_getp's first try): an own data property of an
 // ordinary object or a function wherever its table holds the key, found by the key's probe, so
 // that a site whose receivers come in several layouts reads without the helper. The entry found
@@ -4351,6 +4382,7 @@ void ta_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
     for (uint64_t i = 0; i < u.ta_rufe.len; i++) flicken(u, u.ta_rufe.ptr[i], anfang);
+    bib_merken(u, BIB_TA, anfang);
     x86::x_push_r(p, RAX);  // kept across the helper, and aligns the stack for it
     const uint64_t wachen = u.wachen.len;
     u.geteilt = 1;

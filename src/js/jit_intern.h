@@ -182,6 +182,8 @@ void proto_routine(JitUnit& u);
 void ta_routine(JitUnit& u);
 // The unit's shared memo-hit routine that zweit_getp's stubs call.
 void merk_routine(JitUnit& u);
+// The routine of zweit_getp's stubs that tries the memo hit, then the own probe.
+void merk_sonde_routine(JitUnit& u);
 void verketten_routine(JitUnit& u);
 void zeichen_routine(JitUnit& u);
 void sonde_routine(JitUnit& u);

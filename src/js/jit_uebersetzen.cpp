@@ -3054,7 +3054,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 proto_routine(u);
             }
         }
-        if (u.ta_rufe.len != 0) ta_routine(u);
+        if (u.ta_rufe.len != 0 && !bib_nutzen(u, u.ta_rufe.ptr, u.ta_rufe.len, 1, BIB_TA)) ta_routine(u);
+        if (u.merk_sonde_rufe.len != 0 && !bib_nutzen(u, u.merk_sonde_rufe.ptr, u.merk_sonde_rufe.len, 1, BIB_MERK_SONDE))
+            merk_sonde_routine(u);
         if (u.merk_rufe.len != 0 && !bib_nutzen(u, u.merk_rufe.ptr, u.merk_rufe.len, 1, BIB_MERK)) merk_routine(u);
         if (u.verketten_rufe.len != 0 && !bib_nutzen(u, u.verketten_rufe.ptr, u.verketten_rufe.len, 1, BIB_VERKETTEN)) {
             bib_merken(u, BIB_VERKETTEN, pos(u));
