@@ -168,13 +168,15 @@ constexpr uint32_t BIB_RUF_PLAETZE = 32;
 constexpr uint32_t BIB_NAME = BIB_RUF + BIB_RUF_PLAETZE;  // the name-read routine
 constexpr uint32_t BIB_EIGEN = BIB_NAME + 1;              // the property routine's own-entry entry
 constexpr uint32_t BIB_PROTO = BIB_NAME + 2;              // the property routine's prototype walk
-constexpr uint32_t BIB_MERK = BIB_NAME + 3;               // the memo-hit routine
+constexpr uint32_t BIB_MERK = BIB_NAME + 3;               // the memo-hit routine, then the own probe
 constexpr uint32_t BIB_VERKETTEN = BIB_NAME + 4;          // the string-join routine
 constexpr uint32_t BIB_ZEICHEN = BIB_NAME + 5;            // the string-element routine
 constexpr uint32_t BIB_SCHLUESSEL = BIB_NAME + 6;         // the key routine
 constexpr uint32_t BIB_PROTO_MERK = BIB_NAME + 7;         // the property routine's walk into a site's memo
 constexpr uint32_t BIB_SONDE = BIB_NAME + 8;              // the own-probe routine
-constexpr uint32_t BIB_ANZAHL = BIB_NAME + 9;
+constexpr uint32_t BIB_TA = BIB_NAME + 9;                 // the typed-array length routine
+constexpr uint32_t BIB_FEHLT = BIB_NAME + 10;             // the probe for a key's absence
+constexpr uint32_t BIB_ANZAHL = BIB_NAME + 11;
 
 struct JitState {
     CpBuf tab;
@@ -308,7 +310,8 @@ struct JitUnit {
     CpBuf eigen_rufe;    // call fields of its own-entry entry
     CpBuf proto_merk_rufe;  // call fields of its walk that fills the site's memo
     CpBuf ta_rufe;       // call fields of the unit's shared typed-array length routine
-    CpBuf merk_rufe;     // call fields of the unit's shared memo-hit routine (second chances of reads)
+    CpBuf merk_rufe;     // call fields of the unit's shared memo-hit and own-probe routine (second chances of reads)
+    CpBuf fehlt_rufe;    // call fields of the unit's shared probe for a key's absence
     CpBuf zahl_rufe;     // pairs (call field, ZAHL_*) of the unit's shared number and element routines
     CpBuf verketten_rufe;  // call fields of the unit's shared string-join routine (second chances of additions)
     CpBuf zeichen_rufe;    // call fields of the unit's shared string-element routine (second chances of element reads)

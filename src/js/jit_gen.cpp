@@ -949,6 +949,26 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     for (uint64_t f : {ohne[0], ohne[1], ohne[2], n3, fehlt[0], fehlt[1]}) flicken_hier(u, f);
 }
 
+// schluessel_fehlt with the key in RSI, its probe past the keys_seen test in the shared routine
+// (fehlt_routine): R8 the map, RSI the key, R11 the key's home-slot mix; EDX 1 when the key is
+// absent, else 0. RDX, RDI, R8, R9 and R11 are spent; RSI stays.
+static void schluessel_fehlt_ruf(JitUnit& u, uint32_t obj, uint32_t key, CpBuf& fehl) {
+    Puf& p = u.code;
+    mov_rm(u, R8, m(obj, O_PROPS));
+    test_rr(u, R8);
+    const uint64_t ohne_karte = jcc_feld(u, CC_E);
+    x86::x_test_m_imm(p, W32, m(R8, M_SEEN), int64_t(val::prop_key_bit(key)));
+    const uint64_t nie = jcc_feld(u, CC_E);
+    x86::x_mov_r_imm(p, W64, R11, int64_t(heim_mix(key)));
+    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+    x86::puf_bytes(p, ruf, 5);
+    liste_an(u, u.fehlt_rufe, uint32_t(pos(u) - 4));
+    x86::x_test_rr(p, W32, RDX, RDX);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    flicken_hier(u, ohne_karte);
+    flicken_hier(u, nie);
+}
+
 // RCX = the Prop of obj's own entry for key (held in kreg), found by the probe schluessel_fehlt
 // makes; no map, an empty one or a probe that ends without the key jumps to a field added to
 // `fehl`. RDX, RDI, R8, R9 and R11 are spent.
@@ -1117,7 +1137,7 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl, 
     mov_rr(u, R10, RAX);
     x86::x_mov_r_imm(p, W64, RSI, int64_t(key));
     for (uint32_t i = 0; i < tiefe; i++) {
-        schluessel_fehlt(u, R10, RSI, key, &fehl);
+        schluessel_fehlt_ruf(u, R10, key, fehl);
         mov_rm(u, R10, m(R10, O_PROTO));
         test_rr(u, R10);
         nein(CC_E);
@@ -2251,18 +2271,25 @@ uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
         merk_treffer(u, a, b, key, fehl);
         treffer = jmp_feld(u);
     } else if (u.bc != nullptr) {
-        // The memo hit is the unit's shared routine: RAX the object, R8 the site's memo entry,
-        // R9D the key, R10D the position, R11 the key's home-slot mix; EDX 1 and RCX the value.
+        // The memo hit, then the own probe, in one shared routine: RAX the object, R8 the site's
+        // memo entry, R9D the key, R10D the position, R11 the key's home-slot mix, ECX the slot
+        // (0 none); EDX 1 and RCX the value.
         lade(u, RAX, b);
         x86::x_mov_r_imm(u.code, W64, R8, int64_t(interp::jit_merk_plan(u.bc, u.akt).eintrag));
         x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
         x86::x_mov_r_imm(u.code, W32, R10, int64_t(uint32_t(u.akt)));
         x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
+        x86::x_mov_r_imm(u.code, W32, RCX, int64_t(ic_von(u.bc, u.akt)));
         routine_rufen(u, u.merk_rufe);
         x86::x_test_rr(u.code, W32, RDX, RDX);
-        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+        const uint64_t nein = jcc_feld(u, CC_E);
         speichere(u, a, RCX);
-        treffer = jmp_feld(u);
+        const uint64_t ja = jmp_feld(u);
+        flicken_hier(u, nein);
+        mem::cp_free(fehl);
+        const uint64_t r = zweit_getp_ruf(u, a, b, key);
+        flicken_hier(u, ja);
+        return r;
     }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     fehl.len = 0;
@@ -4424,8 +4451,10 @@ void proto_routine(JitUnit& u) {
     routine_zurueck(u, RDX, false);
 }
 
-// The shared memo-hit routine of a unit (merk_treffer for the site zweit_getp hands over): EDX 1
-// and RCX the value, or EDX 0 for the helper's second chance.
+// The shared routine of zweit_getp's stubs whose memo entry held no hit of their own when the
+// code was made: merk_treffer for the site handed over (RAX the object, R8 the memo entry, R9D
+// the key, R10D the position, R11 the key's home-slot mix), and when that misses, the own-probe
+// routine (R10D the slot, handed over in ECX). EDX 1 and RCX the value, or EDX 0.
 void merk_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
@@ -4436,6 +4465,8 @@ void merk_routine(JitUnit& u) {
     mov_mr(u, m(RSP, G_MIX), R11);
     mov_mr(u, m(RSP, G_MERK), R8);
     mov_mr(u, m(RSP, G_INSN), R10);
+    mov_mr(u, m(RSP, G_SLOT), RCX);
+    mov_mr(u, m(RSP, G_EMPF), RAX);
     schluessel_bit(u);
     CpBuf fehl;
     mem::cp_init(fehl);
@@ -4445,7 +4476,59 @@ void merk_routine(JitUnit& u) {
     routine_zurueck(u, RDX, true);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);
-    routine_zurueck(u, RDX, false);
+    mov_rm(u, RAX, m(RSP, G_EMPF));
+    mov_rm(u, R9, m(RSP, G_KEY));
+    mov_rm(u, R11, m(RSP, G_MIX));
+    mov_rm(u, R10, m(RSP, G_SLOT));
+    x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
+    const uint8_t sprung[5] = {0xE9, 0, 0, 0, 0};
+    x86::puf_bytes(p, sprung, 5);
+    liste_an(u, u.sonde_rufe, uint32_t(pos(u) - 4));
+}
+
+// The probe of schluessel_fehlt_ruf past the keys_seen test, as schluessel_fehlt makes it.
+void fehlt_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.fehlt_rufe.len; i++) flicken(u, u.fehlt_rufe.ptr[i], anfang);
+    bib_merken(u, BIB_FEHLT, anfang);
+    CpBuf da, fehlt;
+    mem::cp_init(da);
+    mem::cp_init(fehlt);
+    mov32_rm(u, R9, m(R8, M_CAP));
+    for (uint32_t j = 0; j < 2; j++) {
+        x86::alu_r_imm(p, ALU_CMP, W32, R9, int64_t(SONDE_KLEIN[j]));
+        const uint64_t anders = jcc_feld(u, CC_NE);
+        for (uint32_t i = 0; i < SONDE_KLEIN[j]; i++) {
+            cmp_mr(u, m(R8, M_SLOTS + int32_t(32 * i)), RSI);
+            liste_an(u, da, uint32_t(jcc_feld(u, CC_E)));
+        }
+        liste_an(u, fehlt, uint32_t(jmp_feld(u)));
+        flicken_hier(u, anders);
+    }
+    test_rr(u, R9);
+    liste_an(u, fehlt, uint32_t(jcc_feld(u, CC_E)));
+    mov_rr(u, RDI, R9);
+    x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
+    x86::alu_rr(p, ALU_AND, W64, R11, R9);
+    const uint64_t probe = pos(u);
+    mov_rr(u, RDX, R11);
+    x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
+    mov_rm(u, RDX, mem_index(R8, RDX, 1, M_SLOTS));
+    cmp_rr(u, RDX, RSI);
+    liste_an(u, da, uint32_t(jcc_feld(u, CC_E)));
+    test_rr(u, RDX);
+    liste_an(u, fehlt, uint32_t(jcc_feld(u, CC_E)));
+    sonde_weiter(u, probe);
+    // Every slot passed without the key (a small table may be full): it is absent.
+    for (uint64_t i = 0; i < fehlt.len; i++) flicken_hier(u, fehlt.ptr[i]);
+    mem::cp_free(fehlt);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
+    for (uint64_t i = 0; i < da.len; i++) flicken_hier(u, da.ptr[i]);
+    mem::cp_free(da);
+    x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
+    x86::x_ret(p);
 }
 
 // The shared own-probe routine of a unit (zweit_getp's first try): an own data property of an
@@ -4507,6 +4590,7 @@ void ta_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
     for (uint64_t i = 0; i < u.ta_rufe.len; i++) flicken(u, u.ta_rufe.ptr[i], anfang);
+    bib_merken(u, BIB_TA, anfang);
     x86::x_push_r(p, RAX);  // kept across the helper, and aligns the stack for it
     const uint64_t wachen = u.wachen.len;
     u.geteilt = 1;

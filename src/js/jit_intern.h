@@ -180,11 +180,14 @@ void name_routine(JitUnit& u);
 // once, after the stubs).
 void proto_routine(JitUnit& u);
 void ta_routine(JitUnit& u);
-// The unit's shared memo-hit routine that zweit_getp's stubs call.
+// The unit's shared routine that zweit_getp's stubs call: the memo hit, then the own probe.
 void merk_routine(JitUnit& u);
 void verketten_routine(JitUnit& u);
 void zeichen_routine(JitUnit& u);
 void sonde_routine(JitUnit& u);
+// The probe for a key's absence that proto_fest's and proto_merk's sites call past the map's
+// keys_seen test.
+void fehlt_routine(JitUnit& u);
 void schluessel_routine(JitUnit& u);
 // The unit's shared number routines that boxing and arithmetic sites call (emitted once each,
 // after the other routines).

@@ -3054,7 +3054,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 proto_routine(u);
             }
         }
-        if (u.ta_rufe.len != 0) ta_routine(u);
+        if (u.ta_rufe.len != 0 && !bib_nutzen(u, u.ta_rufe.ptr, u.ta_rufe.len, 1, BIB_TA)) ta_routine(u);
         if (u.merk_rufe.len != 0 && !bib_nutzen(u, u.merk_rufe.ptr, u.merk_rufe.len, 1, BIB_MERK)) merk_routine(u);
         if (u.verketten_rufe.len != 0 && !bib_nutzen(u, u.verketten_rufe.ptr, u.verketten_rufe.len, 1, BIB_VERKETTEN)) {
             bib_merken(u, BIB_VERKETTEN, pos(u));
@@ -3069,6 +3069,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             schluessel_routine(u);
         }
         if (u.sonde_rufe.len != 0 && !bib_nutzen(u, u.sonde_rufe.ptr, u.sonde_rufe.len, 1, BIB_SONDE)) sonde_routine(u);
+        if (u.fehlt_rufe.len != 0 && !bib_nutzen(u, u.fehlt_rufe.ptr, u.fehlt_rufe.len, 1, BIB_FEHLT)) fehlt_routine(u);
         if (u.zahl_rufe.len != 0) zahl_routinen(u);
         // The cold-call tails, one per helper used; their exits drop the tail's return address
         // first, then leave as the sites' own exits did.

@@ -1519,6 +1519,19 @@ const Fall LESEN[] = {
     {"prototype reads of receivers of several layouts through one site",
      "function A(k) { if (k & 1) this.x = k; if (k & 2) this.y = k; } A.prototype.v = 'pv'; Object.prototype.w = 'ow';"
      "var r = []; for (var i = 0; i < 40; i++) { var o = new A(i); r.push(o.v + o.w + (o.x | 0)); if (i == 30) A.prototype.v = 'pv2'; } print(r.join());"},
+    {"one read site between prototype hits and own properties of several layouts, the key then put on a middle prototype",
+     "function B() {} B.prototype.m = 'pm'; function C() {} C.prototype = Object.create(B.prototype);"
+     "function mk(i) { if (i % 3 == 0) return new C(); var o = {a: 1}; if (i & 1) o.b = 2;"
+     "  if (i & 4) { o.c = 3; o.d = 4; o.e = 5; o.f = 6; o.g = 7; o.h = 8; o.j = 9; o.l = 10; } o.m = 'own' + i; return o; }"
+     "function rd(o) { return o.m; } var r = [];"
+     "for (var i = 0; i < 90; i++) { if (i == 45) for (var q = 0; q < 12; q++) C.prototype['k' + q] = q;"
+     "  if (i == 60) C.prototype.m = 'mid'; if (i == 75) delete C.prototype.m; r.push(rd(mk(i))); } print(r.join());"},
+    {"typed-array lengths read in several functions, one view given an own length",
+     "function f(a) { var s = 0; for (var i = 0; i < 30; i++) s += a.length; return s; }"
+     "function g(a) { var s = 0; for (var i = 0; i < 30; i++) s += a.length * 2; return s; }"
+     "var t = new Int8Array(5), u = new Float64Array(3), r = [];"
+     "for (var k = 0; k < 10; k++) { r.push(f(k & 1 ? t : u), g(k & 1 ? u : t)); if (k == 5) Object.defineProperty(t, 'length', {value: 99}); }"
+     "print(r.join());"},
 };
 
 // Closure reads served at the binding's fixed slot (the site's own environment) or through the
