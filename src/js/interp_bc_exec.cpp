@@ -318,6 +318,14 @@ inline Prop* global_prop_hit(const Realm* realm, const uint32_t* w) {
     return global_object_hit(realm, w);
 }
 
+// The global environment's slot of a form-2 name site (a top-level lexical binding), else -1.
+// Bindings never leave an environment, so the slot holding the site's key is the binding for good;
+// its flags answer a dead zone (not initialised) and, with `need` holding BIND_MUTABLE, a const.
+// Proving the key as well keeps a slot filled against another realm's global environment out.
+inline int64_t global_lex_hit(const val::Env* g, const uint32_t* w, uint64_t key, uint64_t need) {
+    return bc_env_slot_hit(g, w[4], key, need | BIND_MAPPED, need);
+}
+
 // The Prop of a global-object name site (form 1), for code running in the global environment
 // itself: the commonest name access of a script's top level, tried before the handler's general
 // probes. A declaration in the global environment advances the global object's shape version
@@ -1900,6 +1908,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     pc = next;
                     DISPATCH();
                 }
+                const uint32_t* sw = PROP_SITE_WORDS(bc::bc_ld_slot1(w) - 1);
+                if ((sw[7] & 0xFF) == 2) {
+                    const int64_t s = global_lex_hit(F->global_env, sw, imm, val::BIND_INITIALISED);
+                    if (s >= 0) {
+                        R[a] = val::env_get_slot(F->global_env, uint64_t(s));
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
             }
             // Likewise a binding of the site's own environment, a closure body's commonest name
             // (its words computed apart from the global hit's, which they would slow).
@@ -1976,6 +1993,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         const Prop* gp = global_prop_hit(realm, sw);
                         if (gp != nullptr) {
                             R[a] = gp->value;
+                            pc = next;
+                            DISPATCH();
+                        }
+                    } else if ((w7 & 0xFF) == 2) {
+                        // A top-level let, const or class: its slot in the global environment.
+                        const int64_t s = global_lex_hit(F->global_env, sw, imm, val::BIND_INITIALISED);
+                        if (s >= 0) {
+                            R[a] = val::env_get_slot(F->global_env, uint64_t(s));
                             pc = next;
                             DISPATCH();
                         }
@@ -2572,6 +2597,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     pc = next;
                     DISPATCH();
                 }
+                const uint32_t* sw = PROP_SITE_WORDS(bc::bc_st_slot1(w) - 1);
+                if ((sw[7] & 0xFF) == 2) {
+                    const int64_t s = global_lex_hit(F->global_env, sw, imm, val::BIND_INITIALISED | val::BIND_MUTABLE);
+                    if (s >= 0) {
+                        val::env_set_slot(F->global_env, uint64_t(s), R[b]);
+                        pc = next;
+                        DISPATCH();
+                    }
+                }
             }
             __asm__ volatile("" : "+r"(w)::"memory");
             if (bc::bc_st_slot1(w) != 0) {
@@ -2617,6 +2651,14 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         Prop* gp = global_prop_hit(realm, sw);
                         if (gp != nullptr) {
                             val::prop_set_value(gp, R[b]);
+                            pc = next;
+                            DISPATCH();
+                        }
+                    } else if ((w7 & 0xFF) == 2) {
+                        const int64_t s = global_lex_hit(F->global_env, sw, imm,
+                                                         val::BIND_INITIALISED | val::BIND_MUTABLE);
+                        if (s >= 0) {
+                            val::env_set_slot(F->global_env, uint64_t(s), R[b]);
                             pc = next;
                             DISPATCH();
                         }

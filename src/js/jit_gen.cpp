@@ -4087,12 +4087,20 @@ struct NameOrt {
     int32_t wert;
 };
 
+static NameOrt slot_ort(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, uint32_t soll, CpBuf& kalt);
+
 static NameOrt name_direkt_ort(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, uint32_t soll, CpBuf& kalt) {
-    Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     test_rr(u, RAX);
     nein(CC_E);
+    return slot_ort(u, s, key, maske, soll, kalt);
+}
+
+// name_direkt_ort's test of slot s for the environment already in RAX.
+static NameOrt slot_ort(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, uint32_t soll, CpBuf& kalt) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
     uint32_t basis = RAX;
     int32_t schl = E_KEY0 + int32_t(8 * s), flags = E_FLAGS0 + int32_t(8 * s), wert = E_VAL0 + int32_t(8 * s);
     if (s < 4) {
@@ -4122,6 +4130,21 @@ static NameOrt name_direkt_ort(JitUnit& u, uint32_t s, uint32_t key, uint32_t ma
 // an arguments object. Anything else jumps to a field added to kalt.
 static void name_direkt(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, CpBuf& kalt) {
     const NameOrt o = name_direkt_ort(u, s, key, B_INIT | B_MAPPED, B_INIT, kalt);
+    mov_rm(u, RSI, m(o.basis, o.wert));
+    speichere(u, a, RSI);
+}
+
+// A top-level lexical binding (slot s of the global environment) read by a site `tiefe`
+// environments below the global one, RAX the site's environment: the levels out passed by key
+// bits as global_innen_lesen passes them. Misses jump to fields added to kalt.
+static void global_lex_innen_lesen(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, uint32_t tiefe, CpBuf& kalt) {
+    auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
+    test_rr(u, RAX);
+    nein(CC_E);
+    umgebungen_hinaus(u, key, tiefe, kalt);
+    x86::rm(u.code, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    nein(CC_NE);
+    const NameOrt o = slot_ort(u, s, key, B_INIT | B_MAPPED, B_INIT, kalt);
     mov_rm(u, RSI, m(o.basis, o.wert));
     speichere(u, a, RSI);
 }
@@ -4188,8 +4211,9 @@ static void name_memo_fuellen(JitUnit& u, uint64_t memo, uint32_t erwartet) {
 }
 
 // A name read keeps inline only the hit its cache slot showed when the code was made: a global
-// (kind 1 or 2) stamped at the current epoch, a global object's property read from up to
-// NAME_TIEFE_INLINE levels in (global_innen_lesen), or a binding of an environment at most
+// object's property (kind 1) stamped at the current epoch, a top-level lexical binding (kind 2)
+// at its fixed slot of the global environment, either read from up to NAME_TIEFE_INLINE levels in
+// (global_innen_lesen, global_lex_innen_lesen), or a binding of an environment at most
 // NAME_TIEFE_INLINE levels out (kind 3, its depth unrolled, every level passed as tiefe_gehen
 // passes it but without the skip memo; among the first four slots or past them, as the slot
 // was). Every other case calls the unit's
@@ -4207,7 +4231,12 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     uint64_t ende = 0;
     const uint32_t tiefe = w7 >> 8;
     const bool oertlich = art == 3 && tiefe <= NAME_TIEFE_INLINE && tiefe <= interp::NAME_DEPTH_LIMIT;
-    const bool global_innen = art == 1 && tiefe != 0 && tiefe <= NAME_TIEFE_INLINE &&
+    // A top-level lexical binding (kind 2) is read at the global environment's slot the cache showed:
+    // bindings never leave an environment, so the slot holding the key initialised is the binding
+    // whatever the cache holds since.
+    const uint32_t lex_slot = art == 2 ? ic_jetzt(u, slot, 4) : NAME_KEIN_SLOT;
+    const bool lex = art == 2 && lex_slot < 0x10000;
+    const bool global_innen = (art == 1 || lex) && tiefe != 0 && tiefe <= NAME_TIEFE_INLINE &&
                               tiefe <= interp::NAME_DEPTH_LIMIT && u.global_innen < GLOBAL_INNEN_MAX &&
                               !bit_gekreuzt(u, slot);
     if (global_innen) u.global_innen++;
@@ -4241,9 +4270,12 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         uint64_t innen = 0;
         if (global_innen) innen = jcc_feld(u, CC_NE);
         else nein(CC_NE);
-        ic_basis(u);
-        mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
-        if (art == 1) {
+        if (lex) {
+            const NameOrt o = slot_ort(u, lex_slot, key, B_INIT | B_MAPPED, B_INIT, kalt);
+            mov_rm(u, RSI, m(o.basis, o.wert));
+        } else if (art == 1) {
+            ic_basis(u);
+            mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
             x86::x_lea(p, W32, R8, mem_index(R8, R8, 1, 1));  // R8D = 2 R8D + 1
             x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
             nein(CC_NE);
@@ -4253,6 +4285,8 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
             mov_rm(u, RSI, m(RSI, P_VALUE));
         } else {
+            ic_basis(u);
+            mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
             x86::alu_rr(p, ALU_ADD, W32, R8, R8);
             x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));
             nein(CC_NE);
@@ -4266,7 +4300,8 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         if (global_innen) {
             // The same read from inside a function with an environment of its own.
             flicken_hier(u, innen);
-            global_innen_lesen(u, a, slot, key, w7, tiefe, kalt);
+            if (lex) global_lex_innen_lesen(u, a, lex_slot, key, tiefe, kalt);
+            else global_innen_lesen(u, a, slot, key, w7, tiefe, kalt);
             ende2 = jmp_feld(u);
         }
     } else if (oertlich) {

@@ -392,6 +392,39 @@ TEST(BcLoad, GlobalNamesFollowTheirPropertyUnderCollectionAtEveryAllocation) {
     tier_cases::check_all_stressed(GLOBAL_CASES);
 }
 
+// Top-level let, const and class bindings, which name sites read at their slot of the global
+// environment: each guard of that slot (the dead zone, a const, a later script, a with object
+// or eval on the way, a function's own name) must still answer as the lookup does.
+const tier_cases::Case LEXICAL_CASES[] = {
+    {"a let read and written before and after its declaration ran, at the top level and in a function",
+     "function rd() { try { return L; } catch (e) { return e.name; } } function wr(v) { try { L = v; return 'w'; } catch (e) { return e.name; } } var r = []; for (var i = 0; i < 3; i++) { r.push(rd(), wr(i)); try { r.push(L); } catch (e) { r.push(e.name); } } let L = 'x'; for (var i = 0; i < 3; i++) { r.push(rd(), wr('y' + i), L); L = L + i; } print(r);",
+     "ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError,x,w,y0,y00,w,y1,y11,w,y2\n"},
+    {"a const refuses every write, at the top level and in a function, and keeps its value",
+     "const K = 'k'; let M = 0; function wr(v) { try { K = v; } catch (e) { return e.name; } return 'wrote'; } var r = []; for (var i = 0; i < 4; i++) { try { K = i; } catch (e) { r.push(e.name); } r.push(wr(i), K); M = M + i; } print(r, K, M);",
+     "TypeError,TypeError,k,TypeError,TypeError,k,TypeError,TypeError,k,TypeError,TypeError,k k 6\n"},
+    {"a later script's let shadows a global property read at the top level and in a function, and adds slots past the cached ones",
+     "globalThis.g = 'prop'; let a1 = 1, a2 = 2, a3 = 3; function rd() { return g + a3; } var r = []; for (var i = 0; i < 3; i++) r.push(rd(), g, a2); $262.evalScript('let g = \"lex\", a4 = 4, a5 = 5, a6 = 6;'); for (var i = 0; i < 3; i++) { r.push(rd(), g, a2, a6); a6 = a6 + 1; g = g + i; } print(r, globalThis.g);",
+     "prop3,prop,2,prop3,prop,2,prop3,prop,2,lex3,lex,2,6,lex03,lex0,2,7,lex013,lex01,2,8 prop\n"},
+    {"deleting the global property a let shadows leaves the let, a property of its name is no binding",
+     "globalThis.d = 'prop'; $262.evalScript('let d = \"lex\";'); function rd() { return d; } var r = []; for (var i = 0; i < 4; i++) { r.push(rd(), d); if (i == 1) r.push(delete globalThis.d); if (i == 2) globalThis.d = 'again'; } print(r, globalThis.d);",
+     "lex,lex,lex,lex,true,lex,lex,lex,lex again\n"},
+    {"a with object gaining the name of a let between the site and the global environment",
+     "let w = 'lex'; var o = {}; function mk() { with (o) { return function () { return w; }; } } var f = mk(); var r = []; with (o) { for (var i = 0; i < 4; i++) { r.push(w, f()); if (i == 1) o.w = 'with'; } } delete o.w; r.push(w, f()); print(r);",
+     "lex,lex,lex,lex,with,with,with,with,lex,lex\n"},
+    {"eval adding a name beside a let, the let read in a loop around it",
+     "let v = 'lex'; function f() { var r = []; for (var i = 0; i < 4; i++) { r.push(v); if (i == 1) { try { eval('var v = \"ev\"'); } catch (e) { r.push(e.name); } } } return r; } function g() { var r = []; for (var i = 0; i < 4; i++) { r.push(v); if (i == 1) eval('var q = 1'); } return r; } print(f(), g(), v);",
+     "lex,lex,SyntaxError,lex,lex lex,lex,lex,lex lex\n"},
+    {"a function's or class's own name hides the top-level binding of that name",
+     "let fn = 'outer'; var h = function fn() { var r = []; for (var i = 0; i < 3; i++) r.push(typeof fn); return r; }; class K { static who() { var r = []; for (var i = 0; i < 3; i++) r.push(typeof K); return r; } } var W = K; K = 5; var r = []; for (var i = 0; i < 3; i++) r.push(fn, K); print(h(), W.who(), r);",
+     "function,function,function function,function,function outer,5,outer,5,outer,5\n"},
+};
+
+TEST(BcLoad, TopLevelLexicalBindingsAnswerAsTheLookupInEveryTier) { tier_cases::check_all(LEXICAL_CASES, true); }
+
+TEST(BcLoad, TopLevelLexicalBindingsAnswerAsTheLookupUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(LEXICAL_CASES);
+}
+
 TEST(BcLoad, EverySiteSlotLiesInTheSlotWords) {
     // The loop reads a property site's words without a bound: each slot named by an
     // instruction was made by ic_new_slot, and the words cover every slot made, also after
