@@ -41,6 +41,8 @@ Result<uint64_t> dispatch2(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
     // WebAssembly (5400-5499) have dispatchers of their own; WebAssembly's range answers like
     // every unserved id until it lands.
     if (id >= 3400 && id <= 3699) return regexp::regexp_dispatch(realm, id, this_v, args, new_target);
+    if (id >= 2400 && id <= 2699) return string2_fn(realm, id, this_v, args, new_target);
+    if (id >= 2700 && id <= 2713) return array2_fn(realm, id, this_v, args, new_target);
     if (id >= date::NATIVE_FIRST && id <= date::NATIVE_LAST)
         return date::date_dispatch(realm, id, this_v, args, new_target);
     if (id >= 4400 && id <= 4499) return proxy::proxy_dispatch(realm, id, this_v, args, new_target);
@@ -57,8 +59,6 @@ Result<uint64_t> dispatch2(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
     if (id >= 1018 && id <= 1021) return host_fn(realm, id, args);
     if (id >= 1000 && id < 1200) return object2_fn(realm, id, this_v, args, new_target);
     if (id >= 2300 && id <= 2302) return number2_fn(realm, id, this_v, args);
-    if (id >= 2400 && id <= 2699) return string2_fn(realm, id, this_v, args, new_target);
-    if (id >= 2700 && id <= 2713) return array2_fn(realm, id, this_v, args, new_target);
     if (id == 3100) return is_error(realm, args);
     // AggregateError's body lives with the errors; the collection family would only hand it on.
     if (id == 3101) return aggregate_error(realm, this_v, args, new_target);

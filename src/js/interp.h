@@ -517,7 +517,10 @@ Result<uint64_t> value_descriptor(Realm* realm, uint64_t value, uint8_t fresh);
 Result<uint8_t> delete_prop(Realm* realm, uint64_t v, uint64_t key, uint8_t throw_flag);
 Result<Args*> args_new(Realm* realm);
 inline uint64_t args_count(const Args* a) { return gc::vec_len(a); }
-uint64_t args_at(Realm* realm, const Args* a, uint64_t i);
+// Argument i, undefined past the end: inline, as every built-in reads its arguments through it.
+inline uint64_t args_at(const Realm* realm, const Args* a, uint64_t i) {
+    return i < gc::vec_len(a) ? a->data[a->head + i] : val::realm_undefined(realm);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Equality, comparison, addition, typeof

@@ -157,9 +157,6 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
 // for those that only read their arguments), without the attempts at a compiled callee. 1 done
 // (*out the handler's answer), 0 at the depth limit (nothing has happened then).
 int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t n, BcRes* out);
-// The built-in `id` called with this_v and the n argument words at args (which outlive the call),
-// its level taken and the running built-in recorded by the caller: the handler's answer.
-Result<uint64_t> bc_native_body(Realm* realm, BcFrame& f, uint64_t id, uint64_t this_v, const uint64_t* args, uint32_t n);
 // The part of bc_call_native that needs no argument list, no call level and no script: the Math
 // functions whose answer math_on_words gives, charCodeAt of a small integer on a string and push
 // of one value and pop on a plain dense array (jh_feld), the answer in register a of the call instruction `word` (callee a built-in). 1 done, 0 nothing
@@ -576,6 +573,9 @@ struct JitNativ {
 constexpr uint64_t JIT_NATIV_NEIN = 0;
 constexpr uint64_t JIT_NATIV_FERTIG = 1;
 JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, const uint64_t* args, uint64_t argc);
+// Records the status a built-in's call through jh_nativ ended with (1 stopped or threw, 2 failure)
+// for the call's slow path.
+void jit_nativ_status(uint64_t status);
 // new, shaped as jh_ruf: rec (or null) is the call-site slot refilled after a construction that
 // went on normally.
 uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec);

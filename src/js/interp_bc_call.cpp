@@ -72,6 +72,24 @@ inline int gen_direct(Realm* realm, uint64_t id, uint64_t this_v, const uint64_t
     return 0;
 }
 
+// The built-in `id` called with this_v and the n argument words at args (which outlive the call),
+// its level taken and the running built-in recorded by the caller: the handler's answer.
+[[gnu::always_inline]] inline Result<uint64_t> native_body(Realm* realm, BcFrame& f, uint64_t id, uint64_t this_v,
+                                                           const uint64_t* args, uint32_t n) {
+    Result<uint64_t> r{STATUS_OK, f.undefined_value};
+    const NativeHook* h = f.ctx->native_hook;
+    if (gen_direct(realm, id, this_v, args, n, f.undefined_value, &r)) return r;
+    if (n == 0) return h->code(realm, id, this_v, nullptr, 0, h);
+    if (native_reads_args_only(id)) {
+        // A view on the argument words, which outlive the call, in place of a fresh vector.
+        gc::GcVec view{const_cast<uint64_t*>(args), n, n, 0, gc::VEC_REFS, 0};
+        return h->code(realm, id, this_v, &view, 0, h);
+    }
+    Result<Args*> list = args_of(realm, args, n);
+    if (!list.ok()) return {list.status, 0};
+    return h->code(realm, id, this_v, list.value, 0, h);
+}
+
 BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_t this_v, uint32_t first,
               uint32_t n, bool try_fast = true) {
     uint64_t* R = f.registers;
@@ -280,7 +298,7 @@ int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b
         *out = store(f, unit_string(realm, uint32_t(uint64_t(val::smi_int(args[0]))) & 0xFFFF), a);
         return 1;
     }
-    Result<uint64_t> r = bc_native_body(realm, f, id, this_v, args, n);
+    Result<uint64_t> r = native_body(realm, f, id, this_v, args, n);
     c.depth--;
     if (!r.ok()) {
         *out = {r.status, 0};
@@ -291,19 +309,21 @@ int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b
     return 1;
 }
 
-Result<uint64_t> bc_native_body(Realm* realm, BcFrame& f, uint64_t id, uint64_t this_v, const uint64_t* args, uint32_t n) {
-    Result<uint64_t> r{STATUS_OK, f.undefined_value};
-    const NativeHook* h = f.ctx->native_hook;
-    if (gen_direct(realm, id, this_v, args, n, f.undefined_value, &r)) return r;
-    if (n == 0) return h->code(realm, id, this_v, nullptr, 0, h);
-    if (native_reads_args_only(id)) {
-        // A view on the argument words, which outlive the call, in place of a fresh vector.
-        gc::GcVec view{const_cast<uint64_t*>(args), n, n, 0, gc::VEC_REFS, 0};
-        return h->code(realm, id, this_v, &view, 0, h);
-    }
-    Result<Args*> list = args_of(realm, args, n);
-    if (!list.ok()) return {list.status, 0};
-    return h->code(realm, id, this_v, list.value, 0, h);
+JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, const uint64_t* args, uint64_t argc) {
+    jit_rahmen_fertig(realm, f);
+    const uint64_t id = val::full(val::as_obj(callee))->native_id;
+    // Function.prototype.call is the executor's: its call fills the site's slot with its target.
+    if (id == builtin::NATIVE_FUNCTION_CALL) return {0, JIT_NATIV_NEIN};
+    InterpCtx& c = *f->ctx;
+    c.depth++;
+    c.current_native = callee;
+    Result<uint64_t> r = native_body(realm, *f, id, this_v, args, uint32_t(argc));
+    c.depth--;
+    if (r.ok() && c.state == ST_NORMAL) [[likely]]
+        return {r.value, JIT_NATIV_FERTIG};
+    jit_nativ_status(r.ok() ? 1 : 2);
+    f->result = f->undefined_value;
+    return {f->undefined_value, JIT_NATIV_NEIN};
 }
 
 static_assert(NATIVE_GEN_NEXT == gen::NID_GEN_NEXT && NATIVE_THEN == gen::NID_THEN,

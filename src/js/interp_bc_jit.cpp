@@ -478,21 +478,7 @@ uint64_t jh_prop_setzen(uint64_t* slot, uint64_t v) {
     return 0;
 }
 
-JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, const uint64_t* args, uint64_t argc) {
-    jit_rahmen_fertig(realm, f);
-    const uint64_t id = val::full(val::as_obj(callee))->native_id;
-    // Function.prototype.call is the executor's: its call fills the site's slot with its target.
-    if (id == builtin::NATIVE_FUNCTION_CALL) return {0, JIT_NATIV_NEIN};
-    InterpCtx& c = *f->ctx;
-    c.depth++;
-    c.current_native = callee;
-    Result<uint64_t> r = bc_native_body(realm, *f, id, this_v, args, uint32_t(argc));
-    c.depth--;
-    if (r.ok() && c.state == ST_NORMAL) return {r.value, JIT_NATIV_FERTIG};
-    g_nativ_status = r.ok() ? 1 : 2;
-    f->result = f->undefined_value;
-    return {f->undefined_value, JIT_NATIV_NEIN};
-}
+void jit_nativ_status(uint64_t status) { g_nativ_status = status; }
 
 namespace {
 

@@ -453,9 +453,4 @@ Result<uint8_t> delete_prop(Realm* realm, uint64_t v, uint64_t key, uint8_t thro
 
 Result<Args*> args_new(Realm*) { return gc::vec_new(gc::VEC_REFS); }
 
-uint64_t args_at(Realm* realm, const Args* a, uint64_t i) {
-    if (i >= gc::vec_len(a)) return val::realm_undefined(realm);
-    return gc::vec_get(a, i);
-}
-
 }  // namespace interp

@@ -149,4 +149,45 @@ TEST(JitFn, ConstructionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_al
 
 TEST(JitFn, ConstructionsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(NEW_CASES); }
 
+// Calls of built-ins of each dispatch family from a loop: RegExp exec and test (this not a
+// regexp, a missing argument), the String and Array families, Reflect.apply, a built-in replaced
+// by script between calls, a throwing built-in, new on a built-in that is not a constructor and a
+// generator's next through call.
+const Case BUILTIN_CASES[] = {
+    {"regexp_exec_and_test",
+     "var re = /b(c)?/g, out = []; "
+     "for (var i = 0; i < 6; i++) { "
+     "  re.lastIndex = 0; "
+     "  var m = re.exec(i & 1 ? 'abcab' : 'xb'); "
+     "  out.push(m[0] + ':' + m[1] + ':' + re.test('zzb') + ':' + /undefined/.test()); "
+     "  try { RegExp.prototype.exec.call({}, 'b'); } catch (e) { out.push(e instanceof TypeError); } "
+     "} "
+     "print(out.join(',')); ",
+     "b:undefined:true:true,true,bc:c:false:true,true,b:undefined:true:true,true,bc:c:false:true,true,b:undefined:true:true,true,bc:c:false:true,true\n"},
+    {"string_array_reflect_families",
+     "var out = []; "
+     "for (var i = 0; i < 5; i++) { "
+     "  out.push('a-b-c'.split('-', i).length, 'abcb'.replace(/b/g, String(i)), 'x'.padStart(i, '.'), "
+     "           [1, 2, 3].includes(i), 'q'.at(-1), Math.trunc(-i / 2), Reflect.apply(Math.max, null, [i, 2])); "
+     "} "
+     "print(out.join(',')); ",
+     "0,a0c0,x,false,q,0,2,1,a1c1,x,true,q,0,2,2,a2c2,.x,true,q,-1,2,3,a3c3,..x,true,q,-1,3,3,a4c4,...x,false,q,-2,4\n"},
+    {"replaced_thrown_not_constructor_generator",
+     "var s = 0, out = []; "
+     "for (var i = 0; i < 8; i++) { "
+     "  if (i === 4) Math.max = function (a, b) { return -100; }; "
+     "  s += Math.max(i, 1) + String.prototype.charCodeAt.call('abc', i % 3) + Math.min.apply(null, [i, 5, 2]); "
+     "  try { JSON.parse(i & 1 ? '{' : '1'); } catch (e) { out.push(e.name); } "
+     "  try { new Math.abs(1); } catch (e) { out.push(e instanceof TypeError); } "
+     "} "
+     "function* g() { yield 1; yield 2; } "
+     "var it = g(); "
+     "print(s, out.join(','), it.next.call(it).value, it.next().value, it.next.call(it).done); ",
+     "403 true,SyntaxError,true,true,SyntaxError,true,true,SyntaxError,true,true,SyntaxError,true 1 2 true\n"},
+};
+
+TEST(JitFn, BuiltinCallsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(BUILTIN_CASES, true); }
+
+TEST(JitFn, BuiltinCallsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(BUILTIN_CASES); }
+
 }  // namespace
