@@ -636,6 +636,9 @@ constexpr uint64_t OBJ_INDEX_GUARD = 0x4000000;
 // slot_b: its first growth (up to PROP_ORDER_INLINE slots) gives the template that size, so that
 // the site's later objects are made with room for the keys added after the literal.
 constexpr uint64_t OBJ_TEMPLATE_LINKED = 0x8000000;
+// A template links only its first objects (counted in its hint_made byte): a site whose first
+// objects do not grow keeps its size.
+constexpr uint64_t TEMPLATE_LINKS_MAX = 64;
 // A change of a watched object's keys, attributes, extensibility or prototype.
 inline void watched_changed(const JsObj* o) {
     glob_epoch_bump();

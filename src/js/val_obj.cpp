@@ -492,7 +492,8 @@ Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tm
     JsObj* o = r.value;
     o->ver = n;  // as many puts as values
     gc::set(o, &o->props, nt);
-    if (tm->cap == PROP_MAP_FIRST) {
+    if (tm->cap == PROP_MAP_FIRST && tmpl->hint_made < TEMPLATE_LINKS_MAX) {
+        const_cast<JsObj*>(tmpl)->hint_made++;
         o->flags |= OBJ_TEMPLATE_LINKED;
         gc::set(o, &o->slot_b, as_value(const_cast<JsObj*>(tmpl)));
     }
