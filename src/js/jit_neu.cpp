@@ -255,13 +255,8 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
     x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32));
     alu_rr(p, ALU_XOR, W32, R8, R8);
     // The value stores as the copy counts them: every slot but the header in the smallest size,
-    // one a value in the other; the smallest size also links the object to its template.
-    const bool verbunden = cap == val::PROP_MAP_FIRST && t->hint_made < val::TEMPLATE_LINKS_MAX;
-    objekt_fuellen(u, c, cap == val::PROP_MAP_FIRST ? cap - 1 + uint64_t(verbunden) : c);
-    if (verbunden) {
-        wort_speichern(u, RCX, 24, (val::OBJ_EXTENSIBLE | val::OBJ_TEMPLATE_LINKED) << 32, R9);
-        wort_speichern(u, RCX, 40, val::as_value(const_cast<val::JsObj*>(t)), R9);
-    }
+    // one a value in the other.
+    objekt_fuellen(u, c, cap == val::PROP_MAP_FIRST ? cap - 1 : c);
     speichere(u, a, RCX);
     return true;
 }
