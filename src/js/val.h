@@ -632,6 +632,13 @@ constexpr uint64_t FN_LAZY_READ = 0x2000000;
 // Array.prototype or Object.prototype whose lack of index keys element writes rely on (see
 // Realm.index_free): always with OBJ_WATCHED, so that no cached add passes the epoch.
 constexpr uint64_t OBJ_INDEX_GUARD = 0x4000000;
+// An ordinary object made from a literal's template of the smallest table size, the template in
+// slot_b: its first growth (up to PROP_ORDER_INLINE slots) gives the template that size, so that
+// the site's later objects are made with room for the keys added after the literal.
+constexpr uint64_t OBJ_TEMPLATE_LINKED = 0x8000000;
+// A template links only its first objects (counted in its hint_made byte): a site whose first
+// objects do not grow keeps its size.
+constexpr uint64_t TEMPLATE_LINKS_MAX = 64;
 // A change of a watched object's keys, attributes, extensibility or prototype.
 inline void watched_changed(const JsObj* o) {
     glob_epoch_bump();

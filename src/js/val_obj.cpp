@@ -191,6 +191,16 @@ uint64_t cap_for(uint64_t n) {
 // (ncap), room for the keys and the header, and past twice the small sizes live keys in at most
 // half, so that a large table rebuilt at its size for its deleted slots takes many adds before
 // the next rebuild (a small one costs a few slots' copy each time).
+// o, made from a template of ocap slots, grew to ncap: the template takes that size (once, and
+// never past PROP_ORDER_INLINE slots), and o lets go of it.
+uint32_t template_note_growth(JsObj* o, uint64_t ocap, uint64_t ncap) {
+    JsObj* t = as_obj(o->slot_b);
+    o->flags &= ~uint32_t(OBJ_TEMPLATE_LINKED);
+    gc::set(o, &o->slot_b, Value(0));
+    if (t == nullptr || t->props == nullptr || t->props->cap != ocap || ncap > PROP_ORDER_INLINE) return STATUS_OK;
+    return prop_map_rehash(t, ncap);
+}
+
 uint64_t cap_to_add(uint64_t ncap, uint64_t count) {
     while (count + 2 > prop_map_room(ncap) || (ncap > 2 * PROP_FULL_CAP && (count + 2) * 2 > ncap)) ncap *= 2;
     return ncap;
@@ -266,11 +276,16 @@ namespace {
         // adding and deleting keys in turn stays bounded.
         const uint64_t count = m ? m->count : 0;
         const uint64_t ncap = cap_to_add(m ? m->cap : PROP_MAP_FIRST, count);
+        const uint64_t ocap = m ? m->cap : 0;
         uint32_t st = prop_map_rehash(o, ncap);
         if (st != STATUS_OK) return st;
         m = o->props;
         i = free_slot(m, k);
         if (ordered && o->cls == CLS_ORDINARY && o->proto && o->proto->proto) proto_note_keys(o, o->proto, count + 1);
+        if (o->flags & OBJ_TEMPLATE_LINKED) {
+            st = template_note_growth(o, ocap, ncap);
+            if (st != STATUS_OK) return st;
+        }
     }
     uint64_t* e = slot_pair(m, i);
     m->used++;
@@ -477,6 +492,11 @@ Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tm
     JsObj* o = r.value;
     o->ver = n;  // as many puts as values
     gc::set(o, &o->props, nt);
+    if (tm->cap == PROP_MAP_FIRST && tmpl->hint_made < TEMPLATE_LINKS_MAX) {
+        const_cast<JsObj*>(tmpl)->hint_made++;
+        o->flags |= OBJ_TEMPLATE_LINKED;
+        gc::set(o, &o->slot_b, as_value(const_cast<JsObj*>(tmpl)));
+    }
     return r;
 }
 

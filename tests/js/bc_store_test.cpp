@@ -224,6 +224,32 @@ const Case CASES[] = {
     {"one store site adding to fresh objects and overwriting older ones, one of them made read-only, then a setter up the chain",
      R"(function put(o, v) { o.k = v; } var os = [], s = 0; for (var i = 0; i < 200; i++) { var o = i % 4 == 3 && i > 8 ? os[i % 8 == 3 ? 8 : i - 3] : {}; put(o, i); os.push(o); if (i == 120) Object.defineProperty(os[8], 'k', { writable: false }); if (i == 160) Object.defineProperty(Object.prototype, 'k', { set: function (v) { s += v; }, configurable: true }); } delete Object.prototype.k; var t = 0; for (var j = 0; j < os.length; j++) t += os[j].k === undefined ? 1000 : os[j].k; print(t, s, os[8].k, os[12].k, os[199] === os[196], Object.keys(os[198]).length);)",
      "48227 6125 115 15 true 0\n"},
+    {"literals whose objects grow past their first table: order, repeated keys, deletes, freeze, seal, a dictionary and a prototype",
+     "function mk(i) { var o = { x: i, y: 1, x: -i }; o.z = 2; o.u = 3; if (i % 4 == 1) delete o.y; if (i % 5 == 2) o.v = 'v';"
+     "if (i % 7 == 3) for (var j = 0; j < 40; j++) o['d' + j] = j; if (i % 6 == 4) Object.freeze(o); if (i % 6 == 5) Object.seal(o); return o; }"
+     "var out = [], s = 0; for (var i = 0; i < 80; i++) { var o = mk(i); o.w = i; o.x = 7; delete o.z; o.z = 'z'; var p = Object.create(o);"
+     "p.q = 1; s += (o.w | 0) + o.x + o.u + Object.keys(o).length + (p.y | 0); if (i % 9 == 0 || i % 7 == 3) out.push(Object.keys(o).join('') + ':' + JSON.stringify(o).length);"
+     "var e = { a: i }; if (i > 40) { e.b = 1; e.c = 2; e.d = 3; e.f = 4; e.g = 5; e.h = 6; e.k = 7; } s += Object.keys(e).length; }"
+     "print(s, out.join(' '));",
+     "3519 xyuwz:33 "
+     "xyud0d1d2d3d4d5d6d7d8d9d10d11d12d13d14d15d16d17d18d19d20d21d22d23d24d25d26d27d28d29d30d31d32d33d34d35d36d37d38d39wz:373 "
+     "xuwz:27 "
+     "xyzud0d1d2d3d4d5d6d7d8d9d10d11d12d13d14d15d16d17d18d19d20d21d22d23d24d25d26d27d28d29d30d31d32d33d34d35d36d37d38d39:367 "
+     "xzuvd0d1d2d3d4d5d6d7d8d9d10d11d12d13d14d15d16d17d18d19d20d21d22d23d24d25d26d27d28d29d30d31d32d33d34d35d36d37d38d39:369 "
+     "xyuwz:34 "
+     "xyud0d1d2d3d4d5d6d7d8d9d10d11d12d13d14d15d16d17d18d19d20d21d22d23d24d25d26d27d28d29d30d31d32d33d34d35d36d37d38d39wz:374 "
+     "xyuvwz:42 "
+     "xyud0d1d2d3d4d5d6d7d8d9d10d11d12d13d14d15d16d17d18d19d20d21d22d23d24d25d26d27d28d29d30d31d32d33d34d35d36d37d38d39wz:374 "
+     "xyuwz:34 "
+     "xyud0d1d2d3d4d5d6d7d8d9d10d11d12d13d14d15d16d17d18d19d20d21d22d23d24d25d26d27d28d29d30d31d32d33d34d35d36d37d38d39wz:374 "
+     "xud0d1d2d3d4d5d6d7d8d9d10d11d12d13d14d15d16d17d18d19d20d21d22d23d24d25d26d27d28d29d30d31d32d33d34d35d36d37d38d39wz:368 "
+     "xyzuvd0d1d2d3d4d5d6d7d8d9d10d11d12d13d14d15d16d17d18d19d20d21d22d23d24d25d26d27d28d29d30d31d32d33d34d35d36d37d38d39:375 "
+     "xyuwz:34 "
+     "xyzud0d1d2d3d4d5d6d7d8d9d10d11d12d13d14d15d16d17d18d19d20d21d22d23d24d25d26d27d28d29d30d31d32d33d34d35d36d37d38d39:367 "
+     "xyuwz:34 "
+     "xyud0d1d2d3d4d5d6d7d8d9d10d11d12d13d14d15d16d17d18d19d20d21d22d23d24d25d26d27d28d29d30d31d32d33d34d35d36d37d38d39wz:374 "
+     "xyuvwz:42 "
+     "xud0d1d2d3d4d5d6d7d8d9d10d11d12d13d14d15d16d17d18d19d20d21d22d23d24d25d26d27d28d29d30d31d32d33d34d35d36d37d38d39wz:368\n"},
 };
 
 TEST(BcStore, AddsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(CASES, true); }

@@ -1465,6 +1465,49 @@ TEST_F(Val, LiteralObjectsMadeInScribbledCellsReadAsTheirTemplate) {
     }
 }
 
+// A literal's object that grows past its template's four slots gives the template its size (once,
+// at most eight slots): the site's later objects are made with room for the keys added after it.
+TEST_F(Val, ALiteralsTemplateTakesTheSizeItsObjectsGrowTo) {
+    static const char* const names[12] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"};
+    Key k[12];
+    for (int j = 0; j < 12; j++) k[j] = key(names[j]);
+    val::JsObj* tmpl = object();
+    put(tmpl, k[0], val::smi_new(0));
+    put(tmpl, k[1], val::smi_new(1));
+    ASSERT_EQ(tmpl->props->cap, 4u);
+    const Value vals[2] = {val::smi_new(10), val::smi_new(11)};
+    // Objects that do not grow leave it as it is.
+    val::JsObj* small = val::obj_new_from_template(realm, nullptr, tmpl, vals, 2).value;
+    ASSERT_NE(small, nullptr);
+    put(small, k[2], val::smi_new(12));
+    EXPECT_EQ(tmpl->props->cap, 4u);
+    val::JsObj* grown = val::obj_new_from_template(realm, nullptr, tmpl, vals, 2).value;
+    ASSERT_NE(grown, nullptr);
+    for (int j = 2; j < 5; j++) put(grown, k[j], val::smi_new(10 + j));
+    EXPECT_EQ(grown->props->cap, 8u);
+    EXPECT_EQ(grown->slot_b, 0u);
+    gc::collect();
+    ASSERT_EQ(tmpl->props->cap, 8u);
+    EXPECT_EQ(tmpl->props->count, 2u);
+    // Later objects: the template's keys in order, with room for five more without growing.
+    val::JsObj* o = val::obj_new_from_template(realm, nullptr, tmpl, vals, 2).value;
+    ASSERT_NE(o, nullptr);
+    const val::PropTable* first = o->props;
+    EXPECT_EQ(first->cap, 8u);
+    for (int j = 2; j < 7; j++) put(o, k[j], val::smi_new(10 + j));
+    EXPECT_EQ(o->props, first);
+    // Growing past eight slots leaves the template at eight.
+    for (int j = 7; j < 12; j++) put(o, k[j], val::smi_new(10 + j));
+    EXPECT_GT(o->props->cap, 8u);
+    EXPECT_EQ(tmpl->props->cap, 8u);
+    ASSERT_EQ(val::obj_key_count(o), 12u);
+    for (uint64_t j = 0; j < 12; j++) {
+        EXPECT_EQ(val::obj_key_at(o, j), k[j]);
+        EXPECT_EQ(val::obj_get_own(o, k[j])->value, val::smi_new(int32_t(10 + j)));
+    }
+    EXPECT_EQ(val::obj_get_own(small, k[2])->value, val::smi_new(12));
+}
+
 TEST_F(Val, InstancesThatGrewSizeTheNextConstructionsTables) {
     // A prototype that has a prototype remembers how many keys its instances grew to, freely up
     // to PROTO_KEYS_FREE; one without (Object.prototype's place) never does.
