@@ -369,6 +369,26 @@ void schluessel_cmp(JitUnit& u, const Mem& x, uint32_t key, uint32_t t) {
     }
 }
 
+// RAX an object, else a jump through `nein` for each way it is not: a small integer, null, a record
+// of another tag.
+template <class Nein> void rax_objekt(JitUnit& u, Nein nein) {
+    x86::x_test_r_imm(u.code, W8, RAX, 1);
+    nein(CC_NE);
+    test_rr(u, RAX);
+    nein(CC_E);
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+    nein(CC_NE);
+}
+
+// TEST of RAX's class word: ZF set for an ordinary object or a function (the class byte has no bit
+// but the function's) whose flags lack FLAG_KEIN_IC. RDX is spent.
+void klasse_eigen_testen(JitUnit& u) {
+    static_assert(val::CLS_ORDINARY == 0 && (val::CLS_FUNCTION & (val::CLS_FUNCTION - 1)) == 0, "one class bit");
+    static_assert(O_FLAGS == O_CLS + 4 && O_CLS % 8 == 0, "class byte and flags share a word");
+    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(FLAG_KEIN_IC << 32 | (~uint64_t(val::CLS_FUNCTION) & 0xFF)));
+    x86::rm(u.code, 0x85, W64, RDX, m(RAX, O_CLS));  // TEST [class word], RDX
+}
+
 // RAX = the object in register o; guards unless it is an object the caches take (ordinary or a
 // function, its map showing every property; with `regexp` a RegExp too, whose own keys such as
 // lastIndex are plain map entries, so that re.lastIndex = 0 and re.exec take the site's probes
@@ -377,12 +397,8 @@ void schluessel_cmp(JitUnit& u, const Mem& x, uint32_t key, uint32_t t) {
 void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
     lade(u, RAX, o);
     ist_objekt(u, RAX, o);
-    // An ordinary object or a function (the class byte has no bit but the function's) whose flags
-    // lack FLAG_KEIN_IC: one test of the word holding both.
-    static_assert(val::CLS_ORDINARY == 0 && (val::CLS_FUNCTION & (val::CLS_FUNCTION - 1)) == 0, "one class bit");
-    static_assert(O_FLAGS == O_CLS + 4 && O_CLS % 8 == 0, "class byte and flags share a word");
-    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(FLAG_KEIN_IC << 32 | (~uint64_t(val::CLS_FUNCTION) & 0xFF)));
-    x86::rm(u.code, 0x85, W64, RDX, m(RAX, O_CLS));  // TEST [class word], RDX
+    // An ordinary object or a function without FLAG_KEIN_IC: one test of the word holding both.
+    klasse_eigen_testen(u);
     if (regexp) {
         // Else a RegExp, whose flags lack it too.
         const uint64_t klar = jcc_feld(u, CC_E);
@@ -2547,14 +2563,8 @@ void schluessel_routine(JitUnit& u) {
         CpBuf nicht;
         mem::cp_init(nicht);
         auto weiter = [&](uint32_t cc) { liste_an(u, nicht, uint32_t(jcc_feld(u, cc))); };
-        x86::x_test_r_imm(p, W8, RAX, 1);
-        weiter(CC_NE);
-        test_rr(u, RAX);
-        weiter(CC_E);
-        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
-        weiter(CC_NE);
-        x86::x_mov_r_imm(p, W64, RDX, int64_t(FLAG_KEIN_IC << 32 | (~uint64_t(val::CLS_FUNCTION) & 0xFF)));
-        x86::rm(p, 0x85, W64, RDX, m(RAX, O_CLS));  // TEST [class word], RDX
+        rax_objekt(u, weiter);
+        klasse_eigen_testen(u);
         weiter(CC_NE);
         mov_rr(u, RDI, R10);
         mov_rr(u, RSI, R9);
@@ -2829,8 +2839,7 @@ void zeichen_routine(JitUnit& u) {
     // an own data property under the index's key. A missing entry (the chain may hold it) and an
     // accessor refuse.
     flicken_hier(u, kein_array);
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(FLAG_KEIN_IC << 32 | (~uint64_t(val::CLS_FUNCTION) & 0xFF)));
-    x86::rm(p, 0x85, W64, RDX, m(RAX, O_CLS));  // TEST [class word], RDX
+    klasse_eigen_testen(u);
     nein(CC_NE);
     x86::shift_r_imm(p, EXT_SAR, W64, RCX, 1);
     index_schluessel();
@@ -2886,14 +2895,7 @@ void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fe
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     lade(u, RAX, a);
-    if (!zuerst || !objekt_bekannt(u, a)) {
-        x86::x_test_r_imm(p, W8, RAX, 1);
-        nein(CC_NE);
-        test_rr(u, RAX);
-        nein(CC_E);
-        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
-        nein(CC_NE);
-    }
+    if (!zuerst || !objekt_bekannt(u, a)) rax_objekt(u, nein);
     if (zuerst) {
         mov_rm(u, R11, m(RAX, O_PROPS));
         test_rr(u, R11);
@@ -4584,15 +4586,8 @@ void sonde_routine(JitUnit& u) {
     CpBuf fehl;
     mem::cp_init(fehl);
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    x86::x_test_r_imm(p, W8, RAX, 1);
-    nein(CC_NE);
-    test_rr(u, RAX);
-    nein(CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
-    nein(CC_NE);
-    // As objekt_kopf tests it: class ordinary or function, FLAG_KEIN_IC clear.
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(FLAG_KEIN_IC << 32 | (~uint64_t(val::CLS_FUNCTION) & 0xFF)));
-    x86::rm(p, 0x85, W64, RDX, m(RAX, O_CLS));  // TEST [class word], RDX
+    rax_objekt(u, nein);
+    klasse_eigen_testen(u);
     nein(CC_NE);
     schluessel_bit(u);
     mov_rm(u, RSI, m(RSP, G_KEY));
