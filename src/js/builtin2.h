@@ -186,8 +186,6 @@ struct DecDigits {
 void dec_new(DecDigits& d);
 [[nodiscard]] uint32_t dec_of(Realm* realm, double x, DecDigits& d);
 void dec_round(DecDigits& d, uint64_t n);
-[[nodiscard]] uint32_t push_dec_digit(val::JsStr* s, uint32_t digit);
-[[nodiscard]] uint32_t push_signed_int(val::JsStr* s, int64_t n);
 
 // string extras
 // Appending to a string being built: past val::STR_MAX_LEN units the RangeError "Invalid string

@@ -195,22 +195,6 @@ void dec_round(DecDigits& d, uint64_t n) {
     }
 }
 
-uint32_t push_dec_digit(val::JsStr* s, uint32_t digit) { return val::str_push(s, '0' + digit); }
-
-uint32_t push_signed_int(val::JsStr* s, int64_t n) {
-    uint32_t st = val::str_push(s, n < 0 ? '-' : '+');
-    if (st != STATUS_OK) return st;
-    uint64_t m = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
-    char buf[24];
-    uint64_t k = 0;
-    do {
-        buf[k++] = char('0' + m % 10);
-        m /= 10;
-    } while (m > 0);
-    while (k > 0 && st == STATUS_OK) st = val::str_push(s, uint8_t(buf[--k]));
-    return st;
-}
-
 Result<uint64_t> number2_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args) {
     uint64_t prim = builtin::this_prim(this_v, uint32_t(val::TAG_NUMBER));
     if (prim == 0) return type_err(realm, "not a Number on this receiver", 29);
