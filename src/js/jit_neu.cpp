@@ -216,8 +216,9 @@ uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl) {
 }
 
 bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
-    // The site's template as the compiler left it (never seen by script, never changed): a table
-    // of 4 or 8 slots with one key for each value, slot j's value word the index of its value.
+    // The site's template (never seen by script; it grows once, from 4 slots to 8, when an object
+    // made from it grows): a table of 4 or 8 slots with one key for each value, slot j's value word
+    // the index of its value. Its words are taken as they are now.
     const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
     if (kv == nullptr || imm >= gc::vec_len(kv) || c == 0 || b + c > 256 || k(K_GC_STATUS) == 0) return false;
     const val::JsObj* t = val::as_obj(gc::vec_get(kv, imm));

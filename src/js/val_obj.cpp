@@ -187,10 +187,6 @@ uint64_t cap_for(uint64_t n) {
     return cap;
 }
 
-// The size a table holding count live keys takes to add one more: never below its present size
-// (ncap), room for the keys and the header, and past twice the small sizes live keys in at most
-// half, so that a large table rebuilt at its size for its deleted slots takes many adds before
-// the next rebuild (a small one costs a few slots' copy each time).
 // o, made from a template of ocap slots, grew to ncap: the template takes that size (once, and
 // never past PROP_ORDER_INLINE slots), and o lets go of it.
 uint32_t template_note_growth(JsObj* o, uint64_t ocap, uint64_t ncap) {
@@ -201,6 +197,10 @@ uint32_t template_note_growth(JsObj* o, uint64_t ocap, uint64_t ncap) {
     return prop_map_rehash(t, ncap);
 }
 
+// The size a table holding count live keys takes to add one more: never below its present size
+// (ncap), room for the keys and the header, and past twice the small sizes live keys in at most
+// half, so that a large table rebuilt at its size for its deleted slots takes many adds before
+// the next rebuild (a small one costs a few slots' copy each time).
 uint64_t cap_to_add(uint64_t ncap, uint64_t count) {
     while (count + 2 > prop_map_room(ncap) || (ncap > 2 * PROP_FULL_CAP && (count + 2) * 2 > ncap)) ncap *= 2;
     return ncap;
