@@ -4,7 +4,8 @@
 # --jitless and node's baseline compiler alone (--no-opt --no-maglev --sparkplug) (peers for
 # reference only). Each figure is the median wall time of N whole runs in milliseconds; the
 # printed results must agree, else the line says so. A run past JS_PEERS_LIMIT seconds (default
-# 120) is cut off and reported as such.
+# 120) is cut off and reported as such. With JS_PEERS_TREE=1 the tree evaluator (--jsbc=0) runs
+# too, in a column of its own after the others.
 #   tools/js_peers.sh [N] [FILE...]   (default 3 runs, every bench/js/*.js; js_run from a Release
 #                                      build in build/js-release, or the binary JS_RUN names)
 set -euo pipefail
@@ -39,10 +40,15 @@ time_of() {
   done
   echo "$(median < "$tmp/times") $(tail -n 1 "$tmp/out")"
 }
-printf '%-18s %12s %12s %12s %12s %14s   %s\n' file js_run js_run-jit duk node-jitless node-sparkplug result
+tree=${JS_PEERS_TREE:-0}
+tree_head=""
+[ "$tree" = 1 ] && tree_head=js_run-tree
+printf '%-18s %12s %12s %12s %12s %14s %12s   %s\n' file js_run js_run-jit duk node-jitless node-sparkplug "$tree_head" result
 for f in "${files[@]}"; do
   read -r a ra < <(time_of js_run "$f" "$bin" --budget=100000000000 --jit=0)
   read -r j rj < <(time_of js_run "$f" "$bin" --budget=100000000000 --jit=1)
+  t="" rt=""
+  [ "$tree" = 1 ] && read -r t rt < <(time_of js_run "$f" "$bin" --budget=100000000000 --jsbc=0)
   read -r d rd < <(time_of node "$f" node --no-opt --no-maglev --sparkplug)
   read -r b rb < <(time_of duk "$f" duk)
   read -r c rc < <(time_of node "$f" node --jitless)
@@ -50,11 +56,13 @@ for f in "${files[@]}"; do
   [ "$ra" = "$rb" ] || [ "$b" = "-" ] || note="$note (duk: $rb)"
   [ "$ra" = "$rc" ] || [ "$c" = "-" ] || note="$note (node: $rc)"
   [ "$ra" = "$rj" ] || [ "$j" = "-" ] || note="$note (jit: $rj)"
+  [ "$tree" != 1 ] || [ "$ra" = "$rt" ] || [ "$t" = "-" ] || note="$note (tree: $rt)"
   # A missing, failing or cut-off run shows its reason in its column.
   [ "$a" != "-" ] || { a=$ra; note=""; }
   [ "$b" != "-" ] || b=$rb
   [ "$c" != "-" ] || c=$rc
   [ "$j" != "-" ] || j=$rj
   [ "$d" != "-" ] || d=$rd
-  printf '%-18s %12s %12s %12s %12s %14s   %s\n' "$(basename "$f")" "$a" "$j" "$b" "$c" "$d" "$note"
+  [ "$t" != "-" ] || t=$rt
+  printf '%-18s %12s %12s %12s %12s %14s %12s   %s\n' "$(basename "$f")" "$a" "$j" "$b" "$c" "$d" "$t" "$note"
 done
