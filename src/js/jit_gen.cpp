@@ -1460,6 +1460,17 @@ void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
         speichere(u, a, RAX);
         return;
     }
+    if (op >= 29) {
+        // Bits 1 .. 32 of the words are the low 32 bits of the integers: the operator on the
+        // words, then bit 32 copied upwards, gives the word of the int32 result (XOR less its
+        // tag bit).
+        x86::alu_rr(u.code, op == 29 ? ALU_AND : op == 30 ? ALU_OR : ALU_XOR, W64, RAX, RCX);
+        x86::shift_r_imm(u.code, EXT_SHL, W64, RAX, 31);
+        x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 31);
+        if (op == 31) x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+        speichere(u, a, RAX);
+        return;
+    }
     x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
     bit_rechnen(u, op, a);

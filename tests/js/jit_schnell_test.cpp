@@ -459,11 +459,12 @@ const Fall KLEIN[] = {
      "  return [p, q, s, t, u, t + t, u - t, 1 / (a * k), 1 / (k * b), (a * b) + w, w * (a * k), t * t, (a - b) * k + w].join(); }"
      "var v = [0, 1, -1, 3, 65535, -65536, 2147483647, -2147483648, 4294967295, 0.5, -0, 'q', 40000], r = [];"
      "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j], v[(i + 2 * j) % v.length])); print(r.join(' '));"},
-    {"masks in 0 .. 2^16 - 1 on small integers past int32, negatives and other values",
-     "function f(x) { var m = 0x3fff, n = 65535; return [x & m, n & x, x & 0, x & 1, (x & m) + 1, (x & n) * 3, x & 0xfff0].join(); }"
+    {"masks in 0 .. 2^16 - 1 and AND, OR, XOR on small integers past int32, negatives and other values",
+     "function f(x, y) { var m = 0x3fff, n = 65535; return [x & m, n & x, x & 0, x & 1, (x & m) + 1, (x & n) * 3, x & 0xfff0,"
+     "  x & y, x | y, x ^ y, (x ^ y) + 1, (x | y) - 1, (x & y) * 2].join(); }"
      "var e = Math.pow(2, 52), v = [0, 1, -1, -2, 16383, 16384, -16384, 65535, -65536, 2147483647, -2147483648, 4294967295,"
      "  4294967296 + 5, -4294967301, 1099511627776 + 12345, e - 1, -e, 1.5, -0, NaN, 1e20, -3.75, '77', {valueOf: function () { return -9; }}],"
-     "  r = []; for (var k = 0; k < 3; k++) for (var i = 0; i < v.length; i++) r.push(f(v[i])); print(r.join(' '));"},
+     "  r = []; for (var k = 0; k < 3; k++) for (var i = 0; i < v.length; i++) r.push(f(v[i], v[(i * 7 + k) % v.length])); print(r.join(' '));"},
     {"a constant past 2^32 beside known integers",
      "function f(x) { var big = 1099511627776, small = 4294967296, a = x | 0; return [big + a, small + a, small - a, a - small, big * (x & 3), a < small].join(); }"
      "var r = []; for (var i = 0; i < 8; i++) r.push(f(i * 536870912 - 1)); print(r.join(' '));"},
