@@ -198,8 +198,7 @@ uint64_t smi_zurueck_oder(JitUnit& u, uint32_t d) {
     x86::alu_rr(u.code, ALU_ADD, W64, RCX, RAX);
     x86::shift_r_imm(u.code, EXT_SHR, W64, RCX, 53);
     uint64_t raus = jcc_feld(u, CC_NE);
-    x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
-    x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+    x86::x_lea(u.code, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
     speichere(u, d, RAX);
     return raus;
 }
@@ -207,13 +206,13 @@ uint64_t smi_zurueck_oder(JitUnit& u, uint32_t d) {
 // The number record r points at as a double in x (its tag read through t, its bits through b); a null
 // word or any other record is a guard.
 void satz_nach_xmm(JitUnit& u, uint32_t r, uint32_t t, uint32_t b, uint32_t x) {
+    (void)t;
+    (void)b;
     test_rr(u, r);
     wache(u, CC_E);
-    mov_rm(u, t, m(r, O_TAG));
-    x86::alu_r_imm(u.code, ALU_CMP, W64, t, int64_t(val::TAG_NUMBER));
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(r, O_TAG), int64_t(val::TAG_NUMBER));
     wache(u, CC_NE);
-    mov_rm(u, b, m(r, N_BITS));
-    x86::x_movq_x_r(u.code, x, b);
+    x86::x_movsd_x_m(u.code, x, m(r, N_BITS));
 }
 
 // The number in r as a double in x; anything but a small integer or a number record is a guard.
@@ -1225,7 +1224,7 @@ void jit_add_inline(uint32_t v) { g_add_inline = v; }
 // The collector's inline allocation (gc::alloc_fast) repeated in the code: the next free cell of
 // the number class's taken bitmap word (counted when the word was taken). The record's tag and
 // bits are both written, so no zero fill is relied on; it holds no reference, so no barrier.
-uint64_t zahl_satz_inline(JitUnit& u) {
+uint64_t zahl_satz_inline(JitUnit& u, bool zurueck) {
     if (k(K_ZAHL_KLASSE) == 0 || k(K_GC_STATUS) == 0) return 0;
     constexpr int32_t F_FREI = int32_t(offsetof(gc::AllocFast, free_bits));
     Puf& p = u.code;
@@ -1239,7 +1238,9 @@ uint64_t zahl_satz_inline(JitUnit& u) {
     x86::x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_NUMBER));
     x86::x_movsd_m_x(p, m(RCX, N_BITS), 0);
     mov_rr(u, RAX, RCX);
-    const uint64_t fertig = jmp_feld(u);
+    uint64_t fertig = 1;
+    if (zurueck) x86::x_ret(p);
+    else fertig = jmp_feld(u);
     for (uint64_t f : {ohne1, ohne2}) flicken_hier(u, f);
     return fertig;
 }
@@ -1291,8 +1292,7 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
         x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
         x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
         x86::x_imul_rr(u.code, W64, RAX, RCX);
-        x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
-        x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+        x86::x_lea(u.code, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
         speichere(u, a, RAX);
         return;
     }
@@ -1313,8 +1313,7 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     flicken_hier(u, nz);
     uint64_t raus = 0;
     if (passt) {
-        x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
-        x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+        x86::x_lea(u.code, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
         speichere(u, a, RAX);
     } else {
         raus = smi_zurueck_oder(u, a);
@@ -1434,8 +1433,7 @@ static void bit_rechnen(JitUnit& u, uint32_t op, uint32_t a) {
     default: x86::x_shift_cl(u.code, EXT_SHR, W32, RAX); break;
     }
     if (op != 28) x86::x_movsxd_rr(u.code, RAX, RAX);
-    x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
-    x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+    x86::x_lea(u.code, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
     speichere(u, a, RAX);
 }
 
@@ -1455,6 +1453,24 @@ void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
     }
     // Number records take the stub's second chance (zweit_bit), out of the straight path's way.
     if (konv != 0) liste_an(u, u.wachen, uint32_t(konv));
+    if (op == 29 && (ist_kurz(u, b) || ist_kurz(u, c))) {
+        // A mask in 0 .. 2^16 - 1 keeps only bits ToInt32 leaves alone, and the words' tag bits
+        // meet: AND of the words is the result's word, whatever the other small integer.
+        x86::alu_rr(u.code, ALU_AND, W64, RAX, RCX);
+        speichere(u, a, RAX);
+        return;
+    }
+    if (op >= 29) {
+        // Bits 1 .. 32 of the words are the low 32 bits of the integers: the operator on the
+        // words, then bit 32 copied upwards, gives the word of the int32 result (XOR less its
+        // tag bit).
+        x86::alu_rr(u.code, op == 29 ? ALU_AND : op == 30 ? ALU_OR : ALU_XOR, W64, RAX, RCX);
+        x86::shift_r_imm(u.code, EXT_SHL, W64, RAX, 31);
+        x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 31);
+        if (op == 31) x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+        speichere(u, a, RAX);
+        return;
+    }
     x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
     bit_rechnen(u, op, a);
@@ -1735,8 +1751,7 @@ void g_bitnot(JitUnit& u, uint32_t a, uint32_t b) {
     zu_int32(u, RAX, b);
     x86::x_not_r(u.code, W32, RAX);
     x86::x_movsxd_rr(u.code, RAX, RAX);
-    x86::alu_rr(u.code, ALU_ADD, W64, RAX, RAX);
-    x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+    x86::x_lea(u.code, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
     speichere(u, a, RAX);
 }
 
@@ -3349,15 +3364,14 @@ static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hin
     test_rr(u, RDX);
     wache(u, CC_E);
     if (nur_refs) {
-        mov32_rm(u, RSI, m(RDX, V_KIND));
-        x86::alu_r_imm(u.code, ALU_CMP, W32, RSI, int64_t(gc::VEC_REFS));
+        x86::alu_m_imm(u.code, ALU_CMP, W32, m(RDX, V_KIND), int64_t(gc::VEC_REFS));
         wache(u, CC_NE);
     }
-    mov32_rm(u, RSI, m(RDX, V_LEN));
-    cmp_rr(u, RCX, RSI);
+    // The index lies below the length (32 bits) here, and head + len within the storage's
+    // 32-bit count: both compare and add in 32 bits, the add clearing the upper half.
+    x86::rm(u.code, 0x3B, W32, RCX, m(RDX, V_LEN));  // CMP ECX, [RDX + len]
     wache(u, CC_AE);
-    mov32_rm(u, RSI, m(RDX, V_HEAD));
-    x86::alu_rr(u.code, ALU_ADD, W64, RCX, RSI);
+    x86::alu_r_m(u.code, ALU_ADD, W32, RCX, m(RDX, V_HEAD));
     mov_rm(u, RDX, m(RDX, V_DATA));
     x86::x_lea(u.code, W64, RDI, mi(RDX, RCX, 0));
     mov_rm(u, RAX, m(RDI, 0));
@@ -3454,8 +3468,7 @@ static void ta_lesen(JitUnit& u) {
     // Uint8Clamped, the last kind left.
     x86::x_movzx_r_m8(p, RAX, e);
     for (uint64_t i = 0; i < ganz.len; i++) flicken_hier(u, ganz.ptr[i]);
-    x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
-    x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+    x86::x_lea(p, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
     x86::x_mov_r_imm(p, W32, RDX, 1);
     x86::x_ret(p);
     for (uint64_t i = 0; i < gleit.len; i++) flicken_hier(u, gleit.ptr[i]);
@@ -3594,8 +3607,7 @@ static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& feh
     } else {
         if (art.shift == 0) x86::x_movzx_r_m8(p, RAX, e);
         else x86::x_movsxd_r_m(p, RAX, e);
-        x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
-        x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+        x86::x_lea(p, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
         if (enden != nullptr) speichere(u, a, RAX);
     }
     if (enden != nullptr) {
@@ -3787,8 +3799,7 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t ta = 0, hinten = 0;
     element_platz(u, true, &ta, &hinten, a, b);
     x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_GC_STATUS)));
-    mov_rm(u, R9, m(R8, H_MARKING));
-    test_rr(u, R9);
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(R8, H_MARKING), 0);
     wache(u, CC_NE);
     lade(u, RSI, c);
     mov_mr(u, m(RDI, 0), RSI);
@@ -5062,17 +5073,15 @@ void zahl_routinen(JitUnit& u) {
         x86::alu_rr(p, ALU_ADD, W64, RCX, RAX);
         x86::shift_r_imm(p, EXT_SHR, W64, RCX, 53);
         uint64_t b4 = jcc_feld(u, CC_NE);
-        x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
-        x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+        x86::x_lea(p, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
         x86::x_ret(p);
         for (uint64_t f : {b1, b2, b3, b4}) flicken_hier(u, f);
-        const uint64_t neu = zahl_satz_inline(u);
+        (void)zahl_satz_inline(u, true);
         x86::x_movq_r_x(p, RSI, 0);
         mov_rr(u, RDI, R13);
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);  // the return address unaligned the stack
         ruf_eintrag(u, K_ZAHL_BOX);
         x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
-        if (neu != 0) flicken_hier(u, neu);
         x86::x_ret(p);
     } else if (zum_kasten.len != 0) {
         u.fehler = 1;  // cannot happen: every routine that boxes asked for the boxing routine

@@ -45,8 +45,9 @@ x86::Mem fest_mem(JitUnit& u, uint64_t adresse, uint32_t t);
 
 // A number record for the double in XMM0 allocated inline: on success RAX holds it and the
 // answered jump is taken; otherwise (0 answered when nothing was emitted) the code falls through
-// with XMM0 kept, for the boxing call. Uses RAX, RCX, RDX, RSI and RDI.
-uint64_t zahl_satz_inline(JitUnit& u);
+// with XMM0 kept, for the boxing call. Uses RAX, RCX, RDX, RSI and RDI. With `zurueck` the
+// success path returns from the routine the code lies in instead (1 answered when emitted).
+uint64_t zahl_satz_inline(JitUnit& u, bool zurueck = false);
 // The object new makes for a constructor, allocated inline (jit_neu.cpp): RAX the callee and RSI
 // its entry of the site, both kept; on success RAX holds the object and the answered jump is
 // taken, else the code jumps to a field in fehl with nothing changed. 0 when nothing was emitted.

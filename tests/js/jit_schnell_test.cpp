@@ -459,6 +459,12 @@ const Fall KLEIN[] = {
      "  return [p, q, s, t, u, t + t, u - t, 1 / (a * k), 1 / (k * b), (a * b) + w, w * (a * k), t * t, (a - b) * k + w].join(); }"
      "var v = [0, 1, -1, 3, 65535, -65536, 2147483647, -2147483648, 4294967295, 0.5, -0, 'q', 40000], r = [];"
      "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j], v[(i + 2 * j) % v.length])); print(r.join(' '));"},
+    {"masks in 0 .. 2^16 - 1 and AND, OR, XOR on small integers past int32, negatives and other values",
+     "function f(x, y) { var m = 0x3fff, n = 65535; return [x & m, n & x, x & 0, x & 1, (x & m) + 1, (x & n) * 3, x & 0xfff0,"
+     "  x & y, x | y, x ^ y, (x ^ y) + 1, (x | y) - 1, (x & y) * 2].join(); }"
+     "var e = Math.pow(2, 52), v = [0, 1, -1, -2, 16383, 16384, -16384, 65535, -65536, 2147483647, -2147483648, 4294967295,"
+     "  4294967296 + 5, -4294967301, 1099511627776 + 12345, e - 1, -e, 1.5, -0, NaN, 1e20, -3.75, '77', {valueOf: function () { return -9; }}],"
+     "  r = []; for (var k = 0; k < 3; k++) for (var i = 0; i < v.length; i++) r.push(f(v[i], v[(i * 7 + k) % v.length])); print(r.join(' '));"},
     {"a constant past 2^32 beside known integers",
      "function f(x) { var big = 1099511627776, small = 4294967296, a = x | 0; return [big + a, small + a, small - a, a - small, big * (x & 3), a < small].join(); }"
      "var r = []; for (var i = 0; i < 8; i++) r.push(f(i * 536870912 - 1)); print(r.join(' '));"},
@@ -490,6 +496,23 @@ const Fall ELEMENTE[] = {
      "for (var k = 0; k < 3; k++) for (var j = 0; j < xs.length; j++) for (var i = -2; i < 4; i++) r.push(f(xs[j], i));"
      "print(r.join(' '), a.length, b.length, Object.keys(b).join(), Object.keys(o).join());"},
 };
+
+// Element reads and stores of arrays whose dense storage starts past its first word (after
+// shift), whose length was cut or raised past their storage, with holes that read through the
+// prototype, and number records read for arithmetic.
+const Fall ELEMENTE_LAGE[] = {
+    {"shifted, cut, lengthened and holey arrays at element sites",
+     "Array.prototype[3] = 'p'; function f(x, i) { var v = x[i]; x[i] = v === undefined ? i : v; return v; }"
+     "function g(x, i) { return x[i] * 2 + x[i + 1]; }"
+     "var r = [], a = [1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5], b = [1, 2, 3, 4, 5, 6], c = [0.25, , 0.75, , 1.25];"
+     "for (var k = 0; k < 4; k++) { a.shift(); b.shift(); b.length = 5 - k; c.length = 7 + k;"
+     "  for (var i = -1; i < 9; i++) r.push(f(a, i), f(b, i), f(c, i), g(a, i), g(c, i)); a.unshift(-0.5); }"
+     "print(r.join(' '), a.join(), b.join(), c.length); delete Array.prototype[3];"},
+};
+
+TEST(JitSchnell, ElementSitesOfShiftedCutAndHoleyArraysAgreeWithTheBytecodeTier) {
+    alle(ELEMENTE_LAGE, sizeof ELEMENTE_LAGE / sizeof ELEMENTE_LAGE[0]);
+}
 
 TEST(JitSchnell, ElementSitesWithNegativeIndicesAgreeWithTheBytecodeTier) { alle(ELEMENTE, sizeof ELEMENTE / sizeof ELEMENTE[0]); }
 
