@@ -108,6 +108,12 @@ constexpr uint32_t ARITH_FRESH_C = 2;
 // `jnul` operand c: jump when the value is neither undefined nor null.
 constexpr uint32_t JNUL_NOT = 1;
 
+// `newarr` immediate: the c elements are the constants from (imm & ~NEWARR_CONSTS) on, an array
+// literal of literals alone; no register is read for them (the JIT loads them into registers
+// b .. b + c - 1 first, which the compiler keeps for it). Otherwise the immediate is the literal's
+// element count, always below this bit.
+constexpr uint32_t NEWARR_CONSTS = 0x80000000u;
+
 // `jf` / `jt` operand a: the register tested is a temporary no instruction reads after the jump,
 // so a compare just before it that takes the jump itself need not write its boolean.
 constexpr uint32_t JUMP_TEST_DEAD = 1;

@@ -20,14 +20,64 @@ static CcRes load_const(CcCtx& cx, uint64_t value, uint32_t dest) {
     return CC_DONE;
 }
 
+// Whether node is a number, string, boolean or null literal.
+static bool is_literal(const AstStore& s, uint32_t node) {
+    const uint32_t k = node != 0 ? ast::ast_kind(s, node) : 0;
+    return k == ast::NUMBER_LITERAL || k == ast::STRING_LITERAL || k == ast::BOOLEAN_LITERAL || k == ast::NULL_LITERAL;
+}
+
+// The value of a literal node is_literal accepts, as its load puts it in a register.
+static Result<uint64_t> literal_value(CcCtx& cx, uint32_t node) {
+    const AstStore& s = *cx.ast;
+    switch (ast::ast_kind(s, node)) {
+    case ast::NUMBER_LITERAL: {
+        uint64_t bits = ast::ast_num_at(s, ast::ast_a(s, node));
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        Result<val::Value> v = val::realm_num(cx.realm, d);
+        if (!v.ok()) return {v.status, 0};
+        return {STATUS_OK, v.value};
+    }
+    case ast::STRING_LITERAL: {
+        Result<val::JsStr*> str = val::str_from_ast(cx.realm, ast::ast_a(s, node), ast::ast_b(s, node));
+        if (!str.ok()) return {str.status, 0};
+        return {STATUS_OK, val::as_value(str.value)};
+    }
+    case ast::BOOLEAN_LITERAL:
+        return {STATUS_OK, val::realm_bool(cx.realm, ast::ast_a(s, node) == 1)};
+    default:
+        return {STATUS_OK, val::realm_null(cx.realm)};
+    }
+}
+
 static CcRes array_literal(CcCtx& cx, uint32_t node, uint32_t dest) {
     const AstStore& s = *cx.ast;
     uint32_t start = ast::ast_a(s, node), count = ast::ast_b(s, node);
     uint32_t n = 0;
     while (n < count && n < CC_NEWARR_MAX && ast::ast_kind(s, ast::ast_list_at(s, start, n)) != ast::SPREAD) n++;
+    uint32_t lits = 0;
+    while (lits < n && is_literal(s, ast::ast_list_at(s, start, lits))) lits++;
     uint32_t mark = cx.next_reg;
     uint32_t arr = cc_reg(cx);
     uint32_t first = cx.next_reg;
+    if (n != 0 && lits == count) {
+        // Literals alone: their constants one after another, the array made from them in one
+        // step. The registers stay reserved for the JIT, which loads the constants there.
+        uint32_t k0 = 0;
+        for (uint32_t i = 0; i < n; i++) {
+            cc_reg(cx);
+            if (!cx.ok) return CC_REFUSED;
+            Result<uint64_t> v = literal_value(cx, ast::ast_list_at(s, start, i));
+            if (!v.ok()) return {v.status, 0};
+            Result<uint32_t> k = bc_const_add(cx.realm, v.value);
+            if (!k.ok()) return {k.status, 0};
+            if (i == 0) k0 = k.value;
+            if (k.value != k0 + i || (k.value & NEWARR_CONSTS)) return CC_REFUSED;
+        }
+        cc_emit(cx, OP_NEWARR, dest, first, n, NEWARR_CONSTS | k0);
+        cc_free_to(cx, mark);
+        return {STATUS_OK, cx.ok};
+    }
     for (uint32_t i = 0; i < n; i++) {
         uint32_t r = cc_reg(cx);
         if (!cx.ok) return CC_REFUSED;
@@ -40,7 +90,14 @@ static CcRes array_literal(CcCtx& cx, uint32_t node, uint32_t dest) {
         if (!e.ok()) return e;
     }
     if (!cx.ok) return CC_REFUSED;
-    cc_emit(cx, OP_NEWARR, arr, first, n, count);  // the element count sizes the storage up front
+    // The element count sizes the storage up front (bc_array_room caps it far below the flag).
+    // Without pushes after it the array goes straight into dest, its elements all read.
+    if (n == count) {
+        cc_emit(cx, OP_NEWARR, dest, first, n, count & ~NEWARR_CONSTS);
+        cc_free_to(cx, mark);
+        return {STATUS_OK, cx.ok};
+    }
+    cc_emit(cx, OP_NEWARR, arr, first, n, count & ~NEWARR_CONSTS);
     cc_free_to(cx, first);
     if (n < count) {
         uint32_t t = cc_reg(cx);
@@ -108,10 +165,8 @@ static CcRes object_literal(CcCtx& cx, uint32_t node, uint32_t dest) {
         }
         Result<uint32_t> k = bc_const_add(cx.realm, val::as_value(t.value));
         if (!k.ok()) return {k.status, 0};
-        if (cx.ok) {
-            cc_emit(cx, OP_NEWOBJ, obj, first, count, k.value);
-            cc_emit(cx, OP_MOV, dest, obj, 0, 0);
-        }
+        // Straight into dest: the values are all read, and nothing can throw past this point.
+        if (cx.ok) cc_emit(cx, OP_NEWOBJ, dest, first, count, k.value);
         cc_free_to(cx, mark);
         return {STATUS_OK, cx.ok};
     }
@@ -365,23 +420,14 @@ CcRes cc_expr_inner(CcCtx& cx, uint32_t node, uint32_t dest) {
         return CC_DONE;
     }
     switch (ast::ast_kind(s, node)) {
-    case ast::NUMBER_LITERAL: {
-        uint64_t bits = ast::ast_num_at(s, ast::ast_a(s, node));
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        Result<val::Value> v = val::realm_num(cx.realm, d);
+    case ast::NUMBER_LITERAL:
+    case ast::STRING_LITERAL:
+    case ast::BOOLEAN_LITERAL:
+    case ast::NULL_LITERAL: {
+        Result<uint64_t> v = literal_value(cx, node);
         if (!v.ok()) return {v.status, 0};
         return load_const(cx, v.value, dest);
     }
-    case ast::STRING_LITERAL: {
-        Result<val::JsStr*> str = val::str_from_ast(cx.realm, ast::ast_a(s, node), ast::ast_b(s, node));
-        if (!str.ok()) return {str.status, 0};
-        return load_const(cx, val::as_value(str.value), dest);
-    }
-    case ast::BOOLEAN_LITERAL:
-        return load_const(cx, val::realm_bool(cx.realm, ast::ast_a(s, node) == 1), dest);
-    case ast::NULL_LITERAL:
-        return load_const(cx, val::realm_null(cx.realm), dest);
     case ast::THIS_EXPRESSION:
         if (cx.has_this_reg) {
             cx.this_uses++;

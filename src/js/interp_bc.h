@@ -104,9 +104,10 @@ inline BcRes after(BcFrame& f, uint32_t status) {
 
 // The element storage an array literal is made with: its c leading elements, or the imm elements
 // it has in all (a spread counting as one) up to ARRAY_PRESIZE_MAX, so that it takes no doubling
-// per push.
+// per push; just the c constants of a literal of literals.
 constexpr uint32_t ARRAY_PRESIZE_MAX = 4096;
 inline uint32_t bc_array_room(uint32_t c, uint32_t imm) {
+    if (imm & bc::NEWARR_CONSTS) return c;
     return imm < c ? c : imm < ARRAY_PRESIZE_MAX ? imm : ARRAY_PRESIZE_MAX;
 }
 

@@ -551,8 +551,15 @@ BcRes bck_defpr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, ui
 }
 
 BcRes bck_newarr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
-    // The leading elements sit in consecutive registers: copied in as the array is made.
-    Result<JsObj*> arr = val::array_new_from(realm, &f.registers[b], c, bc_array_room(c, imm));
+    // The leading elements sit in consecutive registers, or in consecutive constants: copied in
+    // as the array is made.
+    const uint64_t* from = &f.registers[b];
+    if (imm & bc::NEWARR_CONSTS) {
+        const uint64_t k0 = imm & ~bc::NEWARR_CONSTS;
+        if (k0 + c > gc::vec_len(f.constants)) return bck_unbekannt(realm, f, a, b, c, imm);
+        from = f.constants->data + f.constants->head + k0;
+    }
+    Result<JsObj*> arr = val::array_new_from(realm, from, c, bc_array_room(c, imm));
     if (!arr.ok()) return {arr.status, 0};
     f.registers[a] = val::as_value(arr.value);
     return BC_GO;

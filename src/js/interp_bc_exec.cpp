@@ -1727,8 +1727,18 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             }
             goto cold;
         L_OP_NEWARR:
-            // An array literal, made with its leading elements from consecutive registers.
-            if (b + cc <= bc::REG_FILE) {
+            // An array literal, made with its leading elements from consecutive registers, or
+            // from consecutive constants when they are all literals.
+            if (imm & bc::NEWARR_CONSTS) {
+                const uint32_t k0_ = imm & ~bc::NEWARR_CONSTS;
+                if (uint64_t(k0_) + cc <= klen) {
+                    Result<JsObj*> arr = val::array_new_from(realm, kdata + k0_, cc, cc);
+                    if (!arr.ok()) FAIL(arr.status);
+                    R[a] = val::as_value(arr.value);
+                    pc = next;
+                    DISPATCH();
+                }
+            } else if (b + cc <= bc::REG_FILE) {
                 Result<JsObj*> arr = val::array_new_from(realm, &R[b], cc, bc_array_room(cc, imm));
                 if (!arr.ok()) FAIL(arr.status);
                 R[a] = val::as_value(arr.value);

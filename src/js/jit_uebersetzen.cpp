@@ -2629,6 +2629,9 @@ bool befehl(JitUnit& u, uint64_t at) {
         return true;
     }
     case bc::OP_NEWARR:
+        // A literal of literals: its constants into the registers the compiler kept for them.
+        if (imm & bc::NEWARR_CONSTS)
+            for (uint32_t i = 0; i < c; i++) g_ldk(u, b + i, (imm & ~bc::NEWARR_CONSTS) + i);
         if (newarr_inline(u, a, b, c, imm)) {
             stub();
             return true;

@@ -367,8 +367,8 @@ TEST_F(Compile, EveryPropertySiteHasACacheSlot) {
 
 TEST_F(Compile, ArrayLiteralsUseOneNewarrForTheFirstSixteen) {
     uint32_t body = compile_fn("function t() { return [1, , 3]; }");
-    EXPECT_EQ(ops(body), "ldundef ldk hole ldk newarr mov ret halt");
-    EXPECT_NE(listing(body).find("newarr 2 3 3"), std::string::npos);
+    EXPECT_EQ(ops(body), "ldundef ldk hole ldk newarr ret halt");
+    EXPECT_NE(listing(body).find("newarr 1 3 3"), std::string::npos) << listing(body);
     std::string twenty = "function t() { return [";
     for (int i = 0; i < 20; i++) twenty += std::string(i ? "," : "") + "0";
     body = compile_fn(twenty + "]; }");
@@ -379,6 +379,19 @@ TEST_F(Compile, ArrayLiteralsUseOneNewarrForTheFirstSixteen) {
     EXPECT_EQ(pushes, 4u);
     body = compile_fn("function t(a, b, c) { return [a, ...b, c]; }");
     EXPECT_NE(listing(body).find("apush 5 6 1"), std::string::npos);
+}
+
+TEST_F(Compile, ArrayLiteralsOfLiteralsAloneLoadNoRegister) {
+    // Numbers, strings, booleans and null: one newarr from the constants, its registers kept.
+    uint32_t body = compile_fn("function t() { return [0, 1.5, 'x', true, null]; }");
+    EXPECT_EQ(ops(body), "ldundef newarr ret halt");
+    EXPECT_NE(listing(body).find("newarr 1 3 5"), std::string::npos) << listing(body);
+    // A name, a hole, a negated number or a spread among them: each element loaded as ever.
+    for (const char* script : {"function t(a) { return [1, a]; }", "function t() { return [1, , 2]; }",
+                               "function t() { return [1, -2]; }", "function t(a) { return [1, ...a]; }"}) {
+        body = compile_fn(script);
+        EXPECT_TRUE(has_op(body, "ldk")) << script;
+    }
 }
 
 TEST_F(Compile, MemberUpdatesWithADottedOrLiteralKeyCompileWithoutEscaping) {
@@ -691,6 +704,13 @@ const tier_cases::Case LITERAL_CASES[] = {
      "print(last.map(function (a) { return a.length + ':' + JSON.stringify(a); }).join(' '), sum, (1 in last[4]), g[0], g[2].length, g[4]);",
      "0:[] 1:[299] 4:[1,2,3,299] 17:[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,299] 3:[1,null,299] 5:[1,2,299,\"a\",\"b\"] "
      "2:[{\"k\":299},[299]] 90900 false 1 10 1\n"},
+    {"array literals of literals alone, each run a fresh array",
+     "function mk() { return [[0, 1.5, 'x', true, null, -0], ['only'], [2.25, 2.25], [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15]]; }"
+     "var prev = mk(), same = 0, sum = 0;"
+     "for (var i = 0; i < 300; i++) { var m = mk(); if (m[0] === prev[0] || m[3] === prev[3]) same++;"
+     "  m[0][0] = i; m[1].push(i); m[2][1] += i; m[3].length = 2; sum += m[0][0] + m[2][1] + m[1].length + m[3].length; prev = m; }"
+     "var f = mk(); print(same, sum, JSON.stringify(f), 1 / f[0][5], f[3].length);",
+     "0 91575 [[0,1.5,\"x\",true,null,0],[\"only\"],[2.25,2.25],[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]] -Infinity 16\n"},
 };
 
 TEST(CompileTiers, ObjectLiteralsAgreeInEveryTier) { tier_cases::check_all(LITERAL_CASES, true); }
