@@ -566,6 +566,24 @@ inline void mark_word_k(Marker& k, uint64_t w) {
     }
 }
 
+// The words d[0..n) that may be references (every word of a TRACE_ALL record, a vector's
+// elements), eight at a time: a run of small integers (a number array's elements) passes with
+// one test of the low bit of all of them.
+inline void mark_run_k(Marker& k, const uint64_t* d, uint64_t n) {
+    uint64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t odd = d[i] & d[i + 1] & d[i + 2] & d[i + 3] & d[i + 4] & d[i + 5] & d[i + 6] & d[i + 7];
+        if (odd & 1) continue;
+        for (uint64_t j = i; j < i + 8; j++)
+            if (d[j]) mark_word_k(k, d[j]);
+    }
+    uint64_t odd = 1;
+    for (uint64_t j = i; j < n; j++) odd &= d[j];
+    if (odd & 1) return;
+    for (; i < n; i++)
+        if (d[i]) mark_word_k(k, d[i]);
+}
+
 // Internal trace kind of the blocks of GcVec records: traced here rather than by a call.
 constexpr uint32_t TRACE_VEC = 4;
 
@@ -610,8 +628,7 @@ inline void trace_record_k(Marker& k, uint64_t p) {
             break;
         }
         case TRACE_ALL:
-            for (uint64_t i = 0, n = bytes / 8; i < n; i++)
-                if (w[i]) mark_word_k(k, w[i]);
+            mark_run_k(k, w, bytes / 8);
             break;
         case TRACE_VEC: {
             const GcVec* v = reinterpret_cast<const GcVec*>(p);
@@ -619,8 +636,7 @@ inline void trace_record_k(Marker& k, uint64_t p) {
             if (bytes > sizeof(GcVec) && d == reinterpret_cast<const uint64_t*>(v + 1)) {
                 if (v->kind != VEC_REFS) break;
                 const uint64_t room = (bytes - sizeof(GcVec)) / 8, n = v->cap < room ? v->cap : room;
-                for (uint64_t i = 0; i < n; i++)
-                    if (d[i]) mark_word_k(k, d[i]);
+                mark_run_k(k, d, n);
             } else if (d != &v->one) {
                 mark_word_k(k, reinterpret_cast<uint64_t>(d));
             } else if (v->kind == VEC_REFS && v->one) {
