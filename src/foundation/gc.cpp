@@ -587,13 +587,25 @@ inline void mark_run_k(Marker& k, const uint64_t* d, uint64_t n) {
 // Internal trace kind of the blocks of GcVec records: traced here rather than by a call.
 constexpr uint32_t TRACE_VEC = 4;
 
+// The index of the lowest set bit of a map word that is not zero, as one instruction: the builtin
+// widens its int result again for the index.
+inline uint64_t low_bit(uint64_t r) {
+#if defined(__x86_64__)
+    uint64_t i;
+    __asm__("bsfq %1, %0" : "=r"(i) : "r"(r) : "cc");
+    return i;
+#else
+    return uint64_t(__builtin_ctzll(r));
+#endif
+}
+
 // A small record traced by its map, the common case: its map's words, the null ones skipped at
 // once (most reference words of most records are null).
 inline bool trace_map_k(Marker& k, uint64_t p, const BlockMeta& m) {
     if (m.kind != TRACE_MAP) return false;
     const uint64_t* w = reinterpret_cast<const uint64_t*>(p);
     for (uint64_t r = m.ref_map; r; r &= r - 1) {
-        const uint64_t x = w[uint32_t(__builtin_ctzll(r))];
+        const uint64_t x = w[low_bit(r)];
         if (x) mark_word_k(k, x);
     }
     return true;
@@ -622,7 +634,7 @@ inline void trace_record_k(Marker& k, uint64_t p) {
     switch (kind) {
         case TRACE_MAP: {
             for (uint64_t r = ref_map; r; r &= r - 1) {
-                const uint64_t x = w[uint32_t(__builtin_ctzll(r))];
+                const uint64_t x = w[low_bit(r)];
                 if (x) mark_word_k(k, x);
             }
             break;
