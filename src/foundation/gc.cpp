@@ -566,8 +566,38 @@ inline void mark_word_k(Marker& k, uint64_t w) {
     }
 }
 
+// The words d[0..n) that may be references (every word of a TRACE_ALL record, a vector's
+// elements), eight at a time: a run of small integers (a number array's elements) passes with
+// one test of the low bit of all of them.
+inline void mark_run_k(Marker& k, const uint64_t* d, uint64_t n) {
+    uint64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t odd = d[i] & d[i + 1] & d[i + 2] & d[i + 3] & d[i + 4] & d[i + 5] & d[i + 6] & d[i + 7];
+        if (odd & 1) continue;
+        for (uint64_t j = i; j < i + 8; j++)
+            if (d[j]) mark_word_k(k, d[j]);
+    }
+    uint64_t odd = 1;
+    for (uint64_t j = i; j < n; j++) odd &= d[j];
+    if (odd & 1) return;
+    for (; i < n; i++)
+        if (d[i]) mark_word_k(k, d[i]);
+}
+
 // Internal trace kind of the blocks of GcVec records: traced here rather than by a call.
 constexpr uint32_t TRACE_VEC = 4;
+
+// The index of the lowest set bit of a map word that is not zero, as one instruction: the builtin
+// widens its int result again for the index.
+inline uint64_t low_bit(uint64_t r) {
+#if defined(__x86_64__)
+    uint64_t i;
+    __asm__("bsfq %1, %0" : "=r"(i) : "r"(r) : "cc");
+    return i;
+#else
+    return uint64_t(__builtin_ctzll(r));
+#endif
+}
 
 // A small record traced by its map, the common case: its map's words, the null ones skipped at
 // once (most reference words of most records are null).
@@ -575,7 +605,7 @@ inline bool trace_map_k(Marker& k, uint64_t p, const BlockMeta& m) {
     if (m.kind != TRACE_MAP) return false;
     const uint64_t* w = reinterpret_cast<const uint64_t*>(p);
     for (uint64_t r = m.ref_map; r; r &= r - 1) {
-        const uint64_t x = w[uint32_t(__builtin_ctzll(r))];
+        const uint64_t x = w[low_bit(r)];
         if (x) mark_word_k(k, x);
     }
     return true;
@@ -604,14 +634,13 @@ inline void trace_record_k(Marker& k, uint64_t p) {
     switch (kind) {
         case TRACE_MAP: {
             for (uint64_t r = ref_map; r; r &= r - 1) {
-                const uint64_t x = w[uint32_t(__builtin_ctzll(r))];
+                const uint64_t x = w[low_bit(r)];
                 if (x) mark_word_k(k, x);
             }
             break;
         }
         case TRACE_ALL:
-            for (uint64_t i = 0, n = bytes / 8; i < n; i++)
-                if (w[i]) mark_word_k(k, w[i]);
+            mark_run_k(k, w, bytes / 8);
             break;
         case TRACE_VEC: {
             const GcVec* v = reinterpret_cast<const GcVec*>(p);
@@ -619,8 +648,7 @@ inline void trace_record_k(Marker& k, uint64_t p) {
             if (bytes > sizeof(GcVec) && d == reinterpret_cast<const uint64_t*>(v + 1)) {
                 if (v->kind != VEC_REFS) break;
                 const uint64_t room = (bytes - sizeof(GcVec)) / 8, n = v->cap < room ? v->cap : room;
-                for (uint64_t i = 0; i < n; i++)
-                    if (d[i]) mark_word_k(k, d[i]);
+                mark_run_k(k, d, n);
             } else if (d != &v->one) {
                 mark_word_k(k, reinterpret_cast<uint64_t>(d));
             } else if (v->kind == VEC_REFS && v->one) {
@@ -644,36 +672,55 @@ inline void trace_record(HeapState* s, uint64_t p) {
     marker_save(k);
 }
 
-// Records taken from the mark stack wait in a small ring after a prefetch, so that the cache miss
-// of reading one overlaps with tracing the ones before it. Every line the trace will read, up to
-// the block's reach: cells are not line-aligned, an object's references cross a line as often as
-// not, and a small property table's last slots lie three or four lines in.
-// Thirty-two deep: on a heap of a few hundred megabytes of small objects a miss costs as much
-// as tracing a dozen records that are cached; eight left the loop waiting on most of them, and
-// sixteen still marked such a heap a fifth slower than thirty-two (sixty-four gains no more).
+// Records taken from the mark stack pass through a delay line after a prefetch, so that the cache
+// miss of reading one overlaps with tracing the ones before it: each entry taken from the stack
+// goes into the line's next slot, and the record that slot held (taken PREFETCH_RING steps
+// before) is traced; once the stack is empty the line empties oldest first. Every line the trace
+// will read is fetched, up to the block's reach: cells are not line-aligned, an object's
+// references cross a line as often as not, and a small property table's last slots lie three or
+// four lines in. Thirty-two deep: on a heap of a few hundred megabytes of small objects a miss
+// costs as much as tracing a dozen records that are cached; eight left the loop waiting on most
+// of them, and sixteen still marked such a heap a fifth slower than thirty-two (sixty-four gains
+// no more). A record is fetched as it leaves the stack, not as it is pushed: a sibling waits
+// there while the subtree pushed after it is traced.
 constexpr uint32_t PREFETCH_RING = 32;
+static_assert((PREFETCH_RING & (PREFETCH_RING - 1)) == 0, "the line's index wraps by a mask");
 
-// Out of line for the same reason as run_callbacks: the ring stays out of the scanned frames.
+// Out of line for the same reason as run_callbacks: the line stays out of the scanned frames.
 __attribute__((noinline)) void drain(HeapState* s) {
     Marker k = marker_load(s);
     uint64_t ring[PREFETCH_RING];
     const BlockMeta* ring_meta[PREFETCH_RING];  // a small record's block meta, null for a large one
-    uint32_t head = 0, n = 0;
-    while (k.len || n) {
-        while (n < PREFETCH_RING && k.len) {
-            uint64_t p = k.ms[--k.len];
-            const uint64_t off = p - k.region;
-            const BlockMeta* m = off < k.used ? &k.meta[off >> BLOCK_SHIFT] : nullptr;
-            const uint64_t end = p + (m ? m->reach : 2 * 64);
-            for (uint64_t a = p & ~uint64_t(63); a < end; a += 64) __builtin_prefetch(reinterpret_cast<const void*>(a));
-            ring[(head + n) % PREFETCH_RING] = p;
-            ring_meta[(head + n) % PREFETCH_RING] = m;
-            n++;
+    uint32_t at = 0, n = 0;  // the next slot; the records in the line, in the n slots before it
+    for (;;) {
+        uint64_t p;
+        const BlockMeta* m;
+        if (__builtin_expect(k.len != 0, 1)) {
+            const uint64_t q = k.ms[--k.len];
+            const uint64_t off = q - k.region;
+            const BlockMeta* qm = off < k.used ? &k.meta[off >> BLOCK_SHIFT] : nullptr;
+            const uint64_t end = q + (qm ? qm->reach : 2 * 64);
+            uint64_t a = q & ~uint64_t(63);
+            do {
+                __builtin_prefetch(reinterpret_cast<const void*>(a));
+                a += 64;
+            } while (a < end);
+            p = ring[at];
+            m = ring_meta[at];
+            ring[at] = q;
+            ring_meta[at] = qm;
+            at = (at + 1) & (PREFETCH_RING - 1);
+            if (n < PREFETCH_RING) {
+                n++;
+                continue;
+            }
+        } else {
+            if (n == 0) break;
+            const uint32_t old = (at - n) & (PREFETCH_RING - 1);
+            p = ring[old];
+            m = ring_meta[old];
+            n--;
         }
-        uint64_t p = ring[head];
-        const BlockMeta* m = ring_meta[head];
-        head = (head + 1) % PREFETCH_RING;
-        n--;
         if (__builtin_expect(m != nullptr, 1) && trace_map_k(k, p, *m)) continue;
         trace_record_k(k, p);
     }

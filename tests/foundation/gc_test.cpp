@@ -789,6 +789,55 @@ TEST(Gc, RecordsWithoutReferencesSurviveUntraced) {
     g_leafy = nullptr;
 }
 
+// Marking passes runs of small integers (odd words) eight at a time: a reference anywhere among
+// them, in a word record or in a small vector's own room, still keeps its record.
+gc::GcVec* g_odd_vec;
+void* g_odd_rec;
+
+__attribute__((noinline)) void make_odd_holders(uint64_t n, uint64_t at, uintptr_t hidden[2]) {
+    uint64_t words[32];
+    for (uint64_t i = 0; i < n; i++) words[i] = 2 * i + 1;
+    Pair* p = new_pair(at);
+    ASSERT_TRUE(p);
+    words[at] = reinterpret_cast<uint64_t>(p);
+    hidden[0] = hide(p);
+    if (n <= gc::VEC_INLINE_MAX) {
+        Result<gc::GcVec*> v = gc::vec_new_from(gc::VEC_REFS, words, n, n);
+        ASSERT_TRUE(v.ok());
+        g_odd_vec = v.value;
+    }
+    Pair* q = new_pair(at);
+    ASSERT_TRUE(q);
+    words[at] = reinterpret_cast<uint64_t>(q);
+    hidden[1] = hide(q);
+    Result<void*> r = gc::alloc_sized(T_BIG, n * 8);
+    ASSERT_TRUE(r.ok());
+    gc::set_run(r.value, static_cast<uint64_t*>(r.value), words, n);
+    g_odd_rec = r.value;
+}
+
+TEST(Gc, AReferenceAmongSmallIntegersIsFound) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_odd_vec), STATUS_OK);
+    ASSERT_EQ(gc::root_add(&g_odd_rec), STATUS_OK);
+    for (uint64_t n : {1u, 7u, 8u, 9u, 16u, 25u}) {
+        for (uint64_t at = 0; at < n; at++) {
+            uintptr_t hidden[2] = {0, 0};
+            make_odd_holders(n, at, hidden);
+            scrub_stack();
+            gc::collect();
+            if (n <= gc::VEC_INLINE_MAX) {
+                EXPECT_EQ(gc::is_record(unhide(hidden[0])), 1) << "vector of " << n << ", reference at " << at;
+            }
+            EXPECT_EQ(gc::is_record(unhide(hidden[1])), 1) << "record of " << n << " words, reference at " << at;
+            g_odd_vec = nullptr;
+            g_odd_rec = nullptr;
+        }
+    }
+    gc::root_remove(&g_odd_vec);
+    gc::root_remove(&g_odd_rec);
+}
+
 // Large records have mappings of their own, given back when they go.
 gc::GcVec* g_large;
 
