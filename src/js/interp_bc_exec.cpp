@@ -1073,6 +1073,20 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
 }
 
 namespace {
+// The instance fields and private methods of a base class's constructor given to its fresh
+// instance o one by one: 0 done, 1 when that threw (*out undefined, the throw pending), 2 with
+// the status in *out.
+__attribute__((noinline, cold)) int fields_given(Realm* realm, const JsObj* fn, JsObj* o, uint64_t undef, uint64_t* out) {
+    Result<uint8_t> fi = init_instance_fields(realm, const_cast<JsObj*>(fn), val::as_value(o));
+    if (!fi.ok()) {
+        *out = fi.status;
+        return 2;
+    }
+    if (!abrupt(realm)) return 0;
+    *out = undef;
+    return 1;
+}
+
 // Frames of calls that the loop runs itself live in chunks taken from the native stack of the
 // loop's own call (so the collector's stack scan sees their registers and every fiber keeps its
 // own), one after another and given back in the order taken; a chunk once taken stays for the
@@ -2340,14 +2354,13 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             if (!direct) goto cold;
             F->pc = next;
             {
-                // The common case inline: a plain function whose body has a fast or forwarding
-                // entry, its prototype at the slot its body's functions keep it in, the frame
-                // fitting the current chunk. Everything that can send it to plan_new is decided
-                // before anything changes.
+                // The common case inline: a plain function or a base class's constructor whose
+                // body has a fast or forwarding entry, its prototype at the slot its body's
+                // functions keep it in, the frame fitting the current chunk. Everything that can
+                // send it to plan_new is decided before anything changes.
                 const JsObj* fn = val::as_obj(R[b]);
                 if (fn != nullptr && fn->cls == val::CLS_FUNCTION && val::full(fn)->node != 0 &&
-                    (fn->flags & (val::FN_DERIVED | val::FN_ARROW | val::FN_CLASS_CTOR | val::FN_CONSTRUCTOR)) ==
-                        val::FN_CONSTRUCTOR) {
+                    (fn->flags & (val::FN_DERIVED | val::FN_ARROW | val::FN_CONSTRUCTOR)) == val::FN_CONSTRUCTOR) {
                     const uint32_t node = uint32_t(val::full(fn)->node);
                     // A copy: the allocation below may collect, and the words must stay as checked.
                     const bc::BcCallMemo memo = bc::call_memo_of(st.call_memo, node);
@@ -2368,14 +2381,43 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         }
                         JsObj* proto = val::is_object(pp->value) ? val::as_obj(pp->value)
                                                                  : val::realm_proto(realm, val::PROTO_OBJECT);
-                        Result<JsObj*> o = val::obj_new_sized(realm, proto, bc_inst_keys_hint(st, memo.body, proto));
-                        if (!o.ok()) FAIL(o.status);
-                        c.depth++;
-                        c.call_count++;
+                        const uint64_t keys = bc_inst_keys_hint(st, memo.body, proto);
+                        uint64_t this_word;
+                        if (!(fn->flags & val::FN_CLASS_CTOR)) [[likely]] {
+                            Result<JsObj*> o = val::obj_new_sized(realm, proto, keys);
+                            if (!o.ok()) FAIL(o.status);
+                            c.depth++;
+                            c.call_count++;
+                            this_word = val::as_value(o.value);
+                        } else {
+                            // A class's instance takes its fields before the body runs: the keys
+                            // and values of its plan copied with the fresh table when they fit it.
+                            const JsObj* rec = val::as_obj(fn->slot_b);
+                            const uint64_t plan = rec != nullptr ? val::full(rec)->slot_a : 0;
+                            bool fields_done = rec == nullptr;
+                            Result<JsObj*> o =
+                                plan != 0 && !val::is_smi(plan)
+                                    ? val::obj_new_fields(realm, proto, keys, val::as_obj(plan), &fields_done)
+                                    : val::obj_new_sized(realm, proto, keys);
+                            if (!o.ok()) FAIL(o.status);
+                            c.depth++;
+                            c.call_count++;
+                            if (!fields_done) {
+                                const int k = fields_given(realm, fn, o.value, F->undefined_value, &call_out);
+                                if (k != 0) {
+                                    c.depth--;
+                                    ar.cur = cur0;
+                                    ar.top = top0;
+                                    if (k == 2) FAIL(uint32_t(call_out));
+                                    goto call_answered;
+                                }
+                            }
+                            this_word = val::as_value(o.value);
+                        }
                         const uint64_t mode = (fn->flags & val::FN_STRICT) ? BCM_FIXED | BCM_STRICT : BCM_FIXED;
                         LoopFrame* lf = reinterpret_cast<LoopFrame*>(mem);
                         lf->chunk = ar.cur;
-                        fast_frame(realm, lf, F, fn, memo, nregs, val::as_value(o.value), mode, &R[b + 1], cc);
+                        fast_frame(realm, lf, F, fn, memo, nregs, this_word, mode, &R[b + 1], cc);
                         lf->dst = a;
                         lf->body = memo.body;
                         lf->construct = 1;

@@ -773,6 +773,10 @@ constexpr uint64_t PROTO_KEYS_FREE = 7;
 inline uint64_t proto_keys_hint(const JsObj* p) { return p->hint_keys; }
 inline void proto_set_keys_hint(JsObj* p, uint64_t n) { p->hint_keys = uint8_t(n); }
 Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n);
+// A fresh ordinary object of proto sized as obj_new_sized makes it, given a copy of tmpl's data
+// properties in their order at once when its table comes out at the size of tmpl's (*taken true);
+// otherwise with an empty table, as obj_new_sized.
+Result<JsObj*> obj_new_fields(Realm* realm, JsObj* proto, uint64_t n, const JsObj* tmpl, bool* taken);
 // An object literal's shape made once per site: tmpl (never seen by script) holds the literal's
 // keys in their order, each with the small integer i of the value that supplies it (the last of a
 // repeated key). A new ordinary object gets a copy of tmpl's table with values[i] stored into it,

@@ -394,25 +394,50 @@ Result<JsObj*> obj_new_proto(Realm* realm, JsObj* proto) {
     return {STATUS_OK, r.value};
 }
 
-Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
-    (void)realm;
-    Result<JsObj*> r = obj_new_short(proto);
-    if (!r.ok()) return r;
+namespace {
+
+// The keys an instance of proto is sized for when n are asked for: the prototype's hint when
+// larger, the instance tallied for the vote on raising it.
+[[gnu::always_inline]] inline uint64_t sized_keys(JsObj* o, JsObj* proto, uint64_t n) {
     if (proto) {
         const uint64_t h = proto_keys_hint(proto);
         if (h > n) n = h;
         if (h >= PROTO_KEYS_FREE && h < OBJ_PRESIZE_MAX) {
             // Tallied for the vote on raising the hint; the tallies halve before they overflow,
             // so that they follow what the latest instances do.
-            r.value->flags |= OBJ_HINT_SIZED;
+            o->flags |= OBJ_HINT_SIZED;
             uint64_t made = uint64_t(proto->hint_made) + 1, grew = proto->hint_grew;
             if (made == 0x100) made = 0x80, grew >>= 1;
             proto->hint_made = uint8_t(made);
             proto->hint_grew = uint8_t(grew);
         }
     }
+    return n > OBJ_PRESIZE_MAX ? OBJ_PRESIZE_MAX : n;
+}
+
+// The barrier of a template's values copied into m while a collection marks.
+__attribute__((noinline)) void template_marked(PropTable* m, uint64_t count) {
+    for (uint64_t j = 1; j <= count; j++) {
+        uint64_t* e = slot_pair(m, prop_order_get(m, j));
+        gc::barrier_slow(m, &e[1], e[1]);
+    }
+}
+
+// The values of a template's count properties, just copied into m: the barrier sees them as
+// stored one by one.
+[[gnu::always_inline]] inline void template_values_stored(PropTable* m, uint64_t count) {
+    if (gc::heap.marking != 0) template_marked(m, count);
+    else gc::heap.barrier_count += count;
+}
+
+}  // namespace
+
+Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
+    (void)realm;
+    Result<JsObj*> r = obj_new_short(proto);
+    if (!r.ok()) return r;
+    n = sized_keys(r.value, proto, n);
     if (n == 0) return r;
-    if (n > OBJ_PRESIZE_MAX) n = OBJ_PRESIZE_MAX;
     // A fresh object has no keys to move: the empty table goes in as it is. The two smallest
     // sizes, which most constructions take, are made in line with their size known.
     const uint64_t cap = cap_for(n);
@@ -421,6 +446,37 @@ Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
                                                       : table_new(cap);
     if (!t.ok()) return {t.status, nullptr};
     gc::set(r.value, &r.value->props, t.value);
+    return r;
+}
+
+Result<JsObj*> obj_new_fields(Realm* realm, JsObj* proto, uint64_t n, const JsObj* tmpl, bool* taken) {
+    *taken = false;
+    Result<JsObj*> r = obj_new_short(proto);
+    if (!r.ok()) return r;
+    n = sized_keys(r.value, proto, n);
+    if (n == 0) return r;
+    const uint64_t cap = cap_for(n);
+    const PropTable* tm = tmpl != nullptr && !is_lazy_fn(tmpl) ? tmpl->props : nullptr;
+    JsObj* o = r.value;
+    if (tm == nullptr || tm->cap != cap || cap > PROP_ORDER_BYTES) {
+        Result<PropTable*> t = table_new(cap);
+        if (!t.ok()) return {t.status, nullptr};
+        gc::set(o, &o->props, t.value);
+        return r;
+    }
+    // Every word of the table comes from the template, so the cell needs no clearing first.
+    const uint64_t bytes = prop_table_bytes(cap);
+    Result<void*> t = gc::alloc_sized(prop_table_type(cap), bytes);
+    if (!t.ok() || t.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
+    auto* nt = static_cast<PropTable*>(t.value);
+    if (cap == PROP_MAP_FIRST) __builtin_memcpy(static_cast<void*>(nt), tm, prop_table_bytes(PROP_MAP_FIRST));
+    else if (cap == PROP_ORDER_INLINE) __builtin_memcpy(static_cast<void*>(nt), tm, prop_table_bytes(PROP_ORDER_INLINE));
+    else __builtin_memcpy(static_cast<void*>(nt), tm, bytes);
+    gc::set(o, &o->props, nt);
+    const uint64_t count = tm->count;
+    template_values_stored(nt, count);
+    o->ver += count;
+    *taken = true;
     return r;
 }
 
@@ -510,18 +566,6 @@ Result<JsObj*> obj_new_cap(Realm* realm, JsObj* proto, uint64_t n) {
     return r;
 }
 
-namespace {
-
-// The barrier of a template's values copied into m while a collection marks.
-__attribute__((noinline)) void template_marked(PropTable* m, uint64_t count) {
-    for (uint64_t j = 1; j <= count; j++) {
-        uint64_t* e = slot_pair(m, prop_order_get(m, j));
-        gc::barrier_slow(m, &e[1], e[1]);
-    }
-}
-
-}  // namespace
-
 bool obj_take_template(JsObj* o, const JsObj* tmpl) {
     if (o->cls != CLS_ORDINARY || (o->flags & (OBJ_EXTENSIBLE | OBJ_WATCHED)) != OBJ_EXTENSIBLE) return false;
     PropTable* m = o->props;
@@ -531,9 +575,8 @@ bool obj_take_template(JsObj* o, const JsObj* tmpl) {
     if (m->cap == PROP_MAP_FIRST) __builtin_memcpy(static_cast<void*>(m), tm, prop_table_bytes(PROP_MAP_FIRST));
     else if (m->cap == PROP_ORDER_INLINE) __builtin_memcpy(static_cast<void*>(m), tm, prop_table_bytes(PROP_ORDER_INLINE));
     else __builtin_memcpy(static_cast<void*>(m), tm, prop_table_bytes(m->cap));
-    // The values came over by the copy; the barrier sees them as stored one by one.
-    if (gc::heap.marking != 0) template_marked(m, count);
-    else gc::heap.barrier_count += count;
+    // The values came over by the copy.
+    template_values_stored(m, count);
     o->ver += count;
     return true;
 }

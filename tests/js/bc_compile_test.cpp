@@ -1032,6 +1032,61 @@ TEST(CompileTiers, BuiltinsReadingArgumentViewsAgreeUnderCollectionAtEveryAlloca
     tier_cases::check_all_stressed(NATIVE_VIEW_CASES);
 }
 
+// Constructions of base classes with fields: literal fields copied with the fresh table, fields
+// given one by one (an array, private members, an initialiser that throws), computed keys,
+// instances growing past their field plan's size, a constructor returning an object, new.target,
+// a prototype changed after the class was made; and derived classes, extends null and built-in
+// parents beside them.
+const tier_cases::Case CLASS_NEW_CASES[] = {
+    {"constructions of classes with fields in every tier",
+     "var out = [];"
+     "class P { y = 1; s = 'a'; constructor(x) { this.x = x; } }"
+     "class Q { a = [0]; n = null; constructor(x) { this.a.push(x); } }"
+     "var k = 0;"
+     "class T { u = 'u'; v = (k++ > 6 ? (function () { throw 'f' + k; })() : k); constructor() { this.w = 1; } }"
+     "var kn = 'c';"
+     "class K { [kn + 1] = 3; [kn + 2]; constructor(z) { this.z = z; } }"
+     "class R { r = 2; constructor(o) { if (o) return o; } }"
+     "class N { constructor() { this.t = new.target === N; } }"
+     "class V { #p = 4; q = 1; constructor() { this.z = this.#p; } get p() { return this.#p; } }"
+     "class Wd { a = 1; constructor(i) { for (var j = 0; j < i % 12; j++) this['k' + j] = j; } }"
+     "var sum = 0, thrown = [];"
+     "for (var i = 0; i < 70; i++) {"
+     "  var p = new P(i); sum += p.x + p.y;"
+     "  var q = new Q(i); if (q.a.length !== 2 || q.a[1] !== i) out.push('bad q');"
+     "  if (i < 12) { try { var t = new T(); sum += t.v; } catch (e) { thrown.push(e); } }"
+     "  var kk = new K(i); sum += kk.c1 + (kk.c2 === undefined ? 1 : 0);"
+     "  var ro = new R(i % 3 === 0 ? { own: i } : 0); sum += ro.own !== undefined ? 1 : ro.r;"
+     "  var nn = new N(); if (!nn.t) out.push('bad nt');"
+     "  var vv = new V(); sum += vv.z + vv.p + vv.q;"
+     "  var w = new Wd(i); sum += w.a + (w['k' + (i % 12 - 1)] || 0);"
+     "  if (i === 40) P.prototype.m = function () { return 'm' + this.x; };"
+     "}"
+     "out.push(sum, thrown.join(), new P(5).m(), Object.keys(new P(3)).join(), Object.keys(new K(1)).join(), Object.keys(new Wd(3)).join());"
+     "class D extends P { e = 9; constructor(x, twice) { super(x); if (twice) super(x); } }"
+     "class D0 extends P { constructor() { } }"
+     "class DN extends null { constructor() { return Object.create(DN.prototype); } }"
+     "class A2 extends Array { f = 1; }"
+     "class E2 extends Error { g = 2; }"
+     "class X2 extends RegExp { h = 3; }"
+     "var ds = 0;"
+     "for (var i = 0; i < 30; i++) {"
+     "  var d = new D(i); ds += d.x + d.y + d.e;"
+     "  if (i % 20 === 0) { try { new D(i, true); } catch (e) { out.push(e.constructor.name); } try { new D0(); } catch (e) { out.push(e.constructor.name); } }"
+     "  var a2 = new A2(3); ds += a2.length + a2.f + (Array.isArray(a2) ? 1 : 0);"
+     "  var e2 = new E2('m'); ds += e2.g + (e2 instanceof Error ? 1 : 0);"
+     "  var x2 = new X2('a+'); ds += x2.h + (x2.test('aa') ? 1 : 0);"
+     "}"
+     "out.push(ds, new DN() instanceof DN);"
+     "print(out.join('|'));",
+     "3920|f8,f9,f10,f11,f12|m5|y,s,x|c1,c2,z|a,k0,k1,k2|1095|true\n"},
+};
+
+TEST(CompileTiers, ClassConstructionsAgreeInEveryTier) { tier_cases::check_all(CLASS_NEW_CASES, true); }
+TEST(CompileTiers, ClassConstructionsAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(CLASS_NEW_CASES);
+}
+
 TEST(CompileTiers, FunctionsMadeInLoopsAgreeInEveryTier) { tier_cases::check_all(FUNCTION_CASES, true); }
 TEST(CompileTiers, OneReturnBodiesAnswerArithmeticInEveryTier) { tier_cases::check_all(RETURN_NUMBER_CASES, true); }
 TEST(CompileTiers, CallSetUpAgreesInEveryTier) { tier_cases::check_all(CALL_SETUP_CASES, true); }
