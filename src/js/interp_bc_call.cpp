@@ -417,21 +417,71 @@ inline int leaf_text_ende(Realm* realm, uint64_t* R, uint32_t a, uint32_t unit) 
     return leaf_text_ende(realm, R, bc::bc_a(word), uint32_t(uint64_t(val::smi_int(x))) & 0xFFFF);
 }
 
-// The Math functions.
-[[gnu::noinline]] int leaf_math(Realm* realm, BcFrame& f, uint32_t word) {
-    const uint32_t b = bc::bc_b(word), n = bc::bc_c(word), fr = b + uint32_t(bc::bc_op(word) == bc::OP_CALLT);
+// The box of a Math function's answer x into R[a] (a box that cannot be had goes to
+// bc_call_native, which reports it).
+[[gnu::noinline]] int leaf_box(Realm* realm, BcFrame& f, uint32_t word, double x) {
+    Result<val::Value> v = val::realm_num_boxed(realm, x);
+    if (!v.ok()) return 0;
+    f.registers[bc::bc_a(word)] = v.value;
+    f.ctx->current_native = f.registers[bc::bc_b(word) + uint32_t(bc::bc_op(word) == bc::OP_CALLT)];
+    return 1;
+}
+
+// Math.sqrt and Math.pow, whose doubles take calls of their own.
+[[gnu::noinline]] int leaf_math_ruf(Realm* realm, BcFrame& f, uint32_t word, uint64_t index) {
+    const uint32_t fr = bc::bc_b(word) + uint32_t(bc::bc_op(word) == bc::OP_CALLT);
     uint64_t* R = f.registers;
     double x = 0;
-    if (!math_words(val::full(val::as_obj(R[fr]))->native_id - NATIVE_MATH_FIRST, &R[fr + 1], n, &x)) return 0;
-    if (val::smi_passt(x)) {
-        R[bc::bc_a(word)] = val::smi_new(int64_t(x));
-    } else {
-        // A box that cannot be had goes to bc_call_native, which reports it.
-        Result<val::Value> v = val::realm_num_boxed(realm, x);
-        if (!v.ok()) return 0;
-        R[bc::bc_a(word)] = v.value;
-    }
+    if (!math_words(index, &R[fr + 1], bc::bc_c(word), &x)) return 0;
+    if (!val::smi_passt(x)) return leaf_box(realm, f, word, x);
+    R[bc::bc_a(word)] = val::smi_new(int64_t(x));
     f.ctx->current_native = R[fr];
+    return 1;
+}
+
+// The Math functions. Small integers first: floor, ceil and trunc answer their argument, abs
+// its magnitude, min and max of two the one they pick, all without a double.
+[[gnu::noinline]] int leaf_math(Realm* realm, BcFrame& f, uint32_t word) {
+    constexpr uint64_t ABS = 0, FLOOR = 1, CEIL = 2, TRUNC = 4, SQRT = 5, POW = 6, MIN = 7, MAX = 8;
+    const uint32_t b = bc::bc_b(word), n = bc::bc_c(word), fr = b + uint32_t(bc::bc_op(word) == bc::OP_CALLT);
+    uint64_t* R = f.registers;
+    const uint64_t callee = R[fr];
+    const uint64_t index = val::full(val::as_obj(callee))->native_id - NATIVE_MATH_FIRST;
+    if (index == SQRT || index == POW) return leaf_math_ruf(realm, f, word, index);
+    const uint64_t* args = &R[fr + 1];
+    if (n != 0 && val::is_smi(args[0])) {
+        const uint64_t w0 = args[0];
+        uint64_t r = 0;
+        switch (index) {
+            case FLOOR:
+            case CEIL:
+            case TRUNC: r = w0; break;
+            case ABS: {
+                const int64_t v = val::smi_int(w0);
+                if (v >= 0) r = w0;
+                else if (val::smi_passt_int(-v)) r = val::smi_new(-v);
+                break;
+            }
+            case MIN:
+            case MAX:
+                if (n == 2 && val::is_smi(args[1])) {
+                    const bool x_kleiner = val::smi_int(w0) < val::smi_int(args[1]);
+                    r = x_kleiner == (index == MIN) ? w0 : args[1];
+                }
+                break;
+            default: break;
+        }
+        if (r != 0) {
+            R[bc::bc_a(word)] = r;
+            f.ctx->current_native = callee;
+            return 1;
+        }
+    }
+    double x = 0;
+    if (!math_words(index, args, n, &x)) return 0;
+    if (!val::smi_passt(x)) return leaf_box(realm, f, word, x);
+    R[bc::bc_a(word)] = val::smi_new(int64_t(x));
+    f.ctx->current_native = callee;
     return 1;
 }
 
