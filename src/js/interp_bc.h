@@ -151,11 +151,11 @@ uint64_t bc_env_machen(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t 
 // environment in place of an Env made.
 uint64_t bc_felder_machen(Realm* realm, uint64_t callee, uint64_t this_v);
 int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes* res);
-// call or callt (op) of a built-in function from the loop with the JIT off: charCodeAt, charAt and
-// String.fromCharCode on small integers and the Math functions whose answer on number words is
-// exact, from the registers; any other built-in as call_internal calls it (a view on the registers
-// for those that only read their arguments), without the attempts at a compiled callee. 1 done
-// (*out the handler's answer), 0 at the depth limit (nothing has happened then).
+// call or callt (op) of a built-in function from the loop, or from a JIT call site past its own
+// cases: the built-in as call_internal calls it (a view on the registers for those that only read
+// their arguments), without the attempts at a compiled callee; bc_native_leaf has taken the cases
+// that need no call level. 1 done (*out the handler's answer), 0 at the depth limit or with the
+// native stack short (nothing has happened then).
 int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t n, BcRes* out);
 // What the call paths know of a built-in by its NativeId, in one byte: its case in bc_native_leaf
 // (the ART_FALL bits: charCodeAt, charAt, String.fromCharCode, push and pop, the Math functions

@@ -278,7 +278,6 @@ bool math_on_words(uint64_t index, const uint64_t* args, uint32_t argc, double* 
     return math_words(index, args, argc, r);
 }
 
-
 namespace {
 
 // Room on the native stack for a built-in's call: the stack pointer above the lowest address a
