@@ -152,17 +152,37 @@ uint64_t bc_env_machen(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t 
 // environment in place of an Env made.
 uint64_t bc_felder_machen(Realm* realm, uint64_t callee, uint64_t this_v);
 int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, BcRes* res);
-// call or callt (op) of a built-in function from the loop with the JIT off: charCodeAt, charAt and
-// String.fromCharCode on small integers and the Math functions whose answer on number words is
-// exact, from the registers; any other built-in as call_internal calls it (a view on the registers
-// for those that only read their arguments), without the attempts at a compiled callee. 1 done
-// (*out the handler's answer), 0 at the depth limit (nothing has happened then).
+// call or callt (op) of a built-in function from the loop, or from a JIT call site past its own
+// cases: the built-in as call_internal calls it (a view on the registers for those that only read
+// their arguments), without the attempts at a compiled callee; bc_native_leaf has taken the cases
+// that need no call level. 1 done (*out the handler's answer), 0 at the depth limit or with the
+// native stack short (nothing has happened then).
 int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t n, BcRes* out);
+// What the call paths know of a built-in by its NativeId, in one byte: its case in bc_native_leaf
+// (the ART_FALL bits: charCodeAt, charAt, String.fromCharCode, push and pop, the Math functions
+// of math_on_words; ART_KEIN none), whether it only reads its argument words, never
+// keeping, growing or handing on the vector (ART_VIEW), and whether it is a generator's next or a
+// promise's then (ART_GEN). The ids below ART_IDS from a table, the others reckoned.
+constexpr uint8_t ART_KEIN = 0, ART_CODE = 1, ART_FCC = 2, ART_FELD = 3, ART_MATH = 4, ART_CHAR = 5, ART_FALL = 7;
+constexpr uint8_t ART_VIEW = 8, ART_GEN = 16;
+constexpr uint64_t ART_IDS = 4096;
+struct NativeArtTafel {
+    uint8_t art[ART_IDS];
+};
+extern const NativeArtTafel native_art_tafel;
+uint8_t native_art_ferne(uint64_t id);
+inline uint8_t native_art(uint64_t id) {
+    if (id < ART_IDS) [[likely]]
+        return native_art_tafel.art[id];
+    return native_art_ferne(id);
+}
 // The part of bc_call_native that needs no argument list, no call level and no script: the Math
-// functions whose answer math_on_words gives, charCodeAt of a small integer on a string and push
-// of one value and pop on a plain dense array (jh_feld), the answer in register a of the call instruction `word` (callee a built-in). 1 done, 0 nothing
-// done (the caller goes on with bc_call_native).
-int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word);
+// functions whose answer math_on_words gives, charCodeAt and charAt of a small integer on a
+// string, String.fromCharCode of one, and push of one value and pop on a plain dense array
+// (jh_feld), the answer in register a of the call instruction `word`, whose callee is a built-in
+// with the leaf case `fall` (not ART_KEIN). 1 done, 0 nothing done (the caller goes on with
+// bc_call_native).
+int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word, uint32_t fall);
 // NativeIds of a generator's next and a promise's then, which the loop hands to bc_gen_next_call
 // before any other check.
 constexpr uint64_t NATIVE_GEN_NEXT = 30000;

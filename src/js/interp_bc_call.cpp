@@ -47,7 +47,7 @@ using builtin::NATIVE_RE_SYMBOL_LAST;
 using builtin::NATIVE_RE_TEST;
 using builtin::NATIVE_STRING_END;
 using builtin::NATIVE_STRING_FIRST;
-inline bool native_reads_args_only(uint64_t id) {
+constexpr bool native_reads_args_only(uint64_t id) {
     return (id >= NATIVE_ARRAY_METHOD_FIRST && id <= NATIVE_ARRAY_METHOD_LAST) ||
            (id >= NATIVE_PARSE_INT && id <= NATIVE_IS_FINITE) || (id >= NATIVE_STRING_FIRST && id < NATIVE_STRING_END) ||
            (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_LAST) || id == NATIVE_RE_EXEC || id == NATIVE_RE_TEST ||
@@ -56,6 +56,36 @@ inline bool native_reads_args_only(uint64_t id) {
            (id >= gen::NID_GEN_NEXT && id <= gen::NID_GEN_THROW) || id == gen::NID_THEN ||
            (id >= NATIVE_MAP && id <= NATIVE_COLLECTION_LAST);
 }
+
+constexpr uint64_t MATH_MAX = 8;
+
+constexpr uint8_t art_rechnen(uint64_t id) {
+    uint8_t art = native_reads_args_only(id) ? ART_VIEW : 0;
+    if (id == gen::NID_GEN_NEXT || id == gen::NID_THEN) art |= ART_GEN;
+    if (id == builtin::NATIVE_CHAR_CODE_AT) art |= ART_CODE;
+    else if (id == builtin::NATIVE_CHAR_AT) art |= ART_CHAR;
+    else if (id == builtin::NATIVE_FROM_CHAR_CODE) art |= ART_FCC;
+    else if (id == NATIVE_ARRAY_PUSH || id == NATIVE_ARRAY_POP) art |= ART_FELD;
+    else if (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_FIRST + MATH_MAX) art |= ART_MATH;
+    return art;
+}
+
+constexpr NativeArtTafel art_tafel_machen() {
+    NativeArtTafel t{};
+    for (uint64_t i = 0; i < ART_IDS; i++) t.art[i] = art_rechnen(i);
+    return t;
+}
+
+static_assert(gen::NID_GEN_NEXT >= ART_IDS && NATIVE_RE_STRING_LAST < ART_IDS,
+              "the table holds the core, further and RegExp ids; the host's are reckoned");
+
+}  // namespace
+
+constinit const NativeArtTafel native_art_tafel = art_tafel_machen();
+
+uint8_t native_art_ferne(uint64_t id) { return art_rechnen(id); }
+
+namespace {
 
 // A generator's next and a promise's then go straight to their handlers, past the host's chain
 // of natives: 0 when id is another (nothing has happened then), else 1 with the answer in *out.
@@ -78,9 +108,11 @@ inline int gen_direct(Realm* realm, uint64_t id, uint64_t this_v, const uint64_t
                                                            const uint64_t* args, uint32_t n) {
     Result<uint64_t> r{STATUS_OK, f.undefined_value};
     const NativeHook* h = f.ctx->native_hook;
-    if (gen_direct(realm, id, this_v, args, n, f.undefined_value, &r)) return r;
+    const uint8_t art = native_art(id);
+    if ((art & ART_GEN) && gen_direct(realm, id, this_v, args, n, f.undefined_value, &r)) [[unlikely]]
+        return r;
     if (n == 0) return h->code(realm, id, this_v, nullptr, 0, h);
-    if (native_reads_args_only(id)) {
+    if (art & ART_VIEW) {
         // A view on the argument words, which outlive the call, in place of a fresh vector.
         gc::GcVec view{const_cast<uint64_t*>(args), n, n, 0, gc::VEC_REFS, 0};
         return h->code(realm, id, this_v, &view, 0, h);
@@ -123,7 +155,7 @@ BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_
     // No arguments, no vector: null stands for the empty list.
     Args* list = nullptr;
     if (n != 0) {
-        if (native && native_reads_args_only(val::full(o)->native_id)) {
+        if (native && (native_art(val::full(o)->native_id) & ART_VIEW)) {
             // A view on the registers, which outlive the call, in place of a fresh vector.
             gc::GcVec view{&R[first], n, n, 0, gc::VEC_REFS, 0};
             return store(f, call_internal(realm, callee, this_v, &view, 0), a);
@@ -190,7 +222,6 @@ namespace {
 using builtin::NATIVE_CHAR_AT;
 using builtin::NATIVE_CHAR_CODE_AT;
 using builtin::NATIVE_FROM_CHAR_CODE;
-constexpr uint64_t MATH_MAX = 8;
 
 // A number word's value; false for any other word (its conversion could run script).
 inline bool number_word(uint64_t v, double* x) {
@@ -249,9 +280,17 @@ bool math_on_words(uint64_t index, const uint64_t* args, uint32_t argc, double* 
 
 namespace {
 
-Result<uint64_t> unit_string(Realm* realm, uint32_t unit) {
-    Result<val::JsStr*> r = val::str_of_unit(realm, unit);
-    return {r.status, r.ok() ? val::as_value(r.value) : 0};
+// Room on the native stack for a built-in's call: the stack pointer above the lowest address a
+// frame may reach (no frame pointer needed for it). Before the stack is measured, and below that
+// address, false: the general call then makes the full test and raises the RangeError.
+[[gnu::always_inline]] inline bool stapel_reicht(const InterpCtx& c) {
+    uint64_t sp;
+#if defined(__x86_64__)
+    __asm__("movq %%rsp, %0" : "=r"(sp));
+#else
+    sp = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+#endif
+    return ~sp < c.stack_edge_not;
 }
 
 }  // namespace
@@ -259,46 +298,16 @@ Result<uint64_t> unit_string(Realm* realm, uint32_t unit) {
 int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t n, BcRes* out) {
     uint64_t* R = f.registers;
     const bool with_this = op == bc::OP_CALLT;
-    const uint32_t fr = with_this ? b + 1 : b;
+    const uint32_t fr = b + uint32_t(with_this);
     const uint64_t callee = R[fr];
-    JsObj* fn = val::as_obj(callee);
     const uint64_t this_v = with_this ? R[b] : f.undefined_value;
-    const uint64_t* args = &R[fr + 1];
     InterpCtx& c = *f.ctx;
     // One level deeper, as call_internal counts a built-in's call; at the limit the general path
     // raises the RangeError.
-    if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
+    if (c.depth >= c.depth_limit || !stapel_reicht(c)) return 0;
     c.depth++;
     c.current_native = callee;
-    const uint64_t id = val::full(fn)->native_id;
-    if (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_FIRST + MATH_MAX) {
-        double x = 0;
-        if (math_on_words(id - NATIVE_MATH_FIRST, args, n, &x)) {
-            c.depth--;
-            *out = store(f, val::realm_num(realm, x), a);
-            return 1;
-        }
-    } else if ((id == NATIVE_CHAR_CODE_AT || id == NATIVE_CHAR_AT) && n >= 1 && val::is_string(this_v) &&
-               val::is_smi(args[0])) {
-        const int64_t i = val::smi_int(args[0]);
-        if (i >= 0 && uint64_t(i) < val::str_len(this_v)) {
-            c.depth--;
-            const uint32_t unit = val::str_at(this_v, uint64_t(i));
-            if (id == NATIVE_CHAR_AT) {
-                *out = store(f, unit_string(realm, unit), a);
-                return 1;
-            }
-            R[a] = val::smi_new(unit);
-            *out = BC_GO;
-            return 1;
-        }
-    } else if (id == NATIVE_FROM_CHAR_CODE && n == 1 && val::is_smi(args[0])) {
-        // ToUint16 of an integer is its value modulo 2^16.
-        c.depth--;
-        *out = store(f, unit_string(realm, uint32_t(uint64_t(val::smi_int(args[0]))) & 0xFFFF), a);
-        return 1;
-    }
-    Result<uint64_t> r = native_body(realm, f, id, this_v, args, n);
+    Result<uint64_t> r = native_body(realm, f, val::full(val::as_obj(callee))->native_id, this_v, &R[fr + 1], n);
     c.depth--;
     if (!r.ok()) {
         *out = {r.status, 0};
@@ -357,89 +366,152 @@ inline uint64_t shared_unit(const Realm* realm, uint32_t unit) {
     return unit < val::STR_UNIT_CACHE ? gc::vec_get(realm->small_strs, unit) : 0;
 }
 
-// The math built-ins of bc_native_leaf, apart from the other cases: their doubles would cost the
-// entry of every call there the registers they need. The result into R[a]; 0 leaves the call to
-// bc_call_native.
-[[gnu::noinline]] int math_leaf(Realm* realm, uint64_t* R, uint32_t a, uint64_t index, const uint64_t* args,
-                                uint32_t n) {
-    double x = 0;
-    if (!math_words(index, args, n, &x)) return 0;
-    if (val::smi_passt(x)) {
-        R[a] = val::smi_new(int64_t(x));
+// The cases of bc_native_leaf, each entered last (a jump) with the level and stack tested, so
+// that none keeps registers across the others. The result into R[a] and the running built-in
+// recorded; 0 leaves the call to bc_call_native.
+
+// The one-unit string of unit that is not shared yet. A string that cannot be had goes to
+// bc_call_native, which reports it.
+[[gnu::noinline]] int leaf_einheit(Realm* realm, uint64_t* R, uint32_t a, uint32_t unit) {
+    Result<val::JsStr*> u = val::str_of_unit(realm, unit);
+    if (!u.ok()) return 0;
+    R[a] = val::as_value(u.value);
+    return 1;
+}
+
+// The one-unit string of unit into R[a]: the realm's shared one once made.
+inline int leaf_text_ende(Realm* realm, uint64_t* R, uint32_t a, uint32_t unit) {
+    if (const uint64_t shared = shared_unit(realm, unit)) {
+        R[a] = shared;
         return 1;
     }
-    // A box that cannot be had goes to bc_call_native, which reports it.
-    Result<val::Value> v = val::realm_num(realm, x);
+    return leaf_einheit(realm, R, a, unit);
+}
+
+// charCodeAt (code 1) and charAt of a small integer inside a string.
+[[gnu::noinline]] int leaf_text(Realm* realm, BcFrame& f, uint32_t word, uint32_t code) {
+    const uint32_t b = bc::bc_b(word);
+    uint64_t* R = f.registers;
+    if (bc::bc_c(word) == 0 || bc::bc_op(word) != bc::OP_CALLT) return 0;
+    const uint64_t s = R[b], x = R[b + 2];
+    if (!val::is_string(s) || !val::is_smi(x)) return 0;
+    const int64_t i = val::smi_int(x);
+    if (i < 0 || uint64_t(i) >= val::str_len(s)) return 0;
+    const uint32_t unit = val::str_at(s, uint64_t(i));
+    f.ctx->current_native = R[b + 1];
+    if (code) {
+        R[bc::bc_a(word)] = val::smi_new(unit);
+        return 1;
+    }
+    return leaf_text_ende(realm, R, bc::bc_a(word), unit);
+}
+
+// String.fromCharCode of one small integer: ToUint16 of an integer is its value modulo 2^16.
+[[gnu::noinline]] int leaf_fcc(Realm* realm, BcFrame& f, uint32_t word) {
+    const uint32_t b = bc::bc_b(word), fr = b + uint32_t(bc::bc_op(word) == bc::OP_CALLT);
+    uint64_t* R = f.registers;
+    const uint64_t x = R[fr + 1];
+    if (bc::bc_c(word) != 1 || !val::is_smi(x)) return 0;
+    f.ctx->current_native = R[fr];
+    return leaf_text_ende(realm, R, bc::bc_a(word), uint32_t(uint64_t(val::smi_int(x))) & 0xFFFF);
+}
+
+// The box of a Math function's answer x into R[a] (a box that cannot be had goes to
+// bc_call_native, which reports it).
+[[gnu::noinline]] int leaf_box(Realm* realm, BcFrame& f, uint32_t word, double x) {
+    Result<val::Value> v = val::realm_num_boxed(realm, x);
     if (!v.ok()) return 0;
-    R[a] = v.value;
+    f.registers[bc::bc_a(word)] = v.value;
+    f.ctx->current_native = f.registers[bc::bc_b(word) + uint32_t(bc::bc_op(word) == bc::OP_CALLT)];
+    return 1;
+}
+
+// Math.sqrt and Math.pow, whose doubles take calls of their own.
+[[gnu::noinline]] int leaf_math_ruf(Realm* realm, BcFrame& f, uint32_t word, uint64_t index) {
+    const uint32_t fr = bc::bc_b(word) + uint32_t(bc::bc_op(word) == bc::OP_CALLT);
+    uint64_t* R = f.registers;
+    double x = 0;
+    if (!math_words(index, &R[fr + 1], bc::bc_c(word), &x)) return 0;
+    if (!val::smi_passt(x)) return leaf_box(realm, f, word, x);
+    R[bc::bc_a(word)] = val::smi_new(int64_t(x));
+    f.ctx->current_native = R[fr];
+    return 1;
+}
+
+// The Math functions. Small integers first: floor, ceil and trunc answer their argument, abs
+// its magnitude, min and max of two the one they pick, all without a double.
+[[gnu::noinline]] int leaf_math(Realm* realm, BcFrame& f, uint32_t word) {
+    constexpr uint64_t ABS = 0, FLOOR = 1, CEIL = 2, TRUNC = 4, SQRT = 5, POW = 6, MIN = 7, MAX = 8;
+    const uint32_t b = bc::bc_b(word), n = bc::bc_c(word), fr = b + uint32_t(bc::bc_op(word) == bc::OP_CALLT);
+    uint64_t* R = f.registers;
+    const uint64_t callee = R[fr];
+    const uint64_t index = val::full(val::as_obj(callee))->native_id - NATIVE_MATH_FIRST;
+    if (index == SQRT || index == POW) return leaf_math_ruf(realm, f, word, index);
+    const uint64_t* args = &R[fr + 1];
+    if (n != 0 && val::is_smi(args[0])) {
+        const uint64_t w0 = args[0];
+        uint64_t r = 0;
+        switch (index) {
+            case FLOOR:
+            case CEIL:
+            case TRUNC: r = w0; break;
+            case ABS: {
+                const int64_t v = val::smi_int(w0);
+                if (v >= 0) r = w0;
+                else if (val::smi_passt_int(-v)) r = val::smi_new(-v);
+                break;
+            }
+            case MIN:
+            case MAX:
+                if (n == 2 && val::is_smi(args[1])) {
+                    const bool x_kleiner = val::smi_int(w0) < val::smi_int(args[1]);
+                    r = x_kleiner == (index == MIN) ? w0 : args[1];
+                }
+                break;
+            default: break;
+        }
+        if (r != 0) {
+            R[bc::bc_a(word)] = r;
+            f.ctx->current_native = callee;
+            return 1;
+        }
+    }
+    double x = 0;
+    if (!math_words(index, args, n, &x)) return 0;
+    if (!val::smi_passt(x)) return leaf_box(realm, f, word, x);
+    R[bc::bc_a(word)] = val::smi_new(int64_t(x));
+    f.ctx->current_native = callee;
+    return 1;
+}
+
+// push of one value and pop on a plain dense array, as generated code takes them (jh_feld).
+[[gnu::noinline]] int leaf_feld(Realm* realm, BcFrame& f, uint32_t word) {
+    uint64_t* R = f.registers;
+    const uint32_t b = bc::bc_b(word);
+    if (bc::bc_op(word) != bc::OP_CALLT) return 0;
+    const uint64_t id = val::full(val::as_obj(R[b + 1]))->native_id;
+    if (id == NATIVE_ARRAY_PUSH && bc::bc_c(word) != 1) return 0;
+    const uint64_t v = jh_feld(realm, R[b], &R[b + 2], id == NATIVE_ARRAY_POP ? 1 : 0);
+    if (v == 0) return 0;
+    R[bc::bc_a(word)] = v;
+    f.ctx->current_native = R[b + 1];
     return 1;
 }
 
 }  // namespace
 
-int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word) {
-    const uint32_t a = bc::bc_a(word), b = bc::bc_b(word), n = bc::bc_c(word);
-    const bool with_this = bc::bc_op(word) == bc::OP_CALLT;
-    uint64_t* R = f.registers;
-    const uint32_t fr = with_this ? b + 1 : b;
-    const uint64_t id = val::full(val::as_obj(R[fr]))->native_id;
-    const uint64_t* args = &R[fr + 1];
-    InterpCtx& c = *f.ctx;
+int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word, uint32_t fall) {
+    const InterpCtx& c = *f.ctx;
     // The built-in's own level is never entered, but its depth test stays: at the limit the
-    // general path raises the RangeError. Any other built-in (a generator's next among them)
-    // goes on to bc_call_native at once.
-    switch (id) {
-        case NATIVE_CHAR_CODE_AT:
-        case NATIVE_CHAR_AT: {
-            if (n == 0 || !with_this || !val::is_string(R[b]) || !val::is_smi(args[0])) return 0;
-            const int64_t i = val::smi_int(args[0]);
-            if (i < 0 || uint64_t(i) >= val::str_len(R[b])) return 0;
-            if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
-            const uint32_t unit = val::str_at(R[b], uint64_t(i));
-            if (id == NATIVE_CHAR_CODE_AT) {
-                R[a] = val::smi_new(unit);
-            } else if (const uint64_t shared = shared_unit(realm, unit)) {
-                R[a] = shared;
-            } else {
-                // A string that cannot be had goes to bc_call_native, which reports it.
-                Result<val::JsStr*> u = val::str_of_unit(realm, unit);
-                if (!u.ok()) return 0;
-                R[a] = val::as_value(u.value);
-            }
-            break;
-        }
-        case NATIVE_FROM_CHAR_CODE: {
-            // ToUint16 of an integer is its value modulo 2^16.
-            if (n != 1 || !val::is_smi(args[0])) return 0;
-            if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
-            const uint32_t unit = uint32_t(uint64_t(val::smi_int(args[0]))) & 0xFFFF;
-            if (const uint64_t shared = shared_unit(realm, unit)) {
-                R[a] = shared;
-                break;
-            }
-            Result<val::JsStr*> u = val::str_of_unit(realm, unit);
-            if (!u.ok()) return 0;
-            R[a] = val::as_value(u.value);
-            break;
-        }
-        case NATIVE_ARRAY_PUSH:
-        case NATIVE_ARRAY_POP: {
-            // A plain dense array's own case of the built-in, as generated code takes it.
-            if (!with_this || (id == NATIVE_ARRAY_PUSH && n != 1)) return 0;
-            if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
-            const uint64_t v = jh_feld(realm, R[b], args, id == NATIVE_ARRAY_POP ? 1 : 0);
-            if (v == 0) return 0;
-            R[a] = v;
-            break;
-        }
-        default:
-            if (id - NATIVE_MATH_FIRST > MATH_MAX) return 0;
-            if (c.depth + 1 > c.depth_limit || stapel_knapp(c)) return 0;
-            if (!math_leaf(realm, R, a, id - NATIVE_MATH_FIRST, args, n)) return 0;
-            break;
+    // general path raises the RangeError.
+    if (c.depth >= c.depth_limit || !stapel_reicht(c)) return 0;
+    switch (fall) {
+        case ART_CODE: return leaf_text(realm, f, word, 1);
+        case ART_CHAR: return leaf_text(realm, f, word, 0);
+        case ART_FCC: return leaf_fcc(realm, f, word);
+        case ART_FELD: return leaf_feld(realm, f, word);
+        default: return leaf_math(realm, f, word);
     }
-    c.current_native = R[fr];
-    return 1;
 }
 
 BcRes bc_call_general(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {

@@ -2272,7 +2272,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     if ((val::full(fn)->native_id == NATIVE_GEN_NEXT || val::full(fn)->native_id == NATIVE_THEN) &&
                         bc_gen_next_call(realm, *F, w, &r))
                         goto after_handler;
-                    if (bc_native_leaf(realm, *F, w)) {
+                    if (const uint32_t fall = native_art(val::full(fn)->native_id) & ART_FALL;
+                        fall != ART_KEIN && bc_native_leaf(realm, *F, w, fall)) {
                         pc = next;
                         DISPATCH();
                     }

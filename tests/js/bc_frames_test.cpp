@@ -198,6 +198,21 @@ const Case CASES[] = {
      "-1,2,-Infinity,-Infinity,2,-1,-Infinity,1.4142135623730951,0.5,NaN,-Infinity,Infinity,2.2227587494850775e-162,"
      "Infinity,Infinity,-Infinity,-Infinity,NaN,NaN,5,-Infinity,3.5,Infinity,NaN,-Infinity,4503599627370497,"
      "98,NaN,NaN,c,,a,A,A,65535,,3,2,7\n"},
+    {"Math functions of small integers answer without doubles, the smallest one's magnitude boxed; the leaf"
+     " built-ins at the depth limit throw the RangeError",
+     "function f() { var r = [], big = -4503599627370496, top = 4503599627370495;"
+     "  for (var i = 0; i < 2; i++) {"
+     "    r.push(Math.abs(big), Math.abs(-7), Math.abs(0), Math.abs(top), Math.floor(-3), Math.ceil(-3, 'x'), Math.trunc(9),"
+     "      Math.floor(big), Math.max(-2, -5), Math.min(-2, -5), Math.max(4, 4), Math.min(3, 2.5), Math.max(2, 2.5),"
+     "      Math.max(1, 2, 3), Math.min(7), Math.abs(), Math.floor(), Math.pow(2, 10), Math.sqrt(16), Math.sqrt(big),"
+     "      'ab'.charAt(1) + 'ab'.charAt(0), String.fromCharCode(200).charCodeAt(0));"
+     "  } return r.join(); }"
+     "print(f());"
+     "var n = 0; function deep() { n++; 'a'.charCodeAt(0); Math.floor(n); [1].pop(); return deep() + 1; }"
+     "try { deep(); } catch (e) { print(e.constructor.name, n > 100); }",
+     "4503599627370496,7,0,4503599627370495,-3,-3,9,-4503599627370496,-2,-5,4,2.5,2.5,3,7,NaN,NaN,1024,4,NaN,ba,200,"
+     "4503599627370496,7,0,4503599627370495,-3,-3,9,-4503599627370496,-2,-5,4,2.5,2.5,3,7,NaN,NaN,1024,4,NaN,ba,200\n"
+     "RangeError true\n"},
     {"a built-in replaced by script, called on another receiver or throwing takes the built-in's way",
      "function f() { var r = [], keep = Math.floor;"
      "  for (var i = 0; i < 3; i++) { r.push(Math.floor(1.5)); if (i == 0) Math.floor = function (x) { return 'mine' + x; };"
