@@ -2480,6 +2480,57 @@ void kopf_spruenge(JitUnit& u, const Schleifen& l) {
     }
 }
 
+// ---- A body's this, tested once at its load
+//
+// A body that loads this into a register at its head (on the straight line from its start, which
+// every way into the body passes) and writes that register nowhere else: the load tests its value
+// for an object, leaving the generated code behind it when it is none (a strict function's
+// primitive this), so that every property access on it behind the load leaves out the test, at
+// jump landings too. Worth it when more than one access on it would test: 1 + the register, 0 none.
+uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
+    constexpr uint64_t KOPF_WEIT = 64;
+    if (u.modus != MODUS_RUMPF) return 0;
+    uint64_t lade_at = 0;
+    bool gefunden = false;
+    for (uint64_t at = u.start, n = 0; at + 1 < u.end && n < KOPF_WEIT; at += 2, n++) {
+        const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
+        if ((w & 255) == bc::OP_LDTHIS) {
+            lade_at = at;
+            gefunden = true;
+            break;
+        }
+        const Nutzung z = nutzung(w, imm);
+        if (z.alle || !z.weiter || z.springt) return 0;
+    }
+    if (!gefunden) return 0;
+    const uint32_t r = (u.bc_worte[lade_at] >> 8) & 255;
+    uint32_t tests = 0;
+    bool bewiesen = false;
+    for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
+        const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
+        const Nutzung z = nutzung(w, imm);
+        if (z.alle) return 0;
+        if (at == lade_at) continue;
+        for (uint32_t k = 0; k < z.n_schreibt; k++)
+            if (z.schreibt[k] == r) return 0;
+        if (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis) return 0;
+        if (at < lade_at) continue;
+        const uint64_t i = (at - u.start) / 2;
+        if (((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) bewiesen = false;
+        const uint32_t basis = op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255;
+        const bool zugriff = (op == bc::OP_GETP && imm != k(K_LENGTH) && ic_von(u.bc, at) != 0) ||
+                             (op == bc::OP_SETP && ic_von(u.bc, at) != 0);
+        if (zugriff && basis == r && !bewiesen) {
+            tests++;
+            bewiesen = true;
+        }
+        if (!z.weiter) bewiesen = false;
+    }
+    if (tests < 2) return 0;
+    *this_at = lade_at;
+    return r + 1;
+}
+
 bool befehl(JitUnit& u, uint64_t at) {
     const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
@@ -2539,7 +2590,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         else g_ruf(u, RUF_FWD, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++, false);
         return true;
     case bc::OP_LDTHIS:
-        g_ldthis(u, a);
+        g_ldthis(u, a, u.objekt_beweis == a + 1);
         langsam_zweit(u, w, imm, next, ZWEIT_THIS);
         return true;
     case bc::OP_JMP:
@@ -2860,6 +2911,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     Schleifen schleifen;
     schleifen.n = 0;
     if (mit_zielen) schleifen_planen(u, ziele, schleifen);
+    uint64_t this_at = 0;
+    const uint32_t this_fest = mit_zielen ? this_planen(u, ziele, &this_at) : 0;
     bool ok = unit_status(u) == STATUS_OK;
     if (!ok) ablehnen(GRUND_SPEICHER, 0);
     for (uint64_t at = start; at < end && ok; at += 2) {
@@ -2911,11 +2964,13 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint32_t j = 0; j < schleifen.n; j++)
             if (schleifen.s[j].aktiv && at >= schleifen.s[j].kopf && at <= schleifen.s[j].ende)
                 for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] |= schleifen.s[j].basis[f];
+        if (this_fest != 0 && at > this_at) u.objekt_fakt[(this_fest - 1) / 32] |= 1u << ((this_fest - 1) % 32);
         // An exit from the stub would show the interpreter a distant producer's zero word.
         const uint32_t probe = mit_zielen && art == 0 && !fern_offen
                                    ? objekt_probe(u, at, u.bc_worte[at], u.bc_worte[at + 1])
                                    : 256;
         u.objekt_beweis = probe < 256 && !objekt_bekannt(u, probe) && objekt_spaeter(u, ziele, at, probe) ? probe + 1 : 0;
+        if (this_fest != 0 && at == this_at) u.objekt_beweis = this_fest;
         const uint32_t smi = mit_zielen && art == 0 && !fern_offen ? smi_probe(u, ziele, at, u.bc_worte[at]) : 256;
         // An increment proves again the register it writes.
         const uint32_t op_hier = u.bc_worte[at] & 255;
@@ -3018,7 +3073,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 else if (s[4] == ZWEIT_ADD) fehl = zweit_add(u, a, b, c);
                 else if (s[4] == ZWEIT_BIT) fehl = zweit_bit(u, s[1], a, b, c);
                 else if (s[4] == ZWEIT_GETI) fehl = zweit_geti(u, a, b, c);
-                else fehl = zweit_this(u, a);
+                else fehl = zweit_this(u, a, s[6] == a + 1);
                 stub_zurueck(u, s);
                 if (fehl != 0) flicken_hier(u, fehl);
                 // Guards a second chance left go to the cold instruction too.
