@@ -317,10 +317,10 @@ constexpr uint32_t ruf_schluessel(uint32_t art, uint32_t argc, uint32_t n) { ret
 constexpr bool ruf_memo(uint32_t art) { return art == 0 || art == 1; }
 constexpr uint32_t TREFFER_BIT = uint32_t(1) << 24;
 // A callt site whose this register the property read before it proved an object (the read of
-// the callee from it took its fast path) calls the callt routine here, where a step of the stack
-// and a jump lead past the test of this; the callt routine's memo entry lies behind them.
-constexpr uint32_t OBJEKT_VERSATZ = 5;
-constexpr uint32_t treffer_versatz(uint32_t art) { return art == 1 ? 17 : 5; }
+// the callee from it took its fast path) calls the callt routine here, behind its memo entry's
+// test of this (of a fixed length, checked where it is emitted), at the step of the stack.
+constexpr uint32_t OBJEKT_VERSATZ = 80;
+constexpr uint32_t treffer_versatz(uint32_t) { return 5; }
 constexpr uint32_t OBJEKT_BIT = uint32_t(1) << 25;
 static_assert(ruf_schluessel(7, 511, 64) < TREFFER_BIT, "the flags lie above every key");
 // Slots start at multiples of their size in a page-aligned block: an entry masked down is its slot.
@@ -866,28 +866,23 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     const uint32_t ebenen = fwd || callfn ? 2 : 1;  // call levels the call takes
     // The routine's own frame and the callee's are made in one step: until the callee frame is
     // built its words are the routine's scratch, and the routine's own lie RAHMEN above RSP.
-    CpBuf fehl, status, status_vor;
+    CpBuf fehl, fehl_vor, status, status_vor;
     mem::cp_init(fehl);
+    mem::cp_init(fehl_vor);
     mem::cp_init(status);
     mem::cp_init(status_vor);
-    auto raus = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    CpBuf* fehl_ziel = &fehl;
+    auto raus = [&](uint32_t cc) { liste_an(u, *fehl_ziel, uint32_t(jcc_feld(u, cc))); };
     // The memo entry (RSI the entry whose memo the callee is) at treffer_versatz; the search
     // (RSI the slot) jumps there from the start and comes back behind the stack step. The callt
-    // routine's object entry (OBJEKT_VERSATZ, before the memo entry) goes past the test of this.
+    // routine's object entry (OBJEKT_VERSATZ) goes past the test of this: the memo entry's test
+    // comes before the stack step and falls into the object entry there (the search gives its
+    // step back before it goes to the memo entry).
     const bool memo = ruf_memo(art), objekt = art == RUF_CALLT;
     const uint64_t anfang = pos(u);
     const uint64_t zur_suche = memo ? jmp_feld(u) : 0;
-    uint64_t zum_objekt = 0;
-    if (objekt) {
-        if (pos(u) != anfang + OBJEKT_VERSATZ) u.fehler = 1;
-        x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
-        zum_objekt = jmp_feld(u);
-    }
     if (memo && pos(u) != anfang + treffer_versatz(art)) u.fehler = 1;
-    x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
-    if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
-    const uint64_t nach_suche = pos(u);
-    if (!neu && !memo) stelle_suchen(u, &fehl);
+    uint64_t nach_suche = pos(u);
     // RSI the site's slot: its entry for the callee; RDI this (as the site read it, none for
     // call) made what the callee takes.
     auto this_machen = [&]() {
@@ -925,8 +920,19 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             flicken_hier(u, behalten);
         }
     };
-    if (!neu) this_machen();
-    if (zum_objekt != 0) flicken_hier(u, zum_objekt);
+    if (objekt) {
+        // The memo entry's test of this, before the stack step (its exits have nothing to give
+        // back), falls into the object entry.
+        fehl_ziel = &fehl_vor;
+        this_machen();
+        fehl_ziel = &fehl;
+        if (pos(u) != anfang + OBJEKT_VERSATZ) u.fehler = 1;
+    }
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
+    if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
+    if (!objekt) nach_suche = pos(u);
+    if (!neu && !memo) stelle_suchen(u, &fehl);
+    if (!neu && !objekt) this_machen();
     if (k(K_RUF_ENV) == 0) {
         // Without the environment's maker a body that needs one, or a class's fields, is the
         // executor's to call.
@@ -1369,10 +1375,12 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
         x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
+        if (objekt) x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + RAHMEN);
         flicken(u, jmp_feld(u), nach_suche);
     }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + RAHMEN);
+    for (uint64_t i = 0; i < fehl_vor.len; i++) flicken_hier(u, fehl_vor.ptr[i]);
     x86::x_cmp_rr(p, W32, RAX, RAX);
     x86::x_ret(p);
     // A status drops the site's return address too.
@@ -1385,6 +1393,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         zum_status_jmp(u);
     }
     mem::cp_free(fehl);
+    mem::cp_free(fehl_vor);
     mem::cp_free(status);
     mem::cp_free(status_vor);
 }

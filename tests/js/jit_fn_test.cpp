@@ -61,19 +61,20 @@ const Case THIS_CASES[] = {
      "function S(x) { 'use strict'; var r = 0; if (x) r = this.a; else r = this.b; for (var i = 0; i < 2; i++) r += this.c; return typeof this + ':' + r; } "
      "function L(x) { var r = 0; if (x) r = this.a; else r = this.b; for (var i = 0; i < 2; i++) r += this.c; this.d = r; return typeof this + ':' + r + ':' + this.d; } "
      "Number.prototype.a = 1; Number.prototype.b = 2; Number.prototype.c = 3; String.prototype.c = 'c'; "
-     "Number.prototype.s = S; Number.prototype.l = L; "
+     "Number.prototype.s = S; Number.prototype.l = L; String.prototype.s = S; String.prototype.l = L; "
      "var o = { a: 10, b: 20, c: 30, s: S, l: L }, t = [], e = 0, u = []; "
      "function drive(v, x) { return v.s(x) + ',' + v.l(x); } "
      "for (var i = 0; i < 300; i++) { "
      "  var k = i % 5; "
      "  var v = k == 0 ? o : k == 1 ? 7 : k == 2 ? 'str' : k == 3 ? true : undefined; "
      "  try { var s = S.call(v, i & 1); var l = L.call(v, i & 1); if (i >= 290) t.push(s, l); } catch (er) { e++; if (i >= 290) t.push(er.name); } "
-     "  if (k < 2) { var d = drive(v, i & 1); if (i >= 290) u.push(d); } "
+     "  if (k < 3) { var d = drive(v, i & 1); if (i >= 290) u.push(d); } "
      "} "
      "print(t.join(' '), e); print(u.join(' ')); ",
      "object:80 object:80:80 number:7 object:7:7 string:undefinedcc object:undefinedcc:undefinedcc boolean:NaN object:NaN:NaN TypeError "
      "object:70 object:70:70 number:8 object:8:8 string:undefinedcc object:undefinedcc:undefinedcc boolean:NaN object:NaN:NaN TypeError 60\n"
-     "object:80,object:80:80 number:7,object:7:7 object:70,object:70:70 number:8,object:8:8\n"},
+     "object:80,object:80:80 number:7,object:7:7 string:undefinedcc,object:undefinedcc:undefinedcc "
+     "object:70,object:70:70 number:8,object:8:8 string:undefinedcc,object:undefinedcc:undefinedcc\n"},
 };
 
 TEST(JitFn, ThisReadBehindLandingsAgreesInEveryTier) { tier_cases::check_all(THIS_CASES, true); }
