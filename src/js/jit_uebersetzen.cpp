@@ -963,11 +963,11 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         raus(CC_NE);
     };
     if (memo) {
-        // The memo holds while its stamp is the collection count + 1. It is given one only while
-        // the caches are current (the search below, jit_stelle_fuellen), and their word follows
-        // the count at every collection: the stamp proves them current too.
+        // The memo holds while its stamp is the collection count. It is given that only while
+        // the caches are current (the search below, jit_stelle_fuellen; else a stamp no count
+        // reaches), and their word follows the count at every collection: the stamp proves them
+        // current too. An empty entry's zero stamp does no harm: its memo matches no callee.
         x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
-        x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
         x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
         raus(CC_NE);
     } else {
@@ -1373,7 +1373,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         stelle_suchen(u, &fehl);
         caches_pruefen();
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
-        x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
         if (objekt) x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + RAHMEN);
         flicken(u, jmp_feld(u), nach_suche);
