@@ -444,8 +444,9 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     const uint32_t n = argc < JIT_RUF_REGS ? argc : JIT_RUF_REGS;
     if (argc != JIT_ARGC_UNBEKANNT && nparams >= n && fuellen <= n) e[3] |= uint64_t(n + 1) << 24;
     e[JIT_STELLE_MEMO] = callee;
-    // The stamp also proves the executor's caches current to the site's memo test.
-    e[JIT_STELLE_STEMPEL] = st.ic_epoch == gc::heap.collections ? gc::heap.collections + 1 : 0;
+    // The stamp also proves the executor's caches current to the site's memo test (the count
+    // itself; all ones, which no count reaches, when they are not).
+    e[JIT_STELLE_STEMPEL] = st.ic_epoch == gc::heap.collections ? gc::heap.collections : ~uint64_t(0);
     e[JIT_STELLE_NEU] = 0;
     e[0] = val::full(fn)->node;
     g_stellen++;

@@ -4825,20 +4825,29 @@ constexpr int32_t E_THIS = int32_t(offsetof(val::Env, this_val));
 // Environments the inline this walk passes before it leaves the case to the executor.
 constexpr int64_t THIS_TIEFE = 64;
 
-void g_ldthis(JitUnit& u, uint32_t a) {
+void g_ldthis(JitUnit& u, uint32_t a, bool objekt) {
     mov_rm(u, RAX, feld(R12, K_F_FLAGS));
     x86::alu_r_imm(u.code, ALU_AND, W32, RAX, 5);
     x86::alu_r_imm(u.code, ALU_CMP, W32, RAX, 1);
     wache(u, CC_NE);
     mov_rm(u, RAX, feld(R12, K_F_THIS));
+    // Proved here for the accesses behind (the stub proves the executor's answer again).
+    if (objekt) ist_objekt(u, RAX);
     speichere(u, a, RAX);
 }
 
 // The second chance of ldthis, emitted in its slow-path stub: the nearest environment's this
 // binding, or the global object when none has one (the executor's this_of). The field returned
 // is the jump taken when the walk passes THIS_TIEFE environments.
-uint64_t zweit_this(JitUnit& u, uint32_t a) {
+uint64_t zweit_this(JitUnit& u, uint32_t a, bool modus) {
     Puf& p = u.code;
+    // Entered for a this the frame gave that is no object: the executor answers.
+    if (modus) {
+        mov_rm(u, RAX, feld(R12, K_F_FLAGS));
+        x86::alu_r_imm(p, ALU_AND, W32, RAX, 5);
+        x86::alu_r_imm(p, ALU_CMP, W32, RAX, 1);
+        wache(u, CC_E);
+    }
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     x86::x_mov_r_imm(p, W32, RCX, THIS_TIEFE);
     const uint64_t schleife = pos(u);

@@ -197,7 +197,8 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key);
 uint64_t zweit_stname(JitUnit& u, uint32_t b, uint32_t key);
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key);
 void g_stslot(JitUnit& u, uint32_t s, uint32_t b, uint32_t key);
-void g_ldthis(JitUnit& u, uint32_t a);
+// With `objekt` a this that is no object is a guard (the stub leaves the code behind then).
+void g_ldthis(JitUnit& u, uint32_t a, bool objekt = false);
 // The XMM0 entry of a consumer (XMM_EINGANG) whose operand register d its predecessor left in XMM0,
 // or (XMM_FERN_EIN) whose operand register d a distant producer left in the frame word, loaded into
 // XMM0 before the entry; anfang is the code offset of the instruction's ordinary code; the first n
@@ -206,6 +207,8 @@ void g_ldthis(JitUnit& u, uint32_t a);
 // entry, go to `enden` (the first entry adds the jump past them all).
 void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t anfang, uint64_t n, uint32_t fern,
                    CpBuf& enden);
-uint64_t zweit_this(JitUnit& u, uint32_t a);
+// With `modus` (a fast path that also tested the frame's this for an object) a this the frame gave
+// goes to the cold instruction.
+uint64_t zweit_this(JitUnit& u, uint32_t a, bool modus = false);
 
 }  // namespace jit

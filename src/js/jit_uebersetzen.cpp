@@ -317,10 +317,10 @@ constexpr uint32_t ruf_schluessel(uint32_t art, uint32_t argc, uint32_t n) { ret
 constexpr bool ruf_memo(uint32_t art) { return art == 0 || art == 1; }
 constexpr uint32_t TREFFER_BIT = uint32_t(1) << 24;
 // A callt site whose this register the property read before it proved an object (the read of
-// the callee from it took its fast path) calls the callt routine here, where a step of the stack
-// and a jump lead past the test of this; the callt routine's memo entry lies behind them.
-constexpr uint32_t OBJEKT_VERSATZ = 5;
-constexpr uint32_t treffer_versatz(uint32_t art) { return art == 1 ? 17 : 5; }
+// the callee from it took its fast path) calls the callt routine here, behind its memo entry's
+// test of this (of a fixed length, checked where it is emitted), at the step of the stack.
+constexpr uint32_t OBJEKT_VERSATZ = 80;
+constexpr uint32_t treffer_versatz(uint32_t) { return 5; }
 constexpr uint32_t OBJEKT_BIT = uint32_t(1) << 25;
 static_assert(ruf_schluessel(7, 511, 64) < TREFFER_BIT, "the flags lie above every key");
 // Slots start at multiples of their size in a page-aligned block: an entry masked down is its slot.
@@ -866,28 +866,23 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     const uint32_t ebenen = fwd || callfn ? 2 : 1;  // call levels the call takes
     // The routine's own frame and the callee's are made in one step: until the callee frame is
     // built its words are the routine's scratch, and the routine's own lie RAHMEN above RSP.
-    CpBuf fehl, status, status_vor;
+    CpBuf fehl, fehl_vor, status, status_vor;
     mem::cp_init(fehl);
+    mem::cp_init(fehl_vor);
     mem::cp_init(status);
     mem::cp_init(status_vor);
-    auto raus = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    CpBuf* fehl_ziel = &fehl;
+    auto raus = [&](uint32_t cc) { liste_an(u, *fehl_ziel, uint32_t(jcc_feld(u, cc))); };
     // The memo entry (RSI the entry whose memo the callee is) at treffer_versatz; the search
     // (RSI the slot) jumps there from the start and comes back behind the stack step. The callt
-    // routine's object entry (OBJEKT_VERSATZ, before the memo entry) goes past the test of this.
+    // routine's object entry (OBJEKT_VERSATZ) goes past the test of this: the memo entry's test
+    // comes before the stack step and falls into the object entry there (the search gives its
+    // step back before it goes to the memo entry).
     const bool memo = ruf_memo(art), objekt = art == RUF_CALLT;
     const uint64_t anfang = pos(u);
     const uint64_t zur_suche = memo ? jmp_feld(u) : 0;
-    uint64_t zum_objekt = 0;
-    if (objekt) {
-        if (pos(u) != anfang + OBJEKT_VERSATZ) u.fehler = 1;
-        x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
-        zum_objekt = jmp_feld(u);
-    }
     if (memo && pos(u) != anfang + treffer_versatz(art)) u.fehler = 1;
-    x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
-    if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
-    const uint64_t nach_suche = pos(u);
-    if (!neu && !memo) stelle_suchen(u, &fehl);
+    uint64_t nach_suche = pos(u);
     // RSI the site's slot: its entry for the callee; RDI this (as the site read it, none for
     // call) made what the callee takes.
     auto this_machen = [&]() {
@@ -925,8 +920,19 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             flicken_hier(u, behalten);
         }
     };
-    if (!neu) this_machen();
-    if (zum_objekt != 0) flicken_hier(u, zum_objekt);
+    if (objekt) {
+        // The memo entry's test of this, before the stack step (its exits have nothing to give
+        // back), falls into the object entry.
+        fehl_ziel = &fehl_vor;
+        this_machen();
+        fehl_ziel = &fehl;
+        if (pos(u) != anfang + OBJEKT_VERSATZ) u.fehler = 1;
+    }
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
+    if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
+    if (!objekt) nach_suche = pos(u);
+    if (!neu && !memo) stelle_suchen(u, &fehl);
+    if (!neu && !objekt) this_machen();
     if (k(K_RUF_ENV) == 0) {
         // Without the environment's maker a body that needs one, or a class's fields, is the
         // executor's to call.
@@ -957,11 +963,11 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         raus(CC_NE);
     };
     if (memo) {
-        // The memo holds while its stamp is the collection count + 1. It is given one only while
-        // the caches are current (the search below, jit_stelle_fuellen), and their word follows
-        // the count at every collection: the stamp proves them current too.
+        // The memo holds while its stamp is the collection count. It is given that only while
+        // the caches are current (the search below, jit_stelle_fuellen; else a stamp no count
+        // reaches), and their word follows the count at every collection: the stamp proves them
+        // current too. An empty entry's zero stamp does no harm: its memo matches no callee.
         x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
-        x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
         x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
         raus(CC_NE);
     } else {
@@ -1367,12 +1373,13 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         stelle_suchen(u, &fehl);
         caches_pruefen();
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
-        x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
+        if (objekt) x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + RAHMEN);
         flicken(u, jmp_feld(u), nach_suche);
     }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + RAHMEN);
+    for (uint64_t i = 0; i < fehl_vor.len; i++) flicken_hier(u, fehl_vor.ptr[i]);
     x86::x_cmp_rr(p, W32, RAX, RAX);
     x86::x_ret(p);
     // A status drops the site's return address too.
@@ -1385,6 +1392,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         zum_status_jmp(u);
     }
     mem::cp_free(fehl);
+    mem::cp_free(fehl_vor);
     mem::cp_free(status);
     mem::cp_free(status_vor);
 }
@@ -2480,6 +2488,57 @@ void kopf_spruenge(JitUnit& u, const Schleifen& l) {
     }
 }
 
+// ---- A body's this, tested once at its load
+//
+// A body that loads this into a register at its head (on the straight line from its start, which
+// every way into the body passes) and writes that register nowhere else: the load tests its value
+// for an object, leaving the generated code behind it when it is none (a strict function's
+// primitive this), so that every property access on it behind the load leaves out the test, at
+// jump landings too. Worth it when more than one access on it would test: 1 + the register, 0 none.
+uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
+    constexpr uint64_t KOPF_WEIT = 64;
+    if (u.modus != MODUS_RUMPF) return 0;
+    uint64_t lade_at = 0;
+    bool gefunden = false;
+    for (uint64_t at = u.start, n = 0; at + 1 < u.end && n < KOPF_WEIT; at += 2, n++) {
+        const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
+        if ((w & 255) == bc::OP_LDTHIS) {
+            lade_at = at;
+            gefunden = true;
+            break;
+        }
+        const Nutzung z = nutzung(w, imm);
+        if (z.alle || !z.weiter || z.springt) return 0;
+    }
+    if (!gefunden) return 0;
+    const uint32_t r = (u.bc_worte[lade_at] >> 8) & 255;
+    uint32_t tests = 0;
+    bool bewiesen = false;
+    for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
+        const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
+        const Nutzung z = nutzung(w, imm);
+        if (z.alle) return 0;
+        if (at == lade_at) continue;
+        for (uint32_t k = 0; k < z.n_schreibt; k++)
+            if (z.schreibt[k] == r) return 0;
+        if (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis) return 0;
+        if (at < lade_at) continue;
+        const uint64_t i = (at - u.start) / 2;
+        if (((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) bewiesen = false;
+        const uint32_t basis = op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255;
+        const bool zugriff = (op == bc::OP_GETP && imm != k(K_LENGTH) && ic_von(u.bc, at) != 0) ||
+                             (op == bc::OP_SETP && ic_von(u.bc, at) != 0);
+        if (zugriff && basis == r && !bewiesen) {
+            tests++;
+            bewiesen = true;
+        }
+        if (!z.weiter) bewiesen = false;
+    }
+    if (tests < 2) return 0;
+    *this_at = lade_at;
+    return r + 1;
+}
+
 bool befehl(JitUnit& u, uint64_t at) {
     const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
@@ -2539,7 +2598,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         else g_ruf(u, RUF_FWD, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++, false);
         return true;
     case bc::OP_LDTHIS:
-        g_ldthis(u, a);
+        g_ldthis(u, a, u.objekt_beweis == a + 1);
         langsam_zweit(u, w, imm, next, ZWEIT_THIS);
         return true;
     case bc::OP_JMP:
@@ -2863,6 +2922,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     Schleifen schleifen;
     schleifen.n = 0;
     if (mit_zielen) schleifen_planen(u, ziele, schleifen);
+    uint64_t this_at = 0;
+    const uint32_t this_fest = mit_zielen ? this_planen(u, ziele, &this_at) : 0;
     bool ok = unit_status(u) == STATUS_OK;
     if (!ok) ablehnen(GRUND_SPEICHER, 0);
     for (uint64_t at = start; at < end && ok; at += 2) {
@@ -2914,11 +2975,13 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint32_t j = 0; j < schleifen.n; j++)
             if (schleifen.s[j].aktiv && at >= schleifen.s[j].kopf && at <= schleifen.s[j].ende)
                 for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] |= schleifen.s[j].basis[f];
+        if (this_fest != 0 && at > this_at) u.objekt_fakt[(this_fest - 1) / 32] |= 1u << ((this_fest - 1) % 32);
         // An exit from the stub would show the interpreter a distant producer's zero word.
         const uint32_t probe = mit_zielen && art == 0 && !fern_offen
                                    ? objekt_probe(u, at, u.bc_worte[at], u.bc_worte[at + 1])
                                    : 256;
         u.objekt_beweis = probe < 256 && !objekt_bekannt(u, probe) && objekt_spaeter(u, ziele, at, probe) ? probe + 1 : 0;
+        if (this_fest != 0 && at == this_at) u.objekt_beweis = this_fest;
         const uint32_t smi = mit_zielen && art == 0 && !fern_offen ? smi_probe(u, ziele, at, u.bc_worte[at]) : 256;
         // An increment proves again the register it writes.
         const uint32_t op_hier = u.bc_worte[at] & 255;
@@ -3021,7 +3084,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 else if (s[4] == ZWEIT_ADD) fehl = zweit_add(u, a, b, c);
                 else if (s[4] == ZWEIT_BIT) fehl = zweit_bit(u, s[1], a, b, c);
                 else if (s[4] == ZWEIT_GETI) fehl = zweit_geti(u, a, b, c);
-                else fehl = zweit_this(u, a);
+                else fehl = zweit_this(u, a, s[6] == a + 1);
                 stub_zurueck(u, s);
                 if (fehl != 0) flicken_hier(u, fehl);
                 // Guards a second chance left go to the cold instruction too.

@@ -53,6 +53,34 @@ TEST(JitFn, MadeFunctionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_al
 
 TEST(JitFn, MadeFunctionsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(FN_CASES); }
 
+// A body's this loaded once at its head and read behind jump landings: a strict function's
+// primitive this, a sloppy function's wrapper, undefined (the global object, or a TypeError when
+// strict), called from the executor and from generated code.
+const Case THIS_CASES[] = {
+    {"this of every kind read behind branches and loop heads of strict and sloppy bodies",
+     "function S(x) { 'use strict'; var r = 0; if (x) r = this.a; else r = this.b; for (var i = 0; i < 2; i++) r += this.c; return typeof this + ':' + r; } "
+     "function L(x) { var r = 0; if (x) r = this.a; else r = this.b; for (var i = 0; i < 2; i++) r += this.c; this.d = r; return typeof this + ':' + r + ':' + this.d; } "
+     "Number.prototype.a = 1; Number.prototype.b = 2; Number.prototype.c = 3; String.prototype.c = 'c'; "
+     "Number.prototype.s = S; Number.prototype.l = L; String.prototype.s = S; String.prototype.l = L; "
+     "var o = { a: 10, b: 20, c: 30, s: S, l: L }, t = [], e = 0, u = []; "
+     "function drive(v, x) { return v.s(x) + ',' + v.l(x); } "
+     "for (var i = 0; i < 300; i++) { "
+     "  var k = i % 5; "
+     "  var v = k == 0 ? o : k == 1 ? 7 : k == 2 ? 'str' : k == 3 ? true : undefined; "
+     "  try { var s = S.call(v, i & 1); var l = L.call(v, i & 1); if (i >= 290) t.push(s, l); } catch (er) { e++; if (i >= 290) t.push(er.name); } "
+     "  if (k < 3) { var d = drive(v, i & 1); if (i >= 290) u.push(d); } "
+     "} "
+     "print(t.join(' '), e); print(u.join(' ')); ",
+     "object:80 object:80:80 number:7 object:7:7 string:undefinedcc object:undefinedcc:undefinedcc boolean:NaN object:NaN:NaN TypeError "
+     "object:70 object:70:70 number:8 object:8:8 string:undefinedcc object:undefinedcc:undefinedcc boolean:NaN object:NaN:NaN TypeError 60\n"
+     "object:80,object:80:80 number:7,object:7:7 string:undefinedcc,object:undefinedcc:undefinedcc "
+     "object:70,object:70:70 number:8,object:8:8 string:undefinedcc,object:undefinedcc:undefinedcc\n"},
+};
+
+TEST(JitFn, ThisReadBehindLandingsAgreesInEveryTier) { tier_cases::check_all(THIS_CASES, true); }
+
+TEST(JitFn, ThisReadBehindLandingsAgreesUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(THIS_CASES); }
+
 const Case KEY_CASES[] = {
     {"o[k] of string keys: own and inherited hits, keys that are no interned record, a table rebuilt, a prototype changed and shadowed, arrays, typed arrays, strings, symbols, getters",
      "var o = { alpha: 1, beta: 2, gamma: 3 }, keys = ['alpha', 'beta', 'gamma', 'delta', 'toString', '0', 'length']; var P = { inh: 'p' }, q = Object.create(P); q.own = 'o'; var t = 0, out = []; for (var i = 0; i < 3000; i++) {   var k = keys[i % keys.length];   var v = o[k];   if (i < 14) out.push(String(v).slice(0, 8));   if (typeof v === 'number') t += v;   t += q[i % 2 ? 'inh' : 'own'].length;   var s2 = 'be' + 'ta';   t += o[s2];   if (i == 1500) { o.beta = 20; delete o.alpha; o.alpha = 100; }   if (i == 2000) P.inh = 'ppp';   if (i == 2500) q.inh = 'shadow!'; } var arr = [5, 6, 7]; arr.foo = 9; var ta = new Int8Array(4); for (var i = 0; i < 200; i++) { t += arr[i % 3] + arr['foo'] + arr[String(i % 3)] + ta[i % 4] + ('abc')['length'] + (ta['length']); } var sym = Symbol('s'); o[sym] = 4; for (var i = 0; i < 100; i++) t += o[sym]; var g = { get x() { return 7; } }; for (var i = 0; i < 100; i++) t += g['x']; print(t, out.join(',')); ",
