@@ -355,6 +355,8 @@ void regexp_vm(bool on);
 // Whether scans keep and reuse their outcomes by pattern, subject and positions (on unless a test
 // compares without); either way the memo is emptied.
 void regexp_results(bool on);
+// Empties that memo (a budget changed).
+void regexp_results_flush();
 
 // ---- RegExp objects and exec -----------------------------------------------------------------
 

@@ -95,8 +95,8 @@ void vm_flush() {
 // execs a RegExp on the same string again (a class name, a loop over fixed texts) is answered
 // without a scan. A string's first len units never change (a concatenation in place only extends
 // the block past them), so its record and length name its text; the memo is emptied after every
-// collection, so that a hit is the same live records. Only outcomes no budget played a part in
-// are kept, for patterns of a few groups. A set's ways are filled newest first.
+// collection, so that a hit is the same live records, and when a budget changes. Only outcomes no
+// budget played a part in are kept, for patterns of a few groups. A set's ways are filled in turn.
 constexpr uint64_t RESULT_SETS = 4096;
 constexpr uint64_t RESULT_WAYS = 4;
 constexpr uint64_t RESULT_SLOTS = 6;
@@ -111,11 +111,9 @@ struct ScanResult {
     int32_t caps[RESULT_SLOTS];
 };
 ScanResult* g_results = nullptr;  // RESULT_SETS * RESULT_WAYS, mapped on first use
+uint8_t g_result_next[RESULT_SETS];  // the way of each set filled next
 uint32_t g_result_gen = 1;
 bool g_results_off = false;
-// The budgets the entries were found under: a change of either empties the memo.
-int64_t g_results_depth = 0;
-uint64_t g_results_stack = 0;
 
 void results_flush() {
     // Past 2^32 flushes a stale entry could carry the generation again: clear them all then.
@@ -815,19 +813,12 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
 ScanResult* result_set(const JsRegExp* re, const JsStr* s, uint64_t start, uint64_t end, uint64_t slots) {
     // Off while a test compares the matcher with the program, guards or class sets turned off.
     constexpr uint64_t W32 = 0xFFFFFFFFull;
-    if (slots > RESULT_SLOTS || g_results_off || !g_vm_on || !guards_on() || !class_cache_on() || s->len > W32 ||
-        start > W32 || end > W32 || re->node > W32 || re->re_bits > W32 || !memo_hooked())
+    if (slots > RESULT_SLOTS || g_results_off || !g_vm_on || s->len > W32 || start > end || end > W32 || re->node > W32 ||
+        re->re_bits > W32 || !guards_on() || !class_cache_on() || !memo_hooked())
         return nullptr;
     if (g_results == nullptr) {
         g_results = static_cast<ScanResult*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(ScanResult)));
         if (g_results == nullptr) return nullptr;
-    }
-    const int64_t depth = depth_budget();
-    const uint64_t stack = stack_budget();
-    if (depth != g_results_depth || stack != g_results_stack) {
-        results_flush();
-        g_results_depth = depth;
-        g_results_stack = stack;
     }
     uint64_t h = reinterpret_cast<uint64_t>(re->re_prog) ^ (reinterpret_cast<uint64_t>(s) * 0x9E3779B97F4A7C15ull) ^
                  (start * 0xC2B2AE3D27D4EB4Full);
@@ -846,10 +837,11 @@ inline bool result_is(const ScanResult& e, const JsRegExp* re, const JsStr* s, u
 // One scan over start positions start..end; with prep, what it holds for this pattern and
 // stickiness is used (moved onto this subject and capture vector), else worked out into it. With
 // memo and prep not yet made, the memo's slot for re serves in place of prep.
-// An outcome the result memo holds is answered from it.
+// With memo (a lone exec, not a loop over the matches of one subject) the outcome is also looked
+// up in and kept by the result memo.
 ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky, int64_t* caps,
              uint64_t slots, ScanPrep* prep = nullptr, bool memo = false) {
-    ScanResult* set = result_set(re, s, start, end, slots);
+    ScanResult* set = memo ? result_set(re, s, start, end, slots) : nullptr;
     if (set != nullptr) {
         for (uint64_t w = 0; w < RESULT_WAYS; w++) {
             const ScanResult& e = set[w];
@@ -898,10 +890,21 @@ ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end,
     else g_area_busy = 0;
     if (r.status != STATUS_OK) r.status = STATUS_NO_MEMORY;
     if (set != nullptr && r.status == STATUS_OK && !r.exhausted && !r.native_hit) {
-        for (uint64_t w = RESULT_WAYS - 1; w > 0; w--) set[w] = set[w - 1];
-        ScanResult& e = set[0];
-        e = {re->re_prog, re->re_aux, s, uint32_t(re->node), uint32_t(re->re_bits), uint32_t(s->len),
-             uint32_t(start), uint32_t(end), g_result_gen, sticky, uint8_t(slots), r.found, {}};
+        const uint64_t n = uint64_t(set - g_results) / RESULT_WAYS;
+        ScanResult& e = set[g_result_next[n]];
+        g_result_next[n] = uint8_t((g_result_next[n] + 1) % RESULT_WAYS);
+        e.prog = re->re_prog;
+        e.aux = re->re_aux;
+        e.subject = s;
+        e.node = uint32_t(re->node);
+        e.bits = uint32_t(re->re_bits);
+        e.len = uint32_t(s->len);
+        e.start = uint32_t(start);
+        e.end = uint32_t(end);
+        e.gen = g_result_gen;
+        e.sticky = sticky;
+        e.slots = uint8_t(slots);
+        e.found = r.found;
         if (r.found)
             for (uint64_t i = 0; i < slots; i++) e.caps[i] = int32_t(caps[i]);
     }
@@ -1880,6 +1883,8 @@ void regexp_results(bool on) {
     g_results_off = !on;
     results_flush();
 }
+
+void regexp_results_flush() { results_flush(); }
 
 namespace {
 
