@@ -352,6 +352,11 @@ void vm_compile(const MatchState& s, uint64_t root, VmProg& out);
 int64_t vm_run(MatchState& s, const VmProg& p, int64_t start, uint64_t* steps);
 // Whether scans run patterns that have a program on it (on unless a test compares without).
 void regexp_vm(bool on);
+// Whether scans keep and reuse their outcomes by pattern, subject and positions (on unless a test
+// compares without); either way the memo is emptied.
+void regexp_results(bool on);
+// Empties that memo (a budget changed).
+void regexp_results_flush();
 
 // ---- RegExp objects and exec -----------------------------------------------------------------
 

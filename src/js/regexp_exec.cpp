@@ -91,9 +91,43 @@ void vm_flush() {
     g_vm_arena_used = 0;
 }
 
+// Outcomes of scans run lately, by pattern, subject record and positions: a page that tests or
+// execs a RegExp on the same string again (a class name, a loop over fixed texts) is answered
+// without a scan. A string's first len units never change (a concatenation in place only extends
+// the block past them), so its record and length name its text; the memo is emptied after every
+// collection, so that a hit is the same live records, and when a budget changes. Only outcomes no
+// budget played a part in are kept, for patterns of a few groups. A set's ways are filled in turn.
+constexpr uint64_t RESULT_SETS = 4096;
+constexpr uint64_t RESULT_WAYS = 4;
+constexpr uint64_t RESULT_SLOTS = 6;
+struct ScanResult {
+    const gc::GcVec* prog;
+    const gc::GcVec* aux;
+    const JsStr* subject;
+    uint32_t node, bits;
+    uint32_t len, start, end;
+    uint32_t gen;  // valid when it is g_result_gen
+    uint8_t sticky, slots, found;
+    int32_t caps[RESULT_SLOTS];
+};
+ScanResult* g_results = nullptr;  // RESULT_SETS * RESULT_WAYS, mapped on first use
+uint8_t g_result_next[RESULT_SETS];  // the way of each set filled next
+uint32_t g_result_gen = 1;
+bool g_results_off = false;
+
+void results_flush() {
+    // Past 2^32 flushes a stale entry could carry the generation again: clear them all then.
+    if (++g_result_gen == 0) {
+        if (g_results != nullptr)
+            for (uint64_t i = 0; i < RESULT_SETS * RESULT_WAYS; i++) g_results[i].gen = 0;
+        g_result_gen = 1;
+    }
+}
+
 void prep_memo_flush(void*) {
     for (ScanPrep& p : g_prep_memo) p.made = false;
     vm_flush();
+    results_flush();
     g_match_keys.realm = nullptr;
     g_li_key.realm = nullptr;
     g_exec_memo.realm = nullptr;
@@ -775,11 +809,49 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
     return {STATUS_OK, 0, 0, 0};
 }
 
+// The memo's set for a scan of re on s from start, or null when the scan is not one it keeps.
+ScanResult* result_set(const JsRegExp* re, const JsStr* s, uint64_t start, uint64_t end, uint64_t slots) {
+    // Off while a test compares the matcher with the program, guards or class sets turned off.
+    constexpr uint64_t W32 = 0xFFFFFFFFull;
+    if (slots > RESULT_SLOTS || g_results_off || !g_vm_on || s->len > W32 || start > end || end > W32 || re->node > W32 ||
+        re->re_bits > W32 || !guards_on() || !class_cache_on() || !memo_hooked())
+        return nullptr;
+    if (g_results == nullptr) {
+        g_results = static_cast<ScanResult*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(ScanResult)));
+        if (g_results == nullptr) return nullptr;
+    }
+    uint64_t h = reinterpret_cast<uint64_t>(re->re_prog) ^ (reinterpret_cast<uint64_t>(s) * 0x9E3779B97F4A7C15ull) ^
+                 (start * 0xC2B2AE3D27D4EB4Full);
+    h ^= h >> 31;
+    h *= 0x9E3779B97F4A7C15ull;
+    return g_results + ((h >> 40) % RESULT_SETS) * RESULT_WAYS;
+}
+
+inline bool result_is(const ScanResult& e, const JsRegExp* re, const JsStr* s, uint64_t start, uint64_t end,
+                      uint8_t sticky, uint64_t slots) {
+    return e.gen == g_result_gen && e.subject == s && e.prog == re->re_prog && e.start == start && e.end == end &&
+           e.len == s->len && e.aux == re->re_aux && e.node == re->node && e.bits == re->re_bits &&
+           e.sticky == sticky && e.slots == slots;
+}
+
 // One scan over start positions start..end; with prep, what it holds for this pattern and
 // stickiness is used (moved onto this subject and capture vector), else worked out into it. With
 // memo and prep not yet made, the memo's slot for re serves in place of prep.
+// With memo (a lone exec, not a loop over the matches of one subject) the outcome is also looked
+// up in and kept by the result memo.
 ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky, int64_t* caps,
              uint64_t slots, ScanPrep* prep = nullptr, bool memo = false) {
+    ScanResult* set = memo ? result_set(re, s, start, end, slots) : nullptr;
+    if (set != nullptr) {
+        for (uint64_t w = 0; w < RESULT_WAYS; w++) {
+            const ScanResult& e = set[w];
+            if (!result_is(e, re, s, start, end, sticky, slots)) continue;
+            // A miss leaves the captures as a scan without a match may: unread.
+            if (e.found)
+                for (uint64_t i = 0; i < slots; i++) caps[i] = e.caps[i];
+            return {STATUS_OK, e.found, 0, 0};
+        }
+    }
     uint64_t* area = nullptr;
     bool fresh = false;
     if (!g_area_busy) {
@@ -817,6 +889,25 @@ ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end,
     if (fresh) mem::heap_free(area, AREA_BYTES);
     else g_area_busy = 0;
     if (r.status != STATUS_OK) r.status = STATUS_NO_MEMORY;
+    if (set != nullptr && r.status == STATUS_OK && !r.exhausted && !r.native_hit) {
+        const uint64_t n = uint64_t(set - g_results) / RESULT_WAYS;
+        ScanResult& e = set[g_result_next[n]];
+        g_result_next[n] = uint8_t((g_result_next[n] + 1) % RESULT_WAYS);
+        e.prog = re->re_prog;
+        e.aux = re->re_aux;
+        e.subject = s;
+        e.node = uint32_t(re->node);
+        e.bits = uint32_t(re->re_bits);
+        e.len = uint32_t(s->len);
+        e.start = uint32_t(start);
+        e.end = uint32_t(end);
+        e.gen = g_result_gen;
+        e.sticky = sticky;
+        e.slots = uint8_t(slots);
+        e.found = r.found;
+        if (r.found)
+            for (uint64_t i = 0; i < slots; i++) e.caps[i] = int32_t(caps[i]);
+    }
     return r;
 }
 
@@ -1787,6 +1878,13 @@ Result<uint8_t> regexp_test(Realm* realm, Value r, Value sv) {
 }
 
 void regexp_vm(bool on) { g_vm_on = on; }
+
+void regexp_results(bool on) {
+    g_results_off = !on;
+    results_flush();
+}
+
+void regexp_results_flush() { results_flush(); }
 
 namespace {
 

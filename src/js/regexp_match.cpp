@@ -1312,8 +1312,15 @@ bool single_takes(const MatchState& s, uint64_t node, uint32_t c) { return atom_
 
 void regexp_guards(bool on) { g_guards = on; }
 bool guards_on() { return g_guards; }
-void set_depth_budget(int64_t n) { g_depth_budget = n; }
-void set_stack_budget(uint64_t bytes) { g_stack_budget = bytes; }
+// The scan outcomes kept were found under the budgets before.
+void set_depth_budget(int64_t n) {
+    g_depth_budget = n;
+    regexp_results_flush();
+}
+void set_stack_budget(uint64_t bytes) {
+    g_stack_budget = bytes;
+    regexp_results_flush();
+}
 int64_t depth_budget() { return g_depth_budget; }
 uint64_t stack_budget() { return g_stack_budget; }
 

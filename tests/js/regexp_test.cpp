@@ -1045,6 +1045,8 @@ TEST_F(RegExpTest, NodeVectorWithALinkOutsideItNeverMatches) {
     const uint64_t words = re->re_prog->len;
     regexp::nset(re->re_prog, re->node, regexp::W_NEXT, words / regexp::NODE_WORDS + 5);
     regexp::precompute(realm, re);
+    // The scan outcomes kept know the pattern by its vectors, which an edit in place keeps.
+    regexp::regexp_results(true);
     found = regexp::scan_from(realm, re, text.value, 0, 4, 0, cb.caps, cb.slots);
     ASSERT_TRUE(found.ok());
     EXPECT_EQ(found.value, 0);
@@ -1535,4 +1537,55 @@ TEST_F(RegExpTest, ProgramAgreesWithTheMatcher) {
         {"show(/(.*)(foo)/.exec('xfoofoox'))", "[<xfoofoo>,<xfoo>,<foo>]"},
     };
     table(fixed, sizeof fixed / sizeof fixed[0]);
+}
+
+TEST_F(RegExpTest, RepeatedScansOfOneSubjectAnswerAsFreshScans) {
+    // The same patterns on the same strings again and again, from other lastIndex values, sticky
+    // or not, with groups that take part or not, on strings extended in place after a scan and on
+    // strings made anew each round while garbage forces collections: the outcomes kept from
+    // earlier scans must be the ones a fresh scan finds.
+    const std::string script =
+        "var texts = ['a1b22c333', 'xx', '', 'ab ab  ab', 'foo=1; bar=2', 'aXbXc'];\n"
+        "var pats = [/\\d+/g, /(\\d)(\\d)?/y, /(a)|(b)/g, /b/, /(\\w+)=(\\d)/g, /X/gi, /^a/, /$/g, /(?:)/g];\n"
+        "var out = [];\n"
+        "for (var round = 0; round < 4; round++) {\n"
+        "  for (var t of texts) for (var p of pats) {\n"
+        "    for (var li of [0, 1, 3, 40]) { p.lastIndex = li; out.push(show(p.exec(t)) + p.lastIndex); }\n"
+        "    out.push(t.replace(p, '<$&>'), t.split(p).length, String(t.match(p)));\n"
+        "  }\n"
+        "  var s = 'ab' + round, u = s + 'c';\n"
+        "  out.push(/c$/.test(s), /c$/.test(u), /b\\d$/.exec(s).index, /b\\d/.test(u));\n"
+        "  for (var i = 0; i < 300; i++) { var w = 'w' + i + 'x'; if (!/\\dx$/.test(w) || /y/.test(w)) out.push('bad ' + w); }\n"
+        "  for (var j = 0; j < 200; j++) new Array(60).fill(j);\n"
+        "}\n"
+        "print(out.join('|'));\n";
+    regexp::regexp_results(true);
+    const std::string on = run(script);
+    regexp::regexp_results(false);
+    const std::string off = run(script);
+    regexp::regexp_results(true);
+    EXPECT_EQ(on, off);
+    EXPECT_EQ(on.find("bad"), std::string::npos) << on.substr(0, 300);
+    EXPECT_EQ(on.find("Error"), std::string::npos) << on.substr(0, 300);
+    // A scan the depth budget stopped (no match) is not kept, and a match found under one budget
+    // is not answered under another.
+    // One pattern and subject kept in globals across the runs.
+    EXPECT_EQ(run("var dr = /(?:(a)|b)*c/, dt = 'ab'.repeat(50) + 'c'; print(dr.exec(dt) === null, dr.exec(dt) === null)"),
+              "false false\n");
+    const int64_t saved = regexp::depth_budget();
+    regexp::set_depth_budget(20);
+    EXPECT_EQ(run("print(dr.exec(dt) === null, dr.exec(dt) === null)"), "true true\n");
+    regexp::set_depth_budget(saved);
+    EXPECT_EQ(run("print(dr.exec(dt) === null)"), "false\n");
+    // Spelled out: a memo slip would show here too.
+    static const char* const cases[][2] = {
+        {"(function () { var r = /(\\d)/g, t = 'a1b2', o = []; for (var i = 0; i < 3; i++) { r.lastIndex = 0;"
+         " o.push(show(r.exec(t)), r.lastIndex, show(r.exec(t)), r.lastIndex, show(r.exec(t)), r.lastIndex); }"
+         " return o.join(); })()",
+         "[<1>,<1>],2,[<2>,<2>],4,null,0,[<1>,<1>],2,[<2>,<2>],4,null,0,[<1>,<1>],2,[<2>,<2>],4,null,0"},
+        {"(function () { var t = 'xay', a = /a/, b = /a/y, o = []; for (var i = 0; i < 2; i++) { b.lastIndex = 1;"
+         " o.push(a.exec(t).index, b.test(t), b.lastIndex, b.test(t), b.lastIndex); } return o.join(); })()",
+         "1,true,2,false,0,1,true,2,false,0"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
 }
