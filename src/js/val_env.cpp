@@ -123,6 +123,17 @@ Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func
     if (!r.ok()) return r;
     Env* e = r.value;
     const Value u = realm_undefined(realm);
+    if (n == 1) {
+        // One parameter, the commonest call: every word at a known place.
+        e->key0 = keys[0];
+        e->flags0 = flags[0];
+        gc::set_fresh(e, inline_val(e, 0), vals[0]);
+        gc::set_fill(e, inline_val(e, 1), u, ENV_INLINE - 1);
+        env_clear_from(e, 1);
+        e->inline_n = 1;
+        e->key_bits = bits;
+        return r;
+    }
     if (n > ENV_INLINE) n = ENV_INLINE;
     for (uint64_t s = 0; s < n; s++) {
         *inline_key(e, s) = keys[s];
