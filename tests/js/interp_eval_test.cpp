@@ -1308,9 +1308,9 @@ TEST_F(Eval, RecursiveConditionalCallsAnswerAsTheFullPath) {
         {"var o = {valueOf() { return 1 }}; function v(n) { return n < 2 ? 'low' : 'high' } v(o) + v(5)", "'lowhigh'"},
         {"function m(n, k) { return k < 1 ? 1 / n : m(n * -1, k - 1) } m(0, 1) + ',' + m(0, 2)", "'-Infinity,Infinity'"},
         {"function p(n, k) { return k < 1 ? n : p(n * 4096, k - 1) } p(1, 8) === 2 ** 96", "true"},
-        {"function t(n) { return n.x.y < 1 ? 1 : 2 } try { t({}) } catch (e) { e.constructor.name }", "'TypeError'"},
-        {"function d(n) { return n < 1 ? 0 : d(n - 1) + 1 } var k = d(500); try { d(1e6); 'none' } catch (e) { k + ':' + (e instanceof RangeError) }",
-         "'500:true'"},
+        {"function t(n) { return n.x.y < 1 ? 1 : 2 } t({})", "throw TypeError: ?"},
+        {"function d(n) { return n < 1 ? 0 : d(n - 1) + 1 } d(500)", "500"},
+        {"function d(n) { return n < 1 ? 0 : d(n - 1) + 1 } d(1e6)", "throw RangeError: Maximum call stack size exce?"},
         {"function w(n) { return n < 1 ? (0, arguments.length) : w(n - 1, n) } w(3)", "2"},
     };
     expect_answers(cases);
