@@ -191,23 +191,6 @@ void note_global_absent(Realm* realm, uint32_t ident) {
 // The environments read_name_at's global fast path passes before it gives the walk to the full path.
 constexpr uint32_t GLOBAL_WALK_MAX = 8;
 
-namespace {
-
-// read_name_at past its global hint's step.
-__attribute__((noinline)) Result<uint64_t> read_name_walk(Realm* realm, val::Env* env, uint64_t key, uint32_t ident) {
-    val::Env* e = nullptr;
-    int64_t s = -1;
-    if (find_read_at(realm, ident, env, key, &e, &s)) {
-        if ((slot_flags_of(e, s) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED)
-            return {STATUS_OK, slot_value_of(e, s)};
-    } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
-        return read_global_at(realm, e, key, ident);
-    }
-    return lookup_value(realm, env, key);
-}
-
-}  // namespace
-
 Result<uint64_t> read_name_at(Realm* realm, val::Env* env, uint64_t key, uint32_t ident) {
     const uint64_t hint = ast::ast_row(*realm->ast, ident)[ast::AST_G];
     if (hint >= GLOBAL_HINT) {
@@ -225,7 +208,15 @@ Result<uint64_t> read_name_at(Realm* realm, val::Env* env, uint64_t key, uint32_
             if (const Prop* p = global_slot_prop(ge->object, hint - GLOBAL_HINT, key)) return {STATUS_OK, p->value};
         }
     }
-    return read_name_walk(realm, env, key, ident);
+    val::Env* e = nullptr;
+    int64_t s = -1;
+    if (find_read_at(realm, ident, env, key, &e, &s)) {
+        if ((slot_flags_of(e, s) & (val::BIND_INITIALISED | BIND_MAPPED)) == val::BIND_INITIALISED)
+            return {STATUS_OK, slot_value_of(e, s)};
+    } else if (e != nullptr && e->kind == val::ENV_GLOBAL) {
+        return read_global_at(realm, e, key, ident);
+    }
+    return lookup_value(realm, env, key);
 }
 
 uint8_t name_setz_direkt(Realm*, JsObj* obj, uint64_t key, uint64_t value) {

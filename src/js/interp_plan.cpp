@@ -504,11 +504,13 @@ __attribute__((noinline)) bool plan_property(Realm* realm, val::Env* env, const 
 
 }  // namespace
 
-namespace {
+// Steps of a plan of one name and one literal (n - 1, i < 2): a load, a constant, an operator.
+constexpr uint32_t PLAN_PAIR_LEN = PLAN_HEAD + 5 + 3 + 1;
 
-// plan_exec out of line: every plan, made first when g is 0.
-__attribute__((noinline)) bool plan_exec_full(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* out,
-                                              uint64_t* stored, uint32_t* done) {
+// Runs node's plan (made first when g is 0); a store plan's last stored value word goes to
+// *stored, and the number of its parts done so far to *done (when given), also when it fails.
+bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* out, uint64_t* stored,
+               uint32_t* done) {
     AstStore& ast = *realm->ast;
     if (g == 0) {
         g = plan_make(ast, node);
@@ -523,6 +525,31 @@ __attribute__((noinline)) bool plan_exec_full(Realm* realm, uint32_t node, uint3
     uint64_t keyed = 0;
     __builtin_memcpy(&keyed, p + PH_REALM, 8);  // the two words, low first
     if (keyed != r && !plan_keys(realm, p)) goto fail;
+    if (p[PH_LEN] == PLAN_PAIR_LEN && p[PH_FAST] == 0 && p[PLAN_HEAD] == PS_LOAD && p[PLAN_HEAD + 5] == PS_CONST &&
+        p[PLAN_HEAD + 8] >= PS_OP) {
+        // A name and a literal: the three steps in place, without the step loop.
+        const uint32_t* q = p + PLAN_HEAD;
+        uint64_t v = 0;
+        if (!plan_name_get(realm, env, q, ast.g.ptr, &v)) goto fail;
+        double x = 0;
+        if (val::is_smi(v)) x = val::smi_f64(v);
+        else if (val::tag_is(v, val::TAG_NUMBER)) x = reinterpret_cast<const val::JsNum*>(v)->num;
+        else goto fail;
+        const double y = __builtin_bit_cast(double, uint64_t(q[6]) | (uint64_t(q[7]) << 32));
+        const uint32_t op = q[8] - PS_OP;
+        const double d = op == OP_ADD   ? x + y
+                         : op == OP_SUB ? x - y
+                         : op == OP_LT  ? (x < y ? 1.0 : 0.0)
+                                        : plan_apply(op, x, y);
+        if (p[PH_NODES] != 0) {
+            InterpCtx& c = *realm->ctx;
+            c.node_count += p[PH_NODES];
+            c.line = p[PH_LINE];
+        }
+        if (p[PH_FAILS] != 0) p[PH_FAILS] = 0;
+        *out = d;
+        return true;
+    }
     if (p[PH_FAST] != 0) {
         const uint32_t f = p[PH_FAST];
         double d = 0;
@@ -620,48 +647,6 @@ __attribute__((noinline)) bool plan_exec_full(Realm* realm, uint32_t node, uint3
 fail:
     if (++p[PH_FAILS] >= PLAN_FAILS_MAX) ast::ast_set_g(ast, node, PLAN_NONE);
     return false;
-}
-
-// Steps of a plan of one name and one literal (n - 1, i < 2): a load, a constant, an operator.
-constexpr uint32_t PLAN_PAIR_LEN = PLAN_HEAD + 5 + 3 + 1;
-
-}  // namespace
-
-// Runs node's plan (made first when g is 0); a store plan's last stored value word goes to
-// *stored, and the number of its parts done so far to *done (when given), also when it fails.
-// A plan of a name and a literal runs here, without the step loop; a name that does not serve
-// leaves it to the full run, which finds the same.
-bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* out, uint64_t* stored,
-               uint32_t* done) {
-    AstStore& ast = *realm->ast;
-    const uint64_t off = uint64_t(g) - PLAN_AT;
-    if (g >= PLAN_AT && off + PLAN_PAIR_LEN <= ast.plans.len && env != nullptr) {
-        uint32_t* p = ast.plans.ptr + off;
-        const uint32_t* q = p + PLAN_HEAD;
-        uint64_t keyed = 0;
-        __builtin_memcpy(&keyed, p + PH_REALM, 8);
-        uint64_t v = 0;
-        if (p[PH_ROOT] == node && p[PH_LEN] == PLAN_PAIR_LEN && p[PH_FAST] == 0 &&
-            keyed == reinterpret_cast<uint64_t>(realm) && q[0] == PS_LOAD && q[5] == PS_CONST && q[8] >= PS_OP &&
-            plan_name_get(realm, env, q, ast.g.ptr, &v) && (val::is_smi(v) || val::tag_is(v, val::TAG_NUMBER))) {
-            const double x = val::is_smi(v) ? val::smi_f64(v) : reinterpret_cast<const val::JsNum*>(v)->num;
-            const double y = __builtin_bit_cast(double, uint64_t(q[6]) | (uint64_t(q[7]) << 32));
-            const uint32_t op = q[8] - PS_OP;
-            const double d = op == OP_ADD   ? x + y
-                             : op == OP_SUB ? x - y
-                             : op == OP_LT  ? (x < y ? 1.0 : 0.0)
-                                            : plan_apply(op, x, y);
-            if (p[PH_NODES] != 0) {
-                InterpCtx& c = *realm->ctx;
-                c.node_count += p[PH_NODES];
-                c.line = p[PH_LINE];
-            }
-            if (p[PH_FAILS] != 0) p[PH_FAILS] = 0;
-            *out = d;
-            return true;
-        }
-    }
-    return plan_exec_full(realm, node, g, env, out, stored, done);
 }
 
 }  // namespace interp
