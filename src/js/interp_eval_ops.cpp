@@ -333,6 +333,15 @@ NumRes eval_num(Realm* realm, uint32_t node, val::Env* env) {
             if (num_quick(op, l, r, &z)) return z;
             return combine(realm, op, l, r);
         }
+        if (kind == ast::CONDITIONAL && !stapel_knapp(c)) {
+            // eval_operand's steps for ?:, the branch taken evaluated here so that its number
+            // stays unboxed.
+            c.node_count++;
+            c.line = row[ast::AST_LINE];
+            Result<uint8_t> t = eval_test(realm, row[ast::AST_A], env);
+            if (!t.ok() || abrupt(realm)) return num_fail(realm, t.status);
+            return eval_num(realm, t.value ? row[ast::AST_B] : row[ast::AST_C], env);
+        }
         if (kind == ast::CALL && !stapel_knapp(c)) {
             // eval_operand's steps for a call, a number answer taken unboxed.
             c.node_count++;

@@ -890,6 +890,21 @@ Result<uint8_t> eval_argv(Realm* realm, uint32_t node, val::Env* env, uint64_t* 
             c.line = row[ast::AST_LINE];
             continue;
         }
+        // + - * with a plan (n - 1): eval_num's steps for it, the plan run from here. A plan that
+        // does not serve has done nothing; eval_stored then sets the same line and counts.
+        const uint32_t op = row[ast::AST_A];
+        if (item != 0 && c.state == ST_NORMAL && row[ast::AST_KIND] == ast::BINARY && row[ast::AST_G] >= PLAN_AT &&
+            (op == OP_ADD || op == OP_SUB || op == OP_MUL) && !stapel_knapp(c)) {
+            c.line = row[ast::AST_LINE];
+            double d = 0;
+            if (plan_run(realm, item, row[ast::AST_G], env, &d)) {
+                c.node_count++;
+                Result<uint64_t> w = num_res_value(realm, plan_res(d));
+                if (!w.ok()) return {w.status, 0};
+                argv[i] = w.value;
+                continue;
+            }
+        }
         Result<uint64_t> v = eval_stored(realm, item, env);
         if (stop(realm, v)) return {v.status, 0};
         argv[i] = v.value;

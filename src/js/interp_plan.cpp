@@ -504,6 +504,9 @@ __attribute__((noinline)) bool plan_property(Realm* realm, val::Env* env, const 
 
 }  // namespace
 
+// Steps of a plan of one name and one literal (n - 1, i < 2): a load, a constant, an operator.
+constexpr uint32_t PLAN_PAIR_LEN = PLAN_HEAD + 5 + 3 + 1;
+
 // Runs node's plan (made first when g is 0); a store plan's last stored value word goes to
 // *stored, and the number of its parts done so far to *done (when given), also when it fails.
 bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* out, uint64_t* stored,
@@ -522,6 +525,31 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
     uint64_t keyed = 0;
     __builtin_memcpy(&keyed, p + PH_REALM, 8);  // the two words, low first
     if (keyed != r && !plan_keys(realm, p)) goto fail;
+    if (p[PH_LEN] == PLAN_PAIR_LEN && p[PH_FAST] == 0 && p[PLAN_HEAD] == PS_LOAD && p[PLAN_HEAD + 5] == PS_CONST &&
+        p[PLAN_HEAD + 8] >= PS_OP) {
+        // A name and a literal: the three steps in place, without the step loop.
+        const uint32_t* q = p + PLAN_HEAD;
+        uint64_t v = 0;
+        if (!plan_name_get(realm, env, q, ast.g.ptr, &v)) goto fail;
+        double x = 0;
+        if (val::is_smi(v)) x = val::smi_f64(v);
+        else if (val::tag_is(v, val::TAG_NUMBER)) x = reinterpret_cast<const val::JsNum*>(v)->num;
+        else goto fail;
+        const double y = __builtin_bit_cast(double, uint64_t(q[6]) | (uint64_t(q[7]) << 32));
+        const uint32_t op = q[8] - PS_OP;
+        const double d = op == OP_ADD   ? x + y
+                         : op == OP_SUB ? x - y
+                         : op == OP_LT  ? (x < y ? 1.0 : 0.0)
+                                        : plan_apply(op, x, y);
+        if (p[PH_NODES] != 0) {
+            InterpCtx& c = *realm->ctx;
+            c.node_count += p[PH_NODES];
+            c.line = p[PH_LINE];
+        }
+        if (p[PH_FAILS] != 0) p[PH_FAILS] = 0;
+        *out = d;
+        return true;
+    }
     if (p[PH_FAST] != 0) {
         const uint32_t f = p[PH_FAST];
         double d = 0;

@@ -104,9 +104,14 @@ inline __attribute__((always_inline)) Result<Env*> call_env_head(Realm* realm, E
 
 // The key and flag words of the inline slots from n on, which a call's maker leaves unused.
 inline void env_clear_from(Env* e, uint64_t n) {
-    for (uint64_t s = n; s < ENV_INLINE; s++) {
-        *inline_key(e, s) = 0;
-        *inline_flags(e, s) = 0;
+    static_assert(ENV_INLINE == 4, "the slots cleared below");
+    // Straight stores rather than a loop: each word from n on, in key and flag order.
+    switch (n) {
+        case 0: e->key0 = 0; e->flags0 = 0; [[fallthrough]];
+        case 1: e->key1 = 0; e->flags1 = 0; [[fallthrough]];
+        case 2: e->key2 = 0; e->flags2 = 0; [[fallthrough]];
+        case 3: e->key3 = 0; e->flags3 = 0; break;
+        default: break;
     }
 }
 
@@ -118,6 +123,17 @@ Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func
     if (!r.ok()) return r;
     Env* e = r.value;
     const Value u = realm_undefined(realm);
+    if (n == 1) {
+        // One parameter, the commonest call: every word at a known place.
+        e->key0 = keys[0];
+        e->flags0 = flags[0];
+        gc::set_fresh(e, inline_val(e, 0), vals[0]);
+        gc::set_fill(e, inline_val(e, 1), u, ENV_INLINE - 1);
+        env_clear_from(e, 1);
+        e->inline_n = 1;
+        e->key_bits = bits;
+        return r;
+    }
     if (n > ENV_INLINE) n = ENV_INLINE;
     for (uint64_t s = 0; s < n; s++) {
         *inline_key(e, s) = keys[s];

@@ -1295,6 +1295,27 @@ TEST_F(Eval, BodyPlansAnswerAsTheFullPath) {
     expect_answers(cases);
 }
 
+// Recursive calls in ?: and in arguments of + - * (fib's form), where a return's branch runs
+// in eval_num and an argument's plan runs from the call: the full path's answers when the
+// callee changes, a value is no number, a test throws or the depth runs out.
+TEST_F(Eval, RecursiveConditionalCallsAnswerAsTheFullPath) {
+    static const Case cases[] = {
+        {"function f(n) { return n < 2 ? n : f(n - 1) + f(n - 2) } f(20)", "6765"},
+        {"function f(n) { return n < 2 ? n : f(n - 1) + f(n - 2) } var a = f(10), g = f; f = function (n) { return 's' + n }; a + ',' + g(5)",
+         "'55,s4s3'"},
+        {"function c(s, k) { return k < 1 ? s : c(s + 1, k - 1) } var r = ''; for (var i = 0; i < 40; i++) r = c(1, 3); r + ',' + c('a', 3)",
+         "'4,a111'"},
+        {"var o = {valueOf() { return 1 }}; function v(n) { return n < 2 ? 'low' : 'high' } v(o) + v(5)", "'lowhigh'"},
+        {"function m(n, k) { return k < 1 ? 1 / n : m(n * -1, k - 1) } m(0, 1) + ',' + m(0, 2)", "'-Infinity,Infinity'"},
+        {"function p(n, k) { return k < 1 ? n : p(n * 4096, k - 1) } p(1, 8) === 2 ** 96", "true"},
+        {"function t(n) { return n.x.y < 1 ? 1 : 2 } t({})", "throw TypeError: ?"},
+        {"function d(n) { return n < 1 ? 0 : d(n - 1) + 1 } d(500)", "500"},
+        {"function d(n) { return n < 1 ? 0 : d(n - 1) + 1 } d(1e6)", "throw RangeError: Maximum call stack size exce?"},
+        {"function w(n) { return n < 1 ? (0, arguments.length) : w(n - 1, n) } w(3)", "2"},
+    };
+    expect_answers(cases);
+}
+
 // A body plan counts the nodes the full path counts: a later call (through the plan) as many
 // as the first (the full path, which notes them).
 TEST_F(Eval, BodyPlansCountTheirNodes) {
