@@ -362,6 +362,20 @@ inline val::Env* global_past(val::Env* e, uint32_t depth, uint64_t key) {
     return e;
 }
 
+// The environment `depth` (at least 1) levels above e when every one passed lacks the key's bit
+// and is of an even kind (declarative or function: a with object's and the global environment's
+// kinds are odd), else null. One test per level: a name site's hit walks its way with it.
+inline val::Env* bc_outer_way(val::Env* e, uint32_t depth, uint64_t bit) {
+    static_assert((val::ENV_OBJECT & 1) != 0 && (val::ENV_GLOBAL & 1) != 0 && (val::ENV_DECLARATIVE & 1) == 0 &&
+                  (val::ENV_FUNCTION & 1) == 0);
+    do {
+        if (((e->key_bits & bit) | (e->kind & 1)) != 0) return nullptr;
+        e = e->parent;
+        if (e == nullptr) return nullptr;
+    } while (--depth != 0);
+    return e;
+}
+
 // global_past with the site's pass memo (which bc_name_load's way fills) taken in place where the
 // key bits stop the proof: the environment `depth` levels above e, or null when neither proves it.
 inline val::Env* past_or_memo(const BcState& st, const Realm* realm, uint32_t slot, val::Env* e, uint32_t depth,
@@ -1941,6 +1955,21 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         R[a] = gp->value;
                         pc = next;
                         DISPATCH();
+                    }
+                } else if ((sw[7] & 0xFF) == 3 && e != nullptr) {
+                    // A slot of an enclosing function or block: each environment passed lacks the key
+                    // by its key bits and is neither a with nor the global environment (odd kinds),
+                    // so the binding filled lies there still. A doubt takes the memo below.
+                    const uint64_t bit = val::env_key_bit(imm);
+                    val::Env* t = bc_outer_way(e, bc_name_depth(sw[7]), bit);
+                    if (t != nullptr) {
+                        const int64_t s = bc_env_slot_hit(t, sw[6] - 1, imm, val::BIND_INITIALISED | BIND_MAPPED,
+                                                          val::BIND_INITIALISED);
+                        if (s >= 0) {
+                            R[a] = val::env_get_slot(t, uint64_t(s));
+                            pc = next;
+                            DISPATCH();
+                        }
                     }
                 }
             }
