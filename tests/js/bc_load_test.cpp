@@ -425,6 +425,36 @@ TEST(BcLoad, TopLevelLexicalBindingsAnswerAsTheLookupUnderCollectionAtEveryAlloc
     tier_cases::check_all_stressed(LEXICAL_CASES);
 }
 
+// Names of enclosing functions and blocks, which a site reads at their slot a fixed number of
+// environments out: each thing that could come between (a with object, eval, a dead zone, a mapped
+// parameter, environments per iteration and per call) must still answer as the lookup does.
+const tier_cases::Case OUTER_CASES[] = {
+    {"a with object between the site and an outer var gains and loses its name",
+     "function mk(o) { var v = 'out'; with (o) { return function () { var r = []; for (var i = 0; i < 4; i++) { r.push(v); if (i == 1) o.v = 'with'; } delete o.v; r.push(v); return r; }; } }\nprint(mk({})());\n",
+     "out,out,with,with,out\n"},
+    {"eval in an inner function and in a block on the way, the outer var read in a loop around it",
+     "function f() { var v = 'out'; function g() { var r = []; for (var i = 0; i < 4; i++) { r.push(v); if (i == 1) { eval('var v = \"ev\"'); } } return r; } { let b = 0; var h = function () { var r = []; for (var i = 0; i < 4; i++) { r.push(v); if (i == 1) eval('var v = \"blk\"'); } return r; }; } return [g(), h(), v]; }\nprint(f());\n",
+     "out,out,out,out,out,out,out,out,out\n"},
+    {"an outer let read before and after its declaration ran",
+     "function f() { var r = []; function rd() { try { return L; } catch (e) { return e.name; } } for (var i = 0; i < 3; i++) r.push(rd()); let L = 'set'; for (var i = 0; i < 3; i++) r.push(rd()); return r; }\nprint(f());\n",
+     "ReferenceError,ReferenceError,ReferenceError,set,set,set\n"},
+    {"outer parameters read while the arguments object writes one of them",
+     "function f(p, q) { function rd() { return p + q; } var r = []; for (var i = 0; i < 4; i++) { r.push(rd()); arguments[0] = arguments[0] + 1; q = q * 2; } return r; }\nprint(f(1, 1));\n",
+     "2,4,7,12\n"},
+    {"per-iteration lets of a loop, each closure reading its own",
+     "function f() { var fs = []; for (let i = 0; i < 4; i++) { let k = i * 10; fs.push(function () { var s = 0; for (var j = 0; j < 3; j++) s = s + k + i; return s; }); } var r = []; for (var n = 0; n < 2; n++) for (var m = 0; m < 4; m++) r.push(fs[m]()); return r; }\nprint(f());\n",
+     "0,33,66,99,0,33,66,99\n"},
+    {"two levels out through a middle function, environments of many calls at one site",
+     "function mk(n) { var a = n, b = n * 2; function mid() { var c = 1; return function () { var s = 0; for (var i = 0; i < 3; i++) s = s + a + b + c; return s; }; } return mid(); }\nvar r = []; for (var k = 0; k < 6; k++) { var g = mk(k); r.push(g(), mk(k + 100)()); } print(r);\n",
+     "3,903,12,912,21,921,30,930,39,939,48,948\n"},
+};
+
+TEST(BcLoad, OuterBindingsAnswerAsTheLookupInEveryTier) { tier_cases::check_all(OUTER_CASES, true); }
+
+TEST(BcLoad, OuterBindingsAnswerAsTheLookupUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(OUTER_CASES);
+}
+
 TEST(BcLoad, EverySiteSlotLiesInTheSlotWords) {
     // The loop reads a property site's words without a bound: each slot named by an
     // instruction was made by ic_new_slot, and the words cover every slot made, also after
