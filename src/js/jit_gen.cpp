@@ -4201,11 +4201,12 @@ static void name_memo_lesen(JitUnit& u, uint32_t a, uint32_t s, uint64_t memo, C
 constexpr uint32_t NAME_WEG_STUFEN = NAME_TIEFE_INLINE + 1;
 
 // The way memo's refill without the cache: out from the site's present environment through at
-// most `stufen` environments to the first whose key bits hold the key's bit, each passed without
-// a binding object of the with kind and made watched; the one reached must hold the key
-// initialised and not mapped in slot s (bindings never leave an environment, so that slot is what
-// the lookup finds). Register a = its value, and the memo takes the way. Anything else (a
-// binding object, a bit another key set, more levels) jumps to a field added to kalt.
+// most `stufen` environments, each without a binding object of the with kind, to the one holding
+// the key initialised and not mapped in slot s (bindings never leave an environment, so that slot
+// is what the lookup finds). An environment passed has no bit of the key or, its bit set by other
+// keys, no slot holding it (at most ENV_SCAN_MAX slots past the inline ones scanned), and becomes
+// watched. Register a = the value, and the memo takes the way. Anything else (a binding object,
+// the key in another slot or not servable, more levels) jumps to a field added to kalt.
 static void name_weg_fuellen(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, uint64_t memo, uint32_t stufen,
                              CpBuf& kalt) {
     Puf& p = u.code;
@@ -4223,7 +4224,8 @@ static void name_weg_fuellen(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, u
     nein(CC_NE);
     flicken_hier(u, ohne_objekt);
     x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
-    const uint64_t gefunden = jcc_feld(u, CC_NE);
+    const uint64_t bit_gesetzt = jcc_feld(u, CC_NE);
+    const uint64_t weiter = pos(u);
     x86::x_mov_m_imm(p, W32, m(RAX, E_WATCHED), 1);
     mov_rm(u, RAX, m(RAX, E_PARENT_W));
     test_rr(u, RAX);
@@ -4231,8 +4233,11 @@ static void name_weg_fuellen(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, u
     x86::alu_r_imm(p, ALU_SUB, W32, R9, 1);
     flicken(u, jcc_feld(u, CC_NE), schleife);
     liste_an(u, kalt, uint32_t(jmp_feld(u)));
-    flicken_hier(u, gefunden);
-    const NameOrt o = slot_ort(u, s, key, B_INIT | B_MAPPED, B_INIT, kalt);
+    // The key's bit is set: slot s holding it is the binding.
+    flicken_hier(u, bit_gesetzt);
+    CpBuf anders;
+    mem::cp_init(anders);
+    const NameOrt o = slot_ort(u, s, key, B_INIT | B_MAPPED, B_INIT, anders);
     mov_rm(u, RSI, m(o.basis, o.wert));
     speichere(u, a, RSI);
     x86::x_mov_r_imm(p, W64, RDI, int64_t(memo));
@@ -4241,6 +4246,37 @@ static void name_weg_fuellen(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, u
     name_stempel(u, R9, R11);
     mov_mr(u, m(RDI, NM_STEMPEL), R9);
     mov_mr(u, m(RDI, NM_HALTER), RAX);
+    const uint64_t fertig = jmp_feld(u);
+    // Otherwise the environment is passed when no slot holds the key.
+    for (uint64_t i = 0; i < anders.len; i++) flicken_hier(u, anders.ptr[i]);
+    mem::cp_free(anders);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
+    CpBuf innen_ende;
+    mem::cp_init(innen_ende);
+    for (uint32_t i = 0; i < val::ENV_INLINE; i++) {
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, E_INLINE_N), int64_t(i));
+        liste_an(u, innen_ende, uint32_t(jcc_feld(u, CC_BE)));
+        x86::rm(p, 0x3B, W64, RDX, m(RAX, E_KEY0 + int32_t(8 * i)));
+        nein(CC_E);
+    }
+    for (uint64_t i = 0; i < innen_ende.len; i++) flicken_hier(u, innen_ende.ptr[i]);
+    mem::cp_free(innen_ende);
+    mov32_rm(u, RCX, m(RAX, E_MORE_N));
+    test_rr(u, RCX);
+    flicken(u, jcc_feld(u, CC_E), weiter);
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::ENV_SCAN_MAX));
+    nein(CC_A);
+    mov_rm(u, RDI, m(RAX, E_MORE));
+    test_rr(u, RDI);
+    nein(CC_E);
+    const uint64_t suche = pos(u);
+    x86::rm(p, 0x3B, W64, RDX, m(RDI, int32_t(8 * ME_KEY)));
+    nein(CC_E);
+    x86::alu_r_imm(p, ALU_ADD, W64, RDI, int64_t(8 * val::ENV_MORE_WORDS));
+    x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
+    flicken(u, jcc_feld(u, CC_NE), suche);
+    flicken(u, jmp_feld(u), weiter);
+    flicken_hier(u, fertig);
 }
 
 // After a full walk that found the binding in RAX at slot RCX (counted past the inline slots for

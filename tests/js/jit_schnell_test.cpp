@@ -1579,6 +1579,15 @@ const Fall WEGE[] = {
      "  function big(k, f = function () { var s = ''; for (var i = 0; i < 3; i++) s += x; return s; }, r = f() + f()) { var x = 'l' + k; return r + '|' + f(); }"
      "  var out = []; for (var j = 0; j < 6; j++) out.push(big(j)); return out.join(' '); }"
      "print(outer()); print(outer());"},
+    {"outer bindings read past a function of twenty bindings whose key bits other names set, and past one gaining them",
+     "function outer() { var o0 = 'o0', o1 = 'o1', o2 = 'o2', o3 = 'o3', o4 = 'o4', o5 = 'o5', o6 = 'o6', o7 = 'o7';"
+     "  function mid(n) { var m0 = 0, m1 = 1, m2 = 2, m3 = 3, m4 = 4, m5 = 5, m6 = 6, m7 = 7, m8 = 8, m9 = 9, m10 = 10, m11 = 11, m12 = 12, m13 = 13, m14 = 14, m15 = 15, m16 = 16, m17 = 17, m18 = 18, m19 = 19;"
+     "    function inner(i) { var s = ''; for (var k = 0; k < 2; k++) s += o0 + o1 + o2 + o3 + o4 + o5 + o6 + o7 + m7; return s + i; }"
+     "    var r = []; for (var i = 0; i < n; i++) r.push(inner(i)); return r.join(); }"
+     "  function big(f = function () { var s = ''; for (var k = 0; k < 2; k++) s += o0 + o1 + o2 + o3 + o4 + o5 + o6 + o7; return s; }, r = f() + f(), p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11) {"
+     "    var o1 = 'l1', o3 = 'l3', o6 = 'l6'; return r + '|' + f(); }"
+     "  return [mid(12), mid(3), big(), big()].join(' '); }"
+     "print(outer()); print(outer());"},
     {"a with object around the reading loop, and one between the reading function and the binding, gaining the name",
      "function outer(o) { var x = 'outer'; return function () { var r = []; with (o) { for (var i = 0; i < 10; i++) { if (i == 4) o.x = 'obj' + i; if (i == 7) delete o.x; r.push(x); } } return r.join(); }; }"
      "function outer2(o) { var x = 'outer'; with (o) { var rd = function (k) { var r = []; for (var i = 0; i < 6; i++) { if (i == k) o.x = 'w' + i; r.push(x); } delete o.x; return r.join(); }; } return rd; }"
