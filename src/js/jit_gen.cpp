@@ -4207,6 +4207,89 @@ static void name_memo_lesen(JitUnit& u, uint32_t a, uint32_t s, uint64_t memo, C
     speichere(u, a, RSI);
 }
 
+// Levels a way memo's refill examines from the site's present environment: the depth its cache
+// showed and the nearer ones, which the same code meets when a call made its environment or not.
+constexpr uint32_t NAME_WEG_STUFEN = NAME_TIEFE_INLINE + 1;
+
+// The way memo's refill without the cache: out from the site's present environment through at
+// most `stufen` environments, each without a binding object of the with kind, to the one holding
+// the key initialised and not mapped in slot s (bindings never leave an environment, so that slot
+// is what the lookup finds). An environment passed has no bit of the key or, its bit set by other
+// keys, no slot holding it (at most ENV_SCAN_MAX slots past the inline ones scanned), and becomes
+// watched. Register a = the value, and the memo takes the way. Anything else (a binding object,
+// the key in another slot or not servable, more levels) jumps to a field added to kalt.
+static void name_weg_fuellen(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, uint64_t memo, uint32_t stufen,
+                             CpBuf& kalt) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
+    mov_rm(u, RAX, feld(R12, K_F_ENV));
+    test_rr(u, RAX);
+    nein(CC_E);
+    x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
+    x86::x_mov_r_imm(p, W32, R9, int64_t(stufen));
+    const uint64_t schleife = pos(u);
+    mov_rm(u, RSI, m(RAX, E_OBJECT));
+    test_rr(u, RSI);
+    const uint64_t ohne_objekt = jcc_feld(u, CC_E);
+    x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);
+    nein(CC_NE);
+    flicken_hier(u, ohne_objekt);
+    x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
+    const uint64_t bit_gesetzt = jcc_feld(u, CC_NE);
+    const uint64_t weiter = pos(u);
+    x86::x_mov_m_imm(p, W32, m(RAX, E_WATCHED), 1);
+    mov_rm(u, RAX, m(RAX, E_PARENT_W));
+    test_rr(u, RAX);
+    nein(CC_E);
+    x86::alu_r_imm(p, ALU_SUB, W32, R9, 1);
+    flicken(u, jcc_feld(u, CC_NE), schleife);
+    liste_an(u, kalt, uint32_t(jmp_feld(u)));
+    // The key's bit is set: slot s holding it is the binding.
+    flicken_hier(u, bit_gesetzt);
+    CpBuf anders;
+    mem::cp_init(anders);
+    const NameOrt o = slot_ort(u, s, key, B_INIT | B_MAPPED, B_INIT, anders);
+    mov_rm(u, RSI, m(o.basis, o.wert));
+    speichere(u, a, RSI);
+    x86::x_mov_r_imm(p, W64, RDI, int64_t(memo));
+    mov_rm(u, R9, feld(R12, K_F_ENV));
+    mov_mr(u, m(RDI, NM_VON), R9);
+    name_stempel(u, R9, R11);
+    mov_mr(u, m(RDI, NM_STEMPEL), R9);
+    mov_mr(u, m(RDI, NM_HALTER), RAX);
+    const uint64_t fertig = jmp_feld(u);
+    // Otherwise the environment is passed when no slot holds the key.
+    for (uint64_t i = 0; i < anders.len; i++) flicken_hier(u, anders.ptr[i]);
+    mem::cp_free(anders);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
+    CpBuf innen_ende;
+    mem::cp_init(innen_ende);
+    for (uint32_t i = 0; i < val::ENV_INLINE; i++) {
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, E_INLINE_N), int64_t(i));
+        liste_an(u, innen_ende, uint32_t(jcc_feld(u, CC_BE)));
+        x86::rm(p, 0x3B, W64, RDX, m(RAX, E_KEY0 + int32_t(8 * i)));
+        nein(CC_E);
+    }
+    for (uint64_t i = 0; i < innen_ende.len; i++) flicken_hier(u, innen_ende.ptr[i]);
+    mem::cp_free(innen_ende);
+    mov32_rm(u, RCX, m(RAX, E_MORE_N));
+    test_rr(u, RCX);
+    flicken(u, jcc_feld(u, CC_E), weiter);
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::ENV_SCAN_MAX));
+    nein(CC_A);
+    mov_rm(u, RDI, m(RAX, E_MORE));
+    test_rr(u, RDI);
+    nein(CC_E);
+    const uint64_t suche = pos(u);
+    x86::rm(p, 0x3B, W64, RDX, m(RDI, int32_t(8 * ME_KEY)));
+    nein(CC_E);
+    x86::alu_r_imm(p, ALU_ADD, W64, RDI, int64_t(8 * val::ENV_MORE_WORDS));
+    x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
+    flicken(u, jcc_feld(u, CC_NE), suche);
+    flicken(u, jmp_feld(u), weiter);
+    flicken_hier(u, fertig);
+}
+
 // After a full walk that found the binding in RAX at slot RCX (counted past the inline slots for
 // a slot from 4, as `erwartet` is), the levels passed made watched: the way memo takes it when
 // RCX is the slot the memo's code reads. RDI, R9 and R11 are spent.
@@ -4227,10 +4310,12 @@ static void name_memo_fuellen(JitUnit& u, uint64_t memo, uint32_t erwartet) {
 // object's property (kind 1) stamped at the current epoch, a top-level lexical binding (kind 2)
 // at its fixed slot of the global environment, either read from up to NAME_TIEFE_INLINE levels in
 // (global_innen_lesen, global_lex_innen_lesen), or a binding of an environment at most
-// NAME_TIEFE_INLINE levels out (kind 3, its depth unrolled, every level passed as tiefe_gehen
-// passes it but without the skip memo; among the first four slots or past them, as the slot
-// was). Every other case calls the unit's
-// shared routine with the site in R8-R11; its refusal is the site's guard.
+// NAME_TIEFE_INLINE levels out (kind 3) at the slot the cache showed: in the site's own
+// environment directly, else through the site's way memo, which a walk from the present
+// environment refills (name_weg_fuellen) whatever depth the cache shows now; without a memo the
+// depth unrolled, every level passed as tiefe_gehen passes it but without the skip memo. Every
+// other case calls the unit's shared routine with the site in R8-R11; its refusal is the site's
+// guard.
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     if (k(K_NAME_LESEN) == 0 || k(K_EPOCHE) == 0) {
         name_voll(u, a, slot, key);
@@ -4256,23 +4341,39 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     // The binding's slot when the code is made (from 0; NAME_KEIN_SLOT when none was cached).
     const uint32_t w6 = ic_jetzt(u, slot, 6);
     const uint32_t fest_slot = oertlich && w6 != 0 ? w6 - 1 : NAME_KEIN_SLOT;
-    uint64_t ende_memo = 0, memo = 0;
-    if (oertlich && fest_slot != NAME_KEIN_SLOT && fest_slot < 0x10000 && tiefe == 0) {
+    uint64_t ende_memo = 0, memo = 0, ende_treffer = 0, ende_weg = 0;
+    const bool fest = oertlich && fest_slot != NAME_KEIN_SLOT && fest_slot < 0x10000;
+    if (fest && tiefe == 0) {
         // The site's own environment: its slot holding the key initialised is the binding.
-        name_direkt(u, a, fest_slot, key, kalt);
+        CpBuf fern;
+        mem::cp_init(fern);
+        name_direkt(u, a, fest_slot, key, u.namen_block != 0 && u.namen_benutzt < u.namen_zahl ? fern : kalt);
         ende_memo = jmp_feld(u);
-    } else if (oertlich && fest_slot != NAME_KEIN_SLOT && tiefe != 0 && u.namen_block != 0 &&
-               u.namen_benutzt < u.namen_zahl) {
+        if (fern.len != 0) {
+            // The same code run where a call made an environment of its own: the binding lies
+            // further out, through the way memo.
+            for (uint64_t i = 0; i < fern.len; i++) flicken_hier(u, fern.ptr[i]);
+            memo = u.namen_block + NAMEN_BYTES * u.namen_benutzt++;
+        }
+        mem::cp_free(fern);
+    } else if (fest && u.namen_block != 0 && u.namen_benutzt < u.namen_zahl) {
         memo = u.namen_block + NAMEN_BYTES * u.namen_benutzt++;
+    }
+    if (memo != 0) {
+        // The memo is keyed to the site's present environment, the refill walks from there: a
+        // call that made an environment of its own and one that did not both keep hitting.
         *reinterpret_cast<uint64_t*>(memo) = 1;  // no environment: the memo is empty
         CpBuf voll;
         mem::cp_init(voll);
         name_memo_lesen(u, a, fest_slot, memo, voll);
-        ende_memo = jmp_feld(u);
+        ende_treffer = jmp_feld(u);
         for (uint64_t i = 0; i < voll.len; i++) flicken_hier(u, voll.ptr[i]);
         mem::cp_free(voll);
+        const uint32_t stufen = tiefe + 1 > NAME_WEG_STUFEN ? tiefe + 1 : NAME_WEG_STUFEN;
+        name_weg_fuellen(u, a, fest_slot, key, memo, stufen, kalt);
+        ende_weg = jmp_feld(u);
     }
-    if (art == 1 || art == 2 || oertlich) {
+    if (art == 1 || art == 2 || (oertlich && memo == 0)) {
         mov_rm(u, RAX, feld(R12, K_F_ENV));
         x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
     }
@@ -4317,14 +4418,14 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             else global_innen_lesen(u, a, slot, key, w7, tiefe, kalt);
             ende2 = jmp_feld(u);
         }
-    } else if (oertlich) {
+    } else if (oertlich && memo == 0) {
         nein(CC_E);
         test_rr(u, RAX);
         nein(CC_E);
         ic_basis(u);
         x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(slot, 7)), int64_t(w7));
         nein(CC_NE);
-        umgebungen_hinaus(u, key, tiefe, kalt, memo != 0);
+        umgebungen_hinaus(u, key, tiefe, kalt);
         mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
         x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
         x86::alu_r_imm(p, ALU_CMP, W64, RCX, 4);
@@ -4334,7 +4435,6 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             name_art3_weit(u, key, B_INIT | B_MAPPED, B_INIT, kalt);
             mehr_index(u, ME_VAL, RDX, kalt);
             speichere(u, a, RDX);
-            if (memo != 0) name_memo_fuellen(u, memo, fest_slot - 4);
         } else {
             nein(CC_AE);
             x86::rm(p, 0x3B, W64, RCX, m(RAX, E_INLINE_N));
@@ -4348,7 +4448,6 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             nein(CC_NE);
             mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
             speichere(u, a, RSI);
-            if (memo != 0) name_memo_fuellen(u, memo, fest_slot);
         }
         ende = jmp_feld(u);
     }
@@ -4364,6 +4463,8 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     if (ende != 0) flicken_hier(u, ende);
     if (ende2 != 0) flicken_hier(u, ende2);
     if (ende_memo != 0) flicken_hier(u, ende_memo);
+    if (ende_treffer != 0) flicken_hier(u, ende_treffer);
+    if (ende_weg != 0) flicken_hier(u, ende_weg);
 }
 
 static_assert((bc::SKIP_MEMO_SIZE & (bc::SKIP_MEMO_SIZE - 1)) == 0, "the routine masks the memo index");

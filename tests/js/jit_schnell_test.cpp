@@ -1587,6 +1587,34 @@ const Fall WEGE[] = {
      "function withs(o) { var x = 'outer', t = []; function mk() { with (o) { return function () { return x; }; } } var f = mk();"
      "  for (var i = 0; i < 20; i++) { if (i == 10) o.x = 'obj'; if (i == 15) delete o.x; if (i % 5 == 0 || i == 11) t.push(f()); } return t.join(); }"
      "var r = []; for (var k = 0; k < 5; k++) r.push(withs({})); print(r.join(' '));"},
+    {"two closures of one maker reading its bindings alternately, and closures made per iteration",
+     "function mk(w) { var width = w, rows = w * 2; return function (k) { var s = 0; for (var i = 0; i < width; i++) s += rows + i + k; return s; }; }"
+     "var f = mk(3), g = mk(5), r = []; for (var j = 0; j < 40; j++) r.push((j & 1 ? f : g)(j));"
+     "var fs = []; for (let q = 0; q < 6; q++) { let lim = q + 2; fs.push(function () { var s = 0; for (var i = 0; i < lim; i++) s += q; return s; }); }"
+     "for (var j = 0; j < 24; j++) r.push(fs[j % 6]()); print(r.join());"},
+    {"an inner function called many times, directly, through call and from a native caller",
+     "function Maker(w) { var width = w, height = w + 1;"
+     "  function step(k) { var s = 0; for (var i = 0; i < width; i++) s += i * height + k; return s; }"
+     "  this.run = function (m) { var t = 0; for (var k = 0; k < m; k++) { if (k % 3 == 0) t += step(k); else if (k % 3 == 1) t += step.call(null, k); else t += [k].map(step)[0]; } if (m == 20) width = 2; return t; }; }"
+     "var a = new Maker(5), b = new Maker(7), r = []; for (var j = 0; j < 40; j++) r.push(a.run(j), b.run(j)); print(r.join());"},
+    {"a body var joining the function environment its parameter closures read through, shadowing the outer binding",
+     "function outer() { var x = 'o';"
+     "  function big(k, f = function () { var s = ''; for (var i = 0; i < 3; i++) s += x; return s; }, r = f() + f()) { var x = 'l' + k; return r + '|' + f(); }"
+     "  var out = []; for (var j = 0; j < 6; j++) out.push(big(j)); return out.join(' '); }"
+     "print(outer()); print(outer());"},
+    {"outer bindings read past a function of twenty bindings whose key bits other names set, and past one gaining them",
+     "function outer() { var o0 = 'o0', o1 = 'o1', o2 = 'o2', o3 = 'o3', o4 = 'o4', o5 = 'o5', o6 = 'o6', o7 = 'o7';"
+     "  function mid(n) { var m0 = 0, m1 = 1, m2 = 2, m3 = 3, m4 = 4, m5 = 5, m6 = 6, m7 = 7, m8 = 8, m9 = 9, m10 = 10, m11 = 11, m12 = 12, m13 = 13, m14 = 14, m15 = 15, m16 = 16, m17 = 17, m18 = 18, m19 = 19;"
+     "    function inner(i) { var s = ''; for (var k = 0; k < 2; k++) s += o0 + o1 + o2 + o3 + o4 + o5 + o6 + o7 + m7; return s + i; }"
+     "    var r = []; for (var i = 0; i < n; i++) r.push(inner(i)); return r.join(); }"
+     "  function big(f = function () { var s = ''; for (var k = 0; k < 2; k++) s += o0 + o1 + o2 + o3 + o4 + o5 + o6 + o7; return s; }, r = f() + f(), p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11) {"
+     "    var o1 = 'l1', o3 = 'l3', o6 = 'l6'; return r + '|' + f(); }"
+     "  return [mid(12), mid(3), big(), big()].join(' '); }"
+     "print(outer()); print(outer());"},
+    {"a with object around the reading loop, and one between the reading function and the binding, gaining the name",
+     "function outer(o) { var x = 'outer'; return function () { var r = []; with (o) { for (var i = 0; i < 10; i++) { if (i == 4) o.x = 'obj' + i; if (i == 7) delete o.x; r.push(x); } } return r.join(); }; }"
+     "function outer2(o) { var x = 'outer'; with (o) { var rd = function (k) { var r = []; for (var i = 0; i < 6; i++) { if (i == k) o.x = 'w' + i; r.push(x); } delete o.x; return r.join(); }; } return rd; }"
+     "var f = outer({}), g = outer2({}), out = []; for (var j = 0; j < 8; j++) out.push(f(), g(j)); print(out.join(' '));"},
     {"writes to a function's own captured bindings: among and past the inline slots, a let, a const, a dead zone",
      "function w(n) { var a = 0, b = 1, c = 2, d = 3, e = 4; let f = 5; const k = 7; var t = [];"
      "  var get = function () { return a + b + c + d + e + f + k; };"
