@@ -872,7 +872,7 @@ uint64_t felder_kopieren(JitUnit& u) {
     CpBuf nein_liste;
     mem::cp_init(nein_liste);
     auto nein = [&](uint32_t cc) { liste_an(u, nein_liste, uint32_t(jcc_feld(u, cc))); };
-    // R8 = an object word's record, or a jump taken for one that is not an object.
+    // The word in r an object's record, else a jump taken.
     auto objekt = [&](uint32_t r) {
         x86::x_test_r_imm(p, W8, r, 1);
         nein(CC_NE);
