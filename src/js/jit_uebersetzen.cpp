@@ -4,6 +4,7 @@
 // instruction boundary with the position in RAX.
 #include <cstddef>
 
+#include "foundation/gc.h"
 #include "js/bc.h"
 #include "js/bc_cc.h"
 #include "js/builtin_ids.h"
@@ -850,6 +851,96 @@ void rahmen_weg(JitUnit& u, uint32_t ebenen) {
     x86::alu_m_imm(p, ALU_SUB, W32, feld(R8, K_C_TIEFE), int64_t(ebenen));
 }
 
+// A base class's constructor whose field plan is made (the class record in its slot_b, the plan
+// in the record's slot_a): its fresh instance in RDI, an ordinary extensible unwatched object with
+// an empty table of the plan's size (4 or 8 slots), takes the plan's table word for word, as
+// obj_take_template copies it, outside any collection phase. RAX the callee is kept; RCX, RDX, R8,
+// R9 and XMM0 are used. It answers a jump field taken with the fields given; falling through,
+// with nothing changed, leaves them to jh_ruf_env.
+uint64_t felder_kopieren(JitUnit& u) {
+    x86::Puf& p = u.code;
+    constexpr int32_t O_PROPS_R = int32_t(offsetof(val::JsObj, props));
+    constexpr int32_t O_FLAGS_R = int32_t(offsetof(val::JsObj, flags));
+    constexpr int32_t O_SLOT_B = int32_t(offsetof(val::JsObj, slot_b));
+    constexpr int32_t O_VER = int32_t(offsetof(val::JsObj, ver));
+    constexpr int32_t M_COUNT = int32_t(offsetof(val::PropTable, count));
+    constexpr int32_t M_USED = int32_t(offsetof(val::PropTable, used));
+    constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));
+    static_assert(sizeof(val::JsObj::flags) == 4 && sizeof(val::PropTable::count) == 4 && sizeof(val::PropTable::cap) == 4,
+                  "32-bit words");
+    static_assert(sizeof(val::PropTable::order) == val::PROP_ORDER_INLINE, "the two sizes keep their order in the header");
+    CpBuf nein_liste;
+    mem::cp_init(nein_liste);
+    auto nein = [&](uint32_t cc) { liste_an(u, nein_liste, uint32_t(jcc_feld(u, cc))); };
+    // The word in r an object's record, else a jump taken.
+    auto objekt = [&](uint32_t r) {
+        x86::x_test_r_imm(p, W8, r, 1);
+        nein(CC_NE);
+        x86::x_test_rr(p, W64, r, r);
+        nein(CC_E);
+        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(r, 0), int64_t(val::TAG_OBJECT));
+        nein(CC_NE);
+    };
+    x86::alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap.marking), R8), 0);
+    nein(CC_NE);
+    // The entry's fields bit (byte 25's 0x10; not an entry that makes an environment, whose maker
+    // gives the fields), the callee a base class's constructor made whole (a lazy one keeps its
+    // realm in place of its table).
+    static_assert(interp::JIT_STELLE_FELDER == 0x1000, "byte 25's 0x10");
+    x86::x_test_m_imm(p, W8, x86::mem_disp(RSI, 25), 0x10);
+    nein(CC_E);
+    x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RAX, O_FLAGS_R));
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, int64_t(val::FN_LAZY | val::FN_CLASS_CTOR | val::FN_DERIVED));
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::FN_CLASS_CTOR));
+    nein(CC_NE);
+    x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_SLOT_B));
+    objekt(R8);
+    x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R8, O_CLOSURE));
+    objekt(R8);
+    x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R8, O_PROPS_R));
+    x86::x_test_rr(p, W64, R8, R8);
+    nein(CC_E);
+    // The instance: ordinary, extensible, unwatched, its table empty and of the plan's size.
+    x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RDI, O_CLS_R), int64_t(val::CLS_ORDINARY));
+    nein(CC_NE);
+    x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RDI, O_FLAGS_R));
+    x86::alu_r_imm(p, ALU_AND, W32, RCX, int64_t(val::OBJ_EXTENSIBLE | val::OBJ_WATCHED));
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::OBJ_EXTENSIBLE));
+    nein(CC_NE);
+    x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RDI, O_PROPS_R));
+    x86::x_test_rr(p, W64, R9, R9);
+    nein(CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(R9, M_USED), 1);
+    nein(CC_NE);
+    x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(R9, M_CAP));
+    x86::rm(p, 0x3B, W32, RCX, x86::mem_disp(R8, M_CAP));
+    nein(CC_NE);
+    auto kopie = [&](uint64_t cap) {
+        for (int32_t d = 0; d < int32_t(cap * val::PROP_SLOT_WORDS * 8); d += 16) {
+            x86::x_movups_x_m(p, 0, x86::mem_disp(R8, d));
+            x86::x_movups_m_x(p, x86::mem_disp(R9, d), 0);
+        }
+    };
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::PROP_ORDER_INLINE));
+    const uint64_t acht = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::PROP_MAP_FIRST));
+    nein(CC_NE);
+    kopie(val::PROP_MAP_FIRST);
+    const uint64_t kopiert = jmp_feld(u);
+    flicken_hier(u, acht);
+    kopie(val::PROP_ORDER_INLINE);
+    flicken_hier(u, kopiert);
+    // The values came over with the copy: counted as plain barrier stores; the version moves by
+    // the keys added.
+    x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(R8, M_COUNT));
+    x86::rm(p, 0x01, W64, RCX, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap.barrier_count), RDX));
+    x86::rm(p, 0x01, W64, RCX, x86::mem_disp(RDI, O_VER));
+    const uint64_t fertig = jmp_feld(u);
+    for (uint64_t i = 0; i < nein_liste.len; i++) flicken_hier(u, nein_liste.ptr[i]);
+    mem::cp_free(nein_liste);
+    return fertig;
+}
+
 // The shared part of the call sites of one kind, argument count and count of arguments copied:
 // one routine per unit (emitted after the stubs), which each such site calls with RAX the callee,
 // RSI its chosen entry, RDI this, R10 the address of the first argument's register and R11 (apply
@@ -1045,6 +1136,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x14, 0x00, 0x00};  // TEST dword [RSI + 24], 0x1400
             x86::puf_bytes(p, t, sizeof t);
             uint64_t ohne_env = jcc_feld(u, CC_E);
+            uint64_t felder_da = 0;
+            if (neu) felder_da = felder_kopieren(u);
             for (int32_t j = 0; j < 4; j++) {
                 x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 8 * j));
                 x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, RAHMEN_KOPIE + 8 * j));
@@ -1083,6 +1176,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::x_lea(p, W64, RSI, x86::mem_disp(RSP, RAHMEN_KOPIE));
             env_da = jmp_feld(u);
             flicken_hier(u, ohne_env);
+            if (felder_da != 0) flicken_hier(u, felder_da);
         }
         x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
         if (env_da != 0) flicken_hier(u, env_da);

@@ -1080,6 +1080,36 @@ const tier_cases::Case CLASS_NEW_CASES[] = {
      "out.push(ds, new DN() instanceof DN);"
      "print(out.join('|'));",
      "3920|f8,f9,f10,f11,f12|m5|y,s,x|c1,c2,z|a,k0,k1,k2|1095|true\n"},
+    // Long enough for the machine code's constructions: plans of both table sizes, two classes of
+    // one node with plans of their own, a class made anew at each construction, a constructor
+    // needing an environment of its own, the prototype changed and replaced meanwhile.
+    {"constructions taking their class's field plan in machine code",
+     "var out = [];"
+     "function mk(v) { return class { a = v; b = 'b'; c = null; d = 4; e = 5; constructor(x) { this.x = x; } }; }"
+     "var C1 = mk(1), C2 = mk({ k: 2 });"
+     "class W { p = 1; q = [1]; constructor(x) { this.x = x; this.y = x + 1; this.z = 0; } }"
+     "class G { f = 1; constructor(x) { var self = this; this.g = function () { return self.f + x; }; } }"
+     "class S { s = 1; constructor(x) { this.x = x; } }"
+     "function run() {"
+     "var sum = 0;"
+     "for (var i = 0; i < 400; i++) {"
+     "  var c1 = new C1(i), c2 = new C2(i);"
+     "  sum += c1.a + c1.d + c1.e + c1.x + c2.a.k + c2.x;"
+     "  var c3 = new (mk(i))(1); sum += c3.a + c3.x;"
+     "  var w = new W(i); w.q.push(i); sum += w.p + w.q.length + w.y;"
+     "  var g = new G(i); sum += g.g() + Object.keys(g).length;"
+     "  var s = new S(i); sum += s.s + s.x;"
+     "  if (i === 200) S.prototype.extra = 1;"
+     "  if (i === 260) Object.defineProperty(S.prototype, 's', { set: function (v) { out.push('set'); }, configurable: true });"
+     "  if (i === 300) C1 = mk(7);"
+     "  if (i === 350) W.prototype = null;"
+     "}"
+     "return sum;"
+     "}"
+     "var sum = run();"
+     "out.push(sum, Object.keys(new C1(0)).join(), Object.keys(new W(1)).join(), JSON.stringify(new C2(3)), new S(2).extra);"
+     "print(out.join('|'));",
+     "487794|a,b,c,d,e,x|p,q,x,y,z|{\"a\":{\"k\":2},\"b\":\"b\",\"c\":null,\"d\":4,\"e\":5,\"x\":3}|1\n"},
 };
 
 TEST(CompileTiers, ClassConstructionsAgreeInEveryTier) { tier_cases::check_all(CLASS_NEW_CASES, true); }

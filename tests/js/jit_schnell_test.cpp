@@ -1802,8 +1802,9 @@ TEST(JitSchnell, BodiesWithTheirOwnEnvironmentAreCalledFromMachineCode) {
         {"a function whose variable a closure captures",
          "function counter(s) { var n = s; return function (k) { n += k; return n; }; }"
          "var t = 0; for (var i = 0; i < 100; i++) t += counter(i)(1); print(t);"},
-        {"a class constructor with a field", "class P { y = 2; constructor(x) { this.x = x; } }"
-                                             "var t = 0; for (var i = 0; i < 100; i++) t += new P(i).x; print(t);"},
+        {"a class constructor with a field its plan does not hold",
+         "var k = 0; class P { y = k++; constructor(x) { this.x = x; } }"
+         "var t = 0; for (var i = 0; i < 100; i++) t += new P(i).x + new P(i).y; print(t);"},
         {"a derived class's constructor",
          "class A { constructor(x) { this.x = x; } } class D extends A { constructor(x) { super(x); this.d = 1; } }"
          "var t = 0; for (var i = 0; i < 100; i++) t += new D(i).x; print(t);"},
@@ -1816,6 +1817,12 @@ TEST(JitSchnell, BodiesWithTheirOwnEnvironmentAreCalledFromMachineCode) {
         gleich(f);
         EXPECT_GE(interp::jit_zaehler(interp::JIT_ZAEHLER_RUF_ENV), vorher + 80) << f.name;
     }
+    // A base class whose field plan is made takes it in machine code: the helper only for the
+    // first constructions.
+    const uint64_t vorher = interp::jit_zaehler(interp::JIT_ZAEHLER_RUF_ENV);
+    gleich({"a class constructor with a constant field", "class P { y = 2; constructor(x) { this.x = x; } }"
+                                                       "var t = 0; for (var i = 0; i < 100; i++) t += new P(i).x + new P(i).y; print(t);"});
+    EXPECT_LT(interp::jit_zaehler(interp::JIT_ZAEHLER_RUF_ENV), vorher + 20);
     interp::jit_zaehlen_setzen(0);
 }
 
