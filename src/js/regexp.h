@@ -357,6 +357,10 @@ void regexp_vm(bool on);
 void regexp_results(bool on);
 // Empties that memo (a budget changed).
 void regexp_results_flush();
+// A switch the memo depends on (guards, class cache) changed: it decides anew whether it serves.
+void regexp_results_recheck();
+// Diagnostics for tests: whether the memo serves scans now.
+bool regexp_results_serve();
 
 // ---- RegExp objects and exec -----------------------------------------------------------------
 

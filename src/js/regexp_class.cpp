@@ -320,7 +320,10 @@ uint32_t uc_emit(ReParser& p, int64_t entry) {
     return STATUS_OK;
 }
 
-void regexp_class_cache(bool on) { g_cache.off = on ? 0 : 1; }
+void regexp_class_cache(bool on) {
+    g_cache.off = on ? 0 : 1;
+    regexp_results_recheck();
+}
 bool class_cache_on() { return g_cache.off == 0; }
 uint64_t uc_count() { return g_cache.count; }
 uint64_t uc_scans() { return g_scans; }

@@ -114,6 +114,9 @@ ScanResult* g_results = nullptr;  // RESULT_SETS * RESULT_WAYS, mapped on first 
 uint8_t g_result_next[RESULT_SETS];  // the way of each set filled next
 uint32_t g_result_gen = 1;
 bool g_results_off = false;
+// Whether the switches (above, the program's, the guards', the class cache's) and the collection
+// hook let the memo serve: worked out on the first scan after any of them changed.
+uint8_t g_results_ready = 0;
 
 void results_flush() {
     // Past 2^32 flushes a stale entry could carry the generation again: clear them all then.
@@ -809,22 +812,31 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
     return {STATUS_OK, 0, 0, 0};
 }
 
-// The memo's set for a scan of re on s from start, or null when the scan is not one it keeps.
-ScanResult* result_set(const JsRegExp* re, const JsStr* s, uint64_t start, uint64_t end, uint64_t slots) {
-    // Off while a test compares the matcher with the program, guards or class sets turned off.
-    constexpr uint64_t W32 = 0xFFFFFFFFull;
-    if (slots > RESULT_SLOTS || g_results_off || !g_vm_on || s->len > W32 || start > end || end > W32 || re->node > W32 ||
-        re->re_bits > W32 || !guards_on() || !class_cache_on() || !memo_hooked())
-        return nullptr;
+// Whether the memo may serve now (its table mapped); remembered until a switch changes. Off while
+// a test compares the matcher with the program, guards or class sets turned off.
+[[gnu::noinline]] bool results_ready() {
+    if (g_results_off || !g_vm_on || !guards_on() || !class_cache_on() || !memo_hooked()) return false;
     if (g_results == nullptr) {
         g_results = static_cast<ScanResult*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(ScanResult)));
-        if (g_results == nullptr) return nullptr;
+        if (g_results == nullptr) return false;
     }
-    uint64_t h = reinterpret_cast<uint64_t>(re->re_prog) ^ (reinterpret_cast<uint64_t>(s) * 0x9E3779B97F4A7C15ull) ^
-                 (start * 0xC2B2AE3D27D4EB4Full);
-    h ^= h >> 31;
-    h *= 0x9E3779B97F4A7C15ull;
-    return g_results + ((h >> 40) % RESULT_SETS) * RESULT_WAYS;
+    g_results_ready = 1;
+    return true;
+}
+
+// The memo's set for a scan of re on s from start (its number in *at), or null when the scan is not
+// one it keeps.
+ScanResult* result_set(const JsRegExp* re, const JsStr* s, uint64_t start, uint64_t end, uint64_t slots,
+                       uint64_t* at) {
+    constexpr uint64_t W32 = 0xFFFFFFFFull;
+    if (slots > RESULT_SLOTS || (s->len | end) > W32 || start > end || (re->node | re->re_bits) > W32) return nullptr;
+    if (!g_results_ready && !results_ready()) return nullptr;
+    // Records lie at least 16 bytes apart; the set is taken from the product's top bits.
+    const uint64_t h = ((reinterpret_cast<uint64_t>(s) >> 4) ^ (reinterpret_cast<uint64_t>(re->re_prog) << 12) ^
+                        (start << 40)) * 0x9E3779B97F4A7C15ull;
+    static_assert(RESULT_SETS == 4096, "the set index takes the top 12 bits");
+    *at = h >> 52;
+    return g_results + *at * RESULT_WAYS;
 }
 
 inline bool result_is(const ScanResult& e, const JsRegExp* re, const JsStr* s, uint64_t start, uint64_t end,
@@ -841,7 +853,8 @@ inline bool result_is(const ScanResult& e, const JsRegExp* re, const JsStr* s, u
 // up in and kept by the result memo.
 ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky, int64_t* caps,
              uint64_t slots, ScanPrep* prep = nullptr, bool memo = false) {
-    ScanResult* set = memo ? result_set(re, s, start, end, slots) : nullptr;
+    uint64_t set_at = 0;
+    ScanResult* set = memo ? result_set(re, s, start, end, slots, &set_at) : nullptr;
     if (set != nullptr) {
         for (uint64_t w = 0; w < RESULT_WAYS; w++) {
             const ScanResult& e = set[w];
@@ -890,9 +903,9 @@ ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end,
     else g_area_busy = 0;
     if (r.status != STATUS_OK) r.status = STATUS_NO_MEMORY;
     if (set != nullptr && r.status == STATUS_OK && !r.exhausted && !r.native_hit) {
-        const uint64_t n = uint64_t(set - g_results) / RESULT_WAYS;
-        ScanResult& e = set[g_result_next[n]];
-        g_result_next[n] = uint8_t((g_result_next[n] + 1) % RESULT_WAYS);
+        const uint8_t way = g_result_next[set_at];
+        ScanResult& e = set[way];
+        g_result_next[set_at] = uint8_t((way + 1) % RESULT_WAYS);
         e.prog = re->re_prog;
         e.aux = re->re_aux;
         e.subject = s;
@@ -905,8 +918,12 @@ ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end,
         e.sticky = sticky;
         e.slots = uint8_t(slots);
         e.found = r.found;
+        // The slots come in pairs (a start and an end a group).
         if (r.found)
-            for (uint64_t i = 0; i < slots; i++) e.caps[i] = int32_t(caps[i]);
+            for (uint64_t i = 0; i < slots; i += 2) {
+                e.caps[i] = int32_t(caps[i]);
+                e.caps[i + 1] = int32_t(caps[i + 1]);
+            }
     }
     return r;
 }
@@ -1877,12 +1894,20 @@ Result<uint8_t> regexp_test(Realm* realm, Value r, Value sv) {
     return exec_match(realm, r, val::as_str(str.value), cb, true);
 }
 
-void regexp_vm(bool on) { g_vm_on = on; }
+void regexp_vm(bool on) {
+    g_vm_on = on;
+    g_results_ready = 0;
+}
 
 void regexp_results(bool on) {
     g_results_off = !on;
+    g_results_ready = 0;
     results_flush();
 }
+
+void regexp_results_recheck() { g_results_ready = 0; }
+
+bool regexp_results_serve() { return g_results_ready || results_ready(); }
 
 void regexp_results_flush() { results_flush(); }
 

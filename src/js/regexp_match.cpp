@@ -1310,7 +1310,10 @@ bool single_match(const MatchState& s, uint64_t node, int64_t pos, int64_t* end)
 
 bool single_takes(const MatchState& s, uint64_t node, uint32_t c) { return atom_takes(s, node, c); }
 
-void regexp_guards(bool on) { g_guards = on; }
+void regexp_guards(bool on) {
+    g_guards = on;
+    regexp_results_recheck();
+}
 bool guards_on() { return g_guards; }
 // The scan outcomes kept were found under the budgets before.
 void set_depth_budget(int64_t n) {

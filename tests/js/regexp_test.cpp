@@ -1565,6 +1565,22 @@ TEST_F(RegExpTest, RepeatedScansOfOneSubjectAnswerAsFreshScans) {
     const std::string off = run(script);
     regexp::regexp_results(true);
     EXPECT_EQ(on, off);
+    // Once serving, every switch a comparing test turns off stops it until turned on again.
+    EXPECT_TRUE(regexp::regexp_results_serve());
+    regexp::regexp_guards(false);
+    EXPECT_FALSE(regexp::regexp_results_serve());
+    regexp::regexp_guards(true);
+    EXPECT_TRUE(regexp::regexp_results_serve());
+    regexp::regexp_class_cache(false);
+    EXPECT_FALSE(regexp::regexp_results_serve());
+    regexp::regexp_class_cache(true);
+    regexp::regexp_vm(false);
+    EXPECT_FALSE(regexp::regexp_results_serve());
+    regexp::regexp_vm(true);
+    regexp::regexp_results(false);
+    EXPECT_FALSE(regexp::regexp_results_serve());
+    regexp::regexp_results(true);
+    EXPECT_TRUE(regexp::regexp_results_serve());
     EXPECT_EQ(on.find("bad"), std::string::npos) << on.substr(0, 300);
     EXPECT_EQ(on.find("Error"), std::string::npos) << on.substr(0, 300);
     // A scan the depth budget stopped (no match) is not kept, and a match found under one budget
