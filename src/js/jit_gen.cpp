@@ -4207,6 +4207,163 @@ static void name_memo_lesen(JitUnit& u, uint32_t a, uint32_t s, uint64_t memo, C
     speichere(u, a, RSI);
 }
 
+// A global read (kind 1 of the cache slot, or with lex_slot a top-level lexical binding) from a
+// site whose way out crosses environments that key bits alone do not pass. The levels out are
+// passed by key bits up to the first whose bit of the key is set; from that one the site's way
+// memo, keyed to it under the present stamp, proves that no environment up to the global one
+// holds the key. The global part is proved each time as global_innen_lesen proves it. The
+// refill walks on from that environment through at most NAME_DEPTH_LIMIT + 1 in all, each without
+// a binding object of the with kind and without a slot holding the key (at most ENV_SCAN_MAX
+// slots past the inline ones scanned), making each watched. Misses jump to fields added to kalt.
+static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint32_t lex_slot, uint64_t memo,
+                             CpBuf& kalt) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
+    // Environments with a binding object of the with kind miss; the global one ends the walk.
+    auto ohne_with = [&] {
+        mov_rm(u, RSI, m(RAX, E_OBJECT));
+        test_rr(u, RSI);
+        const uint64_t ohne_objekt = jcc_feld(u, CC_E);
+        x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);
+        nein(CC_NE);
+        flicken_hier(u, ohne_objekt);
+    };
+    mov_rm(u, RAX, feld(R12, K_F_ENV));
+    test_rr(u, RAX);
+    nein(CC_E);
+    x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
+    x86::x_mov_r_imm(p, W32, R9, int64_t(interp::NAME_DEPTH_LIMIT + 1));
+    const uint64_t schleife = pos(u);
+    x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    const uint64_t ziel1 = jcc_feld(u, CC_E);
+    ohne_with();
+    x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
+    const uint64_t gekreuzt = jcc_feld(u, CC_NE);
+    mov_rm(u, RAX, m(RAX, E_PARENT_W));
+    test_rr(u, RAX);
+    nein(CC_E);
+    x86::alu_r_imm(p, ALU_SUB, W32, R9, 1);
+    flicken(u, jcc_feld(u, CC_NE), schleife);
+    liste_an(u, kalt, uint32_t(jmp_feld(u)));
+    // The first environment whose key bits do not pass: the memo keyed to it.
+    flicken_hier(u, gekreuzt);
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(memo));
+    cmp_mr(u, m(RDX, NM_VON), RAX);
+    const uint64_t fuellen = jcc_feld(u, CC_NE);
+    name_stempel(u, RSI, RDI);
+    cmp_mr(u, m(RDX, NM_STEMPEL), RSI);
+    const uint64_t fuellen2 = jcc_feld(u, CC_NE);
+    mov_rm(u, RAX, m(RDX, NM_HALTER));
+    const uint64_t ziel2 = jmp_feld(u);
+    // The refill from that environment (R10 keeps it).
+    flicken_hier(u, fuellen);
+    flicken_hier(u, fuellen2);
+    mov_rr(u, R10, RAX);
+    const uint64_t zum_pruefen = jmp_feld(u);
+    const uint64_t schleife2 = pos(u);
+    x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    const uint64_t am_ziel = jcc_feld(u, CC_E);
+    ohne_with();
+    x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));
+    const uint64_t bit_gesetzt = jcc_feld(u, CC_NE);
+    const uint64_t weiter = pos(u);
+    x86::x_mov_m_imm(p, W32, m(RAX, E_WATCHED), 1);
+    mov_rm(u, RAX, m(RAX, E_PARENT_W));
+    test_rr(u, RAX);
+    nein(CC_E);
+    x86::alu_r_imm(p, ALU_SUB, W32, R9, 1);
+    flicken(u, jcc_feld(u, CC_NE), schleife2);
+    liste_an(u, kalt, uint32_t(jmp_feld(u)));
+    // The key's bit is set: the environment is passed when the site's skip memo holds it at its
+    // present slot count, or when no slot holds the key.
+    flicken_hier(u, bit_gesetzt);
+    flicken_hier(u, zum_pruefen);
+    if (k(K_BC_SKIP) != 0) {
+        mov_rm(u, R11, m(RAX, E_INLINE_N));
+        mov32_rm(u, RSI, m(RAX, E_MORE_N));
+        x86::alu_rr(p, ALU_ADD, W64, R11, RSI);
+        for (uint64_t big = 0; big < 2; big++) {
+            const uint64_t eintrag = (uint64_t(slot - 1) * 2 + big) % bc::SKIP_MEMO_SIZE;
+            mov_rm(u, RDI, feld(R12, K_F_BC));
+            x86::x_lea(p, W64, RDI, m(RDI, int32_t(ko(K_BC_SKIP) + eintrag * sizeof(bc::BcSkipMemo))));
+            cmp_mr(u, m(RDI, SM_ENV), RAX);
+            const uint64_t n1 = jcc_feld(u, CC_NE);
+            x86::alu_m_imm(p, ALU_CMP, W32, m(RDI, SM_SLOT), int64_t(slot));
+            const uint64_t n2 = jcc_feld(u, CC_NE);
+            mov32_rm(u, RSI, m(RDI, SM_COUNT));
+            cmp_rr(u, R11, RSI);
+            flicken(u, jcc_feld(u, CC_E), weiter);
+            flicken_hier(u, n1);
+            flicken_hier(u, n2);
+        }
+    }
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
+    CpBuf innen_ende;
+    mem::cp_init(innen_ende);
+    for (uint32_t i = 0; i < val::ENV_INLINE; i++) {
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, E_INLINE_N), int64_t(i));
+        liste_an(u, innen_ende, uint32_t(jcc_feld(u, CC_BE)));
+        x86::rm(p, 0x3B, W64, RDX, m(RAX, E_KEY0 + int32_t(8 * i)));
+        nein(CC_E);
+    }
+    for (uint64_t i = 0; i < innen_ende.len; i++) flicken_hier(u, innen_ende.ptr[i]);
+    mem::cp_free(innen_ende);
+    mov32_rm(u, RCX, m(RAX, E_MORE_N));
+    test_rr(u, RCX);
+    flicken(u, jcc_feld(u, CC_E), weiter);
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::ENV_SCAN_MAX));
+    nein(CC_A);
+    mov_rm(u, RDI, m(RAX, E_MORE));
+    test_rr(u, RDI);
+    nein(CC_E);
+    const uint64_t suche = pos(u);
+    x86::rm(p, 0x3B, W64, RDX, m(RDI, int32_t(8 * ME_KEY)));
+    nein(CC_E);
+    x86::alu_r_imm(p, ALU_ADD, W64, RDI, int64_t(8 * val::ENV_MORE_WORDS));
+    x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
+    flicken(u, jcc_feld(u, CC_NE), suche);
+    flicken(u, jmp_feld(u), weiter);
+    // The global environment reached: the memo takes the way.
+    flicken_hier(u, am_ziel);
+    x86::x_mov_r_imm(p, W64, RDI, int64_t(memo));
+    mov_mr(u, m(RDI, NM_VON), R10);
+    name_stempel(u, R9, R11);
+    mov_mr(u, m(RDI, NM_STEMPEL), R9);
+    mov_mr(u, m(RDI, NM_HALTER), RAX);
+    // RAX = the global environment.
+    flicken_hier(u, ziel1);
+    flicken_hier(u, ziel2);
+    if (lex_slot != NAME_KEIN_SLOT) {
+        const NameOrt o = slot_ort(u, lex_slot, key, B_INIT | B_MAPPED, B_INIT, kalt);
+        mov_rm(u, RSI, m(o.basis, o.wert));
+        speichere(u, a, RSI);
+        return;
+    }
+    ic_basis(u);
+    mov32_rm(u, RSI, m(RDX, ic_off(slot, 7)));
+    x86::alu_r_imm(p, ALU_AND, W32, RSI, 0xFF);
+    x86::alu_r_imm(p, ALU_CMP, W32, RSI, 1);
+    nein(CC_NE);
+    mov32_rm(u, RSI, m(RDX, ic_off(slot, 6)));
+    x86::rm(p, 0x3B, W32, RSI, feld(R13, K_R_STEMPEL));
+    nein(CC_NE);
+    mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
+    test_rr(u, RSI);
+    nein(CC_E);
+    cmp_mr(u, m(RDX, ic_off(slot, 0)), RSI);
+    nein(CC_NE);
+    mov32_rm(u, RDI, m(RSI, O_VER));
+    x86::rm(p, 0x3B, W32, RDI, m(RDX, ic_off(slot, 2)));
+    nein(CC_NE);
+    mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
+    test_rr(u, RSI);
+    nein(CC_E);
+    x86::x_test_m_imm(p, W32, m(RSI, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
+    nein(CC_NE);
+    mov_rm(u, RSI, m(RSI, P_VALUE));
+    speichere(u, a, RSI);
+}
+
 // Levels a way memo's refill examines from the site's present environment: the depth its cache
 // showed and the nearer ones, which the same code meets when a call made its environment or not.
 constexpr uint32_t NAME_WEG_STUFEN = NAME_TIEFE_INLINE + 1;
@@ -4337,7 +4494,14 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     const bool global_innen = (art == 1 || lex) && tiefe != 0 && tiefe <= NAME_TIEFE_INLINE &&
                               tiefe <= interp::NAME_DEPTH_LIMIT && u.global_innen < GLOBAL_INNEN_MAX &&
                               !bit_gekreuzt(u, slot);
-    if (global_innen) u.global_innen++;
+    // A global read whose way out key bits do not pass (or deeper than the inline walk) goes
+    // through the site's way memo.
+    const bool global_weg = (art == 1 || lex) && tiefe != 0 && !global_innen && tiefe <= interp::NAME_DEPTH_LIMIT &&
+                            u.global_innen < GLOBAL_INNEN_MAX && u.namen_block != 0 &&
+                            u.namen_benutzt < u.namen_zahl;
+    if (global_innen || global_weg) u.global_innen++;
+    const uint64_t global_memo = global_weg ? u.namen_block + NAMEN_BYTES * u.namen_benutzt++ : 0;
+    if (global_memo != 0) *reinterpret_cast<uint64_t*>(global_memo) = 1;  // no environment: the memo is empty
     // The binding's slot when the code is made (from 0; NAME_KEIN_SLOT when none was cached).
     const uint32_t w6 = ic_jetzt(u, slot, 6);
     const uint32_t fest_slot = oertlich && w6 != 0 ? w6 - 1 : NAME_KEIN_SLOT;
@@ -4382,7 +4546,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         // A site filled from inside a function may run at the global environment itself (a
         // function without an environment of its own), which the top-level form serves.
         uint64_t innen = 0;
-        if (global_innen) innen = jcc_feld(u, CC_NE);
+        if (global_innen || global_weg) innen = jcc_feld(u, CC_NE);
         else nein(CC_NE);
         if (lex) {
             const NameOrt o = slot_ort(u, lex_slot, key, B_INIT | B_MAPPED, B_INIT, kalt);
@@ -4411,10 +4575,11 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         }
         speichere(u, a, RSI);
         ende = jmp_feld(u);
-        if (global_innen) {
+        if (global_innen || global_weg) {
             // The same read from inside a function with an environment of its own.
             flicken_hier(u, innen);
-            if (lex) global_lex_innen_lesen(u, a, lex_slot, key, tiefe, kalt);
+            if (global_weg) global_weg_lesen(u, a, slot, key, lex ? lex_slot : NAME_KEIN_SLOT, global_memo, kalt);
+            else if (lex) global_lex_innen_lesen(u, a, lex_slot, key, tiefe, kalt);
             else global_innen_lesen(u, a, slot, key, w7, tiefe, kalt);
             ende2 = jmp_feld(u);
         }

@@ -1646,6 +1646,48 @@ const Fall SCHREIBEN_WEGE[] = {
      "function mapped(a) { var args = arguments; function w(i) { for (var k = 0; k < 2; k++) a = i + k; } var r = []; for (var i = 0; i < 5; i++) { w(i); r.push(a, args[0]); } return r; }print(mapped(9));"},
 };
 
+// Global reads from functions five to seven levels in, through the site's way memo: a global property
+// changed, deleted and put back, redefined as an accessor, then shadowed by a top-level let; a
+// with object on the way gaining and losing the name; an eval declaring it on the way; a function
+// of many bindings on the way, which key bits alone do not pass.
+const Fall GLOBAL_TIEF[] = {
+    {"global properties read five levels in, changed, deleted, made an accessor, then shadowed by a let",
+     "globalThis.G = 1; globalThis.H = 'h'; globalThis.K = 10;"
+     "function l1() { return function () { return function () { return function () { return function (i) {"
+     "  var s = 0; for (var k = 0; k < 3; k++) s += G + K; return s + H + i; }; }; }; }; }"
+     "var f = l1()()()(), r = [];"
+     "for (var i = 0; i < 120; i++) { if (i == 40) G = 2; if (i == 60) delete globalThis.K; if (i == 61) globalThis.K = 5;"
+     "  if (i == 80) Object.defineProperty(globalThis, 'H', {get() { return 'acc'; }, configurable: true});"
+     "  if (i == 100) (0, eval)('let G = 100;'); try { r.push(f(i)); } catch (e) { r.push(e.name); } }"
+     "print(r.join());"},
+    {"a with object six levels out gaining and losing the global name",
+     "globalThis.W = 'g';"
+     "function w1(o) { return function () { with (o) { return function () { return function () { return function () { return function (i) {"
+     "  var s = ''; for (var k = 0; k < 2; k++) s += W; return s + i; }; }; }; }; } }; }"
+     "var o = {}, g = w1(o)()()()(), t = [];"
+     "for (var i = 0; i < 100; i++) { if (i == 50) o.W = 'w'; if (i == 80) delete o.W; t.push(g(i)); } print(t.join());"},
+    {"an eval declaring the global's name in a function on the way, and a top-level let read seven levels in",
+     "globalThis.E = 'g'; let L = 'l';"
+     "function e1(c) { return function () { return function () { return function (i) { if (i == c) eval('var E = \"ev\"');"
+     "  return function () { return function () { return function () { return function () {"
+     "    var s = ''; for (var k = 0; k < 2; k++) s += E + L; return s; }; }; }; }; }; }; }; }"
+     "var h = e1(70)()(), u = []; for (var i = 0; i < 100; i++) { if (i == 85) L = 'm'; u.push(h(i)()()()()); } print(u.join());"},
+    {"globals read past a function of a hundred bindings whose key bits other names set, changed, made an accessor, shadowed",
+     "globalThis.Q0 = 'a'; globalThis.Q1 = 'b'; globalThis.Q2 = 'c'; globalThis.Q3 = 'd'; globalThis.Q4 = 'e'; globalThis.Q5 = 'f';"
+     "function big() { var v0 = 0, v1 = 1, v2 = 2, v3 = 3, v4 = 4, v5 = 5, v6 = 6, v7 = 7, v8 = 8, v9 = 9, v10 = 10, v11 = 11, v12 = 12, v13 = 13, v14 = 14, v15 = 15, v16 = 16, v17 = 17, v18 = 18, v19 = 19, v20 = 20, v21 = 21, v22 = 22, v23 = 23, v24 = 24, v25 = 25, v26 = 26, v27 = 27, v28 = 28, v29 = 29, v30 = 30, v31 = 31, v32 = 32, v33 = 33, v34 = 34, v35 = 35, v36 = 36, v37 = 37, v38 = 38, v39 = 39, v40 = 40, v41 = 41, v42 = 42, v43 = 43, v44 = 44, v45 = 45, v46 = 46, v47 = 47, v48 = 48, v49 = 49, v50 = 50, v51 = 51, v52 = 52, v53 = 53, v54 = 54, v55 = 55, v56 = 56, v57 = 57, v58 = 58, v59 = 59, v60 = 60, v61 = 61, v62 = 62, v63 = 63, v64 = 64, v65 = 65, v66 = 66, v67 = 67, v68 = 68, v69 = 69, v70 = 70, v71 = 71, v72 = 72, v73 = 73, v74 = 74, v75 = 75, v76 = 76, v77 = 77, v78 = 78, v79 = 79, v80 = 80, v81 = 81, v82 = 82, v83 = 83, v84 = 84, v85 = 85, v86 = 86, v87 = 87, v88 = 88, v89 = 89, v90 = 90, v91 = 91, v92 = 92, v93 = 93, v94 = 94, v95 = 95, v96 = 96, v97 = 97, v98 = 98, v99 = 99;"
+     "  return function () { return function () { return function () { return function (i) {"
+     "    var s = ''; for (var k = 0; k < 2; k++) s += Q0 + Q1 + Q2 + Q3 + Q4 + Q5; return s + (v7 + v99) + i; }; }; }; }; }"
+     "var r = []; for (var i = 0; i < 150; i++) { var f = big()()()();"
+     "  if (i == 40) Q2 = 'C'; if (i == 80) { delete globalThis.Q4; globalThis.Q4 = 'E'; }"
+     "  if (i == 100) Object.defineProperty(globalThis, 'Q5', {get() { return 'acc'; }, configurable: true});"
+     "  if (i == 120) (0, eval)('let Q1 = \"L\";'); r.push(f(i)); } print(r.join());"},
+};
+
+TEST(JitSchnell, DeepGlobalReadsAgreeWithTheBytecodeTier) {
+    alle(GLOBAL_TIEF, sizeof GLOBAL_TIEF / sizeof GLOBAL_TIEF[0]);
+    alle(GLOBAL_TIEF, sizeof GLOBAL_TIEF / sizeof GLOBAL_TIEF[0], 3);
+}
+
 TEST(JitSchnell, ClosureReadsAtFixedSlotsAndThroughWayMemosAgreeWithTheBytecodeTier) {
     alle(WEGE, sizeof WEGE / sizeof WEGE[0]);
     alle(WEGE, sizeof WEGE / sizeof WEGE[0], 3);
