@@ -3344,8 +3344,27 @@ void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         x86::x_lea(u.code, W64, RDI, m(basis, disp));
         ruf_eintrag(u, K_PROP_SETZEN);
     };
-    platz_rest(u, key, slot, nullptr, &schreiben, &enden);
+    // With the plain barrier inline the own hit at the fixed platz is the access's last code, its
+    // barrier's call path ahead of it, so that the plain store falls through.
+    const bool spaet_ok = k(K_GC_STATUS) != 0;
+    uint64_t spaet = 0;
+    int32_t spaet_disp = 0;
+    platz_rest(u, key, slot, nullptr, &schreiben, &enden, spaet_ok ? &spaet : nullptr, &spaet_disp);
     schreiben(RCX, 0);
+    if (spaet != 0) {
+        liste_an(u, enden, uint32_t(jmp_feld(u)));
+        const uint64_t ruf = pos(u);
+        x86::x_lea(u.code, W64, RDI, m(RCX, spaet_disp));
+        ruf_eintrag(u, K_PROP_SETZEN);
+        liste_an(u, enden, uint32_t(jmp_feld(u)));
+        flicken_hier(u, spaet);
+        mov32_rm(u, RDX, m(RCX, spaet_disp + P_ATTRS));
+        x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
+        x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(val::ATTR_WRITABLE));
+        wache(u, CC_NE);
+        lade(u, RSI, b);
+        flicken(u, schranke_schnell(u, RCX, spaet_disp + P_VALUE, RSI), ruf);
+    }
     for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
     mem::cp_free(enden);
 }

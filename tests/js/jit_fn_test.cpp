@@ -81,10 +81,10 @@ TEST(JitFn, ThisReadBehindLandingsAgreesInEveryTier) { tier_cases::check_all(THI
 
 TEST(JitFn, ThisReadBehindLandingsAgreesUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(THIS_CASES); }
 
-// Named reads whose code was made on own hits at one table slot, then met by receivers holding the
-// key at another slot, on the prototype, as an accessor, or changed in place; the reads feed a
-// further read of the same object and a method call.
-const Case NAMED_READ_CASES[] = {
+// Named reads and writes whose code was made on own hits at one table slot, then met by receivers
+// holding the key at another slot, on the prototype, as an accessor, read-only, or re-added; the
+// reads feed a further read of the same object and a method call.
+const Case NAMED_ACCESS_CASES[] = {
     {"o.x made on own hits, then other layouts, prototype hits, an accessor, a key re-added",
      "function P() {} P.prototype.x = 'px'; P.prototype.m = function () { return 'pm'; }; "
      "var a = { x: 1, m: function () { return 'am'; }, y: 2 }; "
@@ -100,12 +100,24 @@ const Case NAMED_READ_CASES[] = {
      "} "
      "print(t.join(' ')); ",
      "1:2:am px:undefined:pm gx:dy:dm ax:2:am ax:2:am bx2:2:bm px:undefined:pm gx:dy:dm ax:2:am\n"},
+    {"o.x = v made on own hits, then other layouts, a frozen object, a setter, an inherited key, a key re-added",
+     "var log = [], a = { x: 1, y: 2 }, b = { z: 0, y: 5, x: 3 }, c = Object.freeze({ x: 9, y: 9 }); "
+     "var d = { get x() { return 'gx'; }, set x(v) { log.push(v); }, y: 0 }, e = Object.create(a); "
+     "var objs = [a, b, c, d, e], t = []; "
+     "for (var i = 0; i < 400; i++) { "
+     "  var o = i < 100 ? a : objs[i % 5]; "
+     "  o.x = { n: i }; o.y = i; "
+     "  if (i >= 392 || i == 99) t.push(String(o.x && o.x.n) + ':' + o.y); "
+     "  if (i == 200) { delete b.x; b.x = 0; } "
+     "} "
+     "print(t.join(' '), log.length, e.hasOwnProperty('x'), a.x.n, b.x.n); ",
+     "99:99 undefined:9 undefined:393 394:394 395:395 396:396 undefined:9 undefined:398 399:399 60 true 395 396\n"},
 };
 
-TEST(JitFn, NamedReadsOverChangingReceiversAgreeInEveryTier) { tier_cases::check_all(NAMED_READ_CASES, true); }
+TEST(JitFn, NamedAccessesOverChangingReceiversAgreeInEveryTier) { tier_cases::check_all(NAMED_ACCESS_CASES, true); }
 
-TEST(JitFn, NamedReadsOverChangingReceiversAgreeUnderCollectionAtEveryAllocation) {
-    tier_cases::check_all_stressed(NAMED_READ_CASES);
+TEST(JitFn, NamedAccessesOverChangingReceiversAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(NAMED_ACCESS_CASES);
 }
 
 const Case KEY_CASES[] = {
