@@ -422,9 +422,12 @@ void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
 //
 // With `fertig` non-null a hit at the fixed platz is finished there: fertig(basis, disp) emits
 // what the caller does with the Prop at basis + disp, and the jump behind it is added to *enden
-// for the caller to patch; else RCX = the Prop there too.
+// for the caller to patch; else RCX = the Prop there too. With `spaet` non-null the hit instead
+// jumps to a field left in *spaet (0 when there is no fixed platz), RCX the table and the Prop at
+// RCX + *spaet_disp, for the caller to finish as the last code of the access.
 template <class F>
-void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fertig, CpBuf* enden) {
+void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fertig, CpBuf* enden,
+                uint64_t* spaet = nullptr, int32_t* spaet_disp = nullptr) {
     const uint32_t fest = ic_jetzt(u, slot, 6);
     uint64_t treffer = 0;
     if (fest != 0 && fest <= PLATZ_FEST_MAX) {
@@ -439,16 +442,22 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fert
             klein = jcc_feld(u, CC_BE);
         }
         schluessel_cmp(u, m(RCX, M_SLOTS + d), key, RDX);
-        uint64_t anders = jcc_feld(u, CC_NE);
-        if (fertig != nullptr) {
-            (*fertig)(RCX, M_SLOTS + d + 8);
-            liste_an(u, *enden, uint32_t(jmp_feld(u)));
+        uint64_t anders = 0;
+        if (spaet != nullptr) {
+            *spaet = jcc_feld(u, CC_E);
+            *spaet_disp = M_SLOTS + d + 8;
         } else {
-            x86::x_lea(u.code, W64, RCX, m(RCX, M_SLOTS + d + 8));
-            treffer = jmp_feld(u);
+            anders = jcc_feld(u, CC_NE);
+            if (fertig != nullptr) {
+                (*fertig)(RCX, M_SLOTS + d + 8);
+                liste_an(u, *enden, uint32_t(jmp_feld(u)));
+            } else {
+                x86::x_lea(u.code, W64, RCX, m(RCX, M_SLOTS + d + 8));
+                treffer = jmp_feld(u);
+            }
         }
         if (klein != 0) flicken_hier(u, klein);
-        flicken_hier(u, anders);
+        if (anders != 0) flicken_hier(u, anders);
     }
     ic_basis(u);
     mov32_rm(u, RDX, m(RDX, ic_off(slot, 6)));
@@ -2034,7 +2043,10 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         mov_rm(u, RCX, m(basis, disp + P_VALUE));
         speichere(u, a, RCX);
     };
-    platz_rest(u, key, slot, proto ? &leer : nullptr, &wert, &enden);
+    // The own hit at the fixed platz is the access's last code, so that it falls through.
+    uint64_t spaet = 0;
+    int32_t spaet_disp = 0;
+    platz_rest(u, key, slot, proto ? &leer : nullptr, &wert, &enden, proto ? &spaet : nullptr, &spaet_disp);
     wert(RCX, 0);
     if (fest_ende != 0) liste_an(u, enden, uint32_t(fest_ende));
     if (!proto) {
@@ -2068,6 +2080,11 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         wache(u, CC_E);
         mov_rm(u, RCX, m(RAX, P_VALUE));
         speichere(u, a, RCX);
+    }
+    if (spaet != 0) {
+        liste_an(u, enden, uint32_t(jmp_feld(u)));
+        flicken_hier(u, spaet);
+        wert(RCX, spaet_disp);
     }
     flicken_hier(u, ende);
     for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
@@ -3327,8 +3344,27 @@ void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         x86::x_lea(u.code, W64, RDI, m(basis, disp));
         ruf_eintrag(u, K_PROP_SETZEN);
     };
-    platz_rest(u, key, slot, nullptr, &schreiben, &enden);
+    // With the plain barrier inline the own hit at the fixed platz is the access's last code, its
+    // barrier's call path ahead of it, so that the plain store falls through.
+    const bool spaet_ok = k(K_GC_STATUS) != 0;
+    uint64_t spaet = 0;
+    int32_t spaet_disp = 0;
+    platz_rest(u, key, slot, nullptr, &schreiben, &enden, spaet_ok ? &spaet : nullptr, &spaet_disp);
     schreiben(RCX, 0);
+    if (spaet != 0) {
+        liste_an(u, enden, uint32_t(jmp_feld(u)));
+        const uint64_t ruf = pos(u);
+        x86::x_lea(u.code, W64, RDI, m(RCX, spaet_disp));
+        ruf_eintrag(u, K_PROP_SETZEN);
+        liste_an(u, enden, uint32_t(jmp_feld(u)));
+        flicken_hier(u, spaet);
+        mov32_rm(u, RDX, m(RCX, spaet_disp + P_ATTRS));
+        x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
+        x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(val::ATTR_WRITABLE));
+        wache(u, CC_NE);
+        lade(u, RSI, b);
+        flicken(u, schranke_schnell(u, RCX, spaet_disp + P_VALUE, RSI), ruf);
+    }
     for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
     mem::cp_free(enden);
 }

@@ -81,6 +81,45 @@ TEST(JitFn, ThisReadBehindLandingsAgreesInEveryTier) { tier_cases::check_all(THI
 
 TEST(JitFn, ThisReadBehindLandingsAgreesUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(THIS_CASES); }
 
+// Named reads and writes whose code was made on own hits at one table slot, then met by receivers
+// holding the key at another slot, on the prototype, as an accessor, read-only, or re-added; the
+// reads feed a further read of the same object and a method call.
+const Case NAMED_ACCESS_CASES[] = {
+    {"o.x made on own hits, then other layouts, prototype hits, an accessor, a key re-added",
+     "function P() {} P.prototype.x = 'px'; P.prototype.m = function () { return 'pm'; }; "
+     "var a = { x: 1, m: function () { return 'am'; }, y: 2 }; "
+     "var b = { y: 2, z: 3, x: 'bx', m: function () { return 'bm'; } }; "
+     "var c = new P(), d = { get x() { return 'gx'; }, m: function () { return 'dm'; }, y: 'dy' }; "
+     "var e = Object.create(a), objs = [a, b, c, d, e], t = []; "
+     "for (var i = 0; i < 400; i++) { "
+     "  var o = i < 100 ? a : objs[i % 5]; "
+     "  var p = o.x, q = o.y, r = p + ':' + q + ':' + o.m(); "
+     "  if (i >= 392 || i == 99) t.push(r); "
+     "  if (i == 200) a.x = 'ax'; "
+     "  if (i == 300) { delete b.x; b.x = 'bx2'; } "
+     "} "
+     "print(t.join(' ')); ",
+     "1:2:am px:undefined:pm gx:dy:dm ax:2:am ax:2:am bx2:2:bm px:undefined:pm gx:dy:dm ax:2:am\n"},
+    {"o.x = v made on own hits, then other layouts, a frozen object, a setter, an inherited key, a key re-added",
+     "var log = [], a = { x: 1, y: 2 }, b = { z: 0, y: 5, x: 3 }, c = Object.freeze({ x: 9, y: 9 }); "
+     "var d = { get x() { return 'gx'; }, set x(v) { log.push(v); }, y: 0 }, e = Object.create(a); "
+     "var objs = [a, b, c, d, e], t = []; "
+     "for (var i = 0; i < 400; i++) { "
+     "  var o = i < 100 ? a : objs[i % 5]; "
+     "  o.x = { n: i }; o.y = i; "
+     "  if (i >= 392 || i == 99) t.push(String(o.x && o.x.n) + ':' + o.y); "
+     "  if (i == 200) { delete b.x; b.x = 0; } "
+     "} "
+     "print(t.join(' '), log.length, e.hasOwnProperty('x'), a.x.n, b.x.n); ",
+     "99:99 undefined:9 undefined:393 394:394 395:395 396:396 undefined:9 undefined:398 399:399 60 true 395 396\n"},
+};
+
+TEST(JitFn, NamedAccessesOverChangingReceiversAgreeInEveryTier) { tier_cases::check_all(NAMED_ACCESS_CASES, true); }
+
+TEST(JitFn, NamedAccessesOverChangingReceiversAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(NAMED_ACCESS_CASES);
+}
+
 const Case KEY_CASES[] = {
     {"o[k] of string keys: own and inherited hits, keys that are no interned record, a table rebuilt, a prototype changed and shadowed, arrays, typed arrays, strings, symbols, getters",
      "var o = { alpha: 1, beta: 2, gamma: 3 }, keys = ['alpha', 'beta', 'gamma', 'delta', 'toString', '0', 'length']; var P = { inh: 'p' }, q = Object.create(P); q.own = 'o'; var t = 0, out = []; for (var i = 0; i < 3000; i++) {   var k = keys[i % keys.length];   var v = o[k];   if (i < 14) out.push(String(v).slice(0, 8));   if (typeof v === 'number') t += v;   t += q[i % 2 ? 'inh' : 'own'].length;   var s2 = 'be' + 'ta';   t += o[s2];   if (i == 1500) { o.beta = 20; delete o.alpha; o.alpha = 100; }   if (i == 2000) P.inh = 'ppp';   if (i == 2500) q.inh = 'shadow!'; } var arr = [5, 6, 7]; arr.foo = 9; var ta = new Int8Array(4); for (var i = 0; i < 200; i++) { t += arr[i % 3] + arr['foo'] + arr[String(i % 3)] + ta[i % 4] + ('abc')['length'] + (ta['length']); } var sym = Symbol('s'); o[sym] = 4; for (var i = 0; i < 100; i++) t += o[sym]; var g = { get x() { return 7; } }; for (var i = 0; i < 100; i++) t += g['x']; print(t, out.join(',')); ",
