@@ -4243,6 +4243,40 @@ static void name_memo_lesen(JitUnit& u, uint32_t a, uint32_t s, uint64_t memo, C
     speichere(u, a, RSI);
 }
 
+// The environment in RAX passed when no slot of it holds key: its inline keys and up to
+// ENV_SCAN_MAX further slots compared, then a jump to weiter. A slot holding the key, or more
+// further slots than that, jumps to a field added to kalt. RCX, RDX and RDI are spent.
+static void env_ohne_schluessel(JitUnit& u, uint32_t key, uint64_t weiter, CpBuf& kalt) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
+    CpBuf innen_ende;
+    mem::cp_init(innen_ende);
+    for (uint32_t i = 0; i < val::ENV_INLINE; i++) {
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, E_INLINE_N), int64_t(i));
+        liste_an(u, innen_ende, uint32_t(jcc_feld(u, CC_BE)));
+        x86::rm(p, 0x3B, W64, RDX, m(RAX, E_KEY0 + int32_t(8 * i)));
+        nein(CC_E);
+    }
+    for (uint64_t i = 0; i < innen_ende.len; i++) flicken_hier(u, innen_ende.ptr[i]);
+    mem::cp_free(innen_ende);
+    mov32_rm(u, RCX, m(RAX, E_MORE_N));
+    test_rr(u, RCX);
+    flicken(u, jcc_feld(u, CC_E), weiter);
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::ENV_SCAN_MAX));
+    nein(CC_A);
+    mov_rm(u, RDI, m(RAX, E_MORE));
+    test_rr(u, RDI);
+    nein(CC_E);
+    const uint64_t suche = pos(u);
+    x86::rm(p, 0x3B, W64, RDX, m(RDI, int32_t(8 * ME_KEY)));
+    nein(CC_E);
+    x86::alu_r_imm(p, ALU_ADD, W64, RDI, int64_t(8 * val::ENV_MORE_WORDS));
+    x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
+    flicken(u, jcc_feld(u, CC_NE), suche);
+    flicken(u, jmp_feld(u), weiter);
+}
+
 // A global read (kind 1 of the cache slot, or with lex_slot a top-level lexical binding) from a
 // site whose way out crosses environments that key bits alone do not pass. The levels out are
 // passed by key bits up to the first whose bit of the key is set; from that one the site's way
@@ -4333,32 +4367,7 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
             flicken_hier(u, n2);
         }
     }
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
-    CpBuf innen_ende;
-    mem::cp_init(innen_ende);
-    for (uint32_t i = 0; i < val::ENV_INLINE; i++) {
-        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, E_INLINE_N), int64_t(i));
-        liste_an(u, innen_ende, uint32_t(jcc_feld(u, CC_BE)));
-        x86::rm(p, 0x3B, W64, RDX, m(RAX, E_KEY0 + int32_t(8 * i)));
-        nein(CC_E);
-    }
-    for (uint64_t i = 0; i < innen_ende.len; i++) flicken_hier(u, innen_ende.ptr[i]);
-    mem::cp_free(innen_ende);
-    mov32_rm(u, RCX, m(RAX, E_MORE_N));
-    test_rr(u, RCX);
-    flicken(u, jcc_feld(u, CC_E), weiter);
-    x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::ENV_SCAN_MAX));
-    nein(CC_A);
-    mov_rm(u, RDI, m(RAX, E_MORE));
-    test_rr(u, RDI);
-    nein(CC_E);
-    const uint64_t suche = pos(u);
-    x86::rm(p, 0x3B, W64, RDX, m(RDI, int32_t(8 * ME_KEY)));
-    nein(CC_E);
-    x86::alu_r_imm(p, ALU_ADD, W64, RDI, int64_t(8 * val::ENV_MORE_WORDS));
-    x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
-    flicken(u, jcc_feld(u, CC_NE), suche);
-    flicken(u, jmp_feld(u), weiter);
+    env_ohne_schluessel(u, key, weiter, kalt);
     // The global environment reached: the memo takes the way.
     flicken_hier(u, am_ziel);
     x86::x_mov_r_imm(p, W64, RDI, int64_t(memo));
@@ -4454,32 +4463,7 @@ static void name_weg_fuellen(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, u
     // Otherwise the environment is passed when no slot holds the key.
     for (uint64_t i = 0; i < anders.len; i++) flicken_hier(u, anders.ptr[i]);
     mem::cp_free(anders);
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
-    CpBuf innen_ende;
-    mem::cp_init(innen_ende);
-    for (uint32_t i = 0; i < val::ENV_INLINE; i++) {
-        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, E_INLINE_N), int64_t(i));
-        liste_an(u, innen_ende, uint32_t(jcc_feld(u, CC_BE)));
-        x86::rm(p, 0x3B, W64, RDX, m(RAX, E_KEY0 + int32_t(8 * i)));
-        nein(CC_E);
-    }
-    for (uint64_t i = 0; i < innen_ende.len; i++) flicken_hier(u, innen_ende.ptr[i]);
-    mem::cp_free(innen_ende);
-    mov32_rm(u, RCX, m(RAX, E_MORE_N));
-    test_rr(u, RCX);
-    flicken(u, jcc_feld(u, CC_E), weiter);
-    x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::ENV_SCAN_MAX));
-    nein(CC_A);
-    mov_rm(u, RDI, m(RAX, E_MORE));
-    test_rr(u, RDI);
-    nein(CC_E);
-    const uint64_t suche = pos(u);
-    x86::rm(p, 0x3B, W64, RDX, m(RDI, int32_t(8 * ME_KEY)));
-    nein(CC_E);
-    x86::alu_r_imm(p, ALU_ADD, W64, RDI, int64_t(8 * val::ENV_MORE_WORDS));
-    x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
-    flicken(u, jcc_feld(u, CC_NE), suche);
-    flicken(u, jmp_feld(u), weiter);
+    env_ohne_schluessel(u, key, weiter, kalt);
     flicken_hier(u, fertig);
 }
 
