@@ -504,6 +504,19 @@ __attribute__((noinline)) bool plan_property(Realm* realm, val::Env* env, const 
 
 }  // namespace
 
+// A plan that ran: its nodes counted and its line set as the full path would, its failures
+// forgotten, its answer d into *out.
+[[gnu::always_inline]] static inline bool plan_done(Realm* realm, uint32_t* p, double* out, double d) {
+    if (p[PH_NODES] != 0) {
+        InterpCtx& c = *realm->ctx;
+        c.node_count += p[PH_NODES];
+        c.line = p[PH_LINE];
+    }
+    if (p[PH_FAILS] != 0) p[PH_FAILS] = 0;
+    *out = d;
+    return true;
+}
+
 // Steps of a plan of one name and one literal (n - 1, i < 2): a load, a constant, an operator.
 constexpr uint32_t PLAN_PAIR_LEN = PLAN_HEAD + 5 + 3 + 1;
 
@@ -541,14 +554,7 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
                          : op == OP_SUB ? x - y
                          : op == OP_LT  ? (x < y ? 1.0 : 0.0)
                                         : plan_apply(op, x, y);
-        if (p[PH_NODES] != 0) {
-            InterpCtx& c = *realm->ctx;
-            c.node_count += p[PH_NODES];
-            c.line = p[PH_LINE];
-        }
-        if (p[PH_FAILS] != 0) p[PH_FAILS] = 0;
-        *out = d;
-        return true;
+        return plan_done(realm, p, out, d);
     }
     if (p[PH_FAST] != 0) {
         const uint32_t f = p[PH_FAST];
@@ -556,15 +562,8 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
         if (f < p[PH_LEN] || off + f + FAST_HEAD > ast.plans.len || off + f + plan_fast_len(p + f) > ast.plans.len ||
             plan_fast_run(realm, env, p, ast.g.ptr, &d, stored, done) == 0)
             goto fail;
-        if (p[PH_NODES] != 0) {
-            // A store plan's stores have counted their parts.
-            InterpCtx& c = *realm->ctx;
-            c.node_count += p[PH_NODES];
-            c.line = p[PH_LINE];
-        }
-        if (p[PH_FAILS] != 0) p[PH_FAILS] = 0;
-        *out = d;
-        return true;
+        // A store plan's stores have counted their parts.
+        return plan_done(realm, p, out, d);
     }
     {
         const uint32_t* q = p + PLAN_HEAD;
@@ -635,14 +634,7 @@ bool plan_exec(Realm* realm, uint32_t node, uint32_t g, val::Env* env, double* o
                 goto fail;
             }
         }
-        if (p[PH_NODES] != 0) {
-            InterpCtx& c = *realm->ctx;
-            c.node_count += p[PH_NODES];
-            c.line = p[PH_LINE];
-        }
-        if (p[PH_FAILS] != 0) p[PH_FAILS] = 0;
-        *out = sp != 0 ? st[0] : 0;
-        return true;
+        return plan_done(realm, p, out, sp != 0 ? st[0] : 0);
     }
 fail:
     if (++p[PH_FAILS] >= PLAN_FAILS_MAX) ast::ast_set_g(ast, node, PLAN_NONE);
