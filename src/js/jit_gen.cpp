@@ -410,10 +410,7 @@ void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
         wache(u, CC_NE);
     }
     // The access before proved this register on its fast path, with RAX loaded: it comes in here.
-    if (u.kopf_feld != 0 && u.kopf_reg == o && u.kopf_at + 2 == u.akt) {
-        flicken_hier(u, u.kopf_feld);
-        u.kopf_feld = 0;
-    }
+    if (u.kopf_feld != 0 && u.kopf_reg == o && u.kopf_at + 2 == u.akt) kopf_flicken(u, ~uint64_t(0));
 }
 
 // The part of platz_ic after objekt_kopf. The platz the slot held when the code was made is tried
@@ -3208,10 +3205,7 @@ uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
 uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     if (slot == 0 || k(K_GC_STATUS) == 0 || g_add_inline == 0 || ic_jetzt(u, slot, 4) < 256) return 0;
     // The access before proved register a on its fast path: it comes in here, ahead of the tests.
-    if (u.kopf_feld != 0 && u.kopf_reg == a && u.kopf_at + 2 == u.akt) {
-        flicken_hier(u, u.kopf_feld);
-        u.kopf_feld = 0;
-    }
+    if (u.kopf_feld != 0 && u.kopf_reg == a && u.kopf_at + 2 == u.akt) kopf_flicken(u, ~uint64_t(0));
     CpBuf fehl;
     mem::cp_init(fehl);
     const uint32_t w4 = ic_jetzt(u, slot, 4);
