@@ -925,7 +925,7 @@ constexpr uint32_t KEIN_REG = 0xFFFFFFFFu;
 
 // Tables of 4 and 8 slots, which small objects fill (their probe for a key they lack passes
 // every slot), compare each slot's key word instead: no slot holding the key proves it absent
-// as the probe does, and the header's word (the deleted mark) is never a key.
+// as the probe does. Slot 0's word is the header's deleted mark, never a key: not compared.
 constexpr uint32_t SONDE_KLEIN[2] = {4, 8};
 static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf* fehl = nullptr) {
     Puf& p = u.code;
@@ -940,7 +940,7 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
         for (uint32_t j = 0; j < 2; j++) {
             x86::alu_r_imm(p, ALU_CMP, W32, R9, int64_t(SONDE_KLEIN[j]));
             const uint64_t anders = jcc_feld(u, CC_NE);
-            for (uint32_t i = 0; i < SONDE_KLEIN[j]; i++) {
+            for (uint32_t i = 1; i < SONDE_KLEIN[j]; i++) {
                 cmp_mr(u, m(R8, M_SLOTS + int32_t(32 * i)), kr);
                 if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jcc_feld(u, CC_E)));
                 else wache(u, CC_E);
