@@ -299,6 +299,10 @@ struct JitUnit {
     uint64_t kopf_feld;
     uint64_t kopf_at;
     uint32_t kopf_reg;
+    // The path ends that landed on that jump as it was emitted: filled with it, straight to its
+    // target (kopf_flicken).
+    uint64_t kopf_zuvor[8];
+    uint32_t kopf_zuvor_n;
     CpBuf fern;          // pairs (call field, BIB_* index) of calls of another unit's shared routine
     CpBuf bib_neu;       // pairs (BIB_* index, code offset) of shared routines the unit emits
     CpBuf wahr_rufe;     // call fields of the unit's ToBoolean routine

@@ -410,10 +410,7 @@ void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
         wache(u, CC_NE);
     }
     // The access before proved this register on its fast path, with RAX loaded: it comes in here.
-    if (u.kopf_feld != 0 && u.kopf_reg == o && u.kopf_at + 2 == u.akt) {
-        flicken_hier(u, u.kopf_feld);
-        u.kopf_feld = 0;
-    }
+    if (u.kopf_feld != 0 && u.kopf_reg == o && u.kopf_at + 2 == u.akt) kopf_flicken(u, ~uint64_t(0));
 }
 
 // The part of platz_ic after objekt_kopf. The platz the slot held when the code was made is tried
@@ -928,7 +925,7 @@ constexpr uint32_t KEIN_REG = 0xFFFFFFFFu;
 
 // Tables of 4 and 8 slots, which small objects fill (their probe for a key they lack passes
 // every slot), compare each slot's key word instead: no slot holding the key proves it absent
-// as the probe does, and the header's word (the deleted mark) is never a key.
+// as the probe does. Slot 0's word is the header's deleted mark, never a key: not compared.
 constexpr uint32_t SONDE_KLEIN[2] = {4, 8};
 static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf* fehl = nullptr) {
     Puf& p = u.code;
@@ -943,7 +940,7 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
         for (uint32_t j = 0; j < 2; j++) {
             x86::alu_r_imm(p, ALU_CMP, W32, R9, int64_t(SONDE_KLEIN[j]));
             const uint64_t anders = jcc_feld(u, CC_NE);
-            for (uint32_t i = 0; i < SONDE_KLEIN[j]; i++) {
+            for (uint32_t i = 1; i < SONDE_KLEIN[j]; i++) {
                 cmp_mr(u, m(R8, M_SLOTS + int32_t(32 * i)), kr);
                 if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jcc_feld(u, CC_E)));
                 else wache(u, CC_E);
@@ -3208,10 +3205,7 @@ uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
 uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     if (slot == 0 || k(K_GC_STATUS) == 0 || g_add_inline == 0 || ic_jetzt(u, slot, 4) < 256) return 0;
     // The access before proved register a on its fast path: it comes in here, ahead of the tests.
-    if (u.kopf_feld != 0 && u.kopf_reg == a && u.kopf_at + 2 == u.akt) {
-        flicken_hier(u, u.kopf_feld);
-        u.kopf_feld = 0;
-    }
+    if (u.kopf_feld != 0 && u.kopf_reg == a && u.kopf_at + 2 == u.akt) kopf_flicken(u, ~uint64_t(0));
     CpBuf fehl;
     mem::cp_init(fehl);
     const uint32_t w4 = ic_jetzt(u, slot, 4);

@@ -1615,8 +1615,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         // The fast path of the read of the callee from this comes here (ruf_kopf_weiter).
         uint64_t weiter_objekt = 0;
         if (callt && u.kopf_feld != 0 && u.kopf_reg == 256 + this_reg && u.kopf_at + 2 == u.akt) {
-            flicken_hier(u, u.kopf_feld);
-            u.kopf_feld = 0;
+            kopf_flicken(u, ~uint64_t(0));
             lade(u, RAX, callee);
             x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
             if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[1]);
@@ -2319,7 +2318,7 @@ void kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
     if ((op != bc::OP_GETP && op != bc::OP_SETP) || o2 != o || ic_von(u.bc, n) == 0) return;
     if (op == bc::OP_GETP && imm == k(K_LENGTH)) return;
     lade(u, RAX, o);
-    u.kopf_feld = jmp_feld(u);
+    u.kopf_feld = kopf_sprung(u);
     u.kopf_at = at;
     u.kopf_reg = o;
 }
@@ -2466,7 +2465,7 @@ void ruf_kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
     if (i < u.xmm_art.len && u.xmm_art.ptr[i] != 0) return;
     const uint32_t w = u.bc_worte[n];
     if ((w & 255) != bc::OP_CALLT || ((w >> 16) & 255) != o) return;
-    u.kopf_feld = jmp_feld(u);
+    u.kopf_feld = kopf_sprung(u);
     u.kopf_at = at;
     u.kopf_reg = 256 + o;
 }
@@ -3033,10 +3032,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             for (uint32_t f = 0; f < 8; f++) leer = leer && s.basis[f] == 0;
             if (leer) continue;
             // So would the jump of the instruction before past the head's object test.
-            if (u.kopf_feld != 0) {
-                flicken_hier(u, u.kopf_feld);
-                u.kopf_feld = 0;
-            }
+            if (u.kopf_feld != 0) kopf_flicken(u, ~uint64_t(0));
             basen_pruefen(u, s, at);
             s.aktiv = true;
             s.spr_von = u.bc_spruenge.len;
@@ -3092,10 +3088,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = 0;
         if (u.fern_ein != 0) u.fehler = 1;
         // A jump past an object test that the next instruction did not take lands at its start.
-        if (u.kopf_feld != 0 && u.kopf_at != at) {
-            flicken(u, u.kopf_feld, anfang);
-            u.kopf_feld = 0;
-        }
+        if (u.kopf_feld != 0 && u.kopf_at != at) kopf_flicken(u, anfang);
         if (ok && (art & (XMM_EINGANG | XMM_FERN_EIN)) != 0) {
             // The instruction's own paths that end here jump straight past its entries.
             uint64_t eigene[8];
@@ -3385,6 +3378,26 @@ void flicken_hier(JitUnit& u, uint64_t field) {
         u.hier_n = 0;
     }
     if (u.hier_n < 8) u.hier_felder[u.hier_n++] = field;
+}
+
+// The jump past the next access's object test (kopf_feld). The path ends filled with this offset
+// go to its target themselves, one jump fewer each; the jump stays for the straight line.
+uint64_t kopf_sprung(JitUnit& u) {
+    u.kopf_zuvor_n = 0;
+    if (u.hier_pos == pos(u))
+        for (uint32_t i = 0; i < u.hier_n; i++) u.kopf_zuvor[u.kopf_zuvor_n++] = u.hier_felder[i];
+    return jmp_feld(u);
+}
+void kopf_flicken(JitUnit& u, uint64_t target) {
+    const bool hier = target == ~uint64_t(0);
+    if (hier) flicken_hier(u, u.kopf_feld);
+    else flicken(u, u.kopf_feld, target);
+    for (uint32_t i = 0; i < u.kopf_zuvor_n; i++) {
+        if (hier) flicken_hier(u, u.kopf_zuvor[i]);
+        else flicken(u, u.kopf_zuvor[i], target);
+    }
+    u.kopf_feld = 0;
+    u.kopf_zuvor_n = 0;
 }
 
 void ruf_eintrag(JitUnit& u, uint32_t entry) {

@@ -83,7 +83,8 @@ TEST(JitFn, ThisReadBehindLandingsAgreesUnderCollectionAtEveryAllocation) { tier
 
 // Named reads and writes whose code was made on own hits at one table slot, then met by receivers
 // holding the key at another slot, on the prototype, as an accessor, read-only, or re-added; the
-// reads feed a further read of the same object and a method call.
+// reads feed a further read of the same object and a method call. Small tables of every fill
+// lack a method their prototype holds until one of them takes it as its own.
 const Case NAMED_ACCESS_CASES[] = {
     {"o.x made on own hits, then other layouts, prototype hits, an accessor, a key re-added",
      "function P() {} P.prototype.x = 'px'; P.prototype.m = function () { return 'pm'; }; "
@@ -112,6 +113,39 @@ const Case NAMED_ACCESS_CASES[] = {
      "} "
      "print(t.join(' '), log.length, e.hasOwnProperty('x'), a.x.n, b.x.n); ",
      "99:99 undefined:9 undefined:393 394:394 395:395 396:396 undefined:9 undefined:398 399:399 60 true 395 396\n"},
+    {"o.m(v) on tables of 1 to 7 keys lacking m, then an own m at several slots, an accessor",
+     "function P() {} P.prototype.m = function (v) { return 'p' + v; }; P.prototype.k0 = 'q'; "
+     "function mk(n) { var o = new P(); for (var j = 0; j < n; j++) o['k' + j] = j; return o; } "
+     "var objs = [mk(1), mk(3), mk(6), mk(7), mk(2), mk(0)]; "
+     "var s = mk(5); s.m = function (v) { return 's' + v; }; objs.push(s); "
+     "var t = []; "
+     "for (var i = 0; i < 700; i++) { "
+     "  var o = objs[i % 7]; "
+     "  var r = o.k0 + o.m(i) + o.m.length; "
+     "  if (i == 300) objs[2].m = function (v) { return 'o' + v + this.k5; }; "
+     "  if (i == 400) { delete objs[2].m; objs[3].m = function () { return 'n' + this.k6; }; } "
+     "  if (i == 500) Object.defineProperty(objs[1], 'm', { get: function () { return function (v) { return 'g' + v; }; } }); "
+     "  if ((i >= 294 && i < 308) || (i >= 399 && i < 406) || i >= 693) t.push(r); "
+     "} "
+     "print(t.join(' '));",
+     "0p2941 0p2951 0p2961 0p2971 0p2981 qp2991 0s3001 0p3011 0p3021 0o30351 0p3041 0p3051 qp3061 0s3071 0p3991 0p4001 0p4011 0n60 0p4031 qp4041 0s4051 0p6931 0g6941 0p6951 0n60 0p6971 qp6981 0s6991\n"},
+    {"o.m() on tables of 0 to 6 other keys, then an own m in every third of them",
+     "function P() {} P.prototype.m = function () { return 'p'; }; "
+     "var objs = []; "
+     "for (var n = 0; n < 7; n++) for (var c = 0; c < 4; c++) { "
+     "  var o = new P(); "
+     "  for (var j = 0; j < n; j++) o['abcd'[c] + j] = j; "
+     "  objs.push(o); "
+     "} "
+     "var t = ''; "
+     "for (var i = 0; i < 2000; i++) { "
+     "  var o = objs[i % objs.length]; "
+     "  if (i == 1000) for (var k = 0; k < objs.length; k += 3) objs[k].m = function () { return 'o'; }; "
+     "  var r = o.m(); "
+     "  if (i >= 1000 && i < 1000 + objs.length) t += r; "
+     "} "
+     "print(t);",
+     "poppoppooppoppoppoppoppoppop\n"},
 };
 
 TEST(JitFn, NamedAccessesOverChangingReceiversAgreeInEveryTier) { tier_cases::check_all(NAMED_ACCESS_CASES, true); }
