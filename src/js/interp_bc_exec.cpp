@@ -362,6 +362,35 @@ inline val::Env* global_past(val::Env* e, uint32_t depth, uint64_t key) {
     return e;
 }
 
+// A form-2 site's read from inside a function or block, the way out to the global environment g
+// proved by key bits alone: true with the binding's value in *out, else false (the probes decide).
+__attribute__((noinline)) bool global_lex_past(val::Env* e, const val::Env* g, const uint32_t* w, uint64_t key,
+                                               uint64_t* out) {
+    if (global_past(e, bc_name_depth(w[7]), key) != g) return false;
+    const int64_t s = global_lex_hit(g, w, key, val::BIND_INITIALISED);
+    if (s < 0) return false;
+    *out = val::env_get_slot(g, uint64_t(s));
+    return true;
+}
+
+// A global write from inside a function or block (forms 1 and 2), the way out proved as for
+// global_lex_past: true when done, else false. A store site's form-1 Prop is a writable data
+// property while the version holds, a form-2 slot needs a binding both initialised and mutable.
+__attribute__((noinline)) bool global_store_past(Realm* realm, val::Env* e, val::Env* g, const uint32_t* w, uint64_t key,
+                                                 uint64_t v) {
+    if (global_past(e, bc_name_depth(w[7]), key) != g) return false;
+    if ((w[7] & 0xFF) == 1) {
+        Prop* gp = global_prop_hit(realm, w);
+        if (gp == nullptr) return false;
+        val::prop_set_value(gp, v);
+        return true;
+    }
+    const int64_t s = global_lex_hit(g, w, key, val::BIND_INITIALISED | val::BIND_MUTABLE);
+    if (s < 0) return false;
+    val::env_set_slot(g, uint64_t(s), v);
+    return true;
+}
+
 // The environment `depth` (at least 1) levels above e when every one passed lacks the key's bit
 // and is of an even kind (declarative or function: a with object's and the global environment's
 // kinds are odd), else null. One test per level: a name site's hit walks its way with it.
@@ -1993,6 +2022,13 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         pc = next;
                         DISPATCH();
                     }
+                } else if ((sw[7] & 0xFF) == 2 && e != nullptr && e != F->global_env) {
+                    // Likewise a top-level let, const or class (out of line: inlined, its words
+                    // cost the loop's registers elsewhere).
+                    if (global_lex_past(e, F->global_env, sw, imm, &R[a])) {
+                        pc = next;
+                        DISPATCH();
+                    }
                 } else if ((sw[7] & 0xFF) == 3 && e != nullptr) {
                     // A slot of an enclosing function or block: each environment passed lacks the key
                     // by its key bits and is neither a with nor the global environment (odd kinds),
@@ -2707,6 +2743,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                     const int64_t s = bc_env_slot_hit(e, sw[6] - 1, imm, need | BIND_MAPPED, need);
                     if (s >= 0) {
                         val::env_set_slot(e, uint64_t(s), R[b]);
+                        pc = next;
+                        DISPATCH();
+                    }
+                } else if ((sw[7] & 0xFF) - 1u < 2u && e != nullptr && e != F->global_env) {
+                    if (global_store_past(realm, e, F->global_env, sw, imm, R[b])) {
                         pc = next;
                         DISPATCH();
                     }

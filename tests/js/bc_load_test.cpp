@@ -425,6 +425,45 @@ TEST(BcLoad, TopLevelLexicalBindingsAnswerAsTheLookupUnderCollectionAtEveryAlloc
     tier_cases::check_all_stressed(LEXICAL_CASES);
 }
 
+// Globals read and written from functions and blocks running in an environment of their own,
+// whose sites prove the way out to the global environment by key bits: each change of the
+// binding (dead zone, const, delete, accessor, read-only, a later script's let, a with object on
+// the way, strict and sloppy writes of undeclared names) must still answer as the lookup does.
+const tier_cases::Case GLOBAL_PAST_CASES[] = {
+    {"a top-level let read and written from a function with an environment and from a block, before and after its declaration ran",
+     "function rd() { var k = 0; var cl = function () { return k; }; var r = []; for (var i = 0; i < 5; i++) { try { r.push(L); } catch (e) { r.push(e.name); } try { L = i; r.push('w'); } catch (e) { r.push(e.name); } k = cl() + 1; } return r; } var r = rd(); let L = 'x'; r.push(rd(), L); { let b = 1; for (var j = 0; j < 5; j++) { L = L + j; r.push(L + b); } } print(r);",
+     "ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError,x,w,0,w,1,w,2,w,3,w,4,5,6,8,11,15\n"},
+    {"a top-level const refuses writes from a function with an environment and from a block",
+     "const K = 'k'; let M = 0; function wr() { var k = 0; var cl = function () { return k; }; var r = []; for (var i = 0; i < 5; i++) { try { K = i; r.push('wrote'); } catch (e) { r.push(e.name); } r.push(K); M = M + i + cl(); } return r; } var r = wr(); { let b = 0; for (var j = 0; j < 5; j++) { try { K = j; } catch (e) { r.push(e.name); } r.push(K + b); } } print(r, K, M);",
+     "TypeError,k,TypeError,k,TypeError,k,TypeError,k,TypeError,k,TypeError,k0,TypeError,k0,TypeError,k0,TypeError,k0,TypeError,k0 k 10\n"},
+    {"a global property read and written from a function with an environment while deleted, made again, turned accessor, and in strict code",
+     "globalThis.G = 0; function f() { var k = 0; var cl = function () { return k; }; var r = []; for (var i = 0; i < 6; i++) { try { r.push(G); } catch (e) { r.push(e.name); } G = i; if (i == 1) r.push(delete globalThis.G); if (i == 3) Object.defineProperty(globalThis, 'G', { get: function () { return 'get'; }, set: function (v) { r.push('set' + v); }, configurable: true }); k = cl(); } return r; } function s() { 'use strict'; var k = 0; var cl = function () { return k; }; var r = []; delete globalThis.G; for (var i = 0; i < 3; i++) { try { r.push(G); } catch (e) { r.push(e.name); } try { G = i; } catch (e) { r.push(e.name); } k = cl(); } return r; } print(f(), G, s());",
+     "0,0,true,ReferenceError,2,get,set4,get,set5 get ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError,ReferenceError\n"},
+    {"a global property made read-only and writable again under writes from strict and sloppy functions with environments",
+     "globalThis.N = 0; function f() { 'use strict'; var k = 0; var cl = function () { return k; }; var r = []; for (var i = 0; i < 5; i++) { try { N = i; r.push('w'); } catch (e) { r.push(e.name); } r.push(N); if (i == 1) Object.defineProperty(globalThis, 'N', { writable: false }); if (i == 3) Object.defineProperty(globalThis, 'N', { writable: true, configurable: true, value: 'again' }); k = cl(); } return r; } function g() { var k = 0; var cl = function () { return k; }; var r = []; for (var i = 0; i < 4; i++) { N = i; r.push(N); if (i == 1) Object.defineProperty(globalThis, 'N', { writable: false }); k = cl(); } return r; } print(f(), g(), N);",
+     "w,0,w,1,TypeError,1,TypeError,1,w,4 0,1,1,1 1\n"},
+    {"a later script's let shadowing a global property that a function with an environment and a block read and write",
+     "globalThis.g = 'prop'; function f() { var k = 0; var cl = function () { return k; }; var r = []; for (var i = 0; i < 5; i++) { r.push(g); g = g + i; if (i == 2) $262.evalScript('let g = \"lex\";'); k = cl(); } return r; } var r = f(); { let b = 1; for (var j = 0; j < 2; j++) { r.push(g + b); g = g + 'b'; } } print(r, globalThis.g, g);",
+     "prop,prop0,prop01,lex,lex3,lex341,lex34b1 prop012 lex34bb\n"},
+    {"a with object between the site and the global environment gaining and losing a var's and a let's name",
+     "var v = 'glob'; let w = 'lex'; var o = {}; function h() { with (o) { var r = []; for (var i = 0; i < 4; i++) { r.push(v, w); if (i == 1) { o.v = 'ov'; o.w = 'ow'; } v = v + 'x'; w = w + 'y'; } return r; } } var r = h(); delete o.v; delete o.w; { let b = 0; with (o) { for (var j = 0; j < 5; j++) { r.push(v, w); if (j == 0) o.w = 'ow2'; } } } print(r, v, w, o.v, o.w);",
+     "glob,lex,globx,lexy,ovx,owy,ovxx,owyy,globx,lexy,globx,ow2,globx,ow2,globx,ow2,globx,ow2 globx lexy undefined ow2\n"},
+    {"sloppy writes making an implicit global and strict writes of an undeclared name from functions with environments",
+     "function sl() { var k = 0; var cl = function () { return k; }; for (var i = 0; i < 5; i++) { imp = (typeof imp === 'number' ? imp : 0) + i; k = cl(); } return imp; } function st() { 'use strict'; var k = 0; var cl = function () { return k; }; var r = []; for (var i = 0; i < 5; i++) { try { und = i; r.push('w'); } catch (e) { r.push(e.name); } try { r.push(und2); } catch (e) { r.push(e.name); } if (i == 1) globalThis.und = 'made'; k = cl(); } return r; } print(sl(), imp, st(), globalThis.und);",
+     "10 10 ReferenceError,ReferenceError,ReferenceError,ReferenceError,w,ReferenceError,w,ReferenceError,w,ReferenceError 4\n"},
+    {"globals of each kind read and written in a top-level let loop while a property changes and a later script shadows one",
+     "var a = 1; let b = 2; const c = 3; class D { } globalThis.e = 5; var s = 0; for (let i = 0; i < 200; i++) { s = s + a + b + c + e + (D !== null ? 1 : 0); a = a + 1; b = b + 2; if (i == 100) globalThis.a = 1000; if (i == 150) $262.evalScript('let e = 0;'); } print(s, a, b, c, e, globalThis.e);",
+     "150757 1099 402 3 0 5\n"},
+};
+
+TEST(BcLoad, GlobalsReachedFromEnvironmentsAnswerAsTheLookupInEveryTier) {
+    tier_cases::check_all(GLOBAL_PAST_CASES, true);
+}
+
+TEST(BcLoad, GlobalsReachedFromEnvironmentsAnswerAsTheLookupUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(GLOBAL_PAST_CASES);
+}
+
 // Names of enclosing functions and blocks, which a site reads at their slot a fixed number of
 // environments out: each thing that could come between (a with object, eval, a dead zone, a mapped
 // parameter, environments per iteration and per call) must still answer as the lookup does.
