@@ -465,7 +465,7 @@ struct JitOps {
 void jit_ops_setzen(const JitOps* ops);
 
 constexpr uint32_t JIT_TABLE_WORDS = 67;
-constexpr uint32_t JIT_STELLE_WEGE = 4;  // callees a JIT call site remembers (64 bytes each)
+constexpr uint32_t JIT_STELLE_WEGE = 8;  // callees a JIT call site remembers (64 bytes each)
 // Words of one such entry: node, code, call flags, mode word, then the memo of the last callee
 // object met with the entry's node and the collection count + 1 it was met under (0 none): while
 // no collection has run since, that object is alive and no other has its address, so a site

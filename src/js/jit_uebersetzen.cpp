@@ -265,6 +265,9 @@ constexpr int32_t E_MEMO = int32_t(8 * interp::JIT_STELLE_MEMO);
 constexpr int32_t E_STEMPEL = int32_t(8 * interp::JIT_STELLE_STEMPEL);
 constexpr uint32_t STELLE_WEGE = interp::JIT_STELLE_WEGE;
 constexpr uint32_t STELLE_BYTES = EINTRAG_BYTES * STELLE_WEGE;
+// Entries whose memo a site tests inline before its search by node: the most recent callees (a
+// refill puts its callee first), the others found by the routine's search at a few bytes per site.
+constexpr uint32_t MEMO_WEGE = STELLE_WEGE < 4 ? STELLE_WEGE : 4;
 
 inline Mem st_mem(uint32_t entry) { return x86::mem_disp(RSP, int32_t(ko(entry))); }
 inline Mem st_reg(uint32_t i) { return x86::mem_disp(RSP, RAHMEN_KOPF + int32_t(8 * i)); }
@@ -1599,7 +1602,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         wache(u, CC_E);
         speichere(u, a, RDX);
         *ende = jmp_feld(u);
-        for (uint32_t i = 1; i < STELLE_WEGE; i++) {
+        for (uint32_t i = 1; i < MEMO_WEGE; i++) {
             flicken_hier(u, weiter);
             x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, int32_t(EINTRAG_BYTES * i) + E_MEMO));
             weiter = jcc_feld(u, CC_NE);

@@ -291,4 +291,41 @@ TEST(JitFn, BuiltinCallsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all
 
 TEST(JitFn, BuiltinCallsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(BUILTIN_CASES); }
 
+// A call site that meets more callees than it remembers: table dispatch over six, nine, then
+// fourteen functions of every entry kind (plain, strict, arrow, arguments, defaults, this), one
+// replaced midway, through plain calls, keyed method calls and named method calls.
+const Case CALL_WAY_CASES[] = {
+    {"call sites cycling over more callees than their entries",
+     "function mk(k) { "
+     "switch (k % 6) { "
+     "case 0: return function (x) { return x * k; }; "
+     "case 1: return function (x) { 'use strict'; return this === undefined ? x + k : -1; }; "
+     "case 2: return (x, y) => (y === undefined ? x - k : -2); "
+     "case 3: return function (x) { return arguments.length * 100 + x + k; }; "
+     "case 4: return function (x, y = k) { return x + y; }; "
+     "default: return function (x) { return this && this.tag ? this.tag + k : x ^ k; }; "
+     "} "
+     "} "
+     "var t = [], out = []; "
+     "for (var k = 0; k < 14; k++) t.push(mk(k)); "
+     "t.tag = 7; "
+     "var s = 0, p = 0, w = 0; "
+     "for (var i = 0; i < 1200; i++) { "
+     "var n = i < 400 ? 6 : i < 800 ? 9 : 14; "
+     "if (i === 600) t[3] = function (x) { return 1000; }; "
+     "var g = t[i % n]; "
+     "s += g(i); "
+     "p += t[(i * 7) % n](i); "
+     "var o = { tag: i & 3, m: t[(i * 5) % n] }; "
+     "w += o.m(i & 15); "
+     "if (i % 397 === 0) out.push(s, p, w); "
+     "} "
+     "print(s, p, w, out.join(',')); ",
+     "1259365 325339 74489 0,0,0,72668,46859,8776,422803,318160,36163,1243901,325343,73221\n"},
+};
+
+TEST(JitFn, CallSitesOverManyCalleesAgreeInEveryTier) { tier_cases::check_all(CALL_WAY_CASES, true); }
+
+TEST(JitFn, CallSitesOverManyCalleesAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(CALL_WAY_CASES); }
+
 }  // namespace
