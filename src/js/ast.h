@@ -30,7 +30,7 @@ struct AstStore {
     // Nodes below this index can be added by the fast path of ast_node: every column holds
     // kind.len entries and has room up to here (and it stays within NODES_MAX), and the operand
     // columns a to h are zero from kind.len up to here. 0 until the slow path, which alone grows
-    // the columns, has measured them.
+    // the columns, has measured and cleared them.
     uint64_t room;
 };
 
@@ -172,7 +172,7 @@ uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line);
 inline uint32_t ast_node(AstStore& s, uint32_t kind, uint32_t line) {
     uint64_t n = s.kind.len;
     if (n < s.room) {
-        // The operand columns read as zero past their length already (see ast_init).
+        // The operand columns read as zero up to room already (see ast_node_slow).
         s.kind.ptr[n] = kind;
         s.line.ptr[n] = line;
         n++;
