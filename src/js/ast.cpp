@@ -150,7 +150,7 @@ uint32_t ast_close(AstStore& s, uint64_t mark) {
     return uint32_t(start);
 }
 
-uint32_t ast_num_add(AstStore& s, uint64_t bits) {
+uint32_t ast_num_add_slow(AstStore& s, uint64_t bits) {
     uint64_t slot = s.num_pool.len / 8;
     if (slot < POOL_MAX) mem::buf_reserve(s.num_pool, s.num_pool.len + 8);
     if (slot < POOL_MAX && s.num_pool.cap >= s.num_pool.len + 8) {

@@ -284,7 +284,17 @@ inline void ast_list_set(AstStore& s, uint64_t start, uint64_t i, uint32_t node)
 inline uint64_t ast_list_len(const AstStore& s) { return s.list_pool.len; }
 
 // Number and string pools.
-uint32_t ast_num_add(AstStore& s, uint64_t bits);
+uint32_t ast_num_add_slow(AstStore& s, uint64_t bits);
+// Appends a literal's bits to the number pool and answers its slot.
+inline uint32_t ast_num_add(AstStore& s, uint64_t bits) {
+    const uint64_t len = s.num_pool.len;
+    if (len + 8 <= s.num_pool.cap && len / 8 < POOL_MAX) {
+        mem::st64(s.num_pool.ptr + len, 0, bits);
+        s.num_pool.len = len + 8;
+        return uint32_t(len / 8);
+    }
+    return ast_num_add_slow(s, bits);
+}
 uint64_t ast_num_at(const AstStore& s, uint64_t slot);
 uint32_t ast_str_add_from(AstStore& s, const CpBuf& src, uint64_t start, uint64_t length);
 inline uint32_t ast_str_at(const AstStore& s, uint64_t offset, uint64_t i) {
