@@ -1,5 +1,9 @@
 #include "js/ast.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/sys.h"
 
 namespace ast {
@@ -29,6 +33,25 @@ inline void copy_u32(uint32_t* dst, const uint32_t* src, uint64_t n) {
     for (uint64_t i = 0; i < n; i++) dst[i] = src[i];
 }
 
+// Clears [from, to) of a column that has room for it. A reused store holds the old nodes there,
+// and clearing a stride just before the fast path fills it, instead of every old node at
+// ast_init, touches each line while it is in the cache anyway.
+void clear_units(CpBuf& col, uint64_t from, uint64_t to) {
+    if (col.ptr == nullptr || to > col.cap || from >= to) return;
+    uint32_t* q = col.ptr + from;
+    uint64_t n = to - from;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; n >= 16; n -= 16, q += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 4), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 8), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q + 12), zero);
+    }
+#endif
+    mem::mem_zero(q, n * 4);
+}
+
 CpBuf* node_columns(AstStore& s, int i) {
     CpBuf* cols[10] = {&s.kind, &s.a, &s.b, &s.c, &s.d, &s.e, &s.f, &s.g, &s.h, &s.line};
     return cols[i];
@@ -49,12 +72,6 @@ AstStore ast_new(AstStore& s) {
 }
 
 void ast_init(AstStore& s) {
-    // The fast path of ast_node stores only kind and line: past their length the operand columns
-    // read as zero, as the heap hands blocks out and grows them, and nothing writes there.
-    for (int i = 1; i < 9; i++) {
-        CpBuf& col = *node_columns(s, i);
-        if (col.ptr != nullptr) mem::mem_zero(col.ptr, col.len * 4);
-    }
     for (int i = 0; i < 10; i++) mem::cp_clear(*node_columns(s, i));
     mem::cp_clear(s.list_pool);
     mem::cp_clear(s.pending);
@@ -111,6 +128,7 @@ uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line) {
         if (stride_end < room) room = stride_end;
         for (int i = 0; i < 10; i++) map_ahead(*node_columns(s, i), n + 1, room);
     }
+    for (int i = 1; i < 9; i++) clear_units(*node_columns(s, i), n + 1, room);
     s.room = room;
     return uint32_t(n);
 }
@@ -132,7 +150,7 @@ uint32_t ast_close(AstStore& s, uint64_t mark) {
     return uint32_t(start);
 }
 
-uint32_t ast_num_add(AstStore& s, uint64_t bits) {
+uint32_t ast_num_add_slow(AstStore& s, uint64_t bits) {
     uint64_t slot = s.num_pool.len / 8;
     if (slot < POOL_MAX) mem::buf_reserve(s.num_pool, s.num_pool.len + 8);
     if (slot < POOL_MAX && s.num_pool.cap >= s.num_pool.len + 8) {

@@ -30,7 +30,7 @@ struct AstStore {
     // Nodes below this index can be added by the fast path of ast_node: every column holds
     // kind.len entries and has room up to here (and it stays within NODES_MAX), and the operand
     // columns a to h are zero from kind.len up to here. 0 until the slow path, which alone grows
-    // the columns, has measured them.
+    // the columns, has measured and cleared them.
     uint64_t room;
 };
 
@@ -172,7 +172,7 @@ uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line);
 inline uint32_t ast_node(AstStore& s, uint32_t kind, uint32_t line) {
     uint64_t n = s.kind.len;
     if (n < s.room) {
-        // The operand columns read as zero past their length already (see ast_init).
+        // The operand columns read as zero up to room already (see ast_node_slow).
         s.kind.ptr[n] = kind;
         s.line.ptr[n] = line;
         n++;
@@ -284,7 +284,17 @@ inline void ast_list_set(AstStore& s, uint64_t start, uint64_t i, uint32_t node)
 inline uint64_t ast_list_len(const AstStore& s) { return s.list_pool.len; }
 
 // Number and string pools.
-uint32_t ast_num_add(AstStore& s, uint64_t bits);
+uint32_t ast_num_add_slow(AstStore& s, uint64_t bits);
+// Appends a literal's bits to the number pool and answers its slot.
+inline uint32_t ast_num_add(AstStore& s, uint64_t bits) {
+    const uint64_t len = s.num_pool.len;
+    if (len + 8 <= s.num_pool.cap && len / 8 < POOL_MAX) {
+        mem::st64(s.num_pool.ptr + len, 0, bits);
+        s.num_pool.len = len + 8;
+        return uint32_t(len / 8);
+    }
+    return ast_num_add_slow(s, bits);
+}
 uint64_t ast_num_at(const AstStore& s, uint64_t slot);
 uint32_t ast_str_add_from(AstStore& s, const CpBuf& src, uint64_t start, uint64_t length);
 inline uint32_t ast_str_at(const AstStore& s, uint64_t offset, uint64_t i) {

@@ -198,6 +198,19 @@ uint32_t lex_skip_trivia(Lexer& lx) {
         uint32_t c = p[i];
         if (c == ' ' || c == '\t') {
             i++;
+#if defined(__SSE2__)
+            // Indentation: runs of blanks four units a step.
+            const __m128i blank = _mm_set1_epi32(' ');
+            while (i + 4 <= end) {
+                __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                int m = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(v, blank)));
+                if (m != 0xF) {
+                    i += uint32_t(__builtin_ctz(~uint32_t(m)));
+                    break;
+                }
+                i += 4;
+            }
+#endif
             continue;
         }
         if (c == '\n') {

@@ -30,6 +30,7 @@ struct AsciiTables {
     uint8_t start[128];
     uint8_t id[128];
     uint8_t single[128];  // punctuator code of a character that is always a token by itself
+    uint8_t ends_number[128];  // 1: may follow a plain decimal integer, which it ends
 };
 
 constexpr AsciiTables make_tables() {
@@ -52,6 +53,7 @@ constexpr AsciiTables make_tables() {
                 if (k != 0 && uint32_t(k) == c) s = S_PUNCT;
         }
         t.start[c] = s;
+        t.ends_number[c] = !letter && !digit && c != '.' && c != '\\';
     }
     const char singles[] = "{}()[];,~:";
     const uint8_t codes[] = {P_LBRACE, P_RBRACE, P_LPAREN, P_RPAREN, P_LBRACKET, P_RBRACKET, P_SEMICOLON, P_COMMA, P_TILDE, P_COLON};
@@ -367,10 +369,12 @@ uint64_t radix_value(const Lexer& lx, uint64_t start, uint64_t end, uint32_t bit
     return num::f64_bits(math::ldexp(double(acc), exp));
 }
 
-void lex_number(Lexer& lx) {
+namespace {
+
+// Every numeric literal the short path of lex_number leaves: prefixed, legacy octal, fractions,
+// exponents, separators, BigInts, long digit runs and malformed ends.
+__attribute__((noinline)) void number_general(Lexer& lx) {
     uint64_t start = lx.position;
-    lx.tok_kind = TOK_NUMBER;
-    lx.tok_start = start;
     uint32_t c0 = lex_at(lx, start), c1 = lex_at(lx, start + 1);
     if (c0 == '0') {
         uint32_t radix = 0, bits = 0;
@@ -522,6 +526,39 @@ void lex_number(Lexer& lx) {
         lx.tok_number = bits;
     }
     lex_number_end(lx, start);
+}
+
+}  // namespace
+
+// 0 and integers of one to fifteen digits without a leading zero, most literals of scripts, are
+// exact as doubles: no text, no conversion, no stack frame.
+void lex_number(Lexer& lx) {
+    const uint32_t* p = lx.code_points.ptr;
+    const uint64_t end = text_end(lx), start = lx.position;
+    lx.tok_kind = TOK_NUMBER;
+    lx.tok_start = start;
+    const uint32_t c0 = start < end ? p[start] : CP_END;
+    if (c0 == '0') {
+        const uint32_t c = start + 1 < end ? p[start + 1] : CP_END;
+        if (c == CP_END || (c < 0x80 && ASCII.ends_number[c])) {
+            lx.tok_number = 0;  // the bits of +0
+            lx.position = start + 1;
+            lx.tok_end = start + 1;
+            return;
+        }
+    } else if (c0 - '1' < 9) {
+        const uint64_t limit = end - start > 15 ? start + 15 : end;
+        uint64_t i = start + 1, v = c0 - '0';
+        while (i < limit && p[i] - '0' < 10) v = v * 10 + (p[i++] - '0');
+        const uint32_t c = i < end ? p[i] : CP_END;
+        if (c == CP_END || (c < 0x80 && ASCII.ends_number[c])) {
+            lx.tok_number = num::f64_bits(double(v));
+            lx.position = i;
+            lx.tok_end = i;
+            return;
+        }
+    }
+    number_general(lx);
 }
 
 void lex_number_end(Lexer& lx, uint64_t start) {

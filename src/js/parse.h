@@ -223,7 +223,9 @@ uint32_t parse_class_member(Parser& p, uint32_t has_heritage);
 uint32_t parse_static_block(Parser& p, uint32_t line);
 void check_accessor_arity(Parser& p, uint32_t fn, uint32_t flags);
 uint32_t parse_property_key(Parser& p, uint32_t& computed, uint32_t& name);
-void check_number_strict(Parser& p);
+inline void check_number_strict(Parser& p) {
+    if (p.strict && (p.tok_flags & (lex::FLAG_LEGACY_OCTAL | lex::FLAG_LEADING_ZERO))) fail(p, ERR_STRICT);
+}
 bool next_ends_member(Parser& p);
 bool async_nl_follows(Parser& p);
 

@@ -63,7 +63,8 @@ inline T fresh(const T& field) {
     return __atomic_load_n(&field, __ATOMIC_RELAXED);
 }
 
-void take(Parser& p) {
+// Inlined into advance, the path of nearly every token.
+[[gnu::always_inline]] inline void take_token(Parser& p) {
     const Lexer& lx = *p.lexer;
     p.tok_kind = fresh(lx.tok_kind);
     p.tok_code = fresh(lx.tok_code);
@@ -75,24 +76,29 @@ void take(Parser& p) {
     p.tok_flags = fresh(lx.tok_flags);
     // The value fields mean something only for literals, and the parser reads them only for a
     // token of such a kind; names and punctuators, most tokens, skip their copy.
+    // One test for both rarer cases (a literal, an error); the kinds are all below 32.
+    constexpr uint32_t LITERALS = 1u << lex::TOK_NUMBER | 1u << lex::TOK_STRING | 1u << lex::TOK_TEMPLATE |
+                                  1u << lex::TOK_REGEXP | 1u << lex::TOK_BIGINT;
     const uint32_t kind = p.tok_kind;
-    if (kind - lex::TOK_NUMBER <= lex::TOK_REGEXP - lex::TOK_NUMBER || kind == lex::TOK_BIGINT) {
+    if (((LITERALS | 1u << lex::TOK_ERROR) >> (kind & 31) & 1) == 0) return;
+    if (kind != lex::TOK_ERROR) {
         p.tok_number = fresh(lx.tok_number);
         p.tok_text1_start = fresh(lx.tok_text1_start);
         p.tok_text1_len = fresh(lx.tok_text1_len);
         p.tok_text2_start = fresh(lx.tok_text2_start);
         p.tok_text2_len = fresh(lx.tok_text2_len);
-    }
-    if (p.tok_kind == lex::TOK_ERROR && p.err_code == 0) {
+    } else if (p.err_code == 0) {
         p.err_code = ERR_SYNTAX;
         p.err_line = lx.err_line;
         p.err_pos = p.tok_start;
     }
 }
 
+void take(Parser& p) { take_token(p); }
+
 void advance(Parser& p) {
     lex::lex_next(*p.lexer, 0);
-    take(p);
+    take_token(p);
     tick(1);
 }
 

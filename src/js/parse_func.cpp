@@ -476,10 +476,6 @@ uint32_t parse_property_key(Parser& p, uint32_t& computed, uint32_t& name) {
     return key;
 }
 
-void check_number_strict(Parser& p) {
-    if (p.strict && (p.tok_flags & (lex::FLAG_LEGACY_OCTAL | lex::FLAG_LEADING_ZERO))) fail(p, ERR_STRICT);
-}
-
 bool next_ends_member(Parser& p) {
     Peek k = peek(p);
     if (k.kind == lex::TOK_EOF) return true;

@@ -492,6 +492,21 @@ TEST_F(Tokens, Numbers) {
         {"2.2250738585072011e-308", 2.2250738585072011e-308, 0x80, 23},
         {"1e400", __builtin_inf(), 0x80, 5},
         {"1..a", 1, 0x80, 2},
+        // The short path for 0 and plain integers ends them at the same places as the general one.
+        {"0;", 0, 0, 1},
+        {"0)", 0, 0, 1},
+        {"0 1", 0, 0, 1},
+        {"0e1", 0, 0x80, 3},
+        {"0.", 0, 0x80, 2},
+        {"7", 7, 0, 1},
+        {"9,", 9, 0, 1},
+        {"12+3", 12, 0, 2},
+        {"123456789012345", 123456789012345.0, 0, 15},
+        {"1234567890123456", 1234567890123456.0, 0, 16},
+        {"999999999999999]", 999999999999999.0, 0, 15},
+        {"12.5", 12.5, 0x80, 4},
+        {"12e2", 1200, 0x80, 4},
+        {"1_2", 12, 0, 3},
     };
     for (auto& c : cases) {
         Tok t = first(c.text);
@@ -499,6 +514,20 @@ TEST_F(Tokens, Numbers) {
         EXPECT_EQ(t.number, num::f64_bits(c.value)) << c.text << " got " << f64(t.number);
         EXPECT_EQ(t.flags, c.flags) << c.text;
         EXPECT_EQ(t.end, c.end) << c.text;
+    }
+    // A name start, a digit run's escape or a misplaced separator right after a number.
+    struct Bad {
+        const char* text;
+        uint32_t err;
+    } bads[] = {
+        {"3in", lex::ERR_AFTER_NUMBER}, {"0a", lex::ERR_AFTER_NUMBER}, {"5\\u0061", lex::ERR_AFTER_NUMBER},
+        {"1$", lex::ERR_AFTER_NUMBER},  {"0_1", lex::ERR_SEPARATOR},   {"1__2", lex::ERR_SEPARATOR},
+        {"7_", lex::ERR_SEPARATOR},     {"0\xC3\xA9", lex::ERR_AFTER_NUMBER},
+    };
+    for (auto& c : bads) {
+        first(c.text);
+        EXPECT_EQ(lx.tok_kind, lex::TOK_ERROR) << c.text;
+        EXPECT_EQ(lx.err_code, c.err) << c.text;
     }
     // The exact path: halfway cases and texts far longer than the fast path takes.
     struct Long {
