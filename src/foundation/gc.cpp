@@ -531,6 +531,26 @@ inline void marker_reload(Marker& k) {
     k.room = k.s->ms_room;
 }
 
+// Bit i % 64 of w, and w with it set, as one instruction each: a shift would first cut i to the
+// word.
+inline bool bit_at(uint64_t w, uint64_t i) {
+#if defined(__x86_64__) && defined(__GCC_ASM_FLAG_OUTPUTS__)
+    bool c;
+    __asm__("btq %2, %1" : "=@ccc"(c) : "r"(w), "r"(i));
+    return c;
+#else
+    return (w >> (i & 63)) & 1;
+#endif
+}
+inline uint64_t bit_set(uint64_t mark, uint64_t i) {
+#if defined(__x86_64__)
+    __asm__("btsq %1, %0" : "+r"(mark) : "r"(i) : "cc");
+    return mark;
+#else
+    return mark | (uint64_t(1) << (i & 63));
+#endif
+}
+
 // mark_word, with the working set in registers.
 // An odd word is no reference (a record's reference words point at an even field; script values
 // tag small integers with bit 0). One compare turns it away with the words outside the region:
@@ -546,12 +566,11 @@ inline void mark_word_k(Marker& k, uint64_t w) {
         // free block (whose meta keeps its last class's figures) no allocation bit is set.
         const uint64_t i = (co * m.recip) >> 32;
         MarkBits& bw = m.bits[i >> 6];
-        // Bit tests by position (bt, bts): no mask to build for a word that goes no further.
         const uint64_t mark = bw.mark;
         // Marked already, or no record there.
-        if ((mark >> (i & 63)) & 1) return;
-        if (!((bw.alloc >> (i & 63)) & 1)) return;
-        bw.mark = mark | (uint64_t(1) << (i & 63));
+        if (bit_at(mark, i)) return;
+        if (!bit_at(bw.alloc, i)) return;
+        bw.mark = bit_set(mark, i);
         if (m.kind == TRACE_NONE) return;
         const uint64_t rec = w - (co - i * m.cell);
         if (__builtin_expect(k.len < k.room, 1)) {
@@ -586,6 +605,16 @@ inline void mark_run_k(Marker& k, const uint64_t* d, uint64_t n) {
     if (odd & 1) return;
     for (; i < n; i++)
         if (d[i]) mark_word_k(k, d[i]);
+}
+
+// mark_run_k on a copy of the working set: the marking loop's own copy, whose address then
+// escapes into nothing the compiler keeps out of line, stays in registers.
+inline void mark_run(Marker& k, const uint64_t* d, uint64_t n) {
+    Marker t = k;
+    mark_run_k(t, d, n);
+    k.ms = t.ms;
+    k.len = t.len;
+    k.room = t.room;
 }
 
 // Internal trace kind of the blocks of GcVec records: traced here rather than by a call.
@@ -644,7 +673,7 @@ inline void trace_record_k(Marker& k, uint64_t p) {
             break;
         }
         case TRACE_ALL:
-            mark_run_k(k, w, bytes / 8);
+            mark_run(k, w, bytes / 8);
             break;
         case TRACE_VEC: {
             const GcVec* v = reinterpret_cast<const GcVec*>(p);
@@ -652,7 +681,7 @@ inline void trace_record_k(Marker& k, uint64_t p) {
             if (bytes > sizeof(GcVec) && d == reinterpret_cast<const uint64_t*>(v + 1)) {
                 if (v->kind != VEC_REFS) break;
                 const uint64_t room = (bytes - sizeof(GcVec)) / 8, n = v->cap < room ? v->cap : room;
-                mark_run_k(k, d, n);
+                mark_run(k, d, n);
             } else if (d != &v->one) {
                 mark_word_k(k, reinterpret_cast<uint64_t>(d));
             } else if (v->kind == VEC_REFS && v->one) {
