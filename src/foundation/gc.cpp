@@ -513,6 +513,7 @@ struct Marker {
     HeapState* s;
     uint64_t region;
     uint64_t used;
+    uint64_t used_half;  // used / 2 (see mark_word_k)
     const BlockMeta* meta;
     uint64_t* ms;
     uint64_t len;
@@ -520,7 +521,8 @@ struct Marker {
 };
 
 inline Marker marker_load(HeapState* s) {
-    return {s, reinterpret_cast<uint64_t>(s->region), s->region_used, s->meta, s->ms, s->ms_len, s->ms_room};
+    const uint64_t region = reinterpret_cast<uint64_t>(s->region);
+    return {s, region, s->region_used, s->region_used / 2, s->meta, s->ms, s->ms_len, s->ms_room};
 }
 inline void marker_save(Marker& k) { k.s->ms_len = k.len; }
 inline void marker_reload(Marker& k) {
@@ -529,27 +531,48 @@ inline void marker_reload(Marker& k) {
     k.room = k.s->ms_room;
 }
 
+// Bit i % 64 of w, and w with it set, as one instruction each: a shift would first cut i to the
+// word.
+inline bool bit_at(uint64_t w, uint64_t i) {
+#if defined(__x86_64__) && defined(__GCC_ASM_FLAG_OUTPUTS__)
+    bool c;
+    __asm__("btq %2, %1" : "=@ccc"(c) : "r"(w), "r"(i));
+    return c;
+#else
+    return (w >> (i & 63)) & 1;
+#endif
+}
+inline uint64_t bit_set(uint64_t mark, uint64_t i) {
+#if defined(__x86_64__)
+    __asm__("btsq %1, %0" : "+r"(mark) : "r"(i) : "cc");
+    return mark;
+#else
+    return mark | (uint64_t(1) << (i & 63));
+#endif
+}
+
 // mark_word, with the working set in registers.
 // An odd word is no reference (a record's reference words point at an even field; script values
-// tag small integers with bit 0): it is dropped before the bounds are read.
+// tag small integers with bit 0). One compare turns it away with the words outside the region:
+// the offset rotated right by one has its top bit set when odd, and is half the offset when even.
 inline void mark_word_k(Marker& k, uint64_t w) {
-    if (w & 1) return;
     const uint64_t off = w - k.region;
-    if (__builtin_expect(off < k.used, 1)) {
-        const uint64_t bi = off >> BLOCK_SHIFT;
+    const uint64_t half = (off >> 1) | (off << 63);
+    if (__builtin_expect(half < k.used_half, 1)) {
+        const uint64_t bi = half >> (BLOCK_SHIFT - 1);
         const BlockMeta& m = k.meta[bi];
         const uint64_t co = off & (BLOCK - 1);
         // No test of the limit: past a block's last cell (the index is then ncells) and in a
         // free block (whose meta keeps its last class's figures) no allocation bit is set.
-        const uint32_t i = uint32_t((co * m.recip) >> 32);
+        const uint64_t i = (co * m.recip) >> 32;
         MarkBits& bw = m.bits[i >> 6];
-        const uint64_t bit = uint64_t(1) << (i & 63);
-        // Marked already (the likelier of the two), or no record there.
-        if (bw.mark & bit) return;
-        if (!(bw.alloc & bit)) return;
-        bw.mark |= bit;
+        const uint64_t mark = bw.mark;
+        // Marked already, or no record there.
+        if (bit_at(mark, i)) return;
+        if (!bit_at(bw.alloc, i)) return;
+        bw.mark = bit_set(mark, i);
         if (m.kind == TRACE_NONE) return;
-        const uint64_t rec = w - (co - uint64_t(i) * m.cell);
+        const uint64_t rec = w - (co - i * m.cell);
         if (__builtin_expect(k.len < k.room, 1)) {
             k.ms[k.len++] = rec;
             return;
@@ -559,7 +582,7 @@ inline void mark_word_k(Marker& k, uint64_t w) {
         marker_reload(k);
         return;
     }
-    if (w - k.s->large_lo < k.s->large_span) {
+    if (!(w & 1) && w - k.s->large_lo < k.s->large_span) {
         marker_save(k);
         mark_word(k.s, w);
         marker_reload(k);
@@ -582,6 +605,16 @@ inline void mark_run_k(Marker& k, const uint64_t* d, uint64_t n) {
     if (odd & 1) return;
     for (; i < n; i++)
         if (d[i]) mark_word_k(k, d[i]);
+}
+
+// mark_run_k on a copy of the working set: the marking loop's own copy, whose address then
+// escapes into nothing the compiler keeps out of line, stays in registers.
+inline void mark_run(Marker& k, const uint64_t* d, uint64_t n) {
+    Marker t = k;
+    mark_run_k(t, d, n);
+    k.ms = t.ms;
+    k.len = t.len;
+    k.room = t.room;
 }
 
 // Internal trace kind of the blocks of GcVec records: traced here rather than by a call.
@@ -640,7 +673,7 @@ inline void trace_record_k(Marker& k, uint64_t p) {
             break;
         }
         case TRACE_ALL:
-            mark_run_k(k, w, bytes / 8);
+            mark_run(k, w, bytes / 8);
             break;
         case TRACE_VEC: {
             const GcVec* v = reinterpret_cast<const GcVec*>(p);
@@ -648,7 +681,7 @@ inline void trace_record_k(Marker& k, uint64_t p) {
             if (bytes > sizeof(GcVec) && d == reinterpret_cast<const uint64_t*>(v + 1)) {
                 if (v->kind != VEC_REFS) break;
                 const uint64_t room = (bytes - sizeof(GcVec)) / 8, n = v->cap < room ? v->cap : room;
-                mark_run_k(k, d, n);
+                mark_run(k, d, n);
             } else if (d != &v->one) {
                 mark_word_k(k, reinterpret_cast<uint64_t>(d));
             } else if (v->kind == VEC_REFS && v->one) {
@@ -705,15 +738,18 @@ __attribute__((noinline)) void drain(HeapState* s) {
                 __builtin_prefetch(reinterpret_cast<const void*>(a));
                 a += 64;
             } while (a < end);
+            if (__builtin_expect(n < PREFETCH_RING, 0)) {  // filling: the slot holds no record yet
+                ring[at] = q;
+                ring_meta[at] = qm;
+                at = (at + 1) & (PREFETCH_RING - 1);
+                n++;
+                continue;
+            }
             p = ring[at];
             m = ring_meta[at];
             ring[at] = q;
             ring_meta[at] = qm;
             at = (at + 1) & (PREFETCH_RING - 1);
-            if (n < PREFETCH_RING) {
-                n++;
-                continue;
-            }
         } else {
             if (n == 0) break;
             const uint32_t old = (at - n) & (PREFETCH_RING - 1);

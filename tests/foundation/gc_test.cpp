@@ -838,6 +838,43 @@ TEST(Gc, AReferenceAmongSmallIntegersIsFound) {
     gc::root_remove(&g_odd_rec);
 }
 
+// An odd word in a reference field is a small integer, even where it points into a record: a
+// small one's cell or a large one's mapping. It keeps nothing; the even word beside it does.
+Pair* g_odd_holder;
+
+__attribute__((noinline)) void make_odd_aliases(uintptr_t hidden[3]) {
+    Pair* h = new_pair(0);
+    Pair* small = new_pair(1);
+    Pair* plain = new_pair(2);
+    Result<void*> big = gc::alloc_sized(T_BIG, 64 * 1024);
+    ASSERT_TRUE(h && small && plain && big.ok());
+    g_odd_holder = h;
+    // Odd words are no references: stored without the barrier, as plain words may be.
+    h->a = reinterpret_cast<Pair*>(reinterpret_cast<uint64_t>(small) + 1);
+    h->b = reinterpret_cast<Pair*>(reinterpret_cast<uint64_t>(big.value) + 8 * 101 + 1);
+    h->x = reinterpret_cast<uint64_t>(plain);  // an even word outside the map
+    gc::set(plain, &plain->a, small);
+    hidden[0] = hide(small);
+    hidden[1] = hide(big.value);
+    hidden[2] = hide(plain);
+}
+
+TEST(Gc, AnOddWordKeepsNothing) {
+    setup();
+    if (gc::stress()) return;  // there the freed cells are handed out again at once
+    ASSERT_EQ(gc::root_add(&g_odd_holder), STATUS_OK);
+    uintptr_t hidden[3] = {0, 0, 0};
+    make_odd_aliases(hidden);
+    scrub_stack();
+    gc::collect();
+    EXPECT_EQ(gc::is_record(unhide(hidden[0])), 0) << "small record behind an odd word";
+    EXPECT_EQ(gc::is_record(unhide(hidden[1])), 0) << "large record behind an odd word";
+    EXPECT_EQ(gc::is_record(unhide(hidden[2])), 0) << "record behind a plain field";
+    EXPECT_EQ(gc::is_record(g_odd_holder), 1);
+    gc::root_remove(&g_odd_holder);
+    g_odd_holder = nullptr;
+}
+
 // Large records have mappings of their own, given back when they go.
 gc::GcVec* g_large;
 
