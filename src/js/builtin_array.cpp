@@ -739,6 +739,14 @@ inline const JsStr* plain_str(Value v, Value gap) {
     return *reinterpret_cast<const uint64_t*>(v) == val::TAG_STRING ? reinterpret_cast<const JsStr*>(v) : nullptr;
 }
 
+// The first index from k below m whose element is not this realm's hole: four words a test.
+inline uint64_t past_holes(const Value* el, uint64_t k, uint64_t m, Value gap) {
+    if (k >= m || el[k] != gap) return k;
+    while (k + 4 <= m && ((el[k] ^ gap) | (el[k + 1] ^ gap) | (el[k + 2] ^ gap) | (el[k + 3] ^ gap)) == 0) k += 4;
+    while (k < m && el[k] == gap) k++;
+    return k;
+}
+
 // r copies of the separator sp (sl units) at d; answers the end. A long run doubles what it wrote.
 val::Unit* put_seps(val::Unit* d, const val::Unit* sp, uint64_t sl, uint64_t r) {
     const uint64_t n = r * sl;
@@ -759,6 +767,36 @@ val::Unit* put_seps(val::Unit* d, const val::Unit* sp, uint64_t sl, uint64_t r) 
     return d + n;
 }
 
+// The fields of el below m, holding `strings` strings, with their separators (SEP: none, one unit,
+// more) from *dp on. A field at index k > 0 follows a separator; a run of empty fields gives only
+// theirs, and once the last string is written only separators remain: answers where that is.
+template <int SEP>
+uint64_t join_fields(const Value* el, uint64_t m, uint64_t strings, Value gap, const val::Unit* sp, uint64_t sl,
+                     val::Unit** dp) {
+    val::Unit* d = *dp;
+    uint64_t k = 0;
+    while (k < m && strings != 0) {
+        if (const JsStr* e = plain_str(el[k], gap)) {
+            if (SEP == 1 && k != 0) *d++ = sp[0];
+            if (SEP == 2 && k != 0) {
+                val::units_copy(d, sp, sl);
+                d += sl;
+            }
+            if (e->len != 0) val::units_copy(d, val::units_slots(e->units), e->len);
+            d += e->len;
+            k++;
+            strings--;
+            continue;
+        }
+        uint64_t j = past_holes(el, k + 1, m, gap);
+        while (j < m && plain_str(el[j], gap) == nullptr) j = past_holes(el, j + 1, m, gap);
+        if (SEP != 0) d = put_seps(d, sp, sl, j - k - (k == 0 ? 1 : 0));
+        k = j;
+    }
+    *dp = d;
+    return k;
+}
+
 // join of an array whose fields are all strings or empty (holes, undefined, null) and whose reads
 // nothing can intercept: no conversion runs script, so the result is known before anything is
 // written. One pass sizes it, one block holds it, a second pass copies the fields and separators.
@@ -772,9 +810,8 @@ bool join_plain(Realm* realm, JsObj* a, uint64_t len, JsStr* sep, Result<uint64_
     uint64_t strings = 0;
     if (m != 0) {
         const Value* el = a->elems->data + a->elems->head;
-        for (uint64_t k = 0; k < m; k++) {
+        for (uint64_t k = past_holes(el, 0, m, gap); k < m; k = past_holes(el, k + 1, m, gap)) {
             const Value v = el[k];
-            if (v == gap) continue;
             const uint64_t t = val::val_tag(v);
             if (t == val::TAG_STRING) {
                 total += reinterpret_cast<const JsStr*>(v)->len;
@@ -820,30 +857,9 @@ bool join_plain(Realm* realm, JsObj* a, uint64_t len, JsStr* sep, Result<uint64_
     const val::Unit* sp = sep->len != 0 ? val::units_slots(sep->units) : nullptr;
     const uint64_t sl = sep->len;
     const Value* el = m != 0 ? a->elems->data + a->elems->head : nullptr;  // read after the allocation
-    // A field at index k > 0 follows a separator; a run of empty fields gives only theirs, and
-    // once the last string is written only separators remain.
-    uint64_t k = 0;
-    while (k < m && strings != 0) {
-        if (const JsStr* e = plain_str(el[k], gap)) {
-            if (k != 0 && sl != 0) {
-                if (sl == 1) {
-                    *d++ = sp[0];
-                } else {
-                    val::units_copy(d, sp, sl);
-                    d += sl;
-                }
-            }
-            if (e->len != 0) val::units_copy(d, val::units_slots(e->units), e->len);
-            d += e->len;
-            k++;
-            strings--;
-            continue;
-        }
-        uint64_t j = k + 1;
-        while (j < m && plain_str(el[j], gap) == nullptr) j++;
-        if (sl != 0) d = put_seps(d, sp, sl, j - k - (k == 0 ? 1 : 0));
-        k = j;
-    }
+    uint64_t k = sl == 0   ? join_fields<0>(el, m, strings, gap, sp, sl, &d)
+                 : sl == 1 ? join_fields<1>(el, m, strings, gap, sp, sl, &d)
+                           : join_fields<2>(el, m, strings, gap, sp, sl, &d);
     if (k < len && sl != 0) d = put_seps(d, sp, sl, len - k - (k == 0 ? 1 : 0));
     room.value->len = total;
     out.value->len = total;

@@ -143,6 +143,21 @@ TEST_F(ArrayBuiltins, JoinOfStringsAndEmptyFields) {
          "}\n"
          "print(ok, parts.join('|').length);",
          "4 860\n"},
+        // Strings scattered among runs of holes, null and undefined of every length up to 11.
+        {"var seed = 7, ok = 0, tries = 0;\n"
+         "for (var t = 0; t < 60; t++) {\n"
+         "  var a = new Array(t); for (var i = 0; i < t; i++) {\n"
+         "    seed = (seed * 1103515245 + 12345) % 2147483648; var r = seed % 12;\n"
+         "    if (r < 3) a[i] = 'abcdefghijkl'.slice(r * 4, r * 5 + 1); else if (r == 3) a[i] = null; else if (r == 4) a[i] = undefined;\n"
+         "  }\n"
+         "  var seps = [',', '', '::'];\n"
+         "  for (var q = 0; q < seps.length; q++) {\n"
+         "    var want = ''; for (var i = 0; i < t; i++) want += (i ? seps[q] : '') + (a[i] == null ? '' : a[i]);\n"
+         "    tries++; if (a.join(seps[q]) === want) ok++;\n"
+         "  }\n"
+         "}\n"
+         "print(ok === tries, tries);",
+         "true 180\n"},
         // Two-byte units in fields and separator survive the copy.
         {"var j = ['\\u0101\\u0102', 'x', '\\uD83D\\uDE00', , '\\u6100'.repeat(9)].join('\\u2014');\n"
          "var codes = []; for (var i = 0; i < 8; i++) codes.push(j.charCodeAt(i).toString(16));\n"
