@@ -733,6 +733,140 @@ uint32_t append_capped(Realm* realm, JsStr* out, JsStr* s) {
     return val::str_append(out, val::as_value(s));
 }
 
+// The string v holds, or null; a hole of this realm answers without a load.
+inline const JsStr* plain_str(Value v, Value gap) {
+    if (v == gap || (v & 1) != 0 || v == 0) return nullptr;
+    return *reinterpret_cast<const uint64_t*>(v) == val::TAG_STRING ? reinterpret_cast<const JsStr*>(v) : nullptr;
+}
+
+// The first index from k below m whose element is not this realm's hole: four words a test.
+inline uint64_t past_holes(const Value* el, uint64_t k, uint64_t m, Value gap) {
+    if (k >= m || el[k] != gap) return k;
+    while (k + 4 <= m && ((el[k] ^ gap) | (el[k + 1] ^ gap) | (el[k + 2] ^ gap) | (el[k + 3] ^ gap)) == 0) k += 4;
+    while (k < m && el[k] == gap) k++;
+    return k;
+}
+
+// r copies of the separator sp (sl units) at d; answers the end. A long run doubles what it wrote.
+val::Unit* put_seps(val::Unit* d, const val::Unit* sp, uint64_t sl, uint64_t r) {
+    const uint64_t n = r * sl;
+    if (n <= 32) {
+        if (sl == 1) {
+            for (uint64_t i = 0; i < n; i++) d[i] = sp[0];
+        } else {
+            for (uint64_t i = 0; i < n; i += sl) val::units_copy(d + i, sp, sl);
+        }
+        return d + n;
+    }
+    val::units_copy(d, sp, sl);
+    for (uint64_t done = sl; done < n;) {
+        const uint64_t m = done < n - done ? done : n - done;
+        val::units_copy(d + done, d, m);
+        done += m;
+    }
+    return d + n;
+}
+
+// The fields of el below m, holding `strings` strings, with their separators (SEP: none, one unit,
+// more) from *dp on. A field at index k > 0 follows a separator; a run of empty fields gives only
+// theirs, and once the last string is written only separators remain: answers where that is.
+template <int SEP>
+uint64_t join_fields(const Value* el, uint64_t m, uint64_t strings, Value gap, const val::Unit* sp, uint64_t sl,
+                     val::Unit** dp) {
+    val::Unit* d = *dp;
+    uint64_t k = 0;
+    while (k < m && strings != 0) {
+        if (const JsStr* e = plain_str(el[k], gap)) {
+            if (SEP == 1 && k != 0) *d++ = sp[0];
+            if (SEP == 2 && k != 0) {
+                val::units_copy(d, sp, sl);
+                d += sl;
+            }
+            if (e->len != 0) val::units_copy(d, val::units_slots(e->units), e->len);
+            d += e->len;
+            k++;
+            strings--;
+            continue;
+        }
+        uint64_t j = past_holes(el, k + 1, m, gap);
+        while (j < m && plain_str(el[j], gap) == nullptr) j = past_holes(el, j + 1, m, gap);
+        if (SEP != 0) d = put_seps(d, sp, sl, j - k - (k == 0 ? 1 : 0));
+        k = j;
+    }
+    *dp = d;
+    return k;
+}
+
+// join of an array whose fields are all strings or empty (holes, undefined, null) and whose reads
+// nothing can intercept: no conversion runs script, so the result is known before anything is
+// written. One pass sizes it, one block holds it, a second pass copies the fields and separators.
+// Answers false (nothing done, nothing charged) when the array does not qualify; the general loop
+// then decides.
+bool join_plain(Realm* realm, JsObj* a, uint64_t len, JsStr* sep, Result<uint64_t>* res) {
+    if (a == nullptr || a->cls != val::CLS_ARRAY || !direct_reads(realm, val::as_value(a))) return false;
+    const uint64_t m = val::elems_len(a) < len ? val::elems_len(a) : len;
+    const Value gap = val::realm_gap(realm);
+    uint64_t total = len > 1 ? (len - 1) * sep->len : 0;  // the caller has kept this within the limit
+    uint64_t strings = 0;
+    if (m != 0) {
+        const Value* el = a->elems->data + a->elems->head;
+        for (uint64_t k = past_holes(el, 0, m, gap); k < m; k = past_holes(el, k + 1, m, gap)) {
+            const Value v = el[k];
+            const uint64_t t = val::val_tag(v);
+            if (t == val::TAG_STRING) {
+                total += reinterpret_cast<const JsStr*>(v)->len;
+                strings++;
+            } else if (t != val::TAG_GAP && t > val::TAG_NULL) {
+                return false;
+            }
+        }
+    }
+    if (total > val::STR_MAX_LEN) {
+        *res = too_long_string(realm);
+        return true;
+    }
+    // The steps the general loop takes: one per TICK_MASK + 1 fields, one per SEP_RUN separators
+    // past the vector. A pause callback among them may run script: then the sizes may be stale.
+    interp::InterpCtx& c = *realm->ctx;
+    const uint64_t pauses = c.pause_count;
+    uint64_t steps = (m + TICK_MASK) / (TICK_MASK + 1);
+    if (sep->len != 0) steps += (len - m + SEP_RUN - 1) / SEP_RUN;
+    for (uint64_t i = 0; i < steps; i++) {
+        if (!interp::step(realm, c)) {
+            *res = quit(realm, STATUS_OK);
+            return true;
+        }
+    }
+    if (c.pause_count != pauses) return false;
+    Result<JsStr*> out = val::str_new(realm);
+    if (!out.ok()) {
+        *res = {out.status, 0};
+        return true;
+    }
+    if (total == 0) {
+        *res = {STATUS_OK, val::as_value(out.value)};
+        return true;
+    }
+    Result<val::Units*> room = val::units_exact(total);
+    if (!room.ok()) {
+        *res = {room.status, 0};
+        return true;
+    }
+    gc::set(out.value, &out.value->units, room.value);
+    val::Unit* d = val::units_slots(room.value);
+    const val::Unit* sp = sep->len != 0 ? val::units_slots(sep->units) : nullptr;
+    const uint64_t sl = sep->len;
+    const Value* el = m != 0 ? a->elems->data + a->elems->head : nullptr;  // read after the allocation
+    uint64_t k = sl == 0   ? join_fields<0>(el, m, strings, gap, sp, sl, &d)
+                 : sl == 1 ? join_fields<1>(el, m, strings, gap, sp, sl, &d)
+                           : join_fields<2>(el, m, strings, gap, sp, sl, &d);
+    if (k < len && sl != 0) d = put_seps(d, sp, sl, len - k - (k == 0 ? 1 : 0));
+    room.value->len = total;
+    out.value->len = total;
+    *res = {STATUS_OK, val::as_value(out.value)};
+    return true;
+}
+
 Result<uint64_t> array_join(Realm* realm, Value o, uint64_t len, Value sep_arg) {
     Value sep_v;
     if (val::is_undefined(sep_arg)) {
@@ -748,6 +882,8 @@ Result<uint64_t> array_join(Realm* realm, Value o, uint64_t len, Value sep_arg) 
     // Fields alone would pass the limit: no need to read a single element.
     if (len > 1 && sep->len != 0 && (len - 1 > val::STR_MAX_LEN || (len - 1) * sep->len > val::STR_MAX_LEN))
         return too_long_string(realm);
+    Result<uint64_t> plain{STATUS_OK, 0};
+    if (join_plain(realm, val::as_obj(o), len, sep, &plain)) return plain;
     Result<JsStr*> out = val::str_new(realm);
     if (!out.ok()) return {out.status, 0};
     // The separators and the strings stored in an array give the result's size (all of it for an

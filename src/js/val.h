@@ -79,6 +79,31 @@ struct Units {
 };
 inline Unit* units_slots(Units* u) { return reinterpret_cast<Unit*>(u + 1); }
 inline const Unit* units_slots(const Units* u) { return reinterpret_cast<const Unit*>(u + 1); }
+// n units from s to d (blocks that do not overlap). Up to 16 units by two overlapping moves of the
+// first and last words, so a short field costs no call and no loop; longer ones by the library copy.
+[[gnu::always_inline]] inline void units_copy(Unit* d, const Unit* s, uint64_t n) {
+    if (n >= 4) {
+        if (n <= 8) {
+            uint64_t a, b;
+            __builtin_memcpy(&a, s, 8);
+            __builtin_memcpy(&b, s + n - 4, 8);
+            __builtin_memcpy(d, &a, 8);
+            __builtin_memcpy(d + n - 4, &b, 8);
+        } else if (n <= 16) {
+            uint64_t a[2], b[2];
+            __builtin_memcpy(a, s, 16);
+            __builtin_memcpy(b, s + n - 8, 16);
+            __builtin_memcpy(d, a, 16);
+            __builtin_memcpy(d + n - 8, b, 16);
+        } else {
+            __builtin_memcpy(d, s, n * sizeof(Unit));
+        }
+    } else if (n != 0) {
+        d[0] = s[0];
+        d[n - 1] = s[n - 1];
+        d[n >> 1] = s[n >> 1];
+    }
+}
 
 struct JsStr {
     uint64_t tag;    // 4

@@ -162,11 +162,7 @@ uint32_t str_append(JsStr* dst, Value src) {
     // Read after the growth: from may be dst itself, whose first n units stay where they were.
     Unit* to = units_slots(dst->units) + dst->len;
     const Unit* in = units_slots(from->units);
-    if (n <= 8) {
-        for (uint64_t i = 0; i < n; i++) to[i] = in[i];  // the separators and short fields of joins
-    } else {
-        mem::mem_copy(to, in, n * sizeof(Unit));
-    }
+    units_copy(to, in, n);
     dst->len += n;
     dst->units->len = dst->len;
     dst->hash = 0;
@@ -182,11 +178,11 @@ uint32_t str_append_times(JsStr* dst, Value src, uint64_t count) {
     uint32_t st = str_room(dst, total);
     if (st != STATUS_OK) return st;
     Unit* out = units_slots(dst->units) + dst->len;
-    mem::mem_copy(out, units_slots(from->units), n * sizeof(Unit));
+    units_copy(out, units_slots(from->units), n);
     // Each round copies everything written so far: log2(count) copies.
     for (uint64_t done = n; done < total;) {
         uint64_t m = done < total - done ? done : total - done;
-        mem::mem_copy(out + done, out, m * sizeof(Unit));
+        units_copy(out + done, out, m);
         done += m;
     }
     dst->len += total;

@@ -121,6 +121,96 @@ TEST_F(ArrayBuiltins, ReadersKeepHolesAndSearchAsEcmaSays) {
     for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
 }
 
+// Arrays of strings and empty fields are joined by copying; whatever script can see must still
+// decide the result: prototype indexes, conversions, a separator that changes the array.
+TEST_F(ArrayBuiltins, JoinOfStringsAndEmptyFields) {
+    const Case cases[] = {
+        {"var a = ['a', , null, 'bc', undefined, 'd'];\n"
+         "print('<' + a.join() + '>', '<' + a.join('') + '>', '<' + a.join('=+=') + '>');",
+         "<a,,,bc,,d> <abcd> <a=+==+==+=bc=+==+=d>\n"},
+        // Empty fields first, last, only; a length past the stored elements.
+        {"var a = [, null, 'x', undefined, ,]; var b = ['p', 'q']; b.length = 5; var c = [, , ,];\n"
+         "print('<' + a.join('-') + '>', '<' + b.join('ab') + '>', '<' + c.join('%') + '>', '<' + c.join('') + '>',\n"
+         "  '<' + [].join('-') + '>', '<' + [''].join('-') + '>', '<' + ['', ''].join('') + '>', '<' + [, 'y'].join() + '>');",
+         "<--x--> <pabqababab> <%%> <> <> <> <> <,y>\n"},
+        // Fields of every length from 0 to 40 units, with separators of one, three and twenty units.
+        {"var src = 'abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG', parts = [];\n"
+         "for (var n = 0; n <= 40; n++) parts.push(src.slice(0, n));\n"
+         "var seps = ['|', '|~|', '--------------------', ''], ok = 0;\n"
+         "for (var i = 0; i < seps.length; i++) {\n"
+         "  var want = ''; for (var n = 0; n < parts.length; n++) want += (n ? seps[i] : '') + parts[n];\n"
+         "  if (parts.join(seps[i]) === want) ok++;\n"
+         "}\n"
+         "print(ok, parts.join('|').length);",
+         "4 860\n"},
+        // Strings scattered among runs of holes, null and undefined of every length up to 11.
+        {"var seed = 7, ok = 0, tries = 0;\n"
+         "for (var t = 0; t < 60; t++) {\n"
+         "  var a = new Array(t); for (var i = 0; i < t; i++) {\n"
+         "    seed = (seed * 1103515245 + 12345) % 2147483648; var r = seed % 12;\n"
+         "    if (r < 3) a[i] = 'abcdefghijkl'.slice(r * 4, r * 5 + 1); else if (r == 3) a[i] = null; else if (r == 4) a[i] = undefined;\n"
+         "  }\n"
+         "  var seps = [',', '', '::'];\n"
+         "  for (var q = 0; q < seps.length; q++) {\n"
+         "    var want = ''; for (var i = 0; i < t; i++) want += (i ? seps[q] : '') + (a[i] == null ? '' : a[i]);\n"
+         "    tries++; if (a.join(seps[q]) === want) ok++;\n"
+         "  }\n"
+         "}\n"
+         "print(ok === tries, tries);",
+         "true 180\n"},
+        // Two-byte units in fields and separator survive the copy.
+        {"var j = ['\\u0101\\u0102', 'x', '\\uD83D\\uDE00', , '\\u6100'.repeat(9)].join('\\u2014');\n"
+         "var codes = []; for (var i = 0; i < 8; i++) codes.push(j.charCodeAt(i).toString(16));\n"
+         "print(j.length, codes.join(' '), j.charCodeAt(j.length - 1).toString(16), j === '\\u0101\\u0102\\u2014x\\u2014\\uD83D\\uDE00\\u2014\\u2014' + '\\u6100'.repeat(9));",
+         "18 101 102 2014 78 2014 d83d de00 2014 6100 true\n"},
+        // A result past the string length limit throws before anything is copied.
+        {"var s = 'x'.repeat(1 << 20), a = []; for (var i = 0; i < 1025; i++) a.push(s);\n"
+         "try { a.join(''); } catch (e) { print(e.name, e.message); }\n"
+         "a.length = 3; print(a.join('').length);",
+         "RangeError Invalid string length\n3145728\n"},
+        // Prototype indexes, getters included, answer for holes and for indexes past the vector.
+        {"var log = '';\n"
+         "Object.defineProperty(Array.prototype, 1, {get: function () { log += 'g1'; return 'G'; }, configurable: true});\n"
+         "Object.prototype[3] = 'Q';\n"
+         "var a = ['a', , 'c']; a.length = 4;\n"
+         "print(a.join('-'), log); delete Array.prototype[1]; delete Object.prototype[3]; print(a.join('-'));",
+         "a-G-c-Q g1\na--c-\n"},
+        // Conversions run in order and a throw ends the join.
+        {"var log = '';\n"
+         "function o(t) { return {toString: function () { log += t; return t; }}; }\n"
+         "print([o('a'), 'x', 1, o('b'), null, 2.5, true, o('c')].join('.'), log);\n"
+         "try { ['a', {toString: function () { throw new Error('no ' + log); }}, o('d')].join(); }\n"
+         "catch (e) { print(e.message, log); }",
+         "a.x.1.b..2.5.true.c abc\nno abc abc\n"},
+        // The separator converts after the length is read: a shrunk array gives empty fields, and an
+        // index put on the prototype then is read.
+        {"var a = ['a', 'b', 'c'];\n"
+         "print(a.join({toString: function () { a.length = 1; return '-'; }}));\n"
+         "var b = ['a', , 'c'];\n"
+         "print(b.join({toString: function () { Array.prototype[1] = 'P'; return '+'; }})); delete Array.prototype[1];\n"
+         "var f = Object.freeze(['m', , 'n']); print(f.join('/'), Array.prototype.join.call({length: 3, 0: 'u', 2: 'w'}, ':'));",
+         "a--\na+P+c\nm//n u::w\n"},
+        // repeat: every count up to 40, one- and two-byte units, against concatenation.
+        {"var ok = 0, units = ['a', 'ab', 'abc', '\\u0101z\\u0102', 'abcdefghijk'];\n"
+         "for (var u = 0; u < units.length; u++) for (var n = 0; n <= 40; n++) {\n"
+         "  var want = ''; for (var i = 0; i < n; i++) want += units[u];\n"
+         "  if (units[u].repeat(n) === want) ok++;\n"
+         "}\n"
+         "print(ok, 'xyz'.repeat(333333).length, 'xyz'.repeat(333333).slice(-4));",
+         "205 999999 zxyz\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
+}
+
+// A join copies without a step per field, yet takes the steps the field loop would.
+TEST_F(ArrayBuiltins, JoinOfManyFieldsTakesBudgetSteps) {
+    h->steps = 20000;
+    EXPECT_EQ(run("var a = new Array(1000000); a[5] = 'x'; print(a.join('-').length);"),
+              "budget RangeError: the script ran past the budget it was given");
+    h->steps = js_host::DEFAULT_STEPS;
+    EXPECT_EQ(run("var a = new Array(1000000); a[5] = 'x'; print(a.join('-').length);"), "1000000\n");
+}
+
 TEST_F(ArrayBuiltins, ASelfContainingArrayEndsAtTheCallDepthLimit) {
     if (gc::stress()) interp::ctx_set_max_depth(h->realm, 100);
     EXPECT_EQ(run("var a = []; a[0] = a; try { a.join(); } catch (e) { print(e.name); }\n"
