@@ -1140,3 +1140,48 @@ TEST(CompileTiers, ScriptsPrintTheSameInBothTiers) {
 }
 
 }  // namespace
+
+// Arithmetic whose operand is a number another add, sub or mul just made (a box the result may
+// take over): -0, NaN, infinities, integers past the small range, operands that convert (valueOf
+// in order, strings, BigInt throwing) and results kept apart from the boxes they came from.
+const tier_cases::Case FRESH_ARITH_CASES[] = {
+    {"arithmetic on fresh numbers agrees in every tier",
+     "function f1(a, b, c) { return a * b + c; }"
+     "function f2(a, b, c) { return c - a * b; }"
+     "function f3(a, b, c, d) { return (a - b) * (c - d) / 3.5 + (a * 0.25 + b * 0.5 + c * 0.125) * d; }"
+     "function f4(a, b, c) { return (a + b) * c - (a - b); }"
+     "function f5(a, b) { var t = a * b; return t + a + (t = 2.5, t * b); }"
+     "var log = [];"
+     "var o = { valueOf: function () { log.push(\"o\"); return 1.5; } };"
+     "var p = { valueOf: function () { log.push(\"p\"); return -2; } };"
+     "var vals = [0.5, -0.5, 0, -0, 3, 2.25, 1e308, -1e308, 4503599627370495, 4503599627370496, 94906267, NaN, Infinity, -Infinity];"
+     "var out = [];"
+     "for (var r = 0; r < 3; r++) {"
+     "  var s = [];"
+     "  for (var i = 0; i < vals.length; i++)"
+     "    for (var j = 0; j < vals.length; j += 3) {"
+     "      var x = vals[i], y = vals[j];"
+     "      var v1 = f1(x, y, 0.25), v2 = f2(x, y, -0), v3 = f3(x, y, 1.5 - x, 0.75), v4 = f4(x, y, 2.5), v5 = f5(x, y);"
+     "      s.push([v1, v2, v3, v4, v5].map(function (z) { return Object.is(z, -0) ? \"-0\" : String(z); }).join(\",\"));"
+     "    }"
+     "  var h = 0, t = s.join(\";\");"
+     "  for (var q = 0; q < t.length; q++) h = (h * 31 + t.charCodeAt(q)) | 0;"
+     "  out.push(t.length, h, s[7], s[20], s[33]);"
+     "  out.push(f1(0.5, 4, 1), f1(2.5, 2, \"s\"), f2(1.5, 3, \"t\"), f1(1.5, 2.5, o), f2(1.5, 2.5, o), f1(o, p, 0.5), f4(o, p, 0.5), f1(0.5, 0.5, true), f1(0.5, 0.5, null), f1(0.5, 0.5, undefined));"
+     "  try { f1(1.5, 2, 1n); } catch (e) { out.push(e.constructor.name); }"
+     "  try { f2(1.5, 2, 1n); } catch (e) { out.push(e.constructor.name); }"
+     "  var keep = [];"
+     "  for (var k = 0; k < 5; k++) keep.push(f1(k, 0.5, 0.125), f2(k, 0.5, 0.125));"
+     "  out.push(keep.join(\"|\"), log.join(\"\"));"
+     "  log = [];"
+     "}"
+     "print(out.join(\" \"));",
+     "3286 -190673160 -5e+307,5e+307,1.7857142857142836e+306,Infinity,Infinity 1.75,-1.5,-0.9977678571428572,6.25,5.75 Infinity,-Infinity,-Infinity,Infinity,Infinity 3 5s NaN 5.25 -2.25 -2.5 -3.75 1.25 0.25 NaN TypeError TypeError 0.125|0.125|0.625|-0.375|1.125|-0.875|1.625|-1.375|2.125|-1.875 ooopopop 3286 -190673160 -5e+307,5e+307,1.7857142857142836e+306,Infinity,Infinity 1.75,-1.5,-0.9977678571428572,6.25,5.75 Infinity,-Infinity,-Infinity,Infinity,Infinity 3 5s NaN 5.25 -2.25 -2.5 -3.75 1.25 0.25 NaN TypeError TypeError 0.125|0.125|0.625|-0.375|1.125|-0.875|1.625|-1.375|2.125|-1.875 ooopopop 3286 -190673160 -5e+307,5e+307,1.7857142857142836e+306,Infinity,Infinity 1.75,-1.5,-0.9977678571428572,6.25,5.75 Infinity,-Infinity,-Infinity,Infinity,Infinity 3 5s NaN 5.25 -2.25 -2.5 -3.75 1.25 0.25 NaN TypeError TypeError 0.125|0.125|0.625|-0.375|1.125|-0.875|1.625|-1.375|2.125|-1.875 ooopopop\n"},
+};
+
+TEST(CompileTiers, ArithmeticOnFreshNumbersAgreesInEveryTier) { tier_cases::check_all(FRESH_ARITH_CASES, true); }
+
+TEST(CompileTiers, ArithmeticOnFreshNumbersAgreesUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(FRESH_ARITH_CASES);
+}
+
