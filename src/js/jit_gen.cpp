@@ -4237,6 +4237,19 @@ static void name_memo_lesen(JitUnit& u, uint32_t a, uint32_t s, uint64_t memo, C
     speichere(u, a, RSI);
 }
 
+// One level of an environment walk: RAX (optionally marked watched) steps to its parent, R9
+// counts the levels left; a missing parent or the last level spent jumps to a field added to kalt.
+static void stufe_weiter(JitUnit& u, uint64_t schleife, CpBuf& kalt, bool bewachen) {
+    Puf& p = u.code;
+    if (bewachen) x86::x_mov_m_imm(p, W32, m(RAX, E_WATCHED), 1);
+    mov_rm(u, RAX, m(RAX, E_PARENT_W));
+    test_rr(u, RAX);
+    liste_an(u, kalt, uint32_t(jcc_feld(u, CC_E)));
+    x86::alu_r_imm(p, ALU_SUB, W32, R9, 1);
+    flicken(u, jcc_feld(u, CC_NE), schleife);
+    liste_an(u, kalt, uint32_t(jmp_feld(u)));
+}
+
 // The environment in RAX passed when no slot of it holds key: its inline keys and up to
 // ENV_SCAN_MAX further slots compared, then a jump to weiter. A slot holding the key, or more
 // further slots than that, jumps to a field added to kalt. RCX, RDX and RDI are spent.
@@ -4303,12 +4316,7 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     ohne_with();
     x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
     const uint64_t gekreuzt = jcc_feld(u, CC_NE);
-    mov_rm(u, RAX, m(RAX, E_PARENT_W));
-    test_rr(u, RAX);
-    nein(CC_E);
-    x86::alu_r_imm(p, ALU_SUB, W32, R9, 1);
-    flicken(u, jcc_feld(u, CC_NE), schleife);
-    liste_an(u, kalt, uint32_t(jmp_feld(u)));
+    stufe_weiter(u, schleife, kalt, false);
     // The first environment whose key bits do not pass: the memo keyed to it.
     flicken_hier(u, gekreuzt);
     x86::x_mov_r_imm(p, W64, RDX, int64_t(memo));
@@ -4331,13 +4339,7 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));
     const uint64_t bit_gesetzt = jcc_feld(u, CC_NE);
     const uint64_t weiter = pos(u);
-    x86::x_mov_m_imm(p, W32, m(RAX, E_WATCHED), 1);
-    mov_rm(u, RAX, m(RAX, E_PARENT_W));
-    test_rr(u, RAX);
-    nein(CC_E);
-    x86::alu_r_imm(p, ALU_SUB, W32, R9, 1);
-    flicken(u, jcc_feld(u, CC_NE), schleife2);
-    liste_an(u, kalt, uint32_t(jmp_feld(u)));
+    stufe_weiter(u, schleife2, kalt, true);
     // The key's bit is set: the environment is passed when the site's skip memo holds it at its
     // present slot count, or when no slot holds the key.
     flicken_hier(u, bit_gesetzt);
@@ -4433,13 +4435,7 @@ static void name_weg_fuellen(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, u
     x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
     const uint64_t bit_gesetzt = jcc_feld(u, CC_NE);
     const uint64_t weiter = pos(u);
-    x86::x_mov_m_imm(p, W32, m(RAX, E_WATCHED), 1);
-    mov_rm(u, RAX, m(RAX, E_PARENT_W));
-    test_rr(u, RAX);
-    nein(CC_E);
-    x86::alu_r_imm(p, ALU_SUB, W32, R9, 1);
-    flicken(u, jcc_feld(u, CC_NE), schleife);
-    liste_an(u, kalt, uint32_t(jmp_feld(u)));
+    stufe_weiter(u, schleife, kalt, true);
     // The key's bit is set: slot s holding it is the binding.
     flicken_hier(u, bit_gesetzt);
     CpBuf anders;
