@@ -2820,6 +2820,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         return true;
     }
     case bc::OP_LDNAME: {
+    als_ldname:
         const uint32_t slot = ic_von(u.bc, at);
         if (slot == 0 && k(K_NAME_LESEN) != 0) {
             g_ldname_ohne_ic(u, a, imm);
@@ -2835,6 +2836,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         return true;
     }
     case bc::OP_STNAME: {
+    als_stname:
         const uint32_t slot = ic_von(u.bc, at);
         const bool zweit = k(K_NAME_SCHREIBEN) != 0;
         if ((slot == 0 || k(K_ENV_SETZEN) == 0) && !zweit) {
@@ -2878,10 +2880,14 @@ bool befehl(JitUnit& u, uint64_t at) {
         stub();
         return true;
     case bc::OP_LDSLOT:
+        // A name site the executor turned into its slot's form keeps its cache, whose
+        // translation serves every slot and depth.
+        if (ic_von(u.bc, at) != 0) goto als_ldname;
         g_ldslot(u, a, b, imm);
         stub();
         return true;
     case bc::OP_STSLOT:
+        if (ic_von(u.bc, at) != 0) goto als_stname;
         if (k(K_ENV_SETZEN) == 0) {
             ruf_kalt(u, w, imm, next);
             return true;
