@@ -299,9 +299,10 @@ namespace {
 // A name site whose name was found in the site's own environment becomes that slot's ldslot or
 // stslot: the slot's key is proved on every run and a miss takes the full lookup, so the form
 // answers as the name's would, without the cache's words. A var initialiser's store (flag set)
-// keeps its own form, whose strictness differs.
+// keeps its own form, whose strictness differs. Inline slots only: a slot past them is read
+// faster through the cache's translated form than through the slot's.
 void to_slot_op(BcState& st, uint32_t insn, uint32_t s) {
-    if (s > 0xFF || uint64_t(insn) + 1 >= st.code.len) return;
+    if (s >= val::ENV_INLINE || uint64_t(insn) + 1 >= st.code.len) return;
     uint32_t& word = st.code.ptr[insn];
     const uint32_t op = bc::bc_op(word);
     if (op == bc::OP_LDNAME) {
