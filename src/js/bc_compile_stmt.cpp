@@ -504,7 +504,10 @@ CcRes cc_vardecl(CcCtx& cx, uint32_t node) {
             if (!cx.ok) return CC_REFUSED;
             CcRes e = cc_expr(cx, init, t);
             if (!e.ok()) return e;
-            cc_emit_ic_d(cx, OP_STNAME, 0, t, 1, uint32_t(key.value));
+            // A var of the body's own environment: its slot, as an assignment stores it (the
+            // binding always exists, so the store's strictness cannot matter).
+            if (cc_slot(cx, key.value) >= 0) cc_emit_st(cx, t, key.value);
+            else cc_emit_ic_d(cx, OP_STNAME, 0, t, 1, uint32_t(key.value));
             cc_free_to(cx, mark);
         }
     }

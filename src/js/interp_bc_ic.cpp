@@ -294,6 +294,26 @@ void bc_name_ic_fuellen(Realm* realm, BcState& st, uint32_t insn, val::Env* env,
     fill_global(realm, st, slot, env, key, store, 0);
 }
 
+namespace {
+
+// A name site whose name was found in the site's own environment becomes that slot's ldslot or
+// stslot: the slot's key is proved on every run and a miss takes the full lookup, so the form
+// answers as the name's would, without the cache's words. A var initialiser's store (flag set)
+// keeps its own form, whose strictness differs. Inline slots only: a slot past them is read
+// faster through the cache's translated form than through the slot's.
+void to_slot_op(BcState& st, uint32_t insn, uint32_t s) {
+    if (s >= val::ENV_INLINE || uint64_t(insn) + 1 >= st.code.len) return;
+    uint32_t& word = st.code.ptr[insn];
+    const uint32_t op = bc::bc_op(word);
+    if (op == bc::OP_LDNAME) {
+        word = bc::bc_insn_word(bc::OP_LDSLOT, (word >> 8) & 0xFF, s, 0);
+    } else if (op == bc::OP_STNAME && bc::bc_st_flag(word >> 24) == 0) {
+        word = bc::bc_insn_word(bc::OP_STSLOT, s, (word >> 16) & 0xFF, 0);
+    }
+}
+
+}  // namespace
+
 // Caches where a name of a site outside the global environment resolved: a slot of its own
 // environment or of one up to NAME_DEPTH_LIMIT above it, or the global environment reached
 // through plain declarative environments only.
@@ -313,6 +333,7 @@ void bc_name_ic_oertlich(Realm* realm, BcState& st, uint32_t insn, val::Env* env
         if (!slot_servable(val::env_slot_flags(e, uint64_t(s)), store)) return;
         bc::ic_write(st, slot, 6, uint32_t(s) + 1);
         bc::ic_write(st, slot, 7, 3 | depth << 8);
+        if (depth == 0) to_slot_op(st, insn, uint32_t(s));
         return;
     }
 }

@@ -118,6 +118,9 @@ void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next);
 // executor's position check.
 void ruf_helfer(JitUnit& u, uint32_t entry, uint32_t w, uint32_t imm, uint64_t next);
 uint32_t ic_von(const bc::BcState* bc, uint64_t position);
+// Whether the instruction at position keeps a name site's cache holding a slot of the site's own
+// environment (a name site the executor turned into that slot's form).
+bool eigener_name(const bc::BcState* bc, uint64_t position);
 
 // A compare whose boolean the next instruction, a conditional jump (JF or JT), tests: the
 // compare's fast path takes the jump itself and stores its boolean too, so the jump's own code

@@ -2822,6 +2822,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         return true;
     }
     case bc::OP_LDNAME: {
+    als_ldname:
         const uint32_t slot = ic_von(u.bc, at);
         if (slot == 0 && k(K_NAME_LESEN) != 0) {
             g_ldname_ohne_ic(u, a, imm);
@@ -2837,6 +2838,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         return true;
     }
     case bc::OP_STNAME: {
+    als_stname:
         const uint32_t slot = ic_von(u.bc, at);
         const bool zweit = k(K_NAME_SCHREIBEN) != 0;
         if ((slot == 0 || k(K_ENV_SETZEN) == 0) && !zweit) {
@@ -2880,10 +2882,14 @@ bool befehl(JitUnit& u, uint64_t at) {
         stub();
         return true;
     case bc::OP_LDSLOT:
+        // A name site the executor turned into its slot's form keeps its cache, whose
+        // translation serves every slot and depth.
+        if (eigener_name(u.bc, at)) goto als_ldname;
         g_ldslot(u, a, b, imm);
         stub();
         return true;
     case bc::OP_STSLOT:
+        if (eigener_name(u.bc, at)) goto als_stname;
         if (k(K_ENV_SETZEN) == 0) {
             ruf_kalt(u, w, imm, next);
             return true;
@@ -3495,6 +3501,11 @@ void ruf_helfer(JitUnit& u, uint32_t entry, uint32_t w, uint32_t imm, uint64_t n
 uint32_t ic_von(const bc::BcState* bcs, uint64_t position) {
     if (bcs == nullptr || position >= bcs->ic_index.len) return 0;
     return bcs->ic_index.ptr[position];
+}
+
+bool eigener_name(const bc::BcState* bcs, uint64_t position) {
+    const uint32_t s1 = ic_von(bcs, position);
+    return s1 != 0 && bc::ic_read(*bcs, s1 - 1, 7) == 3;
 }
 
 uint64_t uebersetzen(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus) {

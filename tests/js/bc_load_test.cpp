@@ -494,6 +494,71 @@ TEST(BcLoad, OuterBindingsAnswerAsTheLookupUnderCollectionAtEveryAllocation) {
     tier_cases::check_all_stressed(OUTER_CASES);
 }
 
+// Name sites that found their name in their own environment read and write that slot
+// directly from then on (a var initialiser with a slot does from the start): closures made in a
+// loop, each over its own variable; one variable written by several closures and by its
+// function; a with object at the site's own level; a mapped parameter; per-iteration lets next
+// to a shared var; a global the closure reads and writes, later redefined as an accessor.
+const tier_cases::Case SLOT_SITE_CASES[] = {
+    {"closures made in a loop, each writing the var it captured",
+     "function counter(start) { var n = start; return function (step) { n = n + step; return n; }; }\n"
+     "var s = 0, fs = [];\nfor (var i = 0; i < 50; i++) { var c = counter(i); c(1); c(2); s += c(3); fs.push(c); }\n"
+     "print(s, fs[3](0), fs[49](1));\n",
+     "1525 9 56\n"},
+    {"one var written by three closures and read by a fourth",
+     "function mk() { var n = 0; function inc() { n = n + 1; return n; } function bump(k) { n = n * k; } function rd() { return n; } return [inc, bump, rd]; }\n"
+     "var r = []; for (var i = 0; i < 4; i++) { var t = mk(); t[0](); t[0](); t[1](i + 2); r.push(t[2](), t[0]()); }\nprint(r);\n",
+     "4,5,6,7,8,9,10,11\n"},
+    {"a with object at the closure's own level loses the name, the outer var then written",
+     "function f() { var o = { n: 'obj' }; var n = 'out'; var r = []; with (o) { var g = function () { return n; }; }"
+     " for (var i = 0; i < 3; i++) { r.push(g()); if (i == 0) delete o.n; } function h() { n = n + '!'; return n; }"
+     " r.push(h(), h()); return r.join(','); }\nprint(f());\n",
+     "obj,out,out,out!,out!!\n"},
+    {"a var initialiser and a closure's store to a mapped parameter",
+     "function f(a) { var a = 7; var r = [a, arguments[0]]; function g() { a = a + 1; return a; } r.push(g(), arguments[0]); return r.join(','); }\n"
+     "print(f(1), f());\n",
+     "7,7,8,8 7,,8,\n"},
+    {"per-iteration lets beside a shared var, both written by the closures",
+     "function f() { var fs = []; for (var i = 0; i < 5; i++) { let k = i; var m = i * 2; fs.push(function () { k = k + 1; m = m + 1; return k * 100 + m; }); }"
+     " var r = []; for (var j = 0; j < 5; j++) r.push(fs[j](), fs[j]()); return r.join(','); }\nprint(f());\n",
+     "109,210,211,312,313,414,415,516,517,618\n"},
+    {"a global read and written by functions, then redefined as an accessor",
+     "n = 1; function rd() { return n; } function wr(v) { n = v; } var r = [];\n"
+     "for (var i = 0; i < 3; i++) { r.push(rd()); wr(i + 10); }\n"
+     "Object.defineProperty(this, 'n', { get: function () { return 'acc'; }, set: function (v) { r.push('set' + v); }, configurable: true });\n"
+     "r.push(rd()); wr(5); r.push(rd()); print(r.join(','));\n",
+     "1,10,11,acc,set5,acc\n"},
+};
+
+TEST(BcLoad, OwnEnvironmentSlotSitesAnswerAsTheLookupInEveryTier) { tier_cases::check_all(SLOT_SITE_CASES, true); }
+
+TEST(BcLoad, OwnEnvironmentSlotSitesAnswerAsTheLookupUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(SLOT_SITE_CASES);
+}
+
+// The first read of a name found in its own environment leaves an ldslot of that slot in place
+// of the ldname, and the first such store an stslot; a var initialiser with a slot is one from
+// the start.
+TEST(BcLoad, OwnEnvironmentNameSitesBecomeSlotInstructions) {
+    js_host::Host* h = js_host::host_open(1);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(js_host::host_new_realm(*h));
+    js_host::Outcome o = js_host::host_run_script(
+        *h, "function counter(start) { var n = start; return function (step) { n = n + step; return n; }; }\n"
+            "var c = counter(2); c(1); print(c(3));\n");
+    EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << o.message;
+    EXPECT_EQ(h->printed, "6\n");
+    uint32_t ldslot = 0, stslot = 0;
+    for (uint64_t i = 0; i + 1 < h->bcs.code.len; i += 2) {
+        ldslot += bc::bc_op(h->bcs.code.ptr[i]) == bc::OP_LDSLOT;
+        stslot += bc::bc_op(h->bcs.code.ptr[i]) == bc::OP_STSLOT;
+    }
+    // start's read in counter and n's two in the closure; n's initialiser and the closure's store.
+    EXPECT_GE(ldslot, 3u);
+    EXPECT_GE(stslot, 2u);
+    js_host::host_close(h);
+}
+
 TEST(BcLoad, EverySiteSlotLiesInTheSlotWords) {
     // The loop reads a property site's words without a bound: each slot named by an
     // instruction was made by ic_new_slot, and the words cover every slot made, also after
