@@ -2946,7 +2946,12 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                 const uint64_t kind = typed::ta_kind(t), size = typed::ta_elem_size(kind);
                 if (uint8_t* e = ta_elem_at(t, uint64_t(val::smi_int(k)), size)) {
                     const uint64_t bits = ta_bits_of(kind, v);
-                    std::memcpy(e, &bits, size);  // the host is little-endian
+                    // The host is little-endian; a store of each width, not a copy of a
+                    // variable length through the stack.
+                    if (size == 8) std::memcpy(e, &bits, 8);
+                    else if (size == 1) e[0] = uint8_t(bits);
+                    else if (size == 4) { const uint32_t y = uint32_t(bits); std::memcpy(e, &y, 4); }
+                    else { const uint16_t y = uint16_t(bits); std::memcpy(e, &y, 2); }
                     pc = next;
                     DISPATCH();
                 }

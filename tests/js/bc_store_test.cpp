@@ -357,4 +357,29 @@ TEST(BcStore, ProxyReceiverWritesAgreeUnderCollectionAtEveryAllocation) {
     tier_cases::check_all_stressed(PROXY_RECEIVER_CASES);
 }
 
+// Element stores of every width, by small integer and by double, each written into the middle of a
+// view over a shared buffer so that a store wider or narrower than its kind shows in its neighbours.
+const Case TYPED_WIDTH_CASES[] = {
+    {"every kind", "var kinds = [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array,"
+                   " Uint32Array, Float32Array, Float64Array], out = [];"
+                   "for (var k = 0; k < kinds.length; k++) {"
+                   "  var T = kinds[k], b = new ArrayBuffer(32), all = new Uint8Array(b);"
+                   "  var t = new T(b, 8, (16 / T.BYTES_PER_ELEMENT) | 0);"
+                   "  for (var j = 0; j < 40; j++) { t[1] = -3 - j; t[0] = 300.75 + j; }"
+                   "  out.push(t[0] + ':' + t[1] + ':' + all.join('.'));"
+                   "}"
+                   "print(out.join(' '));",
+     "83:-42:0.0.0.0.0.0.0.0.83.214.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0 "
+     "83:214:0.0.0.0.0.0.0.0.83.214.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0 "
+     "255:0:0.0.0.0.0.0.0.0.255.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0 "
+     "339:-42:0.0.0.0.0.0.0.0.83.1.214.255.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0 "
+     "339:65494:0.0.0.0.0.0.0.0.83.1.214.255.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0 "
+     "339:-42:0.0.0.0.0.0.0.0.83.1.0.0.214.255.255.255.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0 "
+     "339:4294967254:0.0.0.0.0.0.0.0.83.1.0.0.214.255.255.255.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0 "
+     "339.75:-42:0.0.0.0.0.0.0.0.0.224.169.67.0.0.40.194.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0 "
+     "339.75:-42:0.0.0.0.0.0.0.0.0.0.0.0.0.60.117.64.0.0.0.0.0.0.69.192.0.0.0.0.0.0.0.0\n"},
+};
+
+TEST(BcStore, TypedStoresOfEveryWidthAgreeInEveryTier) { tier_cases::check_all(TYPED_WIDTH_CASES, true); }
+
 }  // namespace
