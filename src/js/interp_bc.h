@@ -556,7 +556,8 @@ constexpr uint32_t JIT_ZAEHLER_NEU = 3;           // a construction
 constexpr uint32_t JIT_ZAEHLER_ELEMENT = 4;       // an indexed store's second chance that answered
 constexpr uint32_t JIT_ZAEHLER_EIGENSCHAFT = 5;   // a property read's second chance that answered
 constexpr uint32_t JIT_ZAEHLER_RUF_ENV = 6;       // an inline call's environment made for its body
-constexpr uint32_t JIT_ZAEHLER_ANZAHL = 7;
+constexpr uint32_t JIT_ZAEHLER_RUF_WIEDER = 7;    // a miss sent back to its site's fast path
+constexpr uint32_t JIT_ZAEHLER_ANZAHL = 8;
 void jit_zaehlen_setzen(uint32_t an);
 // Whether key names one of the built-ins the generated code answers itself (charCodeAt, floor,
 // push, ...): a method call reading its callee under such a name tries the site's built-in memo
@@ -573,6 +574,9 @@ uint64_t jh_kalt(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t
 uint64_t jh_wahr(Realm* realm, uint64_t v);
 uint64_t jh_kante(Realm* realm, BcFrame* f);
 uint64_t jh_prop_setzen(uint64_t* slot, uint64_t v);
+// rec with bit 0 set: the site takes the answer JIT_RUF_WIEDER (the slot now names the callee,
+// nothing called) by making the call again through its fast path.
+constexpr uint64_t JIT_RUF_WIEDER = 3;
 uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec);
 uint64_t jh_ruf_budget(Realm* realm, BcFrame* f);
 uint64_t jh_rumpf_weiter(Realm* realm, BcFrame* f, uint64_t index);

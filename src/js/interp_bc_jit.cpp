@@ -38,6 +38,10 @@ uint32_t g_schwelle_rumpf = 8;
 uint32_t g_schwelle_kante = 64;
 uint8_t g_sonde = 0;
 uint64_t g_stellen = 0;
+// The last site jh_ruf sent back to its own fast path, and the callee: a second miss of the two
+// in a row (its depth or stack test failed) takes the executor's call, so a retry is never repeated.
+const uint64_t* g_wieder_stelle = nullptr;
+uint64_t g_wieder_callee = 0;
 const JitOps* g_ops = nullptr;
 // The realm whose code is being translated (null outside a translation): what the translation
 // asks of its syntax tree.
@@ -625,7 +629,28 @@ int nativ_direkt(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
 
 }  // namespace
 
+// A miss whose callee the site's slot can name: the slot filled before the call, which the site's
+// fast path then makes as on a hit, in place of the executor's call and the refill after it.
+bool stelle_vorher(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, uint32_t argc) {
+    if (g_wieder_stelle == rec && g_wieder_callee == callee) {
+        g_wieder_stelle = nullptr;
+        return false;
+    }
+    if (!val::is_object(callee) || val::as_obj(callee)->cls != val::CLS_FUNCTION) return false;
+    // The memo holds only while the caches are current (its stamp).
+    if (f.bc->ic_epoch != gc::heap.collections) return false;
+    const uint64_t vor = g_stellen;
+    jit_stelle_fuellen(realm, f, callee, rec, false, argc);
+    if (g_stellen == vor || f.bc->ic_epoch != gc::heap.collections) return false;
+    g_wieder_stelle = rec;
+    g_wieder_callee = callee;
+    return true;
+}
+
 uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
+    // Bit 0 of the slot's address: the site goes back to its fast path on the answer 3.
+    const bool wieder = (reinterpret_cast<uintptr_t>(rec) & 1) != 0;
+    rec = reinterpret_cast<uint64_t*>(reinterpret_cast<uintptr_t>(rec) & ~uintptr_t(1));
     jit_rahmen_fertig(realm, f);
     if (g_nativ_status != 0) [[unlikely]] {
         // The site's built-in was called (jh_nativ) and stopped, threw or failed.
@@ -658,6 +683,10 @@ uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
         if (!n.stop && via_call)
             jit_stelle_fuellen(realm, *f, callee, rec, false, bc::bc_c(word) >= 1 ? bc::bc_c(word) - 1 : JIT_ARGC_UNBEKANNT);
         return n.stop;
+    }
+    if (wieder && rec != nullptr && !via_call && stelle_vorher(realm, *f, callee, rec, bc::bc_c(word))) {
+        zaehle(JIT_ZAEHLER_RUF_WIEDER);
+        return JIT_RUF_WIEDER;
     }
     zaehle(JIT_ZAEHLER_RUF_ALLGEMEIN);
     BcRes r = bc_kalt(realm, *f, word, imm);

@@ -334,9 +334,12 @@ bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b);
 
 // The cold call with slot refill: the executor performs the call (or construction) and fills the
 // slot when the callee qualifies.
-void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64_t slot) {
+// With `wieder` (a call site whose stub can go back to its start) the slot goes with bit 0 set:
+// the tail then answers ZF clear when jh_ruf filled the slot for the callee and called nothing.
+void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64_t slot, bool wieder = false) {
     const uint32_t op = w & 255;
-    ruf_schwanz(u, op == bc::OP_NEW ? KALT_NEU : op == bc::OP_FWDAPPLY ? KALT_FWDAPPLY : KALT_RUF, w, imm, next, slot);
+    ruf_schwanz(u, op == bc::OP_NEW ? KALT_NEU : op == bc::OP_FWDAPPLY ? KALT_FWDAPPLY : KALT_RUF, w, imm, next,
+                wieder && slot != 0 ? slot | 1 : slot);
 }
 
 // ---- Built-ins answered in machine code
@@ -1574,6 +1577,8 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     }
     uint32_t n = fwd ? 0 : argc < RUF_REGS ? argc : RUF_REGS;
     if (first + n > 256) n = first < 256 ? 256 - first : 0;
+    // A miss whose callee the slow path put in the slot comes back here (its stub).
+    const uint64_t wieder = art == RUF_CALL || art == RUF_CALLT ? pos(u) + 1 : 0;
     lade(u, RAX, callee);
     // A callee word that is an entry's memo needs no test: the routine's memo entry takes it
     // with RSI that entry. Any other goes through the tests and the routine's search.
@@ -1705,7 +1710,8 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     if (ende4 != 0) flicken_hier(u, ende4);
     // The slow path: registered with the slot so its stub refills it.
     const uint32_t index = uint32_t(u.stubs.len / STUB_WORTE);
-    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), uint32_t(slot), uint32_t(slot >> 32), 0u, 0u}) liste_an(u, u.stubs, v);
+    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), uint32_t(slot), uint32_t(slot >> 32), 0u, uint32_t(wieder)})
+        liste_an(u, u.stubs, v);
     for (uint64_t i = 0; i < u.wachen.len; i++) {
         liste_an(u, u.stub_fix, u.wachen.ptr[i]);
         liste_an(u, u.stub_fix, index);
@@ -3188,9 +3194,24 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 u.wachen.len = 0;
                 slot = 0;
             }
-            if (slot != 0) ruf_kalt_stelle(u, s[0], s[1], s[2], slot);
-            else ruf_kalt(u, s[0], s[1], s[2]);
-            stub_zurueck(u, s);
+            if (slot != 0) {
+                // A call site's word 7 is its start + 1: the way back there when the slot was
+                // filled for the callee (ZF clear), RAX as the start wants it.
+                const uint32_t wieder = s[7];
+                ruf_kalt_stelle(u, s[0], s[1], s[2], slot, wieder != 0);
+                if (wieder != 0) {
+                    const uint64_t gemacht = jcc_feld(u, CC_E);
+                    const uint32_t rax = rax_marke(u, wieder - 1);
+                    if (rax != 0) lade(u, RAX, rax - 1);
+                    flicken(u, jmp_feld(u), wieder - 1);
+                    flicken_hier(u, gemacht);
+                }
+                const uint32_t t[STUB_WORTE] = {s[0], s[1], s[2], s[3], s[4], s[5], 0u, 0u};
+                stub_zurueck(u, t);
+            } else {
+                ruf_kalt(u, s[0], s[1], s[2]);
+                stub_zurueck(u, s);
+            }
         }
         for (uint64_t i = 0; i + 1 < u.stub_fix.len; i += 2) flicken(u, u.stub_fix.ptr[i], mem::cp_at(anfang, u.stub_fix.ptr[i + 1]));
         mem::cp_free(anfang);
@@ -3256,6 +3277,15 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 x86::rr(p, 0x89, W64, R12, RSI);
                 ruf_eintrag(u, KALT_EINTRAG[art]);
                 x86::x_pop_r(p, RCX);
+                if (art == KALT_RUF) {
+                    // The slot now names the callee: back to the site with ZF clear.
+                    static_assert(interp::JIT_RUF_WIEDER == 3, "the test names the answer");
+                    x86::alu_r_imm(p, ALU_CMP, W32, RAX, 3);
+                    const uint64_t anders = jcc_feld(u, CC_NE);
+                    x86::x_test_rr(p, W32, RAX, RAX);
+                    x86::x_ret(p);
+                    flicken_hier(u, anders);
+                }
                 x86::x_test_rr(p, W32, RAX, RAX);
                 flicken(u, jcc_feld(u, CC_NE), pop_status);
                 x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_POS));

@@ -322,6 +322,39 @@ const Case CALL_WAY_CASES[] = {
      "} "
      "print(s, p, w, out.join(',')); ",
      "1259365 325339 74489 0,0,0,72668,46859,8776,422803,318160,36163,1243901,325343,73221\n"},
+    // A miss fills the slot and makes the call through the site's fast path: every kind of
+    // callee at one site (bound, built-in, class constructor, generator, arrow, arguments,
+    // defaults, proxy, strict), callees replaced, and recursion through distinct bodies to the
+    // stack limit, where the retried fast path fails again and the executor's call throws.
+    {"missed calls retried through the site",
+     "function mk(k) { switch (k % 10) { "
+     "case 0: return function (x) { return x + k; }; "
+     "case 1: return function (x) { return x * 2 + k; }.bind(null); "
+     "case 2: return Math.abs; "
+     "case 3: return class { constructor(x) { this.x = x; } }; "
+     "case 4: return function* (x) { yield x + k; }; "
+     "case 5: return (x) => x - k; "
+     "case 6: return function () { return arguments.length + k; }; "
+     "case 7: return function (x, y = k * 3) { return x + y; }; "
+     "case 8: return new Proxy(function (x) { return x ^ k; }, {}); "
+     "default: return function (x) { 'use strict'; return this === undefined ? x + k : -1; }; } } "
+     "var t = []; for (var k = 0; k < 20; k++) t.push(mk(k)); "
+     "function via(f, i) { return f(i); } "
+     "function one(i) { try { var r = via(t[(i * 7) % 20], i); "
+     "if (typeof r === 'object' && r !== null) r = r.next().value; return r; } "
+     "catch (e) { return e instanceof TypeError ? -7 : -9; } } "
+     "var s = 0, out = []; "
+     "for (var i = 0; i < 1500; i++) { "
+     "if (i === 700) t[0] = function (x) { return 5000; }; "
+     "if (i === 900) t[10] = Math.max; "
+     "s = (s + one(i)) | 0; if (i % 301 === 0) out.push(s); } "
+     "var d = []; "
+     "for (var k = 0; k < 12; k++) d.push(new Function('d', "
+     "'return function (n) { return n > 0 ? d[(n * 5) % 12](n - 1) + ' + k + ' : 0; }')(d)); "
+     "function tief(n) { try { return d[0](n); } catch (e) { return e instanceof RangeError ? 'R' : 'X'; } } "
+     "var q = 0; for (var i = 0; i < 300; i++) q += tief(i % 40); "
+     "print(s, out.join(','), q, tief(1e6), tief(30)); ",
+     "1176108 0,42630,166838,419769,766439 30434 R 160\n"},
 };
 
 TEST(JitFn, CallSitesOverManyCalleesAgreeInEveryTier) { tier_cases::check_all(CALL_WAY_CASES, true); }

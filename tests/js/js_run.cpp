@@ -83,10 +83,11 @@ void report_jit(const bc::BcState& st) {
 // With --jsmess=1: the helpers generated code called, and its cold instructions by opcode (the
 // twelve most frequent).
 void report_jit_zaehler() {
-    std::fprintf(stderr, "JIT rufe nativ %llu (mit argumenten %llu) allgemein %llu neu %llu element %llu eigenschaft %llu\n",
+    std::fprintf(stderr, "JIT rufe nativ %llu (mit argumenten %llu) allgemein %llu wieder %llu neu %llu element %llu eigenschaft %llu\n",
                  (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_RUF_NATIV),
                  (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_RUF_NATIV_ARGS),
                  (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_RUF_ALLGEMEIN),
+                 (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_RUF_WIEDER),
                  (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_NEU),
                  (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_ELEMENT),
                  (unsigned long long)interp::jit_zaehler(interp::JIT_ZAEHLER_EIGENSCHAFT));
