@@ -260,13 +260,14 @@ std::string real(const std::string& p) {
 
 std::string g_test_dir;  // the root's test folder, resolved, with a slash after it
 
-// The key below the root's test folder, and the folder the tables count it in.
+// The key below the root's test folder, and the folder the tables count it in: language and
+// built-ins by their second level too (language/expressions, built-ins/RegExp).
 void place(Test& t) {
     std::string r = real(t.path);
     t.key = r.compare(0, g_test_dir.size(), g_test_dir) == 0 ? r.substr(g_test_dir.size()) : t.path;
     size_t s1 = t.key.find('/');
     t.folder = t.key.substr(0, s1);
-    if (t.folder == "language" && s1 != std::string::npos) {
+    if ((t.folder == "language" || t.folder == "built-ins") && s1 != std::string::npos) {
         size_t s2 = t.key.find('/', s1 + 1);
         if (s2 != std::string::npos) t.folder = t.key.substr(0, s2);
     }
