@@ -88,7 +88,9 @@ Result<uint64_t> eval_global(Realm* realm, Args* args) {
     }
     uint64_t strict_before = realm->strict_top;
     realm->strict_top = strict ? 1 : 0;
+    c->eval_depth++;
     Result<uint64_t> r = interp::run_program(realm, root, env);
+    c->eval_depth--;
     realm->strict_top = strict_before;
     return r;
 }

@@ -281,6 +281,9 @@ struct InterpCtx {
     // value (0: evaluate it here) and the keys of the computed members in source order.
     uint64_t class_heritage_feed;
     gc::GcVec* class_key_feed;
+    // Scripts the eval built-in is running, nested: their loops must run longer before the JIT
+    // translates them, as such text mostly runs once.
+    uint32_t eval_depth;
 };
 
 // The context lives outside the collected heap (in its script machine's record), so ctx_new

@@ -460,7 +460,8 @@ struct JitOps {
     void (*jit_frei)(void* state);
     uint8_t (*jit_konfig_ok)();
     uint64_t (*jit_rumpf)(void* state, bc::BcState* st, uint32_t start, uint32_t end, gc::GcVec* consts);
-    uint64_t (*jit_kante)(void* state, bc::BcState* st, uint32_t head, uint32_t edge, gc::GcVec* consts);
+    // mal multiplies the JIT's loop threshold (1 for ordinary code).
+    uint64_t (*jit_kante)(void* state, bc::BcState* st, uint32_t head, uint32_t edge, gc::GcVec* consts, uint32_t mal);
 };
 void jit_ops_setzen(const JitOps* ops);
 

@@ -46,10 +46,14 @@ const JitOps* g_ops = nullptr;
 // The realm whose code is being translated (null outside a translation): what the translation
 // asks of its syntax tree.
 Realm* g_uebersetzt = nullptr;
+// A loop run by the eval built-in counts this many times its back-edges before it is translated:
+// code-load's scripts run their set-up loops for a few hundred turns, too few to repay it.
+constexpr uint32_t EVAL_SCHLEIFE_MAL = 8;
 // Code of st's JIT state for [start, end), translated with realm's syntax tree at hand.
 uint64_t rumpf_uebersetzen(Realm* realm, BcState& st, uint32_t start, uint32_t end, bool kante) {
     g_uebersetzt = realm;
-    const uint64_t code = kante ? g_ops->jit_kante(st.jit, &st, start, end, realm->consts)
+    const uint32_t mal = realm->ctx->eval_depth != 0 ? EVAL_SCHLEIFE_MAL : 1;
+    const uint64_t code = kante ? g_ops->jit_kante(st.jit, &st, start, end, realm->consts, mal)
                                 : g_ops->jit_rumpf(st.jit, &st, start, end, realm->consts);
     g_uebersetzt = nullptr;
     return code;

@@ -213,6 +213,7 @@ void ctx_init(InterpCtx& c) {
     c.tick = 0;
     c.budget_hit = 0;
     c.budget_error = 0;
+    c.eval_depth = 0;
     budget_recount(c);
 }
 

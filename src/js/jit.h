@@ -211,7 +211,9 @@ static_assert(sizeof(JitState) <= STATE_SEITE, "the state lives on one page");
 JitState* jit_neu();
 void jit_frei(JitState* st);
 
-uint64_t jit_kante(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung, uint64_t konstanten);
+// mal multiplies the loop threshold: code the eval built-in runs mostly runs once, and a loop in
+// it must prove hot by a longer count before its translation pays.
+uint64_t jit_kante(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung, uint64_t konstanten, uint32_t mal = 1);
 uint64_t jit_rumpf(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten);
 
 // The slot of a key, claimed when new; -1 when the key is absent and the table cannot take it.

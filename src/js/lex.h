@@ -153,6 +153,26 @@ uint32_t names_intern(JsNames& t, const CpBuf& src, uint64_t start, uint64_t end
 // names_intern for a range that lies within src and whose hash the caller computed while
 // scanning it (the lexer's identifiers).
 uint32_t names_intern_hashed(JsNames& t, const CpBuf& src, uint64_t start, uint64_t end, uint32_t h);
+// Whether the length units at a and b are equal, two units a step.
+inline bool names_same_units(const uint32_t* a, const uint32_t* b, uint64_t length) {
+    uint64_t i = 0;
+    for (; i + 2 <= length; i += 2) {
+        uint64_t x, y;
+        __builtin_memcpy(&x, a + i, 8);
+        __builtin_memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    return i == length || a[i] == b[i];
+}
+// The id of the name of length >= 1 at p with hash h when its home bucket holds it, else
+// NAME_NONE (the caller then probes in full): most names of a script are found at home, and the
+// lexer answers them without a call. An empty bucket never matches, its length being 0.
+inline uint32_t names_at_home(const JsNames& t, const uint32_t* p, uint64_t length, uint32_t h) {
+    if (t.buckets.len != 4 * (t.mask + 1)) return NAME_NONE;
+    const uint32_t* b = t.buckets.ptr + 4 * (h & t.mask);
+    if (b[1] == h && b[3] == length && names_same_units(t.units.ptr + b[2], p, length)) return b[0] - 1;
+    return NAME_NONE;
+}
 uint32_t names_intern_ascii(JsNames& t, const uint8_t* bytes, uint64_t len);
 bool names_equal_ascii(const JsNames& t, uint32_t id, const uint8_t* bytes, uint64_t len);
 inline uint64_t names_count(const JsNames& t) { return t.count; }

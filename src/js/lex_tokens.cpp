@@ -302,7 +302,9 @@ void lex_ident(Lexer& lx) {
             i++;
         }
         if (i >= end || (p[i] < 0x80 && p[i] != '\\')) {
-            ident_done(lx, names_intern_hashed(*lx.names, lx.code_points, start, i, h), i, 0);
+            uint32_t id = names_at_home(*lx.names, p + start, i - start, h);
+            if (id == NAME_NONE) id = names_intern_hashed(*lx.names, lx.code_points, start, i, h);
+            ident_done(lx, id, i, 0);
             return;
         }
     }

@@ -668,6 +668,22 @@ TEST(CompileTiers, LoopConstantsAgreeUnderCollectionAtEveryAllocation) {
     tier_cases::check_all_stressed(LOOP_CONSTANT_CASES);
 }
 
+// Loops run by the eval built-in, which count longer before their translation: nested evals, an
+// eval left by a throw (the loops after it count as usual again) and a function made by an eval
+// and called after it returned.
+const tier_cases::Case EVAL_LOOP_CASES[] = {
+    {"loops in eval code in every tier",
+     "var e1 = eval(\"var s = 0; for (var i = 0; i < 700; i++) s += i & 7; s\");"
+     "var e2 = eval(\"var t = 0; for (var i = 0; i < 30; i++) t += eval('var u = 0; for (var j = 0; j < 40; j++) u += j; u'); t\");"
+     "var e3; try { eval(\"for (var i = 0; i < 90; i++) if (i == 80) throw i;\"); } catch (x) { e3 = x; }"
+     "var f = eval(\"(function (n) { var s = 0; for (var i = 0; i < n; i++) s += i * 2; return s; })\");"
+     "var after = 0; for (var k = 0; k < 300; k++) after += k % 5;"
+     "print([e1, e2, e3, f(500), f(3), after].join(' '));",
+     "2442 23400 80 249500 6 600\n"},
+};
+
+TEST(CompileTiers, LoopsInEvalCodeAgreeInEveryTier) { tier_cases::check_all(EVAL_LOOP_CASES, true); }
+
 // Object literals of constant keys, made from their site's key template: every table size (one
 // to three keys, four to seven, up to sixteen), repeated keys (the last value wins, the first
 // place stays), values that are references, objects changed after they were made, and each site

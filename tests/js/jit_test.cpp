@@ -332,6 +332,21 @@ TEST(JitTrigger, ALoopIsOfferedForTranslationAtIts64thBackEdgeOnly) {
     EXPECT_EQ(jit::jit_n_eintritte(s.st), 0u);
 }
 
+// A multiplied threshold (the eval built-in's scripts) holds the offer back until that many
+// back-edges; 0 counts as 1.
+TEST(JitTrigger, AMultipliedLoopThresholdDelaysTheOffer) {
+    State s;
+    for (uint32_t mal : {8u, 0u}) {
+        const uint64_t head = mal == 0 ? 200 : 100;
+        const uint32_t n = 64 * (mal == 0 ? 1 : mal);
+        for (uint32_t i = 1; i < n; i++) ASSERT_EQ(jit::jit_kante(s.st, nullptr, head, head + 20, 0, mal), 0u);
+        EXPECT_EQ(counter_of(s.st, uint32_t(head)), n - 1);
+        const uint64_t vorher = jit::jit_n_abgelehnt(s.st);
+        EXPECT_EQ(jit::jit_kante(s.st, nullptr, head, head + 20, 0, mal), 0u);
+        EXPECT_EQ(jit::jit_n_abgelehnt(s.st), vorher + 1);
+    }
+}
+
 TEST(JitTrigger, ABodyIsOfferedAtIts64thEntryAndIsAKeyApartFromALoop) {
     State s;
     for (int i = 1; i <= 63; i++) ASSERT_EQ(jit::jit_rumpf(s.st, nullptr, 40, 80, 0), 0u);

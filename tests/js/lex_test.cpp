@@ -122,18 +122,43 @@ TEST_F(Names, AccessorsOutOfRange) {
     EXPECT_FALSE(lex::names_equal_ascii(names, 62, reinterpret_cast<const uint8_t*>("nam"), 3));
 }
 
-TEST_F(Names, IndexDoublesAtThe1537thName) {
+TEST_F(Names, IndexDoublesAtThe1025thName) {
     std::vector<std::string> words;
-    for (int i = 0; lex::names_count(names) < 1536; i++) {
+    for (int i = 0; lex::names_count(names) < 1024; i++) {
         words.push_back("w" + std::to_string(i));
         EXPECT_EQ(id_of(words.back().c_str()), 85u + i);
     }
     EXPECT_EQ(names.mask, 2047u);
-    EXPECT_EQ(id_of("one-more"), 1536u);
+    EXPECT_EQ(id_of("one-more"), 1024u);
     EXPECT_EQ(names.mask, 4095u);
     for (size_t i = 0; i < words.size(); i++) EXPECT_EQ(id_of(words[i].c_str()), 85u + i);
     EXPECT_EQ(id_of("await"), 0u);
-    EXPECT_EQ(lex::names_count(names), 1537u);
+    EXPECT_EQ(lex::names_count(names), 1025u);
+}
+
+// The lexer answers a name found in its home bucket itself and probes for the rest: names that
+// share buckets (3000 of them in a table that doubles twice on the way), scanned twice over,
+// keep the ids that interning gave them, and a prefix or an extension of a name is a name apart.
+TEST_F(Names, ScannedNamesKeepTheirIdsWhereverTheyLie) {
+    std::string text;
+    std::vector<uint32_t> want;
+    for (int i = 0; i < 3000; i++) {
+        std::string w = "n" + std::to_string(i * 7919 % 3001) + (i % 3 == 0 ? "_x" : "");
+        want.push_back(id_of(w.c_str()));
+        text += w + " ";
+    }
+    text += "n1 n1_ n1_x1 await length";
+    for (int round = 0; round < 2; round++) {
+        std::vector<Tok> toks = all(text);
+        ASSERT_EQ(toks.size(), want.size() + 6);
+        for (size_t i = 0; i < want.size(); i++) ASSERT_EQ(toks[i].code, want[i]) << i;
+        EXPECT_EQ(toks[want.size()].code, id_of("n1"));
+        EXPECT_EQ(toks[want.size() + 1].code, id_of("n1_"));
+        EXPECT_EQ(toks[want.size() + 2].code, id_of("n1_x1"));
+        EXPECT_EQ(toks[want.size() + 3].code, lex::ID_AWAIT);
+        EXPECT_EQ(toks[want.size() + 3].kind, lex::TOK_KEYWORD);
+        EXPECT_EQ(toks[want.size() + 4].code, lex::ID_LENGTH);
+    }
 }
 
 TEST_F(Names, InternFromCodePointRange) {
