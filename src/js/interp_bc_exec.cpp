@@ -1897,14 +1897,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         DISPATCH();
                     case OP_DIV: NUM_RESULT(val::num_value(x) / val::num_value(y));
                     case OP_MOD:
-                        if (val::is_smi(x & y) && y != 1) {
-                            const int64_t n = val::smi_int(x), m = val::smi_int(y), q2 = n % m;
-                            if (q2 != 0 || n >= 0) {  // a zero remainder of a negative dividend is -0
-                                R[a] = val::smi_new(q2);
-                                pc = next;
-                                DISPATCH();
-                            }
-                        }
+                        // Two small integers came here only for a divisor of 0 or a result of -0.
                         NUM_RESULT(number_rem(val::num_value(x), val::num_value(y)));
                     case OP_SEQ:
                     case OP_EQ: BOOL_RESULT(val::num_value(x) == val::num_value(y));

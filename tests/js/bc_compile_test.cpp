@@ -1221,3 +1221,34 @@ const tier_cases::Case NUMBER_COMPARE_CASES[] = {
 
 TEST(CompileTiers, RelationalComparesAgreeInEveryTier) { tier_cases::check_all(NUMBER_COMPARE_CASES, true); }
 
+// %, /, the equalities and the bitwise operators over number pairs of every kind: small integers,
+// boxes, -0 (also as a remainder of a negative dividend), a divisor of 0, NaN, infinities,
+// integers past the small and int32 ranges, and operands that convert.
+const tier_cases::Case NUMBER_BINARY_CASES[] = {
+    {"number operators of bin agree in every tier",
+     "function md(a, b) { return a % b; }"
+     "function dv(a, b) { return a / b; }"
+     "function eq(a, b) { return (a == b ? 1 : 0) + (a != b ? 2 : 0) + (a === b ? 4 : 0) + (a !== b ? 8 : 0); }"
+     "function bits(a, b) { return [a & b, a | b, a ^ b, a << b, a >> b, a >>> b].join(\"/\"); }"
+     "function sh(z) { return Object.is(z, -0) ? \"-0\" : String(z); }"
+     "var vals = [0, -0, 1, -1, 2, -4, 7, 0.5, -5.5, 1073741824, -2147483649, 4294967296, 4503599627370495, 9007199254740992, 1e21, NaN, Infinity, -Infinity];"
+     "var s = [];"
+     "for (var r = 0; r < 3; r++) {"
+     "  var t = [];"
+     "  for (var i = 0; i < vals.length; i++)"
+     "    for (var j = 0; j < vals.length; j++) {"
+     "      var x = vals[i], y = vals[j];"
+     "      t.push(sh(md(x, y)) + \":\" + sh(dv(x, y)) + \":\" + eq(x, y) + \":\" + bits(x, y));"
+     "    }"
+     "  var h = 0, u = t.join(\",\");"
+     "  for (var q = 0; q < u.length; q++) h = (h * 31 + u.charCodeAt(q)) | 0;"
+     "  var acc = 0;"
+     "  for (var k = -20; k < 20; k++) acc += md(k * 7, 6) + md(k, -3) + (Object.is(md(k * 2, 2), -0) ? 1000 : 0);"
+     "  s.push(u.length, h, t[5], t[40], t[100], t[200], t[300], acc, sh(md(\"7\", 4)), sh(md(-8, \"2\")), sh(dv(1, -0)), eq(\"1\", 1), eq(null, 0), eq(undefined, null));"
+     "}"
+     "print(s.join(\" \"));",
+     "13451 -1156645963 0:-0:10:0/-4/-4/0/0/0 1:0.5:10:0/3/3/4/0/0 -4:1.8626451483635953e-9:10:2147483644/-1/-2147483645/0/-1/1 0:4294967296:10:0/1/1/0/0/0 NaN:Infinity:10:0/-1/-1/0/0/0 19996 3 -0 -Infinity 9 10 9 13451 -1156645963 0:-0:10:0/-4/-4/0/0/0 1:0.5:10:0/3/3/4/0/0 -4:1.8626451483635953e-9:10:2147483644/-1/-2147483645/0/-1/1 0:4294967296:10:0/1/1/0/0/0 NaN:Infinity:10:0/-1/-1/0/0/0 19996 3 -0 -Infinity 9 10 9 13451 -1156645963 0:-0:10:0/-4/-4/0/0/0 1:0.5:10:0/3/3/4/0/0 -4:1.8626451483635953e-9:10:2147483644/-1/-2147483645/0/-1/1 0:4294967296:10:0/1/1/0/0/0 NaN:Infinity:10:0/-1/-1/0/0/0 19996 3 -0 -Infinity 9 10 9\n"},
+};
+
+TEST(CompileTiers, NumberOperatorsOfBinAgreeInEveryTier) { tier_cases::check_all(NUMBER_BINARY_CASES, true); }
+
