@@ -88,14 +88,19 @@ inline bool two_numbers(uint64_t x, uint64_t y) { return val::is_number(x) && va
 inline uint64_t box_word(Realm* realm, double d) {
     // Type 0 (the types not set up yet) never has a class; a registered type is below MAX_TYPES.
     static_assert((gc::MAX_TYPES & (gc::MAX_TYPES - 1)) == 0, "the mask keeps the index in the table");
+#if GC_INLINE_ALLOC
+    // gc::alloc_fast spelled out: its cell address is never null, so no test follows it here.
     if (gc::AllocFast* cl = gc::heap.fixed[val::g_types.num & (gc::MAX_TYPES - 1)]) {
-        if (void* p = gc::alloc_fast(cl)) {
-            val::JsNum* n = static_cast<val::JsNum*>(p);
+        const uint64_t f = cl->free_bits;
+        if (f != 0) [[likely]] {
+            cl->free_bits = f & (f - 1);
+            val::JsNum* n = reinterpret_cast<val::JsNum*>(cl->word_base + uint64_t(uint32_t(__builtin_ctzll(f))) * cl->cell);
             n->tag = val::TAG_NUMBER;
             n->num = d;
             return val::as_value(n);
         }
     }
+#endif
     Result<val::Value> r = val::make_num(realm, d);
     return r.ok() ? r.value : 0;
 }
@@ -1892,14 +1897,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
                         DISPATCH();
                     case OP_DIV: NUM_RESULT(val::num_value(x) / val::num_value(y));
                     case OP_MOD:
-                        if (val::is_smi(x & y) && y != 1) {
-                            const int64_t n = val::smi_int(x), m = val::smi_int(y), q2 = n % m;
-                            if (q2 != 0 || n >= 0) {  // a zero remainder of a negative dividend is -0
-                                R[a] = val::smi_new(q2);
-                                pc = next;
-                                DISPATCH();
-                            }
-                        }
+                        // Two small integers came here only for a divisor of 0 or a result of -0.
                         NUM_RESULT(number_rem(val::num_value(x), val::num_value(y)));
                     case OP_SEQ:
                     case OP_EQ: BOOL_RESULT(val::num_value(x) == val::num_value(y));
@@ -2144,7 +2142,8 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         L_OP_LT: {
             const uint64_t x = R[b], y = R[cc];
             if (val::is_smi(x & y)) CMP_RESULT(int64_t(x) < int64_t(y));
-            if (two_numbers(x, y)) CMP_RESULT(val::num_value(x) < val::num_value(y));
+            double p_, q_;
+            if (two_doubles(x, y, &p_, &q_)) CMP_RESULT(p_ < q_);
             goto cold;
         }
         L_OP_FUNC:
@@ -2963,19 +2962,22 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
         L_OP_LE: {
             const uint64_t x = R[b], y = R[cc];
             if (val::is_smi(x & y)) CMP_RESULT(int64_t(x) <= int64_t(y));
-            if (two_numbers(x, y)) CMP_RESULT(val::num_value(x) <= val::num_value(y));
+            double p_, q_;
+            if (two_doubles(x, y, &p_, &q_)) CMP_RESULT(p_ <= q_);
             goto cold;
         }
         L_OP_GT: {
             const uint64_t x = R[b], y = R[cc];
             if (val::is_smi(x & y)) CMP_RESULT(int64_t(x) > int64_t(y));
-            if (two_numbers(x, y)) CMP_RESULT(val::num_value(x) > val::num_value(y));
+            double p_, q_;
+            if (two_doubles(x, y, &p_, &q_)) CMP_RESULT(p_ > q_);
             goto cold;
         }
         L_OP_GE: {
             const uint64_t x = R[b], y = R[cc];
             if (val::is_smi(x & y)) CMP_RESULT(int64_t(x) >= int64_t(y));
-            if (two_numbers(x, y)) CMP_RESULT(val::num_value(x) >= val::num_value(y));
+            double p_, q_;
+            if (two_doubles(x, y, &p_, &q_)) CMP_RESULT(p_ >= q_);
             goto cold;
         }
         L_OP_HALT:

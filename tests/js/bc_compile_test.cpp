@@ -1201,3 +1201,70 @@ TEST(CompileTiers, ArithmeticOnFreshNumbersAgreesUnderCollectionAtEveryAllocatio
     tier_cases::check_all_stressed(FRESH_ARITH_CASES);
 }
 
+// Relational compares over every kind of operand pair (small integers, boxes, -0, NaN,
+// infinities, integers near 2^53, strings, booleans, nullish, an object converting through
+// valueOf, a BigInt), each as a boolean value and as a branch, and double loop conditions.
+const tier_cases::Case NUMBER_COMPARE_CASES[] = {
+    {"relational compares agree in every tier",
+     "function lt(a, b) { return a < b; }"
+     "function le(a, b) { return a <= b; }"
+     "function gt(a, b) { return a > b; }"
+     "function ge(a, b) { return a >= b; }"
+     "function br(a, b) { var n = 0; if (a < b) n += 1; if (a <= b) n += 2; if (a > b) n += 4; if (a >= b) n += 8; return n; }"
+     "var log = [];"
+     "var o = { valueOf: function () { log.push(\"o\"); return 1.5; } };"
+     "var vals = [0, -0, 1, -1, 0.5, -0.5, 2.5, 1073741823, 1073741824, 4503599627370495, 4503599627370496, 9007199254740993, 1e308, NaN, Infinity, -Infinity, \"2\", \"x\", true, null, undefined, o];"
+     "var s = [];"
+     "for (var r = 0; r < 3; r++) {"
+     "  var t = [];"
+     "  for (var i = 0; i < vals.length; i++)"
+     "    for (var j = 0; j < vals.length; j++) {"
+     "      var x = vals[i], y = vals[j];"
+     "      t.push(br(x, y) + (lt(x, y) ? 16 : 0) + (le(x, y) ? 32 : 0) + (gt(x, y) ? 64 : 0) + (ge(x, y) ? 128 : 0));"
+     "    }"
+     "  var h = 0, u = t.join(\",\");"
+     "  for (var q = 0; q < u.length; q++) h = (h * 31 + u.charCodeAt(q)) | 0;"
+     "  var c = 0;"
+     "  for (var k = 0.5; k < 10; k += 0.75) if (k > 4.25) c++;"
+     "  for (var k2 = 10; k2 >= -0; k2 -= 2.5) c += 10;"
+     "  try { lt(1.5, 1n); gt(2.5, 1n); le(0.5, 1n); s.push(\"big ok\"); } catch (e) { s.push(e.constructor.name); }"
+     "  s.push(u.length, h, t[30], t[200], t[400], c, log.length);"
+     "  log = [];"
+     "}"
+     "print(s.join(\" \"));",
+     "big ok 1527 -519122432 51 204 204 57 352 big ok 1527 -519122432 51 204 204 57 352 big ok 1527 -519122432 51 204 204 57 352\n"},
+};
+
+TEST(CompileTiers, RelationalComparesAgreeInEveryTier) { tier_cases::check_all(NUMBER_COMPARE_CASES, true); }
+
+// %, /, the equalities and the bitwise operators over number pairs of every kind: small integers,
+// boxes, -0 (also as a remainder of a negative dividend), a divisor of 0, NaN, infinities,
+// integers past the small and int32 ranges, and operands that convert.
+const tier_cases::Case NUMBER_BINARY_CASES[] = {
+    {"number operators of bin agree in every tier",
+     "function md(a, b) { return a % b; }"
+     "function dv(a, b) { return a / b; }"
+     "function eq(a, b) { return (a == b ? 1 : 0) + (a != b ? 2 : 0) + (a === b ? 4 : 0) + (a !== b ? 8 : 0); }"
+     "function bits(a, b) { return [a & b, a | b, a ^ b, a << b, a >> b, a >>> b].join(\"/\"); }"
+     "function sh(z) { return Object.is(z, -0) ? \"-0\" : String(z); }"
+     "var vals = [0, -0, 1, -1, 2, -4, 7, 0.5, -5.5, 1073741824, -2147483649, 4294967296, 4503599627370495, 9007199254740992, 1e21, NaN, Infinity, -Infinity];"
+     "var s = [];"
+     "for (var r = 0; r < 3; r++) {"
+     "  var t = [];"
+     "  for (var i = 0; i < vals.length; i++)"
+     "    for (var j = 0; j < vals.length; j++) {"
+     "      var x = vals[i], y = vals[j];"
+     "      t.push(sh(md(x, y)) + \":\" + sh(dv(x, y)) + \":\" + eq(x, y) + \":\" + bits(x, y));"
+     "    }"
+     "  var h = 0, u = t.join(\",\");"
+     "  for (var q = 0; q < u.length; q++) h = (h * 31 + u.charCodeAt(q)) | 0;"
+     "  var acc = 0;"
+     "  for (var k = -20; k < 20; k++) acc += md(k * 7, 6) + md(k, -3) + (Object.is(md(k * 2, 2), -0) ? 1000 : 0);"
+     "  s.push(u.length, h, t[5], t[40], t[100], t[200], t[300], acc, sh(md(\"7\", 4)), sh(md(-8, \"2\")), sh(dv(1, -0)), eq(\"1\", 1), eq(null, 0), eq(undefined, null));"
+     "}"
+     "print(s.join(\" \"));",
+     "13451 -1156645963 0:-0:10:0/-4/-4/0/0/0 1:0.5:10:0/3/3/4/0/0 -4:1.8626451483635953e-9:10:2147483644/-1/-2147483645/0/-1/1 0:4294967296:10:0/1/1/0/0/0 NaN:Infinity:10:0/-1/-1/0/0/0 19996 3 -0 -Infinity 9 10 9 13451 -1156645963 0:-0:10:0/-4/-4/0/0/0 1:0.5:10:0/3/3/4/0/0 -4:1.8626451483635953e-9:10:2147483644/-1/-2147483645/0/-1/1 0:4294967296:10:0/1/1/0/0/0 NaN:Infinity:10:0/-1/-1/0/0/0 19996 3 -0 -Infinity 9 10 9 13451 -1156645963 0:-0:10:0/-4/-4/0/0/0 1:0.5:10:0/3/3/4/0/0 -4:1.8626451483635953e-9:10:2147483644/-1/-2147483645/0/-1/1 0:4294967296:10:0/1/1/0/0/0 NaN:Infinity:10:0/-1/-1/0/0/0 19996 3 -0 -Infinity 9 10 9\n"},
+};
+
+TEST(CompileTiers, NumberOperatorsOfBinAgreeInEveryTier) { tier_cases::check_all(NUMBER_BINARY_CASES, true); }
+
