@@ -746,6 +746,16 @@ uint64_t jh_feld(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t o
     const uint64_t len = a->length;
     if (val::elems_len(a) != len || len >= val::DENSE_LIMIT) return 0;
     if (op == 0) {
+        // The append array_write makes when no prototype holds an index and the storage has room.
+        gc::GcVec* el = a->elems;
+        if (el != nullptr && uint64_t(el->head) + el->len < el->cap && interp::array_chain_index_free(realm, a)) {
+            uint64_t* slot = &el->data[el->head + el->len];
+            if (el->kind == gc::VEC_REFS) gc::set(el->data, slot, args[0]);
+            else *slot = args[0];
+            el->len++;
+            a->length = len + 1;
+            return val::smi_new(int64_t(len + 1));
+        }
         // The writer declines an index a prototype answers (an element, a setter, an exotic).
         Result<uint8_t> w = interp::array_write(realm, a, len, args[0]);
         if (!w.ok() || !w.value || a->length != len + 1) return 0;

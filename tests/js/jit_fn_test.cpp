@@ -291,6 +291,29 @@ TEST(JitFn, BuiltinCallsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all
 
 TEST(JitFn, BuiltinCallsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(BUILTIN_CASES); }
 
+// push appending in place while storage has room and no prototype holds an index: objects and
+// numbers past several growths, a setter appearing on Object.prototype at the next index (it
+// takes the value, the array gets no element), an own named key, a read-only length, freezing.
+const Case PUSH_CASES[] = {
+    {"push_grows_in_place",
+     "var a = [], s = 0; for (var i = 0; i < 300; i++) { a.push({v: i}); if (i % 50 === 0) a.push(i); } "
+     "for (var i = 0; i < a.length; i++) s += typeof a[i] === 'object' ? a[i].v : -a[i]; print(a.length, s);",
+     "306 44100\n"},
+    {"push_meets_prototype_setter_and_refusals",
+     "var log = [], b = [], r = []; "
+     "for (var i = 0; i < 8; i++) { if (i === 5) Object.defineProperty(Object.prototype, 5, {set: function (v) { log.push('set' + v); }, configurable: true}); r.push(b.push(i)); } "
+     "delete Object.prototype[5]; print(r.join(), b.length, b.hasOwnProperty(5), log.join()); "
+     "var c = [1, 2]; c.tag = 'x'; var d = [1]; Object.defineProperty(d, 'length', {writable: false}); var e = [3]; "
+     "for (var i = 0; i < 3; i++) { c.push(i); try { d.push(i); } catch (x) { r.push(x.name); } if (i === 1) Object.freeze(e); "
+     "try { e.push(i); } catch (x) { r.push(x.name); } } "
+     "print(c.join(), d.join(), e.join(), r.slice(8).join());",
+     "1,2,3,4,5,,7,8 8 false set5,set6\n1,2,0,1,2 1 3,0 TypeError,TypeError,TypeError,TypeError,TypeError\n"},
+};
+
+TEST(JitFn, PushAgreesWithTheLanguageInEveryTier) { tier_cases::check_all(PUSH_CASES, true); }
+
+TEST(JitFn, PushAgreesUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(PUSH_CASES); }
+
 // A call site that meets more callees than it remembers: table dispatch over six, nine, then
 // fourteen functions of every entry kind (plain, strict, arrow, arguments, defaults, this), one
 // replaced midway, through plain calls, keyed method calls and named method calls.
