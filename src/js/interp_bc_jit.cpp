@@ -110,6 +110,8 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[35] = reinterpret_cast<uint64_t>(gc::collections_addr());
     t[36] = STACK_RESERVE;
     t[37] = off_of(&c, &c.countdown);
+    t[38] = jit_adr_text_vergleich();
+    t[39] = jit_adr_instanz();
     t[41] = jit_adr_env();
     t[42] = 0;
     t[43] = jit_adr_proto();
@@ -1001,6 +1003,13 @@ uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key
 
 uint64_t jh_text_gleich(uint64_t a, uint64_t b) { return val::str_equal(a, b) ? 1 : 0; }
 
+uint64_t jh_text_vergleich(uint64_t a, uint64_t b) { return uint64_t(val::str_compare(a, b) + 1); }
+
+uint64_t jh_instanz(Realm* realm, uint64_t value, uint64_t target) {
+    const int q = instance_of_quick(realm, value, target);
+    return q < 0 ? 0 : val::realm_bool(realm, q == 1 ? 1 : 0);
+}
+
 uint64_t jh_verketten(Realm* realm, uint64_t a, uint64_t b, uint64_t* out) {
     const bool sa = val::is_string(a), sb = val::is_string(b);
     if (sa && sb) {
@@ -1395,6 +1404,8 @@ uint64_t jit_adr_neu_objekt() { return adr(&jh_neu_objekt); }
 uint64_t jit_adr_ta_laenge() { return adr(&jh_ta_laenge); }
 uint64_t jit_adr_name_lesen() { return adr(&jh_name_lesen); }
 uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }
+uint64_t jit_adr_text_vergleich() { return adr(&jh_text_vergleich); }
+uint64_t jit_adr_instanz() { return adr(&jh_instanz); }
 uint64_t jit_adr_verketten() { return adr(&jh_verketten); }
 uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
 uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }
