@@ -356,7 +356,9 @@ static void pair_compares(BcState& st, uint32_t from, uint32_t to) {
 // handed out again, and a stale slot must not meet an instruction of another key.
 static void cut_back(BcState& st, uint32_t start) {
     mem::cp_truncate(st.code, start);
+    // The index ends at its last slot again, so that the next pass given up clears only its own.
     for (uint64_t i = start; i < st.ic_index.len; i++) st.ic_index.ptr[i] = 0;
+    if (st.ic_index.len > start) st.ic_index.len = start;
 }
 
 Result<uint32_t> cc_pass(val::Realm* realm, BcState& st, AstStore& ast, uint32_t body, uint32_t start,

@@ -405,6 +405,8 @@ bool chain_lacks(Realm* realm, JsObj* a, uint64_t from, uint64_t to) {
 // hold no index at all, so that a hole reads as absent and moves as a hole.
 bool moves_direct(Realm* realm, JsObj* a, uint64_t first, uint64_t len, uint64_t new_len) {
     if (!plain_dense(a) || a->length != len || new_len >= val::DENSE_LIMIT) return false;
+    // The writer's memo that no prototype holds an index settles both questions below at once.
+    if (interp::array_chain_index_free(realm, a)) return true;
     // The scan for holes grows with the array, the walk over the prototypes' keys is a fixed
     // (and much larger) cost: only a long array asks the prototypes first.
     const bool long_run = len - first > GAP_SCAN_MAX;

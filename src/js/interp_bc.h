@@ -622,6 +622,12 @@ uint64_t bc_ta_length_prove(const JsObj* ta, uint64_t key, uint64_t* e);
 // binding, more than NAME_DEPTH_LIMIT + 1 environments).
 uint64_t jh_name_lesen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key, uint64_t* out);
 uint64_t jh_text_gleich(uint64_t a, uint64_t b);
+// The order of two strings by code units: 0 less, 1 equal, 2 greater.
+uint64_t jh_text_vergleich(uint64_t a, uint64_t b);
+// value instanceof target where neither the target nor Function.prototype replaced
+// Symbol.hasInstance and the chain is ordinary (nothing runs): the boolean; 0 otherwise, when
+// nothing has happened.
+uint64_t jh_instanz(Realm* realm, uint64_t value, uint64_t target);
 // An addition of a string and a string or number, which runs no script: 1 with the joined text
 // in *out; 0 for other operands or a failure, which the executor's addition then meets itself.
 uint64_t jh_verketten(Realm* realm, uint64_t a, uint64_t b, uint64_t* out);
@@ -687,6 +693,8 @@ uint64_t jit_adr_neu_objekt();
 uint64_t jit_adr_ta_laenge();
 uint64_t jit_adr_name_lesen();
 uint64_t jit_adr_text_gleich();
+uint64_t jit_adr_text_vergleich();
+uint64_t jit_adr_instanz();
 uint64_t jit_adr_verketten();
 uint64_t jit_adr_eigenschaft();
 uint64_t jit_adr_name_schreiben();

@@ -114,6 +114,8 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[35] = reinterpret_cast<uint64_t>(gc::collections_addr());
     t[36] = STACK_RESERVE;
     t[37] = off_of(&c, &c.countdown);
+    t[38] = jit_adr_text_vergleich();
+    t[39] = jit_adr_instanz();
     t[41] = jit_adr_env();
     t[42] = 0;
     t[43] = jit_adr_proto();
@@ -750,6 +752,16 @@ uint64_t jh_feld(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t o
     const uint64_t len = a->length;
     if (val::elems_len(a) != len || len >= val::DENSE_LIMIT) return 0;
     if (op == 0) {
+        // The append array_write makes when no prototype holds an index and the storage has room.
+        gc::GcVec* el = a->elems;
+        if (el != nullptr && uint64_t(el->head) + el->len < el->cap && interp::array_chain_index_free(realm, a)) {
+            uint64_t* slot = &el->data[el->head + el->len];
+            if (el->kind == gc::VEC_REFS) gc::set(el->data, slot, args[0]);
+            else *slot = args[0];
+            el->len++;
+            a->length = len + 1;
+            return val::smi_new(int64_t(len + 1));
+        }
         // The writer declines an index a prototype answers (an element, a setter, an exotic).
         Result<uint8_t> w = interp::array_write(realm, a, len, args[0]);
         if (!w.ok() || !w.value || a->length != len + 1) return 0;
@@ -994,6 +1006,13 @@ uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key
 }
 
 uint64_t jh_text_gleich(uint64_t a, uint64_t b) { return val::str_equal(a, b) ? 1 : 0; }
+
+uint64_t jh_text_vergleich(uint64_t a, uint64_t b) { return uint64_t(val::str_compare(a, b) + 1); }
+
+uint64_t jh_instanz(Realm* realm, uint64_t value, uint64_t target) {
+    const int q = instance_of_quick(realm, value, target);
+    return q < 0 ? 0 : val::realm_bool(realm, q == 1 ? 1 : 0);
+}
 
 uint64_t jh_verketten(Realm* realm, uint64_t a, uint64_t b, uint64_t* out) {
     const bool sa = val::is_string(a), sb = val::is_string(b);
@@ -1389,6 +1408,8 @@ uint64_t jit_adr_neu_objekt() { return adr(&jh_neu_objekt); }
 uint64_t jit_adr_ta_laenge() { return adr(&jh_ta_laenge); }
 uint64_t jit_adr_name_lesen() { return adr(&jh_name_lesen); }
 uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }
+uint64_t jit_adr_text_vergleich() { return adr(&jh_text_vergleich); }
+uint64_t jit_adr_instanz() { return adr(&jh_instanz); }
 uint64_t jit_adr_verketten() { return adr(&jh_verketten); }
 uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
 uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }

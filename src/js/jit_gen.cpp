@@ -1489,6 +1489,39 @@ uint64_t zweit_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) 
     return 0;
 }
 
+// Two strings convert to nothing: their order is the units' order, which the helper finds.
+// Anything else (numbers after the fast path's guards, objects whose conversion runs script)
+// takes the cold instruction.
+uint64_t zweit_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c) {
+    Puf& p = u.code;
+    lade(u, RDI, b);
+    lade(u, RSI, c);
+    for (uint32_t r : {RDI, RSI}) {
+        x86::x_test_r_imm(p, W8, r, 1);
+        wache(u, CC_NE);
+        test_rr(u, r);
+        wache(u, CC_E);
+        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(r, 0), int64_t(val::TAG_STRING));
+        wache(u, CC_NE);
+    }
+    ruf_eintrag(u, K_TEXT_VERGLEICH);
+    x86::alu_r_imm(p, ALU_CMP, W32, RAX, 1);
+    mov_rr(u, RAX, R15);
+    x86::x_cmov_rr(p, cc, W64, RAX, R14);
+    speichere(u, a, RAX);
+    return 0;
+}
+
+void g_instanz(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    mov_rr(u, RDI, R13);
+    lade(u, RSI, b);
+    lade(u, RDX, c);
+    ruf_eintrag(u, K_INSTANZ);
+    test_rr(u, RAX);
+    wache(u, CC_E);
+    speichere(u, a, RAX);
+}
+
 // RAX, RCX = two values, RDX, RSI = their types (art_von): two numbers by value (NaN unequal to
 // itself, -0 equal to 0) and two strings by content jump to ja or nein. With `streng` a number
 // or a string beside a value of another type is unequal too; everything else falls through.

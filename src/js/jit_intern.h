@@ -108,6 +108,7 @@ constexpr uint32_t ZWEIT_SETP = 5;
 constexpr uint32_t ZWEIT_ADD = 6;
 constexpr uint32_t ZWEIT_BIT = 7;
 constexpr uint32_t ZWEIT_GETI = 8;
+constexpr uint32_t ZWEIT_VERGLEICH = 9;
 void langsam_zweit(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint32_t art);
 void sprung_bc(JitUnit& u, uint32_t cc, uint64_t ziel, bool unbedingt);
 void ausgang(JitUnit& u, uint64_t position);
@@ -144,6 +145,10 @@ void g_div(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, const Gabel* g = nullptr);
 void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c);
+// The second chance of a compare (condition cc on the order): two strings by their units.
+uint64_t zweit_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c);
+// instanceof through helper-table entry 39; its refusals are guards.
+void g_instanz(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
 void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g = nullptr);
 void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g = nullptr);

@@ -2745,7 +2745,8 @@ bool befehl(JitUnit& u, uint64_t at) {
         Gabel g;
         g_vergleich(u, op == bc::OP_LT ? CC_L : op == bc::OP_LE ? CC_LE : op == bc::OP_GT ? CC_G : CC_GE, a, b, c,
                     gabel_von(u, at, a, g));
-        stub();
+        if (k(K_TEXT_VERGLEICH) != 0) langsam_zweit(u, w, imm, next, ZWEIT_VERGLEICH);
+        else stub();
         return true;
     }
     case bc::OP_INCR:
@@ -2766,6 +2767,8 @@ bool befehl(JitUnit& u, uint64_t at) {
         } else if (imm == 15 || imm == 16) {
             Gabel g;
             g_lose(u, imm == 15, a, b, c, gabel_von(u, at, a, g));
+        } else if (imm == interp::OP_INSTANCEOF && k(K_INSTANZ) != 0) {
+            g_instanz(u, a, b, c);
         } else {
             ruf_kalt(u, w, imm, next);
             return true;
@@ -3186,6 +3189,10 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 else if (s[4] == ZWEIT_ADD) fehl = zweit_add(u, a, b, c);
                 else if (s[4] == ZWEIT_BIT) fehl = zweit_bit(u, s[1], a, b, c);
                 else if (s[4] == ZWEIT_GETI) fehl = zweit_geti(u, a, b, c);
+                else if (s[4] == ZWEIT_VERGLEICH) {
+                    const uint32_t op = w & 255;
+                    fehl = zweit_vergleich(u, op == bc::OP_LT ? CC_L : op == bc::OP_LE ? CC_LE : op == bc::OP_GT ? CC_G : CC_GE, a, b, c);
+                }
                 else fehl = zweit_this(u, a, s[6] == a + 1);
                 stub_zurueck(u, s);
                 if (fehl != 0) flicken_hier(u, fehl);

@@ -1,5 +1,9 @@
 // Strings of UTF-16 code units, two bytes each: unit blocks shared by prefix, in-place appends while a string is
 // being built, the FNV-1a hash, comparison, concatenation, slicing and searching.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "js/ast.h"
 #include "js/lex.h"
 #include "js/val.h"
@@ -349,7 +353,26 @@ int64_t str_index_of(Value haystack, Value needle, uint64_t from) {
         mem::heap_free(border, m * sizeof(uint32_t));
         return hit;
     }
-    for (uint64_t i = from; i <= last; i++) {
+    uint64_t i = from;
+#if defined(__SSE2__)
+    // Eight units at a time for the first unit of the pattern; each candidate is then compared
+    // in full. A block is read only while it lies inside the haystack.
+    const __m128i first = _mm_set1_epi16(int16_t(nu[0]));
+    for (; i + 8 <= h->len; i += 8) {
+        const __m128i blk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(hu + i));
+        uint32_t mask = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(blk, first)));
+        while (mask != 0) {
+            const uint64_t k = i + (uint64_t(__builtin_ctz(mask)) >> 1);
+            if (k > last) return -1;
+            uint64_t j = 1;
+            while (j < m && hu[k + j] == nu[j]) j++;
+            if (j == m) return int64_t(k);
+            mask &= mask - 1;  // both bytes of the unit
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i <= last; i++) {
         if (hu[i] != nu[0]) continue;
         uint64_t j = 1;
         while (j < m && hu[i + j] == nu[j]) j++;

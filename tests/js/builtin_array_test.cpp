@@ -349,6 +349,15 @@ TEST_F(ArrayBuiltins, SpliceAndUnshiftMoveElementsAsTheStepByStepMovesDo) {
         {"Object.prototype[2] = 'O'; var d = [0, 1, , 3]; d.unshift('u'); print(d.hasOwnProperty(3), d[3]);\n"
          "delete Object.prototype[2];",
          "true O\n"},
+        // A setter that appears on the prototype after splices ran: the next growth calls it.
+        {"var a = [1, 2, 3]; a.splice(0, 0, 'y'); a.splice(0, 1); var log = [];\n"
+         "Object.defineProperty(Array.prototype, 3, {set: function (v) { log.push(v); }, configurable: true});\n"
+         "a.splice(0, 0, 'z'); print(show(a), a.hasOwnProperty(3), log.join()); delete Array.prototype[3];",
+         "[z,1,2,undefined](4) false 3\n"},
+        {"var b = [1, , 3]; b.splice(0, 1, 'q', 'r'); var d = [0, , 2]; d.splice(1, 0, 'm');\n"
+         "Object.prototype[1] = 'O'; var c = [0, , 2]; c.splice(0, 1, 'q', 'r'); delete Object.prototype[1];\n"
+         "print(show(b), show(d), show(c), c.hasOwnProperty(2));",
+         "[q,r,_,3](4) [0,m,_,2](4) [q,r,O,2](4) true\n"},
         // An argument's conversion that shrinks the array: the moves use the length read first.
         {"var e = [1, 2, 3, 4]; e.splice({valueOf: function () { e.length = 1; return 0; }}, 1);\n"
          "print(show(e));",

@@ -291,6 +291,77 @@ TEST(JitFn, BuiltinCallsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all
 
 TEST(JitFn, BuiltinCallsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(BUILTIN_CASES); }
 
+// Compares of strings (the second chance of the compare's stub) beside every other kind of
+// operand, through a value and through a jump; instanceof through its helper, with the targets it
+// refuses (a Symbol.hasInstance of the target's own, a non-callable, a primitive) and a prototype
+// replaced between runs.
+const Case ORDER_CASES[] = {
+    {"string_and_mixed_compares",
+     "var xs = ['a', 'b', 'ab', '', 'B', '\\u00e9', '\\ud83d\\ude00', '\\uffff', 'abd', 1, 2.5, NaN, null, undefined, {valueOf: function () { return 'b'; }}, [1], '10', '9', 10n]; var out = []; "
+     "function f(a, b) { var s = (a < b ? 1 : 0) + '' + (a <= b ? 1 : 0) + (a > b ? 1 : 0) + (a >= b ? 1 : 0); if (a < b) s += 'l'; if (a <= b) s += 'L'; if (a > b) s += 'g'; if (a >= b) s += 'G'; return s; } "
+     "for (var r = 0; r < 2; r++) for (var i = 0; i < xs.length; i++) { var row = ''; for (var j = 0; j < xs.length; j++) { try { row += f(xs[i], xs[j]) + ' '; } catch (e) { row += e.name + ' '; } } if (r) print(row); } ",
+     "0101LG 1100lL 1100lL 0011gG 0011gG 1100lL 1100lL 1100lL 1100lL 0000 0000 0000 0000 0000 1100lL 0011gG 0011gG 0011gG 0000 \n"
+     "0011gG 0101LG 0011gG 0011gG 0011gG 1100lL 1100lL 1100lL 0011gG 0000 0000 0000 0000 0000 0101LG 0011gG 0011gG 0011gG 0000 \n"
+     "0011gG 1100lL 0101LG 0011gG 0011gG 1100lL 1100lL 1100lL 1100lL 0000 0000 0000 0000 0000 1100lL 0011gG 0011gG 0011gG 0000 \n"
+     "1100lL 1100lL 1100lL 0101LG 1100lL 1100lL 1100lL 1100lL 1100lL 1100lL 1100lL 0000 0101LG 0000 1100lL 1100lL 1100lL 1100lL 1100lL \n"
+     "1100lL 1100lL 1100lL 0011gG 0101LG 1100lL 1100lL 1100lL 1100lL 0000 0000 0000 0000 0000 1100lL 0011gG 0011gG 0011gG 0000 \n"
+     "0011gG 0011gG 0011gG 0011gG 0011gG 0101LG 1100lL 1100lL 0011gG 0000 0000 0000 0000 0000 0011gG 0011gG 0011gG 0011gG 0000 \n"
+     "0011gG 0011gG 0011gG 0011gG 0011gG 0011gG 0101LG 1100lL 0011gG 0000 0000 0000 0000 0000 0011gG 0011gG 0011gG 0011gG 0000 \n"
+     "0011gG 0011gG 0011gG 0011gG 0011gG 0011gG 0011gG 0101LG 0011gG 0000 0000 0000 0000 0000 0011gG 0011gG 0011gG 0011gG 0000 \n"
+     "0011gG 1100lL 0011gG 0011gG 0011gG 1100lL 1100lL 1100lL 0101LG 0000 0000 0000 0000 0000 1100lL 0011gG 0011gG 0011gG 0000 \n"
+     "0000 0000 0000 0011gG 0000 0000 0000 0000 0000 0101LG 1100lL 0000 0011gG 0000 0000 0101LG 1100lL 1100lL 1100lL \n"
+     "0000 0000 0000 0011gG 0000 0000 0000 0000 0000 0011gG 0101LG 0000 0011gG 0000 0000 0011gG 1100lL 1100lL 1100lL \n"
+     "0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 \n"
+     "0000 0000 0000 0101LG 0000 0000 0000 0000 0000 1100lL 1100lL 0000 0101LG 0000 0000 1100lL 1100lL 1100lL 1100lL \n"
+     "0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 0000 \n"
+     "0011gG 0101LG 0011gG 0011gG 0011gG 1100lL 1100lL 1100lL 0011gG 0000 0000 0000 0000 0000 0101LG 0011gG 0011gG 0011gG 0000 \n"
+     "1100lL 1100lL 1100lL 0011gG 1100lL 1100lL 1100lL 1100lL 1100lL 0101LG 1100lL 0000 0011gG 0000 1100lL 0101LG 1100lL 1100lL 1100lL \n"
+     "1100lL 1100lL 1100lL 0011gG 1100lL 1100lL 1100lL 1100lL 1100lL 0011gG 0011gG 0000 0011gG 0000 1100lL 0011gG 0101LG 1100lL 0101LG \n"
+     "1100lL 1100lL 1100lL 0011gG 1100lL 1100lL 1100lL 1100lL 1100lL 0011gG 0011gG 0000 0011gG 0000 1100lL 0011gG 0011gG 0101LG 1100lL \n"
+     "0000 0000 0000 0011gG 0000 0000 0000 0000 0000 0011gG 0011gG 0000 0011gG 0000 0000 0011gG 0101LG 0011gG 0101LG \n"},
+    {"instanceof_plain_replaced_and_refused",
+     "function F() {} function G() {} G.prototype = Object.create(F.prototype); "
+     "var objs = [new F(), new G(), {}, [], null, 1, 'x', Object.create(null), new Proxy(new G(), {}), function () {}]; "
+     "var ctors = [F, G, Object, Array, Function, 5, {}]; "
+     "var log = []; "
+     "for (var r = 0; r < 3; r++) { var res = ''; for (var i = 0; i < objs.length; i++) for (var j = 0; j < ctors.length; j++) { try { res += objs[i] instanceof ctors[j] ? 1 : 0; } catch (e) { res += e.name.charAt(0); } } "
+     "  print(res); "
+     "  if (r === 0) Object.defineProperty(G, Symbol.hasInstance, {value: function (v) { log.push(typeof v); return v === 1; }, configurable: true}); "
+     "  if (r === 1) { delete G[Symbol.hasInstance]; F.prototype = Array.prototype; Object.setPrototypeOf(G.prototype, null); } } "
+     "print(log.join()); ",
+     "10100TT11100TT00100TT00110TT00000TT00000TT00000TT00000TT11100TT00101TT\n"
+     "10100TT10100TT00100TT00110TT00000TT01000TT00000TT00000TT10100TT00101TT\n"
+     "00100TT01000TT00100TT10110TT00000TT00000TT00000TT00000TT01000TT00101TT\n"
+     "object,object,object,object,object,number,string,object,object,function\n"},
+};
+
+TEST(JitFn, ComparesAndInstanceofAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(ORDER_CASES, true); }
+
+TEST(JitFn, ComparesAndInstanceofAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(ORDER_CASES); }
+
+// push appending in place while storage has room and no prototype holds an index: objects and
+// numbers past several growths, a setter appearing on Object.prototype at the next index (it
+// takes the value, the array gets no element), an own named key, a read-only length, freezing.
+const Case PUSH_CASES[] = {
+    {"push_grows_in_place",
+     "var a = [], s = 0; for (var i = 0; i < 300; i++) { a.push({v: i}); if (i % 50 === 0) a.push(i); } "
+     "for (var i = 0; i < a.length; i++) s += typeof a[i] === 'object' ? a[i].v : -a[i]; print(a.length, s);",
+     "306 44100\n"},
+    {"push_meets_prototype_setter_and_refusals",
+     "var log = [], b = [], r = []; "
+     "for (var i = 0; i < 8; i++) { if (i === 5) Object.defineProperty(Object.prototype, 5, {set: function (v) { log.push('set' + v); }, configurable: true}); r.push(b.push(i)); } "
+     "delete Object.prototype[5]; print(r.join(), b.length, b.hasOwnProperty(5), log.join()); "
+     "var c = [1, 2]; c.tag = 'x'; var d = [1]; Object.defineProperty(d, 'length', {writable: false}); var e = [3]; "
+     "for (var i = 0; i < 3; i++) { c.push(i); try { d.push(i); } catch (x) { r.push(x.name); } if (i === 1) Object.freeze(e); "
+     "try { e.push(i); } catch (x) { r.push(x.name); } } "
+     "print(c.join(), d.join(), e.join(), r.slice(8).join());",
+     "1,2,3,4,5,,7,8 8 false set5,set6\n1,2,0,1,2 1 3,0 TypeError,TypeError,TypeError,TypeError,TypeError\n"},
+};
+
+TEST(JitFn, PushAgreesWithTheLanguageInEveryTier) { tier_cases::check_all(PUSH_CASES, true); }
+
+TEST(JitFn, PushAgreesUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(PUSH_CASES); }
+
 // A call site that meets more callees than it remembers: table dispatch over six, nine, then
 // fourteen functions of every entry kind (plain, strict, arrow, arguments, defaults, this), one
 // replaced midway, through plain calls, keyed method calls and named method calls.

@@ -428,6 +428,19 @@ TEST_F(Val, SlicingAndSearching) {
         EXPECT_EQ(val::str_index_of(val::as_value(str(f.hay)), val::as_value(str(f.needle)), f.from), f.want)
             << f.hay << " " << f.needle;
     EXPECT_EQ(val::str_index_of(val::smi_new(1), val::as_value(str("")), 0), -1);
+    // Haystacks longer than a block of eight units: hits in, at the end of and across blocks,
+    // candidates past the last start, every start position, as std::string::find answers.
+    const char* hays[] = {"xxxxxxxab", "abxxxxxxxxab", "aaaaaaaaaaaaaaab", "aaaaaaaaaaaaaaaa", "xbxbxbxbxbxbxbxbxbxa",
+                          "abcabcabcabcabcabcabcabd"};
+    const char* needles[] = {"a", "ab", "aab", "b", "bd", "abd", "xa", "abcabd"};
+    for (const char* h : hays)
+        for (const char* n : needles)
+            for (uint64_t from = 0; from <= strlen(h) + 1; from++) {
+                const size_t want = std::string(h).find(n, from);
+                EXPECT_EQ(val::str_index_of(val::as_value(str(h)), val::as_value(str(n)), from),
+                          want == std::string::npos ? -1 : int64_t(want))
+                    << h << " " << n << " " << from;
+            }
 }
 
 TEST_F(Val, SurrogatesAreKeptAsUnitsAndLiteralsAreCached) {
