@@ -1621,31 +1621,65 @@ void cap_buf_release(CapBuf& cb) {
     cb.prep.made = false;
 }
 
-bool prep_single(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
-    prep_plain(realm, re, s, cb);
-    const ScanPrep& sp = *cb.plan;
+namespace {
+
+// The shapes of a plan prep_plain made, each as its prep_ function answers it.
+inline bool single_shape(const ScanPrep& sp) {
     // Only the bare shape: one node tried at each start, nothing that skips or stops the search.
     return sp.runnable && sp.single && !sp.required && !sp.anchored && !sp.lead_boundary && sp.tail_from == 0;
 }
 
-bool prep_literal(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
-    if ((re->re_bits & (FLAG_I | FLAG_Y | FLAG_U | FLAG_V)) != 0) return false;
-    prep_plain(realm, re, s, cb);
-    const ScanPrep& sp = *cb.plan;
+inline bool literal_shape(const ScanPrep& sp, const JsRegExp* re) {
     // The scan would answer at the first place that holds the run, and nothing else.
-    return sp.runnable && sp.literal && sp.req.within == 0 && !sp.anchored && !sp.lead_boundary &&
-           sp.lead_body == 0 && sp.tail_from == 0;
+    return (re->re_bits & (FLAG_I | FLAG_Y | FLAG_U | FLAG_V)) == 0 && sp.runnable && sp.literal &&
+           sp.req.within == 0 && !sp.anchored && !sp.lead_boundary && sp.lead_body == 0 && sp.tail_from == 0;
 }
 
-bool prep_lone(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
-    if ((re->re_bits & FLAG_Y) != 0) return false;
-    prep_plain(realm, re, s, cb);
-    const ScanPrep& sp = *cb.plan;
+inline bool lone_shape(const ScanPrep& sp) {
     // The bare loop that cannot match empty, behind the first-unit filter and nothing else; the
     // budgets the scan would stop it on are not set.
     return sp.runnable && sp.lone_body != 0 && sp.lone_lead == 0 && sp.lone_trail == 0 && sp.lone_lo >= 1 &&
            sp.filter && !sp.required && !sp.anchored && !sp.lead_boundary && sp.lead_body == 0 && sp.tail_from == 0 &&
            stack_budget() == 0 && depth_budget() >= 2;
+}
+
+inline bool trim_shape(const ScanPrep& sp, const JsStr* s) {
+    // Where the scan would run the program (its budgets met, see scan_run), on a subject short
+    // enough that the program's step limit is never reached: a scan costs it at most a few steps
+    // a unit.
+    return sp.runnable && sp.trim_tail != 0 && g_vm_on && s->len <= VM_STEP_LIMIT / 8 && stack_budget() == 0 &&
+           depth_budget() >= DEPTH_BUDGET_START && sp.tail_from <= s->len;
+}
+
+}  // namespace
+
+bool prep_single(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
+    prep_plain(realm, re, s, cb);
+    return single_shape(*cb.plan);
+}
+
+bool prep_literal(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
+    if ((re->re_bits & (FLAG_I | FLAG_Y | FLAG_U | FLAG_V)) != 0) return false;
+    prep_plain(realm, re, s, cb);
+    return literal_shape(*cb.plan, re);
+}
+
+bool prep_lone(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
+    if ((re->re_bits & FLAG_Y) != 0) return false;
+    prep_plain(realm, re, s, cb);
+    return lone_shape(*cb.plan);
+}
+
+uint8_t prep_shape(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
+    // A sticky scan stops at the first position without a match, which only the scan knows.
+    if ((re->re_bits & FLAG_Y) != 0) return SHAPE_NONE;
+    prep_plain(realm, re, s, cb);
+    const ScanPrep& sp = *cb.plan;
+    if (single_shape(sp)) return SHAPE_SINGLE;
+    if (literal_shape(sp, re)) return SHAPE_LITERAL;
+    if (lone_shape(sp)) return SHAPE_LONE;
+    if (trim_shape(sp, s)) return SHAPE_TRIM;
+    return SHAPE_NONE;
 }
 
 namespace {
@@ -1711,12 +1745,7 @@ uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
 bool prep_trim(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
     if ((re->re_bits & FLAG_Y) != 0) return false;
     prep_plain(realm, re, s, cb);
-    const ScanPrep& sp = *cb.plan;
-    // Where the scan would run the program (its budgets met, see scan_run), on a subject short
-    // enough that the program's step limit is never reached: a scan costs it at most a few steps
-    // a unit.
-    return sp.runnable && sp.trim_tail != 0 && g_vm_on && s->len <= VM_STEP_LIMIT / 8 && stack_budget() == 0 &&
-           depth_budget() >= DEPTH_BUDGET_START && sp.tail_from <= s->len;
+    return trim_shape(*cb.plan, s);
 }
 
 uint32_t trim_next(CapBuf& cb, uint64_t from, uint64_t last) {

@@ -460,12 +460,11 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uin
     uint64_t kept_lo = 0, kept_hi = 0;
     // A pattern of one node finds its matches without a scan each (a sticky one stops at the
     // first position without a match, which the scan knows).
-    const bool single = (re->re_bits & FLAG_Y) == 0 && prep_single(realm, re, str, cb);
-    // So does a run of plain units, found by its least common unit, and a lone loop (\s+).
-    const bool literal = !single && prep_literal(realm, re, str, cb);
-    const bool lone = !single && !literal && prep_lone(realm, re, str, cb);
-    // And a trimming alternation (/^\s+|\s+$/).
-    const bool trim = !single && !literal && !lone && prep_trim(realm, re, str, cb);
+    // So does a run of plain units, found by its least common unit, a lone loop (\s+) and a
+    // trimming alternation (/^\s+|\s+$/).
+    const uint8_t shape = prep_shape(realm, re, str, cb);
+    const bool single = shape == SHAPE_SINGLE, literal = shape == SHAPE_LITERAL;
+    const bool lone = shape == SHAPE_LONE, trim = shape == SHAPE_TRIM;
     for (; round < LOOP_MAX; round++) {
         if (single || literal) {
             uint64_t at = 0, end = 0;
