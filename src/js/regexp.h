@@ -499,8 +499,8 @@ bool single_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end);
 // matches literal_next finds directly; prepares cb (made by cap_buf_init for re) for scans of s
 // either way.
 bool prep_literal(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);
-// Whether re is a lone loop over one character that cannot match empty (see lone_body) with
-// nothing else that skips or stops the search, whose matches lone_next finds directly; prepares
+// Whether re is a lone loop over one character that cannot match empty (see lone_body), perhaps
+// between word boundaries, with nothing else that skips or stops the search, whose matches lone_next finds directly; prepares
 // cb (made by cap_buf_init for re) for scans of s either way.
 bool prep_lone(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);
 // After prep_lone answered true: the scan over start positions from..last (from <= last <= the

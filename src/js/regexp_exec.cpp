@@ -1636,11 +1636,11 @@ inline bool literal_shape(const ScanPrep& sp, const JsRegExp* re) {
 }
 
 inline bool lone_shape(const ScanPrep& sp) {
-    // The bare loop that cannot match empty, behind the first-unit filter and nothing else; the
-    // budgets the scan would stop it on are not set.
-    return sp.runnable && sp.lone_body != 0 && sp.lone_lead == 0 && sp.lone_trail == 0 && sp.lone_lo >= 1 &&
-           sp.filter && !sp.required && !sp.anchored && !sp.lead_boundary && sp.lead_body == 0 && sp.tail_from == 0 &&
-           stack_budget() == 0 && depth_budget() >= 2;
+    // The loop that cannot match empty (between word boundaries or not), behind the first-unit
+    // filter and the leading boundary test and nothing else; the budgets the scan would stop it
+    // on are not set.
+    return sp.runnable && sp.lone_body != 0 && sp.lone_lo >= 1 && sp.filter && !sp.required && !sp.anchored &&
+           sp.lead_body == 0 && sp.tail_from == 0 && stack_budget() == 0 && depth_budget() >= 2;
 }
 
 inline bool trim_shape(const ScanPrep& sp, const JsStr* s) {
@@ -1710,6 +1710,15 @@ uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
         if (sp.first_few) pos = pos < stop ? find_unit(units, pos, stop, sp.first_pair[0], sp.first_pair[1]) : stop;
         else pos = first_unit_scan(sp.first, units, pos, stop);
         if (pos >= stop) break;
+        if (sp.lead_boundary && is_word(st, int64_t(pos) - 1) == is_word(st, int64_t(pos))) continue;
+        if (sp.lone_lead != 0 || sp.lone_trail != 0) {
+            const int64_t end_at = lone_at(st, sp, int64_t(pos), &steps);
+            if (steps > RE_STEP_LIMIT) return 2;
+            if (end_at < 0) continue;
+            cb.caps[0] = int64_t(pos);
+            cb.caps[1] = end_at;
+            return 1;
+        }
         int64_t e = int64_t(pos);
         uint64_t count;
         if (ascii_class) {
