@@ -96,10 +96,11 @@ void vm_flush() {
 // without a scan. A string's first len units never change (a concatenation in place only extends
 // the block past them), so its record and length name its text; the memo is emptied after every
 // collection, so that a hit is the same live records, and when a budget changes. Only outcomes no
-// budget played a part in are kept, for patterns of a few groups. A set's ways are filled in turn.
+// budget played a part in are kept, for patterns of up to eleven groups (a URL split into its parts
+// takes that many). A set's ways are filled in turn.
 constexpr uint64_t RESULT_SETS = 4096;
 constexpr uint64_t RESULT_WAYS = 4;
-constexpr uint64_t RESULT_SLOTS = 6;
+constexpr uint64_t RESULT_SLOTS = 24;
 struct ScanResult {
     const gc::GcVec* prog;
     const gc::GcVec* aux;

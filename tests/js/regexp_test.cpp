@@ -1556,8 +1556,10 @@ TEST_F(RegExpTest, RepeatedScansOfOneSubjectAnswerAsFreshScans) {
     // strings made anew each round while garbage forces collections: the outcomes kept from
     // earlier scans must be the ones a fresh scan finds.
     const std::string script =
-        "var texts = ['a1b22c333', 'xx', '', 'ab ab  ab', 'foo=1; bar=2', 'aXbXc'];\n"
-        "var pats = [/\\d+/g, /(\\d)(\\d)?/y, /(a)|(b)/g, /b/, /(\\w+)=(\\d)/g, /X/gi, /^a/, /$/g, /(?:)/g];\n"
+        "var texts = ['a1b22c333', 'xx', '', 'ab ab  ab', 'foo=1; bar=2', 'aXbXc', 'http://a.b:8/p?q#h', 'abcdefghijkl'];\n"
+        "var pats = [/\\d+/g, /(\\d)(\\d)?/y, /(a)|(b)/g, /b/, /(\\w+)=(\\d)/g, /X/gi, /^a/, /$/g, /(?:)/g,\n"
+        "            /(((\\w+):\\/\\/)([^\\/:]*)(:(\\d+))?)?([^#?]*)(\\?([^#]*))?(#(.*))?/,\n"
+        "            /(a)(b)?(c)?(d)?(e)?(f)?(g)?(h)?(i)?(j)?(k)?/g, /(a)(b)?(c)?(d)?(e)?(f)?(g)?(h)?(i)?(j)?(k)?(l)?/];\n"
         "var out = [];\n"
         "for (var round = 0; round < 4; round++) {\n"
         "  for (var t of texts) for (var p of pats) {\n"
