@@ -852,8 +852,14 @@ inline bool result_is(const ScanResult& e, const JsRegExp* re, const JsStr* s, u
 // memo and prep not yet made, the memo's slot for re serves in place of prep.
 // With memo (a lone exec, not a loop over the matches of one subject) the outcome is also looked
 // up in and kept by the result memo.
-ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky, int64_t* caps,
-             uint64_t slots, ScanPrep* prep = nullptr, bool memo = false) {
+// The scan itself, after the result memo missed (set, the memo's set at set_at, or null).
+[[gnu::noinline]] ScanOut scan_miss(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky,
+                                    int64_t* caps, uint64_t slots, ScanPrep* prep, bool memo, ScanResult* set,
+                                    uint64_t set_at);
+
+// Inline: an answer from the memo takes no frame of the scan's size.
+inline ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky, int64_t* caps,
+                    uint64_t slots, ScanPrep* prep = nullptr, bool memo = false) {
     uint64_t set_at = 0;
     ScanResult* set = memo ? result_set(re, s, start, end, slots, &set_at) : nullptr;
     if (set != nullptr) {
@@ -866,6 +872,11 @@ ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end,
             return {STATUS_OK, e.found, 0, 0};
         }
     }
+    return scan_miss(realm, re, s, start, end, sticky, caps, slots, prep, memo, set, set_at);
+}
+
+ScanOut scan_miss(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky, int64_t* caps,
+                  uint64_t slots, ScanPrep* prep, bool memo, ScanResult* set, uint64_t set_at) {
     uint64_t* area = nullptr;
     bool fresh = false;
     if (!g_area_busy) {
@@ -1587,6 +1598,14 @@ uint32_t cap_buf_ready(CapBuf& cb, uint64_t groups) {
 
 namespace {
 
+// A new plan for re on s in cb's: out of line, so that the checks before it take no frame of its
+// size.
+[[gnu::noinline]] void prep_fresh(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
+    ScanPrep& sp = *cb.plan;
+    scan_prep(sp, realm, re, s, 0, cb.caps, cb.slots);
+    sp.made = true;
+}
+
 // cb's scan prepared for re on s without stickiness.
 void prep_plain(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
     ScanPrep* cur = cb.plan;
@@ -1608,9 +1627,7 @@ void prep_plain(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
             }
         }
     }
-    ScanPrep& sp = *cb.plan;
-    scan_prep(sp, realm, re, s, 0, cb.caps, cb.slots);
-    sp.made = true;
+    prep_fresh(realm, re, s, cb);
 }
 
 }  // namespace
