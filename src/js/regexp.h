@@ -499,8 +499,8 @@ bool single_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end);
 // matches literal_next finds directly; prepares cb (made by cap_buf_init for re) for scans of s
 // either way.
 bool prep_literal(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);
-// Whether re is a lone loop over one character that cannot match empty (see lone_body) with
-// nothing else that skips or stops the search, whose matches lone_next finds directly; prepares
+// Whether re is a lone loop over one character that cannot match empty (see lone_body), perhaps
+// between word boundaries, with nothing else that skips or stops the search, whose matches lone_next finds directly; prepares
 // cb (made by cap_buf_init for re) for scans of s either way.
 bool prep_lone(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);
 // After prep_lone answered true: the scan over start positions from..last (from <= last <= the
@@ -514,6 +514,10 @@ bool prep_trim(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);
 // After prep_trim answered true: the scan over start positions from..last (from <= last <= the
 // subject's length) as the matcher would run it: 1 with the match in cb's captures, 0 for none.
 uint32_t trim_next(CapBuf& cb, uint64_t from, uint64_t last);
+// Which of the shapes above re has on s, as prep_single, prep_literal, prep_lone and prep_trim
+// asked in that order would answer (none for a sticky re), with one preparation of cb.
+constexpr uint8_t SHAPE_NONE = 0, SHAPE_SINGLE = 1, SHAPE_LITERAL = 2, SHAPE_LONE = 3, SHAPE_TRIM = 4;
+uint8_t prep_shape(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb);
 // After prep_literal answered true: the first match at or after from, its start and end.
 bool literal_next(CapBuf& cb, uint64_t from, uint64_t* at, uint64_t* end);
 // split's private splitter for a pattern of one character, class or dot without groups: every

@@ -96,10 +96,11 @@ void vm_flush() {
 // without a scan. A string's first len units never change (a concatenation in place only extends
 // the block past them), so its record and length name its text; the memo is emptied after every
 // collection, so that a hit is the same live records, and when a budget changes. Only outcomes no
-// budget played a part in are kept, for patterns of a few groups. A set's ways are filled in turn.
+// budget played a part in are kept, for patterns of up to eleven groups (a URL split into its parts
+// takes that many). A set's ways are filled in turn.
 constexpr uint64_t RESULT_SETS = 4096;
 constexpr uint64_t RESULT_WAYS = 4;
-constexpr uint64_t RESULT_SLOTS = 6;
+constexpr uint64_t RESULT_SLOTS = 24;
 struct ScanResult {
     const gc::GcVec* prog;
     const gc::GcVec* aux;
@@ -851,8 +852,14 @@ inline bool result_is(const ScanResult& e, const JsRegExp* re, const JsStr* s, u
 // memo and prep not yet made, the memo's slot for re serves in place of prep.
 // With memo (a lone exec, not a loop over the matches of one subject) the outcome is also looked
 // up in and kept by the result memo.
-ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky, int64_t* caps,
-             uint64_t slots, ScanPrep* prep = nullptr, bool memo = false) {
+// The scan itself, after the result memo missed (set, the memo's set at set_at, or null).
+[[gnu::noinline]] ScanOut scan_miss(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky,
+                                    int64_t* caps, uint64_t slots, ScanPrep* prep, bool memo, ScanResult* set,
+                                    uint64_t set_at);
+
+// Inline: an answer from the memo takes no frame of the scan's size.
+inline ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky, int64_t* caps,
+                    uint64_t slots, ScanPrep* prep = nullptr, bool memo = false) {
     uint64_t set_at = 0;
     ScanResult* set = memo ? result_set(re, s, start, end, slots, &set_at) : nullptr;
     if (set != nullptr) {
@@ -865,6 +872,11 @@ ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end,
             return {STATUS_OK, e.found, 0, 0};
         }
     }
+    return scan_miss(realm, re, s, start, end, sticky, caps, slots, prep, memo, set, set_at);
+}
+
+ScanOut scan_miss(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky, int64_t* caps,
+                  uint64_t slots, ScanPrep* prep, bool memo, ScanResult* set, uint64_t set_at) {
     uint64_t* area = nullptr;
     bool fresh = false;
     if (!g_area_busy) {
@@ -1586,6 +1598,14 @@ uint32_t cap_buf_ready(CapBuf& cb, uint64_t groups) {
 
 namespace {
 
+// A new plan for re on s in cb's: out of line, so that the checks before it take no frame of its
+// size.
+[[gnu::noinline]] void prep_fresh(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
+    ScanPrep& sp = *cb.plan;
+    scan_prep(sp, realm, re, s, 0, cb.caps, cb.slots);
+    sp.made = true;
+}
+
 // cb's scan prepared for re on s without stickiness.
 void prep_plain(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
     ScanPrep* cur = cb.plan;
@@ -1607,9 +1627,7 @@ void prep_plain(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
             }
         }
     }
-    ScanPrep& sp = *cb.plan;
-    scan_prep(sp, realm, re, s, 0, cb.caps, cb.slots);
-    sp.made = true;
+    prep_fresh(realm, re, s, cb);
 }
 
 }  // namespace
@@ -1621,31 +1639,65 @@ void cap_buf_release(CapBuf& cb) {
     cb.prep.made = false;
 }
 
-bool prep_single(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
-    prep_plain(realm, re, s, cb);
-    const ScanPrep& sp = *cb.plan;
+namespace {
+
+// The shapes of a plan prep_plain made, each as its prep_ function answers it.
+inline bool single_shape(const ScanPrep& sp) {
     // Only the bare shape: one node tried at each start, nothing that skips or stops the search.
     return sp.runnable && sp.single && !sp.required && !sp.anchored && !sp.lead_boundary && sp.tail_from == 0;
+}
+
+inline bool literal_shape(const ScanPrep& sp, const JsRegExp* re) {
+    // The scan would answer at the first place that holds the run, and nothing else.
+    return (re->re_bits & (FLAG_I | FLAG_Y | FLAG_U | FLAG_V)) == 0 && sp.runnable && sp.literal &&
+           sp.req.within == 0 && !sp.anchored && !sp.lead_boundary && sp.lead_body == 0 && sp.tail_from == 0;
+}
+
+inline bool lone_shape(const ScanPrep& sp) {
+    // The loop that cannot match empty (between word boundaries or not), behind the first-unit
+    // filter and the leading boundary test and nothing else; the budgets the scan would stop it
+    // on are not set.
+    return sp.runnable && sp.lone_body != 0 && sp.lone_lo >= 1 && sp.filter && !sp.required && !sp.anchored &&
+           sp.lead_body == 0 && sp.tail_from == 0 && stack_budget() == 0 && depth_budget() >= 2;
+}
+
+inline bool trim_shape(const ScanPrep& sp, const JsStr* s) {
+    // Where the scan would run the program (its budgets met, see scan_run), on a subject short
+    // enough that the program's step limit is never reached: a scan costs it at most a few steps
+    // a unit.
+    return sp.runnable && sp.trim_tail != 0 && g_vm_on && s->len <= VM_STEP_LIMIT / 8 && stack_budget() == 0 &&
+           depth_budget() >= DEPTH_BUDGET_START && sp.tail_from <= s->len;
+}
+
+}  // namespace
+
+bool prep_single(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
+    prep_plain(realm, re, s, cb);
+    return single_shape(*cb.plan);
 }
 
 bool prep_literal(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
     if ((re->re_bits & (FLAG_I | FLAG_Y | FLAG_U | FLAG_V)) != 0) return false;
     prep_plain(realm, re, s, cb);
-    const ScanPrep& sp = *cb.plan;
-    // The scan would answer at the first place that holds the run, and nothing else.
-    return sp.runnable && sp.literal && sp.req.within == 0 && !sp.anchored && !sp.lead_boundary &&
-           sp.lead_body == 0 && sp.tail_from == 0;
+    return literal_shape(*cb.plan, re);
 }
 
 bool prep_lone(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
     if ((re->re_bits & FLAG_Y) != 0) return false;
     prep_plain(realm, re, s, cb);
+    return lone_shape(*cb.plan);
+}
+
+uint8_t prep_shape(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
+    // A sticky scan stops at the first position without a match, which only the scan knows.
+    if ((re->re_bits & FLAG_Y) != 0) return SHAPE_NONE;
+    prep_plain(realm, re, s, cb);
     const ScanPrep& sp = *cb.plan;
-    // The bare loop that cannot match empty, behind the first-unit filter and nothing else; the
-    // budgets the scan would stop it on are not set.
-    return sp.runnable && sp.lone_body != 0 && sp.lone_lead == 0 && sp.lone_trail == 0 && sp.lone_lo >= 1 &&
-           sp.filter && !sp.required && !sp.anchored && !sp.lead_boundary && sp.lead_body == 0 && sp.tail_from == 0 &&
-           stack_budget() == 0 && depth_budget() >= 2;
+    if (single_shape(sp)) return SHAPE_SINGLE;
+    if (literal_shape(sp, re)) return SHAPE_LITERAL;
+    if (lone_shape(sp)) return SHAPE_LONE;
+    if (trim_shape(sp, s)) return SHAPE_TRIM;
+    return SHAPE_NONE;
 }
 
 namespace {
@@ -1676,6 +1728,15 @@ uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
         if (sp.first_few) pos = pos < stop ? find_unit(units, pos, stop, sp.first_pair[0], sp.first_pair[1]) : stop;
         else pos = first_unit_scan(sp.first, units, pos, stop);
         if (pos >= stop) break;
+        if (sp.lead_boundary && is_word(st, int64_t(pos) - 1) == is_word(st, int64_t(pos))) continue;
+        if (sp.lone_lead != 0 || sp.lone_trail != 0) {
+            const int64_t end_at = lone_at(st, sp, int64_t(pos), &steps);
+            if (steps > RE_STEP_LIMIT) return 2;
+            if (end_at < 0) continue;
+            cb.caps[0] = int64_t(pos);
+            cb.caps[1] = end_at;
+            return 1;
+        }
         int64_t e = int64_t(pos);
         uint64_t count;
         if (ascii_class) {
@@ -1711,12 +1772,7 @@ uint32_t lone_next(CapBuf& cb, uint64_t from, uint64_t last) {
 bool prep_trim(Realm* realm, JsRegExp* re, JsStr* s, CapBuf& cb) {
     if ((re->re_bits & FLAG_Y) != 0) return false;
     prep_plain(realm, re, s, cb);
-    const ScanPrep& sp = *cb.plan;
-    // Where the scan would run the program (its budgets met, see scan_run), on a subject short
-    // enough that the program's step limit is never reached: a scan costs it at most a few steps
-    // a unit.
-    return sp.runnable && sp.trim_tail != 0 && g_vm_on && s->len <= VM_STEP_LIMIT / 8 && stack_budget() == 0 &&
-           depth_budget() >= DEPTH_BUDGET_START && sp.tail_from <= s->len;
+    return trim_shape(*cb.plan, s);
 }
 
 uint32_t trim_next(CapBuf& cb, uint64_t from, uint64_t last) {

@@ -428,6 +428,20 @@ Result<uint8_t> raw_replacement(Realm* realm, const CapBuf& cb, Value s, JsStr* 
     return {STATUS_OK, 1};
 }
 
+// raw_replacement for a template without '$' and no replacer: the text since the last match,
+// then the template. Inline, for the loops that run it for every match.
+[[gnu::always_inline]] inline uint32_t plain_replacement(const CapBuf& cb, Value s, uint64_t sl, JsStr* acc,
+                                                         uint64_t* next_pos, Value tmpl) {
+    const uint64_t position = uint64_t(cb.caps[0]) > sl ? sl : uint64_t(cb.caps[0]);
+    const uint64_t ml = uint64_t(cb.caps[1] - cb.caps[0]);
+    const uint64_t start = position > *next_pos ? position : *next_pos;
+    uint32_t st = append_range(acc, s, *next_pos, start);
+    if (st == STATUS_OK) st = acc_append(acc, tmpl);
+    if (st != STATUS_OK) return st;
+    *next_pos = start + ml;
+    return STATUS_OK;
+}
+
 // Once a replace has found a match: the result is mostly the subject's text, so room for it at
 // once spares the copies of growing by doubling.
 uint32_t room_for_subject(JsStr* acc, Value s) {
@@ -460,12 +474,11 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uin
     uint64_t kept_lo = 0, kept_hi = 0;
     // A pattern of one node finds its matches without a scan each (a sticky one stops at the
     // first position without a match, which the scan knows).
-    const bool single = (re->re_bits & FLAG_Y) == 0 && prep_single(realm, re, str, cb);
-    // So does a run of plain units, found by its least common unit, and a lone loop (\s+).
-    const bool literal = !single && prep_literal(realm, re, str, cb);
-    const bool lone = !single && !literal && prep_lone(realm, re, str, cb);
-    // And a trimming alternation (/^\s+|\s+$/).
-    const bool trim = !single && !literal && !lone && prep_trim(realm, re, str, cb);
+    // So does a run of plain units, found by its least common unit, a lone loop (\s+) and a
+    // trimming alternation (/^\s+|\s+$/).
+    const uint8_t shape = prep_shape(realm, re, str, cb);
+    const bool single = shape == SHAPE_SINGLE, literal = shape == SHAPE_LITERAL;
+    const bool lone = shape == SHAPE_LONE, trim = shape == SHAPE_TRIM;
     for (; round < LOOP_MAX; round++) {
         if (single || literal) {
             uint64_t at = 0, end = 0;
@@ -506,8 +519,8 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uin
             if (st != STATUS_OK) return undef(realm, st);
         }
         if (!lazy) {
-            Result<uint8_t> one = raw_replacement(realm, cb, s, acc, &next_pos, tmpl, 0, 0);
-            if (!one.ok() || thrown(realm)) return undef(realm, one.status);
+            st = plain_replacement(cb, s, sl, acc, &next_pos, tmpl);
+            if (st != STATUS_OK) return undef(realm, st);
         }
         last = uint64_t(cb.caps[1]);
         if (cb.caps[1] == cb.caps[0]) last = advance_index(s, last, full_unicode);

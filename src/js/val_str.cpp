@@ -201,11 +201,16 @@ uint32_t str_append_range(JsStr* dst, Value src, uint64_t start, uint64_t end) {
     if (end > len) end = len;
     if (start >= end) return STATUS_OK;
     const uint64_t n = end - start;
-    uint32_t st = str_room(dst, n);
-    if (st != STATUS_OK) return st;
+    // The common case (dst ends its block, which has room) without str_room's call, as in
+    // str_append; the pieces between matches are mostly short, so no library call either.
+    const Units* u = dst->units;
+    if (u == nullptr || u->len != dst->len || u->cap - dst->len < n) {
+        uint32_t st = str_room(dst, n);
+        if (st != STATUS_OK) return st;
+    }
     // Read after the growth, as str_append does. The ranges never overlap, even in a shared
     // block: the source lies below from->len, which is at most the block's len where dst writes.
-    __builtin_memcpy(units_slots(dst->units) + dst->len, units_slots(from->units) + start, n * sizeof(Unit));
+    units_copy(units_slots(dst->units) + dst->len, units_slots(from->units) + start, n);
     dst->len += n;
     dst->units->len = dst->len;
     dst->hash = 0;
@@ -308,7 +313,7 @@ Result<JsStr*> str_slice(Realm* realm, Value v, uint64_t start, uint64_t end) {
     if (start == 0 && end >= 32 && end * 2 >= units_cap(s->units)) return str_with_units(s->units, end);
     Result<Units*> u = units_alloc(end - start);
     if (!u.ok()) return {u.status, nullptr};
-    __builtin_memcpy(units_slots(u.value), units_slots(s->units) + start, (end - start) * sizeof(Unit));
+    units_copy(units_slots(u.value), units_slots(s->units) + start, end - start);
     u.value->len = end - start;
     return str_with_units(u.value, end - start);
 }

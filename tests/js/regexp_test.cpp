@@ -1263,6 +1263,17 @@ TEST_F(RegExpTest, LoneLoopsOverOneCharacterAgreeWithTheMatcher) {
          "true,false,true,false"},
         {"'ab cd'.replace(/\\b\\w+\\b/g, '<$&>') + ',' + 'abc d'.match(/\\w+\\B/g) + ',' + 'ab cd'.search(/\\B\\w/)",
          "<ab> <cd>,ab,1"},
+        // A global replace and split with boundaries find their matches without a scan each, under
+        // the same budget.
+        {"(function () { var a6 = 'a'.repeat(3999996), a7 = 'a'.repeat(3999997); "
+         "return [a6.replace(/\\b\\w+\\b/g, '').length, a7.replace(/\\b\\w+\\b/g, '').length, "
+         "('b ' + a7).replace(/\\b\\w+\\b/g, '#').length, ('b ' + a6 + ' c').replace(/\\b\\w+\\b/g, '#').length, "
+         "('b ' + a7).split(/\\b\\w+\\b/).length, ('b ' + a6 + ' c').split(/\\b\\w+\\b/).length, "
+         "a6.replace(/\\w+\\B/g, '').length, a7.replace(/\\w+\\B/g, '').length].join(); })()",
+         "0,3999997,3999999,5,2,4,1,3999997"},
+        {"'ab cd e'.replace(/\\B\\w+/g, '-') + ',' + 'x yy zzz'.replace(/\\b\\w{2}\\b/g, '#') + ',' + "
+         "'a\\u00e9 b'.replace(/\\b\\w+\\b/g, '<$&>') + ',' + ' ab, cd '.split(/\\b\\w+\\b/).join('|')",
+         "a- c- e,x # zzz,<a>\xC3\xA9 <b>, |, | "},
         // A class under i: a unit in a range answers at once, one outside through case folding
         // (the Kelvin sign folds to k only under u).
         {"/[\\w\\W]+/i.exec('\\u00e9\\u212a')[0].length + ',' + /[k]+/i.exec('x\\u212aK')[0].length + ',' + /[\\u00e0-\\u00ff]/i.test('\\u00c9')",
@@ -1545,8 +1556,10 @@ TEST_F(RegExpTest, RepeatedScansOfOneSubjectAnswerAsFreshScans) {
     // strings made anew each round while garbage forces collections: the outcomes kept from
     // earlier scans must be the ones a fresh scan finds.
     const std::string script =
-        "var texts = ['a1b22c333', 'xx', '', 'ab ab  ab', 'foo=1; bar=2', 'aXbXc'];\n"
-        "var pats = [/\\d+/g, /(\\d)(\\d)?/y, /(a)|(b)/g, /b/, /(\\w+)=(\\d)/g, /X/gi, /^a/, /$/g, /(?:)/g];\n"
+        "var texts = ['a1b22c333', 'xx', '', 'ab ab  ab', 'foo=1; bar=2', 'aXbXc', 'http://a.b:8/p?q#h', 'abcdefghijkl'];\n"
+        "var pats = [/\\d+/g, /(\\d)(\\d)?/y, /(a)|(b)/g, /b/, /(\\w+)=(\\d)/g, /X/gi, /^a/, /$/g, /(?:)/g,\n"
+        "            /(((\\w+):\\/\\/)([^\\/:]*)(:(\\d+))?)?([^#?]*)(\\?([^#]*))?(#(.*))?/,\n"
+        "            /(a)(b)?(c)?(d)?(e)?(f)?(g)?(h)?(i)?(j)?(k)?/g, /(a)(b)?(c)?(d)?(e)?(f)?(g)?(h)?(i)?(j)?(k)?(l)?/];\n"
         "var out = [];\n"
         "for (var round = 0; round < 4; round++) {\n"
         "  for (var t of texts) for (var p of pats) {\n"
