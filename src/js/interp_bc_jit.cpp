@@ -110,6 +110,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[35] = reinterpret_cast<uint64_t>(gc::collections_addr());
     t[36] = STACK_RESERVE;
     t[37] = off_of(&c, &c.countdown);
+    t[38] = off_of(&c, &c.stack_edge);
     t[41] = jit_adr_env();
     t[42] = 0;
     t[43] = jit_adr_proto();

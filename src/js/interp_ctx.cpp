@@ -206,6 +206,7 @@ void ctx_init(InterpCtx& c) {
     c.stack_top = 0;
     c.stack_size = 0;
     c.stack_edge_not = 0;
+    c.stack_edge = ~uint64_t(0);
     budget_sync(c);
     c.steps_left = 0;
     c.armed = 0;

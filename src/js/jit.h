@@ -97,7 +97,8 @@ constexpr uint32_t K_BC_GC_ZAHL = 34;      // BcState: remembered collection cou
 constexpr uint32_t K_GC_ZAEHLER = 35;      // address of the collector's collection counter
 constexpr uint32_t K_STAPEL_RESERVE = 36;  // 0x40000
 constexpr uint32_t K_C_COUNTDOWN = 37;     // InterpCtx: steps until the budget's slow step (u64)
-// 38-39: free
+constexpr uint32_t K_C_STAPEL_RAND = 38;   // InterpCtx: the native stack's lowest frame address (all ones unknown)
+// 39: free
 constexpr uint32_t K_NATIV_RUF = 40;       // interp::jh_nativ (realm, frame, callee, this, argument words, count)
 constexpr uint32_t K_ENV_SETZEN = 41;      // interp::jh_env_setzen (Env, slot, value)
 constexpr uint32_t K_GC_STATUS = 42;       // the collector's state record, 0 without fast barrier
