@@ -223,9 +223,9 @@ void epilog(JitUnit& u, bool rueckgabe = false) {
 void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
     Puf& p = u.code;
     // A caller in machine code takes the call's value from RDX: undefined for a halt, which
-    // leaves as an exit (CF clear) with its result in the frame. A return's value reaches the
-    // frame's result word only through the executor's entry, which stores RDX there; a call from
-    // machine code needs no frame word.
+    // keeps its result in the frame. A return's value reaches the frame's result word only
+    // through the executor's entry, which stores RDX there; a call from machine code needs no
+    // frame word.
     if (op == bc::OP_HALT) {
         lade(u, RAX, a);
         x86::rm(p, 0x89, W64, RAX, feld(R12, K_F_ERGEBNIS));
@@ -236,7 +236,7 @@ void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
     }
     x86::x_mov_r_imm(p, W64, RAX, int64_t(op == bc::OP_HALT ? W_ENDE : W_RUECKGABE));
     // The epilogue itself, not a jump to the shared one: a return is the way out of most calls.
-    epilog(u, op != bc::OP_HALT);
+    epilog(u, true);
 }
 
 
@@ -1348,15 +1348,23 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::x_cmov_rr(p, CC_B, W64, RCX, R9);
             x86::alu_r_imm(p, ALU_CMP, W64, RCX, RUF_REGS);
             liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_A)));  // not reached: parameters fit the registers
+            // Two words at a time while two are left, then the odd one: no word past the
+            // count is read or written.
             x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
             x86::alu_rr(p, ALU_XOR, W32, R10, R10);
-            const uint64_t kopf = pos(u);
+            x86::x_lea(p, W64, R9, x86::mem_disp(RCX, -1));
+            const uint64_t zur_pruefung = jmp_feld(u);
+            const uint64_t paar = pos(u);
+            x86::x_movups_x_m(p, 0, x86::mem_index(R8, R10, 8, 0));
+            x86::x_movups_m_x(p, x86::mem_index(RSP, R10, 8, RAHMEN_KOPF), 0);
+            x86::alu_r_imm(p, ALU_ADD, W64, R10, 2);
+            flicken_hier(u, zur_pruefung);
+            x86::rr(p, 0x39, W64, R9, R10);  // CMP R10, R9: signed, R9 is -1 for no word
+            flicken(u, jcc_feld(u, CC_L), paar);
             x86::rr(p, 0x39, W64, RCX, R10);  // CMP R10, RCX
             liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_AE)));
             x86::rm(p, 0x8B, W64, R11, x86::mem_index(R8, R10, 8, 0));
             x86::rm(p, 0x89, W64, R11, x86::mem_index(RSP, R10, 8, RAHMEN_KOPF));
-            x86::alu_r_imm(p, ALU_ADD, W64, R10, 1);
-            flicken(u, jmp_feld(u), kopf);
         }
         mit_tests();
     }
@@ -3339,12 +3347,17 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         x86::alu_rr(p, ALU_OR, W64, RAX, RCX);
         const uint64_t x_pos = pos(u);
         epilog(u);
-        // The executor entry's tail: a return (CF set) stores its value as the frame's result.
+        // The executor entry's tail: a return (CF set, the result word's bit 1 clear; a halt
+        // has it and its result in the frame) stores its value as the frame's result.
+        static_assert((W_RUECKGABE & 2) == 0 && (W_ENDE & 2) != 0, "bit 1 tells a halt from a return");
         flicken_hier(u, zum_schluss);
         for (uint32_t r : {RSI, RSI}) x86::x_pop_r(p, r);
         const uint64_t kein_wert = jcc_feld(u, CC_AE);
+        x86::x_test_r_imm(p, W8, RAX, 2);
+        const uint64_t halt_wert = jcc_feld(u, CC_NE);
         x86::rm(p, 0x89, W64, RDX, feld(RSI, K_F_ERGEBNIS));
         flicken_hier(u, kein_wert);
+        flicken_hier(u, halt_wert);
         for (uint32_t r : {R15, R14, R13}) x86::x_pop_r(p, r);
         x86::x_ret(p);
         for (uint64_t i = 0; i < u.status_ausgaenge.len; i++) flicken(u, u.status_ausgaenge.ptr[i], s_pos);
