@@ -1241,21 +1241,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // The words only the executor reads stay unwritten: the register file reference 0 marks the
     // frame for the helpers, which make them (interp::jit_rahmen_fertig).
     x86::x_mov_m_imm(p, W64, st_mem(K_F_REGS), 0);
-    // XMM1 = undefined twice from here on. Neighbouring words of the caller's frame go over
-    // sixteen bytes at a time, the pair ending in undefined giving XMM1 as well.
-    if (ko(K_F_CTX) == ko(K_F_BC) + 8 && ko(K_F_UNDEF) == ko(K_F_KONST) + 8) {
-        for (uint32_t e : {K_F_BC, K_F_KONST}) {
-            x86::x_movups_x_m(p, 0, feld(R12, e));
-            x86::x_movups_m_x(p, st_mem(e), 0);
-        }
-        x86::x_pshufd(p, 1, 0, 0xEE);
-    } else {
-        for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST}) kopiere_feld(u, e);
-        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
-        x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
-        x86::x_movq_x_r(p, 1, RDX);
-        x86::x_punpcklqdq(p, 1, 1);
-    }
     x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
     x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
     // The call flags (the site entry's word 2) and the strict byte (the low byte of word 3): in
@@ -1277,6 +1262,25 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         kopiere_feld(u, K_F_GLOBAL_ENV);
         x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
     }
+    // Neighbouring words of the caller's frame go over sixteen bytes at a time, the pair ending
+    // in undefined last: XMM0 keeps it until the arguments are in place, and the ways that set
+    // registers undefined make XMM1 = undefined twice from it first (undef_paar).
+    const bool paar_spaet = ko(K_F_CTX) == ko(K_F_BC) + 8 && ko(K_F_UNDEF) == ko(K_F_KONST) + 8;
+    if (paar_spaet) {
+        for (uint32_t e : {K_F_BC, K_F_KONST}) {
+            x86::x_movups_x_m(p, 0, feld(R12, e));
+            x86::x_movups_m_x(p, st_mem(e), 0);
+        }
+    } else {
+        for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST}) kopiere_feld(u, e);
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+        x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
+        x86::x_movq_x_r(p, 1, RDX);
+        x86::x_punpcklqdq(p, 1, 1);
+    }
+    auto undef_paar = [&]() {
+        if (paar_spaet) x86::x_pshufd(p, 1, 0, 0xEE);
+    };
     // Registers 0-7 undefined, then the arguments, min(C, parameter count) of them (the count
     // is the mode word's third byte), then registers 8 up to the count the entry gives. With
     // up to four arguments a callee taking them all (the common case) gets each register once
@@ -1338,6 +1342,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), 0);
             gefuellt = jcc_feld(u, CC_E);
         }
+        undef_paar();
         undef_ab(0);
         register_8_an();
         if (fwd || n != 0) x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
@@ -1379,6 +1384,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         direkt_kopie();
         x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), int64_t(n));
         flicken(u, jcc_feld(u, CC_BE), argumente_da);
+        undef_paar();
         undef_ab(n);
         alle_da = pos(u);
         register_8_an();
@@ -1387,15 +1393,18 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     auto weniger_pfad = [&]() {
         if (!direkt) return;
         flicken_hier(u, weniger);
+        undef_paar();
         undef_ab(0);
         mit_tests();
         flicken(u, jmp_feld(u), alle_da);
     };
-    // The callee's second entry: R13 to R15 stay as they are.
-    x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSI, 8));
+    // The callee's second entry (RDI its registers, RDX its frame): R13 to R15 stay as they are.
     x86::x_lea(p, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPF));
-    x86::rr(p, 0x89, W64, RSP, RSI);
-    x86::x_call_r(p, RAX);
+    x86::rr(p, 0x89, W64, RSP, RDX);
+    {
+        const uint8_t ruf[] = {0xFF, 0x56, 0x08};  // CALL qword [RSI + 8]: the entry's code
+        x86::puf_bytes(p, ruf, sizeof ruf);
+    }
     // A callee that returned through its own return comes back with CF set (epilog) and the
     // call's value in RDX only (its frame's result word stays unwritten); the result word is
     // W_RUECKGABE then.
@@ -3038,7 +3047,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     for (uint64_t i = 0; i <= n; i++) liste_an(u, u.befehl_off, 0);
     Puf& p = u.code;
     // Prologue. The executor's entry saves R13 to R15, loads the realm, the true and the false
-    // value and calls the second entry, which a call from generated code enters directly: the
+    // value and calls the second entry (RDI the registers, RDX the frame, so that a call from
+    // generated code calls through the entry in RSI), which such a call enters directly: the
     // three hold the same values in every unit, so a call between units saves and restores only
     // RBX and R12. Two pushes and 24 bytes (the spill area and padding) after the return address
     // leave RSP 16-byte aligned.
@@ -3048,6 +3058,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     x86::rr(p, 0x89, W64, RDX, R13);
     x86::rm(p, 0x8B, W64, R14, feld(RSI, K_F_WAHR));
     x86::rm(p, 0x8B, W64, R15, feld(RSI, K_F_FALSCH));
+    x86::rr(p, 0x89, W64, RSI, RDX);
     x86::x_call_rel32(p, 0);
     const uint64_t zum_zweiten = pos(u) - 4;
     const uint64_t zum_schluss = jmp_feld(u);
@@ -3057,7 +3068,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     for (uint32_t r : {RBX, R12}) x86::x_push_r(p, r);
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN_EIGEN);
     x86::rr(p, 0x89, W64, RDI, RBX);
-    x86::rr(p, 0x89, W64, RSI, R12);
+    x86::rr(p, 0x89, W64, RDX, R12);
     klein_planen(u);
     xmm_planen(u);
     gabel_planen(u);
