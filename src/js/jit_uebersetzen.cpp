@@ -1036,11 +1036,10 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             flicken_hier(u, obj);
             flicken_hier(u, behalten);
         } else {
+            // undefined, or the global object (CMOVE: the realm's word is always there to read).
             x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
             x86::puf_bytes(p, unveraendert, sizeof unveraendert);
-            uint64_t behalten = jcc_feld(u, CC_NE);
-            x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
-            flicken_hier(u, behalten);
+            x86::rm_0f(p, 0, 1, 0x40 + CC_E, RDI, feld(R13, K_R_GLOBAL));
         }
     };
     if (objekt) {
@@ -1398,9 +1397,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         mit_tests();
         flicken(u, jmp_feld(u), alle_da);
     };
-    // The callee's second entry (RDI its registers, RDX its frame): R13 to R15 stay as they are.
-    x86::x_lea(p, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPF));
-    x86::rr(p, 0x89, W64, RSP, RDX);
+    // The callee's second entry, which finds its frame at RSP and its registers behind it: R13
+    // to R15 stay as they are.
     {
         const uint8_t ruf[] = {0xFF, 0x56, 0x08};  // CALL qword [RSI + 8]: the entry's code
         x86::puf_bytes(p, ruf, sizeof ruf);
@@ -3047,28 +3045,30 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     for (uint64_t i = 0; i <= n; i++) liste_an(u, u.befehl_off, 0);
     Puf& p = u.code;
     // Prologue. The executor's entry saves R13 to R15, loads the realm, the true and the false
-    // value and calls the second entry (RDI the registers, RDX the frame, so that a call from
-    // generated code calls through the entry in RSI), which such a call enters directly: the
-    // three hold the same values in every unit, so a call between units saves and restores only
-    // RBX and R12. Two pushes and 24 bytes (the spill area and padding) after the return address
-    // leave RSP 16-byte aligned.
+    // value and calls the body's own prologue for a frame anywhere (the executor's prologue,
+    // after the stubs); the three hold the same values in every unit, so a call between units
+    // saves and restores only RBX and R12. The second entry is for calls from generated code,
+    // whose callee frame lies just above the return address with its registers behind it: it
+    // takes both from RSP. Two pushes and 24 bytes (the spill area and padding) after the return
+    // address leave RSP 16-byte aligned.
     // The frame goes on the stack twice (the pair keeps the alignment): a return leaves its value
     // in RDX only, for the executor's entry to store (the tail, after the stubs).
     for (uint32_t r : {R13, R14, R15, RSI, RSI}) x86::x_push_r(p, r);
     x86::rr(p, 0x89, W64, RDX, R13);
     x86::rm(p, 0x8B, W64, R14, feld(RSI, K_F_WAHR));
     x86::rm(p, 0x8B, W64, R15, feld(RSI, K_F_FALSCH));
-    x86::rr(p, 0x89, W64, RSI, RDX);
     x86::x_call_rel32(p, 0);
-    const uint64_t zum_zweiten = pos(u) - 4;
+    const uint64_t zum_ausfuehrer = pos(u) - 4;
     const uint64_t zum_schluss = jmp_feld(u);
     while (pos(u) < interp::JIT_SCHNELL_EINTRITT && unit_status(u) == STATUS_OK) x86::x_nop(p);
     if (pos(u) != interp::JIT_SCHNELL_EINTRITT) u.fehler = 1;
-    flicken_hier(u, zum_zweiten);
     for (uint32_t r : {RBX, R12}) x86::x_push_r(p, r);
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN_EIGEN);
-    x86::rr(p, 0x89, W64, RDI, RBX);
-    x86::rr(p, 0x89, W64, RDX, R12);
+    constexpr int32_t ZUM_RAHMEN = RAHMEN_EIGEN + 16 + 8;  // own frame, the two pushes, the return address
+    x86::x_lea(p, W64, R12, x86::mem_disp(RSP, ZUM_RAHMEN));
+    x86::x_lea(p, W64, RBX, x86::mem_disp(RSP, ZUM_RAHMEN + RAHMEN_KOPF));
+    const uint64_t rumpf_anfang = pos(u);
+    rax_vergessen(u);
     klein_planen(u);
     xmm_planen(u);
     gabel_planen(u);
@@ -3358,6 +3358,13 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         x86::alu_rr(p, ALU_OR, W64, RAX, RCX);
         const uint64_t x_pos = pos(u);
         epilog(u);
+        // The executor's prologue: RDI the registers, RSI the frame.
+        flicken_hier(u, zum_ausfuehrer);
+        for (uint32_t r : {RBX, R12}) x86::x_push_r(p, r);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN_EIGEN);
+        x86::rr(p, 0x89, W64, RDI, RBX);
+        x86::rr(p, 0x89, W64, RSI, R12);
+        flicken(u, jmp_feld(u), rumpf_anfang);
         // The executor entry's tail: a return (CF set, the result word's bit 1 clear; a halt
         // has it and its result in the frame) stores its value as the frame's result.
         static_assert((W_RUECKGABE & 2) == 0 && (W_ENDE & 2) != 0, "bit 1 tells a halt from a return");
