@@ -430,15 +430,15 @@ void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first
 }
 
 // Depth and native stack as the executor's calls check them: RDX = the context, `reg` the raised
-// depth, R8 and R9 clobbered; `fehl(cc)` emits the jump taken when a check fails. `rahmen` is
-// what the callee's frame will take below RSP.
+// depth (with ebenen 0, the check for one level, the limit: the depth is left to raise), R8 and
+// R9 clobbered; `fehl(cc)` emits the jump taken when a check fails. `rahmen` is what the callee's
+// frame will take below RSP.
 template <class Fehl>
 void tiefe_und_stapel(JitUnit& u, uint32_t reg, uint32_t ebenen, int32_t rahmen, Fehl&& fehl) {
     Puf& p = u.code;
     x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
     if (ebenen == 0) {
-        // One level, raised later by the caller's ADD: the depth below the limit (`reg` is
-        // the limit then).
+        // One level: the depth below the limit.
         x86::rm(p, 0x8B, W32, reg, feld(RDX, K_C_TIEFE_MAX));
         x86::rm(p, 0x39, W32, reg, feld(RDX, K_C_TIEFE));  // CMP [depth], reg
         fehl(uint32_t(CC_AE));
