@@ -221,6 +221,8 @@ struct InterpCtx {
     // reach (stack_top - stack_size + STACK_RESERVE) once both are known, else 0 (every such
     // check then fails over to the executor). Kept by stapel_kante.
     uint64_t stack_edge_not;
+    // The same edge as it is (all ones while unknown): a frame at or below it fails the check.
+    uint64_t stack_edge;
     const NativeHook* native_hook;
     const ArityHook* arity_hook;
     const GenHook* gen_hook;
@@ -352,11 +354,12 @@ void parse_tick(uint64_t ctx_word, const parse::TickHook* self);
     return budget_take(realm, c);
 }
 
-// Recomputes stack_edge_not after stack_top or stack_size changed.
+// Recomputes stack_edge_not and stack_edge after stack_top or stack_size changed.
 inline void stapel_kante(InterpCtx& c) {
     c.stack_edge_not = c.stack_top != 0 && c.stack_size != 0 && c.stack_top >= c.stack_size
                            ? ~(c.stack_top - c.stack_size + STACK_RESERVE)
                            : 0;
+    c.stack_edge = ~c.stack_edge_not;
 }
 
 // Native-stack check: 1 when less than STACK_RESERVE is left below the caller's frame. Taken on

@@ -90,6 +90,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[8] = off_of(&f, &f.undefined_value);
     t[9] = off_of(&f, &f.true_value);
     t[10] = off_of(&f, &f.false_value);
+    t[12] = off_of(&c, &c.stack_edge);
     t[13] = off_of(f.bc, &f.bc->ic_words);
     t[14] = off_of(&f, &f.global_env);
     t[15] = off_of(realm, &realm->global_decls);

@@ -162,6 +162,7 @@ Result<InterpCtx*> ctx_new(InterpCtx* mem) {
     InterpCtx& c = *mem;
     mem::mem_zero(mem, sizeof(InterpCtx));
     c.depth_limit = DEPTH_LIMIT_DEFAULT;
+    c.stack_edge = ~uint64_t(0);  // unknown: generated code's check fails over to the executor
     c.native_hook = &native_stub_rec;
     c.arity_hook = &arity_stub_rec;
     c.gen_hook = &gen_stub_rec;
@@ -206,6 +207,7 @@ void ctx_init(InterpCtx& c) {
     c.stack_top = 0;
     c.stack_size = 0;
     c.stack_edge_not = 0;
+    c.stack_edge = ~uint64_t(0);
     budget_sync(c);
     c.steps_left = 0;
     c.armed = 0;

@@ -70,8 +70,8 @@ constexpr uint32_t K_F_KONST = 7;          // frame: constant pool
 constexpr uint32_t K_F_UNDEF = 8;          // frame: the undefined value
 constexpr uint32_t K_F_WAHR = 9;           // frame: the true value
 constexpr uint32_t K_F_FALSCH = 10;        // frame: the false value
-// 12: free
 constexpr uint32_t K_KEY_PROTOTYPE = 11;   // the property key of "prototype" (0 none): new allocates inline
+constexpr uint32_t K_C_STAPEL_RAND = 12;   // InterpCtx: the native stack's lowest frame address (all ones unknown)
 constexpr uint32_t K_BC_IC = 13;           // BcState: inline-cache word array
 constexpr uint32_t K_F_GLOBAL_ENV = 14;    // frame: global environment
 constexpr uint32_t K_R_STEMPEL = 15;       // realm: the word name caches compare

@@ -208,8 +208,12 @@ constexpr int32_t RAHMEN_EIGEN = 24;
 static_assert(FERN_PLATZ + 8 <= RAHMEN_EIGEN, "the double word lies in the unit's frame");
 static_assert((8 + 16 + RAHMEN_EIGEN) % 16 == 0, "the unit's frame keeps the stack aligned for calls");
 
-void epilog(JitUnit& u) {
-    x86::alu_r_imm(u.code, ALU_ADD, W64, RSP, RAHMEN_EIGEN);
+// The way out of a unit. A return leaves with CF set (SUB of the negated size borrows, as RSP
+// lies far below 2^64 - 24), every other exit with CF clear (the ADD does not carry): a caller in
+// machine code tells the two apart without testing the result word.
+void epilog(JitUnit& u, bool rueckgabe = false) {
+    if (rueckgabe) x86::alu_r_imm(u.code, ALU_SUB, W64, RSP, -RAHMEN_EIGEN);
+    else x86::alu_r_imm(u.code, ALU_ADD, W64, RSP, RAHMEN_EIGEN);
     for (uint32_t r : {R12, RBX}) x86::x_pop_r(u.code, r);
     x86::x_ret(u.code);
 }
@@ -218,7 +222,10 @@ void epilog(JitUnit& u) {
 // keeps register A as the result, as the executor's halt does.
 void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
     Puf& p = u.code;
-    // A caller in machine code takes the call's value from RDX: undefined for a halt.
+    // A caller in machine code takes the call's value from RDX: undefined for a halt, which
+    // keeps its result in the frame. A return's value reaches the frame's result word only
+    // through the executor's entry, which stores RDX there; a call from machine code needs no
+    // frame word.
     if (op == bc::OP_HALT) {
         lade(u, RAX, a);
         x86::rm(p, 0x89, W64, RAX, feld(R12, K_F_ERGEBNIS));
@@ -226,11 +233,10 @@ void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
     } else {
         if (op == bc::OP_RET) lade(u, RDX, b);
         else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
-        x86::rm(p, 0x89, W64, RDX, feld(R12, K_F_ERGEBNIS));
     }
     x86::x_mov_r_imm(p, W64, RAX, int64_t(op == bc::OP_HALT ? W_ENDE : W_RUECKGABE));
     // The epilogue itself, not a jump to the shared one: a return is the way out of most calls.
-    epilog(u);
+    epilog(u, true);
 }
 
 
@@ -424,16 +430,36 @@ void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first
 }
 
 // Depth and native stack as the executor's calls check them: RDX = the context, `reg` the raised
-// depth, R8 and R9 clobbered; `fehl(cc)` emits the jump taken when a check fails. `rahmen` is
-// what the callee's frame will take below RSP.
+// depth (with ebenen 0, the check for one level, the limit: the depth is left to raise), R8 and
+// R9 clobbered; `fehl(cc)` emits the jump taken when a check fails. `rahmen` is what the callee's
+// frame will take below RSP.
 template <class Fehl>
 void tiefe_und_stapel(JitUnit& u, uint32_t reg, uint32_t ebenen, int32_t rahmen, Fehl&& fehl) {
     Puf& p = u.code;
     x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
-    x86::rm(p, 0x8B, W32, reg, feld(RDX, K_C_TIEFE));
-    x86::alu_r_imm(p, ALU_ADD, W32, reg, int64_t(ebenen));
-    x86::rm(p, 0x3B, W32, reg, feld(RDX, K_C_TIEFE_MAX));
-    fehl(uint32_t(CC_A));
+    if (ebenen == 0) {
+        // One level: the depth below the limit.
+        x86::rm(p, 0x8B, W32, reg, feld(RDX, K_C_TIEFE_MAX));
+        x86::rm(p, 0x39, W32, reg, feld(RDX, K_C_TIEFE));  // CMP [depth], reg
+        fehl(uint32_t(CC_AE));
+    } else {
+        x86::rm(p, 0x8B, W32, reg, feld(RDX, K_C_TIEFE));
+        x86::alu_r_imm(p, ALU_ADD, W32, reg, int64_t(ebenen));
+        x86::rm(p, 0x3B, W32, reg, feld(RDX, K_C_TIEFE_MAX));
+        fehl(uint32_t(CC_A));
+    }
+    if (k(K_C_STAPEL_RAND) != 0) {
+        // RSP - rahmen at or below the edge (all ones, which every address is below, while it
+        // is unknown).
+        if (rahmen == 0) {
+            x86::rm(p, 0x3B, W64, RSP, feld(RDX, K_C_STAPEL_RAND));
+        } else {
+            x86::x_lea(p, W64, R9, x86::mem_disp(RSP, -rahmen));
+            x86::rm(p, 0x3B, W64, R9, feld(RDX, K_C_STAPEL_RAND));
+        }
+        fehl(uint32_t(CC_BE));
+        return;
+    }
     if (k(K_C_STAPEL_KANTE) != 0) {
         // RSP - rahmen at or below the edge, as its complement at or above the edge's: a
         // complement of 0 (no edge known yet) fails every check.
@@ -539,7 +565,7 @@ void nativ_routine(JitUnit& u) {
     };
     x86::rr(p, 0x89, W64, RAX, R10);
     // At the depth limit or with the stack short the built-in's call throws: the executor's.
-    tiefe_und_stapel(u, R8, 1, 0, [&](uint32_t cc) { nach(nein, cc); });
+    tiefe_und_stapel(u, R8, 0, 0, [&](uint32_t cc) { nach(nein, cc); });
     // The built-in running now, as the executor records it (also on the way to its own call).
     x86::rm(p, 0x89, W64, R10, x86::mem_disp(RDX, C_NATIVE));
     x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, O_NATIVE_R));
@@ -831,7 +857,7 @@ void nativ_routine(JitUnit& u) {
     for (uint32_t art = 0; art < NE_ZAHL; art++) {
         if (eingang_feld[art] == 0) continue;
         flicken(u, eingang_feld[art], pos(u));
-        tiefe_und_stapel(u, R8, 1, 0, [&](uint32_t cc) { nach(nein, cc); });
+        tiefe_und_stapel(u, R8, 0, 0, [&](uint32_t cc) { nach(nein, cc); });
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RDX, C_NATIVE));
         x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
         if (art >= NE_ABS && art != NE_ALLGEMEIN) {
@@ -1010,11 +1036,10 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             flicken_hier(u, obj);
             flicken_hier(u, behalten);
         } else {
+            // undefined, or the global object (CMOVE: the realm's word is always there to read).
             x86::rm(p, 0x8B, W64, RDI, feld(R12, K_F_UNDEF));
             x86::puf_bytes(p, unveraendert, sizeof unveraendert);
-            uint64_t behalten = jcc_feld(u, CC_NE);
-            x86::rm(p, 0x8B, W64, RDI, feld(R13, K_R_GLOBAL));
-            flicken_hier(u, behalten);
+            x86::rm_0f(p, 0, 1, 0x40 + CC_E, RDI, feld(R13, K_R_GLOBAL));
         }
     };
     if (objekt) {
@@ -1070,15 +1095,17 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     } else {
         caches_pruefen();
     }
-    // Depth and native stack, as the executor's direct call checks them.
-    tiefe_und_stapel(u, RCX, ebenen, 0, raus);
+    // Depth and native stack, as the executor's direct call checks them. One level is checked
+    // as the depth below the limit and raised by an ADD at the commit; two as before, ECX the
+    // raised depth for the commit.
+    const bool eine_ebene = ebenen == 1;
+    tiefe_und_stapel(u, RCX, eine_ebene ? 0 : ebenen, 0, raus);
     // Budget: the step in place; the one that is due is out of line, behind the routine's answer.
-    // ECX keeps the raised depth for the commit.
     budget_schritt(u, RDX);
     const uint64_t faellig = jcc_feld(u, CC_E);
     const uint64_t commit = pos(u);
-    // The slow budget path, emitted where nothing falls into it; it ends at the commit with ECX
-    // the raised depth.
+    // The slow budget path, emitted where nothing falls into it; it ends at the commit with RDX
+    // the context (and for two levels ECX the raised depth).
     auto budget_langsam = [&]() {
         flicken_hier(u, faellig);
         // Only the helpers need the entry and the argument address kept: the common path keeps
@@ -1101,12 +1128,15 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::alu_r_imm(p, ALU_AND, W64, RSI, -int64_t(STELLE_BYTES));
         stelle_suchen(u, &fehl);
         x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
-        x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
-        x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
+        if (!eine_ebene) {
+            x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
+            x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
+        }
         flicken(u, jmp_feld(u), commit);
     };
     // Commit: one more level (two for apply and its target) and one more call.
-    x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
+    if (eine_ebene) x86::alu_m_imm(p, ALU_ADD, W32, feld(RDX, K_C_TIEFE), 1);
+    else x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
     if (fwd || callfn) {
         x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSP, RAHMEN + R_NATIV));
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RDX, C_NATIVE));
@@ -1210,21 +1240,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // The words only the executor reads stay unwritten: the register file reference 0 marks the
     // frame for the helpers, which make them (interp::jit_rahmen_fertig).
     x86::x_mov_m_imm(p, W64, st_mem(K_F_REGS), 0);
-    // XMM1 = undefined twice from here on. Neighbouring words of the caller's frame go over
-    // sixteen bytes at a time, the pair ending in undefined giving XMM1 as well.
-    if (ko(K_F_CTX) == ko(K_F_BC) + 8 && ko(K_F_UNDEF) == ko(K_F_KONST) + 8) {
-        for (uint32_t e : {K_F_BC, K_F_KONST}) {
-            x86::x_movups_x_m(p, 0, feld(R12, e));
-            x86::x_movups_m_x(p, st_mem(e), 0);
-        }
-        x86::x_pshufd(p, 1, 0, 0xEE);
-    } else {
-        for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST}) kopiere_feld(u, e);
-        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
-        x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
-        x86::x_movq_x_r(p, 1, RDX);
-        x86::x_punpcklqdq(p, 1, 1);
-    }
     x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
     x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
     // The call flags (the site entry's word 2) and the strict byte (the low byte of word 3): in
@@ -1246,6 +1261,25 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         kopiere_feld(u, K_F_GLOBAL_ENV);
         x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
     }
+    // Neighbouring words of the caller's frame go over sixteen bytes at a time, the pair ending
+    // in undefined last: XMM0 keeps it until the arguments are in place, and the ways that set
+    // registers undefined make XMM1 = undefined twice from it first (undef_paar).
+    const bool paar_spaet = ko(K_F_CTX) == ko(K_F_BC) + 8 && ko(K_F_UNDEF) == ko(K_F_KONST) + 8;
+    if (paar_spaet) {
+        for (uint32_t e : {K_F_BC, K_F_KONST}) {
+            x86::x_movups_x_m(p, 0, feld(R12, e));
+            x86::x_movups_m_x(p, st_mem(e), 0);
+        }
+    } else {
+        for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST}) kopiere_feld(u, e);
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+        x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
+        x86::x_movq_x_r(p, 1, RDX);
+        x86::x_punpcklqdq(p, 1, 1);
+    }
+    auto undef_paar = [&]() {
+        if (paar_spaet) x86::x_pshufd(p, 1, 0, 0xEE);
+    };
     // Registers 0-7 undefined, then the arguments, min(C, parameter count) of them (the count
     // is the mode word's third byte), then registers 8 up to the count the entry gives. With
     // up to four arguments a callee taking them all (the common case) gets each register once
@@ -1307,6 +1341,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), 0);
             gefuellt = jcc_feld(u, CC_E);
         }
+        undef_paar();
         undef_ab(0);
         register_8_an();
         if (fwd || n != 0) x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
@@ -1317,15 +1352,23 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::x_cmov_rr(p, CC_B, W64, RCX, R9);
             x86::alu_r_imm(p, ALU_CMP, W64, RCX, RUF_REGS);
             liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_A)));  // not reached: parameters fit the registers
+            // Two words at a time while two are left, then the odd one: no word past the
+            // count is read or written.
             x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
             x86::alu_rr(p, ALU_XOR, W32, R10, R10);
-            const uint64_t kopf = pos(u);
+            x86::x_lea(p, W64, R9, x86::mem_disp(RCX, -1));
+            const uint64_t zur_pruefung = jmp_feld(u);
+            const uint64_t paar = pos(u);
+            x86::x_movups_x_m(p, 0, x86::mem_index(R8, R10, 8, 0));
+            x86::x_movups_m_x(p, x86::mem_index(RSP, R10, 8, RAHMEN_KOPF), 0);
+            x86::alu_r_imm(p, ALU_ADD, W64, R10, 2);
+            flicken_hier(u, zur_pruefung);
+            x86::rr(p, 0x39, W64, R9, R10);  // CMP R10, R9: signed, R9 is -1 for no word
+            flicken(u, jcc_feld(u, CC_L), paar);
             x86::rr(p, 0x39, W64, RCX, R10);  // CMP R10, RCX
             liste_an(u, vorbei, uint32_t(jcc_feld(u, CC_AE)));
             x86::rm(p, 0x8B, W64, R11, x86::mem_index(R8, R10, 8, 0));
             x86::rm(p, 0x89, W64, R11, x86::mem_index(RSP, R10, 8, RAHMEN_KOPF));
-            x86::alu_r_imm(p, ALU_ADD, W64, R10, 1);
-            flicken(u, jmp_feld(u), kopf);
         }
         mit_tests();
     }
@@ -1340,6 +1383,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         direkt_kopie();
         x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), int64_t(n));
         flicken(u, jcc_feld(u, CC_BE), argumente_da);
+        undef_paar();
         undef_ab(n);
         alle_da = pos(u);
         register_8_an();
@@ -1348,33 +1392,38 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     auto weniger_pfad = [&]() {
         if (!direkt) return;
         flicken_hier(u, weniger);
+        undef_paar();
         undef_ab(0);
         mit_tests();
         flicken(u, jmp_feld(u), alle_da);
     };
-    // The callee's second entry: R13 to R15 stay as they are.
-    x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RSI, 8));
-    x86::x_lea(p, W64, RDI, x86::mem_disp(RSP, RAHMEN_KOPF));
-    x86::rr(p, 0x89, W64, RSP, RSI);
-    x86::x_call_r(p, RAX);
-    // A callee that returned or ended through its own return (bit 62 of the result word, which
-    // no position and no status has) has the call's value in RDX as well: the common case
-    // stores it without the frame.
-    static_assert((W_RUECKGABE & W_ENDE & (uint64_t(1) << 62)) != 0 && (W_STATUS & (uint64_t(1) << 62)) == 0,
-                  "bit 62 marks the two returns");
+    // The callee's second entry, which finds its frame at RSP and its registers behind it: R13
+    // to R15 stay as they are.
+    {
+        const uint8_t ruf[] = {0xFF, 0x56, 0x08};  // CALL qword [RSI + 8]: the entry's code
+        x86::puf_bytes(p, ruf, sizeof ruf);
+    }
+    // A callee that returned through its own return comes back with CF set (epilog) and the
+    // call's value in RDX only (its frame's result word stays unwritten); the result word is
+    // W_RUECKGABE then.
+    static_assert((W_RUECKGABE & 3) == 1, "the return's result word");
+    uint64_t mit_rdx = 0;
     if (!neu) {
         // Here the routine's own frame goes with the callee's in one step, and the routine
         // answers at once: the ADD leaves ZF clear, as RSP is never 0.
-        x86::x_bt_r_imm(p, W64, RAX, 62);
         uint64_t anders = jcc_feld(u, CC_AE);
         x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
         x86::alu_m_imm(p, ALU_SUB, W32, feld(R8, K_C_TIEFE), int64_t(ebenen));
         x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN + R_EIGEN);
         x86::x_ret(p);
         flicken_hier(u, anders);
+        x86::rr(p, 0x89, W64, RAX, RCX);
+    } else {
+        x86::rr(p, 0x89, W64, RAX, RCX);  // MOV keeps CF
+        mit_rdx = jcc_feld(u, CC_B);
     }
-    // A callee that left at a position is finished by the executor.
-    x86::rr(p, 0x89, W64, RAX, RCX);
+    // A callee that left at a position is finished by the executor; one that ended (halt) left
+    // its value in the frame.
     x86::shift_r_imm(p, EXT_SHR, W64, RAX, 62);
     uint64_t fertig = jcc_feld(u, CC_NE);
     x86::rr(p, 0x89, W64, R13, RDI);
@@ -1384,6 +1433,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::rr(p, 0x89, W64, RAX, RCX);
     flicken_hier(u, fertig);
     x86::rm(p, 0x8B, W64, RDX, st_mem(K_F_ERGEBNIS));
+    if (mit_rdx != 0) flicken_hier(u, mit_rdx);
     if (neu) {
         // The object a construction answers unless the body returned one: the fresh object, or
         // for a derived class the this of its environment, which super may have replaced.
@@ -2998,25 +3048,30 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     for (uint64_t i = 0; i <= n; i++) liste_an(u, u.befehl_off, 0);
     Puf& p = u.code;
     // Prologue. The executor's entry saves R13 to R15, loads the realm, the true and the false
-    // value and calls the second entry, which a call from generated code enters directly: the
-    // three hold the same values in every unit, so a call between units saves and restores only
-    // RBX and R12. Two pushes and 24 bytes (the spill area and padding) after the return address
-    // leave RSP 16-byte aligned.
-    for (uint32_t r : {R13, R14, R15}) x86::x_push_r(p, r);
+    // value and calls the body's own prologue for a frame anywhere (the executor's prologue,
+    // after the stubs); the three hold the same values in every unit, so a call between units
+    // saves and restores only RBX and R12. The second entry is for calls from generated code,
+    // whose callee frame lies just above the return address with its registers behind it: it
+    // takes both from RSP. Two pushes and 24 bytes (the spill area and padding) after the return
+    // address leave RSP 16-byte aligned.
+    // The frame goes on the stack twice (the pair keeps the alignment): a return leaves its value
+    // in RDX only, for the executor's entry to store (the tail, after the stubs).
+    for (uint32_t r : {R13, R14, R15, RSI, RSI}) x86::x_push_r(p, r);
     x86::rr(p, 0x89, W64, RDX, R13);
     x86::rm(p, 0x8B, W64, R14, feld(RSI, K_F_WAHR));
     x86::rm(p, 0x8B, W64, R15, feld(RSI, K_F_FALSCH));
     x86::x_call_rel32(p, 0);
-    const uint64_t zum_zweiten = pos(u) - 4;
-    for (uint32_t r : {R15, R14, R13}) x86::x_pop_r(p, r);
-    x86::x_ret(p);
+    const uint64_t zum_ausfuehrer = pos(u) - 4;
+    const uint64_t zum_schluss = jmp_feld(u);
     while (pos(u) < interp::JIT_SCHNELL_EINTRITT && unit_status(u) == STATUS_OK) x86::x_nop(p);
     if (pos(u) != interp::JIT_SCHNELL_EINTRITT) u.fehler = 1;
-    flicken_hier(u, zum_zweiten);
     for (uint32_t r : {RBX, R12}) x86::x_push_r(p, r);
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN_EIGEN);
-    x86::rr(p, 0x89, W64, RDI, RBX);
-    x86::rr(p, 0x89, W64, RSI, R12);
+    constexpr int32_t ZUM_RAHMEN = RAHMEN_EIGEN + 16 + 8;  // own frame, the two pushes, the return address
+    x86::x_lea(p, W64, R12, x86::mem_disp(RSP, ZUM_RAHMEN));
+    x86::x_lea(p, W64, RBX, x86::mem_disp(RSP, ZUM_RAHMEN + RAHMEN_KOPF));
+    const uint64_t rumpf_anfang = pos(u);
+    rax_vergessen(u);
     klein_planen(u);
     xmm_planen(u);
     gabel_planen(u);
@@ -3310,6 +3365,26 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         x86::alu_rr(p, ALU_OR, W64, RAX, RCX);
         const uint64_t x_pos = pos(u);
         epilog(u);
+        // The executor's prologue: RDI the registers, RSI the frame.
+        flicken_hier(u, zum_ausfuehrer);
+        for (uint32_t r : {RBX, R12}) x86::x_push_r(p, r);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN_EIGEN);
+        x86::rr(p, 0x89, W64, RDI, RBX);
+        x86::rr(p, 0x89, W64, RSI, R12);
+        flicken(u, jmp_feld(u), rumpf_anfang);
+        // The executor entry's tail: a return (CF set, the result word's bit 1 clear; a halt
+        // has it and its result in the frame) stores its value as the frame's result.
+        static_assert((W_RUECKGABE & 2) == 0 && (W_ENDE & 2) != 0, "bit 1 tells a halt from a return");
+        flicken_hier(u, zum_schluss);
+        for (uint32_t r : {RSI, RSI}) x86::x_pop_r(p, r);
+        const uint64_t kein_wert = jcc_feld(u, CC_AE);
+        x86::x_test_r_imm(p, W8, RAX, 2);
+        const uint64_t halt_wert = jcc_feld(u, CC_NE);
+        x86::rm(p, 0x89, W64, RDX, feld(RSI, K_F_ERGEBNIS));
+        flicken_hier(u, kein_wert);
+        flicken_hier(u, halt_wert);
+        for (uint32_t r : {R15, R14, R13}) x86::x_pop_r(p, r);
+        x86::x_ret(p);
         for (uint64_t i = 0; i < u.status_ausgaenge.len; i++) flicken(u, u.status_ausgaenge.ptr[i], s_pos);
         for (uint64_t i = 0; i < u.ausgaenge.len; i++) flicken(u, u.ausgaenge.ptr[i], x_pos);
         // A number-routine call made after the routines were emitted would have no target.

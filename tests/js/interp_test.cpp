@@ -494,10 +494,16 @@ TEST_F(Interp, NativeStackCheckStopsDeepRecursionBeforeTheEnd) {
     EXPECT_GT(interp::stapel_platz_echt(0), 0u);
     InterpCtx c{};
     ASSERT_TRUE(interp::ctx_new(&c).ok());
+    // Generated code's edge fails every check until both words are known.
+    EXPECT_EQ(c.stack_edge, ~uint64_t(0));
+    EXPECT_EQ(c.stack_edge_not, 0u);
     EXPECT_EQ(interp::stapel_knapp(c), 0);  // records the top
     uint64_t depth = dive(c, 0);
     EXPECT_GT(depth, 100u);                 // at least 1 MiB less the reserve
     EXPECT_LT(depth, 1000000u);
+    // Once measured, the edge as it is and its complement name one address.
+    EXPECT_EQ(c.stack_edge, c.stack_top - c.stack_size + interp::STACK_RESERVE);
+    EXPECT_EQ(c.stack_edge, ~c.stack_edge_not);
     EXPECT_GE(c.stack_size, 1048576u);
     // A fiber's stack: the host sets both words; 512 KiB leaves 256 KiB to go deeper.
     uint64_t here = reinterpret_cast<uint64_t>(__builtin_frame_address(0));

@@ -432,4 +432,50 @@ TEST(JitFn, CallSitesOverManyCalleesAgreeInEveryTier) { tier_cases::check_all(CA
 
 TEST(JitFn, CallSitesOverManyCalleesAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(CALL_WAY_CASES); }
 
+// The call's frame and its way back: a forwarded call copying 0 to 8 argument words, a
+// construction answering an object, a primitive or nothing, bodies that fall off their end or
+// return bare, missing and extra arguments, a method's this, bodies entered from built-ins (their
+// value through the executor's entry), exceptions through a finally of the caller, and recursion
+// to the depth limit and past the native stack.
+const Case FRAME_CASES[] = {
+    {"calls and returns through the machine-code frame",
+     "function P() { this.init.apply(this, arguments); } "
+     "P.prototype.init = function (a, b, c, d, e, f) { this.v = [a, b, c, d, e, f].join('.'); }; "
+     "function Q(x) { this.x = x; if (x & 1) return { x: -x }; if (x & 2) return 5; } "
+     "function fall(x) { x = x + 1; } "
+     "function bare(x) { if (x) return; return 1; } "
+     "function sum3(a, b, c) { return a + (b === undefined ? 100 : b) + (c === undefined ? 1000 : c); } "
+     "function args() { return arguments.length; } "
+     "var o = { k: 3, m: function (a) { return this.k + a; } }; "
+     "var out = [], s = 0; "
+     "for (var i = 0; i < 700; i++) { "
+     "  var n = i % 8, p; "
+     "  if (n === 0) p = new P(); else if (n === 1) p = new P(i); else if (n === 2) p = new P(i, 2); "
+     "  else if (n === 3) p = new P(i, 2, 3); else if (n === 4) p = new P(i, 2, 3, 4); "
+     "  else if (n === 5) p = new P(i, 2, 3, 4, 5); else if (n === 6) p = new P(i, 2, 3, 4, 5, 6); "
+     "  else p = new P(i, 2, 3, 4, 5, 6, 7, 8); "
+     "  var q = new Q(i); "
+     "  s = (s + q.x + (fall(i) === undefined ? 1 : 0) + (bare(i & 1) === undefined ? 2 : 5)) | 0; "
+     "  s = (s + sum3(i) + sum3(i, 1) + sum3(i, 1, 2) + sum3(i, 1, 2, 3) + args(i, i, i) + o.m(i)) | 0; "
+     "  if (i > 690) out.push(p.v); "
+     "} "
+     "var m = [3, 1, 2].map(function (x) { return x * 2; }); "
+     "var srt = [5, 3, 9, 1].sort(function (a, b) { if (a < b) return -1; return a > b ? 1 : 0; }); "
+     "function ev(x) { var y = x * 2; return y + 2; } "
+     "var e = 0; for (var i = 0; i < 50; i++) e += ev(i); "
+     "function thrower(x) { if (x % 3 === 0) throw new RangeError('r' + x); return x; } "
+     "function mid(x) { var r = 0; try { r = thrower(x); } finally { s = (s + 1) | 0; } return r; } "
+     "var caught = 0; for (var i = 0; i < 300; i++) { try { caught += mid(i); } catch (err) { caught -= 1; } } "
+     "function deep(n) { return n === 0 ? 0 : 1 + deep(n - 1); } "
+     "var d = 'none'; try { deep(1e6); } catch (err) { d = err instanceof RangeError ? 'RangeError' : 'other'; } "
+     "function cnt(n) { try { return cnt(n + 1); } catch (err) { return n; } } "
+     "var c1 = cnt(0), c2 = cnt(0); "
+     "print(s, out.join(','), m.join(','), srt.join(','), e, caught, d, c1 === c2, c1 > 100); ",
+     "2705450 691.2.3...,692.2.3.4..,693.2.3.4.5.,694.2.3.4.5.6,695.2.3.4.5.6,.....,697.....,698.2....,699.2.3... 6,2,4 1,3,5,9 2550 29900 RangeError true true\n"},
+};
+
+TEST(JitFn, CallFramesAndReturnsAgreeInEveryTier) { tier_cases::check_all(FRAME_CASES, true); }
+
+TEST(JitFn, CallFramesAndReturnsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(FRAME_CASES); }
+
 }  // namespace
