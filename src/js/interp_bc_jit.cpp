@@ -419,14 +419,20 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     else if (fn->flags & val::FN_DERIVED)
         return;
     // The site remembers JIT_STELLE_WEGE callees: the callee's own entry, else the first empty
-    // one, else the others move down one (the built-in memo's word stays) and the oldest goes.
+    // one, else the first entry, whose callee moves over the one the site's turn word names
+    // (entries 1 .. WEGE - 1 in turn; the built-in memo's word stays): the oldest goes, as when
+    // every entry moved down one, at one entry's copy. A site that sees many callees refills on
+    // most calls.
     constexpr uint32_t W = JIT_STELLE_WORTE;
+    static_assert(JIT_STELLE_WEGE > 3, "the turn word is no entry's built-in memo word");
     uint64_t* e = nullptr;
     for (uint32_t i = 0; i < JIT_STELLE_WEGE && e == nullptr; i++)
         if (rec[W * i] == val::full(fn)->node || rec[W * i] == 0) e = rec + W * i;
     if (e == nullptr) {
-        for (uint32_t i = JIT_STELLE_WEGE - 1; i > 0; i--)
-            for (uint32_t j = 0; j < JIT_STELLE_NATIV; j++) rec[W * i + j] = rec[W * (i - 1) + j];
+        uint64_t& dran = rec[W * (JIT_STELLE_WEGE - 1) + JIT_STELLE_NATIV];
+        const uint32_t v = dran >= 1 && dran < JIT_STELLE_WEGE - 1 ? uint32_t(dran) + 1 : 1;
+        dran = v;
+        for (uint32_t j = 0; j < JIT_STELLE_NATIV; j++) rec[W * v + j] = rec[j];
         e = rec;
     }
     e[0] = 0;
@@ -647,6 +653,21 @@ bool stelle_vorher(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, uin
     return true;
 }
 
+namespace {
+
+// The executor's call of a site's slow path (f's position already the next), the slot refilled
+// for the callee after it.
+uint64_t ruf_allgemein(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t callee, uint64_t* rec) {
+    zaehle(JIT_ZAEHLER_RUF_ALLGEMEIN);
+    BcRes r = bc_kalt(realm, *f, word, imm);
+    if (r.status != STATUS_OK) return 2;
+    if (r.stop) return 1;
+    if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec, false, bc::bc_c(word));
+    return 0;
+}
+
+}  // namespace
+
 uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
     // Bit 0 of the slot's address: the site goes back to its fast path on the answer 3.
     const bool wieder = (reinterpret_cast<uintptr_t>(rec) & 1) != 0;
@@ -663,6 +684,17 @@ uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     const uint32_t b = bc::bc_b(word);
     const bool callt = bc::bc_op(word) == bc::OP_CALLT;
     uint64_t callee = f->registers[callt ? b + 1 : b];
+    // A script function missed by the site: filled before the call when it qualifies (none of
+    // the built-ins' cases below apply to it).
+    const bool skript = val::is_object(callee) && val::as_obj(callee)->cls == val::CLS_FUNCTION;
+    if (skript && wieder && rec != nullptr) {
+        f->pc = next;
+        if (stelle_vorher(realm, *f, callee, rec, bc::bc_c(word))) {
+            zaehle(JIT_ZAEHLER_RUF_WIEDER);
+            return JIT_RUF_WIEDER;
+        }
+        return ruf_allgemein(realm, f, word, imm, callee, rec);
+    }
     if (val::is_object(callee) && val::as_obj(callee)->cls == val::CLS_NATIVE &&
         (val::full(val::as_obj(callee))->native_id == NATIVE_GEN_NEXT || val::full(val::as_obj(callee))->native_id == NATIVE_THEN)) {
         // A generator's next and a promise's then go to their handlers before the other
@@ -688,12 +720,7 @@ uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
         zaehle(JIT_ZAEHLER_RUF_WIEDER);
         return JIT_RUF_WIEDER;
     }
-    zaehle(JIT_ZAEHLER_RUF_ALLGEMEIN);
-    BcRes r = bc_kalt(realm, *f, word, imm);
-    if (r.status != STATUS_OK) return 2;
-    if (r.stop) return 1;
-    if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec, false, bc::bc_c(word));
-    return 0;
+    return ruf_allgemein(realm, f, word, imm, callee, rec);
 }
 
 uint64_t jh_ruf_budget(Realm* realm, BcFrame* f) { return jh_kante(realm, f); }
