@@ -424,7 +424,7 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     // every entry moved down one, at one entry's copy. A site that sees many callees refills on
     // most calls.
     constexpr uint32_t W = JIT_STELLE_WORTE;
-    static_assert(JIT_STELLE_WEGE > 3, "the turn word is no entry's built-in memo word");
+    static_assert(JIT_STELLE_WEGE > 5, "the turn word is none of the words 7 entries 0 to 4 hold");
     uint64_t* e = nullptr;
     for (uint32_t i = 0; i < JIT_STELLE_WEGE && e == nullptr; i++)
         if (rec[W * i] == val::full(fn)->node || rec[W * i] == 0) e = rec + W * i;
@@ -655,6 +655,25 @@ bool stelle_vorher(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, uin
 
 namespace {
 
+// The slot a call or callt site's miss of callee (a script function) fills: the site's own, or
+// once it has refilled JIT_UEBER_AB times, its overflow's group for the callee's node.
+uint64_t* stelle_ziel(BcFrame& f, uint64_t callee, uint64_t* rec) {
+    uint64_t& ueber = rec[JIT_STELLE_UEBER];
+    if (ueber == 0) {
+        if (++rec[JIT_STELLE_FEHLZAHL] < JIT_UEBER_AB || f.bc->jit == nullptr || g_ops == nullptr ||
+            g_ops->jit_daten == nullptr)
+            return rec;
+        ueber = g_ops->jit_daten(f.bc->jit, uint64_t(JIT_UEBER_GRUPPEN) * JIT_STELLE_WEGE * JIT_STELLE_WORTE * 8);
+        // Refused (the state's data is at its cap): asked again after as many refills.
+        if (ueber == 0) {
+            rec[JIT_STELLE_FEHLZAHL] = 0;
+            return rec;
+        }
+    }
+    const uint64_t node = val::full(val::as_obj(callee))->node;
+    return reinterpret_cast<uint64_t*>(ueber) + uint64_t(jit_ueber_gruppe(node)) * JIT_STELLE_WEGE * JIT_STELLE_WORTE;
+}
+
 // The executor's call of a site's slow path (f's position already the next), the slot refilled
 // for the callee after it.
 uint64_t ruf_allgemein(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t callee, uint64_t* rec) {
@@ -689,7 +708,7 @@ uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     const bool skript = val::is_object(callee) && val::as_obj(callee)->cls == val::CLS_FUNCTION;
     if (skript && wieder && rec != nullptr) {
         f->pc = next;
-        if (stelle_vorher(realm, *f, callee, rec, bc::bc_c(word))) {
+        if (stelle_vorher(realm, *f, callee, stelle_ziel(*f, callee, rec), bc::bc_c(word))) {
             zaehle(JIT_ZAEHLER_RUF_WIEDER);
             return JIT_RUF_WIEDER;
         }

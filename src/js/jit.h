@@ -202,6 +202,7 @@ struct JitState {
     uint64_t bereich;
     uint64_t bereich_benutzt;
     uint8_t bereich_versucht;  // reserved at the first mapping, once
+    uint64_t n_daten;          // bytes of data blocks mapped for the executor (jit_daten)
     // The code buffer of the last unit, kept for the next one (its bytes are stale; ptr null none):
     // a translation then starts without allocating and clearing a fresh one.
     Buf code_vorrat;
@@ -210,6 +211,9 @@ static_assert(sizeof(JitState) <= STATE_SEITE, "the state lives on one page");
 
 JitState* jit_neu();
 void jit_frei(JitState* st);
+// Zeroed page-aligned memory that lives until jit_frei, up to DATEN_KAPPE bytes in all; 0 refused.
+constexpr uint64_t DATEN_KAPPE = uint64_t(4) << 20;
+uint64_t jit_daten(JitState* st, uint64_t bytes);
 
 uint64_t jit_kante(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung, uint64_t konstanten);
 uint64_t jit_rumpf(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten);
