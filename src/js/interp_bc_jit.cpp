@@ -432,6 +432,7 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
         uint64_t& dran = rec[W * (JIT_STELLE_WEGE - 1) + JIT_STELLE_NATIV];
         const uint32_t v = dran >= 1 && dran < JIT_STELLE_WEGE - 1 ? uint32_t(dran) + 1 : 1;
         dran = v;
+        rec[JIT_STELLE_FEHLZAHL]++;
         for (uint32_t j = 0; j < JIT_STELLE_NATIV; j++) rec[W * v + j] = rec[j];
         e = rec;
     }
@@ -656,11 +657,13 @@ bool stelle_vorher(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, uin
 namespace {
 
 // The slot a call or callt site's miss of callee (a script function) fills: the site's own, or
-// once it has refilled JIT_UEBER_AB times, its overflow's group for the callee's node.
+// once a refill has put out one of its entries JIT_UEBER_AB times, its overflow's group for the
+// callee's node. Misses of callees not translated yet count for nothing: a site with few callees
+// keeps them in its own entries.
 uint64_t* stelle_ziel(BcFrame& f, uint64_t callee, uint64_t* rec) {
     uint64_t& ueber = rec[JIT_STELLE_UEBER];
     if (ueber == 0) {
-        if (++rec[JIT_STELLE_FEHLZAHL] < JIT_UEBER_AB || f.bc->jit == nullptr || g_ops == nullptr ||
+        if (rec[JIT_STELLE_FEHLZAHL] < JIT_UEBER_AB || f.bc->jit == nullptr || g_ops == nullptr ||
             g_ops->jit_daten == nullptr)
             return rec;
         ueber = g_ops->jit_daten(f.bc->jit, uint64_t(JIT_UEBER_GRUPPEN) * JIT_STELLE_WEGE * JIT_STELLE_WORTE * 8);
