@@ -419,21 +419,23 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     else if (fn->flags & val::FN_DERIVED)
         return;
     // The site remembers JIT_STELLE_WEGE callees: the callee's own entry, else the first empty
-    // one, else the first entry, whose callee moves over the one the site's turn word names
-    // (entries 1 .. WEGE - 1 in turn; the built-in memo's word stays): the oldest goes, as when
-    // every entry moved down one, at one entry's copy. A site that sees many callees refills on
-    // most calls.
-    constexpr uint32_t W = JIT_STELLE_WORTE;
-    static_assert(JIT_STELLE_WEGE > 5, "the turn word is none of the words 7 entries 0 to 4 hold");
+    // one, else the first VORN move down one and the callee takes the first, the last of them
+    // moving over the entry the site's turn word names (VORN .. WEGE - 1 in turn; the built-in
+    // memo's word stays): the oldest goes, as when every entry moved down one, and the newest
+    // stay where the site's code tests their memos first, at a few entries' copies.
+    constexpr uint32_t W = JIT_STELLE_WORTE, VORN = 4;
+    static_assert(JIT_STELLE_WEGE > VORN + 1, "the turn word is none of the words 7 entries 0 to 4 hold");
     uint64_t* e = nullptr;
     for (uint32_t i = 0; i < JIT_STELLE_WEGE && e == nullptr; i++)
         if (rec[W * i] == val::full(fn)->node || rec[W * i] == 0) e = rec + W * i;
     if (e == nullptr) {
         uint64_t& dran = rec[W * (JIT_STELLE_WEGE - 1) + JIT_STELLE_NATIV];
-        const uint32_t v = dran >= 1 && dran < JIT_STELLE_WEGE - 1 ? uint32_t(dran) + 1 : 1;
+        const uint32_t v = dran >= VORN && dran < JIT_STELLE_WEGE - 1 ? uint32_t(dran) + 1 : VORN;
         dran = v;
         rec[JIT_STELLE_FEHLZAHL]++;
-        for (uint32_t j = 0; j < JIT_STELLE_NATIV; j++) rec[W * v + j] = rec[j];
+        for (uint32_t j = 0; j < JIT_STELLE_NATIV; j++) rec[W * v + j] = rec[W * (VORN - 1) + j];
+        for (uint32_t i = VORN - 1; i > 0; i--)
+            for (uint32_t j = 0; j < JIT_STELLE_NATIV; j++) rec[W * i + j] = rec[W * (i - 1) + j];
         e = rec;
     }
     e[0] = 0;
