@@ -487,8 +487,8 @@ constexpr uint32_t JIT_STELLE_NATIV = 7;
 // Word 7 of entry 3 of a call or callt site's slot: 0, or the site's overflow, JIT_UEBER_GRUPPEN
 // slots of its own where a callee its entries miss is looked up by its node's group. A site takes
 // one after JIT_UEBER_AB refills that put out an entry (counted in word 7 of entry 4, which every
-// slot's such refill counts), from then on filled there: a call
-// through a table of many functions then refills once per callee, not on most calls.
+// slot's such refill counts), from then on filled there: a call through a table of many
+// functions then refills about once per callee, not on most calls.
 constexpr uint32_t JIT_STELLE_UEBER = 3 * JIT_STELLE_WORTE + JIT_STELLE_NATIV;
 constexpr uint32_t JIT_STELLE_FEHLZAHL = 4 * JIT_STELLE_WORTE + JIT_STELLE_NATIV;
 constexpr uint32_t JIT_UEBER_GRUPPEN = 32;
