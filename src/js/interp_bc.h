@@ -462,6 +462,8 @@ struct JitOps {
     uint64_t (*jit_rumpf)(void* state, bc::BcState* st, uint32_t start, uint32_t end, gc::GcVec* consts);
     // mal multiplies the JIT's loop threshold (1 for ordinary code).
     uint64_t (*jit_kante)(void* state, bc::BcState* st, uint32_t head, uint32_t edge, gc::GcVec* consts, uint32_t mal);
+    // Zeroed page-aligned memory of the given size that lives as long as the state (0 refused).
+    uint64_t (*jit_daten)(void* state, uint64_t bytes);
 };
 void jit_ops_setzen(const JitOps* ops);
 
@@ -483,6 +485,18 @@ constexpr uint32_t JIT_STELLE_NEU = 6;
 // (0 none), and the routine's entry for that built-in, which the site calls while its callee word
 // is that object and no collection has run since.
 constexpr uint32_t JIT_STELLE_NATIV = 7;
+// Word 7 of entry 3 of a call or callt site's slot: 0, or the site's overflow, JIT_UEBER_GRUPPEN
+// slots of its own where a callee its entries miss is looked up by its node's group. A site takes
+// one after JIT_UEBER_AB refills that put out an entry (counted in word 7 of entry 4, which every
+// slot's such refill counts), from then on filled there: a call through a table of many
+// functions then refills about once per callee, not on most calls.
+constexpr uint32_t JIT_STELLE_UEBER = 3 * JIT_STELLE_WORTE + JIT_STELLE_NATIV;
+constexpr uint32_t JIT_STELLE_FEHLZAHL = 4 * JIT_STELLE_WORTE + JIT_STELLE_NATIV;
+constexpr uint32_t JIT_UEBER_GRUPPEN = 32;
+constexpr uint64_t JIT_UEBER_AB = 32;
+constexpr uint32_t JIT_UEBER_MISCH = 0x9E3779B1u;
+inline uint32_t jit_ueber_gruppe(uint64_t node) { return (uint32_t(node) * JIT_UEBER_MISCH) >> 27; }
+static_assert(JIT_UEBER_GRUPPEN == 32, "the group is the product's top five bits");
 // Registers of the callee frame that generated code builds on the machine stack: a body with
 // more is called through the executor. Large enough for the locals of a sizeable method.
 constexpr uint32_t JIT_RUF_REGS = 64;

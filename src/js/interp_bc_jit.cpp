@@ -426,13 +426,22 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     else if (fn->flags & val::FN_DERIVED)
         return;
     // The site remembers JIT_STELLE_WEGE callees: the callee's own entry, else the first empty
-    // one, else the others move down one (the built-in memo's word stays) and the oldest goes.
-    constexpr uint32_t W = JIT_STELLE_WORTE;
+    // one, else the first VORN move down one and the callee takes the first, the last of them
+    // moving over the entry the site's turn word names (VORN .. WEGE - 1 in turn; the built-in
+    // memo's word stays): the oldest goes, as when every entry moved down one, and the newest
+    // stay where the site's code tests their memos first, at a few entries' copies.
+    constexpr uint32_t W = JIT_STELLE_WORTE, VORN = 4;
+    static_assert(JIT_STELLE_WEGE > VORN + 1, "the turn word is none of the words 7 entries 0 to 4 hold");
     uint64_t* e = nullptr;
     for (uint32_t i = 0; i < JIT_STELLE_WEGE && e == nullptr; i++)
         if (rec[W * i] == val::full(fn)->node || rec[W * i] == 0) e = rec + W * i;
     if (e == nullptr) {
-        for (uint32_t i = JIT_STELLE_WEGE - 1; i > 0; i--)
+        uint64_t& dran = rec[W * (JIT_STELLE_WEGE - 1) + JIT_STELLE_NATIV];
+        const uint32_t v = dran >= VORN && dran < JIT_STELLE_WEGE - 1 ? uint32_t(dran) + 1 : VORN;
+        dran = v;
+        rec[JIT_STELLE_FEHLZAHL]++;
+        for (uint32_t j = 0; j < JIT_STELLE_NATIV; j++) rec[W * v + j] = rec[W * (VORN - 1) + j];
+        for (uint32_t i = VORN - 1; i > 0; i--)
             for (uint32_t j = 0; j < JIT_STELLE_NATIV; j++) rec[W * i + j] = rec[W * (i - 1) + j];
         e = rec;
     }
@@ -654,6 +663,42 @@ bool stelle_vorher(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, uin
     return true;
 }
 
+namespace {
+
+// The slot a call or callt site's miss of callee (a script function) fills: the site's own, or
+// once a refill has put out one of its entries JIT_UEBER_AB times, its overflow's group for the
+// callee's node. Misses of callees not translated yet count for nothing: a site with few callees
+// keeps them in its own entries.
+uint64_t* stelle_ziel(BcFrame& f, uint64_t callee, uint64_t* rec) {
+    uint64_t& ueber = rec[JIT_STELLE_UEBER];
+    if (ueber == 0) {
+        if (rec[JIT_STELLE_FEHLZAHL] < JIT_UEBER_AB || f.bc->jit == nullptr || g_ops == nullptr ||
+            g_ops->jit_daten == nullptr)
+            return rec;
+        ueber = g_ops->jit_daten(f.bc->jit, uint64_t(JIT_UEBER_GRUPPEN) * JIT_STELLE_WEGE * JIT_STELLE_WORTE * 8);
+        // Refused (the state's data is at its cap): asked again after as many refills.
+        if (ueber == 0) {
+            rec[JIT_STELLE_FEHLZAHL] = 0;
+            return rec;
+        }
+    }
+    const uint64_t node = val::full(val::as_obj(callee))->node;
+    return reinterpret_cast<uint64_t*>(ueber) + uint64_t(jit_ueber_gruppe(node)) * JIT_STELLE_WEGE * JIT_STELLE_WORTE;
+}
+
+// The executor's call of a site's slow path (f's position already the next), the slot refilled
+// for the callee after it.
+uint64_t ruf_allgemein(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t callee, uint64_t* rec) {
+    zaehle(JIT_ZAEHLER_RUF_ALLGEMEIN);
+    BcRes r = bc_kalt(realm, *f, word, imm);
+    if (r.status != STATUS_OK) return 2;
+    if (r.stop) return 1;
+    if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec, false, bc::bc_c(word));
+    return 0;
+}
+
+}  // namespace
+
 uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
     // Bit 0 of the slot's address: the site goes back to its fast path on the answer 3.
     const bool wieder = (reinterpret_cast<uintptr_t>(rec) & 1) != 0;
@@ -670,6 +715,17 @@ uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     const uint32_t b = bc::bc_b(word);
     const bool callt = bc::bc_op(word) == bc::OP_CALLT;
     uint64_t callee = f->registers[callt ? b + 1 : b];
+    // A script function missed by the site: filled before the call when it qualifies (none of
+    // the built-ins' cases below apply to it).
+    const bool skript = val::is_object(callee) && val::as_obj(callee)->cls == val::CLS_FUNCTION;
+    if (skript && wieder && rec != nullptr) {
+        f->pc = next;
+        if (stelle_vorher(realm, *f, callee, stelle_ziel(*f, callee, rec), bc::bc_c(word))) {
+            zaehle(JIT_ZAEHLER_RUF_WIEDER);
+            return JIT_RUF_WIEDER;
+        }
+        return ruf_allgemein(realm, f, word, imm, callee, rec);
+    }
     if (val::is_object(callee) && val::as_obj(callee)->cls == val::CLS_NATIVE &&
         (val::full(val::as_obj(callee))->native_id == NATIVE_GEN_NEXT || val::full(val::as_obj(callee))->native_id == NATIVE_THEN)) {
         // A generator's next and a promise's then go to their handlers before the other
@@ -695,12 +751,7 @@ uint64_t jh_ruf(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
         zaehle(JIT_ZAEHLER_RUF_WIEDER);
         return JIT_RUF_WIEDER;
     }
-    zaehle(JIT_ZAEHLER_RUF_ALLGEMEIN);
-    BcRes r = bc_kalt(realm, *f, word, imm);
-    if (r.status != STATUS_OK) return 2;
-    if (r.stop) return 1;
-    if (rec != nullptr) jit_stelle_fuellen(realm, *f, callee, rec, false, bc::bc_c(word));
-    return 0;
+    return ruf_allgemein(realm, f, word, imm, callee, rec);
 }
 
 uint64_t jh_ruf_budget(Realm* realm, BcFrame* f) { return jh_kante(realm, f); }

@@ -203,6 +203,7 @@ struct JitState {
     uint64_t bereich;
     uint64_t bereich_benutzt;
     uint8_t bereich_versucht;  // reserved at the first mapping, once
+    uint64_t n_daten;          // bytes of data blocks mapped for the executor (jit_daten)
     // The code buffer of the last unit, kept for the next one (its bytes are stale; ptr null none):
     // a translation then starts without allocating and clearing a fresh one.
     Buf code_vorrat;
@@ -211,6 +212,9 @@ static_assert(sizeof(JitState) <= STATE_SEITE, "the state lives on one page");
 
 JitState* jit_neu();
 void jit_frei(JitState* st);
+// Zeroed page-aligned memory that lives until jit_frei, up to DATEN_KAPPE bytes in all; 0 refused.
+constexpr uint64_t DATEN_KAPPE = uint64_t(4) << 20;
+uint64_t jit_daten(JitState* st, uint64_t bytes);
 
 // mal multiplies the loop threshold: code the eval built-in runs mostly runs once, and a loop in
 // it must prove hot by a longer count before its translation pays.

@@ -96,6 +96,20 @@ void jit_frei(JitState* st) {
     (void)sys::munmap(st, STATE_SEITE);
 }
 
+uint64_t jit_daten(JitState* st, uint64_t bytes) {
+    if (st == nullptr || bytes == 0 || bytes > DATEN_KAPPE) return 0;
+    const uint64_t g = mem::page_round(bytes);
+    if (st->n_daten + g > DATEN_KAPPE) return 0;
+    int64_t r = sys::mmap(nullptr, g, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+    if (sys::failed(r) || r == 0) return 0;
+    if (block_merken(st, uint64_t(r), g) != STATUS_OK) {
+        (void)sys::munmap(reinterpret_cast<void*>(r), g);
+        return 0;
+    }
+    st->n_daten += g;
+    return uint64_t(r);
+}
+
 uint32_t block_merken(JitState* st, uint64_t adresse, uint64_t laenge) {
     uint64_t n = st->bloecke.len;
     mem::cp_reserve(st->bloecke, n + 4);

@@ -1728,7 +1728,32 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::puf_bytes(p, ruf, 5);
     liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
     liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n));
-    wache(u, CC_E);
+    if (memo) {
+        // A callee the slot's entries miss: the search again in the slot's overflow (when the
+        // slow path made one), in the group of the callee's node (interp::jit_ueber_gruppe).
+        static_assert(interp::JIT_UEBER_GRUPPEN == 32 && STELLE_BYTES == 512, "five bits of group, nine of slot");
+        const uint64_t da = jcc_feld(u, CC_NE);
+        x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+        x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSI, int32_t(8 * interp::JIT_STELLE_UEBER)));
+        x86::x_test_rr(p, W64, RSI, RSI);
+        wache(u, CC_E);
+        lade(u, RAX, callee);
+        x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RAX, O_NODE));
+        x86::x_mov_r_imm(p, W32, RDX, int64_t(interp::JIT_UEBER_MISCH));
+        x86::x_imul_rr(p, W32, RCX, RDX);
+        x86::shift_r_imm(p, EXT_SHR, W32, RCX, 27);
+        x86::shift_r_imm(p, EXT_SHL, W32, RCX, 9);
+        x86::alu_rr(p, ALU_ADD, W64, RSI, RCX);
+        if (callt) lade(u, RDI, this_reg);
+        x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
+        x86::puf_bytes(p, ruf, 5);
+        liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
+        liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n));
+        wache(u, CC_E);
+        flicken_hier(u, da);
+    } else {
+        wache(u, CC_E);
+    }
     speichere(u, a, RDX);
     const uint64_t ende0 = nativ || mit_call ? jmp_feld(u) : 0;
     uint64_t ende3 = 0, ende4 = 0;
@@ -3655,7 +3680,9 @@ uint64_t op_kante(void* s, bc::BcState* bcs, uint32_t head, uint32_t edge, gc::G
     return jit_kante(static_cast<JitState*>(s), bcs, head, edge, reinterpret_cast<uint64_t>(k), mal);
 }
 
-const interp::JitOps OPS = {&op_neu, &op_frei, &op_ok, &op_rumpf, &op_kante};
+uint64_t op_daten(void* s, uint64_t bytes) { return jit_daten(static_cast<JitState*>(s), bytes); }
+
+const interp::JitOps OPS = {&op_neu, &op_frei, &op_ok, &op_rumpf, &op_kante, &op_daten};
 
 }  // namespace
 

@@ -426,6 +426,28 @@ const Case CALL_WAY_CASES[] = {
      "var q = 0; for (var i = 0; i < 300; i++) q += tief(i % 40); "
      "print(s, out.join(','), q, tief(1e6), tief(30)); ",
      "1176108 0,42630,166838,419769,766439 30434 R 160\n"},
+    // A site through a table of more functions than its entries, of every kind, takes its
+    // overflow and goes on filling there: callees replaced by others and by callees of the same
+    // body, methods with this, and recursion through the table to the stack limit.
+    {"a call site through a table of many functions",
+     "var t = []; "
+     "for (var k = 0; k < 300; k++) t.push(k % 50 === 7 ? Math.abs : k % 50 === 9 ? function (x) { return x - k; }.bind(null) : k % 50 === 11 ? class { constructor() {} } : k % 50 === 13 ? function* (x) { yield x; } : k % 50 === 15 ? (x) => x + 1 : k % 50 === 17 ? new Proxy(function (x) { return x ^ 5; }, {}) : new Function('x', 'return x * ' + (k % 13) + ' + ' + k + ';')); "
+     "function tisch(i) { try { var r = t[(i * 37) % 300](i); if (typeof r === 'object' && r !== null) r = r.next().value; return r; } catch (e) { return e instanceof TypeError ? -7 : -9; } } "
+     "var o = { f: 0, v: 3 }; "
+     "var m = []; for (var k = 0; k < 40; k++) m.push(k % 10 === 3 ? function (x) { 'use strict'; return this.v + x + arguments.length; } : k % 10 === 5 ? function (x, y = 2) { return this.v * y + x; } : new Function('x', 'return this.v * x + ' + k + ';')); "
+     "var s = 0, q = 0, out = []; "
+     "for (var i = 0; i < 6000; i++) { "
+     "  if (i === 3000) { t[37] = function (x) { return 77; }; t[74] = t[75]; m[4] = m[14]; } "
+     "  if (i === 4000) { for (var k = 100; k < 110; k++) t[k] = new Function('x', 'return -x - ' + k + ';'); } "
+     "  s = (s + tisch(i)) | 0; "
+     "  o.f = m[(i * 11) % 40]; q = (q + o.f(i & 31)) | 0; "
+     "  if (i % 1499 === 0) out.push(s, q); "
+     "} "
+     "var d = []; for (var k = 0; k < 40; k++) d.push(new Function('d', 'return function (n) { return n > 0 ? d[(n * 3) % 40](n - 1) + 1 : 0; }')(d)); "
+     "function tief(n) { try { return d[0](n); } catch (e) { return e instanceof RangeError ? 'R' : 'X'; } } "
+     "var r = 0; for (var i = 0; i < 400; i++) r += tief(i % 60); "
+     "print(s, q, out.join(','), r, tief(1e6), tief(50)); ",
+     "94926772 341262 0,0,6225943,85084,24531371,170062,54287360,255498,94848389,341082 11400 R 50\n"},
 };
 
 TEST(JitFn, CallSitesOverManyCalleesAgreeInEveryTier) { tier_cases::check_all(CALL_WAY_CASES, true); }
