@@ -123,12 +123,19 @@ struct BlockMeta {
     uint32_t limit;   // ncells * cell while the block is in use, else 0: no offset is below it
     uint32_t recip;   // ceil(2^32 / cell): offset * recip >> 32 is the cell index
     uint32_t cell;
-    uint16_t kind;
+    uint8_t kind;
+    uint8_t how;      // what marking does with a record it marks: MARK_* below
     uint16_t reach;   // bytes from a record's start that its trace reads, at most PREFETCH_REACH
     uint64_t ref_map; // cut to the cell's words
     MarkBits* bits;   // the block's bits, which marking reads without working out its descriptor
 };
 static_assert(sizeof(BlockMeta) == 32);
+// What marking a record of a block does besides setting its bit: push it for the loop to trace,
+// nothing (it holds no reference), or, for a map of one reference word (a string's block of
+// units), follow that word at once: word how - 1. Such a record is half the mark stack entries of
+// a string-heavy heap, and its trace reads one word.
+constexpr uint8_t MARK_PUSH = 0;
+constexpr uint8_t MARK_LEAF = 0xFF;
 // The most of a record the marking loop prefetches before tracing it: four lines.
 constexpr uint64_t PREFETCH_REACH = 256;
 
@@ -555,37 +562,49 @@ inline uint64_t bit_set(uint64_t mark, uint64_t i) {
 // An odd word is no reference (a record's reference words point at an even field; script values
 // tag small integers with bit 0). One compare turns it away with the words outside the region:
 // the offset rotated right by one has its top bit set when odd, and is half the offset when even.
+// A record of one reference word is not pushed: its word is marked next, in this loop (a chain of
+// such records is followed without a stack; each is marked before its word is read, so the loop
+// ends).
 inline void mark_word_k(Marker& k, uint64_t w) {
-    const uint64_t off = w - k.region;
-    const uint64_t half = (off >> 1) | (off << 63);
-    if (__builtin_expect(half < k.used_half, 1)) {
-        const uint64_t bi = half >> (BLOCK_SHIFT - 1);
-        const BlockMeta& m = k.meta[bi];
-        const uint64_t co = off & (BLOCK - 1);
-        // No test of the limit: past a block's last cell (the index is then ncells) and in a
-        // free block (whose meta keeps its last class's figures) no allocation bit is set.
-        const uint64_t i = (co * m.recip) >> 32;
-        MarkBits& bw = m.bits[i >> 6];
-        const uint64_t mark = bw.mark;
-        // Marked already, or no record there.
-        if (bit_at(mark, i)) return;
-        if (!bit_at(bw.alloc, i)) return;
-        bw.mark = bit_set(mark, i);
-        if (m.kind == TRACE_NONE) return;
-        const uint64_t rec = w - (co - i * m.cell);
-        if (__builtin_expect(k.len < k.room, 1)) {
-            k.ms[k.len++] = rec;
-            return;
+    for (;;) {
+        const uint64_t off = w - k.region;
+        const uint64_t half = (off >> 1) | (off << 63);
+        if (__builtin_expect(half < k.used_half, 1)) {
+            const uint64_t bi = half >> (BLOCK_SHIFT - 1);
+            const BlockMeta& m = k.meta[bi];
+            const uint64_t co = off & (BLOCK - 1);
+            // No test of the limit: past a block's last cell (the index is then ncells) and in a
+            // free block (whose meta keeps its last class's figures) no allocation bit is set.
+            const uint64_t i = (co * m.recip) >> 32;
+            MarkBits& bw = m.bits[i >> 6];
+            const uint64_t mark = bw.mark;
+            // Marked already, or no record there.
+            if (bit_at(mark, i)) return;
+            if (!bit_at(bw.alloc, i)) return;
+            bw.mark = bit_set(mark, i);
+            const uint32_t how = m.how;
+            const uint64_t rec = w - (co - i * m.cell);
+            if (__builtin_expect(how == MARK_PUSH, 1)) {
+                if (__builtin_expect(k.len < k.room, 1)) {
+                    k.ms[k.len++] = rec;
+                    return;
+                }
+                marker_save(k);
+                ms_push_slow(k.s, rec);
+                marker_reload(k);
+                return;
+            }
+            if (how == MARK_LEAF) return;
+            w = reinterpret_cast<const uint64_t*>(rec)[how - 1];
+            if (!w) return;
+            continue;
         }
-        marker_save(k);
-        ms_push_slow(k.s, rec);
-        marker_reload(k);
+        if (!(w & 1) && w - k.s->large_lo < k.s->large_span) {
+            marker_save(k);
+            mark_word(k.s, w);
+            marker_reload(k);
+        }
         return;
-    }
-    if (!(w & 1) && w - k.s->large_lo < k.s->large_span) {
-        marker_save(k);
-        mark_word(k.s, w);
-        marker_reload(k);
     }
 }
 
@@ -1268,6 +1287,9 @@ Block* block_new(HeapState* s, uint32_t cls) {
     m.bits = b->bits;
     if (m.kind == TRACE_MAP && m.ref_map == 0) m.kind = TRACE_NONE;
     if (c.type == T_VEC) m.kind = TRACE_VEC;
+    m.how = m.kind == TRACE_NONE ? MARK_LEAF
+            : m.kind == TRACE_MAP && (m.ref_map & (m.ref_map - 1)) == 0 ? uint8_t(1 + __builtin_ctzll(m.ref_map))
+                                                                       : MARK_PUSH;
     // A map's trace reads up to its last reference word; a vector its fields and the storage
     // that may follow them.
     uint64_t reach = m.kind == TRACE_MAP ? 8 * uint64_t(64 - __builtin_clzll(m.ref_map)) : c.cell;
