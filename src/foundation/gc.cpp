@@ -386,6 +386,10 @@ __attribute__((noinline)) void ms_push_slow(HeapState* s, uint64_t p) {
     s->ms[s->ms_len++] = p;
 }
 
+// A large record's mark stack entry has bit 0 set: the marking loop then finds a small record's
+// block without a range test.
+constexpr uint64_t MS_LARGE = 1;
+
 inline void ms_push(HeapState* s, uint64_t p) {
     if (__builtin_expect(s->ms_len < s->ms_room, 1)) s->ms[s->ms_len++] = p;
     else ms_push_slow(s, p);
@@ -505,7 +509,7 @@ inline void mark_word(HeapState* s, uint64_t w) {
         Large* h = large_find(s, w);
         if (!h || h->mark) return;
         h->mark = 1;
-        if (s->types[h->type].d.kind != TRACE_NONE) ms_push(s, reinterpret_cast<uint64_t>(h) + LARGE_HEAD);
+        if (s->types[h->type].d.kind != TRACE_NONE) ms_push(s, reinterpret_cast<uint64_t>(h) + LARGE_HEAD + MS_LARGE);
     }
 }
 
@@ -738,45 +742,57 @@ inline void trace_record(HeapState* s, uint64_t p) {
 constexpr uint32_t PREFETCH_RING = 32;
 static_assert((PREFETCH_RING & (PREFETCH_RING - 1)) == 0, "the line's index wraps by a mask");
 
+// The meta of a slot of the line that holds no record (a map of no words: its trace does
+// nothing), and of a large record's slot (no map: traced by trace_record_k). With them every slot
+// is traced alike, and the loop keeps no count of the records in the line.
+const BlockMeta RING_EMPTY = {0, 0, 0, TRACE_MAP, MARK_PUSH, 0, 0, nullptr};
+const BlockMeta RING_LARGE = {0, 0, 0, TRACE_NONE, MARK_PUSH, 0, 0, nullptr};
+
 // Out of line for the same reason as run_callbacks: the line stays out of the scanned frames.
 __attribute__((noinline)) void drain(HeapState* s) {
     Marker k = marker_load(s);
     uint64_t ring[PREFETCH_RING];
-    const BlockMeta* ring_meta[PREFETCH_RING];  // a small record's block meta, null for a large one
-    uint32_t at = 0, n = 0;  // the next slot; the records in the line, in the n slots before it
+    const BlockMeta* ring_meta[PREFETCH_RING];
+    for (uint32_t i = 0; i < PREFETCH_RING; i++) {
+        ring[i] = 0;
+        ring_meta[i] = &RING_EMPTY;
+    }
+    // The next slot; the empty slots put in since the last record (the line is empty at
+    // PREFETCH_RING).
+    uint32_t at = 0, idle = PREFETCH_RING;
     for (;;) {
-        uint64_t p;
-        const BlockMeta* m;
+        uint64_t q = 0;
+        const BlockMeta* qm = &RING_EMPTY;
         if (__builtin_expect(k.len != 0, 1)) {
-            const uint64_t q = k.ms[--k.len];
-            const uint64_t off = q - k.region;
-            const BlockMeta* qm = off < k.used ? &k.meta[off >> BLOCK_SHIFT] : nullptr;
-            const uint64_t end = q + (qm ? qm->reach : 2 * 64);
+            q = k.ms[--k.len];
+            uint64_t end;
+            if (__builtin_expect(!(q & MS_LARGE), 1)) {
+                qm = &k.meta[(q - k.region) >> BLOCK_SHIFT];
+                end = q + qm->reach;
+            } else {
+                q -= MS_LARGE;
+                qm = &RING_LARGE;
+                end = q + 2 * 64;
+            }
             uint64_t a = q & ~uint64_t(63);
             do {
                 __builtin_prefetch(reinterpret_cast<const void*>(a));
                 a += 64;
             } while (a < end);
-            if (__builtin_expect(n < PREFETCH_RING, 0)) {  // filling: the slot holds no record yet
-                ring[at] = q;
-                ring_meta[at] = qm;
-                at = (at + 1) & (PREFETCH_RING - 1);
-                n++;
-                continue;
-            }
-            p = ring[at];
-            m = ring_meta[at];
-            ring[at] = q;
-            ring_meta[at] = qm;
-            at = (at + 1) & (PREFETCH_RING - 1);
+            idle = 0;
         } else {
-            if (n == 0) break;
-            const uint32_t old = (at - n) & (PREFETCH_RING - 1);
-            p = ring[old];
-            m = ring_meta[old];
-            n--;
+            if (idle == PREFETCH_RING) break;
+            idle++;
         }
-        if (__builtin_expect(m != nullptr, 1) && trace_map_k(k, p, *m)) continue;
+        const uint64_t p = ring[at];
+        const BlockMeta* m = ring_meta[at];
+        ring[at] = q;
+        ring_meta[at] = qm;
+        at = (at + 1) & (PREFETCH_RING - 1);
+        // The index lives in memory while the record is traced: kept in a register it would push
+        // one of the marking loop's own out of them.
+        __asm__("" : "+m"(at));
+        if (__builtin_expect(trace_map_k(k, p, *m), 1)) continue;
         trace_record_k(k, p);
     }
     marker_save(k);
