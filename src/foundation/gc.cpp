@@ -623,6 +623,17 @@ inline void mark_run_k(Marker& k, const uint64_t* d, uint64_t n) {
         for (uint64_t j = i; j < i + 8; j++)
             if (d[j]) mark_word_k(k, d[j]);
     }
+    if (i == n) return;
+    if (i >= 8) {
+        // The rest by the last eight words, which overlap the run before it: a short vector's
+        // tail (ten elements) costs one test, not a loop.
+        const uint64_t* t = d + n - 8;
+        const uint64_t odd = t[0] & t[1] & t[2] & t[3] & t[4] & t[5] & t[6] & t[7];
+        if (odd & 1) return;
+        for (; i < n; i++)
+            if (d[i]) mark_word_k(k, d[i]);
+        return;
+    }
     uint64_t odd = 1;
     for (uint64_t j = i; j < n; j++) odd &= d[j];
     if (odd & 1) return;
@@ -667,6 +678,21 @@ inline bool trace_map_k(Marker& k, uint64_t p, const BlockMeta& m) {
     return true;
 }
 
+// A GcVec of a cell of `bytes`: its storage, or the elements it holds in itself.
+inline void trace_vec_k(Marker& k, uint64_t p, uint64_t bytes) {
+    const GcVec* v = reinterpret_cast<const GcVec*>(p);
+    const uint64_t* d = v->data;
+    if (bytes > sizeof(GcVec) && d == reinterpret_cast<const uint64_t*>(v + 1)) {
+        if (v->kind != VEC_REFS) return;
+        const uint64_t room = (bytes - sizeof(GcVec)) / 8, n = v->cap < room ? v->cap : room;
+        mark_run(k, d, n);
+    } else if (d != &v->one) {
+        mark_word_k(k, reinterpret_cast<uint64_t>(d));
+    } else if (v->kind == VEC_REFS && v->one) {
+        mark_word_k(k, v->one);
+    }
+}
+
 inline void trace_record_k(Marker& k, uint64_t p) {
     uint32_t kind;
     uint64_t bytes, ref_map;
@@ -698,20 +724,9 @@ inline void trace_record_k(Marker& k, uint64_t p) {
         case TRACE_ALL:
             mark_run(k, w, bytes / 8);
             break;
-        case TRACE_VEC: {
-            const GcVec* v = reinterpret_cast<const GcVec*>(p);
-            const uint64_t* d = v->data;
-            if (bytes > sizeof(GcVec) && d == reinterpret_cast<const uint64_t*>(v + 1)) {
-                if (v->kind != VEC_REFS) break;
-                const uint64_t room = (bytes - sizeof(GcVec)) / 8, n = v->cap < room ? v->cap : room;
-                mark_run(k, d, n);
-            } else if (d != &v->one) {
-                mark_word_k(k, reinterpret_cast<uint64_t>(d));
-            } else if (v->kind == VEC_REFS && v->one) {
-                mark_word_k(k, v->one);
-            }
+        case TRACE_VEC:
+            trace_vec_k(k, p, bytes);
             break;
-        }
         case TRACE_FN:
             marker_save(k);
             fn(reinterpret_cast<void*>(p), bytes);
@@ -793,7 +808,8 @@ __attribute__((noinline)) void drain(HeapState* s) {
         // one of the marking loop's own out of them.
         __asm__("" : "+m"(at));
         if (__builtin_expect(trace_map_k(k, p, *m), 1)) continue;
-        trace_record_k(k, p);
+        if (m->kind == TRACE_VEC) trace_vec_k(k, p, m->cell);
+        else trace_record_k(k, p);
     }
     marker_save(k);
 }
