@@ -270,8 +270,11 @@ Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
         if (!u.ok()) return {u.status, nullptr};
         if (u.value != left->units) gc::set(left, &left->units, u.value);
         // Right never overlaps the room past na. A short part (a character, a field) is copied
-        // in line rather than through a call.
-        units_copy(units_slots(u.value) + na, units_slots(right->units), nb);
+        // in line rather than through a call; one unit, the commonest, by itself.
+        Unit* to = units_slots(u.value) + na;
+        const Unit* from = units_slots(right->units);
+        if (nb == 1) to[0] = from[0];
+        else units_copy(to, from, nb);
         u.value->len = na + nb;
         return str_with_units(u.value, na + nb);
     }
