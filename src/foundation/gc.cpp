@@ -123,12 +123,19 @@ struct BlockMeta {
     uint32_t limit;   // ncells * cell while the block is in use, else 0: no offset is below it
     uint32_t recip;   // ceil(2^32 / cell): offset * recip >> 32 is the cell index
     uint32_t cell;
-    uint16_t kind;
+    uint8_t kind;
+    uint8_t how;      // what marking does with a record it marks: MARK_* below
     uint16_t reach;   // bytes from a record's start that its trace reads, at most PREFETCH_REACH
     uint64_t ref_map; // cut to the cell's words
     MarkBits* bits;   // the block's bits, which marking reads without working out its descriptor
 };
 static_assert(sizeof(BlockMeta) == 32);
+// What marking a record of a block does besides setting its bit: push it for the loop to trace,
+// nothing (it holds no reference), or, for a map of one reference word (a string's block of
+// units), follow that word at once: word how - 1. Such a record is half the mark stack entries of
+// a string-heavy heap, and its trace reads one word.
+constexpr uint8_t MARK_PUSH = 0;
+constexpr uint8_t MARK_LEAF = 0xFF;
 // The most of a record the marking loop prefetches before tracing it: four lines.
 constexpr uint64_t PREFETCH_REACH = 256;
 
@@ -379,6 +386,10 @@ __attribute__((noinline)) void ms_push_slow(HeapState* s, uint64_t p) {
     s->ms[s->ms_len++] = p;
 }
 
+// A large record's mark stack entry has bit 0 set: the marking loop then finds a small record's
+// block without a range test.
+constexpr uint64_t MS_LARGE = 1;
+
 inline void ms_push(HeapState* s, uint64_t p) {
     if (__builtin_expect(s->ms_len < s->ms_room, 1)) s->ms[s->ms_len++] = p;
     else ms_push_slow(s, p);
@@ -498,7 +509,7 @@ inline void mark_word(HeapState* s, uint64_t w) {
         Large* h = large_find(s, w);
         if (!h || h->mark) return;
         h->mark = 1;
-        if (s->types[h->type].d.kind != TRACE_NONE) ms_push(s, reinterpret_cast<uint64_t>(h) + LARGE_HEAD);
+        if (s->types[h->type].d.kind != TRACE_NONE) ms_push(s, reinterpret_cast<uint64_t>(h) + LARGE_HEAD + MS_LARGE);
     }
 }
 
@@ -555,37 +566,49 @@ inline uint64_t bit_set(uint64_t mark, uint64_t i) {
 // An odd word is no reference (a record's reference words point at an even field; script values
 // tag small integers with bit 0). One compare turns it away with the words outside the region:
 // the offset rotated right by one has its top bit set when odd, and is half the offset when even.
+// A record of one reference word is not pushed: its word is marked next, in this loop (a chain of
+// such records is followed without a stack; each is marked before its word is read, so the loop
+// ends).
 inline void mark_word_k(Marker& k, uint64_t w) {
-    const uint64_t off = w - k.region;
-    const uint64_t half = (off >> 1) | (off << 63);
-    if (__builtin_expect(half < k.used_half, 1)) {
-        const uint64_t bi = half >> (BLOCK_SHIFT - 1);
-        const BlockMeta& m = k.meta[bi];
-        const uint64_t co = off & (BLOCK - 1);
-        // No test of the limit: past a block's last cell (the index is then ncells) and in a
-        // free block (whose meta keeps its last class's figures) no allocation bit is set.
-        const uint64_t i = (co * m.recip) >> 32;
-        MarkBits& bw = m.bits[i >> 6];
-        const uint64_t mark = bw.mark;
-        // Marked already, or no record there.
-        if (bit_at(mark, i)) return;
-        if (!bit_at(bw.alloc, i)) return;
-        bw.mark = bit_set(mark, i);
-        if (m.kind == TRACE_NONE) return;
-        const uint64_t rec = w - (co - i * m.cell);
-        if (__builtin_expect(k.len < k.room, 1)) {
-            k.ms[k.len++] = rec;
-            return;
+    for (;;) {
+        const uint64_t off = w - k.region;
+        const uint64_t half = (off >> 1) | (off << 63);
+        if (__builtin_expect(half < k.used_half, 1)) {
+            const uint64_t bi = half >> (BLOCK_SHIFT - 1);
+            const BlockMeta& m = k.meta[bi];
+            const uint64_t co = off & (BLOCK - 1);
+            // No test of the limit: past a block's last cell (the index is then ncells) and in a
+            // free block (whose meta keeps its last class's figures) no allocation bit is set.
+            const uint64_t i = (co * m.recip) >> 32;
+            MarkBits& bw = m.bits[i >> 6];
+            const uint64_t mark = bw.mark;
+            // Marked already, or no record there.
+            if (bit_at(mark, i)) return;
+            if (!bit_at(bw.alloc, i)) return;
+            bw.mark = bit_set(mark, i);
+            const uint32_t how = m.how;
+            const uint64_t rec = w - (co - i * m.cell);
+            if (__builtin_expect(how == MARK_PUSH, 1)) {
+                if (__builtin_expect(k.len < k.room, 1)) {
+                    k.ms[k.len++] = rec;
+                    return;
+                }
+                marker_save(k);
+                ms_push_slow(k.s, rec);
+                marker_reload(k);
+                return;
+            }
+            if (how == MARK_LEAF) return;
+            w = reinterpret_cast<const uint64_t*>(rec)[how - 1];
+            if (!w) return;
+            continue;
         }
-        marker_save(k);
-        ms_push_slow(k.s, rec);
-        marker_reload(k);
+        if (!(w & 1) && w - k.s->large_lo < k.s->large_span) {
+            marker_save(k);
+            mark_word(k.s, w);
+            marker_reload(k);
+        }
         return;
-    }
-    if (!(w & 1) && w - k.s->large_lo < k.s->large_span) {
-        marker_save(k);
-        mark_word(k.s, w);
-        marker_reload(k);
     }
 }
 
@@ -599,6 +622,17 @@ inline void mark_run_k(Marker& k, const uint64_t* d, uint64_t n) {
         if (odd & 1) continue;
         for (uint64_t j = i; j < i + 8; j++)
             if (d[j]) mark_word_k(k, d[j]);
+    }
+    if (i == n) return;
+    if (i >= 8) {
+        // The rest by the last eight words, which overlap the run before it: a short vector's
+        // tail (ten elements) costs one test, not a loop.
+        const uint64_t* t = d + n - 8;
+        const uint64_t odd = t[0] & t[1] & t[2] & t[3] & t[4] & t[5] & t[6] & t[7];
+        if (odd & 1) return;
+        for (; i < n; i++)
+            if (d[i]) mark_word_k(k, d[i]);
+        return;
     }
     uint64_t odd = 1;
     for (uint64_t j = i; j < n; j++) odd &= d[j];
@@ -644,6 +678,21 @@ inline bool trace_map_k(Marker& k, uint64_t p, const BlockMeta& m) {
     return true;
 }
 
+// A GcVec of a cell of `bytes`: its storage, or the elements it holds in itself.
+inline void trace_vec_k(Marker& k, uint64_t p, uint64_t bytes) {
+    const GcVec* v = reinterpret_cast<const GcVec*>(p);
+    const uint64_t* d = v->data;
+    if (bytes > sizeof(GcVec) && d == reinterpret_cast<const uint64_t*>(v + 1)) {
+        if (v->kind != VEC_REFS) return;
+        const uint64_t room = (bytes - sizeof(GcVec)) / 8, n = v->cap < room ? v->cap : room;
+        mark_run(k, d, n);
+    } else if (d != &v->one) {
+        mark_word_k(k, reinterpret_cast<uint64_t>(d));
+    } else if (v->kind == VEC_REFS && v->one) {
+        mark_word_k(k, v->one);
+    }
+}
+
 inline void trace_record_k(Marker& k, uint64_t p) {
     uint32_t kind;
     uint64_t bytes, ref_map;
@@ -675,20 +724,9 @@ inline void trace_record_k(Marker& k, uint64_t p) {
         case TRACE_ALL:
             mark_run(k, w, bytes / 8);
             break;
-        case TRACE_VEC: {
-            const GcVec* v = reinterpret_cast<const GcVec*>(p);
-            const uint64_t* d = v->data;
-            if (bytes > sizeof(GcVec) && d == reinterpret_cast<const uint64_t*>(v + 1)) {
-                if (v->kind != VEC_REFS) break;
-                const uint64_t room = (bytes - sizeof(GcVec)) / 8, n = v->cap < room ? v->cap : room;
-                mark_run(k, d, n);
-            } else if (d != &v->one) {
-                mark_word_k(k, reinterpret_cast<uint64_t>(d));
-            } else if (v->kind == VEC_REFS && v->one) {
-                mark_word_k(k, v->one);
-            }
+        case TRACE_VEC:
+            trace_vec_k(k, p, bytes);
             break;
-        }
         case TRACE_FN:
             marker_save(k);
             fn(reinterpret_cast<void*>(p), bytes);
@@ -719,46 +757,59 @@ inline void trace_record(HeapState* s, uint64_t p) {
 constexpr uint32_t PREFETCH_RING = 32;
 static_assert((PREFETCH_RING & (PREFETCH_RING - 1)) == 0, "the line's index wraps by a mask");
 
+// The meta of a slot of the line that holds no record (a map of no words: its trace does
+// nothing), and of a large record's slot (no map: traced by trace_record_k). With them every slot
+// is traced alike, and the loop keeps no count of the records in the line.
+const BlockMeta RING_EMPTY = {0, 0, 0, TRACE_MAP, MARK_PUSH, 0, 0, nullptr};
+const BlockMeta RING_LARGE = {0, 0, 0, TRACE_NONE, MARK_PUSH, 0, 0, nullptr};
+
 // Out of line for the same reason as run_callbacks: the line stays out of the scanned frames.
 __attribute__((noinline)) void drain(HeapState* s) {
     Marker k = marker_load(s);
     uint64_t ring[PREFETCH_RING];
-    const BlockMeta* ring_meta[PREFETCH_RING];  // a small record's block meta, null for a large one
-    uint32_t at = 0, n = 0;  // the next slot; the records in the line, in the n slots before it
+    const BlockMeta* ring_meta[PREFETCH_RING];
+    for (uint32_t i = 0; i < PREFETCH_RING; i++) {
+        ring[i] = 0;
+        ring_meta[i] = &RING_EMPTY;
+    }
+    // The next slot; the empty slots put in since the last record (the line is empty at
+    // PREFETCH_RING).
+    uint32_t at = 0, idle = PREFETCH_RING;
     for (;;) {
-        uint64_t p;
-        const BlockMeta* m;
+        uint64_t q = 0;
+        const BlockMeta* qm = &RING_EMPTY;
         if (__builtin_expect(k.len != 0, 1)) {
-            const uint64_t q = k.ms[--k.len];
-            const uint64_t off = q - k.region;
-            const BlockMeta* qm = off < k.used ? &k.meta[off >> BLOCK_SHIFT] : nullptr;
-            const uint64_t end = q + (qm ? qm->reach : 2 * 64);
+            q = k.ms[--k.len];
+            uint64_t end;
+            if (__builtin_expect(!(q & MS_LARGE), 1)) {
+                qm = &k.meta[(q - k.region) >> BLOCK_SHIFT];
+                end = q + qm->reach;
+            } else {
+                q -= MS_LARGE;
+                qm = &RING_LARGE;
+                end = q + 2 * 64;
+            }
             uint64_t a = q & ~uint64_t(63);
             do {
                 __builtin_prefetch(reinterpret_cast<const void*>(a));
                 a += 64;
             } while (a < end);
-            if (__builtin_expect(n < PREFETCH_RING, 0)) {  // filling: the slot holds no record yet
-                ring[at] = q;
-                ring_meta[at] = qm;
-                at = (at + 1) & (PREFETCH_RING - 1);
-                n++;
-                continue;
-            }
-            p = ring[at];
-            m = ring_meta[at];
-            ring[at] = q;
-            ring_meta[at] = qm;
-            at = (at + 1) & (PREFETCH_RING - 1);
+            idle = 0;
         } else {
-            if (n == 0) break;
-            const uint32_t old = (at - n) & (PREFETCH_RING - 1);
-            p = ring[old];
-            m = ring_meta[old];
-            n--;
+            if (idle == PREFETCH_RING) break;
+            idle++;
         }
-        if (__builtin_expect(m != nullptr, 1) && trace_map_k(k, p, *m)) continue;
-        trace_record_k(k, p);
+        const uint64_t p = ring[at];
+        const BlockMeta* m = ring_meta[at];
+        ring[at] = q;
+        ring_meta[at] = qm;
+        at = (at + 1) & (PREFETCH_RING - 1);
+        // The index lives in memory while the record is traced: kept in a register it would push
+        // one of the marking loop's own out of them.
+        __asm__("" : "+m"(at));
+        if (__builtin_expect(trace_map_k(k, p, *m), 1)) continue;
+        if (m->kind == TRACE_VEC) trace_vec_k(k, p, m->cell);
+        else trace_record_k(k, p);
     }
     marker_save(k);
 }
@@ -1268,6 +1319,9 @@ Block* block_new(HeapState* s, uint32_t cls) {
     m.bits = b->bits;
     if (m.kind == TRACE_MAP && m.ref_map == 0) m.kind = TRACE_NONE;
     if (c.type == T_VEC) m.kind = TRACE_VEC;
+    m.how = m.kind == TRACE_NONE ? MARK_LEAF
+            : m.kind == TRACE_MAP && (m.ref_map & (m.ref_map - 1)) == 0 ? uint8_t(1 + __builtin_ctzll(m.ref_map))
+                                                                       : MARK_PUSH;
     // A map's trace reads up to its last reference word; a vector its fields and the storage
     // that may follow them.
     uint64_t reach = m.kind == TRACE_MAP ? 8 * uint64_t(64 - __builtin_clzll(m.ref_map)) : c.cell;

@@ -278,14 +278,12 @@ Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
         Result<Units*> u = units_room_concat(left->units, na + nb, nb);
         if (!u.ok()) return {u.status, nullptr};
         if (u.value != left->units) gc::set(left, &left->units, u.value);
+        // Right never overlaps the room past na. A short part (a character, a field) is copied
+        // in line rather than through a call; one unit, the commonest, by itself.
         Unit* to = units_slots(u.value) + na;
         const Unit* from = units_slots(right->units);
-        // A few units (a character appended) are stored in line rather than through a call.
-        if (nb <= 4) {
-            for (uint64_t i = 0; i < nb; i++) to[i] = from[i];
-        } else {
-            __builtin_memcpy(to, from, nb * sizeof(Unit));  // right never overlaps the room past na
-        }
+        if (nb == 1) to[0] = from[0];
+        else units_copy(to, from, nb);
         u.value->len = na + nb;
         return str_with_units(u.value, na + nb);
     }
@@ -297,8 +295,8 @@ Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
     Result<Units*> u = units_alloc(n < 8 ? 8 : n * sizeof(Unit) <= CONCAT_SLACK_MAX ? n + n / 2 : n);
     if (!u.ok()) return {u.status, nullptr};
     Unit* to = units_slots(u.value);
-    if (na) __builtin_memcpy(to, units_slots(left->units), na * sizeof(Unit));
-    if (nb) __builtin_memcpy(to + na, units_slots(right->units), nb * sizeof(Unit));
+    units_copy(to, units_slots(left->units), na);
+    units_copy(to + na, units_slots(right->units), nb);
     u.value->len = na + nb;
     return str_with_units(u.value, na + nb);
 }

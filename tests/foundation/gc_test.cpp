@@ -789,6 +789,167 @@ TEST(Gc, RecordsWithoutReferencesSurviveUntraced) {
     g_leafy = nullptr;
 }
 
+// A record of one reference word is not pushed: marking follows its word at once. Chains of such
+// records, reached from a vector's elements and from a pushed record's map, end in each kind of
+// word: a pushed record holding another chain, a large record whose words are references, a small
+// integer, a record without references, and null; with an unbounded mark stack and one of four.
+struct Link {
+    uint64_t id;
+    uint64_t tag;
+    Link* next;  // the one reference
+    uint64_t id2;
+};
+
+constexpr int LINK_CHAINS = 400;
+constexpr int LINK_LEN = 50;
+gc::GcVec* g_links;
+uint32_t T_LINK;
+
+__attribute__((noinline)) Link* new_link(uint64_t id, Link* next) {
+    Result<Link*> r = gc::make<Link>(T_LINK);
+    EXPECT_TRUE(r.ok());
+    if (!r.ok()) return nullptr;
+    r.value->id = id;
+    r.value->tag = 2 * id + 1;
+    r.value->id2 = id;
+    gc::set(r.value, &r.value->next, next);
+    return r.value;
+}
+
+__attribute__((noinline)) Link* link_chain(uint64_t first, int n, uint64_t end) {
+    Link* head = reinterpret_cast<Link*>(end);
+    for (int j = n - 1; j >= 0; j--) {
+        Link* l = new_link(first + uint64_t(j), nullptr);
+        if (!l) return nullptr;
+        if (end & 1) l->next = head;  // an odd word: stored as a plain one
+        else gc::set(l, &l->next, head);
+        end = 0;
+        head = l;
+    }
+    return head;
+}
+
+__attribute__((noinline)) void fill_links() {
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(v.ok());
+    g_links = v.value;
+    for (int i = 0; i < LINK_CHAINS; i++) {
+        const uint64_t base = uint64_t(i) * 1000;
+        uint64_t end = 0;
+        switch (i % 5) {
+            case 0: {  // a pushed record whose map leads to a chain of its own
+                Pair* p = new_pair(base + 900);
+                ASSERT_TRUE(p);
+                Link* inner = link_chain(base + 500, 3, 0);
+                ASSERT_TRUE(inner);
+                gc::set(p, &p->b, reinterpret_cast<Pair*>(inner));
+                end = reinterpret_cast<uint64_t>(p);
+                break;
+            }
+            case 1: {  // a large record of references, one of them a chain
+                Result<void*> big = gc::alloc_sized(T_BIG, 3 * 4096);
+                ASSERT_TRUE(big.ok());
+                Link* inner = link_chain(base + 600, 2, 0);
+                ASSERT_TRUE(inner);
+                uint64_t* w = static_cast<uint64_t*>(big.value);
+                w[0] = base + 1;  // an odd word
+                gc::set(big.value, &w[5], reinterpret_cast<uint64_t>(inner));
+                end = reinterpret_cast<uint64_t>(big.value);
+                break;
+            }
+            case 2:
+                end = 2 * base + 1;
+                break;
+            case 3: {
+                Result<void*> blob = gc::alloc(T_BLOB);
+                ASSERT_TRUE(blob.ok());
+                static_cast<uint64_t*>(blob.value)[4] = base + 4;
+                end = reinterpret_cast<uint64_t>(blob.value);
+                break;
+            }
+            default:
+                break;
+        }
+        Link* head = link_chain(base, LINK_LEN, end);
+        ASSERT_TRUE(head);
+        ASSERT_EQ(gc::vec_push_ref(g_links, head), STATUS_OK);
+    }
+}
+
+__attribute__((noinline)) bool links_ok(const Link* l, uint64_t first, int n) {
+    for (int j = 0; j < n; j++, l = l->next) {
+        if (!gc::is_record(l) || l->id != first + uint64_t(j) || l->id2 != l->id || l->tag != 2 * l->id + 1)
+            return false;
+        if (j == n - 1) break;
+    }
+    return true;
+}
+
+__attribute__((noinline)) int links_intact() {
+    int n = 0;
+    for (int i = 0; i < LINK_CHAINS; i++) {
+        const uint64_t base = uint64_t(i) * 1000;
+        const Link* head = gc::vec_get_ref<Link>(g_links, uint64_t(i));
+        if (!links_ok(head, base, LINK_LEN)) continue;
+        const Link* last = head;
+        while (last->id != base + LINK_LEN - 1) last = last->next;
+        const uint64_t end = reinterpret_cast<uint64_t>(last->next);
+        bool ok = false;
+        switch (i % 5) {
+            case 0: {
+                const Pair* p = reinterpret_cast<const Pair*>(end);
+                ok = gc::is_record(p) && p->x == base + 900 && links_ok(reinterpret_cast<const Link*>(p->b), base + 500, 3);
+                break;
+            }
+            case 1: {
+                const uint64_t* w = reinterpret_cast<const uint64_t*>(end);
+                ok = gc::is_record(w) && w[0] == base + 1 &&
+                     links_ok(reinterpret_cast<const Link*>(w[5]), base + 600, 2);
+                break;
+            }
+            case 2:
+                ok = end == 2 * base + 1;
+                break;
+            case 3:
+                ok = gc::is_record(reinterpret_cast<const void*>(end)) &&
+                     reinterpret_cast<const uint64_t*>(end)[4] == base + 4;
+                break;
+            default:
+                ok = end == 0;
+                break;
+        }
+        n += ok;
+    }
+    return n;
+}
+
+TEST(Gc, RecordsOfOneReferenceAreFollowedAtOnce) {
+    setup();
+    if (!T_LINK) T_LINK = gc::type_new({"Link", sizeof(Link), gc::TRACE_MAP, gc::ref_bit(2), nullptr});
+    ASSERT_NE(T_LINK, 0u);
+    ASSERT_EQ(gc::root_add(&g_links), STATUS_OK);
+    int was = gc::stress();
+    gc::set_stress(0);
+    fill_links();
+    gc::set_stress(was);
+    // The links, the chains' ends and inner chains, and the vector with its storage.
+    const uint64_t records = uint64_t(LINK_CHAINS) * LINK_LEN + (LINK_CHAINS / 5) * (4 + 3 + 1);
+    uint64_t with = 0;
+    for (uint64_t limit : {uint64_t(0), uint64_t(4)}) {
+        gc::set_mark_stack_limit(limit);
+        scrub_stack();
+        gc::collect();
+        gc::set_mark_stack_limit(0);
+        EXPECT_EQ(links_intact(), LINK_CHAINS) << "mark stack limit " << limit;
+        with = gc::stats().live_records;
+        EXPECT_GE(with, records) << "mark stack limit " << limit;
+    }
+    gc::root_remove(&g_links);
+    g_links = nullptr;
+    // Most of them go (a stale word on the stack may keep a chain or two).
+    EXPECT_LE(live_records_after_collect() + records * 9 / 10, with);
+}
+
 // Marking passes runs of small integers (odd words) eight at a time: a reference anywhere among
 // them, in a word record or in a small vector's own room, still keeps its record.
 gc::GcVec* g_odd_vec;

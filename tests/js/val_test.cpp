@@ -337,6 +337,27 @@ TEST_F(Val, ConcatOntoASharedLabelLeavesRoomForTheTail) {
     EXPECT_EQ(val::units_cap(d.value->units), 15u + 256);
 }
 
+// Every length of either part up to past the in-line copies, onto a left side that ends its block
+// (the result extends it) and onto one that no longer does (a fresh block): the result holds both
+// parts, and the left side keeps its own units.
+TEST_F(Val, ConcatCopiesPartsOfEveryShortLength) {
+    const char* pool = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (size_t na = 0; na <= 40; na++) {
+        for (size_t nb = 0; nb <= 40; nb++) {
+            const std::string left(pool, na), right(pool + 20, nb);
+            for (bool shared : {false, true}) {
+                val::JsStr* l = str(left.c_str());
+                // Another string extends l's block first: l no longer ends it.
+                if (shared && na > 0) ASSERT_TRUE(val::str_concat(realm, l, str("#")).ok());
+                Result<val::JsStr*> r = val::str_concat(realm, l, str(right.c_str()));
+                ASSERT_TRUE(r.ok());
+                EXPECT_EQ(text(val::as_value(r.value)), u((left + right).c_str())) << na << "+" << nb << " " << shared;
+                EXPECT_EQ(text(val::as_value(l)), u(left.c_str())) << na << "+" << nb << " " << shared;
+            }
+        }
+    }
+}
+
 TEST_F(Val, ConcatSizesFinishedStringsAndDoublesBuiltOnes) {
     // A label and its field, then a tail: each addition is a large share of the result, which
     // keeps a block of its own length instead of one half empty.
