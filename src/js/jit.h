@@ -345,6 +345,9 @@ struct JitUnit {
     // one, and 1 + the element index register the instruction proves one (0 none).
     uint32_t smi_fakt[8];
     uint32_t smi_beweis;
+    // Registers known to hold a number record (a loop head's test, a constant load): their
+    // double is read from the record without a tag test.
+    uint32_t zahl_fakt[8];
     // RAX equal to a register's frame word: at code offset rax_pos on the straight line (1 + the
     // register in rax_reg, 0 none); the jump fields emitted where that held (pairs field, 1 +
     // register, in code order); and the offsets where a load of RAX was left out because of it

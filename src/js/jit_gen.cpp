@@ -227,6 +227,21 @@ void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x) {
     flicken_hier(u, ende);
 }
 
+// zahl_nach_xmm for r holding bytecode register v: what is known of v's tag leaves out its tests.
+void wert_nach_xmm(JitUnit& u, uint32_t r, uint32_t v, uint32_t x) {
+    if (zahl_bekannt(u, v)) {
+        x86::x_movsd_x_m(u.code, x, m(r, N_BITS));
+    } else if (smi_bekannt(u, v)) {
+        x86::shift_r_imm(u.code, EXT_SAR, W64, r, 1);
+        x86::x_cvtsi2sd(u.code, x, r);
+    } else {
+        zahl_nach_xmm(u, r, x);
+    }
+}
+
+// Whether one operand is known a number record: no small-integer path can be taken.
+bool nur_doppelt(const JitUnit& u, uint32_t b, uint32_t c) { return zahl_bekannt(u, b) || zahl_bekannt(u, c); }
+
 // A call of the unit's shared number routine `art` (ZAHL_*), its field noted for the routine's
 // address.
 void zahl_ruf(JitUnit& u, uint32_t art) {
@@ -328,13 +343,13 @@ void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t 
     }
     const uint32_t frisch = frisch_von(u, sse_op, l, r, 256);
     if (!u.xmm_weiter && !u.xmm_fern && frisch < 256) {
-        zahl_nach_xmm(u, RAX, 0);
-        zahl_nach_xmm(u, RCX, 1);
+        wert_nach_xmm(u, RAX, l, 0);
+        wert_nach_xmm(u, RCX, r, 1);
         x86::x_arith_sd(u.code, sse_op, 0, 1);
         zahl_zurueck_in(u, d, frisch, false);
         return;
     }
-    if (!u.xmm_weiter && !u.xmm_fern) {
+    if (!u.xmm_weiter && !u.xmm_fern && !nur_doppelt(u, l, r)) {
         // Converting, computing and boxing all happen in the shared routine; 0 is its refusal.
         zahl_ruf(u, sse_op == SD_ADD ? ZAHL_ADD : sse_op == SD_SUB ? ZAHL_SUB : sse_op == SD_MUL ? ZAHL_MUL : ZAHL_DIV);
         test_rr(u, RAX);
@@ -342,8 +357,8 @@ void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t 
         speichere(u, d, RAX);
         return;
     }
-    zahl_nach_xmm(u, RAX, 0);
-    zahl_nach_xmm(u, RCX, 1);
+    wert_nach_xmm(u, RAX, l, 0);
+    wert_nach_xmm(u, RCX, r, 1);
     x86::x_arith_sd(u.code, sse_op, 0, 1);
     zahl_abgeben(u, d, false);
 }
@@ -1252,6 +1267,12 @@ uint64_t zahl_satz_inline(JitUnit& u, bool zurueck) {
 }
 
 void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
+    if (nur_doppelt(u, b, c)) {
+        lade(u, RAX, b);
+        lade(u, RCX, c);
+        zahl_rechnen(u, sub ? SD_SUB : SD_ADD, a, b, c, true);
+        return;
+    }
     // A sum of two known small integers has no other path: the operand RAX holds goes first.
     if (!sub && ist_klein(u, b) && ist_klein(u, c) && rax_hat(u, c)) std::swap(b, c);
     uint64_t dbl = zwei_smi_oder(u, b, c);
@@ -1291,6 +1312,12 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
 }
 
 void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    if (nur_doppelt(u, b, c)) {
+        lade(u, RAX, b);
+        lade(u, RCX, c);
+        zahl_rechnen(u, SD_MUL, a, b, c, true);
+        return;
+    }
     if (ist_kurz(u, b) && ist_kurz(u, c) && rax_hat(u, c)) std::swap(b, c);
     uint64_t dbl = zwei_smi_oder(u, b, c);
     if (ist_kurz(u, b) && ist_kurz(u, c)) {
@@ -1358,9 +1385,16 @@ void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     speichere(u, a, RDX);
 }
 
+static void vergleich_doppelt(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, const Gabel* g, bool tot,
+                              uint64_t ende);
+
 void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
-    uint64_t dbl = zwei_smi_oder(u, b, c);
     const bool tot = g != nullptr && g->tot;
+    if (nur_doppelt(u, b, c)) {
+        vergleich_doppelt(u, cc, a, b, c, g, tot, 0);
+        return;
+    }
+    uint64_t dbl = zwei_smi_oder(u, b, c);
     cmp_rr(u, RAX, RCX);
     if (!tot) {
         mov_rr(u, RAX, R15);
@@ -1376,11 +1410,17 @@ void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, co
     if (g != nullptr) gabel_springen(u, *g, cc);
     else ende = jmp_feld(u);
     flicken_hier(u, dbl);
+    vergleich_doppelt(u, cc, a, b, c, g, tot, ende);
+}
+
+// The double path of a compare, `ende` the jump of its other path to the compare's end (0 none).
+static void vergleich_doppelt(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, const Gabel* g, bool tot,
+                              uint64_t ende) {
     fern_abholen(u);
     lade(u, RAX, b);
-    zahl_nach_xmm(u, RAX, 0);
+    wert_nach_xmm(u, RAX, b, 0);
     lade(u, RCX, c);
-    zahl_nach_xmm(u, RCX, 1);
+    wert_nach_xmm(u, RCX, c, 1);
     // Unordered (NaN) sets CF and ZF, so A and AE are false for it.
     if (cc == CC_L || cc == CC_LE) x86::x_ucomisd(u.code, 1, 0);
     else x86::x_ucomisd(u.code, 0, 1);
@@ -1391,7 +1431,7 @@ void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, co
         speichere(u, a, RAX);
     }
     if (g != nullptr) gabel_springen(u, *g, cc_d);
-    else flicken_hier(u, ende);
+    else if (ende != 0) flicken_hier(u, ende);
 }
 
 void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c) {
@@ -5190,7 +5230,8 @@ static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_
             gewartet = jmp_feld(u);
             flicken_hier(u, wert);
         }
-        zahl_nach_xmm(u, RCX, x);
+        if (gewartet != 0) zahl_nach_xmm(u, RCX, x);
+        else wert_nach_xmm(u, RCX, andere, x);
         if (gewartet != 0) flicken_hier(u, gewartet);
     }
     if (op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE) {

@@ -87,6 +87,9 @@ inline bool objekt_bekannt(const JitUnit& u, uint32_t r) { return r < 256 && ((u
 inline bool smi_bekannt(const JitUnit& u, uint32_t r) {
     return r < 256 && (ist_klein(u, r) || ((u.smi_fakt[r / 32] >> (r % 32)) & 1) != 0);
 }
+inline bool zahl_bekannt(const JitUnit& u, uint32_t r) {
+    return r < 256 && ((u.zahl_fakt[r / 32] >> (r % 32)) & 1) != 0;
+}
 // Fills u.klein_plan (nothing on failure, which leaves every instruction knowing nothing).
 void klein_planen(JitUnit& u);
 // Fills u.gabel_tot (nothing on failure: every boolean is stored).

@@ -1185,3 +1185,69 @@ TEST(CompileTiers, ArithmeticOnFreshNumbersAgreesUnderCollectionAtEveryAllocatio
     tier_cases::check_all_stressed(FRESH_ARITH_CASES);
 }
 
+// Arithmetic and compares with a constant operand: constants loaded ahead of a loop and tested at
+// its head, and constants loaded on a straight line, against every kind of other operand (-0,
+// NaN, infinities, integers near 2^53, strings, objects converting in order, BigInt throwing).
+const tier_cases::Case CONST_OPERAND_CASES[] = {
+    {"arithmetic and compares with a constant operand agree in every tier",
+     "function show(z) { return Object.is(z, -0) ? \"-0\" : String(z); }"
+     "var log = [];"
+     "var o = { valueOf: function () { log.push(\"o\"); return 1.5; } };"
+     "var p = { valueOf: function () { log.push(\"p\"); return -2; } };"
+     "var vals = [0.5, -0.5, 0, -0, 3, -3, 2.25, 1e308, -1e308, 4503599627370495, 4503599627370496, NaN, Infinity, -Infinity, \"2\", \"x\", true, null, undefined, o, p];"
+     "function loopk(xs) {"
+     "  var s = [];"
+     "  for (var i = 0; i < xs.length; i++) {"
+     "    var x = xs[i];"
+     "    s.push(show(x * 1.5), show(x + 0.25), show(x - 0.75), show(0.75 - x), show(x / 2.5), show(2.5 / x), show(x * -0), show(-0 + x), show(x - -0));"
+     "    s.push(x < 0.5, x <= 0.5, x > 0.5, x >= 0.5, 0.5 < x, 0.5 >= x, x < NaN, NaN >= x, x > 1000, x <= 1000, 1000 < x, x < 3000000000, x + 3000000000, x * 3, x % 1000003);"
+     "  }"
+     "  return s.join(\",\");"
+     "}"
+     "function loopchain(n) {"
+     "  var acc = 0.5, x = 0.1, q = 0;"
+     "  for (var i = 0; i < n; i++) {"
+     "    x = x + 0.001;"
+     "    if (x > 1) x = x - 0.9;"
+     "    acc = (acc * 0.999 + x * 0.5 - 0.125) * 0.75;"
+     "    q = (q + i * 3) % 1000003;"
+     "  }"
+     "  return show(acc) + \":\" + q + \":\" + show(x);"
+     "}"
+     "function body(a, b) {"
+     "  var t = a * 0.5;"
+     "  var u = 1.25 - b;"
+     "  var w = t / 0.25 + u * -0;"
+     "  if (a > 2.5) w = w + 0.125;"
+     "  return show(w) + \"/\" + show(t < 0.75) + \"/\" + show(u >= -0.5);"
+     "}"
+     "function shadow(n) {"
+     "  var c = 0.5, s = 0;"
+     "  for (var i = 0; i < n; i++) { s = s + c; if (i == 3) c = \"s\"; }"
+     "  return String(s);"
+     "}"
+     "var out = [];"
+     "for (var r = 0; r < 3; r++) {"
+     "  out.push(loopk(vals), log.join(\"\"));"
+     "  log = [];"
+     "  out.push(loopchain(50 + r * 1000));"
+     "  var bs = [];"
+     "  for (var i = 0; i < vals.length; i++) bs.push(body(vals[i], vals[(i + 5) % vals.length]));"
+     "  out.push(bs.join(\";\"), log.join(\"\"));"
+     "  log = [];"
+     "  out.push(shadow(8));"
+     "  try { loopk([1n]); } catch (e) { out.push(e.constructor.name); }"
+     "  try { body(2n, 1); } catch (e) { out.push(e.constructor.name); }"
+     "}"
+     "var t = out.join(\" \"), h = 0;"
+     "for (var q = 0; q < t.length; q++) h = (h * 31 + t.charCodeAt(q)) | 0;"
+     "print(t.length + \" \" + h + \" \" + out[1] + \" \" + out[2] + \" \" + out[3].slice(0, 120) + \" \" + out[5] + \" \" + out[6] + \" \" + out[7] + \" \" + out[0].slice(900, 1000));",
+     "10505 -378203636 oooooooooooooooooooooooopppppppppppppppppppppppp -0.15401960126318068:3675:0.15000000000000005 1/true/true;-1/true/false;0/true/false;-0/true/true;6.125/false/false;-6/true/false;NaN/false/false;NaN/false/false;NaN/ 2ssss TypeError TypeError 2.25,6.75,2.25,1.5e+308,1e+308,1e+308,-1e+308,4e+307,2.5e-308,-0,1e+308,1e+308,false,false,true,true\n"},
+};
+
+TEST(CompileTiers, ConstantOperandsAgreeInEveryTier) { tier_cases::check_all(CONST_OPERAND_CASES, true); }
+
+TEST(CompileTiers, ConstantOperandsAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(CONST_OPERAND_CASES);
+}
+
