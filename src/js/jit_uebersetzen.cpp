@@ -2534,6 +2534,7 @@ void basis_setzen(uint32_t* f, uint32_t r, bool an) {
 // ahead of the loop may have left otherwise is never taken for a constant. Kept: a small integer
 // or number record constant that an arithmetic or compare instruction of the loop reads.
 constexpr uint32_t POOL_PLAETZE = bc::CC_KPOOL_SLOTS;
+constexpr uint32_t BIN_REST = 22, BIN_DIV = 55;  // the operators befehl gives g_rest and g_div
 void konstanten_vor(const JitUnit& u, Schleife& s) {
     s.k_n = 0;
     const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
@@ -2558,9 +2559,11 @@ void konstanten_vor(const JitUnit& u, Schleife& s) {
         if (!smi && (v == 0 || val::val_tag(v) != val::TAG_NUMBER)) continue;
         bool gelesen = false;
         for (uint64_t at = s.kopf; at <= s.ende && at + 1 < u.bc_worte_len && !gelesen; at += 2) {
-            const uint32_t w2 = u.bc_worte[at], op2 = w2 & 255;
+            const uint32_t w2 = u.bc_worte[at], op2 = w2 & 255, imm2 = u.bc_worte[at + 1];
+            // The operators whose code reads the facts: bit operations do not.
             const bool rechnet = op2 == bc::OP_ADD || op2 == bc::OP_SUB || op2 == bc::OP_MUL || op2 == bc::OP_LT ||
-                                 op2 == bc::OP_LE || op2 == bc::OP_GT || op2 == bc::OP_GE || op2 == bc::OP_BIN;
+                                 op2 == bc::OP_LE || op2 == bc::OP_GT || op2 == bc::OP_GE ||
+                                 (op2 == bc::OP_BIN && (imm2 == BIN_REST || imm2 == BIN_DIV));
             gelesen = rechnet && (((w2 >> 16) & 255) == a || (w2 >> 24) == a);
         }
         if (!gelesen) continue;
