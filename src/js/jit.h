@@ -286,6 +286,8 @@ struct JitUnit {
     CpBuf xmm_spruenge;
     uint8_t xmm_weiter;  // set while an instruction with XMM_WEITER is translated
     uint8_t xmm_fern;    // set while an instruction with XMM_FERN_AUS is translated
+    uint8_t xmm_auch;    // set while an instruction with XMM_AUCH is translated
+    uint8_t xmm_gesichert;  // the XMM0 entry being emitted has its register boxed already
     uint32_t fern_ein;   // XMM_FERN_EIN: 1 + the register its double path tests, 0 once emitted
     // The jump fields last filled with the code offset hier_pos (flicken_hier), up to eight: the
     // ends of an instruction's paths, which the driver sends past the entries emitted behind it.
@@ -376,6 +378,9 @@ constexpr uint32_t XMM_EINGANG = 2;
 // finds the zero word there.
 constexpr uint32_t XMM_FERN_AUS = 4;
 constexpr uint32_t XMM_FERN_EIN = 8;
+// With XMM_WEITER: the result register stays live behind the consumer, so the producer boxes it
+// into the register too and hands the double on in XMM0 as well (the boxing routine keeps XMM0).
+constexpr uint32_t XMM_AUCH = 16;
 // The unit's shared routines of number and element sites: boxing XMM0, the double path of each
 // arithmetic operator, an array's append, a typed array's element read and store, and the
 // equalities past the words.

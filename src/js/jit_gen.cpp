@@ -310,6 +310,7 @@ void zahl_zurueck_in(JitUnit& u, uint32_t d, uint32_t f, bool status) {
 // when the plan says so, else into register d.
 void zahl_abgeben(JitUnit& u, uint32_t d, bool status) {
     if (u.xmm_weiter) {
+        if (u.xmm_auch) zahl_zurueck(u, d, status);
         liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
     } else if (u.xmm_fern) {
         // The bits wait in the frame; the zero word (no value) tells the consumer to take them.
@@ -5289,7 +5290,7 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
     u.wachen = wachen_vorher;
     const uint8_t weiter = u.xmm_weiter;
     u.xmm_weiter = 0;
-    zahl_zurueck(u, d, true);
+    if (!u.xmm_gesichert) zahl_zurueck(u, d, true);
     u.xmm_weiter = weiter;
     flicken(u, jmp_feld(u), anfang);
     liste_an(u, enden, uint32_t(ende2));
@@ -5405,8 +5406,11 @@ void zahl_routinen(JitUnit& u) {
         (void)zahl_satz_inline(u, true);
         x86::x_movq_r_x(p, RSI, 0);
         mov_rr(u, RDI, R13);
-        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);  // the return address unaligned the stack
+        // The bits on the stack (the return address unaligned it) give XMM0 back after the call:
+        // a hand-over that boxes as well reads it behind the routine.
+        x86::x_push_r(p, RSI);
         ruf_eintrag(u, K_ZAHL_BOX);
+        x86::x_movsd_x_m(p, 0, m(RSP, 0));
         x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
         x86::x_ret(p);
     } else if (zum_kasten.len != 0) {

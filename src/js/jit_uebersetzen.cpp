@@ -2068,10 +2068,13 @@ void xmm_planen(JitUnit& u) {
             // An element store takes the double as its value only (its A operand is the array).
             if (setzen ? (c2 != d || a2 == d || b2 == d) : (b2 != d && c2 != d)) continue;
             // Dead behind the consumer: not live in front of what follows it, or written by it.
+            // A live one an arithmetic producer boxes as well (a variable the next compare or
+            // operation reads).
             bool tot = !setzen && a2 == d;
             if (!tot) tot = i + 2 < n && !reg_lebt(u, s, at + 4, d, &budget);
-            if (!tot) continue;
-            u.xmm_art.ptr[i] |= XMM_WEITER;
+            const bool auch = !tot && !setzen && ist_rechnung(w, imm);
+            if (!tot && !auch) continue;
+            u.xmm_art.ptr[i] |= XMM_WEITER | (auch ? XMM_AUCH : 0);
             u.xmm_art.ptr[i + 1] |= XMM_EINGANG;
         }
         fern_planen(u, s, &budget);
@@ -3159,6 +3162,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         if (u.befehl_off.len > i) mem::cp_set(u.befehl_off, i, uint32_t((geprueft ? pruef_anfang : anfang) + 1));
         const uint32_t art = i < u.xmm_art.len ? u.xmm_art.ptr[i] : 0;
         u.xmm_weiter = (art & XMM_WEITER) != 0;
+        u.xmm_auch = (art & XMM_AUCH) != 0;
         u.xmm_fern = (art & XMM_FERN_AUS) != 0;
         const uint32_t d_ein = at >= 2 ? (u.bc_worte[at - 2] >> 8) & 255 : 0;
         const uint32_t d_fern = (art & XMM_FERN_EIN) != 0 ? (art >> 8) & 255 : 256;
@@ -3215,14 +3219,18 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 for (uint32_t e = 0; e < u.hier_n; e++) eigene[n_eigene++] = u.hier_felder[e];
             CpBuf enden;
             mem::cp_init(enden);
-            if ((art & XMM_EINGANG) != 0)
+            if ((art & XMM_EINGANG) != 0) {
+                u.xmm_gesichert = i > 0 && (u.xmm_art.ptr[i - 1] & XMM_AUCH) != 0;
                 g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_ein, anfang, uebergaben, d_fern, enden);
+                u.xmm_gesichert = 0;
+            }
             if (d_fern < 256) g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_fern, anfang, 1, 256, enden);
             for (uint64_t e = 0; e < enden.len; e++) flicken_hier(u, enden.ptr[e]);
             for (uint32_t e = 0; e < n_eigene; e++) flicken_hier(u, eigene[e]);
             mem::cp_free(enden);
         }
         u.xmm_weiter = 0;
+        u.xmm_auch = 0;
         u.xmm_fern = 0;
         if (ok && unit_status(u) != STATUS_OK) {
             ablehnen(GRUND_SPEICHER, 0);

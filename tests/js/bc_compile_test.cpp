@@ -1185,11 +1185,12 @@ TEST(CompileTiers, ArithmeticOnFreshNumbersAgreesUnderCollectionAtEveryAllocatio
     tier_cases::check_all_stressed(FRESH_ARITH_CASES);
 }
 
-// Arithmetic and compares with a constant operand: constants loaded ahead of a loop and tested at
-// its head, and constants loaded on a straight line, against every kind of other operand (-0,
-// NaN, infinities, integers near 2^53, strings, objects converting in order, BigInt throwing).
+// Arithmetic and compares with a constant operand (constants loaded ahead of a loop and tested at
+// its head, constants loaded on a straight line) and on a variable the instruction before just
+// computed, against every kind of other operand (-0, NaN, infinities, integers near 2^53,
+// strings, objects converting in order, BigInt throwing).
 const tier_cases::Case CONST_OPERAND_CASES[] = {
-    {"arithmetic and compares with a constant operand agree in every tier",
+    {"arithmetic and compares with a constant operand or on a variable just computed agree in every tier",
      "function show(z) { return Object.is(z, -0) ? \"-0\" : String(z); }"
      "var log = [];"
      "var o = { valueOf: function () { log.push(\"o\"); return 1.5; } };"
@@ -1226,8 +1227,21 @@ const tier_cases::Case CONST_OPERAND_CASES[] = {
      "  for (var i = 0; i < n; i++) { s = s + c; if (i == 3) c = \"s\"; }"
      "  return String(s);"
      "}"
+     "function live(a, b, s) {"
+     "  var y = a * b;"
+     "  var z = y + s;"
+     "  var c = y < s;"
+     "  var y2 = a - b;"
+     "  var w = y2 * s;"
+     "  return show(y) + \"|\" + show(z) + \"|\" + c + \"|\" + show(y2) + \"|\" + show(w) + \"|\" + show(y - 1) + \"|\" + show(y2 + 1);"
+     "}"
      "var out = [];"
      "for (var r = 0; r < 3; r++) {"
+     "  var ls = [];"
+     "  for (var i = 0; i < vals.length; i += 2) ls.push(live(vals[i], 1.5, vals[(i * 7 + 3) % vals.length]), live(2.5, vals[i], \"s\"), live(-0, vals[i], 0.5));"
+     "  out.push(ls.join(\";\"), log.join(\"\"));"
+     "  log = [];"
+     "  try { live(1.5, 2, 1n); } catch (e) { out.push(e.constructor.name); }"
      "  out.push(loopk(vals), log.join(\"\"));"
      "  log = [];"
      "  out.push(loopchain(50 + r * 1000));"
@@ -1241,8 +1255,8 @@ const tier_cases::Case CONST_OPERAND_CASES[] = {
      "}"
      "var t = out.join(\" \"), h = 0;"
      "for (var q = 0; q < t.length; q++) h = (h * 31 + t.charCodeAt(q)) | 0;"
-     "print(t.length + \" \" + h + \" \" + out[1] + \" \" + out[2] + \" \" + out[3].slice(0, 120) + \" \" + out[5] + \" \" + out[6] + \" \" + out[7] + \" \" + out[0].slice(900, 1000));",
-     "10505 -378203636 oooooooooooooooooooooooopppppppppppppppppppppppp -0.15401960126318068:3675:0.15000000000000005 1/true/true;-1/true/false;0/true/false;-0/true/true;6.125/false/false;-6/true/false;NaN/false/false;NaN/false/false;NaN/ 2ssss TypeError TypeError 2.25,6.75,2.25,1.5e+308,1e+308,1e+308,-1e+308,4e+307,2.5e-308,-0,1e+308,1e+308,false,false,true,true\n"},
+     "print(t.length + \" \" + h + \" \" + out[0].slice(0, 240) + \" \" + out[1] + \" \" + out[2] + \" \" + out[4] + \" \" + out[5] + \" \" + out[6].slice(0, 120) + \" \" + out[8] + \" \" + out[9] + \" \" + out[10] + \" \" + out[3].slice(900, 1000));",
+     "14561 398753653 0.75|0.75|false|-1|0|-0.25|0;1.25|1.25s|false|2|NaN|0.25|3;-0|0.5|true|-0.5|-0.25|-1|0.5;0|0|false|-1.5|-0|-1|-0.5;0|0s|false|2.5|NaN|-1|3.5;-0|0.5|true|-0|-0|-1|1;4.5|4503599627370500|true|1.5|6755399441055744|3.5|2.5;7.5|7.5s|false|-0.5|N pppppp TypeError oooooooooooooooooooooooopppppppppppppppppppppppp -0.15401960126318068:3675:0.15000000000000005 1/true/true;-1/true/false;0/true/false;-0/true/true;6.125/false/false;-6/true/false;NaN/false/false;NaN/false/false;NaN/ 2ssss TypeError TypeError 2.25,6.75,2.25,1.5e+308,1e+308,1e+308,-1e+308,4e+307,2.5e-308,-0,1e+308,1e+308,false,false,true,true\n"},
 };
 
 TEST(CompileTiers, ConstantOperandsAgreeInEveryTier) { tier_cases::check_all(CONST_OPERAND_CASES, true); }
