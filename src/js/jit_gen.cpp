@@ -5211,7 +5211,8 @@ static void ta_gleit_speichern(JitUnit& u) {
 
 // The operation of an arithmetic or compare consumer on d in XMM0 and its other operand; when
 // that is register `fern`, its zero word means its double waits in the frame word.
-static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t fern) {
+static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t fern,
+                        const Gabel* g) {
     Puf& p = u.code;
     // XMM0 = d, XMM1 = the other operand; then left and right in that order.
     if (b == d && c == d) {
@@ -5239,9 +5240,14 @@ static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_
         const bool klein = op == bc::OP_LT || op == bc::OP_LE;
         if (klein) x86::x_ucomisd(p, 1, 0);
         else x86::x_ucomisd(p, 0, 1);
-        mov_rr(u, RAX, R15);
-        x86::x_cmov_rr(p, (op == bc::OP_LT || op == bc::OP_GT) ? CC_A : CC_AE, W64, RAX, R14);
-        speichere(u, a, RAX);
+        const uint32_t cc_d = (op == bc::OP_LT || op == bc::OP_GT) ? CC_A : CC_AE;
+        if (g == nullptr || !g->tot) {
+            mov_rr(u, RAX, R15);
+            x86::x_cmov_rr(p, cc_d, W64, RAX, R14);
+            speichere(u, a, RAX);
+        }
+        // MOV, CMOV and the store leave the flags: the jump behind the compare is taken here.
+        if (g != nullptr) gabel_springen(u, *g, cc_d);
     } else {
         const uint32_t sse = op == bc::OP_ADD ? SD_ADD : op == bc::OP_SUB ? SD_SUB : op == bc::OP_MUL ? SD_MUL : SD_DIV;
         x86::x_arith_sd(p, sse, 0, 1);
@@ -5256,7 +5262,7 @@ static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_
 // its register and goes back to the instruction's ordinary code at `anfang`, which takes its own
 // path from there.
 void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t anfang, uint64_t n, uint32_t fern,
-                   CpBuf& enden) {
+                   CpBuf& enden, const Gabel* g) {
     Puf& p = u.code;
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
     (void)imm;
@@ -5281,7 +5287,7 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
         wache(u, CC_NE);
         ta_gleit_speichern(u);
     } else {
-        xmm_rechnen(u, op, a, b, c, d, fern);
+        xmm_rechnen(u, op, a, b, c, d, fern, g);
     }
     uint64_t ende2 = jmp_feld(u);
     // Not two numbers: d boxed into its register, then the ordinary code.

@@ -3219,12 +3219,18 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 for (uint32_t e = 0; e < u.hier_n; e++) eigene[n_eigene++] = u.hier_felder[e];
             CpBuf enden;
             mem::cp_init(enden);
+            // A compare whose jump follows takes it on the entry's flags too.
+            const uint32_t op_e = u.bc_worte[at] & 255;
+            Gabel gabel;
+            const Gabel* g_e = op_e == bc::OP_LT || op_e == bc::OP_LE || op_e == bc::OP_GT || op_e == bc::OP_GE
+                                   ? gabel_von(u, at, (u.bc_worte[at] >> 8) & 255, gabel)
+                                   : nullptr;
             if ((art & XMM_EINGANG) != 0) {
                 u.xmm_gesichert = i > 0 && (u.xmm_art.ptr[i - 1] & XMM_AUCH) != 0;
-                g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_ein, anfang, uebergaben, d_fern, enden);
+                g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_ein, anfang, uebergaben, d_fern, enden, g_e);
                 u.xmm_gesichert = 0;
             }
-            if (d_fern < 256) g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_fern, anfang, 1, 256, enden);
+            if (d_fern < 256) g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_fern, anfang, 1, 256, enden, g_e);
             for (uint64_t e = 0; e < enden.len; e++) flicken_hier(u, enden.ptr[e]);
             for (uint32_t e = 0; e < n_eigene; e++) flicken_hier(u, eigene[e]);
             mem::cp_free(enden);
