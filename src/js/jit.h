@@ -239,6 +239,7 @@ uint64_t jit_n_rufe_direkt(const JitState* st);
 // JitUnit: the context of one translation. The lists are u32 words; a push that cannot grow its
 // list marks the unit failed, and a failed unit is never made executable.
 
+constexpr uint32_t KW_MAX = 16;  // constant words known at once
 struct JitUnit {
     x86::Puf code;
     uint64_t start;
@@ -350,6 +351,10 @@ struct JitUnit {
     // Registers known to hold a number record (a loop head's test, a constant load): their
     // double is read from the record without a tag test.
     uint32_t zahl_fakt[8];
+    // Registers known to hold one small-integer word (a loop's pool constant tested at its head).
+    uint32_t kw_n;
+    uint32_t kw_reg[KW_MAX];
+    uint64_t kw_wort[KW_MAX];
     // RAX equal to a register's frame word: at code offset rax_pos on the straight line (1 + the
     // register in rax_reg, 0 none); the jump fields emitted where that held (pairs field, 1 +
     // register, in code order); and the offsets where a load of RAX was left out because of it

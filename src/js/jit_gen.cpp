@@ -1312,11 +1312,38 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     flicken_hier(u, ende);
 }
 
+// A factor known to be a constant in 1 .. 2^11 - 1: the other one, a small integer below 2^52 in
+// magnitude, times it stays below 2^63 and is never -0.
+constexpr int64_t FAKTOR_MAX = 2048;
+
 void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     if (nur_doppelt(u, b, c)) {
         lade(u, RAX, b);
         lade(u, RCX, c);
         zahl_rechnen(u, SD_MUL, a, b, c, true);
+        return;
+    }
+    uint64_t kw = 0;
+    const uint32_t x = konst_wort(u, c, &kw) ? b : konst_wort(u, b, &kw) ? c : 256;
+    const int64_t faktor = val::smi_int(kw);
+    if (x < 256 && faktor > 0 && faktor < FAKTOR_MAX && !(ist_kurz(u, b) && ist_kurz(u, c))) {
+        lade(u, RAX, x);
+        uint64_t dbl = 0;
+        if (!smi_bekannt(u, x)) {
+            x86::x_test_r_imm(u.code, W8, RAX, 1);
+            dbl = jcc_feld(u, CC_E);
+        }
+        x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+        x86::rr(u.code, 0x69, W64, RAX, RAX);  // IMUL RAX, RAX, imm32
+        x86::puf_d(u.code, uint32_t(faktor));
+        const uint64_t raus = smi_zurueck_oder(u, a);
+        const uint64_t ende = jmp_feld(u);
+        flicken_hier(u, raus);
+        if (dbl != 0) flicken_hier(u, dbl);
+        lade(u, RAX, b);
+        lade(u, RCX, c);
+        zahl_rechnen(u, SD_MUL, a, b, c, true);
+        flicken_hier(u, ende);
         return;
     }
     if (ist_kurz(u, b) && ist_kurz(u, c) && rax_hat(u, c)) std::swap(b, c);
@@ -1368,11 +1395,24 @@ void g_div(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) { zahl_rechnen(u, SD_
 // zero remainder of a negative dividend (-0) take the slow path. Two 53-bit integers cannot
 // overflow IDIV.
 void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
-    if (uint64_t f = zwei_smi_oder(u, b, c); f != 0) liste_an(u, u.wachen, uint32_t(f));
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
-    test_rr(u, RCX);
-    wache(u, CC_E);
+    uint64_t kw = 0;
+    const int64_t teiler = konst_wort(u, c, &kw) ? val::smi_int(kw) : 0;
+    if (teiler > 0 && teiler <= INT32_MAX) {
+        // A positive constant divisor: no zero to test, the divisor an immediate.
+        lade(u, RAX, b);
+        if (!smi_bekannt(u, b)) {
+            x86::x_test_r_imm(u.code, W8, RAX, 1);
+            wache(u, CC_E);
+        }
+        x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+        x86::x_mov_r_imm(u.code, W32, RCX, teiler);
+    } else {
+        if (uint64_t f = zwei_smi_oder(u, b, c); f != 0) liste_an(u, u.wachen, uint32_t(f));
+        x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+        x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+        test_rr(u, RCX);
+        wache(u, CC_E);
+    }
     mov_rr(u, RSI, RAX);
     x86::x_cqo(u.code);
     x86::x_idiv_r(u.code, W64, RCX);

@@ -90,6 +90,14 @@ inline bool smi_bekannt(const JitUnit& u, uint32_t r) {
 inline bool zahl_bekannt(const JitUnit& u, uint32_t r) {
     return r < 256 && ((u.zahl_fakt[r / 32] >> (r % 32)) & 1) != 0;
 }
+inline bool konst_wort(const JitUnit& u, uint32_t r, uint64_t* w) {
+    for (uint32_t i = 0; i < u.kw_n; i++)
+        if (u.kw_reg[i] == r) {
+            *w = u.kw_wort[i];
+            return true;
+        }
+    return false;
+}
 // Fills u.klein_plan (nothing on failure, which leaves every instruction knowing nothing).
 void klein_planen(JitUnit& u);
 // Fills u.gabel_tot (nothing on failure: every boolean is stored).

@@ -3177,16 +3177,24 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         const bool landung = !mit_zielen || i == 0 || ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0;
         if (landung)
             for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = 0;
+        u.kw_n = 0;
         // What RAX held at the end of the instruction before reaches this one only on a straight
         // line: not at a jump landing, a loop head's test or an unboxed hand-over.
         if (landung || geprueft || art_vorher != 0 || art != 0 || u.kopf_feld != 0) rax_vergessen(u);
         for (uint32_t j = 0; j < schleifen.n; j++)
-            if (schleifen.s[j].aktiv && at >= schleifen.s[j].kopf && at <= schleifen.s[j].ende)
+            if (schleifen.s[j].aktiv && at >= schleifen.s[j].kopf && at <= schleifen.s[j].ende) {
+                const Schleife& s = schleifen.s[j];
                 for (uint32_t f = 0; f < 8; f++) {
-                    u.objekt_fakt[f] |= schleifen.s[j].basis[f];
-                    u.smi_fakt[f] |= schleifen.s[j].smi[f];
-                    u.zahl_fakt[f] |= schleifen.s[j].zahl[f];
+                    u.objekt_fakt[f] |= s.basis[f];
+                    u.smi_fakt[f] |= s.smi[f];
+                    u.zahl_fakt[f] |= s.zahl[f];
                 }
+                for (uint32_t e = 0; e < s.k_n; e++) {
+                    if (s.k_wort[e] == 0 || u.kw_n == KW_MAX) continue;
+                    u.kw_reg[u.kw_n] = s.k_reg[e];
+                    u.kw_wort[u.kw_n++] = s.k_wort[e];
+                }
+            }
         if (this_fest != 0 && at > this_at) u.objekt_fakt[(this_fest - 1) / 32] |= 1u << ((this_fest - 1) % 32);
         // An exit from the stub would show the interpreter a distant producer's zero word.
         const uint32_t probe = mit_zielen && art == 0 && !fern_offen
@@ -3244,6 +3252,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         }
     }
     for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = 0;
+    u.kw_n = 0;
     mem::cp_free(ziele);
     // Every unboxed hand-over found its entry.
     if (ok && u.xmm_spruenge.len != 0) {
