@@ -246,6 +246,7 @@ uint64_t jit_n_rufe_direkt(const JitState* st);
 // JitUnit: the context of one translation. The lists are u32 words; a push that cannot grow its
 // list marks the unit failed, and a failed unit is never made executable.
 
+constexpr uint32_t KW_MAX = 16;  // constant words known at once
 struct JitUnit {
     x86::Puf code;
     uint64_t start;
@@ -293,6 +294,8 @@ struct JitUnit {
     CpBuf xmm_spruenge;
     uint8_t xmm_weiter;  // set while an instruction with XMM_WEITER is translated
     uint8_t xmm_fern;    // set while an instruction with XMM_FERN_AUS is translated
+    uint8_t xmm_auch;    // set while an instruction with XMM_AUCH is translated
+    uint8_t xmm_gesichert;  // the XMM0 entry being emitted has its register boxed already
     uint32_t fern_ein;   // XMM_FERN_EIN: 1 + the register its double path tests, 0 once emitted
     // The jump fields last filled with the code offset hier_pos (flicken_hier), up to eight: the
     // ends of an instruction's paths, which the driver sends past the entries emitted behind it.
@@ -352,6 +355,13 @@ struct JitUnit {
     // one, and 1 + the element index register the instruction proves one (0 none).
     uint32_t smi_fakt[8];
     uint32_t smi_beweis;
+    // Registers known to hold a number record (a loop head's test, a constant load): their
+    // double is read from the record without a tag test.
+    uint32_t zahl_fakt[8];
+    // Registers known to hold one small-integer word (a loop's pool constant tested at its head).
+    uint32_t kw_n;
+    uint32_t kw_reg[KW_MAX];
+    uint64_t kw_wort[KW_MAX];
     // RAX equal to a register's frame word: at code offset rax_pos on the straight line (1 + the
     // register in rax_reg, 0 none); the jump fields emitted where that held (pairs field, 1 +
     // register, in code order); and the offsets where a load of RAX was left out because of it
@@ -380,6 +390,9 @@ constexpr uint32_t XMM_EINGANG = 2;
 // finds the zero word there.
 constexpr uint32_t XMM_FERN_AUS = 4;
 constexpr uint32_t XMM_FERN_EIN = 8;
+// With XMM_WEITER: the result register stays live behind the consumer, so the producer boxes it
+// into the register too and hands the double on in XMM0 as well (the boxing routine keeps XMM0).
+constexpr uint32_t XMM_AUCH = 16;
 // The unit's shared routines of number and element sites: boxing XMM0, the double path of each
 // arithmetic operator, an array's append, a typed array's element read and store, and the
 // equalities past the words.

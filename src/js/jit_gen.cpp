@@ -227,6 +227,21 @@ void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x) {
     flicken_hier(u, ende);
 }
 
+// zahl_nach_xmm for r holding bytecode register v: what is known of v's tag leaves out its tests.
+void wert_nach_xmm(JitUnit& u, uint32_t r, uint32_t v, uint32_t x) {
+    if (zahl_bekannt(u, v)) {
+        x86::x_movsd_x_m(u.code, x, m(r, N_BITS));
+    } else if (smi_bekannt(u, v)) {
+        x86::shift_r_imm(u.code, EXT_SAR, W64, r, 1);
+        x86::x_cvtsi2sd(u.code, x, r);
+    } else {
+        zahl_nach_xmm(u, r, x);
+    }
+}
+
+// Whether one operand is known a number record: no small-integer path can be taken.
+bool nur_doppelt(const JitUnit& u, uint32_t b, uint32_t c) { return zahl_bekannt(u, b) || zahl_bekannt(u, c); }
+
 // A call of the unit's shared number routine `art` (ZAHL_*), its field noted for the routine's
 // address.
 void zahl_ruf(JitUnit& u, uint32_t art) {
@@ -295,6 +310,7 @@ void zahl_zurueck_in(JitUnit& u, uint32_t d, uint32_t f, bool status) {
 // when the plan says so, else into register d.
 void zahl_abgeben(JitUnit& u, uint32_t d, bool status) {
     if (u.xmm_weiter) {
+        if (u.xmm_auch) zahl_zurueck(u, d, status);
         liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
     } else if (u.xmm_fern) {
         // The bits wait in the frame; the zero word (no value) tells the consumer to take them.
@@ -328,13 +344,13 @@ void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t 
     }
     const uint32_t frisch = frisch_von(u, sse_op, l, r, 256);
     if (!u.xmm_weiter && !u.xmm_fern && frisch < 256) {
-        zahl_nach_xmm(u, RAX, 0);
-        zahl_nach_xmm(u, RCX, 1);
+        wert_nach_xmm(u, RAX, l, 0);
+        wert_nach_xmm(u, RCX, r, 1);
         x86::x_arith_sd(u.code, sse_op, 0, 1);
         zahl_zurueck_in(u, d, frisch, false);
         return;
     }
-    if (!u.xmm_weiter && !u.xmm_fern) {
+    if (!u.xmm_weiter && !u.xmm_fern && !nur_doppelt(u, l, r)) {
         // Converting, computing and boxing all happen in the shared routine; 0 is its refusal.
         zahl_ruf(u, sse_op == SD_ADD ? ZAHL_ADD : sse_op == SD_SUB ? ZAHL_SUB : sse_op == SD_MUL ? ZAHL_MUL : ZAHL_DIV);
         test_rr(u, RAX);
@@ -342,8 +358,8 @@ void zahl_rechnen(JitUnit& u, uint32_t sse_op, uint32_t d, uint32_t l, uint32_t 
         speichere(u, d, RAX);
         return;
     }
-    zahl_nach_xmm(u, RAX, 0);
-    zahl_nach_xmm(u, RCX, 1);
+    wert_nach_xmm(u, RAX, l, 0);
+    wert_nach_xmm(u, RCX, r, 1);
     x86::x_arith_sd(u.code, sse_op, 0, 1);
     zahl_abgeben(u, d, false);
 }
@@ -1252,6 +1268,12 @@ uint64_t zahl_satz_inline(JitUnit& u, bool zurueck) {
 }
 
 void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
+    if (nur_doppelt(u, b, c)) {
+        lade(u, RAX, b);
+        lade(u, RCX, c);
+        zahl_rechnen(u, sub ? SD_SUB : SD_ADD, a, b, c, true);
+        return;
+    }
     // A sum of two known small integers has no other path: the operand RAX holds goes first.
     if (!sub && ist_klein(u, b) && ist_klein(u, c) && rax_hat(u, c)) std::swap(b, c);
     uint64_t dbl = zwei_smi_oder(u, b, c);
@@ -1290,7 +1312,40 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     flicken_hier(u, ende);
 }
 
+// A factor known to be a constant in 1 .. 2^11 - 1: the other one, a small integer below 2^52 in
+// magnitude, times it stays below 2^63 and is never -0.
+constexpr int64_t FAKTOR_MAX = 2048;
+
 void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    if (nur_doppelt(u, b, c)) {
+        lade(u, RAX, b);
+        lade(u, RCX, c);
+        zahl_rechnen(u, SD_MUL, a, b, c, true);
+        return;
+    }
+    uint64_t kw = 0;
+    const uint32_t x = konst_wort(u, c, &kw) ? b : konst_wort(u, b, &kw) ? c : 256;
+    const int64_t faktor = val::smi_int(kw);
+    if (x < 256 && faktor > 0 && faktor < FAKTOR_MAX && !(ist_kurz(u, b) && ist_kurz(u, c))) {
+        lade(u, RAX, x);
+        uint64_t dbl = 0;
+        if (!smi_bekannt(u, x)) {
+            x86::x_test_r_imm(u.code, W8, RAX, 1);
+            dbl = jcc_feld(u, CC_E);
+        }
+        x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+        x86::rr(u.code, 0x69, W64, RAX, RAX);  // IMUL RAX, RAX, imm32
+        x86::puf_d(u.code, uint32_t(faktor));
+        const uint64_t raus = smi_zurueck_oder(u, a);
+        const uint64_t ende = jmp_feld(u);
+        flicken_hier(u, raus);
+        if (dbl != 0) flicken_hier(u, dbl);
+        lade(u, RAX, b);
+        lade(u, RCX, c);
+        zahl_rechnen(u, SD_MUL, a, b, c, true);
+        flicken_hier(u, ende);
+        return;
+    }
     if (ist_kurz(u, b) && ist_kurz(u, c) && rax_hat(u, c)) std::swap(b, c);
     uint64_t dbl = zwei_smi_oder(u, b, c);
     if (ist_kurz(u, b) && ist_kurz(u, c)) {
@@ -1340,11 +1395,24 @@ void g_div(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) { zahl_rechnen(u, SD_
 // zero remainder of a negative dividend (-0) take the slow path. Two 53-bit integers cannot
 // overflow IDIV.
 void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
-    if (uint64_t f = zwei_smi_oder(u, b, c); f != 0) liste_an(u, u.wachen, uint32_t(f));
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
-    test_rr(u, RCX);
-    wache(u, CC_E);
+    uint64_t kw = 0;
+    const int64_t teiler = konst_wort(u, c, &kw) ? val::smi_int(kw) : 0;
+    if (teiler > 0 && teiler <= INT32_MAX) {
+        // A positive constant divisor: no zero to test, the divisor an immediate.
+        lade(u, RAX, b);
+        if (!smi_bekannt(u, b)) {
+            x86::x_test_r_imm(u.code, W8, RAX, 1);
+            wache(u, CC_E);
+        }
+        x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+        x86::x_mov_r_imm(u.code, W32, RCX, teiler);
+    } else {
+        if (uint64_t f = zwei_smi_oder(u, b, c); f != 0) liste_an(u, u.wachen, uint32_t(f));
+        x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+        x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+        test_rr(u, RCX);
+        wache(u, CC_E);
+    }
     mov_rr(u, RSI, RAX);
     x86::x_cqo(u.code);
     x86::x_idiv_r(u.code, W64, RCX);
@@ -1358,9 +1426,16 @@ void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     speichere(u, a, RDX);
 }
 
+static void vergleich_doppelt(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, const Gabel* g, bool tot,
+                              uint64_t ende);
+
 void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
-    uint64_t dbl = zwei_smi_oder(u, b, c);
     const bool tot = g != nullptr && g->tot;
+    if (nur_doppelt(u, b, c)) {
+        vergleich_doppelt(u, cc, a, b, c, g, tot, 0);
+        return;
+    }
+    uint64_t dbl = zwei_smi_oder(u, b, c);
     cmp_rr(u, RAX, RCX);
     if (!tot) {
         mov_rr(u, RAX, R15);
@@ -1376,11 +1451,17 @@ void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, co
     if (g != nullptr) gabel_springen(u, *g, cc);
     else ende = jmp_feld(u);
     flicken_hier(u, dbl);
+    vergleich_doppelt(u, cc, a, b, c, g, tot, ende);
+}
+
+// The double path of a compare, `ende` the jump of its other path to the compare's end (0 none).
+static void vergleich_doppelt(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, const Gabel* g, bool tot,
+                              uint64_t ende) {
     fern_abholen(u);
     lade(u, RAX, b);
-    zahl_nach_xmm(u, RAX, 0);
+    wert_nach_xmm(u, RAX, b, 0);
     lade(u, RCX, c);
-    zahl_nach_xmm(u, RCX, 1);
+    wert_nach_xmm(u, RCX, c, 1);
     // Unordered (NaN) sets CF and ZF, so A and AE are false for it.
     if (cc == CC_L || cc == CC_LE) x86::x_ucomisd(u.code, 1, 0);
     else x86::x_ucomisd(u.code, 0, 1);
@@ -1391,7 +1472,7 @@ void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, co
         speichere(u, a, RAX);
     }
     if (g != nullptr) gabel_springen(u, *g, cc_d);
-    else flicken_hier(u, ende);
+    else if (ende != 0) flicken_hier(u, ende);
 }
 
 void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c) {
@@ -5203,7 +5284,8 @@ static void ta_gleit_speichern(JitUnit& u) {
 
 // The operation of an arithmetic or compare consumer on d in XMM0 and its other operand; when
 // that is register `fern`, its zero word means its double waits in the frame word.
-static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t fern) {
+static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t fern,
+                        const Gabel* g) {
     Puf& p = u.code;
     // XMM0 = d, XMM1 = the other operand; then left and right in that order.
     if (b == d && c == d) {
@@ -5223,16 +5305,22 @@ static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_
             gewartet = jmp_feld(u);
             flicken_hier(u, wert);
         }
-        zahl_nach_xmm(u, RCX, x);
+        if (gewartet != 0) zahl_nach_xmm(u, RCX, x);
+        else wert_nach_xmm(u, RCX, andere, x);
         if (gewartet != 0) flicken_hier(u, gewartet);
     }
     if (op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE) {
         const bool klein = op == bc::OP_LT || op == bc::OP_LE;
         if (klein) x86::x_ucomisd(p, 1, 0);
         else x86::x_ucomisd(p, 0, 1);
-        mov_rr(u, RAX, R15);
-        x86::x_cmov_rr(p, (op == bc::OP_LT || op == bc::OP_GT) ? CC_A : CC_AE, W64, RAX, R14);
-        speichere(u, a, RAX);
+        const uint32_t cc_d = (op == bc::OP_LT || op == bc::OP_GT) ? CC_A : CC_AE;
+        if (g == nullptr || !g->tot) {
+            mov_rr(u, RAX, R15);
+            x86::x_cmov_rr(p, cc_d, W64, RAX, R14);
+            speichere(u, a, RAX);
+        }
+        // MOV, CMOV and the store leave the flags: the jump behind the compare is taken here.
+        if (g != nullptr) gabel_springen(u, *g, cc_d);
     } else {
         const uint32_t sse = op == bc::OP_ADD ? SD_ADD : op == bc::OP_SUB ? SD_SUB : op == bc::OP_MUL ? SD_MUL : SD_DIV;
         x86::x_arith_sd(p, sse, 0, 1);
@@ -5247,7 +5335,7 @@ static void xmm_rechnen(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_
 // its register and goes back to the instruction's ordinary code at `anfang`, which takes its own
 // path from there.
 void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t anfang, uint64_t n, uint32_t fern,
-                   CpBuf& enden) {
+                   CpBuf& enden, const Gabel* g) {
     Puf& p = u.code;
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
     (void)imm;
@@ -5272,7 +5360,7 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
         wache(u, CC_NE);
         ta_gleit_speichern(u);
     } else {
-        xmm_rechnen(u, op, a, b, c, d, fern);
+        xmm_rechnen(u, op, a, b, c, d, fern, g);
     }
     uint64_t ende2 = jmp_feld(u);
     // Not two numbers: d boxed into its register, then the ordinary code.
@@ -5281,7 +5369,7 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
     u.wachen = wachen_vorher;
     const uint8_t weiter = u.xmm_weiter;
     u.xmm_weiter = 0;
-    zahl_zurueck(u, d, true);
+    if (!u.xmm_gesichert) zahl_zurueck(u, d, true);
     u.xmm_weiter = weiter;
     flicken(u, jmp_feld(u), anfang);
     liste_an(u, enden, uint32_t(ende2));
@@ -5397,8 +5485,11 @@ void zahl_routinen(JitUnit& u) {
         (void)zahl_satz_inline(u, true);
         x86::x_movq_r_x(p, RSI, 0);
         mov_rr(u, RDI, R13);
-        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);  // the return address unaligned the stack
+        // The bits on the stack (the return address unaligned it) give XMM0 back after the call:
+        // a hand-over that boxes as well reads it behind the routine.
+        x86::x_push_r(p, RSI);
         ruf_eintrag(u, K_ZAHL_BOX);
+        x86::x_movsd_x_m(p, 0, m(RSP, 0));
         x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
         x86::x_ret(p);
     } else if (zum_kasten.len != 0) {

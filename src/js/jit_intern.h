@@ -87,6 +87,17 @@ inline bool objekt_bekannt(const JitUnit& u, uint32_t r) { return r < 256 && ((u
 inline bool smi_bekannt(const JitUnit& u, uint32_t r) {
     return r < 256 && (ist_klein(u, r) || ((u.smi_fakt[r / 32] >> (r % 32)) & 1) != 0);
 }
+inline bool zahl_bekannt(const JitUnit& u, uint32_t r) {
+    return r < 256 && ((u.zahl_fakt[r / 32] >> (r % 32)) & 1) != 0;
+}
+inline bool konst_wort(const JitUnit& u, uint32_t r, uint64_t* w) {
+    for (uint32_t i = 0; i < u.kw_n; i++)
+        if (u.kw_reg[i] == r) {
+            *w = u.kw_wort[i];
+            return true;
+        }
+    return false;
+}
 // Fills u.klein_plan (nothing on failure, which leaves every instruction knowing nothing).
 void klein_planen(JitUnit& u);
 // Fills u.gabel_tot (nothing on failure: every boolean is stored).
@@ -214,9 +225,10 @@ void g_ldthis(JitUnit& u, uint32_t a, bool objekt = false);
 // XMM0 before the entry; anfang is the code offset of the instruction's ordinary code; the first n
 // jump fields of u.xmm_spruenge come here. The other operand register `fern` (256: none) may hold
 // the zero word of a distant producer. The jump fields to the instruction's end, behind its last
-// entry, go to `enden` (the first entry adds the jump past them all).
+// entry, go to `enden` (the first entry adds the jump past them all). A compare consumer with g
+// takes the jump behind it on its own flags.
 void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t anfang, uint64_t n, uint32_t fern,
-                   CpBuf& enden);
+                   CpBuf& enden, const Gabel* g = nullptr);
 // With `modus` (a fast path that also tested the frame's this for an object) a this the frame gave
 // goes to the cold instruction.
 uint64_t zweit_this(JitUnit& u, uint32_t a, bool modus = false);

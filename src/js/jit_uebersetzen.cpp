@@ -2143,10 +2143,13 @@ void xmm_planen(JitUnit& u) {
             // An element store takes the double as its value only (its A operand is the array).
             if (setzen ? (c2 != d || a2 == d || b2 == d) : (b2 != d && c2 != d)) continue;
             // Dead behind the consumer: not live in front of what follows it, or written by it.
+            // A live one an arithmetic producer boxes as well (a variable the next compare or
+            // operation reads).
             bool tot = !setzen && a2 == d;
             if (!tot) tot = i + 2 < n && !reg_lebt(u, s, at + 4, d, &budget);
-            if (!tot) continue;
-            u.xmm_art.ptr[i] |= XMM_WEITER;
+            const bool auch = !tot && !setzen && ist_rechnung(w, imm);
+            if (!tot && !auch) continue;
+            u.xmm_art.ptr[i] |= XMM_WEITER | (auch ? XMM_AUCH : 0);
             u.xmm_art.ptr[i + 1] |= XMM_EINGANG;
         }
         fern_planen(u, s, &budget);
@@ -2520,18 +2523,29 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
     const bool kopie_objekt = op == bc::OP_MOV && bit(u.objekt_fakt, b);
     const bool kopie_smi = (op == bc::OP_MOV && smi_bekannt(u, b)) ||
                            ((op == bc::OP_INCR || op == bc::OP_DECR) && c == 0 && a != b && smi_bekannt(u, b));
+    const bool kopie_zahl = op == bc::OP_MOV && bit(u.zahl_fakt, b);
+    // A constant load of a number record (a constant's tag never changes).
+    bool zahl_k = false;
+    if (op == bc::OP_LDK) {
+        const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+        const uint64_t v = kv != nullptr && imm < gc::vec_len(kv) ? gc::vec_get(kv, imm) : 1;
+        zahl_k = (v & 1) == 0 && v != 0 && val::val_tag(v) == val::TAG_NUMBER;
+    }
     if (z.alle || !z.weiter) {
-        for (uint32_t i = 0; i < 8; i++) u.objekt_fakt[i] = u.smi_fakt[i] = 0;
+        for (uint32_t i = 0; i < 8; i++) u.objekt_fakt[i] = u.smi_fakt[i] = u.zahl_fakt[i] = 0;
         return;
     }
     for (uint32_t k = 0; k < z.n_schreibt; k++) {
         setzen(u.objekt_fakt, z.schreibt[k], false);
         setzen(u.smi_fakt, z.schreibt[k], false);
+        setzen(u.zahl_fakt, z.schreibt[k], false);
     }
     for (uint32_t r = z.reihe_von; r < z.reihe_bis && r < 256; r++) {
         setzen(u.objekt_fakt, r, false);
         setzen(u.smi_fakt, r, false);
+        setzen(u.zahl_fakt, r, false);
     }
+    if (kopie_zahl || zahl_k) setzen(u.zahl_fakt, a, true);
     if (kopie_objekt) setzen(u.objekt_fakt, a, true);
     if (kopie_smi) setzen(u.smi_fakt, a, true);
     if (objekt != 0) setzen(u.objekt_fakt, objekt - 1, true);
@@ -2565,12 +2579,21 @@ void ruf_kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
 // object, at its jump landings too, so that its element and property accesses leave out the
 // object test.
 constexpr uint32_t SCHLEIFEN_MAX = 32;
+//
+// The constants loaded into registers just ahead of a loop's head (the compiler's pool for the
+// loop) that the loop reads in arithmetic and never writes are tested there in the same way: a
+// small integer for its word, a number record for its tag; inside the loop the tag is known.
+constexpr uint32_t SCHLEIFEN_KONST = 8;
 struct Schleife {
     uint64_t kopf, ende;  // the head and the last jump back
     uint32_t basis[8];    // the registers tested (a bit per register)
     bool aktiv;           // the test was emitted
     uint64_t kopf_code;   // the code offset of the head's instruction, behind the test
     uint64_t spr_von, spr_bis;  // the jumps the loop's instructions left in u.bc_spruenge
+    uint32_t k_reg[SCHLEIFEN_KONST];   // the constant registers tested
+    uint64_t k_wort[SCHLEIFEN_KONST];  // a small integer's word, 0 for a number record
+    uint32_t k_n;
+    uint32_t smi[8], zahl[8];  // the facts the tests prove (a bit per register)
 };
 struct Schleifen {
     Schleife s[SCHLEIFEN_MAX];
@@ -2581,6 +2604,51 @@ void basis_setzen(uint32_t* f, uint32_t r, bool an) {
     if (r >= 256) return;
     if (an) f[r / 32] |= 1u << (r % 32);
     else f[r / 32] &= ~(1u << (r % 32));
+}
+
+// The compiler's pool of constants for a loop: the six instructions ahead of its head, slot i
+// loading register R + i or, once the loaded ones end, a move of that register onto itself or a
+// jump to the head. Nothing else before a head reads as a pool, so that a register that a branch
+// ahead of the loop may have left otherwise is never taken for a constant. Kept: a small integer
+// or number record constant that an arithmetic or compare instruction of the loop reads.
+constexpr uint32_t POOL_PLAETZE = bc::CC_KPOOL_SLOTS;
+constexpr uint32_t BIN_REST = 22, BIN_DIV = 55;  // the operators befehl gives g_rest and g_div
+void konstanten_vor(const JitUnit& u, Schleife& s) {
+    s.k_n = 0;
+    const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+    if (kv == nullptr || s.kopf > u.bc_worte_len || s.kopf < 2 * POOL_PLAETZE) return;
+    const uint64_t anfang = s.kopf - 2 * POOL_PLAETZE;
+    const uint32_t basis = (u.bc_worte[anfang] >> 8) & 255;
+    bool geladen = true;  // the slots so far all load
+    for (uint32_t i = 0; i < POOL_PLAETZE; i++) {
+        const uint32_t w = u.bc_worte[anfang + 2 * i], imm = u.bc_worte[anfang + 2 * i + 1];
+        const uint32_t op = w & 255, a = (w >> 8) & 255;
+        const bool frei = (op == bc::OP_MOV && a == basis + i && ((w >> 16) & 255) == a) ||
+                          (op == bc::OP_JMP && imm == s.kopf && i != 0);
+        if (frei) geladen = false;
+        else if (op != bc::OP_LDK || a != basis + i || !geladen) return;
+    }
+    for (uint32_t i = 0; i < POOL_PLAETZE && s.k_n < SCHLEIFEN_KONST; i++) {
+        const uint32_t w = u.bc_worte[anfang + 2 * i], imm = u.bc_worte[anfang + 2 * i + 1], a = (w >> 8) & 255;
+        if ((w & 255) != bc::OP_LDK) break;
+        if (imm >= gc::vec_len(kv)) continue;
+        const uint64_t v = gc::vec_get(kv, imm);
+        const bool smi = (v & 1) != 0;
+        if (!smi && (v == 0 || val::val_tag(v) != val::TAG_NUMBER)) continue;
+        bool gelesen = false;
+        for (uint64_t at = s.kopf; at <= s.ende && at + 1 < u.bc_worte_len && !gelesen; at += 2) {
+            const uint32_t w2 = u.bc_worte[at], op2 = w2 & 255, imm2 = u.bc_worte[at + 1];
+            // The operators whose code reads the facts: bit operations do not.
+            const bool rechnet = op2 == bc::OP_ADD || op2 == bc::OP_SUB || op2 == bc::OP_MUL || op2 == bc::OP_LT ||
+                                 op2 == bc::OP_LE || op2 == bc::OP_GT || op2 == bc::OP_GE ||
+                                 (op2 == bc::OP_BIN && (imm2 == BIN_REST || imm2 == BIN_DIV));
+            gelesen = rechnet && (((w2 >> 16) & 255) == a || (w2 >> 24) == a);
+        }
+        if (!gelesen) continue;
+        s.k_reg[s.k_n] = a;
+        s.k_wort[s.k_n] = smi ? v : 0;
+        s.k_n++;
+    }
 }
 
 void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
@@ -2613,7 +2681,8 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
             const Nutzung z = nutzung(w, imm);
             if (!z.weiter || (z.springt && z.ziel >= s.kopf && z.ziel <= s.ende)) break;
         }
-        if (!basen) continue;
+        konstanten_vor(u, s);
+        if (!basen && s.k_n == 0) continue;
         uint32_t geschrieben[8] = {};
         bool gut = true;
         for (uint64_t at = u.start; at + 1 < u.end && gut; at += 2) {
@@ -2629,6 +2698,16 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
             for (uint32_t r = z.reihe_von; r < z.reihe_bis && r < 256; r++) basis_setzen(geschrieben, r, true);
         }
         for (uint32_t f = 0; f < 8; f++) s.basis[f] = gut ? s.basis[f] & ~geschrieben[f] : 0;
+        uint32_t n = 0;
+        for (uint32_t e = 0; e < s.k_n && gut; e++) {
+            const uint32_t r = s.k_reg[e];
+            if (((geschrieben[r / 32] >> (r % 32)) & 1u) != 0) continue;
+            s.k_reg[n] = r;
+            s.k_wort[n] = s.k_wort[e];
+            n++;
+            basis_setzen(s.k_wort[e] != 0 ? s.smi : s.zahl, r, true);
+        }
+        s.k_n = n;
     }
 }
 
@@ -2636,6 +2715,8 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
 // leaves to the executor there.
 void basen_pruefen(JitUnit& u, const Schleife& s, uint64_t at) {
     Puf& p = u.code;
+    // Every jump to the head lands here, whatever RAX holds.
+    rax_vergessen(u);
     CpBuf fehl;
     mem::cp_init(fehl);
     for (uint32_t r = 0; r < 256; r++) {
@@ -2646,6 +2727,27 @@ void basen_pruefen(JitUnit& u, const Schleife& s, uint64_t at) {
         x86::x_test_rr(p, W64, RAX, RAX);
         liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
         x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
+        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    }
+    for (uint32_t e = 0; e < s.k_n; e++) {
+        const uint32_t r = s.k_reg[e];
+        const uint64_t wort = s.k_wort[e];
+        if (wort != 0) {
+            if (int64_t(wort) >= INT32_MIN && int64_t(wort) <= INT32_MAX) {
+                x86::alu_m_imm(p, ALU_CMP, W64, reg_mem(r), int64_t(wort));
+            } else {
+                x86::x_mov_r_imm(p, W64, RCX, int64_t(wort));
+                x86::alu_r_m(p, ALU_CMP, W64, RCX, reg_mem(r));
+            }
+            liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+            continue;
+        }
+        lade(u, RAX, r);
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+        x86::x_test_rr(p, W64, RAX, RAX);
+        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_NUMBER));
         liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
     }
     const uint64_t weiter = jmp_feld(u);
@@ -3126,7 +3228,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             Schleife& s = schleifen.s[j];
             // An unboxed hand-over into the head would pass by the test.
             if (s.kopf != at || art_vorher != 0 || fern_offen) continue;
-            bool leer = true;
+            bool leer = s.k_n == 0;
             for (uint32_t f = 0; f < 8; f++) leer = leer && s.basis[f] == 0;
             if (leer) continue;
             // So would the jump of the instruction before past the head's object test.
@@ -3143,6 +3245,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         if (u.befehl_off.len > i) mem::cp_set(u.befehl_off, i, uint32_t((geprueft ? pruef_anfang : anfang) + 1));
         const uint32_t art = i < u.xmm_art.len ? u.xmm_art.ptr[i] : 0;
         u.xmm_weiter = (art & XMM_WEITER) != 0;
+        u.xmm_auch = (art & XMM_AUCH) != 0;
         u.xmm_fern = (art & XMM_FERN_AUS) != 0;
         const uint32_t d_ein = at >= 2 ? (u.bc_worte[at - 2] >> 8) & 255 : 0;
         const uint32_t d_fern = (art & XMM_FERN_EIN) != 0 ? (art >> 8) & 255 : 256;
@@ -3156,13 +3259,25 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = kennt ? u.klein_plan.ptr[i * KLEIN_WORTE + k] : 0;
         const bool landung = !mit_zielen || i == 0 || ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0;
         if (landung)
-            for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.smi_fakt[f] = 0;
+            for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = 0;
+        u.kw_n = 0;
         // What RAX held at the end of the instruction before reaches this one only on a straight
         // line: not at a jump landing, a loop head's test or an unboxed hand-over.
         if (landung || geprueft || art_vorher != 0 || art != 0 || u.kopf_feld != 0) rax_vergessen(u);
         for (uint32_t j = 0; j < schleifen.n; j++)
-            if (schleifen.s[j].aktiv && at >= schleifen.s[j].kopf && at <= schleifen.s[j].ende)
-                for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] |= schleifen.s[j].basis[f];
+            if (schleifen.s[j].aktiv && at >= schleifen.s[j].kopf && at <= schleifen.s[j].ende) {
+                const Schleife& s = schleifen.s[j];
+                for (uint32_t f = 0; f < 8; f++) {
+                    u.objekt_fakt[f] |= s.basis[f];
+                    u.smi_fakt[f] |= s.smi[f];
+                    u.zahl_fakt[f] |= s.zahl[f];
+                }
+                for (uint32_t e = 0; e < s.k_n; e++) {
+                    if (s.k_wort[e] == 0 || u.kw_n == KW_MAX) continue;
+                    u.kw_reg[u.kw_n] = s.k_reg[e];
+                    u.kw_wort[u.kw_n++] = s.k_wort[e];
+                }
+            }
         if (this_fest != 0 && at > this_at) u.objekt_fakt[(this_fest - 1) / 32] |= 1u << ((this_fest - 1) % 32);
         // An exit from the stub would show the interpreter a distant producer's zero word.
         const uint32_t probe = mit_zielen && art == 0 && !fern_offen
@@ -3195,21 +3310,32 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 for (uint32_t e = 0; e < u.hier_n; e++) eigene[n_eigene++] = u.hier_felder[e];
             CpBuf enden;
             mem::cp_init(enden);
-            if ((art & XMM_EINGANG) != 0)
-                g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_ein, anfang, uebergaben, d_fern, enden);
-            if (d_fern < 256) g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_fern, anfang, 1, 256, enden);
+            // A compare whose jump follows takes it on the entry's flags too.
+            const uint32_t op_e = u.bc_worte[at] & 255;
+            Gabel gabel;
+            const Gabel* g_e = op_e == bc::OP_LT || op_e == bc::OP_LE || op_e == bc::OP_GT || op_e == bc::OP_GE
+                                   ? gabel_von(u, at, (u.bc_worte[at] >> 8) & 255, gabel)
+                                   : nullptr;
+            if ((art & XMM_EINGANG) != 0) {
+                u.xmm_gesichert = i > 0 && (u.xmm_art.ptr[i - 1] & XMM_AUCH) != 0;
+                g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_ein, anfang, uebergaben, d_fern, enden, g_e);
+                u.xmm_gesichert = 0;
+            }
+            if (d_fern < 256) g_xmm_eingang(u, u.bc_worte[at], u.bc_worte[at + 1], d_fern, anfang, 1, 256, enden, g_e);
             for (uint64_t e = 0; e < enden.len; e++) flicken_hier(u, enden.ptr[e]);
             for (uint32_t e = 0; e < n_eigene; e++) flicken_hier(u, eigene[e]);
             mem::cp_free(enden);
         }
         u.xmm_weiter = 0;
+        u.xmm_auch = 0;
         u.xmm_fern = 0;
         if (ok && unit_status(u) != STATUS_OK) {
             ablehnen(GRUND_SPEICHER, 0);
             ok = false;
         }
     }
-    for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.smi_fakt[f] = 0;
+    for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = 0;
+    u.kw_n = 0;
     mem::cp_free(ziele);
     // Every unboxed hand-over found its entry.
     if (ok && u.xmm_spruenge.len != 0) {

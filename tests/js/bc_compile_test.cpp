@@ -1268,3 +1268,94 @@ const tier_cases::Case NUMBER_BINARY_CASES[] = {
 
 TEST(CompileTiers, NumberOperatorsOfBinAgreeInEveryTier) { tier_cases::check_all(NUMBER_BINARY_CASES, true); }
 
+// Arithmetic and compares with a constant operand (constants loaded ahead of a loop and tested at
+// its head, constants loaded on a straight line, small factors and divisors taken as immediates)
+// and on a variable the instruction before just computed, against every kind of other operand
+// (-0, NaN, infinities, integers near 2^53, strings, objects converting in order, BigInt throwing).
+const tier_cases::Case CONST_OPERAND_CASES[] = {
+    {"arithmetic and compares with a constant operand or on a variable just computed agree in every tier",
+     "function show(z) { return Object.is(z, -0) ? \"-0\" : String(z); }"
+     "var log = [];"
+     "var o = { valueOf: function () { log.push(\"o\"); return 1.5; } };"
+     "var p = { valueOf: function () { log.push(\"p\"); return -2; } };"
+     "var vals = [0.5, -0.5, 0, -0, 3, -3, 2.25, 1e308, -1e308, 4503599627370495, 4503599627370496, NaN, Infinity, -Infinity, \"2\", \"x\", true, null, undefined, o, p];"
+     "function loopk(xs) {"
+     "  var s = [];"
+     "  for (var i = 0; i < xs.length; i++) {"
+     "    var x = xs[i];"
+     "    s.push(show(x * 1.5), show(x + 0.25), show(x - 0.75), show(0.75 - x), show(x / 2.5), show(2.5 / x), show(x * -0), show(-0 + x), show(x - -0));"
+     "    s.push(x < 0.5, x <= 0.5, x > 0.5, x >= 0.5, 0.5 < x, 0.5 >= x, x < NaN, NaN >= x, x > 1000, x <= 1000, 1000 < x, x < 3000000000, x + 3000000000, x * 3, x % 1000003);"
+     "  }"
+     "  return s.join(\",\");"
+     "}"
+     "function loopchain(n) {"
+     "  var acc = 0.5, x = 0.1, q = 0;"
+     "  for (var i = 0; i < n; i++) {"
+     "    x = x + 0.001;"
+     "    if (x > 1) x = x - 0.9;"
+     "    acc = (acc * 0.999 + x * 0.5 - 0.125) * 0.75;"
+     "    q = (q + i * 3) % 1000003;"
+     "  }"
+     "  return show(acc) + \":\" + q + \":\" + show(x);"
+     "}"
+     "function body(a, b) {"
+     "  var t = a * 0.5;"
+     "  var u = 1.25 - b;"
+     "  var w = t / 0.25 + u * -0;"
+     "  if (a > 2.5) w = w + 0.125;"
+     "  return show(w) + \"/\" + show(t < 0.75) + \"/\" + show(u >= -0.5);"
+     "}"
+     "function shadow(n) {"
+     "  var c = 0.5, s = 0;"
+     "  for (var i = 0; i < n; i++) { s = s + c; if (i == 3) c = \"s\"; }"
+     "  return String(s);"
+     "}"
+     "function live(a, b, s) {"
+     "  var y = a * b;"
+     "  var z = y + s;"
+     "  var c = y < s;"
+     "  var y2 = a - b;"
+     "  var w = y2 * s;"
+     "  return show(y) + \"|\" + show(z) + \"|\" + c + \"|\" + show(y2) + \"|\" + show(w) + \"|\" + show(y - 1) + \"|\" + show(y2 + 1);"
+     "}"
+     "function intk(xs) {"
+     "  var t = [];"
+     "  for (var i = 0; i < xs.length; i++) {"
+     "    var x = xs[i];"
+     "    t.push(show(x * 3), show(x % 1000003), show(x * 2047), show(x % 1), show(5 * x), show(x * 2048));"
+     "  }"
+     "  return t.join(\",\");"
+     "}"
+     "var ints = [7, -7, 0, -0, 1000003, -1000003, 5000015, 4503599627370495, -4503599627370496, 1501199875790165, 2200001101101, -2200001101101, 2.5, NaN, \"9\", o, null];"
+     "var out = [];"
+     "for (var r = 0; r < 3; r++) {"
+     "  out.push(intk(ints), intk(vals), log.join(\"\"));"
+     "  log = [];"
+     "  var ls = [];"
+     "  for (var i = 0; i < vals.length; i += 2) ls.push(live(vals[i], 1.5, vals[(i * 7 + 3) % vals.length]), live(2.5, vals[i], \"s\"), live(-0, vals[i], 0.5));"
+     "  out.push(ls.join(\";\"), log.join(\"\"));"
+     "  log = [];"
+     "  try { live(1.5, 2, 1n); } catch (e) { out.push(e.constructor.name); }"
+     "  out.push(loopk(vals), log.join(\"\"));"
+     "  log = [];"
+     "  out.push(loopchain(50 + r * 1000));"
+     "  var bs = [];"
+     "  for (var i = 0; i < vals.length; i++) bs.push(body(vals[i], vals[(i + 5) % vals.length]));"
+     "  out.push(bs.join(\";\"), log.join(\"\"));"
+     "  log = [];"
+     "  out.push(shadow(8));"
+     "  try { loopk([1n]); } catch (e) { out.push(e.constructor.name); }"
+     "  try { body(2n, 1); } catch (e) { out.push(e.constructor.name); }"
+     "}"
+     "var t = out.join(\" \"), h = 0;"
+     "for (var q = 0; q < t.length; q++) h = (h * 31 + t.charCodeAt(q)) | 0;"
+     "print(t.length + \" \" + h + \" \" + out[0] + \" \" + out[2] + \" \" + out[3].slice(0, 240) + \" \" + out[4] + \" \" + out[5] + \" \" + out[7] + \" \" + out[8] + \" \" + out[9].slice(0, 120) + \" \" + out[11] + \" \" + out[12] + \" \" + out[13] + \" \" + out[6].slice(900, 1000));",
+     "18938 163021230 21,7,14329,0,35,14336,-21,-7,-14329,-0,-35,-14336,0,0,0,0,0,0,-0,-0,-0,-0,-0,-0,3000009,0,2047006141,0,5000015,2048006144,-3000009,-0,-2047006141,-0,-5000015,-2048006144,15000045,0,10235030705,0,25000075,10240030720,13510798882111484,612147,9218868437227403000,0,22517998136852476,9223372036854774000,-13510798882111488,-612148,-9218868437227405000,-0,-22517998136852480,-9223372036854776000,4503599627370495,204049,3072956145742467600,0,7505999378950825,3074457345618258000,6600003303303,501119,4503402253953747,0,11000005505505,4505602255054848,-6600003303303,-501119,-4503402253953747,-0,-11000005505505,-4505602255054848,7.5,2.5,5117.5,0.5,12.5,5120,NaN,NaN,NaN,NaN,NaN,NaN,27,9,18423,0,45,18432,4.5,1.5,3070.5,0.5,7.5,3072,0,0,0,0,0,0 oooooooooooopppppp 0.75|0.75|false|-1|0|-0.25|0;1.25|1.25s|false|2|NaN|0.25|3;-0|0.5|true|-0.5|-0.25|-1|0.5;0|0|false|-1.5|-0|-1|-0.5;0|0s|false|2.5|NaN|-1|3.5;-0|0.5|true|-0|-0|-1|1;4.5|4503599627370500|true|1.5|6755399441055744|3.5|2.5;7.5|7.5s|false|-0.5|N pppppp TypeError oooooooooooooooooooooooopppppppppppppppppppppppp -0.15401960126318068:3675:0.15000000000000005 1/true/true;-1/true/false;0/true/false;-0/true/true;6.125/false/false;-6/true/false;NaN/false/false;NaN/false/false;NaN/ 2ssss TypeError TypeError 2.25,6.75,2.25,1.5e+308,1e+308,1e+308,-1e+308,4e+307,2.5e-308,-0,1e+308,1e+308,false,false,true,true\n"},
+};
+
+TEST(CompileTiers, ConstantOperandsAgreeInEveryTier) { tier_cases::check_all(CONST_OPERAND_CASES, true); }
+
+TEST(CompileTiers, ConstantOperandsAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(CONST_OPERAND_CASES);
+}
+

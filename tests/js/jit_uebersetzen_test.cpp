@@ -1165,8 +1165,9 @@ TEST(JitTiers, FailedGrowthLeavesScriptsInTheBytecodeTierWithTheSameResults) {
 
 // The hand-over plan against liveness computed the plain way (every register's bit, iterated to
 // the fixed point) on random bodies of arithmetic, compares, moves, jumps in and out of the range,
-// calls (which read their callee and arguments) and returns: a producer hands its double on
-// exactly when its register is dead behind the consumer. A producer whose consumer comes a few
+// calls (which read their callee and arguments) and returns: a producer hands its double on to
+// a consumer behind it, boxing it as well exactly when its register is live behind the consumer.
+// A producer whose consumer comes a few
 // instructions later hands its double on through the frame when everything between leaves its
 // register alone, goes straight on and is no jump's target, and no other such hand-over is open.
 uint32_t reg_bit(uint32_t r) { return 1u << r; }
@@ -1214,8 +1215,9 @@ std::vector<uint32_t> plan_einfach(const std::vector<uint32_t>& worte, uint64_t 
         if ((op != bc::OP_ADD && op != bc::OP_MUL) || (op2 != bc::OP_ADD && op2 != bc::OP_MUL && op2 != bc::OP_LT)) continue;
         const uint32_t d = (w >> 8) & 255, a2 = (w2 >> 8) & 255, b2 = (w2 >> 16) & 255, c2 = w2 >> 24;
         if (b2 != d && c2 != d) continue;
-        if (a2 != d && !(i + 2 < n && (lebt[i + 2] & reg_bit(d)) == 0)) continue;
-        art[i] |= jit::XMM_WEITER;
+        // A register live behind the consumer is boxed as well.
+        const bool tot = a2 == d || (i + 2 < n && (lebt[i + 2] & reg_bit(d)) == 0);
+        art[i] |= jit::XMM_WEITER | (tot ? 0 : jit::XMM_AUCH);
         art[i + 1] |= jit::XMM_EINGANG;
     }
     auto ist_op = [&](uint64_t i, std::initializer_list<uint32_t> ops) {
@@ -1267,14 +1269,14 @@ std::vector<uint32_t> plan_jit(const bc::BcState& bcs, uint64_t start, uint64_t 
     return art;
 }
 
-TEST_F(JitDriver, DoublesGoOnUnboxedExactlyWhenTheirRegisterIsDeadBehindTheConsumer) {
+TEST_F(JitDriver, DoublesGoOnUnboxedAndAreBoxedTooExactlyWhenTheirRegisterIsLiveBehindTheConsumer) {
     ASSERT_NE(jit::k(jit::K_ZAHL_BOX), 0u);
     uint64_t zufall = 12345;
     auto naechste = [&](uint32_t grenze) {
         zufall = zufall * 6364136223846793005ull + 1442695040888963407ull;
         return uint32_t((zufall >> 33) % grenze);
     };
-    int geplant = 0, fern = 0;
+    int geplant = 0, fern = 0, auch = 0;
     for (int fall = 0; fall < 400; fall++) {
         const uint64_t start = bcs.code.len;
         const uint32_t n = 4 + naechste(40);
@@ -1301,10 +1303,12 @@ TEST_F(JitDriver, DoublesGoOnUnboxedExactlyWhenTheirRegisterIsDeadBehindTheConsu
         }
         const std::vector<uint32_t> erwartet = plan_einfach(worte, start);
         ASSERT_EQ(plan_jit(bcs, start, bcs.code.len), erwartet) << "case " << fall;
-        for (uint32_t x : erwartet) geplant += (x & jit::XMM_WEITER) != 0;
+        for (uint32_t x : erwartet) geplant += (x & (jit::XMM_WEITER | jit::XMM_AUCH)) == jit::XMM_WEITER;
+        for (uint32_t x : erwartet) auch += (x & jit::XMM_AUCH) != 0;
         for (uint32_t x : erwartet) fern += (x & jit::XMM_FERN_AUS) != 0;
     }
     EXPECT_GT(geplant, 100) << "the cases exercise hand-overs";
+    EXPECT_GT(auch, 100) << "the cases exercise hand-overs that box as well";
     EXPECT_GT(fern, 50) << "the cases exercise distant hand-overs";
 }
 
@@ -1329,9 +1333,9 @@ TEST_F(JitDriver, TheHandOverSearchesStopAtABudgetAndStaySound) {
     const std::vector<uint32_t> art = plan_jit(bcs, start, bcs.code.len);
     ASSERT_EQ(art.size(), worte.size() / 2);
     int geplant = 0;
-    for (size_t i = 0; i < 400; i += 2) geplant += (art[i] & jit::XMM_WEITER) != 0;
+    for (size_t i = 0; i < 400; i += 2) geplant += (art[i] & (jit::XMM_WEITER | jit::XMM_AUCH)) == jit::XMM_WEITER;
     // Every one of the 200 is dead; the budget (a small multiple of the 1,401 instructions) lets
-    // only the first few searches walk the 1,000 moves to the return.
+    // only the first few searches walk the 1,000 moves to the return (the others box as well).
     EXPECT_GT(geplant, 0);
     EXPECT_LT(geplant, 200);
 }
