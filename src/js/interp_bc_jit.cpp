@@ -47,7 +47,7 @@ const JitOps* g_ops = nullptr;
 // asks of its syntax tree.
 Realm* g_uebersetzt = nullptr;
 // A loop run by the eval built-in counts this many times its back-edges before it is translated:
-// code-load's scripts run their set-up loops for a few hundred turns, too few to repay it.
+// code built by eval often runs its set-up loops for a few hundred turns, too few to repay it.
 constexpr uint32_t EVAL_SCHLEIFE_MAL = 8;
 // Code of st's JIT state for [start, end), translated with realm's syntax tree at hand.
 uint64_t rumpf_uebersetzen(Realm* realm, BcState& st, uint32_t start, uint32_t end, bool kante) {
