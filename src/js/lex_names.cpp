@@ -70,7 +70,7 @@ __attribute__((noinline)) uint32_t insert_name(JsNames& t, uint64_t slot, uint32
     t.lengths.ptr[t.lengths.len++] = uint32_t(length);
     t.hashes.ptr[t.hashes.len++] = h;
     t.count++;
-    if (t.count * 2 > t.mask + 1) names_grow(t);
+    if (t.count * 4 > (t.mask + 1) * 3) names_grow(t);
     return id;
 }
 
@@ -84,7 +84,7 @@ uint32_t intern_units(JsNames& t, uint32_t h, uint64_t length, Unit unit, Same s
     const uint32_t* buckets = t.buckets.ptr;
     const uint32_t* units = t.units.ptr;
     uint64_t slot = h & t.mask;
-    // The load stays at most 1/2, so an empty slot ends every probe; the bound only guards a
+    // The load stays at most 3/4, so an empty slot ends every probe; the bound only guards a
     // table whose growth failed.
     for (uint64_t probes = 0; probes <= t.mask; probes++) {
         const uint32_t* b = buckets + 4 * slot;

@@ -122,18 +122,18 @@ TEST_F(Names, AccessorsOutOfRange) {
     EXPECT_FALSE(lex::names_equal_ascii(names, 62, reinterpret_cast<const uint8_t*>("nam"), 3));
 }
 
-TEST_F(Names, IndexDoublesAtThe1025thName) {
+TEST_F(Names, IndexDoublesAtThe1537thName) {
     std::vector<std::string> words;
-    for (int i = 0; lex::names_count(names) < 1024; i++) {
+    for (int i = 0; lex::names_count(names) < 1536; i++) {
         words.push_back("w" + std::to_string(i));
         EXPECT_EQ(id_of(words.back().c_str()), 85u + i);
     }
     EXPECT_EQ(names.mask, 2047u);
-    EXPECT_EQ(id_of("one-more"), 1024u);
+    EXPECT_EQ(id_of("one-more"), 1536u);
     EXPECT_EQ(names.mask, 4095u);
     for (size_t i = 0; i < words.size(); i++) EXPECT_EQ(id_of(words[i].c_str()), 85u + i);
     EXPECT_EQ(id_of("await"), 0u);
-    EXPECT_EQ(lex::names_count(names), 1025u);
+    EXPECT_EQ(lex::names_count(names), 1537u);
 }
 
 // The lexer answers a name found in its home bucket itself and probes for the rest: names that
