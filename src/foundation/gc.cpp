@@ -772,14 +772,15 @@ __attribute__((noinline)) void drain(HeapState* s) {
         ring[i] = 0;
         ring_meta[i] = &RING_EMPTY;
     }
-    // The next slot; the empty slots put in since the last record (the line is empty at
-    // PREFETCH_RING).
-    uint32_t at = 0, idle = PREFETCH_RING;
+    // The next slot and the records in the line, in the n slots before it; every other slot
+    // holds RING_EMPTY.
+    uint32_t at = 0, n = 0;
     for (;;) {
-        uint64_t q = 0;
-        const BlockMeta* qm = &RING_EMPTY;
+        uint64_t p;
+        const BlockMeta* m;
         if (__builtin_expect(k.len != 0, 1)) {
-            q = k.ms[--k.len];
+            uint64_t q = k.ms[--k.len];
+            const BlockMeta* qm;
             uint64_t end;
             if (__builtin_expect(!(q & MS_LARGE), 1)) {
                 qm = &k.meta[(q - k.region) >> BLOCK_SHIFT];
@@ -794,16 +795,22 @@ __attribute__((noinline)) void drain(HeapState* s) {
                 __builtin_prefetch(reinterpret_cast<const void*>(a));
                 a += 64;
             } while (a < end);
-            idle = 0;
+            p = ring[at];
+            m = ring_meta[at];
+            ring[at] = q;
+            ring_meta[at] = qm;
+            at = (at + 1) & (PREFETCH_RING - 1);
+            n += n < PREFETCH_RING;
         } else {
-            if (idle == PREFETCH_RING) break;
-            idle++;
+            // Nothing to put in: the oldest record next, not a turn of the line's empty slots (a
+            // chain of records, each pushing one, would walk the whole line per record).
+            if (n == 0) break;
+            const uint32_t old = (at - n) & (PREFETCH_RING - 1);
+            p = ring[old];
+            m = ring_meta[old];
+            ring_meta[old] = &RING_EMPTY;
+            n--;
         }
-        const uint64_t p = ring[at];
-        const BlockMeta* m = ring_meta[at];
-        ring[at] = q;
-        ring_meta[at] = qm;
-        at = (at + 1) & (PREFETCH_RING - 1);
         // The index lives in memory while the record is traced: kept in a register it would push
         // one of the marking loop's own out of them.
         __asm__("" : "+m"(at));
