@@ -365,7 +365,8 @@ TEST(JitFn, PushAgreesUnderCollectionAtEveryAllocation) { tier_cases::check_all_
 // Element reads and writes of one base in one straight run, the base changing kind between calls
 // (dense, holey, frozen, typed, string, plain object, arguments, proxy), indices negative, -0,
 // strings, doubles, past the length and at 2^32 - 2, a getter and setter appearing on
-// Array.prototype at an index, writes one past the end growing the array.
+// Array.prototype at an index, writes one past the end growing the array; increments at the ends
+// of the small-integer range.
 const Case ELEMENT_CASES[] = {
     {"element reads and writes over bases of every kind",
      "function mix(x, y, n) { for (var i = 0; i < n; i++) { x[i] = x[i] + y[i]; } return x; } "
@@ -401,6 +402,13 @@ const Case ELEMENT_CASES[] = {
      "var pr; for (var r = 0; r < 200; r++) pr = mix(p, [1, 1, 1], 3); "
      "print(pr[0], Array.prototype.join.call(p)); ",
      "2/4/6/8 6/8/10/12 abcd 2.5/NaN/6.5/8.5 1.5/3/5/7  9/9/9/9 2/2/NaN/x4\n157864 9 0,1,2,3,4,5,6,,8 -1 -2\n2,3,3,u,4,u,u,u,u,u,u 4294967295\n5000 50 1\n2,4,6\n7 7,7,7\n"},
+    {"increments and decrements across the small-integer range's ends, of doubles and strings",
+     "function up(x, n) { var o = []; for (var j = 0; j < n; j++) { o.push(x++); o.push(++x); } return o.join(); } "
+     "function down(x, n) { var o = []; for (var j = 0; j < n; j++) { o.push(x--); o.push(--x); } return o.join(); } "
+     "var r1, r2, r3; "
+     "for (var r = 0; r < 100; r++) { r1 = up(4503599627370491, 4); r2 = down(-4503599627370491, 4); r3 = up(-3, 3) + '|' + down(3, 3) + '|' + up(1.5, 2) + '|' + up('7', 1); } "
+     "print(r1); print(r2); print(r3); ",
+     "4503599627370491,4503599627370493,4503599627370493,4503599627370495,4503599627370495,4503599627370497,4503599627370497,4503599627370499\n-4503599627370491,-4503599627370493,-4503599627370493,-4503599627370495,-4503599627370495,-4503599627370497,-4503599627370497,-4503599627370499\n-3,-1,-1,1,1,3|3,1,1,-1,-1,-3|1.5,3.5,3.5,5.5|7,9\n"},
 };
 
 TEST(JitFn, ElementAccessesOfOneBaseAgreeInEveryTier) { tier_cases::check_all(ELEMENT_CASES, true); }
