@@ -3482,21 +3482,20 @@ static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 
 // RAX = an array (loaded from register bcreg), RCX = a small-integer index (from register idxreg): guards that the index lies inside the array's
 // length and its dense storage (of references only, when asked) and that the element there is
-// present; leaves RDI = the element's address and RAX = its value. With `ta` non-null any other
-// object jumps to the field left there, RDX its class and RCX still the tagged index (the code
+// present; leaves RAX = its value and, when `adresse`, RDI = the element's address. With `ta`
+// non-null any other object jumps to the field left there, RCX still the tagged index (the code
 // there tests for a typed array); with `hinten` non-null an index at or past the length, or
 // negative, jumps to the field left there, RCX the index.
 // With `zahl` non-null an element that is a number record takes the jump left there, RAX the
 // record (the fall-through holds any other element that is no gap).
-static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hinten, uint32_t bcreg, uint32_t idxreg,
-                          uint64_t* zahl = nullptr) {
+static void element_platz(JitUnit& u, bool nur_refs, bool adresse, uint64_t* ta, uint64_t* hinten, uint32_t bcreg,
+                          uint32_t idxreg, uint64_t* zahl = nullptr) {
     if (!smi_bekannt(u, idxreg)) {
         x86::x_test_r_imm(u.code, W8, RCX, 1);
         wache(u, CC_E);
     }
     ist_objekt(u, RAX, bcreg);
-    x86::x_movzx_r_m8(u.code, RDX, m(RAX, O_CLS));
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_ARRAY));
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_ARRAY));
     if (ta != nullptr) *ta = jcc_feld(u, CC_NE);
     else wache(u, CC_NE);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
@@ -3517,8 +3516,12 @@ static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hin
     wache(u, CC_AE);
     x86::alu_r_m(u.code, ALU_ADD, W32, RCX, m(RDX, V_HEAD));
     mov_rm(u, RDX, m(RDX, V_DATA));
-    x86::x_lea(u.code, W64, RDI, mi(RDX, RCX, 0));
-    mov_rm(u, RAX, m(RDI, 0));
+    if (adresse) {
+        x86::x_lea(u.code, W64, RDI, mi(RDX, RCX, 0));
+        mov_rm(u, RAX, m(RDI, 0));
+    } else {
+        mov_rm(u, RAX, mi(RDX, RCX, 0));
+    }
     x86::x_test_r_imm(u.code, W8, RAX, 1);
     uint64_t belegt = jcc_feld(u, CC_NE);
     test_rr(u, RAX);
@@ -3827,7 +3830,7 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     // would box the double again.
     const bool weiter = u.xmm_weiter && (u.bc_worte[u.akt + 2] & 255) != bc::OP_SETI;
     uint64_t zahl = 0;
-    element_platz(u, false, &ta, nullptr, b, c, weiter ? &zahl : nullptr);
+    element_platz(u, false, false, &ta, nullptr, b, c, weiter ? &zahl : nullptr);
     speichere(u, a, RAX);
     uint64_t ende = jmp_feld(u);
     if (zahl != 0) {
@@ -3840,7 +3843,7 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     // The commonest kinds inline; the other kinds and every refusal through the unit's shared
     // routine: EDX 0 its guard, 1 a value in RAX, 2 a double in XMM0.
     flicken_hier(u, ta);
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
     wache(u, CC_NE);
     CpBuf enden, gleit;
     mem::cp_init(enden);
@@ -3941,7 +3944,7 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, a);
     lade(u, RCX, b);
     uint64_t ta = 0, hinten = 0;
-    element_platz(u, true, &ta, &hinten, a, b);
+    element_platz(u, true, true, &ta, &hinten, a, b);
     x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_GC_STATUS)));
     x86::alu_m_imm(u.code, ALU_CMP, W64, m(R8, H_MARKING), 0);
     wache(u, CC_NE);
@@ -3962,7 +3965,7 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     // The commonest kinds inline; the rest through the unit's shared routine, the value handed
     // over on the stack; 0 is its guard.
     flicken_hier(u, ta);
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
     wache(u, CC_NE);
     CpBuf enden;
     mem::cp_init(enden);

@@ -2445,19 +2445,22 @@ void stub_zurueck(JitUnit& u, const uint32_t* s) {
 
 // The register an object access at `at` tests for an object on every way through its code, when
 // it leaves it as it was, and an access behind it on the straight line tests it again: 256 none.
-// An element read proves nothing: its base is often a string, which would leave the code behind
+// An element read proves its base only for an element store behind it (objekt_spaeter with
+// `nur_schreiben`): the base of a read alone is often a string, which would leave the code behind
 // on every turn.
 uint32_t objekt_probe(const JitUnit& u, uint64_t at, uint32_t w, uint32_t imm) {
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255;
     if (op == bc::OP_GETP) return imm != k(K_LENGTH) && ic_von(u.bc, at) != 0 && a != b ? b : 256;
+    if (op == bc::OP_GETI) return a != b ? b : 256;
     if (op == bc::OP_SETP) return ic_von(u.bc, at) != 0 ? a : 256;
     if (op == bc::OP_SETI) return k(K_GC_STATUS) != 0 ? a : 256;
     return 256;
 }
 
 // Whether an access behind `at` on its straight line (no jump landing in between, nothing writing
-// register r) tests r for an object.
-bool objekt_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t r) {
+// register r) tests r for an object; with `nur_schreiben` an element store with base r, the other
+// accesses passed over.
+bool objekt_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t r, bool nur_schreiben = false) {
     constexpr uint64_t WEIT = 64;
     for (uint64_t q = at + 2, n = 0; q + 1 < u.end && n < WEIT; q += 2, n++) {
         const uint64_t i = (q - u.start) / 2;
@@ -2465,7 +2468,7 @@ bool objekt_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t 
         const uint32_t w = u.bc_worte[q], imm = u.bc_worte[q + 1], op = w & 255;
         const uint32_t basis = op == bc::OP_GETP || op == bc::OP_GETI ? (w >> 16) & 255 : (w >> 8) & 255;
         if ((op == bc::OP_GETP || op == bc::OP_SETP || op == bc::OP_GETI || op == bc::OP_SETI) && basis == r &&
-            (op != bc::OP_GETP || imm != k(K_LENGTH)))
+            (op != bc::OP_GETP || imm != k(K_LENGTH)) && (!nur_schreiben || op == bc::OP_SETI))
             return true;
         const Nutzung z = nutzung(w, imm);
         if (z.alle || !z.weiter || (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis)) return false;
@@ -3283,7 +3286,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         const uint32_t probe = mit_zielen && art == 0 && !fern_offen
                                    ? objekt_probe(u, at, u.bc_worte[at], u.bc_worte[at + 1])
                                    : 256;
-        u.objekt_beweis = probe < 256 && !objekt_bekannt(u, probe) && objekt_spaeter(u, ziele, at, probe) ? probe + 1 : 0;
+        const bool lesen_i = (u.bc_worte[at] & 255) == bc::OP_GETI;
+        u.objekt_beweis =
+            probe < 256 && !objekt_bekannt(u, probe) && objekt_spaeter(u, ziele, at, probe, lesen_i) ? probe + 1 : 0;
         if (this_fest != 0 && at == this_at) u.objekt_beweis = this_fest;
         const uint32_t smi = mit_zielen && art == 0 && !fern_offen ? smi_probe(u, ziele, at, u.bc_worte[at]) : 256;
         // An increment proves again the register it writes.

@@ -362,6 +362,59 @@ TEST(JitFn, PushAgreesWithTheLanguageInEveryTier) { tier_cases::check_all(PUSH_C
 
 TEST(JitFn, PushAgreesUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(PUSH_CASES); }
 
+// Element reads and writes of one base in one straight run, the base changing kind between calls
+// (dense, holey, frozen, typed, string, plain object, arguments, proxy), indices negative, -0,
+// strings, doubles, past the length and at 2^32 - 2, a getter and setter appearing on
+// Array.prototype at an index, writes one past the end growing the array; increments at the ends
+// of the small-integer range.
+const Case ELEMENT_CASES[] = {
+    {"element reads and writes over bases of every kind",
+     "function mix(x, y, n) { for (var i = 0; i < n; i++) { x[i] = x[i] + y[i]; } return x; } "
+     "var out = []; "
+     "var bases = [[1, 2, 3, 4], new Int32Array([5, 6, 7, 8]), 'abcd', [1.5, , 3.5, 4.5], new Float64Array([0.5, 1, 2, 3]), {0: 1, 1: 2, 2: 3, 3: 4}, Object.freeze([9, 9, 9, 9]), [true, null, undefined, 'x']]; "
+     "for (var r = 0; r < 60; r++) { "
+     "  for (var k = 0; k < bases.length; k++) { "
+     "    var b = bases[k]; "
+     "    var s = typeof b === 'string' ? b : Array.prototype.slice.call(b); "
+     "    if (typeof b !== 'string' && !(b instanceof Array)) s = b.constructor === Object ? {0: b[0], 1: b[1], 2: b[2], 3: b[3]} : new b.constructor(b); "
+     "    if (typeof b !== 'string' && Object.isFrozen(b)) s = Object.freeze([9, 9, 9, 9]); "
+     "    var res = mix(s, [1, 2, 3, 4], 4); "
+     "    if (r === 59) out.push(typeof res === 'string' ? res : Array.prototype.join.call(res, '/')); "
+     "  } "
+     "} "
+     "print(out.join(' ')); "
+     "function kinds(x, n) { var t = 0; for (var i = -2; i < n; i++) { var v = x[i]; x[i] = i; t += typeof v === 'number' ? v : 0; } return t; } "
+     "var a = [10, 20, 30], t = 0; "
+     "for (var r = 0; r < 300; r++) { t += kinds(a, 9); if (r === 100) Object.defineProperty(Array.prototype, 7, {get: function () { return 1000; }, set: function (v) { t += 0.5; }, configurable: true}); if (r === 150) a = [1, 2, 3, , , , , ]; } "
+     "delete Array.prototype[7]; "
+     "print(t, a.length, a.join(','), a[-1], a[-2]); "
+     "function idx(x, ks) { var t = []; for (var j = 0; j < ks.length; j++) { var k = ks[j]; var v = x[k]; x[k] = v === undefined ? 'u' : v + 1; t.push(String(x[k])); } return t.join(); } "
+     "var arr, r2; "
+     "for (var r = 0; r < 200; r++) { arr = [1, 2, 3]; r2 = idx(arr, [0, -0, '1', 1.5, 2, 3, 4294967295, 4294967294, -1, 'x', 4]); } "
+     "print(r2, arr.length); "
+     "function grow(x, n) { for (var i = 0; i < n; i++) { x[i] = (i > 0 ? x[i - 1] : 0) + 1; } return x.length; } "
+     "var g = [0], l = 0; for (var r = 0; r < 100; r++) { g = [0]; l += grow(g, 50); } "
+     "print(l, g[49], g[0]); "
+     "function argsy() { for (var i = 0; i < arguments.length; i++) arguments[i] = arguments[i] * 2; return Array.prototype.join.call(arguments); } "
+     "var ar; for (var r = 0; r < 200; r++) ar = argsy(1, 2, 3); "
+     "print(ar); "
+     "var p = new Proxy([1, 2, 3], {get: function (o, k) { return k === 'length' ? 3 : 7; }, set: function (o, k, v) { o[k] = v; return true; }}); "
+     "var pr; for (var r = 0; r < 200; r++) pr = mix(p, [1, 1, 1], 3); "
+     "print(pr[0], Array.prototype.join.call(p)); ",
+     "2/4/6/8 6/8/10/12 abcd 2.5/NaN/6.5/8.5 1.5/3/5/7  9/9/9/9 2/2/NaN/x4\n157864 9 0,1,2,3,4,5,6,,8 -1 -2\n2,3,3,u,4,u,u,u,u,u,u 4294967295\n5000 50 1\n2,4,6\n7 7,7,7\n"},
+    {"increments and decrements across the small-integer range's ends, of doubles and strings",
+     "function up(x, n) { var o = []; for (var j = 0; j < n; j++) { o.push(x++); o.push(++x); } return o.join(); } "
+     "function down(x, n) { var o = []; for (var j = 0; j < n; j++) { o.push(x--); o.push(--x); } return o.join(); } "
+     "var r1, r2, r3; "
+     "for (var r = 0; r < 100; r++) { r1 = up(4503599627370491, 4); r2 = down(-4503599627370491, 4); r3 = up(-3, 3) + '|' + down(3, 3) + '|' + up(1.5, 2) + '|' + up('7', 1); } "
+     "print(r1); print(r2); print(r3); ",
+     "4503599627370491,4503599627370493,4503599627370493,4503599627370495,4503599627370495,4503599627370497,4503599627370497,4503599627370499\n-4503599627370491,-4503599627370493,-4503599627370493,-4503599627370495,-4503599627370495,-4503599627370497,-4503599627370497,-4503599627370499\n-3,-1,-1,1,1,3|3,1,1,-1,-1,-3|1.5,3.5,3.5,5.5|7,9\n"},
+};
+
+TEST(JitFn, ElementAccessesOfOneBaseAgreeInEveryTier) { tier_cases::check_all(ELEMENT_CASES, true); }
+
+TEST(JitFn, ElementAccessesOfOneBaseAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(ELEMENT_CASES); }
+
 // A call site that meets more callees than it remembers: table dispatch over six, nine, then
 // fourteen functions of every entry kind (plain, strict, arrow, arguments, defaults, this), one
 // replaced midway, through plain calls, keyed method calls and named method calls.
