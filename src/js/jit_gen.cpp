@@ -3380,9 +3380,6 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     test_rr(u, RAX);
     wache(u, CC_E);
     mov_rm(u, RCX, m(RAX, O_TAG));
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
-    uint64_t kein_text = jcc_feld(u, CC_NE);
-    mov_rm(u, RCX, m(RAX, S_LEN));
     CpBuf enden;
     mem::cp_init(enden);
     auto box = [&] {
@@ -3392,31 +3389,40 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
         speichere(u, a, RCX);
         liste_an(u, enden, uint32_t(jmp_feld(u)));
     };
-    box();
-    flicken_hier(u, kein_text);
+    // The array first: the loops that read a length most are over arrays; a string takes the
+    // tag's second compare.
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
-    wache(u, CC_NE);
+    uint64_t kein_objekt = jcc_feld(u, CC_NE);
     x86::x_movzx_r_m8(u.code, RCX, m(RAX, O_CLS));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_ARRAY));
+    uint64_t kein_feld = jcc_feld(u, CC_NE);
+    // An array's length is its own word unless its map holds a "length" entry (one made
+    // read-only); named properties of its own (a match result's index and input) leave it so.
+    ohne_schluessel(u, key);
+    mov_rm(u, RCX, m(RAX, O_LENGTH));
+    box();
+    flicken_hier(u, kein_objekt);  // RCX the tag
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
+    wache(u, CC_NE);
+    mov_rm(u, RCX, m(RAX, S_LEN));
+    box();
+    flicken_hier(u, kein_feld);  // RCX the class word
+    uint64_t generisch = 0;
     if (k(K_TA_LAENGE) != 0 && u.st != nullptr) {
         x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_TYPED_ARRAY));
-        uint64_t kein_ta = jcc_feld(u, CC_NE);
+        if (slot == 0) wache(u, CC_NE);
+        else generisch = jcc_feld(u, CC_NE);
         // The proof is the unit's shared routine: RAX the typed array (kept), then EDX 1 and RCX
         // the length, or EDX 0 for the guard.
         routine_rufen(u, u.ta_rufe);
         x86::x_test_rr(u.code, W32, RDX, RDX);
         wache(u, CC_E);
         box();
-        flicken_hier(u, kein_ta);  // RCX still the class word
+    } else if (slot == 0) {
+        wache_jmp(u);
+    } else {
+        generisch = jmp_feld(u);
     }
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_ARRAY));
-    uint64_t generisch = 0;
-    if (slot == 0) wache(u, CC_NE);
-    else generisch = jcc_feld(u, CC_NE);
-    // An array's length is its own word unless its map holds a "length" entry (one made
-    // read-only); named properties of its own (a match result's index and input) leave it so.
-    ohne_schluessel(u, key);
-    mov_rm(u, RCX, m(RAX, O_LENGTH));
-    box();
     if (slot != 0) {
         // Any other object: its own entry where the slot says or a prototype hit, through the
         // unit's shared routine (the own-entry probe of proto_routine's second entry).

@@ -204,6 +204,14 @@ const Case COLD_CASES[] = {
      "for (var i = 0; i < os.length; i++) out.push(os[i].x); }"
      "print(out.slice(0, 14).join(), out.slice(28).join());",
      "0,1,2,3,4,5,6,7,8,9,10,11,f,p 0,1,2,3,4,g,6,,8,9,10,11,F,p,0,1,2,3,4,g,6,,8,9,10,11,F,p\n"},
+    {"one length site over arrays, strings, a typed array, a read-only length, own and inherited keys, a getter, a function, a Proxy and a String object",
+     "function P() {} P.prototype.length = 'p'; var ro = [1, 2]; Object.defineProperty(ro, 'length', { writable: false });"
+     "var named = [1, 2, 3]; named.index = 0; named.input = 's';"
+     "var vs = [[], [1, 2, 3], 'abcd', '', new Uint8Array(5), { length: 'o' }, new P(), ro, named, function (a, b) {}, new Proxy([1], {}), new String('xy')];"
+     "var out = []; for (var r = 0; r < 3; r++) { if (r == 2) { vs[1].push(4); P.prototype.length = 'q'; vs[5] = { get length() { return 'g'; } }; }"
+     "for (var i = 0; i < vs.length; i++) out.push(vs[i].length); }"
+     "print(out.join());",
+     "0,3,4,0,5,o,p,2,3,2,1,2,0,3,4,0,5,o,p,2,3,2,1,2,0,4,4,0,5,g,q,2,3,2,1,2\n"},
 };
 
 TEST(BcLoad, ColdReadsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(COLD_CASES, true); }
