@@ -1611,13 +1611,25 @@ uint64_t vec_inline_class_slot(uint64_t cap) {
     return reinterpret_cast<uint64_t>(&heap.sized[T_VEC][size_class(sizeof(GcVec) + cap * 8)]);
 }
 
+namespace {
+
+// The refill of a made class whose taken word ran out, when nothing else is due (no collection by
+// the pacing or the stress mode, not inside one): the next word taken straight away, without the
+// general path's look-ups. Answers 0 when the general path must decide.
+inline int refill_quick(HeapState* s, uint32_t cls) {
+    if (s->stress || s->in_collect || heap.since >= s->trigger) return 0;
+    return take_word(s, cls);
+}
+
+}  // namespace
+
 Result<void*> alloc_sized_slow(uint32_t type, uint64_t bytes) {
     HeapState* s = S();
     // The inline path's case, for builds that keep it out of line (ASan): a small record of a
     // class already made, a taken word with room (counted when taken).
     if (s && bytes - 1 < SMALL_MAX && type - 1 < s->ntypes - 1) {
         const uint16_t k = heap.sized[type][size_class(bytes)];
-        if (k && s->classes[k - 1].free_bits) return {STATUS_OK, cell_pop(s->classes[k - 1])};
+        if (k && (s->classes[k - 1].free_bits || refill_quick(s, k - 1u))) return {STATUS_OK, cell_pop(s->classes[k - 1])};
     }
     if (!s || type == 0 || type >= s->ntypes || s->in_collect || bytes > MAX_RECORD) return {STATUS_NO_MEMORY, nullptr};
     bytes = bytes ? (bytes + 15) & ~uint64_t(15) : MIN_CELL;
@@ -1659,7 +1671,7 @@ Result<void*> alloc_slow(uint32_t type) {
     if (!s || type >= MAX_TYPES) return {STATUS_NO_MEMORY, nullptr};
     // As in alloc_sized_slow. (fixed is null for type 0 and for types not registered.)
     AllocClass* c = static_cast<AllocClass*>(heap.fixed[type]);
-    if (c && c->free_bits) return {STATUS_OK, cell_pop(*c)};
+    if (c && (c->free_bits || refill_quick(s, uint32_t(c - s->classes)))) return {STATUS_OK, cell_pop(*c)};
     if (type == 0 || type >= s->ntypes) return {STATUS_NO_MEMORY, nullptr};
     TypeEntry& t = s->types[type];
     if (t.cls == 0xFFFF && t.sc < NUM_SC) {

@@ -1066,20 +1066,31 @@ uint64_t jh_instanz(Realm* realm, uint64_t value, uint64_t target) {
     return q < 0 ? 0 : val::realm_bool(realm, q == 1 ? 1 : 0);
 }
 
-uint64_t jh_verketten(Realm* realm, uint64_t a, uint64_t b, uint64_t* out) {
+namespace {
+
+// jh_verketten past its two-strings case: a string and a number, either way round.
+[[gnu::noinline]] uint64_t verketten_gemischt(Realm* realm, uint64_t a, uint64_t b, uint64_t* out) {
     const bool sa = val::is_string(a), sb = val::is_string(b);
-    if (sa && sb) {
-        Result<JsStr*> s = val::str_concat(realm, val::as_str(a), val::as_str(b));
-        if (!s.ok()) return 0;
-        *out = val::as_value(s.value);
-        return 1;
-    }
     const bool zahl_a = val::is_smi(a) || val::is_number(a), zahl_b = val::is_smi(b) || val::is_number(b);
     if (!(sa && (sb || zahl_b)) && !(sb && zahl_a)) return 0;
     Result<uint64_t> r = add_values(realm, a, b);
     if (!r.ok()) return 0;
     *out = r.value;
     return 1;
+}
+
+}  // namespace
+
+uint64_t jh_verketten(Realm* realm, uint64_t a, uint64_t b, uint64_t* out) {
+    // Two strings, the commonest: one test of both words' low bits before the zero checks and
+    // their tags; the rest out of line, so that this keeps a small frame.
+    if (((a | b) & 1) == 0 && a != 0 && b != 0 && val::val_tag(a) == val::TAG_STRING && val::val_tag(b) == val::TAG_STRING) {
+        Result<JsStr*> s = val::str_concat(realm, reinterpret_cast<JsStr*>(a), reinterpret_cast<JsStr*>(b));
+        if (!s.ok()) return 0;
+        *out = val::as_value(s.value);
+        return 1;
+    }
+    return verketten_gemischt(realm, a, b, out);
 }
 
 namespace {

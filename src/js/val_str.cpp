@@ -265,7 +265,47 @@ int32_t str_compare(Value a, Value b) {
 // Byte length up to which a fresh concatenation gets room past its end.
 constexpr uint64_t CONCAT_SLACK_MAX = 256;
 
+namespace {
+
+// A string record for n units of u, out of line: the fast path below tail-calls it, so that it
+// keeps no frame of its own.
+[[gnu::noinline]] Result<JsStr*> str_on_block(Units* u, uint64_t n) { return str_with_units(u, n); }
+
+[[gnu::noinline]] Result<JsStr*> str_concat_rest(Realm* realm, JsStr* left, JsStr* right);
+
+}  // namespace
+
 Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
+    // The commonest case (a short part appended to a string that ends its block, which has room)
+    // in one test and without a frame: neither side empty ((na - 1) | (nb - 1) wraps for an empty
+    // one and stays below the power-of-two maximum only when both do), the sum within the maximum.
+    if (__builtin_expect(left != nullptr && right != nullptr, 1)) {
+        const uint64_t na = left->len, nb = right->len, n = na + nb;
+        Units* u = left->units;
+        if (((na - 1) | (nb - 1)) < STR_MAX_LEN && n <= STR_MAX_LEN && nb <= 16 && u->len == na && u->cap >= n) {
+            Unit* to = units_slots(u) + na;
+            const Unit* from = units_slots(right->units);
+            if (nb == 1) to[0] = from[0];
+            else units_copy(to, from, nb);
+            u->len = n;
+            // Left is a string, so the string type exists; its class is looked at directly.
+            gc::AllocFast* c = g_types.str < gc::MAX_TYPES ? gc::heap.fixed[g_types.str] : nullptr;
+            void* p = c != nullptr && gc::heap.marking == 0 ? gc::alloc_fast(c) : nullptr;
+            if (p == nullptr) return str_on_block(u, n);
+            auto* r = static_cast<JsStr*>(p);
+            r->tag = TAG_STRING;
+            gc::set(r, &r->units, u);
+            r->len = n;
+            r->hash = 0;
+            return {STATUS_OK, r};
+        }
+    }
+    return str_concat_rest(realm, left, right);
+}
+
+namespace {
+
+Result<JsStr*> str_concat_rest(Realm* realm, JsStr* left, JsStr* right) {
     uint64_t na = left ? left->len : 0, nb = right ? right->len : 0;
     if (nb > STR_MAX_LEN || na > STR_MAX_LEN - nb) return {STATUS_NO_MEMORY, nullptr};
     // An empty side answers the other string itself: no caller appends to a concatenation's result
@@ -300,6 +340,8 @@ Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
     u.value->len = na + nb;
     return str_with_units(u.value, na + nb);
 }
+
+}  // namespace
 
 Result<JsStr*> str_slice(Realm* realm, Value v, uint64_t start, uint64_t end) {
     const JsStr* s = as_str(v);

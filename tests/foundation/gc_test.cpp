@@ -2224,3 +2224,46 @@ TEST(GcDeathTest, ReadingAReclaimedRecordIsReported) {
 #endif
 
 }  // namespace
+
+namespace {
+void* g_litter_kept[3000];
+}
+
+// Cells freed between survivors, taken again word by word with no collection due: every record
+// comes back zeroed (a type that is not filled), none lands on a survivor, and the survivors keep
+// their words; for the fixed-size path and the sized one alike.
+TEST(Gc, RefilledWordsBetweenSurvivorsComeBackZeroed) {
+    setup();
+    static uint32_t t_litter = 0;
+    if (!t_litter) t_litter = gc::type_new({"Litter", sizeof(Pair), gc::TRACE_NONE, 0, nullptr});
+    ASSERT_NE(t_litter, 0u);
+    ASSERT_EQ(gc::range_add(g_litter_kept, g_litter_kept + 3000), STATUS_OK);
+    for (int sized = 0; sized < 2; sized++) {
+        const uint64_t bytes = sized ? 40 : sizeof(Pair);
+        for (uint64_t k = 0; k < 6000; k++) {
+            Result<void*> r = sized ? gc::alloc_sized(t_litter, bytes) : gc::alloc(t_litter);
+            ASSERT_TRUE(r.ok());
+            uint64_t* w = static_cast<uint64_t*>(r.value);
+            for (uint64_t i = 0; i < bytes / 8; i++) w[i] = 0xA5A5A5A5A5A5A5A5ull ^ k;
+            if (k % 3 == 0 && k / 3 < 3000) g_litter_kept[k / 3] = r.value;  // every third survives
+        }
+        scrub_stack();
+        gc::collect();
+        uint64_t bad = 0;
+        for (uint64_t k = 0; k < 8000; k++) {
+            Result<void*> r = sized ? gc::alloc_sized(t_litter, bytes) : gc::alloc(t_litter);
+            ASSERT_TRUE(r.ok());
+            const uint64_t* w = static_cast<const uint64_t*>(r.value);
+            for (uint64_t i = 0; i < bytes / 8; i++) bad += w[i] != 0;
+            for (uint64_t i = 0; i < bytes / 8; i++) const_cast<uint64_t*>(w)[i] = ~uint64_t(0);
+        }
+        EXPECT_EQ(bad, 0u) << sized;
+        for (uint64_t j = 0; j < 2000; j++) {
+            const uint64_t* w = static_cast<const uint64_t*>(g_litter_kept[j]);
+            bad += w[0] != (0xA5A5A5A5A5A5A5A5ull ^ (3 * j)) || w[bytes / 8 - 1] != (0xA5A5A5A5A5A5A5A5ull ^ (3 * j));
+        }
+        EXPECT_EQ(bad, 0u) << sized;
+        for (void*& p : g_litter_kept) p = nullptr;
+    }
+    gc::range_remove(g_litter_kept);
+}

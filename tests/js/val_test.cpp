@@ -306,6 +306,52 @@ TEST_F(Val, ConcatenationSharesTheLeftBlockWithoutChangingIt) {
     EXPECT_EQ(text(val::as_value(run)), want);
 }
 
+// Appends of every length around the in-place limits, onto a block with room and onto one
+// without, with the collector in stress mode (each record allocation collects): every result keeps
+// its text, and the ones that extended a block share it.
+TEST_F(Val, ConcatOfEveryShortLengthKeepsEveryResult) {
+    gc::set_stress(1);
+    val::JsStr* keep[19] = {};  // on the stack, which the collector scans
+    std::vector<std::u16string> want;
+    val::JsStr* run = str("<");
+    std::u16string w = u"<";
+    for (int n = 0; n <= 18; n++) {
+        std::string part;
+        for (int i = 0; i < n; i++) part += char('a' + (n + i) % 26);
+        const bool extends = val::str_am_ende(run) && n > 0;
+        val::JsStr* right = str(part.c_str());
+        Result<val::JsStr*> r = val::str_concat(realm, run, right);
+        ASSERT_TRUE(r.ok());
+        if (extends && run->units->cap >= run->len + uint64_t(n)) EXPECT_EQ(r.value->units, run->units);
+        for (char c : part) w += char16_t(c);
+        keep[n] = r.value;
+        want.push_back(w);
+        run = r.value;
+    }
+    // Each earlier result onto the newest block, which no longer ends it: a fresh copy each time.
+    for (size_t i = 0; i + 1 < 19; i++) {
+        Result<val::JsStr*> r = val::str_concat(realm, keep[i], str("!"));
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(text(val::as_value(r.value)), want[i] + u"!");
+    }
+    for (size_t i = 0; i < 19; i++) EXPECT_EQ(text(val::as_value(keep[i])), want[i]);
+    gc::set_stress(0);
+    // Lengths at the longest string: refused before any unit is read, the block's own length
+    // matching or not.
+    val::JsStr* big = str("abcd");
+    const uint64_t len0 = big->len, ulen0 = big->units->len;
+    for (uint64_t len : {val::STR_MAX_LEN, val::STR_MAX_LEN - 1}) {
+        for (bool same : {false, true}) {
+            big->len = len;
+            big->units->len = same ? len : ulen0;
+            EXPECT_FALSE(val::str_concat(realm, big, str("xy")).ok());
+            EXPECT_FALSE(val::str_concat(realm, str("xy"), big).ok());
+        }
+    }
+    big->len = len0;
+    big->units->len = ulen0;
+}
+
 TEST_F(Val, ConcatOntoASharedLabelLeavesRoomForTheTail) {
     // A label that no longer ends its block (a literal an earlier concatenation extended) joined
     // with a field, then a tail: the tail lands in the first result's block, and every string on
