@@ -78,7 +78,7 @@ inline bool two_numbers(uint64_t x, uint64_t y) { return val::is_number(x) && va
     const int64_t t = int64_t(d);
 #endif
     if (double(t) != d) return 0;
-    if (uint64_t(t - val::SMI_MIN) > uint64_t(val::SMI_MAX - val::SMI_MIN)) return 0;
+    if (uint64_t(t) - uint64_t(val::SMI_MIN) > uint64_t(val::SMI_MAX - val::SMI_MIN)) return 0;
     if (t == 0 && __builtin_signbit(d)) return 0;
     return val::smi_new(t);
 }
