@@ -2714,6 +2714,18 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
     }
 }
 
+// Register r holds a record with the tag `art`, else a jump into fehl.
+void satz_pruefen(JitUnit& u, CpBuf& fehl, uint32_t r, uint64_t art) {
+    Puf& p = u.code;
+    lade(u, RAX, r);
+    x86::x_test_r_imm(p, W8, RAX, 1);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    x86::x_test_rr(p, W64, RAX, RAX);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(art));
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+}
+
 // The test of a loop's store bases where the code falls into its head at `at`; none an object
 // leaves to the executor there.
 void basen_pruefen(JitUnit& u, const Schleife& s, uint64_t at) {
@@ -2722,16 +2734,8 @@ void basen_pruefen(JitUnit& u, const Schleife& s, uint64_t at) {
     rax_vergessen(u);
     CpBuf fehl;
     mem::cp_init(fehl);
-    for (uint32_t r = 0; r < 256; r++) {
-        if (((s.basis[r / 32] >> (r % 32)) & 1u) == 0) continue;
-        lade(u, RAX, r);
-        x86::x_test_r_imm(p, W8, RAX, 1);
-        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
-        x86::x_test_rr(p, W64, RAX, RAX);
-        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
-        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
-        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
-    }
+    for (uint32_t r = 0; r < 256; r++)
+        if (((s.basis[r / 32] >> (r % 32)) & 1u) != 0) satz_pruefen(u, fehl, r, val::TAG_OBJECT);
     for (uint32_t e = 0; e < s.k_n; e++) {
         const uint32_t r = s.k_reg[e];
         const uint64_t wort = s.k_wort[e];
@@ -2745,13 +2749,7 @@ void basen_pruefen(JitUnit& u, const Schleife& s, uint64_t at) {
             liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
             continue;
         }
-        lade(u, RAX, r);
-        x86::x_test_r_imm(p, W8, RAX, 1);
-        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
-        x86::x_test_rr(p, W64, RAX, RAX);
-        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
-        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_NUMBER));
-        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+        satz_pruefen(u, fehl, r, val::TAG_NUMBER);
     }
     const uint64_t weiter = jmp_feld(u);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
