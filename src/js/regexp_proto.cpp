@@ -456,8 +456,9 @@ uint32_t room_for_subject(JsStr* acc, Value s) {
 // script runs between the execs, and each exec reads back the lastIndex the one before wrote, so
 // the matches are found in one local loop; the last, failing exec leaves lastIndex at 0, where the
 // caller put it. (A replacer function runs between two execs and sees lastIndex, so it takes the
-// general loop.)
-Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uint8_t full_unicode) {
+// general loop.) *keep says whether the result may be kept for the same replace again: the loop
+// ended before LOOP_MAX, so lastIndex was not written.
+Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uint8_t full_unicode, bool* keep) {
     JsRegExp* re = regexp_rec(rx);
     JsStr* str = val::as_str(s);
     CapBuf cb;
@@ -529,6 +530,7 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uin
         st = write_last_index(realm, rx, last);
         if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
     }
+    *keep = round < LOOP_MAX;
     // Nothing replaced: the result is the subject's text, and a string value may be shared.
     if (round == 0 || (acc != nullptr && acc->len == 0 && next_pos == 0)) return {STATUS_OK, s};
     if (acc == nullptr) {
@@ -573,8 +575,20 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
     }
     bool dollar = false;
     for (uint64_t i = 0, tl = val::str_len(tmpl); i < tl && !dollar; i++) dollar = val::str_at(tmpl, i) == '$';
-    if (global && !functional && !dollar && plain_li && plain_exec(realm, rx))
-        return replace_all_plain(realm, rx, s, tmpl, full_unicode);
+    if (global && !functional && !dollar && plain_li && plain_exec(realm, rx)) {
+        // The same replace on the same texts again: no script runs in it and it leaves lastIndex
+        // at 0, where it is now, so the string it gave before is its whole effect.
+        const JsRegExp* re = regexp_rec(rx);
+        const JsStr* str = val::as_str(s);
+        const JsStr* ts = val::as_str(tmpl);
+        const bool memo = str != nullptr && ts != nullptr;
+        if (memo)
+            if (Value known = replace_known(realm, re, str, ts)) return {STATUS_OK, known};
+        bool keep = false;
+        Result<Value> r = replace_all_plain(realm, rx, s, tmpl, full_unicode, &keep);
+        if (memo && r.ok() && keep && !thrown(realm)) replace_keep(realm, re, str, ts, r.value);
+        return r;
+    }
     Result<JsStr*> acc = val::str_new(realm);
     if (!acc.ok()) return undef(realm, acc.status);
     uint64_t next_pos = 0;
