@@ -363,9 +363,11 @@ void regexp_results_recheck();
 bool regexp_results_serve();
 // The result a global replace of re on s with the plain template tmpl (no '$', no replacer, the
 // built-in exec) gave before, kept by replace_keep while the scan memo serves; 0 when unknown.
-Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl);
-// Keeps the string result of such a replace (one that ended without reaching LOOP_MAX).
-void replace_keep(Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result);
+// *slot the place for replace_keep (null when the memo does not serve).
+Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, void** slot);
+// Keeps in slot the string result of such a replace (one that ended without reaching LOOP_MAX),
+// with the records replace_known was given still held by the caller.
+void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result);
 
 // ---- RegExp objects and exec -----------------------------------------------------------------
 

@@ -143,6 +143,7 @@ void results_flush() {
     if (++g_result_gen == 0) {
         if (g_results != nullptr)
             for (uint64_t i = 0; i < RESULT_SETS * RESULT_WAYS; i++) g_results[i].gen = 0;
+        for (ReplaceMemo& e : g_replace_memo) e.gen = 0;
         g_result_gen = 1;
     }
 }
@@ -1988,19 +1989,13 @@ void regexp_results_flush() { results_flush(); }
 
 namespace {
 
-// The slot of a replace of re on a subject of s's text with template tmpl: the subject is named by
-// its length and a few of its units, so that the same text built anew finds it too.
+// The slot of a replace of re on s with template tmpl.
 ReplaceMemo* replace_slot(const Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl) {
     constexpr uint64_t W32 = 0xFFFFFFFFull;
     const uint64_t n = s->len;
     if ((n | tmpl->len) > W32 || (re->node | re->re_bits) > W32) return nullptr;
     if (!g_results_ready && !results_ready()) return nullptr;
-    uint64_t sample = n;
-    if (n != 0) {
-        const val::Unit* u = val::str_base(s);
-        sample ^= (uint64_t(u[0]) << 16) ^ (uint64_t(u[n / 2]) << 32) ^ (uint64_t(u[n - 1]) << 48);
-    }
-    const uint64_t h = (sample ^ (reinterpret_cast<uint64_t>(re->re_prog) << 12) ^
+    const uint64_t h = ((reinterpret_cast<uint64_t>(s) >> 4) ^ (reinterpret_cast<uint64_t>(re->re_prog) << 12) ^
                         (reinterpret_cast<uint64_t>(tmpl) << 24) ^ reinterpret_cast<uint64_t>(realm)) *
                        0x9E3779B97F4A7C15ull;
     static_assert(REPLACE_MEMOS == 16384, "the slot takes the top 14 bits");
@@ -2009,28 +2004,24 @@ ReplaceMemo* replace_slot(const Realm* realm, const JsRegExp* re, const JsStr* s
 
 }  // namespace
 
-Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl) {
-    const ReplaceMemo* e = replace_slot(realm, re, s, tmpl);
+Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, void** slot) {
+    ReplaceMemo* e = replace_slot(realm, re, s, tmpl);
+    *slot = e;
     if (e == nullptr || e->gen != g_result_gen || e->tmpl != tmpl || e->realm != realm || e->prog != re->re_prog ||
         e->aux != re->re_aux || e->node != re->node || e->bits != re->re_bits || e->len != s->len ||
-        e->tlen != tmpl->len || e->rlen != e->result->len)
-        return 0;
-    // The kept subject is live until the next collection, which empties the memo, and its first
-    // len units never change.
-    if (e->subject != s && s->len != 0 &&
-        __builtin_memcmp(val::str_base(e->subject), val::str_base(s), s->len * sizeof(val::Unit)) != 0)
+        e->tlen != tmpl->len || e->rlen != e->result->len || e->subject != s)
         return 0;
     return val::as_value(e->result);
 }
 
-void replace_keep(Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result) {
+void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result) {
     // A stack budget makes a scan's outcome depend on where it runs.
     const JsStr* r = val::as_str(result);
-    if (r == nullptr || r->len > 0xFFFFFFFFull || stack_budget() != 0) return;
-    ReplaceMemo* e = replace_slot(realm, re, s, tmpl);
-    if (e == nullptr) return;
-    *e = {re->re_prog, re->re_aux,         s, tmpl, r, realm, uint32_t(re->node), uint32_t(re->re_bits),
-          uint32_t(s->len), uint32_t(tmpl->len), uint32_t(r->len), g_result_gen};
+    if (slot == nullptr || r == nullptr || r->len > 0xFFFFFFFFull || stack_budget() != 0) return;
+    *static_cast<ReplaceMemo*>(slot) = {re->re_prog,      re->re_aux,         s,
+                                        tmpl,             r,                  realm,
+                                        uint32_t(re->node), uint32_t(re->re_bits), uint32_t(s->len),
+                                        uint32_t(tmpl->len), uint32_t(r->len), g_result_gen};
 }
 
 namespace {

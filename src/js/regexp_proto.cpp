@@ -581,12 +581,12 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
         const JsRegExp* re = regexp_rec(rx);
         const JsStr* str = val::as_str(s);
         const JsStr* ts = val::as_str(tmpl);
-        const bool memo = str != nullptr && ts != nullptr;
-        if (memo)
-            if (Value known = replace_known(realm, re, str, ts)) return {STATUS_OK, known};
+        void* slot = nullptr;
+        if (str != nullptr && ts != nullptr)
+            if (Value known = replace_known(realm, re, str, ts, &slot)) return {STATUS_OK, known};
         bool keep = false;
         Result<Value> r = replace_all_plain(realm, rx, s, tmpl, full_unicode, &keep);
-        if (memo && r.ok() && keep && !thrown(realm)) replace_keep(realm, re, str, ts, r.value);
+        if (r.ok() && keep && !thrown(realm)) replace_keep(slot, realm, re, str, ts, r.value);
         return r;
     }
     Result<JsStr*> acc = val::str_new(realm);
