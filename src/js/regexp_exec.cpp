@@ -119,9 +119,9 @@ bool g_results_off = false;
 // hook let the memo serve: worked out on the first scan after any of them changed.
 uint8_t g_results_ready = 0;
 
-// Results of global replaces with a plain template (no '$', no replacer function), by pattern,
-// subject and template records: a page that cleans the same text the same way again (a trim, an
-// escape) gets the string it got before. Valid with the scan memo above (same generation, so
+// Results of replaces with a plain template (no '$', no replacer function), global or of the first
+// match, by pattern, subject and template records: a page that cleans the same text the same way
+// again (a trim, an escape) gets the string it got before. Valid with the scan memo above (same generation, so
 // emptied after every collection and when a budget changes); a hit also needs the result record
 // to hold the length it had, so that its text is the one kept.
 constexpr uint64_t REPLACE_MEMOS = 16384;
@@ -2005,7 +2005,8 @@ ReplaceMemo* replace_slot(const Realm* realm, const JsRegExp* re, const JsStr* s
 }  // namespace
 
 Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, void** slot) {
-    ReplaceMemo* e = replace_slot(realm, re, s, tmpl);
+    // Near the end of the native stack the replace throws, as its exec would.
+    ReplaceMemo* e = interp::stapel_knapp(*realm->ctx) ? nullptr : replace_slot(realm, re, s, tmpl);
     *slot = e;
     if (e == nullptr || e->gen != g_result_gen || e->tmpl != tmpl || e->realm != realm || e->prog != re->re_prog ||
         e->aux != re->re_aux || e->node != re->node || e->bits != re->re_bits || e->len != s->len ||

@@ -589,6 +589,15 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
         if (r.ok() && keep && !thrown(realm)) replace_keep(slot, realm, re, str, ts, r.value);
         return r;
     }
+    // A replace of the first match with a plain template: exec neither reads nor writes lastIndex
+    // (no g, no y) and runs no script, so the string it gave before is again its whole effect.
+    void* slot = nullptr;
+    const bool first_only = !global && !functional && !dollar && plain_exec(realm, rx) &&
+                            (regexp_rec(rx)->re_bits & FLAG_Y) == 0 && val::as_str(s) != nullptr &&
+                            val::as_str(tmpl) != nullptr;
+    if (first_only)
+        if (Value known = replace_known(realm, regexp_rec(rx), val::as_str(s), val::as_str(tmpl), &slot))
+            return {STATUS_OK, known};
     Result<JsStr*> acc = val::str_new(realm);
     if (!acc.ok()) return undef(realm, acc.status);
     uint64_t next_pos = 0;
@@ -627,10 +636,14 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
             if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
         }
     }
-    if (acc.value->len == 0 && next_pos == 0) return {STATUS_OK, s};
-    uint32_t st = append_range(acc.value, s, next_pos, val::str_len(s));
-    if (st != STATUS_OK) return undef(realm, st);
-    return {STATUS_OK, val::as_value(acc.value)};
+    Value out = s;
+    if (acc.value->len != 0 || next_pos != 0) {
+        uint32_t st = append_range(acc.value, s, next_pos, val::str_len(s));
+        if (st != STATUS_OK) return undef(realm, st);
+        out = val::as_value(acc.value);
+    }
+    if (first_only) replace_keep(slot, realm, regexp_rec(rx), val::as_str(s), val::as_str(tmpl), out);
+    return {STATUS_OK, out};
 }
 
 }  // namespace
