@@ -591,8 +591,10 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
     }
     // A replace of the first match with a plain template: exec neither reads nor writes lastIndex
     // (no g, no y) and runs no script, so the string it gave before is again its whole effect.
+    // (Whether exec is the built-in one is asked once for the first round: nothing runs before it.)
     void* slot = nullptr;
-    const bool first_only = !global && !functional && !dollar && plain_exec(realm, rx) &&
+    const bool plain_first = plain_exec(realm, rx);
+    const bool first_only = plain_first && !global && !functional && !dollar &&
                             (regexp_rec(rx)->re_bits & FLAG_Y) == 0 && val::as_str(s) != nullptr &&
                             val::as_str(tmpl) != nullptr;
     if (first_only)
@@ -605,7 +607,7 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
     for (uint64_t round = 0; round < LOOP_MAX; round++) {
         // With the built-in exec and nothing that reads the match array, the captures serve
         // directly.
-        if (plain_exec(realm, rx) && !dollar && !has_names(regexp_rec(rx))) {
+        if ((round == 0 ? plain_first : plain_exec(realm, rx)) && !dollar && !has_names(regexp_rec(rx))) {
             // One exec for a replace of the first match: the exec memo's plan serves.
             Result<uint8_t> f = exec_match(realm, rx, val::as_str(s), cb, !global);
             if (!f.ok() || thrown(realm)) return undef(realm, f.status);
