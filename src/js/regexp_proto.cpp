@@ -574,7 +574,10 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
         if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
     }
     bool dollar = false;
-    for (uint64_t i = 0, tl = val::str_len(tmpl); i < tl && !dollar; i++) dollar = val::str_at(tmpl, i) == '$';
+    if (const JsStr* ts = val::as_str(tmpl)) {
+        const val::Unit* u = val::str_base(ts);
+        for (uint64_t i = 0; i < ts->len && !dollar; i++) dollar = u[i] == '$';
+    }
     if (global && !functional && !dollar && plain_li && plain_exec(realm, rx)) {
         // The same replace on the same texts again: no script runs in it and it leaves lastIndex
         // at 0, where it is now, so the string it gave before is its whole effect.
