@@ -119,11 +119,31 @@ bool g_results_off = false;
 // hook let the memo serve: worked out on the first scan after any of them changed.
 uint8_t g_results_ready = 0;
 
+// Results of replaces with a plain template (no '$', no replacer function), global or of the first
+// match, by pattern, subject and template records: a page that cleans the same text the same way
+// again (a trim, an escape) gets the string it got before. Valid with the scan memo above (same generation, so
+// emptied after every collection and when a budget changes); a hit also needs the result record
+// to hold the length it had, so that its text is the one kept.
+constexpr uint64_t REPLACE_MEMOS = 16384;
+struct ReplaceMemo {
+    const gc::GcVec* prog;
+    const gc::GcVec* aux;
+    const JsStr* subject;
+    const JsStr* tmpl;
+    const JsStr* result;
+    const Realm* realm;
+    uint32_t node, bits;
+    uint32_t len, tlen, rlen;
+    uint32_t gen;  // valid when it is g_result_gen
+};
+ReplaceMemo g_replace_memo[REPLACE_MEMOS];
+
 void results_flush() {
     // Past 2^32 flushes a stale entry could carry the generation again: clear them all then.
     if (++g_result_gen == 0) {
         if (g_results != nullptr)
             for (uint64_t i = 0; i < RESULT_SETS * RESULT_WAYS; i++) g_results[i].gen = 0;
+        for (ReplaceMemo& e : g_replace_memo) e.gen = 0;
         g_result_gen = 1;
     }
 }
@@ -1966,6 +1986,44 @@ void regexp_results_recheck() { g_results_ready = 0; }
 bool regexp_results_serve() { return g_results_ready || results_ready(); }
 
 void regexp_results_flush() { results_flush(); }
+
+namespace {
+
+// The slot of a replace of re on s with template tmpl.
+ReplaceMemo* replace_slot(const Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl) {
+    constexpr uint64_t W32 = 0xFFFFFFFFull;
+    const uint64_t n = s->len;
+    if ((n | tmpl->len) > W32 || (re->node | re->re_bits) > W32) return nullptr;
+    if (!g_results_ready && !results_ready()) return nullptr;
+    const uint64_t h = ((reinterpret_cast<uint64_t>(s) >> 4) ^ (reinterpret_cast<uint64_t>(re->re_prog) << 12) ^
+                        (reinterpret_cast<uint64_t>(tmpl) << 24) ^ reinterpret_cast<uint64_t>(realm)) *
+                       0x9E3779B97F4A7C15ull;
+    static_assert(REPLACE_MEMOS == 16384, "the slot takes the top 14 bits");
+    return &g_replace_memo[h >> 50];
+}
+
+}  // namespace
+
+Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, void** slot) {
+    // Near the end of the native stack the replace throws, as its exec would.
+    ReplaceMemo* e = interp::stapel_knapp(*realm->ctx) ? nullptr : replace_slot(realm, re, s, tmpl);
+    *slot = e;
+    if (e == nullptr || e->gen != g_result_gen || e->tmpl != tmpl || e->realm != realm || e->prog != re->re_prog ||
+        e->aux != re->re_aux || e->node != re->node || e->bits != re->re_bits || e->len != s->len ||
+        e->tlen != tmpl->len || e->rlen != e->result->len || e->subject != s)
+        return 0;
+    return val::as_value(e->result);
+}
+
+void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result) {
+    // A stack budget makes a scan's outcome depend on where it runs.
+    const JsStr* r = val::as_str(result);
+    if (slot == nullptr || r == nullptr || r->len > 0xFFFFFFFFull || stack_budget() != 0) return;
+    *static_cast<ReplaceMemo*>(slot) = {re->re_prog,      re->re_aux,         s,
+                                        tmpl,             r,                  realm,
+                                        uint32_t(re->node), uint32_t(re->re_bits), uint32_t(s->len),
+                                        uint32_t(tmpl->len), uint32_t(r->len), g_result_gen};
+}
 
 namespace {
 

@@ -456,8 +456,9 @@ uint32_t room_for_subject(JsStr* acc, Value s) {
 // script runs between the execs, and each exec reads back the lastIndex the one before wrote, so
 // the matches are found in one local loop; the last, failing exec leaves lastIndex at 0, where the
 // caller put it. (A replacer function runs between two execs and sees lastIndex, so it takes the
-// general loop.)
-Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uint8_t full_unicode) {
+// general loop.) *keep says whether the result may be kept for the same replace again: the loop
+// ended before LOOP_MAX, so lastIndex was not written.
+Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uint8_t full_unicode, bool* keep) {
     JsRegExp* re = regexp_rec(rx);
     JsStr* str = val::as_str(s);
     CapBuf cb;
@@ -529,6 +530,7 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uin
         st = write_last_index(realm, rx, last);
         if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
     }
+    *keep = round < LOOP_MAX;
     // Nothing replaced: the result is the subject's text, and a string value may be shared.
     if (round == 0 || (acc != nullptr && acc->len == 0 && next_pos == 0)) return {STATUS_OK, s};
     if (acc == nullptr) {
@@ -572,9 +574,35 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
         if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
     }
     bool dollar = false;
-    for (uint64_t i = 0, tl = val::str_len(tmpl); i < tl && !dollar; i++) dollar = val::str_at(tmpl, i) == '$';
-    if (global && !functional && !dollar && plain_li && plain_exec(realm, rx))
-        return replace_all_plain(realm, rx, s, tmpl, full_unicode);
+    if (const JsStr* ts = val::as_str(tmpl)) {
+        const val::Unit* u = val::str_base(ts);
+        for (uint64_t i = 0; i < ts->len && !dollar; i++) dollar = u[i] == '$';
+    }
+    if (global && !functional && !dollar && plain_li && plain_exec(realm, rx)) {
+        // The same replace on the same texts again: no script runs in it and it leaves lastIndex
+        // at 0, where it is now, so the string it gave before is its whole effect.
+        const JsRegExp* re = regexp_rec(rx);
+        const JsStr* str = val::as_str(s);
+        const JsStr* ts = val::as_str(tmpl);
+        void* slot = nullptr;
+        if (str != nullptr && ts != nullptr)
+            if (Value known = replace_known(realm, re, str, ts, &slot)) return {STATUS_OK, known};
+        bool keep = false;
+        Result<Value> r = replace_all_plain(realm, rx, s, tmpl, full_unicode, &keep);
+        if (r.ok() && keep && !thrown(realm)) replace_keep(slot, realm, re, str, ts, r.value);
+        return r;
+    }
+    // A replace of the first match with a plain template: exec neither reads nor writes lastIndex
+    // (no g, no y) and runs no script, so the string it gave before is again its whole effect.
+    // (Whether exec is the built-in one is asked once for the first round: nothing runs before it.)
+    void* slot = nullptr;
+    const bool plain_first = plain_exec(realm, rx);
+    const bool first_only = plain_first && !global && !functional && !dollar &&
+                            (regexp_rec(rx)->re_bits & FLAG_Y) == 0 && val::as_str(s) != nullptr &&
+                            val::as_str(tmpl) != nullptr;
+    if (first_only)
+        if (Value known = replace_known(realm, regexp_rec(rx), val::as_str(s), val::as_str(tmpl), &slot))
+            return {STATUS_OK, known};
     Result<JsStr*> acc = val::str_new(realm);
     if (!acc.ok()) return undef(realm, acc.status);
     uint64_t next_pos = 0;
@@ -582,7 +610,7 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
     for (uint64_t round = 0; round < LOOP_MAX; round++) {
         // With the built-in exec and nothing that reads the match array, the captures serve
         // directly.
-        if (plain_exec(realm, rx) && !dollar && !has_names(regexp_rec(rx))) {
+        if ((round == 0 ? plain_first : plain_exec(realm, rx)) && !dollar && !has_names(regexp_rec(rx))) {
             // One exec for a replace of the first match: the exec memo's plan serves.
             Result<uint8_t> f = exec_match(realm, rx, val::as_str(s), cb, !global);
             if (!f.ok() || thrown(realm)) return undef(realm, f.status);
@@ -613,10 +641,14 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
             if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
         }
     }
-    if (acc.value->len == 0 && next_pos == 0) return {STATUS_OK, s};
-    uint32_t st = append_range(acc.value, s, next_pos, val::str_len(s));
-    if (st != STATUS_OK) return undef(realm, st);
-    return {STATUS_OK, val::as_value(acc.value)};
+    Value out = s;
+    if (acc.value->len != 0 || next_pos != 0) {
+        uint32_t st = append_range(acc.value, s, next_pos, val::str_len(s));
+        if (st != STATUS_OK) return undef(realm, st);
+        out = val::as_value(acc.value);
+    }
+    if (first_only) replace_keep(slot, realm, regexp_rec(rx), val::as_str(s), val::as_str(tmpl), out);
+    return {STATUS_OK, out};
 }
 
 }  // namespace

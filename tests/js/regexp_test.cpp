@@ -983,6 +983,35 @@ TEST_F(RegExpTest, GlobalReplaceOfAPlainRunAgreesWithExec) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, GlobalReplaceTwiceGivesWhatTheFirstGave) {
+    // A global replace with a plain template, run again on the same texts, answers what it
+    // answered: on the same subject, on the same text built anew, on a text that differs only
+    // between the units the memo looks at, with another template, after lastIndex was moved (the
+    // replace puts it back to 0), across a collection, on a pattern whose shape takes the scan,
+    // with a replacer function or a '$' template (which never take a kept result), and of the first
+    // match only.
+    static const char* const cases[][2] = {
+        {"(function () { var s = 'aXcYe', o = []; for (var i = 0; i < 3; i++) o.push(s.replace(/X/g, '-')); "
+         "var t = 'aX' + 'cYe'; o.push(t.replace(/X/g, '-'), 'aYcXe'.replace(/X/g, '-'), s.replace(/X/g, '+')); "
+         "return o.join('|'); })()",
+         "a-cYe|a-cYe|a-cYe|a-cYe|aYc-e|a+cYe"},
+        {"(function () { var r = /(\\w)(\\d)/g, s = 'a1 b2 c', o = []; o.push(s.replace(r, '#')); r.lastIndex = 4; "
+         "o.push(s.replace(r, '#') + r.lastIndex); for (var j = 0; j < 3000; j++) new Array(50).fill(j); "
+         "o.push(s.replace(r, '#'), s.replace(r, function (m, a) { return a; }), s.replace(r, '$2'), s.replace(r, '#')); "
+         "return o.join('|'); })()",
+         "# # c|# # c0|# # c|a b c|1 2 c|# # c"},
+        {"(function () { var o = []; for (var i = 0; i < 2; i++) o.push('  x  '.replace(/^\\s+|\\s+$/g, ''), "
+         "'a  b'.replace(/\\s+/g, ' '), ''.replace(/x*/g, '-'), 'ab'.replace(/x*/g, '-')); return o.join('|'); })()",
+         "x|a b|-|-a-b-|x|a b|-|-a-b-"},
+        // Of the first match only (a sticky one reads and writes lastIndex, so it always runs).
+        {"(function () { var o = [], r = /b/y; for (var i = 0; i < 2; i++) o.push('a1b1'.replace(/1/, '-'), "
+         "'x'.replace(/1/, '-'), 'a1b1'.replace(/(1)/, '+')); r.lastIndex = 1; "
+         "o.push('ab'.replace(r, '-') + r.lastIndex, 'ab'.replace(r, '-') + r.lastIndex); return o.join('|'); })()",
+         "a-b1|x|a+b1|a-b1|x|a+b1|a-2|ab0"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, AnchoredPatternsRefuseAnUnfitFirstUnitAndStillMatchTheRest) {
     // A pattern that must begin at ^ answers null at once when the first unit cannot begin a
     // match; every other case still goes to the scan.
