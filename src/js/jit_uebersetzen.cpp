@@ -3236,6 +3236,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             if (leer) continue;
             // So would the jump of the instruction before past the head's object test.
             if (u.kopf_feld != 0) kopf_flicken(u, ~uint64_t(0));
+            if (u.kette_feld != 0) kette_flicken(u, ~uint64_t(0));
             basen_pruefen(u, s, at);
             s.aktiv = true;
             s.spr_von = u.bc_spruenge.len;
@@ -3266,7 +3267,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         u.kw_n = 0;
         // What RAX held at the end of the instruction before reaches this one only on a straight
         // line: not at a jump landing, a loop head's test or an unboxed hand-over.
-        if (landung || geprueft || art_vorher != 0 || art != 0 || u.kopf_feld != 0) rax_vergessen(u);
+        if (landung || geprueft || art_vorher != 0 || art != 0 || u.kopf_feld != 0 || u.kette_feld != 0) rax_vergessen(u);
         for (uint32_t j = 0; j < schleifen.n; j++)
             if (schleifen.s[j].aktiv && at >= schleifen.s[j].kopf && at <= schleifen.s[j].ende) {
                 const Schleife& s = schleifen.s[j];
@@ -3307,6 +3308,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         if (u.fern_ein != 0) u.fehler = 1;
         // A jump past an object test that the next instruction did not take lands at its start.
         if (u.kopf_feld != 0 && u.kopf_at != at) kopf_flicken(u, anfang);
+        if (u.kette_feld != 0 && u.kette_at != at) kette_flicken(u, anfang);
         if (ok && (art & (XMM_EINGANG | XMM_FERN_EIN)) != 0) {
             // The instruction's own paths that end here jump straight past its entries.
             uint64_t eigene[8];
@@ -3675,6 +3677,14 @@ void kopf_flicken(JitUnit& u, uint64_t target) {
     }
     u.kopf_feld = 0;
     u.kopf_zuvor_n = 0;
+}
+
+// The jump of an inline add into the next one's (kette_feld) that the next instruction did not
+// take: to its start, or here.
+void kette_flicken(JitUnit& u, uint64_t target) {
+    if (target == ~uint64_t(0)) flicken_hier(u, u.kette_feld);
+    else flicken(u, u.kette_feld, target);
+    u.kette_feld = 0;
 }
 
 void ruf_eintrag(JitUnit& u, uint32_t entry) {
