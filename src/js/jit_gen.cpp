@@ -3033,14 +3033,23 @@ static_assert(ADD_FLAGS < (uint64_t(1) << 31), "the flag test is a 32-bit AND");
 // The receiver's tests of an inline add: RAX the receiver, a plain extensible object with the
 // stores' own hook, RDX the cache words, R9 the collector's status word, no collection phase.
 // With `zuerst` (the add ahead of the store's own fast path) also R11 its table, whose keys_seen
-// bit of the key must be clear. The add of the store just before on the same register (kette_feld)
-// comes in behind the receiver's tests, which it passed and left as they were (an add changes
-// no flags, class or hook and allocates nothing), with RAX the receiver and R9 the status word.
+// bit of the key must be clear: a table that may hold the key already refuses before anything else.
+// The add of the store just before on the same register (kette_feld) comes in behind the
+// receiver's tests, which it passed and left as they were (an add changes no flags, class or
+// hook and allocates nothing), with RAX the receiver, R11 its table, the key's bit tested there,
+// and R9 the status word.
 void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fehl) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     lade(u, RAX, a);
     if (!zuerst || !objekt_bekannt(u, a)) rax_objekt(u, nein);
+    if (zuerst) {
+        mov_rm(u, R11, m(RAX, O_PROPS));
+        test_rr(u, R11);
+        nein(CC_E);
+        x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
+        nein(CC_NE);
+    }
     mov32_rm(u, RCX, m(RAX, O_FLAGS));
     x86::alu_r_imm(p, ALU_AND, W32, RCX, int64_t(ADD_FLAGS));
     x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::OBJ_EXTENSIBLE));
@@ -3059,13 +3068,6 @@ void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fe
     if (zuerst && u.kette_feld != 0 && u.kette_reg == a && u.kette_at + 2 == u.akt) {
         flicken_hier(u, u.kette_feld);
         u.kette_feld = 0;
-    }
-    if (zuerst) {
-        mov_rm(u, R11, m(RAX, O_PROPS));
-        test_rr(u, R11);
-        nein(CC_E);
-        x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
-        nein(CC_NE);
     }
     ic_basis(u);
 }
@@ -3360,13 +3362,14 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
         anfuegen_inline(u, a, b, key, slot, fehl, true);
     }
     if (kette_moeglich(u, a)) {
-        // The next store adds to the same object: straight past its receiver's tests.
+        // The next store on the same object, when the table cannot hold its key yet: straight
+        // past its receiver's tests into its add.
+        x86::x_test_m_imm(u.code, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(u.bc_worte[u.akt + 3])));
+        const uint64_t gesehen = jcc_feld(u, CC_NE);
         u.kette_feld = jmp_feld(u);
         u.kette_at = u.akt;
         u.kette_reg = a;
-        for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
-        mem::cp_free(fehl);
-        return 0;
+        flicken_hier(u, gesehen);
     }
     const uint64_t fertig = jmp_feld(u);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);

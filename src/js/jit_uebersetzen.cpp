@@ -1683,12 +1683,15 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         if (weiter_objekt != 0) flicken_hier(u, weiter_objekt);
     }
     if (nativ && memo && !nativ_vorn) nativ_memo_stelle(u, a, callt ? b : NICHT_DA, first, c, &nativ_memo_ende[0]);
-    x86::x_test_r_imm(p, W8, RAX, 1);
-    wache(u, CC_NE);
-    x86::x_test_rr(p, W64, RAX, RAX);
-    wache(u, CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
-    wache(u, CC_NE);
+    // A callee that an access before proved an object (x.apply read from x) needs no test.
+    if (!objekt_bekannt(u, callee)) {
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        wache(u, CC_NE);
+        x86::x_test_rr(p, W64, RAX, RAX);
+        wache(u, CC_E);
+        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
+        wache(u, CC_NE);
+    }
     x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RAX, O_CLS_R));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
     mit_call = mit_call && callt && c >= 1 && first + 1 < 256;
@@ -2470,6 +2473,8 @@ bool objekt_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t 
         if ((op == bc::OP_GETP || op == bc::OP_SETP || op == bc::OP_GETI || op == bc::OP_SETI) && basis == r &&
             (op != bc::OP_GETP || imm != k(K_LENGTH)) && (!nur_schreiben || op == bc::OP_SETI))
             return true;
+        // The inline call of fwdapply tests its callee (register b) for an object.
+        if (op == bc::OP_FWDAPPLY && ((w >> 16) & 255) == r && !nur_schreiben) return true;
         const Nutzung z = nutzung(w, imm);
         if (z.alle || !z.weiter || (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis)) return false;
         for (uint32_t k = 0; k < z.n_schreibt; k++)
