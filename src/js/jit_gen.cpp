@@ -3057,10 +3057,16 @@ void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fe
     static_assert(val::CLS_ORDINARY == 0 && val::CLS_FUNCTION == 2, "class test below");
     x86::x_test_m_imm(p, W8, m(RAX, O_CLS), -3);  // a class other than 0 and 2
     nein(CC_NE);
+    // The hook compared in place when its record's address sign-extends from 32 bits.
+    const uint64_t haken = reinterpret_cast<uint64_t>(&interp::storage_set_stub_rec);
     mov_rm(u, RCX, feld(R12, K_F_CTX));
-    mov_rm(u, RCX, m(RCX, C_SET_HOOK));
-    x86::x_mov_r_imm(p, W64, R9, int64_t(reinterpret_cast<uint64_t>(&interp::storage_set_stub_rec)));
-    cmp_rr(u, RCX, R9);
+    if (int64_t(haken) == int64_t(int32_t(haken))) {
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RCX, C_SET_HOOK), int64_t(haken));
+    } else {
+        mov_rm(u, RCX, m(RCX, C_SET_HOOK));
+        x86::x_mov_r_imm(p, W64, R9, int64_t(haken));
+        cmp_rr(u, RCX, R9);
+    }
     nein(CC_NE);
     x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
     x86::alu_m_imm(p, ALU_CMP, W64, m(R9, H_MARKING), 0);
