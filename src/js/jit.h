@@ -313,6 +313,13 @@ struct JitUnit {
     // target (kopf_flicken).
     uint64_t kopf_zuvor[8];
     uint32_t kopf_zuvor_n;
+    // A store that added its key inline to the object in register kette_reg: that path jumps
+    // (field kette_feld, 0 = none) past the receiver's tests of the add at the next position on
+    // the same register, which the add proved and left as they were; kette_at is the store's
+    // position.
+    uint64_t kette_feld;
+    uint64_t kette_at;
+    uint32_t kette_reg;
     CpBuf fern;          // pairs (call field, BIB_* index) of calls of another unit's shared routine
     CpBuf bib_neu;       // pairs (BIB_* index, code offset) of shared routines the unit emits
     CpBuf wahr_rufe;     // call fields of the unit's ToBoolean routine

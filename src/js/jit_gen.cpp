@@ -3034,6 +3034,10 @@ static_assert(ADD_FLAGS < (uint64_t(1) << 31), "the flag test is a 32-bit AND");
 // stores' own hook, RDX the cache words, R9 the collector's status word, no collection phase.
 // With `zuerst` (the add ahead of the store's own fast path) also R11 its table, whose keys_seen
 // bit of the key must be clear: a table that may hold the key already refuses before anything else.
+// The add of the store just before on the same register (kette_feld) comes in behind the
+// receiver's tests, which it passed and left as they were (an add changes no flags, class or
+// hook and allocates nothing), with RAX the receiver, R11 its table, the key's bit tested there,
+// and R9 the status word.
 void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fehl) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
@@ -3046,7 +3050,6 @@ void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fe
         x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
         nein(CC_NE);
     }
-    ic_basis(u);
     mov32_rm(u, RCX, m(RAX, O_FLAGS));
     x86::alu_r_imm(p, ALU_AND, W32, RCX, int64_t(ADD_FLAGS));
     x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::OBJ_EXTENSIBLE));
@@ -3054,14 +3057,25 @@ void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fe
     static_assert(val::CLS_ORDINARY == 0 && val::CLS_FUNCTION == 2, "class test below");
     x86::x_test_m_imm(p, W8, m(RAX, O_CLS), -3);  // a class other than 0 and 2
     nein(CC_NE);
+    // The hook compared in place when its record's address sign-extends from 32 bits.
+    const uint64_t haken = reinterpret_cast<uint64_t>(&interp::storage_set_stub_rec);
     mov_rm(u, RCX, feld(R12, K_F_CTX));
-    mov_rm(u, RCX, m(RCX, C_SET_HOOK));
-    x86::x_mov_r_imm(p, W64, R9, int64_t(reinterpret_cast<uint64_t>(&interp::storage_set_stub_rec)));
-    cmp_rr(u, RCX, R9);
+    if (int64_t(haken) == int64_t(int32_t(haken))) {
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RCX, C_SET_HOOK), int64_t(haken));
+    } else {
+        mov_rm(u, RCX, m(RCX, C_SET_HOOK));
+        x86::x_mov_r_imm(p, W64, R9, int64_t(haken));
+        cmp_rr(u, RCX, R9);
+    }
     nein(CC_NE);
     x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
     x86::alu_m_imm(p, ALU_CMP, W64, m(R9, H_MARKING), 0);
     nein(CC_NE);
+    if (zuerst && u.kette_feld != 0 && u.kette_reg == a && u.kette_at + 2 == u.akt) {
+        flicken_hier(u, u.kette_feld);
+        u.kette_feld = 0;
+    }
+    ic_basis(u);
 }
 
 // The add of a store site's add form in machine code, as bc_add_probe proves and makes it: a
@@ -3316,6 +3330,18 @@ uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     return r;
 }
 
+// Whether the add of the store at u.akt may jump into the add of the next instruction: a store
+// on the same register with a cache, both on the straight line of ordinary code.
+static bool kette_moeglich(const JitUnit& u, uint32_t a) {
+    const uint64_t n = u.akt + 2;
+    if (u.geteilt || u.bc == nullptr || n + 1 >= u.end || n + 1 >= u.bc_worte_len) return false;
+    const uint64_t i = (u.akt - u.start) / 2;
+    for (uint64_t j : {i, i + 1})
+        if (j < u.xmm_art.len && u.xmm_art.ptr[j] != 0) return false;
+    const uint32_t w = u.bc_worte[n];
+    return (w & 255) == bc::OP_SETP && ((w >> 8) & 255) == a && ic_von(u.bc, n) != 0;
+}
+
 uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     if (slot == 0 || k(K_GC_STATUS) == 0 || g_add_inline == 0 || ic_jetzt(u, slot, 4) < 256) return 0;
     // The access before proved register a on its fast path: it comes in here, ahead of the tests.
@@ -3340,6 +3366,16 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
         anfuegen_fest(u, a, b, key, slots, w4s, n, fehl);
     } else {
         anfuegen_inline(u, a, b, key, slot, fehl, true);
+    }
+    if (kette_moeglich(u, a)) {
+        // The next store on the same object, when the table cannot hold its key yet: straight
+        // past its receiver's tests into its add.
+        x86::x_test_m_imm(u.code, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(u.bc_worte[u.akt + 3])));
+        const uint64_t gesehen = jcc_feld(u, CC_NE);
+        u.kette_feld = jmp_feld(u);
+        u.kette_at = u.akt;
+        u.kette_reg = a;
+        flicken_hier(u, gesehen);
     }
     const uint64_t fertig = jmp_feld(u);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);

@@ -1683,12 +1683,15 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         if (weiter_objekt != 0) flicken_hier(u, weiter_objekt);
     }
     if (nativ && memo && !nativ_vorn) nativ_memo_stelle(u, a, callt ? b : NICHT_DA, first, c, &nativ_memo_ende[0]);
-    x86::x_test_r_imm(p, W8, RAX, 1);
-    wache(u, CC_NE);
-    x86::x_test_rr(p, W64, RAX, RAX);
-    wache(u, CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
-    wache(u, CC_NE);
+    // A callee that an access before proved an object (x.apply read from x) needs no test.
+    if (!objekt_bekannt(u, callee)) {
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        wache(u, CC_NE);
+        x86::x_test_rr(p, W64, RAX, RAX);
+        wache(u, CC_E);
+        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
+        wache(u, CC_NE);
+    }
     x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RAX, O_CLS_R));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
     mit_call = mit_call && callt && c >= 1 && first + 1 < 256;
@@ -2470,6 +2473,8 @@ bool objekt_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t 
         if ((op == bc::OP_GETP || op == bc::OP_SETP || op == bc::OP_GETI || op == bc::OP_SETI) && basis == r &&
             (op != bc::OP_GETP || imm != k(K_LENGTH)) && (!nur_schreiben || op == bc::OP_SETI))
             return true;
+        // The inline call of fwdapply tests its callee (register b) for an object.
+        if (op == bc::OP_FWDAPPLY && ((w >> 16) & 255) == r && !nur_schreiben) return true;
         const Nutzung z = nutzung(w, imm);
         if (z.alle || !z.weiter || (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis)) return false;
         for (uint32_t k = 0; k < z.n_schreibt; k++)
@@ -3234,6 +3239,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             if (leer) continue;
             // So would the jump of the instruction before past the head's object test.
             if (u.kopf_feld != 0) kopf_flicken(u, ~uint64_t(0));
+            if (u.kette_feld != 0) kette_flicken(u, ~uint64_t(0));
             basen_pruefen(u, s, at);
             s.aktiv = true;
             s.spr_von = u.bc_spruenge.len;
@@ -3264,7 +3270,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         u.kw_n = 0;
         // What RAX held at the end of the instruction before reaches this one only on a straight
         // line: not at a jump landing, a loop head's test or an unboxed hand-over.
-        if (landung || geprueft || art_vorher != 0 || art != 0 || u.kopf_feld != 0) rax_vergessen(u);
+        if (landung || geprueft || art_vorher != 0 || art != 0 || u.kopf_feld != 0 || u.kette_feld != 0) rax_vergessen(u);
         for (uint32_t j = 0; j < schleifen.n; j++)
             if (schleifen.s[j].aktiv && at >= schleifen.s[j].kopf && at <= schleifen.s[j].ende) {
                 const Schleife& s = schleifen.s[j];
@@ -3305,6 +3311,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         if (u.fern_ein != 0) u.fehler = 1;
         // A jump past an object test that the next instruction did not take lands at its start.
         if (u.kopf_feld != 0 && u.kopf_at != at) kopf_flicken(u, anfang);
+        if (u.kette_feld != 0 && u.kette_at != at) kette_flicken(u, anfang);
         if (ok && (art & (XMM_EINGANG | XMM_FERN_EIN)) != 0) {
             // The instruction's own paths that end here jump straight past its entries.
             uint64_t eigene[8];
@@ -3673,6 +3680,14 @@ void kopf_flicken(JitUnit& u, uint64_t target) {
     }
     u.kopf_feld = 0;
     u.kopf_zuvor_n = 0;
+}
+
+// The jump of an inline add into the next one's (kette_feld) that the next instruction did not
+// take: to its start, or here.
+void kette_flicken(JitUnit& u, uint64_t target) {
+    if (target == ~uint64_t(0)) flicken_hier(u, u.kette_feld);
+    else flicken(u, u.kette_feld, target);
+    u.kette_feld = 0;
 }
 
 void ruf_eintrag(JitUnit& u, uint32_t entry) {

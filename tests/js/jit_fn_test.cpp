@@ -547,6 +547,17 @@ const Case FRAME_CASES[] = {
      "var c1 = cnt(0), c2 = cnt(0); "
      "print(s, out.join(','), m.join(','), srt.join(','), e, caught, d, c1 === c2, c1 > 100); ",
      "2705450 691.2.3...,692.2.3.4..,693.2.3.4.5.,694.2.3.4.5.6,695.2.3.4.5.6,.....,697.....,698.2....,699.2.3... 6,2,4 1,3,5,9 2550 29900 RangeError true true\n"},
+    {"a forwarded call whose callee, the object apply was read from, is a string, an object, a number or a function with its own apply",
+     "String.prototype.apply = function (t, a) { return 's' + this + a.length; }; "
+     "function fw() { return h.apply(this, arguments); } "
+     "function add(a, b) { return (this && this.k || 0) + a + (b === undefined ? 10 : b); } "
+     "var own = function (a) { return 'own' + a; }; own.apply = function (t, a) { return 'o' + a[0]; }; "
+     "var h, r = [], o = { k: 100, fw: fw }; "
+     "for (var i = 0; i < 300; i++) { var n = i % 7; "
+     "  h = n === 0 ? 'str' : n === 1 ? { apply: function (t, a) { return 'x' + a.length; } } : n === 2 ? own : n === 3 ? 5 : add; "
+     "  var v; try { v = n === 4 ? o.fw(i, 1) : fw(i); } catch (e) { v = e.name; } if (i > 285) r.push(v); } "
+     "print(r.join()); ",
+     "296,sstr1,x1,o289,TypeError,392,302,303,sstr1,x1,o296,TypeError,399,309\n"},
 };
 
 TEST(JitFn, CallFramesAndReturnsAgreeInEveryTier) { tier_cases::check_all(FRAME_CASES, true); }

@@ -1208,6 +1208,19 @@ const Fall ANFUEGEN[] = {
      " if (i === 120) delete cs[1].prototype.s; if (i === 130) Object.setPrototypeOf(cs[2].prototype, new Proxy({}, {"
      "  set: function (t, k, v, rc) { r.push('trap' + String(k)); return Reflect.set(t, k, v, rc); } }));"
      " var o = new C(i); r.push(Object.keys(o).join(''), o.s, o.t); } print(r.join());"},
+    {"stores straight after each other adding to one object: a key twice, orders that differ, a table that must grow",
+     "function A(x, y) { this.p = x; this.q = y; this.p = y; this.r = x; } function B(x, y) { this.r = y; this.q = x; this.p = y; }"
+     "function G(a, b, c, d, e, f) { this.a = a; this.b = b; this.c = c; this.d = d; this.e = e; this.f = f; } var r = [];"
+     "for (var i = 0; i < 40; i++) { var o = i % 3 ? new A(i, -i) : new B(i, -i); var g = new G(i, 1, 2, 3, 4, i);"
+     " if (i % 9 === 0) { o.s = 1; o.t = 2; o.u = 3; o.v = 4; o.w = 5; } r.push(JSON.stringify(o), JSON.stringify(g)); } print(r.join());"},
+    {"stores straight after each other adding while the prototype gains a setter, a read-only key or is frozen",
+     "function P(x, y, z) { this.a = x; this.b = y; this.c = z; } function S(x, y) { 'use strict'; this.a = x; this.b = y; } var r = [];"
+     "for (var i = 0; i < 50; i++) {"
+     " if (i === 10) Object.defineProperty(P.prototype, 'b', {set: function (v) { r.push('set' + v); }, configurable: true});"
+     " if (i === 20) { delete P.prototype.b; Object.defineProperty(P.prototype, 'c', {value: 'ro', writable: false, configurable: true}); }"
+     " if (i === 30) { delete P.prototype.c; S.prototype.b = 'pb'; Object.freeze(S.prototype); } if (i === 40) Object.freeze(P.prototype);"
+     " var p = new P(i, i + 1, i + 2); var s; try { s = JSON.stringify(new S(i, i)); } catch (e) { s = e.name; }"
+     " r.push(Object.keys(p).join(''), p.a, p.b, p.c, s); } print(r.join());"},
 };
 
 // f.call(t, ...) from machine code: this values of every kind in sloppy and strict callees,
