@@ -211,6 +211,8 @@ void sonde_routine(JitUnit& u);
 // keys_seen test.
 void fehlt_routine(JitUnit& u);
 void schluessel_routine(JitUnit& u);
+// The add that zweit_setp's stubs call.
+void anfuegen_routine(JitUnit& u);
 // The unit's shared number routines that boxing and arithmetic sites call (emitted once each,
 // after the other routines).
 void zahl_routinen(JitUnit& u);
