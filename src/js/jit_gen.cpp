@@ -3351,13 +3351,13 @@ uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     mem::cp_init(fehl);
     if (slot != 0 && k(K_GC_STATUS) != 0 && g_add_inline != 0) {
         // The add through the unit's shared routine: RAX the receiver, R8 the value's address,
-        // R9D the key, R10D the slot, R11 the key's home-slot mix, EDX its key bit, ECX the first
-        // further slot (0 none); EDX 1 when added.
+        // R9D the key, R10D the offset of the slot's words, R11 the key's home-slot mix, EDX its
+        // key bit, ECX the first further slot (0 none); EDX 1 when added.
         const uint32_t mehr = u.bc == nullptr ? bc::NO_IC : bc::ic_add_ways_of(*u.bc, slot - 1);
         lade(u, RAX, a);
         x86::x_lea(u.code, W64, R8, reg_mem(b));
         x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
-        x86::x_mov_r_imm(u.code, W32, R10, int64_t(slot));
+        x86::x_mov_r_imm(u.code, W32, R10, int64_t(ic_off(slot, 0)));
         x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
         x86::x_mov_r_imm(u.code, W32, RDX, int64_t(val::prop_key_bit(key)));
         x86::x_mov_r_imm(u.code, W32, RCX, int64_t(mehr == bc::NO_IC ? 0 : mehr + 1));
@@ -4954,8 +4954,9 @@ void proto_routine(JitUnit& u) {
     routine_zurueck(u, RDX, false);
 }
 
-// The shared add of zweit_setp's stubs: anfuegen_inline for the site handed over (see zweit_setp);
-// EDX 1 with the key added and the value stored, or EDX 0 with nothing changed.
+// The shared add of zweit_setp's stubs: anfuegen_inline for the site handed over (see zweit_setp,
+// R10 the offset of its slot's words); EDX 1 with the key added and the value stored, or EDX 0
+// with nothing changed.
 void anfuegen_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
@@ -4963,14 +4964,11 @@ void anfuegen_routine(JitUnit& u) {
     bib_merken(u, BIB_ANFUEGEN, anfang);
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
     mov_mr(u, m(RSP, G_KEY), R9);
-    mov_mr(u, m(RSP, G_SLOT), R10);
+    mov_mr(u, m(RSP, G_IC), R10);
     mov_mr(u, m(RSP, G_MIX), R11);
     mov_mr(u, m(RSP, G_AUS), R8);
     mov_mr(u, m(RSP, G_BIT), RDX);
     mov_mr(u, m(RSP, G_WEGE), RCX);
-    x86::x_lea(p, W64, RCX, m(R10, -1));
-    x86::shift_r_imm(p, EXT_SHL, W64, RCX, 5);
-    mov_mr(u, m(RSP, G_IC), RCX);
     CpBuf fehl;
     mem::cp_init(fehl);
     u.geteilt = 1;
