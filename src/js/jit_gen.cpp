@@ -2282,7 +2282,8 @@ static void ta_laenge(JitUnit& u, uint32_t b) {
 
 // The second chance of a property read, emitted in its slow-path stub: helper-table entry 50
 // reads plain data properties of primitives' prototypes, arrays and functions the cache does
-// not take and refills the cache slot. The field returned is the jump taken on its refusal.
+// not take and refills the cache slot, after the site's memo and own probe; its refusal and the
+// cold instruction are the shared routine's (ZWEIT_FERTIG).
 namespace {
 
 // The memo hit of jh_eigenschaft, inline: for a string, an array without named own properties or
@@ -2414,7 +2415,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
 
 }  // namespace
 
-uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
+uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key) {
     CpBuf fehl;
     mem::cp_init(fehl);
     uint64_t treffer = 0;
@@ -2448,9 +2449,9 @@ uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
         const uint64_t ja = jmp_feld(u);
         flicken_hier(u, nein);
         mem::cp_free(fehl);
-        const uint64_t r = zweit_getp_ruf(u, a, b, key);
+        hk_ruf(u, HK_GETP, w, key, u.akt + 2);
         flicken_hier(u, ja);
-        return r;
+        return ZWEIT_FERTIG;
     }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     fehl.len = 0;
@@ -2468,22 +2469,10 @@ uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     const uint64_t eigen_treffer = jmp_feld(u);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);
-    const uint64_t r = zweit_getp_ruf(u, a, b, key);
+    hk_ruf(u, HK_GETP, w, key, u.akt + 2);
     if (treffer != 0) flicken_hier(u, treffer);
     flicken_hier(u, eigen_treffer);
-    return r;
-}
-
-uint64_t zweit_getp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
-    mov_rr(u, RDI, R13);
-    mov_rr(u, RSI, R12);
-    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
-    lade(u, RCX, b);
-    x86::x_mov_r_imm(u.code, W64, R8, int64_t(key));
-    x86::x_lea(u.code, W64, R9, reg_mem(a));
-    ruf_eintrag(u, K_EIGENSCHAFT);
-    x86::x_test_rr(u.code, W32, RAX, RAX);
-    return jcc_feld(u, CC_E);
+    return ZWEIT_FERTIG;
 }
 
 // The second chance of an addition, emitted in its slow-path stub: helper-table entry 62 joins a
@@ -3343,8 +3332,9 @@ void anfuegen_fest(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, const uint3
 }  // namespace
 
 // The second chance of a property store that adds its key: helper-table entry 55 adds it
-// through the site's add form. The field returned is the jump taken on its refusal.
-uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
+// through the site's add form, after the shared inline add; its refusal and the cold
+// instruction are the shared routine's (ZWEIT_FERTIG).
+uint64_t zweit_setp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key) {
     const uint32_t slot = u.bc != nullptr ? ic_von(u.bc, u.akt) : 0;
     uint64_t treffer = 0;
     CpBuf fehl;
@@ -3367,9 +3357,9 @@ uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);
-    const uint64_t r = zweit_setp_ruf(u, a, b, key);
+    hk_ruf(u, HK_SETP, w, key, u.akt + 2);
     if (treffer != 0) flicken_hier(u, treffer);
-    return r;
+    return ZWEIT_FERTIG;
 }
 
 uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
@@ -3403,30 +3393,12 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
     return fertig;
 }
 
-uint64_t zweit_setp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
-    mov_rr(u, RDI, R13);
-    mov_rr(u, RSI, R12);
-    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
-    lade(u, RCX, a);
-    x86::x_mov_r_imm(u.code, W64, R8, int64_t(key));
-    lade(u, R9, b);
-    ruf_eintrag(u, K_ANFUEGEN);
-    x86::x_test_rr(u.code, W32, RAX, RAX);
-    return jcc_feld(u, CC_E);
-}
-
 // The second chance of a name store, emitted in its slow-path stub: helper-table entry 51
-// stores through the site's cache slot or the short walk and refills the slot. The field
-// returned is the jump taken on its refusal.
-uint64_t zweit_stname(JitUnit& u, uint32_t b, uint32_t key) {
-    mov_rr(u, RDI, R13);
-    mov_rr(u, RSI, R12);
-    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
-    x86::x_mov_r_imm(u.code, W64, RCX, int64_t(key));
-    lade(u, R8, b);
-    ruf_eintrag(u, K_NAME_SCHREIBEN);
-    x86::x_test_rr(u.code, W32, RAX, RAX);
-    return jcc_feld(u, CC_E);
+// stores through the site's cache slot or the short walk and refills the slot; its refusal and
+// the cold instruction are the shared routine's (ZWEIT_FERTIG).
+uint64_t zweit_stname(JitUnit& u, uint32_t w, uint32_t key) {
+    hk_ruf(u, HK_STNAME, w, key, u.akt + 2);
+    return ZWEIT_FERTIG;
 }
 
 void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
