@@ -177,7 +177,9 @@ constexpr uint32_t BIB_PROTO_MERK = BIB_NAME + 7;         // the property routin
 constexpr uint32_t BIB_SONDE = BIB_NAME + 8;              // the own-probe routine
 constexpr uint32_t BIB_TA = BIB_NAME + 9;                 // the typed-array length routine
 constexpr uint32_t BIB_FEHLT = BIB_NAME + 10;             // the probe for a key's absence
-constexpr uint32_t BIB_ANZAHL = BIB_NAME + 11;
+constexpr uint32_t BIB_ANFUEGEN = BIB_NAME + 11;          // the add of a store's second chance
+constexpr uint32_t BIB_HELFER_KALT = BIB_NAME + 12;       // + HK_*: a second chance's helper, then the cold instruction
+constexpr uint32_t BIB_ANZAHL = BIB_NAME + 15;
 
 struct JitState {
     CpBuf tab;
@@ -333,6 +335,8 @@ struct JitUnit {
     CpBuf ta_rufe;       // call fields of the unit's shared typed-array length routine
     CpBuf merk_rufe;     // call fields of the unit's shared memo-hit and own-probe routine (second chances of reads)
     CpBuf fehlt_rufe;    // call fields of the unit's shared probe for a key's absence
+    CpBuf anfuegen_rufe;  // call fields of the unit's shared add routine (second chances of stores)
+    CpBuf hk_rufe;        // pairs (call field, HK_*) of the unit's shared helper-then-cold routines
     CpBuf zahl_rufe;     // pairs (call field, ZAHL_*) of the unit's shared number and element routines
     CpBuf verketten_rufe;  // call fields of the unit's shared string-join routine (second chances of additions)
     CpBuf zeichen_rufe;    // call fields of the unit's shared string-element routine (second chances of element reads)

@@ -112,7 +112,8 @@ inline int32_t ic_off(uint32_t slot, uint32_t w) { return int32_t((slot - 1) * 3
 // cache words (name, property); G_POS the site's position and G_AUS its destination's address
 // (name); G_MIX the key's home-slot mix and G_BIT its property key bit (property, memo); G_MERK
 // the site's memo entry and G_INSN its position (memo, and the property walk into a memo, which
-// keeps the receiver in G_EMPF).
+// keeps the receiver in G_EMPF); G_WEGE the first of the site's further add slots (add, with G_AUS
+// its value's address).
 constexpr int32_t G_KEY = 0;
 constexpr int32_t G_SLOT = 8;
 constexpr int32_t G_POS = 16;
@@ -123,6 +124,7 @@ constexpr int32_t G_IC = 32;
 constexpr int32_t G_INSN = 32;
 constexpr int32_t G_BIT = 40;
 constexpr int32_t G_EMPF = 48;
+constexpr int32_t G_WEGE = 48;
 constexpr int32_t G_RAHMEN = 56;  // with the return address, keeps the stack aligned for calls
 static_assert((G_RAHMEN + 8) % 16 == 0, "the routine calls helpers");
 
@@ -2280,7 +2282,8 @@ static void ta_laenge(JitUnit& u, uint32_t b) {
 
 // The second chance of a property read, emitted in its slow-path stub: helper-table entry 50
 // reads plain data properties of primitives' prototypes, arrays and functions the cache does
-// not take and refills the cache slot. The field returned is the jump taken on its refusal.
+// not take and refills the cache slot, after the site's memo and own probe; its refusal and the
+// cold instruction are the shared routine's (ZWEIT_FERTIG).
 namespace {
 
 // The memo hit of jh_eigenschaft, inline: for a string, an array without named own properties or
@@ -2412,7 +2415,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
 
 }  // namespace
 
-uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
+uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key) {
     CpBuf fehl;
     mem::cp_init(fehl);
     uint64_t treffer = 0;
@@ -2446,9 +2449,9 @@ uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
         const uint64_t ja = jmp_feld(u);
         flicken_hier(u, nein);
         mem::cp_free(fehl);
-        const uint64_t r = zweit_getp_ruf(u, a, b, key);
+        hk_ruf(u, HK_GETP, w, key, u.akt + 2);
         flicken_hier(u, ja);
-        return r;
+        return ZWEIT_FERTIG;
     }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     fehl.len = 0;
@@ -2466,22 +2469,10 @@ uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
     const uint64_t eigen_treffer = jmp_feld(u);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);
-    const uint64_t r = zweit_getp_ruf(u, a, b, key);
+    hk_ruf(u, HK_GETP, w, key, u.akt + 2);
     if (treffer != 0) flicken_hier(u, treffer);
     flicken_hier(u, eigen_treffer);
-    return r;
-}
-
-uint64_t zweit_getp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
-    mov_rr(u, RDI, R13);
-    mov_rr(u, RSI, R12);
-    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
-    lade(u, RCX, b);
-    x86::x_mov_r_imm(u.code, W64, R8, int64_t(key));
-    x86::x_lea(u.code, W64, R9, reg_mem(a));
-    ruf_eintrag(u, K_EIGENSCHAFT);
-    x86::x_test_rr(u.code, W32, RAX, RAX);
-    return jcc_feld(u, CC_E);
+    return ZWEIT_FERTIG;
 }
 
 // The second chance of an addition, emitted in its slow-path stub: helper-table entry 62 joins a
@@ -3041,7 +3032,7 @@ static_assert(ADD_FLAGS < (uint64_t(1) << 31), "the flag test is a 32-bit AND");
 void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fehl) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    lade(u, RAX, a);
+    if (!u.geteilt) lade(u, RAX, a);
     if (!zuerst || !objekt_bekannt(u, a)) rax_objekt(u, nein);
     if (zuerst) {
         mov_rm(u, R11, m(RAX, O_PROPS));
@@ -3092,23 +3083,44 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     anfuegen_vorab(u, a, key, zuerst, fehl);
     // A form whose prototype and chain versions hold: the site's own, or one of its further
-    // slots' (their numbers known now; the forms are read when the code runs).
+    // slots' (their numbers known now; the forms are read when the code runs). The shared
+    // routine walks them as its frame names them: R11 the slot's words, RSI the next further
+    // slot's, R9D how many are left.
     uint32_t wege[bc::ADD_WAYS] = {slot}, n_wege = 1;
     const uint32_t mehr = u.geteilt || u.bc == nullptr ? bc::NO_IC : bc::ic_add_ways_of(*u.bc, slot - 1);
     for (uint32_t i = 0; mehr != bc::NO_IC && i + 1 < bc::ADD_WAYS; i++) wege[n_wege++] = mehr + i + 1;
+    uint64_t kopf_wege = 0;
+    CpBuf naechster;
+    mem::cp_init(naechster);
+    if (u.geteilt) {
+        mov_rr(u, R11, RDX);
+        x86::alu_rr(p, ALU_XOR, W32, R9, R9);
+        mov32_rm(u, RSI, m(RSP, G_WEGE));
+        x86::x_test_rr(p, W32, RSI, RSI);
+        const uint64_t keine = jcc_feld(u, CC_E);
+        x86::rm(p, 0x2B, W64, RDX, m(RSP, G_IC));  // SUB RDX, [RSP + G_IC]: the cache words
+        x86::alu_r_imm(p, ALU_SUB, W64, RSI, 1);
+        x86::shift_r_imm(p, EXT_SHL, W64, RSI, 5);
+        x86::alu_rr(p, ALU_ADD, W64, RSI, RDX);
+        x86::x_mov_r_imm(p, W32, R9, int64_t(bc::ADD_WAYS - 1));
+        flicken_hier(u, keine);
+        kopf_wege = pos(u);
+    }
+    const uint32_t basis = u.geteilt ? R11 : RDX;
     CpBuf bewiesen;
     mem::cp_init(bewiesen);
     for (uint32_t w = 0; w < n_wege; w++) {
         const uint32_t sl = wege[w];
         CpBuf weiter;
         mem::cp_init(weiter);
-        auto sonst = [&](uint32_t cc) { liste_an(u, w + 1 == n_wege ? fehl : weiter, uint32_t(jcc_feld(u, cc))); };
-        mov32_rm(u, R8, m(RDX, ic_off(sl, 4)));
+        CpBuf& zuletzt = u.geteilt ? naechster : fehl;
+        auto sonst = [&](uint32_t cc) { liste_an(u, w + 1 == n_wege ? zuletzt : weiter, uint32_t(jcc_feld(u, cc))); };
+        mov32_rm(u, R8, m(basis, ic_off(sl, 4)));
         x86::alu_r_imm(p, ALU_CMP, W32, R8, 256);
         sonst(CC_B);
         // The prototype and the chain's versions up to the slot's depth.
         mov_rm(u, RCX, m(RAX, O_PROTO));
-        x86::rm(p, 0x3B, W64, RCX, m(RDX, ic_off(sl, 0)));
+        x86::rm(p, 0x3B, W64, RCX, m(basis, ic_off(sl, 0)));
         sonst(CC_NE);
         x86::rr(p, 0x89, W32, R8, RDI);
         x86::alu_r_imm(p, ALU_AND, W32, RDI, 7);
@@ -3120,7 +3132,7 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
             test_rr(u, RCX);
             sonst(CC_E);
             mov32_rm(u, R10, m(RCX, O_VER));
-            x86::rm(p, 0x3B, W32, R10, m(RDX, ic_off(sl, interp::IC_ADD_VER_WORD[i])));
+            x86::rm(p, 0x3B, W32, R10, m(basis, ic_off(sl, interp::IC_ADD_VER_WORD[i])));
             sonst(CC_NE);
             mov_rm(u, RCX, m(RCX, O_PROTO));
         }
@@ -3128,6 +3140,16 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
         for (uint64_t i = 0; i < weiter.len; i++) flicken_hier(u, weiter.ptr[i]);
         mem::cp_free(weiter);
     }
+    if (u.geteilt) {
+        // The next further slot, while one is left.
+        for (uint64_t i = 0; i < naechster.len; i++) flicken_hier(u, naechster.ptr[i]);
+        x86::alu_r_imm(p, ALU_SUB, W32, R9, 1);
+        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_B)));
+        mov_rr(u, R11, RSI);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSI, 32);
+        flicken(u, jmp_feld(u), kopf_wege);
+    }
+    mem::cp_free(naechster);
     for (uint64_t i = 0; i < bewiesen.len; i++) flicken_hier(u, bewiesen.ptr[i]);
     mem::cp_free(bewiesen);
     // R11 = the table, R10 = its cap. The landing slot is found here, not taken from the slot:
@@ -3159,8 +3181,13 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
     // The put's probe: from the key's home past every taken slot (another key, or a deleted one,
     // which a put never fills) to the first empty one, where the key lands; the key itself on
     // the way refuses. At most cap slots are looked at.
-    x86::x_mov_r_imm(p, W64, R8, int64_t(key));
-    x86::x_mov_r_imm(p, W64, RCX, int64_t(val::prop_map_home(key, 0)));  // the whole hash
+    if (u.geteilt) {
+        mov_rm(u, R8, m(RSP, G_KEY));
+        mov_rm(u, RCX, m(RSP, G_MIX));
+    } else {
+        x86::x_mov_r_imm(p, W64, R8, int64_t(key));
+        x86::x_mov_r_imm(p, W64, RCX, int64_t(val::prop_map_home(key, 0)));  // the whole hash
+    }
     x86::rr(p, 0x89, W64, R10, R9);
     x86::alu_r_imm(p, ALU_SUB, W64, R9, 1);
     x86::alu_rr(p, ALU_AND, W64, RCX, R9);
@@ -3188,9 +3215,15 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
     x86::alu_m_imm(p, ALU_ADD, W64, m(RAX, O_VER), 1);
     x86::x_lea(p, W64, RDI, mem_index(R11, RDI, 1, 0));
     mov_mr(u, m(RDI, 0), R8);
-    x86::x_mov_r_imm(p, W32, RCX, int64_t(val::prop_key_bit(key)));
+    if (u.geteilt) mov32_rm(u, RCX, m(RSP, G_BIT));
+    else x86::x_mov_r_imm(p, W32, RCX, int64_t(val::prop_key_bit(key)));
     x86::rm(p, 0x09, W32, RCX, m(R11, M_SEEN));  // OR [table + keys_seen], ECX
-    lade(u, RDX, b);
+    if (u.geteilt) {
+        mov_rm(u, RDX, m(RSP, G_AUS));
+        mov_rm(u, RDX, m(RDX, 0));
+    } else {
+        lade(u, RDX, b);
+    }
     mov_mr(u, m(RDI, 8), RDX);
     x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
     x86::alu_m_imm(p, ALU_ADD, W64, m(R9, H_ZAHL), 1);
@@ -3313,21 +3346,34 @@ void anfuegen_fest(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, const uint3
 }  // namespace
 
 // The second chance of a property store that adds its key: helper-table entry 55 adds it
-// through the site's add form. The field returned is the jump taken on its refusal.
-uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
+// through the site's add form, after the shared inline add; its refusal and the cold
+// instruction are the shared routine's (ZWEIT_FERTIG).
+uint64_t zweit_setp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key) {
     const uint32_t slot = u.bc != nullptr ? ic_von(u.bc, u.akt) : 0;
     uint64_t treffer = 0;
     CpBuf fehl;
     mem::cp_init(fehl);
     if (slot != 0 && k(K_GC_STATUS) != 0 && g_add_inline != 0) {
-        anfuegen_inline(u, a, b, key, slot, fehl);
-        treffer = jmp_feld(u);
+        // The add through the unit's shared routine: RAX the receiver, R8 the value's address,
+        // R9D the key, R10D the offset of the slot's words, R11 the key's home-slot mix, EDX its
+        // key bit, ECX the first further slot (0 none); EDX 1 when added.
+        const uint32_t mehr = u.bc == nullptr ? bc::NO_IC : bc::ic_add_ways_of(*u.bc, slot - 1);
+        lade(u, RAX, a);
+        x86::x_lea(u.code, W64, R8, reg_mem(b));
+        x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
+        x86::x_mov_r_imm(u.code, W32, R10, int64_t(ic_off(slot, 0)));
+        x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
+        x86::x_mov_r_imm(u.code, W32, RDX, int64_t(val::prop_key_bit(key)));
+        x86::x_mov_r_imm(u.code, W32, RCX, int64_t(mehr == bc::NO_IC ? 0 : mehr + 1));
+        routine_rufen(u, u.anfuegen_rufe);
+        x86::x_test_rr(u.code, W32, RDX, RDX);
+        treffer = jcc_feld(u, CC_NE);
     }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);
-    const uint64_t r = zweit_setp_ruf(u, a, b, key);
+    hk_ruf(u, HK_SETP, w, key, u.akt + 2);
     if (treffer != 0) flicken_hier(u, treffer);
-    return r;
+    return ZWEIT_FERTIG;
 }
 
 // Whether the add of the store at u.akt may jump into the add of the next instruction: a store
@@ -3383,30 +3429,12 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
     return fertig;
 }
 
-uint64_t zweit_setp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key) {
-    mov_rr(u, RDI, R13);
-    mov_rr(u, RSI, R12);
-    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
-    lade(u, RCX, a);
-    x86::x_mov_r_imm(u.code, W64, R8, int64_t(key));
-    lade(u, R9, b);
-    ruf_eintrag(u, K_ANFUEGEN);
-    x86::x_test_rr(u.code, W32, RAX, RAX);
-    return jcc_feld(u, CC_E);
-}
-
 // The second chance of a name store, emitted in its slow-path stub: helper-table entry 51
-// stores through the site's cache slot or the short walk and refills the slot. The field
-// returned is the jump taken on its refusal.
-uint64_t zweit_stname(JitUnit& u, uint32_t b, uint32_t key) {
-    mov_rr(u, RDI, R13);
-    mov_rr(u, RSI, R12);
-    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(uint32_t(u.akt)));
-    x86::x_mov_r_imm(u.code, W64, RCX, int64_t(key));
-    lade(u, R8, b);
-    ruf_eintrag(u, K_NAME_SCHREIBEN);
-    x86::x_test_rr(u.code, W32, RAX, RAX);
-    return jcc_feld(u, CC_E);
+// stores through the site's cache slot or the short walk and refills the slot; its refusal and
+// the cold instruction are the shared routine's (ZWEIT_FERTIG).
+uint64_t zweit_stname(JitUnit& u, uint32_t w, uint32_t key) {
+    hk_ruf(u, HK_STNAME, w, key, u.akt + 2);
+    return ZWEIT_FERTIG;
 }
 
 void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
@@ -4931,6 +4959,32 @@ void proto_routine(JitUnit& u) {
     u.geteilt = 0;
     routine_zurueck(u, RDX, true);
     wachen_hier(u, wachen);
+    routine_zurueck(u, RDX, false);
+}
+
+// The shared add of zweit_setp's stubs: anfuegen_inline for the site handed over (see zweit_setp,
+// R10 the offset of its slot's words); EDX 1 with the key added and the value stored, or EDX 0
+// with nothing changed.
+void anfuegen_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.anfuegen_rufe.len; i++) flicken(u, u.anfuegen_rufe.ptr[i], anfang);
+    bib_merken(u, BIB_ANFUEGEN, anfang);
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
+    mov_mr(u, m(RSP, G_KEY), R9);
+    mov_mr(u, m(RSP, G_IC), R10);
+    mov_mr(u, m(RSP, G_MIX), R11);
+    mov_mr(u, m(RSP, G_AUS), R8);
+    mov_mr(u, m(RSP, G_BIT), RDX);
+    mov_mr(u, m(RSP, G_WEGE), RCX);
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    u.geteilt = 1;
+    anfuegen_inline(u, 0, 0, 0, 1, fehl);
+    u.geteilt = 0;
+    routine_zurueck(u, RDX, true);
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
     routine_zurueck(u, RDX, false);
 }
 

@@ -127,6 +127,17 @@ void ausgang(JitUnit& u, uint64_t position);
 void zum_status(JitUnit& u, uint32_t cc);
 void zum_status_jmp(JitUnit& u);
 void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next);
+// A second chance's helper, then (when it refuses) the cold instruction, in one shared routine
+// per helper: property read (helper-table entry 50), store that adds (55), name store (51).
+constexpr uint32_t HK_GETP = 0;
+constexpr uint32_t HK_SETP = 1;
+constexpr uint32_t HK_STNAME = 2;
+constexpr uint32_t HK_ARTEN = 3;
+// What a second chance answers when it ended in hk_ruf: nothing of the cold instruction follows.
+constexpr uint64_t ZWEIT_FERTIG = ~uint64_t(0);
+// The call of that routine for the instruction (w, imm) before next; back here when the
+// instruction ran without a jump.
+void hk_ruf(JitUnit& u, uint32_t art, uint32_t w, uint32_t imm, uint64_t next);
 // A handler-shaped helper (realm, frame, word, imm, next) through a table entry, then the
 // executor's position check.
 void ruf_helfer(JitUnit& u, uint32_t entry, uint32_t w, uint32_t imm, uint64_t next);
@@ -175,8 +186,7 @@ bool g_ldk_typeof_vergleich(JitUnit& u, uint64_t at, uint32_t c, uint32_t ki);
 void g_resv(JitUnit& u, uint32_t a, uint32_t b);
 void g_ldk(JitUnit& u, uint32_t a, uint32_t i);
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
-uint64_t zweit_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
-uint64_t zweit_getp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
+uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key);
 void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
@@ -188,13 +198,12 @@ uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 // number is a guard (left in u.wachen, 0 answered).
 uint64_t zweit_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
-uint64_t zweit_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
+uint64_t zweit_setp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key);
 // At a store site whose add form was filled when the code was made: the inline add ahead of the
 // store's fast path, for a receiver whose table cannot hold the key yet. The answered jump ends
 // the add (the receiver in RAX proved an object the caches take); every refusal falls through
 // to the store's code. 0 when nothing was emitted.
 uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
-uint64_t zweit_setp_ruf(JitUnit& u, uint32_t a, uint32_t b, uint32_t key);
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key);
 void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key);
 // The unit's shared name-read routine that g_ldname's sites call (emitted once, after the stubs).
@@ -212,11 +221,13 @@ void sonde_routine(JitUnit& u);
 // keys_seen test.
 void fehlt_routine(JitUnit& u);
 void schluessel_routine(JitUnit& u);
+// The add that zweit_setp's stubs call.
+void anfuegen_routine(JitUnit& u);
 // The unit's shared number routines that boxing and arithmetic sites call (emitted once each,
 // after the other routines).
 void zahl_routinen(JitUnit& u);
 void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key);
-uint64_t zweit_stname(JitUnit& u, uint32_t b, uint32_t key);
+uint64_t zweit_stname(JitUnit& u, uint32_t w, uint32_t key);
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key);
 void g_stslot(JitUnit& u, uint32_t s, uint32_t b, uint32_t key);
 // With `objekt` a this that is no object is a guard (the stub leaves the code behind then).

@@ -244,6 +244,8 @@ void unit_neu(JitUnit& u) {
     mem::cp_init(u.sonde_rufe);
     mem::cp_init(u.schluessel_rufe);
     mem::cp_init(u.fehlt_rufe);
+    mem::cp_init(u.anfuegen_rufe);
+    mem::cp_init(u.hk_rufe);
 }
 
 void unit_vorrat_nehmen(JitUnit& u, JitState* st) {
@@ -268,6 +270,8 @@ void unit_frei(JitUnit& u) {
     mem::cp_free(u.sonde_rufe);
     mem::cp_free(u.schluessel_rufe);
     mem::cp_free(u.fehlt_rufe);
+    mem::cp_free(u.anfuegen_rufe);
+    mem::cp_free(u.hk_rufe);
 }
 
 bool bib_nutzen(JitUnit& u, const uint32_t* felder, uint64_t n, uint64_t schritt, uint32_t index, uint32_t versatz) {

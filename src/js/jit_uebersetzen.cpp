@@ -1547,6 +1547,63 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     mem::cp_free(status_vor);
 }
 
+// The helper-then-cold routines of the unit's second chances, an earlier unit's where the state
+// holds it: EDX the instruction word, ECX its immediate, R8D the next position, as the cold-call
+// tail takes them. The helper's arguments come from them (the position is next - 2, registers a
+// and b from the word); when the helper refuses, the cold-call tail runs the instruction, as if
+// the site had called it.
+void hk_routinen(JitUnit& u) {
+    Puf& p = u.code;
+    static constexpr uint32_t EINTRAG[HK_ARTEN] = {K_EIGENSCHAFT, K_ANFUEGEN, K_NAME_SCHREIBEN};
+    uint64_t anfang[HK_ARTEN] = {};
+    for (uint64_t i = 0; i + 1 < u.hk_rufe.len; i += 2) {
+        const uint32_t art = u.hk_rufe.ptr[i + 1];
+        if (art >= HK_ARTEN) {
+            u.fehler = 1;
+            continue;
+        }
+        if (anfang[art] == 0 && bib_nutzen(u, u.hk_rufe.ptr + i, 1, 2, BIB_HELFER_KALT + art)) continue;
+        if (anfang[art] == 0) {
+            anfang[art] = pos(u) + 1;
+            bib_merken(u, BIB_HELFER_KALT + art, pos(u));
+            for (uint32_t r : {RDX, RCX, R8}) x86::x_push_r(p, r);  // also aligns the stack for the call
+            x86::x_mov_rr(p, W32, R10, RDX);
+            x86::shift_r_imm(p, EXT_SHR, W32, R10, 8);
+            x86::alu_r_imm(p, ALU_AND, W32, R10, 255);  // a
+            x86::x_mov_rr(p, W32, R11, RDX);
+            x86::shift_r_imm(p, EXT_SHR, W32, R11, 16);
+            x86::alu_r_imm(p, ALU_AND, W32, R11, 255);  // b
+            x86::x_mov_rr(p, W32, RDX, R8);
+            x86::alu_r_imm(p, ALU_SUB, W32, RDX, 2);  // the position
+            if (art == HK_STNAME) {
+                x86::rm(p, 0x8B, W64, R8, x86::mem_index(RBX, R11, 8, 0));
+            } else {
+                x86::x_mov_rr(p, W32, R8, RCX);  // the key
+                if (art == HK_GETP) {
+                    x86::rm(p, 0x8B, W64, RCX, x86::mem_index(RBX, R11, 8, 0));
+                    x86::x_lea(p, W64, R9, x86::mem_index(RBX, R10, 8, 0));
+                } else {
+                    x86::rm(p, 0x8B, W64, RCX, x86::mem_index(RBX, R10, 8, 0));
+                    x86::rm(p, 0x8B, W64, R9, x86::mem_index(RBX, R11, 8, 0));
+                }
+            }
+            x86::rr(p, 0x89, W64, R13, RDI);
+            x86::rr(p, 0x89, W64, R12, RSI);
+            ruf_eintrag(u, EINTRAG[art]);
+            for (uint32_t r : {R8, RCX, RDX}) x86::x_pop_r(p, r);
+            x86::x_test_rr(p, W32, RAX, RAX);
+            const uint64_t kalt = jcc_feld(u, CC_E);
+            x86::x_ret(p);
+            flicken_hier(u, kalt);
+            const uint8_t sprung[5] = {0xE9, 0, 0, 0, 0};
+            x86::puf_bytes(p, sprung, 5);
+            liste_an(u, u.kalt_rufe, uint32_t(pos(u) - 4));
+            liste_an(u, u.kalt_rufe, KALT_HANDLER);
+        }
+        flicken(u, u.hk_rufe.ptr[i], anfang[art] - 1);
+    }
+}
+
 // The call routines of the unit's sites, one per key: an earlier unit's when the state holds it,
 // else emitted here (and shared while the state has a place for its key).
 void ruf_routinen(JitUnit& u) {
@@ -3398,10 +3455,10 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 const uint32_t w = s[0], a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
                 u.akt = s[2] - 2;
                 uint64_t fehl = 0;
-                if (s[4] == ZWEIT_GETP) fehl = zweit_getp(u, a, b, s[1]);
-                else if (s[4] == ZWEIT_STNAME) fehl = zweit_stname(u, b, s[1]);
+                if (s[4] == ZWEIT_GETP) fehl = zweit_getp(u, w, a, b, s[1]);
+                else if (s[4] == ZWEIT_STNAME) fehl = zweit_stname(u, w, s[1]);
                 else if (s[4] == ZWEIT_SETI) fehl = zweit_seti(u, a, b, c);
-                else if (s[4] == ZWEIT_SETP) fehl = zweit_setp(u, a, b, s[1]);
+                else if (s[4] == ZWEIT_SETP) fehl = zweit_setp(u, w, a, b, s[1]);
                 else if (s[4] == ZWEIT_ADD) fehl = zweit_add(u, a, b, c);
                 else if (s[4] == ZWEIT_BIT) fehl = zweit_bit(u, s[1], a, b, c);
                 else if (s[4] == ZWEIT_GETI) fehl = zweit_geti(u, a, b, c);
@@ -3411,7 +3468,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 }
                 else fehl = zweit_this(u, a, s[6] == a + 1);
                 stub_zurueck(u, s);
-                if (fehl != 0) flicken_hier(u, fehl);
+                if (fehl == ZWEIT_FERTIG && u.wachen.len == 0) continue;
+                if (fehl != 0 && fehl != ZWEIT_FERTIG) flicken_hier(u, fehl);
                 // Guards a second chance left go to the cold instruction too.
                 for (uint64_t g = 0; g < u.wachen.len; g++) flicken_hier(u, u.wachen.ptr[g]);
                 u.wachen.len = 0;
@@ -3476,6 +3534,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         }
         if (u.sonde_rufe.len != 0 && !bib_nutzen(u, u.sonde_rufe.ptr, u.sonde_rufe.len, 1, BIB_SONDE)) sonde_routine(u);
         if (u.fehlt_rufe.len != 0 && !bib_nutzen(u, u.fehlt_rufe.ptr, u.fehlt_rufe.len, 1, BIB_FEHLT)) fehlt_routine(u);
+        if (u.anfuegen_rufe.len != 0 && !bib_nutzen(u, u.anfuegen_rufe.ptr, u.anfuegen_rufe.len, 1, BIB_ANFUEGEN))
+            anfuegen_routine(u);
+        if (u.hk_rufe.len != 0) hk_routinen(u);
         if (u.zahl_rufe.len != 0) zahl_routinen(u);
         // The cold-call tails, one per helper used; their exits drop the tail's return address
         // first, then leave as the sites' own exits did.
@@ -3759,6 +3820,17 @@ void zum_status(JitUnit& u, uint32_t cc) { liste_an(u, u.status_ausgaenge, uint3
 void zum_status_jmp(JitUnit& u) { liste_an(u, u.status_ausgaenge, uint32_t(jmp_feld(u))); }
 
 void ruf_kalt(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) { ruf_helfer(u, K_KALT, w, imm, next); }
+
+void hk_ruf(JitUnit& u, uint32_t art, uint32_t w, uint32_t imm, uint64_t next) {
+    Puf& p = u.code;
+    x86::x_mov_r_imm(p, W32, RDX, int64_t(w));
+    x86::x_mov_r_imm(p, W32, RCX, int64_t(imm));
+    x86::x_mov_r_imm(p, W32, R8, int64_t(uint32_t(next)));
+    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+    x86::puf_bytes(p, ruf, 5);
+    liste_an(u, u.hk_rufe, uint32_t(pos(u) - 4));
+    liste_an(u, u.hk_rufe, art);
+}
 
 void ruf_helfer(JitUnit& u, uint32_t entry, uint32_t w, uint32_t imm, uint64_t next) {
     Puf& p = u.code;

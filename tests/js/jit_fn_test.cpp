@@ -154,6 +154,41 @@ TEST(JitFn, NamedAccessesOverChangingReceiversAgreeUnderCollectionAtEveryAllocat
     tier_cases::check_all_stressed(NAMED_ACCESS_CASES);
 }
 
+// Sixty functions, each translated on its own, whose second chances of property reads, adds and
+// name stores share the routines of the first unit that made them: receivers of several
+// prototypes, a getter, a frozen object, a function, an array and a string primitive, in strict
+// and sloppy code (the helpers' refusals run the instructions cold, raising their errors).
+const Case SHARED_ROUTINE_CASES[] = {
+    {"o.k = v, o.s = v, g = o.len2 and reads in sixty units over eight kinds of receiver",
+     "function A() { this.a = 1; } A.prototype.len2 = 'pa'; "
+     "function B() { this.b = 2; } B.prototype.len2 = 'pb'; "
+     "function C() {} C.prototype = { get len2() { return 'gc'; } }; "
+     "String.prototype.len2 = 'sp'; "
+     "var fz = Object.freeze({ len2: 'fz' }), fn = function () {}; fn.len2 = 'fn'; "
+     "var recv = [function () { return new A(); }, function () { return new B(); }, function () { return new C(); }, "
+     "  function () { return fz; }, function () { return fn; }, function () { return [7]; }, "
+     "  function () { return 'str'; }, function () { return { len2: 'own' }; }]; "
+     "var g0, g1, g2, g3, g4, g5, g6, fs = []; "
+     "for (var i = 0; i < 60; i++) "
+     "  fs.push(Function('o', 'v', (i % 2 ? '' : \"'use strict'; \") + 'o.k' + i + ' = v; o.s = v + ' + i + '; g' + (i % 7) + "
+     "    ' = o.len2; return o.len2 + \":\" + o.s + \":\" + o.k' + i + ';')); "
+     "var h = 0, t = []; "
+     "for (var r = 0; r < 2; r++) for (var i = 0; i < 60; i++) for (var j = 0; j < recv.length; j++) { "
+     "  var s; "
+     "  try { s = fs[i](recv[j](), r * 100 + j); } catch (e) { s = e.constructor.name; } "
+     "  for (var k = 0; k < s.length; k++) h = (h * 33 + s.charCodeAt(k)) | 0; "
+     "  if (i == 59 && r == 1 || i == 0 && r == 0) t.push(s); "
+     "} "
+     "print(h, g3, t.join(' '));",
+     "-539519812 own pa:0:0 pb:1:1 gc:2:2 TypeError fn:4:4 undefined:5:5 sp:undefined:undefined own:7:7 pa:159:100 pb:160:101 gc:161:102 fz:undefined:undefined fn:163:104 undefined:164:105 sp:undefined:undefined own:166:107\n"},
+};
+
+TEST(JitFn, SecondChancesOfManyUnitsAgreeInEveryTier) { tier_cases::check_all(SHARED_ROUTINE_CASES, true); }
+
+TEST(JitFn, SecondChancesOfManyUnitsAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(SHARED_ROUTINE_CASES);
+}
+
 const Case KEY_CASES[] = {
     {"o[k] of string keys: own and inherited hits, keys that are no interned record, a table rebuilt, a prototype changed and shadowed, arrays, typed arrays, strings, symbols, getters",
      "var o = { alpha: 1, beta: 2, gamma: 3 }, keys = ['alpha', 'beta', 'gamma', 'delta', 'toString', '0', 'length']; var P = { inh: 'p' }, q = Object.create(P); q.own = 'o'; var t = 0, out = []; for (var i = 0; i < 3000; i++) {   var k = keys[i % keys.length];   var v = o[k];   if (i < 14) out.push(String(v).slice(0, 8));   if (typeof v === 'number') t += v;   t += q[i % 2 ? 'inh' : 'own'].length;   var s2 = 'be' + 'ta';   t += o[s2];   if (i == 1500) { o.beta = 20; delete o.alpha; o.alpha = 100; }   if (i == 2000) P.inh = 'ppp';   if (i == 2500) q.inh = 'shadow!'; } var arr = [5, 6, 7]; arr.foo = 9; var ta = new Int8Array(4); for (var i = 0; i < 200; i++) { t += arr[i % 3] + arr['foo'] + arr[String(i % 3)] + ta[i % 4] + ('abc')['length'] + (ta['length']); } var sym = Symbol('s'); o[sym] = 4; for (var i = 0; i < 100; i++) t += o[sym]; var g = { get x() { return 7; } }; for (var i = 0; i < 100; i++) t += g['x']; print(t, out.join(',')); ",
