@@ -65,6 +65,7 @@ constexpr uint8_t art_rechnen(uint64_t id) {
     if (id == builtin::NATIVE_CHAR_CODE_AT) art |= ART_CODE;
     else if (id == builtin::NATIVE_CHAR_AT) art |= ART_CHAR;
     else if (id == builtin::NATIVE_FROM_CHAR_CODE) art |= ART_FCC;
+    else if (id == builtin::NATIVE_STRING_INDEX_OF) art |= ART_SUCHE;
     else if (id == NATIVE_ARRAY_PUSH || id == NATIVE_ARRAY_POP) art |= ART_FELD;
     else if (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_FIRST + MATH_MAX) art |= ART_MATH;
     return art;
@@ -324,6 +325,12 @@ JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, co
     // Function.prototype.call is the executor's: its call fills the site's slot with its target.
     if (id == builtin::NATIVE_FUNCTION_CALL) return {0, JIT_NATIV_NEIN};
     InterpCtx& c = *f->ctx;
+    if (id == builtin::NATIVE_STRING_INDEX_OF) {
+        if (const uint64_t v = text_suche_blatt(this_v, args, argc)) {
+            c.current_native = callee;
+            return {v, JIT_NATIV_FERTIG};
+        }
+    }
     c.depth++;
     c.current_native = callee;
     Result<uint64_t> r = native_body(realm, *f, id, this_v, args, uint32_t(argc));
@@ -498,7 +505,32 @@ inline int leaf_text_ende(Realm* realm, uint64_t* R, uint32_t a, uint32_t unit) 
     return 1;
 }
 
+// indexOf of a string in a string (text_suche_blatt).
+[[gnu::noinline]] int leaf_suche(BcFrame& f, uint32_t word) {
+    uint64_t* R = f.registers;
+    const uint32_t b = bc::bc_b(word);
+    if (bc::bc_op(word) != bc::OP_CALLT) return 0;
+    const uint64_t v = text_suche_blatt(R[b], &R[b + 2], bc::bc_c(word));
+    if (v == 0) return 0;
+    R[bc::bc_a(word)] = v;
+    f.ctx->current_native = R[b + 1];
+    return 1;
+}
+
 }  // namespace
+
+uint64_t text_suche_blatt(uint64_t this_v, const uint64_t* args, uint64_t argc) {
+    if (argc == 0 || !val::is_string(this_v) || !val::is_string(args[0])) return 0;
+    uint64_t from = 0;
+    if (argc >= 2 && !val::is_undefined(args[1])) {
+        // ToIntegerOrInfinity of a small integer is itself; the position is clamped to the string.
+        if (!val::is_smi(args[1])) return 0;
+        const int64_t x = val::smi_int(args[1]);
+        const uint64_t len = val::str_len(this_v);
+        from = x <= 0 ? 0 : uint64_t(x) >= len ? len : uint64_t(x);
+    }
+    return val::smi_new(val::str_index_of(this_v, args[0], from));
+}
 
 int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word, uint32_t fall) {
     const InterpCtx& c = *f.ctx;
@@ -510,6 +542,7 @@ int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word, uint32_t fall) {
         case ART_CHAR: return leaf_text(realm, f, word, 0);
         case ART_FCC: return leaf_fcc(realm, f, word);
         case ART_FELD: return leaf_feld(realm, f, word);
+        case ART_SUCHE: return leaf_suche(f, word);
         default: return leaf_math(realm, f, word);
     }
 }
