@@ -285,6 +285,24 @@ const Case BUILTIN_CASES[] = {
      "var it = g(); "
      "print(s, out.join(','), it.next.call(it).value, it.next().value, it.next.call(it).done); ",
      "403 true,SyntaxError,true,true,SyntaxError,true,true,SyntaxError,true,true,SyntaxError,true 1 2 true\n"},
+    {"string_index_of_positions_patterns_receivers",
+     "var s = 'ab\\ud83d\\ude00abcab', ps = ['a', 'b', 'c', 'ab', 'cab', '', '\\ude00', '\\ud83d\\ude00a', 'abcabcabcabcabcabcab', 'x'], out = []; "
+     "var xs = [undefined, 0, 1, 3, -2, 8, 9, 100, 1.5, NaN, '2', -Infinity, 1e300, null]; "
+     "for (var k = 0; k < 2; k++) for (var i = 0; i < ps.length; i++) for (var j = 0; j < xs.length; j++) "
+     "out.push(s.indexOf(ps[i], xs[j]) + (j == 0 ? s.indexOf(ps[i]) : 0)); "
+     "for (var i = 0; i < 4; i++) "
+     "out.push(''.indexOf(''), ''.indexOf('a'), 'aaa'.indexOf('a', 2, 9), 'x1y'.indexOf(1), 'xnully'.indexOf(null), "
+     "String.prototype.indexOf.call(new String('xyz'), 'z'), String.prototype.indexOf.call(123, 2), "
+     "'abc'.indexOf({toString: function () { return 'c'; }}), 'abc'.indexOf('b', {valueOf: function () { return 2; }}), "
+     "'abc'.indexOf()); "
+     "print(out.join());",
+     "0,0,4,4,0,-1,-1,-1,4,0,4,0,-1,0,2,1,1,5,1,8,-1,-1,1,1,5,1,-1,1,12,6,6,6,6,-1,-1,-1,6,6,6,6,-1,6,0,0,4,4,0,-1,-"
+     "1,-1,4,0,4,0,-1,0,12,6,6,6,6,-1,-1,-1,6,6,6,6,-1,6,0,0,1,3,0,8,9,9,1,0,2,0,9,0,6,3,3,3,3,-1,-1,-1,3,3,3,3,-1,3"
+     ",4,2,2,-1,2,-1,-1,-1,2,2,2,2,-1,2,-2,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-2,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-"
+     "1,-1,-1,0,0,4,4,0,-1,-1,-1,4,0,4,0,-1,0,2,1,1,5,1,8,-1,-1,1,1,5,1,-1,1,12,6,6,6,6,-1,-1,-1,6,6,6,6,-1,6,0,0,4,"
+     "4,0,-1,-1,-1,4,0,4,0,-1,0,12,6,6,6,6,-1,-1,-1,6,6,6,6,-1,6,0,0,1,3,0,8,9,9,1,0,2,0,9,0,6,3,3,3,3,-1,-1,-1,3,3,"
+     "3,3,-1,3,4,2,2,-1,2,-1,-1,-1,2,2,2,2,-1,2,-2,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-2,-1,-1,-1,-1,-1,-1,-1,-1"
+     ",-1,-1,-1,-1,-1,0,-1,2,1,1,2,1,2,-1,-1,0,-1,2,1,1,2,1,2,-1,-1,0,-1,2,1,1,2,1,2,-1,-1,0,-1,2,1,1,2,1,2,-1,-1\n"},
 };
 
 TEST(JitFn, BuiltinCallsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(BUILTIN_CASES, true); }
