@@ -735,6 +735,25 @@ uint32_t append_capped(Realm* realm, JsStr* out, JsStr* s) {
     return val::str_append(out, val::as_value(s));
 }
 
+// Appends the decimal text of the small integer n to out (no string of the number made), or throws
+// the RangeError when the result would pass the string limit.
+uint32_t append_int_capped(Realm* realm, JsStr* out, int64_t n) {
+    char d[24];
+    uint32_t k = 0;
+    uint64_t m = n < 0 ? uint64_t(-n) : uint64_t(n);
+    do {
+        d[k++] = char('0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    if (n < 0) d[k++] = '-';
+    if (k > val::STR_MAX_LEN - out->len) return too_long_string(realm).status;
+    while (k != 0) {
+        uint32_t st = val::str_push(out, uint8_t(d[--k]));
+        if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
+}
+
 // The string v holds, or null; a hole of this realm answers without a load.
 inline const JsStr* plain_str(Value v, Value gap) {
     if (v == gap || (v & 1) != 0 || v == 0) return nullptr;
@@ -933,6 +952,11 @@ Result<uint64_t> array_join(Realm* realm, Value o, uint64_t len, Value sep_arg) 
                 if (bad(realm, st)) return quit(realm, st);
             }
             JsStr* e = val::as_str(v);
+            if (e == nullptr && val::is_smi(v)) {
+                uint32_t st = append_int_capped(realm, out.value, val::smi_int(v));
+                if (bad(realm, st)) return quit(realm, st);
+                continue;
+            }
             if (e == nullptr) {
                 Result<uint64_t> s = interp::to_string(realm, v);
                 if (bad(realm, s.status)) return quit(realm, s.status);
@@ -1174,6 +1198,12 @@ Result<uint64_t> array_to_string(Realm* realm, Value o, Args* args) {
 
 Result<uint64_t> rel_index(Realm* realm, uint64_t v, uint64_t len, uint64_t dflt) {
     if (val::is_undefined(v)) return {STATUS_OK, dflt};
+    if (val::is_smi(v)) {
+        // len is below 2^53, so the sum cannot overflow.
+        const int64_t n = val::smi_int(v);
+        if (n < 0) return {STATUS_OK, int64_t(len) + n < 0 ? 0 : uint64_t(int64_t(len) + n)};
+        return {STATUS_OK, uint64_t(n) > len ? len : uint64_t(n)};
+    }
     Result<uint64_t> r = interp::to_integer(realm, v);
     if (!r.ok() || interp::abrupt(realm)) return {r.status, 0};
     const double n = f64(r.value);
