@@ -515,21 +515,30 @@ Result<uint64_t> array_splice(Realm* realm, Value o, uint64_t len, Args* args) {
     const uint64_t items = argc > 2 ? argc - 2 : 0;
     if (items > dc && items - dc > MAX_SAFE - len) return too_long(realm);
     if (double(dc) > MAX_ARRAY_LEN) return fail(realm, interp::ERR_RANGE, "Invalid array length");
-    Result<JsObj*> a = val::array_new(realm);
-    if (!a.ok()) return {a.status, 0};
     JsObj* self = val::as_obj(o);
     const uint64_t new_len = len - dc + items;
     if (!charge_moves(realm, self, rest)) return quit(realm, STATUS_OK);
     if (moves_direct(realm, self, s, len, new_len)) {
-        // Nothing can observe the order of the moves: the elements move inside the vector.
-        for (uint64_t k = 0; k < dc; k++) {
-            Value v = gc::vec_get(self->elems, s + k);
-            if (val::is_gap(v)) continue;
-            uint32_t st = out_put(realm, a.value, k, v);
-            if (st != STATUS_OK) return {st, 0};
+        // Nothing can observe the order of the moves: the elements move inside the vector. A
+        // removed run without holes is copied into the result in one piece.
+        const Value* d = self->elems != nullptr ? self->elems->data + self->elems->head : nullptr;
+        uint64_t whole = 0;
+        while (whole < dc && !val::is_gap(d[s + whole])) whole++;
+        // (Room for two at least: the vector then comes from its size class without a call.)
+        Result<JsObj*> a = whole == dc && dc != 0 ? val::array_new_from(realm, d + s, dc, dc < 2 ? 2 : dc)
+                                                  : val::array_new(realm);
+        if (!a.ok()) return {a.status, 0};
+        Result<uint64_t> removed{STATUS_OK, val::as_value(a.value)};
+        if (whole != dc) {
+            for (uint64_t k = 0; k < dc; k++) {
+                Value v = gc::vec_get(self->elems, s + k);
+                if (val::is_gap(v)) continue;
+                uint32_t st = out_put(realm, a.value, k, v);
+                if (st != STATUS_OK) return {st, 0};
+            }
+            removed = out_done(realm, a.value, dc);
+            if (bad(realm, removed.status)) return quit(realm, removed.status);
         }
-        Result<uint64_t> removed = out_done(realm, a.value, dc);
-        if (bad(realm, removed.status)) return quit(realm, removed.status);
         if (items > dc) {
             Result<bool> e = val::elems_ensure(realm, self, new_len);
             if (!e.ok()) return {e.status, 0};
@@ -540,6 +549,8 @@ Result<uint64_t> array_splice(Realm* realm, Value o, uint64_t len, Args* args) {
         self->length = new_len;
         return removed;
     }
+    Result<JsObj*> a = val::array_new(realm);
+    if (!a.ok()) return {a.status, 0};
     bool checked = false;
     for (uint64_t k = 0; k < dc; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
