@@ -327,6 +327,16 @@ Result<uint64_t> array_push(Realm* realm, Value o, uint64_t len, Args* args) {
     uint64_t i = 0;
     JsObj* plain = val::as_obj(o);
     if (plain != nullptr && plain->cls == val::CLS_ARRAY && !special_array(o) && val::elems_len(plain) == len) {
+        // Several values onto an extensible array without own named keys (so without a read-only
+        // length) whose prototypes hold no index: one block copy, as the writer would store them.
+        if (n > 1 && plain->elems != nullptr && (plain->flags & val::OBJ_EXTENSIBLE) != 0 &&
+            (plain->props == nullptr || plain->props->count == 0) && len + n < val::DENSE_LIMIT &&
+            interp::array_chain_index_free(realm, plain)) {
+            uint32_t st = gc::vec_append(plain->elems, args->data + args->head, n);
+            if (st != STATUS_OK) return {st, 0};
+            plain->length = len + n;
+            return answer_num(realm, double(len + n));
+        }
         // Appends to a dense array go straight into its vector while nothing on the prototypes
         // answers the index (the writer checks); the first it declines takes the general path.
         for (; i < n; i++) {

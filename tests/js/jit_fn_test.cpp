@@ -323,6 +323,24 @@ const Case BUILTIN_CASES[] = {
      "x,y,4,5,6](6) [1,_,3](3) [_,5](2) [_,5](2) [q](1) [3](1) [](0) [](0) [9](1) [2,4](2) [1](1) [](0) [7](1) [2,P]"
      "(2) [0,1,4](3) [1,2,z](3) [0,3](2) 1,-2,0,0,123456789,4503599627370495,-4503599627370496,x,1.5,,,1e+21,9007199"
      "254740992 010-1 5 -7;3,-4\n"},
+    {"array_push_of_several_values_and_the_cases_it_declines",
+     "function show(a) { var s = ''; for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + (i in a ? a[i] : '_'); return '[' + s + '](' + a.length + ')'; } "
+     "var out = []; "
+     "for (var k = 0; k < 2; k++) { "
+     "var a = []; out.push(a.push(1, 2, 3), a.push('x', k), show(a)); "
+     "a = [1, , 3]; out.push(a.push(4, 5), show(a)); "
+     "a = [0]; a.foo = 1; out.push(a.push(7, 8), show(a)); "
+     "a = [0]; Object.defineProperty(a, 'length', {writable: false}); try { a.push(1, 2); } catch (e) { out.push(e.name); } out.push(show(a)); "
+     "a = [0]; Object.preventExtensions(a); try { a.push(1, 2); } catch (e) { out.push(e.name); } out.push(show(a)); "
+     "Object.defineProperty(Array.prototype, 2, {set: function (v) { out.push('set' + v); }, configurable: true}); "
+     "a = [0, 1]; out.push(a.push(5, 6), show(a)); delete Array.prototype[2]; "
+     "a = [1, 2]; out.push(a.push.apply(a, a), show(a), Array.prototype.push.call({length: 1}, 'a', 'b')); "
+     "var big = []; for (var i = 0; i < 100; i++) big.push(i, -i, 'q'); out.push(big.length, big[299], big[150]); "
+     "} "
+     "print(out.join(' '));",
+     "3 5 [1,2,3,x,0](5) 5 [1,_,3,4,5](5) 3 [0,7,8](3) TypeError [0](1) TypeError [0](1) set5 4 [0,1,undefined,6](4)"
+     " 4 [1,2,1,2](4) 3 300 q 50 3 5 [1,2,3,x,1](5) 5 [1,_,3,4,5](5) 3 [0,7,8](3) TypeError [0](1) TypeError [0](1) "
+     "set5 4 [0,1,undefined,6](4) 4 [1,2,1,2](4) 3 300 q 50\n"},
 };
 
 TEST(JitFn, BuiltinCallsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(BUILTIN_CASES, true); }
