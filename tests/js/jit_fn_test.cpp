@@ -341,6 +341,18 @@ const Case BUILTIN_CASES[] = {
      "3 5 [1,2,3,x,0](5) 5 [1,_,3,4,5](5) 3 [0,7,8](3) TypeError [0](1) TypeError [0](1) set5 4 [0,1,undefined,6](4)"
      " 4 [1,2,1,2](4) 3 300 q 50 3 5 [1,2,3,x,1](5) 5 [1,_,3,4,5](5) 3 [0,7,8](3) TypeError [0](1) TypeError [0](1) "
      "set5 4 [0,1,undefined,6](4) 4 [1,2,1,2](4) 3 300 q 50\n"},
+    {"object_to_string_tags_of_every_kind",
+     "var ts = Object.prototype.toString, out = []; "
+     "var vs = [undefined, null, 1, 'x', true, [], function () {}, new Date(0), /a/, new Error('e'), {}, (function () { return arguments; })(), "
+     "Object(1n), Symbol('q'), new Map(), {[Symbol.toStringTag]: 'Tagged\\u00e9'}, {[Symbol.toStringTag]: 5}, new Proxy([], {})]; "
+     "for (var k = 0; k < 2; k++) for (var i = 0; i < vs.length; i++) out.push(ts.call(vs[i])); "
+     "print(out.join(), String({}), {} == '[object Object]', [] + {});",
+     "[object Undefined],[object Null],[object Number],[object String],[object Boolean],[object Array],[object Funct"
+     "ion],[object Date],[object RegExp],[object Error],[object Object],[object Arguments],[object BigInt],[object S"
+     "ymbol],[object Map],[object Tagged\xc3\xa9""],[object Object],[object Array],[object Undefined],[object Null],"
+     "[object Number],[object String],[object Boolean],[object Array],[object Function],[object Date],[object RegExp"
+     "],[object Error],[object Object],[object Arguments],[object BigInt],[object Symbol],[object Map],[object Tagge"
+     "d\xc3\xa9""],[object Object],[object Array] [object Object] true [object Object]\n"},
 };
 
 TEST(JitFn, BuiltinCallsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(BUILTIN_CASES, true); }
