@@ -65,7 +65,7 @@ constexpr uint8_t art_rechnen(uint64_t id) {
     if (id == builtin::NATIVE_CHAR_CODE_AT) art |= ART_CODE;
     else if (id == builtin::NATIVE_CHAR_AT) art |= ART_CHAR;
     else if (id == builtin::NATIVE_FROM_CHAR_CODE) art |= ART_FCC;
-    else if (id == builtin::NATIVE_STRING_INDEX_OF) art |= ART_SUCHE;
+    else if (id == builtin::NATIVE_STRING_INDEX_OF) art |= ART_MATH;
     else if (id == NATIVE_ARRAY_PUSH || id == NATIVE_ARRAY_POP) art |= ART_FELD;
     else if (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_FIRST + MATH_MAX) art |= ART_MATH;
     return art;
@@ -395,6 +395,18 @@ inline int leaf_text_ende(Realm* realm, uint64_t* R, uint32_t a, uint32_t unit) 
     return leaf_einheit(realm, R, a, unit);
 }
 
+// indexOf of a string in a string (text_suche_blatt).
+[[gnu::noinline]] int leaf_suche(BcFrame& f, uint32_t word) {
+    uint64_t* R = f.registers;
+    const uint32_t b = bc::bc_b(word);
+    if (bc::bc_op(word) != bc::OP_CALLT) return 0;
+    const uint64_t v = text_suche_blatt(R[b], &R[b + 2], bc::bc_c(word));
+    if (v == 0) return 0;
+    R[bc::bc_a(word)] = v;
+    f.ctx->current_native = R[b + 1];
+    return 1;
+}
+
 // charCodeAt (code 1) and charAt of a small integer inside a string.
 [[gnu::noinline]] int leaf_text(Realm* realm, BcFrame& f, uint32_t word, uint32_t code) {
     const uint32_t b = bc::bc_b(word);
@@ -445,7 +457,7 @@ inline int leaf_text_ende(Realm* realm, uint64_t* R, uint32_t a, uint32_t unit) 
     return 1;
 }
 
-// The Math functions. Small integers first: floor, ceil and trunc answer their argument, abs
+// The Math functions, and indexOf handed on to leaf_suche. Small integers first: floor, ceil and trunc answer their argument, abs
 // its magnitude, min and max of two the one they pick, all without a double.
 [[gnu::noinline]] int leaf_math(Realm* realm, BcFrame& f, uint32_t word) {
     constexpr uint64_t ABS = 0, FLOOR = 1, CEIL = 2, TRUNC = 4, SQRT = 5, POW = 6, MIN = 7, MAX = 8;
@@ -484,7 +496,8 @@ inline int leaf_text_ende(Realm* realm, uint64_t* R, uint32_t a, uint32_t unit) 
         }
     }
     double x = 0;
-    if (!math_words(index, args, n, &x)) return 0;
+    // indexOf shares this case (no Math function answers it): past the Math ids, its own leaf.
+    if (!math_words(index, args, n, &x)) return index > MAX ? leaf_suche(f, word) : 0;
     if (!val::smi_passt(x)) return leaf_box(realm, f, word, x);
     R[bc::bc_a(word)] = val::smi_new(int64_t(x));
     f.ctx->current_native = callee;
@@ -505,17 +518,6 @@ inline int leaf_text_ende(Realm* realm, uint64_t* R, uint32_t a, uint32_t unit) 
     return 1;
 }
 
-// indexOf of a string in a string (text_suche_blatt).
-[[gnu::noinline]] int leaf_suche(BcFrame& f, uint32_t word) {
-    uint64_t* R = f.registers;
-    const uint32_t b = bc::bc_b(word);
-    if (bc::bc_op(word) != bc::OP_CALLT) return 0;
-    const uint64_t v = text_suche_blatt(R[b], &R[b + 2], bc::bc_c(word));
-    if (v == 0) return 0;
-    R[bc::bc_a(word)] = v;
-    f.ctx->current_native = R[b + 1];
-    return 1;
-}
 
 }  // namespace
 
@@ -542,7 +544,6 @@ int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word, uint32_t fall) {
         case ART_CHAR: return leaf_text(realm, f, word, 0);
         case ART_FCC: return leaf_fcc(realm, f, word);
         case ART_FELD: return leaf_feld(realm, f, word);
-        case ART_SUCHE: return leaf_suche(f, word);
         default: return leaf_math(realm, f, word);
     }
 }
