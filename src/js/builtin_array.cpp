@@ -327,6 +327,16 @@ Result<uint64_t> array_push(Realm* realm, Value o, uint64_t len, Args* args) {
     uint64_t i = 0;
     JsObj* plain = val::as_obj(o);
     if (plain != nullptr && plain->cls == val::CLS_ARRAY && !special_array(o) && val::elems_len(plain) == len) {
+        // Several values onto an extensible array without own named keys (so without a read-only
+        // length) whose prototypes hold no index: one block copy, as the writer would store them.
+        if (n > 1 && plain->elems != nullptr && (plain->flags & val::OBJ_EXTENSIBLE) != 0 &&
+            (plain->props == nullptr || plain->props->count == 0) && len + n < val::DENSE_LIMIT &&
+            interp::array_chain_index_free(realm, plain)) {
+            uint32_t st = gc::vec_append(plain->elems, args->data + args->head, n);
+            if (st != STATUS_OK) return {st, 0};
+            plain->length = len + n;
+            return answer_num(realm, double(len + n));
+        }
         // Appends to a dense array go straight into its vector while nothing on the prototypes
         // answers the index (the writer checks); the first it declines takes the general path.
         for (; i < n; i++) {
@@ -515,21 +525,30 @@ Result<uint64_t> array_splice(Realm* realm, Value o, uint64_t len, Args* args) {
     const uint64_t items = argc > 2 ? argc - 2 : 0;
     if (items > dc && items - dc > MAX_SAFE - len) return too_long(realm);
     if (double(dc) > MAX_ARRAY_LEN) return fail(realm, interp::ERR_RANGE, "Invalid array length");
-    Result<JsObj*> a = val::array_new(realm);
-    if (!a.ok()) return {a.status, 0};
     JsObj* self = val::as_obj(o);
     const uint64_t new_len = len - dc + items;
     if (!charge_moves(realm, self, rest)) return quit(realm, STATUS_OK);
     if (moves_direct(realm, self, s, len, new_len)) {
-        // Nothing can observe the order of the moves: the elements move inside the vector.
-        for (uint64_t k = 0; k < dc; k++) {
-            Value v = gc::vec_get(self->elems, s + k);
-            if (val::is_gap(v)) continue;
-            uint32_t st = out_put(realm, a.value, k, v);
-            if (st != STATUS_OK) return {st, 0};
+        // Nothing can observe the order of the moves: the elements move inside the vector. A
+        // removed run without holes is copied into the result in one piece.
+        const Value* d = self->elems != nullptr ? self->elems->data + self->elems->head : nullptr;
+        uint64_t whole = 0;
+        while (whole < dc && !val::is_gap(d[s + whole])) whole++;
+        // (Room for two at least: the vector then comes from its size class without a call.)
+        Result<JsObj*> a = whole == dc && dc != 0 ? val::array_new_from(realm, d + s, dc, dc < 2 ? 2 : dc)
+                                                  : val::array_new(realm);
+        if (!a.ok()) return {a.status, 0};
+        Result<uint64_t> removed{STATUS_OK, val::as_value(a.value)};
+        if (whole != dc) {
+            for (uint64_t k = 0; k < dc; k++) {
+                Value v = gc::vec_get(self->elems, s + k);
+                if (val::is_gap(v)) continue;
+                uint32_t st = out_put(realm, a.value, k, v);
+                if (st != STATUS_OK) return {st, 0};
+            }
+            removed = out_done(realm, a.value, dc);
+            if (bad(realm, removed.status)) return quit(realm, removed.status);
         }
-        Result<uint64_t> removed = out_done(realm, a.value, dc);
-        if (bad(realm, removed.status)) return quit(realm, removed.status);
         if (items > dc) {
             Result<bool> e = val::elems_ensure(realm, self, new_len);
             if (!e.ok()) return {e.status, 0};
@@ -540,6 +559,8 @@ Result<uint64_t> array_splice(Realm* realm, Value o, uint64_t len, Args* args) {
         self->length = new_len;
         return removed;
     }
+    Result<JsObj*> a = val::array_new(realm);
+    if (!a.ok()) return {a.status, 0};
     bool checked = false;
     for (uint64_t k = 0; k < dc; k++) {
         if (!tick(realm, k)) return quit(realm, STATUS_OK);
@@ -733,6 +754,25 @@ Result<uint64_t> too_long_string(Realm* realm) { return fail(realm, interp::ERR_
 uint32_t append_capped(Realm* realm, JsStr* out, JsStr* s) {
     if (s->len > val::STR_MAX_LEN - out->len) return too_long_string(realm).status;
     return val::str_append(out, val::as_value(s));
+}
+
+// Appends the decimal text of the small integer n to out (no string of the number made), or throws
+// the RangeError when the result would pass the string limit.
+uint32_t append_int_capped(Realm* realm, JsStr* out, int64_t n) {
+    char d[24];
+    uint32_t k = 0;
+    uint64_t m = n < 0 ? uint64_t(-n) : uint64_t(n);
+    do {
+        d[k++] = char('0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    if (n < 0) d[k++] = '-';
+    if (k > val::STR_MAX_LEN - out->len) return too_long_string(realm).status;
+    while (k != 0) {
+        uint32_t st = val::str_push(out, uint8_t(d[--k]));
+        if (st != STATUS_OK) return st;
+    }
+    return STATUS_OK;
 }
 
 // The string v holds, or null; a hole of this realm answers without a load.
@@ -933,6 +973,11 @@ Result<uint64_t> array_join(Realm* realm, Value o, uint64_t len, Value sep_arg) 
                 if (bad(realm, st)) return quit(realm, st);
             }
             JsStr* e = val::as_str(v);
+            if (e == nullptr && val::is_smi(v)) {
+                uint32_t st = append_int_capped(realm, out.value, val::smi_int(v));
+                if (bad(realm, st)) return quit(realm, st);
+                continue;
+            }
             if (e == nullptr) {
                 Result<uint64_t> s = interp::to_string(realm, v);
                 if (bad(realm, s.status)) return quit(realm, s.status);
@@ -1174,6 +1219,12 @@ Result<uint64_t> array_to_string(Realm* realm, Value o, Args* args) {
 
 Result<uint64_t> rel_index(Realm* realm, uint64_t v, uint64_t len, uint64_t dflt) {
     if (val::is_undefined(v)) return {STATUS_OK, dflt};
+    if (val::is_smi(v)) {
+        // len is below 2^53, so the sum cannot overflow.
+        const int64_t n = val::smi_int(v);
+        if (n < 0) return {STATUS_OK, int64_t(len) + n < 0 ? 0 : uint64_t(int64_t(len) + n)};
+        return {STATUS_OK, uint64_t(n) > len ? len : uint64_t(n)};
+    }
     Result<uint64_t> r = interp::to_integer(realm, v);
     if (!r.ok() || interp::abrupt(realm)) return {r.status, 0};
     const double n = f64(r.value);

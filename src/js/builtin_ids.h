@@ -27,6 +27,7 @@ constexpr uint64_t NATIVE_STRING_FIRST = 100;
 constexpr uint64_t NATIVE_FROM_CHAR_CODE = 101;
 constexpr uint64_t NATIVE_CHAR_AT = 102;
 constexpr uint64_t NATIVE_CHAR_CODE_AT = 103;
+constexpr uint64_t NATIVE_STRING_INDEX_OF = 104;
 constexpr uint64_t NATIVE_STRING_END = 140;  // one past the family
 // Math: abs at the first id, the others following by their index in the install table
 // (1 floor, 2 ceil, 3 round, 4 trunc, 5 sqrt, 7 min, 8 max)

@@ -452,6 +452,14 @@ Result<uint8_t> define_many(Realm* realm, JsObj* target, uint64_t props) {
 }
 
 Result<uint64_t> wrap_tag(Realm* realm, const char* tag, uint64_t len) {
+    // The built-in tags are short: the text is put together here and made in one step.
+    uint8_t text[32] = {'[', 'o', 'b', 'j', 'e', 'c', 't', ' '};
+    if (len <= sizeof text - 9) {
+        for (uint64_t i = 0; i < len; i++) text[8 + i] = uint8_t(tag[i]);
+        text[8 + len] = ']';
+        Result<val::JsStr*> w = val::str_from_ascii(realm, text, 9 + len);
+        return {w.status, val::as_value(w.value)};
+    }
     Result<val::JsStr*> s = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>("[object "), 8);
     if (!s.ok()) return {s.status, 0};
     Result<val::JsStr*> t = val::str_from_ascii(realm, reinterpret_cast<const uint8_t*>(tag), len);

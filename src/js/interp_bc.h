@@ -160,9 +160,10 @@ int bc_new_direct(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, 
 int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t n, BcRes* out);
 // What the call paths know of a built-in by its NativeId, in one byte: its case in bc_native_leaf
 // (the ART_FALL bits: charCodeAt, charAt, String.fromCharCode, push and pop, the Math functions
-// of math_on_words; ART_KEIN none), whether it only reads its argument words, never
-// keeping, growing or handing on the vector (ART_VIEW), and whether it is a generator's next or a
-// promise's then (ART_GEN). The ids below ART_IDS from a table, the others reckoned.
+// of math_on_words, whose case also hands indexOf on; ART_KEIN none), whether it only reads its
+// argument words, never keeping, growing or handing on the vector (ART_VIEW), and whether it is
+// a generator's next or a promise's then (ART_GEN). The ids below ART_IDS from a table, the
+// others reckoned.
 constexpr uint8_t ART_KEIN = 0, ART_CODE = 1, ART_FCC = 2, ART_FELD = 3, ART_MATH = 4, ART_CHAR = 5, ART_FALL = 7;
 constexpr uint8_t ART_VIEW = 8, ART_GEN = 16;
 constexpr uint64_t ART_IDS = 4096;
@@ -178,11 +179,15 @@ inline uint8_t native_art(uint64_t id) {
 }
 // The part of bc_call_native that needs no argument list, no call level and no script: the Math
 // functions whose answer math_on_words gives, charCodeAt and charAt of a small integer on a
-// string, String.fromCharCode of one, and push of one value and pop on a plain dense array
-// (jh_feld), the answer in register a of the call instruction `word`, whose callee is a built-in
-// with the leaf case `fall` (not ART_KEIN). 1 done, 0 nothing done (the caller goes on with
-// bc_call_native).
+// string, String.fromCharCode of one, push of one value and pop on a plain dense array
+// (jh_feld), and indexOf of a string in a string (text_suche_blatt), the answer in register a
+// of the call instruction `word`, whose callee is a built-in with the leaf case `fall` (not
+// ART_KEIN). 1 done, 0 nothing done (the caller goes on with bc_call_native).
 int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word, uint32_t fall);
+// String.prototype.indexOf on the string this_v of the string args[0], from the start or from a
+// small-integer position args[1] (argc words at args): the index as a small integer. 0 for any
+// other case, nothing done then. Runs no script and makes nothing on the collected heap.
+uint64_t text_suche_blatt(uint64_t this_v, const uint64_t* args, uint64_t argc);
 // NativeIds of a generator's next and a promise's then, which the loop hands to bc_gen_next_call
 // before any other check.
 constexpr uint64_t NATIVE_GEN_NEXT = 30000;

@@ -65,6 +65,7 @@ constexpr uint8_t art_rechnen(uint64_t id) {
     if (id == builtin::NATIVE_CHAR_CODE_AT) art |= ART_CODE;
     else if (id == builtin::NATIVE_CHAR_AT) art |= ART_CHAR;
     else if (id == builtin::NATIVE_FROM_CHAR_CODE) art |= ART_FCC;
+    else if (id == builtin::NATIVE_STRING_INDEX_OF) art |= ART_MATH;
     else if (id == NATIVE_ARRAY_PUSH || id == NATIVE_ARRAY_POP) art |= ART_FELD;
     else if (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_FIRST + MATH_MAX) art |= ART_MATH;
     return art;
@@ -324,6 +325,12 @@ JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, co
     // Function.prototype.call is the executor's: its call fills the site's slot with its target.
     if (id == builtin::NATIVE_FUNCTION_CALL) return {0, JIT_NATIV_NEIN};
     InterpCtx& c = *f->ctx;
+    if (id == builtin::NATIVE_STRING_INDEX_OF) {
+        if (const uint64_t v = text_suche_blatt(this_v, args, argc)) {
+            c.current_native = callee;
+            return {v, JIT_NATIV_FERTIG};
+        }
+    }
     c.depth++;
     c.current_native = callee;
     Result<uint64_t> r = native_body(realm, *f, id, this_v, args, uint32_t(argc));
@@ -388,6 +395,18 @@ inline int leaf_text_ende(Realm* realm, uint64_t* R, uint32_t a, uint32_t unit) 
     return leaf_einheit(realm, R, a, unit);
 }
 
+// indexOf of a string in a string (text_suche_blatt).
+[[gnu::noinline]] int leaf_suche(BcFrame& f, uint32_t word) {
+    uint64_t* R = f.registers;
+    const uint32_t b = bc::bc_b(word);
+    if (bc::bc_op(word) != bc::OP_CALLT) return 0;
+    const uint64_t v = text_suche_blatt(R[b], &R[b + 2], bc::bc_c(word));
+    if (v == 0) return 0;
+    R[bc::bc_a(word)] = v;
+    f.ctx->current_native = R[b + 1];
+    return 1;
+}
+
 // charCodeAt (code 1) and charAt of a small integer inside a string.
 [[gnu::noinline]] int leaf_text(Realm* realm, BcFrame& f, uint32_t word, uint32_t code) {
     const uint32_t b = bc::bc_b(word);
@@ -438,7 +457,7 @@ inline int leaf_text_ende(Realm* realm, uint64_t* R, uint32_t a, uint32_t unit) 
     return 1;
 }
 
-// The Math functions. Small integers first: floor, ceil and trunc answer their argument, abs
+// The Math functions, and indexOf handed on to leaf_suche. Small integers first: floor, ceil and trunc answer their argument, abs
 // its magnitude, min and max of two the one they pick, all without a double.
 [[gnu::noinline]] int leaf_math(Realm* realm, BcFrame& f, uint32_t word) {
     constexpr uint64_t ABS = 0, FLOOR = 1, CEIL = 2, TRUNC = 4, SQRT = 5, POW = 6, MIN = 7, MAX = 8;
@@ -477,7 +496,8 @@ inline int leaf_text_ende(Realm* realm, uint64_t* R, uint32_t a, uint32_t unit) 
         }
     }
     double x = 0;
-    if (!math_words(index, args, n, &x)) return 0;
+    // indexOf shares this case (no Math function answers it): past the Math ids, its own leaf.
+    if (!math_words(index, args, n, &x)) return index > MAX ? leaf_suche(f, word) : 0;
     if (!val::smi_passt(x)) return leaf_box(realm, f, word, x);
     R[bc::bc_a(word)] = val::smi_new(int64_t(x));
     f.ctx->current_native = callee;
@@ -498,7 +518,21 @@ inline int leaf_text_ende(Realm* realm, uint64_t* R, uint32_t a, uint32_t unit) 
     return 1;
 }
 
+
 }  // namespace
+
+uint64_t text_suche_blatt(uint64_t this_v, const uint64_t* args, uint64_t argc) {
+    if (argc == 0 || !val::is_string(this_v) || !val::is_string(args[0])) return 0;
+    uint64_t from = 0;
+    if (argc >= 2 && !val::is_undefined(args[1])) {
+        // ToIntegerOrInfinity of a small integer is itself; the position is clamped to the string.
+        if (!val::is_smi(args[1])) return 0;
+        const int64_t x = val::smi_int(args[1]);
+        const uint64_t len = val::str_len(this_v);
+        from = x <= 0 ? 0 : uint64_t(x) >= len ? len : uint64_t(x);
+    }
+    return val::smi_new(val::str_index_of(this_v, args[0], from));
+}
 
 int bc_native_leaf(Realm* realm, BcFrame& f, uint32_t word, uint32_t fall) {
     const InterpCtx& c = *f.ctx;

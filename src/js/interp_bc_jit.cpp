@@ -799,7 +799,7 @@ uint64_t jh_feld(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t o
     // Extensible, no own named keys (so no read-only length), every index below length stored:
     // the built-in's own fast case, whose length needs no conversion.
     if (a == nullptr || a->cls != val::CLS_ARRAY || (a->flags & val::OBJ_EXTENSIBLE) == 0 ||
-        val::obj_key_count(a) != 0)
+        (a->props != nullptr && a->props->count != 0))
         return 0;
     const uint64_t len = a->length;
     if (val::elems_len(a) != len || len >= val::DENSE_LIMIT) return 0;

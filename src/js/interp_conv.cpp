@@ -299,6 +299,8 @@ Result<uint64_t> to_property_key(Realm* realm, uint64_t v) {
 }
 
 Result<uint64_t> to_integer(Realm* realm, uint64_t v) {
+    // A small integer is its own integer: no conversion, nothing to run.
+    if (val::is_smi(v)) return num_answer(val::smi_f64(v));
     Result<uint64_t> n = to_number(realm, v);
     if (!n.ok() || abrupt(realm)) return {n.status, 0};
     double d = math::math_f64(n.value);

@@ -320,6 +320,74 @@ const Case BUILTIN_CASES[] = {
      "var it = g(); "
      "print(s, out.join(','), it.next.call(it).value, it.next().value, it.next.call(it).done); ",
      "403 true,SyntaxError,true,true,SyntaxError,true,true,SyntaxError,true,true,SyntaxError,true 1 2 true\n"},
+    {"string_index_of_positions_patterns_receivers",
+     "var s = 'ab\\ud83d\\ude00abcab', ps = ['a', 'b', 'c', 'ab', 'cab', '', '\\ude00', '\\ud83d\\ude00a', 'abcabcabcabcabcabcab', 'x'], out = []; "
+     "var xs = [undefined, 0, 1, 3, -2, 8, 9, 100, 1.5, NaN, '2', -Infinity, 1e300, null]; "
+     "for (var k = 0; k < 2; k++) for (var i = 0; i < ps.length; i++) for (var j = 0; j < xs.length; j++) "
+     "out.push(s.indexOf(ps[i], xs[j]) + (j == 0 ? s.indexOf(ps[i]) : 0)); "
+     "for (var i = 0; i < 4; i++) "
+     "out.push(''.indexOf(''), ''.indexOf('a'), 'aaa'.indexOf('a', 2, 9), 'x1y'.indexOf(1), 'xnully'.indexOf(null), "
+     "String.prototype.indexOf.call(new String('xyz'), 'z'), String.prototype.indexOf.call(123, 2), "
+     "'abc'.indexOf({toString: function () { return 'c'; }}), 'abc'.indexOf('b', {valueOf: function () { return 2; }}), "
+     "'abc'.indexOf()); "
+     "print(out.join());",
+     "0,0,4,4,0,-1,-1,-1,4,0,4,0,-1,0,2,1,1,5,1,8,-1,-1,1,1,5,1,-1,1,12,6,6,6,6,-1,-1,-1,6,6,6,6,-1,6,0,0,4,4,0,-1,-"
+     "1,-1,4,0,4,0,-1,0,12,6,6,6,6,-1,-1,-1,6,6,6,6,-1,6,0,0,1,3,0,8,9,9,1,0,2,0,9,0,6,3,3,3,3,-1,-1,-1,3,3,3,3,-1,3"
+     ",4,2,2,-1,2,-1,-1,-1,2,2,2,2,-1,2,-2,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-2,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-"
+     "1,-1,-1,0,0,4,4,0,-1,-1,-1,4,0,4,0,-1,0,2,1,1,5,1,8,-1,-1,1,1,5,1,-1,1,12,6,6,6,6,-1,-1,-1,6,6,6,6,-1,6,0,0,4,"
+     "4,0,-1,-1,-1,4,0,4,0,-1,0,12,6,6,6,6,-1,-1,-1,6,6,6,6,-1,6,0,0,1,3,0,8,9,9,1,0,2,0,9,0,6,3,3,3,3,-1,-1,-1,3,3,"
+     "3,3,-1,3,4,2,2,-1,2,-1,-1,-1,2,2,2,2,-1,2,-2,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-1,-2,-1,-1,-1,-1,-1,-1,-1,-1"
+     ",-1,-1,-1,-1,-1,0,-1,2,1,1,2,1,2,-1,-1,0,-1,2,1,1,2,1,2,-1,-1,0,-1,2,1,1,2,1,2,-1,-1,0,-1,2,1,1,2,1,2,-1,-1\n"},
+    {"array_splice_runs_holes_and_join_of_integers",
+     "function show(a) { var s = ''; for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + (i in a ? a[i] : '_'); return '[' + s + '](' + a.length + ')'; } "
+     "var out = []; "
+     "for (var k = 0; k < 2; k++) { "
+     "var a = [1, 2, 3, 4, 5, 6]; out.push(show(a.splice(2, 1, 28, 'x', 'y')), show(a), show(a.splice(1, 2)), show(a)); "
+     "a = [1, , 3, , 5]; out.push(show(a.splice(0, 3)), show(a), show(a.splice(0, 2, 'q')), show(a)); "
+     "a = [1, 2, 3, 4]; out.push(show(a.splice(-2, 1)), show(a.splice(0, 0, 9)), show(a.splice(1, -1)), show(a.splice(NaN, 1.7))); "
+     "out.push(show(a.splice(1, 1e10)), show(a.splice('0', '1')), show(a), show([7, 8].splice(-100, 1))); "
+     "Array.prototype[3] = 'P'; a = [0, 1, 2, , 4]; out.push(show(a.splice(2, 2)), show(a)); delete Array.prototype[3]; "
+     "a = [0, 1, 2, 3]; var r = a.splice(1, 2); r.push('z'); out.push(show(r), show(a)); "
+     "out.push([1, -2, 0, -0, 123456789, 4503599627370495, -4503599627370496, 'x', 1.5, null, , 1e21, 2 ** 53].join(), "
+     "[0, 10, -1].join(''), [5].join('--'), [-7, [3, -4]].join(';')); "
+     "} "
+     "print(out.join(' '));",
+     "[3](1) [1,2,28,x,y,4,5,6](8) [2,28](2) [1,x,y,4,5,6](6) [1,_,3](3) [_,5](2) [_,5](2) [q](1) [3](1) [](0) [](0)"
+     " [9](1) [2,4](2) [1](1) [](0) [7](1) [2,P](2) [0,1,4](3) [1,2,z](3) [0,3](2) 1,-2,0,0,123456789,45035996273704"
+     "95,-4503599627370496,x,1.5,,,1e+21,9007199254740992 010-1 5 -7;3,-4 [3](1) [1,2,28,x,y,4,5,6](8) [2,28](2) [1,"
+     "x,y,4,5,6](6) [1,_,3](3) [_,5](2) [_,5](2) [q](1) [3](1) [](0) [](0) [9](1) [2,4](2) [1](1) [](0) [7](1) [2,P]"
+     "(2) [0,1,4](3) [1,2,z](3) [0,3](2) 1,-2,0,0,123456789,4503599627370495,-4503599627370496,x,1.5,,,1e+21,9007199"
+     "254740992 010-1 5 -7;3,-4\n"},
+    {"array_push_of_several_values_and_the_cases_it_declines",
+     "function show(a) { var s = ''; for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + (i in a ? a[i] : '_'); return '[' + s + '](' + a.length + ')'; } "
+     "var out = []; "
+     "for (var k = 0; k < 2; k++) { "
+     "var a = []; out.push(a.push(1, 2, 3), a.push('x', k), show(a)); "
+     "a = [1, , 3]; out.push(a.push(4, 5), show(a)); "
+     "a = [0]; a.foo = 1; out.push(a.push(7, 8), show(a)); "
+     "a = [0]; Object.defineProperty(a, 'length', {writable: false}); try { a.push(1, 2); } catch (e) { out.push(e.name); } out.push(show(a)); "
+     "a = [0]; Object.preventExtensions(a); try { a.push(1, 2); } catch (e) { out.push(e.name); } out.push(show(a)); "
+     "Object.defineProperty(Array.prototype, 2, {set: function (v) { out.push('set' + v); }, configurable: true}); "
+     "a = [0, 1]; out.push(a.push(5, 6), show(a)); delete Array.prototype[2]; "
+     "a = [1, 2]; out.push(a.push.apply(a, a), show(a), Array.prototype.push.call({length: 1}, 'a', 'b')); "
+     "var big = []; for (var i = 0; i < 100; i++) big.push(i, -i, 'q'); out.push(big.length, big[299], big[150]); "
+     "} "
+     "print(out.join(' '));",
+     "3 5 [1,2,3,x,0](5) 5 [1,_,3,4,5](5) 3 [0,7,8](3) TypeError [0](1) TypeError [0](1) set5 4 [0,1,undefined,6](4)"
+     " 4 [1,2,1,2](4) 3 300 q 50 3 5 [1,2,3,x,1](5) 5 [1,_,3,4,5](5) 3 [0,7,8](3) TypeError [0](1) TypeError [0](1) "
+     "set5 4 [0,1,undefined,6](4) 4 [1,2,1,2](4) 3 300 q 50\n"},
+    {"object_to_string_tags_of_every_kind",
+     "var ts = Object.prototype.toString, out = []; "
+     "var vs = [undefined, null, 1, 'x', true, [], function () {}, new Date(0), /a/, new Error('e'), {}, (function () { return arguments; })(), "
+     "Object(1n), Symbol('q'), new Map(), {[Symbol.toStringTag]: 'Tagged\\u00e9'}, {[Symbol.toStringTag]: 5}, new Proxy([], {})]; "
+     "for (var k = 0; k < 2; k++) for (var i = 0; i < vs.length; i++) out.push(ts.call(vs[i])); "
+     "print(out.join(), String({}), {} == '[object Object]', [] + {});",
+     "[object Undefined],[object Null],[object Number],[object String],[object Boolean],[object Array],[object Funct"
+     "ion],[object Date],[object RegExp],[object Error],[object Object],[object Arguments],[object BigInt],[object S"
+     "ymbol],[object Map],[object Tagged\xc3\xa9""],[object Object],[object Array],[object Undefined],[object Null],"
+     "[object Number],[object String],[object Boolean],[object Array],[object Function],[object Date],[object RegExp"
+     "],[object Error],[object Object],[object Arguments],[object BigInt],[object Symbol],[object Map],[object Tagge"
+     "d\xc3\xa9""],[object Object],[object Array] [object Object] true [object Object]\n"},
 };
 
 TEST(JitFn, BuiltinCallsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(BUILTIN_CASES, true); }
