@@ -429,6 +429,28 @@ void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
     if (u.kopf_feld != 0 && u.kopf_reg == o && u.kopf_at + 2 == u.akt) kopf_flicken(u, ~uint64_t(0));
 }
 
+// The slot's platz at run time: RAX the object (objekt_kopf done); on fall-through RCX = the Prop.
+// Nothing cached jumps to *leer when leer is non-null, else is a guard.
+void platz_lauf(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer) {
+    ic_basis(u);
+    mov32_rm(u, RDX, m(RDX, ic_off(slot, 6)));
+    x86::x_test_rr(u.code, W32, RDX, RDX);
+    if (leer != nullptr) *leer = jcc_feld(u, CC_E);
+    else wache(u, CC_E);
+    x86::alu_r_imm(u.code, ALU_SUB, W64, RDX, 1);
+    mov_rm(u, RCX, m(RAX, O_PROPS));
+    test_rr(u, RCX);
+    wache(u, CC_E);
+    x86::rm(u.code, 0x3B, W32, RDX, m(RCX, M_CAP));  // CMP EDX, [RCX + cap]
+    wache(u, CC_AE);
+    x86::shift_r_imm(u.code, EXT_SHL, W64, RDX, 5);
+    x86::x_lea(u.code, W64, RCX, mem_index(RCX, RDX, 1, M_SLOTS));
+    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
+    cmp_mr(u, m(RCX, 0), RDX);
+    wache(u, CC_NE);
+    x86::x_lea(u.code, W64, RCX, m(RCX, 8));
+}
+
 // The part of platz_ic after objekt_kopf. The platz the slot held when the code was made is tried
 // first at a fixed displacement; the slot's platz at run time answers when that one does not hold
 // the key (a refilled slot).
@@ -472,24 +494,29 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fert
         if (klein != 0) flicken_hier(u, klein);
         if (anders != 0) flicken_hier(u, anders);
     }
-    ic_basis(u);
-    mov32_rm(u, RDX, m(RDX, ic_off(slot, 6)));
-    x86::x_test_rr(u.code, W32, RDX, RDX);
-    if (leer != nullptr) *leer = jcc_feld(u, CC_E);
-    else wache(u, CC_E);
-    x86::alu_r_imm(u.code, ALU_SUB, W64, RDX, 1);
+    platz_lauf(u, key, slot, leer);
+    if (treffer != 0) flicken_hier(u, treffer);
+}
+
+// The fixed-platz part of platz_rest alone: a hit runs fertig(RCX, disp) and falls through, every
+// miss jumps to a field added to `kalt` (the caller's cold block, which runs platz_lauf). False
+// when the slot held no fixed platz when the code was made (nothing emitted).
+template <class F>
+bool platz_fest_kalt(JitUnit& u, uint32_t key, uint32_t slot, F& fertig, CpBuf& kalt) {
+    const uint32_t fest = ic_jetzt(u, slot, 6);
+    if (fest == 0 || fest > PLATZ_FEST_MAX) return false;
+    const int32_t d = int32_t(32 * (fest - 1));
     mov_rm(u, RCX, m(RAX, O_PROPS));
     test_rr(u, RCX);
     wache(u, CC_E);
-    x86::rm(u.code, 0x3B, W32, RDX, m(RCX, M_CAP));  // CMP EDX, [RCX + cap]
-    wache(u, CC_AE);
-    x86::shift_r_imm(u.code, EXT_SHL, W64, RDX, 5);
-    x86::x_lea(u.code, W64, RCX, mem_index(RCX, RDX, 1, M_SLOTS));
-    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
-    cmp_mr(u, m(RCX, 0), RDX);
-    wache(u, CC_NE);
-    x86::x_lea(u.code, W64, RCX, m(RCX, 8));
-    if (treffer != 0) flicken_hier(u, treffer);
+    if (fest - 1 >= val::PROP_MAP_FIRST) {
+        x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, M_CAP), int64_t(fest - 1));
+        liste_an(u, kalt, uint32_t(jcc_feld(u, CC_BE)));
+    }
+    schluessel_cmp(u, m(RCX, M_SLOTS + d), key, RDX);
+    liste_an(u, kalt, uint32_t(jcc_feld(u, CC_NE)));
+    fertig(RCX, M_SLOTS + d + 8);
+    return true;
 }
 
 
@@ -2121,52 +2148,18 @@ void proto_ruf(JitUnit& u, uint32_t a, uint32_t key, uint32_t slot, CpBuf& liste
     speichere(u, a, RCX);
 }
 
-void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
-    const bool proto = k(K_PROTO) != 0;
-    uint64_t leer = 0;
-    objekt_kopf(u, b, true);
-    // A prototype hit the slot held when the code was made, tried first.
-    const uint32_t w6 = ic_jetzt(u, slot, 6), w7 = ic_jetzt(u, slot, 7);
-    uint64_t fest_ende = 0, merk = 0;
-    CpBuf enden;
-    mem::cp_init(enden);
-    if (proto && g_proto_inline && w6 == 0 && w7 >= 16 && (w7 & 15) <= PROTO_FEST_TIEFE &&
-        (w7 >> 4) - 1 < PLATZ_FEST_MAX) {
-        CpBuf fehl;
-        mem::cp_init(fehl);
-        // The site's memo first: a hit there needs no walk, and it keeps up to MERK_WEGE
-        // prototypes, so that a site whose receivers come from several classes hits as well.
-        if (u.merk_block != 0 && u.merk_benutzt < u.merk_zahl && key != uint32_t(k(K_LENGTH))) {
-            merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
-            proto_merk(u, a, key, merk, fehl, enden);
-            for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
-            fehl.len = 0;
-        }
-        proto_fest(u, a, key, w7, fehl, merk, b);
-        fest_ende = jmp_feld(u);
-        for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
-        mem::cp_free(fehl);
-    }
-    // A data property's value into register a.
-    auto wert = [&](uint32_t basis, int32_t disp) {
-        x86::x_test_m_imm(u.code, W8, m(basis, disp + P_ATTRS), int64_t(val::ATTR_ACCESSOR));
-        wache(u, CC_NE);
-        mov_rm(u, RCX, m(basis, disp + P_VALUE));
-        speichere(u, a, RCX);
-    };
-    // The own hit at the fixed platz is the access's last code, so that it falls through.
-    uint64_t spaet = 0;
-    int32_t spaet_disp = 0;
-    platz_rest(u, key, slot, proto ? &leer : nullptr, &wert, &enden, proto ? &spaet : nullptr, &spaet_disp);
-    wert(RCX, 0);
-    if (fest_ende != 0) liste_an(u, enden, uint32_t(fest_ende));
-    if (!proto) {
-        for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
-        mem::cp_free(enden);
-        return;
-    }
-    uint64_t ende = jmp_feld(u);
-    flicken_hier(u, leer);
+// A data property's value at basis + disp (the Prop) into register a; an accessor is a guard.
+static void getp_wert(JitUnit& u, uint32_t a, uint32_t basis, int32_t disp) {
+    x86::x_test_m_imm(u.code, W8, m(basis, disp + P_ATTRS), int64_t(val::ATTR_ACCESSOR));
+    wache(u, CC_NE);
+    mov_rm(u, RCX, m(basis, disp + P_VALUE));
+    speichere(u, a, RCX);
+}
+
+// A property read whose receiver (RAX) has nothing cached in its own table: the prototype hit,
+// value into register a or a guard. merk is the site's memo (0 none).
+static void getp_leer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot, uint64_t merk) {
+    const uint32_t w7 = ic_jetzt(u, slot, 7);
     if (g_proto_inline && w7 >= 16 && merk != 0) {
         // The slot held a prototype hit when the code was made: the walk that fills the site's
         // memo is the unit's shared routine, with the memo in R8.
@@ -2192,14 +2185,124 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         mov_rm(u, RCX, m(RAX, P_VALUE));
         speichere(u, a, RCX);
     }
-    if (spaet != 0) {
-        liste_an(u, enden, uint32_t(jmp_feld(u)));
-        flicken_hier(u, spaet);
-        wert(RCX, spaet_disp);
+}
+
+// ---- Cold blocks
+//
+// Code a fast path enters only on a miss is emitted after the body (kalt_bloecke), so that the
+// hot line falls through to the next instruction. A record in u.proto_stubs: the kind, the number
+// n of entry fields, the n fields, the code offset to go back to, the index of the instruction's
+// slow-path stub (which takes the block's guards), the instruction's position, and KALT_WERTE
+// words the kind reads.
+constexpr uint32_t KALT_GETP_SONDE = 1;  // the own probe at the slot's platz, then getp_leer
+constexpr uint32_t KALT_GETP_LEER = 2;   // getp_leer
+constexpr uint32_t KALT_WERTE = 5;
+
+// The record of a cold block entered through the fields in felder, for the instruction being
+// translated, whose slow-path stub is registered next; it goes back to the current offset.
+static void kalt_merken(JitUnit& u, uint32_t art, const uint32_t* felder, uint64_t n,
+                        const uint32_t (&werte)[KALT_WERTE]) {
+    liste_an(u, u.proto_stubs, art);
+    liste_an(u, u.proto_stubs, uint32_t(n));
+    for (uint64_t i = 0; i < n; i++) liste_an(u, u.proto_stubs, felder[i]);
+    liste_an(u, u.proto_stubs, uint32_t(pos(u)));
+    liste_an(u, u.proto_stubs, uint32_t(u.stubs.len / STUB_WORTE));
+    liste_an(u, u.proto_stubs, uint32_t(u.akt));
+    for (uint32_t v : werte) liste_an(u, u.proto_stubs, v);
+}
+
+void kalt_bloecke(JitUnit& u) {
+    const uint64_t akt = u.akt;
+    for (uint64_t i = 0; i + 2 <= u.proto_stubs.len;) {
+        const uint32_t* r = u.proto_stubs.ptr + i;
+        const uint32_t art = r[0], n = r[1];
+        if (i + 2 + n + 3 + KALT_WERTE > u.proto_stubs.len) break;
+        rax_vergessen(u);
+        for (uint32_t f = 0; f < n; f++) flicken_hier(u, r[2 + f]);
+        rax_vergessen(u);
+        const uint32_t zurueck = r[2 + n], stub = r[3 + n];
+        u.akt = r[4 + n];
+        const uint32_t* w = r + 5 + n;
+        auto heim = [&] {
+            const uint32_t rax = rax_marke(u, zurueck);
+            if (rax != 0) lade(u, RAX, rax - 1);
+            flicken(u, jmp_feld(u), zurueck);
+        };
+        const uint64_t merk = w[4] != 0 ? u.merk_block + MERK_BYTES * (w[4] - 1) : 0;
+        if (art == KALT_GETP_SONDE) {
+            uint64_t leer = 0;
+            platz_lauf(u, w[2], w[3], &leer);
+            getp_wert(u, w[0], RCX, 0);
+            heim();
+            flicken_hier(u, leer);
+            rax_vergessen(u);
+        }
+        getp_leer(u, w[0], w[1], w[2], w[3], merk);
+        heim();
+        for (uint64_t g = 0; g < u.wachen.len; g++) {
+            liste_an(u, u.stub_fix, u.wachen.ptr[g]);
+            liste_an(u, u.stub_fix, stub);
+        }
+        u.wachen.len = 0;
+        i += 5 + n + KALT_WERTE;
     }
-    flicken_hier(u, ende);
-    for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+    u.akt = akt;
+}
+
+void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
+    const bool proto = k(K_PROTO) != 0;
+    objekt_kopf(u, b, true);
+    // A prototype hit the slot held when the code was made, tried first.
+    const uint32_t w6 = ic_jetzt(u, slot, 6), w7 = ic_jetzt(u, slot, 7);
+    uint64_t merk_nr = 0;
+    CpBuf enden, kalt;
+    mem::cp_init(enden);
+    mem::cp_init(kalt);
+    auto wert = [&](uint32_t basis, int32_t disp) { getp_wert(u, a, basis, disp); };
+    if (proto && g_proto_inline && w6 == 0 && w7 >= 16 && (w7 & 15) <= PROTO_FEST_TIEFE &&
+        (w7 >> 4) - 1 < PLATZ_FEST_MAX) {
+        CpBuf fehl;
+        mem::cp_init(fehl);
+        uint64_t merk = 0;
+        // The site's memo first: a hit there needs no walk, and it keeps up to MERK_WEGE
+        // prototypes, so that a site whose receivers come from several classes hits as well.
+        if (u.merk_block != 0 && u.merk_benutzt < u.merk_zahl && key != uint32_t(k(K_LENGTH))) {
+            merk_nr = u.merk_benutzt + 1;
+            merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
+            proto_merk(u, a, key, merk, fehl, enden);
+            for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+            fehl.len = 0;
+        }
+        // Its hit falls through; the own probe is the cold block's.
+        proto_fest(u, a, key, w7, fehl, merk, b);
+        for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, kalt, fehl.ptr[i]);
+        mem::cp_free(fehl);
+    } else if (proto) {
+        // The own hit at the fixed platz falls through; its misses go to the cold block.
+        platz_fest_kalt(u, key, slot, wert, kalt);
+    } else {
+        platz_rest(u, key, slot, nullptr, &wert, &enden);
+        wert(RCX, 0);
+    }
+    if (proto) {
+        const uint32_t werte[KALT_WERTE] = {a, b, key, slot, uint32_t(merk_nr)};
+        if (kalt.len != 0) {
+            for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+            kalt_merken(u, KALT_GETP_SONDE, kalt.ptr, kalt.len, werte);
+        } else {
+            // The slot's platz at run time is the hot line; nothing cached is the cold block.
+            uint64_t leer = 0;
+            platz_lauf(u, key, slot, &leer);
+            wert(RCX, 0);
+            for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+            const uint32_t feld_leer = uint32_t(leer);
+            kalt_merken(u, KALT_GETP_LEER, &feld_leer, 1, werte);
+        }
+    } else {
+        for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+    }
     mem::cp_free(enden);
+    mem::cp_free(kalt);
 }
 
 // The object in RAX has no own named properties (no map, or an empty one); RCX is spent.

@@ -20,7 +20,6 @@ using namespace x86;
 namespace {
 
 constexpr uint64_t BEFEHLE_MAX = 4000;
-constexpr uint32_t STUB_WORTE = 8;
 constexpr uint64_t CODE_JE_BEFEHL = 192;  // code bytes reserved per instruction
 // A stub word 5 with this bit marks a second chance of kind word 4; call-site slots, the other
 // users of words 4 and 5, are user-space addresses below 2^47.
@@ -3381,6 +3380,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         }
         mem::cp_free(raus);
         kopf_spruenge(u, schleifen);
+        kalt_bloecke(u);
         // Slow-path stubs: the whole instruction cold, then back behind its fast path.
         CpBuf anfang;
         mem::cp_init(anfang);
