@@ -2196,6 +2196,8 @@ static void getp_leer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t
 // words the kind reads.
 constexpr uint32_t KALT_GETP_SONDE = 1;  // the own probe at the slot's platz, then getp_leer
 constexpr uint32_t KALT_GETP_LEER = 2;   // getp_leer
+constexpr uint32_t KALT_NAME_RUF = 3;    // the shared name-read routine
+constexpr uint32_t KALT_NAME_OBEN = 4;   // the top-level form of a global read, then that routine
 constexpr uint32_t KALT_WERTE = 5;
 
 // The record of a cold block entered through the fields in felder, for the instruction being
@@ -2209,44 +2211,6 @@ static void kalt_merken(JitUnit& u, uint32_t art, const uint32_t* felder, uint64
     liste_an(u, u.proto_stubs, uint32_t(u.stubs.len / STUB_WORTE));
     liste_an(u, u.proto_stubs, uint32_t(u.akt));
     for (uint32_t v : werte) liste_an(u, u.proto_stubs, v);
-}
-
-void kalt_bloecke(JitUnit& u) {
-    const uint64_t akt = u.akt;
-    for (uint64_t i = 0; i + 2 <= u.proto_stubs.len;) {
-        const uint32_t* r = u.proto_stubs.ptr + i;
-        const uint32_t art = r[0], n = r[1];
-        if (i + 2 + n + 3 + KALT_WERTE > u.proto_stubs.len) break;
-        rax_vergessen(u);
-        for (uint32_t f = 0; f < n; f++) flicken_hier(u, r[2 + f]);
-        rax_vergessen(u);
-        const uint32_t zurueck = r[2 + n], stub = r[3 + n];
-        u.akt = r[4 + n];
-        const uint32_t* w = r + 5 + n;
-        auto heim = [&] {
-            const uint32_t rax = rax_marke(u, zurueck);
-            if (rax != 0) lade(u, RAX, rax - 1);
-            flicken(u, jmp_feld(u), zurueck);
-        };
-        const uint64_t merk = w[4] != 0 ? u.merk_block + MERK_BYTES * (w[4] - 1) : 0;
-        if (art == KALT_GETP_SONDE) {
-            uint64_t leer = 0;
-            platz_lauf(u, w[2], w[3], &leer);
-            getp_wert(u, w[0], RCX, 0);
-            heim();
-            flicken_hier(u, leer);
-            rax_vergessen(u);
-        }
-        getp_leer(u, w[0], w[1], w[2], w[3], merk);
-        heim();
-        for (uint64_t g = 0; g < u.wachen.len; g++) {
-            liste_an(u, u.stub_fix, u.wachen.ptr[g]);
-            liste_an(u, u.stub_fix, stub);
-        }
-        u.wachen.len = 0;
-        i += 5 + n + KALT_WERTE;
-    }
-    u.akt = akt;
 }
 
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
@@ -4709,6 +4673,52 @@ static void name_memo_fuellen(JitUnit& u, uint64_t memo, uint32_t erwartet) {
 // depth unrolled, every level passed as tiefe_gehen passes it but without the skip memo. Every
 // other case calls the unit's shared routine with the site in R8-R11; its refusal is the site's
 // guard.
+// The top-level form of a global read (kind 1, or kind 2 at lex_slot when that is not
+// NAME_KEIN_SLOT), RAX the site's environment, which is the global one: register a = the value;
+// anything else jumps to a field added to `kalt`.
+static void name_oben(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint32_t art, uint32_t lex_slot, CpBuf& kalt) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
+    if (lex_slot != NAME_KEIN_SLOT) {
+        const NameOrt o = slot_ort(u, lex_slot, key, B_INIT | B_MAPPED, B_INIT, kalt);
+        mov_rm(u, RSI, m(o.basis, o.wert));
+    } else if (art == 1) {
+        ic_basis(u);
+        mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
+        x86::x_lea(p, W32, R8, mem_index(R8, R8, 1, 1));  // R8D = 2 R8D + 1
+        x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
+        nein(CC_NE);
+        mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
+        cmp_mr(u, m(RDX, ic_off(slot, 0)), RSI);
+        nein(CC_NE);
+        mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
+        mov_rm(u, RSI, m(RSI, P_VALUE));
+    } else {
+        ic_basis(u);
+        mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
+        x86::alu_rr(p, ALU_ADD, W32, R8, R8);
+        x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));
+        nein(CC_NE);
+        mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, 4);
+        nein(CC_AE);
+        mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
+    }
+    speichere(u, a, RSI);
+}
+
+// The unit's shared name-read routine for register a: its refusal is a guard.
+static void name_ruf(JitUnit& u, uint32_t a, uint32_t key, uint32_t slot) {
+    Puf& p = u.code;
+    x86::x_lea(p, W64, R8, reg_mem(a));
+    x86::x_mov_r_imm(p, W32, R9, int64_t(key));
+    x86::x_mov_r_imm(p, W32, R10, int64_t(slot));
+    x86::x_mov_r_imm(p, W32, R11, int64_t(uint32_t(u.akt)));
+    routine_rufen(u, u.name_rufe);
+    x86::x_test_rr(p, W32, RAX, RAX);
+    wache(u, CC_E);
+}
+
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     if (k(K_NAME_LESEN) == 0 || k(K_EPOCHE) == 0) {
         name_voll(u, a, slot, key);
@@ -4719,7 +4729,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     CpBuf kalt;
     mem::cp_init(kalt);
     auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
-    uint64_t ende = 0;
+    uint32_t oben_feld = 0;
     const uint32_t tiefe = w7 >> 8;
     const bool oertlich = art == 3 && tiefe <= NAME_TIEFE_INLINE && tiefe <= interp::NAME_DEPTH_LIMIT;
     // A top-level lexical binding (kind 2) is read at the global environment's slot the cache showed:
@@ -4770,54 +4780,27 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         for (uint64_t i = 0; i < voll.len; i++) flicken_hier(u, voll.ptr[i]);
         mem::cp_free(voll);
         const uint32_t stufen = tiefe + 1 > NAME_WEG_STUFEN ? tiefe + 1 : NAME_WEG_STUFEN;
+        // The last form: it falls through.
         name_weg_fuellen(u, a, fest_slot, key, memo, stufen, kalt);
-        ende_weg = jmp_feld(u);
     }
     if (art == 1 || art == 2 || (oertlich && memo == 0)) {
         mov_rm(u, RAX, feld(R12, K_F_ENV));
         x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
     }
-    uint64_t ende2 = 0;
     if (art == 1 || art == 2) {
         // A site filled from inside a function may run at the global environment itself (a
         // function without an environment of its own), which the top-level form serves.
-        uint64_t innen = 0;
-        if (global_innen || global_weg) innen = jcc_feld(u, CC_NE);
-        else nein(CC_NE);
-        if (lex) {
-            const NameOrt o = slot_ort(u, lex_slot, key, B_INIT | B_MAPPED, B_INIT, kalt);
-            mov_rm(u, RSI, m(o.basis, o.wert));
-        } else if (art == 1) {
-            ic_basis(u);
-            mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
-            x86::x_lea(p, W32, R8, mem_index(R8, R8, 1, 1));  // R8D = 2 R8D + 1
-            x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
-            nein(CC_NE);
-            mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
-            cmp_mr(u, m(RDX, ic_off(slot, 0)), RSI);
-            nein(CC_NE);
-            mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
-            mov_rm(u, RSI, m(RSI, P_VALUE));
-        } else {
-            ic_basis(u);
-            mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
-            x86::alu_rr(p, ALU_ADD, W32, R8, R8);
-            x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));
-            nein(CC_NE);
-            mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
-            x86::alu_r_imm(p, ALU_CMP, W64, RCX, 4);
-            nein(CC_AE);
-            mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
-        }
-        speichere(u, a, RSI);
-        ende = jmp_feld(u);
         if (global_innen || global_weg) {
-            // The same read from inside a function with an environment of its own.
-            flicken_hier(u, innen);
+            // The cache was filled inside a function with an environment of its own: that read
+            // is the hot line, the top-level form a cold block.
+            const uint32_t oben = uint32_t(jcc_feld(u, CC_E));
             if (global_weg) global_weg_lesen(u, a, slot, key, lex ? lex_slot : NAME_KEIN_SLOT, global_memo, kalt);
             else if (lex) global_lex_innen_lesen(u, a, lex_slot, key, tiefe, kalt);
             else global_innen_lesen(u, a, slot, key, w7, tiefe, kalt);
-            ende2 = jmp_feld(u);
+            oben_feld = oben;
+        } else {
+            nein(CC_NE);
+            name_oben(u, a, slot, key, art, lex ? lex_slot : NAME_KEIN_SLOT, kalt);
         }
     } else if (oertlich && memo == 0) {
         nein(CC_E);
@@ -4850,22 +4833,21 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
             speichere(u, a, RSI);
         }
-        ende = jmp_feld(u);
     }
-    for (uint64_t i = 0; i < kalt.len; i++) flicken_hier(u, kalt.ptr[i]);
-    mem::cp_free(kalt);
-    x86::x_lea(p, W64, R8, reg_mem(a));
-    x86::x_mov_r_imm(p, W32, R9, int64_t(key));
-    x86::x_mov_r_imm(p, W32, R10, int64_t(slot));
-    x86::x_mov_r_imm(p, W32, R11, int64_t(uint32_t(u.akt)));
-    routine_rufen(u, u.name_rufe);
-    x86::x_test_rr(p, W32, RAX, RAX);
-    wache(u, CC_E);
-    if (ende != 0) flicken_hier(u, ende);
-    if (ende2 != 0) flicken_hier(u, ende2);
     if (ende_memo != 0) flicken_hier(u, ende_memo);
     if (ende_treffer != 0) flicken_hier(u, ende_treffer);
     if (ende_weg != 0) flicken_hier(u, ende_weg);
+    const bool form = art == 1 || art == 2 || oertlich;
+    if (!form) {
+        // Nothing the code can read itself: the routine is the access.
+        for (uint64_t i = 0; i < kalt.len; i++) flicken_hier(u, kalt.ptr[i]);
+        kalt.len = 0;
+        name_ruf(u, a, key, slot);
+    }
+    const uint32_t werte[KALT_WERTE] = {a, key, slot, art, lex ? lex_slot : NAME_KEIN_SLOT};
+    if (oben_feld != 0) kalt_merken(u, KALT_NAME_OBEN, &oben_feld, 1, werte);
+    if (kalt.len != 0) kalt_merken(u, KALT_NAME_RUF, kalt.ptr, kalt.len, werte);
+    mem::cp_free(kalt);
 }
 
 static_assert((bc::SKIP_MEMO_SIZE & (bc::SKIP_MEMO_SIZE - 1)) == 0, "the routine masks the memo index");
@@ -5617,6 +5599,60 @@ void zahl_routinen(JitUnit& u) {
         else u.fehler = 1;
     }
     u.zahl_rufe.len = 0;
+}
+
+void kalt_bloecke(JitUnit& u) {
+    const uint64_t akt = u.akt;
+    for (uint64_t i = 0; i + 2 <= u.proto_stubs.len;) {
+        const uint32_t* r = u.proto_stubs.ptr + i;
+        const uint32_t art = r[0], n = r[1];
+        if (i + 5 + n + KALT_WERTE > u.proto_stubs.len) break;
+        i += 5 + n + KALT_WERTE;
+        if (n == 0) continue;
+        rax_vergessen(u);
+        for (uint32_t f = 0; f < n; f++) flicken_hier(u, r[2 + f]);
+        rax_vergessen(u);
+        const uint32_t zurueck = r[2 + n], stub = r[3 + n];
+        u.akt = r[4 + n];
+        const uint32_t* w = r + 5 + n;
+        // Back behind the instruction's code, RAX as a left-out load there wants it.
+        auto heim = [&] {
+            const uint32_t rax = rax_marke(u, zurueck);
+            if (rax != 0) lade(u, RAX, rax - 1);
+            flicken(u, jmp_feld(u), zurueck);
+            rax_vergessen(u);
+        };
+        if (art == KALT_GETP_SONDE || art == KALT_GETP_LEER) {
+            if (art == KALT_GETP_SONDE) {
+                uint64_t leer = 0;
+                platz_lauf(u, w[2], w[3], &leer);
+                getp_wert(u, w[0], RCX, 0);
+                heim();
+                flicken_hier(u, leer);
+            }
+            const uint64_t merk = w[4] != 0 ? u.merk_block + MERK_BYTES * (w[4] - 1) : 0;
+            getp_leer(u, w[0], w[1], w[2], w[3], merk);
+            heim();
+        } else if (art == KALT_NAME_OBEN) {
+            CpBuf kalt;
+            mem::cp_init(kalt);
+            name_oben(u, w[0], w[2], w[1], w[3], w[4], kalt);
+            heim();
+            for (uint64_t f = 0; f < kalt.len; f++) flicken_hier(u, kalt.ptr[f]);
+            mem::cp_free(kalt);
+            name_ruf(u, w[0], w[1], w[2]);
+            heim();
+        } else {
+            name_ruf(u, w[0], w[1], w[2]);
+            heim();
+        }
+        for (uint64_t g = 0; g < u.wachen.len; g++) {
+            liste_an(u, u.stub_fix, u.wachen.ptr[g]);
+            liste_an(u, u.stub_fix, stub);
+        }
+        u.wachen.len = 0;
+    }
+    u.akt = akt;
 }
 
 }  // namespace jit

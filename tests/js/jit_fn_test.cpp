@@ -146,6 +146,35 @@ const Case NAMED_ACCESS_CASES[] = {
      "} "
      "print(t);",
      "poppoppooppoppoppoppoppoppop\n"},
+    {"o.v made on a prototype hit, then an own key, the key deleted, other prototypes, a receiver without it",
+     "function A() {} A.prototype.v = 'a'; function B() {} B.prototype.v = 'b'; "
+     "var o = new A(), t = []; "
+     "for (var i = 0; i < 700; i++) { "
+     "  var r = o.v + (o.w === undefined ? '' : o.w); "
+     "  if (i == 100) o.v = 'own'; "
+     "  if (i == 200) delete o.v; "
+     "  if (i == 300) Object.setPrototypeOf(o, B.prototype); "
+     "  if (i == 400) { A.prototype.v = 'a2'; Object.setPrototypeOf(o, A.prototype); } "
+     "  if (i == 500) o = { w: 'ow' }; "
+     "  if (i == 600) o = Object.create({ v: 'cv', w: 'cw' }); "
+     "  if (i % 100 == 0 || i % 100 == 1) t.push(r); "
+     "} "
+     "print(t.join(' ')); ",
+     "a a a own own a a b b a2 a2 undefinedow undefinedow cvcw\n"},
+    {"o.v made on a miss, then own hits at other slots, an Object.prototype key, a getter there",
+     "var objs = [{}, { v: 1 }, { a: 0, b: 0, v: 2 }], t = []; "
+     "for (var i = 0; i < 600; i++) { "
+     "  var o = i < 50 ? objs[0] : objs[i % 3]; "
+     "  var r = o.v; "
+     "  if (i == 200) Object.prototype.v = 'op'; "
+     "  if (i == 300) objs[0].v = 'own0'; "
+     "  if (i == 400) { delete objs[0].v; delete Object.prototype.v; } "
+     "  if (i == 500) Object.defineProperty(Object.prototype, 'v', { get: function () { return 'g'; }, configurable: true }); "
+     "  if (i % 100 < 4) t.push(String(r)); "
+     "} "
+     "delete Object.prototype.v; "
+     "print(t.join(' ')); ",
+     "undefined undefined undefined undefined 1 2 undefined 1 2 op 1 2 op 1 2 own0 1 2 undefined 1 2 g 1 2\n"},
 };
 
 TEST(JitFn, NamedAccessesOverChangingReceiversAgreeInEveryTier) { tier_cases::check_all(NAMED_ACCESS_CASES, true); }
