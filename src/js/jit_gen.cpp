@@ -2198,6 +2198,8 @@ constexpr uint32_t KALT_GETP_SONDE = 1;  // the own probe at the slot's platz, t
 constexpr uint32_t KALT_GETP_LEER = 2;   // getp_leer
 constexpr uint32_t KALT_NAME_RUF = 3;    // the shared name-read routine
 constexpr uint32_t KALT_NAME_OBEN = 4;   // the top-level form of a global read, then that routine
+constexpr uint32_t KALT_SETP_RUF = 5;    // the barrier's call path of a property write, RCX the table
+constexpr uint32_t KALT_SETP_SONDE = 6;  // the own probe at the slot's platz, then the write
 constexpr uint32_t KALT_WERTE = 5;
 
 // The record of a cold block entered through the fields in felder, for the instruction being
@@ -3505,47 +3507,61 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     mem::cp_free(enden);
 }
 
+// The Prop at basis + disp a writable data property (else a guard); RSI = register b.
+static void setp_pruefen(JitUnit& u, uint32_t b, uint32_t basis, int32_t disp) {
+    mov32_rm(u, RDX, m(basis, disp + P_ATTRS));
+    x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(val::ATTR_WRITABLE));
+    wache(u, CC_NE);
+    lade(u, RSI, b);
+}
+
+// The executor's store of RSI into the Prop at basis + disp, with the collector's barrier.
+static void setp_ruf(JitUnit& u, uint32_t basis, int32_t disp) {
+    x86::x_lea(u.code, W64, RDI, m(basis, disp));
+    ruf_eintrag(u, K_PROP_SETZEN);
+}
+
 void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     objekt_kopf(u, a, true);
     CpBuf enden;
     mem::cp_init(enden);
-    // A writable data property at basis + disp gets register b; the plain barrier's store ends
-    // the instruction there, its call path falls through.
-    auto schreiben = [&](uint32_t basis, int32_t disp) {
-        mov32_rm(u, RDX, m(basis, disp + P_ATTRS));
-        x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
-        x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(val::ATTR_WRITABLE));
-        wache(u, CC_NE);
-        lade(u, RSI, b);
-        if (k(K_GC_STATUS) != 0) {
-            const uint64_t langsam = schranke_schnell(u, basis, disp + P_VALUE, RSI);
-            liste_an(u, enden, uint32_t(jmp_feld(u)));
-            flicken_hier(u, langsam);
+    // With the plain barrier inline the own hit at the fixed platz is the hot line: its misses
+    // (the slot's platz at run time) and its barrier's call path are cold blocks.
+    if (k(K_GC_STATUS) != 0) {
+        CpBuf kalt;
+        mem::cp_init(kalt);
+        uint32_t ruf = 0, disp = 0;
+        auto fest = [&](uint32_t basis, int32_t d) {
+            setp_pruefen(u, b, basis, d);
+            ruf = uint32_t(schranke_schnell(u, basis, d + P_VALUE, RSI));
+            disp = uint32_t(d);
+        };
+        if (platz_fest_kalt(u, key, slot, fest, kalt)) {
+            const uint32_t werte[KALT_WERTE] = {b, key, slot, disp, 0};
+            kalt_merken(u, KALT_SETP_RUF, &ruf, 1, werte);
+            kalt_merken(u, KALT_SETP_SONDE, kalt.ptr, kalt.len, werte);
+            mem::cp_free(kalt);
+            mem::cp_free(enden);
+            return;
         }
-        x86::x_lea(u.code, W64, RDI, m(basis, disp));
-        ruf_eintrag(u, K_PROP_SETZEN);
-    };
-    // With the plain barrier inline the own hit at the fixed platz is the access's last code, its
-    // barrier's call path ahead of it, so that the plain store falls through.
-    const bool spaet_ok = k(K_GC_STATUS) != 0;
-    uint64_t spaet = 0;
-    int32_t spaet_disp = 0;
-    platz_rest(u, key, slot, nullptr, &schreiben, &enden, spaet_ok ? &spaet : nullptr, &spaet_disp);
-    schreiben(RCX, 0);
-    if (spaet != 0) {
-        liste_an(u, enden, uint32_t(jmp_feld(u)));
-        const uint64_t ruf = pos(u);
-        x86::x_lea(u.code, W64, RDI, m(RCX, spaet_disp));
-        ruf_eintrag(u, K_PROP_SETZEN);
-        liste_an(u, enden, uint32_t(jmp_feld(u)));
-        flicken_hier(u, spaet);
-        mov32_rm(u, RDX, m(RCX, spaet_disp + P_ATTRS));
-        x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
-        x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(val::ATTR_WRITABLE));
-        wache(u, CC_NE);
-        lade(u, RSI, b);
-        flicken(u, schranke_schnell(u, RCX, spaet_disp + P_VALUE, RSI), ruf);
+        mem::cp_free(kalt);
+        // The slot's platz at run time is the hot line, the barrier's call path cold.
+        platz_lauf(u, key, slot, nullptr);
+        setp_pruefen(u, b, RCX, 0);
+        const uint32_t werte[KALT_WERTE] = {b, key, slot, 0, 0};
+        const uint32_t ruf_lauf = uint32_t(schranke_schnell(u, RCX, P_VALUE, RSI));
+        kalt_merken(u, KALT_SETP_RUF, &ruf_lauf, 1, werte);
+        mem::cp_free(enden);
+        return;
     }
+    // Without it every store is the executor's call.
+    auto schreiben = [&](uint32_t basis, int32_t disp) {
+        setp_pruefen(u, b, basis, disp);
+        setp_ruf(u, basis, disp);
+    };
+    platz_rest(u, key, slot, nullptr, &schreiben, &enden);
+    schreiben(RCX, 0);
     for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
     mem::cp_free(enden);
 }
@@ -5641,6 +5657,17 @@ void kalt_bloecke(JitUnit& u) {
             for (uint64_t f = 0; f < kalt.len; f++) flicken_hier(u, kalt.ptr[f]);
             mem::cp_free(kalt);
             name_ruf(u, w[0], w[1], w[2]);
+            heim();
+        } else if (art == KALT_SETP_RUF) {
+            setp_ruf(u, RCX, int32_t(w[3]));
+            heim();
+        } else if (art == KALT_SETP_SONDE) {
+            platz_lauf(u, w[1], w[2], nullptr);
+            setp_pruefen(u, w[0], RCX, 0);
+            const uint64_t ruf = schranke_schnell(u, RCX, P_VALUE, RSI);
+            heim();
+            flicken_hier(u, ruf);
+            setp_ruf(u, RCX, 0);
             heim();
         } else {
             name_ruf(u, w[0], w[1], w[2]);

@@ -175,6 +175,18 @@ const Case NAMED_ACCESS_CASES[] = {
      "delete Object.prototype.v; "
      "print(t.join(' ')); ",
      "undefined undefined undefined undefined 1 2 undefined 1 2 op 1 2 op 1 2 own0 1 2 undefined 1 2 g 1 2\n"},
+    {"o.x = v made on an own hit, then a receiver with x at another slot, x read-only, re-added, a setter",
+     "var a = { x: 0 }, b = { p: 1, q: 2, x: 0 }, t = []; "
+     "for (var i = 0; i < 300; i++) { "
+     "  var o = i < 100 || i % 2 ? a : b; "
+     "  o.x = { n: i }; "
+     "  if (i == 150) Object.defineProperty(a, 'x', { writable: false }); "
+     "  if (i == 200) { delete b.x; b.x = 'again'; } "
+     "  if (i == 250) Object.defineProperty(b, 'x', { set: function (v) { t.push('s' + v.n); }, configurable: true }); "
+     "  if (i % 50 == 0 || i % 50 == 1) t.push(a.x.n + ':' + (b.x && b.x.n)); "
+     "} "
+     "print(t.join(' ')); ",
+     "0:0 1:0 50:0 51:0 99:100 101:100 149:150 149:150 149:undefined 149:undefined 149:undefined 149:undefined s252 s254 s256 s258 s260 s262 s264 s266 s268 s270 s272 s274 s276 s278 s280 s282 s284 s286 s288 s290 s292 s294 s296 s298\n"},
 };
 
 TEST(JitFn, NamedAccessesOverChangingReceiversAgreeInEveryTier) { tier_cases::check_all(NAMED_ACCESS_CASES, true); }
