@@ -502,8 +502,9 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fert
 // miss jumps to a field added to `kalt` (the caller's cold block, which runs platz_lauf). False
 // when the slot held no fixed platz when the code was made (nothing emitted).
 template <class F>
-bool platz_fest_kalt(JitUnit& u, uint32_t key, uint32_t slot, F& fertig, CpBuf& kalt) {
+bool platz_fest_kalt(JitUnit& u, uint32_t key, uint32_t slot, F& fertig, uint32_t (&kalt)[2], uint32_t& n) {
     const uint32_t fest = ic_jetzt(u, slot, 6);
+    n = 0;
     if (fest == 0 || fest > PLATZ_FEST_MAX) return false;
     const int32_t d = int32_t(32 * (fest - 1));
     mov_rm(u, RCX, m(RAX, O_PROPS));
@@ -511,10 +512,10 @@ bool platz_fest_kalt(JitUnit& u, uint32_t key, uint32_t slot, F& fertig, CpBuf& 
     wache(u, CC_E);
     if (fest - 1 >= val::PROP_MAP_FIRST) {
         x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, M_CAP), int64_t(fest - 1));
-        liste_an(u, kalt, uint32_t(jcc_feld(u, CC_BE)));
+        kalt[n++] = uint32_t(jcc_feld(u, CC_BE));
     }
     schluessel_cmp(u, m(RCX, M_SLOTS + d), key, RDX);
-    liste_an(u, kalt, uint32_t(jcc_feld(u, CC_NE)));
+    kalt[n++] = uint32_t(jcc_feld(u, CC_NE));
     fertig(RCX, M_SLOTS + d + 8);
     return true;
 }
@@ -2221,14 +2222,13 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     // A prototype hit the slot held when the code was made, tried first.
     const uint32_t w6 = ic_jetzt(u, slot, 6), w7 = ic_jetzt(u, slot, 7);
     uint64_t merk_nr = 0;
-    CpBuf enden, kalt;
+    CpBuf enden, fehl;
     mem::cp_init(enden);
-    mem::cp_init(kalt);
+    mem::cp_init(fehl);
+    uint32_t fest_kalt[2] = {0, 0}, n_fest = 0;
     auto wert = [&](uint32_t basis, int32_t disp) { getp_wert(u, a, basis, disp); };
     if (proto && g_proto_inline && w6 == 0 && w7 >= 16 && (w7 & 15) <= PROTO_FEST_TIEFE &&
         (w7 >> 4) - 1 < PLATZ_FEST_MAX) {
-        CpBuf fehl;
-        mem::cp_init(fehl);
         uint64_t merk = 0;
         // The site's memo first: a hit there needs no walk, and it keeps up to MERK_WEGE
         // prototypes, so that a site whose receivers come from several classes hits as well.
@@ -2241,21 +2241,20 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         }
         // Its hit falls through; the own probe is the cold block's.
         proto_fest(u, a, key, w7, fehl, merk, b);
-        for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, kalt, fehl.ptr[i]);
-        mem::cp_free(fehl);
     } else if (proto) {
         // The own hit at the fixed platz falls through; its misses go to the cold block.
-        platz_fest_kalt(u, key, slot, wert, kalt);
+        platz_fest_kalt(u, key, slot, wert, fest_kalt, n_fest);
     } else {
         platz_rest(u, key, slot, nullptr, &wert, &enden);
         wert(RCX, 0);
     }
     if (proto) {
         const uint32_t werte[KALT_WERTE] = {a, b, key, slot, uint32_t(merk_nr)};
-        if (kalt.len != 0) {
+        if (fehl.len != 0 || n_fest != 0) {
             for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
-            kalt_merken(u, KALT_GETP_SONDE, kalt.ptr, kalt.len, werte);
-        } else {
+            if (fehl.len != 0) kalt_merken(u, KALT_GETP_SONDE, fehl.ptr, fehl.len, werte);
+            else kalt_merken(u, KALT_GETP_SONDE, fest_kalt, n_fest, werte);
+        } else if (w6 != 0) {
             // The slot's platz at run time is the hot line; nothing cached is the cold block.
             uint64_t leer = 0;
             platz_lauf(u, key, slot, &leer);
@@ -2263,12 +2262,21 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
             for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
             const uint32_t feld_leer = uint32_t(leer);
             kalt_merken(u, KALT_GETP_LEER, &feld_leer, 1, werte);
+        } else {
+            // A site that had not run: own and prototype hits both inline.
+            uint64_t leer = 0;
+            platz_lauf(u, key, slot, &leer);
+            wert(RCX, 0);
+            liste_an(u, enden, uint32_t(jmp_feld(u)));
+            flicken_hier(u, leer);
+            getp_leer(u, a, b, key, slot, 0);
+            for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
         }
     } else {
         for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
     }
     mem::cp_free(enden);
-    mem::cp_free(kalt);
+    mem::cp_free(fehl);
 }
 
 // The object in RAX has no own named properties (no map, or an empty one); RCX is spent.
@@ -3529,23 +3537,20 @@ void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     // With the plain barrier inline the own hit at the fixed platz is the hot line: its misses
     // (the slot's platz at run time) and its barrier's call path are cold blocks.
     if (k(K_GC_STATUS) != 0) {
-        CpBuf kalt;
-        mem::cp_init(kalt);
+        uint32_t kalt[2] = {0, 0}, n = 0;
         uint32_t ruf = 0, disp = 0;
         auto fest = [&](uint32_t basis, int32_t d) {
             setp_pruefen(u, b, basis, d);
             ruf = uint32_t(schranke_schnell(u, basis, d + P_VALUE, RSI));
             disp = uint32_t(d);
         };
-        if (platz_fest_kalt(u, key, slot, fest, kalt)) {
+        if (platz_fest_kalt(u, key, slot, fest, kalt, n)) {
             const uint32_t werte[KALT_WERTE] = {b, key, slot, disp, 0};
             kalt_merken(u, KALT_SETP_RUF, &ruf, 1, werte);
-            kalt_merken(u, KALT_SETP_SONDE, kalt.ptr, kalt.len, werte);
-            mem::cp_free(kalt);
+            kalt_merken(u, KALT_SETP_SONDE, kalt, n, werte);
             mem::cp_free(enden);
             return;
         }
-        mem::cp_free(kalt);
         // The slot's platz at run time is the hot line, the barrier's call path cold.
         platz_lauf(u, key, slot, nullptr);
         setp_pruefen(u, b, RCX, 0);

@@ -3541,6 +3541,10 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         flicken_hier(u, halt_wert);
         for (uint32_t r : {R15, R14, R13}) x86::x_pop_r(p, r);
         x86::x_ret(p);
+        // A decoder that reads a few bytes past the last instruction (valgrind's does) must not
+        // meet the no-access page behind the block.
+        if (mem::page_round(pos(u)) - pos(u) < 16)
+            for (uint32_t i = 0; i < 16; i++) x86::puf_wort(p, 0xCC, 1);
         for (uint64_t i = 0; i < u.status_ausgaenge.len; i++) flicken(u, u.status_ausgaenge.ptr[i], s_pos);
         for (uint64_t i = 0; i < u.ausgaenge.len; i++) flicken(u, u.ausgaenge.ptr[i], x_pos);
         // A number-routine call made after the routines were emitted would have no target.
