@@ -2198,9 +2198,8 @@ static void getp_leer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t
 constexpr uint32_t KALT_GETP_SONDE = 1;  // the own probe at the slot's platz, then getp_leer
 constexpr uint32_t KALT_GETP_LEER = 2;   // getp_leer
 constexpr uint32_t KALT_NAME_RUF = 3;    // the shared name-read routine
-constexpr uint32_t KALT_NAME_OBEN = 4;   // the top-level form of a global read, then that routine
-constexpr uint32_t KALT_SETP_RUF = 5;    // the barrier's call path of a property write, RCX the table
-constexpr uint32_t KALT_SETP_SONDE = 6;  // the own probe at the slot's platz, then the write
+constexpr uint32_t KALT_SETP_RUF = 4;    // the barrier's call path of a property write, RCX the table
+constexpr uint32_t KALT_SETP_SONDE = 5;  // the own probe at the slot's platz, then the write
 constexpr uint32_t KALT_WERTE = 5;
 
 // The record of a cold block entered through the fields in felder, for the instruction being
@@ -4750,7 +4749,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     CpBuf kalt;
     mem::cp_init(kalt);
     auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
-    uint32_t oben_feld = 0;
+    uint64_t ende = 0;
     const uint32_t tiefe = w7 >> 8;
     const bool oertlich = art == 3 && tiefe <= NAME_TIEFE_INLINE && tiefe <= interp::NAME_DEPTH_LIMIT;
     // A top-level lexical binding (kind 2) is read at the global environment's slot the cache showed:
@@ -4811,17 +4810,17 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     if (art == 1 || art == 2) {
         // A site filled from inside a function may run at the global environment itself (a
         // function without an environment of its own), which the top-level form serves.
+        uint64_t innen = 0;
+        if (global_innen || global_weg) innen = jcc_feld(u, CC_NE);
+        else nein(CC_NE);
+        name_oben(u, a, slot, key, art, lex ? lex_slot : NAME_KEIN_SLOT, kalt);
         if (global_innen || global_weg) {
-            // The cache was filled inside a function with an environment of its own: that read
-            // is the hot line, the top-level form a cold block.
-            const uint32_t oben = uint32_t(jcc_feld(u, CC_E));
+            // The same read from inside a function with an environment of its own, the last form.
+            ende = jmp_feld(u);
+            flicken_hier(u, innen);
             if (global_weg) global_weg_lesen(u, a, slot, key, lex ? lex_slot : NAME_KEIN_SLOT, global_memo, kalt);
             else if (lex) global_lex_innen_lesen(u, a, lex_slot, key, tiefe, kalt);
             else global_innen_lesen(u, a, slot, key, w7, tiefe, kalt);
-            oben_feld = oben;
-        } else {
-            nein(CC_NE);
-            name_oben(u, a, slot, key, art, lex ? lex_slot : NAME_KEIN_SLOT, kalt);
         }
     } else if (oertlich && memo == 0) {
         nein(CC_E);
@@ -4855,6 +4854,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             speichere(u, a, RSI);
         }
     }
+    if (ende != 0) flicken_hier(u, ende);
     if (ende_memo != 0) flicken_hier(u, ende_memo);
     if (ende_treffer != 0) flicken_hier(u, ende_treffer);
     if (ende_weg != 0) flicken_hier(u, ende_weg);
@@ -4865,8 +4865,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         kalt.len = 0;
         name_ruf(u, a, key, slot);
     }
-    const uint32_t werte[KALT_WERTE] = {a, key, slot, art, lex ? lex_slot : NAME_KEIN_SLOT};
-    if (oben_feld != 0) kalt_merken(u, KALT_NAME_OBEN, &oben_feld, 1, werte);
+    const uint32_t werte[KALT_WERTE] = {a, key, slot, 0, 0};
     if (kalt.len != 0) kalt_merken(u, KALT_NAME_RUF, kalt.ptr, kalt.len, werte);
     mem::cp_free(kalt);
 }
@@ -5653,15 +5652,6 @@ void kalt_bloecke(JitUnit& u) {
             }
             const uint64_t merk = w[4] != 0 ? u.merk_block + MERK_BYTES * (w[4] - 1) : 0;
             getp_leer(u, w[0], w[1], w[2], w[3], merk);
-            heim();
-        } else if (art == KALT_NAME_OBEN) {
-            CpBuf kalt;
-            mem::cp_init(kalt);
-            name_oben(u, w[0], w[2], w[1], w[3], w[4], kalt);
-            heim();
-            for (uint64_t f = 0; f < kalt.len; f++) flicken_hier(u, kalt.ptr[f]);
-            mem::cp_free(kalt);
-            name_ruf(u, w[0], w[1], w[2]);
             heim();
         } else if (art == KALT_SETP_RUF) {
             setp_ruf(u, RCX, int32_t(w[3]));
