@@ -431,6 +431,28 @@ void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
     if (u.kopf_feld != 0 && u.kopf_reg == o && u.kopf_at + 2 == u.akt) kopf_flicken(u, ~uint64_t(0));
 }
 
+// The slot's platz at run time: RAX the object (objekt_kopf done); on fall-through RCX = the Prop.
+// Nothing cached jumps to *leer when leer is non-null, else is a guard.
+void platz_lauf(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer) {
+    ic_basis(u);
+    mov32_rm(u, RDX, m(RDX, ic_off(slot, 6)));
+    x86::x_test_rr(u.code, W32, RDX, RDX);
+    if (leer != nullptr) *leer = jcc_feld(u, CC_E);
+    else wache(u, CC_E);
+    x86::alu_r_imm(u.code, ALU_SUB, W64, RDX, 1);
+    mov_rm(u, RCX, m(RAX, O_PROPS));
+    test_rr(u, RCX);
+    wache(u, CC_E);
+    x86::rm(u.code, 0x3B, W32, RDX, m(RCX, M_CAP));  // CMP EDX, [RCX + cap]
+    wache(u, CC_AE);
+    x86::shift_r_imm(u.code, EXT_SHL, W64, RDX, 5);
+    x86::x_lea(u.code, W64, RCX, mem_index(RCX, RDX, 1, M_SLOTS));
+    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
+    cmp_mr(u, m(RCX, 0), RDX);
+    wache(u, CC_NE);
+    x86::x_lea(u.code, W64, RCX, m(RCX, 8));
+}
+
 // The part of platz_ic after objekt_kopf. The platz the slot held when the code was made is tried
 // first at a fixed displacement; the slot's platz at run time answers when that one does not hold
 // the key (a refilled slot).
@@ -474,24 +496,30 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fert
         if (klein != 0) flicken_hier(u, klein);
         if (anders != 0) flicken_hier(u, anders);
     }
-    ic_basis(u);
-    mov32_rm(u, RDX, m(RDX, ic_off(slot, 6)));
-    x86::x_test_rr(u.code, W32, RDX, RDX);
-    if (leer != nullptr) *leer = jcc_feld(u, CC_E);
-    else wache(u, CC_E);
-    x86::alu_r_imm(u.code, ALU_SUB, W64, RDX, 1);
+    platz_lauf(u, key, slot, leer);
+    if (treffer != 0) flicken_hier(u, treffer);
+}
+
+// The fixed-platz part of platz_rest alone: a hit runs fertig(RCX, disp) and falls through, every
+// miss jumps to a field added to `kalt` (the caller's cold block, which runs platz_lauf). False
+// when the slot held no fixed platz when the code was made (nothing emitted).
+template <class F>
+bool platz_fest_kalt(JitUnit& u, uint32_t key, uint32_t slot, F& fertig, uint32_t (&kalt)[2], uint32_t& n) {
+    const uint32_t fest = ic_jetzt(u, slot, 6);
+    n = 0;
+    if (fest == 0 || fest > PLATZ_FEST_MAX) return false;
+    const int32_t d = int32_t(32 * (fest - 1));
     mov_rm(u, RCX, m(RAX, O_PROPS));
     test_rr(u, RCX);
     wache(u, CC_E);
-    x86::rm(u.code, 0x3B, W32, RDX, m(RCX, M_CAP));  // CMP EDX, [RCX + cap]
-    wache(u, CC_AE);
-    x86::shift_r_imm(u.code, EXT_SHL, W64, RDX, 5);
-    x86::x_lea(u.code, W64, RCX, mem_index(RCX, RDX, 1, M_SLOTS));
-    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
-    cmp_mr(u, m(RCX, 0), RDX);
-    wache(u, CC_NE);
-    x86::x_lea(u.code, W64, RCX, m(RCX, 8));
-    if (treffer != 0) flicken_hier(u, treffer);
+    if (fest - 1 >= val::PROP_MAP_FIRST) {
+        x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, M_CAP), int64_t(fest - 1));
+        kalt[n++] = uint32_t(jcc_feld(u, CC_BE));
+    }
+    schluessel_cmp(u, m(RCX, M_SLOTS + d), key, RDX);
+    kalt[n++] = uint32_t(jcc_feld(u, CC_NE));
+    fertig(RCX, M_SLOTS + d + 8);
+    return true;
 }
 
 
@@ -2123,52 +2151,18 @@ void proto_ruf(JitUnit& u, uint32_t a, uint32_t key, uint32_t slot, CpBuf& liste
     speichere(u, a, RCX);
 }
 
-void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
-    const bool proto = k(K_PROTO) != 0;
-    uint64_t leer = 0;
-    objekt_kopf(u, b, true);
-    // A prototype hit the slot held when the code was made, tried first.
-    const uint32_t w6 = ic_jetzt(u, slot, 6), w7 = ic_jetzt(u, slot, 7);
-    uint64_t fest_ende = 0, merk = 0;
-    CpBuf enden;
-    mem::cp_init(enden);
-    if (proto && g_proto_inline && w6 == 0 && w7 >= 16 && (w7 & 15) <= PROTO_FEST_TIEFE &&
-        (w7 >> 4) - 1 < PLATZ_FEST_MAX) {
-        CpBuf fehl;
-        mem::cp_init(fehl);
-        // The site's memo first: a hit there needs no walk, and it keeps up to MERK_WEGE
-        // prototypes, so that a site whose receivers come from several classes hits as well.
-        if (u.merk_block != 0 && u.merk_benutzt < u.merk_zahl && key != uint32_t(k(K_LENGTH))) {
-            merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
-            proto_merk(u, a, key, merk, fehl, enden);
-            for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
-            fehl.len = 0;
-        }
-        proto_fest(u, a, key, w7, fehl, merk, b);
-        fest_ende = jmp_feld(u);
-        for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
-        mem::cp_free(fehl);
-    }
-    // A data property's value into register a.
-    auto wert = [&](uint32_t basis, int32_t disp) {
-        x86::x_test_m_imm(u.code, W8, m(basis, disp + P_ATTRS), int64_t(val::ATTR_ACCESSOR));
-        wache(u, CC_NE);
-        mov_rm(u, RCX, m(basis, disp + P_VALUE));
-        speichere(u, a, RCX);
-    };
-    // The own hit at the fixed platz is the access's last code, so that it falls through.
-    uint64_t spaet = 0;
-    int32_t spaet_disp = 0;
-    platz_rest(u, key, slot, proto ? &leer : nullptr, &wert, &enden, proto ? &spaet : nullptr, &spaet_disp);
-    wert(RCX, 0);
-    if (fest_ende != 0) liste_an(u, enden, uint32_t(fest_ende));
-    if (!proto) {
-        for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
-        mem::cp_free(enden);
-        return;
-    }
-    uint64_t ende = jmp_feld(u);
-    flicken_hier(u, leer);
+// A data property's value at basis + disp (the Prop) into register a; an accessor is a guard.
+static void getp_wert(JitUnit& u, uint32_t a, uint32_t basis, int32_t disp) {
+    x86::x_test_m_imm(u.code, W8, m(basis, disp + P_ATTRS), int64_t(val::ATTR_ACCESSOR));
+    wache(u, CC_NE);
+    mov_rm(u, RCX, m(basis, disp + P_VALUE));
+    speichere(u, a, RCX);
+}
+
+// A property read whose receiver (RAX) has nothing cached in its own table: the prototype hit,
+// value into register a or a guard. merk is the site's memo (0 none).
+static void getp_leer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot, uint64_t merk) {
+    const uint32_t w7 = ic_jetzt(u, slot, 7);
     if (g_proto_inline && w7 >= 16 && merk != 0) {
         // The slot held a prototype hit when the code was made: the walk that fills the site's
         // memo is the unit's shared routine, with the memo in R8.
@@ -2194,14 +2188,96 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         mov_rm(u, RCX, m(RAX, P_VALUE));
         speichere(u, a, RCX);
     }
-    if (spaet != 0) {
-        liste_an(u, enden, uint32_t(jmp_feld(u)));
-        flicken_hier(u, spaet);
-        wert(RCX, spaet_disp);
+}
+
+// ---- Cold blocks
+//
+// Code a fast path enters only on a miss is emitted after the body (kalt_bloecke), so that the
+// hot line falls through to the next instruction. A record in u.proto_stubs: the kind, the number
+// n of entry fields, the n fields, the code offset to go back to, the index of the instruction's
+// slow-path stub (which takes the block's guards), the instruction's position, and KALT_WERTE
+// words the kind reads.
+constexpr uint32_t KALT_GETP_SONDE = 1;  // the own probe at the slot's platz, then getp_leer
+constexpr uint32_t KALT_GETP_LEER = 2;   // getp_leer
+constexpr uint32_t KALT_NAME_RUF = 3;    // the shared name-read routine
+constexpr uint32_t KALT_SETP_RUF = 4;    // the barrier's call path of a property write, RCX the table
+constexpr uint32_t KALT_SETP_SONDE = 5;  // the own probe at the slot's platz, then the write
+constexpr uint32_t KALT_WERTE = 5;
+
+// The record of a cold block entered through the fields in felder, for the instruction being
+// translated, whose slow-path stub is registered next; it goes back to the current offset.
+static void kalt_merken(JitUnit& u, uint32_t art, const uint32_t* felder, uint64_t n,
+                        const uint32_t (&werte)[KALT_WERTE]) {
+    liste_an(u, u.proto_stubs, art);
+    liste_an(u, u.proto_stubs, uint32_t(n));
+    for (uint64_t i = 0; i < n; i++) liste_an(u, u.proto_stubs, felder[i]);
+    liste_an(u, u.proto_stubs, uint32_t(pos(u)));
+    liste_an(u, u.proto_stubs, uint32_t(u.stubs.len / STUB_WORTE));
+    liste_an(u, u.proto_stubs, uint32_t(u.akt));
+    for (uint32_t v : werte) liste_an(u, u.proto_stubs, v);
+}
+
+void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
+    const bool proto = k(K_PROTO) != 0;
+    objekt_kopf(u, b, true);
+    // A prototype hit the slot held when the code was made, tried first.
+    const uint32_t w6 = ic_jetzt(u, slot, 6), w7 = ic_jetzt(u, slot, 7);
+    uint64_t merk_nr = 0;
+    CpBuf enden, fehl;
+    mem::cp_init(enden);
+    mem::cp_init(fehl);
+    uint32_t fest_kalt[2] = {0, 0}, n_fest = 0;
+    auto wert = [&](uint32_t basis, int32_t disp) { getp_wert(u, a, basis, disp); };
+    if (proto && g_proto_inline && w6 == 0 && w7 >= 16 && (w7 & 15) <= PROTO_FEST_TIEFE &&
+        (w7 >> 4) - 1 < PLATZ_FEST_MAX) {
+        uint64_t merk = 0;
+        // The site's memo first: a hit there needs no walk, and it keeps up to MERK_WEGE
+        // prototypes, so that a site whose receivers come from several classes hits as well.
+        if (u.merk_block != 0 && u.merk_benutzt < u.merk_zahl && key != uint32_t(k(K_LENGTH))) {
+            merk_nr = u.merk_benutzt + 1;
+            merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
+            proto_merk(u, a, key, merk, fehl, enden);
+            for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+            fehl.len = 0;
+        }
+        // Its hit falls through; the own probe is the cold block's.
+        proto_fest(u, a, key, w7, fehl, merk, b);
+    } else if (proto) {
+        // The own hit at the fixed platz falls through; its misses go to the cold block.
+        platz_fest_kalt(u, key, slot, wert, fest_kalt, n_fest);
+    } else {
+        platz_rest(u, key, slot, nullptr, &wert, &enden);
+        wert(RCX, 0);
     }
-    flicken_hier(u, ende);
-    for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+    if (proto) {
+        const uint32_t werte[KALT_WERTE] = {a, b, key, slot, uint32_t(merk_nr)};
+        if (fehl.len != 0 || n_fest != 0) {
+            for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+            if (fehl.len != 0) kalt_merken(u, KALT_GETP_SONDE, fehl.ptr, fehl.len, werte);
+            else kalt_merken(u, KALT_GETP_SONDE, fest_kalt, n_fest, werte);
+        } else if (w6 != 0) {
+            // The slot's platz at run time is the hot line; nothing cached is the cold block.
+            uint64_t leer = 0;
+            platz_lauf(u, key, slot, &leer);
+            wert(RCX, 0);
+            for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+            const uint32_t feld_leer = uint32_t(leer);
+            kalt_merken(u, KALT_GETP_LEER, &feld_leer, 1, werte);
+        } else {
+            // A site that had not run: own and prototype hits both inline.
+            uint64_t leer = 0;
+            platz_lauf(u, key, slot, &leer);
+            wert(RCX, 0);
+            liste_an(u, enden, uint32_t(jmp_feld(u)));
+            flicken_hier(u, leer);
+            getp_leer(u, a, b, key, slot, 0);
+            for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+        }
+    } else {
+        for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+    }
     mem::cp_free(enden);
+    mem::cp_free(fehl);
 }
 
 // The object in RAX has no own named properties (no map, or an empty one); RCX is spent.
@@ -3502,47 +3578,58 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     mem::cp_free(enden);
 }
 
+// The Prop at basis + disp a writable data property (else a guard); RSI = register b.
+static void setp_pruefen(JitUnit& u, uint32_t b, uint32_t basis, int32_t disp) {
+    mov32_rm(u, RDX, m(basis, disp + P_ATTRS));
+    x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(val::ATTR_WRITABLE));
+    wache(u, CC_NE);
+    lade(u, RSI, b);
+}
+
+// The executor's store of RSI into the Prop at basis + disp, with the collector's barrier.
+static void setp_ruf(JitUnit& u, uint32_t basis, int32_t disp) {
+    x86::x_lea(u.code, W64, RDI, m(basis, disp));
+    ruf_eintrag(u, K_PROP_SETZEN);
+}
+
 void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     objekt_kopf(u, a, true);
     CpBuf enden;
     mem::cp_init(enden);
-    // A writable data property at basis + disp gets register b; the plain barrier's store ends
-    // the instruction there, its call path falls through.
-    auto schreiben = [&](uint32_t basis, int32_t disp) {
-        mov32_rm(u, RDX, m(basis, disp + P_ATTRS));
-        x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
-        x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(val::ATTR_WRITABLE));
-        wache(u, CC_NE);
-        lade(u, RSI, b);
-        if (k(K_GC_STATUS) != 0) {
-            const uint64_t langsam = schranke_schnell(u, basis, disp + P_VALUE, RSI);
-            liste_an(u, enden, uint32_t(jmp_feld(u)));
-            flicken_hier(u, langsam);
+    // With the plain barrier inline the own hit at the fixed platz is the hot line: its misses
+    // (the slot's platz at run time) and its barrier's call path are cold blocks.
+    if (k(K_GC_STATUS) != 0) {
+        uint32_t kalt[2] = {0, 0}, n = 0;
+        uint32_t ruf = 0, disp = 0;
+        auto fest = [&](uint32_t basis, int32_t d) {
+            setp_pruefen(u, b, basis, d);
+            ruf = uint32_t(schranke_schnell(u, basis, d + P_VALUE, RSI));
+            disp = uint32_t(d);
+        };
+        if (platz_fest_kalt(u, key, slot, fest, kalt, n)) {
+            const uint32_t werte[KALT_WERTE] = {b, key, slot, disp, 0};
+            kalt_merken(u, KALT_SETP_RUF, &ruf, 1, werte);
+            kalt_merken(u, KALT_SETP_SONDE, kalt, n, werte);
+            mem::cp_free(enden);
+            return;
         }
-        x86::x_lea(u.code, W64, RDI, m(basis, disp));
-        ruf_eintrag(u, K_PROP_SETZEN);
-    };
-    // With the plain barrier inline the own hit at the fixed platz is the access's last code, its
-    // barrier's call path ahead of it, so that the plain store falls through.
-    const bool spaet_ok = k(K_GC_STATUS) != 0;
-    uint64_t spaet = 0;
-    int32_t spaet_disp = 0;
-    platz_rest(u, key, slot, nullptr, &schreiben, &enden, spaet_ok ? &spaet : nullptr, &spaet_disp);
-    schreiben(RCX, 0);
-    if (spaet != 0) {
-        liste_an(u, enden, uint32_t(jmp_feld(u)));
-        const uint64_t ruf = pos(u);
-        x86::x_lea(u.code, W64, RDI, m(RCX, spaet_disp));
-        ruf_eintrag(u, K_PROP_SETZEN);
-        liste_an(u, enden, uint32_t(jmp_feld(u)));
-        flicken_hier(u, spaet);
-        mov32_rm(u, RDX, m(RCX, spaet_disp + P_ATTRS));
-        x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
-        x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(val::ATTR_WRITABLE));
-        wache(u, CC_NE);
-        lade(u, RSI, b);
-        flicken(u, schranke_schnell(u, RCX, spaet_disp + P_VALUE, RSI), ruf);
+        // The slot's platz at run time is the hot line, the barrier's call path cold.
+        platz_lauf(u, key, slot, nullptr);
+        setp_pruefen(u, b, RCX, 0);
+        const uint32_t werte[KALT_WERTE] = {b, key, slot, 0, 0};
+        const uint32_t ruf_lauf = uint32_t(schranke_schnell(u, RCX, P_VALUE, RSI));
+        kalt_merken(u, KALT_SETP_RUF, &ruf_lauf, 1, werte);
+        mem::cp_free(enden);
+        return;
     }
+    // Without it every store is the executor's call.
+    auto schreiben = [&](uint32_t basis, int32_t disp) {
+        setp_pruefen(u, b, basis, disp);
+        setp_ruf(u, basis, disp);
+    };
+    platz_rest(u, key, slot, nullptr, &schreiben, &enden);
+    schreiben(RCX, 0);
     for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
     mem::cp_free(enden);
 }
@@ -4670,6 +4757,52 @@ static void name_memo_fuellen(JitUnit& u, uint64_t memo, uint32_t erwartet) {
 // depth unrolled, every level passed as tiefe_gehen passes it but without the skip memo. Every
 // other case calls the unit's shared routine with the site in R8-R11; its refusal is the site's
 // guard.
+// The top-level form of a global read (kind 1, or kind 2 at lex_slot when that is not
+// NAME_KEIN_SLOT), RAX the site's environment, which is the global one: register a = the value;
+// anything else jumps to a field added to `kalt`.
+static void name_oben(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint32_t art, uint32_t lex_slot, CpBuf& kalt) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
+    if (lex_slot != NAME_KEIN_SLOT) {
+        const NameOrt o = slot_ort(u, lex_slot, key, B_INIT | B_MAPPED, B_INIT, kalt);
+        mov_rm(u, RSI, m(o.basis, o.wert));
+    } else if (art == 1) {
+        ic_basis(u);
+        mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
+        x86::x_lea(p, W32, R8, mem_index(R8, R8, 1, 1));  // R8D = 2 R8D + 1
+        x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
+        nein(CC_NE);
+        mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
+        cmp_mr(u, m(RDX, ic_off(slot, 0)), RSI);
+        nein(CC_NE);
+        mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
+        mov_rm(u, RSI, m(RSI, P_VALUE));
+    } else {
+        ic_basis(u);
+        mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
+        x86::alu_rr(p, ALU_ADD, W32, R8, R8);
+        x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));
+        nein(CC_NE);
+        mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, 4);
+        nein(CC_AE);
+        mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
+    }
+    speichere(u, a, RSI);
+}
+
+// The unit's shared name-read routine for register a: its refusal is a guard.
+static void name_ruf(JitUnit& u, uint32_t a, uint32_t key, uint32_t slot) {
+    Puf& p = u.code;
+    x86::x_lea(p, W64, R8, reg_mem(a));
+    x86::x_mov_r_imm(p, W32, R9, int64_t(key));
+    x86::x_mov_r_imm(p, W32, R10, int64_t(slot));
+    x86::x_mov_r_imm(p, W32, R11, int64_t(uint32_t(u.akt)));
+    routine_rufen(u, u.name_rufe);
+    x86::x_test_rr(p, W32, RAX, RAX);
+    wache(u, CC_E);
+}
+
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     if (k(K_NAME_LESEN) == 0 || k(K_EPOCHE) == 0) {
         name_voll(u, a, slot, key);
@@ -4731,54 +4864,27 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         for (uint64_t i = 0; i < voll.len; i++) flicken_hier(u, voll.ptr[i]);
         mem::cp_free(voll);
         const uint32_t stufen = tiefe + 1 > NAME_WEG_STUFEN ? tiefe + 1 : NAME_WEG_STUFEN;
+        // The last form: it falls through.
         name_weg_fuellen(u, a, fest_slot, key, memo, stufen, kalt);
-        ende_weg = jmp_feld(u);
     }
     if (art == 1 || art == 2 || (oertlich && memo == 0)) {
         mov_rm(u, RAX, feld(R12, K_F_ENV));
         x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
     }
-    uint64_t ende2 = 0;
     if (art == 1 || art == 2) {
         // A site filled from inside a function may run at the global environment itself (a
         // function without an environment of its own), which the top-level form serves.
         uint64_t innen = 0;
         if (global_innen || global_weg) innen = jcc_feld(u, CC_NE);
         else nein(CC_NE);
-        if (lex) {
-            const NameOrt o = slot_ort(u, lex_slot, key, B_INIT | B_MAPPED, B_INIT, kalt);
-            mov_rm(u, RSI, m(o.basis, o.wert));
-        } else if (art == 1) {
-            ic_basis(u);
-            mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
-            x86::x_lea(p, W32, R8, mem_index(R8, R8, 1, 1));  // R8D = 2 R8D + 1
-            x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
-            nein(CC_NE);
-            mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
-            cmp_mr(u, m(RDX, ic_off(slot, 0)), RSI);
-            nein(CC_NE);
-            mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
-            mov_rm(u, RSI, m(RSI, P_VALUE));
-        } else {
-            ic_basis(u);
-            mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
-            x86::alu_rr(p, ALU_ADD, W32, R8, R8);
-            x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));
-            nein(CC_NE);
-            mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
-            x86::alu_r_imm(p, ALU_CMP, W64, RCX, 4);
-            nein(CC_AE);
-            mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
-        }
-        speichere(u, a, RSI);
-        ende = jmp_feld(u);
+        name_oben(u, a, slot, key, art, lex ? lex_slot : NAME_KEIN_SLOT, kalt);
         if (global_innen || global_weg) {
-            // The same read from inside a function with an environment of its own.
+            // The same read from inside a function with an environment of its own, the last form.
+            ende = jmp_feld(u);
             flicken_hier(u, innen);
             if (global_weg) global_weg_lesen(u, a, slot, key, lex ? lex_slot : NAME_KEIN_SLOT, global_memo, kalt);
             else if (lex) global_lex_innen_lesen(u, a, lex_slot, key, tiefe, kalt);
             else global_innen_lesen(u, a, slot, key, w7, tiefe, kalt);
-            ende2 = jmp_feld(u);
         }
     } else if (oertlich && memo == 0) {
         nein(CC_E);
@@ -4811,22 +4917,21 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             mov_rm(u, RSI, mi(RAX, RCX, E_VAL0));
             speichere(u, a, RSI);
         }
-        ende = jmp_feld(u);
     }
-    for (uint64_t i = 0; i < kalt.len; i++) flicken_hier(u, kalt.ptr[i]);
-    mem::cp_free(kalt);
-    x86::x_lea(p, W64, R8, reg_mem(a));
-    x86::x_mov_r_imm(p, W32, R9, int64_t(key));
-    x86::x_mov_r_imm(p, W32, R10, int64_t(slot));
-    x86::x_mov_r_imm(p, W32, R11, int64_t(uint32_t(u.akt)));
-    routine_rufen(u, u.name_rufe);
-    x86::x_test_rr(p, W32, RAX, RAX);
-    wache(u, CC_E);
     if (ende != 0) flicken_hier(u, ende);
-    if (ende2 != 0) flicken_hier(u, ende2);
     if (ende_memo != 0) flicken_hier(u, ende_memo);
     if (ende_treffer != 0) flicken_hier(u, ende_treffer);
     if (ende_weg != 0) flicken_hier(u, ende_weg);
+    const bool form = art == 1 || art == 2 || oertlich;
+    if (!form) {
+        // Nothing the code can read itself: the routine is the access.
+        for (uint64_t i = 0; i < kalt.len; i++) flicken_hier(u, kalt.ptr[i]);
+        kalt.len = 0;
+        name_ruf(u, a, key, slot);
+    }
+    const uint32_t werte[KALT_WERTE] = {a, key, slot, 0, 0};
+    if (kalt.len != 0) kalt_merken(u, KALT_NAME_RUF, kalt.ptr, kalt.len, werte);
+    mem::cp_free(kalt);
 }
 
 static_assert((bc::SKIP_MEMO_SIZE & (bc::SKIP_MEMO_SIZE - 1)) == 0, "the routine masks the memo index");
@@ -5604,6 +5709,62 @@ void zahl_routinen(JitUnit& u) {
         else u.fehler = 1;
     }
     u.zahl_rufe.len = 0;
+}
+
+void kalt_bloecke(JitUnit& u) {
+    const uint64_t akt = u.akt;
+    for (uint64_t i = 0; i + 2 <= u.proto_stubs.len;) {
+        const uint32_t* r = u.proto_stubs.ptr + i;
+        const uint32_t art = r[0], n = r[1];
+        if (i + 5 + n + KALT_WERTE > u.proto_stubs.len) break;
+        i += 5 + n + KALT_WERTE;
+        if (n == 0) continue;
+        rax_vergessen(u);
+        for (uint32_t f = 0; f < n; f++) flicken_hier(u, r[2 + f]);
+        rax_vergessen(u);
+        const uint32_t zurueck = r[2 + n], stub = r[3 + n];
+        u.akt = r[4 + n];
+        const uint32_t* w = r + 5 + n;
+        // Back behind the instruction's code, RAX as a left-out load there wants it.
+        auto heim = [&] {
+            const uint32_t rax = rax_marke(u, zurueck);
+            if (rax != 0) lade(u, RAX, rax - 1);
+            flicken(u, jmp_feld(u), zurueck);
+            rax_vergessen(u);
+        };
+        if (art == KALT_GETP_SONDE || art == KALT_GETP_LEER) {
+            if (art == KALT_GETP_SONDE) {
+                uint64_t leer = 0;
+                platz_lauf(u, w[2], w[3], &leer);
+                getp_wert(u, w[0], RCX, 0);
+                heim();
+                flicken_hier(u, leer);
+            }
+            const uint64_t merk = w[4] != 0 ? u.merk_block + MERK_BYTES * (w[4] - 1) : 0;
+            getp_leer(u, w[0], w[1], w[2], w[3], merk);
+            heim();
+        } else if (art == KALT_SETP_RUF) {
+            setp_ruf(u, RCX, int32_t(w[3]));
+            heim();
+        } else if (art == KALT_SETP_SONDE) {
+            platz_lauf(u, w[1], w[2], nullptr);
+            setp_pruefen(u, w[0], RCX, 0);
+            const uint64_t ruf = schranke_schnell(u, RCX, P_VALUE, RSI);
+            heim();
+            flicken_hier(u, ruf);
+            setp_ruf(u, RCX, 0);
+            heim();
+        } else {
+            name_ruf(u, w[0], w[1], w[2]);
+            heim();
+        }
+        for (uint64_t g = 0; g < u.wachen.len; g++) {
+            liste_an(u, u.stub_fix, u.wachen.ptr[g]);
+            liste_an(u, u.stub_fix, stub);
+        }
+        u.wachen.len = 0;
+    }
+    u.akt = akt;
 }
 
 }  // namespace jit

@@ -110,6 +110,8 @@ bool ergebnis_klein(const JitUnit& u, uint64_t i);
 // ---- Guards and exits
 void wache(JitUnit& u, uint32_t cc);
 void wache_jmp(JitUnit& u);
+// Words per slow-path stub in u.stubs.
+constexpr uint32_t STUB_WORTE = 8;
 void langsam(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next);
 // Second chances a slow-path stub tries before the cold instruction.
 constexpr uint32_t ZWEIT_GETP = 1;
@@ -206,6 +208,9 @@ uint64_t zweit_setp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key
 uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key);
 void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key);
+// The cold blocks the generators left (u.proto_stubs), after the body; their guards go to the
+// slow-path stubs of their instructions.
+void kalt_bloecke(JitUnit& u);
 // The unit's shared name-read routine that g_ldname's sites call (emitted once, after the stubs).
 void name_routine(JitUnit& u);
 // The unit's shared property routines that g_getp's and g_getp_length's sites call (emitted

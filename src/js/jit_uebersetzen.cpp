@@ -20,7 +20,6 @@ using namespace x86;
 namespace {
 
 constexpr uint64_t BEFEHLE_MAX = 4000;
-constexpr uint32_t STUB_WORTE = 8;
 constexpr uint64_t CODE_JE_BEFEHL = 192;  // code bytes reserved per instruction
 // A stub word 5 with this bit marks a second chance of kind word 4; call-site slots, the other
 // users of words 4 and 5, are user-space addresses below 2^47.
@@ -3443,6 +3442,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         }
         mem::cp_free(raus);
         kopf_spruenge(u, schleifen);
+        kalt_bloecke(u);
         // Slow-path stubs: the whole instruction cold, then back behind its fast path.
         CpBuf anfang;
         mem::cp_init(anfang);
@@ -3607,6 +3607,10 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         flicken_hier(u, halt_wert);
         for (uint32_t r : {R15, R14, R13}) x86::x_pop_r(p, r);
         x86::x_ret(p);
+        // A decoder that reads a few bytes past the last instruction (valgrind's does) must not
+        // meet the no-access page behind the block.
+        if (mem::page_round(pos(u)) - pos(u) < 16)
+            for (uint32_t i = 0; i < 16; i++) x86::puf_wort(p, 0xCC, 1);
         for (uint64_t i = 0; i < u.status_ausgaenge.len; i++) flicken(u, u.status_ausgaenge.ptr[i], s_pos);
         for (uint64_t i = 0; i < u.ausgaenge.len; i++) flicken(u, u.ausgaenge.ptr[i], x_pos);
         // A number-routine call made after the routines were emitted would have no target.

@@ -392,6 +392,20 @@ const Case GLOBAL_CASES[] = {
      "} "
      "print(log.join(' '));",
      "global:global0:undefined global01234:global012345:undefined global0123456789:global012345678910:undefined global01234567891011121314:global0123456789101112131415:undefined with:global012345678910111213141516171819:with20 with20:global012345678910111213141516171819:with2021 with2021222324:global012345678910111213141516171819:with202122232425 global012345678910111213141516171819:global01234567891011121314151617181930:undefined global0123456789101112131415161718193031323334:global012345678910111213141516171819303132333435:undefined\n"},
+    {"a global and a top-level let read from a closure with an environment, the top level and a plain function, the global redefined as data, an accessor, data again",
+     "globalThis.g = 1; let L = 'l1'; "
+     "function mk() { var k = 0; return function () { k++; return g + ':' + L + ':' + k; }; } "
+     "function plain() { return g; } "
+     "var f = mk(), t = []; "
+     "for (var i = 0; i < 400; i++) { "
+     "  var r = f() + '/' + g + '/' + plain(); "
+     "  if (i == 100) g = 'two'; "
+     "  if (i == 200) { delete globalThis.g; Object.defineProperty(globalThis, 'g', { get: function () { return 'gg'; }, configurable: true }); } "
+     "  if (i == 300) { delete globalThis.g; globalThis.g = 3; L = 'l2'; } "
+     "  if (i % 100 < 2) t.push(r); "
+     "} "
+     "print(t.join(' ')); ",
+     "1:l1:1/1/1 1:l1:2/1/1 1:l1:101/1/1 two:l1:102/two/two two:l1:201/two/two gg:l1:202/gg/gg gg:l1:301/gg/gg 3:l2:302/3/3\n"},
 };
 
 TEST(BcLoad, GlobalNamesFollowTheirPropertyInEveryTier) { tier_cases::check_all(GLOBAL_CASES, true); }

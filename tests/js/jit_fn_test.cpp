@@ -146,6 +146,47 @@ const Case NAMED_ACCESS_CASES[] = {
      "} "
      "print(t);",
      "poppoppooppoppoppoppoppoppop\n"},
+    {"o.v made on a prototype hit, then an own key, the key deleted, other prototypes, a receiver without it",
+     "function A() {} A.prototype.v = 'a'; function B() {} B.prototype.v = 'b'; "
+     "var o = new A(), t = []; "
+     "for (var i = 0; i < 700; i++) { "
+     "  var r = o.v + (o.w === undefined ? '' : o.w); "
+     "  if (i == 100) o.v = 'own'; "
+     "  if (i == 200) delete o.v; "
+     "  if (i == 300) Object.setPrototypeOf(o, B.prototype); "
+     "  if (i == 400) { A.prototype.v = 'a2'; Object.setPrototypeOf(o, A.prototype); } "
+     "  if (i == 500) o = { w: 'ow' }; "
+     "  if (i == 600) o = Object.create({ v: 'cv', w: 'cw' }); "
+     "  if (i % 100 == 0 || i % 100 == 1) t.push(r); "
+     "} "
+     "print(t.join(' ')); ",
+     "a a a own own a a b b a2 a2 undefinedow undefinedow cvcw\n"},
+    {"o.v made on a miss, then own hits at other slots, an Object.prototype key, a getter there",
+     "var objs = [{}, { v: 1 }, { a: 0, b: 0, v: 2 }], t = []; "
+     "for (var i = 0; i < 600; i++) { "
+     "  var o = i < 50 ? objs[0] : objs[i % 3]; "
+     "  var r = o.v; "
+     "  if (i == 200) Object.prototype.v = 'op'; "
+     "  if (i == 300) objs[0].v = 'own0'; "
+     "  if (i == 400) { delete objs[0].v; delete Object.prototype.v; } "
+     "  if (i == 500) Object.defineProperty(Object.prototype, 'v', { get: function () { return 'g'; }, configurable: true }); "
+     "  if (i % 100 < 4) t.push(String(r)); "
+     "} "
+     "delete Object.prototype.v; "
+     "print(t.join(' ')); ",
+     "undefined undefined undefined undefined 1 2 undefined 1 2 op 1 2 op 1 2 own0 1 2 undefined 1 2 g 1 2\n"},
+    {"o.x = v made on an own hit, then a receiver with x at another slot, x read-only, re-added, a setter",
+     "var a = { x: 0 }, b = { p: 1, q: 2, x: 0 }, t = []; "
+     "for (var i = 0; i < 300; i++) { "
+     "  var o = i < 100 || i % 2 ? a : b; "
+     "  o.x = { n: i }; "
+     "  if (i == 150) Object.defineProperty(a, 'x', { writable: false }); "
+     "  if (i == 200) { delete b.x; b.x = 'again'; } "
+     "  if (i == 250) Object.defineProperty(b, 'x', { set: function (v) { t.push('s' + v.n); }, configurable: true }); "
+     "  if (i % 50 == 0 || i % 50 == 1) t.push(a.x.n + ':' + (b.x && b.x.n)); "
+     "} "
+     "print(t.join(' ')); ",
+     "0:0 1:0 50:0 51:0 99:100 101:100 149:150 149:150 149:undefined 149:undefined 149:undefined 149:undefined s252 s254 s256 s258 s260 s262 s264 s266 s268 s270 s272 s274 s276 s278 s280 s282 s284 s286 s288 s290 s292 s294 s296 s298\n"},
 };
 
 TEST(JitFn, NamedAccessesOverChangingReceiversAgreeInEveryTier) { tier_cases::check_all(NAMED_ACCESS_CASES, true); }
