@@ -800,9 +800,6 @@ __attribute__((noinline)) void drain(HeapState* s) {
             ring_meta[old] = &RING_EMPTY;
             n--;
         }
-        // The index lives in memory while the record is traced: kept in a register it would push
-        // one of the marking loop's own out of them.
-        __asm__("" : "+m"(at));
         if (__builtin_expect(m->kind == TRACE_MAP, 1)) {
             uint64_t r = m->ref_map;
             // An empty map is an empty slot's (block_new gives a type of no reference words
