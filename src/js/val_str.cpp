@@ -519,12 +519,29 @@ Result<JsStr*> cached(Realm* realm, uint64_t i, F make) {
     return r;
 }
 
-// Decimal digits of m (at most 20) into the end of buf; answers the index of the first.
-uint64_t decimal(uint64_t m, uint8_t* buf, uint64_t end) {
-    do {
-        buf[--end] = uint8_t('0' + m % 10);
-        m /= 10;
-    } while (m != 0);
+// "00" to "99": the two digits of a remainder by 100.
+constexpr char DIGIT_PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+static_assert(sizeof DIGIT_PAIRS == 201);
+
+// Decimal digits of m (at most 20) into the end of buf, bytes or units; answers the index of the
+// first. Two digits a division: a key or an index of six digits takes three.
+template <class T>
+uint64_t decimal(uint64_t m, T* buf, uint64_t end) {
+    while (m >= 100) {
+        const uint64_t q = m / 100;
+        const uint64_t r = 2 * (m - q * 100);
+        buf[--end] = T(DIGIT_PAIRS[r + 1]);
+        buf[--end] = T(DIGIT_PAIRS[r]);
+        m = q;
+    }
+    if (m >= 10) {
+        buf[--end] = T(DIGIT_PAIRS[2 * m + 1]);
+        buf[--end] = T(DIGIT_PAIRS[2 * m]);
+    } else {
+        buf[--end] = T('0' + m);
+    }
     return end;
 }
 
@@ -545,26 +562,34 @@ Result<JsStr*> str_of_text(Realm* realm, uint32_t which) {
 }
 
 Result<JsStr*> str_of_int(Realm* realm, int64_t i) {
-    uint8_t buf[24];
+    constexpr uint64_t END = 24;
+    Unit buf[END];
     const uint64_t m = i < 0 ? uint64_t(0) - uint64_t(i) : uint64_t(i);
-    uint64_t at = decimal(m, buf, sizeof buf);
+    uint64_t at = decimal(m, buf, END);
     if (i >= 0 && m < STR_INT_CACHE) {
         return cached(realm, STR_UNIT_CACHE + STR_TEXT_COUNT + m, [&buf, at] {
-            return cached_build(sizeof buf - at, [&buf, at](uint64_t k) { return uint64_t(buf[at + k]); });
+            return cached_build(END - at, [&buf, at](uint64_t k) { return uint64_t(buf[at + k]); });
         });
     }
     if (i < 0) buf[--at] = '-';
-    return str_from_ascii(realm, buf + at, sizeof buf - at);
+    const uint64_t n = END - at;
+    Result<Units*> u = units_alloc(n);
+    if (!u.ok()) return {u.status, nullptr};
+    units_copy(units_slots(u.value), buf + at, n);
+    u.value->len = n;
+    return str_with_units(u.value, n);
 }
 
 Result<JsStr*> str_concat_int(Realm* realm, JsStr* left, int64_t i) {
     const uint64_t na = left ? left->len : 0;
     if (na == 0) return str_of_int(realm, i);
-    uint8_t buf[24];
+    // The digits as units, so that both parts go in by the same short copies.
+    constexpr uint64_t END = 24;
+    Unit buf[END];
     const uint64_t m = i < 0 ? uint64_t(0) - uint64_t(i) : uint64_t(i);
-    uint64_t at = decimal(m, buf, sizeof buf);
+    uint64_t at = decimal(m, buf, END);
     if (i < 0) buf[--at] = '-';
-    const uint64_t nb = sizeof buf - at;
+    const uint64_t nb = END - at;
     if (na > STR_MAX_LEN - nb) return {STATUS_NO_MEMORY, nullptr};
     // As str_concat: onto the end of left's block when left ends it (left keeps its length), else
     // a block of the exact size.
@@ -572,9 +597,9 @@ Result<JsStr*> str_concat_int(Realm* realm, JsStr* left, int64_t i) {
     Result<Units*> u = extend ? units_room_concat(left->units, na + nb, nb) : units_alloc(na + nb < 8 ? 8 : na + nb);
     if (!u.ok()) return {u.status, nullptr};
     Unit* to = units_slots(u.value);
-    if (!extend) __builtin_memcpy(to, units_slots(left->units), na * sizeof(Unit));
+    if (!extend) units_copy(to, units_slots(left->units), na);
     else if (u.value != left->units) gc::set(left, &left->units, u.value);
-    for (uint64_t k = 0; k < nb; k++) to[na + k] = Unit(buf[at + k]);
+    units_copy(to + na, buf + at, nb);
     u.value->len = na + nb;
     return str_with_units(u.value, na + nb);
 }
