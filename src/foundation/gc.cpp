@@ -1355,8 +1355,9 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 c.next_word = wi + 1;
                 c.free_bits = free;
                 // Counted whole now and marked allocated, so that handing the cells out counts
-                // and marks nothing (see word_drop).
-                const uint64_t n = bit_count(free);
+                // and marks nothing (see word_drop). A word all free (a fresh or emptied block's)
+                // needs no count.
+                const uint64_t n = free == ~uint64_t(0) ? 64 : bit_count(free);
                 heap.since += n * b->cell;
                 heap.records_since += n;
                 b->bits[wi].alloc |= free;
