@@ -519,28 +519,32 @@ Result<JsStr*> cached(Realm* realm, uint64_t i, F make) {
     return r;
 }
 
-// "00" to "99": the two digits of a remainder by 100.
-constexpr char DIGIT_PAIRS[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                               "8081828384858687888990919293949596979899";
-static_assert(sizeof DIGIT_PAIRS == 201);
+// The two digit units of 0 to 99, the tens in the low half: one store puts both in place.
+struct DigitUnits {
+    uint32_t of[100];
+};
+constexpr DigitUnits make_digit_units() {
+    DigitUnits t = {};
+    for (uint32_t i = 0; i < 100; i++) t.of[i] = uint32_t('0' + i / 10) | uint32_t('0' + i % 10) << 16;
+    return t;
+}
+constexpr DigitUnits DIGIT_UNITS = make_digit_units();
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the tens unit is the pair's low half");
 
-// Decimal digits of m (at most 20) into the end of buf, bytes or units; answers the index of the
-// first. Two digits a division: a key or an index of six digits takes three.
-template <class T>
-uint64_t decimal(uint64_t m, T* buf, uint64_t end) {
+// Decimal digits of m (at most 20) as units into the end of buf; answers the index of the first.
+// Two digits a division: a key or an index of six digits takes three.
+[[gnu::always_inline]] inline uint64_t decimal(uint64_t m, Unit* buf, uint64_t end) {
     while (m >= 100) {
         const uint64_t q = m / 100;
-        const uint64_t r = 2 * (m - q * 100);
-        buf[--end] = T(DIGIT_PAIRS[r + 1]);
-        buf[--end] = T(DIGIT_PAIRS[r]);
+        end -= 2;
+        __builtin_memcpy(buf + end, &DIGIT_UNITS.of[m - q * 100], 4);
         m = q;
     }
     if (m >= 10) {
-        buf[--end] = T(DIGIT_PAIRS[2 * m + 1]);
-        buf[--end] = T(DIGIT_PAIRS[2 * m]);
+        end -= 2;
+        __builtin_memcpy(buf + end, &DIGIT_UNITS.of[m], 4);
     } else {
-        buf[--end] = T('0' + m);
+        buf[--end] = Unit('0' + m);
     }
     return end;
 }
