@@ -587,7 +587,9 @@ inline void mark_word_k(Marker& k, uint64_t w) {
             if (!bit_at(bw.alloc, i)) return;
             bw.mark = bit_set(mark, i);
             const uint32_t how = m.how;
-            const uint64_t rec = w - (co - i * m.cell);
+            // The block's start from w itself (blocks are aligned to their size): the offset in the
+            // block is then dead once the index is had, which leaves the loop a register.
+            const uint64_t rec = (w & ~(BLOCK - 1)) + i * m.cell;
             if (__builtin_expect(how == MARK_PUSH, 1)) {
                 if (__builtin_expect(k.len < k.room, 1)) {
                     k.ms[k.len++] = rec;
@@ -664,18 +666,6 @@ inline uint64_t low_bit(uint64_t r) {
 #else
     return uint64_t(__builtin_ctzll(r));
 #endif
-}
-
-// A small record traced by its map, the common case: its map's words, the null ones skipped at
-// once (most reference words of most records are null).
-inline bool trace_map_k(Marker& k, uint64_t p, const BlockMeta& m) {
-    if (m.kind != TRACE_MAP) return false;
-    const uint64_t* w = reinterpret_cast<const uint64_t*>(p);
-    for (uint64_t r = m.ref_map; r; r &= r - 1) {
-        const uint64_t x = w[low_bit(r)];
-        if (x) mark_word_k(k, x);
-    }
-    return true;
 }
 
 // A GcVec of a cell of `bytes`: its storage, or the elements it holds in itself.
@@ -800,7 +790,6 @@ __attribute__((noinline)) void drain(HeapState* s) {
             ring[at] = q;
             ring_meta[at] = qm;
             at = (at + 1) & (PREFETCH_RING - 1);
-            n += n < PREFETCH_RING;
         } else {
             // Nothing to put in: the oldest record next, not a turn of the line's empty slots (a
             // chain of records, each pushing one, would walk the whole line per record).
@@ -811,10 +800,23 @@ __attribute__((noinline)) void drain(HeapState* s) {
             ring_meta[old] = &RING_EMPTY;
             n--;
         }
-        // The index lives in memory while the record is traced: kept in a register it would push
-        // one of the marking loop's own out of them.
-        __asm__("" : "+m"(at));
-        if (__builtin_expect(trace_map_k(k, p, *m), 1)) continue;
+        if (__builtin_expect(m->kind == TRACE_MAP, 1)) {
+            uint64_t r = m->ref_map;
+            // An empty map is an empty slot's (block_new gives a type of no reference words
+            // TRACE_NONE): the record put in its place is one more in the line. Counted here, off
+            // the common path, rather than at every step.
+            if (__builtin_expect(r == 0, 0)) {
+                n++;
+                continue;
+            }
+            const uint64_t* w = reinterpret_cast<const uint64_t*>(p);
+            do {
+                const uint64_t x = w[low_bit(r)];
+                if (x) mark_word_k(k, x);
+                r &= r - 1;
+            } while (r);
+            continue;
+        }
         if (m->kind == TRACE_VEC) trace_vec_k(k, p, m->cell);
         else trace_record_k(k, p);
     }
@@ -1353,8 +1355,9 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 c.next_word = wi + 1;
                 c.free_bits = free;
                 // Counted whole now and marked allocated, so that handing the cells out counts
-                // and marks nothing (see word_drop).
-                const uint64_t n = bit_count(free);
+                // and marks nothing (see word_drop). A word all free (a fresh or emptied block's)
+                // needs no count.
+                const uint64_t n = free == ~uint64_t(0) ? 64 : bit_count(free);
                 heap.since += n * b->cell;
                 heap.records_since += n;
                 b->bits[wi].alloc |= free;

@@ -79,8 +79,9 @@ struct Units {
 };
 inline Unit* units_slots(Units* u) { return reinterpret_cast<Unit*>(u + 1); }
 inline const Unit* units_slots(const Units* u) { return reinterpret_cast<const Unit*>(u + 1); }
-// n units from s to d (blocks that do not overlap). Up to 16 units by two overlapping moves of the
-// first and last words, so a short field costs no call and no loop; longer ones by the library copy.
+// n units from s to d (blocks that do not overlap). Up to 32 units by two overlapping moves of the
+// first and last words, so a short field (a number's digits, a key) costs no call and no loop;
+// longer ones by the library copy.
 [[gnu::always_inline]] inline void units_copy(Unit* d, const Unit* s, uint64_t n) {
     if (n >= 4) {
         if (n <= 8) {
@@ -95,6 +96,10 @@ inline const Unit* units_slots(const Units* u) { return reinterpret_cast<const U
             __builtin_memcpy(b, s + n - 8, 16);
             __builtin_memcpy(d, a, 16);
             __builtin_memcpy(d + n - 8, b, 16);
+        } else if (n <= 32) {
+            // The blocks do not overlap, so the second move may rewrite units the first wrote.
+            __builtin_memcpy(d, s, 32);
+            __builtin_memcpy(d + n - 16, s + n - 16, 32);
         } else {
             __builtin_memcpy(d, s, n * sizeof(Unit));
         }

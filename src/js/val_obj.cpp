@@ -522,6 +522,23 @@ Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tm
     if (!r.ok()) return r;
     const PropTable* tm = is_lazy_fn(tmpl) ? nullptr : tmpl->props;
     if (tm == nullptr) return r;
+    JsObj* o = r.value;
+    if (tm->cap == PROP_MAP_FIRST) {
+        // The commonest size on its own, so that its cell's class is found without working out
+        // the size.
+        Result<void*> t = gc::alloc_sized(g_types.prop_table_filled, prop_table_bytes(PROP_MAP_FIRST));
+        if (!t.ok() || t.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
+        auto* nt = static_cast<PropTable*>(t.value);
+        template_fill<PROP_MAP_FIRST>(nt, tm, values, n);
+        o->ver = n;
+        gc::set(o, &o->props, nt);
+        if (tmpl->hint_made < TEMPLATE_LINKS_MAX) {
+            const_cast<JsObj*>(tmpl)->hint_made++;
+            o->flags |= OBJ_TEMPLATE_LINKED;
+            gc::set(o, &o->slot_b, as_value(const_cast<JsObj*>(tmpl)));
+        }
+        return r;
+    }
     const uint64_t bytes = prop_table_bytes(tm->cap);
     // The copy below writes every word of a mapped table before anything allocates, so its cell
     // comes unzeroed (the filled type, traced by the same map); larger tables keep their own type.
@@ -530,11 +547,9 @@ Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tm
     if (!t.ok() || t.value == nullptr) return {STATUS_NO_MEMORY, nullptr};
     // The template's words are keys, small integers and attributes: no reference to pass the barrier.
     auto* nt = static_cast<PropTable*>(t.value);
-    // The two small sizes most literals take are copied by constant-size moves, without a call;
-    // the smallest has its three slots' values placed by a walk of every slot, without a loop.
-    if (tm->cap == PROP_MAP_FIRST) {
-        template_fill<PROP_MAP_FIRST>(nt, tm, values, n);
-    } else if (tm->cap == PROP_ORDER_INLINE && tm->count == n) {
+    // The next size most literals take is copied by a constant-size move, without a call (the
+    // smallest, above, has its three slots' values placed by a walk of every slot, without a loop).
+    if (tm->cap == PROP_ORDER_INLINE && tm->count == n) {
         __builtin_memcpy(static_cast<void*>(nt), tm, prop_table_bytes(PROP_ORDER_INLINE));
         template_scatter(nt, values, n);
     } else if (tm->count == n && tm->cap <= PROP_ORDER_BYTES) {
@@ -545,14 +560,8 @@ Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tm
         const uint64_t count = prop_order_len(nt);
         for (uint64_t j = 1; j <= count; j++) template_value(nt, slot_pair(nt, prop_order_get(nt, j)), values, n);
     }
-    JsObj* o = r.value;
     o->ver = n;  // as many puts as values
     gc::set(o, &o->props, nt);
-    if (tm->cap == PROP_MAP_FIRST && tmpl->hint_made < TEMPLATE_LINKS_MAX) {
-        const_cast<JsObj*>(tmpl)->hint_made++;
-        o->flags |= OBJ_TEMPLATE_LINKED;
-        gc::set(o, &o->slot_b, as_value(const_cast<JsObj*>(tmpl)));
-    }
     return r;
 }
 

@@ -519,12 +519,33 @@ Result<JsStr*> cached(Realm* realm, uint64_t i, F make) {
     return r;
 }
 
-// Decimal digits of m (at most 20) into the end of buf; answers the index of the first.
-uint64_t decimal(uint64_t m, uint8_t* buf, uint64_t end) {
-    do {
-        buf[--end] = uint8_t('0' + m % 10);
-        m /= 10;
-    } while (m != 0);
+// The two digit units of 0 to 99, the tens in the low half: one store puts both in place.
+struct DigitUnits {
+    uint32_t of[100];
+};
+constexpr DigitUnits make_digit_units() {
+    DigitUnits t = {};
+    for (uint32_t i = 0; i < 100; i++) t.of[i] = uint32_t('0' + i / 10) | uint32_t('0' + i % 10) << 16;
+    return t;
+}
+constexpr DigitUnits DIGIT_UNITS = make_digit_units();
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the tens unit is the pair's low half");
+
+// Decimal digits of m (at most 20) as units into the end of buf; answers the index of the first.
+// Two digits a division: a key or an index of six digits takes three.
+[[gnu::always_inline]] inline uint64_t decimal(uint64_t m, Unit* buf, uint64_t end) {
+    while (m >= 100) {
+        const uint64_t q = m / 100;
+        end -= 2;
+        __builtin_memcpy(buf + end, &DIGIT_UNITS.of[m - q * 100], 4);
+        m = q;
+    }
+    if (m >= 10) {
+        end -= 2;
+        __builtin_memcpy(buf + end, &DIGIT_UNITS.of[m], 4);
+    } else {
+        buf[--end] = Unit('0' + m);
+    }
     return end;
 }
 
@@ -545,26 +566,34 @@ Result<JsStr*> str_of_text(Realm* realm, uint32_t which) {
 }
 
 Result<JsStr*> str_of_int(Realm* realm, int64_t i) {
-    uint8_t buf[24];
+    constexpr uint64_t END = 24;
+    Unit buf[END];
     const uint64_t m = i < 0 ? uint64_t(0) - uint64_t(i) : uint64_t(i);
-    uint64_t at = decimal(m, buf, sizeof buf);
+    uint64_t at = decimal(m, buf, END);
     if (i >= 0 && m < STR_INT_CACHE) {
         return cached(realm, STR_UNIT_CACHE + STR_TEXT_COUNT + m, [&buf, at] {
-            return cached_build(sizeof buf - at, [&buf, at](uint64_t k) { return uint64_t(buf[at + k]); });
+            return cached_build(END - at, [&buf, at](uint64_t k) { return uint64_t(buf[at + k]); });
         });
     }
     if (i < 0) buf[--at] = '-';
-    return str_from_ascii(realm, buf + at, sizeof buf - at);
+    const uint64_t n = END - at;
+    Result<Units*> u = units_alloc(n);
+    if (!u.ok()) return {u.status, nullptr};
+    units_copy(units_slots(u.value), buf + at, n);
+    u.value->len = n;
+    return str_with_units(u.value, n);
 }
 
 Result<JsStr*> str_concat_int(Realm* realm, JsStr* left, int64_t i) {
     const uint64_t na = left ? left->len : 0;
     if (na == 0) return str_of_int(realm, i);
-    uint8_t buf[24];
+    // The digits as units, so that both parts go in by the same short copies.
+    constexpr uint64_t END = 24;
+    Unit buf[END];
     const uint64_t m = i < 0 ? uint64_t(0) - uint64_t(i) : uint64_t(i);
-    uint64_t at = decimal(m, buf, sizeof buf);
+    uint64_t at = decimal(m, buf, END);
     if (i < 0) buf[--at] = '-';
-    const uint64_t nb = sizeof buf - at;
+    const uint64_t nb = END - at;
     if (na > STR_MAX_LEN - nb) return {STATUS_NO_MEMORY, nullptr};
     // As str_concat: onto the end of left's block when left ends it (left keeps its length), else
     // a block of the exact size.
@@ -572,9 +601,9 @@ Result<JsStr*> str_concat_int(Realm* realm, JsStr* left, int64_t i) {
     Result<Units*> u = extend ? units_room_concat(left->units, na + nb, nb) : units_alloc(na + nb < 8 ? 8 : na + nb);
     if (!u.ok()) return {u.status, nullptr};
     Unit* to = units_slots(u.value);
-    if (!extend) __builtin_memcpy(to, units_slots(left->units), na * sizeof(Unit));
+    if (!extend) units_copy(to, units_slots(left->units), na);
     else if (u.value != left->units) gc::set(left, &left->units, u.value);
-    for (uint64_t k = 0; k < nb; k++) to[na + k] = Unit(buf[at + k]);
+    units_copy(to + na, buf + at, nb);
     u.value->len = na + nb;
     return str_with_units(u.value, na + nb);
 }

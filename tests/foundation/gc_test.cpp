@@ -950,6 +950,72 @@ TEST(Gc, RecordsOfOneReferenceAreFollowedAtOnce) {
     EXPECT_LE(live_records_after_collect() + records * 9 / 10, with);
 }
 
+// A comb: a spine of pairs, each holding a full binary tree of its own depth (0 to 6) beside the
+// next spine pair. Marking it empties its line at every spine step and fills it again from the
+// tree, so the line's count of records it holds is taken up and run down over and over.
+constexpr int COMB_SPINE = 4000;
+Pair* g_comb;
+
+Pair* comb_tree(int depth, uint64_t x) {
+    Pair* p = new_pair(x);
+    if (!p || depth == 0) return p;
+    Pair* l = comb_tree(depth - 1, 2 * x);
+    gc::set(p, &p->a, l);
+    Pair* r = comb_tree(depth - 1, 2 * x + 1);
+    gc::set(p, &p->b, r);
+    return p;
+}
+
+__attribute__((noinline)) void build_comb() {
+    Pair* last = nullptr;
+    for (int i = COMB_SPINE; i-- > 0;) {
+        Pair* s = new_pair(uint64_t(i));
+        ASSERT_TRUE(s);
+        gc::set(s, &s->a, last);
+        Pair* t = comb_tree(i % 7, 1);
+        ASSERT_TRUE(t);
+        gc::set(s, &s->b, t);
+        last = s;
+    }
+    g_comb = last;
+}
+
+uint64_t comb_tree_intact(const Pair* p, int depth, uint64_t x) {
+    if (!gc::is_record(p) || p->x != x) return 0;
+    if (depth == 0) return 1;
+    return 1 + comb_tree_intact(p->a, depth - 1, 2 * x) + comb_tree_intact(p->b, depth - 1, 2 * x + 1);
+}
+
+__attribute__((noinline)) uint64_t comb_intact() {
+    uint64_t n = 0;
+    const Pair* s = g_comb;
+    for (int i = 0; i < COMB_SPINE && gc::is_record(s) && s->x == uint64_t(i); i++, s = s->a)
+        n += 1 + comb_tree_intact(s->b, i % 7, 1);
+    return n;
+}
+
+TEST(Gc, AMarkingLineThatEmptiesAndFillsAgainLosesNothing) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_comb), STATUS_OK);
+    int was = gc::stress();
+    gc::set_stress(0);
+    build_comb();
+    gc::set_stress(was);
+    uint64_t records = 0;
+    for (int i = 0; i < COMB_SPINE; i++) records += 1 + ((uint64_t(1) << (i % 7 + 1)) - 1);
+    for (uint64_t limit : {uint64_t(0), uint64_t(4)}) {
+        gc::set_mark_stack_limit(limit);
+        scrub_stack();
+        gc::collect();
+        gc::set_mark_stack_limit(0);
+        EXPECT_EQ(comb_intact(), records) << "mark stack limit " << limit;
+        EXPECT_GE(gc::stats().live_records, records) << "mark stack limit " << limit;
+    }
+    gc::root_remove(&g_comb);
+    g_comb = nullptr;
+    EXPECT_LT(live_records_after_collect(), records / 10);
+}
+
 // Marking passes runs of small integers (odd words) eight at a time: a reference anywhere among
 // them, in a word record or in a small vector's own room, still keeps its record.
 gc::GcVec* g_odd_vec;

@@ -733,6 +733,34 @@ TEST(CompileTiers, ObjectLiteralsAgreeInEveryTier) { tier_cases::check_all(LITER
 
 TEST(CompileTiers, ObjectLiteralsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(LITERAL_CASES); }
 
+// Integers joined to strings and parts of every short copy length (the in-line copies of up to
+// 32 units and the digits made two at a time), in every tier.
+const tier_cases::Case STRING_PART_CASES[] = {
+    {"integers of every digit count and both signs joined to strings, parts of 14 to 34 units",
+     "var xs = [0, 7, 10, 42, 99, 100, 101, 999, 1000, 65536, 123456, 999999, 1000000, 2147483647, 4503599627370495, -1, -10, -99, -100, -123456, -2147483648, -4503599627370496];"
+     "var out = [], keep = [];"
+     "for (var i = 0; i < xs.length; i++) { var x = xs[i]; out.push('k' + x, x + '', String(x)); }"
+     "var label = 'seventeen units: ';"
+     "for (var r = 0; r < 200; r++) { keep.push(label + r, 'leaf ' + (r * 7919 - 500000), label + (r * 104729)); }"
+     "var parts = [];"
+     "for (var n = 14; n <= 34; n++) { var t = 'abcdefghijklmnopqrstuvwxyz0123456789'.slice(0, n); parts.push((t + '|').length, ('<' + t + t.slice(0, n - 13) + '>').slice(n - 3)); }"
+     "print(out.join(' ')); print(keep[3], keep[301], keep[599], keep.length, keep.join('').length); print(parts.join(','));",
+     "k0 0 0 k7 7 7 k10 10 10 k42 42 42 k99 99 99 k100 100 100 k101 101 101 k999 999 999 k1000 1000 1000 k65536 6553"
+     "6 65536 k123456 123456 123456 k999999 999999 999999 k1000000 1000000 1000000 k2147483647 2147483647 2147483647"
+     " k4503599627370495 4503599627370495 4503599627370495 k-1 -1 -1 k-10 -10 -10 k-99 -99 -99 k-100 -100 -100 k-123"
+     "456 -123456 -123456 k-2147483648 -2147483648 -2147483648 k-4503599627370496 -4503599627370496 -450359962737049"
+     "6\n"
+     "seventeen units: 1 leaf 291900 seventeen units: 20841071 600 11025\n"
+     "15,klmna>,16,lmnoab>,17,mnopabc>,18,nopqabcd>,19,opqrabcde>,20,pqrsabcdef>,21,qrstabcdefg>,22,rstuabcdefgh>,23"
+     ",stuvabcdefghi>,24,tuvwabcdefghij>,25,uvwxabcdefghijk>,26,vwxyabcdefghijkl>,27,wxyzabcdefghijklm>,28,xyz0abcde"
+     "fghijklmn>,29,yz01abcdefghijklmno>,30,z012abcdefghijklmnop>,31,0123abcdefghijklmnopq>,32,1234abcdefghijklmnopq"
+     "r>,33,2345abcdefghijklmnopqrs>,34,3456abcdefghijklmnopqrst>,35,4567abcdefghijklmnopqrstu>\n"},
+};
+
+TEST(CompileTiers, StringPartsAgreeInEveryTier) { tier_cases::check_all(STRING_PART_CASES, true); }
+
+TEST(CompileTiers, StringPartsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(STRING_PART_CASES); }
+
 // Operands read in place from a local's register and results written straight into it: every
 // case where the rest of the expression assigns the local (which must then be read first), tests
 // of !, compound assignments whose value nobody reads, declarations taking a call's result,
