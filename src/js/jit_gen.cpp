@@ -1524,7 +1524,95 @@ static void bit_rechnen(JitUnit& u, uint32_t op, uint32_t a) {
     speichere(u, a, RAX);
 }
 
+// b op c with one operand a small-integer constant known here (the count of a shift, either
+// operand of AND, OR and XOR): the operation on the other one's word with an immediate, no second
+// load and no tag test of the constant. False when nothing was emitted.
+static bool bit_konst(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
+    Puf& p = u.code;
+    uint64_t kw = 0;
+    uint32_t x = 256;
+    if (konst_wort(u, c, &kw)) x = b;
+    else if (op >= 29 && konst_wort(u, b, &kw)) x = c;
+    if (x == 256 || (kw & 1) == 0) return false;
+    const uint32_t n32 = uint32_t(uint64_t(val::smi_int(kw)));  // ToInt32 / ToUint32 bits
+    const int64_t t = int64_t(int32_t(n32));
+    // The constant's word 2t + 1 as a sign-extended 32-bit immediate.
+    if (op >= 29 && (t < -(int64_t(1) << 30) || t >= (int64_t(1) << 30))) return false;
+    lade(u, RAX, x);
+    if (!smi_bekannt(u, x)) {
+        // Number records take the stub's second chance (zweit_bit), as on the general path.
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        wache(u, CC_E);
+    }
+    const bool i32 = ist_i32(u, x);
+    const uint32_t k = n32 & 31;
+    switch (op) {
+    case 29:
+    case 30:
+    case 31:
+        // Bits 1 .. 32 of the words are the low 32 bits of the integers; an AND with a
+        // non-negative constant below 2^30 clears every bit above, an int32 operand needs nothing
+        // more, and anything else has bit 32 copied upwards. XOR clears the tag bit.
+        x86::alu_r_imm(p, op == 29 ? ALU_AND : op == 30 ? ALU_OR : ALU_XOR, W64, RAX, 2 * t + 1);
+        if (!i32 && !(op == 29 && t >= 0)) {
+            x86::shift_r_imm(p, EXT_SHL, W64, RAX, 31);
+            x86::shift_r_imm(p, EXT_SAR, W64, RAX, 31);
+        }
+        if (op == 31) x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+        break;
+    case 27:
+        if (i32) {
+            // (2x + 1) >> k is x >> (k - 1), whose low bit the tag replaces.
+            if (k != 0) {
+                x86::shift_r_imm(p, EXT_SAR, W64, RAX, k);
+                x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+            }
+            break;
+        }
+        // The low 32 bits of the integer to the top, shifted down by 32 + k.
+        x86::shift_r_imm(p, EXT_SHL, W64, RAX, 31);
+        x86::shift_r_imm(p, EXT_SAR, W64, RAX, 32 + k);
+        x86::x_lea(p, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
+        break;
+    case 28:
+        if (ist_kurz(u, x)) {
+            if (k != 0) {
+                x86::shift_r_imm(p, EXT_SHR, W64, RAX, k);
+                x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+            }
+            break;
+        }
+        x86::shift_r_imm(p, EXT_SHL, W64, RAX, 31);
+        x86::shift_r_imm(p, EXT_SHR, W64, RAX, 32 + k);
+        x86::x_lea(p, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));
+        break;
+    default:
+        if (k == 0) {
+            // ToInt32 alone: bit 32 of the word copied upwards.
+            if (!i32) {
+                x86::shift_r_imm(p, EXT_SHL, W64, RAX, 31);
+                x86::shift_r_imm(p, EXT_SAR, W64, RAX, 31);
+            }
+        } else if (k <= 30) {
+            // The word's bits 1 .. 32 - k to the top, down to bit k + 1 on: the tag bit lands on
+            // bit k, which the XOR clears while it sets the new tag.
+            x86::shift_r_imm(p, EXT_SHL, W64, RAX, 31 + k);
+            x86::shift_r_imm(p, EXT_SAR, W64, RAX, 31);
+            x86::alu_r_imm(p, ALU_XOR, W64, RAX, (int64_t(1) << k) | 1);
+        } else {
+            x86::shift_r_imm(p, EXT_SAR, W64, RAX, 1);
+            x86::shift_r_imm(p, EXT_SHL, W64, RAX, 63);
+            x86::shift_r_imm(p, EXT_SAR, W64, RAX, 31);
+            x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+        }
+        break;
+    }
+    speichere(u, a, RAX);
+    return true;
+}
+
 void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
+    if (bit_konst(u, op, a, b, c)) return;
     // AND, OR and XOR take their operands either way round on every path of their own (the
     // stub's reads the registers): the one RAX holds goes first.
     if (op >= 29 && rax_hat(u, c)) std::swap(b, c);

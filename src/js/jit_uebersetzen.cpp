@@ -2641,10 +2641,11 @@ void konstanten_vor(const JitUnit& u, Schleife& s) {
         bool gelesen = false;
         for (uint64_t at = s.kopf; at <= s.ende && at + 1 < u.bc_worte_len && !gelesen; at += 2) {
             const uint32_t w2 = u.bc_worte[at], op2 = w2 & 255, imm2 = u.bc_worte[at + 1];
-            // The operators whose code reads the facts: bit operations do not.
+            // The operators whose code reads the facts: bit operations only a small integer's word.
             const bool rechnet = op2 == bc::OP_ADD || op2 == bc::OP_SUB || op2 == bc::OP_MUL || op2 == bc::OP_LT ||
                                  op2 == bc::OP_LE || op2 == bc::OP_GT || op2 == bc::OP_GE ||
-                                 (op2 == bc::OP_BIN && (imm2 == BIN_REST || imm2 == BIN_DIV));
+                                 (op2 == bc::OP_BIN && (imm2 == BIN_REST || imm2 == BIN_DIV)) ||
+                                 (op2 == bc::OP_BIN && imm2 >= 26 && imm2 <= 31 && smi);
             gelesen = rechnet && (((w2 >> 16) & 255) == a || (w2 >> 24) == a);
         }
         if (!gelesen) continue;
@@ -3281,6 +3282,16 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                     u.kw_wort[u.kw_n++] = s.k_wort[e];
                 }
             }
+        // A small-integer constant the instruction before loaded, reaching here on the straight line.
+        if (!landung && !geprueft && at >= start + 2 && (u.bc_worte[at - 2] & 255) == bc::OP_LDK && u.kw_n < KW_MAX) {
+            const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+            const uint32_t ki = u.bc_worte[at - 1];
+            const uint64_t v = kv != nullptr && ki < gc::vec_len(kv) ? gc::vec_get(kv, ki) : 0;
+            if ((v & 1) != 0) {
+                u.kw_reg[u.kw_n] = (u.bc_worte[at - 2] >> 8) & 255;
+                u.kw_wort[u.kw_n++] = v;
+            }
+        }
         if (this_fest != 0 && at > this_at) u.objekt_fakt[(this_fest - 1) / 32] |= 1u << ((this_fest - 1) % 32);
         // An exit from the stub would show the interpreter a distant producer's zero word.
         const uint32_t probe = mit_zielen && art == 0 && !fern_offen
