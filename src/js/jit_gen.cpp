@@ -1276,6 +1276,37 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     }
     // A sum of two known small integers has no other path: the operand RAX holds goes first.
     if (!sub && ist_klein(u, b) && ist_klein(u, c) && rax_hat(u, c)) std::swap(b, c);
+    // A small-integer constant on the right: its word 2k + 1 changes the left one's by 2k, an
+    // immediate, its register not loaded (the double path loads it).
+    uint64_t kw = 0;
+    if (konst_wort(u, c, &kw) && (kw & 1) != 0 && int64_t(kw) > -(int64_t(1) << 30) && int64_t(kw) < (int64_t(1) << 30)) {
+        const int64_t d = sub ? 1 - int64_t(kw) : int64_t(kw) - 1;
+        lade(u, RAX, b);
+        uint64_t dbl = 0;
+        if (!smi_bekannt(u, b)) {
+            x86::x_test_r_imm(u.code, W8, RAX, 1);
+            dbl = jcc_feld(u, CC_E);
+        }
+        if (ist_klein(u, b) && ist_klein(u, c)) {
+            x86::x_lea(u.code, W64, RAX, m(RAX, int32_t(d)));
+            speichere(u, a, RAX);
+            return;
+        }
+        x86::x_lea(u.code, W64, RDX, m(RAX, int32_t(d)));
+        x86::x_mov_r_imm(u.code, W64, RCX, ZWEI_53);
+        x86::alu_rr(u.code, ALU_ADD, W64, RCX, RDX);
+        x86::shift_r_imm(u.code, EXT_SHR, W64, RCX, 54);
+        const uint64_t raus = jcc_feld(u, CC_NE);
+        speichere(u, a, RDX);
+        const uint64_t ende = jmp_feld(u);
+        // RAX still holds the left word on both ways here.
+        flicken_hier(u, raus);
+        if (dbl != 0) flicken_hier(u, dbl);
+        lade(u, RCX, c);
+        zahl_rechnen(u, sub ? SD_SUB : SD_ADD, a, b, c, true);
+        flicken_hier(u, ende);
+        return;
+    }
     uint64_t dbl = zwei_smi_oder(u, b, c);
     if (dbl == 0 && ist_klein(u, b) && ist_klein(u, c)) {
         // Words 2x + 1 and 2y + 1 of magnitude at most 2^32: the sum's word is theirs less 1, the
@@ -1435,8 +1466,22 @@ void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, co
         vergleich_doppelt(u, cc, a, b, c, g, tot, 0);
         return;
     }
-    uint64_t dbl = zwei_smi_oder(u, b, c);
-    cmp_rr(u, RAX, RCX);
+    // A small-integer constant on the right whose word is an immediate: compared with that, its
+    // register not loaded (the double path loads both).
+    uint64_t kw = 0;
+    const bool konst = konst_wort(u, c, &kw) && (kw & 1) != 0 && int64_t(kw) >= INT32_MIN && int64_t(kw) <= INT32_MAX;
+    uint64_t dbl = 0;
+    if (konst) {
+        lade(u, RAX, b);
+        if (!smi_bekannt(u, b)) {
+            x86::x_test_r_imm(u.code, W8, RAX, 1);
+            dbl = jcc_feld(u, CC_E);
+        }
+        x86::alu_r_imm(u.code, ALU_CMP, W64, RAX, int64_t(kw));
+    } else {
+        dbl = zwei_smi_oder(u, b, c);
+        cmp_rr(u, RAX, RCX);
+    }
     if (!tot) {
         mov_rr(u, RAX, R15);
         x86::x_cmov_rr(u.code, cc, W64, RAX, R14);

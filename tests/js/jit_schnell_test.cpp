@@ -465,6 +465,18 @@ const Fall KLEIN[] = {
      "var e = Math.pow(2, 52), v = [0, 1, -1, -2, 16383, 16384, -16384, 65535, -65536, 2147483647, -2147483648, 4294967295,"
      "  4294967296 + 5, -4294967301, 1099511627776 + 12345, e - 1, -e, 1.5, -0, NaN, 1e20, -3.75, '77', {valueOf: function () { return -9; }}],"
      "  r = []; for (var k = 0; k < 3; k++) for (var i = 0; i < v.length; i++) r.push(f(v[i], v[(i * 7 + k) % v.length])); print(r.join(' '));"},
+    {"shifts by constant counts, 0 and 32 on, and masks, ORs and XORs with constants, at the int32 and uint32 edges",
+     "function f(v) { var j = v | 0, k = v & 0xffff; return [v >> 0, v >> 1, v >> 16, v >> 31, v >> 32, v >> 33, v >>> 0, v >>> 1, v >>> 24, v >>> 31, v >>> 32,"
+     "  v << 0, v << 1, v << 5, v << 30, v << 31, v << 32, v << 33, v & 255, 255 & v, v & -256, v & 1073741823, v & -1073741824, v & 0x7fffffff,"
+     "  v & 0x80000000, v | 0, 7 | v, v | -2, v ^ 1, v ^ -1, 85 ^ v, v ^ 0x7fffffff, j >> 3, j << 0, j >>> 0, j & -7, j | -8, j ^ -9, k >> 3, k >>> 3, k >>> 0, k << 31].join(); }"
+     "var e = Math.pow(2, 52), v = [0, 1, -1, 255, 65535, 65536, 2147483647, -2147483648, 2147483648, 4294967295, 4294967296, 4294967297, -4294967297,"
+     "  1099511627776 + 7, e - 1, -e, 0.5, -0.5, 1.5e10, -0, NaN, Infinity, '12', true, null, undefined, {valueOf: function () { return -12; }}], r = [];"
+     "for (var t = 0; t < 3; t++) for (var i = 0; i < v.length; i++) r.push(f(v[i])); print(r.join(' '));"},
+    {"sums, differences and compares with constants at the ends of the small-integer range, in loops and bodies",
+     "function f(x) { var r = [x + 1, x - 1, x + 1073741823, x - 1073741823, x + -5, x - -5, x < 3, x <= -1, x > 1073741823, x >= 0, x + 0.5]; "
+     "  var s = 0; for (var i = 0; i < 4; i++) { s = s + 3; if (x > 2147483647) s = s - 1; s = (s + (x >> 8)) & 0xffff; } r.push(s); return r.join(); }"
+     "var e = Math.pow(2, 52), v = [e - 1, -e, e - 2, -e + 1, 1073741823, -1073741824, 2147483647, 2147483648, 0, -0, 1, -1, 2.5, NaN, 'z', null, 12n], r = [];"
+     "for (var t = 0; t < 3; t++) for (var i = 0; i < v.length; i++) { try { r.push(f(v[i])); } catch (err) { r.push(err.name); } } print(r.join(' '));"},
     {"a constant past 2^32 beside known integers",
      "function f(x) { var big = 1099511627776, small = 4294967296, a = x | 0; return [big + a, small + a, small - a, a - small, big * (x & 3), a < small].join(); }"
      "var r = []; for (var i = 0; i < 8; i++) r.push(f(i * 536870912 - 1)); print(r.join(' '));"},
