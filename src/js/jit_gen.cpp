@@ -1343,6 +1343,18 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     flicken_hier(u, ende);
 }
 
+// A product of small integers n * m computed as (n * 2^11) * m overflows 64 bits exactly when
+// n * m lies outside -2^52 .. 2^52 - 1.
+constexpr uint32_t MUL_SKALA = 11;
+static_assert(val::SMI_MAX == (int64_t(1) << (63 - MUL_SKALA)) - 1, "the scale matches the small-integer range");
+
+// The scaled product in RAX as a small integer's word into register d: 2n + 1.
+static void mul_skala_zurueck(JitUnit& u, uint32_t d) {
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, MUL_SKALA - 1);
+    x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+    speichere(u, d, RAX);
+}
+
 // A factor known to be a constant in 1 .. 2^11 - 1: the other one, a small integer below 2^52 in
 // magnitude, times it stays below 2^63 and is never -0.
 constexpr int64_t FAKTOR_MAX = 2048;
@@ -1365,9 +1377,12 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
             dbl = jcc_feld(u, CC_E);
         }
         x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+        // Times the factor scaled by 2^11: the product overflows 64 bits exactly when the true
+        // one leaves the small-integer range.
         x86::rr(u.code, 0x69, W64, RAX, RAX);  // IMUL RAX, RAX, imm32
-        x86::puf_d(u.code, uint32_t(faktor));
-        const uint64_t raus = smi_zurueck_oder(u, a);
+        x86::puf_d(u.code, uint32_t(faktor << MUL_SKALA));
+        const uint64_t raus = jcc_feld(u, CC_O);
+        mul_skala_zurueck(u, a);
         const uint64_t ende = jmp_feld(u);
         flicken_hier(u, raus);
         if (dbl != 0) flicken_hier(u, dbl);
@@ -1394,8 +1409,11 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     const bool passt = i32 && (ist_kurz(u, b) || ist_kurz(u, c));
     x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    // Unless the product is known small, one factor scaled by 2^11 (no bit lost): IMUL's overflow
+    // is then the range test.
+    if (!passt) x86::shift_r_imm(u.code, EXT_SHL, W64, RAX, MUL_SKALA);
     x86::x_imul_rr(u.code, W64, RAX, RCX);
-    uint64_t ov = i32 ? 0 : jcc_feld(u, CC_O);
+    uint64_t ov = passt ? 0 : jcc_feld(u, CC_O);
     test_rr(u, RAX);
     uint64_t nz = jcc_feld(u, CC_NE);
     // 0 times a negative number is -0: the factors' words, still in the frame, carry their signs.
@@ -1403,15 +1421,14 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     x86::alu_r_m(u.code, ALU_OR, W64, RDX, reg_mem(c));
     uint64_t neg = jcc_feld(u, CC_S);
     flicken_hier(u, nz);
-    uint64_t raus = 0;
     if (passt) {
         x86::x_lea(u.code, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
         speichere(u, a, RAX);
     } else {
-        raus = smi_zurueck_oder(u, a);
+        mul_skala_zurueck(u, a);
     }
     uint64_t ende = jmp_feld(u);
-    for (uint64_t f : {ov, neg, raus})
+    for (uint64_t f : {ov, neg})
         if (f != 0) flicken_hier(u, f);
     lade(u, RAX, b);
     lade(u, RCX, c);

@@ -477,6 +477,11 @@ const Fall KLEIN[] = {
      "  var s = 0; for (var i = 0; i < 4; i++) { s = s + 3; if (x > 2147483647) s = s - 1; s = (s + (x >> 8)) & 0xffff; } r.push(s); return r.join(); }"
      "var e = Math.pow(2, 52), v = [e - 1, -e, e - 2, -e + 1, 1073741823, -1073741824, 2147483647, 2147483648, 0, -0, 1, -1, 2.5, NaN, 'z', null, 12n], r = [];"
      "for (var t = 0; t < 3; t++) for (var i = 0; i < v.length; i++) { try { r.push(f(v[i])); } catch (err) { r.push(err.name); } } print(r.join(' '));"},
+    {"products at the ends of the small-integer range, by constant factors and of int32 values",
+     "function f(x, y) { var r = [x * y, y * x, x * 3, 5 * x, x * 2047, x * 2048, (x | 0) * (y | 0), (x & 0xffff) * y, (x | 0) * (y & 0xffff)];"
+     "  return r.map(function (v) { return Object.is(v, -0) ? '-0' : v; }).join(); }"
+     "var e = Math.pow(2, 52), v = [0, -0, 1, -1, 3, 2048, 65535, 67108864, 67108863, -67108864, 2147483647, -2147483648, e - 1, -e, e / 2, -e / 2, 0.5, NaN, 'x'], r = [];"
+     "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j])); print(r.join(' '));"},
     {"a constant past 2^32 beside known integers",
      "function f(x) { var big = 1099511627776, small = 4294967296, a = x | 0; return [big + a, small + a, small - a, a - small, big * (x & 3), a < small].join(); }"
      "var r = []; for (var i = 0; i < 8; i++) r.push(f(i * 536870912 - 1)); print(r.join(' '));"},
