@@ -1549,6 +1549,9 @@ void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c) {
     wache(u, inc ? CC_GE : CC_LE);
     x86::x_lea(u.code, W64, RCX, m(RAX, inc ? 2 : -2));
     speichere(u, b, RCX);
+    // A result no one reads is not stored (the plan never marks a result that is the variable).
+    const uint64_t i = (u.akt - u.start) / 2;
+    if (i < u.gabel_tot.len && u.gabel_tot.ptr[i] != 0) return;
     speichere(u, a, c == 1 ? RCX : RAX);
 }
 

@@ -2162,8 +2162,15 @@ namespace {
 const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g);
 }  // namespace
 
-// Compares whose boolean only the jump behind them reads. A loop a try handler of its body may
-// see plans nothing, as for the unboxed hand-overs: the handler could read the register.
+// An increment or decrement with a result register besides its variable.
+static bool zaehler_ergebnis(uint32_t w) {
+    const uint32_t op = w & 255;
+    return (op == bc::OP_INCR || op == bc::OP_DECR) && ((w >> 8) & 255) != ((w >> 16) & 255);
+}
+
+// Compares whose boolean only the jump behind them reads, and increments and decrements whose
+// result no one reads. A loop a try handler of its body may see plans nothing, as for the unboxed
+// hand-overs: the handler could read the register.
 void gabel_planen(JitUnit& u) {
     const uint64_t n = (u.end - u.start) / 2;
     if (u.modus != MODUS_RUMPF && !u.handler_frei) return;
@@ -2173,7 +2180,8 @@ void gabel_planen(JitUnit& u) {
         const uint64_t at = u.start + 2 * i;
         const uint32_t op = u.bc_worte[at] & 255, a = (u.bc_worte[at] >> 8) & 255;
         Gabel g;
-        paar = (op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE) && gabel_von(u, at, a, g) != nullptr;
+        paar = ((op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE) && gabel_von(u, at, a, g) != nullptr) ||
+               zaehler_ergebnis(u.bc_worte[at]);
     }
     if (!paar) return;
     mem::cp_reserve(u.gabel_tot, n);
@@ -2186,6 +2194,10 @@ void gabel_planen(JitUnit& u) {
         for (uint64_t i = 0; i + 1 < n; i++) {
             const uint64_t at = u.start + 2 * i;
             const uint32_t op = u.bc_worte[at] & 255, a = (u.bc_worte[at] >> 8) & 255;
+            if (zaehler_ergebnis(u.bc_worte[at])) {
+                if (!reg_lebt(u, s, at + 2, a, &budget)) u.gabel_tot.ptr[i] = 1;
+                continue;
+            }
             if (op != bc::OP_LT && op != bc::OP_LE && op != bc::OP_GT && op != bc::OP_GE) continue;
             Gabel g;
             if (gabel_von(u, at, a, g) == nullptr) continue;

@@ -482,6 +482,11 @@ const Fall KLEIN[] = {
      "  return r.map(function (v) { return Object.is(v, -0) ? '-0' : v; }).join(); }"
      "var e = Math.pow(2, 52), v = [0, -0, 1, -1, 3, 2048, 65535, 67108864, 67108863, -67108864, 2147483647, -2147483648, e - 1, -e, e / 2, -e / 2, 0.5, NaN, 'x'], r = [];"
      "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j])); print(r.join(' '));"},
+    {"increments and decrements whose result is read on some paths, on none, or after a try",
+     "function f(n, j) { var s = 0, k = 10, t = 0, q = j; for (var i = 0; i < n; i++) { j++; --k; k--; t = q++; if (i & 1) s += j++ + --k; else s -= q--; }"
+     "  var r = [s, j, k, t, q]; try { for (var m = 0; m < 3; m++) { j++; if (m == 1) throw m; } } catch (e) { r.push(e, j, m); } return r.join(); }"
+     "var e = Math.pow(2, 52), v = [0, -3, e - 3, -e + 2, 0.5, 'a', null], r = [];"
+     "for (var t = 0; t < 3; t++) for (var i = 0; i < v.length; i++) r.push(f(6, v[i])); print(r.join(' '));"},
     {"a constant past 2^32 beside known integers",
      "function f(x) { var big = 1099511627776, small = 4294967296, a = x | 0; return [big + a, small + a, small - a, a - small, big * (x & 3), a < small].join(); }"
      "var r = []; for (var i = 0; i < 8; i++) r.push(f(i * 536870912 - 1)); print(r.join(' '));"},
