@@ -1853,23 +1853,37 @@ void wachen_hier(JitUnit& u, uint64_t wachen);
 // An equality site: the cases the words answer inline, the others through the unit's shared
 // routine of its kind (EDX 0 the site's guard, 1 equal, 2 unequal).
 static void g_gleich(JitUnit& u, bool streng, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
-    lade(u, RAX, b);
-    lade(u, RCX, c);
     CpBuf ja, nein;
     mem::cp_init(ja);
     mem::cp_init(nein);
-    gleich_nach_wort(u, ja, nein);
+    // A small-integer constant on the right whose word is an immediate: the same word is equal, a
+    // small integer of another word unequal, only other values load it for the routine.
+    uint64_t kw = 0;
+    if (konst_wort(u, c, &kw) && (kw & 1) != 0 && int64_t(kw) >= INT32_MIN && int64_t(kw) <= INT32_MAX) {
+        lade(u, RAX, b);
+        x86::alu_r_imm(u.code, ALU_CMP, W64, RAX, int64_t(kw));
+        liste_an(u, ja, uint32_t(jcc_feld(u, CC_E)));
+        x86::x_test_r_imm(u.code, W8, RAX, 1);
+        liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+        lade(u, RCX, c);
+    } else {
+        lade(u, RAX, b);
+        lade(u, RCX, c);
+        gleich_nach_wort(u, ja, nein);
+    }
     zahl_ruf(u, streng ? ZAHL_STRENG : ZAHL_LOSE);
     x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, 1);
     wache(u, CC_B);
     liste_an(u, ja, uint32_t(jcc_feld(u, CC_E)));
     for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
-    speichere(u, a, gleich ? R15 : R14);
+    // A boolean only the jump reads is not stored (its own code, which reads it, is gone past).
+    const bool tot = g != nullptr && g->tot;
+    if (!tot) speichere(u, a, gleich ? R15 : R14);
     uint64_t ende = 0;
     if (g != nullptr) gabel_wert(u, *g, gleich == 0);
     else ende = jmp_feld(u);
     for (uint64_t i = 0; i < ja.len; i++) flicken_hier(u, ja.ptr[i]);
-    speichere(u, a, gleich ? R14 : R15);
+    if (!tot) speichere(u, a, gleich ? R14 : R15);
     if (g != nullptr) gabel_wert(u, *g, gleich != 0);
     else flicken_hier(u, ende);
     mem::cp_free(ja);

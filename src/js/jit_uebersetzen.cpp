@@ -2168,6 +2168,14 @@ static bool zaehler_ergebnis(uint32_t w) {
     return (op == bc::OP_INCR || op == bc::OP_DECR) && ((w >> 8) & 255) != ((w >> 16) & 255);
 }
 
+// A compare whose generator takes the jump behind it itself: the ordering ones and the
+// equalities (bin 15 to 18).
+static bool gabel_art(uint32_t w, uint32_t imm) {
+    const uint32_t op = w & 255;
+    return op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE ||
+           (op == bc::OP_BIN && imm >= 15 && imm <= 18);
+}
+
 // Compares whose boolean only the jump behind them reads, and increments and decrements whose
 // result no one reads. A loop a try handler of its body may see plans nothing, as for the unboxed
 // hand-overs: the handler could read the register.
@@ -2178,9 +2186,9 @@ void gabel_planen(JitUnit& u) {
     bool paar = false;
     for (uint64_t i = 0; i + 1 < n && !paar; i++) {
         const uint64_t at = u.start + 2 * i;
-        const uint32_t op = u.bc_worte[at] & 255, a = (u.bc_worte[at] >> 8) & 255;
+        const uint32_t a = (u.bc_worte[at] >> 8) & 255;
         Gabel g;
-        paar = ((op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE) && gabel_von(u, at, a, g) != nullptr) ||
+        paar = (gabel_art(u.bc_worte[at], u.bc_worte[at + 1]) && gabel_von(u, at, a, g) != nullptr) ||
                zaehler_ergebnis(u.bc_worte[at]);
     }
     if (!paar) return;
@@ -2193,12 +2201,12 @@ void gabel_planen(JitUnit& u) {
     if (lebend_auf(u, s, budget)) {
         for (uint64_t i = 0; i + 1 < n; i++) {
             const uint64_t at = u.start + 2 * i;
-            const uint32_t op = u.bc_worte[at] & 255, a = (u.bc_worte[at] >> 8) & 255;
+            const uint32_t a = (u.bc_worte[at] >> 8) & 255;
             if (zaehler_ergebnis(u.bc_worte[at])) {
                 if (!reg_lebt(u, s, at + 2, a, &budget)) u.gabel_tot.ptr[i] = 1;
                 continue;
             }
-            if (op != bc::OP_LT && op != bc::OP_LE && op != bc::OP_GT && op != bc::OP_GE) continue;
+            if (!gabel_art(u.bc_worte[at], u.bc_worte[at + 1])) continue;
             Gabel g;
             if (gabel_von(u, at, a, g) == nullptr) continue;
             if (!reg_lebt(u, s, g.ziel, a, &budget) && !reg_lebt(u, s, g.weiter, a, &budget)) u.gabel_tot.ptr[i] = 1;

@@ -733,6 +733,11 @@ const Fall FORWARD[] = {
 // one string, object or boolean on both sides, two small integers, -0 against 0, null against
 // undefined.
 const Fall GLEICH[] = {
+    {"equalities with small-integer constants whose jump alone reads the boolean, and one that is kept",
+     "function f(x) { var r = 0; for (var i = 0; i < 5; i++) { if (x === 3) r += 1; if (x !== 0) r += 2; if (x == 1) r += 4; if (x != -1) r += 8;"
+     "  if (x === 1073741823) r += 16; var b = x === 2; if (b) r += 32; } return r + ',' + (x === 3) + (x == 1) + b; }"
+     "var v = [0, 1, -1, 2, 3, 1.5, '3', '1', true, false, null, undefined, -0, NaN, 1073741823, 3n, 1n, {valueOf: function () { return 1; }}, [1]], r = [];"
+     "for (var t = 0; t < 3; t++) for (var i = 0; i < v.length; i++) r.push(f(v[i])); print(r.join(' '));"},
     {"the same word on both sides and two small integers",
      "var n = NaN, m = 0 / 0, s = 'ab', o = {}, z = -0, vals = [1, 2, n, m, s, 'a' + 'b', o, {}, z, 0, null, undefined, true, 1.5, 3 / 2];"
      "var r = []; for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j++) {"
