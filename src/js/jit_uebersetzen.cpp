@@ -2661,11 +2661,12 @@ void konstanten_vor(const JitUnit& u, Schleife& s) {
         bool gelesen = false;
         for (uint64_t at = s.kopf; at <= s.ende && at + 1 < u.bc_worte_len && !gelesen; at += 2) {
             const uint32_t w2 = u.bc_worte[at], op2 = w2 & 255, imm2 = u.bc_worte[at + 1];
-            // The operators whose code reads the facts: bit operations only a small integer's word.
+            // The operators whose code reads the facts: bit operations and equalities only a small
+            // integer's word.
             const bool rechnet = op2 == bc::OP_ADD || op2 == bc::OP_SUB || op2 == bc::OP_MUL || op2 == bc::OP_LT ||
                                  op2 == bc::OP_LE || op2 == bc::OP_GT || op2 == bc::OP_GE ||
                                  (op2 == bc::OP_BIN && (imm2 == BIN_REST || imm2 == BIN_DIV)) ||
-                                 (op2 == bc::OP_BIN && imm2 >= 26 && imm2 <= 31 && smi);
+                                 (op2 == bc::OP_BIN && ((imm2 >= 26 && imm2 <= 31) || (imm2 >= 15 && imm2 <= 18)) && smi);
             gelesen = rechnet && (((w2 >> 16) & 255) == a || (w2 >> 24) == a);
         }
         if (!gelesen) continue;
