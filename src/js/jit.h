@@ -351,7 +351,8 @@ struct JitUnit {
     // doubles are handed on).
     CpBuf klein_plan;
     // Per instruction: 1 on a compare whose boolean the jump behind it tests and no path from that
-    // jump reads (only the jump's own code does, which the compare's fast path goes past).
+    // jump reads (only the jump's own code does, which the compare's fast path goes past), and on
+    // an increment or decrement whose result register no path behind it reads.
     CpBuf gabel_tot;
     uint32_t klein[24];
     // Registers known to hold an object reference when the instruction being translated starts

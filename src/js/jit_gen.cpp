@@ -1306,6 +1306,37 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     }
     // A sum of two known small integers has no other path: the operand RAX holds goes first.
     if (!sub && ist_klein(u, b) && ist_klein(u, c) && rax_hat(u, c)) std::swap(b, c);
+    // A small-integer constant on the right: its word 2k + 1 changes the left one's by 2k, an
+    // immediate, its register not loaded (the double path loads it).
+    uint64_t kw = 0;
+    if (konst_wort(u, c, &kw) && (kw & 1) != 0 && int64_t(kw) > -(int64_t(1) << 30) && int64_t(kw) < (int64_t(1) << 30)) {
+        const int64_t d = sub ? 1 - int64_t(kw) : int64_t(kw) - 1;
+        lade(u, RAX, b);
+        uint64_t dbl = 0;
+        if (!smi_bekannt(u, b)) {
+            x86::x_test_r_imm(u.code, W8, RAX, 1);
+            dbl = jcc_feld(u, CC_E);
+        }
+        if (ist_klein(u, b) && ist_klein(u, c)) {
+            x86::x_lea(u.code, W64, RAX, m(RAX, int32_t(d)));
+            speichere(u, a, RAX);
+            return;
+        }
+        x86::x_lea(u.code, W64, RDX, m(RAX, int32_t(d)));
+        x86::x_mov_r_imm(u.code, W64, RCX, ZWEI_53);
+        x86::alu_rr(u.code, ALU_ADD, W64, RCX, RDX);
+        x86::shift_r_imm(u.code, EXT_SHR, W64, RCX, 54);
+        const uint64_t raus = jcc_feld(u, CC_NE);
+        speichere(u, a, RDX);
+        const uint64_t ende = jmp_feld(u);
+        // RAX still holds the left word on both ways here.
+        flicken_hier(u, raus);
+        if (dbl != 0) flicken_hier(u, dbl);
+        lade(u, RCX, c);
+        zahl_rechnen(u, sub ? SD_SUB : SD_ADD, a, b, c, true);
+        flicken_hier(u, ende);
+        return;
+    }
     uint64_t dbl = zwei_smi_oder(u, b, c);
     if (dbl == 0 && ist_klein(u, b) && ist_klein(u, c)) {
         // Words 2x + 1 and 2y + 1 of magnitude at most 2^32: the sum's word is theirs less 1, the
@@ -1342,6 +1373,18 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     flicken_hier(u, ende);
 }
 
+// A product of small integers n * m computed as (n * 2^11) * m overflows 64 bits exactly when
+// n * m lies outside -2^52 .. 2^52 - 1.
+constexpr uint32_t MUL_SKALA = 11;
+static_assert(val::SMI_MAX == (int64_t(1) << (63 - MUL_SKALA)) - 1, "the scale matches the small-integer range");
+
+// The scaled product in RAX as a small integer's word into register d: 2n + 1.
+static void mul_skala_zurueck(JitUnit& u, uint32_t d) {
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, MUL_SKALA - 1);
+    x86::alu_r_imm(u.code, ALU_OR, W64, RAX, 1);
+    speichere(u, d, RAX);
+}
+
 // A factor known to be a constant in 1 .. 2^11 - 1: the other one, a small integer below 2^52 in
 // magnitude, times it stays below 2^63 and is never -0.
 constexpr int64_t FAKTOR_MAX = 2048;
@@ -1364,9 +1407,12 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
             dbl = jcc_feld(u, CC_E);
         }
         x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+        // Times the factor scaled by 2^11: the product overflows 64 bits exactly when the true
+        // one leaves the small-integer range.
         x86::rr(u.code, 0x69, W64, RAX, RAX);  // IMUL RAX, RAX, imm32
-        x86::puf_d(u.code, uint32_t(faktor));
-        const uint64_t raus = smi_zurueck_oder(u, a);
+        x86::puf_d(u.code, uint32_t(faktor << MUL_SKALA));
+        const uint64_t raus = jcc_feld(u, CC_O);
+        mul_skala_zurueck(u, a);
         const uint64_t ende = jmp_feld(u);
         flicken_hier(u, raus);
         if (dbl != 0) flicken_hier(u, dbl);
@@ -1393,8 +1439,11 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     const bool passt = i32 && (ist_kurz(u, b) || ist_kurz(u, c));
     x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    // Unless the product is known small, one factor scaled by 2^11 (no bit lost): IMUL's overflow
+    // is then the range test.
+    if (!passt) x86::shift_r_imm(u.code, EXT_SHL, W64, RAX, MUL_SKALA);
     x86::x_imul_rr(u.code, W64, RAX, RCX);
-    uint64_t ov = i32 ? 0 : jcc_feld(u, CC_O);
+    uint64_t ov = passt ? 0 : jcc_feld(u, CC_O);
     test_rr(u, RAX);
     uint64_t nz = jcc_feld(u, CC_NE);
     // 0 times a negative number is -0: the factors' words, still in the frame, carry their signs.
@@ -1402,15 +1451,14 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     x86::alu_r_m(u.code, ALU_OR, W64, RDX, reg_mem(c));
     uint64_t neg = jcc_feld(u, CC_S);
     flicken_hier(u, nz);
-    uint64_t raus = 0;
     if (passt) {
         x86::x_lea(u.code, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
         speichere(u, a, RAX);
     } else {
-        raus = smi_zurueck_oder(u, a);
+        mul_skala_zurueck(u, a);
     }
     uint64_t ende = jmp_feld(u);
-    for (uint64_t f : {ov, neg, raus})
+    for (uint64_t f : {ov, neg})
         if (f != 0) flicken_hier(u, f);
     lade(u, RAX, b);
     lade(u, RCX, c);
@@ -1465,8 +1513,22 @@ void g_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c, co
         vergleich_doppelt(u, cc, a, b, c, g, tot, 0);
         return;
     }
-    uint64_t dbl = zwei_smi_oder(u, b, c);
-    cmp_rr(u, RAX, RCX);
+    // A small-integer constant on the right whose word is an immediate: compared with that, its
+    // register not loaded (the double path loads both).
+    uint64_t kw = 0;
+    const bool konst = konst_wort(u, c, &kw) && (kw & 1) != 0 && int64_t(kw) >= INT32_MIN && int64_t(kw) <= INT32_MAX;
+    uint64_t dbl = 0;
+    if (konst) {
+        lade(u, RAX, b);
+        if (!smi_bekannt(u, b)) {
+            x86::x_test_r_imm(u.code, W8, RAX, 1);
+            dbl = jcc_feld(u, CC_E);
+        }
+        x86::alu_r_imm(u.code, ALU_CMP, W64, RAX, int64_t(kw));
+    } else {
+        dbl = zwei_smi_oder(u, b, c);
+        cmp_rr(u, RAX, RCX);
+    }
     if (!tot) {
         mov_rr(u, RAX, R15);
         x86::x_cmov_rr(u.code, cc, W64, RAX, R14);
@@ -1517,6 +1579,9 @@ void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c) {
     wache(u, inc ? CC_GE : CC_LE);
     x86::x_lea(u.code, W64, RCX, m(RAX, inc ? 2 : -2));
     speichere(u, b, RCX);
+    // A result no one reads is not stored (the plan never marks a result that is the variable).
+    const uint64_t i = (u.akt - u.start) / 2;
+    if (i < u.gabel_tot.len && u.gabel_tot.ptr[i] != 0) return;
     speichere(u, a, c == 1 ? RCX : RAX);
 }
 
@@ -1554,7 +1619,95 @@ static void bit_rechnen(JitUnit& u, uint32_t op, uint32_t a) {
     speichere(u, a, RAX);
 }
 
+// b op c with one operand a small-integer constant known here (the count of a shift, either
+// operand of AND, OR and XOR): the operation on the other one's word with an immediate, no second
+// load and no tag test of the constant. False when nothing was emitted.
+static bool bit_konst(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
+    Puf& p = u.code;
+    uint64_t kw = 0;
+    uint32_t x = 256;
+    if (konst_wort(u, c, &kw)) x = b;
+    else if (op >= 29 && konst_wort(u, b, &kw)) x = c;
+    if (x == 256 || (kw & 1) == 0) return false;
+    const uint32_t n32 = uint32_t(uint64_t(val::smi_int(kw)));  // ToInt32 / ToUint32 bits
+    const int64_t t = int64_t(int32_t(n32));
+    // The constant's word 2t + 1 as a sign-extended 32-bit immediate.
+    if (op >= 29 && (t < -(int64_t(1) << 30) || t >= (int64_t(1) << 30))) return false;
+    lade(u, RAX, x);
+    if (!smi_bekannt(u, x)) {
+        // Number records take the stub's second chance (zweit_bit), as on the general path.
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        wache(u, CC_E);
+    }
+    const bool i32 = ist_i32(u, x);
+    const uint32_t k = n32 & 31;
+    switch (op) {
+    case 29:
+    case 30:
+    case 31:
+        // Bits 1 .. 32 of the words are the low 32 bits of the integers; an AND with a
+        // non-negative constant below 2^30 clears every bit above, an int32 operand needs nothing
+        // more, and anything else has bit 32 copied upwards. XOR clears the tag bit.
+        x86::alu_r_imm(p, op == 29 ? ALU_AND : op == 30 ? ALU_OR : ALU_XOR, W64, RAX, 2 * t + 1);
+        if (!i32 && !(op == 29 && t >= 0)) {
+            x86::shift_r_imm(p, EXT_SHL, W64, RAX, 31);
+            x86::shift_r_imm(p, EXT_SAR, W64, RAX, 31);
+        }
+        if (op == 31) x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+        break;
+    case 27:
+        if (i32) {
+            // (2x + 1) >> k is x >> (k - 1), whose low bit the tag replaces.
+            if (k != 0) {
+                x86::shift_r_imm(p, EXT_SAR, W64, RAX, k);
+                x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+            }
+            break;
+        }
+        // The low 32 bits of the integer to the top, shifted down by 32 + k.
+        x86::shift_r_imm(p, EXT_SHL, W64, RAX, 31);
+        x86::shift_r_imm(p, EXT_SAR, W64, RAX, 32 + k);
+        x86::x_lea(p, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
+        break;
+    case 28:
+        if (ist_kurz(u, x)) {
+            if (k != 0) {
+                x86::shift_r_imm(p, EXT_SHR, W64, RAX, k);
+                x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+            }
+            break;
+        }
+        x86::shift_r_imm(p, EXT_SHL, W64, RAX, 31);
+        x86::shift_r_imm(p, EXT_SHR, W64, RAX, 32 + k);
+        x86::x_lea(p, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));
+        break;
+    default:
+        if (k == 0) {
+            // ToInt32 alone: bit 32 of the word copied upwards.
+            if (!i32) {
+                x86::shift_r_imm(p, EXT_SHL, W64, RAX, 31);
+                x86::shift_r_imm(p, EXT_SAR, W64, RAX, 31);
+            }
+        } else if (k <= 30) {
+            // The word's bits 1 .. 32 - k to the top, down to bit k + 1 on: the tag bit lands on
+            // bit k, which the XOR clears while it sets the new tag.
+            x86::shift_r_imm(p, EXT_SHL, W64, RAX, 31 + k);
+            x86::shift_r_imm(p, EXT_SAR, W64, RAX, 31);
+            x86::alu_r_imm(p, ALU_XOR, W64, RAX, (int64_t(1) << k) | 1);
+        } else {
+            x86::shift_r_imm(p, EXT_SAR, W64, RAX, 1);
+            x86::shift_r_imm(p, EXT_SHL, W64, RAX, 63);
+            x86::shift_r_imm(p, EXT_SAR, W64, RAX, 31);
+            x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+        }
+        break;
+    }
+    speichere(u, a, RAX);
+    return true;
+}
+
 void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
+    if (bit_konst(u, op, a, b, c)) return;
     // AND, OR and XOR take their operands either way round on every path of their own (the
     // stub's reads the registers): the one RAX holds goes first.
     if (op >= 29 && rax_hat(u, c)) std::swap(b, c);
@@ -1730,23 +1883,37 @@ void wachen_hier(JitUnit& u, uint64_t wachen);
 // An equality site: the cases the words answer inline, the others through the unit's shared
 // routine of its kind (EDX 0 the site's guard, 1 equal, 2 unequal).
 static void g_gleich(JitUnit& u, bool streng, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g) {
-    lade(u, RAX, b);
-    lade(u, RCX, c);
     CpBuf ja, nein;
     mem::cp_init(ja);
     mem::cp_init(nein);
-    gleich_nach_wort(u, ja, nein);
+    // A small-integer constant on the right whose word is an immediate: the same word is equal, a
+    // small integer of another word unequal, only other values load it for the routine.
+    uint64_t kw = 0;
+    if (konst_wort(u, c, &kw) && (kw & 1) != 0 && int64_t(kw) >= INT32_MIN && int64_t(kw) <= INT32_MAX) {
+        lade(u, RAX, b);
+        x86::alu_r_imm(u.code, ALU_CMP, W64, RAX, int64_t(kw));
+        liste_an(u, ja, uint32_t(jcc_feld(u, CC_E)));
+        x86::x_test_r_imm(u.code, W8, RAX, 1);
+        liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+        lade(u, RCX, c);
+    } else {
+        lade(u, RAX, b);
+        lade(u, RCX, c);
+        gleich_nach_wort(u, ja, nein);
+    }
     zahl_ruf(u, streng ? ZAHL_STRENG : ZAHL_LOSE);
     x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, 1);
     wache(u, CC_B);
     liste_an(u, ja, uint32_t(jcc_feld(u, CC_E)));
     for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
-    speichere(u, a, gleich ? R15 : R14);
+    // A boolean only the jump reads is not stored (its own code, which reads it, is gone past).
+    const bool tot = g != nullptr && g->tot;
+    if (!tot) speichere(u, a, gleich ? R15 : R14);
     uint64_t ende = 0;
     if (g != nullptr) gabel_wert(u, *g, gleich == 0);
     else ende = jmp_feld(u);
     for (uint64_t i = 0; i < ja.len; i++) flicken_hier(u, ja.ptr[i]);
-    speichere(u, a, gleich ? R14 : R15);
+    if (!tot) speichere(u, a, gleich ? R14 : R15);
     if (g != nullptr) gabel_wert(u, *g, gleich != 0);
     else flicken_hier(u, ende);
     mem::cp_free(ja);

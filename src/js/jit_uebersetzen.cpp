@@ -2221,8 +2221,23 @@ namespace {
 const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g);
 }  // namespace
 
-// Compares whose boolean only the jump behind them reads. A loop a try handler of its body may
-// see plans nothing, as for the unboxed hand-overs: the handler could read the register.
+// An increment or decrement with a result register besides its variable.
+static bool zaehler_ergebnis(uint32_t w) {
+    const uint32_t op = w & 255;
+    return (op == bc::OP_INCR || op == bc::OP_DECR) && ((w >> 8) & 255) != ((w >> 16) & 255);
+}
+
+// A compare whose generator takes the jump behind it itself: the ordering ones and the
+// equalities (bin 15 to 18).
+static bool gabel_art(uint32_t w, uint32_t imm) {
+    const uint32_t op = w & 255;
+    return op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE ||
+           (op == bc::OP_BIN && imm >= 15 && imm <= 18);
+}
+
+// Compares whose boolean only the jump behind them reads, and increments and decrements whose
+// result no one reads. A loop a try handler of its body may see plans nothing, as for the unboxed
+// hand-overs: the handler could read the register.
 void gabel_planen(JitUnit& u) {
     const uint64_t n = (u.end - u.start) / 2;
     if (u.modus != MODUS_RUMPF && !u.handler_frei) return;
@@ -2230,9 +2245,10 @@ void gabel_planen(JitUnit& u) {
     bool paar = false;
     for (uint64_t i = 0; i + 1 < n && !paar; i++) {
         const uint64_t at = u.start + 2 * i;
-        const uint32_t op = u.bc_worte[at] & 255, a = (u.bc_worte[at] >> 8) & 255;
+        const uint32_t a = (u.bc_worte[at] >> 8) & 255;
         Gabel g;
-        paar = (op == bc::OP_LT || op == bc::OP_LE || op == bc::OP_GT || op == bc::OP_GE) && gabel_von(u, at, a, g) != nullptr;
+        paar = (gabel_art(u.bc_worte[at], u.bc_worte[at + 1]) && gabel_von(u, at, a, g) != nullptr) ||
+               zaehler_ergebnis(u.bc_worte[at]);
     }
     if (!paar) return;
     mem::cp_reserve(u.gabel_tot, n);
@@ -2244,8 +2260,12 @@ void gabel_planen(JitUnit& u) {
     if (lebend_auf(u, s, budget)) {
         for (uint64_t i = 0; i + 1 < n; i++) {
             const uint64_t at = u.start + 2 * i;
-            const uint32_t op = u.bc_worte[at] & 255, a = (u.bc_worte[at] >> 8) & 255;
-            if (op != bc::OP_LT && op != bc::OP_LE && op != bc::OP_GT && op != bc::OP_GE) continue;
+            const uint32_t a = (u.bc_worte[at] >> 8) & 255;
+            if (zaehler_ergebnis(u.bc_worte[at])) {
+                if (!reg_lebt(u, s, at + 2, a, &budget)) u.gabel_tot.ptr[i] = 1;
+                continue;
+            }
+            if (!gabel_art(u.bc_worte[at], u.bc_worte[at + 1])) continue;
             Gabel g;
             if (gabel_von(u, at, a, g) == nullptr) continue;
             if (!reg_lebt(u, s, g.ziel, a, &budget) && !reg_lebt(u, s, g.weiter, a, &budget)) u.gabel_tot.ptr[i] = 1;
@@ -2702,10 +2722,12 @@ void konstanten_vor(const JitUnit& u, Schleife& s) {
         bool gelesen = false;
         for (uint64_t at = s.kopf; at <= s.ende && at + 1 < u.bc_worte_len && !gelesen; at += 2) {
             const uint32_t w2 = u.bc_worte[at], op2 = w2 & 255, imm2 = u.bc_worte[at + 1];
-            // The operators whose code reads the facts: bit operations do not.
+            // The operators whose code reads the facts: bit operations and equalities only a small
+            // integer's word.
             const bool rechnet = op2 == bc::OP_ADD || op2 == bc::OP_SUB || op2 == bc::OP_MUL || op2 == bc::OP_LT ||
                                  op2 == bc::OP_LE || op2 == bc::OP_GT || op2 == bc::OP_GE ||
-                                 (op2 == bc::OP_BIN && (imm2 == BIN_REST || imm2 == BIN_DIV));
+                                 (op2 == bc::OP_BIN && (imm2 == BIN_REST || imm2 == BIN_DIV)) ||
+                                 (op2 == bc::OP_BIN && ((imm2 >= 26 && imm2 <= 31) || (imm2 >= 15 && imm2 <= 18)) && smi);
             gelesen = rechnet && (((w2 >> 16) & 255) == a || (w2 >> 24) == a);
         }
         if (!gelesen) continue;
@@ -3341,6 +3363,16 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                     u.kw_wort[u.kw_n++] = s.k_wort[e];
                 }
             }
+        // A small-integer constant the instruction before loaded, reaching here on the straight line.
+        if (!landung && !geprueft && at >= start + 2 && (u.bc_worte[at - 2] & 255) == bc::OP_LDK && u.kw_n < KW_MAX) {
+            const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+            const uint32_t ki = u.bc_worte[at - 1];
+            const uint64_t v = kv != nullptr && ki < gc::vec_len(kv) ? gc::vec_get(kv, ki) : 0;
+            if ((v & 1) != 0) {
+                u.kw_reg[u.kw_n] = (u.bc_worte[at - 2] >> 8) & 255;
+                u.kw_wort[u.kw_n++] = v;
+            }
+        }
         if (this_fest != 0 && at > this_at) u.objekt_fakt[(this_fest - 1) / 32] |= 1u << ((this_fest - 1) % 32);
         // An exit from the stub would show the interpreter a distant producer's zero word.
         const uint32_t probe = mit_zielen && art == 0 && !fern_offen

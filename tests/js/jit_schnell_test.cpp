@@ -465,6 +465,28 @@ const Fall KLEIN[] = {
      "var e = Math.pow(2, 52), v = [0, 1, -1, -2, 16383, 16384, -16384, 65535, -65536, 2147483647, -2147483648, 4294967295,"
      "  4294967296 + 5, -4294967301, 1099511627776 + 12345, e - 1, -e, 1.5, -0, NaN, 1e20, -3.75, '77', {valueOf: function () { return -9; }}],"
      "  r = []; for (var k = 0; k < 3; k++) for (var i = 0; i < v.length; i++) r.push(f(v[i], v[(i * 7 + k) % v.length])); print(r.join(' '));"},
+    {"shifts by constant counts, 0 and 32 on, and masks, ORs and XORs with constants, at the int32 and uint32 edges",
+     "function f(v) { var j = v | 0, k = v & 0xffff; return [v >> 0, v >> 1, v >> 16, v >> 31, v >> 32, v >> 33, v >>> 0, v >>> 1, v >>> 24, v >>> 31, v >>> 32,"
+     "  v << 0, v << 1, v << 5, v << 30, v << 31, v << 32, v << 33, v & 255, 255 & v, v & -256, v & 1073741823, v & -1073741824, v & 0x7fffffff,"
+     "  v & 0x80000000, v | 0, 7 | v, v | -2, v ^ 1, v ^ -1, 85 ^ v, v ^ 0x7fffffff, j >> 3, j << 0, j >>> 0, j & -7, j | -8, j ^ -9, k >> 3, k >>> 3, k >>> 0, k << 31].join(); }"
+     "var e = Math.pow(2, 52), v = [0, 1, -1, 255, 65535, 65536, 2147483647, -2147483648, 2147483648, 4294967295, 4294967296, 4294967297, -4294967297,"
+     "  1099511627776 + 7, e - 1, -e, 0.5, -0.5, 1.5e10, -0, NaN, Infinity, '12', true, null, undefined, {valueOf: function () { return -12; }}], r = [];"
+     "for (var t = 0; t < 3; t++) for (var i = 0; i < v.length; i++) r.push(f(v[i])); print(r.join(' '));"},
+    {"sums, differences and compares with constants at the ends of the small-integer range, in loops and bodies",
+     "function f(x) { var r = [x + 1, x - 1, x + 1073741823, x - 1073741823, x + -5, x - -5, x < 3, x <= -1, x > 1073741823, x >= 0, x + 0.5]; "
+     "  var s = 0; for (var i = 0; i < 4; i++) { s = s + 3; if (x > 2147483647) s = s - 1; s = (s + (x >> 8)) & 0xffff; } r.push(s); return r.join(); }"
+     "var e = Math.pow(2, 52), v = [e - 1, -e, e - 2, -e + 1, 1073741823, -1073741824, 2147483647, 2147483648, 0, -0, 1, -1, 2.5, NaN, 'z', null, 12n], r = [];"
+     "for (var t = 0; t < 3; t++) for (var i = 0; i < v.length; i++) { try { r.push(f(v[i])); } catch (err) { r.push(err.name); } } print(r.join(' '));"},
+    {"products at the ends of the small-integer range, by constant factors and of int32 values",
+     "function f(x, y) { var r = [x * y, y * x, x * 3, 5 * x, x * 2047, x * 2048, (x | 0) * (y | 0), (x & 0xffff) * y, (x | 0) * (y & 0xffff)];"
+     "  return r.map(function (v) { return Object.is(v, -0) ? '-0' : v; }).join(); }"
+     "var e = Math.pow(2, 52), v = [0, -0, 1, -1, 3, 2048, 65535, 67108864, 67108863, -67108864, 2147483647, -2147483648, e - 1, -e, e / 2, -e / 2, 0.5, NaN, 'x'], r = [];"
+     "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j])); print(r.join(' '));"},
+    {"increments and decrements whose result is read on some paths, on none, or after a try",
+     "function f(n, j) { var s = 0, k = 10, t = 0, q = j; for (var i = 0; i < n; i++) { j++; --k; k--; t = q++; if (i & 1) s += j++ + --k; else s -= q--; }"
+     "  var r = [s, j, k, t, q]; try { for (var m = 0; m < 3; m++) { j++; if (m == 1) throw m; } } catch (e) { r.push(e, j, m); } return r.join(); }"
+     "var e = Math.pow(2, 52), v = [0, -3, e - 3, -e + 2, 0.5, 'a', null], r = [];"
+     "for (var t = 0; t < 3; t++) for (var i = 0; i < v.length; i++) r.push(f(6, v[i])); print(r.join(' '));"},
     {"a constant past 2^32 beside known integers",
      "function f(x) { var big = 1099511627776, small = 4294967296, a = x | 0; return [big + a, small + a, small - a, a - small, big * (x & 3), a < small].join(); }"
      "var r = []; for (var i = 0; i < 8; i++) r.push(f(i * 536870912 - 1)); print(r.join(' '));"},
@@ -711,6 +733,11 @@ const Fall FORWARD[] = {
 // one string, object or boolean on both sides, two small integers, -0 against 0, null against
 // undefined.
 const Fall GLEICH[] = {
+    {"equalities with small-integer constants whose jump alone reads the boolean, and one that is kept",
+     "function f(x) { var r = 0; for (var i = 0; i < 5; i++) { if (x === 3) r += 1; if (x !== 0) r += 2; if (x == 1) r += 4; if (x != -1) r += 8;"
+     "  if (x === 1073741823) r += 16; var b = x === 2; if (b) r += 32; } return r + ',' + (x === 3) + (x == 1) + b; }"
+     "var v = [0, 1, -1, 2, 3, 1.5, '3', '1', true, false, null, undefined, -0, NaN, 1073741823, 3n, 1n, {valueOf: function () { return 1; }}, [1]], r = [];"
+     "for (var t = 0; t < 3; t++) for (var i = 0; i < v.length; i++) r.push(f(v[i])); print(r.join(' '));"},
     {"the same word on both sides and two small integers",
      "var n = NaN, m = 0 / 0, s = 'ab', o = {}, z = -0, vals = [1, 2, n, m, s, 'a' + 'b', o, {}, z, 0, null, undefined, true, 1.5, 3 / 2];"
      "var r = []; for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j++) {"
