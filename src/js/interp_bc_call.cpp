@@ -65,6 +65,7 @@ constexpr uint8_t art_rechnen(uint64_t id) {
     if (id == builtin::NATIVE_CHAR_CODE_AT) art |= ART_CODE;
     else if (id == builtin::NATIVE_CHAR_AT) art |= ART_CHAR;
     else if (id == builtin::NATIVE_FROM_CHAR_CODE) art |= ART_FCC;
+    // indexOf rides the Math case, whose leaf hands it on: a case of its own would cost every leaf call.
     else if (id == builtin::NATIVE_STRING_INDEX_OF) art |= ART_MATH;
     else if (id == NATIVE_ARRAY_PUSH || id == NATIVE_ARRAY_POP) art |= ART_FELD;
     else if (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_FIRST + MATH_MAX) art |= ART_MATH;
@@ -457,8 +458,9 @@ inline int leaf_text_ende(Realm* realm, uint64_t* R, uint32_t a, uint32_t unit) 
     return 1;
 }
 
-// The Math functions, and indexOf handed on to leaf_suche. Small integers first: floor, ceil and trunc answer their argument, abs
-// its magnitude, min and max of two the one they pick, all without a double.
+// The Math functions, and indexOf handed on to leaf_suche. Small integers first: floor, ceil and
+// trunc answer their argument, abs its magnitude, min and max of two the one they pick, all
+// without a double.
 [[gnu::noinline]] int leaf_math(Realm* realm, BcFrame& f, uint32_t word) {
     constexpr uint64_t ABS = 0, FLOOR = 1, CEIL = 2, TRUNC = 4, SQRT = 5, POW = 6, MIN = 7, MAX = 8;
     const uint32_t b = bc::bc_b(word), n = bc::bc_c(word), fr = b + uint32_t(bc::bc_op(word) == bc::OP_CALLT);
@@ -517,7 +519,6 @@ inline int leaf_text_ende(Realm* realm, uint64_t* R, uint32_t a, uint32_t unit) 
     f.ctx->current_native = R[b + 1];
     return 1;
 }
-
 
 }  // namespace
 
