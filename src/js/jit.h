@@ -285,7 +285,7 @@ struct JitUnit {
     uint64_t namen_zahl;
     uint8_t proto_flag;
     uint64_t proto_feld;
-    CpBuf proto_stubs;       // the cold blocks the generators leave for after the body (kalt_bloecke)
+    CpBuf kalt_liste;  // the cold blocks the generators leave for after the body (kalt_bloecke)
     // The BcState's code array, for the position map of the code dump.
     const uint32_t* bc_worte;
     uint64_t bc_worte_len;

@@ -2360,7 +2360,7 @@ static void getp_leer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t
 // ---- Cold blocks
 //
 // Code a fast path enters only on a miss is emitted after the body (kalt_bloecke), so that the
-// hot line falls through to the next instruction. A record in u.proto_stubs: the kind, the number
+// hot line falls through to the next instruction. A record in u.kalt_liste: the kind, the number
 // n of entry fields, the n fields, the code offset to go back to, the index of the instruction's
 // slow-path stub (which takes the block's guards), the instruction's position, and KALT_WERTE
 // words the kind reads.
@@ -2375,13 +2375,13 @@ constexpr uint32_t KALT_WERTE = 5;
 // translated, whose slow-path stub is registered next; it goes back to the current offset.
 static void kalt_merken(JitUnit& u, uint32_t art, const uint32_t* felder, uint64_t n,
                         const uint32_t (&werte)[KALT_WERTE]) {
-    liste_an(u, u.proto_stubs, art);
-    liste_an(u, u.proto_stubs, uint32_t(n));
-    for (uint64_t i = 0; i < n; i++) liste_an(u, u.proto_stubs, felder[i]);
-    liste_an(u, u.proto_stubs, uint32_t(pos(u)));
-    liste_an(u, u.proto_stubs, uint32_t(u.stubs.len / STUB_WORTE));
-    liste_an(u, u.proto_stubs, uint32_t(u.akt));
-    for (uint32_t v : werte) liste_an(u, u.proto_stubs, v);
+    liste_an(u, u.kalt_liste, art);
+    liste_an(u, u.kalt_liste, uint32_t(n));
+    for (uint64_t i = 0; i < n; i++) liste_an(u, u.kalt_liste, felder[i]);
+    liste_an(u, u.kalt_liste, uint32_t(pos(u)));
+    liste_an(u, u.kalt_liste, uint32_t(u.stubs.len / STUB_WORTE));
+    liste_an(u, u.kalt_liste, uint32_t(u.akt));
+    for (uint32_t v : werte) liste_an(u, u.kalt_liste, v);
 }
 
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
@@ -5880,10 +5880,10 @@ void zahl_routinen(JitUnit& u) {
 
 void kalt_bloecke(JitUnit& u) {
     const uint64_t akt = u.akt;
-    for (uint64_t i = 0; i + 2 <= u.proto_stubs.len;) {
-        const uint32_t* r = u.proto_stubs.ptr + i;
+    for (uint64_t i = 0; i + 2 <= u.kalt_liste.len;) {
+        const uint32_t* r = u.kalt_liste.ptr + i;
         const uint32_t art = r[0], n = r[1];
-        if (i + 5 + n + KALT_WERTE > u.proto_stubs.len) break;
+        if (i + 5 + n + KALT_WERTE > u.kalt_liste.len) break;
         i += 5 + n + KALT_WERTE;
         if (n == 0) continue;
         rax_vergessen(u);

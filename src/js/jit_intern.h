@@ -208,7 +208,7 @@ uint64_t zweit_setp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key
 uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key);
 void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key);
-// The cold blocks the generators left (u.proto_stubs), after the body; their guards go to the
+// The cold blocks the generators left (u.kalt_liste), after the body; their guards go to the
 // slow-path stubs of their instructions.
 void kalt_bloecke(JitUnit& u);
 // The unit's shared name-read routine that g_ldname's sites call (emitted once, after the stubs).
