@@ -1008,6 +1008,13 @@ TEST_F(RegExpTest, GlobalReplaceTwiceGivesWhatTheFirstGave) {
          "'x'.replace(/1/, '-'), 'a1b1'.replace(/(1)/, '+')); r.lastIndex = 1; "
          "o.push('ab'.replace(r, '-') + r.lastIndex, 'ab'.replace(r, '-') + r.lastIndex); return o.join('|'); })()",
          "a-b1|x|a+b1|a-b1|x|a+b1|a-2|ab0"},
+        // More replaces than a set of the memo holds ways: kept results are found again, and the
+        // ones they pushed out are made anew.
+        {"(function () { var a = []; for (var i = 0; i < 20000; i++) a.push('k' + i + 'x.y'); var bad = 0; "
+         "for (var r = 0; r < 3; r++) for (var i = 0; i < a.length; i++) "
+         "if (a[i].replace(/x/g, '') !== 'k' + i + '.y' || a[i].replace(/\\./, '') !== 'k' + i + 'xy') bad++; "
+         "return bad; })()",
+         "0"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
