@@ -1651,6 +1651,12 @@ TEST_F(RegExpTest, RepeatedScansOfOneSubjectAnswerAsFreshScans) {
         {"(function () { var t = 'xay', a = /a/, b = /a/y, o = []; for (var i = 0; i < 2; i++) { b.lastIndex = 1;"
          " o.push(a.exec(t).index, b.test(t), b.lastIndex, b.test(t), b.lastIndex); } return o.join(); })()",
          "1,true,2,false,0,1,true,2,false,0"},
+        // More subjects than the memo's sets hold ways, each with its own groups, in rounds: every
+        // answer is the one the subject's text gives.
+        {"(function () { var a = [], r = /(\\d+)-(\\w)?/, bad = 0; for (var i = 0; i < 40000; i++) a.push('k' + i + '-' + "
+         "(i % 3 ? 'z' : '')); for (var k = 0; k < 3; k++) for (var i = 0; i < a.length; i++) { var m = r.exec(a[i]); "
+         "if (m[1] !== String(i) || m[2] !== (i % 3 ? 'z' : undefined) || m.index !== 1) bad++; } return bad; })()",
+         "0"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
