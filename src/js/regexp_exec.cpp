@@ -2009,7 +2009,7 @@ ReplaceMemo* replace_set(const Realm* realm, const JsRegExp* re, const JsStr* s,
 Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, void** slot) {
     // Near the end of the native stack the replace throws, as its exec would.
     ReplaceMemo* set = interp::stapel_knapp(*realm->ctx) ? nullptr : replace_set(realm, re, s, tmpl);
-    *slot = nullptr;
+    if (slot != nullptr) *slot = nullptr;
     if (set == nullptr) return 0;
     for (uint64_t w = 0; w < REPLACE_WAYS; w++) {
         const ReplaceMemo* e = set + w;
@@ -2020,6 +2020,7 @@ Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsSt
         return val::as_value(e->result);
     }
     // A miss: the way filled next takes the result (sets are filled in turn).
+    if (slot == nullptr) return 0;
     const uint64_t at = uint64_t(set - g_replace_memo) / REPLACE_WAYS;
     const uint8_t way = g_replace_next[at];
     g_replace_next[at] = uint8_t((way + 1) % REPLACE_WAYS);

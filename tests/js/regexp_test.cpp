@@ -1008,6 +1008,24 @@ TEST_F(RegExpTest, GlobalReplaceTwiceGivesWhatTheFirstGave) {
          "'x'.replace(/1/, '-'), 'a1b1'.replace(/(1)/, '+')); r.lastIndex = 1; "
          "o.push('ab'.replace(r, '-') + r.lastIndex, 'ab'.replace(r, '-') + r.lastIndex); return o.join('|'); })()",
          "a-b1|x|a+b1|a-b1|x|a+b1|a-2|ab0"},
+        // A kept result answers only while nothing it rests on changed: lastIndex left other than
+        // 0 (set back to 0), made read-only (the write throws), an exec or a Symbol.replace put on the
+        // object or on the prototype, a '$' template.
+        {"(function () { var r = /a/g, s = 'banana', o = []; o.push(s.replace(r, '-')); r.lastIndex = 3; "
+         "o.push(s.replace(r, '-') + r.lastIndex); o.push(s.replace(r, '-')); "
+         "var q = /a/g; q.lastIndex = 0; Object.defineProperty(q, 'lastIndex', {writable: false}); "
+         "o.push(err(() => s.replace(q, '-'))); "
+         "var e = /a/g; s.replace(e, '-'); e.exec = function () { return null; }; o.push(s.replace(e, '-')); "
+         "var f = /n/; o.push(s.replace(f, '+')); f[Symbol.replace] = function () { return 'own'; }; "
+         "o.push(s.replace(f, '+'), s.replace(r, '$&$&')); "
+         "var save = RegExp.prototype.exec; RegExp.prototype.exec = function (t) { this.lastIndex = 0; return null; }; "
+         "o.push(s.replace(r, '-'), s.replace(/n/, '+')); RegExp.prototype.exec = save; o.push(s.replace(r, '-')); "
+         "var sr = RegExp.prototype[Symbol.replace]; RegExp.prototype[Symbol.replace] = function () { return 'proto'; }; "
+         "o.push(s.replace(r, '-')); RegExp.prototype[Symbol.replace] = sr; o.push(s.replace(r, '-')); "
+         "var y = /a/y; y.lastIndex = 1; o.push(s.replace(y, '-') + y.lastIndex, s.replace(y, '-') + y.lastIndex); "
+         "return o.join('|'); })()",
+         "b-n-n-|b-n-n-0|b-n-n-|TypeError: Cannot assign to read only property lastIndex|banana|ba+ana|own|"
+         "baanaanaa|banana|banana|b-n-n-|proto|b-n-n-|b-nana2|banana0"},
         // More replaces than a set of the memo holds ways: kept results are found again, and the
         // ones they pushed out are made anew.
         {"(function () { var a = []; for (var i = 0; i < 20000; i++) a.push('k' + i + 'x.y'); var bad = 0; "
