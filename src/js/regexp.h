@@ -364,7 +364,7 @@ bool regexp_results_serve();
 // The result a replace of re on s with the plain template tmpl (no '$', no replacer, the built-in
 // exec; global, or neither global nor sticky) gave before, kept by replace_keep while the scan memo
 // serves; 0 when unknown.
-// *slot the place for replace_keep (null when the memo does not serve).
+// *slot the place for replace_keep (null when the memo does not serve); a null slot only asks.
 Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, void** slot);
 // Keeps in slot the string result of such a replace (one that ended without reaching LOOP_MAX),
 // with the records replace_known was given still held by the caller.

@@ -98,7 +98,8 @@ void vm_flush() {
 // collection, so that a hit is the same live records, and when a budget changes. Only outcomes no
 // budget played a part in are kept, for patterns of up to eleven groups (a URL split into its parts
 // takes that many). A set's ways are filled in turn.
-constexpr uint64_t RESULT_SETS = 4096;
+constexpr uint64_t RESULT_SET_BITS = 13;
+constexpr uint64_t RESULT_SETS = uint64_t(1) << RESULT_SET_BITS;
 constexpr uint64_t RESULT_WAYS = 4;
 constexpr uint64_t RESULT_SLOTS = 24;
 struct ScanResult {
@@ -123,8 +124,10 @@ uint8_t g_results_ready = 0;
 // match, by pattern, subject and template records: a page that cleans the same text the same way
 // again (a trim, an escape) gets the string it got before. Valid with the scan memo above (same generation, so
 // emptied after every collection and when a budget changes); a hit also needs the result record
-// to hold the length it had, so that its text is the one kept.
-constexpr uint64_t REPLACE_MEMOS = 16384;
+// to hold the length it had, so that its text is the one kept. A set's ways are filled in turn.
+constexpr uint64_t REPLACE_SET_BITS = 12;
+constexpr uint64_t REPLACE_WAYS = 4;
+constexpr uint64_t REPLACE_MEMOS = (uint64_t(1) << REPLACE_SET_BITS) * REPLACE_WAYS;
 struct ReplaceMemo {
     const gc::GcVec* prog;
     const gc::GcVec* aux;
@@ -137,6 +140,7 @@ struct ReplaceMemo {
     uint32_t gen;  // valid when it is g_result_gen
 };
 ReplaceMemo g_replace_memo[REPLACE_MEMOS];
+uint8_t g_replace_next[uint64_t(1) << REPLACE_SET_BITS];  // the way of each set filled next
 
 void results_flush() {
     // Past 2^32 flushes a stale entry could carry the generation again: clear them all then.
@@ -855,8 +859,7 @@ ScanResult* result_set(const JsRegExp* re, const JsStr* s, uint64_t start, uint6
     // Records lie at least 16 bytes apart; the set is taken from the product's top bits.
     const uint64_t h = ((reinterpret_cast<uint64_t>(s) >> 4) ^ (reinterpret_cast<uint64_t>(re->re_prog) << 12) ^
                         (start << 40)) * 0x9E3779B97F4A7C15ull;
-    static_assert(RESULT_SETS == 4096, "the set index takes the top 12 bits");
-    *at = h >> 52;
+    *at = h >> (64 - RESULT_SET_BITS);
     return g_results + *at * RESULT_WAYS;
 }
 
@@ -1989,8 +1992,8 @@ void regexp_results_flush() { results_flush(); }
 
 namespace {
 
-// The slot of a replace of re on s with template tmpl.
-ReplaceMemo* replace_slot(const Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl) {
+// The set of a replace of re on s with template tmpl (REPLACE_WAYS slots), or null.
+ReplaceMemo* replace_set(const Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl) {
     constexpr uint64_t W32 = 0xFFFFFFFFull;
     const uint64_t n = s->len;
     if ((n | tmpl->len) > W32 || (re->node | re->re_bits) > W32) return nullptr;
@@ -1998,21 +2001,31 @@ ReplaceMemo* replace_slot(const Realm* realm, const JsRegExp* re, const JsStr* s
     const uint64_t h = ((reinterpret_cast<uint64_t>(s) >> 4) ^ (reinterpret_cast<uint64_t>(re->re_prog) << 12) ^
                         (reinterpret_cast<uint64_t>(tmpl) << 24) ^ reinterpret_cast<uint64_t>(realm)) *
                        0x9E3779B97F4A7C15ull;
-    static_assert(REPLACE_MEMOS == 16384, "the slot takes the top 14 bits");
-    return &g_replace_memo[h >> 50];
+    return &g_replace_memo[(h >> (64 - REPLACE_SET_BITS)) * REPLACE_WAYS];
 }
 
 }  // namespace
 
 Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, void** slot) {
     // Near the end of the native stack the replace throws, as its exec would.
-    ReplaceMemo* e = interp::stapel_knapp(*realm->ctx) ? nullptr : replace_slot(realm, re, s, tmpl);
-    *slot = e;
-    if (e == nullptr || e->gen != g_result_gen || e->tmpl != tmpl || e->realm != realm || e->prog != re->re_prog ||
-        e->aux != re->re_aux || e->node != re->node || e->bits != re->re_bits || e->len != s->len ||
-        e->tlen != tmpl->len || e->rlen != e->result->len || e->subject != s)
-        return 0;
-    return val::as_value(e->result);
+    ReplaceMemo* set = interp::stapel_knapp(*realm->ctx) ? nullptr : replace_set(realm, re, s, tmpl);
+    if (slot != nullptr) *slot = nullptr;
+    if (set == nullptr) return 0;
+    for (uint64_t w = 0; w < REPLACE_WAYS; w++) {
+        const ReplaceMemo* e = set + w;
+        if (e->subject != s || e->gen != g_result_gen || e->tmpl != tmpl || e->realm != realm ||
+            e->prog != re->re_prog || e->aux != re->re_aux || e->node != re->node || e->bits != re->re_bits ||
+            e->len != s->len || e->tlen != tmpl->len || e->rlen != e->result->len)
+            continue;
+        return val::as_value(e->result);
+    }
+    // A miss: the way filled next takes the result (sets are filled in turn).
+    if (slot == nullptr) return 0;
+    const uint64_t at = uint64_t(set - g_replace_memo) / REPLACE_WAYS;
+    const uint8_t way = g_replace_next[at];
+    g_replace_next[at] = uint8_t((way + 1) % REPLACE_WAYS);
+    *slot = set + way;
+    return 0;
 }
 
 void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result) {

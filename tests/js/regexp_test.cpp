@@ -1008,6 +1008,31 @@ TEST_F(RegExpTest, GlobalReplaceTwiceGivesWhatTheFirstGave) {
          "'x'.replace(/1/, '-'), 'a1b1'.replace(/(1)/, '+')); r.lastIndex = 1; "
          "o.push('ab'.replace(r, '-') + r.lastIndex, 'ab'.replace(r, '-') + r.lastIndex); return o.join('|'); })()",
          "a-b1|x|a+b1|a-b1|x|a+b1|a-2|ab0"},
+        // A kept result answers only while nothing it rests on changed: lastIndex left other than
+        // 0 (set back to 0), made read-only (the write throws), an exec or a Symbol.replace put on the
+        // object or on the prototype, a '$' template.
+        {"(function () { var r = /a/g, s = 'banana', o = []; o.push(s.replace(r, '-')); r.lastIndex = 3; "
+         "o.push(s.replace(r, '-') + r.lastIndex); o.push(s.replace(r, '-')); "
+         "var q = /a/g; q.lastIndex = 0; Object.defineProperty(q, 'lastIndex', {writable: false}); "
+         "o.push(err(() => s.replace(q, '-'))); "
+         "var e = /a/g; s.replace(e, '-'); e.exec = function () { return null; }; o.push(s.replace(e, '-')); "
+         "var f = /n/; o.push(s.replace(f, '+')); f[Symbol.replace] = function () { return 'own'; }; "
+         "o.push(s.replace(f, '+'), s.replace(r, '$&$&')); "
+         "var save = RegExp.prototype.exec; RegExp.prototype.exec = function (t) { this.lastIndex = 0; return null; }; "
+         "o.push(s.replace(r, '-'), s.replace(/n/, '+')); RegExp.prototype.exec = save; o.push(s.replace(r, '-')); "
+         "var sr = RegExp.prototype[Symbol.replace]; RegExp.prototype[Symbol.replace] = function () { return 'proto'; }; "
+         "o.push(s.replace(r, '-')); RegExp.prototype[Symbol.replace] = sr; o.push(s.replace(r, '-')); "
+         "var y = /a/y; y.lastIndex = 1; o.push(s.replace(y, '-') + y.lastIndex, s.replace(y, '-') + y.lastIndex); "
+         "return o.join('|'); })()",
+         "b-n-n-|b-n-n-0|b-n-n-|TypeError: Cannot assign to read only property lastIndex|banana|ba+ana|own|"
+         "baanaanaa|banana|banana|b-n-n-|proto|b-n-n-|b-nana2|banana0"},
+        // More replaces than a set of the memo holds ways: kept results are found again, and the
+        // ones they pushed out are made anew.
+        {"(function () { var a = []; for (var i = 0; i < 20000; i++) a.push('k' + i + 'x.y'); var bad = 0; "
+         "for (var r = 0; r < 3; r++) for (var i = 0; i < a.length; i++) "
+         "if (a[i].replace(/x/g, '') !== 'k' + i + '.y' || a[i].replace(/\\./, '') !== 'k' + i + 'xy') bad++; "
+         "return bad; })()",
+         "0"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
@@ -1644,6 +1669,12 @@ TEST_F(RegExpTest, RepeatedScansOfOneSubjectAnswerAsFreshScans) {
         {"(function () { var t = 'xay', a = /a/, b = /a/y, o = []; for (var i = 0; i < 2; i++) { b.lastIndex = 1;"
          " o.push(a.exec(t).index, b.test(t), b.lastIndex, b.test(t), b.lastIndex); } return o.join(); })()",
          "1,true,2,false,0,1,true,2,false,0"},
+        // More subjects than the memo's sets hold ways, each with its own groups, in rounds: every
+        // answer is the one the subject's text gives.
+        {"(function () { var a = [], r = /(\\d+)-(\\w)?/, bad = 0; for (var i = 0; i < 40000; i++) a.push('k' + i + '-' + "
+         "(i % 3 ? 'z' : '')); for (var k = 0; k < 3; k++) for (var i = 0; i < a.length; i++) { var m = r.exec(a[i]); "
+         "if (m[1] !== String(i) || m[2] !== (i % 3 ? 'z' : undefined) || m.index !== 1) bad++; } return bad; })()",
+         "0"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
