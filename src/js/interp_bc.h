@@ -521,6 +521,16 @@ inline void jit_rahmen_fertig(const Realm* realm, BcFrame* f) {
     f->iter_depth = 0;
     f->result = f->undefined_value;
 }
+// The iteration and try levels past a frame's depths: dead words, which in a frame that generated
+// code built hold whatever the machine stack held there before (such a frame leaves them
+// unwritten). The collector scans the stack word by word, so a stale reference there keeps a
+// dropped record alive, and with it whatever that record still points at, for as long as the
+// frame lives (an outer loop's frame: the whole run). Cleared at a budget tick, off every fast
+// path: the frames that run long take ticks.
+inline void jit_rahmen_reste_leeren(BcFrame* f) {
+    for (uint64_t i = f->iter_depth; i < BC_ITER_LEVELS; i++) f->iters[i] = BcIterLevel{};
+    for (uint64_t i = f->try_depth; i < BC_TRY_LEVELS; i++) f->try_env[i] = nullptr;
+}
 // A compiled body's second entry, this many bytes past its code address: for calls from generated
 // code, which keeps the realm, the true and the false value in the registers the body expects.
 constexpr uint64_t JIT_SCHNELL_EINTRITT = 32;

@@ -488,6 +488,7 @@ uint64_t jh_wahr(Realm* realm, uint64_t v) { return to_boolean(realm, v) ? 1 : 0
 // Both take the step whose decrement in generated code took the countdown to 0.
 uint64_t jh_kante(Realm* realm, BcFrame* f) {
     jit_rahmen_fertig(realm, f);
+    jit_rahmen_reste_leeren(f);
     if (budget_take(realm, *f->ctx)) return 0;
     f->result = f->undefined_value;
     return 1;

@@ -917,6 +917,31 @@ TEST(JitTiers, TheSameScriptsAgreeUnderCollectionAtEveryAllocation) {
     gc::set_stress(0);
 }
 
+// A budget tick clears the iteration and try levels a frame does not use; the levels in use stay:
+// loops over iterators and try blocks whose bodies run across many ticks (and collections) go on
+// where they were.
+const Fall TICK_STUFEN[] = {
+    {"for-of and for-in inside try blocks whose bodies outlast many ticks",
+     "function lang(n) { var s = 0; for (var i = 0; i < n; i++) s = (s + i * 7) % 1009; return s; }"
+     " function f(xs) { var r = []; try { for (var x of xs) { try { for (var k in x) { r.push(k, lang(3000 + x[k]));"
+     " if (x[k] == 3) throw new Error('e' + k); } } catch (e) { r.push(e.message, lang(5000)); } } } finally { r.push('end'); }"
+     " return r; } var xs = [{a: 1, b: 2}, {c: 3, d: 4}, {e: 5}]; var out = [];"
+     " for (var j = 0; j < 3; j++) out.push(f(xs).join()); print(out.join('|'));"},
+    {"an iterator's next and return read after ticks in the loop body",
+     "var log = []; function it(n) { var i = 0; return { [Symbol.iterator]() { return this; },"
+     " next() { return {value: i, done: i++ >= n}; }, return() { log.push('ret' + i); return {}; } }; }"
+     " function g(m) { var s = 0; for (var a of it(m)) { for (var b of it(3)) { for (var t = 0; t < 4000; t++) s = (s + a * b + t) % 997;"
+     " if (a == 2 && b == 1) break; } if (a == 3) break; } return s; } for (var j = 0; j < 3; j++) log.push(g(6)); print(log);"},
+};
+
+TEST(JitTiers, LevelsInUseOutlastTheTicksThatClearTheRest) {
+    for (uint32_t stress : {0u, 1u}) {
+        gc::set_stress(stress);
+        for (const Fall& f : TICK_STUFEN) gleich(f.name, f.src);
+    }
+    gc::set_stress(0);
+}
+
 TEST(JitTiers, ABudgetRunsOutInsideGeneratedCodeAsInTheExecutor) {
     // An endless loop ends on the step budget in both tiers, with the same error.
     gleich("endless loop", "var i = 0; while (true) { i++; }", 200000);
