@@ -2155,10 +2155,10 @@ void fern_planen(JitUnit& u, Lebendsuche& s, uint64_t* budget) {
                 frei_ab = j;
                 break;
             }
-            // An instruction between the two: none that takes a hand-over, and one that hands on
-            // only as the consumer's predecessor, to the consumer (tested when that is reached).
-            if ((art_j & ~XMM_WEITER) != 0) break;
-            if (art_j != 0 && (j + 1 >= n || (u.xmm_art.ptr[j + 1] & XMM_EINGANG) == 0)) break;
+            // An instruction between the two may take and hand on adjacent hand-overs of its own
+            // (they pass in XMM0 and the jumps of u.xmm_spruenge, never the frame word); one that
+            // hands on does so to the next instruction.
+            if ((art_j & XMM_WEITER) != 0 && (j + 1 >= n || (u.xmm_art.ptr[j + 1] & XMM_EINGANG) == 0)) break;
             const Nutzung z = nutzung(w2, imm2);
             if (z.alle || z.springt || !z.weiter || z.reihe_bis != 0) break;
             bool beruehrt = false;

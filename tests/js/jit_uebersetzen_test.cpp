@@ -1245,8 +1245,8 @@ std::vector<uint32_t> plan_einfach(const std::vector<uint32_t>& worte, uint64_t 
                 }
                 break;
             }
-            if ((art[j] & ~jit::XMM_WEITER) != 0) break;
-            if (art[j] != 0 && (j + 1 >= n || (art[j + 1] & jit::XMM_EINGANG) == 0)) break;
+            // Hand-overs of their own between the two do not stop a distant one.
+            if ((art[j] & jit::XMM_WEITER) != 0 && (j + 1 >= n || (art[j + 1] & jit::XMM_EINGANG) == 0)) break;
             if (!ist_op(j, {bc::OP_ADD, bc::OP_MUL, bc::OP_LT, bc::OP_MOV, bc::OP_LDK})) break;
             const bool liest = ist_op(j, {bc::OP_LDK}) ? false : ist_op(j, {bc::OP_MOV}) ? b2 == d : (b2 == d || c2 == d);
             if (liest || a2 == d) break;
