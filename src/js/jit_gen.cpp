@@ -1283,13 +1283,13 @@ uint64_t zahl_satz_inline(JitUnit& u, bool zurueck) {
     mov_rm(u, RDI, fest_mem(u, k(K_ZAHL_KLASSE), RDI));
     test_rr(u, RDI);
     const uint64_t ohne1 = jcc_feld(u, CC_E);
-    mov_rm(u, RAX, m(RDI, F_FREI));
-    test_rr(u, RAX);
+    mov_rm(u, RCX, m(RDI, F_FREI));
+    test_rr(u, RCX);
     const uint64_t ohne2 = jcc_feld(u, CC_E);
-    zelle_nehmen(u, RDI, RAX, RCX, RDX);
-    x86::x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_NUMBER));
-    x86::x_movsd_m_x(p, m(RCX, N_BITS), 0);
-    mov_rr(u, RAX, RCX);
+    // The cell straight into RAX, where the record is answered.
+    zelle_nehmen(u, RDI, RCX, RAX, RDX);
+    x86::x_mov_m_imm(p, W64, m(RAX, 0), int64_t(val::TAG_NUMBER));
+    x86::x_movsd_m_x(p, m(RAX, N_BITS), 0);
     uint64_t fertig = 1;
     if (zurueck) x86::x_ret(p);
     else fertig = jmp_feld(u);
