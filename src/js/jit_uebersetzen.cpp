@@ -2560,15 +2560,15 @@ bool objekt_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t 
 }
 
 // The element index register an indexed access at `at` tests for a small integer on every way
-// through its code, when it leaves it as it was, or the register an increment or decrement of a
-// known small integer writes it into (its fast path's sum is one), when an instruction behind it
-// on the straight line tests it again: 256 none.
+// through its code, when it leaves it as it was, or the register an increment or decrement writes
+// it into (its fast path tests the variable and its sum is one), when an instruction behind it on
+// the straight line tests it again: 256 none.
 uint32_t smi_probe(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t w) {
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
     uint32_t r = 256;
     if (op == bc::OP_GETI && a != c) r = c;
     else if (op == bc::OP_SETI && k(K_GC_STATUS) != 0) r = b;
-    else if ((op == bc::OP_INCR || op == bc::OP_DECR) && smi_bekannt(u, b)) r = b;
+    else if (op == bc::OP_INCR || op == bc::OP_DECR) r = b;
     if (r == 256) return 256;
     // A prefix increment's result register holds the same sum.
     const uint32_t r2 = (op == bc::OP_INCR || op == bc::OP_DECR) && c == 1 && a != b ? a : 256;
