@@ -4269,12 +4269,8 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RCX, b);
     uint64_t ta = 0, hinten = 0;
     element_platz(u, true, true, &ta, &hinten, a, b);
-    x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_GC_STATUS)));
-    x86::alu_m_imm(u.code, ALU_CMP, W64, m(R8, H_MARKING), 0);
-    wache(u, CC_NE);
     lade(u, RSI, c);
-    mov_mr(u, m(RDI, 0), RSI);
-    x86::alu_m_imm(u.code, ALU_ADD, W64, m(R8, H_ZAHL), 1);
+    liste_an(u, u.wachen, uint32_t(schranke_schnell(u, RDI, 0, RSI)));
     uint64_t ende = jmp_feld(u);
     // The append through the unit's shared routine, the value handed over on the stack; 0 is its
     // guard.
