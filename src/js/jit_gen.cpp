@@ -4158,9 +4158,9 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     speichere(u, a, RAX);
     uint64_t ende = jmp_feld(u);
     if (zahl != 0) {
-        // The record stays in the register too: the entry's refusal boxes the same number again.
+        // Register a is dead behind the consumer, which reads it only through XMM0; its entry's
+        // refusal boxes the number into it before the consumer's ordinary code reads it.
         flicken_hier(u, zahl);
-        speichere(u, a, RAX);
         x86::x_movsd_x_m(u.code, 0, m(RAX, N_BITS));
         liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
     }
