@@ -417,6 +417,12 @@ const Fall ELEMENT_DOUBLES[] = {
      "var out = []; for (var t = 0; t < 5; t++) { var r = f(t + 0.5, 1.25 * t, t == 3 ? NaN : -2.5); out.push(r.map(function (v) { return Object.is(v, -0) ? '-0' : v; }).join()); }"
      "var s = f(0.5, 0.25, 1); var same = 0; for (var i = 0; i < s.length; i++) for (var j = i + 1; j < s.length; j++) if (s[i] === s[j]) same++;"
      "print(out.join(' '), same);"},
+    {"an element's double refused by the consumer's other operand",
+     "var vo = {n: 0, valueOf: function () { this.n++; return 1.5; }};"
+     "function f(x, ys) { var r = []; for (var i = 0; i < x.length * 2; i++) { var y = ys[i % ys.length], k = i % x.length;"
+     "  r.push(x[k] * y, y - x[k], x[k] + y, x[k] < y, x[k] / y); } return r.join(); }"
+     "var xs = [1.5, -0, NaN, 2.5, 7, Infinity, 0.1], ys = [2, 's', vo, undefined, 0.5, '3', null, -0, 1n];"
+     "var r = []; for (var t = 0; t < 4; t++) { try { r.push(f(xs, ys)); } catch (e) { r.push(e.name); } r.push(f(xs, ys.slice(0, 8))); } print(r.join(' '), vo.n);"},
     {"elements copied by a store and summed in place",
      "function c(x, y) { for (var i = 0; i < x.length; i++) { y[i] = x[i]; x[i] = x[i] + 0.5; } return y; }"
      "var xs = [0.5, -0, NaN, 1e300, 'z', 3], ys = []; for (var t = 0; t < 4; t++) c(xs, ys);"
