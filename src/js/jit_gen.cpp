@@ -1283,13 +1283,13 @@ uint64_t zahl_satz_inline(JitUnit& u, bool zurueck) {
     mov_rm(u, RDI, fest_mem(u, k(K_ZAHL_KLASSE), RDI));
     test_rr(u, RDI);
     const uint64_t ohne1 = jcc_feld(u, CC_E);
-    mov_rm(u, RAX, m(RDI, F_FREI));
-    test_rr(u, RAX);
+    mov_rm(u, RCX, m(RDI, F_FREI));
+    test_rr(u, RCX);
     const uint64_t ohne2 = jcc_feld(u, CC_E);
-    zelle_nehmen(u, RDI, RAX, RCX, RDX);
-    x86::x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_NUMBER));
-    x86::x_movsd_m_x(p, m(RCX, N_BITS), 0);
-    mov_rr(u, RAX, RCX);
+    // The cell straight into RAX, where the record is answered.
+    zelle_nehmen(u, RDI, RCX, RAX, RDX);
+    x86::x_mov_m_imm(p, W64, m(RAX, 0), int64_t(val::TAG_NUMBER));
+    x86::x_movsd_m_x(p, m(RAX, N_BITS), 0);
     uint64_t fertig = 1;
     if (zurueck) x86::x_ret(p);
     else fertig = jmp_feld(u);
@@ -4158,9 +4158,9 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     speichere(u, a, RAX);
     uint64_t ende = jmp_feld(u);
     if (zahl != 0) {
-        // The record stays in the register too: the entry's refusal boxes the same number again.
+        // Register a is dead behind the consumer, which reads it only through XMM0; its entry's
+        // refusal boxes the number into it before the consumer's ordinary code reads it.
         flicken_hier(u, zahl);
-        speichere(u, a, RAX);
         x86::x_movsd_x_m(u.code, 0, m(RAX, N_BITS));
         liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
     }
@@ -4269,12 +4269,8 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RCX, b);
     uint64_t ta = 0, hinten = 0;
     element_platz(u, true, true, &ta, &hinten, a, b);
-    x86::x_mov_r_imm(u.code, W64, R8, int64_t(k(K_GC_STATUS)));
-    x86::alu_m_imm(u.code, ALU_CMP, W64, m(R8, H_MARKING), 0);
-    wache(u, CC_NE);
     lade(u, RSI, c);
-    mov_mr(u, m(RDI, 0), RSI);
-    x86::alu_m_imm(u.code, ALU_ADD, W64, m(R8, H_ZAHL), 1);
+    liste_an(u, u.wachen, uint32_t(schranke_schnell(u, RDI, 0, RSI)));
     uint64_t ende = jmp_feld(u);
     // The append through the unit's shared routine, the value handed over on the stack; 0 is its
     // guard.

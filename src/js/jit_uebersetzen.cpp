@@ -2114,27 +2114,35 @@ void ziele_markieren(const JitUnit& u, CpBuf& ziele) {
 // Distant hand-overs, after the adjacent ones: a producer whose double result register d is read
 // by a consumer up to FERN_MAX instructions on and dead behind it, when everything between is an
 // instruction that neither touches d nor leaves the straight line (no jump, nothing that may read
-// any register, no jump landing in between) and is no part of another hand-over. Between the two
-// only the register's zero word is visible: the slow paths in between run instructions that do
-// not read d, an exception leaves a frame no handler sees, and nothing else reads the register
-// file. At most one distant value is on its way at a time (one frame word).
+// any register, no jump landing in between) and is no part of another distant hand-over; adjacent
+// ones between the two pass in XMM0, never the frame word. Between the two only the register's
+// zero word is visible: the slow paths in between run instructions that do not read d, an
+// exception leaves a frame no handler sees, and nothing else reads the register file. At most one
+// distant value is on its way at a time (one frame word): of the pairs that overlap, those whose
+// consumer comes first are taken, which takes the most of them.
 void fern_planen(JitUnit& u, Lebendsuche& s, uint64_t* budget) {
     const uint64_t n = (u.end - u.start) / 2;
-    CpBuf ziele;
+    CpBuf ziele, von;
     mem::cp_init(ziele);
+    mem::cp_init(von);
     mem::cp_reserve(ziele, n / 32 + 1);
-    if (ziele.cap < n / 32 + 1) return;
+    mem::cp_reserve(von, n);
+    if (ziele.cap < n / 32 + 1 || von.cap < n) {
+        mem::cp_free(ziele);
+        mem::cp_free(von);
+        return;
+    }
     for (uint64_t i = 0; i < n / 32 + 1; i++) ziele.ptr[i] = 0;
     ziele.len = n / 32 + 1;
+    // Per consumer: 1 + the latest producer that may hand it a value, 0 none.
+    for (uint64_t i = 0; i < n; i++) von.ptr[i] = 0;
+    von.len = n;
     ziele_markieren(u, ziele);
     auto ist_ziel = [&](uint64_t i) { return ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0; };
-    uint64_t frei_ab = 0;  // the first instruction index a new distant producer may take
     for (uint64_t i = 0; i + 2 < n; i++) {
         const uint64_t at = u.start + 2 * i;
         const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
-        if (i < frei_ab || (u.xmm_art.ptr[i] & (XMM_WEITER | XMM_FERN_AUS)) != 0 || !ist_erzeuger(w, imm) ||
-            ergebnis_klein(u, i))
-            continue;
+        if ((u.xmm_art.ptr[i] & XMM_WEITER) != 0 || !ist_erzeuger(w, imm) || ergebnis_klein(u, i)) continue;
         const uint32_t d = (w >> 8) & 255;
         for (uint64_t j = i + 1; j < n && j <= i + FERN_MAX; j++) {
             // No jump lands between the two.
@@ -2142,23 +2150,18 @@ void fern_planen(JitUnit& u, Lebendsuche& s, uint64_t* budget) {
             const uint64_t aj = u.start + 2 * j;
             const uint32_t w2 = u.bc_worte[aj], imm2 = u.bc_worte[aj + 1];
             // The consumer may take its other operand from its predecessor and hand its own result
-            // on to the next instruction; what lies between hands on nothing else.
+            // on to the next instruction; none of them boxes as well.
             const uint32_t art_j = u.xmm_art.ptr[j];
             if ((art_j & ~(XMM_WEITER | XMM_EINGANG)) != 0) break;
             const uint32_t a2 = (w2 >> 8) & 255, b2 = (w2 >> 16) & 255, c2 = w2 >> 24;
             if (j > i + 1 && ist_verbraucher(w2, imm2) && (w2 & 255) != bc::OP_SETI && (b2 == d || c2 == d)) {
                 bool tot = a2 == d;
                 if (!tot) tot = j + 1 < n && !reg_lebt(u, s, aj + 2, d, budget);
-                if (!tot) break;
-                u.xmm_art.ptr[i] |= XMM_FERN_AUS;
-                u.xmm_art.ptr[j] |= XMM_FERN_EIN | (d << 8);
-                frei_ab = j;
+                if (tot) von.ptr[j] = uint32_t(i + 1);
                 break;
             }
-            // An instruction between the two: none that takes a hand-over, and one that hands on
-            // only as the consumer's predecessor, to the consumer (tested when that is reached).
-            if ((art_j & ~XMM_WEITER) != 0) break;
-            if (art_j != 0 && (j + 1 >= n || (u.xmm_art.ptr[j + 1] & XMM_EINGANG) == 0)) break;
+            // An instruction between the two that hands its double on does so to the next one.
+            if ((art_j & XMM_WEITER) != 0 && (j + 1 >= n || (u.xmm_art.ptr[j + 1] & XMM_EINGANG) == 0)) break;
             const Nutzung z = nutzung(w2, imm2);
             if (z.alle || z.springt || !z.weiter || z.reihe_bis != 0) break;
             bool beruehrt = false;
@@ -2167,7 +2170,18 @@ void fern_planen(JitUnit& u, Lebendsuche& s, uint64_t* budget) {
             if (beruehrt) break;
         }
     }
+    // By consumer, each producer at or behind the consumer taken before.
+    uint64_t frei_ab = 0;
+    for (uint64_t j = 0; j < n; j++) {
+        if (von.ptr[j] == 0 || von.ptr[j] - 1 < frei_ab) continue;
+        const uint64_t i = von.ptr[j] - 1;
+        const uint32_t d = (u.bc_worte[u.start + 2 * i] >> 8) & 255;
+        u.xmm_art.ptr[i] |= XMM_FERN_AUS;
+        u.xmm_art.ptr[j] |= XMM_FERN_EIN | (d << 8);
+        frei_ab = j;
+    }
     mem::cp_free(ziele);
+    mem::cp_free(von);
 }
 
 }  // namespace
@@ -2560,15 +2574,15 @@ bool objekt_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t 
 }
 
 // The element index register an indexed access at `at` tests for a small integer on every way
-// through its code, when it leaves it as it was, or the register an increment or decrement of a
-// known small integer writes it into (its fast path's sum is one), when an instruction behind it
-// on the straight line tests it again: 256 none.
+// through its code, when it leaves it as it was, or the register an increment or decrement writes
+// it into (its fast path tests the variable and its sum is one), when an instruction behind it on
+// the straight line tests it again: 256 none.
 uint32_t smi_probe(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t w) {
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
     uint32_t r = 256;
     if (op == bc::OP_GETI && a != c) r = c;
     else if (op == bc::OP_SETI && k(K_GC_STATUS) != 0) r = b;
-    else if ((op == bc::OP_INCR || op == bc::OP_DECR) && smi_bekannt(u, b)) r = b;
+    else if (op == bc::OP_INCR || op == bc::OP_DECR) r = b;
     if (r == 256) return 256;
     // A prefix increment's result register holds the same sum.
     const uint32_t r2 = (op == bc::OP_INCR || op == bc::OP_DECR) && c == 1 && a != b ? a : 256;

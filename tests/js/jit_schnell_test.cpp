@@ -373,6 +373,13 @@ const Fall FERN[] = {
      "function s(x, a) { var t = 0; for (var i = 0; i + 1 < x.length; i++) { var p = x[i] * a; var k = i; t = t + (p + x[++k]); } return t; }"
      "var kinds = [new Float64Array([0.5, 1.5, 2.5, 3.5]), new Float32Array([0.1, 0.2, 0.3]), new Int32Array([1, 2, 3]), [0.25, 'x', 3], [1, 2, 3]];"
      "var r = []; for (var t = 0; t < 3; t++) for (var k = 0; k < kinds.length; k++) r.push(s(kinds[k], 1.5 - t)); print(r);"},
+    {"a value waiting while the instructions between hand doubles on among themselves",
+     "function b(d, u, w, s0, t0, t1) { var out = []; for (var i = 0; i + w + 1 < d.length; i++) {"
+     "  var p = i + w; out.push(s0 * (t0 * d[i] + t1 * d[p]) + (1 - s0) * (t0 * d[i + 1] + t1 * u[p + 1])); } return out.join(); }"
+     "var vo = {n: 0, valueOf: function () { this.n++; return 0.5; }};"
+     "var d = [0.5, -0, 1.25, NaN, 3, 2.5, Infinity, 0.75, 1e308, 2], u = new Float64Array(d), h = [0.5, , 1.5, 2, , 3, 0.25, 1, 2, 4];"
+     "var r = []; for (var t = 0; t < 6; t++) { var x = t == 3 ? [0.5, 's', 1, 2, 3, 4, 5, 6, 7, 8] : t == 4 ? [vo, 1.5, vo, 2, 1, 0, 3, 4, 5, 6] : d;"
+     "  r.push(b(x, u, 2, 0.25 * t, 1 - t, t * 0.5), b(h, x, 3, 0.5, -0, 1.5), b(d, h, 1, 2, 3, 4)); } print(r.join(' '), vo.n);"},
 };
 
 TEST(JitSchnell, DoublesWaitingForALaterConsumerAgreeWithTheBytecodeTier) { alle(FERN, sizeof FERN / sizeof FERN[0]); }
@@ -410,6 +417,12 @@ const Fall ELEMENT_DOUBLES[] = {
      "var out = []; for (var t = 0; t < 5; t++) { var r = f(t + 0.5, 1.25 * t, t == 3 ? NaN : -2.5); out.push(r.map(function (v) { return Object.is(v, -0) ? '-0' : v; }).join()); }"
      "var s = f(0.5, 0.25, 1); var same = 0; for (var i = 0; i < s.length; i++) for (var j = i + 1; j < s.length; j++) if (s[i] === s[j]) same++;"
      "print(out.join(' '), same);"},
+    {"an element's double refused by the consumer's other operand",
+     "var vo = {n: 0, valueOf: function () { this.n++; return 1.5; }};"
+     "function f(x, ys) { var r = []; for (var i = 0; i < x.length * 2; i++) { var y = ys[i % ys.length], k = i % x.length;"
+     "  r.push(x[k] * y, y - x[k], x[k] + y, x[k] < y, x[k] / y); } return r.join(); }"
+     "var xs = [1.5, -0, NaN, 2.5, 7, Infinity, 0.1], ys = [2, 's', vo, undefined, 0.5, '3', null, -0, 1n];"
+     "var r = []; for (var t = 0; t < 4; t++) { try { r.push(f(xs, ys)); } catch (e) { r.push(e.name); } r.push(f(xs, ys.slice(0, 8))); } print(r.join(' '), vo.n);"},
     {"elements copied by a store and summed in place",
      "function c(x, y) { for (var i = 0; i < x.length; i++) { y[i] = x[i]; x[i] = x[i] + 0.5; } return y; }"
      "var xs = [0.5, -0, NaN, 1e300, 'z', 3], ys = []; for (var t = 0; t < 4; t++) c(xs, ys);"
@@ -517,6 +530,12 @@ const Fall ELEMENTE[] = {
      "var xs = [a, b, t, o, new Float64Array(2), 'str'];"
      "for (var k = 0; k < 3; k++) for (var j = 0; j < xs.length; j++) for (var i = -2; i < 4; i++) r.push(f(xs[j], i));"
      "print(r.join(' '), a.length, b.length, Object.keys(b).join(), Object.keys(o).join());"},
+    {"indices stepped by increments of counters that are no small integers",
+     "function f(x, c, l) { var s = [], k = c; for (var i = 0; i < 4; i++) { s.push(x[++c], x[c], x[l++], x[l]); x[--k] = i + 0.5; s.push(x[k]); } return s.join(); }"
+     "var xs = [0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5]; xs[1.5] = 'h'; xs['2'] = 'q';"
+     "var r = []; var cs = [1, 0.5, -0, '2', 4503599627370494, 4503599627370495, NaN, -1, {valueOf: function () { return 3; }}, 2];"
+     "for (var t = 0; t < 3; t++) for (var j = 0; j < cs.length; j++) r.push(f(xs.slice(), cs[j], cs[(j + 3) % cs.length]));"
+     "print(r.join(' '));"},
 };
 
 // Element reads and stores of arrays whose dense storage starts past its first word (after

@@ -1250,9 +1250,10 @@ std::vector<uint32_t> plan_einfach(const std::vector<uint32_t>& worte, uint64_t 
             if ((worte[2 * i] & 255) == op) return true;
         return false;
     };
-    uint64_t frei_ab = 0;
+    // Each consumer's latest producer, then the pairs by consumer, none overlapping another.
+    std::vector<uint64_t> von(n, 0);
     for (uint64_t i = 0; i + 2 < n; i++) {
-        if (i < frei_ab || (art[i] & jit::XMM_WEITER) != 0 || !ist_op(i, {bc::OP_ADD, bc::OP_MUL})) continue;
+        if ((art[i] & jit::XMM_WEITER) != 0 || !ist_op(i, {bc::OP_ADD, bc::OP_MUL})) continue;
         const uint32_t d = (worte[2 * i] >> 8) & 255;
         for (uint64_t j = i + 1; j < n && j <= i + 6; j++) {
             const uint32_t w2 = worte[2 * j], a2 = (w2 >> 8) & 255, b2 = (w2 >> 16) & 255, c2 = w2 >> 24;
@@ -1263,19 +1264,22 @@ std::vector<uint32_t> plan_einfach(const std::vector<uint32_t>& worte, uint64_t 
                     const uint64_t ziel = worte[2 * q + 1];
                     gelandet = gelandet || (ist_op(q, {bc::OP_JF, bc::OP_JMP}) && ziel > start + 2 * i && ziel <= start + 2 * j);
                 }
-                if (!gelandet && (a2 == d || (j + 1 < n && (lebt[j + 1] & reg_bit(d)) == 0))) {
-                    art[i] |= jit::XMM_FERN_AUS;
-                    art[j] |= jit::XMM_FERN_EIN | (d << 8);
-                    frei_ab = j;
-                }
+                if (!gelandet && (a2 == d || (j + 1 < n && (lebt[j + 1] & reg_bit(d)) == 0))) von[j] = i + 1;
                 break;
             }
-            if ((art[j] & ~jit::XMM_WEITER) != 0) break;
-            if (art[j] != 0 && (j + 1 >= n || (art[j + 1] & jit::XMM_EINGANG) == 0)) break;
+            // Hand-overs of their own between the two do not stop a distant one.
+            if ((art[j] & jit::XMM_WEITER) != 0 && (j + 1 >= n || (art[j + 1] & jit::XMM_EINGANG) == 0)) break;
             if (!ist_op(j, {bc::OP_ADD, bc::OP_MUL, bc::OP_LT, bc::OP_MOV, bc::OP_LDK})) break;
             const bool liest = ist_op(j, {bc::OP_LDK}) ? false : ist_op(j, {bc::OP_MOV}) ? b2 == d : (b2 == d || c2 == d);
             if (liest || a2 == d) break;
         }
+    }
+    uint64_t frei_ab = 0;
+    for (uint64_t j = 0; j < n; j++) {
+        if (von[j] == 0 || von[j] - 1 < frei_ab) continue;
+        art[von[j] - 1] |= jit::XMM_FERN_AUS;
+        art[j] |= jit::XMM_FERN_EIN | (((worte[2 * (von[j] - 1)] >> 8) & 255) << 8);
+        frei_ab = j;
     }
     return art;
 }
