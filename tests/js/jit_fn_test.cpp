@@ -399,6 +399,19 @@ const Case BUILTIN_CASES[] = {
      "x,y,4,5,6](6) [1,_,3](3) [_,5](2) [_,5](2) [q](1) [3](1) [](0) [](0) [9](1) [2,4](2) [1](1) [](0) [7](1) [2,P]"
      "(2) [0,1,4](3) [1,2,z](3) [0,3](2) 1,-2,0,0,123456789,4503599627370495,-4503599627370496,x,1.5,,,1e+21,9007199"
      "254740992 010-1 5 -7;3,-4\n"},
+    {"one_unit_search_growing_splices_and_double_texts",
+     "var out = []; for (var k = 0; k < 2; k++) { var s = '', h = 0; "
+     "for (var n = 0; n < 41; n++) { var t = s + 'Q' + s + 'Q', u = s + '\\u4141'; "
+     "var r = [t.indexOf('Q'), t.indexOf('Q', n + 1), t.indexOf('Q', 2 * n + 2), u.indexOf('A'), u.indexOf('\\u4141', n), u.indexOf('\\u4141', n + 1)]; "
+     "for (var j = 0; j < r.length; j++) h = (h * 31 + r[j] + 2) | 0; if (n == 17) out.push(r.join()); s += String.fromCharCode(0x4151 + n % 3); } "
+     "out.push(h); var a = []; for (var i = 0; i < 37; i++) { a.splice(i >> 1, 0, i, -i); if (i % 5 == 0) a.splice(1, 1); } "
+     "out.push(a.length, a.slice(0, 6).join(), a[a.length - 1]); "
+     "var d = [0.1, -1.5e300, 5e-324, 1.7976931348623157e308, 123.456, 1e-7, 1e21, -0.000001, 2 / 3, NaN, -Infinity]; "
+     "out.push(d.join(';'), String(d[4]) + d[8], (0.5).toString(), d[2] + ''); } print(out.join(' '));",
+     "17,35,-1,-1,17,-1 -582572000 66 1,13,15,-15,17,19 0 0.1;-1.5e+300;5e-324;1.7976931348623157e+308;123.456;1e-7;"
+     "1e+21;-0.000001;0.6666666666666666;NaN;-Infinity 123.4560.6666666666666666 0.5 5e-324 17,35,-1,-1,17,-1 -582572000"
+     " 66 1,13,15,-15,17,19 0 0.1;-1.5e+300;5e-324;1.7976931348623157e+308;123.456;1e-7;1e+21;-0.000001;0.666666666666"
+     "6666;NaN;-Infinity 123.4560.6666666666666666 0.5 5e-324\n"},
     {"array_push_of_several_values_and_the_cases_it_declines",
      "function show(a) { var s = ''; for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + (i in a ? a[i] : '_'); return '[' + s + '](' + a.length + ')'; } "
      "var out = []; "
