@@ -165,12 +165,11 @@ namespace {
 }
 
 // True when a hole or the end of a can take a store directly and this is known without a call:
-// a extensible and without own keys (no read-only length, no accessor behind a hole), and
-// array_chain_index_free with its memo current.
+// a extensible and without own keys (no read-only length, no accessor behind a hole), and no
+// prototype holding an index.
 inline bool direct_store_known(const Realm* realm, const JsObj* a) {
     return (a->flags & val::OBJ_EXTENSIBLE) != 0 && (a->props == nullptr || a->props->count == 0) &&
-           realm->index_free == (val::g_index_epoch << 1 | 1) && a->proto == val::realm_proto(realm, val::PROTO_ARRAY) &&
-           val::elems_len(a->proto) == 0 && val::elems_len(a->proto->proto) == 0;
+           array_chain_index_free_known(realm, a);
 }
 
 }  // namespace
