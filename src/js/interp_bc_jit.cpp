@@ -798,6 +798,13 @@ namespace {
 // jh_feld past its append into room: the append through the writer, and pop.
 [[gnu::noinline]] uint64_t feld_rest(Realm* realm, JsObj* a, const uint64_t* args, uint64_t op, uint64_t len) {
     if (op == 0) {
+        // No prototype answers the index: the append that grows the storage, as the writer makes
+        // it for an array without own keys.
+        if (interp::array_chain_index_free(realm, a)) {
+            if (val::elems_push(realm, a, args[0]) != STATUS_OK) return 0;
+            a->length = len + 1;
+            return val::smi_new(int64_t(len + 1));
+        }
         // The writer declines an index a prototype answers (an element, a setter, an exotic).
         Result<uint8_t> w = interp::array_write(realm, a, len, args[0]);
         if (!w.ok() || !w.value || a->length != len + 1) return 0;
