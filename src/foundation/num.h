@@ -238,6 +238,9 @@ constexpr uint32_t DTOA_MAX_DIGITS = 20;
 
 [[nodiscard]] int write_f64_bits(Buf& b, uint64_t bits);
 [[nodiscard]] int write_f64(Buf& b, double v);
+// The text write_f64_bits appends, left in the process scratch instead: its *len bytes, valid
+// until the next conversion; null when there is no scratch. No buffer of the caller's to grow.
+const uint8_t* f64_text(uint64_t bits, uint64_t* len);
 [[nodiscard]] int write_f32_bits(Buf& b, uint32_t bits);
 [[nodiscard]] int write_f32(Buf& b, float v);
 void dtoa(uint64_t bits, Buf& b, void* scratch);

@@ -383,6 +383,15 @@ int write_f64_bits(Buf& b, uint64_t bits) {
 
 int write_f64(Buf& b, double v) { return write_f64_bits(b, f64_bits(v)); }
 
+const uint8_t* f64_text(uint64_t bits, uint64_t* len) {
+    uint8_t* scratch = process_scratch();
+    if (scratch == nullptr) return nullptr;
+    Buf out = private_buf(scratch);
+    dtoa(bits, out, scratch);
+    *len = out.len;
+    return out.ptr;
+}
+
 int write_f32_bits(Buf& b, uint32_t bits) {
     uint8_t* scratch = process_scratch();
     if (scratch == nullptr) return 0;

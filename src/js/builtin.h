@@ -27,8 +27,9 @@ extern const interp::NativeHook native_dispatch_rec;
 extern const interp::ArityHook native_arity_rec;
 
 // ---- Frame helpers
-uint64_t arg(Realm* realm, Args* args, uint64_t i);
-uint64_t nargs(Args* args);
+// Inline: every handler reads its arguments through them, most several times per call.
+inline uint64_t arg(const Realm* realm, const Args* args, uint64_t i) { return interp::args_at(realm, args, i); }
+inline uint64_t nargs(const Args* args) { return interp::args_count(args); }
 inline bool thrown(const Realm* realm) { return realm->ctx->state != interp::ST_NORMAL; }
 // Throws a TypeError with the message; {0, undefined}, or the failed allocation's status.
 Result<uint64_t> type_err(Realm* realm, const char* msg, uint64_t len);

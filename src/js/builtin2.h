@@ -24,8 +24,8 @@ Result<uint64_t> dispatch2(Realm* realm, uint64_t id, uint64_t this_v, Args* arg
 Result<uint64_t> host_fn(Realm* realm, uint64_t id, Args* args);  // the $262 functions, 1018-1021
 
 // ---- Frame helpers (twins of builtin's, and a few more)
-uint64_t arg(Realm* realm, Args* args, uint64_t i);
-uint64_t nargs(Args* args);
+inline uint64_t arg(const Realm* realm, const Args* args, uint64_t i) { return interp::args_at(realm, args, i); }
+inline uint64_t nargs(const Args* args) { return gc::vec_len(args); }
 inline bool thrown(const Realm* realm) { return realm->ctx->state != interp::ST_NORMAL; }
 Result<uint64_t> type_err(Realm* realm, const char* msg, uint64_t len);
 Result<uint64_t> range_err(Realm* realm, const char* msg, uint64_t len);

@@ -84,10 +84,6 @@ Result<uint64_t> host_fn(Realm* realm, uint64_t id, Args* args) {
 
 // ---- Frame helpers -------------------------------------------------------------------------------
 
-uint64_t arg(Realm* realm, Args* args, uint64_t i) { return interp::args_at(realm, args, i); }
-
-uint64_t nargs(Args* args) { return gc::vec_len(args); }
-
 Result<uint64_t> type_err(Realm* realm, const char* msg, uint64_t len) {
     return interp::throw_error(realm, interp::ERR_TYPE, msg, len);
 }

@@ -517,10 +517,16 @@ Result<uint64_t> array_splice(Realm* realm, Value o, uint64_t len, Args* args) {
     if (argc == 1) {
         dc = rest;
     } else if (argc >= 2) {
-        Result<uint64_t> d = interp::to_integer(realm, arg(realm, args, 1));
-        if (bad(realm, d.status)) return quit(realm, d.status);
-        double x = f64(d.value);
-        dc = x <= 0 ? 0 : x >= double(rest) ? rest : uint64_t(x);
+        const Value dv = arg(realm, args, 1);
+        if (val::is_smi(dv)) {
+            const int64_t x = val::smi_int(dv);
+            dc = x <= 0 ? 0 : uint64_t(x) >= rest ? rest : uint64_t(x);
+        } else {
+            Result<uint64_t> d = interp::to_integer(realm, dv);
+            if (bad(realm, d.status)) return quit(realm, d.status);
+            double x = f64(d.value);
+            dc = x <= 0 ? 0 : x >= double(rest) ? rest : uint64_t(x);
+        }
     }
     const uint64_t items = argc > 2 ? argc - 2 : 0;
     if (items > dc && items - dc > MAX_SAFE - len) return too_long(realm);
@@ -549,13 +555,24 @@ Result<uint64_t> array_splice(Realm* realm, Value o, uint64_t len, Args* args) {
             removed = out_done(realm, a.value, dc);
             if (bad(realm, removed.status)) return quit(realm, removed.status);
         }
+        gc::GcVec* el = self->elems;
         if (items > dc) {
-            Result<bool> e = val::elems_ensure(realm, self, new_len);
-            if (!e.ok()) return {e.status, 0};
+            // Room for the new length first: the tail then moves into the slots past the end
+            // and the items fill the rest, so no slot needs a hole written into it before.
+            if (el != nullptr && gc::vec_reserve(el, new_len) == STATUS_OK) {
+                move_run(el, s + dc, s + items, len - s - dc);
+                el->len = uint32_t(new_len);
+            } else {
+                Result<bool> e = val::elems_ensure(realm, self, new_len);
+                if (!e.ok()) return {e.status, 0};
+                el = self->elems;
+                move_run(el, s + dc, s + items, len - s - dc);
+            }
+        } else {
+            move_run(el, s + dc, s + items, len - s - dc);
+            if (items < dc) gc::vec_truncate(el, new_len);
         }
-        move_run(self->elems, s + dc, s + items, len - s - dc);
-        if (items < dc) gc::vec_truncate(self->elems, new_len);
-        for (uint64_t i = 0; i < items; i++) gc::vec_set(self->elems, s + i, arg(realm, args, i + 2));
+        if (items != 0) gc::set_run(el->data, el->data + el->head + s, args->data + args->head + 2, items);
         self->length = new_len;
         return removed;
     }

@@ -60,10 +60,6 @@ const interp::ArityHook native_arity_rec = {&native_arity_of};
 
 // ---- Frame helpers
 
-uint64_t arg(Realm* realm, Args* args, uint64_t i) { return interp::args_at(realm, args, i); }
-
-uint64_t nargs(Args* args) { return interp::args_count(args); }
-
 Result<uint64_t> type_err(Realm* realm, const char* msg, uint64_t len) {
     return interp::throw_error(realm, interp::ERR_TYPE, msg, len);
 }

@@ -511,6 +511,14 @@ inline bool array_chain_index_free(Realm* realm, const JsObj* a) {
     return ap == val::realm_proto(realm, val::PROTO_ARRAY) && val::elems_len(ap) == 0 &&
            val::elems_len(ap->proto) == 0;
 }
+// array_chain_index_free while its memo is current, with no call to renew it: false when the memo
+// is out of date (the caller's general path then asks again), so that a caller's fast case makes
+// no call and needs no frame.
+inline bool array_chain_index_free_known(const Realm* realm, const JsObj* a) {
+    const JsObj* ap = a->proto;
+    return realm->index_free == (val::g_index_epoch << 1 | 1) && ap == val::realm_proto(realm, val::PROTO_ARRAY) &&
+           val::elems_len(ap) == 0 && val::elems_len(ap->proto) == 0;
+}
 // Whether a read of index i of an array without an element there answers undefined with no key
 // made: the index's key was never interned (so no property map holds it) and the chain is of
 // ordinary objects and arrays without an element there.

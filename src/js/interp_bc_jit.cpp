@@ -794,24 +794,15 @@ uint64_t jh_zahl_box(Realm* realm, uint64_t bits) {
     return n.ok() ? n.value : 0;
 }
 
-uint64_t jh_feld(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t op) {
-    if (!val::is_object(this_v)) return 0;
-    JsObj* a = val::as_obj(this_v);
-    // Extensible, no own named keys (so no read-only length), every index below length stored:
-    // the built-in's own fast case, whose length needs no conversion.
-    if (a == nullptr || a->cls != val::CLS_ARRAY || (a->flags & val::OBJ_EXTENSIBLE) == 0 ||
-        (a->props != nullptr && a->props->count != 0))
-        return 0;
-    const uint64_t len = a->length;
-    if (val::elems_len(a) != len || len >= val::DENSE_LIMIT) return 0;
+namespace {
+
+// jh_feld past its append into room: the append through the writer, and pop.
+[[gnu::noinline]] uint64_t feld_rest(Realm* realm, JsObj* a, const uint64_t* args, uint64_t op, uint64_t len) {
     if (op == 0) {
-        // The append array_write makes when no prototype holds an index and the storage has room.
-        gc::GcVec* el = a->elems;
-        if (el != nullptr && uint64_t(el->head) + el->len < el->cap && interp::array_chain_index_free(realm, a)) {
-            uint64_t* slot = &el->data[el->head + el->len];
-            if (el->kind == gc::VEC_REFS) gc::set(el->data, slot, args[0]);
-            else *slot = args[0];
-            el->len++;
+        // No prototype answers the index: the append that grows the storage, as the writer makes
+        // it for an array without own keys.
+        if (interp::array_chain_index_free(realm, a)) {
+            if (val::elems_push(realm, a, args[0]) != STATUS_OK) return 0;
             a->length = len + 1;
             return val::smi_new(int64_t(len + 1));
         }
@@ -826,6 +817,36 @@ uint64_t jh_feld(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t o
     Result<bool> r = val::array_set_length(realm, a, len - 1);
     if (!r.ok()) return 0;
     return v;
+}
+
+}  // namespace
+
+uint64_t jh_feld(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t op) {
+    if (!val::is_object(this_v)) return 0;
+    JsObj* a = val::as_obj(this_v);
+    // Extensible, no own named keys (so no read-only length), every index below length stored:
+    // the built-in's own fast case, whose length needs no conversion.
+    if (a == nullptr || a->cls != val::CLS_ARRAY || (a->flags & val::OBJ_EXTENSIBLE) == 0 ||
+        (a->props != nullptr && a->props->count != 0))
+        return 0;
+    const uint64_t len = a->length;
+    if (val::elems_len(a) != len || len >= val::DENSE_LIMIT) return 0;
+    if (op == 0) {
+        // The append array_write makes when no prototype holds an index and the storage has room;
+        // the tests that need no call first (the chain's memo current, no collection marking),
+        // so that this case needs no frame.
+        gc::GcVec* el = a->elems;
+        if (el != nullptr && uint64_t(el->head) + el->len < el->cap && gc::heap.marking == 0 &&
+            interp::array_chain_index_free_known(realm, a)) {
+            uint64_t* slot = &el->data[el->head + el->len];
+            if (el->kind == gc::VEC_REFS) gc::set(el->data, slot, args[0]);
+            else *slot = args[0];
+            el->len++;
+            a->length = len + 1;
+            return val::smi_new(int64_t(len + 1));
+        }
+    }
+    return feld_rest(realm, a, args, op, len);
 }
 
 namespace {

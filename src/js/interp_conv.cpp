@@ -208,14 +208,11 @@ Result<uint64_t> number_to_string(Realm* realm, double x) {
         Result<JsStr*> s = val::str_of_int(realm, int64_t(x));
         return {s.status, val::as_value(s.value)};
     }
-    Buf b;
-    mem::buf_new(b);
-    if (!num::write_f64_bits(b, bits_of(x))) {
-        mem::buf_free(b);
-        return {STATUS_NO_MEMORY, 0};
-    }
-    Result<JsStr*> s = val::str_from_ascii(realm, b.ptr, b.len);
-    mem::buf_free(b);
+    // The digits are read from the conversion's scratch straight into the string.
+    uint64_t n = 0;
+    const uint8_t* text = num::f64_text(bits_of(x), &n);
+    if (text == nullptr) return {STATUS_NO_MEMORY, 0};
+    Result<JsStr*> s = val::str_from_ascii(realm, text, n);
     return {s.status, val::as_value(s.value)};
 }
 

@@ -112,7 +112,9 @@ bool array_chain_index_check(Realm* realm) {
 // stored directly when no object on the prototype chain can hold that index (its key string was
 // never made, or the ordinary and array prototypes lack it). Anything else takes the keyed path,
 // so a loop filling a large array does not intern a key per index. 1 when the write was done.
-Result<uint8_t> array_write(Realm* realm, JsObj* a, uint64_t index, uint64_t value) {
+namespace {
+
+[[gnu::noinline]] Result<uint8_t> array_write_rest(Realm* realm, JsObj* a, uint64_t index, uint64_t value) {
     const uint64_t n = val::elems_len(a);
     if (index < n && !val::is_gap(gc::vec_get(a->elems, index))) {
         gc::vec_set(a->elems, index, value);
@@ -160,6 +162,40 @@ Result<uint8_t> array_write(Realm* realm, JsObj* a, uint64_t index, uint64_t val
     }
     if (a->length <= index) a->length = index + 1;
     return {STATUS_OK, 1};
+}
+
+// True when a hole or the end of a can take a store directly and this is known without a call:
+// a extensible and without own keys (no read-only length, no accessor behind a hole), and no
+// prototype holding an index.
+inline bool direct_store_known(const Realm* realm, const JsObj* a) {
+    return (a->flags & val::OBJ_EXTENSIBLE) != 0 && (a->props == nullptr || a->props->count == 0) &&
+           array_chain_index_free_known(realm, a);
+}
+
+}  // namespace
+
+Result<uint8_t> array_write(Realm* realm, JsObj* a, uint64_t index, uint64_t value) {
+    // The common cases without a frame: a present element overwritten, and a hole filled or the
+    // append into room the storage has where direct_store_known holds. Every test that would need
+    // a call (the barrier while marking, the chain's memo out of date) leaves for the general
+    // path first, so that none is made here.
+    gc::GcVec* el = a->elems;
+    if (el != nullptr && el->kind == gc::VEC_REFS && gc::heap.marking == 0) {
+        if (index < el->len) {
+            uint64_t* slot = &el->data[el->head + index];
+            if (!val::is_gap(*slot) || direct_store_known(realm, a)) {
+                gc::set(el->data, slot, value);
+                return {STATUS_OK, 1};
+            }
+        } else if (index == el->len && uint64_t(el->head) + el->len < el->cap && index < val::DENSE_LIMIT &&
+                   direct_store_known(realm, a)) {
+            gc::set(el->data, &el->data[el->head + index], value);
+            el->len++;
+            if (a->length <= index) a->length = index + 1;
+            return {STATUS_OK, 1};
+        }
+    }
+    return array_write_rest(realm, a, index, value);
 }
 
 bool array_hole_undefined(Realm* realm, const JsObj* a, uint64_t i) {

@@ -182,7 +182,7 @@ extern const interp::TaSetHook ta_set_rec;
 
 // ---- Frame helpers
 
-uint64_t arg(Realm* realm, Args* args, uint64_t i);
+inline uint64_t arg(const Realm* realm, const Args* args, uint64_t i) { return interp::args_at(realm, args, i); }
 inline int thrown(const Realm* realm) { return realm->ctx->state != interp::ST_NORMAL; }
 Result<uint64_t> type_err(Realm* realm, const char* text, uint64_t len);
 Result<uint64_t> range_err(Realm* realm, const char* text, uint64_t len);

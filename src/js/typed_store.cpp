@@ -405,8 +405,6 @@ const interp::TaSetHook ta_set_rec{&ta_set_hook};
 
 // ---- Frame helpers ------------------------------------------------------------------------------
 
-uint64_t arg(Realm* realm, Args* args, uint64_t i) { return interp::args_at(realm, args, i); }
-
 Result<uint64_t> type_err(Realm* realm, const char* text, uint64_t len) {
     return interp::throw_error(realm, interp::ERR_TYPE, text, len);
 }

@@ -367,6 +367,34 @@ Result<JsStr*> str_prefix(Realm* realm, Value v, uint64_t n) {
     return str_with_units(s->units, n);
 }
 
+namespace {
+
+// The first unit u at or past from in the n units at p, -1 if none: sixteen units a step.
+int64_t unit_index_of(const Unit* p, uint64_t n, uint64_t from, Unit u) {
+    uint64_t i = from;
+#if defined(__SSE2__)
+    const __m128i want = _mm_set1_epi16(int16_t(u));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i lo = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), want);
+        const __m128i hi = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 8)), want);
+        // The saturating pack keeps each unit's all-ones or zero as one byte.
+        const uint32_t mask = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(lo, hi)));
+        if (mask != 0) return int64_t(i + uint64_t(__builtin_ctz(mask)));
+    }
+    if (i + 8 <= n) {
+        const __m128i eq = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), want);
+        const uint32_t mask = uint32_t(_mm_movemask_epi8(eq));
+        if (mask != 0) return int64_t(i + (uint64_t(__builtin_ctz(mask)) >> 1));
+        i += 8;
+    }
+#endif
+    for (; i < n; i++)
+        if (p[i] == u) return int64_t(i);
+    return -1;
+}
+
+}  // namespace
+
 int64_t str_index_of(Value haystack, Value needle, uint64_t from) {
     const JsStr* h = as_str(haystack);
     const JsStr* n = as_str(needle);
@@ -377,6 +405,7 @@ int64_t str_index_of(Value haystack, Value needle, uint64_t from) {
     const Unit* nu = units_slots(n->units);
     const uint64_t m = n->len, last = h->len - m;
     if (from > last) return -1;
+    if (m == 1) return unit_index_of(hu, h->len, from, nu[0]);
     // Long patterns take Knuth-Morris-Pratt: a hostile pattern costs O(len(h) + len(n)), not their
     // product. The border table lives outside the collected heap; without room the plain search runs.
     uint32_t* border = m > 16 ? static_cast<uint32_t*>(mem::heap_alloc(m * sizeof(uint32_t))) : nullptr;

@@ -399,6 +399,38 @@ const Case BUILTIN_CASES[] = {
      "x,y,4,5,6](6) [1,_,3](3) [_,5](2) [_,5](2) [q](1) [3](1) [](0) [](0) [9](1) [2,4](2) [1](1) [](0) [7](1) [2,P]"
      "(2) [0,1,4](3) [1,2,z](3) [0,3](2) 1,-2,0,0,123456789,4503599627370495,-4503599627370496,x,1.5,,,1e+21,9007199"
      "254740992 010-1 5 -7;3,-4\n"},
+    {"one_unit_search_growing_splices_and_double_texts",
+     "var out = []; for (var k = 0; k < 2; k++) { var s = '', h = 0; "
+     "for (var n = 0; n < 41; n++) { var t = s + 'Q' + s + 'Q', u = s + '\\u4141'; "
+     "var r = [t.indexOf('Q'), t.indexOf('Q', n + 1), t.indexOf('Q', 2 * n + 2), u.indexOf('A'), u.indexOf('\\u4141', n), u.indexOf('\\u4141', n + 1)]; "
+     "for (var j = 0; j < r.length; j++) h = (h * 31 + r[j] + 2) | 0; if (n == 17) out.push(r.join()); s += String.fromCharCode(0x4151 + n % 3); } "
+     "out.push(h); var a = []; for (var i = 0; i < 37; i++) { a.splice(i >> 1, 0, i, -i); if (i % 5 == 0) a.splice(1, 1); } "
+     "out.push(a.length, a.slice(0, 6).join(), a[a.length - 1]); "
+     "var d = [0.1, -1.5e300, 5e-324, 1.7976931348623157e308, 123.456, 1e-7, 1e21, -0.000001, 2 / 3, NaN, -Infinity]; "
+     "out.push(d.join(';'), String(d[4]) + d[8], (0.5).toString(), d[2] + ''); } print(out.join(' '));",
+     "17,35,-1,-1,17,-1 -582572000 66 1,13,15,-15,17,19 0 0.1;-1.5e+300;5e-324;1.7976931348623157e+308;123.456;1e-7;"
+     "1e+21;-0.000001;0.6666666666666666;NaN;-Infinity 123.4560.6666666666666666 0.5 5e-324 17,35,-1,-1,17,-1 -582572000"
+     " 66 1,13,15,-15,17,19 0 0.1;-1.5e+300;5e-324;1.7976931348623157e+308;123.456;1e-7;1e+21;-0.000001;0.666666666666"
+     "6666;NaN;-Infinity 123.4560.6666666666666666 0.5 5e-324\n"},
+    // Holes and ends written while the prototypes gain and lose an index (in the first round the
+    // setter also takes out's second element, which the push reaches), arrays that refuse new
+    // elements, and splice counts that convert.
+    {"element_writes_and_pushes_past_a_changed_chain_frozen_sealed_and_splice_counts",
+     "var out = []; for (var k = 0; k < 3; k++) { var log = ''; var h = new Array(4); h[3] = 'a'; "
+     "h[2] = 'z'; Object.defineProperty(Array.prototype, 1, {set: function (v) { log += 's' + v; "
+     "}, configurable: true}); h[1] = 'b'; h[0] = 'c'; var p = []; p[0] = 1; p[1] = 2; p.push(3); "
+     "out.push(h.hasOwnProperty(1), h[0], log, p.length, p.hasOwnProperty(1)); delete Array.prototype[1]; "
+     "h[1] = 'd'; out.push(h.join()); Object.prototype[5] = 'O'; var q = [0, 1, 2, 3, 4]; q[5] = 'own'; "
+     "var r = new Array(7); r[6] = 1; r[5] = 'x'; out.push(q[5], r.hasOwnProperty(5), r[5]); "
+     "delete Object.prototype[5]; var e = new Array(3); Object.preventExtensions(e); e[0] = 1; e[3] = 2; "
+     "var f = [1, 2]; Object.freeze(f); f[0] = 9; f[2] = 9; var g = [1, , 3]; Object.seal(g); g[1] = 5; "
+     "g[0] = 7; out.push(e.length, 0 in e, 3 in e, f.join(), g.join(), 1 in g); var s = [1, 2, 3, 4, 5]; "
+     "var c = s.splice(1, {valueOf: function () { s.length = 2; return 2; }}, 'n'); "
+     "out.push(c.length, s.join(), s.length); var t = [1, 2, 3]; t.splice(0, '1', 'a', 'b'); "
+     "out.push(t.join()); } print(out.join(' '))",
+     "false  sbs2s3 2 false c,d,z,a own true x 3 false false 1,2 7,,3 false 2 1,n,, 4 a,b,2,3 false c sbs2s3 2 false"
+     " c,d,z,a own true x 3 false false 1,2 7,,3 false 2 1,n,, 4 a,b,2,3 false c sbs2s3 2 false c,d,z,a own true x 3"
+     " false false 1,2 7,,3 false 2 1,n,, 4 a,b,2,3\n"},
     {"array_push_of_several_values_and_the_cases_it_declines",
      "function show(a) { var s = ''; for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + (i in a ? a[i] : '_'); return '[' + s + '](' + a.length + ')'; } "
      "var out = []; "
