@@ -1725,7 +1725,9 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     if (memo) {
         x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
         if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[0]);
-        const uint64_t weiter = memo_wege(TREFFER_BIT, &memo_ende);
+        // A this the facts prove an object skips the routine's test of it, as the read's fast
+        // path below does.
+        const uint64_t weiter = memo_wege(callt && objekt_bekannt(u, this_reg) ? OBJEKT_BIT : TREFFER_BIT, &memo_ende);
         // The fast path of the read of the callee from this comes here (ruf_kopf_weiter).
         uint64_t weiter_objekt = 0;
         if (callt && u.kopf_feld != 0 && u.kopf_reg == 256 + this_reg && u.kopf_at + 2 == u.akt) {
