@@ -1148,6 +1148,75 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // A forwarding body reads the call's argument words, which stay in this frame's registers
     // until the call returns; any other body has none.
     x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGS), 0);
+    // The callee frame's words, R11 its environment and RDI its this. The words only the
+    // executor reads stay unwritten: the register file reference 0 marks the frame for the
+    // helpers, which make them (interp::jit_rahmen_fertig).
+    // Neighbouring words of the caller's frame go over sixteen bytes at a time, the pair ending
+    // in undefined last: XMM0 keeps it until the arguments are in place, and the ways that set
+    // registers undefined make XMM1 = undefined twice from it first (undef_paar).
+    const bool paar_spaet = ko(K_F_CTX) == ko(K_F_BC) + 8 && ko(K_F_UNDEF) == ko(K_F_KONST) + 8;
+    auto rahmen_fuellen = [&]() {
+        x86::x_mov_m_imm(p, W64, st_mem(K_F_REGS), 0);
+        x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
+        x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
+        // The call flags (the site entry's word 2) and the strict byte (the low byte of word 3):
+        // in one go when the strict byte and the padding behind it end where the position begins.
+        if (ko(K_F_STRICT) == ko(K_F_FLAGS) + 8 && ko(K_F_POS) == ko(K_F_FLAGS) + 16) {
+            x86::x_movups_x_m(p, 0, x86::mem_disp(RSI, 16));
+            x86::x_movups_m_x(p, st_mem(K_F_FLAGS), 0);
+        } else {
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 16));
+            x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
+            x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 24));
+            x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
+        }
+        if (ko(K_F_TRY) == ko(K_F_GLOBAL_ENV) + 8) {
+            // The global environment and a try count of 0 at once (movsd clears the high half).
+            x86::x_movsd_x_m(p, 0, feld(R12, K_F_GLOBAL_ENV));
+            x86::x_movups_m_x(p, st_mem(K_F_GLOBAL_ENV), 0);
+        } else {
+            kopiere_feld(u, K_F_GLOBAL_ENV);
+            x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
+        }
+        if (paar_spaet) {
+            for (uint32_t e : {K_F_BC, K_F_KONST}) {
+                x86::x_movups_x_m(p, 0, feld(R12, e));
+                x86::x_movups_m_x(p, st_mem(e), 0);
+            }
+        } else {
+            for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST}) kopiere_feld(u, e);
+            x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+            x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
+            x86::x_movq_x_r(p, 1, RDX);
+            x86::x_punpcklqdq(p, 1, 1);
+        }
+    };
+    // Up to four arguments, or none, at a call or callt site: an entry whose byte 27 is n + 1
+    // (the body takes the n arguments, wants no other register set, and is entered at its fast
+    // entry without an environment made for it, jit_stelle_fuellen) takes its own straight way,
+    // with no test of the mode bits, to a call of its own; any other entry the tests below.
+    const bool schlicht = memo && n <= 4;
+    uint64_t schlicht_anders = 0;
+    if (schlicht) {
+        x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 27), int64_t(n + 1));
+        const uint64_t allgemein = jcc_feld(u, CC_NE);
+        x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
+        rahmen_fuellen();
+        for (uint32_t i = 0; i < n; i++) {
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * i)));
+            x86::rm(p, 0x89, W64, R8, st_reg(i));
+        }
+        const uint8_t ruf[] = {0xFF, 0x56, 0x08};  // CALL qword [RSI + 8]: the entry's code
+        x86::puf_bytes(p, ruf, sizeof ruf);
+        // As behind the call below: a return through the callee's own epilogue (CF set) answers
+        // at once; anything else goes on there.
+        schlicht_anders = jcc_feld(u, CC_AE);
+        x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
+        x86::alu_m_imm(p, ALU_SUB, W32, feld(R8, K_C_TIEFE), int64_t(ebenen));
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN + R_EIGEN);
+        x86::x_ret(p);
+        flicken_hier(u, allgemein);
+    }
     // R11 = the callee's environment: its closure's, or for a body that needs its own the one
     // jh_ruf_env makes from this and the arguments. Such a body and a forwarding one take the
     // variant out of line (one test of both mode bits), which comes back here with R11 made.
@@ -1236,46 +1305,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         flicken_hier(u, ohne_fwd);
         flicken(u, jmp_feld(u), nach_variante);
     };
-    // The words only the executor reads stay unwritten: the register file reference 0 marks the
-    // frame for the helpers, which make them (interp::jit_rahmen_fertig).
-    x86::x_mov_m_imm(p, W64, st_mem(K_F_REGS), 0);
-    x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
-    x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
-    // The call flags (the site entry's word 2) and the strict byte (the low byte of word 3): in
-    // one go when the strict byte and the padding behind it end where the position begins.
-    if (ko(K_F_STRICT) == ko(K_F_FLAGS) + 8 && ko(K_F_POS) == ko(K_F_FLAGS) + 16) {
-        x86::x_movups_x_m(p, 0, x86::mem_disp(RSI, 16));
-        x86::x_movups_m_x(p, st_mem(K_F_FLAGS), 0);
-    } else {
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 16));
-        x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
-        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 24));
-        x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
-    }
-    if (ko(K_F_TRY) == ko(K_F_GLOBAL_ENV) + 8) {
-        // The global environment and a try count of 0 at once (movsd clears the high half).
-        x86::x_movsd_x_m(p, 0, feld(R12, K_F_GLOBAL_ENV));
-        x86::x_movups_m_x(p, st_mem(K_F_GLOBAL_ENV), 0);
-    } else {
-        kopiere_feld(u, K_F_GLOBAL_ENV);
-        x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
-    }
-    // Neighbouring words of the caller's frame go over sixteen bytes at a time, the pair ending
-    // in undefined last: XMM0 keeps it until the arguments are in place, and the ways that set
-    // registers undefined make XMM1 = undefined twice from it first (undef_paar).
-    const bool paar_spaet = ko(K_F_CTX) == ko(K_F_BC) + 8 && ko(K_F_UNDEF) == ko(K_F_KONST) + 8;
-    if (paar_spaet) {
-        for (uint32_t e : {K_F_BC, K_F_KONST}) {
-            x86::x_movups_x_m(p, 0, feld(R12, e));
-            x86::x_movups_m_x(p, st_mem(e), 0);
-        }
-    } else {
-        for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST}) kopiere_feld(u, e);
-        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
-        x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
-        x86::x_movq_x_r(p, 1, RDX);
-        x86::x_punpcklqdq(p, 1, 1);
-    }
+    rahmen_fuellen();
     auto undef_paar = [&]() {
         if (paar_spaet) x86::x_pshufd(p, 1, 0, 0xEE);
     };
@@ -1330,13 +1360,28 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::rm(p, 0x89, W64, R8, st_reg(i));
         }
     };
-    if (direkt) {
+    // Behind the straight way's test byte 27 is known not to be n + 1 (a variant's entry never
+    // has it): the tests of direkt_pfad in place, and a call of no arguments sets the registers
+    // its entry asks for without testing their count for 0 first.
+    uint64_t zu_da = 0;
+    if (direkt && schlicht) {
+        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
+        x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
+        weniger = jcc_feld(u, CC_B);
+        direkt_kopie();
+        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), int64_t(n));
+        zu_da = jcc_feld(u, CC_BE);
+        undef_paar();
+        undef_ab(n);
+        alle_da = pos(u);
+        register_8_an();
+    } else if (direkt) {
         static_assert(RUF_REGS + 1 < 256, "the argument count and one fit byte 27");
         x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 27), int64_t(n + 1));
         zum_direkt = jcc_feld(u, CC_NE);
         direkt_kopie();
     } else {
-        if (n == 0 && !fwd) {
+        if (n == 0 && !fwd && !schlicht) {
             x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), 0);
             gefuellt = jcc_feld(u, CC_E);
         }
@@ -1372,9 +1417,10 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         mit_tests();
     }
     if (gefuellt != 0) flicken_hier(u, gefuellt);
+    if (zu_da != 0) flicken_hier(u, zu_da);
     const uint64_t argumente_da = pos(u);
     auto direkt_pfad = [&]() {
-        if (!direkt) return;
+        if (!direkt || schlicht) return;
         flicken_hier(u, zum_direkt);
         x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
@@ -1416,6 +1462,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN + R_EIGEN);
         x86::x_ret(p);
         flicken_hier(u, anders);
+        if (schlicht_anders != 0) flicken_hier(u, schlicht_anders);
         x86::rr(p, 0x89, W64, RAX, RCX);
     } else {
         x86::rr(p, 0x89, W64, RAX, RCX);  // MOV keeps CF
