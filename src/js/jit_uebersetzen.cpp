@@ -1788,6 +1788,29 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         if (weiter_objekt != 0) flicken_hier(u, weiter_objekt);
     }
     if (nativ && memo && !nativ_vorn) nativ_memo_stelle(u, a, callt ? b : NICHT_DA, first, c, &nativ_memo_ende[0]);
+    // new: a callee word that is an entry's memo, its stamp the collection count (so that the
+    // memo still names that function, jit_stelle_fuellen), needs neither the tests nor the
+    // search by node; RSI is then that entry.
+    uint64_t neu_gefunden = 0;
+    if (neu) {
+        x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+        x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, E_MEMO));
+        uint64_t weiter = jcc_feld(u, CC_NE);
+        const uint64_t stempel = pos(u);
+        x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
+        x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
+        const uint64_t alt = jcc_feld(u, CC_NE);
+        neu_gefunden = jmp_feld(u);
+        for (uint32_t i = 1; i < MEMO_WEGE; i++) {
+            flicken_hier(u, weiter);
+            x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, int32_t(EINTRAG_BYTES * i) + E_MEMO));
+            weiter = jcc_feld(u, CC_NE);
+            x86::alu_r_imm(p, ALU_ADD, W64, RSI, int64_t(EINTRAG_BYTES * i));
+            flicken(u, jmp_feld(u), stempel);
+        }
+        flicken_hier(u, weiter);
+        flicken_hier(u, alt);
+    }
     // A callee that an access before proved an object (x.apply read from x) needs no test.
     if (!objekt_bekannt(u, callee)) {
         x86::x_test_r_imm(p, W8, RAX, 1);
@@ -1802,7 +1825,21 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     mit_call = mit_call && callt && c >= 1 && first + 1 < 256;
     const uint64_t zum_nativ = nativ || mit_call ? jcc_feld(u, CC_NE) : 0;
     if (!nativ && !mit_call) wache(u, CC_NE);
-    if (neu) stelle_waehlen(u, slot);
+    if (neu) {
+        stelle_waehlen(u, slot);
+        // The entry found takes the callee as its memo while the executor's caches are current
+        // (as the call routine's search does), so that a collection costs one search a site.
+        const uint64_t bc_zahl = u.bc == nullptr ? 0 : reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL);
+        if (x86::abs_moeglich(bc_zahl) && x86::abs_moeglich(k(K_GC_ZAEHLER))) {
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_abs(int32_t(bc_zahl)));
+            x86::rm(p, 0x3B, W64, RCX, x86::mem_abs(int32_t(k(K_GC_ZAEHLER))));
+            const uint64_t alt = jcc_feld(u, CC_NE);
+            x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
+            x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
+            flicken_hier(u, alt);
+        }
+    }
+    if (neu_gefunden != 0) flicken_hier(u, neu_gefunden);
     if (neu) {
         // this: the new object, kept in RDI and from the budget step on in the spill area and
         // the callee frame, both on the machine stack the collector scans.
