@@ -1230,8 +1230,17 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
     const uint64_t nach_variante = pos(u);
     uint64_t env_fehl = 0;
+    // A forwarding body (its parameter count 0, its environment its closure's) takes its own way
+    // out of line (fwd_weg), which goes on to the call itself.
+    uint64_t zum_fwd = 0, ruf_punkt = 0;
     auto variante = [&]() {
         flicken_hier(u, zur_variante);
+        {
+            const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x02, 0x00, 0x00};  // TEST dword [RSI + 24], 0x200
+            static_assert(interp::JIT_STELLE_FWD == 0x200, "the test above names the forwarding bit");
+            x86::puf_bytes(p, t, sizeof t);
+        }
+        zum_fwd = jcc_feld(u, CC_NE);
         uint64_t env_da = 0;
         if (k(K_RUF_ENV) != 0) {
             // A body in an environment of its own, or a class's constructor adding its fields:
@@ -1284,12 +1293,11 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         }
         x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
         if (env_da != 0) flicken_hier(u, env_da);
-        {
-            const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x02, 0x00, 0x00};  // TEST dword [RSI + 24], 0x200
-            static_assert(interp::JIT_STELLE_FWD == 0x200, "the test above names the forwarding bit");
-            x86::puf_bytes(p, t, sizeof t);
-        }
-        uint64_t ohne_fwd = jcc_feld(u, CC_E);
+        flicken(u, jmp_feld(u), nach_variante);
+    };
+    // The words a forwarding body reads beside its frame: the call's arguments (or the run's own
+    // for fwdapply), their count, the callee and no arguments object yet.
+    auto fwd_woerter = [&]() {
         if (fwd) {
             // The run's own arguments go on to a forwarding target.
             x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGS));
@@ -1302,8 +1310,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         }
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, F_CALLEE));
         x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
-        flicken_hier(u, ohne_fwd);
-        flicken(u, jmp_feld(u), nach_variante);
     };
     rahmen_fuellen();
     auto undef_paar = [&]() {
@@ -1442,8 +1448,21 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         mit_tests();
         flicken(u, jmp_feld(u), alle_da);
     };
+    // The forwarding body's way: its words, the frame, and the registers it asks for set to
+    // undefined (it takes no parameters, so no argument is copied), then the call.
+    auto fwd_weg = [&]() {
+        flicken_hier(u, zum_fwd);
+        x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
+        fwd_woerter();
+        rahmen_fuellen();
+        undef_paar();
+        undef_ab(0);
+        register_8_an();
+        flicken(u, jmp_feld(u), ruf_punkt);
+    };
     // The callee's second entry, which finds its frame at RSP and its registers behind it: R13
     // to R15 stay as they are.
+    ruf_punkt = pos(u);
     {
         const uint8_t ruf[] = {0xFF, 0x56, 0x08};  // CALL qword [RSI + 8]: the entry's code
         x86::puf_bytes(p, ruf, sizeof ruf);
@@ -1550,6 +1569,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::x_ret(p);
     budget_langsam();
     variante();
+    fwd_weg();
     direkt_pfad();
     weniger_pfad();
     mem::cp_free(vorbei);
