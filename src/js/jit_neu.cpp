@@ -171,19 +171,21 @@ void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t) {
     x_add_r_m(p, W64, z, m(k, F_BASIS));
 }
 
-uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl) {
+uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl, uint64_t* ohne_flags) {
+    *ohne_flags = 0;
     const uint64_t obj_klasse = val::obj_short_class_slot();
     const uint64_t klein = val::table_class_slot(val::PROP_MAP_FIRST), gross = val::table_class_slot(val::PROP_ORDER_INLINE);
     if (k(K_GC_STATUS) == 0 || k(K_KEY_PROTOTYPE) == 0 || obj_klasse == 0 || klein == 0 || gross == 0) return 0;
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    // No collection phase: the stores below take the barrier's plain path.
-    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
-    nein(CC_NE);
     // A constructor made whole (its table holds its keys), no arrow.
     rm(p, 0x8B, W32, RCX, m(RAX, O_FLAGS));
     alu_r_imm(p, ALU_AND, W32, RCX, int64_t(val::FN_CONSTRUCTOR | val::FN_ARROW | val::FN_LAZY));
     alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::FN_CONSTRUCTOR));
+    nein(CC_NE);
+    *ohne_flags = pos(u);
+    // No collection phase: the stores below take the barrier's plain path.
+    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
     nein(CC_NE);
     // Its "prototype" at the slot the site's entry remembers, the key still there: a data
     // property holding an object.

@@ -1820,6 +1820,9 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
         x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
         const uint64_t alt = jcc_feld(u, CC_NE);
+        // The memo proves the flags the inline allocation tests (a function's kind never
+        // changes, and an entry's callee was made whole by its call): it enters behind them.
+        x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
         neu_gefunden = jmp_feld(u);
         for (uint32_t i = 1; i < MEMO_WEGE; i++) {
             flicken_hier(u, weiter);
@@ -1859,14 +1862,16 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             flicken_hier(u, alt);
         }
     }
-    if (neu_gefunden != 0) flicken_hier(u, neu_gefunden);
     if (neu) {
         // this: the new object, kept in RDI and from the budget step on in the spill area and
         // the callee frame, both on the machine stack the collector scans.
         x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
         CpBuf zum_helfer;
         mem::cp_init(zum_helfer);
-        const uint64_t gemacht = neu_objekt_inline(u, zum_helfer);
+        const uint64_t vor_objekt = pos(u);
+        uint64_t ohne_flags = 0;
+        const uint64_t gemacht = neu_objekt_inline(u, zum_helfer, &ohne_flags);
+        flicken(u, neu_gefunden, ohne_flags != 0 ? ohne_flags : vor_objekt);
         for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
         mem::cp_free(zum_helfer);
         x86::rr(p, 0x89, W64, R13, RDI);

@@ -732,6 +732,31 @@ const Case FRAME_CASES[] = {
      "} "
      "print(s, errs, out.join(','), t, w, ks);",
      "1091700 13 1,62,122,183:184:185:186::,4:244,93330,366,u,g,550 313500 378750 abczabcdefgh;abczabcdefgh;abczabcdefgh;abczabcdefgh;abczabcdefgh;\n"},
+    {"forwarding bodies, with locals and without, reached by new, call and callt with none to six arguments, "
+     "their target replaced midway",
+     "function init(a, b, c) { this.v = a + ':' + b + ':' + c; return this.v; } "
+     "function K() { init.apply(this, arguments); } "
+     "function L() { var x, y, z, q, r, s, t, w, m, n; init.apply(this, arguments); } "
+     "function fw() { return tgt.apply(this, arguments); } "
+     "var tgt = function (a, b) { return (this && this.k || 0) + a + (b === undefined ? 10 : b); }; "
+     "var o = { k: 100, fw: fw, K: K }; "
+     "var out = [], acc = 0; "
+     "for (var i = 0; i < 400; i++) { "
+     "  if (i === 200) tgt = function (a, b, c) { return 'r' + a + (c === undefined ? '' : c); }; "
+     "  var n = i % 5, k, l; "
+     "  k = n === 0 ? new K() : n === 1 ? new K(i) : n === 2 ? new K(i, 2) : n === 3 ? new K(i, 2, 3) : new K(i, 2, 3, 4, 5); "
+     "  l = n === 0 ? new L() : n === 1 ? new L(i) : new L(i, 2, 3, 4, 5, 6); "
+     "  var a = n < 2 ? fw(i) : n < 4 ? o.fw(i, 1) : fw(i, 1, 2, 3); "
+     "  if (i % 37 === 0) out.push(k.v + '/' + l.v + '/' + a); "
+     "} "
+     "print(out.join(','));",
+     "undefined:undefined:undefined/undefined:undefined:undefined/[object Object]010,"
+     "37:2:undefined/37:2:3/138,74:2:3/74:2:3/[object Object]741,"
+     "111:undefined:undefined/111:undefined:undefined/[object Object]11110,148:2:3/148:2:3/249,"
+     "undefined:undefined:undefined/undefined:undefined:undefined/[object Object]18510,"
+     "222:2:undefined/222:2:3/r222,259:2:3/259:2:3/r2592,"
+     "296:undefined:undefined/296:undefined:undefined/r296,333:2:3/333:2:3/r333,"
+     "undefined:undefined:undefined/undefined:undefined:undefined/r370\n"},
     {"a forwarded call whose callee, the object apply was read from, is a string, an object, a number or a function with its own apply",
      "String.prototype.apply = function (t, a) { return 's' + this + a.length; }; "
      "function fw() { return h.apply(this, arguments); } "
