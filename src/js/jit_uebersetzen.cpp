@@ -1219,7 +1219,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     }
     // R11 = the callee's environment: its closure's, or for a body that needs its own the one
     // jh_ruf_env makes from this and the arguments. Such a body and a forwarding one take the
-    // variant out of line (one test of both mode bits), which comes back here with R11 made.
+    // variant out of line (one test of both mode bits); the first comes back here with R11 made,
+    // the second goes its own way to the call (fwd_weg).
     static_assert(interp::JIT_STELLE_ENV == 0x400 && interp::JIT_STELLE_FWD == 0x200 && interp::JIT_STELLE_FELDER == 0x1000,
                   "the tests name the mode bits");
     {
