@@ -460,9 +460,12 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     }
     e[3] = ((mode >> 1) & 1) | (mode & 0x1F00) | (uint64_t(nparams) << 16) | (uint64_t(fuellen) << 32);
     // Byte 3: the count n + 1 of the arguments the site copies, when the body takes them all and
-    // wants no register undefined past them, so that the call copies them and sets nothing else.
+    // wants no register undefined past them, so that the call copies them and sets nothing else;
+    // never for a body entered beside its arguments or with an environment made for it, so that
+    // a call site finding the byte needs no test of those mode bits.
     const uint32_t n = argc < JIT_RUF_REGS ? argc : JIT_RUF_REGS;
-    if (argc != JIT_ARGC_UNBEKANNT && nparams >= n && fuellen <= n) e[3] |= uint64_t(n + 1) << 24;
+    if (argc != JIT_ARGC_UNBEKANNT && nparams >= n && fuellen <= n && art != JIT_STELLE_FWD && art != JIT_STELLE_ENV)
+        e[3] |= uint64_t(n + 1) << 24;
     e[JIT_STELLE_MEMO] = callee;
     // The stamp also proves the executor's caches current to the site's memo test (the count
     // itself; all ones, which no count reaches, when they are not).

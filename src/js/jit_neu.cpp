@@ -80,18 +80,24 @@ void zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf
 }
 
 // The object in RCX as init_words leaves it, with RDI its prototype, RDX its table and ver its
-// version word; R9 holds 1 << 32 and R8 zero. Its prototype and table are stored by the
-// barrier's plain path (no collection phase), counted with the table's own stores (zaehl).
-void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl) {
+// version word; R9 holds 1 << 32 and R8 zero (with xmm0_null XMM0 zero too). Its prototype and
+// table are stored by the barrier's plain path (no collection phase), counted with the table's
+// own stores (zaehl).
+void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl, bool xmm0_null = false) {
     Puf& p = u.code;
     x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
     rm(p, 0x89, W64, RDI, m(RCX, 8));
     rm(p, 0x89, W64, RDX, m(RCX, O_PROPS));
     rm(p, 0x89, W64, R9, m(RCX, 24));  // class 0, no hints, flags OBJ_EXTENSIBLE
     static_assert(val::OBJ_EXTENSIBLE == 1, "flags word 1 << 32");
-    for (int32_t d = 32; d < 56; d += 8) rm(p, 0x89, W64, R8, m(RCX, d));
-    if (ver == 0) rm(p, 0x89, W64, R8, m(RCX, 56));
-    else x_mov_m_imm(p, W64, m(RCX, 56), int64_t(ver));
+    if (xmm0_null && ver == 0) {
+        x_movups_m_x(p, m(RCX, 32), 0);
+        x_movups_m_x(p, m(RCX, 48), 0);
+    } else {
+        for (int32_t d = 32; d < 56; d += 8) rm(p, 0x89, W64, R8, m(RCX, d));
+        if (ver == 0) rm(p, 0x89, W64, R8, m(RCX, 56));
+        else x_mov_m_imm(p, W64, m(RCX, 56), int64_t(ver));
+    }
     alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), int64_t(zaehl + 2));
 }
 
@@ -106,8 +112,12 @@ void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse
     rm(p, 0x89, W64, R9, m(RDX, 8));  // count 0, used 1
     x_mov_m_imm(p, W64, m(RDX, 16), int64_t(cap));  // keys_seen 0
     alu_rr(p, ALU_XOR, W32, R8, R8);
-    for (uint64_t i = 3; i < cap * val::PROP_SLOT_WORDS; i++) rm(p, 0x89, W64, R8, m(RDX, int32_t(8 * i)));
-    objekt_fuellen(u, 0, 0);
+    // The zero words sixteen bytes at a time from XMM0 (the call behind clobbers it anyway).
+    static_assert(val::PROP_SLOT_WORDS % 2 == 0, "the table ends on a pair");
+    sse_rr(p, 0, 0, 0x57, 0, 0);  // XORPS XMM0, XMM0
+    rm(p, 0x89, W64, R8, m(RDX, 24));
+    for (uint64_t i = 4; i < cap * val::PROP_SLOT_WORDS; i += 2) x_movups_m_x(p, m(RDX, int32_t(8 * i)), 0);
+    objekt_fuellen(u, 0, 0, true);
     rr(p, 0x89, W64, RCX, RAX);
 }
 
@@ -161,19 +171,21 @@ void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t) {
     x_add_r_m(p, W64, z, m(k, F_BASIS));
 }
 
-uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl) {
+uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl, uint64_t* ohne_flags) {
+    *ohne_flags = 0;
     const uint64_t obj_klasse = val::obj_short_class_slot();
     const uint64_t klein = val::table_class_slot(val::PROP_MAP_FIRST), gross = val::table_class_slot(val::PROP_ORDER_INLINE);
     if (k(K_GC_STATUS) == 0 || k(K_KEY_PROTOTYPE) == 0 || obj_klasse == 0 || klein == 0 || gross == 0) return 0;
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    // No collection phase: the stores below take the barrier's plain path.
-    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
-    nein(CC_NE);
     // A constructor made whole (its table holds its keys), no arrow.
     rm(p, 0x8B, W32, RCX, m(RAX, O_FLAGS));
     alu_r_imm(p, ALU_AND, W32, RCX, int64_t(val::FN_CONSTRUCTOR | val::FN_ARROW | val::FN_LAZY));
     alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::FN_CONSTRUCTOR));
+    nein(CC_NE);
+    *ohne_flags = pos(u);
+    // No collection phase: the stores below take the barrier's plain path.
+    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
     nein(CC_NE);
     // Its "prototype" at the slot the site's entry remembers, the key still there: a data
     // property holding an object.

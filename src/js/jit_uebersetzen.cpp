@@ -1148,9 +1148,79 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // A forwarding body reads the call's argument words, which stay in this frame's registers
     // until the call returns; any other body has none.
     x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGS), 0);
+    // The callee frame's words, R11 its environment and RDI its this. The words only the
+    // executor reads stay unwritten: the register file reference 0 marks the frame for the
+    // helpers, which make them (interp::jit_rahmen_fertig).
+    // Neighbouring words of the caller's frame go over sixteen bytes at a time, the pair ending
+    // in undefined last: XMM0 keeps it until the arguments are in place, and the ways that set
+    // registers undefined make XMM1 = undefined twice from it first (undef_paar).
+    const bool paar_spaet = ko(K_F_CTX) == ko(K_F_BC) + 8 && ko(K_F_UNDEF) == ko(K_F_KONST) + 8;
+    auto rahmen_fuellen = [&]() {
+        x86::x_mov_m_imm(p, W64, st_mem(K_F_REGS), 0);
+        x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
+        x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
+        // The call flags (the site entry's word 2) and the strict byte (the low byte of word 3):
+        // in one go when the strict byte and the padding behind it end where the position begins.
+        if (ko(K_F_STRICT) == ko(K_F_FLAGS) + 8 && ko(K_F_POS) == ko(K_F_FLAGS) + 16) {
+            x86::x_movups_x_m(p, 0, x86::mem_disp(RSI, 16));
+            x86::x_movups_m_x(p, st_mem(K_F_FLAGS), 0);
+        } else {
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 16));
+            x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
+            x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 24));
+            x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
+        }
+        if (ko(K_F_TRY) == ko(K_F_GLOBAL_ENV) + 8) {
+            // The global environment and a try count of 0 at once (movsd clears the high half).
+            x86::x_movsd_x_m(p, 0, feld(R12, K_F_GLOBAL_ENV));
+            x86::x_movups_m_x(p, st_mem(K_F_GLOBAL_ENV), 0);
+        } else {
+            kopiere_feld(u, K_F_GLOBAL_ENV);
+            x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
+        }
+        if (paar_spaet) {
+            for (uint32_t e : {K_F_BC, K_F_KONST}) {
+                x86::x_movups_x_m(p, 0, feld(R12, e));
+                x86::x_movups_m_x(p, st_mem(e), 0);
+            }
+        } else {
+            for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST}) kopiere_feld(u, e);
+            x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+            x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
+            x86::x_movq_x_r(p, 1, RDX);
+            x86::x_punpcklqdq(p, 1, 1);
+        }
+    };
+    // Up to four arguments, or none, at a call or callt site: an entry whose byte 27 is n + 1
+    // (the body takes the n arguments, wants no other register set, and is entered at its fast
+    // entry without an environment made for it, jit_stelle_fuellen) takes its own straight way,
+    // with no test of the mode bits, to a call of its own; any other entry the tests below.
+    const bool schlicht = memo && n <= 4;
+    uint64_t schlicht_anders = 0;
+    if (schlicht) {
+        x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 27), int64_t(n + 1));
+        const uint64_t allgemein = jcc_feld(u, CC_NE);
+        x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
+        rahmen_fuellen();
+        for (uint32_t i = 0; i < n; i++) {
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * i)));
+            x86::rm(p, 0x89, W64, R8, st_reg(i));
+        }
+        const uint8_t ruf[] = {0xFF, 0x56, 0x08};  // CALL qword [RSI + 8]: the entry's code
+        x86::puf_bytes(p, ruf, sizeof ruf);
+        // As behind the call below: a return through the callee's own epilogue (CF set) answers
+        // at once; anything else goes on there.
+        schlicht_anders = jcc_feld(u, CC_AE);
+        x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
+        x86::alu_m_imm(p, ALU_SUB, W32, feld(R8, K_C_TIEFE), int64_t(ebenen));
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN + R_EIGEN);
+        x86::x_ret(p);
+        flicken_hier(u, allgemein);
+    }
     // R11 = the callee's environment: its closure's, or for a body that needs its own the one
     // jh_ruf_env makes from this and the arguments. Such a body and a forwarding one take the
-    // variant out of line (one test of both mode bits), which comes back here with R11 made.
+    // variant out of line (one test of both mode bits); the first comes back here with R11 made,
+    // the second goes its own way to the call (fwd_weg).
     static_assert(interp::JIT_STELLE_ENV == 0x400 && interp::JIT_STELLE_FWD == 0x200 && interp::JIT_STELLE_FELDER == 0x1000,
                   "the tests name the mode bits");
     {
@@ -1161,8 +1231,17 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
     const uint64_t nach_variante = pos(u);
     uint64_t env_fehl = 0;
+    // A forwarding body (its parameter count 0, its environment its closure's) takes its own way
+    // out of line (fwd_weg), which goes on to the call itself.
+    uint64_t zum_fwd = 0, ruf_punkt = 0;
     auto variante = [&]() {
         flicken_hier(u, zur_variante);
+        {
+            const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x02, 0x00, 0x00};  // TEST dword [RSI + 24], 0x200
+            static_assert(interp::JIT_STELLE_FWD == 0x200, "the test above names the forwarding bit");
+            x86::puf_bytes(p, t, sizeof t);
+        }
+        zum_fwd = jcc_feld(u, CC_NE);
         uint64_t env_da = 0;
         if (k(K_RUF_ENV) != 0) {
             // A body in an environment of its own, or a class's constructor adding its fields:
@@ -1215,12 +1294,11 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         }
         x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
         if (env_da != 0) flicken_hier(u, env_da);
-        {
-            const uint8_t t[] = {0xF7, 0x46, 24, 0x00, 0x02, 0x00, 0x00};  // TEST dword [RSI + 24], 0x200
-            static_assert(interp::JIT_STELLE_FWD == 0x200, "the test above names the forwarding bit");
-            x86::puf_bytes(p, t, sizeof t);
-        }
-        uint64_t ohne_fwd = jcc_feld(u, CC_E);
+        flicken(u, jmp_feld(u), nach_variante);
+    };
+    // The words a forwarding body reads beside its frame: the call's arguments (or the run's own
+    // for fwdapply), their count, the callee and no arguments object yet.
+    auto fwd_woerter = [&]() {
         if (fwd) {
             // The run's own arguments go on to a forwarding target.
             x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGS));
@@ -1233,49 +1311,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         }
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, F_CALLEE));
         x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_ARGS_OBJ), 0);
-        flicken_hier(u, ohne_fwd);
-        flicken(u, jmp_feld(u), nach_variante);
     };
-    // The words only the executor reads stay unwritten: the register file reference 0 marks the
-    // frame for the helpers, which make them (interp::jit_rahmen_fertig).
-    x86::x_mov_m_imm(p, W64, st_mem(K_F_REGS), 0);
-    x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
-    x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
-    // The call flags (the site entry's word 2) and the strict byte (the low byte of word 3): in
-    // one go when the strict byte and the padding behind it end where the position begins.
-    if (ko(K_F_STRICT) == ko(K_F_FLAGS) + 8 && ko(K_F_POS) == ko(K_F_FLAGS) + 16) {
-        x86::x_movups_x_m(p, 0, x86::mem_disp(RSI, 16));
-        x86::x_movups_m_x(p, st_mem(K_F_FLAGS), 0);
-    } else {
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 16));
-        x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
-        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 24));
-        x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
-    }
-    if (ko(K_F_TRY) == ko(K_F_GLOBAL_ENV) + 8) {
-        // The global environment and a try count of 0 at once (movsd clears the high half).
-        x86::x_movsd_x_m(p, 0, feld(R12, K_F_GLOBAL_ENV));
-        x86::x_movups_m_x(p, st_mem(K_F_GLOBAL_ENV), 0);
-    } else {
-        kopiere_feld(u, K_F_GLOBAL_ENV);
-        x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
-    }
-    // Neighbouring words of the caller's frame go over sixteen bytes at a time, the pair ending
-    // in undefined last: XMM0 keeps it until the arguments are in place, and the ways that set
-    // registers undefined make XMM1 = undefined twice from it first (undef_paar).
-    const bool paar_spaet = ko(K_F_CTX) == ko(K_F_BC) + 8 && ko(K_F_UNDEF) == ko(K_F_KONST) + 8;
-    if (paar_spaet) {
-        for (uint32_t e : {K_F_BC, K_F_KONST}) {
-            x86::x_movups_x_m(p, 0, feld(R12, e));
-            x86::x_movups_m_x(p, st_mem(e), 0);
-        }
-    } else {
-        for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST}) kopiere_feld(u, e);
-        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
-        x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
-        x86::x_movq_x_r(p, 1, RDX);
-        x86::x_punpcklqdq(p, 1, 1);
-    }
+    rahmen_fuellen();
     auto undef_paar = [&]() {
         if (paar_spaet) x86::x_pshufd(p, 1, 0, 0xEE);
     };
@@ -1330,13 +1367,28 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::rm(p, 0x89, W64, R8, st_reg(i));
         }
     };
-    if (direkt) {
+    // Behind the straight way's test byte 27 is known not to be n + 1 (a variant's entry never
+    // has it): the tests of direkt_pfad in place, and a call of no arguments sets the registers
+    // its entry asks for without testing their count for 0 first.
+    uint64_t zu_da = 0;
+    if (direkt && schlicht) {
+        x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
+        x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
+        weniger = jcc_feld(u, CC_B);
+        direkt_kopie();
+        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), int64_t(n));
+        zu_da = jcc_feld(u, CC_BE);
+        undef_paar();
+        undef_ab(n);
+        alle_da = pos(u);
+        register_8_an();
+    } else if (direkt) {
         static_assert(RUF_REGS + 1 < 256, "the argument count and one fit byte 27");
         x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 27), int64_t(n + 1));
         zum_direkt = jcc_feld(u, CC_NE);
         direkt_kopie();
     } else {
-        if (n == 0 && !fwd) {
+        if (n == 0 && !fwd && !schlicht) {
             x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), 0);
             gefuellt = jcc_feld(u, CC_E);
         }
@@ -1372,9 +1424,10 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         mit_tests();
     }
     if (gefuellt != 0) flicken_hier(u, gefuellt);
+    if (zu_da != 0) flicken_hier(u, zu_da);
     const uint64_t argumente_da = pos(u);
     auto direkt_pfad = [&]() {
-        if (!direkt) return;
+        if (!direkt || schlicht) return;
         flicken_hier(u, zum_direkt);
         x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
@@ -1396,8 +1449,21 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         mit_tests();
         flicken(u, jmp_feld(u), alle_da);
     };
+    // The forwarding body's way: its words, the frame, and the registers it asks for set to
+    // undefined (it takes no parameters, so no argument is copied), then the call.
+    auto fwd_weg = [&]() {
+        flicken_hier(u, zum_fwd);
+        x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
+        fwd_woerter();
+        rahmen_fuellen();
+        undef_paar();
+        undef_ab(0);
+        register_8_an();
+        flicken(u, jmp_feld(u), ruf_punkt);
+    };
     // The callee's second entry, which finds its frame at RSP and its registers behind it: R13
     // to R15 stay as they are.
+    ruf_punkt = pos(u);
     {
         const uint8_t ruf[] = {0xFF, 0x56, 0x08};  // CALL qword [RSI + 8]: the entry's code
         x86::puf_bytes(p, ruf, sizeof ruf);
@@ -1416,6 +1482,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN + R_EIGEN);
         x86::x_ret(p);
         flicken_hier(u, anders);
+        if (schlicht_anders != 0) flicken_hier(u, schlicht_anders);
         x86::rr(p, 0x89, W64, RAX, RCX);
     } else {
         x86::rr(p, 0x89, W64, RAX, RCX);  // MOV keeps CF
@@ -1503,6 +1570,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::x_ret(p);
     budget_langsam();
     variante();
+    fwd_weg();
     direkt_pfad();
     weniger_pfad();
     mem::cp_free(vorbei);
@@ -1725,7 +1793,9 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     if (memo) {
         x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
         if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[0]);
-        const uint64_t weiter = memo_wege(TREFFER_BIT, &memo_ende);
+        // A this the facts prove an object skips the routine's test of it, as the read's fast
+        // path below does.
+        const uint64_t weiter = memo_wege(callt && objekt_bekannt(u, this_reg) ? OBJEKT_BIT : TREFFER_BIT, &memo_ende);
         // The fast path of the read of the callee from this comes here (ruf_kopf_weiter).
         uint64_t weiter_objekt = 0;
         if (callt && u.kopf_feld != 0 && u.kopf_reg == 256 + this_reg && u.kopf_at + 2 == u.akt) {
@@ -1739,6 +1809,32 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         if (weiter_objekt != 0) flicken_hier(u, weiter_objekt);
     }
     if (nativ && memo && !nativ_vorn) nativ_memo_stelle(u, a, callt ? b : NICHT_DA, first, c, &nativ_memo_ende[0]);
+    // new: a callee word that is an entry's memo, its stamp the collection count (so that the
+    // memo still names that function, jit_stelle_fuellen), needs neither the tests nor the
+    // search by node; RSI is then that entry.
+    uint64_t neu_gefunden = 0;
+    if (neu) {
+        x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+        x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, E_MEMO));
+        uint64_t weiter = jcc_feld(u, CC_NE);
+        const uint64_t stempel = pos(u);
+        x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
+        x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
+        const uint64_t alt = jcc_feld(u, CC_NE);
+        // The memo proves the flags the inline allocation tests (a function's kind never
+        // changes, and an entry's callee was made whole by its call): it enters behind them.
+        x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
+        neu_gefunden = jmp_feld(u);
+        for (uint32_t i = 1; i < MEMO_WEGE; i++) {
+            flicken_hier(u, weiter);
+            x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, int32_t(EINTRAG_BYTES * i) + E_MEMO));
+            weiter = jcc_feld(u, CC_NE);
+            x86::alu_r_imm(p, ALU_ADD, W64, RSI, int64_t(EINTRAG_BYTES * i));
+            flicken(u, jmp_feld(u), stempel);
+        }
+        flicken_hier(u, weiter);
+        flicken_hier(u, alt);
+    }
     // A callee that an access before proved an object (x.apply read from x) needs no test.
     if (!objekt_bekannt(u, callee)) {
         x86::x_test_r_imm(p, W8, RAX, 1);
@@ -1753,14 +1849,30 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     mit_call = mit_call && callt && c >= 1 && first + 1 < 256;
     const uint64_t zum_nativ = nativ || mit_call ? jcc_feld(u, CC_NE) : 0;
     if (!nativ && !mit_call) wache(u, CC_NE);
-    if (neu) stelle_waehlen(u, slot);
+    if (neu) {
+        stelle_waehlen(u, slot);
+        // The entry found takes the callee as its memo while the executor's caches are current
+        // (as the call routine's search does), so that a collection costs one search a site.
+        const uint64_t bc_zahl = u.bc == nullptr ? 0 : reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL);
+        if (x86::abs_moeglich(bc_zahl) && x86::abs_moeglich(k(K_GC_ZAEHLER))) {
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_abs(int32_t(bc_zahl)));
+            x86::rm(p, 0x3B, W64, RCX, x86::mem_abs(int32_t(k(K_GC_ZAEHLER))));
+            const uint64_t alt = jcc_feld(u, CC_NE);
+            x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
+            x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
+            flicken_hier(u, alt);
+        }
+    }
     if (neu) {
         // this: the new object, kept in RDI and from the budget step on in the spill area and
         // the callee frame, both on the machine stack the collector scans.
         x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
         CpBuf zum_helfer;
         mem::cp_init(zum_helfer);
-        const uint64_t gemacht = neu_objekt_inline(u, zum_helfer);
+        const uint64_t vor_objekt = pos(u);
+        uint64_t ohne_flags = 0;
+        const uint64_t gemacht = neu_objekt_inline(u, zum_helfer, &ohne_flags);
+        flicken(u, neu_gefunden, ohne_flags != 0 ? ohne_flags : vor_objekt);
         for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
         mem::cp_free(zum_helfer);
         x86::rr(p, 0x89, W64, R13, RDI);
