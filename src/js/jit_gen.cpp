@@ -2369,6 +2369,7 @@ constexpr uint32_t KALT_GETP_LEER = 2;   // getp_leer
 constexpr uint32_t KALT_NAME_RUF = 3;    // the shared name-read routine
 constexpr uint32_t KALT_SETP_RUF = 4;    // the barrier's call path of a property write, RCX the table
 constexpr uint32_t KALT_SETP_SONDE = 5;  // the own probe at the slot's platz, then the write
+constexpr uint32_t KALT_SETP_ATTR = 6;   // the full attribute test of a write's Prop
 constexpr uint32_t KALT_WERTE = 5;
 
 // The record of a cold block entered through the fields in felder, for the instruction being
@@ -3746,12 +3747,37 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
 }
 
 // The Prop at basis + disp a writable data property (else a guard); RSI = register b.
-static void setp_pruefen(JitUnit& u, uint32_t b, uint32_t basis, int32_t disp) {
+static void setp_attr(JitUnit& u, uint32_t basis, int32_t disp) {
     mov32_rm(u, RDX, m(basis, disp + P_ATTRS));
     x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
     x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(val::ATTR_WRITABLE));
     wache(u, CC_NE);
+}
+static void setp_pruefen(JitUnit& u, uint32_t b, uint32_t basis, int32_t disp) {
+    setp_attr(u, basis, disp);
     lade(u, RSI, b);
+}
+
+// setp_pruefen on the hot line: a property made by assignment (writable, enumerable and
+// configurable, the low byte 7) passes in one compare; any other byte takes the full test in a
+// cold block, which comes back here.
+constexpr uint64_t ATTR_GEWOEHNLICH = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
+static void setp_pruefen_heiss(JitUnit& u, uint32_t b, uint32_t basis, int32_t disp) {
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(basis, disp + P_ATTRS), int64_t(ATTR_GEWOEHNLICH));
+    const uint32_t anders = uint32_t(jcc_feld(u, CC_NE));
+    const uint32_t werte[KALT_WERTE] = {b, basis, 0, uint32_t(disp), 0};
+    kalt_merken(u, KALT_SETP_ATTR, &anders, 1, werte);
+    lade(u, RSI, b);
+}
+
+// The store of RSI into the Prop at basis + disp on the hot line: a small integer is no reference,
+// so it needs no barrier (0 answered); else the fast barrier's call-path field.
+static uint64_t setp_schreiben(JitUnit& u, uint32_t b, uint32_t basis, int32_t disp) {
+    if (smi_bekannt(u, b)) {
+        mov_mr(u, m(basis, disp + P_VALUE), RSI);
+        return 0;
+    }
+    return schranke_schnell(u, basis, disp + P_VALUE, RSI);
 }
 
 // The executor's store of RSI into the Prop at basis + disp, with the collector's barrier.
@@ -3770,23 +3796,23 @@ void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         uint32_t kalt[2] = {0, 0}, n = 0;
         uint32_t ruf = 0, disp = 0;
         auto fest = [&](uint32_t basis, int32_t d) {
-            setp_pruefen(u, b, basis, d);
-            ruf = uint32_t(schranke_schnell(u, basis, d + P_VALUE, RSI));
+            setp_pruefen_heiss(u, b, basis, d);
+            ruf = uint32_t(setp_schreiben(u, b, basis, d));
             disp = uint32_t(d);
         };
         if (platz_fest_kalt(u, key, slot, fest, kalt, n)) {
             const uint32_t werte[KALT_WERTE] = {b, key, slot, disp, 0};
-            kalt_merken(u, KALT_SETP_RUF, &ruf, 1, werte);
+            kalt_merken(u, KALT_SETP_RUF, &ruf, ruf != 0 ? 1 : 0, werte);
             kalt_merken(u, KALT_SETP_SONDE, kalt, n, werte);
             mem::cp_free(enden);
             return;
         }
         // The slot's platz at run time is the hot line, the barrier's call path cold.
         platz_lauf(u, key, slot, nullptr);
-        setp_pruefen(u, b, RCX, 0);
+        setp_pruefen_heiss(u, b, RCX, 0);
         const uint32_t werte[KALT_WERTE] = {b, key, slot, 0, 0};
-        const uint32_t ruf_lauf = uint32_t(schranke_schnell(u, RCX, P_VALUE, RSI));
-        kalt_merken(u, KALT_SETP_RUF, &ruf_lauf, 1, werte);
+        const uint32_t ruf_lauf = uint32_t(setp_schreiben(u, b, RCX, 0));
+        kalt_merken(u, KALT_SETP_RUF, &ruf_lauf, ruf_lauf != 0 ? 1 : 0, werte);
         mem::cp_free(enden);
         return;
     }
@@ -5912,6 +5938,9 @@ void kalt_bloecke(JitUnit& u) {
             heim();
         } else if (art == KALT_SETP_RUF) {
             setp_ruf(u, RCX, int32_t(w[3]));
+            heim();
+        } else if (art == KALT_SETP_ATTR) {
+            setp_attr(u, w[1], int32_t(w[3]));
             heim();
         } else if (art == KALT_SETP_SONDE) {
             platz_lauf(u, w[1], w[2], nullptr);
