@@ -406,6 +406,26 @@ void klasse_eigen_testen(JitUnit& u) {
     x86::rm(u.code, 0x85, W64, RDX, m(RAX, O_CLS));  // TEST [class word], RDX
 }
 
+}  // namespace
+
+void klasse_pruefen(JitUnit& u, CpBuf* nein) {
+    auto fehl = [&](uint32_t cc) {
+        if (nein != nullptr) liste_an(u, *nein, uint32_t(jcc_feld(u, cc)));
+        else wache(u, cc);
+    };
+    // An ordinary object or a function without FLAG_KEIN_IC: one test of the word holding both.
+    klasse_eigen_testen(u);
+    const uint64_t klar = jcc_feld(u, CC_E);
+    // Else a RegExp, whose flags lack it too.
+    x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
+    fehl(CC_NE);
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_REGEXP));
+    fehl(CC_NE);
+    flicken_hier(u, klar);
+}
+
+namespace {
+
 // RAX = the object in register o; guards unless it is an object the caches take (ordinary or a
 // function, its map showing every property; with `regexp` a RegExp too, whose own keys such as
 // lastIndex are plain map entries, so that re.lastIndex = 0 and re.exec take the site's probes
@@ -413,18 +433,15 @@ void klasse_eigen_testen(JitUnit& u) {
 // RDX is spent.
 void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
     lade(u, RAX, o);
-    ist_objekt(u, RAX, o);
-    // An ordinary object or a function without FLAG_KEIN_IC: one test of the word holding both.
-    klasse_eigen_testen(u);
-    if (regexp) {
-        // Else a RegExp, whose flags lack it too.
-        const uint64_t klar = jcc_feld(u, CC_E);
-        x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
-        wache(u, CC_NE);
-        x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_REGEXP));
-        wache(u, CC_NE);
-        flicken_hier(u, klar);
+    if (regexp && klasse_bekannt(u, o)) {
+        // This of the body, its class proved where it was loaded.
+    } else if (regexp) {
+        ist_objekt(u, RAX, o);
+        klasse_pruefen(u, nullptr);
     } else {
+        ist_objekt(u, RAX, o);
+        // An ordinary object or a function without FLAG_KEIN_IC: one test of the word holding both.
+        klasse_eigen_testen(u);
         wache(u, CC_NE);
     }
     // The access before proved this register on its fast path, with RAX loaded: it comes in here.
@@ -5612,7 +5629,7 @@ constexpr int32_t E_THIS = int32_t(offsetof(val::Env, this_val));
 // Environments the inline this walk passes before it leaves the case to the executor.
 constexpr int64_t THIS_TIEFE = 64;
 
-void g_ldthis(JitUnit& u, uint32_t a, bool objekt) {
+void g_ldthis(JitUnit& u, uint32_t a, bool objekt, bool klasse) {
     mov_rm(u, RAX, feld(R12, K_F_FLAGS));
     x86::alu_r_imm(u.code, ALU_AND, W32, RAX, 5);
     x86::alu_r_imm(u.code, ALU_CMP, W32, RAX, 1);
@@ -5620,6 +5637,7 @@ void g_ldthis(JitUnit& u, uint32_t a, bool objekt) {
     mov_rm(u, RAX, feld(R12, K_F_THIS));
     // Proved here for the accesses behind (the stub proves the executor's answer again).
     if (objekt) ist_objekt(u, RAX);
+    if (objekt && klasse) klasse_pruefen(u, nullptr);
     speichere(u, a, RAX);
 }
 
