@@ -2862,7 +2862,9 @@ void kopf_spruenge(JitUnit& u, const Schleifen& l) {
 // every way into the body passes) and writes that register nowhere else: the load tests its value
 // for an object, leaving the generated code behind it when it is none (a strict function's
 // primitive this), so that every property access on it behind the load leaves out the test, at
-// jump landings too. Worth it when more than one access on it would test: 1 + the register, 0 none.
+// jump landings too. Worth it when more than one access on it would test, or when there are two
+// accesses and the load proves the class as well (this_klasse_planen): 1 + the register, 0 none.
+bool this_klasse_planen(const JitUnit& u, uint32_t r);
 uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
     constexpr uint64_t KOPF_WEIT = 64;
     if (u.modus != MODUS_RUMPF) return 0;
@@ -2880,7 +2882,7 @@ uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
     }
     if (!gefunden) return 0;
     const uint32_t r = (u.bc_worte[lade_at] >> 8) & 255;
-    uint32_t tests = 0;
+    uint32_t tests = 0, zugriffe = 0;
     bool bewiesen = false;
     for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
         const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
@@ -2900,9 +2902,10 @@ uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
             tests++;
             bewiesen = true;
         }
+        if (zugriff && basis == r) zugriffe++;
         if (!z.weiter) bewiesen = false;
     }
-    if (tests < 2) return 0;
+    if (tests < 2 && (zugriffe < 2 || !this_klasse_planen(u, r))) return 0;
     *this_at = lade_at;
     return r + 1;
 }
