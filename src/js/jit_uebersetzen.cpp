@@ -2911,8 +2911,10 @@ uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
 }
 
 // Whether the load of this (register r, this_planen's) proves its class as well: when a cached
-// access on it has filled its slot (an own or a prototype hit) by the time the body is made, this
-// is an object the caches take; a this of another class would leave the code at every run.
+// access on it has found an own entry by the time the body is made (the executor fills that for
+// the objects the caches take and built-in functions, where a prototype hit is filled for arrays
+// and collections too), this is such an object; a this of another class would leave the code at
+// every run.
 bool this_klasse_planen(const JitUnit& u, uint32_t r) {
     if (u.bc == nullptr) return false;
     for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
@@ -2920,7 +2922,7 @@ bool this_klasse_planen(const JitUnit& u, uint32_t r) {
         const uint32_t basis = op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255;
         if (!((op == bc::OP_GETP && imm != k(K_LENGTH)) || op == bc::OP_SETP) || basis != r) continue;
         const uint32_t slot = ic_von(u.bc, at);
-        if (slot != 0 && (bc::ic_read(*u.bc, slot - 1, 6) != 0 || bc::ic_read(*u.bc, slot - 1, 7) >= 16)) return true;
+        if (slot != 0 && bc::ic_read(*u.bc, slot - 1, 6) != 0) return true;
     }
     return false;
 }
