@@ -363,6 +363,14 @@ struct JitUnit {
     // and leaves the generated code at the next position where it is none.
     uint32_t objekt_fakt[8];
     uint32_t objekt_beweis;
+    // 1 + the register of a body's this (see this_planen) whose load proves its class word as well
+    // (ordinary, function or RegExp, its map showing every property; a class is set once and
+    // that flag only ever cleared), 0 none: the property accesses on it behind klasse_at leave out
+    // their class test. klasse_beweis: the instruction being translated is that load, and its
+    // slow-path stub proves the class again (STUB_KLASSE in the stub's proof word).
+    uint32_t klasse_fest;
+    uint64_t klasse_at;
+    bool klasse_beweis;
     // The same for small integers (a tag test, not a range: see klein): registers known to hold
     // one, and 1 + the element index register the instruction proves one (0 none).
     uint32_t smi_fakt[8];

@@ -406,6 +406,26 @@ void klasse_eigen_testen(JitUnit& u) {
     x86::rm(u.code, 0x85, W64, RDX, m(RAX, O_CLS));  // TEST [class word], RDX
 }
 
+}  // namespace
+
+void klasse_pruefen(JitUnit& u, CpBuf* nein) {
+    auto fehl = [&](uint32_t cc) {
+        if (nein != nullptr) liste_an(u, *nein, uint32_t(jcc_feld(u, cc)));
+        else wache(u, cc);
+    };
+    // An ordinary object or a function without FLAG_KEIN_IC: one test of the word holding both.
+    klasse_eigen_testen(u);
+    const uint64_t klar = jcc_feld(u, CC_E);
+    // Else a RegExp, whose flags lack it too.
+    x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
+    fehl(CC_NE);
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_REGEXP));
+    fehl(CC_NE);
+    flicken_hier(u, klar);
+}
+
+namespace {
+
 // RAX = the object in register o; guards unless it is an object the caches take (ordinary or a
 // function, its map showing every property; with `regexp` a RegExp too, whose own keys such as
 // lastIndex are plain map entries, so that re.lastIndex = 0 and re.exec take the site's probes
@@ -413,18 +433,15 @@ void klasse_eigen_testen(JitUnit& u) {
 // RDX is spent.
 void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
     lade(u, RAX, o);
-    ist_objekt(u, RAX, o);
-    // An ordinary object or a function without FLAG_KEIN_IC: one test of the word holding both.
-    klasse_eigen_testen(u);
-    if (regexp) {
-        // Else a RegExp, whose flags lack it too.
-        const uint64_t klar = jcc_feld(u, CC_E);
-        x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
-        wache(u, CC_NE);
-        x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_REGEXP));
-        wache(u, CC_NE);
-        flicken_hier(u, klar);
+    if (regexp && klasse_bekannt(u, o)) {
+        // This of the body, its class proved where it was loaded.
+    } else if (regexp) {
+        ist_objekt(u, RAX, o);
+        klasse_pruefen(u, nullptr);
     } else {
+        ist_objekt(u, RAX, o);
+        // An ordinary object or a function without FLAG_KEIN_IC: one test of the word holding both.
+        klasse_eigen_testen(u);
         wache(u, CC_NE);
     }
     // The access before proved this register on its fast path, with RAX loaded: it comes in here.
@@ -2369,6 +2386,7 @@ constexpr uint32_t KALT_GETP_LEER = 2;   // getp_leer
 constexpr uint32_t KALT_NAME_RUF = 3;    // the shared name-read routine
 constexpr uint32_t KALT_SETP_RUF = 4;    // the barrier's call path of a property write, RCX the table
 constexpr uint32_t KALT_SETP_SONDE = 5;  // the own probe at the slot's platz, then the write
+constexpr uint32_t KALT_SETP_ATTR = 6;   // the full attribute test of a write's Prop
 constexpr uint32_t KALT_WERTE = 5;
 
 // The record of a cold block entered through the fields in felder, for the instruction being
@@ -3746,12 +3764,37 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
 }
 
 // The Prop at basis + disp a writable data property (else a guard); RSI = register b.
-static void setp_pruefen(JitUnit& u, uint32_t b, uint32_t basis, int32_t disp) {
+static void setp_attr(JitUnit& u, uint32_t basis, int32_t disp) {
     mov32_rm(u, RDX, m(basis, disp + P_ATTRS));
     x86::alu_r_imm(u.code, ALU_AND, W32, RDX, int64_t(val::ATTR_WRITABLE | val::ATTR_ACCESSOR));
     x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, int64_t(val::ATTR_WRITABLE));
     wache(u, CC_NE);
+}
+static void setp_pruefen(JitUnit& u, uint32_t b, uint32_t basis, int32_t disp) {
+    setp_attr(u, basis, disp);
     lade(u, RSI, b);
+}
+
+// setp_pruefen on the hot line: a property made by assignment (writable, enumerable and
+// configurable, the low byte 7) passes in one compare; any other byte takes the full test in a
+// cold block, which comes back here.
+constexpr uint64_t ATTR_GEWOEHNLICH = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
+static void setp_pruefen_heiss(JitUnit& u, uint32_t b, uint32_t basis, int32_t disp) {
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(basis, disp + P_ATTRS), int64_t(ATTR_GEWOEHNLICH));
+    const uint32_t anders = uint32_t(jcc_feld(u, CC_NE));
+    const uint32_t werte[KALT_WERTE] = {b, basis, 0, uint32_t(disp), 0};
+    kalt_merken(u, KALT_SETP_ATTR, &anders, 1, werte);
+    lade(u, RSI, b);
+}
+
+// The store of RSI into the Prop at basis + disp on the hot line: a small integer is no reference,
+// so it needs no barrier (0 answered); else the fast barrier's call-path field.
+static uint64_t setp_schreiben(JitUnit& u, uint32_t b, uint32_t basis, int32_t disp) {
+    if (smi_bekannt(u, b)) {
+        mov_mr(u, m(basis, disp + P_VALUE), RSI);
+        return 0;
+    }
+    return schranke_schnell(u, basis, disp + P_VALUE, RSI);
 }
 
 // The executor's store of RSI into the Prop at basis + disp, with the collector's barrier.
@@ -3770,23 +3813,23 @@ void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         uint32_t kalt[2] = {0, 0}, n = 0;
         uint32_t ruf = 0, disp = 0;
         auto fest = [&](uint32_t basis, int32_t d) {
-            setp_pruefen(u, b, basis, d);
-            ruf = uint32_t(schranke_schnell(u, basis, d + P_VALUE, RSI));
+            setp_pruefen_heiss(u, b, basis, d);
+            ruf = uint32_t(setp_schreiben(u, b, basis, d));
             disp = uint32_t(d);
         };
         if (platz_fest_kalt(u, key, slot, fest, kalt, n)) {
             const uint32_t werte[KALT_WERTE] = {b, key, slot, disp, 0};
-            kalt_merken(u, KALT_SETP_RUF, &ruf, 1, werte);
+            kalt_merken(u, KALT_SETP_RUF, &ruf, ruf != 0 ? 1 : 0, werte);
             kalt_merken(u, KALT_SETP_SONDE, kalt, n, werte);
             mem::cp_free(enden);
             return;
         }
         // The slot's platz at run time is the hot line, the barrier's call path cold.
         platz_lauf(u, key, slot, nullptr);
-        setp_pruefen(u, b, RCX, 0);
+        setp_pruefen_heiss(u, b, RCX, 0);
         const uint32_t werte[KALT_WERTE] = {b, key, slot, 0, 0};
-        const uint32_t ruf_lauf = uint32_t(schranke_schnell(u, RCX, P_VALUE, RSI));
-        kalt_merken(u, KALT_SETP_RUF, &ruf_lauf, 1, werte);
+        const uint32_t ruf_lauf = uint32_t(setp_schreiben(u, b, RCX, 0));
+        kalt_merken(u, KALT_SETP_RUF, &ruf_lauf, ruf_lauf != 0 ? 1 : 0, werte);
         mem::cp_free(enden);
         return;
     }
@@ -5582,7 +5625,7 @@ constexpr int32_t E_THIS = int32_t(offsetof(val::Env, this_val));
 // Environments the inline this walk passes before it leaves the case to the executor.
 constexpr int64_t THIS_TIEFE = 64;
 
-void g_ldthis(JitUnit& u, uint32_t a, bool objekt) {
+void g_ldthis(JitUnit& u, uint32_t a, bool objekt, bool klasse) {
     mov_rm(u, RAX, feld(R12, K_F_FLAGS));
     x86::alu_r_imm(u.code, ALU_AND, W32, RAX, 5);
     x86::alu_r_imm(u.code, ALU_CMP, W32, RAX, 1);
@@ -5590,6 +5633,7 @@ void g_ldthis(JitUnit& u, uint32_t a, bool objekt) {
     mov_rm(u, RAX, feld(R12, K_F_THIS));
     // Proved here for the accesses behind (the stub proves the executor's answer again).
     if (objekt) ist_objekt(u, RAX);
+    if (objekt && klasse) klasse_pruefen(u, nullptr);
     speichere(u, a, RAX);
 }
 
@@ -5908,6 +5952,9 @@ void kalt_bloecke(JitUnit& u) {
             heim();
         } else if (art == KALT_SETP_RUF) {
             setp_ruf(u, RCX, int32_t(w[3]));
+            heim();
+        } else if (art == KALT_SETP_ATTR) {
+            setp_attr(u, w[1], int32_t(w[3]));
             heim();
         } else if (art == KALT_SETP_SONDE) {
             platz_lauf(u, w[1], w[2], nullptr);

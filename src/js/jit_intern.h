@@ -87,6 +87,11 @@ inline bool ist_klein(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 0)
 inline bool ist_i32(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 8); }
 inline bool ist_kurz(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 16); }
 inline bool objekt_bekannt(const JitUnit& u, uint32_t r) { return r < 256 && ((u.objekt_fakt[r / 32] >> (r % 32)) & 1) != 0; }
+inline bool klasse_bekannt(const JitUnit& u, uint32_t r) {
+    return u.klasse_fest != 0 && u.klasse_fest == r + 1 && u.akt > u.klasse_at;
+}
+// In a stub's proof word (1 + the register proved an object): the class test of klasse_pruefen too.
+constexpr uint32_t STUB_KLASSE = uint32_t(1) << 16;
 inline bool smi_bekannt(const JitUnit& u, uint32_t r) {
     return r < 256 && (ist_klein(u, r) || ((u.smi_fakt[r / 32] >> (r % 32)) & 1) != 0);
 }
@@ -238,7 +243,11 @@ uint64_t zweit_stname(JitUnit& u, uint32_t w, uint32_t key);
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key);
 void g_stslot(JitUnit& u, uint32_t s, uint32_t b, uint32_t key);
 // With `objekt` a this that is no object is a guard (the stub leaves the code behind then).
-void g_ldthis(JitUnit& u, uint32_t a, bool objekt = false);
+void g_ldthis(JitUnit& u, uint32_t a, bool objekt = false, bool klasse = false);
+// The class test of an object in RAX that the property caches take (ordinary or a function, or a
+// RegExp, without OBJ_NO_IC): each way it fails is a jump whose field is appended to `nein`, or
+// a guard when nein is null. RDX is spent.
+void klasse_pruefen(JitUnit& u, CpBuf* nein);
 // The XMM0 entry of a consumer (XMM_EINGANG) whose operand register d its predecessor left in XMM0,
 // or (XMM_FERN_EIN) whose operand register d a distant producer left in the frame word, loaded into
 // XMM0 before the entry; anfang is the code offset of the instruction's ordinary code; the first n

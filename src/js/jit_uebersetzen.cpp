@@ -2627,24 +2627,29 @@ void stub_zurueck(JitUnit& u, const uint32_t* s) {
         return;
     }
     uint64_t raus[4] = {};
+    CpBuf klasse_raus;
+    mem::cp_init(klasse_raus);
     if (s[7] != 0) {
         lade(u, RAX, s[7] - 1);
         x86::x_test_r_imm(p, W8, RAX, 1);
         raus[0] = jcc_feld(u, CC_E);
     }
     if (s[6] != 0) {
-        lade(u, RAX, s[6] - 1);
+        lade(u, RAX, (s[6] & ~STUB_KLASSE) - 1);
         x86::x_test_r_imm(p, W8, RAX, 1);
         raus[1] = jcc_feld(u, CC_NE);
         x86::x_test_rr(p, W64, RAX, RAX);
         raus[2] = jcc_feld(u, CC_E);
         x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
         raus[3] = jcc_feld(u, CC_NE);
+        if ((s[6] & STUB_KLASSE) != 0) klasse_pruefen(u, &klasse_raus);
     }
     if (rax != 0) lade(u, RAX, rax - 1);
     flicken(u, jmp_feld(u), s[3]);
     for (uint64_t f : raus)
         if (f != 0) flicken_hier(u, f);
+    for (uint64_t i = 0; i < klasse_raus.len; i++) flicken_hier(u, klasse_raus.ptr[i]);
+    mem::cp_free(klasse_raus);
     ausgang(u, s[2]);
 }
 
@@ -2983,7 +2988,9 @@ void kopf_spruenge(JitUnit& u, const Schleifen& l) {
 // every way into the body passes) and writes that register nowhere else: the load tests its value
 // for an object, leaving the generated code behind it when it is none (a strict function's
 // primitive this), so that every property access on it behind the load leaves out the test, at
-// jump landings too. Worth it when more than one access on it would test: 1 + the register, 0 none.
+// jump landings too. Worth it when more than one access on it would test, or when there are two
+// accesses and the load proves the class as well (this_klasse_planen): 1 + the register, 0 none.
+bool this_klasse_planen(const JitUnit& u, uint32_t r);
 uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
     constexpr uint64_t KOPF_WEIT = 64;
     if (u.modus != MODUS_RUMPF) return 0;
@@ -3001,7 +3008,7 @@ uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
     }
     if (!gefunden) return 0;
     const uint32_t r = (u.bc_worte[lade_at] >> 8) & 255;
-    uint32_t tests = 0;
+    uint32_t tests = 0, zugriffe = 0;
     bool bewiesen = false;
     for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
         const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
@@ -3021,11 +3028,29 @@ uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
             tests++;
             bewiesen = true;
         }
+        if (zugriff && basis == r) zugriffe++;
         if (!z.weiter) bewiesen = false;
     }
-    if (tests < 2) return 0;
+    if (tests < 2 && (zugriffe < 2 || !this_klasse_planen(u, r))) return 0;
     *this_at = lade_at;
     return r + 1;
+}
+
+// Whether the load of this (register r, this_planen's) proves its class as well: when a cached
+// access on it has found an own entry by the time the body is made (the executor fills that for
+// the objects the caches take and built-in functions, where a prototype hit is filled for arrays
+// and collections too), this is such an object; a this of another class would leave the code at
+// every run.
+bool this_klasse_planen(const JitUnit& u, uint32_t r) {
+    if (u.bc == nullptr) return false;
+    for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
+        const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
+        const uint32_t basis = op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255;
+        if (!((op == bc::OP_GETP && imm != k(K_LENGTH)) || op == bc::OP_SETP) || basis != r) continue;
+        const uint32_t slot = ic_von(u.bc, at);
+        if (slot != 0 && bc::ic_read(*u.bc, slot - 1, 6) != 0) return true;
+    }
+    return false;
 }
 
 bool befehl(JitUnit& u, uint64_t at) {
@@ -3087,7 +3112,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         else g_ruf(u, RUF_FWD, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++, false);
         return true;
     case bc::OP_LDTHIS:
-        g_ldthis(u, a, u.objekt_beweis == a + 1);
+        g_ldthis(u, a, u.objekt_beweis == a + 1, u.klasse_beweis);
         langsam_zweit(u, w, imm, next, ZWEIT_THIS);
         return true;
     case bc::OP_JMP:
@@ -3427,6 +3452,10 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     if (mit_zielen) schleifen_planen(u, ziele, schleifen);
     uint64_t this_at = 0;
     const uint32_t this_fest = mit_zielen ? this_planen(u, ziele, &this_at) : 0;
+    if (this_fest != 0 && this_klasse_planen(u, this_fest - 1)) {
+        u.klasse_fest = this_fest;
+        u.klasse_at = this_at;
+    }
     bool ok = unit_status(u) == STATUS_OK;
     if (!ok) ablehnen(GRUND_SPEICHER, 0);
     for (uint64_t at = start; at < end && ok; at += 2) {
@@ -3508,6 +3537,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         u.objekt_beweis =
             probe < 256 && !objekt_bekannt(u, probe) && objekt_spaeter(u, ziele, at, probe, lesen_i) ? probe + 1 : 0;
         if (this_fest != 0 && at == this_at) u.objekt_beweis = this_fest;
+        u.klasse_beweis = u.klasse_fest != 0 && at == u.klasse_at;
         const uint32_t smi = mit_zielen && art == 0 && !fern_offen ? smi_probe(u, ziele, at, u.bc_worte[at]) : 256;
         // An increment proves again the register it writes.
         const uint32_t op_hier = u.bc_worte[at] & 255;
@@ -3518,6 +3548,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             if (schleifen.s[j].aktiv && schleifen.s[j].ende == at) schleifen.s[j].spr_bis = u.bc_spruenge.len;
         fakten_weiter(u, u.bc_worte[at], u.bc_worte[at + 1], u.objekt_beweis, u.smi_beweis);
         u.objekt_beweis = 0;
+        u.klasse_beweis = false;
         u.smi_beweis = 0;
         if ((art & XMM_FERN_AUS) != 0) fern_offen = true;
         if ((art & XMM_FERN_EIN) != 0) fern_offen = false;
@@ -3559,6 +3590,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         }
     }
     for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = 0;
+    u.klasse_fest = 0;
     u.kw_n = 0;
     mem::cp_free(ziele);
     // Every unboxed hand-over found its entry.
@@ -3624,7 +3656,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                     const uint32_t op = w & 255;
                     fehl = zweit_vergleich(u, op == bc::OP_LT ? CC_L : op == bc::OP_LE ? CC_LE : op == bc::OP_GT ? CC_G : CC_GE, a, b, c);
                 }
-                else fehl = zweit_this(u, a, s[6] == a + 1);
+                else fehl = zweit_this(u, a, (s[6] & ~STUB_KLASSE) == a + 1);
                 stub_zurueck(u, s);
                 if (fehl == ZWEIT_FERTIG && u.wachen.len == 0) continue;
                 if (fehl != 0 && fehl != ZWEIT_FERTIG) flicken_hier(u, fehl);
@@ -3927,9 +3959,13 @@ void wahr_ruf(JitUnit& u) {
 void wache(JitUnit& u, uint32_t cc) { liste_an(u, u.wachen, uint32_t(jcc_feld(u, cc))); }
 void wache_jmp(JitUnit& u) { liste_an(u, u.wachen, uint32_t(jmp_feld(u))); }
 
+// The proof word of the instruction's slow-path stub: 1 + the register proved an object, with
+// STUB_KLASSE when its class is proved too.
+static uint32_t beweis_wort(const JitUnit& u) { return u.objekt_beweis | (u.klasse_beweis ? STUB_KLASSE : 0); }
+
 void langsam(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) {
     const uint32_t index = uint32_t(u.stubs.len / STUB_WORTE);
-    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), 0u, 0u, u.objekt_beweis, u.smi_beweis}) liste_an(u, u.stubs, v);
+    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), 0u, 0u, beweis_wort(u), u.smi_beweis}) liste_an(u, u.stubs, v);
     for (uint64_t i = 0; i < u.wachen.len; i++) {
         liste_an(u, u.stub_fix, u.wachen.ptr[i]);
         liste_an(u, u.stub_fix, index);
@@ -3939,7 +3975,7 @@ void langsam(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) {
 
 void langsam_zweit(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint32_t art) {
     const uint32_t index = uint32_t(u.stubs.len / STUB_WORTE);
-    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), art, ZWEIT_MARKE, u.objekt_beweis, u.smi_beweis}) liste_an(u, u.stubs, v);
+    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), art, ZWEIT_MARKE, beweis_wort(u), u.smi_beweis}) liste_an(u, u.stubs, v);
     for (uint64_t i = 0; i < u.wachen.len; i++) {
         liste_an(u, u.stub_fix, u.wachen.ptr[i]);
         liste_an(u, u.stub_fix, index);

@@ -179,6 +179,25 @@ const Fall FEST[] = {
      "var os = [{b: 0}, {x: 1, y: 2, b: 3}, {}, fr, ro, st, Object.create(new P(5, 6)), new P(3, 4)];"
      "for (var k = 0; k < 3; k++) for (var j = 0; j < os.length; j++) r.push(set(os[j], k * 10 + j));"
      "print(r, JSON.stringify(os));"},
+    {"a method's this warmed on plain objects, then an array, a function, a RegExp, a primitive and changed ones",
+     "function P(a) { this.a = a; this.b = 0; } P.prototype.m = function (v) { var s = this.a; this.b = v; s = s + ':' + this.b; return s + ':' + (this.c === undefined ? '-' : this.c); };"
+     "var m = P.prototype.m, ms = function (v) { 'use strict'; return typeof this + this.a + (this.b = v); }; var r = [];"
+     "for (var i = 0; i < 8; i++) r.push(new P(i).m(i * 2));"
+     "Array.prototype.m = m; Function.prototype.m = m; RegExp.prototype.m = m; String.prototype.m = m; Number.prototype.ms = ms;"
+     "var arr = [1, 2]; arr.a = 'arr'; function lazy() {} var re = /x/; re.a = 're'; var fr = Object.freeze(new P('fr'));"
+     "var acc = new P('acc'); Object.defineProperty(acc, 'b', {get() { return 'gb'; }, set(v) { this.c = 'set' + v; }});"
+     "var ne = new P('ne'); Object.defineProperty(ne, 'b', {enumerable: false}); var sh = new P('sh'); sh.c = 'own';"
+     "for (var k = 0; k < 3; k++) r.push(arr.m(k), lazy.m(k), re.m(k), 'str'.m(k), fr.m(k), acc.m(k), ne.m(k), sh.m(k), new P(k).m(k), m.call({a: 'lit'}, k));"
+     "for (var k = 0; k < 3; k++) { r.push((5).ms(k)); try { r.push(ms.call(null, k)); } catch (e) { r.push(e.name); } }"
+     "print(r, arr.b, lazy.b, re.b, fr.b, ne.b, Object.keys(ne));"},
+    {"stores of small integers and references into fields not made by assignment, during collections",
+     "function P() { this.n = 0; this.o = null; } var ps = [], r = [];"
+     "for (var i = 0; i < 4; i++) ps.push(new P());"
+     "var hid = new P(); Object.defineProperty(hid, 'n', {enumerable: false}); Object.defineProperty(hid, 'o', {configurable: false}); ps.push(hid);"
+     "var ro = new P(); Object.defineProperty(ro, 'n', {writable: false}); ps.push(ro);"
+     "function fill(p, i) { for (var j = 0; j < 40; j++) { p.n = j; p.o = {v: j, s: 'x' + j}; } p.n = p.n + i; return p.n + ':' + p.o.v + p.o.s; }"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < ps.length; i++) r.push(fill(ps[i], i));"
+     "print(r, Object.keys(hid), JSON.stringify(ro));"},
     {"a prototype hit warmed on one chain, then shadowed, replaced and deepened",
      "function A() { this.x = 1; } A.prototype.m = function () { return 'A' + this.x; };"
      "function B() { this.x = 2; this.y = 3; } B.prototype = Object.create(A.prototype); B.prototype.n = 1;"
