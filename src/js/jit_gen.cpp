@@ -1314,6 +1314,44 @@ uint64_t zahl_satz_inline(JitUnit& u, bool zurueck) {
     return fertig;
 }
 
+// Whether the instruction behind the one being translated loads register d into RAX first (its
+// left operand, or a commutative operator's right one, which it then takes first).
+static bool naechster_liest(const JitUnit& u, uint32_t d) {
+    const uint64_t n = u.akt + 2;
+    if (u.xmm_weiter || u.xmm_fern || n + 1 >= u.end || n + 1 >= u.bc_worte_len) return false;
+    const uint32_t w = u.bc_worte[n], op = w & 255, b = (w >> 16) & 255, c = w >> 24;
+    switch (op) {
+    case bc::OP_ADD:
+    case bc::OP_MUL: return b == d || c == d;
+    case bc::OP_BIN: return b == d || (c == d && u.bc_worte[n + 1] >= 29 && u.bc_worte[n + 1] <= 31);
+    case bc::OP_SUB:
+    case bc::OP_LT:
+    case bc::OP_LE:
+    case bc::OP_GT:
+    case bc::OP_GE:
+    case bc::OP_MOV:
+    case bc::OP_JF:
+    case bc::OP_JT:
+    case bc::OP_INCR:
+    case bc::OP_DECR: return b == d;
+    default: return false;
+    }
+}
+
+// Whether the bytecode marks an operand a record made for this instruction alone (frisch_von
+// takes it by its side, so the operands keep their order).
+static bool frisch_markiert(const JitUnit& u) {
+    return (u.bc_worte[u.akt + 1] & (bc::ARITH_FRESH_B | bc::ARITH_FRESH_C)) != 0;
+}
+
+// At the end of a double path behind a small-integer path that left RAX holding register d: RAX
+// loaded from d there too, when the next instruction wants it, so the way they join keeps it.
+static void rax_wieder(JitUnit& u, uint32_t d, bool will) {
+    if (!will || rax_hat(u, d)) return;
+    rax_vergessen(u);
+    lade(u, RAX, d);
+}
+
 void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     if (nur_doppelt(u, b, c)) {
         lade(u, RAX, b);
@@ -1326,6 +1364,7 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     // A small-integer constant on the right: its word 2k + 1 changes the left one's by 2k, an
     // immediate, its register not loaded (the double path loads it).
     uint64_t kw = 0;
+    const bool will = naechster_liest(u, a);
     if (konst_wort(u, c, &kw) && (kw & 1) != 0 && int64_t(kw) > -(int64_t(1) << 30) && int64_t(kw) < (int64_t(1) << 30)) {
         const int64_t d = sub ? 1 - int64_t(kw) : int64_t(kw) - 1;
         lade(u, RAX, b);
@@ -1339,21 +1378,29 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
             speichere(u, a, RAX);
             return;
         }
-        x86::x_lea(u.code, W64, RDX, m(RAX, int32_t(d)));
+        // The sum in RAX when the next instruction reads it: the way out of range loads the left
+        // word again.
+        const uint32_t s_reg = will ? RAX : RDX;
+        x86::x_lea(u.code, W64, s_reg, m(RAX, int32_t(d)));
         x86::x_mov_r_imm(u.code, W64, RCX, ZWEI_53);
-        x86::alu_rr(u.code, ALU_ADD, W64, RCX, RDX);
+        x86::alu_rr(u.code, ALU_ADD, W64, RCX, s_reg);
         x86::shift_r_imm(u.code, EXT_SHR, W64, RCX, 54);
         const uint64_t raus = jcc_feld(u, CC_NE);
-        speichere(u, a, RDX);
+        speichere(u, a, s_reg);
         const uint64_t ende = jmp_feld(u);
-        // RAX still holds the left word on both ways here.
         flicken_hier(u, raus);
+        if (will) lade(u, RAX, b);
+        // RAX holds the left word on both ways here.
         if (dbl != 0) flicken_hier(u, dbl);
         lade(u, RCX, c);
         zahl_rechnen(u, sub ? SD_SUB : SD_ADD, a, b, c, true);
+        rax_wieder(u, a, will);
         flicken_hier(u, ende);
         return;
     }
+    // A sum of words either way round on every path of its own (the stub's reads the registers):
+    // the one RAX holds goes first.
+    if (!sub && rax_hat(u, c) && !rax_hat(u, b) && !frisch_markiert(u)) std::swap(b, c);
     uint64_t dbl = zwei_smi_oder(u, b, c);
     if (dbl == 0 && ist_klein(u, b) && ist_klein(u, c)) {
         // Words 2x + 1 and 2y + 1 of magnitude at most 2^32: the sum's word is theirs less 1, the
@@ -1369,24 +1416,30 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     }
     // On the words themselves (below 2^53 in magnitude, so nothing overflows): the result's word
     // is a small integer's exactly when it lies in -2^53 .. 2^53 - 1.
+    // The result in RAX when the next instruction reads it: the way out of range loads the left
+    // word again.
+    const uint32_t s_reg = will ? RAX : RDX;
     if (sub) {
-        mov_rr(u, RDX, RAX);
-        x86::alu_rr(u.code, ALU_SUB, W64, RDX, RCX);
-        x86::alu_r_imm(u.code, ALU_OR, W64, RDX, 1);
+        if (!will) mov_rr(u, RDX, RAX);
+        x86::alu_rr(u.code, ALU_SUB, W64, s_reg, RCX);
+        x86::alu_r_imm(u.code, ALU_OR, W64, s_reg, 1);
     } else {
-        x86::x_lea(u.code, W64, RDX, x86::mem_index(RAX, RCX, 1, -1));
+        x86::x_lea(u.code, W64, s_reg, x86::mem_index(RAX, RCX, 1, -1));
     }
     x86::x_mov_r_imm(u.code, W64, RCX, ZWEI_53);
-    x86::alu_rr(u.code, ALU_ADD, W64, RCX, RDX);
+    x86::alu_rr(u.code, ALU_ADD, W64, RCX, s_reg);
     x86::shift_r_imm(u.code, EXT_SHR, W64, RCX, 54);
     uint64_t raus = jcc_feld(u, CC_NE);
-    speichere(u, a, RDX);
+    speichere(u, a, s_reg);
     uint64_t ende = jmp_feld(u);
-    // Out of range: RAX still holds the left word. Not both small integers: both words are loaded.
+    // Out of range: RAX holds the left word (loaded again when the result took it). Not both
+    // small integers: both words are loaded.
     flicken_hier(u, raus);
+    if (will) lade(u, RAX, b);
     lade(u, RCX, c);
     if (dbl != 0) flicken_hier(u, dbl);
     zahl_rechnen(u, sub ? SD_SUB : SD_ADD, a, b, c, true);
+    rax_wieder(u, a, will);
     flicken_hier(u, ende);
 }
 
@@ -1439,7 +1492,10 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
         flicken_hier(u, ende);
         return;
     }
-    if (ist_kurz(u, b) && ist_kurz(u, c) && rax_hat(u, c)) std::swap(b, c);
+    // Every path of the product takes its factors either way round (the stub's reads the
+    // registers): the one RAX holds goes first.
+    if (rax_hat(u, c) && !rax_hat(u, b) && !frisch_markiert(u)) std::swap(b, c);
+    const bool will = naechster_liest(u, a);
     uint64_t dbl = zwei_smi_oder(u, b, c);
     if (ist_kurz(u, b) && ist_kurz(u, c)) {
         // Two factors in 0 .. 2^16 - 1: a product below 2^32, never -0.
@@ -1481,6 +1537,7 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RCX, c);
     if (dbl != 0) flicken_hier(u, dbl);
     zahl_rechnen(u, SD_MUL, a, b, c, true);
+    rax_wieder(u, a, will);
     flicken_hier(u, ende);
 }
 
@@ -1591,15 +1648,26 @@ void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c) {
         wache(u, CC_E);
     }
     // The word compared with the word of the range's end: the order of words is that of values.
-    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(val::smi_new(inc ? val::SMI_MAX : val::SMI_MIN)));
-    cmp_rr(u, RAX, RDX);
-    wache(u, inc ? CC_GE : CC_LE);
-    x86::x_lea(u.code, W64, RCX, m(RAX, inc ? 2 : -2));
-    speichere(u, b, RCX);
+    // A variable of magnitude at most 2^32 stays far inside the range.
+    if (!ist_klein(u, b)) {
+        x86::x_mov_r_imm(u.code, W64, RDX, int64_t(val::smi_new(inc ? val::SMI_MAX : val::SMI_MIN)));
+        cmp_rr(u, RAX, RDX);
+        wache(u, inc ? CC_GE : CC_LE);
+    }
     // A result no one reads is not stored (the plan never marks a result that is the variable).
     const uint64_t i = (u.akt - u.start) / 2;
-    if (i < u.gabel_tot.len && u.gabel_tot.ptr[i] != 0) return;
-    speichere(u, a, c == 1 ? RCX : RAX);
+    const bool tot = i < u.gabel_tot.len && u.gabel_tot.ptr[i] != 0;
+    if (c == 1) {
+        // Prefix: the sum stays in RAX for the instruction behind, which often reads it.
+        x86::x_lea(u.code, W64, RAX, m(RAX, inc ? 2 : -2));
+        speichere(u, b, RAX);
+        if (!tot && a != b) speichere(u, a, RAX);
+        return;
+    }
+    x86::x_lea(u.code, W64, RCX, m(RAX, inc ? 2 : -2));
+    speichere(u, b, RCX);
+    if (tot) return;
+    speichere(u, a, RAX);
 }
 
 // Register i as an integer whose low 32 bits are its ToInt32 (ECMA-262 §7.1.6) in r: a small

@@ -3538,7 +3538,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             probe < 256 && !objekt_bekannt(u, probe) && objekt_spaeter(u, ziele, at, probe, lesen_i) ? probe + 1 : 0;
         if (this_fest != 0 && at == this_at) u.objekt_beweis = this_fest;
         u.klasse_beweis = u.klasse_fest != 0 && at == u.klasse_at;
-        const uint32_t smi = mit_zielen && art == 0 && !fern_offen ? smi_probe(u, ziele, at, u.bc_worte[at]) : 256;
+        // A producer handing its double on has passed its own tests before the hand-over.
+        const bool uebergabe_nur = (art & ~(XMM_WEITER | XMM_AUCH)) == 0;
+        const uint32_t smi = mit_zielen && uebergabe_nur && !fern_offen ? smi_probe(u, ziele, at, u.bc_worte[at]) : 256;
         // An increment proves again the register it writes.
         const uint32_t op_hier = u.bc_worte[at] & 255;
         const bool schreibt_smi = op_hier == bc::OP_INCR || op_hier == bc::OP_DECR;

@@ -504,6 +504,16 @@ const Fall KLEIN[] = {
      "var e = Math.pow(2, 52), v = [0, 1, -1, 255, 65535, 65536, 2147483647, -2147483648, 2147483648, 4294967295, 4294967296, 4294967297, -4294967297,"
      "  1099511627776 + 7, e - 1, -e, 0.5, -0.5, 1.5e10, -0, NaN, Infinity, '12', true, null, undefined, {valueOf: function () { return -12; }}], r = [];"
      "for (var t = 0; t < 3; t++) for (var i = 0; i < v.length; i++) r.push(f(v[i])); print(r.join(' '));"},
+    {"prefix and postfix steps read by the next instruction, sums and products whose right operand RAX holds",
+     "function f(x, y, n) { var r = [], i = x | 0, k = x; for (var j = 0; j < n; j++) { var p = ++i, q = --k; r.push(p < 3, q >= 0, k++ + 1);"
+     "  var a = x * y, b = y + a, c = a * b, d = (b + c) - y, e = (c + d) * y; r.push(b, c, d, e, y + (x + 0.5), (x * y) * 0.5); "
+     "  if (j == 2) x = 'v'; if (j == 4) y = 2147483647; if (j == 5) x = -0; } return r.join(); }"
+     "var e = Math.pow(2, 52), v = [0, 1, -1, 2147483647, -2147483648, 4294967296, e - 1, -e, 0.5, NaN, -0, 's'], r = [];"
+     "for (var t = 0; t < 2; t++) for (var i = 0; i < v.length; i++) r.push(f(v[i], v[(i * 5 + t) % v.length], 7)); print(r.join(' '));"},
+    {"an element index proved by a read whose double goes on unboxed, stepped behind it",
+     "function f(w, j, n) { var s = 0; for (var i = 0; i < n; i++) { s = s + w[j] * 0.5; j++; } return [s, j]; }"
+     "var w = [0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5, 8.5, 9.5], r = [];"
+     "for (var t = 0; t < 4; t++) r.push(f(w, 0, 8).join(), f(w, 1.5, 3).join(), f(w, 'x', 2).join(), f(w, 2147483646, 2).join()); print(r.join(' '));"},
     {"sums, differences and compares with constants at the ends of the small-integer range, in loops and bodies",
      "function f(x) { var r = [x + 1, x - 1, x + 1073741823, x - 1073741823, x + -5, x - -5, x < 3, x <= -1, x > 1073741823, x >= 0, x + 0.5]; "
      "  var s = 0; for (var i = 0; i < 4; i++) { s = s + 3; if (x > 2147483647) s = s - 1; s = (s + (x >> 8)) & 0xffff; } r.push(s); return r.join(); }"
