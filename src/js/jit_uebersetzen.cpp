@@ -1707,6 +1707,20 @@ void ruf_routinen(JitUnit& u) {
     mem::cp_free(da);
 }
 
+// The memo words of a site's further entries after the first one missed (weiter, its jump field):
+// RAX the callee, RSI the slot; a match steps RSI to its entry and goes to ziel. Answers the jump
+// field taken when none holds the callee.
+uint64_t memo_weitere_wege(JitUnit& u, uint64_t weiter, uint64_t ziel) {
+    for (uint32_t i = 1; i < MEMO_WEGE; i++) {
+        flicken_hier(u, weiter);
+        x86::rm(u.code, 0x3B, W64, RAX, x86::mem_disp(RSI, int32_t(EINTRAG_BYTES * i) + E_MEMO));
+        weiter = jcc_feld(u, CC_NE);
+        x86::alu_r_imm(u.code, ALU_ADD, W64, RSI, int64_t(EINTRAG_BYTES * i));
+        flicken(u, jmp_feld(u), ziel);
+    }
+    return weiter;
+}
+
 // call (this undefined), callt (this in B), new (this the object made for the callee) or fwdapply
 // (x.apply(t, arguments) with the built-in apply: x in B, t in B + 2, the arguments the run's own
 // argument words; the built-in's level is counted as the executor counts it): a direct call of
@@ -1781,14 +1795,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         wache(u, CC_E);
         speichere(u, a, RDX);
         *ende = jmp_feld(u);
-        for (uint32_t i = 1; i < MEMO_WEGE; i++) {
-            flicken_hier(u, weiter);
-            x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, int32_t(EINTRAG_BYTES * i) + E_MEMO));
-            weiter = jcc_feld(u, CC_NE);
-            x86::alu_r_imm(p, ALU_ADD, W64, RSI, int64_t(EINTRAG_BYTES * i));
-            flicken(u, jmp_feld(u), treffer);
-        }
-        return weiter;
+        return memo_weitere_wege(u, weiter, treffer);
     };
     if (memo) {
         x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
@@ -1825,13 +1832,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         // changes, and an entry's callee was made whole by its call): it enters behind them.
         x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
         neu_gefunden = jmp_feld(u);
-        for (uint32_t i = 1; i < MEMO_WEGE; i++) {
-            flicken_hier(u, weiter);
-            x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, int32_t(EINTRAG_BYTES * i) + E_MEMO));
-            weiter = jcc_feld(u, CC_NE);
-            x86::alu_r_imm(p, ALU_ADD, W64, RSI, int64_t(EINTRAG_BYTES * i));
-            flicken(u, jmp_feld(u), stempel);
-        }
+        weiter = memo_weitere_wege(u, weiter, stempel);
         flicken_hier(u, weiter);
         flicken_hier(u, alt);
     }
