@@ -72,6 +72,16 @@ struct Fall {
     const char* src;
 };
 
+// Every case of a table, without and with the collector's stress.
+template <size_t N>
+void gleich_unter_druck(const Fall (&faelle)[N]) {
+    for (uint32_t stress : {0u, 1u}) {
+        gc::set_stress(stress);
+        for (const Fall& f : faelle) gleich(f.name, f.src);
+    }
+    gc::set_stress(0);
+}
+
 const Fall FAELLE[] = {
     {"small-integer sums leave the range into doubles",
      "var m = 4503599627370495, r = []; for (var i = 0; i < 3; i++) { r.push(m + i, -m - 1 - i, m - (-i)); } print(r);"},
@@ -621,11 +631,7 @@ const Fall TA_ROUTINEN[] = {
 };
 
 TEST(JitTiers, TypedArrayRoutinesSharedByManyUnitsAgreeUnderCollectorStress) {
-    for (uint32_t stress : {0u, 1u}) {
-        gc::set_stress(stress);
-        for (const Fall& f : TA_ROUTINEN) gleich(f.name, f.src);
-    }
-    gc::set_stress(0);
+    gleich_unter_druck(TA_ROUTINEN);
 }
 
 // Several scripts in one realm: later scripts declare lexical bindings over what earlier ones
@@ -935,11 +941,7 @@ const Fall TICK_STUFEN[] = {
 };
 
 TEST(JitTiers, LevelsInUseOutlastTheTicksThatClearTheRest) {
-    for (uint32_t stress : {0u, 1u}) {
-        gc::set_stress(stress);
-        for (const Fall& f : TICK_STUFEN) gleich(f.name, f.src);
-    }
-    gc::set_stress(0);
+    gleich_unter_druck(TICK_STUFEN);
 }
 
 TEST(JitTiers, ABudgetRunsOutInsideGeneratedCodeAsInTheExecutor) {
