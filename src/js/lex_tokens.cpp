@@ -545,9 +545,10 @@ void lex_number(Lexer& lx) {
     const uint64_t end = text_end(lx), start = lx.position;
     lx.tok_kind = TOK_NUMBER;
     lx.tok_start = start;
-    const uint32_t c0 = start < end ? p[start] : CP_END;
+    // Reads stop at the CP_END after the text: a digit is never it.
+    const uint32_t c0 = p[start];
     if (c0 == '0') {
-        const uint32_t c = start + 1 < end ? p[start + 1] : CP_END;
+        const uint32_t c = p[start + 1];
         if (c == CP_END || (c < 0x80 && ASCII.ends_number[c])) {
             lx.tok_number = 0;  // the bits of +0
             lx.position = start + 1;
@@ -558,7 +559,7 @@ void lex_number(Lexer& lx) {
         const uint64_t limit = end - start > 15 ? start + 15 : end;
         uint64_t i = start + 1, v = c0 - '0';
         while (i < limit && p[i] - '0' < 10) v = v * 10 + (p[i++] - '0');
-        const uint32_t c = i < end ? p[i] : CP_END;
+        const uint32_t c = p[i];
         if (c == CP_END || (c < 0x80 && ASCII.ends_number[c])) {
             lx.tok_number = num::f64_bits(double(v));
             lx.position = i;
