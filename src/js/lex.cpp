@@ -24,6 +24,17 @@ void load_reset(Lexer& lx) {
     lx.pool.len = 0;
 }
 
+// Room for n code points and the CP_END stored after them; false (error recorded, empty text)
+// when the buffer cannot grow.
+bool reserve_text(Lexer& lx, uint64_t n) {
+    mem::cp_reserve(lx.code_points, n + 1);
+    if (lx.code_points.cap >= n + 1) return true;
+    if (lx.code_points.cap > 0) lx.code_points.ptr[0] = CP_END;
+    load_reset(lx);
+    lex_fail(lx, ERR_NO_MEMORY, 0);
+    return false;
+}
+
 }  // namespace
 
 void lex_new(Lexer& lx) {
@@ -69,12 +80,7 @@ void lex_free(Lexer& lx) {
 void lex_set_utf8(Lexer& lx, const uint8_t* b, uint64_t n) {
     lx.code_points.len = 0;
     if (b == nullptr) n = 0;
-    mem::cp_reserve(lx.code_points, n);
-    if (lx.code_points.cap < n) {
-        load_reset(lx);
-        lex_fail(lx, ERR_NO_MEMORY, 0);
-        return;
-    }
+    if (!reserve_text(lx, n)) return;
     uint32_t* out = lx.code_points.ptr;
     uint64_t i = 0, k = 0;
     while (i < n) {
@@ -126,20 +132,17 @@ void lex_set_utf8(Lexer& lx, const uint8_t* b, uint64_t n) {
         }
     }
     lx.code_points.len = k;
+    lx.code_points.ptr[k] = CP_END;
     load_reset(lx);
 }
 
 void lex_set_ascii(Lexer& lx, const uint8_t* b, uint64_t n) {
     lx.code_points.len = 0;
     if (b == nullptr) n = 0;
-    mem::cp_reserve(lx.code_points, n);
-    if (lx.code_points.cap < n) {
-        load_reset(lx);
-        lex_fail(lx, ERR_NO_MEMORY, 0);
-        return;
-    }
+    if (!reserve_text(lx, n)) return;
     for (uint64_t i = 0; i < n; i++) lx.code_points.ptr[i] = b[i];
     lx.code_points.len = n;
+    lx.code_points.ptr[n] = CP_END;
     load_reset(lx);
 }
 

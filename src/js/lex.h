@@ -21,7 +21,9 @@ struct JsNames {
 };
 
 struct Lexer {
-    CpBuf code_points;       // the decoded source, one code point per element
+    CpBuf code_points;       // the decoded source, one code point per element; the element
+                             // after the last (within cap) holds CP_END, so scanners that stop
+                             // at any non-ASCII unit need no bound test
     uint64_t end;            // code points that belong to the source
     uint64_t position;       // index of the next code point to read
     uint32_t line;           // current line, from 1

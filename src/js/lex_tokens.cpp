@@ -146,10 +146,14 @@ namespace {
         case S_PUNCT: lex_operator(lx, c); return true;
         case S_DIGIT: lex_number(lx); return true;
         case S_QUOTE: lex_string(lx, c); return true;
-        case S_DOT:
-            if (is_digit(lex_at(lx, lx.position + 1))) lex_number(lx);
+        case S_DOT: {
+            // Member dots are most of them; the unit after is at most the CP_END after the text.
+            uint32_t d = lx.code_points.ptr[lx.position + 1];
+            if (is_digit(d)) lex_number(lx);
+            else if (d != '.') lex_punct(lx, P_DOT, 1);
             else lex_operator(lx, c);
             return true;
+        }
         default: return false;
     }
 }
@@ -297,11 +301,13 @@ void lex_ident(Lexer& lx) {
     if (i < end && p[i] < 0x80 && (ASCII.id[p[i]] & A_START) != 0) {
         uint32_t h = (FNV_BASIS ^ p[i]) * FNV_PRIME;
         i++;
-        while (i < end && p[i] < 0x80 && (ASCII.id[p[i]] & A_CONT) != 0) {
-            h = (h ^ p[i]) * FNV_PRIME;
-            i++;
+        // The CP_END after the text ends the run like any unit beyond ASCII.
+        uint32_t c = p[i];
+        while (c < 0x80 && (ASCII.id[c] & A_CONT) != 0) {
+            h = (h ^ c) * FNV_PRIME;
+            c = p[++i];
         }
-        if (i >= end || (p[i] < 0x80 && p[i] != '\\')) {
+        if (c < 0x80 ? c != '\\' : c == CP_END) {
             uint32_t id = names_at_home(*lx.names, p + start, i - start, h);
             if (id == NAME_NONE) id = names_intern_hashed(*lx.names, lx.code_points, start, i, h);
             ident_done(lx, id, i, 0);
@@ -539,9 +545,10 @@ void lex_number(Lexer& lx) {
     const uint64_t end = text_end(lx), start = lx.position;
     lx.tok_kind = TOK_NUMBER;
     lx.tok_start = start;
-    const uint32_t c0 = start < end ? p[start] : CP_END;
+    // Reads stop at the CP_END after the text: a digit is never it.
+    const uint32_t c0 = p[start];
     if (c0 == '0') {
-        const uint32_t c = start + 1 < end ? p[start + 1] : CP_END;
+        const uint32_t c = p[start + 1];
         if (c == CP_END || (c < 0x80 && ASCII.ends_number[c])) {
             lx.tok_number = 0;  // the bits of +0
             lx.position = start + 1;
@@ -552,7 +559,7 @@ void lex_number(Lexer& lx) {
         const uint64_t limit = end - start > 15 ? start + 15 : end;
         uint64_t i = start + 1, v = c0 - '0';
         while (i < limit && p[i] - '0' < 10) v = v * 10 + (p[i++] - '0');
-        const uint32_t c = i < end ? p[i] : CP_END;
+        const uint32_t c = p[i];
         if (c == CP_END || (c < 0x80 && ASCII.ends_number[c])) {
             lx.tok_number = num::f64_bits(double(v));
             lx.position = i;
@@ -895,10 +902,10 @@ void lex_regexp_from(Lexer& lx, uint64_t pos, uint32_t line) {
 }
 
 void lex_operator(Lexer& lx, uint32_t c) {
-    const uint64_t at = lx.position, end = text_end(lx);
-    const uint32_t* p = lx.code_points.ptr;
-    const uint32_t c1 = at + 1 < end ? p[at + 1] : CP_END, c2 = at + 2 < end ? p[at + 2] : CP_END,
-                   c3 = at + 3 < end ? p[at + 3] : CP_END;
+    // c is the unit at position, so the one after it is at most the CP_END after the text, and a
+    // unit is read only after the ones before it matched: no read passes that CP_END.
+    const uint64_t at = lx.position;
+    const uint32_t* q = lx.code_points.ptr + at;
     switch (c) {
         case '{': lex_punct(lx, P_LBRACE, 1); return;
         case '}': lex_punct(lx, P_RBRACE, 1); return;
@@ -911,74 +918,74 @@ void lex_operator(Lexer& lx, uint32_t c) {
         case '~': lex_punct(lx, P_TILDE, 1); return;
         case ':': lex_punct(lx, P_COLON, 1); return;
         case '.':
-            if (c1 == '.' && c2 == '.') lex_punct(lx, P_ELLIPSIS, 3);
+            if (q[1] == '.' && q[2] == '.') lex_punct(lx, P_ELLIPSIS, 3);
             else lex_punct(lx, P_DOT, 1);
             return;
         case '?':
-            if (c1 == '.' && !is_digit(c2)) lex_punct(lx, P_OPTIONAL, 2);
-            else if (c1 == '?' && c2 == '=') lex_punct(lx, P_NULLISH_ASSIGN, 3);
-            else if (c1 == '?') lex_punct(lx, P_NULLISH, 2);
+            if (q[1] == '.' && !is_digit(q[2])) lex_punct(lx, P_OPTIONAL, 2);
+            else if (q[1] == '?' && q[2] == '=') lex_punct(lx, P_NULLISH_ASSIGN, 3);
+            else if (q[1] == '?') lex_punct(lx, P_NULLISH, 2);
             else lex_punct(lx, P_QUESTION, 1);
             return;
         case '<':
-            if (c1 == '<' && c2 == '=') lex_punct(lx, P_SHL_ASSIGN, 3);
-            else if (c1 == '<') lex_punct(lx, P_SHL, 2);
-            else if (c1 == '=') lex_punct(lx, P_LE, 2);
+            if (q[1] == '<' && q[2] == '=') lex_punct(lx, P_SHL_ASSIGN, 3);
+            else if (q[1] == '<') lex_punct(lx, P_SHL, 2);
+            else if (q[1] == '=') lex_punct(lx, P_LE, 2);
             else lex_punct(lx, P_LT, 1);
             return;
         case '>':
-            if (c1 == '>' && c2 == '>' && c3 == '=') lex_punct(lx, P_SHR_ASSIGN, 4);
-            else if (c1 == '>' && c2 == '>') lex_punct(lx, P_SHR, 3);
-            else if (c1 == '>' && c2 == '=') lex_punct(lx, P_SAR_ASSIGN, 3);
-            else if (c1 == '>') lex_punct(lx, P_SAR, 2);
-            else if (c1 == '=') lex_punct(lx, P_GE, 2);
+            if (q[1] == '>' && q[2] == '>' && q[3] == '=') lex_punct(lx, P_SHR_ASSIGN, 4);
+            else if (q[1] == '>' && q[2] == '>') lex_punct(lx, P_SHR, 3);
+            else if (q[1] == '>' && q[2] == '=') lex_punct(lx, P_SAR_ASSIGN, 3);
+            else if (q[1] == '>') lex_punct(lx, P_SAR, 2);
+            else if (q[1] == '=') lex_punct(lx, P_GE, 2);
             else lex_punct(lx, P_GT, 1);
             return;
         case '=':
-            if (c1 == '=' && c2 == '=') lex_punct(lx, P_STRICT_EQ, 3);
-            else if (c1 == '=') lex_punct(lx, P_EQ, 2);
-            else if (c1 == '>') lex_punct(lx, P_ARROW, 2);
+            if (q[1] == '=' && q[2] == '=') lex_punct(lx, P_STRICT_EQ, 3);
+            else if (q[1] == '=') lex_punct(lx, P_EQ, 2);
+            else if (q[1] == '>') lex_punct(lx, P_ARROW, 2);
             else lex_punct(lx, P_ASSIGN, 1);
             return;
         case '!':
-            if (c1 == '=' && c2 == '=') lex_punct(lx, P_STRICT_NE, 3);
-            else if (c1 == '=') lex_punct(lx, P_NE, 2);
+            if (q[1] == '=' && q[2] == '=') lex_punct(lx, P_STRICT_NE, 3);
+            else if (q[1] == '=') lex_punct(lx, P_NE, 2);
             else lex_punct(lx, P_BANG, 1);
             return;
         case '+':
-            if (c1 == '+') lex_punct(lx, P_INC, 2);
-            else if (c1 == '=') lex_punct(lx, P_PLUS_ASSIGN, 2);
+            if (q[1] == '+') lex_punct(lx, P_INC, 2);
+            else if (q[1] == '=') lex_punct(lx, P_PLUS_ASSIGN, 2);
             else lex_punct(lx, P_PLUS, 1);
             return;
         case '-':
-            if (c1 == '-') lex_punct(lx, P_DEC, 2);
-            else if (c1 == '=') lex_punct(lx, P_MINUS_ASSIGN, 2);
+            if (q[1] == '-') lex_punct(lx, P_DEC, 2);
+            else if (q[1] == '=') lex_punct(lx, P_MINUS_ASSIGN, 2);
             else lex_punct(lx, P_MINUS, 1);
             return;
         case '*':
-            if (c1 == '*' && c2 == '=') lex_punct(lx, P_STAR_STAR_ASSIGN, 3);
-            else if (c1 == '*') lex_punct(lx, P_STAR_STAR, 2);
-            else if (c1 == '=') lex_punct(lx, P_STAR_ASSIGN, 2);
+            if (q[1] == '*' && q[2] == '=') lex_punct(lx, P_STAR_STAR_ASSIGN, 3);
+            else if (q[1] == '*') lex_punct(lx, P_STAR_STAR, 2);
+            else if (q[1] == '=') lex_punct(lx, P_STAR_ASSIGN, 2);
             else lex_punct(lx, P_STAR, 1);
             return;
         case '%':
-            if (c1 == '=') lex_punct(lx, P_PERCENT_ASSIGN, 2);
+            if (q[1] == '=') lex_punct(lx, P_PERCENT_ASSIGN, 2);
             else lex_punct(lx, P_PERCENT, 1);
             return;
         case '^':
-            if (c1 == '=') lex_punct(lx, P_CARET_ASSIGN, 2);
+            if (q[1] == '=') lex_punct(lx, P_CARET_ASSIGN, 2);
             else lex_punct(lx, P_CARET, 1);
             return;
         case '&':
-            if (c1 == '&' && c2 == '=') lex_punct(lx, P_AND_ASSIGN, 3);
-            else if (c1 == '&') lex_punct(lx, P_AND, 2);
-            else if (c1 == '=') lex_punct(lx, P_AMP_ASSIGN, 2);
+            if (q[1] == '&' && q[2] == '=') lex_punct(lx, P_AND_ASSIGN, 3);
+            else if (q[1] == '&') lex_punct(lx, P_AND, 2);
+            else if (q[1] == '=') lex_punct(lx, P_AMP_ASSIGN, 2);
             else lex_punct(lx, P_AMP, 1);
             return;
         case '|':
-            if (c1 == '|' && c2 == '=') lex_punct(lx, P_OR_ASSIGN, 3);
-            else if (c1 == '|') lex_punct(lx, P_OR, 2);
-            else if (c1 == '=') lex_punct(lx, P_BAR_ASSIGN, 2);
+            if (q[1] == '|' && q[2] == '=') lex_punct(lx, P_OR_ASSIGN, 3);
+            else if (q[1] == '|') lex_punct(lx, P_OR, 2);
+            else if (q[1] == '=') lex_punct(lx, P_BAR_ASSIGN, 2);
             else lex_punct(lx, P_BAR, 1);
             return;
         default: lex_fail(lx, ERR_CHAR, at); return;

@@ -717,6 +717,31 @@ TEST_F(Tokens, EveryPunctuator) {
         EXPECT_EQ(t.kind, lex::TOK_PUNCT) << s;
         EXPECT_EQ(t.code, code) << s;
         EXPECT_EQ(t.end, s.size() - 1) << s;
+        // At the very end of the text, after a longer text whose units would extend the token.
+        std::string longer = std::string(texts[code - 1]) + ".=>>=&|?.=a";
+        (void)first(longer);
+        t = first(texts[code - 1]);
+        EXPECT_EQ(t.code, code) << texts[code - 1];
+        EXPECT_EQ(t.end, strlen(texts[code - 1])) << texts[code - 1];
+    }
+    // Names and dots ending the text, each loaded after a longer text that goes on past its end.
+    struct EndCase {
+        const char* before;
+        const char* text;
+        uint32_t kind;
+        uint64_t end;
+    } ends[] = {
+        {"abcdef", "ab", lex::TOK_IDENT, 2}, {"a$_9z", "a$_9", lex::TOK_IDENT, 4},
+        {"iffy", "if", lex::TOK_KEYWORD, 2}, {"x\u0061", "x", lex::TOK_IDENT, 1},
+        {"..5", ".", lex::TOK_PUNCT, 1},     {"...", "..", lex::TOK_PUNCT, 1},
+    };
+    for (auto& e : ends) {
+        (void)first(e.before);
+        Tok t = first(e.text);
+        EXPECT_EQ(t.kind, e.kind) << e.text;
+        EXPECT_EQ(t.end, e.end) << e.text;
+        if (e.kind == lex::TOK_IDENT)
+            EXPECT_TRUE(lex::names_equal_ascii(names, t.code, reinterpret_cast<const uint8_t*>(e.text), e.end)) << e.text;
     }
     auto toks = all("a....b>>>>=c");
     std::vector<uint32_t> codes;
