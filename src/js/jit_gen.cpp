@@ -4381,7 +4381,10 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t ta = 0, hinten = 0;
     element_platz(u, true, true, &ta, &hinten, a, b);
     lade(u, RSI, c);
-    liste_an(u, u.wachen, uint32_t(schranke_schnell(u, RDI, 0, RSI)));
+    // A small integer is no reference: its store needs no barrier.
+    uint64_t w = 0;
+    if (smi_bekannt(u, c) || (konst_wort(u, c, &w) && (w & 1) != 0)) mov_mr(u, m(RDI, 0), RSI);
+    else liste_an(u, u.wachen, uint32_t(schranke_schnell(u, RDI, 0, RSI)));
     uint64_t ende = jmp_feld(u);
     // The append through the unit's shared routine, the value handed over on the stack; 0 is its
     // guard.
