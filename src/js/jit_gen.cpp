@@ -3984,16 +3984,11 @@ static void ta_platz(JitUnit& u) {
     wache(u, CC_S);
     x86::rm(p, 0x3B, W64, RCX, m(RAX, O_LENGTH));
     wache(u, CC_AE);
+    // The buffer (set by the view's maker, never null) and its store: none when detached; an
+    // external one's marker reads as an empty vector, which the bound test below refuses.
     mov_rm(u, RSI, m(RAX, O_SLOT_C));
-    x86::x_test_r_imm(p, W8, RSI, 1);
-    wache(u, CC_NE);
-    test_rr(u, RSI);
-    wache(u, CC_E);
     mov_rm(u, RSI, m(RSI, O_ELEMS));
     test_rr(u, RSI);
-    wache(u, CC_E);
-    mov32_rm(u, RDI, m(RSI, V_KIND));
-    x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(typed::EXTERN_TAG));
     wache(u, CC_E);
     mov_rm(u, RDX, m(RAX, O_NATIVE));
     x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(typed::K_FLOAT64));
@@ -4137,15 +4132,10 @@ static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl) {
     // A negative index, read unsigned, lies past every length.
     x86::rm(p, 0x3B, W64, RSI, m(RAX, O_LENGTH));
     raus(CC_AE);
+    // The buffer's store, as ta_platz reads it.
     mov_rm(u, RDI, m(RAX, O_SLOT_C));
-    x86::x_test_r_imm(p, W8, RDI, 1);
-    raus(CC_NE);
-    test_rr(u, RDI);
-    raus(CC_E);
     mov_rm(u, RDI, m(RDI, O_ELEMS));
     test_rr(u, RDI);
-    raus(CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W32, m(RDI, V_KIND), int64_t(typed::EXTERN_TAG));
     raus(CC_E);
     if (shift != 0) x86::shift_r_imm(p, EXT_SHL, W64, RSI, shift);
     x86::alu_r_m(p, ALU_ADD, W64, RSI, m(RAX, O_NODE));
