@@ -4132,19 +4132,17 @@ static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl) {
     // A negative index, read unsigned, lies past every length.
     x86::rm(p, 0x3B, W64, RSI, m(RAX, O_LENGTH));
     raus(CC_AE);
-    // The buffer's store, as ta_platz reads it.
+    // The buffer's store, none when detached. A view's offset and length, set once by its maker,
+    // lie inside its buffer's byte length, and an ordinary buffer's store keeps its words until
+    // it is dropped: an index below the length is inside the store unless that is external.
     mov_rm(u, RDI, m(RAX, O_SLOT_C));
     mov_rm(u, RDI, m(RDI, O_ELEMS));
     test_rr(u, RDI);
     raus(CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RDI, V_KIND), int64_t(typed::EXTERN_TAG));
+    raus(CC_E);
     if (shift != 0) x86::shift_r_imm(p, EXT_SHL, W64, RSI, shift);
     x86::alu_r_m(p, ALU_ADD, W64, RSI, m(RAX, O_NODE));
-    // The element's last byte inside the store: offset + size <= words x 8.
-    x86::x_lea(p, W64, R11, m(RSI, int32_t(1) << shift));
-    mov32_rm(u, R8, m(RDI, V_LEN));
-    x86::shift_r_imm(p, EXT_SHL, W64, R8, 3);
-    cmp_rr(u, R11, R8);
-    raus(CC_A);
     mov32_rm(u, R8, m(RDI, V_HEAD));
     mov_rm(u, R9, m(RDI, V_DATA));
     x86::x_lea(p, W64, R9, mi(R9, R8, 0));
