@@ -3984,16 +3984,11 @@ static void ta_platz(JitUnit& u) {
     wache(u, CC_S);
     x86::rm(p, 0x3B, W64, RCX, m(RAX, O_LENGTH));
     wache(u, CC_AE);
+    // The buffer (set by the view's maker, never null) and its store: none when detached; an
+    // external one's marker reads as an empty vector, which the bound test below refuses.
     mov_rm(u, RSI, m(RAX, O_SLOT_C));
-    x86::x_test_r_imm(p, W8, RSI, 1);
-    wache(u, CC_NE);
-    test_rr(u, RSI);
-    wache(u, CC_E);
     mov_rm(u, RSI, m(RSI, O_ELEMS));
     test_rr(u, RSI);
-    wache(u, CC_E);
-    mov32_rm(u, RDI, m(RSI, V_KIND));
-    x86::alu_r_imm(p, ALU_CMP, W32, RDI, int64_t(typed::EXTERN_TAG));
     wache(u, CC_E);
     mov_rm(u, RDX, m(RAX, O_NATIVE));
     x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(typed::K_FLOAT64));
@@ -4137,11 +4132,10 @@ static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl) {
     // A negative index, read unsigned, lies past every length.
     x86::rm(p, 0x3B, W64, RSI, m(RAX, O_LENGTH));
     raus(CC_AE);
+    // The buffer's store, none when detached. A view's offset and length, set once by its maker,
+    // lie inside its buffer's byte length, and an ordinary buffer's store keeps its words until
+    // it is dropped: an index below the length is inside the store unless that is external.
     mov_rm(u, RDI, m(RAX, O_SLOT_C));
-    x86::x_test_r_imm(p, W8, RDI, 1);
-    raus(CC_NE);
-    test_rr(u, RDI);
-    raus(CC_E);
     mov_rm(u, RDI, m(RDI, O_ELEMS));
     test_rr(u, RDI);
     raus(CC_E);
@@ -4149,12 +4143,6 @@ static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl) {
     raus(CC_E);
     if (shift != 0) x86::shift_r_imm(p, EXT_SHL, W64, RSI, shift);
     x86::alu_r_m(p, ALU_ADD, W64, RSI, m(RAX, O_NODE));
-    // The element's last byte inside the store: offset + size <= words x 8.
-    x86::x_lea(p, W64, R11, m(RSI, int32_t(1) << shift));
-    mov32_rm(u, R8, m(RDI, V_LEN));
-    x86::shift_r_imm(p, EXT_SHL, W64, R8, 3);
-    cmp_rr(u, R11, R8);
-    raus(CC_A);
     mov32_rm(u, R8, m(RDI, V_HEAD));
     mov_rm(u, R9, m(RDI, V_DATA));
     x86::x_lea(p, W64, R9, mi(R9, R8, 0));
@@ -4381,7 +4369,10 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t ta = 0, hinten = 0;
     element_platz(u, true, true, &ta, &hinten, a, b);
     lade(u, RSI, c);
-    liste_an(u, u.wachen, uint32_t(schranke_schnell(u, RDI, 0, RSI)));
+    // A small integer is no reference: its store needs no barrier.
+    uint64_t w = 0;
+    if (smi_bekannt(u, c) || (konst_wort(u, c, &w) && (w & 1) != 0)) mov_mr(u, m(RDI, 0), RSI);
+    else liste_an(u, u.wachen, uint32_t(schranke_schnell(u, RDI, 0, RSI)));
     uint64_t ende = jmp_feld(u);
     // The append through the unit's shared routine, the value handed over on the stack; 0 is its
     // guard.

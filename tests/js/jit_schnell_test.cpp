@@ -565,6 +565,23 @@ const Fall ELEMENTE[] = {
      "var r = []; var cs = [1, 0.5, -0, '2', 4503599627370494, 4503599627370495, NaN, -1, {valueOf: function () { return 3; }}, 2];"
      "for (var t = 0; t < 3; t++) for (var j = 0; j < cs.length; j++) r.push(f(xs.slice(), cs[j], cs[(j + 3) % cs.length]));"
      "print(r.join(' '));"},
+    {"typed arrays of every kind, views at offsets and buffers detached between the turns",
+     "function f(x, i, v) { var o = x[i]; x[i] = v; return o + ':' + x[i]; }"
+     "var kinds = [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array, Uint32Array, Float32Array, Float64Array];"
+     "var r = [], xs = [], vs = [300, -1, 0.5, -0, 2147483648, NaN, 7, 255.5];"
+     "for (var k = 0; k < kinds.length; k++) { var b = new ArrayBuffer(24); xs.push(new kinds[k](b), new kinds[k](b, 8, 2), new kinds[k](b, 8).subarray(1)); }"
+     "for (var t = 0; t < 3; t++) { for (var j = 0; j < xs.length; j++) for (var i = -1; i < 5; i++) r.push(f(xs[j], i, vs[(i + j + t + 8) % vs.length]));"
+     "  if (t == 1) for (var j = 0; j < xs.length; j += 4) $262.detachArrayBuffer(xs[j].buffer); }"
+     "print(r.join(' '));"},
+    {"small integers stored over references, frozen and holey arrays, indices 2^31 and 2^32-1, a setter for a hole",
+     "var log = []; Object.defineProperty(Array.prototype, 5, {set: function (v) { log.push('s' + v); }, get: function () { return 'g'; }, configurable: true});"
+     "function s(x, i, v) { x[i] = v; return x[i]; }"
+     "function m(x, n) { for (var i = 0; i < n; i++) x[i] = (i * 3) | 0; return x.join(); }"
+     "var objs = []; for (var i = 0; i < 8; i++) objs.push({k: i});"
+     "var a = objs.slice(), fr = Object.freeze([1, 2, 3]), h = [1, , 3, , , , 7], big = [1, 2], r = [];"
+     "for (var t = 0; t < 3; t++) { r.push(m(a, 4 + t), a[7].k, m(h, 3), s(fr, 1, 9), s(h, 5, 4), s(big, 2147483648, 1), s(big, 4294967295, 2), s(big, 4294967294, 3), big.length);"
+     "  var c = [1, 2, 3]; for (var i = 0; i < 9; i++) { c[i % 3] = i; if (i == 3) c[1] = 'x' + i; if (i == 5) c[2] = i + 0.5; r.push(c[(i + 1) % 3]); } r.push(c.join()); }"
+     "print(r.join(' '), log.join(), Object.keys(big).join(), objs.map(function (o) { return o.k; }).join()); delete Array.prototype[5];"},
 };
 
 // Element reads and stores of arrays whose dense storage starts past its first word (after
