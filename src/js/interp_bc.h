@@ -61,7 +61,7 @@ struct BcFrame {
     // The strict byte and the seven behind it, written together (bc_frame_strict): a frame that
     // generated code built takes the eight from its call-site entry's word 3, so that there
     // regs_frei is 1 + the body's register count, the registers from that count up to
-    // JIT_RUF_REGS never written; 0 in any other frame.
+    // JIT_RUF_REGS never written; 0 in any other frame but the executor's loop frames.
     uint8_t strict;
     uint8_t strict_rest[4];
     uint8_t regs_frei;
@@ -545,8 +545,9 @@ inline void jit_rahmen_fertig(const Realm* realm, BcFrame* f) {
 inline void jit_rahmen_reste_leeren(BcFrame* f) {
     for (uint64_t i = f->iter_depth; i < BC_ITER_LEVELS; i++) f->iters[i] = BcIterLevel{};
     for (uint64_t i = f->try_depth; i < BC_TRY_LEVELS; i++) f->try_env[i] = nullptr;
-    // So are a built frame's registers past its body's count.
-    if (f->regs_frei != 0)
+    // So are a built frame's registers past its body's count (a loop frame of the executor,
+    // whose registers lie elsewhere, leaves regs_frei unwritten).
+    if (f->registers == reinterpret_cast<uint64_t*>(reinterpret_cast<uint8_t*>(f) + JIT_RUF_KOPF) && f->regs_frei != 0)
         for (uint64_t i = f->regs_frei - 1u; i < JIT_RUF_REGS; i++) f->registers[i] = 0;
 }
 // A compiled body's second entry, this many bytes past its code address: for calls from generated

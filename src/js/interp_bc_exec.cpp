@@ -1198,6 +1198,9 @@ static_assert(bc::call_memo_make(1, 1, 0, 5, 1, 0).reg_bytes == loop_reg_bytes(5
                   bc::call_memo_make(1, 1, 0, 500, 1, 0).reg_bytes == loop_reg_bytes(bc::REG_FILE),
               "the call memo's register bytes are the loop's");
 
+// A loop frame's registers are never where a frame generated code built has its own, so that
+// the strict byte alone is written there and regs_frei is not read (jit_rahmen_reste_leeren).
+static_assert(LOOP_FRAME_BYTES != JIT_RUF_KOPF, "a loop frame is told from a built one by its registers");
 inline uint64_t* loop_regs(LoopFrame* lf) {
     return reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(lf) + LOOP_FRAME_BYTES);
 }
@@ -1251,7 +1254,7 @@ static_assert(offsetof(BcFrame, ctx) == offsetof(BcFrame, bc) + 8 &&
     nf.env = reinterpret_cast<val::Env*>(val::full(fn)->slot_a);
     nf.this_value = this_word;
     nf.mode = mode;
-    bc_frame_strict(nf, (mode & BCM_STRICT) ? 1 : 0);
+    nf.strict = (mode & BCM_STRICT) ? 1 : 0;
     nf.pc = start;
     nf.result = undef;
     nf.constants = realm->consts;
@@ -1352,7 +1355,7 @@ __attribute__((noinline)) int env_frame(Realm* realm, Arena& ar, BcState& st, Bc
     nf.env = e.value;
     nf.this_value = 0;
     nf.mode = 0;
-    bc_frame_strict(nf, (fn->flags & val::FN_STRICT) ? 1 : 0);
+    nf.strict = (fn->flags & val::FN_STRICT) ? 1 : 0;
     nf.pc = start;
     nf.result = undef;
     nf.constants = realm->consts;
@@ -1512,7 +1515,7 @@ __attribute__((noinline)) LoopFrame* gen_step_frame(Realm* realm, BcState& st, A
         BcFrame& g = lf->f;
         fill_undef(g.registers, n, F->undefined_value);
         g.env = gs->env;
-        bc_frame_strict(g, uint8_t(is_strict_env(realm, gs->env)));
+        g.strict = uint8_t(is_strict_env(realm, gs->env));
         g.pc = entry;
         g.try_depth = 0;
         g.iter_depth = 0;
