@@ -13,6 +13,7 @@
 // frame and takes values one at a time; a jump out of the loop, a return, the end of the run, or
 // a throw caught outside the loop closes it (ECMA-262 §7.4.10 IteratorClose).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/result.h"
@@ -57,7 +58,14 @@ struct BcFrame {
     val::Env* env;
     uint64_t this_value;
     uint64_t mode;
+    // The strict byte and the seven behind it, written together (bc_frame_strict): a frame that
+    // generated code built takes the eight from its call-site entry's word 3, so that there
+    // regs_frei is 1 + the body's register count, the registers from that count up to
+    // JIT_RUF_REGS never written; 0 in any other frame but the executor's loop frames.
     uint8_t strict;
+    uint8_t strict_rest[4];
+    uint8_t regs_frei;
+    uint8_t strict_pad[2];
     uint64_t pc;
     uint64_t result;
     gc::GcVec* constants;
@@ -78,6 +86,13 @@ struct BcFrame {
     JsObj* callee;      // the function of that run
     uint64_t args_obj;  // its arguments object once one was made, else 0
 };
+
+static_assert(offsetof(BcFrame, strict) == offsetof(BcFrame, mode) + 8 && offsetof(BcFrame, pc) == offsetof(BcFrame, strict) + 8,
+              "the call flags, the strict byte with its seven and the position follow one another");
+static_assert(offsetof(BcFrame, regs_frei) == offsetof(BcFrame, strict) + 5, "byte 5 of the strict word");
+inline void bc_frame_strict(BcFrame& f, uint64_t strict) {
+    __builtin_memcpy(reinterpret_cast<uint8_t*>(&f) + offsetof(BcFrame, strict), &strict, sizeof strict);
+}
 
 // (status, stop) of a handler.
 struct BcRes {
@@ -530,6 +545,10 @@ inline void jit_rahmen_fertig(const Realm* realm, BcFrame* f) {
 inline void jit_rahmen_reste_leeren(BcFrame* f) {
     for (uint64_t i = f->iter_depth; i < BC_ITER_LEVELS; i++) f->iters[i] = BcIterLevel{};
     for (uint64_t i = f->try_depth; i < BC_TRY_LEVELS; i++) f->try_env[i] = nullptr;
+    // So are a built frame's registers past its body's count (a loop frame of the executor,
+    // whose registers lie elsewhere, leaves regs_frei unwritten).
+    if (f->registers == reinterpret_cast<uint64_t*>(reinterpret_cast<uint8_t*>(f) + JIT_RUF_KOPF) && f->regs_frei != 0)
+        for (uint64_t i = f->regs_frei - 1u; i < JIT_RUF_REGS; i++) f->registers[i] = 0;
 }
 // A compiled body's second entry, this many bytes past its code address: for calls from generated
 // code, which keeps the realm, the true and the false value in the registers the body expects.

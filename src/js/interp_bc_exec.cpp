@@ -638,13 +638,13 @@ inline void frame_init(Realm* realm, BcFrame& f, uint64_t* regs, const CallPlan&
     if (p.env_entry) {
         f.this_value = 0;
         f.mode = 0;
-        f.strict = uint8_t(is_strict_env(realm, p.env));
+        bc_frame_strict(f, uint8_t(is_strict_env(realm, p.env)));
         f.in_args = nullptr;
         return;
     }
     f.this_value = p.this_word;
     f.mode = p.mode;
-    f.strict = (p.mode & BCM_STRICT) ? 1 : 0;
+    bc_frame_strict(f, (p.mode & BCM_STRICT) ? 1 : 0);
     // Only a forwarding body reads these (it alone holds fwdapply); the words lie past the
     // iteration levels, a cache line a short call need not touch.
     if (p.fwd_args != nullptr) {
@@ -1198,6 +1198,9 @@ static_assert(bc::call_memo_make(1, 1, 0, 5, 1, 0).reg_bytes == loop_reg_bytes(5
                   bc::call_memo_make(1, 1, 0, 500, 1, 0).reg_bytes == loop_reg_bytes(bc::REG_FILE),
               "the call memo's register bytes are the loop's");
 
+// A loop frame's registers are never where a frame generated code built has its own, so that
+// the strict byte alone is written there and regs_frei is not read (jit_rahmen_reste_leeren).
+static_assert(LOOP_FRAME_BYTES != JIT_RUF_KOPF, "a loop frame is told from a built one by its registers");
 inline uint64_t* loop_regs(LoopFrame* lf) {
     return reinterpret_cast<uint64_t*>(reinterpret_cast<char*>(lf) + LOOP_FRAME_BYTES);
 }
@@ -3136,7 +3139,7 @@ Result<uint64_t> exec_run(Realm* realm, uint32_t start, const uint64_t* args, ui
     f.env = env;
     f.this_value = this_v;
     f.mode = mode;
-    f.strict = (mode & BCM_FIXED) ? ((mode & BCM_STRICT) ? 1 : 0) : uint8_t(is_strict_env(realm, env));
+    bc_frame_strict(f, (mode & BCM_FIXED) ? ((mode & BCM_STRICT) ? 1 : 0) : uint8_t(is_strict_env(realm, env)));
     f.pc = start;
     f.result = undef;
     f.constants = realm->consts;
@@ -3322,7 +3325,7 @@ void gen_restore(const gc::GcVec* sv, BcFrame& f, uint64_t n) {
     const uint64_t depths = gs_int(d[GS_DEPTHS]);
     f.try_depth = depths & 0xFF;
     f.iter_depth = (depths >> 8) & 0xFF;
-    f.strict = uint8_t((depths >> 16) & 1);
+    bc_frame_strict(f, uint8_t((depths >> 16) & 1));
     const gc::GcVec* lv = reinterpret_cast<const gc::GcVec*>(d[GS_LEVELS]);
     if (lv == nullptr || gc::vec_len(lv) < LV_WORDS) {
         f.try_depth = 0;
@@ -3451,7 +3454,7 @@ Result<uint8_t> bc_gen_run(Realm* realm, gc::GcVec* save, val::Env* env, uint64_
     if (!started) {
         for (uint64_t i = 0; i < n; i++) regs[i] = undef;
         f.env = env;
-        f.strict = uint8_t(is_strict_env(realm, env));
+        bc_frame_strict(f, uint8_t(is_strict_env(realm, env)));
         f.pc = gs_int(d[GS_ENTRY]);
         f.try_depth = 0;
         f.iter_depth = 0;
@@ -3604,7 +3607,7 @@ __attribute__((noinline)) Result<uint8_t> enter_job(Realm* realm, BcState& st, c
     f.env = reinterpret_cast<val::Env*>(val::full(fn)->slot_a);
     f.this_value = tw.value;
     f.mode = mode;
-    f.strict = (mode & BCM_STRICT) ? 1 : 0;
+    bc_frame_strict(f, (mode & BCM_STRICT) ? 1 : 0);
     f.pc = memo.fast;
     f.result = undef;
     f.constants = realm->consts;

@@ -458,7 +458,10 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
         const uint32_t facts = bc::bc_facts_of(st, body);
         if ((facts & bc::FACTS_KNOWN) && (facts & bc::FACTS_FILL_MASK) < fuellen) fuellen = facts & bc::FACTS_FILL_MASK;
     }
-    e[3] = ((mode >> 1) & 1) | (mode & 0x1F00) | (uint64_t(nparams) << 16) | (uint64_t(fuellen) << 32);
+    // Byte 5, which the call stores as the frame's regs_frei: 1 + the body's register count.
+    static_assert(JIT_RUF_REGS < 255, "the count and one fit a byte, as does fuellen");
+    e[3] = ((mode >> 1) & 1) | (mode & 0x1F00) | (uint64_t(nparams) << 16) | (uint64_t(fuellen) << 32) |
+           (uint64_t(nregs + 1) << 40);
     // Byte 3: the count n + 1 of the arguments the site copies, when the body takes them all and
     // wants no register undefined past them, so that the call copies them and sets nothing else;
     // never for a body entered beside its arguments or with an environment made for it, so that

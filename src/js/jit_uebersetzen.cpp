@@ -262,9 +262,10 @@ constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObjFull, slot_a));
 constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
 constexpr int32_t O_ENV_THIS = int32_t(offsetof(val::Env, this_val));
 // One callee: node, code, the frame's call flags, and the mode word (byte 0 the strict byte,
-// byte 1 the JIT_STELLE bits, byte 2 the parameter count, bytes 4-7 the count of registers the
-// call sets to undefined), then the memo of the last callee object and its collection stamp, and
-// at a new site the prototype's memo (JIT_STELLE_NEU).
+// byte 1 the JIT_STELLE bits, byte 2 the parameter count, byte 3 see jit_stelle_fuellen, byte 4
+// the count of registers the call sets to undefined, byte 5 1 + the body's register count), then
+// the memo of the last callee object and its collection stamp, and at a new site the prototype's
+// memo (JIT_STELLE_NEU).
 constexpr uint32_t EINTRAG_BYTES = 8 * interp::JIT_STELLE_WORTE;
 constexpr int32_t E_MEMO = int32_t(8 * interp::JIT_STELLE_MEMO);
 constexpr int32_t E_STEMPEL = int32_t(8 * interp::JIT_STELLE_STEMPEL);
@@ -1328,13 +1329,13 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // the count, which the callee does not use and the frame's 64 hold.
     static_assert(RUF_REGS % 2 == 0, "pairs stay inside the register area");
     auto register_8_an = [&]() {
-        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), 8);
+        x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 28), 8);
         uint64_t wenig = jcc_feld(u, CC_BE);
         x86::x_mov_r_imm(p, W32, RCX, 8);
         const uint64_t schleife = pos(u);
         x86::x_movups_m_x(p, x86::mem_index(RSP, RCX, 8, RAHMEN_KOPF), 1);
         x86::alu_r_imm(p, ALU_ADD, W32, RCX, 2);
-        x86::rm(p, 0x3B, W32, RCX, x86::mem_disp(RSI, 28));
+        x86::rm(p, 0x3A, W8, RCX, x86::mem_disp(RSI, 28));  // CMP CL, byte 28
         flicken(u, jcc_feld(u, CC_B), schleife);
         flicken_hier(u, wenig);
     };
@@ -1376,7 +1377,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
         weniger = jcc_feld(u, CC_B);
         direkt_kopie();
-        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), int64_t(n));
+        x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 28), int64_t(n));
         zu_da = jcc_feld(u, CC_BE);
         undef_paar();
         undef_ab(n);
@@ -1389,7 +1390,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         direkt_kopie();
     } else {
         if (n == 0 && !fwd && !schlicht) {
-            x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), 0);
+            x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 28), 0);
             gefuellt = jcc_feld(u, CC_E);
         }
         undef_paar();
@@ -1433,7 +1434,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(n));
         weniger = jcc_feld(u, CC_B);
         direkt_kopie();
-        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RSI, 28), int64_t(n));
+        x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 28), int64_t(n));
         flicken(u, jcc_feld(u, CC_BE), argumente_da);
         undef_paar();
         undef_ab(n);

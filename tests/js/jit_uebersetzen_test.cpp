@@ -938,6 +938,13 @@ const Fall TICK_STUFEN[] = {
      " next() { return {value: i, done: i++ >= n}; }, return() { log.push('ret' + i); return {}; } }; }"
      " function g(m) { var s = 0; for (var a of it(m)) { for (var b of it(3)) { for (var t = 0; t < 4000; t++) s = (s + a * b + t) % 997;"
      " if (a == 2 && b == 1) break; } if (a == 3) break; } return s; } for (var j = 0; j < 3; j++) log.push(g(6)); print(log);"},
+    // Registers up to a called body's count: block locals (the highest registers) and a call's
+    // argument words held across long loops and calls that tick in the frame.
+    {"a called body's highest registers in use across ticks",
+     "function lang(n) { var s = 0; for (var i = 0; i < n; i++) s = (s + i * 7) % 1009; return s; }"
+     " function g(n, out) { var a = {v: n}; for (var i = 0; i < 3; i++) { let b = [i, a]; let c = {w: 'c' + i};"
+     " for (var t = 0; t < 3000; t++) a.v = (a.v + t) % 997; out.push(b[0], b[1].v, c.w, [i, c, b].concat([lang(500), c.w]).length); } return a.v; }"
+     " var out = []; for (var j = 0; j < 4; j++) out.push(g(j, out)); print(out.join());"},
 };
 
 TEST(JitTiers, LevelsInUseOutlastTheTicksThatClearTheRest) {
