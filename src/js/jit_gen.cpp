@@ -2341,6 +2341,14 @@ bool g_ldk_typeof_vergleich(JitUnit& u, uint64_t at, uint32_t c, uint32_t ki) {
 }
 
 void g_toprim(JitUnit& u, uint32_t a, uint32_t b) {
+    // A small integer or a number record known here is primitive already.
+    if (smi_bekannt(u, b) || zahl_bekannt(u, b)) {
+        if (a != b) {
+            lade(u, RAX, b);
+            speichere(u, a, RAX);
+        }
+        return;
+    }
     lade(u, RAX, b);
     x86::x_test_r_imm(u.code, W8, RAX, 1);
     uint64_t s1 = jcc_feld(u, CC_NE);
