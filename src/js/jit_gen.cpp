@@ -2341,6 +2341,14 @@ bool g_ldk_typeof_vergleich(JitUnit& u, uint64_t at, uint32_t c, uint32_t ki) {
 }
 
 void g_toprim(JitUnit& u, uint32_t a, uint32_t b) {
+    // A small integer or a number record known here is primitive already.
+    if (smi_bekannt(u, b) || zahl_bekannt(u, b)) {
+        if (a != b) {
+            lade(u, RAX, b);
+            speichere(u, a, RAX);
+        }
+        return;
+    }
     lade(u, RAX, b);
     x86::x_test_r_imm(u.code, W8, RAX, 1);
     uint64_t s1 = jcc_feld(u, CC_NE);
@@ -2455,6 +2463,8 @@ constexpr uint32_t KALT_NAME_RUF = 3;    // the shared name-read routine
 constexpr uint32_t KALT_SETP_RUF = 4;    // the barrier's call path of a property write, RCX the table
 constexpr uint32_t KALT_SETP_SONDE = 5;  // the own probe at the slot's platz, then the write
 constexpr uint32_t KALT_SETP_ATTR = 6;   // the full attribute test of a write's Prop
+constexpr uint32_t KALT_GETI_TA = 7;     // an element read's typed-array part (w[1]: its double waits in the frame)
+constexpr uint32_t KALT_SETI_TA = 8;     // an element store's typed-array part
 constexpr uint32_t KALT_WERTE = 5;
 
 // The record of a cold block entered through the fields in felder, for the instruction being
@@ -4010,9 +4020,8 @@ static void ta_platz(JitUnit& u) {
     x86::shift_r_imm(p, EXT_SHL, W64, RDI, 3);
     cmp_rr(u, R11, RDI);
     wache(u, CC_A);
-    mov32_rm(u, RDI, m(RSI, V_HEAD));
+    // The store's head is 0 (see ta_ganz_platz).
     mov_rm(u, R9, m(RSI, V_DATA));
-    x86::x_lea(p, W64, R9, mi(R9, RDI, 0));
     x86::alu_rr(p, ALU_ADD, W64, R9, R8);
 }
 
@@ -4141,12 +4150,11 @@ static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl) {
     raus(CC_E);
     x86::alu_m_imm(p, ALU_CMP, W32, m(RDI, V_KIND), int64_t(typed::EXTERN_TAG));
     raus(CC_E);
-    if (shift != 0) x86::shift_r_imm(p, EXT_SHL, W64, RSI, shift);
-    x86::alu_r_m(p, ALU_ADD, W64, RSI, m(RAX, O_NODE));
-    mov32_rm(u, R8, m(RDI, V_HEAD));
+    // A buffer's store is never shifted (only an array's elements are), so its head is 0: the
+    // element lies at data + the view's byte offset + index x size.
     mov_rm(u, R9, m(RDI, V_DATA));
-    x86::x_lea(p, W64, R9, mi(R9, R8, 0));
-    return x86::mem_index(R9, RSI, 1, 0);
+    x86::alu_r_m(p, ALU_ADD, W64, R9, m(RAX, O_NODE));
+    return x86::mem_index(R9, RSI, 1u << shift, 0);
 }
 
 // The kinds a typed-array site reaches inline, in the order its code tests them; the others go
@@ -4233,10 +4241,9 @@ static void ta_direkt(JitUnit& u, uint32_t von, uint32_t bis, F zugriff) {
     if (von >= bis) return;
     CpBuf fehl;
     mem::cp_init(fehl);
-    mov_rm(u, RDX, m(RAX, O_NATIVE));
     for (uint32_t i = von; i < bis; i++) {
         const TaArt& art = TA_DIREKT[i];
-        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(art.kind));
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_NATIVE), int64_t(art.kind));
         const uint64_t andere = jcc_feld(u, CC_NE);
         zugriff(art, fehl);
         flicken_hier(u, andere);
@@ -4245,27 +4252,10 @@ static void ta_direkt(JitUnit& u, uint32_t von, uint32_t bis, F zugriff) {
     mem::cp_free(fehl);
 }
 
-void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
-    lade(u, RAX, b);
-    lade(u, RCX, c);
-    uint64_t ta = 0;
-    // A number record for the next instruction's XMM0 entry, unless that is a store, whose entry
-    // would box the double again.
-    const bool weiter = u.xmm_weiter && (u.bc_worte[u.akt + 2] & 255) != bc::OP_SETI;
-    uint64_t zahl = 0;
-    element_platz(u, false, false, &ta, nullptr, b, c, weiter ? &zahl : nullptr);
-    speichere(u, a, RAX);
-    uint64_t ende = jmp_feld(u);
-    if (zahl != 0) {
-        // Register a is dead behind the consumer, which reads it only through XMM0; its entry's
-        // refusal boxes the number into it before the consumer's ordinary code reads it.
-        flicken_hier(u, zahl);
-        x86::x_movsd_x_m(u.code, 0, m(RAX, N_BITS));
-        liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
-    }
-    // The commonest kinds inline; the other kinds and every refusal through the unit's shared
-    // routine: EDX 0 its guard, 1 a value in RAX, 2 a double in XMM0.
-    flicken_hier(u, ta);
+// The typed-array part of an element read (RAX not an array, RCX the tagged index): the
+// commonest kinds inline, the other kinds and every refusal through the unit's shared routine
+// (EDX 0 its guard, 1 a value in RAX, 2 a double in XMM0). Every way out ends behind it.
+static void geti_ta(JitUnit& u, uint32_t a) {
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
     wache(u, CC_NE);
     CpBuf enden, gleit;
@@ -4278,14 +4268,43 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     wache(u, CC_B);
     liste_an(u, gleit, uint32_t(jcc_feld(u, CC_NE)));
     speichere(u, a, RAX);
-    uint64_t ende2 = jmp_feld(u);
+    liste_an(u, enden, uint32_t(jmp_feld(u)));
     for (uint64_t i = 0; i < gleit.len; i++) flicken_hier(u, gleit.ptr[i]);
     zahl_abgeben(u, a, false);
-    flicken_hier(u, ende);
-    flicken_hier(u, ende2);
     for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
     mem::cp_free(enden);
     mem::cp_free(gleit);
+}
+
+void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    lade(u, RAX, b);
+    lade(u, RCX, c);
+    uint64_t ta = 0;
+    // A number record for the next instruction's XMM0 entry, unless that is a store, whose entry
+    // would box the double again.
+    const bool weiter = u.xmm_weiter && (u.bc_worte[u.akt + 2] & 255) != bc::OP_SETI;
+    uint64_t zahl = 0;
+    element_platz(u, false, false, &ta, nullptr, b, c, weiter ? &zahl : nullptr);
+    speichere(u, a, RAX);
+    // Without a hand-over to the next instruction the typed-array part is a cold block, the
+    // array's read falling through.
+    if (!u.xmm_weiter) {
+        const uint32_t feld = uint32_t(ta);
+        const uint32_t werte[KALT_WERTE] = {a, u.xmm_fern ? 1u : 0u, 0, 0, 0};
+        kalt_merken(u, KALT_GETI_TA, &feld, 1, werte);
+        return;
+    }
+    uint64_t ende = jmp_feld(u);
+    if (zahl != 0) {
+        // Register a is dead behind the consumer, which reads it only through XMM0; its entry's
+        // refusal boxes the number into it before the consumer's ordinary code reads it.
+        flicken_hier(u, zahl);
+        x86::x_movsd_x_m(u.code, 0, m(RAX, N_BITS));
+        liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
+    }
+    flicken_hier(u, ta);
+    geti_ta(u, a);
+    flicken_hier(u, ende);
 }
 
 // a[a.length] = v in place, as array_write appends (RAX = an array, RCX = an index at or past
@@ -4363,6 +4382,31 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
 // elements into the property map), so the store is the element's alone. A collection phase under
 // way takes the slow path, whose store runs the full barrier. A typed array's element holds no
 // reference and needs no barrier.
+// The typed-array part of an element store (RAX not an array, RCX the tagged index, the value
+// in register c): the commonest kinds inline, the rest through the unit's shared routine, the
+// value handed over on the stack; 0 is its guard. Every way out ends behind it.
+static void seti_ta(JitUnit& u, uint32_t c) {
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
+    wache(u, CC_NE);
+    CpBuf enden;
+    mem::cp_init(enden);
+    ta_direkt(u, 0, TA_INLINE,
+              [&](const TaArt& art, CpBuf& fehl) { ta_direkt_schreiben(u, reg_mem(c), art, fehl, enden); });
+    lade(u, RDX, c);
+    x86::x_push_r(u.code, RDX);
+    zahl_ruf(u, ZAHL_TA_SCHREIBEN);
+    x86::x_pop_r(u.code, RDX);
+    test_rr(u, RAX);
+    wache(u, CC_E);
+    for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+    mem::cp_free(enden);
+}
+
+// o[i] = v for an element an array already holds: a present element of an array's dense
+// storage is always a writable data property (integrity levels and other attributes move
+// elements into the property map), so the store is the element's alone. A collection phase under
+// way takes the slow path, whose store runs the full barrier. A typed array's element holds no
+// reference and needs no barrier; its part is a cold block.
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, a);
     lade(u, RCX, b);
@@ -4383,26 +4427,10 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     x86::x_pop_r(u.code, RDX);
     test_rr(u, RAX);
     wache(u, CC_E);
-    uint64_t ende2 = jmp_feld(u);
-    // The commonest kinds inline; the rest through the unit's shared routine, the value handed
-    // over on the stack; 0 is its guard.
-    flicken_hier(u, ta);
-    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
-    wache(u, CC_NE);
-    CpBuf enden;
-    mem::cp_init(enden);
-    ta_direkt(u, 0, TA_INLINE,
-              [&](const TaArt& art, CpBuf& fehl) { ta_direkt_schreiben(u, reg_mem(c), art, fehl, enden); });
-    lade(u, RDX, c);
-    x86::x_push_r(u.code, RDX);
-    zahl_ruf(u, ZAHL_TA_SCHREIBEN);
-    x86::x_pop_r(u.code, RDX);
-    test_rr(u, RAX);
-    wache(u, CC_E);
     flicken_hier(u, ende);
-    flicken_hier(u, ende2);
-    for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
-    mem::cp_free(enden);
+    const uint32_t feld = uint32_t(ta);
+    const uint32_t werte[KALT_WERTE] = {c, 0, 0, 0, 0};
+    kalt_merken(u, KALT_SETI_TA, &feld, 1, werte);
 }
 
 // The epoch path: a slot stamped at the current global inline-cache epoch still answers as it did
@@ -6022,6 +6050,17 @@ void kalt_bloecke(JitUnit& u) {
             heim();
             flicken_hier(u, ruf);
             setp_ruf(u, RCX, 0);
+            heim();
+        } else if (art == KALT_GETI_TA) {
+            const uint8_t weiter = u.xmm_weiter, fern = u.xmm_fern;
+            u.xmm_weiter = false;
+            u.xmm_fern = w[1] != 0;
+            geti_ta(u, w[0]);
+            u.xmm_weiter = weiter;
+            u.xmm_fern = fern;
+            heim();
+        } else if (art == KALT_SETI_TA) {
+            seti_ta(u, w[0]);
             heim();
         } else {
             name_ruf(u, w[0], w[1], w[2]);

@@ -2738,9 +2738,10 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
         else f[r / 32] &= ~(1u << (r % 32));
     };
     const bool kopie_objekt = op == bc::OP_MOV && bit(u.objekt_fakt, b);
-    const bool kopie_smi = (op == bc::OP_MOV && smi_bekannt(u, b)) ||
+    // ToPrimitive of a number leaves it as it was.
+    const bool kopie_smi = ((op == bc::OP_MOV || op == bc::OP_TOPRIM) && smi_bekannt(u, b)) ||
                            ((op == bc::OP_INCR || op == bc::OP_DECR) && c == 0 && a != b && smi_bekannt(u, b));
-    const bool kopie_zahl = op == bc::OP_MOV && bit(u.zahl_fakt, b);
+    const bool kopie_zahl = (op == bc::OP_MOV || op == bc::OP_TOPRIM) && bit(u.zahl_fakt, b);
     // A constant load of a number record (a constant's tag never changes).
     bool zahl_k = false;
     if (op == bc::OP_LDK) {

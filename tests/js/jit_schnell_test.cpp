@@ -582,6 +582,26 @@ const Fall ELEMENTE[] = {
      "for (var t = 0; t < 3; t++) { r.push(m(a, 4 + t), a[7].k, m(h, 3), s(fr, 1, 9), s(h, 5, 4), s(big, 2147483648, 1), s(big, 4294967295, 2), s(big, 4294967294, 3), big.length);"
      "  var c = [1, 2, 3]; for (var i = 0; i < 9; i++) { c[i % 3] = i; if (i == 3) c[1] = 'x' + i; if (i == 5) c[2] = i + 0.5; r.push(c[(i + 1) % 3]); } r.push(c.join()); }"
      "print(r.join(' '), log.join(), Object.keys(big).join(), objs.map(function (o) { return o.k; }).join()); delete Array.prototype[5];"},
+    {"keys converted at element stores: counters, number records, strings and objects with toString",
+     "var log = []; function w(x, k, v) { for (var i = 0; i < 4; i++) x[k++] = v + i; return k; }"
+     "function d(x, n) { var k = 0.5; for (var i = 0; i < n; i++) { x[k] = i; x[k + 1] = x[k] * 2; k = k + 1; } return Object.keys(x).join(); }"
+     "var key = {toString: function () { log.push('t'); return '1'; }}, r = [];"
+     "for (var t = 0; t < 3; t++) { var a = [9, 8, 7, 6, 5, 4, 3], o = {};"
+     "  r.push(w(a, 1, t), w(a, 5, 'v'), w(o, 0.5, t), w(o, '2', t), w(a, key, 1), w(new Int8Array(4), -1, 300), d({}, 3), d([], 2), a.join(), JSON.stringify(o)); }"
+     "print(r.join(' '), log.length);"},
+    {"views at byte offsets, arrays and strings at one site, doubles handed on, a length cut inside the loop",
+     "function sum(x, n) { var s = 0; for (var i = 0; i < n; i++) s += x[i] * 0.5; return s; }"
+     "function far(x, i) { var v = x[i]; var k = i + 1; var w = k * 2; return v + w; }"
+     "function cp(d, s, n) { for (var i = 0; i < n; i++) d[i] = s[i]; return Array.prototype.join.call(d); }"
+     "function cut(x) { var r = []; for (var i = 0; i < 6; i++) { r.push(x[i]); if (i == 2) x.length = 3; } return r.join(); }"
+     "var r = [];"
+     "for (var t = 0; t < 4; t++) { var b = new ArrayBuffer(64), f = new Float64Array(b); for (var i = 0; i < 8; i++) f[i] = i * 1.25 - 3;"
+     "  var xs = [new Float64Array(b, 8, 4), new Float32Array(b, 4, 6), new Uint8Array(b, 3, 9), new Int32Array(b, 12, 5), new Int16Array(b, 2, 7),"
+     "    new Uint32Array(b, 60), [0.5, 1.5, , 3.5], 'abcdefg', [1, 2, 3, 4, 5]];"
+     "  if (t == 2) $262.detachArrayBuffer(b);"
+     "  for (var j = 0; j < xs.length; j++) r.push(sum(xs[j], 5), far(xs[j], j % 4), cp(new Uint8ClampedArray(4), xs[j], 4), cp([], xs[j], 3), cp(new Int8Array(3), xs[j], 3));"
+     "  r.push(cut([1, 2, 3, 4, 5, 6]), cut(new Int32Array(6))); }"
+     "print(r.join(' '));"},
 };
 
 // Element reads and stores of arrays whose dense storage starts past its first word (after
