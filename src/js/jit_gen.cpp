@@ -4377,11 +4377,6 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
     mov_mr(u, m(RAX, O_LENGTH), RCX);
 }
 
-// o[i] = v for an element an array already holds: a present element of an array's dense
-// storage is always a writable data property (integrity levels and other attributes move
-// elements into the property map), so the store is the element's alone. A collection phase under
-// way takes the slow path, whose store runs the full barrier. A typed array's element holds no
-// reference and needs no barrier.
 // The typed-array part of an element store (RAX not an array, RCX the tagged index, the value
 // in register c): the commonest kinds inline, the rest through the unit's shared routine, the
 // value handed over on the stack; 0 is its guard. Every way out ends behind it.
