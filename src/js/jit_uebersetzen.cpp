@@ -3329,7 +3329,8 @@ bool befehl(JitUnit& u, uint64_t at) {
     }
 }
 
-uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus) {
+uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus,
+                   uint8_t this_art) {
     tafel_holen();
     if (!jit_konfig_ok()) {
         ablehnen(GRUND_KONFIG, 0);
@@ -3406,6 +3407,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     u.bc = bcs;
     u.st = st;
     u.modus = modus;
+    u.this_art = (this_art & 5) == 1 && this_art < 8 ? this_art : 0;
     u.bc_worte = bcs->code.ptr;
     u.bc_worte_len = bcs->code.len;
     u.handler_frei = modus != MODUS_RUMPF && ohne_handler(u);
@@ -4063,9 +4065,10 @@ bool eigener_name(const bc::BcState* bcs, uint64_t position) {
     return s1 != 0 && bc::ic_read(*bcs, s1 - 1, 7) == 3;
 }
 
-uint64_t uebersetzen(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus) {
+uint64_t uebersetzen(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus,
+                     uint8_t this_art) {
     const uint64_t t0 = sys::now_us();
-    const uint64_t code = translate(st, bcs, start, end, konstanten, modus);
+    const uint64_t code = translate(st, bcs, start, end, konstanten, modus, this_art);
     g_mikros += sys::now_us() - t0;
     if (end > start) g_befehle += (end - start) / 2;
     return code;
@@ -4091,11 +4094,11 @@ uint8_t op_ok() {
     tafel_holen();
     return jit_konfig_ok() ? 1 : 0;
 }
-uint64_t op_rumpf(void* s, bc::BcState* bcs, uint32_t start, uint32_t end, gc::GcVec* k) {
-    return jit_rumpf(static_cast<JitState*>(s), bcs, start, end, reinterpret_cast<uint64_t>(k));
+uint64_t op_rumpf(void* s, bc::BcState* bcs, uint32_t start, uint32_t end, gc::GcVec* k, uint8_t this_art) {
+    return jit_rumpf(static_cast<JitState*>(s), bcs, start, end, reinterpret_cast<uint64_t>(k), this_art);
 }
-uint64_t op_kante(void* s, bc::BcState* bcs, uint32_t head, uint32_t edge, gc::GcVec* k, uint32_t mal) {
-    return jit_kante(static_cast<JitState*>(s), bcs, head, edge, reinterpret_cast<uint64_t>(k), mal);
+uint64_t op_kante(void* s, bc::BcState* bcs, uint32_t head, uint32_t edge, gc::GcVec* k, uint32_t mal, uint8_t this_art) {
+    return jit_kante(static_cast<JitState*>(s), bcs, head, edge, reinterpret_cast<uint64_t>(k), mal, this_art);
 }
 
 uint64_t op_daten(void* s, uint64_t bytes) { return jit_daten(static_cast<JitState*>(s), bytes); }
