@@ -800,6 +800,32 @@ const Case FRAME_CASES[] = {
      "  var v; try { v = n === 4 ? o.fw(i, 1) : fw(i); } catch (e) { v = e.name; } if (i > 285) r.push(v); } "
      "print(r.join()); ",
      "296,sstr1,x1,o289,TypeError,392,302,303,sstr1,x1,o296,TypeError,399,309\n"},
+    {"this in sloppy and strict bodies and loops: given by a method call, a plain call, call with a primitive, null or undefined, new, a closure, an arrow",
+     "var gk = 'G'; this.k = 'G'; "
+     "function sl() { return typeof this === 'object' ? (this === globalThis ? 'g' : String(this.k)) : typeof this; } "
+     "function st() { 'use strict'; return this === undefined ? 'u' : this === null ? 'n' : typeof this === 'object' ? String(this.k) : typeof this + this; } "
+     "function cl() { var self = this; return function () { return self === globalThis ? 'g' : String(self.k); }; } "
+     "function ar() { return (() => this === globalThis ? 'g' : String(this.k))(); } "
+     "function lp(n) { var s = ''; for (var j = 0; j < n; j++) s += this === globalThis ? 'g' : typeof this === 'object' ? this.k : typeof this; return s; } "
+     "function slk() { 'use strict'; var s = ''; for (var j = 0; j < 2; j++) s += this === undefined ? 'u' : typeof this === 'object' && this !== null ? this.k : String(this); return s; } "
+     "function C() { this.k = 'c'; this.v = sl.call(this) + st.call(this); } "
+     "var o = { k: 'o', sl: sl, st: st, cl: cl, ar: ar, lp: lp, slk: slk }; "
+     "var r = []; "
+     "for (var i = 0; i < 400; i++) { "
+     "  var n = i % 9, v; "
+     "  if (n === 0) v = o.sl() + o.st() + sl() + st(); "
+     "  else if (n === 1) v = sl.call(5) + st.call(5) + sl.call('s') + st.call('s'); "
+     "  else if (n === 2) v = sl.call(null) + st.call(null) + sl.call(undefined) + st.call(undefined); "
+     "  else if (n === 3) v = o.cl()() + cl()() + o.ar() + ar(); "
+     "  else if (n === 4) v = o.lp(2) + lp(1) + lp.call(true, 1) + o.slk() + slk() + slk.call(7); "
+     "  else if (n === 5) v = new C().v + new sl().constructor.name; "
+     "  else if (n === 6) v = [1].map(sl).join() + [1].map(st).join() + [1].map(st, o).join(); "
+     "  else if (n === 7) v = sl.apply(o) + st.apply(o, []) + sl.bind(3)() + st.bind(3)(); "
+     "  else v = Reflect.apply(sl, 'q', []) + Reflect.apply(st, 'q', []); "
+     "  if (i > 390) r.push(v); "
+     "} "
+     "print(r.join()); ",
+     "oogundefinedoouu77,ccsl,guo,ooundefinednumber3,undefinedstringq,oogu,undefinednumber5undefinedstrings,gngu,ogog\n"},
 };
 
 TEST(JitFn, CallFramesAndReturnsAgreeInEveryTier) { tier_cases::check_all(FRAME_CASES, true); }
