@@ -1708,16 +1708,18 @@ void ruf_routinen(JitUnit& u) {
     mem::cp_free(da);
 }
 
-// The memo words of a site's further entries after the first one missed (weiter, its jump field):
-// RAX the callee, RSI the slot; a match steps RSI to its entry and goes to ziel. Answers the jump
+// The memo words of a site's further entries after the first one missed (weiter, its jump field,
+// 0 when the code falls through to them): RAX the callee, RSI the slot; a match steps RSI to its
+// entry and goes to ziel, or with zu_ziel given to a jump field added there. Answers the jump
 // field taken when none holds the callee.
-uint64_t memo_weitere_wege(JitUnit& u, uint64_t weiter, uint64_t ziel) {
+uint64_t memo_weitere_wege(JitUnit& u, uint64_t weiter, uint64_t ziel, CpBuf* zu_ziel = nullptr) {
     for (uint32_t i = 1; i < MEMO_WEGE; i++) {
-        flicken_hier(u, weiter);
+        if (weiter != 0) flicken_hier(u, weiter);
         x86::rm(u.code, 0x3B, W64, RAX, x86::mem_disp(RSI, int32_t(EINTRAG_BYTES * i) + E_MEMO));
         weiter = jcc_feld(u, CC_NE);
         x86::alu_r_imm(u.code, ALU_ADD, W64, RSI, int64_t(EINTRAG_BYTES * i));
-        flicken(u, jmp_feld(u), ziel);
+        if (zu_ziel != nullptr) liste_an(u, *zu_ziel, uint32_t(jmp_feld(u)));
+        else flicken(u, jmp_feld(u), ziel);
     }
     return weiter;
 }
@@ -1783,10 +1785,8 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     uint64_t nativ_memo_ende[2] = {0, 0};
     // RAX the callee, RSI the slot: the memo of every entry in turn; the answered field is the
     // jump taken when none holds the callee.
-    auto memo_wege = [&](uint32_t bit, uint64_t* ende) {
-        x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, E_MEMO));
-        uint64_t weiter = jcc_feld(u, CC_NE);
-        const uint64_t treffer = pos(u);
+    // The call of the entry found (RAX the callee, RSI the entry), its value stored.
+    auto treffer_ruf = [&](uint32_t bit) {
         if (callt) lade(u, RDI, this_reg);
         x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
         const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
@@ -1795,23 +1795,43 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n) | bit);
         wache(u, CC_E);
         speichere(u, a, RDX);
+    };
+    auto memo_wege = [&](uint32_t bit, uint64_t* ende) {
+        x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, E_MEMO));
+        uint64_t weiter = jcc_feld(u, CC_NE);
+        const uint64_t treffer = pos(u);
+        treffer_ruf(bit);
         *ende = jmp_feld(u);
         return memo_weitere_wege(u, weiter, treffer);
+    };
+    // The site's hot way (the one the read of the callee from this comes to, else the first):
+    // its call lies at the end of the site's code, where it falls into what follows, and each
+    // memo that holds the callee jumps there (fields in spaet_felder, the bit spaet_bit).
+    CpBuf spaet_felder;
+    mem::cp_init(spaet_felder);
+    uint32_t spaet_bit = 0;
+    auto memo_wege_spaet = [&](uint32_t bit) {
+        x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, E_MEMO));
+        liste_an(u, spaet_felder, uint32_t(jcc_feld(u, CC_E)));
+        spaet_bit = bit;
+        return memo_weitere_wege(u, 0, 0, &spaet_felder);
     };
     if (memo) {
         x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
         if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[0]);
         // A this the facts prove an object skips the routine's test of it, as the read's fast
         // path below does.
-        const uint64_t weiter = memo_wege(callt && objekt_bekannt(u, this_reg) ? OBJEKT_BIT : TREFFER_BIT, &memo_ende);
+        const bool mit_kopf = callt && u.kopf_feld != 0 && u.kopf_reg == 256 + this_reg && u.kopf_at + 2 == u.akt;
+        const uint32_t bit0 = callt && objekt_bekannt(u, this_reg) ? OBJEKT_BIT : TREFFER_BIT;
+        const uint64_t weiter = mit_kopf ? memo_wege(bit0, &memo_ende) : memo_wege_spaet(bit0);
         // The fast path of the read of the callee from this comes here (ruf_kopf_weiter).
         uint64_t weiter_objekt = 0;
-        if (callt && u.kopf_feld != 0 && u.kopf_reg == 256 + this_reg && u.kopf_at + 2 == u.akt) {
+        if (mit_kopf) {
             kopf_flicken(u, ~uint64_t(0));
             lade(u, RAX, callee);
             x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
             if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[1]);
-            weiter_objekt = memo_wege(OBJEKT_BIT, &objekt_ende);
+            weiter_objekt = memo_wege_spaet(OBJEKT_BIT);
         }
         flicken_hier(u, weiter);
         if (weiter_objekt != 0) flicken_hier(u, weiter_objekt);
@@ -1949,6 +1969,17 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         nativ_stelle(u, a, callt ? b : NICHT_DA, first, c, slot);
         ende3 = jmp_feld(u);
     }
+    uint64_t vorbei = 0;
+    if (spaet_felder.len != 0) {
+        // The hot way's call, last: the general way (falling through when no built-in follows
+        // it) jumps past it.
+        if (!nativ && !mit_call) vorbei = jmp_feld(u);
+        rax_vergessen(u);
+        for (uint64_t i = 0; i < spaet_felder.len; i++) flicken_hier(u, spaet_felder.ptr[i]);
+        treffer_ruf(spaet_bit);
+    }
+    mem::cp_free(spaet_felder);
+    if (vorbei != 0) flicken_hier(u, vorbei);
     if (ende0 != 0) flicken_hier(u, ende0);
     for (uint64_t f : nativ_memo_ende)
         if (f != 0) flicken_hier(u, f);
