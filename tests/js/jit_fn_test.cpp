@@ -677,6 +677,24 @@ const Case CALL_WAY_CASES[] = {
      "var r = 0; for (var i = 0; i < 400; i++) r += tief(i % 60); "
      "print(s, q, out.join(','), r, tief(1e6), tief(50)); ",
      "94926772 341262 0,0,6225943,85084,24531371,170062,54287360,255498,94848389,341082 11400 R 50\n"},
+    {"method sites over two, three and seven receivers' methods, with arguments loaded between the read and the call, fewer and more arguments, methods replaced on the prototype, a built-in and call",
+     "function A(v) { this.v = v; } A.prototype.m = function (x, y) { return this.v + x + (y === undefined ? 0 : y); }; "
+     "function B(v) { this.v = v; } B.prototype.m = function (x) { return this.v * 2 + x + arguments.length; }; "
+     "function C(v) { this.v = v; } C.prototype.m = function () { return -this.v; }; "
+     "function D(v) { this.v = v; } D.prototype.m = function (x, y, z) { 'use strict'; return '' + this.v + x + y + z; }; "
+     "var objs = [new A(1), new B(2), new C(3), new D(4), new A(5), [7, 8], 'str']; "
+     "[].constructor.prototype.m = Array.prototype.push; String.prototype.m = function (x) { return this.length + x; }; "
+     "var r = [], s = 0; "
+     "for (var i = 0; i < 900; i++) { "
+     "  var n = i < 300 ? 2 : i < 600 ? 3 : 7, o = objs[i % n], k = i & 7; "
+     "  if (i === 450) B.prototype.m = function (x) { return 'b' + x; }; "
+     "  if (i === 700) A.prototype.m = C.prototype.m; "
+     "  var v1 = o.m(k, i), v2 = o.m(k), v3 = o.m.call(o, k, 1, 2), v4 = o.m(k + 1, i - 1, 3, 4); "
+     "  if (o.length === 2) o.length = 2; "
+     "  if (i % 97 === 0 || i > 893) r.push(v1, v2, v3, v4); "
+     "} "
+     "print(r.join()); ",
+     "1,1,2,1,7,6,8,10,197,3,4,197,9,8,10,12,10,9,11,13,-3,-3,-3,-3,589,7,8,589,687,8,9,687,3,3,3,4,394,395,398,402,424,425,428,432,10,10,10,11,-1,-1,-1,-1,b1,b1,b1,b2,-3,-3,-3,-3,43899undefined,43undefinedundefined,4312,448983\n"},
 };
 
 TEST(JitFn, CallSitesOverManyCalleesAgreeInEveryTier) { tier_cases::check_all(CALL_WAY_CASES, true); }
