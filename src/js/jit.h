@@ -315,6 +315,9 @@ struct JitUnit {
     uint64_t kopf_feld;
     uint64_t kopf_at;
     uint32_t kopf_reg;
+    // A method call's jump (ruf_kopf_weiter): the position of the callt it waits for past the
+    // moves of its arguments between, 0 = the next instruction.
+    uint64_t kopf_bis;
     // The path ends that landed on that jump as it was emitted: filled with it, straight to its
     // target (kopf_flicken).
     uint64_t kopf_zuvor[8];

@@ -337,6 +337,7 @@ static_assert(ruf_schluessel(7, 511, 64) < TREFFER_BIT, "the flags lie above eve
 static_assert((STELLE_BYTES & (STELLE_BYTES - 1)) == 0 && 4096 % STELLE_BYTES == 0, "slots are aligned to their size");
 
 bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b);
+void kopf_zuege(JitUnit& u, uint64_t von, uint64_t bis);
 
 // The cold call with slot refill: the executor performs the call (or construction) and fills the
 // slot when the callee qualifies.
@@ -1821,13 +1822,16 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[0]);
         // A this the facts prove an object skips the routine's test of it, as the read's fast
         // path below does.
-        const bool mit_kopf = callt && u.kopf_feld != 0 && u.kopf_reg == 256 + this_reg && u.kopf_at + 2 == u.akt;
+        const bool mit_kopf = callt && u.kopf_feld != 0 && u.kopf_reg == 256 + this_reg &&
+                              (u.kopf_bis != 0 ? u.kopf_bis : u.kopf_at + 2) == u.akt;
         const uint32_t bit0 = callt && objekt_bekannt(u, this_reg) ? OBJEKT_BIT : TREFFER_BIT;
         const uint64_t weiter = mit_kopf ? memo_wege(bit0, &memo_ende) : memo_wege_spaet(bit0);
         // The fast path of the read of the callee from this comes here (ruf_kopf_weiter).
         uint64_t weiter_objekt = 0;
         if (mit_kopf) {
+            const uint64_t zuege = u.kopf_at + 2;
             kopf_flicken(u, ~uint64_t(0));
+            kopf_zuege(u, zuege, u.akt);
             lade(u, RAX, callee);
             x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
             if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[1]);
@@ -2804,9 +2808,29 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
 
 // After the fast path of getp d = o.key: when the next instruction is callt with this o and the
 // callee d, the fast path goes to that site's memo test for an object this (kopf_reg 256 + o).
+// Up to KOPF_ZUGE moves of arguments (mov and ldundef into registers past d) may lie between:
+// the site's code for that path makes them itself (kopf_zuege).
+constexpr uint32_t KOPF_ZUGE = 4;
+bool kopf_zug(const JitUnit& u, uint64_t n, uint32_t o) {
+    const uint32_t w = u.bc_worte[n], op = w & 255, a = (w >> 8) & 255;
+    const uint64_t i = (n - u.start) / 2;
+    return (op == bc::OP_MOV || op == bc::OP_LDUNDEF) && a > o + 1 && (i >= u.xmm_art.len || u.xmm_art.ptr[i] == 0);
+}
+void kopf_zuege(JitUnit& u, uint64_t von, uint64_t bis) {
+    rax_vergessen(u);
+    for (uint64_t n = von; n < bis; n += 2) {
+        const uint32_t w = u.bc_worte[n];
+        if ((w & 255) == bc::OP_MOV) x86::rm(u.code, 0x8B, W64, RAX, reg_mem((w >> 16) & 255));
+        else x86::rm(u.code, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+        x86::rm(u.code, 0x89, W64, RAX, reg_mem((w >> 8) & 255));
+    }
+    rax_vergessen(u);
+}
 void ruf_kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
-    const uint64_t n = at + 2;
-    if (d != o + 1 || u.stellen_block == 0 || n + 1 >= u.end || n + 1 >= u.bc_worte_len) return;
+    uint64_t n = at + 2;
+    if (d != o + 1 || u.stellen_block == 0) return;
+    for (uint32_t z = 0; z < KOPF_ZUGE && n + 1 < u.end && n + 1 < u.bc_worte_len && kopf_zug(u, n, o); z++) n += 2;
+    if (n + 1 >= u.end || n + 1 >= u.bc_worte_len) return;
     const uint64_t i = (n - u.start) / 2;
     if (i < u.xmm_art.len && u.xmm_art.ptr[i] != 0) return;
     const uint32_t w = u.bc_worte[n];
@@ -2814,6 +2838,7 @@ void ruf_kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
     u.kopf_feld = kopf_sprung(u);
     u.kopf_at = at;
     u.kopf_reg = 256 + o;
+    u.kopf_bis = n != at + 2 ? n : 0;
 }
 
 // ---- Store bases tested once at a loop's entry
@@ -3592,7 +3617,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = 0;
         if (u.fern_ein != 0) u.fehler = 1;
         // A jump past an object test that the next instruction did not take lands at its start.
-        if (u.kopf_feld != 0 && u.kopf_at != at) kopf_flicken(u, anfang);
+        // (A method call's waits over the moves before it.)
+        if (u.kopf_feld != 0 && u.kopf_at != at && !(u.kopf_bis != 0 && at < u.kopf_bis)) kopf_flicken(u, anfang);
         if (u.kette_feld != 0 && u.kette_at != at) kette_flicken(u, anfang);
         if (ok && (art & (XMM_EINGANG | XMM_FERN_EIN)) != 0) {
             // The instruction's own paths that end here jump straight past its entries.
@@ -3958,6 +3984,7 @@ void flicken_hier(JitUnit& u, uint64_t field) {
 // go to its target themselves, one jump fewer each; the jump stays for the straight line.
 uint64_t kopf_sprung(JitUnit& u) {
     u.kopf_zuvor_n = 0;
+    u.kopf_bis = 0;
     if (u.hier_pos == pos(u))
         for (uint32_t i = 0; i < u.hier_n; i++) u.kopf_zuvor[u.kopf_zuvor_n++] = u.hier_felder[i];
     return jmp_feld(u);

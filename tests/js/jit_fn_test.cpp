@@ -695,6 +695,20 @@ const Case CALL_WAY_CASES[] = {
      "} "
      "print(r.join()); ",
      "1,1,2,1,7,6,8,10,197,3,4,197,9,8,10,12,10,9,11,13,-3,-3,-3,-3,589,7,8,589,687,8,9,687,3,3,3,4,394,395,398,402,424,425,428,432,10,10,10,11,-1,-1,-1,-1,b1,b1,b1,b2,-3,-3,-3,-3,43899undefined,43undefinedundefined,4312,448983\n"},
+    {"method calls whose arguments are moved between the read and the call: this, the callee and undefined among them, a string receiver, the method replaced",
+     "function P(v) { this.v = v; } "
+     "P.prototype.f = function (a, b, c, d) { return [this.v, a === this ? 'self' : typeof a, typeof b === 'function' ? 'fn' : b, c, d === this ? 'me' : d].join(':'); }; "
+     "var ps = [new P(1), new P(2), { v: 3, f: P.prototype.f }, 'abc', new P(5)]; "
+     "String.prototype.f = function (a, b) { return 's' + this.length + (a === undefined) + b; }; "
+     "var r = []; "
+     "for (var i = 0; i < 600; i++) { "
+     "  var o = ps[i % 5], x = i, y = i & 3, u; "
+     "  if (i === 300) P.prototype.f = function (a, b) { return 'n' + this.v + (b === undefined ? '-' : typeof b); }; "
+     "  var v = o.f(o, o.f, x, y) + '|' + o.f(u, x) + '|' + o.f(y, u, x) + '|' + o.f(x, y, u, o) + '|' + o.f(); "
+     "  if (i > 593 || i % 151 === 0) r.push(v); "
+     "} "
+     "print(r.join(',')); ",
+     "1:self:fn:0:0|1:undefined:0::|1:number::0:|1:number:0::me|1:undefined:::,2:self:fn:151:3|2:undefined:151::|2:number::151:|2:number:3::me|2:undefined:::,3:self:fn:302:2|3:undefined:302::|3:number::302:|3:number:2::me|3:undefined:::,s3falsefunction () { [native code] }|s3true453|s3falseundefined|s3false1|s3trueundefined,n5function|n5number|n5-|n5number|n5-,n1function|n1number|n1-|n1number|n1-,n2function|n2number|n2-|n2number|n2-,3:self:fn:597:1|3:undefined:597::|3:number::597:|3:number:1::me|3:undefined:::,s3falsefunction () { [native code] }|s3true598|s3falseundefined|s3false2|s3trueundefined,n5function|n5number|n5-|n5number|n5-\n"},
 };
 
 TEST(JitFn, CallSitesOverManyCalleesAgreeInEveryTier) { tier_cases::check_all(CALL_WAY_CASES, true); }
