@@ -479,9 +479,12 @@ struct JitOps {
     void* (*jit_neu)();
     void (*jit_frei)(void* state);
     uint8_t (*jit_konfig_ok)();
-    uint64_t (*jit_rumpf)(void* state, bc::BcState* st, uint32_t start, uint32_t end, gc::GcVec* consts);
+    // this_art: the low byte of the asking frame's mode when it gave this (1 or 3), else 0; the
+    // code it makes stays right for every frame, and is quickest for frames alike.
+    uint64_t (*jit_rumpf)(void* state, bc::BcState* st, uint32_t start, uint32_t end, gc::GcVec* consts, uint8_t this_art);
     // mal multiplies the JIT's loop threshold (1 for ordinary code).
-    uint64_t (*jit_kante)(void* state, bc::BcState* st, uint32_t head, uint32_t edge, gc::GcVec* consts, uint32_t mal);
+    uint64_t (*jit_kante)(void* state, bc::BcState* st, uint32_t head, uint32_t edge, gc::GcVec* consts, uint32_t mal,
+                          uint8_t this_art);
     // Zeroed page-aligned memory of the given size that lives as long as the state (0 refused).
     uint64_t (*jit_daten)(void* state, uint64_t bytes);
 };

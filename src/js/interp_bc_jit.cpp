@@ -50,11 +50,13 @@ Realm* g_uebersetzt = nullptr;
 // code built by eval often runs its set-up loops for a few hundred turns, too few to repay it.
 constexpr uint32_t EVAL_SCHLEIFE_MAL = 8;
 // Code of st's JIT state for [start, end), translated with realm's syntax tree at hand.
-uint64_t rumpf_uebersetzen(Realm* realm, BcState& st, uint32_t start, uint32_t end, bool kante) {
+// this_art: the low byte of the mode of the frames expected to run the code (0 unknown).
+uint64_t rumpf_uebersetzen(Realm* realm, BcState& st, uint32_t start, uint32_t end, bool kante, uint64_t this_art) {
     g_uebersetzt = realm;
     const uint32_t mal = realm->ctx->eval_depth != 0 ? EVAL_SCHLEIFE_MAL : 1;
-    const uint64_t code = kante ? g_ops->jit_kante(st.jit, &st, start, end, realm->consts, mal)
-                                : g_ops->jit_rumpf(st.jit, &st, start, end, realm->consts);
+    const uint8_t art = uint8_t(this_art <= 0xFF ? this_art : 0);
+    const uint64_t code = kante ? g_ops->jit_kante(st.jit, &st, start, end, realm->consts, mal, art)
+                                : g_ops->jit_rumpf(st.jit, &st, start, end, realm->consts, art);
     g_uebersetzt = nullptr;
     return code;
 }
@@ -346,7 +348,7 @@ Result<uint8_t> bc_jit_rumpf(Realm* realm, BcFrame& f, uint32_t start, uint32_t 
     if (!jit_bereit(realm, f) || zeit_stat_ist()) return {STATUS_OK, 0};
     void* js = jit_state(*f.bc);
     if (js == nullptr || g_ops->jit_rumpf == nullptr) return {STATUS_OK, 0};
-    const uint64_t code = rumpf_uebersetzen(realm, *f.bc, start, end, false);
+    const uint64_t code = rumpf_uebersetzen(realm, *f.bc, start, end, false, f.mode & 0xFF);
     if (code == 0 || stapel_knapp(*f.ctx)) return {STATUS_OK, 0};
     const uint64_t w = jit_springen(code, reinterpret_cast<uint64_t>(f.registers), reinterpret_cast<uint64_t>(&f),
                                     reinterpret_cast<uint64_t>(realm));
@@ -369,7 +371,7 @@ BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge) {
     if (!jit_bereit(realm, f) || zeit_stat_ist()) return BC_GO;
     void* js = jit_state(*f.bc);
     if (js == nullptr || g_ops->jit_kante == nullptr) return BC_GO;
-    const uint64_t code = rumpf_uebersetzen(realm, *f.bc, head, edge, true);
+    const uint64_t code = rumpf_uebersetzen(realm, *f.bc, head, edge, true, f.mode & 0xFF);
     if (code == 0 || stapel_knapp(*f.ctx)) return BC_GO;
     const uint64_t w = jit_springen(code, reinterpret_cast<uint64_t>(f.registers), reinterpret_cast<uint64_t>(&f),
                                     reinterpret_cast<uint64_t>(realm));
@@ -412,11 +414,13 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
         nparams = 0;
     }
     if (fast == 0 || end == 0 || end <= fast || nregs > JIT_RUF_REGS || nparams > 255) return;
-    const uint64_t code = rumpf_uebersetzen(realm, st, fast, end, false);
-    if (code == 0) return;
     uint64_t mode = BCM_FIXED | art;
     if (fn->flags & val::FN_STRICT) mode |= BCM_STRICT;
     if (fn->flags & val::FN_ARROW) mode |= BCM_LEXICAL;
+    // The calls through the slot give the frame these flags (an environment's body none: its
+    // this is the environment's).
+    const uint64_t code = rumpf_uebersetzen(realm, st, fast, end, false, art == JIT_STELLE_ENV ? 0 : mode & 7);
+    if (code == 0) return;
     if (mode & (BCM_STRICT | BCM_LEXICAL)) mode |= 0x100;
     // The environment holds this (the frame is not given it, so ldthis reads the environment's),
     // and its maker converts the caller's this word as the callee's strictness asks.

@@ -220,8 +220,9 @@ uint64_t jit_daten(JitState* st, uint64_t bytes);
 
 // mal multiplies the loop threshold: code the eval built-in runs mostly runs once, and a loop in
 // it must prove hot by a longer count before its translation pays.
-uint64_t jit_kante(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung, uint64_t konstanten, uint32_t mal = 1);
-uint64_t jit_rumpf(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten);
+uint64_t jit_kante(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung, uint64_t konstanten, uint32_t mal = 1,
+                   uint8_t this_art = 0);
+uint64_t jit_rumpf(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t this_art = 0);
 
 // The slot of a key, claimed when new; -1 when the key is absent and the table cannot take it.
 int64_t tab_platz(JitState* st, uint32_t key);
@@ -265,6 +266,9 @@ struct JitUnit {
     JitState* st;
     uint64_t akt;  // the position of the instruction being translated
     uint8_t modus;
+    // The call flags' low byte of the frame whose run asked for the translation, when it gave this
+    // (1 or 3: this given, strict or not), else 0: ldthis tests the byte against it in one compare.
+    uint8_t this_art;
     uint8_t handler_frei;  // a loop that no try handler of the frame can see (ohne_handler)
     uint64_t stellen_block;  // call-site cache block, 0 = none
     uint64_t stellen_benutzt;
@@ -311,6 +315,9 @@ struct JitUnit {
     uint64_t kopf_feld;
     uint64_t kopf_at;
     uint32_t kopf_reg;
+    // A method call's jump (ruf_kopf_weiter): the position of the callt it waits for past the
+    // moves of its arguments between, 0 = the next instruction.
+    uint64_t kopf_bis;
     // The path ends that landed on that jump as it was emitted: filled with it, straight to its
     // target (kopf_flicken).
     uint64_t kopf_zuvor[8];
@@ -457,7 +464,8 @@ inline void liste_an(JitUnit& u, CpBuf& liste, uint32_t v) {
 void xmm_planen(JitUnit& u);
 
 // Translates a loop (mode 0) or a body (mode 1): the code's address or 0 (refused).
-uint64_t uebersetzen(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus);
+uint64_t uebersetzen(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus,
+                     uint8_t this_art = 0);
 
 // Why the last translation was refused, and how many were.
 constexpr uint32_t GRUND_KEINER = 0;

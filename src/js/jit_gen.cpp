@@ -5708,10 +5708,18 @@ constexpr int32_t E_THIS = int32_t(offsetof(val::Env, this_val));
 constexpr int64_t THIS_TIEFE = 64;
 
 void g_ldthis(JitUnit& u, uint32_t a, bool objekt, bool klasse) {
-    mov_rm(u, RAX, feld(R12, K_F_FLAGS));
-    x86::alu_r_imm(u.code, ALU_AND, W32, RAX, 5);
-    x86::alu_r_imm(u.code, ALU_CMP, W32, RAX, 1);
-    wache(u, CC_NE);
+    if (u.this_art != 0) {
+        // The flags' low byte as the frames that asked for the code have it (this given, their
+        // strictness): equal means this given and not looked up; any other byte goes the
+        // stub's way, which tests the flags in full.
+        x86::alu_m_imm(u.code, ALU_CMP, W8, feld(R12, K_F_FLAGS), int64_t(u.this_art));
+        wache(u, CC_NE);
+    } else {
+        mov_rm(u, RAX, feld(R12, K_F_FLAGS));
+        x86::alu_r_imm(u.code, ALU_AND, W32, RAX, 5);
+        x86::alu_r_imm(u.code, ALU_CMP, W32, RAX, 1);
+        wache(u, CC_NE);
+    }
     mov_rm(u, RAX, feld(R12, K_F_THIS));
     // Proved here for the accesses behind (the stub proves the executor's answer again).
     if (objekt) ist_objekt(u, RAX);

@@ -168,7 +168,8 @@ uint64_t tab_code(const JitState* st, int64_t slot) {
 // ---------------------------------------------------------------------------------------------
 // Triggers
 
-uint64_t jit_kante(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung, uint64_t konstanten, uint32_t mal) {
+uint64_t jit_kante(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung, uint64_t konstanten, uint32_t mal,
+                   uint8_t this_art) {
     // Heads from POS_MAX on would run into the body keys (bit 31) and the wrap of key + 1.
     if (head >= POS_MAX) return 0;
     int64_t slot = tab_platz(st, uint32_t(head));
@@ -181,7 +182,7 @@ uint64_t jit_kante(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung
     if (code == CODE_ABGELEHNT) return 0;
     const uint64_t schwelle = uint64_t(g_schwelle) * (mal != 0 ? mal : 1);
     if (!zaehlen(st, slot, schwelle < 0xFFFFFFFFu ? uint32_t(schwelle) : 0xFFFFFFFFu)) return 0;
-    code = st->n_oktette < KAPPE ? uebersetzen(st, bc, head, sprung + 2, konstanten, MODUS_SCHLEIFE) : 0;
+    code = st->n_oktette < KAPPE ? uebersetzen(st, bc, head, sprung + 2, konstanten, MODUS_SCHLEIFE, this_art) : 0;
     uint64_t w = uint64_t(slot) * 4 + 2;
     if (code != 0) {
         st->n_schleifen++;
@@ -194,7 +195,7 @@ uint64_t jit_kante(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung
     return 0;
 }
 
-uint64_t jit_rumpf(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten) {
+uint64_t jit_rumpf(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t this_art) {
     if (start >= POS_MAX) return 0;
     // Positions of one body share one parity, so starts of different bodies differ in bits 1 up.
     const uint32_t m = uint32_t(start >> 1) & (RUMPF_MERK - 1);
@@ -209,7 +210,7 @@ uint64_t jit_rumpf(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, 
     }
     if (code == CODE_ABGELEHNT) return 0;
     if (!zaehlen(st, slot, g_schwelle_fn)) return 0;
-    code = st->n_oktette < KAPPE ? uebersetzen(st, bc, start, end, konstanten, MODUS_RUMPF) : 0;
+    code = st->n_oktette < KAPPE ? uebersetzen(st, bc, start, end, konstanten, MODUS_RUMPF, this_art) : 0;
     uint64_t w = uint64_t(slot) * 4 + 2;
     if (code != 0) {
         st->n_rumpfe++;

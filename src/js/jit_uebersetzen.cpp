@@ -337,6 +337,7 @@ static_assert(ruf_schluessel(7, 511, 64) < TREFFER_BIT, "the flags lie above eve
 static_assert((STELLE_BYTES & (STELLE_BYTES - 1)) == 0 && 4096 % STELLE_BYTES == 0, "slots are aligned to their size");
 
 bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b);
+void kopf_zuege(JitUnit& u, uint64_t von, uint64_t bis);
 
 // The cold call with slot refill: the executor performs the call (or construction) and fills the
 // slot when the callee qualifies.
@@ -1708,16 +1709,18 @@ void ruf_routinen(JitUnit& u) {
     mem::cp_free(da);
 }
 
-// The memo words of a site's further entries after the first one missed (weiter, its jump field):
-// RAX the callee, RSI the slot; a match steps RSI to its entry and goes to ziel. Answers the jump
+// The memo words of a site's further entries after the first one missed (weiter, its jump field,
+// 0 when the code falls through to them): RAX the callee, RSI the slot; a match steps RSI to its
+// entry and goes to ziel, or with zu_ziel given to a jump field added there. Answers the jump
 // field taken when none holds the callee.
-uint64_t memo_weitere_wege(JitUnit& u, uint64_t weiter, uint64_t ziel) {
+uint64_t memo_weitere_wege(JitUnit& u, uint64_t weiter, uint64_t ziel, CpBuf* zu_ziel = nullptr) {
     for (uint32_t i = 1; i < MEMO_WEGE; i++) {
-        flicken_hier(u, weiter);
+        if (weiter != 0) flicken_hier(u, weiter);
         x86::rm(u.code, 0x3B, W64, RAX, x86::mem_disp(RSI, int32_t(EINTRAG_BYTES * i) + E_MEMO));
         weiter = jcc_feld(u, CC_NE);
         x86::alu_r_imm(u.code, ALU_ADD, W64, RSI, int64_t(EINTRAG_BYTES * i));
-        flicken(u, jmp_feld(u), ziel);
+        if (zu_ziel != nullptr) liste_an(u, *zu_ziel, uint32_t(jmp_feld(u)));
+        else flicken(u, jmp_feld(u), ziel);
     }
     return weiter;
 }
@@ -1783,10 +1786,8 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     uint64_t nativ_memo_ende[2] = {0, 0};
     // RAX the callee, RSI the slot: the memo of every entry in turn; the answered field is the
     // jump taken when none holds the callee.
-    auto memo_wege = [&](uint32_t bit, uint64_t* ende) {
-        x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, E_MEMO));
-        uint64_t weiter = jcc_feld(u, CC_NE);
-        const uint64_t treffer = pos(u);
+    // The call of the entry found (RAX the callee, RSI the entry), its value stored.
+    auto treffer_ruf = [&](uint32_t bit) {
         if (callt) lade(u, RDI, this_reg);
         x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
         const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
@@ -1795,23 +1796,46 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n) | bit);
         wache(u, CC_E);
         speichere(u, a, RDX);
+    };
+    auto memo_wege = [&](uint32_t bit, uint64_t* ende) {
+        x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, E_MEMO));
+        uint64_t weiter = jcc_feld(u, CC_NE);
+        const uint64_t treffer = pos(u);
+        treffer_ruf(bit);
         *ende = jmp_feld(u);
         return memo_weitere_wege(u, weiter, treffer);
+    };
+    // The site's hot way (the one the read of the callee from this comes to, else the first):
+    // its call lies at the end of the site's code, where it falls into what follows, and each
+    // memo that holds the callee jumps there (fields in spaet_felder, the bit spaet_bit).
+    CpBuf spaet_felder;
+    mem::cp_init(spaet_felder);
+    uint32_t spaet_bit = 0;
+    auto memo_wege_spaet = [&](uint32_t bit) {
+        x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, E_MEMO));
+        liste_an(u, spaet_felder, uint32_t(jcc_feld(u, CC_E)));
+        spaet_bit = bit;
+        return memo_weitere_wege(u, 0, 0, &spaet_felder);
     };
     if (memo) {
         x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
         if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[0]);
         // A this the facts prove an object skips the routine's test of it, as the read's fast
         // path below does.
-        const uint64_t weiter = memo_wege(callt && objekt_bekannt(u, this_reg) ? OBJEKT_BIT : TREFFER_BIT, &memo_ende);
+        const bool mit_kopf = callt && u.kopf_feld != 0 && u.kopf_reg == 256 + this_reg &&
+                              (u.kopf_bis != 0 ? u.kopf_bis : u.kopf_at + 2) == u.akt;
+        const uint32_t bit0 = callt && objekt_bekannt(u, this_reg) ? OBJEKT_BIT : TREFFER_BIT;
+        const uint64_t weiter = mit_kopf ? memo_wege(bit0, &memo_ende) : memo_wege_spaet(bit0);
         // The fast path of the read of the callee from this comes here (ruf_kopf_weiter).
         uint64_t weiter_objekt = 0;
-        if (callt && u.kopf_feld != 0 && u.kopf_reg == 256 + this_reg && u.kopf_at + 2 == u.akt) {
+        if (mit_kopf) {
+            const uint64_t zuege = u.kopf_at + 2;
             kopf_flicken(u, ~uint64_t(0));
+            kopf_zuege(u, zuege, u.akt);
             lade(u, RAX, callee);
             x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
             if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[1]);
-            weiter_objekt = memo_wege(OBJEKT_BIT, &objekt_ende);
+            weiter_objekt = memo_wege_spaet(OBJEKT_BIT);
         }
         flicken_hier(u, weiter);
         if (weiter_objekt != 0) flicken_hier(u, weiter_objekt);
@@ -1949,6 +1973,17 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         nativ_stelle(u, a, callt ? b : NICHT_DA, first, c, slot);
         ende3 = jmp_feld(u);
     }
+    uint64_t vorbei = 0;
+    if (spaet_felder.len != 0) {
+        // The hot way's call, last: the general way (falling through when no built-in follows
+        // it) jumps past it.
+        if (!nativ && !mit_call) vorbei = jmp_feld(u);
+        rax_vergessen(u);
+        for (uint64_t i = 0; i < spaet_felder.len; i++) flicken_hier(u, spaet_felder.ptr[i]);
+        treffer_ruf(spaet_bit);
+    }
+    mem::cp_free(spaet_felder);
+    if (vorbei != 0) flicken_hier(u, vorbei);
     if (ende0 != 0) flicken_hier(u, ende0);
     for (uint64_t f : nativ_memo_ende)
         if (f != 0) flicken_hier(u, f);
@@ -2774,9 +2809,29 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
 
 // After the fast path of getp d = o.key: when the next instruction is callt with this o and the
 // callee d, the fast path goes to that site's memo test for an object this (kopf_reg 256 + o).
+// Up to KOPF_ZUGE moves of arguments (mov and ldundef into registers past d) may lie between:
+// the site's code for that path makes them itself (kopf_zuege).
+constexpr uint32_t KOPF_ZUGE = 4;
+bool kopf_zug(const JitUnit& u, uint64_t n, uint32_t o) {
+    const uint32_t w = u.bc_worte[n], op = w & 255, a = (w >> 8) & 255;
+    const uint64_t i = (n - u.start) / 2;
+    return (op == bc::OP_MOV || op == bc::OP_LDUNDEF) && a > o + 1 && (i >= u.xmm_art.len || u.xmm_art.ptr[i] == 0);
+}
+void kopf_zuege(JitUnit& u, uint64_t von, uint64_t bis) {
+    rax_vergessen(u);
+    for (uint64_t n = von; n < bis; n += 2) {
+        const uint32_t w = u.bc_worte[n];
+        if ((w & 255) == bc::OP_MOV) x86::rm(u.code, 0x8B, W64, RAX, reg_mem((w >> 16) & 255));
+        else x86::rm(u.code, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+        x86::rm(u.code, 0x89, W64, RAX, reg_mem((w >> 8) & 255));
+    }
+    rax_vergessen(u);
+}
 void ruf_kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
-    const uint64_t n = at + 2;
-    if (d != o + 1 || u.stellen_block == 0 || n + 1 >= u.end || n + 1 >= u.bc_worte_len) return;
+    uint64_t n = at + 2;
+    if (d != o + 1 || u.stellen_block == 0) return;
+    for (uint32_t z = 0; z < KOPF_ZUGE && n + 1 < u.end && n + 1 < u.bc_worte_len && kopf_zug(u, n, o); z++) n += 2;
+    if (n + 1 >= u.end || n + 1 >= u.bc_worte_len) return;
     const uint64_t i = (n - u.start) / 2;
     if (i < u.xmm_art.len && u.xmm_art.ptr[i] != 0) return;
     const uint32_t w = u.bc_worte[n];
@@ -2784,6 +2839,7 @@ void ruf_kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
     u.kopf_feld = kopf_sprung(u);
     u.kopf_at = at;
     u.kopf_reg = 256 + o;
+    u.kopf_bis = n != at + 2 ? n : 0;
 }
 
 // ---- Store bases tested once at a loop's entry
@@ -3330,7 +3386,8 @@ bool befehl(JitUnit& u, uint64_t at) {
     }
 }
 
-uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus) {
+uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus,
+                   uint8_t this_art) {
     tafel_holen();
     if (!jit_konfig_ok()) {
         ablehnen(GRUND_KONFIG, 0);
@@ -3407,6 +3464,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     u.bc = bcs;
     u.st = st;
     u.modus = modus;
+    u.this_art = (this_art & 5) == 1 && this_art < 8 ? this_art : 0;
     u.bc_worte = bcs->code.ptr;
     u.bc_worte_len = bcs->code.len;
     u.handler_frei = modus != MODUS_RUMPF && ohne_handler(u);
@@ -3560,7 +3618,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = 0;
         if (u.fern_ein != 0) u.fehler = 1;
         // A jump past an object test that the next instruction did not take lands at its start.
-        if (u.kopf_feld != 0 && u.kopf_at != at) kopf_flicken(u, anfang);
+        // (A method call's waits over the moves before it.)
+        if (u.kopf_feld != 0 && u.kopf_at != at && !(u.kopf_bis != 0 && at < u.kopf_bis)) kopf_flicken(u, anfang);
         if (u.kette_feld != 0 && u.kette_at != at) kette_flicken(u, anfang);
         if (ok && (art & (XMM_EINGANG | XMM_FERN_EIN)) != 0) {
             // The instruction's own paths that end here jump straight past its entries.
@@ -3926,6 +3985,7 @@ void flicken_hier(JitUnit& u, uint64_t field) {
 // go to its target themselves, one jump fewer each; the jump stays for the straight line.
 uint64_t kopf_sprung(JitUnit& u) {
     u.kopf_zuvor_n = 0;
+    u.kopf_bis = 0;
     if (u.hier_pos == pos(u))
         for (uint32_t i = 0; i < u.hier_n; i++) u.kopf_zuvor[u.kopf_zuvor_n++] = u.hier_felder[i];
     return jmp_feld(u);
@@ -4064,9 +4124,10 @@ bool eigener_name(const bc::BcState* bcs, uint64_t position) {
     return s1 != 0 && bc::ic_read(*bcs, s1 - 1, 7) == 3;
 }
 
-uint64_t uebersetzen(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus) {
+uint64_t uebersetzen(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus,
+                     uint8_t this_art) {
     const uint64_t t0 = sys::now_us();
-    const uint64_t code = translate(st, bcs, start, end, konstanten, modus);
+    const uint64_t code = translate(st, bcs, start, end, konstanten, modus, this_art);
     g_mikros += sys::now_us() - t0;
     if (end > start) g_befehle += (end - start) / 2;
     return code;
@@ -4092,11 +4153,11 @@ uint8_t op_ok() {
     tafel_holen();
     return jit_konfig_ok() ? 1 : 0;
 }
-uint64_t op_rumpf(void* s, bc::BcState* bcs, uint32_t start, uint32_t end, gc::GcVec* k) {
-    return jit_rumpf(static_cast<JitState*>(s), bcs, start, end, reinterpret_cast<uint64_t>(k));
+uint64_t op_rumpf(void* s, bc::BcState* bcs, uint32_t start, uint32_t end, gc::GcVec* k, uint8_t this_art) {
+    return jit_rumpf(static_cast<JitState*>(s), bcs, start, end, reinterpret_cast<uint64_t>(k), this_art);
 }
-uint64_t op_kante(void* s, bc::BcState* bcs, uint32_t head, uint32_t edge, gc::GcVec* k, uint32_t mal) {
-    return jit_kante(static_cast<JitState*>(s), bcs, head, edge, reinterpret_cast<uint64_t>(k), mal);
+uint64_t op_kante(void* s, bc::BcState* bcs, uint32_t head, uint32_t edge, gc::GcVec* k, uint32_t mal, uint8_t this_art) {
+    return jit_kante(static_cast<JitState*>(s), bcs, head, edge, reinterpret_cast<uint64_t>(k), mal, this_art);
 }
 
 uint64_t op_daten(void* s, uint64_t bytes) { return jit_daten(static_cast<JitState*>(s), bytes); }

@@ -677,6 +677,38 @@ const Case CALL_WAY_CASES[] = {
      "var r = 0; for (var i = 0; i < 400; i++) r += tief(i % 60); "
      "print(s, q, out.join(','), r, tief(1e6), tief(50)); ",
      "94926772 341262 0,0,6225943,85084,24531371,170062,54287360,255498,94848389,341082 11400 R 50\n"},
+    {"method sites over two, three and seven receivers' methods, with arguments loaded between the read and the call, fewer and more arguments, methods replaced on the prototype, a built-in and call",
+     "function A(v) { this.v = v; } A.prototype.m = function (x, y) { return this.v + x + (y === undefined ? 0 : y); }; "
+     "function B(v) { this.v = v; } B.prototype.m = function (x) { return this.v * 2 + x + arguments.length; }; "
+     "function C(v) { this.v = v; } C.prototype.m = function () { return -this.v; }; "
+     "function D(v) { this.v = v; } D.prototype.m = function (x, y, z) { 'use strict'; return '' + this.v + x + y + z; }; "
+     "var objs = [new A(1), new B(2), new C(3), new D(4), new A(5), [7, 8], 'str']; "
+     "[].constructor.prototype.m = Array.prototype.push; String.prototype.m = function (x) { return this.length + x; }; "
+     "var r = [], s = 0; "
+     "for (var i = 0; i < 900; i++) { "
+     "  var n = i < 300 ? 2 : i < 600 ? 3 : 7, o = objs[i % n], k = i & 7; "
+     "  if (i === 450) B.prototype.m = function (x) { return 'b' + x; }; "
+     "  if (i === 700) A.prototype.m = C.prototype.m; "
+     "  var v1 = o.m(k, i), v2 = o.m(k), v3 = o.m.call(o, k, 1, 2), v4 = o.m(k + 1, i - 1, 3, 4); "
+     "  if (o.length === 2) o.length = 2; "
+     "  if (i % 97 === 0 || i > 893) r.push(v1, v2, v3, v4); "
+     "} "
+     "print(r.join()); ",
+     "1,1,2,1,7,6,8,10,197,3,4,197,9,8,10,12,10,9,11,13,-3,-3,-3,-3,589,7,8,589,687,8,9,687,3,3,3,4,394,395,398,402,424,425,428,432,10,10,10,11,-1,-1,-1,-1,b1,b1,b1,b2,-3,-3,-3,-3,43899undefined,43undefinedundefined,4312,448983\n"},
+    {"method calls whose arguments are moved between the read and the call: this, the callee and undefined among them, a string receiver, the method replaced",
+     "function P(v) { this.v = v; } "
+     "P.prototype.f = function (a, b, c, d) { return [this.v, a === this ? 'self' : typeof a, typeof b === 'function' ? 'fn' : b, c, d === this ? 'me' : d].join(':'); }; "
+     "var ps = [new P(1), new P(2), { v: 3, f: P.prototype.f }, 'abc', new P(5)]; "
+     "String.prototype.f = function (a, b) { return 's' + this.length + (a === undefined) + b; }; "
+     "var r = []; "
+     "for (var i = 0; i < 600; i++) { "
+     "  var o = ps[i % 5], x = i, y = i & 3, u; "
+     "  if (i === 300) P.prototype.f = function (a, b) { return 'n' + this.v + (b === undefined ? '-' : typeof b); }; "
+     "  var v = o.f(o, o.f, x, y) + '|' + o.f(u, x) + '|' + o.f(y, u, x) + '|' + o.f(x, y, u, o) + '|' + o.f(); "
+     "  if (i > 593 || i % 151 === 0) r.push(v); "
+     "} "
+     "print(r.join(',')); ",
+     "1:self:fn:0:0|1:undefined:0::|1:number::0:|1:number:0::me|1:undefined:::,2:self:fn:151:3|2:undefined:151::|2:number::151:|2:number:3::me|2:undefined:::,3:self:fn:302:2|3:undefined:302::|3:number::302:|3:number:2::me|3:undefined:::,s3falsefunction () { [native code] }|s3true453|s3falseundefined|s3false1|s3trueundefined,n5function|n5number|n5-|n5number|n5-,n1function|n1number|n1-|n1number|n1-,n2function|n2number|n2-|n2number|n2-,3:self:fn:597:1|3:undefined:597::|3:number::597:|3:number:1::me|3:undefined:::,s3falsefunction () { [native code] }|s3true598|s3falseundefined|s3false2|s3trueundefined,n5function|n5number|n5-|n5number|n5-\n"},
 };
 
 TEST(JitFn, CallSitesOverManyCalleesAgreeInEveryTier) { tier_cases::check_all(CALL_WAY_CASES, true); }
@@ -800,6 +832,32 @@ const Case FRAME_CASES[] = {
      "  var v; try { v = n === 4 ? o.fw(i, 1) : fw(i); } catch (e) { v = e.name; } if (i > 285) r.push(v); } "
      "print(r.join()); ",
      "296,sstr1,x1,o289,TypeError,392,302,303,sstr1,x1,o296,TypeError,399,309\n"},
+    {"this in sloppy and strict bodies and loops: given by a method call, a plain call, call with a primitive, null or undefined, new, a closure, an arrow",
+     "var gk = 'G'; this.k = 'G'; "
+     "function sl() { return typeof this === 'object' ? (this === globalThis ? 'g' : String(this.k)) : typeof this; } "
+     "function st() { 'use strict'; return this === undefined ? 'u' : this === null ? 'n' : typeof this === 'object' ? String(this.k) : typeof this + this; } "
+     "function cl() { var self = this; return function () { return self === globalThis ? 'g' : String(self.k); }; } "
+     "function ar() { return (() => this === globalThis ? 'g' : String(this.k))(); } "
+     "function lp(n) { var s = ''; for (var j = 0; j < n; j++) s += this === globalThis ? 'g' : typeof this === 'object' ? this.k : typeof this; return s; } "
+     "function slk() { 'use strict'; var s = ''; for (var j = 0; j < 2; j++) s += this === undefined ? 'u' : typeof this === 'object' && this !== null ? this.k : String(this); return s; } "
+     "function C() { this.k = 'c'; this.v = sl.call(this) + st.call(this); } "
+     "var o = { k: 'o', sl: sl, st: st, cl: cl, ar: ar, lp: lp, slk: slk }; "
+     "var r = []; "
+     "for (var i = 0; i < 400; i++) { "
+     "  var n = i % 9, v; "
+     "  if (n === 0) v = o.sl() + o.st() + sl() + st(); "
+     "  else if (n === 1) v = sl.call(5) + st.call(5) + sl.call('s') + st.call('s'); "
+     "  else if (n === 2) v = sl.call(null) + st.call(null) + sl.call(undefined) + st.call(undefined); "
+     "  else if (n === 3) v = o.cl()() + cl()() + o.ar() + ar(); "
+     "  else if (n === 4) v = o.lp(2) + lp(1) + lp.call(true, 1) + o.slk() + slk() + slk.call(7); "
+     "  else if (n === 5) v = new C().v + new sl().constructor.name; "
+     "  else if (n === 6) v = [1].map(sl).join() + [1].map(st).join() + [1].map(st, o).join(); "
+     "  else if (n === 7) v = sl.apply(o) + st.apply(o, []) + sl.bind(3)() + st.bind(3)(); "
+     "  else v = Reflect.apply(sl, 'q', []) + Reflect.apply(st, 'q', []); "
+     "  if (i > 390) r.push(v); "
+     "} "
+     "print(r.join()); ",
+     "oogundefinedoouu77,ccsl,guo,ooundefinednumber3,undefinedstringq,oogu,undefinednumber5undefinedstrings,gngu,ogog\n"},
 };
 
 TEST(JitFn, CallFramesAndReturnsAgreeInEveryTier) { tier_cases::check_all(FRAME_CASES, true); }
