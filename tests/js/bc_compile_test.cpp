@@ -1077,8 +1077,8 @@ TEST(CompileTiers, BuiltinsReadingArgumentViewsAgreeUnderCollectionAtEveryAlloca
 }
 
 // instanceof past its quick answer's checks, Array methods that take an array as it is and an
-// array-like through ToObject and its length, slices copied in one piece, and parseFloat of texts
-// on either side of its stack copy.
+// array-like through ToObject and its length, slices copied in one piece, parseFloat of texts on
+// either side of its stack copy, and conversions to primitives that pass the built-in valueOf.
 const tier_cases::Case BUILTIN_RECEIVER_CASES[] = {
     {"instanceof with Function.prototype's hasInstance fixed, own and inherited ones, bound and odd prototypes",
      "var out = []; "
@@ -1144,6 +1144,24 @@ const tier_cases::Case BUILTIN_RECEIVER_CASES[] = {
      "} "
      "print(out.join('|'));",
      "1.5,1.111111111111111e+46,1.1111111111111111e+47,3.3333333333333334e+48,11.11111111111111,12,-Infinity,0.5,NaN,Infinity,0,-Infinity,0,1,72.5|1.5,1.111111111111111e+46,1.1111111111111111e+47,3.3333333333333334e+48,11.11111111111111,12,-Infinity,0.5,NaN,Infinity,0,-Infinity,0,1,72.5|1.5,1.111111111111111e+46,1.1111111111111111e+47,3.3333333333333334e+48,11.11111111111111,12,-Infinity,0.5,NaN,Infinity,0,-Infinity,0,1,72.5\n"},
+    {"conversions to primitives past the built-in valueOf, own, inherited, bound and read by a getter",
+     "var out = []; "
+     "for (var k = 0; k < 3; k++) { "
+     "var o = { toString: function () { return 'ts'; } }; "
+     "var p = { valueOf: Object.prototype.valueOf, toString: function () { return 7; } }; "
+     "var b = { valueOf: Object.prototype.valueOf.bind({}), toString: function () { return 'bt'; } }; "
+     "var n = { valueOf: function () { return 5; } }; "
+     "var bad = { valueOf: Object.prototype.valueOf, toString: Object.prototype.valueOf }; "
+     "var e = 'none'; "
+     "try { bad + 1; } catch (x) { e = x instanceof TypeError; } "
+     "var cnt = 0; "
+     "var g = Object.create({ get valueOf() { cnt++; return Object.prototype.valueOf; } }); "
+     "g.toString = function () { return 'g'; }; "
+     "var gs = g + '|' + cnt; "
+     "out.push([o + 1, p + 1, b + 1, n + 1, e, o == 'ts', {} == '[object Object]', String(p), `${o}`, +p, gs, [1, 2] == '1,2'].join()); "
+     "} "
+     "print(out.join('|'));",
+     "ts1,8,bt1,6,true,true,true,7,ts,7,g|1,true|ts1,8,bt1,6,true,true,true,7,ts,7,g|1,true|ts1,8,bt1,6,true,true,true,7,ts,7,g|1,true\n"},
 };
 
 TEST(CompileTiers, BuiltinReceiversAndInstanceofAgreeInEveryTier) { tier_cases::check_all(BUILTIN_RECEIVER_CASES, true); }
