@@ -699,11 +699,10 @@ Result<uint64_t> array_slice(Realm* realm, Value o, uint64_t len, Args* args) {
         if (!holes) {
             for (uint64_t n = 0; n < count; n += TICK_MASK + 1)
                 if (!tick(realm, n)) return quit(realm, STATUS_OK);
-            Result<JsObj*> a = val::array_new_cap(realm, count);
+            // Made with its elements in one piece: the storage is not zeroed first.
+            Result<JsObj*> a =
+                val::array_new_from(realm, src->elems->data + src->elems->head + start.value, count, count);
             if (!a.ok()) return {a.status, 0};
-            uint32_t st = gc::vec_append(a.value->elems, src->elems->data + src->elems->head + start.value, count);
-            if (st != STATUS_OK) return {st, 0};
-            a.value->length = count;
             return {STATUS_OK, val::as_value(a.value)};
         }
     }
@@ -1564,21 +1563,29 @@ Result<uint64_t> array_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args
     }
     if (id > N_TO_STRING) return quit(realm, STATUS_OK);
     // An array is its own ToObject and its length needs no conversion.
-    if (id == N_PUSH && val::is_object(this_v) && val::as_obj(this_v)->cls == val::CLS_ARRAY)
-        return array_push(realm, this_v, val::as_obj(this_v)->length, args);
+    const bool array = val::is_object(this_v) && val::as_obj(this_v)->cls == val::CLS_ARRAY;
+    if (id == N_PUSH && array) return array_push(realm, this_v, val::as_obj(this_v)->length, args);
     if (val::is_nullish(this_v)) return type_err(realm, "Array.prototype method on undefined", 35);
     // ECMA-262 §23.1.3.30: the comparator is checked before the receiver is touched.
     const Value cmp = arg(realm, args, 0);
     if (id == N_SORT && !val::is_undefined(cmp) && !val::is_callable(cmp))
         return type_err(realm, "The comparison function must be a", 33);
-    Result<uint64_t> ov = interp::to_object(realm, this_v);
-    if (bad(realm, ov.status)) return quit(realm, ov.status);
-    const Value o = ov.value;
+    Value o = this_v;
+    if (!array) {
+        Result<uint64_t> ov = interp::to_object(realm, this_v);
+        if (bad(realm, ov.status)) return quit(realm, ov.status);
+        o = ov.value;
+    }
     if (id == N_TO_STRING) return array_to_string(realm, o, args);
     if (id == N_CONCAT) return array_concat(realm, o, args);
-    Result<uint64_t> len = alen(realm, o);
-    if (bad(realm, len.status)) return quit(realm, len.status);
-    const uint64_t l = len.value;
+    uint64_t l = 0;
+    if (array) {
+        l = val::as_obj(o)->length;
+    } else {
+        Result<uint64_t> len = alen(realm, o);
+        if (bad(realm, len.status)) return quit(realm, len.status);
+        l = len.value;
+    }
     switch (id) {
         case N_PUSH: return array_push(realm, o, l, args);
         case N_POP: return array_pop(realm, o, l);

@@ -236,18 +236,33 @@ Result<uint64_t> parse_float(Realm* realm, Args* args) {
         for (uint64_t k = 0; k < 8 && inf; k++) inf = val::str_at(str, i + k) == uint32_t(INF[k]);
         if (inf) return num_result(realm, neg ? -f64_of(0x7FF0000000000000ull) : f64_of(0x7FF0000000000000ull));
     }
+    // The ASCII run from start is the text the number is read from: a short one is copied onto
+    // the stack, a longer one into a buffer of its own.
+    uint8_t near[48];
     BufGuard g;
-    for (uint64_t k = start; k < n; k++) {
-        uint32_t u = val::str_at(str, k);
-        if (u >= 128) break;
-        mem::buf_push(g.b, uint8_t(u));
+    const uint8_t* text = near;
+    uint64_t text_len = 0;
+    if (n - start <= sizeof near) {
+        for (uint64_t k = start; k < n; k++) {
+            uint32_t u = val::str_at(str, k);
+            if (u >= 128) break;
+            near[text_len++] = uint8_t(u);
+        }
+    } else {
+        for (uint64_t k = start; k < n; k++) {
+            uint32_t u = val::str_at(str, k);
+            if (u >= 128) break;
+            mem::buf_push(g.b, uint8_t(u));
+        }
+        text = g.b.ptr;
+        text_len = g.b.len;
     }
     uint64_t consumed = 0, bits = 0;
-    if (!num::strtod_short(g.b.ptr, g.b.len, consumed, num::MODE_NEAREST, bits)) {
+    if (!num::strtod_short(text, text_len, consumed, num::MODE_NEAREST, bits)) {
         void* scratch = mem::heap_alloc(num::STRTOD_WORK_BYTES);
         if (!scratch) return num_result(realm, nan_f64());
         consumed = 0;
-        bits = num::strtod_mode(g.b.ptr, g.b.len, scratch, consumed, num::MODE_NEAREST);
+        bits = num::strtod_mode(text, text_len, scratch, consumed, num::MODE_NEAREST);
         mem::heap_free(scratch, num::STRTOD_WORK_BYTES);
     }
     if (consumed == 0) return num_result(realm, nan_f64());

@@ -39,6 +39,8 @@ constexpr uint64_t NATIVE_ERROR_LAST = 236;
 constexpr uint64_t NATIVE_MAP = 260;
 constexpr uint64_t NATIVE_SET = 270;
 constexpr uint64_t NATIVE_COLLECTION_LAST = 276;  // Map and Set from their constructors to size
+// Object.prototype.valueOf
+constexpr uint64_t NATIVE_OBJECT_VALUE_OF = 41;
 // Function.prototype[Symbol.hasInstance]
 constexpr uint64_t NATIVE_HAS_INSTANCE = 1017;
 // RegExp.prototype's exec and test, its symbol methods (match .. split) and the String methods

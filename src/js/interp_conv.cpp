@@ -2,6 +2,7 @@
 // Number-to-String, ToString, ToObject, ToPropertyKey and the integer conversions (ECMA-262 §7.1).
 #include "foundation/math.h"
 #include "foundation/num.h"
+#include "js/builtin_ids.h"
 #include "js/interp.h"
 #include "js/lex.h"
 
@@ -92,6 +93,10 @@ Result<uint64_t> ordinary_to_primitive(Realm* realm, JsObj* obj, uint32_t hint) 
         if (!m.ok()) return m;
         if (abrupt(realm)) return {STATUS_OK, undef};
         if (!val::is_callable(m.value)) continue;
+        // The built-in Object.prototype.valueOf answers ToObject(obj), obj itself: not a
+        // primitive, so the next method is asked without the call.
+        const JsObj* mf = val::as_obj(m.value);
+        if (mf->cls == val::CLS_NATIVE && val::full(mf)->native_id == builtin::NATIVE_OBJECT_VALUE_OF) continue;
         Result<uint64_t> r = call_function(realm, m.value, val::as_value(obj), nullptr);
         if (!r.ok()) return r;
         if (abrupt(realm)) return {STATUS_OK, undef};

@@ -635,12 +635,10 @@ int instance_of_quick(const Realm* realm, uint64_t value, uint64_t target) {
     if (fp == nullptr || t->proto != fp || val::is_lazy_fn(fp)) return -1;
     const JsSym* hi = val::realm_well_known(realm, val::WK_HAS_INSTANCE);
     if (hi == nullptr) return -1;
-    const val::Key hk = val::key_for_symbol(hi);
-    if (!val::obj_ohne_key(t, hk)) return -1;
-    const Prop* h = val::obj_get_own(fp, hk);
-    if (h == nullptr || val::prop_is_accessor(h)) return -1;
-    const JsObj* hf = val::as_obj(h->value);
-    if (hf == nullptr || hf->cls != val::CLS_NATIVE || val::full(hf)->native_id != NATIVE_HAS_INSTANCE) return -1;
+    // Function.prototype[@@hasInstance] is installed with the well-known symbols, neither writable
+    // nor configurable: once the symbol exists it is the built-in, so only the target's own key
+    // can change the lookup.
+    if (!val::obj_ohne_key(t, val::key_for_symbol(hi))) return -1;
     const uint64_t pk = gc::vec_get(realm->name_keys, lex::ID_PROTOTYPE);
     if (pk == 0) return -1;
     const Prop* pp = val::obj_get_own(const_cast<JsObj*>(t), pk - 1);

@@ -1076,6 +1076,100 @@ TEST(CompileTiers, BuiltinsReadingArgumentViewsAgreeUnderCollectionAtEveryAlloca
     tier_cases::check_all_stressed(NATIVE_VIEW_CASES);
 }
 
+// instanceof past its quick answer's checks, Array methods that take an array as it is and an
+// array-like through ToObject and its length, slices copied in one piece, parseFloat of texts on
+// either side of its stack copy, and conversions to primitives that pass the built-in valueOf.
+const tier_cases::Case BUILTIN_RECEIVER_CASES[] = {
+    {"instanceof with Function.prototype's hasInstance fixed, own and inherited ones, bound and odd prototypes",
+     "var out = []; "
+     "for (var k = 0; k < 3; k++) { "
+     "function F() {} "
+     "var f = new F(); "
+     "var G = function () {}; "
+     "Object.defineProperty(G, Symbol.hasInstance, { value: function (v) { return v === 7; } }); "
+     "var H = function () {}; "
+     "Object.setPrototypeOf(H, { [Symbol.hasInstance]: function () { return true; } }); "
+     "Function.prototype[Symbol.hasInstance] = function () { return true; }; "
+     "var redef = 'kept'; "
+     "try { Object.defineProperty(Function.prototype, Symbol.hasInstance, { value: function () { return true; } }); } catch (e) { redef = e instanceof TypeError; } "
+     "var P = function () {}; "
+     "P.prototype = 3; "
+     "var pe = 'none'; "
+     "try { ({}) instanceof P; } catch (e) { pe = e instanceof TypeError; } "
+     "out.push([f instanceof F, 1 instanceof F, {} instanceof F, f instanceof Object, 7 instanceof G, f instanceof G, "
+     "1 instanceof H, f instanceof F.bind(null), redef, pe, Object.create(f) instanceof F].join()); "
+     "} "
+     "print(out.join('|'));",
+     "true,false,false,true,true,false,true,true,true,true,true|true,false,false,true,true,false,true,true,true,true,true|true,false,false,true,true,false,true,true,true,true,true\n"},
+    {"array methods on arrays and array-likes, slices with holes and long runs",
+     "var out = []; "
+     "for (var k = 0; k < 3; k++) { "
+     "var al = { length: 3, 0: 'a', 1: 'b', 2: 'c' }; "
+     "var sl = Array.prototype.slice.call(al, 1).join(); "
+     "var sp = Array.prototype.splice.call(al, 0, 1, 'x', 'y').join() + al.length + al[0] + al[3]; "
+     "var so = Array.prototype.indexOf.call('abc', 'b'); "
+     "var te = 'none'; "
+     "try { Array.prototype.slice.call(null); } catch (e) { te = e instanceof TypeError; } "
+     "var ce = 'none'; "
+     "try { Array.prototype.sort.call(null, 1); } catch (e) { ce = e.message.length > 0 && e instanceof TypeError; } "
+     "var h = [1, , 3]; "
+     "Array.prototype[1] = 'p'; "
+     "var hs = h.slice(0).join(); "
+     "delete Array.prototype[1]; "
+     "var big = []; "
+     "for (var i = 0; i < 300; i++) big.push(i * 2); "
+     "var s = big.slice(10, 290); "
+     "s.push('end'); "
+     "s[0] = 'x'; "
+     "var one = big.slice(-1), none = big.slice(5, 5); "
+     "var lenobj = { length: '2', 0: 1, 1: 2, 2: 3 }; "
+     "var lp = Array.prototype.push.call(lenobj, 9) + ':' + lenobj.length + ':' + lenobj[2]; "
+     "var arr = [4, 5]; arr.length = 5; "
+     "out.push([sl, sp, so, te, ce, hs, s.length, s[0], s[1], s[279], s[280], big[10], one.join(), one.length, none.length, lp, "
+     "arr.slice(1).length, 3 in arr.slice(0), arr.splice(1, 2).length, arr.length].join()); "
+     "} "
+     "print(out.join('|'));",
+     "b,c,a4xc,1,true,true,1,p,3,281,x,22,578,end,20,598,1,0,3:3:9,4,false,2,3|b,c,a4xc,1,true,true,1,p,3,281,x,22,578,end,20,598,1,0,3:3:9,4,false,2,3|b,c,a4xc,1,true,true,1,p,3,281,x,22,578,end,20,598,1,0,3:3:9,4,false,2,3\n"},
+    {"parseFloat of texts about the stack copy's size",
+     "var out = []; "
+     "for (var k = 0; k < 3; k++) { "
+     "var z45 = '', o47 = '', t49 = '', o60 = ''; "
+     "for (var i = 0; i < 45; i++) z45 += '0'; "
+     "for (var i = 0; i < 47; i++) o47 += '1'; "
+     "for (var i = 0; i < 49; i++) t49 += '3'; "
+     "for (var i = 0; i < 60; i++) o60 += '1'; "
+     "out.push([parseFloat('1.5' + z45), parseFloat('  ' + o47), parseFloat(' ' + o47 + '2'), parseFloat(t49), parseFloat('0.' + o60 + 'e2'), "
+     "parseFloat('12\\u00e934'), parseFloat('-Infinityx'), parseFloat('.5'), parseFloat(''), parseFloat('1e1000'), "
+     "parseFloat('\\u00a0 -0'), 1 / parseFloat('-0'), parseFloat('0x10'), parseFloat('1' + z45 + 'e-45'), parseFloat({ toString: function () { return '7.25e1'; } })].join()); "
+     "} "
+     "print(out.join('|'));",
+     "1.5,1.111111111111111e+46,1.1111111111111111e+47,3.3333333333333334e+48,11.11111111111111,12,-Infinity,0.5,NaN,Infinity,0,-Infinity,0,1,72.5|1.5,1.111111111111111e+46,1.1111111111111111e+47,3.3333333333333334e+48,11.11111111111111,12,-Infinity,0.5,NaN,Infinity,0,-Infinity,0,1,72.5|1.5,1.111111111111111e+46,1.1111111111111111e+47,3.3333333333333334e+48,11.11111111111111,12,-Infinity,0.5,NaN,Infinity,0,-Infinity,0,1,72.5\n"},
+    {"conversions to primitives past the built-in valueOf, own, inherited, bound and read by a getter",
+     "var out = []; "
+     "for (var k = 0; k < 3; k++) { "
+     "var o = { toString: function () { return 'ts'; } }; "
+     "var p = { valueOf: Object.prototype.valueOf, toString: function () { return 7; } }; "
+     "var b = { valueOf: Object.prototype.valueOf.bind({}), toString: function () { return 'bt'; } }; "
+     "var n = { valueOf: function () { return 5; } }; "
+     "var bad = { valueOf: Object.prototype.valueOf, toString: Object.prototype.valueOf }; "
+     "var e = 'none'; "
+     "try { bad + 1; } catch (x) { e = x instanceof TypeError; } "
+     "var cnt = 0; "
+     "var g = Object.create({ get valueOf() { cnt++; return Object.prototype.valueOf; } }); "
+     "g.toString = function () { return 'g'; }; "
+     "var gs = g + '|' + cnt; "
+     "out.push([o + 1, p + 1, b + 1, n + 1, e, o == 'ts', {} == '[object Object]', String(p), `${o}`, +p, gs, [1, 2] == '1,2'].join()); "
+     "} "
+     "print(out.join('|'));",
+     "ts1,8,bt1,6,true,true,true,7,ts,7,g|1,true|ts1,8,bt1,6,true,true,true,7,ts,7,g|1,true|ts1,8,bt1,6,true,true,true,7,ts,7,g|1,true\n"},
+};
+
+TEST(CompileTiers, BuiltinReceiversAndInstanceofAgreeInEveryTier) { tier_cases::check_all(BUILTIN_RECEIVER_CASES, true); }
+
+TEST(CompileTiers, BuiltinReceiversAndInstanceofAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(BUILTIN_RECEIVER_CASES);
+}
+
 // Constructions of base classes with fields: literal fields copied with the fresh table, fields
 // given one by one (an array, private members, an initialiser that throws), computed keys,
 // instances growing past their field plan's size, a constructor returning an object, new.target,
