@@ -18,6 +18,7 @@
 // zero, and a chunk is taken back whole.
 #include "foundation/gc.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "platform/sys.h"
@@ -1298,6 +1299,7 @@ int chunk_recommit(HeapState* s, uint64_t bi) {
 
 Block* block_new(HeapState* s, uint32_t cls) {
     uint64_t bi;
+    bool fresh = false;  // a descriptor never used: it reads as zero
     if (s->nfree_blocks) {
         bi = s->free_blocks[s->nfree_blocks - 1];
         if (s->block_state[bi] == BS_DECOMMITTED) {
@@ -1314,10 +1316,14 @@ Block* block_new(HeapState* s, uint32_t cls) {
         s->mapped += BLOCK;
         s->region_top++;
         s->region_used = s->region_top << BLOCK_SHIFT;
+        fresh = true;
     }
     Block* b = &s->blocks[bi];
-    __builtin_memset(b, 0, sizeof(Block));
-    for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) b->bits[wi].mark = ~uint64_t(0);  // no record yet
+    // The bits of a block the sweep gave back read as those of a block without records already
+    // (no allocation bit, every mark bit: see mark_of); a descriptor's first use sets them.
+    __builtin_memset(static_cast<void*>(b), 0, offsetof(Block, bits));
+    if (fresh)
+        for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) b->bits[wi].mark = ~uint64_t(0);
     b->base = s->region + (bi << BLOCK_SHIFT);
     const AllocClass& c = s->classes[cls];
     b->cls = cls;
