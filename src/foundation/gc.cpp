@@ -787,11 +787,9 @@ __attribute__((noinline)) void drain(HeapState* s) {
                 qm = &RING_LARGE;
                 end = q + 2 * 64;
             }
-            uint64_t a = q & ~uint64_t(63);
-            do {
-                __builtin_prefetch(reinterpret_cast<const void*>(a));
-                a += 64;
-            } while (a < end);
+            // The record's first line, then any further ones its trace reads (most read one).
+            __builtin_prefetch(reinterpret_cast<const void*>(q));
+            for (uint64_t a = (q | 63) + 1; a < end; a += 64) __builtin_prefetch(reinterpret_cast<const void*>(a));
             p = ring[at];
             m = ring_meta[at];
             ring[at] = q;
