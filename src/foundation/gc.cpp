@@ -18,6 +18,7 @@
 // zero, and a chunk is taken back whole.
 #include "foundation/gc.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "platform/sys.h"
@@ -110,7 +111,8 @@ struct alignas(64) Block {
     uint32_t pad0;
     Block* next;      // next block of the class with free cells
     uint8_t* base;    // cell 0
-    // Allocation and mark bits side by side: one cache line answers both questions of marking.
+    // Allocation and mark bits side by side. Outside a collection a mark bit is set wherever no
+    // record is (mark_of), so marking asks the mark word alone.
     MarkBits bits[BITMAP_WORDS];
 };
 
@@ -284,6 +286,11 @@ inline uint64_t bit_count(uint64_t x) {
     return (x * 0x0101010101010101ull) >> 56;
 }
 
+// The mark bits of a block's cells outside a collection: set wherever no record is (free cells,
+// and the indices past the last cell), so that marking asks one bit whether it has anything to
+// do. A word's mark bits follow its allocation bits (MarkBits).
+inline uint64_t* mark_of(uint64_t* alloc_word) { return alloc_word + 1; }
+
 // The cells of the class's taken word not handed out yet, given back: the word is counted whole
 // and its allocation bits set when taken (take_word), and this takes the rest off again.
 void word_drop(AllocClass& c) {
@@ -292,6 +299,7 @@ void word_drop(AllocClass& c) {
     heap.since -= n * c.cell;
     heap.records_since -= n;
     *c.alloc_word &= ~c.free_bits;
+    *mark_of(c.alloc_word) |= c.free_bits;
     c.free_bits = 0;
 }
 
@@ -499,7 +507,7 @@ inline void mark_word(HeapState* s, uint64_t w) {
         uint32_t i = uint32_t((co * m.recip) >> 32);
         MarkBits& bw = m.bits[i >> 6];
         uint64_t bit = uint64_t(1) << (i & 63);
-        if ((bw.alloc & ~bw.mark & bit) == 0) return;  // no record there, or marked already
+        if (bw.mark & bit) return;  // no record there, or marked already (see mark_of)
         bw.mark |= bit;
         if (m.kind != TRACE_NONE)
             ms_push(s, reinterpret_cast<uint64_t>(s->region) + (bi << BLOCK_SHIFT) + uint64_t(i) * m.cell);
@@ -578,13 +586,12 @@ inline void mark_word_k(Marker& k, uint64_t w) {
             const BlockMeta& m = k.meta[bi];
             const uint64_t co = off & (BLOCK - 1);
             // No test of the limit: past a block's last cell (the index is then ncells) and in a
-            // free block (whose meta keeps its last class's figures) no allocation bit is set.
+            // free block (whose meta keeps its last class's figures) the mark bits are set.
             const uint64_t i = (co * m.recip) >> 32;
             MarkBits& bw = m.bits[i >> 6];
             const uint64_t mark = bw.mark;
-            // Marked already, or no record there.
+            // Marked already, or no record there (see mark_of).
             if (bit_at(mark, i)) return;
-            if (!bit_at(bw.alloc, i)) return;
             bw.mark = bit_set(mark, i);
             const uint32_t how = m.how;
             // The block's start from w itself (blocks are aligned to their size): the offset in the
@@ -780,11 +787,9 @@ __attribute__((noinline)) void drain(HeapState* s) {
                 qm = &RING_LARGE;
                 end = q + 2 * 64;
             }
-            uint64_t a = q & ~uint64_t(63);
-            do {
-                __builtin_prefetch(reinterpret_cast<const void*>(a));
-                a += 64;
-            } while (a < end);
+            // The record's first line, then any further ones its trace reads (most read one).
+            __builtin_prefetch(reinterpret_cast<const void*>(q));
+            for (uint64_t a = (q | 63) + 1; a < end; a += 64) __builtin_prefetch(reinterpret_cast<const void*>(a));
             p = ring[at];
             m = ring_meta[at];
             ring[at] = q;
@@ -831,7 +836,7 @@ void recover_overflow(HeapState* s) {
             if (s->block_state[bi] != BS_USED) continue;
             Block* b = &s->blocks[bi];
             for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) {
-                uint64_t m = b->bits[wi].mark;
+                uint64_t m = b->bits[wi].mark & b->bits[wi].alloc;
                 while (m) {
                     uint32_t i = wi * 64 + uint32_t(__builtin_ctzll(m));
                     m &= m - 1;
@@ -1079,7 +1084,7 @@ void sweep(HeapState* s) {
                 poison(p, b->cell);
             }
             b->bits[wi].alloc = a & m;
-            b->bits[wi].mark = 0;
+            b->bits[wi].mark = ~(a & m);
             live += uint32_t(bit_count(a & m));
         }
         b->nfree = b->ncells - live;
@@ -1292,6 +1297,7 @@ int chunk_recommit(HeapState* s, uint64_t bi) {
 
 Block* block_new(HeapState* s, uint32_t cls) {
     uint64_t bi;
+    bool fresh = false;  // a descriptor never used: it reads as zero
     if (s->nfree_blocks) {
         bi = s->free_blocks[s->nfree_blocks - 1];
         if (s->block_state[bi] == BS_DECOMMITTED) {
@@ -1308,9 +1314,14 @@ Block* block_new(HeapState* s, uint32_t cls) {
         s->mapped += BLOCK;
         s->region_top++;
         s->region_used = s->region_top << BLOCK_SHIFT;
+        fresh = true;
     }
     Block* b = &s->blocks[bi];
-    __builtin_memset(b, 0, sizeof(Block));
+    // The bits of a block the sweep gave back read as those of a block without records already
+    // (no allocation bit, every mark bit: see mark_of); a descriptor's first use sets them.
+    __builtin_memset(static_cast<void*>(b), 0, offsetof(Block, bits));
+    if (fresh)
+        for (uint32_t wi = 0; wi < BITMAP_WORDS; wi++) b->bits[wi].mark = ~uint64_t(0);
     b->base = s->region + (bi << BLOCK_SHIFT);
     const AllocClass& c = s->classes[cls];
     b->cls = cls;
@@ -1361,6 +1372,7 @@ __attribute__((noinline)) int take_word(HeapState* s, uint32_t cls) {
                 heap.since += n * b->cell;
                 heap.records_since += n;
                 b->bits[wi].alloc |= free;
+                b->bits[wi].mark &= ~free;
                 c.alloc_word = &b->bits[wi].alloc;
                 c.word_base = b->base + uint64_t(wi) * 64 * b->cell;
                 // Only cells below the block's dirty mark can hold old bytes. Zeroed here in one go;

@@ -2333,3 +2333,94 @@ TEST(Gc, RefilledWordsBetweenSurvivorsComeBackZeroed) {
     }
     gc::range_remove(g_litter_kept);
 }
+
+namespace {
+uint64_t g_free_holder;  // a root: a record whose every word is traced
+uint64_t g_free_target;  // a root while the target is to stay
+
+__attribute__((noinline)) bool alive(uintptr_t hidden) { return gc::is_record(unhide(hidden)) != 0; }
+
+// The holder: a record of eight traced words, two of them pointing at (into) the free cell.
+__attribute__((noinline)) void hold_free_cell(uintptr_t f_hidden) {
+    Result<void*> h = gc::alloc_sized(T_BIG, 64);
+    ASSERT_TRUE(h.ok());
+    static_cast<uint64_t*>(h.value)[3] = reinterpret_cast<uint64_t>(unhide(f_hidden));
+    static_cast<uint64_t*>(h.value)[5] = reinterpret_cast<uint64_t>(unhide(f_hidden)) + 8;
+    g_free_holder = reinterpret_cast<uint64_t>(h.value);
+    g_free_target = 0;
+    scrub_stack();
+}
+
+// The chain's length, and how many of its records are not what they were made as.
+__attribute__((noinline)) void walk_chain(uint64_t* n, uint64_t* bad) {
+    *n = 0;
+    *bad = 0;
+    for (const Pair* p = reinterpret_cast<const Pair*>(g_free_target); p; p = p->a, (*n)++)
+        *bad += p->x != 2 * (2999 - *n) || !gc::is_record(p);
+    scrub_stack();
+}
+
+// A Pair f pointing at a Pair x, both kept only through the roots (hidden for the stack scan).
+__attribute__((noinline)) void make_stale_pair(uintptr_t* f_hidden, uintptr_t* x_hidden) {
+    Pair* x = new_pair(7);
+    Pair* f = new_pair(8);
+    ASSERT_TRUE(x && f);
+    gc::set(f, &f->a, x);
+    g_free_target = reinterpret_cast<uint64_t>(x);
+    *f_hidden = hide(f);
+    *x_hidden = hide(x);
+    scrub_stack();
+}
+
+// Pairs made into the blocks that Blobs left empty, half of them kept by a chain from the root.
+__attribute__((noinline)) void make_chain_over_blobs(uint64_t n) {
+    for (uint64_t i = 0; i < 4000; i++) ASSERT_TRUE(gc::alloc(T_BLOB).ok());
+    scrub_stack();
+    gc::collect();
+    Pair* head = nullptr;
+    for (uint64_t i = 0; i < 2 * n; i++) {
+        Pair* p = new_pair(i);
+        ASSERT_TRUE(p);
+        if (i % 2) continue;  // dropped
+        gc::set(p, &p->a, head);
+        head = p;
+    }
+    g_free_target = reinterpret_cast<uint64_t>(head);
+    scrub_stack();
+}
+}  // namespace
+
+// A word that points at a free cell keeps nothing, whatever the cell held before it fell free,
+// and records made into blocks that the sweep gave back (another cell size before) are marked
+// as records of a fresh block.
+TEST(Gc, FreeCellsAndReusedBlocksMarkOnlyTheirRecords) {
+    setup();
+    ASSERT_EQ(gc::root_add(&g_free_holder), STATUS_OK);
+    ASSERT_EQ(gc::root_add(&g_free_target), STATUS_OK);
+    uintptr_t fh = 0, xh = 0;
+    make_stale_pair(&fh, &xh);
+    collect_clean();  // f falls free (keeping its words unless in stress mode), x stays
+    ASSERT_TRUE(alive(xh));
+    ASSERT_FALSE(alive(fh));
+    hold_free_cell(fh);
+    collect_clean();
+    EXPECT_FALSE(alive(xh));  // not kept through the free cell's old word
+    EXPECT_FALSE(alive(fh));
+    g_free_holder = 0;
+
+    // A stale word left in an unscrubbed frame may keep a dropped record or two (a debug build's
+    // frames are larger): the dropped half is reclaimed but for such strays.
+    const uint64_t before = live_records_after_collect();
+    make_chain_over_blobs(3000);
+    const uint64_t with_chain = live_records_after_collect();
+    EXPECT_GE(with_chain, before + 3000);
+    EXPECT_LE(with_chain, before + 3004);
+    uint64_t n = 0, bad = 0;
+    walk_chain(&n, &bad);
+    EXPECT_EQ(n, 3000u);
+    EXPECT_EQ(bad, 0u);
+    g_free_target = 0;
+    EXPECT_LE(live_records_after_collect(), before + 4);
+    gc::root_remove(&g_free_target);
+    gc::root_remove(&g_free_holder);
+}
