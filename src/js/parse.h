@@ -125,7 +125,15 @@ inline uint64_t parse_error_pos(const Parser& p) { return p.err_pos; }
 uint32_t parse_program(Parser& p, uint32_t module);
 
 // Token access.
-void advance(Parser& p);
+// The parse-tick hook, null while no host has armed it (parse_tick_set).
+extern const TickHook* tick_closure;
+// What advance leaves out of line: a lexical error becomes the syntax error, and the parse tick.
+void advance_rest(Parser& p);
+// Inlined: most tokens need nothing beyond the lexer's scan.
+inline void advance(Parser& p) {
+    lex::lex_next(*p.lexer, 0);
+    if (p.lexer->tok_kind == lex::TOK_ERROR || tick_closure != nullptr) advance_rest(p);
+}
 void take(Parser& p);
 inline bool is_punct(const Parser& p, uint32_t code) { return p.lexer->tok_kind == lex::TOK_PUNCT && p.lexer->tok_code == code; }
 inline bool is_kw(const Parser& p, uint32_t id) {

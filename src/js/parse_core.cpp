@@ -4,10 +4,11 @@
 
 namespace parse {
 
-namespace {
-
 // The parse-tick slot is process-wide: the host arms it right before a parse and clears it after.
 const TickHook* tick_closure = nullptr;
+
+namespace {
+
 uint64_t tick_data = 0;
 uint32_t tick_count = 0;
 
@@ -68,8 +69,7 @@ void fail(Parser& p, uint32_t code) {
 
 void take(Parser& p) { take_token(p); }
 
-void advance(Parser& p) {
-    lex::lex_next(*p.lexer, 0);
+void advance_rest(Parser& p) {
     take_token(p);
     tick(1);
 }
