@@ -230,11 +230,15 @@ __attribute__((noinline)) void next_general(Lexer& lx, uint32_t mode) {
 // other case, and every call that is not a tail call, is next_general's.
 void lex_next(Lexer& lx, uint32_t mode) {
     const uint32_t* p = lx.code_points.ptr;
-    const uint64_t end = text_end(lx);
+    // Only loading a text sets end, to the number of code points decoded: it never passes the
+    // buffer's length, and the unit at end is the CP_END after the text.
+    const uint64_t end = lx.end;
     uint64_t pos = lx.position;
     uint32_t c = pos < end ? p[pos] : CP_END;
-    if (c == ' ' && pos + 1 < end && p[pos + 1] - 0x21 < 0x5F && p[pos + 1] != '/') c = p[++pos];
-    if (c - 0x21 >= 0x5F || c == '/' || lx.err_code != 0) {
+    if (c == ' ' && p[pos + 1] - 0x21 < 0x5F && p[pos + 1] != '/') c = p[++pos];
+    // A slash (a comment, a division or a regular expression) reaches next_general through
+    // lex_start_common, which takes no slash.
+    if (c - 0x21 >= 0x5F || lx.err_code != 0) {
         next_general(lx, mode);
         return;
     }
