@@ -291,6 +291,12 @@ __attribute__((noinline)) void ident_general(Lexer& lx, uint64_t start) {
     ident_done(lx, id, i, escaped);
 }
 
+// A plain name not found in its home bucket: the full probe, which may add it. Out of line and
+// reached by a tail call, so that lex_ident needs no stack frame.
+__attribute__((noinline)) void ident_probe(Lexer& lx, uint64_t start, uint64_t end, uint32_t h) {
+    ident_done(lx, names_intern_hashed(*lx.names, lx.code_points, start, end, h), end, 0);
+}
+
 }  // namespace
 
 void lex_ident(Lexer& lx) {
@@ -312,8 +318,11 @@ void lex_ident(Lexer& lx) {
             c = p[++i];
         }
         if (c < 0x80 ? c != '\\' : c == CP_END) {
-            uint32_t id = names_at_home(*lx.names, p + start, i - start, h);
-            if (id == NAME_NONE) id = names_intern_hashed(*lx.names, lx.code_points, start, i, h);
+            const uint32_t id = names_at_home(*lx.names, p + start, i - start, h);
+            if (id == NAME_NONE) {
+                ident_probe(lx, start, i, h);
+                return;
+            }
             ident_done(lx, id, i, 0);
             return;
         }
