@@ -301,7 +301,7 @@ __attribute__((noinline)) void ident_probe(Lexer& lx, uint64_t start, uint64_t e
 
 void lex_ident(Lexer& lx) {
     const uint32_t* p = lx.code_points.ptr;
-    uint64_t end = text_end(lx);
+    const uint64_t end = lx.end;  // never past the buffer (see lex_next)
     uint64_t start = lx.position, i = start;
     if (lx.names == nullptr) {
         lex_fail(lx, ERR_NO_MEMORY, start);
