@@ -135,11 +135,18 @@ namespace {
 // The common ASCII token starts at lx.position (c): a one-unit punctuator, a name, an operator, a
 // number, a string or a dot. False leaves every other start to the caller. Inlined into both
 // dispatchers, so that each call here stays a tail call.
+[[gnu::always_inline]] inline bool lex_start_rest(Lexer& lx, uint32_t c);
+
 [[gnu::always_inline]] inline bool lex_start_common(Lexer& lx, uint32_t c) {
     if (uint32_t code = ASCII.single[c]) {
         lex_punct(lx, code, 1);
         return true;
     }
+    return lex_start_rest(lx, c);
+}
+
+// lex_start_common past the one-unit punctuators.
+[[gnu::always_inline]] inline bool lex_start_rest(Lexer& lx, uint32_t c) {
     switch (ASCII.start[c]) {
         case S_IDENT:
         case S_BACKSLASH: lex_ident(lx); return true;
@@ -242,13 +249,21 @@ void lex_next(Lexer& lx, uint32_t mode) {
         next_general(lx, mode);
         return;
     }
-    lx.position = pos;
     lx.tok_flags = 0;
     lx.tok_nl_before = 0;
     lx.tok_line = lx.line;
     lx.tok_start = pos;
+    // A one-unit punctuator is stored whole here, each field once.
+    if (uint32_t code = ASCII.single[c]) {
+        lx.tok_kind = TOK_PUNCT;
+        lx.tok_code = code;
+        lx.position = pos + 1;
+        lx.tok_end = pos + 1;
+        return;
+    }
+    lx.position = pos;
     lx.tok_end = pos;
-    if (!lex_start_common(lx, c)) next_general(lx, mode);
+    if (!lex_start_rest(lx, c)) next_general(lx, mode);
 }
 
 namespace {
