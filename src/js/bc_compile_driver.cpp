@@ -16,14 +16,19 @@ uint32_t bc_can_promote(const AstStore& ast, uint32_t fn_node, uint32_t body, ui
     if (e & ast::FN_ASYNC) return 0;
     if ((e & ast::FN_GENERATOR) && !gen_ok) return 0;
     if (e & ast::FN_NOT_SIMPLE) return 0;
-    for (uint32_t i = fn_node + 1; i < body; i++) {
-        uint32_t k = ast::ast_kind(ast, i);
+    // The columns read in place, up to the node count (all columns hold that many; a node past it
+    // reads as kind 0 and refuses nothing).
+    const uint32_t hi = body < ast::ast_count(ast) ? body : ast::ast_count(ast);
+    const uint32_t* kinds = ast.kind.ptr;
+    const uint32_t* as = ast.a.ptr;
+    for (uint32_t i = fn_node + 1; i < hi; i++) {
+        const uint32_t k = kinds[i];
         if (k == ast::WITH) return 0;
         if (k == ast::IDENTIFIER) {
-            uint32_t n = ast::ast_a(ast, i);
+            uint32_t n = as[i];
             if ((n == NAME_ARGUMENTS && !fwd_args) || n == NAME_EVAL) return 0;
         }
-        if (k == ast::UNARY && ast::ast_a(ast, i) == ast::UNARY_DELETE) return 0;
+        if (k == ast::UNARY && as[i] == ast::UNARY_DELETE) return 0;
     }
     return 1;
 }
