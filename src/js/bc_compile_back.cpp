@@ -20,6 +20,13 @@ uint32_t cc_here(const CcCtx& cx) { return uint32_t(cx.table->code.len); }
 uint32_t cc_emit(CcCtx& cx, uint32_t op, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     CpBuf& code = cx.table->code;
     uint64_t at = code.len;
+    // Most instructions fit the store as it is: both words in one step.
+    if (at + 2 <= code.cap && at < 0xFFFFFFF0ull) {
+        code.ptr[at] = op | a << 8 | b << 16 | c << 24;
+        code.ptr[at + 1] = imm;
+        code.len = at + 2;
+        return uint32_t(at);
+    }
     // Code indices are u32 words; a store that cannot grow refuses the pass instead of writing.
     if (at >= 0xFFFFFFF0ull) {
         cx.ok = 0;

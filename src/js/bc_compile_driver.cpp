@@ -16,14 +16,19 @@ uint32_t bc_can_promote(const AstStore& ast, uint32_t fn_node, uint32_t body, ui
     if (e & ast::FN_ASYNC) return 0;
     if ((e & ast::FN_GENERATOR) && !gen_ok) return 0;
     if (e & ast::FN_NOT_SIMPLE) return 0;
-    for (uint32_t i = fn_node + 1; i < body; i++) {
-        uint32_t k = ast::ast_kind(ast, i);
+    // The columns read in place, up to the node count (all columns hold that many; a node past it
+    // reads as kind 0 and refuses nothing).
+    const uint32_t hi = body < ast::ast_count(ast) ? body : ast::ast_count(ast);
+    const uint32_t* kinds = ast.kind.ptr;
+    const uint32_t* as = ast.a.ptr;
+    for (uint32_t i = fn_node + 1; i < hi; i++) {
+        const uint32_t k = kinds[i];
         if (k == ast::WITH) return 0;
         if (k == ast::IDENTIFIER) {
-            uint32_t n = ast::ast_a(ast, i);
+            uint32_t n = as[i];
             if ((n == NAME_ARGUMENTS && !fwd_args) || n == NAME_EVAL) return 0;
         }
-        if (k == ast::UNARY && ast::ast_a(ast, i) == ast::UNARY_DELETE) return 0;
+        if (k == ast::UNARY && as[i] == ast::UNARY_DELETE) return 0;
     }
     return 1;
 }
@@ -122,17 +127,28 @@ static uint32_t fn_like(uint32_t k) {
     return k == ast::FUNCTION || k == ast::CLASS || k == ast::CLASS_METHOD || k == ast::STATIC_BLOCK;
 }
 
+// The end of a node range cut to the node count, for walks that read the columns in place: every
+// column holds that many entries, and a node past them reads as kind 0, which no walk looks for.
+static uint32_t range_end(const AstStore& ast, uint32_t to) {
+    return to < ast::ast_count(ast) ? to : ast::ast_count(ast);
+}
+
 uint32_t bc_hat_innere_fn(const AstStore& ast, uint32_t from, uint32_t to) {
+    const uint32_t* kinds = ast.kind.ptr;
+    to = range_end(ast, to);
     for (uint32_t i = from + 1; i < to; i++)
-        if (fn_like(ast::ast_kind(ast, i))) return 1;
+        if (fn_like(kinds[i])) return 1;
     return 0;
 }
 
 uint32_t bc_name_in_fn_genannt(const AstStore& ast, uint32_t from, uint32_t to, uint32_t name_id) {
+    const uint32_t* kinds = ast.kind.ptr;
+    const uint32_t* as = ast.a.ptr;
+    to = range_end(ast, to);
     uint32_t i = from + 1;
-    while (i < to && !fn_like(ast::ast_kind(ast, i))) i++;
+    while (i < to && !fn_like(kinds[i])) i++;
     for (i++; i < to; i++)
-        if (ast::ast_kind(ast, i) == ast::IDENTIFIER && ast::ast_a(ast, i) == name_id) return 1;
+        if (kinds[i] == ast::IDENTIFIER && as[i] == name_id) return 1;
     return 0;
 }
 
@@ -163,8 +179,11 @@ void cc_sammle_gefangen(CcCtx& cx, uint32_t fn_node, uint32_t body) {
     cx.captured_count = 0;
     cx.all_captured = 0;
     uint8_t after = 0;
+    const uint32_t* kinds = s.kind.ptr;
+    const uint32_t* as = s.a.ptr;
+    body = range_end(s, body);
     for (uint32_t i = fn_node + 1; i < body; i++) {
-        uint32_t k = ast::ast_kind(s, i);
+        uint32_t k = kinds[i];
         if (!after && k == ast::FUNCTION) {
             uint32_t inner_body = ast::ast_d(s, i);
             uint32_t e = ast::ast_e(s, i);
@@ -178,7 +197,7 @@ void cc_sammle_gefangen(CcCtx& cx, uint32_t fn_node, uint32_t body) {
                 }
                 if (whole) {
                     for (uint32_t j = from; j <= inner_body; j++) {
-                        if (ast::ast_kind(s, j) == ast::IDENTIFIER && !cc_fang_merke(cx, ast::ast_a(s, j))) return;
+                        if (kinds[j] == ast::IDENTIFIER && !cc_fang_merke(cx, as[j])) return;
                     }
                     i = inner_body;
                     continue;
@@ -189,7 +208,7 @@ void cc_sammle_gefangen(CcCtx& cx, uint32_t fn_node, uint32_t body) {
             after = 1;
             continue;
         }
-        if (after && k == ast::IDENTIFIER && !cc_fang_merke(cx, ast::ast_a(s, i))) return;
+        if (after && k == ast::IDENTIFIER && !cc_fang_merke(cx, as[i])) return;
     }
 }
 
@@ -277,8 +296,9 @@ Result<uint32_t> cc_ohne_umgebung(CcCtx& cx, uint32_t fn_node, uint32_t body, ui
 // only costs the load of this where it is read.
 static bool mentions_this(const AstStore& ast, uint32_t fn_node, uint32_t body) {
     if (body <= fn_node || body > ast::ast_count(ast)) return false;
+    const uint32_t* kinds = ast.kind.ptr;
     for (uint32_t i = fn_node + 1; i < body; i++)
-        if (ast::ast_kind(ast, i) == ast::THIS_EXPRESSION) return true;
+        if (kinds[i] == ast::THIS_EXPRESSION) return true;
     return false;
 }
 

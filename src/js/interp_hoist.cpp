@@ -831,9 +831,13 @@ bool fn_uses_arguments(AstStore& ast, uint32_t fn) {
     bool yes = true;
     if (node_range(ast, fn, &lo, &hi)) {
         yes = false;
-        for (uint32_t n = lo; n < hi && !yes; n++) {
-            if (ast::ast_kind(ast, n) != ast::IDENTIFIER) continue;
-            uint32_t id = ast::ast_a(ast, n);
+        // The columns read in place, up to the node count (past it every node reads as kind 0).
+        const uint32_t end = hi < ast::ast_count(ast) ? hi : ast::ast_count(ast);
+        const uint32_t* kinds = ast.kind.ptr;
+        const uint32_t* as = ast.a.ptr;
+        for (uint32_t n = lo; n < end && !yes; n++) {
+            if (kinds[n] != ast::IDENTIFIER) continue;
+            const uint32_t id = as[n];
             yes = id == lex::ID_ARGUMENTS || id == lex::ID_EVAL;
         }
     }

@@ -333,6 +333,38 @@ uint32_t lex_unicode_escape(const Lexer& lx, uint64_t p, uint64_t& out_end);
 
 // mode 1 lets a slash start a regular expression; the parser passes 0 and rescans with lex_regexp.
 void lex_next(Lexer& lx, uint32_t mode);
+// The current token's fields, for a caller that scans ahead and then returns to the token.
+struct TokSave {
+    uint32_t kind, code;
+    uint64_t start, end;
+    uint32_t line;
+    uint8_t nl_before;
+    uint32_t name;
+    uint64_t number;
+    uint64_t text1_start, text1_len, text2_start, text2_len;
+    uint32_t flags;
+};
+inline TokSave tok_save(const Lexer& lx) {
+    return TokSave{lx.tok_kind,        lx.tok_code,      lx.tok_start,       lx.tok_end,
+                   lx.tok_line,        lx.tok_nl_before, lx.tok_name,        lx.tok_number,
+                   lx.tok_text1_start, lx.tok_text1_len, lx.tok_text2_start, lx.tok_text2_len,
+                   lx.tok_flags};
+}
+inline void tok_restore(Lexer& lx, const TokSave& t) {
+    lx.tok_kind = t.kind;
+    lx.tok_code = t.code;
+    lx.tok_start = t.start;
+    lx.tok_end = t.end;
+    lx.tok_line = t.line;
+    lx.tok_nl_before = t.nl_before;
+    lx.tok_name = t.name;
+    lx.tok_number = t.number;
+    lx.tok_text1_start = t.text1_start;
+    lx.tok_text1_len = t.text1_len;
+    lx.tok_text2_start = t.text2_start;
+    lx.tok_text2_len = t.text2_len;
+    lx.tok_flags = t.flags;
+}
 void lex_regexp(Lexer& lx);
 void lex_regexp_from(Lexer& lx, uint64_t pos, uint32_t line);
 // head 1: at the opening backquote; head 0: at the closing brace of a substitution.

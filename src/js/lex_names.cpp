@@ -81,15 +81,30 @@ template <class Unit, class Same>
 uint32_t intern_units(JsNames& t, uint32_t h, uint64_t length, Unit unit, Same same) {
     // No buckets (a failed set-up) fails this too: 4 * (mask + 1) is never 0.
     if (t.buckets.len != 4 * (t.mask + 1)) return NAME_NONE;
-    const uint32_t* buckets = t.buckets.ptr;
+    uint32_t* buckets = t.buckets.ptr;
     const uint32_t* units = t.units.ptr;
-    uint64_t slot = h & t.mask;
+    const uint64_t home = h & t.mask;
+    uint64_t slot = home;
     // The load stays at most 3/4, so an empty slot ends every probe; the bound only guards a
     // table whose growth failed.
     for (uint64_t probes = 0; probes <= t.mask; probes++) {
-        const uint32_t* b = buckets + 4 * slot;
+        uint32_t* b = buckets + 4 * slot;
         if (b[0] == 0) return insert_name(t, slot, h, length, unit);
-        if (b[1] == h && b[3] == length && same(units + b[2])) return b[0] - 1;
+        if (b[1] == h && b[3] == length && same(units + b[2])) {
+            const uint32_t id = b[0] - 1;
+            // A name found away from home trades places with the one there, so that the names a
+            // script uses often sit at home, where the lexer finds them without a probe. The one
+            // moved away stays reachable: every slot from its home to this one is occupied.
+            if (slot != home) {
+                uint32_t* a = buckets + 4 * home;
+                for (uint32_t k = 0; k < 4; k++) {
+                    const uint32_t w = a[k];
+                    a[k] = b[k];
+                    b[k] = w;
+                }
+            }
+            return id;
+        }
         slot = (slot + 1) & t.mask;
     }
     return NAME_NONE;

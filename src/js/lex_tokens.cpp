@@ -135,11 +135,18 @@ namespace {
 // The common ASCII token starts at lx.position (c): a one-unit punctuator, a name, an operator, a
 // number, a string or a dot. False leaves every other start to the caller. Inlined into both
 // dispatchers, so that each call here stays a tail call.
+[[gnu::always_inline]] inline bool lex_start_rest(Lexer& lx, uint32_t c);
+
 [[gnu::always_inline]] inline bool lex_start_common(Lexer& lx, uint32_t c) {
     if (uint32_t code = ASCII.single[c]) {
         lex_punct(lx, code, 1);
         return true;
     }
+    return lex_start_rest(lx, c);
+}
+
+// lex_start_common past the one-unit punctuators.
+[[gnu::always_inline]] inline bool lex_start_rest(Lexer& lx, uint32_t c) {
     switch (ASCII.start[c]) {
         case S_IDENT:
         case S_BACKSLASH: lex_ident(lx); return true;
@@ -230,21 +237,33 @@ __attribute__((noinline)) void next_general(Lexer& lx, uint32_t mode) {
 // other case, and every call that is not a tail call, is next_general's.
 void lex_next(Lexer& lx, uint32_t mode) {
     const uint32_t* p = lx.code_points.ptr;
-    const uint64_t end = text_end(lx);
+    // Only loading a text sets end, to the number of code points decoded: it never passes the
+    // buffer's length, and the unit at end is the CP_END after the text.
+    const uint64_t end = lx.end;
     uint64_t pos = lx.position;
     uint32_t c = pos < end ? p[pos] : CP_END;
-    if (c == ' ' && pos + 1 < end && p[pos + 1] - 0x21 < 0x5F && p[pos + 1] != '/') c = p[++pos];
-    if (c - 0x21 >= 0x5F || c == '/' || lx.err_code != 0) {
+    if (c == ' ' && p[pos + 1] - 0x21 < 0x5F && p[pos + 1] != '/') c = p[++pos];
+    // A slash (a comment, a division or a regular expression) reaches next_general through
+    // lex_start_common, which takes no slash.
+    if (c - 0x21 >= 0x5F || lx.err_code != 0) {
         next_general(lx, mode);
         return;
     }
-    lx.position = pos;
     lx.tok_flags = 0;
     lx.tok_nl_before = 0;
     lx.tok_line = lx.line;
     lx.tok_start = pos;
+    // A one-unit punctuator is stored whole here, each field once.
+    if (uint32_t code = ASCII.single[c]) {
+        lx.tok_kind = TOK_PUNCT;
+        lx.tok_code = code;
+        lx.position = pos + 1;
+        lx.tok_end = pos + 1;
+        return;
+    }
+    lx.position = pos;
     lx.tok_end = pos;
-    if (!lex_start_common(lx, c)) next_general(lx, mode);
+    if (!lex_start_rest(lx, c)) next_general(lx, mode);
 }
 
 namespace {
@@ -287,11 +306,17 @@ __attribute__((noinline)) void ident_general(Lexer& lx, uint64_t start) {
     ident_done(lx, id, i, escaped);
 }
 
+// A plain name not found in its home bucket: the full probe, which may add it. Out of line and
+// reached by a tail call, so that lex_ident needs no stack frame.
+__attribute__((noinline)) void ident_probe(Lexer& lx, uint64_t start, uint64_t end, uint32_t h) {
+    ident_done(lx, names_intern_hashed(*lx.names, lx.code_points, start, end, h), end, 0);
+}
+
 }  // namespace
 
 void lex_ident(Lexer& lx) {
     const uint32_t* p = lx.code_points.ptr;
-    uint64_t end = text_end(lx);
+    const uint64_t end = lx.end;  // never past the buffer (see lex_next)
     uint64_t start = lx.position, i = start;
     if (lx.names == nullptr) {
         lex_fail(lx, ERR_NO_MEMORY, start);
@@ -308,8 +333,11 @@ void lex_ident(Lexer& lx) {
             c = p[++i];
         }
         if (c < 0x80 ? c != '\\' : c == CP_END) {
-            uint32_t id = names_at_home(*lx.names, p + start, i - start, h);
-            if (id == NAME_NONE) id = names_intern_hashed(*lx.names, lx.code_points, start, i, h);
+            const uint32_t id = names_at_home(*lx.names, p + start, i - start, h);
+            if (id == NAME_NONE) {
+                ident_probe(lx, start, i, h);
+                return;
+            }
             ident_done(lx, id, i, 0);
             return;
         }

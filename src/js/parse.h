@@ -17,17 +17,8 @@ struct Parser {
     Lexer* lexer;
     AstStore* ast_store;
     JsNames* name_table;
-    uint32_t tok_kind;  // lex::TOK_*
-    uint32_t tok_code;  // punctuator code, or the name id of a keyword or identifier
-    uint64_t tok_start;
-    uint64_t tok_end;
-    uint32_t tok_line;
-    uint8_t tok_nl_before;
-    uint32_t tok_name;
-    uint64_t tok_number;
-    uint64_t tok_text1_start, tok_text1_len;
-    uint64_t tok_text2_start, tok_text2_len;
-    uint32_t tok_flags;
+    // The current token is the lexer's (lexer->tok_kind ... tok_flags), read in place; a
+    // look-ahead puts it back.
     uint8_t strict;
     uint8_t module;
     // Context words, cleared together at the start of a parse (in_function to stmt_depth).
@@ -134,14 +125,22 @@ inline uint64_t parse_error_pos(const Parser& p) { return p.err_pos; }
 uint32_t parse_program(Parser& p, uint32_t module);
 
 // Token access.
-void advance(Parser& p);
+// The parse-tick hook, null while no host has armed it (parse_tick_set).
+extern const TickHook* tick_closure;
+// What advance leaves out of line: a lexical error becomes the syntax error, and the parse tick.
+void advance_rest(Parser& p);
+// Inlined: most tokens need nothing beyond the lexer's scan.
+inline void advance(Parser& p) {
+    lex::lex_next(*p.lexer, 0);
+    if (p.lexer->tok_kind == lex::TOK_ERROR || tick_closure != nullptr) advance_rest(p);
+}
 void take(Parser& p);
-inline bool is_punct(const Parser& p, uint32_t code) { return p.tok_kind == lex::TOK_PUNCT && p.tok_code == code; }
+inline bool is_punct(const Parser& p, uint32_t code) { return p.lexer->tok_kind == lex::TOK_PUNCT && p.lexer->tok_code == code; }
 inline bool is_kw(const Parser& p, uint32_t id) {
-    return p.tok_kind == lex::TOK_KEYWORD && p.tok_code == id && !(p.tok_flags & lex::FLAG_ESCAPED);
+    return p.lexer->tok_kind == lex::TOK_KEYWORD && p.lexer->tok_code == id && !(p.lexer->tok_flags & lex::FLAG_ESCAPED);
 }
 inline bool is_name(const Parser& p, uint32_t id) {
-    return p.tok_kind == lex::TOK_IDENT && p.tok_name == id && !(p.tok_flags & lex::FLAG_ESCAPED);
+    return p.lexer->tok_kind == lex::TOK_IDENT && p.lexer->tok_name == id && !(p.lexer->tok_flags & lex::FLAG_ESCAPED);
 }
 bool eat_punct(Parser& p, uint32_t code);
 bool eat_kw(Parser& p, uint32_t id);
@@ -159,6 +158,15 @@ struct Peek {
     uint8_t nl_before;
 };
 Peek peek(Parser& p);
+// Look-ahead of several tokens: the lexer's position, line and current token, put back by
+// look_ahead_end.
+struct LookAhead {
+    uint64_t position;
+    uint32_t line;
+    lex::TokSave tok;
+};
+LookAhead look_ahead_begin(const Lexer& lx);
+void look_ahead_end(Lexer& lx, const LookAhead& s);
 
 // Names and bindings.
 uint32_t ident_name_here(const Parser& p);
@@ -224,7 +232,7 @@ uint32_t parse_static_block(Parser& p, uint32_t line);
 void check_accessor_arity(Parser& p, uint32_t fn, uint32_t flags);
 uint32_t parse_property_key(Parser& p, uint32_t& computed, uint32_t& name);
 inline void check_number_strict(Parser& p) {
-    if (p.strict && (p.tok_flags & (lex::FLAG_LEGACY_OCTAL | lex::FLAG_LEADING_ZERO))) fail(p, ERR_STRICT);
+    if (p.strict && (p.lexer->tok_flags & (lex::FLAG_LEGACY_OCTAL | lex::FLAG_LEADING_ZERO))) fail(p, ERR_STRICT);
 }
 bool next_ends_member(Parser& p);
 bool async_nl_follows(Parser& p);

@@ -4,10 +4,11 @@
 
 namespace parse {
 
-namespace {
-
 // The parse-tick slot is process-wide: the host arms it right before a parse and clears it after.
 const TickHook* tick_closure = nullptr;
+
+namespace {
+
 uint64_t tick_data = 0;
 uint32_t tick_count = 0;
 
@@ -24,7 +25,6 @@ inline void tick(uint32_t n) {
 
 Parser parser_new(Parser& p) {
     mem::mem_zero(&p, sizeof p);
-    p.tok_line = 1;
     return p;
 }
 
@@ -52,52 +52,24 @@ void parser_free(Parser& p) {
 void fail(Parser& p, uint32_t code) {
     if (p.err_code != 0) return;
     p.err_code = code;
-    p.err_line = p.tok_line;
-    p.err_pos = p.tok_start;
+    p.err_line = p.lexer->tok_line;
+    p.err_pos = p.lexer->tok_start;
 }
 
-// The lexer has just stored these fields one by one; loading them with the same widths (not merged
-// into wider loads, which the store buffer cannot forward) keeps the copy cheap.
-template <class T>
-inline T fresh(const T& field) {
-    return __atomic_load_n(&field, __ATOMIC_RELAXED);
-}
-
-// Inlined into advance, the path of nearly every token.
+// The current token is the lexer's own token record, read in place: taking a token copies
+// nothing. A lexical error becomes the parser's syntax error when its token is taken.
 [[gnu::always_inline]] inline void take_token(Parser& p) {
     const Lexer& lx = *p.lexer;
-    p.tok_kind = fresh(lx.tok_kind);
-    p.tok_code = fresh(lx.tok_code);
-    p.tok_start = fresh(lx.tok_start);
-    p.tok_end = fresh(lx.tok_end);
-    p.tok_line = fresh(lx.tok_line);
-    p.tok_nl_before = fresh(lx.tok_nl_before);
-    p.tok_name = fresh(lx.tok_name);
-    p.tok_flags = fresh(lx.tok_flags);
-    // The value fields mean something only for literals, and the parser reads them only for a
-    // token of such a kind; names and punctuators, most tokens, skip their copy.
-    // One test for both rarer cases (a literal, an error); the kinds are all below 32.
-    constexpr uint32_t LITERALS = 1u << lex::TOK_NUMBER | 1u << lex::TOK_STRING | 1u << lex::TOK_TEMPLATE |
-                                  1u << lex::TOK_REGEXP | 1u << lex::TOK_BIGINT;
-    const uint32_t kind = p.tok_kind;
-    if (((LITERALS | 1u << lex::TOK_ERROR) >> (kind & 31) & 1) == 0) return;
-    if (kind != lex::TOK_ERROR) {
-        p.tok_number = fresh(lx.tok_number);
-        p.tok_text1_start = fresh(lx.tok_text1_start);
-        p.tok_text1_len = fresh(lx.tok_text1_len);
-        p.tok_text2_start = fresh(lx.tok_text2_start);
-        p.tok_text2_len = fresh(lx.tok_text2_len);
-    } else if (p.err_code == 0) {
+    if (lx.tok_kind == lex::TOK_ERROR && p.err_code == 0) {
         p.err_code = ERR_SYNTAX;
         p.err_line = lx.err_line;
-        p.err_pos = p.tok_start;
+        p.err_pos = lx.tok_start;
     }
 }
 
 void take(Parser& p) { take_token(p); }
 
-void advance(Parser& p) {
-    lex::lex_next(*p.lexer, 0);
+void advance_rest(Parser& p) {
     take_token(p);
     tick(1);
 }
@@ -122,40 +94,52 @@ void expect_punct(Parser& p, uint32_t code) {
 }
 
 void regexp_here(Parser& p) {
-    lex::lex_regexp_from(*p.lexer, p.tok_start, p.tok_line);
+    lex::lex_regexp_from(*p.lexer, p.lexer->tok_start, p.lexer->tok_line);
     take(p);
     tick(1);
 }
 
 void template_continue(Parser& p) {
-    lex::lex_template_continue(*p.lexer, p.tok_start);
+    lex::lex_template_continue(*p.lexer, p.lexer->tok_start);
     take(p);
     tick(1);
 }
 
+LookAhead look_ahead_begin(const Lexer& lx) {
+    LookAhead s;
+    s.position = lx.position;
+    s.line = lx.line;
+    s.tok = lex::tok_save(lx);
+    return s;
+}
+
+void look_ahead_end(Lexer& lx, const LookAhead& s) {
+    lx.position = s.position;
+    lx.line = s.line;
+    lex::tok_restore(lx, s.tok);
+}
+
 Peek peek(Parser& p) {
     Lexer& lx = *p.lexer;
-    uint64_t pos = lx.position;
-    uint32_t line = lx.line;
+    const LookAhead saved = look_ahead_begin(lx);
     lex::lex_next(lx, 0);
     Peek k{lx.tok_kind, lx.tok_kind == lex::TOK_IDENT || lx.tok_kind == lex::TOK_KEYWORD ? lx.tok_name : lx.tok_code,
            lx.tok_flags, lx.tok_nl_before};
-    lx.position = pos;
-    lx.line = line;
+    look_ahead_end(lx, saved);
     return k;
 }
 
 uint32_t ident_name_here(const Parser& p) {
-    if (p.tok_kind == lex::TOK_IDENT) return p.tok_name;
-    if (p.tok_kind != lex::TOK_KEYWORD) return lex::NAME_NONE;
-    if (p.tok_name == lex::ID_YIELD)
-        return p.strict || p.module || p.in_generator ? lex::NAME_NONE : p.tok_name;
-    if (p.tok_name == lex::ID_AWAIT) return p.module || p.in_async ? lex::NAME_NONE : p.tok_name;
+    if (p.lexer->tok_kind == lex::TOK_IDENT) return p.lexer->tok_name;
+    if (p.lexer->tok_kind != lex::TOK_KEYWORD) return lex::NAME_NONE;
+    if (p.lexer->tok_name == lex::ID_YIELD)
+        return p.strict || p.module || p.in_generator ? lex::NAME_NONE : p.lexer->tok_name;
+    if (p.lexer->tok_name == lex::ID_AWAIT) return p.module || p.in_async ? lex::NAME_NONE : p.lexer->tok_name;
     return lex::NAME_NONE;
 }
 
 uint32_t property_name_id(const Parser& p) {
-    if (p.tok_kind == lex::TOK_IDENT || p.tok_kind == lex::TOK_KEYWORD) return p.tok_name;
+    if (p.lexer->tok_kind == lex::TOK_IDENT || p.lexer->tok_kind == lex::TOK_KEYWORD) return p.lexer->tok_name;
     return lex::NAME_NONE;
 }
 
@@ -177,7 +161,7 @@ uint32_t parse_binding_ident(Parser& p) {
         return 0;
     }
     check_binding_name(p, id);
-    uint32_t n = ast::ast_node(*p.ast_store, ast::IDENTIFIER, p.tok_line);
+    uint32_t n = ast::ast_node(*p.ast_store, ast::IDENTIFIER, p.lexer->tok_line);
     ast::ast_set_a(*p.ast_store, n, id);
     advance(p);
     return n;
@@ -334,7 +318,7 @@ void semicolon(Parser& p) {
         advance(p);
         return;
     }
-    if (is_punct(p, lex::P_RBRACE) || p.tok_kind == lex::TOK_EOF || p.tok_nl_before) return;
+    if (is_punct(p, lex::P_RBRACE) || p.lexer->tok_kind == lex::TOK_EOF || p.lexer->tok_nl_before) return;
     fail(p, ERR_SYNTAX);
 }
 

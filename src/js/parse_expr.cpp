@@ -28,19 +28,19 @@ inline bool deeper(Parser& p) {
 
 uint32_t assignment_body(Parser& p, uint32_t no_in) {
     AstStore& s = *p.ast_store;
-    uint32_t line = p.tok_line;
-    if (p.tok_kind == lex::TOK_KEYWORD && p.tok_code == lex::ID_YIELD && !(p.tok_flags & lex::FLAG_ESCAPED)) {
+    uint32_t line = p.lexer->tok_line;
+    if (p.lexer->tok_kind == lex::TOK_KEYWORD && p.lexer->tok_code == lex::ID_YIELD && !(p.lexer->tok_flags & lex::FLAG_ESCAPED)) {
         if (p.in_generator) return parse_yield(p, no_in);
         if (p.strict || p.module) {
             fail(p, ERR_STRICT);
             return 0;
         }
     }
-    if (p.tok_kind == lex::TOK_IDENT || p.tok_kind == lex::TOK_KEYWORD) {
+    if (p.lexer->tok_kind == lex::TOK_IDENT || p.lexer->tok_kind == lex::TOK_KEYWORD) {
         uint32_t id = ident_name_here(p);
         if (id != lex::NAME_NONE && arrow_follows(p)) {
             check_binding_name(p, id);
-            uint32_t ident = node(p, ast::IDENTIFIER, p.tok_line);
+            uint32_t ident = node(p, ast::IDENTIFIER, p.lexer->tok_line);
             ast::ast_set_a(s, ident, id);
             advance(p);
             return finish_arrow_single(p, ident, line, 0);
@@ -54,7 +54,7 @@ uint32_t assignment_body(Parser& p, uint32_t no_in) {
             }
             if (name == lex::ID_AWAIT) fail(p, ERR_STRICT);
             check_binding_name(p, name);
-            uint32_t ident = node(p, ast::IDENTIFIER, p.tok_line);
+            uint32_t ident = node(p, ast::IDENTIFIER, p.lexer->tok_line);
             ast::ast_set_a(s, ident, name);
             advance(p);
             return finish_arrow_single(p, ident, line, ast::FN_ASYNC);
@@ -62,7 +62,7 @@ uint32_t assignment_body(Parser& p, uint32_t no_in) {
     }
     uint32_t e = parse_conditional(p, no_in);
     if (p.err_code != 0) return e;
-    if (is_punct(p, lex::P_ARROW) && !p.tok_nl_before && ast::ast_kind(s, e) == ast::CALL &&
+    if (is_punct(p, lex::P_ARROW) && !p.lexer->tok_nl_before && ast::ast_kind(s, e) == ast::CALL &&
         !(ast::ast_d(s, e) & ast::CALL_OPTIONAL)) {
         uint32_t callee = ast::ast_a(s, e);
         if (ast::ast_kind(s, callee) == ast::IDENTIFIER && ast::ast_a(s, callee) == lex::ID_ASYNC &&
@@ -91,8 +91,8 @@ uint32_t assignment_body(Parser& p, uint32_t no_in) {
             return fn;
         }
     }
-    if (p.tok_kind == lex::TOK_PUNCT && is_assign_op(p.tok_code)) {
-        uint32_t op = p.tok_code;
+    if (p.lexer->tok_kind == lex::TOK_PUNCT && is_assign_op(p.lexer->tok_code)) {
+        uint32_t op = p.lexer->tok_code;
         uint32_t target = op == lex::P_ASSIGN ? to_pattern(p, e, 0) : e;
         if (!is_valid_target(s, target) || (op != lex::P_ASSIGN && !is_simple_target(s, target)))
             fail(p, ERR_TARGET);
@@ -109,17 +109,17 @@ uint32_t assignment_body(Parser& p, uint32_t no_in) {
 
 uint32_t unary_body(Parser& p) {
     AstStore& s = *p.ast_store;
-    uint32_t line = p.tok_line;
+    uint32_t line = p.lexer->tok_line;
     uint32_t code = 0;
-    if (p.tok_kind == lex::TOK_PUNCT) {
-        switch (p.tok_code) {
+    if (p.lexer->tok_kind == lex::TOK_PUNCT) {
+        switch (p.lexer->tok_code) {
         case lex::P_MINUS: code = ast::UNARY_MINUS; break;
         case lex::P_PLUS: code = ast::UNARY_PLUS; break;
         case lex::P_BANG: code = ast::UNARY_NOT; break;
         case lex::P_TILDE: code = ast::UNARY_BITNOT; break;
         case lex::P_INC:
         case lex::P_DEC: {
-            uint32_t op = p.tok_code;
+            uint32_t op = p.lexer->tok_code;
             advance(p);
             uint32_t operand = parse_unary(p);
             if (!is_simple_target(s, operand) || operand == p.bare_arrow) fail(p, ERR_TARGET);
@@ -132,8 +132,8 @@ uint32_t unary_body(Parser& p) {
         }
         default: break;
         }
-    } else if (p.tok_kind == lex::TOK_KEYWORD && !(p.tok_flags & lex::FLAG_ESCAPED)) {
-        switch (p.tok_code) {
+    } else if (p.lexer->tok_kind == lex::TOK_KEYWORD && !(p.lexer->tok_flags & lex::FLAG_ESCAPED)) {
+        switch (p.lexer->tok_code) {
         case lex::ID_TYPEOF: code = ast::UNARY_TYPEOF; break;
         case lex::ID_VOID: code = ast::UNARY_VOID; break;
         case lex::ID_DELETE: code = ast::UNARY_DELETE; break;
@@ -173,11 +173,11 @@ uint32_t unary_body(Parser& p) {
         return n;
     }
     uint32_t e = parse_lhs(p);
-    if (p.tok_kind == lex::TOK_PUNCT && (p.tok_code == lex::P_INC || p.tok_code == lex::P_DEC) && !p.tok_nl_before &&
+    if (p.lexer->tok_kind == lex::TOK_PUNCT && (p.lexer->tok_code == lex::P_INC || p.lexer->tok_code == lex::P_DEC) && !p.lexer->tok_nl_before &&
         p.err_code == 0 && !(e != 0 && e == p.bare_arrow)) {
         if (!is_simple_target(s, e)) fail(p, ERR_TARGET);
         check_assign_strict(p, e);
-        uint32_t op = p.tok_code;
+        uint32_t op = p.lexer->tok_code;
         advance(p);
         uint32_t n = node(p, ast::UPDATE, ast::ast_line(s, e));
         ast::ast_set_a(s, n, op);
@@ -208,7 +208,7 @@ uint32_t parse_expression_no_in(Parser& p) { return parse_expression_in(p, 1); }
 
 uint32_t parse_expression_in(Parser& p, uint32_t no_in) {
     AstStore& s = *p.ast_store;
-    uint32_t line = p.tok_line;
+    uint32_t line = p.lexer->tok_line;
     uint32_t first = parse_assignment(p, no_in);
     if (!is_punct(p, lex::P_COMMA)) return first;
     uint64_t mark = ast::ast_mark(s);
@@ -251,11 +251,11 @@ namespace {
 // arrow. Argument lists, elements and initialisers are mostly such leaves; their primary then
 // skips the eight levels between assignment and primary, each of which would only hand it up.
 bool leaf_follows(const Parser& p) {
-    if (p.tok_kind == lex::TOK_KEYWORD) {
-        if ((p.tok_flags & lex::FLAG_ESCAPED) || (p.tok_code != lex::ID_THIS && p.tok_code != lex::ID_TRUE &&
-                                                  p.tok_code != lex::ID_FALSE && p.tok_code != lex::ID_NULL))
+    if (p.lexer->tok_kind == lex::TOK_KEYWORD) {
+        if ((p.lexer->tok_flags & lex::FLAG_ESCAPED) || (p.lexer->tok_code != lex::ID_THIS && p.lexer->tok_code != lex::ID_TRUE &&
+                                                  p.lexer->tok_code != lex::ID_FALSE && p.lexer->tok_code != lex::ID_NULL))
             return false;
-    } else if (p.tok_kind != lex::TOK_IDENT && p.tok_kind != lex::TOK_NUMBER && p.tok_kind != lex::TOK_STRING) {
+    } else if (p.lexer->tok_kind != lex::TOK_IDENT && p.lexer->tok_kind != lex::TOK_NUMBER && p.lexer->tok_kind != lex::TOK_STRING) {
         return false;
     }
     // The unary level the leaf skips would also have counted toward the bound.
@@ -282,22 +282,22 @@ uint32_t parse_yield(Parser& p, uint32_t no_in) {
         return 0;
     }
     AstStore& s = *p.ast_store;
-    uint32_t n = node(p, ast::YIELD, p.tok_line);
+    uint32_t n = node(p, ast::YIELD, p.lexer->tok_line);
     advance(p);
-    if (is_punct(p, lex::P_STAR) && !p.tok_nl_before) {
+    if (is_punct(p, lex::P_STAR) && !p.lexer->tok_nl_before) {
         advance(p);
         ast::ast_set_b(s, n, 1);
         ast::ast_set_a(s, n, parse_assignment(p, no_in));
-    } else if (!p.tok_nl_before && yield_argument_follows(p)) {
+    } else if (!p.lexer->tok_nl_before && yield_argument_follows(p)) {
         ast::ast_set_a(s, n, parse_assignment(p, no_in));
     }
     return n;
 }
 
 bool yield_argument_follows(const Parser& p) {
-    if (p.tok_kind == lex::TOK_EOF) return false;
-    if (p.tok_kind == lex::TOK_PUNCT) {
-        switch (p.tok_code) {
+    if (p.lexer->tok_kind == lex::TOK_EOF) return false;
+    if (p.lexer->tok_kind == lex::TOK_PUNCT) {
+        switch (p.lexer->tok_code) {
         case lex::P_RPAREN:
         case lex::P_RBRACKET:
         case lex::P_RBRACE:
@@ -317,7 +317,7 @@ uint32_t parse_conditional(Parser& p, uint32_t no_in) {
 uint32_t parse_conditional_from(Parser& p, uint32_t test, uint32_t no_in) {
     if (!is_punct(p, lex::P_QUESTION) || (test != 0 && test == p.bare_arrow)) return test;
     AstStore& s = *p.ast_store;
-    uint32_t n = node(p, ast::CONDITIONAL, p.tok_line);
+    uint32_t n = node(p, ast::CONDITIONAL, p.lexer->tok_line);
     advance(p);
     ast::ast_set_a(s, n, test);
     ast::ast_set_b(s, n, parse_assignment(p, 0));
@@ -327,10 +327,10 @@ uint32_t parse_conditional_from(Parser& p, uint32_t test, uint32_t no_in) {
 }
 
 uint32_t bin_prec(const Parser& p, uint32_t no_in) {
-    if (p.tok_kind == lex::TOK_PUNCT) return p.tok_code < 64 ? PREC[p.tok_code] : 0;
-    if (p.tok_kind == lex::TOK_KEYWORD && !(p.tok_flags & lex::FLAG_ESCAPED)) {
-        if (p.tok_code == lex::ID_INSTANCEOF) return 8;
-        if (p.tok_code == lex::ID_IN) return no_in ? 0 : 8;
+    if (p.lexer->tok_kind == lex::TOK_PUNCT) return p.lexer->tok_code < 64 ? PREC[p.lexer->tok_code] : 0;
+    if (p.lexer->tok_kind == lex::TOK_KEYWORD && !(p.lexer->tok_flags & lex::FLAG_ESCAPED)) {
+        if (p.lexer->tok_code == lex::ID_INSTANCEOF) return 8;
+        if (p.lexer->tok_code == lex::ID_IN) return no_in ? 0 : 8;
     }
     return 0;
 }
@@ -344,9 +344,9 @@ uint32_t parse_binary_from(Parser& p, uint32_t left, uint32_t min_prec, uint32_t
         if (p.err_code != 0) return left;
         uint32_t prec = bin_prec(p, no_in);
         if (prec == 0 || prec < min_prec) return left;
-        uint32_t code = p.tok_kind == lex::TOK_KEYWORD ? (p.tok_code == lex::ID_IN ? ast::OP_IN : ast::OP_INSTANCEOF)
-                                                       : p.tok_code;
-        uint32_t line = p.tok_line;
+        uint32_t code = p.lexer->tok_kind == lex::TOK_KEYWORD ? (p.lexer->tok_code == lex::ID_IN ? ast::OP_IN : ast::OP_INSTANCEOF)
+                                                       : p.lexer->tok_code;
+        uint32_t line = p.lexer->tok_line;
         if (code == lex::P_NULLISH && is_unparenthesized_logical(s, left)) fail(p, ERR_SYNTAX);
         if (code == lex::P_STAR_STAR && is_unary_node(s, left)) fail(p, ERR_SYNTAX);
         advance(p);
@@ -387,8 +387,7 @@ bool arrow_follows_rparen(Parser& p) { return arrow_next(p); }
 
 bool async_arrow_follows(Parser& p) {
     Lexer& lx = *p.lexer;
-    uint64_t pos = lx.position;
-    uint32_t line = lx.line;
+    const LookAhead saved = look_ahead_begin(lx);
     bool yes = false;
     lex::lex_next(lx, 0);
     // await and yield come as keywords; they reach the parameter's own checks (error 2 there).
@@ -398,8 +397,7 @@ bool async_arrow_follows(Parser& p) {
         lex::lex_next(lx, 0);
         yes = lx.tok_kind == lex::TOK_PUNCT && lx.tok_code == lex::P_ARROW && !lx.tok_nl_before;
     }
-    lx.position = pos;
-    lx.line = line;
+    look_ahead_end(lx, saved);
     return yes;
 }
 
@@ -427,7 +425,7 @@ bool is_unary_node(const AstStore& s, uint32_t n) {
 
 uint32_t finish_arrow(Parser& p, uint32_t list, uint32_t count, uint32_t line, uint32_t simple, uint32_t flags) {
     AstStore& s = *p.ast_store;
-    if (!is_punct(p, lex::P_ARROW) || p.tok_nl_before) {
+    if (!is_punct(p, lex::P_ARROW) || p.lexer->tok_nl_before) {
         fail(p, ERR_SYNTAX);
         return 0;
     }
@@ -464,7 +462,7 @@ uint32_t finish_arrow(Parser& p, uint32_t list, uint32_t count, uint32_t line, u
         if (p.saw_use_strict && !simple) fail(p, ERR_STRICT);
         if (!was_strict && p.strict) recheck_params(p, list, count);
         check_duplicate_params(p, list, count);
-        while (!is_punct(p, lex::P_RBRACE) && p.tok_kind != lex::TOK_EOF && p.err_code == 0)
+        while (!is_punct(p, lex::P_RBRACE) && p.lexer->tok_kind != lex::TOK_EOF && p.err_code == 0)
             ast::ast_push(s, parse_statement(p, 1));
         uint64_t n = ast::ast_pending_count(s, mark);
         uint32_t start = ast::ast_close(s, mark);

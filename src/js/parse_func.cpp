@@ -38,7 +38,7 @@ void restore_context(Parser& p, const SavedContext& c) {
 }
 
 bool at_list_end(const Parser& p) {
-    return is_punct(p, lex::P_RBRACE) || p.tok_kind == lex::TOK_EOF || p.err_code != 0;
+    return is_punct(p, lex::P_RBRACE) || p.lexer->tok_kind == lex::TOK_EOF || p.err_code != 0;
 }
 
 // A key written as a string literal with exactly this text ('constructor', 'prototype').
@@ -63,7 +63,7 @@ uint32_t parse_function(Parser& p, uint32_t flags, uint32_t line) {
         p.in_async = (flags & ast::FN_ASYNC) ? 1 : 0;
     }
     uint32_t name = 0;
-    if ((p.tok_kind == lex::TOK_IDENT || p.tok_kind == lex::TOK_KEYWORD) && ident_name_here(p) != lex::NAME_NONE) {
+    if ((p.lexer->tok_kind == lex::TOK_IDENT || p.lexer->tok_kind == lex::TOK_KEYWORD) && ident_name_here(p) != lex::NAME_NONE) {
         name = parse_binding_ident(p);
         if (decl && name) declare(p, ast::ast_a(*p.ast_store, name), DECL_FUNCTION);
     }
@@ -89,9 +89,9 @@ void parse_function_rest(Parser& p, uint32_t fn, uint32_t flags) {
     p.in_params = 1;
     expect_punct(p, lex::P_LPAREN);
     bool simple = true;
-    while (!is_punct(p, lex::P_RPAREN) && p.tok_kind != lex::TOK_EOF && p.err_code == 0) {
+    while (!is_punct(p, lex::P_RPAREN) && p.lexer->tok_kind != lex::TOK_EOF && p.err_code == 0) {
         if (is_punct(p, lex::P_ELLIPSIS)) {
-            uint32_t line = p.tok_line;
+            uint32_t line = p.lexer->tok_line;
             advance(p);
             uint32_t target = parse_binding_target(p, DECL_PARAM);
             uint32_t r = node(p, ast::REST, line);
@@ -252,8 +252,8 @@ uint32_t parse_class(Parser& p, uint32_t declaration, uint32_t line) {
     uint32_t cls = node(p, ast::CLASS, line);
     if (declaration) ast::ast_set_e(s, cls, 1);
     uint32_t name = 0;
-    if (p.tok_kind == lex::TOK_IDENT ||
-        (p.tok_kind == lex::TOK_KEYWORD && (p.tok_code == lex::ID_YIELD || p.tok_code == lex::ID_AWAIT))) {
+    if (p.lexer->tok_kind == lex::TOK_IDENT ||
+        (p.lexer->tok_kind == lex::TOK_KEYWORD && (p.lexer->tok_code == lex::ID_YIELD || p.lexer->tok_code == lex::ID_AWAIT))) {
         name = parse_binding_ident(p);
         if (declaration && name) declare(p, ast::ast_a(s, name), DECL_LEXICAL);
     }
@@ -303,7 +303,7 @@ uint32_t parse_class(Parser& p, uint32_t declaration, uint32_t line) {
 
 uint32_t parse_class_member(Parser& p, uint32_t has_heritage) {
     AstStore& s = *p.ast_store;
-    uint32_t line = p.tok_line;
+    uint32_t line = p.lexer->tok_line;
     uint32_t mflags = 0, fflags = ast::FN_METHOD;
     if (is_name(p, lex::ID_STATIC) && !next_ends_member(p)) {
         advance(p);
@@ -432,10 +432,10 @@ uint32_t parse_property_key(Parser& p, uint32_t& computed, uint32_t& name) {
     AstStore& s = *p.ast_store;
     computed = 0;
     name = lex::NAME_NONE;
-    uint32_t line = p.tok_line;
-    switch (p.tok_kind) {
+    uint32_t line = p.lexer->tok_line;
+    switch (p.lexer->tok_kind) {
     case lex::TOK_PUNCT:
-        if (p.tok_code == lex::P_LBRACKET) {
+        if (p.lexer->tok_code == lex::P_LBRACKET) {
             advance(p);
             uint32_t key = parse_assignment(p, 0);
             expect_punct(p, lex::P_RBRACKET);
@@ -445,17 +445,17 @@ uint32_t parse_property_key(Parser& p, uint32_t& computed, uint32_t& name) {
         break;
     case lex::TOK_PRIVATE: {
         uint32_t key = node(p, ast::PRIVATE_NAME, line);
-        ast::ast_set_a(s, key, p.tok_name);
-        name = p.tok_name;
+        ast::ast_set_a(s, key, p.lexer->tok_name);
+        name = p.lexer->tok_name;
         advance(p);
         return key;
     }
     case lex::TOK_STRING:
-        if (p.strict && (p.tok_flags & lex::FLAG_OCTAL_ESCAPE)) fail(p, ERR_STRICT);
+        if (p.strict && (p.lexer->tok_flags & lex::FLAG_OCTAL_ESCAPE)) fail(p, ERR_STRICT);
         return parse_string_literal(p);
     case lex::TOK_NUMBER: {
         uint32_t key = node(p, ast::NUMBER_LITERAL, line);
-        ast::ast_set_a(s, key, ast::ast_num_add(s, p.tok_number));
+        ast::ast_set_a(s, key, ast::ast_num_add(s, p.lexer->tok_number));
         check_number_strict(p);
         advance(p);
         return key;

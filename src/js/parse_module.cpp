@@ -9,44 +9,44 @@ inline uint32_t node(Parser& p, uint32_t kind, uint32_t line) { return ast::ast_
 
 // The name id of an identifier or keyword token, NAME_NONE for a string (the ES 'a b' form).
 uint32_t module_export_name(const Parser& p) {
-    return p.tok_kind == lex::TOK_IDENT || p.tok_kind == lex::TOK_KEYWORD ? p.tok_name : lex::NAME_NONE;
+    return p.lexer->tok_kind == lex::TOK_IDENT || p.lexer->tok_kind == lex::TOK_KEYWORD ? p.lexer->tok_name : lex::NAME_NONE;
 }
 
 }  // namespace
 
 uint32_t parse_string_literal(Parser& p) {
     AstStore& s = *p.ast_store;
-    uint32_t n = node(p, ast::STRING_LITERAL, p.tok_line);
-    ast::ast_set_a(s, n, ast::ast_str_add_from(s, lex::lex_pool_ptr(*p.lexer), p.tok_text1_start, p.tok_text1_len));
-    ast::ast_set_b(s, n, p.tok_text1_len);
+    uint32_t n = node(p, ast::STRING_LITERAL, p.lexer->tok_line);
+    ast::ast_set_a(s, n, ast::ast_str_add_from(s, lex::lex_pool_ptr(*p.lexer), p.lexer->tok_text1_start, p.lexer->tok_text1_len));
+    ast::ast_set_b(s, n, p.lexer->tok_text1_len);
     advance(p);
     return n;
 }
 
 uint32_t parse_bigint_literal(Parser& p) {
     AstStore& s = *p.ast_store;
-    uint32_t n = node(p, ast::BIGINT_LITERAL, p.tok_line);
-    ast::ast_set_a(s, n, ast::ast_str_add_from(s, lex::lex_pool_ptr(*p.lexer), p.tok_text1_start, p.tok_text1_len));
-    ast::ast_set_b(s, n, p.tok_text1_len);
+    uint32_t n = node(p, ast::BIGINT_LITERAL, p.lexer->tok_line);
+    ast::ast_set_a(s, n, ast::ast_str_add_from(s, lex::lex_pool_ptr(*p.lexer), p.lexer->tok_text1_start, p.lexer->tok_text1_len));
+    ast::ast_set_b(s, n, p.lexer->tok_text1_len);
     advance(p);
     return n;
 }
 
 uint32_t parse_import(Parser& p) {
     AstStore& s = *p.ast_store;
-    uint32_t line = p.tok_line;
+    uint32_t line = p.lexer->tok_line;
     advance(p);
     uint32_t decl = node(p, ast::IMPORT_DECLARATION, line);
     uint64_t mark = ast::ast_mark(s);
-    if (p.tok_kind == lex::TOK_STRING) {
+    if (p.lexer->tok_kind == lex::TOK_STRING) {
         ast::ast_set_c(s, decl, parse_string_literal(p));
         ast::ast_set_a(s, decl, ast::ast_close(s, mark));
         semicolon(p);
         return decl;
     }
     bool more = true;
-    if (p.tok_kind == lex::TOK_IDENT) {
-        uint32_t spec = node(p, ast::IMPORT_DEFAULT_SPECIFIER, p.tok_line);
+    if (p.lexer->tok_kind == lex::TOK_IDENT) {
+        uint32_t spec = node(p, ast::IMPORT_DEFAULT_SPECIFIER, p.lexer->tok_line);
         ast::ast_set_a(s, spec, parse_binding_target(p, DECL_LEXICAL));
         ast::ast_push(s, spec);
         more = is_punct(p, lex::P_COMMA);
@@ -58,19 +58,19 @@ uint32_t parse_import(Parser& p) {
             advance(p);
         else
             fail(p, ERR_SYNTAX);
-        uint32_t spec = node(p, ast::IMPORT_NAMESPACE_SPECIFIER, p.tok_line);
+        uint32_t spec = node(p, ast::IMPORT_NAMESPACE_SPECIFIER, p.lexer->tok_line);
         ast::ast_set_a(s, spec, parse_binding_target(p, DECL_LEXICAL));
         ast::ast_push(s, spec);
     } else if (more && is_punct(p, lex::P_LBRACE)) {
         advance(p);
-        while (!is_punct(p, lex::P_RBRACE) && p.tok_kind != lex::TOK_EOF && p.err_code == 0) {
-            uint32_t sline = p.tok_line;
+        while (!is_punct(p, lex::P_RBRACE) && p.lexer->tok_kind != lex::TOK_EOF && p.err_code == 0) {
+            uint32_t sline = p.lexer->tok_line;
             uint32_t spec = node(p, ast::IMPORT_SPECIFIER, sline);
-            if (p.tok_kind != lex::TOK_IDENT && p.tok_kind != lex::TOK_KEYWORD && p.tok_kind != lex::TOK_STRING) {
+            if (p.lexer->tok_kind != lex::TOK_IDENT && p.lexer->tok_kind != lex::TOK_KEYWORD && p.lexer->tok_kind != lex::TOK_STRING) {
                 fail(p, ERR_SYNTAX);
                 break;
             }
-            bool was_string = p.tok_kind == lex::TOK_STRING;
+            bool was_string = p.lexer->tok_kind == lex::TOK_STRING;
             uint32_t imported = module_export_name(p);
             ast::ast_set_a(s, spec, imported);
             advance(p);
@@ -100,7 +100,7 @@ uint32_t parse_import(Parser& p) {
         advance(p);
     else
         fail(p, ERR_SYNTAX);
-    if (p.tok_kind == lex::TOK_STRING)
+    if (p.lexer->tok_kind == lex::TOK_STRING)
         ast::ast_set_c(s, decl, parse_string_literal(p));
     else
         fail(p, ERR_SYNTAX);
@@ -110,7 +110,7 @@ uint32_t parse_import(Parser& p) {
 
 uint32_t parse_export(Parser& p) {
     AstStore& s = *p.ast_store;
-    uint32_t line = p.tok_line;
+    uint32_t line = p.lexer->tok_line;
     advance(p);
     if (is_kw(p, lex::ID_DEFAULT)) {
         advance(p);
@@ -141,7 +141,7 @@ uint32_t parse_export(Parser& p) {
             advance(p);
         else
             fail(p, ERR_SYNTAX);
-        if (p.tok_kind == lex::TOK_STRING)
+        if (p.lexer->tok_kind == lex::TOK_STRING)
             ast::ast_set_a(s, n, parse_string_literal(p));
         else
             fail(p, ERR_SYNTAX);
@@ -152,8 +152,8 @@ uint32_t parse_export(Parser& p) {
     if (is_punct(p, lex::P_LBRACE)) {
         advance(p);
         uint64_t mark = ast::ast_mark(s);
-        while (!is_punct(p, lex::P_RBRACE) && p.tok_kind != lex::TOK_EOF && p.err_code == 0) {
-            uint32_t spec = node(p, ast::EXPORT_SPECIFIER, p.tok_line);
+        while (!is_punct(p, lex::P_RBRACE) && p.lexer->tok_kind != lex::TOK_EOF && p.err_code == 0) {
+            uint32_t spec = node(p, ast::EXPORT_SPECIFIER, p.lexer->tok_line);
             uint32_t local = module_export_name(p);
             ast::ast_set_a(s, spec, local);
             ast::ast_set_b(s, spec, local);
@@ -173,7 +173,7 @@ uint32_t parse_export(Parser& p) {
         expect_punct(p, lex::P_RBRACE);
         if (is_name(p, lex::ID_FROM)) {
             advance(p);
-            if (p.tok_kind == lex::TOK_STRING)
+            if (p.lexer->tok_kind == lex::TOK_STRING)
                 ast::ast_set_d(s, n, parse_string_literal(p));
             else
                 fail(p, ERR_SYNTAX);

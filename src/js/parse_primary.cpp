@@ -28,11 +28,11 @@ uint32_t make_call(Parser& p, uint32_t callee, uint32_t optional) {
 uint32_t make_text_node(Parser& p, uint32_t kind) {
     AstStore& s = *p.ast_store;
     const CpBuf& pool = lex::lex_pool_ptr(*p.lexer);
-    uint32_t n = node(p, kind, p.tok_line);
-    ast::ast_set_a(s, n, ast::ast_str_add_from(s, pool, p.tok_text1_start, p.tok_text1_len));
-    ast::ast_set_b(s, n, p.tok_text1_len);
-    ast::ast_set_c(s, n, ast::ast_str_add_from(s, pool, p.tok_text2_start, p.tok_text2_len));
-    ast::ast_set_d(s, n, p.tok_text2_len);
+    uint32_t n = node(p, kind, p.lexer->tok_line);
+    ast::ast_set_a(s, n, ast::ast_str_add_from(s, pool, p.lexer->tok_text1_start, p.lexer->tok_text1_len));
+    ast::ast_set_b(s, n, p.lexer->tok_text1_len);
+    ast::ast_set_c(s, n, ast::ast_str_add_from(s, pool, p.lexer->tok_text2_start, p.lexer->tok_text2_len));
+    ast::ast_set_d(s, n, p.lexer->tok_text2_len);
     return n;
 }
 
@@ -45,8 +45,8 @@ uint32_t import_expression(Parser& p, uint32_t line) {
     advance(p);  // import
     if (is_punct(p, lex::P_DOT)) {
         advance(p);
-        if ((p.tok_kind == lex::TOK_IDENT || p.tok_kind == lex::TOK_KEYWORD) &&
-            lex::names_equal_ascii(*p.name_table, p.tok_name, reinterpret_cast<const uint8_t*>("meta"), 4)) {
+        if ((p.lexer->tok_kind == lex::TOK_IDENT || p.lexer->tok_kind == lex::TOK_KEYWORD) &&
+            lex::names_equal_ascii(*p.name_table, p.lexer->tok_name, reinterpret_cast<const uint8_t*>("meta"), 4)) {
             advance(p);
             return node(p, ast::IMPORT_META, line);
         }
@@ -84,7 +84,7 @@ uint32_t method_value(Parser& p, uint32_t line, uint32_t fflags) {
 
 uint32_t parse_new(Parser& p) {
     AstStore& s = *p.ast_store;
-    uint32_t line = p.tok_line;
+    uint32_t line = p.lexer->tok_line;
     advance(p);
     if (is_punct(p, lex::P_DOT)) {
         advance(p);
@@ -134,7 +134,7 @@ uint32_t parse_member_tail(Parser& p, uint32_t object) {
         } else if (is_punct(p, lex::P_LBRACKET)) {
             advance(p);
             object = computed_member(p, object, ast::ACCESS_COMPUTED);
-        } else if (p.tok_kind == lex::TOK_TEMPLATE) {
+        } else if (p.lexer->tok_kind == lex::TOK_TEMPLATE) {
             object = parse_tagged(p, object);
         } else {
             break;
@@ -146,17 +146,17 @@ uint32_t parse_member_tail(Parser& p, uint32_t object) {
 uint32_t make_member(Parser& p, uint32_t object, uint32_t optional) {
     AstStore& s = *p.ast_store;
     uint32_t prop;
-    if (p.tok_kind == lex::TOK_PRIVATE) {
+    if (p.lexer->tok_kind == lex::TOK_PRIVATE) {
         // Outside every class body the use is refused at once; recording it would leave it to
         // the next parse. super has no private names.
         if (p.class_depth == 0 || ast::ast_kind(s, object) == ast::SUPER)
             fail(p, ERR_SYNTAX);
         else
-            priv_use(p, p.tok_name);
-        prop = node(p, ast::PRIVATE_NAME, p.tok_line);
-        ast::ast_set_a(s, prop, p.tok_name);
-    } else if (p.tok_kind == lex::TOK_IDENT || p.tok_kind == lex::TOK_KEYWORD) {
-        prop = ast::ast_node_abc(s, ast::IDENTIFIER, p.tok_line, p.tok_name, 0, 0);
+            priv_use(p, p.lexer->tok_name);
+        prop = node(p, ast::PRIVATE_NAME, p.lexer->tok_line);
+        ast::ast_set_a(s, prop, p.lexer->tok_name);
+    } else if (p.lexer->tok_kind == lex::TOK_IDENT || p.lexer->tok_kind == lex::TOK_KEYWORD) {
+        prop = ast::ast_node_abc(s, ast::IDENTIFIER, p.lexer->tok_line, p.lexer->tok_name, 0, 0);
     } else {
         fail(p, ERR_SYNTAX);
         return object;
@@ -171,7 +171,7 @@ uint32_t parse_call_tail(Parser& p, uint32_t e, uint32_t in_chain) {
     bool chain = in_chain != 0;
     bool here = false;
     while (p.err_code == 0) {
-        if (p.tok_kind == lex::TOK_TEMPLATE) {
+        if (p.lexer->tok_kind == lex::TOK_TEMPLATE) {
             if (chain) {
                 fail(p, ERR_SYNTAX);
                 return e;
@@ -179,8 +179,8 @@ uint32_t parse_call_tail(Parser& p, uint32_t e, uint32_t in_chain) {
             e = parse_tagged(p, e);
             continue;
         }
-        if (p.tok_kind != lex::TOK_PUNCT) break;
-        uint32_t code = p.tok_code;
+        if (p.lexer->tok_kind != lex::TOK_PUNCT) break;
+        uint32_t code = p.lexer->tok_code;
         if (code == lex::P_OPTIONAL) {
             advance(p);
             chain = here = true;
@@ -189,7 +189,7 @@ uint32_t parse_call_tail(Parser& p, uint32_t e, uint32_t in_chain) {
             } else if (is_punct(p, lex::P_LBRACKET)) {
                 advance(p);
                 e = computed_member(p, e, ast::ACCESS_COMPUTED | ast::ACCESS_OPTIONAL);
-            } else if (p.tok_kind == lex::TOK_TEMPLATE) {
+            } else if (p.lexer->tok_kind == lex::TOK_TEMPLATE) {
                 fail(p, ERR_SYNTAX);
                 return e;
             } else {
@@ -225,10 +225,10 @@ uint32_t parse_arguments(Parser& p, uint32_t& count, uint32_t& flags) {
     }
     advance(p);
     uint64_t mark = ast::ast_mark(s);
-    while (!is_punct(p, lex::P_RPAREN) && p.tok_kind != lex::TOK_EOF && p.err_code == 0) {
+    while (!is_punct(p, lex::P_RPAREN) && p.lexer->tok_kind != lex::TOK_EOF && p.err_code == 0) {
         uint32_t arg;
         if (is_punct(p, lex::P_ELLIPSIS)) {
-            arg = node(p, ast::SPREAD, p.tok_line);
+            arg = node(p, ast::SPREAD, p.lexer->tok_line);
             advance(p);
             ast::ast_set_a(s, arg, parse_assignment(p, 0));
             flags = ast::CALL_SPREAD;
@@ -247,30 +247,30 @@ uint32_t parse_arguments(Parser& p, uint32_t& count, uint32_t& flags) {
 
 uint32_t parse_template(Parser& p, uint32_t tagged) {
     AstStore& s = *p.ast_store;
-    uint32_t t = node(p, ast::TEMPLATE_LITERAL, p.tok_line);
+    uint32_t t = node(p, ast::TEMPLATE_LITERAL, p.lexer->tok_line);
     // Pieces and substitutions alternate on the pending stack and are sorted apart at the end.
     uint64_t mark = ast::ast_mark(s);
     for (;;) {
-        if (p.tok_kind != lex::TOK_TEMPLATE) {
+        if (p.lexer->tok_kind != lex::TOK_TEMPLATE) {
             fail(p, ERR_SYNTAX);
             break;
         }
         uint32_t el;
-        if (p.tok_flags & lex::FLAG_BAD_ESCAPE) {
+        if (p.lexer->tok_flags & lex::FLAG_BAD_ESCAPE) {
             if (!tagged) {
                 fail(p, ERR_SYNTAX);
                 break;
             }
-            el = node(p, ast::TEMPLATE_ELEMENT, p.tok_line);
+            el = node(p, ast::TEMPLATE_ELEMENT, p.lexer->tok_line);
             const CpBuf& pool = lex::lex_pool_ptr(*p.lexer);
-            ast::ast_set_c(s, el, ast::ast_str_add_from(s, pool, p.tok_text2_start, p.tok_text2_len));
-            ast::ast_set_d(s, el, p.tok_text2_len);
+            ast::ast_set_c(s, el, ast::ast_str_add_from(s, pool, p.lexer->tok_text2_start, p.lexer->tok_text2_len));
+            ast::ast_set_d(s, el, p.lexer->tok_text2_len);
         } else {
             el = make_text_node(p, ast::TEMPLATE_ELEMENT);
             ast::ast_set_e(s, el, 1);
         }
         ast::ast_push(s, el);
-        if (p.tok_flags & lex::FLAG_TEMPLATE_TAIL) {
+        if (p.lexer->tok_flags & lex::FLAG_TEMPLATE_TAIL) {
             advance(p);
             break;
         }
@@ -314,11 +314,11 @@ uint32_t parse_tagged(Parser& p, uint32_t tag) {
 
 uint32_t parse_primary(Parser& p) {
     AstStore& s = *p.ast_store;
-    uint32_t line = p.tok_line;
+    uint32_t line = p.lexer->tok_line;
     if (p.err_code != 0) return 0;
-    switch (p.tok_kind) {
+    switch (p.lexer->tok_kind) {
     case lex::TOK_IDENT:
-        if (p.tok_name == lex::ID_ASYNC && !(p.tok_flags & lex::FLAG_ESCAPED) && async_function_follows(p)) {
+        if (p.lexer->tok_name == lex::ID_ASYNC && !(p.lexer->tok_flags & lex::FLAG_ESCAPED) && async_function_follows(p)) {
             advance(p);
             advance(p);
             return parse_function(p, ast::FN_ASYNC, line);
@@ -326,14 +326,14 @@ uint32_t parse_primary(Parser& p) {
         break;
     case lex::TOK_NUMBER: {
         uint32_t n = node(p, ast::NUMBER_LITERAL, line);
-        ast::ast_set_a(s, n, ast::ast_num_add(s, p.tok_number));
+        ast::ast_set_a(s, n, ast::ast_num_add(s, p.lexer->tok_number));
         check_number_strict(p);
         advance(p);
         return n;
     }
     case lex::TOK_BIGINT: return parse_bigint_literal(p);
     case lex::TOK_STRING:
-        if (p.strict && (p.tok_flags & lex::FLAG_OCTAL_ESCAPE)) fail(p, ERR_STRICT);
+        if (p.strict && (p.lexer->tok_flags & lex::FLAG_OCTAL_ESCAPE)) fail(p, ERR_STRICT);
         return parse_string_literal(p);
     case lex::TOK_TEMPLATE: return parse_template(p, 0);
     case lex::TOK_PRIVATE: {
@@ -343,21 +343,21 @@ uint32_t parse_primary(Parser& p) {
             (next.flags & lex::FLAG_ESCAPED))
             fail(p, ERR_SYNTAX);
         else
-            priv_use(p, p.tok_name);
+            priv_use(p, p.lexer->tok_name);
         uint32_t n = node(p, ast::PRIVATE_NAME, line);
-        ast::ast_set_a(s, n, p.tok_name);
+        ast::ast_set_a(s, n, p.lexer->tok_name);
         advance(p);
         return n;
     }
     case lex::TOK_PUNCT:
-        switch (p.tok_code) {
+        switch (p.lexer->tok_code) {
         case lex::P_LBRACKET: return parse_array_literal(p);
         case lex::P_LBRACE: return parse_object_literal(p);
         case lex::P_LPAREN: return parse_paren_or_arrow(p);
         case lex::P_SLASH:
         case lex::P_SLASH_ASSIGN: {
             regexp_here(p);
-            if (p.tok_kind != lex::TOK_REGEXP) break;
+            if (p.lexer->tok_kind != lex::TOK_REGEXP) break;
             uint32_t n = make_text_node(p, ast::REGEXP_LITERAL);
             advance(p);
             return n;
@@ -366,12 +366,12 @@ uint32_t parse_primary(Parser& p) {
         }
         break;
     case lex::TOK_KEYWORD:
-        if (p.tok_flags & lex::FLAG_ESCAPED) break;
-        switch (p.tok_code) {
+        if (p.lexer->tok_flags & lex::FLAG_ESCAPED) break;
+        switch (p.lexer->tok_code) {
         case lex::ID_TRUE:
         case lex::ID_FALSE: {
             uint32_t n = node(p, ast::BOOLEAN_LITERAL, line);
-            ast::ast_set_a(s, n, p.tok_code == lex::ID_TRUE ? 1 : 0);
+            ast::ast_set_a(s, n, p.lexer->tok_code == lex::ID_TRUE ? 1 : 0);
             advance(p);
             return n;
         }
@@ -412,10 +412,10 @@ constexpr uint32_t SPREAD_COMMA = 2;
 
 uint32_t parse_array_literal(Parser& p) {
     AstStore& s = *p.ast_store;
-    uint32_t line = p.tok_line;
+    uint32_t line = p.lexer->tok_line;
     advance(p);
     uint64_t mark = ast::ast_mark(s);
-    while (!is_punct(p, lex::P_RBRACKET) && p.tok_kind != lex::TOK_EOF && p.err_code == 0) {
+    while (!is_punct(p, lex::P_RBRACKET) && p.lexer->tok_kind != lex::TOK_EOF && p.err_code == 0) {
         if (is_punct(p, lex::P_COMMA)) {
             ast::ast_push(s, 0);
             advance(p);
@@ -423,7 +423,7 @@ uint32_t parse_array_literal(Parser& p) {
         }
         uint32_t el;
         if (is_punct(p, lex::P_ELLIPSIS)) {
-            el = node(p, ast::SPREAD, p.tok_line);
+            el = node(p, ast::SPREAD, p.lexer->tok_line);
             advance(p);
             ast::ast_set_a(s, el, parse_assignment(p, 0));
         } else {
@@ -448,13 +448,13 @@ uint32_t parse_array_literal(Parser& p) {
 
 uint32_t parse_object_literal(Parser& p) {
     AstStore& s = *p.ast_store;
-    uint32_t line = p.tok_line;
+    uint32_t line = p.lexer->tok_line;
     advance(p);
     uint64_t mark = ast::ast_mark(s);
     uint32_t protos = 0;
-    while (!is_punct(p, lex::P_RBRACE) && p.tok_kind != lex::TOK_EOF && p.err_code == 0) {
+    while (!is_punct(p, lex::P_RBRACE) && p.lexer->tok_kind != lex::TOK_EOF && p.err_code == 0) {
         if (is_punct(p, lex::P_ELLIPSIS)) {
-            uint32_t sp = node(p, ast::SPREAD, p.tok_line);
+            uint32_t sp = node(p, ast::SPREAD, p.lexer->tok_line);
             advance(p);
             ast::ast_set_a(s, sp, parse_assignment(p, 0));
             ast::ast_push(s, sp);
@@ -463,7 +463,7 @@ uint32_t parse_object_literal(Parser& p) {
             advance(p);
             continue;
         }
-        uint32_t pline = p.tok_line;
+        uint32_t pline = p.lexer->tok_line;
         uint32_t fflags = ast::FN_METHOD, pflags = 0;
         if (is_name(p, lex::ID_GET) && !next_ends_member(p)) {
             advance(p);
@@ -559,15 +559,15 @@ uint32_t parse_object_literal(Parser& p) {
 
 uint32_t parse_paren_or_arrow(Parser& p) {
     AstStore& s = *p.ast_store;
-    uint32_t line = p.tok_line;
+    uint32_t line = p.lexer->tok_line;
     advance(p);
     uint32_t first = ast::ast_count(s);
     uint64_t mark = ast::ast_mark(s);
     bool must_arrow = is_punct(p, lex::P_RPAREN);
     bool rest = false;
-    while (!is_punct(p, lex::P_RPAREN) && p.tok_kind != lex::TOK_EOF && p.err_code == 0) {
+    while (!is_punct(p, lex::P_RPAREN) && p.lexer->tok_kind != lex::TOK_EOF && p.err_code == 0) {
         if (is_punct(p, lex::P_ELLIPSIS)) {
-            uint32_t rline = p.tok_line;
+            uint32_t rline = p.lexer->tok_line;
             advance(p);
             uint32_t target = is_punct(p, lex::P_LBRACKET) || is_punct(p, lex::P_LBRACE)
                                   ? to_pattern(p, parse_primary(p), 1)
@@ -631,7 +631,7 @@ uint32_t parse_binding_ident_no_declare(Parser& p) {
         advance(p);
         return 0;
     }
-    uint32_t n = node(p, ast::IDENTIFIER, p.tok_line);
+    uint32_t n = node(p, ast::IDENTIFIER, p.lexer->tok_line);
     ast::ast_set_a(*p.ast_store, n, id);
     advance(p);
     return n;

@@ -22,7 +22,7 @@ inline void close_into_bc(Parser& p, uint32_t n, uint64_t mark) {
 }
 
 bool at_list_end(const Parser& p) {
-    return is_punct(p, lex::P_RBRACE) || p.tok_kind == lex::TOK_EOF || p.err_code != 0;
+    return is_punct(p, lex::P_RBRACE) || p.lexer->tok_kind == lex::TOK_EOF || p.err_code != 0;
 }
 
 uint32_t parse_labelled(Parser& p, uint32_t name, uint32_t line) {
@@ -48,7 +48,7 @@ uint32_t parse_jump(Parser& p, uint32_t kind, uint32_t line) {
     bool is_break = kind == ast::BREAK;
     advance(p);
     uint32_t n = node(p, kind, line);
-    uint32_t name = p.tok_nl_before ? lex::NAME_NONE : ident_name_here(p);
+    uint32_t name = p.lexer->tok_nl_before ? lex::NAME_NONE : ident_name_here(p);
     if (name != lex::NAME_NONE) {
         if (!label_known(p, name, is_break ? 0 : 1)) fail(p, ERR_LABEL);
         ast::ast_set_a(*p.ast_store, n, uint64_t(name) + 1);
@@ -75,8 +75,8 @@ bool str_is_use_strict(const AstStore& s, uint64_t offset, uint64_t length) {
 }
 
 bool is_directive_end(const Parser& p) {
-    return is_punct(p, lex::P_SEMICOLON) || is_punct(p, lex::P_RBRACE) || p.tok_kind == lex::TOK_EOF ||
-           p.tok_nl_before;
+    return is_punct(p, lex::P_SEMICOLON) || is_punct(p, lex::P_RBRACE) || p.lexer->tok_kind == lex::TOK_EOF ||
+           p.lexer->tok_nl_before;
 }
 
 uint32_t parse_program(Parser& p, uint32_t module) {
@@ -106,7 +106,7 @@ uint32_t parse_program(Parser& p, uint32_t module) {
     scope_enter(p, 1);
     uint64_t mark = ast::ast_mark(s);
     parse_directives(p);
-    while (p.tok_kind != lex::TOK_EOF && p.err_code == 0 && !s.full) {
+    while (p.lexer->tok_kind != lex::TOK_EOF && p.err_code == 0 && !s.full) {
         ast::ast_push(s, parse_statement_top(p));
         if (p.cover_inits != 0) fail(p, ERR_SYNTAX);  // {a = 1} that never became a pattern
     }
@@ -117,8 +117,8 @@ uint32_t parse_program(Parser& p, uint32_t module) {
     // syntax error the holes caused, is the answer.
     if (s.full || unloaded) {
         p.err_code = ERR_NO_MEMORY;
-        p.err_line = p.tok_line;
-        p.err_pos = p.tok_start;
+        p.err_line = p.lexer->tok_line;
+        p.err_pos = p.lexer->tok_start;
     }
     return prog;
 }
@@ -135,15 +135,15 @@ void parse_directives(Parser& p) {
     AstStore& s = *p.ast_store;
     uint32_t octal_line = 0;
     bool octal = false;
-    while (p.tok_kind == lex::TOK_STRING && p.err_code == 0) {
-        uint32_t line = p.tok_line;
-        bool has_octal = p.tok_flags & lex::FLAG_OCTAL_ESCAPE;
+    while (p.lexer->tok_kind == lex::TOK_STRING && p.err_code == 0) {
+        uint32_t line = p.lexer->tok_line;
+        bool has_octal = p.lexer->tok_flags & lex::FLAG_OCTAL_ESCAPE;
         uint32_t str = node(p, ast::STRING_LITERAL, line);
         const CpBuf& pool = lex::lex_pool_ptr(*p.lexer);
-        uint32_t off = ast::ast_str_add_from(s, pool, p.tok_text1_start, p.tok_text1_len);
+        uint32_t off = ast::ast_str_add_from(s, pool, p.lexer->tok_text1_start, p.lexer->tok_text1_len);
         ast::ast_set_a(s, str, off);
-        ast::ast_set_b(s, str, p.tok_text1_len);
-        bool use_strict = str_is_use_strict(s, off, p.tok_text1_len);
+        ast::ast_set_b(s, str, p.lexer->tok_text1_len);
+        bool use_strict = str_is_use_strict(s, off, p.lexer->tok_text1_len);
         advance(p);
         if (!is_directive_end(p)) {
             // An ordinary expression statement that starts with a string ends the prologue.
@@ -183,7 +183,7 @@ uint32_t parse_statement(Parser& p, uint32_t decl_ok) {
         return 0;
     }
     uint32_t covers = p.cover_inits;
-    uint32_t n = parse_statement_rumpf(p, decl_ok, *p.ast_store, p.tok_line);
+    uint32_t n = parse_statement_rumpf(p, decl_ok, *p.ast_store, p.lexer->tok_line);
     p.stmt_depth--;
     // A shorthand with a default made in this statement and never turned into a pattern.
     if (p.cover_inits > covers) {
@@ -214,17 +214,17 @@ uint32_t parse_statement_rumpf(Parser& p, uint32_t decl_ok, AstStore& s, uint32_
     } else {
         let_declares = is_name(p, lex::ID_LET) && let_starts_declaration(p);
     }
-    if (p.tok_kind == lex::TOK_PUNCT) {
-        if (p.tok_code == lex::P_LBRACE) return parse_block(p);
-        if (p.tok_code == lex::P_SEMICOLON) {
+    if (p.lexer->tok_kind == lex::TOK_PUNCT) {
+        if (p.lexer->tok_code == lex::P_LBRACE) return parse_block(p);
+        if (p.lexer->tok_code == lex::P_SEMICOLON) {
             advance(p);
             return node(p, ast::EMPTY, line);
         }
-    } else if (p.tok_kind == lex::TOK_KEYWORD && !(p.tok_flags & lex::FLAG_ESCAPED)) {
-        switch (p.tok_code) {
+    } else if (p.lexer->tok_kind == lex::TOK_KEYWORD && !(p.lexer->tok_flags & lex::FLAG_ESCAPED)) {
+        switch (p.lexer->tok_code) {
         case lex::ID_VAR:
         case lex::ID_CONST: {
-            uint32_t kind = p.tok_code == lex::ID_VAR ? 0 : 2;
+            uint32_t kind = p.lexer->tok_code == lex::ID_VAR ? 0 : 2;
             advance(p);
             uint32_t d = parse_var_decl(p, kind, 0);
             semicolon(p);
@@ -246,15 +246,15 @@ uint32_t parse_statement_rumpf(Parser& p, uint32_t decl_ok, AstStore& s, uint32_
             advance(p);
             if (!p.in_function) fail(p, ERR_SYNTAX);
             uint32_t n = node(p, ast::RETURN, line);
-            if (!is_punct(p, lex::P_SEMICOLON) && !is_punct(p, lex::P_RBRACE) && p.tok_kind != lex::TOK_EOF &&
-                !p.tok_nl_before)
+            if (!is_punct(p, lex::P_SEMICOLON) && !is_punct(p, lex::P_RBRACE) && p.lexer->tok_kind != lex::TOK_EOF &&
+                !p.lexer->tok_nl_before)
                 ast::ast_set_a(s, n, parse_expression(p));
             semicolon(p);
             return n;
         }
         case lex::ID_THROW: {
             advance(p);
-            if (p.tok_nl_before) fail(p, ERR_SYNTAX);
+            if (p.lexer->tok_nl_before) fail(p, ERR_SYNTAX);
             uint32_t n = node(p, ast::THROW, line);
             ast::ast_set_a(s, n, parse_expression(p));
             semicolon(p);
@@ -276,8 +276,8 @@ uint32_t parse_statement_rumpf(Parser& p, uint32_t decl_ok, AstStore& s, uint32_
             return node(p, ast::DEBUGGER, line);
         default: break;
         }
-    } else if (p.tok_kind == lex::TOK_IDENT && !(p.tok_flags & lex::FLAG_ESCAPED)) {
-        if (p.tok_name == lex::ID_ASYNC && async_function_follows(p)) {
+    } else if (p.lexer->tok_kind == lex::TOK_IDENT && !(p.lexer->tok_flags & lex::FLAG_ESCAPED)) {
+        if (p.lexer->tok_name == lex::ID_ASYNC && async_function_follows(p)) {
             if (!decl_ok) {
                 fail(p, ERR_SYNTAX);
                 return 0;
@@ -293,7 +293,7 @@ uint32_t parse_statement_rumpf(Parser& p, uint32_t decl_ok, AstStore& s, uint32_
             return d;
         }
     }
-    if (p.tok_kind == lex::TOK_IDENT || p.tok_kind == lex::TOK_KEYWORD) {
+    if (p.lexer->tok_kind == lex::TOK_IDENT || p.lexer->tok_kind == lex::TOK_KEYWORD) {
         uint32_t name = ident_name_here(p);
         if (name != lex::NAME_NONE && colon_follows(p)) return parse_labelled(p, name, line);
     }
@@ -305,7 +305,7 @@ uint32_t parse_statement_rumpf(Parser& p, uint32_t decl_ok, AstStore& s, uint32_
 }
 
 uint32_t parse_block(Parser& p) {
-    uint32_t line = p.tok_line;
+    uint32_t line = p.lexer->tok_line;
     if (!is_punct(p, lex::P_LBRACE)) {
         fail(p, ERR_SYNTAX);
         return 0;
@@ -323,12 +323,12 @@ uint32_t parse_block(Parser& p) {
 
 uint32_t parse_var_decl(Parser& p, uint32_t kind, uint32_t in_for) {
     AstStore& s = *p.ast_store;
-    uint32_t decl = node(p, ast::VARIABLE_DECLARATION, p.tok_line);
+    uint32_t decl = node(p, ast::VARIABLE_DECLARATION, p.lexer->tok_line);
     ast::ast_set_a(s, decl, kind);
     uint32_t cls = kind == 0 ? DECL_VAR : DECL_LEXICAL;
     uint64_t mark = ast::ast_mark(s);
     for (;;) {
-        uint32_t line = p.tok_line;
+        uint32_t line = p.lexer->tok_line;
         uint32_t target = parse_binding_target(p, cls);
         uint32_t d = node(p, ast::VARIABLE_DECLARATOR, line);
         ast::ast_set_a(s, d, target);
@@ -395,7 +395,7 @@ void declare_pattern(Parser& p, uint32_t n, uint32_t cls) {
 
 uint32_t parse_if(Parser& p) {
     AstStore& s = *p.ast_store;
-    uint32_t line = p.tok_line;
+    uint32_t line = p.lexer->tok_line;
     advance(p);
     uint32_t test = paren_expression(p);
     uint32_t n = node(p, ast::IF, line);
@@ -410,7 +410,7 @@ uint32_t parse_if(Parser& p) {
 
 uint32_t parse_while(Parser& p) {
     AstStore& s = *p.ast_store;
-    uint32_t line = p.tok_line;
+    uint32_t line = p.lexer->tok_line;
     advance(p);
     uint32_t test = paren_expression(p);
     uint32_t n = node(p, ast::WHILE, line);
@@ -423,7 +423,7 @@ uint32_t parse_while(Parser& p) {
 
 uint32_t parse_do(Parser& p) {
     AstStore& s = *p.ast_store;
-    uint32_t line = p.tok_line;
+    uint32_t line = p.lexer->tok_line;
     advance(p);
     uint32_t n = node(p, ast::DO_WHILE, line);
     p.loop_depth++;
@@ -441,7 +441,7 @@ uint32_t parse_do(Parser& p) {
 
 uint32_t parse_for(Parser& p) {
     AstStore& s = *p.ast_store;
-    uint32_t line = p.tok_line;
+    uint32_t line = p.lexer->tok_line;
     advance(p);
     bool is_await = false;
     if (is_kw(p, lex::ID_AWAIT)) {
@@ -531,7 +531,7 @@ uint32_t parse_for(Parser& p) {
 
 uint32_t parse_try(Parser& p) {
     AstStore& s = *p.ast_store;
-    uint32_t line = p.tok_line;
+    uint32_t line = p.lexer->tok_line;
     advance(p);
     uint32_t n = node(p, ast::TRY, line);
     if (!is_punct(p, lex::P_LBRACE)) {
@@ -542,7 +542,7 @@ uint32_t parse_try(Parser& p) {
     bool clause = false;
     if (is_kw(p, lex::ID_CATCH)) {
         clause = true;
-        uint32_t cline = p.tok_line;
+        uint32_t cline = p.lexer->tok_line;
         advance(p);
         uint32_t c = node(p, ast::CATCH, cline);
         scope_enter(p, 0);
@@ -572,7 +572,7 @@ uint32_t parse_try(Parser& p) {
 
 uint32_t parse_switch(Parser& p) {
     AstStore& s = *p.ast_store;
-    uint32_t line = p.tok_line;
+    uint32_t line = p.lexer->tok_line;
     advance(p);
     uint32_t disc = paren_expression(p);
     uint32_t n = node(p, ast::SWITCH, line);
@@ -583,7 +583,7 @@ uint32_t parse_switch(Parser& p) {
     uint64_t cases = ast::ast_mark(s);
     bool seen_default = false;
     while (!at_list_end(p)) {
-        uint32_t c = node(p, ast::SWITCH_CASE, p.tok_line);
+        uint32_t c = node(p, ast::SWITCH_CASE, p.lexer->tok_line);
         if (is_kw(p, lex::ID_CASE)) {
             advance(p);
             ast::ast_set_a(s, c, parse_expression(p));

@@ -485,16 +485,27 @@ Result<JsStr*> str_from_ast(Realm* realm, uint32_t offset, uint64_t length) {
     uint64_t hit = 0;
     if (gc::map_get(realm->ast_strings, key, &hit)) return {STATUS_OK, reinterpret_cast<JsStr*>(hit)};
     const AstStore* st = realm->ast;
+    // The pool's elements are read in place (page memory: a collection does not move them); those
+    // past its end read as 0.
+    const uint32_t* src = nullptr;
+    uint64_t avail = 0;
+    if (st && offset < st->str_pool.len) {
+        src = st->str_pool.ptr + offset;
+        avail = st->str_pool.len - offset < length ? st->str_pool.len - offset : length;
+    }
     // The pool holds a character written directly above U+FFFF as one element: it becomes a
     // surrogate pair here, since a unit slot holds UTF-16.
-    uint64_t n = 0;
-    for (uint64_t i = 0; i < length; i++) n += st && ast::ast_str_at(*st, offset, i) > 0xFFFF ? 2 : 1;
-    Result<JsStr*> r = str_build(n, [](uint64_t) { return uint64_t(0); });
-    if (!r.ok()) return r;
-    if (st && n) {
-        Unit* out = units_slots(r.value->units);
-        for (uint64_t i = 0, o = 0; i < length; i++) {
-            uint32_t c = ast::ast_str_at(*st, offset, i);
+    uint64_t n = length;
+    for (uint64_t i = 0; i < avail; i++) n += src[i] > 0xFFFF;
+    Units* u = nullptr;
+    if (n > 0) {
+        Result<Units*> b = units_alloc(n);
+        if (!b.ok()) return {b.status, nullptr};
+        u = b.value;
+        Unit* out = units_slots(u);
+        uint64_t o = 0;
+        for (uint64_t i = 0; i < avail; i++) {
+            uint32_t c = src[i];
             if (c > 0xFFFF) {
                 c -= 0x10000;
                 out[o++] = Unit(0xD800 + ((c >> 10) & 0x3FF));
@@ -503,7 +514,11 @@ Result<JsStr*> str_from_ast(Realm* realm, uint32_t offset, uint64_t length) {
                 out[o++] = Unit(c);
             }
         }
+        for (; o < n; o++) out[o] = 0;
+        u->len = n;
     }
+    Result<JsStr*> r = str_with_units(u, n);
+    if (!r.ok()) return r;
     (void)str_hash(as_value(r.value));  // literals are compared often (typeof tests, switch cases)
     uint32_t s = gc::map_put(realm->ast_strings, key, as_value(r.value));
     if (s != STATUS_OK) return {s, nullptr};

@@ -161,6 +161,39 @@ TEST_F(Names, ScannedNamesKeepTheirIdsWhereverTheyLie) {
     }
 }
 
+// Names that share a home bucket: one found away from home trades places with the one there, and
+// every name of the chain keeps its id, before the index doubles and after.
+TEST_F(Names, NameFoundAwayFromHomeMovesThere) {
+    auto home_of = [this](const std::string& w) {
+        uint32_t h = lex::FNV_BASIS;
+        for (unsigned char ch : w) h = (h ^ ch) * lex::FNV_PRIME;
+        return h & uint32_t(names.mask);
+    };
+    const uint32_t slot = home_of("h0");
+    std::vector<std::string> chain{"h0"};
+    for (int i = 1; chain.size() < 4; i++)
+        if (home_of("h" + std::to_string(i)) == slot) chain.push_back("h" + std::to_string(i));
+    std::vector<uint32_t> ids;
+    for (const std::string& w : chain) ids.push_back(id_of(w.c_str()));
+    EXPECT_EQ(names.buckets.ptr[4 * slot], ids[0] + 1);
+    EXPECT_EQ(id_of(chain[3].c_str()), ids[3]);
+    EXPECT_EQ(names.buckets.ptr[4 * slot], ids[3] + 1);
+    EXPECT_EQ(id_of(chain[1].c_str()), ids[1]);
+    EXPECT_EQ(names.buckets.ptr[4 * slot], ids[1] + 1);
+    for (int round = 0; round < 2; round++) {
+        for (size_t i = 0; i < chain.size(); i++) EXPECT_EQ(id_of(chain[i].c_str()), ids[i]) << chain[i];
+        std::vector<Tok> toks = all(chain[2] + " " + chain[0] + " " + chain[3] + " " + chain[1]);
+        ASSERT_EQ(toks.size(), 5u);
+        EXPECT_EQ(toks[0].code, ids[2]);
+        EXPECT_EQ(toks[1].code, ids[0]);
+        EXPECT_EQ(toks[2].code, ids[3]);
+        EXPECT_EQ(toks[3].code, ids[1]);
+        for (int i = 0; lex::names_count(names) < 1600; i++) (void)id_of(("g" + std::to_string(i)).c_str());
+        EXPECT_EQ(names.mask, 4095u);
+    }
+    EXPECT_EQ(lex::names_count(names), 1600u);
+}
+
 TEST_F(Names, InternFromCodePointRange) {
     CpBuf b{};
     for (uint32_t u : units("xxlengthyy")) mem::cp_push(b, u);

@@ -876,6 +876,47 @@ TEST(ParseTree, LetAsIdentifier) {
     EXPECT_EQ(bed.error("let[0] = 1;"), 3u);
 }
 
+// The parser reads its current token in the lexer; a look-ahead past it (let, async, an arrow)
+// scans further tokens, texts and all, and must leave the current token as it was.
+TEST(ParseTree, LookAheadLeavesTheCurrentToken) {
+    Bed bed;
+    struct Case {
+        const char* src;
+        uint32_t first_kind;  // expression of statement 0 (0: statement 0 is no expression)
+        uint32_t last_kind;   // expression of statement 1 (0: one statement only)
+    };
+    const Case cases[] = {
+        {"x = async\n'ab'", ast::ASSIGNMENT, ast::STRING_LITERAL},
+        {"let\n'ab'", ast::IDENTIFIER, ast::STRING_LITERAL},
+        {"async\n'ab'", ast::IDENTIFIER, ast::STRING_LITERAL},
+        {"async\n`ab`", ast::TAGGED_TEMPLATE, 0},
+        {"x = async\n/ab/g", ast::ASSIGNMENT, 0},
+        {"async (a) => 'ab'", ast::FUNCTION, 0},
+        {"x = async\n=> 'ab'", 0, 0},
+    };
+    for (const Case& k : cases) {
+        uint32_t prog = bed.run(k.src);
+        ASSERT_EQ(parse::parse_error_code(bed.parser), k.first_kind == 0 && k.last_kind == 0 ? 1u : 0u) << k.src;
+        if (k.first_kind == 0) continue;
+        uint32_t s0 = bed.stmt(prog, 0);
+        EXPECT_EQ(bed.kind(bed.a(s0)), k.first_kind) << k.src;
+        EXPECT_EQ(bed.line(bed.a(s0)), 1u) << k.src;
+        EXPECT_EQ(bed.b(prog), k.last_kind == 0 ? 1u : 2u) << k.src;
+        if (k.last_kind == 0) continue;
+        uint32_t e = bed.a(bed.stmt(prog, 1));
+        EXPECT_EQ(bed.kind(e), k.last_kind) << k.src;
+        EXPECT_EQ(bed.line(e), 2u) << k.src;
+        EXPECT_TRUE(ast::ast_str_equal_ascii(bed.store, bed.a(e), bed.b(e), reinterpret_cast<const uint8_t*>("ab"), 2))
+            << k.src;
+    }
+    // The assignment's value is the identifier async, not the token looked at after it.
+    uint32_t e = bed.expr("x = async\n/ab/g");
+    EXPECT_EQ(bed.kind(bed.c(e)), ast::BINARY);
+    e = bed.expr("x = async\n'ab'");
+    EXPECT_EQ(bed.kind(bed.c(e)), ast::IDENTIFIER);
+    EXPECT_EQ(bed.a(bed.c(e)), bed.id("async"));
+}
+
 TEST(ParseTree, MembersCallsAndChains) {
     Bed bed;
     uint32_t e = bed.expr("new a.b(1)(2)");
