@@ -2692,6 +2692,34 @@ bool objekt_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t 
     return false;
 }
 
+// Whether the cached property access at `at` on object register r (objekt_probe's, whose fast
+// path tests r's class as well) should prove that class for a cached access behind it on its
+// straight line (no jump landing in between, nothing writing r). Only when the slot of one of the
+// two found an own entry by the time the code is made: such a site's receiver is an object the
+// caches take, while a register of another class would leave the code at every run.
+bool klasse_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t r) {
+    constexpr uint64_t WEIT = 64;
+    if (u.bc == nullptr || u.klasse_fest == r + 1 || klasse_bekannt(u, r)) return false;
+    const uint32_t op0 = u.bc_worte[at] & 255;
+    if (op0 != bc::OP_GETP && op0 != bc::OP_SETP) return false;
+    const uint32_t slot0 = ic_von(u.bc, at);
+    const bool eigen0 = slot0 != 0 && bc::ic_read(*u.bc, slot0 - 1, 6) != 0;
+    for (uint64_t q = at + 2, n = 0; q + 1 < u.end && n < WEIT; q += 2, n++) {
+        const uint64_t i = (q - u.start) / 2;
+        if (((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) return false;
+        const uint32_t w = u.bc_worte[q], imm = u.bc_worte[q + 1], op = w & 255;
+        const uint32_t basis = op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255;
+        const uint32_t slot = op == bc::OP_GETP || op == bc::OP_SETP ? ic_von(u.bc, q) : 0;
+        if (slot != 0 && basis == r && (op != bc::OP_GETP || imm != k(K_LENGTH)))
+            return eigen0 || bc::ic_read(*u.bc, slot - 1, 6) != 0;
+        const Nutzung z = nutzung(w, imm);
+        if (z.alle || !z.weiter || (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis)) return false;
+        for (uint32_t k = 0; k < z.n_schreibt; k++)
+            if (z.schreibt[k] == r) return false;
+    }
+    return false;
+}
+
 // The element index register an indexed access at `at` tests for a small integer on every way
 // through its code, when it leaves it as it was, or the register an increment or decrement writes
 // it into (its fast path tests the variable and its sum is one), when an instruction behind it on
@@ -2725,10 +2753,10 @@ uint32_t smi_probe(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t w
 }
 
 // What is known of the registers behind the instruction w, imm (proved: 1 + the register its
-// fast path and stub proved an object or a small integer, 0 none). A copy takes its source's
-// facts; a postfix increment of a small integer leaves its old value, one too, in a, and a prefix
+// fast path and stub proved an object or a small integer, 0 none; with `klasse` that object's
+// class too). A copy takes its source's facts; a postfix increment of a small integer leaves its old value, one too, in a, and a prefix
 // one whose sum was proved leaves that in a.
-void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32_t smi) {
+void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32_t smi, bool klasse) {
     const Nutzung z = nutzung(w, imm);
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
     auto bit = [](const uint32_t* f, uint32_t r) { return r < 256 && ((f[r / 32] >> (r % 32)) & 1u) != 0; };
@@ -2738,6 +2766,7 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
         else f[r / 32] &= ~(1u << (r % 32));
     };
     const bool kopie_objekt = op == bc::OP_MOV && bit(u.objekt_fakt, b);
+    const bool kopie_klasse = op == bc::OP_MOV && bit(u.klasse_fakt, b);
     const bool kopie_smi = (op == bc::OP_MOV && smi_bekannt(u, b)) ||
                            ((op == bc::OP_INCR || op == bc::OP_DECR) && c == 0 && a != b && smi_bekannt(u, b));
     const bool kopie_zahl = op == bc::OP_MOV && bit(u.zahl_fakt, b);
@@ -2749,23 +2778,27 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
         zahl_k = (v & 1) == 0 && v != 0 && val::val_tag(v) == val::TAG_NUMBER;
     }
     if (z.alle || !z.weiter) {
-        for (uint32_t i = 0; i < 8; i++) u.objekt_fakt[i] = u.smi_fakt[i] = u.zahl_fakt[i] = 0;
+        for (uint32_t i = 0; i < 8; i++) u.objekt_fakt[i] = u.klasse_fakt[i] = u.smi_fakt[i] = u.zahl_fakt[i] = 0;
         return;
     }
     for (uint32_t k = 0; k < z.n_schreibt; k++) {
         setzen(u.objekt_fakt, z.schreibt[k], false);
+        setzen(u.klasse_fakt, z.schreibt[k], false);
         setzen(u.smi_fakt, z.schreibt[k], false);
         setzen(u.zahl_fakt, z.schreibt[k], false);
     }
     for (uint32_t r = z.reihe_von; r < z.reihe_bis && r < 256; r++) {
         setzen(u.objekt_fakt, r, false);
+        setzen(u.klasse_fakt, r, false);
         setzen(u.smi_fakt, r, false);
         setzen(u.zahl_fakt, r, false);
     }
     if (kopie_zahl || zahl_k) setzen(u.zahl_fakt, a, true);
     if (kopie_objekt) setzen(u.objekt_fakt, a, true);
+    if (kopie_klasse) setzen(u.klasse_fakt, a, true);
     if (kopie_smi) setzen(u.smi_fakt, a, true);
     if (objekt != 0) setzen(u.objekt_fakt, objekt - 1, true);
+    if (objekt != 0 && klasse) setzen(u.klasse_fakt, objekt - 1, true);
     if (smi != 0) setzen(u.smi_fakt, smi - 1, true);
     // A proved prefix increment's result is its sum.
     if (smi != 0 && (op == bc::OP_INCR || op == bc::OP_DECR) && c == 1 && smi - 1 == b) setzen(u.smi_fakt, a, true);
@@ -3501,7 +3534,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = kennt ? u.klein_plan.ptr[i * KLEIN_WORTE + k] : 0;
         const bool landung = !mit_zielen || i == 0 || ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0;
         if (landung)
-            for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = 0;
+            for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = 0;
         u.kw_n = 0;
         // What RAX held at the end of the instruction before reaches this one only on a straight
         // line: not at a jump landing, a loop head's test or an unboxed hand-over.
@@ -3540,6 +3573,10 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             probe < 256 && !objekt_bekannt(u, probe) && objekt_spaeter(u, ziele, at, probe, lesen_i) ? probe + 1 : 0;
         if (this_fest != 0 && at == this_at) u.objekt_beweis = this_fest;
         u.klasse_beweis = u.klasse_fest != 0 && at == u.klasse_at;
+        if (probe < 256 && !u.klasse_beweis && klasse_spaeter(u, ziele, at, probe)) {
+            u.objekt_beweis = probe + 1;
+            u.klasse_beweis = true;
+        }
         // A producer handing its double on has passed its own tests before the hand-over.
         const bool uebergabe_nur = (art & ~(XMM_WEITER | XMM_AUCH)) == 0;
         const uint32_t smi = mit_zielen && uebergabe_nur && !fern_offen ? smi_probe(u, ziele, at, u.bc_worte[at]) : 256;
@@ -3550,7 +3587,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         ok = befehl(u, at);
         for (uint32_t j = 0; j < schleifen.n; j++)
             if (schleifen.s[j].aktiv && schleifen.s[j].ende == at) schleifen.s[j].spr_bis = u.bc_spruenge.len;
-        fakten_weiter(u, u.bc_worte[at], u.bc_worte[at + 1], u.objekt_beweis, u.smi_beweis);
+        fakten_weiter(u, u.bc_worte[at], u.bc_worte[at + 1], u.objekt_beweis, u.smi_beweis, u.klasse_beweis);
         u.objekt_beweis = 0;
         u.klasse_beweis = false;
         u.smi_beweis = 0;
@@ -3593,7 +3630,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             ok = false;
         }
     }
-    for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = 0;
+    for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = 0;
     u.klasse_fest = 0;
     u.kw_n = 0;
     mem::cp_free(ziele);
