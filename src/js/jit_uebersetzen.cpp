@@ -3071,6 +3071,78 @@ uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
     return r + 1;
 }
 
+// Object registers of a body proved once for all of it, as this_planen does for this: a register
+// whose cached property access at fest_at lies on the straight run from the body's entry (nothing
+// before it jumps), and which nothing behind that access writes. That access proves its object
+// and class (its stub again before going back, leaving the code when it cannot), so that every
+// access on the register behind it leaves out both tests, at jump landings too. Worth it when more
+// than one access on it would test (a landing between two), and when a slot of one found an own
+// entry by the time the body is made (see this_klasse_planen).
+constexpr uint32_t FEST_MAX = 8;
+struct Feste {
+    uint32_t n;
+    uint32_t reg[FEST_MAX];
+    uint64_t at[FEST_MAX];
+};
+
+// The register of the cached property access at `at` that tests it for an object and its class
+// (getp other than length into another register, setp), 256 none.
+uint32_t zugriff_basis(const JitUnit& u, uint64_t at) {
+    const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
+    if (op == bc::OP_GETP && imm != k(K_LENGTH) && ic_von(u.bc, at) != 0 && ((w >> 8) & 255) != ((w >> 16) & 255))
+        return (w >> 16) & 255;
+    if (op == bc::OP_SETP && ic_von(u.bc, at) != 0) return (w >> 8) & 255;
+    return 256;
+}
+
+void feste_planen(const JitUnit& u, const CpBuf& ziele, uint32_t this_fest, Feste& f) {
+    constexpr uint64_t KOPF_WEIT = 64;
+    f.n = 0;
+    if (u.modus != MODUS_RUMPF || u.bc == nullptr) return;
+    Feste kand;
+    kand.n = 0;
+    for (uint64_t at = u.start, n = 0; at + 1 < u.end && n < KOPF_WEIT && kand.n < FEST_MAX; at += 2, n++) {
+        const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
+        const uint32_t r = zugriff_basis(u, at);
+        bool neu = r < 256 && r + 1 != this_fest;
+        for (uint32_t j = 0; j < kand.n && neu; j++) neu = kand.reg[j] != r;
+        if (neu) {
+            kand.reg[kand.n] = r;
+            kand.at[kand.n++] = at;
+        }
+        const Nutzung z = nutzung(w, imm);
+        if (z.alle || !z.weiter || z.springt) break;
+    }
+    for (uint32_t j = 0; j < kand.n; j++) {
+        const uint32_t r = kand.reg[j];
+        uint32_t tests = 0;
+        bool bewiesen = false, eigen = false, gut = true;
+        for (uint64_t at = u.start; at + 1 < u.end && gut; at += 2) {
+            const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
+            const Nutzung z = nutzung(w, imm);
+            if (z.alle) return;
+            if (at < kand.at[j]) continue;
+            if (at > kand.at[j]) {
+                for (uint32_t q = 0; q < z.n_schreibt; q++) gut = gut && z.schreibt[q] != r;
+                if (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis) gut = false;
+            }
+            const uint64_t i = (at - u.start) / 2;
+            if (((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) bewiesen = false;
+            if (zugriff_basis(u, at) == r) {
+                if (!bewiesen) tests++;
+                bewiesen = true;
+                const uint32_t slot = ic_von(u.bc, at);
+                eigen = eigen || bc::ic_read(*u.bc, slot - 1, 6) != 0;
+            }
+            if (!z.weiter) bewiesen = false;
+        }
+        if (gut && eigen && tests >= 2) {
+            f.reg[f.n] = r;
+            f.at[f.n++] = kand.at[j];
+        }
+    }
+}
+
 // Whether the load of this (register r, this_planen's) proves its class as well: when a cached
 // access on it has found an own entry by the time the body is made (the executor fills that for
 // the objects the caches take and built-in functions, where a prototype hit is filled for arrays
@@ -3491,6 +3563,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         u.klasse_fest = this_fest;
         u.klasse_at = this_at;
     }
+    Feste feste;
+    feste.n = 0;
+    if (mit_zielen) feste_planen(u, ziele, this_fest, feste);
     bool ok = unit_status(u) == STATUS_OK;
     if (!ok) ablehnen(GRUND_SPEICHER, 0);
     for (uint64_t at = start; at < end && ok; at += 2) {
@@ -3564,6 +3639,11 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             }
         }
         if (this_fest != 0 && at > this_at) u.objekt_fakt[(this_fest - 1) / 32] |= 1u << ((this_fest - 1) % 32);
+        for (uint32_t j = 0; j < feste.n; j++)
+            if (at > feste.at[j]) {
+                u.objekt_fakt[feste.reg[j] / 32] |= 1u << (feste.reg[j] % 32);
+                u.klasse_fakt[feste.reg[j] / 32] |= 1u << (feste.reg[j] % 32);
+            }
         // An exit from the stub would show the interpreter a distant producer's zero word.
         const uint32_t probe = mit_zielen && art == 0 && !fern_offen
                                    ? objekt_probe(u, at, u.bc_worte[at], u.bc_worte[at + 1])
@@ -3576,6 +3656,18 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         if (probe < 256 && !u.klasse_beweis && klasse_spaeter(u, ziele, at, probe)) {
             u.objekt_beweis = probe + 1;
             u.klasse_beweis = true;
+        }
+        for (uint32_t j = 0; j < feste.n; j++) {
+            if (at != feste.at[j]) continue;
+            if (probe == feste.reg[j] && !u.klasse_beweis) {
+                u.objekt_beweis = probe + 1;
+                u.klasse_beweis = true;
+            } else if (probe != feste.reg[j]) {
+                // An unboxed hand-over into the access: the register is proved nowhere.
+                feste.reg[j] = feste.reg[--feste.n];
+                feste.at[j] = feste.at[feste.n];
+                j--;
+            }
         }
         // A producer handing its double on has passed its own tests before the hand-over.
         const bool uebergabe_nur = (art & ~(XMM_WEITER | XMM_AUCH)) == 0;
