@@ -2692,6 +2692,16 @@ bool objekt_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t 
     return false;
 }
 
+// The register of the cached property access at `at` that tests it for an object and its class
+// (getp other than length into another register, setp), 256 none.
+uint32_t zugriff_basis(const JitUnit& u, uint64_t at) {
+    const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
+    if (op == bc::OP_GETP && imm != k(K_LENGTH) && ic_von(u.bc, at) != 0 && ((w >> 8) & 255) != ((w >> 16) & 255))
+        return (w >> 16) & 255;
+    if (op == bc::OP_SETP && ic_von(u.bc, at) != 0) return (w >> 8) & 255;
+    return 256;
+}
+
 // Whether the cached property access at `at` on object register r (objekt_probe's, whose fast
 // path tests r's class as well) should prove that class for a cached access behind it on its
 // straight line (no jump landing in between, nothing writing r). Only when the slot of one of the
@@ -2766,7 +2776,7 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
         else f[r / 32] &= ~(1u << (r % 32));
     };
     const bool kopie_objekt = op == bc::OP_MOV && bit(u.objekt_fakt, b);
-    const bool kopie_klasse = op == bc::OP_MOV && bit(u.klasse_fakt, b);
+    const bool kopie_klasse = op == bc::OP_MOV && klasse_bekannt(u, b);
     const bool kopie_smi = (op == bc::OP_MOV && smi_bekannt(u, b)) ||
                            ((op == bc::OP_INCR || op == bc::OP_DECR) && c == 0 && a != b && smi_bekannt(u, b));
     const bool kopie_zahl = op == bc::OP_MOV && bit(u.zahl_fakt, b);
@@ -2844,6 +2854,7 @@ struct Schleife {
     uint64_t k_wort[SCHLEIFEN_KONST];  // a small integer's word, 0 for a number record
     uint32_t k_n;
     uint32_t smi[8], zahl[8];  // the facts the tests prove (a bit per register)
+    uint32_t klasse[8];        // the bases whose class the test proves too
 };
 struct Schleifen {
     Schleife s[SCHLEIFEN_MAX];
@@ -2930,6 +2941,14 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
                 basis_setzen(s.basis, a, true);
                 basen = true;
             }
+            // A cached access whose slot found an own entry: its base is an object the caches take
+            // (see this_klasse_planen), its class proved at the head too.
+            const uint32_t zb = zugriff_basis(u, at);
+            if (zb < 256 && u.bc != nullptr && bc::ic_read(*u.bc, ic_von(u.bc, at) - 1, 6) != 0) {
+                basis_setzen(s.basis, zb, true);
+                basis_setzen(s.klasse, zb, true);
+                basen = true;
+            }
             const Nutzung z = nutzung(w, imm);
             if (!z.weiter || (z.springt && z.ziel >= s.kopf && z.ziel <= s.ende)) break;
         }
@@ -2949,7 +2968,10 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
             for (uint32_t k = 0; k < z.n_schreibt; k++) basis_setzen(geschrieben, z.schreibt[k], true);
             for (uint32_t r = z.reihe_von; r < z.reihe_bis && r < 256; r++) basis_setzen(geschrieben, r, true);
         }
-        for (uint32_t f = 0; f < 8; f++) s.basis[f] = gut ? s.basis[f] & ~geschrieben[f] : 0;
+        for (uint32_t f = 0; f < 8; f++) {
+            s.basis[f] = gut ? s.basis[f] & ~geschrieben[f] : 0;
+            s.klasse[f] &= s.basis[f];
+        }
         uint32_t n = 0;
         for (uint32_t e = 0; e < s.k_n && gut; e++) {
             const uint32_t r = s.k_reg[e];
@@ -2984,7 +3006,10 @@ void basen_pruefen(JitUnit& u, const Schleife& s, uint64_t at) {
     CpBuf fehl;
     mem::cp_init(fehl);
     for (uint32_t r = 0; r < 256; r++)
-        if (((s.basis[r / 32] >> (r % 32)) & 1u) != 0) satz_pruefen(u, fehl, r, val::TAG_OBJECT);
+        if (((s.basis[r / 32] >> (r % 32)) & 1u) != 0) {
+            satz_pruefen(u, fehl, r, val::TAG_OBJECT);
+            if (((s.klasse[r / 32] >> (r % 32)) & 1u) != 0) klasse_pruefen(u, &fehl);
+        }
     for (uint32_t e = 0; e < s.k_n; e++) {
         const uint32_t r = s.k_reg[e];
         const uint64_t wort = s.k_wort[e];
@@ -3025,7 +3050,16 @@ void kopf_spruenge(JitUnit& u, const Schleifen& l) {
 // primitive this), so that every property access on it behind the load leaves out the test, at
 // jump landings too. Worth it when more than one access on it would test, or when there are two
 // accesses and the load proves the class as well (this_klasse_planen): 1 + the register, 0 none.
-bool this_klasse_planen(const JitUnit& u, uint32_t r);
+bool this_klasse_planen(const JitUnit& u, const CpBuf& ziele, uint32_t r);
+// The register an access at `at` on register q reads through a copy: the source of a move into
+// q just before it on the straight line (no landing at `at`), which hands its facts on; else q.
+uint32_t kopie_quelle(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t q) {
+    if (at < u.start + 2) return q;
+    const uint64_t i = (at - u.start) / 2;
+    if (((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) return q;
+    const uint32_t w = u.bc_worte[at - 2];
+    return (w & 255) == bc::OP_MOV && ((w >> 8) & 255) == q ? (w >> 16) & 255 : q;
+}
 uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
     constexpr uint64_t KOPF_WEIT = 64;
     if (u.modus != MODUS_RUMPF) return 0;
@@ -3056,7 +3090,7 @@ uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
         if (at < lade_at) continue;
         const uint64_t i = (at - u.start) / 2;
         if (((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) bewiesen = false;
-        const uint32_t basis = op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255;
+        const uint32_t basis = kopie_quelle(u, ziele, at, op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255);
         const bool zugriff = (op == bc::OP_GETP && imm != k(K_LENGTH) && ic_von(u.bc, at) != 0) ||
                              (op == bc::OP_SETP && ic_von(u.bc, at) != 0);
         if (zugriff && basis == r && !bewiesen) {
@@ -3066,14 +3100,15 @@ uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
         if (zugriff && basis == r) zugriffe++;
         if (!z.weiter) bewiesen = false;
     }
-    if (tests < 2 && (zugriffe < 2 || !this_klasse_planen(u, r))) return 0;
+    if (tests < 2 && (zugriffe < 2 || !this_klasse_planen(u, ziele, r))) return 0;
     *this_at = lade_at;
     return r + 1;
 }
 
-// Object registers of a body proved once for all of it, as this_planen does for this: a register
-// whose cached property access at fest_at lies on the straight run from the body's entry (nothing
-// before it jumps), and which nothing behind that access writes. That access proves its object
+// Object registers of a unit proved once for all of it, as this_planen does for this: a register
+// whose cached property access at fest_at lies on the straight run from the unit's start (its one
+// way in; nothing before the access jumps), and which nothing behind that access writes (a loop's
+// turn that writes it ahead of the access passes the access again). That access proves its object
 // and class (its stub again before going back, leaving the code when it cannot), so that every
 // access on the register behind it leaves out both tests, at jump landings too. Worth it when more
 // than one access on it would test (a landing between two), and when a slot of one found an own
@@ -3085,20 +3120,10 @@ struct Feste {
     uint64_t at[FEST_MAX];
 };
 
-// The register of the cached property access at `at` that tests it for an object and its class
-// (getp other than length into another register, setp), 256 none.
-uint32_t zugriff_basis(const JitUnit& u, uint64_t at) {
-    const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
-    if (op == bc::OP_GETP && imm != k(K_LENGTH) && ic_von(u.bc, at) != 0 && ((w >> 8) & 255) != ((w >> 16) & 255))
-        return (w >> 16) & 255;
-    if (op == bc::OP_SETP && ic_von(u.bc, at) != 0) return (w >> 8) & 255;
-    return 256;
-}
-
 void feste_planen(const JitUnit& u, const CpBuf& ziele, uint32_t this_fest, Feste& f) {
     constexpr uint64_t KOPF_WEIT = 64;
     f.n = 0;
-    if (u.modus != MODUS_RUMPF || u.bc == nullptr) return;
+    if (u.bc == nullptr) return;
     Feste kand;
     kand.n = 0;
     for (uint64_t at = u.start, n = 0; at + 1 < u.end && n < KOPF_WEIT && kand.n < FEST_MAX; at += 2, n++) {
@@ -3120,7 +3145,8 @@ void feste_planen(const JitUnit& u, const CpBuf& ziele, uint32_t this_fest, Fest
         for (uint64_t at = u.start; at + 1 < u.end && gut; at += 2) {
             const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
             const Nutzung z = nutzung(w, imm);
-            if (z.alle) return;
+            // A handler in the range would be a way in that passes no access.
+            if (z.alle || (w & 255) == bc::OP_TRY || (w & 255) == bc::OP_ENDTRY) return;
             if (at < kand.at[j]) continue;
             if (at > kand.at[j]) {
                 for (uint32_t q = 0; q < z.n_schreibt; q++) gut = gut && z.schreibt[q] != r;
@@ -3148,11 +3174,11 @@ void feste_planen(const JitUnit& u, const CpBuf& ziele, uint32_t this_fest, Fest
 // the objects the caches take and built-in functions, where a prototype hit is filled for arrays
 // and collections too), this is such an object; a this of another class would leave the code at
 // every run.
-bool this_klasse_planen(const JitUnit& u, uint32_t r) {
+bool this_klasse_planen(const JitUnit& u, const CpBuf& ziele, uint32_t r) {
     if (u.bc == nullptr) return false;
     for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
         const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
-        const uint32_t basis = op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255;
+        const uint32_t basis = kopie_quelle(u, ziele, at, op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255);
         if (!((op == bc::OP_GETP && imm != k(K_LENGTH)) || op == bc::OP_SETP) || basis != r) continue;
         const uint32_t slot = ic_von(u.bc, at);
         if (slot != 0 && bc::ic_read(*u.bc, slot - 1, 6) != 0) return true;
@@ -3559,7 +3585,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     if (mit_zielen) schleifen_planen(u, ziele, schleifen);
     uint64_t this_at = 0;
     const uint32_t this_fest = mit_zielen ? this_planen(u, ziele, &this_at) : 0;
-    if (this_fest != 0 && this_klasse_planen(u, this_fest - 1)) {
+    if (this_fest != 0 && this_klasse_planen(u, ziele, this_fest - 1)) {
         u.klasse_fest = this_fest;
         u.klasse_at = this_at;
     }
@@ -3619,6 +3645,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 const Schleife& s = schleifen.s[j];
                 for (uint32_t f = 0; f < 8; f++) {
                     u.objekt_fakt[f] |= s.basis[f];
+                    u.klasse_fakt[f] |= s.klasse[f];
                     u.smi_fakt[f] |= s.smi[f];
                     u.zahl_fakt[f] |= s.zahl[f];
                 }
