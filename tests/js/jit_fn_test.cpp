@@ -135,6 +135,21 @@ const Case KLASSE_CASES[] = {
      "} print(u.join(' '), e); ",
      "1-1v1v:1-1v1v:v,2 74v4v:74v4v:v,4other ax-axvaxv:ax-axvaxv:v,axax TypeError fx-fxvfxv:fx-fxvfxv:v,fxfx "
      "reundefinedrevrev:reundefinedrevrev:v,reother TypeError TypeError 75\n"},
+    {"a loop's invariant register proved at its head, met by other classes, primitives and a deleted key",
+     "function drop(o) { delete o.x; } "
+     "function sum(o, n, k) { var s = ''; for (var i = 0; i < n; i++) { s += o.x; if (i == k) { o.y = i; drop(o); } s += o.y; } return s; } "
+     "var arr = [1]; arr.x = 'ax'; var fn = function () {}; fn.x = 'fx'; var re = /r/; re.x = 'rx'; "
+     "var objs = [{ x: 'a', y: 'b' }, { y: 'c', x: 'd' }, arr, 'str', fn, re, 7, null], t = [], e = 0; "
+     "for (var j = 0; j < 300; j++) { "
+     "  var o = j < 100 ? { x: j, y: 'y' } : objs[j % 8]; "
+     "  if (o && typeof o == 'object' && j >= 100 && !('x' in o)) o.x = 'again'; "
+     "  try { var r = sum(o, 4, j & 3); if (j >= 292) t.push(r); } catch (er) { e++; if (j >= 292) t.push(er.name); } "
+     "} "
+     "print(t.join(' '), e); ",
+     "undefined0undefined0undefined0undefined0 again1again1undefined1undefined1 "
+     "undefinedundefinedundefinedundefinedundefinedundefinedundefinedundefined TypeError "
+     "again0undefined0undefined0undefined0 again1again1undefined1undefined1 again2again2again2undefined2 "
+     "undefinedundefinedundefinedundefinedundefinedundefinedundefinedundefined 25\n"},
 };
 
 TEST(JitFn, AccessesBehindAClassProofAgreeInEveryTier) { tier_cases::check_all(KLASSE_CASES, true); }
