@@ -378,6 +378,12 @@ struct JitUnit {
     uint32_t klasse_fest;
     uint64_t klasse_at;
     bool klasse_beweis;
+    // Registers of other objects known to pass that class test when the instruction being
+    // translated starts (a bit per register, kept and ended as objekt_fakt is: an object's class
+    // and that flag never come back, so only a write of the register or a jump landing ends it).
+    // A property access proves it (klasse_beweis with objekt_beweis) on its fast path, its stub
+    // again before going back.
+    uint32_t klasse_fakt[8];
     // The same for small integers (a tag test, not a range: see klein): registers known to hold
     // one, and 1 + the element index register the instruction proves one (0 none).
     uint32_t smi_fakt[8];

@@ -434,7 +434,8 @@ namespace {
 void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
     lade(u, RAX, o);
     if (regexp && klasse_bekannt(u, o)) {
-        // This of the body, its class proved where it was loaded.
+        // This of the body, its class proved where it was loaded, or a register an access before
+        // proved on the straight line.
     } else if (regexp) {
         ist_objekt(u, RAX, o);
         klasse_pruefen(u, nullptr);

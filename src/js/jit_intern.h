@@ -88,6 +88,7 @@ inline bool ist_i32(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 8); 
 inline bool ist_kurz(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 16); }
 inline bool objekt_bekannt(const JitUnit& u, uint32_t r) { return r < 256 && ((u.objekt_fakt[r / 32] >> (r % 32)) & 1) != 0; }
 inline bool klasse_bekannt(const JitUnit& u, uint32_t r) {
+    if (r < 256 && ((u.klasse_fakt[r / 32] >> (r % 32)) & 1) != 0) return true;
     return u.klasse_fest != 0 && u.klasse_fest == r + 1 && u.akt > u.klasse_at;
 }
 // In a stub's proof word (1 + the register proved an object): the class test of klasse_pruefen too.

@@ -2727,6 +2727,44 @@ bool objekt_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t 
     return false;
 }
 
+// The register of the cached property access at `at` that tests it for an object and its class
+// (getp other than length into another register, setp), 256 none.
+uint32_t zugriff_basis(const JitUnit& u, uint64_t at) {
+    const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
+    if (op == bc::OP_GETP && imm != k(K_LENGTH) && ic_von(u.bc, at) != 0 && ((w >> 8) & 255) != ((w >> 16) & 255))
+        return (w >> 16) & 255;
+    if (op == bc::OP_SETP && ic_von(u.bc, at) != 0) return (w >> 8) & 255;
+    return 256;
+}
+
+// Whether the cached property access at `at` on object register r (objekt_probe's, whose fast
+// path tests r's class as well) should prove that class for a cached access behind it on its
+// straight line (no jump landing in between, nothing writing r). Only when the slot of one of the
+// two found an own entry by the time the code is made: such a site's receiver is an object the
+// caches take, while a register of another class would leave the code at every run.
+bool klasse_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t r) {
+    constexpr uint64_t WEIT = 64;
+    if (u.bc == nullptr || u.klasse_fest == r + 1 || klasse_bekannt(u, r)) return false;
+    const uint32_t op0 = u.bc_worte[at] & 255;
+    if (op0 != bc::OP_GETP && op0 != bc::OP_SETP) return false;
+    const uint32_t slot0 = ic_von(u.bc, at);
+    const bool eigen0 = slot0 != 0 && bc::ic_read(*u.bc, slot0 - 1, 6) != 0;
+    for (uint64_t q = at + 2, n = 0; q + 1 < u.end && n < WEIT; q += 2, n++) {
+        const uint64_t i = (q - u.start) / 2;
+        if (((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) return false;
+        const uint32_t w = u.bc_worte[q], imm = u.bc_worte[q + 1], op = w & 255;
+        const uint32_t basis = op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255;
+        const uint32_t slot = op == bc::OP_GETP || op == bc::OP_SETP ? ic_von(u.bc, q) : 0;
+        if (slot != 0 && basis == r && (op != bc::OP_GETP || imm != k(K_LENGTH)))
+            return eigen0 || bc::ic_read(*u.bc, slot - 1, 6) != 0;
+        const Nutzung z = nutzung(w, imm);
+        if (z.alle || !z.weiter || (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis)) return false;
+        for (uint32_t k = 0; k < z.n_schreibt; k++)
+            if (z.schreibt[k] == r) return false;
+    }
+    return false;
+}
+
 // The element index register an indexed access at `at` tests for a small integer on every way
 // through its code, when it leaves it as it was, or the register an increment or decrement writes
 // it into (its fast path tests the variable and its sum is one), when an instruction behind it on
@@ -2760,10 +2798,10 @@ uint32_t smi_probe(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t w
 }
 
 // What is known of the registers behind the instruction w, imm (proved: 1 + the register its
-// fast path and stub proved an object or a small integer, 0 none). A copy takes its source's
-// facts; a postfix increment of a small integer leaves its old value, one too, in a, and a prefix
+// fast path and stub proved an object or a small integer, 0 none; with `klasse` that object's
+// class too). A copy takes its source's facts; a postfix increment of a small integer leaves its old value, one too, in a, and a prefix
 // one whose sum was proved leaves that in a.
-void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32_t smi) {
+void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32_t smi, bool klasse) {
     const Nutzung z = nutzung(w, imm);
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
     auto bit = [](const uint32_t* f, uint32_t r) { return r < 256 && ((f[r / 32] >> (r % 32)) & 1u) != 0; };
@@ -2773,6 +2811,7 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
         else f[r / 32] &= ~(1u << (r % 32));
     };
     const bool kopie_objekt = op == bc::OP_MOV && bit(u.objekt_fakt, b);
+    const bool kopie_klasse = op == bc::OP_MOV && klasse_bekannt(u, b);
     // ToPrimitive of a number leaves it as it was.
     const bool kopie_smi = ((op == bc::OP_MOV || op == bc::OP_TOPRIM) && smi_bekannt(u, b)) ||
                            ((op == bc::OP_INCR || op == bc::OP_DECR) && c == 0 && a != b && smi_bekannt(u, b));
@@ -2785,23 +2824,27 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
         zahl_k = (v & 1) == 0 && v != 0 && val::val_tag(v) == val::TAG_NUMBER;
     }
     if (z.alle || !z.weiter) {
-        for (uint32_t i = 0; i < 8; i++) u.objekt_fakt[i] = u.smi_fakt[i] = u.zahl_fakt[i] = 0;
+        for (uint32_t i = 0; i < 8; i++) u.objekt_fakt[i] = u.klasse_fakt[i] = u.smi_fakt[i] = u.zahl_fakt[i] = 0;
         return;
     }
     for (uint32_t k = 0; k < z.n_schreibt; k++) {
         setzen(u.objekt_fakt, z.schreibt[k], false);
+        setzen(u.klasse_fakt, z.schreibt[k], false);
         setzen(u.smi_fakt, z.schreibt[k], false);
         setzen(u.zahl_fakt, z.schreibt[k], false);
     }
     for (uint32_t r = z.reihe_von; r < z.reihe_bis && r < 256; r++) {
         setzen(u.objekt_fakt, r, false);
+        setzen(u.klasse_fakt, r, false);
         setzen(u.smi_fakt, r, false);
         setzen(u.zahl_fakt, r, false);
     }
     if (kopie_zahl || zahl_k) setzen(u.zahl_fakt, a, true);
     if (kopie_objekt) setzen(u.objekt_fakt, a, true);
+    if (kopie_klasse) setzen(u.klasse_fakt, a, true);
     if (kopie_smi) setzen(u.smi_fakt, a, true);
     if (objekt != 0) setzen(u.objekt_fakt, objekt - 1, true);
+    if (objekt != 0 && klasse) setzen(u.klasse_fakt, objekt - 1, true);
     if (smi != 0) setzen(u.smi_fakt, smi - 1, true);
     // A proved prefix increment's result is its sum.
     if (smi != 0 && (op == bc::OP_INCR || op == bc::OP_DECR) && c == 1 && smi - 1 == b) setzen(u.smi_fakt, a, true);
@@ -2868,6 +2911,7 @@ struct Schleife {
     uint64_t k_wort[SCHLEIFEN_KONST];  // a small integer's word, 0 for a number record
     uint32_t k_n;
     uint32_t smi[8], zahl[8];  // the facts the tests prove (a bit per register)
+    uint32_t klasse[8];        // the bases whose class the test proves too
 };
 struct Schleifen {
     Schleife s[SCHLEIFEN_MAX];
@@ -2954,6 +2998,14 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
                 basis_setzen(s.basis, a, true);
                 basen = true;
             }
+            // A cached access whose slot found an own entry: its base is an object the caches take
+            // (see this_klasse_planen), its class proved at the head too.
+            const uint32_t zb = zugriff_basis(u, at);
+            if (zb < 256 && u.bc != nullptr && bc::ic_read(*u.bc, ic_von(u.bc, at) - 1, 6) != 0) {
+                basis_setzen(s.basis, zb, true);
+                basis_setzen(s.klasse, zb, true);
+                basen = true;
+            }
             const Nutzung z = nutzung(w, imm);
             if (!z.weiter || (z.springt && z.ziel >= s.kopf && z.ziel <= s.ende)) break;
         }
@@ -2973,7 +3025,10 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
             for (uint32_t k = 0; k < z.n_schreibt; k++) basis_setzen(geschrieben, z.schreibt[k], true);
             for (uint32_t r = z.reihe_von; r < z.reihe_bis && r < 256; r++) basis_setzen(geschrieben, r, true);
         }
-        for (uint32_t f = 0; f < 8; f++) s.basis[f] = gut ? s.basis[f] & ~geschrieben[f] : 0;
+        for (uint32_t f = 0; f < 8; f++) {
+            s.basis[f] = gut ? s.basis[f] & ~geschrieben[f] : 0;
+            s.klasse[f] &= s.basis[f];
+        }
         uint32_t n = 0;
         for (uint32_t e = 0; e < s.k_n && gut; e++) {
             const uint32_t r = s.k_reg[e];
@@ -3008,7 +3063,10 @@ void basen_pruefen(JitUnit& u, const Schleife& s, uint64_t at) {
     CpBuf fehl;
     mem::cp_init(fehl);
     for (uint32_t r = 0; r < 256; r++)
-        if (((s.basis[r / 32] >> (r % 32)) & 1u) != 0) satz_pruefen(u, fehl, r, val::TAG_OBJECT);
+        if (((s.basis[r / 32] >> (r % 32)) & 1u) != 0) {
+            satz_pruefen(u, fehl, r, val::TAG_OBJECT);
+            if (((s.klasse[r / 32] >> (r % 32)) & 1u) != 0) klasse_pruefen(u, &fehl);
+        }
     for (uint32_t e = 0; e < s.k_n; e++) {
         const uint32_t r = s.k_reg[e];
         const uint64_t wort = s.k_wort[e];
@@ -3049,7 +3107,16 @@ void kopf_spruenge(JitUnit& u, const Schleifen& l) {
 // primitive this), so that every property access on it behind the load leaves out the test, at
 // jump landings too. Worth it when more than one access on it would test, or when there are two
 // accesses and the load proves the class as well (this_klasse_planen): 1 + the register, 0 none.
-bool this_klasse_planen(const JitUnit& u, uint32_t r);
+bool this_klasse_planen(const JitUnit& u, const CpBuf& ziele, uint32_t r);
+// The register an access at `at` on register q reads through a copy: the source of a move into
+// q just before it on the straight line (no landing at `at`), which hands its facts on; else q.
+uint32_t kopie_quelle(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t q) {
+    if (at < u.start + 2) return q;
+    const uint64_t i = (at - u.start) / 2;
+    if (((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) return q;
+    const uint32_t w = u.bc_worte[at - 2];
+    return (w & 255) == bc::OP_MOV && ((w >> 8) & 255) == q ? (w >> 16) & 255 : q;
+}
 uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
     constexpr uint64_t KOPF_WEIT = 64;
     if (u.modus != MODUS_RUMPF) return 0;
@@ -3080,7 +3147,7 @@ uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
         if (at < lade_at) continue;
         const uint64_t i = (at - u.start) / 2;
         if (((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) bewiesen = false;
-        const uint32_t basis = op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255;
+        const uint32_t basis = kopie_quelle(u, ziele, at, op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255);
         const bool zugriff = (op == bc::OP_GETP && imm != k(K_LENGTH) && ic_von(u.bc, at) != 0) ||
                              (op == bc::OP_SETP && ic_von(u.bc, at) != 0);
         if (zugriff && basis == r && !bewiesen) {
@@ -3090,9 +3157,73 @@ uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
         if (zugriff && basis == r) zugriffe++;
         if (!z.weiter) bewiesen = false;
     }
-    if (tests < 2 && (zugriffe < 2 || !this_klasse_planen(u, r))) return 0;
+    if (tests < 2 && (zugriffe < 2 || !this_klasse_planen(u, ziele, r))) return 0;
     *this_at = lade_at;
     return r + 1;
+}
+
+// Object registers of a unit proved once for all of it, as this_planen does for this: a register
+// whose cached property access at fest_at lies on the straight run from the unit's start (its one
+// way in; nothing before the access jumps), and which nothing behind that access writes (a loop's
+// turn that writes it ahead of the access passes the access again). That access proves its object
+// and class (its stub again before going back, leaving the code when it cannot), so that every
+// access on the register behind it leaves out both tests, at jump landings too. Worth it when more
+// than one access on it would test (a landing between two), and when a slot of one found an own
+// entry by the time the body is made (see this_klasse_planen).
+constexpr uint32_t FEST_MAX = 8;
+struct Feste {
+    uint32_t n;
+    uint32_t reg[FEST_MAX];
+    uint64_t at[FEST_MAX];
+};
+
+void feste_planen(const JitUnit& u, const CpBuf& ziele, uint32_t this_fest, Feste& f) {
+    constexpr uint64_t KOPF_WEIT = 64;
+    f.n = 0;
+    if (u.bc == nullptr) return;
+    Feste kand;
+    kand.n = 0;
+    for (uint64_t at = u.start, n = 0; at + 1 < u.end && n < KOPF_WEIT && kand.n < FEST_MAX; at += 2, n++) {
+        const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
+        const uint32_t r = zugriff_basis(u, at);
+        bool neu = r < 256 && r + 1 != this_fest;
+        for (uint32_t j = 0; j < kand.n && neu; j++) neu = kand.reg[j] != r;
+        if (neu) {
+            kand.reg[kand.n] = r;
+            kand.at[kand.n++] = at;
+        }
+        const Nutzung z = nutzung(w, imm);
+        if (z.alle || !z.weiter || z.springt) break;
+    }
+    for (uint32_t j = 0; j < kand.n; j++) {
+        const uint32_t r = kand.reg[j];
+        uint32_t tests = 0;
+        bool bewiesen = false, eigen = false, gut = true;
+        for (uint64_t at = u.start; at + 1 < u.end && gut; at += 2) {
+            const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
+            const Nutzung z = nutzung(w, imm);
+            // A handler in the range would be a way in that passes no access.
+            if (z.alle || (w & 255) == bc::OP_TRY || (w & 255) == bc::OP_ENDTRY) return;
+            if (at < kand.at[j]) continue;
+            if (at > kand.at[j]) {
+                for (uint32_t q = 0; q < z.n_schreibt; q++) gut = gut && z.schreibt[q] != r;
+                if (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis) gut = false;
+            }
+            const uint64_t i = (at - u.start) / 2;
+            if (((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) bewiesen = false;
+            if (zugriff_basis(u, at) == r) {
+                if (!bewiesen) tests++;
+                bewiesen = true;
+                const uint32_t slot = ic_von(u.bc, at);
+                eigen = eigen || bc::ic_read(*u.bc, slot - 1, 6) != 0;
+            }
+            if (!z.weiter) bewiesen = false;
+        }
+        if (gut && eigen && tests >= 2) {
+            f.reg[f.n] = r;
+            f.at[f.n++] = kand.at[j];
+        }
+    }
 }
 
 // Whether the load of this (register r, this_planen's) proves its class as well: when a cached
@@ -3100,11 +3231,11 @@ uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
 // the objects the caches take and built-in functions, where a prototype hit is filled for arrays
 // and collections too), this is such an object; a this of another class would leave the code at
 // every run.
-bool this_klasse_planen(const JitUnit& u, uint32_t r) {
+bool this_klasse_planen(const JitUnit& u, const CpBuf& ziele, uint32_t r) {
     if (u.bc == nullptr) return false;
     for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
         const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
-        const uint32_t basis = op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255;
+        const uint32_t basis = kopie_quelle(u, ziele, at, op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255);
         if (!((op == bc::OP_GETP && imm != k(K_LENGTH)) || op == bc::OP_SETP) || basis != r) continue;
         const uint32_t slot = ic_von(u.bc, at);
         if (slot != 0 && bc::ic_read(*u.bc, slot - 1, 6) != 0) return true;
@@ -3513,10 +3644,13 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     if (mit_zielen) schleifen_planen(u, ziele, schleifen);
     uint64_t this_at = 0;
     const uint32_t this_fest = mit_zielen ? this_planen(u, ziele, &this_at) : 0;
-    if (this_fest != 0 && this_klasse_planen(u, this_fest - 1)) {
+    if (this_fest != 0 && this_klasse_planen(u, ziele, this_fest - 1)) {
         u.klasse_fest = this_fest;
         u.klasse_at = this_at;
     }
+    Feste feste;
+    feste.n = 0;
+    if (mit_zielen) feste_planen(u, ziele, this_fest, feste);
     bool ok = unit_status(u) == STATUS_OK;
     if (!ok) ablehnen(GRUND_SPEICHER, 0);
     for (uint64_t at = start; at < end && ok; at += 2) {
@@ -3560,7 +3694,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = kennt ? u.klein_plan.ptr[i * KLEIN_WORTE + k] : 0;
         const bool landung = !mit_zielen || i == 0 || ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0;
         if (landung)
-            for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = 0;
+            for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = 0;
         u.kw_n = 0;
         // What RAX held at the end of the instruction before reaches this one only on a straight
         // line: not at a jump landing, a loop head's test or an unboxed hand-over.
@@ -3570,6 +3704,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 const Schleife& s = schleifen.s[j];
                 for (uint32_t f = 0; f < 8; f++) {
                     u.objekt_fakt[f] |= s.basis[f];
+                    u.klasse_fakt[f] |= s.klasse[f];
                     u.smi_fakt[f] |= s.smi[f];
                     u.zahl_fakt[f] |= s.zahl[f];
                 }
@@ -3590,6 +3725,11 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             }
         }
         if (this_fest != 0 && at > this_at) u.objekt_fakt[(this_fest - 1) / 32] |= 1u << ((this_fest - 1) % 32);
+        for (uint32_t j = 0; j < feste.n; j++)
+            if (at > feste.at[j]) {
+                u.objekt_fakt[feste.reg[j] / 32] |= 1u << (feste.reg[j] % 32);
+                u.klasse_fakt[feste.reg[j] / 32] |= 1u << (feste.reg[j] % 32);
+            }
         // An exit from the stub would show the interpreter a distant producer's zero word.
         const uint32_t probe = mit_zielen && art == 0 && !fern_offen
                                    ? objekt_probe(u, at, u.bc_worte[at], u.bc_worte[at + 1])
@@ -3599,6 +3739,22 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             probe < 256 && !objekt_bekannt(u, probe) && objekt_spaeter(u, ziele, at, probe, lesen_i) ? probe + 1 : 0;
         if (this_fest != 0 && at == this_at) u.objekt_beweis = this_fest;
         u.klasse_beweis = u.klasse_fest != 0 && at == u.klasse_at;
+        if (probe < 256 && !u.klasse_beweis && klasse_spaeter(u, ziele, at, probe)) {
+            u.objekt_beweis = probe + 1;
+            u.klasse_beweis = true;
+        }
+        for (uint32_t j = 0; j < feste.n; j++) {
+            if (at != feste.at[j]) continue;
+            if (probe == feste.reg[j] && !u.klasse_beweis) {
+                u.objekt_beweis = probe + 1;
+                u.klasse_beweis = true;
+            } else if (probe != feste.reg[j]) {
+                // An unboxed hand-over into the access: the register is proved nowhere.
+                feste.reg[j] = feste.reg[--feste.n];
+                feste.at[j] = feste.at[feste.n];
+                j--;
+            }
+        }
         // A producer handing its double on has passed its own tests before the hand-over.
         const bool uebergabe_nur = (art & ~(XMM_WEITER | XMM_AUCH)) == 0;
         const uint32_t smi = mit_zielen && uebergabe_nur && !fern_offen ? smi_probe(u, ziele, at, u.bc_worte[at]) : 256;
@@ -3609,7 +3765,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         ok = befehl(u, at);
         for (uint32_t j = 0; j < schleifen.n; j++)
             if (schleifen.s[j].aktiv && schleifen.s[j].ende == at) schleifen.s[j].spr_bis = u.bc_spruenge.len;
-        fakten_weiter(u, u.bc_worte[at], u.bc_worte[at + 1], u.objekt_beweis, u.smi_beweis);
+        fakten_weiter(u, u.bc_worte[at], u.bc_worte[at + 1], u.objekt_beweis, u.smi_beweis, u.klasse_beweis);
         u.objekt_beweis = 0;
         u.klasse_beweis = false;
         u.smi_beweis = 0;
@@ -3653,7 +3809,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             ok = false;
         }
     }
-    for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = 0;
+    for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = 0;
     u.klasse_fest = 0;
     u.kw_n = 0;
     mem::cp_free(ziele);

@@ -81,6 +81,83 @@ TEST(JitFn, ThisReadBehindLandingsAgreesInEveryTier) { tier_cases::check_all(THI
 
 TEST(JitFn, ThisReadBehindLandingsAgreesUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(THIS_CASES); }
 
+// Accesses on an object register behind one that proved its class (the straight line of a loop,
+// or a body's parameter and local proved once for all of it): the register taking objects of
+// other layouts, an array, a function, a RegExp, primitives and null; the object changed through
+// an alias, by a call and by a getter between two reads.
+const Case KLASSE_CASES[] = {
+    {"a loop's register taking objects of other layouts, other classes and primitives",
+     "function run() { "
+     "  var a = { x: 1, y: 2 }, b = { y: 3, x: 4, z: 0 }, f = function () {}; f.x = 'fx'; f.y = 'fy'; "
+     "  var re = /q/g; re.x = 're'; re.y = 'rey'; "
+     "  var objs = [a, b, [7], 'str', f, re, { x: 'last', y: 'y' }, 5, null], t = [], e = 0; "
+     "  for (var i = 0; i < 450; i++) { "
+     "    var o = i < 100 ? a : objs[i % 9]; "
+     "    try { var r = o.x; o.y = r; r = r + ':' + o.y + ':' + o.x; if (i >= 441) t.push(r); } "
+     "    catch (er) { e++; } "
+     "  } "
+     "  return t.join(' ') + ' ' + e; "
+     "} print(run()); ",
+     "1:1:1 4:4:4 undefined:undefined:undefined undefined:undefined:undefined fx:fx:fx re:re:re last:last:last "
+     "undefined:undefined:undefined 39\n"},
+    {"a key deleted and added through an alias, by a call and by a getter between two reads",
+     "var g = { get x() { return 'gx'; }, y: 'gy' }; "
+     "function grow(o, i) { if (i % 3 == 0) { delete o.x; o.q = i; } else if (i % 3 == 1) Object.setPrototypeOf(o, g); } "
+     "function zget() { delete this.y; this.y = 'z' + this.x; return 1; } "
+     "function drop(o) { delete o.x; } "
+     "function step(o, p, i) { "
+     "  var r = o.x + ':' + o.y; "
+     "  if (i & 1) { drop(p); p.w = 1; } else p.v = 2; "
+     "  r += ':' + o.x + ':' + o.y + ':' + o.z + ':' + o.y; "
+     "  grow(o, i); "
+     "  r += ':' + o.x + ':' + o.y; "
+     "  o.x = 'n'; return r + ':' + o.x; "
+     "} "
+     "var t = []; "
+     "for (var i = 0; i < 300; i++) { "
+     "  var o = { x: i, y: 'y' }; Object.defineProperty(o, 'z', { get: zget, configurable: true }); "
+     "  var r = step(o, o, i); if (i >= 294) t.push(r); "
+     "} "
+     "print(t.join(' ')); ",
+     "294:y:294:y:1:z294:undefined:z294:n 295:y:undefined:y:1:zundefined:gx:zundefined:gx 296:y:296:y:1:z296:296:z296:n "
+     "297:y:undefined:y:1:zundefined:undefined:zundefined:n 298:y:298:y:1:z298:298:z298:n "
+     "299:y:undefined:y:1:zundefined:undefined:zundefined:n\n"},
+    {"a body's parameter and local read behind landings, then called with other classes and primitives",
+     "function F(p, k) { var q = p.n; var r = p.x; if (k) r += p.y; else r += '-'; "
+     "  for (var j = 0; j < 2; j++) r += p.x + q.v; p.w = r; return r + ':' + p.w + ':' + q.v; } "
+     "function G(p, k) { var r = p.x; if (k) p = { x: 'other' }; return r + p.x; } "
+     "var n = { v: 'v' }, a = { x: 1, y: 2, n: n }, b = { n: n, y: 3, x: 4 }, f = function () {}; f.x = 'fx'; f.n = n; "
+     "var re = /q/; re.x = 're'; re.n = n; var arr = [1]; arr.x = 'ax'; arr.n = n; "
+     "var objs = [a, b, arr, 'str', f, re, 5, null], u = [], e = 0; "
+     "for (var i = 0; i < 400; i++) { "
+     "  var o = i < 200 ? a : objs[i % 8]; "
+     "  try { var s = F(o, i & 1) + ',' + G(o, i & 1); if (i >= 392) u.push(s); } catch (er) { e++; if (i >= 392) u.push(er.name); } "
+     "} print(u.join(' '), e); ",
+     "1-1v1v:1-1v1v:v,2 74v4v:74v4v:v,4other ax-axvaxv:ax-axvaxv:v,axax TypeError fx-fxvfxv:fx-fxvfxv:v,fxfx "
+     "reundefinedrevrev:reundefinedrevrev:v,reother TypeError TypeError 75\n"},
+    {"a loop's invariant register proved at its head, met by other classes, primitives and a deleted key",
+     "function drop(o) { delete o.x; } "
+     "function sum(o, n, k) { var s = ''; for (var i = 0; i < n; i++) { s += o.x; if (i == k) { o.y = i; drop(o); } s += o.y; } return s; } "
+     "var arr = [1]; arr.x = 'ax'; var fn = function () {}; fn.x = 'fx'; var re = /r/; re.x = 'rx'; "
+     "var objs = [{ x: 'a', y: 'b' }, { y: 'c', x: 'd' }, arr, 'str', fn, re, 7, null], t = [], e = 0; "
+     "for (var j = 0; j < 300; j++) { "
+     "  var o = j < 100 ? { x: j, y: 'y' } : objs[j % 8]; "
+     "  if (o && typeof o == 'object' && j >= 100 && !('x' in o)) o.x = 'again'; "
+     "  try { var r = sum(o, 4, j & 3); if (j >= 292) t.push(r); } catch (er) { e++; if (j >= 292) t.push(er.name); } "
+     "} "
+     "print(t.join(' '), e); ",
+     "undefined0undefined0undefined0undefined0 again1again1undefined1undefined1 "
+     "undefinedundefinedundefinedundefinedundefinedundefinedundefinedundefined TypeError "
+     "again0undefined0undefined0undefined0 again1again1undefined1undefined1 again2again2again2undefined2 "
+     "undefinedundefinedundefinedundefinedundefinedundefinedundefinedundefined 25\n"},
+};
+
+TEST(JitFn, AccessesBehindAClassProofAgreeInEveryTier) { tier_cases::check_all(KLASSE_CASES, true); }
+
+TEST(JitFn, AccessesBehindAClassProofAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(KLASSE_CASES);
+}
+
 // Named reads and writes whose code was made on own hits at one table slot, then met by receivers
 // holding the key at another slot, on the prototype, as an accessor, read-only, or re-added; the
 // reads feed a further read of the same object and a method call. Small tables of every fill
