@@ -4378,9 +4378,20 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
     mov_mr(u, m(RAX, O_LENGTH), RCX);
 }
 
+// A store through the unit's shared routine `art`, the value of register c handed over on the
+// stack; 0 is its guard.
+static void speicher_ruf(JitUnit& u, uint32_t c, uint32_t art) {
+    lade(u, RDX, c);
+    x86::x_push_r(u.code, RDX);
+    zahl_ruf(u, art);
+    x86::x_pop_r(u.code, RDX);
+    test_rr(u, RAX);
+    wache(u, CC_E);
+}
+
 // The typed-array part of an element store (RAX not an array, RCX the tagged index, the value
-// in register c): the commonest kinds inline, the rest through the unit's shared routine, the
-// value handed over on the stack; 0 is its guard. Every way out ends behind it.
+// in register c): the commonest kinds inline, the rest through the unit's shared routine. Every
+// way out ends behind it.
 static void seti_ta(JitUnit& u, uint32_t c) {
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
     wache(u, CC_NE);
@@ -4388,12 +4399,7 @@ static void seti_ta(JitUnit& u, uint32_t c) {
     mem::cp_init(enden);
     ta_direkt(u, 0, TA_INLINE,
               [&](const TaArt& art, CpBuf& fehl) { ta_direkt_schreiben(u, reg_mem(c), art, fehl, enden); });
-    lade(u, RDX, c);
-    x86::x_push_r(u.code, RDX);
-    zahl_ruf(u, ZAHL_TA_SCHREIBEN);
-    x86::x_pop_r(u.code, RDX);
-    test_rr(u, RAX);
-    wache(u, CC_E);
+    speicher_ruf(u, c, ZAHL_TA_SCHREIBEN);
     for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
     mem::cp_free(enden);
 }
@@ -4414,15 +4420,9 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     if (smi_bekannt(u, c) || (konst_wort(u, c, &w) && (w & 1) != 0)) mov_mr(u, m(RDI, 0), RSI);
     else liste_an(u, u.wachen, uint32_t(schranke_schnell(u, RDI, 0, RSI)));
     uint64_t ende = jmp_feld(u);
-    // The append through the unit's shared routine, the value handed over on the stack; 0 is its
-    // guard.
+    // The append through the unit's shared routine.
     flicken_hier(u, hinten);
-    lade(u, RDX, c);
-    x86::x_push_r(u.code, RDX);
-    zahl_ruf(u, ZAHL_ANHAENGEN);
-    x86::x_pop_r(u.code, RDX);
-    test_rr(u, RAX);
-    wache(u, CC_E);
+    speicher_ruf(u, c, ZAHL_ANHAENGEN);
     flicken_hier(u, ende);
     const uint32_t feld = uint32_t(ta);
     const uint32_t werte[KALT_WERTE] = {c, 0, 0, 0, 0};
