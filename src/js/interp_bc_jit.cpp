@@ -1111,13 +1111,9 @@ namespace {
 
 uint64_t jh_verketten(Realm* realm, uint64_t a, uint64_t b, uint64_t* out) {
     // Two strings, the commonest: one test of both words' low bits before the zero checks and
-    // their tags; the rest out of line, so that this keeps a small frame.
-    if (((a | b) & 1) == 0 && a != 0 && b != 0 && val::val_tag(a) == val::TAG_STRING && val::val_tag(b) == val::TAG_STRING) {
-        Result<JsStr*> s = val::str_concat(realm, reinterpret_cast<JsStr*>(a), reinterpret_cast<JsStr*>(b));
-        if (!s.ok()) return 0;
-        *out = val::as_value(s.value);
-        return 1;
-    }
+    // their tags; the join itself a tail call, so that this keeps no frame.
+    if (((a | b) & 1) == 0 && a != 0 && b != 0 && val::val_tag(a) == val::TAG_STRING && val::val_tag(b) == val::TAG_STRING)
+        return val::str_concat_nach(realm, reinterpret_cast<JsStr*>(a), reinterpret_cast<JsStr*>(b), out);
     return verketten_gemischt(realm, a, b, out);
 }
 
