@@ -326,51 +326,57 @@ namespace {
     return u;
 }
 
-// The record of a result in block u, made out of line when the string class has no free cell (it
-// may collect: u is reachable from the left part, which the caller holds).
-[[gnu::noinline]] Result<JsStr*> str_on_block(Units* u, uint64_t n) { return str_with_units(u, n); }
-
 // Into a fresh block with half again the result's length as room for a tail, for a short left
-// part that no longer ends its block (a literal or label another result extended). A block taken
-// for a record that then has no free cell stays unreferenced, garbage for the next collection.
-[[gnu::always_inline]] inline JsStr* concat_frisch(JsStr* left, JsStr* right) {
+// part that no longer ends its block (a literal or label another result extended): the block
+// holding both parts, else null with nothing taken.
+[[gnu::always_inline]] inline Units* concat_frisch(JsStr* left, JsStr* right) {
     const uint64_t na = left->len, nb = right->len, n = na + nb;
     if (((na - 1) | (nb - 1)) >= CONCAT_INLINE_MAX || left->units->len == na) return nullptr;
     Units* f = units_cell(n < 8 ? 8 : n + n / 2);
     if (f == nullptr) return nullptr;
-    JsStr* r = str_cell();
-    if (r == nullptr) return nullptr;
     Unit* to = units_slots(f);
     const Unit* from = units_slots(right->units);
     units_copy(to, units_slots(left->units), na);
     if (nb == 1) to[na] = from[0];
     else units_copy(to + na, from, nb);
     f->len = n;
-    return str_fill(r, f, n);
+    return f;
+}
+
+// The record of a result in block u, made out of line when the string class has no free cell (it
+// may collect: u is held by the caller's frame or registers, which the collector scans).
+[[gnu::noinline]] Result<JsStr*> str_on_block(Units* u, uint64_t n) { return str_with_units(u, n); }
+
+[[gnu::noinline]] uint64_t nach_on_block(Units* u, uint64_t n, uint64_t* out) {
+    Result<JsStr*> r = str_with_units(u, n);
+    if (!r.ok()) return 0;
+    *out = as_value(r.value);
+    return 1;
 }
 
 [[gnu::noinline]] Result<JsStr*> str_concat_frisch(Realm* realm, JsStr* left, JsStr* right) {
-    if (JsStr* r = concat_frisch(left, right)) return {STATUS_OK, r};
-    return str_concat_rest(realm, left, right);
+    Units* f = concat_frisch(left, right);
+    if (f == nullptr) return str_concat_rest(realm, left, right);
+    JsStr* r = str_cell();
+    if (r == nullptr) return str_on_block(f, f->len);
+    return {STATUS_OK, str_fill(r, f, f->len)};
 }
 
-// str_concat_nach past its first case.
+// str_concat_nach past its first two cases.
 [[gnu::noinline]] uint64_t nach_rest(Realm* realm, JsStr* left, JsStr* right, uint64_t* out) {
-    JsStr* f = concat_frisch(left, right);
-    if (f != nullptr) {
-        *out = as_value(f);
-        return 1;
-    }
     Result<JsStr*> r = str_concat_rest(realm, left, right);
     if (!r.ok()) return 0;
     *out = as_value(r.value);
     return 1;
 }
 
-[[gnu::noinline]] uint64_t nach_on_block(Units* u, uint64_t n, uint64_t* out) {
-    Result<JsStr*> r = str_with_units(u, n);
-    if (!r.ok()) return 0;
-    *out = as_value(r.value);
+// str_concat_nach past its first case.
+[[gnu::noinline]] uint64_t nach_frisch(Realm* realm, JsStr* left, JsStr* right, uint64_t* out) {
+    Units* f = concat_frisch(left, right);
+    if (f == nullptr) return nach_rest(realm, left, right, out);
+    JsStr* r = str_cell();
+    if (r == nullptr) return nach_on_block(f, f->len, out);
+    *out = as_value(str_fill(r, f, f->len));
     return 1;
 }
 
@@ -395,7 +401,7 @@ uint64_t str_concat_nach(Realm* realm, JsStr* left, JsStr* right, uint64_t* out)
         *out = as_value(str_fill(r, u, u->len));
         return 1;
     }
-    return nach_rest(realm, left, right, out);
+    return nach_frisch(realm, left, right, out);
 }
 
 namespace {
