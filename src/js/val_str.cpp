@@ -327,11 +327,15 @@ namespace {
 }
 
 // Into a fresh block with half again the result's length as room for a tail, for a short left
-// part that no longer ends its block (a literal or label another result extended): the block
-// holding both parts, else null with nothing taken.
+// part that no longer ends its block (a literal or label another result extended): whether the
+// case applies, tested before going out of line for it, and the block holding both parts, else
+// null with nothing taken.
+[[gnu::always_inline]] inline bool frisch_passt(const JsStr* left, const JsStr* right) {
+    const uint64_t na = left->len, nb = right->len;
+    return ((na - 1) | (nb - 1)) < CONCAT_INLINE_MAX && left->units->len != na;
+}
 [[gnu::always_inline]] inline Units* concat_frisch(JsStr* left, JsStr* right) {
     const uint64_t na = left->len, nb = right->len, n = na + nb;
-    if (((na - 1) | (nb - 1)) >= CONCAT_INLINE_MAX || left->units->len == na) return nullptr;
     Units* f = units_cell(n < 8 ? 8 : n + n / 2);
     if (f == nullptr) return nullptr;
     Unit* to = units_slots(f);
@@ -389,7 +393,7 @@ Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
             if (r == nullptr) return str_on_block(u, u->len);
             return {STATUS_OK, str_fill(r, u, u->len)};
         }
-        return str_concat_frisch(realm, left, right);
+        if (frisch_passt(left, right)) return str_concat_frisch(realm, left, right);
     }
     return str_concat_rest(realm, left, right);
 }
@@ -401,7 +405,8 @@ uint64_t str_concat_nach(Realm* realm, JsStr* left, JsStr* right, uint64_t* out)
         *out = as_value(str_fill(r, u, u->len));
         return 1;
     }
-    return nach_frisch(realm, left, right, out);
+    if (frisch_passt(left, right)) return nach_frisch(realm, left, right, out);
+    return nach_rest(realm, left, right, out);
 }
 
 namespace {
