@@ -1101,6 +1101,13 @@ namespace {
     const bool sa = val::is_string(a), sb = val::is_string(b);
     const bool zahl_a = val::is_smi(a) || val::is_number(a), zahl_b = val::is_smi(b) || val::is_number(b);
     if (!(sa && (sb || zahl_b)) && !(sb && zahl_a)) return 0;
+    if (sa && val::is_smi(b)) {
+        // A label and a small integer (a key, a counter): the digits go straight into the result.
+        Result<JsStr*> s = val::str_concat_int(realm, val::as_str(a), val::smi_int(b));
+        if (!s.ok()) return 0;
+        *out = val::as_value(s.value);
+        return 1;
+    }
     Result<uint64_t> r = add_values(realm, a, b);
     if (!r.ok()) return 0;
     *out = r.value;

@@ -728,19 +728,31 @@ Result<JsStr*> str_concat_int(Realm* realm, JsStr* left, int64_t i) {
     const uint64_t m = i < 0 ? uint64_t(0) - uint64_t(i) : uint64_t(i);
     uint64_t at = decimal(m, buf, END);
     if (i < 0) buf[--at] = '-';
-    const uint64_t nb = END - at;
+    const uint64_t nb = END - at, n = na + nb;
     if (na > STR_MAX_LEN - nb) return {STATUS_NO_MEMORY, nullptr};
     // As str_concat: onto the end of left's block when left ends it (left keeps its length), else
-    // a block of the exact size.
-    const bool extend = str_am_ende(left);
-    Result<Units*> u = extend ? units_room_concat(left->units, na + nb, nb) : units_alloc(na + nb < 8 ? 8 : na + nb);
-    if (!u.ok()) return {u.status, nullptr};
-    Unit* to = units_slots(u.value);
-    if (!extend) units_copy(to, units_slots(left->units), na);
-    else if (u.value != left->units) gc::set(left, &left->units, u.value);
-    units_copy(to + na, buf + at, nb);
-    u.value->len = na + nb;
-    return str_with_units(u.value, na + nb);
+    // a block of the exact size (the whole cell of its class, when a short left part and the
+    // digits are taken in line).
+    Units* lu = left->units;
+    Units* u = lu;
+    if (lu->len != na || lu->cap < n) {
+        u = lu->len != na && na <= CONCAT_INLINE_MAX ? units_cell(n) : nullptr;
+        if (u != nullptr) {
+            units_copy(units_slots(u), units_slots(lu), na);
+        } else {
+            const bool extend = lu->len == na;
+            Result<Units*> g = extend ? units_room_concat(lu, n, nb) : units_alloc(n < 8 ? 8 : n);
+            if (!g.ok()) return {g.status, nullptr};
+            u = g.value;
+            if (!extend) units_copy(units_slots(u), units_slots(lu), na);
+            else if (u != lu) gc::set(left, &left->units, u);
+        }
+    }
+    units_copy(units_slots(u) + na, buf + at, nb);
+    u->len = n;
+    JsStr* r = str_cell();
+    if (r == nullptr) return str_with_units(u, n);
+    return {STATUS_OK, str_fill(r, u, n)};
 }
 
 }  // namespace val
