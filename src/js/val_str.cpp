@@ -294,7 +294,9 @@ namespace {
     gc::AllocFast* c = g_types.str < gc::MAX_TYPES ? gc::heap.fixed[g_types.str] : nullptr;
     if (c == nullptr || c->free_bits == 0 || gc::heap.marking != 0) return nullptr;
     void* p = gc::alloc_fast(c);
+#if GC_INLINE_ALLOC
     if (p == nullptr) __builtin_unreachable();  // a cell of a word with free bits
+#endif
     return static_cast<JsStr*>(p);
 }
 
