@@ -1105,6 +1105,13 @@ namespace {
     const bool sa = val::is_string(a), sb = val::is_string(b);
     const bool zahl_a = val::is_smi(a) || val::is_number(a), zahl_b = val::is_smi(b) || val::is_number(b);
     if (!(sa && (sb || zahl_b)) && !(sb && zahl_a)) return 0;
+    if (sa && val::is_smi(b)) {
+        // A label and a small integer (a key, a counter): the digits go straight into the result.
+        Result<JsStr*> s = val::str_concat_int(realm, val::as_str(a), val::smi_int(b));
+        if (!s.ok()) return 0;
+        *out = val::as_value(s.value);
+        return 1;
+    }
     Result<uint64_t> r = add_values(realm, a, b);
     if (!r.ok()) return 0;
     *out = r.value;
@@ -1115,13 +1122,9 @@ namespace {
 
 uint64_t jh_verketten(Realm* realm, uint64_t a, uint64_t b, uint64_t* out) {
     // Two strings, the commonest: one test of both words' low bits before the zero checks and
-    // their tags; the rest out of line, so that this keeps a small frame.
-    if (((a | b) & 1) == 0 && a != 0 && b != 0 && val::val_tag(a) == val::TAG_STRING && val::val_tag(b) == val::TAG_STRING) {
-        Result<JsStr*> s = val::str_concat(realm, reinterpret_cast<JsStr*>(a), reinterpret_cast<JsStr*>(b));
-        if (!s.ok()) return 0;
-        *out = val::as_value(s.value);
-        return 1;
-    }
+    // their tags; the join itself a tail call, so that this keeps no frame.
+    if (((a | b) & 1) == 0 && a != 0 && b != 0 && val::val_tag(a) == val::TAG_STRING && val::val_tag(b) == val::TAG_STRING)
+        return val::str_concat_nach(realm, reinterpret_cast<JsStr*>(a), reinterpret_cast<JsStr*>(b), out);
     return verketten_gemischt(realm, a, b, out);
 }
 

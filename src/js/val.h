@@ -531,6 +531,9 @@ bool str_equal(Value a, Value b);
 int32_t str_compare(Value a, Value b);
 // The result may be left or right itself when the other is empty: never append to it in place.
 Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right);
+// str_concat of two strings (neither null) with the result's word stored at *out: 1 when made,
+// 0 (out untouched) when memory is short or the result too long.
+uint64_t str_concat_nach(Realm* realm, JsStr* left, JsStr* right, uint64_t* out);
 Result<JsStr*> str_slice(Realm* realm, Value s, uint64_t start, uint64_t end);
 // The first n units of s (clamped to its length) as a string sharing s's block, which it keeps
 // alive: for callers that keep s itself reachable beside it.

@@ -264,43 +264,151 @@ int32_t str_compare(Value a, Value b) {
 
 // Byte length up to which a fresh concatenation gets room past its end.
 constexpr uint64_t CONCAT_SLACK_MAX = 256;
+// Parts of up to this many units are joined in line (units_copy's moves, no library call).
+constexpr uint64_t CONCAT_INLINE_MAX = 32;
 
 namespace {
 
-// A string record for n units of u, out of line: the fast path below tail-calls it, so that it
-// keeps no frame of its own.
+[[gnu::noinline]] Result<JsStr*> str_concat_rest(Realm* realm, JsStr* left, JsStr* right);
+
+// A unit block of length 0 from the next free cell of the small class that holds cap units (at
+// most CONCAT_SLACK_MAX bytes of them), null when that class has none ready. Its capacity is the
+// whole cell: the rounding up to the class's size is room the block has anyway.
+[[gnu::always_inline]] inline Units* units_cell(uint64_t cap) {
+    const uint64_t bytes = sizeof(Units) + ((cap * sizeof(Unit) + 7) & ~uint64_t(7));
+    const uint32_t t = g_types.units;
+    if (t >= gc::MAX_TYPES) return nullptr;
+    const uint16_t k = gc::heap.sized[t][gc::size_classes.of[(bytes + 15) / 16]];
+    if (k == 0) return nullptr;
+    auto* c = reinterpret_cast<gc::AllocFast*>(gc::heap.classes + (k - 1u) * gc::ALLOC_CLASS_BYTES);
+    auto* u = static_cast<Units*>(gc::alloc_fast(c));
+    if (u == nullptr) return nullptr;
+    u->len = 0;
+    u->cap = (c->cell - sizeof(Units)) / sizeof(Unit);
+    return u;
+}
+
+// The string class's next free cell, null when its taken word has none left or a collection
+// phase runs (so that the record's unit reference is stored by the barrier's plain path).
+[[gnu::always_inline]] inline JsStr* str_cell() {
+    gc::AllocFast* c = g_types.str < gc::MAX_TYPES ? gc::heap.fixed[g_types.str] : nullptr;
+    if (c == nullptr || c->free_bits == 0 || gc::heap.marking != 0) return nullptr;
+    void* p = gc::alloc_fast(c);
+#if GC_INLINE_ALLOC
+    if (p == nullptr) __builtin_unreachable();  // a cell of a word with free bits
+#endif
+    return static_cast<JsStr*>(p);
+}
+
+// A fresh record r of n units in block u.
+[[gnu::always_inline]] inline JsStr* str_fill(JsStr* r, Units* u, uint64_t n) {
+    r->tag = TAG_STRING;
+    gc::set(r, &r->units, u);
+    r->len = n;
+    r->hash = 0;
+    return r;
+}
+
+// The common cases of a concatenation in line and without a frame. Both need a right part of 1 to
+// CONCAT_INLINE_MAX units and a left part that is not empty ((na - 1) | (nb - 1) wraps for an
+// empty one and stays below the power-of-two maximum only when both do).
+//
+// Onto the end of left's block, when left ends it and it has room: the block with the right part
+// written past left's units, else null with nothing changed.
+[[gnu::always_inline]] inline Units* concat_am_ende(JsStr* left, JsStr* right) {
+    const uint64_t na = left->len, nb = right->len, n = na + nb;
+    Units* u = left->units;
+    // No block holds more than STR_MAX_LEN units, so the room bounds the sum too.
+    if (((na - 1) | (nb - 1)) >= STR_MAX_LEN || nb > CONCAT_INLINE_MAX || u->len != na || u->cap < n) return nullptr;
+    Unit* to = units_slots(u) + na;
+    const Unit* from = units_slots(right->units);
+    if (nb == 1) to[0] = from[0];
+    else units_copy(to, from, nb);
+    u->len = n;
+    return u;
+}
+
+// Into a fresh block with half again the result's length as room for a tail, for a short left
+// part that no longer ends its block (a literal or label another result extended): whether the
+// case applies, tested before going out of line for it, and the block holding both parts, else
+// null with nothing taken.
+[[gnu::always_inline]] inline bool frisch_passt(const JsStr* left, const JsStr* right) {
+    const uint64_t na = left->len, nb = right->len;
+    return ((na - 1) | (nb - 1)) < CONCAT_INLINE_MAX && left->units->len != na;
+}
+[[gnu::always_inline]] inline Units* concat_frisch(JsStr* left, JsStr* right) {
+    const uint64_t na = left->len, nb = right->len, n = na + nb;
+    Units* f = units_cell(n < 8 ? 8 : n + n / 2);
+    if (f == nullptr) return nullptr;
+    Unit* to = units_slots(f);
+    const Unit* from = units_slots(right->units);
+    units_copy(to, units_slots(left->units), na);
+    if (nb == 1) to[na] = from[0];
+    else units_copy(to + na, from, nb);
+    f->len = n;
+    return f;
+}
+
+// The record of a result in block u, made out of line when the string class has no free cell (it
+// may collect: u is held by the caller's frame or registers, which the collector scans).
 [[gnu::noinline]] Result<JsStr*> str_on_block(Units* u, uint64_t n) { return str_with_units(u, n); }
 
-[[gnu::noinline]] Result<JsStr*> str_concat_rest(Realm* realm, JsStr* left, JsStr* right);
+[[gnu::noinline]] uint64_t nach_on_block(Units* u, uint64_t n, uint64_t* out) {
+    Result<JsStr*> r = str_with_units(u, n);
+    if (!r.ok()) return 0;
+    *out = as_value(r.value);
+    return 1;
+}
+
+[[gnu::noinline]] Result<JsStr*> str_concat_frisch(Realm* realm, JsStr* left, JsStr* right) {
+    Units* f = concat_frisch(left, right);
+    if (f == nullptr) return str_concat_rest(realm, left, right);
+    JsStr* r = str_cell();
+    if (r == nullptr) return str_on_block(f, f->len);
+    return {STATUS_OK, str_fill(r, f, f->len)};
+}
+
+// str_concat_nach past its first two cases.
+[[gnu::noinline]] uint64_t nach_rest(Realm* realm, JsStr* left, JsStr* right, uint64_t* out) {
+    Result<JsStr*> r = str_concat_rest(realm, left, right);
+    if (!r.ok()) return 0;
+    *out = as_value(r.value);
+    return 1;
+}
+
+// str_concat_nach past its first case.
+[[gnu::noinline]] uint64_t nach_frisch(Realm* realm, JsStr* left, JsStr* right, uint64_t* out) {
+    Units* f = concat_frisch(left, right);
+    if (f == nullptr) return nach_rest(realm, left, right, out);
+    JsStr* r = str_cell();
+    if (r == nullptr) return nach_on_block(f, f->len, out);
+    *out = as_value(str_fill(r, f, f->len));
+    return 1;
+}
 
 }  // namespace
 
 Result<JsStr*> str_concat(Realm* realm, JsStr* left, JsStr* right) {
-    // The commonest case (a short part appended to a string that ends its block, which has room)
-    // in one test and without a frame: neither side empty ((na - 1) | (nb - 1) wraps for an empty
-    // one and stays below the power-of-two maximum only when both do), the sum within the maximum.
     if (__builtin_expect(left != nullptr && right != nullptr, 1)) {
-        const uint64_t na = left->len, nb = right->len, n = na + nb;
-        Units* u = left->units;
-        if (((na - 1) | (nb - 1)) < STR_MAX_LEN && n <= STR_MAX_LEN && nb <= 16 && u->len == na && u->cap >= n) {
-            Unit* to = units_slots(u) + na;
-            const Unit* from = units_slots(right->units);
-            if (nb == 1) to[0] = from[0];
-            else units_copy(to, from, nb);
-            u->len = n;
-            // Left is a string, so the string type exists; its class is looked at directly.
-            gc::AllocFast* c = g_types.str < gc::MAX_TYPES ? gc::heap.fixed[g_types.str] : nullptr;
-            void* p = c != nullptr && gc::heap.marking == 0 ? gc::alloc_fast(c) : nullptr;
-            if (p == nullptr) return str_on_block(u, n);
-            auto* r = static_cast<JsStr*>(p);
-            r->tag = TAG_STRING;
-            gc::set(r, &r->units, u);
-            r->len = n;
-            r->hash = 0;
-            return {STATUS_OK, r};
+        if (Units* u = concat_am_ende(left, right)) {
+            JsStr* r = str_cell();
+            if (r == nullptr) return str_on_block(u, u->len);
+            return {STATUS_OK, str_fill(r, u, u->len)};
         }
+        if (frisch_passt(left, right)) return str_concat_frisch(realm, left, right);
     }
     return str_concat_rest(realm, left, right);
+}
+
+uint64_t str_concat_nach(Realm* realm, JsStr* left, JsStr* right, uint64_t* out) {
+    if (Units* u = concat_am_ende(left, right)) {
+        JsStr* r = str_cell();
+        if (r == nullptr) return nach_on_block(u, u->len, out);
+        *out = as_value(str_fill(r, u, u->len));
+        return 1;
+    }
+    if (frisch_passt(left, right)) return nach_frisch(realm, left, right, out);
+    return nach_rest(realm, left, right, out);
 }
 
 namespace {
@@ -637,19 +745,31 @@ Result<JsStr*> str_concat_int(Realm* realm, JsStr* left, int64_t i) {
     const uint64_t m = i < 0 ? uint64_t(0) - uint64_t(i) : uint64_t(i);
     uint64_t at = decimal(m, buf, END);
     if (i < 0) buf[--at] = '-';
-    const uint64_t nb = END - at;
+    const uint64_t nb = END - at, n = na + nb;
     if (na > STR_MAX_LEN - nb) return {STATUS_NO_MEMORY, nullptr};
     // As str_concat: onto the end of left's block when left ends it (left keeps its length), else
-    // a block of the exact size.
-    const bool extend = str_am_ende(left);
-    Result<Units*> u = extend ? units_room_concat(left->units, na + nb, nb) : units_alloc(na + nb < 8 ? 8 : na + nb);
-    if (!u.ok()) return {u.status, nullptr};
-    Unit* to = units_slots(u.value);
-    if (!extend) units_copy(to, units_slots(left->units), na);
-    else if (u.value != left->units) gc::set(left, &left->units, u.value);
-    units_copy(to + na, buf + at, nb);
-    u.value->len = na + nb;
-    return str_with_units(u.value, na + nb);
+    // a block of the exact size (the whole cell of its class, when a short left part and the
+    // digits are taken in line).
+    Units* lu = left->units;
+    Units* u = lu;
+    if (lu->len != na || lu->cap < n) {
+        u = lu->len != na && na <= CONCAT_INLINE_MAX ? units_cell(n) : nullptr;
+        if (u != nullptr) {
+            units_copy(units_slots(u), units_slots(lu), na);
+        } else {
+            const bool extend = lu->len == na;
+            Result<Units*> g = extend ? units_room_concat(lu, n, nb) : units_alloc(n < 8 ? 8 : n);
+            if (!g.ok()) return {g.status, nullptr};
+            u = g.value;
+            if (!extend) units_copy(units_slots(u), units_slots(lu), na);
+            else if (u != lu) gc::set(left, &left->units, u);
+        }
+    }
+    units_copy(units_slots(u) + na, buf + at, nb);
+    u->len = n;
+    JsStr* r = str_cell();
+    if (r == nullptr) return str_with_units(u, n);
+    return {STATUS_OK, str_fill(r, u, n)};
 }
 
 }  // namespace val

@@ -307,6 +307,35 @@ TEST(JitFn, SecondChancesOfManyUnitsAgreeUnderCollectionAtEveryAllocation) {
     tier_cases::check_all_stressed(SHARED_ROUTINE_CASES);
 }
 
+// String joins by +: parts of every kind (empty, a surrogate pair, lone surrogates, a zero unit,
+// longer than the in-line copies) on either side, each result extended by a third part, labels
+// joined with integers, keys built that way used as property and Set keys, a label joined with a
+// field and a tail (the left part no longer ends its block), and one long part.
+const Case JOIN_CASES[] = {
+    {"a + b over parts of every kind, (a + b) + c, a + n + b, '' + n + a, built keys, label + field + tail",
+     "var parts = ['', 'a', '\\ud83d\\ude00', '\\ud800', '\\udfff', 'b\\u0000c', 'xy\\uffff', '0123456789abcdef0123456789abcdef!', 'String for key ', ' in leaf node'], h = 0, t = []; "
+     "function mix(s) { for (var k = 0; k < s.length; k++) h = (h * 31 + s.charCodeAt(k)) | 0; } "
+     "for (var r = 0; r < 2; r++) for (var i = 0; i < parts.length; i++) for (var j = 0; j < parts.length; j++) { "
+     "  var a = parts[i], b = parts[j]; "
+     "  var s = a + b, u = s + parts[(i + j) % parts.length], v = a + (i * 1000003 - j) + b, w = '' + j + a; "
+     "  mix(s); mix(u); mix(v); mix(w); "
+     "  if (s.length !== a.length + b.length || s.slice(0, a.length) !== a || s.slice(a.length) !== b) t.push('bad ' + i + ' ' + j); "
+     "  if (r == 1 && i == j) t.push(s.length + ':' + u.length + ':' + v.length); "
+     "} "
+     "var o = {}, set = new Set(); "
+     "for (var i = 0; i < 1000; i++) { var k = 'k' + (i % 300); o[k] = (o[k] | 0) + 1; set.add(k + '\\ud800'); } "
+     "var label = 'String for key ', leaves = []; "
+     "for (var i = 0; i < 200; i++) leaves.push(label + String(i / 7) + ' in leaf node'); "
+     "var big = 'x'.repeat(1 << 16), e1 = 'none'; "
+     "try { 'y'.repeat((1 << 30) + 1); } catch (e) { e1 = e.name; } "
+     "print(h, t.join(' '), o.k5, o.k299, set.size, set.has('k3\\ud800'), leaves[199], (big + '').length, ('' + big).length, (big + big).length, e1); ",
+     "-214922880 0:0:1 2:4:9 4:5:11 2:5:9 2:17:9 6:6:13 6:8:13 66:67:73 30:33:37 26:41:33 4 3 300 true String for key 28.428571428571427 in leaf node 65536 65536 131072 RangeError\n"},
+};
+
+TEST(JitFn, StringJoinsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(JOIN_CASES, true); }
+
+TEST(JitFn, StringJoinsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(JOIN_CASES); }
+
 const Case KEY_CASES[] = {
     {"o[k] of string keys: own and inherited hits, keys that are no interned record, a table rebuilt, a prototype changed and shadowed, arrays, typed arrays, strings, symbols, getters",
      "var o = { alpha: 1, beta: 2, gamma: 3 }, keys = ['alpha', 'beta', 'gamma', 'delta', 'toString', '0', 'length']; var P = { inh: 'p' }, q = Object.create(P); q.own = 'o'; var t = 0, out = []; for (var i = 0; i < 3000; i++) {   var k = keys[i % keys.length];   var v = o[k];   if (i < 14) out.push(String(v).slice(0, 8));   if (typeof v === 'number') t += v;   t += q[i % 2 ? 'inh' : 'own'].length;   var s2 = 'be' + 'ta';   t += o[s2];   if (i == 1500) { o.beta = 20; delete o.alpha; o.alpha = 100; }   if (i == 2000) P.inh = 'ppp';   if (i == 2500) q.inh = 'shadow!'; } var arr = [5, 6, 7]; arr.foo = 9; var ta = new Int8Array(4); for (var i = 0; i < 200; i++) { t += arr[i % 3] + arr['foo'] + arr[String(i % 3)] + ta[i % 4] + ('abc')['length'] + (ta['length']); } var sym = Symbol('s'); o[sym] = 4; for (var i = 0; i < 100; i++) t += o[sym]; var g = { get x() { return 7; } }; for (var i = 0; i < 100; i++) t += g['x']; print(t, out.join(',')); ",

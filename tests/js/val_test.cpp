@@ -894,6 +894,89 @@ TEST_F(Val, ConcatenatingAnIntegerWritesItsDigitsAsItsTextWould) {
     EXPECT_EQ(text(val::as_value(longer.value)), u"abc");
 }
 
+// The three ways in of a join (str_concat, str_concat_nach as the JIT's helper calls it, and
+// str_concat_int) over left parts of every short length that end their block, that share one a
+// longer string extended, and that hold UTF-16 units of every kind (a surrogate pair, lone high
+// and low surrogates, 0xFFFF, a zero unit), with the collector in stress mode (each record
+// allocation collects) and without it (where the in-line paths run): every result holds both
+// parts, every left part keeps its units, a join into a fresh block leaves room for a tail, and a
+// tail that fits lands in the result's block.
+TEST_F(Val, JoinsOfEveryShortLengthKeepTheirUnits) {
+    for (int stress : {1, 0}) {
+        gc::set_stress(stress);
+        const char16_t pool[] = {u'a', 0xD83D, 0xDE00, 0xD800, u'b', 0xDFFF, 0xFFFF, 0, u'c', 0xDC00};
+        auto make = [&](size_t n, size_t from) {
+            std::u16string t;
+            for (size_t i = 0; i < n; i++) t.push_back(pool[(from + i) % 10]);
+            Result<val::JsStr*> r = val::str_from_utf16(realm, reinterpret_cast<const val::Unit*>(t.data()), t.size());
+            EXPECT_TRUE(r.ok());
+            return r.value;
+        };
+        for (size_t na = 0; na <= 40; na += 3) {
+            for (size_t nb : {0, 1, 2, 5, 13, 18, 32, 33, 40}) {
+                for (bool shared : {false, true}) {
+                    for (int way = 0; way < 3; way++) {
+                        val::JsStr* keep[3] = {};  // on the stack, which the collector scans
+                        keep[0] = make(na, na);
+                        if (shared && na > 0) ASSERT_TRUE(val::str_concat(realm, keep[0], make(2, 1)).ok());
+                        const std::u16string left = text(val::as_value(keep[0]));
+                        std::u16string want = left;
+                        if (way == 2) {
+                            const int64_t i = nb % 2 ? -int64_t(nb) * 1000003 : int64_t(nb);
+                            keep[1] = val::str_concat_int(realm, keep[0], i).value;
+                            want += text(val::as_value(val::str_of_int(realm, i).value));
+                        } else {
+                            val::JsStr* right = make(nb, nb + 3);
+                            want += text(val::as_value(right));
+                            if (way == 0) {
+                                keep[1] = val::str_concat(realm, keep[0], right).value;
+                            } else {
+                                uint64_t out = 0;
+                                ASSERT_EQ(val::str_concat_nach(realm, keep[0], right, &out), 1u);
+                                keep[1] = val::as_str(out);
+                            }
+                        }
+                        ASSERT_NE(keep[1], nullptr);
+                        const std::string at = std::to_string(na) + "+" + std::to_string(nb) + (shared ? " shared" : "") +
+                                               " way " + std::to_string(way);
+                        EXPECT_EQ(text(val::as_value(keep[1])), want) << at;
+                        EXPECT_EQ(text(val::as_value(keep[0])), left) << at;
+                        // A join into a fresh block leaves half again its length as room.
+                        const val::Units* block = keep[1]->units;
+                        if (shared && na > 0 && nb > 0 && way != 2)
+                            EXPECT_GE(val::units_cap(block), want.size() < 8 ? 8 : want.size() * 3 / 2) << at;
+                        Result<val::JsStr*> tail = val::str_concat(realm, keep[1], str("!?"));
+                        ASSERT_TRUE(tail.ok());
+                        keep[2] = tail.value;
+                        EXPECT_EQ(text(val::as_value(keep[2])), want + u"!?") << at;
+                        EXPECT_EQ(text(val::as_value(keep[1])), want) << at;
+                        if (keep[1] != keep[0] && val::units_len(block) == want.size() && val::units_cap(block) >= want.size() + 2)
+                            EXPECT_EQ(keep[2]->units, block) << at;
+                    }
+                }
+            }
+        }
+    }
+    gc::set_stress(0);
+    // At the longest string each way in refuses before any unit is read, and the helper leaves
+    // its destination as it was.
+    val::JsStr* big = str("abcd");
+    const uint64_t len0 = big->len, ulen0 = big->units->len;
+    for (uint64_t len : {val::STR_MAX_LEN, val::STR_MAX_LEN - 1}) {
+        for (bool same : {false, true}) {
+            big->len = len;
+            big->units->len = same ? len : ulen0;
+            uint64_t out = 77;
+            EXPECT_EQ(val::str_concat_nach(realm, big, str("xy"), &out), 0u);
+            EXPECT_EQ(val::str_concat_nach(realm, str("xy"), big, &out), 0u);
+            EXPECT_EQ(out, 77u);
+            EXPECT_FALSE(val::str_concat_int(realm, big, 12).ok());
+        }
+    }
+    big->len = len0;
+    big->units->len = ulen0;
+}
+
 TEST_F(Val, OwnStringKeysListElementsThenIndexKeysThenNames) {
     Result<val::JsObj*> arr = val::array_new(realm);
     ASSERT_TRUE(arr.ok());
