@@ -80,8 +80,6 @@ static_assert(offsetof(val::Env, val1) == offsetof(val::Env, val0) + 8, "inline 
 static_assert(sizeof(gc::GcVec::len) == 4 && sizeof(gc::GcVec::head) == 4, "vector words are 32-bit");
 
 constexpr uint64_t FLAG_KEIN_IC = 0x100000;  // val::OBJ_NO_IC: the map does not show every property
-constexpr int64_t ZWEI_52 = int64_t(1) << 52;
-constexpr int64_t ZWEI_53 = int64_t(1) << 53;
 
 inline Mem m(uint32_t basis, int32_t disp) { return mem_disp(basis, disp); }
 inline Mem mi(uint32_t basis, uint32_t index, int32_t disp) { return mem_index(basis, index, 8, disp); }
@@ -178,6 +176,19 @@ void wortvergleichbar(JitUnit& u, uint32_t v, uint32_t t) {
     flicken_hier(u, e);
 }
 
+// The range test of a small integer in r, s spent: r times 2^skala overflows 64 bits exactly
+// when r leaves the range, an integer n with skala ZAHL_SKALA (-2^52 .. 2^52 - 1), a word 2n + 1
+// with WORT_SKALA. The answered jump is taken out of range.
+constexpr uint32_t ZAHL_SKALA = 11;
+constexpr uint32_t WORT_SKALA = 10;
+static_assert(val::SMI_MAX == (int64_t(1) << (63 - ZAHL_SKALA)) - 1 && val::SMI_MIN == -(int64_t(1) << (63 - ZAHL_SKALA)),
+              "the scales match the small-integer range");
+uint64_t ausser_bereich(JitUnit& u, uint32_t r, uint32_t skala, uint32_t s = RCX) {
+    x86::rr(u.code, 0x69, W64, s, r);  // IMUL s, r, imm32
+    x86::puf_d(u.code, uint32_t(1) << skala);
+    return jcc_feld(u, CC_O);
+}
+
 // RAX = register x, RCX = register y; the answered jump is taken unless both are small integers.
 uint64_t zwei_smi_oder(JitUnit& u, uint32_t x, uint32_t y) {
     lade(u, RAX, x);
@@ -196,10 +207,7 @@ uint64_t zwei_smi_oder(JitUnit& u, uint32_t x, uint32_t y) {
 
 // Tags RAX into register d; the answered jump is taken when RAX leaves the small-integer range.
 uint64_t smi_zurueck_oder(JitUnit& u, uint32_t d) {
-    x86::x_mov_r_imm(u.code, W64, RCX, ZWEI_52);
-    x86::alu_rr(u.code, ALU_ADD, W64, RCX, RAX);
-    x86::shift_r_imm(u.code, EXT_SHR, W64, RCX, 53);
-    uint64_t raus = jcc_feld(u, CC_NE);
+    uint64_t raus = ausser_bereich(u, RAX, ZAHL_SKALA);
     x86::x_lea(u.code, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
     speichere(u, d, RAX);
     return raus;
@@ -1382,10 +1390,7 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
         // word again.
         const uint32_t s_reg = will ? RAX : RDX;
         x86::x_lea(u.code, W64, s_reg, m(RAX, int32_t(d)));
-        x86::x_mov_r_imm(u.code, W64, RCX, ZWEI_53);
-        x86::alu_rr(u.code, ALU_ADD, W64, RCX, s_reg);
-        x86::shift_r_imm(u.code, EXT_SHR, W64, RCX, 54);
-        const uint64_t raus = jcc_feld(u, CC_NE);
+        const uint64_t raus = ausser_bereich(u, s_reg, WORT_SKALA);
         speichere(u, a, s_reg);
         const uint64_t ende = jmp_feld(u);
         flicken_hier(u, raus);
@@ -1426,10 +1431,7 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     } else {
         x86::x_lea(u.code, W64, s_reg, x86::mem_index(RAX, RCX, 1, -1));
     }
-    x86::x_mov_r_imm(u.code, W64, RCX, ZWEI_53);
-    x86::alu_rr(u.code, ALU_ADD, W64, RCX, s_reg);
-    x86::shift_r_imm(u.code, EXT_SHR, W64, RCX, 54);
-    uint64_t raus = jcc_feld(u, CC_NE);
+    uint64_t raus = ausser_bereich(u, s_reg, WORT_SKALA);
     speichere(u, a, s_reg);
     uint64_t ende = jmp_feld(u);
     // Out of range: RAX holds the left word (loaded again when the result took it). Not both
@@ -1518,12 +1520,8 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     x86::x_imul_rr(u.code, W64, RAX, RCX);
     uint64_t ov = passt ? 0 : jcc_feld(u, CC_O);
     test_rr(u, RAX);
-    uint64_t nz = jcc_feld(u, CC_NE);
-    // 0 times a negative number is -0: the factors' words, still in the frame, carry their signs.
-    lade(u, RDX, b);
-    x86::alu_r_m(u.code, ALU_OR, W64, RDX, reg_mem(c));
-    uint64_t neg = jcc_feld(u, CC_S);
-    flicken_hier(u, nz);
+    const uint64_t null = jcc_feld(u, CC_E);
+    const uint64_t markieren = pos(u);
     if (passt) {
         x86::x_lea(u.code, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
         speichere(u, a, RAX);
@@ -1531,8 +1529,13 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
         mul_skala_zurueck(u, a);
     }
     uint64_t ende = jmp_feld(u);
-    for (uint64_t f : {ov, neg})
-        if (f != 0) flicken_hier(u, f);
+    // A zero product, off the straight line: 0 times a negative number is -0 (the factors' words,
+    // still in the frame, carry their signs); else back to the tagging with RAX still 0.
+    flicken_hier(u, null);
+    lade(u, RDX, b);
+    x86::alu_r_m(u.code, ALU_OR, W64, RDX, reg_mem(c));
+    flicken(u, jcc_feld(u, CC_NS), markieren);
+    if (ov != 0) flicken_hier(u, ov);
     lade(u, RAX, b);
     lade(u, RCX, c);
     if (dbl != 0) flicken_hier(u, dbl);
@@ -1647,24 +1650,22 @@ void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c) {
         x86::x_test_r_imm(u.code, W8, RAX, 1);
         wache(u, CC_E);
     }
-    // The word compared with the word of the range's end: the order of words is that of values.
-    // A variable of magnitude at most 2^32 stays far inside the range.
-    if (!ist_klein(u, b)) {
-        x86::x_mov_r_imm(u.code, W64, RDX, int64_t(val::smi_new(inc ? val::SMI_MAX : val::SMI_MIN)));
-        cmp_rr(u, RAX, RDX);
-        wache(u, inc ? CC_GE : CC_LE);
-    }
+    // The new word's range test before anything is stored. A variable of magnitude at most 2^32
+    // stays far inside the range.
+    const bool pruefen = !ist_klein(u, b);
     // A result no one reads is not stored (the plan never marks a result that is the variable).
     const uint64_t i = (u.akt - u.start) / 2;
     const bool tot = i < u.gabel_tot.len && u.gabel_tot.ptr[i] != 0;
     if (c == 1) {
         // Prefix: the sum stays in RAX for the instruction behind, which often reads it.
         x86::x_lea(u.code, W64, RAX, m(RAX, inc ? 2 : -2));
+        if (pruefen) liste_an(u, u.wachen, uint32_t(ausser_bereich(u, RAX, WORT_SKALA)));
         speichere(u, b, RAX);
         if (!tot && a != b) speichere(u, a, RAX);
         return;
     }
     x86::x_lea(u.code, W64, RCX, m(RAX, inc ? 2 : -2));
+    if (pruefen) liste_an(u, u.wachen, uint32_t(ausser_bereich(u, RCX, WORT_SKALA, RDX)));
     speichere(u, b, RCX);
     if (tot) return;
     speichere(u, a, RAX);
@@ -5945,10 +5946,7 @@ void zahl_routinen(JitUnit& u) {
         test_rr(u, RDX);
         uint64_t b3 = jcc_feld(u, CC_NE);
         flicken_hier(u, nz);
-        x86::x_mov_r_imm(p, W64, RCX, ZWEI_52);
-        x86::alu_rr(p, ALU_ADD, W64, RCX, RAX);
-        x86::shift_r_imm(p, EXT_SHR, W64, RCX, 53);
-        uint64_t b4 = jcc_feld(u, CC_NE);
+        uint64_t b4 = ausser_bereich(u, RAX, ZAHL_SKALA);
         x86::x_lea(p, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
         x86::x_ret(p);
         for (uint64_t f : {b1, b2, b3, b4}) flicken_hier(u, f);
