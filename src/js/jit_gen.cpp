@@ -1684,9 +1684,10 @@ void zu_int32(JitUnit& u, uint32_t r, uint32_t i) {
     flicken_hier(u, rec);
     satz_nach_xmm(u, r, RDX, RDX, 0);
     x86::x_cvttsd2si(p, r, 0);
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(uint64_t(1) << 63));
-    cmp_rr(u, r, RDX);
-    wache(u, CC_E);
+    // The conversion's answer for NaN and magnitudes from 2^63 on is -2^63, the one word whose
+    // decrement overflows.
+    x86::alu_r_imm(p, ALU_CMP, W64, r, 1);
+    wache(u, CC_O);
     flicken_hier(u, ende);
 }
 
