@@ -1546,45 +1546,44 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 
 void g_div(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) { zahl_rechnen(u, SD_DIV, a, b, c); }
 
-// The remainder of the integer n in RAX (|n| <= 2^52) by a constant d from 2 on into RDX, n into
+// The remainder of the integer n in RAX (|n| <= 2^52) by a constant d from 2 on into RAX, n into
 // RSI, without IDIV (whose latency is many times a multiply's): for a power of two the low bits
-// of |n| with n's sign; else the truncated quotient q from the high word of n * M (M the rounded-
-// up 2^k / d, k so large that the product's error stays below one for every n), less 1 for a
-// negative n's floor, and n - q * d. false when no such M fits (d 1, or past the table below).
+// of n biased by d - 1 when negative, less the bias; else the truncated quotient q from the high
+// word of n * M (M the rounded-up 2^k / d, k so large that the product's error stays below one
+// for every n), plus 1 for a negative n's floor, and n - q * d. false when no such M fits (d 1).
 constexpr uint32_t F7_IMUL = 5;  // F7 /5: RDX:RAX = RAX * r/m, signed
+constexpr uint32_t ALU_ADC = 2;
 bool rest_konst(JitUnit& u, int64_t d) {
     Puf& p = u.code;
     if (d < 2 || d > INT32_MAX) return false;
     if ((d & (d - 1)) == 0) {
         mov_rr(u, RSI, RAX);
         x86::x_cqo(p);  // RDX: 0, or -1 for a negative n
-        x86::alu_rr(p, ALU_XOR, W64, RAX, RDX);
-        x86::alu_rr(p, ALU_SUB, W64, RAX, RDX);
+        x86::alu_r_imm(p, ALU_AND, W64, RDX, d - 1);
+        x86::alu_rr(p, ALU_ADD, W64, RAX, RDX);
         x86::alu_r_imm(p, ALU_AND, W64, RAX, d - 1);
-        x86::alu_rr(p, ALU_XOR, W64, RAX, RDX);
         x86::alu_rr(p, ALU_SUB, W64, RAX, RDX);
-        mov_rr(u, RDX, RAX);
         return true;
     }
-    uint32_t l = 0;
-    while ((int64_t(1) << (l + 1)) <= d) l++;
-    const uint32_t k = l + 62 < 64 ? 64 : l + 62;
     using u128 = unsigned __int128;
-    const u128 zwei_k = u128(1) << k;
-    const u128 mm = zwei_k / u128(d) + 1;  // d no power of two: 2^k / d is no integer
-    const u128 fehler = mm * u128(d) - zwei_k;
-    if (mm >= (u128(1) << 63) || (fehler << 52) >= zwei_k) return false;
+    uint32_t k = 64;
+    u128 mm = 0;
+    for (; k < 127; k++) {
+        const u128 zwei_k = u128(1) << k;
+        mm = zwei_k / u128(d) + 1;  // d no power of two: 2^k / d is no integer
+        if (mm >= (u128(1) << 63)) return false;
+        if (((mm * u128(d) - zwei_k) << 52) < zwei_k) break;
+    }
+    if (k >= 127) return false;
     mov_rr(u, RSI, RAX);
     x86::x_mov_r_imm(p, W64, RCX, int64_t(uint64_t(mm)));
     x86::f7_r(p, F7_IMUL, W64, RCX);
     if (k > 64) x86::shift_r_imm(p, EXT_SAR, W64, RDX, k - 64);
-    mov_rr(u, RAX, RSI);
-    x86::shift_r_imm(p, EXT_SHR, W64, RAX, 63);
-    x86::alu_rr(p, ALU_ADD, W64, RDX, RAX);
-    x86::rr(p, 0x69, W64, RAX, RDX);  // IMUL RAX, RDX, d
-    x86::puf_d(p, uint32_t(d));
-    mov_rr(u, RDX, RSI);
-    x86::alu_rr(p, ALU_SUB, W64, RDX, RAX);
+    x86::x_bt_r_imm(p, W64, RSI, 63);
+    x86::alu_r_imm(p, ALU_ADC, W64, RDX, 0);
+    x86::rr(p, 0x69, W64, RAX, RDX);  // IMUL RAX, RDX, -d
+    x86::puf_d(p, uint32_t(-d));
+    x86::alu_rr(p, ALU_ADD, W64, RAX, RSI);
     return true;
 }
 
@@ -1602,12 +1601,21 @@ void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
             wache(u, CC_E);
         }
         x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
-        if (!rest_konst(u, teiler)) {
-            x86::x_mov_r_imm(u.code, W32, RCX, teiler);
-            mov_rr(u, RSI, RAX);
-            x86::x_cqo(u.code);
-            x86::x_idiv_r(u.code, W64, RCX);
+        if (rest_konst(u, teiler)) {
+            // The remainder in RAX.
+            test_rr(u, RAX);
+            const uint64_t nz = jcc_feld(u, CC_NE);
+            test_rr(u, RSI);
+            wache(u, CC_S);
+            flicken_hier(u, nz);
+            x86::x_lea(u.code, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
+            speichere(u, a, RAX);
+            return;
         }
+        x86::x_mov_r_imm(u.code, W32, RCX, teiler);
+        mov_rr(u, RSI, RAX);
+        x86::x_cqo(u.code);
+        x86::x_idiv_r(u.code, W64, RCX);
     } else {
         if (uint64_t f = zwei_smi_oder(u, b, c); f != 0) liste_an(u, u.wachen, uint32_t(f));
         x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
