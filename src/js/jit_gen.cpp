@@ -80,8 +80,6 @@ static_assert(offsetof(val::Env, val1) == offsetof(val::Env, val0) + 8, "inline 
 static_assert(sizeof(gc::GcVec::len) == 4 && sizeof(gc::GcVec::head) == 4, "vector words are 32-bit");
 
 constexpr uint64_t FLAG_KEIN_IC = 0x100000;  // val::OBJ_NO_IC: the map does not show every property
-constexpr int64_t ZWEI_52 = int64_t(1) << 52;
-constexpr int64_t ZWEI_53 = int64_t(1) << 53;
 
 inline Mem m(uint32_t basis, int32_t disp) { return mem_disp(basis, disp); }
 inline Mem mi(uint32_t basis, uint32_t index, int32_t disp) { return mem_index(basis, index, 8, disp); }
@@ -178,6 +176,19 @@ void wortvergleichbar(JitUnit& u, uint32_t v, uint32_t t) {
     flicken_hier(u, e);
 }
 
+// The range test of a small integer in r, s spent: r times 2^skala overflows 64 bits exactly
+// when r leaves the range, an integer n with skala ZAHL_SKALA (-2^52 .. 2^52 - 1), a word 2n + 1
+// with WORT_SKALA. The answered jump is taken out of range.
+constexpr uint32_t ZAHL_SKALA = 11;
+constexpr uint32_t WORT_SKALA = 10;
+static_assert(val::SMI_MAX == (int64_t(1) << (63 - ZAHL_SKALA)) - 1 && val::SMI_MIN == -(int64_t(1) << (63 - ZAHL_SKALA)),
+              "the scales match the small-integer range");
+uint64_t ausser_bereich(JitUnit& u, uint32_t r, uint32_t skala, uint32_t s = RCX) {
+    x86::rr(u.code, 0x69, W64, s, r);  // IMUL s, r, imm32
+    x86::puf_d(u.code, uint32_t(1) << skala);
+    return jcc_feld(u, CC_O);
+}
+
 // RAX = register x, RCX = register y; the answered jump is taken unless both are small integers.
 uint64_t zwei_smi_oder(JitUnit& u, uint32_t x, uint32_t y) {
     lade(u, RAX, x);
@@ -196,10 +207,7 @@ uint64_t zwei_smi_oder(JitUnit& u, uint32_t x, uint32_t y) {
 
 // Tags RAX into register d; the answered jump is taken when RAX leaves the small-integer range.
 uint64_t smi_zurueck_oder(JitUnit& u, uint32_t d) {
-    x86::x_mov_r_imm(u.code, W64, RCX, ZWEI_52);
-    x86::alu_rr(u.code, ALU_ADD, W64, RCX, RAX);
-    x86::shift_r_imm(u.code, EXT_SHR, W64, RCX, 53);
-    uint64_t raus = jcc_feld(u, CC_NE);
+    uint64_t raus = ausser_bereich(u, RAX, ZAHL_SKALA);
     x86::x_lea(u.code, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
     speichere(u, d, RAX);
     return raus;
@@ -1383,10 +1391,7 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
         // word again.
         const uint32_t s_reg = will ? RAX : RDX;
         x86::x_lea(u.code, W64, s_reg, m(RAX, int32_t(d)));
-        x86::x_mov_r_imm(u.code, W64, RCX, ZWEI_53);
-        x86::alu_rr(u.code, ALU_ADD, W64, RCX, s_reg);
-        x86::shift_r_imm(u.code, EXT_SHR, W64, RCX, 54);
-        const uint64_t raus = jcc_feld(u, CC_NE);
+        const uint64_t raus = ausser_bereich(u, s_reg, WORT_SKALA);
         speichere(u, a, s_reg);
         const uint64_t ende = jmp_feld(u);
         flicken_hier(u, raus);
@@ -1427,10 +1432,7 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     } else {
         x86::x_lea(u.code, W64, s_reg, x86::mem_index(RAX, RCX, 1, -1));
     }
-    x86::x_mov_r_imm(u.code, W64, RCX, ZWEI_53);
-    x86::alu_rr(u.code, ALU_ADD, W64, RCX, s_reg);
-    x86::shift_r_imm(u.code, EXT_SHR, W64, RCX, 54);
-    uint64_t raus = jcc_feld(u, CC_NE);
+    uint64_t raus = ausser_bereich(u, s_reg, WORT_SKALA);
     speichere(u, a, s_reg);
     uint64_t ende = jmp_feld(u);
     // Out of range: RAX holds the left word (loaded again when the result took it). Not both
@@ -1519,12 +1521,8 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     x86::x_imul_rr(u.code, W64, RAX, RCX);
     uint64_t ov = passt ? 0 : jcc_feld(u, CC_O);
     test_rr(u, RAX);
-    uint64_t nz = jcc_feld(u, CC_NE);
-    // 0 times a negative number is -0: the factors' words, still in the frame, carry their signs.
-    lade(u, RDX, b);
-    x86::alu_r_m(u.code, ALU_OR, W64, RDX, reg_mem(c));
-    uint64_t neg = jcc_feld(u, CC_S);
-    flicken_hier(u, nz);
+    const uint64_t null = jcc_feld(u, CC_E);
+    const uint64_t markieren = pos(u);
     if (passt) {
         x86::x_lea(u.code, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
         speichere(u, a, RAX);
@@ -1532,8 +1530,13 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
         mul_skala_zurueck(u, a);
     }
     uint64_t ende = jmp_feld(u);
-    for (uint64_t f : {ov, neg})
-        if (f != 0) flicken_hier(u, f);
+    // A zero product, off the straight line: 0 times a negative number is -0 (the factors' words,
+    // still in the frame, carry their signs); else back to the tagging with RAX still 0.
+    flicken_hier(u, null);
+    lade(u, RDX, b);
+    x86::alu_r_m(u.code, ALU_OR, W64, RDX, reg_mem(c));
+    flicken(u, jcc_feld(u, CC_NS), markieren);
+    if (ov != 0) flicken_hier(u, ov);
     lade(u, RAX, b);
     lade(u, RCX, c);
     if (dbl != 0) flicken_hier(u, dbl);
@@ -1543,6 +1546,47 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 }
 
 void g_div(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) { zahl_rechnen(u, SD_DIV, a, b, c); }
+
+// The remainder of the integer n in RAX (|n| <= 2^52) by a constant d from 2 on into RAX, n into
+// RSI, without IDIV (whose latency is many times a multiply's): for a power of two the low bits
+// of n biased by d - 1 when negative, less the bias; else the truncated quotient q from the high
+// word of n * M (M the rounded-up 2^k / d, k so large that the product's error stays below one
+// for every n), plus 1 for a negative n's floor, and n - q * d. false when no such M fits (d 1).
+constexpr uint32_t F7_IMUL = 5;  // F7 /5: RDX:RAX = RAX * r/m, signed
+constexpr uint32_t ALU_ADC = 2;
+bool rest_konst(JitUnit& u, int64_t d) {
+    Puf& p = u.code;
+    if (d < 2 || d > INT32_MAX) return false;
+    if ((d & (d - 1)) == 0) {
+        mov_rr(u, RSI, RAX);
+        x86::x_cqo(p);  // RDX: 0, or -1 for a negative n
+        x86::alu_r_imm(p, ALU_AND, W64, RDX, d - 1);
+        x86::alu_rr(p, ALU_ADD, W64, RAX, RDX);
+        x86::alu_r_imm(p, ALU_AND, W64, RAX, d - 1);
+        x86::alu_rr(p, ALU_SUB, W64, RAX, RDX);
+        return true;
+    }
+    using u128 = unsigned __int128;
+    uint32_t k = 64;
+    u128 mm = 0;
+    for (; k < 127; k++) {
+        const u128 zwei_k = u128(1) << k;
+        mm = zwei_k / u128(d) + 1;  // d no power of two: 2^k / d is no integer
+        if (mm >= (u128(1) << 63)) return false;
+        if (((mm * u128(d) - zwei_k) << 52) < zwei_k) break;
+    }
+    if (k >= 127) return false;
+    mov_rr(u, RSI, RAX);
+    x86::x_mov_r_imm(p, W64, RCX, int64_t(uint64_t(mm)));
+    x86::f7_r(p, F7_IMUL, W64, RCX);
+    if (k > 64) x86::shift_r_imm(p, EXT_SAR, W64, RDX, k - 64);
+    x86::x_bt_r_imm(p, W64, RSI, 63);
+    x86::alu_r_imm(p, ALU_ADC, W64, RDX, 0);
+    x86::rr(p, 0x69, W64, RAX, RDX);  // IMUL RAX, RDX, -d
+    x86::puf_d(p, uint32_t(-d));
+    x86::alu_rr(p, ALU_ADD, W64, RAX, RSI);
+    return true;
+}
 
 // b % c on small integers: the remainder takes the dividend's sign; a zero divisor (NaN) and a
 // zero remainder of a negative dividend (-0) take the slow path. Two 53-bit integers cannot
@@ -1558,17 +1602,31 @@ void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
             wache(u, CC_E);
         }
         x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
+        if (rest_konst(u, teiler)) {
+            // The remainder in RAX.
+            test_rr(u, RAX);
+            const uint64_t nz = jcc_feld(u, CC_NE);
+            test_rr(u, RSI);
+            wache(u, CC_S);
+            flicken_hier(u, nz);
+            x86::x_lea(u.code, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
+            speichere(u, a, RAX);
+            return;
+        }
         x86::x_mov_r_imm(u.code, W32, RCX, teiler);
+        mov_rr(u, RSI, RAX);
+        x86::x_cqo(u.code);
+        x86::x_idiv_r(u.code, W64, RCX);
     } else {
         if (uint64_t f = zwei_smi_oder(u, b, c); f != 0) liste_an(u, u.wachen, uint32_t(f));
         x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
         x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
         test_rr(u, RCX);
         wache(u, CC_E);
+        mov_rr(u, RSI, RAX);
+        x86::x_cqo(u.code);
+        x86::x_idiv_r(u.code, W64, RCX);
     }
-    mov_rr(u, RSI, RAX);
-    x86::x_cqo(u.code);
-    x86::x_idiv_r(u.code, W64, RCX);
     test_rr(u, RDX);
     uint64_t nz = jcc_feld(u, CC_NE);
     test_rr(u, RSI);
@@ -1649,7 +1707,8 @@ void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c) {
         wache(u, CC_E);
     }
     // The word compared with the word of the range's end: the order of words is that of values.
-    // A variable of magnitude at most 2^32 stays far inside the range.
+    // A variable of magnitude at most 2^32 stays far inside the range. (The old word's compare
+    // runs beside the step; a range test of the new word would wait for it.)
     if (!ist_klein(u, b)) {
         x86::x_mov_r_imm(u.code, W64, RDX, int64_t(val::smi_new(inc ? val::SMI_MAX : val::SMI_MIN)));
         cmp_rr(u, RAX, RDX);
@@ -1684,9 +1743,10 @@ void zu_int32(JitUnit& u, uint32_t r, uint32_t i) {
     flicken_hier(u, rec);
     satz_nach_xmm(u, r, RDX, RDX, 0);
     x86::x_cvttsd2si(p, r, 0);
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(uint64_t(1) << 63));
-    cmp_rr(u, r, RDX);
-    wache(u, CC_E);
+    // The conversion's answer for NaN and magnitudes from 2^63 on is -2^63, the one word whose
+    // decrement overflows.
+    x86::alu_r_imm(p, ALU_CMP, W64, r, 1);
+    wache(u, CC_O);
     flicken_hier(u, ende);
 }
 
@@ -5977,10 +6037,7 @@ void zahl_routinen(JitUnit& u) {
         test_rr(u, RDX);
         uint64_t b3 = jcc_feld(u, CC_NE);
         flicken_hier(u, nz);
-        x86::x_mov_r_imm(p, W64, RCX, ZWEI_52);
-        x86::alu_rr(p, ALU_ADD, W64, RCX, RAX);
-        x86::shift_r_imm(p, EXT_SHR, W64, RCX, 53);
-        uint64_t b4 = jcc_feld(u, CC_NE);
+        uint64_t b4 = ausser_bereich(u, RAX, ZAHL_SKALA);
         x86::x_lea(p, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
         x86::x_ret(p);
         for (uint64_t f : {b1, b2, b3, b4}) flicken_hier(u, f);

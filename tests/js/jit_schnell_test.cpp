@@ -529,6 +529,17 @@ const Fall KLEIN[] = {
      "  var r = [s, j, k, t, q]; try { for (var m = 0; m < 3; m++) { j++; if (m == 1) throw m; } } catch (e) { r.push(e, j, m); } return r.join(); }"
      "var e = Math.pow(2, 52), v = [0, -3, e - 3, -e + 2, 0.5, 'a', null], r = [];"
      "for (var t = 0; t < 3; t++) for (var i = 0; i < v.length; i++) r.push(f(6, v[i])); print(r.join(' '));"},
+    {"range tests of sums, steps, negations, products and integral quotients crossing the ends of the small-integer range",
+     "function f(x, y, n) { var r = []; for (var i = 0; i < n; i++) { var s = x + y, d = x - y, p = x * y, q = y * x, m = -x, h = x / 2, g = (x * 4) / 4;"
+     "  var z = (x & 0) * y; x++; y--; r.push(s, d, p, q, m, h, g, m * y, g * y, Object.is(z, -0) ? '-0' : z, s + 1, d - 1); } r.push(x, y, ++x, --y); return r.join(); }"
+     "var e = Math.pow(2, 52), v = [e - 2, -e + 1, e - 1, -e, e, -e - 1, 0, -0, -1, 1, 2.5, NaN, 'k'], r = [];"
+     "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j], 3)); print(r.join(' '));"},
+    {"remainders by constant divisors: powers of two, others, 1 and the int32 end, on both signs and at the range's ends",
+     "function f(xs) { var r = []; for (var i = 0; i < xs.length; i++) { var x = xs[i]; r.push(x % 1000, x % 3, x % 2, x % 1024, x % 7, x % 2147483647,"
+     "  x % 1073741824, x % 1, x % 10, -x % 1000, (x * 3) % 2, (x | 0) % 641); } return r.map(function (v) { return Object.is(v, -0) ? '-0' : v; }).join(); }"
+     "var e = Math.pow(2, 52), xs = [0, 1, -1, 999, 1000, -1000, -999, 2001, -2001, e - 1, -e, -e + 1, 12345678901, -12345678901, 0.5, -0, NaN, 'x',"
+     "  7, -7, 2147483647, -2147483648, 4294967296, 1073741823, -1073741825], out = [];"
+     "for (var t = 0; t < 3; t++) out.push(f(xs)); print(out.join(' '));"},
     {"a constant past 2^32 beside known integers",
      "function f(x) { var big = 1099511627776, small = 4294967296, a = x | 0; return [big + a, small + a, small - a, a - small, big * (x & 3), a < small].join(); }"
      "var r = []; for (var i = 0; i < 8; i++) r.push(f(i * 536870912 - 1)); print(r.join(' '));"},
