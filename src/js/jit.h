@@ -128,9 +128,9 @@ constexpr uint32_t K_R_INTERN = 65;        // realm: the intern table (intern id
 constexpr uint32_t K_ELEMENT_LESEN = 66;   // interp::jh_element_lesen (realm, array, index, append proof)
 
 // A proof that the length of a typed array of one kind is the built-in getter's answer: the
-// collection count + 1 it was made under (0 = none), the kind's prototype and its version, that
-// prototype's prototype and its version, the Prop holding the getter and the getter.
-constexpr uint32_t TA_BEWEIS_WORTE = 8;
+// stamp it was made under (the epoch plus the collection count; 0 = none) and the kind's
+// prototype. That prototype and its own are watched, so the stamp holds while neither changed.
+constexpr uint32_t TA_BEWEIS_WORTE = 2;
 constexpr uint32_t TA_ARTEN = 9;
 // A proof that an array's chain can answer no index an append writes (made by helper-table entry
 // 52): the collection count + 1 it was made under (0 = none), the array prototype and its
