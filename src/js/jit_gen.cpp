@@ -2567,23 +2567,27 @@ static void ohne_schluessel(JitUnit& u, uint32_t key) {
 // RAX = a typed array: RCX = its length, proven to be what its "length" reads by the kind's
 // record in the JitState (made by helper-table entry 47): the view has no own properties, the
 // stamp (epoch plus collection count) is the record's, and the view's prototype is the recorded
-// one, which with its own prototype is watched. An own property or a kind out of range is a
-// guard; a record that does not hold jumps to a field added to fehl. RAX stays the typed array;
-// RDX, RSI, R8 and R9 are spent.
+// one, which with its own prototype is watched. The kind only picks the record: any view whose
+// prototype a record proved reads its length word. An own property is a guard; a record that
+// does not hold jumps to a field added to fehl. RAX stays the typed array; RDX, RSI, R8 and R9
+// are spent.
 static void ta_laenge(JitUnit& u, CpBuf& fehl) {
     Puf& p = u.code;
+    static_assert(interp::JIT_TA_ABSTAND == TA_PLAETZE, "the helper's record layout");
     keine_eigenen(u);
-    mov_rm(u, RDX, m(RAX, O_NATIVE));
-    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(TA_ARTEN - 1));
-    wache(u, CC_A);
-    static_assert(TA_BEWEIS_WORTE * 8 == 16, "a record is 16 bytes");
-    x86::shift_r_imm(p, EXT_SHL, W64, RDX, 4);
-    x86::x_mov_r_imm(p, W64, RSI, int64_t(reinterpret_cast<uint64_t>(u.st->ta_beweis)));
+    mov32_rm(u, RDX, m(RAX, O_NATIVE));
+    x86::alu_r_imm(p, ALU_AND, W32, RDX, int64_t(TA_PLAETZE - 1));
+    const uint64_t tafel = reinterpret_cast<uint64_t>(u.st->ta_beweis);
+    const bool abs = x86::abs_moeglich(tafel + 16 * TA_PLAETZE);
+    if (!abs) x86::x_mov_r_imm(p, W64, RSI, int64_t(tafel));
+    auto wort = [&](uint32_t n) {
+        return abs ? mem_index(OHNE_BASIS, RDX, 8, int32_t(tafel + 8 * n)) : mem_index(RSI, RDX, 8, int32_t(8 * n));
+    };
     merk_stempel(u, R8, R9);
-    cmp_mr(u, mem_index(RSI, RDX, 1, 0), R8);
+    cmp_mr(u, wort(0), R8);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
     mov_rm(u, R9, m(RAX, O_PROTO));
-    cmp_mr(u, mem_index(RSI, RDX, 1, 8), R9);
+    cmp_mr(u, wort(TA_PLAETZE), R9);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
     mov_rm(u, RCX, m(RAX, O_LENGTH));
 }
@@ -3745,6 +3749,17 @@ uint64_t zweit_stname(JitUnit& u, uint32_t w, uint32_t key) {
     return ZWEIT_FERTIG;
 }
 
+// Whether a typed array's length has been read by proof: a record of the executor's or of
+// generated code made. Only then do length reads get the record's test inline.
+static bool ta_gesehen(const JitUnit& u) {
+    for (uint64_t n = 0; n < TA_PLAETZE; n++)
+        if (u.st->ta_beweis[n] != 0) return true;
+    if (u.bc != nullptr)
+        for (uint64_t n = 0; n < bc::TA_PROOF_KINDS; n++)
+            if (u.bc->ta_proof[n * bc::TA_PROOF_WORDS] != 0) return true;
+    return false;
+}
+
 // A length in RCX boxed into register a; one past 2^31 - 1 is a guard.
 static void laenge_speichern(JitUnit& u, uint32_t a) {
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 0x7FFFFFFF);
@@ -3790,9 +3805,16 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
         x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_TYPED_ARRAY));
         if (slot == 0) wache(u, CC_NE);
         else generisch = jcc_feld(u, CC_NE);
-        // The kind's record inline; a record that does not hold is the cold block's, which has
-        // the unit's shared routine prove the chain afresh.
-        ta_laenge(u, ta_fehl);
+        if (ta_gesehen(u)) {
+            // The kind's record inline; a record that does not hold is the cold block's, which
+            // has the unit's shared routine prove the chain afresh.
+            ta_laenge(u, ta_fehl);
+        } else {
+            // No typed array's length read yet: the unit's shared routine.
+            routine_rufen(u, u.ta_rufe);
+            x86::x_test_rr(u.code, W32, RDX, RDX);
+            wache(u, CC_E);
+        }
         box();
     } else if (slot == 0) {
         wache_jmp(u);
@@ -5485,24 +5507,36 @@ void sonde_routine(JitUnit& u) {
     routine_zurueck(u, RDX, false);
 }
 
-// The shared typed-array length routine of a unit, for the sites whose record did not hold:
-// helper-table entry 47 proves the chain of the typed array in RAX (kept) afresh and records it;
-// then EDX 1 and RCX its length, or EDX 0 for the site's guard.
+// The shared typed-array length routine of a unit: RAX a typed array, kept; EDX 1 and RCX its
+// length, or EDX 0 for the site's guard. The kind's record first (ta_laenge), then, when it does
+// not hold, helper-table entry 47 proves the chain afresh and records it. Sites with the record
+// inline enter it only on their misses.
 void ta_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
     for (uint64_t i = 0; i < u.ta_rufe.len; i++) flicken(u, u.ta_rufe.ptr[i], anfang);
     bib_merken(u, BIB_TA, anfang);
     x86::x_push_r(p, RAX);  // kept across the helper, and aligns the stack for it
+    const uint64_t wachen = u.wachen.len;
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    ta_laenge(u, fehl);
+    x86::x_pop_r(p, RAX);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
     mov_rr(u, RDI, RAX);
     x86::x_mov_r_imm(p, W64, RSI, int64_t(reinterpret_cast<uint64_t>(u.st->ta_beweis)));
-    mov_rm(u, RDX, m(RAX, O_NATIVE));
-    x86::shift_r_imm(p, EXT_SHL, W64, RDX, 4);
-    x86::alu_rr(p, ALU_ADD, W64, RSI, RDX);
+    x86::x_lea(p, W64, RSI, mem_index(RSI, RDX, 8, 0));  // RDX the record's index
     ruf_eintrag(u, K_TA_LAENGE);
     mov_rr(u, RDX, RAX);
     x86::x_pop_r(p, RAX);
     mov_rm(u, RCX, m(RAX, O_LENGTH));
+    x86::x_ret(p);
+    wachen_hier(u, wachen);
+    x86::x_pop_r(p, RAX);
+    x86::alu_rr(p, ALU_XOR, W32, RDX, RDX);
     x86::x_ret(p);
 }
 
