@@ -1034,7 +1034,7 @@ uint64_t bc_ta_length_prove(const JsObj* ta, uint64_t key, uint64_t* e) {
     const JsObj* g = val::as_obj(p->value);
     if (g == nullptr || g->cls != val::CLS_NATIVE || val::full(g)->native_id != typed::ID_TA_LENGTH) return 0;
     e[0] = gc::heap.collections + 1;
-    e[JIT_TA_ABSTAND] = reinterpret_cast<uint64_t>(kp);
+    e[1] = reinterpret_cast<uint64_t>(kp);
     e[2] = kp->ver;
     e[3] = reinterpret_cast<uint64_t>(tp);
     e[4] = tp->ver;
