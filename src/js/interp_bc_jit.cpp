@@ -1010,7 +1010,18 @@ uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee, uint64_t* e) {
 
 // The chain below a typed array that its "length" read walks: an ordinary prototype without the
 // key, then one holding the built-in getter. The caller has seen that ta has no own properties.
-uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e) { return bc_ta_length_prove(ta, g_jit_tafel[18], e); }
+// Both prototypes are made watched, so that any change of their keys, attributes or prototypes
+// moves the epoch: generated code then needs only the stamp and the view's prototype.
+uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e) {
+    uint64_t w[bc::TA_PROOF_WORDS];
+    if (bc_ta_length_prove(ta, g_jit_tafel[18], w) == 0) return 0;
+    JsObj* kp = ta->proto;
+    kp->flags |= val::OBJ_WATCHED;
+    kp->proto->flags |= val::OBJ_WATCHED;
+    e[0] = val::glob_epoch() + gc::heap.collections;
+    e[JIT_TA_ABSTAND] = reinterpret_cast<uint64_t>(kp);
+    return 1;
+}
 
 uint64_t bc_ta_length_prove(const JsObj* ta, uint64_t key, uint64_t* e) {
     JsObj* kp = ta->proto;

@@ -127,11 +127,11 @@ constexpr uint32_t K_SCHLUESSEL = 64;      // interp::jh_schluessel (realm, fram
 constexpr uint32_t K_R_INTERN = 65;        // realm: the intern table (intern id -> string record)
 constexpr uint32_t K_ELEMENT_LESEN = 66;   // interp::jh_element_lesen (realm, array, index, append proof)
 
-// A proof that the length of a typed array of one kind is the built-in getter's answer: the
-// collection count + 1 it was made under (0 = none), the kind's prototype and its version, that
-// prototype's prototype and its version, the Prop holding the getter and the getter.
-constexpr uint32_t TA_BEWEIS_WORTE = 8;
-constexpr uint32_t TA_ARTEN = 9;
+// Proofs that the length of a typed array is the built-in getter's answer, by kind AND 15: in
+// word n the stamp proof n was made under (the epoch plus the collection count; 0 = none), in
+// word TA_PLAETZE + n the prototype it proved. That prototype and its own are watched, so the
+// stamp holds while neither changed.
+constexpr uint32_t TA_PLAETZE = 16;
 // A proof that an array's chain can answer no index an append writes (made by helper-table entry
 // 52): the collection count + 1 it was made under (0 = none), the array prototype and its
 // version, that one's prototype (the last of the chain) and its version; then the count + 1 of a
@@ -191,7 +191,7 @@ struct JitState {
     uint64_t n_oktette;  // executable bytes mapped; the cap is checked against it
     uint64_t n_eintritte;
     uint64_t n_rumpfe;
-    uint64_t ta_beweis[TA_ARTEN * TA_BEWEIS_WORTE];
+    uint64_t ta_beweis[2 * TA_PLAETZE];
     uint64_t anhang_beweis[ANHANG_BEWEIS_WORTE];
     // Compiled bodies by start position, direct-mapped (start + 1, 0 empty): a body's code never
     // changes once made, so the entry of a call the executor makes skips the table probe.

@@ -2526,6 +2526,7 @@ constexpr uint32_t KALT_SETP_SONDE = 5;  // the own probe at the slot's platz, t
 constexpr uint32_t KALT_SETP_ATTR = 6;   // the full attribute test of a write's Prop
 constexpr uint32_t KALT_GETI_TA = 7;     // an element read's typed-array part (w[1]: its double waits in the frame)
 constexpr uint32_t KALT_SETI_TA = 8;     // an element store's typed-array part
+constexpr uint32_t KALT_TA_LAENGE = 9;   // a typed array's length whose record did not hold
 constexpr uint32_t KALT_WERTE = 5;
 
 // The record of a cold block entered through the fields in felder, for the instruction being
@@ -2624,60 +2625,32 @@ static void ohne_schluessel(JitUnit& u, uint32_t key) {
     schluessel_fehlt(u, RAX, RCX, key);
 }
 
-// RAX = a typed array in register b: RCX = its length, proven to be what its "length" reads by
-// the kind's record in the JitState (made by helper-table entry 47 and good until the next
-// collection): the view has no own properties, its prototype and that one's are the recorded
-// objects at their recorded versions, and the recorded Prop still holds the built-in getter.
-// RAX stays the typed array.
-static void ta_laenge(JitUnit& u, uint32_t b) {
+// RAX = a typed array: RCX = its length, proven to be what its "length" reads by the kind's
+// record in the JitState (made by helper-table entry 47): the view has no own properties, the
+// stamp (epoch plus collection count) is the record's, and the view's prototype is the recorded
+// one, which with its own prototype is watched. The kind only picks the record: any view whose
+// prototype a record proved reads its length word. An own property is a guard; a record that
+// does not hold jumps to a field added to fehl. RAX stays the typed array; RDX, RSI, R8 and R9
+// are spent.
+static void ta_laenge(JitUnit& u, CpBuf& fehl) {
     Puf& p = u.code;
+    static_assert(interp::JIT_TA_ABSTAND == TA_PLAETZE, "the helper's record layout");
     keine_eigenen(u);
-    mov_rm(u, RDX, m(RAX, O_NATIVE));
-    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(TA_ARTEN - 1));
-    wache(u, CC_A);
-    x86::shift_r_imm(p, EXT_SHL, W64, RDX, 6);
-    static_assert(TA_BEWEIS_WORTE * 8 == 64, "a record is 64 bytes");
-    x86::x_mov_r_imm(p, W64, RSI, int64_t(reinterpret_cast<uint64_t>(u.st->ta_beweis)));
-    x86::alu_rr(p, ALU_ADD, W64, RSI, RDX);
-    CpBuf fehl;
-    mem::cp_init(fehl);
-    auto anders = [&] { liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE))); };
-    mov_rm(u, RDX, fest_mem(u, k(K_GC_ZAEHLER), RDX));
-    x86::alu_r_imm(p, ALU_ADD, W64, RDX, 1);
-    cmp_mr(u, m(RSI, 0), RDX);
-    anders();
-    mov_rm(u, R8, m(RAX, O_PROTO));
-    cmp_mr(u, m(RSI, 8), R8);
-    anders();
-    mov_rm(u, R9, m(R8, O_VER));
-    cmp_mr(u, m(RSI, 16), R9);
-    anders();
-    mov_rm(u, R8, m(R8, O_PROTO));
-    cmp_mr(u, m(RSI, 24), R8);
-    anders();
-    mov_rm(u, R9, m(R8, O_VER));
-    cmp_mr(u, m(RSI, 32), R9);
-    anders();
-    mov_rm(u, R9, m(RSI, 40));
-    mov_rm(u, R10, m(R9, P_ATTRS));
-    x86::x_test_r_imm(p, W8, R10, int64_t(val::ATTR_ACCESSOR));
-    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
-    mov_rm(u, R10, m(R9, P_VALUE));
-    cmp_mr(u, m(RSI, 48), R10);
-    anders();
+    mov32_rm(u, RDX, m(RAX, O_NATIVE));
+    x86::alu_r_imm(p, ALU_AND, W32, RDX, int64_t(TA_PLAETZE - 1));
+    const uint64_t tafel = reinterpret_cast<uint64_t>(u.st->ta_beweis);
+    const bool abs = x86::abs_moeglich(tafel + 16 * TA_PLAETZE);
+    if (!abs) x86::x_mov_r_imm(p, W64, RSI, int64_t(tafel));
+    auto wort = [&](uint32_t n) {
+        return abs ? mem_index(OHNE_BASIS, RDX, 8, int32_t(tafel + 8 * n)) : mem_index(RSI, RDX, 8, int32_t(8 * n));
+    };
+    merk_stempel(u, R8, R9);
+    cmp_mr(u, wort(0), R8);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    mov_rm(u, R9, m(RAX, O_PROTO));
+    cmp_mr(u, wort(TA_PLAETZE), R9);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
     mov_rm(u, RCX, m(RAX, O_LENGTH));
-    uint64_t ende = jmp_feld(u);
-    // No proof yet, or an old one: the helper proves this view's chain afresh and records it.
-    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
-    mem::cp_free(fehl);
-    mov_rr(u, RDI, RAX);
-    ruf_eintrag(u, K_TA_LAENGE);
-    test_rr(u, RAX);
-    wache(u, CC_E);
-    if (u.geteilt) mov_rm(u, RAX, m(RSP, 0));  // the routine's saved typed array
-    else lade(u, RAX, b);
-    mov_rm(u, RCX, m(RAX, O_LENGTH));
-    flicken_hier(u, ende);
 }
 
 // The second chance of a property read, emitted in its slow-path stub: helper-table entry 50
@@ -3837,6 +3810,25 @@ uint64_t zweit_stname(JitUnit& u, uint32_t w, uint32_t key) {
     return ZWEIT_FERTIG;
 }
 
+// Whether a typed array's length has been read by proof: a record of the executor's or of
+// generated code made. Only then do length reads get the record's test inline.
+static bool ta_gesehen(const JitUnit& u) {
+    for (uint64_t n = 0; n < TA_PLAETZE; n++)
+        if (u.st->ta_beweis[n] != 0) return true;
+    if (u.bc != nullptr)
+        for (uint64_t n = 0; n < bc::TA_PROOF_KINDS; n++)
+            if (u.bc->ta_proof[n * bc::TA_PROOF_WORDS] != 0) return true;
+    return false;
+}
+
+// A length in RCX boxed into register a; one past 2^31 - 1 is a guard.
+static void laenge_speichern(JitUnit& u, uint32_t a) {
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 0x7FFFFFFF);
+    wache(u, CC_A);
+    x86::x_lea(u.code, W64, RCX, mem_index(RCX, RCX, 1, 1));  // 2n + 1
+    speichere(u, a, RCX);
+}
+
 void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     lade(u, RAX, b);
     x86::x_test_r_imm(u.code, W8, RAX, 1);
@@ -3844,13 +3836,11 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     test_rr(u, RAX);
     wache(u, CC_E);
     mov_rm(u, RCX, m(RAX, O_TAG));
-    CpBuf enden;
+    CpBuf enden, ta_fehl;
     mem::cp_init(enden);
+    mem::cp_init(ta_fehl);
     auto box = [&] {
-        x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 0x7FFFFFFF);
-        wache(u, CC_A);
-        x86::x_lea(u.code, W64, RCX, mem_index(RCX, RCX, 1, 1));  // 2n + 1
-        speichere(u, a, RCX);
+        laenge_speichern(u, a);
         liste_an(u, enden, uint32_t(jmp_feld(u)));
     };
     // The array first: the loops that read a length most are over arrays; a string takes the
@@ -3876,11 +3866,16 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
         x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_TYPED_ARRAY));
         if (slot == 0) wache(u, CC_NE);
         else generisch = jcc_feld(u, CC_NE);
-        // The proof is the unit's shared routine: RAX the typed array (kept), then EDX 1 and RCX
-        // the length, or EDX 0 for the guard.
-        routine_rufen(u, u.ta_rufe);
-        x86::x_test_rr(u.code, W32, RDX, RDX);
-        wache(u, CC_E);
+        if (ta_gesehen(u)) {
+            // The kind's record inline; a record that does not hold is the cold block's, which
+            // has the unit's shared routine prove the chain afresh.
+            ta_laenge(u, ta_fehl);
+        } else {
+            // No typed array's length read yet: the unit's shared routine.
+            routine_rufen(u, u.ta_rufe);
+            x86::x_test_rr(u.code, W32, RDX, RDX);
+            wache(u, CC_E);
+        }
         box();
     } else if (slot == 0) {
         wache_jmp(u);
@@ -3900,6 +3895,11 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     }
     for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
     mem::cp_free(enden);
+    if (ta_fehl.len != 0) {
+        const uint32_t werte[KALT_WERTE] = {a, 0, 0, 0, 0};
+        kalt_merken(u, KALT_TA_LAENGE, ta_fehl.ptr, ta_fehl.len, werte);
+    }
+    mem::cp_free(ta_fehl);
 }
 
 // The Prop at basis + disp a writable data property (else a guard); RSI = register b.
@@ -5568,8 +5568,10 @@ void sonde_routine(JitUnit& u) {
     routine_zurueck(u, RDX, false);
 }
 
-// The shared typed-array length routine of a unit (ta_laenge): RAX a typed array, kept; EDX 1
-// and RCX its length, or EDX 0 for the site's guard.
+// The shared typed-array length routine of a unit: RAX a typed array, kept; EDX 1 and RCX its
+// length, or EDX 0 for the site's guard. The kind's record first (ta_laenge), then, when it does
+// not hold, helper-table entry 47 proves the chain afresh and records it. Sites with the record
+// inline enter it only on their misses.
 void ta_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
@@ -5577,11 +5579,21 @@ void ta_routine(JitUnit& u) {
     bib_merken(u, BIB_TA, anfang);
     x86::x_push_r(p, RAX);  // kept across the helper, and aligns the stack for it
     const uint64_t wachen = u.wachen.len;
-    u.geteilt = 1;
-    ta_laenge(u, 0);
-    u.geteilt = 0;
+    CpBuf fehl;
+    mem::cp_init(fehl);
+    ta_laenge(u, fehl);
     x86::x_pop_r(p, RAX);
     x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
+    for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+    mem::cp_free(fehl);
+    mov_rr(u, RDI, RAX);
+    x86::x_mov_r_imm(p, W64, RSI, int64_t(reinterpret_cast<uint64_t>(u.st->ta_beweis)));
+    x86::x_lea(p, W64, RSI, mem_index(RSI, RDX, 8, 0));  // RDX the record's index
+    ruf_eintrag(u, K_TA_LAENGE);
+    mov_rr(u, RDX, RAX);
+    x86::x_pop_r(p, RAX);
+    mov_rm(u, RCX, m(RAX, O_LENGTH));
     x86::x_ret(p);
     wachen_hier(u, wachen);
     x86::x_pop_r(p, RAX);
@@ -6122,6 +6134,13 @@ void kalt_bloecke(JitUnit& u) {
             heim();
         } else if (art == KALT_SETI_TA) {
             seti_ta(u, w[0]);
+            heim();
+        } else if (art == KALT_TA_LAENGE) {
+            // RAX the typed array, as the site's tests left it.
+            routine_rufen(u, u.ta_rufe);
+            x86::x_test_rr(u.code, W32, RDX, RDX);
+            wache(u, CC_E);
+            laenge_speichern(u, w[0]);
             heim();
         } else {
             name_ruf(u, w[0], w[1], w[2]);

@@ -77,8 +77,10 @@ inline void e_modrm_reg(Insn& e, uint32_t reg, uint32_t rm) { ib(e, 0xC0 | (reg 
 
 void e_modrm_mem(Insn& e, uint32_t reg, const Mem& m) {
     if (m.basis == OHNE_BASIS) {
+        // SIB base 5 in mode 0: disp32 with no base, plus the scaled index when there is one.
         ib(e, (reg & 7) << 3 | 4);
-        ib(e, 0x25);
+        const uint32_t ss = m.skala == 2 ? 1 : m.skala == 4 ? 2 : m.skala == 8 ? 3 : 0;
+        ib(e, m.mit_index ? ss << 6 | (m.index & 7) << 3 | 5 : 0x25);
         id(e, u32_von_i32(m.disp));
         return;
     }

@@ -70,8 +70,8 @@ inline Mem mem_disp(uint32_t basis, int32_t disp) { return Mem{basis, 0, 0, 1, d
 inline Mem mem_index(uint32_t basis, uint32_t index, uint32_t skala, int32_t disp) {
     return Mem{basis, index, 1, skala, disp};
 }
-// The base of an absolute operand: [disp], an address below 2^31 (mode 0 with a SIB byte naming
-// neither base nor index).
+// The base of an absolute operand: [disp] or [index * scale + disp], an address below 2^31
+// (mode 0 with a SIB byte naming no base).
 constexpr uint32_t OHNE_BASIS = 16;
 inline Mem mem_abs(int32_t adresse) { return Mem{OHNE_BASIS, 0, 0, 1, adresse}; }
 inline bool abs_moeglich(uint64_t adresse) { return adresse != 0 && adresse < (uint64_t(1) << 31); }

@@ -1691,6 +1691,24 @@ const Fall LESEN[] = {
      "var t = new Int8Array(5), u = new Float64Array(3), r = [];"
      "for (var k = 0; k < 10; k++) { r.push(f(k & 1 ? t : u), g(k & 1 ? u : t)); if (k == 5) Object.defineProperty(t, 'length', {value: 99}); }"
      "print(r.join());"},
+    {"typed-array lengths of every kind, read inline after an early read, while the chain is redefined and views are made",
+     "var warm = new Int8Array(2).length, r = [], TAp = Object.getPrototypeOf(Int8Array.prototype), d = Object.getOwnPropertyDescriptor(TAp, 'length');"
+     "var kinds = [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array, Uint32Array, Float32Array, Float64Array];"
+     "var vs = kinds.map(function (K, i) { return new K(i + 1); });"
+     "function len(x) { return x.length; } function sum(x) { var s = 0; for (var i = 0; i < 6; i++) s += x.length; return s; }"
+     "function all() { var o = []; for (var k = 0; k < vs.length; k++) o.push(len(vs[k])); return o.join('/'); }"
+     "for (var t = 0; t < 18; t++) {"
+     "  if (t == 2) Object.defineProperty(vs[1], 'length', {value: 'own'});"
+     "  if (t == 3) Object.defineProperty(TAp, 'length', {get: function () { return 'g' + this.byteLength; }, configurable: true});"
+     "  if (t == 4) Object.defineProperty(TAp, 'length', d); if (t == 5) delete TAp.length;"
+     "  if (t == 6) Object.defineProperty(TAp, 'length', {value: 'data', configurable: true, writable: true});"
+     "  if (t == 7) Object.defineProperty(TAp, 'length', d); if (t == 8) Object.setPrototypeOf(vs[2], Int32Array.prototype);"
+     "  if (t == 9) Object.setPrototypeOf(vs[3], {length: 'p'}); if (t == 10) Object.setPrototypeOf(Float32Array.prototype, {length: 'mid'});"
+     "  if (t == 11) Object.setPrototypeOf(Float32Array.prototype, TAp); if (t == 12) $262.detachArrayBuffer(vs[8].buffer);"
+     "  if (t == 13) Object.defineProperty(Uint16Array.prototype, 'length', {value: 'kind', configurable: true});"
+     "  if (t == 14) delete Uint16Array.prototype.length; if (t == 15) Object.freeze(TAp);"
+     "  if (t & 1) vs[0] = new Int8Array(t); r.push(all(), sum(vs[t % 9]), len([t]), len('ab')); }"
+     "print(r.join());"},
 };
 
 // Closure reads served at the binding's fixed slot (the site's own environment) or through the
