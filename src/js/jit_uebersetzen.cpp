@@ -3226,6 +3226,22 @@ void feste_planen(const JitUnit& u, const CpBuf& ziele, uint32_t this_fest, Fest
     }
 }
 
+// Whether read site `slot` found a script function on its receiver's chain, by its prototype memo
+// (the receiver's prototype, the epoch, the holder's Prop): a method of the program's own, which
+// arrays, collections and strings, whose prototype hits are filled too, do not reach. Read only
+// while the memo holds (no collection since the slot was filled after the last flush, no
+// watched change since), so the Prop it names is alive.
+bool proto_methode(const bc::BcState& st, uint32_t slot) {
+    if (st.ic_epoch != gc::heap.collections || bc::ic_read(st, slot, 7) == 0) return false;
+    const uint64_t halter = bc::ic_read(st, slot, 0) | uint64_t(bc::ic_read(st, slot, 1)) << 32;
+    if ((halter & 3) != 2 || halter == 2 || bc::ic_read(st, slot, 2) != uint32_t(val::glob_epoch())) return false;
+    const uint64_t pw = bc::ic_read(st, slot, 4) | uint64_t(bc::ic_read(st, slot, 5)) << 32;
+    if (pw == 0) return false;
+    const uint64_t v = reinterpret_cast<const val::Prop*>(pw)->value;
+    if ((v & 1) != 0 || v == 0 || val::val_tag(v) != val::TAG_OBJECT) return false;
+    return val::as_obj(v)->cls == val::CLS_FUNCTION;
+}
+
 // Whether the load of this (register r, this_planen's) proves its class as well: when a cached
 // access on it has found an own entry by the time the body is made (the executor fills that for
 // the objects the caches take and built-in functions, where a prototype hit is filled for arrays
@@ -3239,6 +3255,7 @@ bool this_klasse_planen(const JitUnit& u, const CpBuf& ziele, uint32_t r) {
         if (!((op == bc::OP_GETP && imm != k(K_LENGTH)) || op == bc::OP_SETP) || basis != r) continue;
         const uint32_t slot = ic_von(u.bc, at);
         if (slot != 0 && bc::ic_read(*u.bc, slot - 1, 6) != 0) return true;
+        if (slot != 0 && op == bc::OP_GETP && proto_methode(*u.bc, slot - 1)) return true;
     }
     return false;
 }

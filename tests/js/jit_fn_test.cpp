@@ -82,9 +82,10 @@ TEST(JitFn, ThisReadBehindLandingsAgreesInEveryTier) { tier_cases::check_all(THI
 TEST(JitFn, ThisReadBehindLandingsAgreesUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(THIS_CASES); }
 
 // Accesses on an object register behind one that proved its class (the straight line of a loop,
-// or a body's parameter and local proved once for all of it): the register taking objects of
-// other layouts, an array, a function, a RegExp, primitives and null; the object changed through
-// an alias, by a call and by a getter between two reads.
+// a body's parameter and local proved once for all of it, its this by the methods its reads find
+// on its prototype): the register taking objects of other layouts, an array, a function, a RegExp,
+// a Map, primitives and null; the object changed through an alias, by a call and by a getter
+// between two reads.
 const Case KLASSE_CASES[] = {
     {"a loop's register taking objects of other layouts, other classes and primitives",
      "function run() { "
@@ -150,6 +151,27 @@ const Case KLASSE_CASES[] = {
      "undefinedundefinedundefinedundefinedundefinedundefinedundefinedundefined TypeError "
      "again0undefined0undefined0undefined0 again1again1undefined1undefined1 again2again2again2undefined2 "
      "undefinedundefinedundefinedundefinedundefinedundefinedundefinedundefined 25\n"},
+    {"a body's this proved by methods found on its prototype, then an array, a string, a Map, an empty object "
+     "gaining its first property and a method shadowed and deleted through a call",
+     "function P() {} P.prototype.a = function () { return 'a'; }; P.prototype.b = function (i) { return i & 1; }; "
+     "P.prototype.grow = function (i) { if (i % 5 == 0) this.a = function () { return 'own'; }; "
+     "  else if (i % 5 == 1) delete this.a; else if (i % 5 == 2) this['k' + i] = i; return 0; }; "
+     "P.prototype.run = function (i) { 'use strict'; var r = this.a() + this.b(i); this.grow(i); "
+     "  r += this.a() + this.b(i + 1); return r; }; "
+     "Array.prototype.a = String.prototype.a = Map.prototype.a = function () { return typeof this; }; "
+     "Array.prototype.b = String.prototype.b = Map.prototype.b = function (i) { return i; }; "
+     "Array.prototype.grow = String.prototype.grow = Map.prototype.grow = P.prototype.grow; "
+     "var run = P.prototype.run, t = [], e = 0, m = new Map(), s = 'str'; "
+     "for (var i = 0; i < 400; i++) { "
+     "  var o = i < 200 ? new P() : i % 6 == 0 ? [i] : i % 6 == 1 ? s : i % 6 == 2 ? m "
+     "        : i % 6 == 3 ? Object.create(P.prototype) : i % 6 == 4 ? 7 : new P(); "
+     "  try { var r = run.call(o, i); if (i >= 388 || i % 50 == 0) t.push(r); } "
+     "  catch (er) { e++; if (i >= 388) t.push(er.name); } "
+     "} "
+     "print(t.join(' '), e); ",
+     "a0own1 a0own1 a0own1 a0own1 object200own201 object300own301 object350own351 TypeError a1a0 object390own391 "
+     "object391object392 object392object393 a1a0 TypeError a1own0 object396object397 object397object398 "
+     "object398object399 a1a0 33\n"},
 };
 
 TEST(JitFn, AccessesBehindAClassProofAgreeInEveryTier) { tier_cases::check_all(KLASSE_CASES, true); }
