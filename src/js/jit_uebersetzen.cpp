@@ -225,15 +225,17 @@ void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
     // keeps its result in the frame. A return's value reaches the frame's result word only
     // through the executor's entry, which stores RDX there; a call from machine code needs no
     // frame word.
+    // A return leaves with CF set and no result word: every caller takes CF as W_RUECKGABE (the
+    // executor's entry makes the word in its tail). A halt leaves as any other exit, with W_ENDE.
     if (op == bc::OP_HALT) {
         lade(u, RAX, a);
         x86::rm(p, 0x89, W64, RAX, feld(R12, K_F_ERGEBNIS));
-        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
-    } else {
-        if (op == bc::OP_RET) lade(u, RDX, b);
-        else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+        x86::x_mov_r_imm(p, W64, RAX, int64_t(W_ENDE));
+        epilog(u);
+        return;
     }
-    x86::x_mov_r_imm(p, W64, RAX, int64_t(op == bc::OP_HALT ? W_ENDE : W_RUECKGABE));
+    if (op == bc::OP_RET) lade(u, RDX, b);
+    else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
     // The epilogue itself, not a jump to the shared one: a return is the way out of most calls.
     epilog(u, true);
 }
@@ -1148,8 +1150,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // constructor, whose entry is copied, has its bit.
     if (neu) x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, RAHMEN_KOPIE + 24), 0);
     // A forwarding body reads the call's argument words, which stay in this frame's registers
-    // until the call returns; any other body has none.
-    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGS), 0);
+    // until the call returns (fwd_woerter); any other body has none, its word made null by
+    // jit_rahmen_fertig from the mode bits the frame takes from the entry.
     // The callee frame's words, R11 its environment and RDI its this. The words only the
     // executor reads stay unwritten: the register file reference 0 marks the frame for the
     // helpers, which make them (interp::jit_rahmen_fertig).
@@ -1169,8 +1171,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         } else {
             x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 16));
             x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
-            x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 24));
-            x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 24));
+            x86::rm(p, 0x89, W64, RCX, st_mem(K_F_STRICT));  // the strict byte and its seven
         }
         if (ko(K_F_TRY) == ko(K_F_GLOBAL_ENV) + 8) {
             // The global environment and a try count of 0 at once (movsd clears the high half).
@@ -1487,8 +1489,11 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         if (schlicht_anders != 0) flicken_hier(u, schlicht_anders);
         x86::rr(p, 0x89, W64, RAX, RCX);
     } else {
-        x86::rr(p, 0x89, W64, RAX, RCX);  // MOV keeps CF
+        // A return has no result word: ECX is W_RUECKGABE's low half (MOV keeps CF).
+        static_assert(W_RUECKGABE >> 62 == 1 && (W_RUECKGABE & 0xFFFFFFFF) == 1, "the return's result word");
+        x86::x_mov_r_imm(p, W32, RCX, 1);
         mit_rdx = jcc_feld(u, CC_B);
+        x86::rr(p, 0x89, W64, RAX, RCX);
     }
     // A callee that left at a position is finished by the executor; one that ended (halt) left
     // its value in the frame.
@@ -3848,17 +3853,14 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         x86::rr(p, 0x89, W64, RDI, RBX);
         x86::rr(p, 0x89, W64, RSI, R12);
         flicken(u, jmp_feld(u), rumpf_anfang);
-        // The executor entry's tail: a return (CF set, the result word's bit 1 clear; a halt
-        // has it and its result in the frame) stores its value as the frame's result.
-        static_assert((W_RUECKGABE & 2) == 0 && (W_ENDE & 2) != 0, "bit 1 tells a halt from a return");
+        // The executor entry's tail: a return (CF set; a halt leaves with CF clear, its result
+        // in the frame) stores its value as the frame's result and answers W_RUECKGABE.
         flicken_hier(u, zum_schluss);
         for (uint32_t r : {RSI, RSI}) x86::x_pop_r(p, r);
         const uint64_t kein_wert = jcc_feld(u, CC_AE);
-        x86::x_test_r_imm(p, W8, RAX, 2);
-        const uint64_t halt_wert = jcc_feld(u, CC_NE);
+        x86::x_mov_r_imm(p, W64, RAX, int64_t(W_RUECKGABE));
         x86::rm(p, 0x89, W64, RDX, feld(RSI, K_F_ERGEBNIS));
         flicken_hier(u, kein_wert);
-        flicken_hier(u, halt_wert);
         for (uint32_t r : {R15, R14, R13}) x86::x_pop_r(p, r);
         x86::x_ret(p);
         // A decoder that reads a few bytes past the last instruction (valgrind's does) must not
