@@ -207,7 +207,7 @@ constexpr int32_t RAHMEN_EIGEN = 24;
 static_assert(FERN_PLATZ + 8 <= RAHMEN_EIGEN, "the double word lies in the unit's frame");
 static_assert((8 + 16 + RAHMEN_EIGEN) % 16 == 0, "the unit's frame keeps the stack aligned for calls");
 
-// The way out of a unit. A return leaves with CF set (SUB of the negated size borrows, as RSP
+// The way out of a unit. A return leaves with CF set and ZF clear (SUB of the negated size borrows, as RSP
 // lies far below 2^64 - 24), every other exit with CF clear (the ADD does not carry): a caller in
 // machine code tells the two apart without testing the result word.
 void epilog(JitUnit& u, bool rueckgabe = false) {
@@ -225,13 +225,20 @@ void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
     // keeps its result in the frame. A return's value reaches the frame's result word only
     // through the executor's entry, which stores RDX there; a call from machine code needs no
     // frame word.
-    // A return leaves with CF set and no result word: every caller takes CF as W_RUECKGABE (the
-    // executor's entry makes the word in its tail). A halt leaves as any other exit, with W_ENDE.
+    // Both leave with CF set, the call's value in RDX. A return makes no result word (ZF clear:
+    // every caller takes it as W_RUECKGABE, the executor's entry makes the word in its tail); a
+    // halt answers W_ENDE with ZF set, for that tail to tell the two apart.
     if (op == bc::OP_HALT) {
         lade(u, RAX, a);
         x86::rm(p, 0x89, W64, RAX, feld(R12, K_F_ERGEBNIS));
+        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
         x86::x_mov_r_imm(p, W64, RAX, int64_t(W_ENDE));
-        epilog(u);
+        x86::x_lea(p, W64, RSP, x86::mem_disp(RSP, RAHMEN_EIGEN));
+        x86::alu_rr(p, ALU_XOR, W32, RCX, RCX);
+        const uint8_t stc = 0xF9;  // CF set, ZF kept
+        x86::puf_bytes(p, &stc, 1);
+        for (uint32_t r : {R12, RBX}) x86::x_pop_r(p, r);
+        x86::x_ret(p);
         return;
     }
     if (op == bc::OP_RET) lade(u, RDX, b);
@@ -3853,14 +3860,16 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         x86::rr(p, 0x89, W64, RDI, RBX);
         x86::rr(p, 0x89, W64, RSI, R12);
         flicken(u, jmp_feld(u), rumpf_anfang);
-        // The executor entry's tail: a return (CF set; a halt leaves with CF clear, its result
-        // in the frame) stores its value as the frame's result and answers W_RUECKGABE.
+        // The executor entry's tail: a return (CF set, ZF clear; a halt has ZF set and its
+        // result in the frame) stores its value as the frame's result and answers W_RUECKGABE.
         flicken_hier(u, zum_schluss);
         for (uint32_t r : {RSI, RSI}) x86::x_pop_r(p, r);
         const uint64_t kein_wert = jcc_feld(u, CC_AE);
+        const uint64_t halt_wert = jcc_feld(u, CC_E);
         x86::x_mov_r_imm(p, W64, RAX, int64_t(W_RUECKGABE));
         x86::rm(p, 0x89, W64, RDX, feld(RSI, K_F_ERGEBNIS));
         flicken_hier(u, kein_wert);
+        flicken_hier(u, halt_wert);
         for (uint32_t r : {R15, R14, R13}) x86::x_pop_r(p, r);
         x86::x_ret(p);
         // A decoder that reads a few bytes past the last instruction (valgrind's does) must not
