@@ -538,6 +538,10 @@ inline void jit_rahmen_fertig(const Realm* realm, BcFrame* f) {
     f->pc = 0;
     f->iter_depth = 0;
     f->result = f->undefined_value;
+    // Only a forwarding body's call gives it argument words (strict word byte 1 holds the call
+    // site entry's mode bits, JIT_STELLE_FWD among them); any other call leaves the word as the
+    // stack held it.
+    if (!(f->strict_rest[0] & 0x02)) f->in_args = nullptr;
 }
 // The iteration and try levels past a frame's depths: dead words, which in a frame that generated
 // code built hold whatever the machine stack held there before (such a frame leaves them
@@ -559,6 +563,7 @@ constexpr uint64_t JIT_SCHNELL_EINTRITT = 32;
 // Mode word bit of a call-site entry: the code is a forwarding body's (fwdapply), which takes no
 // parameters and reads the call's argument words through the frame.
 constexpr uint64_t JIT_STELLE_FWD = 0x200;
+static_assert(JIT_STELLE_FWD >> 8 == 0x02, "jit_rahmen_fertig reads the forwarding bit in the strict word's byte 1");
 // Mode word bit of a call-site entry: the code is a body that runs in an environment of its own,
 // which the call makes through jh_ruf_env; its arguments go there, not into registers.
 constexpr uint64_t JIT_STELLE_ENV = 0x400;

@@ -207,7 +207,7 @@ constexpr int32_t RAHMEN_EIGEN = 24;
 static_assert(FERN_PLATZ + 8 <= RAHMEN_EIGEN, "the double word lies in the unit's frame");
 static_assert((8 + 16 + RAHMEN_EIGEN) % 16 == 0, "the unit's frame keeps the stack aligned for calls");
 
-// The way out of a unit. A return leaves with CF set (SUB of the negated size borrows, as RSP
+// The way out of a unit. A return leaves with CF set and ZF clear (SUB of the negated size borrows, as RSP
 // lies far below 2^64 - 24), every other exit with CF clear (the ADD does not carry): a caller in
 // machine code tells the two apart without testing the result word.
 void epilog(JitUnit& u, bool rueckgabe = false) {
@@ -217,23 +217,26 @@ void epilog(JitUnit& u, bool rueckgabe = false) {
     x86::x_ret(u.code);
 }
 
-// Returns of a body: the result into the frame, then the epilogue with the result word. halt
-// keeps register A as the result, as the executor's halt does.
+// Returns of a body. Both leave with CF set, the call's value in RDX (undefined for a halt) and
+// no result word. A return leaves ZF clear: every caller takes it as W_RUECKGABE. A halt leaves
+// ZF set and register A in RAX: a caller in machine code takes it as W_ENDE, and the executor
+// entry's tail stores A as the frame's result (as the executor's halt keeps it), as it stores a
+// return's value; a call from machine code needs no frame word.
 void g_rueckgabe(JitUnit& u, uint32_t op, uint32_t a, uint32_t b) {
     Puf& p = u.code;
-    // A caller in machine code takes the call's value from RDX: undefined for a halt, which
-    // keeps its result in the frame. A return's value reaches the frame's result word only
-    // through the executor's entry, which stores RDX there; a call from machine code needs no
-    // frame word.
     if (op == bc::OP_HALT) {
         lade(u, RAX, a);
-        x86::rm(p, 0x89, W64, RAX, feld(R12, K_F_ERGEBNIS));
         x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
-    } else {
-        if (op == bc::OP_RET) lade(u, RDX, b);
-        else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
+        x86::x_lea(p, W64, RSP, x86::mem_disp(RSP, RAHMEN_EIGEN));
+        x86::alu_rr(p, ALU_XOR, W32, RCX, RCX);
+        const uint8_t stc = 0xF9;  // CF set, ZF kept
+        x86::puf_bytes(p, &stc, 1);
+        for (uint32_t r : {R12, RBX}) x86::x_pop_r(p, r);
+        x86::x_ret(p);
+        return;
     }
-    x86::x_mov_r_imm(p, W64, RAX, int64_t(op == bc::OP_HALT ? W_ENDE : W_RUECKGABE));
+    if (op == bc::OP_RET) lade(u, RDX, b);
+    else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
     // The epilogue itself, not a jump to the shared one: a return is the way out of most calls.
     epilog(u, true);
 }
@@ -1148,8 +1151,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // constructor, whose entry is copied, has its bit.
     if (neu) x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, RAHMEN_KOPIE + 24), 0);
     // A forwarding body reads the call's argument words, which stay in this frame's registers
-    // until the call returns; any other body has none.
-    x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGS), 0);
+    // until the call returns (fwd_woerter); any other body has none, its word made null by
+    // jit_rahmen_fertig from the mode bits the frame takes from the entry.
     // The callee frame's words, R11 its environment and RDI its this. The words only the
     // executor reads stay unwritten: the register file reference 0 marks the frame for the
     // helpers, which make them (interp::jit_rahmen_fertig).
@@ -1169,8 +1172,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         } else {
             x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 16));
             x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
-            x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 24));
-            x86::rm(p, 0x88, W8, RCX, st_mem(K_F_STRICT));
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 24));
+            x86::rm(p, 0x89, W64, RCX, st_mem(K_F_STRICT));  // the strict byte and its seven
         }
         if (ko(K_F_TRY) == ko(K_F_GLOBAL_ENV) + 8) {
             // The global environment and a try count of 0 at once (movsd clears the high half).
@@ -1487,8 +1490,9 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         if (schlicht_anders != 0) flicken_hier(u, schlicht_anders);
         x86::rr(p, 0x89, W64, RAX, RCX);
     } else {
-        x86::rr(p, 0x89, W64, RAX, RCX);  // MOV keeps CF
+        // CF set: a return (ZF clear) or a halt (ZF set) with no result word, out of line.
         mit_rdx = jcc_feld(u, CC_B);
+        x86::rr(p, 0x89, W64, RAX, RCX);
     }
     // A callee that left at a position is finished by the executor; one that ended (halt) left
     // its value in the frame.
@@ -1501,10 +1505,9 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     x86::rr(p, 0x89, W64, RAX, RCX);
     flicken_hier(u, fertig);
     x86::rm(p, 0x8B, W64, RDX, st_mem(K_F_ERGEBNIS));
-    if (mit_rdx != 0) flicken_hier(u, mit_rdx);
-    if (neu) {
-        // The object a construction answers unless the body returned one: the fresh object, or
-        // for a derived class the this of its environment, which super may have replaced.
+    // The object a construction answers unless the body returned one: the fresh object, or for
+    // a derived class the this of its environment, which super may have replaced.
+    auto neu_objekt = [&]() {
         x86::rm(p, 0x8B, W64, R10, st_mem(K_F_THIS));
         const uint8_t t[] = {0xF7, 0x84, 0x24, 0, 0, 0, 0, 0x00, 0x08, 0x00, 0x00};  // TEST dword [RSP + d32], 0x800
         static_assert(interp::JIT_STELLE_ABGELEITET == 0x800, "the test above names the derived bit");
@@ -1517,7 +1520,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::rm(p, 0x8B, W64, R10, x86::mem_disp(RSP, RAHMEN_KOPIE + 32));
         x86::rm(p, 0x8B, W64, R10, x86::mem_disp(R10, O_ENV_THIS));
         flicken_hier(u, basis);
-    }
+    };
+    if (neu) neu_objekt();
     rahmen_weg(u, ebenen);
     x86::x_test_rr(p, W64, RCX, RCX);
     uint64_t ausnahme = jcc_feld(u, CC_S);
@@ -1537,11 +1541,25 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     }
     uint64_t ende1 = jmp_feld(u);
     flicken_hier(u, ohne_wert);
+    const uint64_t ohne_wert_pos = pos(u);
     for (uint64_t f : kein_objekt)
         if (f != 0) flicken_hier(u, f);
     if (neu) x86::rr(p, 0x89, W64, R10, RDX);
     else x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
     uint64_t ende2 = jmp_feld(u);
+    if (mit_rdx != 0) {
+        // A construction's body that returned (its value in RDX, tested as any) or ended (the
+        // object made).
+        flicken_hier(u, mit_rdx);
+        const uint64_t halt = jcc_feld(u, CC_E);
+        neu_objekt();
+        rahmen_weg(u, ebenen);
+        flicken(u, jmp_feld(u), mit_wert);
+        flicken_hier(u, halt);
+        neu_objekt();
+        rahmen_weg(u, ebenen);
+        flicken(u, jmp_feld(u), ohne_wert_pos);
+    }
     flicken_hier(u, ausnahme);
     if (k(K_RUF_STOPP) != 0) {
         // A callee that stopped may have returned through the executor's completion.
@@ -4021,17 +4039,20 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         x86::rr(p, 0x89, W64, RDI, RBX);
         x86::rr(p, 0x89, W64, RSI, R12);
         flicken(u, jmp_feld(u), rumpf_anfang);
-        // The executor entry's tail: a return (CF set, the result word's bit 1 clear; a halt
-        // has it and its result in the frame) stores its value as the frame's result.
-        static_assert((W_RUECKGABE & 2) == 0 && (W_ENDE & 2) != 0, "bit 1 tells a halt from a return");
+        // The executor entry's tail: a return (CF set, ZF clear) stores its value as the frame's
+        // result and answers W_RUECKGABE, a halt (CF and ZF set) its register and W_ENDE.
         flicken_hier(u, zum_schluss);
         for (uint32_t r : {RSI, RSI}) x86::x_pop_r(p, r);
         const uint64_t kein_wert = jcc_feld(u, CC_AE);
-        x86::x_test_r_imm(p, W8, RAX, 2);
-        const uint64_t halt_wert = jcc_feld(u, CC_NE);
+        const uint64_t halt_wert = jcc_feld(u, CC_E);
+        x86::x_mov_r_imm(p, W64, RAX, int64_t(W_RUECKGABE));
         x86::rm(p, 0x89, W64, RDX, feld(RSI, K_F_ERGEBNIS));
-        flicken_hier(u, kein_wert);
+        const uint64_t fertig = jmp_feld(u);
         flicken_hier(u, halt_wert);
+        x86::rm(p, 0x89, W64, RAX, feld(RSI, K_F_ERGEBNIS));
+        x86::x_mov_r_imm(p, W64, RAX, int64_t(W_ENDE));
+        flicken_hier(u, kein_wert);
+        flicken_hier(u, fertig);
         for (uint32_t r : {R15, R14, R13}) x86::x_pop_r(p, r);
         x86::x_ret(p);
         // A decoder that reads a few bytes past the last instruction (valgrind's does) must not

@@ -960,6 +960,29 @@ const Case FRAME_CASES[] = {
      "  var v; try { v = n === 4 ? o.fw(i, 1) : fw(i); } catch (e) { v = e.name; } if (i > 285) r.push(v); } "
      "print(r.join()); ",
      "296,sstr1,x1,o289,TypeError,392,302,303,sstr1,x1,o296,TypeError,399,309\n"},
+    {"bodies ending by falling off their end, by a bare return and by a return of a value, reached from a call "
+     "site, from new, from a forwarded call and from built-ins (the executor's entry); a script's completion value "
+     "beside them; a plain callee after a forwarding one, reading its arguments object, and one leaving its code "
+     "at a cold instruction",
+     "function fall(a) { a = a + 1; } "
+     "function bare(a) { if (a) return; a = 2; } "
+     "function val(a) { return a * 3; } "
+     "function C(a) { this.a = a; } "
+     "function fw() { return fns[k].apply(this, arguments); } "
+     "function ar() { return arguments.length + (arguments[1] === undefined ? 'u' : String(arguments[1])); } "
+     "function cold(a) { var t = typeof a; with ({ z: a }) { t += z; } return t; } "
+     "var fns = [fall, bare, val, ar, cold], k = 0, r = [], s = 0; "
+     "for (var i = 0; i < 500; i++) { "
+     "  k = i % 5; "
+     "  var v = [fall(i), bare(i & 1), val(i), new C(i).a, fw(i, i + 1), ar(i), cold(i)]; "
+     "  v.push([i].map(fall)[0], [i].map(val)[0], eval('var q = i; q + 1;'), eval('1; { }')); "
+     "  if (i % 97 === 3) r.push(v.join('/')); "
+     "  s = (s + val(i) + (fall(i) === undefined ? 1 : 0)) | 0; "
+     "} "
+     "print(r.join(','), s);",
+     "//9/3/24/1u/number3//9/4/1,//300/100//1u/number100//300/101/1,//591/197/591/1u/number197//591/198/1,"
+     "//882/294/number294/1u/number294//882/295/1,//1173/391//1u/number391//1173/392/1,"
+     "//1464/488/2489/1u/number488//1464/489/1 374750\n"},
     {"this in sloppy and strict bodies and loops: given by a method call, a plain call, call with a primitive, null or undefined, new, a closure, an arrow",
      "var gk = 'G'; this.k = 'G'; "
      "function sl() { return typeof this === 'object' ? (this === globalThis ? 'g' : String(this.k)) : typeof this; } "
