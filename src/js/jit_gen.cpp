@@ -2853,7 +2853,7 @@ uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key
 // executor's instruction dispatch. The field returned is the jump taken on its refusal.
 // The shared string-join routine of a unit, called by an addition's second chance as its helper
 // (helper-table entry 62) is called: RSI = b, RDX = c, RCX = the destination's address. b + c of
-// two strings where c has 1 to 4 units and b ends its unit block with room for them is made here
+// two strings where c has 1 to 32 units and b ends its unit block with room for them is made here
 // as str_concat appends: c's units go onto the block past b's (b keeps its length, so its content
 // stays) and a new string record covers both, taken from the string class's next free cell as
 // zahl_satz_inline takes a number's; no collection phase may be under way, since the record's
@@ -2861,7 +2861,7 @@ uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key
 // case, before anything changed, goes on to the helper with its arguments as they came.
 constexpr int32_t U_LEN = int32_t(offsetof(val::Units, len));
 constexpr int32_t U_CAP = int32_t(offsetof(val::Units, cap));
-constexpr uint32_t VERKETTEN_INLINE_MAX = 4;
+constexpr uint32_t VERKETTEN_INLINE_MAX = 32, VERKETTEN_EINZELN = 3;
 void verketten_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
@@ -2880,48 +2880,50 @@ void verketten_routine(JitUnit& u) {
         x86::alu_m_imm(p, ALU_CMP, W64, m(r, O_TAG), int64_t(val::TAG_STRING));
         nein(CC_NE);
     }
-    x86::x_mov_r_imm(p, W64, RAX, int64_t(heap));
-    x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, H_MARKING), 0);
+    x86::alu_m_imm(p, ALU_CMP, W64, fest_mem(u, heap + uint64_t(H_MARKING), RAX), 0);
     nein(CC_NE);
-    // R9 = c's length (1 to 4), R10 = b's (not 0), R8 = b's block, which b ends with room for
+    // R9 = c's length (1 to 32), R10 = b's (not 0), R8 = b's block, which b ends with room for
     // R11 = the joined length; c's block is there.
     mov_rm(u, R9, m(RDX, S_LEN));
     x86::x_lea(p, W64, RAX, m(R9, -1));
     x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(VERKETTEN_INLINE_MAX - 1));
     nein(CC_A);
+    // A string that is not empty has a block, b's and c's alike.
     mov_rm(u, R10, m(RSI, S_LEN));
     test_rr(u, R10);
     nein(CC_E);
     mov_rm(u, R8, m(RSI, S_UNITS));
-    test_rr(u, R8);
-    nein(CC_E);
     x86::rm(p, 0x3B, W64, R10, m(R8, U_LEN));  // CMP R10, [R8 + len]
     nein(CC_NE);
     x86::x_lea(p, W64, R11, mem_index(R10, R9, 1, 0));
     x86::rm(p, 0x3B, W64, R11, m(R8, U_CAP));  // CMP R11, [R8 + cap]
     nein(CC_A);
-    x86::alu_m_imm(p, ALU_CMP, W64, m(RDX, S_UNITS), 0);
-    nein(CC_E);
     // A free cell of the string class (RAX the class): past this nothing can fail.
     mov_rm(u, RAX, fest_mem(u, klasse, RAX));
     test_rr(u, RAX);
     nein(CC_E);
     x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, F_FREI), 0);
     nein(CC_E);
-    // c's units onto the block behind b's.
+    // c's units onto the block behind b's: up to 3 one by one, more as 8-byte words out of line.
     mov_rm(u, RDX, m(RDX, S_UNITS));
     CpBuf kopiert;
     mem::cp_init(kopiert);
-    for (uint32_t i = 0; i < VERKETTEN_INLINE_MAX; i++) {
+    uint64_t lang = 0;
+    for (uint32_t i = 0; i < VERKETTEN_EINZELN; i++) {
         if (i != 0) {
             x86::alu_r_imm(p, ALU_CMP, W64, R9, int64_t(i));
             liste_an(u, kopiert, uint32_t(jcc_feld(u, CC_BE)));
+        }
+        if (i == 1) {
+            x86::alu_r_imm(p, ALU_CMP, W64, R9, int64_t(VERKETTEN_EINZELN));
+            lang = jcc_feld(u, CC_A);
         }
         x86::x_movzx_r_m16(p, RSI, m(RDX, EINHEITEN + 2 * int32_t(i)));
         x86::x_mov_m_r(p, W16, mem_index(R8, R10, 2, EINHEITEN + 2 * int32_t(i)), RSI);
     }
     for (uint64_t i = 0; i < kopiert.len; i++) flicken_hier(u, kopiert.ptr[i]);
-    mem::cp_free(kopiert);
+    kopiert.len = 0;
+    const uint64_t kopiert_pos = pos(u);
     mov_mr(u, m(R8, U_LEN), R11);
     // RDI = the record.
     mov_rm(u, RSI, m(RAX, F_FREI));
@@ -2931,11 +2933,32 @@ void verketten_routine(JitUnit& u) {
     mov_mr(u, m(RDI, S_LEN), R11);
     x86::x_mov_m_imm(p, W64, m(RDI, S_HASH), 0);
     // The unit reference's store counts as the plain barrier counts it.
-    x86::x_mov_r_imm(p, W64, RAX, int64_t(heap));
-    x86::alu_m_imm(p, ALU_ADD, W64, m(RAX, H_ZAHL), 1);
+    x86::alu_m_imm(p, ALU_ADD, W64, fest_mem(u, heap + uint64_t(H_ZAHL), RAX), 1);
     mov_mr(u, m(RCX, 0), RDI);
     x86::x_mov_r_imm(p, W32, RAX, 1);
     x86::x_ret(p);
+    // 4 or more units (R9): 8-byte words from both ends that meet or overlap in the middle, so
+    // that none passes either part's end (R11 is the joined length).
+    flicken_hier(u, lang);
+    // Each step's words (unit offsets from either end) cover parts up to its bound.
+    static constexpr struct { int32_t worte[2]; uint32_t bis; } STUFEN[] = {{{0, -1}, 8}, {{4, -1}, 16}, {{8, 12}, 32}};
+    static_assert(VERKETTEN_INLINE_MAX == 32, "the last step covers the longest part");
+    for (const auto& st : STUFEN) {
+        for (int32_t w : st.worte) {
+            if (w < 0) continue;
+            const int32_t b = 2 * w;
+            mov_rm(u, RSI, m(RDX, EINHEITEN + b));
+            mov_mr(u, mem_index(R8, R10, 2, EINHEITEN + b), RSI);
+            mov_rm(u, RDI, mem_index(RDX, R9, 2, EINHEITEN - 8 - b));
+            mov_mr(u, mem_index(R8, R11, 2, EINHEITEN - 8 - b), RDI);
+        }
+        if (st.bis < VERKETTEN_INLINE_MAX) {
+            x86::alu_r_imm(p, ALU_CMP, W64, R9, int64_t(st.bis));
+            flicken(u, jcc_feld(u, CC_BE), kopiert_pos);
+        }
+    }
+    flicken(u, jmp_feld(u), kopiert_pos);
+    mem::cp_free(kopiert);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);
     x86::x_mov_r_imm(p, W64, RAX, int64_t(k(K_VERKETTEN)));

@@ -508,14 +508,15 @@ void nativ_zahl(JitUnit& u, uint32_t wort, uint32_t xmm, CpBuf& nein) {
 }
 
 // RAX tagged as a small integer; out of range jumps to a field added to nein.
+// IMUL by 2^11 overflows exactly when RAX is outside [-2^52, 2^52).
+constexpr uint32_t NATIV_SKALA = 11;
+static_assert(val::SMI_MIN == -(int64_t(1) << (63 - NATIV_SKALA)), "the range test's scale fits the small integers");
 void nativ_smi(JitUnit& u, CpBuf& nein) {
     Puf& p = u.code;
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(1) << 52);
-    x86::alu_rr(p, ALU_ADD, W64, RDX, RAX);
-    x86::shift_r_imm(p, EXT_SHR, W64, RDX, 53);
-    liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
-    x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
-    x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+    x86::rr(p, 0x69, W64, RDX, RAX);  // IMUL RDX, RAX, imm32
+    x86::puf_d(p, uint32_t(1) << NATIV_SKALA);
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_O)));
+    x86::x_lea(p, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
 }
 
 // The routine: RAX callee (a built-in), RSI the argument words, RDI this, ECX their count, R11
@@ -736,12 +737,10 @@ void nativ_routine(JitUnit& u) {
     x86::x_test_rr(p, W64, RDX, RDX);
     uint64_t b3 = jcc_feld(u, CC_NE);
     flicken_hier(u, nicht_null2);
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(1) << 52);
-    x86::alu_rr(p, ALU_ADD, W64, RDX, RAX);
-    x86::shift_r_imm(p, EXT_SHR, W64, RDX, 53);
-    uint64_t b4 = jcc_feld(u, CC_NE);
-    x86::alu_rr(p, ALU_ADD, W64, RAX, RAX);
-    x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+    x86::rr(p, 0x69, W64, RDX, RAX);  // IMUL RDX, RAX, imm32
+    x86::puf_d(p, uint32_t(1) << NATIV_SKALA);
+    uint64_t b4 = jcc_feld(u, CC_O);
+    x86::x_lea(p, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));
     nach(ja, 0xFF);
     for (uint64_t f : {b1, b2, b3, b4}) flicken_hier(u, f);
     const uint64_t neu = zahl_satz_inline(u);

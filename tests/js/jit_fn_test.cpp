@@ -352,6 +352,19 @@ const Case JOIN_CASES[] = {
      "try { 'y'.repeat((1 << 30) + 1); } catch (e) { e1 = e.name; } "
      "print(h, t.join(' '), o.k5, o.k299, set.size, set.has('k3\\ud800'), leaves[199], (big + '').length, ('' + big).length, (big + big).length, e1); ",
      "-214922880 0:0:1 2:4:9 4:5:11 2:5:9 2:17:9 6:6:13 6:8:13 66:67:73 30:33:37 26:41:33 4 3 300 true String for key 28.428571428571427 in leaf node 65536 65536 131072 RangeError\n"},
+    {"right parts of 0 to 34 units (one by one, one word, words from both ends) onto results with room, onto a left part that no longer ends its block, a string onto itself; lone surrogates and pairs at both ends",
+     "var src = '\\ud83d\\ude00abcdefghijklmnopqrstuvwxyz0123456789\\ud800\\udfff', h = 0, bad = [], ls = []; "
+     "function mix(s) { for (var k = 0; k < s.length; k++) h = (h * 31 + s.charCodeAt(k)) | 0; } "
+     "for (var r = 0; r < 3; r++) for (var n = 0; n <= 34; n++) { "
+     "  var c = r < 2 ? src.slice(r, r + n) : n == 0 ? '' : n == 1 ? '\\udc00' : '\\udc00' + src.slice(2, n) + '\\ud83d'; "
+     "  var s = 'q' + r; "
+     "  for (var j = 0; j < 6; j++) { var t = s + c; if (t.length !== s.length + n || t.slice(s.length) !== c || t.slice(0, s.length) !== s) bad.push(r + ':' + n + ':' + j); s = t; } "
+     "  var label = 'L' + n, x = label + c, y = label + c, z = s + s; "
+     "  if (x !== y || z.slice(s.length) !== s) bad.push('xy' + r + ':' + n); "
+     "  mix(s); mix(x); mix(z); if (n % 8 < 2) ls.push(s.length); "
+     "} "
+     "print(h, bad.join(' '), ls.join(','));",
+     "-524795128  2,8,50,56,98,104,146,152,194,200,2,8,50,56,98,104,146,152,194,200,2,8,50,56,98,104,146,152,194,200\n"},
 };
 
 TEST(JitFn, StringJoinsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(JOIN_CASES, true); }

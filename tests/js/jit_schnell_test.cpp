@@ -1029,7 +1029,7 @@ const Fall NATIV[] = {
     {"Math functions on numbers of every kind",
      "var xs = [0, -0, 1, -1, 7, -7, 2.5, -2.5, 0.5, -0.5, 0.9999, -0.0001, 1e300, -1e300, Infinity, -Infinity, NaN,"
      " 4503599627370495.5, -4503599627370495.5, 4503599627370496, -4503599627370496, 9007199254740993, 2147483648, -2147483649,"
-     " 4503599627370495, -4503599627370496, 1 / 3, 1e-310, '4', null, undefined, true, {valueOf: function () { return 3; }}];"
+     " 4503599627370495, -4503599627370496, -4503599627370497, 2147483647, -2147483648, -2147483647.5, 1 / 3, 1e-310, '4', null, undefined, true, {valueOf: function () { return 3; }}];"
      "var r = []; function d(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v); }"
      "for (var k = 0; k < 2; k++) for (var i = 0; i < xs.length; i++) { var x = xs[i];"
      " r.push(d(Math.floor(x)), d(Math.ceil(x)), d(Math.trunc(x)), d(Math.abs(x)), d(Math.sqrt(x)), d(Math.round(x)), d(Math.pow(x, 2)),"
