@@ -100,6 +100,22 @@ uint64_t bits_of(double d) {
     return b;
 }
 
+// Runs refuse() with big's length at the longest string and one below it, its block's own length
+// matching or not; big's lengths are put back afterwards.
+template <class F>
+void at_longest(val::JsStr* big, F refuse) {
+    const uint64_t len0 = big->len, ulen0 = big->units->len;
+    for (uint64_t len : {val::STR_MAX_LEN, val::STR_MAX_LEN - 1}) {
+        for (bool same : {false, true}) {
+            big->len = len;
+            big->units->len = same ? len : ulen0;
+            refuse();
+        }
+    }
+    big->len = len0;
+    big->units->len = ulen0;
+}
+
 // ---- Value words ------------------------------------------------------------------------------
 
 TEST_F(Val, SmallIntegerRangeIsExactlyFiftyThreeBitsWithoutNegativeZero) {
@@ -339,17 +355,10 @@ TEST_F(Val, ConcatOfEveryShortLengthKeepsEveryResult) {
     // Lengths at the longest string: refused before any unit is read, the block's own length
     // matching or not.
     val::JsStr* big = str("abcd");
-    const uint64_t len0 = big->len, ulen0 = big->units->len;
-    for (uint64_t len : {val::STR_MAX_LEN, val::STR_MAX_LEN - 1}) {
-        for (bool same : {false, true}) {
-            big->len = len;
-            big->units->len = same ? len : ulen0;
-            EXPECT_FALSE(val::str_concat(realm, big, str("xy")).ok());
-            EXPECT_FALSE(val::str_concat(realm, str("xy"), big).ok());
-        }
-    }
-    big->len = len0;
-    big->units->len = ulen0;
+    at_longest(big, [&] {
+        EXPECT_FALSE(val::str_concat(realm, big, str("xy")).ok());
+        EXPECT_FALSE(val::str_concat(realm, str("xy"), big).ok());
+    });
 }
 
 TEST_F(Val, ConcatOntoASharedLabelLeavesRoomForTheTail) {
@@ -961,20 +970,13 @@ TEST_F(Val, JoinsOfEveryShortLengthKeepTheirUnits) {
     // At the longest string each way in refuses before any unit is read, and the helper leaves
     // its destination as it was.
     val::JsStr* big = str("abcd");
-    const uint64_t len0 = big->len, ulen0 = big->units->len;
-    for (uint64_t len : {val::STR_MAX_LEN, val::STR_MAX_LEN - 1}) {
-        for (bool same : {false, true}) {
-            big->len = len;
-            big->units->len = same ? len : ulen0;
-            uint64_t out = 77;
-            EXPECT_EQ(val::str_concat_nach(realm, big, str("xy"), &out), 0u);
-            EXPECT_EQ(val::str_concat_nach(realm, str("xy"), big, &out), 0u);
-            EXPECT_EQ(out, 77u);
-            EXPECT_FALSE(val::str_concat_int(realm, big, 12).ok());
-        }
-    }
-    big->len = len0;
-    big->units->len = ulen0;
+    at_longest(big, [&] {
+        uint64_t out = 77;
+        EXPECT_EQ(val::str_concat_nach(realm, big, str("xy"), &out), 0u);
+        EXPECT_EQ(val::str_concat_nach(realm, str("xy"), big, &out), 0u);
+        EXPECT_EQ(out, 77u);
+        EXPECT_FALSE(val::str_concat_int(realm, big, 12).ok());
+    });
 }
 
 TEST_F(Val, OwnStringKeysListElementsThenIndexKeysThenNames) {
