@@ -76,8 +76,7 @@ void budget_schritt(JitUnit& u, uint32_t ctx) { x86::alu_m_imm(u.code, ALU_SUB, 
 // executor's where it is due.
 void kante_pruefen(JitUnit& u, uint64_t ziel) {
     Puf& p = u.code;
-    x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_CTX));
-    budget_schritt(u, RAX);
+    budget_schritt(u, RBP);
     sprung_bc(u, CC_NE, ziel, false);
     x86::rr(p, 0x89, W64, R13, RDI);
     x86::rr(p, 0x89, W64, R12, RSI);
@@ -433,33 +432,32 @@ void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first
     flicken_hier(u, alt);
 }
 
-// Depth and native stack as the executor's calls check them: RDX = the context, `reg` the raised
+// Depth and native stack as the executor's calls check them: RBP the context, `reg` the raised
 // depth (with ebenen 0, the check for one level, the limit: the depth is left to raise), R8 and
 // R9 clobbered; `fehl(cc)` emits the jump taken when a check fails. `rahmen` is what the callee's
 // frame will take below RSP.
 template <class Fehl>
 void tiefe_und_stapel(JitUnit& u, uint32_t reg, uint32_t ebenen, int32_t rahmen, Fehl&& fehl) {
     Puf& p = u.code;
-    x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
     if (ebenen == 0) {
         // One level: the depth below the limit.
-        x86::rm(p, 0x8B, W32, reg, feld(RDX, K_C_TIEFE_MAX));
-        x86::rm(p, 0x39, W32, reg, feld(RDX, K_C_TIEFE));  // CMP [depth], reg
+        x86::rm(p, 0x8B, W32, reg, feld(RBP, K_C_TIEFE_MAX));
+        x86::rm(p, 0x39, W32, reg, feld(RBP, K_C_TIEFE));  // CMP [depth], reg
         fehl(uint32_t(CC_AE));
     } else {
-        x86::rm(p, 0x8B, W32, reg, feld(RDX, K_C_TIEFE));
+        x86::rm(p, 0x8B, W32, reg, feld(RBP, K_C_TIEFE));
         x86::alu_r_imm(p, ALU_ADD, W32, reg, int64_t(ebenen));
-        x86::rm(p, 0x3B, W32, reg, feld(RDX, K_C_TIEFE_MAX));
+        x86::rm(p, 0x3B, W32, reg, feld(RBP, K_C_TIEFE_MAX));
         fehl(uint32_t(CC_A));
     }
     if (k(K_C_STAPEL_RAND) != 0) {
         // RSP - rahmen at or below the edge (all ones, which every address is below, while it
         // is unknown).
         if (rahmen == 0) {
-            x86::rm(p, 0x3B, W64, RSP, feld(RDX, K_C_STAPEL_RAND));
+            x86::rm(p, 0x3B, W64, RSP, feld(RBP, K_C_STAPEL_RAND));
         } else {
             x86::x_lea(p, W64, R9, x86::mem_disp(RSP, -rahmen));
-            x86::rm(p, 0x3B, W64, R9, feld(RDX, K_C_STAPEL_RAND));
+            x86::rm(p, 0x3B, W64, R9, feld(RBP, K_C_STAPEL_RAND));
         }
         fehl(uint32_t(CC_BE));
         return;
@@ -469,14 +467,14 @@ void tiefe_und_stapel(JitUnit& u, uint32_t reg, uint32_t ebenen, int32_t rahmen,
         // complement of 0 (no edge known yet) fails every check.
         x86::x_mov_r_imm(p, W64, R9, int64_t(rahmen) - 1);
         x86::alu_rr(p, ALU_SUB, W64, R9, RSP);
-        x86::rm(p, 0x3B, W64, R9, feld(RDX, K_C_STAPEL_KANTE));
+        x86::rm(p, 0x3B, W64, R9, feld(RBP, K_C_STAPEL_KANTE));
         fehl(uint32_t(CC_AE));
         return;
     }
-    x86::rm(p, 0x8B, W64, R8, feld(RDX, K_C_STAPEL_GROESSE));
+    x86::rm(p, 0x8B, W64, R8, feld(RBP, K_C_STAPEL_GROESSE));
     x86::x_test_rr(p, W64, R8, R8);
     fehl(uint32_t(CC_E));
-    x86::rm(p, 0x8B, W64, R9, feld(RDX, K_C_STAPEL_TOP));
+    x86::rm(p, 0x8B, W64, R9, feld(RBP, K_C_STAPEL_TOP));
     x86::alu_rr(p, ALU_SUB, W64, R9, R8);
     // RSP - rahmen <= the reserve's edge, as RSP <= the edge + rahmen.
     x86::alu_r_imm(p, ALU_ADD, W64, R9, int64_t(k(K_STAPEL_RESERVE)) + rahmen);
@@ -572,7 +570,7 @@ void nativ_routine(JitUnit& u) {
     // At the depth limit or with the stack short the built-in's call throws: the executor's.
     tiefe_und_stapel(u, R8, 0, 0, [&](uint32_t cc) { nach(nein, cc); });
     // The built-in running now, as the executor records it (also on the way to its own call).
-    x86::rm(p, 0x89, W64, R10, x86::mem_disp(RDX, C_NATIVE));
+    x86::rm(p, 0x89, W64, R10, x86::mem_disp(RBP, C_NATIVE));
     x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, O_NATIVE_R));
     // Without arguments only pop: the others read their first.
     x86::x_test_rr(p, W32, RCX, RCX);
@@ -861,7 +859,7 @@ void nativ_routine(JitUnit& u) {
         if (eingang_feld[art] == 0) continue;
         flicken(u, eingang_feld[art], pos(u));
         tiefe_und_stapel(u, R8, 0, 0, [&](uint32_t cc) { nach(nein, cc); });
-        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RDX, C_NATIVE));
+        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RBP, C_NATIVE));
         x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
         if (art >= NE_ABS && art != NE_ALLGEMEIN) {
             x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH_FIRST));
@@ -882,8 +880,7 @@ void nativ_routine(JitUnit& u) {
 void rahmen_weg(JitUnit& u, uint32_t ebenen) {
     x86::Puf& p = u.code;
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN);
-    x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
-    x86::alu_m_imm(p, ALU_SUB, W32, feld(R8, K_C_TIEFE), int64_t(ebenen));
+    x86::alu_m_imm(p, ALU_SUB, W32, feld(RBP, K_C_TIEFE), int64_t(ebenen));
 }
 
 // A base class's constructor whose field plan is made (the class record in its slot_b, the plan
@@ -1104,11 +1101,11 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     const bool eine_ebene = ebenen == 1;
     tiefe_und_stapel(u, RCX, eine_ebene ? 0 : ebenen, 0, raus);
     // Budget: the step in place; the one that is due is out of line, behind the routine's answer.
-    budget_schritt(u, RDX);
+    budget_schritt(u, RBP);
     const uint64_t faellig = jcc_feld(u, CC_E);
     const uint64_t commit = pos(u);
-    // The slow budget path, emitted where nothing falls into it; it ends at the commit with RDX
-    // the context (and for two levels ECX the raised depth).
+    // The slow budget path, emitted where nothing falls into it; it ends at the commit (for two
+    // levels with ECX the raised depth).
     auto budget_langsam = [&]() {
         flicken_hier(u, faellig);
         // Only the helpers need the entry and the argument address kept: the common path keeps
@@ -1130,21 +1127,21 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, RAHMEN + R_EINTRAG));
         x86::alu_r_imm(p, ALU_AND, W64, RSI, -int64_t(STELLE_BYTES));
         stelle_suchen(u, &fehl);
-        x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_CTX));
         if (!eine_ebene) {
-            x86::rm(p, 0x8B, W32, RCX, feld(RDX, K_C_TIEFE));
+            x86::rm(p, 0x8B, W32, RCX, feld(RBP, K_C_TIEFE));
             x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
         }
         flicken(u, jmp_feld(u), commit);
     };
-    // Commit: one more level (two for apply and its target) and one more call.
-    if (eine_ebene) x86::alu_m_imm(p, ALU_ADD, W32, feld(RDX, K_C_TIEFE), 1);
-    else x86::rm(p, 0x89, W32, RCX, feld(RDX, K_C_TIEFE));
+    // Commit: one more level (two for apply and its target). The context's call counter is the
+    // executor's: only its own calls read it back, and a run of generated code is always inside
+    // one of them.
+    if (eine_ebene) x86::alu_m_imm(p, ALU_ADD, W32, feld(RBP, K_C_TIEFE), 1);
+    else x86::rm(p, 0x89, W32, RCX, feld(RBP, K_C_TIEFE));
     if (fwd || callfn) {
         x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSP, RAHMEN + R_NATIV));
-        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RDX, C_NATIVE));
+        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RBP, C_NATIVE));
     }
-    x86::alu_m_imm(p, ALU_ADD, W64, feld(RDX, K_C_RUFE), 1);
     // The callee frame, at RSP.
     // A construction reads the copy's mode word after the call: only a derived class's
     // constructor, whose entry is copied, has its bit.
@@ -1215,8 +1212,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         // As behind the call below: a return through the callee's own epilogue (CF set) answers
         // at once; anything else goes on there.
         schlicht_anders = jcc_feld(u, CC_AE);
-        x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
-        x86::alu_m_imm(p, ALU_SUB, W32, feld(R8, K_C_TIEFE), int64_t(ebenen));
+        x86::alu_m_imm(p, ALU_SUB, W32, feld(RBP, K_C_TIEFE), int64_t(ebenen));
         x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN + R_EIGEN);
         x86::x_ret(p);
         flicken_hier(u, allgemein);
@@ -1481,8 +1477,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         // Here the routine's own frame goes with the callee's in one step, and the routine
         // answers at once: the ADD leaves ZF clear, as RSP is never 0.
         uint64_t anders = jcc_feld(u, CC_AE);
-        x86::rm(p, 0x8B, W64, R8, feld(R12, K_F_CTX));
-        x86::alu_m_imm(p, ALU_SUB, W32, feld(R8, K_C_TIEFE), int64_t(ebenen));
+        x86::alu_m_imm(p, ALU_SUB, W32, feld(RBP, K_C_TIEFE), int64_t(ebenen));
         x86::alu_r_imm(p, ALU_ADD, W64, RSP, RAHMEN + R_EIGEN);
         x86::x_ret(p);
         flicken_hier(u, anders);
@@ -3642,9 +3637,10 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     // whose callee frame lies just above the return address with its registers behind it: it
     // takes both from RSP. Two pushes and 24 bytes (the spill area and padding) after the return
     // address leave RSP 16-byte aligned.
-    // The frame goes on the stack twice (the pair keeps the alignment): a return leaves its value
-    // in RDX only, for the executor's entry to store (the tail, after the stubs).
-    for (uint32_t r : {R13, R14, R15, RSI, RSI}) x86::x_push_r(p, r);
+    // The frame goes on the stack beside RBP, which holds the frame's InterpCtx in all generated
+    // code (the executor's prologue loads it; every frame of a run shares it): a return leaves its
+    // value in RDX only, for the executor's entry to store (the tail, after the stubs).
+    for (uint32_t r : {R13, R14, R15, RBP, RSI}) x86::x_push_r(p, r);
     x86::rr(p, 0x89, W64, RDX, R13);
     x86::rm(p, 0x8B, W64, R14, feld(RSI, K_F_WAHR));
     x86::rm(p, 0x8B, W64, R15, feld(RSI, K_F_FALSCH));
@@ -4037,11 +4033,12 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, RAHMEN_EIGEN);
         x86::rr(p, 0x89, W64, RDI, RBX);
         x86::rr(p, 0x89, W64, RSI, R12);
+        x86::rm(p, 0x8B, W64, RBP, feld(RSI, K_F_CTX));
         flicken(u, jmp_feld(u), rumpf_anfang);
         // The executor entry's tail: a return (CF set, ZF clear) stores its value as the frame's
         // result and answers W_RUECKGABE, a halt (CF and ZF set) its register and W_ENDE.
         flicken_hier(u, zum_schluss);
-        for (uint32_t r : {RSI, RSI}) x86::x_pop_r(p, r);
+        for (uint32_t r : {RSI, RBP}) x86::x_pop_r(p, r);
         const uint64_t kein_wert = jcc_feld(u, CC_AE);
         const uint64_t halt_wert = jcc_feld(u, CC_E);
         x86::x_mov_r_imm(p, W64, RAX, int64_t(W_RUECKGABE));

@@ -1406,6 +1406,18 @@ const Fall RAHMEN[] = {
     {"recursion answering booleans",
      "function even(n) { return n === 0 ? true : odd(n - 1); } function odd(n) { return n === 0 ? false : even(n - 1); }"
      "var r = []; for (var i = 0; i < 40; i++) r.push(even(i), odd(i + 3)); print(r.join());"},
+    // The executor entering machine code again between direct calls: a getter, a built-in's
+    // callback and a generator's body, each calling on with fewer, as many and more arguments
+    // than parameters, an arguments object, rest parameters and a loop in the callee.
+    {"getters, callbacks and generators between direct calls",
+     "function f(a, b) { return a + (b === undefined ? 0 : b); } function g(x) { return f(x) + f(x, 1) + f(x, 2, 3); }"
+     "function h() { return arguments.length + f(arguments[0], arguments[1]); } function q(a, ...r) { return r.length + g(a); }"
+     "function w(n) { var t = 0; for (var i = 0; i < n; i++) t += f(i, n); return t; }"
+     "var o = {get p() { return g(this.v) + h(this.v, 1, 2) + w(this.v); }, v: 3};"
+     "function* gen(n) { for (var i = 0; i < n; i++) yield g(i) + q(i, i, i) + w(i); }"
+     "var r = []; for (var i = 0; i < 30; i++) { o.v = i; r.push(o.p, [i, i + 1].map(g).join('/'), [...gen(3)].join('/'), q(i), h(i));"
+     " try { [i].forEach(function (x) { if (x % 7 === 3) throw new Error('e' + w(x)); }); } catch (e) { r.push(e.message); } }"
+     "print(r.join());"},
 };
 
 TEST(JitSchnell, CalleesReachingTheExecutorAgreeWithTheBytecodeTier) { alle(RAHMEN, sizeof RAHMEN / sizeof RAHMEN[0]); }
