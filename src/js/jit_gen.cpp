@@ -2473,11 +2473,13 @@ void proto_ruf(JitUnit& u, uint32_t a, uint32_t key, uint32_t slot, CpBuf& liste
 }
 
 // A data property's value at basis + disp (the Prop) into register a; an accessor is a guard.
+// The value goes through RAX, which then holds register a: an instruction behind that reads it
+// first (a chain of reads, a call of the read method) needs no load. RCX stays the basis.
 static void getp_wert(JitUnit& u, uint32_t a, uint32_t basis, int32_t disp) {
     x86::x_test_m_imm(u.code, W8, m(basis, disp + P_ATTRS), int64_t(val::ATTR_ACCESSOR));
     wache(u, CC_NE);
-    mov_rm(u, RCX, m(basis, disp + P_VALUE));
-    speichere(u, a, RCX);
+    mov_rm(u, RAX, m(basis, disp + P_VALUE));
+    speichere(u, a, RAX);
 }
 
 // A property read whose receiver (RAX) has nothing cached in its own table: the prototype hit,
