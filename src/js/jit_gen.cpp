@@ -434,6 +434,23 @@ void klasse_pruefen(JitUnit& u, CpBuf* nein) {
 
 namespace {
 
+// Guards unless RAX (loaded from register o) is a reference to an object, as ist_objekt does;
+// with BMI1 the small integer and the zero word take one test: TZCNT sets CF for a zero source
+// and ZF for a zero count, that is bit 0 set. RDX is spent.
+void rax_ist_objekt(JitUnit& u, uint32_t o) {
+    static const bool bmi1 = __builtin_cpu_supports("bmi");
+    if (objekt_bekannt(u, o)) return;
+    if (!bmi1) {
+        ist_objekt(u, RAX, o);
+        return;
+    }
+    const uint8_t tzcnt_rdx_rax[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xD0};
+    x86::puf_bytes(u.code, tzcnt_rdx_rax, 5);
+    wache(u, CC_BE);
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+    wache(u, CC_NE);
+}
+
 // RAX = the object in register o; guards unless it is an object the caches take (ordinary or a
 // function, its map showing every property; with `regexp` a RegExp too, whose own keys such as
 // lastIndex are plain map entries, so that re.lastIndex = 0 and re.exec take the site's probes
@@ -445,10 +462,10 @@ void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
         // This of the body, its class proved where it was loaded, or a register an access before
         // proved on the straight line.
     } else if (regexp) {
-        ist_objekt(u, RAX, o);
+        rax_ist_objekt(u, o);
         klasse_pruefen(u, nullptr);
     } else {
-        ist_objekt(u, RAX, o);
+        rax_ist_objekt(u, o);
         // An ordinary object or a function without FLAG_KEIN_IC: one test of the word holding both.
         klasse_eigen_testen(u);
         wache(u, CC_NE);
