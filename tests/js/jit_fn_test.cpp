@@ -286,6 +286,26 @@ const Case NAMED_ACCESS_CASES[] = {
      "} "
      "print(t.join(' ')); ",
      "0:0 1:0 50:0 51:0 99:100 101:100 149:150 149:150 149:undefined 149:undefined 149:undefined 149:undefined s252 s254 s256 s258 s260 s262 s264 s266 s268 s270 s272 s274 s276 s278 s280 s282 s284 s286 s288 s290 s292 s294 s296 s298\n"},
+    {"a read chained on the value of the read before and a write, over receivers of every kind: small integers, null, undefined, strings, booleans, numbers, an array, a function, objects whose map grew, lost the key, took a getter at its slot, a read-only key, frozen",
+     "var objs = [{ a: { b: 1 }, c: 2 }, { c: 3, a: { b: 'x' } }]; var recv = [5, null, undefined, 'str', "
+     "true, 1.5, objs[0], objs[1], [4], function () {}]; function sw(o, v) { 'use strict'; o.c = v; } var t = "
+     "[]; for (var i = 0; i < 330; i++) { var o = i < 200 ? objs[i % 2] : recv[i % recv.length]; var v; try { "
+     "v = o.a.b; } catch (e) { v = e.name; } try { o.c = i; if (typeof o == 'object' || typeof o == "
+     "'function') sw(o, i + 1000); } catch (e) { v += e.name; } if (i == 100) { objs[0].p1 = 1; objs[0].p2 = "
+     "2; objs[0].p3 = 3; objs[0].p4 = 4; objs[0].p5 = 5; objs[0].p6 = 6; objs[0].p7 = 7; } if (i == 120) "
+     "delete objs[1].a; if (i == 140) objs[1].a = { b: 'back' }; if (i == 160) Object.defineProperty(objs[0], "
+     "'a', { get: function () { return { b: 'got' + i }; }, configurable: true }); if (i == 170) "
+     "Object.defineProperty(objs[1], 'c', { writable: false }); if (i == 190) Object.freeze(objs[0]); if ((i < "
+     "200 && i % 20 < 2) || i >= 310) t.push(String(v) + '/' + (o == null ? o : o.c)); } print(t.join(' ')); ",
+     "1/1000 x/1001 1/1020 x/1021 1/1040 x/1041 1/1060 x/1061 1/1080 x/1081 1/1100 x/1101 1/1120 TypeError/1121 1/1140 back/1141 1/1160 back/1161 got180/1180 backTypeError/1169 TypeError/undefined TypeErrorTypeError/null TypeErrorTypeError/undefined TypeError/undefined TypeError/undefined TypeError/undefined got316TypeError/1190 backTypeError/1169 TypeError/1318 TypeError/1319 TypeError/undefined TypeErrorTypeError/null TypeErrorTypeError/undefined TypeError/undefined TypeError/undefined TypeError/undefined got326TypeError/1190 backTypeError/1169 TypeError/1328 TypeError/1329\n"},
+    {"reads and writes of one object around a getter that grows its map, deletes the next key read, puts an accessor and then a read-only value at its slot",
+     "var k = 0, o = { a: 1, g: 0, b: 2 }; Object.defineProperty(o, 'g', { get: function () { if (k == 150) "
+     "for (var j = 0; j < 20; j++) o['n' + j] = j; if (k == 200) delete o.b; if (k == 250) "
+     "Object.defineProperty(o, 'b', { get: function () { return 'gb'; }, configurable: true }); if (k == 280) "
+     "Object.defineProperty(o, 'b', { value: 'ro', writable: false }); return 'G'; }, configurable: true }); "
+     "var t = []; for (k = 0; k < 300; k++) { var s = o.a + o.g + o.b; o.b = k; o.a = o.b; if (k % 50 == 0 || "
+     "k % 50 == 49) t.push(s + ':' + o.a); } print(t.join(' ')); ",
+     "1G2:0 48G48:49 49G49:50 98G98:99 99G99:100 148G148:149 149G149:150 198G198:199 199Gundefined:200 248G248:249 249Ggb:gb roGro:ro\n"},
 };
 
 TEST(JitFn, NamedAccessesOverChangingReceiversAgreeInEveryTier) { tier_cases::check_all(NAMED_ACCESS_CASES, true); }
