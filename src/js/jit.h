@@ -329,6 +329,14 @@ struct JitUnit {
     uint64_t kette_feld;
     uint64_t kette_at;
     uint32_t kette_reg;
+    // An own hit at a fixed platz on object register tafel_reg, at position tafel_at: that path
+    // jumps (field tafel_feld, 0 = none) into the next access on the same register past its
+    // object test, its load of the table and its null test, RAX the object and RCX its table,
+    // which holds at least tafel_platz slots (past the size test too when its platz lies within).
+    uint64_t tafel_feld;
+    uint64_t tafel_at;
+    uint32_t tafel_reg;
+    uint32_t tafel_platz;
     CpBuf fern;          // pairs (call field, BIB_* index) of calls of another unit's shared routine
     CpBuf bib_neu;       // pairs (BIB_* index, code offset) of shared routines the unit emits
     CpBuf wahr_rufe;     // call fields of the unit's ToBoolean routine

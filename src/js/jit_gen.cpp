@@ -416,6 +416,12 @@ void klasse_eigen_testen(JitUnit& u) {
 
 }  // namespace
 
+void tafel_flicken(JitUnit& u, uint64_t target) {
+    if (target == ~uint64_t(0)) flicken_hier(u, u.tafel_feld);
+    else flicken(u, u.tafel_feld, target);
+    u.tafel_feld = 0;
+}
+
 void klasse_pruefen(JitUnit& u, CpBuf* nein) {
     auto fehl = [&](uint32_t cc) {
         if (nein != nullptr) liste_an(u, *nein, uint32_t(jcc_feld(u, cc)));
@@ -434,6 +440,23 @@ void klasse_pruefen(JitUnit& u, CpBuf* nein) {
 
 namespace {
 
+// Guards unless RAX (loaded from register o) is a reference to an object, as ist_objekt does;
+// with BMI1 the small integer and the zero word take one test: TZCNT sets CF for a zero source
+// and ZF for a zero count, that is bit 0 set. RDX is spent.
+void rax_ist_objekt(JitUnit& u, uint32_t o) {
+    static const bool bmi1 = __builtin_cpu_supports("bmi");
+    if (objekt_bekannt(u, o)) return;
+    if (!bmi1) {
+        ist_objekt(u, RAX, o);
+        return;
+    }
+    const uint8_t tzcnt_rdx_rax[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xD0};
+    x86::puf_bytes(u.code, tzcnt_rdx_rax, 5);
+    wache(u, CC_BE);
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+    wache(u, CC_NE);
+}
+
 // RAX = the object in register o; guards unless it is an object the caches take (ordinary or a
 // function, its map showing every property; with `regexp` a RegExp too, whose own keys such as
 // lastIndex are plain map entries, so that re.lastIndex = 0 and re.exec take the site's probes
@@ -445,10 +468,10 @@ void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
         // This of the body, its class proved where it was loaded, or a register an access before
         // proved on the straight line.
     } else if (regexp) {
-        ist_objekt(u, RAX, o);
+        rax_ist_objekt(u, o);
         klasse_pruefen(u, nullptr);
     } else {
-        ist_objekt(u, RAX, o);
+        rax_ist_objekt(u, o);
         // An ordinary object or a function without FLAG_KEIN_IC: one test of the word holding both.
         klasse_eigen_testen(u);
         wache(u, CC_NE);
@@ -529,25 +552,53 @@ void platz_rest(JitUnit& u, uint32_t key, uint32_t slot, uint64_t* leer, F* fert
 // The fixed-platz part of platz_rest alone: a hit runs fertig(RCX, disp) and falls through, every
 // miss jumps to a field added to `kalt` (the caller's cold block, which runs platz_lauf). False
 // when the slot held no fixed platz when the code was made (nothing emitted).
+// The own hit of the access before on object register o (tafel_feld) comes in past the
+// table's load and null test, and past the size test when its table's proven slots hold platz
+// `fest`.
 template <class F>
-bool platz_fest_kalt(JitUnit& u, uint32_t key, uint32_t slot, F& fertig, uint32_t (&kalt)[2], uint32_t& n) {
+bool platz_fest_kalt(JitUnit& u, uint32_t o, uint32_t key, uint32_t slot, F& fertig, uint32_t (&kalt)[2], uint32_t& n) {
     const uint32_t fest = ic_jetzt(u, slot, 6);
     n = 0;
     if (fest == 0 || fest > PLATZ_FEST_MAX) return false;
+    const bool tafel = u.tafel_feld != 0 && u.tafel_reg == o && u.tafel_at + 2 == u.akt;
     const int32_t d = int32_t(32 * (fest - 1));
     mov_rm(u, RCX, m(RAX, O_PROPS));
     test_rr(u, RCX);
     wache(u, CC_E);
     if (fest - 1 >= val::PROP_MAP_FIRST) {
+        if (tafel && fest > u.tafel_platz) tafel_flicken(u, ~uint64_t(0));
         x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, M_CAP), int64_t(fest - 1));
         kalt[n++] = uint32_t(jcc_feld(u, CC_BE));
     }
+    if (tafel && u.tafel_feld != 0) tafel_flicken(u, ~uint64_t(0));
     schluessel_cmp(u, m(RCX, M_SLOTS + d), key, RDX);
     kalt[n++] = uint32_t(jcc_feld(u, CC_NE));
     fertig(RCX, M_SLOTS + d + 8);
     return true;
 }
 
+
+// After an own hit at platz `fest` on object register o (RCX the table, which the hit proved to
+// hold at least that many slots and every table PROP_MAP_FIRST), when the next instruction is a
+// cached property access on the same register: the hit jumps into it past its object test and
+// its table's load and null test (tafel_feld), RAX the object again. The object's table cannot
+// change on a fast path, while the slow-path stubs and the cold blocks come back behind this
+// jump and take the next access in full. `rax_ist_o`: RAX still holds the object.
+void tafel_weiter(JitUnit& u, uint32_t o, uint32_t d, uint32_t fest, bool rax_ist_o) {
+    const uint64_t n = u.akt + 2;
+    if (d == o || u.bc == nullptr || n + 1 >= u.end || n + 1 >= u.bc_worte_len) return;
+    const uint64_t i = (n - u.start) / 2;
+    if (i < u.xmm_art.len && u.xmm_art.ptr[i] != 0) return;
+    const uint32_t w = u.bc_worte[n], imm = u.bc_worte[n + 1], op = w & 255;
+    const uint32_t o2 = op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255;
+    if ((op != bc::OP_GETP && op != bc::OP_SETP) || o2 != o || ic_von(u.bc, n) == 0) return;
+    if (op == bc::OP_GETP && imm == k(K_LENGTH)) return;
+    if (!rax_ist_o) lade(u, RAX, o);
+    u.tafel_feld = jmp_feld(u);
+    u.tafel_at = u.akt;
+    u.tafel_reg = o;
+    u.tafel_platz = fest > val::PROP_MAP_FIRST ? fest : uint32_t(val::PROP_MAP_FIRST);
+}
 
 // The collector's barrier in its plain form, inline: with no collection phase active the store
 // and one more count; during a phase the answered jump goes to the caller's call path.
@@ -2473,11 +2524,13 @@ void proto_ruf(JitUnit& u, uint32_t a, uint32_t key, uint32_t slot, CpBuf& liste
 }
 
 // A data property's value at basis + disp (the Prop) into register a; an accessor is a guard.
+// The value goes through RAX, which then holds register a: an instruction behind that reads it
+// first (a chain of reads, a call of the read method) needs no load. RCX stays the basis.
 static void getp_wert(JitUnit& u, uint32_t a, uint32_t basis, int32_t disp) {
     x86::x_test_m_imm(u.code, W8, m(basis, disp + P_ATTRS), int64_t(val::ATTR_ACCESSOR));
     wache(u, CC_NE);
-    mov_rm(u, RCX, m(basis, disp + P_VALUE));
-    speichere(u, a, RCX);
+    mov_rm(u, RAX, m(basis, disp + P_VALUE));
+    speichere(u, a, RAX);
 }
 
 // A property read whose receiver (RAX) has nothing cached in its own table: the prototype hit,
@@ -2569,7 +2622,7 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         proto_fest(u, a, key, w7, fehl, merk, b);
     } else if (proto) {
         // The own hit at the fixed platz falls through; its misses go to the cold block.
-        platz_fest_kalt(u, key, slot, wert, fest_kalt, n_fest);
+        if (platz_fest_kalt(u, b, key, slot, wert, fest_kalt, n_fest)) tafel_weiter(u, b, a, w6, false);
     } else {
         platz_rest(u, key, slot, nullptr, &wert, &enden);
         wert(RCX, 0);
@@ -3978,8 +4031,10 @@ void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
             setp_pruefen_heiss(u, b, basis, d);
             ruf = uint32_t(setp_schreiben(u, b, basis, d));
             disp = uint32_t(d);
+            // The store leaves RAX (the object) and RCX (its table) as they were.
+            tafel_weiter(u, a, 256, ic_jetzt(u, slot, 6), true);
         };
-        if (platz_fest_kalt(u, key, slot, fest, kalt, n)) {
+        if (platz_fest_kalt(u, a, key, slot, fest, kalt, n)) {
             const uint32_t werte[KALT_WERTE] = {b, key, slot, disp, 0};
             kalt_merken(u, KALT_SETP_RUF, &ruf, ruf != 0 ? 1 : 0, werte);
             kalt_merken(u, KALT_SETP_SONDE, kalt, n, werte);

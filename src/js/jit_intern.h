@@ -36,6 +36,7 @@ void flicken(JitUnit& u, uint64_t field, uint64_t target);
 void flicken_hier(JitUnit& u, uint64_t field);
 uint64_t kopf_sprung(JitUnit& u);
 void kopf_flicken(JitUnit& u, uint64_t target);  // ~0: here (flicken_hier)
+void tafel_flicken(JitUnit& u, uint64_t target);  // ~0: here (flicken_hier)
 void kette_flicken(JitUnit& u, uint64_t target);  // ~0: here (flicken_hier)
 // A call of the unit's ToBoolean routine (emitted once, after the stubs) for the word in RAX,
 // neither true nor false: ZF clear when it is true.

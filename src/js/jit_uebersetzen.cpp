@@ -3698,6 +3698,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             // So would the jump of the instruction before past the head's object test.
             if (u.kopf_feld != 0) kopf_flicken(u, ~uint64_t(0));
             if (u.kette_feld != 0) kette_flicken(u, ~uint64_t(0));
+            if (u.tafel_feld != 0) tafel_flicken(u, ~uint64_t(0));
             basen_pruefen(u, s, at);
             s.aktiv = true;
             s.spr_von = u.bc_spruenge.len;
@@ -3728,7 +3729,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         u.kw_n = 0;
         // What RAX held at the end of the instruction before reaches this one only on a straight
         // line: not at a jump landing, a loop head's test or an unboxed hand-over.
-        if (landung || geprueft || art_vorher != 0 || art != 0 || u.kopf_feld != 0 || u.kette_feld != 0) rax_vergessen(u);
+        if (landung || geprueft || art_vorher != 0 || art != 0 || u.kopf_feld != 0 || u.kette_feld != 0 ||
+            u.tafel_feld != 0)
+            rax_vergessen(u);
         for (uint32_t j = 0; j < schleifen.n; j++)
             if (schleifen.s[j].aktiv && at >= schleifen.s[j].kopf && at <= schleifen.s[j].ende) {
                 const Schleife& s = schleifen.s[j];
@@ -3807,6 +3810,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         // (A method call's waits over the moves before it.)
         if (u.kopf_feld != 0 && u.kopf_at != at && !(u.kopf_bis != 0 && at < u.kopf_bis)) kopf_flicken(u, anfang);
         if (u.kette_feld != 0 && u.kette_at != at) kette_flicken(u, anfang);
+        if (u.tafel_feld != 0 && u.tafel_at != at) tafel_flicken(u, anfang);
         if (ok && (art & (XMM_EINGANG | XMM_FERN_EIN)) != 0) {
             // The instruction's own paths that end here jump straight past its entries.
             uint64_t eigene[8];

@@ -286,6 +286,36 @@ const Case NAMED_ACCESS_CASES[] = {
      "} "
      "print(t.join(' ')); ",
      "0:0 1:0 50:0 51:0 99:100 101:100 149:150 149:150 149:undefined 149:undefined 149:undefined 149:undefined s252 s254 s256 s258 s260 s262 s264 s266 s268 s270 s272 s274 s276 s278 s280 s282 s284 s286 s288 s290 s292 s294 s296 s298\n"},
+    {"a read chained on the value of the read before and a write, over receivers of every kind: small integers, null, undefined, strings, booleans, numbers, an array, a function, objects whose map grew, lost the key, took a getter at its slot, a read-only key, frozen",
+     "var objs = [{ a: { b: 1 }, c: 2 }, { c: 3, a: { b: 'x' } }]; var recv = [5, null, undefined, 'str', "
+     "true, 1.5, objs[0], objs[1], [4], function () {}]; function sw(o, v) { 'use strict'; o.c = v; } var t = "
+     "[]; for (var i = 0; i < 330; i++) { var o = i < 200 ? objs[i % 2] : recv[i % recv.length]; var v; try { "
+     "v = o.a.b; } catch (e) { v = e.name; } try { o.c = i; if (typeof o == 'object' || typeof o == "
+     "'function') sw(o, i + 1000); } catch (e) { v += e.name; } if (i == 100) { objs[0].p1 = 1; objs[0].p2 = "
+     "2; objs[0].p3 = 3; objs[0].p4 = 4; objs[0].p5 = 5; objs[0].p6 = 6; objs[0].p7 = 7; } if (i == 120) "
+     "delete objs[1].a; if (i == 140) objs[1].a = { b: 'back' }; if (i == 160) Object.defineProperty(objs[0], "
+     "'a', { get: function () { return { b: 'got' + i }; }, configurable: true }); if (i == 170) "
+     "Object.defineProperty(objs[1], 'c', { writable: false }); if (i == 190) Object.freeze(objs[0]); if ((i < "
+     "200 && i % 20 < 2) || i >= 310) t.push(String(v) + '/' + (o == null ? o : o.c)); } print(t.join(' ')); ",
+     "1/1000 x/1001 1/1020 x/1021 1/1040 x/1041 1/1060 x/1061 1/1080 x/1081 1/1100 x/1101 1/1120 TypeError/1121 1/1140 back/1141 1/1160 back/1161 got180/1180 backTypeError/1169 TypeError/undefined TypeErrorTypeError/null TypeErrorTypeError/undefined TypeError/undefined TypeError/undefined TypeError/undefined got316TypeError/1190 backTypeError/1169 TypeError/1318 TypeError/1319 TypeError/undefined TypeErrorTypeError/null TypeErrorTypeError/undefined TypeError/undefined TypeError/undefined TypeError/undefined got326TypeError/1190 backTypeError/1169 TypeError/1328 TypeError/1329\n"},
+    {"reads and writes of one object around a getter that grows its map, deletes the next key read, puts an accessor and then a read-only value at its slot",
+     "var k = 0, o = { a: 1, g: 0, b: 2 }; Object.defineProperty(o, 'g', { get: function () { if (k == 150) "
+     "for (var j = 0; j < 20; j++) o['n' + j] = j; if (k == 200) delete o.b; if (k == 250) "
+     "Object.defineProperty(o, 'b', { get: function () { return 'gb'; }, configurable: true }); if (k == 280) "
+     "Object.defineProperty(o, 'b', { value: 'ro', writable: false }); return 'G'; }, configurable: true }); "
+     "var t = []; for (k = 0; k < 300; k++) { var s = o.a + o.g + o.b; o.b = k; o.a = o.b; if (k % 50 == 0 || "
+     "k % 50 == 49) t.push(s + ':' + o.a); } print(t.join(' ')); ",
+     "1G2:0 48G48:49 49G49:50 98G98:99 99G99:100 148G148:149 149G149:150 198G198:199 199Gundefined:200 248G248:249 249Ggb:gb roGro:ro\n"},
+    {"adjacent reads and writes of one receiver: a key past the first one's platz, a writable key of other attributes, receivers of two layouts, the map grown, a key deleted and re-added, a getter, frozen",
+     "var o1 = { a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7 }, o2 = { g: 'g', f: 'f', a: 'a' }; "
+     "Object.defineProperty(o1, 'h', { value: 8, writable: true, enumerable: false, configurable: true }); "
+     "function change(i) { if (i == 100) for (var j = 0; j < 12; j++) o1['m' + j] = j; if (i == 150) delete "
+     "o1.g; if (i == 160) o1.g = 'G'; if (i == 200) Object.defineProperty(o1, 'f', { get: function () { return "
+     "'gf'; }, configurable: true }); if (i == 250) Object.freeze(o1); } function run(t) { for (var i = 0; i < "
+     "300; i++) { var o = i % 3 == 2 ? o2 : o1; var x = o.a, y = o.g; o.c = x; o.h = y; var z = o.h; o.b = "
+     "o.f; o.d = z; o.a = i; var q = o.e, r = o.d; change(i); if (i % 25 < 3) t.push([x, y, z, q, r, o.b, o.c, "
+     "o.h].join()); } return t; } print(run([]).join(' ')); ",
+     "1,7,7,5,7,6,1,7 0,7,7,5,7,6,0,7 a,g,g,,g,f,a,g 24,7,7,5,7,6,24,7 23,g,g,,g,f,23,g 25,7,7,5,7,6,25,7 47,g,g,,g,f,47,g 49,7,7,5,7,6,49,7 51,7,7,5,7,6,51,7 73,7,7,5,7,6,73,7 75,7,7,5,7,6,75,7 74,g,g,,g,f,74,g 99,7,7,5,7,6,99,7 98,g,g,,g,f,98,g 100,7,7,5,7,6,100,7 122,g,g,,g,f,122,g 124,7,7,5,7,6,124,7 126,7,7,5,7,6,126,7 148,7,7,5,7,6,148,7 150,,,5,,6,150, 149,g,g,,g,f,149,g 174,G,G,5,G,6,174,G 173,g,g,,g,f,173,g 175,G,G,5,G,6,175,G 197,g,g,,g,f,197,g 199,G,G,5,G,gf,199,G 201,G,G,5,G,gf,201,G 223,G,G,5,G,gf,223,G 225,G,G,5,G,gf,225,G 224,g,g,,g,f,224,g 249,G,G,5,G,gf,249,G 248,g,g,,g,f,248,g 250,G,G,5,G,gf,249,G 272,g,g,,g,f,272,g 250,G,G,5,G,gf,249,G 250,G,G,5,G,gf,249,G\n"},
 };
 
 TEST(JitFn, NamedAccessesOverChangingReceiversAgreeInEveryTier) { tier_cases::check_all(NAMED_ACCESS_CASES, true); }

@@ -216,6 +216,27 @@ const Fall FEST[] = {
      "function rd(x) { return x.k0 + x.k1 * 10 + x.k2 * 100 + x.k3 * 1000; } var r = [];"
      "for (var i = 0; i < 6; i++) r.push(rd(o), rd(Object.getPrototypeOf(o)), rd(base));"
      "base.k2 = 9; o.k1 = 7; r.push(rd(o), rd(base)); print(r);"},
+    {"a read chained on the value read before and a write, over receivers of every kind and objects whose map grew, lost the key, took a getter at its slot, a read-only key, frozen",
+     "var objs = [{ a: { b: 1 }, c: 2 }, { c: 3, a: { b: 'x' } }]; var recv = [5, null, undefined, 'str', "
+     "true, 1.5, objs[0], objs[1], [4], function () {}]; function sw(o, v) { 'use strict'; o.c = v; } function "
+     "change(i) { if (i == 100) { objs[0].p1 = 1; objs[0].p2 = 2; objs[0].p3 = 3; objs[0].p4 = 4; objs[0].p5 = "
+     "5; objs[0].p6 = 6; objs[0].p7 = 7; } if (i == 120) delete objs[1].a; if (i == 140) objs[1].a = { b: "
+     "'back' }; if (i == 160) Object.defineProperty(objs[0], 'a', { get: function () { return { b: 'got' }; }, "
+     "configurable: true }); if (i == 170) Object.defineProperty(objs[1], 'c', { writable: false }); if (i == "
+     "190) Object.freeze(objs[0]); } function run(t) { for (var i = 0; i < 330; i++) { var o = i < 200 ? "
+     "objs[i % 2] : recv[i % recv.length], v; try { v = o.a.b; } catch (e) { v = e.name; } try { o.c = i; if "
+     "(typeof o == 'object' || typeof o == 'function') sw(o, i + 1000); } catch (e) { v += e.name; } "
+     "change(i); if ((i < 200 && i % 20 < 2) || i >= 310) t.push(String(v) + '/' + (o == null ? o : o.c)); } "
+     "return t; } print(run([]).join(' ')); "},
+    {"adjacent reads and writes of one receiver: a key past the first one's platz, a writable key of other attributes, receivers of two layouts, the map grown, a key deleted and re-added, a getter, frozen",
+     "var o1 = { a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7 }, o2 = { g: 'g', f: 'f', a: 'a' }; "
+     "Object.defineProperty(o1, 'h', { value: 8, writable: true, enumerable: false, configurable: true }); "
+     "function change(i) { if (i == 100) for (var j = 0; j < 12; j++) o1['m' + j] = j; if (i == 150) delete "
+     "o1.g; if (i == 160) o1.g = 'G'; if (i == 200) Object.defineProperty(o1, 'f', { get: function () { return "
+     "'gf'; }, configurable: true }); if (i == 250) Object.freeze(o1); } function run(t) { for (var i = 0; i < "
+     "300; i++) { var o = i % 3 == 2 ? o2 : o1; var x = o.a, y = o.g; o.c = x; o.h = y; var z = o.h; o.b = "
+     "o.f; o.d = z; o.a = i; var q = o.e, r = o.d; change(i); if (i % 25 < 3) t.push([x, y, z, q, r, o.b, o.c, "
+     "o.h].join()); } return t; } print(run([]).join(' ')); "},
 };
 
 // Prototype reads a site's memo answers: receivers of five classes whose method lies at other
