@@ -4519,8 +4519,7 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 // kind-1 slot's Prop.
 uint64_t name_epoche(JitUnit& u, uint32_t slot, uint64_t* fremd) {
     ic_basis(u);
-    mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
-    x86::x_lea(u.code, W32, R8, mem_index(R8, R8, 1, 1));  // R8D = 2 R8D + 1
+    mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, R8));
     x86::rm(u.code, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
     uint64_t anders = jcc_feld(u, CC_NE);
     mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
@@ -4534,9 +4533,7 @@ uint64_t name_epoche(JitUnit& u, uint32_t slot, uint64_t* fremd) {
 // the inline-cache words.
 void epoche_auffrischen(JitUnit& u, uint32_t slot, bool ungerade) {
     if (k(K_EPOCHE) == 0) return;
-    mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
-    x86::alu_rr(u.code, ALU_ADD, W32, R8, R8);
-    if (ungerade) x86::alu_r_imm(u.code, ALU_OR, W32, R8, 1);
+    mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + (ungerade ? val::GLOB_EPOCH_ODD : val::GLOB_EPOCH_EVEN), R8));
     x86::rm(u.code, 0x89, W32, R8, m(RDX, ic_off(slot, 3)));
 }
 
@@ -5140,8 +5137,7 @@ static void name_oben(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint3
         mov_rm(u, RSI, m(o.basis, o.wert));
     } else if (art == 1) {
         ic_basis(u);
-        mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
-        x86::x_lea(p, W32, R8, mem_index(R8, R8, 1, 1));  // R8D = 2 R8D + 1
+        mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, R8));
         x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
         nein(CC_NE);
         mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
@@ -5151,8 +5147,7 @@ static void name_oben(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint3
         mov_rm(u, RSI, m(RSI, P_VALUE));
     } else {
         ic_basis(u);
-        mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
-        x86::alu_rr(p, ALU_ADD, W32, R8, R8);
+        mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_EVEN, R8));
         x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));
         nein(CC_NE);
         mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
