@@ -576,17 +576,26 @@ void prop_setzen(JitUnit& u) {
     if (ende != 0) flicken_hier(u, ende);
 }
 
+// Flags as CMP of the word at x with the name key: a key below 2^31 as the sign-extended
+// immediate, else through RDX (spent).
+static void schluessel_cmp(JitUnit& u, const Mem& x, uint32_t key) {
+    if (key <= 0x7FFFFFFFu) {
+        x86::alu_m_imm(u.code, ALU_CMP, W64, x, int64_t(key));
+        return;
+    }
+    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
+    cmp_mr(u, x, RDX);
+}
+
 // RAX = the frame's environment; guards unless it is non-null with slot s (below 4) in use,
 // holding key, and with flags AND maske equal to soll.
 void slot_pruefen(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, uint32_t soll) {
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     test_rr(u, RAX);
     wache(u, CC_E);
-    mov_rm(u, RCX, m(RAX, E_INLINE_N));
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(s));
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, E_INLINE_N), int64_t(s));
     wache(u, CC_BE);
-    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
-    cmp_mr(u, m(RAX, E_KEY0 + int32_t(8 * s)), RDX);
+    schluessel_cmp(u, m(RAX, E_KEY0 + int32_t(8 * s)), key);
     wache(u, CC_NE);
     mov_rm(u, RCX, m(RAX, E_FLAGS0 + int32_t(8 * s)));
     x86::alu_r_imm(u.code, ALU_AND, W32, RCX, int64_t(maske));
@@ -637,8 +646,12 @@ void weit_pruefen(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, uint32_t
     test_rr(u, RAX);
     wache(u, CC_E);
     mehr_fest(u, s - 4, ME_KEY, RCX);
-    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
-    cmp_rr(u, RCX, RDX);
+    if (key <= 0x7FFFFFFFu) {
+        x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(key));
+    } else {
+        x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
+        cmp_rr(u, RCX, RDX);
+    }
     wache(u, CC_NE);
     mehr_fest(u, s - 4, ME_FLAGS, RCX);
     x86::alu_r_imm(u.code, ALU_AND, W32, RCX, int64_t(maske));
@@ -4802,8 +4815,7 @@ static NameOrt slot_ort(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, ui
         flags = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_FLAGS));
         wert = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_VAL));
     }
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
-    x86::rm(p, 0x3B, W64, RDX, m(basis, schl));
+    schluessel_cmp(u, m(basis, schl), key);
     nein(CC_NE);
     mov_rm(u, RSI, m(basis, flags));
     x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(maske));
@@ -5274,8 +5286,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             nein(CC_AE);
             x86::rm(p, 0x3B, W64, RCX, m(RAX, E_INLINE_N));
             nein(CC_AE);
-            x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
-            x86::rm(p, 0x3B, W64, RDX, mi(RAX, RCX, E_KEY0));
+            schluessel_cmp(u, mi(RAX, RCX, E_KEY0), key);
             nein(CC_NE);
             mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));
             x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
