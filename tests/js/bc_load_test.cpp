@@ -406,6 +406,42 @@ const Case GLOBAL_CASES[] = {
      "} "
      "print(t.join(' ')); ",
      "1:l1:1/1/1 1:l1:2/1/1 1:l1:101/1/1 two:l1:102/two/two two:l1:201/two/two gg:l1:202/gg/gg gg:l1:301/gg/gg 3:l2:302/3/3\n"},
+    {"a global var, a global property and a top-level let read twice a line while eval, a later script, delete and redefinitions move them",
+     "var gv = 1; gp = 2; let gl = 'a'; var log = []; "
+     "for (var i = 0; i < 60; i++) { "
+     "var a = gv + ':' + (typeof gp === 'undefined' ? 'none' : gp) + ':' + gl; "
+     "if (i == 10) eval('var ev = 5'); "
+     "if (i == 20) Object.defineProperty(globalThis, 'gp', { get: function () { return 'acc' + i; }, configurable: true }); "
+     "if (i == 30) { try { $262.evalScript('let gv = 0;'); } catch (e) { log.push(e.name); } $262.evalScript('let gq = 9;'); } "
+     "if (i == 35) delete globalThis.gp; "
+     "if (i == 40) { gp = 'back'; gl = 'b'; log.push(delete globalThis.gv); } "
+     "if (i == 45) Object.defineProperty(globalThis, 'gp', { value: 'ro', writable: false }); "
+     "var b = gv + ':' + (typeof gp === 'undefined' ? 'none' : gp) + ':' + gl + ':' + typeof ev + ':' + (typeof gq); "
+     "gv = gv + 1; if (i != 35) gp = 'w' + i; "
+     "if (i % 10 == 0 || i == 21 || i == 36 || i == 46) log.push(a + '/' + b); "
+     "} "
+     "print(log.join(' ')); ",
+     "1:2:a/1:2:a:undefined:undefined 11:w9:a/11:w9:a:number:undefined 21:w19:a/21:acc20:a:number:undefined 22:acc21:a/22:acc21:a:number:undefined SyntaxError 31:acc30:a/31:acc30:a:number:number 37:none:a/37:none:a:number:number false 41:w39:a/41:back:b:number:number 47:ro:b/47:ro:b:number:number 51:ro:b/51:ro:b:number:number\n"},
+    {"locals past the fourth slot of a function environment read and written in loops beside eval, a with object and a block shadowing one",
+     "var a5 = 'g5', log = []; "
+     "function mk(n) { "
+     "var a0 = n, a1 = 1, a2 = 2, a3 = 3, a4 = 4, a5 = 5, a6 = 6; "
+     "function rd() { return a0 + ':' + a5 + ':' + a6; } "
+     "var s = 0; "
+     "for (var i = 0; i < 30; i++) { "
+     "s = s + a5 + a6 + a1; "
+     "if (i == 10) eval('var a5 = \"ev\"'); "
+     "if (i == 15) { a5 = 'x'; a6 = 0; } "
+     "if (i == 20) with ({ a6: 'w' }) { s = s + a6 + a3; a6 = 'y'; } "
+     "} "
+     "return s + '|' + rd() + '|' + a5 + '|' + a4; "
+     "} "
+     "log.push(mk(1), mk('k'), a5); "
+     "(function () { let b0 = 0, b1 = 1, b2 = 2, b3 = 3, b4 = 4, b5 = 5; var r = []; "
+     "for (var j = 0; j < 20; j++) { { let b5 = 'in' + j; r.push(b5.length); } b4 = b4 + b5; if (j == 5) b5 = 'z'; } "
+     "log.push(r.join(''), b4); })(); "
+     "print(log.join(' ')); ",
+     "192x01x01x01x01x01w3x01x01x01x01x01x01x01x01x01|1:x:0|x|4 192x01x01x01x01x01w3x01x01x01x01x01x01x01x01x01|k:x:0|x|4 ev 33333333334444444444 34zzzzzzzzzzzzzz\n"},
 };
 
 TEST(BcLoad, GlobalNamesFollowTheirPropertyInEveryTier) { tier_cases::check_all(GLOBAL_CASES, true); }
