@@ -4742,6 +4742,24 @@ static void umgebungen_hinaus(JitUnit& u, uint32_t key, uint32_t tiefe, CpBuf& k
     }
 }
 
+// The epoch path of a kind-1 site's global part, RDX the inline-cache words: a slot stamped at the
+// present epoch over the realm's global object still holds the data Prop the full proof would
+// find, and register a = its value, the field returned jumping past the full proof. Other slots
+// jump to *voll1 and *voll2, where the full proof follows with RDX kept.
+static uint64_t global_epoche_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint64_t* voll1, uint64_t* voll2) {
+    Puf& p = u.code;
+    mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, R8));
+    x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
+    *voll1 = jcc_feld(u, CC_NE);
+    mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
+    cmp_mr(u, m(RDX, ic_off(slot, 0)), RSI);
+    *voll2 = jcc_feld(u, CC_NE);
+    mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
+    mov_rm(u, RSI, m(RSI, P_VALUE));
+    speichere(u, a, RSI);
+    return jmp_feld(u);
+}
+
 // A global object's property (kind 1) read by a site `tiefe` environments below the global one,
 // RAX the site's environment (not the global one): the levels out passed by key bits as the
 // local kind passes them, the global part proved as global_tief proves it (not by the epoch,
@@ -4759,6 +4777,10 @@ static void global_innen_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t k
     umgebungen_hinaus(u, key, tiefe, kalt);
     x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
     nein(CC_NE);
+    uint64_t voll1 = 0, voll2 = 0;
+    const uint64_t ende = global_epoche_lesen(u, a, slot, &voll1, &voll2);
+    flicken_hier(u, voll1);
+    flicken_hier(u, voll2);
     mov32_rm(u, RSI, m(RDX, ic_off(slot, 6)));
     x86::rm(p, 0x3B, W32, RSI, feld(R13, K_R_STEMPEL));
     nein(CC_NE);
@@ -4773,6 +4795,9 @@ static void global_innen_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t k
     nein(CC_NE);
     mov_rm(u, RSI, m(RSI, P_VALUE));
     speichere(u, a, RSI);
+    // Proved in full: the next runs take the epoch path until the epoch moves.
+    epoche_auffrischen(u, slot, true);
+    flicken_hier(u, ende);
 }
 
 constexpr uint32_t NAME_KEIN_SLOT = 0xFFFFFFFFu;
@@ -5036,6 +5061,10 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
         return;
     }
     ic_basis(u);
+    uint64_t voll1 = 0, voll2 = 0;
+    const uint64_t ende = global_epoche_lesen(u, a, slot, &voll1, &voll2);
+    flicken_hier(u, voll1);
+    flicken_hier(u, voll2);
     mov32_rm(u, RSI, m(RDX, ic_off(slot, 7)));
     x86::alu_r_imm(p, ALU_AND, W32, RSI, 0xFF);
     x86::alu_r_imm(p, ALU_CMP, W32, RSI, 1);
@@ -5058,6 +5087,9 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     nein(CC_NE);
     mov_rm(u, RSI, m(RSI, P_VALUE));
     speichere(u, a, RSI);
+    // Proved in full: the next runs take the epoch path until the epoch moves.
+    epoche_auffrischen(u, slot, true);
+    flicken_hier(u, ende);
 }
 
 // Levels a way memo's refill examines from the site's present environment: the depth its cache

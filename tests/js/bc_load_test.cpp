@@ -512,6 +512,27 @@ const tier_cases::Case GLOBAL_PAST_CASES[] = {
     {"globals of each kind read and written in a top-level let loop while a property changes and a later script shadows one",
      "var a = 1; let b = 2; const c = 3; class D { } globalThis.e = 5; var s = 0; for (let i = 0; i < 200; i++) { s = s + a + b + c + e + (D !== null ? 1 : 0); a = a + 1; b = b + 2; if (i == 100) globalThis.a = 1000; if (i == 150) $262.evalScript('let e = 0;'); } print(s, a, b, c, e, globalThis.e);",
      "150757 1099 402 3 0 5\n"},
+    {"a global property read from closures two and five environments in while the epoch moves, eval adds a var, a delete, an accessor and a later let replace it",
+     "gx = 1; gy = 'y'; var log = []; "
+     "function outer() { var o1 = 0; return function () { var o2 = 0; return function () { o1++; o2++; return gx + ':' + gy; }; }; } "
+     "function far() { var a = 0; return function () { var b = 0; return function () { var c = 0; return function () { var d = 0; return function () { a++; b++; c++; d++; return gx + ':' + gy; }; }; }; }; } "
+     "var f1 = outer()(), f5 = far()()()(); "
+     "function ev(s) { eval(s); } "
+     "for (var i = 0; i < 80; i++) { "
+     "if (i == 10) Object.prototype.zz = 1; "
+     "if (i == 15) ev('var gy = \"ev\"'); "
+     "if (i == 20) gx = 'two'; "
+     "if (i == 30) { delete globalThis.gx; gx = 'three'; } "
+     "if (i == 40) Object.defineProperty(globalThis, 'gx', { get: function () { return 'acc' + i; }, configurable: true }); "
+     "if (i == 50) Object.defineProperty(globalThis, 'gx', { value: 'data', writable: true, configurable: true }); "
+     "if (i == 60) $262.evalScript('let gx = \"lex\";'); "
+     "if (i == 70) gx = 'lex2'; "
+     "var r = f1() + '/' + f5(); "
+     "if (i % 10 == 0 || i % 10 == 6) log.push(r); "
+     "} "
+     "delete Object.prototype.zz; "
+     "print(log.join(' '), globalThis.gx); ",
+     "1:y/1:y 1:y/1:y 1:y/1:y 1:ev/1:ev two:ev/two:ev two:ev/two:ev three:ev/three:ev three:ev/three:ev acc40:ev/acc40:ev acc46:ev/acc46:ev data:ev/data:ev data:ev/data:ev lex:ev/lex:ev lex:ev/lex:ev lex2:ev/lex2:ev lex2:ev/lex2:ev data\n"},
 };
 
 TEST(BcLoad, GlobalsReachedFromEnvironmentsAnswerAsTheLookupInEveryTier) {
