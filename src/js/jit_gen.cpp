@@ -676,7 +676,8 @@ void wort_setzen(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert, F ruf)
 
 // RAX = the environment `EDI` (1 or more) levels above RAX, as the executor's skip finds it
 // (with `beobachten` every level passed becomes watched, for a way memo filled after the walk):
-// every environment passed has no binding object and, by its key bits, no binding of the key. A
+// every environment passed is of an even kind (no binding object's) and, by its key bits, has no
+// binding of the key. A
 // key bit set by another key is passed, as the executor passes it, when the site's memo (cache
 // slot `slot`, 0 none) holds that environment at its present slot count, for the first two such
 // environments; else it fails. A failure is a guard, or with `fehl`
@@ -705,16 +706,13 @@ void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot, bool beob
     }
     if (slot != 0 && k(K_BC_SKIP) != 0) x86::alu_rr(p, ALU_XOR, W32, R9, R9);
     const uint64_t schleife = pos(u);
-    mov_rm(u, RSI, m(RAX, E_OBJECT));
-    test_rr(u, RSI);
-    uint64_t ohne_objekt = jcc_feld(u, CC_E);
+    // An environment of an odd kind (a binding object's) is not passed, as the executor's way
+    // out does not pass it, whether its object is set yet or not.
     static_assert((val::ENV_OBJECT & 1) == 1 && (val::ENV_GLOBAL & 1) == 1 && (val::ENV_FUNCTION & 1) == 0 &&
                       (val::ENV_DECLARATIVE & 1) == 0,
                   "the kinds with binding objects are the odd ones");
-    mov_rm(u, RSI, m(RAX, E_KIND));
-    x86::x_test_r_imm(p, W8, RSI, 1);
+    x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);
     nein(CC_NE);
-    flicken_hier(u, ohne_objekt);
     x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
     const bool merken = slot != 0 && k(K_BC_SKIP) != 0;
     uint64_t bit_gesetzt = 0;
@@ -4717,8 +4715,8 @@ static bool bit_gekreuzt(const JitUnit& u, uint32_t slot) {
     return st.pass_memo[s0 % bc::PASS_MEMO_SIZE].slot == slot;
 }
 
-// Out from RAX through `tiefe` environments, each passed when it has no binding object of the
-// with kind and no bit of key (R8 the bit, RSI used); a level that may hold the key jumps to a
+// Out from RAX through `tiefe` environments, each passed when it is of an even kind (no binding
+// object's) and has no bit of key (R8 the bit); a level that may hold the key jumps to a
 // field added to kalt.
 // With `beobachten` every level passed becomes watched, so that a binding declared in one since
 // moves the realm's watched_decls (what a way memo's stamp holds).
@@ -4727,12 +4725,8 @@ static void umgebungen_hinaus(JitUnit& u, uint32_t key, uint32_t tiefe, CpBuf& k
     auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
     if (tiefe != 0) x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
     for (uint32_t i = 0; i < tiefe; i++) {
-        mov_rm(u, RSI, m(RAX, E_OBJECT));
-        test_rr(u, RSI);
-        uint64_t ohne_objekt = jcc_feld(u, CC_E);
-        x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);
+        x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);  // a binding object's kind
         nein(CC_NE);
-        flicken_hier(u, ohne_objekt);
         x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
         nein(CC_NE);
         if (beobachten) x86::x_mov_m_imm(p, W32, m(RAX, E_WATCHED), 1);
@@ -4969,21 +4963,17 @@ static void env_ohne_schluessel(JitUnit& u, uint32_t key, uint64_t weiter, CpBuf
 // passed by key bits up to the first whose bit of the key is set; from that one the site's way
 // memo, keyed to it under the present stamp, proves that no environment up to the global one
 // holds the key. The global part is proved each time as global_innen_lesen proves it. The
-// refill walks on from that environment through at most NAME_DEPTH_LIMIT + 1 in all, each without
-// a binding object of the with kind and without a slot holding the key (at most ENV_SCAN_MAX
+// refill walks on from that environment through at most NAME_DEPTH_LIMIT + 1 in all, each of an
+// even kind (no binding object's) and without a slot holding the key (at most ENV_SCAN_MAX
 // slots past the inline ones scanned), making each watched. Misses jump to fields added to kalt.
 static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint32_t lex_slot, uint64_t memo,
                              CpBuf& kalt) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
-    // Environments with a binding object of the with kind miss; the global one ends the walk.
+    // Environments of a binding object's kind miss; the global one ends the walk.
     auto ohne_with = [&] {
-        mov_rm(u, RSI, m(RAX, E_OBJECT));
-        test_rr(u, RSI);
-        const uint64_t ohne_objekt = jcc_feld(u, CC_E);
         x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);
         nein(CC_NE);
-        flicken_hier(u, ohne_objekt);
     };
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     test_rr(u, RAX);
@@ -5097,7 +5087,7 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
 constexpr uint32_t NAME_WEG_STUFEN = NAME_TIEFE_INLINE + 1;
 
 // The way memo's refill without the cache: out from the site's present environment through at
-// most `stufen` environments, each without a binding object of the with kind, to the one holding
+// most `stufen` environments, each of an even kind (no binding object's), to the one holding
 // the key initialised and not mapped in slot s (bindings never leave an environment, so that slot
 // is what the lookup finds). An environment passed has no bit of the key or, its bit set by other
 // keys, no slot holding it (at most ENV_SCAN_MAX slots past the inline ones scanned), and becomes
@@ -5113,12 +5103,8 @@ static void name_weg_fuellen(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, u
     x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
     x86::x_mov_r_imm(p, W32, R9, int64_t(stufen));
     const uint64_t schleife = pos(u);
-    mov_rm(u, RSI, m(RAX, E_OBJECT));
-    test_rr(u, RSI);
-    const uint64_t ohne_objekt = jcc_feld(u, CC_E);
-    x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);
+    x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);  // a binding object's kind
     nein(CC_NE);
-    flicken_hier(u, ohne_objekt);
     x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
     const uint64_t bit_gesetzt = jcc_feld(u, CC_NE);
     const uint64_t weiter = pos(u);
