@@ -2538,6 +2538,7 @@ constexpr uint32_t KALT_SETP_ATTR = 6;   // the full attribute test of a write's
 constexpr uint32_t KALT_GETI_TA = 7;     // an element read's typed-array part (w[1]: its double waits in the frame)
 constexpr uint32_t KALT_SETI_TA = 8;     // an element store's typed-array part
 constexpr uint32_t KALT_TA_LAENGE = 9;   // a typed array's length whose record did not hold
+constexpr uint32_t KALT_NAME_WEG = 10;   // a local read's way memo (w[3] the slot, w[4] the memo), then the routine
 constexpr uint32_t KALT_WERTE = 5;
 
 // The record of a cold block entered through the fields in felder, for the instruction being
@@ -5234,19 +5235,24 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     const uint32_t fest_slot = oertlich && w6 != 0 ? w6 - 1 : NAME_KEIN_SLOT;
     uint64_t ende_memo = 0, memo = 0, ende_treffer = 0, ende_weg = 0;
     const bool fest = oertlich && fest_slot != NAME_KEIN_SLOT && fest_slot < 0x10000;
-    if (fest && tiefe == 0) {
-        // The site's own environment: its slot holding the key initialised is the binding.
+    bool weg_kalt = false;
+    if (fest && tiefe == 0 && u.namen_block != 0 && u.namen_benutzt < u.namen_zahl) {
+        // The site's own environment: its slot holding the key initialised is the binding, the
+        // hit falling through to the end. The same code run where a call made an environment of
+        // its own finds the binding further out, through the way memo, in a cold block.
         CpBuf fern;
         mem::cp_init(fern);
-        name_direkt(u, a, fest_slot, key, u.namen_block != 0 && u.namen_benutzt < u.namen_zahl ? fern : kalt);
-        ende_memo = jmp_feld(u);
-        if (fern.len != 0) {
-            // The same code run where a call made an environment of its own: the binding lies
-            // further out, through the way memo.
-            for (uint64_t i = 0; i < fern.len; i++) flicken_hier(u, fern.ptr[i]);
-            memo = u.namen_block + NAMEN_BYTES * u.namen_benutzt++;
-        }
+        name_direkt(u, a, fest_slot, key, fern);
+        const uint64_t nr = u.namen_benutzt++;
+        *reinterpret_cast<uint64_t*>(u.namen_block + NAMEN_BYTES * nr) = 1;  // no environment: the memo is empty
+        const uint32_t werte[KALT_WERTE] = {a, key, slot, fest_slot, uint32_t(nr)};
+        kalt_merken(u, KALT_NAME_WEG, fern.ptr, fern.len, werte);
         mem::cp_free(fern);
+        weg_kalt = true;
+    } else if (fest && tiefe == 0) {
+        // The site's own environment: its slot holding the key initialised is the binding.
+        name_direkt(u, a, fest_slot, key, kalt);
+        ende_memo = jmp_feld(u);
     } else if (fest && u.namen_block != 0 && u.namen_benutzt < u.namen_zahl) {
         memo = u.namen_block + NAMEN_BYTES * u.namen_benutzt++;
     }
@@ -5264,7 +5270,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         // The last form: it falls through.
         name_weg_fuellen(u, a, fest_slot, key, memo, stufen, kalt);
     }
-    if (art == 1 || art == 2 || (oertlich && memo == 0)) {
+    if (art == 1 || art == 2 || (oertlich && memo == 0 && !weg_kalt)) {
         mov_rm(u, RAX, feld(R12, K_F_ENV));
         x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
     }
@@ -5283,7 +5289,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             else if (lex) global_lex_innen_lesen(u, a, lex_slot, key, tiefe, kalt);
             else global_innen_lesen(u, a, slot, key, w7, tiefe, kalt);
         }
-    } else if (oertlich && memo == 0) {
+    } else if (oertlich && memo == 0 && !weg_kalt) {
         nein(CC_E);
         test_rr(u, RAX);
         nein(CC_E);
@@ -6182,6 +6188,22 @@ void kalt_bloecke(JitUnit& u) {
         } else if (art == KALT_SETI_TA) {
             seti_ta(u, w[0]);
             heim();
+        } else if (art == KALT_NAME_WEG) {
+            // The local read's way memo, its refill, and the routine last.
+            const uint64_t memo = u.namen_block + NAMEN_BYTES * w[4];
+            CpBuf voll, fehl;
+            mem::cp_init(voll);
+            mem::cp_init(fehl);
+            name_memo_lesen(u, w[0], w[3], memo, voll);
+            heim();
+            for (uint64_t i = 0; i < voll.len; i++) flicken_hier(u, voll.ptr[i]);
+            name_weg_fuellen(u, w[0], w[3], w[1], memo, NAME_WEG_STUFEN, fehl);
+            heim();
+            for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+            name_ruf(u, w[0], w[1], w[2]);
+            heim();
+            mem::cp_free(voll);
+            mem::cp_free(fehl);
         } else if (art == KALT_TA_LAENGE) {
             // RAX the typed array, as the site's tests left it.
             routine_rufen(u, u.ta_rufe);
