@@ -627,17 +627,26 @@ void prop_setzen(JitUnit& u) {
     if (ende != 0) flicken_hier(u, ende);
 }
 
+// Flags as CMP of the word at x with the name key: a key below 2^31 as the sign-extended
+// immediate, else through RDX (spent).
+static void schluessel_cmp(JitUnit& u, const Mem& x, uint32_t key) {
+    if (key <= 0x7FFFFFFFu) {
+        x86::alu_m_imm(u.code, ALU_CMP, W64, x, int64_t(key));
+        return;
+    }
+    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
+    cmp_mr(u, x, RDX);
+}
+
 // RAX = the frame's environment; guards unless it is non-null with slot s (below 4) in use,
 // holding key, and with flags AND maske equal to soll.
 void slot_pruefen(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, uint32_t soll) {
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     test_rr(u, RAX);
     wache(u, CC_E);
-    mov_rm(u, RCX, m(RAX, E_INLINE_N));
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(s));
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, E_INLINE_N), int64_t(s));
     wache(u, CC_BE);
-    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
-    cmp_mr(u, m(RAX, E_KEY0 + int32_t(8 * s)), RDX);
+    schluessel_cmp(u, m(RAX, E_KEY0 + int32_t(8 * s)), key);
     wache(u, CC_NE);
     mov_rm(u, RCX, m(RAX, E_FLAGS0 + int32_t(8 * s)));
     x86::alu_r_imm(u.code, ALU_AND, W32, RCX, int64_t(maske));
@@ -688,8 +697,12 @@ void weit_pruefen(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, uint32_t
     test_rr(u, RAX);
     wache(u, CC_E);
     mehr_fest(u, s - 4, ME_KEY, RCX);
-    x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
-    cmp_rr(u, RCX, RDX);
+    if (key <= 0x7FFFFFFFu) {
+        x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(key));
+    } else {
+        x86::x_mov_r_imm(u.code, W64, RDX, int64_t(key));
+        cmp_rr(u, RCX, RDX);
+    }
     wache(u, CC_NE);
     mehr_fest(u, s - 4, ME_FLAGS, RCX);
     x86::alu_r_imm(u.code, ALU_AND, W32, RCX, int64_t(maske));
@@ -714,7 +727,8 @@ void wort_setzen(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert, F ruf)
 
 // RAX = the environment `EDI` (1 or more) levels above RAX, as the executor's skip finds it
 // (with `beobachten` every level passed becomes watched, for a way memo filled after the walk):
-// every environment passed has no binding object and, by its key bits, no binding of the key. A
+// every environment passed is of an even kind (no binding object's) and, by its key bits, has no
+// binding of the key. A
 // key bit set by another key is passed, as the executor passes it, when the site's memo (cache
 // slot `slot`, 0 none) holds that environment at its present slot count, for the first two such
 // environments; else it fails. A failure is a guard, or with `fehl`
@@ -743,16 +757,13 @@ void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot, bool beob
     }
     if (slot != 0 && k(K_BC_SKIP) != 0) x86::alu_rr(p, ALU_XOR, W32, R9, R9);
     const uint64_t schleife = pos(u);
-    mov_rm(u, RSI, m(RAX, E_OBJECT));
-    test_rr(u, RSI);
-    uint64_t ohne_objekt = jcc_feld(u, CC_E);
+    // An environment of an odd kind (a binding object's) is not passed, as the executor's way
+    // out does not pass it, whether its object is set yet or not.
     static_assert((val::ENV_OBJECT & 1) == 1 && (val::ENV_GLOBAL & 1) == 1 && (val::ENV_FUNCTION & 1) == 0 &&
                       (val::ENV_DECLARATIVE & 1) == 0,
                   "the kinds with binding objects are the odd ones");
-    mov_rm(u, RSI, m(RAX, E_KIND));
-    x86::x_test_r_imm(p, W8, RSI, 1);
+    x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);
     nein(CC_NE);
-    flicken_hier(u, ohne_objekt);
     x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
     const bool merken = slot != 0 && k(K_BC_SKIP) != 0;
     uint64_t bit_gesetzt = 0;
@@ -2580,6 +2591,7 @@ constexpr uint32_t KALT_SETP_ATTR = 6;   // the full attribute test of a write's
 constexpr uint32_t KALT_GETI_TA = 7;     // an element read's typed-array part (w[1]: its double waits in the frame)
 constexpr uint32_t KALT_SETI_TA = 8;     // an element store's typed-array part
 constexpr uint32_t KALT_TA_LAENGE = 9;   // a typed array's length whose record did not hold
+constexpr uint32_t KALT_NAME_WEG = 10;   // a local read's way memo (w[3] the slot, w[4] the memo), then the routine
 constexpr uint32_t KALT_WERTE = 5;
 
 // The record of a cold block entered through the fields in felder, for the instruction being
@@ -4574,8 +4586,7 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 // kind-1 slot's Prop.
 uint64_t name_epoche(JitUnit& u, uint32_t slot, uint64_t* fremd) {
     ic_basis(u);
-    mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
-    x86::x_lea(u.code, W32, R8, mem_index(R8, R8, 1, 1));  // R8D = 2 R8D + 1
+    mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, R8));
     x86::rm(u.code, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
     uint64_t anders = jcc_feld(u, CC_NE);
     mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
@@ -4589,9 +4600,7 @@ uint64_t name_epoche(JitUnit& u, uint32_t slot, uint64_t* fremd) {
 // the inline-cache words.
 void epoche_auffrischen(JitUnit& u, uint32_t slot, bool ungerade) {
     if (k(K_EPOCHE) == 0) return;
-    mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
-    x86::alu_rr(u.code, ALU_ADD, W32, R8, R8);
-    if (ungerade) x86::alu_r_imm(u.code, ALU_OR, W32, R8, 1);
+    mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + (ungerade ? val::GLOB_EPOCH_ODD : val::GLOB_EPOCH_EVEN), R8));
     x86::rm(u.code, 0x89, W32, R8, m(RDX, ic_off(slot, 3)));
 }
 
@@ -4762,8 +4771,8 @@ static bool bit_gekreuzt(const JitUnit& u, uint32_t slot) {
     return st.pass_memo[s0 % bc::PASS_MEMO_SIZE].slot == slot;
 }
 
-// Out from RAX through `tiefe` environments, each passed when it has no binding object of the
-// with kind and no bit of key (R8 the bit, RSI used); a level that may hold the key jumps to a
+// Out from RAX through `tiefe` environments, each passed when it is of an even kind (no binding
+// object's) and has no bit of key (R8 the bit); a level that may hold the key jumps to a
 // field added to kalt.
 // With `beobachten` every level passed becomes watched, so that a binding declared in one since
 // moves the realm's watched_decls (what a way memo's stamp holds).
@@ -4772,12 +4781,8 @@ static void umgebungen_hinaus(JitUnit& u, uint32_t key, uint32_t tiefe, CpBuf& k
     auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
     if (tiefe != 0) x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
     for (uint32_t i = 0; i < tiefe; i++) {
-        mov_rm(u, RSI, m(RAX, E_OBJECT));
-        test_rr(u, RSI);
-        uint64_t ohne_objekt = jcc_feld(u, CC_E);
-        x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);
+        x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);  // a binding object's kind
         nein(CC_NE);
-        flicken_hier(u, ohne_objekt);
         x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
         nein(CC_NE);
         if (beobachten) x86::x_mov_m_imm(p, W32, m(RAX, E_WATCHED), 1);
@@ -4785,6 +4790,24 @@ static void umgebungen_hinaus(JitUnit& u, uint32_t key, uint32_t tiefe, CpBuf& k
         test_rr(u, RAX);
         nein(CC_E);
     }
+}
+
+// The epoch path of a kind-1 site's global part, RDX the inline-cache words: a slot stamped at the
+// present epoch over the realm's global object still holds the data Prop the full proof would
+// find, and register a = its value, the field returned jumping past the full proof. Other slots
+// jump to *voll1 and *voll2, where the full proof follows with RDX kept.
+static uint64_t global_epoche_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint64_t* voll1, uint64_t* voll2) {
+    Puf& p = u.code;
+    mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, R8));
+    x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
+    *voll1 = jcc_feld(u, CC_NE);
+    mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
+    cmp_mr(u, m(RDX, ic_off(slot, 0)), RSI);
+    *voll2 = jcc_feld(u, CC_NE);
+    mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
+    mov_rm(u, RSI, m(RSI, P_VALUE));
+    speichere(u, a, RSI);
+    return jmp_feld(u);
 }
 
 // A global object's property (kind 1) read by a site `tiefe` environments below the global one,
@@ -4804,6 +4827,10 @@ static void global_innen_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t k
     umgebungen_hinaus(u, key, tiefe, kalt);
     x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
     nein(CC_NE);
+    uint64_t voll1 = 0, voll2 = 0;
+    const uint64_t ende = global_epoche_lesen(u, a, slot, &voll1, &voll2);
+    flicken_hier(u, voll1);
+    flicken_hier(u, voll2);
     mov32_rm(u, RSI, m(RDX, ic_off(slot, 6)));
     x86::rm(p, 0x3B, W32, RSI, feld(R13, K_R_STEMPEL));
     nein(CC_NE);
@@ -4818,6 +4845,9 @@ static void global_innen_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t k
     nein(CC_NE);
     mov_rm(u, RSI, m(RSI, P_VALUE));
     speichere(u, a, RSI);
+    // Proved in full: the next runs take the epoch path until the epoch moves.
+    epoche_auffrischen(u, slot, true);
+    flicken_hier(u, ende);
 }
 
 constexpr uint32_t NAME_KEIN_SLOT = 0xFFFFFFFFu;
@@ -4860,8 +4890,7 @@ static NameOrt slot_ort(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, ui
         flags = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_FLAGS));
         wert = int32_t(8 * (val::ENV_MORE_WORDS * i + ME_VAL));
     }
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
-    x86::rm(p, 0x3B, W64, RDX, m(basis, schl));
+    schluessel_cmp(u, m(basis, schl), key);
     nein(CC_NE);
     mov_rm(u, RSI, m(basis, flags));
     x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(maske));
@@ -4990,21 +5019,17 @@ static void env_ohne_schluessel(JitUnit& u, uint32_t key, uint64_t weiter, CpBuf
 // passed by key bits up to the first whose bit of the key is set; from that one the site's way
 // memo, keyed to it under the present stamp, proves that no environment up to the global one
 // holds the key. The global part is proved each time as global_innen_lesen proves it. The
-// refill walks on from that environment through at most NAME_DEPTH_LIMIT + 1 in all, each without
-// a binding object of the with kind and without a slot holding the key (at most ENV_SCAN_MAX
+// refill walks on from that environment through at most NAME_DEPTH_LIMIT + 1 in all, each of an
+// even kind (no binding object's) and without a slot holding the key (at most ENV_SCAN_MAX
 // slots past the inline ones scanned), making each watched. Misses jump to fields added to kalt.
 static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint32_t lex_slot, uint64_t memo,
                              CpBuf& kalt) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
-    // Environments with a binding object of the with kind miss; the global one ends the walk.
+    // Environments of a binding object's kind miss; the global one ends the walk.
     auto ohne_with = [&] {
-        mov_rm(u, RSI, m(RAX, E_OBJECT));
-        test_rr(u, RSI);
-        const uint64_t ohne_objekt = jcc_feld(u, CC_E);
         x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);
         nein(CC_NE);
-        flicken_hier(u, ohne_objekt);
     };
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     test_rr(u, RAX);
@@ -5082,6 +5107,10 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
         return;
     }
     ic_basis(u);
+    uint64_t voll1 = 0, voll2 = 0;
+    const uint64_t ende = global_epoche_lesen(u, a, slot, &voll1, &voll2);
+    flicken_hier(u, voll1);
+    flicken_hier(u, voll2);
     mov32_rm(u, RSI, m(RDX, ic_off(slot, 7)));
     x86::alu_r_imm(p, ALU_AND, W32, RSI, 0xFF);
     x86::alu_r_imm(p, ALU_CMP, W32, RSI, 1);
@@ -5104,6 +5133,9 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     nein(CC_NE);
     mov_rm(u, RSI, m(RSI, P_VALUE));
     speichere(u, a, RSI);
+    // Proved in full: the next runs take the epoch path until the epoch moves.
+    epoche_auffrischen(u, slot, true);
+    flicken_hier(u, ende);
 }
 
 // Levels a way memo's refill examines from the site's present environment: the depth its cache
@@ -5111,7 +5143,7 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
 constexpr uint32_t NAME_WEG_STUFEN = NAME_TIEFE_INLINE + 1;
 
 // The way memo's refill without the cache: out from the site's present environment through at
-// most `stufen` environments, each without a binding object of the with kind, to the one holding
+// most `stufen` environments, each of an even kind (no binding object's), to the one holding
 // the key initialised and not mapped in slot s (bindings never leave an environment, so that slot
 // is what the lookup finds). An environment passed has no bit of the key or, its bit set by other
 // keys, no slot holding it (at most ENV_SCAN_MAX slots past the inline ones scanned), and becomes
@@ -5127,12 +5159,8 @@ static void name_weg_fuellen(JitUnit& u, uint32_t a, uint32_t s, uint32_t key, u
     x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
     x86::x_mov_r_imm(p, W32, R9, int64_t(stufen));
     const uint64_t schleife = pos(u);
-    mov_rm(u, RSI, m(RAX, E_OBJECT));
-    test_rr(u, RSI);
-    const uint64_t ohne_objekt = jcc_feld(u, CC_E);
-    x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);
+    x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);  // a binding object's kind
     nein(CC_NE);
-    flicken_hier(u, ohne_objekt);
     x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
     const uint64_t bit_gesetzt = jcc_feld(u, CC_NE);
     const uint64_t weiter = pos(u);
@@ -5195,8 +5223,7 @@ static void name_oben(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint3
         mov_rm(u, RSI, m(o.basis, o.wert));
     } else if (art == 1) {
         ic_basis(u);
-        mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
-        x86::x_lea(p, W32, R8, mem_index(R8, R8, 1, 1));  // R8D = 2 R8D + 1
+        mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, R8));
         x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
         nein(CC_NE);
         mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
@@ -5206,8 +5233,7 @@ static void name_oben(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint3
         mov_rm(u, RSI, m(RSI, P_VALUE));
     } else {
         ic_basis(u);
-        mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE), R8));
-        x86::alu_rr(p, ALU_ADD, W32, R8, R8);
+        mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_EVEN, R8));
         x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));
         nein(CC_NE);
         mov32_rm(u, RCX, m(RDX, ic_off(slot, 4)));
@@ -5264,19 +5290,24 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     const uint32_t fest_slot = oertlich && w6 != 0 ? w6 - 1 : NAME_KEIN_SLOT;
     uint64_t ende_memo = 0, memo = 0, ende_treffer = 0, ende_weg = 0;
     const bool fest = oertlich && fest_slot != NAME_KEIN_SLOT && fest_slot < 0x10000;
-    if (fest && tiefe == 0) {
-        // The site's own environment: its slot holding the key initialised is the binding.
+    bool weg_kalt = false;
+    if (fest && tiefe == 0 && u.namen_block != 0 && u.namen_benutzt < u.namen_zahl) {
+        // The site's own environment: its slot holding the key initialised is the binding, the
+        // hit falling through to the end. The same code run where a call made an environment of
+        // its own finds the binding further out, through the way memo, in a cold block.
         CpBuf fern;
         mem::cp_init(fern);
-        name_direkt(u, a, fest_slot, key, u.namen_block != 0 && u.namen_benutzt < u.namen_zahl ? fern : kalt);
-        ende_memo = jmp_feld(u);
-        if (fern.len != 0) {
-            // The same code run where a call made an environment of its own: the binding lies
-            // further out, through the way memo.
-            for (uint64_t i = 0; i < fern.len; i++) flicken_hier(u, fern.ptr[i]);
-            memo = u.namen_block + NAMEN_BYTES * u.namen_benutzt++;
-        }
+        name_direkt(u, a, fest_slot, key, fern);
+        const uint64_t nr = u.namen_benutzt++;
+        *reinterpret_cast<uint64_t*>(u.namen_block + NAMEN_BYTES * nr) = 1;  // no environment: the memo is empty
+        const uint32_t werte[KALT_WERTE] = {a, key, slot, fest_slot, uint32_t(nr)};
+        kalt_merken(u, KALT_NAME_WEG, fern.ptr, fern.len, werte);
         mem::cp_free(fern);
+        weg_kalt = true;
+    } else if (fest && tiefe == 0) {
+        // The site's own environment: its slot holding the key initialised is the binding.
+        name_direkt(u, a, fest_slot, key, kalt);
+        ende_memo = jmp_feld(u);
     } else if (fest && u.namen_block != 0 && u.namen_benutzt < u.namen_zahl) {
         memo = u.namen_block + NAMEN_BYTES * u.namen_benutzt++;
     }
@@ -5294,7 +5325,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         // The last form: it falls through.
         name_weg_fuellen(u, a, fest_slot, key, memo, stufen, kalt);
     }
-    if (art == 1 || art == 2 || (oertlich && memo == 0)) {
+    if (art == 1 || art == 2 || (oertlich && memo == 0 && !weg_kalt)) {
         mov_rm(u, RAX, feld(R12, K_F_ENV));
         x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
     }
@@ -5313,7 +5344,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             else if (lex) global_lex_innen_lesen(u, a, lex_slot, key, tiefe, kalt);
             else global_innen_lesen(u, a, slot, key, w7, tiefe, kalt);
         }
-    } else if (oertlich && memo == 0) {
+    } else if (oertlich && memo == 0 && !weg_kalt) {
         nein(CC_E);
         test_rr(u, RAX);
         nein(CC_E);
@@ -5334,8 +5365,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             nein(CC_AE);
             x86::rm(p, 0x3B, W64, RCX, m(RAX, E_INLINE_N));
             nein(CC_AE);
-            x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
-            x86::rm(p, 0x3B, W64, RDX, mi(RAX, RCX, E_KEY0));
+            schluessel_cmp(u, mi(RAX, RCX, E_KEY0), key);
             nein(CC_NE);
             mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));
             x86::alu_r_imm(p, ALU_AND, W32, RSI, int64_t(B_INIT | B_MAPPED));
@@ -6213,6 +6243,22 @@ void kalt_bloecke(JitUnit& u) {
         } else if (art == KALT_SETI_TA) {
             seti_ta(u, w[0]);
             heim();
+        } else if (art == KALT_NAME_WEG) {
+            // The local read's way memo, its refill, and the routine last.
+            const uint64_t memo = u.namen_block + NAMEN_BYTES * w[4];
+            CpBuf voll, fehl;
+            mem::cp_init(voll);
+            mem::cp_init(fehl);
+            name_memo_lesen(u, w[0], w[3], memo, voll);
+            heim();
+            for (uint64_t i = 0; i < voll.len; i++) flicken_hier(u, voll.ptr[i]);
+            name_weg_fuellen(u, w[0], w[3], w[1], memo, NAME_WEG_STUFEN, fehl);
+            heim();
+            for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+            name_ruf(u, w[0], w[1], w[2]);
+            heim();
+            mem::cp_free(voll);
+            mem::cp_free(fehl);
         } else if (art == KALT_TA_LAENGE) {
             // RAX the typed array, as the site's tests left it.
             routine_rufen(u, u.ta_rufe);

@@ -310,13 +310,28 @@ Result<GenState*> genstate_new(Realm* realm, JsObj* func, Env* env, uint32_t bod
 // never 0. Caches over global bindings and watched objects record it and miss once it moves.
 // Name caches stamp epoch x 2 modulo 2^32, where 0 means "nothing recorded": the low 31 bits
 // are never 0 either.
-extern uint64_t g_glob_epoch;
-inline uint64_t glob_epoch() { return g_glob_epoch; }
-inline uint64_t* glob_epoch_adr() { return &g_glob_epoch; }
+// Beside the word the two stamps of the present epoch, so that generated code compares or writes
+// a stamp without computing it: `even` = epoch x 2, `odd` = epoch x 2 + 1 (both modulo 2^32), at
+// 8 and 12 bytes past the word.
+struct GlobEpoch {
+    uint64_t value;
+    uint32_t even;
+    uint32_t odd;
+};
+extern GlobEpoch g_glob_epoch;
+constexpr uint64_t GLOB_EPOCH_EVEN = 8;
+constexpr uint64_t GLOB_EPOCH_ODD = 12;
+inline uint64_t glob_epoch() { return g_glob_epoch.value; }
+inline uint64_t* glob_epoch_adr() { return &g_glob_epoch.value; }
+inline void glob_epoch_set(uint64_t e) {
+    g_glob_epoch.value = e;
+    g_glob_epoch.even = uint32_t(e << 1);
+    g_glob_epoch.odd = uint32_t(e << 1) | 1;
+}
 inline void glob_epoch_bump() {
-    uint64_t e = g_glob_epoch + 1;
+    uint64_t e = g_glob_epoch.value + 1;
     if ((e & 0x7FFFFFFFu) == 0) e++;
-    g_glob_epoch = e;
+    glob_epoch_set(e);
 }
 
 // The index epoch: one process-wide word, 1 at start, only growing. It moves with every change of

@@ -9,7 +9,7 @@
 
 namespace val {
 
-uint64_t g_glob_epoch = 1;
+GlobEpoch g_glob_epoch = {1, 2, 3};
 uint64_t g_index_epoch = 1;
 Types g_types{};
 

@@ -406,6 +406,42 @@ const Case GLOBAL_CASES[] = {
      "} "
      "print(t.join(' ')); ",
      "1:l1:1/1/1 1:l1:2/1/1 1:l1:101/1/1 two:l1:102/two/two two:l1:201/two/two gg:l1:202/gg/gg gg:l1:301/gg/gg 3:l2:302/3/3\n"},
+    {"a global var, a global property and a top-level let read twice a line while eval, a later script, delete and redefinitions move them",
+     "var gv = 1; gp = 2; let gl = 'a'; var log = []; "
+     "for (var i = 0; i < 60; i++) { "
+     "var a = gv + ':' + (typeof gp === 'undefined' ? 'none' : gp) + ':' + gl; "
+     "if (i == 10) eval('var ev = 5'); "
+     "if (i == 20) Object.defineProperty(globalThis, 'gp', { get: function () { return 'acc' + i; }, configurable: true }); "
+     "if (i == 30) { try { $262.evalScript('let gv = 0;'); } catch (e) { log.push(e.name); } $262.evalScript('let gq = 9;'); } "
+     "if (i == 35) delete globalThis.gp; "
+     "if (i == 40) { gp = 'back'; gl = 'b'; log.push(delete globalThis.gv); } "
+     "if (i == 45) Object.defineProperty(globalThis, 'gp', { value: 'ro', writable: false }); "
+     "var b = gv + ':' + (typeof gp === 'undefined' ? 'none' : gp) + ':' + gl + ':' + typeof ev + ':' + (typeof gq); "
+     "gv = gv + 1; if (i != 35) gp = 'w' + i; "
+     "if (i % 10 == 0 || i == 21 || i == 36 || i == 46) log.push(a + '/' + b); "
+     "} "
+     "print(log.join(' ')); ",
+     "1:2:a/1:2:a:undefined:undefined 11:w9:a/11:w9:a:number:undefined 21:w19:a/21:acc20:a:number:undefined 22:acc21:a/22:acc21:a:number:undefined SyntaxError 31:acc30:a/31:acc30:a:number:number 37:none:a/37:none:a:number:number false 41:w39:a/41:back:b:number:number 47:ro:b/47:ro:b:number:number 51:ro:b/51:ro:b:number:number\n"},
+    {"locals past the fourth slot of a function environment read and written in loops beside eval, a with object and a block shadowing one",
+     "var a5 = 'g5', log = []; "
+     "function mk(n) { "
+     "var a0 = n, a1 = 1, a2 = 2, a3 = 3, a4 = 4, a5 = 5, a6 = 6; "
+     "function rd() { return a0 + ':' + a5 + ':' + a6; } "
+     "var s = 0; "
+     "for (var i = 0; i < 30; i++) { "
+     "s = s + a5 + a6 + a1; "
+     "if (i == 10) eval('var a5 = \"ev\"'); "
+     "if (i == 15) { a5 = 'x'; a6 = 0; } "
+     "if (i == 20) with ({ a6: 'w' }) { s = s + a6 + a3; a6 = 'y'; } "
+     "} "
+     "return s + '|' + rd() + '|' + a5 + '|' + a4; "
+     "} "
+     "log.push(mk(1), mk('k'), a5); "
+     "(function () { let b0 = 0, b1 = 1, b2 = 2, b3 = 3, b4 = 4, b5 = 5; var r = []; "
+     "for (var j = 0; j < 20; j++) { { let b5 = 'in' + j; r.push(b5.length); } b4 = b4 + b5; if (j == 5) b5 = 'z'; } "
+     "log.push(r.join(''), b4); })(); "
+     "print(log.join(' ')); ",
+     "192x01x01x01x01x01w3x01x01x01x01x01x01x01x01x01|1:x:0|x|4 192x01x01x01x01x01w3x01x01x01x01x01x01x01x01x01|k:x:0|x|4 ev 33333333334444444444 34zzzzzzzzzzzzzz\n"},
 };
 
 TEST(BcLoad, GlobalNamesFollowTheirPropertyInEveryTier) { tier_cases::check_all(GLOBAL_CASES, true); }
@@ -476,6 +512,27 @@ const tier_cases::Case GLOBAL_PAST_CASES[] = {
     {"globals of each kind read and written in a top-level let loop while a property changes and a later script shadows one",
      "var a = 1; let b = 2; const c = 3; class D { } globalThis.e = 5; var s = 0; for (let i = 0; i < 200; i++) { s = s + a + b + c + e + (D !== null ? 1 : 0); a = a + 1; b = b + 2; if (i == 100) globalThis.a = 1000; if (i == 150) $262.evalScript('let e = 0;'); } print(s, a, b, c, e, globalThis.e);",
      "150757 1099 402 3 0 5\n"},
+    {"a global property read from closures two and five environments in while the epoch moves, eval adds a var, a delete, an accessor and a later let replace it",
+     "gx = 1; gy = 'y'; var log = []; "
+     "function outer() { var o1 = 0; return function () { var o2 = 0; return function () { o1++; o2++; return gx + ':' + gy; }; }; } "
+     "function far() { var a = 0; return function () { var b = 0; return function () { var c = 0; return function () { var d = 0; return function () { a++; b++; c++; d++; return gx + ':' + gy; }; }; }; }; } "
+     "var f1 = outer()(), f5 = far()()()(); "
+     "function ev(s) { eval(s); } "
+     "for (var i = 0; i < 80; i++) { "
+     "if (i == 10) Object.prototype.zz = 1; "
+     "if (i == 15) ev('var gy = \"ev\"'); "
+     "if (i == 20) gx = 'two'; "
+     "if (i == 30) { delete globalThis.gx; gx = 'three'; } "
+     "if (i == 40) Object.defineProperty(globalThis, 'gx', { get: function () { return 'acc' + i; }, configurable: true }); "
+     "if (i == 50) Object.defineProperty(globalThis, 'gx', { value: 'data', writable: true, configurable: true }); "
+     "if (i == 60) $262.evalScript('let gx = \"lex\";'); "
+     "if (i == 70) gx = 'lex2'; "
+     "var r = f1() + '/' + f5(); "
+     "if (i % 10 == 0 || i % 10 == 6) log.push(r); "
+     "} "
+     "delete Object.prototype.zz; "
+     "print(log.join(' '), globalThis.gx); ",
+     "1:y/1:y 1:y/1:y 1:y/1:y 1:ev/1:ev two:ev/two:ev two:ev/two:ev three:ev/three:ev three:ev/three:ev acc40:ev/acc40:ev acc46:ev/acc46:ev data:ev/data:ev data:ev/data:ev lex:ev/lex:ev lex:ev/lex:ev lex2:ev/lex2:ev lex2:ev/lex2:ev data\n"},
 };
 
 TEST(BcLoad, GlobalsReachedFromEnvironmentsAnswerAsTheLookupInEveryTier) {

@@ -177,13 +177,18 @@ TEST_F(Val, PredicatesReadTheZeroWordAsUndefinedOnly) {
 
 TEST_F(Val, EpochBumpSkipsAZeroLowHalf) {
     uint64_t was = val::glob_epoch();
-    *val::glob_epoch_adr() = 0xFFFFFFFF;
+    val::glob_epoch_set(0xFFFFFFFF);
     val::glob_epoch_bump();
     EXPECT_EQ(val::glob_epoch(), 0x100000001u);
-    *val::glob_epoch_adr() = 1;
+    // The stamps beside the word follow it.
+    EXPECT_EQ(val::g_glob_epoch.even, 2u);
+    EXPECT_EQ(val::g_glob_epoch.odd, 3u);
+    val::glob_epoch_set(1);
     val::glob_epoch_bump();
     EXPECT_EQ(val::glob_epoch(), 2u);
-    *val::glob_epoch_adr() = was;
+    EXPECT_EQ(val::g_glob_epoch.even, 4u);
+    EXPECT_EQ(val::g_glob_epoch.odd, 5u);
+    val::glob_epoch_set(was);
 }
 
 TEST_F(Val, NumberStatisticsCountOnlyWhileOn) {
