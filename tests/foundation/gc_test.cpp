@@ -1979,7 +1979,17 @@ TEST(Gc, AHeapBeingBuiltKeepsThePlainThresholdAndGivesMemoryBackOnceItShrinks) {
     EXPECT_GE(s.live_bytes, gc::MIN_TRIGGER / 2);
     EXPECT_GE(s.trigger_bytes + 64 * 1024, gc::next_threshold(s.live_bytes, s.growth));
     EXPECT_GT(s.trigger_bytes, 2 * s.live_bytes);
+    // The heap grows on within that threshold...
+    const uint64_t c1 = *gc::collections_addr();
+    for (uint64_t i = 0; i < 2 * s.live_bytes / sizeof(Blob); i++) {
+        Result<void*> r = gc::alloc(T_BLOB);
+        ASSERT_TRUE(r.ok());
+        ASSERT_EQ(gc::vec_push(g_kept, reinterpret_cast<uint64_t>(r.value)), STATUS_OK);
+    }
+    EXPECT_EQ(*gc::collections_addr(), c1);
     const uint64_t held_big = held_bytes();
+    EXPECT_GE(held_big, 3 * s.live_bytes);
+    // ...and once its records go, the collections that follow are cut again and give its memory back.
     gc::vec_truncate(g_kept, 0);
     g_kept = nullptr;
     scrub_stack();
@@ -1988,7 +1998,7 @@ TEST(Gc, AHeapBeingBuiltKeepsThePlainThresholdAndGivesMemoryBackOnceItShrinks) {
     EXPECT_LT(s.live_bytes, gc::MIN_TRIGGER / 4);
     EXPECT_LE(s.trigger_bytes, std::max(gc::MIN_TRIGGER, s.pooled_bytes + 64 * 1024));
     EXPECT_LE(s.pooled_bytes, s.pool_bound_bytes + s.pool_bound_bytes / 4 + 8 * MIB);
-    EXPECT_LT(held_bytes(), held_big);
+    EXPECT_LE(held_bytes() + held_big / 3, held_big);
     gc::set_fresh_cost(gc::FRESH_COST_DEFAULT);
     collect_clean();
     gc::root_remove(&g_kept);
