@@ -1737,11 +1737,14 @@ uint64_t next_threshold(uint64_t live, uint64_t growth) {
 // however often the heap collects, so d is the share of the cycle's allocation the live size did
 // not grow by (a tree being built keeps nearly all of it, and collecting it every half of its
 // size found nothing to free), at least 1/FRESH_KEPT_MAX: a heap that stops growing comes back to
-// the plain bound within a cycle. The threshold stays at least `floor` (what the pool holds and a
-// quarter of the live size), so that a growing heap is still traced a logarithmic number of times.
+// the plain bound within a cycle. A cycle that kept all but 1/FRESH_GROWING_DIV of its allocation
+// is not cut: the heap is being built, and the plain bound (growth times the live size) is what
+// keeps the collections of a growing heap few. The threshold stays at least `floor` (what the pool
+// holds and a quarter of the live size), so that a growing heap is still traced a logarithmic
+// number of times.
 uint64_t fresh_threshold(uint64_t next, uint64_t allocated, uint64_t pause_us, uint64_t fresh_ns, uint64_t floor,
                          uint64_t grown, uint64_t cycle) {
-    if (fresh_ns == 0) return next;
+    if (fresh_ns == 0 || (cycle != 0 && grown >= cycle - cycle / FRESH_GROWING_DIV)) return next;
     double dies = cycle == 0 ? 1.0 : grown >= cycle ? 0.0 : 1.0 - double(grown) / double(cycle);
     if (dies < 1.0 / double(FRESH_KEPT_MAX)) dies = 1.0 / double(FRESH_KEPT_MAX);
     const double a = double(allocated), p = double(pause_us ? pause_us : 1) * 1000.0;

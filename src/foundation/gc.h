@@ -409,8 +409,11 @@ uint64_t next_growth(uint64_t growth, uint64_t pause_us, uint64_t mutator_us);
 // threshold stays `next`), the least it may be cut to, and of the `cycle` bytes allocated since the
 // collection before, the `grown` bytes the live size grew by: fresh memory bought for records that
 // stay costs nothing that collecting sooner would save, so such a cycle's threshold is cut less:
-// up to twice as high (the square root of FRESH_KEPT_MAX) when nearly everything stays.
+// up to twice as high (the square root of FRESH_KEPT_MAX) when most of it stays, and not at all
+// when all but 1/FRESH_GROWING_DIV of it stayed (a heap being built: its collections free
+// next to nothing, and each traces all it built so far).
 constexpr uint64_t FRESH_KEPT_MAX = 4;
+constexpr uint64_t FRESH_GROWING_DIV = 8;
 uint64_t fresh_threshold(uint64_t next, uint64_t allocated, uint64_t pause_us, uint64_t fresh_ns, uint64_t floor,
                          uint64_t grown, uint64_t cycle);
 // The kind of pages the next chunk of fresh memory asks for, from what the recent chunks of each

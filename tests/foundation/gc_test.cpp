@@ -1800,7 +1800,8 @@ TEST(Gc, ThresholdsGrowByHalfTheLiveSizePastALargeHeap) {
 }
 
 // The threshold fresh memory's cost allows: sqrt(A P / (c d)), with d the share of the cycle's
-// allocation that did not stay (at least 1/FRESH_KEPT_MAX), within [floor, next].
+// allocation that did not stay (at least 1/FRESH_KEPT_MAX), within [floor, next]; next itself
+// when all but 1/FRESH_GROWING_DIV of the cycle stayed.
 TEST(Gc, FreshMemoryForRecordsThatStayCutsTheThresholdLess) {
     // A = 1 GiB over the run, P = 0.1 s, c = 1 ms per MiB: 320 MiB when everything died.
     const uint64_t A = uint64_t(1) << 30, P = 100'000, C = 1'000'000, G = uint64_t(1) << 30, PLAIN = 320 * MIB;
@@ -1809,9 +1810,10 @@ TEST(Gc, FreshMemoryForRecordsThatStayCutsTheThresholdLess) {
     } cases[] = {
         {G, C, 0, 0, 64 * MIB, PLAIN},              // a cycle that kept nothing
         {G, C, 0, 0, 0, PLAIN},                     // no cycle to judge by
-        {G, C, 0, 64 * MIB, 64 * MIB, 2 * PLAIN},   // kept all: d is 1/4 at least
-        {G, C, 0, 60 * MIB, 64 * MIB, 2 * PLAIN},
-        {G, C, 0, 96 * MIB, 64 * MIB, 2 * PLAIN},   // grew by more than it allocated
+        {G, C, 0, 64 * MIB, 64 * MIB, G},           // kept all: a heap being built, not cut
+        {G, C, 0, 56 * MIB, 64 * MIB, G},           // all but an eighth
+        {G, C, 0, 96 * MIB, 64 * MIB, G},           // grew by more than it allocated
+        {G, C, 0, 55 * MIB, 64 * MIB, 2 * PLAIN},   // less: d is 1/4 at least
         {G, C, 0, 48 * MIB, 64 * MIB, 2 * PLAIN},   // kept three quarters: d = 1/4
         {256 * MIB, C, 0, 64 * MIB, 64 * MIB, 256 * MIB},  // never past next
         {G, C, 500 * MIB, 0, 64 * MIB, 500 * MIB},  // never under the floor
@@ -1945,6 +1947,59 @@ TEST(Gc, MemoryGoesBackInWholeChunksAndComesBackZeroed) {
     EXPECT_EQ((s2.fresh_bytes - s1.fresh_bytes) % (2 * MIB), 0u);
     gc::vec_truncate(g_kept, 0);
     g_kept = nullptr;
+    collect_clean();
+    gc::root_remove(&g_kept);
+}
+
+// Keeps Blobs in g_kept until the heap collects by itself.
+__attribute__((noinline)) void keep_until_collection() {
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(v.ok());
+    g_kept = v.value;
+    const uint64_t c0 = *gc::collections_addr();
+    for (uint64_t i = 0; i < (uint64_t(1) << 30) / sizeof(Blob) && *gc::collections_addr() == c0; i++) {
+        Result<void*> r = gc::alloc(T_BLOB);
+        ASSERT_TRUE(r.ok());
+        ASSERT_EQ(gc::vec_push(g_kept, reinterpret_cast<uint64_t>(r.value)), STATUS_OK);
+    }
+    ASSERT_GT(*gc::collections_addr(), c0);
+}
+
+// A cycle that kept nearly all it allocated (a heap being built) takes the plain threshold, however
+// costly fresh memory is, so that the heap it builds is traced seldom; once the live set goes, the
+// threshold is cut again and the memory comes back.
+TEST(Gc, AHeapBeingBuiltKeepsThePlainThresholdAndGivesMemoryBackOnceItShrinks) {
+    setup();
+    NoStress quiet;
+    ASSERT_EQ(gc::root_add(&g_kept), STATUS_OK);
+    collect_clean();
+    gc::set_fresh_cost(uint64_t(10'000'000'000));  // 10 s per MiB
+    keep_until_collection();
+    gc::Stats s = gc::stats();
+    EXPECT_GE(s.live_bytes, gc::MIN_TRIGGER / 2);
+    EXPECT_GE(s.trigger_bytes + 64 * 1024, gc::next_threshold(s.live_bytes, s.growth));
+    EXPECT_GT(s.trigger_bytes, 2 * s.live_bytes);
+    // The heap grows on within that threshold...
+    const uint64_t c1 = *gc::collections_addr();
+    for (uint64_t i = 0; i < 2 * s.live_bytes / sizeof(Blob); i++) {
+        Result<void*> r = gc::alloc(T_BLOB);
+        ASSERT_TRUE(r.ok());
+        ASSERT_EQ(gc::vec_push(g_kept, reinterpret_cast<uint64_t>(r.value)), STATUS_OK);
+    }
+    EXPECT_EQ(*gc::collections_addr(), c1);
+    const uint64_t held_big = held_bytes();
+    EXPECT_GE(held_big, 3 * s.live_bytes);
+    // ...and once its records go, the collections that follow are cut again and give its memory back.
+    gc::vec_truncate(g_kept, 0);
+    g_kept = nullptr;
+    scrub_stack();
+    for (int i = 0; i < 6; i++) garbage_until_collection();
+    s = gc::stats();
+    EXPECT_LT(s.live_bytes, gc::MIN_TRIGGER / 4);
+    EXPECT_LE(s.trigger_bytes, std::max(gc::MIN_TRIGGER, s.pooled_bytes + 64 * 1024));
+    EXPECT_LE(s.pooled_bytes, s.pool_bound_bytes + s.pool_bound_bytes / 4 + 8 * MIB);
+    EXPECT_LE(held_bytes() + held_big / 3, held_big);
+    gc::set_fresh_cost(gc::FRESH_COST_DEFAULT);
     collect_clean();
     gc::root_remove(&g_kept);
 }
