@@ -4017,7 +4017,7 @@ static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 // RDI = the element's address. With `ta` non-null any other object jumps to the field left
 // there, RCX still the tagged index, not yet tested for a small integer (the code there tests
 // for a typed array, and the tag when element_tag_offen says so); with `hinten` non-null an
-// index at or past the length, or negative, jumps to the field left there, RCX the index.
+// index past the dense storage, or negative, jumps to the field left there, RCX the index.
 // With `zahl` non-null an element that is a number record takes the jump left there, RAX the
 // record (the fall-through holds any other element that is no gap).
 static bool element_tag_offen(const JitUnit& u, uint32_t idxreg) { return !smi_bekannt(u, idxreg); }
@@ -4030,11 +4030,6 @@ static void element_platz(JitUnit& u, bool nur_refs, bool adresse, uint64_t* ta,
     // The shift moves the index's tag into CF: a clear one is no small integer.
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
     if (element_tag_offen(u, idxreg)) wache(u, CC_AE);
-    // A negative index, read unsigned, lies past every length: the compares below take it.
-    if (hinten != nullptr) {
-        x86::rm(u.code, 0x3B, W64, RCX, m(RAX, O_LENGTH));
-        *hinten = jcc_feld(u, CC_AE);
-    }
     mov_rm(u, RDX, m(RAX, O_ELEMS));
     test_rr(u, RDX);
     wache(u, CC_E);
@@ -4042,18 +4037,19 @@ static void element_platz(JitUnit& u, bool nur_refs, bool adresse, uint64_t* ta,
         x86::alu_m_imm(u.code, ALU_CMP, W32, m(RDX, V_KIND), int64_t(gc::VEC_REFS));
         wache(u, CC_NE);
     }
-    // An array's dense storage never holds more elements than its length, so a read tests the
-    // storage's count alone. Below the length (32 bits), or an int32 index (a negative one reads
-    // as 2^31 or more, past every count), the index compares in 32 bits; any other in 64 against
-    // the count. Then head + index lies within the storage's 32-bit count: the add is in 32 bits,
-    // clearing the upper half.
-    if (hinten != nullptr || ist_i32(u, idxreg)) {
+    // An array's dense storage never holds more elements than its length, so the index is
+    // tested against the storage's count alone: an int32 index (a negative one reads as 2^31 or
+    // more, past every count) in 32 bits, any other in 64. Past the count a store goes to the
+    // append, which takes only the index at the length. Then head + index lies within the
+    // storage's 32-bit count: the add is in 32 bits, clearing the upper half.
+    if (ist_i32(u, idxreg)) {
         x86::rm(u.code, 0x3B, W32, RCX, m(RDX, V_LEN));  // CMP ECX, [RDX + len]
     } else {
         mov32_rm(u, RSI, m(RDX, V_LEN));
         cmp_rr(u, RCX, RSI);
     }
-    wache(u, CC_AE);
+    if (hinten != nullptr) *hinten = jcc_feld(u, CC_AE);
+    else wache(u, CC_AE);
     x86::alu_r_m(u.code, ALU_ADD, W32, RCX, m(RDX, V_HEAD));
     mov_rm(u, RDX, m(RDX, V_DATA));
     if (adresse) {
@@ -4062,10 +4058,12 @@ static void element_platz(JitUnit& u, bool nur_refs, bool adresse, uint64_t* ta,
     } else {
         mov_rm(u, RAX, mi(RDX, RCX, 0));
     }
+    // A small integer or the zero word (undefined) is a present element; a record is one unless
+    // it is the gap value.
     x86::x_test_r_imm(u.code, W8, RAX, 1);
     uint64_t belegt = jcc_feld(u, CC_NE);
     test_rr(u, RAX);
-    wache(u, CC_E);
+    const uint64_t undefiniert = jcc_feld(u, CC_E);
     if (zahl != nullptr) {
         x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_NUMBER));
         *zahl = jcc_feld(u, CC_E);
@@ -4073,6 +4071,7 @@ static void element_platz(JitUnit& u, bool nur_refs, bool adresse, uint64_t* ta,
     x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_GAP));
     wache(u, CC_E);
     flicken_hier(u, belegt);
+    flicken_hier(u, undefiniert);
 }
 
 // The element size's shift of each kind, a nibble per kind from kind 0 up.
@@ -4412,8 +4411,9 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     flicken_hier(u, ende);
 }
 
-// a[a.length] = v in place, as array_write appends (RAX = an array, RCX = an index at or past
-// its length): the index is the length and the count of elements held, the storage has room
+// a[a.length] = v in place, as array_write appends (RAX = an array, RCX = an index past its dense
+// storage, RDX = that storage, of references): the index is the length and the count of
+// elements held, the storage has room
 // after them, the array is extensible without own named keys (so no read-only "length"), and no
 // object on the chain can hold the index: the chain is the two objects of the JitState's append
 // proof at their versions, whose property maps hold no index key, each holding fewer elements.
@@ -4428,17 +4428,12 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
     static_assert(val::OBJ_EXTENSIBLE < 0x80, "the flag test is an 8-bit TEST");
     x86::x_test_m_imm(p, W8, m(RAX, O_FLAGS), int64_t(val::OBJ_EXTENSIBLE));
     wache(u, CC_E);
-    mov_rm(u, RDX, m(RAX, O_PROPS));
-    test_rr(u, RDX);
+    mov_rm(u, RSI, m(RAX, O_PROPS));
+    test_rr(u, RSI);
     uint64_t ohne_map = jcc_feld(u, CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, M_COUNT), 0);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RSI, M_COUNT), 0);
     wache(u, CC_NE);
     flicken_hier(u, ohne_map);
-    mov_rm(u, RDX, m(RAX, O_ELEMS));
-    test_rr(u, RDX);
-    wache(u, CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, V_KIND), int64_t(gc::VEC_REFS));
-    wache(u, CC_NE);
     mov32_rm(u, RSI, m(RDX, V_LEN));
     cmp_rr(u, RCX, RSI);
     wache(u, CC_NE);
@@ -4483,12 +4478,12 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
 }
 
 // A store through the unit's shared routine `art`, the value of register c handed over on the
-// stack; 0 is its guard.
+// stack (RDX kept for the routine); 0 is its guard.
 static void speicher_ruf(JitUnit& u, uint32_t c, uint32_t art) {
-    lade(u, RDX, c);
-    x86::x_push_r(u.code, RDX);
+    lade(u, RDI, c);
+    x86::x_push_r(u.code, RDI);
     zahl_ruf(u, art);
-    x86::x_pop_r(u.code, RDX);
+    x86::x_pop_r(u.code, RDI);
     test_rr(u, RAX);
     wache(u, CC_E);
 }
@@ -6017,8 +6012,8 @@ void zahl_routinen(JitUnit& u) {
     // Jumps into the boxing routine with the double in XMM0.
     CpBuf zum_kasten;
     mem::cp_init(zum_kasten);
-    // The append: RAX the array, RCX the index, the value at [RSP + 8]; RAX non-zero when
-    // stored, 0 with nothing changed.
+    // The append: RAX the array, RCX the index, RDX its dense storage, the value at [RSP + 8];
+    // RAX non-zero when stored, 0 with nothing changed.
     if (noetig[ZAHL_ANHAENGEN]) {
         anfang[ZAHL_ANHAENGEN] = pos(u);
         const uint64_t wachen = u.wachen.len;
