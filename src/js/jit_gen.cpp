@@ -4413,10 +4413,10 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 
 // a[a.length] = v in place, as array_write appends (RAX = an array, RCX = an index past its dense
 // storage, RDX = that storage, of references): the index is the length and the count of
-// elements held, the storage has room
-// after them, the array is extensible without own named keys (so no read-only "length"), and no
-// object on the chain can hold the index: the chain is the two objects of the JitState's append
-// proof at their versions, whose property maps hold no index key, each holding fewer elements.
+// elements held, the storage has room after them, the array is extensible without own named
+// keys (so no read-only "length"), and no object on the chain can hold the index: the chain is
+// the two objects of the JitState's append proof at their versions, whose property maps hold no
+// index key, each holding fewer elements.
 // No collection phase under way (the barrier's plain path). Anything else guards with nothing
 // changed; the helper there renews the proof.
 static void anhaengen(JitUnit& u, const Mem& wert) {
