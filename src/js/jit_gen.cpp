@@ -2588,8 +2588,10 @@ constexpr uint32_t KALT_NAME_RUF = 3;    // the shared name-read routine
 constexpr uint32_t KALT_SETP_RUF = 4;    // the barrier's call path of a property write, RCX the table
 constexpr uint32_t KALT_SETP_SONDE = 5;  // the own probe at the slot's platz, then the write
 constexpr uint32_t KALT_SETP_ATTR = 6;   // the full attribute test of a write's Prop
-constexpr uint32_t KALT_GETI_TA = 7;     // an element read's typed-array part (w[1]: its double waits in the frame)
-constexpr uint32_t KALT_SETI_TA = 8;     // an element store's typed-array part
+// An element access's typed-array part: w[0] the value's register; a read's w[1] its double
+// waits in the frame, w[2] (a store's w[1]) the index's tag still to test.
+constexpr uint32_t KALT_GETI_TA = 7;
+constexpr uint32_t KALT_SETI_TA = 8;
 constexpr uint32_t KALT_TA_LAENGE = 9;   // a typed array's length whose record did not hold
 constexpr uint32_t KALT_NAME_WEG = 10;   // a local read's way memo (w[3] the slot, w[4] the memo), then the routine
 constexpr uint32_t KALT_WERTE = 5;
@@ -4076,29 +4078,25 @@ void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
 constexpr int32_t V_KIND = int32_t(offsetof(gc::GcVec, kind));
 static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 
-// RAX = an array (loaded from register bcreg), RCX = a small-integer index (from register idxreg): guards that the index lies inside the array's
-// length and its dense storage (of references only, when asked) and that the element there is
-// present; leaves RAX = its value and, when `adresse`, RDI = the element's address. With `ta`
-// non-null any other object jumps to the field left there, RCX still the tagged index (the code
-// there tests for a typed array); with `hinten` non-null an index at or past the length, or
-// negative, jumps to the field left there, RCX the index.
+// RAX = an array (loaded from register bcreg), RCX = an index (from register idxreg): guards
+// that the index is a small integer lying inside the array's dense storage (of references only,
+// when asked) and that the element there is present; leaves RAX = its value and, when `adresse`,
+// RDI = the element's address. With `ta` non-null any other object jumps to the field left
+// there, RCX still the tagged index, not yet tested for a small integer (the code there tests
+// for a typed array, and the tag when element_tag_offen says so); with `hinten` non-null an
+// index past the dense storage, or negative, jumps to the field left there, RCX the index.
 // With `zahl` non-null an element that is a number record takes the jump left there, RAX the
 // record (the fall-through holds any other element that is no gap).
+static bool element_tag_offen(const JitUnit& u, uint32_t idxreg) { return !smi_bekannt(u, idxreg); }
 static void element_platz(JitUnit& u, bool nur_refs, bool adresse, uint64_t* ta, uint64_t* hinten, uint32_t bcreg,
                           uint32_t idxreg, uint64_t* zahl = nullptr) {
-    if (!smi_bekannt(u, idxreg)) {
-        x86::x_test_r_imm(u.code, W8, RCX, 1);
-        wache(u, CC_E);
-    }
     ist_objekt(u, RAX, bcreg);
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_ARRAY));
     if (ta != nullptr) *ta = jcc_feld(u, CC_NE);
     else wache(u, CC_NE);
+    // The shift moves the index's tag into CF: a clear one is no small integer.
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
-    // A negative index, read unsigned, lies past every length: the compares below take it.
-    x86::rm(u.code, 0x3B, W64, RCX, m(RAX, O_LENGTH));
-    if (hinten != nullptr) *hinten = jcc_feld(u, CC_AE);
-    else wache(u, CC_AE);
+    if (element_tag_offen(u, idxreg)) wache(u, CC_AE);
     mov_rm(u, RDX, m(RAX, O_ELEMS));
     test_rr(u, RDX);
     wache(u, CC_E);
@@ -4106,10 +4104,19 @@ static void element_platz(JitUnit& u, bool nur_refs, bool adresse, uint64_t* ta,
         x86::alu_m_imm(u.code, ALU_CMP, W32, m(RDX, V_KIND), int64_t(gc::VEC_REFS));
         wache(u, CC_NE);
     }
-    // The index lies below the length (32 bits) here, and head + len within the storage's
-    // 32-bit count: both compare and add in 32 bits, the add clearing the upper half.
-    x86::rm(u.code, 0x3B, W32, RCX, m(RDX, V_LEN));  // CMP ECX, [RDX + len]
-    wache(u, CC_AE);
+    // An array's dense storage never holds more elements than its length, so the index is
+    // tested against the storage's count alone: an int32 index (a negative one reads as 2^31 or
+    // more, past every count) in 32 bits, any other in 64. Past the count a store goes to the
+    // append, which takes only the index at the length. Then head + index lies within the
+    // storage's 32-bit count: the add is in 32 bits, clearing the upper half.
+    if (ist_i32(u, idxreg)) {
+        x86::rm(u.code, 0x3B, W32, RCX, m(RDX, V_LEN));  // CMP ECX, [RDX + len]
+    } else {
+        mov32_rm(u, RSI, m(RDX, V_LEN));
+        cmp_rr(u, RCX, RSI);
+    }
+    if (hinten != nullptr) *hinten = jcc_feld(u, CC_AE);
+    else wache(u, CC_AE);
     x86::alu_r_m(u.code, ALU_ADD, W32, RCX, m(RDX, V_HEAD));
     mov_rm(u, RDX, m(RDX, V_DATA));
     if (adresse) {
@@ -4118,10 +4125,12 @@ static void element_platz(JitUnit& u, bool nur_refs, bool adresse, uint64_t* ta,
     } else {
         mov_rm(u, RAX, mi(RDX, RCX, 0));
     }
+    // A small integer or the zero word (undefined) is a present element; a record is one unless
+    // it is the gap value.
     x86::x_test_r_imm(u.code, W8, RAX, 1);
     uint64_t belegt = jcc_feld(u, CC_NE);
     test_rr(u, RAX);
-    wache(u, CC_E);
+    const uint64_t undefiniert = jcc_feld(u, CC_E);
     if (zahl != nullptr) {
         x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_NUMBER));
         *zahl = jcc_feld(u, CC_E);
@@ -4129,6 +4138,7 @@ static void element_platz(JitUnit& u, bool nur_refs, bool adresse, uint64_t* ta,
     x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_GAP));
     wache(u, CC_E);
     flicken_hier(u, belegt);
+    flicken_hier(u, undefiniert);
 }
 
 // The element size's shift of each kind, a nibble per kind from kind 0 up.
@@ -4403,12 +4413,21 @@ static void ta_direkt(JitUnit& u, uint32_t von, uint32_t bis, F zugriff) {
     mem::cp_free(fehl);
 }
 
-// The typed-array part of an element read (RAX not an array, RCX the tagged index): the
-// commonest kinds inline, the other kinds and every refusal through the unit's shared routine
-// (EDX 0 its guard, 1 a value in RAX, 2 a double in XMM0). Every way out ends behind it.
-static void geti_ta(JitUnit& u, uint32_t a) {
+// The tag test of an index that element_platz left to the typed-array part (RCX tagged).
+static void ta_tag(JitUnit& u, bool tag) {
+    if (!tag) return;
+    x86::x_test_r_imm(u.code, W8, RCX, 1);
+    wache(u, CC_E);
+}
+
+// The typed-array part of an element read (RAX not an array, RCX the tagged index, tested for a
+// small integer here when `tag`): the commonest kinds inline, the other kinds and every refusal
+// through the unit's shared routine (EDX 0 its guard, 1 a value in RAX, 2 a double in XMM0).
+// Every way out ends behind it.
+static void geti_ta(JitUnit& u, uint32_t a, bool tag) {
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
     wache(u, CC_NE);
+    ta_tag(u, tag);
     CpBuf enden, gleit;
     mem::cp_init(enden);
     mem::cp_init(gleit);
@@ -4435,13 +4454,14 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     // would box the double again.
     const bool weiter = u.xmm_weiter && (u.bc_worte[u.akt + 2] & 255) != bc::OP_SETI;
     uint64_t zahl = 0;
+    const bool tag = element_tag_offen(u, c);
     element_platz(u, false, false, &ta, nullptr, b, c, weiter ? &zahl : nullptr);
     speichere(u, a, RAX);
     // Without a hand-over to the next instruction the typed-array part is a cold block, the
     // array's read falling through.
     if (!u.xmm_weiter) {
         const uint32_t feld = uint32_t(ta);
-        const uint32_t werte[KALT_WERTE] = {a, u.xmm_fern ? 1u : 0u, 0, 0, 0};
+        const uint32_t werte[KALT_WERTE] = {a, u.xmm_fern ? 1u : 0u, tag ? 1u : 0u, 0, 0};
         kalt_merken(u, KALT_GETI_TA, &feld, 1, werte);
         return;
     }
@@ -4454,15 +4474,16 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
         liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
     }
     flicken_hier(u, ta);
-    geti_ta(u, a);
+    geti_ta(u, a, tag);
     flicken_hier(u, ende);
 }
 
-// a[a.length] = v in place, as array_write appends (RAX = an array, RCX = an index at or past
-// its length): the index is the length and the count of elements held, the storage has room
-// after them, the array is extensible without own named keys (so no read-only "length"), and no
-// object on the chain can hold the index: the chain is the two objects of the JitState's append
-// proof at their versions, whose property maps hold no index key, each holding fewer elements.
+// a[a.length] = v in place, as array_write appends (RAX = an array, RCX = an index past its dense
+// storage, RDX = that storage, of references): the index is the length and the count of
+// elements held, the storage has room after them, the array is extensible without own named
+// keys (so no read-only "length"), and no object on the chain can hold the index: the chain is
+// the two objects of the JitState's append proof at their versions, whose property maps hold no
+// index key, each holding fewer elements.
 // No collection phase under way (the barrier's plain path). Anything else guards with nothing
 // changed; the helper there renews the proof.
 static void anhaengen(JitUnit& u, const Mem& wert) {
@@ -4474,17 +4495,12 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
     static_assert(val::OBJ_EXTENSIBLE < 0x80, "the flag test is an 8-bit TEST");
     x86::x_test_m_imm(p, W8, m(RAX, O_FLAGS), int64_t(val::OBJ_EXTENSIBLE));
     wache(u, CC_E);
-    mov_rm(u, RDX, m(RAX, O_PROPS));
-    test_rr(u, RDX);
+    mov_rm(u, RSI, m(RAX, O_PROPS));
+    test_rr(u, RSI);
     uint64_t ohne_map = jcc_feld(u, CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, M_COUNT), 0);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RSI, M_COUNT), 0);
     wache(u, CC_NE);
     flicken_hier(u, ohne_map);
-    mov_rm(u, RDX, m(RAX, O_ELEMS));
-    test_rr(u, RDX);
-    wache(u, CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, V_KIND), int64_t(gc::VEC_REFS));
-    wache(u, CC_NE);
     mov32_rm(u, RSI, m(RDX, V_LEN));
     cmp_rr(u, RCX, RSI);
     wache(u, CC_NE);
@@ -4529,22 +4545,23 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
 }
 
 // A store through the unit's shared routine `art`, the value of register c handed over on the
-// stack; 0 is its guard.
+// stack (RDX kept for the routine); 0 is its guard.
 static void speicher_ruf(JitUnit& u, uint32_t c, uint32_t art) {
-    lade(u, RDX, c);
-    x86::x_push_r(u.code, RDX);
+    lade(u, RDI, c);
+    x86::x_push_r(u.code, RDI);
     zahl_ruf(u, art);
-    x86::x_pop_r(u.code, RDX);
+    x86::x_pop_r(u.code, RDI);
     test_rr(u, RAX);
     wache(u, CC_E);
 }
 
-// The typed-array part of an element store (RAX not an array, RCX the tagged index, the value
-// in register c): the commonest kinds inline, the rest through the unit's shared routine. Every
-// way out ends behind it.
-static void seti_ta(JitUnit& u, uint32_t c) {
+// The typed-array part of an element store (RAX not an array, RCX the tagged index, tested for a
+// small integer here when `tag`, the value in register c): the commonest kinds inline, the rest
+// through the unit's shared routine. Every way out ends behind it.
+static void seti_ta(JitUnit& u, uint32_t c, bool tag) {
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
     wache(u, CC_NE);
+    ta_tag(u, tag);
     CpBuf enden;
     mem::cp_init(enden);
     ta_direkt(u, 0, TA_INLINE,
@@ -4563,6 +4580,7 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, a);
     lade(u, RCX, b);
     uint64_t ta = 0, hinten = 0;
+    const bool tag = element_tag_offen(u, b);
     element_platz(u, true, true, &ta, &hinten, a, b);
     lade(u, RSI, c);
     // A small integer is no reference: its store needs no barrier.
@@ -4575,7 +4593,7 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     speicher_ruf(u, c, ZAHL_ANHAENGEN);
     flicken_hier(u, ende);
     const uint32_t feld = uint32_t(ta);
-    const uint32_t werte[KALT_WERTE] = {c, 0, 0, 0, 0};
+    const uint32_t werte[KALT_WERTE] = {c, tag ? 1u : 0u, 0, 0, 0};
     kalt_merken(u, KALT_SETI_TA, &feld, 1, werte);
 }
 
@@ -6079,8 +6097,8 @@ void zahl_routinen(JitUnit& u) {
     // Jumps into the boxing routine with the double in XMM0.
     CpBuf zum_kasten;
     mem::cp_init(zum_kasten);
-    // The append: RAX the array, RCX the index, the value at [RSP + 8]; RAX non-zero when
-    // stored, 0 with nothing changed.
+    // The append: RAX the array, RCX the index, RDX its dense storage, the value at [RSP + 8];
+    // RAX non-zero when stored, 0 with nothing changed.
     if (noetig[ZAHL_ANHAENGEN]) {
         anfang[ZAHL_ANHAENGEN] = pos(u);
         const uint64_t wachen = u.wachen.len;
@@ -6236,12 +6254,12 @@ void kalt_bloecke(JitUnit& u) {
             const uint8_t weiter = u.xmm_weiter, fern = u.xmm_fern;
             u.xmm_weiter = false;
             u.xmm_fern = w[1] != 0;
-            geti_ta(u, w[0]);
+            geti_ta(u, w[0], w[2] != 0);
             u.xmm_weiter = weiter;
             u.xmm_fern = fern;
             heim();
         } else if (art == KALT_SETI_TA) {
-            seti_ta(u, w[0]);
+            seti_ta(u, w[0], w[1] != 0);
             heim();
         } else if (art == KALT_NAME_WEG) {
             // The local read's way memo, its refill, and the routine last.

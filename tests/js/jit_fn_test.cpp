@@ -749,6 +749,31 @@ const Case ELEMENT_CASES[] = {
      "var pr; for (var r = 0; r < 200; r++) pr = mix(p, [1, 1, 1], 3); "
      "print(pr[0], Array.prototype.join.call(p)); ",
      "2/4/6/8 6/8/10/12 abcd 2.5/NaN/6.5/8.5 1.5/3/5/7  9/9/9/9 2/2/NaN/x4\n157864 9 0,1,2,3,4,5,6,,8 -1 -2\n2,3,3,u,4,u,u,u,u,u,u 4294967295\n5000 50 1\n2,4,6\n7 7,7,7\n"},
+    {"element reads and writes whose index is no small integer, past the storage or the length, over arrays, typed arrays and strings",
+     "function rd(x, ks) { var t = 0; for (var j = 0; j < ks.length; j++) { var v = x[ks[j]]; t = t * 3 + (v === undefined ? 7 : typeof v === 'number' ? v : v.length); } return t; } "
+     "function rdm(x, ks) { var t = 0; for (var j = 0; j < ks.length; j++) t += x[ks[j]] * 2; return t; } "
+     "function wr(x, ks) { for (var j = 0; j < ks.length; j++) x[ks[j]] = j + 0.5; return Array.prototype.join.call(x, '/'); } "
+     "function neg(x) { var t = 0; for (var i = -3; i < 3; i++) { var v = x[i]; t += v === undefined ? 100 : v; } return t; } "
+     "var ks = [0, 1, -0, '1', 1.5, 3, -1, 2, 'x', 4294967297, -4294967295, 5]; "
+     "var wk = [0, -0, '1', 1.5, 3, 4, 4294967297, -4294967295, -1]; "
+     "var out = []; "
+     "for (var r = 0; r < 120; r++) { "
+     "  if (r === 60) Array.prototype[5] = 50; "
+     "  var a = [1.5, 2, , 4.25]; "
+     "  var ta = new Float64Array([0.5, 1.5, 2.5, 3.5]); "
+     "  var ia = new Int32Array([5, 6, 7, 8]); "
+     "  var sh = [1, 2, 3, 4, 5]; sh.length = 2; "
+     "  var lg = [1, 2]; lg.length = 6; "
+     "  var dict = [1, 2, 3]; dict[100000000] = 9; "
+     "  var fr = Object.freeze([3, 4, 5]); "
+     "  var res = [rd(a, ks), rd(ta, ks), rd(ia, ks), rd(sh, ks), rd(lg, ks), rd(dict, ks), rd(fr, ks), rd('abcd', ks), "
+     "             rdm(a, [0, 1, 3]), rdm(ta, [0, '1', 1.5, 3]), rdm(ia, [0, 1, 2, -0]), neg([10, 20, 30]), neg(ta), "
+     "             wr([1, 2, 3], wk), wr(new Float64Array(4), wk), wr(new Int32Array(4), wk), wr(fr, wk), wr(sh, wk)]; "
+     "  if (r === 59 || r === 119) out.push(res.join(' ')); "
+     "} "
+     "delete Array.prototype[5]; "
+     "print(out.join('\\n')); ",
+     "447420.25 216874 1401499 351010 351010 350686 875728 280540 15.5 NaN 46 360 304.5 1.5/2.5/3/4.5/5.5 1.5/2.5/0/4.5 1/2/0/4 3/4/5 1.5/2.5//4.5/5.5\n447463.25 216874 1401499 351053 351053 350729 875771 280540 15.5 NaN 46 360 304.5 1.5/2.5/3/4.5/5.5 1.5/2.5/0/4.5 1/2/0/4 3/4/5 1.5/2.5//4.5/5.5\n"},
     {"increments and decrements across the small-integer range's ends, of doubles and strings",
      "function up(x, n) { var o = []; for (var j = 0; j < n; j++) { o.push(x++); o.push(++x); } return o.join(); } "
      "function down(x, n) { var o = []; for (var j = 0; j < n; j++) { o.push(x--); o.push(--x); } return o.join(); } "
