@@ -2665,8 +2665,9 @@ namespace {
 // a script function without the key, the first object searched after it (String.prototype, or
 // the receiver's prototype), and for a built-in function the function itself, or that one's
 // prototype is the holder the site's memo entry recorded, with no collection since and neither object's shape moved. Register a = the value;
-// anything else jumps to a field added to `fehl`. Every register but RBX and R12-R15 is spent.
-void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl) {
+// anything else jumps to a field added to `fehl`. Every register but RBX and R12-R15 is spent (in
+// the shared routine RAX, R8 to R11 and RDI stay).
+void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl, CpBuf* weg_ja = nullptr) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     const interp::JitMerkPlan mp = interp::jit_merk_plan(u.bc, u.akt);
@@ -2726,12 +2727,13 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     nein(CC_NE);
     if (u.geteilt) {
         // The shared routine keeps its site's words in registers; only this probe wants the
-        // frame (the key's bit and home-slot mix), and R8 to R11 back after it.
+        // frame (the key's bit and home-slot mix), and R8 to R11 and RDI back after it.
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
         mov_mr(u, m(RSP, G_KEY), R9);
         mov_mr(u, m(RSP, G_MIX), R11);
         mov_mr(u, m(RSP, G_MERK), R8);
         mov_mr(u, m(RSP, G_INSN), R10);
+        mov_mr(u, m(RSP, G_SLOT), RDI);
         schluessel_bit(u);
         CpBuf im_rahmen;
         mem::cp_init(im_rahmen);
@@ -2742,6 +2744,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
             mov_rm(u, R11, m(RSP, G_MIX));
             mov_rm(u, R8, m(RSP, G_MERK));
             mov_rm(u, R10, m(RSP, G_INSN));
+            mov_rm(u, RDI, m(RSP, G_SLOT));
             x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
         };
         zurueck();
@@ -2761,9 +2764,36 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     flicken_hier(u, zum_eintrag);
     flicken_hier(u, zum_eintrag2);
     flicken_hier(u, nativ);
-    // RSI the first object searched. The entry is this site's, made under the current
-    // collection count and plain storage. In the shared routine the entry is R8, the key R9 and
-    // the position R10D.
+    // RSI the first object searched, the receiver's own part proven. Plain storage, which the
+    // memo entry and the site's way are made under.
+    mov_rm(u, RCX, m(R13, mp.o_realm_ctx));
+    mov_rm(u, RCX, m(RCX, mp.o_ctx_hook));
+    if (mp.hook_plain <= 0x7FFFFFFF) {
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(mp.hook_plain));
+    } else {
+        x86::x_mov_r_imm(p, W64, RDX, int64_t(mp.hook_plain));
+        cmp_rr(u, RCX, RDX);
+    }
+    nein(CC_NE);
+    if (weg_ja != nullptr) {
+        // The site's way (RDI, 0 none; see weg_fuellen): the first object and the holder are
+        // watched, so while the stamp stands the search from that object finds the Prop it
+        // recorded, and RCX = its value. Turning it into an accessor is a define on the watched
+        // holder, which moves the epoch.
+        test_rr(u, RDI);
+        const uint64_t ohne = jcc_feld(u, CC_E);
+        cmp_mr(u, m(RDI, MK_PROTO), RSI);
+        const uint64_t anders = jcc_feld(u, CC_NE);
+        merk_stempel(u, RCX, RDX);
+        cmp_mr(u, m(RDI, MK_STEMPEL), RCX);
+        const uint64_t alt = jcc_feld(u, CC_NE);
+        mov_rm(u, RCX, m(RDI, MK_PROP));
+        mov_rm(u, RCX, m(RCX, P_VALUE));
+        liste_an(u, *weg_ja, uint32_t(jmp_feld(u)));
+        for (uint64_t f : {ohne, anders, alt}) flicken_hier(u, f);
+    }
+    // The entry is this site's, made under the current collection count. In the shared routine
+    // the entry is R8, the key R9 and the position R10D.
     const uint32_t e = u.geteilt ? R8 : R10;
     if (!u.geteilt) x86::x_mov_r_imm(p, W64, R10, int64_t(mp.eintrag));
     mov_rm(u, RCX, feld(R12, K_F_BC));
@@ -2786,15 +2816,6 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
     cmp_mr(u, m(e, mp.o_stempel), RCX);
     nein(CC_NE);
-    mov_rm(u, RCX, m(R13, mp.o_realm_ctx));
-    mov_rm(u, RCX, m(RCX, mp.o_ctx_hook));
-    if (mp.hook_plain <= 0x7FFFFFFF) {
-        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(mp.hook_plain));
-    } else {
-        x86::x_mov_r_imm(p, W64, RDX, int64_t(mp.hook_plain));
-        cmp_rr(u, RCX, RDX);
-    }
-    nein(CC_NE);
     test_rr(u, RSI);
     nein(CC_E);
     cmp_mr(u, m(e, mp.o_erste), RSI);
@@ -2810,8 +2831,8 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     uint64_t gefunden = jcc_feld(u, CC_E);
     cmp_mr(u, m(RSI, O_PROTO), RDX);
     nein(CC_NE);
-    mov_rm(u, RDI, m(RDX, O_VER));
-    cmp_mr(u, m(e, mp.o_halter_ver), RDI);
+    mov_rm(u, RCX, m(RDX, O_VER));
+    cmp_mr(u, m(e, mp.o_halter_ver), RCX);
     nein(CC_NE);
     x86::x_test_m_imm(p, W32, m(RDX, O_FLAGS), int64_t(UNGEEIGNET));
     nein(CC_NE);
@@ -2821,6 +2842,26 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     nein(CC_NE);
     mov_rm(u, RCX, m(RCX, P_VALUE));
     if (!u.geteilt) speichere(u, a, RCX);
+}
+
+// The way in RDI filled from the hit of the site's memo entry in R8: its first object and holder
+// become watched, then the stamp is taken. A hit of a key the chain lacks is not taken (its Prop
+// lives in the entry, which another site may reuse). RDX and RSI are spent.
+void weg_fuellen(JitUnit& u, const interp::JitMerkPlan& mp) {
+    Puf& p = u.code;
+    mov_rm(u, RSI, m(R8, mp.o_p));
+    x86::x_lea(p, W64, RDX, m(R8, mp.o_fehlt));
+    cmp_rr(u, RSI, RDX);
+    const uint64_t fehlt = jcc_feld(u, CC_E);
+    mov_mr(u, m(RDI, MK_PROP), RSI);
+    mov_rm(u, RSI, m(R8, mp.o_erste));
+    x86::alu_m_imm(p, ALU_OR, W32, m(RSI, O_FLAGS), int64_t(val::OBJ_WATCHED));
+    mov_mr(u, m(RDI, MK_PROTO), RSI);
+    mov_rm(u, RSI, m(R8, mp.o_halter));
+    x86::alu_m_imm(p, ALU_OR, W32, m(RSI, O_FLAGS), int64_t(val::OBJ_WATCHED));
+    merk_stempel(u, RSI, RDX);
+    mov_mr(u, m(RDI, MK_STEMPEL), RSI);
+    flicken_hier(u, fehlt);
 }
 
 }  // namespace
@@ -2845,12 +2886,17 @@ uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key
     } else if (u.bc != nullptr) {
         // The memo hit, then the own probe, in one shared routine: RAX the object, R8 the site's
         // memo entry, R9D the key, R10 the position with the slot (0 none) in its upper half,
-        // R11 the key's home-slot mix; EDX 1 and RCX the value.
+        // R11 the key's home-slot mix, RDI the site's way (0 none); EDX 1 and RCX the value.
         lade(u, RAX, b);
         x86::x_mov_r_imm(u.code, W64, R8, int64_t(interp::jit_merk_plan(u.bc, u.akt).eintrag));
         x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
         x86::x_mov_r_imm(u.code, W64, R10, int64_t(uint64_t(uint32_t(u.akt)) | uint64_t(ic_von(u.bc, u.akt)) << 32));
         x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
+        // The site's way, behind the unit's memo entries.
+        if (u.merk_block != 0 && u.weg_benutzt < u.merk_zahl)
+            x86::x_mov_r_imm(u.code, W64, RDI, int64_t(u.merk_block + MERK_BYTES * u.merk_zahl + WEG_BYTES * u.weg_benutzt++));
+        else
+            x86::alu_rr(u.code, ALU_XOR, W32, RDI, RDI);
         routine_rufen(u, u.merk_rufe);
         x86::x_test_rr(u.code, W32, RDX, RDX);
         const uint64_t nein = jcc_feld(u, CC_E);
@@ -5503,19 +5549,28 @@ void anfuegen_routine(JitUnit& u) {
 
 // The shared routine of zweit_getp's stubs whose memo entry held no hit of their own when the
 // code was made: merk_treffer for the site handed over (RAX the object, R8 the memo entry, R9D
-// the key, R10 the position and the slot above it, R11 the key's home-slot mix), and when that
-// misses, the own-probe routine (R10D the slot). EDX 1 and RCX the value, or EDX 0. A hit needs
-// no frame: the site's words stay in R8 to R11.
+// the key, R10 the position and the slot above it, R11 the key's home-slot mix, RDI the site's
+// way or 0), first through the way, whose memo hit fills the way, and when that misses,
+// the own-probe routine (R10D the slot). EDX 1 and RCX the value, or EDX 0. A hit needs no
+// frame: the site's words stay in R8 to R11.
 void merk_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
     for (uint64_t i = 0; i < u.merk_rufe.len; i++) flicken(u, u.merk_rufe.ptr[i], anfang);
     bib_merken(u, BIB_MERK, anfang);
-    CpBuf fehl;
+    const interp::JitMerkPlan mp = interp::jit_merk_plan(nullptr, 0);
+    CpBuf weg_ja, fehl;
+    mem::cp_init(weg_ja);
     mem::cp_init(fehl);
     u.geteilt = 1;
-    merk_treffer(u, 0, 0, 0, fehl);
+    merk_treffer(u, 0, 0, 0, fehl, &weg_ja);
     u.geteilt = 0;
+    test_rr(u, RDI);
+    const uint64_t ohne_weg = jcc_feld(u, CC_E);
+    weg_fuellen(u, mp);
+    flicken_hier(u, ohne_weg);
+    for (uint64_t i = 0; i < weg_ja.len; i++) flicken_hier(u, weg_ja.ptr[i]);
+    mem::cp_free(weg_ja);
     x86::x_mov_r_imm(p, W32, RDX, 1);
     x86::x_ret(p);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
