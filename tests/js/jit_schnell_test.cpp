@@ -286,11 +286,11 @@ const Fall WEIT[] = {
      "function fc(F) { return F.fromCharCode; } function ca(h) { return h.call; } var r = [], keep = Function.prototype.call;"
      "var fs = [function a() {}, function b(x, y) {}, cc]; for (var q = 0; q < 40; q++) fs[1]['k' + q] = q;"
      "String.prototype.tag = 't'; function all(i) { r.push(cc('abc', i % 3), up('s' + i), fx(i) === Number.prototype.toFixed,"
-     " fc(String) === keep || fc(String).name, ca(fs[i % 3]) === keep); }"
+     " fc(String) === keep || fc(String).name, ca(fs[i % 3]) === keep, ca(Math.max) === keep); }"
      "for (var i = 0; i < 30; i++) all(i); String.prototype.tag = 'u'; all(1); delete String.prototype.tag; all(2);"
      "Object.defineProperty(String.prototype, 'tag', {get() { return 'got ' + this; }, configurable: true}); all(3);"
      "String.fromCharCode = function () {}; all(4); fs[0].call = 'own'; all(5); fs[1].call = 'own2'; all(6);"
-     "delete fs[0].call; Object.setPrototypeOf(fs[2], {call: 'swapped'}); all(7); Object.setPrototypeOf(fs[2], Function.prototype);"
+     "delete fs[0].call; Math.max.call = 'own max'; Object.setPrototypeOf(fs[2], {call: 'swapped'}); all(7); Object.setPrototypeOf(fs[2], Function.prototype);"
      "for (var g = 0, junk = []; g < 3000; g++) junk.push({g: g}); all(8); Number.prototype.toFixed = 1; all(9); print(r);"},
     {"array methods and length read through an array prototype",
      "var base = [1, 2, 3]; var os = [Object.create(base), Object.create(base), Object.create(Object.create(base))];"
