@@ -2776,12 +2776,10 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl,
     }
     nein(CC_NE);
     if (weg_ja != nullptr) {
-        // The site's way (RDI, 0 none; see weg_fuellen): the first object and the holder are
-        // watched, so while the stamp stands the search from that object finds the Prop it
-        // recorded, and RCX = its value. Turning it into an accessor is a define on the watched
-        // holder, which moves the epoch.
-        test_rr(u, RDI);
-        const uint64_t ohne = jcc_feld(u, CC_E);
+        // The site's way (RDI; see weg_fuellen): the first object and the holder are watched,
+        // so while the stamp stands the search from that object finds the Prop it recorded, and
+        // RCX = its value. Turning it into an accessor is a define on the watched holder, which
+        // moves the epoch.
         cmp_mr(u, m(RDI, MK_PROTO), RSI);
         const uint64_t anders = jcc_feld(u, CC_NE);
         merk_stempel(u, RCX, RDX);
@@ -2790,7 +2788,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl,
         mov_rm(u, RCX, m(RDI, MK_PROP));
         mov_rm(u, RCX, m(RCX, P_VALUE));
         liste_an(u, *weg_ja, uint32_t(jmp_feld(u)));
-        for (uint64_t f : {ohne, anders, alt}) flicken_hier(u, f);
+        for (uint64_t f : {anders, alt}) flicken_hier(u, f);
     }
     // The entry is this site's, made under the current collection count. In the shared routine
     // the entry is R8, the key R9 and the position R10D.
@@ -2883,20 +2881,17 @@ uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key
     if (u.bc != nullptr && eigen) {
         merk_treffer(u, a, b, key, fehl);
         treffer = jmp_feld(u);
-    } else if (u.bc != nullptr) {
+    } else if (u.bc != nullptr && u.merk_block != 0 && u.weg_benutzt < u.merk_zahl) {
         // The memo hit, then the own probe, in one shared routine: RAX the object, R8 the site's
         // memo entry, R9D the key, R10 the position with the slot (0 none) in its upper half,
-        // R11 the key's home-slot mix, RDI the site's way (0 none); EDX 1 and RCX the value.
+        // R11 the key's home-slot mix, RDI the site's way (behind the unit's memo entries); EDX 1
+        // and RCX the value.
         lade(u, RAX, b);
         x86::x_mov_r_imm(u.code, W64, R8, int64_t(interp::jit_merk_plan(u.bc, u.akt).eintrag));
         x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
         x86::x_mov_r_imm(u.code, W64, R10, int64_t(uint64_t(uint32_t(u.akt)) | uint64_t(ic_von(u.bc, u.akt)) << 32));
         x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
-        // The site's way, behind the unit's memo entries.
-        if (u.merk_block != 0 && u.weg_benutzt < u.merk_zahl)
-            x86::x_mov_r_imm(u.code, W64, RDI, int64_t(u.merk_block + MERK_BYTES * u.merk_zahl + WEG_BYTES * u.weg_benutzt++));
-        else
-            x86::alu_rr(u.code, ALU_XOR, W32, RDI, RDI);
+        x86::x_mov_r_imm(u.code, W64, RDI, int64_t(u.merk_block + MERK_BYTES * u.merk_zahl + WEG_BYTES * u.weg_benutzt++));
         routine_rufen(u, u.merk_rufe);
         x86::x_test_rr(u.code, W32, RDX, RDX);
         const uint64_t nein = jcc_feld(u, CC_E);
@@ -5550,7 +5545,7 @@ void anfuegen_routine(JitUnit& u) {
 // The shared routine of zweit_getp's stubs whose memo entry held no hit of their own when the
 // code was made: merk_treffer for the site handed over (RAX the object, R8 the memo entry, R9D
 // the key, R10 the position and the slot above it, R11 the key's home-slot mix, RDI the site's
-// way or 0), first through the way, whose memo hit fills the way, and when that misses,
+// way), first through the way, whose memo hit fills the way, and when that misses,
 // the own-probe routine (R10D the slot). EDX 1 and RCX the value, or EDX 0. A hit needs no
 // frame: the site's words stay in R8 to R11.
 void merk_routine(JitUnit& u) {
@@ -5565,10 +5560,7 @@ void merk_routine(JitUnit& u) {
     u.geteilt = 1;
     merk_treffer(u, 0, 0, 0, fehl, &weg_ja);
     u.geteilt = 0;
-    test_rr(u, RDI);
-    const uint64_t ohne_weg = jcc_feld(u, CC_E);
     weg_fuellen(u, mp);
-    flicken_hier(u, ohne_weg);
     for (uint64_t i = 0; i < weg_ja.len; i++) flicken_hier(u, weg_ja.ptr[i]);
     mem::cp_free(weg_ja);
     x86::x_mov_r_imm(p, W32, RDX, 1);
