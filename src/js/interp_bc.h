@@ -719,7 +719,7 @@ uint64_t jh_schluessel(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint
 // hook, and the hook under which the memo holds (plain storage).
 struct JitMerkPlan {
     uint64_t eintrag;
-    int32_t o_bc, o_insn, o_key, o_stempel, o_erste, o_erste_ver, o_halter, o_halter_ver, o_p;
+    int32_t o_bc, o_insn, o_key, o_stempel, o_erste, o_erste_ver, o_halter, o_halter_ver, o_p, o_fehlt;
     int32_t o_realm_ctx, o_ctx_hook;
     uint64_t hook_plain;
 };

@@ -1359,6 +1359,7 @@ JitMerkPlan jit_merk_plan(const bc::BcState* bc, uint64_t insn) {
     r.o_halter = int32_t(offsetof(ProtoMerk, halter));
     r.o_halter_ver = int32_t(offsetof(ProtoMerk, halter_ver));
     r.o_p = int32_t(offsetof(ProtoMerk, p));
+    r.o_fehlt = int32_t(offsetof(ProtoMerk, fehlt));
     r.o_realm_ctx = int32_t(offsetof(Realm, ctx));
     r.o_ctx_hook = int32_t(offsetof(InterpCtx, storage_sync_hook));
     r.hook_plain = reinterpret_cast<uint64_t>(&storage_sync_stub_rec);

@@ -273,10 +273,12 @@ struct JitUnit {
     uint64_t stellen_block;  // call-site cache block, 0 = none
     uint64_t stellen_benutzt;
     // The prototype memos of property reads, in the same block behind the call sites
-    // (MERK_BYTES each, one per getp of the range), 0 = none.
+    // (MERK_BYTES each, one per getp of the range), 0 = none; behind them the ways of the read
+    // sites' second chances (WEG_BYTES each, one per getp).
     uint64_t merk_block;
     uint64_t merk_benutzt;
     uint64_t merk_zahl;
+    uint64_t weg_benutzt;
     // The key memos of element reads (interp::SCHLUESSEL_WORTE words each, one per geti of the
     // range), in the same block behind the prototype memos, 0 = none.
     uint64_t schluessel_block;
@@ -419,6 +421,8 @@ struct JitUnit {
 // itself after it walked the chain.
 constexpr uint32_t MERK_WEGE = 4;
 constexpr uint32_t MERK_BYTES = 32 * MERK_WEGE;
+// A read site's way for its second chance: the first object searched, the stamp and the Prop.
+constexpr uint32_t WEG_BYTES = 32;
 // A name read's way memo: the site's environment it was proved from, the stamp (declarations in
 // watched environments plus the collection count) and the environment holding the binding.
 constexpr uint32_t NAMEN_BYTES = 32;

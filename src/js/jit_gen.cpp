@@ -2724,14 +2724,17 @@ static void ta_laenge(JitUnit& u, CpBuf& fehl) {
 // reads plain data properties of primitives' prototypes, arrays and functions the cache does
 // not take and refills the cache slot, after the site's memo and own probe; its refusal and the
 // cold instruction are the shared routine's (ZWEIT_FERTIG).
+void schluessel_bit(JitUnit& u);
+
 namespace {
 
 // The memo hit of jh_eigenschaft, inline: for a string, an array without named own properties or
 // a script function without the key, the first object searched after it (String.prototype, or
 // the receiver's prototype), and for a built-in function the function itself, or that one's
 // prototype is the holder the site's memo entry recorded, with no collection since and neither object's shape moved. Register a = the value;
-// anything else jumps to a field added to `fehl`. Every register but RBX and R12-R15 is spent.
-void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl) {
+// anything else jumps to a field added to `fehl`. Every register but RBX and R12-R15 is spent (in
+// the shared routine RAX, R8 to R11 and RDI stay).
+void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl, CpBuf* weg_ja = nullptr) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     const interp::JitMerkPlan mp = interp::jit_merk_plan(u.bc, u.akt);
@@ -2789,68 +2792,141 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl)
     flicken_hier(u, kein_nativ);
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
     nein(CC_NE);
-    schluessel_laden(u, RCX, key);
-    schluessel_fehlt(u, RAX, RCX, key, &fehl);
+    if (u.geteilt) {
+        // The shared routine keeps its site's words in registers; only this probe wants the
+        // frame (the key's bit and home-slot mix), and R8 to R11 and RDI back after it.
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
+        mov_mr(u, m(RSP, G_KEY), R9);
+        mov_mr(u, m(RSP, G_MIX), R11);
+        mov_mr(u, m(RSP, G_MERK), R8);
+        mov_mr(u, m(RSP, G_INSN), R10);
+        mov_mr(u, m(RSP, G_SLOT), RDI);
+        schluessel_bit(u);
+        CpBuf im_rahmen;
+        mem::cp_init(im_rahmen);
+        mov_rr(u, RCX, R9);
+        schluessel_fehlt(u, RAX, RCX, key, &im_rahmen);
+        auto zurueck = [&] {
+            mov_rm(u, R9, m(RSP, G_KEY));
+            mov_rm(u, R11, m(RSP, G_MIX));
+            mov_rm(u, R8, m(RSP, G_MERK));
+            mov_rm(u, R10, m(RSP, G_INSN));
+            mov_rm(u, RDI, m(RSP, G_SLOT));
+            x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
+        };
+        zurueck();
+        const uint64_t fehlt = jmp_feld(u);
+        for (uint64_t i = 0; i < im_rahmen.len; i++) flicken_hier(u, im_rahmen.ptr[i]);
+        mem::cp_free(im_rahmen);
+        zurueck();
+        liste_an(u, fehl, uint32_t(jmp_feld(u)));
+        flicken_hier(u, fehlt);
+    } else {
+        schluessel_laden(u, RCX, key);
+        schluessel_fehlt(u, RAX, RCX, key, &fehl);
+    }
     flicken_hier(u, leer);
     flicken_hier(u, erste);
     mov_rm(u, RSI, m(RAX, O_PROTO));
     flicken_hier(u, zum_eintrag);
     flicken_hier(u, zum_eintrag2);
     flicken_hier(u, nativ);
-    // RSI the first object searched. The entry is this site's, made under the current
-    // collection count and plain storage.
-    if (u.geteilt) mov_rm(u, R10, m(RSP, G_MERK));
-    else x86::x_mov_r_imm(p, W64, R10, int64_t(mp.eintrag));
-    mov_rm(u, RCX, feld(R12, K_F_BC));
-    cmp_mr(u, m(R10, mp.o_bc), RCX);
+    // RSI the first object searched, the receiver's own part proven. Plain storage, which the
+    // memo entry and the site's way are made under.
+    mov_rm(u, RCX, m(R13, mp.o_realm_ctx));
+    mov_rm(u, RCX, m(RCX, mp.o_ctx_hook));
+    if (mp.hook_plain <= 0x7FFFFFFF) {
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(mp.hook_plain));
+    } else {
+        x86::x_mov_r_imm(p, W64, RDX, int64_t(mp.hook_plain));
+        cmp_rr(u, RCX, RDX);
+    }
     nein(CC_NE);
-    if (u.geteilt) mov_rm(u, RCX, m(RSP, G_INSN));
-    else x86::x_mov_r_imm(p, W64, RCX, int64_t(u.akt));
-    cmp_mr(u, m(R10, mp.o_insn), RCX);
+    if (weg_ja != nullptr) {
+        // The site's way (RDI; see weg_fuellen): the first object and the holder are watched,
+        // so while the stamp stands the search from that object finds the Prop it recorded, and
+        // RCX = its value. Turning it into an accessor is a define on the watched holder, which
+        // moves the epoch.
+        cmp_mr(u, m(RDI, MK_PROTO), RSI);
+        const uint64_t anders = jcc_feld(u, CC_NE);
+        merk_stempel(u, RCX, RDX);
+        cmp_mr(u, m(RDI, MK_STEMPEL), RCX);
+        const uint64_t alt = jcc_feld(u, CC_NE);
+        mov_rm(u, RCX, m(RDI, MK_PROP));
+        mov_rm(u, RCX, m(RCX, P_VALUE));
+        liste_an(u, *weg_ja, uint32_t(jmp_feld(u)));
+        for (uint64_t f : {anders, alt}) flicken_hier(u, f);
+    }
+    // The entry is this site's, made under the current collection count. In the shared routine
+    // the entry is R8, the key R9 and the position R10D.
+    const uint32_t e = u.geteilt ? R8 : R10;
+    if (!u.geteilt) x86::x_mov_r_imm(p, W64, R10, int64_t(mp.eintrag));
+    mov_rm(u, RCX, feld(R12, K_F_BC));
+    cmp_mr(u, m(e, mp.o_bc), RCX);
     nein(CC_NE);
     if (u.geteilt) {
-        mov_rm(u, RCX, m(RSP, G_KEY));
-        cmp_mr(u, m(R10, mp.o_key), RCX);
+        x86::x_mov_rr(p, W32, RCX, R10);
+        cmp_mr(u, m(e, mp.o_insn), RCX);
+    } else if (u.akt <= 0x7FFFFFFF) {
+        schluessel_cmp(u, m(e, mp.o_insn), uint32_t(u.akt), RCX);
     } else {
-        schluessel_cmp(u, m(R10, mp.o_key), key, RCX);
+        x86::x_mov_r_imm(p, W64, RCX, int64_t(u.akt));
+        cmp_mr(u, m(e, mp.o_insn), RCX);
     }
+    nein(CC_NE);
+    if (u.geteilt) cmp_mr(u, m(e, mp.o_key), R9);
+    else schluessel_cmp(u, m(e, mp.o_key), key, RCX);
     nein(CC_NE);
     mov_rm(u, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
     x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
-    cmp_mr(u, m(R10, mp.o_stempel), RCX);
+    cmp_mr(u, m(e, mp.o_stempel), RCX);
     nein(CC_NE);
-    mov_rm(u, RCX, m(R13, mp.o_realm_ctx));
-    mov_rm(u, RCX, m(RCX, mp.o_ctx_hook));
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(mp.hook_plain));
-    cmp_rr(u, RCX, RDX);
-    nein(CC_NE);
-    mov_rr(u, RCX, RSI);
-    test_rr(u, RCX);
+    test_rr(u, RSI);
     nein(CC_E);
-    cmp_mr(u, m(R10, mp.o_erste), RCX);
+    cmp_mr(u, m(e, mp.o_erste), RSI);
     nein(CC_NE);
-    mov_rm(u, RDX, m(RCX, O_VER));
-    cmp_mr(u, m(R10, mp.o_erste_ver), RDX);
+    mov_rm(u, RDX, m(RSI, O_VER));
+    cmp_mr(u, m(e, mp.o_erste_ver), RDX);
     nein(CC_NE);
-    x86::x_test_m_imm(p, W32, m(RCX, O_FLAGS), int64_t(UNGEEIGNET));
+    x86::x_test_m_imm(p, W32, m(RSI, O_FLAGS), int64_t(UNGEEIGNET));
     nein(CC_NE);
     // The holder: that object, or its prototype at its recorded shape.
-    mov_rm(u, RDX, m(R10, mp.o_halter));
-    cmp_rr(u, RDX, RCX);
+    mov_rm(u, RDX, m(e, mp.o_halter));
+    cmp_rr(u, RDX, RSI);
     uint64_t gefunden = jcc_feld(u, CC_E);
-    cmp_mr(u, m(RCX, O_PROTO), RDX);
+    cmp_mr(u, m(RSI, O_PROTO), RDX);
     nein(CC_NE);
-    mov_rm(u, RDI, m(RDX, O_VER));
-    cmp_mr(u, m(R10, mp.o_halter_ver), RDI);
+    mov_rm(u, RCX, m(RDX, O_VER));
+    cmp_mr(u, m(e, mp.o_halter_ver), RCX);
     nein(CC_NE);
     x86::x_test_m_imm(p, W32, m(RDX, O_FLAGS), int64_t(UNGEEIGNET));
     nein(CC_NE);
     flicken_hier(u, gefunden);
-    mov_rm(u, RCX, m(R10, mp.o_p));
+    mov_rm(u, RCX, m(e, mp.o_p));
     x86::x_test_m_imm(p, W8, m(RCX, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
     nein(CC_NE);
     mov_rm(u, RCX, m(RCX, P_VALUE));
     if (!u.geteilt) speichere(u, a, RCX);
+}
+
+// The way in RDI filled from the hit of the site's memo entry in R8: its first object and holder
+// become watched, then the stamp is taken. A hit of a key the chain lacks is not taken (its Prop
+// lives in the entry, which another site may reuse). RDX and RSI are spent.
+void weg_fuellen(JitUnit& u, const interp::JitMerkPlan& mp) {
+    Puf& p = u.code;
+    mov_rm(u, RSI, m(R8, mp.o_p));
+    x86::x_lea(p, W64, RDX, m(R8, mp.o_fehlt));
+    cmp_rr(u, RSI, RDX);
+    const uint64_t fehlt = jcc_feld(u, CC_E);
+    mov_mr(u, m(RDI, MK_PROP), RSI);
+    mov_rm(u, RSI, m(R8, mp.o_erste));
+    x86::alu_m_imm(p, ALU_OR, W32, m(RSI, O_FLAGS), int64_t(val::OBJ_WATCHED));
+    mov_mr(u, m(RDI, MK_PROTO), RSI);
+    mov_rm(u, RSI, m(R8, mp.o_halter));
+    x86::alu_m_imm(p, ALU_OR, W32, m(RSI, O_FLAGS), int64_t(val::OBJ_WATCHED));
+    merk_stempel(u, RSI, RDX);
+    mov_mr(u, m(RDI, MK_STEMPEL), RSI);
+    flicken_hier(u, fehlt);
 }
 
 }  // namespace
@@ -2872,16 +2948,17 @@ uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key
     if (u.bc != nullptr && eigen) {
         merk_treffer(u, a, b, key, fehl);
         treffer = jmp_feld(u);
-    } else if (u.bc != nullptr) {
+    } else if (u.bc != nullptr && u.merk_block != 0 && u.weg_benutzt < u.merk_zahl) {
         // The memo hit, then the own probe, in one shared routine: RAX the object, R8 the site's
-        // memo entry, R9D the key, R10D the position, R11 the key's home-slot mix, ECX the slot
-        // (0 none); EDX 1 and RCX the value.
+        // memo entry, R9D the key, R10 the position with the slot (0 none) in its upper half,
+        // R11 the key's home-slot mix, RDI the site's way (behind the unit's memo entries); EDX 1
+        // and RCX the value.
         lade(u, RAX, b);
         x86::x_mov_r_imm(u.code, W64, R8, int64_t(interp::jit_merk_plan(u.bc, u.akt).eintrag));
         x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
-        x86::x_mov_r_imm(u.code, W32, R10, int64_t(uint32_t(u.akt)));
+        x86::x_mov_r_imm(u.code, W64, R10, int64_t(uint64_t(uint32_t(u.akt)) | uint64_t(ic_von(u.bc, u.akt)) << 32));
         x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
-        x86::x_mov_r_imm(u.code, W32, RCX, int64_t(ic_von(u.bc, u.akt)));
+        x86::x_mov_r_imm(u.code, W64, RDI, int64_t(u.merk_block + MERK_BYTES * u.merk_zahl + WEG_BYTES * u.weg_benutzt++));
         routine_rufen(u, u.merk_rufe);
         x86::x_test_rr(u.code, W32, RDX, RDX);
         const uint64_t nein = jcc_feld(u, CC_E);
@@ -5570,34 +5647,30 @@ void anfuegen_routine(JitUnit& u) {
 
 // The shared routine of zweit_getp's stubs whose memo entry held no hit of their own when the
 // code was made: merk_treffer for the site handed over (RAX the object, R8 the memo entry, R9D
-// the key, R10D the position, R11 the key's home-slot mix), and when that misses, the own-probe
-// routine (R10D the slot, handed over in ECX). EDX 1 and RCX the value, or EDX 0.
+// the key, R10 the position and the slot above it, R11 the key's home-slot mix, RDI the site's
+// way), first through the way, whose memo hit fills the way, and when that misses,
+// the own-probe routine (R10D the slot). EDX 1 and RCX the value, or EDX 0. A hit needs no
+// frame: the site's words stay in R8 to R11.
 void merk_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
     for (uint64_t i = 0; i < u.merk_rufe.len; i++) flicken(u, u.merk_rufe.ptr[i], anfang);
     bib_merken(u, BIB_MERK, anfang);
-    x86::alu_r_imm(p, ALU_SUB, W64, RSP, G_RAHMEN);
-    mov_mr(u, m(RSP, G_KEY), R9);
-    mov_mr(u, m(RSP, G_MIX), R11);
-    mov_mr(u, m(RSP, G_MERK), R8);
-    mov_mr(u, m(RSP, G_INSN), R10);
-    mov_mr(u, m(RSP, G_SLOT), RCX);
-    mov_mr(u, m(RSP, G_EMPF), RAX);
-    schluessel_bit(u);
-    CpBuf fehl;
+    const interp::JitMerkPlan mp = interp::jit_merk_plan(nullptr, 0);
+    CpBuf weg_ja, fehl;
+    mem::cp_init(weg_ja);
     mem::cp_init(fehl);
     u.geteilt = 1;
-    merk_treffer(u, 0, 0, 0, fehl);
+    merk_treffer(u, 0, 0, 0, fehl, &weg_ja);
     u.geteilt = 0;
-    routine_zurueck(u, RDX, true);
+    weg_fuellen(u, mp);
+    for (uint64_t i = 0; i < weg_ja.len; i++) flicken_hier(u, weg_ja.ptr[i]);
+    mem::cp_free(weg_ja);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_ret(p);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);
-    mov_rm(u, RAX, m(RSP, G_EMPF));
-    mov_rm(u, R9, m(RSP, G_KEY));
-    mov_rm(u, R11, m(RSP, G_MIX));
-    mov_rm(u, R10, m(RSP, G_SLOT));
-    x86::alu_r_imm(p, ALU_ADD, W64, RSP, G_RAHMEN);
+    x86::x_shr_r_imm(p, W64, R10, 32);
     const uint8_t sprung[5] = {0xE9, 0, 0, 0, 0};
     x86::puf_bytes(p, sprung, 5);
     liste_an(u, u.sonde_rufe, uint32_t(pos(u) - 4));

@@ -3590,7 +3590,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     if (k(K_SCHLUESSEL) == 0 || k(K_EIGENSCHAFT) == 0 || k(K_R_INTERN) == 0) elemente = 0;
     if (k(K_GC_ZAEHLER) == 0) namen = 0;
     constexpr uint64_t SCHLUESSEL_BYTES = 8 * interp::SCHLUESSEL_WORTE;
-    const uint64_t vor_namen = rufe * STELLE_BYTES + lesen * MERK_BYTES + elemente * SCHLUESSEL_BYTES;
+    const uint64_t vor_namen = rufe * STELLE_BYTES + lesen * (MERK_BYTES + WEG_BYTES) + elemente * SCHLUESSEL_BYTES;
     uint64_t block = 0;
     if (rufe + lesen + elemente + namen != 0) {
         const uint64_t groesse = mem::page_round(vor_namen + namen * NAMEN_BYTES);
@@ -3606,7 +3606,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     u.stellen_block = rufe != 0 ? block : 0;
     u.merk_block = block != 0 && lesen != 0 ? block + rufe * STELLE_BYTES : 0;
     u.merk_zahl = lesen;
-    u.schluessel_block = block != 0 && elemente != 0 ? block + rufe * STELLE_BYTES + lesen * MERK_BYTES : 0;
+    u.weg_benutzt = 0;
+    u.schluessel_block = block != 0 && elemente != 0 ? block + rufe * STELLE_BYTES + lesen * (MERK_BYTES + WEG_BYTES) : 0;
     u.schluessel_benutzt = 0;
     u.schluessel_zahl = elemente;
     u.namen_block = block != 0 && namen != 0 ? block + vor_namen : 0;

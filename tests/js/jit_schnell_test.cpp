@@ -302,6 +302,17 @@ const Fall WEIT[] = {
      "Object.setPrototypeOf(g, {apply: function () { return 'swapped'; }, call: keep}); r.push(ap(g, 7), ap(f, 8));"
      "Object.defineProperty(Function.prototype, 'apply', {get() { return function () { return 'got'; }; }, configurable: true}); r.push(ap(f, 9));"
      "delete Function.prototype.apply; try { ap(f, 10); } catch (e) { r.push(e.name); } print(r);"},
+    {"strings, numbers and built-in and script functions read through the shared memo routine, then changed",
+     "function cc(s, i) { return s.charCodeAt(i); } function up(s) { return s.tag; } function fx(n) { return n.toFixed; }"
+     "function fc(F) { return F.fromCharCode; } function ca(h) { return h.call; } var r = [], keep = Function.prototype.call;"
+     "var fs = [function a() {}, function b(x, y) {}, cc]; for (var q = 0; q < 40; q++) fs[1]['k' + q] = q;"
+     "String.prototype.tag = 't'; function all(i) { r.push(cc('abc', i % 3), up('s' + i), fx(i) === Number.prototype.toFixed,"
+     " fc(String) === keep || fc(String).name, ca(fs[i % 3]) === keep, ca(Math.max) === keep); }"
+     "for (var i = 0; i < 30; i++) all(i); String.prototype.tag = 'u'; all(1); delete String.prototype.tag; all(2);"
+     "Object.defineProperty(String.prototype, 'tag', {get() { return 'got ' + this; }, configurable: true}); all(3);"
+     "String.fromCharCode = function () {}; all(4); fs[0].call = 'own'; all(5); fs[1].call = 'own2'; all(6);"
+     "delete fs[0].call; Math.max.call = 'own max'; Object.setPrototypeOf(fs[2], {call: 'swapped'}); all(7); Object.setPrototypeOf(fs[2], Function.prototype);"
+     "for (var g = 0, junk = []; g < 3000; g++) junk.push({g: g}); all(8); Number.prototype.toFixed = 1; all(9); print(r);"},
     {"array methods and length read through an array prototype",
      "var base = [1, 2, 3]; var os = [Object.create(base), Object.create(base), Object.create(Object.create(base))];"
      "function n(o) { return o.length; } function j(o) { return o.join('-'); } function t(o) { return o.tag; } var r = [];"
