@@ -670,7 +670,7 @@ TEST(BcLoad, EverySiteSlotLiesInTheSlotWords) {
 // A miss counted on a global read's site from an environment the cache does not serve (the way a
 // with object's name takes) leaves nothing the epoch paths can take for a stamp: the epoch set
 // to the one whose stamp equals the word the count left, a read of the property made anew since
-// gives its new value in every tier, also under collection at every allocation.
+// gives its new value in both bytecode tiers, also under collection at every allocation.
 TEST(BcLoad, AMissCountedOnAGlobalSiteLeavesNoStampALaterEpochMatches) {
     for (int stress = 0; stress < 2; stress++) {
         for (tier_cases::Tier t : {tier_cases::Tier::BC, tier_cases::Tier::JIT}) {
@@ -681,7 +681,6 @@ TEST(BcLoad, AMissCountedOnAGlobalSiteLeavesNoStampALaterEpochMatches) {
             js_host::Host* h = js_host::host_open(1);
             ASSERT_NE(h, nullptr);
             ASSERT_TRUE(js_host::host_new_realm(*h));
-            gc::set_stress(uint32_t(stress));
             js_host::Outcome o = js_host::host_run_script(
                 *h, "gstamp = 'old'; function rd() { return gstamp; } var r = []; for (var i = 0; i < 5; i++) r.push(rd());");
             ASSERT_EQ(int(o.end), int(js_host::End::COMPLETED)) << o.message;
@@ -707,10 +706,10 @@ TEST(BcLoad, AMissCountedOnAGlobalSiteLeavesNoStampALaterEpochMatches) {
             // The epoch whose kind-1 stamp is the word the count left.
             const uint32_t w3 = bc::ic_read(st, slot, 3);
             const uint64_t e = val::glob_epoch();
-            if ((w3 & 1) != 0 && (w3 >> 1) != 0) {
-                val::glob_epoch_set(e + (((w3 >> 1) - (e & 0x7FFFFFFF)) & 0x7FFFFFFF));
-                EXPECT_EQ(val::g_glob_epoch.odd, w3);
-            }
+            ASSERT_EQ(w3 & 1, 1u);
+            val::glob_epoch_set(e + (((w3 >> 1) - (e & 0x7FFFFFFF)) & 0x7FFFFFFF));
+            EXPECT_EQ(val::g_glob_epoch.odd, w3);
+            gc::set_stress(uint32_t(stress));
             o = js_host::host_run_script(*h, "print(rd(), rd(), gstamp);");
             gc::set_stress(0);
             EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << o.message;
