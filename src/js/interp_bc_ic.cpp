@@ -75,6 +75,17 @@ inline void count_miss(BcState& st, uint32_t slot) {
     else bc::ic_write(st, slot, 3, w3 | W3_GAVE_UP);
 }
 
+// A name site's miss, counted once its global forms are emptied: their epoch stamp lies in word 3,
+// where the count written over its high half could equal a later epoch's stamp, and the generated
+// code's epoch paths prove a stamped slot by word 3 and the global object (word 0) or a slot of
+// the global environment below its inline count (word 4) alone. No object is 0 and no such slot
+// is 0xFFFFFFFF; a refill writes the form whole again.
+inline void count_name_miss(BcState& st, uint32_t slot) {
+    put_pair(st, slot, 0, 0);
+    put_pair(st, slot, 4, ~uint64_t(0));
+    count_miss(st, slot);
+}
+
 // The identity form: the object, its shape version and the Prop found on it.
 inline void fill_identity(BcState& st, uint32_t slot, JsObj* o, Prop* p) {
     put_pair(st, slot, 0, val::as_value(o));
@@ -397,7 +408,7 @@ Result<uint64_t> bc_ldname_ic(Realm* realm, BcState& st, uint32_t insn, val::Env
             return v;
         }
     }
-    count_miss(st, slot);
+    count_name_miss(st, slot);
     return v;
 }
 

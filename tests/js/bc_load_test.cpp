@@ -11,6 +11,8 @@
 #include <string>
 
 #include "js/bc.h"
+#include "js/interp_bc.h"
+#include "js/val.h"
 #include "js/js_host.h"
 #include "tier_cases.h"
 
@@ -663,6 +665,60 @@ TEST(BcLoad, EverySiteSlotLiesInTheSlotWords) {
     }
     EXPECT_GT(sites, 400u);
     js_host::host_close(h);
+}
+
+// A miss counted on a global read's site from an environment the cache does not serve (the way a
+// with object's name takes) leaves nothing the epoch paths can take for a stamp: the epoch set
+// to the one whose stamp equals the word the count left, a read of the property made anew since
+// gives its new value in both bytecode tiers, also under collection at every allocation.
+TEST(BcLoad, AMissCountedOnAGlobalSiteLeavesNoStampALaterEpochMatches) {
+    for (int stress = 0; stress < 2; stress++) {
+        for (tier_cases::Tier t : {tier_cases::Tier::BC, tier_cases::Tier::JIT}) {
+            const bool jit_on = t == tier_cases::Tier::JIT;
+            jit::jit_installieren();
+            jit::jit_schwelle(jit_on ? 1 : 0xFFFFFFFFu);
+            jit::jit_schwelle_fn(jit_on ? 1 : 0xFFFFFFFFu);
+            js_host::Host* h = js_host::host_open(1);
+            ASSERT_NE(h, nullptr);
+            ASSERT_TRUE(js_host::host_new_realm(*h));
+            js_host::Outcome o = js_host::host_run_script(
+                *h, "gstamp = 'old'; function rd() { return gstamp; } var r = []; for (var i = 0; i < 5; i++) r.push(rd());");
+            ASSERT_EQ(int(o.end), int(js_host::End::COMPLETED)) << o.message;
+            val::Realm* realm = h->realm;
+            bc::BcState& st = h->bcs;
+            // The site of rd's read: its slot holds the global object's form.
+            uint32_t insn = 0, slot = bc::NO_IC;
+            for (uint64_t i = 0; i + 1 < st.code.len; i += 2) {
+                if (bc::bc_op(st.code.ptr[i]) != bc::OP_LDNAME) continue;
+                const uint32_t s = bc::bc_ic_of(st, uint32_t(i));
+                if (s == bc::NO_IC || interp::bc_name_form(bc::ic_read(st, s, 7)) != 1) continue;
+                insn = uint32_t(i);
+                slot = s;
+            }
+            ASSERT_NE(slot, bc::NO_IC);
+            const uint64_t key = st.code.ptr[insn + 1];
+            Result<val::Env*> inner = val::env_new(realm, realm->global_env, val::ENV_DECLARATIVE);
+            ASSERT_TRUE(inner.ok());
+            Result<uint64_t> v = interp::bc_ldname_ic(realm, st, insn, inner.value, key);
+            ASSERT_TRUE(v.ok());
+            o = js_host::host_run_script(*h, "delete globalThis.gstamp; for (var j = 0; j < 40; j++) globalThis['f' + j] = j; gstamp = 'new';");
+            ASSERT_EQ(int(o.end), int(js_host::End::COMPLETED)) << o.message;
+            // The epoch whose kind-1 stamp is the word the count left.
+            const uint32_t w3 = bc::ic_read(st, slot, 3);
+            const uint64_t e = val::glob_epoch();
+            ASSERT_EQ(w3 & 1, 1u);
+            val::glob_epoch_set(e + (((w3 >> 1) - (e & 0x7FFFFFFF)) & 0x7FFFFFFF));
+            EXPECT_EQ(val::g_glob_epoch.odd, w3);
+            gc::set_stress(uint32_t(stress));
+            o = js_host::host_run_script(*h, "print(rd(), rd(), gstamp);");
+            gc::set_stress(0);
+            EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << o.message;
+            EXPECT_EQ(h->printed, "new new new\n") << tier_cases::tier_name(t) << (stress ? " stressed" : "");
+            js_host::host_close(h);
+            jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+            jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+        }
+    }
 }
 
 }  // namespace
