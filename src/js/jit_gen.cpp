@@ -438,6 +438,20 @@ void klasse_pruefen(JitUnit& u, CpBuf* nein) {
     flicken_hier(u, klar);
 }
 
+// Whether the instruction behind the one at `at` (a property access on object register o, with
+// the destination d, 256 for a write) is a cached named access on the same register, which a
+// fast path here may enter past the tests the register's object passed.
+bool zugriff_folgt(const JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
+    const uint64_t n = at + 2;
+    if (d == o || u.bc == nullptr || n + 1 >= u.end || n + 1 >= u.bc_worte_len) return false;
+    const uint64_t i = (n - u.start) / 2;
+    if (i < u.xmm_art.len && u.xmm_art.ptr[i] != 0) return false;
+    const uint32_t w = u.bc_worte[n], imm = u.bc_worte[n + 1], op = w & 255;
+    const uint32_t o2 = op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255;
+    if ((op != bc::OP_GETP && op != bc::OP_SETP) || o2 != o || ic_von(u.bc, n) == 0) return false;
+    return op != bc::OP_GETP || imm != k(K_LENGTH);
+}
+
 namespace {
 
 // Guards unless RAX (loaded from register o) is a reference to an object, as ist_objekt does;
@@ -585,14 +599,7 @@ bool platz_fest_kalt(JitUnit& u, uint32_t o, uint32_t key, uint32_t slot, F& fer
 // change on a fast path, while the slow-path stubs and the cold blocks come back behind this
 // jump and take the next access in full. `rax_ist_o`: RAX still holds the object.
 void tafel_weiter(JitUnit& u, uint32_t o, uint32_t d, uint32_t fest, bool rax_ist_o) {
-    const uint64_t n = u.akt + 2;
-    if (d == o || u.bc == nullptr || n + 1 >= u.end || n + 1 >= u.bc_worte_len) return;
-    const uint64_t i = (n - u.start) / 2;
-    if (i < u.xmm_art.len && u.xmm_art.ptr[i] != 0) return;
-    const uint32_t w = u.bc_worte[n], imm = u.bc_worte[n + 1], op = w & 255;
-    const uint32_t o2 = op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255;
-    if ((op != bc::OP_GETP && op != bc::OP_SETP) || o2 != o || ic_von(u.bc, n) == 0) return;
-    if (op == bc::OP_GETP && imm == k(K_LENGTH)) return;
+    if (!zugriff_folgt(u, u.akt, o, d)) return;
     if (!rax_ist_o) lade(u, RAX, o);
     u.tafel_feld = jmp_feld(u);
     u.tafel_at = u.akt;

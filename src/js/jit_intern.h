@@ -37,6 +37,9 @@ void flicken_hier(JitUnit& u, uint64_t field);
 uint64_t kopf_sprung(JitUnit& u);
 void kopf_flicken(JitUnit& u, uint64_t target);  // ~0: here (flicken_hier)
 void tafel_flicken(JitUnit& u, uint64_t target);  // ~0: here (flicken_hier)
+// Whether the instruction behind `at` is a cached named access on object register o (d the
+// destination of the access at `at`, 256 for a write).
+bool zugriff_folgt(const JitUnit& u, uint64_t at, uint32_t o, uint32_t d);
 void kette_flicken(JitUnit& u, uint64_t target);  // ~0: here (flicken_hier)
 // A call of the unit's ToBoolean routine (emitted once, after the stubs) for the word in RAX,
 // neither true nor false: ZF clear when it is true.

@@ -2649,14 +2649,7 @@ const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g) {
 // object passed here and cannot fail now (a fast path changes no object's class or flags). The
 // slow-path stub, registered after this, resumes at the full test.
 void kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
-    const uint64_t n = at + 2;
-    if (d == o || n + 1 >= u.end || n + 1 >= u.bc_worte_len) return;
-    const uint64_t i = (n - u.start) / 2;
-    if (i < u.xmm_art.len && u.xmm_art.ptr[i] != 0) return;
-    const uint32_t w = u.bc_worte[n], imm = u.bc_worte[n + 1], op = w & 255;
-    const uint32_t o2 = op == bc::OP_GETP ? (w >> 16) & 255 : (w >> 8) & 255;
-    if ((op != bc::OP_GETP && op != bc::OP_SETP) || o2 != o || ic_von(u.bc, n) == 0) return;
-    if (op == bc::OP_GETP && imm == k(K_LENGTH)) return;
+    if (!zugriff_folgt(u, at, o, d)) return;
     lade(u, RAX, o);
     u.kopf_feld = kopf_sprung(u);
     u.kopf_at = at;

@@ -307,14 +307,7 @@ const Case NAMED_ACCESS_CASES[] = {
      "k % 50 == 49) t.push(s + ':' + o.a); } print(t.join(' ')); ",
      "1G2:0 48G48:49 49G49:50 98G98:99 99G99:100 148G148:149 149G149:150 198G198:199 199Gundefined:200 248G248:249 249Ggb:gb roGro:ro\n"},
     {"adjacent reads and writes of one receiver: a key past the first one's platz, a writable key of other attributes, receivers of two layouts, the map grown, a key deleted and re-added, a getter, frozen",
-     "var o1 = { a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7 }, o2 = { g: 'g', f: 'f', a: 'a' }; "
-     "Object.defineProperty(o1, 'h', { value: 8, writable: true, enumerable: false, configurable: true }); "
-     "function change(i) { if (i == 100) for (var j = 0; j < 12; j++) o1['m' + j] = j; if (i == 150) delete "
-     "o1.g; if (i == 160) o1.g = 'G'; if (i == 200) Object.defineProperty(o1, 'f', { get: function () { return "
-     "'gf'; }, configurable: true }); if (i == 250) Object.freeze(o1); } function run(t) { for (var i = 0; i < "
-     "300; i++) { var o = i % 3 == 2 ? o2 : o1; var x = o.a, y = o.g; o.c = x; o.h = y; var z = o.h; o.b = "
-     "o.f; o.d = z; o.a = i; var q = o.e, r = o.d; change(i); if (i % 25 < 3) t.push([x, y, z, q, r, o.b, o.c, "
-     "o.h].join()); } return t; } print(run([]).join(' ')); ",
+     tier_cases::ADJACENT_ACCESS,
      "1,7,7,5,7,6,1,7 0,7,7,5,7,6,0,7 a,g,g,,g,f,a,g 24,7,7,5,7,6,24,7 23,g,g,,g,f,23,g 25,7,7,5,7,6,25,7 47,g,g,,g,f,47,g 49,7,7,5,7,6,49,7 51,7,7,5,7,6,51,7 73,7,7,5,7,6,73,7 75,7,7,5,7,6,75,7 74,g,g,,g,f,74,g 99,7,7,5,7,6,99,7 98,g,g,,g,f,98,g 100,7,7,5,7,6,100,7 122,g,g,,g,f,122,g 124,7,7,5,7,6,124,7 126,7,7,5,7,6,126,7 148,7,7,5,7,6,148,7 150,,,5,,6,150, 149,g,g,,g,f,149,g 174,G,G,5,G,6,174,G 173,g,g,,g,f,173,g 175,G,G,5,G,6,175,G 197,g,g,,g,f,197,g 199,G,G,5,G,gf,199,G 201,G,G,5,G,gf,201,G 223,G,G,5,G,gf,223,G 225,G,G,5,G,gf,225,G 224,g,g,,g,f,224,g 249,G,G,5,G,gf,249,G 248,g,g,,g,f,248,g 250,G,G,5,G,gf,249,G 272,g,g,,g,f,272,g 250,G,G,5,G,gf,249,G 250,G,G,5,G,gf,249,G\n"},
 };
 

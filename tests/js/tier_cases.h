@@ -25,6 +25,18 @@ struct Run {
     uint32_t add_ways;   // further add forms filled of those sites (receivers of several prototypes)
 };
 
+// Adjacent named reads and writes of one receiver while its map grows, loses a key, takes a getter
+// and is frozen: a case of the tier tables, and one translated after its caches are filled.
+inline constexpr const char* ADJACENT_ACCESS =
+    "var o1 = { a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7 }, o2 = { g: 'g', f: 'f', a: 'a' }; "
+    "Object.defineProperty(o1, 'h', { value: 8, writable: true, enumerable: false, configurable: true }); "
+    "function change(i) { if (i == 100) for (var j = 0; j < 12; j++) o1['m' + j] = j; if (i == 150) delete "
+    "o1.g; if (i == 160) o1.g = 'G'; if (i == 200) Object.defineProperty(o1, 'f', { get: function () { return "
+    "'gf'; }, configurable: true }); if (i == 250) Object.freeze(o1); } function run(t) { for (var i = 0; i < "
+    "300; i++) { var o = i % 3 == 2 ? o2 : o1; var x = o.a, y = o.g; o.c = x; o.h = y; var z = o.h; o.b = "
+    "o.f; o.d = z; o.a = i; var q = o.e, r = o.d; change(i); if (i % 25 < 3) t.push([x, y, z, q, r, o.b, o.c, "
+    "o.h].join()); } return t; } print(run([]).join(' ')); ";
+
 struct Case {
     const char* name;
     const char* src;
