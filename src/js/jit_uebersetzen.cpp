@@ -323,10 +323,10 @@ using builtin::NATIVE_FUNCTION_APPLY;
 using builtin::NATIVE_FUNCTION_CALL;
 // The key of a call routine: the kind, the argument count and the count of arguments copied.
 constexpr uint32_t ruf_schluessel(uint32_t art, uint32_t argc, uint32_t n) { return art | argc << 3 | n << 12; }
-// call and callt sites whose callee word is an entry's memo call their routine this many bytes
-// past its start (the routine's first instruction, a jump, leads to the entry search), with RSI
-// the entry; the flag marks such a call in the unit's list of routine calls.
-constexpr bool ruf_memo(uint32_t art) { return art == 0 || art == 1; }
+// call, callt and fwdapply sites whose callee word is an entry's memo call their routine this
+// many bytes past its start (the routine's first instruction, a jump, leads to the entry search),
+// with RSI the entry; the flag marks such a call in the unit's list of routine calls.
+constexpr bool ruf_memo(uint32_t art) { return art == RUF_CALL || art == RUF_CALLT || art == RUF_FWD; }
 constexpr uint32_t TREFFER_BIT = uint32_t(1) << 24;
 // A callt site whose this register the property read before it proved an object (the read of
 // the callee from it took its fast path) calls the callt routine here, behind its memo entry's
@@ -1195,7 +1195,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // (the body takes the n arguments, wants no other register set, and is entered at its fast
     // entry without an environment made for it, jit_stelle_fuellen) takes its own straight way,
     // with no test of the mode bits, to a call of its own; any other entry the tests below.
-    const bool schlicht = memo && n <= 4;
+    const bool schlicht = memo && !fwd && n <= 4;
     uint64_t schlicht_anders = 0;
     if (schlicht) {
         x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 27), int64_t(n + 1));
@@ -1600,6 +1600,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         // The search: the entry for the callee's node takes the callee as its memo.
         flicken_hier(u, zur_suche);
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
+        if (fwd) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
         stelle_suchen(u, &fehl);
         caches_pruefen();
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
@@ -1799,7 +1800,8 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     // jump taken when none holds the callee.
     // The call of the entry found (RAX the callee, RSI the entry), its value stored.
     auto treffer_ruf = [&](uint32_t bit) {
-        if (callt) lade(u, RDI, this_reg);
+        if (callt || fwd) lade(u, RDI, this_reg);
+        if (fwd) lade(u, R11, b + 1);
         x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
         const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
         x86::puf_bytes(p, ruf, 5);
@@ -1936,7 +1938,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::puf_bytes(p, ruf, 5);
     liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
     liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n));
-    if (memo) {
+    if (memo && !fwd) {
         // A callee the slot's entries miss: the search again in the slot's overflow (when the
         // slow path made one), in the group of the callee's node (interp::jit_ueber_gruppe).
         static_assert(interp::JIT_UEBER_GRUPPEN == 32 && STELLE_BYTES == 512, "five bits of group, nine of slot");
