@@ -1407,13 +1407,21 @@ int fwd_schnell(Realm* realm, BcFrame& f, uint32_t word, BcRes* out) {
 
 uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t next, uint64_t* rec) {
     jit_rahmen_fertig(realm, f);
-    const uint64_t target = f->registers[bc::bc_b(word)];
+    const uint64_t target = f->registers[bc::bc_b(word)], method = f->registers[bc::bc_b(word) + 1];
     f->pc = next;
     BcRes r = BC_GO;
     if (!fwd_schnell(realm, *f, word, &r)) r = bc_kalt(realm, *f, word, imm);
     if (r.status != STATUS_OK) return 2;
     if (r.stop) return r.stop;
-    if (rec != nullptr) jit_stelle_fuellen(realm, *f, target, rec);
+    if (rec != nullptr) {
+        jit_stelle_fuellen(realm, *f, target, rec);
+        // The entry made for the target keeps the built-in apply beside its memo, both good
+        // under the entry's stamp.
+        const JsObj* m = val::is_object(method) ? val::as_obj(method) : nullptr;
+        if (m != nullptr && m->cls == val::CLS_NATIVE && val::full(m)->native_id == NATIVE_FUNCTION_APPLY)
+            for (uint32_t i = 0; i < JIT_STELLE_WEGE; i++)
+                if (rec[JIT_STELLE_WORTE * i + JIT_STELLE_MEMO] == target) rec[JIT_STELLE_WORTE * i + JIT_STELLE_NEU] = method;
+    }
     return 0;
 }
 

@@ -271,6 +271,9 @@ constexpr int32_t O_ENV_THIS = int32_t(offsetof(val::Env, this_val));
 constexpr uint32_t EINTRAG_BYTES = 8 * interp::JIT_STELLE_WORTE;
 constexpr int32_t E_MEMO = int32_t(8 * interp::JIT_STELLE_MEMO);
 constexpr int32_t E_STEMPEL = int32_t(8 * interp::JIT_STELLE_STEMPEL);
+// A forwarding site's entry keeps the built-in apply met with its memo in the word a new site's
+// entry keeps its prototype memo in.
+constexpr int32_t E_APPLY = int32_t(8 * interp::JIT_STELLE_NEU);
 constexpr uint32_t STELLE_WEGE = interp::JIT_STELLE_WEGE;
 constexpr uint32_t STELLE_BYTES = EINTRAG_BYTES * STELLE_WEGE;
 // Entries whose memo a site tests inline before its search by node: the most recent callees (a
@@ -323,10 +326,10 @@ using builtin::NATIVE_FUNCTION_APPLY;
 using builtin::NATIVE_FUNCTION_CALL;
 // The key of a call routine: the kind, the argument count and the count of arguments copied.
 constexpr uint32_t ruf_schluessel(uint32_t art, uint32_t argc, uint32_t n) { return art | argc << 3 | n << 12; }
-// call and callt sites whose callee word is an entry's memo call their routine this many bytes
-// past its start (the routine's first instruction, a jump, leads to the entry search), with RSI
-// the entry; the flag marks such a call in the unit's list of routine calls.
-constexpr bool ruf_memo(uint32_t art) { return art == 0 || art == 1; }
+// call, callt and fwdapply sites whose callee word is an entry's memo call their routine this
+// many bytes past its start (the routine's first instruction, a jump, leads to the entry search),
+// with RSI the entry; the flag marks such a call in the unit's list of routine calls.
+constexpr bool ruf_memo(uint32_t art) { return art == RUF_CALL || art == RUF_CALLT || art == RUF_FWD; }
 constexpr uint32_t TREFFER_BIT = uint32_t(1) << 24;
 // A callt site whose this register the property read before it proved an object (the read of
 // the callee from it took its fast path) calls the callt routine here, behind its memo entry's
@@ -1195,7 +1198,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // (the body takes the n arguments, wants no other register set, and is entered at its fast
     // entry without an environment made for it, jit_stelle_fuellen) takes its own straight way,
     // with no test of the mode bits, to a call of its own; any other entry the tests below.
-    const bool schlicht = memo && n <= 4;
+    const bool schlicht = memo && !fwd && n <= 4;
     uint64_t schlicht_anders = 0;
     if (schlicht) {
         x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 27), int64_t(n + 1));
@@ -1600,10 +1603,13 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         // The search: the entry for the callee's node takes the callee as its memo.
         flicken_hier(u, zur_suche);
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
+        if (fwd) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
         stelle_suchen(u, &fehl);
         caches_pruefen();
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
+        // A forwarding site came here through its full test of the built-in apply (R11).
+        if (fwd) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSI, E_APPLY));
         if (objekt) x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + RAHMEN);
         flicken(u, jmp_feld(u), nach_suche);
     }
@@ -1755,8 +1761,10 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     const uint32_t callee = callt ? b + 1 : b, first = callt ? b + 2 : callfn ? b + 3 : b + 1;
     const uint32_t argc = callfn ? c - 1 : c;  // the callee's arguments
     const uint32_t this_reg = callt ? b : callfn || fwd ? b + 2 : 0;
-    if (fwd) {
-        // The built-in apply, and the run's arguments as they came: no arguments object yet.
+    // The built-in apply (the method word in B + 1): tested in full where the callee is no
+    // entry's memo; an entry met by its memo compares the word with the apply it keeps
+    // (E_APPLY), made under its stamp.
+    auto apply_pruefen = [&]() {
         lade(u, RAX, b + 1);
         x86::x_test_r_imm(p, W8, RAX, 1);
         wache(u, CC_NE);
@@ -1771,6 +1779,9 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_NATIVE_R));
         x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(NATIVE_FUNCTION_APPLY));
         wache(u, CC_NE);
+    };
+    if (fwd) {
+        // The run's arguments as they came: no arguments object yet.
         x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGS));
         x86::x_test_rr(p, W64, RCX, RCX);
         wache(u, CC_E);
@@ -1799,7 +1810,12 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     // jump taken when none holds the callee.
     // The call of the entry found (RAX the callee, RSI the entry), its value stored.
     auto treffer_ruf = [&](uint32_t bit) {
-        if (callt) lade(u, RDI, this_reg);
+        if (callt || fwd) lade(u, RDI, this_reg);
+        if (fwd) {
+            lade(u, R11, b + 1);
+            x86::rm(p, 0x3B, W64, R11, x86::mem_disp(RSI, E_APPLY));
+            wache(u, CC_NE);
+        }
         x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
         const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
         x86::puf_bytes(p, ruf, 5);
@@ -1850,6 +1866,10 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         }
         flicken_hier(u, weiter);
         if (weiter_objekt != 0) flicken_hier(u, weiter_objekt);
+        if (fwd) {
+            apply_pruefen();
+            lade(u, RAX, callee);
+        }
     }
     if (nativ && memo && !nativ_vorn) nativ_memo_stelle(u, a, callt ? b : NICHT_DA, first, c, &nativ_memo_ende[0]);
     // new: a callee word that is an entry's memo, its stamp the collection count (so that the
@@ -1936,7 +1956,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::puf_bytes(p, ruf, 5);
     liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
     liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n));
-    if (memo) {
+    if (memo && !fwd) {
         // A callee the slot's entries miss: the search again in the slot's overflow (when the
         // slow path made one), in the group of the callee's node (interp::jit_ueber_gruppe).
         static_assert(interp::JIT_UEBER_GRUPPEN == 32 && STELLE_BYTES == 512, "five bits of group, nine of slot");

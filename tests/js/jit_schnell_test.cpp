@@ -849,6 +849,27 @@ const Fall FORWARD[] = {
     {"forwarding recursion to the depth limit",
      "function down(n) { return n <= 0 ? 0 : 1 + fw(n - 1); } function fw() { return down.apply(this, arguments); }"
      "var r = [fw(50)]; try { fw(1e6); } catch (e) { r.push(e.name); } print(r);"},
+    {"one site meeting more targets of their own than it keeps, in runs and in turns, and non-functions",
+     "var ts = []; for (var k = 0; k < 11; k++) ts.push((0, eval)('(function (a, b) { this.n = ' + k + '; return ' + k + ' * 100 + a + b; })'));"
+     "var cur; function fw() { return cur.apply(this, arguments); } var r = [], o = {};"
+     "for (var i = 0; i < 120; i++) { var j = i < 60 ? (i / 6) | 0 : i % 11; cur = i % 37 == 36 ? [{}, 5, undefined][i % 3] : ts[j % 11];"
+     "  if (i == 90) ts[3] = function (a) { return 'new' + a; }; if (i % 29 == 0) { var g = []; for (var q = 0; q < 2000; q++) g.push({q: q}); }"
+     "  try { r.push(fw.call(o, i, 1), o.n); } catch (e) { r.push(e.name); } } print(r);"},
+    {"apply replaced by script and by another built-in, restored, and given to the target itself, with collections between",
+     "var orig = Function.prototype.apply; function tgt(a, b) { return a + b; } function fw() { return tgt.apply(this, arguments); } var r = [];"
+     "for (var i = 0; i < 60; i++) { if (i % 10 == 3) Function.prototype.apply = function (t, a) { return 'p' + a[0]; };"
+     "  if (i % 10 == 4) Function.prototype.apply = Function.prototype.call; if (i % 10 == 5) Function.prototype.apply = orig;"
+     "  if (i % 10 == 7) tgt.apply = function () { return 'own'; }; if (i % 10 == 8) delete tgt.apply;"
+     "  if (i % 20 == 9) { var g = []; for (var q = 0; q < 3000; q++) g.push([q]); } r.push(fw(i, 1)); }"
+     "Function.prototype.apply = orig; print(r);"},
+    {"parameters and arguments changed before forwarding, sloppy and strict",
+     "function tgt() { return typeof this + ':' + Array.prototype.join.call(arguments, '-') + ':' + arguments.length; }"
+     "function fs(a, b) { a = a * 10; return tgt.apply(this, arguments); }"
+     "function ft(a, b) { 'use strict'; a = a * 10; return tgt.apply(this, arguments); }"
+     "function fl(a) { arguments.length = 1; return tgt.apply(this, arguments); }"
+     "function fz(a) { arguments[0] = 'z'; arguments[3] = 'w'; return tgt.apply(this, arguments); }"
+     "function fp() { return tgt.apply(this, arguments); }"
+     "var r = []; for (var i = 0; i < 12; i++) { var f = [fs, ft, fl, fz, fp][i % 5]; r.push(f(i, 'b', 'c'), f.call(i, i), f()); } print(r.join(' '));"},
 };
 
 // Equalities the words answer beside those that need the types: one NaN record on both sides,
