@@ -501,7 +501,8 @@ constexpr uint32_t JIT_STELLE_WORTE = 8;
 constexpr uint32_t JIT_STELLE_MEMO = 4;
 constexpr uint32_t JIT_STELLE_STEMPEL = 5;
 // At a new site, the body of the entry's node and the slot where its prototype was last found
-// (jh_neu_objekt); 0 until then.
+// (jh_neu_objekt); at a forwarding site, the built-in apply the entry was met with, under the
+// memo's stamp; 0 until then.
 constexpr uint32_t JIT_STELLE_NEU = 6;
 // Word 7 of the site's first three entries, which stays in place when the entries move: the last
 // built-in callee the site's built-in routine answered, the collection count + 1 it was met under
