@@ -3775,6 +3775,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         u.objekt_beweis =
             probe < 256 && !objekt_bekannt(u, probe) && objekt_spaeter(u, ziele, at, probe, lesen_i) ? probe + 1 : 0;
         if (this_fest != 0 && at == this_at) u.objekt_beweis = this_fest;
+        // The entries proved this an object: a load of it proves its register without a test.
+        if (u.this_bewiesen != 0 && (u.bc_worte[at] & 255) == bc::OP_LDTHIS && u.objekt_beweis == 0)
+            u.objekt_beweis = ((u.bc_worte[at] >> 8) & 255) + 1;
         u.klasse_beweis = u.klasse_fest != 0 && at == u.klasse_at;
         if (probe < 256 && !u.klasse_beweis && klasse_spaeter(u, ziele, at, probe)) {
             u.objekt_beweis = probe + 1;
