@@ -269,6 +269,10 @@ struct JitUnit {
     // The call flags' low byte of the frame whose run asked for the translation, when it gave this
     // (1 or 3: this given, strict or not), else 0: ldthis tests the byte against it in one compare.
     uint8_t this_art;
+    // A body of sloppy code whose executor entry proves this an object given by the frame before
+    // it goes in (else the executor runs it): every call into its fast entry gives one, so ldthis
+    // loads the word with no test.
+    uint8_t this_bewiesen;
     uint8_t handler_frei;  // a loop that no try handler of the frame can see (ohne_handler)
     uint64_t stellen_block;  // call-site cache block, 0 = none
     uint64_t stellen_benutzt;

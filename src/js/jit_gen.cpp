@@ -5987,6 +5987,13 @@ constexpr int32_t E_THIS = int32_t(offsetof(val::Env, this_val));
 constexpr int64_t THIS_TIEFE = 64;
 
 void g_ldthis(JitUnit& u, uint32_t a, bool objekt, bool klasse) {
+    if (u.this_bewiesen != 0) {
+        // The entries proved the flags and an object for this; the class is this load's to prove.
+        mov_rm(u, RAX, feld(R12, K_F_THIS));
+        if (objekt && klasse) klasse_pruefen(u, nullptr);
+        speichere(u, a, RAX);
+        return;
+    }
     if (u.this_art != 0) {
         // The flags' low byte as the frames that asked for the code have it (this given, their
         // strictness): equal means this given and not looked up; any other byte goes the

@@ -3344,7 +3344,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         return true;
     case bc::OP_LDTHIS:
         g_ldthis(u, a, u.objekt_beweis == a + 1, u.klasse_beweis);
-        langsam_zweit(u, w, imm, next, ZWEIT_THIS);
+        if (u.wachen.len != 0) langsam_zweit(u, w, imm, next, ZWEIT_THIS);
         return true;
     case bc::OP_JMP:
         if (imm <= at) kante_pruefen(u, imm);
@@ -3638,6 +3638,10 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     u.st = st;
     u.modus = modus;
     u.this_art = (this_art & 5) == 1 && this_art < 8 ? this_art : 0;
+    u.this_bewiesen = 0;
+    if (modus == MODUS_RUMPF && u.this_art == 1)
+        for (uint64_t at = start; at < end && u.this_bewiesen == 0; at += 2)
+            if ((bcs->code.ptr[at] & 255) == bc::OP_LDTHIS) u.this_bewiesen = 1;
     u.bc_worte = bcs->code.ptr;
     u.bc_worte_len = bcs->code.len;
     u.handler_frei = modus != MODUS_RUMPF && ohne_handler(u);
@@ -3784,6 +3788,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         u.objekt_beweis =
             probe < 256 && !objekt_bekannt(u, probe) && objekt_spaeter(u, ziele, at, probe, lesen_i) ? probe + 1 : 0;
         if (this_fest != 0 && at == this_at) u.objekt_beweis = this_fest;
+        // The entries proved this an object: a load of it proves its register without a test.
+        if (u.this_bewiesen != 0 && (u.bc_worte[at] & 255) == bc::OP_LDTHIS && u.objekt_beweis == 0)
+            u.objekt_beweis = ((u.bc_worte[at] >> 8) & 255) + 1;
         u.klasse_beweis = u.klasse_fest != 0 && at == u.klasse_at;
         if (probe < 256 && !u.klasse_beweis && klasse_spaeter(u, ziele, at, probe)) {
             u.objekt_beweis = probe + 1;
@@ -4051,7 +4058,27 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         x86::rr(p, 0x89, W64, RDI, RBX);
         x86::rr(p, 0x89, W64, RSI, R12);
         x86::rm(p, 0x8B, W64, RBP, feld(RSI, K_F_CTX));
-        flicken(u, jmp_feld(u), rumpf_anfang);
+        if (u.this_bewiesen != 0) {
+            // The frame's flags as the calls give them and an object for this, or the executor
+            // runs the body from its start (it boxes a primitive this when it reads it).
+            CpBuf anders;
+            mem::cp_init(anders);
+            x86::alu_m_imm(p, ALU_CMP, W8, feld(RSI, K_F_FLAGS), int64_t(u.this_art));
+            liste_an(u, anders, uint32_t(jcc_feld(u, CC_NE)));
+            x86::rm(p, 0x8B, W64, RAX, feld(RSI, K_F_THIS));
+            x86::x_test_r_imm(p, W8, RAX, 1);
+            liste_an(u, anders, uint32_t(jcc_feld(u, CC_NE)));
+            x86::x_test_rr(p, W64, RAX, RAX);
+            liste_an(u, anders, uint32_t(jcc_feld(u, CC_E)));
+            x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
+            flicken(u, jcc_feld(u, CC_E), rumpf_anfang);
+            for (uint64_t i = 0; i < anders.len; i++) flicken_hier(u, anders.ptr[i]);
+            mem::cp_free(anders);
+            x86::x_mov_r_imm(p, W32, RAX, int64_t(start));
+            epilog(u);
+        } else {
+            flicken(u, jmp_feld(u), rumpf_anfang);
+        }
         // The executor entry's tail: a return (CF set, ZF clear) stores its value as the frame's
         // result and answers W_RUECKGABE, a halt (CF and ZF set) its register and W_ENDE.
         flicken_hier(u, zum_schluss);

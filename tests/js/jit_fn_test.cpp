@@ -75,6 +75,23 @@ const Case THIS_CASES[] = {
      "object:70 object:70:70 number:8 object:8:8 string:undefinedcc object:undefinedcc:undefinedcc boolean:NaN object:NaN:NaN TypeError 60\n"
      "object:80,object:80:80 number:7,object:7:7 string:undefinedcc,object:undefinedcc:undefinedcc "
      "object:70,object:70:70 number:8,object:8:8 string:undefinedcc,object:undefinedcc:undefinedcc\n"},
+    {"a sloppy body's this read at and past its head: primitives, undefined and null through call and apply, "
+     "entered from the executor and from generated code",
+     "function M(x) { var r = x; if (x > 2) r += this.k; var t = this; for (var i = 0; i < 2; i++) r = r + ':' + typeof this + (this === globalThis ? 'G' : ''); return r + (t == this ? '=' : '!') + (this.k === undefined ? 'u' : this.k); } "
+     "function W() { return this; } function H() { return this.k + this.k + typeof this; } "
+     "Number.prototype.k = 'n'; String.prototype.k = 's'; Boolean.prototype.k = 'b'; globalThis.k = 'g'; "
+     "var o = { k: 'o', m: M, h: H }, out = [], ws = []; "
+     "function viaCode(v, x) { return o.m(x) + ' ' + M(x) + ' ' + M.call(v, x) + ' ' + M.apply(v, [x]); } "
+     "for (var i = 0; i < 200; i++) { "
+     "  var j = i % 6; "
+     "  var v = j == 0 ? o : j == 1 ? 5 : j == 2 ? 'q' : j == 3 ? false : j == 4 ? undefined : null; "
+     "  var a = M.call(v, i % 4), b = viaCode(v, i % 4), w = W.call(v); "
+     "  if (i >= 194) { out.push(a, b); ws.push(typeof w, w === globalThis, w == v, H.call(v), o.h()); } "
+     "} "
+     "print(out.join(' | ')); print(ws.join(',')); ",
+     "2:object:object=s | 2:object:object=o 2:objectG:objectG=g 2:object:object=s 2:object:object=s | 3b:object:object=b | 3o:object:object=o 3g:objectG:objectG=g 3b:object:object=b 3b:object:object=b | 0:objectG:objectG=g | 0:object:object=o 0:objectG:objectG=g 0:objectG:objectG=g 0:objectG:objectG=g | 1:objectG:objectG=g | 1:object:object=o 1:objectG:objectG=g 1:objectG:objectG=g 1:objectG:objectG=g | 2:object:object=o | 2:object:object=o 2:objectG:objectG=g 2:object:object=o 2:object:object=o | 3n:object:object=n | 3o:object:object=o 3g:objectG:objectG=g 3n:object:object=n 3n:object:object=n\n"
+     "object,false,true,ssobject,ooobject,object,false,true,bbobject,ooobject,object,true,false,ggobject,ooobject,"
+     "object,true,false,ggobject,ooobject,object,false,true,ooobject,ooobject,object,false,true,nnobject,ooobject\n"},
 };
 
 TEST(JitFn, ThisReadBehindLandingsAgreesInEveryTier) { tier_cases::check_all(THIS_CASES, true); }
