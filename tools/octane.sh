@@ -6,7 +6,9 @@
 # the scores (higher is faster) with the geometric mean over the benchmarks every engine of the
 # column pair ran, once over all of them and once without regexp.
 #   tools/octane.sh [BENCH...]   (default: every shared benchmark; js_run from build/rel, or the
-#                                 binary JS_RUN names; OCTANE_LIMIT seconds per run, default 300)
+#                                 binary JS_RUN names; OCTANE_LIMIT seconds per run, default 300;
+#                                 OCTANE_ENGINES the columns, default all six; OCTANE_STRICT=1
+#                                 fails the run when a column of ours has no score)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=../shared/testdata/octane
@@ -23,7 +25,7 @@ declare -A files=(
   [zlib]="zlib.js zlib-data.js")
 benches=("$@")
 [ ${#benches[@]} -gt 0 ] || benches=(richards deltablue crypto raytrace regexp splay navier-stokes pdfjs mandreel gbemu code-load zlib)
-engines=(tree bc jit duk node-jitless node-sparkplug)
+read -r -a engines <<<"${OCTANE_ENGINES:-tree bc jit duk node-jitless node-sparkplug}"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 # node runs a file as a module: the loader runs it as a script in the global scope, as the
@@ -84,11 +86,23 @@ geo() {  # a b skip: "mean_a mean_b count"
   [ $n -gt 0 ] || { echo "- - 0"; return; }
   awk -v a="$la" -v c="$lc" -v n=$n 'BEGIN { printf "%.0f %.0f %d\n", exp(a / n), exp(c / n), n }'
 }
+has() { local e; for e in "${engines[@]}"; do [ "$e" = "$1" ] && return 0; done; return 1; }
 for pair in "tree duk" "bc node-jitless" "bc tree" "bc node-sparkplug" "jit bc" "jit node-sparkplug" "jit node-jitless" "jit duk"; do
   set -- $pair
+  has "$1" && has "$2" || continue
   read -r ga gb n < <(geo "$1" "$2" "")
   read -r ra rb rn < <(geo "$1" "$2" regexp)
   ratio=$(awk -v a="$ga" -v b="$gb" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
   rratio=$(awk -v a="$ra" -v b="$rb" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
   echo "geometric mean $1 / $2: $ga / $gb = $ratio over $n benchmarks; without regexp $ra / $rb = $rratio over $rn"
 done
+if [ "${OCTANE_STRICT:-0}" = 1 ]; then
+  failed=0
+  for b in "${benches[@]}"; do
+    for e in tree bc jit; do
+      has "$e" || continue
+      [ "${score[$b,$e]}" = "-" ] && { echo "octane: $b gave no score in the $e tier"; failed=1; }
+    done
+  done
+  exit $failed
+fi

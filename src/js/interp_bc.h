@@ -554,18 +554,9 @@ inline void jit_rahmen_reste_leeren(BcFrame* f) {
     for (uint64_t i = f->iter_depth; i < BC_ITER_LEVELS; i++) f->iters[i] = BcIterLevel{};
     for (uint64_t i = f->try_depth; i < BC_TRY_LEVELS; i++) f->try_env[i] = nullptr;
     // So are a built frame's registers past its body's count (a loop frame of the executor,
-    // whose registers lie elsewhere, leaves regs_frei unwritten) and its argument words unless a
-    // forwarding body's call gave them (see jit_rahmen_fertig).
-    if (f->registers == reinterpret_cast<uint64_t*>(reinterpret_cast<uint8_t*>(f) + JIT_RUF_KOPF)) {
-        if (f->regs_frei != 0)
-            for (uint64_t i = f->regs_frei - 1u; i < JIT_RUF_REGS; i++) f->registers[i] = 0;
-        if (!(f->strict_rest[0] & 0x02)) {
-            f->in_args = nullptr;
-            f->in_argc = 0;
-            f->callee = nullptr;
-            f->args_obj = 0;
-        }
-    }
+    // whose registers lie elsewhere, leaves regs_frei unwritten).
+    if (f->registers == reinterpret_cast<uint64_t*>(reinterpret_cast<uint8_t*>(f) + JIT_RUF_KOPF) && f->regs_frei != 0)
+        for (uint64_t i = f->regs_frei - 1u; i < JIT_RUF_REGS; i++) f->registers[i] = 0;
 }
 // A compiled body's second entry, this many bytes past its code address: for calls from generated
 // code, which keeps the realm, the true and the false value in the registers the body expects.

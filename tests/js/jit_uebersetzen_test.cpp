@@ -945,7 +945,7 @@ const Fall TICK_STUFEN[] = {
      " function g(n, out) { var a = {v: n}; for (var i = 0; i < 3; i++) { let b = [i, a]; let c = {w: 'c' + i};"
      " for (var t = 0; t < 3000; t++) a.v = (a.v + t) % 997; out.push(b[0], b[1].v, c.w, [i, c, b].concat([lang(500), c.w]).length); } return a.v; }"
      " var out = []; for (var j = 0; j < 4; j++) out.push(g(j, out)); print(out.join());"},
-    // A called body's argument word: cleared at a tick unless a forwarding call gave it.
+    // A called body's argument words, read after ticks, beside a forwarding body's.
     {"a called body's arguments read after ticks, beside a forwarding body",
      "function g(a, b) { var s = 0; for (var t = 0; t < 4000; t++) s = (s + t * a) % 997;"
      " var r = [s, arguments.length, arguments[0], arguments[2], a + b]; for (var t = 0; t < 3000; t++) s = (s + t) % 991;"
