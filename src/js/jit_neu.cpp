@@ -30,9 +30,8 @@ constexpr int32_t F_ZELLE = int32_t(offsetof(gc::AllocFast, cell));
 constexpr int32_t E_NEU = int32_t(8 * interp::JIT_STELLE_NEU);
 constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
 constexpr int32_t V_DATA = int32_t(offsetof(gc::GcVec, data));
-constexpr int32_t V_LEN = int32_t(offsetof(gc::GcVec, len));
 constexpr int32_t V_HEAD = int32_t(offsetof(gc::GcVec, head));
-static_assert(sizeof(gc::GcVec::len) == 4 && sizeof(gc::GcVec::head) == 4, "vector words are 32-bit");
+static_assert(sizeof(gc::GcVec::head) == 4, "the head word is 32-bit");
 constexpr int32_t H_MARKING = int32_t(offsetof(gc::Heap, marking));
 constexpr int32_t H_ZAHL = int32_t(offsetof(gc::Heap, barrier_count));
 static_assert(sizeof(val::JsObj) == 64 && offsetof(val::JsObj, cls) == 24 && offsetof(val::JsObj, flags) == 28,
@@ -41,6 +40,9 @@ static_assert(sizeof(val::PropTable) == 32 && offsetof(val::PropTable, count) ==
                   offsetof(val::PropTable, cap) == 16 && offsetof(val::PropTable, keys_seen) == 20,
               "the table header's words are written one by one");
 static_assert(val::PROTO_KEYS_FREE == 7, "hints of up to six keys are never tallied");
+static_assert(val::PROTO_OBJECT < val::PROTO_SLOTS && val::PROTO_ARRAY < val::PROTO_SLOTS &&
+                  val::PROTO_FUNCTION < val::PROTO_SLOTS,
+              "the prototypes read inline have their slots");
 
 inline Mem m(uint32_t basis, int32_t disp) { return mem_disp(basis, disp); }
 
@@ -123,6 +125,16 @@ void wort_speichern(JitUnit& u, uint32_t basis, int32_t disp, uint64_t w, uint32
     rm(u.code, 0x89, W64, t, m(basis, disp));
 }
 
+// RDI = the realm's prototype of index proto, as realm_proto reads it. The realm makes its vector
+// of them with every slot when it is made and never replaces or resizes it: no test of it here.
+void realm_proto_laden(JitUnit& u, uint32_t proto) {
+    Puf& p = u.code;
+    rm(p, 0x8B, W64, RSI, m(R13, R_PROTOS));
+    rm(p, 0x8B, W32, RDI, m(RSI, V_HEAD));
+    rm(p, 0x8B, W64, RSI, m(RSI, V_DATA));
+    rm(p, 0x8B, W64, RDI, mem_index(RSI, RDI, 8, int32_t(8 * proto)));
+}
+
 // The cells of a literal's object and its second record, with RDI the realm's prototype of that
 // index (as realm_proto reads it), outside any collection phase; any refusal leaves through the
 // unit's guards before anything is written.
@@ -133,15 +145,7 @@ void realm_proto_zellen(JitUnit& u, uint32_t proto, uint64_t obj_klasse, uint64_
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
     nein(CC_NE);
-    rm(p, 0x8B, W64, RSI, m(R13, R_PROTOS));
-    x_test_rr(p, W64, RSI, RSI);
-    nein(CC_E);
-    rm(p, 0x8B, W32, RDI, m(RSI, V_LEN));
-    alu_r_imm(p, ALU_CMP, W64, RDI, int64_t(proto));
-    nein(CC_BE);
-    rm(p, 0x8B, W32, RDI, m(RSI, V_HEAD));
-    rm(p, 0x8B, W64, RSI, m(RSI, V_DATA));
-    rm(p, 0x8B, W64, RDI, mem_index(RSI, RDI, 8, int32_t(8 * proto)));
+    realm_proto_laden(u, proto);
     zellen_nehmen(u, obj_klasse, zweite_klasse, fehl);
     for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, uint32_t(fehl.ptr[i]));
     mem::cp_free(fehl);
@@ -219,7 +223,9 @@ uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl, uint64_t* ohne_flags) {
     rm(p, 0x8B, W32, RCX, m(RSI, E_NEU));
     alu_r_imm(p, ALU_SUB, W32, RCX, 1);
     nein(CC_B);
-    x_mov_r_imm(p, W64, R9, int64_t(k(K_KEY_PROTOTYPE)));
+    const uint64_t schluessel = k(K_KEY_PROTOTYPE);
+    const bool schluessel_kurz = int64_t(schluessel) == int64_t(int32_t(schluessel));
+    if (!schluessel_kurz) x_mov_r_imm(p, W64, R9, int64_t(schluessel));
     rm(p, 0x8B, W64, R8, m(RAX, O_PROPS));
     x_test_rr(p, W64, R8, R8);
     nein(CC_E);
@@ -227,7 +233,8 @@ uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl, uint64_t* ohne_flags) {
     nein(CC_AE);
     shift_r_imm(p, EXT_SHL, W64, RCX, 5);
     alu_rr(p, ALU_ADD, W64, RCX, R8);
-    rm(p, 0x3B, W64, R9, m(RCX, 0));
+    if (schluessel_kurz) alu_m_imm(p, ALU_CMP, W64, m(RCX, 0), int64_t(schluessel));
+    else rm(p, 0x3B, W64, R9, m(RCX, 0));
     nein(CC_NE);
     x_test_m_imm(p, W8, m(RCX, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
     nein(CC_NE);
@@ -326,15 +333,7 @@ bool func_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     wache(u, CC_E);
     alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
     wache(u, CC_NE);
-    rm(p, 0x8B, W64, RSI, m(R13, R_PROTOS));
-    x_test_rr(p, W64, RSI, RSI);
-    wache(u, CC_E);
-    rm(p, 0x8B, W32, RDI, m(RSI, V_LEN));
-    alu_r_imm(p, ALU_CMP, W64, RDI, int64_t(val::PROTO_FUNCTION));
-    wache(u, CC_BE);
-    rm(p, 0x8B, W32, RDI, m(RSI, V_HEAD));
-    rm(p, 0x8B, W64, RSI, m(RSI, V_DATA));
-    rm(p, 0x8B, W64, RDI, mem_index(RSI, RDI, 8, int32_t(8 * val::PROTO_FUNCTION)));
+    realm_proto_laden(u, val::PROTO_FUNCTION);
     const uint64_t zelle = klasse_laden(u, klasse, R10, R11, u.wachen);
     if (benannt) {
         const uint64_t env_zelle = klasse_laden(u, env_klasse, R9, RDX, u.wachen);
