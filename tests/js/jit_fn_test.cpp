@@ -525,6 +525,13 @@ const Case NEW_CASES[] = {
      "s += keep.length + keep[11].y + keep[13].y + (keep[10].x | 0); "
      "print(s, r.join()); ",
      "372028 w123456780,1|a|2.5||true|-7|1073741823|0,0--1,010xy,pqrt,kk0z,pqrextra,true,w12345678100,1|a|2.5||true|-7|1073741823|100,100--101,01100xy,pqrt,kk1z,pqrextra,true,w12345678200,1|a|2.5||true|-7|1073741823|200,200--201,01200xy,pqrt,kk2z,pqrextra,true,false,true,yzwv,false,true,yzwv,true,true,yzwv,true,false,yzwv,false,false,yzwv,false,true,yzwv\n"},
+    {"array literals of constants past the inline sizes beside small ones: small integers and strings and doubles",
+     "var s = 0, r = []; for (var i = 0; i < 200; i++) { var a = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, "
+     "12, 13, 14, 15, 16, 17, 18, 19], b = ['s0', 1.5, 2.5, 's3', 4.5, 5.5, 's6', 7.5, 8.5, 's9', 10.5, "
+     "11.5, 's12', 13.5, 14.5, 's15', 16.5, 17.5], c = [16, 'x', 3]; a[i % 20] = -1; b.push(i); s += a[5] "
+     "+ a.length + b.length + b[1] + c[0]; if (i % 100 == 0) r.push(a.join(''), b.slice(0, 4).join(), "
+     "c.join('')); } print(s, r.join(' ')); ",
+     "12240 -112345678910111213141516171819 s0,1.5,2.5,s3 16x3 -112345678910111213141516171819 s0,1.5,2.5,s3 16x3\n"},
 };
 
 TEST(JitFn, ConstructionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(NEW_CASES, true); }
