@@ -62,7 +62,7 @@ static CcRes array_literal(CcCtx& cx, uint32_t node, uint32_t dest) {
     uint32_t first = cx.next_reg;
     if (n != 0 && lits == count) {
         // Literals alone: their constants one after another, the array made from them in one
-        // step. The registers stay reserved for the JIT, which loads the constants there.
+        // step. The registers stay reserved for the JIT, which loads those it does not store as they are.
         uint32_t k0 = 0;
         for (uint32_t i = 0; i < n; i++) {
             cc_reg(cx);

@@ -1373,22 +1373,19 @@ void jit_add_inline(uint32_t v) { g_add_inline = v; }
 // bits are both written, so no zero fill is relied on; it holds no reference, so no barrier.
 uint64_t zahl_satz_inline(JitUnit& u, bool zurueck) {
     if (k(K_ZAHL_KLASSE) == 0 || k(K_GC_STATUS) == 0) return 0;
-    constexpr int32_t F_FREI = int32_t(offsetof(gc::AllocFast, free_bits));
     Puf& p = u.code;
-    mov_rm(u, RDI, fest_mem(u, k(K_ZAHL_KLASSE), RDI));
-    test_rr(u, RDI);
-    const uint64_t ohne1 = jcc_feld(u, CC_E);
-    mov_rm(u, RCX, m(RDI, F_FREI));
-    test_rr(u, RCX);
-    const uint64_t ohne2 = jcc_feld(u, CC_E);
+    CpBuf ohne;
+    mem::cp_init(ohne);
+    const uint64_t zelle = klasse_laden(u, k(K_ZAHL_KLASSE), RDI, RCX, ohne);
     // The cell straight into RAX, where the record is answered.
-    zelle_nehmen(u, RDI, RCX, RAX, RDX);
+    zelle_nehmen(u, RDI, RCX, RAX, RDX, zelle);
     x86::x_mov_m_imm(p, W64, m(RAX, 0), int64_t(val::TAG_NUMBER));
     x86::x_movsd_m_x(p, m(RAX, N_BITS), 0);
     uint64_t fertig = 1;
     if (zurueck) x86::x_ret(p);
     else fertig = jmp_feld(u);
-    for (uint64_t f : {ohne1, ohne2}) flicken_hier(u, f);
+    for (uint64_t i = 0; i < ohne.len; i++) flicken_hier(u, ohne.ptr[i]);
+    mem::cp_free(ohne);
     return fertig;
 }
 
@@ -3050,9 +3047,14 @@ void verketten_routine(JitUnit& u) {
     x86::rm(p, 0x3B, W64, R11, m(R8, U_CAP));  // CMP R11, [R8 + cap]
     nein(CC_A);
     // A free cell of the string class (RAX the class): past this nothing can fail.
-    mov_rm(u, RAX, fest_mem(u, klasse, RAX));
-    test_rr(u, RAX);
-    nein(CC_E);
+    const Zellklasse strk = zellklasse_fest(klasse);
+    if (strk.adr != 0) {
+        x86::x_mov_r_imm(p, W64, RAX, int64_t(strk.adr));
+    } else {
+        mov_rm(u, RAX, fest_mem(u, klasse, RAX));
+        test_rr(u, RAX);
+        nein(CC_E);
+    }
     x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, F_FREI), 0);
     nein(CC_E);
     // c's units onto the block behind b's: up to 3 one by one, more as 8-byte words out of line.
@@ -3078,7 +3080,7 @@ void verketten_routine(JitUnit& u) {
     mov_mr(u, m(R8, U_LEN), R11);
     // RDI = the record.
     mov_rm(u, RSI, m(RAX, F_FREI));
-    zelle_nehmen(u, RAX, RSI, RDI, R9);
+    zelle_nehmen(u, RAX, RSI, RDI, R9, strk.zelle);
     x86::x_mov_m_imm(p, W64, m(RDI, O_TAG), int64_t(val::TAG_STRING));
     mov_mr(u, m(RDI, S_UNITS), R8);
     mov_mr(u, m(RDI, S_LEN), R11);

@@ -30,9 +30,8 @@ constexpr int32_t F_ZELLE = int32_t(offsetof(gc::AllocFast, cell));
 constexpr int32_t E_NEU = int32_t(8 * interp::JIT_STELLE_NEU);
 constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
 constexpr int32_t V_DATA = int32_t(offsetof(gc::GcVec, data));
-constexpr int32_t V_LEN = int32_t(offsetof(gc::GcVec, len));
 constexpr int32_t V_HEAD = int32_t(offsetof(gc::GcVec, head));
-static_assert(sizeof(gc::GcVec::len) == 4 && sizeof(gc::GcVec::head) == 4, "vector words are 32-bit");
+static_assert(sizeof(gc::GcVec::head) == 4, "the head word is 32-bit");
 constexpr int32_t H_MARKING = int32_t(offsetof(gc::Heap, marking));
 constexpr int32_t H_ZAHL = int32_t(offsetof(gc::Heap, barrier_count));
 static_assert(sizeof(val::JsObj) == 64 && offsetof(val::JsObj, cls) == 24 && offsetof(val::JsObj, flags) == 28,
@@ -41,21 +40,11 @@ static_assert(sizeof(val::PropTable) == 32 && offsetof(val::PropTable, count) ==
                   offsetof(val::PropTable, cap) == 16 && offsetof(val::PropTable, keys_seen) == 20,
               "the table header's words are written one by one");
 static_assert(val::PROTO_KEYS_FREE == 7, "hints of up to six keys are never tallied");
+static_assert(val::PROTO_OBJECT < val::PROTO_SLOTS && val::PROTO_ARRAY < val::PROTO_SLOTS &&
+                  val::PROTO_FUNCTION < val::PROTO_SLOTS,
+              "the prototypes read inline have their slots");
 
 inline Mem m(uint32_t basis, int32_t disp) { return mem_disp(basis, disp); }
-
-// The AllocFast record of the class whose record address lies at klasse into k, its free bits
-// into f; a class not made yet or a taken word without a free cell is a jump nein takes.
-template <class Nein>
-void klasse_frei(JitUnit& u, uint64_t klasse, uint32_t k, uint32_t f, Nein nein) {
-    Puf& p = u.code;
-    rm(p, 0x8B, W64, k, fest_mem(u, klasse, k));
-    x_test_rr(p, W64, k, k);
-    nein(CC_E);
-    rm(p, 0x8B, W64, f, m(k, F_FREI));
-    x_test_rr(p, W64, f, f);
-    nein(CC_E);
-}
 
 // RDX a table cell of the class whose index + 1 lies at tafel_klasse, RCX an object cell: the
 // cells taken as alloc_fast takes them. Any refusal (a class not made yet, no free cell in a
@@ -63,20 +52,25 @@ void klasse_frei(JitUnit& u, uint64_t klasse, uint32_t k, uint32_t f, Nein nein)
 void zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    klasse_frei(u, obj_klasse, R10, R11, nein);
-    x_movzx_r_m16(p, RDX, fest_mem(u, tafel_klasse, RDX));
-    x_test_rr(p, W32, RDX, RDX);
-    nein(CC_E);
-    rm(p, 0x8B, W64, R9, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap.classes), R9));
-    shift_r_imm(p, EXT_SHL, W64, RDX, 6);
-    static_assert(gc::ALLOC_CLASS_BYTES == 64, "class k + 1 at (k + 1) << 6, less 64");
-    x_lea(p, W64, R9, mem_index(R9, RDX, 1, -int32_t(gc::ALLOC_CLASS_BYTES)));
+    const uint64_t obj_zelle = klasse_laden(u, obj_klasse, R10, R11, fehl);
+    const Zellklasse tafel = zellklasse_sortiert(tafel_klasse);
+    if (tafel.adr != 0) {
+        x_mov_r_imm(p, W64, R9, int64_t(tafel.adr));
+    } else {
+        x_movzx_r_m16(p, RDX, fest_mem(u, tafel_klasse, RDX));
+        x_test_rr(p, W32, RDX, RDX);
+        nein(CC_E);
+        rm(p, 0x8B, W64, R9, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap.classes), R9));
+        shift_r_imm(p, EXT_SHL, W64, RDX, 6);
+        static_assert(gc::ALLOC_CLASS_BYTES == 64, "class k + 1 at (k + 1) << 6, less 64");
+        x_lea(p, W64, R9, mem_index(R9, RDX, 1, -int32_t(gc::ALLOC_CLASS_BYTES)));
+    }
     rm(p, 0x8B, W64, RCX, m(R9, F_FREI));
     x_test_rr(p, W64, RCX, RCX);
     nein(CC_E);
     // Nothing refuses from here on.
-    zelle_nehmen(u, R9, RCX, RDX, R8);
-    zelle_nehmen(u, R10, R11, RCX, R8);
+    zelle_nehmen(u, R9, RCX, RDX, R8, tafel.zelle);
+    zelle_nehmen(u, R10, R11, RCX, R8, obj_zelle);
 }
 
 // The object in RCX as init_words leaves it, with RDI its prototype, RDX its table and ver its
@@ -131,6 +125,16 @@ void wort_speichern(JitUnit& u, uint32_t basis, int32_t disp, uint64_t w, uint32
     rm(u.code, 0x89, W64, t, m(basis, disp));
 }
 
+// RDI = the realm's prototype of index proto, as realm_proto reads it. The realm makes its vector
+// of them with every slot when it is made and never replaces or resizes it: no test of it here.
+void realm_proto_laden(JitUnit& u, uint32_t proto) {
+    Puf& p = u.code;
+    rm(p, 0x8B, W64, RSI, m(R13, R_PROTOS));
+    rm(p, 0x8B, W32, RDI, m(RSI, V_HEAD));
+    rm(p, 0x8B, W64, RSI, m(RSI, V_DATA));
+    rm(p, 0x8B, W64, RDI, mem_index(RSI, RDI, 8, int32_t(8 * proto)));
+}
+
 // The cells of a literal's object and its second record, with RDI the realm's prototype of that
 // index (as realm_proto reads it), outside any collection phase; any refusal leaves through the
 // unit's guards before anything is written.
@@ -141,15 +145,7 @@ void realm_proto_zellen(JitUnit& u, uint32_t proto, uint64_t obj_klasse, uint64_
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
     nein(CC_NE);
-    rm(p, 0x8B, W64, RSI, m(R13, R_PROTOS));
-    x_test_rr(p, W64, RSI, RSI);
-    nein(CC_E);
-    rm(p, 0x8B, W32, RDI, m(RSI, V_LEN));
-    alu_r_imm(p, ALU_CMP, W64, RDI, int64_t(proto));
-    nein(CC_BE);
-    rm(p, 0x8B, W32, RDI, m(RSI, V_HEAD));
-    rm(p, 0x8B, W64, RSI, m(RSI, V_DATA));
-    rm(p, 0x8B, W64, RDI, mem_index(RSI, RDI, 8, int32_t(8 * proto)));
+    realm_proto_laden(u, proto);
     zellen_nehmen(u, obj_klasse, zweite_klasse, fehl);
     for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, uint32_t(fehl.ptr[i]));
     mem::cp_free(fehl);
@@ -157,17 +153,52 @@ void realm_proto_zellen(JitUnit& u, uint32_t proto, uint64_t obj_klasse, uint64_
 
 }  // namespace
 
+Zellklasse zellklasse_fest(uint64_t slot) {
+    const gc::AllocFast* c = slot != 0 ? *reinterpret_cast<gc::AllocFast* const*>(slot) : nullptr;
+    if (c == nullptr) return {0, 0};
+    return {reinterpret_cast<uint64_t>(c), c->cell};
+}
+
+Zellklasse zellklasse_sortiert(uint64_t slot) {
+    const uint16_t k = slot != 0 ? *reinterpret_cast<const uint16_t*>(slot) : 0;
+    if (k == 0 || gc::heap.classes == nullptr) return {0, 0};
+    const auto* c = reinterpret_cast<const gc::AllocFast*>(gc::heap.classes + (k - 1u) * gc::ALLOC_CLASS_BYTES);
+    return {reinterpret_cast<uint64_t>(c), c->cell};
+}
+
+uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& fehl) {
+    Puf& p = u.code;
+    const Zellklasse z = zellklasse_fest(slot);
+    if (z.adr != 0) {
+        x_mov_r_imm(p, W64, k, int64_t(z.adr));
+    } else {
+        rm(p, 0x8B, W64, k, fest_mem(u, slot, k));
+        x_test_rr(p, W64, k, k);
+        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    }
+    rm(p, 0x8B, W64, f, m(k, F_FREI));
+    x_test_rr(p, W64, f, f);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    return z.zelle;
+}
+
 // The next cell of the class whose AllocFast record is in register k (its free bits already in f,
 // not zero) into register z: free bits as gc::alloc_fast leaves them (the taken word's allocation
-// bits were set when it was taken). Uses t; f is kept.
-void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t) {
+// bits were set when it was taken). Uses t; f is kept. A known cell size of a power of two is a
+// shift, another a multiplication by it.
+void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle) {
     Puf& p = u.code;
     x_bsf_rr(p, W64, z, f);
     x_lea(p, W64, t, m(f, -1));
     alu_rr(p, ALU_AND, W64, t, f);
     rm(p, 0x89, W64, t, m(k, F_FREI));
-    rm(p, 0x8B, W64, t, m(k, F_ZELLE));
-    x_imul_rr(p, W64, z, t);
+    if (zelle != 0 && (zelle & (zelle - 1)) == 0) {
+        shift_r_imm(p, EXT_SHL, W64, z, uint32_t(__builtin_ctzll(zelle)));
+    } else {
+        if (zelle != 0) x_mov_r_imm(p, W64, t, int64_t(zelle));
+        else rm(p, 0x8B, W64, t, m(k, F_ZELLE));
+        x_imul_rr(p, W64, z, t);
+    }
     x_add_r_m(p, W64, z, m(k, F_BASIS));
 }
 
@@ -192,7 +223,9 @@ uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl, uint64_t* ohne_flags) {
     rm(p, 0x8B, W32, RCX, m(RSI, E_NEU));
     alu_r_imm(p, ALU_SUB, W32, RCX, 1);
     nein(CC_B);
-    x_mov_r_imm(p, W64, R9, int64_t(k(K_KEY_PROTOTYPE)));
+    const uint64_t schluessel = k(K_KEY_PROTOTYPE);
+    const bool schluessel_kurz = int64_t(schluessel) == int64_t(int32_t(schluessel));
+    if (!schluessel_kurz) x_mov_r_imm(p, W64, R9, int64_t(schluessel));
     rm(p, 0x8B, W64, R8, m(RAX, O_PROPS));
     x_test_rr(p, W64, R8, R8);
     nein(CC_E);
@@ -200,7 +233,8 @@ uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl, uint64_t* ohne_flags) {
     nein(CC_AE);
     shift_r_imm(p, EXT_SHL, W64, RCX, 5);
     alu_rr(p, ALU_ADD, W64, RCX, R8);
-    rm(p, 0x3B, W64, R9, m(RCX, 0));
+    if (schluessel_kurz) alu_m_imm(p, ALU_CMP, W64, m(RCX, 0), int64_t(schluessel));
+    else rm(p, 0x3B, W64, R9, m(RCX, 0));
     nein(CC_NE);
     x_test_m_imm(p, W8, m(RCX, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
     nein(CC_NE);
@@ -299,22 +333,13 @@ bool func_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     wache(u, CC_E);
     alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
     wache(u, CC_NE);
-    rm(p, 0x8B, W64, RSI, m(R13, R_PROTOS));
-    x_test_rr(p, W64, RSI, RSI);
-    wache(u, CC_E);
-    rm(p, 0x8B, W32, RDI, m(RSI, V_LEN));
-    alu_r_imm(p, ALU_CMP, W64, RDI, int64_t(val::PROTO_FUNCTION));
-    wache(u, CC_BE);
-    rm(p, 0x8B, W32, RDI, m(RSI, V_HEAD));
-    rm(p, 0x8B, W64, RSI, m(RSI, V_DATA));
-    rm(p, 0x8B, W64, RDI, mem_index(RSI, RDI, 8, int32_t(8 * val::PROTO_FUNCTION)));
-    auto nein = [&](uint32_t cc) { wache(u, cc); };
-    klasse_frei(u, klasse, R10, R11, nein);
+    realm_proto_laden(u, val::PROTO_FUNCTION);
+    const uint64_t zelle = klasse_laden(u, klasse, R10, R11, u.wachen);
     if (benannt) {
-        klasse_frei(u, env_klasse, R9, RDX, nein);
-        zelle_nehmen(u, R9, RDX, RSI, R8);
+        const uint64_t env_zelle = klasse_laden(u, env_klasse, R9, RDX, u.wachen);
+        zelle_nehmen(u, R9, RDX, RSI, R8, env_zelle);
     }
-    zelle_nehmen(u, R10, R11, RCX, R8);
+    zelle_nehmen(u, R10, R11, RCX, R8, zelle);
     // RSI = the closure environment: the frame's, or the named expression's scope made as
     // env_new_one makes it, its one binding holding the function.
     rm(p, 0x8B, W64, RDX, feld(R12, K_F_ENV));
@@ -366,6 +391,17 @@ bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm)
     static_assert(sizeof(gc::GcVec) == 32 && offsetof(gc::GcVec, len) == 8 && offsetof(gc::GcVec, cap) == 12 &&
                       offsetof(gc::GcVec, head) == 16 && offsetof(gc::GcVec, kind) == 20 && offsetof(gc::GcVec, one) == 24,
                   "the vector's words are written one by one");
+    // A literal of literals: its small-integer constants are stored as they are; the others go
+    // through the registers the compiler kept for them, loaded before anything is taken.
+    const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+    const bool konst = (imm & bc::NEWARR_CONSTS) != 0;
+    const uint32_t k0 = imm & ~bc::NEWARR_CONSTS;
+    auto konst_smi = [&](uint32_t i) {
+        return konst && kv != nullptr && uint64_t(k0) + i < gc::vec_len(kv) && val::is_smi(gc::vec_get(kv, k0 + i));
+    };
+    if (konst)
+        for (uint32_t i = 0; i < c; i++)
+            if (!konst_smi(i)) g_ldk(u, b + i, k0 + i);
     Puf& p = u.code;
     realm_proto_zellen(u, val::PROTO_ARRAY, obj_klasse, vec_klasse);
     // RDX the vector: its storage behind its fields, the elements, zeros to the end.
@@ -376,7 +412,9 @@ bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm)
     alu_rr(p, ALU_XOR, W32, R8, R8);
     rm(p, 0x89, W64, R8, m(RDX, 24));
     for (uint32_t i = 0; i < cap; i++) {
-        if (i < c) {
+        if (i < c && konst_smi(i)) {
+            wort_speichern(u, RDX, int32_t(32 + 8 * i), gc::vec_get(kv, k0 + i), R9);
+        } else if (i < c) {
             lade(u, RSI, b + i);
             rm(p, 0x89, W64, RSI, m(RDX, int32_t(32 + 8 * i)));
         } else {

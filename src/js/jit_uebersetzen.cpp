@@ -3436,9 +3436,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         return true;
     }
     case bc::OP_NEWARR:
-        // A literal of literals: its constants into the registers the compiler kept for them.
-        if (imm & bc::NEWARR_CONSTS)
-            for (uint32_t i = 0; i < c; i++) g_ldk(u, b + i, (imm & ~bc::NEWARR_CONSTS) + i);
+        // A literal of literals takes its constants itself, inline or in the executor's step.
         if (newarr_inline(u, a, b, c, imm)) {
             stub();
             return true;

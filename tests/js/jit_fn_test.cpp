@@ -501,6 +501,37 @@ const Case NEW_CASES[] = {
      "var o = Reflect.construct(Q, [1], E); r.push(Object.getPrototypeOf(o) === E.prototype, o.nt, o.f); "
      "print(s, r.join()); ",
      "3380 fgntk,true,E,fgntk,true,E,TypeError,true,false,1\n"},
+    {"literals made inline beside the executor's: arrays of small-integer constants, of mixed constants, with holes and spread, empty and of one; objects of a template, with an accessor, __proto__, computed keys and spread; constructors returning an object or a primitive, prototypes null, a string and an object, many instances kept",
+     "var r = [], s = 0, k = 'kk', base = { inh: 4 }; "
+     "for (var i = 0; i < 300; i++) { "
+     "var a = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9], b = [1, 'a', 2.5, null, true, -7, 1073741823], c = [i, , i + 1], d = [...a.slice(0, 2), i, ...'xy'], e = [], f = [7]; "
+     "a[0] = 'w'; a[9] = i; b.push(i); "
+     "var o = { p: i, q: 2, r: 3 }, g = { get v() { return this.p * 2; }, p: i }, h = { __proto__: base, own: i }, m = { [k + i % 3]: i, z: 1 }, n = { ...o, extra: 1, q: 9 }; "
+     "o.t = i; "
+     "s += a[1] + a.length + b[5] + b.length + c.length + (1 in c ? 1 : 0) + d.length + e.length + f[0] + o.p + o.q + g.v + h.inh + h.own + m['kk' + i % 3] + n.q + n.p; "
+     "if (i % 100 == 0) r.push(a.join(''), b.join('|'), c.join('-'), d.join(''), Object.keys(o).join(''), Object.keys(m).join(''), Object.keys(n).join(''), Object.getPrototypeOf(h) === base); "
+     "} "
+     "function C(x) { this.x = x; if (x % 5 == 1) return { ret: x }; if (x % 5 == 2) return 3; } "
+     "function D(x) { this.y = x; this.z = 1; this.w = 2; this.v = 3; } "
+     "var keep = []; "
+     "for (var i = 0; i < 300; i++) { "
+     "if (i == 100) C.prototype = null; if (i == 200) C.prototype = { tag: 't' }; "
+     "if (i == 150) D.prototype = 'str'; if (i == 250) D.prototype = Object.create(Array.prototype); "
+     "var c1 = new C(i), d1 = new D(i); "
+     "if (i % 7 == 0) keep.push(c1, d1); "
+     "s += (c1.x | 0) + (c1.ret | 0) + d1.y + d1.z + (c1.tag ? 1 : 0) + (d1 instanceof Array ? 1 : 0); "
+     "if (i % 50 == 0) r.push(Object.getPrototypeOf(c1) === Object.prototype, Object.getPrototypeOf(d1) === D.prototype, Object.keys(d1).join('')); "
+     "} "
+     "s += keep.length + keep[11].y + keep[13].y + (keep[10].x | 0); "
+     "print(s, r.join()); ",
+     "372028 w123456780,1|a|2.5||true|-7|1073741823|0,0--1,010xy,pqrt,kk0z,pqrextra,true,w12345678100,1|a|2.5||true|-7|1073741823|100,100--101,01100xy,pqrt,kk1z,pqrextra,true,w12345678200,1|a|2.5||true|-7|1073741823|200,200--201,01200xy,pqrt,kk2z,pqrextra,true,false,true,yzwv,false,true,yzwv,true,true,yzwv,true,false,yzwv,false,false,yzwv,false,true,yzwv\n"},
+    {"array literals of constants past the inline sizes beside small ones: small integers and strings and doubles",
+     "var s = 0, r = []; for (var i = 0; i < 200; i++) { var a = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, "
+     "12, 13, 14, 15, 16, 17, 18, 19], b = ['s0', 1.5, 2.5, 's3', 4.5, 5.5, 's6', 7.5, 8.5, 's9', 10.5, "
+     "11.5, 's12', 13.5, 14.5, 's15', 16.5, 17.5], c = [16, 'x', 3]; a[i % 20] = -1; b.push(i); s += a[5] "
+     "+ a.length + b.length + b[1] + c[0]; if (i % 100 == 0) r.push(a.join(''), b.slice(0, 4).join(), "
+     "c.join('')); } print(s, r.join(' ')); ",
+     "12240 -112345678910111213141516171819 s0,1.5,2.5,s3 16x3 -112345678910111213141516171819 s0,1.5,2.5,s3 16x3\n"},
 };
 
 TEST(JitFn, ConstructionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(NEW_CASES, true); }
