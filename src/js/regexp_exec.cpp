@@ -1068,14 +1068,6 @@ Result<Value> syntax_err(Realm* realm) {
     return undef(realm, t.status);
 }
 
-uint8_t is_regexp(Value v) {
-    JsObj* o = val::as_obj(v);
-    // Only val::regexp_new and its shell write this class into an object, so the class word answers without
-    // the heap's record-type look-up.
-    return o != nullptr && o->cls == val::CLS_REGEXP;
-}
-
-JsRegExp* this_regexp(Realm*, Value v) { return is_regexp(v) ? regexp_rec(v) : nullptr; }
 
 Result<uint64_t> last_index_key(Realm* realm) {
     if (g_li_key.realm == realm) return {STATUS_OK, g_li_key.key};
