@@ -1080,7 +1080,7 @@ namespace {
 
 // A RegExp's own lastIndex: made its first own property and never deletable, so the first entry
 // of the key order names its slot; a table where that slot holds another key takes the probe.
-val::Prop* own_last_index(JsObj* o, uint64_t key) {
+[[gnu::always_inline]] inline val::Prop* own_last_index(JsObj* o, uint64_t key) {
     val::PropTable* t = o->props;
     if (t != nullptr && val::prop_order_len(t) != 0) {
         const uint64_t slot = val::prop_order_get(t, 1);
@@ -1574,9 +1574,13 @@ Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, Cap
 
 const val::Prop* last_index_prop(Realm* realm, Value r) {
     if (!is_regexp(r)) return nullptr;
-    Result<uint64_t> k = last_index_key(realm);
-    if (!k.ok()) return nullptr;
-    const val::Prop* p = own_last_index(val::as_obj(r), k.value);
+    uint64_t key = g_li_key.key;
+    if (g_li_key.realm != realm) {
+        Result<uint64_t> k = last_index_key(realm);
+        if (!k.ok()) return nullptr;
+        key = k.value;
+    }
+    const val::Prop* p = own_last_index(val::as_obj(r), key);
     return p != nullptr && !val::prop_is_accessor(p) && (p->attrs & val::ATTR_WRITABLE) != 0 ? p : nullptr;
 }
 
@@ -2033,7 +2037,7 @@ void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, 
 namespace {
 
 // RegExp.prototype's own exec property of the realm, or null; *key its key.
-const val::Prop* proto_exec_prop(Realm* realm, JsObj* proto, uint64_t* key) {
+[[gnu::always_inline]] inline const val::Prop* proto_exec_prop(Realm* realm, JsObj* proto, uint64_t* key) {
     const ProtoMemo& m = g_exec_memo;
     if (m.realm == realm && m.proto == proto && m.props == proto->props && m.ver == proto->ver) {
         *key = m.key;
