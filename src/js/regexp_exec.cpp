@@ -2036,6 +2036,16 @@ void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, 
 
 namespace {
 
+// proto_exec_prop past the memo: out of line, so that a hit saves no registers.
+[[gnu::noinline]] const val::Prop* proto_exec_look(Realm* realm, JsObj* proto, uint64_t* key) {
+    Result<uint64_t> k = ascii_key(realm, "exec", 4);
+    if (!k.ok()) return nullptr;
+    *key = k.value;
+    const val::Prop* p = val::obj_get_own(proto, k.value);
+    if (p != nullptr && memo_hooked()) g_exec_memo = {realm, proto, proto->props, proto->ver, k.value, p};
+    return p;
+}
+
 // RegExp.prototype's own exec property of the realm, or null; *key its key.
 [[gnu::always_inline]] inline const val::Prop* proto_exec_prop(Realm* realm, JsObj* proto, uint64_t* key) {
     const ProtoMemo& m = g_exec_memo;
@@ -2043,11 +2053,13 @@ namespace {
         *key = m.key;
         return m.prop;
     }
-    Result<uint64_t> k = ascii_key(realm, "exec", 4);
-    if (!k.ok()) return nullptr;
-    *key = k.value;
-    const val::Prop* p = val::obj_get_own(proto, k.value);
-    if (p != nullptr && memo_hooked()) g_exec_memo = {realm, proto, proto->props, proto->ver, k.value, p};
+    return proto_exec_look(realm, proto, key);
+}
+
+// proto_own past the memo, into slot m: out of line, so that a hit saves no registers.
+[[gnu::noinline]] const val::Prop* proto_own_look(Realm* realm, JsObj* proto, uint64_t key, ProtoMemo& m) {
+    const val::Prop* p = val::obj_get_own(proto, key);
+    if (p != nullptr && memo_hooked()) m = {realm, proto, proto->props, proto->ver, key, p};
     return p;
 }
 
@@ -2057,9 +2069,7 @@ const val::Prop* proto_own(Realm* realm, JsObj* proto, uint64_t key) {
     ProtoMemo& m = g_proto_memo[((key * 0x9E3779B97F4A7C15ull) >> 61) % PROTO_MEMOS];
     if (m.realm == realm && m.proto == proto && m.key == key && m.props == proto->props && m.ver == proto->ver)
         return m.prop;
-    const val::Prop* p = val::obj_get_own(proto, key);
-    if (p != nullptr && memo_hooked()) m = {realm, proto, proto->props, proto->ver, key, p};
-    return p;
+    return proto_own_look(realm, proto, key, m);
 }
 
 bool plain_exec(Realm* realm, Value r) {
