@@ -1515,9 +1515,8 @@ inline bool anchored_miss(const JsRegExp* re, const JsStr* s, uint64_t last) {
     return u < 256 ? ((n0[1 + (u >> 6)] >> (u & 63)) & 1) == 0 : (b & N0_FIRST_HIGH) == 0;
 }
 
-}  // namespace
-
-Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool memo) {
+// exec_match past its quick answers.
+[[gnu::noinline]] Result<uint8_t> exec_match_full(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool memo) {
     JsRegExp* re = regexp_rec(r);
     const bool gy = (re->re_bits & (FLAG_G | FLAG_Y)) != 0;
     const uint8_t sticky = (re->re_bits & FLAG_Y) != 0;
@@ -1553,6 +1552,37 @@ Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool mem
         if (st != STATUS_OK || thrown(realm)) return {st, 0};
     }
     return {STATUS_OK, 1};
+}
+
+}  // namespace
+
+Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool memo) {
+    // Without g or y (no lastIndex to read or write), an anchored miss or an outcome the result
+    // memo holds answers here, without a call or the registers the scan needs; all else, as the
+    // same checks in their order, in exec_match_full.
+    JsRegExp* re = regexp_rec(r);
+    if ((re->re_bits & (FLAG_G | FLAG_Y)) == 0 && memo && !interp::stapel_knapp(*realm->ctx)) {
+        const uint64_t slots = (re->re_groups + 1) * 2;
+        // (cap_buf_ready's first two cases.)
+        if (cb.caps == nullptr && !cb.held && slots <= CAPTURE_LOCAL) {
+            cb.slots = slots;
+            cb.caps = cb.local;
+        }
+        if (cb.caps != nullptr && cb.slots == slots) {
+            if (anchored_miss(re, s, 0)) return {STATUS_OK, 0};
+            uint64_t set_at = 0;
+            if (const ScanResult* set = result_set(re, s, 0, s->len, slots, &set_at)) {
+                for (uint64_t w = 0; w < RESULT_WAYS; w++) {
+                    const ScanResult& e = set[w];
+                    if (!result_is(e, re, s, 0, s->len, 0, slots)) continue;
+                    if (e.found)
+                        for (uint64_t i = 0; i < slots; i++) cb.caps[i] = e.caps[i];
+                    return {STATUS_OK, e.found};
+                }
+            }
+        }
+    }
+    return exec_match_full(realm, r, s, cb, memo);
 }
 
 
