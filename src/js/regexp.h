@@ -541,6 +541,8 @@ Result<uint8_t> split_single(Realm* realm, JsRegExp* re, JsStr* s, uint64_t lim,
 // Whether Get(r, "exec") is sure to answer the built-in exec without running script: r is a
 // RegExp on the realm's prototype, no own exec, and the prototype's exec is that data property.
 bool plain_exec(Realm* realm, Value r);
+// plain_exec of o, a RegExp whose prototype is proto, the realm's RegExp.prototype.
+bool plain_exec_on(Realm* realm, const JsObj* o, JsObj* proto);
 // The own property of key on proto (the realm's RegExp.prototype), or null; the answer is
 // remembered until the prototype's table or shape changes or a collection runs.
 const val::Prop* proto_own(Realm* realm, JsObj* proto, uint64_t key);

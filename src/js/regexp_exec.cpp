@@ -2107,6 +2107,10 @@ bool plain_exec(Realm* realm, Value r) {
     JsObj* o = val::as_obj(r);
     JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
     if (proto == nullptr || o->proto != proto) return false;
+    return plain_exec_on(realm, o, proto);
+}
+
+bool plain_exec_on(Realm* realm, const JsObj* o, JsObj* proto) {
     uint64_t key = 0;
     const val::Prop* p = proto_exec_prop(realm, proto, &key);
     // The key's bit in the table answers for a RegExp without own methods, without a probe.
