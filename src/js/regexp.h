@@ -383,7 +383,12 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags);
 Result<Value> literal_copy(Realm* realm, const JsRegExp* t);
 uint8_t parse_flags(Realm* realm, Value flags, uint64_t* word);
 Result<Value> syntax_err(Realm* realm);
-uint8_t is_regexp(Value v);
+// Only val::regexp_new and its shell write this class into an object, so the class word answers
+// without the heap's record-type look-up. Inline: every native of the module asks it first.
+inline uint8_t is_regexp(Value v) {
+    const JsObj* o = val::as_obj(v);
+    return o != nullptr && o->cls == val::CLS_REGEXP;
+}
 // The record of a value is_regexp accepted.
 inline JsRegExp* regexp_rec(Value v) { return reinterpret_cast<JsRegExp*>(v); }
 // ToString; a string (nearly every subject and template) answers itself without the call.
@@ -391,7 +396,7 @@ inline Result<uint64_t> string_of(Realm* realm, Value v) {
     if (val::is_string(v)) return {STATUS_OK, v};
     return interp::to_string(realm, v);
 }
-JsRegExp* this_regexp(Realm* realm, Value v);
+inline JsRegExp* this_regexp(Realm*, Value v) { return is_regexp(v) ? regexp_rec(v) : nullptr; }
 Result<uint64_t> last_index_key(Realm* realm);
 Result<uint64_t> get_last_index(Realm* realm, Value r);
 [[nodiscard]] uint32_t set_last_index(Realm* realm, Value r, double v);
@@ -536,6 +541,8 @@ Result<uint8_t> split_single(Realm* realm, JsRegExp* re, JsStr* s, uint64_t lim,
 // Whether Get(r, "exec") is sure to answer the built-in exec without running script: r is a
 // RegExp on the realm's prototype, no own exec, and the prototype's exec is that data property.
 bool plain_exec(Realm* realm, Value r);
+// plain_exec of o, a RegExp whose prototype is proto, the realm's RegExp.prototype.
+bool plain_exec_on(Realm* realm, const JsObj* o, JsObj* proto);
 // The own property of key on proto (the realm's RegExp.prototype), or null; the answer is
 // remembered until the prototype's table or shape changes or a collection runs.
 const val::Prop* proto_own(Realm* realm, JsObj* proto, uint64_t key);

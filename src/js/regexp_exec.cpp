@@ -1068,14 +1068,6 @@ Result<Value> syntax_err(Realm* realm) {
     return undef(realm, t.status);
 }
 
-uint8_t is_regexp(Value v) {
-    JsObj* o = val::as_obj(v);
-    // Only val::regexp_new and its shell write this class into an object, so the class word answers without
-    // the heap's record-type look-up.
-    return o != nullptr && o->cls == val::CLS_REGEXP;
-}
-
-JsRegExp* this_regexp(Realm*, Value v) { return is_regexp(v) ? regexp_rec(v) : nullptr; }
 
 Result<uint64_t> last_index_key(Realm* realm) {
     if (g_li_key.realm == realm) return {STATUS_OK, g_li_key.key};
@@ -1088,7 +1080,7 @@ namespace {
 
 // A RegExp's own lastIndex: made its first own property and never deletable, so the first entry
 // of the key order names its slot; a table where that slot holds another key takes the probe.
-val::Prop* own_last_index(JsObj* o, uint64_t key) {
+[[gnu::always_inline]] inline val::Prop* own_last_index(JsObj* o, uint64_t key) {
     val::PropTable* t = o->props;
     if (t != nullptr && val::prop_order_len(t) != 0) {
         const uint64_t slot = val::prop_order_get(t, 1);
@@ -1523,9 +1515,8 @@ inline bool anchored_miss(const JsRegExp* re, const JsStr* s, uint64_t last) {
     return u < 256 ? ((n0[1 + (u >> 6)] >> (u & 63)) & 1) == 0 : (b & N0_FIRST_HIGH) == 0;
 }
 
-}  // namespace
-
-Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool memo) {
+// exec_match past its quick answers.
+[[gnu::noinline]] Result<uint8_t> exec_match_full(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool memo) {
     JsRegExp* re = regexp_rec(r);
     const bool gy = (re->re_bits & (FLAG_G | FLAG_Y)) != 0;
     const uint8_t sticky = (re->re_bits & FLAG_Y) != 0;
@@ -1563,6 +1554,37 @@ Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool mem
     return {STATUS_OK, 1};
 }
 
+}  // namespace
+
+Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool memo) {
+    // Without g or y (no lastIndex to read or write), an anchored miss or an outcome the result
+    // memo holds answers here, without a call or the registers the scan needs; all else, as the
+    // same checks in their order, in exec_match_full.
+    JsRegExp* re = regexp_rec(r);
+    if ((re->re_bits & (FLAG_G | FLAG_Y)) == 0 && memo && !interp::stapel_knapp(*realm->ctx)) {
+        const uint64_t slots = (re->re_groups + 1) * 2;
+        // (cap_buf_ready's first two cases.)
+        if (cb.caps == nullptr && !cb.held && slots <= CAPTURE_LOCAL) {
+            cb.slots = slots;
+            cb.caps = cb.local;
+        }
+        if (cb.caps != nullptr && cb.slots == slots) {
+            if (anchored_miss(re, s, 0)) return {STATUS_OK, 0};
+            uint64_t set_at = 0;
+            if (const ScanResult* set = result_set(re, s, 0, s->len, slots, &set_at)) {
+                for (uint64_t w = 0; w < RESULT_WAYS; w++) {
+                    const ScanResult& e = set[w];
+                    if (!result_is(e, re, s, 0, s->len, 0, slots)) continue;
+                    if (e.found)
+                        for (uint64_t i = 0; i < slots; i++) cb.caps[i] = e.caps[i];
+                    return {STATUS_OK, e.found};
+                }
+            }
+        }
+    }
+    return exec_match_full(realm, r, s, cb, memo);
+}
+
 
 Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, CapBuf& cb) {
     if (interp::stapel_knapp(*realm->ctx)) {
@@ -1582,9 +1604,13 @@ Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, Cap
 
 const val::Prop* last_index_prop(Realm* realm, Value r) {
     if (!is_regexp(r)) return nullptr;
-    Result<uint64_t> k = last_index_key(realm);
-    if (!k.ok()) return nullptr;
-    const val::Prop* p = own_last_index(val::as_obj(r), k.value);
+    uint64_t key = g_li_key.key;
+    if (g_li_key.realm != realm) {
+        Result<uint64_t> k = last_index_key(realm);
+        if (!k.ok()) return nullptr;
+        key = k.value;
+    }
+    const val::Prop* p = own_last_index(val::as_obj(r), key);
     return p != nullptr && !val::prop_is_accessor(p) && (p->attrs & val::ATTR_WRITABLE) != 0 ? p : nullptr;
 }
 
@@ -2040,18 +2066,30 @@ void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, 
 
 namespace {
 
-// RegExp.prototype's own exec property of the realm, or null; *key its key.
-const val::Prop* proto_exec_prop(Realm* realm, JsObj* proto, uint64_t* key) {
-    const ProtoMemo& m = g_exec_memo;
-    if (m.realm == realm && m.proto == proto && m.props == proto->props && m.ver == proto->ver) {
-        *key = m.key;
-        return m.prop;
-    }
+// proto_exec_prop past the memo: out of line, so that a hit saves no registers.
+[[gnu::noinline]] const val::Prop* proto_exec_look(Realm* realm, JsObj* proto, uint64_t* key) {
     Result<uint64_t> k = ascii_key(realm, "exec", 4);
     if (!k.ok()) return nullptr;
     *key = k.value;
     const val::Prop* p = val::obj_get_own(proto, k.value);
     if (p != nullptr && memo_hooked()) g_exec_memo = {realm, proto, proto->props, proto->ver, k.value, p};
+    return p;
+}
+
+// RegExp.prototype's own exec property of the realm, or null; *key its key.
+[[gnu::always_inline]] inline const val::Prop* proto_exec_prop(Realm* realm, JsObj* proto, uint64_t* key) {
+    const ProtoMemo& m = g_exec_memo;
+    if (m.realm == realm && m.proto == proto && m.props == proto->props && m.ver == proto->ver) {
+        *key = m.key;
+        return m.prop;
+    }
+    return proto_exec_look(realm, proto, key);
+}
+
+// proto_own past the memo, into slot m: out of line, so that a hit saves no registers.
+[[gnu::noinline]] const val::Prop* proto_own_look(Realm* realm, JsObj* proto, uint64_t key, ProtoMemo& m) {
+    const val::Prop* p = val::obj_get_own(proto, key);
+    if (p != nullptr && memo_hooked()) m = {realm, proto, proto->props, proto->ver, key, p};
     return p;
 }
 
@@ -2061,9 +2099,7 @@ const val::Prop* proto_own(Realm* realm, JsObj* proto, uint64_t key) {
     ProtoMemo& m = g_proto_memo[((key * 0x9E3779B97F4A7C15ull) >> 61) % PROTO_MEMOS];
     if (m.realm == realm && m.proto == proto && m.key == key && m.props == proto->props && m.ver == proto->ver)
         return m.prop;
-    const val::Prop* p = val::obj_get_own(proto, key);
-    if (p != nullptr && memo_hooked()) m = {realm, proto, proto->props, proto->ver, key, p};
-    return p;
+    return proto_own_look(realm, proto, key, m);
 }
 
 bool plain_exec(Realm* realm, Value r) {
@@ -2071,6 +2107,10 @@ bool plain_exec(Realm* realm, Value r) {
     JsObj* o = val::as_obj(r);
     JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
     if (proto == nullptr || o->proto != proto) return false;
+    return plain_exec_on(realm, o, proto);
+}
+
+bool plain_exec_on(Realm* realm, const JsObj* o, JsObj* proto) {
     uint64_t key = 0;
     const val::Prop* p = proto_exec_prop(realm, proto, &key);
     // The key's bit in the table answers for a RegExp without own methods, without a probe.

@@ -892,7 +892,8 @@ namespace {
 // that holds 0 already (the replace would write 0 and leave it there); a first-match replace is not
 // sticky. Then no step of the replace can run script or change anything, and the string kept is its
 // whole effect. 0 when the memo does not know it (nothing was done).
-Value replace_hit(Realm* realm, Value rx, Value s, Value replace_value) {
+// rx is a RegExp whose prototype is proto, the realm's RegExp.prototype.
+Value replace_hit(Realm* realm, Value rx, JsObj* proto, Value s, Value replace_value) {
     if (!val::is_string(s) || !val::is_string(replace_value)) return 0;
     const JsStr* str = val::as_str(s);
     const JsStr* ts = val::as_str(replace_value);
@@ -906,7 +907,7 @@ Value replace_hit(Realm* realm, Value rx, Value s, Value replace_value) {
     const val::Unit* u = val::str_base(ts);
     for (uint64_t i = 0; i < ts->len; i++)
         if (u[i] == '$') return 0;
-    if (!plain_exec(realm, rx)) return 0;
+    if (!plain_exec_on(realm, val::as_obj(rx), proto)) return 0;
     return replace_known(realm, re, str, ts, nullptr);
 }
 
@@ -1097,7 +1098,7 @@ Result<Value> string_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
                         const JsObj* f = val::as_obj(own->value);
                         if (f != nullptr && f->cls == val::CLS_NATIVE && val::full(f)->native_id == nid) {
                             if (id == 3432)
-                                if (Value known = replace_hit(realm, p, this_v, interp::args_at(realm, args, 1)))
+                                if (Value known = replace_hit(realm, p, proto, this_v, interp::args_at(realm, args, 1)))
                                     return {STATUS_OK, known};
                             return symbol_side_v(realm, nid, p, this_v, interp::args_at(realm, args, 1));
                         }

@@ -1026,6 +1026,13 @@ TEST_F(RegExpTest, GlobalReplaceTwiceGivesWhatTheFirstGave) {
          "return o.join('|'); })()",
          "b-n-n-|b-n-n-0|b-n-n-|TypeError: Cannot assign to read only property lastIndex|banana|ba+ana|own|"
          "baanaanaa|banana|banana|b-n-n-|proto|b-n-n-|b-nana2|banana0"},
+        // Right after a collection (lastIndex's key looked up anew): a read-only lastIndex still
+        // throws, a moved one is set back to 0.
+        {"(function () { var r = /a/g, q = /a/g, o = []; 'aa'.replace(r, '-'); 'aa'.replace(q, '-'); "
+         "Object.defineProperty(q, 'lastIndex', {writable: false}); r.lastIndex = 2; "
+         "for (var j = 0; j < 3000; j++) new Array(50).fill(j); "
+         "o.push(err(() => 'aa'.replace(q, '-')), 'aa'.replace(r, '-') + r.lastIndex); return o.join('|'); })()",
+         "TypeError: Cannot assign to read only property lastIndex|--0"},
         // More replaces than a set of the memo holds ways: kept results are found again, and the
         // ones they pushed out are made anew.
         {"(function () { var a = []; for (var i = 0; i < 20000; i++) a.push('k' + i + 'x.y'); var bad = 0; "
