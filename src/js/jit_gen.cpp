@@ -1067,14 +1067,17 @@ constexpr uint32_t KEIN_REG = 0xFFFFFFFFu;
 // Tables of 4 and 8 slots, which small objects fill (their probe for a key they lack passes
 // every slot), compare each slot's key word instead: no slot holding the key proves it absent
 // as the probe does. Slot 0's word is the header's deleted mark, never a key: not compared.
-constexpr uint32_t SONDE_KLEIN[2] = {4, 8};
+// A table whose keys_seen bit of the key is set holds a few keys of the same bit: 8 slots are
+// the likelier, so they are tested first, and larger tables go on to the probe behind them.
+constexpr uint32_t SONDE_KLEIN[2] = {8, 4};
 static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf* fehl = nullptr) {
     Puf& p = u.code;
     uint64_t ohne[SONDE_OHNE];
-    uint64_t fehlt[2] = {0, 0};
+    uint64_t fehlt[2] = {0, 0}, gross = 0;
     auto klein = [&]() {
+        // The key as the compares' immediate when it sign-extends from 32 bits.
         uint32_t kr = kreg;
-        if (kr == KEIN_REG) {
+        if (kr == KEIN_REG && key > 0x7FFFFFFF) {
             x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
             kr = RDX;
         }
@@ -1082,13 +1085,18 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
             x86::alu_r_imm(p, ALU_CMP, W32, R9, int64_t(SONDE_KLEIN[j]));
             const uint64_t anders = jcc_feld(u, CC_NE);
             for (uint32_t i = 1; i < SONDE_KLEIN[j]; i++) {
-                cmp_mr(u, m(R8, M_SLOTS + int32_t(32 * i)), kr);
+                const Mem slot_key = m(R8, M_SLOTS + int32_t(32 * i));
+                if (kr == KEIN_REG) x86::alu_m_imm(p, ALU_CMP, W64, slot_key, int64_t(key));
+                else cmp_mr(u, slot_key, kr);
                 if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jcc_feld(u, CC_E)));
                 else wache(u, CC_E);
             }
             fehlt[j] = jmp_feld(u);
             flicken_hier(u, anders);
+            // Past the first compare's flags: a larger table takes the probe.
+            if (j == 0) gross = jcc_feld(u, CC_A);
         }
+        flicken_hier(u, gross);
     };
     const uint64_t probe = sonde_anfang(u, obj, key, ohne, &klein);
     mov_rr(u, RDX, R11);

@@ -164,6 +164,22 @@ const Fall DOUBLES[] = {
 // layouts, a deleted or re-added key, an accessor, a prototype hit shadowed by an own property, a
 // changed or deeper chain, and primitives.
 const Fall FEST[] = {
+    {"prototype reads on receivers of 3, 7 and 12 keys drawn from many names, so that the key's bit is set in some tables, a few holding the key themselves or having deleted it",
+     "var names = []; for (var n = 0; n < 40; n++) names.push('f' + n + 'x'); "
+     "function P() {} P.prototype.m = function () { return 1; }; P.prototype.k = 'pk'; "
+     "var objs = []; "
+     "for (var i = 0; i < 120; i++) { "
+     "  var o = new P(), want = [3, 7, 12][i % 3]; "
+     "  for (var j = 0; j < want; j++) o[names[(i * 7 + j * 3) % 40]] = j; "
+     "  if (i % 11 == 5) o.m = function () { return 2; }; "
+     "  if (i % 13 == 6) o.k = 'own'; "
+     "  if (i % 17 == 8) { o.k = 'gone'; delete o.k; } "
+     "  objs.push(o); "
+     "} "
+     "function rd(o) { return o.m() + o.k.length; } "
+     "var s = 0, t = []; "
+     "for (var r = 0; r < 30; r++) for (var i = 0; i < objs.length; i++) { s += rd(objs[i]); if (r == 29 && i % 9 == 0) t.push(objs[i].k); } "
+     "print(s, t.join());"},
     {"a read warmed on one layout meeting others",
      "function P(a, b) { this.a = a; this.b = b; } function get(o) { return o.b; } var r = [];"
      "for (var i = 0; i < 6; i++) r.push(get(new P(i, i * 2)));"
