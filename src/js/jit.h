@@ -331,10 +331,14 @@ struct JitUnit {
     // A store that added its key inline to the object in register kette_reg: that path jumps
     // (field kette_feld, 0 = none) past the receiver's tests of the add at the next position on
     // the same register, which the add proved and left as they were; kette_at is the store's
-    // position.
+    // position. kette_art says what else the add left for the next one: 0 nothing, 1 RDX the
+    // cache words, 2 also RCX the receiver's prototype (not null), R10D its version and the
+    // table's slot count kette_cap, all proved.
     uint64_t kette_feld;
     uint64_t kette_at;
     uint32_t kette_reg;
+    uint32_t kette_art;
+    uint32_t kette_cap;
     // An own hit at a fixed platz on object register tafel_reg, at position tafel_at: that path
     // jumps (field tafel_feld, 0 = none) into the next access on the same register past its
     // object test, its load of the table and its null test, RAX the object and RCX its table,

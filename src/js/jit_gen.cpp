@@ -1067,14 +1067,17 @@ constexpr uint32_t KEIN_REG = 0xFFFFFFFFu;
 // Tables of 4 and 8 slots, which small objects fill (their probe for a key they lack passes
 // every slot), compare each slot's key word instead: no slot holding the key proves it absent
 // as the probe does. Slot 0's word is the header's deleted mark, never a key: not compared.
-constexpr uint32_t SONDE_KLEIN[2] = {4, 8};
+// A table whose keys_seen bit of the key is set holds a few keys of the same bit: 8 slots are
+// the likelier, so they are tested first, and larger tables go on to the probe behind them.
+constexpr uint32_t SONDE_KLEIN[2] = {8, 4};
 static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf* fehl = nullptr) {
     Puf& p = u.code;
     uint64_t ohne[SONDE_OHNE];
-    uint64_t fehlt[2] = {0, 0};
+    uint64_t fehlt[2] = {0, 0}, gross = 0;
     auto klein = [&]() {
+        // The key as the compares' immediate when it sign-extends from 32 bits.
         uint32_t kr = kreg;
-        if (kr == KEIN_REG) {
+        if (kr == KEIN_REG && key > 0x7FFFFFFF) {
             x86::x_mov_r_imm(p, W64, RDX, int64_t(key));
             kr = RDX;
         }
@@ -1082,13 +1085,18 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
             x86::alu_r_imm(p, ALU_CMP, W32, R9, int64_t(SONDE_KLEIN[j]));
             const uint64_t anders = jcc_feld(u, CC_NE);
             for (uint32_t i = 1; i < SONDE_KLEIN[j]; i++) {
-                cmp_mr(u, m(R8, M_SLOTS + int32_t(32 * i)), kr);
+                const Mem slot_key = m(R8, M_SLOTS + int32_t(32 * i));
+                if (kr == KEIN_REG) x86::alu_m_imm(p, ALU_CMP, W64, slot_key, int64_t(key));
+                else cmp_mr(u, slot_key, kr);
                 if (fehl != nullptr) liste_an(u, *fehl, uint32_t(jcc_feld(u, CC_E)));
                 else wache(u, CC_E);
             }
             fehlt[j] = jmp_feld(u);
             flicken_hier(u, anders);
+            // Past the first compare's flags: a larger table takes the probe.
+            if (j == 0) gross = jcc_feld(u, CC_A);
         }
+        flicken_hier(u, gross);
     };
     const uint64_t probe = sonde_anfang(u, obj, key, ohne, &klein);
     mov_rr(u, RDX, R11);
@@ -3577,8 +3585,9 @@ static_assert(ADD_FLAGS < (uint64_t(1) << 31), "the flag test is a 32-bit AND");
 // The add of the store just before on the same register (kette_feld) comes in behind the
 // receiver's tests, which it passed and left as they were (an add changes no flags, class or
 // hook and allocates nothing), with RAX the receiver, R11 its table, the key's bit tested there,
-// and R9 the status word.
-void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fehl) {
+// and R9 the status word; past the cache words' load when that add left them in RDX
+// (kette_art 1 or 2), and not here at all with `tief` (the first form takes it, see anfuegen_weg).
+void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fehl, bool tief = false) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     if (!u.geteilt) lade(u, RAX, a);
@@ -3611,11 +3620,16 @@ void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fe
     x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
     x86::alu_m_imm(p, ALU_CMP, W64, m(R9, H_MARKING), 0);
     nein(CC_NE);
-    if (zuerst && u.kette_feld != 0 && u.kette_reg == a && u.kette_at + 2 == u.akt) {
+    const bool kette = zuerst && u.kette_feld != 0 && u.kette_reg == a && u.kette_at + 2 == u.akt;
+    if (kette && u.kette_art == 0) {
         flicken_hier(u, u.kette_feld);
         u.kette_feld = 0;
     }
     ic_basis(u);
+    if (kette && u.kette_art != 0 && !tief) {
+        flicken_hier(u, u.kette_feld);
+        u.kette_feld = 0;
+    }
 }
 
 // The add of a store site's add form in machine code, as bc_add_probe proves and makes it: a
@@ -3817,29 +3831,50 @@ bool anfuegen_fest_tauglich(uint32_t w4) {
 
 
 // One form of anfuegen_fest after anfuegen_vorab: slot's, whose word 4 was w4 when the code was
-// made. A refusal jumps to a field in fehl with RAX, R11, RDX and R9 as they came.
-void anfuegen_weg(JitUnit& u, uint32_t b, uint32_t key, uint32_t slot, uint32_t w4, CpBuf& fehl) {
+// made. A refusal jumps to a field in fehl with RAX, R11, RDX and R9 as they came. RDX stays the
+// cache words; a form of depth 1 or more leaves RCX the receiver's prototype and R10D its
+// version, loaded ahead of the form's own words together with the table's size test, and with
+// `kette` the add of the store before (kette_art 2, the same size) comes in behind them.
+void anfuegen_weg(JitUnit& u, uint32_t b, uint32_t key, uint32_t slot, uint32_t w4, CpBuf& fehl, bool kette = false) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     const uint64_t cap = uint64_t(1) << ((w4 >> 3) & 31), s = (w4 >> interp::IC_ADD_SLOT_SHIFT) - 1, tiefe = w4 & 7;
     const int32_t at = int32_t(32 * s);
-    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(slot, 4)), int64_t(w4));
-    nein(CC_NE);
-    // The prototype and the chain's versions up to the form's depth.
-    mov_rm(u, RCX, m(RAX, O_PROTO));
-    x86::rm(p, 0x3B, W64, RCX, m(RDX, ic_off(slot, 0)));
-    nein(CC_NE);
-    for (uint32_t i = 0; i < tiefe; i++) {
+    auto groesse = [&] {
+        x86::alu_m_imm(p, ALU_CMP, W32, m(R11, M_CAP), int64_t(cap));
+        nein(CC_NE);
+    };
+    if (tiefe != 0) {
+        mov_rm(u, RCX, m(RAX, O_PROTO));
         test_rr(u, RCX);
         nein(CC_E);
         mov32_rm(u, R10, m(RCX, O_VER));
-        x86::rm(p, 0x3B, W32, R10, m(RDX, ic_off(slot, interp::IC_ADD_VER_WORD[i])));
+        groesse();
+        if (kette) {
+            flicken_hier(u, u.kette_feld);
+            u.kette_feld = 0;
+        }
+    }
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(slot, 4)), int64_t(w4));
+    nein(CC_NE);
+    // The prototype and the chain's versions up to the form's depth; past the first prototype
+    // the walk goes on in RSI and EDI, so that RCX and R10D stay the first one's.
+    if (tiefe == 0) mov_rm(u, RCX, m(RAX, O_PROTO));
+    x86::rm(p, 0x3B, W64, RCX, m(RDX, ic_off(slot, 0)));
+    nein(CC_NE);
+    for (uint32_t i = 0; i < tiefe; i++) {
+        const uint32_t pr = i == 0 ? RCX : RSI, vr = i == 0 ? R10 : RDI;
+        if (i != 0) {
+            mov_rm(u, RSI, m(i == 1 ? RCX : RSI, O_PROTO));
+            test_rr(u, RSI);
+            nein(CC_E);
+            mov32_rm(u, vr, m(pr, O_VER));
+        }
+        x86::rm(p, 0x3B, W32, vr, m(RDX, ic_off(slot, interp::IC_ADD_VER_WORD[i])));
         nein(CC_NE);
-        if (i + 1 < tiefe) mov_rm(u, RCX, m(RCX, O_PROTO));
     }
     // The table: that size, room, the way from the key's home to the landing slot.
-    x86::alu_m_imm(p, ALU_CMP, W32, m(R11, M_CAP), int64_t(cap));
-    nein(CC_NE);
+    if (tiefe == 0) groesse();
     static_assert(val::prop_map_room(val::PROP_FULL_CAP) == val::PROP_FULL_CAP, "small tables may fill");
     x86::alu_m_imm(p, ALU_CMP, W32, m(R11, M_USED), int64_t(cap - 1));
     nein(CC_A);
@@ -3856,34 +3891,35 @@ void anfuegen_weg(JitUnit& u, uint32_t b, uint32_t key, uint32_t slot, uint32_t 
     x86::alu_m_imm(p, ALU_ADD, W64, m(RAX, O_VER), 1);
     wort_key(u, R11, at, key);
     x86::alu_m_imm(p, ALU_OR, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
-    lade(u, RDX, b);
-    mov_mr(u, m(R11, at + 8), RDX);
+    lade(u, R8, b);
+    mov_mr(u, m(R11, at + 8), R8);
     x86::alu_m_imm(p, ALU_ADD, W64, m(R9, H_ZAHL), 1);
     x86::x_mov_m_imm(p, W64, m(R11, at + 24), int64_t(val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE));
     x86::alu_m_imm(p, ALU_ADD, W32, m(R11, M_USED), 1);
     x86::alu_m_imm(p, ALU_ADD, W32, m(R11, M_COUNT), 1);
-    x86::x_movzx_r_m8(p, RDX, m(R11, M_ORDER));
-    x86::x_mov_m_imm(p, W8, mem_index(R11, RDX, 1, M_ORDER + 1), int64_t(s));
-    x86::alu_r_imm(p, ALU_ADD, W32, RDX, 1);
-    x86::rm(p, 0x88, W8, RDX, m(R11, M_ORDER));
+    x86::x_movzx_r_m8(p, R8, m(R11, M_ORDER));
+    x86::x_mov_m_imm(p, W8, mem_index(R11, R8, 1, M_ORDER + 1), int64_t(s));
+    x86::alu_r_imm(p, ALU_ADD, W32, R8, 1);
+    x86::rm(p, 0x88, W8, R8, m(R11, M_ORDER));
 }
 
 // The add through the forms of slots[0..n) (word 4 of each as w4s held it when the code was
 // made), tried in that order: each form proves the add by itself. Falls through when one made
 // it; a refusal of all jumps to a field in fehl with nothing changed.
+// With `tief` the add of the store before comes in inside the first form (anfuegen_weg).
 void anfuegen_fest(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, const uint32_t* slots, const uint32_t* w4s,
-                   uint32_t n, CpBuf& fehl) {
-    anfuegen_vorab(u, a, key, true, fehl);
+                   uint32_t n, CpBuf& fehl, bool tief = false) {
+    anfuegen_vorab(u, a, key, true, fehl, tief);
     CpBuf fertig;
     mem::cp_init(fertig);
     for (uint32_t i = 0; i < n; i++) {
         if (i + 1 == n) {
-            anfuegen_weg(u, b, key, slots[i], w4s[i], fehl);
+            anfuegen_weg(u, b, key, slots[i], w4s[i], fehl, tief && i == 0);
             break;
         }
         CpBuf weiter;
         mem::cp_init(weiter);
-        anfuegen_weg(u, b, key, slots[i], w4s[i], weiter);
+        anfuegen_weg(u, b, key, slots[i], w4s[i], weiter, tief && i == 0);
         liste_an(u, fertig, uint32_t(jmp_feld(u)));
         for (uint64_t j = 0; j < weiter.len; j++) flicken_hier(u, weiter.ptr[j]);
         mem::cp_free(weiter);
@@ -3958,9 +3994,16 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
                 w4s[n++] = w;
             }
         }
-        anfuegen_fest(u, a, b, key, slots, w4s, n, fehl);
+        // The add of the store before left the first form's prototype facts for a table of
+        // this size: it comes in behind their tests.
+        const bool tief = u.kette_feld != 0 && u.kette_reg == a && u.kette_at + 2 == u.akt && u.kette_art == 2 &&
+                          (w4 & 7) != 0 && (uint32_t(1) << ((w4 >> 3) & 31)) == u.kette_cap;
+        anfuegen_fest(u, a, b, key, slots, w4s, n, fehl, tief);
+        u.kette_art = n == 1 && (w4 & 7) != 0 ? 2 : 1;
+        u.kette_cap = uint32_t(1) << ((w4 >> 3) & 31);
     } else {
         anfuegen_inline(u, a, b, key, slot, fehl, true);
+        u.kette_art = 0;
     }
     if (kette_moeglich(u, a)) {
         // The next store on the same object, when the table cannot hold its key yet: straight

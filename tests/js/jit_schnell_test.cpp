@@ -164,6 +164,22 @@ const Fall DOUBLES[] = {
 // layouts, a deleted or re-added key, an accessor, a prototype hit shadowed by an own property, a
 // changed or deeper chain, and primitives.
 const Fall FEST[] = {
+    {"prototype reads on receivers of 3, 7 and 12 keys drawn from many names, so that the key's bit is set in some tables, a few holding the key themselves or having deleted it",
+     "var names = []; for (var n = 0; n < 40; n++) names.push('f' + n + 'x'); "
+     "function P() {} P.prototype.m = function () { return 1; }; P.prototype.k = 'pk'; "
+     "var objs = []; "
+     "for (var i = 0; i < 120; i++) { "
+     "  var o = new P(), want = [3, 7, 12][i % 3]; "
+     "  for (var j = 0; j < want; j++) o[names[(i * 7 + j * 3) % 40]] = j; "
+     "  if (i % 11 == 5) o.m = function () { return 2; }; "
+     "  if (i % 13 == 6) o.k = 'own'; "
+     "  if (i % 17 == 8) { o.k = 'gone'; delete o.k; } "
+     "  objs.push(o); "
+     "} "
+     "function rd(o) { return o.m() + o.k.length; } "
+     "var s = 0, t = []; "
+     "for (var r = 0; r < 30; r++) for (var i = 0; i < objs.length; i++) { s += rd(objs[i]); if (r == 29 && i % 9 == 0) t.push(objs[i].k); } "
+     "print(s, t.join());"},
     {"a read warmed on one layout meeting others",
      "function P(a, b) { this.a = a; this.b = b; } function get(o) { return o.b; } var r = [];"
      "for (var i = 0; i < 6; i++) r.push(get(new P(i, i * 2)));"
@@ -1318,6 +1334,36 @@ TEST(JitSchnell, BuiltInsAtTheDepthLimitAgreeWithTheBytecodeTier) {
 // read-only property appearing on the prototype half-way, receivers made non-extensible or
 // frozen, keys deleted and added again, and maps that must grow.
 const Fall ANFUEGEN[] = {
+    {"adds in a row on one receiver taking the add before's prototype proof: one and two prototypes up, tables of 4 and 8 slots, a setter, a read-only key and a getter appearing up the chain",
+     "function A(x, y, z) { this.a = x; this.b = y; this.c = z; } "
+     "function B(x, y, z) { this.a = x; this.b = y; this.c = z; } "
+     "function C(x, y, z) { this.a = x; this.b = y; this.c = z; this.d = x; this.e = y; this.f = z; } "
+     "B.prototype = Object.create(A.prototype); "
+     "var s = [], seen = 0; "
+     "for (var i = 0; i < 300; i++) { "
+     "  if (i == 120) Object.defineProperty(A.prototype, 'b', { set: function (v) { seen += v; }, configurable: true }); "
+     "  if (i == 200) delete A.prototype.b; "
+     "  if (i == 240) Object.defineProperty(B.prototype, 'c', { value: 'ro', writable: false }); "
+     "  if (i == 270) Object.defineProperty(C.prototype, 'e', { get: function () { return 'g'; } }); "
+     "  var o = i % 3 == 0 ? new A(i, i + 1, i + 2) : i % 3 == 1 ? new B(i, -i, 0) : new C(i, i * 2, i * 3); "
+     "  if (i % 20 < 4) s.push(Object.keys(o).join('') + ':' + o.a + ',' + o.b + ',' + o.c + ',' + o.e); "
+     "} "
+     "print(s.join(' '), seen);"},
+    {"adds in a row in class constructors with up to four prototypes above the receiver, with setters up the chain and a frozen prototype",
+     "class P { constructor(x, y) { this.p = x; this.q = y; } } "
+     "class Q extends P { constructor(x, y, z) { super(x, y); this.r = z; this.s = x; this.t = y; } } "
+     "function R(x, y, z) { this.r = z; this.s = x; this.t = y; } "
+     "R.prototype = Object.create(Q.prototype); "
+     "var s = [], hits = 0; "
+     "for (var i = 0; i < 300; i++) { "
+     "  if (i == 150) Object.defineProperty(P.prototype, 's', { set: function (v) { hits++; }, configurable: true }); "
+     "  if (i == 220) Object.defineProperty(Object.prototype, 't', { set: function (v) { hits += 100; }, configurable: true }); "
+     "  if (i == 260) Object.freeze(Q.prototype); "
+     "  var o = i % 3 == 0 ? new Q(i, -i, 'z') : i % 3 == 1 ? new P(i, 1) : new R(i, i, i); "
+     "  if (i % 30 < 3) s.push(Object.keys(o).join('') + o.r + '/' + o.s + '/' + o.t); "
+     "} "
+     "delete Object.prototype.t; "
+     "print(s.join(' '), hits);"},
     {"one site adding to small tables whose other keys take different slots",
      "var ks = ['a', 'b', 'c', 'd', 'e', 'f', 'g']; var r = []; function tag(o, v) { o.x = v; o.y = v; return o; }"
      "for (var i = 0; i < 128; i++) { var o = {}; for (var j = 0, n = 0; j < 7 && n < 5; j++) if (i & (1 << j)) { o[ks[j]] = j; n++; }"
