@@ -855,6 +855,21 @@ uint64_t jh_feld(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t o
             a->length = len + 1;
             return val::smi_new(int64_t(len + 1));
         }
+    } else if (len != 0 && gc::heap.marking == 0) {
+        // pop of a stored last element: it leaves the storage as array_set_length's truncation
+        // leaves it (the slot cleared, the head back at 0 once empty), with no barrier to take
+        // while no collection marks. A hole there is the prototypes' to answer.
+        gc::GcVec* el = a->elems;
+        uint64_t* slot = &el->data[el->head + len - 1];
+        const uint64_t v = *slot;
+        if (v != 0 && !val::is_gap(v)) {
+            *slot = 0;
+            if (el->kind == gc::VEC_REFS) gc::heap.barrier_count++;
+            el->len--;
+            if (el->len == 0) el->head = 0;
+            a->length = len - 1;
+            return v;
+        }
     }
     return feld_rest(realm, a, args, op, len);
 }
