@@ -832,6 +832,8 @@ namespace {
 }  // namespace
 
 uint64_t jh_feld(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t op) {
+    // op 2 + n: indexOf with n argument words (the routine's case of it shares this helper).
+    if (op >= 2) return text_suche_blatt(this_v, args, op - 2);
     if (!val::is_object(this_v)) return 0;
     JsObj* a = val::as_obj(this_v);
     // Extensible, no own named keys (so no read-only length), every index below length stored:
