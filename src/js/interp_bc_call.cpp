@@ -356,7 +356,8 @@ namespace {
 
 JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, const uint64_t* args, uint64_t argc) {
     jit_rahmen_fertig(realm, f);
-    const uint64_t id = val::full(val::as_obj(callee))->native_id;
+    // The routine calls with a built-in, its class tested: no tag test here.
+    const uint64_t id = val::full(reinterpret_cast<const JsObj*>(callee))->native_id;
     // Function.prototype.call is the executor's: its call fills the site's slot with its target.
     if (id == builtin::NATIVE_FUNCTION_CALL) return {0, JIT_NATIV_NEIN};
     if (id == builtin::NATIVE_STRING_INDEX_OF) return nativ_suche(realm, f, callee, this_v, args, argc);
