@@ -217,9 +217,19 @@ Result<uint64_t> array_ctor(Realm* realm, Args* args, uint64_t nt) {
         // A subclass (class Stack extends Array) reaches here with its own new.target.
         Result<val::Key> pk = val::key_for_name(realm, lex::ID_PROTOTYPE);
         if (!pk.ok()) return {pk.status, 0};
-        Result<uint64_t> p = interp::get_prop(realm, nt, pk.value);
-        if (bad(realm, p.status)) return quit(realm, p.status);
-        if (val::is_object(p.value)) proto = val::as_obj(p.value);
+        // An Array constructor's (this realm's or another's) prototype is a data property that
+        // can be neither written nor reconfigured: read in place, with no lookup along the chain.
+        JsObj* c = val::as_obj(nt);
+        const val::Prop* own = c->cls == val::CLS_NATIVE && val::full(c)->native_id == NATIVE_ARRAY
+                                   ? val::obj_get_own(c, pk.value)
+                                   : nullptr;
+        if (own != nullptr && !val::prop_is_accessor(own)) {
+            if (val::is_object(own->value)) proto = val::as_obj(own->value);
+        } else {
+            Result<uint64_t> p = interp::get_prop(realm, nt, pk.value);
+            if (bad(realm, p.status)) return quit(realm, p.status);
+            if (val::is_object(p.value)) proto = val::as_obj(p.value);
+        }
     }
     Result<JsObj*> a = val::array_new(realm);
     if (!a.ok()) return {a.status, 0};

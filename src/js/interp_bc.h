@@ -641,8 +641,9 @@ uint64_t jh_rumpf_weiter(Realm* realm, BcFrame* f, uint64_t index);
 uint64_t jh_env_setzen(val::Env* env, uint64_t slot, uint64_t v);
 uint64_t jh_proto(JsObj* obj, uint64_t code, uint64_t key);
 uint64_t jh_zahl_box(Realm* realm, uint64_t bits);
-// Array.prototype.push of one value (op 0) and pop (op 1) on a plain dense array: the built-in's
-// answer, or 0 (nothing done) for any other case, which the executor's call then takes.
+// Array.prototype.push of one value (op 0) and pop (op 1) on a plain dense array, and
+// String.prototype.indexOf with n argument words (op 2 + n) as text_suche_blatt takes it: the
+// built-in's answer, or 0 (nothing done) for any other case, which the executor's call then takes.
 uint64_t jh_feld(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t op);
 // A built-in's call from generated code, which took the depth and stack checks: the value (RAX)
 // and the code (RDX) JIT_NATIV_FERTIG, or JIT_NATIV_NEIN, which sends the site to its slow path

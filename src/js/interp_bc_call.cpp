@@ -320,27 +320,48 @@ int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b
     return 1;
 }
 
-JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, const uint64_t* args, uint64_t argc) {
-    jit_rahmen_fertig(realm, f);
-    const uint64_t id = val::full(val::as_obj(callee))->native_id;
-    // Function.prototype.call is the executor's: its call fills the site's slot with its target.
-    if (id == builtin::NATIVE_FUNCTION_CALL) return {0, JIT_NATIV_NEIN};
+namespace {
+
+// A built-in that stopped, threw or failed under jh_nativ: the status left for jh_ruf.
+[[gnu::noinline]] JitNativ nativ_fehl(BcFrame* f, bool ok) {
+    jit_nativ_status(ok ? 1 : 2);
+    f->result = f->undefined_value;
+    return {f->undefined_value, JIT_NATIV_NEIN};
+}
+
+// jh_nativ's call of the built-in id, the frame whole.
+[[gnu::always_inline]] inline JitNativ nativ_rufen(Realm* realm, BcFrame* f, uint64_t id, uint64_t callee,
+                                                   uint64_t this_v, const uint64_t* args, uint64_t argc) {
     InterpCtx& c = *f->ctx;
-    if (id == builtin::NATIVE_STRING_INDEX_OF) {
-        if (const uint64_t v = text_suche_blatt(this_v, args, argc)) {
-            c.current_native = callee;
-            return {v, JIT_NATIV_FERTIG};
-        }
-    }
     c.depth++;
     c.current_native = callee;
     Result<uint64_t> r = native_body(realm, *f, id, this_v, args, uint32_t(argc));
     c.depth--;
     if (r.ok() && c.state == ST_NORMAL) [[likely]]
         return {r.value, JIT_NATIV_FERTIG};
-    jit_nativ_status(r.ok() ? 1 : 2);
-    f->result = f->undefined_value;
-    return {f->undefined_value, JIT_NATIV_NEIN};
+    return nativ_fehl(f, r.ok());
+}
+
+// indexOf: a string in a string without the built-in's call, else the call.
+[[gnu::noinline]] JitNativ nativ_suche(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v,
+                                       const uint64_t* args, uint64_t argc) {
+    if (const uint64_t v = text_suche_blatt(this_v, args, argc)) {
+        f->ctx->current_native = callee;
+        return {v, JIT_NATIV_FERTIG};
+    }
+    return nativ_rufen(realm, f, builtin::NATIVE_STRING_INDEX_OF, callee, this_v, args, argc);
+}
+
+}  // namespace
+
+JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, const uint64_t* args, uint64_t argc) {
+    jit_rahmen_fertig(realm, f);
+    // The routine calls with a built-in, its class tested: no tag test here.
+    const uint64_t id = val::full(reinterpret_cast<const JsObj*>(callee))->native_id;
+    // Function.prototype.call is the executor's: its call fills the site's slot with its target.
+    if (id == builtin::NATIVE_FUNCTION_CALL) return {0, JIT_NATIV_NEIN};
+    if (id == builtin::NATIVE_STRING_INDEX_OF) return nativ_suche(realm, f, callee, this_v, args, argc);
+    return nativ_rufen(realm, f, id, callee, this_v, args, argc);
 }
 
 static_assert(NATIVE_GEN_NEXT == gen::NID_GEN_NEXT && NATIVE_THEN == gen::NID_THEN,

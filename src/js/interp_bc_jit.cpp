@@ -832,6 +832,8 @@ namespace {
 }  // namespace
 
 uint64_t jh_feld(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t op) {
+    // op 2 + n: indexOf with n argument words (the routine's case of it shares this helper).
+    if (op >= 2) return text_suche_blatt(this_v, args, op - 2);
     if (!val::is_object(this_v)) return 0;
     JsObj* a = val::as_obj(this_v);
     // Extensible, no own named keys (so no read-only length), every index below length stored:
@@ -854,6 +856,21 @@ uint64_t jh_feld(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t o
             el->len++;
             a->length = len + 1;
             return val::smi_new(int64_t(len + 1));
+        }
+    } else if (len != 0 && gc::heap.marking == 0) {
+        // pop of a stored last element: it leaves the storage as array_set_length's truncation
+        // leaves it (the slot cleared, the head back at 0 once empty), with no barrier to take
+        // while no collection marks. A hole there is the prototypes' to answer.
+        gc::GcVec* el = a->elems;
+        uint64_t* slot = &el->data[el->head + len - 1];
+        const uint64_t v = *slot;
+        if (v != 0 && !val::is_gap(v)) {
+            *slot = 0;
+            if (el->kind == gc::VEC_REFS) gc::heap.barrier_count++;
+            el->len--;
+            if (el->len == 0) el->head = 0;
+            a->length = len - 1;
+            return v;
         }
     }
     return feld_rest(realm, a, args, op, len);

@@ -359,7 +359,8 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
 // A call whose callee is a built-in goes to one routine per unit (emitted after the stubs):
 // charCodeAt and charAt on a string, String.fromCharCode of one small integer and the Math
 // functions abs, floor, ceil, round, trunc, sqrt, min and max on numbers, Array.prototype.push
-// of one value and pop on a plain dense array (through a helper), the built-in known by
+// of one value and pop on a plain dense array and String.prototype.indexOf of a string in a
+// string (through a helper), the built-in known by
 // its family number, so a replaced one (a script function, or another built-in) never matches.
 // Any other case is the site's guard, and the executor's call takes it, raising the depth and
 // stack errors too.
@@ -373,6 +374,7 @@ using builtin::NATIVE_CHAR_AT;
 using builtin::NATIVE_CHAR_CODE_AT;
 using builtin::NATIVE_FROM_CHAR_CODE;
 using builtin::NATIVE_MATH_FIRST;
+using builtin::NATIVE_STRING_INDEX_OF;
 constexpr int32_t STR_UNITS = int32_t(offsetof(val::JsStr, units));
 constexpr int32_t STR_LEN = int32_t(offsetof(val::JsStr, len));
 constexpr int32_t UNITS_KOPF = int32_t(sizeof(val::Units));
@@ -527,7 +529,7 @@ void nativ_smi(JitUnit& u, CpBuf& nein) {
 // begins: that entry, called with the same words less R11, takes the level and stack checks and
 // goes to the case straight away.
 constexpr uint32_t NE_TEXT = 0, NE_FCC = 1, NE_PUSH = 2, NE_POP = 3, NE_ALLGEMEIN = 4, NE_ABS = 5, NE_SQRT = 6,
-                   NE_MINMAX = 7, NE_RUNDEN = 8, NE_ZAHL = 9;
+                   NE_MINMAX = 7, NE_RUNDEN = 8, NE_SUCHE = 9, NE_ZAHL = 10;
 void nativ_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
@@ -586,12 +588,14 @@ void nativ_routine(JitUnit& u) {
     uint64_t zu_fcc = jcc_feld(u, CC_E);
     // push and pop only with their helper there.
     const bool feld = k(K_FELD) != 0;
-    uint64_t zu_push = 0, zu_pop = 0;
+    uint64_t zu_push = 0, zu_pop = 0, zu_suche = 0;
     if (feld) {
         x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_ARRAY_PUSH));
         zu_push = jcc_feld(u, CC_E);
         x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_ARRAY_POP));
         zu_pop = jcc_feld(u, CC_E);
+        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_STRING_INDEX_OF));
+        zu_suche = jcc_feld(u, CC_E);
     }
     x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH_FIRST));
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 8);
@@ -769,6 +773,26 @@ void nativ_routine(JitUnit& u) {
         x86::rr(p, 0x89, W64, RDI, RSI);
         x86::rr(p, 0x89, W64, R13, RDI);
         helfer(K_FELD);
+        // indexOf of a string in a string through the same helper (its op 2 + the argument
+        // count); what it declines goes to the general call, the memo kept, with the call's
+        // words kept on the stack meanwhile (four words and the helper's pad: aligned).
+        flicken_hier(u, zu_suche);
+        merken(NE_SUCHE);
+        for (uint32_t r : {RAX, RSI, RDI, RCX}) x86::x_push_r(p, r);
+        x86::alu_r_imm(p, ALU_ADD, W32, RCX, 2);
+        x86::rr(p, 0x89, W64, RSI, RDX);
+        x86::rr(p, 0x89, W64, RDI, RSI);
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
+        ruf_eintrag(u, K_FELD);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+        x86::x_test_rr(p, W64, RAX, RAX);
+        uint64_t abgelehnt_suche = jcc_feld(u, CC_E);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, 32);
+        nach(ja, 0xFF);
+        flicken_hier(u, abgelehnt_suche);
+        for (uint32_t r : {RCX, RDI, RSI, RAX}) x86::x_pop_r(p, r);
+        nach(sonst_fall, 0xFF);
     } else {
         flicken_hier(u, ohne_args);
         nach(sonst, 0xFF);
@@ -864,7 +888,7 @@ void nativ_routine(JitUnit& u) {
         tiefe_und_stapel(u, R8, 0, 0, [&](uint32_t cc) { nach(nein, cc); });
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RBP, C_NATIVE));
         x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
-        if (art >= NE_ABS && art != NE_ALLGEMEIN) {
+        if (art >= NE_ABS && art <= NE_RUNDEN) {
             x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH_FIRST));
             x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
             nativ_zahl(u, R9, 0, nein);

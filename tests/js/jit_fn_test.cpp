@@ -673,6 +673,64 @@ const Case BUILTIN_CASES[] = {
      "[object Number],[object String],[object Boolean],[object Array],[object Function],[object Date],[object RegExp"
      "],[object Error],[object Object],[object Arguments],[object BigInt],[object Symbol],[object Map],[object Tagge"
      "d\xc3\xa9""],[object Object],[object Array] [object Object] true [object Object]\n"},
+    {"array_pop_of_stored_elements_holes_prototype_answers_and_declines",
+     "function show(a) { var s = ''; for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + (i in a ? a[i] : '_'); return '[' + s + '](' + a.length + ')'; } "
+     "function popall(a) { var r = []; while (a.length) r.push(a.pop()); return r.join('|'); } "
+     "var out = []; "
+     "for (var k = 0; k < 3; k++) { "
+     "  var a = [1, 'b', null, 4.5]; out.push(popall(a), a.length, a.pop(), a.length); "
+     "  a.push(7); a.push(8); out.push(a.pop(), show(a)); "
+     "  a = [1, , 3]; out.push(a.pop(), a.pop(), a.pop(), show(a)); "
+     "  Array.prototype[1] = 'P'; a = [1, , 3]; out.push(a.pop(), a.pop(), show(a)); delete Array.prototype[1]; "
+     "  a = [1, 2]; a.x = 1; out.push(a.pop(), show(a)); "
+     "  a = [1, 2]; Object.freeze(a); try { a.pop(); } catch (e) { out.push(e.name); } out.push(show(a)); "
+     "  a = [1, 2]; Object.defineProperty(a, 'length', {writable: false}); try { a.pop(); } catch (e) { out.push(e.name); } out.push(show(a)); "
+     "  a = [1, 2]; Object.defineProperty(a, 1, {value: 9, configurable: false}); try { a.pop(); } catch (e) { out.push(e.name); } out.push(show(a)); "
+     "  out.push(Array.prototype.pop.call({length: 2, 1: 'o'}), [].pop(), [5].pop(7, 8)); "
+     "  var q = []; for (var i = 0; i < 50; i++) q.push([i]); var s = 0; for (var i = 0; i < 50; i++) s += q.pop()[0]; out.push(s, q.length); "
+     "} "
+     "print(out.join(' '));",
+     "4.5||b|1 0  0 8 [7](1) 3  1 [](0) 3 P [1](1) 2 [1](1) TypeError [1,2](2) TypeError [1,_](2) TypeError [1,9]("
+     "2) o  5 1225 0 4.5||b|1 0  0 8 [7](1) 3  1 [](0) 3 P [1](1) 2 [1](1) TypeError [1,2](2) TypeError [1,_](2) T"
+     "ypeError [1,9](2) o  5 1225 0 4.5||b|1 0  0 8 [7](1) 3  1 [](0) 3 P [1](1) 2 [1](1) TypeError [1,2](2) TypeE"
+     "rror [1,_](2) TypeError [1,9](2) o  5 1225 0\n"},
+    {"new_array_prototypes_of_new_targets",
+     "var out = []; "
+     "function F() {} F.prototype = {tag: 'F'}; "
+     "class S extends Array { sum() { var s = 0; for (var i = 0; i < this.length; i++) s += this[i]; return s; } } "
+     "for (var k = 0; k < 3; k++) { "
+     "  var a = new Array(), b = new Array(3), c = new Array(1, 2), d = Array(2); "
+     "  out.push(Object.getPrototypeOf(a) === Array.prototype, a.length, b.length, c.join(), d.length); "
+     "  var r = Reflect.construct(Array, [4], F); out.push(Object.getPrototypeOf(r) === F.prototype, r.length, Array.isArray(r), r.tag); "
+     "  var s = new S(); s.push(1, 2, 3); out.push(s.sum(), s instanceof S, s.length); "
+     "  out.push(Object.getPrototypeOf(Reflect.construct(Array, [], Object)) === Object.prototype); "
+     "  var BA = Array.bind(null, 9), e = new BA(8); out.push(e.join(), Object.getPrototypeOf(e) === Array.prototype); "
+     "  try { new Array(-1); } catch (er) { out.push(er.name); } "
+     "  var P = new Proxy(function () {}, {get: function (t, k) { out.push('get:' + String(k)); return k === 'prototype' ? F.prototype : t[k]; }}); "
+     "  out.push(Reflect.construct(Array, [], P).tag); "
+     "  var desc = Object.getOwnPropertyDescriptor(Array, 'prototype'); out.push(desc.writable, desc.configurable); "
+     "} "
+     "print(out.join(' '));",
+     "true 0 3 1,2 2 true 4 true F 6 true 3 true 9,8 true RangeError get:prototype F false false true 0 3 1,2 2 tr"
+     "ue 4 true F 6 true 3 true 9,8 true RangeError get:prototype F false false true 0 3 1,2 2 true 4 true F 6 tru"
+     "e 3 true 9,8 true RangeError get:prototype F false false\n"},
+    {"string_index_of_through_the_routine_with_declines_throws_and_callbacks",
+     "var out = [], s = 'abcabc'; "
+     "function f(t, x, y) { return t.indexOf(x, y); } "
+     "function g(t, x) { return t.indexOf(x); } "
+     "function h(t) { return t.indexOf(); } "
+     "function m(t, x, y, z) { return t.indexOf(x, y, z); } "
+     "var calls = 0, obj = {toString: function () { calls++; return 'c'; }}, bad = {toString: function () { throw new Error('no'); }}; "
+     "for (var i = 0; i < 60; i++) { "
+     "  var r = [f(s, 'b', i % 7 - 2), g(s, 'ca'), h('xundefinedy'), m(s, 'c', 3, 'extra'), f(s, 'a', 1.5), g(s, obj), f(s, 'b', obj), f(s, i % 2 ? 'c' : 1, -0)]; "
+     "  try { g(s, bad); } catch (e) { r.push(e.message); } "
+     "  try { r.push(f(i % 2 ? 123 : s, 2)); } catch (e) { r.push(e.name); } "
+     "  try { r.push(String.prototype.indexOf.call(i % 3 ? null : 'n', 'n')); } catch (e) { r.push(e.name); } "
+     "  if (i % 20 == 0 || i > 57) out.push(r.join()); "
+     "} "
+     "print(out.join(' '), calls);",
+     "1,2,1,5,3,2,1,-1,no,-1,0 4,2,1,5,3,2,1,-1,no,-1,TypeError 4,2,1,5,3,2,1,-1,no,-1,TypeError 1,2,1,5,3,2,1,-1,"
+     "no,-1,TypeError 1,2,1,5,3,2,1,2,no,TypeError,TypeError 120\n"},
 };
 
 TEST(JitFn, BuiltinCallsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(BUILTIN_CASES, true); }
