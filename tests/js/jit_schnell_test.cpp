@@ -663,6 +663,14 @@ const Fall ELEMENTE_LAGE[] = {
      "for (var t = 0; t < 3; t++) { var a = [4503599627370495, -4503599627370496, 3];"
      "  r.push(h(a, 0), h(a, 1), h(a.slice(), 2), h([1, 2], 1), h([], 0), a.length); try { g(t == 2 ? undefined : [t], 2); r.push('ok'); } catch (e) { r.push(e.name); } }"
      "print(r.join(' '));"},
+    {"loop counters that index elements, starting as doubles, strings, -0 and beside the ends of the small integers",
+     "function s(x, i, n) { var t = 0; for (var k = 0; k < n; k++) { t = t + x[i] * 2; x[++i] = t - 1; } return [t, i].join(); }"
+     "function d(x, i, n) { var t = 0.5, q = 1.5; for (var k = 0; k < n; k++) { var a = t * q; var j = i++; t = x[j] * 0.5 + a; } return [t, i].join(); }"
+     "function w(x, i, n) { var r = []; while (n-- > 0) { r.push(x[i]); i--; } return r.join(); }"
+     "var r = [], xs = [1.5, 2, 3, , 5, 6, 7, 8, 9, 10, 11, 12];"
+     "var starts = [0, 1, 0.5, -0, 4503599627370493, -4503599627370494, '1', NaN, 2];"
+     "for (var t = 0; t < 3; t++) for (var j = 0; j < starts.length; j++) { var a = xs.slice(); r.push(s(a, starts[j], 4), d(a, starts[j], 3), w(a, starts[j], 3), a.length); }"
+     "print(r.join(' '));"},
 };
 
 TEST(JitSchnell, ElementSitesOfShiftedCutAndHoleyArraysAgreeWithTheBytecodeTier) {
