@@ -2972,7 +2972,6 @@ struct Schleife {
     uint32_t k_n;
     uint32_t smi[8], zahl[8];  // the facts the tests prove (a bit per register)
     uint32_t klasse[8];        // the bases whose class the test proves too
-    uint32_t zaehler[8];       // the counters the test proves small integers (see zaehler_planen)
 };
 struct Schleifen {
     Schleife s[SCHLEIFEN_MAX];
@@ -3032,36 +3031,6 @@ void konstanten_vor(const JitUnit& u, Schleife& s) {
     }
 }
 
-// The counters of loop s: registers that inside the loop only increments or decrements of
-// themselves write, none of them where a distant producer's double waits (its stub may not leave
-// the code there), and that an element access of the loop takes as its index. The head tests
-// them for a small integer and each of those steps' stubs proves its sum again, so that inside
-// the loop they are known small integers, at its landings too.
-void zaehler_planen(const JitUnit& u, Schleife& s) {
-    uint32_t fremd[8] = {}, index[8] = {}, zaehler[8] = {};
-    for (uint32_t f = 0; f < 8; f++) s.zaehler[f] = 0;
-    bool fern = false;  // as the driver follows it, in the order of the code
-    for (uint64_t at = u.start; at + 1 < u.end && at <= s.ende; at += 2) {
-        const uint64_t i = (at - u.start) / 2;
-        const uint32_t art = i < u.xmm_art.len ? u.xmm_art.ptr[i] : 0;
-        if (at >= s.kopf) {
-            const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255, b = (w >> 16) & 255;
-            const Nutzung z = nutzung(w, imm);
-            if (z.alle) return;
-            const bool schritt = op == bc::OP_INCR || op == bc::OP_DECR;
-            if (schritt) basis_setzen(fern || (art & ~(XMM_WEITER | XMM_AUCH)) != 0 ? fremd : zaehler, b, true);
-            for (uint32_t k = 0; k < z.n_schreibt; k++)
-                if (!schritt || z.schreibt[k] != b) basis_setzen(fremd, z.schreibt[k], true);
-            for (uint32_t r = z.reihe_von; r < z.reihe_bis && r < 256; r++) basis_setzen(fremd, r, true);
-            if (op == bc::OP_GETI) basis_setzen(index, w >> 24, true);
-            if (op == bc::OP_SETI) basis_setzen(index, b, true);
-        }
-        if ((art & XMM_FERN_AUS) != 0) fern = true;
-        if ((art & XMM_FERN_EIN) != 0) fern = false;
-    }
-    for (uint32_t f = 0; f < 8; f++) s.zaehler[f] = zaehler[f] & ~fremd[f] & index[f];
-}
-
 void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
     l.n = 0;
     auto gerade = [&](uint64_t k) { return k >= u.start && k < u.end && ((k - u.start) & 1) == 0; };
@@ -3106,10 +3075,7 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
             if (!z.weiter || (z.springt && z.ziel >= s.kopf && z.ziel <= s.ende)) break;
         }
         konstanten_vor(u, s);
-        zaehler_planen(u, s);
-        bool zaehlt = false;
-        for (uint32_t f = 0; f < 8; f++) zaehlt = zaehlt || s.zaehler[f] != 0;
-        if (!basen && s.k_n == 0 && !zaehlt) continue;
+        if (!basen && s.k_n == 0) continue;
         uint32_t geschrieben[8] = {};
         bool gut = true;
         for (uint64_t at = u.start; at + 1 < u.end && gut; at += 2) {
@@ -3127,8 +3093,6 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
         for (uint32_t f = 0; f < 8; f++) {
             s.basis[f] = gut ? s.basis[f] & ~geschrieben[f] : 0;
             s.klasse[f] &= s.basis[f];
-            s.zaehler[f] = gut ? s.zaehler[f] : 0;
-            s.smi[f] |= s.zaehler[f];
         }
         uint32_t n = 0;
         for (uint32_t e = 0; e < s.k_n && gut; e++) {
@@ -3167,11 +3131,6 @@ void basen_pruefen(JitUnit& u, const Schleife& s, uint64_t at) {
         if (((s.basis[r / 32] >> (r % 32)) & 1u) != 0) {
             satz_pruefen(u, fehl, r, val::TAG_OBJECT);
             if (((s.klasse[r / 32] >> (r % 32)) & 1u) != 0) klasse_pruefen(u, &fehl);
-        }
-    for (uint32_t r = 0; r < 256; r++)
-        if (((s.zaehler[r / 32] >> (r % 32)) & 1u) != 0) {
-            x86::x_test_m_imm(p, W8, reg_mem(r), 1);
-            liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
         }
     for (uint32_t e = 0; e < s.k_n; e++) {
         const uint32_t r = s.k_reg[e];
@@ -3792,7 +3751,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             // An unboxed hand-over into the head would pass by the test.
             if (s.kopf != at || art_vorher != 0 || fern_offen) continue;
             bool leer = s.k_n == 0;
-            for (uint32_t f = 0; f < 8; f++) leer = leer && s.basis[f] == 0 && s.zaehler[f] == 0;
+            for (uint32_t f = 0; f < 8; f++) leer = leer && s.basis[f] == 0;
             if (leer) continue;
             // So would the jump of the instruction before past the head's object test.
             if (u.kopf_feld != 0) kopf_flicken(u, ~uint64_t(0));
@@ -3898,15 +3857,6 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         const uint32_t op_hier = u.bc_worte[at] & 255;
         const bool schreibt_smi = op_hier == bc::OP_INCR || op_hier == bc::OP_DECR;
         u.smi_beweis = smi < 256 && (!smi_bekannt(u, smi) || schreibt_smi) ? smi + 1 : 0;
-        // A loop's counter: the stub of its step proves the sum again (see zaehler_planen).
-        if (schreibt_smi)
-            for (uint32_t j = 0; j < schleifen.n; j++) {
-                const Schleife& s = schleifen.s[j];
-                const uint32_t b = (u.bc_worte[at] >> 16) & 255;
-                if (!s.aktiv || at < s.kopf || at > s.ende || ((s.zaehler[b / 32] >> (b % 32)) & 1u) == 0) continue;
-                if (!mit_zielen || !uebergabe_nur || fern_offen) u.fehler = 1;
-                u.smi_beweis = b + 1;
-            }
         ok = befehl(u, at);
         for (uint32_t j = 0; j < schleifen.n; j++)
             if (schleifen.s[j].aktiv && schleifen.s[j].ende == at) schleifen.s[j].spr_bis = u.bc_spruenge.len;
