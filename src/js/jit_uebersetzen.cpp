@@ -2741,8 +2741,8 @@ void stub_zurueck(JitUnit& u, const uint32_t* s) {
 // The register an object access at `at` tests for an object on every way through its code, when
 // it leaves it as it was, and an access behind it on the straight line tests it again: 256 none.
 // An element read proves its base only for an element store behind it (objekt_spaeter with
-// `nur_schreiben`): the base of a read alone is often a string, which would leave the code behind
-// on every turn.
+// `nur_schreiben`), unless its element goes to a number operator (zahl_gelesen): the base of a
+// read alone is often a string, which would leave the code behind on every turn.
 uint32_t objekt_probe(const JitUnit& u, uint64_t at, uint32_t w, uint32_t imm) {
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255;
     if (op == bc::OP_GETP) return imm != k(K_LENGTH) && ic_von(u.bc, at) != 0 && a != b ? b : 256;
@@ -2771,6 +2771,41 @@ bool objekt_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t 
         if (z.alle || !z.weiter || (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis)) return false;
         for (uint32_t k = 0; k < z.n_schreibt; k++)
             if (z.schreibt[k] == r) return false;
+    }
+    return false;
+}
+
+// Whether the element read at `at` (into register d) reads from an array of numbers: on its
+// straight line (no jump landing in between, d not written first) the first instruction that
+// reads d is arithmetic, a bitwise or remainder operator, a subtraction, product, quotient,
+// increment or decrement, or an addition whose other operand such an operator made behind `at`.
+// A string's element meets a comparison, an equality or a concatenation instead, so a read whose
+// base is a string rarely passes.
+bool zahl_gelesen(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t d) {
+    constexpr uint64_t WEIT = 32;
+    uint32_t rechnet[8] = {};  // registers a number operator behind `at` wrote last
+    auto bit = [&](uint32_t r) { return r < 256 && ((rechnet[r / 32] >> (r % 32)) & 1u) != 0; };
+    for (uint64_t q = at + 2, n = 0; q + 1 < u.end && n < WEIT; q += 2, n++) {
+        const uint64_t i = (q - u.start) / 2;
+        if (((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0) return false;
+        const uint32_t w = u.bc_worte[q], imm = u.bc_worte[q + 1], op = w & 255;
+        const uint32_t b = (w >> 16) & 255, c = w >> 24;
+        const Nutzung z = nutzung(w, imm);
+        if (z.alle || (z.reihe_bis != 0 && d >= z.reihe_von && d < z.reihe_bis)) return false;
+        bool liest = false;
+        for (uint32_t k = 0; k < z.n_liest; k++) liest = liest || z.liest[k] == d;
+        const bool zahl_op = op == bc::OP_SUB || op == bc::OP_MUL || op == bc::OP_INCR || op == bc::OP_DECR ||
+                             (op == bc::OP_BIN && (imm == 22 || imm == 55 || (imm >= 26 && imm <= 31)));
+        if (liest) return zahl_op || (op == bc::OP_ADD && (b == d ? bit(c) : bit(b)));
+        if (!z.weiter) return false;
+        for (uint32_t k = 0; k < z.n_schreibt; k++) {
+            const uint32_t r = z.schreibt[k];
+            if (r == d) return false;
+            if (r < 256) {
+                if (zahl_op) rechnet[r / 32] |= 1u << (r % 32);
+                else rechnet[r / 32] &= ~(1u << (r % 32));
+            }
+        }
     }
     return false;
 }
@@ -2937,8 +2972,9 @@ void ruf_kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
 //
 // A loop (the span from a plain jump's target back in the range to the last such jump there) that
 // no jump from outside enters but at its head, none of whose instructions may write every register
-// or writes register r, where every turn that goes on stores an element or a property of r before
-// any branch inside the loop: r is tested for an object on every way into the head but the jumps
+// or writes register r, where every turn that goes on stores an element or a property of r, or
+// reads an element of r for a number operator (zahl_gelesen), before any branch inside the loop:
+// r is tested for an object on every way into the head but the jumps
 // back, and the code leaves to the executor at the head when it is none (where its stores would
 // take their slow paths, or leave, on that turn anyway). Inside the loop r is then known an
 // object, at its jump landings too, so that its element and property accesses leave out the
@@ -3044,6 +3080,11 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
             const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255, a = (w >> 8) & 255;
             if ((op == bc::OP_SETI && k(K_GC_STATUS) != 0) || (op == bc::OP_SETP && ic_von(u.bc, at) != 0)) {
                 basis_setzen(s.basis, a, true);
+                basen = true;
+            }
+            // An element read whose element goes to a number operator: its base is an array.
+            if (op == bc::OP_GETI && a != ((w >> 16) & 255) && zahl_gelesen(u, ziele, at, a)) {
+                basis_setzen(s.basis, (w >> 16) & 255, true);
                 basen = true;
             }
             // A cached access whose slot found an own entry: its base is an object the caches take
@@ -3806,7 +3847,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         const uint32_t probe = mit_zielen && art == 0 && !fern_offen
                                    ? objekt_probe(u, at, u.bc_worte[at], u.bc_worte[at + 1])
                                    : 256;
-        const bool lesen_i = (u.bc_worte[at] & 255) == bc::OP_GETI;
+        const bool lesen_i = (u.bc_worte[at] & 255) == bc::OP_GETI &&
+                             !zahl_gelesen(u, ziele, at, (u.bc_worte[at] >> 8) & 255);
         u.objekt_beweis =
             probe < 256 && !objekt_bekannt(u, probe) && objekt_spaeter(u, ziele, at, probe, lesen_i) ? probe + 1 : 0;
         if (this_fest != 0 && at == this_at) u.objekt_beweis = this_fest;

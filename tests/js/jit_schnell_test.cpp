@@ -668,6 +668,25 @@ const Fall ELEMENTE_LAGE[] = {
      "for (var k = 0; k < 4; k++) { a.shift(); b.shift(); b.length = 5 - k; c.length = 7 + k;"
      "  for (var i = -1; i < 9; i++) r.push(f(a, i), f(b, i), f(c, i), g(a, i), g(c, i)); a.unshift(-0.5); }"
      "print(r.join(' '), a.join(), b.join(), c.length); delete Array.prototype[3];"},
+    {"elements read for number operators off arrays, holes, strings, typed arrays and objects at one site",
+     "function g(x, n) { var s = 0; for (var i = 0; i < n; i++) { var a = x[i] & 0xff; var b = x[i] >> 2; s = s + a * 3 - b; } return s; }"
+     "function h(x, i) { var v = x[i] - 1; x.push(7); var w = x[i + 1] * 2; return [v, w, x[i] % 5, x[i] * 2 + 1].join(); }"
+     "function k(x, j) { var p = x[j] * 0.5; var q = x[j] | 0; return p + q; }"
+     "var long = [1, 2, 3]; long.length = 8; var r = [];"
+     "var xs = [[1, 2, 3, 4, 5, 6], [1, , 3, , 5, 6], 'abcdef', new Int16Array([9, -8, 7, -6, 5, -4]), {0: 1, 1: 2, length: 2},"
+     "  [0.5, 1.5, 2.5, 3.5, 4.5, 5.5], long, new Float64Array([0.25, -1.5, 3])];"
+     "for (var t = 0; t < 3; t++) for (var j = 0; j < xs.length; j++) r.push(g(xs[j], 8), k(xs[j], -0), k(xs[j], 1.5), k(xs[j], -1), k(xs[j], 2), k(xs[j], 7));"
+     "for (var t = 0; t < 3; t++) { var a = [4503599627370495, -4503599627370496, 3];"
+     "  r.push(h(a, 0), h(a, 1), h(a.slice(), 2), h([1, 2], 1), h([], 0), a.length); try { g(t == 2 ? undefined : [t], 2); r.push('ok'); } catch (e) { r.push(e.name); } }"
+     "print(r.join(' '));"},
+    {"loop counters that index elements, starting as doubles, strings, -0 and beside the ends of the small integers",
+     "function s(x, i, n) { var t = 0; for (var k = 0; k < n; k++) { t = t + x[i] * 2; x[++i] = t - 1; } return [t, i].join(); }"
+     "function d(x, i, n) { var t = 0.5, q = 1.5; for (var k = 0; k < n; k++) { var a = t * q; var j = i++; t = x[j] * 0.5 + a; } return [t, i].join(); }"
+     "function w(x, i, n) { var r = []; while (n-- > 0) { r.push(x[i]); i--; } return r.join(); }"
+     "var r = [], xs = [1.5, 2, 3, , 5, 6, 7, 8, 9, 10, 11, 12];"
+     "var starts = [0, 1, 0.5, -0, 4503599627370493, -4503599627370494, '1', NaN, 2];"
+     "for (var t = 0; t < 3; t++) for (var j = 0; j < starts.length; j++) { var a = xs.slice(); r.push(s(a, starts[j], 4), d(a, starts[j], 3), w(a, starts[j], 3), a.length); }"
+     "print(r.join(' '));"},
 };
 
 TEST(JitSchnell, ElementSitesOfShiftedCutAndHoleyArraysAgreeWithTheBytecodeTier) {
