@@ -37,7 +37,7 @@ uint32_t assignment_body(Parser& p, uint32_t no_in) {
         }
     }
     if (p.lexer->tok_kind == lex::TOK_IDENT || p.lexer->tok_kind == lex::TOK_KEYWORD) {
-        uint32_t id = ident_name_here(p);
+        uint32_t id = p.lexer->tok_kind == lex::TOK_IDENT ? p.lexer->tok_name : ident_name_here(p);
         if (id != lex::NAME_NONE && arrow_follows(p)) {
             check_binding_name(p, id);
             uint32_t ident = node(p, ast::IDENTIFIER, p.lexer->tok_line);
@@ -311,7 +311,9 @@ bool yield_argument_follows(const Parser& p) {
 }
 
 uint32_t parse_conditional(Parser& p, uint32_t no_in) {
-    return parse_conditional_from(p, parse_binary(p, no_in), no_in);
+    uint32_t test = parse_binary(p, no_in);
+    if (p.lexer->tok_kind != lex::TOK_PUNCT || p.lexer->tok_code != lex::P_QUESTION) return test;
+    return parse_conditional_from(p, test, no_in);
 }
 
 uint32_t parse_conditional_from(Parser& p, uint32_t test, uint32_t no_in) {
@@ -335,7 +337,12 @@ uint32_t bin_prec(const Parser& p, uint32_t no_in) {
     return 0;
 }
 
-uint32_t parse_binary(Parser& p, uint32_t no_in) { return parse_binary_from(p, parse_unary(p), 0, no_in); }
+// Most operands are followed by no binary operator: the climb is entered only when one follows.
+uint32_t parse_binary(Parser& p, uint32_t no_in) {
+    uint32_t left = parse_unary(p);
+    if (bin_prec(p, no_in) == 0) return left;
+    return parse_binary_from(p, left, 0, no_in);
+}
 
 uint32_t parse_binary_from(Parser& p, uint32_t left, uint32_t min_prec, uint32_t no_in) {
     AstStore& s = *p.ast_store;
@@ -352,7 +359,8 @@ uint32_t parse_binary_from(Parser& p, uint32_t left, uint32_t min_prec, uint32_t
         advance(p);
         uint32_t right = parse_unary(p);
         if (code != lex::P_STAR_STAR) {
-            right = parse_binary_from(p, right, prec + 1, no_in);
+            // The climb would hand right back unless a tighter operator follows it.
+            if (bin_prec(p, no_in) > prec) right = parse_binary_from(p, right, prec + 1, no_in);
         } else if (deeper(p)) {  // ** nests to the right without bound: count it
             right = parse_binary_from(p, right, prec, no_in);
             p.expr_depth--;
@@ -374,9 +382,17 @@ uint32_t parse_unary(Parser& p) {
     return n;
 }
 
+// Punctuators that continue a member or call expression: ( [ . ?.
+constexpr uint64_t TAIL_PUNCTS = (1ull << lex::P_LPAREN) | (1ull << lex::P_LBRACKET) | (1ull << lex::P_DOT) |
+                                 (1ull << lex::P_OPTIONAL);
+
 uint32_t parse_lhs(Parser& p) {
     uint32_t e = is_kw(p, lex::ID_NEW) ? parse_new(p) : parse_primary(p);
-    return parse_call_tail(p, e, 0);
+    // A primary that nothing continues needs no pass through the tail loop.
+    const uint32_t kind = p.lexer->tok_kind, code = p.lexer->tok_code;
+    if (kind == lex::TOK_TEMPLATE || (kind == lex::TOK_PUNCT && code < 64 && ((TAIL_PUNCTS >> code) & 1) != 0))
+        return parse_call_tail(p, e, 0);
+    return e;
 }
 
 uint32_t parse_unary_postfix_chain(Parser& p) { return parse_lhs(p); }
