@@ -150,8 +150,13 @@ void ident_ascii(Lexer& lx, uint32_t c);
 
 // lex_start_common past the one-unit punctuators.
 [[gnu::always_inline]] inline bool lex_start_rest(Lexer& lx, uint32_t c) {
-    switch (ASCII.start[c]) {
-        case S_IDENT: ident_ascii(lx, c); return true;
+    const uint8_t start = ASCII.start[c];
+    // Names are most of these tokens: they skip the table jump.
+    if (start == S_IDENT) {
+        ident_ascii(lx, c);
+        return true;
+    }
+    switch (start) {
         case S_BACKSLASH: lex_ident(lx); return true;
         case S_PUNCT: lex_operator(lx, c); return true;
         case S_DIGIT: lex_number(lx); return true;
