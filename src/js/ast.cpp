@@ -100,6 +100,9 @@ void ast_free(AstStore& s) {
 // two nodes ever share an index; the store is marked full.
 uint32_t ast_node_slow(AstStore& s, uint32_t kind, uint32_t line) {
     const uint64_t n = s.kind.len;
+    // The fast path left the other columns' lengths behind; their entries up to n are written.
+    if (s.room != 0)
+        for (int i = 1; i < 10; i++) node_columns(s, i)->len = n;
     bool ok = n < NODES_MAX;
     for (int i = 0; i < 10 && ok; i++) {
         CpBuf& col = *node_columns(s, i);

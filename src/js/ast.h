@@ -27,6 +27,9 @@ struct AstStore {
     // Set once a column could not grow or the store reached its limits; stays set until
     // ast_init. The parser then reports out of memory instead of a tree with missing parts.
     uint8_t full;
+    // The node count is kind.len: the fast path of ast_node moves it alone, and the other
+    // columns' own lengths are brought up to it only by the slow path, which grows them. The
+    // accessors bound every column by kind.len.
     // Nodes below this index can be added by the fast path of ast_node: every column holds
     // kind.len entries and has room up to here (and it stays within NODES_MAX), and the operand
     // columns a to h are zero from kind.len up to here. 0 until the slow path, which alone grows
@@ -176,7 +179,7 @@ inline uint32_t ast_node(AstStore& s, uint32_t kind, uint32_t line) {
         s.kind.ptr[n] = kind;
         s.line.ptr[n] = line;
         n++;
-        s.kind.len = s.a.len = s.b.len = s.c.len = s.d.len = s.e.len = s.f.len = s.g.len = s.h.len = s.line.len = n;
+        s.kind.len = n;
         return uint32_t(n - 1);
     }
     return ast_node_slow(s, kind, line);
@@ -192,44 +195,60 @@ inline uint32_t ast_node_abc(AstStore& s, uint32_t kind, uint32_t line, uint32_t
         s.c.ptr[n] = c;
         s.line.ptr[n] = line;
         n++;
-        s.kind.len = s.a.len = s.b.len = s.c.len = s.d.len = s.e.len = s.f.len = s.g.len = s.h.len = s.line.len = n;
+        s.kind.len = n;
         return uint32_t(n - 1);
     }
     const uint32_t m = ast_node_slow(s, kind, line);
     if (m != 0) {
-        mem::cp_set(s.a, m, a);
-        mem::cp_set(s.b, m, b);
-        mem::cp_set(s.c, m, c);
+        s.a.ptr[m] = a;
+        s.b.ptr[m] = b;
+        s.c.ptr[m] = c;
     }
     return m;
 }
 inline uint32_t ast_count(const AstStore& s) { return uint32_t(s.kind.len); }
 
 inline uint32_t ast_kind(const AstStore& s, uint32_t n) { return mem::cp_at(s.kind, n); }
-inline uint32_t ast_a(const AstStore& s, uint32_t n) { return mem::cp_at(s.a, n); }
-inline uint32_t ast_b(const AstStore& s, uint32_t n) { return mem::cp_at(s.b, n); }
-inline uint32_t ast_c(const AstStore& s, uint32_t n) { return mem::cp_at(s.c, n); }
-inline uint32_t ast_d(const AstStore& s, uint32_t n) { return mem::cp_at(s.d, n); }
-inline uint32_t ast_e(const AstStore& s, uint32_t n) { return mem::cp_at(s.e, n); }
-inline uint32_t ast_f(const AstStore& s, uint32_t n) { return mem::cp_at(s.f, n); }
-inline uint32_t ast_g(const AstStore& s, uint32_t n) { return mem::cp_at(s.g, n); }
-inline uint32_t ast_h(const AstStore& s, uint32_t n) { return mem::cp_at(s.h, n); }
-inline uint32_t ast_line(const AstStore& s, uint32_t n) { return mem::cp_at(s.line, n); }
+inline uint32_t ast_a(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.a.ptr[n] : 0; }
+inline uint32_t ast_b(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.b.ptr[n] : 0; }
+inline uint32_t ast_c(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.c.ptr[n] : 0; }
+inline uint32_t ast_d(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.d.ptr[n] : 0; }
+inline uint32_t ast_e(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.e.ptr[n] : 0; }
+inline uint32_t ast_f(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.f.ptr[n] : 0; }
+inline uint32_t ast_g(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.g.ptr[n] : 0; }
+inline uint32_t ast_h(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.h.ptr[n] : 0; }
+inline uint32_t ast_line(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.line.ptr[n] : 0; }
 
 inline void ast_set_kind(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.kind, n, uint32_t(v)); }
-inline void ast_set_a(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.a, n, uint32_t(v)); }
-inline void ast_set_b(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.b, n, uint32_t(v)); }
-inline void ast_set_c(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.c, n, uint32_t(v)); }
-inline void ast_set_d(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.d, n, uint32_t(v)); }
-inline void ast_set_e(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.e, n, uint32_t(v)); }
-inline void ast_set_f(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.f, n, uint32_t(v)); }
-inline void ast_set_g(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.g, n, uint32_t(v)); }
-inline void ast_set_h(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.h, n, uint32_t(v)); }
+inline void ast_set_a(AstStore& s, uint32_t n, uint64_t v) {
+    if (n < s.kind.len) s.a.ptr[n] = uint32_t(v);
+}
+inline void ast_set_b(AstStore& s, uint32_t n, uint64_t v) {
+    if (n < s.kind.len) s.b.ptr[n] = uint32_t(v);
+}
+inline void ast_set_c(AstStore& s, uint32_t n, uint64_t v) {
+    if (n < s.kind.len) s.c.ptr[n] = uint32_t(v);
+}
+inline void ast_set_d(AstStore& s, uint32_t n, uint64_t v) {
+    if (n < s.kind.len) s.d.ptr[n] = uint32_t(v);
+}
+inline void ast_set_e(AstStore& s, uint32_t n, uint64_t v) {
+    if (n < s.kind.len) s.e.ptr[n] = uint32_t(v);
+}
+inline void ast_set_f(AstStore& s, uint32_t n, uint64_t v) {
+    if (n < s.kind.len) s.f.ptr[n] = uint32_t(v);
+}
+inline void ast_set_g(AstStore& s, uint32_t n, uint64_t v) {
+    if (n < s.kind.len) s.g.ptr[n] = uint32_t(v);
+}
+inline void ast_set_h(AstStore& s, uint32_t n, uint64_t v) {
+    if (n < s.kind.len) s.h.ptr[n] = uint32_t(v);
+}
 
 // A node's fields by number (kind, operands a-h, line), read from their columns when asked: the
 // evaluator's fast paths name a node once and read what they need of it. The index is checked
-// once, when the row is made: every column holds as many entries as the kind column (ast_node
-// grows them together and undoes a growth that fails halfway), so a node within the store reads
+// once, when the row is made: every column has an entry for each node the kind column counts
+// (ast_node grows them together and undoes a growth that fails halfway), so a node within the store reads
 // each column without a further check. An index past the end reads node 0, whose fields are all 0
 // (every store the evaluator reads holds node 0: ast_init makes it first, and run_program refuses
 // a store without it).

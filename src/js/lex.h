@@ -157,14 +157,17 @@ uint32_t names_intern(JsNames& t, const CpBuf& src, uint64_t start, uint64_t end
 uint32_t names_intern_hashed(JsNames& t, const CpBuf& src, uint64_t start, uint64_t end, uint32_t h);
 // Whether the length units at a and b are equal, two units a step.
 inline bool names_same_units(const uint32_t* a, const uint32_t* b, uint64_t length) {
-    uint64_t i = 0;
-    for (; i + 2 <= length; i += 2) {
-        uint64_t x, y;
+    if (length < 2) return length == 0 || a[0] == b[0];
+    uint64_t x, y;
+    for (uint64_t i = 0; i + 2 < length; i += 2) {
         __builtin_memcpy(&x, a + i, 8);
         __builtin_memcpy(&y, b + i, 8);
         if (x != y) return false;
     }
-    return i == length || a[i] == b[i];
+    // The last pair, which may overlap the one before it.
+    __builtin_memcpy(&x, a + length - 2, 8);
+    __builtin_memcpy(&y, b + length - 2, 8);
+    return x == y;
 }
 // The id of the name of length >= 1 at p with hash h when its home bucket holds it, else
 // NAME_NONE (the caller then probes in full): most names of a script are found at home, and the

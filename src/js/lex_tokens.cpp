@@ -137,6 +137,9 @@ namespace {
 // dispatchers, so that each call here stays a tail call.
 [[gnu::always_inline]] inline bool lex_start_rest(Lexer& lx, uint32_t c);
 
+// lex_ident for a name whose first unit, at lx.position, is the ASCII identifier start c.
+void ident_ascii(Lexer& lx, uint32_t c);
+
 [[gnu::always_inline]] inline bool lex_start_common(Lexer& lx, uint32_t c) {
     if (uint32_t code = ASCII.single[c]) {
         lex_punct(lx, code, 1);
@@ -147,8 +150,13 @@ namespace {
 
 // lex_start_common past the one-unit punctuators.
 [[gnu::always_inline]] inline bool lex_start_rest(Lexer& lx, uint32_t c) {
-    switch (ASCII.start[c]) {
-        case S_IDENT:
+    const uint8_t start = ASCII.start[c];
+    // Names are most of these tokens: they skip the table jump.
+    if (start == S_IDENT) {
+        ident_ascii(lx, c);
+        return true;
+    }
+    switch (start) {
         case S_BACKSLASH: lex_ident(lx); return true;
         case S_PUNCT: lex_operator(lx, c); return true;
         case S_DIGIT: lex_number(lx); return true;
@@ -312,35 +320,49 @@ __attribute__((noinline)) void ident_probe(Lexer& lx, uint64_t start, uint64_t e
     ident_done(lx, names_intern_hashed(*lx.names, lx.code_points, start, end, h), end, 0);
 }
 
-}  // namespace
-
-void lex_ident(Lexer& lx) {
+// Plain ASCII names are interned straight from the source; the first unit c is an ASCII
+// identifier start.
+[[gnu::always_inline]] inline void ident_plain(Lexer& lx, uint64_t start, uint64_t c) {
     const uint32_t* p = lx.code_points.ptr;
-    const uint64_t end = lx.end;  // never past the buffer (see lex_next)
-    uint64_t start = lx.position, i = start;
     if (lx.names == nullptr) {
         lex_fail(lx, ERR_NO_MEMORY, start);
         return;
     }
-    // Plain ASCII names are interned straight from the source.
-    if (i < end && p[i] < 0x80 && (ASCII.id[p[i]] & A_START) != 0) {
-        uint32_t h = (FNV_BASIS ^ p[i]) * FNV_PRIME;
-        i++;
-        // The CP_END after the text ends the run like any unit beyond ASCII.
-        uint32_t c = p[i];
-        while (c < 0x80 && (ASCII.id[c] & A_CONT) != 0) {
-            h = (h ^ c) * FNV_PRIME;
-            c = p[++i];
-        }
-        if (c < 0x80 ? c != '\\' : c == CP_END) {
-            const uint32_t id = names_at_home(*lx.names, p + start, i - start, h);
-            if (id == NAME_NONE) {
-                ident_probe(lx, start, i, h);
-                return;
-            }
-            ident_done(lx, id, i, 0);
+    uint64_t i = start;
+    uint32_t h = (FNV_BASIS ^ uint32_t(c)) * FNV_PRIME;
+    // The CP_END after the text ends the run like any unit beyond ASCII.
+    c = p[++i];
+    while (c < 0x80 && (ASCII.id[c] & A_CONT) != 0) {
+        h = (h ^ uint32_t(c)) * FNV_PRIME;
+        c = p[++i];
+    }
+    if (c < 0x80 ? c != '\\' : c == CP_END) {
+        const uint32_t id = names_at_home(*lx.names, p + start, i - start, h);
+        if (id == NAME_NONE) {
+            ident_probe(lx, start, i, h);
             return;
         }
+        ident_done(lx, id, i, 0);
+        return;
+    }
+    ident_general(lx, start);
+}
+
+void ident_ascii(Lexer& lx, uint32_t c) { ident_plain(lx, lx.position, c); }
+
+}  // namespace
+
+void lex_ident(Lexer& lx) {
+    const uint32_t* p = lx.code_points.ptr;
+    uint64_t start = lx.position;
+    // lx.end never passes the buffer (see lex_next).
+    if (start < lx.end && p[start] < 0x80 && (ASCII.id[p[start]] & A_START) != 0) {
+        ident_plain(lx, start, p[start]);
+        return;
+    }
+    if (lx.names == nullptr) {
+        lex_fail(lx, ERR_NO_MEMORY, start);
+        return;
     }
     ident_general(lx, start);
 }

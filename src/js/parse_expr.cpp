@@ -37,7 +37,7 @@ uint32_t assignment_body(Parser& p, uint32_t no_in) {
         }
     }
     if (p.lexer->tok_kind == lex::TOK_IDENT || p.lexer->tok_kind == lex::TOK_KEYWORD) {
-        uint32_t id = ident_name_here(p);
+        uint32_t id = p.lexer->tok_kind == lex::TOK_IDENT ? p.lexer->tok_name : ident_name_here(p);
         if (id != lex::NAME_NONE && arrow_follows(p)) {
             check_binding_name(p, id);
             uint32_t ident = node(p, ast::IDENTIFIER, p.lexer->tok_line);
@@ -107,7 +107,9 @@ uint32_t assignment_body(Parser& p, uint32_t no_in) {
     return e;
 }
 
-uint32_t unary_body(Parser& p) {
+// A unary or update expression that a prefix operator starts, in *out; false when the token is no
+// prefix operator.
+__attribute__((noinline)) bool unary_prefix(Parser& p, uint32_t* out) {
     AstStore& s = *p.ast_store;
     uint32_t line = p.lexer->tok_line;
     uint32_t code = 0;
@@ -128,7 +130,8 @@ uint32_t unary_body(Parser& p) {
             ast::ast_set_a(s, n, op);
             ast::ast_set_b(s, n, operand);
             ast::ast_set_c(s, n, 1);
-            return n;
+            *out = n;
+            return true;
         }
         default: break;
         }
@@ -141,49 +144,64 @@ uint32_t unary_body(Parser& p) {
             if (p.in_async) {
                 if (p.in_params || p.in_static_block) {
                     fail(p, ERR_SYNTAX);
-                    return 0;
+                    *out = 0;
+                    return true;
                 }
                 advance(p);
                 uint32_t n = node(p, ast::AWAIT, line);
                 uint32_t operand = parse_unary(p);
                 if (operand != 0 && operand == p.bare_arrow) fail(p, ERR_SYNTAX);
                 ast::ast_set_a(s, n, operand);
-                return n;
+                *out = n;
+                return true;
             }
             if (p.module) {
                 fail(p, ERR_SYNTAX);
-                return 0;
+                *out = 0;
+                return true;
             }
             break;
         default: break;
         }
     }
-    if (code != 0) {
-        advance(p);
-        uint32_t operand = parse_unary(p);
-        if (operand != 0 && operand == p.bare_arrow) fail(p, ERR_SYNTAX);
-        if (code == ast::UNARY_DELETE) {
-            uint32_t k = ast::ast_kind(s, operand);
-            if (p.strict && k == ast::IDENTIFIER) fail(p, ERR_STRICT);
-            if (k == ast::MEMBER && ast::ast_kind(s, ast::ast_b(s, operand)) == ast::PRIVATE_NAME) fail(p, ERR_SYNTAX);
-        }
-        uint32_t n = node(p, ast::UNARY, line);
-        ast::ast_set_a(s, n, code);
-        ast::ast_set_b(s, n, operand);
-        return n;
+    if (code == 0) return false;
+    advance(p);
+    uint32_t operand = parse_unary(p);
+    if (operand != 0 && operand == p.bare_arrow) fail(p, ERR_SYNTAX);
+    if (code == ast::UNARY_DELETE) {
+        uint32_t k = ast::ast_kind(s, operand);
+        if (p.strict && k == ast::IDENTIFIER) fail(p, ERR_STRICT);
+        if (k == ast::MEMBER && ast::ast_kind(s, ast::ast_b(s, operand)) == ast::PRIVATE_NAME) fail(p, ERR_SYNTAX);
+    }
+    uint32_t n = node(p, ast::UNARY, line);
+    ast::ast_set_a(s, n, code);
+    ast::ast_set_b(s, n, operand);
+    *out = n;
+    return true;
+}
+
+// The postfix ++ or -- after e, the current token.
+__attribute__((noinline)) uint32_t unary_postfix(Parser& p, uint32_t e) {
+    AstStore& s = *p.ast_store;
+    if (!is_simple_target(s, e)) fail(p, ERR_TARGET);
+    check_assign_strict(p, e);
+    uint32_t op = p.lexer->tok_code;
+    advance(p);
+    uint32_t n = node(p, ast::UPDATE, ast::ast_line(s, e));
+    ast::ast_set_a(s, n, op);
+    ast::ast_set_b(s, n, e);
+    return n;
+}
+
+uint32_t unary_body(Parser& p) {
+    if (p.lexer->tok_kind == lex::TOK_PUNCT || p.lexer->tok_kind == lex::TOK_KEYWORD) {
+        uint32_t n;
+        if (unary_prefix(p, &n)) return n;
     }
     uint32_t e = parse_lhs(p);
     if (p.lexer->tok_kind == lex::TOK_PUNCT && (p.lexer->tok_code == lex::P_INC || p.lexer->tok_code == lex::P_DEC) && !p.lexer->tok_nl_before &&
-        p.err_code == 0 && !(e != 0 && e == p.bare_arrow)) {
-        if (!is_simple_target(s, e)) fail(p, ERR_TARGET);
-        check_assign_strict(p, e);
-        uint32_t op = p.lexer->tok_code;
-        advance(p);
-        uint32_t n = node(p, ast::UPDATE, ast::ast_line(s, e));
-        ast::ast_set_a(s, n, op);
-        ast::ast_set_b(s, n, e);
-        return n;
-    }
+        p.err_code == 0 && !(e != 0 && e == p.bare_arrow))
+        return unary_postfix(p, e);
     return e;
 }
 
@@ -258,8 +276,8 @@ bool leaf_follows(const Parser& p) {
     } else if (p.lexer->tok_kind != lex::TOK_IDENT && p.lexer->tok_kind != lex::TOK_NUMBER && p.lexer->tok_kind != lex::TOK_STRING) {
         return false;
     }
-    // The unary level the leaf skips would also have counted toward the bound.
-    if (p.expr_depth >= EXPR_DEPTH_MAX) return false;
+    // The assignment and unary levels the leaf skips would also have counted toward the bound.
+    if (p.expr_depth + 1 >= EXPR_DEPTH_MAX) return false;
     const Lexer& lx = *p.lexer;
     uint64_t i = lx.position;
     uint32_t c = lex::lex_at(lx, i);
@@ -267,13 +285,21 @@ bool leaf_follows(const Parser& p) {
     return c == ',' || c == ')' || c == ']' || c == '}' || c == ';';
 }
 
-}  // namespace
-
-uint32_t parse_assignment(Parser& p, uint32_t no_in) {
-    if (p.err_code != 0 || !deeper(p)) return 0;
-    uint32_t n = leaf_follows(p) ? parse_primary(p) : assignment_body(p, no_in);
+// parse_assignment past its leaves. Out of line, so that a leaf is handed on without a frame.
+__attribute__((noinline)) uint32_t assignment_counted(Parser& p, uint32_t no_in) {
+    if (!deeper(p)) return 0;
+    uint32_t n = assignment_body(p, no_in);
     p.expr_depth--;
     return n;
+}
+
+}  // namespace
+
+// A leaf's primary reads no nesting depth, so it is parsed without counting a level.
+uint32_t parse_assignment(Parser& p, uint32_t no_in) {
+    if (p.err_code != 0) return 0;
+    if (leaf_follows(p)) return parse_primary(p);
+    return assignment_counted(p, no_in);
 }
 
 uint32_t parse_yield(Parser& p, uint32_t no_in) {
@@ -311,7 +337,9 @@ bool yield_argument_follows(const Parser& p) {
 }
 
 uint32_t parse_conditional(Parser& p, uint32_t no_in) {
-    return parse_conditional_from(p, parse_binary(p, no_in), no_in);
+    uint32_t test = parse_binary(p, no_in);
+    if (p.lexer->tok_kind != lex::TOK_PUNCT || p.lexer->tok_code != lex::P_QUESTION) return test;
+    return parse_conditional_from(p, test, no_in);
 }
 
 uint32_t parse_conditional_from(Parser& p, uint32_t test, uint32_t no_in) {
@@ -335,7 +363,12 @@ uint32_t bin_prec(const Parser& p, uint32_t no_in) {
     return 0;
 }
 
-uint32_t parse_binary(Parser& p, uint32_t no_in) { return parse_binary_from(p, parse_unary(p), 0, no_in); }
+// Most operands are followed by no binary operator: the climb is entered only when one follows.
+uint32_t parse_binary(Parser& p, uint32_t no_in) {
+    uint32_t left = parse_unary(p);
+    if (bin_prec(p, no_in) == 0) return left;
+    return parse_binary_from(p, left, 0, no_in);
+}
 
 uint32_t parse_binary_from(Parser& p, uint32_t left, uint32_t min_prec, uint32_t no_in) {
     AstStore& s = *p.ast_store;
@@ -352,7 +385,8 @@ uint32_t parse_binary_from(Parser& p, uint32_t left, uint32_t min_prec, uint32_t
         advance(p);
         uint32_t right = parse_unary(p);
         if (code != lex::P_STAR_STAR) {
-            right = parse_binary_from(p, right, prec + 1, no_in);
+            // The climb would hand right back unless a tighter operator follows it.
+            if (bin_prec(p, no_in) > prec) right = parse_binary_from(p, right, prec + 1, no_in);
         } else if (deeper(p)) {  // ** nests to the right without bound: count it
             right = parse_binary_from(p, right, prec, no_in);
             p.expr_depth--;
@@ -374,9 +408,17 @@ uint32_t parse_unary(Parser& p) {
     return n;
 }
 
+// Punctuators that continue a member or call expression: ( [ . ?.
+constexpr uint64_t TAIL_PUNCTS = (1ull << lex::P_LPAREN) | (1ull << lex::P_LBRACKET) | (1ull << lex::P_DOT) |
+                                 (1ull << lex::P_OPTIONAL);
+
 uint32_t parse_lhs(Parser& p) {
     uint32_t e = is_kw(p, lex::ID_NEW) ? parse_new(p) : parse_primary(p);
-    return parse_call_tail(p, e, 0);
+    // A primary that nothing continues needs no pass through the tail loop.
+    const uint32_t kind = p.lexer->tok_kind, code = p.lexer->tok_code;
+    if (kind == lex::TOK_TEMPLATE || (kind == lex::TOK_PUNCT && code < 64 && ((TAIL_PUNCTS >> code) & 1) != 0))
+        return parse_call_tail(p, e, 0);
+    return e;
 }
 
 uint32_t parse_unary_postfix_chain(Parser& p) { return parse_lhs(p); }

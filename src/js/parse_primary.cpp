@@ -312,6 +312,19 @@ uint32_t parse_tagged(Parser& p, uint32_t tag) {
     return n;
 }
 
+namespace {
+
+// The identifier node of the name id at the current token, which it consumes.
+inline uint32_t identifier_here(Parser& p, uint32_t id, uint32_t line) {
+    if (p.strict && is_strict_reserved(id)) fail(p, ERR_STRICT);
+    if (id == lex::ID_ARGUMENTS && (p.in_field_init || p.in_static_block)) fail(p, ERR_SYNTAX);
+    uint32_t n = ast::ast_node_abc(*p.ast_store, ast::IDENTIFIER, line, id, 0, 0);
+    advance(p);
+    return n;
+}
+
+}  // namespace
+
 uint32_t parse_primary(Parser& p) {
     AstStore& s = *p.ast_store;
     uint32_t line = p.lexer->tok_line;
@@ -323,6 +336,7 @@ uint32_t parse_primary(Parser& p) {
             advance(p);
             return parse_function(p, ast::FN_ASYNC, line);
         }
+        if (p.err_code == 0) return identifier_here(p, p.lexer->tok_name, line);
         break;
     case lex::TOK_NUMBER: {
         uint32_t n = node(p, ast::NUMBER_LITERAL, line);
@@ -394,13 +408,7 @@ uint32_t parse_primary(Parser& p) {
     }
     if (p.err_code != 0) return 0;
     uint32_t id = ident_name_here(p);
-    if (id != lex::NAME_NONE) {
-        if (p.strict && is_strict_reserved(id)) fail(p, ERR_STRICT);
-        if (id == lex::ID_ARGUMENTS && (p.in_field_init || p.in_static_block)) fail(p, ERR_SYNTAX);
-        uint32_t n = ast::ast_node_abc(s, ast::IDENTIFIER, line, id, 0, 0);
-        advance(p);
-        return n;
-    }
+    if (id != lex::NAME_NONE) return identifier_here(p, id, line);
     fail(p, ERR_SYNTAX);
     advance(p);
     return 0;

@@ -782,6 +782,73 @@ TEST_F(Tokens, EveryPunctuator) {
     EXPECT_EQ(codes, std::vector<uint32_t>({101, 8, 7, 101, 28, 14, 101, 100}));
 }
 
+// Names from every way they start. Each token: its kind, the name it must have been interned as
+// (or nullptr: the same id as token same_as), its span and its escape flag. A name met again is
+// found with the id it got first; names of one length that differ in one unit are told apart.
+TEST_F(Tokens, NamesFromEveryStart) {
+    struct Want {
+        uint32_t kind;
+        const char* name;
+        uint64_t start, end;
+        uint32_t escaped;
+        int same_as = -1;
+    };
+    const uint32_t I = lex::TOK_IDENT, K = lex::TOK_KEYWORD, P = lex::TOK_PUNCT;
+    struct Case {
+        std::string text;
+        std::vector<Want> toks;
+    } cases[] = {
+        {"a b a", {{I, "a", 0, 1, 0}, {I, "b", 2, 3, 0}, {I, "a", 4, 5, 0}}},
+        {"ab ac ab", {{I, "ab", 0, 2, 0}, {I, "ac", 3, 5, 0}, {I, "ab", 6, 8, 0}}},
+        {"abc abd abc", {{I, "abc", 0, 3, 0}, {I, "abd", 4, 7, 0}, {I, "abc", 8, 11, 0}}},
+        {"abcd abce abcd", {{I, "abcd", 0, 4, 0}, {I, "abce", 5, 9, 0}, {I, "abcd", 10, 14, 0}}},
+        {"abcde bbcde abcde", {{I, "abcde", 0, 5, 0}, {I, "bbcde", 6, 11, 0}, {I, "abcde", 12, 17, 0}}},
+        {"$_9z _$ $", {{I, "$_9z", 0, 4, 0}, {I, "_$", 5, 7, 0}, {I, "$", 8, 9, 0}}},
+        {"\\u0061b a\\u{62} ab", {{I, "ab", 0, 7, 1}, {I, "ab", 8, 15, 1}, {I, "ab", 16, 18, 0}}},
+        {"i\\u0066 if iff", {{K, "if", 0, 7, 1}, {K, "if", 8, 10, 0}, {I, "iff", 11, 14, 0}}},
+        {"x.if.new", {{I, "x", 0, 1, 0}, {P, nullptr, 1, 2, 0}, {K, "if", 2, 4, 0}, {P, nullptr, 4, 5, 0},
+                      {K, "new", 5, 8, 0}}},
+        {"let of async yield await", {{I, "let", 0, 3, 0}, {I, "of", 4, 6, 0}, {I, "async", 7, 12, 0},
+                                      {K, "yield", 13, 18, 0}, {K, "await", 19, 24, 0}}},
+        // Beyond ASCII: the name is built apart and interned the same way each time.
+        {"\xC3\xA9 a\xC3\xA9 \xC3\xA9", {{I, nullptr, 0, 1, 0}, {I, nullptr, 2, 4, 0}, {I, nullptr, 5, 6, 0, 0}}},
+        {"a\xC3\xA9 a\xC3\xA8 a\xC3\xA9", {{I, nullptr, 0, 2, 0}, {I, nullptr, 3, 5, 0}, {I, nullptr, 6, 8, 0, 0}}},
+        {"\xE2\x85\xA3x \\u2163x", {{I, nullptr, 0, 2, 0}, {I, nullptr, 3, 10, 1, 0}}},
+        // Comments and blanks up to the end of the text.
+        {"a/* x */", {{I, "a", 0, 1, 0}}},
+        {"ab// x", {{I, "ab", 0, 2, 0}}},
+        {"abc /**/ /*\n*/", {{I, "abc", 0, 3, 0}}},
+        {std::string(1000, ' ') + "a" + std::string(999, '\t') + "b" + std::string(500, ' '),
+         {{I, "a", 1000, 1001, 0}, {I, "b", 2000, 2001, 0}}},
+    };
+    for (auto& c : cases) {
+        auto toks = all(c.text);
+        ASSERT_EQ(toks.size(), c.toks.size() + 1) << c.text;
+        EXPECT_EQ(toks.back().kind, lex::TOK_EOF) << c.text;
+        for (size_t i = 0; i < c.toks.size(); i++) {
+            const Want& w = c.toks[i];
+            EXPECT_EQ(toks[i].kind, w.kind) << c.text << " " << i;
+            EXPECT_EQ(toks[i].start, w.start) << c.text << " " << i;
+            EXPECT_EQ(toks[i].end, w.end) << c.text << " " << i;
+            if (w.kind == lex::TOK_PUNCT) continue;
+            EXPECT_EQ(toks[i].flags & lex::FLAG_ESCAPED, w.escaped) << c.text << " " << i;
+            if (w.name != nullptr) {
+                EXPECT_EQ(toks[i].code, id_of(w.name)) << c.text << " " << i;
+            }
+            if (w.same_as >= 0) {
+                EXPECT_EQ(toks[i].code, toks[size_t(w.same_as)].code) << c.text << " " << i;
+            }
+        }
+        // Tokens that must differ do.
+        for (size_t i = 0; i + 1 < c.toks.size(); i++)
+            if (c.toks[i].kind == lex::TOK_IDENT && c.toks[i + 1].kind == lex::TOK_IDENT && c.toks[i + 1].same_as < 0 &&
+                (c.toks[i].name == nullptr || c.toks[i + 1].name == nullptr ||
+                 std::string(c.toks[i].name) != c.toks[i + 1].name)) {
+                EXPECT_NE(toks[i].code, toks[i + 1].code) << c.text << " " << i;
+            }
+    }
+}
+
 TEST_F(Tokens, EveryErrorCode) {
     struct Case {
         std::string text;

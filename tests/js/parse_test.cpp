@@ -1001,6 +1001,86 @@ TEST(ParseTree, LeafOperandsKeepTheirNodesAndChecks) {
     EXPECT_EQ(bed.kind(bed.item(bed.b(call), 0)), ast::YIELD);
 }
 
+// The tree's shape for operators and tails: operands that no operator, ? or tail follows leave
+// their level early, and every such exit must give the same tree as the full climb.
+std::string shape(Bed& bed, uint32_t n) {
+    auto op = [](uint32_t code) -> std::string {
+        const char* texts[] = {"", "", "", "", "", "", "", "", "", "", "", "<", ">", "<=", ">=", "==", "!=", "===", "!==",
+                               "+", "-", "*", "%", "**", "++", "--", "<<", ">>", ">>>", "&", "|", "^", "!", "~", "&&", "||",
+                               "??"};
+        if (code < sizeof texts / sizeof texts[0]) return texts[code];
+        if (code == lex::P_SLASH) return "/";
+        if (code == ast::OP_IN) return "in";
+        if (code == ast::OP_INSTANCEOF) return "instanceof";
+        return "op" + std::to_string(code);
+    };
+    switch (bed.kind(n)) {
+    case ast::IDENTIFIER: return "i";
+    case ast::NUMBER_LITERAL: return "n";
+    case ast::BINARY:
+    case ast::LOGICAL: return "(" + op(bed.a(n)) + " " + shape(bed, bed.b(n)) + " " + shape(bed, bed.c(n)) + ")";
+    case ast::CONDITIONAL:
+        return "(? " + shape(bed, bed.a(n)) + " " + shape(bed, bed.b(n)) + " " + shape(bed, bed.c(n)) + ")";
+    case ast::UNARY: return "(u" + std::to_string(bed.a(n)) + " " + shape(bed, bed.b(n)) + ")";
+    case ast::UPDATE: return std::string(bed.c(n) ? "(pre" : "(post") + op(bed.a(n)) + " " + shape(bed, bed.b(n)) + ")";
+    case ast::MEMBER: return "(. " + shape(bed, bed.a(n)) + ")";
+    case ast::CALL: return "(call " + shape(bed, bed.a(n)) + " " + std::to_string(bed.c(n)) + ")";
+    case ast::TAGGED_TEMPLATE: return "(tag " + shape(bed, bed.a(n)) + ")";
+    case ast::OPTIONAL_CHAIN: return "(?. " + shape(bed, bed.a(n)) + ")";
+    case ast::ASSIGNMENT: return "(= " + shape(bed, bed.b(n)) + " " + shape(bed, bed.c(n)) + ")";
+    default: return "k" + std::to_string(bed.kind(n));
+    }
+}
+
+TEST(ParseTree, OperandsLeaveTheClimbWhereNothingFollows) {
+    Bed bed;
+    struct Case {
+        const char* src;
+        const char* tree;
+    } cases[] = {
+        {"a + b * c", "(+ i (* i i))"},
+        {"a * b + c", "(+ (* i i) i)"},
+        {"a * b + c * d - e", "(- (+ (* i i) (* i i)) i)"},
+        {"a < b == c", "(== (< i i) i)"},
+        {"a == b < c", "(== i (< i i))"},
+        {"a || b && c | d", "(|| i (&& i (| i i)))"},
+        {"a & b || c", "(|| (& i i) i)"},
+        {"a ** b * c", "(* (** i i) i)"},
+        {"a * b ** c ** d", "(* i (** i (** i i)))"},
+        {"a in b < c", "(< (in i i) i)"},
+        {"a < b in c + d", "(in (< i i) (+ i i))"},
+        {"a / b instanceof c", "(instanceof (/ i i) i)"},
+        {"a ? b : c ? d : e", "(? i i (? i i i))"},
+        {"a + b ? c + d : e", "(? (+ i i) (+ i i) i)"},
+        {"a = b ? c : d", "(= i (? i i i))"},
+        {"a.b + c(d)[e]", "(+ (. i) (. (call i 1)))"},
+        {"f`x` + g`y${1}`.z", "(+ (tag i) (. (tag i)))"},
+        {"a?.b + c", "(+ (?. (. i)) i)"},
+        {"typeof a + -b", "(+ (u5 i) (u1 i))"},
+        {"a++ + ++b", "(+ (post++ i) (pre++ i))"},
+        {"a-- - --b", "(- (post-- i) (pre-- i))"},
+        {"!a.b()", "(u3 (call (. i) 0))"},
+        {"x.if.new.class + y.let.of", "(+ (. (. (. i))) (. (. i)))"},
+        {"async + of + let + get + set + yield + await", "(+ (+ (+ (+ (+ (+ i i) i) i) i) i) i)"},
+        {"f(a, b.c, d + e, 1)", "(call i 4)"},
+        {"a\t+\t1", "(+ i n)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shape(bed, bed.expr(c.src)), c.tree) << c.src;
+    // A line break before ++ ends the statement; one before a binary operator does not.
+    uint32_t prog = bed.run("a\n++b");
+    EXPECT_EQ(bed.b(prog), 2u);
+    EXPECT_EQ(shape(bed, bed.a(bed.stmt(prog, 1))), "(pre++ i)");
+    EXPECT_EQ(shape(bed, bed.expr("a\n+\nb\n?\nc\n:\nd")), "(? (+ i i) i i)");
+    const ErrCase errors[] = {
+        {"-a ** 2", 1},        {"(-a) ** 2", 0},     {"a ?? b || c", 1},   {"a || b ?? c", 1},
+        {"(a || b) ?? c", 0},  {"a++ ++", 1},        {"f() = 1", 3},       {"a + b = c", 3},
+        {"for (a in b);", 0},  {"a ? b", 1},
+        {"x = a.", 1},         {"x.1", 1},           {"'use strict'; delete a", 2},
+        {"'use strict'; a.let + b.static", 0},   {"'use strict'; let + 1", 2},
+    };
+    expect_codes(errors, sizeof errors / sizeof errors[0]);
+}
+
 TEST(ParseTree, Templates) {
     Bed bed;
     uint32_t e = bed.expr("`a${b}c${d}e`");
