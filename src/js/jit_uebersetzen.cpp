@@ -2215,6 +2215,38 @@ bool rumpf_um(const JitUnit& u, uint64_t* von, uint64_t* bis) {
     return false;
 }
 
+// The registers a body's fast entry sets to undefined itself, past its parameters: the var
+// locals it may read before writing them (its facts' count), a constant range the call sites
+// leave out (jit_stelle_fuellen gives the site the parameter count only). A unit that is no
+// body's fast entry, or whose facts are unknown, sets none: its sites set them all.
+void eingang_register(const JitUnit& u, uint32_t* von, uint32_t* bis) {
+    *von = *bis = 0;
+    if (u.bc == nullptr || u.modus != MODUS_RUMPF || u.start == 0) return;
+    const CpBuf& b = u.bc->bodies;
+    for (uint64_t r = b.len - b.len % bc::BODY_WORDS; r >= bc::BODY_WORDS;) {
+        r -= bc::BODY_WORDS;
+        if (b.ptr[r + bc::BODY_FAST] != u.start || b.ptr[r + bc::BODY_END] != u.end) continue;
+        const uint64_t facts = b.ptr[r + bc::BODY_FACTS], nregs = b.ptr[r + bc::BODY_REGS];
+        if (!(facts & bc::FACTS_KNOWN) || nregs > RUF_REGS) return;
+        const uint64_t fill = (facts & bc::FACTS_FILL_MASK) < nregs ? (facts & bc::FACTS_FILL_MASK) : nregs;
+        const uint64_t n = b.ptr[r + bc::BODY_FASTN];
+        if (n < fill) {
+            *von = uint32_t(n);
+            *bis = uint32_t(fill);
+        }
+        return;
+    }
+}
+
+// At the fast entry (RBX the registers, R12 the frame): the registers eingang_register names.
+void eingang_fuellen(JitUnit& u) {
+    uint32_t von = 0, bis = 0;
+    eingang_register(u, &von, &bis);
+    if (von == bis) return;
+    x86::rm(u.code, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+    for (uint32_t i = von; i < bis; i++) x86::x_mov_m_r(u.code, W64, reg_mem(i), RAX);
+}
+
 // True when no try handler of the frame can be active while the loop runs: no try inside the
 // range, and none before it (in its own body, whose instructions share its parity) whose handler
 // lies behind the loop's start. A handler could otherwise read a register whose value went on
@@ -3671,6 +3703,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     constexpr int32_t ZUM_RAHMEN = RAHMEN_EIGEN + 16 + 8;  // own frame, the two pushes, the return address
     x86::x_lea(p, W64, R12, x86::mem_disp(RSP, ZUM_RAHMEN));
     x86::x_lea(p, W64, RBX, x86::mem_disp(RSP, ZUM_RAHMEN + RAHMEN_KOPF));
+    eingang_fuellen(u);
     const uint64_t rumpf_anfang = pos(u);
     rax_vergessen(u);
     klein_planen(u);
