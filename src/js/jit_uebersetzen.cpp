@@ -1394,9 +1394,21 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 28), 0);
             gefuellt = jcc_feld(u, CC_E);
         }
+        uint64_t ohne_fuellen = 0;
+        if (fwd) {
+            // The arguments copied, min(the run's argument count, parameter count), cover every
+            // register the entry asks for: none is set first.
+            x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 28));
+            x86::rm(p, 0x3A, W8, RCX, x86::mem_disp(RSI, 26));  // CMP CL, byte 26
+            const uint64_t mehr = jcc_feld(u, CC_A);
+            x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R12, F_IN_ARGC));
+            ohne_fuellen = jcc_feld(u, CC_BE);
+            flicken_hier(u, mehr);
+        }
         undef_paar();
         undef_ab(0);
         register_8_an();
+        if (ohne_fuellen != 0) flicken_hier(u, ohne_fuellen);
         if (fwd || n != 0) x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
         if (fwd) {
             // min(the run's argument count, parameter count, 32) words from the run's arguments.
@@ -1458,6 +1470,9 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
         fwd_woerter();
         rahmen_fuellen();
+        // A body whose facts are known sets its own registers (byte 28 is 0).
+        x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 28), 0);
+        flicken(u, jcc_feld(u, CC_E), ruf_punkt);
         undef_paar();
         undef_ab(0);
         register_8_an();
@@ -2215,21 +2230,22 @@ bool rumpf_um(const JitUnit& u, uint64_t* von, uint64_t* bis) {
     return false;
 }
 
-// The registers a body's fast entry sets to undefined itself, past its parameters: the var
-// locals it may read before writing them (its facts' count), a constant range the call sites
-// leave out (jit_stelle_fuellen gives the site the parameter count only). A unit that is no
-// body's fast entry, or whose facts are unknown, sets none: its sites set them all.
+// The registers a body's fast or forwarding entry sets to undefined itself, past its parameters:
+// the var locals it may read before writing them (its facts' count), a constant range the call
+// sites leave out (jit_stelle_fuellen gives the site the parameter count only). A unit that is no
+// such entry, or whose facts are unknown, sets none: its sites set them all.
 void eingang_register(const JitUnit& u, uint32_t* von, uint32_t* bis) {
     *von = *bis = 0;
     if (u.bc == nullptr || u.modus != MODUS_RUMPF || u.start == 0) return;
     const CpBuf& b = u.bc->bodies;
     for (uint64_t r = b.len - b.len % bc::BODY_WORDS; r >= bc::BODY_WORDS;) {
         r -= bc::BODY_WORDS;
-        if (b.ptr[r + bc::BODY_FAST] != u.start || b.ptr[r + bc::BODY_END] != u.end) continue;
+        const bool schnell = b.ptr[r + bc::BODY_FAST] == u.start, fwd = b.ptr[r + bc::BODY_FWD] == u.start;
+        if ((!schnell && !fwd) || b.ptr[r + bc::BODY_END] != u.end) continue;
         const uint64_t facts = b.ptr[r + bc::BODY_FACTS], nregs = b.ptr[r + bc::BODY_REGS];
         if (!(facts & bc::FACTS_KNOWN) || nregs > RUF_REGS) return;
         const uint64_t fill = (facts & bc::FACTS_FILL_MASK) < nregs ? (facts & bc::FACTS_FILL_MASK) : nregs;
-        const uint64_t n = b.ptr[r + bc::BODY_FASTN];
+        const uint64_t n = schnell ? b.ptr[r + bc::BODY_FASTN] : 0;
         if (n < fill) {
             *von = uint32_t(n);
             *bis = uint32_t(fill);

@@ -1112,6 +1112,36 @@ const Case FRAME_CASES[] = {
      "3:102:2:undefined 0 102///undefined undefined204,undefined398 undefined1 undefinedundefined3B undefinedundefined3199 "
      "undefined3B 1:199:undefined:undefined 3:199:2:undefined 1 199///undefined undefined398,undefined592 undefined1 undefined3B "
      "undefinedundefined3296 undefined3B 1:296:undefined:undefined 3:296:2:undefined 2 296///undefined undefined592 RangeError 500\n"},
+    {"forwarding bodies and the targets of their apply: locals read before written in both, fewer and more "
+     "arguments than the target's parameters, a target whose parameters live in its environment, the target "
+     "replaced midway",
+     "function init(a, b, c) { var loc; var s = '' + a + b + c + loc; return s; } "
+     "function initEnv(a, b) { var k; return (function () { return a + ':' + b + ':' + k; })(); } "
+     "function initLoc(a) { var x, y, z, w, v, u, t, q, p2; if (a > 0) x = y; return typeof x + typeof p2 + a; } "
+     "function K1() { return init.apply(this, arguments); } "
+     "function K2() { return initEnv.apply(this, arguments); } "
+     "function K3() { return initLoc.apply(this, arguments); } "
+     "function F() { var z; var r = z === undefined ? 'u' : 'd'; return r + tgt.apply(this, arguments); } "
+     "var tgt = init; "
+     "var out = []; "
+     "for (var i = 0; i < 300; i++) { "
+     "  var n = i % 4; "
+     "  var a = n === 0 ? K1() : n === 1 ? K1(i) : n === 2 ? K1(i, 2, 3) : K1(i, 2, 3, 4, 5); "
+     "  var b = n === 0 ? K2() : n === 1 ? K2(i) : K2(i, 2, 3); "
+     "  var c = n === 0 ? K3() : n === 1 ? K3(i) : K3(i, 2, 3, 4, 5, 6, 7, 8, 9, 10); "
+     "  if (i === 150) tgt = initLoc; "
+     "  var d = F(i, 1); "
+     "  if (i % 37 === 2) out.push([a, b, c, d].join('/')); "
+     "} "
+     "print(out.join(',')); ",
+     "223undefined/2:2:undefined/undefinedundefined2/u21undefinedundefined,3923undefined/39:2:undefined/undefinedund"
+     "efined39/u391undefinedundefined,undefinedundefinedundefinedundefined/undefined:undefined:undefined/undefinedun"
+     "definedundefined/u761undefinedundefined,113undefinedundefinedundefined/113:undefined:undefined/undefinedundefi"
+     "ned113/u1131undefinedundefined,15023undefined/150:2:undefined/undefinedundefined150/uundefinedundefined150,187"
+     "23undefined/187:2:undefined/undefinedundefined187/uundefinedundefined187,undefinedundefinedundefinedundefined/"
+     "undefined:undefined:undefined/undefinedundefinedundefined/uundefinedundefined224,261undefinedundefinedundefine"
+     "d/261:undefined:undefined/undefinedundefined261/uundefinedundefined261,29823undefined/298:2:undefined/undefine"
+     "dundefined298/uundefinedundefined298\n"},
 };
 
 TEST(JitFn, CallFramesAndReturnsAgreeInEveryTier) { tier_cases::check_all(FRAME_CASES, true); }
