@@ -1619,7 +1619,31 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         flicken_hier(u, zur_suche);
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
         if (fwd) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
-        stelle_suchen(u, &fehl);
+        if (fwd) {
+            stelle_suchen(u, &fehl);
+        } else {
+            // A callee the slot's entries miss: the group of its node in the slot's overflow
+            // (when the slow path made one, interp::jit_ueber_gruppe), as the site would search
+            // it after the routine's answer.
+            CpBuf ueber;
+            mem::cp_init(ueber);
+            stelle_suchen(u, &ueber);
+            const uint64_t gefunden = jmp_feld(u);
+            for (uint64_t i = 0; i < ueber.len; i++) flicken_hier(u, ueber.ptr[i]);
+            mem::cp_free(ueber);
+            x86::alu_r_imm(p, ALU_AND, W64, RSI, -int64_t(STELLE_BYTES));
+            x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSI, int32_t(8 * interp::JIT_STELLE_UEBER)));
+            x86::x_test_rr(p, W64, RSI, RSI);
+            liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+            x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RAX, O_NODE));
+            x86::x_mov_r_imm(p, W32, RDX, int64_t(interp::JIT_UEBER_MISCH));
+            x86::x_imul_rr(p, W32, RCX, RDX);
+            x86::shift_r_imm(p, EXT_SHR, W32, RCX, 27);
+            x86::shift_r_imm(p, EXT_SHL, W32, RCX, 9);
+            x86::alu_rr(p, ALU_ADD, W64, RSI, RCX);
+            stelle_suchen(u, &fehl);
+            flicken_hier(u, gefunden);
+        }
         caches_pruefen();
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
