@@ -1619,18 +1619,23 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         flicken_hier(u, zur_suche);
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
         if (fwd) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
-        if (fwd) {
-            stelle_suchen(u, &fehl);
-        } else {
-            // A callee the slot's entries miss: the group of its node in the slot's overflow
-            // (when the slow path made one, interp::jit_ueber_gruppe), as the site would search
-            // it after the routine's answer.
-            CpBuf ueber;
-            mem::cp_init(ueber);
-            stelle_suchen(u, &ueber);
-            const uint64_t gefunden = jmp_feld(u);
+        // A callee the slot's entries miss: the group of its node in the slot's overflow (when
+        // the slow path made one, interp::jit_ueber_gruppe), out of line below; the site only
+        // ever gives the routine its slot.
+        CpBuf ueber;
+        mem::cp_init(ueber);
+        stelle_suchen(u, fwd ? &fehl : &ueber);
+        const uint64_t gefunden = pos(u);
+        caches_pruefen();
+        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
+        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
+        // A forwarding site came here through its full test of the built-in apply (R11).
+        if (fwd) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSI, E_APPLY));
+        if (objekt) x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + RAHMEN);
+        flicken(u, jmp_feld(u), nach_suche);
+        if (ueber.len != 0) {
+            static_assert(interp::JIT_UEBER_GRUPPEN == 32 && STELLE_BYTES == 512, "five bits of group, nine of slot");
             for (uint64_t i = 0; i < ueber.len; i++) flicken_hier(u, ueber.ptr[i]);
-            mem::cp_free(ueber);
             x86::alu_r_imm(p, ALU_AND, W64, RSI, -int64_t(STELLE_BYTES));
             x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSI, int32_t(8 * interp::JIT_STELLE_UEBER)));
             x86::x_test_rr(p, W64, RSI, RSI);
@@ -1642,15 +1647,9 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::shift_r_imm(p, EXT_SHL, W32, RCX, 9);
             x86::alu_rr(p, ALU_ADD, W64, RSI, RCX);
             stelle_suchen(u, &fehl);
-            flicken_hier(u, gefunden);
+            flicken(u, jmp_feld(u), gefunden);
         }
-        caches_pruefen();
-        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
-        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
-        // A forwarding site came here through its full test of the built-in apply (R11).
-        if (fwd) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSI, E_APPLY));
-        if (objekt) x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + RAHMEN);
-        flicken(u, jmp_feld(u), nach_suche);
+        mem::cp_free(ueber);
     }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + RAHMEN);
@@ -1995,32 +1994,8 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::puf_bytes(p, ruf, 5);
     liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
     liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n));
-    if (memo && !fwd) {
-        // A callee the slot's entries miss: the search again in the slot's overflow (when the
-        // slow path made one), in the group of the callee's node (interp::jit_ueber_gruppe).
-        static_assert(interp::JIT_UEBER_GRUPPEN == 32 && STELLE_BYTES == 512, "five bits of group, nine of slot");
-        const uint64_t da = jcc_feld(u, CC_NE);
-        x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
-        x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSI, int32_t(8 * interp::JIT_STELLE_UEBER)));
-        x86::x_test_rr(p, W64, RSI, RSI);
-        wache(u, CC_E);
-        lade(u, RAX, callee);
-        x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RAX, O_NODE));
-        x86::x_mov_r_imm(p, W32, RDX, int64_t(interp::JIT_UEBER_MISCH));
-        x86::x_imul_rr(p, W32, RCX, RDX);
-        x86::shift_r_imm(p, EXT_SHR, W32, RCX, 27);
-        x86::shift_r_imm(p, EXT_SHL, W32, RCX, 9);
-        x86::alu_rr(p, ALU_ADD, W64, RSI, RCX);
-        if (callt) lade(u, RDI, this_reg);
-        x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
-        x86::puf_bytes(p, ruf, 5);
-        liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
-        liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n));
-        wache(u, CC_E);
-        flicken_hier(u, da);
-    } else {
-        wache(u, CC_E);
-    }
+    // A callee the slot's entries miss was searched for in the slot's overflow by the routine.
+    wache(u, CC_E);
     speichere(u, a, RDX);
     const uint64_t ende0 = nativ || mit_call ? jmp_feld(u) : 0;
     uint64_t ende3 = 0, ende4 = 0;
