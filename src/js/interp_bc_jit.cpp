@@ -454,13 +454,15 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     // The frame's call flags and, in the mode word's low byte, its strict byte: the call stores
     // words 2 and 3 as they are over the frame's flags and strict byte (with its padding).
     e[2] = mode & 7;
-    // The registers the call sets to undefined: at a fast entry only those its facts say the
-    // body may read before writing (its parameters and var locals), as the executor's own
-    // inline call does; the others keep earlier words, which the stack scan takes as any word.
+    // The registers the call sets to undefined: at a fast or forwarding entry only its
+    // parameters (a forwarding body has none), as the body's code sets the var locals its facts
+    // say it may read before writing (the executor's own inline call sets those too); the others
+    // keep earlier words, which the stack scan takes as any word.
     uint32_t fuellen = nregs;
-    if (art == 0 || art == JIT_STELLE_FELDER) {
+    if (art == 0 || art == JIT_STELLE_FELDER || art == JIT_STELLE_FWD) {
         const uint32_t facts = bc::bc_facts_of(st, body);
         if ((facts & bc::FACTS_KNOWN) && (facts & bc::FACTS_FILL_MASK) < fuellen) fuellen = facts & bc::FACTS_FILL_MASK;
+        if ((facts & bc::FACTS_KNOWN) && nparams < fuellen) fuellen = nparams;
     }
     // Byte 5, which the call stores as the frame's regs_frei: 1 + the body's register count.
     static_assert(JIT_RUF_REGS < 255, "the count and one fit a byte, as does fuellen");

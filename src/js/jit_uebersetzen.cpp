@@ -1418,9 +1418,21 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 28), 0);
             gefuellt = jcc_feld(u, CC_E);
         }
+        uint64_t ohne_fuellen = 0;
+        if (fwd) {
+            // The arguments copied, min(the run's argument count, parameter count), cover every
+            // register the entry asks for: none is set first.
+            x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 28));
+            x86::rm(p, 0x3A, W8, RCX, x86::mem_disp(RSI, 26));  // CMP CL, byte 26
+            const uint64_t mehr = jcc_feld(u, CC_A);
+            x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R12, F_IN_ARGC));
+            ohne_fuellen = jcc_feld(u, CC_BE);
+            flicken_hier(u, mehr);
+        }
         undef_paar();
         undef_ab(0);
         register_8_an();
+        if (ohne_fuellen != 0) flicken_hier(u, ohne_fuellen);
         if (fwd || n != 0) x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 26));
         if (fwd) {
             // min(the run's argument count, parameter count, 32) words from the run's arguments.
@@ -1482,6 +1494,9 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
         fwd_woerter();
         rahmen_fuellen();
+        // A body whose facts are known sets its own registers (byte 28 is 0).
+        x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RSI, 28), 0);
+        flicken(u, jcc_feld(u, CC_E), ruf_punkt);
         undef_paar();
         undef_ab(0);
         register_8_an();
@@ -1628,7 +1643,13 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         flicken_hier(u, zur_suche);
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
         if (fwd) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
-        stelle_suchen(u, &fehl);
+        // A callee the slot's entries miss: the group of its node in the slot's overflow (when
+        // the slow path made one, interp::jit_ueber_gruppe), out of line below; the site only
+        // ever gives the routine its slot.
+        CpBuf ueber;
+        mem::cp_init(ueber);
+        stelle_suchen(u, fwd ? &fehl : &ueber);
+        const uint64_t gefunden = pos(u);
         caches_pruefen();
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
@@ -1636,6 +1657,23 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         if (fwd) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSI, E_APPLY));
         if (objekt) x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + RAHMEN);
         flicken(u, jmp_feld(u), nach_suche);
+        if (ueber.len != 0) {
+            static_assert(interp::JIT_UEBER_GRUPPEN == 32 && STELLE_BYTES == 512, "five bits of group, nine of slot");
+            for (uint64_t i = 0; i < ueber.len; i++) flicken_hier(u, ueber.ptr[i]);
+            x86::alu_r_imm(p, ALU_AND, W64, RSI, -int64_t(STELLE_BYTES));
+            x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSI, int32_t(8 * interp::JIT_STELLE_UEBER)));
+            x86::x_test_rr(p, W64, RSI, RSI);
+            liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+            x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RAX, O_NODE));
+            x86::x_mov_r_imm(p, W32, RDX, int64_t(interp::JIT_UEBER_MISCH));
+            x86::x_imul_rr(p, W32, RCX, RDX);
+            x86::shift_r_imm(p, EXT_SHR, W32, RCX, 27);
+            x86::shift_r_imm(p, EXT_SHL, W32, RCX, 9);
+            x86::alu_rr(p, ALU_ADD, W64, RSI, RCX);
+            stelle_suchen(u, &fehl);
+            flicken(u, jmp_feld(u), gefunden);
+        }
+        mem::cp_free(ueber);
     }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + RAHMEN);
@@ -1980,32 +2018,8 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     x86::puf_bytes(p, ruf, 5);
     liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
     liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n));
-    if (memo && !fwd) {
-        // A callee the slot's entries miss: the search again in the slot's overflow (when the
-        // slow path made one), in the group of the callee's node (interp::jit_ueber_gruppe).
-        static_assert(interp::JIT_UEBER_GRUPPEN == 32 && STELLE_BYTES == 512, "five bits of group, nine of slot");
-        const uint64_t da = jcc_feld(u, CC_NE);
-        x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
-        x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSI, int32_t(8 * interp::JIT_STELLE_UEBER)));
-        x86::x_test_rr(p, W64, RSI, RSI);
-        wache(u, CC_E);
-        lade(u, RAX, callee);
-        x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RAX, O_NODE));
-        x86::x_mov_r_imm(p, W32, RDX, int64_t(interp::JIT_UEBER_MISCH));
-        x86::x_imul_rr(p, W32, RCX, RDX);
-        x86::shift_r_imm(p, EXT_SHR, W32, RCX, 27);
-        x86::shift_r_imm(p, EXT_SHL, W32, RCX, 9);
-        x86::alu_rr(p, ALU_ADD, W64, RSI, RCX);
-        if (callt) lade(u, RDI, this_reg);
-        x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
-        x86::puf_bytes(p, ruf, 5);
-        liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
-        liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n));
-        wache(u, CC_E);
-        flicken_hier(u, da);
-    } else {
-        wache(u, CC_E);
-    }
+    // A callee the slot's entries miss was searched for in the slot's overflow by the routine.
+    wache(u, CC_E);
     speichere(u, a, RDX);
     const uint64_t ende0 = nativ || mit_call ? jmp_feld(u) : 0;
     uint64_t ende3 = 0, ende4 = 0;
@@ -2237,6 +2251,39 @@ bool rumpf_um(const JitUnit& u, uint64_t* von, uint64_t* bis) {
         return true;
     }
     return false;
+}
+
+// The registers a body's fast or forwarding entry sets to undefined itself, past its parameters:
+// the var locals it may read before writing them (its facts' count), a constant range the call
+// sites leave out (jit_stelle_fuellen gives the site the parameter count only). A unit that is no
+// such entry, or whose facts are unknown, sets none: its sites set them all.
+void eingang_register(const JitUnit& u, uint32_t* von, uint32_t* bis) {
+    *von = *bis = 0;
+    if (u.bc == nullptr || u.modus != MODUS_RUMPF || u.start == 0) return;
+    const CpBuf& b = u.bc->bodies;
+    for (uint64_t r = b.len - b.len % bc::BODY_WORDS; r >= bc::BODY_WORDS;) {
+        r -= bc::BODY_WORDS;
+        const bool schnell = b.ptr[r + bc::BODY_FAST] == u.start, fwd = b.ptr[r + bc::BODY_FWD] == u.start;
+        if ((!schnell && !fwd) || b.ptr[r + bc::BODY_END] != u.end) continue;
+        const uint64_t facts = b.ptr[r + bc::BODY_FACTS], nregs = b.ptr[r + bc::BODY_REGS];
+        if (!(facts & bc::FACTS_KNOWN) || nregs > RUF_REGS) return;
+        const uint64_t fill = (facts & bc::FACTS_FILL_MASK) < nregs ? (facts & bc::FACTS_FILL_MASK) : nregs;
+        const uint64_t n = schnell ? b.ptr[r + bc::BODY_FASTN] : 0;
+        if (n < fill) {
+            *von = uint32_t(n);
+            *bis = uint32_t(fill);
+        }
+        return;
+    }
+}
+
+// At the fast entry (RBX the registers, R12 the frame): the registers eingang_register names.
+void eingang_fuellen(JitUnit& u) {
+    uint32_t von = 0, bis = 0;
+    eingang_register(u, &von, &bis);
+    if (von == bis) return;
+    x86::rm(u.code, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+    for (uint32_t i = von; i < bis; i++) x86::x_mov_m_r(u.code, W64, reg_mem(i), RAX);
 }
 
 // True when no try handler of the frame can be active while the loop runs: no try inside the
@@ -3734,6 +3781,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     constexpr int32_t ZUM_RAHMEN = RAHMEN_EIGEN + 16 + 8;  // own frame, the two pushes, the return address
     x86::x_lea(p, W64, R12, x86::mem_disp(RSP, ZUM_RAHMEN));
     x86::x_lea(p, W64, RBX, x86::mem_disp(RSP, ZUM_RAHMEN + RAHMEN_KOPF));
+    eingang_fuellen(u);
     const uint64_t rumpf_anfang = pos(u);
     rax_vergessen(u);
     klein_planen(u);

@@ -1176,6 +1176,61 @@ const Case FRAME_CASES[] = {
      "} "
      "print(r.join()); ",
      "oogundefinedoouu77,ccsl,guo,ooundefinednumber3,undefinedstringq,oogu,undefinednumber5undefinedstrings,gngu,ogog\n"},
+    {"registers a callee reads before writing them: var locals past the parameters (past register 8 too), "
+     "fewer and more arguments than parameters, the arguments object, a closure over a let not yet written in a "
+     "loop, a call from a built-in; recursion to the stack error",
+     "function hv(a) { var s; for (var j = 0; j < 2; j++) { s = s === undefined ? a : s + a; } var late; return String(late) + s; } "
+     "function hv0() { var x, y, z; if (x === undefined) y = 1; return typeof z + y; } "
+     "function many(a, b) { var c, d, e, f, g, h, i2, k, l, m; var t = ''; if (a) t += c; if (b) t += m; l = 3; "
+     "  return t + typeof h + l + (b === undefined ? 'B' : b); } "
+     "function args(a, b) { var q; return arguments.length + ':' + a + ':' + b + ':' + q; } "
+     "function cap(n) { var fs = []; for (let i = 0; i < n; i++) { let u; let w = i; fs.push(function () { return u === undefined ? w : 'x'; }); } "
+     "  return fs[n - 1](); } "
+     "function big(a) { var v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15, v16, v17, v18, v19; "
+     "  var o = [a]; o.push(v19, v9, v12); return o.join('/') + typeof v17; } "
+     "function deep(n) { return n === 0 ? 0 : 1 + deep(n - 1); } "
+     "var r = []; "
+     "for (var i = 0; i < 300; i++) { "
+     "  var v = [hv(i), hv0(), many(i & 1), many(0, i), many(), args(i), args(i, 2, 3), cap((i % 3) + 1), big(i), [i].map(hv)[0]]; "
+     "  if (i % 97 === 5) r.push(v.join(' ')); "
+     "} "
+     "var e = 'none'; try { deep(1e6); } catch (x) { e = x instanceof RangeError ? 'RangeError' : String(x); } "
+     "print(r.join(','), e, deep(500));",
+     "undefined10 undefined1 undefinedundefined3B undefinedundefined35 undefined3B 1:5:undefined:undefined 3:5:2:undefined 2 "
+     "5///undefined undefined10,undefined204 undefined1 undefined3B undefinedundefined3102 undefined3B 1:102:undefined:undefined "
+     "3:102:2:undefined 0 102///undefined undefined204,undefined398 undefined1 undefinedundefined3B undefinedundefined3199 "
+     "undefined3B 1:199:undefined:undefined 3:199:2:undefined 1 199///undefined undefined398,undefined592 undefined1 undefined3B "
+     "undefinedundefined3296 undefined3B 1:296:undefined:undefined 3:296:2:undefined 2 296///undefined undefined592 RangeError 500\n"},
+    {"forwarding bodies and the targets of their apply: locals read before written in both, fewer and more "
+     "arguments than the target's parameters, a target whose parameters live in its environment, the target "
+     "replaced midway",
+     "function init(a, b, c) { var loc; var s = '' + a + b + c + loc; return s; } "
+     "function initEnv(a, b) { var k; return (function () { return a + ':' + b + ':' + k; })(); } "
+     "function initLoc(a) { var x, y, z, w, v, u, t, q, p2; if (a > 0) x = y; return typeof x + typeof p2 + a; } "
+     "function K1() { return init.apply(this, arguments); } "
+     "function K2() { return initEnv.apply(this, arguments); } "
+     "function K3() { return initLoc.apply(this, arguments); } "
+     "function F() { var z; var r = z === undefined ? 'u' : 'd'; return r + tgt.apply(this, arguments); } "
+     "var tgt = init; "
+     "var out = []; "
+     "for (var i = 0; i < 300; i++) { "
+     "  var n = i % 4; "
+     "  var a = n === 0 ? K1() : n === 1 ? K1(i) : n === 2 ? K1(i, 2, 3) : K1(i, 2, 3, 4, 5); "
+     "  var b = n === 0 ? K2() : n === 1 ? K2(i) : K2(i, 2, 3); "
+     "  var c = n === 0 ? K3() : n === 1 ? K3(i) : K3(i, 2, 3, 4, 5, 6, 7, 8, 9, 10); "
+     "  if (i === 150) tgt = initLoc; "
+     "  var d = F(i, 1); "
+     "  if (i % 37 === 2) out.push([a, b, c, d].join('/')); "
+     "} "
+     "print(out.join(',')); ",
+     "223undefined/2:2:undefined/undefinedundefined2/u21undefinedundefined,3923undefined/39:2:undefined/undefinedund"
+     "efined39/u391undefinedundefined,undefinedundefinedundefinedundefined/undefined:undefined:undefined/undefinedun"
+     "definedundefined/u761undefinedundefined,113undefinedundefinedundefined/113:undefined:undefined/undefinedundefi"
+     "ned113/u1131undefinedundefined,15023undefined/150:2:undefined/undefinedundefined150/uundefinedundefined150,187"
+     "23undefined/187:2:undefined/undefinedundefined187/uundefinedundefined187,undefinedundefinedundefinedundefined/"
+     "undefined:undefined:undefined/undefinedundefinedundefined/uundefinedundefined224,261undefinedundefinedundefine"
+     "d/261:undefined:undefined/undefinedundefined261/uundefinedundefined261,29823undefined/298:2:undefined/undefine"
+     "dundefined298/uundefinedundefined298\n"},
 };
 
 TEST(JitFn, CallFramesAndReturnsAgreeInEveryTier) { tier_cases::check_all(FRAME_CASES, true); }
