@@ -1643,13 +1643,40 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         flicken_hier(u, zur_suche);
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
         if (fwd) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
-        // A callee the slot's entries miss: the group of its node in the slot's overflow (when
-        // the slow path made one, interp::jit_ueber_gruppe), out of line below; the site only
-        // ever gives the routine its slot.
-        CpBuf ueber;
+        // A slot with an overflow (made by the slow path, interp::jit_ueber_gruppe) takes no
+        // more entries: the callees its entries miss fill the group of their node there, so the
+        // group is searched first and the slot's entries after it (R8 keeps the slot). A node
+        // lies in one of the two. The site only ever gives the routine its slot.
+        CpBuf ueber;  // the jumps to the entry found
         mem::cp_init(ueber);
-        stelle_suchen(u, fwd ? &fehl : &ueber);
+        uint64_t nur_stelle = 0;
+        CpBuf gruppe_fehl;
+        mem::cp_init(gruppe_fehl);
+        if (!fwd) {
+            static_assert(interp::JIT_UEBER_GRUPPEN == 32 && STELLE_BYTES == 512, "five bits of group, nine of slot");
+            x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(RSI, int32_t(8 * interp::JIT_STELLE_UEBER)));
+            x86::x_test_rr(p, W64, RDX, RDX);
+            nur_stelle = jcc_feld(u, CC_E);
+            x86::rr(p, 0x89, W64, RSI, R8);
+            x86::rr(p, 0x89, W64, RDX, RSI);
+            x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RAX, O_NODE));
+            x86::x_mov_r_imm(p, W32, RDX, int64_t(interp::JIT_UEBER_MISCH));
+            x86::x_imul_rr(p, W32, RCX, RDX);
+            x86::shift_r_imm(p, EXT_SHR, W32, RCX, 27);
+            x86::shift_r_imm(p, EXT_SHL, W32, RCX, 9);
+            x86::alu_rr(p, ALU_ADD, W64, RSI, RCX);
+            stelle_suchen(u, &gruppe_fehl);
+            liste_an(u, ueber, uint32_t(jmp_feld(u)));
+            for (uint64_t i = 0; i < gruppe_fehl.len; i++) flicken_hier(u, gruppe_fehl.ptr[i]);
+            x86::rr(p, 0x89, W64, R8, RSI);
+            stelle_suchen(u, &fehl);
+            liste_an(u, ueber, uint32_t(jmp_feld(u)));
+            flicken_hier(u, nur_stelle);
+        }
+        mem::cp_free(gruppe_fehl);
+        stelle_suchen(u, &fehl);
         const uint64_t gefunden = pos(u);
+        for (uint64_t i = 0; i < ueber.len; i++) flicken(u, ueber.ptr[i], gefunden);
         caches_pruefen();
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
@@ -1657,22 +1684,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         if (fwd) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSI, E_APPLY));
         if (objekt) x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN + RAHMEN);
         flicken(u, jmp_feld(u), nach_suche);
-        if (ueber.len != 0) {
-            static_assert(interp::JIT_UEBER_GRUPPEN == 32 && STELLE_BYTES == 512, "five bits of group, nine of slot");
-            for (uint64_t i = 0; i < ueber.len; i++) flicken_hier(u, ueber.ptr[i]);
-            x86::alu_r_imm(p, ALU_AND, W64, RSI, -int64_t(STELLE_BYTES));
-            x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSI, int32_t(8 * interp::JIT_STELLE_UEBER)));
-            x86::x_test_rr(p, W64, RSI, RSI);
-            liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
-            x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RAX, O_NODE));
-            x86::x_mov_r_imm(p, W32, RDX, int64_t(interp::JIT_UEBER_MISCH));
-            x86::x_imul_rr(p, W32, RCX, RDX);
-            x86::shift_r_imm(p, EXT_SHR, W32, RCX, 27);
-            x86::shift_r_imm(p, EXT_SHL, W32, RCX, 9);
-            x86::alu_rr(p, ALU_ADD, W64, RSI, RCX);
-            stelle_suchen(u, &fehl);
-            flicken(u, jmp_feld(u), gefunden);
-        }
         mem::cp_free(ueber);
     }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
