@@ -621,6 +621,8 @@ void jit_zaehlen_setzen(uint32_t an);
 // push, ...): a method call reading its callee under such a name tries the site's built-in memo
 // first. Known once the JIT is ready; false before.
 bool jit_nativ_name(uint64_t key);
+// The place + 1 of the key among the names the generated code answers itself (charCodeAt is 1).
+uint32_t jit_nativ_name_nr(uint64_t key);
 uint64_t jit_kalt_zahl(uint32_t op);
 uint64_t jit_zaehler(uint32_t i);
 void jit_frei_fuer(bc::BcState& st);

@@ -199,6 +199,12 @@ bool jit_nativ_name(uint64_t key) {
         if (k == key) return true;
     return false;
 }
+uint32_t jit_nativ_name_nr(uint64_t key) {
+    if (key == 0) return 0;
+    for (uint32_t i = 0; i < NATIV_NAMEN; i++)
+        if (g_nativ_schluessel[i] == key) return i + 1;
+    return 0;
+}
 uint64_t jit_kalt_zahl(uint32_t op) { return op < 256 ? g_kalt_zahl[op] : 0; }
 uint64_t jit_zaehler(uint32_t i) { return i < JIT_ZAEHLER_ANZAHL ? g_zaehler[i] : 0; }
 

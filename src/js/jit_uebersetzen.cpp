@@ -342,6 +342,7 @@ static_assert(ruf_schluessel(7, 511, 64) < TREFFER_BIT, "the flags lie above eve
 static_assert((STELLE_BYTES & (STELLE_BYTES - 1)) == 0 && 4096 % STELLE_BYTES == 0, "slots are aligned to their size");
 
 bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b);
+uint32_t nativ_name_nr(const JitUnit& u, uint64_t at, uint32_t b);
 void kopf_zuege(JitUnit& u, uint64_t von, uint64_t bis);
 
 // The cold call with slot refill: the executor performs the call (or construction) and fills the
@@ -416,27 +417,6 @@ void nativ_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uin
     nativ_antwort(u, a);
 }
 
-// RAX the callee, RSI the site's slot: a callee word equal to the slot's built-in memo, met
-// under the current collection count, calls the routine's entry for it straight away (the
-// answer as nativ_stelle's, then a jump to a field left in *ende); otherwise the code falls
-// through with RAX and RSI kept.
-void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t* ende) {
-    Puf& p = u.code;
-    x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, N_MEMO));
-    const uint64_t weiter = jcc_feld(u, CC_NE);
-    x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
-    x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
-    x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, N_STEMPEL));
-    const uint64_t alt = jcc_feld(u, CC_NE);
-    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RSI, N_EINGANG));
-    nativ_argumente(u, this_reg, first, argc);
-    x86::x_call_r(p, R11);
-    nativ_antwort(u, a);
-    *ende = jmp_feld(u);
-    flicken_hier(u, weiter);
-    flicken_hier(u, alt);
-}
-
 // Depth and native stack as the executor's calls check them: RBP the context, `reg` the raised
 // depth (with ebenen 0, the check for one level, the limit: the depth is left to raise), R8 and
 // R9 clobbered; `fehl(cc)` emits the jump taken when a check fails. `rahmen` is what the callee's
@@ -485,6 +465,104 @@ void tiefe_und_stapel(JitUnit& u, uint32_t reg, uint32_t ebenen, int32_t rahmen,
     x86::alu_r_imm(p, ALU_ADD, W64, R9, int64_t(k(K_STAPEL_RESERVE)) + rahmen);
     x86::rr(p, 0x39, W64, R9, RSP);  // CMP RSP, R9
     fehl(uint32_t(CC_BE));
+}
+
+// RAX the callee, RSI the site's slot: a callee word equal to the slot's built-in memo, met
+// under the current collection count, calls the routine's entry for it straight away (the
+// answer as nativ_stelle's, then a jump to a field left in *ende); otherwise the code falls
+// through with RAX and RSI kept.
+// The built-in the slot's memo names while the code is made (0 when none or the memo is stale).
+uint64_t nativ_memo_jetzt(uint64_t slot) {
+    const uint64_t* w = reinterpret_cast<const uint64_t*>(slot);
+    const uint64_t zaehler = k(K_GC_ZAEHLER);
+    if (zaehler == 0 || w[N_MEMO / 8] == 0 || w[N_STEMPEL / 8] != *reinterpret_cast<const uint64_t*>(zaehler) + 1) return 0;
+    return reinterpret_cast<const val::JsObjFull*>(w[N_MEMO / 8])->native_id;
+}
+
+void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t slot,
+                       uint32_t name_nr, uint64_t* ende) {
+    Puf& p = u.code;
+    x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, N_MEMO));
+    const uint64_t weiter = jcc_feld(u, CC_NE);
+    x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
+    x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
+    x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, N_STEMPEL));
+    const uint64_t alt = jcc_feld(u, CC_NE);
+    // charCodeAt(i) on a flat string with i a small integer inside it, and String.fromCharCode(n)
+    // of a small integer whose unit has its shared string, when the site reads the callee under
+    // that name or its memo names it while the code is made: answered here; anything else
+    // (another built-in in the memo since) takes the routine's entry below, RAX and RSI kept.
+    CpBuf ruf;
+    mem::cp_init(ruf);
+    const uint64_t jetzt = argc == 1 ? nativ_memo_jetzt(slot) : 0;
+    const bool cca = argc == 1 && this_reg != NICHT_DA && (name_nr == 1 || jetzt == NATIVE_CHAR_CODE_AT);
+    const bool fcc = !cca && argc == 1 && (name_nr == 3 || jetzt == NATIVE_FROM_CHAR_CODE);
+    uint64_t cca_fertig = 0;
+    if (cca || fcc) {
+        auto zum_ruf = [&](uint32_t cc) { liste_an(u, ruf, uint32_t(jcc_feld(u, cc))); };
+        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, O_NATIVE_R),
+                       int64_t(cca ? NATIVE_CHAR_CODE_AT : NATIVE_FROM_CHAR_CODE));
+        zum_ruf(CC_NE);
+        tiefe_und_stapel(u, R8, 0, 0, zum_ruf);
+        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RBP, C_NATIVE));
+        lade(u, R9, first);
+        if (!smi_bekannt(u, first)) {
+            x86::x_test_r_imm(p, W8, R9, 1);
+            zum_ruf(CC_E);
+        }
+        x86::shift_r_imm(p, EXT_SAR, W64, R9, 1);
+        if (cca) {
+            lade(u, RDI, this_reg);
+            x86::x_test_r_imm(p, W8, RDI, 1);
+            zum_ruf(CC_NE);
+            x86::x_test_rr(p, W64, RDI, RDI);
+            zum_ruf(CC_E);
+            x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RDI, 0), int64_t(val::TAG_STRING));
+            zum_ruf(CC_NE);
+            x86::rm(p, 0x3B, W64, R9, x86::mem_disp(RDI, STR_LEN));
+            zum_ruf(CC_AE);
+            x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RDI, STR_UNITS));
+            x86::x_test_rr(p, W64, R11, R11);
+            zum_ruf(CC_E);
+            x86::x_movzx_r_m16(p, RCX, x86::mem_index(R11, R9, 2, UNITS_KOPF));
+            x86::x_lea(p, W64, RCX, x86::mem_index(RCX, RCX, 1, 1));  // the tag: 2n + 1
+        } else {
+            // ToUint16, then the realm's shared one-unit string (the built-in makes it the first time).
+            x86::alu_r_imm(p, ALU_AND, W32, R9, 0xFFFF);
+            x86::alu_r_imm(p, ALU_CMP, W64, R9, int64_t(val::STR_UNIT_CACHE));
+            zum_ruf(CC_AE);
+            x86::rm(p, 0x8B, W64, R11, x86::mem_disp(R13, int32_t(offsetof(val::Realm, small_strs))));
+            x86::x_test_rr(p, W64, R11, R11);
+            zum_ruf(CC_E);
+            x86::rm(p, 0x8B, W32, RDX, x86::mem_disp(R11, int32_t(offsetof(gc::GcVec, len))));
+            x86::rr(p, 0x39, W64, R9, RDX);  // CMP RDX, R9
+            zum_ruf(CC_BE);
+            x86::rm(p, 0x8B, W32, RDX, x86::mem_disp(R11, int32_t(offsetof(gc::GcVec, head))));
+            x86::alu_rr(p, ALU_ADD, W64, RDX, R9);
+            x86::rm(p, 0x8B, W64, R11, x86::mem_disp(R11, int32_t(offsetof(gc::GcVec, data))));
+            x86::rm(p, 0x8B, W64, RCX, x86::mem_index(R11, RDX, 8, 0));
+            x86::x_test_rr(p, W64, RCX, RCX);
+            zum_ruf(CC_E);
+        }
+        cca_fertig = jmp_feld(u);
+    }
+    for (uint64_t i = 0; i < ruf.len; i++) flicken_hier(u, ruf.ptr[i]);
+    mem::cp_free(ruf);
+    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RSI, N_EINGANG));
+    nativ_argumente(u, this_reg, first, argc);
+    x86::x_call_r(p, R11);
+    x86::x_test_rr(u.code, W32, RDX, RDX);
+    wache(u, CC_E);
+    if (cca || fcc) {
+        x86::rr(p, 0x89, W64, RAX, RCX);
+        flicken_hier(u, cca_fertig);
+        speichere(u, a, RCX);
+    } else {
+        speichere(u, a, RAX);
+    }
+    *ende = jmp_feld(u);
+    flicken_hier(u, weiter);
+    flicken_hier(u, alt);
 }
 
 // The number word in `wort` as a double in xmm; anything else jumps to a field added to nein.
@@ -1878,6 +1956,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     const bool nativ = !neu && !fwd && !callfn && c <= NATIV_ARGS_MAX && (c <= 2 || !mit_call) &&
                        !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
     const bool nativ_vorn = nativ && memo && callt && liest_nativ(u, u.akt, b);
+    const uint32_t name_nr = nativ_vorn ? nativ_name_nr(u, u.akt, b) : 0;
     uint64_t nativ_memo_ende[2] = {0, 0};
     // RAX the callee, RSI the slot: the memo of every entry in turn; the answered field is the
     // jump taken when none holds the callee.
@@ -1919,7 +1998,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     };
     if (memo) {
         x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
-        if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[0]);
+        if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, slot, name_nr, &nativ_memo_ende[0]);
         // A this the facts prove an object skips the routine's test of it, as the read's fast
         // path below does.
         const bool mit_kopf = callt && u.kopf_feld != 0 && u.kopf_reg == 256 + this_reg &&
@@ -1934,7 +2013,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             kopf_zuege(u, zuege, u.akt);
             lade(u, RAX, callee);
             x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
-            if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, &nativ_memo_ende[1]);
+            if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, slot, name_nr, &nativ_memo_ende[1]);
             weiter_objekt = memo_wege_spaet(OBJEKT_BIT);
         }
         flicken_hier(u, weiter);
@@ -1944,7 +2023,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             lade(u, RAX, callee);
         }
     }
-    if (nativ && memo && !nativ_vorn) nativ_memo_stelle(u, a, callt ? b : NICHT_DA, first, c, &nativ_memo_ende[0]);
+    if (nativ && memo && !nativ_vorn) nativ_memo_stelle(u, a, callt ? b : NICHT_DA, first, c, slot, 0, &nativ_memo_ende[0]);
     // new: a callee word that is an entry's memo, its stamp the collection count (so that the
     // memo still names that function, jit_stelle_fuellen), needs neither the tests nor the
     // search by node; RSI is then that entry.
@@ -2718,6 +2797,17 @@ bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b) {
 // True when the callt at `at` has its callee read as the key "call" of its this (register b), as
 // x.call(...) compiles: the nearest read into register b + 1 among the 32 instructions before it.
 // Only a choice of code: the code tests the callee itself.
+// The name the callt at `at` reads its callee under, as jit_nativ_name_nr numbers it (0: none).
+uint32_t nativ_name_nr(const JitUnit& u, uint64_t at, uint32_t b) {
+    for (uint64_t n = 0, q = at; n < 32 && q >= u.start + 2; n++) {
+        q -= 2;
+        const uint32_t w = u.bc_worte[q], imm = u.bc_worte[q + 1];
+        if ((w & 255) == bc::OP_GETP && ((w >> 8) & 255) == b + 1)
+            return ((w >> 16) & 255) == b ? interp::jit_nativ_name_nr(imm) : 0;
+    }
+    return 0;
+}
+
 bool liest_call(const JitUnit& u, uint64_t at, uint32_t b) {
     if (k(K_KEY_CALL) == 0) return false;
     for (uint64_t n = 0, q = at; n < 32 && q >= u.start + 2; n++) {

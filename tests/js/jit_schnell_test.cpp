@@ -1135,6 +1135,14 @@ const Fall NATIV[] = {
      "var o = {charAt: String.prototype.charAt, toString: function () { return 'qq'; }};"
      "for (var i = 0; i < 4; i++) r.push(o.charAt(i & 1), String.prototype.charAt.call(123, 1), String.fromCharCode());"
      "print(r.join());"},
+    {"charCodeAt and fromCharCode on ropes, odd receivers, replaced by another built-in, at the depth limit",
+     "var a = 'x'.repeat(3), r = []; function cc(s, i) { return s.charCodeAt(i); } function fc(n) { return String.fromCharCode(n); }"
+     "function deep(n) { try { return deep(n + 1) + 'abc'.charCodeAt(n % 3); } catch (e) { return 'abc'.charCodeAt(1) + fc(n % 200 + 40).length; } }"
+     "var d = deep(0) > 0;"
+     "for (var k = 0; k < 300; k++) { var rope = a + k + 'y\u4e16'; r.push(cc(rope, k % 9), cc(rope.slice(1), k % 3), fc(k * 7 - 50), fc(k % 7 ? k : 'A'));"
+     " if (k == 100) r.push(cc(new String('abc'), 1), cc(12345, 2), cc(true, 0), cc('abc', {valueOf: function () { return 2; }}));"
+     " if (k == 200) { String.prototype.charCodeAt = String.prototype.charAt; String.fromCharCode = Math.abs; } }"
+     "print(r.join(), d);"},
     {"built-ins replaced half-way",
      "var r = [], s = 'abc'; var f = Math.floor, c = String.prototype.charCodeAt;"
      "for (var i = 0; i < 30; i++) { if (i === 10) Math.floor = function (x) { return 'f' + x; };"
