@@ -209,41 +209,32 @@ inline uint32_t ast_node_abc(AstStore& s, uint32_t kind, uint32_t line, uint32_t
 inline uint32_t ast_count(const AstStore& s) { return uint32_t(s.kind.len); }
 
 inline uint32_t ast_kind(const AstStore& s, uint32_t n) { return mem::cp_at(s.kind, n); }
-inline uint32_t ast_a(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.a.ptr[n] : 0; }
-inline uint32_t ast_b(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.b.ptr[n] : 0; }
-inline uint32_t ast_c(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.c.ptr[n] : 0; }
-inline uint32_t ast_d(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.d.ptr[n] : 0; }
-inline uint32_t ast_e(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.e.ptr[n] : 0; }
-inline uint32_t ast_f(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.f.ptr[n] : 0; }
-inline uint32_t ast_g(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.g.ptr[n] : 0; }
-inline uint32_t ast_h(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.h.ptr[n] : 0; }
-inline uint32_t ast_line(const AstStore& s, uint32_t n) { return n < s.kind.len ? s.line.ptr[n] : 0; }
+// The operand and line columns are bounded by the node count (kind.len), not by their own lengths.
+inline uint32_t ast_col(const AstStore& s, const CpBuf& col, uint32_t n) {
+    return n < s.kind.len ? col.ptr[n] : 0;
+}
+inline void ast_col_set(AstStore& s, CpBuf& col, uint32_t n, uint64_t v) {
+    if (n < s.kind.len) col.ptr[n] = uint32_t(v);
+}
+inline uint32_t ast_a(const AstStore& s, uint32_t n) { return ast_col(s, s.a, n); }
+inline uint32_t ast_b(const AstStore& s, uint32_t n) { return ast_col(s, s.b, n); }
+inline uint32_t ast_c(const AstStore& s, uint32_t n) { return ast_col(s, s.c, n); }
+inline uint32_t ast_d(const AstStore& s, uint32_t n) { return ast_col(s, s.d, n); }
+inline uint32_t ast_e(const AstStore& s, uint32_t n) { return ast_col(s, s.e, n); }
+inline uint32_t ast_f(const AstStore& s, uint32_t n) { return ast_col(s, s.f, n); }
+inline uint32_t ast_g(const AstStore& s, uint32_t n) { return ast_col(s, s.g, n); }
+inline uint32_t ast_h(const AstStore& s, uint32_t n) { return ast_col(s, s.h, n); }
+inline uint32_t ast_line(const AstStore& s, uint32_t n) { return ast_col(s, s.line, n); }
 
 inline void ast_set_kind(AstStore& s, uint32_t n, uint64_t v) { mem::cp_set(s.kind, n, uint32_t(v)); }
-inline void ast_set_a(AstStore& s, uint32_t n, uint64_t v) {
-    if (n < s.kind.len) s.a.ptr[n] = uint32_t(v);
-}
-inline void ast_set_b(AstStore& s, uint32_t n, uint64_t v) {
-    if (n < s.kind.len) s.b.ptr[n] = uint32_t(v);
-}
-inline void ast_set_c(AstStore& s, uint32_t n, uint64_t v) {
-    if (n < s.kind.len) s.c.ptr[n] = uint32_t(v);
-}
-inline void ast_set_d(AstStore& s, uint32_t n, uint64_t v) {
-    if (n < s.kind.len) s.d.ptr[n] = uint32_t(v);
-}
-inline void ast_set_e(AstStore& s, uint32_t n, uint64_t v) {
-    if (n < s.kind.len) s.e.ptr[n] = uint32_t(v);
-}
-inline void ast_set_f(AstStore& s, uint32_t n, uint64_t v) {
-    if (n < s.kind.len) s.f.ptr[n] = uint32_t(v);
-}
-inline void ast_set_g(AstStore& s, uint32_t n, uint64_t v) {
-    if (n < s.kind.len) s.g.ptr[n] = uint32_t(v);
-}
-inline void ast_set_h(AstStore& s, uint32_t n, uint64_t v) {
-    if (n < s.kind.len) s.h.ptr[n] = uint32_t(v);
-}
+inline void ast_set_a(AstStore& s, uint32_t n, uint64_t v) { ast_col_set(s, s.a, n, v); }
+inline void ast_set_b(AstStore& s, uint32_t n, uint64_t v) { ast_col_set(s, s.b, n, v); }
+inline void ast_set_c(AstStore& s, uint32_t n, uint64_t v) { ast_col_set(s, s.c, n, v); }
+inline void ast_set_d(AstStore& s, uint32_t n, uint64_t v) { ast_col_set(s, s.d, n, v); }
+inline void ast_set_e(AstStore& s, uint32_t n, uint64_t v) { ast_col_set(s, s.e, n, v); }
+inline void ast_set_f(AstStore& s, uint32_t n, uint64_t v) { ast_col_set(s, s.f, n, v); }
+inline void ast_set_g(AstStore& s, uint32_t n, uint64_t v) { ast_col_set(s, s.g, n, v); }
+inline void ast_set_h(AstStore& s, uint32_t n, uint64_t v) { ast_col_set(s, s.h, n, v); }
 
 // A node's fields by number (kind, operands a-h, line), read from their columns when asked: the
 // evaluator's fast paths name a node once and read what they need of it. The index is checked
