@@ -193,12 +193,7 @@ uint8_t jit_sonde() { return g_sonde; }
 
 void jit_zaehlen_setzen(uint32_t an) { g_zaehlen = an; }
 
-bool jit_nativ_name(uint64_t key) {
-    if (key == 0) return false;
-    for (uint64_t k : g_nativ_schluessel)
-        if (k == key) return true;
-    return false;
-}
+bool jit_nativ_name(uint64_t key) { return jit_nativ_name_nr(key) != 0; }
 uint32_t jit_nativ_name_nr(uint64_t key) {
     if (key == 0) return 0;
     for (uint32_t i = 0; i < NATIV_NAMEN; i++)

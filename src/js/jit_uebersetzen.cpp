@@ -2794,28 +2794,26 @@ bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b) {
     return false;
 }
 
-// True when the callt at `at` has its callee read as the key "call" of its this (register b), as
-// x.call(...) compiles: the nearest read into register b + 1 among the 32 instructions before it.
+// The key the callt at `at` reads its callee under: the nearest read into register b + 1 among
+// the 32 instructions before it, when it is a GETP of its this (register b); 0 otherwise.
 // Only a choice of code: the code tests the callee itself.
-// The name the callt at `at` reads its callee under, as jit_nativ_name_nr numbers it (0: none).
-uint32_t nativ_name_nr(const JitUnit& u, uint64_t at, uint32_t b) {
+uint64_t callee_schluessel(const JitUnit& u, uint64_t at, uint32_t b) {
     for (uint64_t n = 0, q = at; n < 32 && q >= u.start + 2; n++) {
         q -= 2;
-        const uint32_t w = u.bc_worte[q], imm = u.bc_worte[q + 1];
-        if ((w & 255) == bc::OP_GETP && ((w >> 8) & 255) == b + 1)
-            return ((w >> 16) & 255) == b ? interp::jit_nativ_name_nr(imm) : 0;
+        const uint32_t w = u.bc_worte[q];
+        if ((w & 255) == bc::OP_GETP && ((w >> 8) & 255) == b + 1) return ((w >> 16) & 255) == b ? u.bc_worte[q + 1] : 0;
     }
     return 0;
 }
 
+// The name the callt at `at` reads its callee under, as jit_nativ_name_nr numbers it (0: none).
+uint32_t nativ_name_nr(const JitUnit& u, uint64_t at, uint32_t b) {
+    return interp::jit_nativ_name_nr(callee_schluessel(u, at, b));
+}
+
+// True when the callee is read as the key "call" of its this, as x.call(...) compiles.
 bool liest_call(const JitUnit& u, uint64_t at, uint32_t b) {
-    if (k(K_KEY_CALL) == 0) return false;
-    for (uint64_t n = 0, q = at; n < 32 && q >= u.start + 2; n++) {
-        q -= 2;
-        const uint32_t w = u.bc_worte[q], imm = u.bc_worte[q + 1];
-        if ((w & 255) == bc::OP_GETP && ((w >> 8) & 255) == b + 1) return ((w >> 16) & 255) == b && imm == k(K_KEY_CALL);
-    }
-    return false;
+    return k(K_KEY_CALL) != 0 && callee_schluessel(u, at, b) == k(K_KEY_CALL);
 }
 
 // The jump a compare at `at` writing register a hands its boolean to: the next instruction when
