@@ -26,6 +26,8 @@ inline bool deeper(Parser& p) {
     return false;
 }
 
+inline uint32_t assignment_rest(Parser& p, uint32_t e, uint32_t line, uint32_t no_in);
+
 uint32_t assignment_body(Parser& p, uint32_t no_in) {
     AstStore& s = *p.ast_store;
     uint32_t line = p.lexer->tok_line;
@@ -62,6 +64,13 @@ uint32_t assignment_body(Parser& p, uint32_t no_in) {
     }
     uint32_t e = parse_conditional(p, no_in);
     if (p.err_code != 0) return e;
+    return assignment_rest(p, e, line, no_in);
+}
+
+// The assignment level above its conditional expression e, which started on line: an async arrow
+// whose parameters were read as a call's arguments, or an assignment operator.
+inline uint32_t assignment_rest(Parser& p, uint32_t e, uint32_t line, uint32_t no_in) {
+    AstStore& s = *p.ast_store;
     if (is_punct(p, lex::P_ARROW) && !p.lexer->tok_nl_before && ast::ast_kind(s, e) == ast::CALL &&
         !(ast::ast_d(s, e) & ast::CALL_OPTIONAL)) {
         uint32_t callee = ast::ast_a(s, e);
@@ -264,25 +273,47 @@ uint32_t continue_expression(Parser& p, uint32_t primary) {
 
 namespace {
 
-// Whether the expression is one name, literal, this, true, false or null that a comma or a
-// closing ) ] } ; ends: read from the source right behind the token (blanks skipped), as for an
-// arrow. Argument lists, elements and initialisers are mostly such leaves; their primary then
-// skips the eight levels between assignment and primary, each of which would only hand it up.
-bool leaf_follows(const Parser& p) {
-    if (p.lexer->tok_kind == lex::TOK_KEYWORD) {
-        if ((p.lexer->tok_flags & lex::FLAG_ESCAPED) || (p.lexer->tok_code != lex::ID_THIS && p.lexer->tok_code != lex::ID_TRUE &&
-                                                  p.lexer->tok_code != lex::ID_FALSE && p.lexer->tok_code != lex::ID_NULL))
-            return false;
-    } else if (p.lexer->tok_kind != lex::TOK_IDENT && p.lexer->tok_kind != lex::TOK_NUMBER && p.lexer->tok_kind != lex::TOK_STRING) {
-        return false;
-    }
-    // The assignment and unary levels the leaf skips would also have counted toward the bound.
-    if (p.expr_depth + 1 >= EXPR_DEPTH_MAX) return false;
+// How parse_assignment starts at the current token.
+enum : uint32_t {
+    START_CLIMB = 0,    // every level from assignment down to the primary
+    START_LEAF = 1,     // a primary alone
+    START_OPERAND = 2,  // the operand at once, then the levels above it
+};
+
+// A leaf is one name, literal, this, true, false or null that a comma or a closing ) ] } ; ends:
+// read from the source right behind the token (blanks skipped), as for an arrow. Argument lists,
+// elements and initialisers are mostly such leaves; their primary then skips the eight levels
+// between assignment and primary, each of which would only hand it up.
+// An operand start is a name that no => follows (async aside), a number, a string, this, true,
+// false, null or function: no yield, arrow or prefix operator can start there, so the levels
+// down to the primary would only pass the token on.
+uint32_t assignment_start(const Parser& p) {
     const Lexer& lx = *p.lexer;
+    const uint32_t kind = lx.tok_kind;
+    uint32_t leaf = 1;
+    if (kind == lex::TOK_KEYWORD) {
+        if (lx.tok_flags & lex::FLAG_ESCAPED) return START_CLIMB;
+        const uint32_t code = lx.tok_code;
+        if (code == lex::ID_FUNCTION) leaf = 0;
+        else if (code != lex::ID_THIS && code != lex::ID_TRUE && code != lex::ID_FALSE && code != lex::ID_NULL)
+            return START_CLIMB;
+    } else if (kind != lex::TOK_IDENT && kind != lex::TOK_NUMBER && kind != lex::TOK_STRING) {
+        return START_CLIMB;
+    }
+    // Both ways skip the assignment and unary levels, which would have counted toward the bound.
+    if (p.expr_depth + 1 >= EXPR_DEPTH_MAX) return START_CLIMB;
     uint64_t i = lx.position;
     uint32_t c = lex::lex_at(lx, i);
     while (c == ' ' || c == '\t') c = lex::lex_at(lx, ++i);
-    return c == ',' || c == ')' || c == ']' || c == '}' || c == ';';
+    if (leaf && (c == ',' || c == ')' || c == ']' || c == '}' || c == ';')) return START_LEAF;
+    if (kind == lex::TOK_IDENT) {
+        if (lx.tok_name == lex::ID_ASYNC) return START_CLIMB;
+        // As arrow_next: = starts an arrow only with > after it; a line break, comment or
+        // character beyond ASCII is left to the full climb.
+        if (c == '=') return lex::lex_at(lx, i + 1) == '>' ? START_CLIMB : START_OPERAND;
+        if (c >= 0x80 || c == '/' || c == '\n' || c == '\r' || c == 0x0B || c == 0x0C) return START_CLIMB;
+    }
+    return START_OPERAND;
 }
 
 // parse_assignment past its leaves. Out of line, so that a leaf is handed on without a frame.
@@ -293,12 +324,31 @@ __attribute__((noinline)) uint32_t assignment_counted(Parser& p, uint32_t no_in)
     return n;
 }
 
+// An assignment expression at an operand start: the operand and its member and call tail first,
+// then the postfix, binary, conditional and assignment levels above it, each as the climb would
+// take it. The assignment and unary levels are counted as the climb counts them.
+__attribute__((noinline)) uint32_t assignment_from_operand(Parser& p, uint32_t no_in) {
+    const uint32_t line = p.lexer->tok_line;
+    p.expr_depth += 2;
+    uint32_t e = parse_lhs(p);
+    if (p.lexer->tok_kind == lex::TOK_PUNCT && (p.lexer->tok_code == lex::P_INC || p.lexer->tok_code == lex::P_DEC) &&
+        !p.lexer->tok_nl_before && p.err_code == 0 && !(e != 0 && e == p.bare_arrow))
+        e = unary_postfix(p, e);
+    p.expr_depth--;
+    if (bin_prec(p, no_in) != 0) e = parse_binary_from(p, e, 0, no_in);
+    if (p.lexer->tok_kind == lex::TOK_PUNCT && p.lexer->tok_code == lex::P_QUESTION) e = parse_conditional_from(p, e, no_in);
+    if (p.err_code == 0) e = assignment_rest(p, e, line, no_in);
+    p.expr_depth--;
+    return e;
+}
+
 }  // namespace
 
-// A leaf's primary reads no nesting depth, so it is parsed without counting a level.
 uint32_t parse_assignment(Parser& p, uint32_t no_in) {
     if (p.err_code != 0) return 0;
-    if (leaf_follows(p)) return parse_primary(p);
+    const uint32_t start = assignment_start(p);
+    if (start == START_LEAF) return parse_primary(p);
+    if (start == START_OPERAND) return assignment_from_operand(p, no_in);
     return assignment_counted(p, no_in);
 }
 
