@@ -26,7 +26,73 @@ inline bool deeper(Parser& p) {
     return false;
 }
 
-inline uint32_t assignment_rest(Parser& p, uint32_t e, uint32_t line, uint32_t no_in);
+// async (params) => body, whose parameters the call e read as its arguments; else e.
+__attribute__((noinline)) uint32_t async_arrow_rest(Parser& p, uint32_t e, uint32_t line) {
+    AstStore& s = *p.ast_store;
+    if (p.lexer->tok_nl_before || ast::ast_kind(s, e) != ast::CALL || (ast::ast_d(s, e) & ast::CALL_OPTIONAL)) return e;
+    uint32_t callee = ast::ast_a(s, e);
+    if (ast::ast_kind(s, callee) != ast::IDENTIFIER || ast::ast_a(s, callee) != lex::ID_ASYNC || ast::ast_h(s, callee) != 0)
+        return e;
+    uint32_t list = ast::ast_b(s, e), count = ast::ast_c(s, e);
+    uint32_t simple = 1;
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t arg = ast::ast_list_at(s, list, i);
+        uint32_t conv;
+        if (ast::ast_kind(s, arg) == ast::SPREAD) {
+            if (i + 1 != count) fail(p, ERR_SYNTAX);
+            conv = node(p, ast::REST, ast::ast_line(s, arg));
+            uint32_t target = to_pattern(p, ast::ast_a(s, arg), 1);
+            if (ast::ast_kind(s, target) == ast::ASSIGNMENT_PATTERN) fail(p, ERR_SYNTAX);
+            ast::ast_set_a(s, conv, target);
+            simple = 0;
+        } else {
+            conv = to_pattern(p, arg, 1);
+            if (ast::ast_kind(s, conv) != ast::IDENTIFIER) simple = 0;
+        }
+        ast::ast_list_set(s, list, i, conv);
+    }
+    uint32_t fn = finish_arrow(p, list, count, line, simple, ast::FN_ASYNC);
+    arrow_param_start(s, fn, callee + 1);
+    return fn;
+}
+
+// The assignment operator op after the target expression e, which started on line.
+__attribute__((noinline)) uint32_t assign_rest(Parser& p, uint32_t e, uint32_t line, uint32_t op, uint32_t no_in) {
+    AstStore& s = *p.ast_store;
+    uint32_t target = op == lex::P_ASSIGN ? to_pattern(p, e, 0) : e;
+    if (!is_valid_target(s, target) || (op != lex::P_ASSIGN && !is_simple_target(s, target)))
+        fail(p, ERR_TARGET);
+    check_assign_strict(p, target);
+    advance(p);
+    uint32_t n = node(p, ast::ASSIGNMENT, line);
+    ast::ast_set_a(s, n, op);
+    ast::ast_set_b(s, n, target);
+    ast::ast_set_c(s, n, parse_assignment(p, no_in));
+    return n;
+}
+
+// The assignment level above its conditional expression e, which started on line: an async arrow
+// whose parameters were read as a call's arguments, or an assignment operator.
+[[gnu::always_inline]] inline uint32_t assignment_rest(Parser& p, uint32_t e, uint32_t line, uint32_t no_in) {
+    if (p.lexer->tok_kind != lex::TOK_PUNCT) return e;
+    const uint32_t code = p.lexer->tok_code;
+    if (code == lex::P_ARROW) return async_arrow_rest(p, e, line);
+    if (is_assign_op(code)) return assign_rest(p, e, line, code, no_in);
+    return e;
+}
+
+// Punctuators that continue a member or call expression: ( [ . ?.
+constexpr uint64_t TAIL_PUNCTS = (1ull << lex::P_LPAREN) | (1ull << lex::P_LBRACKET) | (1ull << lex::P_DOT) |
+                                 (1ull << lex::P_OPTIONAL);
+
+// The member and call tail after the primary e; a primary that nothing continues needs no pass
+// through the tail loop.
+inline uint32_t lhs_from_primary(Parser& p, uint32_t e) {
+    const uint32_t kind = p.lexer->tok_kind, code = p.lexer->tok_code;
+    if (kind == lex::TOK_TEMPLATE || (kind == lex::TOK_PUNCT && code < 64 && ((TAIL_PUNCTS >> code) & 1) != 0))
+        return parse_call_tail(p, e, 0);
+    return e;
+}
 
 uint32_t assignment_body(Parser& p, uint32_t no_in) {
     AstStore& s = *p.ast_store;
@@ -65,55 +131,6 @@ uint32_t assignment_body(Parser& p, uint32_t no_in) {
     uint32_t e = parse_conditional(p, no_in);
     if (p.err_code != 0) return e;
     return assignment_rest(p, e, line, no_in);
-}
-
-// The assignment level above its conditional expression e, which started on line: an async arrow
-// whose parameters were read as a call's arguments, or an assignment operator.
-inline uint32_t assignment_rest(Parser& p, uint32_t e, uint32_t line, uint32_t no_in) {
-    AstStore& s = *p.ast_store;
-    if (is_punct(p, lex::P_ARROW) && !p.lexer->tok_nl_before && ast::ast_kind(s, e) == ast::CALL &&
-        !(ast::ast_d(s, e) & ast::CALL_OPTIONAL)) {
-        uint32_t callee = ast::ast_a(s, e);
-        if (ast::ast_kind(s, callee) == ast::IDENTIFIER && ast::ast_a(s, callee) == lex::ID_ASYNC &&
-            ast::ast_h(s, callee) == 0) {
-            // async (params) => body: the call's arguments were the parameter list.
-            uint32_t list = ast::ast_b(s, e), count = ast::ast_c(s, e);
-            uint32_t simple = 1;
-            for (uint32_t i = 0; i < count; i++) {
-                uint32_t arg = ast::ast_list_at(s, list, i);
-                uint32_t conv;
-                if (ast::ast_kind(s, arg) == ast::SPREAD) {
-                    if (i + 1 != count) fail(p, ERR_SYNTAX);
-                    conv = node(p, ast::REST, ast::ast_line(s, arg));
-                    uint32_t target = to_pattern(p, ast::ast_a(s, arg), 1);
-                    if (ast::ast_kind(s, target) == ast::ASSIGNMENT_PATTERN) fail(p, ERR_SYNTAX);
-                    ast::ast_set_a(s, conv, target);
-                    simple = 0;
-                } else {
-                    conv = to_pattern(p, arg, 1);
-                    if (ast::ast_kind(s, conv) != ast::IDENTIFIER) simple = 0;
-                }
-                ast::ast_list_set(s, list, i, conv);
-            }
-            uint32_t fn = finish_arrow(p, list, count, line, simple, ast::FN_ASYNC);
-            arrow_param_start(s, fn, callee + 1);
-            return fn;
-        }
-    }
-    if (p.lexer->tok_kind == lex::TOK_PUNCT && is_assign_op(p.lexer->tok_code)) {
-        uint32_t op = p.lexer->tok_code;
-        uint32_t target = op == lex::P_ASSIGN ? to_pattern(p, e, 0) : e;
-        if (!is_valid_target(s, target) || (op != lex::P_ASSIGN && !is_simple_target(s, target)))
-            fail(p, ERR_TARGET);
-        check_assign_strict(p, target);
-        advance(p);
-        uint32_t n = node(p, ast::ASSIGNMENT, line);
-        ast::ast_set_a(s, n, op);
-        ast::ast_set_b(s, n, target);
-        ast::ast_set_c(s, n, parse_assignment(p, no_in));
-        return n;
-    }
-    return e;
 }
 
 // A unary or update expression that a prefix operator starts, in *out; false when the token is no
@@ -330,7 +347,7 @@ __attribute__((noinline)) uint32_t assignment_counted(Parser& p, uint32_t no_in)
 __attribute__((noinline)) uint32_t assignment_from_operand(Parser& p, uint32_t no_in) {
     const uint32_t line = p.lexer->tok_line;
     p.expr_depth += 2;
-    uint32_t e = parse_lhs(p);
+    uint32_t e = lhs_from_primary(p, parse_primary(p));
     if (p.lexer->tok_kind == lex::TOK_PUNCT && (p.lexer->tok_code == lex::P_INC || p.lexer->tok_code == lex::P_DEC) &&
         !p.lexer->tok_nl_before && p.err_code == 0 && !(e != 0 && e == p.bare_arrow))
         e = unary_postfix(p, e);
@@ -458,18 +475,7 @@ uint32_t parse_unary(Parser& p) {
     return n;
 }
 
-// Punctuators that continue a member or call expression: ( [ . ?.
-constexpr uint64_t TAIL_PUNCTS = (1ull << lex::P_LPAREN) | (1ull << lex::P_LBRACKET) | (1ull << lex::P_DOT) |
-                                 (1ull << lex::P_OPTIONAL);
-
-uint32_t parse_lhs(Parser& p) {
-    uint32_t e = is_kw(p, lex::ID_NEW) ? parse_new(p) : parse_primary(p);
-    // A primary that nothing continues needs no pass through the tail loop.
-    const uint32_t kind = p.lexer->tok_kind, code = p.lexer->tok_code;
-    if (kind == lex::TOK_TEMPLATE || (kind == lex::TOK_PUNCT && code < 64 && ((TAIL_PUNCTS >> code) & 1) != 0))
-        return parse_call_tail(p, e, 0);
-    return e;
-}
+uint32_t parse_lhs(Parser& p) { return lhs_from_primary(p, is_kw(p, lex::ID_NEW) ? parse_new(p) : parse_primary(p)); }
 
 uint32_t parse_unary_postfix_chain(Parser& p) { return parse_lhs(p); }
 
