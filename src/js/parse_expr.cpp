@@ -219,8 +219,16 @@ __attribute__((noinline)) uint32_t unary_postfix(Parser& p, uint32_t e) {
     return n;
 }
 
+// The tokens unary_prefix may take: - + ! ~ ++ -- and typeof void delete await.
+constexpr uint64_t PREFIX_PUNCTS = (1ull << lex::P_MINUS) | (1ull << lex::P_PLUS) | (1ull << lex::P_BANG) |
+                                   (1ull << lex::P_TILDE) | (1ull << lex::P_INC) | (1ull << lex::P_DEC);
+constexpr uint64_t PREFIX_WORDS = (1ull << lex::ID_TYPEOF) | (1ull << lex::ID_VOID) | (1ull << lex::ID_DELETE) |
+                                  (1ull << lex::ID_AWAIT);
+
 uint32_t unary_body(Parser& p) {
-    if (p.lexer->tok_kind == lex::TOK_PUNCT || p.lexer->tok_kind == lex::TOK_KEYWORD) {
+    const uint32_t kind = p.lexer->tok_kind, code = p.lexer->tok_code;
+    if (code < 64 && ((kind == lex::TOK_PUNCT && ((PREFIX_PUNCTS >> code) & 1) != 0) ||
+                      (kind == lex::TOK_KEYWORD && ((PREFIX_WORDS >> code) & 1) != 0))) {
         uint32_t n;
         if (unary_prefix(p, &n)) return n;
     }
@@ -297,6 +305,26 @@ enum : uint32_t {
     START_OPERAND = 2,  // the operand at once, then the levels above it
 };
 
+// What the source unit right after an operand's token (blanks skipped) says of it.
+enum : uint8_t {
+    AFTER_OTHER = 0,
+    AFTER_END = 1,   // , ) ] } ; end a leaf
+    AFTER_EQ = 2,    // = may start =>
+    AFTER_RARE = 3,  // a line break, a comment, or a unit beyond ASCII
+};
+
+constexpr struct AfterTable {
+    uint8_t t[128];
+    constexpr AfterTable() : t{} {
+        for (char k : ",)]};")
+            if (k != 0) t[uint8_t(k)] = AFTER_END;
+        t[uint8_t('=')] = AFTER_EQ;
+        for (char k : "/\n\r\v\f")
+            if (k != 0) t[uint8_t(k)] = AFTER_RARE;
+    }
+    constexpr uint8_t operator[](uint32_t c) const { return t[c]; }
+} AFTER_OPERAND{};
+
 // A leaf is one name, literal, this, true, false or null that a comma or a closing ) ] } ; ends:
 // read from the source right behind the token (blanks skipped), as for an arrow. Argument lists,
 // elements and initialisers are mostly such leaves; their primary then skips the eight levels
@@ -322,13 +350,14 @@ uint32_t assignment_start(const Parser& p) {
     uint64_t i = lx.position;
     uint32_t c = lex::lex_at(lx, i);
     while (c == ' ' || c == '\t') c = lex::lex_at(lx, ++i);
-    if (leaf && (c == ',' || c == ')' || c == ']' || c == '}' || c == ';')) return START_LEAF;
+    const uint8_t after = c < 0x80 ? AFTER_OPERAND[c] : AFTER_RARE;
+    if (leaf && after == AFTER_END) return START_LEAF;
     if (kind == lex::TOK_IDENT) {
         if (lx.tok_name == lex::ID_ASYNC) return START_CLIMB;
         // As arrow_next: = starts an arrow only with > after it; a line break, comment or
         // character beyond ASCII is left to the full climb.
-        if (c == '=') return lex::lex_at(lx, i + 1) == '>' ? START_CLIMB : START_OPERAND;
-        if (c >= 0x80 || c == '/' || c == '\n' || c == '\r' || c == 0x0B || c == 0x0C) return START_CLIMB;
+        if (after == AFTER_EQ) return lex::lex_at(lx, i + 1) == '>' ? START_CLIMB : START_OPERAND;
+        if (after == AFTER_RARE) return START_CLIMB;
     }
     return START_OPERAND;
 }
