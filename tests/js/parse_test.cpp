@@ -1073,8 +1073,16 @@ TEST(ParseTree, OperandsLeaveTheClimbWhereNothingFollows) {
         {"a\t-=\tb", "(= i i)"},
         {"let = of + get", "(= i (+ i i))"},
         {"\\u0061 + b", "(+ i i)"},
+        {"x = a // c", "(= i i)"},
+        {"x = a /* c */ + b", "(= i (+ i i))"},
+        {"x = a\u00a0+ b", "(= i (+ i i))"},
+        {"x = a\u2028+ b", "(= i (+ i i))"},
+        {"x = \u00e9t\u00e9 + 1", "(= i (+ i n))"},
+        {"x = a/b/c", "(= i (/ (/ i i) i))"},
     };
     for (const Case& c : cases) EXPECT_EQ(shape(bed, bed.expr(c.src)), c.tree) << c.src;
+    // A long run of blanks after an operand.
+    EXPECT_EQ(shape(bed, bed.expr("x = a" + std::string(5000, ' ') + "+\t\t\tb")), "(= i (+ i i))");
     // A line break before ++ ends the statement; one before a binary operator does not.
     uint32_t prog = bed.run("a\n++b");
     EXPECT_EQ(bed.b(prog), 2u);
