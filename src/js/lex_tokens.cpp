@@ -139,6 +139,8 @@ namespace {
 
 // lex_ident for a name whose first unit, at lx.position, is the ASCII identifier start c.
 void ident_ascii(Lexer& lx, uint32_t c);
+// The same at pos, which lx.position and tok_end need not hold yet.
+void ident_ascii_at(Lexer& lx, uint32_t c, uint64_t pos);
 
 [[gnu::always_inline]] inline bool lex_start_common(Lexer& lx, uint32_t c) {
     if (uint32_t code = ASCII.single[c]) {
@@ -269,6 +271,11 @@ void lex_next(Lexer& lx, uint32_t mode) {
         lx.tok_end = pos + 1;
         return;
     }
+    // A name stores the position and end once, when it is scanned.
+    if (ASCII.start[c] == S_IDENT) {
+        ident_ascii_at(lx, c, pos);
+        return;
+    }
     lx.position = pos;
     lx.tok_end = pos;
     if (!lex_start_rest(lx, c)) next_general(lx, mode);
@@ -317,14 +324,18 @@ __attribute__((noinline)) void ident_general(Lexer& lx, uint64_t start) {
 // A plain name not found in its home bucket: the full probe, which may add it. Out of line and
 // reached by a tail call, so that lex_ident needs no stack frame.
 __attribute__((noinline)) void ident_probe(Lexer& lx, uint64_t start, uint64_t end, uint32_t h) {
-    ident_done(lx, names_intern_hashed(*lx.names, lx.code_points, start, end, h), end, 0);
+    const uint32_t id = names_intern_hashed(*lx.names, lx.code_points, start, end, h);
+    if (id == NAME_NONE) lx.position = lx.tok_end = start;
+    ident_done(lx, id, end, 0);
 }
 
 // Plain ASCII names are interned straight from the source; the first unit c is an ASCII
-// identifier start.
+// identifier start. lx.position and tok_end are set to start on the ways that leave the name to
+// others, as every token start sets them; a name found sets them past itself.
 [[gnu::always_inline]] inline void ident_plain(Lexer& lx, uint64_t start, uint64_t c) {
     const uint32_t* p = lx.code_points.ptr;
     if (lx.names == nullptr) {
+        lx.position = lx.tok_end = start;
         lex_fail(lx, ERR_NO_MEMORY, start);
         return;
     }
@@ -345,10 +356,12 @@ __attribute__((noinline)) void ident_probe(Lexer& lx, uint64_t start, uint64_t e
         ident_done(lx, id, i, 0);
         return;
     }
+    lx.position = lx.tok_end = start;
     ident_general(lx, start);
 }
 
 void ident_ascii(Lexer& lx, uint32_t c) { ident_plain(lx, lx.position, c); }
+void ident_ascii_at(Lexer& lx, uint32_t c, uint64_t pos) { ident_plain(lx, pos, c); }
 
 }  // namespace
 
