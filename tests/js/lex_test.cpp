@@ -767,6 +767,18 @@ TEST_F(Tokens, EveryPunctuator) {
         t = first(texts[code - 1]);
         EXPECT_EQ(t.code, code) << texts[code - 1];
         EXPECT_EQ(t.end, strlen(texts[code - 1])) << texts[code - 1];
+        // After a name and one blank, where the token fast path takes it; the lexer stands after it.
+        std::string after = std::string("a ") + texts[code - 1] + " b";
+        auto toks = all(after);
+        ASSERT_GE(toks.size(), 3u) << after;
+        EXPECT_EQ(toks[1].kind, lex::TOK_PUNCT) << after;
+        EXPECT_EQ(toks[1].code, code) << after;
+        EXPECT_EQ(toks[1].start, 2u) << after;
+        EXPECT_EQ(toks[1].end, 2 + strlen(texts[code - 1])) << after;
+        (void)first(std::string("a ") + texts[code - 1]);
+        lex::lex_next(lx, 0);
+        EXPECT_EQ(lx.position, 2 + strlen(texts[code - 1])) << texts[code - 1];
+        EXPECT_EQ(lx.tok_end, lx.position) << texts[code - 1];
     }
     // Names and dots ending the text, each loaded after a longer text that goes on past its end.
     struct EndCase {
