@@ -139,6 +139,10 @@ namespace {
 
 // lex_ident for a name whose first unit, at lx.position, is the ASCII identifier start c.
 void ident_ascii(Lexer& lx, uint32_t c);
+// The same at pos, which lx.position and tok_end need not hold yet.
+void ident_ascii_at(Lexer& lx, uint32_t c, uint64_t pos);
+// lex_operator at pos, which lx.position and tok_end need not hold yet.
+void operator_at(Lexer& lx, uint32_t c, uint64_t pos);
 
 [[gnu::always_inline]] inline bool lex_start_common(Lexer& lx, uint32_t c) {
     if (uint32_t code = ASCII.single[c]) {
@@ -269,6 +273,15 @@ void lex_next(Lexer& lx, uint32_t mode) {
         lx.tok_end = pos + 1;
         return;
     }
+    // A name or an operator stores the position and end once, when it is scanned.
+    if (ASCII.start[c] == S_IDENT) {
+        ident_ascii_at(lx, c, pos);
+        return;
+    }
+    if (ASCII.start[c] == S_PUNCT) {
+        operator_at(lx, c, pos);
+        return;
+    }
     lx.position = pos;
     lx.tok_end = pos;
     if (!lex_start_rest(lx, c)) next_general(lx, mode);
@@ -317,14 +330,18 @@ __attribute__((noinline)) void ident_general(Lexer& lx, uint64_t start) {
 // A plain name not found in its home bucket: the full probe, which may add it. Out of line and
 // reached by a tail call, so that lex_ident needs no stack frame.
 __attribute__((noinline)) void ident_probe(Lexer& lx, uint64_t start, uint64_t end, uint32_t h) {
-    ident_done(lx, names_intern_hashed(*lx.names, lx.code_points, start, end, h), end, 0);
+    const uint32_t id = names_intern_hashed(*lx.names, lx.code_points, start, end, h);
+    if (id == NAME_NONE) lx.position = lx.tok_end = start;
+    ident_done(lx, id, end, 0);
 }
 
 // Plain ASCII names are interned straight from the source; the first unit c is an ASCII
-// identifier start.
+// identifier start. lx.position and tok_end are set to start on the ways that leave the name to
+// others, as every token start sets them; a name found sets them past itself.
 [[gnu::always_inline]] inline void ident_plain(Lexer& lx, uint64_t start, uint64_t c) {
     const uint32_t* p = lx.code_points.ptr;
     if (lx.names == nullptr) {
+        lx.position = lx.tok_end = start;
         lex_fail(lx, ERR_NO_MEMORY, start);
         return;
     }
@@ -345,10 +362,12 @@ __attribute__((noinline)) void ident_probe(Lexer& lx, uint64_t start, uint64_t e
         ident_done(lx, id, i, 0);
         return;
     }
+    lx.position = lx.tok_end = start;
     ident_general(lx, start);
 }
 
 void ident_ascii(Lexer& lx, uint32_t c) { ident_plain(lx, lx.position, c); }
+void ident_ascii_at(Lexer& lx, uint32_t c, uint64_t pos) { ident_plain(lx, pos, c); }
 
 }  // namespace
 
@@ -951,95 +970,119 @@ void lex_regexp_from(Lexer& lx, uint64_t pos, uint32_t line) {
     lex_regexp(lx);
 }
 
-void lex_operator(Lexer& lx, uint32_t c) {
-    // c is the unit at position, so the one after it is at most the CP_END after the text, and a
-    // unit is read only after the ones before it matched: no read passes that CP_END.
-    const uint64_t at = lx.position;
+namespace {
+
+// The punctuator code that ends at end.
+inline void punct_to(Lexer& lx, uint32_t code, uint64_t end) {
+    lx.tok_kind = TOK_PUNCT;
+    lx.tok_code = code;
+    lx.position = end;
+    lx.tok_end = end;
+}
+
+// lex_operator for the unit c at at, which lx.position and tok_end need not hold yet.
+[[gnu::always_inline]] inline void operator_from(Lexer& lx, uint32_t c, uint64_t at) {
+    // c is the unit at at, so the one after it is at most the CP_END after the text, and a unit
+    // is read only after the ones before it matched: no read passes that CP_END.
     const uint32_t* q = lx.code_points.ptr + at;
     switch (c) {
-        case '{': lex_punct(lx, P_LBRACE, 1); return;
-        case '}': lex_punct(lx, P_RBRACE, 1); return;
-        case '(': lex_punct(lx, P_LPAREN, 1); return;
-        case ')': lex_punct(lx, P_RPAREN, 1); return;
-        case '[': lex_punct(lx, P_LBRACKET, 1); return;
-        case ']': lex_punct(lx, P_RBRACKET, 1); return;
-        case ';': lex_punct(lx, P_SEMICOLON, 1); return;
-        case ',': lex_punct(lx, P_COMMA, 1); return;
-        case '~': lex_punct(lx, P_TILDE, 1); return;
-        case ':': lex_punct(lx, P_COLON, 1); return;
+        case '{': punct_to(lx, P_LBRACE, at + 1); return;
+        case '}': punct_to(lx, P_RBRACE, at + 1); return;
+        case '(': punct_to(lx, P_LPAREN, at + 1); return;
+        case ')': punct_to(lx, P_RPAREN, at + 1); return;
+        case '[': punct_to(lx, P_LBRACKET, at + 1); return;
+        case ']': punct_to(lx, P_RBRACKET, at + 1); return;
+        case ';': punct_to(lx, P_SEMICOLON, at + 1); return;
+        case ',': punct_to(lx, P_COMMA, at + 1); return;
+        case '~': punct_to(lx, P_TILDE, at + 1); return;
+        case ':': punct_to(lx, P_COLON, at + 1); return;
         case '.':
-            if (q[1] == '.' && q[2] == '.') lex_punct(lx, P_ELLIPSIS, 3);
-            else lex_punct(lx, P_DOT, 1);
+            if (q[1] == '.' && q[2] == '.') punct_to(lx, P_ELLIPSIS, at + 3);
+            else punct_to(lx, P_DOT, at + 1);
             return;
         case '?':
-            if (q[1] == '.' && !is_digit(q[2])) lex_punct(lx, P_OPTIONAL, 2);
-            else if (q[1] == '?' && q[2] == '=') lex_punct(lx, P_NULLISH_ASSIGN, 3);
-            else if (q[1] == '?') lex_punct(lx, P_NULLISH, 2);
-            else lex_punct(lx, P_QUESTION, 1);
+            if (q[1] == '.' && !is_digit(q[2])) punct_to(lx, P_OPTIONAL, at + 2);
+            else if (q[1] == '?' && q[2] == '=') punct_to(lx, P_NULLISH_ASSIGN, at + 3);
+            else if (q[1] == '?') punct_to(lx, P_NULLISH, at + 2);
+            else punct_to(lx, P_QUESTION, at + 1);
             return;
         case '<':
-            if (q[1] == '<' && q[2] == '=') lex_punct(lx, P_SHL_ASSIGN, 3);
-            else if (q[1] == '<') lex_punct(lx, P_SHL, 2);
-            else if (q[1] == '=') lex_punct(lx, P_LE, 2);
-            else lex_punct(lx, P_LT, 1);
+            if (q[1] == '<' && q[2] == '=') punct_to(lx, P_SHL_ASSIGN, at + 3);
+            else if (q[1] == '<') punct_to(lx, P_SHL, at + 2);
+            else if (q[1] == '=') punct_to(lx, P_LE, at + 2);
+            else punct_to(lx, P_LT, at + 1);
             return;
         case '>':
-            if (q[1] == '>' && q[2] == '>' && q[3] == '=') lex_punct(lx, P_SHR_ASSIGN, 4);
-            else if (q[1] == '>' && q[2] == '>') lex_punct(lx, P_SHR, 3);
-            else if (q[1] == '>' && q[2] == '=') lex_punct(lx, P_SAR_ASSIGN, 3);
-            else if (q[1] == '>') lex_punct(lx, P_SAR, 2);
-            else if (q[1] == '=') lex_punct(lx, P_GE, 2);
-            else lex_punct(lx, P_GT, 1);
+            if (q[1] == '>' && q[2] == '>' && q[3] == '=') punct_to(lx, P_SHR_ASSIGN, at + 4);
+            else if (q[1] == '>' && q[2] == '>') punct_to(lx, P_SHR, at + 3);
+            else if (q[1] == '>' && q[2] == '=') punct_to(lx, P_SAR_ASSIGN, at + 3);
+            else if (q[1] == '>') punct_to(lx, P_SAR, at + 2);
+            else if (q[1] == '=') punct_to(lx, P_GE, at + 2);
+            else punct_to(lx, P_GT, at + 1);
             return;
         case '=':
-            if (q[1] == '=' && q[2] == '=') lex_punct(lx, P_STRICT_EQ, 3);
-            else if (q[1] == '=') lex_punct(lx, P_EQ, 2);
-            else if (q[1] == '>') lex_punct(lx, P_ARROW, 2);
-            else lex_punct(lx, P_ASSIGN, 1);
+            if (q[1] == '=' && q[2] == '=') punct_to(lx, P_STRICT_EQ, at + 3);
+            else if (q[1] == '=') punct_to(lx, P_EQ, at + 2);
+            else if (q[1] == '>') punct_to(lx, P_ARROW, at + 2);
+            else punct_to(lx, P_ASSIGN, at + 1);
             return;
         case '!':
-            if (q[1] == '=' && q[2] == '=') lex_punct(lx, P_STRICT_NE, 3);
-            else if (q[1] == '=') lex_punct(lx, P_NE, 2);
-            else lex_punct(lx, P_BANG, 1);
+            if (q[1] == '=' && q[2] == '=') punct_to(lx, P_STRICT_NE, at + 3);
+            else if (q[1] == '=') punct_to(lx, P_NE, at + 2);
+            else punct_to(lx, P_BANG, at + 1);
             return;
         case '+':
-            if (q[1] == '+') lex_punct(lx, P_INC, 2);
-            else if (q[1] == '=') lex_punct(lx, P_PLUS_ASSIGN, 2);
-            else lex_punct(lx, P_PLUS, 1);
+            if (q[1] == '+') punct_to(lx, P_INC, at + 2);
+            else if (q[1] == '=') punct_to(lx, P_PLUS_ASSIGN, at + 2);
+            else punct_to(lx, P_PLUS, at + 1);
             return;
         case '-':
-            if (q[1] == '-') lex_punct(lx, P_DEC, 2);
-            else if (q[1] == '=') lex_punct(lx, P_MINUS_ASSIGN, 2);
-            else lex_punct(lx, P_MINUS, 1);
+            if (q[1] == '-') punct_to(lx, P_DEC, at + 2);
+            else if (q[1] == '=') punct_to(lx, P_MINUS_ASSIGN, at + 2);
+            else punct_to(lx, P_MINUS, at + 1);
             return;
         case '*':
-            if (q[1] == '*' && q[2] == '=') lex_punct(lx, P_STAR_STAR_ASSIGN, 3);
-            else if (q[1] == '*') lex_punct(lx, P_STAR_STAR, 2);
-            else if (q[1] == '=') lex_punct(lx, P_STAR_ASSIGN, 2);
-            else lex_punct(lx, P_STAR, 1);
+            if (q[1] == '*' && q[2] == '=') punct_to(lx, P_STAR_STAR_ASSIGN, at + 3);
+            else if (q[1] == '*') punct_to(lx, P_STAR_STAR, at + 2);
+            else if (q[1] == '=') punct_to(lx, P_STAR_ASSIGN, at + 2);
+            else punct_to(lx, P_STAR, at + 1);
             return;
         case '%':
-            if (q[1] == '=') lex_punct(lx, P_PERCENT_ASSIGN, 2);
-            else lex_punct(lx, P_PERCENT, 1);
+            if (q[1] == '=') punct_to(lx, P_PERCENT_ASSIGN, at + 2);
+            else punct_to(lx, P_PERCENT, at + 1);
             return;
         case '^':
-            if (q[1] == '=') lex_punct(lx, P_CARET_ASSIGN, 2);
-            else lex_punct(lx, P_CARET, 1);
+            if (q[1] == '=') punct_to(lx, P_CARET_ASSIGN, at + 2);
+            else punct_to(lx, P_CARET, at + 1);
             return;
         case '&':
-            if (q[1] == '&' && q[2] == '=') lex_punct(lx, P_AND_ASSIGN, 3);
-            else if (q[1] == '&') lex_punct(lx, P_AND, 2);
-            else if (q[1] == '=') lex_punct(lx, P_AMP_ASSIGN, 2);
-            else lex_punct(lx, P_AMP, 1);
+            if (q[1] == '&' && q[2] == '=') punct_to(lx, P_AND_ASSIGN, at + 3);
+            else if (q[1] == '&') punct_to(lx, P_AND, at + 2);
+            else if (q[1] == '=') punct_to(lx, P_AMP_ASSIGN, at + 2);
+            else punct_to(lx, P_AMP, at + 1);
             return;
         case '|':
-            if (q[1] == '|' && q[2] == '=') lex_punct(lx, P_OR_ASSIGN, 3);
-            else if (q[1] == '|') lex_punct(lx, P_OR, 2);
-            else if (q[1] == '=') lex_punct(lx, P_BAR_ASSIGN, 2);
-            else lex_punct(lx, P_BAR, 1);
+            if (q[1] == '|' && q[2] == '=') punct_to(lx, P_OR_ASSIGN, at + 3);
+            else if (q[1] == '|') punct_to(lx, P_OR, at + 2);
+            else if (q[1] == '=') punct_to(lx, P_BAR_ASSIGN, at + 2);
+            else punct_to(lx, P_BAR, at + 1);
             return;
-        default: lex_fail(lx, ERR_CHAR, at); return;
+        default:
+            lx.position = lx.tok_end = at;
+            lex_fail(lx, ERR_CHAR, at);
+            return;
     }
 }
+
+}  // namespace
+
+void lex_operator(Lexer& lx, uint32_t c) { operator_from(lx, c, lx.position); }
+
+namespace {
+
+__attribute__((noinline)) void operator_at(Lexer& lx, uint32_t c, uint64_t pos) { operator_from(lx, c, pos); }
+
+}  // namespace
+
 
 }  // namespace lex

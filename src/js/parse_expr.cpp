@@ -26,6 +26,74 @@ inline bool deeper(Parser& p) {
     return false;
 }
 
+// async (params) => body, whose parameters the call e read as its arguments; else e.
+__attribute__((noinline)) uint32_t async_arrow_rest(Parser& p, uint32_t e, uint32_t line) {
+    AstStore& s = *p.ast_store;
+    if (p.lexer->tok_nl_before || ast::ast_kind(s, e) != ast::CALL || (ast::ast_d(s, e) & ast::CALL_OPTIONAL)) return e;
+    uint32_t callee = ast::ast_a(s, e);
+    if (ast::ast_kind(s, callee) != ast::IDENTIFIER || ast::ast_a(s, callee) != lex::ID_ASYNC || ast::ast_h(s, callee) != 0)
+        return e;
+    uint32_t list = ast::ast_b(s, e), count = ast::ast_c(s, e);
+    uint32_t simple = 1;
+    for (uint32_t i = 0; i < count; i++) {
+        uint32_t arg = ast::ast_list_at(s, list, i);
+        uint32_t conv;
+        if (ast::ast_kind(s, arg) == ast::SPREAD) {
+            if (i + 1 != count) fail(p, ERR_SYNTAX);
+            conv = node(p, ast::REST, ast::ast_line(s, arg));
+            uint32_t target = to_pattern(p, ast::ast_a(s, arg), 1);
+            if (ast::ast_kind(s, target) == ast::ASSIGNMENT_PATTERN) fail(p, ERR_SYNTAX);
+            ast::ast_set_a(s, conv, target);
+            simple = 0;
+        } else {
+            conv = to_pattern(p, arg, 1);
+            if (ast::ast_kind(s, conv) != ast::IDENTIFIER) simple = 0;
+        }
+        ast::ast_list_set(s, list, i, conv);
+    }
+    uint32_t fn = finish_arrow(p, list, count, line, simple, ast::FN_ASYNC);
+    arrow_param_start(s, fn, callee + 1);
+    return fn;
+}
+
+// The assignment operator op after the target expression e, which started on line.
+__attribute__((noinline)) uint32_t assign_rest(Parser& p, uint32_t e, uint32_t line, uint32_t op, uint32_t no_in) {
+    AstStore& s = *p.ast_store;
+    uint32_t target = op == lex::P_ASSIGN ? to_pattern(p, e, 0) : e;
+    if (!is_valid_target(s, target) || (op != lex::P_ASSIGN && !is_simple_target(s, target)))
+        fail(p, ERR_TARGET);
+    check_assign_strict(p, target);
+    advance(p);
+    uint32_t n = node(p, ast::ASSIGNMENT, line);
+    ast::ast_set_a(s, n, op);
+    ast::ast_set_b(s, n, target);
+    ast::ast_set_c(s, n, parse_assignment(p, no_in));
+    return n;
+}
+
+// The assignment level above its conditional expression e, which started on line: an async arrow
+// whose parameters were read as a call's arguments, or an assignment operator.
+[[gnu::always_inline]] inline uint32_t assignment_rest(Parser& p, uint32_t e, uint32_t line, uint32_t no_in) {
+    if (p.lexer->tok_kind != lex::TOK_PUNCT) return e;
+    const uint32_t code = p.lexer->tok_code;
+    if (code == lex::P_ARROW) return async_arrow_rest(p, e, line);
+    if (is_assign_op(code)) return assign_rest(p, e, line, code, no_in);
+    return e;
+}
+
+// Punctuators that continue a member or call expression: ( [ . ?.
+constexpr uint64_t TAIL_PUNCTS = (1ull << lex::P_LPAREN) | (1ull << lex::P_LBRACKET) | (1ull << lex::P_DOT) |
+                                 (1ull << lex::P_OPTIONAL);
+
+// The member and call tail after the primary e; a primary that nothing continues needs no pass
+// through the tail loop.
+inline uint32_t lhs_from_primary(Parser& p, uint32_t e) {
+    const uint32_t kind = p.lexer->tok_kind, code = p.lexer->tok_code;
+    if (kind == lex::TOK_TEMPLATE || (kind == lex::TOK_PUNCT && code < 64 && ((TAIL_PUNCTS >> code) & 1) != 0))
+        return parse_call_tail(p, e, 0);
+    return e;
+}
+
 uint32_t assignment_body(Parser& p, uint32_t no_in) {
     AstStore& s = *p.ast_store;
     uint32_t line = p.lexer->tok_line;
@@ -62,49 +130,7 @@ uint32_t assignment_body(Parser& p, uint32_t no_in) {
     }
     uint32_t e = parse_conditional(p, no_in);
     if (p.err_code != 0) return e;
-    if (is_punct(p, lex::P_ARROW) && !p.lexer->tok_nl_before && ast::ast_kind(s, e) == ast::CALL &&
-        !(ast::ast_d(s, e) & ast::CALL_OPTIONAL)) {
-        uint32_t callee = ast::ast_a(s, e);
-        if (ast::ast_kind(s, callee) == ast::IDENTIFIER && ast::ast_a(s, callee) == lex::ID_ASYNC &&
-            ast::ast_h(s, callee) == 0) {
-            // async (params) => body: the call's arguments were the parameter list.
-            uint32_t list = ast::ast_b(s, e), count = ast::ast_c(s, e);
-            uint32_t simple = 1;
-            for (uint32_t i = 0; i < count; i++) {
-                uint32_t arg = ast::ast_list_at(s, list, i);
-                uint32_t conv;
-                if (ast::ast_kind(s, arg) == ast::SPREAD) {
-                    if (i + 1 != count) fail(p, ERR_SYNTAX);
-                    conv = node(p, ast::REST, ast::ast_line(s, arg));
-                    uint32_t target = to_pattern(p, ast::ast_a(s, arg), 1);
-                    if (ast::ast_kind(s, target) == ast::ASSIGNMENT_PATTERN) fail(p, ERR_SYNTAX);
-                    ast::ast_set_a(s, conv, target);
-                    simple = 0;
-                } else {
-                    conv = to_pattern(p, arg, 1);
-                    if (ast::ast_kind(s, conv) != ast::IDENTIFIER) simple = 0;
-                }
-                ast::ast_list_set(s, list, i, conv);
-            }
-            uint32_t fn = finish_arrow(p, list, count, line, simple, ast::FN_ASYNC);
-            arrow_param_start(s, fn, callee + 1);
-            return fn;
-        }
-    }
-    if (p.lexer->tok_kind == lex::TOK_PUNCT && is_assign_op(p.lexer->tok_code)) {
-        uint32_t op = p.lexer->tok_code;
-        uint32_t target = op == lex::P_ASSIGN ? to_pattern(p, e, 0) : e;
-        if (!is_valid_target(s, target) || (op != lex::P_ASSIGN && !is_simple_target(s, target)))
-            fail(p, ERR_TARGET);
-        check_assign_strict(p, target);
-        advance(p);
-        uint32_t n = node(p, ast::ASSIGNMENT, line);
-        ast::ast_set_a(s, n, op);
-        ast::ast_set_b(s, n, target);
-        ast::ast_set_c(s, n, parse_assignment(p, no_in));
-        return n;
-    }
-    return e;
+    return assignment_rest(p, e, line, no_in);
 }
 
 // A unary or update expression that a prefix operator starts, in *out; false when the token is no
@@ -193,8 +219,16 @@ __attribute__((noinline)) uint32_t unary_postfix(Parser& p, uint32_t e) {
     return n;
 }
 
+// The tokens unary_prefix may take: - + ! ~ ++ -- and typeof void delete await.
+constexpr uint64_t PREFIX_PUNCTS = (1ull << lex::P_MINUS) | (1ull << lex::P_PLUS) | (1ull << lex::P_BANG) |
+                                   (1ull << lex::P_TILDE) | (1ull << lex::P_INC) | (1ull << lex::P_DEC);
+constexpr uint64_t PREFIX_WORDS = (1ull << lex::ID_TYPEOF) | (1ull << lex::ID_VOID) | (1ull << lex::ID_DELETE) |
+                                  (1ull << lex::ID_AWAIT);
+
 uint32_t unary_body(Parser& p) {
-    if (p.lexer->tok_kind == lex::TOK_PUNCT || p.lexer->tok_kind == lex::TOK_KEYWORD) {
+    const uint32_t kind = p.lexer->tok_kind, code = p.lexer->tok_code;
+    if (code < 64 && ((kind == lex::TOK_PUNCT && ((PREFIX_PUNCTS >> code) & 1) != 0) ||
+                      (kind == lex::TOK_KEYWORD && ((PREFIX_WORDS >> code) & 1) != 0))) {
         uint32_t n;
         if (unary_prefix(p, &n)) return n;
     }
@@ -264,25 +298,68 @@ uint32_t continue_expression(Parser& p, uint32_t primary) {
 
 namespace {
 
-// Whether the expression is one name, literal, this, true, false or null that a comma or a
-// closing ) ] } ; ends: read from the source right behind the token (blanks skipped), as for an
-// arrow. Argument lists, elements and initialisers are mostly such leaves; their primary then
-// skips the eight levels between assignment and primary, each of which would only hand it up.
-bool leaf_follows(const Parser& p) {
-    if (p.lexer->tok_kind == lex::TOK_KEYWORD) {
-        if ((p.lexer->tok_flags & lex::FLAG_ESCAPED) || (p.lexer->tok_code != lex::ID_THIS && p.lexer->tok_code != lex::ID_TRUE &&
-                                                  p.lexer->tok_code != lex::ID_FALSE && p.lexer->tok_code != lex::ID_NULL))
-            return false;
-    } else if (p.lexer->tok_kind != lex::TOK_IDENT && p.lexer->tok_kind != lex::TOK_NUMBER && p.lexer->tok_kind != lex::TOK_STRING) {
-        return false;
+// How parse_assignment starts at the current token.
+enum : uint32_t {
+    START_CLIMB = 0,    // every level from assignment down to the primary
+    START_LEAF = 1,     // a primary alone
+    START_OPERAND = 2,  // the operand at once, then the levels above it
+};
+
+// What the source unit right after an operand's token (blanks skipped) says of it.
+enum : uint8_t {
+    AFTER_OTHER = 0,
+    AFTER_END = 1,   // , ) ] } ; end a leaf
+    AFTER_EQ = 2,    // = may start =>
+    AFTER_RARE = 3,  // a line break, a comment, or a unit beyond ASCII
+};
+
+constexpr struct AfterTable {
+    uint8_t t[128];
+    constexpr AfterTable() : t{} {
+        for (char k : ",)]};")
+            if (k != 0) t[uint8_t(k)] = AFTER_END;
+        t[uint8_t('=')] = AFTER_EQ;
+        for (char k : "/\n\r\v\f")
+            if (k != 0) t[uint8_t(k)] = AFTER_RARE;
     }
-    // The assignment and unary levels the leaf skips would also have counted toward the bound.
-    if (p.expr_depth + 1 >= EXPR_DEPTH_MAX) return false;
+    constexpr uint8_t operator[](uint32_t c) const { return t[c]; }
+} AFTER_OPERAND{};
+
+// A leaf is one name, literal, this, true, false or null that a comma or a closing ) ] } ; ends:
+// read from the source right behind the token (blanks skipped), as for an arrow. Argument lists,
+// elements and initialisers are mostly such leaves; their primary then skips the eight levels
+// between assignment and primary, each of which would only hand it up.
+// An operand start is a name that no => follows (async aside), a number, a string, this, true,
+// false, null or function: no yield, arrow or prefix operator can start there, so the levels
+// down to the primary would only pass the token on.
+uint32_t assignment_start(const Parser& p) {
     const Lexer& lx = *p.lexer;
+    const uint32_t kind = lx.tok_kind;
+    uint32_t leaf = 1;
+    if (kind == lex::TOK_KEYWORD) {
+        if (lx.tok_flags & lex::FLAG_ESCAPED) return START_CLIMB;
+        const uint32_t code = lx.tok_code;
+        if (code == lex::ID_FUNCTION) leaf = 0;
+        else if (code != lex::ID_THIS && code != lex::ID_TRUE && code != lex::ID_FALSE && code != lex::ID_NULL)
+            return START_CLIMB;
+    } else if (kind != lex::TOK_IDENT && kind != lex::TOK_NUMBER && kind != lex::TOK_STRING) {
+        return START_CLIMB;
+    }
+    // Both ways skip the assignment and unary levels, which would have counted toward the bound.
+    if (p.expr_depth + 1 >= EXPR_DEPTH_MAX) return START_CLIMB;
     uint64_t i = lx.position;
     uint32_t c = lex::lex_at(lx, i);
     while (c == ' ' || c == '\t') c = lex::lex_at(lx, ++i);
-    return c == ',' || c == ')' || c == ']' || c == '}' || c == ';';
+    const uint8_t after = c < 0x80 ? AFTER_OPERAND[c] : AFTER_RARE;
+    if (leaf && after == AFTER_END) return START_LEAF;
+    if (kind == lex::TOK_IDENT) {
+        if (lx.tok_name == lex::ID_ASYNC) return START_CLIMB;
+        // As arrow_next: = starts an arrow only with > after it; a line break, comment or
+        // character beyond ASCII is left to the full climb.
+        if (after == AFTER_EQ) return lex::lex_at(lx, i + 1) == '>' ? START_CLIMB : START_OPERAND;
+        if (after == AFTER_RARE) return START_CLIMB;
+    }
+    return START_OPERAND;
 }
 
 // parse_assignment past its leaves. Out of line, so that a leaf is handed on without a frame.
@@ -293,12 +370,31 @@ __attribute__((noinline)) uint32_t assignment_counted(Parser& p, uint32_t no_in)
     return n;
 }
 
+// An assignment expression at an operand start: the operand and its member and call tail first,
+// then the postfix, binary, conditional and assignment levels above it, each as the climb would
+// take it. The assignment and unary levels are counted as the climb counts them.
+__attribute__((noinline)) uint32_t assignment_from_operand(Parser& p, uint32_t no_in) {
+    const uint32_t line = p.lexer->tok_line;
+    p.expr_depth += 2;
+    uint32_t e = lhs_from_primary(p, parse_primary(p));
+    if (p.lexer->tok_kind == lex::TOK_PUNCT && (p.lexer->tok_code == lex::P_INC || p.lexer->tok_code == lex::P_DEC) &&
+        !p.lexer->tok_nl_before && p.err_code == 0 && !(e != 0 && e == p.bare_arrow))
+        e = unary_postfix(p, e);
+    p.expr_depth--;
+    if (bin_prec(p, no_in) != 0) e = parse_binary_from(p, e, 0, no_in);
+    if (p.lexer->tok_kind == lex::TOK_PUNCT && p.lexer->tok_code == lex::P_QUESTION) e = parse_conditional_from(p, e, no_in);
+    if (p.err_code == 0) e = assignment_rest(p, e, line, no_in);
+    p.expr_depth--;
+    return e;
+}
+
 }  // namespace
 
-// A leaf's primary reads no nesting depth, so it is parsed without counting a level.
 uint32_t parse_assignment(Parser& p, uint32_t no_in) {
     if (p.err_code != 0) return 0;
-    if (leaf_follows(p)) return parse_primary(p);
+    const uint32_t start = assignment_start(p);
+    if (start == START_LEAF) return parse_primary(p);
+    if (start == START_OPERAND) return assignment_from_operand(p, no_in);
     return assignment_counted(p, no_in);
 }
 
@@ -408,18 +504,7 @@ uint32_t parse_unary(Parser& p) {
     return n;
 }
 
-// Punctuators that continue a member or call expression: ( [ . ?.
-constexpr uint64_t TAIL_PUNCTS = (1ull << lex::P_LPAREN) | (1ull << lex::P_LBRACKET) | (1ull << lex::P_DOT) |
-                                 (1ull << lex::P_OPTIONAL);
-
-uint32_t parse_lhs(Parser& p) {
-    uint32_t e = is_kw(p, lex::ID_NEW) ? parse_new(p) : parse_primary(p);
-    // A primary that nothing continues needs no pass through the tail loop.
-    const uint32_t kind = p.lexer->tok_kind, code = p.lexer->tok_code;
-    if (kind == lex::TOK_TEMPLATE || (kind == lex::TOK_PUNCT && code < 64 && ((TAIL_PUNCTS >> code) & 1) != 0))
-        return parse_call_tail(p, e, 0);
-    return e;
-}
+uint32_t parse_lhs(Parser& p) { return lhs_from_primary(p, is_kw(p, lex::ID_NEW) ? parse_new(p) : parse_primary(p)); }
 
 uint32_t parse_unary_postfix_chain(Parser& p) { return parse_lhs(p); }
 

@@ -425,6 +425,12 @@ TEST_F(Input, TableThatCannotTakeNamesFailsTheLexer) {
     EXPECT_EQ(t.kind, lex::TOK_ERROR);
     EXPECT_EQ(lx.err_code, lex::ERR_NO_MEMORY);
     EXPECT_EQ(lx.err_pos, 2u);
+    // The refused name leaves the lexer at its start, as every token start does.
+    EXPECT_EQ(lx.position, 2u);
+    EXPECT_EQ(lx.tok_end, 2u);
+    first(" ab");
+    EXPECT_EQ(lx.position, 1u);
+    EXPECT_EQ(lx.tok_end, 1u);
     lex::names_init(names);  // for TearDown
 }
 
@@ -482,6 +488,11 @@ TEST_F(Tokens, IdentifiersAndKeywords) {
     EXPECT_EQ(bad.kind, lex::TOK_ERROR);
     EXPECT_EQ(lx.err_code, lex::ERR_ESCAPE);
     EXPECT_EQ(lx.err_pos, 1u);
+    first(" ab\\u0020");
+    EXPECT_EQ(lx.err_code, lex::ERR_ESCAPE);
+    EXPECT_EQ(lx.err_pos, 3u);
+    EXPECT_EQ(lx.position, 1u);
+    EXPECT_EQ(lx.tok_start, 1u);
     first("\\u0031a");  // a digit cannot start one
     EXPECT_EQ(lx.err_code, lex::ERR_ESCAPE);
     first("\\x41");
@@ -756,6 +767,18 @@ TEST_F(Tokens, EveryPunctuator) {
         t = first(texts[code - 1]);
         EXPECT_EQ(t.code, code) << texts[code - 1];
         EXPECT_EQ(t.end, strlen(texts[code - 1])) << texts[code - 1];
+        // After a name and one blank, where the token fast path takes it; the lexer stands after it.
+        std::string after = std::string("a ") + texts[code - 1] + " b";
+        auto toks = all(after);
+        ASSERT_GE(toks.size(), 3u) << after;
+        EXPECT_EQ(toks[1].kind, lex::TOK_PUNCT) << after;
+        EXPECT_EQ(toks[1].code, code) << after;
+        EXPECT_EQ(toks[1].start, 2u) << after;
+        EXPECT_EQ(toks[1].end, 2 + strlen(texts[code - 1])) << after;
+        (void)first(std::string("a ") + texts[code - 1]);
+        lex::lex_next(lx, 0);
+        EXPECT_EQ(lx.position, 2 + strlen(texts[code - 1])) << texts[code - 1];
+        EXPECT_EQ(lx.tok_end, lx.position) << texts[code - 1];
     }
     // Names and dots ending the text, each loaded after a longer text that goes on past its end.
     struct EndCase {
@@ -806,6 +829,9 @@ TEST_F(Tokens, NamesFromEveryStart) {
         {"$_9z _$ $", {{I, "$_9z", 0, 4, 0}, {I, "_$", 5, 7, 0}, {I, "$", 8, 9, 0}}},
         {"\\u0061b a\\u{62} ab", {{I, "ab", 0, 7, 1}, {I, "ab", 8, 15, 1}, {I, "ab", 16, 18, 0}}},
         {"i\\u0066 if iff", {{K, "if", 0, 7, 1}, {K, "if", 8, 10, 0}, {I, "iff", 11, 14, 0}}},
+        // Names that leave the plain scan after their first units, right after a blank.
+        {"a ab\\u0063 b", {{I, "a", 0, 1, 0}, {I, "abc", 2, 10, 1}, {I, "b", 11, 12, 0}}},
+        {"x a\xC3\xA9 a", {{I, "x", 0, 1, 0}, {I, nullptr, 2, 4, 0}, {I, "a", 5, 6, 0}}},
         {"x.if.new", {{I, "x", 0, 1, 0}, {P, nullptr, 1, 2, 0}, {K, "if", 2, 4, 0}, {P, nullptr, 4, 5, 0},
                       {K, "new", 5, 8, 0}}},
         {"let of async yield await", {{I, "let", 0, 3, 0}, {I, "of", 4, 6, 0}, {I, "async", 7, 12, 0},

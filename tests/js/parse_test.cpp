@@ -622,6 +622,8 @@ TEST(ParseErrors, NestingLimits) {
     EXPECT_EQ(bed.error(nest("[", "1", "]", 750)), 1u);
     EXPECT_EQ(bed.error(nest("f(", "a", ")", 749)), 0u);
     EXPECT_EQ(bed.error(nest("f(", "a", ")", 750)), 1u);
+    EXPECT_EQ(bed.error(nest("a.b(", "c", ")", 749)), 0u);
+    EXPECT_EQ(bed.error(nest("a.b(", "c", ")", 750)), 1u);
     EXPECT_EQ(bed.error(nest("!", "a", "", 1498)), 0u);
     EXPECT_EQ(bed.error(nest("!", "a", "", 1499)), 1u);
     EXPECT_EQ(bed.error(nest("[", "", "]", 700)), 0u);
@@ -1064,8 +1066,23 @@ TEST(ParseTree, OperandsLeaveTheClimbWhereNothingFollows) {
         {"async + of + let + get + set + yield + await", "(+ (+ (+ (+ (+ (+ i i) i) i) i) i) i)"},
         {"f(a, b.c, d + e, 1)", "(call i 4)"},
         {"a\t+\t1", "(+ i n)"},
+        {"a = b.c = d", "(= i (= (. i) i))"},
+        {"a.b++ * 2 ? c : d", "(? (* (post++ (. i)) n) i i)"},
+        {"1 + 2 * a", "(+ n (* n i))"},
+        {"a[b](c) && d", "(&& (call (. i) 1) i)"},
+        {"a\t-=\tb", "(= i i)"},
+        {"let = of + get", "(= i (+ i i))"},
+        {"\\u0061 + b", "(+ i i)"},
+        {"x = a // c", "(= i i)"},
+        {"x = a /* c */ + b", "(= i (+ i i))"},
+        {"x = a\u00a0+ b", "(= i (+ i i))"},
+        {"x = a\u2028+ b", "(= i (+ i i))"},
+        {"x = \u00e9t\u00e9 + 1", "(= i (+ i n))"},
+        {"x = a/b/c", "(= i (/ (/ i i) i))"},
     };
     for (const Case& c : cases) EXPECT_EQ(shape(bed, bed.expr(c.src)), c.tree) << c.src;
+    // A long run of blanks after an operand.
+    EXPECT_EQ(shape(bed, bed.expr("x = a" + std::string(5000, ' ') + "+\t\t\tb")), "(= i (+ i i))");
     // A line break before ++ ends the statement; one before a binary operator does not.
     uint32_t prog = bed.run("a\n++b");
     EXPECT_EQ(bed.b(prog), 2u);
@@ -1077,6 +1094,14 @@ TEST(ParseTree, OperandsLeaveTheClimbWhereNothingFollows) {
         {"for (a in b);", 0},  {"a ? b", 1},
         {"x = a.", 1},         {"x.1", 1},           {"'use strict'; delete a", 2},
         {"'use strict'; a.let + b.static", 0},   {"'use strict'; let + 1", 2},
+        // Names that an arrow may follow, and the other operand starts, each checked as the climb checks them.
+        {"x = a => a", 0},     {"x = a\n=> a", 1},  {"x = a /* c */ => a", 0},
+        {"x = a\t=>\ta", 0},  {"x = a == b", 0},    {"x = async => 1", 0},
+        {"x = async (a) => a", 0},                 {"x = async\n=> 1", 1},
+        {"'use strict'; eval = 1", 2},             {"'use strict'; arguments++", 2},
+        {"this = 1", 3},       {"1 = 2", 3},         {"'a'++", 1},         {"x = function () {} = 1", 3},
+        {"x = function () {}.call(this) + 1", 0}, {"x = a\n++b", 0},    {"x = a++\nb", 0},
+        {"x = true ? null : this", 0},            {"x = 'a' in b", 0},  {"for (x = a in b;;);", 3},
     };
     expect_codes(errors, sizeof errors / sizeof errors[0]);
 }
