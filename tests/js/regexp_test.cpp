@@ -618,6 +618,30 @@ TEST_F(RegExpTest, GlobalLoopsWithoutLastIndexTrafficAgreeWithExec) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, KeptOutcomesOutliveACollectionOnlyWithTheirRecords) {
+    // Scan and replace outcomes are kept past a collection while their subject, template and result
+    // records live: texts kept answer as before, and texts made after the collection (of the same
+    // lengths, often at the addresses of dropped ones) answer as the scans with the memo off do.
+    const std::string setup =
+        "function texts(p, q) { var a = []; for (var i = 0; i < 300; i++) a.push(p + i + q + 'zz'); return a; }"
+        "var rs = [/(\\d+)(b)?/, /d/g, /^\\w(\\d)/, /z$/];"
+        "function use(a) { var o = []; for (var i = 0; i < a.length; i++) for (var j = 0; j < rs.length; j++) {"
+        "  rs[j].lastIndex = 0; var m = rs[j].exec(a[i]); o.push(m ? m.join('/') + m.index : 'null');"
+        "  o.push(a[i].replace(rs[j], ''), rs[j].lastIndex); } return o.join(); }"
+        "var keep = texts('k', 'b'), gone = texts('a', 'b'), first = use(keep); use(gone); gone = null;";
+    ASSERT_EQ(run(setup + "print(first.length > 0)"), "true\n");
+    gc::collect();
+    const std::string after = "print(use(texts('c', 'd')) + '|' + (use(keep) === first))";
+    const std::string kept = run(after);
+    regexp::regexp_results(false);
+    const std::string plain = run(after);
+    regexp::regexp_results(true);
+    size_t at = 0;
+    while (at < kept.size() && at < plain.size() && kept[at] == plain[at]) at++;
+    EXPECT_TRUE(kept == plain) << "first difference at " << at << ": " << kept.substr(at, 40);
+    EXPECT_EQ(kept.substr(kept.size() > 6 ? kept.size() - 6 : 0), "|true\n");
+}
+
 TEST_F(RegExpTest, RealmsInTurnGetTheirOwnKeys) {
     // Realms made one after another (often at a former one's address once it is collected) each
     // name the match array's properties with keys of their own.
