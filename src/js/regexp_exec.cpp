@@ -151,16 +151,41 @@ uint8_t g_replace_next[uint64_t(1) << REPLACE_SET_BITS];  // the way of each set
 uint32_t g_replace_log[REPLACE_MEMOS];  // the entries of the current generation (see g_result_log)
 uint64_t g_replace_logged = 0;
 
+// Results of splits by a RegExp with the built-in exec, by pattern, subject record and limit: the
+// pieces, in a vector of the memo's own that every hit copies (the array answered is the caller's
+// to change). Valid as the replace memo is; nothing else holds the vector, so an entry lasts until
+// the next collection.
+constexpr uint64_t SPLIT_SET_BITS = 10;
+constexpr uint64_t SPLIT_WAYS = 4;
+constexpr uint64_t SPLIT_MEMOS = (uint64_t(1) << SPLIT_SET_BITS) * SPLIT_WAYS;
+struct SplitMemo {
+    const gc::GcVec* prog;
+    const gc::GcVec* aux;
+    const JsStr* subject;
+    const gc::GcVec* pieces;
+    const Realm* realm;
+    uint32_t node, bits;
+    uint32_t len, lim;
+    uint32_t gen;  // valid when it is g_result_gen
+    uint8_t full_unicode;
+};
+SplitMemo g_split_memo[SPLIT_MEMOS];
+uint8_t g_split_next[uint64_t(1) << SPLIT_SET_BITS];
+uint32_t g_split_log[SPLIT_MEMOS];
+uint64_t g_split_logged = 0;
+
 void results_flush() {
     // Past 2^32 flushes a stale entry could carry the generation again: clear them all then.
     if (++g_result_gen == 0) {
         if (g_results != nullptr)
             for (uint64_t i = 0; i < RESULT_SETS * RESULT_WAYS; i++) g_results[i].gen = 0;
         for (ReplaceMemo& e : g_replace_memo) e.gen = 0;
+        for (SplitMemo& e : g_split_memo) e.gen = 0;
         g_result_gen = 1;
     }
     g_result_logged = 0;
     g_replace_logged = 0;
+    g_split_logged = 0;
 }
 
 // Whether r (null or a record's start) is a record that survived the collection just ended.
@@ -204,6 +229,16 @@ void results_sweep() {
             e.gen = 0;
     }
     g_replace_logged = kept;
+    kept = 0;
+    for (uint64_t i = 0; i < g_split_logged; i++) {
+        SplitMemo& e = g_split_memo[g_split_log[i]];
+        // (The pieces are traced from their vector, which lives while they do.)
+        if (survived_as(e.prog, &prog) && survived_as(e.aux, &aux) && survived(e.subject) && survived(e.pieces))
+            g_split_log[kept++] = g_split_log[i];
+        else
+            e.gen = 0;
+    }
+    g_split_logged = kept;
 }
 
 void prep_memo_flush(void*) {
@@ -2125,6 +2160,44 @@ void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, 
                                         tmpl,             r,                  realm,
                                         uint32_t(re->node), uint32_t(re->re_bits), uint32_t(s->len),
                                         uint32_t(tmpl->len), uint32_t(r->len), g_result_gen};
+}
+
+const gc::GcVec* split_known(Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t lim, uint8_t full_unicode,
+                            void** slot) {
+    constexpr uint64_t W32 = 0xFFFFFFFFull;
+    *slot = nullptr;
+    if ((s->len | lim) > W32 || (re->node | re->re_bits) > W32 || interp::stapel_knapp(*realm->ctx)) return nullptr;
+    if (!g_results_ready && !results_ready()) return nullptr;
+    const uint64_t h = ((reinterpret_cast<uint64_t>(s) >> 4) ^ (reinterpret_cast<uint64_t>(re->re_prog) << 12) ^
+                        (lim << 36) ^ reinterpret_cast<uint64_t>(realm)) *
+                       0x9E3779B97F4A7C15ull;
+    const uint64_t at = h >> (64 - SPLIT_SET_BITS);
+    SplitMemo* set = &g_split_memo[at * SPLIT_WAYS];
+    for (uint64_t w = 0; w < SPLIT_WAYS; w++) {
+        const SplitMemo& e = set[w];
+        if (e.subject == s && e.gen == g_result_gen && e.lim == lim && e.realm == realm && e.prog == re->re_prog &&
+            e.aux == re->re_aux && e.node == re->node && e.bits == re->re_bits && e.len == s->len &&
+            e.full_unicode == full_unicode)
+            return e.pieces;
+    }
+    const uint8_t way = g_split_next[at];
+    g_split_next[at] = uint8_t((way + 1) % SPLIT_WAYS);
+    *slot = set + way;
+    return nullptr;
+}
+
+void split_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t lim, uint8_t full_unicode,
+                const gc::GcVec* pieces) {
+    // A stack budget makes a scan's outcome depend on where it runs.
+    if (slot == nullptr || pieces == nullptr || pieces->len == 0 || stack_budget() != 0) return;
+    Result<gc::GcVec*> own = gc::vec_new_from(gc::VEC_REFS, pieces->data + pieces->head, pieces->len, pieces->len);
+    if (!own.ok()) return;
+    // (A collection in the copy emptied the memo, or kept only entries of live records: the slot is
+    // filled afresh either way.)
+    SplitMemo* m = static_cast<SplitMemo*>(slot);
+    if (m->gen != g_result_gen) g_split_log[g_split_logged++] = uint32_t(m - g_split_memo);
+    *m = {re->re_prog,         re->re_aux,           s,     own.value, realm, uint32_t(re->node),
+          uint32_t(re->re_bits), uint32_t(s->len), uint32_t(lim), g_result_gen, full_unicode};
 }
 
 namespace {
