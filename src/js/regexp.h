@@ -369,6 +369,14 @@ Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsSt
 // Keeps in slot the string result of such a replace (one that ended without reaching LOOP_MAX),
 // with the records replace_known was given still held by the caller.
 void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result);
+// The pieces a split of s by re (the built-in exec, limit lim) gave before, kept by split_keep
+// while the scan memo serves; null when unknown. The vector is the memo's: copy it. *slot as for
+// replace_known.
+const gc::GcVec* split_known(Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t lim, uint8_t full_unicode,
+                            void** slot);
+// Keeps in slot a copy of the pieces of such a split (one that ran to the end of s).
+void split_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t lim, uint8_t full_unicode,
+                const gc::GcVec* pieces);
 
 // ---- RegExp objects and exec -----------------------------------------------------------------
 

@@ -94,8 +94,10 @@ void vm_flush() {
 // Outcomes of scans run lately, by pattern, subject record and positions: a page that tests or
 // execs a RegExp on the same string again (a class name, a loop over fixed texts) is answered
 // without a scan. A string's first len units never change (a concatenation in place only extends
-// the block past them), so its record and length name its text; the memo is emptied after every
-// collection, so that a hit is the same live records, and when a budget changes. Only outcomes no
+// the block past them), so its record and length name its text. After a collection an entry stays
+// only when every record it names survived (records do not move, and a dead one's cell is free, so
+// its address names nothing else yet), so that a hit is the same live records; the memo is emptied
+// when a budget changes. Only outcomes no
 // budget played a part in are kept, for patterns of up to eleven groups (a URL split into its parts
 // takes that many). A set's ways are filled in turn.
 constexpr uint64_t RESULT_SET_BITS = 13;
@@ -113,6 +115,10 @@ struct ScanResult {
     int32_t caps[RESULT_SLOTS];
 };
 ScanResult* g_results = nullptr;  // RESULT_SETS * RESULT_WAYS, mapped on first use
+// The entries of the current generation, each once (an entry joins when it is filled over one of an
+// older generation), so that a collection checks those alone.
+uint32_t* g_result_log = nullptr;  // as many words as g_results has entries, mapped with it
+uint64_t g_result_logged = 0;
 uint8_t g_result_next[RESULT_SETS];  // the way of each set filled next
 uint32_t g_result_gen = 1;
 bool g_results_off = false;
@@ -122,9 +128,10 @@ uint8_t g_results_ready = 0;
 
 // Results of replaces with a plain template (no '$', no replacer function), global or of the first
 // match, by pattern, subject and template records: a page that cleans the same text the same way
-// again (a trim, an escape) gets the string it got before. Valid with the scan memo above (same generation, so
-// emptied after every collection and when a budget changes); a hit also needs the result record
-// to hold the length it had, so that its text is the one kept. A set's ways are filled in turn.
+// again (a trim, an escape) gets the string it got before. Valid with the scan memo above (same
+// generation, kept past a collection as its entries are, and emptied when a budget changes); a hit
+// also needs the result record to hold the length it had, so that its text is the one kept. A
+// set's ways are filled in turn.
 constexpr uint64_t REPLACE_SET_BITS = 12;
 constexpr uint64_t REPLACE_WAYS = 4;
 constexpr uint64_t REPLACE_MEMOS = (uint64_t(1) << REPLACE_SET_BITS) * REPLACE_WAYS;
@@ -141,6 +148,31 @@ struct ReplaceMemo {
 };
 ReplaceMemo g_replace_memo[REPLACE_MEMOS];
 uint8_t g_replace_next[uint64_t(1) << REPLACE_SET_BITS];  // the way of each set filled next
+uint32_t g_replace_log[REPLACE_MEMOS];  // the entries of the current generation (see g_result_log)
+uint64_t g_replace_logged = 0;
+
+// Results of splits by a RegExp with the built-in exec, by pattern, subject record and limit: the
+// pieces, in a vector of the memo's own that every hit copies (the array answered is the caller's
+// to change). Valid as the replace memo is; nothing else holds the vector, so an entry lasts until
+// the next collection.
+constexpr uint64_t SPLIT_SET_BITS = 10;
+constexpr uint64_t SPLIT_WAYS = 4;
+constexpr uint64_t SPLIT_MEMOS = (uint64_t(1) << SPLIT_SET_BITS) * SPLIT_WAYS;
+struct SplitMemo {
+    const gc::GcVec* prog;
+    const gc::GcVec* aux;
+    const JsStr* subject;
+    const gc::GcVec* pieces;
+    const Realm* realm;
+    uint32_t node, bits;
+    uint32_t len, lim;
+    uint32_t gen;  // valid when it is g_result_gen
+    uint8_t full_unicode;
+};
+SplitMemo g_split_memo[SPLIT_MEMOS];
+uint8_t g_split_next[uint64_t(1) << SPLIT_SET_BITS];
+uint32_t g_split_log[SPLIT_MEMOS];
+uint64_t g_split_logged = 0;
 
 void results_flush() {
     // Past 2^32 flushes a stale entry could carry the generation again: clear them all then.
@@ -148,14 +180,71 @@ void results_flush() {
         if (g_results != nullptr)
             for (uint64_t i = 0; i < RESULT_SETS * RESULT_WAYS; i++) g_results[i].gen = 0;
         for (ReplaceMemo& e : g_replace_memo) e.gen = 0;
+        for (SplitMemo& e : g_split_memo) e.gen = 0;
         g_result_gen = 1;
     }
+    g_result_logged = 0;
+    g_replace_logged = 0;
+    g_split_logged = 0;
+}
+
+// Whether r (null or a record's start) is a record that survived the collection just ended.
+inline bool survived(const void* r) { return r == nullptr || gc::record_start(r) == r; }
+
+// The same, with the last record that did noted in *seen: the entries of one pattern follow one
+// another, and share its vectors (and a replace's template).
+inline bool survived_as(const void* r, const void** seen) {
+    if (r == *seen) return true;
+    if (!survived(r)) return false;
+    *seen = r;
+    return true;
+}
+
+// After a collection: the entries of the current generation whose records all survived stay, the
+// others go. Under stress (a collection at every allocation) the memo is emptied instead.
+void results_sweep() {
+    if (gc::stress()) {
+        results_flush();
+        return;
+    }
+    uint64_t kept = 0;
+    const void* prog = nullptr;
+    const void* aux = nullptr;
+    const void* tmpl = nullptr;
+    for (uint64_t i = 0; i < g_result_logged; i++) {
+        ScanResult& e = g_results[g_result_log[i]];
+        if (survived_as(e.prog, &prog) && survived_as(e.aux, &aux) && survived(e.subject))
+            g_result_log[kept++] = g_result_log[i];
+        else
+            e.gen = 0;
+    }
+    g_result_logged = kept;
+    kept = 0;
+    for (uint64_t i = 0; i < g_replace_logged; i++) {
+        ReplaceMemo& e = g_replace_memo[g_replace_log[i]];
+        if (survived_as(e.prog, &prog) && survived_as(e.aux, &aux) && survived_as(e.tmpl, &tmpl) &&
+            survived(e.subject) && survived(e.result))
+            g_replace_log[kept++] = g_replace_log[i];
+        else
+            e.gen = 0;
+    }
+    g_replace_logged = kept;
+    kept = 0;
+    for (uint64_t i = 0; i < g_split_logged; i++) {
+        SplitMemo& e = g_split_memo[g_split_log[i]];
+        // (The pieces are traced from their vector, which lives while they do.)
+        if (survived_as(e.prog, &prog) && survived_as(e.aux, &aux) && survived(e.subject) && survived(e.pieces))
+            g_split_log[kept++] = g_split_log[i];
+        else
+            e.gen = 0;
+    }
+    g_split_logged = kept;
 }
 
 void prep_memo_flush(void*) {
     for (ScanPrep& p : g_prep_memo) p.made = false;
     vm_flush();
-    results_flush();
+    results_sweep();
     g_match_keys.realm = nullptr;
     g_li_key.realm = nullptr;
     g_exec_memo.realm = nullptr;
@@ -844,6 +933,12 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
     if (g_results == nullptr) {
         g_results = static_cast<ScanResult*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(ScanResult)));
         if (g_results == nullptr) return false;
+        g_result_log = static_cast<uint32_t*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(uint32_t)));
+        if (g_result_log == nullptr) {
+            mem::heap_free(g_results, RESULT_SETS * RESULT_WAYS * sizeof(ScanResult));
+            g_results = nullptr;
+            return false;
+        }
     }
     g_results_ready = 1;
     return true;
@@ -949,6 +1044,7 @@ ScanOut scan_miss(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t
         e.len = uint32_t(s->len);
         e.start = uint32_t(start);
         e.end = uint32_t(end);
+        if (e.gen != g_result_gen) g_result_log[g_result_logged++] = uint32_t(&e - g_results);
         e.gen = g_result_gen;
         e.sticky = sticky;
         e.slots = uint8_t(slots);
@@ -2058,10 +2154,50 @@ void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, 
     // A stack budget makes a scan's outcome depend on where it runs.
     const JsStr* r = val::as_str(result);
     if (slot == nullptr || r == nullptr || r->len > 0xFFFFFFFFull || stack_budget() != 0) return;
-    *static_cast<ReplaceMemo*>(slot) = {re->re_prog,      re->re_aux,         s,
+    ReplaceMemo* m = static_cast<ReplaceMemo*>(slot);
+    if (m->gen != g_result_gen) g_replace_log[g_replace_logged++] = uint32_t(m - g_replace_memo);
+    *m = {re->re_prog,      re->re_aux,         s,
                                         tmpl,             r,                  realm,
                                         uint32_t(re->node), uint32_t(re->re_bits), uint32_t(s->len),
                                         uint32_t(tmpl->len), uint32_t(r->len), g_result_gen};
+}
+
+const gc::GcVec* split_known(Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t lim, uint8_t full_unicode,
+                            void** slot) {
+    constexpr uint64_t W32 = 0xFFFFFFFFull;
+    *slot = nullptr;
+    if ((s->len | lim) > W32 || (re->node | re->re_bits) > W32 || interp::stapel_knapp(*realm->ctx)) return nullptr;
+    if (!g_results_ready && !results_ready()) return nullptr;
+    const uint64_t h = ((reinterpret_cast<uint64_t>(s) >> 4) ^ (reinterpret_cast<uint64_t>(re->re_prog) << 12) ^
+                        (lim << 36) ^ reinterpret_cast<uint64_t>(realm)) *
+                       0x9E3779B97F4A7C15ull;
+    const uint64_t at = h >> (64 - SPLIT_SET_BITS);
+    SplitMemo* set = &g_split_memo[at * SPLIT_WAYS];
+    for (uint64_t w = 0; w < SPLIT_WAYS; w++) {
+        const SplitMemo& e = set[w];
+        if (e.subject == s && e.gen == g_result_gen && e.lim == lim && e.realm == realm && e.prog == re->re_prog &&
+            e.aux == re->re_aux && e.node == re->node && e.bits == re->re_bits && e.len == s->len &&
+            e.full_unicode == full_unicode)
+            return e.pieces;
+    }
+    const uint8_t way = g_split_next[at];
+    g_split_next[at] = uint8_t((way + 1) % SPLIT_WAYS);
+    *slot = set + way;
+    return nullptr;
+}
+
+void split_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t lim, uint8_t full_unicode,
+                const gc::GcVec* pieces) {
+    // A stack budget makes a scan's outcome depend on where it runs.
+    if (slot == nullptr || pieces == nullptr || pieces->len == 0 || stack_budget() != 0) return;
+    Result<gc::GcVec*> own = gc::vec_new_from(gc::VEC_REFS, pieces->data + pieces->head, pieces->len, pieces->len);
+    if (!own.ok()) return;
+    // (A collection in the copy emptied the memo, or kept only entries of live records: the slot is
+    // filled afresh either way.)
+    SplitMemo* m = static_cast<SplitMemo*>(slot);
+    if (m->gen != g_result_gen) g_split_log[g_split_logged++] = uint32_t(m - g_split_memo);
+    *m = {re->re_prog,         re->re_aux,           s,     own.value, realm, uint32_t(re->node),
+          uint32_t(re->re_bits), uint32_t(s->len), uint32_t(lim), g_result_gen, full_unicode};
 }
 
 namespace {

@@ -685,14 +685,25 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
     // the general loop.
     const bool plain = lim != 0 && size != 0 && is_regexp(rx) && proto_exec_builtin(realm);
     CapBuf cb;
+    // Where the pieces of a split that ran to the end on the plain path are kept (null: not kept).
+    void* keep = nullptr;
     if (plain) {
+        // The same split again: the pieces it gave before, in a vector of the result's own.
+        if (const gc::GcVec* known = split_known(realm, regexp_rec(rx), val::as_str(s), lim, full_unicode, &keep)) {
+            Result<gc::GcVec*> own = gc::vec_new_from(gc::VEC_REFS, known->data + known->head, known->len, known->len);
+            if (!own.ok()) return undef(realm, own.status);
+            return new_array(realm, own.value);
+        }
         uint32_t st = cap_buf_init(cb, regexp_rec(rx)->re_groups);
         if (st != STATUS_OK) return undef(realm, st);
         // A pattern of one character makes the result's vector with the pieces.
         gc::GcVec* pieces = nullptr;
         Result<uint8_t> whole = split_single(realm, regexp_rec(rx), val::as_str(s), lim, cb, &pieces);
         if (!whole.ok()) return undef(realm, whole.status);
-        if (whole.value) return new_array(realm, pieces);
+        if (whole.value) {
+            split_keep(keep, realm, regexp_rec(rx), val::as_str(s), lim, full_unicode, pieces);
+            return new_array(realm, pieces);
+        }
     }
     Result<gc::GcVec*> a = gc::vec_new(gc::VEC_REFS);
     if (!a.ok()) return undef(realm, a.status);
@@ -725,7 +736,10 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
             f = split_scan(realm, regexp_rec(rx), val::as_str(s), q, size - 1, cb, &exhausted);
         }
         if (!f.ok() || thrown(realm)) return undef(realm, f.status);
-        if (exhausted) break;
+        if (exhausted) {
+            keep = nullptr;
+            break;
+        }
         if (!f.value) {
             q = size;
             break;
@@ -757,6 +771,7 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
         q = e;
     }
     if (q < size && splitter == 0) {
+        keep = nullptr;
         Result<Value> sp = clone_for_split(realm, rx);
         if (!sp.ok() || thrown(realm)) return undef(realm, sp.status);
         splitter = sp.value;
@@ -798,6 +813,7 @@ Result<Value> do_split(Realm* realm, Value rx, Value s, Value limit, uint8_t ful
     if (!tail.ok()) return undef(realm, tail.status);
     uint32_t st = gc::vec_push(a.value, val::as_value(tail.value));
     if (st != STATUS_OK) return undef(realm, st);
+    if (splitter == 0) split_keep(keep, realm, regexp_rec(rx), val::as_str(s), lim, full_unicode, a.value);
     return new_array(realm, a.value);
 }
 

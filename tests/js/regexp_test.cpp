@@ -618,6 +618,41 @@ TEST_F(RegExpTest, GlobalLoopsWithoutLastIndexTrafficAgreeWithExec) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+TEST_F(RegExpTest, KeptOutcomesOutliveACollectionOnlyWithTheirRecords) {
+    // Scan and replace outcomes are kept past a collection while their subject, template and result
+    // records live: texts kept answer as before, and texts made after the collection (of the same
+    // lengths, often at the addresses of dropped ones) answer as the scans with the memo off do.
+    const std::string setup =
+        "function texts(p, q) { var a = []; for (var i = 0; i < 300; i++) a.push(p + i + q + 'zz'); return a; }"
+        "var rs = [/(\\d+)(b)?/, /d/g, /^\\w(\\d)/, /z$/];"
+        "function use(a) { var o = []; for (var i = 0; i < a.length; i++) for (var j = 0; j < rs.length; j++) {"
+        "  rs[j].lastIndex = 0; var m = rs[j].exec(a[i]); o.push(m ? m.join('/') + m.index : 'null');"
+        "  o.push(a[i].replace(rs[j], ''), rs[j].lastIndex, a[i].split(rs[j]).join('/'), a[i].split(rs[j], 1).length); }"
+        "  return o.join(); }"
+        "var keep = texts('k', 'b'), gone = texts('a', 'b'), first = use(keep); use(gone); gone = null;";
+    ASSERT_EQ(run(setup + "print(first.length > 0)"), "true\n");
+    gc::collect();
+    const std::string after = "print(use(texts('c', 'd')) + '|' + (use(keep) === first))";
+    const std::string kept = run(after);
+    regexp::regexp_results(false);
+    const std::string plain = run(after);
+    regexp::regexp_results(true);
+    size_t at = 0;
+    while (at < kept.size() && at < plain.size() && kept[at] == plain[at]) at++;
+    EXPECT_TRUE(kept == plain) << "first difference at " << at << ": " << kept.substr(at, 40);
+    EXPECT_EQ(kept.substr(kept.size() > 6 ? kept.size() - 6 : 0), "|true\n");
+    // A split answered again is an array of its own: changes to an earlier one do not show.
+    static const char* const cases[][2] = {
+        {"(function () { var s = 'a,b;c', r = /[,;]/, x = s.split(r); x.push('q'); x[0] = 'z'; x.length = 1; "
+         "var y = s.split(r); return y.join() + '|' + y.length + '|' + s.split(r, 2).join() + '|' + s.split(/[,;]/).length; })()",
+         "a,b,c|3|a,b|3"},
+        {"(function () { var s = 'x1y22z', r = /(\\d)+/, a = s.split(r), b = s.split(r); "
+         "return (a !== b) + '|' + b.join('/') + '|' + s.split(/\\d/u).join('/'); })()",
+         "true|x/1/y/2/z|x/y//z"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, RealmsInTurnGetTheirOwnKeys) {
     // Realms made one after another (often at a former one's address once it is collected) each
     // name the match array's properties with keys of their own.
