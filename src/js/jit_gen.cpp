@@ -34,6 +34,7 @@ constexpr int32_t O_NATIVE = int32_t(offsetof(val::JsObjFull, native_id));
 constexpr int32_t O_NODE = int32_t(offsetof(val::JsObjFull, node));
 constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObjFull, slot_c));
 constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
+constexpr int32_t R_GAP = int32_t(offsetof(val::Realm, gap));
 constexpr int32_t M_COUNT = int32_t(offsetof(val::PropTable, count));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));  // a 32-bit word
 constexpr int32_t M_SEEN = int32_t(offsetof(val::PropTable, keys_seen));  // a 32-bit word
@@ -4254,16 +4255,20 @@ static void element_platz(JitUnit& u, bool nur_refs, bool adresse, uint64_t* ta,
     } else {
         mov_rm(u, RAX, mi(RDX, RCX, 0));
     }
-    // A small integer or the zero word (undefined) is a present element; a record is one unless
-    // it is the gap value.
+    // Every element is present but the gap value, the realm's one record of its tag: one compare
+    // of the word, whatever it holds. A read for a number operator tests for a number record
+    // first (a small integer or the zero word, undefined, passes on).
+    if (zahl == nullptr) {
+        x86::rm(u.code, 0x3B, W64, RAX, m(R13, R_GAP));  // CMP RAX, [R13 + gap]
+        wache(u, CC_E);
+        return;
+    }
     x86::x_test_r_imm(u.code, W8, RAX, 1);
     uint64_t belegt = jcc_feld(u, CC_NE);
     test_rr(u, RAX);
     const uint64_t undefiniert = jcc_feld(u, CC_E);
-    if (zahl != nullptr) {
-        x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_NUMBER));
-        *zahl = jcc_feld(u, CC_E);
-    }
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_NUMBER));
+    *zahl = jcc_feld(u, CC_E);
     x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_GAP));
     wache(u, CC_E);
     flicken_hier(u, belegt);
