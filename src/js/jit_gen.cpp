@@ -4461,7 +4461,8 @@ struct TaArt {
     bool gleit;      // a float kind
 };
 constexpr TaArt TA_DIREKT[] = {
-    {typed::K_UINT8, 0, false}, {typed::K_INT32, 2, false}, {typed::K_FLOAT64, 3, true}, {typed::K_FLOAT32, 2, true}};
+    {typed::K_UINT8, 0, false}, {typed::K_INT32, 2, false}, {typed::K_FLOAT64, 3, true}, {typed::K_FLOAT32, 2, true},
+    {typed::K_INT8, 0, false}};
 constexpr uint32_t TA_INLINE = 2;
 constexpr uint32_t TA_DIREKT_N = sizeof(TA_DIREKT) / sizeof(TA_DIREKT[0]);
 
@@ -4478,7 +4479,8 @@ static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& feh
         x86::x_movss_x_m(p, 0, e);
         x86::x_cvtss2sd(p, 0, 0);
     } else {
-        if (art.shift == 0) x86::x_movzx_r_m8(p, RAX, e);
+        if (art.kind == typed::K_INT8) x86::x_movsx_r_m8(p, RAX, e);
+        else if (art.shift == 0) x86::x_movzx_r_m8(p, RAX, e);
         else x86::x_movsxd_r_m(p, RAX, e);
         x86::x_lea(p, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
         if (enden != nullptr) speichere(u, a, RAX);
@@ -4491,7 +4493,7 @@ static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& feh
     x86::x_ret(p);
 }
 
-// The number at `wert` into the element: for an integer kind a small integer's low 8 or 32 bits (ToUint8 and ToInt32 of an integer); for a float kind a small integer or a number
+// The number at `wert` into the element: for an integer kind a small integer's low 8 or 32 bits (ToInt8, ToUint8 and ToInt32 of an integer); for a float kind a small integer or a number
 // record, rounded to float32 for Float32Array. Any other value jumps to `fehl` as the element's
 // proof does.
 static void ta_direkt_schreiben(JitUnit& u, const Mem& wert, const TaArt& art, CpBuf& fehl, CpBuf& enden) {
