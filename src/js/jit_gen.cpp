@@ -2602,7 +2602,8 @@ constexpr uint32_t KALT_SETP_RUF = 4;    // the barrier's call path of a propert
 constexpr uint32_t KALT_SETP_SONDE = 5;  // the own probe at the slot's platz, then the write
 constexpr uint32_t KALT_SETP_ATTR = 6;   // the full attribute test of a write's Prop
 // An element access's typed-array part: w[0] the value's register; a read's w[1] its double
-// waits in the frame, w[2] (a store's w[1]) the index's tag still to test.
+// waits in the frame, w[2] (a store's w[1]) the index's tag still to test. A store's w[2] 1: its
+// append past the dense storage instead (RAX the array, RCX the index, RDX the storage).
 constexpr uint32_t KALT_GETI_TA = 7;
 constexpr uint32_t KALT_SETI_TA = 8;
 constexpr uint32_t KALT_TA_LAENGE = 9;   // a typed array's length whose record did not hold
@@ -4711,7 +4712,7 @@ static void seti_ta(JitUnit& u, uint32_t c, bool tag) {
 // storage is always a writable data property (integrity levels and other attributes move
 // elements into the property map), so the store is the element's alone. A collection phase under
 // way takes the slow path, whose store runs the full barrier. A typed array's element holds no
-// reference and needs no barrier; its part is a cold block.
+// reference and needs no barrier; its part is a cold block, as is the append.
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, a);
     lade(u, RCX, b);
@@ -4723,11 +4724,10 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t w = 0;
     if (smi_bekannt(u, c) || (konst_wort(u, c, &w) && (w & 1) != 0)) mov_mr(u, m(RDI, 0), RSI);
     else liste_an(u, u.wachen, uint32_t(schranke_schnell(u, RDI, 0, RSI)));
-    uint64_t ende = jmp_feld(u);
-    // The append through the unit's shared routine.
-    flicken_hier(u, hinten);
-    speicher_ruf(u, c, ZAHL_ANHAENGEN);
-    flicken_hier(u, ende);
+    // The append through the unit's shared routine is a cold block as well.
+    const uint32_t anhang = uint32_t(hinten);
+    const uint32_t werte_anhang[KALT_WERTE] = {c, 0, 1, 0, 0};
+    kalt_merken(u, KALT_SETI_TA, &anhang, 1, werte_anhang);
     const uint32_t feld = uint32_t(ta);
     const uint32_t werte[KALT_WERTE] = {c, tag ? 1u : 0u, 0, 0, 0};
     kalt_merken(u, KALT_SETI_TA, &feld, 1, werte);
@@ -6398,7 +6398,8 @@ void kalt_bloecke(JitUnit& u) {
             u.xmm_fern = fern;
             heim();
         } else if (art == KALT_SETI_TA) {
-            seti_ta(u, w[0], w[1] != 0);
+            if (w[2] != 0) speicher_ruf(u, w[0], ZAHL_ANHAENGEN);
+            else seti_ta(u, w[0], w[1] != 0);
             heim();
         } else if (art == KALT_NAME_WEG) {
             // The local read's way memo, its refill, and the routine last.
