@@ -4228,9 +4228,8 @@ static void element_platz(JitUnit& u, bool nur_refs, bool adresse, uint64_t* ta,
     // The shift moves the index's tag into CF: a clear one is no small integer.
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
     if (element_tag_offen(u, idxreg)) wache(u, CC_AE);
+    // Every array has its dense storage from the start (Array.prototype too), never dropped.
     mov_rm(u, RDX, m(RAX, O_ELEMS));
-    test_rr(u, RDX);
-    wache(u, CC_E);
     if (nur_refs) {
         x86::alu_m_imm(u.code, ALU_CMP, W32, m(RDX, V_KIND), int64_t(gc::VEC_REFS));
         wache(u, CC_NE);

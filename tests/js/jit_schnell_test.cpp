@@ -697,6 +697,15 @@ const Fall ELEMENTE_LAGE[] = {
      "  r.push(st(a, 1, t), st(a, 5, 'v' + t), st(n, 4, t + 0.25), st(n, 1, t), a.length, n.length);"
      "  if (t == 2) delete Array.prototype[1]; if (t == 3) delete Object.prototype[5]; }"
      "print(r.join(' '), log.join());"},
+    {"arrays made every way at element sites: Array.prototype, subclasses, built-ins' results, sparse ones",
+     "function rd(x, i) { return x[i]; } function wr(x, i, v) { x[i] = v; return x[i]; }"
+     "function sum(x, n) { var s = 0; for (var i = 0; i < n; i++) s = s + (x[i] | 0); return s; }"
+     "class A extends Array {} var r = [];"
+     "for (var t = 0; t < 3; t++) { var xs = [Array.prototype, new A(), Reflect.construct(Array, [3], Object), Array.of(1, 2), Array.from('ab'),"
+     "    JSON.parse('[1,[],2]'), /(a)(b)?/.exec('ab'), 'a,b'.split(','), Object.freeze([]), [].concat(), new Array(0), Array(5), new A(4)];"
+     "  for (var j = 0; j < xs.length; j++) { r.push(String(rd(xs[j], 0)), String(rd(xs[j], 1)), sum(xs[j], 3)); if (j > 0) r.push(wr(xs[j], 0, t)); }"
+     "  var big = [1, 2]; big[20000000] = 3; big.length = 1; r.push(rd(big, 0), rd(big, 5), wr(big, 1, 4), big.length); }"
+     "print(r.join(), Array.prototype.length, Object.keys(Array.prototype).length);"},
 };
 
 TEST(JitSchnell, ElementSitesOfShiftedCutAndHoleyArraysAgreeWithTheBytecodeTier) {
