@@ -612,15 +612,18 @@ void tafel_weiter(JitUnit& u, uint32_t o, uint32_t d, uint32_t fest, bool rax_is
 // and one more count; during a phase the answered jump goes to the caller's call path.
 constexpr int32_t H_MARKING = int32_t(offsetof(gc::Heap, marking));
 constexpr int32_t H_ZAHL = int32_t(offsetof(gc::Heap, barrier_count));
-uint64_t schranke_schnell(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert) {
+uint64_t schranke_schnell(JitUnit& u, const Mem& ziel, uint32_t wert) {
     const uint64_t heap = k(K_GC_STATUS);
     const bool direkt = x86::abs_moeglich(heap + H_MARKING) && x86::abs_moeglich(heap + H_ZAHL);
     if (!direkt) x86::x_mov_r_imm(u.code, W64, R8, int64_t(heap));
     x86::alu_m_imm(u.code, ALU_CMP, W64, direkt ? mem_abs(int32_t(heap + H_MARKING)) : m(R8, H_MARKING), 0);
     uint64_t langsam = jcc_feld(u, CC_NE);
-    mov_mr(u, m(basis, disp), wert);
+    mov_mr(u, ziel, wert);
     x86::alu_m_imm(u.code, ALU_ADD, W64, direkt ? mem_abs(int32_t(heap + H_ZAHL)) : m(R8, H_ZAHL), 1);
     return langsam;
+}
+uint64_t schranke_schnell(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert) {
+    return schranke_schnell(u, m(basis, disp), wert);
 }
 
 // Stores RSI into the Prop in RDI: inline when the fast barrier is there, else the executor's.
@@ -4211,15 +4214,15 @@ static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 
 // RAX = an array (loaded from register bcreg), RCX = an index (from register idxreg): guards
 // that the index is a small integer lying inside the array's dense storage (of references only,
-// when asked) and that the element there is present; leaves RAX = its value and, when `adresse`,
-// RDI = the element's address. With `ta` non-null any other object jumps to the field left
-// there, RCX still the tagged index, not yet tested for a small integer (the code there tests
-// for a typed array, and the tag when element_tag_offen says so); with `hinten` non-null an
-// index past the dense storage, or negative, jumps to the field left there, RCX the index.
-// With `zahl` non-null an element that is a number record takes the jump left there, RAX the
-// record (the fall-through holds any other element that is no gap).
+// when asked) and that the element there is present; leaves RAX = its value, at [RDX + 8 RCX]
+// (RDX the storage's words, RCX the head plus the index). With `ta` non-null any other object
+// jumps to the field left there, RCX still the tagged index, not yet tested for a small integer
+// (the code there tests for a typed array, and the tag when element_tag_offen says so); with
+// `hinten` non-null an index past the dense storage, or negative, jumps to the field left there,
+// RCX the index. With `zahl` non-null an element that is a number record takes the jump left
+// there, RAX the record (the fall-through holds any other element that is no gap).
 static bool element_tag_offen(const JitUnit& u, uint32_t idxreg) { return !smi_bekannt(u, idxreg); }
-static void element_platz(JitUnit& u, bool nur_refs, bool adresse, uint64_t* ta, uint64_t* hinten, uint32_t bcreg,
+static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hinten, uint32_t bcreg,
                           uint32_t idxreg, uint64_t* zahl = nullptr) {
     ist_objekt(u, RAX, bcreg);
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_ARRAY));
@@ -4249,12 +4252,7 @@ static void element_platz(JitUnit& u, bool nur_refs, bool adresse, uint64_t* ta,
     else wache(u, CC_AE);
     x86::alu_r_m(u.code, ALU_ADD, W32, RCX, m(RDX, V_HEAD));
     mov_rm(u, RDX, m(RDX, V_DATA));
-    if (adresse) {
-        x86::x_lea(u.code, W64, RDI, mi(RDX, RCX, 0));
-        mov_rm(u, RAX, m(RDI, 0));
-    } else {
-        mov_rm(u, RAX, mi(RDX, RCX, 0));
-    }
+    mov_rm(u, RAX, mi(RDX, RCX, 0));
     // Every element is present but the gap value, the realm's one record of its tag: one compare
     // of the word, whatever it holds. A read for a number operator tests for a number record
     // first (a small integer or the zero word, undefined, passes on).
@@ -4591,7 +4589,7 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     const bool weiter = u.xmm_weiter && (u.bc_worte[u.akt + 2] & 255) != bc::OP_SETI;
     uint64_t zahl = 0;
     const bool tag = element_tag_offen(u, c);
-    element_platz(u, false, false, &ta, nullptr, b, c, weiter ? &zahl : nullptr);
+    element_platz(u, false, &ta, nullptr, b, c, weiter ? &zahl : nullptr);
     speichere(u, a, RAX);
     // Without a hand-over to the next instruction the typed-array part is a cold block, the
     // array's read falling through.
@@ -4717,12 +4715,12 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RCX, b);
     uint64_t ta = 0, hinten = 0;
     const bool tag = element_tag_offen(u, b);
-    element_platz(u, true, true, &ta, &hinten, a, b);
+    element_platz(u, true, &ta, &hinten, a, b);
     lade(u, RSI, c);
     // A small integer is no reference: its store needs no barrier.
     uint64_t w = 0;
-    if (smi_bekannt(u, c) || (konst_wort(u, c, &w) && (w & 1) != 0)) mov_mr(u, m(RDI, 0), RSI);
-    else liste_an(u, u.wachen, uint32_t(schranke_schnell(u, RDI, 0, RSI)));
+    if (smi_bekannt(u, c) || (konst_wort(u, c, &w) && (w & 1) != 0)) mov_mr(u, mi(RDX, RCX, 0), RSI);
+    else liste_an(u, u.wachen, uint32_t(schranke_schnell(u, mi(RDX, RCX, 0), RSI)));
     // The append through the unit's shared routine is a cold block as well.
     const uint32_t anhang = uint32_t(hinten);
     const uint32_t werte_anhang[KALT_WERTE] = {c, 0, 1, 0, 0};
