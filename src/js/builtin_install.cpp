@@ -183,6 +183,9 @@ uint32_t install_array(Realm* realm, JsObj* global) {
     JsObj* proto = val::realm_proto(realm, val::PROTO_ARRAY);
     proto->cls = val::CLS_ARRAY;
     proto->length = 0;
+    // Its dense storage from the start, as every array made has: element code reads it untested.
+    Result<bool> elems = val::elems_ensure(realm, proto, 0);
+    if (!elems.ok()) return elems.status;
     static const Method STATICS[] = {{"isArray", 61, 1}, {"of", 62, 0}, {"from", 63, 1}};
     static const Method PROTO[] = {
         {"push", NATIVE_ARRAY_PUSH, 1},    {"pop", NATIVE_ARRAY_POP, 0},        {"shift", 66, 0},       {"unshift", 67, 1},

@@ -34,6 +34,7 @@ constexpr int32_t O_NATIVE = int32_t(offsetof(val::JsObjFull, native_id));
 constexpr int32_t O_NODE = int32_t(offsetof(val::JsObjFull, node));
 constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObjFull, slot_c));
 constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
+constexpr int32_t R_GAP = int32_t(offsetof(val::Realm, gap));
 constexpr int32_t M_COUNT = int32_t(offsetof(val::PropTable, count));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));  // a 32-bit word
 constexpr int32_t M_SEEN = int32_t(offsetof(val::PropTable, keys_seen));  // a 32-bit word
@@ -611,15 +612,18 @@ void tafel_weiter(JitUnit& u, uint32_t o, uint32_t d, uint32_t fest, bool rax_is
 // and one more count; during a phase the answered jump goes to the caller's call path.
 constexpr int32_t H_MARKING = int32_t(offsetof(gc::Heap, marking));
 constexpr int32_t H_ZAHL = int32_t(offsetof(gc::Heap, barrier_count));
-uint64_t schranke_schnell(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert) {
+uint64_t schranke_schnell(JitUnit& u, const Mem& ziel, uint32_t wert) {
     const uint64_t heap = k(K_GC_STATUS);
     const bool direkt = x86::abs_moeglich(heap + H_MARKING) && x86::abs_moeglich(heap + H_ZAHL);
     if (!direkt) x86::x_mov_r_imm(u.code, W64, R8, int64_t(heap));
     x86::alu_m_imm(u.code, ALU_CMP, W64, direkt ? mem_abs(int32_t(heap + H_MARKING)) : m(R8, H_MARKING), 0);
     uint64_t langsam = jcc_feld(u, CC_NE);
-    mov_mr(u, m(basis, disp), wert);
+    mov_mr(u, ziel, wert);
     x86::alu_m_imm(u.code, ALU_ADD, W64, direkt ? mem_abs(int32_t(heap + H_ZAHL)) : m(R8, H_ZAHL), 1);
     return langsam;
+}
+uint64_t schranke_schnell(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert) {
+    return schranke_schnell(u, m(basis, disp), wert);
 }
 
 // Stores RSI into the Prop in RDI: inline when the fast barrier is there, else the executor's.
@@ -2601,7 +2605,8 @@ constexpr uint32_t KALT_SETP_RUF = 4;    // the barrier's call path of a propert
 constexpr uint32_t KALT_SETP_SONDE = 5;  // the own probe at the slot's platz, then the write
 constexpr uint32_t KALT_SETP_ATTR = 6;   // the full attribute test of a write's Prop
 // An element access's typed-array part: w[0] the value's register; a read's w[1] its double
-// waits in the frame, w[2] (a store's w[1]) the index's tag still to test.
+// waits in the frame, w[2] (a store's w[1]) the index's tag still to test. A store's w[2] 1: its
+// append past the dense storage instead (RAX the array, RCX the index, RDX the storage).
 constexpr uint32_t KALT_GETI_TA = 7;
 constexpr uint32_t KALT_SETI_TA = 8;
 constexpr uint32_t KALT_TA_LAENGE = 9;   // a typed array's length whose record did not hold
@@ -4209,15 +4214,15 @@ static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 
 // RAX = an array (loaded from register bcreg), RCX = an index (from register idxreg): guards
 // that the index is a small integer lying inside the array's dense storage (of references only,
-// when asked) and that the element there is present; leaves RAX = its value and, when `adresse`,
-// RDI = the element's address. With `ta` non-null any other object jumps to the field left
-// there, RCX still the tagged index, not yet tested for a small integer (the code there tests
-// for a typed array, and the tag when element_tag_offen says so); with `hinten` non-null an
-// index past the dense storage, or negative, jumps to the field left there, RCX the index.
-// With `zahl` non-null an element that is a number record takes the jump left there, RAX the
-// record (the fall-through holds any other element that is no gap).
+// when asked) and that the element there is present; leaves RAX = its value, at [RDX + 8 RCX]
+// (RDX the storage's words, RCX the head plus the index). With `ta` non-null any other object
+// jumps to the field left there, RCX still the tagged index, not yet tested for a small integer
+// (the code there tests for a typed array, and the tag when element_tag_offen says so); with
+// `hinten` non-null an index past the dense storage, or negative, jumps to the field left there,
+// RCX the index. With `zahl` non-null an element that is a number record takes the jump left
+// there, RAX the record (the fall-through holds any other element that is no gap).
 static bool element_tag_offen(const JitUnit& u, uint32_t idxreg) { return !smi_bekannt(u, idxreg); }
-static void element_platz(JitUnit& u, bool nur_refs, bool adresse, uint64_t* ta, uint64_t* hinten, uint32_t bcreg,
+static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hinten, uint32_t bcreg,
                           uint32_t idxreg, uint64_t* zahl = nullptr) {
     ist_objekt(u, RAX, bcreg);
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_ARRAY));
@@ -4226,9 +4231,8 @@ static void element_platz(JitUnit& u, bool nur_refs, bool adresse, uint64_t* ta,
     // The shift moves the index's tag into CF: a clear one is no small integer.
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
     if (element_tag_offen(u, idxreg)) wache(u, CC_AE);
+    // Every array has its dense storage from the start (Array.prototype too), never dropped.
     mov_rm(u, RDX, m(RAX, O_ELEMS));
-    test_rr(u, RDX);
-    wache(u, CC_E);
     if (nur_refs) {
         x86::alu_m_imm(u.code, ALU_CMP, W32, m(RDX, V_KIND), int64_t(gc::VEC_REFS));
         wache(u, CC_NE);
@@ -4248,22 +4252,21 @@ static void element_platz(JitUnit& u, bool nur_refs, bool adresse, uint64_t* ta,
     else wache(u, CC_AE);
     x86::alu_r_m(u.code, ALU_ADD, W32, RCX, m(RDX, V_HEAD));
     mov_rm(u, RDX, m(RDX, V_DATA));
-    if (adresse) {
-        x86::x_lea(u.code, W64, RDI, mi(RDX, RCX, 0));
-        mov_rm(u, RAX, m(RDI, 0));
-    } else {
-        mov_rm(u, RAX, mi(RDX, RCX, 0));
+    mov_rm(u, RAX, mi(RDX, RCX, 0));
+    // Every element is present but the gap value, the realm's one record of its tag: one compare
+    // of the word, whatever it holds. A read for a number operator tests for a number record
+    // first (a small integer or the zero word, undefined, passes on).
+    if (zahl == nullptr) {
+        x86::rm(u.code, 0x3B, W64, RAX, m(R13, R_GAP));  // CMP RAX, [R13 + gap]
+        wache(u, CC_E);
+        return;
     }
-    // A small integer or the zero word (undefined) is a present element; a record is one unless
-    // it is the gap value.
     x86::x_test_r_imm(u.code, W8, RAX, 1);
     uint64_t belegt = jcc_feld(u, CC_NE);
     test_rr(u, RAX);
     const uint64_t undefiniert = jcc_feld(u, CC_E);
-    if (zahl != nullptr) {
-        x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_NUMBER));
-        *zahl = jcc_feld(u, CC_E);
-    }
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_NUMBER));
+    *zahl = jcc_feld(u, CC_E);
     x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_GAP));
     wache(u, CC_E);
     flicken_hier(u, belegt);
@@ -4456,7 +4459,8 @@ struct TaArt {
     bool gleit;      // a float kind
 };
 constexpr TaArt TA_DIREKT[] = {
-    {typed::K_UINT8, 0, false}, {typed::K_INT32, 2, false}, {typed::K_FLOAT64, 3, true}, {typed::K_FLOAT32, 2, true}};
+    {typed::K_UINT8, 0, false}, {typed::K_INT32, 2, false}, {typed::K_FLOAT64, 3, true}, {typed::K_FLOAT32, 2, true},
+    {typed::K_INT8, 0, false}};
 constexpr uint32_t TA_INLINE = 2;
 constexpr uint32_t TA_DIREKT_N = sizeof(TA_DIREKT) / sizeof(TA_DIREKT[0]);
 
@@ -4473,7 +4477,8 @@ static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& feh
         x86::x_movss_x_m(p, 0, e);
         x86::x_cvtss2sd(p, 0, 0);
     } else {
-        if (art.shift == 0) x86::x_movzx_r_m8(p, RAX, e);
+        if (art.kind == typed::K_INT8) x86::x_movsx_r_m8(p, RAX, e);
+        else if (art.shift == 0) x86::x_movzx_r_m8(p, RAX, e);
         else x86::x_movsxd_r_m(p, RAX, e);
         x86::x_lea(p, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
         if (enden != nullptr) speichere(u, a, RAX);
@@ -4486,7 +4491,7 @@ static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& feh
     x86::x_ret(p);
 }
 
-// The number at `wert` into the element: for an integer kind a small integer's low 8 or 32 bits (ToUint8 and ToInt32 of an integer); for a float kind a small integer or a number
+// The number at `wert` into the element: for an integer kind a small integer's low 8 or 32 bits (ToInt8, ToUint8 and ToInt32 of an integer); for a float kind a small integer or a number
 // record, rounded to float32 for Float32Array. Any other value jumps to `fehl` as the element's
 // proof does.
 static void ta_direkt_schreiben(JitUnit& u, const Mem& wert, const TaArt& art, CpBuf& fehl, CpBuf& enden) {
@@ -4584,7 +4589,7 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     const bool weiter = u.xmm_weiter && (u.bc_worte[u.akt + 2] & 255) != bc::OP_SETI;
     uint64_t zahl = 0;
     const bool tag = element_tag_offen(u, c);
-    element_platz(u, false, false, &ta, nullptr, b, c, weiter ? &zahl : nullptr);
+    element_platz(u, false, &ta, nullptr, b, c, weiter ? &zahl : nullptr);
     speichere(u, a, RAX);
     // Without a hand-over to the next instruction the typed-array part is a cold block, the
     // array's read falling through.
@@ -4704,23 +4709,22 @@ static void seti_ta(JitUnit& u, uint32_t c, bool tag) {
 // storage is always a writable data property (integrity levels and other attributes move
 // elements into the property map), so the store is the element's alone. A collection phase under
 // way takes the slow path, whose store runs the full barrier. A typed array's element holds no
-// reference and needs no barrier; its part is a cold block.
+// reference and needs no barrier; its part is a cold block, as is the append.
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, a);
     lade(u, RCX, b);
     uint64_t ta = 0, hinten = 0;
     const bool tag = element_tag_offen(u, b);
-    element_platz(u, true, true, &ta, &hinten, a, b);
+    element_platz(u, true, &ta, &hinten, a, b);
     lade(u, RSI, c);
     // A small integer is no reference: its store needs no barrier.
     uint64_t w = 0;
-    if (smi_bekannt(u, c) || (konst_wort(u, c, &w) && (w & 1) != 0)) mov_mr(u, m(RDI, 0), RSI);
-    else liste_an(u, u.wachen, uint32_t(schranke_schnell(u, RDI, 0, RSI)));
-    uint64_t ende = jmp_feld(u);
-    // The append through the unit's shared routine.
-    flicken_hier(u, hinten);
-    speicher_ruf(u, c, ZAHL_ANHAENGEN);
-    flicken_hier(u, ende);
+    if (smi_bekannt(u, c) || (konst_wort(u, c, &w) && (w & 1) != 0)) mov_mr(u, mi(RDX, RCX, 0), RSI);
+    else liste_an(u, u.wachen, uint32_t(schranke_schnell(u, mi(RDX, RCX, 0), RSI)));
+    // The append through the unit's shared routine is a cold block as well.
+    const uint32_t anhang = uint32_t(hinten);
+    const uint32_t werte_anhang[KALT_WERTE] = {c, 0, 1, 0, 0};
+    kalt_merken(u, KALT_SETI_TA, &anhang, 1, werte_anhang);
     const uint32_t feld = uint32_t(ta);
     const uint32_t werte[KALT_WERTE] = {c, tag ? 1u : 0u, 0, 0, 0};
     kalt_merken(u, KALT_SETI_TA, &feld, 1, werte);
@@ -6391,7 +6395,8 @@ void kalt_bloecke(JitUnit& u) {
             u.xmm_fern = fern;
             heim();
         } else if (art == KALT_SETI_TA) {
-            seti_ta(u, w[0], w[1] != 0);
+            if (w[2] != 0) speicher_ruf(u, w[0], ZAHL_ANHAENGEN);
+            else seti_ta(u, w[0], w[1] != 0);
             heim();
         } else if (art == KALT_NAME_WEG) {
             // The local read's way memo, its refill, and the routine last.

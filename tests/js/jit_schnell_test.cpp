@@ -687,6 +687,25 @@ const Fall ELEMENTE_LAGE[] = {
      "var starts = [0, 1, 0.5, -0, 4503599627370493, -4503599627370494, '1', NaN, 2];"
      "for (var t = 0; t < 3; t++) for (var j = 0; j < starts.length; j++) { var a = xs.slice(); r.push(s(a, starts[j], 4), d(a, starts[j], 3), w(a, starts[j], 3), a.length); }"
      "print(r.join(' '));"},
+    {"holes read and overwritten where the chain answers: an index accessor and an index on Object.prototype, holes made by delete and by a length",
+     "function rd(x, i) { return x[i]; } function num(x, i) { return x[i] * 2; } function st(x, i, v) { x[i] = v; return x[i]; }"
+     "var log = [], r = [];"
+     "for (var t = 0; t < 4; t++) { var a = [1, , 3.5, {}, 'x', , undefined, null]; delete a[4]; var n = new Array(6); n[2] = 0.5;"
+     "  if (t == 2) Object.defineProperty(Array.prototype, 1, {get: function () { return 'g1'; }, set: function (v) { log.push('s' + v); }, configurable: true});"
+     "  if (t == 3) Object.prototype[5] = 'op';"
+     "  for (var i = 0; i < 9; i++) r.push(String(rd(a, i)), num(n, i % 6), String(rd(n, i)));"
+     "  r.push(st(a, 1, t), st(a, 5, 'v' + t), st(n, 4, t + 0.25), st(n, 1, t), a.length, n.length);"
+     "  if (t == 2) delete Array.prototype[1]; if (t == 3) delete Object.prototype[5]; }"
+     "print(r.join(' '), log.join());"},
+    {"arrays made every way at element sites: Array.prototype, subclasses, built-ins' results, sparse ones",
+     "function rd(x, i) { return x[i]; } function wr(x, i, v) { x[i] = v; return x[i]; }"
+     "function sum(x, n) { var s = 0; for (var i = 0; i < n; i++) s = s + (x[i] | 0); return s; }"
+     "class A extends Array {} var r = [];"
+     "for (var t = 0; t < 3; t++) { var xs = [Array.prototype, new A(), Reflect.construct(Array, [3], Object), Array.of(1, 2), Array.from('ab'),"
+     "    JSON.parse('[1,[],2]'), /(a)(b)?/.exec('ab'), 'a,b'.split(','), Object.freeze([]), [].concat(), new Array(0), Array(5), new A(4)];"
+     "  for (var j = 0; j < xs.length; j++) { r.push(String(rd(xs[j], 0)), String(rd(xs[j], 1)), sum(xs[j], 3)); if (j > 0) r.push(wr(xs[j], 0, t)); }"
+     "  var big = [1, 2]; big[20000000] = 3; big.length = 1; r.push(rd(big, 0), rd(big, 5), wr(big, 1, 4), big.length); }"
+     "print(r.join(), Array.prototype.length, Object.keys(Array.prototype).length);"},
 };
 
 TEST(JitSchnell, ElementSitesOfShiftedCutAndHoleyArraysAgreeWithTheBytecodeTier) {
@@ -761,6 +780,13 @@ const Fall TYPISCH_GANZ[] = {
      "function s(a, i, v) { a[i] = v; return a.length; }"
      "for (var k = 0; k < 10; k++) { if (k == 5) { $262.detachArrayBuffer(u.buffer); $262.detachArrayBuffer(w.buffer); } r.push(s(u, k & 3, k * 100), s(w, k % 3, -k), u[k & 3], w[k % 3]); }"
      "print(r);"},
+    {"Int8 views: extremes, wrapped integers, other values, past the end, a buffer detached half-way",
+     "var b = new ArrayBuffer(32); var i8 = new Int8Array(b, 3, 20), whole = new Uint8Array(b); for (var i = 0; i < 32; i++) whole[i] = (i * 53 + 100) & 255;"
+     "var vals = [0, 127, 128, -128, -129, 255, 256, -1, 1.5, -0.5, NaN, '9', 2147483648, 4503599627370495];"
+     "function w(a, i, v) { a[i] = v; return a[i]; } function g(a, i) { return a[i]; }"
+     "var r = []; for (var k = 0; k < 3; k++) { for (var j = 0; j < vals.length; j++) r.push(w(i8, j % 21, vals[j]), g(i8, j % 22), g(i8, -1), g(whole, j + 2));"
+     "  if (k == 1) $262.detachArrayBuffer(b); r.push(i8.length); }"
+     "print(r, Array.prototype.join.call(new Int8Array([-1, 200, 128])));"},
 };
 
 // Float element reads and stores that the code does inline by the array's kind, the values kept
