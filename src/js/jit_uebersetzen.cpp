@@ -3392,7 +3392,10 @@ uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
         if (zugriff && basis == r) zugriffe++;
         if (!z.weiter) bewiesen = false;
     }
-    if (tests < 2 && (zugriffe < 2 || !this_klasse_planen(u, ziele, r))) return 0;
+    // Where the entries proved this an object its load tests nothing: one access that would test
+    // it is worth it.
+    const uint32_t lohnt = u.this_bewiesen != 0 ? 1 : 2;
+    if (tests < lohnt && (zugriffe < 2 || !this_klasse_planen(u, ziele, r))) return 0;
     *this_at = lade_at;
     return r + 1;
 }
