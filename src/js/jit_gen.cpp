@@ -3812,8 +3812,7 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
     x86::x_cmov_rr(p, CC_A, W64, RCX, RDX);
     x86::x_movzx_r_m8(p, RDX, m(RCX, 0));
     x86::rm(p, 0x88, W8, RSI, mem_index(RCX, RDX, 1, 1));
-    x86::alu_r_imm(p, ALU_ADD, W32, RDX, 1);
-    x86::rm(p, 0x88, W8, RDX, m(RCX, 0));
+    x86::alu_m_imm(p, ALU_ADD, W8, m(RCX, 0), 1);
 }
 
 
@@ -3889,7 +3888,10 @@ void anfuegen_weg(JitUnit& u, uint32_t b, uint32_t key, uint32_t slot, uint32_t 
     x86::alu_m_imm(p, ALU_CMP, W32, m(R11, M_USED), int64_t(cap - 1));
     nein(CC_A);
     uint64_t weg = 0;
+    // Slot 0 is the header, its key word the deleted mark in every table: taken.
+    static_assert(offsetof(val::PropTable, mark) == 0, "the header's mark is slot 0's key word");
     for (uint64_t i = val::prop_map_home(key, cap); i != s && weg < cap; i = (i + 1) & (cap - 1), weg++) {
+        if (i == 0) continue;
         x86::alu_m_imm(p, ALU_CMP, W64, m(R11, int32_t(32 * i)), 0);
         nein(CC_E);
     }
@@ -3909,8 +3911,7 @@ void anfuegen_weg(JitUnit& u, uint32_t b, uint32_t key, uint32_t slot, uint32_t 
     x86::alu_m_imm(p, ALU_ADD, W32, m(R11, M_COUNT), 1);
     x86::x_movzx_r_m8(p, R8, m(R11, M_ORDER));
     x86::x_mov_m_imm(p, W8, mem_index(R11, R8, 1, M_ORDER + 1), int64_t(s));
-    x86::alu_r_imm(p, ALU_ADD, W32, R8, 1);
-    x86::rm(p, 0x88, W8, R8, m(R11, M_ORDER));
+    x86::alu_m_imm(p, ALU_ADD, W8, m(R11, M_ORDER), 1);
 }
 
 // The add through the forms of slots[0..n) (word 4 of each as w4s held it when the code was
@@ -3991,9 +3992,9 @@ constexpr uint64_t KETTE_FERN_MAX = 8;
 // Whether the add of the store at u.akt may hand its proofs to a later store on register a: the
 // position of that store (with a cache), or 0. Between the two only moves and constant loads into
 // other registers and forward jumps that stay within the stretch (their tests of a value's truth
-// call nothing that runs script); no jump from elsewhere lands in it or on the later store, and
-// no double is handed over unboxed. Nothing there touches an object, so what the add proved of
-// its receiver holds at the later store as it was, the collection phase aside.
+// call nothing that runs script or allocates); no jump from elsewhere lands in it or on the later
+// store, and no double is handed over unboxed. Nothing there touches an object or starts a
+// collection, so what the add proved of its receiver holds at the later store as it was.
 static uint64_t kette_fern_ziel(const JitUnit& u, uint32_t a) {
     if (u.geteilt || u.bc == nullptr || u.st == nullptr) return 0;
     const uint64_t von = u.akt + 2;
@@ -4042,8 +4043,8 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
     if (fern != 0 && u.tafel_feld != 0 && u.tafel_reg == a && u.tafel_at + 2 == u.akt) tafel_flicken(u, ~uint64_t(0));
     if (fern_hier) {
         // The add of the store before proved this receiver when the spill word holds it: the
-        // chained way past the receiver's tests, with what that add left reloaded (the stretch
-        // between may have allocated, so the collection phase is tested again).
+        // chained way past the receiver's tests, with what that add left reloaded. (Nothing in
+        // the stretch between allocates, so no collection phase began there.)
         Puf& p = u.code;
         lade(u, RAX, a);
         x86::rm(p, 0x3B, W64, RAX, m(RSP, KETTE_WORT));
@@ -4051,8 +4052,7 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
         mov_rm(u, R11, m(RAX, O_PROPS));
         x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
         const uint64_t gesehen = jcc_feld(u, CC_NE);
-        x86::alu_m_imm(p, ALU_CMP, W64, status_wort(u, H_MARKING, true), 0);
-        const uint64_t markiert = jcc_feld(u, CC_NE);
+        (void)status_wort(u, H_MARKING, true);  // R9 as the add behind takes it
         if (u.kette_art != 0) ic_basis(u);
         if (u.kette_art == 2) {
             mov_rm(u, RCX, m(RAX, O_PROTO));
@@ -4062,7 +4062,6 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
         u.kette_at = u.akt - 2;
         flicken_hier(u, anders);
         flicken_hier(u, gesehen);
-        flicken_hier(u, markiert);
     }
     CpBuf fehl;
     mem::cp_init(fehl);
