@@ -239,10 +239,18 @@ uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl, uint64_t* ohne_flags) {
     x_test_m_imm(p, W8, m(RCX, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
     nein(CC_NE);
     rm(p, 0x8B, W64, RDI, m(RCX, P_VALUE));
-    x_test_r_imm(p, W8, RDI, 1);
-    nein(CC_NE);
-    x_test_rr(p, W64, RDI, RDI);
-    nein(CC_E);
+    static const bool bmi1 = __builtin_cpu_supports("bmi");
+    if (bmi1) {
+        // TZCNT RDX, RDI: CF for the zero word, ZF for bit 0 set (a small integer).
+        const uint8_t tzcnt_rdx_rdi[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xD7};
+        puf_bytes(p, tzcnt_rdx_rdi, 5);
+        nein(CC_BE);
+    } else {
+        x_test_r_imm(p, W8, RDI, 1);
+        nein(CC_NE);
+        x_test_rr(p, W64, RDI, RDI);
+        nein(CC_E);
+    }
     alu_m_imm(p, ALU_CMP, W64, m(RDI, 0), int64_t(val::TAG_OBJECT));
     nein(CC_NE);
     // The prototype's size hint: 1-3 keys a table of 4 slots, 4-6 one of 8 (obj_new_sized's
