@@ -4003,7 +4003,8 @@ static uint64_t kette_fern_ziel(const JitUnit& u, uint32_t a) {
         const uint32_t w = u.bc_worte[at], op = w & 255, r = (w >> 8) & 255;
         const uint64_t ziel = u.bc_worte[at + 1];
         if (op == bc::OP_SETP) {
-            if (r == a && at > von && ic_von(u.bc, at) != 0) bis = at;
+            const uint32_t sl = ic_von(u.bc, at);
+            if (r == a && at > von && sl != 0 && ic_jetzt(u, sl, 4) >= 256) bis = at;
             break;
         }
         if ((op == bc::OP_MOV || op == bc::OP_LDK || op == bc::OP_LDUNDEF) && r != a) continue;
