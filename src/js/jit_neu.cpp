@@ -256,14 +256,15 @@ uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl, uint64_t* ohne_flags) {
     // The prototype's size hint: 1-3 keys a table of 4 slots, 4-6 one of 8 (obj_new_sized's
     // cap_for); none, or one that is tallied, is the helper's.
     x_movzx_r_m8(p, RCX, m(RDI, O_HINT));
-    x_lea(p, W32, RDX, m(RCX, -1));
-    alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(val::PROTO_KEYS_FREE - 2));
-    nein(CC_A);
     alu_r_imm(p, ALU_CMP, W32, RCX, 3);
     const uint64_t zu_gross = jcc_feld(u, CC_A);
+    x_test_rr(p, W32, RCX, RCX);
+    nein(CC_E);
     machen(u, val::PROP_MAP_FIRST, obj_klasse, klein, fehl);
     const uint64_t fertig1 = jmp_feld(u);
     flicken_hier(u, zu_gross);
+    alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::PROTO_KEYS_FREE - 1));
+    nein(CC_A);
     machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, fehl);
     flicken_hier(u, fertig1);
     return jmp_feld(u);
