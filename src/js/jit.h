@@ -339,6 +339,12 @@ struct JitUnit {
     uint32_t kette_reg;
     uint32_t kette_art;
     uint32_t kette_cap;
+    // An add whose proofs reach a later store on the same register across a short stretch that
+    // touches no object (kette_fern_ziel): that store's position, 0 = none, with kette_reg,
+    // kette_art and kette_cap as the add left them. The add's fast path leaves the receiver in
+    // the spill word [RSP + 8], every other path through the store clears it; the later store
+    // takes the chained way when the word still holds its receiver.
+    uint64_t kette_fern;
     // An own hit at a fixed platz on object register tafel_reg, at position tafel_at: that path
     // jumps (field tafel_feld, 0 = none) into the next access on the same register past its
     // object test, its load of the table and its null test, RAX the object and RCX its table,

@@ -3583,14 +3583,25 @@ static_assert(val::PROP_ORDER_INLINE == 8 && val::PROP_ORDER_BYTES == 256, "orde
 constexpr uint64_t ADD_FLAGS = val::OBJ_EXTENSIBLE | val::OBJ_NO_IC | val::OBJ_WATCHED;
 static_assert(ADD_FLAGS < (uint64_t(1) << 31), "the flag test is a 32-bit AND");
 
+// A word of the collector's status for the adds: at its absolute address when both words used
+// there have one, else through R9, which `laden` loads with the status and which then stays so
+// through the add (its other uses of R9 load it again before they are done).
+Mem status_wort(JitUnit& u, int32_t disp, bool laden) {
+    const uint64_t heap = k(K_GC_STATUS);
+    if (x86::abs_moeglich(heap + H_MARKING) && x86::abs_moeglich(heap + H_ZAHL)) return mem_abs(int32_t(heap + disp));
+    if (laden) x86::x_mov_r_imm(u.code, W64, R9, int64_t(heap));
+    return m(R9, disp);
+}
+
 // The receiver's tests of an inline add: RAX the receiver, a plain extensible object with the
-// stores' own hook, RDX the cache words, R9 the collector's status word, no collection phase.
+// stores' own hook, RDX the cache words, R9 the collector's status word where status_wort needs
+// it, no collection phase.
 // With `zuerst` (the add ahead of the store's own fast path) also R11 its table, whose keys_seen
 // bit of the key must be clear: a table that may hold the key already refuses before anything else.
 // The add of the store just before on the same register (kette_feld) comes in behind the
 // receiver's tests, which it passed and left as they were (an add changes no flags, class or
 // hook and allocates nothing), with RAX the receiver, R11 its table, the key's bit tested there,
-// and R9 the status word; past the cache words' load when that add left them in RDX
+// and R9 as status_wort needs it; past the cache words' load when that add left them in RDX
 // (kette_art 1 or 2), and not here at all with `tief` (the first form takes it, see anfuegen_weg).
 void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fehl, bool tief = false) {
     Puf& p = u.code;
@@ -3611,19 +3622,18 @@ void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fe
     static_assert(val::CLS_ORDINARY == 0 && val::CLS_FUNCTION == 2, "class test below");
     x86::x_test_m_imm(p, W8, m(RAX, O_CLS), -3);  // a class other than 0 and 2
     nein(CC_NE);
-    // The hook compared in place when its record's address sign-extends from 32 bits.
+    // The hook of the frame's context (RBP in generated code), compared in place when its
+    // record's address sign-extends from 32 bits.
     const uint64_t haken = reinterpret_cast<uint64_t>(&interp::storage_set_stub_rec);
-    mov_rm(u, RCX, feld(R12, K_F_CTX));
     if (int64_t(haken) == int64_t(int32_t(haken))) {
-        x86::alu_m_imm(p, ALU_CMP, W64, m(RCX, C_SET_HOOK), int64_t(haken));
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RBP, C_SET_HOOK), int64_t(haken));
     } else {
-        mov_rm(u, RCX, m(RCX, C_SET_HOOK));
+        mov_rm(u, RCX, m(RBP, C_SET_HOOK));
         x86::x_mov_r_imm(p, W64, R9, int64_t(haken));
         cmp_rr(u, RCX, R9);
     }
     nein(CC_NE);
-    x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
-    x86::alu_m_imm(p, ALU_CMP, W64, m(R9, H_MARKING), 0);
+    x86::alu_m_imm(p, ALU_CMP, W64, status_wort(u, H_MARKING, true), 0);
     nein(CC_NE);
     const bool kette = zuerst && u.kette_feld != 0 && u.kette_reg == a && u.kette_at + 2 == u.akt;
     if (kette && u.kette_art == 0) {
@@ -3807,8 +3817,7 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
     x86::x_cmov_rr(p, CC_A, W64, RCX, RDX);
     x86::x_movzx_r_m8(p, RDX, m(RCX, 0));
     x86::rm(p, 0x88, W8, RSI, mem_index(RCX, RDX, 1, 1));
-    x86::alu_r_imm(p, ALU_ADD, W32, RDX, 1);
-    x86::rm(p, 0x88, W8, RDX, m(RCX, 0));
+    x86::alu_m_imm(p, ALU_ADD, W8, m(RCX, 0), 1);
 }
 
 
@@ -3884,7 +3893,10 @@ void anfuegen_weg(JitUnit& u, uint32_t b, uint32_t key, uint32_t slot, uint32_t 
     x86::alu_m_imm(p, ALU_CMP, W32, m(R11, M_USED), int64_t(cap - 1));
     nein(CC_A);
     uint64_t weg = 0;
+    // Slot 0 is the header, its key word the deleted mark in every table: taken.
+    static_assert(offsetof(val::PropTable, mark) == 0, "the header's mark is slot 0's key word");
     for (uint64_t i = val::prop_map_home(key, cap); i != s && weg < cap; i = (i + 1) & (cap - 1), weg++) {
+        if (i == 0) continue;
         x86::alu_m_imm(p, ALU_CMP, W64, m(R11, int32_t(32 * i)), 0);
         nein(CC_E);
     }
@@ -3898,14 +3910,13 @@ void anfuegen_weg(JitUnit& u, uint32_t b, uint32_t key, uint32_t slot, uint32_t 
     x86::alu_m_imm(p, ALU_OR, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
     lade(u, R8, b);
     mov_mr(u, m(R11, at + 8), R8);
-    x86::alu_m_imm(p, ALU_ADD, W64, m(R9, H_ZAHL), 1);
+    x86::alu_m_imm(p, ALU_ADD, W64, status_wort(u, H_ZAHL, false), 1);
     x86::x_mov_m_imm(p, W64, m(R11, at + 24), int64_t(val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE));
     x86::alu_m_imm(p, ALU_ADD, W32, m(R11, M_USED), 1);
     x86::alu_m_imm(p, ALU_ADD, W32, m(R11, M_COUNT), 1);
     x86::x_movzx_r_m8(p, R8, m(R11, M_ORDER));
     x86::x_mov_m_imm(p, W8, mem_index(R11, R8, 1, M_ORDER + 1), int64_t(s));
-    x86::alu_r_imm(p, ALU_ADD, W32, R8, 1);
-    x86::rm(p, 0x88, W8, R8, m(R11, M_ORDER));
+    x86::alu_m_imm(p, ALU_ADD, W8, m(R11, M_ORDER), 1);
 }
 
 // The add through the forms of slots[0..n) (word 4 of each as w4s held it when the code was
@@ -3978,10 +3989,86 @@ static bool kette_moeglich(const JitUnit& u, uint32_t a) {
     return (w & 255) == bc::OP_SETP && ((w >> 8) & 255) == a && ic_von(u.bc, n) != 0;
 }
 
+// The spill word that carries an add's receiver to a later store on it (JitUnit::kette_fern).
+constexpr int32_t KETTE_WORT = 8;
+// The longest stretch between the two stores, in instructions.
+constexpr uint64_t KETTE_FERN_MAX = 8;
+
+// Whether the add of the store at u.akt may hand its proofs to a later store on register a: the
+// position of that store (with a cache), or 0. Between the two only moves and constant loads into
+// other registers and forward jumps that stay within the stretch (their tests of a value's truth
+// call nothing that runs script or allocates); no jump from elsewhere lands in it or on the later
+// store, and no double is handed over unboxed. Nothing there touches an object or starts a
+// collection, so what the add proved of its receiver holds at the later store as it was.
+static uint64_t kette_fern_ziel(const JitUnit& u, uint32_t a) {
+    if (u.geteilt || u.bc == nullptr || u.st == nullptr) return 0;
+    const uint64_t von = u.akt + 2;
+    uint64_t bis = 0;
+    for (uint64_t at = von; at + 1 < u.end && at + 1 < u.bc_worte_len && at < von + 2 * KETTE_FERN_MAX; at += 2) {
+        const uint32_t w = u.bc_worte[at], op = w & 255, r = (w >> 8) & 255;
+        const uint64_t ziel = u.bc_worte[at + 1];
+        if (op == bc::OP_SETP) {
+            const uint32_t sl = ic_von(u.bc, at);
+            if (r == a && at > von && sl != 0 && ic_jetzt(u, sl, 4) >= 256) bis = at;
+            break;
+        }
+        if ((op == bc::OP_MOV || op == bc::OP_LDK || op == bc::OP_LDUNDEF) && r != a) continue;
+        if ((op == bc::OP_JF || op == bc::OP_JT || op == bc::OP_JMP) && ziel > at) continue;
+        return 0;
+    }
+    if (bis == 0) return 0;
+    for (uint64_t at = u.akt; at <= bis; at += 2) {
+        const uint64_t i = (at - u.start) / 2;
+        if (i < u.xmm_art.len && u.xmm_art.ptr[i] != 0) return 0;
+    }
+    for (uint64_t at = u.start; at + 1 < u.end && at + 1 < u.bc_worte_len; at += 2) {
+        const uint32_t op = u.bc_worte[at] & 255;
+        const bool springt = op == bc::OP_JMP || op == bc::OP_JF || op == bc::OP_JT || op == bc::OP_JNUL ||
+                             op == bc::OP_JK || op == bc::OP_TRY || op == bc::OP_ENDTRY || op == bc::OP_ITNEXT ||
+                             op == bc::OP_YIELD;
+        if (!springt) continue;
+        const uint64_t ziel = u.bc_worte[at + 1];
+        if (at >= von && at < bis) {
+            if (ziel <= at || ziel > bis) return 0;
+        } else if (ziel >= von && ziel <= bis) {
+            return 0;
+        }
+    }
+    return bis;
+}
+
 uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
+    const bool fern_hier = u.kette_fern != 0 && u.kette_fern == u.akt && u.kette_reg == a;
+    u.kette_fern = 0;
     if (slot == 0 || k(K_GC_STATUS) == 0 || g_add_inline == 0 || ic_jetzt(u, slot, 4) < 256) return 0;
     // The access before proved register a on its fast path: it comes in here, ahead of the tests.
     if (u.kopf_feld != 0 && u.kopf_reg == a && u.kopf_at + 2 == u.akt) kopf_flicken(u, ~uint64_t(0));
+    const uint64_t fern = kette_fern_ziel(u, a);
+    // Every way into the store passes the add or its refusal, which set the spill word: the own
+    // hit of the access before comes in ahead of the add, not into the store's own path.
+    if (fern != 0 && u.tafel_feld != 0 && u.tafel_reg == a && u.tafel_at + 2 == u.akt) tafel_flicken(u, ~uint64_t(0));
+    if (fern_hier) {
+        // The add of the store before proved this receiver when the spill word holds it: the
+        // chained way past the receiver's tests, with what that add left reloaded. (Nothing in
+        // the stretch between allocates, so no collection phase began there.)
+        Puf& p = u.code;
+        lade(u, RAX, a);
+        x86::rm(p, 0x3B, W64, RAX, m(RSP, KETTE_WORT));
+        const uint64_t anders = jcc_feld(u, CC_NE);
+        mov_rm(u, R11, m(RAX, O_PROPS));
+        x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
+        const uint64_t gesehen = jcc_feld(u, CC_NE);
+        (void)status_wort(u, H_MARKING, true);  // R9 as the add behind takes it
+        if (u.kette_art != 0) ic_basis(u);
+        if (u.kette_art == 2) {
+            mov_rm(u, RCX, m(RAX, O_PROTO));
+            mov32_rm(u, R10, m(RCX, O_VER));
+        }
+        u.kette_feld = jmp_feld(u);
+        u.kette_at = u.akt - 2;
+        flicken_hier(u, anders);
+        flicken_hier(u, gesehen);
+    }
     CpBuf fehl;
     mem::cp_init(fehl);
     const uint32_t w4 = ic_jetzt(u, slot, 4);
@@ -4010,7 +4097,16 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
         anfuegen_inline(u, a, b, key, slot, fehl, true);
         u.kette_art = 0;
     }
-    if (kette_moeglich(u, a)) {
+    // A chained way the add did not take in goes the store's own way.
+    if (u.kette_feld != 0 && u.kette_at + 2 == u.akt) {
+        liste_an(u, fehl, uint32_t(u.kette_feld));
+        u.kette_feld = 0;
+    }
+    if (fern != 0) {
+        mov_mr(u, m(RSP, KETTE_WORT), RAX);
+        u.kette_fern = fern;
+        u.kette_reg = a;
+    } else if (kette_moeglich(u, a)) {
         // The next store on the same object, when the table cannot hold its key yet: straight
         // past its receiver's tests into its add.
         x86::x_test_m_imm(u.code, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(u.bc_worte[u.akt + 3])));
@@ -4023,6 +4119,7 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
     const uint64_t fertig = jmp_feld(u);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);
+    if (fern != 0) x86::x_mov_m_imm(u.code, W64, m(RSP, KETTE_WORT), 0);
     return fertig;
 }
 

@@ -239,23 +239,32 @@ uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl, uint64_t* ohne_flags) {
     x_test_m_imm(p, W8, m(RCX, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
     nein(CC_NE);
     rm(p, 0x8B, W64, RDI, m(RCX, P_VALUE));
-    x_test_r_imm(p, W8, RDI, 1);
-    nein(CC_NE);
-    x_test_rr(p, W64, RDI, RDI);
-    nein(CC_E);
+    static const bool bmi1 = __builtin_cpu_supports("bmi");
+    if (bmi1) {
+        // TZCNT RDX, RDI: CF for the zero word, ZF for bit 0 set (a small integer).
+        const uint8_t tzcnt_rdx_rdi[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xD7};
+        puf_bytes(p, tzcnt_rdx_rdi, 5);
+        nein(CC_BE);
+    } else {
+        x_test_r_imm(p, W8, RDI, 1);
+        nein(CC_NE);
+        x_test_rr(p, W64, RDI, RDI);
+        nein(CC_E);
+    }
     alu_m_imm(p, ALU_CMP, W64, m(RDI, 0), int64_t(val::TAG_OBJECT));
     nein(CC_NE);
     // The prototype's size hint: 1-3 keys a table of 4 slots, 4-6 one of 8 (obj_new_sized's
     // cap_for); none, or one that is tallied, is the helper's.
     x_movzx_r_m8(p, RCX, m(RDI, O_HINT));
-    x_lea(p, W32, RDX, m(RCX, -1));
-    alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(val::PROTO_KEYS_FREE - 2));
-    nein(CC_A);
     alu_r_imm(p, ALU_CMP, W32, RCX, 3);
     const uint64_t zu_gross = jcc_feld(u, CC_A);
+    x_test_rr(p, W32, RCX, RCX);
+    nein(CC_E);
     machen(u, val::PROP_MAP_FIRST, obj_klasse, klein, fehl);
     const uint64_t fertig1 = jmp_feld(u);
     flicken_hier(u, zu_gross);
+    alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::PROTO_KEYS_FREE - 1));
+    nein(CC_A);
     machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, fehl);
     flicken_hier(u, fertig1);
     return jmp_feld(u);

@@ -3373,7 +3373,9 @@ uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
     bool bewiesen = false;
     for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
         const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
-        const Nutzung z = nutzung(w, imm);
+        // A construction uses the registers as a call of the same operands does: the callee and
+        // its arguments, then its result into a.
+        const Nutzung z = nutzung(op == bc::OP_NEW ? (w & ~255u) | bc::OP_CALL : w, imm);
         if (z.alle) return 0;
         if (at == lade_at) continue;
         for (uint32_t k = 0; k < z.n_schreibt; k++)
@@ -3392,7 +3394,10 @@ uint32_t this_planen(const JitUnit& u, const CpBuf& ziele, uint64_t* this_at) {
         if (zugriff && basis == r) zugriffe++;
         if (!z.weiter) bewiesen = false;
     }
-    if (tests < 2 && (zugriffe < 2 || !this_klasse_planen(u, ziele, r))) return 0;
+    // Where the entries proved this an object its load tests nothing: one access that would test
+    // it is worth it.
+    const uint32_t lohnt = u.this_bewiesen != 0 ? 1 : 2;
+    if (tests < lohnt && (zugriffe < 2 || !this_klasse_planen(u, ziele, r))) return 0;
     *this_at = lade_at;
     return r + 1;
 }

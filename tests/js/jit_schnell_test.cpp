@@ -1387,6 +1387,40 @@ TEST(JitSchnell, BuiltInsAtTheDepthLimitAgreeWithTheBytecodeTier) {
 // read-only property appearing on the prototype half-way, receivers made non-extensible or
 // frozen, keys deleted and added again, and maps that must grow.
 const Fall ANFUEGEN[] = {
+    {"adds to a fresh this with a conditional value between them: a read-only key, a setter and a proxy appearing up the chain, Reflect.construct with a frozen prototype holding a key",
+     "var log = []; function V(x, y, z) { this.x = x ? x : 0; this.y = y ? y : 0; this.z = z ? z : 0; } "
+     "function Odd() {} Odd.prototype = Object.freeze({ x: 1 }); var s = 0, r = []; "
+     "for (var i = 0; i < 120; i++) { "
+     "  if (i == 40) Object.defineProperty(V.prototype, 'z', { value: 9, writable: false, configurable: true }); "
+     "  if (i == 60) delete V.prototype.z; "
+     "  if (i == 80) Object.defineProperty(V.prototype, 'y', { set: function (v) { log.push('y' + v); }, configurable: true }); "
+     "  if (i == 100) { delete V.prototype.y; Object.setPrototypeOf(V.prototype, new Proxy({}, { set: function (t, k, v) { log.push(k + v); return false; } })); } "
+     "  var v = new V(i, i % 2 ? 0 : i + 1, i * 2); s += (v.x | 0) + (v.y | 0) + (v.z | 0); "
+     "  if (i % 20 == 1) r.push(Object.keys(v).join('')); "
+     "  if (i % 50 == 0) { var o = Reflect.construct(V, [i, 2, 3], Odd); r.push(Object.keys(o).join('') + o.x); } "
+     "} "
+     "print(s, r.join(), log.length, log.slice(0, 8).join(), log.slice(-3).join());"},
+    {"adds to one receiver again and again with a conditional value between them: the first key there already, the receiver made non-extensible, keys deleted, a read of it before, and receivers holding the second key, frozen, with a setter or a getter",
+     "function f(o, n, c) { for (var i = 0; i < n; i++) { var w = o.r; o.p = i; var t = c ? i : 7; o.q = t; "
+     "  if (i == 1) { Object.preventExtensions(o); delete o.q; } if (i == 3) delete o.p; } "
+     "  return Object.keys(o).join('') + (o.q === undefined ? '-' : o.q) + ':' + o.p; } "
+     "function g(o, c) { o.p = c; var t = c ? c : 'd'; o.q = t; return Object.keys(o).join('') + o.p + o.q; } "
+     "var r = []; "
+     "for (var i = 0; i < 40; i++) { "
+     "  var sq = { r: 1 }; Object.defineProperty(sq, 'q', { set: function (v) { this.got = v; }, configurable: true }); "
+     "  var res = [f({ r: 1 }, 5, i % 2), f({ r: 2 }, 1, 1), g({}, i % 3), g({ q: 5 }, i), g(Object.freeze({}), i), "
+     "    g(Object.preventExtensions({ p: 0 }), i), g(sq, i) + sq.got, g(Object.create({ get q() { return 'gq'; } }), 1)]; "
+     "  if (i % 13 == 0) r.push(res.join(' ')); "
+     "} "
+     "print(r.join(' | '));"},
+    {"a receiver whose first add took the fast way and whose second was refused by a setter, made non-extensible before the first key is stored again: the second add must test it afresh",
+     "function P() {} var hook = null, r = []; "
+     "function h(o, n) { for (var i = 0; i < n; i++) { o.p = i; var t = i ? i : 7; o.q = t; if (i == 0 && hook) hook(); } return Object.keys(o).join('') + ':' + o.q; } "
+     "for (var k = 0; k < 6; k++) r.push(h(new P(), 2)); "
+     "Object.defineProperty(P.prototype, 'q', { set: function (v) { r.push('set' + v); }, configurable: true }); "
+     "r.push(h(new P(), 1)); var sp = new P(); "
+     "hook = function () { hook = null; delete P.prototype.q; Object.preventExtensions(sp); r.push(h(new P(), 1)); }; "
+     "r.push(h(sp, 2), Object.isExtensible(sp)); print(r.join());"},
     {"adds in a row on one receiver taking the add before's prototype proof: one and two prototypes up, tables of 4 and 8 slots, a setter, a read-only key and a getter appearing up the chain",
      "function A(x, y, z) { this.a = x; this.b = y; this.c = z; } "
      "function B(x, y, z) { this.a = x; this.b = y; this.c = z; } "
