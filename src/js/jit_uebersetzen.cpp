@@ -1189,7 +1189,11 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         }
         raus(CC_NE);
     };
-    if (memo) {
+    if (memo && !fwd && u.st != nullptr && u.st->memo_wache) {
+        // Every collection empties the memos (memos_leeren), and an entry takes one only while
+        // the caches are current: a memo the site matched was met since the last collection, so
+        // its stamp is the count and the caches are current still.
+    } else if (memo) {
         // The memo holds while its stamp is the collection count. It is given that only while
         // the caches are current (the search below, jit_stelle_fuellen; else a stamp no count
         // reaches), and their word follows the count at every collection: the stamp proves them
@@ -3825,7 +3829,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     JitUnit u;
     unit_neu(u);
     unit_vorrat_nehmen(u, st);
-    u.stellen_block = rufe != 0 ? block : 0;
+    // The call sites' slots lie at the block's start; unrecorded they would keep stale memos.
+    u.stellen_block = rufe != 0 && block != 0 && stellen_merken(st, block, rufe * STELLE_BYTES) == STATUS_OK ? block : 0;
     u.merk_block = block != 0 && lesen != 0 ? block + rufe * STELLE_BYTES : 0;
     u.merk_zahl = lesen;
     u.weg_benutzt = 0;
