@@ -1189,10 +1189,11 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         }
         raus(CC_NE);
     };
-    if (memo && !fwd && u.st != nullptr && u.st->memo_wache) {
+    if (memo && u.st != nullptr && u.st->memo_wache) {
         // Every collection empties the memos (memos_leeren), and an entry takes one only while
         // the caches are current: a memo the site matched was met since the last collection, so
-        // its stamp is the count and the caches are current still.
+        // its stamp is the count and the caches are current still (as is a forwarding entry's
+        // built-in apply, which is only ever set beside a memo of this count).
     } else if (memo) {
         // The memo holds while its stamp is the collection count. It is given that only while
         // the caches are current (the search below, jit_stelle_fuellen; else a stamp no count
@@ -1242,14 +1243,15 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         }
         flicken(u, jmp_feld(u), commit);
     };
-    // Commit: one more level (two for apply and its target) and one more call.
+    // Commit: one more level (two for apply and its target). The context's call count is the
+    // executor's: its one reader asks whether a body the tree runs made a call, and machine code
+    // only runs inside a call the executor counted.
     if (eine_ebene) x86::alu_m_imm(p, ALU_ADD, W32, feld(RBP, K_C_TIEFE), 1);
     else x86::rm(p, 0x89, W32, RCX, feld(RBP, K_C_TIEFE));
     if (fwd || callfn) {
         x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSP, RAHMEN + R_NATIV));
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RBP, C_NATIVE));
     }
-    x86::alu_m_imm(p, ALU_ADD, W64, feld(RBP, K_C_RUFE), 1);
     // The callee frame, at RSP.
     // A construction reads the copy's mode word after the call: only a derived class's
     // constructor, whose entry is copied, has its bit.
