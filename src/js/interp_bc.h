@@ -500,6 +500,10 @@ constexpr uint32_t JIT_STELLE_WEGE = 8;  // callees a JIT call site remembers (6
 constexpr uint32_t JIT_STELLE_WORTE = 8;
 constexpr uint32_t JIT_STELLE_MEMO = 4;
 constexpr uint32_t JIT_STELLE_STEMPEL = 5;
+// The memo word of an entry without a memo: no value word (bit 0 set, a small integer beyond
+// their range). The JIT puts it into every entry's memo at each collection where its state could
+// register for them (JitState::memo_wache), so that there a memo proves its stamp current.
+constexpr uint64_t JIT_MEMO_LEER = (uint64_t(1) << 63) | 1;
 // At a new site, the body of the entry's node and the slot where its prototype was last found
 // (jh_neu_objekt); at a forwarding site, the built-in apply the entry was met with, under the
 // memo's stamp; 0 until then.

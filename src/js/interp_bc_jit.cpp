@@ -476,10 +476,11 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     const uint32_t n = argc < JIT_RUF_REGS ? argc : JIT_RUF_REGS;
     if (argc != JIT_ARGC_UNBEKANNT && nparams >= n && fuellen <= n && art != JIT_STELLE_FWD && art != JIT_STELLE_ENV)
         e[3] |= uint64_t(n + 1) << 24;
-    e[JIT_STELLE_MEMO] = callee;
     // The stamp also proves the executor's caches current to the site's memo test (the count
-    // itself; all ones, which no count reaches, when they are not).
-    e[JIT_STELLE_STEMPEL] = st.ic_epoch == gc::heap.collections ? gc::heap.collections : ~uint64_t(0);
+    // itself; all ones, which no count reaches, when they are not, and then no memo either).
+    const bool aktuell = st.ic_epoch == gc::heap.collections;
+    e[JIT_STELLE_MEMO] = aktuell ? callee : JIT_MEMO_LEER;
+    e[JIT_STELLE_STEMPEL] = aktuell ? gc::heap.collections : ~uint64_t(0);
     e[JIT_STELLE_NEU] = 0;
     e[0] = val::full(fn)->node;
     g_stellen++;

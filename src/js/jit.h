@@ -209,14 +209,24 @@ struct JitState {
     // The code buffer of the last unit, kept for the next one (its bytes are stale; ptr null none):
     // a translation then starts without allocating and clearing a fresh one.
     Buf code_vorrat;
+    // The call-site slots of the units and their overflows, two words per region as the block
+    // list keeps them (address low, high; bytes low, high). With memo_wache set, every
+    // collection puts interp::JIT_MEMO_LEER into each entry's memo word: a memo a site matches
+    // then names a callee met since the last collection, and the call routines test no stamp.
+    CpBuf stellen;
+    uint8_t memo_wache;
 };
 static_assert(sizeof(JitState) <= STATE_SEITE, "the state lives on one page");
 
 JitState* jit_neu();
 void jit_frei(JitState* st);
-// Zeroed page-aligned memory that lives until jit_frei, up to DATEN_KAPPE bytes in all; 0 refused.
+// Page-aligned memory for call-site slots that lives until jit_frei, up to DATEN_KAPPE bytes in
+// all: zeroed, but for the entries' memo words (empty); 0 refused.
 constexpr uint64_t DATEN_KAPPE = uint64_t(4) << 20;
 uint64_t jit_daten(JitState* st, uint64_t bytes);
+// Records bytes of call-site slots at adresse (whole entries) for the memo clearing, their memo
+// words made empty; status 1 when the list cannot grow: the slots must then not be used.
+uint32_t stellen_merken(JitState* st, uint64_t adresse, uint64_t bytes);
 
 // mal multiplies the loop threshold: code the eval built-in runs mostly runs once, and a loop in
 // it must prove hot by a longer count before its translation pays.

@@ -1,3 +1,5 @@
+#include "foundation/gc.h"
+#include "js/interp_bc.h"
 #include "js/jit.h"
 #include "platform/sys.h"
 
@@ -48,6 +50,18 @@ bool zaehlen(JitState* st, int64_t slot, uint32_t schwelle) {
     return true;
 }
 
+// After every collection: no memo of a call-site entry names a callee any more (its object may
+// be gone and its address taken by another).
+void memos_leeren(void* ctx) {
+    const JitState* st = static_cast<const JitState*>(ctx);
+    constexpr uint64_t W = interp::JIT_STELLE_WORTE;
+    for (uint64_t i = 0; i + 3 < st->stellen.len; i += 4) {
+        auto* e = reinterpret_cast<uint64_t*>(wort64(st->stellen, i));
+        const uint64_t n = wort64(st->stellen, i + 2) / (8 * W);
+        for (uint64_t j = 0; j < n; j++) e[W * j + interp::JIT_STELLE_MEMO] = interp::JIT_MEMO_LEER;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -78,11 +92,29 @@ JitState* jit_neu() {
     }
     mem::mem_zero(st->tab.ptr, TAB_ANFANG * 4 * 4);
     st->tab.len = TAB_ANFANG * 4;
+    mem::cp_init(st->stellen);
+    st->memo_wache = gc::on_collect(&memos_leeren, st) == STATUS_OK ? 1 : 0;
     return st;
+}
+
+uint32_t stellen_merken(JitState* st, uint64_t adresse, uint64_t bytes) {
+    uint64_t n = st->stellen.len;
+    mem::cp_reserve(st->stellen, n + 4);
+    if (st->stellen.cap < n + 4) return STATUS_NO_MEMORY;
+    mem::cp_push(st->stellen, uint32_t(adresse));
+    mem::cp_push(st->stellen, uint32_t(adresse >> 32));
+    mem::cp_push(st->stellen, uint32_t(bytes));
+    mem::cp_push(st->stellen, uint32_t(bytes >> 32));
+    constexpr uint64_t W = interp::JIT_STELLE_WORTE;
+    auto* e = reinterpret_cast<uint64_t*>(adresse);
+    for (uint64_t j = 0; j < bytes / (8 * W); j++) e[W * j + interp::JIT_STELLE_MEMO] = interp::JIT_MEMO_LEER;
+    return STATUS_OK;
 }
 
 void jit_frei(JitState* st) {
     if (st == nullptr) return;
+    if (st->memo_wache) gc::on_collect_remove(&memos_leeren, st);
+    mem::cp_free(st->stellen);
     for (uint64_t i = 0; i + 3 < st->bloecke.len; i += 4) {
         uint64_t a = wort64(st->bloecke, i);
         uint64_t n = wort64(st->bloecke, i + 2);
@@ -102,7 +134,13 @@ uint64_t jit_daten(JitState* st, uint64_t bytes) {
     if (st->n_daten + g > DATEN_KAPPE) return 0;
     int64_t r = sys::mmap(nullptr, g, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
     if (sys::failed(r) || r == 0) return 0;
+    // Its one use is a call site's overflow of slots.
     if (block_merken(st, uint64_t(r), g) != STATUS_OK) {
+        (void)sys::munmap(reinterpret_cast<void*>(r), g);
+        return 0;
+    }
+    if (stellen_merken(st, uint64_t(r), g) != STATUS_OK) {
+        st->bloecke.len -= 4;
         (void)sys::munmap(reinterpret_cast<void*>(r), g);
         return 0;
     }

@@ -334,7 +334,12 @@ constexpr uint32_t TREFFER_BIT = uint32_t(1) << 24;
 // A callt site whose this register the property read before it proved an object (the read of
 // the callee from it took its fast path) calls the callt routine here, behind its memo entry's
 // test of this (of a fixed length, checked where it is emitted), at the step of the stack.
-constexpr uint32_t OBJEKT_VERSATZ = 80;
+// The test is shorter by eight bytes with BMI1 (bmi1, the same for every unit of the process).
+bool bmi1() {
+    static const bool ja = __builtin_cpu_supports("bmi");
+    return ja;
+}
+uint32_t objekt_versatz() { return bmi1() ? 72 : 80; }
 constexpr uint32_t treffer_versatz(uint32_t) { return 5; }
 constexpr uint32_t OBJEKT_BIT = uint32_t(1) << 25;
 static_assert(ruf_schluessel(7, 511, 64) < TREFFER_BIT, "the flags lie above every key");
@@ -1118,14 +1123,22 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         // word's bit 0x100 says (TEST dword [RSI + 24], 0x100: the callee takes this unchanged).
         const uint8_t unveraendert[] = {0xF7, 0x46, 24, 0x00, 0x01, 0x00, 0x00};
         if (art == RUF_CALLT || fwd || callfn) {
-            x86::x_test_r_imm(p, W8, RDI, 1);
-            uint64_t andere1 = jcc_feld(u, CC_NE);
-            x86::x_test_rr(p, W64, RDI, RDI);
-            uint64_t andere2 = jcc_feld(u, CC_E);
+            uint64_t andere1 = 0, andere2 = 0;
+            if (bmi1()) {
+                // TZCNT RCX, RDI: CF for the zero word, ZF for bit 0 set (a small integer).
+                const uint8_t tzcnt_rcx_rdi[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xCF};
+                x86::puf_bytes(p, tzcnt_rcx_rdi, 5);
+                andere1 = jcc_feld(u, CC_BE);
+            } else {
+                x86::x_test_r_imm(p, W8, RDI, 1);
+                andere1 = jcc_feld(u, CC_NE);
+                x86::x_test_rr(p, W64, RDI, RDI);
+                andere2 = jcc_feld(u, CC_E);
+            }
             x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RDI, 0), int64_t(val::TAG_OBJECT));
             uint64_t obj = jcc_feld(u, CC_E);
             flicken_hier(u, andere1);
-            flicken_hier(u, andere2);
+            if (andere2 != 0) flicken_hier(u, andere2);
             x86::puf_bytes(p, unveraendert, sizeof unveraendert);
             uint64_t behalten = jcc_feld(u, CC_NE);
             // Boxing a primitive is the executor's; the zero word, undefined and null become the
@@ -1153,7 +1166,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         fehl_ziel = &fehl_vor;
         this_machen();
         fehl_ziel = &fehl;
-        if (pos(u) != anfang + OBJEKT_VERSATZ) u.fehler = 1;
+        if (pos(u) != anfang + objekt_versatz()) u.fehler = 1;
     }
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
     if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
@@ -1189,7 +1202,12 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         }
         raus(CC_NE);
     };
-    if (memo) {
+    if (memo && u.st != nullptr && u.st->memo_wache) {
+        // Every collection empties the memos (memos_leeren), and an entry takes one only while
+        // the caches are current: a memo the site matched was met since the last collection, so
+        // its stamp is the count and the caches are current still (as is a forwarding entry's
+        // built-in apply, which is only ever set beside a memo of this count).
+    } else if (memo) {
         // The memo holds while its stamp is the collection count. It is given that only while
         // the caches are current (the search below, jit_stelle_fuellen; else a stamp no count
         // reaches), and their word follows the count at every collection: the stamp proves them
@@ -1238,14 +1256,15 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         }
         flicken(u, jmp_feld(u), commit);
     };
-    // Commit: one more level (two for apply and its target) and one more call.
+    // Commit: one more level (two for apply and its target). The context's call count is the
+    // executor's: its one reader asks whether a body the tree runs made a call, and machine code
+    // only runs inside a call the executor counted.
     if (eine_ebene) x86::alu_m_imm(p, ALU_ADD, W32, feld(RBP, K_C_TIEFE), 1);
     else x86::rm(p, 0x89, W32, RCX, feld(RBP, K_C_TIEFE));
     if (fwd || callfn) {
         x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSP, RAHMEN + R_NATIV));
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RBP, C_NATIVE));
     }
-    x86::alu_m_imm(p, ALU_ADD, W64, feld(RBP, K_C_RUFE), 1);
     // The callee frame, at RSP.
     // A construction reads the copy's mode word after the call: only a derived class's
     // constructor, whose entry is copied, has its bit.
@@ -1848,7 +1867,7 @@ void ruf_routinen(JitUnit& u) {
     mem::cp_init(da);
     for (uint64_t i = 0; i + 1 < u.ruf_rufe.len; i += 2) {
         const uint32_t s = u.ruf_rufe.ptr[i + 1] & ~(TREFFER_BIT | OBJEKT_BIT);
-        const uint32_t versatz = (u.ruf_rufe.ptr[i + 1] & OBJEKT_BIT) != 0    ? OBJEKT_VERSATZ
+        const uint32_t versatz = (u.ruf_rufe.ptr[i + 1] & OBJEKT_BIT) != 0    ? objekt_versatz()
                                  : (u.ruf_rufe.ptr[i + 1] & TREFFER_BIT) != 0 ? treffer_versatz(s & 7)
                                                                                : 0;
         uint32_t platz = BIB_RUF_PLAETZE;
@@ -3830,7 +3849,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     JitUnit u;
     unit_neu(u);
     unit_vorrat_nehmen(u, st);
-    u.stellen_block = rufe != 0 ? block : 0;
+    // The call sites' slots lie at the block's start; unrecorded they would keep stale memos.
+    u.stellen_block = rufe != 0 && block != 0 && stellen_merken(st, block, rufe * STELLE_BYTES) == STATUS_OK ? block : 0;
     u.merk_block = block != 0 && lesen != 0 ? block + rufe * STELLE_BYTES : 0;
     u.merk_zahl = lesen;
     u.weg_benutzt = 0;

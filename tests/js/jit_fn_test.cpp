@@ -1237,4 +1237,44 @@ TEST(JitFn, CallFramesAndReturnsAgreeInEveryTier) { tier_cases::check_all(FRAME_
 
 TEST(JitFn, CallFramesAndReturnsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(FRAME_CASES); }
 
+// Call sites whose callee is an entry's memo, which every collection empties: callees dropped and
+// made anew between calls (an address may come back for another body), every kind of this, and
+// recursion to the stack error with the sites' memos in place.
+const Case MEMO_CASES[] = {
+    {"calls through memos across collections: call, method, call with null and undefined, and apply sites whose callee is replaced by a closure of another body between calls, sloppy and strict callees reading this",
+     "function mkA(k) { return function (x) { var g = [x, k]; return typeof this + (this === globalThis ? 'G' : '') + (g.length + k); }; } "
+     "function mkB(k) { return function (x) { 'use strict'; return (this === undefined ? 'u' : this === null ? 'n' : this === globalThis ? 'G' : typeof this) + (x + k); }; } "
+     "var o = { n: 'o' }, r = [], cur = mkA(0); "
+     "function next(i) { o.m = null; cur = null; cur = i % 2 ? mkA(i) : mkB(i); o.m = cur; } "
+     "function K() { return cur.apply(this, arguments); } "
+     "function use(i) { return [o.m(i), cur(i), cur.call(null, i), cur.call(undefined, i), K(i), o.m.call(o, i)].join('/'); } "
+     "for (var i = 0; i < 120; i++) { next(i); var s = use(i); if (i % 17 === 3) r.push(s); } "
+     "print(r.join(' ')); ",
+     "object5/objectG5/objectG5/objectG5/objectG5/object5 object40/u40/n40/u40/G40/object40 object39/objectG39"
+     "/objectG39/objectG39/objectG39/object39 object108/u108/n108/u108/G108/object108 object73/objectG73/objec"
+     "tG73/objectG73/objectG73/object73 object176/u176/n176/u176/G176/object176 object107/objectG107/objectG10"
+     "7/objectG107/objectG107/object107\n"},
+    {"recursion to the stack error through plain, method and strict calls, then the same sites again after a collection",
+     "function d(n) { return n === 0 ? 0 : 1 + d(n - 1); } "
+     "var o = { d: function (n) { return n === 0 ? 0 : 1 + this.d(n - 1); } }; "
+     "function s(n) { 'use strict'; return n === 0 ? typeof this : s(n - 1); } "
+     "var r = []; "
+     "for (var i = 0; i < 4; i++) { "
+     "  try { r.push(d(1e6)); } catch (e) { r.push(e.name + \":\" + e.message); } "
+     "  try { r.push(o.d(1e6)); } catch (e) { r.push(e.name); } "
+     "  try { r.push(s(1e6)); } catch (e) { r.push(e.name); } "
+     "  var junk = []; for (var j = 0; j < 50; j++) junk.push({ j: j }); "
+     "  r.push(d(50), o.d(60), s(70), junk.length); "
+     "} "
+     "print(r.join()); ",
+     "RangeError:Maximum call stack size exce,RangeError,RangeError,50,60,undefined,50,RangeError:Maximum call"
+     " stack size exce,RangeError,RangeError,50,60,undefined,50,RangeError:Maximum call stack size exce,RangeE"
+     "rror,RangeError,50,60,undefined,50,RangeError:Maximum call stack size exce,RangeError,RangeError,50,60,u"
+     "ndefined,50\n"},
+};
+
+TEST(JitFn, CallsThroughMemosAcrossCollectionsAgreeInEveryTier) { tier_cases::check_all(MEMO_CASES, true); }
+
+TEST(JitFn, CallsThroughMemosAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(MEMO_CASES); }
+
 }  // namespace
