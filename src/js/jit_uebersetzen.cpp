@@ -1256,15 +1256,14 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         }
         flicken(u, jmp_feld(u), commit);
     };
-    // Commit: one more level (two for apply and its target). The context's call count is the
-    // executor's: its one reader asks whether a body the tree runs made a call, and machine code
-    // only runs inside a call the executor counted.
+    // Commit: one more level (two for apply and its target) and one more call.
     if (eine_ebene) x86::alu_m_imm(p, ALU_ADD, W32, feld(RBP, K_C_TIEFE), 1);
     else x86::rm(p, 0x89, W32, RCX, feld(RBP, K_C_TIEFE));
     if (fwd || callfn) {
         x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSP, RAHMEN + R_NATIV));
         x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RBP, C_NATIVE));
     }
+    x86::alu_m_imm(p, ALU_ADD, W64, feld(RBP, K_C_RUFE), 1);
     // The callee frame, at RSP.
     // A construction reads the copy's mode word after the call: only a derived class's
     // constructor, whose entry is copied, has its bit.

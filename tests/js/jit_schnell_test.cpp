@@ -1715,6 +1715,32 @@ TEST(JitSchnell, DirectCallsTakeTheBudgetStepAsTheBytecodeTierDoes) {
     }
 }
 
+// The context's call counter counts the calls machine code makes, as the bytecode tier counts its own.
+uint64_t gezaehlte_rufe(const char* src, bool mit_jit) {
+    jit::jit_installieren();
+    jit::jit_schwelle(mit_jit ? 1 : 0xFFFFFFFFu);
+    jit::jit_schwelle_fn(mit_jit ? 1 : 0xFFFFFFFFu);
+    js_host::Host* h = js_host::host_open(1);
+    EXPECT_NE(h, nullptr);
+    EXPECT_TRUE(js_host::host_new_realm(*h));
+    const uint64_t vorher = h->ctx.call_count;
+    js_host::Outcome o = js_host::host_run_script(*h, src);
+    EXPECT_EQ(o.end, js_host::End::COMPLETED) << o.message;
+    const uint64_t n = h->ctx.call_count - vorher;
+    js_host::host_close(h);
+    jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+    jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+    return n;
+}
+
+TEST(JitSchnell, CallsFromMachineCodeAreCounted) {
+    const char* src = "function leaf(x) { return x + 1; } var o = {m: leaf}; var t = 0;"
+                      "for (var i = 0; i < 5000; i++) t += leaf(i) + o.m(i) + leaf.call(null, i); print(t);";
+    const uint64_t bc = gezaehlte_rufe(src, false), mc = gezaehlte_rufe(src, true);
+    EXPECT_GE(bc, 10000u);
+    EXPECT_GE(mc, 10000u) << "the bytecode tier counted " << bc;
+}
+
 void pause_stoppt(uint64_t realm, const interp::PauseHook*) { interp::ctx_abbruch(reinterpret_cast<val::Realm*>(realm), 1); }
 
 // n where the step budget ran out, on the tree evaluator (stufe 0), the bytecode tier (1) or the
