@@ -3013,18 +3013,32 @@ uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key
 // as str_concat appends: c's units go onto the block past b's (b keeps its length, so its content
 // stays) and a new string record covers both, taken from the string class's next free cell as
 // zahl_satz_inline takes a number's; no collection phase may be under way, since the record's
-// unit reference is stored by the barrier's plain path. EAX 1 with the string stored. Any other
-// case, before anything changed, goes on to the helper with its arguments as they came.
+// unit reference is stored by the barrier's plain path. A join of at most FRISCH_EINHEITEN units
+// whose b does not end its block (a shared one-unit string, a prefix another join extended) or
+// has no room left goes into a fresh block of that room, with both parts copied, and an empty b
+// answers c itself, as str_concat does. EAX 1 with the string stored. Any other case, before
+// anything changed, goes on to the helper with its arguments as they came.
 constexpr int32_t U_LEN = int32_t(offsetof(val::Units, len));
 constexpr int32_t U_CAP = int32_t(offsetof(val::Units, cap));
 constexpr uint32_t VERKETTEN_INLINE_MAX = 32, VERKETTEN_EINZELN = 3;
+// A fresh block's room, as str_concat gives a short join's.
+constexpr uint64_t FRISCH_EINHEITEN = 8;
+// The made class of fresh blocks, when its cells hold FRISCH_EINHEITEN units and it is not the
+// string records' own (the routine takes a cell of each); else zeros.
+static Zellklasse frisch_klasse() {
+    const Zellklasse z = zellklasse_sortiert(val::units_class_slot(FRISCH_EINHEITEN));
+    const Zellklasse s = zellklasse_fest(val::str_class_slot());
+    if (z.adr == 0 || z.adr == s.adr || z.zelle < sizeof(val::Units) + FRISCH_EINHEITEN * sizeof(val::Unit)) return {0, 0};
+    return z;
+}
 void verketten_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
     for (uint64_t i = 0; i < u.verketten_rufe.len; i++) flicken(u, u.verketten_rufe.ptr[i], anfang);
     const uint64_t klasse = val::str_class_slot(), heap = k(K_GC_STATUS);
-    CpBuf fehl;
+    CpBuf fehl, frisch_rufe;
     mem::cp_init(fehl);
+    mem::cp_init(frisch_rufe);
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     constexpr int32_t F_FREI = int32_t(offsetof(gc::AllocFast, free_bits));
     constexpr int32_t EINHEITEN = int32_t(sizeof(val::Units));
@@ -3044,16 +3058,23 @@ void verketten_routine(JitUnit& u) {
     x86::x_lea(p, W64, RAX, m(R9, -1));
     x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(VERKETTEN_INLINE_MAX - 1));
     nein(CC_A);
-    // A string that is not empty has a block, b's and c's alike.
+    // A string that is not empty has a block, b's and c's alike. An empty b answers c itself.
     mov_rm(u, R10, m(RSI, S_LEN));
     test_rr(u, R10);
-    nein(CC_E);
+    const uint64_t b_leer = jcc_feld(u, CC_E);
     mov_rm(u, R8, m(RSI, S_UNITS));
+    // A short join whose b does not end its block, or ends it without room, goes into a fresh
+    // block out of line (as str_concat's fresh case); a longer one to the helper.
+    const Zellklasse frk = frisch_klasse();
+    auto frisch = [&](uint32_t cc) {
+        if (frk.adr != 0) liste_an(u, frisch_rufe, uint32_t(jcc_feld(u, cc)));
+        else nein(cc);
+    };
     x86::rm(p, 0x3B, W64, R10, m(R8, U_LEN));  // CMP R10, [R8 + len]
-    nein(CC_NE);
+    frisch(CC_NE);
     x86::x_lea(p, W64, R11, mem_index(R10, R9, 1, 0));
     x86::rm(p, 0x3B, W64, R11, m(R8, U_CAP));  // CMP R11, [R8 + cap]
-    nein(CC_A);
+    frisch(CC_A);
     // A free cell of the string class (RAX the class): past this nothing can fail.
     const Zellklasse strk = zellklasse_fest(klasse);
     if (strk.adr != 0) {
@@ -3120,8 +3141,59 @@ void verketten_routine(JitUnit& u) {
     }
     flicken(u, jmp_feld(u), kopiert_pos);
     mem::cp_free(kopiert);
+    // b empty: the join is c (c has units here).
+    flicken_hier(u, b_leer);
+    mov_mr(u, m(RCX, 0), RDX);
+    x86::x_mov_r_imm(p, W32, RAX, 1);
+    x86::x_ret(p);
+    if (frisch_rufe.len != 0) {
+        // The fresh block: b and c together fit one cell of the block class for FRISCH_EINHEITEN
+        // units, and cells of both classes are there, so past the checks nothing can fail. b's
+        // units, then c's, one by one; then the record as above, on the fresh block.
+        for (uint64_t i = 0; i < frisch_rufe.len; i++) flicken_hier(u, frisch_rufe.ptr[i]);
+        x86::x_lea(p, W64, R11, mem_index(R10, R9, 1, 0));
+        x86::alu_r_imm(p, ALU_CMP, W64, R11, int64_t(FRISCH_EINHEITEN));
+        nein(CC_A);
+        if (strk.adr != 0) {
+            x86::x_mov_r_imm(p, W64, RAX, int64_t(strk.adr));
+        } else {
+            mov_rm(u, RAX, fest_mem(u, klasse, RAX));
+            test_rr(u, RAX);
+            nein(CC_E);
+        }
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, F_FREI), 0);
+        nein(CC_E);
+        x86::x_mov_r_imm(p, W64, RSI, int64_t(frk.adr));
+        mov_rm(u, RDI, m(RSI, F_FREI));
+        test_rr(u, RDI);
+        nein(CC_E);
+        zelle_nehmen(u, RSI, RDI, RAX, R11, frk.zelle);
+        x86::x_mov_m_imm(p, W64, m(RAX, U_CAP), int64_t((frk.zelle - sizeof(val::Units)) / sizeof(val::Unit)));
+        // From R8's units (R10 of them, not 0) to RDI's.
+        auto einheiten = [&](uint32_t ziel) {
+            x86::alu_rr(p, ALU_XOR, W32, RSI, RSI);
+            const uint64_t schleife = pos(u);
+            x86::x_movzx_r_m16(p, RDI, mem_index(R8, RSI, 2, EINHEITEN));
+            x86::x_mov_m_r(p, W16, mem_index(ziel, RSI, 2, EINHEITEN), RDI);
+            x86::alu_r_imm(p, ALU_ADD, W64, RSI, 1);
+            x86::rr(p, 0x39, W64, R10, RSI);  // CMP RSI, R10
+            flicken(u, jcc_feld(u, CC_B), schleife);
+        };
+        einheiten(RAX);
+        x86::x_lea(p, W64, R11, mem_index(RAX, R10, 2, 0));
+        mov_rm(u, R8, m(RDX, S_UNITS));
+        x86::x_lea(p, W64, RDX, mem_index(R10, R9, 1, 0));
+        mov_rr(u, R10, R9);
+        einheiten(R11);
+        mov_rr(u, R11, RDX);
+        mov_rr(u, R8, RAX);
+        if (strk.adr != 0) x86::x_mov_r_imm(p, W64, RAX, int64_t(strk.adr));
+        else mov_rm(u, RAX, fest_mem(u, klasse, RAX));
+        flicken(u, jmp_feld(u), kopiert_pos);
+    }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);
+    mem::cp_free(frisch_rufe);
     x86::x_mov_r_imm(p, W64, RAX, int64_t(k(K_VERKETTEN)));
     x86::x_jmp_r(p, RAX);
 }
