@@ -2009,7 +2009,8 @@ void g_instanz(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 // RAX, RCX = two values, RDX, RSI = their types (art_von): two numbers by value (NaN unequal to
 // itself, -0 equal to 0) and two strings by content jump to ja or nein. With `streng` a number
 // or a string beside a value of another type is unequal too; everything else falls through.
-void zahl_text_gleich(JitUnit& u, bool streng, CpBuf& ja, CpBuf& nein) {
+// The jumps in zu_texten, taken with two strings in RAX and RCX, go to the strings' compare.
+static void zahl_text_gleich(JitUnit& u, bool streng, CpBuf& ja, CpBuf& nein, const CpBuf& zu_texten) {
     Puf& p = u.code;
     auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
     CpBuf weiter;
@@ -2048,6 +2049,7 @@ void zahl_text_gleich(JitUnit& u, bool streng, CpBuf& ja, CpBuf& nein) {
     flicken_hier(u, text1);
     cmp_rr(u, RDX, RSI);
     nach(streng ? nein : weiter, CC_NE);
+    for (uint64_t i = 0; i < zu_texten.len; i++) flicken_hier(u, zu_texten.ptr[i]);
     cmp_rr(u, RAX, RCX);
     nach(ja, CC_E);
     // Two strings of different lengths, or whose hashes are both made and differ, are unequal
@@ -2153,8 +2155,36 @@ static void gleich_routine(JitUnit& u, bool streng) {
     auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);  // the return address unaligned the stack
     art_von(u, RAX, RDX);
+    // A string on the left, the commonest (a name against a switch's cases): a string on the
+    // right goes to the strings' compare without its type's word.
+    CpBuf zu_texten;
+    mem::cp_init(zu_texten);
+    if (k(K_TEXT_GLEICH) != 0) {
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_STRING));
+        const uint64_t links_kein_text = jcc_feld(u, CC_NE);
+        CpBuf rechts_kein_text;
+        mem::cp_init(rechts_kein_text);
+        if (__builtin_cpu_supports("bmi")) {
+            // TZCNT sets CF for a zero source and ZF for bit 0 set: the null word and a small integer.
+            const uint8_t tzcnt_rsi_rcx[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xF1};
+            x86::puf_bytes(p, tzcnt_rsi_rcx, 5);
+            liste_an(u, rechts_kein_text, uint32_t(jcc_feld(u, CC_BE)));
+        } else {
+            x86::x_test_r_imm(p, W8, RCX, 1);
+            liste_an(u, rechts_kein_text, uint32_t(jcc_feld(u, CC_NE)));
+            test_rr(u, RCX);
+            liste_an(u, rechts_kein_text, uint32_t(jcc_feld(u, CC_E)));
+        }
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RCX, O_TAG), int64_t(val::TAG_STRING));
+        liste_an(u, rechts_kein_text, uint32_t(jcc_feld(u, CC_NE)));
+        liste_an(u, zu_texten, uint32_t(jmp_feld(u)));
+        for (uint64_t i = 0; i < rechts_kein_text.len; i++) flicken_hier(u, rechts_kein_text.ptr[i]);
+        mem::cp_free(rechts_kein_text);
+        flicken_hier(u, links_kein_text);
+    }
     art_von(u, RCX, RSI);
-    if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, streng, ja, nein);
+    if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, streng, ja, nein, zu_texten);
+    mem::cp_free(zu_texten);
     wortvergleichbar(u, RAX, RDX);
     wortvergleichbar(u, RCX, RSI);
     cmp_rr(u, RAX, RCX);

@@ -929,6 +929,12 @@ const Fall GLEICH[] = {
      "var r = []; for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j++) {"
      "  var x = vals[i], y = vals[j]; r.push((x == y ? 1 : 0) + (x === y ? 2 : 0) + (x != y ? 4 : 0) + (x !== y ? 8 : 0) + (x == x ? 16 : 0) + (y !== y ? 32 : 0)); }"
      "print(r.join(''));"},
+    {"strings against switch cases and values of every kind, strictly and loosely",
+     "function k(x) { switch (x) { case 'alpha': return 1; case 'al': return 2; case 'beta': return 3; case '': return 4; case '1': return 5; default: return 0; } }"
+     "var h = 'beta'; h.length; var vals = ['alpha', 'al' + 'pha', 'alphb', 'al', '', 'beta', h, '1', 1, 1.5, null, undefined, true, {}, NaN, 1n, String.fromCharCode(97)];"
+     "var r = []; for (var t = 0; t < 3; t++) for (var i = 0; i < vals.length; i++) { var x = vals[i]; r.push(k(x));"
+     "  for (var j = 0; j < vals.length; j++) { var y = vals[j]; r.push((x === y ? 1 : 0) + (x == y ? 2 : 0) + (x != y ? 4 : 0)); } }"
+     "print(r.join(''));"},
 };
 
 // Branches and ! on values of every kind: objects and undefined and null answered inline, the
