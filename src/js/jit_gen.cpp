@@ -2164,7 +2164,8 @@ static void gleich_routine(JitUnit& u, bool streng) {
         const uint64_t links_kein_text = jcc_feld(u, CC_NE);
         CpBuf rechts_kein_text;
         mem::cp_init(rechts_kein_text);
-        if (__builtin_cpu_supports("bmi")) {
+        static const bool bmi1 = __builtin_cpu_supports("bmi");
+        if (bmi1) {
             // TZCNT sets CF for a zero source and ZF for bit 0 set: the null word and a small integer.
             const uint8_t tzcnt_rsi_rcx[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xF1};
             x86::puf_bytes(p, tzcnt_rsi_rcx, 5);
@@ -3072,11 +3073,19 @@ void verketten_routine(JitUnit& u) {
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     constexpr int32_t F_FREI = int32_t(offsetof(gc::AllocFast, free_bits));
     constexpr int32_t EINHEITEN = int32_t(sizeof(val::Units));
+    static const bool bmi1 = __builtin_cpu_supports("bmi");
     for (uint32_t r : {RSI, RDX}) {
-        x86::x_test_r_imm(p, W8, r, 1);
-        nein(CC_NE);
-        test_rr(u, r);
-        nein(CC_E);
+        if (bmi1) {
+            // TZCNT RAX, r: CF for the null word, ZF for a small integer (bit 0 set).
+            const uint8_t tzcnt[5] = {0xF3, 0x48, 0x0F, 0xBC, uint8_t(0xC0 | r)};
+            x86::puf_bytes(p, tzcnt, 5);
+            nein(CC_BE);
+        } else {
+            x86::x_test_r_imm(p, W8, r, 1);
+            nein(CC_NE);
+            test_rr(u, r);
+            nein(CC_E);
+        }
         x86::alu_m_imm(p, ALU_CMP, W64, m(r, O_TAG), int64_t(val::TAG_STRING));
         nein(CC_NE);
     }
@@ -3100,9 +3109,9 @@ void verketten_routine(JitUnit& u) {
         if (frk.adr != 0) liste_an(u, frisch_rufe, uint32_t(jcc_feld(u, cc)));
         else nein(cc);
     };
+    x86::x_lea(p, W64, R11, mem_index(R10, R9, 1, 0));
     x86::rm(p, 0x3B, W64, R10, m(R8, U_LEN));  // CMP R10, [R8 + len]
     frisch(CC_NE);
-    x86::x_lea(p, W64, R11, mem_index(R10, R9, 1, 0));
     x86::rm(p, 0x3B, W64, R11, m(R8, U_CAP));  // CMP R11, [R8 + cap]
     frisch(CC_A);
     // A free cell of the string class (RAX the class): past this nothing can fail.
@@ -3181,7 +3190,6 @@ void verketten_routine(JitUnit& u) {
         // units, and cells of both classes are there, so past the checks nothing can fail. b's
         // units, then c's, one by one; then the record as above, on the fresh block.
         for (uint64_t i = 0; i < frisch_rufe.len; i++) flicken_hier(u, frisch_rufe.ptr[i]);
-        x86::x_lea(p, W64, R11, mem_index(R10, R9, 1, 0));
         x86::alu_r_imm(p, ALU_CMP, W64, R11, int64_t(FRISCH_EINHEITEN));
         nein(CC_A);
         if (strk.adr != 0) {
