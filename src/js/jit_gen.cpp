@@ -2153,36 +2153,49 @@ static void gleich_routine(JitUnit& u, bool streng) {
     mem::cp_init(nein);
     const uint64_t wachen = u.wachen.len;
     auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
-    x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);  // the return address unaligned the stack
-    art_von(u, RAX, RDX);
-    // A string on the left, the commonest (a name against a switch's cases): a string on the
-    // right goes to the strings' compare without its type's word.
+    // Two strings, the commonest (a name against a switch's cases), before anything else: the
+    // same record is equal, different lengths unequal, the rest goes to the strings' compare.
     CpBuf zu_texten;
     mem::cp_init(zu_texten);
     if (k(K_TEXT_GLEICH) != 0) {
-        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_STRING));
-        const uint64_t links_kein_text = jcc_feld(u, CC_NE);
-        CpBuf rechts_kein_text;
-        mem::cp_init(rechts_kein_text);
         static const bool bmi1 = __builtin_cpu_supports("bmi");
-        if (bmi1) {
-            // TZCNT sets CF for a zero source and ZF for bit 0 set: the null word and a small integer.
-            const uint8_t tzcnt_rsi_rcx[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xF1};
-            x86::puf_bytes(p, tzcnt_rsi_rcx, 5);
-            liste_an(u, rechts_kein_text, uint32_t(jcc_feld(u, CC_BE)));
-        } else {
-            x86::x_test_r_imm(p, W8, RCX, 1);
-            liste_an(u, rechts_kein_text, uint32_t(jcc_feld(u, CC_NE)));
-            test_rr(u, RCX);
-            liste_an(u, rechts_kein_text, uint32_t(jcc_feld(u, CC_E)));
-        }
-        x86::alu_m_imm(p, ALU_CMP, W64, m(RCX, O_TAG), int64_t(val::TAG_STRING));
-        liste_an(u, rechts_kein_text, uint32_t(jcc_feld(u, CC_NE)));
+        CpBuf allgemein;
+        mem::cp_init(allgemein);
+        auto kein_text = [&](uint32_t r, uint32_t t) {
+            if (bmi1) {
+                // TZCNT t, r sets CF for the null word and ZF for a small integer (bit 0 set).
+                const uint8_t tzcnt[5] = {0xF3, 0x48, 0x0F, 0xBC, uint8_t(0xC0 | t << 3 | r)};
+                x86::puf_bytes(p, tzcnt, 5);
+                liste_an(u, allgemein, uint32_t(jcc_feld(u, CC_BE)));
+            } else {
+                x86::x_test_r_imm(p, W8, r, 1);
+                liste_an(u, allgemein, uint32_t(jcc_feld(u, CC_NE)));
+                test_rr(u, r);
+                liste_an(u, allgemein, uint32_t(jcc_feld(u, CC_E)));
+            }
+            x86::alu_m_imm(p, ALU_CMP, W64, m(r, O_TAG), int64_t(val::TAG_STRING));
+            liste_an(u, allgemein, uint32_t(jcc_feld(u, CC_NE)));
+        };
+        kein_text(RAX, RDX);
+        kein_text(RCX, RSI);
+        cmp_rr(u, RAX, RCX);
+        const uint64_t selbst = jcc_feld(u, CC_E);
+        mov_rm(u, RDX, m(RAX, S_LEN));
+        cmp_mr(u, m(RCX, S_LEN), RDX);
+        const uint64_t ungleich = jcc_feld(u, CC_NE);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
         liste_an(u, zu_texten, uint32_t(jmp_feld(u)));
-        for (uint64_t i = 0; i < rechts_kein_text.len; i++) flicken_hier(u, rechts_kein_text.ptr[i]);
-        mem::cp_free(rechts_kein_text);
-        flicken_hier(u, links_kein_text);
+        flicken_hier(u, selbst);
+        x86::x_mov_r_imm(p, W32, RDX, 1);
+        x86::x_ret(p);
+        flicken_hier(u, ungleich);
+        x86::x_mov_r_imm(p, W32, RDX, 2);
+        x86::x_ret(p);
+        for (uint64_t i = 0; i < allgemein.len; i++) flicken_hier(u, allgemein.ptr[i]);
+        mem::cp_free(allgemein);
     }
+    x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);  // the return address unaligned the stack
+    art_von(u, RAX, RDX);
     art_von(u, RCX, RSI);
     if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, streng, ja, nein, zu_texten);
     mem::cp_free(zu_texten);
