@@ -2013,7 +2013,8 @@ void g_instanz(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 // RAX, RCX = two values, RDX, RSI = their types (art_von): two numbers by value (NaN unequal to
 // itself, -0 equal to 0) and two strings by content jump to ja or nein. With `streng` a number
 // or a string beside a value of another type is unequal too; everything else falls through.
-void zahl_text_gleich(JitUnit& u, bool streng, CpBuf& ja, CpBuf& nein) {
+// The jumps in zu_texten, taken with two strings in RAX and RCX, go to the strings' compare.
+static void zahl_text_gleich(JitUnit& u, bool streng, CpBuf& ja, CpBuf& nein, const CpBuf& zu_texten) {
     Puf& p = u.code;
     auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
     CpBuf weiter;
@@ -2052,6 +2053,7 @@ void zahl_text_gleich(JitUnit& u, bool streng, CpBuf& ja, CpBuf& nein) {
     flicken_hier(u, text1);
     cmp_rr(u, RDX, RSI);
     nach(streng ? nein : weiter, CC_NE);
+    for (uint64_t i = 0; i < zu_texten.len; i++) flicken_hier(u, zu_texten.ptr[i]);
     cmp_rr(u, RAX, RCX);
     nach(ja, CC_E);
     // Two strings of different lengths, or whose hashes are both made and differ, are unequal
@@ -2155,10 +2157,52 @@ static void gleich_routine(JitUnit& u, bool streng) {
     mem::cp_init(nein);
     const uint64_t wachen = u.wachen.len;
     auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    // Two strings, the commonest (a name against a switch's cases), before anything else: the
+    // same record is equal, different lengths unequal, the rest goes to the strings' compare.
+    CpBuf zu_texten;
+    mem::cp_init(zu_texten);
+    if (k(K_TEXT_GLEICH) != 0) {
+        static const bool bmi1 = __builtin_cpu_supports("bmi");
+        CpBuf allgemein;
+        mem::cp_init(allgemein);
+        auto kein_text = [&](uint32_t r, uint32_t t) {
+            if (bmi1) {
+                // TZCNT t, r sets CF for the null word and ZF for a small integer (bit 0 set).
+                const uint8_t tzcnt[5] = {0xF3, 0x48, 0x0F, 0xBC, uint8_t(0xC0 | t << 3 | r)};
+                x86::puf_bytes(p, tzcnt, 5);
+                liste_an(u, allgemein, uint32_t(jcc_feld(u, CC_BE)));
+            } else {
+                x86::x_test_r_imm(p, W8, r, 1);
+                liste_an(u, allgemein, uint32_t(jcc_feld(u, CC_NE)));
+                test_rr(u, r);
+                liste_an(u, allgemein, uint32_t(jcc_feld(u, CC_E)));
+            }
+            x86::alu_m_imm(p, ALU_CMP, W64, m(r, O_TAG), int64_t(val::TAG_STRING));
+            liste_an(u, allgemein, uint32_t(jcc_feld(u, CC_NE)));
+        };
+        kein_text(RAX, RDX);
+        kein_text(RCX, RSI);
+        cmp_rr(u, RAX, RCX);
+        const uint64_t selbst = jcc_feld(u, CC_E);
+        mov_rm(u, RDX, m(RAX, S_LEN));
+        cmp_mr(u, m(RCX, S_LEN), RDX);
+        const uint64_t ungleich = jcc_feld(u, CC_NE);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
+        liste_an(u, zu_texten, uint32_t(jmp_feld(u)));
+        flicken_hier(u, selbst);
+        x86::x_mov_r_imm(p, W32, RDX, 1);
+        x86::x_ret(p);
+        flicken_hier(u, ungleich);
+        x86::x_mov_r_imm(p, W32, RDX, 2);
+        x86::x_ret(p);
+        for (uint64_t i = 0; i < allgemein.len; i++) flicken_hier(u, allgemein.ptr[i]);
+        mem::cp_free(allgemein);
+    }
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);  // the return address unaligned the stack
     art_von(u, RAX, RDX);
     art_von(u, RCX, RSI);
-    if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, streng, ja, nein);
+    if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, streng, ja, nein, zu_texten);
+    mem::cp_free(zu_texten);
     wortvergleichbar(u, RAX, RDX);
     wortvergleichbar(u, RCX, RSI);
     cmp_rr(u, RAX, RCX);
@@ -3018,26 +3062,48 @@ uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key
 // as str_concat appends: c's units go onto the block past b's (b keeps its length, so its content
 // stays) and a new string record covers both, taken from the string class's next free cell as
 // zahl_satz_inline takes a number's; no collection phase may be under way, since the record's
-// unit reference is stored by the barrier's plain path. EAX 1 with the string stored. Any other
-// case, before anything changed, goes on to the helper with its arguments as they came.
+// unit reference is stored by the barrier's plain path. A join of at most FRISCH_EINHEITEN units
+// whose b does not end its block (a shared one-unit string, a prefix another join extended) or
+// has no room left goes into a fresh block of that room, with both parts copied, and an empty b
+// answers c itself, as str_concat does. EAX 1 with the string stored. Any other case, before
+// anything changed, goes on to the helper with its arguments as they came.
 constexpr int32_t U_LEN = int32_t(offsetof(val::Units, len));
 constexpr int32_t U_CAP = int32_t(offsetof(val::Units, cap));
 constexpr uint32_t VERKETTEN_INLINE_MAX = 32, VERKETTEN_EINZELN = 3;
+// A fresh block's room, as str_concat gives a short join's.
+constexpr uint64_t FRISCH_EINHEITEN = 8;
+// The made class of fresh blocks, when its cells hold FRISCH_EINHEITEN units and it is not the
+// string records' own (the routine takes a cell of each); else zeros.
+static Zellklasse frisch_klasse() {
+    const Zellklasse z = zellklasse_sortiert(val::units_class_slot(FRISCH_EINHEITEN));
+    const Zellklasse s = zellklasse_fest(val::str_class_slot());
+    if (z.adr == 0 || z.adr == s.adr || z.zelle < sizeof(val::Units) + FRISCH_EINHEITEN * sizeof(val::Unit)) return {0, 0};
+    return z;
+}
 void verketten_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
     for (uint64_t i = 0; i < u.verketten_rufe.len; i++) flicken(u, u.verketten_rufe.ptr[i], anfang);
     const uint64_t klasse = val::str_class_slot(), heap = k(K_GC_STATUS);
-    CpBuf fehl;
+    CpBuf fehl, frisch_rufe;
     mem::cp_init(fehl);
+    mem::cp_init(frisch_rufe);
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     constexpr int32_t F_FREI = int32_t(offsetof(gc::AllocFast, free_bits));
     constexpr int32_t EINHEITEN = int32_t(sizeof(val::Units));
+    static const bool bmi1 = __builtin_cpu_supports("bmi");
     for (uint32_t r : {RSI, RDX}) {
-        x86::x_test_r_imm(p, W8, r, 1);
-        nein(CC_NE);
-        test_rr(u, r);
-        nein(CC_E);
+        if (bmi1) {
+            // TZCNT RAX, r: CF for the null word, ZF for a small integer (bit 0 set).
+            const uint8_t tzcnt[5] = {0xF3, 0x48, 0x0F, 0xBC, uint8_t(0xC0 | r)};
+            x86::puf_bytes(p, tzcnt, 5);
+            nein(CC_BE);
+        } else {
+            x86::x_test_r_imm(p, W8, r, 1);
+            nein(CC_NE);
+            test_rr(u, r);
+            nein(CC_E);
+        }
         x86::alu_m_imm(p, ALU_CMP, W64, m(r, O_TAG), int64_t(val::TAG_STRING));
         nein(CC_NE);
     }
@@ -3049,16 +3115,23 @@ void verketten_routine(JitUnit& u) {
     x86::x_lea(p, W64, RAX, m(R9, -1));
     x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(VERKETTEN_INLINE_MAX - 1));
     nein(CC_A);
-    // A string that is not empty has a block, b's and c's alike.
+    // A string that is not empty has a block, b's and c's alike. An empty b answers c itself.
     mov_rm(u, R10, m(RSI, S_LEN));
     test_rr(u, R10);
-    nein(CC_E);
+    const uint64_t b_leer = jcc_feld(u, CC_E);
     mov_rm(u, R8, m(RSI, S_UNITS));
-    x86::rm(p, 0x3B, W64, R10, m(R8, U_LEN));  // CMP R10, [R8 + len]
-    nein(CC_NE);
+    // A short join whose b does not end its block, or ends it without room, goes into a fresh
+    // block out of line (as str_concat's fresh case); a longer one to the helper.
+    const Zellklasse frk = frisch_klasse();
+    auto frisch = [&](uint32_t cc) {
+        if (frk.adr != 0) liste_an(u, frisch_rufe, uint32_t(jcc_feld(u, cc)));
+        else nein(cc);
+    };
     x86::x_lea(p, W64, R11, mem_index(R10, R9, 1, 0));
+    x86::rm(p, 0x3B, W64, R10, m(R8, U_LEN));  // CMP R10, [R8 + len]
+    frisch(CC_NE);
     x86::rm(p, 0x3B, W64, R11, m(R8, U_CAP));  // CMP R11, [R8 + cap]
-    nein(CC_A);
+    frisch(CC_A);
     // A free cell of the string class (RAX the class): past this nothing can fail.
     const Zellklasse strk = zellklasse_fest(klasse);
     if (strk.adr != 0) {
@@ -3125,8 +3198,58 @@ void verketten_routine(JitUnit& u) {
     }
     flicken(u, jmp_feld(u), kopiert_pos);
     mem::cp_free(kopiert);
+    // b empty: the join is c (c has units here).
+    flicken_hier(u, b_leer);
+    mov_mr(u, m(RCX, 0), RDX);
+    x86::x_mov_r_imm(p, W32, RAX, 1);
+    x86::x_ret(p);
+    if (frisch_rufe.len != 0) {
+        // The fresh block: b and c together fit one cell of the block class for FRISCH_EINHEITEN
+        // units, and cells of both classes are there, so past the checks nothing can fail. b's
+        // units, then c's, one by one; then the record as above, on the fresh block.
+        for (uint64_t i = 0; i < frisch_rufe.len; i++) flicken_hier(u, frisch_rufe.ptr[i]);
+        x86::alu_r_imm(p, ALU_CMP, W64, R11, int64_t(FRISCH_EINHEITEN));
+        nein(CC_A);
+        if (strk.adr != 0) {
+            x86::x_mov_r_imm(p, W64, RAX, int64_t(strk.adr));
+        } else {
+            mov_rm(u, RAX, fest_mem(u, klasse, RAX));
+            test_rr(u, RAX);
+            nein(CC_E);
+        }
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, F_FREI), 0);
+        nein(CC_E);
+        x86::x_mov_r_imm(p, W64, RSI, int64_t(frk.adr));
+        mov_rm(u, RDI, m(RSI, F_FREI));
+        test_rr(u, RDI);
+        nein(CC_E);
+        zelle_nehmen(u, RSI, RDI, RAX, R11, frk.zelle);
+        x86::x_mov_m_imm(p, W64, m(RAX, U_CAP), int64_t((frk.zelle - sizeof(val::Units)) / sizeof(val::Unit)));
+        // From R8's units (R10 of them, not 0) to RDI's.
+        auto einheiten = [&](uint32_t ziel) {
+            x86::alu_rr(p, ALU_XOR, W32, RSI, RSI);
+            const uint64_t schleife = pos(u);
+            x86::x_movzx_r_m16(p, RDI, mem_index(R8, RSI, 2, EINHEITEN));
+            x86::x_mov_m_r(p, W16, mem_index(ziel, RSI, 2, EINHEITEN), RDI);
+            x86::alu_r_imm(p, ALU_ADD, W64, RSI, 1);
+            x86::rr(p, 0x39, W64, R10, RSI);  // CMP RSI, R10
+            flicken(u, jcc_feld(u, CC_B), schleife);
+        };
+        einheiten(RAX);
+        x86::x_lea(p, W64, R11, mem_index(RAX, R10, 2, 0));
+        mov_rm(u, R8, m(RDX, S_UNITS));
+        x86::x_lea(p, W64, RDX, mem_index(R10, R9, 1, 0));
+        mov_rr(u, R10, R9);
+        einheiten(R11);
+        mov_rr(u, R11, RDX);
+        mov_rr(u, R8, RAX);
+        if (strk.adr != 0) x86::x_mov_r_imm(p, W64, RAX, int64_t(strk.adr));
+        else mov_rm(u, RAX, fest_mem(u, klasse, RAX));
+        flicken(u, jmp_feld(u), kopiert_pos);
+    }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);
+    mem::cp_free(frisch_rufe);
     x86::x_mov_r_imm(p, W64, RAX, int64_t(k(K_VERKETTEN)));
     x86::x_jmp_r(p, RAX);
 }

@@ -490,6 +490,9 @@ Result<Value> make_num_bits(Realm* realm, uint64_t bits);
 uint64_t num_class_slot();
 // The same for string records (0 none).
 uint64_t str_class_slot();
+// For unit blocks of cap units, the address of the class index + 1 the collector keeps for their
+// size, as table_class_slot's (0 none).
+uint64_t units_class_slot(uint64_t cap);
 // The same for the short objects' class, and for property tables of cap slots (up to
 // PROP_CAP_MAPPED) the address of the class index + 1 the collector keeps for their size (0 until
 // the class is made): what a construction's inline allocation reads.

@@ -234,6 +234,18 @@ uint64_t str_class_slot() {
 #endif
 }
 
+uint64_t units_class_slot(uint64_t cap) {
+#if GC_INLINE_ALLOC
+    if (!g_types.ready && types_init() != STATUS_OK) return 0;
+    const uint64_t bytes = sizeof(Units) + ((cap * sizeof(Unit) + 7) & ~uint64_t(7));
+    if (g_types.units == 0 || g_types.units >= gc::MAX_TYPES || cap > STR_MAX_LEN || bytes - 1 >= gc::SMALL_MAX) return 0;
+    return reinterpret_cast<uint64_t>(&gc::heap.sized[g_types.units][gc::size_classes.of[(bytes + 15) / 16]]);
+#else
+    (void)cap;
+    return 0;
+#endif
+}
+
 uint64_t obj_short_class_slot() {
 #if GC_INLINE_ALLOC
     if (!g_types.ready && types_init() != STATUS_OK) return 0;

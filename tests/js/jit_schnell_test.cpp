@@ -358,6 +358,14 @@ const Fall VERKETTEN[] = {
      "r.push(base, t1, t2, t3, t4, cat('', 'q'), cat('q', ''), cat(1, 'a'), cat('a', 1.5), cat('a', {toString() { return 'o'; }}));"
      "var parts = []; for (var j = 0; j < 40; j++) parts.push(cat(cat('p', String(j)), '!')); r.push(parts.join(','));"
      "var u = cat('\\ud83d', '\\ude00'); r.push(u.length, u.codePointAt(0), s.charCodeAt(s.length - 1)); print(r);"},
+    {"short joins into fresh blocks: shared one-unit strings, prefixes two joins extend, 8 and 9 units",
+     "function tok(a, n) { var s = ''; for (var i = 0; i < n; i++) s += String.fromCharCode(a + i); return s; }"
+     "var r = []; for (var k = 0; k < 60; k++) { var t = tok(97 + k % 20, 1 + k % 11); if (k % 7 == 0) r.push(t); }"
+     "var c = 'q'.charAt(0), c1 = c + 'a', c2 = c + 'b', c3 = c1 + 'c', c4 = c1 + 'd'; r.push(c, c1, c2, c3, c4);"
+     "var p = 'abcdefg', p1 = p + 'h', p2 = p + 'i', p3 = p1 + 'j', p4 = p1 + 'k'; r.push(p, p1, p2, p3, p4, p3.length);"
+     "var w = String.fromCharCode(0x4e00), w1 = w + 'x', w2 = 'y' + w, w3 = w1 + w2; r.push(w1, w2, w3, w3.charCodeAt(2));"
+     "var e = '', e1 = e + 'z', e2 = e1 + e, e3 = e1 + 'z'; r.push(e1, e2, e3, e1.length);"
+     "var acc = 'x'; for (var j = 0; j < 12; j++) { acc = acc + String.fromCharCode(48 + j); if (j % 3 == 0) r.push(acc); } print(r);"},
 };
 
 // Double chains in loops translated on their own: inside a try block, whose handler reads a register that a chain read last (it must hold its value),
@@ -946,6 +954,12 @@ const Fall GLEICH[] = {
      "var n = NaN, m = 0 / 0, s = 'ab', o = {}, z = -0, vals = [1, 2, n, m, s, 'a' + 'b', o, {}, z, 0, null, undefined, true, 1.5, 3 / 2];"
      "var r = []; for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j++) {"
      "  var x = vals[i], y = vals[j]; r.push((x == y ? 1 : 0) + (x === y ? 2 : 0) + (x != y ? 4 : 0) + (x !== y ? 8 : 0) + (x == x ? 16 : 0) + (y !== y ? 32 : 0)); }"
+     "print(r.join(''));"},
+    {"strings against switch cases and values of every kind, strictly and loosely",
+     "function k(x) { switch (x) { case 'alpha': return 1; case 'al': return 2; case 'beta': return 3; case '': return 4; case '1': return 5; default: return 0; } }"
+     "var h = 'beta'; h.length; var vals = ['alpha', 'al' + 'pha', 'alphb', 'al', '', 'beta', h, '1', 1, 1.5, null, undefined, true, {}, NaN, 1n, String.fromCharCode(97)];"
+     "var r = []; for (var t = 0; t < 3; t++) for (var i = 0; i < vals.length; i++) { var x = vals[i]; r.push(k(x));"
+     "  for (var j = 0; j < vals.length; j++) { var y = vals[j]; r.push((x === y ? 1 : 0) + (x == y ? 2 : 0) + (x != y ? 4 : 0)); } }"
      "print(r.join(''));"},
 };
 
