@@ -455,19 +455,27 @@ bool zugriff_folgt(const JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
 
 namespace {
 
-// Guards unless RAX (loaded from register o) is a reference to an object, as ist_objekt does;
-// with BMI1 the small integer and the zero word take one test: TZCNT sets CF for a zero source
-// and ZF for a zero count, that is bit 0 set. RDX is spent.
-void rax_ist_objekt(JitUnit& u, uint32_t o) {
+// Guards unless RAX is a reference (neither a small integer nor the zero word); with BMI1 both
+// take one test: TZCNT sets CF for a zero source and ZF for a zero count, that is bit 0 set.
+// RDX is spent.
+void rax_zeiger_wache(JitUnit& u) {
     static const bool bmi1 = __builtin_cpu_supports("bmi");
-    if (objekt_bekannt(u, o)) return;
     if (!bmi1) {
-        ist_objekt(u, RAX, o);
+        x86::x_test_r_imm(u.code, W8, RAX, 1);
+        wache(u, CC_NE);
+        test_rr(u, RAX);
+        wache(u, CC_E);
         return;
     }
     const uint8_t tzcnt_rdx_rax[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xD0};
     x86::puf_bytes(u.code, tzcnt_rdx_rax, 5);
     wache(u, CC_BE);
+}
+// Guards unless RAX (loaded from register o) is a reference to an object, as ist_objekt does.
+// RDX is spent.
+void rax_ist_objekt(JitUnit& u, uint32_t o) {
+    if (objekt_bekannt(u, o)) return;
+    rax_zeiger_wache(u);
     x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
     wache(u, CC_NE);
 }
@@ -2745,13 +2753,9 @@ static void keine_eigenen(JitUnit& u) {
 }
 
 // The object in RAX has no own entry for key in its property map (no map, an empty one, or a
-// probe from the key's home slot that meets an empty slot first); RCX, RDX, RDI, R8, R9 and R11
-// are spent.
-static void ohne_schluessel(JitUnit& u, uint32_t key) {
-    Puf& p = u.code;
-    x86::x_mov_r_imm(p, W64, RCX, int64_t(key));
-    schluessel_fehlt(u, RAX, RCX, key);
-}
+// probe from the key's home slot that meets an empty slot first); RDX, RSI, RDI, R8, R9 and R11
+// are spent. The key is the compares' immediate.
+static void ohne_schluessel(JitUnit& u, uint32_t key) { schluessel_fehlt(u, RAX, KEIN_REG, key); }
 
 // RAX = a typed array: RCX = its length, proven to be what its "length" reads by the kind's
 // record in the JitState (made by helper-table entry 47): the view has no own properties, the
@@ -4275,11 +4279,12 @@ static void laenge_speichern(JitUnit& u, uint32_t a) {
 
 void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     lade(u, RAX, b);
-    x86::x_test_r_imm(u.code, W8, RAX, 1);
-    wache(u, CC_NE);
-    test_rr(u, RAX);
-    wache(u, CC_E);
-    mov_rm(u, RCX, m(RAX, O_TAG));
+    // A register proven to hold an object needs neither the reference test nor the tag's.
+    const bool objekt = objekt_bekannt(u, b);
+    if (!objekt) {
+        rax_zeiger_wache(u);
+        mov_rm(u, RCX, m(RAX, O_TAG));
+    }
     CpBuf enden, ta_fehl;
     mem::cp_init(enden);
     mem::cp_init(ta_fehl);
@@ -4289,8 +4294,11 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     };
     // The array first: the loops that read a length most are over arrays; a string takes the
     // tag's second compare.
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
-    uint64_t kein_objekt = jcc_feld(u, CC_NE);
+    uint64_t kein_objekt = 0;
+    if (!objekt) {
+        x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::TAG_OBJECT));
+        kein_objekt = jcc_feld(u, CC_NE);
+    }
     x86::x_movzx_r_m8(u.code, RCX, m(RAX, O_CLS));
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_ARRAY));
     uint64_t kein_feld = jcc_feld(u, CC_NE);
@@ -4299,11 +4307,13 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     ohne_schluessel(u, key);
     mov_rm(u, RCX, m(RAX, O_LENGTH));
     box();
-    flicken_hier(u, kein_objekt);  // RCX the tag
-    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
-    wache(u, CC_NE);
-    mov_rm(u, RCX, m(RAX, S_LEN));
-    box();
+    if (!objekt) {
+        flicken_hier(u, kein_objekt);  // RCX the tag
+        x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
+        wache(u, CC_NE);
+        mov_rm(u, RCX, m(RAX, S_LEN));
+        box();
+    }
     flicken_hier(u, kein_feld);  // RCX the class word
     uint64_t generisch = 0;
     if (k(K_TA_LAENGE) != 0 && u.st != nullptr) {
