@@ -323,6 +323,21 @@ const Case NAMED_ACCESS_CASES[] = {
      "var t = []; for (k = 0; k < 300; k++) { var s = o.a + o.g + o.b; o.b = k; o.a = o.b; if (k % 50 == 0 || "
      "k % 50 == 49) t.push(s + ':' + o.a); } print(t.join(' ')); ",
      "1G2:0 48G48:49 49G49:50 98G98:99 99G99:100 148G148:149 149G149:150 198G198:199 199Gundefined:200 248G248:249 249Ggb:gb roGro:ro\n"},
+    {"length reads of arrays, a read-only length, a match array, a typed array, strings, a function, objects with an own or inherited length, literals known to be arrays",
+     "var ro = [1, 2, 3, 4]; Object.defineProperty(ro, 'length', { writable: false }); "
+     "var m = /b(c)/.exec('abcd'), ta = new Int8Array(5), s = 'hello', fn = function (x, y) {}, ol = { length: 'own' }; "
+     "var recv = [[1, 2], ro, m, ta, s, fn, ol, Object.create(ol), 'ab', [], new Array(7)], t = []; "
+     "function lit(i) { var a = [i, i, i]; if (i % 2) a.push(i); return a.length; } "
+     "for (var i = 0; i < 400; i++) { "
+     "var o = i < 100 ? recv[i % 2] : recv[i % recv.length], v; "
+     "try { v = o.length; } catch (e) { v = e.name; } "
+     "v += ':' + lit(i); "
+     "if (i == 200) recv[0].x = 'x'; "
+     "if (i == 250) { recv[9].length = 3; recv[1] = null; } "
+     "if (i % 37 < 2 || i >= 395) t.push(v); "
+     "} "
+     "print(t.join(' ')); ",
+     "2:3 4:4 4:4 2:3 2:3 4:4 4:4 2:3 2:3 own:4 0:4 7:3 2:3 5:4 own:4 own:3 7:3 2:4 5:4 5:3 own:3 2:4 7:4 2:3 TypeError:4 2:3 5:4\n"},
     {"adjacent reads and writes of one receiver: a key past the first one's platz, a writable key of other attributes, receivers of two layouts, the map grown, a key deleted and re-added, a getter, frozen",
      tier_cases::ADJACENT_ACCESS,
      "1,7,7,5,7,6,1,7 0,7,7,5,7,6,0,7 a,g,g,,g,f,a,g 24,7,7,5,7,6,24,7 23,g,g,,g,f,23,g 25,7,7,5,7,6,25,7 47,g,g,,g,f,47,g 49,7,7,5,7,6,49,7 51,7,7,5,7,6,51,7 73,7,7,5,7,6,73,7 75,7,7,5,7,6,75,7 74,g,g,,g,f,74,g 99,7,7,5,7,6,99,7 98,g,g,,g,f,98,g 100,7,7,5,7,6,100,7 122,g,g,,g,f,122,g 124,7,7,5,7,6,124,7 126,7,7,5,7,6,126,7 148,7,7,5,7,6,148,7 150,,,5,,6,150, 149,g,g,,g,f,149,g 174,G,G,5,G,6,174,G 173,g,g,,g,f,173,g 175,G,G,5,G,6,175,G 197,g,g,,g,f,197,g 199,G,G,5,G,gf,199,G 201,G,G,5,G,gf,201,G 223,G,G,5,G,gf,223,G 225,G,G,5,G,gf,225,G 224,g,g,,g,f,224,g 249,G,G,5,G,gf,249,G 248,g,g,,g,f,248,g 250,G,G,5,G,gf,249,G 272,g,g,,g,f,272,g 250,G,G,5,G,gf,249,G 250,G,G,5,G,gf,249,G\n"},
