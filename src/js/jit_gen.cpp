@@ -2606,6 +2606,7 @@ constexpr uint32_t KALT_GETI_TA = 7;
 constexpr uint32_t KALT_SETI_TA = 8;
 constexpr uint32_t KALT_TA_LAENGE = 9;   // a typed array's length whose record did not hold
 constexpr uint32_t KALT_NAME_WEG = 10;   // a local read's way memo (w[3] the slot, w[4] the memo), then the routine
+constexpr uint32_t KALT_NAME_ZELLE = 11; // a global read's cell refill (w[4] the cell's read), then the routine
 constexpr uint32_t KALT_WERTE = 5;
 
 // The record of a cold block entered through the fields in felder, for the instruction being
@@ -4901,6 +4902,15 @@ static void name_voll(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
 
 void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key) { name_lesen(u, a, key); }
 
+// The words of a name read's way memo.
+constexpr int32_t NM_VON = 0;
+constexpr int32_t NM_STEMPEL = 8;
+constexpr int32_t NM_HALTER = 16;
+// The cell words of a global read's memo: the odd epoch stamp (32 bits, 0 = none) and the Prop.
+constexpr int32_t NM_ZSTEMPEL = 24;
+constexpr int32_t NM_ZELLE = 32;
+static_assert(NAMEN_BYTES >= 40, "a name memo holds the way's three words and the cell's two");
+
 // Kind-3 hits further out than this are left to the shared routine.
 constexpr uint32_t NAME_TIEFE_INLINE = 3;
 // Sites of a unit given global_innen_lesen's walk: the rest share the routine, which keeps a
@@ -4943,15 +4953,55 @@ static void umgebungen_hinaus(JitUnit& u, uint32_t key, uint32_t tiefe, CpBuf& k
 // present epoch over the realm's global object still holds the data Prop the full proof would
 // find, and register a = its value, the field returned jumping past the full proof. Other slots
 // jump to *voll1 and *voll2, where the full proof follows with RDX kept.
-static uint64_t global_epoche_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint64_t* voll1, uint64_t* voll2) {
+// The cell words of a global read's memo (RDI = memo), R8D = the present odd epoch stamp: the
+// value through the memo's Prop when its stamp is that one. The field answered jumps on a miss,
+// RDI and R8D kept. The memo's Prop is one a cache slot held stamped at the same epoch, and no
+// change the epoch does not follow can make it another binding's or a removed one's.
+static uint64_t zelle_lesen(JitUnit& u, uint32_t a, uint64_t memo, uint64_t* lesen = nullptr) {
     Puf& p = u.code;
+    x86::x_mov_r_imm(p, W64, RDI, int64_t(memo));
     mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, R8));
+    x86::rm(p, 0x39, W32, R8, m(RDI, NM_ZSTEMPEL));  // CMP [stamp], R8D
+    const uint64_t fehl = jcc_feld(u, CC_NE);
+    if (lesen != nullptr) *lesen = pos(u);
+    mov_rm(u, RSI, m(RDI, NM_ZELLE));
+    mov_rm(u, RSI, m(RSI, P_VALUE));
+    speichere(u, a, RSI);
+    return fehl;
+}
+
+// The kind-1 epoch path of a global read's cache slot (RDX its words, R8D the present odd stamp):
+// RSI = the slot's Prop when the slot is stamped at the present epoch over the realm's global
+// object, else jumps to *voll1 or *voll2 with RDX kept. With a memo (RDI) the memo takes the Prop
+// and the stamp.
+static void epoche_prop(JitUnit& u, uint32_t slot, bool merken, uint64_t* voll1, uint64_t* voll2) {
+    Puf& p = u.code;
     x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
     *voll1 = jcc_feld(u, CC_NE);
     mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
     cmp_mr(u, m(RDX, ic_off(slot, 0)), RSI);
     *voll2 = jcc_feld(u, CC_NE);
     mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
+    if (merken) {
+        x86::rm(p, 0x89, W32, R8, m(RDI, NM_ZSTEMPEL));
+        mov_mr(u, m(RDI, NM_ZELLE), RSI);
+    }
+}
+
+static uint64_t global_epoche_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint64_t* voll1, uint64_t* voll2,
+                                    uint64_t memo = 0) {
+    if (memo != 0) {
+        // The memo's cell first; a miss refills it from the slot's epoch path.
+        uint64_t lesen = 0;
+        const uint64_t fuellen = zelle_lesen(u, a, memo, &lesen);
+        const uint64_t ende = jmp_feld(u);
+        flicken_hier(u, fuellen);
+        epoche_prop(u, slot, true, voll1, voll2);
+        flicken(u, jmp_feld(u), lesen);
+        return ende;
+    }
+    mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, R8));
+    epoche_prop(u, slot, false, voll1, voll2);
     mov_rm(u, RSI, m(RSI, P_VALUE));
     speichere(u, a, RSI);
     return jmp_feld(u);
@@ -4963,7 +5013,7 @@ static uint64_t global_epoche_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint6
 // which watched prototypes move too often for a stamp made at the fill). Misses jump to fields
 // added to kalt.
 static void global_innen_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint32_t w7, uint32_t tiefe,
-                               CpBuf& kalt) {
+                               uint64_t memo, CpBuf& kalt) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
     test_rr(u, RAX);
@@ -4975,7 +5025,7 @@ static void global_innen_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t k
     x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
     nein(CC_NE);
     uint64_t voll1 = 0, voll2 = 0;
-    const uint64_t ende = global_epoche_lesen(u, a, slot, &voll1, &voll2);
+    const uint64_t ende = global_epoche_lesen(u, a, slot, &voll1, &voll2, memo);
     flicken_hier(u, voll1);
     flicken_hier(u, voll2);
     mov32_rm(u, RSI, m(RDX, ic_off(slot, 6)));
@@ -5069,11 +5119,6 @@ static void global_lex_innen_lesen(JitUnit& u, uint32_t a, uint32_t s, uint32_t 
     speichere(u, a, RSI);
 }
 
-// The words of a name read's way memo.
-constexpr int32_t NM_VON = 0;
-constexpr int32_t NM_STEMPEL = 8;
-constexpr int32_t NM_HALTER = 16;
-static_assert(NAMEN_BYTES >= 24, "a way memo holds three words");
 
 // r = a way memo's stamp: declarations in watched environments plus the collection count. Both
 // only grow, so an equal sum means neither moved: no environment of the way gained a binding and
@@ -5255,7 +5300,7 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     }
     ic_basis(u);
     uint64_t voll1 = 0, voll2 = 0;
-    const uint64_t ende = global_epoche_lesen(u, a, slot, &voll1, &voll2);
+    const uint64_t ende = global_epoche_lesen(u, a, slot, &voll1, &voll2, memo);
     flicken_hier(u, voll1);
     flicken_hier(u, voll2);
     mov32_rm(u, RSI, m(RDX, ic_off(slot, 7)));
@@ -5362,9 +5407,16 @@ static void name_memo_fuellen(JitUnit& u, uint64_t memo, uint32_t erwartet) {
 // The top-level form of a global read (kind 1, or kind 2 at lex_slot when that is not
 // NAME_KEIN_SLOT), RAX the site's environment, which is the global one: register a = the value;
 // anything else jumps to a field added to `kalt`.
-static void name_oben(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint32_t art, uint32_t lex_slot, CpBuf& kalt) {
+// With a memo, kind 1 reads the memo's cell, a miss jumping to a field added to `zelle` (RDI the
+// memo, R8D the present odd stamp there).
+static void name_oben(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint32_t art, uint32_t lex_slot, CpBuf& kalt,
+                      uint64_t memo, CpBuf& zelle, uint64_t* lesen) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
+    if (lex_slot == NAME_KEIN_SLOT && art == 1 && memo != 0) {
+        liste_an(u, zelle, uint32_t(zelle_lesen(u, a, memo, lesen)));
+        return;
+    }
     if (lex_slot != NAME_KEIN_SLOT) {
         const NameOrt o = slot_ort(u, lex_slot, key, B_INIT | B_MAPPED, B_INIT, kalt);
         mov_rm(u, RSI, m(o.basis, o.wert));
@@ -5432,6 +5484,18 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     if (global_innen || global_weg) u.global_innen++;
     const uint64_t global_memo = global_weg ? u.namen_block + NAMEN_BYTES * u.namen_benutzt++ : 0;
     if (global_memo != 0) *reinterpret_cast<uint64_t*>(global_memo) = 1;  // no environment: the memo is empty
+    // A global object's property read through the memo's cell (the way memo's entry when there is
+    // one): its Prop copied from the cache slot under the slot's epoch stamp.
+    uint64_t zell_memo = 0;
+    if (art == 1 && !lex) {
+        if (global_memo != 0) zell_memo = global_memo;
+        else if (u.namen_block != 0 && u.namen_benutzt < u.namen_zahl)
+            zell_memo = u.namen_block + NAMEN_BYTES * u.namen_benutzt++;
+    }
+    if (zell_memo != 0) *reinterpret_cast<uint32_t*>(zell_memo + NM_ZSTEMPEL) = 0;  // no stamp: the cell is empty
+    CpBuf zelle;
+    mem::cp_init(zelle);
+    uint64_t zelle_lesen_bei = 0;
     // The binding's slot when the code is made (from 0; NAME_KEIN_SLOT when none was cached).
     const uint32_t w6 = ic_jetzt(u, slot, 6);
     const uint32_t fest_slot = oertlich && w6 != 0 ? w6 - 1 : NAME_KEIN_SLOT;
@@ -5482,14 +5546,14 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         uint64_t innen = 0;
         if (global_innen || global_weg) innen = jcc_feld(u, CC_NE);
         else nein(CC_NE);
-        name_oben(u, a, slot, key, art, lex ? lex_slot : NAME_KEIN_SLOT, kalt);
+        name_oben(u, a, slot, key, art, lex ? lex_slot : NAME_KEIN_SLOT, kalt, zell_memo, zelle, &zelle_lesen_bei);
         if (global_innen || global_weg) {
             // The same read from inside a function with an environment of its own, the last form.
             ende = jmp_feld(u);
             flicken_hier(u, innen);
             if (global_weg) global_weg_lesen(u, a, slot, key, lex ? lex_slot : NAME_KEIN_SLOT, global_memo, kalt);
             else if (lex) global_lex_innen_lesen(u, a, lex_slot, key, tiefe, kalt);
-            else global_innen_lesen(u, a, slot, key, w7, tiefe, kalt);
+            else global_innen_lesen(u, a, slot, key, w7, tiefe, zell_memo, kalt);
         }
     } else if (oertlich && memo == 0 && !weg_kalt) {
         nein(CC_E);
@@ -5533,12 +5597,39 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         kalt.len = 0;
         name_ruf(u, a, key, slot);
     }
-    const uint32_t werte[KALT_WERTE] = {a, key, slot, 0, 0};
-    if (kalt.len != 0) kalt_merken(u, KALT_NAME_RUF, kalt.ptr, kalt.len, werte);
+    if (zelle.len != 0) {
+        // One cold block: the cell's refill first (the fields of zelle), the routine behind it
+        // (the rest).
+        const uint32_t n_zelle = uint32_t(zelle.len);
+        for (uint64_t i = 0; i < kalt.len; i++) liste_an(u, zelle, kalt.ptr[i]);
+        const uint32_t zwerte[KALT_WERTE] = {a, key, slot, n_zelle, uint32_t(zelle_lesen_bei)};
+        kalt_merken(u, KALT_NAME_ZELLE, zelle.ptr, zelle.len, zwerte);
+    } else if (kalt.len != 0) {
+        const uint32_t werte[KALT_WERTE] = {a, key, slot, 0, 0};
+        kalt_merken(u, KALT_NAME_RUF, kalt.ptr, kalt.len, werte);
+    }
     mem::cp_free(kalt);
+    mem::cp_free(zelle);
 }
 
 static_assert((bc::SKIP_MEMO_SIZE & (bc::SKIP_MEMO_SIZE - 1)) == 0, "the routine masks the memo index");
+
+// The cell refill of global reads: called with RDI the site's memo, R8D the present odd epoch
+// stamp and R10D the offset of the site's cache slot in the cache words; the memo takes the slot's
+// Prop and the stamp when the slot's epoch path holds (the flags equal), else nothing changes
+// (the flags not equal). RDX and RSI are spent.
+void zell_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.zell_rufe.len; i++) flicken(u, u.zell_rufe.ptr[i], anfang);
+    ic_basis(u);
+    x86::alu_rr(p, ALU_ADD, W64, RDX, R10);
+    uint64_t nein1 = 0, nein2 = 0;
+    epoche_prop(u, 1, true, &nein1, &nein2);
+    flicken_hier(u, nein1);
+    flicken_hier(u, nein2);
+    x86::x_ret(p);
+}
 
 // A shared routine's return with R 1 (a hit) or 0 (the site's guard or slow path), its frame
 // dropped.
@@ -6344,12 +6435,15 @@ void kalt_bloecke(JitUnit& u) {
         if (i + 5 + n + KALT_WERTE > u.kalt_liste.len) break;
         i += 5 + n + KALT_WERTE;
         if (n == 0) continue;
+        const uint32_t* w = r + 5 + n;
+        // A global read's block has two entries: its first w[3] fields the cell's refill, the
+        // rest the routine.
+        const uint32_t n_erst = art == KALT_NAME_ZELLE && w[3] < n ? w[3] : n;
         rax_vergessen(u);
-        for (uint32_t f = 0; f < n; f++) flicken_hier(u, r[2 + f]);
+        for (uint32_t f = 0; f < n_erst; f++) flicken_hier(u, r[2 + f]);
         rax_vergessen(u);
         const uint32_t zurueck = r[2 + n], stub = r[3 + n];
         u.akt = r[4 + n];
-        const uint32_t* w = r + 5 + n;
         // Back behind the instruction's code, RAX as a left-out load there wants it.
         auto heim = [&] {
             const uint32_t rax = rax_marke(u, zurueck);
@@ -6409,6 +6503,16 @@ void kalt_bloecke(JitUnit& u) {
             heim();
             mem::cp_free(voll);
             mem::cp_free(fehl);
+        } else if (art == KALT_NAME_ZELLE) {
+            // RDI the memo and R8D the present odd stamp, as the site's cell test left them: the
+            // refilled cell is read where the site reads it.
+            x86::x_mov_r_imm(u.code, W32, R10, int64_t(ic_off(w[2], 0)));
+            routine_rufen(u, u.zell_rufe);
+            flicken(u, jcc_feld(u, CC_E), w[4]);
+            for (uint32_t f = n_erst; f < n; f++) flicken_hier(u, r[2 + f]);
+            rax_vergessen(u);
+            name_ruf(u, w[0], w[1], w[2]);
+            heim();
         } else if (art == KALT_TA_LAENGE) {
             // RAX the typed array, as the site's tests left it.
             routine_rufen(u, u.ta_rufe);
