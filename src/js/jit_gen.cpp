@@ -4909,7 +4909,10 @@ constexpr int32_t NM_HALTER = 16;
 // The cell words of a global read's memo: the odd epoch stamp (32 bits, 0 = none) and the Prop.
 constexpr int32_t NM_ZSTEMPEL = 24;
 constexpr int32_t NM_ZELLE = 32;
-static_assert(NAMEN_BYTES >= 40, "a name memo holds the way's three words and the cell's two");
+// A global read's start: the site's environment its whole way out was proved from under the way's
+// stamp (1 = none).
+constexpr int32_t NM_START = 40;
+static_assert(NAMEN_BYTES >= 48, "a name memo holds the way's three words, the cell's two and the start");
 
 // Kind-3 hits further out than this are left to the shared routine.
 constexpr uint32_t NAME_TIEFE_INLINE = 3;
@@ -5226,6 +5229,18 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     test_rr(u, RAX);
     nein(CC_E);
+    // The start: the site's environment proved under the way's stamp needs no walk.
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(memo));
+    cmp_mr(u, m(RDX, NM_START), RAX);
+    const uint64_t gehen1 = jcc_feld(u, CC_NE);
+    name_stempel(u, RSI, RDI);
+    cmp_mr(u, m(RDX, NM_STEMPEL), RSI);
+    const uint64_t gehen2 = jcc_feld(u, CC_NE);
+    mov_rm(u, RAX, m(RDX, NM_HALTER));
+    const uint64_t ziel0 = jmp_feld(u);
+    flicken_hier(u, gehen1);
+    flicken_hier(u, gehen2);
+    rax_vergessen(u);
     x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
     x86::x_mov_r_imm(p, W32, R9, int64_t(interp::NAME_DEPTH_LIMIT + 1));
     const uint64_t schleife = pos(u);
@@ -5234,7 +5249,9 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     ohne_with();
     x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
     const uint64_t gekreuzt = jcc_feld(u, CC_NE);
-    stufe_weiter(u, schleife, kalt, false);
+    // Passed by key bits and made watched: a binding declared in it since moves the stamp, so
+    // that the start the memo takes below stays proved.
+    stufe_weiter(u, schleife, kalt, true);
     // The first environment whose key bits do not pass: the memo keyed to it.
     flicken_hier(u, gekreuzt);
     x86::x_mov_r_imm(p, W64, RDX, int64_t(memo));
@@ -5243,6 +5260,9 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     name_stempel(u, RSI, RDI);
     cmp_mr(u, m(RDX, NM_STEMPEL), RSI);
     const uint64_t fuellen2 = jcc_feld(u, CC_NE);
+    // Every environment from the start is proved now and watched: the start is the memo's.
+    mov_rm(u, RSI, feld(R12, K_F_ENV));
+    mov_mr(u, m(RDX, NM_START), RSI);
     mov_rm(u, RAX, m(RDX, NM_HALTER));
     const uint64_t ziel2 = jmp_feld(u);
     // The refill from that environment (R10 keeps it).
@@ -5282,15 +5302,30 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
         }
     }
     env_ohne_schluessel(u, key, weiter, kalt);
-    // The global environment reached: the memo takes the way.
+    // The global environment reached: the memo takes the way, and the start with it (the levels
+    // before R10 were passed by key bits and made watched on the way here).
     flicken_hier(u, am_ziel);
     x86::x_mov_r_imm(p, W64, RDI, int64_t(memo));
     mov_mr(u, m(RDI, NM_VON), R10);
     name_stempel(u, R9, R11);
     mov_mr(u, m(RDI, NM_STEMPEL), R9);
     mov_mr(u, m(RDI, NM_HALTER), RAX);
-    // RAX = the global environment.
+    mov_rm(u, R9, feld(R12, K_F_ENV));
+    mov_mr(u, m(RDI, NM_START), R9);
+    const uint64_t nach = jmp_feld(u);
+    // The global environment reached by key bits alone, every level passed made watched: the
+    // memo takes the start under the present stamp, its way (proved under an older one) dropped.
     flicken_hier(u, ziel1);
+    x86::x_mov_r_imm(p, W64, RDI, int64_t(memo));
+    x86::x_mov_m_imm(p, W64, m(RDI, NM_VON), 1);
+    name_stempel(u, R9, R11);
+    mov_mr(u, m(RDI, NM_STEMPEL), R9);
+    mov_mr(u, m(RDI, NM_HALTER), RAX);
+    mov_rm(u, R9, feld(R12, K_F_ENV));
+    mov_mr(u, m(RDI, NM_START), R9);
+    // RAX = the global environment.
+    flicken_hier(u, nach);
+    flicken_hier(u, ziel0);
     flicken_hier(u, ziel2);
     if (lex_slot != NAME_KEIN_SLOT) {
         const NameOrt o = slot_ort(u, lex_slot, key, B_INIT | B_MAPPED, B_INIT, kalt);
@@ -5483,7 +5518,11 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
                             u.namen_benutzt < u.namen_zahl;
     if (global_innen || global_weg) u.global_innen++;
     const uint64_t global_memo = global_weg ? u.namen_block + NAMEN_BYTES * u.namen_benutzt++ : 0;
-    if (global_memo != 0) *reinterpret_cast<uint64_t*>(global_memo) = 1;  // no environment: the memo is empty
+    if (global_memo != 0) {
+        // No environment: the memo is empty.
+        *reinterpret_cast<uint64_t*>(global_memo) = 1;
+        *reinterpret_cast<uint64_t*>(global_memo + NM_START) = 1;
+    }
     // A global object's property read through the memo's cell (the way memo's entry when there is
     // one): its Prop copied from the cache slot under the slot's epoch stamp.
     uint64_t zell_memo = 0;
