@@ -6060,9 +6060,24 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
     uint64_t oertlich = jcc_feld(u, CC_NE);
     // Only kind 1 has an epoch path for stores: the binding's mutability is not part of the epoch.
     uint64_t ende0 = 0;
+    // A global object's property written through the memo's cell, as a read takes it.
+    const uint64_t zelle = k(K_EPOCHE) != 0 && memo == 0 && !art3 && (w7 & 0xFF) == 1 && u.namen_block != 0 &&
+                                   u.namen_benutzt < u.namen_zahl
+                               ? u.namen_block + NAMEN_BYTES * u.namen_benutzt++
+                               : 0;
+    if (zelle != 0) *reinterpret_cast<uint32_t*>(zelle + NM_ZSTEMPEL) = 0;  // no stamp: the cell is empty
     if (k(K_EPOCHE) != 0) {
-        uint64_t voll2 = 0;
-        uint64_t voll1 = name_epoche(u, slot, &voll2);
+        uint64_t voll2 = 0, voll1 = 0, fuellen = 0, lesen = 0;
+        if (zelle != 0) {
+            x86::x_mov_r_imm(u.code, W64, RDI, int64_t(zelle));
+            mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, R8));
+            x86::rm(u.code, 0x39, W32, R8, m(RDI, NM_ZSTEMPEL));  // CMP [stamp], R8D
+            fuellen = jcc_feld(u, CC_NE);
+            lesen = pos(u);
+            mov_rm(u, RSI, m(RDI, NM_ZELLE));
+        } else {
+            voll1 = name_epoche(u, slot, &voll2);
+        }
         mov_rm(u, RDI, m(RSI, P_ATTRS));
         x86::x_test_r_imm(u.code, W32, RDI, int64_t(val::ATTR_WRITABLE));
         uint64_t voll3 = jcc_feld(u, CC_E);
@@ -6070,6 +6085,13 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
         lade(u, RSI, b);
         prop_setzen(u);
         ende0 = jmp_feld(u);
+        if (zelle != 0) {
+            // The cell refilled from the slot's epoch path (R8D the stamp, RDI the memo).
+            flicken_hier(u, fuellen);
+            ic_basis(u);
+            epoche_prop(u, slot, true, &voll1, &voll2);
+            flicken(u, jmp_feld(u), lesen);
+        }
         flicken_hier(u, voll1);
         flicken_hier(u, voll2);
         flicken_hier(u, voll3);

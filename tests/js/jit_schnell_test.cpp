@@ -1047,7 +1047,8 @@ const Fall NEU[] = {
 // Name stores from generated code: bindings of the function's own environment, from slot 4, of
 // enclosing functions, global var and let bindings from functions, each gaining freshly made
 // values that must survive the collections that follow; globals deleted, redefined, made
-// read-only or shadowed while sites keep storing.
+// read-only or shadowed while sites keep storing, also once their caches held the global when
+// the code was made.
 const Fall SPEICHERN[] = {
     {"an old environment gaining young values, then collections",
      "function outer() { var a = null, b = null, c0 = 0, c1 = 1, c2 = 2, c3 = 3, c4 = 4, c5 = null;"
@@ -1074,6 +1075,13 @@ const Fall SPEICHERN[] = {
      "var r = []; for (var i = 0; i < 4; i++) r.push(w(i), c(i)); let late = 0; const k = 1; for (var i = 0; i < 4; i++) r.push(w(i), c(i)); r.push(late, k); print(r);"},
     {"top-level stores of let bindings and vars in a loop",
      "let a = 0, b = null; var c = 0; for (var i = 0; i < 300; i++) { a = a + i; b = {i: i}; c = [b]; } print(a, b.i, c[0].i);"},
+    {"a global stored through the cell: its table grown, deleted, read-only, an accessor, plain again, the object closed, shadowed by a let",
+     "globalThis.G = 0; var log = []; function run(n, k) { for (var j = 0; j < n; j++) G = {i: j + k}; return G.i; }"
+     "for (var i = 0; i < 40; i++) { try { log.push(run(5, i)); } catch (e) { log.push(e.name); }"
+     "  if (i == 5) for (var k = 0; k < 300; k++) globalThis['gx' + k] = k; if (i == 10) delete globalThis.G; if (i == 15) Object.defineProperty(globalThis, 'G', {value: {i: 'ro'}, writable: false, configurable: true});"
+     "  if (i == 20) Object.defineProperty(globalThis, 'G', {set(v) { log.push('set' + v.i); }, get() { return {i: 'acc'}; }, configurable: true});"
+     "  if (i == 25) Object.defineProperty(globalThis, 'G', {value: 'plain', writable: true, configurable: true});"
+     "  if (i == 30) Object.preventExtensions(globalThis); if (i == 35) (0, eval)('let G = {i: \"lex\"};'); } print(log); print(typeof G, G.i, globalThis.G);"},
     {"strict stores to an undeclared global throw",
      "'use strict'; function w(v) { try { undeclared1 = v; return 'ok'; } catch (e) { return e.name; } } var r = []; for (var i = 0; i < 4; i++) r.push(w(i)); print(r);"},
 };
@@ -1773,7 +1781,10 @@ TEST(JitSchnell, PropertyAddsFromFilledFormsAgreeWithTheBytecodeTier) {
     alle(ANFUEGEN, sizeof ANFUEGEN / sizeof ANFUEGEN[0], 3);
 }
 
-TEST(JitSchnell, NameStoresAgreeWithTheBytecodeTier) { alle(SPEICHERN, sizeof SPEICHERN / sizeof SPEICHERN[0]); }
+TEST(JitSchnell, NameStoresAgreeWithTheBytecodeTier) {
+    alle(SPEICHERN, sizeof SPEICHERN / sizeof SPEICHERN[0]);
+    alle(SPEICHERN, sizeof SPEICHERN / sizeof SPEICHERN[0], 3);
+}
 
 TEST(JitSchnell, NamesOfEnclosingFunctionsAgreeWithTheBytecodeTier) { alle(NAMEN, sizeof NAMEN / sizeof NAMEN[0]); }
 
