@@ -370,6 +370,7 @@ struct JitUnit {
     CpBuf nativ_rufe;    // call fields of the unit's built-in routine (emitted once, after the stubs)
     CpBuf kalt_rufe;     // pairs (call field, helper kind) of the unit's shared cold-call tails
     CpBuf name_rufe;     // call fields of the unit's shared name-read routine (emitted once, after the stubs)
+    CpBuf zell_rufe;     // call fields of the unit's global-read cell refill (emitted once, after the stubs)
     CpBuf proto_rufe;    // call fields of the unit's shared prototype-hit routine
     CpBuf eigen_rufe;    // call fields of its own-entry entry
     CpBuf proto_merk_rufe;  // call fields of its walk that fills the site's memo
@@ -447,9 +448,10 @@ constexpr uint32_t MERK_WEGE = 4;
 constexpr uint32_t MERK_BYTES = 32 * MERK_WEGE;
 // A read site's way for its second chance: the first object searched, the stamp and the Prop.
 constexpr uint32_t WEG_BYTES = 32;
-// A name read's way memo: the site's environment it was proved from, the stamp (declarations in
-// watched environments plus the collection count) and the environment holding the binding.
-constexpr uint32_t NAMEN_BYTES = 32;
+// A name site's memo: its way (the site's environment it was proved from, the stamp, declarations
+// in watched environments plus the collection count, and the environment holding the binding),
+// then a global read's cell (the epoch stamp its cache slot held and that slot's Prop).
+constexpr uint32_t NAMEN_BYTES = 48;
 
 constexpr uint32_t XMM_WEITER = 1;
 constexpr uint32_t XMM_EINGANG = 2;

@@ -2663,6 +2663,7 @@ constexpr uint32_t KALT_GETI_TA = 7;
 constexpr uint32_t KALT_SETI_TA = 8;
 constexpr uint32_t KALT_TA_LAENGE = 9;   // a typed array's length whose record did not hold
 constexpr uint32_t KALT_NAME_WEG = 10;   // a local read's way memo (w[3] the slot, w[4] the memo), then the routine
+constexpr uint32_t KALT_NAME_ZELLE = 11; // a global read's cell refill (w[4] the cell's read), then the routine
 constexpr uint32_t KALT_WERTE = 5;
 
 // The record of a cold block entered through the fields in felder, for the instruction being
@@ -5135,6 +5136,18 @@ static void name_voll(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
 
 void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key) { name_lesen(u, a, key); }
 
+// The words of a name read's way memo.
+constexpr int32_t NM_VON = 0;
+constexpr int32_t NM_STEMPEL = 8;
+constexpr int32_t NM_HALTER = 16;
+// The cell words of a global read's memo: the odd epoch stamp (32 bits, 0 = none) and the Prop.
+constexpr int32_t NM_ZSTEMPEL = 24;
+constexpr int32_t NM_ZELLE = 32;
+// A global read's start: the site's environment its whole way out was proved from under the way's
+// stamp (1 = none).
+constexpr int32_t NM_START = 40;
+static_assert(NAMEN_BYTES >= 48, "a name memo holds the way's three words, the cell's two and the start");
+
 // Kind-3 hits further out than this are left to the shared routine.
 constexpr uint32_t NAME_TIEFE_INLINE = 3;
 // Sites of a unit given global_innen_lesen's walk: the rest share the routine, which keeps a
@@ -5177,15 +5190,55 @@ static void umgebungen_hinaus(JitUnit& u, uint32_t key, uint32_t tiefe, CpBuf& k
 // present epoch over the realm's global object still holds the data Prop the full proof would
 // find, and register a = its value, the field returned jumping past the full proof. Other slots
 // jump to *voll1 and *voll2, where the full proof follows with RDX kept.
-static uint64_t global_epoche_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint64_t* voll1, uint64_t* voll2) {
+// The cell words of a global read's memo (RDI = memo), R8D = the present odd epoch stamp: the
+// value through the memo's Prop when its stamp is that one. The field answered jumps on a miss,
+// RDI and R8D kept. The memo's Prop is one a cache slot held stamped at the same epoch, and no
+// change the epoch does not follow can make it another binding's or a removed one's.
+static uint64_t zelle_lesen(JitUnit& u, uint32_t a, uint64_t memo, uint64_t* lesen = nullptr) {
     Puf& p = u.code;
+    x86::x_mov_r_imm(p, W64, RDI, int64_t(memo));
     mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, R8));
+    x86::rm(p, 0x39, W32, R8, m(RDI, NM_ZSTEMPEL));  // CMP [stamp], R8D
+    const uint64_t fehl = jcc_feld(u, CC_NE);
+    if (lesen != nullptr) *lesen = pos(u);
+    mov_rm(u, RSI, m(RDI, NM_ZELLE));
+    mov_rm(u, RSI, m(RSI, P_VALUE));
+    speichere(u, a, RSI);
+    return fehl;
+}
+
+// The kind-1 epoch path of a global read's cache slot (RDX its words, R8D the present odd stamp):
+// RSI = the slot's Prop when the slot is stamped at the present epoch over the realm's global
+// object, else jumps to *voll1 or *voll2 with RDX kept. With a memo (RDI) the memo takes the Prop
+// and the stamp.
+static void epoche_prop(JitUnit& u, uint32_t slot, bool merken, uint64_t* voll1, uint64_t* voll2) {
+    Puf& p = u.code;
     x86::rm(p, 0x39, W32, R8, m(RDX, ic_off(slot, 3)));  // CMP [word 3], R8D
     *voll1 = jcc_feld(u, CC_NE);
     mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
     cmp_mr(u, m(RDX, ic_off(slot, 0)), RSI);
     *voll2 = jcc_feld(u, CC_NE);
     mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
+    if (merken) {
+        x86::rm(p, 0x89, W32, R8, m(RDI, NM_ZSTEMPEL));
+        mov_mr(u, m(RDI, NM_ZELLE), RSI);
+    }
+}
+
+static uint64_t global_epoche_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint64_t* voll1, uint64_t* voll2,
+                                    uint64_t memo = 0) {
+    if (memo != 0) {
+        // The memo's cell first; a miss refills it from the slot's epoch path.
+        uint64_t lesen = 0;
+        const uint64_t fuellen = zelle_lesen(u, a, memo, &lesen);
+        const uint64_t ende = jmp_feld(u);
+        flicken_hier(u, fuellen);
+        epoche_prop(u, slot, true, voll1, voll2);
+        flicken(u, jmp_feld(u), lesen);
+        return ende;
+    }
+    mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, R8));
+    epoche_prop(u, slot, false, voll1, voll2);
     mov_rm(u, RSI, m(RSI, P_VALUE));
     speichere(u, a, RSI);
     return jmp_feld(u);
@@ -5197,7 +5250,7 @@ static uint64_t global_epoche_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint6
 // which watched prototypes move too often for a stamp made at the fill). Misses jump to fields
 // added to kalt.
 static void global_innen_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint32_t w7, uint32_t tiefe,
-                               CpBuf& kalt) {
+                               uint64_t memo, CpBuf& kalt) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
     test_rr(u, RAX);
@@ -5209,7 +5262,7 @@ static void global_innen_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t k
     x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
     nein(CC_NE);
     uint64_t voll1 = 0, voll2 = 0;
-    const uint64_t ende = global_epoche_lesen(u, a, slot, &voll1, &voll2);
+    const uint64_t ende = global_epoche_lesen(u, a, slot, &voll1, &voll2, memo);
     flicken_hier(u, voll1);
     flicken_hier(u, voll2);
     mov32_rm(u, RSI, m(RDX, ic_off(slot, 6)));
@@ -5303,11 +5356,6 @@ static void global_lex_innen_lesen(JitUnit& u, uint32_t a, uint32_t s, uint32_t 
     speichere(u, a, RSI);
 }
 
-// The words of a name read's way memo.
-constexpr int32_t NM_VON = 0;
-constexpr int32_t NM_STEMPEL = 8;
-constexpr int32_t NM_HALTER = 16;
-static_assert(NAMEN_BYTES >= 24, "a way memo holds three words");
 
 // r = a way memo's stamp: declarations in watched environments plus the collection count. Both
 // only grow, so an equal sum means neither moved: no environment of the way gained a binding and
@@ -5415,6 +5463,18 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     test_rr(u, RAX);
     nein(CC_E);
+    // The start: the site's environment proved under the way's stamp needs no walk.
+    x86::x_mov_r_imm(p, W64, RDX, int64_t(memo));
+    cmp_mr(u, m(RDX, NM_START), RAX);
+    const uint64_t gehen1 = jcc_feld(u, CC_NE);
+    name_stempel(u, RSI, RDI);
+    cmp_mr(u, m(RDX, NM_STEMPEL), RSI);
+    const uint64_t gehen2 = jcc_feld(u, CC_NE);
+    mov_rm(u, RAX, m(RDX, NM_HALTER));
+    const uint64_t ziel0 = jmp_feld(u);
+    flicken_hier(u, gehen1);
+    flicken_hier(u, gehen2);
+    rax_vergessen(u);
     x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
     x86::x_mov_r_imm(p, W32, R9, int64_t(interp::NAME_DEPTH_LIMIT + 1));
     const uint64_t schleife = pos(u);
@@ -5423,7 +5483,9 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     ohne_with();
     x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
     const uint64_t gekreuzt = jcc_feld(u, CC_NE);
-    stufe_weiter(u, schleife, kalt, false);
+    // Passed by key bits and made watched: a binding declared in it since moves the stamp, so
+    // that the start the memo takes below stays proved.
+    stufe_weiter(u, schleife, kalt, true);
     // The first environment whose key bits do not pass: the memo keyed to it.
     flicken_hier(u, gekreuzt);
     x86::x_mov_r_imm(p, W64, RDX, int64_t(memo));
@@ -5432,6 +5494,9 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     name_stempel(u, RSI, RDI);
     cmp_mr(u, m(RDX, NM_STEMPEL), RSI);
     const uint64_t fuellen2 = jcc_feld(u, CC_NE);
+    // Every environment from the start is proved now and watched: the start is the memo's.
+    mov_rm(u, RSI, feld(R12, K_F_ENV));
+    mov_mr(u, m(RDX, NM_START), RSI);
     mov_rm(u, RAX, m(RDX, NM_HALTER));
     const uint64_t ziel2 = jmp_feld(u);
     // The refill from that environment (R10 keeps it).
@@ -5471,15 +5536,30 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
         }
     }
     env_ohne_schluessel(u, key, weiter, kalt);
-    // The global environment reached: the memo takes the way.
+    // The global environment reached: the memo takes the way, and the start with it (the levels
+    // before R10 were passed by key bits and made watched on the way here).
     flicken_hier(u, am_ziel);
     x86::x_mov_r_imm(p, W64, RDI, int64_t(memo));
     mov_mr(u, m(RDI, NM_VON), R10);
     name_stempel(u, R9, R11);
     mov_mr(u, m(RDI, NM_STEMPEL), R9);
     mov_mr(u, m(RDI, NM_HALTER), RAX);
-    // RAX = the global environment.
+    mov_rm(u, R9, feld(R12, K_F_ENV));
+    mov_mr(u, m(RDI, NM_START), R9);
+    const uint64_t nach = jmp_feld(u);
+    // The global environment reached by key bits alone, every level passed made watched: the
+    // memo takes the start under the present stamp, its way (proved under an older one) dropped.
     flicken_hier(u, ziel1);
+    x86::x_mov_r_imm(p, W64, RDI, int64_t(memo));
+    x86::x_mov_m_imm(p, W64, m(RDI, NM_VON), 1);
+    name_stempel(u, R9, R11);
+    mov_mr(u, m(RDI, NM_STEMPEL), R9);
+    mov_mr(u, m(RDI, NM_HALTER), RAX);
+    mov_rm(u, R9, feld(R12, K_F_ENV));
+    mov_mr(u, m(RDI, NM_START), R9);
+    // RAX = the global environment.
+    flicken_hier(u, nach);
+    flicken_hier(u, ziel0);
     flicken_hier(u, ziel2);
     if (lex_slot != NAME_KEIN_SLOT) {
         const NameOrt o = slot_ort(u, lex_slot, key, B_INIT | B_MAPPED, B_INIT, kalt);
@@ -5489,7 +5569,7 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     }
     ic_basis(u);
     uint64_t voll1 = 0, voll2 = 0;
-    const uint64_t ende = global_epoche_lesen(u, a, slot, &voll1, &voll2);
+    const uint64_t ende = global_epoche_lesen(u, a, slot, &voll1, &voll2, memo);
     flicken_hier(u, voll1);
     flicken_hier(u, voll2);
     mov32_rm(u, RSI, m(RDX, ic_off(slot, 7)));
@@ -5596,9 +5676,16 @@ static void name_memo_fuellen(JitUnit& u, uint64_t memo, uint32_t erwartet) {
 // The top-level form of a global read (kind 1, or kind 2 at lex_slot when that is not
 // NAME_KEIN_SLOT), RAX the site's environment, which is the global one: register a = the value;
 // anything else jumps to a field added to `kalt`.
-static void name_oben(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint32_t art, uint32_t lex_slot, CpBuf& kalt) {
+// With a memo, kind 1 reads the memo's cell, a miss jumping to a field added to `zelle` (RDI the
+// memo, R8D the present odd stamp there).
+static void name_oben(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint32_t art, uint32_t lex_slot, CpBuf& kalt,
+                      uint64_t memo, CpBuf& zelle, uint64_t* lesen) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, kalt, uint32_t(jcc_feld(u, cc))); };
+    if (lex_slot == NAME_KEIN_SLOT && art == 1 && memo != 0) {
+        liste_an(u, zelle, uint32_t(zelle_lesen(u, a, memo, lesen)));
+        return;
+    }
     if (lex_slot != NAME_KEIN_SLOT) {
         const NameOrt o = slot_ort(u, lex_slot, key, B_INIT | B_MAPPED, B_INIT, kalt);
         mov_rm(u, RSI, m(o.basis, o.wert));
@@ -5665,7 +5752,23 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
                             u.namen_benutzt < u.namen_zahl;
     if (global_innen || global_weg) u.global_innen++;
     const uint64_t global_memo = global_weg ? u.namen_block + NAMEN_BYTES * u.namen_benutzt++ : 0;
-    if (global_memo != 0) *reinterpret_cast<uint64_t*>(global_memo) = 1;  // no environment: the memo is empty
+    if (global_memo != 0) {
+        // No environment: the memo is empty.
+        *reinterpret_cast<uint64_t*>(global_memo) = 1;
+        *reinterpret_cast<uint64_t*>(global_memo + NM_START) = 1;
+    }
+    // A global object's property read through the memo's cell (the way memo's entry when there is
+    // one): its Prop copied from the cache slot under the slot's epoch stamp.
+    uint64_t zell_memo = 0;
+    if (art == 1 && !lex) {
+        if (global_memo != 0) zell_memo = global_memo;
+        else if (u.namen_block != 0 && u.namen_benutzt < u.namen_zahl)
+            zell_memo = u.namen_block + NAMEN_BYTES * u.namen_benutzt++;
+    }
+    if (zell_memo != 0) *reinterpret_cast<uint32_t*>(zell_memo + NM_ZSTEMPEL) = 0;  // no stamp: the cell is empty
+    CpBuf zelle;
+    mem::cp_init(zelle);
+    uint64_t zelle_lesen_bei = 0;
     // The binding's slot when the code is made (from 0; NAME_KEIN_SLOT when none was cached).
     const uint32_t w6 = ic_jetzt(u, slot, 6);
     const uint32_t fest_slot = oertlich && w6 != 0 ? w6 - 1 : NAME_KEIN_SLOT;
@@ -5716,14 +5819,14 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         uint64_t innen = 0;
         if (global_innen || global_weg) innen = jcc_feld(u, CC_NE);
         else nein(CC_NE);
-        name_oben(u, a, slot, key, art, lex ? lex_slot : NAME_KEIN_SLOT, kalt);
+        name_oben(u, a, slot, key, art, lex ? lex_slot : NAME_KEIN_SLOT, kalt, zell_memo, zelle, &zelle_lesen_bei);
         if (global_innen || global_weg) {
             // The same read from inside a function with an environment of its own, the last form.
             ende = jmp_feld(u);
             flicken_hier(u, innen);
             if (global_weg) global_weg_lesen(u, a, slot, key, lex ? lex_slot : NAME_KEIN_SLOT, global_memo, kalt);
             else if (lex) global_lex_innen_lesen(u, a, lex_slot, key, tiefe, kalt);
-            else global_innen_lesen(u, a, slot, key, w7, tiefe, kalt);
+            else global_innen_lesen(u, a, slot, key, w7, tiefe, zell_memo, kalt);
         }
     } else if (oertlich && memo == 0 && !weg_kalt) {
         nein(CC_E);
@@ -5767,12 +5870,39 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         kalt.len = 0;
         name_ruf(u, a, key, slot);
     }
-    const uint32_t werte[KALT_WERTE] = {a, key, slot, 0, 0};
-    if (kalt.len != 0) kalt_merken(u, KALT_NAME_RUF, kalt.ptr, kalt.len, werte);
+    if (zelle.len != 0) {
+        // One cold block: the cell's refill first (the fields of zelle), the routine behind it
+        // (the rest).
+        const uint32_t n_zelle = uint32_t(zelle.len);
+        for (uint64_t i = 0; i < kalt.len; i++) liste_an(u, zelle, kalt.ptr[i]);
+        const uint32_t zwerte[KALT_WERTE] = {a, key, slot, n_zelle, uint32_t(zelle_lesen_bei)};
+        kalt_merken(u, KALT_NAME_ZELLE, zelle.ptr, zelle.len, zwerte);
+    } else if (kalt.len != 0) {
+        const uint32_t werte[KALT_WERTE] = {a, key, slot, 0, 0};
+        kalt_merken(u, KALT_NAME_RUF, kalt.ptr, kalt.len, werte);
+    }
     mem::cp_free(kalt);
+    mem::cp_free(zelle);
 }
 
 static_assert((bc::SKIP_MEMO_SIZE & (bc::SKIP_MEMO_SIZE - 1)) == 0, "the routine masks the memo index");
+
+// The cell refill of global reads: called with RDI the site's memo, R8D the present odd epoch
+// stamp and R10D the offset of the site's cache slot in the cache words; the memo takes the slot's
+// Prop and the stamp when the slot's epoch path holds (the flags equal), else nothing changes
+// (the flags not equal). RDX and RSI are spent.
+void zell_routine(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t anfang = pos(u);
+    for (uint64_t i = 0; i < u.zell_rufe.len; i++) flicken(u, u.zell_rufe.ptr[i], anfang);
+    ic_basis(u);
+    x86::alu_rr(p, ALU_ADD, W64, RDX, R10);
+    uint64_t nein1 = 0, nein2 = 0;
+    epoche_prop(u, 1, true, &nein1, &nein2);
+    flicken_hier(u, nein1);
+    flicken_hier(u, nein2);
+    x86::x_ret(p);
+}
 
 // A shared routine's return with R 1 (a hit) or 0 (the site's guard or slow path), its frame
 // dropped.
@@ -6164,9 +6294,24 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
     uint64_t oertlich = jcc_feld(u, CC_NE);
     // Only kind 1 has an epoch path for stores: the binding's mutability is not part of the epoch.
     uint64_t ende0 = 0;
+    // A global object's property written through the memo's cell, as a read takes it.
+    const uint64_t zelle = k(K_EPOCHE) != 0 && memo == 0 && !art3 && (w7 & 0xFF) == 1 && u.namen_block != 0 &&
+                                   u.namen_benutzt < u.namen_zahl
+                               ? u.namen_block + NAMEN_BYTES * u.namen_benutzt++
+                               : 0;
+    if (zelle != 0) *reinterpret_cast<uint32_t*>(zelle + NM_ZSTEMPEL) = 0;  // no stamp: the cell is empty
     if (k(K_EPOCHE) != 0) {
-        uint64_t voll2 = 0;
-        uint64_t voll1 = name_epoche(u, slot, &voll2);
+        uint64_t voll2 = 0, voll1 = 0, fuellen = 0, lesen = 0;
+        if (zelle != 0) {
+            x86::x_mov_r_imm(u.code, W64, RDI, int64_t(zelle));
+            mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, R8));
+            x86::rm(u.code, 0x39, W32, R8, m(RDI, NM_ZSTEMPEL));  // CMP [stamp], R8D
+            fuellen = jcc_feld(u, CC_NE);
+            lesen = pos(u);
+            mov_rm(u, RSI, m(RDI, NM_ZELLE));
+        } else {
+            voll1 = name_epoche(u, slot, &voll2);
+        }
         mov_rm(u, RDI, m(RSI, P_ATTRS));
         x86::x_test_r_imm(u.code, W32, RDI, int64_t(val::ATTR_WRITABLE));
         uint64_t voll3 = jcc_feld(u, CC_E);
@@ -6174,6 +6319,13 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
         lade(u, RSI, b);
         prop_setzen(u);
         ende0 = jmp_feld(u);
+        if (zelle != 0) {
+            // The cell refilled from the slot's epoch path (R8D the stamp, RDI the memo).
+            flicken_hier(u, fuellen);
+            ic_basis(u);
+            epoche_prop(u, slot, true, &voll1, &voll2);
+            flicken(u, jmp_feld(u), lesen);
+        }
         flicken_hier(u, voll1);
         flicken_hier(u, voll2);
         flicken_hier(u, voll3);
@@ -6578,12 +6730,15 @@ void kalt_bloecke(JitUnit& u) {
         if (i + 5 + n + KALT_WERTE > u.kalt_liste.len) break;
         i += 5 + n + KALT_WERTE;
         if (n == 0) continue;
+        const uint32_t* w = r + 5 + n;
+        // A global read's block has two entries: its first w[3] fields the cell's refill, the
+        // rest the routine.
+        const uint32_t n_erst = art == KALT_NAME_ZELLE && w[3] < n ? w[3] : n;
         rax_vergessen(u);
-        for (uint32_t f = 0; f < n; f++) flicken_hier(u, r[2 + f]);
+        for (uint32_t f = 0; f < n_erst; f++) flicken_hier(u, r[2 + f]);
         rax_vergessen(u);
         const uint32_t zurueck = r[2 + n], stub = r[3 + n];
         u.akt = r[4 + n];
-        const uint32_t* w = r + 5 + n;
         // Back behind the instruction's code, RAX as a left-out load there wants it.
         auto heim = [&] {
             const uint32_t rax = rax_marke(u, zurueck);
@@ -6644,6 +6799,16 @@ void kalt_bloecke(JitUnit& u) {
             heim();
             mem::cp_free(voll);
             mem::cp_free(fehl);
+        } else if (art == KALT_NAME_ZELLE) {
+            // RDI the memo and R8D the present odd stamp, as the site's cell test left them: the
+            // refilled cell is read where the site reads it.
+            x86::x_mov_r_imm(u.code, W32, R10, int64_t(ic_off(w[2], 0)));
+            routine_rufen(u, u.zell_rufe);
+            flicken(u, jcc_feld(u, CC_E), w[4]);
+            for (uint32_t f = n_erst; f < n; f++) flicken_hier(u, r[2 + f]);
+            rax_vergessen(u);
+            name_ruf(u, w[0], w[1], w[2]);
+            heim();
         } else if (art == KALT_TA_LAENGE) {
             // RAX the typed array, as the site's tests left it.
             routine_rufen(u, u.ta_rufe);

@@ -238,6 +238,8 @@ void g_ldname_ohne_ic(JitUnit& u, uint32_t a, uint32_t key);
 void kalt_bloecke(JitUnit& u);
 // The unit's shared name-read routine that g_ldname's sites call (emitted once, after the stubs).
 void name_routine(JitUnit& u);
+// The unit's shared cell refill of global reads (their cold blocks call it), emitted once.
+void zell_routine(JitUnit& u);
 // The unit's shared property routines that g_getp's and g_getp_length's sites call (emitted
 // once, after the stubs).
 void proto_routine(JitUnit& u);

@@ -4205,6 +4205,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             nativ_routine(u);
         }
         if (u.name_rufe.len != 0 && !bib_nutzen(u, u.name_rufe.ptr, u.name_rufe.len, 1, BIB_NAME)) name_routine(u);
+        if (u.zell_rufe.len != 0) zell_routine(u);
         if (u.proto_rufe.len != 0 || u.eigen_rufe.len != 0 || u.proto_merk_rufe.len != 0) {
             // The entries come from one unit, so any index set means all are.
             const bool da = u.st != nullptr && u.st->bib[BIB_PROTO] != 0 && u.st->bib[BIB_EIGEN] != 0 &&

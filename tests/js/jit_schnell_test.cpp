@@ -1087,7 +1087,8 @@ const Fall NEU[] = {
 // Name stores from generated code: bindings of the function's own environment, from slot 4, of
 // enclosing functions, global var and let bindings from functions, each gaining freshly made
 // values that must survive the collections that follow; globals deleted, redefined, made
-// read-only or shadowed while sites keep storing.
+// read-only or shadowed while sites keep storing, also once their caches held the global when
+// the code was made.
 const Fall SPEICHERN[] = {
     {"an old environment gaining young values, then collections",
      "function outer() { var a = null, b = null, c0 = 0, c1 = 1, c2 = 2, c3 = 3, c4 = 4, c5 = null;"
@@ -1114,6 +1115,13 @@ const Fall SPEICHERN[] = {
      "var r = []; for (var i = 0; i < 4; i++) r.push(w(i), c(i)); let late = 0; const k = 1; for (var i = 0; i < 4; i++) r.push(w(i), c(i)); r.push(late, k); print(r);"},
     {"top-level stores of let bindings and vars in a loop",
      "let a = 0, b = null; var c = 0; for (var i = 0; i < 300; i++) { a = a + i; b = {i: i}; c = [b]; } print(a, b.i, c[0].i);"},
+    {"a global stored through the cell: its table grown, deleted, read-only, an accessor, plain again, the object closed, shadowed by a let",
+     "globalThis.G = 0; var log = []; function run(n, k) { for (var j = 0; j < n; j++) G = {i: j + k}; return G.i; }"
+     "for (var i = 0; i < 40; i++) { try { log.push(run(5, i)); } catch (e) { log.push(e.name); }"
+     "  if (i == 5) for (var k = 0; k < 300; k++) globalThis['gx' + k] = k; if (i == 10) delete globalThis.G; if (i == 15) Object.defineProperty(globalThis, 'G', {value: {i: 'ro'}, writable: false, configurable: true});"
+     "  if (i == 20) Object.defineProperty(globalThis, 'G', {set(v) { log.push('set' + v.i); }, get() { return {i: 'acc'}; }, configurable: true});"
+     "  if (i == 25) Object.defineProperty(globalThis, 'G', {value: 'plain', writable: true, configurable: true});"
+     "  if (i == 30) Object.preventExtensions(globalThis); if (i == 35) (0, eval)('let G = {i: \"lex\"};'); } print(log); print(typeof G, G.i, globalThis.G);"},
     {"strict stores to an undeclared global throw",
      "'use strict'; function w(v) { try { undeclared1 = v; return 'ok'; } catch (e) { return e.name; } } var r = []; for (var i = 0; i < 4; i++) r.push(w(i)); print(r);"},
 };
@@ -1873,7 +1881,10 @@ TEST(JitSchnell, PropertyAddsFromFilledFormsAgreeWithTheBytecodeTier) {
     alle(ANFUEGEN, sizeof ANFUEGEN / sizeof ANFUEGEN[0], 3);
 }
 
-TEST(JitSchnell, NameStoresAgreeWithTheBytecodeTier) { alle(SPEICHERN, sizeof SPEICHERN / sizeof SPEICHERN[0]); }
+TEST(JitSchnell, NameStoresAgreeWithTheBytecodeTier) {
+    alle(SPEICHERN, sizeof SPEICHERN / sizeof SPEICHERN[0]);
+    alle(SPEICHERN, sizeof SPEICHERN / sizeof SPEICHERN[0], 3);
+}
 
 TEST(JitSchnell, NamesOfEnclosingFunctionsAgreeWithTheBytecodeTier) { alle(NAMEN, sizeof NAMEN / sizeof NAMEN[0]); }
 
@@ -2035,8 +2046,28 @@ const Fall SCHREIBEN_WEGE[] = {
 // Global reads from functions five to seven levels in, through the site's way memo: a global property
 // changed, deleted and put back, redefined as an accessor, then shadowed by a top-level let; a
 // with object on the way gaining and losing the name; an eval declaring it on the way; a function
-// of many bindings on the way, which key bits alone do not pass.
+// of many bindings on the way, which key bits alone do not pass; a closure's global reads from one
+// start across calls (the start memo) while the global changes; top-level reads through the
+// site's cell while the property is changed, deleted, put back, made an accessor and a read-only
+// data property again, and shadowed by a top-level let, and one defined after the code was made.
 const Fall GLOBAL_TIEF[] = {
+    {"a closure's global reads from one start five levels in, the global changed, deleted, an accessor, read-only, shadowed by a let",
+     "globalThis.Z = 'g'; globalThis.Y = 'y'; let lx = 'x';"
+     "function mid() { var m3 = 3; return function () { var pa = 1; return function () { var pb = 2; return function () { var pc = 3;"
+     "  return function (j) { var r = [], o = {}; function inner() { return Z + Y + lx + m3 + pa + pb + pc; }"
+     "    for (var i = 0; i < 300; i++) { if (i == j) Z = 'z' + i; if (i == j + 5) delete globalThis.Z; if (i == j + 8) globalThis.Z = 'back';"
+     "      if (i == j + 12) Object.defineProperty(globalThis, 'Y', {get() { return 'acc'; }, configurable: true});"
+     "      if (i == j + 16) Object.defineProperty(globalThis, 'Y', {value: 'ro', writable: false, configurable: true});"
+     "      if (i == j + 20) (0, eval)('let Z = \"lex\";'); o['k' + i] = i; try { r.push(inner()); } catch (e) { r.push(e.name); } } return r.join(); }; }; }; }; }"
+     "var f = mid()()()(); print(f(10)); print(mid()()()()(99)); print(f(3));"},
+    {"top-level reads through the cell: changed, deleted, put back, an accessor, read-only, shadowed by a let, one defined late",
+     "globalThis.T = 1; globalThis.U = 'u'; function rd() { return T + U + V; } var r = [], s = [];"
+     "for (var i = 0; i < 70; i++) { if (i == 8) globalThis.V = 'v'; if (i == 15) T = 'two';"
+     "  if (i == 25) delete globalThis.T; if (i == 30) globalThis.T = 'back';"
+     "  if (i == 35) Object.defineProperty(globalThis, 'U', {get() { return 'acc' + i; }, configurable: true});"
+     "  if (i == 40) Object.defineProperty(globalThis, 'U', {value: 'ro', writable: false, configurable: true});"
+     "  if (i == 50) (0, eval)('let T = \"lex\";'); if (i == 60) T = 'lex2'; try { r.push(rd()); } catch (e) { r.push(e.name); }"
+     "  try { s.push(U + T); } catch (e) { s.push(e.name); } } print(r.join()); print(s.join());"},
     {"global properties read five levels in, changed, deleted, made an accessor, then shadowed by a let",
      "globalThis.G = 1; globalThis.H = 'h'; globalThis.K = 10;"
      "function l1() { return function () { return function () { return function () { return function (i) {"
