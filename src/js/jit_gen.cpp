@@ -3139,15 +3139,18 @@ void verketten_routine(JitUnit& u) {
     frisch(CC_A);
     // A free cell of the string class (RAX the class): past this nothing can fail.
     const Zellklasse strk = zellklasse_fest(klasse);
-    if (strk.adr != 0) {
-        x86::x_mov_r_imm(p, W64, RAX, int64_t(strk.adr));
-    } else {
-        mov_rm(u, RAX, fest_mem(u, klasse, RAX));
-        test_rr(u, RAX);
+    auto string_zelle_frei = [&] {
+        if (strk.adr != 0) {
+            x86::x_mov_r_imm(p, W64, RAX, int64_t(strk.adr));
+        } else {
+            mov_rm(u, RAX, fest_mem(u, klasse, RAX));
+            test_rr(u, RAX);
+            nein(CC_E);
+        }
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, F_FREI), 0);
         nein(CC_E);
-    }
-    x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, F_FREI), 0);
-    nein(CC_E);
+    };
+    string_zelle_frei();
     // c's units onto the block behind b's: up to 3 one by one, more as 8-byte words out of line.
     mov_rm(u, RDX, m(RDX, S_UNITS));
     CpBuf kopiert;
@@ -3215,15 +3218,7 @@ void verketten_routine(JitUnit& u) {
         for (uint64_t i = 0; i < frisch_rufe.len; i++) flicken_hier(u, frisch_rufe.ptr[i]);
         x86::alu_r_imm(p, ALU_CMP, W64, R11, int64_t(FRISCH_EINHEITEN));
         nein(CC_A);
-        if (strk.adr != 0) {
-            x86::x_mov_r_imm(p, W64, RAX, int64_t(strk.adr));
-        } else {
-            mov_rm(u, RAX, fest_mem(u, klasse, RAX));
-            test_rr(u, RAX);
-            nein(CC_E);
-        }
-        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, F_FREI), 0);
-        nein(CC_E);
+        string_zelle_frei();
         x86::x_mov_r_imm(p, W64, RSI, int64_t(frk.adr));
         mov_rm(u, RDI, m(RSI, F_FREI));
         test_rr(u, RDI);

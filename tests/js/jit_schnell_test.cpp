@@ -20,6 +20,7 @@ struct Lauf {
     std::string message;
     uint64_t uebersetzt;
     uint64_t oktette;  // executable bytes the translations took
+    uint64_t rufe;     // calls the context's call counter counted
 };
 
 // schwelle: back-edges and entries before a translation, so the executor's caches are filled
@@ -31,8 +32,9 @@ Lauf laufen(const std::string& src, bool mit_jit, uint32_t schwelle = 1) {
     js_host::Host* h = js_host::host_open(1);
     EXPECT_NE(h, nullptr);
     EXPECT_TRUE(js_host::host_new_realm(*h));
+    const uint64_t rufe = h->ctx.call_count;
     js_host::Outcome o = js_host::host_run_script(*h, src);
-    Lauf l{o.end, h->printed, o.message, 0, 0};
+    Lauf l{o.end, h->printed, o.message, 0, 0, h->ctx.call_count - rufe};
     if (const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit)) {
         l.uebersetzt = jit::jit_n_schleifen(js) + jit::jit_n_rumpfe(js);
         l.oktette = jit::jit_n_oktette(js);
@@ -1704,7 +1706,7 @@ Lauf laufen_budget(const char* src, bool mit_jit, uint64_t steps, bool pause) {
         h->steps = js_host::DEFAULT_STEPS;
         (void)js_host::host_run_script(*h, "print(n);");
     }
-    Lauf l{o.end, h->printed, o.message, 0, 0};
+    Lauf l{o.end, h->printed, o.message, 0, 0, 0};
     if (const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit)) l.uebersetzt = jit::jit_n_rumpfe(js);
     js_host::host_close(h);
     jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
@@ -1738,29 +1740,13 @@ TEST(JitSchnell, DirectCallsTakeTheBudgetStepAsTheBytecodeTierDoes) {
 }
 
 // The context's call counter counts the calls machine code makes, as the bytecode tier counts its own.
-uint64_t gezaehlte_rufe(const char* src, bool mit_jit) {
-    jit::jit_installieren();
-    jit::jit_schwelle(mit_jit ? 1 : 0xFFFFFFFFu);
-    jit::jit_schwelle_fn(mit_jit ? 1 : 0xFFFFFFFFu);
-    js_host::Host* h = js_host::host_open(1);
-    EXPECT_NE(h, nullptr);
-    EXPECT_TRUE(js_host::host_new_realm(*h));
-    const uint64_t vorher = h->ctx.call_count;
-    js_host::Outcome o = js_host::host_run_script(*h, src);
-    EXPECT_EQ(o.end, js_host::End::COMPLETED) << o.message;
-    const uint64_t n = h->ctx.call_count - vorher;
-    js_host::host_close(h);
-    jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
-    jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
-    return n;
-}
-
 TEST(JitSchnell, CallsFromMachineCodeAreCounted) {
     const char* src = "function leaf(x) { return x + 1; } var o = {m: leaf}; var t = 0;"
                       "for (var i = 0; i < 5000; i++) t += leaf(i) + o.m(i) + leaf.call(null, i); print(t);";
-    const uint64_t bc = gezaehlte_rufe(src, false), mc = gezaehlte_rufe(src, true);
-    EXPECT_GE(bc, 10000u);
-    EXPECT_GE(mc, 10000u) << "the bytecode tier counted " << bc;
+    const Lauf bc = laufen(src, false), mc = laufen(src, true);
+    EXPECT_EQ(mc.printed, bc.printed);
+    EXPECT_GE(bc.rufe, 10000u);
+    EXPECT_GE(mc.rufe, 10000u) << "the bytecode tier counted " << bc.rufe;
 }
 
 void pause_stoppt(uint64_t realm, const interp::PauseHook*) { interp::ctx_abbruch(reinterpret_cast<val::Realm*>(realm), 1); }
