@@ -5455,20 +5455,25 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
         x86::x_test_m_imm(p, W8, m(RAX, E_KIND), 1);
         nein(CC_NE);
     };
+    // RDX = the memo; whether its word at `wort` is RAX under the present stamp (two jumps on a miss).
+    struct Fehl { uint64_t wort, stempel; };
+    auto memo_haelt = [&](int32_t wort) {
+        x86::x_mov_r_imm(p, W64, RDX, int64_t(memo));
+        cmp_mr(u, m(RDX, wort), RAX);
+        const uint64_t f1 = jcc_feld(u, CC_NE);
+        name_stempel(u, RSI, RDI);
+        cmp_mr(u, m(RDX, NM_STEMPEL), RSI);
+        return Fehl{f1, jcc_feld(u, CC_NE)};
+    };
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     test_rr(u, RAX);
     nein(CC_E);
     // The start: the site's environment proved under the way's stamp needs no walk.
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(memo));
-    cmp_mr(u, m(RDX, NM_START), RAX);
-    const uint64_t gehen1 = jcc_feld(u, CC_NE);
-    name_stempel(u, RSI, RDI);
-    cmp_mr(u, m(RDX, NM_STEMPEL), RSI);
-    const uint64_t gehen2 = jcc_feld(u, CC_NE);
+    const Fehl gehen = memo_haelt(NM_START);
     mov_rm(u, RAX, m(RDX, NM_HALTER));
     const uint64_t ziel0 = jmp_feld(u);
-    flicken_hier(u, gehen1);
-    flicken_hier(u, gehen2);
+    flicken_hier(u, gehen.wort);
+    flicken_hier(u, gehen.stempel);
     rax_vergessen(u);
     x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
     x86::x_mov_r_imm(p, W32, R9, int64_t(interp::NAME_DEPTH_LIMIT + 1));
@@ -5483,20 +5488,15 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     stufe_weiter(u, schleife, kalt, true);
     // The first environment whose key bits do not pass: the memo keyed to it.
     flicken_hier(u, gekreuzt);
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(memo));
-    cmp_mr(u, m(RDX, NM_VON), RAX);
-    const uint64_t fuellen = jcc_feld(u, CC_NE);
-    name_stempel(u, RSI, RDI);
-    cmp_mr(u, m(RDX, NM_STEMPEL), RSI);
-    const uint64_t fuellen2 = jcc_feld(u, CC_NE);
+    const Fehl fuellen = memo_haelt(NM_VON);
     // Every environment from the start is proved now and watched: the start is the memo's.
     mov_rm(u, RSI, feld(R12, K_F_ENV));
     mov_mr(u, m(RDX, NM_START), RSI);
     mov_rm(u, RAX, m(RDX, NM_HALTER));
     const uint64_t ziel2 = jmp_feld(u);
     // The refill from that environment (R10 keeps it).
-    flicken_hier(u, fuellen);
-    flicken_hier(u, fuellen2);
+    flicken_hier(u, fuellen.wort);
+    flicken_hier(u, fuellen.stempel);
     mov_rr(u, R10, RAX);
     const uint64_t zum_pruefen = jmp_feld(u);
     const uint64_t schleife2 = pos(u);
