@@ -62,6 +62,18 @@ void memos_leeren(void* ctx) {
     }
 }
 
+// Appends an address and a length as four 32-bit words (read back by wort64).
+uint32_t paar_merken(CpBuf& liste, uint64_t adresse, uint64_t laenge) {
+    const uint64_t n = liste.len;
+    mem::cp_reserve(liste, n + 4);
+    if (liste.cap < n + 4) return STATUS_NO_MEMORY;
+    mem::cp_push(liste, uint32_t(adresse));
+    mem::cp_push(liste, uint32_t(adresse >> 32));
+    mem::cp_push(liste, uint32_t(laenge));
+    mem::cp_push(liste, uint32_t(laenge >> 32));
+    return STATUS_OK;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -98,13 +110,7 @@ JitState* jit_neu() {
 }
 
 uint32_t stellen_merken(JitState* st, uint64_t adresse, uint64_t bytes) {
-    uint64_t n = st->stellen.len;
-    mem::cp_reserve(st->stellen, n + 4);
-    if (st->stellen.cap < n + 4) return STATUS_NO_MEMORY;
-    mem::cp_push(st->stellen, uint32_t(adresse));
-    mem::cp_push(st->stellen, uint32_t(adresse >> 32));
-    mem::cp_push(st->stellen, uint32_t(bytes));
-    mem::cp_push(st->stellen, uint32_t(bytes >> 32));
+    if (paar_merken(st->stellen, adresse, bytes) != STATUS_OK) return STATUS_NO_MEMORY;
     constexpr uint64_t W = interp::JIT_STELLE_WORTE;
     auto* e = reinterpret_cast<uint64_t*>(adresse);
     for (uint64_t j = 0; j < bytes / (8 * W); j++) e[W * j + interp::JIT_STELLE_MEMO] = interp::JIT_MEMO_LEER;
@@ -148,16 +154,7 @@ uint64_t jit_daten(JitState* st, uint64_t bytes) {
     return uint64_t(r);
 }
 
-uint32_t block_merken(JitState* st, uint64_t adresse, uint64_t laenge) {
-    uint64_t n = st->bloecke.len;
-    mem::cp_reserve(st->bloecke, n + 4);
-    if (st->bloecke.cap < n + 4) return STATUS_NO_MEMORY;
-    mem::cp_push(st->bloecke, uint32_t(adresse));
-    mem::cp_push(st->bloecke, uint32_t(adresse >> 32));
-    mem::cp_push(st->bloecke, uint32_t(laenge));
-    mem::cp_push(st->bloecke, uint32_t(laenge >> 32));
-    return STATUS_OK;
-}
+uint32_t block_merken(JitState* st, uint64_t adresse, uint64_t laenge) { return paar_merken(st->bloecke, adresse, laenge); }
 
 // ---------------------------------------------------------------------------------------------
 // Code table
