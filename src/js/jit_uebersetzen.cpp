@@ -843,6 +843,18 @@ void nativ_routine(JitUnit& u) {
         merken(NE_PUSH);
         x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
         nach(sonst_fall, CC_NE);
+        // The append into room in place (with the collector's fast barrier state at hand); what
+        // it refuses goes to the helper.
+        if (k(K_GC_STATUS) != 0) {
+            x86::rr(p, 0x89, W64, RSI, R10);
+            x86::rr(p, 0x89, W64, RDI, R11);
+            const uint64_t wachen = u.wachen.len;
+            push_anhaengen(u);
+            nach(ja, 0xFF);
+            wachen_hier(u, wachen);
+            x86::rr(p, 0x89, W64, R10, RSI);
+            x86::rr(p, 0x89, W64, R11, RDI);
+        }
         x86::alu_rr(p, ALU_XOR, W32, RCX, RCX);
         uint64_t zu_feld = jmp_feld(u);
         flicken_hier(u, ohne_args);
