@@ -4983,6 +4983,61 @@ void push_anhaengen(JitUnit& u) {
     x86::x_lea(p, W64, RAX, x86::mem_index(RCX, RCX, 1, 1));
 }
 
+// Array.prototype.pop, as the native routine takes it (R11 this): the helper's fast case, a
+// stored last element of an array push_anhaengen's tests pass up to the chain, its storage of
+// references, no collection phase under way. The slot cleared (a counted store), the head back
+// at 0 once empty, as array_set_length's truncation leaves the storage. RAX the element; every
+// refusal guards (u.wachen) with nothing changed, RSI, R10 and R11 kept.
+void pop_abnehmen(JitUnit& u) {
+    Puf& p = u.code;
+    x86::x_test_r_imm(p, W8, R11, 1);
+    wache(u, CC_NE);
+    test_rr(u, R11);
+    wache(u, CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W64, m(R11, O_TAG), int64_t(val::TAG_OBJECT));
+    wache(u, CC_NE);
+    x86::alu_m_imm(p, ALU_CMP, W8, m(R11, O_CLS), int64_t(val::CLS_ARRAY));
+    wache(u, CC_NE);
+    x86::x_test_m_imm(p, W8, m(R11, O_FLAGS), int64_t(val::OBJ_EXTENSIBLE));
+    wache(u, CC_E);
+    mov_rm(u, RDX, m(R11, O_PROPS));
+    test_rr(u, RDX);
+    uint64_t ohne_map = jcc_feld(u, CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, M_COUNT), 0);
+    wache(u, CC_NE);
+    flicken_hier(u, ohne_map);
+    mov_rm(u, RDX, m(R11, O_ELEMS));
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, V_KIND), int64_t(gc::VEC_REFS));
+    wache(u, CC_NE);
+    mov_rm(u, RCX, m(R11, O_LENGTH));
+    mov32_rm(u, R8, m(RDX, V_LEN));
+    cmp_rr(u, RCX, R8);
+    wache(u, CC_NE);
+    x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
+    wache(u, CC_B);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::DENSE_LIMIT));
+    wache(u, CC_AE);
+    x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
+    x86::alu_m_imm(p, ALU_CMP, W64, m(R9, H_MARKING), 0);
+    wache(u, CC_NE);
+    x86::alu_r_m(p, ALU_ADD, W32, R8, m(RDX, V_HEAD));
+    mov_rm(u, RAX, m(RDX, V_DATA));
+    x86::x_lea(p, W64, RAX, x86::mem_index(RAX, R8, 8, -8));
+    mov_rr(u, R8, RAX);
+    mov_rm(u, RAX, m(R8, 0));
+    test_rr(u, RAX);
+    wache(u, CC_E);
+    x86::rm(p, 0x3B, W64, RAX, m(R13, R_GAP));
+    wache(u, CC_E);
+    x86::x_mov_m_imm(p, W64, m(R8, 0), 0);
+    x86::alu_m_imm(p, ALU_ADD, W64, m(R9, H_ZAHL), 1);
+    x86::alu_m_imm(p, ALU_SUB, W32, m(RDX, V_LEN), 1);
+    uint64_t nicht_leer = jcc_feld(u, CC_NE);
+    x86::x_mov_m_imm(p, W32, m(RDX, V_HEAD), 0);
+    flicken_hier(u, nicht_leer);
+    mov_mr(u, m(R11, O_LENGTH), RCX);
+}
+
 // A store through the unit's shared routine `art`, the value of register c handed over on the
 // stack (RDX kept for the routine); 0 is its guard.
 static void speicher_ruf(JitUnit& u, uint32_t c, uint32_t art) {

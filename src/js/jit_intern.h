@@ -261,6 +261,8 @@ void zahl_routinen(JitUnit& u);
 // The native routine's push of one value in place (R11 this, R10 the argument words): RAX the
 // new length; its refusals are guards (u.wachen), R10 and R11 kept.
 void push_anhaengen(JitUnit& u);
+// Its pop of a stored last element in place (R11 this): RAX the element; refusals as above.
+void pop_abnehmen(JitUnit& u);
 // Points the guards added to u.wachen since its length was `wachen` here, and drops them.
 void wachen_hier(JitUnit& u, uint64_t wachen);
 void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key);

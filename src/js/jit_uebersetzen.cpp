@@ -862,6 +862,14 @@ void nativ_routine(JitUnit& u) {
         nach(sonst, CC_NE);
         flicken_hier(u, zu_pop);
         merken(NE_POP);
+        if (k(K_GC_STATUS) != 0) {
+            x86::rr(p, 0x89, W64, RDI, R11);
+            const uint64_t wachen = u.wachen.len;
+            pop_abnehmen(u);
+            nach(ja, 0xFF);
+            wachen_hier(u, wachen);
+            x86::rr(p, 0x89, W64, R11, RDI);
+        }
         x86::x_mov_r_imm(p, W32, RCX, 1);
         flicken_hier(u, zu_feld);
         x86::rr(p, 0x89, W64, RSI, RDX);
