@@ -4905,16 +4905,16 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
     mov_mr(u, m(RAX, O_LENGTH), RCX);
 }
 
-// Array.prototype.push of one value, as the native routine takes it (R11 this, R10 the argument
-// words): the append into room that the helper's fast case makes, which is the built-in's own
-// Set of the index and of "length" then. An extensible array without own named keys (so no
-// read-only "length"), every index below its length stored in reference storage with room
-// after them, below the dense limit; no object on its chain can hold the index (the realm's
-// memo of Array.prototype and Object.prototype without index keys current at the epoch, both
-// without elements, the array's prototype Array.prototype); no collection phase under way (the
-// barrier's plain path). RAX the new length, tagged; every refusal guards (u.wachen) with
-// nothing changed, R10 and R11 kept.
-void push_anhaengen(JitUnit& u) {
+// Array.prototype.push of n values, as the native routine takes it (R11 this, R10 the argument
+// words; n 1, or with `mehrere` any at [RSP]): the appends into room that the helper's fast case makes, which are the
+// built-in's own Sets of the indices and of "length" then. An extensible array without own named
+// keys (so no read-only "length"), every index below its length stored in reference storage with
+// room for the n after them, the last below the dense limit; no object on its chain can hold an
+// index (the realm's memo of Array.prototype and Object.prototype without index keys current at
+// the epoch, both without elements, the array's prototype Array.prototype); no collection phase
+// under way (the barrier's plain path). RAX the new length, tagged; every refusal guards
+// (u.wachen) with nothing changed, R10, R11 and [RSP] kept.
+void push_anhaengen(JitUnit& u, bool mehrere) {
     Puf& p = u.code;
     x86::x_test_r_imm(p, W8, R11, 1);
     wache(u, CC_NE);
@@ -4940,11 +4940,25 @@ void push_anhaengen(JitUnit& u) {
     mov32_rm(u, RSI, m(RDX, V_LEN));
     cmp_rr(u, RCX, RSI);
     wache(u, CC_NE);
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::DENSE_LIMIT));
-    wache(u, CC_AE);
-    x86::alu_r_m(p, ALU_ADD, W32, RSI, m(RDX, V_HEAD));
-    x86::rm(p, 0x3B, W32, RSI, m(RDX, V_CAP));
-    wache(u, CC_AE);
+    // The new length within the dense limit (the count is a 32-bit word, the length below the
+    // limit after the test), and head + length + n within the storage.
+    if (mehrere) {
+        mov_rm(u, R8, m(RSP, 0));
+        x86::alu_rr(p, ALU_ADD, W64, R8, RCX);
+        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(val::DENSE_LIMIT));
+        wache(u, CC_A);
+        x86::alu_r_m(p, ALU_ADD, W32, RSI, m(RDX, V_HEAD));
+        mov_rm(u, R8, m(RSP, 0));
+        x86::alu_rr(p, ALU_ADD, W64, R8, RSI);
+        x86::rm(p, 0x3B, W64, R8, m(RDX, V_CAP));
+        wache(u, CC_A);
+    } else {
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::DENSE_LIMIT));
+        wache(u, CC_AE);
+        x86::alu_r_m(p, ALU_ADD, W32, RSI, m(RDX, V_HEAD));
+        x86::rm(p, 0x3B, W32, RSI, m(RDX, V_CAP));
+        wache(u, CC_AE);
+    }
     // The chain, as array_chain_index_free_known answers it.
     mov_rm(u, R8, fest_mem(u, reinterpret_cast<uint64_t>(val::index_epoch_adr()), R8));
     x86::x_lea(p, W64, R8, x86::mem_index(R8, R8, 1, 1));
@@ -4972,13 +4986,27 @@ void push_anhaengen(JitUnit& u) {
     x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_STATUS)));
     x86::alu_m_imm(p, ALU_CMP, W64, m(R8, H_MARKING), 0);
     wache(u, CC_NE);
-    // The element (a counted store), the vector's count and the array's length.
+    // The elements in order (counted stores), the vector's count and the array's length.
     mov_rm(u, R9, m(RDX, V_DATA));
-    mov_rm(u, RDI, m(R10, 0));
-    mov_mr(u, mi(R9, RSI, 0), RDI);
-    x86::alu_m_imm(p, ALU_ADD, W64, m(R8, H_ZAHL), 1);
-    x86::alu_m_imm(p, ALU_ADD, W32, m(RDX, V_LEN), 1);
-    x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
+    if (mehrere) {
+        x86::alu_rr(p, ALU_XOR, W32, RAX, RAX);
+        const uint64_t schleife = pos(u);
+        mov_rm(u, RDI, mi(R10, RAX, 0));
+        mov_mr(u, mi(R9, RSI, 0), RDI);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSI, 1);
+        x86::alu_r_imm(p, ALU_ADD, W64, RAX, 1);
+        x86::rm(p, 0x3B, W64, RAX, m(RSP, 0));
+        flicken(u, jcc_feld(u, CC_B), schleife);
+        x86::rm(p, 0x01, W64, RAX, m(R8, H_ZAHL));
+        x86::rm(p, 0x01, W32, RAX, m(RDX, V_LEN));
+        x86::alu_rr(p, ALU_ADD, W64, RCX, RAX);
+    } else {
+        mov_rm(u, RDI, m(R10, 0));
+        mov_mr(u, mi(R9, RSI, 0), RDI);
+        x86::alu_m_imm(p, ALU_ADD, W64, m(R8, H_ZAHL), 1);
+        x86::alu_m_imm(p, ALU_ADD, W32, m(RDX, V_LEN), 1);
+        x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
+    }
     mov_mr(u, m(R11, O_LENGTH), RCX);
     x86::x_lea(p, W64, RAX, x86::mem_index(RCX, RCX, 1, 1));
 }

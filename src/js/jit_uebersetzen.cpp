@@ -841,20 +841,40 @@ void nativ_routine(JitUnit& u) {
     if (feld) {
         flicken_hier(u, zu_push);
         merken(NE_PUSH);
-        x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
-        nach(sonst_fall, CC_NE);
-        // The append into room in place (with the collector's fast barrier state at hand); what
-        // it refuses goes to the helper.
+        // The appends into room in place (with the collector's fast barrier state at hand), the
+        // count kept on the stack meanwhile; what they refuse goes to the helper (one value) or
+        // to the general call (several), with the words as the routine took them.
+        uint64_t zum_helfer = 0;
         if (k(K_GC_STATUS) != 0) {
             x86::rr(p, 0x89, W64, RSI, R10);
             x86::rr(p, 0x89, W64, RDI, R11);
-            const uint64_t wachen = u.wachen.len;
-            push_anhaengen(u);
+            x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
+            const uint64_t mehrere = jcc_feld(u, CC_NE);
+            uint64_t wachen = u.wachen.len;
+            push_anhaengen(u, false);
             nach(ja, 0xFF);
             wachen_hier(u, wachen);
             x86::rr(p, 0x89, W64, R10, RSI);
             x86::rr(p, 0x89, W64, R11, RDI);
+            zum_helfer = jmp_feld(u);
+            flicken_hier(u, mehrere);
+            x86::x_mov_rr(p, W32, RCX, RCX);
+            x86::x_push_r(p, RCX);
+            wachen = u.wachen.len;
+            push_anhaengen(u, true);
+            x86::x_pop_r(p, RCX);
+            nach(ja, 0xFF);
+            wachen_hier(u, wachen);
+            x86::x_pop_r(p, RCX);
+            x86::rr(p, 0x89, W64, R10, RSI);
+            x86::rr(p, 0x89, W64, R11, RDI);
+            x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RBP, C_NATIVE));
+            nach(sonst_fall, 0xFF);
+        } else {
+            x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
+            nach(sonst_fall, CC_NE);
         }
+        if (zum_helfer != 0) flicken_hier(u, zum_helfer);
         x86::alu_rr(p, ALU_XOR, W32, RCX, RCX);
         uint64_t zu_feld = jmp_feld(u);
         flicken_hier(u, ohne_args);
