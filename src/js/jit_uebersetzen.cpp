@@ -365,8 +365,8 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
 // A call whose callee is a built-in goes to one routine per unit (emitted after the stubs):
 // charCodeAt and charAt on a string, String.fromCharCode of one small integer and the Math
 // functions abs, floor, ceil, round, trunc, sqrt, min and max on numbers, Array.prototype.push
-// of one value and pop on a plain dense array and String.prototype.indexOf of a string in a
-// string (through a helper), the built-in known by
+// and pop on a plain dense array and String.prototype.indexOf of a string in a string (through
+// a helper), the built-in known by
 // its family number, so a replaced one (a script function, or another built-in) never matches.
 // Any other case is the site's guard, and the executor's call takes it, raising the depth and
 // stack errors too.
@@ -836,8 +836,9 @@ void nativ_routine(JitUnit& u) {
     x86::x_movq_r_x(p, RSI, 0);
     x86::rr(p, 0x89, W64, R13, RDI);
     helfer(K_ZAHL_BOX);
-    // push of one value and pop: the helper answers a plain dense array (0 when it declines,
-    // having done nothing); pop takes no argument and ignores any given.
+    // push and pop on a plain dense array: in place where the storage has room (push) or the
+    // last element is stored (pop), else the helper answers one value's push and pop (0 when
+    // it declines, having done nothing); pop takes no argument and ignores any given.
     if (feld) {
         flicken_hier(u, zu_push);
         merken(NE_PUSH);
