@@ -848,16 +848,19 @@ uint64_t jh_feld(Realm* realm, uint64_t this_v, const uint64_t* args, uint64_t o
     const uint64_t len = a->length;
     if (val::elems_len(a) != len || len >= val::DENSE_LIMIT) return 0;
     if (op == 0) {
-        // The append array_write makes when no prototype holds an index and the storage has room;
-        // the tests that need no call first (the chain's memo current, no collection marking),
-        // so that this case needs no frame.
+        // The append array_write makes when no prototype holds an index (the chain's memo
+        // current): in place while the storage has room and no collection marks, else through
+        // the vector's push, which grows it.
         gc::GcVec* el = a->elems;
-        if (el != nullptr && uint64_t(el->head) + el->len < el->cap && gc::heap.marking == 0 &&
-            interp::array_chain_index_free_known(realm, a)) {
-            uint64_t* slot = &el->data[el->head + el->len];
-            if (el->kind == gc::VEC_REFS) gc::set(el->data, slot, args[0]);
-            else *slot = args[0];
-            el->len++;
+        if (el != nullptr && interp::array_chain_index_free_known(realm, a)) {
+            if (uint64_t(el->head) + el->len < el->cap && gc::heap.marking == 0) {
+                uint64_t* slot = &el->data[el->head + el->len];
+                if (el->kind == gc::VEC_REFS) gc::set(el->data, slot, args[0]);
+                else *slot = args[0];
+                el->len++;
+            } else if (gc::vec_push(el, args[0]) != STATUS_OK) {
+                return 0;
+            }
             a->length = len + 1;
             return val::smi_new(int64_t(len + 1));
         }

@@ -35,6 +35,7 @@ constexpr int32_t O_NODE = int32_t(offsetof(val::JsObjFull, node));
 constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObjFull, slot_c));
 constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
 constexpr int32_t R_GAP = int32_t(offsetof(val::Realm, gap));
+constexpr int32_t R_INDEX_FREE = int32_t(offsetof(val::Realm, index_free));
 constexpr int32_t M_COUNT = int32_t(offsetof(val::PropTable, count));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));  // a 32-bit word
 constexpr int32_t M_SEEN = int32_t(offsetof(val::PropTable, keys_seen));  // a 32-bit word
@@ -4902,6 +4903,167 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
     x86::alu_m_imm(p, ALU_ADD, W32, m(RDX, V_LEN), 1);
     x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
     mov_mr(u, m(RAX, O_LENGTH), RCX);
+}
+
+// Array.prototype.push of n values, as the native routine takes it (R11 this, R10 the argument
+// words; n 1, or with `mehrere` any at [RSP]): the appends into room that the helper's fast case makes, which are the
+// built-in's own Sets of the indices and of "length" then. An extensible array without own named
+// keys (so no read-only "length"), every index below its length stored in reference storage with
+// room for the n after them, the last below the dense limit; no object on its chain can hold an
+// index (the realm's memo of Array.prototype and Object.prototype without index keys current at
+// the epoch, both without elements, the array's prototype Array.prototype); no collection phase
+// under way (the barrier's plain path). RAX the new length, tagged; every refusal guards
+// (u.wachen) with nothing changed, R10, R11 and [RSP] kept.
+void push_anhaengen(JitUnit& u, bool mehrere) {
+    Puf& p = u.code;
+    x86::x_test_r_imm(p, W8, R11, 1);
+    wache(u, CC_NE);
+    test_rr(u, R11);
+    wache(u, CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W64, m(R11, O_TAG), int64_t(val::TAG_OBJECT));
+    wache(u, CC_NE);
+    x86::alu_m_imm(p, ALU_CMP, W8, m(R11, O_CLS), int64_t(val::CLS_ARRAY));
+    wache(u, CC_NE);
+    static_assert(val::OBJ_EXTENSIBLE < 0x80, "the flag test is an 8-bit TEST");
+    x86::x_test_m_imm(p, W8, m(R11, O_FLAGS), int64_t(val::OBJ_EXTENSIBLE));
+    wache(u, CC_E);
+    mov_rm(u, RSI, m(R11, O_PROPS));
+    test_rr(u, RSI);
+    uint64_t ohne_map = jcc_feld(u, CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RSI, M_COUNT), 0);
+    wache(u, CC_NE);
+    flicken_hier(u, ohne_map);
+    mov_rm(u, RDX, m(R11, O_ELEMS));
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, V_KIND), int64_t(gc::VEC_REFS));
+    wache(u, CC_NE);
+    mov_rm(u, RCX, m(R11, O_LENGTH));
+    mov32_rm(u, RSI, m(RDX, V_LEN));
+    cmp_rr(u, RCX, RSI);
+    wache(u, CC_NE);
+    // The new length within the dense limit (the count is a 32-bit word, the length below the
+    // limit after the test), and head + length + n within the storage.
+    if (mehrere) {
+        mov_rm(u, R8, m(RSP, 0));
+        x86::alu_rr(p, ALU_ADD, W64, R8, RCX);
+        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(val::DENSE_LIMIT));
+        wache(u, CC_A);
+        x86::alu_r_m(p, ALU_ADD, W32, RSI, m(RDX, V_HEAD));
+        mov_rm(u, R8, m(RSP, 0));
+        x86::alu_rr(p, ALU_ADD, W64, R8, RSI);
+        x86::rm(p, 0x3B, W64, R8, m(RDX, V_CAP));
+        wache(u, CC_A);
+    } else {
+        x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::DENSE_LIMIT));
+        wache(u, CC_AE);
+        x86::alu_r_m(p, ALU_ADD, W32, RSI, m(RDX, V_HEAD));
+        x86::rm(p, 0x3B, W32, RSI, m(RDX, V_CAP));
+        wache(u, CC_AE);
+    }
+    // The chain, as array_chain_index_free_known answers it.
+    mov_rm(u, R8, fest_mem(u, reinterpret_cast<uint64_t>(val::index_epoch_adr()), R8));
+    x86::x_lea(p, W64, R8, x86::mem_index(R8, R8, 1, 1));
+    x86::rm(p, 0x3B, W64, R8, m(R13, R_INDEX_FREE));
+    wache(u, CC_NE);
+    mov_rm(u, R9, m(R13, R_PROTOS));
+    x86::alu_m_imm(p, ALU_CMP, W32, m(R9, V_LEN), int64_t(val::PROTO_ARRAY));
+    wache(u, CC_BE);
+    mov32_rm(u, R8, m(R9, V_HEAD));
+    mov_rm(u, R9, m(R9, V_DATA));
+    mov_rm(u, R9, mi(R9, R8, int32_t(8 * val::PROTO_ARRAY)));
+    cmp_mr(u, m(R11, O_PROTO), R9);
+    wache(u, CC_NE);
+    // Array.prototype has its storage (every array has); Object.prototype may have none.
+    mov_rm(u, R8, m(R9, O_ELEMS));
+    x86::alu_m_imm(p, ALU_CMP, W32, m(R8, V_LEN), 0);
+    wache(u, CC_NE);
+    mov_rm(u, R9, m(R9, O_PROTO));
+    mov_rm(u, R8, m(R9, O_ELEMS));
+    test_rr(u, R8);
+    uint64_t ohne_elemente = jcc_feld(u, CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(R8, V_LEN), 0);
+    wache(u, CC_NE);
+    flicken_hier(u, ohne_elemente);
+    x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_STATUS)));
+    x86::alu_m_imm(p, ALU_CMP, W64, m(R8, H_MARKING), 0);
+    wache(u, CC_NE);
+    // The elements in order (counted stores), the vector's count and the array's length.
+    mov_rm(u, R9, m(RDX, V_DATA));
+    if (mehrere) {
+        x86::alu_rr(p, ALU_XOR, W32, RAX, RAX);
+        const uint64_t schleife = pos(u);
+        mov_rm(u, RDI, mi(R10, RAX, 0));
+        mov_mr(u, mi(R9, RSI, 0), RDI);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSI, 1);
+        x86::alu_r_imm(p, ALU_ADD, W64, RAX, 1);
+        x86::rm(p, 0x3B, W64, RAX, m(RSP, 0));
+        flicken(u, jcc_feld(u, CC_B), schleife);
+        x86::rm(p, 0x01, W64, RAX, m(R8, H_ZAHL));
+        x86::rm(p, 0x01, W32, RAX, m(RDX, V_LEN));
+        x86::alu_rr(p, ALU_ADD, W64, RCX, RAX);
+    } else {
+        mov_rm(u, RDI, m(R10, 0));
+        mov_mr(u, mi(R9, RSI, 0), RDI);
+        x86::alu_m_imm(p, ALU_ADD, W64, m(R8, H_ZAHL), 1);
+        x86::alu_m_imm(p, ALU_ADD, W32, m(RDX, V_LEN), 1);
+        x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
+    }
+    mov_mr(u, m(R11, O_LENGTH), RCX);
+    x86::x_lea(p, W64, RAX, x86::mem_index(RCX, RCX, 1, 1));
+}
+
+// Array.prototype.pop, as the native routine takes it (R11 this): the helper's fast case, a
+// stored last element of an array push_anhaengen's tests pass up to the chain, its storage of
+// references, no collection phase under way. The slot cleared (a counted store), the head back
+// at 0 once empty, as array_set_length's truncation leaves the storage. RAX the element; every
+// refusal guards (u.wachen) with nothing changed, RSI, R10 and R11 kept.
+void pop_abnehmen(JitUnit& u) {
+    Puf& p = u.code;
+    x86::x_test_r_imm(p, W8, R11, 1);
+    wache(u, CC_NE);
+    test_rr(u, R11);
+    wache(u, CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W64, m(R11, O_TAG), int64_t(val::TAG_OBJECT));
+    wache(u, CC_NE);
+    x86::alu_m_imm(p, ALU_CMP, W8, m(R11, O_CLS), int64_t(val::CLS_ARRAY));
+    wache(u, CC_NE);
+    x86::x_test_m_imm(p, W8, m(R11, O_FLAGS), int64_t(val::OBJ_EXTENSIBLE));
+    wache(u, CC_E);
+    mov_rm(u, RDX, m(R11, O_PROPS));
+    test_rr(u, RDX);
+    uint64_t ohne_map = jcc_feld(u, CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, M_COUNT), 0);
+    wache(u, CC_NE);
+    flicken_hier(u, ohne_map);
+    mov_rm(u, RDX, m(R11, O_ELEMS));
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, V_KIND), int64_t(gc::VEC_REFS));
+    wache(u, CC_NE);
+    mov_rm(u, RCX, m(R11, O_LENGTH));
+    mov32_rm(u, R8, m(RDX, V_LEN));
+    cmp_rr(u, RCX, R8);
+    wache(u, CC_NE);
+    x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
+    wache(u, CC_B);
+    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::DENSE_LIMIT));
+    wache(u, CC_AE);
+    x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
+    x86::alu_m_imm(p, ALU_CMP, W64, m(R9, H_MARKING), 0);
+    wache(u, CC_NE);
+    x86::alu_r_m(p, ALU_ADD, W32, R8, m(RDX, V_HEAD));
+    mov_rm(u, RAX, m(RDX, V_DATA));
+    x86::x_lea(p, W64, RAX, x86::mem_index(RAX, R8, 8, -8));
+    mov_rr(u, R8, RAX);
+    mov_rm(u, RAX, m(R8, 0));
+    test_rr(u, RAX);
+    wache(u, CC_E);
+    x86::rm(p, 0x3B, W64, RAX, m(R13, R_GAP));
+    wache(u, CC_E);
+    x86::x_mov_m_imm(p, W64, m(R8, 0), 0);
+    x86::alu_m_imm(p, ALU_ADD, W64, m(R9, H_ZAHL), 1);
+    x86::alu_m_imm(p, ALU_SUB, W32, m(RDX, V_LEN), 1);
+    uint64_t nicht_leer = jcc_feld(u, CC_NE);
+    x86::x_mov_m_imm(p, W32, m(RDX, V_HEAD), 0);
+    flicken_hier(u, nicht_leer);
+    mov_mr(u, m(R11, O_LENGTH), RCX);
 }
 
 // A store through the unit's shared routine `art`, the value of register c handed over on the

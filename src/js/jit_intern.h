@@ -258,6 +258,14 @@ void anfuegen_routine(JitUnit& u);
 // The unit's shared number routines that boxing and arithmetic sites call (emitted once each,
 // after the other routines).
 void zahl_routinen(JitUnit& u);
+// The native routine's push of n values in place (R11 this, R10 the argument words; n 1, or
+// with `mehrere` any at [RSP]): RAX the new length; its refusals are guards (u.wachen), R10,
+// R11 and [RSP] kept.
+void push_anhaengen(JitUnit& u, bool mehrere);
+// Its pop of a stored last element in place (R11 this): RAX the element; refusals as above.
+void pop_abnehmen(JitUnit& u);
+// Points the guards added to u.wachen since its length was `wachen` here, and drops them.
+void wachen_hier(JitUnit& u, uint64_t wachen);
 void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key);
 uint64_t zweit_stname(JitUnit& u, uint32_t w, uint32_t key);
 void g_ldslot(JitUnit& u, uint32_t a, uint32_t s, uint32_t key);

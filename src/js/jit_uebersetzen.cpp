@@ -365,8 +365,8 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
 // A call whose callee is a built-in goes to one routine per unit (emitted after the stubs):
 // charCodeAt and charAt on a string, String.fromCharCode of one small integer and the Math
 // functions abs, floor, ceil, round, trunc, sqrt, min and max on numbers, Array.prototype.push
-// of one value and pop on a plain dense array and String.prototype.indexOf of a string in a
-// string (through a helper), the built-in known by
+// and pop on a plain dense array and String.prototype.indexOf of a string in a string (through
+// a helper), the built-in known by
 // its family number, so a replaced one (a script function, or another built-in) never matches.
 // Any other case is the site's guard, and the executor's call takes it, raising the depth and
 // stack errors too.
@@ -836,13 +836,46 @@ void nativ_routine(JitUnit& u) {
     x86::x_movq_r_x(p, RSI, 0);
     x86::rr(p, 0x89, W64, R13, RDI);
     helfer(K_ZAHL_BOX);
-    // push of one value and pop: the helper answers a plain dense array (0 when it declines,
-    // having done nothing); pop takes no argument and ignores any given.
+    // push and pop on a plain dense array: in place where the storage has room (push) or the
+    // last element is stored (pop), else the helper answers one value's push and pop (0 when
+    // it declines, having done nothing); pop takes no argument and ignores any given.
     if (feld) {
         flicken_hier(u, zu_push);
         merken(NE_PUSH);
-        x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
-        nach(sonst_fall, CC_NE);
+        // The appends into room in place (with the collector's fast barrier state at hand), the
+        // count kept on the stack meanwhile; what they refuse goes to the helper (one value) or
+        // to the general call (several), with the words as the routine took them.
+        uint64_t zum_helfer = 0;
+        if (k(K_GC_STATUS) != 0) {
+            x86::rr(p, 0x89, W64, RSI, R10);
+            x86::rr(p, 0x89, W64, RDI, R11);
+            x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
+            const uint64_t mehrere = jcc_feld(u, CC_NE);
+            uint64_t wachen = u.wachen.len;
+            push_anhaengen(u, false);
+            nach(ja, 0xFF);
+            wachen_hier(u, wachen);
+            x86::rr(p, 0x89, W64, R10, RSI);
+            x86::rr(p, 0x89, W64, R11, RDI);
+            zum_helfer = jmp_feld(u);
+            flicken_hier(u, mehrere);
+            x86::x_mov_rr(p, W32, RCX, RCX);
+            x86::x_push_r(p, RCX);
+            wachen = u.wachen.len;
+            push_anhaengen(u, true);
+            x86::x_pop_r(p, RCX);
+            nach(ja, 0xFF);
+            wachen_hier(u, wachen);
+            x86::x_pop_r(p, RCX);
+            x86::rr(p, 0x89, W64, R10, RSI);
+            x86::rr(p, 0x89, W64, R11, RDI);
+            x86::rm(p, 0x8B, W64, RAX, x86::mem_disp(RBP, C_NATIVE));
+            nach(sonst_fall, 0xFF);
+        } else {
+            x86::alu_r_imm(p, ALU_CMP, W32, RCX, 1);
+            nach(sonst_fall, CC_NE);
+        }
+        if (zum_helfer != 0) flicken_hier(u, zum_helfer);
         x86::alu_rr(p, ALU_XOR, W32, RCX, RCX);
         uint64_t zu_feld = jmp_feld(u);
         flicken_hier(u, ohne_args);
@@ -850,6 +883,14 @@ void nativ_routine(JitUnit& u) {
         nach(sonst, CC_NE);
         flicken_hier(u, zu_pop);
         merken(NE_POP);
+        if (k(K_GC_STATUS) != 0) {
+            x86::rr(p, 0x89, W64, RDI, R11);
+            const uint64_t wachen = u.wachen.len;
+            pop_abnehmen(u);
+            nach(ja, 0xFF);
+            wachen_hier(u, wachen);
+            x86::rr(p, 0x89, W64, R11, RDI);
+        }
         x86::x_mov_r_imm(p, W32, RCX, 1);
         flicken_hier(u, zu_feld);
         x86::rr(p, 0x89, W64, RSI, RDX);

@@ -676,6 +676,60 @@ const Case BUILTIN_CASES[] = {
      "3 5 [1,2,3,x,0](5) 5 [1,_,3,4,5](5) 3 [0,7,8](3) TypeError [0](1) TypeError [0](1) set5 4 [0,1,undefined,6](4)"
      " 4 [1,2,1,2](4) 3 300 q 50 3 5 [1,2,3,x,1](5) 5 [1,_,3,4,5](5) 3 [0,7,8](3) TypeError [0](1) TypeError [0](1) "
      "set5 4 [0,1,undefined,6](4) 4 [1,2,1,2](4) 3 300 q 50\n"},
+    // push of one value: the append into room, the growing one, holes, arrays that refuse it, an
+    // index a prototype answers or holds, array-likes, other prototypes and number elements.
+    {"array_push_of_one_value_into_room_and_the_cases_it_declines",
+     "function show(a) { var s = ''; for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + (i in a ? a[i] : '_'); return '[' + s + '](' + a.length + ')'; } "
+     "function f(a, v) { return a.push(v); } "
+     "var out = []; "
+     "for (var k = 0; k < 3; k++) { "
+     "var a = [1, 2, 3]; a.pop(); out.push(f(a, 'r'), show(a)); "
+     "a = []; for (var i = 0; i < 40; i++) f(a, i); out.push(a.length, a[39]); "
+     "a = new Array(3); out.push(f(a, 'h'), show(a)); "
+     "a = [1]; Object.freeze(a); try { f(a, 2); } catch (e) { out.push(e.name); } out.push(show(a)); "
+     "a = [1]; Object.defineProperty(a, 'length', {writable: false}); try { f(a, 2); } catch (e) { out.push(e.name); } out.push(show(a)); "
+     "a = [1]; Object.preventExtensions(a); try { f(a, 2); } catch (e) { out.push(e.name); } out.push(show(a)); "
+     "a = [1]; a.x = 1; out.push(f(a, 2), show(a)); "
+     "Object.defineProperty(Array.prototype, 2, {set: function (v) { out.push('set' + v); }, configurable: true}); "
+     "a = [0, 1]; out.push(f(a, 5), show(a), a.hasOwnProperty(2)); delete Array.prototype[2]; "
+     "Object.prototype[1] = 'O'; a = [0]; out.push(f(a, 6), a.hasOwnProperty(1), a[1]); delete Object.prototype[1]; "
+     "Array.prototype[7] = 'A'; a = [0]; out.push(f(a, 7), show(a)); delete Array.prototype[7]; "
+     "var al = {length: 1, push: Array.prototype.push}; out.push(f(al, 'q'), al.length, al[1]); "
+     "a = [0]; Object.setPrototypeOf(a, {push: Array.prototype.push}); out.push(f(a, 8), a.length, a[1]); "
+     "class S extends Array {} a = new S(); out.push(f(a, 9), a.length, a[0] + 1); "
+     "a = [1.5, 2.5]; out.push(f(a, 'm'), show(a)); "
+     "} "
+     "print(out.join(' ')); ",
+     "3 [1,2,r](3) 40 39 4 [_,_,_,h](4) TypeError [1](1) TypeError [1](1) TypeError [1](1) 2 [1,2](2) set5"
+     " 3 [0,1,undefined](3) false 2 true 6 2 [0,7](2) 2 2 q 2 2 8 1 1 10 3 [1.5,2.5,m](3) 3 [1,2,r](3) 40 "
+     "39 4 [_,_,_,h](4) TypeError [1](1) TypeError [1](1) TypeError [1](1) 2 [1,2](2) set5 3 [0,1,undefine"
+     "d](3) false 2 true 6 2 [0,7](2) 2 2 q 2 2 8 1 1 10 3 [1.5,2.5,m](3) 3 [1,2,r](3) 40 39 4 [_,_,_,h](4"
+     ") TypeError [1](1) TypeError [1](1) TypeError [1](1) 2 [1,2](2) set5 3 [0,1,undefined](3) false 2 tr"
+     "ue 6 2 [0,7](2) 2 2 q 2 2 8 1 1 10 3 [1.5,2.5,m](3)\n"},
+    // push of several values in place: growing arrays, holes, arrays that refuse it, an index a
+    // prototype answers, array-likes and pushes in a row.
+    {"array_push_of_several_values_into_room_and_the_cases_it_declines",
+     "function show(a) { var s = ''; for (var i = 0; i < a.length; i++) s += (i ? ',' : '') + (i in a ? a[i] : '_'); return '[' + s + '](' + a.length + ')'; } "
+     "function g(a, x, y) { return a.push('m', x, y, '\\n'); } "
+     "function h(a) { return a.push(1, 2); } "
+     "var out = []; "
+     "for (var k = 0; k < 3; k++) { "
+     "var a = []; for (var i = 0; i < 30; i++) g(a, i, i + 0.5); out.push(a.length, a[117], a[118], a[119] === '\\n'); "
+     "a = [1, , 3]; out.push(g(a, 1, 2), show(a)); "
+     "a = [1]; Object.freeze(a); try { g(a, 1, 2); } catch (e) { out.push(e.name); } out.push(show(a)); "
+     "a = [1]; Object.defineProperty(a, 'length', {writable: false}); try { h(a); } catch (e) { out.push(e.name); } out.push(show(a)); "
+     "a = [1]; Object.preventExtensions(a); try { h(a); } catch (e) { out.push(e.name); } out.push(show(a)); "
+     "Object.defineProperty(Array.prototype, 3, {set: function (v) { out.push('set' + v); }, configurable: true}); "
+     "a = [0, 1]; out.push(g(a, 5, 6), show(a), a.hasOwnProperty(3)); delete Array.prototype[3]; "
+     "var al = {length: 1, push: Array.prototype.push}; out.push(h(al), al.length, al[2]); "
+     "a = [7]; out.push(h(a), h(a), show(a)); "
+     "} "
+     "print(out.join(' ')); ",
+     "120 29 29.5 true 7 [1,_,3,m,1,2,\n](7) TypeError [1](1) TypeError [1](1) TypeError [1](1) set5 6 [0,1"
+     ",m,undefined,6,\n](6) false 3 3 2 3 5 [7,1,2,1,2](5) 120 29 29.5 true 7 [1,_,3,m,1,2,\n](7) TypeError "
+     "[1](1) TypeError [1](1) TypeError [1](1) set5 6 [0,1,m,undefined,6,\n](6) false 3 3 2 3 5 [7,1,2,1,2]"
+     "(5) 120 29 29.5 true 7 [1,_,3,m,1,2,\n](7) TypeError [1](1) TypeError [1](1) TypeError [1](1) set5 6 "
+     "[0,1,m,undefined,6,\n](6) false 3 3 2 3 5 [7,1,2,1,2](5)\n"},
     {"object_to_string_tags_of_every_kind",
      "var ts = Object.prototype.toString, out = []; "
      "var vs = [undefined, null, 1, 'x', true, [], function () {}, new Date(0), /a/, new Error('e'), {}, (function () { return arguments; })(), "
