@@ -531,9 +531,10 @@ constexpr uint32_t JIT_RUF_REGS = 64;
 // That frame's register file follows its header at this offset.
 constexpr uint64_t JIT_RUF_KOPF = (sizeof(BcFrame) + 15) & ~uint64_t(15);
 // Such a frame leaves the words that only the executor reads (the register file reference, the
-// true and false values, the position, the iteration depth and the result) unwritten, with the
-// register file reference 0 as the mark: a helper that generated code hands a frame makes them
-// before anything else, so the executor only ever sees whole frames.
+// true and false values, the position, the iteration and try depths, the result and the global
+// environment, which every frame takes from the realm) unwritten, with the register file
+// reference 0 as the mark: a helper that generated code hands a frame makes them before anything
+// else, so the executor only ever sees whole frames.
 inline void jit_rahmen_fertig(const Realm* realm, BcFrame* f) {
     if (f->registers != nullptr) [[likely]]
         return;
@@ -542,6 +543,8 @@ inline void jit_rahmen_fertig(const Realm* realm, BcFrame* f) {
     f->false_value = val::realm_bool(realm, 0);
     f->pc = 0;
     f->iter_depth = 0;
+    f->try_depth = 0;
+    f->global_env = realm->global_env;
     f->result = f->undefined_value;
     // Only a forwarding body's call gives it argument words (strict word byte 1 holds the call
     // site entry's mode bits, JIT_STELLE_FWD among them); any other call leaves the word as the

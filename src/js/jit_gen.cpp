@@ -35,6 +35,9 @@ constexpr int32_t O_NODE = int32_t(offsetof(val::JsObjFull, node));
 constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObjFull, slot_c));
 constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
 constexpr int32_t R_GAP = int32_t(offsetof(val::Realm, gap));
+// The global environment, read from the realm: every frame holds the realm's own, and a frame
+// built by generated code leaves its word for the helpers to make (interp::jit_rahmen_fertig).
+inline x86::Mem globale_umgebung() { return x86::mem_disp(R13, int32_t(offsetof(val::Realm, global_env))); }
 constexpr int32_t M_COUNT = int32_t(offsetof(val::PropTable, count));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));  // a 32-bit word
 constexpr int32_t M_SEEN = int32_t(offsetof(val::PropTable, keys_seen));  // a 32-bit word
@@ -853,7 +856,7 @@ void global_tief(JitUnit& u, uint32_t slot, uint32_t key, CpBuf& fehl, bool schr
     x86::shift_r_imm(p, EXT_SHR, W32, RDI, 8);
     nein(CC_E);
     tiefe_gehen(u, key, &fehl, slot);
-    x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    x86::rm(p, 0x3B, W64, RAX, globale_umgebung());
     nein(CC_NE);
     mov32_rm(u, RSI, m(RDX, ic_off(slot, 6)));
     x86::rm(p, 0x3B, W32, RSI, feld(R13, K_R_STEMPEL));
@@ -5057,7 +5060,7 @@ static void name_wert(JitUnit& u, uint32_t a, uint32_t r) {
 // bindings near and far, global bindings further out, and the executor's short walk last.
 static void name_voll(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     mov_rm(u, RAX, feld(R12, K_F_ENV));
-    x86::rm(u.code, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    x86::rm(u.code, 0x3B, W64, RAX, globale_umgebung());
     uint64_t oertlich = jcc_feld(u, CC_NE);
     uint64_t ende0 = 0, ende00 = 0, voll1 = 0, voll2 = 0, voll3 = 0;
     if (k(K_EPOCHE) != 0) {
@@ -5254,7 +5257,7 @@ static void global_innen_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t k
     x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(slot, 7)), int64_t(w7));
     nein(CC_NE);
     umgebungen_hinaus(u, key, tiefe, kalt);
-    x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    x86::rm(p, 0x3B, W64, RAX, globale_umgebung());
     nein(CC_NE);
     uint64_t voll1 = 0, voll2 = 0;
     const uint64_t ende = global_epoche_lesen(u, a, slot, &voll1, &voll2, memo);
@@ -5344,7 +5347,7 @@ static void global_lex_innen_lesen(JitUnit& u, uint32_t a, uint32_t s, uint32_t 
     test_rr(u, RAX);
     nein(CC_E);
     umgebungen_hinaus(u, key, tiefe, kalt);
-    x86::rm(u.code, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    x86::rm(u.code, 0x3B, W64, RAX, globale_umgebung());
     nein(CC_NE);
     const NameOrt o = slot_ort(u, s, key, B_INIT | B_MAPPED, B_INIT, kalt);
     mov_rm(u, RSI, m(o.basis, o.wert));
@@ -5478,7 +5481,7 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
     x86::x_mov_r_imm(p, W32, R9, int64_t(interp::NAME_DEPTH_LIMIT + 1));
     const uint64_t schleife = pos(u);
-    x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    x86::rm(p, 0x3B, W64, RAX, globale_umgebung());
     const uint64_t ziel1 = jcc_feld(u, CC_E);
     ohne_with();
     x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
@@ -5500,7 +5503,7 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     mov_rr(u, R10, RAX);
     const uint64_t zum_pruefen = jmp_feld(u);
     const uint64_t schleife2 = pos(u);
-    x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    x86::rm(p, 0x3B, W64, RAX, globale_umgebung());
     const uint64_t am_ziel = jcc_feld(u, CC_E);
     ohne_with();
     x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));
@@ -5806,7 +5809,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     }
     if (art == 1 || art == 2 || (oertlich && memo == 0 && !weg_kalt)) {
         mov_rm(u, RAX, feld(R12, K_F_ENV));
-        x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+        x86::rm(p, 0x3B, W64, RAX, globale_umgebung());
     }
     if (art == 1 || art == 2) {
         // A site filled from inside a function may run at the global environment itself (a
@@ -6285,7 +6288,7 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
         mem::cp_free(fehl);
     }
     mov_rm(u, RAX, feld(R12, K_F_ENV));
-    x86::rm(u.code, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    x86::rm(u.code, 0x3B, W64, RAX, globale_umgebung());
     uint64_t oertlich = jcc_feld(u, CC_NE);
     // Only kind 1 has an epoch path for stores: the binding's mutability is not part of the epoch.
     uint64_t ende0 = 0;

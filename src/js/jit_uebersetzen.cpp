@@ -1272,8 +1272,9 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // until the call returns (fwd_woerter); any other body has none, its word made null by
     // jit_rahmen_fertig from the mode bits the frame takes from the entry.
     // The callee frame's words, R11 its environment and RDI its this. The words only the
-    // executor reads stay unwritten: the register file reference 0 marks the frame for the
-    // helpers, which make them (interp::jit_rahmen_fertig).
+    // executor reads stay unwritten, as do the global environment and the try count (generated
+    // code reads the realm's): the register file reference 0 marks the frame for the helpers,
+    // which make them (interp::jit_rahmen_fertig).
     // Neighbouring words of the caller's frame go over sixteen bytes at a time, the pair ending
     // in undefined last: XMM0 keeps it until the arguments are in place, and the ways that set
     // registers undefined make XMM1 = undefined twice from it first (undef_paar).
@@ -1292,14 +1293,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::rm(p, 0x89, W64, RCX, st_mem(K_F_FLAGS));
             x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 24));
             x86::rm(p, 0x89, W64, RCX, st_mem(K_F_STRICT));  // the strict byte and its seven
-        }
-        if (ko(K_F_TRY) == ko(K_F_GLOBAL_ENV) + 8) {
-            // The global environment and a try count of 0 at once (movsd clears the high half).
-            x86::x_movsd_x_m(p, 0, feld(R12, K_F_GLOBAL_ENV));
-            x86::x_movups_m_x(p, st_mem(K_F_GLOBAL_ENV), 0);
-        } else {
-            kopiere_feld(u, K_F_GLOBAL_ENV);
-            x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
         }
         if (paar_spaet) {
             for (uint32_t e : {K_F_BC, K_F_KONST}) {
