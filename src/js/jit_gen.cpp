@@ -38,6 +38,9 @@ constexpr int32_t R_GAP = int32_t(offsetof(val::Realm, gap));
 // The global environment, read from the realm: every frame holds the realm's own, and a frame
 // built by generated code leaves its word for the helpers to make (interp::jit_rahmen_fertig).
 inline x86::Mem globale_umgebung() { return x86::mem_disp(R13, int32_t(offsetof(val::Realm, global_env))); }
+// The BcState, read from the context: every frame of a run holds the context's own (the one the
+// code was made for), which a frame built by generated code leaves for the helpers to make.
+inline x86::Mem bc_zustand() { return x86::mem_disp(RBP, int32_t(offsetof(interp::InterpCtx, bc))); }
 constexpr int32_t M_COUNT = int32_t(offsetof(val::PropTable, count));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));  // a 32-bit word
 constexpr int32_t M_SEEN = int32_t(offsetof(val::PropTable, keys_seen));  // a 32-bit word
@@ -133,7 +136,7 @@ static_assert((G_RAHMEN + 8) % 16 == 0, "the routine calls helpers");
 // RDX = the BcState's inline-cache word array; in the shared routine, the site's slot in it (the
 // routine's code is made for slot 1).
 void ic_basis(JitUnit& u) {
-    mov_rm(u, RDX, feld(R12, K_F_BC));
+    mov_rm(u, RDX, bc_zustand());
     mov_rm(u, RDX, feld(RDX, K_BC_IC));
     if (u.geteilt) x86::x_add_r_m(u.code, W64, RDX, m(RSP, G_IC));
 }
@@ -806,7 +809,7 @@ void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot, bool beob
     x86::alu_r_imm(p, ALU_CMP, W32, R9, 2);
     nein(CC_AE);
     const uint64_t erster = (uint64_t(slot - 1) * 2) % bc::SKIP_MEMO_SIZE;
-    mov_rm(u, R10, feld(R12, K_F_BC));
+    mov_rm(u, R10, bc_zustand());
     x86::x_mov_rr(p, W32, R11, R9);
     x86::shift_r_imm(p, EXT_SHL, W64, R11, 4);
     x86::alu_rr(p, ALU_ADD, W64, R10, R11);
@@ -2930,7 +2933,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl,
     // the entry is R8, the key R9 and the position R10D.
     const uint32_t e = u.geteilt ? R8 : R10;
     if (!u.geteilt) x86::x_mov_r_imm(p, W64, R10, int64_t(mp.eintrag));
-    mov_rm(u, RCX, feld(R12, K_F_BC));
+    mov_rm(u, RCX, bc_zustand());
     cmp_mr(u, m(e, mp.o_bc), RCX);
     nein(CC_NE);
     if (u.geteilt) {
@@ -5520,7 +5523,7 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
         x86::alu_rr(p, ALU_ADD, W64, R11, RSI);
         for (uint64_t big = 0; big < 2; big++) {
             const uint64_t eintrag = (uint64_t(slot - 1) * 2 + big) % bc::SKIP_MEMO_SIZE;
-            mov_rm(u, RDI, feld(R12, K_F_BC));
+            mov_rm(u, RDI, bc_zustand());
             x86::x_lea(p, W64, RDI, m(RDI, int32_t(ko(K_BC_SKIP) + eintrag * sizeof(bc::BcSkipMemo))));
             cmp_mr(u, m(RDI, SM_ENV), RAX);
             const uint64_t n1 = jcc_feld(u, CC_NE);
@@ -6168,7 +6171,7 @@ void sonde_routine(JitUnit& u) {
     test_rr(u, R10);
     const uint64_t ohne_slot = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_ADD, W32, R11, 1);
-    mov_rm(u, RDX, feld(R12, K_F_BC));
+    mov_rm(u, RDX, bc_zustand());
     mov_rm(u, RDX, feld(RDX, K_BC_IC));
     x86::shift_r_imm(p, EXT_SHL, W64, R10, 5);
     static_assert(bc::IC_WORDS == 8, "a slot is 32 bytes of cache words");

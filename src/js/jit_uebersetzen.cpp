@@ -1195,7 +1195,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             if (abstand >= -(int64_t(1) << 31) && abstand < (int64_t(1) << 31)) {
                 x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R8, int32_t(abstand)));
             } else {
-                x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
+                x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RBP, int32_t(offsetof(interp::InterpCtx, bc))));
                 x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
             }
             x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
@@ -1272,15 +1272,15 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // until the call returns (fwd_woerter); any other body has none, its word made null by
     // jit_rahmen_fertig from the mode bits the frame takes from the entry.
     // The callee frame's words, R11 its environment and RDI its this. The words only the
-    // executor reads stay unwritten, as do the global environment and the try count (generated
-    // code reads the realm's): the register file reference 0 marks the frame for the helpers,
-    // which make them (interp::jit_rahmen_fertig).
-    // Neighbouring words of the caller's frame go over sixteen bytes at a time, the pair ending
-    // in undefined last: XMM0 keeps it until the arguments are in place, and the ways that set
-    // registers undefined make XMM1 = undefined twice from it first (undef_paar).
-    const bool paar_spaet = ko(K_F_CTX) == ko(K_F_BC) + 8 && ko(K_F_UNDEF) == ko(K_F_KONST) + 8;
+    // executor reads stay unwritten, as do the global environment, the try count, the BcState and
+    // the context (generated code reads the realm's and the context's, RBP): the mode bit the
+    // entry's word 2 carries marks the frame for the helpers, which make them
+    // (interp::jit_rahmen_fertig).
+    // The constant pool and undefined go over together from the caller's frame: XMM0 keeps the
+    // pair until the arguments are in place, and the ways that set registers undefined make
+    // XMM1 = undefined twice from it first (undef_paar).
+    const bool paar_spaet = ko(K_F_UNDEF) == ko(K_F_KONST) + 8;
     auto rahmen_fuellen = [&]() {
-        x86::x_mov_m_imm(p, W64, st_mem(K_F_REGS), 0);
         x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
         x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
         // The call flags (the site entry's word 2) and the strict byte (the low byte of word 3):
@@ -1295,12 +1295,10 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::rm(p, 0x89, W64, RCX, st_mem(K_F_STRICT));  // the strict byte and its seven
         }
         if (paar_spaet) {
-            for (uint32_t e : {K_F_BC, K_F_KONST}) {
-                x86::x_movups_x_m(p, 0, feld(R12, e));
-                x86::x_movups_m_x(p, st_mem(e), 0);
-            }
+            x86::x_movups_x_m(p, 0, feld(R12, K_F_KONST));
+            x86::x_movups_m_x(p, st_mem(K_F_KONST), 0);
         } else {
-            for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST}) kopiere_feld(u, e);
+            kopiere_feld(u, K_F_KONST);
             x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
             x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
             x86::x_movq_x_r(p, 1, RDX);
