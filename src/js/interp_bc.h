@@ -33,6 +33,9 @@ constexpr uint64_t BCM_LEXICAL = 4;  // this comes from the environment
 // A generator body's run: the loop stops at a yield (BCM_GEN) and marks that it did (BCM_YIELDED).
 constexpr uint64_t BCM_GEN = uint64_t(1) << 32;
 constexpr uint64_t BCM_YIELDED = uint64_t(1) << 33;
+// A frame that generated code built and no helper has made whole yet (jit_rahmen_fertig): the
+// call takes its mode word from the site entry, which carries the bit.
+constexpr uint64_t BCM_ROH = uint64_t(1) << 40;
 
 // Iteration state words (regs[S + 1]); bit 0 always set so the word reads as a small integer.
 constexpr uint64_t BCI_VECTOR = 1;           // (index << 2) | 1: a collected vector in regs[S]
@@ -531,17 +534,24 @@ constexpr uint32_t JIT_RUF_REGS = 64;
 // That frame's register file follows its header at this offset.
 constexpr uint64_t JIT_RUF_KOPF = (sizeof(BcFrame) + 15) & ~uint64_t(15);
 // Such a frame leaves the words that only the executor reads (the register file reference, the
-// true and false values, the position, the iteration depth and the result) unwritten, with the
-// register file reference 0 as the mark: a helper that generated code hands a frame makes them
-// before anything else, so the executor only ever sees whole frames.
+// true and false values, the position, the iteration and try depths, the result, and the
+// BcState, the context and the global environment, which every frame of a run takes from the
+// context and the realm) unwritten, with the mode bit BCM_ROH as
+// the mark: a helper that generated code hands a frame makes them before anything else, so the
+// executor only ever sees whole frames. Generated code reads only the mode word's low byte.
 inline void jit_rahmen_fertig(const Realm* realm, BcFrame* f) {
-    if (f->registers != nullptr) [[likely]]
+    if (!(f->mode & BCM_ROH)) [[likely]]
         return;
+    f->mode &= ~BCM_ROH;
     f->registers = reinterpret_cast<uint64_t*>(reinterpret_cast<uint8_t*>(f) + JIT_RUF_KOPF);
     f->true_value = val::realm_bool(realm, 1);
     f->false_value = val::realm_bool(realm, 0);
     f->pc = 0;
     f->iter_depth = 0;
+    f->try_depth = 0;
+    f->global_env = realm->global_env;
+    f->ctx = realm->ctx;
+    f->bc = static_cast<bc::BcState*>(realm->ctx->bc);
     f->result = f->undefined_value;
     // Only a forwarding body's call gives it argument words (strict word byte 1 holds the call
     // site entry's mode bits, JIT_STELLE_FWD among them); any other call leaves the word as the

@@ -452,9 +452,10 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     }
     e[0] = 0;
     e[1] = code + JIT_SCHNELL_EINTRITT;
-    // The frame's call flags and, in the mode word's low byte, its strict byte: the call stores
-    // words 2 and 3 as they are over the frame's flags and strict byte (with its padding).
-    e[2] = mode & 7;
+    // The frame's call flags (with the mark of a frame not made whole yet) and, in the mode
+    // word's low byte, its strict byte: the call stores words 2 and 3 as they are over the
+    // frame's flags and strict byte (with its padding).
+    e[2] = (mode & 7) | BCM_ROH;
     // The registers the call sets to undefined: at a fast or forwarding entry only its
     // parameters (a forwarding body has none), as the body's code sets the var locals its facts
     // say it may read before writing (the executor's own inline call sets those too); the others

@@ -36,6 +36,12 @@ constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObjFull, slot_c));
 constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
 constexpr int32_t R_GAP = int32_t(offsetof(val::Realm, gap));
 constexpr int32_t R_INDEX_FREE = int32_t(offsetof(val::Realm, index_free));
+// The global environment, read from the realm: every frame holds the realm's own, and a frame
+// built by generated code leaves its word for the helpers to make (interp::jit_rahmen_fertig).
+inline x86::Mem globale_umgebung() { return x86::mem_disp(R13, int32_t(offsetof(val::Realm, global_env))); }
+// The BcState, read from the context: every frame of a run holds the context's own (the one the
+// code was made for), which a frame built by generated code leaves for the helpers to make.
+inline x86::Mem bc_zustand() { return x86::mem_disp(RBP, int32_t(offsetof(interp::InterpCtx, bc))); }
 constexpr int32_t M_COUNT = int32_t(offsetof(val::PropTable, count));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));  // a 32-bit word
 constexpr int32_t M_SEEN = int32_t(offsetof(val::PropTable, keys_seen));  // a 32-bit word
@@ -131,7 +137,7 @@ static_assert((G_RAHMEN + 8) % 16 == 0, "the routine calls helpers");
 // RDX = the BcState's inline-cache word array; in the shared routine, the site's slot in it (the
 // routine's code is made for slot 1).
 void ic_basis(JitUnit& u) {
-    mov_rm(u, RDX, feld(R12, K_F_BC));
+    mov_rm(u, RDX, bc_zustand());
     mov_rm(u, RDX, feld(RDX, K_BC_IC));
     if (u.geteilt) x86::x_add_r_m(u.code, W64, RDX, m(RSP, G_IC));
 }
@@ -804,7 +810,7 @@ void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot, bool beob
     x86::alu_r_imm(p, ALU_CMP, W32, R9, 2);
     nein(CC_AE);
     const uint64_t erster = (uint64_t(slot - 1) * 2) % bc::SKIP_MEMO_SIZE;
-    mov_rm(u, R10, feld(R12, K_F_BC));
+    mov_rm(u, R10, bc_zustand());
     x86::x_mov_rr(p, W32, R11, R9);
     x86::shift_r_imm(p, EXT_SHL, W64, R11, 4);
     x86::alu_rr(p, ALU_ADD, W64, R10, R11);
@@ -854,7 +860,7 @@ void global_tief(JitUnit& u, uint32_t slot, uint32_t key, CpBuf& fehl, bool schr
     x86::shift_r_imm(p, EXT_SHR, W32, RDI, 8);
     nein(CC_E);
     tiefe_gehen(u, key, &fehl, slot);
-    x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    x86::rm(p, 0x3B, W64, RAX, globale_umgebung());
     nein(CC_NE);
     mov32_rm(u, RSI, m(RDX, ic_off(slot, 6)));
     x86::rm(p, 0x3B, W32, RSI, feld(R13, K_R_STEMPEL));
@@ -2928,7 +2934,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl,
     // the entry is R8, the key R9 and the position R10D.
     const uint32_t e = u.geteilt ? R8 : R10;
     if (!u.geteilt) x86::x_mov_r_imm(p, W64, R10, int64_t(mp.eintrag));
-    mov_rm(u, RCX, feld(R12, K_F_BC));
+    mov_rm(u, RCX, bc_zustand());
     cmp_mr(u, m(e, mp.o_bc), RCX);
     nein(CC_NE);
     if (u.geteilt) {
@@ -5219,7 +5225,7 @@ static void name_wert(JitUnit& u, uint32_t a, uint32_t r) {
 // bindings near and far, global bindings further out, and the executor's short walk last.
 static void name_voll(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     mov_rm(u, RAX, feld(R12, K_F_ENV));
-    x86::rm(u.code, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    x86::rm(u.code, 0x3B, W64, RAX, globale_umgebung());
     uint64_t oertlich = jcc_feld(u, CC_NE);
     uint64_t ende0 = 0, ende00 = 0, voll1 = 0, voll2 = 0, voll3 = 0;
     if (k(K_EPOCHE) != 0) {
@@ -5416,7 +5422,7 @@ static void global_innen_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t k
     x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(slot, 7)), int64_t(w7));
     nein(CC_NE);
     umgebungen_hinaus(u, key, tiefe, kalt);
-    x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    x86::rm(p, 0x3B, W64, RAX, globale_umgebung());
     nein(CC_NE);
     uint64_t voll1 = 0, voll2 = 0;
     const uint64_t ende = global_epoche_lesen(u, a, slot, &voll1, &voll2, memo);
@@ -5506,7 +5512,7 @@ static void global_lex_innen_lesen(JitUnit& u, uint32_t a, uint32_t s, uint32_t 
     test_rr(u, RAX);
     nein(CC_E);
     umgebungen_hinaus(u, key, tiefe, kalt);
-    x86::rm(u.code, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    x86::rm(u.code, 0x3B, W64, RAX, globale_umgebung());
     nein(CC_NE);
     const NameOrt o = slot_ort(u, s, key, B_INIT | B_MAPPED, B_INIT, kalt);
     mov_rm(u, RSI, m(o.basis, o.wert));
@@ -5640,7 +5646,7 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     x86::x_mov_r_imm(p, W64, R8, int64_t(val::env_key_bit(key)));
     x86::x_mov_r_imm(p, W32, R9, int64_t(interp::NAME_DEPTH_LIMIT + 1));
     const uint64_t schleife = pos(u);
-    x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    x86::rm(p, 0x3B, W64, RAX, globale_umgebung());
     const uint64_t ziel1 = jcc_feld(u, CC_E);
     ohne_with();
     x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));  // TEST [key_bits], R8
@@ -5662,7 +5668,7 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
     mov_rr(u, R10, RAX);
     const uint64_t zum_pruefen = jmp_feld(u);
     const uint64_t schleife2 = pos(u);
-    x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    x86::rm(p, 0x3B, W64, RAX, globale_umgebung());
     const uint64_t am_ziel = jcc_feld(u, CC_E);
     ohne_with();
     x86::rm(p, 0x85, W64, R8, m(RAX, E_KEY_BITS));
@@ -5679,7 +5685,7 @@ static void global_weg_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key
         x86::alu_rr(p, ALU_ADD, W64, R11, RSI);
         for (uint64_t big = 0; big < 2; big++) {
             const uint64_t eintrag = (uint64_t(slot - 1) * 2 + big) % bc::SKIP_MEMO_SIZE;
-            mov_rm(u, RDI, feld(R12, K_F_BC));
+            mov_rm(u, RDI, bc_zustand());
             x86::x_lea(p, W64, RDI, m(RDI, int32_t(ko(K_BC_SKIP) + eintrag * sizeof(bc::BcSkipMemo))));
             cmp_mr(u, m(RDI, SM_ENV), RAX);
             const uint64_t n1 = jcc_feld(u, CC_NE);
@@ -5968,7 +5974,7 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
     }
     if (art == 1 || art == 2 || (oertlich && memo == 0 && !weg_kalt)) {
         mov_rm(u, RAX, feld(R12, K_F_ENV));
-        x86::rm(p, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+        x86::rm(p, 0x3B, W64, RAX, globale_umgebung());
     }
     if (art == 1 || art == 2) {
         // A site filled from inside a function may run at the global environment itself (a
@@ -6327,7 +6333,7 @@ void sonde_routine(JitUnit& u) {
     test_rr(u, R10);
     const uint64_t ohne_slot = jcc_feld(u, CC_E);
     x86::alu_r_imm(p, ALU_ADD, W32, R11, 1);
-    mov_rm(u, RDX, feld(R12, K_F_BC));
+    mov_rm(u, RDX, bc_zustand());
     mov_rm(u, RDX, feld(RDX, K_BC_IC));
     x86::shift_r_imm(p, EXT_SHL, W64, R10, 5);
     static_assert(bc::IC_WORDS == 8, "a slot is 32 bytes of cache words");
@@ -6447,7 +6453,7 @@ void g_stname(JitUnit& u, uint32_t b, uint32_t slot, uint32_t key) {
         mem::cp_free(fehl);
     }
     mov_rm(u, RAX, feld(R12, K_F_ENV));
-    x86::rm(u.code, 0x3B, W64, RAX, feld(R12, K_F_GLOBAL_ENV));
+    x86::rm(u.code, 0x3B, W64, RAX, globale_umgebung());
     uint64_t oertlich = jcc_feld(u, CC_NE);
     // Only kind 1 has an epoch path for stores: the binding's mutability is not part of the epoch.
     uint64_t ende0 = 0;

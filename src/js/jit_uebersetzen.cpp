@@ -1236,7 +1236,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             if (abstand >= -(int64_t(1) << 31) && abstand < (int64_t(1) << 31)) {
                 x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R8, int32_t(abstand)));
             } else {
-                x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_BC));
+                x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RBP, int32_t(offsetof(interp::InterpCtx, bc))));
                 x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
             }
             x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
@@ -1313,14 +1313,15 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // until the call returns (fwd_woerter); any other body has none, its word made null by
     // jit_rahmen_fertig from the mode bits the frame takes from the entry.
     // The callee frame's words, R11 its environment and RDI its this. The words only the
-    // executor reads stay unwritten: the register file reference 0 marks the frame for the
-    // helpers, which make them (interp::jit_rahmen_fertig).
-    // Neighbouring words of the caller's frame go over sixteen bytes at a time, the pair ending
-    // in undefined last: XMM0 keeps it until the arguments are in place, and the ways that set
-    // registers undefined make XMM1 = undefined twice from it first (undef_paar).
-    const bool paar_spaet = ko(K_F_CTX) == ko(K_F_BC) + 8 && ko(K_F_UNDEF) == ko(K_F_KONST) + 8;
+    // executor reads stay unwritten, as do the global environment, the try count, the BcState and
+    // the context (generated code reads the realm's and the context's, RBP): the mode bit the
+    // entry's word 2 carries marks the frame for the helpers, which make them
+    // (interp::jit_rahmen_fertig).
+    // The constant pool and undefined go over together from the caller's frame: XMM0 keeps the
+    // pair until the arguments are in place, and the ways that set registers undefined make
+    // XMM1 = undefined twice from it first (undef_paar).
+    const bool paar_spaet = ko(K_F_UNDEF) == ko(K_F_KONST) + 8;
     auto rahmen_fuellen = [&]() {
-        x86::x_mov_m_imm(p, W64, st_mem(K_F_REGS), 0);
         x86::rm(p, 0x89, W64, R11, st_mem(K_F_ENV));
         x86::rm(p, 0x89, W64, RDI, st_mem(K_F_THIS));
         // The call flags (the site entry's word 2) and the strict byte (the low byte of word 3):
@@ -1334,21 +1335,11 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 24));
             x86::rm(p, 0x89, W64, RCX, st_mem(K_F_STRICT));  // the strict byte and its seven
         }
-        if (ko(K_F_TRY) == ko(K_F_GLOBAL_ENV) + 8) {
-            // The global environment and a try count of 0 at once (movsd clears the high half).
-            x86::x_movsd_x_m(p, 0, feld(R12, K_F_GLOBAL_ENV));
-            x86::x_movups_m_x(p, st_mem(K_F_GLOBAL_ENV), 0);
-        } else {
-            kopiere_feld(u, K_F_GLOBAL_ENV);
-            x86::x_mov_m_imm(p, W64, st_mem(K_F_TRY), 0);
-        }
         if (paar_spaet) {
-            for (uint32_t e : {K_F_BC, K_F_KONST}) {
-                x86::x_movups_x_m(p, 0, feld(R12, e));
-                x86::x_movups_m_x(p, st_mem(e), 0);
-            }
+            x86::x_movups_x_m(p, 0, feld(R12, K_F_KONST));
+            x86::x_movups_m_x(p, st_mem(K_F_KONST), 0);
         } else {
-            for (uint32_t e : {K_F_BC, K_F_CTX, K_F_KONST}) kopiere_feld(u, e);
+            kopiere_feld(u, K_F_KONST);
             x86::rm(p, 0x8B, W64, RDX, feld(R12, K_F_UNDEF));
             x86::rm(p, 0x89, W64, RDX, st_mem(K_F_UNDEF));
             x86::x_movq_x_r(p, 1, RDX);
@@ -1366,9 +1357,15 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         const uint64_t allgemein = jcc_feld(u, CC_NE);
         x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
         rahmen_fuellen();
-        for (uint32_t i = 0; i < n; i++) {
-            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * i)));
-            x86::rm(p, 0x89, W64, R8, st_reg(i));
+        // The arguments two at a time through XMM0, which this way needs no more, then the odd
+        // one: no word past the n is read or written.
+        for (uint32_t i = 0; i + 1 < n; i += 2) {
+            x86::x_movups_x_m(p, 0, x86::mem_disp(R10, int32_t(8 * i)));
+            x86::x_movups_m_x(p, st_reg(i), 0);
+        }
+        if ((n & 1) != 0) {
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * (n - 1))));
+            x86::rm(p, 0x89, W64, R8, st_reg(n - 1));
         }
         const uint8_t ruf[] = {0xFF, 0x56, 0x08};  // CALL qword [RSI + 8]: the entry's code
         x86::puf_bytes(p, ruf, sizeof ruf);

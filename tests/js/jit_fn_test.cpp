@@ -1300,6 +1300,37 @@ const Case FRAME_CASES[] = {
      "undefined:undefined:undefined/undefinedundefinedundefined/uundefinedundefined224,261undefinedundefinedundefine"
      "d/261:undefined:undefined/undefinedundefined261/uundefinedundefined261,29823undefined/298:2:undefined/undefine"
      "dundefined298/uundefinedundefined298\n"},
+    {"callees whose first helper is a global read or write, a try with finally, a closure, a generator, the "
+     "arguments object, a throw or a deep recursion; this plain, as a method and given as null, undefined, an "
+     "object and a primitive in sloppy and strict mode",
+     "var G = 1; let L = 2; "
+     "function gr(x) { return G + x; } "
+     "function gw(x) { G = x & 15; return L + x; } "
+     "function tr(x) { try { if (x % 7 === 0) throw x; return x; } catch (e) { return -e; } finally { G++; } } "
+     "function cl(x) { var f = function () { return G + L + x; }; return f(); } "
+     "function* gen(x) { yield x; yield G; } "
+     "function ge(x) { var s = 0; for (var v of gen(x)) s += v; return s; } "
+     "function ar(x) { return arguments.length + x; } "
+     "function sh(x) { 'use strict'; return this === undefined ? x : this === null ? -x : typeof this; } "
+     "function sl(x) { return this === globalThis ? x : typeof this; } "
+     "var o = { k: 5, m: function (x) { return this.k + x; }, sh: sh, sl: sl }; "
+     "function rec(n) { return n === 0 ? G : rec(n - 1) + 1; } "
+     "function thr(x) { if (x % 50 === 3) throw new TypeError('t' + x); return x; } "
+     "var s = 0, out = [], errs = 0; "
+     "for (var i = 0; i < 400; i++) { "
+     "  s = (s + gr(i) + gw(i) + tr(i) + cl(i) + ge(i) + ar(i) + sh(i) + sl(i) + o.m(i) + rec(i % 20)) | 0; "
+     "  var t = [o.sh(i), o.sl(i), sh.call(null, i), sl.call(null, i), sh.call(undefined, i), "
+     "    sl.call(undefined, i), sh.call(o, i), sl.call(7, i)].join(); "
+     "  try { s = (s + thr(i)) | 0; } catch (e) { errs++; } "
+     "  if (i % 97 === 0) out.push(s, G, t); "
+     "} "
+     "function deep(n) { try { return deep(n + 1); } catch (e) { return e instanceof RangeError ? 'R' : 'X'; } } "
+     "function deep2(n) { return n === 0 ? 0 : 1 + deep2(n - 1); } "
+     "var d = 'none'; try { deep2(1e6); } catch (e) { d = e instanceof RangeError ? 'RangeError' : 'other'; } "
+     "print(s, errs, out.join(' '), deep(0), d); ",
+     "794819 8 14 1 object,object,0,0,0,0,object,object 51368 2 object,object,-97,97,97,97,object,object 1"
+     "93861 3 object,object,-194,194,194,194,object,object 427513 4 object,object,-291,291,291,291,object,"
+     "object 752324 5 object,object,-388,388,388,388,object,object R RangeError\n"},
 };
 
 TEST(JitFn, CallFramesAndReturnsAgreeInEveryTier) { tier_cases::check_all(FRAME_CASES, true); }
