@@ -4448,6 +4448,11 @@ static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 // RCX the index. With `zahl` non-null an element that is a number record takes the jump left
 // there, RAX the record (the fall-through holds any other element that is no gap).
 static bool element_tag_offen(const JitUnit& u, uint32_t idxreg) { return !smi_bekannt(u, idxreg); }
+// Every way on through an element access bounds its index by a dense storage's count or a
+// typed array's length, or appends at the length: the driver's bereich_fakt counts on it.
+static_assert(gc::VEC_MAX_LEN <= (uint64_t(1) << 31) && typed::MAX_BYTE_LENGTH <= (uint64_t(1) << 31) &&
+                  val::DENSE_LIMIT <= (uint64_t(1) << 31),
+              "an element index lies in 0 .. 2^31 - 1");
 static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hinten, uint32_t bcreg,
                           uint32_t idxreg, uint64_t* zahl = nullptr) {
     ist_objekt(u, RAX, bcreg);
