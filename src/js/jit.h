@@ -423,6 +423,13 @@ struct JitUnit {
     // one, and 1 + the element index register the instruction proves one (0 none).
     uint32_t smi_fakt[8];
     uint32_t smi_beweis;
+    // Registers known to hold a small integer in 0 .. 2^31 - 1, as an element access that went on
+    // proved its index (below a dense storage's count or a typed array's length, both at most
+    // 2^31), kept and ended as smi_fakt is; an element access whose index register it proves
+    // sets bereich_beweis (its stub tests the range too, with the tag of smi_beweis). The
+    // increments, decrements and element accesses that read such a register see it in klein.
+    uint32_t bereich_fakt[8];
+    bool bereich_beweis;
     // Registers known to hold a number record (a loop head's test, a constant load): their
     // double is read from the record without a tag test.
     uint32_t zahl_fakt[8];

@@ -4455,6 +4455,11 @@ static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 // RCX the index. With `zahl` non-null an element that is a number record takes the jump left
 // there, RAX the record (the fall-through holds any other element that is no gap).
 static bool element_tag_offen(const JitUnit& u, uint32_t idxreg) { return !smi_bekannt(u, idxreg); }
+// Every way on through an element access bounds its index by a dense storage's count or a
+// typed array's length, or appends at the length: the driver's bereich_fakt counts on it.
+static_assert(gc::VEC_MAX_LEN <= (uint64_t(1) << 31) && typed::MAX_BYTE_LENGTH <= (uint64_t(1) << 31) &&
+                  val::DENSE_LIMIT <= (uint64_t(1) << 31),
+              "an element index lies in 0 .. 2^31 - 1");
 static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hinten, uint32_t bcreg,
                           uint32_t idxreg, uint64_t* zahl = nullptr) {
     ist_objekt(u, RAX, bcreg);
@@ -4658,12 +4663,14 @@ static void ta_schreiben(JitUnit& u, const Mem& wert) {
 
 // The element of a byte or 32-bit integer typed array (element size 1 << shift) as the memory
 // operand answered, proved as ta_platz proves it; anything else jumps to the fields of `fehl` with
-// RAX and RCX as they came (the typed array and the tagged index).
-static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl) {
+// RAX and RCX as they came (the typed array and the tagged index). With `tag` an index that is no
+// small integer goes there too: the shift moves its tag into CF.
+static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl, bool tag = false) {
     Puf& p = u.code;
     auto raus = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     mov_rr(u, RSI, RCX);
     x86::shift_r_imm(p, EXT_SAR, W64, RSI, 1);
+    if (tag) raus(CC_AE);
     // A negative index, read unsigned, lies past every length.
     x86::rm(p, 0x3B, W64, RSI, m(RAX, O_LENGTH));
     raus(CC_AE);
@@ -4699,11 +4706,11 @@ constexpr uint32_t TA_DIREKT_N = sizeof(TA_DIREKT) / sizeof(TA_DIREKT[0]);
 
 // Register a = the element of an integer kind (a small integer, then to the fields of *enden),
 // or XMM0 = that of a float kind (then to the fields of *gleit). Without enden (the shared read
-// routine): an integer kind's element in RAX with EDX 1, a float kind's in XMM0 with EDX 2, then
-// the routine's return.
-static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& fehl, CpBuf* enden, CpBuf* gleit) {
+// the routine's return. `tag` as for ta_ganz_platz.
+static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& fehl, CpBuf* enden, CpBuf* gleit,
+                            bool tag = false) {
     Puf& p = u.code;
-    const Mem e = ta_ganz_platz(u, art.shift, fehl);
+    const Mem e = ta_ganz_platz(u, art.shift, fehl, tag);
     if (art.kind == typed::K_FLOAT64) {
         x86::x_movsd_x_m(p, 0, e);
     } else if (art.kind == typed::K_FLOAT32) {
@@ -4726,10 +4733,11 @@ static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& feh
 
 // The number at `wert` into the element: for an integer kind a small integer's low 8 or 32 bits (ToInt8, ToUint8 and ToInt32 of an integer); for a float kind a small integer or a number
 // record, rounded to float32 for Float32Array. Any other value jumps to `fehl` as the element's
-// proof does.
-static void ta_direkt_schreiben(JitUnit& u, const Mem& wert, const TaArt& art, CpBuf& fehl, CpBuf& enden) {
+// proof does. `tag` as for ta_ganz_platz.
+static void ta_direkt_schreiben(JitUnit& u, const Mem& wert, const TaArt& art, CpBuf& fehl, CpBuf& enden,
+                                bool tag = false) {
     Puf& p = u.code;
-    const Mem e = ta_ganz_platz(u, art.shift, fehl);
+    const Mem e = ta_ganz_platz(u, art.shift, fehl, tag);
     mov_rm(u, R10, wert);
     x86::x_test_r_imm(p, W8, R10, 1);
     if (!art.gleit) {
@@ -4790,16 +4798,17 @@ static void ta_tag(JitUnit& u, bool tag) {
 // The typed-array part of an element read (RAX not an array, RCX the tagged index, tested for a
 // small integer here when `tag`): the commonest kinds inline, the other kinds and every refusal
 // through the unit's shared routine (EDX 0 its guard, 1 a value in RAX, 2 a double in XMM0).
-// Every way out ends behind it.
+// Every way out ends behind it. The inline kinds test the tag with their index's shift; the
+// routine's way tests it first.
 static void geti_ta(JitUnit& u, uint32_t a, bool tag) {
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
     wache(u, CC_NE);
-    ta_tag(u, tag);
     CpBuf enden, gleit;
     mem::cp_init(enden);
     mem::cp_init(gleit);
     ta_direkt(u, 0, TA_INLINE,
-              [&](const TaArt& art, CpBuf& fehl) { ta_direkt_lesen(u, a, art, fehl, &enden, &gleit); });
+              [&](const TaArt& art, CpBuf& fehl) { ta_direkt_lesen(u, a, art, fehl, &enden, &gleit, tag); });
+    ta_tag(u, tag);
     zahl_ruf(u, ZAHL_TA_LESEN);
     x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, 1);
     wache(u, CC_B);
@@ -5089,11 +5098,11 @@ static void speicher_ruf(JitUnit& u, uint32_t c, uint32_t art) {
 static void seti_ta(JitUnit& u, uint32_t c, bool tag) {
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
     wache(u, CC_NE);
-    ta_tag(u, tag);
     CpBuf enden;
     mem::cp_init(enden);
     ta_direkt(u, 0, TA_INLINE,
-              [&](const TaArt& art, CpBuf& fehl) { ta_direkt_schreiben(u, reg_mem(c), art, fehl, enden); });
+              [&](const TaArt& art, CpBuf& fehl) { ta_direkt_schreiben(u, reg_mem(c), art, fehl, enden, tag); });
+    ta_tag(u, tag);
     speicher_ruf(u, c, ZAHL_TA_SCHREIBEN);
     for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
     mem::cp_free(enden);

@@ -113,6 +113,11 @@ constexpr uint32_t STUB_KLASSE = uint32_t(1) << 16;
 inline bool smi_bekannt(const JitUnit& u, uint32_t r) {
     return r < 256 && (ist_klein(u, r) || ((u.smi_fakt[r / 32] >> (r % 32)) & 1) != 0);
 }
+inline bool bereich_bekannt(const JitUnit& u, uint32_t r) {
+    return r < 256 && ((u.bereich_fakt[r / 32] >> (r % 32)) & 1) != 0;
+}
+// In a stub's small-integer word (1 + the register): the range of bereich_fakt tested too.
+constexpr uint32_t STUB_BEREICH = uint32_t(1) << 16;
 inline bool zahl_bekannt(const JitUnit& u, uint32_t r) {
     return r < 256 && ((u.zahl_fakt[r / 32] >> (r % 32)) & 1) != 0;
 }

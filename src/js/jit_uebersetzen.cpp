@@ -2913,13 +2913,19 @@ void stub_zurueck(JitUnit& u, const uint32_t* s) {
         flicken(u, jmp_feld(u), s[3]);
         return;
     }
-    uint64_t raus[4] = {};
+    uint64_t raus[5] = {};
     CpBuf klasse_raus;
     mem::cp_init(klasse_raus);
     if (s[7] != 0) {
-        lade(u, RAX, s[7] - 1);
+        lade(u, RAX, (s[7] & ~STUB_BEREICH) - 1);
         x86::x_test_r_imm(p, W8, RAX, 1);
         raus[0] = jcc_feld(u, CC_E);
+        if ((s[7] & STUB_BEREICH) != 0) {
+            // 0 .. 2^31 - 1: the word's upper half clear.
+            x86::x_mov_rr(p, W32, RCX, RAX);
+            x86::x_cmp_rr(p, W64, RCX, RAX);
+            raus[4] = jcc_feld(u, CC_NE);
+        }
     }
     if (s[6] != 0) {
         lade(u, RAX, (s[6] & ~STUB_KLASSE) - 1);
@@ -3084,9 +3090,10 @@ uint32_t smi_probe(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t w
 
 // What is known of the registers behind the instruction w, imm (proved: 1 + the register its
 // fast path and stub proved an object or a small integer, 0 none; with `klasse` that object's
-// class too). A copy takes its source's facts; a postfix increment of a small integer leaves its old value, one too, in a, and a prefix
+// class too; with `bereich` the small integer's range of bereich_fakt). A copy takes its source's
+// facts; a postfix increment of a small integer leaves its old value, one too, in a, and a prefix
 // one whose sum was proved leaves that in a.
-void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32_t smi, bool klasse) {
+void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32_t smi, bool klasse, bool bereich) {
     const Nutzung z = nutzung(w, imm);
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
     auto bit = [](const uint32_t* f, uint32_t r) { return r < 256 && ((f[r / 32] >> (r % 32)) & 1u) != 0; };
@@ -3101,6 +3108,8 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
     const bool kopie_smi = ((op == bc::OP_MOV || op == bc::OP_TOPRIM) && smi_bekannt(u, b)) ||
                            ((op == bc::OP_INCR || op == bc::OP_DECR) && c == 0 && a != b && smi_bekannt(u, b));
     const bool kopie_zahl = (op == bc::OP_MOV || op == bc::OP_TOPRIM) && bit(u.zahl_fakt, b);
+    const bool kopie_bereich = (op == bc::OP_MOV || ((op == bc::OP_INCR || op == bc::OP_DECR) && c == 0 && a != b)) &&
+                               bit(u.bereich_fakt, b);
     // A constant load of a number record (a constant's tag never changes).
     bool zahl_k = false;
     if (op == bc::OP_LDK) {
@@ -3109,7 +3118,8 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
         zahl_k = (v & 1) == 0 && v != 0 && val::val_tag(v) == val::TAG_NUMBER;
     }
     if (z.alle || !z.weiter) {
-        for (uint32_t i = 0; i < 8; i++) u.objekt_fakt[i] = u.klasse_fakt[i] = u.smi_fakt[i] = u.zahl_fakt[i] = 0;
+        for (uint32_t i = 0; i < 8; i++)
+            u.objekt_fakt[i] = u.klasse_fakt[i] = u.smi_fakt[i] = u.zahl_fakt[i] = u.bereich_fakt[i] = 0;
         return;
     }
     for (uint32_t k = 0; k < z.n_schreibt; k++) {
@@ -3117,17 +3127,21 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
         setzen(u.klasse_fakt, z.schreibt[k], false);
         setzen(u.smi_fakt, z.schreibt[k], false);
         setzen(u.zahl_fakt, z.schreibt[k], false);
+        setzen(u.bereich_fakt, z.schreibt[k], false);
     }
     for (uint32_t r = z.reihe_von; r < z.reihe_bis && r < 256; r++) {
         setzen(u.objekt_fakt, r, false);
         setzen(u.klasse_fakt, r, false);
         setzen(u.smi_fakt, r, false);
         setzen(u.zahl_fakt, r, false);
+        setzen(u.bereich_fakt, r, false);
     }
     if (kopie_zahl || zahl_k) setzen(u.zahl_fakt, a, true);
     if (kopie_objekt) setzen(u.objekt_fakt, a, true);
     if (kopie_klasse) setzen(u.klasse_fakt, a, true);
     if (kopie_smi) setzen(u.smi_fakt, a, true);
+    if (kopie_bereich) setzen(u.bereich_fakt, a, true);
+    if (smi != 0 && bereich) setzen(u.bereich_fakt, smi - 1, true);
     if (objekt != 0) setzen(u.objekt_fakt, objekt - 1, true);
     if (objekt != 0 && klasse) setzen(u.klasse_fakt, objekt - 1, true);
     if (smi != 0) setzen(u.smi_fakt, smi - 1, true);
@@ -4014,7 +4028,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = kennt ? u.klein_plan.ptr[i * KLEIN_WORTE + k] : 0;
         const bool landung = !mit_zielen || i == 0 || ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0;
         if (landung)
-            for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = 0;
+            for (uint32_t f = 0; f < 8; f++)
+                u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = u.bereich_fakt[f] = 0;
         u.kw_n = 0;
         // What RAX held at the end of the instruction before reaches this one only on a straight
         // line: not at a jump landing, a loop head's test or an unboxed hand-over.
@@ -4088,13 +4103,26 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         const uint32_t op_hier = u.bc_worte[at] & 255;
         const bool schreibt_smi = op_hier == bc::OP_INCR || op_hier == bc::OP_DECR;
         u.smi_beweis = smi < 256 && (!smi_bekannt(u, smi) || schreibt_smi) ? smi + 1 : 0;
+        // An element access proves its index in range for a later reader (smi_probe's): its stub
+        // tests the tag and the range.
+        u.bereich_beweis = smi < 256 && !schreibt_smi && !bereich_bekannt(u, smi);
+        if (u.bereich_beweis) u.smi_beweis = smi + 1;
+        // The index range known seen as klein by the readers that take it: the range test of an
+        // increment or decrement, the bound test of an element access.
+        if (op_hier == bc::OP_GETI || op_hier == bc::OP_SETI || (schreibt_smi && art == 0))
+            for (uint32_t f = 0; f < 8; f++) {
+                u.klein[f] |= u.bereich_fakt[f];
+                u.klein[8 + f] |= u.bereich_fakt[f];
+            }
         ok = befehl(u, at);
         for (uint32_t j = 0; j < schleifen.n; j++)
             if (schleifen.s[j].aktiv && schleifen.s[j].ende == at) schleifen.s[j].spr_bis = u.bc_spruenge.len;
-        fakten_weiter(u, u.bc_worte[at], u.bc_worte[at + 1], u.objekt_beweis, u.smi_beweis, u.klasse_beweis);
+        fakten_weiter(u, u.bc_worte[at], u.bc_worte[at + 1], u.objekt_beweis, u.smi_beweis, u.klasse_beweis,
+                      u.bereich_beweis);
         u.objekt_beweis = 0;
         u.klasse_beweis = false;
         u.smi_beweis = 0;
+        u.bereich_beweis = false;
         if ((art & XMM_FERN_AUS) != 0) fern_offen = true;
         if ((art & XMM_FERN_EIN) != 0) fern_offen = false;
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = 0;
@@ -4136,7 +4164,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             ok = false;
         }
     }
-    for (uint32_t f = 0; f < 8; f++) u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = 0;
+    for (uint32_t f = 0; f < 8; f++)
+        u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = u.bereich_fakt[f] = 0;
     u.klasse_fest = 0;
     u.kw_n = 0;
     mem::cp_free(ziele);
@@ -4535,10 +4564,12 @@ void wache_jmp(JitUnit& u) { liste_an(u, u.wachen, uint32_t(jmp_feld(u))); }
 // The proof word of the instruction's slow-path stub: 1 + the register proved an object, with
 // STUB_KLASSE when its class is proved too.
 static uint32_t beweis_wort(const JitUnit& u) { return u.objekt_beweis | (u.klasse_beweis ? STUB_KLASSE : 0); }
+// Its small-integer word: 1 + the register proved one, with STUB_BEREICH when its range is proved too.
+static uint32_t smi_wort(const JitUnit& u) { return u.smi_beweis | (u.bereich_beweis ? STUB_BEREICH : 0); }
 
 void langsam(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) {
     const uint32_t index = uint32_t(u.stubs.len / STUB_WORTE);
-    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), 0u, 0u, beweis_wort(u), u.smi_beweis}) liste_an(u, u.stubs, v);
+    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), 0u, 0u, beweis_wort(u), smi_wort(u)}) liste_an(u, u.stubs, v);
     for (uint64_t i = 0; i < u.wachen.len; i++) {
         liste_an(u, u.stub_fix, u.wachen.ptr[i]);
         liste_an(u, u.stub_fix, index);
@@ -4548,7 +4579,7 @@ void langsam(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next) {
 
 void langsam_zweit(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint32_t art) {
     const uint32_t index = uint32_t(u.stubs.len / STUB_WORTE);
-    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), art, ZWEIT_MARKE, beweis_wort(u), u.smi_beweis}) liste_an(u, u.stubs, v);
+    for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), art, ZWEIT_MARKE, beweis_wort(u), smi_wort(u)}) liste_an(u, u.stubs, v);
     for (uint64_t i = 0; i < u.wachen.len; i++) {
         liste_an(u, u.stub_fix, u.wachen.ptr[i]);
         liste_an(u, u.stub_fix, index);

@@ -881,7 +881,8 @@ TEST(JitFn, PushAgreesUnderCollectionAtEveryAllocation) { tier_cases::check_all_
 // (dense, holey, frozen, typed, string, plain object, arguments, proxy), indices negative, -0,
 // strings, doubles, past the length and at 2^32 - 2, a getter and setter appearing on
 // Array.prototype at an index, writes one past the end growing the array; increments at the ends
-// of the small-integer range.
+// of the small-integer range; an index proved by one access, then stepped, copied and read again
+// (holes, a push and a cut length between, typed arrays, NaN and -0, indices past 2^31 and negative).
 const Case ELEMENT_CASES[] = {
     {"element reads and writes over bases of every kind",
      "function mix(x, y, n) { for (var i = 0; i < n; i++) { x[i] = x[i] + y[i]; } return x; } "
@@ -949,6 +950,23 @@ const Case ELEMENT_CASES[] = {
      "for (var r = 0; r < 100; r++) { r1 = up(4503599627370491, 4); r2 = down(-4503599627370491, 4); r3 = up(-3, 3) + '|' + down(3, 3) + '|' + up(1.5, 2) + '|' + up('7', 1); } "
      "print(r1); print(r2); print(r3); ",
      "4503599627370491,4503599627370493,4503599627370493,4503599627370495,4503599627370495,4503599627370497,4503599627370497,4503599627370499\n-4503599627370491,-4503599627370493,-4503599627370493,-4503599627370495,-4503599627370495,-4503599627370497,-4503599627370497,-4503599627370499\n-3,-1,-1,1,1,3|3,1,1,-1,-1,-3|1.5,3.5,3.5,5.5|7,9\n"},
+    {"an index an element access proved, read again after its increment, its copy and a store that grew the array, out of range and no small integer",
+     "function walk(a, w, i, j, n) { var c = 0, hs = 0; while (--n >= 0) { var l = a[i] & 0x3fff; var h = a[i++] >> 14; hs += h; var m = w[j] + l * 3 + h + c; c = m >> 28; w[j++] = m & 0xfffffff; } return c + \":\" + i + \":\" + j + \":\" + hs; } "
+     "function back(a, i) { var t = 0; for (var k = 0; k < 4; k++) { var v = a[i]; i--; t += (v === undefined ? 100 : v) + i; } return t + ':' + i; } "
+     "function grow(a, i) { var v = a[i]; a.push(v, v); var u = a[i + 1]; var x = a[i]; i++; a.length = i; var y = a[i]; return [v, u, x, i, a.length, y].join(); } "
+     "function sum(a, i, n) { var t = 0; for (var k = 0; k < n; k++) { t += a[i] * 2; t -= a[++i]; t += a[i++]; } return t + ':' + i; } "
+     "var out = []; "
+     "for (var r = 0; r < 40; r++) { "
+     "  var a = [1, 70000, 3, 99999, 5, 6, 7, 8, 9, 10], w = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]; "
+     "  var res = [walk(a, w, 0, 1, 8), w.join('/'), walk(new Int32Array(a), new Float64Array(w), 2, 0, 6), walk([1, , 3, 4], [5, 6, 7, 8], 0, 0, 3), "
+     "    walk(a, w, 2147483646, 0, 2), walk(a, w, 4294967297, 0, 1), walk(a, w, -4294967295, 0, 2), walk(a, w, 4503599627370495, 0, 1), walk(a, w, -1, 0, 2), walk(a, w, 1.5, 0, 1), walk(a, w, '1', 0, 2), "
+     "    back([10, 20, 30], 2), back([10, 20, 30], 1), back(new Uint8Array([7, 8, 9]), 2), back('abc', 1), back([1, 2], 2147483647), back([1, 2, 3], 4294967298), "
+     "    grow([1, 2, 3], 1), grow([0.5, -0, NaN], 1), grow([1, , 3], 0), grow([1.5, 2.5], 5), "
+     "    sum([1, 2.5, -0, NaN, 4, 5, 6, 7], 0, 3), sum(new Float64Array([0.5, 1, -0, 2, 3, 4]), 1, 2), sum([1, 2, 3], 1, 2), sum([1, 2, 3], -2, 3)]; "
+     "  if (r === 39 || r === 3) out.push(res.join(' ')); "
+     "} "
+     "print(out.join('\\n')); ",
+     "0:8:9:10 0/4/13398/12/5095/20/24/28/32/9/10/11 0:8:6:6 0:3:3:0 0:2147483648:2:0 0:4294967298:1:0 0:-4294967293:2:0 0:4503599627370496:1:0 0:1:2:0 0:2.5:1:0 0:3:2:4 158:-2 224:-3 122:-2 0b0a-19897:-3 8589934978:2147483643 17179869582:4294967294 2,3,2,2,2, 0,NaN,0,2,2, 1,,1,1,1, ,,,6,6, NaN:6 6:5 NaN:5 NaN:4\n0:8:9:10 0/4/13398/12/5095/20/24/28/32/9/10/11 0:8:6:6 0:3:3:0 0:2147483648:2:0 0:4294967298:1:0 0:-4294967293:2:0 0:4503599627370496:1:0 0:1:2:0 0:2.5:1:0 0:3:2:4 158:-2 224:-3 122:-2 0b0a-19897:-3 8589934978:2147483643 17179869582:4294967294 2,3,2,2,2, 0,NaN,0,2,2, 1,,1,1,1, ,,,6,6, NaN:6 6:5 NaN:5 NaN:4\n"},
 };
 
 TEST(JitFn, ElementAccessesOfOneBaseAgreeInEveryTier) { tier_cases::check_all(ELEMENT_CASES, true); }
