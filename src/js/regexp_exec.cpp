@@ -174,28 +174,6 @@ uint8_t g_split_next[uint64_t(1) << SPLIT_SET_BITS];
 uint32_t g_split_log[SPLIT_MEMOS];
 uint64_t g_split_logged = 0;
 
-// The elements of match arrays built lately, by subject record and captures: an exec that finds
-// the same match in the same text again (the result memo answers most such execs) gets the same
-// substrings (a string has no identity) in a fresh array, without cutting them again. They lie in
-// a vector of the memo's own, which nothing else holds, so an entry lasts until the next
-// collection; valid as the replace memo is. Only matches with a group that takes a string of its
-// own are kept. A set's ways are filled in turn.
-constexpr uint64_t ELEMS_SET_BITS = 11;
-constexpr uint64_t ELEMS_WAYS = 4;
-constexpr uint64_t ELEMS_MEMOS = (uint64_t(1) << ELEMS_SET_BITS) * ELEMS_WAYS;
-struct ElemsMemo {
-    const JsStr* subject;
-    const gc::GcVec* elems;
-    const Realm* realm;
-    uint32_t len, slots;
-    uint32_t gen;  // valid when it is g_result_gen
-    int32_t caps[RESULT_SLOTS];
-};
-ElemsMemo g_elems_memo[ELEMS_MEMOS];
-uint8_t g_elems_next[uint64_t(1) << ELEMS_SET_BITS];
-uint32_t g_elems_log[ELEMS_MEMOS];
-uint64_t g_elems_logged = 0;
-
 void results_flush() {
     // Past 2^32 flushes a stale entry could carry the generation again: clear them all then.
     if (++g_result_gen == 0) {
@@ -203,13 +181,11 @@ void results_flush() {
             for (uint64_t i = 0; i < RESULT_SETS * RESULT_WAYS; i++) g_results[i].gen = 0;
         for (ReplaceMemo& e : g_replace_memo) e.gen = 0;
         for (SplitMemo& e : g_split_memo) e.gen = 0;
-        for (ElemsMemo& e : g_elems_memo) e.gen = 0;
         g_result_gen = 1;
     }
     g_result_logged = 0;
     g_replace_logged = 0;
     g_split_logged = 0;
-    g_elems_logged = 0;
 }
 
 // Whether r (null or a record's start) is a record that survived the collection just ended.
@@ -263,15 +239,6 @@ void results_sweep() {
             e.gen = 0;
     }
     g_split_logged = kept;
-    kept = 0;
-    for (uint64_t i = 0; i < g_elems_logged; i++) {
-        ElemsMemo& e = g_elems_memo[g_elems_log[i]];
-        if (survived(e.subject) && survived(e.elems))
-            g_elems_log[kept++] = g_elems_log[i];
-        else
-            e.gen = 0;
-    }
-    g_elems_logged = kept;
 }
 
 void prep_memo_flush(void*) {
@@ -1493,60 +1460,6 @@ uint32_t putv(Realm* realm, JsObj* o, const char* name, uint64_t len, Value v) {
 // Elements of a match array built from values held in a local block (more groups take the general path).
 constexpr uint64_t MATCH_ELEMS_LOCAL = CAPTURE_LOCAL / 2;
 
-namespace {
-
-// Whether some element of the match takes a string of its own: a group of two units or more
-// that is not the whole subject.
-inline bool elems_cut(const JsStr* s, const int64_t* caps, uint64_t slots) {
-    for (uint64_t i = 0; i < slots; i += 2) {
-        const int64_t a = caps[i], b = caps[i + 1];
-        if (a >= 0 && b >= a + 2 && (a != 0 || uint64_t(b) != s->len)) return true;
-    }
-    return false;
-}
-
-// The element memo's set for a match of s with caps, or null when the memo keeps no such match.
-ElemsMemo* elems_set(const Realm* realm, const JsStr* s, const int64_t* caps, uint64_t slots) {
-    if (slots > RESULT_SLOTS || s->len > 0xFFFFFFFFull) return nullptr;
-    if (!g_results_ready && !results_ready()) return nullptr;
-    const uint64_t h = ((reinterpret_cast<uint64_t>(s) >> 4) ^ (uint64_t(caps[0]) << 24) ^ (uint64_t(caps[1]) << 44) ^
-                        reinterpret_cast<uint64_t>(realm) ^ slots) *
-                       0x9E3779B97F4A7C15ull;
-    return &g_elems_memo[(h >> (64 - ELEMS_SET_BITS)) * ELEMS_WAYS];
-}
-
-inline bool elems_is(const ElemsMemo& e, const Realm* realm, const JsStr* s, const int64_t* caps, uint64_t slots) {
-    if (e.subject != s || e.gen != g_result_gen || e.len != s->len || e.slots != slots || e.realm != realm)
-        return false;
-    // Every slot, without a branch each: most entries that get this far are the match.
-    uint64_t diff = 0;
-    for (uint64_t i = 0; i < slots; i++) diff |= uint64_t(int64_t(e.caps[i]) ^ caps[i]);
-    return diff == 0;
-}
-
-// The elements just cut for a match of s with caps into the set's way filled next, in a vector of
-// the memo's own. A failed copy keeps nothing.
-[[gnu::noinline]] void elems_keep(ElemsMemo* set, const Realm* realm, const JsStr* s, const int64_t* caps,
-                                  uint64_t slots, const Value* elems, uint64_t n) {
-    Result<gc::GcVec*> own = gc::vec_new_from(gc::VEC_REFS, elems, n, n);
-    if (!own.ok()) return;
-    // (A collection in the copy kept only entries of live records: the way is filled afresh either way.)
-    const uint64_t at = uint64_t(set - g_elems_memo) / ELEMS_WAYS;
-    const uint8_t way = g_elems_next[at];
-    g_elems_next[at] = uint8_t((way + 1) % ELEMS_WAYS);
-    ElemsMemo& e = set[way];
-    if (e.gen != g_result_gen) g_elems_log[g_elems_logged++] = uint32_t(&e - g_elems_memo);
-    e.subject = s;
-    e.elems = own.value;
-    e.realm = realm;
-    e.len = uint32_t(s->len);
-    e.slots = uint32_t(slots);
-    e.gen = g_result_gen;
-    for (uint64_t i = 0; i < slots; i++) e.caps[i] = int32_t(caps[i]);
-}
-
-}  // namespace
-
 Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* caps, uint64_t slots) {
     // The keys first: their look-up may intern, and nothing below should allocate in between
     // more than it must. The realm's three are kept until the next collection.
@@ -1568,24 +1481,11 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
         // The common match: its strings first (this frame, which the collector scans, holds
         // them), then the array with storage of their count, filled in one step, and its table
         // copied from the noted layout.
-        // Elements an earlier match array of the same match had come from the memo, into this
-        // frame before anything allocates (nothing else holds the memo's vector).
         Value elems[MATCH_ELEMS_LOCAL];
-        ElemsMemo* set = elems_cut(s, caps, slots) ? elems_set(realm, s, caps, slots) : nullptr;
-        const ElemsMemo* known = nullptr;
-        if (set != nullptr)
-            for (uint64_t w = 0; w < ELEMS_WAYS && known == nullptr; w++)
-                if (elems_is(set[w], realm, s, caps, slots)) known = &set[w];
-        if (known != nullptr) {
-            const Value* from = known->elems->data + known->elems->head;
-            for (uint64_t g = 0; g < groups; g++) elems[g] = from[g];
-        } else {
-            for (uint64_t g = 0; g < groups; g++) {
-                Result<Value> v = substring_or_undef(realm, s, caps[2 * g], caps[2 * g + 1]);
-                if (!v.ok()) return undef(realm, v.status);
-                elems[g] = v.value;
-            }
-            if (set != nullptr) elems_keep(set, realm, s, caps, slots, elems, groups);
+        for (uint64_t g = 0; g < groups; g++) {
+            Result<Value> v = substring_or_undef(realm, s, caps[2 * g], caps[2 * g + 1]);
+            if (!v.ok()) return undef(realm, v.status);
+            elems[g] = v.value;
         }
         // A match start is a string index, well inside the small integers.
         const Value index = val::smi_new(caps[0]);

@@ -649,13 +649,6 @@ TEST_F(RegExpTest, KeptOutcomesOutliveACollectionOnlyWithTheirRecords) {
         {"(function () { var s = 'x1y22z', r = /(\\d)+/, a = s.split(r), b = s.split(r); "
          "return (a !== b) + '|' + b.join('/') + '|' + s.split(/\\d/u).join('/'); })()",
          "true|x/1/y/2/z|x/y//z"},
-        // A match array made again from the same match of the same text is an array of its own, and
-        // one of another match (the same span with other groups) has that match's elements.
-        {"(function () { var o = []; for (var k = 0; k < 2; k++) { var s = 'xabcd', r = /(ab)(c)?/, a = r.exec(s); "
-         "a[0] = 'z'; a[1] = 'q'; a.push(1); var b = r.exec(s); o.push([b.join('/'), b.length, b.index, b.input, "
-         "/(ab)()?/.exec(s).join('/'), /(a)(bc)/.exec(s).join('/'), r.exec('xab').join('/'), "
-         "/(?:(ab)|(bc))c/.exec(s).join('/')].join('|')); } return o.join(' '); })()",
-         "abc/ab/c|3|1|xabcd|ab/ab/|abc/a/bc|ab/ab/|abc/ab/ abc/ab/c|3|1|xabcd|ab/ab/|abc/a/bc|ab/ab/|abc/ab/"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
