@@ -791,11 +791,16 @@ uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values) {
     // The copy below writes every word of the table before anything allocates, so its cell
     // comes unzeroed (the filled type). The layout's words are keys, attributes and the header,
     // with zeros for the values: no reference to pass the barrier; the values go in through it.
-    Result<void*> t = gc::alloc_sized(g_types.prop_table_filled, prop_table_bytes(cap));
+    // The smallest size (a match array's, a new RegExp's) is made and copied with its size known.
+    const bool first = cap == PROP_MAP_FIRST;
+    Result<void*> t = gc::alloc_sized(g_types.prop_table_filled,
+                                      first ? prop_table_bytes(PROP_MAP_FIRST) : prop_table_bytes(cap));
     if (!t.ok() || t.value == nullptr) return STATUS_NO_MEMORY;
     auto* nt = static_cast<PropTable*>(t.value);
-    __builtin_memcpy(static_cast<void*>(nt), l.words, cap * PROP_SLOT_WORDS * 8);
-    for (uint64_t i = 0; i < l.n; i++) gc::set(nt, &slot_pair(nt, l.slots[i])[1], values[i]);
+    if (first) __builtin_memcpy(static_cast<void*>(nt), l.words, PROP_MAP_FIRST * PROP_SLOT_WORDS * 8);
+    else __builtin_memcpy(static_cast<void*>(nt), l.words, cap * PROP_SLOT_WORDS * 8);
+    // Stores into the fresh table: the barrier only while a collection marks.
+    for (uint64_t i = 0; i < l.n; i++) gc::set_fresh(nt, &slot_pair(nt, l.slots[i])[1], values[i]);
     shape_changed(o);
     gc::set(o, &o->props, nt);
     return STATUS_OK;
