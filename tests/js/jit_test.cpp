@@ -230,6 +230,9 @@ TEST(JitGrowthDeathTest, AFailedCodeMappingRecordsNothing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            // A state beside the binary holds its code range from the start: the range is
+            // reserved here at the first mapping, under the limit.
+            jit::jit_test_fern(true);
             jit::JitState* st = jit::jit_neu();
             if (st == nullptr) _exit(1);
             jit::JitUnit u;
