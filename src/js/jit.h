@@ -39,6 +39,11 @@ constexpr uint64_t TAB_ANFANG = 256;        // slots of a new code table
 constexpr uint64_t HASH_MUL = 40503;
 constexpr uint64_t STATE_SEITE = 4096;
 constexpr uint64_t BEREICH = KAPPE + (uint64_t(16) << 20);  // the cap and room for the unit that passes it
+// The data blocks the generated code reads (call-site slots, memos) come from this many bytes
+// beside the code range, read-write, never executable.
+constexpr uint64_t DATEN_BEREICH = uint64_t(64) << 20;
+// One reservation near the binary: the state's page, the data blocks, the code range.
+constexpr uint64_t GEBIET = STATE_SEITE + DATEN_BEREICH + BEREICH;
 
 // Code words of a table slot: 0 not compiled yet, 1 refused, else the machine code's address.
 constexpr uint64_t CODE_NEU = 0;
@@ -205,6 +210,12 @@ struct JitState {
     uint64_t bereich;
     uint64_t bereich_benutzt;
     uint8_t bereich_versucht;  // reserved at the first mapping, once
+    // With the state at the start of a reservation of GEBIET bytes near the binary (gebiet set,
+    // 0 a page of its own): the code range is its end, and the data blocks are taken from the
+    // DATEN_BEREICH bytes after the state's page, daten_benutzt of them handed out. Units then
+    // know their address before they are encoded (Puf::ort) and reach near words RIP-relative.
+    uint64_t gebiet;
+    uint64_t daten_benutzt;
     uint64_t n_daten;          // bytes of data blocks mapped for the executor (jit_daten)
     // The code buffer of the last unit, kept for the next one (its bytes are stale; ptr null none):
     // a translation then starts without allocating and clearing a fresh one.
@@ -224,6 +235,15 @@ void jit_frei(JitState* st);
 // all: zeroed, but for the entries' memo words (empty); 0 refused.
 constexpr uint64_t DATEN_KAPPE = uint64_t(4) << 20;
 uint64_t jit_daten(JitState* st, uint64_t bytes);
+// Zeroed read-write pages for the generated code's data: from the reservation while it has room,
+// else mapped on their own; 0 refused. daten_zurueck gives back what daten_holen gave.
+uint64_t daten_holen(JitState* st, uint64_t bytes);
+void daten_zurueck(JitState* st, uint64_t adresse, uint64_t bytes);
+// The code range reserved (once): the reservation's end, else address space anywhere.
+void bereich_holen(JitState* st);
+// A state made while set takes no reservation near the binary: every unit is encoded as if its
+// address were unknown (64-bit address loads, no RIP-relative operand).
+void jit_test_fern(bool an);
 // Records bytes of call-site slots at adresse (whole entries) for the memo clearing, their memo
 // words made empty; status 1 when the list cannot grow: the slots must then not be used.
 uint32_t stellen_merken(JitState* st, uint64_t adresse, uint64_t bytes);

@@ -103,7 +103,7 @@ void cmp_mr(JitUnit& u, const Mem& x, uint32_t r) { x86::rm(u.code, 0x39, W64, r
 }  // namespace
 
 x86::Mem fest_mem(JitUnit& u, uint64_t adresse, uint32_t t) {
-    if (x86::abs_moeglich(adresse)) return mem_abs(int32_t(adresse));
+    if (fest_direkt(u, adresse)) return fest_direkt_mem(u, adresse);
     x86::x_mov_r_imm(u.code, W64, t, int64_t(adresse));
     return mem_disp(t, 0);
 }
@@ -629,12 +629,12 @@ constexpr int32_t H_MARKING = int32_t(offsetof(gc::Heap, marking));
 constexpr int32_t H_ZAHL = int32_t(offsetof(gc::Heap, barrier_count));
 uint64_t schranke_schnell(JitUnit& u, const Mem& ziel, uint32_t wert) {
     const uint64_t heap = k(K_GC_STATUS);
-    const bool direkt = x86::abs_moeglich(heap + H_MARKING) && x86::abs_moeglich(heap + H_ZAHL);
+    const bool direkt = fest_direkt(u, heap + H_MARKING) && fest_direkt(u, heap + H_ZAHL);
     if (!direkt) x86::x_mov_r_imm(u.code, W64, R8, int64_t(heap));
-    x86::alu_m_imm(u.code, ALU_CMP, W64, direkt ? mem_abs(int32_t(heap + H_MARKING)) : m(R8, H_MARKING), 0);
+    x86::alu_m_imm(u.code, ALU_CMP, W64, direkt ? fest_direkt_mem(u, heap + H_MARKING) : m(R8, H_MARKING), 0);
     uint64_t langsam = jcc_feld(u, CC_NE);
     mov_mr(u, ziel, wert);
-    x86::alu_m_imm(u.code, ALU_ADD, W64, direkt ? mem_abs(int32_t(heap + H_ZAHL)) : m(R8, H_ZAHL), 1);
+    x86::alu_m_imm(u.code, ALU_ADD, W64, direkt ? fest_direkt_mem(u, heap + H_ZAHL) : m(R8, H_ZAHL), 1);
     return langsam;
 }
 uint64_t schranke_schnell(JitUnit& u, uint32_t basis, int32_t disp, uint32_t wert) {
@@ -1370,9 +1370,9 @@ void proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl
     schluessel_fehlt(u, RAX, KEIN_REG, key, &fehl);
     mov_rm(u, RCX, m(RAX, O_PROTO));
     // The entries at their absolute addresses when the block lies low enough, else through R8.
-    const bool direkt = x86::abs_moeglich(merk + MERK_BYTES);
+    const bool direkt = fest_direkt(u, merk) && fest_direkt(u, merk + MERK_BYTES);
     if (!direkt) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
-    auto wort = [&](int32_t off) { return direkt ? x86::mem_abs(int32_t(merk) + off) : m(R8, off); };
+    auto wort = [&](int32_t off) { return direkt ? fest_direkt_mem(u, merk + uint64_t(off)) : m(R8, off); };
     merk_stempel(u, RSI, RDI);
     for (int32_t i = 0; i < int32_t(MERK_WEGE); i++) {
         cmp_mr(u, wort(32 * i + MK_PROTO), RCX);
@@ -3718,7 +3718,7 @@ static_assert(ADD_FLAGS < (uint64_t(1) << 31), "the flag test is a 32-bit AND");
 // through the add (its other uses of R9 load it again before they are done).
 Mem status_wort(JitUnit& u, int32_t disp, bool laden) {
     const uint64_t heap = k(K_GC_STATUS);
-    if (x86::abs_moeglich(heap + H_MARKING) && x86::abs_moeglich(heap + H_ZAHL)) return mem_abs(int32_t(heap + disp));
+    if (fest_direkt(u, heap + H_MARKING) && fest_direkt(u, heap + H_ZAHL)) return fest_direkt_mem(u, heap + uint64_t(disp));
     if (laden) x86::x_mov_r_imm(u.code, W64, R9, int64_t(heap));
     return m(R9, disp);
 }

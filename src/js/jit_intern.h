@@ -44,11 +44,19 @@ void kette_flicken(JitUnit& u, uint64_t target);  // ~0: here (flicken_hier)
 // A call of the unit's ToBoolean routine (emitted once, after the stubs) for the word in RAX,
 // neither true nor false: ZF clear when it is true.
 void wahr_ruf(JitUnit& u);
-// A call through a helper-table entry.
+// A call through a helper-table entry: rel32 when the unit's code reaches the helper.
 void ruf_eintrag(JitUnit& u, uint32_t entry);
-// The word at a fixed address as an operand: absolute when it lies below 2^31, else through
-// register t, loaded here with the address.
+// The word at a fixed address as an operand: absolute when it lies below 2^31, RIP-relative
+// when the unit's code reaches it, else through register t, loaded here with the address.
 x86::Mem fest_mem(JitUnit& u, uint64_t adresse, uint32_t t);
+// Whether a fixed address is an operand without a register (absolute or RIP-relative), and that
+// operand.
+inline bool fest_direkt(const JitUnit& u, uint64_t adresse) {
+    return x86::abs_moeglich(adresse) || x86::nah_moeglich(u.code, adresse);
+}
+inline x86::Mem fest_direkt_mem(const JitUnit& u, uint64_t adresse) {
+    return x86::abs_moeglich(adresse) ? x86::mem_abs(int32_t(adresse)) : x86::mem_nah(u.code, adresse);
+}
 
 // A number record for the double in XMM0 allocated inline: on success RAX holds it and the
 // answered jump is taken; otherwise (0 answered when nothing was emitted) the code falls through

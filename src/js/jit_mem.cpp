@@ -60,12 +60,10 @@ uint64_t ausfuehrbar(JitState* st, JitUnit& u) {
     if (st->bloecke.cap < liste + 4) return 0;
     // The next pages of the reserved range, else pages of their own (which calls of shared
     // routines may not reach).
-    if (st->bereich_versucht == 0) {
-        st->bereich_versucht = 1;
-        int64_t b = sys::mmap(nullptr, BEREICH, sys::PROT_NONE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
-        if (!sys::failed(b) && b != 0) st->bereich = uint64_t(b);
-    }
+    bereich_holen(st);
     const bool im_bereich = st->bereich != 0 && size <= BEREICH - st->bereich_benutzt;
+    // Code encoded for its address (RIP-relative operands) runs there or nowhere.
+    if (u.code.ort != 0 && (!im_bereich || st->bereich + st->bereich_benutzt != u.code.ort)) return 0;
     int64_t r = 0;
     if (im_bereich) {
         r = int64_t(st->bereich + st->bereich_benutzt);

@@ -10,6 +10,7 @@ namespace {
 uint32_t g_schwelle = SCHWELLE_SCHLEIFE;
 uint32_t g_schwelle_fn = SCHWELLE_RUMPF;
 JitHelperTable g_tab = {};
+bool g_fern = false;
 
 inline uint64_t wort64(const CpBuf& b, uint64_t i) { return uint64_t(mem::cp_at(b, i)) | uint64_t(mem::cp_at(b, i + 1)) << 32; }
 
@@ -74,6 +75,40 @@ uint32_t paar_merken(CpBuf& liste, uint64_t adresse, uint64_t laenge) {
     return STATUS_OK;
 }
 
+// GEBIET bytes of address space (no access) within reach of the binary's own words, at a random
+// page offset from them, so the layout stays unpredictable; 0 when the kernel puts them elsewhere.
+uint64_t gebiet_reservieren() {
+    if (g_fern) return 0;
+    const uint64_t anker = reinterpret_cast<uint64_t>(&g_tab) & ~(STATE_SEITE - 1);
+    uint64_t zufall = 0;
+    if (sys::getrandom(&zufall, sizeof zufall) != int64_t(sizeof zufall)) zufall = (sys::now_us() ^ anker) * HASH_MUL;
+    constexpr uint64_t ABSTAND = uint64_t(64) << 20;  // kept from the binary, then up to FENSTER more
+    constexpr uint64_t FENSTER = uint64_t(1) << 30;
+    const uint64_t versatz = ABSTAND + zufall % (FENSTER / STATE_SEITE) * STATE_SEITE;
+    // Below the binary where there is room: above it its heap grows.
+    const uint64_t wunsch = anker > versatz + GEBIET + (uint64_t(1) << 32) ? anker - versatz - GEBIET : anker + versatz;
+    const int64_t r = sys::mmap(reinterpret_cast<void*>(wunsch), GEBIET, sys::PROT_NONE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+    if (sys::failed(r) || r == 0) return 0;
+    const uint64_t a = uint64_t(r);
+    const uint64_t weite = a > anker ? a + GEBIET - anker : anker - a;
+    if (weite > (uint64_t(3) << 29)) {
+        (void)sys::munmap(reinterpret_cast<void*>(a), GEBIET);
+        return 0;
+    }
+    return a;
+}
+
+bool im_gebiet(const JitState* st, uint64_t a) {
+    const uint64_t g = reinterpret_cast<uint64_t>(st);
+    return st->gebiet != 0 && a >= g && a - g < st->gebiet;
+}
+
+// The state's own pages: the whole reservation, or its one page.
+void state_seiten_frei(JitState* st) {
+    const uint64_t n = st->gebiet != 0 ? st->gebiet : STATE_SEITE;
+    (void)sys::munmap(st, n);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -90,16 +125,29 @@ bool jit_konfig_ok() { return k(K_KALT) && k(K_WAHR) && k(K_KANTE) && k(K_PROP_S
 // State
 
 JitState* jit_neu() {
-    int64_t r = sys::mmap(nullptr, STATE_SEITE, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
-    if (sys::failed(r) || r == 0) return nullptr;
+    uint64_t g = gebiet_reservieren();
+    if (g != 0 && sys::failed(sys::mprotect(reinterpret_cast<void*>(g), STATE_SEITE, sys::PROT_READ | sys::PROT_WRITE))) {
+        (void)sys::munmap(reinterpret_cast<void*>(g), GEBIET);
+        g = 0;
+    }
+    int64_t r = int64_t(g);
+    if (g == 0) {
+        r = sys::mmap(nullptr, STATE_SEITE, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+        if (sys::failed(r) || r == 0) return nullptr;
+    }
     auto* st = reinterpret_cast<JitState*>(r);
     *st = JitState{};
+    if (g != 0) {
+        st->gebiet = GEBIET;
+        st->bereich = g + STATE_SEITE + DATEN_BEREICH;
+        st->bereich_versucht = 1;
+    }
     mem::cp_init(st->tab);
     mem::cp_init(st->bloecke);
     st->maske = TAB_ANFANG - 1;
     mem::cp_reserve(st->tab, TAB_ANFANG * 4);
     if (st->tab.cap < TAB_ANFANG * 4) {
-        (void)sys::munmap(st, STATE_SEITE);
+        state_seiten_frei(st);
         return nullptr;
     }
     mem::mem_zero(st->tab.ptr, TAB_ANFANG * 4 * 4);
@@ -125,33 +173,63 @@ void jit_frei(JitState* st) {
         uint64_t a = wort64(st->bloecke, i);
         uint64_t n = wort64(st->bloecke, i + 2);
         const bool im_bereich = st->bereich != 0 && a >= st->bereich && a - st->bereich < BEREICH;
-        if (a != 0 && n != 0 && !im_bereich) (void)sys::munmap(reinterpret_cast<void*>(a), n);
+        if (a != 0 && n != 0 && !im_bereich && !im_gebiet(st, a)) (void)sys::munmap(reinterpret_cast<void*>(a), n);
     }
-    if (st->bereich != 0) (void)sys::munmap(reinterpret_cast<void*>(st->bereich), BEREICH);
+    if (st->bereich != 0 && st->gebiet == 0) (void)sys::munmap(reinterpret_cast<void*>(st->bereich), BEREICH);
     mem::cp_free(st->tab);
     mem::cp_free(st->bloecke);
     if (st->code_vorrat.ptr != nullptr) mem::heap_free(st->code_vorrat.ptr, st->code_vorrat.cap);
-    (void)sys::munmap(st, STATE_SEITE);
+    state_seiten_frei(st);
 }
+
+uint64_t daten_holen(JitState* st, uint64_t bytes) {
+    if (st == nullptr || bytes == 0 || bytes > DATEN_BEREICH) return 0;
+    const uint64_t g = mem::page_round(bytes);
+    if (st->gebiet != 0 && g <= DATEN_BEREICH - st->daten_benutzt) {
+        const uint64_t a = reinterpret_cast<uint64_t>(st) + STATE_SEITE + st->daten_benutzt;
+        if (!sys::failed(sys::mprotect(reinterpret_cast<void*>(a), g, sys::PROT_READ | sys::PROT_WRITE))) {
+            st->daten_benutzt += g;
+            return a;
+        }
+    }
+    const int64_t r = sys::mmap(nullptr, g, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+    return sys::failed(r) ? 0 : uint64_t(r);
+}
+
+// Pages of the reservation go back to no access and stay claimed; others are unmapped.
+void daten_zurueck(JitState* st, uint64_t adresse, uint64_t bytes) {
+    const uint64_t g = mem::page_round(bytes);
+    if (im_gebiet(st, adresse)) (void)sys::mprotect(reinterpret_cast<void*>(adresse), g, sys::PROT_NONE);
+    else (void)sys::munmap(reinterpret_cast<void*>(adresse), g);
+}
+
+void bereich_holen(JitState* st) {
+    if (st->bereich_versucht != 0) return;
+    st->bereich_versucht = 1;
+    const int64_t b = sys::mmap(nullptr, BEREICH, sys::PROT_NONE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
+    if (!sys::failed(b) && b != 0) st->bereich = uint64_t(b);
+}
+
+void jit_test_fern(bool an) { g_fern = an; }
 
 uint64_t jit_daten(JitState* st, uint64_t bytes) {
     if (st == nullptr || bytes == 0 || bytes > DATEN_KAPPE) return 0;
     const uint64_t g = mem::page_round(bytes);
     if (st->n_daten + g > DATEN_KAPPE) return 0;
-    int64_t r = sys::mmap(nullptr, g, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
-    if (sys::failed(r) || r == 0) return 0;
+    const uint64_t r = daten_holen(st, g);
+    if (r == 0) return 0;
     // Its one use is a call site's overflow of slots.
-    if (block_merken(st, uint64_t(r), g) != STATUS_OK) {
-        (void)sys::munmap(reinterpret_cast<void*>(r), g);
+    if (block_merken(st, r, g) != STATUS_OK) {
+        daten_zurueck(st, r, g);
         return 0;
     }
-    if (stellen_merken(st, uint64_t(r), g) != STATUS_OK) {
+    if (stellen_merken(st, r, g) != STATUS_OK) {
         st->bloecke.len -= 4;
-        (void)sys::munmap(reinterpret_cast<void*>(r), g);
+        daten_zurueck(st, r, g);
         return 0;
     }
     st->n_daten += g;
-    return uint64_t(r);
+    return r;
 }
 
 uint32_t block_merken(JitState* st, uint64_t adresse, uint64_t laenge) { return paar_merken(st->bloecke, adresse, laenge); }

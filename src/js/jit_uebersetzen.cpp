@@ -1227,9 +1227,9 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // collection count; R8 is used.
     auto caches_pruefen = [&]() {
         const uint64_t bc_zahl = u.bc == nullptr ? 0 : reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL);
-        if (x86::abs_moeglich(bc_zahl) && x86::abs_moeglich(k(K_GC_ZAEHLER))) {
-            x86::rm(p, 0x8B, W64, RCX, x86::mem_abs(int32_t(bc_zahl)));
-            x86::rm(p, 0x3B, W64, RCX, x86::mem_abs(int32_t(k(K_GC_ZAEHLER))));
+        if (fest_direkt(u, bc_zahl) && fest_direkt(u, k(K_GC_ZAEHLER))) {
+            x86::rm(p, 0x8B, W64, RCX, fest_direkt_mem(u, bc_zahl));
+            x86::rm(p, 0x3B, W64, RCX, fest_direkt_mem(u, k(K_GC_ZAEHLER)));
         } else {
             x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
             const int64_t abstand = u.bc == nullptr ? int64_t(1) << 40 : int64_t(bc_zahl - k(K_GC_ZAEHLER));
@@ -2119,9 +2119,9 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         // The entry found takes the callee as its memo while the executor's caches are current
         // (as the call routine's search does), so that a collection costs one search a site.
         const uint64_t bc_zahl = u.bc == nullptr ? 0 : reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL);
-        if (x86::abs_moeglich(bc_zahl) && x86::abs_moeglich(k(K_GC_ZAEHLER))) {
-            x86::rm(p, 0x8B, W64, RCX, x86::mem_abs(int32_t(bc_zahl)));
-            x86::rm(p, 0x3B, W64, RCX, x86::mem_abs(int32_t(k(K_GC_ZAEHLER))));
+        if (fest_direkt(u, bc_zahl) && fest_direkt(u, k(K_GC_ZAEHLER))) {
+            x86::rm(p, 0x8B, W64, RCX, fest_direkt_mem(u, bc_zahl));
+            x86::rm(p, 0x3B, W64, RCX, fest_direkt_mem(u, k(K_GC_ZAEHLER)));
             const uint64_t alt = jcc_feld(u, CC_NE);
             x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
             x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
@@ -3891,15 +3891,19 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     uint64_t block = 0;
     if (rufe + lesen + elemente + namen != 0) {
         const uint64_t groesse = mem::page_round(vor_namen + namen * NAMEN_BYTES);
-        int64_t r = sys::mmap(nullptr, groesse, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
-        if (!sys::failed(r) && r != 0) {
-            if (block_merken(st, uint64_t(r), groesse) == STATUS_OK) block = uint64_t(r);
-            else (void)sys::munmap(reinterpret_cast<void*>(r), groesse);
+        const uint64_t r = daten_holen(st, groesse);
+        if (r != 0) {
+            if (block_merken(st, r, groesse) == STATUS_OK) block = r;
+            else daten_zurueck(st, r, groesse);
         }
     }
     JitUnit u;
     unit_neu(u);
     unit_vorrat_nehmen(u, st);
+    // Beside the binary the unit's block is the range's next pages, known now: near words are
+    // then RIP-relative operands (the block is refused anywhere else).
+    bereich_holen(st);
+    if (st->gebiet != 0 && st->bereich != 0) u.code.ort = st->bereich + st->bereich_benutzt;
     // The call sites' slots lie at the block's start; unrecorded they would keep stale memos.
     u.stellen_block = rufe != 0 && block != 0 && stellen_merken(st, block, rufe * STELLE_BYTES) == STATUS_OK ? block : 0;
     u.merk_block = block != 0 && lesen != 0 ? block + rufe * STELLE_BYTES : 0;
@@ -4548,7 +4552,15 @@ void kette_flicken(JitUnit& u, uint64_t target) {
 }
 
 void ruf_eintrag(JitUnit& u, uint32_t entry) {
-    x86::x_mov_r_imm(u.code, W64, RAX, int64_t(k(entry)));
+    const uint64_t ziel = k(entry);
+    if (u.code.ort != 0 && ziel != 0) {
+        const int64_t d = int64_t(ziel - (u.code.ort + pos(u) + 5));
+        if (d >= INT32_MIN && d <= INT32_MAX) {
+            x86::x_call_rel32(u.code, int32_t(d));
+            return;
+        }
+    }
+    x86::x_mov_r_imm(u.code, W64, RAX, int64_t(ziel));
     x86::x_call_r(u.code, RAX);
 }
 

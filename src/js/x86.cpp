@@ -9,6 +9,10 @@ namespace {
 struct Insn {
     uint8_t b[INSN_MAX];
     uint32_t n;
+    // A RIP-relative operand: the position of its disp32 (0 none) and its target's distance from
+    // the code's start (Puf::ort); put makes the displacement relative to the instruction's end.
+    uint32_t rip_at;
+    int32_t rip_ziel;
 };
 
 inline void ib(Insn& e, uint32_t v) {
@@ -27,7 +31,11 @@ inline void iq(Insn& e, uint64_t v) {
 
 // With room for the longest instruction in the block, the whole assembly area is copied at once
 // (a fixed-size copy) and only its n bytes are counted.
-inline void put(Puf& p, const Insn& e) {
+inline void put(Puf& p, Insn& e) {
+    if (e.rip_at != 0) {
+        const uint32_t d = u32_von_i64(int64_t(e.rip_ziel) - int64_t(p.b.len + e.n));
+        for (uint32_t i = 0; i < 4; i++) e.b[e.rip_at + i] = uint8_t(d >> (8 * i));
+    }
     if (p.fehler == 0 && p.b.cap - p.b.len >= INSN_MAX && p.b.len + e.n <= p.grenze) {
         __builtin_memcpy(p.b.ptr + p.b.len, e.b, INSN_MAX);
         p.b.len += e.n;
@@ -76,6 +84,14 @@ void e_rex(Insn& e, uint32_t w, uint32_t r, uint32_t x, uint32_t b, bool force) 
 inline void e_modrm_reg(Insn& e, uint32_t reg, uint32_t rm) { ib(e, 0xC0 | (reg & 7) << 3 | (rm & 7)); }
 
 void e_modrm_mem(Insn& e, uint32_t reg, const Mem& m) {
+    if (m.basis == RIP_BASIS) {
+        // Mode 0 with rm 5: disp32 from the end of the instruction, filled in by put.
+        ib(e, (reg & 7) << 3 | 5);
+        e.rip_at = e.n;
+        e.rip_ziel = m.disp;
+        id(e, 0);
+        return;
+    }
     if (m.basis == OHNE_BASIS) {
         // SIB base 5 in mode 0: disp32 with no base, plus the scaled index when there is one.
         ib(e, (reg & 7) << 3 | 4);
@@ -123,12 +139,12 @@ void e_group_r(Insn& e, uint32_t op8, uint32_t op, uint32_t ext, uint32_t width,
 // ---------------------------------------------------------------------------------------------
 // Buffer primitives
 
-void puf_new(Puf& p) { p = Puf{Buf{nullptr, 0, 0}, PUF_GRENZE, 0}; }
-void puf_init(Puf& p) { p = Puf{Buf{nullptr, 0, 0}, PUF_GRENZE, 0}; }
+void puf_new(Puf& p) { p = Puf{Buf{nullptr, 0, 0}, PUF_GRENZE, 0, 0}; }
+void puf_init(Puf& p) { p = Puf{Buf{nullptr, 0, 0}, PUF_GRENZE, 0, 0}; }
 
 void puf_free(Puf& p) {
     if (p.b.ptr != nullptr) mem::heap_free(p.b.ptr, p.b.cap);
-    p = Puf{Buf{nullptr, 0, 0}, PUF_GRENZE, 0};
+    p = Puf{Buf{nullptr, 0, 0}, PUF_GRENZE, 0, 0};
 }
 
 void puf_grenze(Puf& p, uint64_t grenze) { p.grenze = grenze < PUF_GRENZE ? grenze : PUF_GRENZE; }
@@ -210,19 +226,19 @@ void praefix_breite(Puf& p, uint32_t width) {
 // Prefix and ModRM bytes
 
 void rex(Puf& p, uint32_t w, uint32_t r, uint32_t x, uint32_t b, bool force) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     e_rex(e, w, r, x, b, force);
     put(p, e);
 }
 
 void modrm_reg(Puf& p, uint32_t reg, uint32_t rm) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     e_modrm_reg(e, reg, rm);
     put(p, e);
 }
 
 void modrm_mem(Puf& p, uint32_t reg, const Mem& m) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     e_modrm_mem(e, reg, m);
     put(p, e);
 }
@@ -253,7 +269,7 @@ void rr(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, uint32_t rm) {
 namespace {
 // Every other form of rm, out of line so that the common one needs no saved registers.
 [[gnu::noinline]] void rm_allgemein(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, const Mem& m) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     e_66(e, width);
     e_rex_mem(e, breite_w(width), reg, m, is8(width) && acht(reg));
     ib(e, opcode);
@@ -266,7 +282,7 @@ void rm(Puf& p, uint32_t opcode, uint32_t width, uint32_t reg, const Mem& m) {
     // The JIT's commonest form, a 32- or 64-bit operand at base + displacement: at most eight
     // bytes (REX, opcode, ModRM, SIB, disp32).
     const uint32_t basis = m.basis;
-    if ((width == W64 || width == W32) && !m.mit_index && basis != OHNE_BASIS) {
+    if ((width == W64 || width == W32) && !m.mit_index && basis < OHNE_BASIS) {
         const int32_t disp = m.disp;
         Wort a{0, 0};
         const uint32_t r = 0x40 | (width == W64 ? 8u : 0u) | bit3(reg) << 2 | bit3(basis);
@@ -312,9 +328,17 @@ void x_mov_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) {
         put_wort(p, a);
         return;
     }
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     if (width == W64) {
-        {
+        // A value within reach of the code (an address near it): lea reg, [rip + disp32], seven
+        // bytes where movabs takes ten.
+        const int64_t nah = p.ort != 0 ? int64_t(u64_von_i64(imm) - (p.ort + p.b.len + 7)) : int64_t(INT64_MAX);
+        if (nah >= INT32_MIN && nah <= INT32_MAX) {
+            ib(e, 0x48 | bit3(reg) << 2);
+            ib(e, 0x8D);
+            ib(e, (reg & 7) << 3 | 5);
+            id(e, u32_von_i64(nah));
+        } else {
             e_rex(e, 1, 0, 0, bit3(reg), false);
             ib(e, 0xB8 + (reg & 7));
             iq(e, u64_von_i64(imm));
@@ -336,7 +360,7 @@ namespace {
 
 // op8 (byte width) or op, with /0 and the immediate of the width: mov and test of memory.
 void m_imm_0(Puf& p, uint32_t width, const Mem& m, uint8_t op8, uint8_t op, int64_t imm) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     e_66(e, width);
     e_rex_mem(e, breite_w(width), 0, m, false);
     ib(e, is8(width) ? op8 : op);
@@ -413,7 +437,7 @@ void alu_r_imm(Puf& p, uint32_t op, uint32_t width, uint32_t reg, int64_t imm) {
 // op [m], imm: the 8-bit immediate form when the value fits, else 81 /op (imm32, sign-extended
 // at width 3).
 void alu_m_imm(Puf& p, uint32_t op, uint32_t width, const Mem& m, int64_t imm) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     e_66(e, width);
     e_rex_mem(e, breite_w(width), 0, m, false);
     const bool kurz = !is8(width) && imm >= -128 && imm <= 127;
@@ -450,7 +474,7 @@ void x_test_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) {
 void x_test_m_imm(Puf& p, uint32_t width, const Mem& m, int64_t imm) { m_imm_0(p, width, m, 0xF6, 0xF7, imm); }
 
 void x_imul_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     e_66(e, width);
     e_rex(e, breite_w(width), bit3(dst), 0, bit3(src), false);
     ib(e, 0x0F);
@@ -460,7 +484,7 @@ void x_imul_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
 }
 
 void inc_dec_r(Puf& p, uint32_t which, uint32_t width, uint32_t reg) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     e_group_r(e, 0xFE, 0xFF, which, width, reg);
     put(p, e);
 }
@@ -468,7 +492,7 @@ void x_inc_r(Puf& p, uint32_t width, uint32_t reg) { inc_dec_r(p, EXT_INC, width
 void x_dec_r(Puf& p, uint32_t width, uint32_t reg) { inc_dec_r(p, EXT_DEC, width, reg); }
 
 void f7_r(Puf& p, uint32_t ext, uint32_t width, uint32_t reg) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     e_group_r(e, 0xF6, 0xF7, ext, width, reg);
     put(p, e);
 }
@@ -485,7 +509,7 @@ void x_cqo(Puf& p) {
 // Shifts
 
 void shift_r_imm(Puf& p, uint32_t ext, uint32_t width, uint32_t reg, uint32_t count) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     if (count == 1) {
         e_group_r(e, 0xD0, 0xD1, ext, width, reg);
     } else {
@@ -499,7 +523,7 @@ void x_shr_r_imm(Puf& p, uint32_t width, uint32_t reg, uint32_t count) { shift_r
 void x_sar_r_imm(Puf& p, uint32_t width, uint32_t reg, uint32_t count) { shift_r_imm(p, EXT_SAR, width, reg, count); }
 
 void x_shift_cl(Puf& p, uint32_t ext, uint32_t width, uint32_t reg) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     e_group_r(e, 0xD2, 0xD3, ext, width, reg);
     put(p, e);
 }
@@ -514,7 +538,7 @@ void x_movsxd_rr(Puf& p, uint32_t dst, uint32_t src) { rr(p, 0x63, W64, dst, src
 
 // BSF dst, src: the index of src's lowest set bit (dst undefined when src is zero).
 void x_bt_r_imm(Puf& p, uint32_t width, uint32_t reg, uint32_t bit) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     e_rex(e, breite_w(width), 0, 0, bit3(reg), false);
     ib(e, 0x0F);
     ib(e, 0xBA);
@@ -524,7 +548,7 @@ void x_bt_r_imm(Puf& p, uint32_t width, uint32_t reg, uint32_t bit) {
 }
 
 void x_bsf_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     e_66(e, width);
     e_rex(e, breite_w(width), bit3(dst), 0, bit3(src), false);
     ib(e, 0x0F);
@@ -534,7 +558,7 @@ void x_bsf_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
 }
 
 void x_movzx_r8(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     e_66(e, width);
     e_rex(e, breite_w(width), bit3(dst), 0, bit3(src), acht(src));
     ib(e, 0x0F);
@@ -544,7 +568,7 @@ void x_movzx_r8(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
 }
 
 void x_movzx_r_m8(Puf& p, uint32_t reg, const Mem& m) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     e_rex_mem(e, 0, reg, m, false);
     ib(e, 0x0F);
     ib(e, 0xB6);
@@ -553,7 +577,7 @@ void x_movzx_r_m8(Puf& p, uint32_t reg, const Mem& m) {
 }
 
 void rm_0f(Puf& p, uint32_t prefix, uint32_t w, uint32_t opcode, uint32_t reg, const Mem& m) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     if (prefix != 0) ib(e, prefix);
     e_rex_mem(e, w, reg, m, false);
     ib(e, 0x0F);
@@ -568,7 +592,7 @@ void x_movsx_r_m16(Puf& p, uint32_t reg, const Mem& m) { rm_0f(p, 0, 1, 0xBF, re
 void x_movsxd_r_m(Puf& p, uint32_t reg, const Mem& m) { rm(p, 0x63, W64, reg, m); }
 
 void x_cmov_rr(Puf& p, uint32_t cc, uint32_t width, uint32_t dst, uint32_t src) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     e_66(e, width);
     e_rex(e, breite_w(width), bit3(dst), 0, bit3(src), false);
     ib(e, 0x0F);
@@ -578,7 +602,7 @@ void x_cmov_rr(Puf& p, uint32_t cc, uint32_t width, uint32_t dst, uint32_t src) 
 }
 
 void x_setcc_r(Puf& p, uint32_t cc, uint32_t reg) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     e_rex(e, 0, 0, 0, bit3(reg), acht(reg));
     ib(e, 0x0F);
     ib(e, 0x90 + (cc & 15));
@@ -591,20 +615,20 @@ void x_setcc_r(Puf& p, uint32_t cc, uint32_t reg) {
 
 namespace {
 void short_reg(Puf& p, uint32_t base, uint32_t reg) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     if (bit3(reg)) ib(e, 0x41);
     ib(e, base + (reg & 7));
     put(p, e);
 }
 void ff_reg(Puf& p, uint32_t modrm, uint32_t reg) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     if (bit3(reg)) ib(e, 0x41);
     ib(e, 0xFF);
     ib(e, modrm | (reg & 7));
     put(p, e);
 }
 void rel_insn(Puf& p, uint32_t op0, int op1, int32_t rel, bool rel8) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     ib(e, op0);
     if (op1 >= 0) ib(e, uint32_t(op1));
     if (rel8) ib(e, u32_von_i32(rel));
@@ -629,7 +653,7 @@ void x_nop(Puf& p) { puf_b(p, 0x90); }
 // SSE
 
 void sse_rr(Puf& p, uint32_t prefix, uint32_t w, uint32_t opcode, uint32_t reg, uint32_t rm) {
-    Insn e{{}, 0};
+    Insn e{{}, 0, 0, 0};
     if (prefix != 0) ib(e, prefix);
     e_rex(e, w, bit3(reg), 0, bit3(rm), false);
     ib(e, 0x0F);

@@ -25,10 +25,13 @@
 namespace x86 {
 
 // The code buffer. `grenze` bounds its length: growth past it fails like a failed allocation.
+// `ort` is the address the code will run at when that is known before it is encoded (0 not
+// known): RIP-relative operands and address loads then reach near targets from it.
 struct Puf {
     Buf b;
     uint64_t grenze;
     uint8_t fehler;  // 1 once an append was refused
+    uint64_t ort;
 };
 
 // Nothing the JIT makes executable may exceed its 64 MiB cap, so neither may a buffer.
@@ -75,6 +78,19 @@ inline Mem mem_index(uint32_t basis, uint32_t index, uint32_t skala, int32_t dis
 constexpr uint32_t OHNE_BASIS = 16;
 inline Mem mem_abs(int32_t adresse) { return Mem{OHNE_BASIS, 0, 0, 1, adresse}; }
 inline bool abs_moeglich(uint64_t adresse) { return adresse != 0 && adresse < (uint64_t(1) << 31); }
+// The base of a RIP-relative operand: [rip + disp32] (mode 0, rm 5). Its Mem holds the target's
+// distance from the code's start (Puf::ort), and the encoder makes it relative to the end of the
+// instruction, so only the whole-instruction encoders take it (not modrm_mem on its own).
+constexpr uint32_t RIP_BASIS = 17;
+// The margin kept from the ends of the reach, for displacements added to a near operand.
+constexpr int64_t NAH_RAND = int64_t(1) << 24;
+// Whether every instruction of the buffer reaches adresse RIP-relative.
+inline bool nah_moeglich(const Puf& p, uint64_t adresse) {
+    if (p.ort == 0 || adresse == 0) return false;
+    const int64_t d = int64_t(adresse - p.ort);
+    return d > int64_t(INT32_MIN) + int64_t(PUF_GRENZE) + NAH_RAND && d < int64_t(INT32_MAX) - NAH_RAND;
+}
+inline Mem mem_nah(const Puf& p, uint64_t adresse) { return Mem{RIP_BASIS, 0, 0, 1, int32_t(int64_t(adresse - p.ort))}; }
 
 // ---------------------------------------------------------------------------------------------
 // Buffer primitives
@@ -166,6 +182,8 @@ void x_mov_r_m(Puf& p, uint32_t width, uint32_t reg, const Mem& m);
 void x_mov_m_r(Puf& p, uint32_t width, const Mem& m, uint32_t reg);
 void x_mov_r32_m(Puf& p, uint32_t reg, const Mem& m);
 void x_lea(Puf& p, uint32_t width, uint32_t reg, const Mem& m);
+// A 64-bit value beyond imm32 is a lea from RIP when the buffer's ort puts it within reach,
+// else movabs.
 void x_mov_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm);
 void x_mov_m_imm(Puf& p, uint32_t width, const Mem& m, int64_t imm);
 

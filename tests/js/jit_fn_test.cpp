@@ -1396,3 +1396,24 @@ TEST(JitFn, CallsThroughMemosAcrossCollectionsAgreeInEveryTier) { tier_cases::ch
 TEST(JitFn, CallsThroughMemosAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(MEMO_CASES); }
 
 }  // namespace
+
+namespace {
+
+// Units of states far from the binary, encoded with 64-bit address loads and no RIP-relative
+// operand (as when the reservation near the binary is not granted), give the same.
+TEST(JitFn, UnitsOfFarStatesAgreeInEveryTier) {
+    jit::jit_test_fern(true);
+    tier_cases::check_all(NAMED_ACCESS_CASES, false);
+    tier_cases::check_all(SHARED_ROUTINE_CASES, false);
+    tier_cases::check_all(CALL_WAY_CASES, false);
+    tier_cases::check_all(NEW_CASES, false);
+    jit::jit_test_fern(false);
+}
+
+TEST(JitFn, UnitsOfFarStatesAgreeUnderCollectionAtEveryAllocation) {
+    jit::jit_test_fern(true);
+    tier_cases::check_all_stressed(MEMO_CASES);
+    jit::jit_test_fern(false);
+}
+
+}  // namespace

@@ -223,6 +223,53 @@ TEST(JitMem, ALaterUnitCallsTheRoutineAnEarlierOnePublished) {
     EXPECT_EQ(s.st->bib[jit::BIB_NATIV], 0u);
 }
 
+int g_anker = 0;  // a word of the binary's own data
+
+// A state lies with its data blocks and code range in one reservation within reach of the
+// binary's words; a unit encoded for the range's next pages runs there with RIP-relative
+// operands, and one encoded for any other address is refused. Asked for far states, none of
+// it: the state is a page of its own and its units know no address.
+TEST(JitMem, AStateLiesNearTheBinaryAndItsUnitsRunWhereTheyWereEncodedFor) {
+    State s;
+    ASSERT_NE(s.st, nullptr);
+    ASSERT_NE(s.st->gebiet, 0u);
+    const uint64_t st = reinterpret_cast<uint64_t>(s.st), anker = reinterpret_cast<uint64_t>(&g_anker);
+    EXPECT_LT(st > anker ? st - anker : anker - st, uint64_t(3) << 29);
+    EXPECT_EQ(s.st->bereich, st + jit::STATE_SEITE + jit::DATEN_BEREICH);
+    const uint64_t d = jit::daten_holen(s.st, 100);
+    EXPECT_EQ(d, st + jit::STATE_SEITE);
+    EXPECT_EQ(perms_of(d), "rw-p");
+    Unit a;
+    a.u.st = s.st;
+    a.u.code.ort = s.st->bereich + s.st->bereich_benutzt;
+    ASSERT_TRUE(nah_moeglich(a.u.code, reinterpret_cast<uint64_t>(&g_anker)));
+    g_anker = 41;
+    x_mov_r_m(a.u.code, W32, RAX, mem_nah(a.u.code, reinterpret_cast<uint64_t>(&g_anker)));
+    x_mov_r_imm(a.u.code, W64, RCX, int64_t(d));  // a lea from RIP
+    alu_m_imm(a.u.code, ALU_ADD, W64, mem_disp(RCX, 8), 1);
+    alu_r_m(a.u.code, ALU_ADD, W64, RAX, mem_nah(a.u.code, d + 8));
+    x_ret(a.u.code);
+    const uint64_t ca = jit::ausfuehrbar(s.st, a.u);
+    ASSERT_EQ(ca, a.u.code.ort);
+    EXPECT_EQ(reinterpret_cast<Entry>(ca)(nullptr, nullptr, nullptr), 42u);
+    Unit b;
+    b.u.st = s.st;
+    b.u.code.ort = s.st->bereich + s.st->bereich_benutzt + 4096;
+    x_ret(b.u.code);
+    const uint64_t bloecke = s.st->bloecke.len, oktette = jit::jit_n_oktette(s.st);
+    EXPECT_EQ(jit::ausfuehrbar(s.st, b.u), 0u);
+    EXPECT_EQ(s.st->bloecke.len, bloecke);
+    EXPECT_EQ(jit::jit_n_oktette(s.st), oktette);
+    jit::jit_test_fern(true);
+    State f;
+    jit::jit_test_fern(false);
+    ASSERT_NE(f.st, nullptr);
+    EXPECT_EQ(f.st->gebiet, 0u);
+    const uint64_t fd = jit::daten_holen(f.st, 100);
+    EXPECT_NE(fd, 0u);
+    jit::daten_zurueck(f.st, fd, 100);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Failed growth, provoked by an address-space limit in a child process.
 
@@ -230,6 +277,9 @@ TEST(JitGrowthDeathTest, AFailedCodeMappingRecordsNothing) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            // A state beside the binary holds its code range from the start: the range is
+            // reserved here at the first mapping, under the limit.
+            jit::jit_test_fern(true);
             jit::JitState* st = jit::jit_neu();
             if (st == nullptr) _exit(1);
             jit::JitUnit u;

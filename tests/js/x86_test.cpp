@@ -146,8 +146,35 @@ TEST(X86Exact, FormsMatchTheirBytes) {
         {"modrm with SIB and disp32", [](Puf& p) { modrm_mem(p, RCX, mem_index(R13, R12, 8, 0x1000)); }, {0x8C, 0xE5, 0x00, 0x10, 0x00, 0x00}},
         {"modrm base RBP with index takes disp8 0", [](Puf& p) { modrm_mem(p, RAX, mem_index(RBP, RCX, 2, 0)); }, {0x44, 0x4D, 0x00}},
         {"operand-size prefix only at width 1", [](Puf& p) { for (uint32_t w : {W8, W16, W32, W64}) praefix_breite(p, w); }, {0x66}},
+        // RIP-relative: the displacement counts from the end of the instruction, immediates included.
+        {"mov rcx from a near address is [rip + disp32]", [](Puf& p) { p.ort = 0x10000000; rm(p, 0x8B, W64, RCX, mem_nah(p, 0x10000100)); },
+         {0x48, 0x8B, 0x0D, 0xF9, 0x00, 0x00, 0x00}},
+        {"a near operand after other code counts from its own end", [](Puf& p) { p.ort = 0x10000000; x_ret(p); rm(p, 0x8B, W32, R8, mem_nah(p, 0x0FFFFF00)); },
+         {0xC3, 0x44, 0x8B, 0x05, 0xF8, 0xFE, 0xFF, 0xFF}},
+        {"cmp qword [rip], 0 puts the immediate after the displacement", [](Puf& p) { p.ort = 0x10000000; alu_m_imm(p, ALU_CMP, W64, mem_nah(p, 0x10000100), 0); },
+         {0x48, 0x83, 0x3D, 0xF8, 0x00, 0x00, 0x00, 0x00}},
+        {"mov qword [rip], imm32", [](Puf& p) { p.ort = 0x10000000; x_mov_m_imm(p, W64, mem_nah(p, 0x10000100), 7); },
+         {0x48, 0xC7, 0x05, 0xF5, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00}},
+        {"a 64-bit value near the code is a lea from rip", [](Puf& p) { p.ort = 0x7F0010000000; x_mov_r_imm(p, W64, R11, 0x7F0010000100); },
+         {0x4C, 0x8D, 0x1D, 0xF9, 0x00, 0x00, 0x00}},
+        {"a 64-bit value out of reach stays movabs", [](Puf& p) { p.ort = 0x7F0010000000; x_mov_r_imm(p, W64, RAX, 0x7F0090000100); },
+         {0x48, 0xB8, 0x00, 0x01, 0x00, 0x90, 0x00, 0x7F, 0x00, 0x00}},
     };
     for (const Exact& c : cases) EXPECT_EQ(hex_bytes(encode(c.emit)), hex_bytes(c.want)) << c.what;
+}
+
+TEST(X86Exact, NearReachKeepsItsMargin) {
+    Puf p;
+    puf_new(p);
+    EXPECT_FALSE(nah_moeglich(p, 0x1000)) << "no ort, no near operand";
+    p.ort = uint64_t(1) << 40;
+    EXPECT_TRUE(nah_moeglich(p, p.ort + 0x1000));
+    EXPECT_TRUE(nah_moeglich(p, p.ort - 0x1000));
+    EXPECT_TRUE(nah_moeglich(p, p.ort + (uint64_t(1) << 30)));
+    EXPECT_FALSE(nah_moeglich(p, p.ort + (uint64_t(1) << 31) - 0x1000)) << "the margin for added offsets";
+    EXPECT_FALSE(nah_moeglich(p, p.ort - (uint64_t(1) << 31) + PUF_GRENZE)) << "the code's own length counts";
+    EXPECT_FALSE(nah_moeglich(p, 0));
+    puf_free(p);
 }
 
 TEST(X86Exact, OperandHelpers) {
@@ -645,6 +672,69 @@ TEST(X86Disassembler, EveryFormDecodesAsTheInstructionMeant) {
         }
     }
     EXPECT_GT(cs.size(), 10000u);
+}
+
+// RIP-relative forms against the disassembler: objdump reads the file as placed at 0, so a target
+// at ort + x shows as "# x" behind the instruction.
+TEST(X86Disassembler, NearOperandsReachTheirTargets) {
+    if (!have_objdump()) GTEST_SKIP() << "objdump (Debian package binutils) is missing; the encoder is not checked against it";
+    constexpr uint64_t ORT = uint64_t(0x7f1234560000);
+    struct Nah {
+        std::string want;  // the text before "[rip+"
+        std::string nach;  // the text after the closing bracket, before the comment
+        int64_t x;         // the target's distance from ort
+        std::function<void(Puf&, const Mem&)> emit;
+    };
+    std::vector<Nah> cs;
+    for (int64_t x : {int64_t(0x40), int64_t(0x123456), int64_t(-0x2000), int64_t(0x70000000)}) {
+        for (uint32_t r : kRegs) {
+            cs.push_back({"mov " + reg(W64, r) + ",QWORD PTR ", "", x, [=](Puf& p, const Mem& m) { x_mov_r_m(p, W64, r, m); }});
+            cs.push_back({"mov DWORD PTR ", "," + reg(W32, r), x, [=](Puf& p, const Mem& m) { x_mov_m_r(p, W32, m, r); }});
+            cs.push_back({"cmp QWORD PTR ", "," + reg(W64, r), x, [=](Puf& p, const Mem& m) { rm(p, 0x39, W64, r, m); }});
+            cs.push_back({"lea " + reg(W64, r) + ",", "", x, [=](Puf& p, const Mem& m) { x_lea(p, W64, r, m); }});
+            cs.push_back({"movzx " + reg(W32, r) + ",BYTE PTR ", "", x, [=](Puf& p, const Mem& m) { x_movzx_r_m8(p, r, m); }});
+        }
+        cs.push_back({"cmp QWORD PTR ", ",0x0", x, [](Puf& p, const Mem& m) { alu_m_imm(p, ALU_CMP, W64, m, 0); }});
+        cs.push_back({"add QWORD PTR ", ",0x1", x, [](Puf& p, const Mem& m) { alu_m_imm(p, ALU_ADD, W64, m, 1); }});
+        cs.push_back({"cmp DWORD PTR ", ",0x3e8", x, [](Puf& p, const Mem& m) { alu_m_imm(p, ALU_CMP, W32, m, 1000); }});
+        cs.push_back({"mov QWORD PTR ", ",0x12345", x, [](Puf& p, const Mem& m) { x_mov_m_imm(p, W64, m, 0x12345); }});
+        cs.push_back({"mov WORD PTR ", ",0x1234", x, [](Puf& p, const Mem& m) { x_mov_m_imm(p, W16, m, 0x1234); }});
+        cs.push_back({"test BYTE PTR ", ",0x8", x, [](Puf& p, const Mem& m) { x_test_m_imm(p, W8, m, 8); }});
+        cs.push_back({"movsd xmm9,QWORD PTR ", "", x, [](Puf& p, const Mem& m) { x_movsd_x_m(p, 9, m); }});
+        cs.push_back({"movups XMMWORD PTR ", ",xmm1", x, [](Puf& p, const Mem& m) { x_movups_m_x(p, m, 1); }});
+        cs.push_back({"lea r11,", "", x, [=](Puf& p, const Mem&) { x_mov_r_imm(p, W64, R11, int64_t(ORT) + x); }});
+    }
+    Puf p;
+    puf_new(p);
+    p.ort = ORT;
+    std::vector<uint64_t> at, len;
+    for (const Nah& c : cs) {
+        at.push_back(puf_len(p));
+        c.emit(p, mem_nah(p, uint64_t(int64_t(ORT) + c.x)));
+        len.push_back(puf_len(p) - at.back());
+    }
+    ASSERT_EQ(puf_status(p), 0u);
+    std::vector<uint8_t> code = bytes_of(p);
+    puf_free(p);
+    std::map<uint64_t, std::string> dis = disassemble(code);
+    ASSERT_FALSE(dis.empty()) << "objdump gave no listing";
+    int bad = 0;
+    for (size_t i = 0; i < cs.size() && bad < 40; i++) {
+        const int64_t x = cs[i].x;
+        const int64_t disp = x - int64_t(at[i] + len[i]);
+        const std::string d = "+" + hex(uint64_t(disp));  // objdump shows the sign-extended displacement
+        const std::string want = cs[i].want + "[rip" + d + "]" + cs[i].nach + " # " + hex(uint64_t(x));
+        auto it = dis.find(at[i]);
+        std::string got = it == dis.end() ? "(no instruction here)" : it->second;
+        auto next = it == dis.end() ? dis.end() : std::next(it);
+        uint64_t next_at = next == dis.end() ? code.size() : next->first;
+        if (got != want || next_at != at[i] + len[i]) {
+            std::vector<uint8_t> b(code.begin() + long(at[i]), code.begin() + long(at[i] + len[i]));
+            ADD_FAILURE() << "want \"" << want << "\", objdump read \"" << got << "\" over " << (next_at - at[i])
+                          << " bytes; encoded " << hex_bytes(b);
+            bad++;
+        }
+    }
 }
 
 }  // namespace
