@@ -105,6 +105,11 @@ constexpr uint32_t OP_LAST = 61;
 constexpr uint32_t ARITH_FRESH_B = 1;
 constexpr uint32_t ARITH_FRESH_C = 2;
 
+// The immediate of call and callt: 0 until the executor calls there, then 1 + the AST node of the
+// one script function the site has called, or CALL_SEEN_MANY once it met another callee (a hint
+// for the JIT, which proves at run time what it uses).
+constexpr uint32_t CALL_SEEN_MANY = 0xFFFFFFFFu;
+
 // `jnul` operand c: jump when the value is neither undefined nor null.
 constexpr uint32_t JNUL_NOT = 1;
 
