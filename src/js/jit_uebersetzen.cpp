@@ -1920,10 +1920,9 @@ uint64_t memo_weitere_wege(JitUnit& u, uint64_t weiter, uint64_t ziel, CpBuf* zu
 // the last value returned: own data properties at the table slot the body's read caches, an
 // array's length, an array's element at an argument. The site tests that the callee has that
 // body (its node), runs the reads on the call's own this and arguments and stores the value;
-// any other callee takes the ordinary call, and every guard of the reads is the call's slow
-// path, which then makes the whole call (nothing has been written before it). Such a body has
-// no loop, call or allocation, so it takes no budget step; the depth, stack and call count go
-// as a call's.
+// any other callee, and every guard of the reads, takes the ordinary call, which then makes the
+// whole call (nothing has been written before it). Such a body has no loop, call or allocation,
+// so it takes no budget step; the depth, stack and call count go as a call's.
 constexpr uint32_t EB_MAX = 4;
 constexpr uint32_t EB_EIGEN = 0;
 constexpr uint32_t EB_LAENGE = 1;
@@ -1941,12 +1940,12 @@ struct Einbettung {
 bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
     if (u.bc == nullptr || at + 1 >= u.bc_worte_len || k(K_LENGTH) == 0) return false;
     const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
-    if ((op != bc::OP_CALL && op != bc::OP_CALLT) || imm == 0 || imm == bc::CALL_SEEN_MANY || imm > 0x7FFFFFFF)
-        return false;
+    if ((op != bc::OP_CALL && op != bc::OP_CALLT) || imm == 0 || imm == bc::CALL_SEEN_MANY) return false;
+    const uint32_t node = (imm & bc::CALL_SEEN_NODE) - 1;
     const bool callt = op == bc::OP_CALLT;
     const uint32_t b = (w >> 16) & 255, c = w >> 24, first = callt ? b + 2 : b + 1;
     if (callt && (liest_call(u, at, b) || liest_nativ(u, at, b))) return false;
-    const bc::BcCallMemo* m = bc::call_memo_find(u.bc->call_memo, imm - 1);
+    const bc::BcCallMemo* m = bc::call_memo_find(u.bc->call_memo, node);
     if (m == nullptr || (m->nparams & (bc::MEMO_FWD | bc::MEMO_ENV)) || m->nparams > 255) return false;
     const uint32_t end = bc::bc_ende_of(*u.bc, m->body);
     if (m->fast == 0 || end <= m->fast || end > u.bc_worte_len) return false;
@@ -1957,7 +1956,7 @@ bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
     constexpr uint32_t KEINE = 256;
     uint32_t kette = KEINE;
     e = Einbettung{};
-    e.node = imm - 1;
+    e.node = node;
     for (uint64_t q = m->fast; q + 1 < end; q += 2) {
         const uint32_t bw = u.bc_worte[q], key = u.bc_worte[q + 1], bo = bw & 255;
         const uint32_t ra = (bw >> 8) & 255, rb = (bw >> 16) & 255, rc = bw >> 24;
@@ -1998,7 +1997,7 @@ bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
 }
 
 // The site's run of the callee's body (einbett_plan), the callee in register `callee`: a callee
-// of another body jumps to a field added to `anders`, RAX the callee; the value stored in
+// of another body, and every guard, jumps to a field added to `anders`; the value stored in
 // register a, the answered field jumps past the call.
 uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t callee, CpBuf& anders) {
     Puf& p = u.code;
@@ -2019,13 +2018,18 @@ uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t cal
     // An arrow's this is its environment's, and a class's constructor throws when called.
     x86::x_test_m_imm(p, W32, x86::mem_disp(RAX, O_FLAGS_R), int64_t(val::FN_ARROW | val::FN_CLASS_CTOR));
     weg(CC_NE);
-    tiefe_und_stapel(u, RCX, 0, 0, [&](uint32_t cc) { wache(u, cc); });
+    // The reads' guards, and the depth's, go to the ordinary call too: a site whose receivers
+    // keep missing the reads still calls directly.
+    const uint64_t wachen_vor = u.wachen.len;
+    tiefe_und_stapel(u, RCX, 0, 0, [&](uint32_t cc) { weg(cc); });
     lade(u, RAX, e.wurzel);
     for (uint32_t i = 0; i < e.n; i++) {
         if (e.art[i] == EB_EIGEN) einbett_eigen(u, e.wert[i], e.platz[i]);
         else if (e.art[i] == EB_LAENGE) einbett_laenge(u);
         else einbett_element(u, e.wert[i]);
     }
+    for (uint64_t i = wachen_vor; i < u.wachen.len; i++) liste_an(u, anders, u.wachen.ptr[i]);
+    u.wachen.len = wachen_vor;
     x86::alu_m_imm(p, ALU_ADD, W64, feld(RBP, K_C_RUFE), 1);
     speichere(u, a, RAX);
     return jmp_feld(u);
