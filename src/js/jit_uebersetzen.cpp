@@ -1996,12 +1996,17 @@ bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
     return false;
 }
 
-// The site's run of the callee's body (einbett_plan), the callee in register `callee`: a callee
-// of another body, and every guard, jumps to a field added to `anders`; the value stored in
-// register a, the answered field jumps past the call.
-uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t callee, CpBuf& anders) {
+// The site's run of the callee's body (einbett_plan), the callee in register `callee`, the
+// site's slot at `slot`: a callee of another body, and every guard, jumps to a field added to
+// `anders`, and a site that missed too often to one added to `aus`; the value stored in register
+// a, the answered field jumps past the call.
+constexpr int32_t EB_FEHL = int32_t(8 * interp::JIT_STELLE_EINBETT_FEHL);
+uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t callee, uint64_t slot, CpBuf& anders,
+                       CpBuf& aus) {
     Puf& p = u.code;
     auto weg = [&](uint32_t cc) { liste_an(u, anders, uint32_t(jcc_feld(u, cc))); };
+    x86::alu_m_imm(p, ALU_CMP, W64, fest_mem(u, slot + EB_FEHL, RSI), int64_t(interp::JIT_EINBETT_FEHL_MAX));
+    liste_an(u, aus, uint32_t(jcc_feld(u, CC_AE)));
     lade(u, RAX, callee);
     if (!objekt_bekannt(u, callee)) {
         x86::x_test_r_imm(p, W8, RAX, 1);
@@ -2088,11 +2093,16 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     Einbettung eb;
     uint64_t eb_ende = 0;
     if ((art == RUF_CALL || art == RUF_CALLT) && einbett_plan(u, u.akt, eb)) {
-        CpBuf anders;
+        CpBuf anders, aus;
         mem::cp_init(anders);
-        eb_ende = einbetten_ruf(u, eb, a, callee, anders);
+        mem::cp_init(aus);
+        eb_ende = einbetten_ruf(u, eb, a, callee, slot, anders, aus);
+        // A miss is counted, then takes the ordinary call.
         for (uint64_t i = 0; i < anders.len; i++) flicken_hier(u, anders.ptr[i]);
+        x86::alu_m_imm(p, ALU_ADD, W64, fest_mem(u, slot + EB_FEHL, RSI), 1);
+        for (uint64_t i = 0; i < aus.len; i++) flicken_hier(u, aus.ptr[i]);
         mem::cp_free(anders);
+        mem::cp_free(aus);
         rax_vergessen(u);
     }
     // A miss whose callee the slow path put in the slot comes back here (its stub).

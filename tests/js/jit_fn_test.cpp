@@ -904,7 +904,8 @@ TEST(JitFn, ElementAccessesOfOneBaseAgreeUnderCollectionAtEveryAllocation) { tie
 // Call sites whose callee's body is a chain of reads the site runs itself (method reads of this
 // or an argument: own properties, array lengths and elements): every way off the site's fast path
 // (getters, deleted keys, other receivers, arrays with holes or a read-only length, proxies,
-// primitives, a reassigned callee, missing arguments, throwing reads, the depth limit) agrees.
+// primitives, a reassigned callee, missing arguments, throwing reads, the depth limit, a site
+// that stops trying after its misses) agrees.
 const Case INLINE_CASES[] = {
     {"method reads of this along a chain while the receiver, its keys, its arrays and the method change",
      "function C(x) { this.x = x; this.elms = [1, 2, 3]; } "
@@ -974,6 +975,13 @@ const Case INLINE_CASES[] = {
      "out.push(rec(0), cnt > 100); "
      "print(out.join(' ')); ",
      "self/1 self/1 self/1 self/TypeError true true\n"},
+    {"a site whose callee's reads keep missing stops running it, and still calls it",
+     "function C(e) { this.elms = e; } "
+     "C.prototype.at = function (i) { return this.elms[i]; }; "
+     "var t = new C(new Uint8Array([5, 6, 7])), a = new C([1, 2, 3]), s = 0; "
+     "for (var i = 0; i < 3000; i++) { var r = i < 10 || i > 2000 ? a : t; s += r.at(i % 3); } "
+     "print(s); ",
+     "13964\n"},
 };
 
 TEST(JitFn, CallSitesRunningTheirCalleeAgreeInEveryTier) { tier_cases::check_all(INLINE_CASES, true); }
