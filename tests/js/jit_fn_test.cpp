@@ -975,6 +975,16 @@ const Case INLINE_CASES[] = {
      "out.push(rec(0), cnt > 100); "
      "print(out.join(' ')); ",
      "self/1 self/1 self/1 self/TypeError true true\n"},
+    {"generator, async and class callees whose bodies read this as a method's does",
+     "var K = class { constructor() { this.x = 1; } }; "
+     "var o = { x: 3, g: function* () { return this.x; }, a: async function () { return this.x; }, "
+     "m: function () { return this.x; }, k: K }; "
+     "var out = []; "
+     "for (var i = 0; i < 300; i++) { var r1 = o.g(), r2 = o.a(), r3 = o.m(), r4; "
+     "try { r4 = o.k(); } catch (e) { r4 = e.constructor.name; } "
+     "if (i % 100 == 0) out.push(typeof r1, r1.next().value, r2 instanceof Promise, r3, r4); } "
+     "print(out.join()); ",
+     "object,3,true,3,TypeError,object,3,true,3,TypeError,object,3,true,3,TypeError\n"},
     {"a site whose callee's reads keep missing stops running it, and still calls it",
      "function C(e) { this.elms = e; } "
      "C.prototype.at = function (i) { return this.elms[i]; }; "
