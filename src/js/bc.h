@@ -105,6 +105,16 @@ constexpr uint32_t OP_LAST = 61;
 constexpr uint32_t ARITH_FRESH_B = 1;
 constexpr uint32_t ARITH_FRESH_C = 2;
 
+// The immediate of call and callt: 0 until the executor calls there, then in its low 28 bits
+// 1 + the AST node of the one script function the site has called, and above them the count of
+// later calls that met it again, up to CALL_SEEN_SETTLED (from then on the site is no longer
+// watched); CALL_SEEN_MANY once it met another callee. A hint for the JIT, which proves at run
+// time what it uses.
+constexpr uint32_t CALL_SEEN_NODE = 0x0FFFFFFFu;
+constexpr uint32_t CALL_SEEN_ONE = 0x10000000u;
+constexpr uint32_t CALL_SEEN_SETTLED = 0xF0000000u;
+constexpr uint32_t CALL_SEEN_MANY = 0xFFFFFFFFu;
+
 // `jnul` operand c: jump when the value is neither undefined nor null.
 constexpr uint32_t JNUL_NOT = 1;
 

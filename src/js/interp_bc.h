@@ -523,6 +523,10 @@ constexpr uint32_t JIT_STELLE_NATIV = 7;
 // functions then refills about once per callee, not on most calls.
 constexpr uint32_t JIT_STELLE_UEBER = 3 * JIT_STELLE_WORTE + JIT_STELLE_NATIV;
 constexpr uint32_t JIT_STELLE_FEHLZAHL = 4 * JIT_STELLE_WORTE + JIT_STELLE_NATIV;
+// Word 7 of entry 5 of a call or callt site's slot: the misses of the callee body the site runs
+// itself (jit::einbett_plan), which it stops trying at JIT_EINBETT_FEHL_MAX.
+constexpr uint32_t JIT_STELLE_EINBETT_FEHL = 5 * JIT_STELLE_WORTE + JIT_STELLE_NATIV;
+constexpr uint32_t JIT_EINBETT_FEHL_MAX = 1024;
 constexpr uint32_t JIT_UEBER_GRUPPEN = 32;
 constexpr uint64_t JIT_UEBER_AB = 32;
 constexpr uint32_t JIT_UEBER_MISCH = 0x9E3779B1u;

@@ -211,11 +211,52 @@ uint32_t bc_iter_close_above(Realm* realm, BcFrame& f, uint64_t keep) {
 
 // ---- Calls
 
+// The site's immediate (f's position already the next) keeps the callee it met for the JIT (see
+// bc::CALL_SEEN_MANY): the node, then a count of the calls that met it again up to settling,
+// when the body, compiled by then, gets the call memo through which the JIT finds it.
+static bool call_site_ok(const BcFrame& f) {
+    if (f.pc < 2 || f.pc > f.bc->code.len) return false;
+    const uint32_t op = bc::bc_op(f.bc->code.ptr[f.pc - 2]);
+    return op == bc::OP_CALL || op == bc::OP_CALLT;
+}
+
+static void call_site_note(Realm* realm, BcFrame& f, uint64_t callee) {
+    if (!call_site_ok(f)) return;
+    uint32_t& seen = f.bc->code.ptr[f.pc - 1];
+    const JsObj* fn = val::as_obj(callee);
+    const uint64_t node = fn != nullptr && fn->cls == val::CLS_FUNCTION ? val::full(fn)->node : 0;
+    if (node == 0 || node + 1 > bc::CALL_SEEN_NODE || (seen != 0 && (seen & bc::CALL_SEEN_NODE) != node + 1)) {
+        seen = bc::CALL_SEEN_MANY;
+        return;
+    }
+    seen = seen == 0 ? uint32_t(node) + 1 : seen + bc::CALL_SEEN_ONE;
+    if (seen < bc::CALL_SEEN_SETTLED) return;
+    BcState& st = *f.bc;
+    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(node));
+    const uint32_t entry = bc::bc_fast_of(st, body);
+    if (entry != 0 && bc::call_memo_find(st.call_memo, uint32_t(node)) == nullptr)
+        bc::call_memo_put(st.call_memo, bc::call_memo_make(uint32_t(node), entry, bc::bc_fastn_of(st, body),
+                                                           bc::bc_nregs_of(st, body), body, bc::bc_facts_of(st, body)));
+}
+
+// The calls of a site not yet settled, noted first (out of line, so that a settled site keeps
+// its short way).
+[[gnu::noinline]] static BcRes call_noted(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c) {
+    call_site_note(realm, f, f.registers[b]);
+    return do_call(realm, f, a, b, f.undefined_value, b + 1, c);
+}
+[[gnu::noinline]] static BcRes callt_noted(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c) {
+    call_site_note(realm, f, f.registers[b + 1]);
+    return do_call(realm, f, a, b + 1, f.registers[b], b + 2, c);
+}
+
 BcRes bck_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
+    if (f.bc->code.ptr[f.pc - 1] < bc::CALL_SEEN_SETTLED) return call_noted(realm, f, a, b, c);
     return do_call(realm, f, a, b, f.undefined_value, b + 1, c);
 }
 
 BcRes bck_callt(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
+    if (f.bc->code.ptr[f.pc - 1] < bc::CALL_SEEN_SETTLED) return callt_noted(realm, f, a, b, c);
     return do_call(realm, f, a, b + 1, f.registers[b], b + 2, c);
 }
 

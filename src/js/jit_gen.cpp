@@ -4280,6 +4280,72 @@ static void laenge_speichern(JitUnit& u, uint32_t a) {
     speichere(u, a, RCX);
 }
 
+// ---- Reads of a callee body that a call site runs itself (einbetten_ruf)
+//
+// Each takes the value in RAX and leaves the value read in RAX; every case but its one fast path
+// is a guard, and none writes anything, so the site's full call can still run after a guard.
+// RCX, RDX and RSI are spent.
+
+// The object's own data property key at the table slot platz (1 + its index), as a read cached
+// there finds it.
+void einbett_eigen(JitUnit& u, uint32_t key, uint32_t platz) {
+    rax_zeiger_wache(u);
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+    wache(u, CC_NE);
+    klasse_eigen_testen(u);
+    wache(u, CC_NE);
+    const int32_t d = int32_t(32 * (platz - 1));
+    mov_rm(u, RCX, m(RAX, O_PROPS));
+    test_rr(u, RCX);
+    wache(u, CC_E);
+    if (platz - 1 >= val::PROP_MAP_FIRST) {
+        x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, M_CAP), int64_t(platz - 1));
+        wache(u, CC_BE);
+    }
+    schluessel_cmp(u, m(RCX, M_SLOTS + d), key, RDX);
+    wache(u, CC_NE);
+    x86::x_test_m_imm(u.code, W8, m(RCX, M_SLOTS + d + 8 + P_ATTRS), int64_t(val::ATTR_ACCESSOR));
+    wache(u, CC_NE);
+    mov_rm(u, RAX, m(RCX, M_SLOTS + d + 8 + P_VALUE));
+}
+
+// An array's length, for an array without named properties of its own (a "length" made
+// read-only is one).
+void einbett_laenge(JitUnit& u) {
+    rax_zeiger_wache(u);
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+    wache(u, CC_NE);
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_ARRAY));
+    wache(u, CC_NE);
+    keine_eigenen(u);
+    mov_rm(u, RCX, m(RAX, O_LENGTH));
+    x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 0x7FFFFFFF);
+    wache(u, CC_A);
+    x86::x_lea(u.code, W64, RAX, mem_index(RCX, RCX, 1, 1));  // 2n + 1
+}
+
+// An array's element at the small integer in register idxreg, present in its dense storage.
+void einbett_element(JitUnit& u, uint32_t idxreg) {
+    rax_zeiger_wache(u);
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+    wache(u, CC_NE);
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_ARRAY));
+    wache(u, CC_NE);
+    lade(u, RCX, idxreg);
+    // The shift moves the index's tag into CF; a negative index reads as past every count.
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    wache(u, CC_AE);
+    mov_rm(u, RDX, m(RAX, O_ELEMS));
+    mov32_rm(u, RSI, m(RDX, V_LEN));
+    cmp_rr(u, RCX, RSI);
+    wache(u, CC_AE);
+    x86::alu_r_m(u.code, ALU_ADD, W32, RCX, m(RDX, V_HEAD));
+    mov_rm(u, RDX, m(RDX, V_DATA));
+    mov_rm(u, RAX, mi(RDX, RCX, 0));
+    x86::rm(u.code, 0x3B, W64, RAX, m(R13, R_GAP));  // the gap value: the prototypes' to answer
+    wache(u, CC_E);
+}
+
 void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     lade(u, RAX, b);
     // A register proven to hold an object needs neither the reference test nor the tag's.

@@ -228,6 +228,10 @@ void g_ldk(JitUnit& u, uint32_t a, uint32_t i);
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key);
 void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
+// Reads of a callee body a call site runs itself: RAX in, RAX out, guards otherwise, no writes.
+void einbett_eigen(JitUnit& u, uint32_t key, uint32_t platz);
+void einbett_laenge(JitUnit& u);
+void einbett_element(JitUnit& u, uint32_t idxreg);
 void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 // Only with the fast barrier (helper-table entry 42).

@@ -262,6 +262,7 @@ constexpr int32_t O_NATIVE_R = int32_t(offsetof(val::JsObjFull, native_id));
 constexpr int32_t O_NODE = int32_t(offsetof(val::JsObjFull, node));
 constexpr int32_t O_CLOSURE = int32_t(offsetof(val::JsObjFull, slot_a));
 constexpr int32_t O_CLS_R = int32_t(offsetof(val::JsObj, cls));
+constexpr int32_t O_FLAGS_R = int32_t(offsetof(val::JsObj, flags));
 constexpr int32_t O_ENV_THIS = int32_t(offsetof(val::Env, this_val));
 // One callee: node, code, the frame's call flags, and the mode word (byte 0 the strict byte,
 // byte 1 the JIT_STELLE bits, byte 2 the parameter count, byte 3 see jit_stelle_fuellen, byte 4
@@ -347,6 +348,7 @@ static_assert(ruf_schluessel(7, 511, 64) < TREFFER_BIT, "the flags lie above eve
 static_assert((STELLE_BYTES & (STELLE_BYTES - 1)) == 0 && 4096 % STELLE_BYTES == 0, "slots are aligned to their size");
 
 bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b);
+bool liest_call(const JitUnit& u, uint64_t at, uint32_t b);
 uint32_t nativ_name_nr(const JitUnit& u, uint64_t at, uint32_t b);
 void kopf_zuege(JitUnit& u, uint64_t von, uint64_t bis);
 
@@ -1949,6 +1951,133 @@ uint64_t memo_weitere_wege(JitUnit& u, uint64_t weiter, uint64_t ziel, CpBuf* zu
     return weiter;
 }
 
+// ---- Callees run at the call site
+//
+// A call or callt whose executor calls met one script function (the site's immediate, see
+// bc::CALL_SEEN_MANY) whose fast entry's body is a chain of reads from its this or an argument,
+// the last value returned: own data properties at the table slot the body's read caches, an
+// array's length, an array's element at an argument. The site tests that the callee has that
+// body (its node), runs the reads on the call's own this and arguments and stores the value;
+// any other callee, and every guard of the reads, takes the ordinary call, which then makes the
+// whole call (nothing has been written before it). Such a body has no loop, call or allocation,
+// so it takes no budget step; the depth, stack and call count go as a call's.
+constexpr uint32_t EB_MAX = 4;
+constexpr uint32_t EB_EIGEN = 0;
+constexpr uint32_t EB_LAENGE = 1;
+constexpr uint32_t EB_ELEMENT = 2;
+constexpr uint32_t EB_PLATZ_MAX = 4096;
+struct Einbettung {
+    uint32_t node;
+    uint32_t wurzel;  // the caller's register the chain starts from
+    uint32_t n;
+    uint32_t art[EB_MAX];
+    uint32_t wert[EB_MAX];   // EB_EIGEN: the key; EB_ELEMENT: the caller's register of the index
+    uint32_t platz[EB_MAX];  // EB_EIGEN: 1 + the table slot
+};
+
+bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
+    if (u.bc == nullptr || at + 1 >= u.bc_worte_len || k(K_LENGTH) == 0) return false;
+    const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
+    if ((op != bc::OP_CALL && op != bc::OP_CALLT) || imm == 0 || imm == bc::CALL_SEEN_MANY) return false;
+    const uint32_t node = (imm & bc::CALL_SEEN_NODE) - 1;
+    const bool callt = op == bc::OP_CALLT;
+    const uint32_t b = (w >> 16) & 255, c = w >> 24, first = callt ? b + 2 : b + 1;
+    if (callt && (liest_call(u, at, b) || liest_nativ(u, at, b))) return false;
+    const bc::BcCallMemo* m = bc::call_memo_find(u.bc->call_memo, node);
+    if (m == nullptr || (m->nparams & (bc::MEMO_FWD | bc::MEMO_ENV)) || m->nparams > 255) return false;
+    const uint32_t end = bc::bc_ende_of(*u.bc, m->body);
+    if (m->fast == 0 || end <= m->fast || end > u.bc_worte_len) return false;
+    // What each register of the body holds: the caller's register + 1 (0 nothing known); the
+    // chain's value is in register kette.
+    uint32_t quelle[256] = {};
+    for (uint32_t i = 0; i < m->nparams && i < c && first + i < 256; i++) quelle[i] = first + i + 1;
+    constexpr uint32_t KEINE = 256;
+    uint32_t kette = KEINE;
+    e = Einbettung{};
+    e.node = node;
+    for (uint64_t q = m->fast; q + 1 < end; q += 2) {
+        const uint32_t bw = u.bc_worte[q], key = u.bc_worte[q + 1], bo = bw & 255;
+        const uint32_t ra = (bw >> 8) & 255, rb = (bw >> 16) & 255, rc = bw >> 24;
+        if (bo == bc::OP_RET) return rb == kette && e.n != 0;
+        if (e.n == EB_MAX) return false;
+        const uint32_t von = quelle[rb];
+        switch (bo) {
+        case bc::OP_LDTHIS: if (!callt) return false; quelle[ra] = b + 1; break;
+        case bc::OP_LDUNDEF: quelle[ra] = 0; break;
+        case bc::OP_GETP:
+            if (rb != kette && (e.n != 0 || von == 0)) return false;
+            if (e.n == 0) e.wurzel = von - 1;
+            if (key == uint32_t(k(K_LENGTH))) {
+                e.art[e.n++] = EB_LAENGE;
+            } else {
+                const uint32_t slot = ic_von(u.bc, q);
+                const uint32_t platz = slot != 0 ? bc::ic_read(*u.bc, slot - 1, 6) : 0;
+                if (platz == 0 || platz > EB_PLATZ_MAX) return false;
+                e.art[e.n] = EB_EIGEN;
+                e.wert[e.n] = key;
+                e.platz[e.n++] = platz;
+            }
+            quelle[ra] = 0;
+            kette = ra;
+            continue;
+        case bc::OP_GETI:
+            if (rb != kette || e.n == 0 || quelle[rc] == 0) return false;
+            e.art[e.n] = EB_ELEMENT;
+            e.wert[e.n++] = quelle[rc] - 1;
+            quelle[ra] = 0;
+            kette = ra;
+            continue;
+        default: return false;
+        }
+        if (ra == kette) kette = KEINE;
+    }
+    return false;
+}
+
+// The site's run of the callee's body (einbett_plan), the callee in register `callee`, the
+// site's slot at `slot`: a callee of another body, and every guard, jumps to a field added to
+// `anders`, and a site that missed too often to one added to `aus`; the value stored in register
+// a, the answered field jumps past the call.
+constexpr int32_t EB_FEHL = int32_t(8 * interp::JIT_STELLE_EINBETT_FEHL);
+uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t callee, uint64_t slot, CpBuf& anders,
+                       CpBuf& aus) {
+    Puf& p = u.code;
+    auto weg = [&](uint32_t cc) { liste_an(u, anders, uint32_t(jcc_feld(u, cc))); };
+    x86::alu_m_imm(p, ALU_CMP, W64, fest_mem(u, slot + EB_FEHL, RSI), int64_t(interp::JIT_EINBETT_FEHL_MAX));
+    liste_an(u, aus, uint32_t(jcc_feld(u, CC_AE)));
+    lade(u, RAX, callee);
+    if (!objekt_bekannt(u, callee)) {
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        weg(CC_NE);
+        x86::x_test_rr(p, W64, RAX, RAX);
+        weg(CC_E);
+        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
+        weg(CC_NE);
+    }
+    x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RAX, O_CLS_R), int64_t(val::CLS_FUNCTION));
+    weg(CC_NE);
+    x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, O_NODE), int64_t(e.node));
+    weg(CC_NE);
+    // An arrow's this is its environment's, and a class's constructor throws when called.
+    x86::x_test_m_imm(p, W32, x86::mem_disp(RAX, O_FLAGS_R), int64_t(val::FN_ARROW | val::FN_CLASS_CTOR));
+    weg(CC_NE);
+    // The reads' guards, and the depth's, go to the ordinary call too: a site whose receivers
+    // keep missing the reads still calls directly.
+    const uint64_t wachen_vor = u.wachen.len;
+    tiefe_und_stapel(u, RCX, 0, 0, [&](uint32_t cc) { weg(cc); });
+    lade(u, RAX, e.wurzel);
+    for (uint32_t i = 0; i < e.n; i++) {
+        if (e.art[i] == EB_EIGEN) einbett_eigen(u, e.wert[i], e.platz[i]);
+        else if (e.art[i] == EB_LAENGE) einbett_laenge(u);
+        else einbett_element(u, e.wert[i]);
+    }
+    for (uint64_t i = wachen_vor; i < u.wachen.len; i++) liste_an(u, anders, u.wachen.ptr[i]);
+    u.wachen.len = wachen_vor;
+    x86::alu_m_imm(p, ALU_ADD, W64, feld(RBP, K_C_RUFE), 1);
+    speichere(u, a, RAX);
+    return jmp_feld(u);
+}
+
 // call (this undefined), callt (this in B), new (this the object made for the callee) or fwdapply
 // (x.apply(t, arguments) with the built-in apply: x in B, t in B + 2, the arguments the run's own
 // argument words; the built-in's level is counted as the executor counts it): a direct call of
@@ -1998,6 +2127,22 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     }
     uint32_t n = fwd ? 0 : argc < RUF_REGS ? argc : RUF_REGS;
     if (first + n > 256) n = first < 256 ? 256 - first : 0;
+    // A callee whose body the site runs itself first; any other callee goes on below.
+    Einbettung eb;
+    uint64_t eb_ende = 0;
+    if ((art == RUF_CALL || art == RUF_CALLT) && einbett_plan(u, u.akt, eb)) {
+        CpBuf anders, aus;
+        mem::cp_init(anders);
+        mem::cp_init(aus);
+        eb_ende = einbetten_ruf(u, eb, a, callee, slot, anders, aus);
+        // A miss is counted, then takes the ordinary call.
+        for (uint64_t i = 0; i < anders.len; i++) flicken_hier(u, anders.ptr[i]);
+        x86::alu_m_imm(p, ALU_ADD, W64, fest_mem(u, slot + EB_FEHL, RSI), 1);
+        for (uint64_t i = 0; i < aus.len; i++) flicken_hier(u, aus.ptr[i]);
+        mem::cp_free(anders);
+        mem::cp_free(aus);
+        rax_vergessen(u);
+    }
     // A miss whose callee the slow path put in the slot comes back here (its stub).
     const uint64_t wieder = art == RUF_CALL || art == RUF_CALLT ? pos(u) + 1 : 0;
     lade(u, RAX, callee);
@@ -2206,6 +2351,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     if (objekt_ende != 0) flicken_hier(u, objekt_ende);
     if (ende3 != 0) flicken_hier(u, ende3);
     if (ende4 != 0) flicken_hier(u, ende4);
+    if (eb_ende != 0) flicken_hier(u, eb_ende);
     // The slow path: registered with the slot so its stub refills it.
     const uint32_t index = uint32_t(u.stubs.len / STUB_WORTE);
     for (uint32_t v : {w, imm, uint32_t(next), uint32_t(pos(u)), uint32_t(slot), uint32_t(slot >> 32), 0u, uint32_t(wieder)})
@@ -3178,6 +3324,9 @@ void ruf_kopf_weiter(JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
     if (i < u.xmm_art.len && u.xmm_art.ptr[i] != 0) return;
     const uint32_t w = u.bc_worte[n];
     if ((w & 255) != bc::OP_CALLT || ((w >> 16) & 255) != o) return;
+    // A callee the call runs itself is tested before the call's memos: the read goes on there.
+    Einbettung eb;
+    if (einbett_plan(u, n, eb)) return;
     u.kopf_feld = kopf_sprung(u);
     u.kopf_at = at;
     u.kopf_reg = 256 + o;

@@ -973,6 +973,103 @@ TEST(JitFn, ElementAccessesOfOneBaseAgreeInEveryTier) { tier_cases::check_all(EL
 
 TEST(JitFn, ElementAccessesOfOneBaseAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(ELEMENT_CASES); }
 
+// Call sites whose callee's body is a chain of reads the site runs itself (method reads of this
+// or an argument: own properties, array lengths and elements): every way off the site's fast path
+// (getters, deleted keys, other receivers, arrays with holes or a read-only length, proxies,
+// primitives, a reassigned callee, missing arguments, throwing reads, the depth limit, a site
+// that stops trying after its misses) agrees.
+const Case INLINE_CASES[] = {
+    {"method reads of this along a chain while the receiver, its keys, its arrays and the method change",
+     "function C(x) { this.x = x; this.elms = [1, 2, 3]; } "
+     "C.prototype.get = function () { return this.x; }; "
+     "C.prototype.size = function () { return this.elms.length; }; "
+     "C.prototype.at = function (i) { return this.elms[i]; }; "
+     "C.prototype.deep = function () { return this.elms.o.v; }; "
+     "function D() { this.elms = [\"d0\", \"d1\"]; } "
+     "Object.defineProperty(D.prototype, 'x', { get: function () { return 'gx'; } }); "
+     "D.prototype.get = C.prototype.get; "
+     "D.prototype.size = C.prototype.size; "
+     "D.prototype.at = C.prototype.at; "
+     "var out = [], c = new C(5), d = new D(), k = new C(7); "
+     "k.elms = { length: 'L', 0: 'z', o: { v: 'ov' } }; "
+     "c.elms.o = { v: 'cv' }; "
+     "for (var i = 0; i < 300; i++) { "
+     "  var r = i % 50 == 7 ? d : i % 50 == 9 ? k : c; "
+     "  if (i == 100) delete c.x; "
+     "  if (i == 120) c.x = 'back'; "
+     "  if (i == 140) c.elms.push(4); "
+     "  if (i == 160) Object.defineProperty(c.elms, 'length', { writable: false }); "
+     "  if (i == 230) C.prototype.get = function () { return \"new\"; }; "
+     "  if (i == 200) c.elms = [ , 'b']; "
+     "  if (i == 180) Object.defineProperty(c, 'x', { get: function () { return 'own getter'; }, configurable: true }); "
+     "  if (i == 240) c.elms = new Proxy(['p0', 'p1'], {}); "
+     "  var v = [r.get(), r.size(), r.at(1), r.at(), r.at(-1), r.at(1.5), r.at('1'), r.at(0, 9)]; "
+     "  if (r.elms && r.elms.o) v.push(r.deep()); "
+     "  if (i % 20 == 0 || i % 100 == 7 || i % 100 == 59) out.push(v.join('/')); "
+     "} "
+     "print(out.join(' ')); ",
+     "5/3/2////2/1/cv gx/2/d1////d1/d0 5/3/2////2/1/cv 5/3/2////2/1/cv 7/L//////z/ov 5/3/2////2/1/cv 5/3/2////2/1/cv /3/2////2/1/cv gx/2/d1////d1/d0 back/3/2////2/1/cv back/4/2////2/1/cv 7/L//////z/ov back/4/2////2/1/cv own getter/4/2////2/1/cv own getter/2/b////b/ gx/2/d1////d1/d0 own getter/2/b////b/ new/2/p1////p1/p0 new/L//////z/ov new/2/p1////p1/p0 new/2/p1////p1/p0\n"},
+    {"strict callees of primitives, missing and extra arguments, reads that throw",
+     "'use strict'; "
+     "var P = { get: function () { return this.x; }, len: function (a) { return a.length; }, fst: function (a, b) { return b.q; } }; "
+     "Number.prototype.x = 'nx'; "
+     "String.prototype.x = 'sx'; "
+     "Number.prototype.get = P.get; "
+     "String.prototype.get = P.get; "
+     "var out = []; "
+     "for (var i = 0; i < 200; i++) { "
+     "  var n = i, s = 'ab' + i, o = { x: i, get: P.get }; "
+     "  var v = [o.get(), P.len([i, i]), P.len('abc'), P.fst(1, { q: i }), i % 3 ? 1 : (5).get(), i % 3 ? 2 : s.get()]; "
+     "  try { v.push(P.fst(1)); } catch (e) { v.push(e.constructor.name); } "
+     "  try { v.push(P.len(null)); } catch (e) { v.push(e.constructor.name); } "
+     "  try { v.push(P.get.call(undefined)); } catch (e) { v.push(e.constructor.name); } "
+     "  if (i % 60 == 0) out.push(v.join('/')); "
+     "} "
+     "print(out.join(' ')); ",
+     "0/2/3/0/nx/sx/TypeError/TypeError/TypeError 60/2/3/60/nx/sx/TypeError/TypeError/TypeError 120/2/3/120/nx/sx/TypeError/TypeError/TypeError 180/2/3/180/nx/sx/TypeError/TypeError/TypeError\n"},
+    {"a reassigned callee, an arrow, and the depth limit reached at a site that runs its callee",
+     "var o = { x: 1, get: function () { return this.x; } }; "
+     "var f = function () { return this.x; }; "
+     "var self = { x: 'self' }; "
+     "var arrow = (function () { return () => this.x; }).call(self); "
+     "var g = { x: 'g', m: arrow }; "
+     "var cnt = 0; "
+     "function rec(n) { cnt += o.get(); try { return rec(n + 1); } catch (e) { return e instanceof RangeError; } } "
+     "var out = []; "
+     "for (var i = 0; i < 100; i++) { "
+     "  var v = [g.m()]; "
+     "  if (i == 50) o.get = f; "
+     "  if (i == 60) o.get = 7; "
+     "  try { v.push(o.get()); } catch (e) { v.push(e.constructor.name); } "
+     "  if (i % 25 == 0) out.push(v.join('/')); "
+     "} "
+     "o.get = function () { return this.x; }; "
+     "out.push(rec(0), cnt > 100); "
+     "print(out.join(' ')); ",
+     "self/1 self/1 self/1 self/TypeError true true\n"},
+    {"generator, async and class callees whose bodies read this as a method's does",
+     "var K = class { constructor() { this.x = 1; } }; "
+     "var o = { x: 3, g: function* () { return this.x; }, a: async function () { return this.x; }, "
+     "m: function () { return this.x; }, k: K }; "
+     "var out = []; "
+     "for (var i = 0; i < 300; i++) { var r1 = o.g(), r2 = o.a(), r3 = o.m(), r4; "
+     "try { r4 = o.k(); } catch (e) { r4 = e.constructor.name; } "
+     "if (i % 100 == 0) out.push(typeof r1, r1.next().value, r2 instanceof Promise, r3, r4); } "
+     "print(out.join()); ",
+     "object,3,true,3,TypeError,object,3,true,3,TypeError,object,3,true,3,TypeError\n"},
+    {"a site whose callee's reads keep missing stops running it, and still calls it",
+     "function C(e) { this.elms = e; } "
+     "C.prototype.at = function (i) { return this.elms[i]; }; "
+     "var t = new C(new Uint8Array([5, 6, 7])), a = new C([1, 2, 3]), s = 0; "
+     "for (var i = 0; i < 3000; i++) { var r = i < 10 || i > 2000 ? a : t; s += r.at(i % 3); } "
+     "print(s); ",
+     "13964\n"},
+};
+
+TEST(JitFn, CallSitesRunningTheirCalleeAgreeInEveryTier) { tier_cases::check_all(INLINE_CASES, true); }
+
+TEST(JitFn, CallSitesRunningTheirCalleeAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(INLINE_CASES); }
+
 // A call site that meets more callees than it remembers: table dispatch over six, nine, then
 // fourteen functions of every entry kind (plain, strict, arrow, arguments, defaults, this), one
 // replaced midway, through plain calls, keyed method calls and named method calls.
