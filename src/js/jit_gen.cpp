@@ -1792,25 +1792,22 @@ void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c) {
         x86::x_test_r_imm(u.code, W8, RAX, 1);
         wache(u, CC_E);
     }
-    // The word compared with the word of the range's end: the order of words is that of values.
-    // A variable of magnitude at most 2^32 stays far inside the range. (The old word's compare
-    // runs beside the step; a range test of the new word would wait for it.)
-    if (!ist_klein(u, b)) {
-        x86::x_mov_r_imm(u.code, W64, RDX, int64_t(val::smi_new(inc ? val::SMI_MAX : val::SMI_MIN)));
-        cmp_rr(u, RAX, RDX);
-        wache(u, inc ? CC_GE : CC_LE);
-    }
+    // The new word's range test, as a sum's: times 2^10 it overflows 64 bits exactly when it
+    // leaves the range. A variable of magnitude at most 2^32 stays far inside the range.
+    const bool pruefen = !ist_klein(u, b);
     // A result no one reads is not stored (the plan never marks a result that is the variable).
     const uint64_t i = (u.akt - u.start) / 2;
     const bool tot = i < u.gabel_tot.len && u.gabel_tot.ptr[i] != 0;
     if (c == 1) {
         // Prefix: the sum stays in RAX for the instruction behind, which often reads it.
         x86::x_lea(u.code, W64, RAX, m(RAX, inc ? 2 : -2));
+        if (pruefen) liste_an(u, u.wachen, uint32_t(ausser_bereich(u, RAX, WORT_SKALA, RDX)));
         speichere(u, b, RAX);
         if (!tot && a != b) speichere(u, a, RAX);
         return;
     }
     x86::x_lea(u.code, W64, RCX, m(RAX, inc ? 2 : -2));
+    if (pruefen) liste_an(u, u.wachen, uint32_t(ausser_bereich(u, RCX, WORT_SKALA, RDX)));
     speichere(u, b, RCX);
     if (tot) return;
     speichere(u, a, RAX);
