@@ -1596,9 +1596,10 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
         return;
     }
     // Two int32 factors: a product below 2^62 in magnitude, which IMUL never overflows; one of
-    // them in 0 .. 2^16 - 1 too: below 2^47, a small integer unless it is -0.
+    // them in 0 .. 2^16 - 1 too: below 2^47, a small integer unless it is -0; so is one of two
+    // factors of magnitude at most 2^25 (at most 2^50).
     const bool i32 = ist_i32(u, b) && ist_i32(u, c);
-    const bool passt = i32 && (ist_kurz(u, b) || ist_kurz(u, c));
+    const bool passt = (i32 && (ist_kurz(u, b) || ist_kurz(u, c))) || (ist_halb(u, b) && ist_halb(u, c));
     x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
     // Unless the product is known small, one factor scaled by 2^11 (no bit lost): IMUL's overflow
