@@ -1494,8 +1494,10 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
         // word again.
         const uint32_t s_reg = will ? RAX : RDX;
         x86::x_lea(u.code, W64, s_reg, m(RAX, int32_t(d)));
-        const uint64_t raus = ausser_bereich(u, s_reg, WORT_SKALA);
+        // A left operand of magnitude at most 2^50 keeps the sum in range.
+        const uint64_t raus = ist_begrenzt(u, b) ? 0 : ausser_bereich(u, s_reg, WORT_SKALA);
         speichere(u, a, s_reg);
+        if (raus == 0 && dbl == 0) return;
         if (zahl_kalt_geht(u)) {
             // The right word is not loaded on either way.
             const uint32_t felder[3] = {uint32_t(raus), uint32_t(dbl), 0};
@@ -1503,7 +1505,7 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
             return;
         }
         const uint64_t ende = jmp_feld(u);
-        flicken_hier(u, raus);
+        if (raus != 0) flicken_hier(u, raus);
         if (will) lade(u, RAX, b);
         // RAX holds the left word on both ways here.
         if (dbl != 0) flicken_hier(u, dbl);
@@ -1541,8 +1543,10 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     } else {
         x86::x_lea(u.code, W64, s_reg, x86::mem_index(RAX, RCX, 1, -1));
     }
-    uint64_t raus = ausser_bereich(u, s_reg, WORT_SKALA);
+    // Two operands of magnitude at most 2^50 keep the result in range.
+    const uint64_t raus = ist_begrenzt(u, b) && ist_begrenzt(u, c) ? 0 : ausser_bereich(u, s_reg, WORT_SKALA);
     speichere(u, a, s_reg);
+    if (raus == 0 && dbl == 0) return;
     if (zahl_kalt_geht(u) && (smi_bekannt(u, b) || smi_bekannt(u, c))) {
         const uint32_t felder[2] = {uint32_t(raus), uint32_t(dbl)};
         zahl_kalt(u, sub ? ZAHL_SUB : ZAHL_ADD, a, b, c, felder, 2);
@@ -1551,7 +1555,7 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t ende = jmp_feld(u);
     // Out of range: RAX holds the left word (loaded again when the result took it). Not both
     // small integers: both words are loaded.
-    flicken_hier(u, raus);
+    if (raus != 0) flicken_hier(u, raus);
     if (will) lade(u, RAX, b);
     lade(u, RCX, c);
     if (dbl != 0) flicken_hier(u, dbl);
@@ -1833,8 +1837,8 @@ void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c) {
         wache(u, CC_E);
     }
     // The new word's range test, as a sum's: times 2^10 it overflows 64 bits exactly when it
-    // leaves the range. A variable of magnitude at most 2^32 stays far inside the range.
-    const bool pruefen = !ist_klein(u, b);
+    // leaves the range. A variable of magnitude at most 2^50 stays far inside the range.
+    const bool pruefen = !ist_begrenzt(u, b);
     // A result no one reads is not stored (the plan never marks a result that is the variable).
     const uint64_t i = (u.akt - u.start) / 2;
     const bool tot = i < u.gabel_tot.len && u.gabel_tot.ptr[i] != 0;

@@ -2671,9 +2671,11 @@ constexpr uint32_t KLEIN_RUNDEN = 64;
 constexpr int64_t HALB_MAX = int64_t(1) << 25;
 
 // Each fact implies the wider ones: 0 .. 2^16 - 1 and magnitude at most 2^25 lie in int32 range,
-// which lies within magnitude 2^32.
-void klein_setzen(uint32_t* s, uint32_t r, bool klein, bool i32, bool kurz = false, bool halb = false) {
+// which lies within magnitude 2^32, and that within a number's 2^50.
+void klein_setzen(uint32_t* s, uint32_t r, bool klein, bool i32, bool kurz = false, bool halb = false,
+                  bool begrenzt = false) {
     const uint32_t bit = 1u << (r % 32);
+    s[32 + r / 32] = begrenzt || klein ? (s[32 + r / 32] | bit) : (s[32 + r / 32] & ~bit);
     s[r / 32] = klein ? (s[r / 32] | bit) : (s[r / 32] & ~bit);
     s[8 + r / 32] = i32 ? (s[8 + r / 32] | bit) : (s[8 + r / 32] & ~bit);
     s[16 + r / 32] = kurz ? (s[16 + r / 32] | bit) : (s[16 + r / 32] & ~bit);
@@ -2698,7 +2700,8 @@ void klein_schritt(const JitUnit& u, uint32_t w, uint32_t imm, uint32_t* s, int6
         return;
     }
     case bc::OP_MOV:
-        klein_setzen(s, a, klein_bit(s, b, 0), klein_bit(s, b, 8), klein_bit(s, b, 16), klein_bit(s, b, 24));
+        klein_setzen(s, a, klein_bit(s, b, 0), klein_bit(s, b, 8), klein_bit(s, b, 16), klein_bit(s, b, 24),
+                     klein_bit(s, b, 32));
         return;
     case bc::OP_BIN:
         if (imm >= 26 && imm <= 31 && (klein_bit(s, b, 0) || klein_bit(s, c, 0))) {
@@ -2716,7 +2719,12 @@ void klein_schritt(const JitUnit& u, uint32_t w, uint32_t imm, uint32_t* s, int6
         const bool kurz = klein_bit(s, b, 16) && klein_bit(s, c, 16);
         // Two int32 operands: a sum or difference of magnitude at most 2^32.
         const bool i32 = op != bc::OP_MUL && klein_bit(s, b, 8) && klein_bit(s, c, 8);
-        klein_setzen(s, a, kurz || i32, kurz && op != bc::OP_MUL);
+        // A product of int32 values one of which lies in 0 .. 2^16 - 1 (below 2^47), or of two of
+        // magnitude at most 2^25: a number of magnitude at most 2^50 (-0 too).
+        const bool begrenzt = op == bc::OP_MUL && ((klein_bit(s, b, 8) && klein_bit(s, c, 8) &&
+                                                    (klein_bit(s, b, 16) || klein_bit(s, c, 16))) ||
+                                                   (klein_bit(s, b, 24) && klein_bit(s, c, 24)));
+        klein_setzen(s, a, kurz || i32, kurz && op != bc::OP_MUL, false, false, begrenzt);
         return;
     }
     case bc::OP_CALL:
