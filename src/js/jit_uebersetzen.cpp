@@ -2684,10 +2684,19 @@ void klein_setzen(uint32_t* s, uint32_t r, bool klein, bool i32, bool kurz = fal
 
 bool klein_bit(const uint32_t* s, uint32_t r, uint32_t teil) { return ((s[teil + r / 32] >> (r % 32)) & 1) != 0; }
 
-// s: the state in front of the instruction w, imm; afterwards the state behind it. k: the
-// small integer the instruction before loaded into register k_reg on the straight line to this
-// one (k_reg 256: none).
-void klein_schritt(const JitUnit& u, uint32_t w, uint32_t imm, uint32_t* s, int64_t k = 0, uint32_t k_reg = 256) {
+// The registers the range writes once, by a load of a small-integer constant (einmal 1, its value
+// in wert): where one is known a small integer, every path to there passed that load. vorher: 1 +
+// the register the instruction before loaded a small-integer constant into, on the straight line
+// to the one being stepped (0 none), its value in vorher_wert.
+struct Einmal {
+    uint8_t einmal[256];
+    int64_t wert[256];
+    uint32_t vorher;
+    int64_t vorher_wert;
+};
+
+// s: the state in front of the instruction w, imm; afterwards the state behind it.
+void klein_schritt(const JitUnit& u, uint32_t w, uint32_t imm, uint32_t* s, const Einmal* e = nullptr) {
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
     switch (op) {
     case bc::OP_LDK: {
@@ -2707,7 +2716,9 @@ void klein_schritt(const JitUnit& u, uint32_t w, uint32_t imm, uint32_t* s, int6
         if (imm >= 26 && imm <= 31 && (klein_bit(s, b, 0) || klein_bit(s, c, 0))) {
             // A shift right by a constant count from 7 on (signed from 6 on) leaves magnitude at
             // most 2^25.
-            const int64_t zahl = k_reg == c && c < 256 ? (k & 31) : 0;
+            int64_t zahl = 0;
+            if (e != nullptr && e->vorher == c + 1) zahl = e->vorher_wert & 31;
+            else if (e != nullptr && c < 256 && e->einmal[c] == 1 && klein_bit(s, c, 0)) zahl = e->wert[c] & 31;
             klein_setzen(s, a, true, imm != 28 || zahl >= 1, imm == 29 && (klein_bit(s, b, 16) || klein_bit(s, c, 16)),
                          (imm == 27 && zahl >= 6) || (imm == 28 && zahl >= 7));
             return;
@@ -2792,6 +2803,30 @@ void klein_planen(JitUnit& u) {
         if (traegt_ziel(op) && ziel >= u.start && ziel < u.end && ((ziel - u.start) & 1) == 0)
             gelandet.ptr[(ziel - u.start) / 2] = 1;
     }
+    Einmal e;
+    e.vorher = 0;
+    e.vorher_wert = 0;
+    for (uint32_t r = 0; r < 256; r++) {
+        e.einmal[r] = 0;
+        e.wert[r] = 0;
+    }
+    for (uint64_t i = 0; i < n; i++) {
+        const uint32_t w = u.bc_worte[u.start + 2 * i], imm = u.bc_worte[u.start + 2 * i + 1];
+        const Nutzung z = nutzung(w, imm);
+        if (z.alle) {
+            for (uint32_t r = 0; r < 256; r++) e.einmal[r] = 2;
+            break;
+        }
+        for (uint32_t r = z.reihe_von; r < z.reihe_bis && r < 256; r++) e.einmal[r] = 2;
+        for (uint32_t k = 0; k < z.n_schreibt; k++) {
+            const uint32_t r = z.schreibt[k];
+            if (r >= 256) continue;
+            const uint64_t v = kv != nullptr && imm < gc::vec_len(kv) ? gc::vec_get(kv, imm) : 0;
+            const bool konst = (w & 255) == bc::OP_LDK && r == ((w >> 8) & 255) && (v & 1) != 0;
+            e.einmal[r] = konst && e.einmal[r] == 0 ? 1 : 2;
+            if (konst) e.wert[r] = val::smi_int(v);
+        }
+    }
     const uint32_t nichts[KLEIN_WORTE] = {};
     bool stabil = false;
     for (uint32_t runde = 0; runde < KLEIN_RUNDEN && !stabil; runde++) {
@@ -2802,18 +2837,16 @@ void klein_planen(JitUnit& u) {
             const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
             uint32_t s[KLEIN_WORTE];
             for (uint32_t k = 0; k < KLEIN_WORTE; k++) s[k] = plan.ptr[i * KLEIN_WORTE + k];
-            // A small-integer constant loaded by the instruction before, on the straight line.
-            int64_t k = 0;
-            uint32_t k_reg = 256;
+            e.vorher = 0;
             if (i > 0 && gelandet.ptr[i] == 0 && (u.bc_worte[at - 2] & 255) == bc::OP_LDK) {
                 const uint32_t ki = u.bc_worte[at - 1];
                 const uint64_t v = kv != nullptr && ki < gc::vec_len(kv) ? gc::vec_get(kv, ki) : 0;
                 if ((v & 1) != 0) {
-                    k = val::smi_int(v);
-                    k_reg = (u.bc_worte[at - 2] >> 8) & 255;
+                    e.vorher = ((u.bc_worte[at - 2] >> 8) & 255) + 1;
+                    e.vorher_wert = val::smi_int(v);
                 }
             }
-            klein_schritt(u, w, imm, s, k, k_reg);
+            klein_schritt(u, w, imm, s, &e);
             auto fliessen = [&](uint64_t j, const uint32_t* t) {
                 uint32_t* d = plan.ptr + j * KLEIN_WORTE;
                 if (erreicht.ptr[j] == 0) {

@@ -598,7 +598,7 @@ const Fall KLEIN[] = {
      "  var p = a * b, q = c * d, s = e * b, t = a * g, u = m * h, w = (a * b + c) & 0x3ffffff;"
      "  var g = a * b, n0 = (x | 0) * (y & 0xffff), n1 = (y | 0) * (x & 0xffff); g++; n1--;"
      "  r.push(p, q, s, t, u, w, p + q, 1 / (a * (y & 0)), 1 / ((x & 0) * b), a * b * 2, e * (y >> 5), a * b + a * b, a * b - c * d,"
-     "    g, n0 + n1, n0 - n1, n0 + 1073741823, 1 / (n0 + n0)); x = x + 1; } "
+     "    g, n0 + n1, n0 - n1, n0 + 1073741823, 1 / (n0 + n0), (x >> 38) * (y >> -26), (x >>> 39) * (y >>> 7) + 1); x = x + 1; } "
      "  return r.map(function (v) { return Object.is(v, -0) ? '-0' : v; }).join(); }"
      "var v = [0, 1, -1, 63, -64, 2147483647, -2147483648, 4294967295, 4294967296, -4294967297, 0.5, -0, NaN, 'q', {valueOf: function () { return -77777; }}], r = [];"
      "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j], 3)); print(r.join(' '));"},
