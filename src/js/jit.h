@@ -408,7 +408,8 @@ struct JitUnit {
     uint8_t fehler;  // 1 once a list could not grow
     uint32_t global_innen;  // name sites given the inline walk out of a function (bounded per unit)
     // Small integers known before each instruction (KLEIN_WORTE words per instruction: a bit per
-    // register for magnitude at most 2^32, one for int32 range, one for 0 .. 2^16 - 1), and the words of the
+    // register for magnitude at most 2^32, one for int32 range, one for 0 .. 2^16 - 1, one for
+    // magnitude at most 2^25, one for a number of magnitude at most 2^50), and the words of the
     // instruction being translated (all clear outside the driver's loop and where unboxed
     // doubles are handed on).
     CpBuf klein_plan;
@@ -416,7 +417,7 @@ struct JitUnit {
     // jump reads (only the jump's own code does, which the compare's fast path goes past), and on
     // an increment or decrement whose result register no path behind it reads.
     CpBuf gabel_tot;
-    uint32_t klein[24];
+    uint32_t klein[40];
     // Registers known to hold an object reference when the instruction being translated starts
     // (a bit per register; clear outside the driver's loop): its object tests on them are left
     // out. A reference's tag never changes, so only a write of the register, or a jump landing,

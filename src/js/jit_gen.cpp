@@ -1454,6 +1454,23 @@ static void rax_wieder(JitUnit& u, uint32_t d, bool will) {
     lade(u, RAX, d);
 }
 
+// Whether the double path of the sum, difference or product being translated may lie in a cold
+// block, so that the small-integer path falls through: no double is handed on unboxed into it or
+// out of it. The generators put it there beside a small-integer constant or an operand known to
+// be one, where a double is the exception; two unknown operands keep it inline, as their doubles
+// are common.
+static bool zahl_kalt_geht(const JitUnit& u) {
+    const uint64_t i = (u.akt - u.start) / 2;
+    const uint32_t art = i < u.xmm_art.len ? u.xmm_art.ptr[i] : 0;
+    return art == 0 && !u.xmm_weiter && !u.xmm_fern && u.fern_ein == 0;
+}
+// The double path of a = b op c (ZAHL_ADD, ZAHL_SUB, ZAHL_MUL) in a cold block, entered through
+// the n fields, back to the current offset: the last one with RAX and RCX holding b and c (0: no
+// such field), the others where both are loaded again; with `null` (the offset of the product's
+// tagging) the first field enters the zero product's sign test ahead of them.
+static void zahl_kalt(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, const uint32_t* felder, uint64_t n,
+                      uint64_t null = 0);
+
 void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     if (nur_doppelt(u, b, c)) {
         lade(u, RAX, b);
@@ -1484,10 +1501,18 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
         // word again.
         const uint32_t s_reg = will ? RAX : RDX;
         x86::x_lea(u.code, W64, s_reg, m(RAX, int32_t(d)));
-        const uint64_t raus = ausser_bereich(u, s_reg, WORT_SKALA);
+        // A left operand of magnitude at most 2^50 keeps the sum in range.
+        const uint64_t raus = ist_begrenzt(u, b) ? 0 : ausser_bereich(u, s_reg, WORT_SKALA);
         speichere(u, a, s_reg);
+        if (raus == 0 && dbl == 0) return;
+        if (zahl_kalt_geht(u)) {
+            // The right word is not loaded on either way.
+            const uint32_t felder[3] = {uint32_t(raus), uint32_t(dbl), 0};
+            zahl_kalt(u, sub ? ZAHL_SUB : ZAHL_ADD, a, b, c, felder, 3);
+            return;
+        }
         const uint64_t ende = jmp_feld(u);
-        flicken_hier(u, raus);
+        if (raus != 0) flicken_hier(u, raus);
         if (will) lade(u, RAX, b);
         // RAX holds the left word on both ways here.
         if (dbl != 0) flicken_hier(u, dbl);
@@ -1525,12 +1550,19 @@ void g_add_sub(JitUnit& u, uint32_t sub, uint32_t a, uint32_t b, uint32_t c) {
     } else {
         x86::x_lea(u.code, W64, s_reg, x86::mem_index(RAX, RCX, 1, -1));
     }
-    uint64_t raus = ausser_bereich(u, s_reg, WORT_SKALA);
+    // Two operands of magnitude at most 2^50 keep the result in range.
+    const uint64_t raus = ist_begrenzt(u, b) && ist_begrenzt(u, c) ? 0 : ausser_bereich(u, s_reg, WORT_SKALA);
     speichere(u, a, s_reg);
+    if (raus == 0 && dbl == 0) return;
+    if (zahl_kalt_geht(u) && (smi_bekannt(u, b) || smi_bekannt(u, c))) {
+        const uint32_t felder[2] = {uint32_t(raus), uint32_t(dbl)};
+        zahl_kalt(u, sub ? ZAHL_SUB : ZAHL_ADD, a, b, c, felder, 2);
+        return;
+    }
     uint64_t ende = jmp_feld(u);
     // Out of range: RAX holds the left word (loaded again when the result took it). Not both
     // small integers: both words are loaded.
-    flicken_hier(u, raus);
+    if (raus != 0) flicken_hier(u, raus);
     if (will) lade(u, RAX, b);
     lade(u, RCX, c);
     if (dbl != 0) flicken_hier(u, dbl);
@@ -1579,6 +1611,12 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
         x86::puf_d(u.code, uint32_t(faktor << MUL_SKALA));
         const uint64_t raus = jcc_feld(u, CC_O);
         mul_skala_zurueck(u, a);
+        if (zahl_kalt_geht(u)) {
+            // The factor in RAX may be either one, and no longer the word.
+            const uint32_t felder[3] = {uint32_t(raus), uint32_t(dbl), 0};
+            zahl_kalt(u, ZAHL_MUL, a, b, c, felder, 3);
+            return;
+        }
         const uint64_t ende = jmp_feld(u);
         flicken_hier(u, raus);
         if (dbl != 0) flicken_hier(u, dbl);
@@ -1603,9 +1641,10 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
         return;
     }
     // Two int32 factors: a product below 2^62 in magnitude, which IMUL never overflows; one of
-    // them in 0 .. 2^16 - 1 too: below 2^47, a small integer unless it is -0.
+    // them in 0 .. 2^16 - 1 too: below 2^47, a small integer unless it is -0; so is one of two
+    // factors of magnitude at most 2^25 (at most 2^50).
     const bool i32 = ist_i32(u, b) && ist_i32(u, c);
-    const bool passt = i32 && (ist_kurz(u, b) || ist_kurz(u, c));
+    const bool passt = (i32 && (ist_kurz(u, b) || ist_kurz(u, c))) || (ist_halb(u, b) && ist_halb(u, c));
     x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
     // Unless the product is known small, one factor scaled by 2^11 (no bit lost): IMUL's overflow
@@ -1621,6 +1660,11 @@ void g_mul(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
         speichere(u, a, RAX);
     } else {
         mul_skala_zurueck(u, a);
+    }
+    if (zahl_kalt_geht(u) && (smi_bekannt(u, b) || smi_bekannt(u, c))) {
+        const uint32_t felder[3] = {uint32_t(null), uint32_t(ov), uint32_t(dbl)};
+        zahl_kalt(u, ZAHL_MUL, a, b, c, felder, 3, markieren);
+        return;
     }
     uint64_t ende = jmp_feld(u);
     // A zero product, off the straight line: 0 times a negative number is -0 (the factors' words,
@@ -1799,25 +1843,22 @@ void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c) {
         x86::x_test_r_imm(u.code, W8, RAX, 1);
         wache(u, CC_E);
     }
-    // The word compared with the word of the range's end: the order of words is that of values.
-    // A variable of magnitude at most 2^32 stays far inside the range. (The old word's compare
-    // runs beside the step; a range test of the new word would wait for it.)
-    if (!ist_klein(u, b)) {
-        x86::x_mov_r_imm(u.code, W64, RDX, int64_t(val::smi_new(inc ? val::SMI_MAX : val::SMI_MIN)));
-        cmp_rr(u, RAX, RDX);
-        wache(u, inc ? CC_GE : CC_LE);
-    }
+    // The new word's range test, as a sum's: times 2^10 it overflows 64 bits exactly when it
+    // leaves the range. A variable of magnitude at most 2^50 stays far inside the range.
+    const bool pruefen = !ist_begrenzt(u, b);
     // A result no one reads is not stored (the plan never marks a result that is the variable).
     const uint64_t i = (u.akt - u.start) / 2;
     const bool tot = i < u.gabel_tot.len && u.gabel_tot.ptr[i] != 0;
     if (c == 1) {
         // Prefix: the sum stays in RAX for the instruction behind, which often reads it.
         x86::x_lea(u.code, W64, RAX, m(RAX, inc ? 2 : -2));
+        if (pruefen) liste_an(u, u.wachen, uint32_t(ausser_bereich(u, RAX, WORT_SKALA, RDX)));
         speichere(u, b, RAX);
         if (!tot && a != b) speichere(u, a, RAX);
         return;
     }
     x86::x_lea(u.code, W64, RCX, m(RAX, inc ? 2 : -2));
+    if (pruefen) liste_an(u, u.wachen, uint32_t(ausser_bereich(u, RCX, WORT_SKALA, RDX)));
     speichere(u, b, RCX);
     if (tot) return;
     speichere(u, a, RAX);
@@ -2671,6 +2712,10 @@ constexpr uint32_t KALT_SETI_TA = 8;
 constexpr uint32_t KALT_TA_LAENGE = 9;   // a typed array's length whose record did not hold
 constexpr uint32_t KALT_NAME_WEG = 10;   // a local read's way memo (w[3] the slot, w[4] the memo), then the routine
 constexpr uint32_t KALT_NAME_ZELLE = 11; // a global read's cell refill (w[4] the cell's read), then the routine
+// A sum's, difference's or product's double path (w[0] its ZAHL_*, w[1] .. w[3] a, b and c; w[4]
+// the offset of a product's tagging, whose zero product's sign test the first field enters). The
+// last field comes with RAX and RCX holding b and c, the others load them.
+constexpr uint32_t KALT_ZAHL = 12;
 constexpr uint32_t KALT_WERTE = 5;
 
 // The record of a cold block entered through the fields in felder, for the instruction being
@@ -2684,6 +2729,12 @@ static void kalt_merken(JitUnit& u, uint32_t art, const uint32_t* felder, uint64
     liste_an(u, u.kalt_liste, uint32_t(u.stubs.len / STUB_WORTE));
     liste_an(u, u.kalt_liste, uint32_t(u.akt));
     for (uint32_t v : werte) liste_an(u, u.kalt_liste, v);
+}
+
+static void zahl_kalt(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, const uint32_t* felder, uint64_t n,
+                      uint64_t null) {
+    const uint32_t werte[KALT_WERTE] = {art, a, b, c, uint32_t(null)};
+    kalt_merken(u, KALT_ZAHL, felder, n, werte);
 }
 
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
@@ -6971,7 +7022,7 @@ void kalt_bloecke(JitUnit& u) {
         const uint32_t* w = r + 5 + n;
         // A global read's block has two entries: its first w[3] fields the cell's refill, the
         // rest the routine.
-        const uint32_t n_erst = art == KALT_NAME_ZELLE && w[3] < n ? w[3] : n;
+        const uint32_t n_erst = art == KALT_NAME_ZELLE && w[3] < n ? w[3] : art == KALT_ZAHL ? (w[4] != 0 ? 1 : 0) : n;
         rax_vergessen(u);
         for (uint32_t f = 0; f < n_erst; f++) flicken_hier(u, r[2 + f]);
         rax_vergessen(u);
@@ -7046,6 +7097,46 @@ void kalt_bloecke(JitUnit& u) {
             for (uint32_t f = n_erst; f < n; f++) flicken_hier(u, r[2 + f]);
             rax_vergessen(u);
             name_ruf(u, w[0], w[1], w[2]);
+            heim();
+        } else if (art == KALT_ZAHL) {
+            if (w[4] != 0) {
+                // A zero product: 0 times a negative number is -0 (the factors' words carry their
+                // signs); else back to the tagging with RAX still 0.
+                lade(u, RDX, w[2]);
+                x86::alu_r_m(u.code, ALU_OR, W64, RDX, reg_mem(w[3]));
+                flicken(u, jcc_feld(u, CC_NS), w[4]);
+            }
+            // Nothing known of the operands here: the path tests what it converts. Nothing goes on
+            // unboxed from it.
+            uint32_t klein[KLEIN_WORTE], smi[8], zahl[8];
+            for (uint32_t k = 0; k < KLEIN_WORTE; k++) {
+                klein[k] = u.klein[k];
+                u.klein[k] = 0;
+            }
+            for (uint32_t k = 0; k < 8; k++) {
+                smi[k] = u.smi_fakt[k];
+                zahl[k] = u.zahl_fakt[k];
+                u.smi_fakt[k] = u.zahl_fakt[k] = 0;
+            }
+            const uint8_t weiter = u.xmm_weiter, fern = u.xmm_fern;
+            const uint32_t fern_ein = u.fern_ein;
+            u.xmm_weiter = u.xmm_fern = false;
+            u.fern_ein = 0;
+            for (uint32_t f = n_erst; f + 1 < n; f++)
+                if (r[2 + f] != 0) flicken_hier(u, r[2 + f]);
+            rax_vergessen(u);
+            lade(u, RAX, w[2]);
+            lade(u, RCX, w[3]);
+            if (r[1 + n] != 0) flicken_hier(u, r[1 + n]);
+            zahl_rechnen(u, w[0] == ZAHL_ADD ? SD_ADD : w[0] == ZAHL_SUB ? SD_SUB : SD_MUL, w[1], w[2], w[3], true);
+            for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = klein[k];
+            for (uint32_t k = 0; k < 8; k++) {
+                u.smi_fakt[k] = smi[k];
+                u.zahl_fakt[k] = zahl[k];
+            }
+            u.xmm_weiter = weiter;
+            u.xmm_fern = fern;
+            u.fern_ein = fern_ein;
             heim();
         } else if (art == KALT_TA_LAENGE) {
             // RAX the typed array, as the site's tests left it.

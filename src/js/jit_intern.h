@@ -101,16 +101,20 @@ bool func_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm);
 
 // ---- Small integers known at translation time
 // Register r holds a small integer of magnitude at most 2^32 (ist_klein), one in int32 range
-// (ist_i32), or one in 0 .. 2^16 - 1 (ist_kurz), whenever the instruction being translated
-// starts: its generator may leave out the tag tests, the double paths and the range checks these
-// make unnecessary.
-constexpr uint32_t KLEIN_WORTE = 24;
+// (ist_i32), one in 0 .. 2^16 - 1 (ist_kurz), or one of magnitude at most 2^25 (ist_halb: the
+// product of two stays in range), whenever the instruction being translated starts: its generator
+// may leave out the tag tests, the double paths and the range checks these make unnecessary.
+// ist_begrenzt: a number of magnitude at most 2^50, a small integer or not (-0 or a double of
+// a product): a sum or step of it that is a small integer needs no range test.
+constexpr uint32_t KLEIN_WORTE = 40;
 inline bool klein_teil(const JitUnit& u, uint32_t r, uint32_t teil) {
     return r < 256 && ((u.klein[teil + r / 32] >> (r % 32)) & 1) != 0;
 }
 inline bool ist_klein(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 0); }
 inline bool ist_i32(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 8); }
 inline bool ist_kurz(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 16); }
+inline bool ist_halb(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 24); }
+inline bool ist_begrenzt(const JitUnit& u, uint32_t r) { return klein_teil(u, r, 32); }
 inline bool objekt_bekannt(const JitUnit& u, uint32_t r) { return r < 256 && ((u.objekt_fakt[r / 32] >> (r % 32)) & 1) != 0; }
 inline bool klasse_bekannt(const JitUnit& u, uint32_t r) {
     if (r < 256 && ((u.klasse_fakt[r / 32] >> (r % 32)) & 1) != 0) return true;

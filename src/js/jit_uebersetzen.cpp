@@ -2852,17 +2852,35 @@ constexpr int64_t KURZ_MAX = int64_t(1) << 16;
 // Passes until the states settle; a range that needs more plans nothing.
 constexpr uint32_t KLEIN_RUNDEN = 64;
 
-void klein_setzen(uint32_t* s, uint32_t r, bool klein, bool i32, bool kurz = false) {
+constexpr int64_t HALB_MAX = int64_t(1) << 25;
+
+// Each fact implies the wider ones: 0 .. 2^16 - 1 and magnitude at most 2^25 lie in int32 range,
+// which lies within magnitude 2^32, and that within a number's 2^50.
+void klein_setzen(uint32_t* s, uint32_t r, bool klein, bool i32, bool kurz = false, bool halb = false,
+                  bool begrenzt = false) {
     const uint32_t bit = 1u << (r % 32);
+    s[32 + r / 32] = begrenzt || klein ? (s[32 + r / 32] | bit) : (s[32 + r / 32] & ~bit);
     s[r / 32] = klein ? (s[r / 32] | bit) : (s[r / 32] & ~bit);
     s[8 + r / 32] = i32 ? (s[8 + r / 32] | bit) : (s[8 + r / 32] & ~bit);
     s[16 + r / 32] = kurz ? (s[16 + r / 32] | bit) : (s[16 + r / 32] & ~bit);
+    s[24 + r / 32] = halb || kurz ? (s[24 + r / 32] | bit) : (s[24 + r / 32] & ~bit);
 }
 
 bool klein_bit(const uint32_t* s, uint32_t r, uint32_t teil) { return ((s[teil + r / 32] >> (r % 32)) & 1) != 0; }
 
+// The registers the range writes once, by a load of a small-integer constant (einmal 1, its value
+// in wert): where one is known a small integer, every path to there passed that load. vorher: 1 +
+// the register the instruction before loaded a small-integer constant into, on the straight line
+// to the one being stepped (0 none), its value in vorher_wert.
+struct Einmal {
+    uint8_t einmal[256];
+    int64_t wert[256];
+    uint32_t vorher;
+    int64_t vorher_wert;
+};
+
 // s: the state in front of the instruction w, imm; afterwards the state behind it.
-void klein_schritt(const JitUnit& u, uint32_t w, uint32_t imm, uint32_t* s) {
+void klein_schritt(const JitUnit& u, uint32_t w, uint32_t imm, uint32_t* s, const Einmal* e = nullptr) {
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
     switch (op) {
     case bc::OP_LDK: {
@@ -2870,13 +2888,23 @@ void klein_schritt(const JitUnit& u, uint32_t w, uint32_t imm, uint32_t* s) {
         const uint64_t v = kv != nullptr && imm < gc::vec_len(kv) ? gc::vec_get(kv, imm) : 0;
         const int64_t n = val::smi_int(v);
         const bool klein = (v & 1) != 0 && n >= -KLEIN_MAX && n <= KLEIN_MAX;
-        klein_setzen(s, a, klein, klein && n >= INT32_MIN && n <= INT32_MAX, klein && n >= 0 && n < KURZ_MAX);
+        klein_setzen(s, a, klein, klein && n >= INT32_MIN && n <= INT32_MAX, klein && n >= 0 && n < KURZ_MAX,
+                     klein && n >= -HALB_MAX && n <= HALB_MAX);
         return;
     }
-    case bc::OP_MOV: klein_setzen(s, a, klein_bit(s, b, 0), klein_bit(s, b, 8), klein_bit(s, b, 16)); return;
+    case bc::OP_MOV:
+        klein_setzen(s, a, klein_bit(s, b, 0), klein_bit(s, b, 8), klein_bit(s, b, 16), klein_bit(s, b, 24),
+                     klein_bit(s, b, 32));
+        return;
     case bc::OP_BIN:
         if (imm >= 26 && imm <= 31 && (klein_bit(s, b, 0) || klein_bit(s, c, 0))) {
-            klein_setzen(s, a, true, imm != 28, imm == 29 && (klein_bit(s, b, 16) || klein_bit(s, c, 16)));
+            // A shift right by a constant count from 7 on (signed from 6 on) leaves magnitude at
+            // most 2^25.
+            int64_t zahl = 0;
+            if (e != nullptr && e->vorher == c + 1) zahl = e->vorher_wert & 31;
+            else if (e != nullptr && c < 256 && e->einmal[c] == 1 && klein_bit(s, c, 0)) zahl = e->wert[c] & 31;
+            klein_setzen(s, a, true, imm != 28 || zahl >= 1, imm == 29 && (klein_bit(s, b, 16) || klein_bit(s, c, 16)),
+                         (imm == 27 && zahl >= 6) || (imm == 28 && zahl >= 7));
             return;
         }
         break;
@@ -2886,7 +2914,12 @@ void klein_schritt(const JitUnit& u, uint32_t w, uint32_t imm, uint32_t* s) {
         const bool kurz = klein_bit(s, b, 16) && klein_bit(s, c, 16);
         // Two int32 operands: a sum or difference of magnitude at most 2^32.
         const bool i32 = op != bc::OP_MUL && klein_bit(s, b, 8) && klein_bit(s, c, 8);
-        klein_setzen(s, a, kurz || i32, kurz && op != bc::OP_MUL);
+        // A product of int32 values one of which lies in 0 .. 2^16 - 1 (below 2^47), or of two of
+        // magnitude at most 2^25: a number of magnitude at most 2^50 (-0 too).
+        const bool begrenzt = op == bc::OP_MUL && ((klein_bit(s, b, 8) && klein_bit(s, c, 8) &&
+                                                    (klein_bit(s, b, 16) || klein_bit(s, c, 16))) ||
+                                                   (klein_bit(s, b, 24) && klein_bit(s, c, 24)));
+        klein_setzen(s, a, kurz || i32, kurz && op != bc::OP_MUL, false, false, begrenzt);
         return;
     }
     case bc::OP_CALL:
@@ -2938,6 +2971,46 @@ void klein_planen(JitUnit& u) {
     plan.len = n * KLEIN_WORTE;
     erreicht.len = n;
     if (n != 0) erreicht.ptr[0] = 1;
+    // The instructions a jump lands on: what the one before loaded may not reach them.
+    CpBuf gelandet;
+    mem::cp_init(gelandet);
+    mem::cp_reserve(gelandet, n);
+    if (gelandet.cap < n) {
+        plan.len = 0;
+        mem::cp_free(erreicht);
+        return;
+    }
+    gelandet.len = n;
+    for (uint64_t i = 0; i < n; i++) gelandet.ptr[i] = 0;
+    for (uint64_t i = 0; i < n; i++) {
+        const uint32_t op = u.bc_worte[u.start + 2 * i] & 255, ziel = u.bc_worte[u.start + 2 * i + 1];
+        if (traegt_ziel(op) && ziel >= u.start && ziel < u.end && ((ziel - u.start) & 1) == 0)
+            gelandet.ptr[(ziel - u.start) / 2] = 1;
+    }
+    Einmal e;
+    e.vorher = 0;
+    e.vorher_wert = 0;
+    for (uint32_t r = 0; r < 256; r++) {
+        e.einmal[r] = 0;
+        e.wert[r] = 0;
+    }
+    for (uint64_t i = 0; i < n; i++) {
+        const uint32_t w = u.bc_worte[u.start + 2 * i], imm = u.bc_worte[u.start + 2 * i + 1];
+        const Nutzung z = nutzung(w, imm);
+        if (z.alle) {
+            for (uint32_t r = 0; r < 256; r++) e.einmal[r] = 2;
+            break;
+        }
+        for (uint32_t r = z.reihe_von; r < z.reihe_bis && r < 256; r++) e.einmal[r] = 2;
+        for (uint32_t k = 0; k < z.n_schreibt; k++) {
+            const uint32_t r = z.schreibt[k];
+            if (r >= 256) continue;
+            const uint64_t v = kv != nullptr && imm < gc::vec_len(kv) ? gc::vec_get(kv, imm) : 0;
+            const bool konst = (w & 255) == bc::OP_LDK && r == ((w >> 8) & 255) && (v & 1) != 0;
+            e.einmal[r] = konst && e.einmal[r] == 0 ? 1 : 2;
+            if (konst) e.wert[r] = val::smi_int(v);
+        }
+    }
     const uint32_t nichts[KLEIN_WORTE] = {};
     bool stabil = false;
     for (uint32_t runde = 0; runde < KLEIN_RUNDEN && !stabil; runde++) {
@@ -2948,7 +3021,16 @@ void klein_planen(JitUnit& u) {
             const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
             uint32_t s[KLEIN_WORTE];
             for (uint32_t k = 0; k < KLEIN_WORTE; k++) s[k] = plan.ptr[i * KLEIN_WORTE + k];
-            klein_schritt(u, w, imm, s);
+            e.vorher = 0;
+            if (i > 0 && gelandet.ptr[i] == 0 && (u.bc_worte[at - 2] & 255) == bc::OP_LDK) {
+                const uint32_t ki = u.bc_worte[at - 1];
+                const uint64_t v = kv != nullptr && ki < gc::vec_len(kv) ? gc::vec_get(kv, ki) : 0;
+                if ((v & 1) != 0) {
+                    e.vorher = ((u.bc_worte[at - 2] >> 8) & 255) + 1;
+                    e.vorher_wert = val::smi_int(v);
+                }
+            }
+            klein_schritt(u, w, imm, s, &e);
             auto fliessen = [&](uint64_t j, const uint32_t* t) {
                 uint32_t* d = plan.ptr + j * KLEIN_WORTE;
                 if (erreicht.ptr[j] == 0) {
@@ -2973,6 +3055,7 @@ void klein_planen(JitUnit& u) {
     }
     if (!stabil) plan.len = 0;
     mem::cp_free(erreicht);
+    mem::cp_free(gelandet);
 }
 
 bool ergebnis_klein(const JitUnit& u, uint64_t i) {
@@ -3256,6 +3339,11 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
     const bool kopie_zahl = (op == bc::OP_MOV || op == bc::OP_TOPRIM) && bit(u.zahl_fakt, b);
     const bool kopie_bereich = (op == bc::OP_MOV || ((op == bc::OP_INCR || op == bc::OP_DECR) && c == 0 && a != b)) &&
                                bit(u.bereich_fakt, b);
+    // A sum or difference of two integers of magnitude at most 2^32, or a product of two in
+    // 0 .. 2^16 - 1, has no other path than the small integer's, with no guard: whatever its
+    // magnitude, the result is one.
+    const bool rechnung_smi = ((op == bc::OP_ADD || op == bc::OP_SUB) && ist_klein(u, b) && ist_klein(u, c)) ||
+                              (op == bc::OP_MUL && ist_kurz(u, b) && ist_kurz(u, c));
     // A constant load of a number record (a constant's tag never changes).
     bool zahl_k = false;
     if (op == bc::OP_LDK) {
@@ -3285,7 +3373,7 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
     if (kopie_zahl || zahl_k) setzen(u.zahl_fakt, a, true);
     if (kopie_objekt) setzen(u.objekt_fakt, a, true);
     if (kopie_klasse) setzen(u.klasse_fakt, a, true);
-    if (kopie_smi) setzen(u.smi_fakt, a, true);
+    if (kopie_smi || rechnung_smi) setzen(u.smi_fakt, a, true);
     if (kopie_bereich) setzen(u.bereich_fakt, a, true);
     if (smi != 0 && bereich) setzen(u.bereich_fakt, smi - 1, true);
     if (objekt != 0) setzen(u.objekt_fakt, objekt - 1, true);

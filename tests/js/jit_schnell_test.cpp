@@ -592,6 +592,30 @@ const Fall KLEIN[] = {
      "var e = Math.pow(2, 52), xs = [0, 1, -1, 999, 1000, -1000, -999, 2001, -2001, e - 1, -e, -e + 1, 12345678901, -12345678901, 0.5, -0, NaN, 'x',"
      "  7, -7, 2147483647, -2147483648, 4294967296, 1073741823, -1073741825], out = [];"
      "for (var t = 0; t < 3; t++) out.push(f(xs)); print(out.join(' '));"},
+    {"products of values shifted right by constant counts (6 and 7 on, and less), a count known on one path only, -0",
+     "function f(x, y, n) { var r = []; for (var i = 0; i < n; i++) { var a = x >> 6, b = y >> 6, c = x >>> 7, d = y >>> 7, e = x >> 5, g = y >>> 6;"
+     "  var k = 14; if (i == 1) k = 3; var h = y >> k, m = x >> 14;"
+     "  var p = a * b, q = c * d, s = e * b, t = a * g, u = m * h, w = (a * b + c) & 0x3ffffff;"
+     "  var g = a * b, n0 = (x | 0) * (y & 0xffff), n1 = (y | 0) * (x & 0xffff); g++; n1--;"
+     "  r.push(p, q, s, t, u, w, p + q, 1 / (a * (y & 0)), 1 / ((x & 0) * b), a * b * 2, e * (y >> 5), a * b + a * b, a * b - c * d,"
+     "    g, n0 + n1, n0 - n1, n0 + 1073741823, 1 / (n0 + n0), (x >> 38) * (y >> -26), (x >>> 39) * (y >>> 7) + 1); x = x + 1; } "
+     "  return r.map(function (v) { return Object.is(v, -0) ? '-0' : v; }).join(); }"
+     "var v = [0, 1, -1, 63, -64, 2147483647, -2147483648, 4294967295, 4294967296, -4294967297, 0.5, -0, NaN, 'q', {valueOf: function () { return -77777; }}], r = [];"
+     "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j], 3)); print(r.join(' '));"},
+    {"sums of known small integers read by later operations beside elements, valueOf calls and overflowing chains",
+     "var calls = 0, vo = {valueOf: function () { calls++; return 2.5; }};"
+     "function f(xs, y) { var r = [], c = 0; for (var i = 0; i < xs.length; i++) { var l = (y & 0xffff) * (y & 0x3fff) + ((y >> 3) << 14);"
+     "  var s = (y | 0) + (y >>> 0), t = s - (y | 0); l = l + xs[i] + c; c = (l >> 28) + s + t; r.push(l, s + xs[i], t * 3, s + s + s + s, c); }"
+     "  return r.join(); }"
+     "var e = Math.pow(2, 52), xs = [1, -0, e - 1, -e, 0.5, 'z', vo, null, 2147483647], out = [];"
+     "for (var t = 0; t < 4; t++) out.push(f(xs, 2147483647 - t), f(xs, -2147483648 + t), f(xs, -1), f(xs, 4294967295 - t)); print(out.join(' '), calls);"},
+    {"sums, differences and products beside a known small integer whose other operand is a double, a string, an object or overflows, in chains",
+     "var calls = 0, vo = {valueOf: function () { calls++; return calls % 2 ? -3 : 0.5; }};"
+     "function f(x, y, n) { var r = []; for (var i = 0; i < n; i++) { var k = x | 0, j = x & 0xfff;"
+     "  var s = k + y, d = y - k, p = k * y, q = y * j, t = (k + y) * k - y, u = j * y + k, w = (s - d) * (p + j);"
+     "  r.push(s, d, p, q, t, u, w, 1 / (j * y), k - 1 + y * 2); y = y + k; } return r.map(function (v) { return Object.is(v, -0) ? '-0' : v; }).join(); }"
+     "var e = Math.pow(2, 52), v = [0, -0, 1, -1, 0.5, -2.5, 2147483647, -2147483648, e - 1, -e, NaN, Infinity, 's', vo, null, undefined], r = [];"
+     "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j], 3)); print(r.join(' '), calls);"},
     {"a constant past 2^32 beside known integers",
      "function f(x) { var big = 1099511627776, small = 4294967296, a = x | 0; return [big + a, small + a, small - a, a - small, big * (x & 3), a < small].join(); }"
      "var r = []; for (var i = 0; i < 8; i++) r.push(f(i * 536870912 - 1)); print(r.join(' '));"},
