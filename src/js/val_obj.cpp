@@ -514,10 +514,73 @@ template <uint64_t CAP>
     gc::set_scatter(nt, prop_slots(nt) + 1, order + 1, PROP_SLOT_WORDS, values, n);
 }
 
+
+// The commonest literal (a template of PROP_MAP_FIRST slots) from the next free cells of the two
+// classes while no collection phase runs: every store is then a plain one, counted as the barrier
+// counts it, and nothing can fail past the tests. Null, with nothing taken, for anything else.
+[[gnu::always_inline]] inline JsObj* template_klein(JsObj* proto, const JsObj* tmpl, const Value* values, uint64_t n) {
+#if GC_INLINE_ALLOC
+    const uint64_t BYTES = prop_table_bytes(PROP_MAP_FIRST);
+    const uint32_t ot = g_types.obj_short, tt = g_types.prop_table_filled;
+    if (gc::heap.marking != 0 || !g_types.ready || ot >= gc::MAX_TYPES || tt >= gc::MAX_TYPES || is_lazy_fn(tmpl))
+        return nullptr;
+    const PropTable* tm = tmpl->props;
+    if (tm == nullptr || tm->cap != PROP_MAP_FIRST) return nullptr;
+    gc::AllocFast* oc = gc::heap.fixed[ot];
+    const uint16_t k = gc::heap.sized[tt][gc::size_classes.of[(BYTES + 15) / 16]];
+    if (oc == nullptr || k == 0) return nullptr;
+    auto* tc = reinterpret_cast<gc::AllocFast*>(gc::heap.classes + (k - 1u) * gc::ALLOC_CLASS_BYTES);
+    if (oc->free_bits == 0 || tc->free_bits == 0 || oc == tc) return nullptr;
+    JsObj* o = static_cast<JsObj*>(gc::alloc_fast(oc));
+    auto* nt = static_cast<PropTable*>(gc::alloc_fast(tc));
+    __builtin_memcpy(static_cast<void*>(nt), tm, BYTES);
+#pragma GCC unroll 4
+    for (uint64_t j = 1; j < PROP_MAP_FIRST; j++) {
+        uint64_t* e = slot_pair(nt, j) + 1;
+        const uint64_t i = is_smi(*e) ? uint64_t(smi_int(*e)) : n;
+        *e = i < n ? values[i] : Value(0);
+    }
+    o->tag = TAG_OBJECT;
+    o->proto = proto;
+    o->props = nt;
+    o->cls = 0;
+    o->hint_keys = 0;
+    o->hint_made = 0;
+    o->hint_grew = 0;
+    o->flags = OBJ_EXTENSIBLE;
+    o->elems = nullptr;
+    o->slot_b = 0;
+    o->length = 0;
+    o->ver = n;
+    // The prototype, the table's value words and the table: as obj_new_from_template stores them.
+    uint64_t stores = 1 + (PROP_MAP_FIRST - 1) + 1;
+    if (tmpl->hint_made < TEMPLATE_LINKS_MAX) {
+        const_cast<JsObj*>(tmpl)->hint_made++;
+        o->flags |= OBJ_TEMPLATE_LINKED;
+        o->slot_b = as_value(const_cast<JsObj*>(tmpl));
+        stores++;
+    }
+    gc::heap.barrier_count += stores;
+    return o;
+#else
+    (void)proto, (void)tmpl, (void)values, (void)n;
+    return nullptr;
+#endif
+}
+
+[[gnu::noinline]] Result<JsObj*> template_rest(JsObj* proto, const JsObj* tmpl, const Value* values, uint64_t n);
+
 }  // namespace
 
 Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tmpl, const Value* values, uint64_t n) {
     (void)realm;
+    if (JsObj* o = template_klein(proto, tmpl, values, n)) return {STATUS_OK, o};
+    return template_rest(proto, tmpl, values, n);
+}
+
+namespace {
+
+Result<JsObj*> template_rest(JsObj* proto, const JsObj* tmpl, const Value* values, uint64_t n) {
     Result<JsObj*> r = obj_new_short(proto);
     if (!r.ok()) return r;
     const PropTable* tm = is_lazy_fn(tmpl) ? nullptr : tmpl->props;
@@ -564,6 +627,8 @@ Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tm
     gc::set(o, &o->props, nt);
     return r;
 }
+
+}  // namespace
 
 Result<JsObj*> obj_new_cap(Realm* realm, JsObj* proto, uint64_t n) {
     Result<JsObj*> r = obj_new_short(proto);
