@@ -717,8 +717,55 @@ Result<JsObj*> array_new_cap(Realm* realm, uint64_t cap) {
     return r;
 }
 
+namespace {
+
+// An array of n values with storage for cap (n and up) words in its vector's own record, from the
+// next free cells of the two classes while no collection phase runs: plain stores, counted as the
+// barrier counts them. Null, with nothing taken, for anything else.
+[[gnu::always_inline]] inline JsObj* array_klein(JsObj* proto, const Value* values, uint64_t n, uint64_t cap) {
+#if GC_INLINE_ALLOC
+    const uint32_t ot = g_types.obj_short;
+    if (gc::heap.marking != 0 || !g_types.ready || ot >= gc::MAX_TYPES) return nullptr;
+    gc::AllocFast* oc = gc::heap.fixed[ot];
+    gc::AllocFast* vc = gc::vec_inline_ready(cap);
+    if (oc == nullptr || vc == nullptr || oc->free_bits == 0 || oc == vc) return nullptr;
+    JsObj* o = static_cast<JsObj*>(gc::alloc_fast(oc));
+    auto* v = static_cast<gc::GcVec*>(gc::alloc_fast(vc));
+    uint64_t* slots = reinterpret_cast<uint64_t*>(v + 1);
+    *v = gc::GcVec{slots, uint32_t(n), uint32_t(cap), 0, uint32_t(gc::VEC_REFS), 0};
+    for (uint64_t i = 0; i < n; i++) slots[i] = values[i];
+    // The cell comes unzeroed (a filled type) and is traced up to cap.
+    for (uint64_t i = n; i < cap; i++) {
+        slots[i] = 0;
+        __asm__("" ::"r"(slots) : "memory");  // stores, not a call of memset for a few words
+    }
+    o->tag = TAG_OBJECT;
+    o->proto = proto;
+    o->props = nullptr;
+    o->cls = CLS_ARRAY;
+    o->hint_keys = 0;
+    o->hint_made = 0;
+    o->hint_grew = 0;
+    o->flags = OBJ_EXTENSIBLE;
+    o->elems = v;
+    o->slot_b = 0;
+    o->length = n;
+    o->ver = 0;
+    // The prototype, the elements and the vector's storage, and the vector: as the makers count.
+    gc::heap.barrier_count += n + 3;
+    return o;
+#else
+    (void)proto, (void)values, (void)n, (void)cap;
+    return nullptr;
+#endif
+}
+
+}  // namespace
+
 Result<JsObj*> array_new_from(Realm* realm, const Value* values, uint64_t n, uint64_t cap) {
-    Result<JsObj*> r = obj_new_short(realm_proto(realm, PROTO_ARRAY));
+    JsObj* proto = realm_proto(realm, PROTO_ARRAY);
+    if (JsObj* o = array_klein(proto, values, n, cap < n ? n : cap)) return {STATUS_OK, o};
+    Result<JsObj*> r = obj_new_short(proto);
     if (!r.ok()) return r;
     r.value->cls = CLS_ARRAY;
     Result<gc::GcVec*> e = gc::vec_new_from(gc::VEC_REFS, values, n, cap);
