@@ -514,31 +514,44 @@ template <uint64_t CAP>
     gc::set_scatter(nt, prop_slots(nt) + 1, order + 1, PROP_SLOT_WORDS, values, n);
 }
 
-
-// The commonest literal (a template of PROP_MAP_FIRST slots) from the next free cells of the two
-// classes while no collection phase runs: every store is then a plain one, counted as the barrier
-// counts it, and nothing can fail past the tests. Null, with nothing taken, for anything else.
+// The two commonest literals (a template of PROP_MAP_FIRST slots, or of PROP_ORDER_INLINE slots
+// with a key for each value) from the next free cells of the two classes while no collection phase
+// runs: every store is then a plain one, counted as the barrier counts it, and nothing can fail
+// past the tests. Null, with nothing taken, for anything else.
 [[gnu::always_inline]] inline JsObj* template_klein(JsObj* proto, const JsObj* tmpl, const Value* values, uint64_t n) {
 #if GC_INLINE_ALLOC
-    const uint64_t BYTES = prop_table_bytes(PROP_MAP_FIRST);
+    static_assert(PROP_ORDER_INLINE <= PROP_CAP_MAPPED, "both sizes are of the filled type");
     const uint32_t ot = g_types.obj_short, tt = g_types.prop_table_filled;
     if (gc::heap.marking != 0 || !g_types.ready || ot >= gc::MAX_TYPES || tt >= gc::MAX_TYPES || is_lazy_fn(tmpl))
         return nullptr;
     const PropTable* tm = tmpl->props;
-    if (tm == nullptr || tm->cap != PROP_MAP_FIRST) return nullptr;
+    if (tm == nullptr) return nullptr;
+    const uint64_t cap = tm->cap;
+    if (cap != PROP_MAP_FIRST && (cap != PROP_ORDER_INLINE || tm->count != n)) return nullptr;
+    const uint64_t bytes = prop_table_bytes(cap);
     gc::AllocFast* oc = gc::heap.fixed[ot];
-    const uint16_t k = gc::heap.sized[tt][gc::size_classes.of[(BYTES + 15) / 16]];
+    const uint16_t k = gc::heap.sized[tt][gc::size_classes.of[(bytes + 15) / 16]];
     if (oc == nullptr || k == 0) return nullptr;
     auto* tc = reinterpret_cast<gc::AllocFast*>(gc::heap.classes + (k - 1u) * gc::ALLOC_CLASS_BYTES);
     if (oc->free_bits == 0 || tc->free_bits == 0 || oc == tc) return nullptr;
     JsObj* o = static_cast<JsObj*>(gc::alloc_fast(oc));
     auto* nt = static_cast<PropTable*>(gc::alloc_fast(tc));
-    __builtin_memcpy(static_cast<void*>(nt), tm, BYTES);
+    // The prototype and the table, and the value words: as obj_new_from_template stores them.
+    uint64_t stores = 2;
+    if (cap == PROP_MAP_FIRST) {
+        __builtin_memcpy(static_cast<void*>(nt), tm, prop_table_bytes(PROP_MAP_FIRST));
 #pragma GCC unroll 4
-    for (uint64_t j = 1; j < PROP_MAP_FIRST; j++) {
-        uint64_t* e = slot_pair(nt, j) + 1;
-        const uint64_t i = is_smi(*e) ? uint64_t(smi_int(*e)) : n;
-        *e = i < n ? values[i] : Value(0);
+        for (uint64_t j = 1; j < PROP_MAP_FIRST; j++) {
+            uint64_t* e = slot_pair(nt, j) + 1;
+            const uint64_t i = is_smi(*e) ? uint64_t(smi_int(*e)) : n;
+            *e = i < n ? values[i] : Value(0);
+        }
+        stores += PROP_MAP_FIRST - 1;
+    } else {
+        // Value i into the slot of order entry i + 1.
+        __builtin_memcpy(static_cast<void*>(nt), tm, prop_table_bytes(PROP_ORDER_INLINE));
+        for (uint64_t i = 0; i < n; i++) prop_slots(nt)[PROP_SLOT_WORDS * nt->order[i + 1] + 1] = values[i];
+        stores += n;
     }
     o->tag = TAG_OBJECT;
     o->proto = proto;
@@ -552,9 +565,7 @@ template <uint64_t CAP>
     o->slot_b = 0;
     o->length = 0;
     o->ver = n;
-    // The prototype, the table's value words and the table: as obj_new_from_template stores them.
-    uint64_t stores = 1 + (PROP_MAP_FIRST - 1) + 1;
-    if (tmpl->hint_made < TEMPLATE_LINKS_MAX) {
+    if (cap == PROP_MAP_FIRST && tmpl->hint_made < TEMPLATE_LINKS_MAX) {
         const_cast<JsObj*>(tmpl)->hint_made++;
         o->flags |= OBJ_TEMPLATE_LINKED;
         o->slot_b = as_value(const_cast<JsObj*>(tmpl));
