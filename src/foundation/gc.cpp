@@ -182,7 +182,7 @@ struct Callback {
 };
 
 // Internal record types.
-enum : uint32_t { T_VEC = 1, T_MAP = 2, T_REFS = 3, T_WORDS = 4, T_MAPTAB = 5 };
+enum : uint32_t { T_VEC = VEC_TYPE, T_MAP = 2, T_REFS = 3, T_WORDS = 4, T_MAPTAB = 5 };
 
 }  // namespace
 

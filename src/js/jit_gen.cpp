@@ -3127,20 +3127,23 @@ uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key
 // zahl_satz_inline takes a number's; no collection phase may be under way, since the record's
 // unit reference is stored by the barrier's plain path. A join of at most FRISCH_EINHEITEN units
 // whose b does not end its block (a shared one-unit string, a prefix another join extended) or
-// has no room left goes into a fresh block of that room, with both parts copied, and an empty b
-// answers c itself, as str_concat does. EAX 1 with the string stored. Any other case, before
-// anything changed, goes on to the helper with its arguments as they came.
+// has no room left goes into a fresh block of the room str_concat gives it, with both parts copied,
+// and an empty b answers c itself, as str_concat does. EAX 1 with the string stored. Any other
+// case, before anything changed, goes on to the helper with its arguments as they came.
 constexpr int32_t U_LEN = int32_t(offsetof(val::Units, len));
 constexpr int32_t U_CAP = int32_t(offsetof(val::Units, cap));
 constexpr uint32_t VERKETTEN_INLINE_MAX = 32, VERKETTEN_EINZELN = 3;
-// A fresh block's room, as str_concat gives a short join's.
-constexpr uint64_t FRISCH_EINHEITEN = 8;
-// The made class of fresh blocks, when its cells hold FRISCH_EINHEITEN units and it is not the
-// string records' own (the routine takes a cell of each); else zeros.
-static Zellklasse frisch_klasse() {
-    const Zellklasse z = zellklasse_sortiert(val::units_class_slot(FRISCH_EINHEITEN));
+// Joins of up to this many units may go into a fresh block (both parts of at most 32, as
+// str_concat's fresh case takes them).
+constexpr uint64_t FRISCH_MAX = 64;
+// A fresh block's room for a join of n units, as str_concat gives it.
+constexpr uint64_t frisch_raum(uint64_t n) { return n < 8 ? 8 : n + n / 2; }
+// The made class of the fresh block for a join of n units, when its cells hold that room and it is
+// not the string records' own (the routine takes a cell of each); else zeros.
+static Zellklasse frisch_klasse(uint64_t n) {
+    const Zellklasse z = zellklasse_sortiert(val::units_class_slot(frisch_raum(n)));
     const Zellklasse s = zellklasse_fest(val::str_class_slot());
-    if (z.adr == 0 || z.adr == s.adr || z.zelle < sizeof(val::Units) + FRISCH_EINHEITEN * sizeof(val::Unit)) return {0, 0};
+    if (z.adr == 0 || z.adr == s.adr || z.zelle < sizeof(val::Units) + frisch_raum(n) * sizeof(val::Unit)) return {0, 0};
     return z;
 }
 void verketten_routine(JitUnit& u) {
@@ -3184,10 +3187,23 @@ void verketten_routine(JitUnit& u) {
     const uint64_t b_leer = jcc_feld(u, CC_E);
     mov_rm(u, R8, m(RSI, S_UNITS));
     // A short join whose b does not end its block, or ends it without room, goes into a fresh
-    // block out of line (as str_concat's fresh case); a longer one to the helper.
-    const Zellklasse frk = frisch_klasse();
+    // block out of line (as str_concat's fresh case); a longer one to the helper. The classes by
+    // the joined length, as runs of lengths that share one (a run of no class goes to the helper).
+    struct FrischStufe {
+        uint64_t bis;
+        Zellklasse z;
+    };
+    FrischStufe stufen[FRISCH_MAX + 1];
+    uint32_t nstufen = 0;
+    bool frisch_da = false;
+    for (uint64_t n = 1; n <= FRISCH_MAX; n++) {
+        const Zellklasse z = frisch_klasse(n);
+        frisch_da |= z.adr != 0;
+        if (nstufen != 0 && stufen[nstufen - 1].z.adr == z.adr) stufen[nstufen - 1].bis = n;
+        else stufen[nstufen++] = {n, z};
+    }
     auto frisch = [&](uint32_t cc) {
-        if (frk.adr != 0) liste_an(u, frisch_rufe, uint32_t(jcc_feld(u, cc)));
+        if (frisch_da) liste_an(u, frisch_rufe, uint32_t(jcc_feld(u, cc)));
         else nein(cc);
     };
     x86::x_lea(p, W64, R11, mem_index(R10, R9, 1, 0));
@@ -3210,6 +3226,7 @@ void verketten_routine(JitUnit& u) {
     };
     string_zelle_frei();
     // c's units onto the block behind b's: up to 3 one by one, more as 8-byte words out of line.
+    const uint64_t kopie_pos = pos(u);
     mov_rm(u, RDX, m(RDX, S_UNITS));
     CpBuf kopiert;
     mem::cp_init(kopiert);
@@ -3270,40 +3287,63 @@ void verketten_routine(JitUnit& u) {
     x86::x_mov_r_imm(p, W32, RAX, 1);
     x86::x_ret(p);
     if (frisch_rufe.len != 0) {
-        // The fresh block: b and c together fit one cell of the block class for FRISCH_EINHEITEN
-        // units, and cells of both classes are there, so past the checks nothing can fail. b's
-        // units, then c's, one by one; then the record as above, on the fresh block.
+        // The fresh block: RSI its class by the joined length (R11), whose cells hold the room
+        // str_concat gives; cells of both classes are there, so past the checks nothing can fail.
         for (uint64_t i = 0; i < frisch_rufe.len; i++) flicken_hier(u, frisch_rufe.ptr[i]);
-        x86::alu_r_imm(p, ALU_CMP, W64, R11, int64_t(FRISCH_EINHEITEN));
-        nein(CC_A);
+        // Found by halving the runs (lengths past the last one go to the helper).
+        CpBuf gemein;
+        mem::cp_init(gemein);
+        stufen[nstufen++] = {~uint64_t(0), {0, 0}};
+        auto suche = [&](auto& selbst, uint32_t lo, uint32_t hi) -> void {
+            if (lo == hi) {
+                if (stufen[lo].z.adr == 0) {
+                    liste_an(u, fehl, uint32_t(jmp_feld(u)));
+                    return;
+                }
+                x86::x_mov_r_imm(p, W64, RSI, int64_t(stufen[lo].z.adr));
+                liste_an(u, gemein, uint32_t(jmp_feld(u)));
+                return;
+            }
+            const uint32_t mitte = (lo + hi) / 2;
+            x86::alu_r_imm(p, ALU_CMP, W64, R11, int64_t(stufen[mitte].bis));
+            const uint64_t oben = jcc_feld(u, CC_A);
+            selbst(selbst, lo, mitte);
+            flicken_hier(u, oben);
+            selbst(selbst, mitte + 1, hi);
+        };
+        suche(suche, 0, nstufen - 1);
+        for (uint64_t i = 0; i < gemein.len; i++) flicken_hier(u, gemein.ptr[i]);
+        mem::cp_free(gemein);
         string_zelle_frei();
-        x86::x_mov_r_imm(p, W64, RSI, int64_t(frk.adr));
+        // RDI = the block, from the class's taken word; its room is the whole cell.
         mov_rm(u, RDI, m(RSI, F_FREI));
         test_rr(u, RDI);
         nein(CC_E);
-        zelle_nehmen(u, RSI, RDI, RAX, R11, frk.zelle);
-        x86::x_mov_m_imm(p, W64, m(RAX, U_CAP), int64_t((frk.zelle - sizeof(val::Units)) / sizeof(val::Unit)));
-        // From R8's units (R10 of them, not 0) to RDI's.
-        auto einheiten = [&](uint32_t ziel) {
-            x86::alu_rr(p, ALU_XOR, W32, RSI, RSI);
-            const uint64_t schleife = pos(u);
-            x86::x_movzx_r_m16(p, RDI, mem_index(R8, RSI, 2, EINHEITEN));
-            x86::x_mov_m_r(p, W16, mem_index(ziel, RSI, 2, EINHEITEN), RDI);
-            x86::alu_r_imm(p, ALU_ADD, W64, RSI, 1);
-            x86::rr(p, 0x39, W64, R10, RSI);  // CMP RSI, R10
-            flicken(u, jcc_feld(u, CC_B), schleife);
-        };
-        einheiten(RAX);
-        x86::x_lea(p, W64, R11, mem_index(RAX, R10, 2, 0));
-        mov_rm(u, R8, m(RDX, S_UNITS));
-        x86::x_lea(p, W64, RDX, mem_index(R10, R9, 1, 0));
-        mov_rr(u, R10, R9);
-        einheiten(R11);
-        mov_rr(u, R11, RDX);
-        mov_rr(u, R8, RAX);
+        x86::x_lea(p, W64, RAX, m(RDI, -1));
+        x86::alu_rr(p, ALU_AND, W64, RAX, RDI);
+        mov_mr(u, m(RSI, F_FREI), RAX);
+        x86::x_bsf_rr(p, W64, RDI, RDI);
+        mov_rm(u, RAX, m(RSI, int32_t(offsetof(gc::AllocFast, cell))));
+        x86::x_imul_rr(p, W64, RDI, RAX);
+        x86::x_add_r_m(p, W64, RDI, m(RSI, int32_t(offsetof(gc::AllocFast, word_base))));
+        x86::alu_r_imm(p, ALU_SUB, W64, RAX, EINHEITEN);
+        x86::shift_r_imm(p, EXT_SHR, W64, RAX, 1);
+        mov_mr(u, m(RDI, U_CAP), RAX);
+        // b's units (R10 of them, not 0) as 8-byte words, the last one whole: a block's slots
+        // are a whole number of words, and the fresh one has room past the join's end for it
+        // (c then goes in at R10 over what it wrote past b).
+        x86::x_lea(p, W64, RSI, m(R10, 3));
+        x86::shift_r_imm(p, EXT_SHR, W64, RSI, 2);
+        const uint64_t schleife = pos(u);
+        mov_rm(u, RAX, mem_index(R8, RSI, 8, EINHEITEN - 8));
+        mov_mr(u, mem_index(RDI, RSI, 8, EINHEITEN - 8), RAX);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSI, 1);
+        flicken(u, jcc_feld(u, CC_NE), schleife);
+        // Then c's units and the record as for a block with room, on the fresh block.
+        mov_rr(u, R8, RDI);
         if (strk.adr != 0) x86::x_mov_r_imm(p, W64, RAX, int64_t(strk.adr));
         else mov_rm(u, RAX, fest_mem(u, klasse, RAX));
-        flicken(u, jmp_feld(u), kopiert_pos);
+        flicken(u, jmp_feld(u), kopie_pos);
     }
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);

@@ -514,10 +514,84 @@ template <uint64_t CAP>
     gc::set_scatter(nt, prop_slots(nt) + 1, order + 1, PROP_SLOT_WORDS, values, n);
 }
 
+// The two commonest literals (a template of PROP_MAP_FIRST slots, or of PROP_ORDER_INLINE slots
+// with a key for each value) from the next free cells of the two classes while no collection phase
+// runs: every store is then a plain one, counted as the barrier counts it, and nothing can fail
+// past the tests. Null, with nothing taken, for anything else.
+[[gnu::always_inline]] inline JsObj* template_klein(JsObj* proto, const JsObj* tmpl, const Value* values, uint64_t n) {
+#if GC_INLINE_ALLOC
+    static_assert(PROP_ORDER_INLINE <= PROP_CAP_MAPPED, "both sizes are of the filled type");
+    const uint32_t ot = g_types.obj_short, tt = g_types.prop_table_filled;
+    if (gc::heap.marking != 0 || !g_types.ready || ot >= gc::MAX_TYPES || tt >= gc::MAX_TYPES || is_lazy_fn(tmpl))
+        return nullptr;
+    const PropTable* tm = tmpl->props;
+    if (tm == nullptr) return nullptr;
+    const uint64_t cap = tm->cap;
+    if (cap != PROP_MAP_FIRST && (cap != PROP_ORDER_INLINE || tm->count != n)) return nullptr;
+    const uint64_t bytes = prop_table_bytes(cap);
+    gc::AllocFast* oc = gc::heap.fixed[ot];
+    const uint16_t k = gc::heap.sized[tt][gc::size_classes.of[(bytes + 15) / 16]];
+    if (oc == nullptr || k == 0) return nullptr;
+    auto* tc = reinterpret_cast<gc::AllocFast*>(gc::heap.classes + (k - 1u) * gc::ALLOC_CLASS_BYTES);
+    if (oc->free_bits == 0 || tc->free_bits == 0 || oc == tc) return nullptr;
+    JsObj* o = static_cast<JsObj*>(gc::alloc_fast(oc));
+    auto* nt = static_cast<PropTable*>(gc::alloc_fast(tc));
+    // The prototype and the table, and the value words: as obj_new_from_template stores them.
+    uint64_t stores = 2;
+    if (cap == PROP_MAP_FIRST) {
+        __builtin_memcpy(static_cast<void*>(nt), tm, prop_table_bytes(PROP_MAP_FIRST));
+#pragma GCC unroll 4
+        for (uint64_t j = 1; j < PROP_MAP_FIRST; j++) {
+            uint64_t* e = slot_pair(nt, j) + 1;
+            const uint64_t i = is_smi(*e) ? uint64_t(smi_int(*e)) : n;
+            *e = i < n ? values[i] : Value(0);
+        }
+        stores += PROP_MAP_FIRST - 1;
+    } else {
+        // Value i into the slot of order entry i + 1.
+        __builtin_memcpy(static_cast<void*>(nt), tm, prop_table_bytes(PROP_ORDER_INLINE));
+        for (uint64_t i = 0; i < n; i++) prop_slots(nt)[PROP_SLOT_WORDS * nt->order[i + 1] + 1] = values[i];
+        stores += n;
+    }
+    o->tag = TAG_OBJECT;
+    o->proto = proto;
+    o->props = nt;
+    o->cls = 0;
+    o->hint_keys = 0;
+    o->hint_made = 0;
+    o->hint_grew = 0;
+    o->flags = OBJ_EXTENSIBLE;
+    o->elems = nullptr;
+    o->slot_b = 0;
+    o->length = 0;
+    o->ver = n;
+    if (cap == PROP_MAP_FIRST && tmpl->hint_made < TEMPLATE_LINKS_MAX) {
+        const_cast<JsObj*>(tmpl)->hint_made++;
+        o->flags |= OBJ_TEMPLATE_LINKED;
+        o->slot_b = as_value(const_cast<JsObj*>(tmpl));
+        stores++;
+    }
+    gc::heap.barrier_count += stores;
+    return o;
+#else
+    (void)proto, (void)tmpl, (void)values, (void)n;
+    return nullptr;
+#endif
+}
+
+[[gnu::noinline]] Result<JsObj*> template_rest(JsObj* proto, const JsObj* tmpl, const Value* values, uint64_t n);
+
 }  // namespace
 
 Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tmpl, const Value* values, uint64_t n) {
     (void)realm;
+    if (JsObj* o = template_klein(proto, tmpl, values, n)) return {STATUS_OK, o};
+    return template_rest(proto, tmpl, values, n);
+}
+
+namespace {
+
+Result<JsObj*> template_rest(JsObj* proto, const JsObj* tmpl, const Value* values, uint64_t n) {
     Result<JsObj*> r = obj_new_short(proto);
     if (!r.ok()) return r;
     const PropTable* tm = is_lazy_fn(tmpl) ? nullptr : tmpl->props;
@@ -564,6 +638,8 @@ Result<JsObj*> obj_new_from_template(Realm* realm, JsObj* proto, const JsObj* tm
     gc::set(o, &o->props, nt);
     return r;
 }
+
+}  // namespace
 
 Result<JsObj*> obj_new_cap(Realm* realm, JsObj* proto, uint64_t n) {
     Result<JsObj*> r = obj_new_short(proto);
@@ -652,8 +728,55 @@ Result<JsObj*> array_new_cap(Realm* realm, uint64_t cap) {
     return r;
 }
 
+namespace {
+
+// An array of n values with storage for cap (n and up) words in its vector's own record, from the
+// next free cells of the two classes while no collection phase runs: plain stores, counted as the
+// barrier counts them. Null, with nothing taken, for anything else.
+[[gnu::always_inline]] inline JsObj* array_klein(JsObj* proto, const Value* values, uint64_t n, uint64_t cap) {
+#if GC_INLINE_ALLOC
+    const uint32_t ot = g_types.obj_short;
+    if (gc::heap.marking != 0 || !g_types.ready || ot >= gc::MAX_TYPES) return nullptr;
+    gc::AllocFast* oc = gc::heap.fixed[ot];
+    gc::AllocFast* vc = gc::vec_inline_ready(cap);
+    if (oc == nullptr || vc == nullptr || oc->free_bits == 0 || oc == vc) return nullptr;
+    JsObj* o = static_cast<JsObj*>(gc::alloc_fast(oc));
+    auto* v = static_cast<gc::GcVec*>(gc::alloc_fast(vc));
+    uint64_t* slots = reinterpret_cast<uint64_t*>(v + 1);
+    *v = gc::GcVec{slots, uint32_t(n), uint32_t(cap), 0, uint32_t(gc::VEC_REFS), 0};
+    for (uint64_t i = 0; i < n; i++) slots[i] = values[i];
+    // The cell comes unzeroed (a filled type) and is traced up to cap.
+    for (uint64_t i = n; i < cap; i++) {
+        slots[i] = 0;
+        __asm__("" ::"r"(slots) : "memory");  // stores, not a call of memset for a few words
+    }
+    o->tag = TAG_OBJECT;
+    o->proto = proto;
+    o->props = nullptr;
+    o->cls = CLS_ARRAY;
+    o->hint_keys = 0;
+    o->hint_made = 0;
+    o->hint_grew = 0;
+    o->flags = OBJ_EXTENSIBLE;
+    o->elems = v;
+    o->slot_b = 0;
+    o->length = n;
+    o->ver = 0;
+    // The prototype, the elements and the vector's storage, and the vector: as the makers count.
+    gc::heap.barrier_count += n + 3;
+    return o;
+#else
+    (void)proto, (void)values, (void)n, (void)cap;
+    return nullptr;
+#endif
+}
+
+}  // namespace
+
 Result<JsObj*> array_new_from(Realm* realm, const Value* values, uint64_t n, uint64_t cap) {
-    Result<JsObj*> r = obj_new_short(realm_proto(realm, PROTO_ARRAY));
+    JsObj* proto = realm_proto(realm, PROTO_ARRAY);
+    if (JsObj* o = array_klein(proto, values, n, cap < n ? n : cap)) return {STATUS_OK, o};
+    Result<JsObj*> r = obj_new_short(proto);
     if (!r.ok()) return r;
     r.value->cls = CLS_ARRAY;
     Result<gc::GcVec*> e = gc::vec_new_from(gc::VEC_REFS, values, n, cap);

@@ -727,6 +727,16 @@ const tier_cases::Case LITERAL_CASES[] = {
      "  m[0][0] = i; m[1].push(i); m[2][1] += i; m[3].length = 2; sum += m[0][0] + m[2][1] + m[1].length + m[3].length; prev = m; }"
      "var f = mk(); print(same, sum, JSON.stringify(f), 1 / f[0][5], f[3].length);",
      "0 91575 [[0,1.5,\"x\",true,null,0],[\"only\"],[2.25,2.25],[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15]] -Infinity 16\n"},
+    {"small literals by the thousand, kept across many cell words and blocks, values made just before, some grown after",
+     "function mk(i) { return {a: i, b: [i, 'x' + i], c: {d: i * 2}}; } function two(i) { return {l: i & 1 ? null : {v: i}, r: 'n' + i}; }"
+     "var keep = [], pairs = [], grew = [];"
+     "for (var i = 0; i < 1200; i++) { keep.push(mk(i)); pairs.push(two(i)); var g = {p: i, q: i + 1}; if (i % 500 == 0) g['k' + i] = i; grew.push(g); }"
+     "var junk = 0; for (var j = 0; j < 5000; j++) junk += [j, j + 1, 'y' + j].length; var s = 0, bad = 0;"
+     "for (var i = 0; i < keep.length; i++) { var o = keep[i], p = pairs[i];"
+     "  if (o.a !== i || o.b[0] !== i || o.b[1] !== 'x' + i || o.c.d !== i * 2 || p.r !== 'n' + i || (i & 1 ? p.l !== null : p.l.v !== i)) bad++;"
+     "  s += o.a + o.c.d + grew[i].q; }"
+     "print(bad, s, junk, Object.keys(keep[1199]).join(), Object.keys(grew[1000]).join(), Object.keys(grew[1001]).join(), JSON.stringify(pairs[4]));",
+     "0 2878800 15000 a,b,c p,q,k1000 p,q {\"l\":{\"v\":4},\"r\":\"n4\"}\n"},
 };
 
 TEST(CompileTiers, ObjectLiteralsAgreeInEveryTier) { tier_cases::check_all(LITERAL_CASES, true); }

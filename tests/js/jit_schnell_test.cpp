@@ -368,6 +368,15 @@ const Fall VERKETTEN[] = {
      "var w = String.fromCharCode(0x4e00), w1 = w + 'x', w2 = 'y' + w, w3 = w1 + w2; r.push(w1, w2, w3, w3.charCodeAt(2));"
      "var e = '', e1 = e + 'z', e2 = e1 + e, e3 = e1 + 'z'; r.push(e1, e2, e3, e1.length);"
      "var acc = 'x'; for (var j = 0; j < 12; j++) { acc = acc + String.fromCharCode(48 + j); if (j % 3 == 0) r.push(acc); } print(r);"},
+    {"joins of 2 to 72 units into fresh blocks of every class, left parts of 1 to 40 units, each result extended again",
+     "function cat(a, b) { return a + b; } var src = 'abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ\\u4e00\\ud800\\udfff!\\ud83d';"
+     "var h = 0, bad = [], ls = [], cs = [1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 20, 24, 31, 32, 33];"
+     "function mix(s) { for (var k = 0; k < s.length; k++) h = (h * 31 + s.charCodeAt(k)) | 0; }"
+     "for (var r = 0; r < 3; r++) for (var na = 1; na <= 40; na += 3) { var b = src.slice(r, r + na); cat(b, '#');"
+     "  for (var i = 0; i < cs.length; i++) { var c = src.slice(src.length - cs[i] - r), t = cat(b, c), u = cat(t, 'tail' + r);"
+     "    if (t.length !== na + c.length || t.slice(0, na) !== b || t.slice(na) !== c || u.slice(0, t.length) !== t) bad.push(r + ':' + na + ':' + i);"
+     "    mix(t); mix(u); if (i % 5 == 0) ls.push(u.length); } }"
+     "print(h, bad.join(' '), ls.join(' '));"},
 };
 
 // Double chains in loops translated on their own: inside a try block, whose handler reads a register that a chain read last (it must hold its value),
