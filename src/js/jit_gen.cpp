@@ -5077,16 +5077,10 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
     mov_mr(u, m(RAX, O_LENGTH), RCX);
 }
 
-// Array.prototype.push of n values, as the native routine takes it (R11 this, R10 the argument
-// words; n 1, or with `mehrere` any at [RSP]): the appends into room that the helper's fast case makes, which are the
-// built-in's own Sets of the indices and of "length" then. An extensible array without own named
-// keys (so no read-only "length"), every index below its length stored in reference storage with
-// room for the n after them, the last below the dense limit; no object on its chain can hold an
-// index (the realm's memo of Array.prototype and Object.prototype without index keys current at
-// the epoch, both without elements, the array's prototype Array.prototype); no collection phase
-// under way (the barrier's plain path). RAX the new length, tagged; every refusal guards
-// (u.wachen) with nothing changed, R10, R11 and [RSP] kept.
-void push_anhaengen(JitUnit& u, bool mehrere) {
+// The tests push and pop share (R11 this): an extensible array without own named keys, its
+// storage of references (RDX) holding exactly its length (RCX, and its 32-bit count in `zahl`).
+// Every refusal guards (u.wachen); RSI, R10 and R11 kept.
+static void feld_dicht(JitUnit& u, uint32_t zahl) {
     Puf& p = u.code;
     x86::x_test_r_imm(p, W8, R11, 1);
     wache(u, CC_NE);
@@ -5099,19 +5093,33 @@ void push_anhaengen(JitUnit& u, bool mehrere) {
     static_assert(val::OBJ_EXTENSIBLE < 0x80, "the flag test is an 8-bit TEST");
     x86::x_test_m_imm(p, W8, m(R11, O_FLAGS), int64_t(val::OBJ_EXTENSIBLE));
     wache(u, CC_E);
-    mov_rm(u, RSI, m(R11, O_PROPS));
-    test_rr(u, RSI);
+    mov_rm(u, RDX, m(R11, O_PROPS));
+    test_rr(u, RDX);
     uint64_t ohne_map = jcc_feld(u, CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W32, m(RSI, M_COUNT), 0);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, M_COUNT), 0);
     wache(u, CC_NE);
     flicken_hier(u, ohne_map);
     mov_rm(u, RDX, m(R11, O_ELEMS));
     x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, V_KIND), int64_t(gc::VEC_REFS));
     wache(u, CC_NE);
     mov_rm(u, RCX, m(R11, O_LENGTH));
-    mov32_rm(u, RSI, m(RDX, V_LEN));
-    cmp_rr(u, RCX, RSI);
+    mov32_rm(u, zahl, m(RDX, V_LEN));
+    cmp_rr(u, RCX, zahl);
     wache(u, CC_NE);
+}
+
+// Array.prototype.push of n values, as the native routine takes it (R11 this, R10 the argument
+// words; n 1, or with `mehrere` any at [RSP]): the appends into room that the helper's fast case makes, which are the
+// built-in's own Sets of the indices and of "length" then. An extensible array without own named
+// keys (so no read-only "length"), every index below its length stored in reference storage with
+// room for the n after them, the last below the dense limit; no object on its chain can hold an
+// index (the realm's memo of Array.prototype and Object.prototype without index keys current at
+// the epoch, both without elements, the array's prototype Array.prototype); no collection phase
+// under way (the barrier's plain path). RAX the new length, tagged; every refusal guards
+// (u.wachen) with nothing changed, R10, R11 and [RSP] kept.
+void push_anhaengen(JitUnit& u, bool mehrere) {
+    Puf& p = u.code;
+    feld_dicht(u, RSI);
     // The new length within the dense limit (the count is a 32-bit word, the length below the
     // limit after the test), and head + length + n within the storage.
     if (mehrere) {
@@ -5190,29 +5198,7 @@ void push_anhaengen(JitUnit& u, bool mehrere) {
 // refusal guards (u.wachen) with nothing changed, RSI, R10 and R11 kept.
 void pop_abnehmen(JitUnit& u) {
     Puf& p = u.code;
-    x86::x_test_r_imm(p, W8, R11, 1);
-    wache(u, CC_NE);
-    test_rr(u, R11);
-    wache(u, CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W64, m(R11, O_TAG), int64_t(val::TAG_OBJECT));
-    wache(u, CC_NE);
-    x86::alu_m_imm(p, ALU_CMP, W8, m(R11, O_CLS), int64_t(val::CLS_ARRAY));
-    wache(u, CC_NE);
-    x86::x_test_m_imm(p, W8, m(R11, O_FLAGS), int64_t(val::OBJ_EXTENSIBLE));
-    wache(u, CC_E);
-    mov_rm(u, RDX, m(R11, O_PROPS));
-    test_rr(u, RDX);
-    uint64_t ohne_map = jcc_feld(u, CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, M_COUNT), 0);
-    wache(u, CC_NE);
-    flicken_hier(u, ohne_map);
-    mov_rm(u, RDX, m(R11, O_ELEMS));
-    x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, V_KIND), int64_t(gc::VEC_REFS));
-    wache(u, CC_NE);
-    mov_rm(u, RCX, m(R11, O_LENGTH));
-    mov32_rm(u, R8, m(RDX, V_LEN));
-    cmp_rr(u, RCX, R8);
-    wache(u, CC_NE);
+    feld_dicht(u, R8);
     x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
     wache(u, CC_B);
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::DENSE_LIMIT));
