@@ -335,20 +335,27 @@ namespace {
 
 // Every word of the short record is written: an object's cell is handed out unzeroed (a filled
 // type). The zeros are no references, so they need no barrier.
-[[gnu::always_inline]] inline void init_words(JsObj* o, JsObj* proto) {
+// Every word of a short record, as plain stores: the caller passes the barrier for the
+// references (or takes cells while no collection phase runs, where the plain store is its path).
+[[gnu::always_inline]] inline void short_words(JsObj* o, JsObj* proto, PropTable* props, uint8_t cls, gc::GcVec* elems,
+                                               uint64_t length, uint64_t ver) {
     static_assert(sizeof(JsObj) == 8 * 8, "every word of the record is written below");
     o->tag = TAG_OBJECT;
-    o->proto = nullptr;
-    o->props = nullptr;
-    o->cls = 0;
+    o->proto = proto;
+    o->props = props;
+    o->cls = cls;
     o->hint_keys = 0;
     o->hint_made = 0;
     o->hint_grew = 0;
     o->flags = OBJ_EXTENSIBLE;
-    o->elems = nullptr;
+    o->elems = elems;
     o->slot_b = 0;
-    o->length = 0;
-    o->ver = 0;
+    o->length = length;
+    o->ver = ver;
+}
+
+[[gnu::always_inline]] inline void init_words(JsObj* o, JsObj* proto) {
+    short_words(o, nullptr, nullptr, 0, nullptr, 0, 0);
     gc::set(o, &o->proto, proto);
 }
 
@@ -553,18 +560,7 @@ template <uint64_t CAP>
         for (uint64_t i = 0; i < n; i++) prop_slots(nt)[PROP_SLOT_WORDS * nt->order[i + 1] + 1] = values[i];
         stores += n;
     }
-    o->tag = TAG_OBJECT;
-    o->proto = proto;
-    o->props = nt;
-    o->cls = 0;
-    o->hint_keys = 0;
-    o->hint_made = 0;
-    o->hint_grew = 0;
-    o->flags = OBJ_EXTENSIBLE;
-    o->elems = nullptr;
-    o->slot_b = 0;
-    o->length = 0;
-    o->ver = n;
+    short_words(o, proto, nt, 0, nullptr, 0, n);
     if (cap == PROP_MAP_FIRST && tmpl->hint_made < TEMPLATE_LINKS_MAX) {
         const_cast<JsObj*>(tmpl)->hint_made++;
         o->flags |= OBJ_TEMPLATE_LINKED;
@@ -750,18 +746,7 @@ namespace {
         slots[i] = 0;
         __asm__("" ::"r"(slots) : "memory");  // stores, not a call of memset for a few words
     }
-    o->tag = TAG_OBJECT;
-    o->proto = proto;
-    o->props = nullptr;
-    o->cls = CLS_ARRAY;
-    o->hint_keys = 0;
-    o->hint_made = 0;
-    o->hint_grew = 0;
-    o->flags = OBJ_EXTENSIBLE;
-    o->elems = v;
-    o->slot_b = 0;
-    o->length = n;
-    o->ver = 0;
+    short_words(o, proto, nullptr, CLS_ARRAY, v, n, 0);
     // The prototype, the elements and the vector's storage, and the vector: as the makers count.
     gc::heap.barrier_count += n + 3;
     return o;
