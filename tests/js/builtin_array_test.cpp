@@ -225,8 +225,11 @@ TEST_F(ArrayBuiltins, JoinOfManyFieldsTakesBudgetSteps) {
     h->steps = 20000;
     EXPECT_EQ(run("var a = new Array(1000000); a[5] = 'x'; print(a.join('-').length);"),
               "budget RangeError: the script ran past the budget it was given");
+    EXPECT_EQ(run("var a = new Array(1000000); a[5] = 0.25; print(a.join('-').length);"),
+              "budget RangeError: the script ran past the budget it was given");
     h->steps = js_host::DEFAULT_STEPS;
     EXPECT_EQ(run("var a = new Array(1000000); a[5] = 'x'; print(a.join('-').length);"), "1000000\n");
+    EXPECT_EQ(run("var a = new Array(1000000); a[5] = 0.25; a[9] = -7; print(a.join('-').length);"), "1000005\n");
 }
 
 TEST_F(ArrayBuiltins, ASelfContainingArrayEndsAtTheCallDepthLimit) {
