@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/math.h"
+#include "foundation/num.h"
 #include "js/builtin.h"
 #include "js/builtin_ids.h"
 #include "js/interp_bc.h"
@@ -865,9 +866,67 @@ uint64_t join_fields(const Value* el, uint64_t m, uint64_t strings, Value gap, c
     return k;
 }
 
-// join of an array whose fields are all strings or empty (holes, undefined, null) and whose reads
-// nothing can intercept: no conversion runs script, so the result is known before anything is
-// written. One pass sizes it, one block holds it, a second pass copies the fields and separators.
+// The most units a number's text takes: a sign, "0.", five zeros and seventeen digits.
+constexpr uint64_t NUM_TEXT_MAX = 25;
+
+// The decimal text of n at d; answers the end.
+val::Unit* put_int(val::Unit* d, int64_t n) {
+    val::Unit t[24];
+    uint32_t k = 0;
+    uint64_t m = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
+    do {
+        t[k++] = val::Unit('0' + m % 10);
+        m /= 10;
+    } while (m != 0);
+    if (n < 0) *d++ = '-';
+    while (k != 0) *d++ = t[--k];
+    return d;
+}
+
+// The text ToString gives the number v (a small integer or a number record) at d, at most
+// NUM_TEXT_MAX units; answers the end, or null when the conversion has no scratch.
+val::Unit* put_num(val::Unit* d, Value v) {
+    if (val::is_smi(v)) return put_int(d, val::smi_int(v));
+    const double x = val::num_value(v);
+    // Integers in the safe range (-0 among them) as the integer's digits, the rest as the
+    // shortest text that reads back as the same number.
+    if (x >= -interp::max_safe_f64() && x <= interp::max_safe_f64() && math::trunc(x) == x)
+        return put_int(d, int64_t(x));
+    uint64_t n = 0;
+    const uint8_t* text = num::f64_text(math::math_bits(x), &n);
+    if (text == nullptr || n > NUM_TEXT_MAX) return nullptr;
+    for (uint64_t i = 0; i < n; i++) d[i] = text[i];
+    return d + n;
+}
+
+// The fields of el below m (strings, numbers and empty fields) with their separators from *dp on;
+// answers false when a number's conversion has no scratch.
+template <int SEP>
+bool join_mixed(const Value* el, uint64_t m, Value gap, const val::Unit* sp, uint64_t sl, val::Unit** dp) {
+    val::Unit* d = *dp;
+    for (uint64_t k = 0; k < m; k++) {
+        if (SEP == 1 && k != 0) *d++ = sp[0];
+        if (SEP == 2 && k != 0) {
+            val::units_copy(d, sp, sl);
+            d += sl;
+        }
+        const Value v = el[k];
+        if (const JsStr* e = plain_str(v, gap)) {
+            if (e->len != 0) val::units_copy(d, val::units_slots(e->units), e->len);
+            d += e->len;
+        } else if (val::is_number(v)) {
+            d = put_num(d, v);
+            if (d == nullptr) return false;
+        }
+    }
+    *dp = d;
+    return true;
+}
+
+// join of an array whose fields are all strings, numbers or empty (holes, undefined, null) and
+// whose reads nothing can intercept: no conversion runs script, so the result is known before
+// anything is written. One pass sizes it (a bound for numbers), one block holds it, a second pass
+// copies the fields and separators.
 // Answers false (nothing done, nothing charged) when the array does not qualify; the general loop
 // then decides.
 bool join_plain(Realm* realm, JsObj* a, uint64_t len, JsStr* sep, Result<uint64_t>* res) {
@@ -875,7 +934,7 @@ bool join_plain(Realm* realm, JsObj* a, uint64_t len, JsStr* sep, Result<uint64_
     const uint64_t m = val::elems_len(a) < len ? val::elems_len(a) : len;
     const Value gap = val::realm_gap(realm);
     uint64_t total = len > 1 ? (len - 1) * sep->len : 0;  // the caller has kept this within the limit
-    uint64_t strings = 0;
+    uint64_t strings = 0, nums = 0;
     if (m != 0) {
         const Value* el = a->elems->data + a->elems->head;
         for (uint64_t k = past_holes(el, 0, m, gap); k < m; k = past_holes(el, k + 1, m, gap)) {
@@ -884,12 +943,17 @@ bool join_plain(Realm* realm, JsObj* a, uint64_t len, JsStr* sep, Result<uint64_
             if (t == val::TAG_STRING) {
                 total += reinterpret_cast<const JsStr*>(v)->len;
                 strings++;
+            } else if (t == val::TAG_NUMBER) {
+                total += NUM_TEXT_MAX;  // room for the longest text; the result takes what it writes
+                nums++;
             } else if (t != val::TAG_GAP && t > val::TAG_NULL) {
                 return false;
             }
         }
     }
     if (total > val::STR_MAX_LEN) {
+        // With numbers the figure is a bound: the general loop tells whether the text fits.
+        if (nums != 0) return false;
         *res = too_long_string(realm);
         return true;
     }
@@ -925,12 +989,25 @@ bool join_plain(Realm* realm, JsObj* a, uint64_t len, JsStr* sep, Result<uint64_
     const val::Unit* sp = sep->len != 0 ? val::units_slots(sep->units) : nullptr;
     const uint64_t sl = sep->len;
     const Value* el = m != 0 ? a->elems->data + a->elems->head : nullptr;  // read after the allocation
-    uint64_t k = sl == 0   ? join_fields<0>(el, m, strings, gap, sp, sl, &d)
-                 : sl == 1 ? join_fields<1>(el, m, strings, gap, sp, sl, &d)
-                           : join_fields<2>(el, m, strings, gap, sp, sl, &d);
+    val::Unit* const start = d;
+    uint64_t k = m;
+    if (nums == 0) {
+        k = sl == 0   ? join_fields<0>(el, m, strings, gap, sp, sl, &d)
+            : sl == 1 ? join_fields<1>(el, m, strings, gap, sp, sl, &d)
+                      : join_fields<2>(el, m, strings, gap, sp, sl, &d);
+    } else {
+        const bool ok = sl == 0   ? join_mixed<0>(el, m, gap, sp, sl, &d)
+                        : sl == 1 ? join_mixed<1>(el, m, gap, sp, sl, &d)
+                                  : join_mixed<2>(el, m, gap, sp, sl, &d);
+        if (!ok) {
+            *res = {STATUS_NO_MEMORY, 0};
+            return true;
+        }
+    }
     if (k < len && sl != 0) d = put_seps(d, sp, sl, len - k - (k == 0 ? 1 : 0));
-    room.value->len = total;
-    out.value->len = total;
+    const uint64_t n = uint64_t(d - start);
+    room.value->len = n;
+    out.value->len = n;
     *res = {STATUS_OK, val::as_value(out.value)};
     return true;
 }

@@ -190,6 +190,24 @@ TEST_F(ArrayBuiltins, JoinOfStringsAndEmptyFields) {
          "print(b.join({toString: function () { Array.prototype[1] = 'P'; return '+'; }})); delete Array.prototype[1];\n"
          "var f = Object.freeze(['m', , 'n']); print(f.join('/'), Array.prototype.join.call({length: 3, 0: 'u', 2: 'w'}, ':'));",
          "a--\na+P+c\nm//n u::w\n"},
+        // Numbers of every kind are written as ToString gives them, among strings and empty fields.
+        {"var a = [0, -0, 1, -1, 1073741823, -1073741824, 4294967296, -9007199254740991, 9007199254740992,\n"
+         "  2.5, -0.1, 1 / 3, 1e21, 123456789012345680000, 1e-6, 1e-7, -1.2345678901234567e-7, NaN, Infinity, -Infinity,\n"
+         "  5e-324, 1.7976931348623157e308, -2.2250738585072014e-308, 0.000001234567890123456];\n"
+         "var want = ''; for (var i = 0; i < a.length; i++) want += (i ? ';' : '') + String(a[i]);\n"
+         "print(a.join(';') === want, a.join('') === want.split(';').join(''), a.join());\n"
+         "print([1.5, , 'x', null, 2, undefined, -0].join('-'), [, 7].join(), [3, ,].join('ab'), [0.5].join(), [NaN, ''].join());",
+         "true true 0,0,1,-1,1073741823,-1073741824,4294967296,-9007199254740991,9007199254740992,2.5,-0.1,"
+         "0.3333333333333333,1e+21,123456789012345680000,0.000001,1e-7,-1.2345678901234566e-7,NaN,Infinity,-Infinity,"
+         "5e-324,1.7976931348623157e+308,-2.2250738585072014e-308,0.000001234567890123456\n"
+         "1.5--x--2--0 ,7 3ab 0.5 NaN,\n"},
+        // Numbers beside a prototype index, an object or a length past the vector; a long array.
+        {"Array.prototype[1] = 'P'; print([1.5, , 2].join()); delete Array.prototype[1];\n"
+         "print([1.25, {toString: function () { return 'o'; }}, 3].join(), (function () { var b = [0.5, 2]; b.length = 4; return b.join('+'); })());\n"
+         "var big = []; for (var i = 0; i < 5000; i++) big.push(i % 3 ? i + 0.5 : -i); var j = big.join(',');\n"
+         "print(j.length, j.slice(0, 16), j.slice(-13), j.split(',').map(Number).every(function (x, i) { return x === big[i]; }));",
+         "1.5,P,2\n1.25,o,3 0.5+2++\n"
+         "32221 0,1.5,2.5,-3,4.5 ,-4998,4999.5 true\n"},
         // repeat: every count up to 40, one- and two-byte units, against concatenation.
         {"var ok = 0, units = ['a', 'ab', 'abc', '\\u0101z\\u0102', 'abcdefghijk'];\n"
          "for (var u = 0; u < units.length; u++) for (var n = 0; n <= 40; n++) {\n"
@@ -207,8 +225,11 @@ TEST_F(ArrayBuiltins, JoinOfManyFieldsTakesBudgetSteps) {
     h->steps = 20000;
     EXPECT_EQ(run("var a = new Array(1000000); a[5] = 'x'; print(a.join('-').length);"),
               "budget RangeError: the script ran past the budget it was given");
+    EXPECT_EQ(run("var a = new Array(1000000); a[5] = 0.25; print(a.join('-').length);"),
+              "budget RangeError: the script ran past the budget it was given");
     h->steps = js_host::DEFAULT_STEPS;
     EXPECT_EQ(run("var a = new Array(1000000); a[5] = 'x'; print(a.join('-').length);"), "1000000\n");
+    EXPECT_EQ(run("var a = new Array(1000000); a[5] = 0.25; a[9] = -7; print(a.join('-').length);"), "1000005\n");
 }
 
 TEST_F(ArrayBuiltins, ASelfContainingArrayEndsAtTheCallDepthLimit) {
