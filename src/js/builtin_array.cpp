@@ -869,6 +869,17 @@ uint64_t join_fields(const Value* el, uint64_t m, uint64_t strings, Value gap, c
 // The most units a number's text takes: a sign, "0.", five zeros and seventeen digits.
 constexpr uint64_t NUM_TEXT_MAX = 25;
 
+// The units of n's decimal text.
+uint64_t int_text_len(int64_t n) {
+    uint64_t m = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
+    uint64_t k = n < 0 ? 2 : 1;
+    while (m >= 10) {
+        m /= 10;
+        k++;
+    }
+    return k;
+}
+
 // The decimal text of n at d; answers the end.
 val::Unit* put_int(val::Unit* d, int64_t n) {
     val::Unit t[24];
@@ -944,7 +955,9 @@ bool join_plain(Realm* realm, JsObj* a, uint64_t len, JsStr* sep, Result<uint64_
                 total += reinterpret_cast<const JsStr*>(v)->len;
                 strings++;
             } else if (t == val::TAG_NUMBER) {
-                total += NUM_TEXT_MAX;  // room for the longest text; the result takes what it writes
+                // A small integer's text exactly, room for the longest for a number record; the
+                // result takes what it writes.
+                total += val::is_smi(v) ? int_text_len(val::smi_int(v)) : NUM_TEXT_MAX;
                 nums++;
             } else if (t != val::TAG_GAP && t > val::TAG_NULL) {
                 return false;
