@@ -639,6 +639,16 @@ std::map<uint64_t, std::string> disassemble(const std::vector<uint8_t>& code) {
     return out;
 }
 
+// The bytes p holds and objdump's listing of them (p freed); false when the encoding failed or
+// objdump gave no listing.
+bool listing_of(Puf& p, std::vector<uint8_t>* code, std::map<uint64_t, std::string>* dis) {
+    const bool ok = puf_status(p) == 0;
+    *code = bytes_of(p);
+    puf_free(p);
+    if (ok) *dis = disassemble(*code);
+    return ok && !dis->empty();
+}
+
 TEST(X86Disassembler, EveryFormDecodesAsTheInstructionMeant) {
     if (!have_objdump()) GTEST_SKIP() << "objdump (Debian package binutils) is missing; the encoder is not checked against it";
     std::vector<Case> cs = all_cases();
@@ -651,11 +661,9 @@ TEST(X86Disassembler, EveryFormDecodesAsTheInstructionMeant) {
         at.push_back(a);
         len.push_back(puf_len(p) - a);
     }
-    ASSERT_EQ(puf_status(p), 0u);
-    std::vector<uint8_t> code = bytes_of(p);
-    puf_free(p);
-    std::map<uint64_t, std::string> dis = disassemble(code);
-    ASSERT_FALSE(dis.empty()) << "objdump gave no listing";
+    std::vector<uint8_t> code;
+    std::map<uint64_t, std::string> dis;
+    ASSERT_TRUE(listing_of(p, &code, &dis)) << "the encoding failed or objdump gave no listing";
     int bad = 0;
     for (size_t i = 0; i < cs.size() && bad < 40; i++) {
         std::string want = cs[i].want;
@@ -713,11 +721,9 @@ TEST(X86Disassembler, NearOperandsReachTheirTargets) {
         c.emit(p, mem_nah(p, uint64_t(int64_t(ORT) + c.x)));
         len.push_back(puf_len(p) - at.back());
     }
-    ASSERT_EQ(puf_status(p), 0u);
-    std::vector<uint8_t> code = bytes_of(p);
-    puf_free(p);
-    std::map<uint64_t, std::string> dis = disassemble(code);
-    ASSERT_FALSE(dis.empty()) << "objdump gave no listing";
+    std::vector<uint8_t> code;
+    std::map<uint64_t, std::string> dis;
+    ASSERT_TRUE(listing_of(p, &code, &dis)) << "the encoding failed or objdump gave no listing";
     int bad = 0;
     for (size_t i = 0; i < cs.size() && bad < 40; i++) {
         const int64_t x = cs[i].x;
