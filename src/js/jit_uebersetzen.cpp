@@ -2970,7 +2970,9 @@ void klein_planen(JitUnit& u) {
     for (uint64_t i = 0; i < n; i++) erreicht.ptr[i] = 0;
     plan.len = n * KLEIN_WORTE;
     erreicht.len = n;
-    if (n != 0) erreicht.ptr[0] = 1;
+    // Bit 0: reached; bit 1: its state changed since it was last stepped. A step depends on its
+    // state alone, so one without bit 1 would hand on what its successors already hold.
+    if (n != 0) erreicht.ptr[0] = 3;
     // The instructions a jump lands on: what the one before loaded may not reach them.
     CpBuf gelandet;
     mem::cp_init(gelandet);
@@ -3016,7 +3018,8 @@ void klein_planen(JitUnit& u) {
     for (uint32_t runde = 0; runde < KLEIN_RUNDEN && !stabil; runde++) {
         stabil = true;
         for (uint64_t i = 0; i < n; i++) {
-            if (erreicht.ptr[i] == 0) continue;
+            if ((erreicht.ptr[i] & 2) == 0) continue;
+            erreicht.ptr[i] = 1;
             const uint64_t at = u.start + 2 * i;
             const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
             uint32_t s[KLEIN_WORTE];
@@ -3035,14 +3038,18 @@ void klein_planen(JitUnit& u) {
                 uint32_t* d = plan.ptr + j * KLEIN_WORTE;
                 if (erreicht.ptr[j] == 0) {
                     for (uint32_t k = 0; k < KLEIN_WORTE; k++) d[k] = t[k];
-                    erreicht.ptr[j] = 1;
+                    erreicht.ptr[j] = 3;
                     stabil = false;
                     return;
                 }
+                uint32_t weg = 0;
                 for (uint32_t k = 0; k < KLEIN_WORTE; k++) {
-                    const uint32_t neu = d[k] & t[k];
-                    if (neu != d[k]) stabil = false;
-                    d[k] = neu;
+                    weg |= d[k] & ~t[k];
+                    d[k] &= t[k];
+                }
+                if (weg != 0) {
+                    erreicht.ptr[j] = 3;
+                    stabil = false;
                 }
             };
             const Nutzung nz = nutzung(w, imm);
