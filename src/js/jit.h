@@ -209,6 +209,9 @@ struct JitState {
     // recorded as the others, and unmapped with it.
     uint64_t bereich;
     uint64_t bereich_benutzt;
+    // Bytes after bereich_benutzt already made writable (never executable), so that a unit
+    // there costs one protection change.
+    uint64_t bereich_offen;
     uint8_t bereich_versucht;  // reserved at the first mapping, once
     // With the state at the start of a reservation of GEBIET bytes near the binary (gebiet set,
     // 0 a page of its own): the code range is its end, and the data blocks are taken from the
@@ -216,6 +219,7 @@ struct JitState {
     // know their address before they are encoded (Puf::ort) and reach near words RIP-relative.
     uint64_t gebiet;
     uint64_t daten_benutzt;
+    uint64_t daten_offen;      // bytes after daten_benutzt already writable
     uint64_t n_daten;          // bytes of data blocks mapped for the executor (jit_daten)
     // The code buffer of the last unit, kept for the next one (its bytes are stale; ptr null none):
     // a translation then starts without allocating and clearing a fresh one.
@@ -241,6 +245,10 @@ uint64_t daten_holen(JitState* st, uint64_t bytes);
 void daten_zurueck(JitState* st, uint64_t adresse, uint64_t bytes);
 // The code range reserved (once): the reservation's end, else address space anywhere.
 void bereich_holen(JitState* st);
+// Makes `bytes` at `adresse` of a reservation writable, with some of the `rest` bytes after them
+// when that is the first of a few units' worth; `offen` counts the bytes from `adresse` that
+// already are. False when not even `bytes` could be made writable.
+bool vorab_schreibbar(uint64_t adresse, uint64_t bytes, uint64_t rest, uint64_t* offen);
 // A state made while set takes no reservation near the binary: every unit is encoded as if its
 // address were unknown (64-bit address loads, no RIP-relative operand).
 void jit_test_fern(bool an);

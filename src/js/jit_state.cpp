@@ -187,8 +187,9 @@ uint64_t daten_holen(JitState* st, uint64_t bytes) {
     const uint64_t g = mem::page_round(bytes);
     if (st->gebiet != 0 && g <= DATEN_BEREICH - st->daten_benutzt) {
         const uint64_t a = reinterpret_cast<uint64_t>(st) + STATE_SEITE + st->daten_benutzt;
-        if (!sys::failed(sys::mprotect(reinterpret_cast<void*>(a), g, sys::PROT_READ | sys::PROT_WRITE))) {
+        if (vorab_schreibbar(a, g, DATEN_BEREICH - st->daten_benutzt, &st->daten_offen)) {
             st->daten_benutzt += g;
+            st->daten_offen -= g;
             return a;
         }
     }
@@ -201,6 +202,20 @@ void daten_zurueck(JitState* st, uint64_t adresse, uint64_t bytes) {
     const uint64_t g = mem::page_round(bytes);
     if (im_gebiet(st, adresse)) (void)sys::mprotect(reinterpret_cast<void*>(adresse), g, sys::PROT_NONE);
     else (void)sys::munmap(reinterpret_cast<void*>(adresse), g);
+}
+
+bool vorab_schreibbar(uint64_t adresse, uint64_t bytes, uint64_t rest, uint64_t* offen) {
+    constexpr uint64_t FENSTER = uint64_t(256) << 10;
+    if (bytes <= *offen) return true;
+    uint64_t n = bytes < FENSTER ? FENSTER : bytes;
+    if (n > rest) n = rest;
+    // One protection change for the next few units; when that fails, just this one's.
+    if (sys::failed(sys::mprotect(reinterpret_cast<void*>(adresse), n, sys::PROT_READ | sys::PROT_WRITE))) {
+        n = bytes;
+        if (sys::failed(sys::mprotect(reinterpret_cast<void*>(adresse), n, sys::PROT_READ | sys::PROT_WRITE))) return false;
+    }
+    *offen = n;
+    return true;
 }
 
 void bereich_holen(JitState* st) {
