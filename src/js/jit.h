@@ -38,6 +38,8 @@ constexpr uint32_t RUMPF_BIT = 0x80000000;  // marks a body key
 constexpr uint64_t TAB_ANFANG = 256;        // slots of a new code table
 constexpr uint64_t HASH_MUL = 40503;
 constexpr uint64_t STATE_SEITE = 4096;
+constexpr uint32_t LISTEN_VORRAT = 35;                 // lists of a unit
+constexpr uint64_t LISTE_VORRAT_MAX = uint64_t(1) << 14;  // words of a list kept for the next unit
 constexpr uint64_t BEREICH = KAPPE + (uint64_t(16) << 20);  // the cap and room for the unit that passes it
 // The data blocks the generated code reads (call-site slots, memos) come from this many bytes
 // beside the code range, read-write, never executable.
@@ -224,6 +226,8 @@ struct JitState {
     // The code buffer of the last unit, kept for the next one (its bytes are stale; ptr null none):
     // a translation then starts without allocating and clearing a fresh one.
     Buf code_vorrat;
+    // The lists of the last unit likewise (empty, ptr null none), in the order unit_frei keeps.
+    CpBuf listen_vorrat[LISTEN_VORRAT];
     // The call-site slots of the units and their overflows, two words per region as the block
     // list keeps them (address low, high; bytes low, high). With memo_wache set, every
     // collection puts interp::JIT_MEMO_LEER into each entry's memo word: a memo a site matches
