@@ -2944,6 +2944,7 @@ bool traegt_ziel(uint32_t op) {
 }  // namespace
 
 void klein_planen(JitUnit& u) {
+    constexpr uint32_t GELANDET = 4;
     const uint64_t n = (u.end - u.start) / 2;
     // Facts are born only at loads of small-integer constants: a range without one knows nothing
     // anywhere, as an empty plan says.
@@ -2973,21 +2974,11 @@ void klein_planen(JitUnit& u) {
     // Bit 0: reached; bit 1: its state changed since it was last stepped. A step depends on its
     // state alone, so one without bit 1 would hand on what its successors already hold.
     if (n != 0) erreicht.ptr[0] = 3;
-    // The instructions a jump lands on: what the one before loaded may not reach them.
-    CpBuf gelandet;
-    mem::cp_init(gelandet);
-    mem::cp_reserve(gelandet, n);
-    if (gelandet.cap < n) {
-        plan.len = 0;
-        mem::cp_free(erreicht);
-        return;
-    }
-    gelandet.len = n;
-    for (uint64_t i = 0; i < n; i++) gelandet.ptr[i] = 0;
+    // Bit 2: a jump lands there, so what the one before loaded may not reach it.
     for (uint64_t i = 0; i < n; i++) {
         const uint32_t op = u.bc_worte[u.start + 2 * i] & 255, ziel = u.bc_worte[u.start + 2 * i + 1];
         if (traegt_ziel(op) && ziel >= u.start && ziel < u.end && ((ziel - u.start) & 1) == 0)
-            gelandet.ptr[(ziel - u.start) / 2] = 1;
+            erreicht.ptr[(ziel - u.start) / 2] |= GELANDET;
     }
     Einmal e;
     e.vorher = 0;
@@ -3019,13 +3010,13 @@ void klein_planen(JitUnit& u) {
         stabil = true;
         for (uint64_t i = 0; i < n; i++) {
             if ((erreicht.ptr[i] & 2) == 0) continue;
-            erreicht.ptr[i] = 1;
+            erreicht.ptr[i] &= ~2u;
             const uint64_t at = u.start + 2 * i;
             const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
             uint32_t s[KLEIN_WORTE];
             for (uint32_t k = 0; k < KLEIN_WORTE; k++) s[k] = plan.ptr[i * KLEIN_WORTE + k];
             e.vorher = 0;
-            if (i > 0 && gelandet.ptr[i] == 0 && (u.bc_worte[at - 2] & 255) == bc::OP_LDK) {
+            if (i > 0 && (erreicht.ptr[i] & GELANDET) == 0 && (u.bc_worte[at - 2] & 255) == bc::OP_LDK) {
                 const uint32_t ki = u.bc_worte[at - 1];
                 const uint64_t v = kv != nullptr && ki < gc::vec_len(kv) ? gc::vec_get(kv, ki) : 0;
                 if ((v & 1) != 0) {
@@ -3036,9 +3027,9 @@ void klein_planen(JitUnit& u) {
             klein_schritt(u, w, imm, s, &e);
             auto fliessen = [&](uint64_t j, const uint32_t* t) {
                 uint32_t* d = plan.ptr + j * KLEIN_WORTE;
-                if (erreicht.ptr[j] == 0) {
+                if ((erreicht.ptr[j] & 1) == 0) {
                     for (uint32_t k = 0; k < KLEIN_WORTE; k++) d[k] = t[k];
-                    erreicht.ptr[j] = 3;
+                    erreicht.ptr[j] |= 3;
                     stabil = false;
                     return;
                 }
@@ -3048,7 +3039,7 @@ void klein_planen(JitUnit& u) {
                     d[k] &= t[k];
                 }
                 if (weg != 0) {
-                    erreicht.ptr[j] = 3;
+                    erreicht.ptr[j] |= 2;
                     stabil = false;
                 }
             };
@@ -3062,7 +3053,6 @@ void klein_planen(JitUnit& u) {
     }
     if (!stabil) plan.len = 0;
     mem::cp_free(erreicht);
-    mem::cp_free(gelandet);
 }
 
 bool ergebnis_klein(const JitUnit& u, uint64_t i) {
