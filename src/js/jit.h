@@ -38,6 +38,8 @@ constexpr uint32_t RUMPF_BIT = 0x80000000;  // marks a body key
 constexpr uint64_t TAB_ANFANG = 256;        // slots of a new code table
 constexpr uint64_t HASH_MUL = 40503;
 constexpr uint64_t STATE_SEITE = 4096;
+constexpr uint32_t LISTEN_VORRAT = 35;                 // lists of a unit
+constexpr uint64_t LISTE_VORRAT_MAX = uint64_t(1) << 14;  // words of a list kept for the next unit
 constexpr uint64_t BEREICH = KAPPE + (uint64_t(16) << 20);  // the cap and room for the unit that passes it
 // The data blocks the generated code reads (call-site slots, memos) come from this many bytes
 // beside the code range, read-write, never executable.
@@ -209,6 +211,9 @@ struct JitState {
     // recorded as the others, and unmapped with it.
     uint64_t bereich;
     uint64_t bereich_benutzt;
+    // Bytes after bereich_benutzt already made writable (never executable), so that a unit
+    // there costs one protection change.
+    uint64_t bereich_offen;
     uint8_t bereich_versucht;  // reserved at the first mapping, once
     // With the state at the start of a reservation of GEBIET bytes near the binary (gebiet set,
     // 0 a page of its own): the code range is its end, and the data blocks are taken from the
@@ -216,10 +221,13 @@ struct JitState {
     // know their address before they are encoded (Puf::ort) and reach near words RIP-relative.
     uint64_t gebiet;
     uint64_t daten_benutzt;
+    uint64_t daten_offen;      // bytes after daten_benutzt already writable
     uint64_t n_daten;          // bytes of data blocks mapped for the executor (jit_daten)
     // The code buffer of the last unit, kept for the next one (its bytes are stale; ptr null none):
     // a translation then starts without allocating and clearing a fresh one.
     Buf code_vorrat;
+    // The lists of the last unit likewise (empty, ptr null none), in the order unit_frei keeps.
+    CpBuf listen_vorrat[LISTEN_VORRAT];
     // The call-site slots of the units and their overflows, two words per region as the block
     // list keeps them (address low, high; bytes low, high). With memo_wache set, every
     // collection puts interp::JIT_MEMO_LEER into each entry's memo word: a memo a site matches
@@ -241,6 +249,10 @@ uint64_t daten_holen(JitState* st, uint64_t bytes);
 void daten_zurueck(JitState* st, uint64_t adresse, uint64_t bytes);
 // The code range reserved (once): the reservation's end, else address space anywhere.
 void bereich_holen(JitState* st);
+// Makes `bytes` at `adresse` of a reservation writable, with some of the `rest` bytes after them
+// when that is the first of a few units' worth; `offen` counts the bytes from `adresse` that
+// already are. False when not even `bytes` could be made writable.
+bool vorab_schreibbar(uint64_t adresse, uint64_t bytes, uint64_t rest, uint64_t* offen);
 // A state made while set takes no reservation near the binary: every unit is encoded as if its
 // address were unknown (64-bit address loads, no RIP-relative operand).
 void jit_test_fern(bool an);

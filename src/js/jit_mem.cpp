@@ -67,7 +67,7 @@ uint64_t ausfuehrbar(JitState* st, JitUnit& u) {
     int64_t r = 0;
     if (im_bereich) {
         r = int64_t(st->bereich + st->bereich_benutzt);
-        if (sys::failed(sys::mprotect(reinterpret_cast<void*>(r), size, sys::PROT_READ | sys::PROT_WRITE))) return 0;
+        if (!vorab_schreibbar(uint64_t(r), size, BEREICH - st->bereich_benutzt, &st->bereich_offen)) return 0;
     } else {
         r = sys::mmap(nullptr, size, sys::PROT_READ | sys::PROT_WRITE, sys::MAP_PRIVATE | sys::MAP_ANONYMOUS, -1, 0);
         if (sys::failed(r) || r == 0) return 0;
@@ -78,6 +78,7 @@ uint64_t ausfuehrbar(JitState* st, JitUnit& u) {
         if (im_bereich) {
             (void)sys::mprotect(dst, size, sys::PROT_NONE);
             st->bereich_benutzt += size;
+            st->bereich_offen -= size;
         } else {
             (void)sys::munmap(dst, size);
         }
@@ -104,7 +105,10 @@ uint64_t ausfuehrbar(JitState* st, JitUnit& u) {
         aufgeben();
         return 0;
     }
-    if (im_bereich) st->bereich_benutzt += size;
+    if (im_bereich) {
+        st->bereich_benutzt += size;
+        st->bereich_offen -= size;
+    }
     (void)block_merken(st, uint64_t(r), size);  // cannot fail: the room was made above
     st->n_oktette += size;
     for (i = 0; i + 1 < u.bib_neu.len; i += 2)

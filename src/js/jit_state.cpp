@@ -179,6 +179,7 @@ void jit_frei(JitState* st) {
     mem::cp_free(st->tab);
     mem::cp_free(st->bloecke);
     if (st->code_vorrat.ptr != nullptr) mem::heap_free(st->code_vorrat.ptr, st->code_vorrat.cap);
+    for (CpBuf& l : st->listen_vorrat) mem::cp_free(l);
     state_seiten_frei(st);
 }
 
@@ -187,8 +188,9 @@ uint64_t daten_holen(JitState* st, uint64_t bytes) {
     const uint64_t g = mem::page_round(bytes);
     if (st->gebiet != 0 && g <= DATEN_BEREICH - st->daten_benutzt) {
         const uint64_t a = reinterpret_cast<uint64_t>(st) + STATE_SEITE + st->daten_benutzt;
-        if (!sys::failed(sys::mprotect(reinterpret_cast<void*>(a), g, sys::PROT_READ | sys::PROT_WRITE))) {
+        if (vorab_schreibbar(a, g, DATEN_BEREICH - st->daten_benutzt, &st->daten_offen)) {
             st->daten_benutzt += g;
+            st->daten_offen -= g;
             return a;
         }
     }
@@ -201,6 +203,20 @@ void daten_zurueck(JitState* st, uint64_t adresse, uint64_t bytes) {
     const uint64_t g = mem::page_round(bytes);
     if (im_gebiet(st, adresse)) (void)sys::mprotect(reinterpret_cast<void*>(adresse), g, sys::PROT_NONE);
     else (void)sys::munmap(reinterpret_cast<void*>(adresse), g);
+}
+
+bool vorab_schreibbar(uint64_t adresse, uint64_t bytes, uint64_t rest, uint64_t* offen) {
+    constexpr uint64_t FENSTER = uint64_t(256) << 10;
+    if (bytes <= *offen) return true;
+    uint64_t n = bytes < FENSTER ? FENSTER : bytes;
+    if (n > rest) n = rest;
+    // One protection change for the next few units; when that fails, just this one's.
+    if (sys::failed(sys::mprotect(reinterpret_cast<void*>(adresse), n, sys::PROT_READ | sys::PROT_WRITE))) {
+        n = bytes;
+        if (sys::failed(sys::mprotect(reinterpret_cast<void*>(adresse), n, sys::PROT_READ | sys::PROT_WRITE))) return false;
+    }
+    *offen = n;
+    return true;
 }
 
 void bereich_holen(JitState* st) {
@@ -348,44 +364,59 @@ uint64_t jit_n_rufe_direkt(const JitState*) { return 0; }
 // ---------------------------------------------------------------------------------------------
 // Translation units
 
+namespace {
+
+// Every list of a unit, in the order of the state's LISTEN_VORRAT places.
+void unit_listen(JitUnit& u, CpBuf** aus) {
+    CpBuf* listen[LISTEN_VORRAT] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.kalt_liste, &u.xmm_art, &u.xmm_spruenge, &u.fern, &u.bib_neu, &u.wahr_rufe, &u.ruf_rufe, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.zell_rufe, &u.proto_rufe, &u.eigen_rufe, &u.proto_merk_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe, &u.klein_plan, &u.gabel_tot, &u.rax_felder, &u.rax_marken, &u.verketten_rufe, &u.zeichen_rufe, &u.sonde_rufe, &u.schluessel_rufe, &u.fehlt_rufe, &u.anfuegen_rufe, &u.hk_rufe};
+    for (uint32_t i = 0; i < LISTEN_VORRAT; i++) aus[i] = listen[i];
+}
+
+}  // namespace
+
 void unit_neu(JitUnit& u) {
     u = JitUnit{};
     x86::puf_new(u.code);
-    CpBuf* listen[] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.kalt_liste, &u.xmm_art, &u.xmm_spruenge, &u.fern, &u.bib_neu, &u.wahr_rufe, &u.ruf_rufe, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.zell_rufe, &u.proto_rufe, &u.eigen_rufe, &u.proto_merk_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe, &u.klein_plan, &u.gabel_tot, &u.rax_felder, &u.rax_marken};
+    CpBuf* listen[LISTEN_VORRAT];
+    unit_listen(u, listen);
     for (CpBuf* l : listen) mem::cp_init(*l);
-    mem::cp_init(u.verketten_rufe);
-    mem::cp_init(u.zeichen_rufe);
-    mem::cp_init(u.sonde_rufe);
-    mem::cp_init(u.schluessel_rufe);
-    mem::cp_init(u.fehlt_rufe);
-    mem::cp_init(u.anfuegen_rufe);
-    mem::cp_init(u.hk_rufe);
 }
 
 void unit_vorrat_nehmen(JitUnit& u, JitState* st) {
-    if (st == nullptr || st->code_vorrat.ptr == nullptr || u.code.b.ptr != nullptr) return;
+    if (st == nullptr) return;
+    CpBuf* listen[LISTEN_VORRAT];
+    unit_listen(u, listen);
+    for (uint32_t i = 0; i < LISTEN_VORRAT; i++) {
+        if (st->listen_vorrat[i].ptr == nullptr || listen[i]->ptr != nullptr) continue;
+        *listen[i] = st->listen_vorrat[i];
+        listen[i]->len = 0;
+        st->listen_vorrat[i] = CpBuf{nullptr, 0, 0};
+    }
+    if (st->code_vorrat.ptr == nullptr || u.code.b.ptr != nullptr) return;
     u.code.b = st->code_vorrat;
     u.code.b.len = 0;
     st->code_vorrat = Buf{nullptr, 0, 0};
 }
 
 void unit_frei(JitUnit& u) {
-    // The buffer goes back to the state unless one is kept already or it grew past VORRAT_MAX.
+    // The buffer goes back to the state unless one is kept already or it grew past VORRAT_MAX;
+    // so do the lists, up to LISTE_VORRAT_MAX words each.
     if (u.st != nullptr && u.st->code_vorrat.ptr == nullptr && u.code.b.ptr != nullptr && u.code.b.cap <= VORRAT_MAX) {
         u.st->code_vorrat = u.code.b;
         u.st->code_vorrat.len = 0;
         u.code.b = Buf{nullptr, 0, 0};
     }
     x86::puf_free(u.code);
-    CpBuf* listen[] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.kalt_liste, &u.xmm_art, &u.xmm_spruenge, &u.fern, &u.bib_neu, &u.wahr_rufe, &u.ruf_rufe, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.zell_rufe, &u.proto_rufe, &u.eigen_rufe, &u.proto_merk_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe, &u.klein_plan, &u.gabel_tot, &u.rax_felder, &u.rax_marken};
-    for (CpBuf* l : listen) mem::cp_free(*l);
-    mem::cp_free(u.verketten_rufe);
-    mem::cp_free(u.zeichen_rufe);
-    mem::cp_free(u.sonde_rufe);
-    mem::cp_free(u.schluessel_rufe);
-    mem::cp_free(u.fehlt_rufe);
-    mem::cp_free(u.anfuegen_rufe);
-    mem::cp_free(u.hk_rufe);
+    CpBuf* listen[LISTEN_VORRAT];
+    unit_listen(u, listen);
+    for (uint32_t i = 0; i < LISTEN_VORRAT; i++) {
+        CpBuf& l = *listen[i];
+        if (u.st != nullptr && u.st->listen_vorrat[i].ptr == nullptr && l.ptr != nullptr && l.cap <= LISTE_VORRAT_MAX) {
+            u.st->listen_vorrat[i] = CpBuf{l.ptr, 0, l.cap};
+            mem::cp_init(l);
+        }
+        mem::cp_free(l);
+    }
 }
 
 bool bib_nutzen(JitUnit& u, const uint32_t* felder, uint64_t n, uint64_t schritt, uint32_t index, uint32_t versatz) {

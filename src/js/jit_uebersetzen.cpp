@@ -2944,6 +2944,7 @@ bool traegt_ziel(uint32_t op) {
 }  // namespace
 
 void klein_planen(JitUnit& u) {
+    constexpr uint32_t GELANDET = 4;
     const uint64_t n = (u.end - u.start) / 2;
     // Facts are born only at loads of small-integer constants: a range without one knows nothing
     // anywhere, as an empty plan says.
@@ -2970,22 +2971,14 @@ void klein_planen(JitUnit& u) {
     for (uint64_t i = 0; i < n; i++) erreicht.ptr[i] = 0;
     plan.len = n * KLEIN_WORTE;
     erreicht.len = n;
-    if (n != 0) erreicht.ptr[0] = 1;
-    // The instructions a jump lands on: what the one before loaded may not reach them.
-    CpBuf gelandet;
-    mem::cp_init(gelandet);
-    mem::cp_reserve(gelandet, n);
-    if (gelandet.cap < n) {
-        plan.len = 0;
-        mem::cp_free(erreicht);
-        return;
-    }
-    gelandet.len = n;
-    for (uint64_t i = 0; i < n; i++) gelandet.ptr[i] = 0;
+    // Bit 0: reached; bit 1: its state changed since it was last stepped. A step depends on its
+    // state alone, so one without bit 1 would hand on what its successors already hold.
+    if (n != 0) erreicht.ptr[0] = 3;
+    // Bit 2: a jump lands there, so what the one before loaded may not reach it.
     for (uint64_t i = 0; i < n; i++) {
         const uint32_t op = u.bc_worte[u.start + 2 * i] & 255, ziel = u.bc_worte[u.start + 2 * i + 1];
         if (traegt_ziel(op) && ziel >= u.start && ziel < u.end && ((ziel - u.start) & 1) == 0)
-            gelandet.ptr[(ziel - u.start) / 2] = 1;
+            erreicht.ptr[(ziel - u.start) / 2] |= GELANDET;
     }
     Einmal e;
     e.vorher = 0;
@@ -3016,13 +3009,14 @@ void klein_planen(JitUnit& u) {
     for (uint32_t runde = 0; runde < KLEIN_RUNDEN && !stabil; runde++) {
         stabil = true;
         for (uint64_t i = 0; i < n; i++) {
-            if (erreicht.ptr[i] == 0) continue;
+            if ((erreicht.ptr[i] & 2) == 0) continue;
+            erreicht.ptr[i] &= ~2u;
             const uint64_t at = u.start + 2 * i;
             const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
             uint32_t s[KLEIN_WORTE];
             for (uint32_t k = 0; k < KLEIN_WORTE; k++) s[k] = plan.ptr[i * KLEIN_WORTE + k];
             e.vorher = 0;
-            if (i > 0 && gelandet.ptr[i] == 0 && (u.bc_worte[at - 2] & 255) == bc::OP_LDK) {
+            if (i > 0 && (erreicht.ptr[i] & GELANDET) == 0 && (u.bc_worte[at - 2] & 255) == bc::OP_LDK) {
                 const uint32_t ki = u.bc_worte[at - 1];
                 const uint64_t v = kv != nullptr && ki < gc::vec_len(kv) ? gc::vec_get(kv, ki) : 0;
                 if ((v & 1) != 0) {
@@ -3033,16 +3027,20 @@ void klein_planen(JitUnit& u) {
             klein_schritt(u, w, imm, s, &e);
             auto fliessen = [&](uint64_t j, const uint32_t* t) {
                 uint32_t* d = plan.ptr + j * KLEIN_WORTE;
-                if (erreicht.ptr[j] == 0) {
+                if ((erreicht.ptr[j] & 1) == 0) {
                     for (uint32_t k = 0; k < KLEIN_WORTE; k++) d[k] = t[k];
-                    erreicht.ptr[j] = 1;
+                    erreicht.ptr[j] |= 3;
                     stabil = false;
                     return;
                 }
+                uint32_t weg = 0;
                 for (uint32_t k = 0; k < KLEIN_WORTE; k++) {
-                    const uint32_t neu = d[k] & t[k];
-                    if (neu != d[k]) stabil = false;
-                    d[k] = neu;
+                    weg |= d[k] & ~t[k];
+                    d[k] &= t[k];
+                }
+                if (weg != 0) {
+                    erreicht.ptr[j] |= 2;
+                    stabil = false;
                 }
             };
             const Nutzung nz = nutzung(w, imm);
@@ -3055,7 +3053,6 @@ void klein_planen(JitUnit& u) {
     }
     if (!stabil) plan.len = 0;
     mem::cp_free(erreicht);
-    mem::cp_free(gelandet);
 }
 
 bool ergebnis_klein(const JitUnit& u, uint64_t i) {

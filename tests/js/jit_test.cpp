@@ -223,6 +223,48 @@ TEST(JitMem, ALaterUnitCallsTheRoutineAnEarlierOnePublished) {
     EXPECT_EQ(s.st->bib[jit::BIB_NATIV], 0u);
 }
 
+// Units in the code range lie one after another, pages made writable ahead or not: each block is
+// read-and-execute only and runs; a refused unit's pages stay claimed without access and the next
+// unit follows them; nothing is ever writable and executable at once.
+TEST(JitMem, UnitsInTheCodeRangeFollowEachOtherAndNoneIsWritable) {
+    State s;
+    ASSERT_NE(s.st, nullptr);
+    ASSERT_NE(s.st->bereich, 0u);
+    // Sizes in pages: small ones past the pages made writable at once, in one round a unit
+    // larger than those.
+    const uint64_t seiten[] = {1, 2, 3, 1, 5, 2, 1, 70};
+    uint64_t naechste = s.st->bereich + s.st->bereich_benutzt;
+    for (uint64_t runde = 0; runde < 24; runde++) {
+        for (uint64_t i = 0; i < sizeof(seiten) / sizeof(seiten[0]); i++) {
+            if (seiten[i] == 70 && runde != 3) continue;
+            Unit c;
+            c.u.st = s.st;
+            for (uint64_t b = 0; b + 1 < seiten[i] * 4096 - 16; b++) x_nop(c.u.code);
+            x_mov_r_imm(c.u.code, W64, RAX, int64_t(100 * runde + i));
+            x_ret(c.u.code);
+            const bool ablehnen = i == 5;
+            if (ablehnen) {  // a call of a routine no unit published
+                jit::liste_an(c.u, c.u.fern, 4);
+                jit::liste_an(c.u, c.u.fern, jit::BIB_NATIV);
+            }
+            const uint64_t a = jit::ausfuehrbar(s.st, c.u);
+            if (ablehnen) {
+                EXPECT_EQ(a, 0u);
+                EXPECT_EQ(perms_of(naechste), "---p") << runde;
+            } else {
+                ASSERT_EQ(a, naechste) << runde << " " << i;
+                EXPECT_EQ(perms_of(a), "r-xp");
+                EXPECT_EQ(perms_of(a + seiten[i] * 4096 - 1), "r-xp");
+                EXPECT_EQ(reinterpret_cast<Entry>(a)(nullptr, nullptr, nullptr), 100 * runde + i);
+            }
+            naechste += seiten[i] * 4096;
+            EXPECT_EQ(s.st->bereich + s.st->bereich_benutzt, naechste);
+            EXPECT_NE(perms_of(naechste).substr(0, 3), "r-x");
+        }
+    }
+    EXPECT_TRUE(wx_mappings().empty()) << wx_mappings()[0];
+}
+
 int g_anker = 0;  // a word of the binary's own data
 
 // A state lies with its data blocks and code range in one reservation within reach of the
