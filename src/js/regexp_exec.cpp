@@ -1611,6 +1611,21 @@ inline bool anchored_miss(const JsRegExp* re, const JsStr* s, uint64_t last) {
     return u < 256 ? ((n0[1 + (u >> 6)] >> (u & 63)) & 1) == 0 : (b & N0_FIRST_HIGH) == 0;
 }
 
+// (cap_buf_ready, inline for the exec.)
+[[gnu::always_inline]] inline uint32_t cap_buf_ready_in(CapBuf& cb, uint64_t groups) {
+    const uint64_t slots = (groups + 1) * 2;
+    if (cb.caps != nullptr && cb.slots == slots) return STATUS_OK;
+    // A holder not used yet (no vector, no memo slot, its plan unmade) takes the local block.
+    if (cb.caps == nullptr && !cb.held && slots <= CAPTURE_LOCAL) {
+        cb.slots = slots;
+        cb.caps = cb.local;
+        return STATUS_OK;
+    }
+    return cap_buf_init(cb, groups);
+}
+
+bool shape_scan(Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t last, CapBuf& cb, ScanOut* out);
+
 // exec_match past its quick answers.
 [[gnu::noinline]] Result<uint8_t> exec_match_full(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool memo) {
     JsRegExp* re = regexp_rec(r);
@@ -1626,10 +1641,12 @@ inline bool anchored_miss(const JsRegExp* re, const JsStr* s, uint64_t last) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
         return {t.status, 0};
     }
-    uint32_t st = cap_buf_ready(cb, re->re_groups);
+    uint32_t st = cap_buf_ready_in(cb, re->re_groups);
     if (st != STATUS_OK) return {st, 0};
     ScanOut found{STATUS_OK, 0, 0, 0};
-    if (last <= s->len && !anchored_miss(re, s, last))
+    // A loop's exec (no memo) of a pattern without groups may go on from the plan its last one left.
+    const bool loop = !memo && re->re_groups == 0;
+    if (last <= s->len && !anchored_miss(re, s, last) && (!loop || !shape_scan(realm, re, s, last, cb, &found)))
         found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, cb.plan, memo);
     if (found.status != STATUS_OK) return {found.status, 0};
     if (found.native_hit) {
@@ -1729,17 +1746,7 @@ uint32_t cap_buf_init(CapBuf& cb, uint64_t groups) {
     return STATUS_OK;
 }
 
-uint32_t cap_buf_ready(CapBuf& cb, uint64_t groups) {
-    const uint64_t slots = (groups + 1) * 2;
-    if (cb.caps != nullptr && cb.slots == slots) return STATUS_OK;
-    // A holder not used yet (no vector, no memo slot, its plan unmade) takes the local block.
-    if (cb.caps == nullptr && !cb.held && slots <= CAPTURE_LOCAL) {
-        cb.slots = slots;
-        cb.caps = cb.local;
-        return STATUS_OK;
-    }
-    return cap_buf_init(cb, groups);
-}
+uint32_t cap_buf_ready(CapBuf& cb, uint64_t groups) { return cap_buf_ready_in(cb, groups); }
 
 namespace {
 
@@ -1812,6 +1819,38 @@ inline bool trim_shape(const ScanPrep& sp, const JsStr* s) {
     // a unit.
     return sp.runnable && sp.trim_tail != 0 && g_vm_on && s->len <= VM_STEP_LIMIT / 8 && stack_budget() == 0 &&
            depth_budget() >= DEPTH_BUDGET_START && sp.tail_from <= s->len;
+}
+
+}  // namespace
+
+namespace {
+
+// A loop's later exec on the plan an earlier scan left in cb (a global replace by a function calls
+// one between any two): a pattern without groups that single_next, literal_next or lone_next
+// answers finds its next match without the scan. False when the plan is not that one; the caller
+// has seen that re has no groups.
+bool shape_scan(Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t last, CapBuf& cb, ScanOut* out) {
+    const ScanPrep& sp = *cb.plan;
+    if ((re->re_bits & FLAG_Y) != 0 || !sp.made || sp.sticky != 0 || !same_pattern(sp, re) ||
+        sp.subject != s || sp.caps != cb.caps || sp.st.capture_slots != cb.slots || sp.st.realm != realm)
+        return false;
+    uint64_t at = 0, end = 0;
+    if (single_shape(sp) || literal_shape(sp, re)) {
+        if (single_shape(sp) ? !single_next(cb, last, &at, &end) : !literal_next(cb, last, &at, &end)) {
+            *out = {STATUS_OK, 0, 0, 0};
+            return true;
+        }
+        cb.caps[0] = int64_t(at);
+        cb.caps[1] = int64_t(end);
+        *out = {STATUS_OK, 1, 0, 0};
+        return true;
+    }
+    if (lone_shape(sp)) {
+        // A spent budget ends it as the scan would: no match.
+        *out = {STATUS_OK, uint8_t(lone_next(cb, last, s->len) == 1 ? 1 : 0), 0, 0};
+        return true;
+    }
+    return false;
 }
 
 }  // namespace

@@ -618,6 +618,27 @@ TEST_F(RegExpTest, GlobalLoopsWithoutLastIndexTrafficAgreeWithExec) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+// A global replace by a function execs once a match with script between: a pattern without groups
+// goes on from the plan the last exec left. Matches at the end, case folding, surrogates, sticky
+// and a replacer that collects and scans.
+TEST_F(RegExpTest, ReplacerLoopsGoOnFromTheLastPlan) {
+    static const char* const cases[][2] = {
+        {"'xoxoo'.replace(/o/g, (m, p) => p) + 'abab'.replace(/b/g, (m, p) => p)", "x1x34a1a3"},
+        {"'abcXabcabc'.replace(/abc/g, (m, p) => '[' + p + ']') + 'xyzab'.replace(/ab/g, (m, p) => '<' + p + '>')",
+         "[0]X[4][7]xyz<3>"},
+        {"'a  b\\t\\tc d'.replace(/\\s+/g, (m, p) => p + '' + m.length) + '|' + 'ab cd'.replace(/\\b\\w+\\b/g, (m, p) => p)",
+         "a12b42c71d|0 3"},
+        {"'aAba'.replace(/a/gi, (m, p) => p) + 'aAba'.replace(/[a]+/gi, (m, p) => p)", "01b30b3"},
+        {"'\\u{1F600}a\\u{1F600}'.replace(/./gu, (m, p) => p + ',') + '\\u{1F600}a'.replace(/./g, (m, p) => p)",
+         "0,2,3,012"},
+        {"'ooxoo'.replace(/o/gy, (m, p) => p) + 'ooxoo'.replace(/o+/gy, (m, p) => p)", "01xoo0xoo"},
+        {"'oxo'.replace(/o/g, function (m, p) { var a = []; for (var i = 0; i < 3000; i++) a.push({i: i}); "
+         "return 'ooo'.match(/o/g).length + '' + p; })",
+         "30x32"},
+    };
+    table(cases, sizeof cases / sizeof cases[0]);
+}
+
 TEST_F(RegExpTest, KeptOutcomesOutliveACollectionOnlyWithTheirRecords) {
     // Scan and replace outcomes are kept past a collection while their subject, template and result
     // records live: texts kept answer as before, and texts made after the collection (of the same
