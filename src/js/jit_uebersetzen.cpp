@@ -2277,11 +2277,12 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         // this: the new object, kept in RDI and from the budget step on in the spill area and
         // the callee frame, both on the machine stack the collector scans.
         x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
-        CpBuf zum_helfer;
+        CpBuf zum_helfer, gemacht;
         mem::cp_init(zum_helfer);
+        mem::cp_init(gemacht);
         const uint64_t vor_objekt = pos(u);
         uint64_t ohne_flags = 0;
-        const uint64_t gemacht = neu_objekt_inline(u, zum_helfer, &ohne_flags);
+        (void)neu_objekt_inline(u, zum_helfer, gemacht, &ohne_flags);  // nothing emitted: the helper's alone
         flicken(u, neu_gefunden, ohne_flags != 0 ? ohne_flags : vor_objekt);
         for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
         mem::cp_free(zum_helfer);
@@ -2292,8 +2293,9 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         ruf_eintrag(u, K_NEU_OBJEKT);
         x86::x_test_rr(p, W64, RAX, RAX);
         wache(u, CC_E);
-        if (gemacht != 0) flicken_hier(u, gemacht);
         x86::rr(p, 0x89, W64, RAX, RDI);
+        for (uint64_t i = 0; i < gemacht.len; i++) flicken_hier(u, gemacht.ptr[i]);
+        mem::cp_free(gemacht);
         x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, 8));
         lade(u, RAX, callee);
     } else {
