@@ -363,7 +363,8 @@ struct JitUnit {
     // the same register, which the add proved and left as they were; kette_at is the store's
     // position. kette_art says what else the add left for the next one: 0 nothing, 1 RDX the
     // cache words, 2 also RCX the receiver's prototype (not null), R10D its version and the
-    // table's slot count kette_cap, all proved.
+    // table's slot count kette_cap, all proved, 3 also RSI that prototype's own (not null) and
+    // EDI its version.
     uint64_t kette_feld;
     uint64_t kette_at;
     uint32_t kette_reg;
