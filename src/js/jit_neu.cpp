@@ -202,7 +202,7 @@ void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, ui
     x_add_r_m(p, W64, z, m(k, F_BASIS));
 }
 
-bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& fertig, uint64_t* ohne_flags) {
+bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, CpBuf& fertig, uint64_t* ohne_flags) {
     *ohne_flags = 0;
     const uint64_t obj_klasse = val::obj_short_class_slot();
     const uint64_t klein = val::table_class_slot(val::PROP_MAP_FIRST), gross = val::table_class_slot(val::PROP_ORDER_INLINE);
@@ -259,12 +259,12 @@ bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& fertig, uint64_t* ohne_fl
     alu_r_imm(p, ALU_SUB, W32, RCX, 1);
     alu_r_imm(p, ALU_CMP, W32, RCX, 2);
     const uint64_t zu_gross = jcc_feld(u, CC_A);
-    machen(u, val::PROP_MAP_FIRST, obj_klasse, klein, fehl);
+    machen(u, val::PROP_MAP_FIRST, obj_klasse, klein, ohne_zellen);
     liste_an(u, fertig, uint32_t(jmp_feld(u)));
     flicken_hier(u, zu_gross);
     alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::PROTO_KEYS_FREE - 2));
     nein(CC_A);
-    machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, fehl);
+    machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, ohne_zellen);
     liste_an(u, fertig, uint32_t(jmp_feld(u)));
     return true;
 }
