@@ -1011,7 +1011,8 @@ uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee, uint64_t* e, J
     const uint64_t memo = e[JIT_STELLE_NEU];
     // The code read prototype through that slot just now, an object, and found no free cell.
     if (proto_gefunden != nullptr && memo != 0) {
-        Result<JsObj*> o = val::obj_new_sized(realm, proto_gefunden, bc_inst_keys_hint(st, uint32_t(memo >> 32) - 1, proto_gefunden));
+        const uint32_t body = uint32_t(memo >> 32) - 1;
+        Result<JsObj*> o = val::obj_new_sized(realm, proto_gefunden, bc_inst_keys_hint(st, body, proto_gefunden));
         return o.ok() ? val::as_value(o.value) : 0;
     }
     const uint32_t body = memo != 0 ? uint32_t(memo >> 32) - 1 : ast::ast_d(*realm->ast, uint32_t(val::full(fn)->node));
