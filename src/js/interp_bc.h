@@ -687,7 +687,7 @@ uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
 // generated code: callee a plain constructor with a fast or forwarding entry whose prototype
 // property is a data property; 0 for any other case and when the object cannot be had (the
 // executor's new then runs and reports it).
-uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee, uint64_t* e);
+uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee, uint64_t* e, JsObj* proto_gefunden);
 // Proves that ta's "length" is the built-in getter's and records the proof in e (1), or 0: the
 // stamp (the epoch plus the collection count) in e[0], ta's prototype in e[JIT_TA_ABSTAND].
 constexpr uint64_t JIT_TA_ABSTAND = 16;

@@ -998,7 +998,7 @@ uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
     return 0;
 }
 
-uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee, uint64_t* e) {
+uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee, uint64_t* e, JsObj* proto_gefunden) {
     jit_rahmen_fertig(realm, f);
     JsObj* fn = val::is_object(callee) ? val::as_obj(callee) : nullptr;
     if (fn == nullptr || fn->cls != val::CLS_FUNCTION || val::full(fn)->node == 0 || !(fn->flags & val::FN_CONSTRUCTOR) ||
@@ -1009,6 +1009,12 @@ uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee, uint64_t* e) {
     // JIT_STELLE_NEU keeps (body + 1) << 32 | the slot + 1 where the site last found prototype.
     BcState& st = *f->bc;
     const uint64_t memo = e[JIT_STELLE_NEU];
+    // The code read prototype through that slot just now, an object, and found no free cell.
+    if (proto_gefunden != nullptr && memo != 0) {
+        const uint32_t body = uint32_t(memo >> 32) - 1;
+        Result<JsObj*> o = val::obj_new_sized(realm, proto_gefunden, bc_inst_keys_hint(st, body, proto_gefunden));
+        return o.ok() ? val::as_value(o.value) : 0;
+    }
     const uint32_t body = memo != 0 ? uint32_t(memo >> 32) - 1 : ast::ast_d(*realm->ast, uint32_t(val::full(fn)->node));
     // prototype is an own data property of every ordinary function that script cannot make an
     // accessor (it is not configurable): reading it runs nothing. Functions of one body lay their

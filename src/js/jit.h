@@ -120,7 +120,7 @@ constexpr uint32_t K_EIGENSCHAFT = 50;     // interp::jh_eigenschaft (realm, fra
 constexpr uint32_t K_NAME_SCHREIBEN = 51;  // interp::jh_name_schreiben (realm, frame, position, key, value)
 constexpr uint32_t K_ELEMENT = 52;         // interp::jh_element (realm, array, index, value, append proof)
 constexpr uint32_t K_FWDAPPLY = 53;        // interp::jh_fwdapply (realm, frame, word, imm, next, slot)
-constexpr uint32_t K_NEU_OBJEKT = 54;      // interp::jh_neu_objekt (realm, frame, callee, site entry): the object new makes
+constexpr uint32_t K_NEU_OBJEKT = 54;      // interp::jh_neu_objekt (realm, frame, callee, site entry, proto or 0): the object new makes
 constexpr uint32_t K_ANFUEGEN = 55;        // interp::jh_anfuegen (realm, frame, position, object, key, value): 1 added
 constexpr uint32_t K_KEY_CALL = 56;        // the property key of "call" (0 none): x.call(...) sites call x inline
 constexpr uint32_t K_FELD = 57;            // interp::jh_feld (realm, this, argument words, op): push, pop, indexOf
@@ -375,7 +375,8 @@ struct JitUnit {
     // the same register, which the add proved and left as they were; kette_at is the store's
     // position. kette_art says what else the add left for the next one: 0 nothing, 1 RDX the
     // cache words, 2 also RCX the receiver's prototype (not null), R10D its version and the
-    // table's slot count kette_cap, all proved.
+    // table's slot count kette_cap, all proved, 3 also RSI that prototype's own (not null) and
+    // EDI its version.
     uint64_t kette_feld;
     uint64_t kette_at;
     uint32_t kette_reg;

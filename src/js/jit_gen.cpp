@@ -4068,8 +4068,9 @@ bool anfuegen_fest_tauglich(uint32_t w4) {
 // One form of anfuegen_fest after anfuegen_vorab: slot's, whose word 4 was w4 when the code was
 // made. A refusal jumps to a field in fehl with RAX, R11, RDX and R9 as they came. RDX stays the
 // cache words; a form of depth 1 or more leaves RCX the receiver's prototype and R10D its
-// version, loaded ahead of the form's own words together with the table's size test, and with
-// `kette` the add of the store before (kette_art 2, the same size) comes in behind them.
+// version, loaded ahead of the form's own words together with the table's size test (with depth
+// 2 or more also RSI and EDI the next prototype's), and with `kette` the add of the store before
+// (kette_art 2 or 3, the same size) comes in behind the loads it left.
 void anfuegen_weg(JitUnit& u, uint32_t b, uint32_t key, uint32_t slot, uint32_t w4, CpBuf& fehl, bool kette = false) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
@@ -4079,15 +4080,24 @@ void anfuegen_weg(JitUnit& u, uint32_t b, uint32_t key, uint32_t slot, uint32_t 
         x86::alu_m_imm(p, ALU_CMP, W32, m(R11, M_CAP), int64_t(cap));
         nein(CC_NE);
     };
+    auto kette_hier = [&] {
+        flicken_hier(u, u.kette_feld);
+        u.kette_feld = 0;
+    };
     if (tiefe != 0) {
         mov_rm(u, RCX, m(RAX, O_PROTO));
         test_rr(u, RCX);
         nein(CC_E);
         mov32_rm(u, R10, m(RCX, O_VER));
         groesse();
-        if (kette) {
-            flicken_hier(u, u.kette_feld);
-            u.kette_feld = 0;
+        if (kette && (u.kette_art != 3 || tiefe < 2)) kette_hier();
+        // A form this deep needs the next prototype (the form's word then ensures it).
+        if (tiefe >= 2) {
+            mov_rm(u, RSI, m(RCX, O_PROTO));
+            test_rr(u, RSI);
+            nein(CC_E);
+            mov32_rm(u, RDI, m(RSI, O_VER));
+            if (kette && u.kette_feld != 0) kette_hier();
         }
     }
     x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(slot, 4)), int64_t(w4));
@@ -4099,8 +4109,8 @@ void anfuegen_weg(JitUnit& u, uint32_t b, uint32_t key, uint32_t slot, uint32_t 
     nein(CC_NE);
     for (uint32_t i = 0; i < tiefe; i++) {
         const uint32_t pr = i == 0 ? RCX : RSI, vr = i == 0 ? R10 : RDI;
-        if (i != 0) {
-            mov_rm(u, RSI, m(i == 1 ? RCX : RSI, O_PROTO));
+        if (i >= 2) {
+            mov_rm(u, RSI, m(RSI, O_PROTO));
             test_rr(u, RSI);
             nein(CC_E);
             mov32_rm(u, vr, m(pr, O_VER));
@@ -4281,9 +4291,11 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
         const uint64_t gesehen = jcc_feld(u, CC_NE);
         (void)status_wort(u, H_MARKING, true);  // R9 as the add behind takes it
         if (u.kette_art != 0) ic_basis(u);
-        if (u.kette_art == 2) {
+        if (u.kette_art >= 2) {
             mov_rm(u, RCX, m(RAX, O_PROTO));
             mov32_rm(u, R10, m(RCX, O_VER));
+            // The next prototype is loaded again with its tests, behind the landing.
+            u.kette_art = 2;
         }
         u.kette_feld = jmp_feld(u);
         u.kette_at = u.akt - 2;
@@ -4309,10 +4321,10 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
         }
         // The add of the store before left the first form's prototype facts for a table of
         // this size: it comes in behind their tests.
-        const bool tief = u.kette_feld != 0 && u.kette_reg == a && u.kette_at + 2 == u.akt && u.kette_art == 2 &&
+        const bool tief = u.kette_feld != 0 && u.kette_reg == a && u.kette_at + 2 == u.akt && u.kette_art >= 2 &&
                           (w4 & 7) != 0 && (uint32_t(1) << ((w4 >> 3) & 31)) == u.kette_cap;
         anfuegen_fest(u, a, b, key, slots, w4s, n, fehl, tief);
-        u.kette_art = n == 1 && (w4 & 7) != 0 ? 2 : 1;
+        u.kette_art = n == 1 && (w4 & 7) != 0 ? ((w4 & 7) == 2 ? 3 : 2) : 1;
         u.kette_cap = uint32_t(1) << ((w4 >> 3) & 31);
     } else {
         anfuegen_inline(u, a, b, key, slot, fehl, true);

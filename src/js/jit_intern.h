@@ -64,12 +64,12 @@ inline x86::Mem fest_direkt_mem(const JitUnit& u, uint64_t adresse) {
 // success path returns from the routine the code lies in instead (1 answered when emitted).
 uint64_t zahl_satz_inline(JitUnit& u, bool zurueck = false);
 // The object new makes for a constructor, allocated inline (jit_neu.cpp): RAX the callee and RSI
-// its entry of the site, both kept; on success RAX holds the object and the answered jump is
-// taken, else the code jumps to a field in fehl with nothing changed. 0 when nothing was emitted.
-// *ohne_flags is the offset behind its test of the callee's flags, where code that proved them
-// (the callee a site entry's memo) may enter; 0 with nothing emitted. Uses RCX, RDX, RDI, R8-R11
-// and XMM0.
-uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl, uint64_t* ohne_flags);
+// its entry of the site, both kept; on success RDI holds the object and a jump added to fertig
+// is taken, else the code jumps to a field in fehl with nothing changed, or in ohne_zellen with
+// RDI the prototype found (no free cell). False when nothing was emitted. *ohne_flags is the
+// offset behind its test of the callee's flags, where code that proved them (the callee a site
+// entry's memo) may enter; 0 with nothing emitted. Uses RCX, RDX, RDI, R8-R11 and XMM0.
+bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, CpBuf& fertig, uint64_t* ohne_flags);
 // The collector's inline take of one cell (jit_neu.cpp): class record in k, its free bits in f,
 // the cell into z, t a scratch register; zelle the class's cell size when known, else 0 (read).
 void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle = 0);

@@ -95,7 +95,7 @@ void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl, bool xmm0_null = f
     alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), int64_t(zaehl + 2));
 }
 
-// The object and an empty table of cap slots, with RDI the prototype: RAX the object at the end.
+// The object and an empty table of cap slots, with RDI the prototype: RDI the object at the end.
 void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl) {
     Puf& p = u.code;
     zellen_nehmen(u, obj_klasse, tafel_klasse, fehl);
@@ -112,7 +112,7 @@ void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse
     rm(p, 0x89, W64, R8, m(RDX, 24));
     for (uint64_t i = 4; i < cap * val::PROP_SLOT_WORDS; i += 2) x_movups_m_x(p, m(RDX, int32_t(8 * i)), 0);
     objekt_fuellen(u, 0, 0, true);
-    rr(p, 0x89, W64, RCX, RAX);
+    rr(p, 0x89, W64, RCX, RDI);
 }
 
 // mov qword [basis + disp], w: the immediate form when w sign-extends from 32 bits, else through t.
@@ -202,11 +202,11 @@ void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, ui
     x_add_r_m(p, W64, z, m(k, F_BASIS));
 }
 
-uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl, uint64_t* ohne_flags) {
+bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, CpBuf& fertig, uint64_t* ohne_flags) {
     *ohne_flags = 0;
     const uint64_t obj_klasse = val::obj_short_class_slot();
     const uint64_t klein = val::table_class_slot(val::PROP_MAP_FIRST), gross = val::table_class_slot(val::PROP_ORDER_INLINE);
-    if (k(K_GC_STATUS) == 0 || k(K_KEY_PROTOTYPE) == 0 || obj_klasse == 0 || klein == 0 || gross == 0) return 0;
+    if (k(K_GC_STATUS) == 0 || k(K_KEY_PROTOTYPE) == 0 || obj_klasse == 0 || klein == 0 || gross == 0) return false;
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     // A constructor made whole (its table holds its keys), no arrow.
@@ -219,10 +219,10 @@ uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl, uint64_t* ohne_flags) {
     alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
     nein(CC_NE);
     // Its "prototype" at the slot the site's entry remembers, the key still there: a data
-    // property holding an object.
+    // property holding an object. No slot remembered (the word 0) wraps to 2^32 - 1, past
+    // every table's cap.
     rm(p, 0x8B, W32, RCX, m(RSI, E_NEU));
     alu_r_imm(p, ALU_SUB, W32, RCX, 1);
-    nein(CC_B);
     const uint64_t schluessel = k(K_KEY_PROTOTYPE);
     const bool schluessel_kurz = int64_t(schluessel) == int64_t(int32_t(schluessel));
     if (!schluessel_kurz) x_mov_r_imm(p, W64, R9, int64_t(schluessel));
@@ -254,20 +254,19 @@ uint64_t neu_objekt_inline(JitUnit& u, CpBuf& fehl, uint64_t* ohne_flags) {
     alu_m_imm(p, ALU_CMP, W64, m(RDI, 0), int64_t(val::TAG_OBJECT));
     nein(CC_NE);
     // The prototype's size hint: 1-3 keys a table of 4 slots, 4-6 one of 8 (obj_new_sized's
-    // cap_for); none, or one that is tallied, is the helper's.
+    // cap_for); none, or one that is tallied, is the helper's. Less one, none wraps past six.
     x_movzx_r_m8(p, RCX, m(RDI, O_HINT));
-    alu_r_imm(p, ALU_CMP, W32, RCX, 3);
+    alu_r_imm(p, ALU_SUB, W32, RCX, 1);
+    alu_r_imm(p, ALU_CMP, W32, RCX, 2);
     const uint64_t zu_gross = jcc_feld(u, CC_A);
-    x_test_rr(p, W32, RCX, RCX);
-    nein(CC_E);
-    machen(u, val::PROP_MAP_FIRST, obj_klasse, klein, fehl);
-    const uint64_t fertig1 = jmp_feld(u);
+    machen(u, val::PROP_MAP_FIRST, obj_klasse, klein, ohne_zellen);
+    liste_an(u, fertig, uint32_t(jmp_feld(u)));
     flicken_hier(u, zu_gross);
-    alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::PROTO_KEYS_FREE - 1));
+    alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::PROTO_KEYS_FREE - 2));
     nein(CC_A);
-    machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, fehl);
-    flicken_hier(u, fertig1);
-    return jmp_feld(u);
+    machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, ohne_zellen);
+    liste_an(u, fertig, uint32_t(jmp_feld(u)));
+    return true;
 }
 
 bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {

@@ -2277,14 +2277,28 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         // this: the new object, kept in RDI and from the budget step on in the spill area and
         // the callee frame, both on the machine stack the collector scans.
         x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
-        CpBuf zum_helfer;
+        CpBuf zum_helfer, ohne_zellen, gemacht;
         mem::cp_init(zum_helfer);
+        mem::cp_init(ohne_zellen);
+        mem::cp_init(gemacht);
         const uint64_t vor_objekt = pos(u);
         uint64_t ohne_flags = 0;
-        const uint64_t gemacht = neu_objekt_inline(u, zum_helfer, &ohne_flags);
+        // Nothing emitted: the helper's alone.
+        (void)neu_objekt_inline(u, zum_helfer, ohne_zellen, gemacht, &ohne_flags);
         flicken(u, neu_gefunden, ohne_flags != 0 ? ohne_flags : vor_objekt);
+        // The helper's fifth argument: the prototype when the code found it (only the cells
+        // were missing), else 0.
+        uint64_t mit_proto = 0;
+        if (ohne_zellen.len != 0) {
+            for (uint64_t i = 0; i < ohne_zellen.len; i++) flicken_hier(u, ohne_zellen.ptr[i]);
+            x86::rr(p, 0x89, W64, RDI, R8);
+            mit_proto = jmp_feld(u);
+        }
+        mem::cp_free(ohne_zellen);
         for (uint64_t i = 0; i < zum_helfer.len; i++) flicken_hier(u, zum_helfer.ptr[i]);
         mem::cp_free(zum_helfer);
+        x86::alu_rr(p, ALU_XOR, W32, R8, R8);
+        if (mit_proto != 0) flicken_hier(u, mit_proto);
         x86::rr(p, 0x89, W64, R13, RDI);
         x86::rr(p, 0x89, W64, RSI, RCX);
         x86::rr(p, 0x89, W64, R12, RSI);
@@ -2292,9 +2306,11 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         ruf_eintrag(u, K_NEU_OBJEKT);
         x86::x_test_rr(p, W64, RAX, RAX);
         wache(u, CC_E);
-        if (gemacht != 0) flicken_hier(u, gemacht);
         x86::rr(p, 0x89, W64, RAX, RDI);
         x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, 8));
+        // The object made inline: RSI is still the entry.
+        for (uint64_t i = 0; i < gemacht.len; i++) flicken_hier(u, gemacht.ptr[i]);
+        mem::cp_free(gemacht);
         lade(u, RAX, callee);
     } else {
         // The slot's entry for the callee and this are the shared routine's to choose and make.

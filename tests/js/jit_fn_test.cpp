@@ -547,6 +547,32 @@ const Case NEW_CASES[] = {
      "+ a.length + b.length + b[1] + c[0]; if (i % 100 == 0) r.push(a.join(''), b.slice(0, 4).join(), "
      "c.join('')); } print(s, r.join(' ')); ",
      "12240 -112345678910111213141516171819 s0,1.5,2.5,s3 16x3 -112345678910111213141516171819 s0,1.5,2.5,s3 16x3\n"},
+    {"adds in constructors over chains of two and three prototypes that gain a setter, a getter and new prototypes, constructors through a proxy, a bound function and Reflect.construct, objects made non-extensible half-way, strict adds that throw",
+     "var r = [], log = [], s = 0, cnt = 0, sy = 0; "
+     "function P(x, y) { this.x = x; this.y = y; this.z = x + y; } "
+     "var BP = P.bind(null, 100); "
+     "var PX = new Proxy(P, { construct(t, a, nt) { log.push('c' + a[0]); return Reflect.construct(t, a, nt); } }); "
+     "function Other() {} Other.prototype = { tag: 'o' }; "
+     "function S(x) { 'use strict'; this.x = x; this.z = x; } "
+     "function N(x) { this.a = x; if (x % 2) Object.preventExtensions(this); this.b = x; this.c = 1; } "
+     "function NS(x) { 'use strict'; this.a = x; if (x % 3 == 0) Object.preventExtensions(this); this.b = x; } "
+     "var mid = { m: 1 }; function T3(x) { this.x = x; this.y = x; this.w = x; } T3.prototype = Object.create(mid); "
+     "for (var i = 0; i < 90; i++) { "
+     "  if (i == 30) Object.defineProperty(Object.prototype, 'y', { set(v) { sy += v; }, configurable: true }); "
+     "  if (i == 45) { delete Object.prototype.y; Object.defineProperty(Object.prototype, 'z', { get() { return 'gz'; }, configurable: true }); } "
+     "  if (i == 60) delete Object.prototype.z; "
+     "  if (i == 70) Object.defineProperty(mid, 'w', { set(v) { cnt += v; }, configurable: true }); "
+     "  if (i == 75) Object.setPrototypeOf(P.prototype, { y: 'py' }); "
+     "  if (i == 80) Object.setPrototypeOf(mid, Object.freeze({ x: 'fx' })); "
+     "  var p = new P(i, 1), b = new BP(i), q = i % 10 == 0 ? new PX(i, 2) : p, o = Reflect.construct(P, [i, 3], Other); "
+     "  var t = new T3(i), n = new N(i), e = ''; "
+     "  try { new S(i); } catch (x) { e = x.name; } "
+     "  try { new NS(i); } catch (x) { e += x.name; } "
+     "  s += p.x + b.x + (b.y | 0) + (o.y | 0) + (t.x | 0) + (t.w | 0) + n.a + (n.b | 0) + (n.c | 0); "
+     "  if (i % 15 == 0 || i == 76 || i == 81) r.push([Object.keys(p).join(''), p.y, p.z, b instanceof P, o.tag, Object.getPrototypeOf(q) === P.prototype, Object.keys(t).join(''), t.x, Object.keys(n).join(''), e].join(' ')); "
+     "} "
+     "print(s, cnt, sy, r.join(), log.join()); ",
+     "28285 1590 1174 xyz 1 1 true o true xyw 0 abc TypeError,xyz 1 16 true o true xyw 15 a TypeError,xz  31 true o true xw 30 abc TypeError,xy 1 gz true o true xyw 45 a TypeErrorTypeError,xyz 1 61 true o true xyw 60 abc TypeError,xyz 1 76 true o true xy 75 a TypeError,xyz 1 77 true o true xy 76 abc ,xyz 1 82 true o true y fx a TypeError c0,c10,c20,c30,c40,c50,c60,c70,c80\n"},
 };
 
 TEST(JitFn, ConstructionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(NEW_CASES, true); }
