@@ -1032,7 +1032,9 @@ uint32_t g_add_inline = 1;
 // (the key was never put there: one test where the probe would walk a cluster) or an empty one
 // jumps to the fields in `ohne`. Answers where the probe loop begins.
 constexpr uint64_t SONDE_OHNE = 3;
-// The mix prop_map_home takes a key's home slot from (masked by the table's size).
+// The mix prop_map_home takes a key's home slot from (masked by the table's size), its low half:
+// a mask of at most PROP_CAP_MAX - 1 reads no more, and the word loads in a 32-bit move.
+static_assert(val::PROP_CAP_MAX <= (uint64_t(1) << 32), "a table's mask lies in the low half");
 uint64_t heim_mix(uint32_t key) {
     uint64_t x = uint64_t(key);
     x ^= x >> 33;
@@ -1040,7 +1042,7 @@ uint64_t heim_mix(uint32_t key) {
     x ^= x >> 29;
     x *= 0xAAAAAAAAAAAAAAABull;
     x ^= x >> 32;
-    return x;
+    return x & 0xFFFFFFFFu;
 }
 
 // With `klein` non-null, klein(R9) emits the code for the table's slot count in R9 before the
