@@ -771,8 +771,7 @@ void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot, bool beob
         // The key bit as env_key_bit makes it, bit (key x 0x9E3779B97F4A7C15) >> 58; RCX kept.
         mov_rr(u, R11, RCX);
         mov_rm(u, R8, m(RSP, G_KEY));
-        x86::x_mov_r_imm(p, W64, R10, int64_t(0x9E3779B97F4A7C15ull));
-        x86::x_imul_rr(p, W64, R8, R10);
+        konst_op(u, 0x9E3779B97F4A7C15ull, [&](const Mem& x) { x86::rm_0f(p, 0, 1, 0xAF, R8, x); });  // IMUL R8, [x]
         x86::shift_r_imm(p, EXT_SHR, W64, R8, 58);
         x86::x_mov_rr(p, W32, RCX, R8);
         x86::x_mov_r_imm(p, W32, R8, 1);
@@ -1716,8 +1715,7 @@ bool rest_konst(JitUnit& u, int64_t d) {
     }
     if (k >= 127) return false;
     mov_rr(u, RSI, RAX);
-    x86::x_mov_r_imm(p, W64, RCX, int64_t(uint64_t(mm)));
-    x86::f7_r(p, F7_IMUL, W64, RCX);
+    konst_op(u, uint64_t(mm), [&](const Mem& x) { x86::rm(p, 0xF7, W64, F7_IMUL, x); });  // RDX:RAX = RAX * [x]
     if (k > 64) x86::shift_r_imm(p, EXT_SAR, W64, RDX, k - 64);
     x86::x_bt_r_imm(p, W64, RSI, 63);
     x86::alu_r_imm(p, ALU_ADC, W64, RDX, 0);
@@ -2363,8 +2361,7 @@ void g_minus(JitUnit& u, uint32_t a, uint32_t b) {
     flicken_hier(u, rec);
     zahl_nach_xmm(u, RAX, 0);
     x86::x_movq_r_x(p, RSI, 0);
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(uint64_t(1) << 63));
-    x86::alu_rr(p, ALU_XOR, W64, RSI, RDX);
+    konst_op(u, uint64_t(1) << 63, [&](const Mem& x) { x86::alu_r_m(p, ALU_XOR, W64, RSI, x); });
     x86::x_movq_x_r(p, 0, RSI);
     zahl_zurueck(u, a);
     flicken_hier(u, ende);
@@ -3421,13 +3418,11 @@ static void schluessel_rahmen(JitUnit& u) {
     mov_rr(u, R10, R9);
     x86::shift_r_imm(p, EXT_SHR, W64, R10, 33);
     x86::alu_rr(p, ALU_XOR, W64, R11, R10);
-    x86::x_mov_r_imm(p, W64, R10, int64_t(0xC4CEB9FE1A85EC53ull));
-    x86::x_imul_rr(p, W64, R11, R10);
+    konst_op(u, 0xC4CEB9FE1A85EC53ull, [&](const Mem& x) { x86::rm_0f(p, 0, 1, 0xAF, R11, x); });  // IMUL R11, [x]
     mov_rr(u, R10, R11);
     x86::shift_r_imm(p, EXT_SHR, W64, R10, 29);
     x86::alu_rr(p, ALU_XOR, W64, R11, R10);
-    x86::x_mov_r_imm(p, W64, R10, int64_t(0xAAAAAAAAAAAAAAABull));
-    x86::x_imul_rr(p, W64, R11, R10);
+    konst_op(u, 0xAAAAAAAAAAAAAAABull, [&](const Mem& x) { x86::rm_0f(p, 0, 1, 0xAF, R11, x); });
     mov_rr(u, R10, R11);
     x86::shift_r_imm(p, EXT_SHR, W64, R10, 32);
     x86::alu_rr(p, ALU_XOR, W64, R11, R10);
@@ -4810,8 +4805,7 @@ static void ta_schreiben(JitUnit& u, const Mem& wert) {
     wache(u, CC_E);
     // NaN, the infinities and magnitudes from 2^63 convert to the one indefinite word.
     x86::x_cvttsd2si(p, R10, 0);
-    x86::x_mov_r_imm(p, W64, R11, int64_t(uint64_t(1) << 63));
-    cmp_rr(u, R10, R11);
+    konst_op(u, uint64_t(1) << 63, [&](const Mem& x) { x86::rm(p, 0x3B, W64, R10, x); });  // CMP R10, [x]
     wache(u, CC_E);
     ganz_speichern();
     flicken_hier(u, zahl_gleit);
