@@ -2710,12 +2710,14 @@ constexpr uint32_t KALT_GETI_TA = 7;
 constexpr uint32_t KALT_SETI_TA = 8;
 constexpr uint32_t KALT_TA_LAENGE = 9;   // a typed array's length whose record did not hold
 constexpr uint32_t KALT_NAME_WEG = 10;   // a local read's way memo (w[3] the slot, w[4] the memo), then the routine
-constexpr uint32_t KALT_NAME_ZELLE = 11; // a global read's cell refill (w[4] the cell's read), then the routine
+// A global read's cell refill (w[4] the cell's read; w[5] 1 + the memo's offset in the unit's name
+// memos when the site's cell test read it without RDI), then the routine.
+constexpr uint32_t KALT_NAME_ZELLE = 11;
 // A sum's, difference's or product's double path (w[0] its ZAHL_*, w[1] .. w[3] a, b and c; w[4]
 // the offset of a product's tagging, whose zero product's sign test the first field enters). The
 // last field comes with RAX and RCX holding b and c, the others load them.
 constexpr uint32_t KALT_ZAHL = 12;
-constexpr uint32_t KALT_WERTE = 5;
+constexpr uint32_t KALT_WERTE = 6;
 
 // The record of a cold block entered through the fields in felder, for the instruction being
 // translated, whose slow-path stub is registered next; it goes back to the current offset.
@@ -5505,14 +5507,24 @@ static void umgebungen_hinaus(JitUnit& u, uint32_t key, uint32_t tiefe, CpBuf& k
 // value through the memo's Prop when its stamp is that one. The field answered jumps on a miss,
 // RDI and R8D kept. The memo's Prop is one a cache slot held stamped at the same epoch, and no
 // change the epoch does not follow can make it another binding's or a removed one's.
+// A memo the code reaches without a register (zelle_direkt) is read so: RDI is then loaded only
+// where the miss goes (zelle_fehlt_rdi).
+static bool zelle_direkt(const JitUnit& u, uint64_t memo) {
+    return fest_direkt(u, memo + NM_ZSTEMPEL) && fest_direkt(u, memo + NM_ZELLE);
+}
+static void zelle_fehlt_rdi(JitUnit& u, uint64_t memo) {
+    if (zelle_direkt(u, memo)) x86::x_mov_r_imm(u.code, W64, RDI, int64_t(memo));
+}
 static uint64_t zelle_lesen(JitUnit& u, uint32_t a, uint64_t memo, uint64_t* lesen = nullptr) {
     Puf& p = u.code;
-    x86::x_mov_r_imm(p, W64, RDI, int64_t(memo));
+    const bool direkt = zelle_direkt(u, memo);
+    if (!direkt) x86::x_mov_r_imm(p, W64, RDI, int64_t(memo));
+    auto wort = [&](int32_t off) { return direkt ? fest_direkt_mem(u, memo + uint64_t(off)) : m(RDI, off); };
     mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, R8));
-    x86::rm(p, 0x39, W32, R8, m(RDI, NM_ZSTEMPEL));  // CMP [stamp], R8D
+    x86::rm(p, 0x39, W32, R8, wort(NM_ZSTEMPEL));  // CMP [stamp], R8D
     const uint64_t fehl = jcc_feld(u, CC_NE);
     if (lesen != nullptr) *lesen = pos(u);
-    mov_rm(u, RSI, m(RDI, NM_ZELLE));
+    mov_rm(u, RSI, wort(NM_ZELLE));
     mov_rm(u, RSI, m(RSI, P_VALUE));
     speichere(u, a, RSI);
     return fehl;
@@ -5544,6 +5556,7 @@ static uint64_t global_epoche_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint6
         const uint64_t fuellen = zelle_lesen(u, a, memo, &lesen);
         const uint64_t ende = jmp_feld(u);
         flicken_hier(u, fuellen);
+        zelle_fehlt_rdi(u, memo);
         epoche_prop(u, slot, true, voll1, voll2);
         flicken(u, jmp_feld(u), lesen);
         return ende;
@@ -6186,7 +6199,8 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         // (the rest).
         const uint32_t n_zelle = uint32_t(zelle.len);
         for (uint64_t i = 0; i < kalt.len; i++) liste_an(u, zelle, kalt.ptr[i]);
-        const uint32_t zwerte[KALT_WERTE] = {a, key, slot, n_zelle, uint32_t(zelle_lesen_bei)};
+        const uint32_t ohne_rdi = zell_memo != 0 && zelle_direkt(u, zell_memo) ? uint32_t(zell_memo - u.namen_block) + 1 : 0;
+        const uint32_t zwerte[KALT_WERTE] = {a, key, slot, n_zelle, uint32_t(zelle_lesen_bei), ohne_rdi};
         kalt_merken(u, KALT_NAME_ZELLE, zelle.ptr, zelle.len, zwerte);
     } else if (kalt.len != 0) {
         const uint32_t werte[KALT_WERTE] = {a, key, slot, 0, 0};
@@ -7111,8 +7125,9 @@ void kalt_bloecke(JitUnit& u) {
             mem::cp_free(voll);
             mem::cp_free(fehl);
         } else if (art == KALT_NAME_ZELLE) {
-            // RDI the memo and R8D the present odd stamp, as the site's cell test left them: the
-            // refilled cell is read where the site reads it.
+            // RDI the memo and R8D the present odd stamp, as the site's cell test left them (or
+            // RDI loaded here): the refilled cell is read where the site reads it.
+            if (w[5] != 0) x86::x_mov_r_imm(u.code, W64, RDI, int64_t(u.namen_block + w[5] - 1));
             x86::x_mov_r_imm(u.code, W32, R10, int64_t(ic_off(w[2], 0)));
             routine_rufen(u, u.zell_rufe);
             flicken(u, jcc_feld(u, CC_E), w[4]);

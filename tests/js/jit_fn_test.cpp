@@ -1497,8 +1497,8 @@ TEST(JitFn, CallsThroughMemosAgreeUnderCollectionAtEveryAllocation) { tier_cases
 namespace {
 
 // Paths that read 64-bit constant words from behind the unit's code or a memo's words without a
-// register: the number routines, negation, remainders by constants, typed-array stores and
-// ToBoolean.
+// register: the number routines, negation, remainders by constants, typed-array stores, ToBoolean
+// and the global cell memo.
 const Case CONSTANT_WORD_CASES[] = {
     {"Math.round, floor and ceil of halves, of doubles from 2^52 and of small negatives",
      "var r = [], xs = [0.5, 1.5, -0.5, -1.5, 2.4999, 4503599627370497, -4503599627370497, 1e300, "
@@ -1528,6 +1528,12 @@ const Case CONSTANT_WORD_CASES[] = {
      "var c = 0, ds = [0.5, -0.0, NaN, 1e-300, -Infinity, 0.1, 5e-324, -5e-324]; for (var k = 0; k < "
      "10; k++) for (var i = 0; i < ds.length; i++) if (ds[i]) c++; print(c);",
      "60\n"},
+    {"global reads through the cell memo while the global changes, turns accessor, is deleted and made again",
+     "g = 1; var h = 'h', out = []; function f() { return g + h; } for (var i = 0; i < 60; i++) { if "
+     "(i == 20) g = 5; if (i == 30) Object.defineProperty(this, 'g', { get: function () { return 9; "
+     "}, configurable: true }); if (i == 40) { delete this.g; g = 3; } if (i == 50) h = 'x'; "
+     "out.push(f(), g); } print(out.join(''));",
+     "1h11h11h11h11h11h11h11h11h11h11h11h11h11h11h11h11h11h11h11h15h55h55h55h55h55h55h55h55h55h59h99h99h99h99h99h99h99h99h99h93h33h33h33h33h33h33h33h33h33h33x33x33x33x33x33x33x33x33x33x3\n"},
 };
 
 TEST(JitFn, PathsReadingConstantWordsAgreeInEveryTier) { tier_cases::check_all(CONSTANT_WORD_CASES, true); }
