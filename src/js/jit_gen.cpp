@@ -5689,6 +5689,23 @@ static void name_stempel(JitUnit& u, uint32_t r, uint32_t t) {
     x86::x_add_r_m(u.code, W64, r, fest_mem(u, k(K_GC_ZAEHLER), t));
 }
 
+// RAX = the environment the site's way memo holds, when the memo was proved from the site's
+// present environment under the present stamp; misses jump to fields added to fehl. The memo's
+// words are read without a register when the code reaches them, else through RDX (the misses
+// load what they need again). RSI and RDI are spent.
+static void name_memo_halter(JitUnit& u, uint64_t memo, CpBuf& fehl) {
+    const bool direkt = fest_direkt(u, memo + NM_VON) && fest_direkt(u, memo + NM_HALTER);
+    if (!direkt) x86::x_mov_r_imm(u.code, W64, RDX, int64_t(memo));
+    auto wort = [&](int32_t off) { return direkt ? fest_direkt_mem(u, memo + uint64_t(off)) : m(RDX, off); };
+    mov_rm(u, RAX, feld(R12, K_F_ENV));
+    cmp_mr(u, wort(NM_VON), RAX);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    name_stempel(u, RSI, RDI);
+    cmp_mr(u, wort(NM_STEMPEL), RSI);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    mov_rm(u, RAX, wort(NM_HALTER));
+}
+
 // Register a = the binding in slot s of the environment the site's way memo holds, when the memo
 // was proved from the site's present environment under the present stamp. The slot held the key
 // then (bindings never leave an environment); its flags are tested each time (a let binding in
@@ -5696,14 +5713,7 @@ static void name_stempel(JitUnit& u, uint32_t r, uint32_t t) {
 static void name_memo_lesen(JitUnit& u, uint32_t a, uint32_t s, uint64_t memo, CpBuf& voll) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, voll, uint32_t(jcc_feld(u, cc))); };
-    mov_rm(u, RAX, feld(R12, K_F_ENV));
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(memo));
-    cmp_mr(u, m(RDX, NM_VON), RAX);
-    nein(CC_NE);
-    name_stempel(u, RSI, RDI);
-    cmp_mr(u, m(RDX, NM_STEMPEL), RSI);
-    nein(CC_NE);
-    mov_rm(u, RAX, m(RDX, NM_HALTER));
+    name_memo_halter(u, memo, voll);
     uint32_t basis = RAX;
     int32_t flags = E_FLAGS0 + int32_t(8 * s), wert = E_VAL0 + int32_t(8 * s);
     if (s >= 4) {
@@ -6560,14 +6570,7 @@ static void name_direkt_setzen(JitUnit& u, uint32_t b, uint32_t s, uint32_t key,
 static void name_memo_setzen(JitUnit& u, uint32_t b, uint32_t s, uint64_t memo, CpBuf& fehl) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    mov_rm(u, RAX, feld(R12, K_F_ENV));
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(memo));
-    cmp_mr(u, m(RDX, NM_VON), RAX);
-    nein(CC_NE);
-    name_stempel(u, RSI, RDI);
-    cmp_mr(u, m(RDX, NM_STEMPEL), RSI);
-    nein(CC_NE);
-    mov_rm(u, RAX, m(RDX, NM_HALTER));
+    name_memo_halter(u, memo, fehl);
     uint32_t basis = RAX;
     int32_t flags = E_FLAGS0 + int32_t(8 * s), wert = E_VAL0 + int32_t(8 * s);
     if (s >= 4) {

@@ -1497,8 +1497,8 @@ TEST(JitFn, CallsThroughMemosAgreeUnderCollectionAtEveryAllocation) { tier_cases
 namespace {
 
 // Paths that read 64-bit constant words from behind the unit's code or a memo's words without a
-// register: the number routines, negation, remainders by constants, typed-array stores, ToBoolean
-// and the global cell memo.
+// register: the number routines, negation, remainders by constants, typed-array stores, ToBoolean,
+// the global cell memo and the way memos of names.
 const Case CONSTANT_WORD_CASES[] = {
     {"Math.round, floor and ceil of halves, of doubles from 2^52 and of small negatives",
      "var r = [], xs = [0.5, 1.5, -0.5, -1.5, 2.4999, 4503599627370497, -4503599627370497, 1e300, "
@@ -1534,6 +1534,12 @@ const Case CONSTANT_WORD_CASES[] = {
      "}, configurable: true }); if (i == 40) { delete this.g; g = 3; } if (i == 50) h = 'x'; "
      "out.push(f(), g); } print(out.join(''));",
      "1h11h11h11h11h11h11h11h11h11h11h11h11h11h11h11h11h11h11h11h15h55h55h55h55h55h55h55h55h55h59h99h99h99h99h99h99h99h99h99h93h33h33h33h33h33h33h33h33h33h33x33x33x33x33x33x33x33x33x33x3\n"},
+    {"reads and writes of outer bindings through the way memo while a binding changes",
+     "function mk(n) { var a = n; let b = n * 2; var c = 0; return function (k) { var s = 0; for (var "
+     "i = 0; i < k; i++) { s += a + b; c = c + i; if (i == 5) a++; } return s + ':' + c; }; } var fs = "
+     "[mk(1), mk(2), mk(3)], t = []; for (var r = 0; r < 20; r++) for (var j = 0; j < 3; j++) "
+     "t.push(fs[j](10)); print(t.slice(0, 6).join(), t[59]);",
+     "34:45,64:45,94:45,44:90,74:90,104:90 284:900\n"},
 };
 
 TEST(JitFn, PathsReadingConstantWordsAgreeInEveryTier) { tier_cases::check_all(CONSTANT_WORD_CASES, true); }
