@@ -110,6 +110,26 @@ x86::Mem fest_mem(JitUnit& u, uint64_t adresse, uint32_t t) {
 
 namespace {
 
+// Words of a record at a fixed address, bytes long: operands without a register when the code
+// reaches them all, else through register t, loaded here with the address.
+struct FestBasis {
+    uint64_t adresse;
+    uint32_t t;
+    bool direkt;
+};
+FestBasis fest_basis(JitUnit& u, uint64_t adresse, uint64_t bytes, uint32_t t) {
+    const bool direkt = fest_direkt(u, adresse) && fest_direkt(u, adresse + bytes);
+    if (!direkt) x86::x_mov_r_imm(u.code, W64, t, int64_t(adresse));
+    return FestBasis{adresse, t, direkt};
+}
+x86::Mem fest_wort(const JitUnit& u, const FestBasis& b, int32_t off) {
+    return b.direkt ? fest_direkt_mem(u, b.adresse + uint64_t(off)) : x86::mem_disp(b.t, off);
+}
+
+}  // namespace
+
+namespace {
+
 // The inline-cache words of slot n (from 1): displacement of word w.
 inline int32_t ic_off(uint32_t slot, uint32_t w) { return int32_t((slot - 1) * 32 + w * 4); }
 // The frame of the unit's shared routines (name_routine, proto_routine, merk_routine) below the
@@ -627,6 +647,7 @@ void tafel_weiter(JitUnit& u, uint32_t o, uint32_t d, uint32_t fest, bool rax_is
 // and one more count; during a phase the answered jump goes to the caller's call path.
 constexpr int32_t H_MARKING = int32_t(offsetof(gc::Heap, marking));
 constexpr int32_t H_ZAHL = int32_t(offsetof(gc::Heap, barrier_count));
+constexpr uint64_t H_BIS = uint64_t(H_ZAHL > H_MARKING ? H_ZAHL : H_MARKING) + 8;  // the bytes the two words span
 uint64_t schranke_schnell(JitUnit& u, const Mem& ziel, uint32_t wert) {
     const uint64_t heap = k(K_GC_STATUS);
     const bool direkt = fest_direkt(u, heap + H_MARKING) && fest_direkt(u, heap + H_ZAHL);
@@ -3660,17 +3681,17 @@ void zeichen_routine(JitUnit& u) {
     mem::cp_init(alt);
     auto veraltet = [&](uint32_t cc) { liste_an(u, alt, uint32_t(jcc_feld(u, cc))); };
     static_assert(ANHANG_BEWEIS_WORTE == 6, "the proof's words read below");
-    x86::x_mov_r_imm(p, W64, R8, int64_t(reinterpret_cast<uint64_t>(u.st->anhang_beweis)));
+    const FestBasis beweis = fest_basis(u, reinterpret_cast<uint64_t>(u.st->anhang_beweis), 8 * ANHANG_BEWEIS_WORTE, R8);
     mov_rm(u, RSI, fest_mem(u, k(K_GC_ZAEHLER), RSI));
     x86::alu_r_imm(p, ALU_ADD, W64, RSI, 1);
-    cmp_mr(u, m(R8, 0), RSI);
+    cmp_mr(u, fest_wort(u, beweis, 0), RSI);
     veraltet(CC_NE);
     mov_rm(u, RDX, m(RAX, O_PROTO));
     for (int32_t stufe = 0; stufe < 2; stufe++) {
-        cmp_mr(u, m(R8, 8 + 16 * stufe), RDX);
+        cmp_mr(u, fest_wort(u, beweis, 8 + 16 * stufe), RDX);
         veraltet(CC_NE);
         mov_rm(u, RSI, m(RDX, O_VER));
-        cmp_mr(u, m(R8, 16 + 16 * stufe), RSI);
+        cmp_mr(u, fest_wort(u, beweis, 16 + 16 * stufe), RSI);
         veraltet(CC_NE);
         mov_rm(u, RSI, m(RDX, O_ELEMS));
         test_rr(u, RSI);
@@ -3843,14 +3864,14 @@ void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fe
     x86::x_test_m_imm(p, W8, m(RAX, O_CLS), -3);  // a class other than 0 and 2
     nein(CC_NE);
     // The hook of the frame's context (RBP in generated code), compared in place when its
-    // record's address sign-extends from 32 bits.
+    // record's address sign-extends from 32 bits, else with the address in R9 (a lea from RIP
+    // when the record lies within the code's reach).
     const uint64_t haken = reinterpret_cast<uint64_t>(&interp::storage_set_stub_rec);
     if (int64_t(haken) == int64_t(int32_t(haken))) {
         x86::alu_m_imm(p, ALU_CMP, W64, m(RBP, C_SET_HOOK), int64_t(haken));
     } else {
-        mov_rm(u, RCX, m(RBP, C_SET_HOOK));
         x86::x_mov_r_imm(p, W64, R9, int64_t(haken));
-        cmp_rr(u, RCX, R9);
+        cmp_mr(u, m(RBP, C_SET_HOOK), R9);
     }
     nein(CC_NE);
     x86::alu_m_imm(p, ALU_CMP, W64, status_wort(u, H_MARKING, true), 0);
@@ -4023,8 +4044,7 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
         lade(u, RDX, b);
     }
     mov_mr(u, m(RDI, 8), RDX);
-    x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
-    x86::alu_m_imm(p, ALU_ADD, W64, m(R9, H_ZAHL), 1);
+    x86::alu_m_imm(p, ALU_ADD, W64, fest_mem(u, k(K_GC_STATUS) + H_ZAHL, R9), 1);
     x86::x_mov_m_imm(p, W64, m(RDI, 24), int64_t(val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE));
     x86::alu_m_imm(p, ALU_ADD, W32, m(R11, M_USED), 1);
     x86::alu_m_imm(p, ALU_ADD, W32, m(R11, M_COUNT), 1);
@@ -5040,17 +5060,17 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
     wache(u, CC_AE);
     // The proof, made under this collection count (a made one never holds a null object).
     static_assert(ANHANG_BEWEIS_WORTE == 6, "the proof's words read below");
-    x86::x_mov_r_imm(p, W64, R8, int64_t(reinterpret_cast<uint64_t>(u.st->anhang_beweis)));
+    const FestBasis beweis = fest_basis(u, reinterpret_cast<uint64_t>(u.st->anhang_beweis), 8 * ANHANG_BEWEIS_WORTE, R8);
     mov_rm(u, R9, fest_mem(u, k(K_GC_ZAEHLER), R9));
     x86::alu_r_imm(p, ALU_ADD, W64, R9, 1);
-    cmp_mr(u, m(R8, 0), R9);
+    cmp_mr(u, fest_wort(u, beweis, 0), R9);
     wache(u, CC_NE);
     mov_rm(u, RDI, m(RAX, O_PROTO));
     for (int32_t stufe = 0; stufe < 2; stufe++) {
-        cmp_mr(u, m(R8, 8 + 16 * stufe), RDI);
+        cmp_mr(u, fest_wort(u, beweis, 8 + 16 * stufe), RDI);
         wache(u, CC_NE);
         mov_rm(u, R9, m(RDI, O_VER));
-        cmp_mr(u, m(R8, 16 + 16 * stufe), R9);
+        cmp_mr(u, fest_wort(u, beweis, 16 + 16 * stufe), R9);
         wache(u, CC_NE);
         mov_rm(u, R9, m(RDI, O_ELEMS));
         test_rr(u, R9);
@@ -5062,14 +5082,14 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
     }
     test_rr(u, RDI);
     wache(u, CC_NE);
-    x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_STATUS)));
-    x86::alu_m_imm(p, ALU_CMP, W64, m(R8, H_MARKING), 0);
+    const FestBasis heap = fest_basis(u, k(K_GC_STATUS), H_BIS, R8);
+    x86::alu_m_imm(p, ALU_CMP, W64, fest_wort(u, heap, H_MARKING), 0);
     wache(u, CC_NE);
     // The element, the vector's count and the array's length.
     mov_rm(u, R9, m(RDX, V_DATA));
     mov_rm(u, RDI, wert);
     mov_mr(u, mi(R9, RSI, 0), RDI);
-    x86::alu_m_imm(p, ALU_ADD, W64, m(R8, H_ZAHL), 1);
+    x86::alu_m_imm(p, ALU_ADD, W64, fest_wort(u, heap, H_ZAHL), 1);
     x86::alu_m_imm(p, ALU_ADD, W32, m(RDX, V_LEN), 1);
     x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
     mov_mr(u, m(RAX, O_LENGTH), RCX);
@@ -5161,8 +5181,8 @@ void push_anhaengen(JitUnit& u, bool mehrere) {
     x86::alu_m_imm(p, ALU_CMP, W32, m(R8, V_LEN), 0);
     wache(u, CC_NE);
     flicken_hier(u, ohne_elemente);
-    x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_STATUS)));
-    x86::alu_m_imm(p, ALU_CMP, W64, m(R8, H_MARKING), 0);
+    const FestBasis heap = fest_basis(u, k(K_GC_STATUS), H_BIS, R8);
+    x86::alu_m_imm(p, ALU_CMP, W64, fest_wort(u, heap, H_MARKING), 0);
     wache(u, CC_NE);
     // The elements in order (counted stores), the vector's count and the array's length.
     mov_rm(u, R9, m(RDX, V_DATA));
@@ -5175,13 +5195,13 @@ void push_anhaengen(JitUnit& u, bool mehrere) {
         x86::alu_r_imm(p, ALU_ADD, W64, RAX, 1);
         x86::rm(p, 0x3B, W64, RAX, m(RSP, 0));
         flicken(u, jcc_feld(u, CC_B), schleife);
-        x86::rm(p, 0x01, W64, RAX, m(R8, H_ZAHL));
+        x86::rm(p, 0x01, W64, RAX, fest_wort(u, heap, H_ZAHL));
         x86::rm(p, 0x01, W32, RAX, m(RDX, V_LEN));
         x86::alu_rr(p, ALU_ADD, W64, RCX, RAX);
     } else {
         mov_rm(u, RDI, m(R10, 0));
         mov_mr(u, mi(R9, RSI, 0), RDI);
-        x86::alu_m_imm(p, ALU_ADD, W64, m(R8, H_ZAHL), 1);
+        x86::alu_m_imm(p, ALU_ADD, W64, fest_wort(u, heap, H_ZAHL), 1);
         x86::alu_m_imm(p, ALU_ADD, W32, m(RDX, V_LEN), 1);
         x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
     }
@@ -5201,8 +5221,8 @@ void pop_abnehmen(JitUnit& u) {
     wache(u, CC_B);
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::DENSE_LIMIT));
     wache(u, CC_AE);
-    x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
-    x86::alu_m_imm(p, ALU_CMP, W64, m(R9, H_MARKING), 0);
+    const FestBasis heap = fest_basis(u, k(K_GC_STATUS), H_BIS, R9);
+    x86::alu_m_imm(p, ALU_CMP, W64, fest_wort(u, heap, H_MARKING), 0);
     wache(u, CC_NE);
     x86::alu_r_m(p, ALU_ADD, W32, R8, m(RDX, V_HEAD));
     mov_rm(u, RAX, m(RDX, V_DATA));
@@ -5214,7 +5234,7 @@ void pop_abnehmen(JitUnit& u) {
     x86::rm(p, 0x3B, W64, RAX, m(R13, R_GAP));
     wache(u, CC_E);
     x86::x_mov_m_imm(p, W64, m(R8, 0), 0);
-    x86::alu_m_imm(p, ALU_ADD, W64, m(R9, H_ZAHL), 1);
+    x86::alu_m_imm(p, ALU_ADD, W64, fest_wort(u, heap, H_ZAHL), 1);
     x86::alu_m_imm(p, ALU_SUB, W32, m(RDX, V_LEN), 1);
     uint64_t nicht_leer = jcc_feld(u, CC_NE);
     x86::x_mov_m_imm(p, W32, m(RDX, V_HEAD), 0);

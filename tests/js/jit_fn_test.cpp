@@ -1498,7 +1498,7 @@ namespace {
 
 // Paths that read 64-bit constant words from behind the unit's code or a memo's words without a
 // register: the number routines, negation, remainders by constants, typed-array stores, ToBoolean,
-// the global cell memo and the way memos of names.
+// the global cell memo, the way memos of names, the append proof and the heap's words.
 const Case CONSTANT_WORD_CASES[] = {
     {"Math.round, floor and ceil of halves, of doubles from 2^52 and of small negatives",
      "var r = [], xs = [0.5, 1.5, -0.5, -1.5, 2.4999, 4503599627370497, -4503599627370497, 1e300, "
@@ -1540,6 +1540,12 @@ const Case CONSTANT_WORD_CASES[] = {
      "[mk(1), mk(2), mk(3)], t = []; for (var r = 0; r < 20; r++) for (var j = 0; j < 3; j++) "
      "t.push(fs[j](10)); print(t.slice(0, 6).join(), t[59]);",
      "34:45,64:45,94:45,44:90,74:90,104:90 284:900\n"},
+    {"pushes, appends and pops of arrays and adds of keys, which count their stores in the heap's words",
+     "var a = [], b = [], os = []; function P() {} for (var i = 0; i < 50; i++) { a.push(i); "
+     "a[a.length] = i * 2; b.push(i, -i); if (i % 7 == 0) a.pop(); var o = new P(); o.x = i; o.y = i + "
+     "1; o.z = o.x + o.y; os.push(o.z); } print(a.length, a.slice(0, 8).join(), b.length, b[99], "
+     "a.pop(), a.length, os.slice(45).join());",
+     "92 0,1,2,2,4,3,6,4 100 -49 49 91 91,93,95,97,99\n"},
 };
 
 TEST(JitFn, PathsReadingConstantWordsAgreeInEveryTier) { tier_cases::check_all(CONSTANT_WORD_CASES, true); }
