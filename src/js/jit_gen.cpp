@@ -126,10 +126,6 @@ x86::Mem fest_wort(const JitUnit& u, const FestBasis& b, int32_t off) {
     return b.direkt ? fest_direkt_mem(u, b.adresse + uint64_t(off)) : x86::mem_disp(b.t, off);
 }
 
-}  // namespace
-
-namespace {
-
 // The inline-cache words of slot n (from 1): displacement of word w.
 inline int32_t ic_off(uint32_t slot, uint32_t w) { return int32_t((slot - 1) * 32 + w * 4); }
 // The frame of the unit's shared routines (name_routine, proto_routine, merk_routine) below the
@@ -5523,18 +5519,18 @@ static void umgebungen_hinaus(JitUnit& u, uint32_t key, uint32_t tiefe, CpBuf& k
 // present epoch over the realm's global object still holds the data Prop the full proof would
 // find, and register a = its value, the field returned jumping past the full proof. Other slots
 // jump to *voll1 and *voll2, where the full proof follows with RDX kept.
-// The cell words of a global read's memo (RDI = memo), R8D = the present odd epoch stamp: the
-// value through the memo's Prop when its stamp is that one. The field answered jumps on a miss,
-// RDI and R8D kept. The memo's Prop is one a cache slot held stamped at the same epoch, and no
-// change the epoch does not follow can make it another binding's or a removed one's.
-// A memo the code reaches without a register (zelle_direkt) is read so: RDI is then loaded only
-// where the miss goes (zelle_fehlt_rdi).
+// Whether the code reaches a global read's memo words without a register; the miss's target
+// then loads RDI with the memo (zelle_fehlt_rdi), which the read left out.
 static bool zelle_direkt(const JitUnit& u, uint64_t memo) {
     return fest_direkt(u, memo + NM_ZSTEMPEL) && fest_direkt(u, memo + NM_ZELLE);
 }
 static void zelle_fehlt_rdi(JitUnit& u, uint64_t memo) {
     if (zelle_direkt(u, memo)) x86::x_mov_r_imm(u.code, W64, RDI, int64_t(memo));
 }
+// The cell words of a global read's memo (RDI = memo unless zelle_direkt), R8D = the present odd
+// epoch stamp: the value through the memo's Prop when its stamp is that one. The field answered
+// jumps on a miss, RDI and R8D kept. The memo's Prop is one a cache slot held stamped at the same
+// epoch, and no change the epoch does not follow can make it another binding's or a removed one's.
 static uint64_t zelle_lesen(JitUnit& u, uint32_t a, uint64_t memo, uint64_t* lesen = nullptr) {
     Puf& p = u.code;
     const bool direkt = zelle_direkt(u, memo);
@@ -6030,8 +6026,8 @@ static void name_memo_fuellen(JitUnit& u, uint64_t memo, uint32_t erwartet) {
 // The top-level form of a global read (kind 1, or kind 2 at lex_slot when that is not
 // NAME_KEIN_SLOT), RAX the site's environment, which is the global one: register a = the value;
 // anything else jumps to a field added to `kalt`.
-// With a memo, kind 1 reads the memo's cell, a miss jumping to a field added to `zelle` (RDI the
-// memo, R8D the present odd stamp there).
+// With a memo, kind 1 reads the memo's cell, a miss jumping to a field added to `zelle` (R8D the
+// present odd stamp there, RDI the memo unless zelle_direkt: the cold block loads it then).
 static void name_oben(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint32_t art, uint32_t lex_slot, CpBuf& kalt,
                       uint64_t memo, CpBuf& zelle, uint64_t* lesen) {
     Puf& p = u.code;
