@@ -38,7 +38,7 @@ constexpr uint32_t RUMPF_BIT = 0x80000000;  // marks a body key
 constexpr uint64_t TAB_ANFANG = 256;        // slots of a new code table
 constexpr uint64_t HASH_MUL = 40503;
 constexpr uint64_t STATE_SEITE = 4096;
-constexpr uint32_t LISTEN_VORRAT = 35;                 // lists of a unit
+constexpr uint32_t LISTEN_VORRAT = 37;                 // lists of a unit
 constexpr uint64_t LISTE_VORRAT_MAX = uint64_t(1) << 14;  // words of a list kept for the next unit
 constexpr uint64_t BEREICH = KAPPE + (uint64_t(16) << 20);  // the cap and room for the unit that passes it
 // The data blocks the generated code reads (call-site slots, memos) come from this many bytes
@@ -479,6 +479,12 @@ struct JitUnit {
     uint32_t rax_reg;
     CpBuf rax_felder;
     CpBuf rax_marken;
+    // 64-bit words the code reads from behind its end (konst_op): the words (pairs low, high
+    // half), and the displacement fields that reach them (pairs field, word index), filled in
+    // when the words are placed (konst_ablegen).
+    CpBuf konst_worte;
+    CpBuf konst_felder;
+    uint32_t konst_index;  // the word of the operand konst_mem gave last
     uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)
 };
 
@@ -528,6 +534,9 @@ bool bib_nutzen(JitUnit& u, const uint32_t* felder, uint64_t n, uint64_t schritt
 void bib_merken(JitUnit& u, uint32_t index, uint64_t off);
 void unit_neu(JitUnit& u);
 void unit_frei(JitUnit& u);
+// The unit's constant words behind its code, 8-aligned, and the fields that read them filled in:
+// done once the code is complete (the translation's end, or at the latest ausfuehrbar).
+void konst_ablegen(JitUnit& u);
 // The unit's code buffer = the one st keeps (nothing when it keeps none), before any emit.
 void unit_vorrat_nehmen(JitUnit& u, JitState* st);
 // Code buffers larger than this are not kept between units.

@@ -110,6 +110,22 @@ x86::Mem fest_mem(JitUnit& u, uint64_t adresse, uint32_t t) {
 
 namespace {
 
+// Words of a record at a fixed address, bytes long: operands without a register when the code
+// reaches them all, else through register t, loaded here with the address.
+struct FestBasis {
+    uint64_t adresse;
+    uint32_t t;
+    bool direkt;
+};
+FestBasis fest_basis(JitUnit& u, uint64_t adresse, uint64_t bytes, uint32_t t) {
+    const bool direkt = fest_direkt(u, adresse) && fest_direkt(u, adresse + bytes);
+    if (!direkt) x86::x_mov_r_imm(u.code, W64, t, int64_t(adresse));
+    return FestBasis{adresse, t, direkt};
+}
+x86::Mem fest_wort(const JitUnit& u, const FestBasis& b, int32_t off) {
+    return b.direkt ? fest_direkt_mem(u, b.adresse + uint64_t(off)) : x86::mem_disp(b.t, off);
+}
+
 // The inline-cache words of slot n (from 1): displacement of word w.
 inline int32_t ic_off(uint32_t slot, uint32_t w) { return int32_t((slot - 1) * 32 + w * 4); }
 // The frame of the unit's shared routines (name_routine, proto_routine, merk_routine) below the
@@ -627,6 +643,7 @@ void tafel_weiter(JitUnit& u, uint32_t o, uint32_t d, uint32_t fest, bool rax_is
 // and one more count; during a phase the answered jump goes to the caller's call path.
 constexpr int32_t H_MARKING = int32_t(offsetof(gc::Heap, marking));
 constexpr int32_t H_ZAHL = int32_t(offsetof(gc::Heap, barrier_count));
+constexpr uint64_t H_BIS = uint64_t(H_ZAHL > H_MARKING ? H_ZAHL : H_MARKING) + 8;  // the bytes the two words span
 uint64_t schranke_schnell(JitUnit& u, const Mem& ziel, uint32_t wert) {
     const uint64_t heap = k(K_GC_STATUS);
     const bool direkt = fest_direkt(u, heap + H_MARKING) && fest_direkt(u, heap + H_ZAHL);
@@ -771,8 +788,7 @@ void tiefe_gehen(JitUnit& u, uint32_t key, CpBuf* fehl, uint32_t slot, bool beob
         // The key bit as env_key_bit makes it, bit (key x 0x9E3779B97F4A7C15) >> 58; RCX kept.
         mov_rr(u, R11, RCX);
         mov_rm(u, R8, m(RSP, G_KEY));
-        x86::x_mov_r_imm(p, W64, R10, int64_t(0x9E3779B97F4A7C15ull));
-        x86::x_imul_rr(p, W64, R8, R10);
+        konst_op(u, 0x9E3779B97F4A7C15ull, [&](const Mem& x) { x86::rm_0f(p, 0, 1, 0xAF, R8, x); });  // IMUL R8, [x]
         x86::shift_r_imm(p, EXT_SHR, W64, R8, 58);
         x86::x_mov_rr(p, W32, RCX, R8);
         x86::x_mov_r_imm(p, W32, R8, 1);
@@ -1032,7 +1048,9 @@ uint32_t g_add_inline = 1;
 // (the key was never put there: one test where the probe would walk a cluster) or an empty one
 // jumps to the fields in `ohne`. Answers where the probe loop begins.
 constexpr uint64_t SONDE_OHNE = 3;
-// The mix prop_map_home takes a key's home slot from (masked by the table's size).
+// The mix prop_map_home takes a key's home slot from (masked by the table's size), its low half:
+// a mask of at most PROP_CAP_MAX - 1 reads no more, and the word loads in a 32-bit move.
+static_assert(val::PROP_CAP_MAX <= (uint64_t(1) << 32), "a table's mask lies in the low half");
 uint64_t heim_mix(uint32_t key) {
     uint64_t x = uint64_t(key);
     x ^= x >> 33;
@@ -1040,7 +1058,7 @@ uint64_t heim_mix(uint32_t key) {
     x ^= x >> 29;
     x *= 0xAAAAAAAAAAAAAAABull;
     x ^= x >> 32;
-    return x;
+    return x & 0xFFFFFFFFu;
 }
 
 // With `klein` non-null, klein(R9) emits the code for the table's slot count in R9 before the
@@ -1714,8 +1732,7 @@ bool rest_konst(JitUnit& u, int64_t d) {
     }
     if (k >= 127) return false;
     mov_rr(u, RSI, RAX);
-    x86::x_mov_r_imm(p, W64, RCX, int64_t(uint64_t(mm)));
-    x86::f7_r(p, F7_IMUL, W64, RCX);
+    konst_op(u, uint64_t(mm), [&](const Mem& x) { x86::rm(p, 0xF7, W64, F7_IMUL, x); });  // RDX:RAX = RAX * [x]
     if (k > 64) x86::shift_r_imm(p, EXT_SAR, W64, RDX, k - 64);
     x86::x_bt_r_imm(p, W64, RSI, 63);
     x86::alu_r_imm(p, ALU_ADC, W64, RDX, 0);
@@ -2361,8 +2378,7 @@ void g_minus(JitUnit& u, uint32_t a, uint32_t b) {
     flicken_hier(u, rec);
     zahl_nach_xmm(u, RAX, 0);
     x86::x_movq_r_x(p, RSI, 0);
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(uint64_t(1) << 63));
-    x86::alu_rr(p, ALU_XOR, W64, RSI, RDX);
+    konst_op(u, uint64_t(1) << 63, [&](const Mem& x) { x86::alu_r_m(p, ALU_XOR, W64, RSI, x); });
     x86::x_movq_x_r(p, 0, RSI);
     zahl_zurueck(u, a);
     flicken_hier(u, ende);
@@ -2711,12 +2727,14 @@ constexpr uint32_t KALT_GETI_TA = 7;
 constexpr uint32_t KALT_SETI_TA = 8;
 constexpr uint32_t KALT_TA_LAENGE = 9;   // a typed array's length whose record did not hold
 constexpr uint32_t KALT_NAME_WEG = 10;   // a local read's way memo (w[3] the slot, w[4] the memo), then the routine
-constexpr uint32_t KALT_NAME_ZELLE = 11; // a global read's cell refill (w[4] the cell's read), then the routine
+// A global read's cell refill (w[4] the cell's read; w[5] 1 + the memo's offset in the unit's name
+// memos when the site's cell test read it without RDI), then the routine.
+constexpr uint32_t KALT_NAME_ZELLE = 11;
 // A sum's, difference's or product's double path (w[0] its ZAHL_*, w[1] .. w[3] a, b and c; w[4]
 // the offset of a product's tagging, whose zero product's sign test the first field enters). The
 // last field comes with RAX and RCX holding b and c, the others load them.
 constexpr uint32_t KALT_ZAHL = 12;
-constexpr uint32_t KALT_WERTE = 5;
+constexpr uint32_t KALT_WERTE = 6;
 
 // The record of a cold block entered through the fields in felder, for the instruction being
 // translated, whose slow-path stub is registered next; it goes back to the current offset.
@@ -3419,13 +3437,11 @@ static void schluessel_rahmen(JitUnit& u) {
     mov_rr(u, R10, R9);
     x86::shift_r_imm(p, EXT_SHR, W64, R10, 33);
     x86::alu_rr(p, ALU_XOR, W64, R11, R10);
-    x86::x_mov_r_imm(p, W64, R10, int64_t(0xC4CEB9FE1A85EC53ull));
-    x86::x_imul_rr(p, W64, R11, R10);
+    konst_op(u, 0xC4CEB9FE1A85EC53ull, [&](const Mem& x) { x86::rm_0f(p, 0, 1, 0xAF, R11, x); });  // IMUL R11, [x]
     mov_rr(u, R10, R11);
     x86::shift_r_imm(p, EXT_SHR, W64, R10, 29);
     x86::alu_rr(p, ALU_XOR, W64, R11, R10);
-    x86::x_mov_r_imm(p, W64, R10, int64_t(0xAAAAAAAAAAAAAAABull));
-    x86::x_imul_rr(p, W64, R11, R10);
+    konst_op(u, 0xAAAAAAAAAAAAAAABull, [&](const Mem& x) { x86::rm_0f(p, 0, 1, 0xAF, R11, x); });
     mov_rr(u, R10, R11);
     x86::shift_r_imm(p, EXT_SHR, W64, R10, 32);
     x86::alu_rr(p, ALU_XOR, W64, R11, R10);
@@ -3661,17 +3677,17 @@ void zeichen_routine(JitUnit& u) {
     mem::cp_init(alt);
     auto veraltet = [&](uint32_t cc) { liste_an(u, alt, uint32_t(jcc_feld(u, cc))); };
     static_assert(ANHANG_BEWEIS_WORTE == 6, "the proof's words read below");
-    x86::x_mov_r_imm(p, W64, R8, int64_t(reinterpret_cast<uint64_t>(u.st->anhang_beweis)));
+    const FestBasis beweis = fest_basis(u, reinterpret_cast<uint64_t>(u.st->anhang_beweis), 8 * ANHANG_BEWEIS_WORTE, R8);
     mov_rm(u, RSI, fest_mem(u, k(K_GC_ZAEHLER), RSI));
     x86::alu_r_imm(p, ALU_ADD, W64, RSI, 1);
-    cmp_mr(u, m(R8, 0), RSI);
+    cmp_mr(u, fest_wort(u, beweis, 0), RSI);
     veraltet(CC_NE);
     mov_rm(u, RDX, m(RAX, O_PROTO));
     for (int32_t stufe = 0; stufe < 2; stufe++) {
-        cmp_mr(u, m(R8, 8 + 16 * stufe), RDX);
+        cmp_mr(u, fest_wort(u, beweis, 8 + 16 * stufe), RDX);
         veraltet(CC_NE);
         mov_rm(u, RSI, m(RDX, O_VER));
-        cmp_mr(u, m(R8, 16 + 16 * stufe), RSI);
+        cmp_mr(u, fest_wort(u, beweis, 16 + 16 * stufe), RSI);
         veraltet(CC_NE);
         mov_rm(u, RSI, m(RDX, O_ELEMS));
         test_rr(u, RSI);
@@ -3844,14 +3860,14 @@ void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fe
     x86::x_test_m_imm(p, W8, m(RAX, O_CLS), -3);  // a class other than 0 and 2
     nein(CC_NE);
     // The hook of the frame's context (RBP in generated code), compared in place when its
-    // record's address sign-extends from 32 bits.
+    // record's address sign-extends from 32 bits, else with the address in R9 (a lea from RIP
+    // when the record lies within the code's reach).
     const uint64_t haken = reinterpret_cast<uint64_t>(&interp::storage_set_stub_rec);
     if (int64_t(haken) == int64_t(int32_t(haken))) {
         x86::alu_m_imm(p, ALU_CMP, W64, m(RBP, C_SET_HOOK), int64_t(haken));
     } else {
-        mov_rm(u, RCX, m(RBP, C_SET_HOOK));
         x86::x_mov_r_imm(p, W64, R9, int64_t(haken));
-        cmp_rr(u, RCX, R9);
+        cmp_mr(u, m(RBP, C_SET_HOOK), R9);
     }
     nein(CC_NE);
     x86::alu_m_imm(p, ALU_CMP, W64, status_wort(u, H_MARKING, true), 0);
@@ -4024,8 +4040,7 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
         lade(u, RDX, b);
     }
     mov_mr(u, m(RDI, 8), RDX);
-    x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
-    x86::alu_m_imm(p, ALU_ADD, W64, m(R9, H_ZAHL), 1);
+    x86::alu_m_imm(p, ALU_ADD, W64, fest_mem(u, k(K_GC_STATUS) + H_ZAHL, R9), 1);
     x86::x_mov_m_imm(p, W64, m(RDI, 24), int64_t(val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE));
     x86::alu_m_imm(p, ALU_ADD, W32, m(R11, M_USED), 1);
     x86::alu_m_imm(p, ALU_ADD, W32, m(R11, M_COUNT), 1);
@@ -4820,8 +4835,7 @@ static void ta_schreiben(JitUnit& u, const Mem& wert) {
     wache(u, CC_E);
     // NaN, the infinities and magnitudes from 2^63 convert to the one indefinite word.
     x86::x_cvttsd2si(p, R10, 0);
-    x86::x_mov_r_imm(p, W64, R11, int64_t(uint64_t(1) << 63));
-    cmp_rr(u, R10, R11);
+    konst_op(u, uint64_t(1) << 63, [&](const Mem& x) { x86::rm(p, 0x3B, W64, R10, x); });  // CMP R10, [x]
     wache(u, CC_E);
     ganz_speichern();
     flicken_hier(u, zahl_gleit);
@@ -5054,17 +5068,17 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
     wache(u, CC_AE);
     // The proof, made under this collection count (a made one never holds a null object).
     static_assert(ANHANG_BEWEIS_WORTE == 6, "the proof's words read below");
-    x86::x_mov_r_imm(p, W64, R8, int64_t(reinterpret_cast<uint64_t>(u.st->anhang_beweis)));
+    const FestBasis beweis = fest_basis(u, reinterpret_cast<uint64_t>(u.st->anhang_beweis), 8 * ANHANG_BEWEIS_WORTE, R8);
     mov_rm(u, R9, fest_mem(u, k(K_GC_ZAEHLER), R9));
     x86::alu_r_imm(p, ALU_ADD, W64, R9, 1);
-    cmp_mr(u, m(R8, 0), R9);
+    cmp_mr(u, fest_wort(u, beweis, 0), R9);
     wache(u, CC_NE);
     mov_rm(u, RDI, m(RAX, O_PROTO));
     for (int32_t stufe = 0; stufe < 2; stufe++) {
-        cmp_mr(u, m(R8, 8 + 16 * stufe), RDI);
+        cmp_mr(u, fest_wort(u, beweis, 8 + 16 * stufe), RDI);
         wache(u, CC_NE);
         mov_rm(u, R9, m(RDI, O_VER));
-        cmp_mr(u, m(R8, 16 + 16 * stufe), R9);
+        cmp_mr(u, fest_wort(u, beweis, 16 + 16 * stufe), R9);
         wache(u, CC_NE);
         mov_rm(u, R9, m(RDI, O_ELEMS));
         test_rr(u, R9);
@@ -5076,14 +5090,14 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
     }
     test_rr(u, RDI);
     wache(u, CC_NE);
-    x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_STATUS)));
-    x86::alu_m_imm(p, ALU_CMP, W64, m(R8, H_MARKING), 0);
+    const FestBasis heap = fest_basis(u, k(K_GC_STATUS), H_BIS, R8);
+    x86::alu_m_imm(p, ALU_CMP, W64, fest_wort(u, heap, H_MARKING), 0);
     wache(u, CC_NE);
     // The element, the vector's count and the array's length.
     mov_rm(u, R9, m(RDX, V_DATA));
     mov_rm(u, RDI, wert);
     mov_mr(u, mi(R9, RSI, 0), RDI);
-    x86::alu_m_imm(p, ALU_ADD, W64, m(R8, H_ZAHL), 1);
+    x86::alu_m_imm(p, ALU_ADD, W64, fest_wort(u, heap, H_ZAHL), 1);
     x86::alu_m_imm(p, ALU_ADD, W32, m(RDX, V_LEN), 1);
     x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
     mov_mr(u, m(RAX, O_LENGTH), RCX);
@@ -5175,8 +5189,8 @@ void push_anhaengen(JitUnit& u, bool mehrere) {
     x86::alu_m_imm(p, ALU_CMP, W32, m(R8, V_LEN), 0);
     wache(u, CC_NE);
     flicken_hier(u, ohne_elemente);
-    x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_STATUS)));
-    x86::alu_m_imm(p, ALU_CMP, W64, m(R8, H_MARKING), 0);
+    const FestBasis heap = fest_basis(u, k(K_GC_STATUS), H_BIS, R8);
+    x86::alu_m_imm(p, ALU_CMP, W64, fest_wort(u, heap, H_MARKING), 0);
     wache(u, CC_NE);
     // The elements in order (counted stores), the vector's count and the array's length.
     mov_rm(u, R9, m(RDX, V_DATA));
@@ -5189,13 +5203,13 @@ void push_anhaengen(JitUnit& u, bool mehrere) {
         x86::alu_r_imm(p, ALU_ADD, W64, RAX, 1);
         x86::rm(p, 0x3B, W64, RAX, m(RSP, 0));
         flicken(u, jcc_feld(u, CC_B), schleife);
-        x86::rm(p, 0x01, W64, RAX, m(R8, H_ZAHL));
+        x86::rm(p, 0x01, W64, RAX, fest_wort(u, heap, H_ZAHL));
         x86::rm(p, 0x01, W32, RAX, m(RDX, V_LEN));
         x86::alu_rr(p, ALU_ADD, W64, RCX, RAX);
     } else {
         mov_rm(u, RDI, m(R10, 0));
         mov_mr(u, mi(R9, RSI, 0), RDI);
-        x86::alu_m_imm(p, ALU_ADD, W64, m(R8, H_ZAHL), 1);
+        x86::alu_m_imm(p, ALU_ADD, W64, fest_wort(u, heap, H_ZAHL), 1);
         x86::alu_m_imm(p, ALU_ADD, W32, m(RDX, V_LEN), 1);
         x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
     }
@@ -5215,8 +5229,8 @@ void pop_abnehmen(JitUnit& u) {
     wache(u, CC_B);
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::DENSE_LIMIT));
     wache(u, CC_AE);
-    x86::x_mov_r_imm(p, W64, R9, int64_t(k(K_GC_STATUS)));
-    x86::alu_m_imm(p, ALU_CMP, W64, m(R9, H_MARKING), 0);
+    const FestBasis heap = fest_basis(u, k(K_GC_STATUS), H_BIS, R9);
+    x86::alu_m_imm(p, ALU_CMP, W64, fest_wort(u, heap, H_MARKING), 0);
     wache(u, CC_NE);
     x86::alu_r_m(p, ALU_ADD, W32, R8, m(RDX, V_HEAD));
     mov_rm(u, RAX, m(RDX, V_DATA));
@@ -5228,7 +5242,7 @@ void pop_abnehmen(JitUnit& u) {
     x86::rm(p, 0x3B, W64, RAX, m(R13, R_GAP));
     wache(u, CC_E);
     x86::x_mov_m_imm(p, W64, m(R8, 0), 0);
-    x86::alu_m_imm(p, ALU_ADD, W64, m(R9, H_ZAHL), 1);
+    x86::alu_m_imm(p, ALU_ADD, W64, fest_wort(u, heap, H_ZAHL), 1);
     x86::alu_m_imm(p, ALU_SUB, W32, m(RDX, V_LEN), 1);
     uint64_t nicht_leer = jcc_feld(u, CC_NE);
     x86::x_mov_m_imm(p, W32, m(RDX, V_HEAD), 0);
@@ -5517,18 +5531,28 @@ static void umgebungen_hinaus(JitUnit& u, uint32_t key, uint32_t tiefe, CpBuf& k
 // present epoch over the realm's global object still holds the data Prop the full proof would
 // find, and register a = its value, the field returned jumping past the full proof. Other slots
 // jump to *voll1 and *voll2, where the full proof follows with RDX kept.
-// The cell words of a global read's memo (RDI = memo), R8D = the present odd epoch stamp: the
-// value through the memo's Prop when its stamp is that one. The field answered jumps on a miss,
-// RDI and R8D kept. The memo's Prop is one a cache slot held stamped at the same epoch, and no
-// change the epoch does not follow can make it another binding's or a removed one's.
+// Whether the code reaches a global read's memo words without a register; the miss's target
+// then loads RDI with the memo (zelle_fehlt_rdi), which the read left out.
+static bool zelle_direkt(const JitUnit& u, uint64_t memo) {
+    return fest_direkt(u, memo + NM_ZSTEMPEL) && fest_direkt(u, memo + NM_ZELLE);
+}
+static void zelle_fehlt_rdi(JitUnit& u, uint64_t memo) {
+    if (zelle_direkt(u, memo)) x86::x_mov_r_imm(u.code, W64, RDI, int64_t(memo));
+}
+// The cell words of a global read's memo (RDI = memo unless zelle_direkt), R8D = the present odd
+// epoch stamp: the value through the memo's Prop when its stamp is that one. The field answered
+// jumps on a miss, RDI and R8D kept. The memo's Prop is one a cache slot held stamped at the same
+// epoch, and no change the epoch does not follow can make it another binding's or a removed one's.
 static uint64_t zelle_lesen(JitUnit& u, uint32_t a, uint64_t memo, uint64_t* lesen = nullptr) {
     Puf& p = u.code;
-    x86::x_mov_r_imm(p, W64, RDI, int64_t(memo));
+    const bool direkt = zelle_direkt(u, memo);
+    if (!direkt) x86::x_mov_r_imm(p, W64, RDI, int64_t(memo));
+    auto wort = [&](int32_t off) { return direkt ? fest_direkt_mem(u, memo + uint64_t(off)) : m(RDI, off); };
     mov32_rm(u, R8, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, R8));
-    x86::rm(p, 0x39, W32, R8, m(RDI, NM_ZSTEMPEL));  // CMP [stamp], R8D
+    x86::rm(p, 0x39, W32, R8, wort(NM_ZSTEMPEL));  // CMP [stamp], R8D
     const uint64_t fehl = jcc_feld(u, CC_NE);
     if (lesen != nullptr) *lesen = pos(u);
-    mov_rm(u, RSI, m(RDI, NM_ZELLE));
+    mov_rm(u, RSI, wort(NM_ZELLE));
     mov_rm(u, RSI, m(RSI, P_VALUE));
     speichere(u, a, RSI);
     return fehl;
@@ -5560,6 +5584,7 @@ static uint64_t global_epoche_lesen(JitUnit& u, uint32_t a, uint32_t slot, uint6
         const uint64_t fuellen = zelle_lesen(u, a, memo, &lesen);
         const uint64_t ende = jmp_feld(u);
         flicken_hier(u, fuellen);
+        zelle_fehlt_rdi(u, memo);
         epoche_prop(u, slot, true, voll1, voll2);
         flicken(u, jmp_feld(u), lesen);
         return ende;
@@ -5692,6 +5717,23 @@ static void name_stempel(JitUnit& u, uint32_t r, uint32_t t) {
     x86::x_add_r_m(u.code, W64, r, fest_mem(u, k(K_GC_ZAEHLER), t));
 }
 
+// RAX = the environment the site's way memo holds, when the memo was proved from the site's
+// present environment under the present stamp; misses jump to fields added to fehl. The memo's
+// words are read without a register when the code reaches them, else through RDX (the misses
+// load what they need again). RSI and RDI are spent.
+static void name_memo_halter(JitUnit& u, uint64_t memo, CpBuf& fehl) {
+    const bool direkt = fest_direkt(u, memo + NM_VON) && fest_direkt(u, memo + NM_HALTER);
+    if (!direkt) x86::x_mov_r_imm(u.code, W64, RDX, int64_t(memo));
+    auto wort = [&](int32_t off) { return direkt ? fest_direkt_mem(u, memo + uint64_t(off)) : m(RDX, off); };
+    mov_rm(u, RAX, feld(R12, K_F_ENV));
+    cmp_mr(u, wort(NM_VON), RAX);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    name_stempel(u, RSI, RDI);
+    cmp_mr(u, wort(NM_STEMPEL), RSI);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    mov_rm(u, RAX, wort(NM_HALTER));
+}
+
 // Register a = the binding in slot s of the environment the site's way memo holds, when the memo
 // was proved from the site's present environment under the present stamp. The slot held the key
 // then (bindings never leave an environment); its flags are tested each time (a let binding in
@@ -5699,14 +5741,7 @@ static void name_stempel(JitUnit& u, uint32_t r, uint32_t t) {
 static void name_memo_lesen(JitUnit& u, uint32_t a, uint32_t s, uint64_t memo, CpBuf& voll) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, voll, uint32_t(jcc_feld(u, cc))); };
-    mov_rm(u, RAX, feld(R12, K_F_ENV));
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(memo));
-    cmp_mr(u, m(RDX, NM_VON), RAX);
-    nein(CC_NE);
-    name_stempel(u, RSI, RDI);
-    cmp_mr(u, m(RDX, NM_STEMPEL), RSI);
-    nein(CC_NE);
-    mov_rm(u, RAX, m(RDX, NM_HALTER));
+    name_memo_halter(u, memo, voll);
     uint32_t basis = RAX;
     int32_t flags = E_FLAGS0 + int32_t(8 * s), wert = E_VAL0 + int32_t(8 * s);
     if (s >= 4) {
@@ -6003,8 +6038,8 @@ static void name_memo_fuellen(JitUnit& u, uint64_t memo, uint32_t erwartet) {
 // The top-level form of a global read (kind 1, or kind 2 at lex_slot when that is not
 // NAME_KEIN_SLOT), RAX the site's environment, which is the global one: register a = the value;
 // anything else jumps to a field added to `kalt`.
-// With a memo, kind 1 reads the memo's cell, a miss jumping to a field added to `zelle` (RDI the
-// memo, R8D the present odd stamp there).
+// With a memo, kind 1 reads the memo's cell, a miss jumping to a field added to `zelle` (R8D the
+// present odd stamp there, RDI the memo unless zelle_direkt: the cold block loads it then).
 static void name_oben(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key, uint32_t art, uint32_t lex_slot, CpBuf& kalt,
                       uint64_t memo, CpBuf& zelle, uint64_t* lesen) {
     Puf& p = u.code;
@@ -6202,7 +6237,8 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         // (the rest).
         const uint32_t n_zelle = uint32_t(zelle.len);
         for (uint64_t i = 0; i < kalt.len; i++) liste_an(u, zelle, kalt.ptr[i]);
-        const uint32_t zwerte[KALT_WERTE] = {a, key, slot, n_zelle, uint32_t(zelle_lesen_bei)};
+        const uint32_t ohne_rdi = zell_memo != 0 && zelle_direkt(u, zell_memo) ? uint32_t(zell_memo - u.namen_block) + 1 : 0;
+        const uint32_t zwerte[KALT_WERTE] = {a, key, slot, n_zelle, uint32_t(zelle_lesen_bei), ohne_rdi};
         kalt_merken(u, KALT_NAME_ZELLE, zelle.ptr, zelle.len, zwerte);
     } else if (kalt.len != 0) {
         const uint32_t werte[KALT_WERTE] = {a, key, slot, 0, 0};
@@ -6562,14 +6598,7 @@ static void name_direkt_setzen(JitUnit& u, uint32_t b, uint32_t s, uint32_t key,
 static void name_memo_setzen(JitUnit& u, uint32_t b, uint32_t s, uint64_t memo, CpBuf& fehl) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    mov_rm(u, RAX, feld(R12, K_F_ENV));
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(memo));
-    cmp_mr(u, m(RDX, NM_VON), RAX);
-    nein(CC_NE);
-    name_stempel(u, RSI, RDI);
-    cmp_mr(u, m(RDX, NM_STEMPEL), RSI);
-    nein(CC_NE);
-    mov_rm(u, RAX, m(RDX, NM_HALTER));
+    name_memo_halter(u, memo, fehl);
     uint32_t basis = RAX;
     int32_t flags = E_FLAGS0 + int32_t(8 * s), wert = E_VAL0 + int32_t(8 * s);
     if (s >= 4) {
@@ -7127,8 +7156,9 @@ void kalt_bloecke(JitUnit& u) {
             mem::cp_free(voll);
             mem::cp_free(fehl);
         } else if (art == KALT_NAME_ZELLE) {
-            // RDI the memo and R8D the present odd stamp, as the site's cell test left them: the
-            // refilled cell is read where the site reads it.
+            // RDI the memo and R8D the present odd stamp, as the site's cell test left them (or
+            // RDI loaded here): the refilled cell is read where the site reads it.
+            if (w[5] != 0) x86::x_mov_r_imm(u.code, W64, RDI, int64_t(u.namen_block + w[5] - 1));
             x86::x_mov_r_imm(u.code, W32, R10, int64_t(ic_off(w[2], 0)));
             routine_rufen(u, u.zell_rufe);
             flicken(u, jcc_feld(u, CC_E), w[4]);

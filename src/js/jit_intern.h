@@ -58,6 +58,17 @@ inline x86::Mem fest_direkt_mem(const JitUnit& u, uint64_t adresse) {
     return x86::abs_moeglich(adresse) ? x86::mem_abs(int32_t(adresse)) : x86::mem_nah(u.code, adresse);
 }
 
+// A 64-bit word from the unit's constant words, which lie behind its code: the memory operand
+// of the one instruction emit(const x86::Mem&) appends, which must end with that operand's
+// displacement (no immediate behind it). The operand is RIP-relative within the unit, so it
+// reaches wherever the unit runs; the same word is shared by the unit's instructions.
+x86::Mem konst_mem(JitUnit& u, uint64_t wert);
+void konst_feld(JitUnit& u);
+template <class F> void konst_op(JitUnit& u, uint64_t wert, F emit) {
+    emit(konst_mem(u, wert));
+    konst_feld(u);
+}
+
 // A number record for the double in XMM0 allocated inline: on success RAX holds it and the
 // answered jump is taken; otherwise (0 answered when nothing was emitted) the code falls through
 // with XMM0 kept, for the boxing call. Uses RAX, RCX, RDX, RSI and RDI. With `zurueck` the

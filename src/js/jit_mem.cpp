@@ -50,6 +50,7 @@ void push_text(Buf& b, const char* s) {
 }  // namespace
 
 uint64_t ausfuehrbar(JitState* st, JitUnit& u) {
+    konst_ablegen(u);
     if (unit_status(u) != STATUS_OK) return 0;
     uint64_t n = x86::puf_len(u.code);
     if (n == 0 || n > KAPPE) return 0;

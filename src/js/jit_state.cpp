@@ -368,7 +368,7 @@ namespace {
 
 // Every list of a unit, in the order of the state's LISTEN_VORRAT places.
 void unit_listen(JitUnit& u, CpBuf** aus) {
-    CpBuf* listen[LISTEN_VORRAT] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.kalt_liste, &u.xmm_art, &u.xmm_spruenge, &u.fern, &u.bib_neu, &u.wahr_rufe, &u.ruf_rufe, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.zell_rufe, &u.proto_rufe, &u.eigen_rufe, &u.proto_merk_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe, &u.klein_plan, &u.gabel_tot, &u.rax_felder, &u.rax_marken, &u.verketten_rufe, &u.zeichen_rufe, &u.sonde_rufe, &u.schluessel_rufe, &u.fehlt_rufe, &u.anfuegen_rufe, &u.hk_rufe};
+    CpBuf* listen[LISTEN_VORRAT] = {&u.befehl_off, &u.bc_spruenge, &u.wachen, &u.stubs, &u.stub_fix, &u.ausgaenge, &u.status_ausgaenge, &u.kalt_liste, &u.xmm_art, &u.xmm_spruenge, &u.fern, &u.bib_neu, &u.wahr_rufe, &u.ruf_rufe, &u.nativ_rufe, &u.kalt_rufe, &u.name_rufe, &u.zell_rufe, &u.proto_rufe, &u.eigen_rufe, &u.proto_merk_rufe, &u.ta_rufe, &u.merk_rufe, &u.zahl_rufe, &u.klein_plan, &u.gabel_tot, &u.rax_felder, &u.rax_marken, &u.verketten_rufe, &u.zeichen_rufe, &u.sonde_rufe, &u.schluessel_rufe, &u.fehlt_rufe, &u.anfuegen_rufe, &u.hk_rufe, &u.konst_worte, &u.konst_felder};
     for (uint32_t i = 0; i < LISTEN_VORRAT; i++) aus[i] = listen[i];
 }
 
@@ -417,6 +417,57 @@ void unit_frei(JitUnit& u) {
         }
         mem::cp_free(l);
     }
+}
+
+// Words are shared by a search of the first KONST_SUCHE; past them a unit (the rare one with so
+// many constants) just adds its words, so the search stays bounded.
+constexpr uint64_t KONST_SUCHE = 64;
+
+x86::Mem konst_mem(JitUnit& u, uint64_t wert) {
+    const uint64_t n = u.konst_worte.len / 2;
+    uint64_t i = 0;
+    const uint64_t suche = n < KONST_SUCHE ? n : KONST_SUCHE;
+    while (i < suche && (u.konst_worte.ptr[2 * i] != uint32_t(wert) || u.konst_worte.ptr[2 * i + 1] != uint32_t(wert >> 32))) i++;
+    if (i == suche) {
+        i = n;
+        liste_an(u, u.konst_worte, uint32_t(wert));
+        liste_an(u, u.konst_worte, uint32_t(wert >> 32));
+    }
+    u.konst_index = uint32_t(i);
+    // The displacement is filled in at konst_ablegen; until then it is relative to the code's start.
+    return x86::Mem{x86::RIP_BASIS, 0, 0, 1, 0};
+}
+
+void konst_feld(JitUnit& u) {
+    const uint64_t ende = x86::puf_len(u.code);
+    // An instruction that ends with its RIP-relative displacement holds -ende there (its target
+    // was offset 0); any other shape would be patched wrongly, and refuses the unit.
+    uint32_t d = 0;
+    if (ende >= 4) __builtin_memcpy(&d, u.code.b.ptr + ende - 4, 4);
+    if (ende < 4 || d != x86::u32_von_i64(-int64_t(ende))) {
+        u.fehler = 1;
+        return;
+    }
+    liste_an(u, u.konst_felder, uint32_t(ende - 4));
+    liste_an(u, u.konst_felder, u.konst_index);
+}
+
+// A unit is never longer than its buffer's bound, so every field reaches the words behind it.
+static_assert(x86::PUF_GRENZE < (uint64_t(1) << 31), "the words lie within a disp32 of every field");
+
+void konst_ablegen(JitUnit& u) {
+    if (u.konst_felder.len == 0) return;
+    x86::Puf& p = u.code;
+    while (x86::puf_len(p) % 8 != 0) x86::puf_b(p, 0xCC);
+    const uint64_t anfang = x86::puf_len(p);
+    for (uint64_t i = 0; i + 1 < u.konst_worte.len; i += 2)
+        x86::puf_wort(p, uint64_t(u.konst_worte.ptr[i]) | uint64_t(u.konst_worte.ptr[i + 1]) << 32, 8);
+    for (uint64_t i = 0; i + 1 < u.konst_felder.len; i += 2) {
+        const uint64_t feld = u.konst_felder.ptr[i], ziel = anfang + 8 * uint64_t(u.konst_felder.ptr[i + 1]);
+        x86::puf_setd(p, feld, x86::u32_von_i64(int64_t(ziel) - int64_t(feld + 4)));
+    }
+    u.konst_felder.len = 0;
+    u.konst_worte.len = 0;
 }
 
 bool bib_nutzen(JitUnit& u, const uint32_t* felder, uint64_t n, uint64_t schritt, uint32_t index, uint32_t versatz) {

@@ -178,8 +178,7 @@ void wahr_routine(JitUnit& u) {
     x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, int32_t(offsetof(val::JsNum, num))));
     x86::alu_rr(p, ALU_ADD, W64, RCX, RCX);
     nach(falsch, CC_E);
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(0xFFE0000000000000ull));
-    x86::rr(p, 0x39, W64, RDX, RCX);  // CMP RCX, RDX
+    konst_op(u, 0xFFE0000000000000ull, [&](const x86::Mem& x) { x86::rm(p, 0x3B, W64, RCX, x); });  // CMP RCX, [x]
     nach(falsch, CC_A);
     for (uint64_t i = 0; i < wahr.len; i++) flicken_hier(u, wahr.ptr[i]);
     x86::x_test_rr(p, W64, RSP, RSP);  // RSP is never 0: ZF clear
@@ -702,8 +701,7 @@ void nativ_routine(JitUnit& u) {
     uint64_t selbst1 = jcc_feld(u, CC_NE);
     x86::x_movq_r_x(p, R11, 0);
     x86::alu_rr(p, ALU_ADD, W64, R11, R11);
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(uint64_t(0x4330000000000000ull) << 1));
-    x86::rr(p, 0x39, W64, RDX, R11);  // CMP R11, RDX
+    konst_op(u, uint64_t(0x4330000000000000ull) << 1, [&](const x86::Mem& x) { x86::rm(p, 0x3B, W64, R11, x); });  // CMP R11, [x]
     uint64_t selbst2 = jcc_feld(u, CC_AE);
     x86::x_cvttsd2si(p, RAX, 0);
     x86::x_cvtsi2sd(p, 1, RAX);
@@ -741,9 +739,7 @@ void nativ_routine(JitUnit& u) {
     flicken_hier(u, r1);
     x86::x_movq_r_x(p, R9, 0);
     x86::x_arith_sd(p, SD_SUB, 0, 1);
-    x86::x_mov_r_imm(p, W64, RDX, int64_t(0x3FE0000000000000ull));
-    x86::x_movq_x_r(p, 1, RDX);
-    x86::x_ucomisd(p, 0, 1);
+    konst_op(u, 0x3FE0000000000000ull, [&](const x86::Mem& x) { x86::rm_0f(p, 0x66, 0, 0x2E, 0, x); });  // UCOMISD XMM0, [x] (0.5)
     uint64_t r2 = jcc_feld(u, CC_B);
     x86::alu_r_imm(p, ALU_ADD, W64, RAX, 1);
     flicken_hier(u, r2);
@@ -4652,6 +4648,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         flicken_hier(u, fertig);
         for (uint32_t r : {R15, R14, R13}) x86::x_pop_r(p, r);
         x86::x_ret(p);
+        konst_ablegen(u);
         // A decoder that reads a few bytes past the last instruction (valgrind's does) must not
         // meet the no-access page behind the block.
         if (mem::page_round(pos(u)) - pos(u) < 16)

@@ -314,6 +314,9 @@ void x_mov_r32_m(Puf& p, uint32_t reg, const Mem& m) { rm(p, 0x8B, W32, reg, m);
 void x_lea(Puf& p, uint32_t width, uint32_t reg, const Mem& m) { rm(p, 0x8D, width, reg, m); }
 
 void x_mov_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm) {
+    // A 64-bit value of 32 bits: the 32-bit move, which clears the upper half (five or six bytes
+    // where the sign-extending form takes seven and movabs ten).
+    if (width == W64 && imm >= 0 && imm <= int64_t(UINT32_MAX)) width = W32;
     if (width == W32 || (width == W64 && imm >= INT32_MIN && imm <= INT32_MAX)) {
         Wort a{0, 0};
         if (width == W64) {

@@ -182,8 +182,9 @@ void x_mov_r_m(Puf& p, uint32_t width, uint32_t reg, const Mem& m);
 void x_mov_m_r(Puf& p, uint32_t width, const Mem& m, uint32_t reg);
 void x_mov_r32_m(Puf& p, uint32_t reg, const Mem& m);
 void x_lea(Puf& p, uint32_t width, uint32_t reg, const Mem& m);
-// A 64-bit value beyond imm32 is a lea from RIP when the buffer's ort puts it within reach,
-// else movabs.
+// A 64-bit value of 32 bits is the 32-bit move (it clears the upper half), a negative one from
+// -2^31 the sign-extending imm32 form; any other is a lea from RIP when the buffer's ort puts it
+// within reach, else movabs.
 void x_mov_r_imm(Puf& p, uint32_t width, uint32_t reg, int64_t imm);
 void x_mov_m_imm(Puf& p, uint32_t width, const Mem& m, int64_t imm);
 

@@ -1522,6 +1522,64 @@ TEST(JitFn, CallsThroughMemosAgreeUnderCollectionAtEveryAllocation) { tier_cases
 
 namespace {
 
+// Paths that read 64-bit constant words from behind the unit's code or a memo's words without a
+// register: the number routines, negation, remainders by constants, typed-array stores, ToBoolean,
+// the global cell memo, the way memos of names, the append proof and the heap's words.
+const Case CONSTANT_WORD_CASES[] = {
+    {"Math.round, floor and ceil of halves, of doubles from 2^52 and of small negatives",
+     "var r = [], xs = [0.5, 1.5, -0.5, -1.5, 2.4999, 4503599627370497, -4503599627370497, 1e300, "
+     "-0.2, 7.5]; for (var k = 0; k < 3; k++) for (var i = 0; i < xs.length; i++) { var x = xs[i]; "
+     "r.push(Math.round(x), Math.floor(x), Math.ceil(x)); } print(r.slice(0, 30).join(), 1 / "
+     "Math.round(-0.2), 1 / Math.round(-0.5));",
+     "1,0,1,2,1,2,0,-1,0,-1,-2,-1,2,2,3,4503599627370497,4503599627370497,4503599627370497,-4503599627370497,-4503599627370497,-4503599627370497,1e+300,1e+300,1e+300,0,-1,0,8,7,8 "
+     "-Infinity -Infinity\n"},
+    {"negation of doubles, zeros and an infinity",
+     "var s = 0, t = []; for (var i = 0; i < 50; i++) { var d = i + 0.25; s += -d; if (i % 10 == 0) "
+     "t.push(-d, 1 / -(d - d)); } print(s, t.join(), -(-1.5), -(2e308));",
+     "-1237.5 -0.25,-Infinity,-10.25,-Infinity,-20.25,-Infinity,-30.25,-Infinity,-40.25,-Infinity 1.5 "
+     "-Infinity\n"},
+    {"remainders by constant divisors of negative, int32-edge and 2^52-edge dividends",
+     "var t = [], ns = [0, 1, -1, 7, -7, 2147483647, -2147483648, 4503599627370495, "
+     "-4503599627370495, 123456789, -21]; for (var k = 0; k < 3; k++) for (var i = 0; i < ns.length; "
+     "i++) { var n = ns[i]; t.push(n % 3, n % 7, n % 10, n % 1000003); } print(t.slice(0, 44).join(), "
+     "1 / (-7 % 7));",
+     "0,0,0,0,1,1,1,1,-1,-1,-1,-1,1,0,7,7,-1,0,-7,-7,1,1,7,477206,-2,-2,-8,-477207,0,1,5,612147,0,-1,-5,-612147,0,1,9,456420,0,0,-1,-21 "
+     "-Infinity\n"},
+    {"typed-array stores of NaN, the infinities and doubles out of int32 range",
+     "var a = new Int32Array(7), b = new Uint32Array(7), v = [NaN, Infinity, -Infinity, 9.3e18, "
+     "-9.3e18, 3.7, -2147483649.5]; for (var k = 0; k < 20; k++) for (var i = 0; i < 7; i++) { a[i] = "
+     "v[i]; b[i] = v[i]; } print(Array.prototype.join.call(a), Array.prototype.join.call(b));",
+     "0,0,0,-81657856,81657856,3,2147483647 0,0,0,4213309440,81657856,3,2147483647\n"},
+    {"ToBoolean of doubles: zeros, NaN, subnormals, infinities",
+     "var c = 0, ds = [0.5, -0.0, NaN, 1e-300, -Infinity, 0.1, 5e-324, -5e-324]; for (var k = 0; k < "
+     "10; k++) for (var i = 0; i < ds.length; i++) if (ds[i]) c++; print(c);",
+     "60\n"},
+    {"global reads through the cell memo while the global changes, turns accessor, is deleted and made again",
+     "g = 1; var h = 'h', out = []; function f() { return g + h; } for (var i = 0; i < 60; i++) { if "
+     "(i == 20) g = 5; if (i == 30) Object.defineProperty(this, 'g', { get: function () { return 9; "
+     "}, configurable: true }); if (i == 40) { delete this.g; g = 3; } if (i == 50) h = 'x'; "
+     "out.push(f(), g); } print(out.join(''));",
+     "1h11h11h11h11h11h11h11h11h11h11h11h11h11h11h11h11h11h11h11h15h55h55h55h55h55h55h55h55h55h59h99h99h99h99h99h99h99h99h99h93h33h33h33h33h33h33h33h33h33h33x33x33x33x33x33x33x33x33x33x3\n"},
+    {"reads and writes of outer bindings through the way memo while a binding changes",
+     "function mk(n) { var a = n; let b = n * 2; var c = 0; return function (k) { var s = 0; for (var "
+     "i = 0; i < k; i++) { s += a + b; c = c + i; if (i == 5) a++; } return s + ':' + c; }; } var fs = "
+     "[mk(1), mk(2), mk(3)], t = []; for (var r = 0; r < 20; r++) for (var j = 0; j < 3; j++) "
+     "t.push(fs[j](10)); print(t.slice(0, 6).join(), t[59]);",
+     "34:45,64:45,94:45,44:90,74:90,104:90 284:900\n"},
+    {"pushes, appends and pops of arrays and adds of keys, which count their stores in the heap's words",
+     "var a = [], b = [], os = []; function P() {} for (var i = 0; i < 50; i++) { a.push(i); "
+     "a[a.length] = i * 2; b.push(i, -i); if (i % 7 == 0) a.pop(); var o = new P(); o.x = i; o.y = i + "
+     "1; o.z = o.x + o.y; os.push(o.z); } print(a.length, a.slice(0, 8).join(), b.length, b[99], "
+     "a.pop(), a.length, os.slice(45).join());",
+     "92 0,1,2,2,4,3,6,4 100 -49 49 91 91,93,95,97,99\n"},
+};
+
+TEST(JitFn, PathsReadingConstantWordsAgreeInEveryTier) { tier_cases::check_all(CONSTANT_WORD_CASES, true); }
+
+TEST(JitFn, PathsReadingConstantWordsAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(CONSTANT_WORD_CASES);
+}
+
 // Units of states far from the binary, encoded with 64-bit address loads and no RIP-relative
 // operand (as when the reservation near the binary is not granted), give the same.
 TEST(JitFn, UnitsOfFarStatesAgreeInEveryTier) {
@@ -1530,6 +1588,7 @@ TEST(JitFn, UnitsOfFarStatesAgreeInEveryTier) {
     tier_cases::check_all(SHARED_ROUTINE_CASES, false);
     tier_cases::check_all(CALL_WAY_CASES, false);
     tier_cases::check_all(NEW_CASES, false);
+    tier_cases::check_all(CONSTANT_WORD_CASES, false);
     jit::jit_test_fern(false);
 }
 

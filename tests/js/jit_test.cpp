@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/address_space.h"
+#include "js/jit_intern.h"
 #include "js/x86.h"
 
 namespace {
@@ -310,6 +311,39 @@ TEST(JitMem, AStateLiesNearTheBinaryAndItsUnitsRunWhereTheyWereEncodedFor) {
     const uint64_t fd = jit::daten_holen(f.st, 100);
     EXPECT_NE(fd, 0u);
     jit::daten_zurueck(f.st, fd, 100);
+}
+
+// Constant words lie behind the unit's code, 8-aligned, one word for each value however often
+// it is read, reached RIP-relative within the unit: by a unit placed beside the binary and by
+// one of a far state, which knows no address. An instruction with an immediate behind the
+// operand's displacement would be patched wrongly: the unit is refused.
+TEST(JitMem, ConstantWordsLieBehindTheCodeSharedAndReachedWhereverTheUnitRuns) {
+    constexpr uint64_t K1 = 0x123456789ABCDEF0ull, K2 = 0x0F0F0F0F0F0F0F0Full;
+    for (bool fern : {false, true}) {
+        jit::jit_test_fern(fern);
+        State s;
+        jit::jit_test_fern(false);
+        ASSERT_NE(s.st, nullptr);
+        Unit c;
+        c.u.st = s.st;
+        if (!fern) c.u.code.ort = s.st->bereich + s.st->bereich_benutzt;
+        jit::konst_op(c.u, K1, [&](const Mem& x) { x_mov_r_m(c.u.code, W64, RAX, x); });
+        jit::konst_op(c.u, K2, [&](const Mem& x) { alu_r_m(c.u.code, ALU_XOR, W64, RAX, x); });
+        jit::konst_op(c.u, K1, [&](const Mem& x) { alu_r_m(c.u.code, ALU_ADD, W64, RAX, x); });
+        x_ret(c.u.code);
+        const uint64_t code = puf_len(c.u.code);
+        EXPECT_EQ(c.u.konst_worte.len, 4u) << "two words";
+        const uint64_t a = jit::ausfuehrbar(s.st, c.u);
+        ASSERT_NE(a, 0u) << (fern ? "far" : "near");
+        EXPECT_EQ(puf_len(c.u.code), (code + 7) / 8 * 8 + 16);
+        EXPECT_EQ(reinterpret_cast<Entry>(a)(nullptr, nullptr, nullptr), (K1 ^ K2) + K1) << (fern ? "far" : "near");
+        Unit d;
+        d.u.st = s.st;
+        jit::konst_op(d.u, K2, [&](const Mem& x) { alu_m_imm(d.u.code, ALU_CMP, W64, x, 1); });
+        x_ret(d.u.code);
+        EXPECT_NE(jit::unit_status(d.u), STATUS_OK);
+        EXPECT_EQ(jit::ausfuehrbar(s.st, d.u), 0u);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

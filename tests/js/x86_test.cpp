@@ -76,11 +76,16 @@ TEST(X86Exact, FormsMatchTheirBytes) {
         {"rm 32-bit eax from rbx - 128 needs no REX", [](Puf& p) { rm(p, 0x8B, W32, RAX, mem_disp(RBX, -128)); }, {0x8B, 0x43, 0x80}},
         {"rm store rcx to rbx + 128 takes disp32", [](Puf& p) { rm(p, 0x89, W64, RCX, mem_disp(RBX, 128)); },
          {0x48, 0x89, 0x8B, 0x80, 0x00, 0x00, 0x00}},
-        {"mov r64 imm 0x7FFFFFFF is the 7-byte C7 form", [](Puf& p) { x_mov_r_imm(p, W64, RAX, 0x7FFFFFFF); },
-         {0x48, 0xC7, 0xC0, 0xFF, 0xFF, 0xFF, 0x7F}},
-        {"mov r64 imm 0x80000000 is the 10-byte B8 form", [](Puf& p) { x_mov_r_imm(p, W64, RAX, 0x80000000LL); },
-         {0x48, 0xB8, 0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x00}},
+        {"mov r64 imm 0x7FFFFFFF is the 5-byte 32-bit move", [](Puf& p) { x_mov_r_imm(p, W64, RAX, 0x7FFFFFFF); },
+         {0xB8, 0xFF, 0xFF, 0xFF, 0x7F}},
+        {"mov r64 imm 0x80000000 is the 32-bit move, which clears the upper half", [](Puf& p) { x_mov_r_imm(p, W64, RAX, 0x80000000LL); },
+         {0xB8, 0x00, 0x00, 0x00, 0x80}},
+        {"mov r11 imm 0xFFFFFFFF is the 32-bit move with REX.B", [](Puf& p) { x_mov_r_imm(p, W64, R11, 0xFFFFFFFFLL); },
+         {0x41, 0xBB, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"mov r64 imm 2^32 is the 10-byte B8 form", [](Puf& p) { x_mov_r_imm(p, W64, RAX, 0x100000000LL); },
+         {0x48, 0xB8, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00}},
         {"mov r64 imm -1 is the 7-byte form", [](Puf& p) { x_mov_r_imm(p, W64, RAX, -1); }, {0x48, 0xC7, 0xC0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"mov r64 imm -2^31 is the 7-byte form", [](Puf& p) { x_mov_r_imm(p, W64, RCX, INT32_MIN); }, {0x48, 0xC7, 0xC1, 0x00, 0x00, 0x00, 0x80}},
         {"sub rsp, 16 takes the 8-bit immediate", [](Puf& p) { alu_r_imm(p, ALU_SUB, W64, RSP, 16); }, {0x48, 0x83, 0xEC, 0x10}},
         {"cmp rax, 1000 takes the accumulator form", [](Puf& p) { alu_r_imm(p, ALU_CMP, W64, RAX, 1000); }, {0x48, 0x3D, 0xE8, 0x03, 0x00, 0x00}},
         {"cmp qword [rcx + 16], 5 takes 83 /7", [](Puf& p) { alu_m_imm(p, ALU_CMP, W64, mem_disp(RCX, 16), 5); }, {0x48, 0x83, 0x79, 0x10, 0x05}},
@@ -116,7 +121,7 @@ TEST(X86Exact, FormsMatchTheirBytes) {
         {"setne r12b", [](Puf& p) { x_setcc_r(p, CC_NE, R12); }, {0x41, 0x0F, 0x95, 0xC4}},
         {"mov eax, imm32 writes no REX", [](Puf& p) { x_mov_r_imm(p, W32, RAX, 7); }, {0xB8, 0x07, 0x00, 0x00, 0x00}},
         {"mov r9w, imm16", [](Puf& p) { x_mov_r_imm(p, W16, R9, 0x1234); }, {0x66, 0x41, 0xB9, 0x34, 0x12}},
-        {"mov r10 is not turned into xor for 0", [](Puf& p) { x_mov_r_imm(p, W64, R10, 0); }, {0x49, 0xC7, 0xC2, 0x00, 0x00, 0x00, 0x00}},
+        {"mov r10 is not turned into xor for 0", [](Puf& p) { x_mov_r_imm(p, W64, R10, 0); }, {0x41, 0xBA, 0x00, 0x00, 0x00, 0x00}},
         {"index with REX.X", [](Puf& p) { x_mov_r_m(p, W64, RAX, mem_index(RAX, R9, 4, 16)); }, {0x4A, 0x8B, 0x44, 0x88, 0x10}},
         {"disp 128 takes 32 bits", [](Puf& p) { x_mov_r_m(p, W32, RCX, mem_disp(RBX, 128)); }, {0x8B, 0x8B, 0x80, 0x00, 0x00, 0x00}},
         {"disp -128 takes 8 bits", [](Puf& p) { x_mov_r_m(p, W32, RCX, mem_disp(RBX, -128)); }, {0x8B, 0x4B, 0x80}},
@@ -466,8 +471,10 @@ std::vector<Case> all_cases() {
         }
         for (uint32_t r : kRegs) {
             for (int64_t v : immediates(w, w == W64)) {
-                std::string mn = (w == W64 && (v < INT32_MIN || v > INT32_MAX)) ? "movabs " : "mov ";
-                add(mn + reg(w, r) + "," + imm(w, v), [=](Puf& p) { x_mov_r_imm(p, w, r, v); });
+                // A 64-bit value of 32 bits is encoded as the 32-bit move.
+                const uint32_t wt = w == W64 && v >= 0 && v <= int64_t(UINT32_MAX) ? W32 : w;
+                std::string mn = (wt == W64 && (v < INT32_MIN || v > INT32_MAX)) ? "movabs " : "mov ";
+                add(mn + reg(wt, r) + "," + imm(wt, v), [=](Puf& p) { x_mov_r_imm(p, w, r, v); });
             }
             for (int64_t v : immediates(w, false)) {
                 for (uint32_t op : kAluOps)
@@ -711,6 +718,13 @@ TEST(X86Disassembler, NearOperandsReachTheirTargets) {
         cs.push_back({"movsd xmm9,QWORD PTR ", "", x, [](Puf& p, const Mem& m) { x_movsd_x_m(p, 9, m); }});
         cs.push_back({"movups XMMWORD PTR ", ",xmm1", x, [](Puf& p, const Mem& m) { x_movups_m_x(p, m, 1); }});
         cs.push_back({"lea r11,", "", x, [=](Puf& p, const Mem&) { x_mov_r_imm(p, W64, R11, int64_t(ORT) + x); }});
+        // The forms that read a constant word behind the code.
+        cs.push_back({"cmp r11,QWORD PTR ", "", x, [](Puf& p, const Mem& m) { rm(p, 0x3B, W64, R11, m); }});
+        cs.push_back({"xor rsi,QWORD PTR ", "", x, [](Puf& p, const Mem& m) { alu_r_m(p, ALU_XOR, W64, RSI, m); }});
+        cs.push_back({"imul r11,QWORD PTR ", "", x, [](Puf& p, const Mem& m) { rm_0f(p, 0, 1, 0xAF, R11, m); }});
+        cs.push_back({"imul QWORD PTR ", "", x, [](Puf& p, const Mem& m) { rm(p, 0xF7, W64, 5, m); }});
+        cs.push_back({"ucomisd xmm0,QWORD PTR ", "", x, [](Puf& p, const Mem& m) { rm_0f(p, 0x66, 0, 0x2E, 0, m); }});
+        cs.push_back({"ucomisd xmm9,QWORD PTR ", "", x, [](Puf& p, const Mem& m) { rm_0f(p, 0x66, 0, 0x2E, 9, m); }});
     }
     Puf p;
     puf_new(p);
