@@ -2043,9 +2043,10 @@ uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t cal
                        CpBuf& aus) {
     Puf& p = u.code;
     auto weg = [&](uint32_t cc) { liste_an(u, anders, uint32_t(jcc_feld(u, cc))); };
+    // The callee first: a read just before (the method of x.m()) may have left it in RAX.
+    lade(u, RAX, callee);
     x86::alu_m_imm(p, ALU_CMP, W64, fest_mem(u, slot + EB_FEHL, RSI), int64_t(interp::JIT_EINBETT_FEHL_MAX));
     liste_an(u, aus, uint32_t(jcc_feld(u, CC_AE)));
-    lade(u, RAX, callee);
     if (!objekt_bekannt(u, callee)) {
         x86::x_test_r_imm(p, W8, RAX, 1);
         weg(CC_NE);
