@@ -1187,6 +1187,10 @@ constexpr int32_t MK_STEMPEL = 8;
 constexpr int32_t MK_PROP = 16;
 static_assert(MERK_BYTES == 32 * MERK_WEGE, "memo entries are 32 bytes");
 
+// r = a prototype memo entry's stamp: the epoch, as every collection clears the entries'
+// stamps (JitState.merke).
+static void merk_epoche(JitUnit& u, uint32_t r) { mov_rm(u, r, fest_mem(u, k(K_EPOCHE), r)); }
+
 // r = the memo stamp: the epoch plus the collection count. Both only grow, so an equal sum means
 // neither moved: no watched object changed and no collection could have reused an address. The
 // epoch is never 0, so an empty entry never matches. t is spent.
@@ -1212,7 +1216,7 @@ void merk_fuellen(JitUnit& u, uint64_t merk, uint32_t b) {
     else lade(u, R11, b);
     mov_rm(u, R11, m(R11, O_PROTO));
     mov_mr(u, m(RDI, MK_PROTO), R11);
-    merk_stempel(u, R9, R11);
+    merk_epoche(u, R9);
     mov_mr(u, m(RDI, MK_STEMPEL), R9);
     mov_mr(u, m(RDI, MK_PROP), RCX);
 }
@@ -1388,7 +1392,7 @@ uint64_t proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& 
     mov_rm(u, RCX, m(RAX, O_PROTO));
     // The entries at their absolute addresses when the block lies low enough, else through R8.
     if (!merk_direkt(u, merk)) x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
-    merk_stempel(u, RSI, RDI);
+    merk_epoche(u, RSI);
     cmp_mr(u, merk_wort(u, merk, MK_PROTO), RCX);
     const uint64_t erster = jcc_feld(u, CC_E);
     for (int32_t i = 1; i < int32_t(MERK_WEGE); i++) {

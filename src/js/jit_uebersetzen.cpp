@@ -4144,7 +4144,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     if (st->gebiet != 0 && st->bereich != 0) u.code.ort = st->bereich + st->bereich_benutzt;
     // The call sites' slots lie at the block's start; unrecorded they would keep stale memos.
     u.stellen_block = rufe != 0 && block != 0 && stellen_merken(st, block, rufe * STELLE_BYTES) == STATUS_OK ? block : 0;
-    u.merk_block = block != 0 && lesen != 0 ? block + rufe * STELLE_BYTES : 0;
+    u.merk_block = block != 0 && lesen != 0 && merke_merken(st, block + rufe * STELLE_BYTES, lesen * MERK_BYTES) == STATUS_OK
+                       ? block + rufe * STELLE_BYTES
+                       : 0;
     u.merk_zahl = lesen;
     u.weg_benutzt = 0;
     u.schluessel_block = block != 0 && elemente != 0 ? block + rufe * STELLE_BYTES + lesen * (MERK_BYTES + WEG_BYTES) : 0;
