@@ -138,6 +138,15 @@ const Case PROTO_MEMO_CASES[] = {
      "redefined:A1,get1,get1,Bv,get2,get2,Bv,get3,get3,Bv,getundefined,getundefined,Bv,get3,get3\n"
      "data-again:A1,data-again,data-again,Bv,data-again,data-again,Bv,data-again,data-again,Bv,data-again,data-again,Bv,data-again,data-again\n"
      "gone:A1,,,Bv,,,Bv,,,Bv,,,Bv,,\n"},
+    {"prototype and method reads of fresh prototypes, the old ones dead and their cells free for the new",
+     "function rd(o) { return o.k; } function call(o) { return o.m(); } var r = [], sum = 0; "
+     "for (var i = 0; i < 400; i++) { "
+     "  var p = i % 2 ? { k: 'k' + i, m: function () { return this.n; } } : { a: 1, b: 2, c: 3, d: 4, e: 5, m: function () { return this.n; }, k: 'k' + i }; "
+     "  var o = Object.create(p); o.n = i; "
+     "  var v = rd(o), w = call(o); if (v !== 'k' + i || w !== i) r.push(i + ':' + v + ':' + w); sum += w; "
+     "} "
+     "print(sum, r.length, r.slice(0, 4)); ",
+     "79800 0 \n"},
 };
 
 TEST(JitFn, PrototypeReadsThroughTheSiteMemoAgreeInEveryTier) { tier_cases::check_all(PROTO_MEMO_CASES, true); }
