@@ -233,6 +233,10 @@ struct JitState {
     // collection puts interp::JIT_MEMO_LEER into each entry's memo word: a memo a site matches
     // then names a callee met since the last collection, and the call routines test no stamp.
     CpBuf stellen;
+    // The prototype memos of the units' property reads (MERK_BYTES each), listed as stellen is:
+    // with memo_wache set, every collection clears their stamps, so that an entry names objects
+    // alive since the last collection and its stamp is the epoch alone.
+    CpBuf merke;
     uint8_t memo_wache;
 };
 static_assert(sizeof(JitState) <= STATE_SEITE, "the state lives on one page");
@@ -259,6 +263,9 @@ void jit_test_fern(bool an);
 // Records bytes of call-site slots at adresse (whole entries) for the memo clearing, their memo
 // words made empty; status 1 when the list cannot grow: the slots must then not be used.
 uint32_t stellen_merken(JitState* st, uint64_t adresse, uint64_t bytes);
+// Records bytes of prototype memos at adresse for the clearing; status 1 when they cannot be
+// (the list cannot grow, or no collection clears them): the memos must then not be used.
+uint32_t merke_merken(JitState* st, uint64_t adresse, uint64_t bytes);
 
 // mal multiplies the loop threshold: code the eval built-in runs mostly runs once, and a loop in
 // it must prove hot by a longer count before its translation pays.

@@ -1205,6 +1205,10 @@ constexpr int32_t MK_STEMPEL = 8;
 constexpr int32_t MK_PROP = 16;
 static_assert(MERK_BYTES == 32 * MERK_WEGE, "memo entries are 32 bytes");
 
+// r = a prototype memo entry's stamp: the epoch, as every collection clears the entries'
+// stamps (JitState.merke).
+static void merk_epoche(JitUnit& u, uint32_t r) { mov_rm(u, r, fest_mem(u, k(K_EPOCHE), r)); }
+
 // r = the memo stamp: the epoch plus the collection count. Both only grow, so an equal sum means
 // neither moved: no watched object changed and no collection could have reused an address. The
 // epoch is never 0, so an empty entry never matches. t is spent.
@@ -1230,7 +1234,7 @@ void merk_fuellen(JitUnit& u, uint64_t merk, uint32_t b) {
     else lade(u, R11, b);
     mov_rm(u, R11, m(R11, O_PROTO));
     mov_mr(u, m(RDI, MK_PROTO), R11);
-    merk_stempel(u, R9, R11);
+    merk_epoche(u, R9);
     mov_mr(u, m(RDI, MK_STEMPEL), R9);
     mov_mr(u, m(RDI, MK_PROP), RCX);
 }
@@ -1331,8 +1335,8 @@ constexpr uint32_t PROTO_FEST_TIEFE = 4;
 
 // A prototype hit as slot n recorded it when the code was made (IcSlot.proto_treffer word w7),
 // its depth unrolled and its entry at a fixed displacement, proven as proto_treffer proves it:
-// register d = the value. RAX (the receiver, objekt_kopf done) stays; anything else jumps to a
-// field added to `fehl`. RCX, RDX, RSI, RDI, R8-R11 are spent.
+// register d = the value, which RAX then holds. RAX (the receiver, objekt_kopf done) stays until
+// then; anything else jumps to a field added to `fehl`. RCX, RDX, RSI, RDI, R8-R11 are spent.
 //
 // With `merk` (the site's memo entries, see proto_merk; b the receiver's register) every
 // prototype passed becomes watched, and the hit goes into the memo (merk_fuellen).
@@ -1372,40 +1376,52 @@ void proto_fest(JitUnit& u, uint32_t d, uint32_t key, uint32_t w7, CpBuf& fehl, 
         x86::x_lea(p, W64, RCX, m(R8, M_SLOTS + disp + 8));
         merk_fuellen(u, merk, b);
     }
-    mov_rm(u, RCX, m(R8, M_SLOTS + disp + 8 + P_VALUE));
-    speichere(u, d, RCX);
+    mov_rm(u, RAX, m(R8, M_SLOTS + disp + 8 + P_VALUE));
+    speichere(u, d, RAX);
 }
 
 // A prototype hit through the site's memo entries (at merk, MERK_WEGE of them: the receiver's
 // prototype, the stamp it was proved under, the holder's Prop; made by merk_fuellen): every
 // object from that prototype to the holder is watched, so while the stamp stands the chain is as
-// the walk found it, and only the receiver's own lack of the key is left to prove. Register d =
-// the value and a jump added to `enden`; RAX (the receiver, objekt_kopf done) stays; anything
-// else jumps to a field added to `fehl`. RCX, RDX, RSI, RDI, R8, R9 and R11 are spent.
-void proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl, CpBuf& enden) {
-    Puf& p = u.code;
-    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+// the walk found it, and only the receiver's own lack of the key is left to prove. The entries
+// past the first are tried here: register d = the value, which RAX then holds, and a jump added
+// to `enden`. The first entry's hit, the likeliest, is the field answered (its prototype matched,
+// RCX that prototype and RSI the stamp): merk_erster there, at the end of the site's code, falls
+// through. RAX (the receiver, objekt_kopf done) stays until a hit; anything else jumps to a field
+// added to `fehl`. RCX, RDX, RSI, RDI, R8, R9 and R11 are spent.
+static bool merk_direkt(const JitUnit& u, uint64_t merk) { return fest_direkt(u, merk) && fest_direkt(u, merk + MERK_BYTES); }
+static Mem merk_wort(const JitUnit& u, uint64_t merk, int32_t off) {
+    return merk_direkt(u, merk) ? fest_direkt_mem(u, merk + uint64_t(off)) : m(R8, off);
+}
+
+// Entry i's hit for the prototype it matched: its stamp must be the present one (RSI), its
+// Prop's value goes into d and RAX. The walk entered a data property, and turning it into an
+// accessor is a put on the watched holder, which moves the epoch.
+void merk_eintrag(JitUnit& u, uint32_t d, uint64_t merk, int32_t i, CpBuf& fehl) {
+    cmp_mr(u, merk_wort(u, merk, 32 * i + MK_STEMPEL), RSI);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    mov_rm(u, RAX, merk_wort(u, merk, 32 * i + MK_PROP));
+    mov_rm(u, RAX, m(RAX, P_VALUE));
+    speichere(u, d, RAX);
+}
+
+uint64_t proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl, CpBuf& enden) {
     schluessel_fehlt(u, RAX, KEIN_REG, key, &fehl);
     mov_rm(u, RCX, m(RAX, O_PROTO));
     // The entries at their absolute addresses when the block lies low enough, else through R8.
-    const bool direkt = fest_direkt(u, merk) && fest_direkt(u, merk + MERK_BYTES);
-    if (!direkt) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
-    auto wort = [&](int32_t off) { return direkt ? fest_direkt_mem(u, merk + uint64_t(off)) : m(R8, off); };
-    merk_stempel(u, RSI, RDI);
-    for (int32_t i = 0; i < int32_t(MERK_WEGE); i++) {
-        cmp_mr(u, wort(32 * i + MK_PROTO), RCX);
+    if (!merk_direkt(u, merk)) x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
+    merk_epoche(u, RSI);
+    cmp_mr(u, merk_wort(u, merk, MK_PROTO), RCX);
+    const uint64_t erster = jcc_feld(u, CC_E);
+    for (int32_t i = 1; i < int32_t(MERK_WEGE); i++) {
+        cmp_mr(u, merk_wort(u, merk, 32 * i + MK_PROTO), RCX);
         const uint64_t weiter = jcc_feld(u, CC_NE);
-        cmp_mr(u, wort(32 * i + MK_STEMPEL), RSI);
-        nein(CC_NE);
-        // The walk entered a data property, and turning it into an accessor is a put on the
-        // watched holder, which moves the epoch.
-        mov_rm(u, RCX, wort(32 * i + MK_PROP));
-        mov_rm(u, RCX, m(RCX, P_VALUE));
-        speichere(u, d, RCX);
+        merk_eintrag(u, d, merk, i, fehl);
         liste_an(u, enden, uint32_t(jmp_feld(u)));
         flicken_hier(u, weiter);
     }
     liste_an(u, fehl, uint32_t(jmp_feld(u)));
+    return erster;
 }
 
 }  // namespace
@@ -2768,18 +2784,29 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     auto wert = [&](uint32_t basis, int32_t disp) { getp_wert(u, a, basis, disp); };
     if (proto && g_proto_inline && w6 == 0 && w7 >= 16 && (w7 & 15) <= PROTO_FEST_TIEFE &&
         (w7 >> 4) - 1 < PLATZ_FEST_MAX) {
-        uint64_t merk = 0;
+        uint64_t merk = 0, erster = 0, walk = 0;
         // The site's memo first: a hit there needs no walk, and it keeps up to MERK_WEGE
         // prototypes, so that a site whose receivers come from several classes hits as well.
         if (u.merk_block != 0 && u.merk_benutzt < u.merk_zahl && key != uint32_t(k(K_LENGTH))) {
             merk_nr = u.merk_benutzt + 1;
             merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
-            proto_merk(u, a, key, merk, fehl, enden);
+            erster = proto_merk(u, a, key, merk, fehl, enden);
+            walk = pos(u);
             for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
             fehl.len = 0;
         }
-        // Its hit falls through; the own probe is the cold block's.
+        // Its hit goes on; the own probe is the cold block's.
         proto_fest(u, a, key, w7, fehl, merk, b);
+        if (erster != 0) {
+            // The memo's first entry last, falling through: a stale stamp takes the walk.
+            liste_an(u, enden, uint32_t(jmp_feld(u)));
+            flicken_hier(u, erster);
+            CpBuf alt;
+            mem::cp_init(alt);
+            merk_eintrag(u, a, merk, 0, alt);
+            for (uint64_t i = 0; i < alt.len; i++) flicken(u, alt.ptr[i], walk);
+            mem::cp_free(alt);
+        }
     } else if (proto) {
         // The own hit at the fixed platz falls through; its misses go to the cold block.
         if (platz_fest_kalt(u, b, key, slot, wert, fest_kalt, n_fest)) tafel_weiter(u, b, a, w6, false);

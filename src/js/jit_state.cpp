@@ -61,6 +61,12 @@ void memos_leeren(void* ctx) {
         const uint64_t n = wort64(st->stellen, i + 2) / (8 * W);
         for (uint64_t j = 0; j < n; j++) e[W * j + interp::JIT_STELLE_MEMO] = interp::JIT_MEMO_LEER;
     }
+    // A prototype memo entry's stamp is its second word; the epoch is never 0.
+    for (uint64_t i = 0; i + 3 < st->merke.len; i += 4) {
+        auto* e = reinterpret_cast<uint64_t*>(wort64(st->merke, i));
+        const uint64_t n = wort64(st->merke, i + 2) / 32;
+        for (uint64_t j = 0; j < n; j++) e[4 * j + 1] = 0;
+    }
 }
 
 // Appends an address and a length as four 32-bit words (read back by wort64).
@@ -153,6 +159,7 @@ JitState* jit_neu() {
     mem::mem_zero(st->tab.ptr, TAB_ANFANG * 4 * 4);
     st->tab.len = TAB_ANFANG * 4;
     mem::cp_init(st->stellen);
+    mem::cp_init(st->merke);
     st->memo_wache = gc::on_collect(&memos_leeren, st) == STATUS_OK ? 1 : 0;
     return st;
 }
@@ -165,10 +172,16 @@ uint32_t stellen_merken(JitState* st, uint64_t adresse, uint64_t bytes) {
     return STATUS_OK;
 }
 
+uint32_t merke_merken(JitState* st, uint64_t adresse, uint64_t bytes) {
+    if (!st->memo_wache) return STATUS_NO_MEMORY;
+    return paar_merken(st->merke, adresse, bytes);
+}
+
 void jit_frei(JitState* st) {
     if (st == nullptr) return;
     if (st->memo_wache) gc::on_collect_remove(&memos_leeren, st);
     mem::cp_free(st->stellen);
+    mem::cp_free(st->merke);
     for (uint64_t i = 0; i + 3 < st->bloecke.len; i += 4) {
         uint64_t a = wort64(st->bloecke, i);
         uint64_t n = wort64(st->bloecke, i + 2);

@@ -2039,9 +2039,10 @@ uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t cal
                        CpBuf& aus) {
     Puf& p = u.code;
     auto weg = [&](uint32_t cc) { liste_an(u, anders, uint32_t(jcc_feld(u, cc))); };
+    // The callee first: a read just before (the method of x.m()) may have left it in RAX.
+    lade(u, RAX, callee);
     x86::alu_m_imm(p, ALU_CMP, W64, fest_mem(u, slot + EB_FEHL, RSI), int64_t(interp::JIT_EINBETT_FEHL_MAX));
     liste_an(u, aus, uint32_t(jcc_feld(u, CC_AE)));
-    lade(u, RAX, callee);
     if (!objekt_bekannt(u, callee)) {
         x86::x_test_r_imm(p, W8, RAX, 1);
         weg(CC_NE);
@@ -4152,7 +4153,9 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     if (st->gebiet != 0 && st->bereich != 0) u.code.ort = st->bereich + st->bereich_benutzt;
     // The call sites' slots lie at the block's start; unrecorded they would keep stale memos.
     u.stellen_block = rufe != 0 && block != 0 && stellen_merken(st, block, rufe * STELLE_BYTES) == STATUS_OK ? block : 0;
-    u.merk_block = block != 0 && lesen != 0 ? block + rufe * STELLE_BYTES : 0;
+    u.merk_block = block != 0 && lesen != 0 && merke_merken(st, block + rufe * STELLE_BYTES, lesen * MERK_BYTES) == STATUS_OK
+                       ? block + rufe * STELLE_BYTES
+                       : 0;
     u.merk_zahl = lesen;
     u.weg_benutzt = 0;
     u.schluessel_block = block != 0 && elemente != 0 ? block + rufe * STELLE_BYTES + lesen * (MERK_BYTES + WEG_BYTES) : 0;

@@ -98,6 +98,63 @@ TEST(JitFn, ThisReadBehindLandingsAgreesInEveryTier) { tier_cases::check_all(THI
 
 TEST(JitFn, ThisReadBehindLandingsAgreesUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(THIS_CASES); }
 
+// Prototype reads and method reads through a site's memo while the chain changes: receivers of
+// several prototypes (the memo's first entry and the ones past it), a read whose value replaces
+// its receiver's register, then a key shadowing the holder's between and on the receiver, the
+// holder's value written, prototypes relinked by setPrototypeOf and __proto__, keys deleted, the
+// holder's data property made an accessor and back, a method redefined, and the key gone.
+const Case PROTO_MEMO_CASES[] = {
+    {"prototype and method reads of receivers of several prototypes while their chains change",
+     "function A() { this.x = 1; } A.prototype.m = function () { return 'A' + this.x; }; A.prototype.k = 'ka'; "
+     "function B() { this.y = 2; } B.prototype = Object.create(A.prototype); B.prototype.m = function () { return 'B' + this.y; }; "
+     "function C() { this.z = 3; } C.prototype = Object.create(B.prototype); "
+     "var os = [new A(), new B(), new C(), Object.create(A.prototype), new C()]; "
+     "function call(o) { return o.m(); } function rd(o) { return o.k; } function self(o) { o = o.k; return o; } "
+     "var r = []; "
+     "function all(tag) { var t = []; for (var j = 0; j < os.length; j++) t.push(call(os[j]), rd(os[j]), self(os[j])); r.push(tag + ':' + t.join()); } "
+     "for (var i = 0; i < 60; i++) { var o = os[i % 3 == 0 ? 0 : i % 5]; call(o); rd(o); self(o); } "
+     "all('warm'); "
+     "C.prototype.k = 'kc'; all('shadow-between'); "
+     "os[0].k = 'own'; all('shadow-own'); "
+     "A.prototype.k = 'ka2'; all('holder-written'); "
+     "Object.setPrototypeOf(os[1], C.prototype); all('relinked'); "
+     "os[3].__proto__ = B.prototype; all('proto-set'); "
+     "delete C.prototype.k; all('deleted-between'); "
+     "delete os[0].k; all('deleted-own'); "
+     "Object.defineProperty(A.prototype, 'k', { get: function () { return 'get' + (this.x || this.y || this.z); }, configurable: true }); all('accessor'); "
+     "Object.defineProperty(B.prototype, 'm', { value: function () { return 'Bv'; }, writable: false, configurable: true }); all('redefined'); "
+     "Object.defineProperty(A.prototype, 'k', { value: 'data-again', writable: true, configurable: true }); all('data-again'); "
+     "delete A.prototype.k; all('gone'); "
+     "print(r.join('\\n')); ",
+     "warm:A1,ka,ka,B2,ka,ka,Bundefined,ka,ka,Aundefined,ka,ka,Bundefined,ka,ka\n"
+     "shadow-between:A1,ka,ka,B2,ka,ka,Bundefined,kc,kc,Aundefined,ka,ka,Bundefined,kc,kc\n"
+     "shadow-own:A1,own,own,B2,ka,ka,Bundefined,kc,kc,Aundefined,ka,ka,Bundefined,kc,kc\n"
+     "holder-written:A1,own,own,B2,ka2,ka2,Bundefined,kc,kc,Aundefined,ka2,ka2,Bundefined,kc,kc\n"
+     "relinked:A1,own,own,B2,kc,kc,Bundefined,kc,kc,Aundefined,ka2,ka2,Bundefined,kc,kc\n"
+     "proto-set:A1,own,own,B2,kc,kc,Bundefined,kc,kc,Bundefined,ka2,ka2,Bundefined,kc,kc\n"
+     "deleted-between:A1,own,own,B2,ka2,ka2,Bundefined,ka2,ka2,Bundefined,ka2,ka2,Bundefined,ka2,ka2\n"
+     "deleted-own:A1,ka2,ka2,B2,ka2,ka2,Bundefined,ka2,ka2,Bundefined,ka2,ka2,Bundefined,ka2,ka2\n"
+     "accessor:A1,get1,get1,B2,get2,get2,Bundefined,get3,get3,Bundefined,getundefined,getundefined,Bundefined,get3,get3\n"
+     "redefined:A1,get1,get1,Bv,get2,get2,Bv,get3,get3,Bv,getundefined,getundefined,Bv,get3,get3\n"
+     "data-again:A1,data-again,data-again,Bv,data-again,data-again,Bv,data-again,data-again,Bv,data-again,data-again,Bv,data-again,data-again\n"
+     "gone:A1,,,Bv,,,Bv,,,Bv,,,Bv,,\n"},
+    {"prototype and method reads of fresh prototypes, the old ones dead and their cells free for the new",
+     "function rd(o) { return o.k; } function call(o) { return o.m(); } var r = [], sum = 0; "
+     "for (var i = 0; i < 400; i++) { "
+     "  var p = i % 2 ? { k: 'k' + i, m: function () { return this.n; } } : { a: 1, b: 2, c: 3, d: 4, e: 5, m: function () { return this.n; }, k: 'k' + i }; "
+     "  var o = Object.create(p); o.n = i; "
+     "  var v = rd(o), w = call(o); if (v !== 'k' + i || w !== i) r.push(i + ':' + v + ':' + w); sum += w; "
+     "} "
+     "print(sum, r.length, r.slice(0, 4)); ",
+     "79800 0 \n"},
+};
+
+TEST(JitFn, PrototypeReadsThroughTheSiteMemoAgreeInEveryTier) { tier_cases::check_all(PROTO_MEMO_CASES, true); }
+
+TEST(JitFn, PrototypeReadsThroughTheSiteMemoAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(PROTO_MEMO_CASES);
+}
+
 // Accesses on an object register behind one that proved its class (the straight line of a loop,
 // a body's parameter and local proved once for all of it, its this by the methods its reads find
 // on its prototype): the register taking objects of other layouts, an array, a function, a RegExp,

@@ -295,6 +295,13 @@ const Fall MERK[] = {
      "for (var i = 0; i < 60; i++) { var o = os[i % 6]; r.push(r1(o), r2(o), r3(o)); }"
      "B.prototype.k = 'kb'; A.prototype.m = 'a2'; all(); M.m = 'mid'; all(); Object.setPrototypeOf(os[0], P); all();"
      "P.m = 'p2'; delete B.prototype.m; all(); Object.defineProperty(A.prototype, 'k', {get() { return 'acc'; }}); all(); print(r);"},
+    {"fresh prototypes of two layouts read one after another, the old ones dead and their cells free for the new",
+     "function rd(o) { return o.k; } function call(o) { return o.m(); } var r = [], sum = 0;"
+     "for (var i = 0; i < 400; i++) {"
+     "  var p = i % 2 ? {k: 'k' + i, m: function () { return this.n; }} : {a: 1, b: 2, c: 3, d: 4, e: 5, m: function () { return this.n; }, k: 'k' + i};"
+     "  var o = Object.create(p); o.n = i; var v = rd(o), w = call(o); if (v !== 'k' + i || w !== i) r.push(i + ':' + v + ':' + w); sum += w;"
+     "}"
+     "print(sum, r.length, r.slice(0, 4));"},
 };
 
 // Prototype reads whose holder is a built-in function or an array (Function.prototype's call
