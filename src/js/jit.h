@@ -188,6 +188,12 @@ constexpr uint32_t BIB_ANFUEGEN = BIB_NAME + 11;          // the add of a store'
 constexpr uint32_t BIB_HELFER_KALT = BIB_NAME + 12;       // + HK_*: a second chance's helper, then the cold instruction
 constexpr uint32_t BIB_ANZAHL = BIB_NAME + 15;
 
+// A kept list's block: a CpBuf without its length, so that every unit list fits the state's page.
+struct ListeVorrat {
+    uint32_t* ptr;
+    uint64_t cap;
+};
+
 struct JitState {
     CpBuf tab;
     uint64_t maske;  // slot count - 1; the slot count is a power of two
@@ -226,8 +232,9 @@ struct JitState {
     // The code buffer of the last unit, kept for the next one (its bytes are stale; ptr null none):
     // a translation then starts without allocating and clearing a fresh one.
     Buf code_vorrat;
-    // The lists of the last unit likewise (empty, ptr null none), in the order unit_frei keeps.
-    CpBuf listen_vorrat[LISTEN_VORRAT];
+    // The lists of the last unit likewise (their blocks and capacities, ptr null none), in the
+    // order unit_frei keeps.
+    ListeVorrat listen_vorrat[LISTEN_VORRAT];
     // The call-site slots of the units and their overflows, two words per region as the block
     // list keeps them (address low, high; bytes low, high). With memo_wache set, every
     // collection puts interp::JIT_MEMO_LEER into each entry's memo word: a memo a site matches

@@ -192,7 +192,10 @@ void jit_frei(JitState* st) {
     mem::cp_free(st->tab);
     mem::cp_free(st->bloecke);
     if (st->code_vorrat.ptr != nullptr) mem::heap_free(st->code_vorrat.ptr, st->code_vorrat.cap);
-    for (CpBuf& l : st->listen_vorrat) mem::cp_free(l);
+    for (ListeVorrat& v : st->listen_vorrat) {
+        CpBuf l{v.ptr, 0, v.cap};
+        mem::cp_free(l);
+    }
     state_seiten_frei(st);
 }
 
@@ -401,9 +404,8 @@ void unit_vorrat_nehmen(JitUnit& u, JitState* st) {
     unit_listen(u, listen);
     for (uint32_t i = 0; i < LISTEN_VORRAT; i++) {
         if (st->listen_vorrat[i].ptr == nullptr || listen[i]->ptr != nullptr) continue;
-        *listen[i] = st->listen_vorrat[i];
-        listen[i]->len = 0;
-        st->listen_vorrat[i] = CpBuf{nullptr, 0, 0};
+        *listen[i] = CpBuf{st->listen_vorrat[i].ptr, 0, st->listen_vorrat[i].cap};
+        st->listen_vorrat[i] = ListeVorrat{nullptr, 0};
     }
     if (st->code_vorrat.ptr == nullptr || u.code.b.ptr != nullptr) return;
     u.code.b = st->code_vorrat;
@@ -425,7 +427,7 @@ void unit_frei(JitUnit& u) {
     for (uint32_t i = 0; i < LISTEN_VORRAT; i++) {
         CpBuf& l = *listen[i];
         if (u.st != nullptr && u.st->listen_vorrat[i].ptr == nullptr && l.ptr != nullptr && l.cap <= LISTE_VORRAT_MAX) {
-            u.st->listen_vorrat[i] = CpBuf{l.ptr, 0, l.cap};
+            u.st->listen_vorrat[i] = ListeVorrat{l.ptr, l.cap};
             mem::cp_init(l);
         }
         mem::cp_free(l);
