@@ -4400,6 +4400,16 @@ void einbett_eigen(JitUnit& u, uint32_t key, uint32_t platz) {
     mov_rm(u, RAX, m(RCX, M_SLOTS + d + 8 + P_VALUE));
 }
 
+// The unit's constant i, as ldk loads it.
+void einbett_konst(JitUnit& u, uint32_t i) {
+    const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+    if (kv != nullptr && i < gc::vec_len(kv) && (gc::vec_get(kv, i) & 1) != 0) {
+        x86::x_mov_r_imm(u.code, W64, RAX, int64_t(gc::vec_get(kv, i)));
+        return;
+    }
+    vektor_element(u, feld(R12, K_F_KONST), i, RAX, RAX, RCX);
+}
+
 // An array's length, for an array without named properties of its own (a "length" made
 // read-only is one).
 void einbett_laenge(JitUnit& u) {

@@ -1954,11 +1954,12 @@ uint64_t memo_weitere_wege(JitUnit& u, uint64_t weiter, uint64_t ziel, CpBuf* zu
 // ---- Callees run at the call site
 //
 // A call or callt whose executor calls met one script function (the site's immediate, see
-// bc::CALL_SEEN_MANY) whose fast entry's body is a chain of reads from its this or an argument,
-// the last value returned: own data properties at the table slot the body's read caches, an
-// array's length, an array's element at an argument. The site tests that the callee has that
-// body (its node), runs the reads on the call's own this and arguments and stores the value;
-// any other callee, and every guard of the reads, takes the ordinary call, which then makes the
+// bc::CALL_SEEN_MANY) whose fast entry's body is short and plain: it returns a chain of reads
+// from its this or an argument (own data properties at the table slot the body's read caches, an
+// array's length, an array's element at an argument), a compare of two such chains' small
+// integers, or a constant (undefined when it returns nothing). The site tests that the callee
+// has that body (its node), runs it on the call's own this and arguments and stores the value;
+// any other callee, and every guard of the body, takes the ordinary call, which then makes the
 // whole call (nothing has been written before it). Such a body has no loop, call or allocation,
 // so it takes no budget step; the depth, stack and call count go as a call's.
 constexpr uint32_t EB_MAX = 4;
@@ -1966,13 +1967,25 @@ constexpr uint32_t EB_EIGEN = 0;
 constexpr uint32_t EB_LAENGE = 1;
 constexpr uint32_t EB_ELEMENT = 2;
 constexpr uint32_t EB_PLATZ_MAX = 4096;
-struct Einbettung {
-    uint32_t node;
+// What the body returns.
+constexpr uint32_t EB_WERT = 0;   // chain 0's value
+constexpr uint32_t EB_VERGL = 1;  // chain 0 compared with chain 1 (cc)
+constexpr uint32_t EB_KONST = 2;  // the constant konst
+constexpr uint32_t EB_UNDEF = 3;  // undefined
+struct EbKette {
     uint32_t wurzel;  // the caller's register the chain starts from
     uint32_t n;
     uint32_t art[EB_MAX];
     uint32_t wert[EB_MAX];   // EB_EIGEN: the key; EB_ELEMENT: the caller's register of the index
     uint32_t platz[EB_MAX];  // EB_EIGEN: 1 + the table slot
+};
+struct Einbettung {
+    uint32_t node;
+    uint32_t form;
+    uint32_t cc;     // EB_VERGL: the condition of chain 0 against chain 1
+    uint32_t konst;  // EB_KONST: the constant's index
+    uint32_t nk;     // chains
+    EbKette kette[2];
 };
 
 bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
@@ -1987,51 +2000,99 @@ bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
     if (m == nullptr || (m->nparams & (bc::MEMO_FWD | bc::MEMO_ENV)) || m->nparams > 255) return false;
     const uint32_t end = bc::bc_ende_of(*u.bc, m->body);
     if (m->fast == 0 || end <= m->fast || end > u.bc_worte_len) return false;
-    // What each register of the body holds: the caller's register + 1 (0 nothing known); the
-    // chain's value is in register kette.
-    uint32_t quelle[256] = {};
-    for (uint32_t i = 0; i < m->nparams && i < c && first + i < 256; i++) quelle[i] = first + i + 1;
-    constexpr uint32_t KEINE = 256;
-    uint32_t kette = KEINE;
+    // What each register of the body holds: QUELLE + the caller's register, KETTE + a chain whose
+    // last value it is, VERGL the compare, KONST + a constant's index, UNDEF, or 0 nothing known.
+    constexpr uint32_t QUELLE = 1, KETTE = 1u << 9, VERGL = 1u << 10, UNDEF = 1u << 11, KONST = 1u << 20;
+    auto wurzel = [&](uint32_t h) { return h != 0 && h < KETTE; };
+    uint32_t haelt[256] = {};
+    for (uint32_t i = 0; i < m->nparams && i < c && first + i < 256; i++) haelt[i] = QUELLE + first + i;
+    bool zu[2] = {false, false};  // a chain the compare took
     e = Einbettung{};
     e.node = node;
+    auto fertig = [&]() {
+        for (uint32_t j = 0; j < e.nk; j++)
+            if (e.kette[j].n == 0) return false;
+        return true;
+    };
     for (uint64_t q = m->fast; q + 1 < end; q += 2) {
         const uint32_t bw = u.bc_worte[q], key = u.bc_worte[q + 1], bo = bw & 255;
         const uint32_t ra = (bw >> 8) & 255, rb = (bw >> 16) & 255, rc = bw >> 24;
-        if (bo == bc::OP_RET) return rb == kette && e.n != 0;
-        if (e.n == EB_MAX) return false;
-        const uint32_t von = quelle[rb];
+        const uint32_t von = haelt[rb];
+        if (bo == bc::OP_RET || bo == bc::OP_HALT) {
+            const uint32_t h = haelt[bo == bc::OP_RET ? rb : ra];
+            if (h == UNDEF) e.form = EB_UNDEF;
+            else if (h >= KONST) e.form = EB_KONST, e.konst = h - KONST;
+            else if (h == VERGL) e.form = EB_VERGL;
+            else if (h == KETTE && e.nk == 1) e.form = EB_WERT;
+            else return false;
+            return (e.form == EB_VERGL || e.form == EB_WERT) == (e.nk != 0) && fertig();
+        }
+        // A chain's value is read from the register that holds it last.
+        uint32_t neu = 0;
         switch (bo) {
-        case bc::OP_LDTHIS: if (!callt) return false; quelle[ra] = b + 1; break;
-        case bc::OP_LDUNDEF: quelle[ra] = 0; break;
+        case bc::OP_LDTHIS: if (!callt) return false; neu = QUELLE + b; break;
+        case bc::OP_LDUNDEF: neu = UNDEF; break;
+        case bc::OP_LDK: neu = key < 0x10000 ? KONST + key : 0; break;
         case bc::OP_GETP:
-            if (rb != kette && (e.n != 0 || von == 0)) return false;
-            if (e.n == 0) e.wurzel = von - 1;
-            if (key == uint32_t(k(K_LENGTH))) {
-                e.art[e.n++] = EB_LAENGE;
+        case bc::OP_GETI: {
+            uint32_t j = 0;
+            if (wurzel(von) && bo == bc::OP_GETP) {
+                if (e.nk == 2) return false;
+                j = e.nk++;
+                e.kette[j].wurzel = von - QUELLE;
+            } else if ((von == KETTE || von == KETTE + 1) && !zu[von - KETTE]) {
+                j = von - KETTE;
+            } else {
+                return false;
+            }
+            EbKette& kt = e.kette[j];
+            if (kt.n == EB_MAX) return false;
+            if (bo == bc::OP_GETI) {
+                if (kt.n == 0 || !wurzel(haelt[rc])) return false;
+                kt.art[kt.n] = EB_ELEMENT;
+                kt.wert[kt.n++] = haelt[rc] - QUELLE;
+            } else if (key == uint32_t(k(K_LENGTH))) {
+                kt.art[kt.n++] = EB_LAENGE;
             } else {
                 const uint32_t slot = ic_von(u.bc, q);
                 const uint32_t platz = slot != 0 ? bc::ic_read(*u.bc, slot - 1, 6) : 0;
                 if (platz == 0 || platz > EB_PLATZ_MAX) return false;
-                e.art[e.n] = EB_EIGEN;
-                e.wert[e.n] = key;
-                e.platz[e.n++] = platz;
+                kt.art[kt.n] = EB_EIGEN;
+                kt.wert[kt.n] = key;
+                kt.platz[kt.n++] = platz;
             }
-            quelle[ra] = 0;
-            kette = ra;
-            continue;
-        case bc::OP_GETI:
-            if (rb != kette || e.n == 0 || quelle[rc] == 0) return false;
-            e.art[e.n] = EB_ELEMENT;
-            e.wert[e.n++] = quelle[rc] - 1;
-            quelle[ra] = 0;
-            kette = ra;
-            continue;
+            // The chain's earlier values are gone: only its last is known.
+            for (uint32_t r = 0; r < 256; r++)
+                if (haelt[r] == KETTE + j) haelt[r] = 0;
+            neu = KETTE + j;
+            break;
+        }
+        case bc::OP_LT:
+        case bc::OP_LE:
+        case bc::OP_GT:
+        case bc::OP_GE: {
+            const uint32_t hc = haelt[rc];
+            if (e.nk != 2 || von != KETTE + 0 || hc != KETTE + 1 || zu[0] || zu[1]) return false;
+            zu[0] = zu[1] = true;
+            e.cc = bo == bc::OP_LT ? CC_L : bo == bc::OP_LE ? CC_LE : bo == bc::OP_GT ? CC_G : CC_GE;
+            neu = VERGL;
+            break;
+        }
         default: return false;
         }
-        if (ra == kette) kette = KEINE;
+        haelt[ra] = neu;
     }
     return false;
+}
+
+// One chain of reads (einbett_plan) from its root, the value left in RAX.
+void kette_lesen(JitUnit& u, const EbKette& kt) {
+    lade(u, RAX, kt.wurzel);
+    for (uint32_t i = 0; i < kt.n; i++) {
+        if (kt.art[i] == EB_EIGEN) einbett_eigen(u, kt.wert[i], kt.platz[i]);
+        else if (kt.art[i] == EB_LAENGE) einbett_laenge(u);
+        else einbett_element(u, kt.wert[i]);
+    }
 }
 
 // The site's run of the callee's body (einbett_plan), the callee in register `callee`, the
@@ -2065,11 +2126,24 @@ uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t cal
     // keep missing the reads still calls directly.
     const uint64_t wachen_vor = u.wachen.len;
     tiefe_und_stapel(u, RCX, 0, 0, [&](uint32_t cc) { weg(cc); });
-    lade(u, RAX, e.wurzel);
-    for (uint32_t i = 0; i < e.n; i++) {
-        if (e.art[i] == EB_EIGEN) einbett_eigen(u, e.wert[i], e.platz[i]);
-        else if (e.art[i] == EB_LAENGE) einbett_laenge(u);
-        else einbett_element(u, e.wert[i]);
+    if (e.form == EB_WERT) {
+        kette_lesen(u, e.kette[0]);
+    } else if (e.form == EB_VERGL) {
+        // Small integers compare as their words do.
+        kette_lesen(u, e.kette[0]);
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        wache(u, CC_E);
+        x86::x_mov_rr(p, W64, R8, RAX);
+        kette_lesen(u, e.kette[1]);
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        wache(u, CC_E);
+        x86::x_cmp_rr(p, W64, R8, RAX);
+        x86::x_mov_rr(p, W64, RAX, R15);
+        x86::x_cmov_rr(p, e.cc, W64, RAX, R14);
+    } else if (e.form == EB_KONST) {
+        einbett_konst(u, e.konst);
+    } else {
+        x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
     }
     for (uint64_t i = wachen_vor; i < u.wachen.len; i++) liste_an(u, anders, u.wachen.ptr[i]);
     u.wachen.len = wachen_vor;
