@@ -1957,7 +1957,10 @@ uint64_t memo_weitere_wege(JitUnit& u, uint64_t weiter, uint64_t ziel, CpBuf* zu
 // bc::CALL_SEEN_MANY) whose fast entry's body is short and plain: it returns a chain of reads
 // from its this or an argument (own data properties at the table slot the body's read caches, an
 // array's length, an array's element at an argument), a compare of two such chains' small
-// integers, or a constant (undefined when it returns nothing). The site tests that the callee
+// integers, or a constant (undefined when it returns nothing); or it stores a small integer into
+// an own data property of its this or an argument: a chain's value, a global object's data
+// property, or AND, OR or XOR of two of these (the globals read as the body's own caches answer,
+// for a callee whose environment is the global one). The site tests that the callee
 // has that body (its node), runs it on the call's own this and arguments and stores the value;
 // any other callee, and every guard of the body, takes the ordinary call, which then makes the
 // whole call (nothing has been written before it). Such a body has no loop, call or allocation,
@@ -1972,6 +1975,13 @@ constexpr uint32_t EB_WERT = 0;   // chain 0's value
 constexpr uint32_t EB_VERGL = 1;  // chain 0 compared with chain 1 (cc)
 constexpr uint32_t EB_KONST = 2;  // the constant konst
 constexpr uint32_t EB_UNDEF = 3;  // undefined
+constexpr uint32_t EB_SETZEN = 4; // the store, then undefined
+// An operand of the store: a chain's value, a global's, the bit operator's, or a caller's
+// register (this or an argument).
+constexpr uint32_t EB_OP_KETTE = 1u << 8;
+constexpr uint32_t EB_OP_GLOBAL = 2u << 8;
+constexpr uint32_t EB_OP_BIT = 3u << 8;
+constexpr uint32_t EB_OP_REG = 4u << 8;
 struct EbKette {
     uint32_t wurzel;  // the caller's register the chain starts from
     uint32_t n;
@@ -1986,6 +1996,14 @@ struct Einbettung {
     uint32_t konst;  // EB_KONST: the constant's index
     uint32_t nk;     // chains
     EbKette kette[2];
+    uint32_t ng;          // globals
+    uint32_t gslot[2];    // their cache slots (ic_von)
+    uint32_t bit;         // the bit operator (the bin immediate) and its operands
+    uint32_t bit_op[2];
+    uint32_t wert;        // EB_SETZEN: the operand stored
+    uint32_t s_wurzel;    // the caller's register of the object stored into
+    uint32_t s_key;
+    uint32_t s_platz;     // 1 + the table slot
 };
 
 bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
@@ -2001,12 +2019,22 @@ bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
     const uint32_t end = bc::bc_ende_of(*u.bc, m->body);
     if (m->fast == 0 || end <= m->fast || end > u.bc_worte_len) return false;
     // What each register of the body holds: QUELLE + the caller's register, KETTE + a chain whose
-    // last value it is, VERGL the compare, KONST + a constant's index, UNDEF, or 0 nothing known.
+    // last value it is, VERGL the compare, KONST + a constant's index, UNDEF, GLOBAL + a global's
+    // value, BIT the bit operator's, or 0 nothing known.
     constexpr uint32_t QUELLE = 1, KETTE = 1u << 9, VERGL = 1u << 10, UNDEF = 1u << 11, KONST = 1u << 20;
+    constexpr uint32_t GLOBAL = 1u << 12, BIT = 1u << 13;
     auto wurzel = [&](uint32_t h) { return h != 0 && h < KETTE; };
+    // The operand a register holds for the store, 0 when none.
+    auto operand = [&](uint32_t h) -> uint32_t {
+        if (h == KETTE || h == KETTE + 1) return EB_OP_KETTE + (h - KETTE);
+        if (h == GLOBAL || h == GLOBAL + 1) return EB_OP_GLOBAL + (h - GLOBAL);
+        if (wurzel(h)) return EB_OP_REG + (h - QUELLE);
+        return h == BIT ? EB_OP_BIT : 0;
+    };
+    bool gesetzt = false;
     uint32_t haelt[256] = {};
     for (uint32_t i = 0; i < m->nparams && i < c && first + i < 256; i++) haelt[i] = QUELLE + first + i;
-    bool zu[2] = {false, false};  // a chain the compare took
+    bool zu[2] = {false, false};  // a chain the compare, the bit operator or the store took
     e = Einbettung{};
     e.node = node;
     auto fertig = [&]() {
@@ -2020,6 +2048,18 @@ bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
         const uint32_t von = haelt[rb];
         if (bo == bc::OP_RET || bo == bc::OP_HALT) {
             const uint32_t h = haelt[bo == bc::OP_RET ? rb : ra];
+            if (gesetzt) {
+                // Every read the body makes is one the store takes: none may be left out.
+                const uint32_t ops[2] = {e.wert == EB_OP_BIT ? e.bit_op[0] : e.wert, e.wert == EB_OP_BIT ? e.bit_op[1] : 0};
+                uint32_t ketten = 0, globale = 0;
+                for (uint32_t o : ops) {
+                    if ((o & ~uint32_t(0xFF)) == EB_OP_KETTE) ketten |= 1u << (o & 0xFF);
+                    if ((o & ~uint32_t(0xFF)) == EB_OP_GLOBAL) globale |= 1u << (o & 0xFF);
+                }
+                return h == UNDEF && fertig() && (e.bit == 0 || e.wert == EB_OP_BIT) && ketten == (1u << e.nk) - 1 &&
+                       globale == (1u << e.ng) - 1;
+            }
+            if (e.ng != 0 || e.bit != 0) return false;
             if (h == UNDEF) e.form = EB_UNDEF;
             else if (h >= KONST) e.form = EB_KONST, e.konst = h - KONST;
             else if (h == VERGL) e.form = EB_VERGL;
@@ -2027,6 +2067,8 @@ bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
             else return false;
             return (e.form == EB_VERGL || e.form == EB_WERT) == (e.nk != 0) && fertig();
         }
+        // Nothing but the return follows the store.
+        if (gesetzt) return false;
         // A chain's value is read from the register that holds it last.
         uint32_t neu = 0;
         switch (bo) {
@@ -2078,6 +2120,42 @@ bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
             neu = VERGL;
             break;
         }
+        case bc::OP_LDNAME: {
+            // A global object's data property as the site's cache holds it.
+            const uint32_t slot = ic_von(u.bc, q);
+            if (e.ng == 2 || slot == 0 || (bc::ic_read(*u.bc, slot - 1, 7) & 0xFF) != 1) return false;
+            e.gslot[e.ng] = slot;
+            neu = GLOBAL + e.ng++;
+            break;
+        }
+        case bc::OP_BIN: {
+            const uint32_t l = operand(von), r = operand(haelt[rc]);
+            if ((key != 29 && key != 30 && key != 31) || l == 0 || r == 0 || l == EB_OP_BIT || r == EB_OP_BIT ||
+                e.bit != 0)
+                return false;
+            e.bit = key;
+            e.bit_op[0] = l;
+            e.bit_op[1] = r;
+            for (uint32_t o : {l, r})
+                if ((o & ~uint32_t(0xFF)) == EB_OP_KETTE) zu[o & 0xFF] = true;
+            neu = BIT;
+            break;
+        }
+        case bc::OP_SETP: {
+            const uint32_t slot = ic_von(u.bc, q);
+            const uint32_t platz = slot != 0 ? bc::ic_read(*u.bc, slot - 1, 6) : 0;
+            const uint32_t h = haelt[ra], v = operand(haelt[rb]);
+            if (gesetzt || !wurzel(h) || v == 0 || platz == 0 || platz > EB_PLATZ_MAX || key == uint32_t(k(K_LENGTH)))
+                return false;
+            if ((v & ~uint32_t(0xFF)) == EB_OP_KETTE) zu[v & 0xFF] = true;
+            gesetzt = true;
+            e.form = EB_SETZEN;
+            e.wert = v;
+            e.s_wurzel = h - QUELLE;
+            e.s_key = key;
+            e.s_platz = platz;
+            continue;
+        }
         default: return false;
         }
         haelt[ra] = neu;
@@ -2122,6 +2200,12 @@ uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t cal
     // An arrow's this is its environment's, and a class's constructor throws when called.
     x86::x_test_m_imm(p, W32, x86::mem_disp(RAX, O_FLAGS_R), int64_t(val::FN_ARROW | val::FN_CLASS_CTOR));
     weg(CC_NE);
+    // The body's global reads answer as its caches do from the global environment.
+    if (e.ng != 0) {
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLOSURE));
+        x86::rm(p, 0x3B, W64, RCX, feld(R12, K_F_GLOBAL_ENV));
+        weg(CC_NE);
+    }
     // The reads' guards, and the depth's, go to the ordinary call too: a site whose receivers
     // keep missing the reads still calls directly.
     const uint64_t wachen_vor = u.wachen.len;
@@ -2140,6 +2224,32 @@ uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t cal
         x86::x_cmp_rr(p, W64, R8, RAX);
         x86::x_mov_rr(p, W64, RAX, R15);
         x86::x_cmov_rr(p, e.cc, W64, RAX, R14);
+    } else if (e.form == EB_SETZEN) {
+        // A small integer needs no barrier.
+        auto lesen = [&](uint32_t o) {
+            if ((o & ~uint32_t(0xFF)) == EB_OP_KETTE) kette_lesen(u, e.kette[o & 0xFF]);
+            else if ((o & ~uint32_t(0xFF)) == EB_OP_REG) lade(u, RAX, o & 0xFF);
+            else einbett_global(u, e.gslot[o & 0xFF]);
+            x86::x_test_r_imm(p, W8, RAX, 1);
+            wache(u, CC_E);
+        };
+        if (e.wert == EB_OP_BIT) {
+            lesen(e.bit_op[0]);
+            x86::x_mov_rr(p, W64, R8, RAX);
+            lesen(e.bit_op[1]);
+            // Bits 1 .. 32 of the words are the int32 operands' bits: the operator on the words,
+            // bit 32 copied upwards, is the result's word (XOR's less its tag bit).
+            x86::alu_rr(p, e.bit == 29 ? ALU_AND : e.bit == 30 ? ALU_OR : ALU_XOR, W64, RAX, R8);
+            x86::shift_r_imm(p, EXT_SHL, W64, RAX, 31);
+            x86::shift_r_imm(p, EXT_SAR, W64, RAX, 31);
+            if (e.bit == 31) x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+        } else {
+            lesen(e.wert);
+        }
+        x86::x_mov_rr(p, W64, R9, RAX);
+        lade(u, RAX, e.s_wurzel);
+        einbett_setzen(u, e.s_key, e.s_platz, R9);
+        x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
     } else if (e.form == EB_KONST) {
         einbett_konst(u, e.konst);
     } else {

@@ -973,11 +973,12 @@ TEST(JitFn, ElementAccessesOfOneBaseAgreeInEveryTier) { tier_cases::check_all(EL
 
 TEST(JitFn, ElementAccessesOfOneBaseAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(ELEMENT_CASES); }
 
-// Call sites whose callee's body is a chain of reads the site runs itself (method reads of this
-// or an argument: own properties, array lengths and elements): every way off the site's fast path
-// (getters, deleted keys, other receivers, arrays with holes or a read-only length, proxies,
-// primitives, a reassigned callee, missing arguments, throwing reads, the depth limit, a site
-// that stops trying after its misses) agrees.
+// Call sites whose callee's body the site runs itself (method reads of this or an argument: own
+// properties, array lengths and elements; compares of two such reads; constants; stores of bit
+// operators on fields, globals and arguments): every way off the site's fast path (getters and
+// setters, deleted keys and globals, other receivers, arrays with holes or a read-only length,
+// proxies, primitives, doubles and strings, frozen objects, a reassigned callee, missing
+// arguments, throwing reads, the depth limit, a site that stops trying after its misses) agrees.
 const Case INLINE_CASES[] = {
     {"method reads of this along a chain while the receiver, its keys, its arrays and the method change",
      "function C(x) { this.x = x; this.elms = [1, 2, 3]; } "
@@ -1105,6 +1106,78 @@ const Case INLINE_CASES[] = {
      "print(out.join(' ')); ",
      "true//7/s/object/true/3/TypeError/TypeError/2 true//7/s/object/true/3/TypeError/TypeError/2 "
      "true//8/s/object/true/3/TypeError/TypeError/2 true true\n"},
+    {"stores of bit operators on fields, globals and arguments while the globals, receivers and properties change",
+     "A = 1; var B = 4, NB = ~B; "
+     "function T() { this.state = 0; this.link = null; } "
+     "T.prototype.run = function () { this.state = this.state | A; }; "
+     "T.prototype.held = function () { this.state = this.state | B; }; "
+     "T.prototype.nh = function () { this.state = this.state & NB; }; "
+     "T.prototype.x = function () { this.state = this.state ^ B; }; "
+     "T.prototype.set = function () { this.state = A; }; "
+     "T.prototype.put = function (v) { this.state = v; }; "
+     "T.prototype.or2 = function (v) { this.state = v | this.link.m; }; "
+     "function mk(w) { return [function () { this.state = this.state | A; }, function () { return w; }]; } "
+     "T.prototype.inner = mk(1)[0]; "
+     "var t = new T(), u = new T(), out = []; "
+     "t.link = { m: 16 }; "
+     "for (var i = 0; i < 600; i++) { "
+     "  var r = i % 40 == 3 ? u : t; "
+     "  if (r === t) t.state = i; "
+     "  var s1, s2, s3, s4, s5, s6, s7, s8; "
+     "  try { "
+     "    r.run(); s1 = r.state; r.held(); s2 = r.state; r.nh(); s3 = r.state; r.x(); s4 = r.state; "
+     "    r.put(i); s6 = r.state; r.put('p'); s7 = r.state; r.inner(); s8 = r.state; r.set(); s5 = r.state; "
+     "  } catch (e) { s5 = e.constructor.name + r.state; } "
+     "  try { r.or2(i); } catch (e) { s8 += e.constructor.name; } "
+     "  if (i == 100) A = 2.5; "
+     "  if (i == 110) A = 1; "
+     "  if (i == 120) B = '4'; "
+     "  if (i == 130) B = 4; "
+     "  if (i == 140) t.link.m = { valueOf: function () { out.push('vo'); return 32; } }; "
+     "  if (i == 150) t.link.m = 2 * 1024 * 1024 * 1024 + 3; "
+     "  if (i == 200) Object.defineProperty(t, 'state', { get: function () { return 3; }, set: function (v) { out.push('set' + v); }, configurable: true }); "
+     "  if (i == 201) { delete t.state; t.state = 9; } "
+     "  if (i == 300) Object.defineProperty(t, 'state', { writable: false }); "
+     "  if (i == 320) Object.defineProperty(t, 'state', { writable: true }); "
+     "  if (i == 350) Object.defineProperty(t, 'state', { enumerable: false }); "
+     "  if (i == 400) delete globalThis.A; "
+     "  if (i == 402) A = 1; "
+     "  if (i == 450) Object.defineProperty(globalThis, 'A', { get: function () { return 64; }, configurable: true }); "
+     "  if (i % 100 == 0 || i == 3 || i == 101 || i == 121 || i == 141 || i == 151 || i == 201 || i == 301 || i == 351 || i == 401 || i == 403 || i == 451) "
+     "    out.push([s1, s2, s3, s4, s5, s6, s7, s8, r.state].join('/')); "
+     "} "
+     "print(out.join(' ')); ",
+     "1/5/1/5/1/0/p/1/16 1/5/1/5/1/3/p/1TypeError/1 101/101/97/101/1/100/p/1/116 "
+     "103/103/99/103/2.5/101/p/2/117 121/125/121/125/1/121/p/1/121 vo 141/141/137/141/1/141/p/1/173 "
+     "vo vo vo vo vo vo vo vo vo 151/151/147/151/1/151/p/1/-2147483497 201/205/201/205/1/200/p/1/3 "
+     "set201 set3 set7 set3 set7 set201 setp set3 set1 set-2147483445 3/3/3/3/3/3/3/3/9 "
+     "301/301/297/301/1/300/p/1/-2147483345 "
+     "-2147483345/-2147483345/-2147483345/-2147483345/-2147483345/-2147483345/-2147483345/-2147483345/-2147483345 "
+     "351/351/347/351/1/351/p/1/-2147483297 401/405/401/405/1/400/p/1/-2147483245 "
+     "401/405/401/405/ReferenceError401/400/p/1/-2147483245 1/5/1/5/1/403/p/1TypeError/1 "
+     "451/455/451/455/64/451/p/64/-2147483197 500/500/496/500/64/500/p/64/-2147483145\n"},
+    {"strict stores of a callee run at its site: primitives, frozen and non-extensible receivers, setters on the prototype",
+     "'use strict'; "
+     "var K = 8; "
+     "var P = { mark: function () { this.f = this.f | K; }, put: function (v) { this.g = v; } }; "
+     "function O() { this.f = 1; this.g = 0; } "
+     "O.prototype.mark = P.mark; "
+     "O.prototype.put = P.put; "
+     "Number.prototype.mark = P.mark; "
+     "var o = new O(), fr = Object.freeze(new O()), ne = Object.preventExtensions({ g: 1, put: P.put }); "
+     "var pn = 0, pr = Object.create({ set g(v) { pn += v; }, put: P.put, mark: P.mark }); "
+     "var out = []; "
+     "for (var i = 0; i < 200; i++) { "
+     "  var v = []; "
+     "  for (var r of [o, fr, ne, pr]) { "
+     "    try { r.mark(); v.push(r.f); } catch (e) { v.push(e.constructor.name); } "
+     "    try { r.put(i); v.push(r.g); } catch (e) { v.push(e.constructor.name); } "
+     "  } "
+     "  if (i % 50 == 0) out.push(v.join('/')); "
+     "} "
+     "print(out.join(' '), pn); ",
+     "9/0/TypeError/TypeError/TypeError/0/8/ 9/50/TypeError/TypeError/TypeError/50/8/ "
+     "9/100/TypeError/TypeError/TypeError/100/8/ 9/150/TypeError/TypeError/TypeError/150/8/ 19900\n"},
     {"a site whose callee's reads keep missing stops running it, and still calls it",
      "function C(e) { this.elms = e; } "
      "C.prototype.at = function (i) { return this.elms[i]; }; "
