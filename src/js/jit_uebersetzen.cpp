@@ -2248,7 +2248,15 @@ uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t cal
         }
         x86::x_mov_rr(p, W64, R9, RAX);
         lade(u, RAX, e.s_wurzel);
-        einbett_setzen(u, e.s_key, e.s_platz, R9);
+        // A chain from the same object whose first read is of its own property has tested it.
+        bool gelesen = false, gleich = false;
+        for (uint32_t j = 0; j < e.nk; j++) {
+            const EbKette& kt = e.kette[j];
+            if (kt.wurzel != e.s_wurzel || kt.n == 0 || kt.art[0] != EB_EIGEN) continue;
+            gelesen = true;
+            gleich = gleich || (kt.wert[0] == e.s_key && kt.platz[0] == e.s_platz);
+        }
+        einbett_setzen(u, e.s_key, e.s_platz, R9, gelesen, gleich);
         x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
     } else if (e.form == EB_KONST) {
         einbett_konst(u, e.konst);
