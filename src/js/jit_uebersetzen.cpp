@@ -1976,6 +1976,9 @@ constexpr uint32_t EB_VERGL = 1;  // chain 0 compared with chain 1 (cc)
 constexpr uint32_t EB_KONST = 2;  // the constant konst
 constexpr uint32_t EB_UNDEF = 3;  // undefined
 constexpr uint32_t EB_SETZEN = 4; // the store, then undefined
+constexpr uint32_t EB_PROG = 5;   // a short run of reads, compares and forward jumps (einbett_prog_plan)
+constexpr uint32_t EB_PLAETZE = 5;  // R8-R11 and RDI
+constexpr uint32_t EB_PROG_MAX = 24;
 // An operand of the store: a chain's value, a global's, the bit operator's, or a caller's
 // register (this or an argument).
 constexpr uint32_t EB_OP_KETTE = 1u << 8;
@@ -2004,9 +2007,18 @@ struct Einbettung {
     uint32_t s_wurzel;    // the caller's register of the object stored into
     uint32_t s_key;
     uint32_t s_platz;     // 1 + the table slot
+    // EB_PROG: the body's words from `von` to `bis` run in order; each register it writes lives
+    // in one place (EB_PLAETZE), ort = 1 + that place, 0 for this or an argument (quelle = 1 +
+    // the caller's register).
+    uint32_t von, bis;
+    uint8_t ort[256];
+    uint16_t quelle[256];
+    uint8_t tot[EB_PROG_MAX];    // words no way reaches
+    uint8_t kopie[EB_PROG_MAX];  // 1 + the register a read before (on every way here) took the value into
+    uint8_t smi[256];            // registers only small integers are written to
 };
 
-bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
+bool einbett_gerade(const JitUnit& u, uint64_t at, Einbettung& e) {
     if (u.bc == nullptr || at + 1 >= u.bc_worte_len || k(K_LENGTH) == 0) return false;
     const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
     if ((op != bc::OP_CALL && op != bc::OP_CALLT) || imm == 0 || imm == bc::CALL_SEEN_MANY) return false;
@@ -2163,6 +2175,295 @@ bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
     return false;
 }
 
+// A body of at most EB_PROG_MAX words of reads (own data properties, array lengths, globals),
+// constants, compares, equalities and bit operators of small integers, and jumps forward on the
+// booleans the compares gave, ending in returns. Each register it writes gets one place for the
+// whole run, so that the ways meeting at a jump's target find every value where they left it;
+// a register is read only where every way there has written it.
+bool einbett_prog_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
+    if (u.bc == nullptr || at + 1 >= u.bc_worte_len || k(K_LENGTH) == 0) return false;
+    const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
+    if ((op != bc::OP_CALL && op != bc::OP_CALLT) || imm == 0 || imm == bc::CALL_SEEN_MANY) return false;
+    const uint32_t node = (imm & bc::CALL_SEEN_NODE) - 1;
+    const bool callt = op == bc::OP_CALLT;
+    const uint32_t b = (w >> 16) & 255, c = w >> 24, first = callt ? b + 2 : b + 1;
+    if (callt && (liest_call(u, at, b) || liest_nativ(u, at, b))) return false;
+    const bc::BcCallMemo* m = bc::call_memo_find(u.bc->call_memo, node);
+    if (m == nullptr || (m->nparams & (bc::MEMO_FWD | bc::MEMO_ENV)) || m->nparams > 255) return false;
+    const uint32_t end = bc::bc_ende_of(*u.bc, m->body);
+    if (m->fast == 0 || end <= m->fast || end > u.bc_worte_len || end - m->fast > 2 * EB_PROG_MAX) return false;
+    e = Einbettung{};
+    e.node = node;
+    e.form = EB_PROG;
+    e.von = m->fast;
+    e.bis = end;
+    for (uint32_t i = 0; i < m->nparams && i < c && first + i < 256; i++) e.quelle[i] = uint16_t(first + i + 1);
+    // The registers written on every way to each word (4 x 64 bits), all set until a way comes.
+    uint64_t da[EB_PROG_MAX + 1][4];
+    for (auto& d : da)
+        for (uint64_t& x : d) x = ~uint64_t(0);
+    uint64_t jetzt[4] = {0, 0, 0, 0};
+    bool bool_reg[256] = {}, anders_reg[256] = {}, gelesen[256] = {}, nicht_smi[256] = {};
+    // The registers the body reads: one never read takes no place.
+    for (uint64_t q = e.von; q + 1 < end; q += 2) {
+        const uint32_t bw = u.bc_worte[q], bo = bw & 255;
+        const uint32_t ra = (bw >> 8) & 255, rb = (bw >> 16) & 255, rc = bw >> 24;
+        if (bo == bc::OP_HALT) gelesen[ra] = true;
+        else gelesen[rb] = true;
+        if (bo == bc::OP_LT || bo == bc::OP_LE || bo == bc::OP_GT || bo == bc::OP_GE || bo == bc::OP_BIN) gelesen[rc] = true;
+    }
+    // Reads of one key from one register before any jump, while neither register is written again.
+    uint32_t cse_basis[8], cse_key[8], cse_ziel[8], cse_n = 0;
+    const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+    uint32_t plaetze = 0;
+    bool weiter = true, sprung = false;
+    auto hat = [](const uint64_t* d, uint32_t r) { return (d[r >> 6] >> (r & 63) & 1) != 0; };
+    auto lesbar = [&](uint32_t r) { return e.quelle[r] != 0 || (e.ort[r] != 0 && hat(jetzt, r)); };
+    auto schreibt = [&](uint32_t r, bool boolesch) {
+        if (e.quelle[r] != 0) return false;
+        for (uint32_t j = 0; j < cse_n; j++)
+            if (cse_basis[j] == r || cse_ziel[j] == r) cse_basis[j] = cse_ziel[j] = 256;
+        jetzt[r >> 6] |= uint64_t(1) << (r & 63);
+        (boolesch ? bool_reg : anders_reg)[r] = true;
+        if (!gelesen[r]) return true;
+        if (e.ort[r] == 0) {
+            if (plaetze == EB_PLAETZE) return false;
+            e.ort[r] = uint8_t(++plaetze);
+        }
+        return true;
+    };
+    auto nach = [&](uint32_t ziel) {  // a way on to word ziel
+        if (ziel <= e.von || ziel >= end || (ziel - e.von) % 2 != 0) return false;
+        uint64_t* d = da[(ziel - e.von) / 2];
+        for (uint32_t i = 0; i < 4; i++) d[i] &= jetzt[i];
+        return true;
+    };
+    bool ende = false;
+    for (uint64_t q = e.von; q + 1 < end; q += 2) {
+        const uint32_t i = uint32_t((q - e.von) / 2);
+        // The ways that come here: the word before when it goes on, and the jumps to it.
+        if (weiter) {
+            for (uint32_t j = 0; j < 4; j++) da[i][j] &= jetzt[j];
+        } else if (da[i][0] == ~uint64_t(0) && da[i][1] == ~uint64_t(0) && da[i][2] == ~uint64_t(0) &&
+                   da[i][3] == ~uint64_t(0)) {
+            e.tot[i] = 1;  // no way comes here
+            continue;
+        }
+        for (uint32_t j = 0; j < 4; j++) jetzt[j] = da[i][j];
+        weiter = true;
+        const uint32_t bw = u.bc_worte[q], key = u.bc_worte[q + 1], bo = bw & 255;
+        const uint32_t ra = (bw >> 8) & 255, rb = (bw >> 16) & 255, rc = bw >> 24;
+        switch (bo) {
+        case bc::OP_LDTHIS:
+            // this is the caller's register; it is set before any jump.
+            if (!callt || sprung || e.ort[ra] != 0) return false;
+            e.quelle[ra] = uint16_t(b + 1);
+            break;
+        case bc::OP_LDUNDEF:
+        case bc::OP_LDK:
+            if (bo == bc::OP_LDUNDEF || kv == nullptr || key >= gc::vec_len(kv) || (gc::vec_get(kv, key) & 1) == 0)
+                nicht_smi[ra] = true;
+            if (!schreibt(ra, false)) return false;
+            break;
+        case bc::OP_GETP: {
+            if (!lesbar(rb)) return false;
+            if (key != uint32_t(k(K_LENGTH))) {
+                const uint32_t slot = ic_von(u.bc, q);
+                const uint32_t platz = slot != 0 ? bc::ic_read(*u.bc, slot - 1, 6) : 0;
+                if (platz == 0 || platz > EB_PLATZ_MAX) return false;
+            }
+            uint32_t von_cse = 256;
+            for (uint32_t j = 0; j < cse_n; j++)
+                if (cse_basis[j] == rb && cse_key[j] == key && cse_ziel[j] != ra && e.ort[cse_ziel[j]] != 0)
+                    von_cse = cse_ziel[j];
+            nicht_smi[ra] = true;
+            if (!schreibt(ra, false)) return false;
+            if (von_cse != 256) e.kopie[i] = uint8_t(von_cse + 1);
+            else if (!sprung && cse_n < 8 && ra != rb) {
+                cse_basis[cse_n] = rb;
+                cse_key[cse_n] = key;
+                cse_ziel[cse_n++] = ra;
+            }
+            break;
+        }
+        case bc::OP_LDNAME: {
+            const uint32_t slot = ic_von(u.bc, q);
+            nicht_smi[ra] = true;
+            if (slot == 0 || (bc::ic_read(*u.bc, slot - 1, 7) & 0xFF) != 1 || !schreibt(ra, false)) return false;
+            e.ng = 1;
+            break;
+        }
+        case bc::OP_LT:
+        case bc::OP_LE:
+        case bc::OP_GT:
+        case bc::OP_GE:
+            nicht_smi[ra] = true;
+            if (!lesbar(rb) || !lesbar(rc) || !schreibt(ra, true)) return false;
+            break;
+        case bc::OP_BIN:
+            if (!lesbar(rb) || !lesbar(rc)) return false;
+            if (key >= 15 && key <= 18) {
+                nicht_smi[ra] = true;
+                if (!schreibt(ra, true)) return false;
+            } else if (key >= 29 && key <= 31) {
+                if (!schreibt(ra, false)) return false;
+            } else {
+                return false;
+            }
+            break;
+        case bc::OP_JT:
+        case bc::OP_JF:
+            if (!lesbar(rb) || e.quelle[rb] != 0 || key <= q || !nach(key)) return false;
+            sprung = true;
+            break;
+        case bc::OP_JMP:
+            if (key <= q || !nach(key)) return false;
+            sprung = true;
+            weiter = false;
+            break;
+        case bc::OP_RET:
+            if (!lesbar(rb)) return false;
+            weiter = false;
+            ende = true;
+            break;
+        case bc::OP_HALT:
+            if (!lesbar(ra)) return false;
+            weiter = false;
+            ende = true;
+            break;
+        default: return false;
+        }
+    }
+    if (!ende || weiter) return false;
+    // A jump tests a register only the compares write (true or false, nothing else).
+    for (uint64_t q = e.von; q + 1 < end; q += 2) {
+        const uint32_t bo = u.bc_worte[q] & 255, rb = (u.bc_worte[q] >> 16) & 255;
+        if ((bo == bc::OP_JT || bo == bc::OP_JF) && (!bool_reg[rb] || anders_reg[rb])) return false;
+    }
+    for (uint32_t r = 0; r < 256; r++) e.smi[r] = e.ort[r] != 0 && !nicht_smi[r] ? 1 : 0;
+    return true;
+}
+
+bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
+    return einbett_gerade(u, at, e) || einbett_prog_plan(u, at, e);
+}
+
+// The run of an EB_PROG body (einbett_prog_plan), its value left in RAX. Its places are R8-R11
+// and RDI, which no read, compare or guard here uses.
+void einbett_prog(JitUnit& u, const Einbettung& e) {
+    Puf& p = u.code;
+    static constexpr uint32_t PLATZ_REG[EB_PLAETZE] = {R8, R9, R10, R11, RDI};
+    auto holen = [&](uint32_t reg, uint32_t r) {
+        if (e.quelle[r] != 0) lade(u, reg, e.quelle[r] - 1u);
+        else x86::x_mov_rr(p, W64, reg, PLATZ_REG[e.ort[r] - 1]);
+    };
+    auto schreiben = [&](uint32_t r) {
+        if (e.ort[r] != 0) x86::x_mov_rr(p, W64, PLATZ_REG[e.ort[r] - 1], RAX);  // else never read
+    };
+    // Both operands small integers, RAX the left, RCX the right.
+    auto zwei = [&](uint32_t l, uint32_t r) {
+        holen(RCX, r);
+        if (e.smi[r] == 0) {
+            x86::x_test_r_imm(p, W8, RCX, 1);
+            wache(u, CC_E);
+        }
+        holen(RAX, l);
+        if (e.smi[l] == 0) {
+            x86::x_test_r_imm(p, W8, RAX, 1);
+            wache(u, CC_E);
+        }
+    };
+    CpBuf offen, fertig;  // pairs (target word, field) of the jumps forward; the returns' fields
+    mem::cp_init(offen);
+    mem::cp_init(fertig);
+    for (uint64_t q = e.von; q + 1 < e.bis; q += 2) {
+        bool ziel = false;
+        for (uint64_t j = 0; j + 1 < offen.len; j += 2)
+            if (offen.ptr[j] == uint32_t(q)) {
+                flicken_hier(u, offen.ptr[j + 1]);
+                offen.ptr[j] = 0;
+                ziel = true;
+            }
+        if (ziel) rax_vergessen(u);
+        if (e.tot[(q - e.von) / 2] != 0) continue;
+        const uint32_t bw = u.bc_worte[q], key = u.bc_worte[q + 1], bo = bw & 255;
+        const uint32_t ra = (bw >> 8) & 255, rb = (bw >> 16) & 255, rc = bw >> 24;
+        switch (bo) {
+        case bc::OP_LDTHIS: break;  // the caller's register
+        case bc::OP_LDUNDEF:
+            if (e.ort[ra] == 0) break;
+            x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
+            schreiben(ra);
+            break;
+        case bc::OP_LDK:
+            if (e.ort[ra] == 0) break;
+            einbett_konst(u, key);
+            schreiben(ra);
+            break;
+        case bc::OP_GETP:
+            if (e.kopie[(q - e.von) / 2] != 0) {
+                // The same read as one before on every way here, nothing written since.
+                holen(RAX, e.kopie[(q - e.von) / 2] - 1u);
+                schreiben(ra);
+                break;
+            }
+            holen(RAX, rb);
+            if (key == uint32_t(k(K_LENGTH))) einbett_laenge(u);
+            else einbett_eigen(u, key, bc::ic_read(*u.bc, ic_von(u.bc, q) - 1, 6));
+            schreiben(ra);
+            break;
+        case bc::OP_LDNAME:
+            einbett_global(u, ic_von(u.bc, q));
+            schreiben(ra);
+            break;
+        case bc::OP_LT:
+        case bc::OP_LE:
+        case bc::OP_GT:
+        case bc::OP_GE:
+        case bc::OP_BIN: {
+            zwei(rb, rc);
+            if (bo == bc::OP_BIN && key >= 29) {
+                // Bits 1 .. 32 of the words are the int32 operands' bits (see einbetten_ruf).
+                x86::alu_rr(p, key == 29 ? ALU_AND : key == 30 ? ALU_OR : ALU_XOR, W64, RAX, RCX);
+                x86::shift_r_imm(p, EXT_SHL, W64, RAX, 31);
+                x86::shift_r_imm(p, EXT_SAR, W64, RAX, 31);
+                if (key == 31) x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+            } else {
+                // Small integers are equal, loosely or strictly, when their words are.
+                const uint32_t cc = bo == bc::OP_LT ? CC_L : bo == bc::OP_LE ? CC_LE : bo == bc::OP_GT ? CC_G
+                                  : bo == bc::OP_GE ? CC_GE : key == 15 || key == 17 ? CC_E : CC_NE;
+                x86::x_cmp_rr(p, W64, RAX, RCX);
+                x86::x_mov_rr(p, W64, RAX, R15);
+                x86::x_cmov_rr(p, cc, W64, RAX, R14);
+            }
+            schreiben(ra);
+            break;
+        }
+        case bc::OP_JT:
+        case bc::OP_JF:
+            holen(RAX, rb);
+            x86::x_cmp_rr(p, W64, RAX, R14);
+            liste_an(u, offen, key);
+            liste_an(u, offen, uint32_t(jcc_feld(u, bo == bc::OP_JT ? CC_E : CC_NE)));
+            break;
+        case bc::OP_JMP:
+            liste_an(u, offen, key);
+            liste_an(u, offen, uint32_t(jmp_feld(u)));
+            rax_vergessen(u);
+            break;
+        default:  // the returns (einbett_prog_plan takes no other word)
+            holen(RAX, bo == bc::OP_RET ? rb : ra);
+            liste_an(u, fertig, uint32_t(jmp_feld(u)));
+            rax_vergessen(u);
+            break;
+        }
+    }
+    for (uint64_t i = 0; i < fertig.len; i++) flicken_hier(u, fertig.ptr[i]);
+    mem::cp_free(offen);
+    mem::cp_free(fertig);
+    rax_vergessen(u);
+}
+
 // One chain of reads (einbett_plan) from its root, the value left in RAX.
 void kette_lesen(JitUnit& u, const EbKette& kt) {
     lade(u, RAX, kt.wurzel);
@@ -2224,6 +2525,8 @@ uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t cal
         x86::x_cmp_rr(p, W64, R8, RAX);
         x86::x_mov_rr(p, W64, RAX, R15);
         x86::x_cmov_rr(p, e.cc, W64, RAX, R14);
+    } else if (e.form == EB_PROG) {
+        einbett_prog(u, e);
     } else if (e.form == EB_SETZEN) {
         // A small integer needs no barrier.
         auto lesen = [&](uint32_t o) {

@@ -975,7 +975,8 @@ TEST(JitFn, ElementAccessesOfOneBaseAgreeUnderCollectionAtEveryAllocation) { tie
 
 // Call sites whose callee's body the site runs itself (method reads of this or an argument: own
 // properties, array lengths and elements; compares of two such reads; constants; stores of bit
-// operators on fields, globals and arguments): every way off the site's fast path (getters and
+// operators on fields, globals and arguments; short bodies with forward jumps on compares of
+// reads and globals): every way off the site's fast path (getters and
 // setters, deleted keys and globals, other receivers, arrays with holes or a read-only length,
 // proxies, primitives, doubles and strings, frozen objects, a reassigned callee, missing
 // arguments, throwing reads, the depth limit, a site that stops trying after its misses) agrees.
@@ -1178,6 +1179,68 @@ const Case INLINE_CASES[] = {
      "print(out.join(' '), pn); ",
      "9/0/TypeError/TypeError/TypeError/0/8/ 9/50/TypeError/TypeError/TypeError/50/8/ "
      "9/100/TypeError/TypeError/TypeError/100/8/ 9/150/TypeError/TypeError/TypeError/150/8/ 19900\n"},
+    {"bodies with one test or two: or of compares, choices by a global's field, equalities, while values and globals change",
+     "HELD = 4; SUSP = 2; Dir = { F: 1, B: -1, N: 0 }; "
+     "function T(s) { this.state = s; this.dir = 1; this.v1 = 'a'; this.v2 = 'b'; } "
+     "T.prototype.hos = function () { return (this.state & HELD) != 0 || (this.state == SUSP); }; "
+     "T.prototype.out = function () { return (this.dir == Dir.F) ? this.v2 : this.v1; }; "
+     "T.prototype.big = function (x) { return x > this.state ? x : this.state; }; "
+     "T.prototype.same = function (x) { if (x === this.state) return 1; return x !== this.dir ? this.v1.length : 3; }; "
+     "function mk(k) { return function () { return this.state == SUSP ? k : 0; }; } "
+     "T.prototype.near = mk(5); "
+     "T.prototype.touch = function () { this.v1; return this.dir >= 1 ? 2 : -2; }; "
+     "var got = 0; "
+     "var out = [], ts = [new T(0), new T(2), new T(4), new T(6), new T(1)]; "
+     "for (var i = 0; i < 1500; i++) { "
+     "  var t = ts[i % 5]; "
+     "  if (i == 500) HELD = 'x'; "
+     "  if (i == 550) HELD = 4; "
+     "  if (i == 600) Dir.F = -1; "
+     "  if (i == 650) ts[1].dir = 1.5; "
+     "  if (i == 700) Object.defineProperty(ts[2], 'v2', { get: function () { return 'g'; } }); "
+     "  if (i == 720) Object.defineProperty(ts[3], 'v1', { get: function () { got++; return 'h'; } }); "
+     "  if (i == 750) ts[3].state = '6'; "
+     "  if (i == 800) delete globalThis.Dir; "
+     "  if (i == 850) globalThis.Dir = { F: 1 }; "
+     "  if (i == 900) Object.defineProperty(globalThis, 'SUSP', { get: function () { return 1; } }); "
+     "  if (i == 950) ts[4].v1 = [1, 2]; "
+     "  t.dir = i % 3 == 0 ? -1 : t.dir; "
+     "  var r = [t.hos(), t.big(i % 7), t.same(i % 7), t.near(), t.touch()]; "
+     "  try { r.push(t.out()); } catch (e) { r.push(e.constructor.name); } "
+     "  if (i % 50 < 5) out.push(r.join('/')); "
+     "} "
+     "print(out.join(' '), got); ",
+     "false/0/1/0/-2/a true/2/3/5/2/b true/4/1/0/2/b true/6/1/0/-2/a false/4/1/0/2/b false/1/1/0/-2/a "
+     "true/2/1/5/-2/a true/4/1/0/-2/a true/6/1/0/-2/a false/5/1/0/-2/a false/2/1/0/-2/a "
+     "true/3/1/5/-2/a true/4/1/0/-2/a true/6/1/0/-2/a false/6/1/0/-2/a false/3/1/0/-2/a "
+     "true/4/1/5/-2/a true/5/1/0/-2/a true/6/1/0/-2/a false/1/1/0/-2/a false/4/1/0/-2/a "
+     "true/5/1/5/-2/a true/6/1/0/-2/a true/6/1/0/-2/a false/1/1/0/-2/a false/5/1/0/-2/a "
+     "true/6/1/5/-2/a true/4/1/0/-2/a true/6/1/0/-2/a false/2/1/0/-2/a false/6/1/0/-2/a "
+     "true/2/1/5/-2/a true/4/1/0/-2/a true/6/1/0/-2/a false/3/1/0/-2/a false/0/1/0/-2/a "
+     "true/2/1/5/-2/a true/4/1/0/-2/a true/6/1/0/-2/a false/4/1/0/-2/a false/1/1/0/-2/a "
+     "true/2/1/5/-2/a true/4/1/0/-2/a true/6/1/0/-2/a false/5/1/0/-2/a false/2/1/0/-2/a "
+     "true/3/1/5/-2/a true/4/1/0/-2/a true/6/1/0/-2/a false/6/1/0/-2/a false/3/1/0/-2/a "
+     "true/4/1/5/-2/a false/5/1/0/-2/a false/6/1/0/-2/a false/1/1/0/-2/a false/4/1/0/-2/a "
+     "true/5/1/5/-2/a true/6/1/0/-2/a true/6/1/0/-2/a false/1/1/0/-2/a false/5/1/0/-2/b "
+     "true/6/1/5/-2/b true/4/1/0/-2/b true/6/1/0/-2/b false/2/1/0/-2/b false/6/1/0/-2/b "
+     "true/2/1/5/-2/b true/4/1/0/-2/b true/6/1/0/-2/b false/3/1/0/-2/b false/0/1/0/-2/b "
+     "true/2/1/5/-2/b true/4/1/0/-2/g true/6/1/0/-2/b false/4/1/0/-2/b false/1/1/0/-2/b "
+     "true/2/1/5/-2/b true/4/1/0/-2/g true/6/1/0/-2/b false/5/1/0/-2/b false/2/1/0/-2/ReferenceError "
+     "true/3/1/5/-2/ReferenceError true/4/1/0/-2/ReferenceError true/6/1/0/-2/ReferenceError "
+     "false/6/1/0/-2/ReferenceError false/3/1/0/-2/a true/4/1/5/-2/a true/5/1/0/-2/a true/6/1/0/-2/h "
+     "false/1/1/0/-2/a false/4/1/0/-2/a false/5/1/0/-2/a true/6/1/0/-2/a true/6/1/0/-2/h "
+     "true/1/1/5/-2/a false/5/1/0/-2/a false/6/1/0/-2/a true/4/1/0/-2/a true/6/1/0/-2/h "
+     "true/2/2/5/-2/1,2 false/6/1/0/-2/a false/2/1/0/-2/a true/4/1/0/-2/a true/6/1/0/-2/h "
+     "true/3/2/5/-2/1,2 false/0/1/0/-2/a false/2/1/0/-2/a true/4/1/0/-2/a true/6/1/0/-2/h "
+     "true/4/2/5/-2/1,2 false/1/1/0/-2/a false/2/1/0/-2/a true/4/1/0/-2/a true/6/1/0/-2/h "
+     "true/5/2/5/-2/1,2 false/2/1/0/-2/a false/3/1/0/-2/a true/4/1/0/-2/a true/6/1/0/-2/h "
+     "true/6/2/5/-2/1,2 false/3/1/0/-2/a false/4/1/0/-2/a true/5/1/0/-2/a true/6/1/0/-2/h "
+     "true/1/2/5/-2/1,2 false/4/1/0/-2/a false/5/1/0/-2/a true/6/1/0/-2/a true/6/1/0/-2/h "
+     "true/1/1/5/-2/1,2 false/5/1/0/-2/a false/6/1/0/-2/a true/4/1/0/-2/a true/6/1/0/-2/h "
+     "true/2/2/5/-2/1,2 false/6/1/0/-2/a false/2/1/0/-2/a true/4/1/0/-2/a true/6/1/0/-2/h "
+     "true/3/2/5/-2/1,2 false/0/1/0/-2/a false/2/1/0/-2/a true/4/1/0/-2/a true/6/1/0/-2/h "
+     "true/4/2/5/-2/1,2 false/1/1/0/-2/a false/2/1/0/-2/a true/4/1/0/-2/a true/6/1/0/-2/h "
+     "true/5/2/5/-2/1,2 441\n"},
     {"a site whose callee's reads keep missing stops running it, and still calls it",
      "function C(e) { this.elms = e; } "
      "C.prototype.at = function (i) { return this.elms[i]; }; "
