@@ -2204,10 +2204,21 @@ bool einbett_prog_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
         for (uint64_t& x : d) x = ~uint64_t(0);
     uint64_t jetzt[4] = {0, 0, 0, 0};
     bool bool_reg[256] = {}, anders_reg[256] = {}, gelesen[256] = {}, nicht_smi[256] = {};
-    // The registers the body reads: one never read takes no place.
+    // The registers the body reads where a way comes (the word after a return or a jump only as
+    // a jump's target): one never read takes no place.
+    bool ziel[EB_PROG_MAX] = {};
+    for (uint64_t q = e.von; q + 1 < end; q += 2) {
+        const uint32_t bo = u.bc_worte[q] & 255, t = u.bc_worte[q + 1];
+        if ((bo == bc::OP_JT || bo == bc::OP_JF || bo == bc::OP_JMP) && t > q && t < end && (t - e.von) % 2 == 0)
+            ziel[(t - e.von) / 2] = true;
+    }
+    bool kommt = true;
     for (uint64_t q = e.von; q + 1 < end; q += 2) {
         const uint32_t bw = u.bc_worte[q], bo = bw & 255;
         const uint32_t ra = (bw >> 8) & 255, rb = (bw >> 16) & 255, rc = bw >> 24;
+        kommt = kommt || ziel[(q - e.von) / 2];
+        if (!kommt) continue;
+        if (bo == bc::OP_RET || bo == bc::OP_HALT || bo == bc::OP_JMP) kommt = false;
         if (bo == bc::OP_HALT) gelesen[ra] = true;
         else gelesen[rb] = true;
         if (bo == bc::OP_LT || bo == bc::OP_LE || bo == bc::OP_GT || bo == bc::OP_GE || bo == bc::OP_BIN) gelesen[rc] = true;
