@@ -4454,6 +4454,86 @@ void einbett_eigen(JitUnit& u, uint32_t key, uint32_t platz) {
     mov_rm(u, RAX, m(RCX, M_SLOTS + d + 8 + P_VALUE));
 }
 
+// The store of register r (a small integer) into the object's own data property key at the table
+// slot platz (1 + its index), writable, enumerable and configurable, as a store cached there
+// finds it; RAX the object. An object the body read an own property of (einbett_eigen) before,
+// with nothing written since, has passed the object's tests (`gelesen`), and at the same key and
+// slot those of the slot too (`gleich`).
+void einbett_setzen(JitUnit& u, uint32_t key, uint32_t platz, uint32_t r, bool gelesen, bool gleich) {
+    if (!gelesen) {
+        rax_zeiger_wache(u);
+        x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+        wache(u, CC_NE);
+        klasse_eigen_testen(u);
+        wache(u, CC_NE);
+    }
+    const int32_t d = int32_t(32 * (platz - 1));
+    mov_rm(u, RCX, m(RAX, O_PROPS));
+    if (!gelesen) {
+        test_rr(u, RCX);
+        wache(u, CC_E);
+    }
+    if (!gleich) {
+        if (platz - 1 >= val::PROP_MAP_FIRST) {
+            x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, M_CAP), int64_t(platz - 1));
+            wache(u, CC_BE);
+        }
+        schluessel_cmp(u, m(RCX, M_SLOTS + d), key, RDX);
+        wache(u, CC_NE);
+    }
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RCX, M_SLOTS + d + 8 + P_ATTRS),
+                   int64_t(val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE));
+    wache(u, CC_NE);
+    mov_mr(u, m(RCX, M_SLOTS + d + 8 + P_VALUE), r);
+}
+
+// The global object's data property that cache slot `slot` (ic_von) holds, as the executor's
+// global read takes it: the slot's form, declarations stamp, object and its version, the Prop no
+// accessor; or, with the epoch, a slot stamped at the present one over this global object. The
+// value into RAX; RCX, RDX and RSI are spent.
+void einbett_global(JitUnit& u, uint32_t slot) {
+    ic_basis(u);
+    if (k(K_EPOCHE) != 0) {
+        mov32_rm(u, RCX, fest_mem(u, k(K_EPOCHE) + val::GLOB_EPOCH_ODD, RCX));
+        x86::rm(u.code, 0x39, W32, RCX, m(RDX, ic_off(slot, 3)));  // CMP [word 3], ECX
+        wache(u, CC_NE);
+        mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
+        cmp_mr(u, m(RDX, ic_off(slot, 0)), RSI);
+        wache(u, CC_NE);
+        mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
+        mov_rm(u, RAX, m(RSI, P_VALUE));
+        return;
+    }
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RDX, ic_off(slot, 7)), 1);
+    wache(u, CC_NE);
+    mov32_rm(u, RCX, m(RDX, ic_off(slot, 6)));
+    mov_rm(u, RSI, feld(R13, K_R_STEMPEL));
+    x86::rr(u.code, 0x39, W32, RCX, RSI);
+    wache(u, CC_NE);
+    mov_rm(u, RSI, feld(R13, K_R_GLOBAL));
+    cmp_mr(u, m(RDX, ic_off(slot, 0)), RSI);
+    wache(u, CC_NE);
+    mov32_rm(u, RCX, m(RSI, O_VER));
+    x86::rm(u.code, 0x3B, W32, RCX, m(RDX, ic_off(slot, 2)));
+    wache(u, CC_NE);
+    mov_rm(u, RSI, m(RDX, ic_off(slot, 4)));
+    test_rr(u, RSI);
+    wache(u, CC_E);
+    x86::x_test_m_imm(u.code, W8, m(RSI, P_ATTRS), int64_t(val::ATTR_ACCESSOR));
+    wache(u, CC_NE);
+    mov_rm(u, RAX, m(RSI, P_VALUE));
+}
+
+// The unit's constant i, as ldk loads it.
+void einbett_konst(JitUnit& u, uint32_t i) {
+    const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+    if (kv != nullptr && i < gc::vec_len(kv) && (gc::vec_get(kv, i) & 1) != 0) {
+        x86::x_mov_r_imm(u.code, W64, RAX, int64_t(gc::vec_get(kv, i)));
+        return;
+    }
+    vektor_element(u, feld(R12, K_F_KONST), i, RAX, RAX, RCX);
+}
+
 // An array's length, for an array without named properties of its own (a "length" made
 // read-only is one).
 void einbett_laenge(JitUnit& u) {

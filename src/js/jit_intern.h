@@ -247,6 +247,9 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
 void einbett_eigen(JitUnit& u, uint32_t key, uint32_t platz);
 void einbett_laenge(JitUnit& u);
 void einbett_element(JitUnit& u, uint32_t idxreg);
+void einbett_konst(JitUnit& u, uint32_t i);
+void einbett_setzen(JitUnit& u, uint32_t key, uint32_t platz, uint32_t r, bool gelesen, bool gleich);
+void einbett_global(JitUnit& u, uint32_t slot);
 void g_setp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 // Only with the fast barrier (helper-table entry 42).
