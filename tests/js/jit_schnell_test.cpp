@@ -985,13 +985,19 @@ const char* const STRING_KONST =
     "var vals = ['', 'a', 'b', '1', 1, 0, -0, 'ab', 'ac', 'bb', '\\uffff\\u8000', '\\uffff\\u8001', 'abc', 'abd', 'ab\\u1234', 'ab\\u1235', 'abcd', 'abce', 'xbcd', '\\u8001bcd', 'abcde', 'abcdx', 'abcdy', '/CharString', '/CharStrinG', null, undefined, true, false, NaN, {}, [], ['1'], {toString: function () { return 'abcd'; }}, 1n, 0n, Symbol('a'), s, s + 'c', String.fromCharCode(97, 98, 99), 'xabcd'.substring(1), 'ab'.concat('cd'), new String('ab')];"
     "var r = []; for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) r.push(f(vals[i])); print(r.slice(2 * vals.length).join(' '));";
 
-const tier_cases::Case STRING_KONST_FAELLE[] = {
+const tier_cases::Case KONST_FAELLE[] = {
+    {"constants of every kind loaded while garbage is made, and a number constant an arithmetic reads",
+     "function f(i) { var g = [i, {}, 'x' + i]; return [1.5, -0, 'text', 2 ** 40, 12345678901234567890n, NaN, 'a' + i, 1e300, g.length].join('|'); }"
+     "var r = []; for (var i = 0; i < 40; i++) { var s = f(i); if (i % 13 == 0) r.push(s); } print(r.join(' '));"
+     "function h() { var a = 0.5; a = a + 0.25; a *= 3; var b = 'k'; b += a; return b; }"
+     "var q = []; for (var j = 0; j < 30; j++) q.push(h()); print(q.slice(27).join(' '));",
+     "1.5|0|text|1099511627776|12345678901234567890|NaN|a0|1e+300|3 1.5|0|text|1099511627776|12345678901234567890|NaN|a13|1e+300|3 1.5|0|text|1099511627776|12345678901234567890|NaN|a26|1e+300|3 1.5|0|text|1099511627776|12345678901234567890|NaN|a39|1e+300|3\nk2.25 k2.25 k2.25\n"},
     {"equality against string constants", STRING_KONST, "4243n 4244n 4240n 4248n 4248n 4242n 4242n 4224y 4240n 4240n 4272n 4240n 4304n 4240n 4112n 4240n 4496n 4240n 4240n 4752n 5264n 6288n 4240n 144n 4240n 4240n 4240n 4248n 4242n 4240n 4240n 4242n 4248n 4240n 4248n 4242n 4240n 4224y 4304n 4304n 4496n 4496n 4240y\n"},
 };
 
-TEST(JitSchnell, EqualitiesWithStringConstantsAgreeInEveryTier) {
-    tier_cases::check_all(STRING_KONST_FAELLE, true);
-    tier_cases::check_all_stressed(STRING_KONST_FAELLE);
+TEST(JitSchnell, ConstantsAndEqualitiesWithStringConstantsAgreeInEveryTier) {
+    tier_cases::check_all(KONST_FAELLE, true);
+    tier_cases::check_all_stressed(KONST_FAELLE);
 }
 
 // Equalities the words answer beside those that need the types: one NaN record on both sides,
