@@ -2684,10 +2684,7 @@ void g_ldk(JitUnit& u, uint32_t a, uint32_t i) {
     const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
     if (kv != nullptr && i < gc::vec_len(kv)) {
         const uint64_t v = gc::vec_get(kv, i);
-        // The realm's constants are only ever appended and keep their records alive, and the
-        // collector does not move records: a record's word is as good an immediate as a small
-        // integer's.
-        if (v != 0) {
+        if (v & 1) {
             x86::x_mov_r_imm(u.code, W64, RAX, int64_t(v));
             speichere(u, a, RAX);
             return;
