@@ -485,6 +485,10 @@ struct JitUnit {
     uint32_t kw_n;
     uint32_t kw_reg[KW_MAX];
     uint64_t kw_wort[KW_MAX];
+    // The string constant the instruction before loaded on the straight line: 1 + its register
+    // (0 none) and its word.
+    uint32_t kt_reg;
+    uint64_t kt_wort;
     // RAX equal to a register's frame word: at code offset rax_pos on the straight line (1 + the
     // register in rax_reg, 0 none); the jump fields emitted where that held (pairs field, 1 +
     // register, in code order); and the offsets where a load of RAX was left out because of it

@@ -2204,7 +2204,68 @@ static void g_gleich(JitUnit& u, bool streng, uint32_t gleich, uint32_t a, uint3
     // A small-integer constant on the right whose word is an immediate: the same word is equal, a
     // small integer of another word unequal, only other values load it for the routine.
     uint64_t kw = 0;
-    if (konst_wort(u, c, &kw) && (kw & 1) != 0 && int64_t(kw) >= INT32_MIN && int64_t(kw) <= INT32_MAX) {
+    bool ruf = true;  // false when every way has left for ja or nein already
+    const auto* kt = u.kt_reg == c + 1 ? reinterpret_cast<const val::JsStr*>(u.kt_wort) : nullptr;
+    if (kt != nullptr && kt->len <= uint64_t(INT32_MAX)) {
+        // A string constant on the right (a switch's case, a typeof's name): a string of another
+        // length is unequal and one of up to four units is told by its units, both inline; a
+        // value that is no string is unequal (strict) or takes the general way (loose).
+        Puf& p = u.code;
+        CpBuf allgemein, zum_ruf;
+        mem::cp_init(allgemein);
+        mem::cp_init(zum_ruf);
+        auto kein_text = [&](uint32_t cc) { liste_an(u, streng ? nein : allgemein, uint32_t(jcc_feld(u, cc))); };
+        lade(u, RAX, b);
+        x86::x_test_r_imm(p, W8, RAX, 1);
+        kein_text(CC_NE);
+        test_rr(u, RAX);
+        kein_text(CC_E);
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_STRING));
+        kein_text(CC_NE);
+        const uint64_t n = kt->len;
+        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, S_LEN), int64_t(n));
+        liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+        constexpr int32_t EINH = int32_t(sizeof(val::Units));
+        const val::Unit* e = n != 0 && n <= 4 ? val::units_slots(kt->units) : nullptr;
+        if (n == 0) {
+            liste_an(u, ja, uint32_t(jmp_feld(u)));
+        } else if (e != nullptr) {
+            mov_rm(u, RDX, m(RAX, S_UNITS));
+            if (n == 1) {
+                x86::x_movzx_r_m16(p, RDX, m(RDX, EINH));
+                x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(e[0]));
+            } else if (n <= 3) {
+                x86::x_mov_r_m(p, W32, RSI, m(RDX, EINH));
+                x86::alu_r_imm(p, ALU_CMP, W32, RSI, int64_t(int32_t(uint32_t(e[0]) | uint32_t(e[1]) << 16)));
+                if (n == 3) {
+                    liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+                    x86::x_movzx_r_m16(p, RDX, m(RDX, EINH + 4));
+                    x86::alu_r_imm(p, ALU_CMP, W32, RDX, int64_t(e[2]));
+                }
+            } else {
+                mov_rm(u, RDX, m(RDX, EINH));
+                x86::x_mov_r_imm(p, W64, RSI, int64_t(uint64_t(e[0]) | uint64_t(e[1]) << 16 | uint64_t(e[2]) << 32 |
+                                                     uint64_t(e[3]) << 48));
+                cmp_rr(u, RDX, RSI);
+            }
+            liste_an(u, ja, uint32_t(jcc_feld(u, CC_E)));
+            liste_an(u, nein, uint32_t(jmp_feld(u)));
+        } else {
+            lade(u, RCX, c);
+            cmp_rr(u, RAX, RCX);
+            liste_an(u, ja, uint32_t(jcc_feld(u, CC_E)));
+            liste_an(u, zum_ruf, uint32_t(jmp_feld(u)));
+        }
+        for (uint64_t i = 0; i < allgemein.len; i++) flicken_hier(u, allgemein.ptr[i]);
+        if (allgemein.len != 0) {
+            lade(u, RCX, c);
+            gleich_nach_wort(u, ja, nein);
+        }
+        for (uint64_t i = 0; i < zum_ruf.len; i++) flicken_hier(u, zum_ruf.ptr[i]);
+        ruf = allgemein.len != 0 || zum_ruf.len != 0;
+        mem::cp_free(allgemein);
+        mem::cp_free(zum_ruf);
+    } else if (konst_wort(u, c, &kw) && (kw & 1) != 0 && int64_t(kw) >= INT32_MIN && int64_t(kw) <= INT32_MAX) {
         lade(u, RAX, b);
         x86::alu_r_imm(u.code, ALU_CMP, W64, RAX, int64_t(kw));
         liste_an(u, ja, uint32_t(jcc_feld(u, CC_E)));
@@ -2216,10 +2277,12 @@ static void g_gleich(JitUnit& u, bool streng, uint32_t gleich, uint32_t a, uint3
         lade(u, RCX, c);
         gleich_nach_wort(u, ja, nein);
     }
-    zahl_ruf(u, streng ? ZAHL_STRENG : ZAHL_LOSE);
-    x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, 1);
-    wache(u, CC_B);
-    liste_an(u, ja, uint32_t(jcc_feld(u, CC_E)));
+    if (ruf) {
+        zahl_ruf(u, streng ? ZAHL_STRENG : ZAHL_LOSE);
+        x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, 1);
+        wache(u, CC_B);
+        liste_an(u, ja, uint32_t(jcc_feld(u, CC_E)));
+    }
     for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
     // A boolean only the jump reads is not stored (its own code, which reads it, is gone past).
     const bool tot = g != nullptr && g->tot;

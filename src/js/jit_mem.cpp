@@ -47,6 +47,19 @@ void push_text(Buf& b, const char* s) {
     for (; *s; s++) mem::buf_push(b, uint8_t(*s));
 }
 
+// One line per shared routine placed, so a profile's addresses can be named.
+void ablage_bib(uint64_t index, uint64_t adresse) {
+    Buf line;
+    mem::buf_init(line);
+    push_text(line, "JIT-BIB ");
+    mem::buf_push_dec(line, index);
+    push_text(line, " 0x");
+    push_hex16(line, adresse);
+    mem::buf_push(line, '\n');
+    (void)mem::write_all(2, line.ptr, line.len);
+    mem::buf_free(line);
+}
+
 }  // namespace
 
 uint64_t ausfuehrbar(JitState* st, JitUnit& u) {
@@ -113,7 +126,10 @@ uint64_t ausfuehrbar(JitState* st, JitUnit& u) {
     (void)block_merken(st, uint64_t(r), size);  // cannot fail: the room was made above
     st->n_oktette += size;
     for (i = 0; i + 1 < u.bib_neu.len; i += 2)
-        if (u.bib_neu.ptr[i] < BIB_ANZAHL) st->bib[u.bib_neu.ptr[i]] = uint64_t(r) + u.bib_neu.ptr[i + 1];
+        if (u.bib_neu.ptr[i] < BIB_ANZAHL) {
+            st->bib[u.bib_neu.ptr[i]] = uint64_t(r) + u.bib_neu.ptr[i + 1];
+            if (ablage_aktiv()) ablage_bib(u.bib_neu.ptr[i], st->bib[u.bib_neu.ptr[i]]);
+        }
     return uint64_t(r);
 }
 

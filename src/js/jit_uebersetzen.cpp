@@ -4820,6 +4820,16 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 u.kw_wort[u.kw_n++] = v;
             }
         }
+        u.kt_reg = 0;
+        if (!landung && !geprueft && at >= start + 2 && (u.bc_worte[at - 2] & 255) == bc::OP_LDK) {
+            const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+            const uint32_t ki = u.bc_worte[at - 1];
+            const uint64_t v = kv != nullptr && ki < gc::vec_len(kv) ? gc::vec_get(kv, ki) : 0;
+            if (v != 0 && (v & 1) == 0 && reinterpret_cast<const val::JsStr*>(v)->tag == val::TAG_STRING) {
+                u.kt_reg = ((u.bc_worte[at - 2] >> 8) & 255) + 1;
+                u.kt_wort = v;
+            }
+        }
         if (this_fest != 0 && at > this_at) u.objekt_fakt[(this_fest - 1) / 32] |= 1u << ((this_fest - 1) % 32);
         for (uint32_t j = 0; j < feste.n; j++)
             if (at > feste.at[j]) {
@@ -4927,6 +4937,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = u.bereich_fakt[f] = 0;
     u.klasse_fest = 0;
     u.kw_n = 0;
+    u.kt_reg = 0;
     mem::cp_free(ziele);
     // Every unboxed hand-over found its entry.
     if (ok && u.xmm_spruenge.len != 0) {

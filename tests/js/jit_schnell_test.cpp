@@ -983,6 +983,30 @@ const Fall FORWARD[] = {
      "var r = []; for (var i = 0; i < 12; i++) { var f = [fs, ft, fl, fz, fp][i % 5]; r.push(f(i, 'b', 'c'), f.call(i, i), f()); } print(r.join(' '));"},
 };
 
+// Equality against a string constant: the constants' lengths 0 to 5 and 11, units above 0x7FFF (their
+// immediates sign-extend), strings of the same length that differ in each unit, built and sliced
+// strings, and values that are no string, which loose equality converts.
+const char* const STRING_KONST =
+    "function f(t) { var r = 0; if (t === '') r += 1; if (t == '') r += 2; if (t === 'a') r += 4; if (t == '1') r += 8; if (t !== 'ab') r += 16; if (t == '\\uffff\\u8000') r += 32; if (t === 'abc') r += 64; if (t != 'ab\\u1234') r += 128; if (t === 'abcd') r += 256; if (t == '\\u8001bcd') r += 512; if (t === 'abcde') r += 1024; if (t == 'abcdx') r += 2048; if (t !== '/CharString') r += 4096; var b = t == 'ab'; return r + (b ? 'y' : 'n'); }"
+    "var s = ''; s += 'a'; s += 'b';"
+    "var vals = ['', 'a', 'b', '1', 1, 0, -0, 'ab', 'ac', 'bb', '\\uffff\\u8000', '\\uffff\\u8001', 'abc', 'abd', 'ab\\u1234', 'ab\\u1235', 'abcd', 'abce', 'xbcd', '\\u8001bcd', 'abcde', 'abcdx', 'abcdy', '/CharString', '/CharStrinG', null, undefined, true, false, NaN, {}, [], ['1'], {toString: function () { return 'abcd'; }}, 1n, 0n, Symbol('a'), s, s + 'c', String.fromCharCode(97, 98, 99), 'xabcd'.substring(1), 'ab'.concat('cd'), new String('ab')];"
+    "var r = []; for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) r.push(f(vals[i])); print(r.slice(2 * vals.length).join(' '));";
+
+const tier_cases::Case KONST_FAELLE[] = {
+    {"constants of every kind loaded while garbage is made, and a number constant an arithmetic reads",
+     "function f(i) { var g = [i, {}, 'x' + i]; return [1.5, -0, 'text', 2 ** 40, 12345678901234567890n, NaN, 'a' + i, 1e300, g.length].join('|'); }"
+     "var r = []; for (var i = 0; i < 40; i++) { var s = f(i); if (i % 13 == 0) r.push(s); } print(r.join(' '));"
+     "function h() { var a = 0.5; a = a + 0.25; a *= 3; var b = 'k'; b += a; return b; }"
+     "var q = []; for (var j = 0; j < 30; j++) q.push(h()); print(q.slice(27).join(' '));",
+     "1.5|0|text|1099511627776|12345678901234567890|NaN|a0|1e+300|3 1.5|0|text|1099511627776|12345678901234567890|NaN|a13|1e+300|3 1.5|0|text|1099511627776|12345678901234567890|NaN|a26|1e+300|3 1.5|0|text|1099511627776|12345678901234567890|NaN|a39|1e+300|3\nk2.25 k2.25 k2.25\n"},
+    {"equality against string constants", STRING_KONST, "4243n 4244n 4240n 4248n 4248n 4242n 4242n 4224y 4240n 4240n 4272n 4240n 4304n 4240n 4112n 4240n 4496n 4240n 4240n 4752n 5264n 6288n 4240n 144n 4240n 4240n 4240n 4248n 4242n 4240n 4240n 4242n 4248n 4240n 4248n 4242n 4240n 4224y 4304n 4304n 4496n 4496n 4240y\n"},
+};
+
+TEST(JitSchnell, ConstantsAndEqualitiesWithStringConstantsAgreeInEveryTier) {
+    tier_cases::check_all(KONST_FAELLE, true);
+    tier_cases::check_all_stressed(KONST_FAELLE);
+}
+
 // Equalities the words answer beside those that need the types: one NaN record on both sides,
 // one string, object or boolean on both sides, two small integers, -0 against 0, null against
 // undefined.
@@ -997,6 +1021,8 @@ const Fall GLEICH[] = {
      "var r = []; for (var i = 0; i < vals.length; i++) for (var j = 0; j < vals.length; j++) {"
      "  var x = vals[i], y = vals[j]; r.push((x == y ? 1 : 0) + (x === y ? 2 : 0) + (x != y ? 4 : 0) + (x !== y ? 8 : 0) + (x == x ? 16 : 0) + (y !== y ? 32 : 0)); }"
      "print(r.join(''));"},
+    {"strings against constants of no, one to four and more units, of other lengths and units, and values of every kind",
+     STRING_KONST},
     {"strings against switch cases and values of every kind, strictly and loosely",
      "function k(x) { switch (x) { case 'alpha': return 1; case 'al': return 2; case 'beta': return 3; case '': return 4; case '1': return 5; default: return 0; } }"
      "var h = 'beta'; h.length; var vals = ['alpha', 'al' + 'pha', 'alphb', 'al', '', 'beta', h, '1', 1, 1.5, null, undefined, true, {}, NaN, 1n, String.fromCharCode(97)];"
