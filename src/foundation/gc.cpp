@@ -135,9 +135,12 @@ static_assert(sizeof(BlockMeta) == 32);
 // What marking a record of a block does besides setting its bit: push it for the loop to trace,
 // nothing (it holds no reference), or, for a map of one reference word (a string's block of
 // units), follow that word at once: word how - 1. Such a record is half the mark stack entries of
-// a string-heavy heap, and its trace reads one word.
+// a string-heavy heap, and its trace reads one word. On a heap past FOLLOW_HEAP_MAX it is pushed
+// like any other: the record is then seldom in the cache, and reading it at once costs a miss the
+// prefetch line would have hidden (a third of the marking time of splay's heap of strings).
 constexpr uint8_t MARK_PUSH = 0;
 constexpr uint8_t MARK_LEAF = 0xFF;
+constexpr uint64_t FOLLOW_HEAP_MAX = uint64_t(128) << 20;
 // The most of a record the marking loop prefetches before tracing it: four lines.
 constexpr uint64_t PREFETCH_REACH = 256;
 
@@ -227,6 +230,7 @@ struct HeapState {
     uint32_t ms_overflow;
     uint64_t ms_limit;       // entries; only tests lower it
     uint64_t ms_room;        // min(ms_cap, ms_limit): below it a push is a plain store
+    uint64_t follow_max;     // FOLLOW_HEAP_MAX; only tests change it
 
     uint32_t ntypes;
     uint32_t nclasses;
@@ -537,11 +541,13 @@ struct Marker {
     uint64_t* ms;
     uint64_t len;
     uint64_t room;
+    uint64_t push_max;  // the largest `how` pushed: MARK_PUSH, or every one of one word past FOLLOW_HEAP_MAX
 };
 
 inline Marker marker_load(HeapState* s) {
     const uint64_t region = reinterpret_cast<uint64_t>(s->region);
-    return {s, region, s->region_used, s->region_used / 2, s->meta, s->ms, s->ms_len, s->ms_room};
+    const uint64_t push_max = s->region_used > s->follow_max ? MARK_LEAF - 1u : MARK_PUSH;
+    return {s, region, s->region_used, s->region_used / 2, s->meta, s->ms, s->ms_len, s->ms_room, push_max};
 }
 inline void marker_save(Marker& k) { k.s->ms_len = k.len; }
 inline void marker_reload(Marker& k) {
@@ -574,9 +580,9 @@ inline uint64_t bit_set(uint64_t mark, uint64_t i) {
 // An odd word is no reference (a record's reference words point at an even field; script values
 // tag small integers with bit 0). One compare turns it away with the words outside the region:
 // the offset rotated right by one has its top bit set when odd, and is half the offset when even.
-// A record of one reference word is not pushed: its word is marked next, in this loop (a chain of
-// such records is followed without a stack; each is marked before its word is read, so the loop
-// ends).
+// A record of one reference word, when not pushed, is not traced: its word is marked next, in this
+// loop (a chain of such records is followed without a stack; each is marked before its word is
+// read, so the loop ends).
 inline void mark_word_k(Marker& k, uint64_t w) {
     for (;;) {
         const uint64_t off = w - k.region;
@@ -597,7 +603,7 @@ inline void mark_word_k(Marker& k, uint64_t w) {
             // The block's start from w itself (blocks are aligned to their size): the offset in the
             // block is then dead once the index is had, which leaves the loop a register.
             const uint64_t rec = (w & ~(BLOCK - 1)) + i * m.cell;
-            if (__builtin_expect(how == MARK_PUSH, 1)) {
+            if (__builtin_expect(how <= k.push_max, 1)) {
                 if (__builtin_expect(k.len < k.room, 1)) {
                     k.ms[k.len++] = rec;
                     return;
@@ -1570,6 +1576,7 @@ uint32_t heap_init(const HeapConfig* cfg) {
     s->ms_cap = MARK_STACK_FIRST;
     s->ms_limit = ~uint64_t(0);
     ms_room_update(s);
+    s->follow_max = FOLLOW_HEAP_MAX;
     if (!s->block_state || !s->blocks || !s->free_blocks || !s->dirty || !s->meta || !s->ms) {
         if (s->block_state) (void)sys::munmap(s->block_state, round_page(s->region_blocks));
         if (s->blocks) (void)sys::munmap(s->blocks, round_page(s->region_blocks * sizeof(Block)));
@@ -2031,6 +2038,10 @@ void set_mark_stack_limit(uint64_t entries) {
         s->ms_limit = entries ? entries : ~uint64_t(0);
         ms_room_update(s);
     }
+}
+
+void set_follow_max(uint64_t bytes) {
+    if (HeapState* s = S()) s->follow_max = bytes == FOLLOW_DEFAULT ? FOLLOW_HEAP_MAX : bytes;
 }
 
 int stress() { return heap.st && heap.st->stress ? 1 : 0; }

@@ -430,6 +430,11 @@ void set_limit(uint64_t bytes);
 int stress();                 // 1 when collecting at every allocation
 void set_stress(int on);      // tests and tools only
 void set_mark_stack_limit(uint64_t entries);  // tests only: forces the overflow path; 0 lifts it
+// Tests only: the heap size (bytes of blocks in use) up to which marking follows the word of a
+// record of one reference word at once rather than pushing the record (0: always pushed);
+// FOLLOW_DEFAULT goes back to the collector's own bound.
+constexpr uint64_t FOLLOW_DEFAULT = ~uint64_t(0);
+void set_follow_max(uint64_t bytes);
 // Tests only: the cost of fresh memory the pacing assumes, in ns per MiB (0: free), in place of
 // FRESH_NS_PER_MIB; FRESH_COST_DEFAULT goes back to that.
 constexpr uint64_t FRESH_COST_DEFAULT = ~uint64_t(0);

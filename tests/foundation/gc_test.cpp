@@ -789,10 +789,12 @@ TEST(Gc, RecordsWithoutReferencesSurviveUntraced) {
     g_leafy = nullptr;
 }
 
-// A record of one reference word is not pushed: marking follows its word at once. Chains of such
-// records, reached from a vector's elements and from a pushed record's map, end in each kind of
-// word: a pushed record holding another chain, a large record whose words are references, a small
-// integer, a record without references, and null; with an unbounded mark stack and one of four.
+// A record of one reference word is not pushed on a small heap: marking follows its word at once;
+// on a large one it goes through the mark stack like any other. Chains of such records, reached
+// from a vector's elements and from a pushed record's map, end in each kind of word: a pushed
+// record holding another chain, a large record whose words are references, a small integer, a
+// record without references, and null; followed and pushed, with an unbounded mark stack and one
+// of four.
 struct Link {
     uint64_t id;
     uint64_t tag;
@@ -923,7 +925,7 @@ __attribute__((noinline)) int links_intact() {
     return n;
 }
 
-TEST(Gc, RecordsOfOneReferenceAreFollowedAtOnce) {
+TEST(Gc, RecordsOfOneReferenceAreFollowedOrPushed) {
     setup();
     if (!T_LINK) T_LINK = gc::type_new({"Link", sizeof(Link), gc::TRACE_MAP, gc::ref_bit(2), nullptr});
     ASSERT_NE(T_LINK, 0u);
@@ -935,14 +937,19 @@ TEST(Gc, RecordsOfOneReferenceAreFollowedAtOnce) {
     // The links, the chains' ends and inner chains, and the vector with its storage.
     const uint64_t records = uint64_t(LINK_CHAINS) * LINK_LEN + (LINK_CHAINS / 5) * (4 + 3 + 1);
     uint64_t with = 0;
-    for (uint64_t limit : {uint64_t(0), uint64_t(4)}) {
-        gc::set_mark_stack_limit(limit);
-        scrub_stack();
-        gc::collect();
-        gc::set_mark_stack_limit(0);
-        EXPECT_EQ(links_intact(), LINK_CHAINS) << "mark stack limit " << limit;
-        with = gc::stats().live_records;
-        EXPECT_GE(with, records) << "mark stack limit " << limit;
+    for (uint64_t follow : {uint64_t(1) << 62, uint64_t(0)}) {
+        for (uint64_t limit : {uint64_t(0), uint64_t(4)}) {
+            gc::set_follow_max(follow);
+            gc::set_mark_stack_limit(limit);
+            scrub_stack();
+            gc::collect();
+            gc::set_mark_stack_limit(0);
+            gc::set_follow_max(gc::FOLLOW_DEFAULT);
+            const char* how = follow == 0 ? "pushed" : "followed";
+            EXPECT_EQ(links_intact(), LINK_CHAINS) << how << ", mark stack limit " << limit;
+            with = gc::stats().live_records;
+            EXPECT_GE(with, records) << how << ", mark stack limit " << limit;
+        }
     }
     gc::root_remove(&g_links);
     g_links = nullptr;
