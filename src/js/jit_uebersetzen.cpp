@@ -154,11 +154,12 @@ void wahr_routine(JitUnit& u) {
     auto nach = [&](CpBuf& l, uint32_t cc) { liste_an(u, l, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
     x86::x_test_r_imm(p, W8, RAX, 1);
     uint64_t satz = jcc_feld(u, CC_E);
-    x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(val::smi_new(0)));
-    nach(falsch, CC_E);
-    nach(wahr, 0xFF);
+    x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(val::smi_new(0)));  // ZF set exactly for 0
+    x86::x_ret(p);
     flicken_hier(u, satz);
-    static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1, "undefined and null are the lowest tags");
+    static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1 && val::TAG_BOOL == 2 && val::TAG_NUMBER == 3 &&
+                      val::TAG_STRING == 4,
+                  "booleans and numbers lie between null and strings");
     x86::x_test_rr(p, W64, RAX, RAX);
     uint64_t null_wort = jcc_feld(u, CC_E);
     x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, 0));
@@ -166,27 +167,27 @@ void wahr_routine(JitUnit& u) {
     nach(wahr, CC_E);
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NULL));
     nach(falsch, CC_BE);
-    // A string is true when not empty; a number record unless ±0 or NaN (its bits doubled, which
-    // drops the sign, are 0 or above those of the infinities).
+    // A string is true when not empty.
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_STRING));
-    uint64_t kein_text = jcc_feld(u, CC_NE);
+    uint64_t text = jcc_feld(u, CC_E);
+    uint64_t sonst = jcc_feld(u, CC_A);
+    // A number record is true unless ±0 or NaN: against +0 both equal and unordered set ZF. A
+    // boolean record's second word (1 or 0) reads as the least denormal or +0, which gives its
+    // truth as well.
+    static_assert(offsetof(val::JsNum, num) == 8 && offsetof(val::JsBool, truth) == 8, "one second word");
+    x86::sse_rr(p, 0, 0, 0x57, 1, 1);                                   // XORPS XMM1, XMM1
+    x86::rm_0f(p, 0x66, 0, 0x2E, 1, x86::mem_disp(RAX, 8));            // UCOMISD XMM1, [RAX + 8]
+    x86::x_ret(p);
+    flicken_hier(u, text);
     x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, int32_t(offsetof(val::JsStr, len))), 0);
     x86::x_ret(p);
-    flicken_hier(u, kein_text);
-    x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::TAG_NUMBER));
-    uint64_t keine_zahl = jcc_feld(u, CC_NE);
-    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, int32_t(offsetof(val::JsNum, num))));
-    x86::alu_rr(p, ALU_ADD, W64, RCX, RCX);
-    nach(falsch, CC_E);
-    konst_op(u, 0xFFE0000000000000ull, [&](const x86::Mem& x) { x86::rm(p, 0x3B, W64, RCX, x); });  // CMP RCX, [x]
-    nach(falsch, CC_A);
     for (uint64_t i = 0; i < wahr.len; i++) flicken_hier(u, wahr.ptr[i]);
     x86::x_test_rr(p, W64, RSP, RSP);  // RSP is never 0: ZF clear
     x86::x_ret(p);
     for (uint64_t i = 0; i < falsch.len; i++) flicken_hier(u, falsch.ptr[i]);
     x86::x_cmp_rr(p, W32, RAX, RAX);
     x86::x_ret(p);
-    flicken_hier(u, keine_zahl);
+    flicken_hier(u, sonst);
     flicken_hier(u, null_wort);
     x86::rr(p, 0x89, W64, R13, RDI);
     x86::rr(p, 0x89, W64, RAX, RSI);

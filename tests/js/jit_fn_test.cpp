@@ -53,6 +53,26 @@ TEST(JitFn, MadeFunctionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_al
 
 TEST(JitFn, MadeFunctionsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(FN_CASES); }
 
+// A constructor's `x ? x : 0`, !x, if and while on values of every kind: number records that are
+// ±0 or NaN however made are false, denormals, the infinities and integral doubles true.
+const Case TRUTH_CASES[] = {
+    {"truth of numbers of every kind and of the other values in a constructor",
+     "function V(x) { this.x = x ? x : 0; this.n = !x; if (x) this.j = 1; else this.j = 2; var c = 0; while (x && c < 2) c++; this.c = c; } "
+     "var vals = [0, -0, 0 * -1, 0 / -3, 0 / 0, NaN, Math.sqrt(-1), 5e-324, -5e-324, 1e-310 / 3, -1e-310, Infinity, -Infinity, 1 / 0, -1 / 0, "
+     "1, -1, 0.5 + 0.5, 2 ** 31, -(2 ** 31) - 1, 2 ** 53, 0.1, -0.1, 1e300 * 1e10, true, false, undefined, null, '', 'a', {}, 0n, 2n]; "
+     "var t = []; for (var k = 0; k < 40; k++) for (var i = 0; i < vals.length; i++) { var v = new V(vals[i]); "
+     "  if (k == 39) t.push(v.j + (v.n ? 'n' : 'y') + v.c + (v.x === 0 ? (1 / v.x > 0 ? '+' : '-') : '')); } "
+     "print(t.join(' ')); ",
+     "2n0+ 2n0+ 2n0+ 2n0+ 2n0+ 2n0+ 2n0+ 1y2 1y2 1y2 1y2 1y2 1y2 1y2 1y2 1y2 1y2 1y2 1y2 1y2 1y2 1y2 1y2 1y2 1y2 "
+     "2n0+ 2n0+ 2n0+ 2n0+ 1y2 1y2 2n0+ 1y2\n"},
+};
+
+TEST(JitFn, TruthOfValuesInAConstructorAgreesInEveryTier) { tier_cases::check_all(TRUTH_CASES, true); }
+
+TEST(JitFn, TruthOfValuesInAConstructorAgreesUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(TRUTH_CASES);
+}
+
 // A body's this loaded once at its head and read behind jump landings: a strict function's
 // primitive this, a sloppy function's wrapper, undefined (the global object, or a TypeError when
 // strict), called from the executor and from generated code.

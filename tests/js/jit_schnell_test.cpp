@@ -1036,7 +1036,8 @@ const Fall GLEICH[] = {
 const Fall WAHR[] = {
     {"truth of every kind of value",
      "var vals = [null, undefined, {}, [], 0, 1, -0, NaN, '', 'a', 0.5, true, false, Symbol(), 0n, 1n, function () {}, /x/, new Boolean(false),"
-     " Infinity, -Infinity, -NaN, 1e300, -1e-300, 5e-324, 2 ** 53, -(2 ** 60), 0 / -3, 'a long string', String.fromCharCode(0)];"
+     " Infinity, -Infinity, -NaN, 1e300, -1e-300, 5e-324, 2 ** 53, -(2 ** 60), 0 / -3, 'a long string', String.fromCharCode(0),"
+     " -5e-324, 1e-310 / 3, 0 * -1, 0 / 0, Math.sqrt(-1), 0.5 + 0.5, 2 ** 31, -(2 ** 31) - 1];"
      "var r = []; for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var v = vals[i], s = 0, n = 0;"
      "  if (v) s += 1; if (!v) s += 2; while (v) { s += 4; break; } s += !v ? 8 : 16; do { n++; } while (v && n < 3); r.push(s + n * 100); }"
      "print(r.join(' '));"},
