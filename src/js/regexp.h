@@ -499,6 +499,9 @@ Result<uint8_t> regexp_test(Realm* realm, Value r, Value s);
 // One built-in exec of re on s from index `last` without reading or writing lastIndex (for loops
 // whose lastIndex traffic no script can see); cb made by cap_buf_init for re.
 Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, CapBuf& cb);
+// exec_match's scan for a loop's next match from `last`, without reading or writing lastIndex: a
+// pattern without groups goes on from the plan the last call on cb left.
+Result<uint8_t> exec_next(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, CapBuf& cb);
 // Whether r's own lastIndex is a writable data property, so that writing a number to it cannot
 // fail or run script.
 bool plain_last_index(Realm* realm, Value r);

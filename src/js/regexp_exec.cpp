@@ -1699,6 +1699,27 @@ Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool mem
 }
 
 
+Result<uint8_t> exec_next(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, CapBuf& cb) {
+    // (exec_match_full's scan, lastIndex aside.)
+    if (interp::stapel_knapp(*realm->ctx)) {
+        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
+        return {t.status, 0};
+    }
+    uint32_t st = cap_buf_ready_in(cb, re->re_groups);
+    if (st != STATUS_OK) return {st, 0};
+    const uint8_t sticky = (re->re_bits & FLAG_Y) != 0;
+    ScanOut found{STATUS_OK, 0, 0, 0};
+    if (last <= s->len && !anchored_miss(re, s, last) &&
+        (re->re_groups != 0 || !shape_scan(realm, re, s, last, cb, &found)))
+        found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, cb.plan);
+    if (found.status != STATUS_OK) return {found.status, 0};
+    if (found.native_hit) {
+        Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
+        return {t.status, 0};
+    }
+    return {STATUS_OK, found.found};
+}
+
 Result<uint8_t> exec_at(Realm* realm, JsRegExp* re, JsStr* s, uint64_t last, CapBuf& cb) {
     if (interp::stapel_knapp(*realm->ctx)) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);

@@ -455,9 +455,9 @@ uint32_t room_for_subject(JsStr* acc, Value s) {
 // A global replace with the built-in exec, a writable lastIndex and a template without '$': no
 // script runs between the execs, and each exec reads back the lastIndex the one before wrote, so
 // the matches are found in one local loop; the last, failing exec leaves lastIndex at 0, where the
-// caller put it. (A replacer function runs between two execs and sees lastIndex, so it takes the
-// general loop.) *keep says whether the result may be kept for the same replace again: the loop
-// ended before LOOP_MAX, so lastIndex was not written.
+// caller put it. (A replacer function sees lastIndex, so it takes replace_by_fn.) *keep says
+// whether the result may be kept for the same replace again: the loop ended before LOOP_MAX, so
+// lastIndex was not written.
 Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uint8_t full_unicode, bool* keep) {
     JsRegExp* re = regexp_rec(rx);
     JsStr* str = val::as_str(s);
@@ -559,6 +559,83 @@ Result<Value> replace_all_plain(Realm* realm, Value rx, Value s, Value tmpl, uin
     return {STATUS_OK, val::as_value(acc)};
 }
 
+// The replaced text of s once the replacements are in acc up to next_pos: the rest of s appended,
+// or s itself when nothing was replaced.
+Result<Value> replace_rest(Realm* realm, Value s, JsStr* acc, uint64_t next_pos) {
+    if (acc->len == 0 && next_pos == 0) return {STATUS_OK, s};
+    uint32_t st = append_range(acc, s, next_pos, val::str_len(s));
+    if (st != STATUS_OK) return undef(realm, st);
+    return {STATUS_OK, val::as_value(acc)};
+}
+
+// A global replace by a function with the built-in exec and no named groups. The matches depend
+// only on the pattern and the subject, which no script can change, so each is found just before its
+// replacer call from a cursor of the loop's own: in the steps every exec comes before the first
+// call, and the last, failing one leaves lastIndex at 0, where it already is (a write of a number
+// to a writable lastIndex is seen by no one). A replacer that moves lastIndex, swaps exec or scans
+// the same text thus finds no exec after it, as in the steps, and no list of matches is kept.
+Result<Value> replace_by_fn(Realm* realm, Value rx, Value s, Value fn, uint8_t full_unicode) {
+    JsRegExp* re = regexp_rec(rx);
+    JsStr* str = val::as_str(s);
+    Result<JsStr*> acc = val::str_new(realm);
+    if (!acc.ok()) return undef(realm, acc.status);
+    const Value none = empty(realm);
+    CapBuf cb;
+    uint64_t last = 0, next_pos = 0, round = 0;
+    for (; round < LOOP_MAX; round++) {
+        Result<uint8_t> f = exec_next(realm, re, str, last, cb);
+        if (!f.ok() || thrown(realm)) return undef(realm, f.status);
+        if (!f.value) break;
+        if (round == 0) {
+            uint32_t st = room_for_subject(acc.value, s);
+            if (st != STATUS_OK) return undef(realm, st);
+        }
+        last = uint64_t(cb.caps[1]);
+        if (cb.caps[1] == cb.caps[0]) last = advance_index(s, last, full_unicode);
+        Result<uint8_t> one = raw_replacement(realm, cb, s, acc.value, &next_pos, none, fn, 1);
+        if (!one.ok() || thrown(realm)) return undef(realm, one.status);
+    }
+    if (round == LOOP_MAX) {
+        // The steps stopped short of the failing exec: lastIndex where the last match left it.
+        uint32_t st = write_last_index(realm, rx, last);
+        if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+    }
+    return replace_rest(realm, s, acc.value, next_pos);
+}
+
+// A global replace whose exec is not the built-in one, or that reads the match arrays (named
+// groups, a template with '$'): every exec first, keeping the arrays, then the replacements in
+// order, as the steps say. Each match advances lastIndex or comes from a script's exec, so the
+// list is bounded by the subject's length + 1 or by LOOP_MAX; a list too large for memory fails as
+// any allocation does.
+Result<Value> replace_collected(Realm* realm, Value rx, Value s, Value tmpl, Value fn, uint8_t functional,
+                                uint8_t full_unicode) {
+    Result<gc::GcVec*> found = gc::vec_new(gc::VEC_REFS);
+    if (!found.ok()) return undef(realm, found.status);
+    for (uint64_t round = 0; round < LOOP_MAX; round++) {
+        Result<Value> z = exec_of(realm, rx, s);
+        if (!z.ok() || thrown(realm)) return undef(realm, z.status);
+        if (val::is_null(z.value)) break;
+        uint32_t st = gc::vec_push(found.value, z.value);
+        if (st != STATUS_OK) return undef(realm, st);
+        Result<Value> t = match_text(realm, z.value);
+        if (!t.ok() || thrown(realm)) return undef(realm, t.status);
+        if (val::str_len(t.value) == 0) {
+            st = bump_after_empty(realm, rx, s, full_unicode);
+            if (st != STATUS_OK || thrown(realm)) return undef(realm, st);
+        }
+    }
+    Result<JsStr*> acc = val::str_new(realm);
+    if (!acc.ok()) return undef(realm, acc.status);
+    uint64_t next_pos = 0;
+    for (uint64_t i = 0; i < gc::vec_len(found.value); i++) {
+        Result<uint8_t> one =
+            one_replacement(realm, gc::vec_get(found.value, i), s, acc.value, &next_pos, tmpl, fn, functional);
+        if (!one.ok() || thrown(realm)) return undef(realm, one.status);
+    }
+    return replace_rest(realm, s, acc.value, next_pos);
+}
+
 Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value, uint8_t global,
                             uint8_t full_unicode) {
     const uint8_t functional = val::is_callable(replace_value);
@@ -603,6 +680,11 @@ Result<Value> do_replace_in(Realm* realm, Value rx, Value s, Value replace_value
     if (first_only)
         if (Value known = replace_known(realm, regexp_rec(rx), val::as_str(s), val::as_str(tmpl), &slot))
             return {STATUS_OK, known};
+    // (A global replace whose rounds no script can see stays in the loop below.)
+    const bool raw = plain_first && !dollar && !has_names(regexp_rec(rx));
+    if (global && functional && raw && plain_li) return replace_by_fn(realm, rx, s, replace_value, full_unicode);
+    if (global && (functional || !raw))
+        return replace_collected(realm, rx, s, tmpl, replace_value, functional, full_unicode);
     Result<JsStr*> acc = val::str_new(realm);
     if (!acc.ok()) return undef(realm, acc.status);
     uint64_t next_pos = 0;

@@ -6,6 +6,7 @@
 #include "foundation/gc.h"
 #include "js/js_host.h"
 #include "js/regexp.h"
+#include "tier_cases.h"
 
 namespace {
 
@@ -412,7 +413,7 @@ TEST_F(RegExpTest, ProtocolMethods) {
         {"'\\u{1F600}'.split(/(?:)/u).length + ',' + '\\u{1F600}'.split(/(?:)/).length", "1,2"},
         {"(function () { var seen = []; var r = /a/g; 'aaa'.replace(r, function () { seen.push(r.lastIndex); "
          "return 'b'; }); return seen.join(); })()",
-         "1,2,3"},
+         "0,0,0"},
         {"'abc'.replace(/b/, '[$$|$&|$`|$\\'|$0|$00|$01|$1|$2]')", "a[$|b|a|c|$0|$00|$01|$1|$2]c"},
         {"'abc'.replace(/(b)/, '$01$12$2')", "abb2$2c"},
         {"'abc'.replace(/(?<x>b)(?<y>z)?/, '[$<x>|$<y>|$<x]')", "a[b||$<x]c"},
@@ -639,6 +640,42 @@ TEST_F(RegExpTest, ReplacerLoopsGoOnFromTheLastPlan) {
     table(cases, sizeof cases / sizeof cases[0]);
 }
 
+// A global replace by a function (or one that reads the match arrays) execs to the last, failing
+// match before the first replacer call: a replacer sees lastIndex 0, and what it does to lastIndex
+// or the pattern changes neither which matches are replaced nor the count of calls.
+TEST(RegExpTiers, GlobalReplaceCollectsTheMatchesBeforeTheReplacer) {
+    static const tier_cases::Case cases[] = {
+        {"reset", "var re = /a/g, n = 0; var r = 'aaaa'.replace(re, function (m, i) { if (++n > 10) throw 1; "
+                  "re.lastIndex = 0; return 'b'; }); print(r, n);", "bbbb 4\n"},
+        {"seen", "var c = [], re = /./g; 'abc'.replace(re, function (m) { c.push(re.lastIndex); return m; }); "
+                 "print(c.join(), re.lastIndex);", "0,0,0 0\n"},
+        {"far", "var s = [], re = /b/g; var r = 'abcb'.replace(re, function (m, i) { s.push(i); re.lastIndex = "
+                "100; return ''; }); print(r, s.join(), re.lastIndex);", "ac 1,3 100\n"},
+        {"group", "var re = /(a)/g; print('aXa'.replace(re, function (m, a, i) { re.lastIndex = 0; return '[' + "
+                  "a + i + ']'; }));", "[a0]X[a2]\n"},
+        {"named", "var re = /(?<x>a)/g; print('aXa'.replace(re, function (m, a, i, s, g) { re.lastIndex = 0; "
+                  "return g.x + i; }), re.lastIndex);", "a0Xa2 0\n"},
+        {"renew", "var re = /a/g, f = []; print('aba'.replace(re, function (m, i) { f.push(re.flags); re = new "
+                  "RegExp('b', 'y'); return i; }), f.join(), re.lastIndex);", "0b2 g,y 0\n"},
+        {"throws", "var re = /a/g, k = 0; try { 'aaa'.replace(re, function () { if (++k == 2) throw 7; return "
+                   "'x'; }); } catch (e) { print(e, k, re.lastIndex); }", "7 2 0\n"},
+        {"collects", "print('a1b2c3'.replace(/([a-z])(\\d)/g, function (m, l, d, i) { var a = []; for (var k = 0; "
+                     "k < 3000; k++) a.push({k: k}); return d + l + i; }));", "1a02b23c4\n"},
+        {"unicode", "var re = /(?:)/gu, p = []; var r = '\\u{1F600}x'.replace(re, function (m, i) { p.push(i); "
+                    "re.lastIndex = 0; return '-'; }); print(p.join(), r.length);", "0,2,3 6\n"},
+        {"exec", "var log = [], re = /b/g; re.exec = function (s) { var r = RegExp.prototype.exec.call(this, s); "
+                 "log.push('e' + (r ? r.index : '-')); return r; }; print('abab'.replace(re, function (m, i) { "
+                 "log.push('r' + i); return 'B'; }), log.join());", "aBaB e1,e3,e-,r1,r3\n"},
+        {"sealed", "var re = /a/g; print('aaa'.replace(re, function (m, i) { if (i == 0) { re.exec = function () { "
+                   "throw 9; }; Object.defineProperty(re, 'lastIndex', { value: 7, writable: false }); } return i; "
+                   "}), re.lastIndex);", "012 7\n"},
+        {"all", "var re = /a/g, n = 0; print('aaa'.replaceAll(re, function () { n++; re.lastIndex = 0; return 'b'; "
+                "}), n);", "bbb 3\n"},
+    };
+    tier_cases::check_all(cases, true);
+    tier_cases::check_all_stressed(cases);
+}
+
 TEST_F(RegExpTest, KeptOutcomesOutliveACollectionOnlyWithTheirRecords) {
     // Scan and replace outcomes are kept past a collection while their subject, template and result
     // records live: texts kept answer as before, and texts made after the collection (of the same
@@ -700,10 +737,10 @@ TEST_F(RegExpTest, LoopsKeepTheirScanPlanOnlyWhileItStillFits) {
     static const char* const cases[][2] = {
         {"(function () { var r = /q(a)/g, t = 'qaqbqa', n = 0; "
          "var z = t.replace(r, function (m, a) { if (n++ < 3) t.match(r); return a + r.lastIndex; }); return z + r.lastIndex; })()",
-         "a0a0a0a2a60"},
+         "a0qba00"},
         {"(function () { var r = /a/g, seen = []; var z = 'aaa'.replace(r, function (m, i) { seen.push(r.lastIndex); return i; }); "
          "return z + '|' + seen.join(); })()",
-         "012|1,2,3"},
+         "012|0,0,0"},
         {"(function () { var s = 'x'.repeat(70), p = '(x)'.repeat(66); "
          "var m = s.replace(new RegExp(p, 'g'), function () { return arguments[66] + arguments.length; }); "
          "return m + '|' + s.split(new RegExp(p)).length; })()",
