@@ -4496,22 +4496,32 @@ static void laenge_speichern(JitUnit& u, uint32_t a) {
 
 // The object's own data property key at the table slot platz (1 + its index), as a read cached
 // there finds it.
-void einbett_eigen(JitUnit& u, uint32_t key, uint32_t platz) {
+// RAX an ordinary object of the class whose own properties a body's read and store take.
+void einbett_objekt(JitUnit& u) {
     rax_zeiger_wache(u);
     x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
     wache(u, CC_NE);
     klasse_eigen_testen(u);
     wache(u, CC_NE);
-    const int32_t d = int32_t(32 * (platz - 1));
-    mov_rm(u, RCX, m(RAX, O_PROPS));
-    test_rr(u, RCX);
-    wache(u, CC_E);
+}
+
+// The table in RCX has a slot platz (1 + its index) holding key.
+void einbett_platz(JitUnit& u, uint32_t key, uint32_t platz) {
     if (platz - 1 >= val::PROP_MAP_FIRST) {
         x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, M_CAP), int64_t(platz - 1));
         wache(u, CC_BE);
     }
-    schluessel_cmp(u, m(RCX, M_SLOTS + d), key, RDX);
+    schluessel_cmp(u, m(RCX, M_SLOTS + int32_t(32 * (platz - 1))), key, RDX);
     wache(u, CC_NE);
+}
+
+void einbett_eigen(JitUnit& u, uint32_t key, uint32_t platz) {
+    einbett_objekt(u);
+    const int32_t d = int32_t(32 * (platz - 1));
+    mov_rm(u, RCX, m(RAX, O_PROPS));
+    test_rr(u, RCX);
+    wache(u, CC_E);
+    einbett_platz(u, key, platz);
     x86::x_test_m_imm(u.code, W8, m(RCX, M_SLOTS + d + 8 + P_ATTRS), int64_t(val::ATTR_ACCESSOR));
     wache(u, CC_NE);
     mov_rm(u, RAX, m(RCX, M_SLOTS + d + 8 + P_VALUE));
@@ -4523,27 +4533,14 @@ void einbett_eigen(JitUnit& u, uint32_t key, uint32_t platz) {
 // with nothing written since, has passed the object's tests (`gelesen`), and at the same key and
 // slot those of the slot too (`gleich`).
 void einbett_setzen(JitUnit& u, uint32_t key, uint32_t platz, uint32_t r, bool gelesen, bool gleich) {
-    if (!gelesen) {
-        rax_zeiger_wache(u);
-        x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
-        wache(u, CC_NE);
-        klasse_eigen_testen(u);
-        wache(u, CC_NE);
-    }
+    if (!gelesen) einbett_objekt(u);
     const int32_t d = int32_t(32 * (platz - 1));
     mov_rm(u, RCX, m(RAX, O_PROPS));
     if (!gelesen) {
         test_rr(u, RCX);
         wache(u, CC_E);
     }
-    if (!gleich) {
-        if (platz - 1 >= val::PROP_MAP_FIRST) {
-            x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, M_CAP), int64_t(platz - 1));
-            wache(u, CC_BE);
-        }
-        schluessel_cmp(u, m(RCX, M_SLOTS + d), key, RDX);
-        wache(u, CC_NE);
-    }
+    if (!gleich) einbett_platz(u, key, platz);
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RCX, M_SLOTS + d + 8 + P_ATTRS),
                    int64_t(val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE));
     wache(u, CC_NE);

@@ -2015,18 +2015,36 @@ struct Einbettung {
     uint8_t smi[256];            // registers only small integers are written to
 };
 
-bool einbett_gerade(const JitUnit& u, uint64_t at, Einbettung& e) {
+// A call site whose one callee's body may run in place: the callee's memo and body end, the
+// call's argument count and the caller's register of its first argument.
+struct EbStelle {
+    const bc::BcCallMemo* m;
+    uint32_t node, b, c, first, end;
+    bool callt;
+};
+
+bool einbett_stelle(const JitUnit& u, uint64_t at, EbStelle& s) {
     if (u.bc == nullptr || at + 1 >= u.bc_worte_len || k(K_LENGTH) == 0) return false;
     const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
     if ((op != bc::OP_CALL && op != bc::OP_CALLT) || imm == 0 || imm == bc::CALL_SEEN_MANY) return false;
-    const uint32_t node = (imm & bc::CALL_SEEN_NODE) - 1;
-    const bool callt = op == bc::OP_CALLT;
-    const uint32_t b = (w >> 16) & 255, c = w >> 24, first = callt ? b + 2 : b + 1;
-    if (callt && (liest_call(u, at, b) || liest_nativ(u, at, b))) return false;
-    const bc::BcCallMemo* m = bc::call_memo_find(u.bc->call_memo, node);
-    if (m == nullptr || (m->nparams & (bc::MEMO_FWD | bc::MEMO_ENV)) || m->nparams > 255) return false;
-    const uint32_t end = bc::bc_ende_of(*u.bc, m->body);
-    if (m->fast == 0 || end <= m->fast || end > u.bc_worte_len) return false;
+    s.node = (imm & bc::CALL_SEEN_NODE) - 1;
+    s.callt = op == bc::OP_CALLT;
+    s.b = (w >> 16) & 255;
+    s.c = w >> 24;
+    s.first = s.callt ? s.b + 2 : s.b + 1;
+    if (s.callt && (liest_call(u, at, s.b) || liest_nativ(u, at, s.b))) return false;
+    s.m = bc::call_memo_find(u.bc->call_memo, s.node);
+    if (s.m == nullptr || (s.m->nparams & (bc::MEMO_FWD | bc::MEMO_ENV)) || s.m->nparams > 255) return false;
+    s.end = bc::bc_ende_of(*u.bc, s.m->body);
+    return s.m->fast != 0 && s.end > s.m->fast && s.end <= u.bc_worte_len;
+}
+
+bool einbett_gerade(const JitUnit& u, uint64_t at, Einbettung& e) {
+    EbStelle s;
+    if (!einbett_stelle(u, at, s)) return false;
+    const bc::BcCallMemo* m = s.m;
+    const uint32_t node = s.node, b = s.b, c = s.c, first = s.first, end = s.end;
+    const bool callt = s.callt;
     // What each register of the body holds: QUELLE + the caller's register, KETTE + a chain whose
     // last value it is, VERGL the compare, KONST + a constant's index, UNDEF, GLOBAL + a global's
     // value, BIT the bit operator's, or 0 nothing known.
@@ -2178,17 +2196,11 @@ bool einbett_gerade(const JitUnit& u, uint64_t at, Einbettung& e) {
 // whole run, so that the ways meeting at a jump's target find every value where they left it;
 // a register is read only where every way there has written it.
 bool einbett_prog_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
-    if (u.bc == nullptr || at + 1 >= u.bc_worte_len || k(K_LENGTH) == 0) return false;
-    const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
-    if ((op != bc::OP_CALL && op != bc::OP_CALLT) || imm == 0 || imm == bc::CALL_SEEN_MANY) return false;
-    const uint32_t node = (imm & bc::CALL_SEEN_NODE) - 1;
-    const bool callt = op == bc::OP_CALLT;
-    const uint32_t b = (w >> 16) & 255, c = w >> 24, first = callt ? b + 2 : b + 1;
-    if (callt && (liest_call(u, at, b) || liest_nativ(u, at, b))) return false;
-    const bc::BcCallMemo* m = bc::call_memo_find(u.bc->call_memo, node);
-    if (m == nullptr || (m->nparams & (bc::MEMO_FWD | bc::MEMO_ENV)) || m->nparams > 255) return false;
-    const uint32_t end = bc::bc_ende_of(*u.bc, m->body);
-    if (m->fast == 0 || end <= m->fast || end > u.bc_worte_len || end - m->fast > 2 * EB_PROG_MAX) return false;
+    EbStelle s;
+    if (!einbett_stelle(u, at, s) || s.end - s.m->fast > 2 * EB_PROG_MAX) return false;
+    const bc::BcCallMemo* m = s.m;
+    const uint32_t node = s.node, b = s.b, c = s.c, first = s.first, end = s.end;
+    const bool callt = s.callt;
     e = Einbettung{};
     e.node = node;
     e.form = EB_PROG;
