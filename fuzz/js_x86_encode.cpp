@@ -1,8 +1,8 @@
 // Random instruction forms with any operand values (out-of-range registers, widths, scales and
 // condition codes included) into a code buffer of a small limit. Each instruction is also
-// encoded alone into a fresh buffer: it must be 1 to 15 bytes, and the small buffer must take it
-// whole when it fits and refuse it whole (and everything after) when it does not, never growing
-// past its limit. In-place overwrites never change the length.
+// encoded alone into a fresh buffer at the same offset: it must be 1 to 15 bytes, and the small
+// buffer must take it whole when it fits and refuse it whole (and everything after) when it does
+// not, never growing past its limit. In-place overwrites never change the length.
 #include <cstdint>
 #include <cstdlib>
 
@@ -127,20 +127,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (r.u8() & 0x40) o.m.skala = r.u8();
         o.m.disp = (r.u8() & 1) ? int32_t(r.u32()) : int32_t(int8_t(r.u8()));
 
+        // Alone at the same offset: a RIP-relative operand's displacement depends on it.
+        const uint64_t before = puf_len(p);
         Puf alone;
         puf_new(alone);
+        for (uint64_t k = 0; k < before; k++) puf_b(alone, 0x90);
         emit(alone, o);
-        const uint64_t len = puf_len(alone);
+        const uint64_t len = puf_len(alone) - before;
         if (puf_status(alone) != 0 || len == 0 || len > 15) abort();
 
-        const uint64_t before = puf_len(p);
         emit(p, o);
         const uint64_t after = puf_len(p);
         if (after > limit) abort();
         if (!failed && before + len <= limit) {
             if (puf_status(p) != 0 || after != before + len) abort();
             for (uint64_t i = 0; i < len; i++)
-                if (puf_at(p, before + i) != puf_at(alone, i)) abort();
+                if (puf_at(p, before + i) != puf_at(alone, before + i)) abort();
         } else {
             failed = true;
             if (puf_status(p) != 1 || after != before) abort();
