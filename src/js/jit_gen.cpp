@@ -2216,12 +2216,7 @@ static void g_gleich(JitUnit& u, bool streng, uint32_t gleich, uint32_t a, uint3
         mem::cp_init(zum_ruf);
         auto kein_text = [&](uint32_t cc) { liste_an(u, streng ? nein : allgemein, uint32_t(jcc_feld(u, cc))); };
         lade(u, RAX, b);
-        x86::x_test_r_imm(p, W8, RAX, 1);
-        kein_text(CC_NE);
-        test_rr(u, RAX);
-        kein_text(CC_E);
-        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_STRING));
-        kein_text(CC_NE);
+        satz_pruefen(u, RAX, val::TAG_STRING, kein_text);
         const uint64_t n = kt->len;
         x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, S_LEN), int64_t(n));
         liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
@@ -5275,12 +5270,7 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
 // Every refusal guards (u.wachen); RSI, R10 and R11 kept.
 static void feld_dicht(JitUnit& u, uint32_t zahl) {
     Puf& p = u.code;
-    x86::x_test_r_imm(p, W8, R11, 1);
-    wache(u, CC_NE);
-    test_rr(u, R11);
-    wache(u, CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W64, m(R11, O_TAG), int64_t(val::TAG_OBJECT));
-    wache(u, CC_NE);
+    satz_pruefen(u, R11, val::TAG_OBJECT, [&](uint32_t cc) { wache(u, cc); });
     x86::alu_m_imm(p, ALU_CMP, W8, m(R11, O_CLS), int64_t(val::CLS_ARRAY));
     wache(u, CC_NE);
     static_assert(val::OBJ_EXTENSIBLE < 0x80, "the flag test is an 8-bit TEST");

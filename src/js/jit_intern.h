@@ -58,6 +58,17 @@ inline x86::Mem fest_direkt_mem(const JitUnit& u, uint64_t adresse) {
     return x86::abs_moeglich(adresse) ? x86::mem_abs(int32_t(adresse)) : x86::mem_nah(u.code, adresse);
 }
 
+// Whether the word in r is a record (neither a small integer nor null) of the given tag: each
+// test is followed by raus(cc), cc the condition under which the word is not one.
+template <class F> void satz_pruefen(JitUnit& u, uint32_t r, uint64_t tag, F raus) {
+    x86::x_test_r_imm(u.code, x86::W8, r, 1);
+    raus(x86::CC_NE);
+    x86::x_test_rr(u.code, x86::W64, r, r);
+    raus(x86::CC_E);
+    x86::alu_m_imm(u.code, x86::ALU_CMP, x86::W64, x86::mem_disp(r, 0), int64_t(tag));
+    raus(x86::CC_NE);
+}
+
 // A 64-bit word from the unit's constant words, which lie behind its code: the memory operand
 // of the one instruction emit(const x86::Mem&) appends, which must end with that operand's
 // displacement (no immediate behind it). The operand is RIP-relative within the unit, so it

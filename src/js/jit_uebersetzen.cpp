@@ -520,12 +520,7 @@ void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first
         x86::shift_r_imm(p, EXT_SAR, W64, R9, 1);
         if (cca) {
             lade(u, RDI, this_reg);
-            x86::x_test_r_imm(p, W8, RDI, 1);
-            zum_ruf(CC_NE);
-            x86::x_test_rr(p, W64, RDI, RDI);
-            zum_ruf(CC_E);
-            x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RDI, 0), int64_t(val::TAG_STRING));
-            zum_ruf(CC_NE);
+            satz_pruefen(u, RDI, val::TAG_STRING, zum_ruf);
             x86::rm(p, 0x3B, W64, R9, x86::mem_disp(RDI, STR_LEN));
             zum_ruf(CC_AE);
             x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RDI, STR_UNITS));
@@ -2507,14 +2502,7 @@ uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t cal
     lade(u, RAX, callee);
     x86::alu_m_imm(p, ALU_CMP, W64, fest_mem(u, slot + EB_FEHL, RSI), int64_t(interp::JIT_EINBETT_FEHL_MAX));
     liste_an(u, aus, uint32_t(jcc_feld(u, CC_AE)));
-    if (!objekt_bekannt(u, callee)) {
-        x86::x_test_r_imm(p, W8, RAX, 1);
-        weg(CC_NE);
-        x86::x_test_rr(p, W64, RAX, RAX);
-        weg(CC_E);
-        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
-        weg(CC_NE);
-    }
+    if (!objekt_bekannt(u, callee)) satz_pruefen(u, RAX, val::TAG_OBJECT, weg);
     x86::alu_m_imm(p, ALU_CMP, W8, x86::mem_disp(RAX, O_CLS_R), int64_t(val::CLS_FUNCTION));
     weg(CC_NE);
     x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, O_NODE), int64_t(e.node));
@@ -2762,14 +2750,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         flicken_hier(u, alt);
     }
     // A callee that an access before proved an object (x.apply read from x) needs no test.
-    if (!objekt_bekannt(u, callee)) {
-        x86::x_test_r_imm(p, W8, RAX, 1);
-        wache(u, CC_NE);
-        x86::x_test_rr(p, W64, RAX, RAX);
-        wache(u, CC_E);
-        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
-        wache(u, CC_NE);
-    }
+    if (!objekt_bekannt(u, callee)) satz_pruefen(u, RAX, val::TAG_OBJECT, [&](uint32_t cc) { wache(u, cc); });
     x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RAX, O_CLS_R));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
     mit_call = mit_call && callt && c >= 1 && first + 1 < 256;
@@ -3687,12 +3668,8 @@ void stub_zurueck(JitUnit& u, const uint32_t* s) {
     }
     if (s[6] != 0) {
         lade(u, RAX, (s[6] & ~STUB_KLASSE) - 1);
-        x86::x_test_r_imm(p, W8, RAX, 1);
-        raus[1] = jcc_feld(u, CC_NE);
-        x86::x_test_rr(p, W64, RAX, RAX);
-        raus[2] = jcc_feld(u, CC_E);
-        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, 0), int64_t(val::TAG_OBJECT));
-        raus[3] = jcc_feld(u, CC_NE);
+        uint32_t n = 1;
+        satz_pruefen(u, RAX, val::TAG_OBJECT, [&](uint32_t cc) { raus[n++] = jcc_feld(u, cc); });
         if ((s[6] & STUB_KLASSE) != 0) klasse_pruefen(u, &klasse_raus);
     }
     if (rax != 0) lade(u, RAX, rax - 1);
@@ -4048,7 +4025,8 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
         while (j < l.n && l.s[j].kopf != k) j++;
         if (j == l.n) {
             if (l.n == SCHLEIFEN_MAX) continue;
-            l.s[l.n++] = Schleife{k, at, {}, false, 0, 0, 0};
+            l.s[l.n] = Schleife{};
+            l.s[l.n++].kopf = k;
         }
         l.s[j].ende = at;
     }
