@@ -29,6 +29,7 @@ constexpr int32_t F_BASIS = int32_t(offsetof(gc::AllocFast, word_base));
 constexpr int32_t F_ZELLE = int32_t(offsetof(gc::AllocFast, cell));
 constexpr int32_t E_NEU = int32_t(8 * interp::JIT_STELLE_NEU);
 constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
+constexpr int32_t R_ARRAY_CTOR = int32_t(offsetof(val::Realm, array_ctor));
 constexpr int32_t V_DATA = int32_t(offsetof(gc::GcVec, data));
 constexpr int32_t V_HEAD = int32_t(offsetof(gc::GcVec, head));
 static_assert(sizeof(gc::GcVec::head) == 4, "the head word is 32-bit");
@@ -442,6 +443,47 @@ bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm)
     rm(p, 0x89, W64, R8, m(RCX, 56));
     alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), int64_t(c + 3));
     speichere(u, a, RCX);
+    return true;
+}
+
+bool neu_array_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, CpBuf& anders, uint64_t* fertig) {
+    *fertig = 0;
+    const uint64_t obj_klasse = val::obj_short_class_slot();
+    if (c != 0 || obj_klasse == 0 || k(K_GC_STATUS) == 0) return false;
+    // A vector without storage is the bare record of its type (vec_new).
+    const uint64_t vec_klasse = reinterpret_cast<uint64_t>(&gc::heap.fixed[gc::VEC_TYPE]);
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, anders, uint32_t(jcc_feld(u, cc))); };
+    // The callee is this realm's Array itself (a reassigned global, another realm's Array or a
+    // subclass's new.target all differ), so its prototype is the realm's array prototype: its
+    // "prototype" can be neither written nor reconfigured.
+    lade(u, RAX, b);
+    rm(p, 0x3B, W64, RAX, m(R13, R_ARRAY_CTOR));
+    nein(CC_NE);
+    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
+    nein(CC_NE);
+    const uint64_t obj_zelle = klasse_laden(u, obj_klasse, R10, R11, anders);
+    const uint64_t vec_zelle = klasse_laden(u, vec_klasse, R9, RCX, anders);
+    // Nothing refuses from here on.
+    zelle_nehmen(u, R9, RCX, RDX, R8, vec_zelle);
+    zelle_nehmen(u, R10, R11, RCX, R8, obj_zelle);
+    realm_proto_laden(u, val::PROTO_ARRAY);
+    // RDX the vector: no storage, no elements, of references (every word zero).
+    static_assert(sizeof(gc::GcVec) == 32 && gc::VEC_REFS == 0, "the empty vector is four zero words");
+    alu_rr(p, ALU_XOR, W32, R8, R8);
+    for (int32_t d = 0; d < 32; d += 8) rm(p, 0x89, W64, R8, m(RDX, d));
+    // RCX the array as array_new leaves it; its prototype and vector counted as the barrier's
+    // plain path counts them.
+    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
+    rm(p, 0x89, W64, RDI, m(RCX, 8));
+    rm(p, 0x89, W64, R8, m(RCX, O_PROPS));
+    x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32 | val::CLS_ARRAY));
+    rm(p, 0x89, W64, R9, m(RCX, 24));
+    rm(p, 0x89, W64, RDX, m(RCX, O_ELEMS));
+    for (int32_t d = 40; d < 64; d += 8) rm(p, 0x89, W64, R8, m(RCX, d));
+    alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), 2);
+    speichere(u, a, RCX);
+    *fertig = jmp_feld(u);
     return true;
 }
 
