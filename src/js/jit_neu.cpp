@@ -47,6 +47,10 @@ static_assert(val::PROTO_OBJECT < val::PROTO_SLOTS && val::PROTO_ARRAY < val::PR
 
 inline Mem m(uint32_t basis, int32_t disp) { return mem_disp(basis, disp); }
 
+// The largest table a literal's template is copied to in line: the largest of the filled type,
+// whose cell comes unzeroed and has its every word written (table_class_slot answers 0 past it).
+constexpr uint64_t VORLAGE_MAX = 16;
+
 // RDX a table cell of the class whose index + 1 lies at tafel_klasse, RCX an object cell: the
 // cells taken as alloc_fast takes them. Any refusal (a class not made yet, no free cell in a
 // taken word) jumps to a field in fehl before anything is taken. Uses R8-R11.
@@ -272,19 +276,20 @@ bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, CpBuf& ferti
 
 bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     // The site's template (never seen by script; it grows once, from 4 slots to 8, when an object
-    // made from it grows): a table of 4 or 8 slots with one key for each value, slot j's value word
-    // the index of its value. Its words are taken as they are now.
+    // made from it grows): a table of 4, 8 or 16 slots with one key for each value, slot j's value
+    // word the index of its value. Its words are taken as they are now, the order list past the
+    // slots of 16 too.
     const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
     if (kv == nullptr || imm >= gc::vec_len(kv) || c == 0 || b + c > 256 || k(K_GC_STATUS) == 0) return false;
     const val::JsObj* t = val::as_obj(gc::vec_get(kv, imm));
     if (t == nullptr || val::is_lazy_fn(t) || t->props == nullptr) return false;
     const val::PropTable* tm = t->props;
     const uint64_t cap = tm->cap;
-    if ((cap != val::PROP_MAP_FIRST && cap != val::PROP_ORDER_INLINE) || tm->count != c) return false;
+    if ((cap != val::PROP_MAP_FIRST && cap != val::PROP_ORDER_INLINE && cap != VORLAGE_MAX) || tm->count != c) return false;
     const uint64_t obj_klasse = val::obj_short_class_slot(), tafel_klasse = val::table_class_slot(cap);
     if (obj_klasse == 0 || tafel_klasse == 0) return false;
     const uint64_t* tw = val::prop_slots(tm);
-    uint32_t platz_wert[val::PROP_ORDER_INLINE] = {};  // slot j: its value's register + 1, 0 none
+    uint32_t platz_wert[VORLAGE_MAX] = {};  // slot j: its value's register + 1, 0 none
     uint32_t werte = 0;
     for (uint64_t j = 1; j < cap; j++) {
         const uint64_t* e = tw + val::PROP_SLOT_WORDS * j;
@@ -299,9 +304,9 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
     realm_proto_zellen(u, val::PROTO_OBJECT, obj_klasse, tafel_klasse);
     // The template's words, each value word of a key's slot replaced by its value (the copy
     // obj_new_from_template makes); then the object.
-    for (uint64_t w = 0; w < cap * val::PROP_SLOT_WORDS; w++) {
+    for (uint64_t w = 0; w < val::prop_table_bytes(cap) / 8; w++) {
         const uint64_t j = w / val::PROP_SLOT_WORDS;
-        if (j != 0 && w % val::PROP_SLOT_WORDS == 1 && platz_wert[j] != 0) {
+        if (j != 0 && j < cap && w % val::PROP_SLOT_WORDS == 1 && platz_wert[j] != 0) {
             lade(u, RSI, platz_wert[j] - 1);
             rm(p, 0x89, W64, RSI, m(RDX, int32_t(8 * w)));
         } else {

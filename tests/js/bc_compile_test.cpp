@@ -737,6 +737,16 @@ const tier_cases::Case LITERAL_CASES[] = {
      "  s += o.a + o.c.d + grew[i].q; }"
      "print(bad, s, junk, Object.keys(keep[1199]).join(), Object.keys(grew[1000]).join(), Object.keys(grew[1001]).join(), JSON.stringify(pairs[4]));",
      "0 2878800 15000 a,b,c p,q,k1000 p,q {\"l\":{\"v\":4},\"r\":\"n4\"}\n"},
+    {"literals of eight to eleven keys by the hundred, kept, values made just before, some grown or cut after",
+     "function wide(i) { return {w0: i, w1: 'a' + i, w2: [i], w3: {v: i}, w4: null, w5: i * 2, w6: undefined, w7: 'b' + i, w8: i & 1 ? {u: i} : i, w9: -0}; } "
+     "function eight(i) { return {e1: i, e2: i + 1, e3: 'x' + i, e4: [i, i], e5: 5, e6: 6, e7: {k: i}, e8: i}; } "
+     "var keep = [], bad = 0, s = 0; "
+     "for (var i = 0; i < 400; i++) { var o = wide(i), e = eight(i); if (i % 100 == 0) { o.extra = i; e.more = i; delete o.w4; } keep.push(o, e); } "
+     "for (var j = 0; j < 600; j++) s += eight(j).e2 - wide(j).w0; "
+     "for (var i = 0; i < 400; i++) { var o = keep[2 * i], e = keep[2 * i + 1]; "
+     "  if (o.w0 !== i || o.w1 !== 'a' + i || o.w2[0] !== i || o.w3.v !== i || o.w5 !== i * 2 || o.w7 !== 'b' + i || (i & 1 ? o.w8.u !== i : o.w8 !== i) || e.e4[1] !== i || e.e7.k !== i || e.e3 !== 'x' + i) bad++; } "
+     "print(bad, s, Object.keys(keep[0]).join(), Object.keys(keep[1]).join(), Object.keys(keep[3]).join(), 1 / keep[4].w9, JSON.stringify(Object.getOwnPropertyDescriptor(keep[7], 'e8')));",
+     "0 600 w0,w1,w2,w3,w5,w6,w7,w8,w9,extra e1,e2,e3,e4,e5,e6,e7,e8,more e1,e2,e3,e4,e5,e6,e7,e8 -Infinity {\"value\":3,\"writable\":true,\"enumerable\":true,\"configurable\":true}\n"},
 };
 
 TEST(CompileTiers, ObjectLiteralsAgreeInEveryTier) { tier_cases::check_all(LITERAL_CASES, true); }
