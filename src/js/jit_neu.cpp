@@ -21,6 +21,7 @@ constexpr int32_t O_ELEMS = int32_t(offsetof(val::JsObj, elems));
 constexpr int32_t O_LENGTH = int32_t(offsetof(val::JsObj, length));
 static_assert(offsetof(val::JsObj, slot_b) == 40 && offsetof(val::JsObj, ver) == 56, "the array's other words");
 constexpr int32_t O_HINT = int32_t(offsetof(val::JsObj, hint_keys));
+constexpr int32_t O_MADE = int32_t(offsetof(val::JsObj, hint_made));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));
 constexpr int32_t P_VALUE = 8 + int32_t(offsetof(val::Prop, value));  // from the slot's key word
 constexpr int32_t P_ATTRS = 8 + int32_t(offsetof(val::Prop, attrs));
@@ -50,6 +51,12 @@ inline Mem m(uint32_t basis, int32_t disp) { return mem_disp(basis, disp); }
 // The largest table a literal's template is copied to in line: the largest of the filled type,
 // whose cell comes unzeroed and has its every word written (table_class_slot answers 0 past it).
 constexpr uint64_t VORLAGE_MAX = 16;
+// The table size a hint of n keys gives, as cap_for works it out.
+constexpr uint64_t tafel_fuer(uint64_t n) {
+    uint64_t cap = val::PROP_MAP_FIRST;
+    while (n + 1 > val::prop_map_room(cap)) cap *= 2;
+    return cap;
+}
 
 // RDX a table cell of the class whose index + 1 lies at tafel_klasse, RCX an object cell: the
 // cells taken as alloc_fast takes them. Any refusal (a class not made yet, no free cell in a
@@ -101,7 +108,8 @@ void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl, bool xmm0_null = f
 }
 
 // The object and an empty table of cap slots, with RDI the prototype: RDI the object at the end.
-void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl) {
+// A tallied object (gezaehlt) is marked sized from its prototype's hint, which counts it made.
+void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl, bool gezaehlt = false) {
     Puf& p = u.code;
     zellen_nehmen(u, obj_klasse, tafel_klasse, fehl);
     // The table as table_make leaves it: slot 0 the header (deleted mark, one slot used, the
@@ -115,8 +123,13 @@ void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse
     static_assert(val::PROP_SLOT_WORDS % 2 == 0, "the table ends on a pair");
     sse_rr(p, 0, 0, 0x57, 0, 0);  // XORPS XMM0, XMM0
     rm(p, 0x89, W64, R8, m(RDX, 24));
-    for (uint64_t i = 4; i < cap * val::PROP_SLOT_WORDS; i += 2) x_movups_m_x(p, m(RDX, int32_t(8 * i)), 0);
+    // Past 8 slots the order list follows the slots (its length 0 too).
+    for (uint64_t i = 4; i < val::prop_table_bytes(cap) / 8; i += 2) x_movups_m_x(p, m(RDX, int32_t(8 * i)), 0);
     objekt_fuellen(u, 0, 0, true);
+    if (gezaehlt) {
+        alu_m_imm(p, ALU_OR, W32, m(RCX, O_FLAGS), int64_t(val::OBJ_HINT_SIZED));
+        alu_m_imm(p, ALU_ADD, W8, m(RDI, O_MADE), 1);
+    }
     rr(p, 0x89, W64, RCX, RDI);
 }
 
@@ -268,8 +281,28 @@ bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, CpBuf& ferti
     liste_an(u, fertig, uint32_t(jmp_feld(u)));
     flicken_hier(u, zu_gross);
     alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::PROTO_KEYS_FREE - 2));
-    nein(CC_A);
+    const uint64_t gezaehlt = jcc_feld(u, CC_A);
     machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, ohne_zellen);
+    liste_an(u, fertig, uint32_t(jmp_feld(u)));
+    // Seven keys or more: the object is tallied for the vote on its prototype's hint (sized_keys),
+    // seven in a table of 8 slots, eight to eleven in one of 16. The hint's count about to wrap
+    // (it halves then) and larger hints are the helper's, the prototype found.
+    flicken_hier(u, gezaehlt);
+    static_assert(tafel_fuer(val::PROTO_KEYS_FREE) == val::PROP_ORDER_INLINE && tafel_fuer(8) == VORLAGE_MAX &&
+                      tafel_fuer(11) == VORLAGE_MAX && tafel_fuer(12) > VORLAGE_MAX && val::OBJ_PRESIZE_MAX > 11,
+                  "hints of seven keys take 8 slots, of eight to eleven 16");
+    const uint64_t sechzehn = val::table_class_slot(VORLAGE_MAX);
+    if (sechzehn == 0) return true;
+    alu_r_imm(p, ALU_CMP, W32, RCX, 11 - 1);
+    nein(CC_A);
+    alu_m_imm(p, ALU_CMP, W8, m(RDI, O_MADE), 0xFF);
+    liste_an(u, ohne_zellen, uint32_t(jcc_feld(u, CC_E)));
+    alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::PROTO_KEYS_FREE - 1));
+    const uint64_t breit = jcc_feld(u, CC_A);
+    machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, ohne_zellen, true);
+    liste_an(u, fertig, uint32_t(jmp_feld(u)));
+    flicken_hier(u, breit);
+    machen(u, VORLAGE_MAX, obj_klasse, sechzehn, ohne_zellen, true);
     liste_an(u, fertig, uint32_t(jmp_feld(u)));
     return true;
 }
