@@ -169,6 +169,35 @@ void realm_proto_zellen(JitUnit& u, uint32_t proto, uint64_t obj_klasse, uint64_
     mem::cp_free(fehl);
 }
 
+// The empty array array_new makes (and a literal of no elements), into register a, outside any
+// collection phase: a bare vector (no storage, no elements, of references: every word zero) and
+// the object, its prototype and vector counted as the barrier's plain path counts them. Any
+// refusal jumps to a field in fehl before anything is taken.
+void leeres_array(JitUnit& u, uint32_t a, uint64_t obj_klasse, CpBuf& fehl) {
+    Puf& p = u.code;
+    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    const uint64_t vec_klasse = reinterpret_cast<uint64_t>(&gc::heap.fixed[gc::VEC_TYPE]);
+    const uint64_t obj_zelle = klasse_laden(u, obj_klasse, R10, R11, fehl);
+    const uint64_t vec_zelle = klasse_laden(u, vec_klasse, R9, RCX, fehl);
+    // Nothing refuses from here on.
+    zelle_nehmen(u, R9, RCX, RDX, R8, vec_zelle);
+    zelle_nehmen(u, R10, R11, RCX, R8, obj_zelle);
+    realm_proto_laden(u, val::PROTO_ARRAY);
+    static_assert(sizeof(gc::GcVec) == 32 && gc::VEC_REFS == 0, "the empty vector is four zero words");
+    alu_rr(p, ALU_XOR, W32, R8, R8);
+    for (int32_t d = 0; d < 32; d += 8) rm(p, 0x89, W64, R8, m(RDX, d));
+    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
+    rm(p, 0x89, W64, RDI, m(RCX, 8));
+    rm(p, 0x89, W64, R8, m(RCX, O_PROPS));
+    x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32 | val::CLS_ARRAY));
+    rm(p, 0x89, W64, R9, m(RCX, 24));
+    rm(p, 0x89, W64, RDX, m(RCX, O_ELEMS));
+    for (int32_t d = 40; d < 64; d += 8) rm(p, 0x89, W64, R8, m(RCX, d));
+    alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), 2);
+    speichere(u, a, RCX);
+}
+
 }  // namespace
 
 Zellklasse zellklasse_fest(uint64_t slot) {
@@ -433,6 +462,12 @@ bool func_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
 bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     // The vector's storage follows its fields in one cell (vec_new_from's small case).
     const uint64_t cap = interp::bc_array_room(c, imm);
+    if (cap == 0) {
+        const uint64_t obj_klasse = val::obj_short_class_slot();
+        if (obj_klasse == 0 || k(K_GC_STATUS) == 0) return false;
+        leeres_array(u, a, obj_klasse, u.wachen);
+        return true;
+    }
     const uint64_t obj_klasse = val::obj_short_class_slot(), vec_klasse = gc::vec_inline_class_slot(cap);
     if (obj_klasse == 0 || vec_klasse == 0 || b + c > 256 || k(K_GC_STATUS) == 0) return false;
     static_assert(sizeof(gc::GcVec) == 32 && offsetof(gc::GcVec, len) == 8 && offsetof(gc::GcVec, cap) == 12 &&
@@ -488,39 +523,14 @@ bool neu_array_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, CpBuf& and
     *fertig = 0;
     const uint64_t obj_klasse = val::obj_short_class_slot();
     if (c != 0 || obj_klasse == 0 || k(K_GC_STATUS) == 0) return false;
-    // A vector without storage is the bare record of its type (vec_new).
-    const uint64_t vec_klasse = reinterpret_cast<uint64_t>(&gc::heap.fixed[gc::VEC_TYPE]);
     Puf& p = u.code;
-    auto nein = [&](uint32_t cc) { liste_an(u, anders, uint32_t(jcc_feld(u, cc))); };
     // The callee is this realm's Array itself (a reassigned global, another realm's Array or a
     // subclass's new.target all differ), so its prototype is the realm's array prototype: its
     // "prototype" can be neither written nor reconfigured.
     lade(u, RAX, b);
     rm(p, 0x3B, W64, RAX, m(R13, R_ARRAY_CTOR));
-    nein(CC_NE);
-    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
-    nein(CC_NE);
-    const uint64_t obj_zelle = klasse_laden(u, obj_klasse, R10, R11, anders);
-    const uint64_t vec_zelle = klasse_laden(u, vec_klasse, R9, RCX, anders);
-    // Nothing refuses from here on.
-    zelle_nehmen(u, R9, RCX, RDX, R8, vec_zelle);
-    zelle_nehmen(u, R10, R11, RCX, R8, obj_zelle);
-    realm_proto_laden(u, val::PROTO_ARRAY);
-    // RDX the vector: no storage, no elements, of references (every word zero).
-    static_assert(sizeof(gc::GcVec) == 32 && gc::VEC_REFS == 0, "the empty vector is four zero words");
-    alu_rr(p, ALU_XOR, W32, R8, R8);
-    for (int32_t d = 0; d < 32; d += 8) rm(p, 0x89, W64, R8, m(RDX, d));
-    // RCX the array as array_new leaves it; its prototype and vector counted as the barrier's
-    // plain path counts them.
-    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
-    rm(p, 0x89, W64, RDI, m(RCX, 8));
-    rm(p, 0x89, W64, R8, m(RCX, O_PROPS));
-    x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32 | val::CLS_ARRAY));
-    rm(p, 0x89, W64, R9, m(RCX, 24));
-    rm(p, 0x89, W64, RDX, m(RCX, O_ELEMS));
-    for (int32_t d = 40; d < 64; d += 8) rm(p, 0x89, W64, R8, m(RCX, d));
-    alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), 2);
-    speichere(u, a, RCX);
+    liste_an(u, anders, uint32_t(jcc_feld(u, CC_NE)));
+    leeres_array(u, a, obj_klasse, anders);
     *fertig = jmp_feld(u);
     return true;
 }
