@@ -310,19 +310,22 @@ bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, CpBuf& ferti
     liste_an(u, fertig, uint32_t(jmp_feld(u)));
     flicken_hier(u, zu_gross);
     alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::PROTO_KEYS_FREE - 2));
-    const uint64_t gezaehlt = jcc_feld(u, CC_A);
+    const uint64_t sechzehn = val::table_class_slot(VORLAGE_MAX);
+    const uint64_t gezaehlt = sechzehn != 0 ? jcc_feld(u, CC_A) : 0;
+    if (sechzehn == 0) nein(CC_A);
     machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, ohne_zellen);
     liste_an(u, fertig, uint32_t(jmp_feld(u)));
     // Seven keys or more: the object is tallied for the vote on its prototype's hint (sized_keys),
     // seven in a table of 8 slots, eight to eleven in one of 16. The hint's count about to wrap
     // (it halves then) and larger hints are the helper's, the prototype found.
+    if (gezaehlt == 0) return true;
     flicken_hier(u, gezaehlt);
+    constexpr uint64_t GEZAEHLT_MAX = 11;
     static_assert(tafel_fuer(val::PROTO_KEYS_FREE) == val::PROP_ORDER_INLINE && tafel_fuer(8) == VORLAGE_MAX &&
-                      tafel_fuer(11) == VORLAGE_MAX && tafel_fuer(12) > VORLAGE_MAX && val::OBJ_PRESIZE_MAX > 11,
+                      tafel_fuer(GEZAEHLT_MAX) == VORLAGE_MAX && tafel_fuer(GEZAEHLT_MAX + 1) > VORLAGE_MAX &&
+                      val::OBJ_PRESIZE_MAX > GEZAEHLT_MAX,
                   "hints of seven keys take 8 slots, of eight to eleven 16");
-    const uint64_t sechzehn = val::table_class_slot(VORLAGE_MAX);
-    if (sechzehn == 0) return true;
-    alu_r_imm(p, ALU_CMP, W32, RCX, 11 - 1);
+    alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(GEZAEHLT_MAX - 1));
     nein(CC_A);
     alu_m_imm(p, ALU_CMP, W8, m(RDI, O_MADE), 0xFF);
     liste_an(u, ohne_zellen, uint32_t(jcc_feld(u, CC_E)));
@@ -347,7 +350,8 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
     if (t == nullptr || val::is_lazy_fn(t) || t->props == nullptr) return false;
     const val::PropTable* tm = t->props;
     const uint64_t cap = tm->cap;
-    if ((cap != val::PROP_MAP_FIRST && cap != val::PROP_ORDER_INLINE && cap != VORLAGE_MAX) || tm->count != c) return false;
+    if ((cap != val::PROP_MAP_FIRST && cap != val::PROP_ORDER_INLINE && cap != VORLAGE_MAX) || tm->count != c)
+        return false;
     const uint64_t obj_klasse = val::obj_short_class_slot(), tafel_klasse = val::table_class_slot(cap);
     if (obj_klasse == 0 || tafel_klasse == 0) return false;
     const uint64_t* tw = val::prop_slots(tm);
