@@ -179,6 +179,7 @@ uint32_t install_function(Realm* realm, JsObj* global, JsObj* function_proto) {
 uint32_t install_array(Realm* realm, JsObj* global) {
     Result<JsObj*> c = ctor_z(realm, global, "Array", NATIVE_ARRAY, 1, val::PROTO_ARRAY);
     if (!c.ok()) return c.status;
+    val::realm_set_array_ctor(realm, c.value);
     // ECMA-262 §23.1.3: Array.prototype is itself an array, its "length" the length word.
     JsObj* proto = val::realm_proto(realm, val::PROTO_ARRAY);
     proto->cls = val::CLS_ARRAY;

@@ -641,6 +641,9 @@ void jit_zaehlen_setzen(uint32_t an);
 bool jit_nativ_name(uint64_t key);
 // The place + 1 of the key among the names the generated code answers itself (charCodeAt is 1).
 uint32_t jit_nativ_name_nr(uint64_t key);
+// The key of the name "Array" (0 while not made): a new of a callee read under it tries the array
+// made in line.
+uint64_t jit_array_schluessel();
 uint64_t jit_kalt_zahl(uint32_t op);
 uint64_t jit_zaehler(uint32_t i);
 void jit_frei_fuer(bc::BcState& st);

@@ -147,14 +147,16 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[66] = jit_adr_element_lesen();
 }
 
-// The keys of the names of the built-ins the generated code answers itself.
+// The keys of the names of the built-ins the generated code answers itself, then that of
+// "Array", whose new it makes in line.
 constexpr uint32_t NATIV_NAMEN = 13;
-uint64_t g_nativ_schluessel[NATIV_NAMEN];
+uint64_t g_nativ_schluessel[NATIV_NAMEN + 1];
 
 void nativ_namen_merken(Realm* realm) {
-    static const char* const namen[NATIV_NAMEN] = {"charCodeAt", "charAt", "fromCharCode", "floor", "ceil", "round", "trunc",
-                                                   "abs", "sqrt", "min", "max", "push", "pop"};
-    for (uint32_t i = 0; i < NATIV_NAMEN; i++) {
+    static const char* const namen[NATIV_NAMEN + 1] = {"charCodeAt", "charAt", "fromCharCode", "floor", "ceil",
+                                                       "round", "trunc", "abs", "sqrt", "min", "max", "push", "pop",
+                                                       "Array"};
+    for (uint32_t i = 0; i <= NATIV_NAMEN; i++) {
         g_nativ_schluessel[i] = 0;
         const char* n = namen[i];
         uint64_t len = 0;
@@ -200,6 +202,7 @@ uint32_t jit_nativ_name_nr(uint64_t key) {
         if (g_nativ_schluessel[i] == key) return i + 1;
     return 0;
 }
+uint64_t jit_array_schluessel() { return g_nativ_schluessel[NATIV_NAMEN]; }
 uint64_t jit_kalt_zahl(uint32_t op) { return op < 256 ? g_kalt_zahl[op] : 0; }
 uint64_t jit_zaehler(uint32_t i) { return i < JIT_ZAEHLER_ANZAHL ? g_zaehler[i] : 0; }
 

@@ -116,6 +116,11 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
 // them, allocated and filled inline into register a when that room fits the vector's own record,
 // every refusal a guard. False when nothing was emitted.
 bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm);
+// new of no arguments whose callee (register b) is the realm's own Array constructor, tested at
+// run time: the empty array array_new makes, allocated inline into register a, then a jump noted
+// in *fertig. Any other callee, a collection phase or no free cell jumps to a field in anders with
+// nothing changed (RAX the callee). False when nothing was emitted.
+bool neu_array_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, CpBuf& anders, uint64_t* fertig);
 // func of a closure that make_function makes lazily (no generator, async function or class
 // constructor; mode c plain or with its name inferred from b), allocated and filled inline into
 // register a, every refusal a guard. False when nothing was emitted.

@@ -21,6 +21,7 @@ constexpr int32_t O_ELEMS = int32_t(offsetof(val::JsObj, elems));
 constexpr int32_t O_LENGTH = int32_t(offsetof(val::JsObj, length));
 static_assert(offsetof(val::JsObj, slot_b) == 40 && offsetof(val::JsObj, ver) == 56, "the array's other words");
 constexpr int32_t O_HINT = int32_t(offsetof(val::JsObj, hint_keys));
+constexpr int32_t O_MADE = int32_t(offsetof(val::JsObj, hint_made));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));
 constexpr int32_t P_VALUE = 8 + int32_t(offsetof(val::Prop, value));  // from the slot's key word
 constexpr int32_t P_ATTRS = 8 + int32_t(offsetof(val::Prop, attrs));
@@ -29,6 +30,7 @@ constexpr int32_t F_BASIS = int32_t(offsetof(gc::AllocFast, word_base));
 constexpr int32_t F_ZELLE = int32_t(offsetof(gc::AllocFast, cell));
 constexpr int32_t E_NEU = int32_t(8 * interp::JIT_STELLE_NEU);
 constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
+constexpr int32_t R_ARRAY_CTOR = int32_t(offsetof(val::Realm, array_ctor));
 constexpr int32_t V_DATA = int32_t(offsetof(gc::GcVec, data));
 constexpr int32_t V_HEAD = int32_t(offsetof(gc::GcVec, head));
 static_assert(sizeof(gc::GcVec::head) == 4, "the head word is 32-bit");
@@ -45,6 +47,16 @@ static_assert(val::PROTO_OBJECT < val::PROTO_SLOTS && val::PROTO_ARRAY < val::PR
               "the prototypes read inline have their slots");
 
 inline Mem m(uint32_t basis, int32_t disp) { return mem_disp(basis, disp); }
+
+// The largest table a literal's template is copied to in line: the largest of the filled type,
+// whose cell comes unzeroed and has its every word written (table_class_slot answers 0 past it).
+constexpr uint64_t VORLAGE_MAX = 16;
+// The table size a hint of n keys gives, as cap_for works it out.
+constexpr uint64_t tafel_fuer(uint64_t n) {
+    uint64_t cap = val::PROP_MAP_FIRST;
+    while (n + 1 > val::prop_map_room(cap)) cap *= 2;
+    return cap;
+}
 
 // RDX a table cell of the class whose index + 1 lies at tafel_klasse, RCX an object cell: the
 // cells taken as alloc_fast takes them. Any refusal (a class not made yet, no free cell in a
@@ -96,7 +108,8 @@ void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl, bool xmm0_null = f
 }
 
 // The object and an empty table of cap slots, with RDI the prototype: RDI the object at the end.
-void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl) {
+// A tallied object (gezaehlt) is marked sized from its prototype's hint, which counts it made.
+void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl, bool gezaehlt = false) {
     Puf& p = u.code;
     zellen_nehmen(u, obj_klasse, tafel_klasse, fehl);
     // The table as table_make leaves it: slot 0 the header (deleted mark, one slot used, the
@@ -110,8 +123,13 @@ void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse
     static_assert(val::PROP_SLOT_WORDS % 2 == 0, "the table ends on a pair");
     sse_rr(p, 0, 0, 0x57, 0, 0);  // XORPS XMM0, XMM0
     rm(p, 0x89, W64, R8, m(RDX, 24));
-    for (uint64_t i = 4; i < cap * val::PROP_SLOT_WORDS; i += 2) x_movups_m_x(p, m(RDX, int32_t(8 * i)), 0);
+    // Past 8 slots the order list follows the slots (its length 0 too).
+    for (uint64_t i = 4; i < val::prop_table_bytes(cap) / 8; i += 2) x_movups_m_x(p, m(RDX, int32_t(8 * i)), 0);
     objekt_fuellen(u, 0, 0, true);
+    if (gezaehlt) {
+        alu_m_imm(p, ALU_OR, W32, m(RCX, O_FLAGS), int64_t(val::OBJ_HINT_SIZED));
+        alu_m_imm(p, ALU_ADD, W8, m(RDI, O_MADE), 1);
+    }
     rr(p, 0x89, W64, RCX, RDI);
 }
 
@@ -149,6 +167,35 @@ void realm_proto_zellen(JitUnit& u, uint32_t proto, uint64_t obj_klasse, uint64_
     zellen_nehmen(u, obj_klasse, zweite_klasse, fehl);
     for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, uint32_t(fehl.ptr[i]));
     mem::cp_free(fehl);
+}
+
+// The empty array array_new makes (and a literal of no elements), into register a, outside any
+// collection phase: a bare vector (no storage, no elements, of references: every word zero) and
+// the object, its prototype and vector counted as the barrier's plain path counts them. Any
+// refusal jumps to a field in fehl before anything is taken.
+void leeres_array(JitUnit& u, uint32_t a, uint64_t obj_klasse, CpBuf& fehl) {
+    Puf& p = u.code;
+    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    const uint64_t vec_klasse = reinterpret_cast<uint64_t>(&gc::heap.fixed[gc::VEC_TYPE]);
+    const uint64_t obj_zelle = klasse_laden(u, obj_klasse, R10, R11, fehl);
+    const uint64_t vec_zelle = klasse_laden(u, vec_klasse, R9, RCX, fehl);
+    // Nothing refuses from here on.
+    zelle_nehmen(u, R9, RCX, RDX, R8, vec_zelle);
+    zelle_nehmen(u, R10, R11, RCX, R8, obj_zelle);
+    realm_proto_laden(u, val::PROTO_ARRAY);
+    static_assert(sizeof(gc::GcVec) == 32 && gc::VEC_REFS == 0, "the empty vector is four zero words");
+    alu_rr(p, ALU_XOR, W32, R8, R8);
+    for (int32_t d = 0; d < 32; d += 8) rm(p, 0x89, W64, R8, m(RDX, d));
+    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
+    rm(p, 0x89, W64, RDI, m(RCX, 8));
+    rm(p, 0x89, W64, R8, m(RCX, O_PROPS));
+    x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32 | val::CLS_ARRAY));
+    rm(p, 0x89, W64, R9, m(RCX, 24));
+    rm(p, 0x89, W64, RDX, m(RCX, O_ELEMS));
+    for (int32_t d = 40; d < 64; d += 8) rm(p, 0x89, W64, R8, m(RCX, d));
+    alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), 2);
+    speichere(u, a, RCX);
 }
 
 }  // namespace
@@ -263,27 +310,52 @@ bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, CpBuf& ferti
     liste_an(u, fertig, uint32_t(jmp_feld(u)));
     flicken_hier(u, zu_gross);
     alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::PROTO_KEYS_FREE - 2));
-    nein(CC_A);
+    const uint64_t sechzehn = val::table_class_slot(VORLAGE_MAX);
+    const uint64_t gezaehlt = sechzehn != 0 ? jcc_feld(u, CC_A) : 0;
+    if (sechzehn == 0) nein(CC_A);
     machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, ohne_zellen);
+    liste_an(u, fertig, uint32_t(jmp_feld(u)));
+    // Seven keys or more: the object is tallied for the vote on its prototype's hint (sized_keys),
+    // seven in a table of 8 slots, eight to eleven in one of 16. The hint's count about to wrap
+    // (it halves then) and larger hints are the helper's, the prototype found.
+    if (gezaehlt == 0) return true;
+    flicken_hier(u, gezaehlt);
+    constexpr uint64_t GEZAEHLT_MAX = 11;
+    static_assert(tafel_fuer(val::PROTO_KEYS_FREE) == val::PROP_ORDER_INLINE && tafel_fuer(8) == VORLAGE_MAX &&
+                      tafel_fuer(GEZAEHLT_MAX) == VORLAGE_MAX && tafel_fuer(GEZAEHLT_MAX + 1) > VORLAGE_MAX &&
+                      val::OBJ_PRESIZE_MAX > GEZAEHLT_MAX,
+                  "hints of seven keys take 8 slots, of eight to eleven 16");
+    alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(GEZAEHLT_MAX - 1));
+    nein(CC_A);
+    alu_m_imm(p, ALU_CMP, W8, m(RDI, O_MADE), 0xFF);
+    liste_an(u, ohne_zellen, uint32_t(jcc_feld(u, CC_E)));
+    alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::PROTO_KEYS_FREE - 1));
+    const uint64_t breit = jcc_feld(u, CC_A);
+    machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, ohne_zellen, true);
+    liste_an(u, fertig, uint32_t(jmp_feld(u)));
+    flicken_hier(u, breit);
+    machen(u, VORLAGE_MAX, obj_klasse, sechzehn, ohne_zellen, true);
     liste_an(u, fertig, uint32_t(jmp_feld(u)));
     return true;
 }
 
 bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     // The site's template (never seen by script; it grows once, from 4 slots to 8, when an object
-    // made from it grows): a table of 4 or 8 slots with one key for each value, slot j's value word
-    // the index of its value. Its words are taken as they are now.
+    // made from it grows): a table of 4, 8 or 16 slots with one key for each value, slot j's value
+    // word the index of its value. Its words are taken as they are now, the order list past the
+    // slots of 16 too.
     const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
     if (kv == nullptr || imm >= gc::vec_len(kv) || c == 0 || b + c > 256 || k(K_GC_STATUS) == 0) return false;
     const val::JsObj* t = val::as_obj(gc::vec_get(kv, imm));
     if (t == nullptr || val::is_lazy_fn(t) || t->props == nullptr) return false;
     const val::PropTable* tm = t->props;
     const uint64_t cap = tm->cap;
-    if ((cap != val::PROP_MAP_FIRST && cap != val::PROP_ORDER_INLINE) || tm->count != c) return false;
+    if ((cap != val::PROP_MAP_FIRST && cap != val::PROP_ORDER_INLINE && cap != VORLAGE_MAX) || tm->count != c)
+        return false;
     const uint64_t obj_klasse = val::obj_short_class_slot(), tafel_klasse = val::table_class_slot(cap);
     if (obj_klasse == 0 || tafel_klasse == 0) return false;
     const uint64_t* tw = val::prop_slots(tm);
-    uint32_t platz_wert[val::PROP_ORDER_INLINE] = {};  // slot j: its value's register + 1, 0 none
+    uint32_t platz_wert[VORLAGE_MAX] = {};  // slot j: its value's register + 1, 0 none
     uint32_t werte = 0;
     for (uint64_t j = 1; j < cap; j++) {
         const uint64_t* e = tw + val::PROP_SLOT_WORDS * j;
@@ -298,9 +370,9 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
     realm_proto_zellen(u, val::PROTO_OBJECT, obj_klasse, tafel_klasse);
     // The template's words, each value word of a key's slot replaced by its value (the copy
     // obj_new_from_template makes); then the object.
-    for (uint64_t w = 0; w < cap * val::PROP_SLOT_WORDS; w++) {
+    for (uint64_t w = 0; w < val::prop_table_bytes(cap) / 8; w++) {
         const uint64_t j = w / val::PROP_SLOT_WORDS;
-        if (j != 0 && w % val::PROP_SLOT_WORDS == 1 && platz_wert[j] != 0) {
+        if (j != 0 && j < cap && w % val::PROP_SLOT_WORDS == 1 && platz_wert[j] != 0) {
             lade(u, RSI, platz_wert[j] - 1);
             rm(p, 0x89, W64, RSI, m(RDX, int32_t(8 * w)));
         } else {
@@ -394,6 +466,12 @@ bool func_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
 bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     // The vector's storage follows its fields in one cell (vec_new_from's small case).
     const uint64_t cap = interp::bc_array_room(c, imm);
+    if (cap == 0) {
+        const uint64_t obj_klasse = val::obj_short_class_slot();
+        if (obj_klasse == 0 || k(K_GC_STATUS) == 0) return false;
+        leeres_array(u, a, obj_klasse, u.wachen);
+        return true;
+    }
     const uint64_t obj_klasse = val::obj_short_class_slot(), vec_klasse = gc::vec_inline_class_slot(cap);
     if (obj_klasse == 0 || vec_klasse == 0 || b + c > 256 || k(K_GC_STATUS) == 0) return false;
     static_assert(sizeof(gc::GcVec) == 32 && offsetof(gc::GcVec, len) == 8 && offsetof(gc::GcVec, cap) == 12 &&
@@ -442,6 +520,22 @@ bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm)
     rm(p, 0x89, W64, R8, m(RCX, 56));
     alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), int64_t(c + 3));
     speichere(u, a, RCX);
+    return true;
+}
+
+bool neu_array_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, CpBuf& anders, uint64_t* fertig) {
+    *fertig = 0;
+    const uint64_t obj_klasse = val::obj_short_class_slot();
+    if (c != 0 || obj_klasse == 0 || k(K_GC_STATUS) == 0) return false;
+    Puf& p = u.code;
+    // The callee is this realm's Array itself (a reassigned global, another realm's Array or a
+    // subclass's new.target all differ), so its prototype is the realm's array prototype: its
+    // "prototype" can be neither written nor reconfigured.
+    lade(u, RAX, b);
+    rm(p, 0x3B, W64, RAX, m(R13, R_ARRAY_CTOR));
+    liste_an(u, anders, uint32_t(jcc_feld(u, CC_NE)));
+    leeres_array(u, a, obj_klasse, anders);
+    *fertig = jmp_feld(u);
     return true;
 }
 

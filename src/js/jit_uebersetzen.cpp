@@ -349,6 +349,7 @@ static_assert((STELLE_BYTES & (STELLE_BYTES - 1)) == 0 && 4096 % STELLE_BYTES ==
 
 bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b);
 bool liest_call(const JitUnit& u, uint64_t at, uint32_t b);
+bool liest_array(const JitUnit& u, uint64_t at, uint32_t b);
 uint32_t nativ_name_nr(const JitUnit& u, uint64_t at, uint32_t b);
 void kopf_zuege(JitUnit& u, uint64_t von, uint64_t bis);
 
@@ -3606,6 +3607,18 @@ uint32_t nativ_name_nr(const JitUnit& u, uint64_t at, uint32_t b) {
     return interp::jit_nativ_name_nr(callee_schluessel(u, at, b));
 }
 
+// True when the new at `at` has its callee (register b) read under the name "Array": the nearest
+// name read into it among the 32 instructions before. Only a choice of code, as above.
+bool liest_array(const JitUnit& u, uint64_t at, uint32_t b) {
+    const uint64_t key = interp::jit_array_schluessel();
+    for (uint64_t n = 0, q = at; key != 0 && n < 32 && q >= u.start + 2; n++) {
+        q -= 2;
+        const uint32_t w = u.bc_worte[q];
+        if ((w & 255) == bc::OP_LDNAME && ((w >> 8) & 255) == b) return u.bc_worte[q + 1] == key;
+    }
+    return false;
+}
+
 // True when the callee is read as the key "call" of its this, as x.call(...) compiles.
 bool liest_call(const JitUnit& u, uint64_t at, uint32_t b) {
     return k(K_KEY_CALL) != 0 && callee_schluessel(u, at, b) == k(K_KEY_CALL);
@@ -4358,7 +4371,17 @@ bool befehl(JitUnit& u, uint64_t at) {
         g_ruf(u, op == bc::OP_CALLT ? RUF_CALLT : RUF_CALL, a, b, c, w, imm, next,
               u.stellen_block + STELLE_BYTES * u.stellen_benutzt++, op == bc::OP_CALLT && liest_call(u, at, b));
         return true;
-    case bc::OP_NEW:
+    case bc::OP_NEW: {
+        // new Array(): the array made in line when the callee is the realm's own, every other
+        // callee on to the construction below.
+        CpBuf anders;
+        mem::cp_init(anders);
+        uint64_t array_fertig = 0;
+        if (liest_array(u, at, b) && neu_array_inline(u, a, b, c, anders, &array_fertig)) {
+            for (uint64_t i = 0; i < anders.len; i++) flicken_hier(u, anders.ptr[i]);
+            rax_vergessen(u);
+        }
+        mem::cp_free(anders);
         if (k(K_NEU) == 0) {
             ruf_kalt(u, w, imm, next);
         } else if (u.stellen_block == 0 || k(K_NEU_OBJEKT) == 0) {
@@ -4366,7 +4389,9 @@ bool befehl(JitUnit& u, uint64_t at) {
         } else {
             g_ruf(u, RUF_NEU, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++, false);
         }
+        if (array_fertig != 0) flicken_hier(u, array_fertig);
         return true;
+    }
     case bc::OP_FWDAPPLY:
         if (k(K_FWDAPPLY) == 0) ruf_kalt(u, w, imm, next);
         else if (u.stellen_block == 0) ruf_kalt_stelle(u, w, imm, next, 0);

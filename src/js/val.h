@@ -436,6 +436,8 @@ struct Realm {
                                // for one AstStore)
     uint64_t index_free;       // (g_index_epoch << 1) | 1 when Array.prototype and Object.prototype were
                                // last found without index keys at that epoch, | 0 when they had some
+    JsObj* array_ctor;         // this realm's own Array constructor, set by the built-ins: new of it
+                               // is made in line when the callee is this very object
 };
 
 // Makes a realm with every field at its start value; rand is seeded from the system's random
@@ -448,6 +450,7 @@ void realm_set_global(Realm* realm, JsObj* global, Env* global_env);
 void realm_set_ctx(Realm* realm, interp::InterpCtx* ctx);
 void realm_set_rand(Realm* realm, uint64_t state);
 void realm_set_registry(Realm* realm, JsObj* registry);
+void realm_set_array_ctor(Realm* realm, JsObj* ctor);
 inline interp::InterpCtx* realm_ctx(const Realm* realm) { return realm->ctx; }
 inline uint64_t realm_rand(const Realm* realm) { return realm->rand; }
 inline JsObj* realm_registry(const Realm* realm) { return realm->registry; }

@@ -29,7 +29,8 @@ static_assert(sizeof(GenFrame) == 13 * W && offsetof(GenFrame, node) == 7 * W);
 static_assert(sizeof(GenState) == 14 * W && offsetof(GenState, run_state) == 7 * W && offsetof(GenState, spare) == 13 * W);
 static_assert(sizeof(Env) == 24 * W && offsetof(Env, more) == 2 * W && offsetof(Env, spare) == 4 * W &&
               offsetof(Env, val0) == 18 * W);
-static_assert(sizeof(Realm) == 38 * W && offsetof(Realm, modules) == 28 * W && offsetof(Realm, ctx) == 21 * W);
+static_assert(sizeof(Realm) == 39 * W && offsetof(Realm, array_ctor) == 38 * W && offsetof(Realm, modules) == 28 * W &&
+              offsetof(Realm, ctx) == 21 * W);
 static_assert(sizeof(JsStr) == 4 * W && sizeof(Units) == 2 * W);
 
 constexpr uint64_t bits(uint32_t from, uint32_t to) {
@@ -108,7 +109,7 @@ uint32_t types_init() {
     t.env = reg("Env", sizeof(Env), bits(0, 2) | bits(5, 7) | bits(18, 21));
     t.env_slots = gc::type_new({"EnvSlots", 0, gc::TRACE_FN, 0, trace_env_slots});
     t.realm = reg("Realm", sizeof(Realm), bits(0, 20) | gc::ref_bit(28) | gc::ref_bit(30) | gc::ref_bit(31) |
-                                               gc::ref_bit(33) | gc::ref_bit(35) | gc::ref_bit(36));
+                                               gc::ref_bit(33) | gc::ref_bit(35) | gc::ref_bit(36) | gc::ref_bit(38));
     if (t.jsval == 0 || t.num == 0 || t.boolean == 0 || t.bigint == 0 || t.str == 0 || t.units == 0 ||
         t.sym == 0 || t.obj == 0 || t.regexp == 0 || t.genobj == 0 || t.promise == 0 || t.frame == 0 ||
         t.genstate == 0 || t.prop == 0 || t.prop_table == 0 || t.prop_table_filled == 0 ||

@@ -156,6 +156,7 @@ void realm_set_global(Realm* realm, JsObj* global, Env* global_env) {
 void realm_set_ctx(Realm* realm, interp::InterpCtx* ctx) { realm->ctx = ctx; }
 void realm_set_rand(Realm* realm, uint64_t state) { realm->rand = state; }
 void realm_set_registry(Realm* realm, JsObj* registry) { gc::set(realm, &realm->registry, registry); }
+void realm_set_array_ctor(Realm* realm, JsObj* ctor) { gc::set(realm, &realm->array_ctor, ctor); }
 
 void realm_set_proto(Realm* realm, uint64_t i, JsObj* proto) {
     if (i < PROTO_SLOTS) gc::vec_set(realm->protos, i, as_value(proto));

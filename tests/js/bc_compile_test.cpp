@@ -737,11 +737,64 @@ const tier_cases::Case LITERAL_CASES[] = {
      "  s += o.a + o.c.d + grew[i].q; }"
      "print(bad, s, junk, Object.keys(keep[1199]).join(), Object.keys(grew[1000]).join(), Object.keys(grew[1001]).join(), JSON.stringify(pairs[4]));",
      "0 2878800 15000 a,b,c p,q,k1000 p,q {\"l\":{\"v\":4},\"r\":\"n4\"}\n"},
+    {"literals of eight to eleven keys by the hundred, kept, values made just before, some grown or cut after",
+     "function wide(i) { return {w0: i, w1: 'a' + i, w2: [i], w3: {v: i}, w4: null, w5: i * 2, w6: undefined, w7: 'b' + i, w8: i & 1 ? {u: i} : i, w9: -0}; } "
+     "function eight(i) { return {e1: i, e2: i + 1, e3: 'x' + i, e4: [i, i], e5: 5, e6: 6, e7: {k: i}, e8: i}; } "
+     "var keep = [], bad = 0, s = 0; "
+     "for (var i = 0; i < 400; i++) { var o = wide(i), e = eight(i); if (i % 100 == 0) { o.extra = i; e.more = i; delete o.w4; } keep.push(o, e); } "
+     "for (var j = 0; j < 600; j++) s += eight(j).e2 - wide(j).w0; "
+     "for (var i = 0; i < 400; i++) { var o = keep[2 * i], e = keep[2 * i + 1]; "
+     "  if (o.w0 !== i || o.w1 !== 'a' + i || o.w2[0] !== i || o.w3.v !== i || o.w5 !== i * 2 || o.w7 !== 'b' + i || (i & 1 ? o.w8.u !== i : o.w8 !== i) || e.e4[1] !== i || e.e7.k !== i || e.e3 !== 'x' + i) bad++; } "
+     "print(bad, s, Object.keys(keep[0]).join(), Object.keys(keep[1]).join(), Object.keys(keep[3]).join(), 1 / keep[4].w9, JSON.stringify(Object.getOwnPropertyDescriptor(keep[7], 'e8')));",
+     "0 600 w0,w1,w2,w3,w5,w6,w7,w8,w9,extra e1,e2,e3,e4,e5,e6,e7,e8,more e1,e2,e3,e4,e5,e6,e7,e8 -Infinity {\"value\":3,\"writable\":true,\"enumerable\":true,\"configurable\":true}\n"},
 };
 
 TEST(CompileTiers, ObjectLiteralsAgreeInEveryTier) { tier_cases::check_all(LITERAL_CASES, true); }
 
 TEST(CompileTiers, ObjectLiteralsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(LITERAL_CASES); }
+
+// The Array constructor in every form (none, a length, one element of another kind, several;
+// lengths that throw), new of the realm's own Array while the global is replaced and restored,
+// an Array of a closure's own, a subclass and another new.target: the made-in-line array differs
+// in nothing.
+const tier_cases::Case ARRAY_CTOR_CASES[] = {
+    {"each form of the Array constructor, its errors and new of the realm's own Array made hot",
+     "function forms(i) { var r = []; "
+     "  var e = new Array(); e.push(i); r.push(e.length + ':' + e[0]); "
+     "  var h = new Array(3); r.push(h.length + ':' + (1 in h) + ':' + JSON.stringify(h)); "
+     "  r.push(new Array(0).length, new Array('3').length + new Array('3')[0], JSON.stringify(new Array(1, 'b', i))); "
+     "  r.push(Array().length, Array(2).length, JSON.stringify(Array('x', i)), new Array(4294967295).length); "
+     "  [2.5, -1, 4294967296, NaN].forEach(function (n) { try { new Array(n); r.push('no'); } catch (x) { r.push(x instanceof RangeError); } }); "
+     "  r.push(Object.getPrototypeOf(new Array()) === Array.prototype, Array.isArray(new Array()), Object.isExtensible(new Array())); "
+     "  return r.join(); } "
+     "var last, n = 0; "
+     "for (var i = 0; i < 300; i++) { last = forms(i); var a = new Array(); a[2] = i; n += a.length; } "
+     "print(last, n);",
+     "1:299,3:false:[null,null,null],0,13,[1,\"b\",299],0,2,[\"x\",299],4294967295,true,true,true,true,true,true,true 900\n"},
+    {"new Array() under a reassigned global, a closure's own Array, a subclass and another new.target",
+     "function mk() { return new Array(); } "
+     "var mkl = (function () { var Array = function () { this.own = 1; }; return function () { return new Array(); }; })(); "
+     "var Orig = Array, seen = []; "
+     "for (var i = 0; i < 300; i++) { "
+     "  if (i == 100) Array = function () { this.k = 'replaced'; }; "
+     "  if (i == 150) Array = Orig; "
+     "  if (i == 200) Array = Object; "
+     "  if (i == 250) Array = Orig; "
+     "  var a = mk(), b = mkl(); "
+     "  if (i % 50 == 0 || i % 50 == 1) seen.push(i + ':' + Orig.isArray(a) + ':' + a.k + ':' + a.length + ':' + b.own); "
+     "} "
+     "class Stack extends Array { top() { return this[this.length - 1]; } } "
+     "function F() {} "
+     "F.prototype = Object.create(Array.prototype); "
+     "var st, rc; "
+     "for (var i = 0; i < 300; i++) { st = new Stack(); st.push(i); rc = Reflect.construct(Array, [], F); } "
+     "print(seen.join(' '), st.top(), st instanceof Stack, Array.isArray(st), Object.getPrototypeOf(rc) === F.prototype, Array.isArray(rc));",
+     "0:true:undefined:0:1 1:true:undefined:0:1 50:true:undefined:0:1 51:true:undefined:0:1 100:false:replaced:undefined:1 101:false:replaced:undefined:1 150:true:undefined:0:1 151:true:undefined:0:1 200:false:undefined:undefined:1 201:false:undefined:undefined:1 250:true:undefined:0:1 251:true:undefined:0:1 299 true true true true\n"},
+};
+
+TEST(CompileTiers, ArrayConstructorAgreesInEveryTier) { tier_cases::check_all(ARRAY_CTOR_CASES, true); }
+
+TEST(CompileTiers, ArrayConstructorAgreesUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(ARRAY_CTOR_CASES); }
 
 // Integers joined to strings and parts of every short copy length (the in-line copies of up to
 // 32 units and the digits made two at a time), in every tier.

@@ -650,6 +650,21 @@ const Case NEW_CASES[] = {
      "} "
      "print(s, cnt, sy, r.join(), log.join()); ",
      "28285 1590 1174 xyz 1 1 true o true xyw 0 abc TypeError,xyz 1 16 true o true xyw 15 a TypeError,xz  31 true o true xw 30 abc TypeError,xy 1 gz true o true xyw 45 a TypeErrorTypeError,xyz 1 61 true o true xyw 60 abc TypeError,xyz 1 76 true o true xy 75 a TypeError,xyz 1 77 true o true xy 76 abc ,xyz 1 82 true o true y fx a TypeError c0,c10,c20,c30,c40,c50,c60,c70,c80\n"},
+    {"constructors of seven, nine (grown after), eleven (growing past their hint) and twelve keys, made past the point where their prototype's tally halves, some instances kept",
+     "function F7(i) { this.a = i; this.b = 'b' + i; this.c = [i]; this.d = null; this.e = i * 2; this.f = {v: i}; this.g = -0; } "
+     "function F9(i) { F7.call(this, i); this.h = i + 1; this.j = 'j'; if (i % 7 == 0) this.extra = i; } "
+     "function F11(i) { this.k0 = i; this.k1 = 1; this.k2 = 2; this.k3 = 3; this.k4 = 4; this.k5 = 5; this.k6 = 6; this.k7 = 7; this.k8 = 8; this.k9 = 9; this.ka = {w: i}; if (i > 300) { this.kb = i; this.kc = i; } } "
+     "function F12(i) { for (var j = 0; j < 12; j++) this['m' + j] = i + j; } "
+     "var keep = [], s = 0, bad = 0; "
+     "for (var i = 0; i < 600; i++) { "
+     "  var x = new F7(i), y = new F9(i), z = new F11(i), w = new F12(i); "
+     "  if (i % 40 == 0) { delete x.d; y.grown = i; keep.push(x, y, z, w); } "
+     "  s += x.e + y.h + z.ka.w + w.m11 + (y.extra | 0); "
+     "  if (x.f.v !== i || y.c[0] !== i || z.k9 !== 9 || w.m0 !== i || 1 / x.g !== -Infinity) bad++; "
+     "} "
+     "print(bad, s, keep.length, Object.keys(keep[0]).join(), Object.keys(keep[1]).join(), Object.keys(keep[2]).join(), Object.keys(keep[keep.length - 2]).join(), keep[3].m5, "
+     "  Object.keys(new F9(14)).join(), Object.getPrototypeOf(keep[1]) === F9.prototype);",
+     "0 931285 60 a,b,c,e,f,g a,b,c,d,e,f,g,h,j,extra,grown k0,k1,k2,k3,k4,k5,k6,k7,k8,k9,ka k0,k1,k2,k3,k4,k5,k6,k7,k8,k9,ka,kb,kc 5 a,b,c,d,e,f,g,h,j,extra true\n"},
 };
 
 TEST(JitFn, ConstructionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(NEW_CASES, true); }
