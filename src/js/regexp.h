@@ -482,6 +482,8 @@ struct CapBuf {
     // held (the memo serves no one else) until the holder ends.
     ScanPrep* plan = &prep;
     bool held = false;
+    // The result memo's entry that answered the last exec through this holder, plus one; 0 for none.
+    uint32_t memo_at = 0;
     CapBuf() { prep.made = false; }
     CapBuf(const CapBuf&) = delete;
     CapBuf& operator=(const CapBuf&) = delete;
@@ -563,7 +565,9 @@ bool proto_exec_builtin(Realm* realm);
 // found in value; captures are filled for (group count + 1) * 2 slots.
 Result<uint8_t> scan_from(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky,
                           int64_t* caps, uint64_t slots);
-Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* caps, uint64_t slots);
+// memo_at: the result memo's entry that answered the exec, plus one (0 for none).
+Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* caps, uint64_t slots,
+                           uint64_t memo_at = 0);
 // Whether some group of re's pattern has a name.
 bool has_names(const JsRegExp* re);
 [[nodiscard]] uint32_t putv(Realm* realm, JsObj* o, const char* name, uint64_t len, Value v);

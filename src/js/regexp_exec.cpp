@@ -112,9 +112,19 @@ struct ScanResult {
     uint32_t len, start, end;
     uint32_t gen;  // valid when it is g_result_gen
     uint8_t sticky, slots, found;
+    uint8_t strs;  // g_result_strs holds the strings of this outcome's match array
     int32_t caps[RESULT_SLOTS];
 };
 ScanResult* g_results = nullptr;  // RESULT_SETS * RESULT_WAYS, mapped on first use
+// The elements of the match array built last for an entry of g_results (same index), in the realm
+// that built it: a later exec answered by that entry takes them again instead of slicing the subject
+// anew (strings never change, and their identity is not seen). Valid while the entry's strs is set;
+// after a collection only when every one of them survived.
+struct ResultStrs {
+    const Realm* realm;
+    Value elems[RESULT_SLOTS / 2];
+};
+ResultStrs* g_result_strs = nullptr;  // mapped with g_results
 // The entries of the current generation, each once (an entry joins when it is filled over one of an
 // older generation), so that a collection checks those alone.
 uint32_t* g_result_log = nullptr;  // as many words as g_results has entries, mapped with it
@@ -213,10 +223,17 @@ void results_sweep() {
     const void* tmpl = nullptr;
     for (uint64_t i = 0; i < g_result_logged; i++) {
         ScanResult& e = g_results[g_result_log[i]];
-        if (survived_as(e.prog, &prog) && survived_as(e.aux, &aux) && survived(e.subject))
+        if (survived_as(e.prog, &prog) && survived_as(e.aux, &aux) && survived(e.subject)) {
             g_result_log[kept++] = g_result_log[i];
-        else
+            if (e.strs) {
+                const ResultStrs& k = g_result_strs[g_result_log[i]];
+                if (!survived(k.realm)) e.strs = 0;
+                for (uint64_t g = 0; g < e.slots / 2u && e.strs; g++)
+                    if (!survived(reinterpret_cast<const void*>(k.elems[g]))) e.strs = 0;
+            }
+        } else {
             e.gen = 0;
+        }
     }
     g_result_logged = kept;
     kept = 0;
@@ -934,9 +951,14 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
         g_results = static_cast<ScanResult*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(ScanResult)));
         if (g_results == nullptr) return false;
         g_result_log = static_cast<uint32_t*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(uint32_t)));
-        if (g_result_log == nullptr) {
+        g_result_strs = static_cast<ResultStrs*>(mem::heap_alloc(RESULT_SETS * RESULT_WAYS * sizeof(ResultStrs)));
+        if (g_result_log == nullptr || g_result_strs == nullptr) {
             mem::heap_free(g_results, RESULT_SETS * RESULT_WAYS * sizeof(ScanResult));
+            if (g_result_log != nullptr) mem::heap_free(g_result_log, RESULT_SETS * RESULT_WAYS * sizeof(uint32_t));
+            if (g_result_strs != nullptr) mem::heap_free(g_result_strs, RESULT_SETS * RESULT_WAYS * sizeof(ResultStrs));
             g_results = nullptr;
+            g_result_log = nullptr;
+            g_result_strs = nullptr;
             return false;
         }
     }
@@ -1049,6 +1071,7 @@ ScanOut scan_miss(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t
         e.sticky = sticky;
         e.slots = uint8_t(slots);
         e.found = r.found;
+        e.strs = 0;
         // The slots come in pairs (a start and an end a group).
         if (r.found)
             for (uint64_t i = 0; i < slots; i += 2) {
@@ -1460,7 +1483,19 @@ uint32_t putv(Realm* realm, JsObj* o, const char* name, uint64_t len, Value v) {
 // Elements of a match array built from values held in a local block (more groups take the general path).
 constexpr uint64_t MATCH_ELEMS_LOCAL = CAPTURE_LOCAL / 2;
 
-Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* caps, uint64_t slots) {
+// The result memo's entry memo_at (plus one) when it still holds the match of s the exec took from
+// it: between that exec and its match array nothing scans, so only a collection's sweep (which
+// may drop it) can have changed the entry.
+inline ScanResult* match_entry(uint64_t memo_at, const JsStr* s, uint64_t slots) {
+    if (memo_at == 0 || g_results == nullptr) return nullptr;
+    ScanResult* e = &g_results[memo_at - 1];
+    if (e->gen != g_result_gen || !e->found || e->subject != s || e->len != s->len || e->slots != slots)
+        return nullptr;
+    return e;
+}
+
+Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* caps, uint64_t slots,
+                           uint64_t memo_at) {
     // The keys first: their look-up may intern, and nothing below should allocate in between
     // more than it must. The realm's three are kept until the next collection.
     if (g_match_keys.realm != realm) {
@@ -1482,10 +1517,24 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
         // them), then the array with storage of their count, filled in one step, and its table
         // copied from the noted layout.
         Value elems[MATCH_ELEMS_LOCAL];
-        for (uint64_t g = 0; g < groups; g++) {
-            Result<Value> v = substring_or_undef(realm, s, caps[2 * g], caps[2 * g + 1]);
-            if (!v.ok()) return undef(realm, v.status);
-            elems[g] = v.value;
+        ScanResult* e = match_entry(memo_at, s, slots);
+        ResultStrs* k = e != nullptr ? &g_result_strs[memo_at - 1] : nullptr;
+        if (e != nullptr && e->strs && k->realm == realm) {
+            for (uint64_t g = 0; g < groups; g++) elems[g] = k->elems[g];
+        } else {
+            for (uint64_t g = 0; g < groups; g++) {
+                Result<Value> v = substring_or_undef(realm, s, caps[2 * g], caps[2 * g + 1]);
+                if (!v.ok()) return undef(realm, v.status);
+                elems[g] = v.value;
+            }
+            // Asked again: a slice may have collected, and the sweep dropped the entry.
+            e = match_entry(memo_at, s, slots);
+            if (e != nullptr) {
+                k = &g_result_strs[memo_at - 1];
+                for (uint64_t g = 0; g < groups; g++) k->elems[g] = elems[g];
+                k->realm = realm;
+                e->strs = 1;
+            }
         }
         // A match start is a string index, well inside the small integers.
         const Value index = val::smi_new(caps[0]);
@@ -1629,6 +1678,7 @@ bool shape_scan(Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t last,
 // exec_match past its quick answers.
 [[gnu::noinline]] Result<uint8_t> exec_match_full(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool memo) {
     JsRegExp* re = regexp_rec(r);
+    cb.memo_at = 0;
     const bool gy = (re->re_bits & (FLAG_G | FLAG_Y)) != 0;
     const uint8_t sticky = (re->re_bits & FLAG_Y) != 0;
     uint64_t last = 0;
@@ -1690,6 +1740,7 @@ Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool mem
                     if (!result_is(e, re, s, 0, s->len, 0, slots)) continue;
                     if (e.found)
                         for (uint64_t i = 0; i < slots; i++) cb.caps[i] = e.caps[i];
+                    cb.memo_at = uint32_t(&e - g_results) + 1;
                     return {STATUS_OK, e.found};
                 }
             }
@@ -2145,7 +2196,7 @@ Result<Value> regexp_exec(Realm* realm, Value r, Value sv) {
     if (!found.ok() || thrown(realm)) return undef(realm, found.status);
     if (!found.value) return {STATUS_OK, val::realm_null(realm)};
     // cb.big stays reachable from this frame until the result is built.
-    return build_result(realm, re, s, cb.caps, cb.slots);
+    return build_result(realm, re, s, cb.caps, cb.slots, cb.memo_at);
 }
 
 Result<uint8_t> regexp_test(Realm* realm, Value r, Value sv) {

@@ -1704,6 +1704,46 @@ TEST_F(RegExpTest, ProgramAgreesWithTheMatcher) {
     table(fixed, sizeof fixed / sizeof fixed[0]);
 }
 
+TEST_F(RegExpTest, RepeatedExecsGetFreshMatchArraysOfTheSameStrings) {
+    // A lone exec answered by a kept outcome takes the strings of the match array built for it
+    // before: each answer is still a new array of its own (a change to one is not seen in the
+    // next), across collections that keep those strings alive and ones that free them, on a
+    // subject extended in place, and while every allocation collects.
+    const std::string script =
+        "var re = /(\\w+)@(\\w+)\\.(com)?(x)?/, s = 'mail ab@cd.com now', one = /(b)/, out = [];\n"
+        "for (var round = 0; round < 3; round++) {\n"
+        "  var a = re.exec(s); a[1] = 'zz'; a.push('q'); a.index = 7;\n"
+        "  var b = re.exec(s), keep = re.exec(s);\n"
+        "  out.push(a !== b, b !== keep, show(a), show(b), b.index, b.input === s, b.groups === undefined, b.length);\n"
+        "  $262.gc();\n"
+        "  out.push(show(re.exec(s)), show(keep));\n"
+        "  keep = a = b = null;\n"
+        "  $262.gc();\n"
+        "  var junk = []; for (var j = 0; j < 200; j++) junk.push(s.slice(5, 7 + j % 5) + j, s.slice(3, 4 + j % 3));\n"
+        "  out.push(show(re.exec(s)), show(one.exec('abc')), show(one.exec('abc')));\n"
+        "  var t = 'x' + round + 'y@zz.', u = t + 'com';\n"
+        "  out.push(show(re.exec(t)), show(re.exec(u)), show(re.exec(t)), show(re.exec(u)));\n"
+        "}\n"
+        "print(out.join('|'));\n";
+    regexp::regexp_results(true);
+    const std::string on = run(script);
+    const std::string once =
+        "true|true|[<ab@cd.com>,<zz>,<cd>,<com>,U,<q>]|[<ab@cd.com>,<ab>,<cd>,<com>,U]|5|true|true|5|"
+        "[<ab@cd.com>,<ab>,<cd>,<com>,U]|[<ab@cd.com>,<ab>,<cd>,<com>,U]|[<ab@cd.com>,<ab>,<cd>,<com>,U]|"
+        "[<b>,<b>]|[<b>,<b>]|";
+    ASSERT_EQ(on.substr(0, once.size()), once);
+    EXPECT_NE(on.find("[<x0y@zz.>,<x0y>,<zz>,U,U]|[<x0y@zz.com>,<x0y>,<zz>,<com>,U]|[<x0y@zz.>,<x0y>,<zz>,U,U]|"
+                      "[<x0y@zz.com>,<x0y>,<zz>,<com>,U]"),
+              std::string::npos)
+        << on;
+    regexp::regexp_results(false);
+    EXPECT_EQ(on, run(script));
+    regexp::regexp_results(true);
+    gc::set_stress(1);
+    EXPECT_EQ(on, run(script));
+    gc::set_stress(0);
+}
+
 TEST_F(RegExpTest, RepeatedScansOfOneSubjectAnswerAsFreshScans) {
     // The same patterns on the same strings again and again, from other lastIndex values, sticky
     // or not, with groups that take part or not, on strings extended in place after a scan and on
