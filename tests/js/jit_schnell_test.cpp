@@ -1234,6 +1234,12 @@ const Fall NATIV[] = {
      " r.push(d(Math.floor(x)), d(Math.ceil(x)), d(Math.trunc(x)), d(Math.abs(x)), d(Math.sqrt(x)), d(Math.round(x)), d(Math.pow(x, 2)),"
      " d(Math.max(x, 1)), d(Math.min(x, 1)), d(Math.max(1, x)), d(Math.min(-0, x)), d(Math.max(x, -0)), d(Math.max(x)), d(Math.min(x, x))); }"
      "print(r.join(' '));"},
+    {"Math.pow of small integers, doubles, zeros, infinities, NaN and other words, and replaced half-way",
+     "var xs = [2, -2, 0, -0, 0.5, -1.5, 10, 1e10, Infinity, -Infinity, NaN, '3', null, undefined, true], ys = [0, 1, 2, -1, 0.5, 3, 31, 64, -0, Infinity, NaN, '2'];"
+     "var r = [], p = Math.pow; function d(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v); }"
+     "for (var k = 0; k < 3; k++) { if (k == 2) Math.pow = function (a, b) { return 'p' + a + b; };"
+     " for (var i = 0; i < xs.length; i++) for (var j = 0; j < ys.length; j++) r.push(d(Math.pow(xs[i], ys[j]))); r.push(d(Math.pow()), d(Math.pow(2))); }"
+     "Math.pow = p; print(r.join(' '));"},
     {"min and max of equal values, zeros and records",
      "var r = []; var a = [0, -0, 0.5, 3, -3, 1e20, 2.5]; function d(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v); }"
      "for (var i = 0; i < a.length; i++) for (var j = 0; j < a.length; j++) r.push(d(Math.max(a[i], a[j])), d(Math.min(a[i], a[j])));"
