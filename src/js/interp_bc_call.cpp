@@ -417,10 +417,16 @@ JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, co
     jit_rahmen_fertig(realm, f);
     // The routine calls with a built-in, its class tested: no tag test here.
     const uint64_t id = val::full(reinterpret_cast<const JsObj*>(callee))->native_id;
-    // Function.prototype.call is the executor's: its call fills the site's slot with its target.
-    if (id == builtin::NATIVE_FUNCTION_CALL) return {0, JIT_NATIV_NEIN};
-    if (id == builtin::NATIVE_STRING_INDEX_OF) return nativ_suche(realm, f, callee, this_v, args, argc);
-    if (id == NATIVE_MATH_FIRST + MATH_POW) return nativ_pow(realm, f, callee, this_v, args, argc);
+    // The ids with cases of their own lie below the RegExp and host ones, which one test passes.
+    static_assert(builtin::NATIVE_FUNCTION_CALL < NATIVE_MATH_FIRST + MATH_POW &&
+                      builtin::NATIVE_STRING_INDEX_OF < NATIVE_MATH_FIRST + MATH_POW,
+                  "Math.pow's id is the largest with a case");
+    if (id <= NATIVE_MATH_FIRST + MATH_POW) {
+        // Function.prototype.call is the executor's: its call fills the site's slot with its target.
+        if (id == builtin::NATIVE_FUNCTION_CALL) return {0, JIT_NATIV_NEIN};
+        if (id == builtin::NATIVE_STRING_INDEX_OF) return nativ_suche(realm, f, callee, this_v, args, argc);
+        if (id == NATIVE_MATH_FIRST + MATH_POW) return nativ_pow(realm, f, callee, this_v, args, argc);
+    }
     return nativ_rufen(realm, f, id, callee, this_v, args, argc);
 }
 
