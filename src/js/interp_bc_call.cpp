@@ -58,6 +58,7 @@ constexpr bool native_reads_args_only(uint64_t id) {
 }
 
 constexpr uint64_t MATH_MAX = 8;
+constexpr uint64_t MATH_POW = 6;  // Math.pow's index past NATIVE_MATH_FIRST
 
 constexpr uint8_t art_rechnen(uint64_t id) {
     uint8_t art = native_reads_args_only(id) ? ART_VIEW : 0;
@@ -393,15 +394,39 @@ namespace {
     return nativ_rufen(realm, f, builtin::NATIVE_STRING_INDEX_OF, callee, this_v, args, argc);
 }
 
+// Math.pow of two numbers, which the routine leaves to this call: the answer without the
+// built-in's dispatch, else the call.
+[[gnu::noinline]] JitNativ nativ_pow(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, const uint64_t* args,
+                                     uint64_t argc) {
+    double x = 0;
+    if (math_words(MATH_POW, args, uint32_t(argc), &x)) {
+        uint64_t v = 0;
+        if (val::smi_passt(x)) v = val::smi_new(int64_t(x));
+        else if (Result<val::Value> b = val::realm_num_boxed(realm, x); b.ok()) v = b.value;
+        if (v != 0) {
+            f->ctx->current_native = callee;
+            return {v, JIT_NATIV_FERTIG};
+        }
+    }
+    return nativ_rufen(realm, f, NATIVE_MATH_FIRST + MATH_POW, callee, this_v, args, argc);
+}
+
 }  // namespace
 
 JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, const uint64_t* args, uint64_t argc) {
     jit_rahmen_fertig(realm, f);
     // The routine calls with a built-in, its class tested: no tag test here.
     const uint64_t id = val::full(reinterpret_cast<const JsObj*>(callee))->native_id;
-    // Function.prototype.call is the executor's: its call fills the site's slot with its target.
-    if (id == builtin::NATIVE_FUNCTION_CALL) return {0, JIT_NATIV_NEIN};
-    if (id == builtin::NATIVE_STRING_INDEX_OF) return nativ_suche(realm, f, callee, this_v, args, argc);
+    // The ids with cases of their own lie below the RegExp and host ones, which one test passes.
+    static_assert(builtin::NATIVE_FUNCTION_CALL < NATIVE_MATH_FIRST + MATH_POW &&
+                      builtin::NATIVE_STRING_INDEX_OF < NATIVE_MATH_FIRST + MATH_POW,
+                  "Math.pow's id is the largest with a case");
+    if (id <= NATIVE_MATH_FIRST + MATH_POW) {
+        // Function.prototype.call is the executor's: its call fills the site's slot with its target.
+        if (id == builtin::NATIVE_FUNCTION_CALL) return {0, JIT_NATIV_NEIN};
+        if (id == builtin::NATIVE_STRING_INDEX_OF) return nativ_suche(realm, f, callee, this_v, args, argc);
+        if (id == NATIVE_MATH_FIRST + MATH_POW) return nativ_pow(realm, f, callee, this_v, args, argc);
+    }
     return nativ_rufen(realm, f, id, callee, this_v, args, argc);
 }
 

@@ -1758,6 +1758,36 @@ bool rest_konst(JitUnit& u, int64_t d) {
     return true;
 }
 
+// The remainder of the number record in RAX by a constant power of two d into register a. With
+// q = trunc(x / d), x / d and q * d are exact, and so is x - q * d (q * d <= |x| <= 2 q * d, or
+// q = 0); the result takes the dividend's sign, which a zero remainder of a negative x lacks.
+// Magnitudes from 2^52 on, infinities and NaN are guards, as is any other word.
+void rest_doppelt(JitUnit& u, uint32_t a, int64_t d) {
+    Puf& p = u.code;
+    satz_nach_xmm(u, RAX, RDX, RAX, 0);
+    x86::x_movq_r_x(p, RDX, 0);
+    mov_rr(u, RCX, RDX);
+    x86::alu_rr(p, ALU_ADD, W64, RCX, RCX);  // the bits without the sign
+    konst_op(u, uint64_t(0x4330000000000000ull) << 1, [&](const Mem& x) { x86::rm(p, 0x3B, W64, RCX, x); });
+    wache(u, CC_AE);
+    x86::sse_rr(p, 0xF2, 0, 0x10, 1, 0);  // MOVSD XMM1, XMM0
+    const double kehrwert = 1.0 / double(d), teiler = double(d);
+    uint64_t bits = 0;
+    __builtin_memcpy(&bits, &kehrwert, 8);
+    konst_op(u, bits, [&](const Mem& x) { x86::rm_0f(p, 0xF2, 0, SD_MUL, 1, x); });
+    x86::x_cvttsd2si(p, RAX, 1);
+    x86::x_cvtsi2sd(p, 1, RAX);
+    __builtin_memcpy(&bits, &teiler, 8);
+    konst_op(u, bits, [&](const Mem& x) { x86::rm_0f(p, 0xF2, 0, SD_MUL, 1, x); });
+    x86::x_arith_sd(p, SD_SUB, 0, 1);
+    x86::x_movq_r_x(p, RAX, 0);
+    x86::x_mov_r_imm(p, W64, RCX, int64_t(uint64_t(1) << 63));
+    x86::alu_rr(p, ALU_AND, W64, RDX, RCX);
+    x86::alu_rr(p, ALU_OR, W64, RAX, RDX);
+    x86::x_movq_x_r(p, 0, RAX);
+    zahl_zurueck(u, a);
+}
+
 // b % c on small integers: the remainder takes the dividend's sign; a zero divisor (NaN) and a
 // zero remainder of a negative dividend (-0) take the slow path. Two 53-bit integers cannot
 // overflow IDIV.
@@ -1767,9 +1797,13 @@ void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     if (teiler > 0 && teiler <= INT32_MAX) {
         // A positive constant divisor: no zero to test, the divisor an immediate.
         lade(u, RAX, b);
+        // A power of two from 2 on also takes a dividend's number record (rest_doppelt).
+        const bool zweier = teiler >= 2 && (teiler & (teiler - 1)) == 0;
+        uint64_t doppelt = 0;
         if (!smi_bekannt(u, b)) {
             x86::x_test_r_imm(u.code, W8, RAX, 1);
-            wache(u, CC_E);
+            if (zweier) doppelt = jcc_feld(u, CC_E);
+            else wache(u, CC_E);
         }
         x86::shift_r_imm(u.code, EXT_SAR, W64, RAX, 1);
         if (rest_konst(u, teiler)) {
@@ -1781,6 +1815,12 @@ void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
             flicken_hier(u, nz);
             x86::x_lea(u.code, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
             speichere(u, a, RAX);
+            if (doppelt != 0) {
+                const uint64_t fertig = jmp_feld(u);
+                flicken_hier(u, doppelt);
+                rest_doppelt(u, a, teiler);
+                flicken_hier(u, fertig);
+            }
             return;
         }
         x86::x_mov_r_imm(u.code, W32, RCX, teiler);

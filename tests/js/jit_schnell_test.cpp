@@ -608,6 +608,11 @@ const Fall KLEIN[] = {
      "var e = Math.pow(2, 52), xs = [0, 1, -1, 999, 1000, -1000, -999, 2001, -2001, e - 1, -e, -e + 1, 12345678901, -12345678901, 0.5, -0, NaN, 'x',"
      "  7, -7, 2147483647, -2147483648, 4294967296, 1073741823, -1073741825], out = [];"
      "for (var t = 0; t < 3; t++) out.push(f(xs)); print(out.join(' '));"},
+    {"remainders of doubles by constant powers of two: zeros of negative dividends, tiny and huge magnitudes, infinities and NaN",
+     "function f(x) { return [x % 2, x % 4, x % 1024, x % 1073741824, -x % 2, (x * 0.5) % 2].map(function (v) { return Object.is(v, -0) ? '-0' : v; }).join(); }"
+     "var e = Math.pow(2, 52), xs = [0.5, -0.5, 2.5, -2.5, 4.0000000000000001, -4.25, 1e-320, -5e-324, 7.999999999999999, -8.000000000000002, 1023.75,"
+     "  -1024.5, e - 0.5, -e + 0.5, e, -e, e * 3, 1e300, -1e300, Infinity, -Infinity, NaN, -0, 3, -6, 1 / 3, 2147483648.5, '2.5', null], out = [];"
+     "for (var t = 0; t < 3; t++) for (var i = 0; i < xs.length; i++) out.push(f(xs[i])); print(out.join(' '));"},
     {"products of values shifted right by constant counts (6 and 7 on, and less), a count known on one path only, -0",
      "function f(x, y, n) { var r = []; for (var i = 0; i < n; i++) { var a = x >> 6, b = y >> 6, c = x >>> 7, d = y >>> 7, e = x >> 5, g = y >>> 6;"
      "  var k = 14; if (i == 1) k = 3; var h = y >> k, m = x >> 14;"
@@ -1234,6 +1239,12 @@ const Fall NATIV[] = {
      " r.push(d(Math.floor(x)), d(Math.ceil(x)), d(Math.trunc(x)), d(Math.abs(x)), d(Math.sqrt(x)), d(Math.round(x)), d(Math.pow(x, 2)),"
      " d(Math.max(x, 1)), d(Math.min(x, 1)), d(Math.max(1, x)), d(Math.min(-0, x)), d(Math.max(x, -0)), d(Math.max(x)), d(Math.min(x, x))); }"
      "print(r.join(' '));"},
+    {"Math.pow of small integers, doubles, zeros, infinities, NaN and other words, and replaced half-way",
+     "var xs = [2, -2, 0, -0, 0.5, -1.5, 10, 1e10, Infinity, -Infinity, NaN, '3', null, undefined, true], ys = [0, 1, 2, -1, 0.5, 3, 31, 64, -0, Infinity, NaN, '2'];"
+     "var r = [], p = Math.pow; function d(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v); }"
+     "for (var k = 0; k < 3; k++) { if (k == 2) Math.pow = function (a, b) { return 'p' + a + b; };"
+     " for (var i = 0; i < xs.length; i++) for (var j = 0; j < ys.length; j++) r.push(d(Math.pow(xs[i], ys[j]))); r.push(d(Math.pow()), d(Math.pow(2))); }"
+     "Math.pow = p; print(r.join(' '));"},
     {"min and max of equal values, zeros and records",
      "var r = []; var a = [0, -0, 0.5, 3, -3, 1e20, 2.5]; function d(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v); }"
      "for (var i = 0; i < a.length; i++) for (var j = 0; j < a.length; j++) r.push(d(Math.max(a[i], a[j])), d(Math.min(a[i], a[j])));"
