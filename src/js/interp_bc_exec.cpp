@@ -31,14 +31,17 @@ constexpr uint64_t REGS_CARRIED = 32;  // registers a continuation from generate
 
 inline uint64_t undef_word(const Realm* realm) { return val::realm_undefined(realm); }
 
-// The small integer n + m when it stays in range, else 0.
+// The small integer n + m when it stays in range, else 0. Computed on the words themselves:
+// (2n + 1) + (2m + 1) - 1 is the word of n + m, which is in range when it lies in [-2^53, 2^53)
+// (an odd word there is one of the range's).
+static_assert(val::SMI_MIN == -(int64_t(1) << 52) && val::SMI_MAX == (int64_t(1) << 52) - 1, "the range below");
 inline uint64_t smi_sum(uint64_t x, uint64_t y) {
-    int64_t s = val::smi_int(x) + val::smi_int(y);
-    return val::smi_passt_int(s) ? val::smi_new(s) : 0;
+    const uint64_t t = x + y - 1;
+    return (t + (uint64_t(1) << 53)) >> 54 == 0 ? t : 0;
 }
 inline uint64_t smi_diff(uint64_t x, uint64_t y) {
-    int64_t s = val::smi_int(x) - val::smi_int(y);
-    return val::smi_passt_int(s) ? val::smi_new(s) : 0;
+    const uint64_t t = x - y + 1;
+    return (t + (uint64_t(1) << 53)) >> 54 == 0 ? t : 0;
 }
 
 // The small integer n * m when both are small integers and the product stays in range and is
