@@ -1308,6 +1308,23 @@ __attribute__((noinline)) bool arena_room(InterpCtx& c, const char* low, uint64_
     return c.stack_top - pos + STACK_RESERVE < c.stack_size;
 }
 
+// The lazy function object a func instruction makes of node in env, as make_function makes it
+// (infer: the name id an anonymous one takes + 1, or 0), from a free cell and the words its node's
+// memo keeps: 0 when make_function must make it.
+__attribute__((noinline)) uint64_t closure_quick(Realm* realm, BcState& st, uint32_t node, val::Env* env,
+                                                 uint32_t infer) {
+    if (node == 0 || *lazyfn_adr() == 0) return 0;
+    bc::BcFnMemo& m = st.fn_memo[node % bc::FN_MEMO_SIZE];
+    if (m.node != node || m.infer != infer) {
+        FnVorlage v;
+        if (!fn_vorlage(*realm->ast, node, infer != 0, infer - 1, &v) || v.flags > 0xFFFFFFFFu ||
+            v.length > 0xFFFFFFFFu || v.name_plus1 > 0xFFFFFFFFu)
+            return 0;
+        m = bc::BcFnMemo{node, infer, uint32_t(v.flags), uint32_t(v.length), uint32_t(v.name_plus1)};
+    }
+    return val::as_value(val::lazy_fn_quick(realm, m.length, m.name_plus1, m.flags, node, env));
+}
+
 // The frame of a call from the loop of fn, whose memo says its body needs an environment of its
 // own, when an earlier call laid that environment out without hoisted functions: the environment
 // made straight from the arguments, the frame pushed as for a plain body (its this and mode the
@@ -2157,6 +2174,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             // handler's), its name inferred from b where the site says so: no script runs in its
             // making.
             if (cc == bc::FUNC_PLAIN || cc == bc::FUNC_INFER_NAME) {
+                if (const uint64_t q = closure_quick(realm, st, imm, F->env, cc == bc::FUNC_INFER_NAME ? b + 1 : 0)) {
+                    R[a] = q;
+                    pc = next;
+                    DISPATCH();
+                }
                 const uint32_t name_node = ast::ast_a(*realm->ast, imm);
                 Result<uint64_t> fo =
                     make_function(realm, imm, F->env, name_node != 0 ? ast::ast_a(*realm->ast, name_node) : NO_NAME_ID);

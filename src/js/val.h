@@ -841,6 +841,10 @@ Result<JsObj*> obj_new_cap(Realm* realm, JsObj* proto, uint64_t n);
 bool obj_take_template(JsObj* o, const JsObj* tmpl);
 // Flags gain FN_LAZY and OBJ_NO_IC; the caller then stores node and slot_a.
 Result<JsObj*> lazy_fn_new(Realm* realm, JsObj* proto, uint64_t length, uint64_t name_plus1, uint64_t flags);
+// lazy_fn_new's object with its node and closure environment, from the next free cell of its class
+// while no collection phase runs (plain stores, counted as the barrier counts them): null, with
+// nothing taken, when that cannot be done.
+JsObj* lazy_fn_quick(Realm* realm, uint64_t length, uint64_t name_plus1, uint64_t flags, uint64_t node, Env* env);
 
 inline JsObj* obj_proto(const JsObj* o) { return o->proto; }
 inline uint64_t obj_class(const JsObj* o) { return o->cls; }
