@@ -1355,12 +1355,18 @@ __attribute__((noinline)) int env_frame(Realm* realm, Arena& ar, BcState& st, Bc
     const uint64_t undef = F->undefined_value;
     const bool arrow = (fn->flags & val::FN_ARROW) != 0;
     static_assert(bc::ENV_PLAN_SLOT == 4, "env_new_call_laid reads four words a slot");
-    Result<val::Env*> e = val::env_new_call_laid(realm, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), arrow ? undef : this_word,
-                                                 const_cast<JsObj*>(fn), arrow ? 0 : 1, pw[0] & 0xFF,
-                                                 pw + bc::ENV_PLAN_HEAD, args, argn, uint64_t(pw[1]) | (uint64_t(pw[2]) << 32));
-    if (!e.ok()) {
-        *status = e.status;
-        return 2;
+    val::Env* const parent = reinterpret_cast<val::Env*>(val::full(fn)->slot_a);
+    const uint64_t bits = uint64_t(pw[1]) | (uint64_t(pw[2]) << 32);
+    val::Env* env = val::env_new_call_quick(realm, parent, arrow ? undef : this_word, const_cast<JsObj*>(fn), arrow ? 0 : 1,
+                                            pw[0] & 0xFF, pw + bc::ENV_PLAN_HEAD, args, argn, bits);
+    if (env == nullptr) {
+        Result<val::Env*> e = val::env_new_call_laid(realm, parent, arrow ? undef : this_word, const_cast<JsObj*>(fn),
+                                                     arrow ? 0 : 1, pw[0] & 0xFF, pw + bc::ENV_PLAN_HEAD, args, argn, bits);
+        if (!e.ok()) {
+            *status = e.status;
+            return 2;
+        }
+        env = e.value;
     }
     c.depth++;
     c.call_count++;
@@ -1372,7 +1378,7 @@ __attribute__((noinline)) int env_frame(Realm* realm, Arena& ar, BcState& st, Bc
     nf.registers = regs;
     nf.bc = F->bc;
     nf.ctx = F->ctx;
-    nf.env = e.value;
+    nf.env = env;
     nf.this_value = 0;
     nf.mode = 0;
     nf.strict = (fn->flags & val::FN_STRICT) ? 1 : 0;

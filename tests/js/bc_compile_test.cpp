@@ -878,7 +878,8 @@ const tier_cases::Case FUNCTION_CASES[] = {
 // Closures made in a loop from the kept words of their node: names (own, inferred, none),
 // lengths of simple and other parameter lists, methods, arrows, generators and async functions
 // (made the general way), a closure over a loop's let, and more function nodes made in turn than
-// the memo has entries (code made by eval). And sums and differences of small integers at the
+// the memo has entries (code made by eval). Calls whose environment is made from the arguments
+// (fewer and more of them than parameters). And sums and differences of small integers at the
 // ends of their range.
 const tier_cases::Case CLOSURE_MAKING_CASES[] = {
     {"closures made from their node's kept words in every tier",
@@ -906,6 +907,18 @@ const tier_cases::Case CLOSURE_MAKING_CASES[] = {
      "}"
      "print(out.join(' '));",
      "plain 3 nm arrow 2 1 2 0 3 m 2 false f gen 1 asy 2 0 object true 0 true 4970  plain 3 nm arrow 2 1 2 0 3 m 2 false f gen 1 asy 2 4 object true 0 true 4970  plain 3 nm arrow 2 1 2 0 3 m 2 false f gen 1 asy 2 8 object true 0 true 4970 \n"},
+    {"calls of bodies whose environment is made straight from the arguments in every tier",
+     "function counter(start) { var n = start; return function (step) { n = n + step; return n; }; }"
+     "function pair(a, b, c) { var t = a; return () => [t, b, c, a = a + 1].join(); }"
+     "function none() { var z = typeof this; return function () { return z; }; }"
+     "var out = [];"
+     "for (var i = 0; i < 4; i++) {"
+     "  var c = counter(i * 10), p = pair(i), q = pair(i, 'b', 'c', 'extra');"
+     "  c(1); c(2);"
+     "  out.push(c(3), p(), p(), q(), none()());"
+     "}"
+     "print(out.join(' '));",
+     "6 0,,,1 0,,,2 0,b,c,1 object 16 1,,,2 1,,,3 1,b,c,2 object 26 2,,,3 2,,,4 2,b,c,3 object 36 3,,,4 3,,,5 3,b,c,4 object\n"},
     {"small-integer sums and differences at the ends of the range in every tier",
      "var big = 4503599627370495, small = -4503599627370496, r = [];"
      "for (var i = 0; i < 3; i++) {"
