@@ -86,6 +86,7 @@ BcState& bc_new(BcState& st) {
     for (BcPassMemo& m : st.pass_memo) m = BcPassMemo{0, 0, 0, 0, 0, ~uint64_t(0)};
     for (BcProtoMemo& m : st.proto_memo) m = BcProtoMemo{0, 0, 0, 0, ~uint64_t(0)};
     for (uint64_t& w : st.ta_proof) w = 0;
+    for (BcFnMemo& m : st.fn_memo) m = BcFnMemo{0, 0, 0, 0, 0};
     return st;
 }
 

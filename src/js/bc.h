@@ -285,6 +285,18 @@ inline uint32_t proto_memo_index(uint64_t proto, uint64_t key) {
     return uint32_t((h ^ (h >> 29)) & (PROTO_MEMO_SIZE - 1));
 }
 
+// The words a func instruction's lazy function object takes from its node (fn_vorlage's), kept
+// for the next object the node makes: direct-mapped by node, node 0 = empty. A node's words
+// never change, so an entry stays true until another node takes its place.
+struct BcFnMemo {
+    uint32_t node;
+    uint32_t infer;  // the name id the site gives an anonymous function + 1, 0 for none
+    uint32_t flags;
+    uint32_t length;
+    uint32_t name_plus1;
+};
+constexpr uint32_t FN_MEMO_SIZE = 64;
+
 // The words of a body's record. A realm that evaluates new code again and again (eval, new
 // Function) keeps adding AST nodes, so per-body facts live in records of the bodies seen rather
 // than in tables as long as the node count.
@@ -377,6 +389,7 @@ struct BcState {
     CpBuf add_ways;         // by slot: 1 + the first of its add site's further slots (ic_add_ways); 0 none
     BcProtoMemo proto_memo[PROTO_MEMO_SIZE];
     uint64_t ta_proof[TA_PROOF_KINDS * TA_PROOF_WORDS];
+    BcFnMemo fn_memo[FN_MEMO_SIZE];
 };
 
 // ---- Set-up and release

@@ -31,14 +31,17 @@ constexpr uint64_t REGS_CARRIED = 32;  // registers a continuation from generate
 
 inline uint64_t undef_word(const Realm* realm) { return val::realm_undefined(realm); }
 
-// The small integer n + m when it stays in range, else 0.
+// The small integer n + m when it stays in range, else 0. Computed on the words themselves:
+// (2n + 1) + (2m + 1) - 1 is the word of n + m, which is in range when it lies in [-2^53, 2^53)
+// (an odd word there is one of the range's).
+static_assert(val::SMI_MIN == -(int64_t(1) << 52) && val::SMI_MAX == (int64_t(1) << 52) - 1, "the range below");
 inline uint64_t smi_sum(uint64_t x, uint64_t y) {
-    int64_t s = val::smi_int(x) + val::smi_int(y);
-    return val::smi_passt_int(s) ? val::smi_new(s) : 0;
+    const uint64_t t = x + y - 1;
+    return (t + (uint64_t(1) << 53)) >> 54 == 0 ? t : 0;
 }
 inline uint64_t smi_diff(uint64_t x, uint64_t y) {
-    int64_t s = val::smi_int(x) - val::smi_int(y);
-    return val::smi_passt_int(s) ? val::smi_new(s) : 0;
+    const uint64_t t = x - y + 1;
+    return (t + (uint64_t(1) << 53)) >> 54 == 0 ? t : 0;
 }
 
 // The small integer n * m when both are small integers and the product stays in range and is
@@ -1305,6 +1308,23 @@ __attribute__((noinline)) bool arena_room(InterpCtx& c, const char* low, uint64_
     return c.stack_top - pos + STACK_RESERVE < c.stack_size;
 }
 
+// The lazy function object a func instruction makes of node in env, as make_function makes it
+// (infer: the name id an anonymous one takes + 1, or 0), from a free cell and the words its node's
+// memo keeps: 0 when make_function must make it.
+__attribute__((noinline)) uint64_t closure_quick(Realm* realm, BcState& st, uint32_t node, val::Env* env,
+                                                 uint32_t infer) {
+    if (node == 0 || *lazyfn_adr() == 0) return 0;
+    bc::BcFnMemo& m = st.fn_memo[node % bc::FN_MEMO_SIZE];
+    if (m.node != node || m.infer != infer) {
+        FnVorlage v;
+        if (!fn_vorlage(*realm->ast, node, infer != 0, infer - 1, &v) || v.flags > 0xFFFFFFFFu ||
+            v.length > 0xFFFFFFFFu || v.name_plus1 > 0xFFFFFFFFu)
+            return 0;
+        m = bc::BcFnMemo{node, infer, uint32_t(v.flags), uint32_t(v.length), uint32_t(v.name_plus1)};
+    }
+    return val::as_value(val::lazy_fn_quick(realm, m.length, m.name_plus1, m.flags, node, env));
+}
+
 // The frame of a call from the loop of fn, whose memo says its body needs an environment of its
 // own, when an earlier call laid that environment out without hoisted functions: the environment
 // made straight from the arguments, the frame pushed as for a plain body (its this and mode the
@@ -1335,12 +1355,18 @@ __attribute__((noinline)) int env_frame(Realm* realm, Arena& ar, BcState& st, Bc
     const uint64_t undef = F->undefined_value;
     const bool arrow = (fn->flags & val::FN_ARROW) != 0;
     static_assert(bc::ENV_PLAN_SLOT == 4, "env_new_call_laid reads four words a slot");
-    Result<val::Env*> e = val::env_new_call_laid(realm, reinterpret_cast<val::Env*>(val::full(fn)->slot_a), arrow ? undef : this_word,
-                                                 const_cast<JsObj*>(fn), arrow ? 0 : 1, pw[0] & 0xFF,
-                                                 pw + bc::ENV_PLAN_HEAD, args, argn, uint64_t(pw[1]) | (uint64_t(pw[2]) << 32));
-    if (!e.ok()) {
-        *status = e.status;
-        return 2;
+    val::Env* const parent = reinterpret_cast<val::Env*>(val::full(fn)->slot_a);
+    const uint64_t bits = uint64_t(pw[1]) | (uint64_t(pw[2]) << 32);
+    val::Env* env = val::env_new_call_quick(realm, parent, arrow ? undef : this_word, const_cast<JsObj*>(fn), arrow ? 0 : 1,
+                                            pw[0] & 0xFF, pw + bc::ENV_PLAN_HEAD, args, argn, bits);
+    if (env == nullptr) {
+        Result<val::Env*> e = val::env_new_call_laid(realm, parent, arrow ? undef : this_word, const_cast<JsObj*>(fn),
+                                                     arrow ? 0 : 1, pw[0] & 0xFF, pw + bc::ENV_PLAN_HEAD, args, argn, bits);
+        if (!e.ok()) {
+            *status = e.status;
+            return 2;
+        }
+        env = e.value;
     }
     c.depth++;
     c.call_count++;
@@ -1352,7 +1378,7 @@ __attribute__((noinline)) int env_frame(Realm* realm, Arena& ar, BcState& st, Bc
     nf.registers = regs;
     nf.bc = F->bc;
     nf.ctx = F->ctx;
-    nf.env = e.value;
+    nf.env = env;
     nf.this_value = 0;
     nf.mode = 0;
     nf.strict = (fn->flags & val::FN_STRICT) ? 1 : 0;
@@ -2154,6 +2180,11 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             // handler's), its name inferred from b where the site says so: no script runs in its
             // making.
             if (cc == bc::FUNC_PLAIN || cc == bc::FUNC_INFER_NAME) {
+                if (const uint64_t q = closure_quick(realm, st, imm, F->env, cc == bc::FUNC_INFER_NAME ? b + 1 : 0)) {
+                    R[a] = q;
+                    pc = next;
+                    DISPATCH();
+                }
                 const uint32_t name_node = ast::ast_a(*realm->ast, imm);
                 Result<uint64_t> fo =
                     make_function(realm, imm, F->env, name_node != 0 ? ast::ast_a(*realm->ast, name_node) : NO_NAME_ID);

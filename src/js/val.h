@@ -844,6 +844,10 @@ Result<JsObj*> obj_new_cap(Realm* realm, JsObj* proto, uint64_t n);
 bool obj_take_template(JsObj* o, const JsObj* tmpl);
 // Flags gain FN_LAZY and OBJ_NO_IC; the caller then stores node and slot_a.
 Result<JsObj*> lazy_fn_new(Realm* realm, JsObj* proto, uint64_t length, uint64_t name_plus1, uint64_t flags);
+// lazy_fn_new's object with its node and closure environment, from the next free cell of its class
+// while no collection phase runs (plain stores, counted as the barrier counts them): null, with
+// nothing taken, when that cannot be done.
+JsObj* lazy_fn_quick(Realm* realm, uint64_t length, uint64_t name_plus1, uint64_t flags, uint64_t node, Env* env);
 
 inline JsObj* obj_proto(const JsObj* o) { return o->proto; }
 inline uint64_t obj_class(const JsObj* o) { return o->cls; }
@@ -1055,6 +1059,10 @@ Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func
 // index in args of the value, past argc for undefined), read straight into the record.
 Result<Env*> env_new_call_laid(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
                                const uint32_t* slots, const Value* args, uint64_t argc, uint64_t bits);
+// env_new_call_laid's record from the next free cell of its class while no collection phase runs
+// (plain stores, counted as the barrier counts them): null, with nothing taken, otherwise.
+Env* env_new_call_quick(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
+                        const uint32_t* slots, const Value* args, uint64_t argc, uint64_t bits);
 // A function environment made with a call's whole layout, as env_new_call then env_reserve and
 // env_append_call make it: n slots with keys in order, the first pn of them parameters (mutable,
 // initialised, holding args[i] while i < argc), the rest with flags[i - pn] and the value

@@ -147,6 +147,47 @@ Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func
     return r;
 }
 
+Env* env_new_call_quick(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
+                        const uint32_t* slots, const Value* args, uint64_t argc, uint64_t bits) {
+#if GC_INLINE_ALLOC
+    const uint32_t et = g_types.env;
+    if (gc::heap.marking != 0 || !g_types.ready || et >= gc::MAX_TYPES) return nullptr;
+    gc::AllocFast* ec = gc::heap.fixed[et];
+    if (ec == nullptr) return nullptr;
+    Env* e = static_cast<Env*>(gc::alloc_fast(ec));
+    if (e == nullptr) return nullptr;
+    if (n > ENV_INLINE) n = ENV_INLINE;
+    const Value u = realm_undefined(realm);
+    e->parent = parent;
+    env_clear_maps(e);
+    e->this_val = binds_this ? this_val : u;
+    e->func = func;
+    e->kind = ENV_FUNCTION;
+    e->has_this = binds_this ? 1 : 0;
+    // As env_new_call_laid lays the slots out: every word of the four, then the slots in use.
+    for (uint64_t s = 0; s < ENV_INLINE; s++) {
+        *inline_key(e, s) = 0;
+        *inline_flags(e, s) = 0;
+        *inline_val(e, s) = u;
+    }
+    for (uint64_t s = 0; s < n; s++) {
+        const uint32_t* sw = slots + s * 4;
+        *inline_key(e, s) = uint64_t(sw[0]) | (uint64_t(sw[1]) << 32);
+        *inline_flags(e, s) = sw[2];
+        if (sw[3] < argc) *inline_val(e, s) = args[sw[3]];
+    }
+    e->inline_n = n;
+    e->key_bits = bits;
+    // The value fill's stores, as env_new_call_laid counts them.
+    gc::heap.barrier_count += ENV_INLINE;
+    return e;
+#else
+    (void)realm, (void)parent, (void)this_val, (void)func, (void)binds_this, (void)n, (void)slots, (void)args,
+        (void)argc, (void)bits;
+    return nullptr;
+#endif
+}
+
 Result<Env*> env_new_call_laid(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
                                const uint32_t* slots, const Value* args, uint64_t argc, uint64_t bits) {
     Result<Env*> r = call_env_head(realm, parent, this_val, func, binds_this);

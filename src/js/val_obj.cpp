@@ -784,6 +784,31 @@ Result<JsObj*> lazy_fn_new(Realm* realm, JsObj* proto, uint64_t length, uint64_t
     return {STATUS_OK, f};
 }
 
+JsObj* lazy_fn_quick(Realm* realm, uint64_t length, uint64_t name_plus1, uint64_t flags, uint64_t node, Env* env) {
+#if GC_INLINE_ALLOC
+    const uint32_t ot = g_types.obj;
+    if (gc::heap.marking != 0 || !g_types.ready || ot >= gc::MAX_TYPES) return nullptr;
+    gc::AllocFast* oc = gc::heap.fixed[ot];
+    if (oc == nullptr) return nullptr;
+    auto* f = static_cast<JsObjFull*>(gc::alloc_fast(oc));
+    if (f == nullptr) return nullptr;
+    static_assert(sizeof(JsObjFull) == 12 * 8, "every word of the record is written below");
+    short_words(f, realm_proto(realm, PROTO_FUNCTION), reinterpret_cast<PropTable*>(realm), CLS_FUNCTION, nullptr,
+                length, 0);
+    f->flags = uint32_t(flags | FN_LAZY | OBJ_NO_IC);
+    f->slot_a = as_value(env);
+    f->slot_c = 0;
+    f->node = node;
+    f->native_id = name_plus1;
+    // The prototype, the realm and the environment: as lazy_fn_new and its caller count them.
+    gc::heap.barrier_count += 3;
+    return f;
+#else
+    (void)realm, (void)length, (void)name_plus1, (void)flags, (void)node, (void)env;
+    return nullptr;
+#endif
+}
+
 void obj_set_proto(JsObj* o, JsObj* proto) {
     shape_changed(o);
     gc::set(o, &o->proto, proto);

@@ -928,6 +928,59 @@ const tier_cases::Case FUNCTION_CASES[] = {
      "120 function true 7 3 fact 1 2 6 9 12   false 9 0 length/name/prototype 120 function true 7 3 fact 1 2 6 9 12   false 9 0 length/name/prototype mine 0\n"},
 };
 
+// Closures made in a loop from the kept words of their node: names (own, inferred, none),
+// lengths of simple and other parameter lists, methods, arrows, generators and async functions
+// (made the general way), a closure over a loop's let, and more function nodes made in turn than
+// the memo has entries (code made by eval). Calls whose environment is made from the arguments
+// (fewer and more of them than parameters). And sums and differences of small integers at the
+// ends of their range.
+const tier_cases::Case CLOSURE_MAKING_CASES[] = {
+    {"closures made from their node's kept words in every tier",
+     "var out = [];"
+     "var src = 'var fs = [];';"
+     "for (var k = 0; k < 70; k++) src += 'fs.push(function (a' + k + ', b) { return a' + k + ' + ' + k + '; });';"
+     "for (var i = 0; i < 3; i++) {"
+     "  var plain = function (a, b, c) { return a; };"
+     "  var named = function nm(x) { return x; };"
+     "  var arrow = (p, q) => p + q;"
+     "  var defs = function (a, b = 2, ...r) { return b; };"
+     "  var rest = function (...r) { return r.length; };"
+     "  var o = { m(x, y) { return x; }, f: function (z) {} };"
+     "  var gen = function* (a) { yield a; };"
+     "  var asy = async function (a, b) {};"
+     "  let cap = i * 3;"
+     "  var get = function () { return cap + i; };"
+     "  out.push(plain.name, plain.length, named.name, arrow.name, arrow.length, defs.length, defs(1), rest.length, rest(1, 2, 3),"
+     "           o.m.name, o.m.length, 'prototype' in o.m, o.f.name, gen.name, gen.length, asy.name, asy.length, get(),"
+     "           typeof plain.prototype, plain.prototype.constructor === plain, Object.keys(plain).length, (function () {}).name === '');"
+     "  eval(src);"
+     "  var s = 0;"
+     "  for (var j = 0; j < fs.length; j++) s += fs[j](j) + fs[j].length;"
+     "  out.push(s, fs[69].name);"
+     "}"
+     "print(out.join(' '));",
+     "plain 3 nm arrow 2 1 2 0 3 m 2 false f gen 1 asy 2 0 object true 0 true 4970  plain 3 nm arrow 2 1 2 0 3 m 2 false f gen 1 asy 2 4 object true 0 true 4970  plain 3 nm arrow 2 1 2 0 3 m 2 false f gen 1 asy 2 8 object true 0 true 4970 \n"},
+    {"calls of bodies whose environment is made straight from the arguments in every tier",
+     "function counter(start) { var n = start; return function (step) { n = n + step; return n; }; }"
+     "function pair(a, b, c) { var t = a; return () => [t, b, c, a = a + 1].join(); }"
+     "function none() { var z = typeof this; return function () { return z; }; }"
+     "var out = [];"
+     "for (var i = 0; i < 4; i++) {"
+     "  var c = counter(i * 10), p = pair(i), q = pair(i, 'b', 'c', 'extra');"
+     "  c(1); c(2);"
+     "  out.push(c(3), p(), p(), q(), none()());"
+     "}"
+     "print(out.join(' '));",
+     "6 0,,,1 0,,,2 0,b,c,1 object 16 1,,,2 1,,,3 1,b,c,2 object 26 2,,,3 2,,,4 2,b,c,3 object 36 3,,,4 3,,,5 3,b,c,4 object\n"},
+    {"small-integer sums and differences at the ends of the range in every tier",
+     "var big = 4503599627370495, small = -4503599627370496, r = [];"
+     "for (var i = 0; i < 3; i++) {"
+     "  r.push(big + i, small - i, big - (-i), small + (-i), (big + i) - 1, i - big, (small + i) - 1, -1 - small, big + big, small + small, small - big);"
+     "}"
+     "print(r.join(' '));",
+     "4503599627370495 -4503599627370496 4503599627370495 -4503599627370496 4503599627370494 -4503599627370495 -4503599627370497 4503599627370495 9007199254740990 -9007199254740992 -9007199254740991 4503599627370496 -4503599627370497 4503599627370496 -4503599627370497 4503599627370495 -4503599627370494 -4503599627370496 4503599627370495 9007199254740990 -9007199254740992 -9007199254740991 4503599627370497 -4503599627370498 4503599627370497 -4503599627370498 4503599627370496 -4503599627370493 -4503599627370495 4503599627370495 9007199254740990 -9007199254740992 -9007199254740991\n"},
+};
+
 // Call set-up, repeated so that later calls take the kept layouts: fewer and more arguments than
 // parameters, a body with ten locals, this of sloppy, strict and arrow functions, an inner
 // function declaration, and closures that keep each call's own environment.
@@ -1319,6 +1372,10 @@ TEST(CompileTiers, ClassConstructionsAgreeUnderCollectionAtEveryAllocation) {
 }
 
 TEST(CompileTiers, FunctionsMadeInLoopsAgreeInEveryTier) { tier_cases::check_all(FUNCTION_CASES, true); }
+TEST(CompileTiers, ClosuresMadeFromKeptWordsAgreeInEveryTier) { tier_cases::check_all(CLOSURE_MAKING_CASES, true); }
+TEST(CompileTiers, ClosuresMadeFromKeptWordsAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(CLOSURE_MAKING_CASES);
+}
 TEST(CompileTiers, OneReturnBodiesAnswerArithmeticInEveryTier) { tier_cases::check_all(RETURN_NUMBER_CASES, true); }
 TEST(CompileTiers, CallSetUpAgreesInEveryTier) { tier_cases::check_all(CALL_SETUP_CASES, true); }
 TEST(CompileTiers, CallSetUpAgreesUnderCollectionAtEveryAllocation) {
