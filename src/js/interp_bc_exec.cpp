@@ -1297,6 +1297,41 @@ inline void arena_add(Arena& ar, void* mem, uint64_t bytes) {
     ar.low = static_cast<char*>(mem);
 }
 
+// A running loop's record on its own frame, linked from the BcState from the loop's start to its
+// end, so that a collection finds the loop's arena.
+struct LoopLink {
+    LoopLink* outer;
+    BcState* st;
+    const Arena* ar;
+    LoopLink(BcState& s, const Arena* a) : outer(static_cast<LoopLink*>(s.loops)), st(&s), ar(a) { s.loops = this; }
+    ~LoopLink() { st->loops = outer; }
+    LoopLink(const LoopLink&) = delete;
+    LoopLink& operator=(const LoopLink&) = delete;
+};
+
+// Zeroes an arena's words past its frames in use. Frames left behind keep their registers there
+// until a deeper call writes over them, and the stack scan would take those words as live: an
+// outer loop's arena (a benchmark's driver) would keep what its earlier calls dropped for the
+// whole run. The frame left last keeps its record, which its return may read after it is gone.
+void arena_clear_dead(const Arena& ar) {
+    ArenaChunk* ch = ar.cur != nullptr ? ar.cur : ar.first;
+    char* from = ar.cur != nullptr ? ar.top + LOOP_FRAME_BYTES : reinterpret_cast<char*>(ch) + sizeof(ArenaChunk);
+    while (ch != nullptr) {
+        if (from < ch->end) std::memset(from, 0, static_cast<size_t>(ch->end - from));
+        ch = ch->next;
+        if (ch != nullptr) from = reinterpret_cast<char*>(ch) + sizeof(ArenaChunk);
+    }
+}
+
+void loops_clear_dead(void* p) {
+    const BcState& st = *static_cast<const BcState*>(p);
+    for (const LoopLink* l = static_cast<const LoopLink*>(st.loops); l != nullptr; l = l->outer) arena_clear_dead(*l->ar);
+}
+
+__attribute__((noinline, cold)) void loops_watch(BcState& st) {
+    if (gc::before_mark(&loops_clear_dead, &st) == STATUS_OK) st.loops_clear = &loops_clear_dead;
+}
+
 // Whether one more chunk of `bytes` below low still leaves the native stack's reserve free.
 __attribute__((noinline)) bool arena_room(InterpCtx& c, const char* low, uint64_t bytes) {
     if (c.stack_size == 0 && stapel_knapp_messen(c)) return false;
@@ -1554,6 +1589,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     uint64_t* R = F->registers;
     InterpCtx& c = *F->ctx;
     Arena ar;
+    if (F->bc->loops_clear == nullptr) [[unlikely]]
+        loops_watch(*F->bc);
+    const LoopLink link(*F->bc, &ar);
     // The call the loop is entering (set before the jump to push_frame).
     CallPlan plan;
     uint32_t call_dst = 0, call_body = 0;

@@ -1220,6 +1220,34 @@ TEST(JitSchnell, RecursionThroughNewReachesTheDepthLimitAsTheBytecodeTierDoes) {
             "var r = []; try { new Node(1e6); } catch (e) { r.push(e.name, e.message); } print(r);"});
 }
 
+// What a deep call chain dropped is gone once it has returned: the frames it left behind on the
+// executor's own stack must not keep its registers' records alive for the caller's whole run
+// (splay's driver kept a removed node, and every node removed after it, so its heap grew
+// without end). The shallow frames' live heap after full collections stays flat, in every tier.
+TEST(JitSchnell, RecordsOfReturnedDeepCallsAreCollectedInEveryTier) {
+    const char* src =
+        "function Node(k) { this.k = k; this.next = null; }"
+        "function deep(n, loop) { if (n === 0) { var big = []; for (var i = 0; i < 20000; i++) big.push(new Node(i));"
+        " return big.length; } if (loop) { var s = 0; for (var j = 0; j < 2; j++) s += deep(n - 1, false); return s; }"
+        " return deep(n - 1, loop) + 1; }"
+        "(function () { var before = $262.liveBytes(); var n = 0;"
+        " for (var r = 0; r < 3; r++) { n += deep(40, false); n += deep(30, true); }"
+        " var grown = $262.liveBytes() - before; print(n, grown < 400000 ? 'freed' : 'kept ' + grown); })();";
+    js_host::Host* h = js_host::host_open(0);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(js_host::host_new_realm(*h));
+    js_host::Outcome o = js_host::host_run_script(*h, src);
+    EXPECT_EQ(o.end, js_host::End::COMPLETED) << o.message;
+    const std::string baum = h->printed;
+    js_host::host_close(h);
+    EXPECT_NE(baum.find("freed"), std::string::npos) << "tree: " << baum;
+    for (bool mit_jit : {false, true}) {
+        Lauf l = laufen(src, mit_jit);
+        EXPECT_EQ(l.end, js_host::End::COMPLETED) << l.message;
+        EXPECT_EQ(l.printed, baum) << (mit_jit ? "jit" : "bc");
+    }
+}
+
 // Built-ins answered in machine code: the Math functions on small integers, doubles, -0,
 // NaN, infinities, large magnitudes and non-numbers; charCodeAt inside and outside a string and
 // on other receivers; built-ins replaced half-way (by a script function and by another
