@@ -365,7 +365,8 @@ void on_collect_remove(CollectFn fn, void* ctx);
 constexpr uint32_t MAX_CALLBACKS = 64;
 // Functions registered with `gc::before_mark` run at the start of every collection, before any
 // root is read: an owner of stack memory the scan would take whole clears the words it knows are
-// dead there (frames already left). They must neither allocate nor read records.
+// dead there (frames already left), an owner of a slot it knows to be dead empties it. They must
+// not allocate.
 [[nodiscard]] uint32_t before_mark(CollectFn fn, void* ctx);  // at most MAX_BEFORE_MARK
 void before_mark_remove(CollectFn fn, void* ctx);
 constexpr uint32_t MAX_BEFORE_MARK = 16;

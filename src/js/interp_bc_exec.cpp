@@ -1303,7 +1303,10 @@ struct LoopLink {
     LoopLink* outer;
     BcState* st;
     const Arena* ar;
-    LoopLink(BcState& s, const Arena* a) : outer(static_cast<LoopLink*>(s.loops)), st(&s), ar(a) { s.loops = this; }
+    Realm* realm;
+    LoopLink(BcState& s, const Arena* a, Realm* r) : outer(static_cast<LoopLink*>(s.loops)), st(&s), ar(a), realm(r) {
+        s.loops = this;
+    }
     ~LoopLink() { st->loops = outer; }
     LoopLink(const LoopLink&) = delete;
     LoopLink& operator=(const LoopLink&) = delete;
@@ -1312,10 +1315,23 @@ struct LoopLink {
 // Zeroes an arena's words past its frames in use. Frames left behind keep their registers there
 // until a deeper call writes over them, and the stack scan would take those words as live: an
 // outer loop's arena (a benchmark's driver) would keep what its earlier calls dropped for the
-// whole run. The frame left last keeps its record, which its return may read after it is gone.
+// whole run. The frame left last keeps the words its return reads once it is gone: the record's
+// own behind its BcFrame, and a generator's frame all of it (a yield saves its registers from
+// there, and the save may collect).
 void arena_clear_dead(const Arena& ar) {
     ArenaChunk* ch = ar.cur != nullptr ? ar.cur : ar.first;
-    char* from = ar.cur != nullptr ? ar.top + LOOP_FRAME_BYTES : reinterpret_cast<char*>(ch) + sizeof(ArenaChunk);
+    char* from = reinterpret_cast<char*>(ch) + sizeof(ArenaChunk);
+    if (ar.cur != nullptr) {
+        from = ar.top + LOOP_FRAME_BYTES;
+        auto* left = reinterpret_cast<LoopFrame*>(ar.top);
+        if (ar.top + LOOP_FRAME_BYTES > ch->end) {
+            from = ch->end;
+        } else if (left->construct == FRAME_GEN) {
+            from = ch->end;
+        } else {
+            std::memset(static_cast<void*>(&left->f), 0, sizeof left->f);
+        }
+    }
     while (ch != nullptr) {
         if (from < ch->end) std::memset(from, 0, static_cast<size_t>(ch->end - from));
         ch = ch->next;
@@ -1323,9 +1339,16 @@ void arena_clear_dead(const Arena& ar) {
     }
 }
 
+// So is the realm's completion slot while nothing is pending: a return leaves its value there
+// after the caller has taken it, and a general return is rare enough in a run that the slot can
+// hold one value (a removed node, with all it still points at) for the rest of it.
 void loops_clear_dead(void* p) {
     const BcState& st = *static_cast<const BcState*>(p);
-    for (const LoopLink* l = static_cast<const LoopLink*>(st.loops); l != nullptr; l = l->outer) arena_clear_dead(*l->ar);
+    for (const LoopLink* l = static_cast<const LoopLink*>(st.loops); l != nullptr; l = l->outer) {
+        arena_clear_dead(*l->ar);
+        Realm* realm = l->realm;
+        if (realm->ctx->state == ST_NORMAL) gc::set(realm, &realm->completion, val::realm_undefined(realm));
+    }
 }
 
 __attribute__((noinline, cold)) void loops_watch(BcState& st) {
@@ -1591,7 +1614,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     Arena ar;
     if (F->bc->loops_clear == nullptr) [[unlikely]]
         loops_watch(*F->bc);
-    const LoopLink link(*F->bc, &ar);
+    const LoopLink link(*F->bc, &ar, realm);
     // The call the loop is entering (set before the jump to push_frame).
     CallPlan plan;
     uint32_t call_dst = 0, call_body = 0;

@@ -1220,31 +1220,49 @@ TEST(JitSchnell, RecursionThroughNewReachesTheDepthLimitAsTheBytecodeTierDoes) {
             "var r = []; try { new Node(1e6); } catch (e) { r.push(e.name, e.message); } print(r);"});
 }
 
-// What a deep call chain dropped is gone once it has returned: the frames it left behind on the
-// executor's own stack must not keep its registers' records alive for the caller's whole run
-// (splay's driver kept a removed node, and every node removed after it, so its heap grew
-// without end). The shallow frames' live heap after full collections stays flat, in every tier.
-TEST(JitSchnell, RecordsOfReturnedDeepCallsAreCollectedInEveryTier) {
-    const char* src =
-        "function Node(k) { this.k = k; this.next = null; }"
-        "function deep(n, loop) { if (n === 0) { var big = []; for (var i = 0; i < 20000; i++) big.push(new Node(i));"
-        " return big.length; } if (loop) { var s = 0; for (var j = 0; j < 2; j++) s += deep(n - 1, false); return s; }"
-        " return deep(n - 1, loop) + 1; }"
-        "(function () { var before = $262.liveBytes(); var n = 0;"
-        " for (var r = 0; r < 3; r++) { n += deep(40, false); n += deep(30, true); }"
-        " var grown = $262.liveBytes() - before; print(n, grown < 400000 ? 'freed' : 'kept ' + grown); })();";
-    js_host::Host* h = js_host::host_open(0);
-    ASSERT_NE(h, nullptr);
-    ASSERT_TRUE(js_host::host_new_realm(*h));
-    js_host::Outcome o = js_host::host_run_script(*h, src);
-    EXPECT_EQ(o.end, js_host::End::COMPLETED) << o.message;
-    const std::string baum = h->printed;
-    js_host::host_close(h);
-    EXPECT_NE(baum.find("freed"), std::string::npos) << "tree: " << baum;
-    for (bool mit_jit : {false, true}) {
-        Lauf l = laufen(src, mit_jit);
-        EXPECT_EQ(l.end, js_host::End::COMPLETED) << l.message;
-        EXPECT_EQ(l.printed, baum) << (mit_jit ? "jit" : "bc");
+// What calls dropped is gone once they have returned: frames left behind on the executor's own
+// stack, and the value a return left in the realm's completion slot, must not keep it alive for
+// the caller's whole run. Splay's removed nodes keep pointing into the tree, so one stale word to
+// an early one kept every node removed after it, and its heap grew without end. Each case
+// prints its live heap's growth over full collections as flat, in every tier.
+const Fall FREI[] = {
+    {"records of returned deep calls",
+     "function Node(k) { this.k = k; this.next = null; }"
+     "function deep(n, loop) { if (n === 0) { var big = []; for (var i = 0; i < 20000; i++) big.push(new Node(i));"
+     " return big.length; } if (loop) { var s = 0; for (var j = 0; j < 2; j++) s += deep(n - 1, false); return s; }"
+     " return deep(n - 1, loop) + 1; }"
+     "(function () { var before = $262.liveBytes(); var n = 0;"
+     " for (var r = 0; r < 3; r++) { n += deep(40, false); n += deep(30, true); }"
+     " var grown = $262.liveBytes() - before; print(n, grown < 400000 ? 'flat' : 'grew ' + grown); })();"},
+    {"a queue whose removed nodes point at the next",
+     "function Node(k) { this.k = k; this.next = null; this.pad = [k, k + 1, k + 2, k + 3]; }"
+     "function Queue() { this.head = new Node(0); this.tail = this.head; this.n = 1; this.count = 1; }"
+     "Queue.prototype.push = function (k) { var x = new Node(k); this.tail.next = x; this.tail = x; this.n++; return x; };"
+     "Queue.prototype.shift = function () { var x = this.head; this.head = x.next; this.n--; return x; };"
+     "function replace(q, rounds) { var seen = 0;"
+     " for (var r = 0; r < rounds; r++) { var old = q.shift(); seen += old.k & 1; q.push(q.count++); } return seen; }"
+     "function deep(q, d, rounds) { return d === 0 ? replace(q, rounds) : deep(q, d - 1, rounds) + 0; }"
+     "(function () { var q = new Queue(); for (var i = 0; i < 2000; i++) q.push(q.count++); var s = 0;"
+     " for (var i = 0; i < 5; i++) s += deep(q, i * 7, 3000); var first = $262.liveBytes();"
+     " for (var i = 0; i < 30; i++) s += deep(q, i % 9, 3000);"
+     " var grown = $262.liveBytes() - first; print(s, q.n, grown < 1000000 ? 'flat' : 'grew ' + grown); })();"},
+};
+
+TEST(JitSchnell, WhatReturnedCallsDroppedIsCollectedInEveryTier) {
+    for (const Fall& f : FREI) {
+        js_host::Host* h = js_host::host_open(0);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        js_host::Outcome o = js_host::host_run_script(*h, f.src);
+        EXPECT_EQ(o.end, js_host::End::COMPLETED) << f.name << ": " << o.message;
+        const std::string baum = h->printed;
+        js_host::host_close(h);
+        EXPECT_NE(baum.find("flat"), std::string::npos) << f.name << " (tree): " << baum;
+        for (bool mit_jit : {false, true}) {
+            Lauf l = laufen(f.src, mit_jit);
+            EXPECT_EQ(l.end, js_host::End::COMPLETED) << f.name << ": " << l.message;
+            EXPECT_EQ(l.printed, baum) << f.name << (mit_jit ? " (jit)" : " (bc)");
+        }
     }
 }
 
