@@ -1170,6 +1170,9 @@ struct Arena {
     ArenaChunk* cur = nullptr;
     char* top = nullptr;
     char* low = nullptr;  // the lowest chunk's address
+    // While the loop runs, the arena is linked from its BcState (see LoopLink).
+    Arena* outer;
+    Realm* realm;
 };
 
 // A frame run in the loop: the callee's BcFrame (first, so that the handlers' frame is this
@@ -1297,17 +1300,17 @@ inline void arena_add(Arena& ar, void* mem, uint64_t bytes) {
     ar.low = static_cast<char*>(mem);
 }
 
-// A running loop's record on its own frame, linked from the BcState from the loop's start to its
-// end, so that a collection finds the loop's arena.
+// Links a loop's arena from its BcState from the loop's start to its end (the arena lies on the
+// loop's frame), so that a collection finds it.
 struct LoopLink {
-    LoopLink* outer;
-    BcState* st;
-    const Arena* ar;
-    Realm* realm;
-    LoopLink(BcState& s, const Arena* a, Realm* r) : outer(static_cast<LoopLink*>(s.loops)), st(&s), ar(a), realm(r) {
-        s.loops = this;
+    BcState& st;
+    Arena& ar;
+    LoopLink(BcState& s, Arena& a, Realm* realm) : st(s), ar(a) {
+        a.outer = static_cast<Arena*>(s.loops);
+        a.realm = realm;
+        s.loops = &a;
     }
-    ~LoopLink() { st->loops = outer; }
+    ~LoopLink() { st.loops = ar.outer; }
     LoopLink(const LoopLink&) = delete;
     LoopLink& operator=(const LoopLink&) = delete;
 };
@@ -1339,13 +1342,22 @@ void arena_clear_dead(const Arena& ar) {
     }
 }
 
-// So is the realm's completion slot while nothing is pending: a return leaves its value there
-// after the caller has taken it, and a general return is rare enough in a run that the slot can
-// hold one value (a removed node, with all it still points at) for the rest of it.
+// Clears the running loops' arenas, and the realm's completion slot while nothing is pending: a
+// return leaves its value there after the caller has taken it, and a general return is rare
+// enough in a run that the slot can hold one value (a removed node, with all it still points at)
+// for the rest of it. The arenas lie on the stack the collection runs on, between this frame and
+// the stack's bottom, each outer one further up: a loop of a BcState ends before the loop it runs
+// in (a BcState serves one stack at a time). Anything else ends the walk rather than have it
+// write there.
 void loops_clear_dead(void* p) {
     const BcState& st = *static_cast<const BcState*>(p);
-    for (const LoopLink* l = static_cast<const LoopLink*>(st.loops); l != nullptr; l = l->outer) {
-        arena_clear_dead(*l->ar);
+    const uint64_t bottom = reinterpret_cast<uint64_t>(gc::stack_bottom());
+    uint64_t below = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+    for (const Arena* l = static_cast<const Arena*>(st.loops); l != nullptr; l = l->outer) {
+        const uint64_t at = reinterpret_cast<uint64_t>(l);
+        if (at <= below || at >= bottom) return;
+        below = at;
+        arena_clear_dead(*l);
         Realm* realm = l->realm;
         if (realm->ctx->state == ST_NORMAL) gc::set(realm, &realm->completion, val::realm_undefined(realm));
     }
@@ -1614,7 +1626,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     Arena ar;
     if (F->bc->loops_clear == nullptr) [[unlikely]]
         loops_watch(*F->bc);
-    const LoopLink link(*F->bc, &ar, realm);
+    const LoopLink link(*F->bc, ar, realm);
     // The call the loop is entering (set before the jump to push_frame).
     CallPlan plan;
     uint32_t call_dst = 0, call_body = 0;
