@@ -1249,6 +1249,8 @@ const Fall FREI[] = {
 };
 
 TEST(JitSchnell, WhatReturnedCallsDroppedIsCollectedInEveryTier) {
+    // A collection at every allocation would make each of the workloads' allocations a full one.
+    if (gc::stress()) GTEST_SKIP();
     for (const Fall& f : FREI) {
         js_host::Host* h = js_host::host_open(0);
         ASSERT_NE(h, nullptr);
@@ -1264,6 +1266,34 @@ TEST(JitSchnell, WhatReturnedCallsDroppedIsCollectedInEveryTier) {
             EXPECT_EQ(l.printed, baum) << f.name << (mit_jit ? " (jit)" : " (bc)");
         }
     }
+}
+
+// What the clearing before a collection must leave: a return or a throw pending across a
+// finally that collects, a generator's frame whose yield saves it, values carried around a loop's
+// back edge, and a for-of over a generator, each collecting at every allocation too.
+const tier_cases::Case SCHWEBEND[] = {
+    {"returns and throws pending across finally blocks that collect",
+     "function junk(n) { var a = []; for (var i = 0; i < n; i++) a.push({i: i, s: 'x' + i}); return a.length; }"
+     "function f() { try { return {v: 42}; } finally { junk(40); } }"
+     "function f2() { for (var k = 0; k < 3; k++) { try { if (k === 1) return {v: 'loop' + k}; } finally { junk(30); } } }"
+     "function f3() { try { throw {v: 'thrown'}; } finally { junk(30); } }"
+     "var out = []; for (var r = 0; r < 3; r++) { out.push(f().v, f2().v); try { f3(); } catch (e) { out.push(e.v); } }"
+     "print(out.join(' '));",
+     "42 loop1 thrown 42 loop1 thrown 42 loop1 thrown\n"},
+    {"generators resumed and finished around collections, values carried around back edges",
+     "function junk(n) { var a = []; for (var i = 0; i < n; i++) a.push({i: i, s: 'x' + i}); return a.length; }"
+     "function* g() { try { yield {v: 1}; return {v: 7}; } finally { junk(30); } }"
+     "function f4() { var it = g(); var a = it.next().value.v; junk(20); return a + ',' + it.next().value.v; }"
+     "function f5() { var s = 0; var o = {v: 1}; for (var i = 0; i < 5; i++) { junk(10); s += o.v; o = {v: o.v + 1}; } return s; }"
+     "function f6() { var it = (function* () { for (var i = 0; i < 4; i++) { yield {v: i}; junk(12); } })(); var s = '';"
+     " for (var x of it) { s += x.v; junk(6); } return s; }"
+     "var out = []; for (var r = 0; r < 3; r++) out.push(f4(), f5(), f6()); print(out.join(' '));",
+     "1,7 15 0123 1,7 15 0123 1,7 15 0123\n"},
+};
+
+TEST(JitSchnell, PendingCompletionsAndGeneratorFramesSurviveCollectionsInEveryTier) {
+    tier_cases::check_all(SCHWEBEND, true);
+    tier_cases::check_all_stressed(SCHWEBEND);
 }
 
 // Built-ins answered in machine code: the Math functions on small integers, doubles, -0,
