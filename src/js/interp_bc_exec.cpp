@@ -1323,6 +1323,7 @@ struct LoopLink {
 // there, and the save may collect).
 void arena_clear_dead(const Arena& ar) {
     ArenaChunk* ch = ar.cur != nullptr ? ar.cur : ar.first;
+    if (ch == nullptr) return;
     char* from = reinterpret_cast<char*>(ch) + sizeof(ArenaChunk);
     if (ar.cur != nullptr) {
         from = ar.top + LOOP_FRAME_BYTES;
