@@ -248,6 +248,8 @@ struct HeapState {
     uint64_t scan_lo;        // where the stack scan of the collection under way starts
     Callback callbacks[MAX_CALLBACKS];
     uint32_t ncallbacks;
+    Callback before[MAX_BEFORE_MARK];
+    uint32_t nbefore;
 
     Large* large_free[LARGE_CACHE_PAGES + 1];  // dead large mappings kept for reuse, by page count
     Large* large_big[LARGE_BIG_SLOTS];          // and those past LARGE_CACHE_PAGES pages
@@ -1146,6 +1148,7 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     large_settle(s);  // marking and sweeping read the table in address order
     words_drop(s);    // nothing allocates inline while it runs, and the counts are what was handed out
     const uint64_t c0 = paced ? pace_clock(s) : 0;
+    for (uint32_t i = 0; i < s->nbefore; i++) s->before[i].fn(s->before[i].ctx);
     heap.marking = 1;
     for (uint64_t i = 0; i < s->nroots; i++) {
         mark_word(s, *reinterpret_cast<const uint64_t*>(s->roots[i]));
@@ -1909,6 +1912,24 @@ void on_collect_remove(CollectFn fn, void* ctx) {
         if (s->callbacks[i].fn != fn || s->callbacks[i].ctx != ctx) continue;
         for (uint32_t j = i + 1; j < s->ncallbacks; j++) s->callbacks[j - 1] = s->callbacks[j];
         s->ncallbacks--;
+        return;
+    }
+}
+
+uint32_t before_mark(CollectFn fn, void* ctx) {
+    HeapState* s = S();
+    if (!s || !fn || s->nbefore >= MAX_BEFORE_MARK) return STATUS_NO_MEMORY;
+    s->before[s->nbefore++] = {fn, ctx};
+    return STATUS_OK;
+}
+
+void before_mark_remove(CollectFn fn, void* ctx) {
+    HeapState* s = S();
+    if (!s) return;
+    for (uint32_t i = 0; i < s->nbefore; i++) {
+        if (s->before[i].fn != fn || s->before[i].ctx != ctx) continue;
+        for (uint32_t j = i + 1; j < s->nbefore; j++) s->before[j - 1] = s->before[j];
+        s->nbefore--;
         return;
     }
 }

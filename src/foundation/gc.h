@@ -363,6 +363,13 @@ using CollectFn = void (*)(void* ctx);
 [[nodiscard]] uint32_t on_collect(CollectFn fn, void* ctx);  // at most MAX_CALLBACKS
 void on_collect_remove(CollectFn fn, void* ctx);
 constexpr uint32_t MAX_CALLBACKS = 64;
+// Functions registered with `gc::before_mark` run at the start of every collection, before any
+// root is read: an owner of stack memory the scan would take whole clears the words it knows are
+// dead there (frames already left), an owner of a slot it knows to be dead empties it. They must
+// not allocate.
+[[nodiscard]] uint32_t before_mark(CollectFn fn, void* ctx);  // at most MAX_BEFORE_MARK
+void before_mark_remove(CollectFn fn, void* ctx);
+constexpr uint32_t MAX_BEFORE_MARK = 16;
 
 // Queries.
 int is_record(const void* p);        // 1 when p points at or into a live record

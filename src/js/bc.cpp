@@ -81,6 +81,8 @@ BcState& bc_new(BcState& st) {
     st.global_count = 0;
     st.enabled = 0;
     st.jit = nullptr;
+    st.loops = nullptr;
+    st.loops_clear = nullptr;
     for (BcCallMemo& m : st.call_memo) m = CALL_MEMO_EMPTY;
     for (BcSkipMemo& m : st.skip_memo) m = BcSkipMemo{0, 0, 0};
     for (BcPassMemo& m : st.pass_memo) m = BcPassMemo{0, 0, 0, 0, 0, ~uint64_t(0)};
@@ -103,6 +105,8 @@ uint32_t bc_init(BcState& st) {
 
 void bc_free(BcState& st) {
     if (st.enabled) gc::on_collect_remove(&flush_after_collect, &st);
+    if (st.loops_clear) gc::before_mark_remove(st.loops_clear, &st);
+    st.loops_clear = nullptr;
     for (CpBuf BcState::*t : TABLES) mem::cp_free(st.*t);
     st.enabled = 0;
 }

@@ -382,6 +382,10 @@ struct BcState {
     uint64_t global_count;
     uint8_t enabled;
     JitState* jit;          // null until the JIT coupling makes it
+    // The executor's loops running now, innermost first (each loop's own record on its frame),
+    // and the function that clears their dead frame words before a collection, once registered.
+    void* loops;
+    void (*loops_clear)(void* st);
     BcCallMemo call_memo[CALL_MEMO_SIZE];
     BcSkipMemo skip_memo[SKIP_MEMO_SIZE];
     BcPassMemo pass_memo[PASS_MEMO_SIZE];

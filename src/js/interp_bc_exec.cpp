@@ -1173,6 +1173,9 @@ struct Arena {
     ArenaChunk* cur = nullptr;
     char* top = nullptr;
     char* low = nullptr;  // the lowest chunk's address
+    // While the loop runs, the arena is linked from its BcState (see LoopLink).
+    Arena* outer;
+    Realm* realm;
 };
 
 // A frame run in the loop: the callee's BcFrame (first, so that the handlers' frame is this
@@ -1298,6 +1301,74 @@ inline void arena_add(Arena& ar, void* mem, uint64_t bytes) {
     if (ar.cur != nullptr) ar.cur->next = ch;
     else ar.first = ch;
     ar.low = static_cast<char*>(mem);
+}
+
+// Links a loop's arena from its BcState from the loop's start to its end (the arena lies on the
+// loop's frame), so that a collection finds it.
+struct LoopLink {
+    BcState& st;
+    Arena& ar;
+    LoopLink(BcState& s, Arena& a, Realm* realm) : st(s), ar(a) {
+        a.outer = static_cast<Arena*>(s.loops);
+        a.realm = realm;
+        s.loops = &a;
+    }
+    ~LoopLink() { st.loops = ar.outer; }
+    LoopLink(const LoopLink&) = delete;
+    LoopLink& operator=(const LoopLink&) = delete;
+};
+
+// Zeroes an arena's words past its frames in use. Frames left behind keep their registers there
+// until a deeper call writes over them, and the stack scan would take those words as live: an
+// outer loop's arena (a benchmark's driver) would keep what its earlier calls dropped for the
+// whole run. The frame left last keeps the words its return reads once it is gone: the record's
+// own behind its BcFrame, and a generator's frame all of it (a yield saves its registers from
+// there, and the save may collect).
+void arena_clear_dead(const Arena& ar) {
+    ArenaChunk* ch = ar.cur != nullptr ? ar.cur : ar.first;
+    if (ch == nullptr) return;
+    char* from = reinterpret_cast<char*>(ch) + sizeof(ArenaChunk);
+    if (ar.cur != nullptr) {
+        from = ar.top + LOOP_FRAME_BYTES;
+        auto* left = reinterpret_cast<LoopFrame*>(ar.top);
+        if (ar.top + LOOP_FRAME_BYTES > ch->end) {
+            from = ch->end;
+        } else if (left->construct == FRAME_GEN) {
+            from = ch->end;
+        } else {
+            std::memset(static_cast<void*>(&left->f), 0, sizeof left->f);
+        }
+    }
+    while (ch != nullptr) {
+        if (from < ch->end) std::memset(from, 0, static_cast<size_t>(ch->end - from));
+        ch = ch->next;
+        if (ch != nullptr) from = reinterpret_cast<char*>(ch) + sizeof(ArenaChunk);
+    }
+}
+
+// Clears the running loops' arenas, and the realm's completion slot while nothing is pending: a
+// return leaves its value there after the caller has taken it, and a general return is rare
+// enough in a run that the slot can hold one value (a removed node, with all it still points at)
+// for the rest of it. The arenas lie on the stack the collection runs on, between this frame and
+// the stack's bottom, each outer one further up: a loop of a BcState ends before the loop it runs
+// in (a BcState serves one stack at a time). Anything else ends the walk rather than have it
+// write there.
+void loops_clear_dead(void* p) {
+    const BcState& st = *static_cast<const BcState*>(p);
+    const uint64_t bottom = reinterpret_cast<uint64_t>(gc::stack_bottom());
+    uint64_t below = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+    for (const Arena* l = static_cast<const Arena*>(st.loops); l != nullptr; l = l->outer) {
+        const uint64_t at = reinterpret_cast<uint64_t>(l);
+        if (at <= below || at >= bottom) return;
+        below = at;
+        arena_clear_dead(*l);
+        Realm* realm = l->realm;
+        if (realm->ctx->state == ST_NORMAL) gc::set(realm, &realm->completion, val::realm_undefined(realm));
+    }
+}
+
+__attribute__((noinline, cold)) void loops_watch(BcState& st) {
+    if (gc::before_mark(&loops_clear_dead, &st) == STATUS_OK) st.loops_clear = &loops_clear_dead;
 }
 
 // Whether one more chunk of `bytes` below low still leaves the native stack's reserve free.
@@ -1580,6 +1651,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     uint64_t* R = F->registers;
     InterpCtx& c = *F->ctx;
     Arena ar;
+    if (F->bc->loops_clear == nullptr) [[unlikely]]
+        loops_watch(*F->bc);
+    const LoopLink link(*F->bc, ar, realm);
     // The call the loop is entering (set before the jump to push_frame).
     CallPlan plan;
     uint32_t call_dst = 0, call_body = 0;

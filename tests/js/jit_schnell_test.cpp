@@ -1225,6 +1225,82 @@ TEST(JitSchnell, RecursionThroughNewReachesTheDepthLimitAsTheBytecodeTierDoes) {
             "var r = []; try { new Node(1e6); } catch (e) { r.push(e.name, e.message); } print(r);"});
 }
 
+// What calls dropped is gone once they have returned: frames left behind on the executor's own
+// stack, and the value a return left in the realm's completion slot, must not keep it alive for
+// the caller's whole run. Splay's removed nodes keep pointing into the tree, so one stale word to
+// an early one kept every node removed after it, and its heap grew without end. Each case
+// prints its live heap's growth over full collections as flat, in every tier.
+const Fall FREI[] = {
+    {"records of returned deep calls",
+     "function Node(k) { this.k = k; this.next = null; }"
+     "function deep(n, loop) { if (n === 0) { var big = []; for (var i = 0; i < 20000; i++) big.push(new Node(i));"
+     " return big.length; } if (loop) { var s = 0; for (var j = 0; j < 2; j++) s += deep(n - 1, false); return s; }"
+     " return deep(n - 1, loop) + 1; }"
+     "(function () { var before = $262.liveBytes(); var n = 0;"
+     " for (var r = 0; r < 3; r++) { n += deep(40, false); n += deep(30, true); }"
+     " var grown = $262.liveBytes() - before; print(n, grown < 400000 ? 'flat' : 'grew ' + grown); })();"},
+    {"a queue whose removed nodes point at the next",
+     "function Node(k) { this.k = k; this.next = null; this.pad = [k, k + 1, k + 2, k + 3]; }"
+     "function Queue() { this.head = new Node(0); this.tail = this.head; this.n = 1; this.count = 1; }"
+     "Queue.prototype.push = function (k) { var x = new Node(k); this.tail.next = x; this.tail = x; this.n++; return x; };"
+     "Queue.prototype.shift = function () { var x = this.head; this.head = x.next; this.n--; return x; };"
+     "function replace(q, rounds) { var seen = 0;"
+     " for (var r = 0; r < rounds; r++) { var old = q.shift(); seen += old.k & 1; q.push(q.count++); } return seen; }"
+     "function deep(q, d, rounds) { return d === 0 ? replace(q, rounds) : deep(q, d - 1, rounds) + 0; }"
+     "(function () { var q = new Queue(); for (var i = 0; i < 2000; i++) q.push(q.count++); var s = 0;"
+     " for (var i = 0; i < 5; i++) s += deep(q, i * 7, 3000); var first = $262.liveBytes();"
+     " for (var i = 0; i < 30; i++) s += deep(q, i % 9, 3000);"
+     " var grown = $262.liveBytes() - first; print(s, q.n, grown < 1000000 ? 'flat' : 'grew ' + grown); })();"},
+};
+
+TEST(JitSchnell, WhatReturnedCallsDroppedIsCollectedInEveryTier) {
+    // A collection at every allocation would make each of the workloads' allocations a full one.
+    if (gc::stress()) GTEST_SKIP();
+    for (const Fall& f : FREI) {
+        js_host::Host* h = js_host::host_open(0);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        js_host::Outcome o = js_host::host_run_script(*h, f.src);
+        EXPECT_EQ(o.end, js_host::End::COMPLETED) << f.name << ": " << o.message;
+        const std::string baum = h->printed;
+        js_host::host_close(h);
+        EXPECT_NE(baum.find("flat"), std::string::npos) << f.name << " (tree): " << baum;
+        for (bool mit_jit : {false, true}) {
+            Lauf l = laufen(f.src, mit_jit);
+            EXPECT_EQ(l.end, js_host::End::COMPLETED) << f.name << ": " << l.message;
+            EXPECT_EQ(l.printed, baum) << f.name << (mit_jit ? " (jit)" : " (bc)");
+        }
+    }
+}
+
+// What the clearing before a collection must leave: a return or a throw pending across a
+// finally that collects, a generator's frame whose yield saves it, values carried around a loop's
+// back edge, and a for-of over a generator, each collecting at every allocation too.
+const tier_cases::Case SCHWEBEND[] = {
+    {"returns and throws pending across finally blocks that collect",
+     "function junk(n) { var a = []; for (var i = 0; i < n; i++) a.push({i: i, s: 'x' + i}); return a.length; }"
+     "function f() { try { return {v: 42}; } finally { junk(40); } }"
+     "function f2() { for (var k = 0; k < 3; k++) { try { if (k === 1) return {v: 'loop' + k}; } finally { junk(30); } } }"
+     "function f3() { try { throw {v: 'thrown'}; } finally { junk(30); } }"
+     "var out = []; for (var r = 0; r < 3; r++) { out.push(f().v, f2().v); try { f3(); } catch (e) { out.push(e.v); } }"
+     "print(out.join(' '));",
+     "42 loop1 thrown 42 loop1 thrown 42 loop1 thrown\n"},
+    {"generators resumed and finished around collections, values carried around back edges",
+     "function junk(n) { var a = []; for (var i = 0; i < n; i++) a.push({i: i, s: 'x' + i}); return a.length; }"
+     "function* g() { try { yield {v: 1}; return {v: 7}; } finally { junk(30); } }"
+     "function f4() { var it = g(); var a = it.next().value.v; junk(20); return a + ',' + it.next().value.v; }"
+     "function f5() { var s = 0; var o = {v: 1}; for (var i = 0; i < 5; i++) { junk(10); s += o.v; o = {v: o.v + 1}; } return s; }"
+     "function f6() { var it = (function* () { for (var i = 0; i < 4; i++) { yield {v: i}; junk(12); } })(); var s = '';"
+     " for (var x of it) { s += x.v; junk(6); } return s; }"
+     "var out = []; for (var r = 0; r < 3; r++) out.push(f4(), f5(), f6()); print(out.join(' '));",
+     "1,7 15 0123 1,7 15 0123 1,7 15 0123\n"},
+};
+
+TEST(JitSchnell, PendingCompletionsAndGeneratorFramesSurviveCollectionsInEveryTier) {
+    tier_cases::check_all(SCHWEBEND, true);
+    tier_cases::check_all_stressed(SCHWEBEND);
+}
+
 // Built-ins answered in machine code: the Math functions on small integers, doubles, -0,
 // NaN, infinities, large magnitudes and non-numbers; charCodeAt inside and outside a string and
 // on other receivers; built-ins replaced half-way (by a script function and by another
