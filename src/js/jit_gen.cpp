@@ -29,7 +29,9 @@ constexpr int32_t O_ELEMS = int32_t(offsetof(val::JsObj, elems));
 constexpr int32_t O_CLS = int32_t(offsetof(val::JsObj, cls));
 constexpr int32_t O_FLAGS = int32_t(offsetof(val::JsObj, flags));
 constexpr int32_t O_LENGTH = int32_t(offsetof(val::JsObj, length));
-constexpr int32_t O_VER = int32_t(offsetof(val::JsObj, ver));
+constexpr int32_t O_VER = int32_t(offsetof(val::JsObj, ver));  // a 32-bit word
+constexpr int32_t O_OWN = int32_t(offsetof(val::JsObj, own_seen));  // a 32-bit word
+static_assert(sizeof(val::JsObj::ver) == 4 && sizeof(val::JsObj::own_seen) == 4, "32-bit words");
 constexpr int32_t O_NATIVE = int32_t(offsetof(val::JsObjFull, native_id));
 constexpr int32_t O_NODE = int32_t(offsetof(val::JsObjFull, node));
 constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObjFull, slot_c));
@@ -1063,19 +1065,24 @@ uint64_t heim_mix(uint32_t key) {
 
 // With `klein` non-null, klein(R9) emits the code for the table's slot count in R9 before the
 // probe's set-up.
+// With `bit_vorab` the caller has found the key's bit in the object's own_seen: the table's
+// keys_seen, a subset of it, is not tested again (ohne[1] stays 0).
 template <class F = void (*)()>
-static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t ohne[SONDE_OHNE], F* klein = nullptr) {
+static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t ohne[SONDE_OHNE], F* klein = nullptr,
+                             bool bit_vorab = false) {
     Puf& p = u.code;
     mov_rm(u, R8, m(obj, O_PROPS));
     test_rr(u, R8);
     ohne[0] = jcc_feld(u, CC_E);
-    if (u.geteilt) {
+    ohne[1] = 0;
+    if (bit_vorab) {
+    } else if (u.geteilt) {
         mov32_rm(u, R11, m(RSP, G_BIT));
         x86::rm(p, 0x85, W32, R11, m(R8, M_SEEN));  // TEST [keys_seen], R11D
     } else {
         x86::x_test_m_imm(p, W32, m(R8, M_SEEN), int64_t(val::prop_key_bit(key)));
     }
-    ohne[1] = jcc_feld(u, CC_E);
+    if (!bit_vorab) ohne[1] = jcc_feld(u, CC_E);
     mov32_rm(u, R9, m(R8, M_CAP));
     if (klein != nullptr) (*klein)();
     test_rr(u, R9);
@@ -1111,6 +1118,14 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     Puf& p = u.code;
     uint64_t ohne[SONDE_OHNE];
     uint64_t fehlt[2] = {0, 0}, gross = 0;
+    // The object's own key bits first: a clear bit settles it without the table.
+    if (u.geteilt) {
+        mov32_rm(u, R11, m(RSP, G_BIT));
+        x86::rm(p, 0x85, W32, R11, m(obj, O_OWN));  // TEST [own_seen], R11D
+    } else {
+        x86::x_test_m_imm(p, W32, m(obj, O_OWN), int64_t(val::prop_key_bit(key)));
+    }
+    const uint64_t nie_eigen = jcc_feld(u, CC_E);
     auto klein = [&]() {
         // The key as the compares' immediate when it sign-extends from 32 bits.
         uint32_t kr = kreg;
@@ -1135,7 +1150,7 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
         }
         flicken_hier(u, gross);
     };
-    const uint64_t probe = sonde_anfang(u, obj, key, ohne, &klein);
+    const uint64_t probe = sonde_anfang(u, obj, key, ohne, &klein, true);
     mov_rr(u, RDX, R11);
     x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
     mov_rm(u, RDX, mem_index(R8, RDX, 1, M_SLOTS));
@@ -1153,19 +1168,19 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     uint64_t n3 = jcc_feld(u, CC_E);
     sonde_weiter(u, probe);
     // Every slot passed without the key (a small table may be full): it is absent.
-    for (uint64_t f : {ohne[0], ohne[1], ohne[2], n3, fehlt[0], fehlt[1]}) flicken_hier(u, f);
+    for (uint64_t f : {ohne[0], ohne[2], n3, fehlt[0], fehlt[1], nie_eigen}) flicken_hier(u, f);
 }
 
-// schluessel_fehlt with the key in RSI, its probe past the keys_seen test in the shared routine
+// schluessel_fehlt with the key in RSI, its probe past the own key bits' test in the shared routine
 // (fehlt_routine): R8 the map, RSI the key, R11 the key's home-slot mix; EDX 1 when the key is
 // absent, else 0. RDX, RDI, R8, R9 and R11 are spent; RSI stays.
 static void schluessel_fehlt_ruf(JitUnit& u, uint32_t obj, uint32_t key, CpBuf& fehl) {
     Puf& p = u.code;
+    x86::x_test_m_imm(p, W32, m(obj, O_OWN), int64_t(val::prop_key_bit(key)));
+    const uint64_t nie_eigen = jcc_feld(u, CC_E);
     mov_rm(u, R8, m(obj, O_PROPS));
     test_rr(u, R8);
     const uint64_t ohne_karte = jcc_feld(u, CC_E);
-    x86::x_test_m_imm(p, W32, m(R8, M_SEEN), int64_t(val::prop_key_bit(key)));
-    const uint64_t nie = jcc_feld(u, CC_E);
     x86::x_mov_r_imm(p, W64, R11, int64_t(heim_mix(key)));
     const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
     x86::puf_bytes(p, ruf, 5);
@@ -1173,7 +1188,7 @@ static void schluessel_fehlt_ruf(JitUnit& u, uint32_t obj, uint32_t key, CpBuf& 
     x86::x_test_rr(p, W32, RDX, RDX);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
     flicken_hier(u, ohne_karte);
-    flicken_hier(u, nie);
+    flicken_hier(u, nie_eigen);
 }
 
 // RCX = the Prop of obj's own entry for key (held in kreg), found by the probe schluessel_fehlt
@@ -3117,7 +3132,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl,
     nein(CC_E);
     cmp_mr(u, m(e, mp.o_erste), RSI);
     nein(CC_NE);
-    mov_rm(u, RDX, m(RSI, O_VER));
+    mov32_rm(u, RDX, m(RSI, O_VER));
     cmp_mr(u, m(e, mp.o_erste_ver), RDX);
     nein(CC_NE);
     x86::x_test_m_imm(p, W32, m(RSI, O_FLAGS), int64_t(UNGEEIGNET));
@@ -3128,7 +3143,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl,
     uint64_t gefunden = jcc_feld(u, CC_E);
     cmp_mr(u, m(RSI, O_PROTO), RDX);
     nein(CC_NE);
-    mov_rm(u, RCX, m(RDX, O_VER));
+    mov32_rm(u, RCX, m(RDX, O_VER));
     cmp_mr(u, m(e, mp.o_halter_ver), RCX);
     nein(CC_NE);
     x86::x_test_m_imm(p, W32, m(RDX, O_FLAGS), int64_t(UNGEEIGNET));
@@ -3776,7 +3791,7 @@ void zeichen_routine(JitUnit& u) {
     for (int32_t stufe = 0; stufe < 2; stufe++) {
         cmp_mr(u, fest_wort(u, beweis, 8 + 16 * stufe), RDX);
         veraltet(CC_NE);
-        mov_rm(u, RSI, m(RDX, O_VER));
+        mov32_rm(u, RSI, m(RDX, O_VER));
         cmp_mr(u, fest_wort(u, beweis, 16 + 16 * stufe), RSI);
         veraltet(CC_NE);
         mov_rm(u, RSI, m(RDX, O_ELEMS));
@@ -4117,12 +4132,13 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
     x86::shift_r_imm(p, EXT_SHL, W64, RDI, 5);
     static_assert(val::PROP_SLOT_WORDS * 8 == 32, "slot s at s << 5");
     // The add, as obj_add_proved makes it (no watched receiver, no collection phase).
-    x86::alu_m_imm(p, ALU_ADD, W64, m(RAX, O_VER), 1);
+    x86::alu_m_imm(p, ALU_ADD, W32, m(RAX, O_VER), 1);
     x86::x_lea(p, W64, RDI, mem_index(R11, RDI, 1, 0));
     mov_mr(u, m(RDI, 0), R8);
     if (u.geteilt) mov32_rm(u, RCX, m(RSP, G_BIT));
     else x86::x_mov_r_imm(p, W32, RCX, int64_t(val::prop_key_bit(key)));
     x86::rm(p, 0x09, W32, RCX, m(R11, M_SEEN));  // OR [table + keys_seen], ECX
+    x86::rm(p, 0x09, W32, RCX, m(RAX, O_OWN));   // OR [object + own_seen], ECX
     if (u.geteilt) {
         mov_rm(u, RDX, m(RSP, G_AUS));
         mov_rm(u, RDX, m(RDX, 0));
@@ -4241,9 +4257,10 @@ void anfuegen_weg(JitUnit& u, uint32_t b, uint32_t key, uint32_t slot, uint32_t 
     nein(CC_NE);
     // The add, as obj_add_proved makes it; the order list in the header.
     static_assert(val::PROP_FULL_CAP <= val::PROP_ORDER_INLINE, "small tables list their order in the header");
-    x86::alu_m_imm(p, ALU_ADD, W64, m(RAX, O_VER), 1);
+    x86::alu_m_imm(p, ALU_ADD, W32, m(RAX, O_VER), 1);
     wort_key(u, R11, at, key);
     x86::alu_m_imm(p, ALU_OR, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
+    x86::alu_m_imm(p, ALU_OR, W32, m(RAX, O_OWN), int64_t(val::prop_key_bit(key)));
     lade(u, R8, b);
     mov_mr(u, m(R11, at + 8), R8);
     x86::alu_m_imm(p, ALU_ADD, W64, status_wort(u, H_ZAHL, false), 1);
@@ -5244,7 +5261,7 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
     for (int32_t stufe = 0; stufe < 2; stufe++) {
         cmp_mr(u, fest_wort(u, beweis, 8 + 16 * stufe), RDI);
         wache(u, CC_NE);
-        mov_rm(u, R9, m(RDI, O_VER));
+        mov32_rm(u, R9, m(RDI, O_VER));
         cmp_mr(u, fest_wort(u, beweis, 16 + 16 * stufe), R9);
         wache(u, CC_NE);
         mov_rm(u, R9, m(RDI, O_ELEMS));
