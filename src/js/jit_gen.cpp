@@ -134,7 +134,8 @@ inline int32_t ic_off(uint32_t slot, uint32_t w) { return int32_t((slot - 1) * 3
 // return address: what the site handed over, and what follows from it. By routine (name,
 // property, memo): G_KEY the key (all); G_SLOT the cache slot from 1 and G_IC its offset in the
 // cache words (name, property); G_POS the site's position and G_AUS its destination's address
-// (name); G_MIX the key's home-slot mix and G_BIT its property key bit (property, memo); G_MERK
+// (name); G_MIX the key's home-slot mix, G_BIT its property key bit and G_EIGEN its own key bit
+// (property, memo, add); G_MERK
 // the site's memo entry and G_INSN its position (memo, and the property walk into a memo, which
 // keeps the receiver in G_EMPF); G_WEGE the first of the site's further add slots (add, with G_AUS
 // its value's address).
@@ -147,6 +148,7 @@ constexpr int32_t G_MERK = 24;
 constexpr int32_t G_IC = 32;
 constexpr int32_t G_INSN = 32;
 constexpr int32_t G_BIT = 40;
+constexpr int32_t G_EIGEN = 44;  // the key's bit in an object's own_seen, beside G_BIT
 constexpr int32_t G_EMPF = 48;
 constexpr int32_t G_WEGE = 48;
 constexpr int32_t G_RAHMEN = 56;  // with the return address, keeps the stack aligned for calls
@@ -1065,24 +1067,19 @@ uint64_t heim_mix(uint32_t key) {
 
 // With `klein` non-null, klein(R9) emits the code for the table's slot count in R9 before the
 // probe's set-up.
-// With `bit_vorab` the caller has found the key's bit in the object's own_seen: the table's
-// keys_seen, a subset of it, is not tested again (ohne[1] stays 0).
 template <class F = void (*)()>
-static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t ohne[SONDE_OHNE], F* klein = nullptr,
-                             bool bit_vorab = false) {
+static uint64_t sonde_anfang(JitUnit& u, uint32_t obj, uint32_t key, uint64_t ohne[SONDE_OHNE], F* klein = nullptr) {
     Puf& p = u.code;
     mov_rm(u, R8, m(obj, O_PROPS));
     test_rr(u, R8);
     ohne[0] = jcc_feld(u, CC_E);
-    ohne[1] = 0;
-    if (bit_vorab) {
-    } else if (u.geteilt) {
+    if (u.geteilt) {
         mov32_rm(u, R11, m(RSP, G_BIT));
         x86::rm(p, 0x85, W32, R11, m(R8, M_SEEN));  // TEST [keys_seen], R11D
     } else {
         x86::x_test_m_imm(p, W32, m(R8, M_SEEN), int64_t(val::prop_key_bit(key)));
     }
-    if (!bit_vorab) ohne[1] = jcc_feld(u, CC_E);
+    ohne[1] = jcc_feld(u, CC_E);
     mov32_rm(u, R9, m(R8, M_CAP));
     if (klein != nullptr) (*klein)();
     test_rr(u, R9);
@@ -1120,10 +1117,10 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     uint64_t fehlt[2] = {0, 0}, gross = 0;
     // The object's own key bits first: a clear bit settles it without the table.
     if (u.geteilt) {
-        mov32_rm(u, R11, m(RSP, G_BIT));
+        mov32_rm(u, R11, m(RSP, G_EIGEN));
         x86::rm(p, 0x85, W32, R11, m(obj, O_OWN));  // TEST [own_seen], R11D
     } else {
-        x86::x_test_m_imm(p, W32, m(obj, O_OWN), int64_t(val::prop_key_bit(key)));
+        x86::x_test_m_imm(p, W32, m(obj, O_OWN), int64_t(val::prop_own_bit(key)));
     }
     const uint64_t nie_eigen = jcc_feld(u, CC_E);
     auto klein = [&]() {
@@ -1150,7 +1147,7 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
         }
         flicken_hier(u, gross);
     };
-    const uint64_t probe = sonde_anfang(u, obj, key, ohne, &klein, true);
+    const uint64_t probe = sonde_anfang(u, obj, key, ohne, &klein);
     mov_rr(u, RDX, R11);
     x86::shift_r_imm(p, EXT_SHL, W64, RDX, 5);
     mov_rm(u, RDX, mem_index(R8, RDX, 1, M_SLOTS));
@@ -1168,19 +1165,21 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     uint64_t n3 = jcc_feld(u, CC_E);
     sonde_weiter(u, probe);
     // Every slot passed without the key (a small table may be full): it is absent.
-    for (uint64_t f : {ohne[0], ohne[2], n3, fehlt[0], fehlt[1], nie_eigen}) flicken_hier(u, f);
+    for (uint64_t f : {ohne[0], ohne[1], ohne[2], n3, fehlt[0], fehlt[1], nie_eigen}) flicken_hier(u, f);
 }
 
-// schluessel_fehlt with the key in RSI, its probe past the own key bits' test in the shared routine
+// schluessel_fehlt with the key in RSI, its probe past the keys_seen test in the shared routine
 // (fehlt_routine): R8 the map, RSI the key, R11 the key's home-slot mix; EDX 1 when the key is
 // absent, else 0. RDX, RDI, R8, R9 and R11 are spent; RSI stays.
 static void schluessel_fehlt_ruf(JitUnit& u, uint32_t obj, uint32_t key, CpBuf& fehl) {
     Puf& p = u.code;
-    x86::x_test_m_imm(p, W32, m(obj, O_OWN), int64_t(val::prop_key_bit(key)));
+    x86::x_test_m_imm(p, W32, m(obj, O_OWN), int64_t(val::prop_own_bit(key)));
     const uint64_t nie_eigen = jcc_feld(u, CC_E);
     mov_rm(u, R8, m(obj, O_PROPS));
     test_rr(u, R8);
     const uint64_t ohne_karte = jcc_feld(u, CC_E);
+    x86::x_test_m_imm(p, W32, m(R8, M_SEEN), int64_t(val::prop_key_bit(key)));
+    const uint64_t nie = jcc_feld(u, CC_E);
     x86::x_mov_r_imm(p, W64, R11, int64_t(heim_mix(key)));
     const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
     x86::puf_bytes(p, ruf, 5);
@@ -1188,6 +1187,7 @@ static void schluessel_fehlt_ruf(JitUnit& u, uint32_t obj, uint32_t key, CpBuf& 
     x86::x_test_rr(p, W32, RDX, RDX);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
     flicken_hier(u, ohne_karte);
+    flicken_hier(u, nie);
     flicken_hier(u, nie_eigen);
 }
 
@@ -4138,7 +4138,9 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
     if (u.geteilt) mov32_rm(u, RCX, m(RSP, G_BIT));
     else x86::x_mov_r_imm(p, W32, RCX, int64_t(val::prop_key_bit(key)));
     x86::rm(p, 0x09, W32, RCX, m(R11, M_SEEN));  // OR [table + keys_seen], ECX
-    x86::rm(p, 0x09, W32, RCX, m(RAX, O_OWN));   // OR [object + own_seen], ECX
+    if (u.geteilt) mov32_rm(u, RCX, m(RSP, G_EIGEN));
+    else x86::x_mov_r_imm(p, W32, RCX, int64_t(val::prop_own_bit(key)));
+    x86::rm(p, 0x09, W32, RCX, m(RAX, O_OWN));  // OR [object + own_seen], ECX
     if (u.geteilt) {
         mov_rm(u, RDX, m(RSP, G_AUS));
         mov_rm(u, RDX, m(RDX, 0));
@@ -4260,7 +4262,7 @@ void anfuegen_weg(JitUnit& u, uint32_t b, uint32_t key, uint32_t slot, uint32_t 
     x86::alu_m_imm(p, ALU_ADD, W32, m(RAX, O_VER), 1);
     wort_key(u, R11, at, key);
     x86::alu_m_imm(p, ALU_OR, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
-    x86::alu_m_imm(p, ALU_OR, W32, m(RAX, O_OWN), int64_t(val::prop_key_bit(key)));
+    x86::alu_m_imm(p, ALU_OR, W32, m(RAX, O_OWN), int64_t(val::prop_own_bit(key)));
     lade(u, R8, b);
     mov_mr(u, m(R11, at + 8), R8);
     x86::alu_m_imm(p, ALU_ADD, W64, status_wort(u, H_ZAHL, false), 1);
@@ -4317,7 +4319,8 @@ uint64_t zweit_setp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key
         x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
         x86::x_mov_r_imm(u.code, W32, R10, int64_t(ic_off(slot, 0)));
         x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
-        x86::x_mov_r_imm(u.code, W32, RDX, int64_t(val::prop_key_bit(key)));
+        // The key's bit and its own bit (for the frame's G_BIT and G_EIGEN) in one word.
+        x86::x_mov_r_imm(u.code, W64, RDX, int64_t(uint64_t(val::prop_key_bit(key)) | uint64_t(val::prop_own_bit(key)) << 32));
         x86::x_mov_r_imm(u.code, W32, RCX, int64_t(mehr == bc::NO_IC ? 0 : mehr + 1));
         routine_rufen(u, u.anfuegen_rufe);
         x86::x_test_rr(u.code, W32, RDX, RDX);
@@ -6468,17 +6471,26 @@ void wachen_hier(JitUnit& u, uint64_t wachen) {
 }
 
 // The property key bit of R9D as prop_key_bit makes it, bit ((key >> 1) * PROP_KEY_MIX) >> 27
-// in 32 bits, into the frame's G_BIT (RCX and RDX used).
+// in 32 bits, into the frame's G_BIT, and its own bit as prop_own_bit makes it into G_EIGEN (RCX
+// and RDX used).
 void schluessel_bit(JitUnit& u) {
     Puf& p = u.code;
     x86::x_mov_rr(p, W32, RCX, R9);
     x86::shift_r_imm(p, EXT_SHR, W32, RCX, 1);
     x86::x_mov_r_imm(p, W32, RDX, int64_t(val::PROP_KEY_MIX));
     x86::x_imul_rr(p, W32, RCX, RDX);
+    // The product waits in G_BIT while the own bit, from its bits 22-26 (a 32-bit shift takes
+    // the count's low five bits), goes into G_EIGEN.
+    x86::rm(p, 0x89, W32, RCX, m(RSP, G_BIT));
+    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 22);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_shl_cl(p, W32, RDX);
+    x86::rm(p, 0x89, W32, RDX, m(RSP, G_EIGEN));
+    mov32_rm(u, RCX, m(RSP, G_BIT));
     x86::shift_r_imm(p, EXT_SHR, W32, RCX, 27);
     x86::x_mov_r_imm(p, W32, RDX, 1);
     x86::x_shl_cl(p, W32, RDX);
-    mov_mr(u, m(RSP, G_BIT), RDX);
+    x86::rm(p, 0x89, W32, RDX, m(RSP, G_BIT));
 }
 
 // The shared name-read routine of a unit: called by a site with R8 its destination's address, R9D

@@ -320,7 +320,7 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
     // The value stores as the copy counts them: every slot but the header in the smallest size,
     // one a value in the other.
     // The version word's high half the object's own key bits: the template's.
-    objekt_fuellen(u, c | uint64_t(tm->keys_seen) << 32, cap == val::PROP_MAP_FIRST ? cap - 1 : c);
+    objekt_fuellen(u, c | uint64_t(t->own_seen) << 32, cap == val::PROP_MAP_FIRST ? cap - 1 : c);
     speichere(u, a, RCX);
     return true;
 }

@@ -143,8 +143,8 @@ struct JsObj {
     uint64_t slot_b;     // a per-class reference (see slot_a)
     uint64_t length;     // array length; in a lazy function object its "length" value
     uint32_t ver;        // shape version: advanced on every proto change and own put or delete
-    uint32_t own_seen;   // prop_key_bit of every key its tables have held (its present table's
-                         // keys_seen and more): a clear bit proves the key absent without the table
+    uint32_t own_seen;   // prop_own_bit of every key its tables have held: a clear bit proves the
+                         // key absent without the table
 };
 
 // The class-specific words after them, 96 bytes in all: what obj_new_proto and the makers of
@@ -770,11 +770,7 @@ inline void prop_order_set(PropTable* t, uint64_t j, uint64_t v) {
     else reinterpret_cast<uint32_t*>(after)[j] = uint32_t(v);
 }
 inline uint64_t prop_order_len(const PropTable* t) { return t ? prop_order_get(t, 0) : 0; }
-// o's table becomes t, whose keys o's own_seen takes in (the lazy function's realm word aside).
-inline void obj_table_set(JsObj* o, PropTable* t) {
-    gc::set(o, &o->props, t);
-    if (t != nullptr) o->own_seen |= t->keys_seen;
-}
+
 constexpr uint64_t PROP_MAP_FIRST = 4;  // slot 0 and room for three keys
 constexpr uint64_t PROP_FULL_CAP = 8;
 // The slots a table of cap slots may have in use (the header's included) before it grows.
@@ -795,6 +791,10 @@ inline uint64_t prop_map_home(Key k, uint64_t cap) {
 // modulo 32 gave a class's methods the bits of its fields.
 constexpr uint32_t PROP_KEY_MIX = 0x9E3779B1u;
 inline uint32_t prop_key_bit(Key k) { return uint32_t(1) << (((uint32_t(k) >> 1) * PROP_KEY_MIX) >> 27); }
+// A key's bit in an object's own_seen: five other bits of the same product, so that two keys of
+// one bit in the table's keys_seen seldom share this one too, and the table's test behind a set
+// bit mostly settles what this one did not.
+inline uint32_t prop_own_bit(Key k) { return uint32_t(1) << ((((uint32_t(k) >> 1) * PROP_KEY_MIX) >> 22) & 31); }
 
 Result<Prop*> prop_new(Value value, Value setter, uint64_t attrs);
 inline Value prop_value(const Prop* p) { return p->value; }
@@ -934,7 +934,7 @@ int64_t obj_slot_of_key(const JsObj* o, Key k);
 bool prop_map_lacks(const PropTable* m, Key k);
 inline bool obj_ohne_key(const JsObj* o, Key k) {
     if (is_lazy_fn(o)) return false;
-    if (!(o->own_seen & prop_key_bit(k))) return true;
+    if (!(o->own_seen & prop_own_bit(k))) return true;
     const PropTable* m = o->props;
     if (!m || !(m->keys_seen & prop_key_bit(k))) return true;
     return prop_map_lacks(m, k);
@@ -958,7 +958,7 @@ inline void obj_add_proved_unwatched(JsObj* o, PropTable* m, Key k, uint64_t slo
     uint64_t* e = prop_slots(m) + PROP_SLOT_WORDS * slot;
     e[0] = k;
     m->keys_seen |= prop_key_bit(k);
-    o->own_seen |= prop_key_bit(k);
+    o->own_seen |= prop_own_bit(k);
     gc::set(m, &e[1], v);
     e[3] = ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE;
     m->used++;

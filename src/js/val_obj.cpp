@@ -96,7 +96,7 @@ uint32_t prop_map_rehash(JsObj* o, uint64_t ncap) {
         nt->count = m->count;
         nt->used = m->count + 1;
     }
-    obj_table_set(o, nt);
+    gc::set(o, &o->props, nt);  // o's own key bits hold its keys already
     return STATUS_OK;
 }
 
@@ -291,7 +291,7 @@ namespace {
     m->used++;
     e[0] = k;
     m->keys_seen |= prop_key_bit(k);
-    o->own_seen |= prop_key_bit(k);
+    o->own_seen |= prop_own_bit(k);
     entry_fill(m, e, value, setter, attrs);
     m->count++;
     if (ordered) order_push(m, i);
@@ -339,7 +339,7 @@ namespace {
 // Every word of a short record, as plain stores: the caller passes the barrier for the
 // references (or takes cells while no collection phase runs, where the plain store is its path).
 [[gnu::always_inline]] inline void short_words(JsObj* o, JsObj* proto, PropTable* props, uint8_t cls, gc::GcVec* elems,
-                                               uint64_t length, uint64_t ver) {
+                                               uint64_t length, uint64_t ver, uint32_t own = 0) {
     static_assert(sizeof(JsObj) == 8 * 8, "every word of the record is written below");
     o->tag = TAG_OBJECT;
     o->proto = proto;
@@ -353,7 +353,7 @@ namespace {
     o->slot_b = 0;
     o->length = length;
     o->ver = uint32_t(ver);
-    o->own_seen = props != nullptr ? props->keys_seen : 0;
+    o->own_seen = own;
 }
 
 [[gnu::always_inline]] inline void init_words(JsObj* o, JsObj* proto) {
@@ -454,7 +454,7 @@ Result<JsObj*> obj_new_sized(Realm* realm, JsObj* proto, uint64_t n) {
                            : cap == PROP_ORDER_INLINE ? table_make(PROP_ORDER_INLINE)
                                                       : table_new(cap);
     if (!t.ok()) return {t.status, nullptr};
-    obj_table_set(r.value, t.value);
+    gc::set(r.value, &r.value->props, t.value);
     return r;
 }
 
@@ -470,7 +470,7 @@ Result<JsObj*> obj_new_fields(Realm* realm, JsObj* proto, uint64_t n, const JsOb
     if (tm == nullptr || tm->cap != cap || cap > PROP_ORDER_BYTES) {
         Result<PropTable*> t = table_new(cap);
         if (!t.ok()) return {t.status, nullptr};
-        obj_table_set(o, t.value);
+        gc::set(o, &o->props, t.value);
         return r;
     }
     // Every word of the table comes from the template, so the cell needs no clearing first.
@@ -481,7 +481,8 @@ Result<JsObj*> obj_new_fields(Realm* realm, JsObj* proto, uint64_t n, const JsOb
     if (cap == PROP_MAP_FIRST) __builtin_memcpy(static_cast<void*>(nt), tm, prop_table_bytes(PROP_MAP_FIRST));
     else if (cap == PROP_ORDER_INLINE) __builtin_memcpy(static_cast<void*>(nt), tm, prop_table_bytes(PROP_ORDER_INLINE));
     else __builtin_memcpy(static_cast<void*>(nt), tm, bytes);
-    obj_table_set(o, nt);
+    gc::set(o, &o->props, nt);
+    o->own_seen |= tmpl->own_seen;
     const uint64_t count = tm->count;
     template_values_stored(nt, count);
     o->ver += count;
@@ -562,7 +563,7 @@ template <uint64_t CAP>
         for (uint64_t i = 0; i < n; i++) prop_slots(nt)[PROP_SLOT_WORDS * nt->order[i + 1] + 1] = values[i];
         stores += n;
     }
-    short_words(o, proto, nt, 0, nullptr, 0, n);
+    short_words(o, proto, nt, 0, nullptr, 0, n, tmpl->own_seen);
     if (cap == PROP_MAP_FIRST && tmpl->hint_made < TEMPLATE_LINKS_MAX) {
         const_cast<JsObj*>(tmpl)->hint_made++;
         o->flags |= OBJ_TEMPLATE_LINKED;
@@ -603,7 +604,8 @@ Result<JsObj*> template_rest(JsObj* proto, const JsObj* tmpl, const Value* value
         auto* nt = static_cast<PropTable*>(t.value);
         template_fill<PROP_MAP_FIRST>(nt, tm, values, n);
         o->ver = n;
-        obj_table_set(o, nt);
+        gc::set(o, &o->props, nt);
+        o->own_seen = tmpl->own_seen;
         if (tmpl->hint_made < TEMPLATE_LINKS_MAX) {
             const_cast<JsObj*>(tmpl)->hint_made++;
             o->flags |= OBJ_TEMPLATE_LINKED;
@@ -633,7 +635,8 @@ Result<JsObj*> template_rest(JsObj* proto, const JsObj* tmpl, const Value* value
         for (uint64_t j = 1; j <= count; j++) template_value(nt, slot_pair(nt, prop_order_get(nt, j)), values, n);
     }
     o->ver = n;  // as many puts as values
-    obj_table_set(o, nt);
+    gc::set(o, &o->props, nt);
+    o->own_seen = tmpl->own_seen;
     return r;
 }
 
@@ -645,7 +648,7 @@ Result<JsObj*> obj_new_cap(Realm* realm, JsObj* proto, uint64_t n) {
     (void)realm;
     Result<PropTable*> t = table_new(cap_for(n));
     if (!t.ok()) return {t.status, nullptr};
-    obj_table_set(r.value, t.value);
+    gc::set(r.value, &r.value->props, t.value);
     return r;
 }
 
@@ -661,7 +664,7 @@ bool obj_take_template(JsObj* o, const JsObj* tmpl) {
     // The values came over by the copy.
     template_values_stored(m, count);
     o->ver += count;
-    o->own_seen |= m->keys_seen;
+    o->own_seen |= tmpl->own_seen;
     return true;
 }
 
@@ -673,7 +676,7 @@ Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v) {
         Result<PropTable*> t = table_new(PROP_MAP_FIRST);
         if (!t.ok()) return {t.status, false};
         m = t.value;
-        obj_table_set(o, m);
+        gc::set(o, &o->props, m);
     }
     if (!prop_map_fits_at(m, slot)) return {STATUS_OK, false};
     obj_add_proved(o, m, k, slot, v);
@@ -836,6 +839,7 @@ uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n,
             const bool fresh = e[0] == KEY_EMPTY;
             e[0] = keys[i];
             nt->keys_seen |= prop_key_bit(keys[i]);
+            o->own_seen |= prop_own_bit(keys[i]);
             entry_fill(nt, e, values[i], 0, attrs);
             if (fresh) {
                 order_push(nt, slot);
@@ -845,7 +849,7 @@ uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n,
         }
         nt->used = uint32_t(distinct + 1);
         nt->count = uint32_t(distinct);
-        obj_table_set(o, nt);
+        gc::set(o, &o->props, nt);
         return STATUS_OK;
     }
     if ((!m || m->used == 1) && n > 0) {
@@ -913,7 +917,8 @@ uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values) {
     // Stores into the fresh table: the barrier only while a collection marks.
     for (uint64_t i = 0; i < l.n; i++) gc::set_fresh(nt, &slot_pair(nt, l.slots[i])[1], values[i]);
     shape_changed(o);
-    obj_table_set(o, nt);
+    for (uint64_t i = 0; i < l.n; i++) o->own_seen |= prop_own_bit(l.keys[i]);
+    gc::set(o, &o->props, nt);
     return STATUS_OK;
 }
 
@@ -977,7 +982,8 @@ Result<JsObj*> obj_new_pair(Realm* realm, JsObj* proto, Key k0, Value v0, Key k1
     Result<JsObj*> o = obj_new_short(proto);
     if (!o.ok()) return o;
     o.value->ver = 2;  // two puts
-    obj_table_set(o.value, m);
+    o.value->own_seen = prop_own_bit(k0) | prop_own_bit(k1);
+    gc::set(o.value, &o.value->props, m);
     return o;
 }
 
@@ -1116,7 +1122,7 @@ void fresh_add(JsObj* o, PropTable* m, Key k, Value v, uint64_t attrs) {
     m->used++;
     e[0] = k;
     m->keys_seen |= prop_key_bit(k);
-    o->own_seen |= prop_key_bit(k);
+    o->own_seen |= prop_own_bit(k);
     entry_fill(m, e, v, 0, attrs);
     m->count++;
     order_push(m, i);
@@ -1169,7 +1175,7 @@ uint32_t lazy_fn_fix_do(JsObj* f) {
         uint32_t st = prop_map_rehash(proto_obj, PROP_MAP_FIRST);
         if (st != STATUS_OK) return st;
     }
-    obj_table_set(f, map.value);
+    gc::set(f, &f->props, map.value);
     f->length = 0;
     val::full(f)->native_id = 0;
     f->flags &= ~(OBJ_NO_IC | FN_LAZY | FN_LAZY_PROTO | FN_LAZY_READ);
