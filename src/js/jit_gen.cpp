@@ -135,10 +135,9 @@ inline int32_t ic_off(uint32_t slot, uint32_t w) { return int32_t((slot - 1) * 3
 // property, memo): G_KEY the key (all); G_SLOT the cache slot from 1 and G_IC its offset in the
 // cache words (name, property); G_POS the site's position and G_AUS its destination's address
 // (name); G_MIX the key's home-slot mix, G_BIT its property key bit and G_EIGEN its own key bit
-// (property, memo, add); G_MERK
-// the site's memo entry and G_INSN its position (memo, and the property walk into a memo, which
-// keeps the receiver in G_EMPF); G_WEGE the first of the site's further add slots (add, with G_AUS
-// its value's address).
+// (property, memo, add); G_MERK the site's memo entry and G_INSN its position (memo, and the
+// property walk into a memo, which keeps the receiver in G_EMPF); G_WEGE the first of the site's
+// further add slots (add, with G_AUS its value's address).
 constexpr int32_t G_KEY = 0;
 constexpr int32_t G_SLOT = 8;
 constexpr int32_t G_POS = 16;

@@ -75,9 +75,9 @@ void zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf
 }
 
 // The object in RCX as init_words leaves it, with RDI its prototype, RDX its table and ver its
-// last word (the version, and the table's key bits in the high half); R9 holds 1 << 32 and R8 zero (with xmm0_null XMM0 zero too). Its prototype and
-// table are stored by the barrier's plain path (no collection phase), counted with the table's
-// own stores (zaehl).
+// last word (the version, and its own key bits in the high half); R9 holds 1 << 32 and R8 zero
+// (with xmm0_null XMM0 zero too). Its prototype and table are stored by the barrier's plain path
+// (no collection phase), counted with the table's own stores (zaehl).
 void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl, bool xmm0_null = false) {
     Puf& p = u.code;
     x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));

@@ -770,7 +770,6 @@ inline void prop_order_set(PropTable* t, uint64_t j, uint64_t v) {
     else reinterpret_cast<uint32_t*>(after)[j] = uint32_t(v);
 }
 inline uint64_t prop_order_len(const PropTable* t) { return t ? prop_order_get(t, 0) : 0; }
-
 constexpr uint64_t PROP_MAP_FIRST = 4;  // slot 0 and room for three keys
 constexpr uint64_t PROP_FULL_CAP = 8;
 // The slots a table of cap slots may have in use (the header's included) before it grows.
