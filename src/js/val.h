@@ -883,6 +883,7 @@ struct PropLayout {
     Key keys[LAYOUT_KEYS_MAX];
     uint64_t slots[LAYOUT_KEYS_MAX];
     uint64_t words[PROP_ORDER_INLINE * PROP_SLOT_WORDS];
+    uint64_t own_bits;  // prop_own_bit of the keys, for the objects given the layout
 };
 // Notes o's table as the layout for keys[0..n) when o holds exactly those keys, in that order,
 // in a table of at most PROP_ORDER_INLINE slots; else leaves l empty (n 0).

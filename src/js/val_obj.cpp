@@ -880,6 +880,8 @@ void layout_note(PropLayout& l, const JsObj* o, const Key* keys, uint64_t n) {
         l.keys[i] = keys[i];
         l.slots[i] = slot;
     }
+    l.own_bits = 0;
+    for (uint64_t i = 0; i < n; i++) l.own_bits |= prop_own_bit(keys[i]);
     const uint64_t words = m->cap * PROP_SLOT_WORDS;
     const uint64_t* from = prop_slots(m);
     for (uint64_t i = 0; i < words; i++) l.words[i] = from[i];
@@ -917,7 +919,7 @@ uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values) {
     // Stores into the fresh table: the barrier only while a collection marks.
     for (uint64_t i = 0; i < l.n; i++) gc::set_fresh(nt, &slot_pair(nt, l.slots[i])[1], values[i]);
     shape_changed(o);
-    for (uint64_t i = 0; i < l.n; i++) o->own_seen |= prop_own_bit(l.keys[i]);
+    o->own_seen |= uint32_t(l.own_bits);
     gc::set(o, &o->props, nt);
     return STATUS_OK;
 }
