@@ -282,8 +282,12 @@ inline bool map_lacks(const val::PropTable* m, uint64_t key) {
     std::memcpy(&held, sw, 8);
     if (held != (reinterpret_cast<uint64_t>(o->proto) | 2) || sw[2] != uint32_t(val::glob_epoch())) return nullptr;
     if (key == length_key || !bc_name_map_complete(o)) return nullptr;
-    const val::PropTable* m = o->props;
-    if (m != nullptr && (m->keys_seen & val::prop_key_bit(key)) != 0 && !map_lacks(m, key)) return nullptr;
+    // The own key bits first; an object that never held a key needs no bit worked out.
+    const uint32_t eigen = o->own_seen;
+    if (eigen != 0 && (eigen & val::prop_own_bit(key)) != 0) {
+        const val::PropTable* m = o->props;
+        if (m != nullptr && (m->keys_seen & val::prop_key_bit(key)) != 0 && !map_lacks(m, key)) return nullptr;
+    }
     Prop* p;
     std::memcpy(&p, sw + 4, 8);
     return p;
@@ -297,8 +301,11 @@ inline bool map_lacks(const val::PropTable* m, uint64_t key) {
     if (e.proto != proto || e.key != key || e.epoch != val::glob_epoch() || e.gcs != gc::heap.collections ||
         proto == 0)
         return nullptr;
-    const val::PropTable* m = o->props;
-    if (m != nullptr && (m->keys_seen & val::prop_key_bit(key)) != 0) return nullptr;
+    const uint32_t eigen = o->own_seen;
+    if (eigen != 0 && (eigen & val::prop_own_bit(key)) != 0) {
+        const val::PropTable* m = o->props;
+        if (m != nullptr && (m->keys_seen & val::prop_key_bit(key)) != 0) return nullptr;
+    }
     return reinterpret_cast<Prop*>(e.prop);
 }
 

@@ -462,12 +462,13 @@ __attribute__((noinline)) Prop* proto_walk(JsObj* obj, uint32_t code, uint64_t k
 template <bool weit>
 inline Prop* proto_treffer(JsObj* obj, uint32_t code, uint64_t key, uint32_t* code_word) {
     if (code < 16) return nullptr;
-    const uint32_t bit = val::prop_key_bit(key);
+    const uint32_t bit = val::prop_key_bit(key), eigen = val::prop_own_bit(key);
     JsObj* o = obj;
     for (uint32_t left = code & 15; left != 0; left--) {
         if (val::is_lazy_fn(o)) return nullptr;
         const val::PropTable* m = o->props;
-        if (m != nullptr && (m->keys_seen & bit) != 0) return proto_walk<weit>(obj, code, key, code_word);
+        if ((o->own_seen & eigen) != 0 && m != nullptr && (m->keys_seen & bit) != 0)
+            return proto_walk<weit>(obj, code, key, code_word);
         JsObj* p = o->proto;
         if (weit ? !bc_name_map_complete(p) : !val::obj_ic_tauglich(p)) return nullptr;
         o = p;
@@ -579,7 +580,9 @@ Prop* bc_proto_walk_memo(BcState& st, JsObj* obj, uint32_t code, uint64_t key, u
     const bool held = e.proto == proto && e.key == key && e.epoch == val::glob_epoch() &&
                       e.gcs == gc::heap.collections && proto != 0;
     const val::PropTable* m = obj->props;
-    if (held && (m == nullptr || (m->keys_seen & val::prop_key_bit(key)) == 0)) return reinterpret_cast<Prop*>(e.prop);
+    if (held && ((obj->own_seen & val::prop_own_bit(key)) == 0 || m == nullptr ||
+                 (m->keys_seen & val::prop_key_bit(key)) == 0))
+        return reinterpret_cast<Prop*>(e.prop);
     return walk_memo_slow(e, held && m != nullptr, obj, code, key, w);
 }
 

@@ -241,7 +241,7 @@ Result<uint8_t> jit_lage_pruefen(Realm* realm) {
     if (st != STATUS_OK) return {st, 0};
     JsObj* obj = o.value;
     if (word_at(obj, 0) != val::TAG_OBJECT || byte_at(obj, offsetof(JsObj, cls)) != obj->cls ||
-        u32_at(obj, offsetof(JsObj, flags)) != obj->flags || word_at(obj, offsetof(JsObj, ver)) != obj->ver ||
+        u32_at(obj, offsetof(JsObj, flags)) != obj->flags || u32_at(obj, offsetof(JsObj, ver)) != obj->ver ||
         word_at(obj, offsetof(JsObj, proto)) != val::as_value(obj->proto) || obj->props == nullptr ||
         obj->props->count == 0 || realm->global == nullptr)
         return {STATUS_OK, 0};

@@ -29,7 +29,9 @@ constexpr int32_t O_ELEMS = int32_t(offsetof(val::JsObj, elems));
 constexpr int32_t O_CLS = int32_t(offsetof(val::JsObj, cls));
 constexpr int32_t O_FLAGS = int32_t(offsetof(val::JsObj, flags));
 constexpr int32_t O_LENGTH = int32_t(offsetof(val::JsObj, length));
-constexpr int32_t O_VER = int32_t(offsetof(val::JsObj, ver));
+constexpr int32_t O_VER = int32_t(offsetof(val::JsObj, ver));  // a 32-bit word
+constexpr int32_t O_OWN = int32_t(offsetof(val::JsObj, own_seen));  // a 32-bit word
+static_assert(sizeof(val::JsObj::ver) == 4 && sizeof(val::JsObj::own_seen) == 4, "32-bit words");
 constexpr int32_t O_NATIVE = int32_t(offsetof(val::JsObjFull, native_id));
 constexpr int32_t O_NODE = int32_t(offsetof(val::JsObjFull, node));
 constexpr int32_t O_SLOT_C = int32_t(offsetof(val::JsObjFull, slot_c));
@@ -132,10 +134,10 @@ inline int32_t ic_off(uint32_t slot, uint32_t w) { return int32_t((slot - 1) * 3
 // return address: what the site handed over, and what follows from it. By routine (name,
 // property, memo): G_KEY the key (all); G_SLOT the cache slot from 1 and G_IC its offset in the
 // cache words (name, property); G_POS the site's position and G_AUS its destination's address
-// (name); G_MIX the key's home-slot mix and G_BIT its property key bit (property, memo); G_MERK
-// the site's memo entry and G_INSN its position (memo, and the property walk into a memo, which
-// keeps the receiver in G_EMPF); G_WEGE the first of the site's further add slots (add, with G_AUS
-// its value's address).
+// (name); G_MIX the key's home-slot mix, G_BIT its property key bit and G_EIGEN its own key bit
+// (property, memo, add); G_MERK the site's memo entry and G_INSN its position (memo, and the
+// property walk into a memo, which keeps the receiver in G_EMPF); G_WEGE the first of the site's
+// further add slots (add, with G_AUS its value's address).
 constexpr int32_t G_KEY = 0;
 constexpr int32_t G_SLOT = 8;
 constexpr int32_t G_POS = 16;
@@ -145,6 +147,7 @@ constexpr int32_t G_MERK = 24;
 constexpr int32_t G_IC = 32;
 constexpr int32_t G_INSN = 32;
 constexpr int32_t G_BIT = 40;
+constexpr int32_t G_EIGEN = 44;  // the key's bit in an object's own_seen, beside G_BIT
 constexpr int32_t G_EMPF = 48;
 constexpr int32_t G_WEGE = 48;
 constexpr int32_t G_RAHMEN = 56;  // with the return address, keeps the stack aligned for calls
@@ -1111,6 +1114,14 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     Puf& p = u.code;
     uint64_t ohne[SONDE_OHNE];
     uint64_t fehlt[2] = {0, 0}, gross = 0;
+    // The object's own key bits first: a clear bit settles it without the table.
+    if (u.geteilt) {
+        mov32_rm(u, R11, m(RSP, G_EIGEN));
+        x86::rm(p, 0x85, W32, R11, m(obj, O_OWN));  // TEST [own_seen], R11D
+    } else {
+        x86::x_test_m_imm(p, W32, m(obj, O_OWN), int64_t(val::prop_own_bit(key)));
+    }
+    const uint64_t nie_eigen = jcc_feld(u, CC_E);
     auto klein = [&]() {
         // The key as the compares' immediate when it sign-extends from 32 bits.
         uint32_t kr = kreg;
@@ -1153,7 +1164,7 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     uint64_t n3 = jcc_feld(u, CC_E);
     sonde_weiter(u, probe);
     // Every slot passed without the key (a small table may be full): it is absent.
-    for (uint64_t f : {ohne[0], ohne[1], ohne[2], n3, fehlt[0], fehlt[1]}) flicken_hier(u, f);
+    for (uint64_t f : {ohne[0], ohne[1], ohne[2], n3, fehlt[0], fehlt[1], nie_eigen}) flicken_hier(u, f);
 }
 
 // schluessel_fehlt with the key in RSI, its probe past the keys_seen test in the shared routine
@@ -1161,6 +1172,8 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
 // absent, else 0. RDX, RDI, R8, R9 and R11 are spent; RSI stays.
 static void schluessel_fehlt_ruf(JitUnit& u, uint32_t obj, uint32_t key, CpBuf& fehl) {
     Puf& p = u.code;
+    x86::x_test_m_imm(p, W32, m(obj, O_OWN), int64_t(val::prop_own_bit(key)));
+    const uint64_t nie_eigen = jcc_feld(u, CC_E);
     mov_rm(u, R8, m(obj, O_PROPS));
     test_rr(u, R8);
     const uint64_t ohne_karte = jcc_feld(u, CC_E);
@@ -1174,6 +1187,7 @@ static void schluessel_fehlt_ruf(JitUnit& u, uint32_t obj, uint32_t key, CpBuf& 
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
     flicken_hier(u, ohne_karte);
     flicken_hier(u, nie);
+    flicken_hier(u, nie_eigen);
 }
 
 // RCX = the Prop of obj's own entry for key (held in kreg), found by the probe schluessel_fehlt
@@ -3152,7 +3166,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl,
     nein(CC_E);
     cmp_mr(u, m(e, mp.o_erste), RSI);
     nein(CC_NE);
-    mov_rm(u, RDX, m(RSI, O_VER));
+    mov32_rm(u, RDX, m(RSI, O_VER));
     cmp_mr(u, m(e, mp.o_erste_ver), RDX);
     nein(CC_NE);
     x86::x_test_m_imm(p, W32, m(RSI, O_FLAGS), int64_t(UNGEEIGNET));
@@ -3163,7 +3177,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl,
     uint64_t gefunden = jcc_feld(u, CC_E);
     cmp_mr(u, m(RSI, O_PROTO), RDX);
     nein(CC_NE);
-    mov_rm(u, RCX, m(RDX, O_VER));
+    mov32_rm(u, RCX, m(RDX, O_VER));
     cmp_mr(u, m(e, mp.o_halter_ver), RCX);
     nein(CC_NE);
     x86::x_test_m_imm(p, W32, m(RDX, O_FLAGS), int64_t(UNGEEIGNET));
@@ -3811,7 +3825,7 @@ void zeichen_routine(JitUnit& u) {
     for (int32_t stufe = 0; stufe < 2; stufe++) {
         cmp_mr(u, fest_wort(u, beweis, 8 + 16 * stufe), RDX);
         veraltet(CC_NE);
-        mov_rm(u, RSI, m(RDX, O_VER));
+        mov32_rm(u, RSI, m(RDX, O_VER));
         cmp_mr(u, fest_wort(u, beweis, 16 + 16 * stufe), RSI);
         veraltet(CC_NE);
         mov_rm(u, RSI, m(RDX, O_ELEMS));
@@ -4152,12 +4166,15 @@ void anfuegen_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t 
     x86::shift_r_imm(p, EXT_SHL, W64, RDI, 5);
     static_assert(val::PROP_SLOT_WORDS * 8 == 32, "slot s at s << 5");
     // The add, as obj_add_proved makes it (no watched receiver, no collection phase).
-    x86::alu_m_imm(p, ALU_ADD, W64, m(RAX, O_VER), 1);
+    x86::alu_m_imm(p, ALU_ADD, W32, m(RAX, O_VER), 1);
     x86::x_lea(p, W64, RDI, mem_index(R11, RDI, 1, 0));
     mov_mr(u, m(RDI, 0), R8);
     if (u.geteilt) mov32_rm(u, RCX, m(RSP, G_BIT));
     else x86::x_mov_r_imm(p, W32, RCX, int64_t(val::prop_key_bit(key)));
     x86::rm(p, 0x09, W32, RCX, m(R11, M_SEEN));  // OR [table + keys_seen], ECX
+    if (u.geteilt) mov32_rm(u, RCX, m(RSP, G_EIGEN));
+    else x86::x_mov_r_imm(p, W32, RCX, int64_t(val::prop_own_bit(key)));
+    x86::rm(p, 0x09, W32, RCX, m(RAX, O_OWN));  // OR [object + own_seen], ECX
     if (u.geteilt) {
         mov_rm(u, RDX, m(RSP, G_AUS));
         mov_rm(u, RDX, m(RDX, 0));
@@ -4276,9 +4293,10 @@ void anfuegen_weg(JitUnit& u, uint32_t b, uint32_t key, uint32_t slot, uint32_t 
     nein(CC_NE);
     // The add, as obj_add_proved makes it; the order list in the header.
     static_assert(val::PROP_FULL_CAP <= val::PROP_ORDER_INLINE, "small tables list their order in the header");
-    x86::alu_m_imm(p, ALU_ADD, W64, m(RAX, O_VER), 1);
+    x86::alu_m_imm(p, ALU_ADD, W32, m(RAX, O_VER), 1);
     wort_key(u, R11, at, key);
     x86::alu_m_imm(p, ALU_OR, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
+    x86::alu_m_imm(p, ALU_OR, W32, m(RAX, O_OWN), int64_t(val::prop_own_bit(key)));
     lade(u, R8, b);
     mov_mr(u, m(R11, at + 8), R8);
     x86::alu_m_imm(p, ALU_ADD, W64, status_wort(u, H_ZAHL, false), 1);
@@ -4335,7 +4353,8 @@ uint64_t zweit_setp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key
         x86::x_mov_r_imm(u.code, W32, R9, int64_t(key));
         x86::x_mov_r_imm(u.code, W32, R10, int64_t(ic_off(slot, 0)));
         x86::x_mov_r_imm(u.code, W64, R11, int64_t(heim_mix(key)));
-        x86::x_mov_r_imm(u.code, W32, RDX, int64_t(val::prop_key_bit(key)));
+        // The key's bit and its own bit (for the frame's G_BIT and G_EIGEN) in one word.
+        x86::x_mov_r_imm(u.code, W64, RDX, int64_t(uint64_t(val::prop_key_bit(key)) | uint64_t(val::prop_own_bit(key)) << 32));
         x86::x_mov_r_imm(u.code, W32, RCX, int64_t(mehr == bc::NO_IC ? 0 : mehr + 1));
         routine_rufen(u, u.anfuegen_rufe);
         x86::x_test_rr(u.code, W32, RDX, RDX);
@@ -5279,7 +5298,7 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
     for (int32_t stufe = 0; stufe < 2; stufe++) {
         cmp_mr(u, fest_wort(u, beweis, 8 + 16 * stufe), RDI);
         wache(u, CC_NE);
-        mov_rm(u, R9, m(RDI, O_VER));
+        mov32_rm(u, R9, m(RDI, O_VER));
         cmp_mr(u, fest_wort(u, beweis, 16 + 16 * stufe), R9);
         wache(u, CC_NE);
         mov_rm(u, R9, m(RDI, O_ELEMS));
@@ -6481,17 +6500,26 @@ void wachen_hier(JitUnit& u, uint64_t wachen) {
 }
 
 // The property key bit of R9D as prop_key_bit makes it, bit ((key >> 1) * PROP_KEY_MIX) >> 27
-// in 32 bits, into the frame's G_BIT (RCX and RDX used).
+// in 32 bits, into the frame's G_BIT, and its own bit as prop_own_bit makes it into G_EIGEN (RCX
+// and RDX used).
 void schluessel_bit(JitUnit& u) {
     Puf& p = u.code;
     x86::x_mov_rr(p, W32, RCX, R9);
     x86::shift_r_imm(p, EXT_SHR, W32, RCX, 1);
     x86::x_mov_r_imm(p, W32, RDX, int64_t(val::PROP_KEY_MIX));
     x86::x_imul_rr(p, W32, RCX, RDX);
+    // The product waits in G_BIT while the own bit, from its bits 22-26 (a 32-bit shift takes
+    // the count's low five bits), goes into G_EIGEN.
+    x86::rm(p, 0x89, W32, RCX, m(RSP, G_BIT));
+    x86::shift_r_imm(p, EXT_SHR, W32, RCX, 22);
+    x86::x_mov_r_imm(p, W32, RDX, 1);
+    x86::x_shl_cl(p, W32, RDX);
+    x86::rm(p, 0x89, W32, RDX, m(RSP, G_EIGEN));
+    mov32_rm(u, RCX, m(RSP, G_BIT));
     x86::shift_r_imm(p, EXT_SHR, W32, RCX, 27);
     x86::x_mov_r_imm(p, W32, RDX, 1);
     x86::x_shl_cl(p, W32, RDX);
-    mov_mr(u, m(RSP, G_BIT), RDX);
+    x86::rm(p, 0x89, W32, RDX, m(RSP, G_BIT));
 }
 
 // The shared name-read routine of a unit: called by a site with R8 its destination's address, R9D

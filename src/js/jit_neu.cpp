@@ -19,7 +19,8 @@ constexpr int32_t O_PROPS = int32_t(offsetof(val::JsObj, props));
 constexpr int32_t O_FLAGS = int32_t(offsetof(val::JsObj, flags));
 constexpr int32_t O_ELEMS = int32_t(offsetof(val::JsObj, elems));
 constexpr int32_t O_LENGTH = int32_t(offsetof(val::JsObj, length));
-static_assert(offsetof(val::JsObj, slot_b) == 40 && offsetof(val::JsObj, ver) == 56, "the array's other words");
+static_assert(offsetof(val::JsObj, slot_b) == 40 && offsetof(val::JsObj, ver) == 56 && offsetof(val::JsObj, own_seen) == 60,
+              "the array's other words");
 constexpr int32_t O_HINT = int32_t(offsetof(val::JsObj, hint_keys));
 constexpr int32_t O_MADE = int32_t(offsetof(val::JsObj, hint_made));
 constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));
@@ -86,9 +87,9 @@ void zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf
 }
 
 // The object in RCX as init_words leaves it, with RDI its prototype, RDX its table and ver its
-// version word; R9 holds 1 << 32 and R8 zero (with xmm0_null XMM0 zero too). Its prototype and
-// table are stored by the barrier's plain path (no collection phase), counted with the table's
-// own stores (zaehl).
+// last word (the version, and its own key bits in the high half); R9 holds 1 << 32 and R8 zero
+// (with xmm0_null XMM0 zero too). Its prototype and table are stored by the barrier's plain path
+// (no collection phase), counted with the table's own stores (zaehl).
 void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl, bool xmm0_null = false) {
     Puf& p = u.code;
     x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
@@ -101,8 +102,15 @@ void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl, bool xmm0_null = f
         x_movups_m_x(p, m(RCX, 48), 0);
     } else {
         for (int32_t d = 32; d < 56; d += 8) rm(p, 0x89, W64, R8, m(RCX, d));
-        if (ver == 0) rm(p, 0x89, W64, R8, m(RCX, 56));
-        else x_mov_m_imm(p, W64, m(RCX, 56), int64_t(ver));
+        if (ver == 0) {
+            rm(p, 0x89, W64, R8, m(RCX, 56));
+        } else if (int64_t(ver) == int64_t(int32_t(ver))) {
+            x_mov_m_imm(p, W64, m(RCX, 56), int64_t(ver));
+        } else {
+            // The own key bits in the high half: through R9, whose word is stored already.
+            x_mov_r_imm(p, W64, R9, int64_t(ver));
+            rm(p, 0x89, W64, R9, m(RCX, 56));
+        }
     }
     alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), int64_t(zaehl + 2));
 }
@@ -383,7 +391,8 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
     alu_rr(p, ALU_XOR, W32, R8, R8);
     // The value stores as the copy counts them: every slot but the header in the smallest size,
     // one a value in the other.
-    objekt_fuellen(u, c, cap == val::PROP_MAP_FIRST ? cap - 1 : c);
+    // The version word's high half the object's own key bits: the template's.
+    objekt_fuellen(u, c | uint64_t(t->own_seen) << 32, cap == val::PROP_MAP_FIRST ? cap - 1 : c);
     speichere(u, a, RCX);
     return true;
 }

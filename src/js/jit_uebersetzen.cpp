@@ -1041,10 +1041,12 @@ uint64_t felder_kopieren(JitUnit& u) {
     constexpr int32_t O_FLAGS_R = int32_t(offsetof(val::JsObj, flags));
     constexpr int32_t O_SLOT_B = int32_t(offsetof(val::JsObj, slot_b));
     constexpr int32_t O_VER = int32_t(offsetof(val::JsObj, ver));
+    constexpr int32_t O_OWN = int32_t(offsetof(val::JsObj, own_seen));
     constexpr int32_t M_COUNT = int32_t(offsetof(val::PropTable, count));
     constexpr int32_t M_USED = int32_t(offsetof(val::PropTable, used));
     constexpr int32_t M_CAP = int32_t(offsetof(val::PropTable, cap));
-    static_assert(sizeof(val::JsObj::flags) == 4 && sizeof(val::PropTable::count) == 4 && sizeof(val::PropTable::cap) == 4,
+    static_assert(sizeof(val::JsObj::flags) == 4 && sizeof(val::PropTable::count) == 4 && sizeof(val::PropTable::cap) == 4 &&
+                      sizeof(val::JsObj::ver) == 4 && sizeof(val::JsObj::own_seen) == 4 && sizeof(val::PropTable::keys_seen) == 4,
                   "32-bit words");
     static_assert(sizeof(val::PropTable::order) == val::PROP_ORDER_INLINE, "the two sizes keep their order in the header");
     CpBuf nein_liste;
@@ -1112,7 +1114,12 @@ uint64_t felder_kopieren(JitUnit& u) {
     // the keys added.
     x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(R8, M_COUNT));
     x86::rm(p, 0x01, W64, RCX, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap.barrier_count), RDX));
-    x86::rm(p, 0x01, W64, RCX, x86::mem_disp(RDI, O_VER));
+    x86::rm(p, 0x01, W32, RCX, x86::mem_disp(RDI, O_VER));
+    // The keys came over too: the instance's own key bits take the template's.
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_SLOT_B));
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RCX, O_CLOSURE));
+    x86::rm(p, 0x8B, W32, RCX, x86::mem_disp(RCX, O_OWN));
+    x86::rm(p, 0x09, W32, RCX, x86::mem_disp(RDI, O_OWN));
     const uint64_t fertig = jmp_feld(u);
     for (uint64_t i = 0; i < nein_liste.len; i++) flicken_hier(u, nein_liste.ptr[i]);
     mem::cp_free(nein_liste);

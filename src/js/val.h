@@ -142,7 +142,9 @@ struct JsObj {
     gc::GcVec* elems;    // dense elements (values), 0 for none; holes are the gap value
     uint64_t slot_b;     // a per-class reference (see slot_a)
     uint64_t length;     // array length; in a lazy function object its "length" value
-    uint64_t ver;        // shape version: advanced on every proto change and own put or delete
+    uint32_t ver;        // shape version: advanced on every proto change and own put or delete
+    uint32_t own_seen;   // prop_own_bit of every key its tables have held: a clear bit proves the
+                         // key absent without the table
 };
 
 // The class-specific words after them, 96 bytes in all: what obj_new_proto and the makers of
@@ -791,6 +793,10 @@ inline uint64_t prop_map_home(Key k, uint64_t cap) {
 // modulo 32 gave a class's methods the bits of its fields.
 constexpr uint32_t PROP_KEY_MIX = 0x9E3779B1u;
 inline uint32_t prop_key_bit(Key k) { return uint32_t(1) << (((uint32_t(k) >> 1) * PROP_KEY_MIX) >> 27); }
+// A key's bit in an object's own_seen: five other bits of the same product, so that two keys of
+// one bit in the table's keys_seen seldom share this one too, and the table's test behind a set
+// bit mostly settles what this one did not.
+inline uint32_t prop_own_bit(Key k) { return uint32_t(1) << ((((uint32_t(k) >> 1) * PROP_KEY_MIX) >> 22) & 31); }
 
 Result<Prop*> prop_new(Value value, Value setter, uint64_t attrs);
 inline Value prop_value(const Prop* p) { return p->value; }
@@ -884,6 +890,7 @@ struct PropLayout {
     Key keys[LAYOUT_KEYS_MAX];
     uint64_t slots[LAYOUT_KEYS_MAX];
     uint64_t words[PROP_ORDER_INLINE * PROP_SLOT_WORDS];
+    uint64_t own_bits;  // prop_own_bit of the keys, for the objects given the layout
 };
 // Notes o's table as the layout for keys[0..n) when o holds exactly those keys, in that order,
 // in a table of at most PROP_ORDER_INLINE slots; else leaves l empty (n 0).
@@ -934,6 +941,7 @@ int64_t obj_slot_of_key(const JsObj* o, Key k);
 bool prop_map_lacks(const PropTable* m, Key k);
 inline bool obj_ohne_key(const JsObj* o, Key k) {
     if (is_lazy_fn(o)) return false;
+    if (!(o->own_seen & prop_own_bit(k))) return true;
     const PropTable* m = o->props;
     if (!m || !(m->keys_seen & prop_key_bit(k))) return true;
     return prop_map_lacks(m, k);
@@ -957,6 +965,7 @@ inline void obj_add_proved_unwatched(JsObj* o, PropTable* m, Key k, uint64_t slo
     uint64_t* e = prop_slots(m) + PROP_SLOT_WORDS * slot;
     e[0] = k;
     m->keys_seen |= prop_key_bit(k);
+    o->own_seen |= prop_own_bit(k);
     gc::set(m, &e[1], v);
     e[3] = ATTR_WRITABLE | ATTR_ENUMERABLE | ATTR_CONFIGURABLE;
     m->used++;

@@ -96,7 +96,7 @@ uint32_t prop_map_rehash(JsObj* o, uint64_t ncap) {
         nt->count = m->count;
         nt->used = m->count + 1;
     }
-    gc::set(o, &o->props, nt);
+    gc::set(o, &o->props, nt);  // o's own key bits hold its keys already
     return STATUS_OK;
 }
 
@@ -291,6 +291,7 @@ namespace {
     m->used++;
     e[0] = k;
     m->keys_seen |= prop_key_bit(k);
+    o->own_seen |= prop_own_bit(k);
     entry_fill(m, e, value, setter, attrs);
     m->count++;
     if (ordered) order_push(m, i);
@@ -338,7 +339,7 @@ namespace {
 // Every word of a short record, as plain stores: the caller passes the barrier for the
 // references (or takes cells while no collection phase runs, where the plain store is its path).
 [[gnu::always_inline]] inline void short_words(JsObj* o, JsObj* proto, PropTable* props, uint8_t cls, gc::GcVec* elems,
-                                               uint64_t length, uint64_t ver) {
+                                               uint64_t length, uint64_t ver, uint32_t own = 0) {
     static_assert(sizeof(JsObj) == 8 * 8, "every word of the record is written below");
     o->tag = TAG_OBJECT;
     o->proto = proto;
@@ -351,7 +352,8 @@ namespace {
     o->elems = elems;
     o->slot_b = 0;
     o->length = length;
-    o->ver = ver;
+    o->ver = uint32_t(ver);
+    o->own_seen = own;
 }
 
 [[gnu::always_inline]] inline void init_words(JsObj* o, JsObj* proto) {
@@ -480,6 +482,7 @@ Result<JsObj*> obj_new_fields(Realm* realm, JsObj* proto, uint64_t n, const JsOb
     else if (cap == PROP_ORDER_INLINE) __builtin_memcpy(static_cast<void*>(nt), tm, prop_table_bytes(PROP_ORDER_INLINE));
     else __builtin_memcpy(static_cast<void*>(nt), tm, bytes);
     gc::set(o, &o->props, nt);
+    o->own_seen |= tmpl->own_seen;
     const uint64_t count = tm->count;
     template_values_stored(nt, count);
     o->ver += count;
@@ -560,7 +563,7 @@ template <uint64_t CAP>
         for (uint64_t i = 0; i < n; i++) prop_slots(nt)[PROP_SLOT_WORDS * nt->order[i + 1] + 1] = values[i];
         stores += n;
     }
-    short_words(o, proto, nt, 0, nullptr, 0, n);
+    short_words(o, proto, nt, 0, nullptr, 0, n, tmpl->own_seen);
     if (cap == PROP_MAP_FIRST && tmpl->hint_made < TEMPLATE_LINKS_MAX) {
         const_cast<JsObj*>(tmpl)->hint_made++;
         o->flags |= OBJ_TEMPLATE_LINKED;
@@ -602,6 +605,7 @@ Result<JsObj*> template_rest(JsObj* proto, const JsObj* tmpl, const Value* value
         template_fill<PROP_MAP_FIRST>(nt, tm, values, n);
         o->ver = n;
         gc::set(o, &o->props, nt);
+        o->own_seen = tmpl->own_seen;
         if (tmpl->hint_made < TEMPLATE_LINKS_MAX) {
             const_cast<JsObj*>(tmpl)->hint_made++;
             o->flags |= OBJ_TEMPLATE_LINKED;
@@ -632,6 +636,7 @@ Result<JsObj*> template_rest(JsObj* proto, const JsObj* tmpl, const Value* value
     }
     o->ver = n;  // as many puts as values
     gc::set(o, &o->props, nt);
+    o->own_seen = tmpl->own_seen;
     return r;
 }
 
@@ -659,6 +664,7 @@ bool obj_take_template(JsObj* o, const JsObj* tmpl) {
     // The values came over by the copy.
     template_values_stored(m, count);
     o->ver += count;
+    o->own_seen |= tmpl->own_seen;
     return true;
 }
 
@@ -858,6 +864,7 @@ uint32_t obj_put_new(JsObj* o, const Key* keys, const Value* values, uint64_t n,
             const bool fresh = e[0] == KEY_EMPTY;
             e[0] = keys[i];
             nt->keys_seen |= prop_key_bit(keys[i]);
+            o->own_seen |= prop_own_bit(keys[i]);
             entry_fill(nt, e, values[i], 0, attrs);
             if (fresh) {
                 order_push(nt, slot);
@@ -898,6 +905,8 @@ void layout_note(PropLayout& l, const JsObj* o, const Key* keys, uint64_t n) {
         l.keys[i] = keys[i];
         l.slots[i] = slot;
     }
+    l.own_bits = 0;
+    for (uint64_t i = 0; i < n; i++) l.own_bits |= prop_own_bit(keys[i]);
     const uint64_t words = m->cap * PROP_SLOT_WORDS;
     const uint64_t* from = prop_slots(m);
     for (uint64_t i = 0; i < words; i++) l.words[i] = from[i];
@@ -935,6 +944,7 @@ uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values) {
     // Stores into the fresh table: the barrier only while a collection marks.
     for (uint64_t i = 0; i < l.n; i++) gc::set_fresh(nt, &slot_pair(nt, l.slots[i])[1], values[i]);
     shape_changed(o);
+    o->own_seen |= uint32_t(l.own_bits);
     gc::set(o, &o->props, nt);
     return STATUS_OK;
 }
@@ -999,6 +1009,7 @@ Result<JsObj*> obj_new_pair(Realm* realm, JsObj* proto, Key k0, Value v0, Key k1
     Result<JsObj*> o = obj_new_short(proto);
     if (!o.ok()) return o;
     o.value->ver = 2;  // two puts
+    o.value->own_seen = prop_own_bit(k0) | prop_own_bit(k1);
     gc::set(o.value, &o.value->props, m);
     return o;
 }
@@ -1138,6 +1149,7 @@ void fresh_add(JsObj* o, PropTable* m, Key k, Value v, uint64_t attrs) {
     m->used++;
     e[0] = k;
     m->keys_seen |= prop_key_bit(k);
+    o->own_seen |= prop_own_bit(k);
     entry_fill(m, e, v, 0, attrs);
     m->count++;
     order_push(m, i);

@@ -175,6 +175,61 @@ TEST(JitFn, PrototypeReadsThroughTheSiteMemoAgreeUnderCollectionAtEveryAllocatio
     tier_cases::check_all_stressed(PROTO_MEMO_CASES);
 }
 
+// The receiver's own lack of the key, proved by its own key bits, while keys reach receivers of a
+// filled memo in every way a table takes them: a plain add, a data property over the prototype's
+// accessor, a method, a key deleted and one deleted and added again, a prototype changed,
+// Object.assign, a table grown past its size; objects made with the key by a constructor, a
+// literal, JSON.parse and class fields; iterator results and match arrays over prototypes
+// holding their keys, a proxy, a frozen object and an array that takes no keys.
+const Case OWN_KEY_BIT_CASES[] = {
+    {"prototype reads of receivers given the key after the memo was filled",
+     "function P() {} P.prototype.k = 'p'; P.prototype.m = function () { return 'pm'; }; "
+     "Object.defineProperty(P.prototype, 'g', { get: function () { return 'pg'; }, configurable: true }); "
+     "function rd(o) { return o.k; } function rg(o) { return o.g; } function call(o) { return o.m(); } "
+     "var os = [], r = []; for (var i = 0; i < 8; i++) os.push(new P()); "
+     "function all(tag) { var t = []; for (var j = 0; j < os.length; j++) t.push(rd(os[j]) + rg(os[j]) + call(os[j])); r.push(tag + ':' + t.join()); } "
+     "for (var i = 0; i < 60; i++) { var o = os[i % 8]; rd(o); rg(o); call(o); } "
+     "all('warm'); "
+     "os[0].k = 'own'; "
+     "Object.defineProperty(os[1], 'g', { value: 'dg', configurable: true }); "
+     "os[2].m = function () { return 'om'; }; "
+     "os[3].x = 1; os[3].k = 'k3'; delete os[3].k; "
+     "os[4].k = 'k4'; delete os[4].k; os[4].k = 'again'; "
+     "Object.setPrototypeOf(os[5], { k: 'q', g: 'qg', m: function () { return 'qm'; } }); "
+     "Object.assign(os[6], { k: 'as' }); "
+     "for (var q = 0; q < 20; q++) os[7]['f' + q] = q; os[7].k = 'big'; "
+     "all('changed'); "
+     "function Q(v) { this.a = 1; this.k = v; } Q.prototype = P.prototype; "
+     "function lit(v) { return { z: 0, k: v }; } "
+     "for (var i = 0; i < 3; i++) { os[i] = new Q('q' + i); os[i + 3] = Object.setPrototypeOf(lit('l' + i), P.prototype); } "
+     "os[6] = Object.setPrototypeOf(JSON.parse('{\"k\":\"json\",\"g\":\"jg\"}'), P.prototype); os[7] = Object.create(P.prototype); "
+     "all('made'); "
+     "class F { k = 'fk'; } F.prototype.k = 'fp'; "
+     "function rf(o) { return o.k; } var fs = []; "
+     "for (var i = 0; i < 40; i++) rf(Object.create(F.prototype)); "
+     "for (var i = 0; i < 3; i++) fs.push(rf(Object.create(F.prototype)), rf(new F())); "
+     "r.push('fields:' + fs.join()); "
+     "Object.prototype.value = 'opv'; Array.prototype.index = 'api'; "
+     "function rv(o) { return o.value; } function ri(o) { return o.index; } var vs = []; "
+     "for (var i = 0; i < 40; i++) { rv({}); ri([i]); } "
+     "var it = [5, 6][Symbol.iterator](); function* gen() { yield 7; } "
+     "vs.push(rv({}), rv(it.next()), rv(it.next()), rv(it.next()), rv(gen().next()), ri([]), ri(/b/.exec('ab')), ri('xab'.match(/a/)), "
+     "rv(new Proxy({}, { get: function () { return 'px'; } })), rv(Object.freeze({ value: 'fz' })), rv(Object.preventExtensions([]))); "
+     "r.push('pairs:' + vs.join()); "
+     "print(r.join('\\n')); ",
+     "warm:ppgpm,ppgpm,ppgpm,ppgpm,ppgpm,ppgpm,ppgpm,ppgpm\n"
+     "changed:ownpgpm,pdgpm,ppgom,ppgpm,againpgpm,qqgqm,aspgpm,bigpgpm\n"
+     "made:q0pgpm,q1pgpm,q2pgpm,l0pgpm,l1pgpm,l2pgpm,jsonjgpm,ppgpm\n"
+     "fields:fp,fk,fp,fk,fp,fk\n"
+     "pairs:opv,5,6,,7,api,1,1,px,fz,opv\n"},
+};
+
+TEST(JitFn, ReceiversGivenTheKeyAfterTheMemoAgreeInEveryTier) { tier_cases::check_all(OWN_KEY_BIT_CASES, true); }
+
+TEST(JitFn, ReceiversGivenTheKeyAfterTheMemoAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(OWN_KEY_BIT_CASES);
+}
+
 // Accesses on an object register behind one that proved its class (the straight line of a loop,
 // a body's parameter and local proved once for all of it, its this by the methods its reads find
 // on its prototype): the register taking objects of other layouts, an array, a function, a RegExp,

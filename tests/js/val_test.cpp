@@ -1198,14 +1198,15 @@ TEST_F(Val, RecordsMadeInScribbledCellsReadAsFreshOnes) {
         EXPECT_EQ(o->flags, val::OBJ_EXTENSIBLE);
         EXPECT_EQ(o->cls, val::CLS_ORDINARY);
         for (uint64_t w : {uint64_t(o->props), hint_bytes(o), uint64_t(o->elems), val::full(o)->slot_a, o->slot_b, val::full(o)->slot_c, val::full(o)->node,
-                           val::full(o)->native_id, o->length, o->ver})
+                           val::full(o)->native_id, o->length, uint64_t(o->ver), uint64_t(o->own_seen)})
             ASSERT_EQ(w, 0u) << "object " << i;
         EXPECT_TRUE(val::is_lazy_fn(f));
         EXPECT_EQ(f->proto, proto);
         EXPECT_EQ(f->cls, val::CLS_FUNCTION);
         EXPECT_EQ(f->length, 3u);
         EXPECT_EQ(val::full(f)->native_id, 5u);
-        for (uint64_t w : {hint_bytes(f), uint64_t(f->elems), val::full(f)->slot_a, f->slot_b, val::full(f)->slot_c, val::full(f)->node, f->ver})
+        for (uint64_t w : {hint_bytes(f), uint64_t(f->elems), val::full(f)->slot_a, f->slot_b, val::full(f)->slot_c, val::full(f)->node,
+                           uint64_t(f->ver), uint64_t(f->own_seen)})
             ASSERT_EQ(w, 0u) << "function " << i;
         EXPECT_EQ(s->tag, val::TAG_STRING);
         EXPECT_EQ(s->len, 2u);
