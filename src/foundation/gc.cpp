@@ -1898,40 +1898,42 @@ void collect() {
     s->requested = 0;
 }
 
-uint32_t on_collect(CollectFn fn, void* ctx) {
-    HeapState* s = S();
-    if (!s || !fn || s->ncallbacks >= MAX_CALLBACKS) return STATUS_NO_MEMORY;
-    s->callbacks[s->ncallbacks++] = {fn, ctx};
+namespace {
+
+// A registry of (fn, ctx) pairs: added at its end, removed in place keeping the order.
+uint32_t callback_add(Callback* list, uint32_t& n, uint32_t max, CollectFn fn, void* ctx) {
+    if (!fn || n >= max) return STATUS_NO_MEMORY;
+    list[n++] = {fn, ctx};
     return STATUS_OK;
 }
 
-void on_collect_remove(CollectFn fn, void* ctx) {
-    HeapState* s = S();
-    if (!s) return;
-    for (uint32_t i = 0; i < s->ncallbacks; i++) {
-        if (s->callbacks[i].fn != fn || s->callbacks[i].ctx != ctx) continue;
-        for (uint32_t j = i + 1; j < s->ncallbacks; j++) s->callbacks[j - 1] = s->callbacks[j];
-        s->ncallbacks--;
+void callback_remove(Callback* list, uint32_t& n, CollectFn fn, void* ctx) {
+    for (uint32_t i = 0; i < n; i++) {
+        if (list[i].fn != fn || list[i].ctx != ctx) continue;
+        for (uint32_t j = i + 1; j < n; j++) list[j - 1] = list[j];
+        n--;
         return;
     }
+}
+
+}  // namespace
+
+uint32_t on_collect(CollectFn fn, void* ctx) {
+    HeapState* s = S();
+    return s ? callback_add(s->callbacks, s->ncallbacks, MAX_CALLBACKS, fn, ctx) : STATUS_NO_MEMORY;
+}
+
+void on_collect_remove(CollectFn fn, void* ctx) {
+    if (HeapState* s = S()) callback_remove(s->callbacks, s->ncallbacks, fn, ctx);
 }
 
 uint32_t before_mark(CollectFn fn, void* ctx) {
     HeapState* s = S();
-    if (!s || !fn || s->nbefore >= MAX_BEFORE_MARK) return STATUS_NO_MEMORY;
-    s->before[s->nbefore++] = {fn, ctx};
-    return STATUS_OK;
+    return s ? callback_add(s->before, s->nbefore, MAX_BEFORE_MARK, fn, ctx) : STATUS_NO_MEMORY;
 }
 
 void before_mark_remove(CollectFn fn, void* ctx) {
-    HeapState* s = S();
-    if (!s) return;
-    for (uint32_t i = 0; i < s->nbefore; i++) {
-        if (s->before[i].fn != fn || s->before[i].ctx != ctx) continue;
-        for (uint32_t j = i + 1; j < s->nbefore; j++) s->before[j - 1] = s->before[j];
-        s->nbefore--;
-        return;
-    }
+    if (HeapState* s = S()) callback_remove(s->before, s->nbefore, fn, ctx);
 }
 
 // ---- Queries -----------------------------------------------------------------------------------

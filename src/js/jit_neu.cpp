@@ -177,6 +177,22 @@ void realm_proto_zellen(JitUnit& u, uint32_t proto, uint64_t obj_klasse, uint64_
     mem::cp_free(fehl);
 }
 
+// The words of an array object in RCX: RDI its prototype, RDX its vector, R8 zero; no table,
+// nothing in slot b or the version word, and `laenge` its length.
+void array_kopf(JitUnit& u, uint64_t laenge) {
+    Puf& p = u.code;
+    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
+    rm(p, 0x89, W64, RDI, m(RCX, 8));
+    rm(p, 0x89, W64, R8, m(RCX, O_PROPS));
+    x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32 | val::CLS_ARRAY));
+    rm(p, 0x89, W64, R9, m(RCX, 24));
+    rm(p, 0x89, W64, RDX, m(RCX, O_ELEMS));
+    rm(p, 0x89, W64, R8, m(RCX, 40));
+    if (laenge == 0) rm(p, 0x89, W64, R8, m(RCX, O_LENGTH));
+    else x_mov_m_imm(p, W64, m(RCX, O_LENGTH), int64_t(laenge));
+    rm(p, 0x89, W64, R8, m(RCX, 56));
+}
+
 // The empty array array_new makes (and a literal of no elements), into register a, outside any
 // collection phase: a bare vector (no storage, no elements, of references: every word zero) and
 // the object, its prototype and vector counted as the barrier's plain path counts them. Any
@@ -195,13 +211,7 @@ void leeres_array(JitUnit& u, uint32_t a, uint64_t obj_klasse, CpBuf& fehl) {
     static_assert(sizeof(gc::GcVec) == 32 && gc::VEC_REFS == 0, "the empty vector is four zero words");
     alu_rr(p, ALU_XOR, W32, R8, R8);
     for (int32_t d = 0; d < 32; d += 8) rm(p, 0x89, W64, R8, m(RDX, d));
-    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
-    rm(p, 0x89, W64, RDI, m(RCX, 8));
-    rm(p, 0x89, W64, R8, m(RCX, O_PROPS));
-    x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32 | val::CLS_ARRAY));
-    rm(p, 0x89, W64, R9, m(RCX, 24));
-    rm(p, 0x89, W64, RDX, m(RCX, O_ELEMS));
-    for (int32_t d = 40; d < 64; d += 8) rm(p, 0x89, W64, R8, m(RCX, d));
+    array_kopf(u, 0);
     alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), 2);
     speichere(u, a, RCX);
 }
@@ -518,15 +528,7 @@ bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm)
     }
     // RCX the array: its class, no table, the vector and the length; the stores counted as
     // array_new_from's (the elements, the vector's storage, the prototype and the vector).
-    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
-    rm(p, 0x89, W64, RDI, m(RCX, 8));
-    rm(p, 0x89, W64, R8, m(RCX, O_PROPS));
-    x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32 | val::CLS_ARRAY));
-    rm(p, 0x89, W64, R9, m(RCX, 24));
-    rm(p, 0x89, W64, RDX, m(RCX, O_ELEMS));
-    rm(p, 0x89, W64, R8, m(RCX, 40));
-    x_mov_m_imm(p, W64, m(RCX, O_LENGTH), int64_t(c));
-    rm(p, 0x89, W64, R8, m(RCX, 56));
+    array_kopf(u, c);
     alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), int64_t(c + 3));
     speichere(u, a, RCX);
     return true;
