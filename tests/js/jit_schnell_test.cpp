@@ -1236,9 +1236,9 @@ const Fall FREI[] = {
      "function deep(n, loop) { if (n === 0) { var big = []; for (var i = 0; i < 20000; i++) big.push(new Node(i));"
      " return big.length; } if (loop) { var s = 0; for (var j = 0; j < 2; j++) s += deep(n - 1, false); return s; }"
      " return deep(n - 1, loop) + 1; }"
-     "(function () { var before = $262.liveBytes(); var n = 0;"
+     "(function () { var before = $262.gc(); var n = 0;"
      " for (var r = 0; r < 3; r++) { n += deep(40, false); n += deep(30, true); }"
-     " var grown = $262.liveBytes() - before; print(n, grown < 400000 ? 'flat' : 'grew ' + grown); })();"},
+     " var grown = $262.gc() - before; print(n, grown < 400000 ? 'flat' : 'grew ' + grown); })();"},
     {"a queue whose removed nodes point at the next",
      "function Node(k) { this.k = k; this.next = null; this.pad = [k, k + 1, k + 2, k + 3]; }"
      "function Queue() { this.head = new Node(0); this.tail = this.head; this.n = 1; this.count = 1; }"
@@ -1248,9 +1248,9 @@ const Fall FREI[] = {
      " for (var r = 0; r < rounds; r++) { var old = q.shift(); seen += old.k & 1; q.push(q.count++); } return seen; }"
      "function deep(q, d, rounds) { return d === 0 ? replace(q, rounds) : deep(q, d - 1, rounds) + 0; }"
      "(function () { var q = new Queue(); for (var i = 0; i < 2000; i++) q.push(q.count++); var s = 0;"
-     " for (var i = 0; i < 5; i++) s += deep(q, i * 7, 3000); var first = $262.liveBytes();"
+     " for (var i = 0; i < 5; i++) s += deep(q, i * 7, 3000); var first = $262.gc();"
      " for (var i = 0; i < 30; i++) s += deep(q, i % 9, 3000);"
-     " var grown = $262.liveBytes() - first; print(s, q.n, grown < 1000000 ? 'flat' : 'grew ' + grown); })();"},
+     " var grown = $262.gc() - first; print(s, q.n, grown < 1000000 ? 'flat' : 'grew ' + grown); })();"},
 };
 
 TEST(JitSchnell, WhatReturnedCallsDroppedIsCollectedInEveryTier) {

@@ -100,13 +100,10 @@ Result<uint64_t> host_native(Realm* realm, uint64_t id, uint64_t this_v, Args* a
             return {STATUS_OK, undef};
         }
         case HOST_GC:
-            gc::collect();
-            return {STATUS_OK, undef};
-        case HOST_LIVE_BYTES: {
-            // What a full collection leaves: for tests of what stays reachable.
+            // The bytes the full collection left live: for tests of what stays reachable. No
+            // name of its own, as every name the host adds renumbers the script's keys.
             gc::collect();
             return val::make_num(realm, double(gc::stats().live_bytes));
-        }
         case HOST_EVAL_SCRIPT: {
             bool threw = false;
             std::string src = to_utf8_value(realm, interp::args_at(realm, args, 0), &threw);
@@ -187,8 +184,7 @@ bool install_test_hooks(Realm* realm) {
     return define(realm, global, "$262", val::as_value(t), val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE) &&
            define(realm, t, "global", val::as_value(global), val::ATTR_WRITABLE | val::ATTR_CONFIGURABLE) &&
            define_native(realm, t, "gc", HOST_GC, 0) && define_native(realm, t, "evalScript", HOST_EVAL_SCRIPT, 1) &&
-           define_native(realm, t, "detachArrayBuffer", HOST_DETACH, 1) &&
-           define_native(realm, t, "liveBytes", HOST_LIVE_BYTES, 0);
+           define_native(realm, t, "detachArrayBuffer", HOST_DETACH, 1);
 }
 
 // Starts the store and the name table afresh: nothing of an earlier realm runs again.

@@ -28,7 +28,6 @@ constexpr uint64_t HOST_PRINT = 45000;
 constexpr uint64_t HOST_GC = 45001;
 constexpr uint64_t HOST_EVAL_SCRIPT = 45002;
 constexpr uint64_t HOST_DETACH = 45003;
-constexpr uint64_t HOST_LIVE_BYTES = 45004;
 
 constexpr uint64_t DEFAULT_STEPS = 10000000000ull;  // js_run's budget: generous, yet no endless run
 // A new realm empties the syntax-tree store and name table once they pass these sizes.
