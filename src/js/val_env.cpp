@@ -150,11 +150,7 @@ Result<Env*> env_new_call(Realm* realm, Env* parent, Value this_val, JsObj* func
 Env* env_new_call_quick(Realm* realm, Env* parent, Value this_val, JsObj* func, uint64_t binds_this, uint64_t n,
                         const uint32_t* slots, const Value* args, uint64_t argc, uint64_t bits) {
 #if GC_INLINE_ALLOC
-    const uint32_t et = g_types.env;
-    if (gc::heap.marking != 0 || !g_types.ready || et >= gc::MAX_TYPES) return nullptr;
-    gc::AllocFast* ec = gc::heap.fixed[et];
-    if (ec == nullptr) return nullptr;
-    Env* e = static_cast<Env*>(gc::alloc_fast(ec));
+    Env* e = take_fixed<Env>(&Types::env);
     if (e == nullptr) return nullptr;
     if (n > ENV_INLINE) n = ENV_INLINE;
     const Value u = realm_undefined(realm);

@@ -35,6 +35,21 @@ inline Result<T*> make_rec(uint32_t Types::*type) {
     return r;
 }
 
+// The fixed class of the type the field names while no collection phase runs and the types are
+// made; null otherwise. Cells taken from it are plain stores the caller counts as the barrier does.
+inline gc::AllocFast* fixed_class(uint32_t Types::*type) {
+    const uint32_t t = g_types.*type;
+    if (gc::heap.marking != 0 || !g_types.ready || t >= gc::MAX_TYPES) return nullptr;
+    return gc::heap.fixed[t];
+}
+
+// The next free cell of that class, unzeroed, or null with nothing taken.
+template <class T>
+inline T* take_fixed(uint32_t Types::*type) {
+    gc::AllocFast* c = fixed_class(type);
+    return c == nullptr ? nullptr : static_cast<T*>(gc::alloc_fast(c));
+}
+
 // An environment's EnvSlots record with room for cap (1 and up) slots from 4, every slot's words
 // zero; only the value words are references.
 Result<uint64_t*> env_slots_new(uint64_t cap);

@@ -737,9 +737,7 @@ namespace {
 // barrier counts them. Null, with nothing taken, for anything else.
 [[gnu::always_inline]] inline JsObj* array_klein(JsObj* proto, const Value* values, uint64_t n, uint64_t cap) {
 #if GC_INLINE_ALLOC
-    const uint32_t ot = g_types.obj_short;
-    if (gc::heap.marking != 0 || !g_types.ready || ot >= gc::MAX_TYPES) return nullptr;
-    gc::AllocFast* oc = gc::heap.fixed[ot];
+    gc::AllocFast* oc = fixed_class(&Types::obj_short);
     gc::AllocFast* vc = gc::vec_inline_ready(cap);
     if (oc == nullptr || vc == nullptr || oc->free_bits == 0 || oc == vc) return nullptr;
     JsObj* o = static_cast<JsObj*>(gc::alloc_fast(oc));
@@ -792,11 +790,7 @@ Result<JsObj*> lazy_fn_new(Realm* realm, JsObj* proto, uint64_t length, uint64_t
 
 JsObj* lazy_fn_quick(Realm* realm, uint64_t length, uint64_t name_plus1, uint64_t flags, uint64_t node, Env* env) {
 #if GC_INLINE_ALLOC
-    const uint32_t ot = g_types.obj;
-    if (gc::heap.marking != 0 || !g_types.ready || ot >= gc::MAX_TYPES) return nullptr;
-    gc::AllocFast* oc = gc::heap.fixed[ot];
-    if (oc == nullptr) return nullptr;
-    auto* f = static_cast<JsObjFull*>(gc::alloc_fast(oc));
+    auto* f = take_fixed<JsObjFull>(&Types::obj);
     if (f == nullptr) return nullptr;
     static_assert(sizeof(JsObjFull) == 12 * 8, "every word of the record is written below");
     short_words(f, realm_proto(realm, PROTO_FUNCTION), reinterpret_cast<PropTable*>(realm), CLS_FUNCTION, nullptr,
