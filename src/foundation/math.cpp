@@ -228,6 +228,13 @@ double fmod(double x, double y) {
     if (is_infinite(y)) return x;
     double ax = fabs(x), ay = fabs(y);
     if (ay > ax) return x;
+    // Integers below 2^63 (every double from 2^53 up is one): the remainder of the words, the
+    // same exact answer without the loops.
+    constexpr double LIMIT = 9223372036854775808.0;  // 2^63
+    if (ax < LIMIT) {
+        const int64_t n = int64_t(x), m = int64_t(y);
+        if (double(n) == x && double(m) == y) return double(n % m);
+    }
     // Both loops run at most about 2,100 times: d spans the exponent range once.
     double d = ay;
     while (ax / 2.0 >= d) d = d * 2.0;

@@ -107,12 +107,13 @@ inline int gen_direct(Realm* realm, uint64_t id, uint64_t this_v, const uint64_t
 
 // The built-in `id` called with this_v and the n argument words at args (which outlive the call),
 // its level taken and the running built-in recorded by the caller: the handler's answer.
-[[gnu::always_inline]] inline Result<uint64_t> native_body(Realm* realm, BcFrame& f, uint64_t id, uint64_t this_v,
-                                                           const uint64_t* args, uint32_t n) {
-    Result<uint64_t> r{STATUS_OK, f.undefined_value};
-    const NativeHook* h = f.ctx->native_hook;
+[[gnu::always_inline]] inline Result<uint64_t> native_body(Realm* realm, const InterpCtx& c, uint64_t undef,
+                                                           uint64_t id, uint64_t this_v, const uint64_t* args,
+                                                           uint32_t n) {
+    Result<uint64_t> r{STATUS_OK, undef};
+    const NativeHook* h = c.native_hook;
     const uint8_t art = native_art(id);
-    if ((art & ART_GEN) && gen_direct(realm, id, this_v, args, n, f.undefined_value, &r)) [[unlikely]]
+    if ((art & ART_GEN) && gen_direct(realm, id, this_v, args, n, undef, &r)) [[unlikely]]
         return r;
     if (n == 0) return h->code(realm, id, this_v, nullptr, 0, h);
     if (art & ART_VIEW) {
@@ -351,7 +352,8 @@ int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b
     if (c.depth >= c.depth_limit || !stapel_reicht(c)) return 0;
     c.depth++;
     c.current_native = callee;
-    Result<uint64_t> r = native_body(realm, f, val::full(val::as_obj(callee))->native_id, this_v, &R[fr + 1], n);
+    Result<uint64_t> r =
+        native_body(realm, c, f.undefined_value, val::full(val::as_obj(callee))->native_id, this_v, &R[fr + 1], n);
     c.depth--;
     if (!r.ok()) {
         *out = {r.status, 0};
@@ -371,13 +373,15 @@ namespace {
     return {f->undefined_value, JIT_NATIV_NEIN};
 }
 
-// jh_nativ's call of the built-in id, the frame whole.
+// jh_nativ's call of the built-in id. The frame may still be one generated code built and left
+// unfinished: a built-in never sees its caller's frame, and jh_ruf finishes it when the call
+// stopped, threw or failed; its undefined word is always written.
 [[gnu::always_inline]] inline JitNativ nativ_rufen(Realm* realm, BcFrame* f, uint64_t id, uint64_t callee,
                                                    uint64_t this_v, const uint64_t* args, uint64_t argc) {
-    InterpCtx& c = *f->ctx;
+    InterpCtx& c = *realm->ctx;
     c.depth++;
     c.current_native = callee;
-    Result<uint64_t> r = native_body(realm, *f, id, this_v, args, uint32_t(argc));
+    Result<uint64_t> r = native_body(realm, c, f->undefined_value, id, this_v, args, uint32_t(argc));
     c.depth--;
     if (r.ok() && c.state == ST_NORMAL) [[likely]]
         return {r.value, JIT_NATIV_FERTIG};
@@ -388,7 +392,7 @@ namespace {
 [[gnu::noinline]] JitNativ nativ_suche(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v,
                                        const uint64_t* args, uint64_t argc) {
     if (const uint64_t v = text_suche_blatt(this_v, args, argc)) {
-        f->ctx->current_native = callee;
+        realm->ctx->current_native = callee;
         return {v, JIT_NATIV_FERTIG};
     }
     return nativ_rufen(realm, f, builtin::NATIVE_STRING_INDEX_OF, callee, this_v, args, argc);
@@ -404,7 +408,7 @@ namespace {
         if (val::smi_passt(x)) v = val::smi_new(int64_t(x));
         else if (Result<val::Value> b = val::realm_num_boxed(realm, x); b.ok()) v = b.value;
         if (v != 0) {
-            f->ctx->current_native = callee;
+            realm->ctx->current_native = callee;
             return {v, JIT_NATIV_FERTIG};
         }
     }
@@ -414,7 +418,6 @@ namespace {
 }  // namespace
 
 JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, const uint64_t* args, uint64_t argc) {
-    jit_rahmen_fertig(realm, f);
     // The routine calls with a built-in, its class tested: no tag test here.
     const uint64_t id = val::full(reinterpret_cast<const JsObj*>(callee))->native_id;
     // The ids with cases of their own lie below the RegExp and host ones, which one test passes.

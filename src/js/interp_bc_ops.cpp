@@ -58,6 +58,22 @@ BcRes store_num(Realm* realm, BcFrame& f, uint32_t a, double d) {
     return BC_GO;
 }
 
+// x % y for integral operands below 2^63 in magnitude (every double from 2^53 up is one, so a
+// product kept below 2^63 lands here): their integers' remainder, which is fmod's exact answer
+// at a fraction of its steps. The sign is the dividend's, also for a zero (-4 % 2 is -0).
+inline double number_mod(double x, double y) {
+    constexpr double LIMIT = 9223372036854775808.0;  // 2^63
+    if (__builtin_fabs(x) < LIMIT && __builtin_fabs(y) < LIMIT) {
+        const int64_t n = int64_t(x), m = int64_t(y);
+        if (double(n) == x && double(m) == y && m != 0) {
+            const int64_t r = n % m;
+            if (r != 0) return double(r);
+            return __builtin_signbit(x) ? -0.0 : 0.0;
+        }
+    }
+    return std::fmod(x, y);
+}
+
 // The arithmetic operators of `bin` on two numbers; false for any other operator.
 bool number_op(uint32_t op, double x, double y, double* out) {
     switch (op) {
@@ -65,7 +81,7 @@ bool number_op(uint32_t op, double x, double y, double* out) {
     case OP_SUB: *out = x - y; return true;
     case OP_MUL: *out = x * y; return true;
     case OP_DIV: *out = x / y; return true;
-    case OP_MOD: *out = std::fmod(x, y); return true;
+    case OP_MOD: *out = number_mod(x, y); return true;
     default: return false;
     }
 }

@@ -2563,9 +2563,8 @@ Result<Value> regexp_dispatch(Realm* realm, uint64_t id, Value this_v, Args* arg
             if (!t.ok() || thrown(realm)) return undef(realm, t.status);
             return {STATUS_OK, val::realm_bool(realm, t.value != 0)};
         }
-        Result<Value> r = regexp_exec(realm, this_v, interp::args_at(realm, args, 0));
-        if (!r.ok() || thrown(realm)) return undef(realm, r.status);
-        return r;
+        // regexp_exec answers undefined itself once script it ran threw.
+        return regexp_exec(realm, this_v, interp::args_at(realm, args, 0));
     }
     if (id == 3403) return to_string_native(realm, this_v);
     return getter(realm, id, this_v);

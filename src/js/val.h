@@ -477,7 +477,10 @@ inline JsObj* realm_proto(const Realm* realm, uint64_t i) {
     return i < PROTO_SLOTS ? gc::vec_get_ref<JsObj>(realm->protos, i) : nullptr;
 }
 void realm_set_proto(Realm* realm, uint64_t i, JsObj* proto);
-JsSym* realm_well_known(const Realm* realm, uint64_t i);
+// Inline, as realm_proto: every call of a String method with a pattern asks for its symbol.
+inline JsSym* realm_well_known(const Realm* realm, uint64_t i) {
+    return i < WELL_KNOWN_SLOTS ? gc::vec_get_ref<JsSym>(realm->well_known, i) : nullptr;
+}
 void realm_set_well_known(Realm* realm, uint64_t i, JsSym* sym);
 // Makes the thirteen well-known symbols ("Symbol.iterator" ...) for the slots still unset.
 [[nodiscard]] uint32_t realm_well_known_init(Realm* realm);
@@ -896,7 +899,12 @@ struct PropLayout {
 // in a table of at most PROP_ORDER_INLINE slots; else leaves l empty (n 0).
 void layout_note(PropLayout& l, const JsObj* o, const Key* keys, uint64_t n);
 // Whether l was noted for exactly keys[0..n).
-bool layout_fits(const PropLayout& l, const Key* keys, uint64_t n);
+inline bool layout_fits(const PropLayout& l, const Key* keys, uint64_t n) {
+    if (l.n != n || n == 0) return false;
+    for (uint64_t i = 0; i < n; i++)
+        if (l.keys[i] != keys[i]) return false;
+    return true;
+}
 // o (no own property yet, no lazy function) gets the layout's keys with values[i] for keys[i].
 [[nodiscard]] uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values);
 // A private member: in the map only, never in the key order, so no key list, freeze or

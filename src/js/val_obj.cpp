@@ -912,13 +912,6 @@ void layout_note(PropLayout& l, const JsObj* o, const Key* keys, uint64_t n) {
     l.n = n;
 }
 
-bool layout_fits(const PropLayout& l, const Key* keys, uint64_t n) {
-    if (l.n != n || n == 0) return false;
-    for (uint64_t i = 0; i < n; i++)
-        if (l.keys[i] != keys[i]) return false;
-    return true;
-}
-
 uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values) {
     static_assert(PROP_ORDER_INLINE <= PROP_CAP_MAPPED, "a noted table is traced by its map");
     const auto* head = reinterpret_cast<const PropTable*>(l.words);

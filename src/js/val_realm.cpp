@@ -162,10 +162,6 @@ void realm_set_proto(Realm* realm, uint64_t i, JsObj* proto) {
     if (i < PROTO_SLOTS) gc::vec_set(realm->protos, i, as_value(proto));
 }
 
-JsSym* realm_well_known(const Realm* realm, uint64_t i) {
-    return i < WELL_KNOWN_SLOTS ? gc::vec_get_ref<JsSym>(realm->well_known, i) : nullptr;
-}
-
 void realm_set_well_known(Realm* realm, uint64_t i, JsSym* sym) {
     if (i < WELL_KNOWN_SLOTS) gc::vec_set(realm->well_known, i, as_value(sym));
 }

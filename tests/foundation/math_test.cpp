@@ -211,6 +211,21 @@ TEST(MathFmod, EdgeResultsAndExactRemainders) {
         if (want == 0) want = 0.0;
         ASSERT_EQ(math_bits(math::fmod(x, y)), math_bits(want)) << x << " " << y;
     }
+    // Integral operands up to and past 2^63, of either sign and any size of divisor.
+    for (int i = 0; i < 100000; i++) {
+        const int shift = int(g() % 64);
+        double x = double(int64_t(g()) >> (g() % 64));
+        double y = double(int64_t(g()) >> shift);
+        if (i % 7 == 0) x = x * 4.0;  // past 2^63
+        if (y == 0) continue;
+        double want = std::fmod(x, y);
+        if (want == 0 && !(x == 0 && std::signbit(x))) want = 0.0;
+        ASSERT_EQ(math_bits(math::fmod(x, y)), math_bits(want)) << x << " " << y;
+    }
+    EXPECT_BITS(math::fmod(2305844108725321728.0, 2147483648.0), 0.0);
+    EXPECT_BITS(math::fmod(-1e18, 2147483648.0), -660865024.0);
+    EXPECT_EQ(math_bits(math::fmod(-4611686018427387904.0, 4)), POS_ZERO);
+    EXPECT_BITS(math::fmod(9223372036854775808.0, 3), 2.0);
 }
 
 TEST(MathRounding, EdgeResults) {

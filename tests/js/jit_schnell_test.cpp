@@ -1464,6 +1464,14 @@ const Fall NATIV_ALLGEMEIN[] = {
      " try { r.push(JSON.parse(i % 11 === 5 ? '{' : '[' + i + ']')[0]); } catch (e) { r.push(e.constructor.name); }"
      " try { r.push(String.prototype.trim.call(i % 13 === 6 ? null : ' t ')); } catch (e) { r.push(e.constructor.name); } }"
      "print(r.join());"},
+    {"built-ins called in bodies that machine code called: calling script back, throwing and collecting",
+     "function cb(m, a) { var t = []; for (var k = 0; k < 30; k++) t.push({k: k}); return a ? a.toUpperCase() : m.length; }"
+     "function rep(s, i) { return s.replace(/(b)|c/g, cb) + s.split(/b/).length + [i, 2, 1].sort(function (x, y) { return x - y; }).join(''); }"
+     "function thr(i) { try { return 'abc'.replace(/b/, function () { throw new RangeError('r' + i); }); } catch (e) { return e.message; } }"
+     "function ex(re, s) { re.lastIndex = 0; var m = re.exec(s); return m ? m.index + m[0] + m.length + re.lastIndex : null; }"
+     "var r = [], re = /a(b)?/g;"
+     "for (var i = 0; i < 40; i++) r.push(rep('abcabc' + i, i), thr(i), ex(re, 'xxab' + i), ex(/z/, 'q'), ex(/c$/y, 'abc'));"
+     "print(r.join());"},
     {"a built-in replaced by script, by another built-in and by a bound function at one site",
      "var r = [], o = {m: String.prototype.indexOf}, orig = o.m; function at(i) { return o.m.length + ':' + o.m.call('hello', 'l', i & 3); }"
      "function f(x) { return o.m(x, 1); }"
