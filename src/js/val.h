@@ -860,17 +860,18 @@ inline uint64_t obj_class(const JsObj* o) { return o->cls; }
 inline uint64_t obj_flags(const JsObj* o) { return o->flags; }
 inline uint64_t obj_ver(const JsObj* o) { return o->ver; }
 // Caches trust an object's version while it is unchanged, so a version never comes back while
-// one may still hold it: a step that takes it past VER_LIMIT starts it over from 0 once every
-// cache has forgotten (obj_ver_restart). Generated code adds to it unchecked, but only while the
-// table has room, at most PROP_ORDER_BYTES keys before a step here sees the object again: it stays
-// far below 2^32.
-constexpr uint64_t VER_LIMIT = uint64_t(1) << 31;
-static_assert(VER_LIMIT + 2 * PROP_ORDER_BYTES < (uint64_t(1) << 32), "no unchecked add reaches the wrap");
+// one may still hold it: a step that takes it to VER_LIMIT or past starts it over from 0 once
+// every cache has forgotten (obj_ver_restart). Generated code adds to it unchecked, but only while
+// the table has room, at most PROP_ORDER_BYTES keys before a step here sees the object again, and
+// a step adds at most the keys of a table that size (a template's copied whole): the version stays
+// far below 2^32, and the limit is its top bit.
+constexpr uint32_t VER_LIMIT = uint32_t(1) << 31;
+static_assert(uint64_t(VER_LIMIT) + 2 * PROP_ORDER_BYTES < (uint64_t(1) << 32), "no step reaches the wrap");
 void obj_ver_restart(JsObj* o);
-inline void obj_ver_step(JsObj* o, uint64_t n = 1) {
-    const uint64_t v = uint64_t(o->ver) + n;
-    o->ver = uint32_t(v);
-    if (v > VER_LIMIT) [[unlikely]] obj_ver_restart(o);
+inline void obj_ver_step(JsObj* o, uint32_t n = 1) {
+    const uint32_t v = o->ver + n;
+    o->ver = v;
+    if (int32_t(v) < 0) [[unlikely]] obj_ver_restart(o);
 }
 inline uint64_t array_length(const JsObj* o) { return o->length; }
 inline void obj_set_class(JsObj* o, uint64_t cls) { o->cls = uint8_t(cls); }

@@ -485,7 +485,7 @@ Result<JsObj*> obj_new_fields(Realm* realm, JsObj* proto, uint64_t n, const JsOb
     o->own_seen |= tmpl->own_seen;
     const uint64_t count = tm->count;
     template_values_stored(nt, count);
-    obj_ver_step(o, count);
+    obj_ver_step(o, uint32_t(count));
     *taken = true;
     return r;
 }
@@ -663,7 +663,7 @@ bool obj_take_template(JsObj* o, const JsObj* tmpl) {
     else __builtin_memcpy(static_cast<void*>(m), tm, prop_table_bytes(m->cap));
     // The values came over by the copy.
     template_values_stored(m, count);
-    obj_ver_step(o, count);
+    obj_ver_step(o, uint32_t(count));
     o->own_seen |= tmpl->own_seen;
     return true;
 }
