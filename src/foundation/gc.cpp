@@ -250,6 +250,9 @@ struct HeapState {
     uint32_t ncallbacks;
     Callback before[MAX_BEFORE_MARK];
     uint32_t nbefore;
+    Callback forgetters[MAX_FORGET];
+    uint32_t nforgetters;
+    uint64_t forgets;        // gc::forget calls, counted in heap.collections as well
 
     Large* large_free[LARGE_CACHE_PAGES + 1];  // dead large mappings kept for reuse, by page count
     Large* large_big[LARGE_BIG_SLOTS];          // and those past LARGE_CACHE_PAGES pages
@@ -1936,6 +1939,27 @@ void before_mark_remove(CollectFn fn, void* ctx) {
     if (HeapState* s = S()) callback_remove(s->before, s->nbefore, fn, ctx);
 }
 
+uint32_t on_forget(CollectFn fn, void* ctx) {
+    HeapState* s = S();
+    return s ? callback_add(s->forgetters, s->nforgetters, MAX_FORGET, fn, ctx) : STATUS_NO_MEMORY;
+}
+
+void on_forget_remove(CollectFn fn, void* ctx) {
+    if (HeapState* s = S()) callback_remove(s->forgetters, s->nforgetters, fn, ctx);
+}
+
+void forget() {
+    heap.collections++;
+    HeapState* s = S();
+    if (!s) return;
+    s->forgets++;
+    // A function may remove itself or others: run over a copy.
+    Callback cbs[MAX_FORGET];
+    const uint32_t n = s->nforgetters;
+    for (uint32_t i = 0; i < n; i++) cbs[i] = s->forgetters[i];
+    for (uint32_t i = 0; i < n; i++) cbs[i].fn(cbs[i].ctx);
+}
+
 // ---- Queries -----------------------------------------------------------------------------------
 
 void* record_start(const void* p) {
@@ -1988,6 +2012,8 @@ Stats stats() {
     r.collections = heap.collections;
     r.full_collections = heap.collections;
     if (!s) return r;
+    r.collections -= s->forgets;
+    r.full_collections -= s->forgets;
     uint64_t pending_bytes, pending_records;
     words_pending(s, &pending_bytes, &pending_records);
     const uint64_t since = heap.since - pending_bytes, records_since = heap.records_since - pending_records;

@@ -151,7 +151,7 @@ constexpr uint64_t ALLOC_CLASS_BYTES = 64;
 struct Heap {
     uint64_t marking;        // cycle word: 0 idle, 1 marking, 2 sweeping
     uint64_t barrier_count;  // stores through the barrier's plain path
-    uint64_t collections;    // completed collections
+    uint64_t collections;    // completed collections and gc::forget calls: the caches' epoch
     struct HeapState* st;    // everything else; null before heap_init
     // The allocation fast path (alloc, alloc_sized), kept here so that it needs no other load.
     uint64_t since;          // bytes allocated since the last collection, the cells of taken words
@@ -370,6 +370,15 @@ constexpr uint32_t MAX_CALLBACKS = 64;
 [[nodiscard]] uint32_t before_mark(CollectFn fn, void* ctx);  // at most MAX_BEFORE_MARK
 void before_mark_remove(CollectFn fn, void* ctx);
 constexpr uint32_t MAX_BEFORE_MARK = 16;
+// `gc::forget()` makes every cache that trusts an object's shape version while it is unchanged
+// forget, with no collection: it advances the collection count, so that what is stamped with it
+// stops answering, and runs the functions registered with `gc::on_forget`. These only drop
+// entries (they may neither allocate nor sweep) and run at any point of the mutator, also where no
+// allocation could collect. A collection runs the on_collect ones, which forget as much.
+[[nodiscard]] uint32_t on_forget(CollectFn fn, void* ctx);  // at most MAX_FORGET
+void on_forget_remove(CollectFn fn, void* ctx);
+constexpr uint32_t MAX_FORGET = MAX_CALLBACKS;
+void forget();
 
 // Queries.
 int is_record(const void* p);        // 1 when p points at or into a live record

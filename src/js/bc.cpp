@@ -58,7 +58,8 @@ CpBuf BcState::*const TABLES[] = {&BcState::code,     &BcState::body_ix,  &BcSta
                                   &BcState::add_ways};
 
 // The caches keep raw object and property addresses: no slot may outlive a collection, which
-// could free a cached object and let a new one at the same address match.
+// could free a cached object and let a new one at the same address match, nor an object's
+// version starting over (gc::forget).
 void flush_after_collect(void* ctx) {
     BcState& st = *static_cast<BcState*>(ctx);
     if (c056_mess_ist()) c056_zaehl_icflush();
@@ -98,13 +99,20 @@ uint32_t bc_init(BcState& st) {
     st.code.ptr[0] = 0;
     st.code.ptr[1] = 0;
     if (gc::on_collect(&flush_after_collect, &st) != STATUS_OK) return STATUS_NO_MEMORY;
+    if (gc::on_forget(&flush_after_collect, &st) != STATUS_OK) {
+        gc::on_collect_remove(&flush_after_collect, &st);
+        return STATUS_NO_MEMORY;
+    }
     st.ic_epoch = gc::heap.collections;
     st.enabled = 1;
     return STATUS_OK;
 }
 
 void bc_free(BcState& st) {
-    if (st.enabled) gc::on_collect_remove(&flush_after_collect, &st);
+    if (st.enabled) {
+        gc::on_collect_remove(&flush_after_collect, &st);
+        gc::on_forget_remove(&flush_after_collect, &st);
+    }
     if (st.loops_clear) gc::before_mark_remove(st.loops_clear, &st);
     st.loops_clear = nullptr;
     for (CpBuf BcState::*t : TABLES) mem::cp_free(st.*t);

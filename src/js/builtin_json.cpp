@@ -73,6 +73,8 @@ struct JsonW {
     uint64_t chain_ver[CHAINS][CHAIN_MAX];
     uint64_t chain_len[CHAINS];  // 0: the entry is empty
     uint64_t chain_next;         // the entry the next new chain replaces
+    uint64_t chain_epoch;        // the collection count they were found under: a version that
+                                 // started over since (gc::forget) may come back to one of theirs
 };
 
 // One code unit onto the text; status 1 when the buffer cannot grow or the text would pass the
@@ -222,6 +224,10 @@ bool chain_plain(const JsObj* o) {
 bool without_tojson(JsonW& w, JsObj* o) {
     if (w.realm->ctx->storage_sync_hook != &interp::storage_sync_stub_rec) return false;
     if (!chain_plain(o) || val::obj_get_own(o, w.key_tojson) != nullptr) return false;
+    if (w.chain_epoch != gc::heap.collections) {
+        for (uint64_t& n : w.chain_len) n = 0;
+        w.chain_epoch = gc::heap.collections;
+    }
     for (uint64_t c = 0; c < CHAINS; c++) {
         const uint64_t n = w.chain_len[c];
         if (n == 0) continue;

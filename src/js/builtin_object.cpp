@@ -206,7 +206,7 @@ uint32_t freeze_ordinary(Realm* realm, JsObj* o, uint64_t freeze) {
             }
         }
     }
-    o->ver++;
+    val::obj_ver_step(o);
     if (o->flags & val::OBJ_WATCHED) val::watched_changed(o);
     for (uint64_t i = 0; i < val::obj_key_count(o); i++) {
         Prop* p = val::obj_get_own(o, val::obj_key_at(o, i));
@@ -235,7 +235,7 @@ Result<uint64_t> integrity(Realm* realm, uint64_t id, Args* args) {
     }
     if (id == 33) {
         o->flags &= ~val::OBJ_EXTENSIBLE;
-        o->ver++;
+        val::obj_ver_step(o);
         if (o->flags & val::OBJ_WATCHED) val::watched_changed(o);
         return {STATUS_OK, v};
     }

@@ -183,7 +183,7 @@ uint32_t freeze_template_array(Realm* realm, JsObj* a) {
     uint32_t st = define_value(realm, a, lk.value, len.value, 0);
     if (st != STATUS_OK) return st;
     a->flags &= ~val::OBJ_EXTENSIBLE;
-    a->ver++;
+    val::obj_ver_step(a);
     return STATUS_OK;
 }
 

@@ -52,7 +52,7 @@ bool zaehlen(JitState* st, int64_t slot, uint32_t schwelle) {
 }
 
 // After every collection: no memo of a call-site entry names a callee any more (its object may
-// be gone and its address taken by another).
+// be gone and its address taken by another). So also when an object's version starts over.
 void memos_leeren(void* ctx) {
     const JitState* st = static_cast<const JitState*>(ctx);
     constexpr uint64_t W = interp::JIT_STELLE_WORTE;
@@ -161,6 +161,10 @@ JitState* jit_neu() {
     mem::cp_init(st->stellen);
     mem::cp_init(st->merke);
     st->memo_wache = gc::on_collect(&memos_leeren, st) == STATUS_OK ? 1 : 0;
+    if (st->memo_wache && gc::on_forget(&memos_leeren, st) != STATUS_OK) {
+        gc::on_collect_remove(&memos_leeren, st);
+        st->memo_wache = 0;
+    }
     return st;
 }
 
@@ -179,7 +183,10 @@ uint32_t merke_merken(JitState* st, uint64_t adresse, uint64_t bytes) {
 
 void jit_frei(JitState* st) {
     if (st == nullptr) return;
-    if (st->memo_wache) gc::on_collect_remove(&memos_leeren, st);
+    if (st->memo_wache) {
+        gc::on_collect_remove(&memos_leeren, st);
+        gc::on_forget_remove(&memos_leeren, st);
+    }
     mem::cp_free(st->stellen);
     mem::cp_free(st->merke);
     for (uint64_t i = 0; i + 3 < st->bloecke.len; i += 4) {

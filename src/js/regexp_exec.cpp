@@ -268,9 +268,20 @@ void prep_memo_flush(void*) {
     for (ProtoMemo& m : g_proto_memo) m.realm = nullptr;
 }
 
+// The memos of prototype properties trust the prototype's version: forgotten when a version
+// starts over.
+void proto_memos_forget(void*) {
+    g_exec_memo.realm = nullptr;
+    for (ProtoMemo& m : g_proto_memo) m.realm = nullptr;
+}
+
 bool memo_hooked() {
     if (!g_prep_memo_hooked) {
-        if (gc::on_collect(&prep_memo_flush, nullptr) != STATUS_OK) return false;
+        if (gc::on_forget(&proto_memos_forget, nullptr) != STATUS_OK) return false;
+        if (gc::on_collect(&prep_memo_flush, nullptr) != STATUS_OK) {
+            gc::on_forget_remove(&proto_memos_forget, nullptr);
+            return false;
+        }
         prep_memo_flush(nullptr);
         g_prep_memo_hooked = 1;
     }

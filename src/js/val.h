@@ -862,6 +862,20 @@ inline JsObj* obj_proto(const JsObj* o) { return o->proto; }
 inline uint64_t obj_class(const JsObj* o) { return o->cls; }
 inline uint64_t obj_flags(const JsObj* o) { return o->flags; }
 inline uint64_t obj_ver(const JsObj* o) { return o->ver; }
+// Caches trust an object's version while it is unchanged, so a version never comes back while
+// one may still hold it: a step that takes it to VER_LIMIT or past starts it over from 0 once
+// every cache has forgotten (obj_ver_restart). Generated code adds to it unchecked, but only while
+// the table has room, at most PROP_ORDER_BYTES keys before a step here sees the object again, and
+// a step adds at most the keys of a table that size (a template's copied whole): the version stays
+// far below 2^32, and the limit is its top bit.
+constexpr uint32_t VER_LIMIT = uint32_t(1) << 31;
+static_assert(uint64_t(VER_LIMIT) + 2 * PROP_ORDER_BYTES < (uint64_t(1) << 32), "no step reaches the wrap");
+void obj_ver_restart(JsObj* o);
+inline void obj_ver_step(JsObj* o, uint32_t n = 1) {
+    const uint32_t v = o->ver + n;
+    o->ver = v;
+    if (int32_t(v) < 0) [[unlikely]] obj_ver_restart(o);
+}
 inline uint64_t array_length(const JsObj* o) { return o->length; }
 inline void obj_set_class(JsObj* o, uint64_t cls) { o->cls = uint8_t(cls); }
 inline void obj_set_flags(JsObj* o, uint64_t flags) { o->flags = uint32_t(flags); }
@@ -969,7 +983,7 @@ Result<bool> obj_add_at(JsObj* o, Key k, uint64_t slot, Value v);
 // zeroed, and a slot once taken stays taken until the table is rebuilt).
 // obj_add_proved for a receiver known to carry no OBJ_WATCHED: its add moves no epoch.
 inline void obj_add_proved_unwatched(JsObj* o, PropTable* m, Key k, uint64_t slot, Value v) {
-    o->ver++;
+    obj_ver_step(o);
     uint64_t* e = prop_slots(m) + PROP_SLOT_WORDS * slot;
     e[0] = k;
     m->keys_seen |= prop_key_bit(k);

@@ -238,8 +238,8 @@ Result<int64_t> env_declare_absent(Realm* realm, Env* e, Key k, uint64_t flags) 
         // The name caches' top-level global form proves "no lexical binding shadows this
         // property" by the global object's version alone: the realm's, and the environment's
         // own object, which the top-level hit reads.
-        if (realm->global != nullptr) realm->global->ver++;
-        if (e->object != nullptr && e->object != realm->global) e->object->ver++;
+        if (realm->global != nullptr) obj_ver_step(realm->global);
+        if (e->object != nullptr && e->object != realm->global) obj_ver_step(e->object);
         glob_epoch_bump();
     }
     if (e->watched) realm->watched_decls++;

@@ -115,7 +115,7 @@ int64_t prop_map_find(const PropTable* m, Key k) {
 
 // Records a change of o's shape: every put and delete, whether or not it changes anything.
 inline void shape_changed(JsObj* o) {
-    o->ver++;
+    obj_ver_step(o);
     if (o->flags & OBJ_WATCHED) watched_changed(o);
 }
 
@@ -485,7 +485,7 @@ Result<JsObj*> obj_new_fields(Realm* realm, JsObj* proto, uint64_t n, const JsOb
     o->own_seen |= tmpl->own_seen;
     const uint64_t count = tm->count;
     template_values_stored(nt, count);
-    o->ver += count;
+    obj_ver_step(o, uint32_t(count));
     *taken = true;
     return r;
 }
@@ -663,7 +663,7 @@ bool obj_take_template(JsObj* o, const JsObj* tmpl) {
     else __builtin_memcpy(static_cast<void*>(m), tm, prop_table_bytes(m->cap));
     // The values came over by the copy.
     template_values_stored(m, count);
-    o->ver += count;
+    obj_ver_step(o, uint32_t(count));
     o->own_seen |= tmpl->own_seen;
     return true;
 }
@@ -807,6 +807,13 @@ JsObj* lazy_fn_quick(Realm* realm, uint64_t length, uint64_t name_plus1, uint64_
     (void)realm, (void)length, (void)name_plus1, (void)flags, (void)node, (void)env;
     return nullptr;
 #endif
+}
+
+// Every cache forgets, those stamped with the epoch too, so that none holds a version o takes again.
+void obj_ver_restart(JsObj* o) {
+    o->ver = 0;
+    glob_epoch_bump();
+    gc::forget();
 }
 
 void obj_set_proto(JsObj* o, JsObj* proto) {

@@ -1398,6 +1398,30 @@ TEST(Gc, CallbacksRunAndTheCounterAdvances) {
     EXPECT_EQ(*counter, c0 + 2);
 }
 
+// A forget advances the caches' epoch and runs the functions registered for it, not the
+// collection's; the statistics count collections only.
+TEST(Gc, AForgetAdvancesTheEpochAndRunsItsOwnFunctionsOnly) {
+    setup();
+    int collected = 0, forgot = 0;
+    ASSERT_EQ(gc::on_collect(count_callback, &collected), STATUS_OK);
+    ASSERT_EQ(gc::on_forget(count_callback, &forgot), STATUS_OK);
+    const uint64_t c0 = *gc::collections_addr(), s0 = gc::stats().collections;
+    gc::forget();
+    EXPECT_EQ(*gc::collections_addr(), c0 + 1);
+    EXPECT_EQ(gc::stats().collections, s0);
+    EXPECT_EQ(collected, 0);
+    EXPECT_EQ(forgot, 1);
+    gc::collect();
+    EXPECT_EQ(*gc::collections_addr(), c0 + 2);
+    EXPECT_EQ(gc::stats().collections, s0 + 1);
+    EXPECT_EQ(collected, 1);
+    EXPECT_EQ(forgot, 1);
+    gc::on_forget_remove(count_callback, &forgot);
+    gc::forget();
+    EXPECT_EQ(forgot, 1);
+    gc::on_collect_remove(count_callback, &collected);
+}
+
 TEST(Gc, AllocationCollectsByItself) {
     setup();
     uint64_t c0 = *gc::collections_addr();

@@ -2647,3 +2647,71 @@ TEST(JitSchnell, TheNativeStackStopsRecursionFromMachineCodeBeforeTheDepthLimit)
     EXPECT_EQ(gedruckt[1], gedruckt[0]);
     EXPECT_EQ(gedruckt[0], "RangeError,RangeError,50,50,RangeError,RangeError,50,50,RangeError,RangeError,50,50\n");
 }
+
+// Caches trust an object's version while it is unchanged. An object changed 2^32 times with no
+// collection in between (its version set just below the wrap here) comes back to the version its
+// sites' caches hold; they must not answer what they held then. Reads of an own property of the
+// global object, of an array and of an ordinary object whose tables have grown since (the old
+// entry is still there), of a holder's data property made a getter, of a key added on the
+// prototype where a read proved it absent, and an add past a setter the prototype has gained
+// since; in every tier, the caches warm.
+TEST(JitSchnell, AVersionThatWrapsNeverMeetsWhatTheCachesHeld) {
+    const std::string warm =
+        "var p = {x: 1}; var o = Object.create(p); var g = {x: 1, z: 0}; var A = [1, 2]; A.k = 1; globalThis.gv = 1;"
+        "function rx(q) { return q.x; } function ry(q) { return q.y; } function rg() { return g.x; }"
+        "function rv() { return gv; } function ra() { return A.k; }"
+        "function P() {} var Q = P.prototype; var log = 'none'; function mk() { var q = new P(); q.k = 1; return q; }"
+        "var s = 0; for (var i = 0; i < 300; i++) { s += rx(o) + rg() + rv() + ra() + mk().k; ry(o); } print(s, ry(o));";
+    const std::string change =
+        "Object.defineProperty(p, 'x', {get: function () { return 'p getter'; }}); p.y = 'p y';"
+        "for (var i = 0; i < 40; i++) { g['n' + i] = i; A['n' + i] = i; globalThis['n' + i] = i; }"
+        "g.x = 'g new'; A.k = 'A new'; gv = 'gv new';"
+        "Object.defineProperty(Q, 'k', {set: function (v) { log = 'setter ' + v; }, get: function () { return 2; }});";
+    const std::string read =
+        "var r; for (var i = 0; i < 3; i++) r = [rx(o), ry(o), rg(), rv(), ra(), mk().hasOwnProperty('k'), log];"
+        "print(r.join());";
+    const char* const names[] = {"p", "g", "A", "Q"};
+    // The tree, the bytecode tier, the JIT translating at once and once the caches are filled.
+    for (int tier = 0; tier < 4; tier++) {
+        const uint32_t schwelle = tier == 2 ? 1 : tier == 3 ? 2 : 0xFFFFFFFFu;
+        jit::jit_installieren();
+        jit::jit_schwelle(schwelle);
+        jit::jit_schwelle_fn(schwelle);
+        js_host::Host* h = js_host::host_open(tier == 0 ? 0 : 1);
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(js_host::host_new_realm(*h));
+        val::Realm* realm = h->realm;
+        js_host::Outcome a = js_host::host_run_script(*h, warm);
+        EXPECT_EQ(int(a.end), int(js_host::End::COMPLETED)) << a.message;
+        const uint64_t collections = gc::stats().collections;
+        val::JsObj* targets[5] = {realm->global};
+        for (int t = 1; t < 5; t++) {
+            Result<uint64_t> id = val::intern_ascii(realm, reinterpret_cast<const uint8_t*>(names[t - 1]), 1);
+            ASSERT_TRUE(id.ok());
+            const val::Prop* pr = val::obj_get_own(realm->global, (id.value + 1) << 1);
+            ASSERT_NE(pr, nullptr);
+            targets[t] = val::as_obj(pr->value);
+            ASSERT_NE(targets[t], nullptr);
+        }
+        uint32_t held[5];
+        for (int t = 0; t < 5; t++) held[t] = targets[t]->ver;
+        js_host::Outcome b = js_host::host_run_script(*h, change);
+        EXPECT_EQ(int(b.end), int(js_host::End::COMPLETED)) << b.message;
+        for (int t = 0; t < 5; t++) {
+            val::JsObj* o = targets[t];
+            ASSERT_NE(o->ver, held[t]);
+            o->ver = 0xFFFFFFFEu;
+            // Shape changes one at a time until the version is the one the caches saw.
+            for (uint64_t n = 0; n < uint64_t(held[t]) + 4 && o->ver != held[t]; n++) val::obj_set_proto(o, o->proto);
+            ASSERT_EQ(o->ver, held[t]) << t;
+        }
+        js_host::Outcome c = js_host::host_run_script(*h, read);
+        EXPECT_EQ(int(c.end), int(js_host::End::COMPLETED)) << c.message;
+        // Without a collection in between, which would have emptied the caches anyway.
+        EXPECT_EQ(gc::stats().collections, collections) << tier;
+        EXPECT_EQ(h->printed, "1500 undefined\np getter,p y,g new,gv new,A new,false,setter 1\n") << tier;
+        js_host::host_close(h);
+        jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+        jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+    }
+}
