@@ -210,7 +210,7 @@ struct HeapState {
     uint64_t fresh_bytes;    // block memory taken fresh from the system over the run
     uint64_t fresh_ns_per_mib;  // what the pacing takes fresh memory to cost: FRESH_NS_PER_MIB, or what tests set
     uint64_t returned_bytes; // block memory given back over the run
-    uint64_t page_cost[2];   // ns per MiB of the recent chunks made ready with huge (PAGES_HUGE)
+    uint64_t page_cost[2];   // ns per MiB of the last chunk made ready with huge (PAGES_HUGE)
                              // and with small pages, 0 before the first of its kind
     uint64_t chunks_made;    // chunks made ready over the run
     uint64_t small_bytes;    // of them on small pages
@@ -1272,10 +1272,10 @@ int chunk_ready(HeapState* s) {
     s->fresh_bytes += bytes;
     s->chunks_made++;
     if (kind == PAGES_SMALL) s->small_bytes += bytes;
-    // Half the last chunk, half the ones before: the system's state changes as a run goes on.
-    const uint64_t ns = uint64_t(double(us) * 1000.0 * double(1 << 20) / double(bytes)) + 1;
-    uint64_t& cost = s->page_cost[kind];
-    cost = cost ? (cost + ns) / 2 : ns;
+    // The last chunk alone tells: a huge page comes either at once (one the host backs already)
+    // or tens of times slower (one it must back first), each state lasts for many chunks, and a
+    // fast probe averaged with the slow chunk before it would keep a run of fast ones away.
+    s->page_cost[kind] = uint64_t(double(us) * 1000.0 * double(1 << 20) / double(bytes)) + 1;
     return 1;
 }
 

@@ -432,7 +432,7 @@ constexpr uint64_t FRESH_KEPT_MAX = 4;
 constexpr uint64_t FRESH_GROWING_DIV = 8;
 uint64_t fresh_threshold(uint64_t next, uint64_t allocated, uint64_t pause_us, uint64_t fresh_ns, uint64_t floor,
                          uint64_t grown, uint64_t cycle);
-// The kind of pages the next chunk of fresh memory asks for, from what the recent chunks of each
+// The kind of pages the next chunk of fresh memory asks for, from what the last chunk of each
 // kind cost (ns per MiB, 0 while none was timed) and the count of chunks made so far: huge pages
 // first; small ones once huge ones cost more than PAGES_SLOW_NS; then the cheaper, with every
 // PAGES_PROBE_CHUNKS-th chunk of the other kind to time it again.

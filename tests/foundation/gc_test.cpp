@@ -1794,6 +1794,7 @@ TEST(Gc, FreshPagesComeAsTheKindTheSystemHandsOutFaster) {
         {3'000'000, 500'000, P, S},
         {3'000'000, 500'000, 2 * P - 1, H},
         {60'000, 500'000, 2, H},       // huge pages became cheap again
+        {100'000, 900'000, 1, H},      // a probe that came at once wins back the next chunks
         {60'000, 500'000, P - 1, S},
         {500'000, 500'000, 3, H},      // a tie keeps huge pages
     };
