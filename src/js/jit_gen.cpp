@@ -3509,6 +3509,21 @@ void verketten_routine(JitUnit& u) {
     x86::x_jmp_r(p, RAX);
 }
 
+bool g_add_text(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    if (u.kt_reg != b + 1 && u.kt_reg != c + 1) return false;
+    if (val::str_class_slot() == 0 || k(K_GC_STATUS) == 0 || k(K_VERKETTEN) == 0) return false;
+    // No double comes in unboxed or goes on unboxed from here.
+    if (!zahl_kalt_geht(u)) return false;
+    mov_rr(u, RDI, R13);
+    lade(u, RSI, b);
+    lade(u, RDX, c);
+    x86::x_lea(u.code, W64, RCX, reg_mem(a));
+    routine_rufen(u, u.verketten_rufe);
+    x86::x_test_rr(u.code, W32, RAX, RAX);
+    wache(u, CC_E);
+    return true;
+}
+
 uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     mov_rr(u, RDI, R13);
     lade(u, RSI, b);

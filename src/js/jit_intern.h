@@ -272,6 +272,10 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
+// A sum with a string constant the instruction before loaded, on either side: a join through the
+// unit's join routine, the number paths left out; what the routine refuses (an object, a result
+// too long for it) is a guard. False when nothing was emitted.
+bool g_add_text(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 // A bitwise operator (op its immediate) on number records: both converted to int32; what is no
 // number is a guard (left in u.wachen, 0 answered).
 uint64_t zweit_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c);

@@ -4435,6 +4435,10 @@ bool befehl(JitUnit& u, uint64_t at) {
         return true;
     case bc::OP_ADD:
     case bc::OP_SUB:
+        if (op == bc::OP_ADD && g_add_text(u, a, b, c)) {
+            stub();
+            return true;
+        }
         g_add_sub(u, op == bc::OP_SUB, a, b, c);
         if (op == bc::OP_ADD && k(K_VERKETTEN) != 0) langsam_zweit(u, w, imm, next, ZWEIT_ADD);
         else stub();

@@ -386,6 +386,25 @@ const Fall VERKETTEN[] = {
      "print(h, bad.join(' '), ls.join(' '));"},
 };
 
+// Sums with a string constant on either side, which machine code joins without the number paths:
+// numbers, strings of every length, objects converted by valueOf, toString and Symbol.toPrimitive
+// (their calls logged in order), symbols that throw, and sums whose right operand was just made.
+const Fall TEXT_SUMME[] = {
+    {"constants joined onto numbers, strings and objects that convert, on the left and on the right",
+     "var log = [], o1 = { valueOf: function () { log.push('v1'); return 7; }, toString: function () { log.push('t1'); return 'T1'; } },"
+     " o2 = { toString: function () { log.push('t2'); return 'T2'; } }, o3 = {}, long = 'L'.repeat(40);"
+     "o3[Symbol.toPrimitive] = function (h) { log.push('p' + h); return h == 'default' ? 'D' : 0; };"
+     "var vals = [1, -0, 2.5, 1e21, NaN, '', 'ab', long, null, undefined, true, o1, o2, o3, [1, 2], Symbol('s')];"
+     "function f(x) { var a, b; try { a = x + '|'; } catch (e) { a = e.name; } try { b = '<' + x; } catch (e) { b = e.name; }"
+     "  return a + b; } var r = []; for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) r.push(f(vals[i]));"
+     "print(r.join(' '), log.join());"},
+    {"joins in loops whose right operand was just computed, so that order matters",
+     "function g(n, x) { var s = '', t; for (var i = 0; i < n; i++) { t = x + '-'; s = s + t; s = '[' + s; if (s.length > 60) s = s.slice(-20); } return s; }"
+     "function h(a, b) { return a + (b + '!'); } var r = [];"
+     "for (var k = 0; k < 25; k++) r.push(g(k % 7, k), h('p' + k, k), h(k, 'q'), h({ valueOf: function () { return k; } }, 'z'));"
+     "var acc = ''; for (var j = 0; j < 300; j++) acc += 'x'; r.push(acc.length, acc.slice(-3)); print(r.join(' '));"},
+};
+
 // Double chains in loops translated on their own: inside a try block, whose handler reads a register that a chain read last (it must hold its value),
 // behind a try block that ended, and with a try inside the loop.
 const Fall SCHLEIFE[] = {
@@ -2449,6 +2468,11 @@ TEST(JitSchnell, PrototypeReadsFromBuiltInHoldersAgreeWithTheBytecodeTier) {
 TEST(JitSchnell, StringElementReadsAgreeWithTheBytecodeTier) { alle(ZEICHEN, sizeof ZEICHEN / sizeof ZEICHEN[0]); }
 
 TEST(JitSchnell, StringJoinsInMachineCodeAgreeWithTheBytecodeTier) { alle(VERKETTEN, sizeof VERKETTEN / sizeof VERKETTEN[0]); }
+
+TEST(JitSchnell, SumsWithAStringConstantAgreeWithTheBytecodeTier) {
+    alle(TEXT_SUMME, sizeof TEXT_SUMME / sizeof TEXT_SUMME[0]);
+    alle(TEXT_SUMME, sizeof TEXT_SUMME / sizeof TEXT_SUMME[0], 3);
+}
 
 TEST(JitSchnell, ComparesThatTakeTheirJumpAgreeWithTheBytecodeTier) {
     alle(GABEL, sizeof GABEL / sizeof GABEL[0]);
