@@ -510,12 +510,22 @@ void rax_ist_objekt(JitUnit& u, uint32_t o) {
 // function, its map showing every property; with `regexp` a RegExp too, whose own keys such as
 // lastIndex are plain map entries, so that re.lastIndex = 0 and re.exec take the site's probes
 // as the bytecode tier's do).
-// RDX is spent.
-void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
+// RDX is spent. With `andere` (and `regexp`) an object of another class without FLAG_KEIN_IC
+// jumps to a field added there, RAX the object, in place of the guard.
+void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false, CpBuf* andere = nullptr) {
     lade(u, RAX, o);
     if (regexp && klasse_bekannt(u, o)) {
         // This of the body, its class proved where it was loaded, or a register an access before
         // proved on the straight line.
+    } else if (regexp && andere != nullptr) {
+        rax_ist_objekt(u, o);
+        klasse_eigen_testen(u);
+        const uint64_t klar = jcc_feld(u, CC_E);
+        x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
+        wache(u, CC_NE);
+        x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_REGEXP));
+        liste_an(u, *andere, uint32_t(jcc_feld(u, CC_NE)));
+        flicken_hier(u, klar);
     } else if (regexp) {
         rax_ist_objekt(u, o);
         klasse_pruefen(u, nullptr);
@@ -2862,6 +2872,9 @@ constexpr uint32_t KALT_NAME_ZELLE = 11;
 // the offset of a product's tagging, whose zero product's sign test the first field enters). The
 // last field comes with RAX and RCX holding b and c, the others load them.
 constexpr uint32_t KALT_ZAHL = 12;
+// A built-in function's own data property at the platz w[3] the executor's own probe found it in
+// (String.fromCharCode), entered from the class test with RAX the receiver; then the stub.
+constexpr uint32_t KALT_GETP_NATIV = 13;
 constexpr uint32_t KALT_WERTE = 6;
 
 // The record of a cold block entered through the fields in felder, for the instruction being
@@ -2885,9 +2898,14 @@ static void zahl_kalt(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t
 
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     const bool proto = k(K_PROTO) != 0;
-    objekt_kopf(u, b, true);
     // A prototype hit the slot held when the code was made, tried first.
     const uint32_t w6 = ic_jetzt(u, slot, 6), w7 = ic_jetzt(u, slot, 7);
+    // An own hit may have been a built-in function's, which the caches leave out: such a
+    // receiver reads it in a cold block, not through the stub's shared routine.
+    CpBuf nativ;
+    mem::cp_init(nativ);
+    const bool nativ_probe = w6 != 0 && w6 <= PLATZ_FEST_MAX && key != uint32_t(k(K_LENGTH));
+    objekt_kopf(u, b, true, nativ_probe ? &nativ : nullptr);
     uint64_t merk_nr = 0;
     CpBuf enden, fehl;
     mem::cp_init(enden);
@@ -2953,6 +2971,11 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     } else {
         for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
     }
+    if (nativ.len != 0) {
+        const uint32_t werte[KALT_WERTE] = {a, b, key, w6, 0, 0};
+        kalt_merken(u, KALT_GETP_NATIV, nativ.ptr, nativ.len, werte);
+    }
+    mem::cp_free(nativ);
     mem::cp_free(enden);
     mem::cp_free(fehl);
 }
@@ -7445,6 +7468,26 @@ void kalt_bloecke(JitUnit& u) {
             u.xmm_weiter = weiter;
             u.xmm_fern = fern;
             u.fern_ein = fern_ein;
+            heim();
+        } else if (art == KALT_GETP_NATIV) {
+            // RAX an object without FLAG_KEIN_IC (a lazy built-in has it: its props word is no
+            // table then), of a class the caches leave out: a built-in function's own entry at
+            // the platz, as the executor's own probe reads it.
+            Puf& p = u.code;
+            const uint32_t platz = w[3];
+            x86::alu_m_imm(p, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_NATIVE));
+            wache(u, CC_NE);
+            mov_rm(u, RCX, m(RAX, O_PROPS));
+            test_rr(u, RCX);
+            wache(u, CC_E);
+            if (platz - 1 >= val::PROP_MAP_FIRST) {
+                x86::alu_m_imm(p, ALU_CMP, W32, m(RCX, M_CAP), int64_t(platz - 1));
+                wache(u, CC_BE);
+            }
+            const int32_t d = M_SLOTS + int32_t(32 * (platz - 1));
+            schluessel_cmp(u, m(RCX, d), w[2], RDX);
+            wache(u, CC_NE);
+            getp_wert(u, w[0], RCX, d + 8);
             heim();
         } else if (art == KALT_TA_LAENGE) {
             // RAX the typed array, as the site's tests left it.

@@ -405,6 +405,26 @@ const Fall TEXT_SUMME[] = {
      "var acc = ''; for (var j = 0; j < 300; j++) acc += 'x'; r.push(acc.length, acc.slice(-3)); print(r.join(' '));"},
 };
 
+// Own data properties of built-in functions (String.fromCharCode) read where the property caches
+// leave them out: the platz the executor found them in, then the same key replaced, turned into
+// an accessor, deleted and added again, receivers that change between built-in and script
+// functions and plain objects at one site, and a built-in with many own keys.
+const Fall NATIV_EIGEN[] = {
+    {"a built-in function's own method read at one site while it changes",
+     "function fc(F) { return F.fromCharCode; } function code(F, i) { return fc(F)(65 + i); } var r = [], keep = String.fromCharCode;"
+     "for (var i = 0; i < 40; i++) r.push(code(String, i % 26));"
+     "String.fromCharCode = function (c) { return 'own' + c; }; r.push(code(String, 1));"
+     "Object.defineProperty(String, 'fromCharCode', { get: function () { return function (c) { return 'got' + c; }; }, configurable: true });"
+     "r.push(code(String, 2)); delete String.fromCharCode; r.push(typeof fc(String)); String.fromCharCode = keep; r.push(code(String, 3));"
+     "var plain = { fromCharCode: function (c) { return 'plain' + c; } }; function F() {} F.fromCharCode = function (c) { return 'fn' + c; };"
+     "for (var j = 0; j < 12; j++) r.push(code([String, plain, F][j % 3], j)); Object.freeze(String); r.push(code(String, 4)); print(r.join(' '));"},
+    {"a built-in function with many own keys, its key at a later platz",
+     "var N = Number; function rd(o) { return o.EPSILON; } function rk(o) { return o.k7; } var r = [];"
+     "for (var q = 0; q < 12; q++) N['k' + q] = q * 3; for (var i = 0; i < 30; i++) r.push(rd(N) > 0, rk(N));"
+     "N.k7 = 'seven'; r.push(rk(N)); delete N.k7; r.push(rk(N)); Object.defineProperty(N, 'k7', { get: function () { return 'g7'; }, configurable: true });"
+     "r.push(rk(N), rk(Math), rk({ k7: 'obj' }), rd(Math)); print(r.join(' '));"},
+};
+
 // Double chains in loops translated on their own: inside a try block, whose handler reads a register that a chain read last (it must hold its value),
 // behind a try block that ended, and with a try inside the loop.
 const Fall SCHLEIFE[] = {
@@ -2472,6 +2492,11 @@ TEST(JitSchnell, StringJoinsInMachineCodeAgreeWithTheBytecodeTier) { alle(VERKET
 TEST(JitSchnell, SumsWithAStringConstantAgreeWithTheBytecodeTier) {
     alle(TEXT_SUMME, sizeof TEXT_SUMME / sizeof TEXT_SUMME[0]);
     alle(TEXT_SUMME, sizeof TEXT_SUMME / sizeof TEXT_SUMME[0], 3);
+}
+
+TEST(JitSchnell, OwnReadsOfBuiltInFunctionsAgreeWithTheBytecodeTier) {
+    alle(NATIV_EIGEN, sizeof NATIV_EIGEN / sizeof NATIV_EIGEN[0]);
+    alle(NATIV_EIGEN, sizeof NATIV_EIGEN / sizeof NATIV_EIGEN[0], 3);
 }
 
 TEST(JitSchnell, ComparesThatTakeTheirJumpAgreeWithTheBytecodeTier) {
