@@ -511,14 +511,21 @@ void rax_ist_objekt(JitUnit& u, uint32_t o) {
 // lastIndex are plain map entries, so that re.lastIndex = 0 and re.exec take the site's probes
 // as the bytecode tier's do).
 // RDX is spent. With `andere` (and `regexp`) an object of another class without FLAG_KEIN_IC
-// jumps to a field added there, RAX the object, in place of the guard.
-void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false, CpBuf* andere = nullptr) {
+// jumps to a field added there, RAX the object, in place of the guard; with `kein_objekt` too a
+// reference to another record (a string) jumps to a field added there.
+void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false, CpBuf* andere = nullptr, CpBuf* kein_objekt = nullptr) {
     lade(u, RAX, o);
     if (regexp && klasse_bekannt(u, o)) {
         // This of the body, its class proved where it was loaded, or a register an access before
         // proved on the straight line.
     } else if (regexp && andere != nullptr) {
-        rax_ist_objekt(u, o);
+        if (kein_objekt != nullptr && !objekt_bekannt(u, o)) {
+            rax_zeiger_wache(u);
+            x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+            liste_an(u, *kein_objekt, uint32_t(jcc_feld(u, CC_NE)));
+        } else {
+            rax_ist_objekt(u, o);
+        }
         klasse_eigen_testen(u);
         const uint64_t klar = jcc_feld(u, CC_E);
         x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
@@ -2875,6 +2882,9 @@ constexpr uint32_t KALT_ZAHL = 12;
 // A built-in function's own data property at the platz w[3] the executor's own probe found it in
 // (String.fromCharCode), entered from the class test with RAX the receiver; then the stub.
 constexpr uint32_t KALT_GETP_NATIV = 13;
+// A string's method: String.prototype's data property at the platz w[3] (charCodeAt), entered
+// from the object test with RAX the reference; then the stub.
+constexpr uint32_t KALT_GETP_TEXT = 14;
 constexpr uint32_t KALT_WERTE = 6;
 
 // The record of a cold block entered through the fields in felder, for the instruction being
@@ -2902,10 +2912,13 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     const uint32_t w6 = ic_jetzt(u, slot, 6), w7 = ic_jetzt(u, slot, 7);
     // An own hit may have been a built-in function's, which the caches leave out: such a
     // receiver reads it in a cold block, not through the stub's shared routine.
-    CpBuf nativ;
+    // A string receiver likewise, for a name String.prototype may answer.
+    CpBuf nativ, text;
     mem::cp_init(nativ);
+    mem::cp_init(text);
     const bool nativ_probe = w6 != 0 && w6 <= PLATZ_FEST_MAX && key != uint32_t(k(K_LENGTH));
-    objekt_kopf(u, b, true, nativ_probe ? &nativ : nullptr);
+    const bool text_probe = nativ_probe && interp::jit_methoden_name(key);
+    objekt_kopf(u, b, true, nativ_probe ? &nativ : nullptr, text_probe ? &text : nullptr);
     uint64_t merk_nr = 0;
     CpBuf enden, fehl;
     mem::cp_init(enden);
@@ -2971,11 +2984,11 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     } else {
         for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
     }
-    if (nativ.len != 0) {
-        const uint32_t werte[KALT_WERTE] = {a, b, key, w6, 0, 0};
-        kalt_merken(u, KALT_GETP_NATIV, nativ.ptr, nativ.len, werte);
-    }
+    const uint32_t werte_eigen[KALT_WERTE] = {a, b, key, w6, 0, 0};
+    if (nativ.len != 0) kalt_merken(u, KALT_GETP_NATIV, nativ.ptr, nativ.len, werte_eigen);
+    if (text.len != 0) kalt_merken(u, KALT_GETP_TEXT, text.ptr, text.len, werte_eigen);
     mem::cp_free(nativ);
+    mem::cp_free(text);
     mem::cp_free(enden);
     mem::cp_free(fehl);
 }
@@ -7468,6 +7481,37 @@ void kalt_bloecke(JitUnit& u) {
             u.xmm_weiter = weiter;
             u.xmm_fern = fern;
             u.fern_ein = fern_ein;
+            heim();
+        } else if (art == KALT_GETP_TEXT) {
+            // RAX a reference to a record that is no object: a string reads the method from the
+            // realm's String.prototype, as the executor's string method read does.
+            Puf& p = u.code;
+            const uint32_t platz = w[3];
+            x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_STRING));
+            wache(u, CC_NE);
+            mov_rm(u, RCX, m(R13, R_PROTOS));
+            test_rr(u, RCX);
+            wache(u, CC_E);
+            x86::alu_m_imm(p, ALU_CMP, W32, m(RCX, V_LEN), int64_t(val::PROTO_STRING));
+            wache(u, CC_BE);
+            mov32_rm(u, RDX, m(RCX, V_HEAD));
+            mov_rm(u, RCX, m(RCX, V_DATA));
+            mov_rm(u, RCX, mem_index(RCX, RDX, 8, int32_t(8 * val::PROTO_STRING)));
+            test_rr(u, RCX);
+            wache(u, CC_E);
+            x86::x_test_m_imm(p, W32, m(RCX, O_FLAGS), int64_t(FLAG_KEIN_IC));
+            wache(u, CC_NE);
+            mov_rm(u, RCX, m(RCX, O_PROPS));
+            test_rr(u, RCX);
+            wache(u, CC_E);
+            if (platz - 1 >= val::PROP_MAP_FIRST) {
+                x86::alu_m_imm(p, ALU_CMP, W32, m(RCX, M_CAP), int64_t(platz - 1));
+                wache(u, CC_BE);
+            }
+            const int32_t d = M_SLOTS + int32_t(32 * (platz - 1));
+            schluessel_cmp(u, m(RCX, d), w[2], RDX);
+            wache(u, CC_NE);
+            getp_wert(u, w[0], RCX, d + 8);
             heim();
         } else if (art == KALT_GETP_NATIV) {
             // RAX an object without FLAG_KEIN_IC (a lazy built-in has it: its props word is no

@@ -423,6 +423,17 @@ const Fall NATIV_EIGEN[] = {
      "for (var q = 0; q < 12; q++) N['k' + q] = q * 3; for (var i = 0; i < 30; i++) r.push(rd(N) > 0, rk(N));"
      "N.k7 = 'seven'; r.push(rk(N)); delete N.k7; r.push(rk(N)); Object.defineProperty(N, 'k7', { get: function () { return 'g7'; }, configurable: true });"
      "r.push(rk(N), rk(Math), rk({ k7: 'obj' }), rd(Math)); print(r.join(' '));"},
+    {"a string's method read at one site while String.prototype changes, and strings and built-ins at one site",
+     "function cc(s, i) { return s.charCodeAt(i); } function m(s) { return s.tag; } function any(o) { return o.fromCharCode; }"
+     "var r = [], keep = String.prototype.charCodeAt; String.prototype.tag = 'T';"
+     "for (var i = 0; i < 40; i++) r.push(cc('abc' + i, i % 4), m('s' + i), i % 10 == 9 ? m(i + 0.5) : 0);"
+     "String.prototype.charCodeAt = function (i) { return 'own' + i; }; r.push(cc('x', 1));"
+     "Object.defineProperty(String.prototype, 'charCodeAt', { get: function () { return function () { return 'got'; }; }, configurable: true });"
+     "r.push(cc('x', 2)); delete String.prototype.charCodeAt; Object.prototype.charCodeAt = function () { return 'obj'; }; r.push(cc('x', 3));"
+     "delete Object.prototype.charCodeAt; String.prototype.charCodeAt = keep; r.push(cc('xyz', 2)); delete String.prototype.tag; r.push(m('q'));"
+     "String.prototype['7up'] = 'digit'; function d(s) { return s['7up']; } for (var j = 0; j < 5; j++) r.push(d('w'), m(new String('n')));"
+     "for (var k = 0; k < 12; k++) r.push(String(any([String, 'str', { fromCharCode: 'plain' }][k % 3])).slice(0, 8));"
+     "try { r.push(m(Symbol.iterator)); } catch (e) { r.push(e.name); } r.push(m(1), m(1.5), m(true)); print(r.join(' '));"},
 };
 
 // Double chains in loops translated on their own: inside a try block, whose handler reads a register that a chain read last (it must hold its value),
