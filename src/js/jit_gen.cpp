@@ -2906,18 +2906,32 @@ static void zahl_kalt(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t
     kalt_merken(u, KALT_ZAHL, felder, n, werte);
 }
 
+void getp_kalt_hinter(JitUnit& u, uint64_t kalt_vor) {
+    for (uint64_t i = kalt_vor; i + 2 <= u.kalt_liste.len;) {
+        uint32_t* r = u.kalt_liste.ptr + i;
+        const uint32_t n = r[1];
+        if (i + 5 + n + KALT_WERTE > u.kalt_liste.len) break;
+        if (r[0] == KALT_GETP_NATIV || r[0] == KALT_GETP_TEXT) r[2 + n] = uint32_t(pos(u));
+        i += 5 + n + KALT_WERTE;
+    }
+}
+
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     const bool proto = k(K_PROTO) != 0;
     // A prototype hit the slot held when the code was made, tried first.
     const uint32_t w6 = ic_jetzt(u, slot, 6), w7 = ic_jetzt(u, slot, 7);
     // An own hit may have been a built-in function's, which the caches leave out: such a
-    // receiver reads it in a cold block, not through the stub's shared routine.
-    // A string receiver likewise, for a name String.prototype may answer.
+    // receiver reads it in a cold block, not through the stub's shared routine. A string
+    // receiver likewise, for a name String.prototype may answer. Both go back behind the access
+    // with no test of what the stub proves for later instructions: only where it proves nothing
+    // they break (a built-in function is an object, of no class the caches take).
     CpBuf nativ, text;
     mem::cp_init(nativ);
     mem::cp_init(text);
-    const bool nativ_probe = w6 != 0 && w6 <= PLATZ_FEST_MAX && key != uint32_t(k(K_LENGTH));
-    const bool text_probe = nativ_probe && interp::jit_methoden_name(key);
+    const bool ohne_beweis = u.smi_beweis == 0 && u.objekt_beweis == 0;
+    const bool nativ_probe = w6 != 0 && w6 <= PLATZ_FEST_MAX && key != uint32_t(k(K_LENGTH)) &&
+                             (ohne_beweis || (u.smi_beweis == 0 && u.objekt_beweis == b + 1 && !u.klasse_beweis));
+    const bool text_probe = nativ_probe && ohne_beweis && interp::jit_methoden_name(key);
     objekt_kopf(u, b, true, nativ_probe ? &nativ : nullptr, text_probe ? &text : nullptr);
     uint64_t merk_nr = 0;
     CpBuf enden, fehl;

@@ -434,6 +434,13 @@ const Fall NATIV_EIGEN[] = {
      "String.prototype['7up'] = 'digit'; function d(s) { return s['7up']; } for (var j = 0; j < 5; j++) r.push(d('w'), m(new String('n')));"
      "for (var k = 0; k < 12; k++) r.push(String(any([String, 'str', { fromCharCode: 'plain' }][k % 3])).slice(0, 8));"
      "try { r.push(m(Symbol.iterator)); } catch (e) { r.push(e.name); } r.push(m(1), m(1.5), m(true)); print(r.join(' '));"},
+    {"methods called on strings and built-in functions and a second read of the receiver behind the first",
+     "String.prototype.lo = function () { return typeof this; }; String.prototype.st = function () { 'use strict'; return typeof this; };"
+     "String.prototype.tag = 'T'; String.own = function () { return this === String; }; String.t2 = 'u';"
+     "function lo(s) { return s.lo(); } function st(s) { return s.st(); } function two(s) { var f = s.lo, t = s.tag; return typeof f + t; }"
+     "function own(F) { return F.own(); } function own2(F) { var g = F.own, t = F.t2; return typeof g + t; } var r = [];"
+     "for (var i = 0; i < 30; i++) r.push(lo('a' + i), st('b' + i), two('c' + i), own(String), own2(String));"
+     "r.push(lo(new String('x')), st(new String('y')), two({ lo: 1, tag: 'o' })); print(r.join(' '));"},
 };
 
 // Double chains in loops translated on their own: inside a try block, whose handler reads a register that a chain read last (it must hold its value),
