@@ -1646,6 +1646,19 @@ Result<uint64_t> array_sort(Realm* realm, uint64_t recv, uint64_t len, uint64_t 
 // ---- The family handler
 
 Result<uint64_t> array_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt) {
+    // An array's splice, unshift, shift and slice first: it is its own ToObject, its length
+    // needs no conversion, and these are called often enough (a decoder's charstring edits) for
+    // the tests below to show.
+    if (val::is_object(this_v) && val::as_obj(this_v)->cls == val::CLS_ARRAY) {
+        const uint64_t len = val::as_obj(this_v)->length;
+        switch (id) {
+            case N_SPLICE: return array_splice(realm, this_v, len, args);
+            case N_UNSHIFT: return array_unshift(realm, this_v, len, args);
+            case N_SHIFT: return array_shift(realm, this_v, len);
+            case N_SLICE: return array_slice(realm, this_v, len, args);
+            default: break;
+        }
+    }
     switch (id) {
         case N_ARRAY: return array_ctor(realm, args, nt);
         case N_IS_ARRAY: return {STATUS_OK, val::realm_bool(realm, interp::is_array(arg(realm, args, 0)))};

@@ -743,6 +743,10 @@ JitMerkPlan jit_merk_plan(const bc::BcState* bc, uint64_t insn);
 // fn_vorlage with the syntax tree of the realm whose code is being translated (false outside a
 // translation).
 bool jit_fn_vorlage(uint32_t node, bool infer, uint32_t b, FnVorlage* out);
+// Whether key is a name that a string's method read may take from String.prototype, as the
+// bytecode tier's string method read checks it (no symbol, not empty, no leading digit), in the
+// realm whose code is being translated (false outside a translation).
+bool jit_methoden_name(uint64_t key);
 uint64_t jh_anfuegen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t obj, uint64_t key, uint64_t value);
 // The store of value into the name key, as jh_name_lesen reads: 1 done, or 0 when the store
 // needs the full assignment (a binding object on the way, a constant, uninitialised or mapped

@@ -1368,6 +1368,17 @@ uint64_t jh_schluessel(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint
     return jh_eigenschaft(realm, f, insn, v, key, memo + SCHLUESSEL_WERT);
 }
 
+bool jit_methoden_name(uint64_t key) {
+    const Realm* realm = g_uebersetzt;
+    if (realm == nullptr || val::key_is_symbol(key) || realm->interned == nullptr ||
+        val::key_id(key) >= gc::vec_len(realm->interned))
+        return false;
+    const val::JsStr* name = val::intern_str(realm, val::key_id(key));
+    if (name == nullptr || name->len == 0) return false;
+    const uint32_t u0 = val::str_at(val::as_value(name), 0);
+    return u0 < '0' || u0 > '9';
+}
+
 bool jit_fn_vorlage(uint32_t node, bool infer, uint32_t b, FnVorlage* out) {
     Realm* realm = g_uebersetzt;
     if (realm == nullptr || realm->ast == nullptr || !fn_vorlage(*realm->ast, node, infer, b, out)) return false;

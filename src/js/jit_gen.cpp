@@ -510,12 +510,29 @@ void rax_ist_objekt(JitUnit& u, uint32_t o) {
 // function, its map showing every property; with `regexp` a RegExp too, whose own keys such as
 // lastIndex are plain map entries, so that re.lastIndex = 0 and re.exec take the site's probes
 // as the bytecode tier's do).
-// RDX is spent.
-void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false) {
+// RDX is spent. With `andere` (and `regexp`) an object of another class without FLAG_KEIN_IC
+// jumps to a field added there, RAX the object, in place of the guard; with `kein_objekt` too a
+// reference to another record (a string) jumps to a field added there.
+void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false, CpBuf* andere = nullptr, CpBuf* kein_objekt = nullptr) {
     lade(u, RAX, o);
     if (regexp && klasse_bekannt(u, o)) {
         // This of the body, its class proved where it was loaded, or a register an access before
         // proved on the straight line.
+    } else if (regexp && andere != nullptr) {
+        if (kein_objekt != nullptr && !objekt_bekannt(u, o)) {
+            rax_zeiger_wache(u);
+            x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_OBJECT));
+            liste_an(u, *kein_objekt, uint32_t(jcc_feld(u, CC_NE)));
+        } else {
+            rax_ist_objekt(u, o);
+        }
+        klasse_eigen_testen(u);
+        const uint64_t klar = jcc_feld(u, CC_E);
+        x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
+        wache(u, CC_NE);
+        x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_REGEXP));
+        liste_an(u, *andere, uint32_t(jcc_feld(u, CC_NE)));
+        flicken_hier(u, klar);
     } else if (regexp) {
         rax_ist_objekt(u, o);
         klasse_pruefen(u, nullptr);
@@ -2862,6 +2879,12 @@ constexpr uint32_t KALT_NAME_ZELLE = 11;
 // the offset of a product's tagging, whose zero product's sign test the first field enters). The
 // last field comes with RAX and RCX holding b and c, the others load them.
 constexpr uint32_t KALT_ZAHL = 12;
+// A built-in function's own data property at the platz w[3] the executor's own probe found it in
+// (String.fromCharCode), entered from the class test with RAX the receiver; then the stub.
+constexpr uint32_t KALT_GETP_NATIV = 13;
+// A string's method: String.prototype's data property at the platz w[3] (charCodeAt), entered
+// from the object test with RAX the reference; then the stub.
+constexpr uint32_t KALT_GETP_TEXT = 14;
 constexpr uint32_t KALT_WERTE = 6;
 
 // The record of a cold block entered through the fields in felder, for the instruction being
@@ -2883,11 +2906,33 @@ static void zahl_kalt(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t
     kalt_merken(u, KALT_ZAHL, felder, n, werte);
 }
 
+void getp_kalt_hinter(JitUnit& u, uint64_t kalt_vor) {
+    for (uint64_t i = kalt_vor; i + 2 <= u.kalt_liste.len;) {
+        uint32_t* r = u.kalt_liste.ptr + i;
+        const uint32_t n = r[1];
+        if (i + 5 + n + KALT_WERTE > u.kalt_liste.len) break;
+        if (r[0] == KALT_GETP_NATIV || r[0] == KALT_GETP_TEXT) r[2 + n] = uint32_t(pos(u));
+        i += 5 + n + KALT_WERTE;
+    }
+}
+
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     const bool proto = k(K_PROTO) != 0;
-    objekt_kopf(u, b, true);
     // A prototype hit the slot held when the code was made, tried first.
     const uint32_t w6 = ic_jetzt(u, slot, 6), w7 = ic_jetzt(u, slot, 7);
+    // An own hit may have been a built-in function's, which the caches leave out: such a
+    // receiver reads it in a cold block, not through the stub's shared routine. A string
+    // receiver likewise, for a name String.prototype may answer. Both go back behind the access
+    // with no test of what the stub proves for later instructions: only where it proves nothing
+    // they break (a built-in function is an object, of no class the caches take).
+    CpBuf nativ, text;
+    mem::cp_init(nativ);
+    mem::cp_init(text);
+    const bool ohne_beweis = u.smi_beweis == 0 && u.objekt_beweis == 0;
+    const bool nativ_probe = w6 != 0 && w6 <= PLATZ_FEST_MAX && key != uint32_t(k(K_LENGTH)) &&
+                             (ohne_beweis || (u.smi_beweis == 0 && u.objekt_beweis == b + 1 && !u.klasse_beweis));
+    const bool text_probe = nativ_probe && ohne_beweis && interp::jit_methoden_name(key);
+    objekt_kopf(u, b, true, nativ_probe ? &nativ : nullptr, text_probe ? &text : nullptr);
     uint64_t merk_nr = 0;
     CpBuf enden, fehl;
     mem::cp_init(enden);
@@ -2953,6 +2998,11 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     } else {
         for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
     }
+    const uint32_t werte_eigen[KALT_WERTE] = {a, b, key, w6, 0, 0};
+    if (nativ.len != 0) kalt_merken(u, KALT_GETP_NATIV, nativ.ptr, nativ.len, werte_eigen);
+    if (text.len != 0) kalt_merken(u, KALT_GETP_TEXT, text.ptr, text.len, werte_eigen);
+    mem::cp_free(nativ);
+    mem::cp_free(text);
     mem::cp_free(enden);
     mem::cp_free(fehl);
 }
@@ -3507,6 +3557,21 @@ void verketten_routine(JitUnit& u) {
     mem::cp_free(frisch_rufe);
     x86::x_mov_r_imm(p, W64, RAX, int64_t(k(K_VERKETTEN)));
     x86::x_jmp_r(p, RAX);
+}
+
+bool g_add_text(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    if (u.kt_reg != b + 1 && u.kt_reg != c + 1) return false;
+    if (val::str_class_slot() == 0 || k(K_GC_STATUS) == 0 || k(K_VERKETTEN) == 0) return false;
+    // No double comes in unboxed or goes on unboxed from here.
+    if (!zahl_kalt_geht(u)) return false;
+    mov_rr(u, RDI, R13);
+    lade(u, RSI, b);
+    lade(u, RDX, c);
+    x86::x_lea(u.code, W64, RCX, reg_mem(a));
+    routine_rufen(u, u.verketten_rufe);
+    x86::x_test_rr(u.code, W32, RAX, RAX);
+    wache(u, CC_E);
+    return true;
 }
 
 uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
@@ -7430,6 +7495,57 @@ void kalt_bloecke(JitUnit& u) {
             u.xmm_weiter = weiter;
             u.xmm_fern = fern;
             u.fern_ein = fern_ein;
+            heim();
+        } else if (art == KALT_GETP_TEXT) {
+            // RAX a reference to a record that is no object: a string reads the method from the
+            // realm's String.prototype, as the executor's string method read does.
+            Puf& p = u.code;
+            const uint32_t platz = w[3];
+            x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_STRING));
+            wache(u, CC_NE);
+            mov_rm(u, RCX, m(R13, R_PROTOS));
+            test_rr(u, RCX);
+            wache(u, CC_E);
+            x86::alu_m_imm(p, ALU_CMP, W32, m(RCX, V_LEN), int64_t(val::PROTO_STRING));
+            wache(u, CC_BE);
+            mov32_rm(u, RDX, m(RCX, V_HEAD));
+            mov_rm(u, RCX, m(RCX, V_DATA));
+            mov_rm(u, RCX, mem_index(RCX, RDX, 8, int32_t(8 * val::PROTO_STRING)));
+            test_rr(u, RCX);
+            wache(u, CC_E);
+            x86::x_test_m_imm(p, W32, m(RCX, O_FLAGS), int64_t(FLAG_KEIN_IC));
+            wache(u, CC_NE);
+            mov_rm(u, RCX, m(RCX, O_PROPS));
+            test_rr(u, RCX);
+            wache(u, CC_E);
+            if (platz - 1 >= val::PROP_MAP_FIRST) {
+                x86::alu_m_imm(p, ALU_CMP, W32, m(RCX, M_CAP), int64_t(platz - 1));
+                wache(u, CC_BE);
+            }
+            const int32_t d = M_SLOTS + int32_t(32 * (platz - 1));
+            schluessel_cmp(u, m(RCX, d), w[2], RDX);
+            wache(u, CC_NE);
+            getp_wert(u, w[0], RCX, d + 8);
+            heim();
+        } else if (art == KALT_GETP_NATIV) {
+            // RAX an object without FLAG_KEIN_IC (a lazy built-in has it: its props word is no
+            // table then), of a class the caches leave out: a built-in function's own entry at
+            // the platz, as the executor's own probe reads it.
+            Puf& p = u.code;
+            const uint32_t platz = w[3];
+            x86::alu_m_imm(p, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_NATIVE));
+            wache(u, CC_NE);
+            mov_rm(u, RCX, m(RAX, O_PROPS));
+            test_rr(u, RCX);
+            wache(u, CC_E);
+            if (platz - 1 >= val::PROP_MAP_FIRST) {
+                x86::alu_m_imm(p, ALU_CMP, W32, m(RCX, M_CAP), int64_t(platz - 1));
+                wache(u, CC_BE);
+            }
+            const int32_t d = M_SLOTS + int32_t(32 * (platz - 1));
+            schluessel_cmp(u, m(RCX, d), w[2], RDX);
+            wache(u, CC_NE);
+            getp_wert(u, w[0], RCX, d + 8);
             heim();
         } else if (art == KALT_TA_LAENGE) {
             // RAX the typed array, as the site's tests left it.

@@ -257,6 +257,10 @@ bool g_ldk_typeof_vergleich(JitUnit& u, uint64_t at, uint32_t c, uint32_t ki);
 void g_resv(JitUnit& u, uint32_t a, uint32_t b);
 void g_ldk(JitUnit& u, uint32_t a, uint32_t i);
 void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
+// The cold blocks g_getp left since the kind list's length was kalt_vor for receivers its fast
+// path does not take (built-in functions, strings) go back here, behind the jump past the next
+// access's tests that the fast path added: nothing they read is proved for that access.
+void getp_kalt_hinter(JitUnit& u, uint64_t kalt_vor);
 uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key);
 void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 // Reads of a callee body a call site runs itself: RAX in, RAX out, guards otherwise, no writes.
@@ -272,6 +276,10 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_add(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
+// A sum with a string constant the instruction before loaded, on either side: a join through the
+// unit's join routine, the number paths left out; what the routine refuses (an object, a result
+// too long for it) is a guard. False when nothing was emitted.
+bool g_add_text(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 // A bitwise operator (op its immediate) on number records: both converted to int32; what is no
 // number is a guard (left in u.wachen, 0 answered).
 uint64_t zweit_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c);

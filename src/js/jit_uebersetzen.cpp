@@ -4435,6 +4435,10 @@ bool befehl(JitUnit& u, uint64_t at) {
         return true;
     case bc::OP_ADD:
     case bc::OP_SUB:
+        if (op == bc::OP_ADD && g_add_text(u, a, b, c)) {
+            stub();
+            return true;
+        }
         g_add_sub(u, op == bc::OP_SUB, a, b, c);
         if (op == bc::OP_ADD && k(K_VERKETTEN) != 0) langsam_zweit(u, w, imm, next, ZWEIT_ADD);
         else stub();
@@ -4485,9 +4489,11 @@ bool befehl(JitUnit& u, uint64_t at) {
         const bool zweit = imm != k(K_LENGTH) && k(K_EIGENSCHAFT) != 0;
         if (imm == k(K_LENGTH)) g_getp_length(u, a, b, imm, slot);
         else if (slot != 0) {
+            const uint64_t kalt_vor = u.kalt_liste.len;
             g_getp(u, a, b, imm, slot);
             kopf_weiter(u, at, b, a);
             if (u.kopf_feld == 0) ruf_kopf_weiter(u, at, b, a);
+            if (u.kopf_feld != 0) getp_kalt_hinter(u, kalt_vor);
         } else if (zweit) wache_jmp(u);
         else {
             ruf_kalt(u, w, imm, next);

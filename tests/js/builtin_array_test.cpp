@@ -387,6 +387,44 @@ TEST_F(ArrayBuiltins, SpliceAndUnshiftMoveElementsAsTheStepByStepMovesDo) {
     for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
 }
 
+// The arguments' conversions and clamps, holes, a read-only length, frozen arrays, array-likes
+// with huge lengths, strings and subclass instances as receivers: an array receiver's splice is
+// dispatched ahead of the family's other methods, the others take the general way.
+TEST_F(ArrayBuiltins, SpliceClampsItsArgumentsAndHonoursEveryReceiver) {
+    const Case cases[] = {
+        {"var a = [1, 2, 3, 4, 5]; print(show(a.splice(-2, 1)), show(a));", "[4](1) [1,2,3,5](4)\n"},
+        {"var a = [1, 2, 3]; print(show(a.splice(-10, 1)), show(a), show(a.splice(0, 2 ** 53)), show(a));",
+         "[1](1) [2,3](2) [2,3](2) [](0)\n"},
+        {"var a = [1, 2, 3]; print(show(a.splice(Infinity, 1, 'x')), show(a), show(a.splice(1, -Infinity, 'y')), show(a));",
+         "[](0) [1,2,3,x](4) [](0) [1,y,2,3,x](5)\n"},
+        {"var a = [1, 2, 3]; print(show(a.splice(1.7, 1.9)), show(a), show(a.splice(NaN, NaN)), show(a),\n"
+         "  show(a.splice('1', '1')), show(a));",
+         "[2](1) [1,3](2) [](0) [1,3](2) [3](1) [1](1)\n"},
+        {"var b = [, 1, , 2]; print(show(b.splice(0, 3, 'q')), show(b));", "[_,1,_](3) [q,2](2)\n"},
+        // The moves and deletions happen; the final length write throws.
+        {"var c = [1, 2, 3]; Object.defineProperty(c, 'length', {writable: false});\n"
+         "try { c.splice(1, 1); } catch (e) { print(e.name, show(c)); }",
+         "TypeError [1,3,_](3)\n"},
+        {"var d = [1]; Object.defineProperty(d, 'length', {writable: false});\n"
+         "try { d.splice(0, 0, 'x'); } catch (e) { print(e.name, show(d)); }",
+         "TypeError [1](1)\n"},
+        {"var f = Object.freeze([1, 2]); try { f.splice(0, 1); } catch (e) { print(e.name, show(f)); }", "TypeError [1,2](2)\n"},
+        {"var al = {length: 3, 0: 'a', 1: 'b', 2: 'c'}; var r = Array.prototype.splice.call(al, 1, 1, 'x', 'y');\n"
+         "print(show(r), al.length, al[0], al[1], al[2], al[3]);",
+         "[b](1) 4 a x y c\n"},
+        {"var big = {length: 2 ** 53 + 10}; try { Array.prototype.splice.call(big, 0, 0, 1); } catch (e) { print(e.name); }",
+         "TypeError\n"},
+        {"class A extends Array {} var s = new A(1, 2, 3); var r = s.splice(1, 1);\n"
+         "print(show(r), show(s), s instanceof A, Array.isArray(r));",
+         "[2](1) [1,3](2) true true\n"},
+        {"try { Array.prototype.splice.call('abc', 0, 1); } catch (e) { print(e.name); }", "TypeError\n"},
+        {"var g = [1, 2, 3]; Object.defineProperty(g, 1, {get: function () { return 'G'; }, configurable: true});\n"
+         "print(show(g.splice(0, 2)), show(g));",
+         "[1,G](2) [3](1)\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(run(c.script), c.printed) << c.script;
+}
+
 TEST_F(ArrayBuiltins, SliceCopiesStoredRunsAndAsksThePrototypesAndGettersElsewhere) {
     const Case cases[] = {
         {"var a = [1, 2, 3, 4, 5, 6]; print(show(a.slice(1)), show(a.slice(-2)), show(a.slice(2, 4)), show(a.slice(4, 2)),\n"

@@ -386,6 +386,63 @@ const Fall VERKETTEN[] = {
      "print(h, bad.join(' '), ls.join(' '));"},
 };
 
+// Sums with a string constant on either side, which machine code joins without the number paths:
+// numbers, strings of every length, objects converted by valueOf, toString and Symbol.toPrimitive
+// (their calls logged in order), symbols that throw, and sums whose right operand was just made.
+const Fall TEXT_SUMME[] = {
+    {"constants joined onto numbers, strings and objects that convert, on the left and on the right",
+     "var log = [], o1 = { valueOf: function () { log.push('v1'); return 7; }, toString: function () { log.push('t1'); return 'T1'; } },"
+     " o2 = { toString: function () { log.push('t2'); return 'T2'; } }, o3 = {}, long = 'L'.repeat(40);"
+     "o3[Symbol.toPrimitive] = function (h) { log.push('p' + h); return h == 'default' ? 'D' : 0; };"
+     "var vals = [1, -0, 2.5, 1e21, NaN, '', 'ab', long, null, undefined, true, o1, o2, o3, [1, 2], Symbol('s')];"
+     "function f(x) { var a, b; try { a = x + '|'; } catch (e) { a = e.name; } try { b = '<' + x; } catch (e) { b = e.name; }"
+     "  return a + b; } var r = []; for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) r.push(f(vals[i]));"
+     "print(r.join(' '), log.join());"},
+    {"joins in loops whose right operand was just computed, so that order matters",
+     "function g(n, x) { var s = '', t; for (var i = 0; i < n; i++) { t = x + '-'; s = s + t; s = '[' + s; if (s.length > 60) s = s.slice(-20); } return s; }"
+     "function h(a, b) { return a + (b + '!'); } var r = [];"
+     "for (var k = 0; k < 25; k++) r.push(g(k % 7, k), h('p' + k, k), h(k, 'q'), h({ valueOf: function () { return k; } }, 'z'));"
+     "var acc = ''; for (var j = 0; j < 300; j++) acc += 'x'; r.push(acc.length, acc.slice(-3)); print(r.join(' '));"},
+};
+
+// Own data properties of built-in functions (String.fromCharCode) read where the property caches
+// leave them out: the platz the executor found them in, then the same key replaced, turned into
+// an accessor, deleted and added again, receivers that change between built-in and script
+// functions and plain objects at one site, and a built-in with many own keys.
+const Fall NATIV_EIGEN[] = {
+    {"a built-in function's own method read at one site while it changes",
+     "function fc(F) { return F.fromCharCode; } function code(F, i) { return fc(F)(65 + i); } var r = [], keep = String.fromCharCode;"
+     "for (var i = 0; i < 40; i++) r.push(code(String, i % 26));"
+     "String.fromCharCode = function (c) { return 'own' + c; }; r.push(code(String, 1));"
+     "Object.defineProperty(String, 'fromCharCode', { get: function () { return function (c) { return 'got' + c; }; }, configurable: true });"
+     "r.push(code(String, 2)); delete String.fromCharCode; r.push(typeof fc(String)); String.fromCharCode = keep; r.push(code(String, 3));"
+     "var plain = { fromCharCode: function (c) { return 'plain' + c; } }; function F() {} F.fromCharCode = function (c) { return 'fn' + c; };"
+     "for (var j = 0; j < 12; j++) r.push(code([String, plain, F][j % 3], j)); Object.freeze(String); r.push(code(String, 4)); print(r.join(' '));"},
+    {"a built-in function with many own keys, its key at a later platz",
+     "var N = Number; function rd(o) { return o.EPSILON; } function rk(o) { return o.k7; } var r = [];"
+     "for (var q = 0; q < 12; q++) N['k' + q] = q * 3; for (var i = 0; i < 30; i++) r.push(rd(N) > 0, rk(N));"
+     "N.k7 = 'seven'; r.push(rk(N)); delete N.k7; r.push(rk(N)); Object.defineProperty(N, 'k7', { get: function () { return 'g7'; }, configurable: true });"
+     "r.push(rk(N), rk(Math), rk({ k7: 'obj' }), rd(Math)); print(r.join(' '));"},
+    {"a string's method read at one site while String.prototype changes, and strings and built-ins at one site",
+     "function cc(s, i) { return s.charCodeAt(i); } function m(s) { return s.tag; } function any(o) { return o.fromCharCode; }"
+     "var r = [], keep = String.prototype.charCodeAt; String.prototype.tag = 'T';"
+     "for (var i = 0; i < 40; i++) r.push(cc('abc' + i, i % 4), m('s' + i), i % 10 == 9 ? m(i + 0.5) : 0);"
+     "String.prototype.charCodeAt = function (i) { return 'own' + i; }; r.push(cc('x', 1));"
+     "Object.defineProperty(String.prototype, 'charCodeAt', { get: function () { return function () { return 'got'; }; }, configurable: true });"
+     "r.push(cc('x', 2)); delete String.prototype.charCodeAt; Object.prototype.charCodeAt = function () { return 'obj'; }; r.push(cc('x', 3));"
+     "delete Object.prototype.charCodeAt; String.prototype.charCodeAt = keep; r.push(cc('xyz', 2)); delete String.prototype.tag; r.push(m('q'));"
+     "String.prototype['7up'] = 'digit'; function d(s) { return s['7up']; } for (var j = 0; j < 5; j++) r.push(d('w'), m(new String('n')));"
+     "for (var k = 0; k < 12; k++) r.push(String(any([String, 'str', { fromCharCode: 'plain' }][k % 3])).slice(0, 8));"
+     "try { r.push(m(Symbol.iterator)); } catch (e) { r.push(e.name); } r.push(m(1), m(1.5), m(true)); print(r.join(' '));"},
+    {"methods called on strings and built-in functions and a second read of the receiver behind the first",
+     "String.prototype.lo = function () { return typeof this; }; String.prototype.st = function () { 'use strict'; return typeof this; };"
+     "String.prototype.tag = 'T'; String.own = function () { return this === String; }; String.t2 = 'u';"
+     "function lo(s) { return s.lo(); } function st(s) { return s.st(); } function two(s) { var f = s.lo, t = s.tag; return typeof f + t; }"
+     "function own(F) { return F.own(); } function own2(F) { var g = F.own, t = F.t2; return typeof g + t; } var r = [];"
+     "for (var i = 0; i < 30; i++) r.push(lo('a' + i), st('b' + i), two('c' + i), own(String), own2(String));"
+     "r.push(lo(new String('x')), st(new String('y')), two({ lo: 1, tag: 'o' })); print(r.join(' '));"},
+};
+
 // Double chains in loops translated on their own: inside a try block, whose handler reads a register that a chain read last (it must hold its value),
 // behind a try block that ended, and with a try inside the loop.
 const Fall SCHLEIFE[] = {
@@ -2457,6 +2514,16 @@ TEST(JitSchnell, PrototypeReadsFromBuiltInHoldersAgreeWithTheBytecodeTier) {
 TEST(JitSchnell, StringElementReadsAgreeWithTheBytecodeTier) { alle(ZEICHEN, sizeof ZEICHEN / sizeof ZEICHEN[0]); }
 
 TEST(JitSchnell, StringJoinsInMachineCodeAgreeWithTheBytecodeTier) { alle(VERKETTEN, sizeof VERKETTEN / sizeof VERKETTEN[0]); }
+
+TEST(JitSchnell, SumsWithAStringConstantAgreeWithTheBytecodeTier) {
+    alle(TEXT_SUMME, sizeof TEXT_SUMME / sizeof TEXT_SUMME[0]);
+    alle(TEXT_SUMME, sizeof TEXT_SUMME / sizeof TEXT_SUMME[0], 3);
+}
+
+TEST(JitSchnell, OwnReadsOfBuiltInFunctionsAgreeWithTheBytecodeTier) {
+    alle(NATIV_EIGEN, sizeof NATIV_EIGEN / sizeof NATIV_EIGEN[0]);
+    alle(NATIV_EIGEN, sizeof NATIV_EIGEN / sizeof NATIV_EIGEN[0], 3);
+}
 
 TEST(JitSchnell, ComparesThatTakeTheirJumpAgreeWithTheBytecodeTier) {
     alle(GABEL, sizeof GABEL / sizeof GABEL[0]);
