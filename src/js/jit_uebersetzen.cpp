@@ -4749,6 +4749,36 @@ bool befehl(JitUnit& u, uint64_t at) {
     }
 }
 
+// A jump that lands on an unconditional jump of the unit goes to that one's target itself (a few
+// steps, so that a ring of jumps ends). Only the jumps jcc_feld and jmp_feld emitted are followed
+// and changed: their fields hold their targets once the code is complete, while the placement
+// still fills the others (calls and jumps into earlier units' routines).
+void spruenge_kuerzen(JitUnit& u) {
+    if (unit_status(u) != STATUS_OK) return;
+    uint8_t* c = x86::puf_okt(u.code);
+    const uint64_t n = x86::puf_len(u.code);
+    const CpBuf& l = u.sprung_felder;
+    auto ziel_von = [&](uint64_t f) { return uint64_t(int64_t(f + 4) + int32_t(mem::ld32(c + f, 0))); };
+    // Whether a jmp_feld jump begins at t.
+    auto ist_jmp = [&](uint64_t t) {
+        if (t + 5 > n || c[t] != 0xE9) return false;
+        uint64_t lo = 0, hi = l.len;
+        while (lo < hi) {
+            const uint64_t mid = (lo + hi) / 2;
+            if (l.ptr[mid] < t + 1) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo < l.len && l.ptr[lo] == t + 1;
+    };
+    for (uint64_t i = 0; i < l.len; i++) {
+        const uint64_t f = l.ptr[i];
+        if (f < 1 || f + 4 > n) continue;
+        uint64_t t = ziel_von(f), neu = t;
+        for (uint32_t schritt = 0; schritt < 8 && ist_jmp(neu); schritt++) neu = ziel_von(neu + 1);
+        if (neu != t && neu <= n) mem::st32(c + f, 0, uint32_t(int64_t(neu) - int64_t(f + 4)));
+    }
+}
+
 uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus,
                    uint8_t this_art) {
     tafel_holen();
@@ -5329,6 +5359,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             for (uint32_t i = 0; i < 16; i++) x86::puf_wort(p, 0xCC, 1);
         for (uint64_t i = 0; i < u.status_ausgaenge.len; i++) flicken(u, u.status_ausgaenge.ptr[i], s_pos);
         for (uint64_t i = 0; i < u.ausgaenge.len; i++) flicken(u, u.ausgaenge.ptr[i], x_pos);
+        spruenge_kuerzen(u);
         // A number-routine call made after the routines were emitted would have no target.
         if (u.zahl_rufe.len != 0) u.fehler = 1;
         if (unit_status(u) != STATUS_OK) {
@@ -5402,6 +5433,7 @@ void lade_feld(JitUnit& u, uint32_t r, uint32_t basis, int32_t disp) {
 uint64_t jcc_feld(JitUnit& u, uint32_t cc) {
     const bool haelt = rax_haelt(u);
     x86::puf_wort(u.code, 0x0F | uint64_t(0x80 + (cc & 15)) << 8, 6);
+    liste_an(u, u.sprung_felder, uint32_t(pos(u) - 4));
     if (haelt) {
         liste_an(u, u.rax_felder, uint32_t(pos(u) - 4));
         liste_an(u, u.rax_felder, u.rax_reg);
@@ -5413,6 +5445,7 @@ uint64_t jcc_feld(JitUnit& u, uint32_t cc) {
 uint64_t jmp_feld(JitUnit& u) {
     const bool haelt = rax_haelt(u);
     x86::puf_wort(u.code, 0xE9, 5);
+    liste_an(u, u.sprung_felder, uint32_t(pos(u) - 4));
     if (haelt) {
         liste_an(u, u.rax_felder, uint32_t(pos(u) - 4));
         liste_an(u, u.rax_felder, u.rax_reg);
