@@ -2633,6 +2633,7 @@ void kette_lesen(JitUnit& u, const EbKette& kt) {
 // `anders`, and a site that missed too often to one added to `aus`; the value stored in register
 // a, the answered field jumps past the call.
 constexpr int32_t EB_FEHL = int32_t(8 * interp::JIT_STELLE_EINBETT_FEHL);
+const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g);
 uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t callee, uint64_t slot, CpBuf& anders,
                        CpBuf& aus) {
     Puf& p = u.code;
@@ -2718,6 +2719,17 @@ uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t cal
     u.wachen.len = wachen_vor;
     x86::alu_m_imm(p, ALU_ADD, W64, feld(RBP, K_C_RUFE), 1);
     speichere(u, a, RAX);
+    // A JT or JF on the value next, not a back-edge: true and false take its ways here, as its
+    // own code would; any other value goes on to that code, RAX still holding the register.
+    Gabel g;
+    if (gabel_von(u, u.akt, a, g) != nullptr && !g.kante) {
+        x86::rr(p, 0x39, W64, R15, RAX);  // CMP RAX, R15
+        u.rax_pos = pos(u);
+        sprung_bc(u, CC_E, g.bei_wahr ? g.weiter : g.ziel, false);
+        x86::rr(p, 0x39, W64, R14, RAX);
+        u.rax_pos = pos(u);
+        sprung_bc(u, CC_E, g.bei_wahr ? g.ziel : g.weiter, false);
+    }
     return jmp_feld(u);
 }
 

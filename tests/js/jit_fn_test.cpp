@@ -1454,6 +1454,32 @@ const Case INLINE_CASES[] = {
      "tt5tf-1fttff tf5ft3 tf5ff9tftff tftff2147483647ftttf ff5tt3ttfff ff5tt2.5ttfff tftff2147483647ftttf "
      "ff5tt3ttfff ff5tt2.5ttfff ttfft2ftttf tf5ff-1fttff tf5ft3 tf5ff9tftff tf5ff-1fttff tf5ft3 "
      "tf5ff9tftff tftff2147483647ftttf ff5tt3ttfff ff5tt2.5ttfff ttfft2ftttf\n"},
+    {"the value of a body run in place tested by the jump behind the call: true, false, numbers, strings, null, "
+     "in loop conditions and a do-while back-edge",
+     "function Q(v) { this.v = v; this.w = 2; } "
+     "Q.prototype.ok = function () { return this.v < 5; }; "
+     "Q.prototype.val = function () { return this.v; }; "
+     "Q.prototype.nw = function () { return this.w != 2 || this.v == 0; }; "
+     "var qs = [new Q(1), new Q(7), new Q(0), new Q('x'), new Q(null), new Q(3.5)]; "
+     "var out = [], n = 0; "
+     "for (var i = 0; i < 600; i++) { "
+     "  var q = qs[i % 6], s = ''; "
+     "  if (q.ok()) s += 'a'; else s += 'b'; "
+     "  if (!q.ok()) s += 'c'; "
+     "  if (q.val()) s += 'd'; "
+     "  if (q.nw()) s += 'e'; else if (q.val()) s += 'f'; "
+     "  while (q.ok() && n < i) n += 3; "
+     "  var k = 0; do { k++; } while (q.nw() && k < 3); "
+     "  s += k; "
+     "  if (i == 300) qs[1].w = 3; "
+     "  if (i == 400) qs[0].v = true; "
+     "  if (i == 450) qs[2].v = -0; "
+     "  if (i % 60 < 6) out.push(s); "
+     "} "
+     "print(out.join(' '), n); ",
+     "adf1 bcdf1 ae3 bcdf1 a1 adf1 adf1 bcdf1 ae3 bcdf1 a1 adf1 adf1 bcdf1 ae3 bcdf1 a1 adf1 adf1 bcdf1 "
+     "ae3 bcdf1 a1 adf1 adf1 bcdf1 ae3 bcdf1 a1 adf1 adf1 bcde3 ae3 bcdf1 a1 adf1 adf1 bcde3 ae3 bcdf1 a1 "
+     "adf1 adf1 bcde3 ae3 bcdf1 a1 adf1 adf1 bcde3 ae3 bcdf1 a1 adf1 adf1 bcde3 ae3 bcdf1 a1 adf1 600\n"},
     {"a site whose callee's reads keep missing stops running it, and still calls it",
      "function C(e) { this.elms = e; } "
      "C.prototype.at = function (i) { return this.elms[i]; }; "
