@@ -2381,6 +2381,12 @@ void einbett_prog(JitUnit& u, const Einbettung& e) {
     static constexpr uint32_t PLATZ_REG[EB_PLAETZE] = {R8, R9, R10, R11, RDI};
     const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
     const uint32_t worte = uint32_t((e.bis - e.von) / 2);
+    // 1 + the highest register a word names: the loops over registers stop there.
+    uint32_t rmax = 0;
+    for (uint32_t i = 0; i < worte; i++) {
+        const uint32_t bw = u.bc_worte[e.von + 2 * i];
+        for (uint32_t r : {(bw >> 8) & 255, (bw >> 16) & 255, bw >> 24}) rmax = r + 1 > rmax ? r + 1 : rmax;
+    }
     // 1 + the last word that reads each register (the jumps go forward only).
     uint8_t letzte[256] = {};
     for (uint32_t i = 0; i < worte; i++) {
@@ -2411,7 +2417,7 @@ void einbett_prog(JitUnit& u, const Einbettung& e) {
     uint64_t kwort[256];
     uint32_t rax_r = 0;  // 1 + the register RAX holds
     auto vergessen = [&] {
-        for (uint32_t r = 0; r < 256; r++) smi[r] = objekt[r] = offen_k[r] = konst[r] = false;
+        for (uint32_t r = 0; r < rmax; r++) smi[r] = objekt[r] = offen_k[r] = konst[r] = false;
     };
     auto holen = [&](uint32_t reg, uint32_t r) {
         if (reg == RAX && rax_r == r + 1) return;
@@ -2432,7 +2438,7 @@ void einbett_prog(JitUnit& u, const Einbettung& e) {
     };
     // The constants a later word than i reads, into their places.
     auto ablegen = [&](uint32_t i) {
-        for (uint32_t r = 0; r < 256; r++)
+        for (uint32_t r = 0; r < rmax; r++)
             if (offen_k[r]) {
                 if (letzte[r] > i + 1) x86::x_mov_r_imm(p, W64, PLATZ_REG[e.ort[r] - 1], int64_t(kwort[r]));
                 offen_k[r] = false;
@@ -4784,10 +4790,12 @@ void spruenge_kuerzen(JitUnit& u) {
     };
     for (uint64_t i = 0; i < l.len; i++) {
         const uint64_t f = l.ptr[i];
-        if (f < 1 || f + 4 > n) continue;
-        uint64_t t = ziel_von(f), neu = t;
+        if (f + 4 > n) continue;
+        const uint64_t t = ziel_von(f);
+        if (t >= n || c[t] != 0xE9) continue;  // the common case: no jump there
+        uint64_t neu = t;
         for (uint32_t schritt = 0; schritt < 8 && ist_jmp(neu); schritt++) neu = ziel_von(neu + 1);
-        if (neu != t && neu <= n) mem::st32(c + f, 0, uint32_t(int64_t(neu) - int64_t(f + 4)));
+        if (neu != t && neu < n) mem::st32(c + f, 0, uint32_t(int64_t(neu) - int64_t(f + 4)));
     }
 }
 
@@ -5442,6 +5450,19 @@ void lade_feld(JitUnit& u, uint32_t r, uint32_t basis, int32_t disp) {
     x86::rm(u.code, 0x8B, W64, r, x86::mem_disp(basis, disp));
 }
 
+// A guard's jump goes to its stub, which never begins with a jump: it is left out of the jumps
+// spruenge_kuerzen follows.
+static uint64_t jcc_ungelistet(JitUnit& u, uint32_t cc) {
+    const bool haelt = rax_haelt(u);
+    x86::puf_wort(u.code, 0x0F | uint64_t(0x80 + (cc & 15)) << 8, 6);
+    if (haelt) {
+        liste_an(u, u.rax_felder, uint32_t(pos(u) - 4));
+        liste_an(u, u.rax_felder, u.rax_reg);
+        u.rax_pos = pos(u);
+    }
+    return pos(u) - 4;
+}
+
 uint64_t jcc_feld(JitUnit& u, uint32_t cc) {
     const bool haelt = rax_haelt(u);
     x86::puf_wort(u.code, 0x0F | uint64_t(0x80 + (cc & 15)) << 8, 6);
@@ -5536,7 +5557,7 @@ void wahr_ruf(JitUnit& u) {
     liste_an(u, u.wahr_rufe, uint32_t(pos(u) - 4));
 }
 
-void wache(JitUnit& u, uint32_t cc) { liste_an(u, u.wachen, uint32_t(jcc_feld(u, cc))); }
+void wache(JitUnit& u, uint32_t cc) { liste_an(u, u.wachen, uint32_t(jcc_ungelistet(u, cc))); }
 void wache_jmp(JitUnit& u) { liste_an(u, u.wachen, uint32_t(jmp_feld(u))); }
 
 // The proof word of the instruction's slow-path stub: 1 + the register proved an object, with
