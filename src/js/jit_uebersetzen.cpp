@@ -5450,8 +5450,7 @@ void lade_feld(JitUnit& u, uint32_t r, uint32_t basis, int32_t disp) {
     x86::rm(u.code, 0x8B, W64, r, x86::mem_disp(basis, disp));
 }
 
-// A guard's jump goes to its stub, which never begins with a jump: it is left out of the jumps
-// spruenge_kuerzen follows.
+// A guard's jump, to its stub, is cold: it is left out of the jumps spruenge_kuerzen shortens.
 static uint64_t jcc_ungelistet(JitUnit& u, uint32_t cc) {
     const bool haelt = rax_haelt(u);
     x86::puf_wort(u.code, 0x0F | uint64_t(0x80 + (cc & 15)) << 8, 6);
