@@ -502,7 +502,7 @@ struct JitUnit {
     // when the words are placed (konst_ablegen).
     CpBuf konst_worte;
     CpBuf konst_felder;
-    // The 32-bit fields of every jump jcc_feld and jmp_feld emitted, in code order.
+    // The 32-bit fields of the jumps jcc_feld and jmp_feld emitted (a guard's not), in code order.
     CpBuf sprung_felder;
     uint32_t konst_index;  // the word of the operand konst_mem gave last
     uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)
