@@ -38,7 +38,7 @@ constexpr uint32_t RUMPF_BIT = 0x80000000;  // marks a body key
 constexpr uint64_t TAB_ANFANG = 256;        // slots of a new code table
 constexpr uint64_t HASH_MUL = 40503;
 constexpr uint64_t STATE_SEITE = 4096;
-constexpr uint32_t LISTEN_VORRAT = 37;                 // lists of a unit
+constexpr uint32_t LISTEN_VORRAT = 38;                 // lists of a unit
 constexpr uint64_t LISTE_VORRAT_MAX = uint64_t(1) << 14;  // words of a list kept for the next unit
 constexpr uint64_t BEREICH = KAPPE + (uint64_t(16) << 20);  // the cap and room for the unit that passes it
 // The data blocks the generated code reads (call-site slots, memos) come from this many bytes
@@ -502,6 +502,8 @@ struct JitUnit {
     // when the words are placed (konst_ablegen).
     CpBuf konst_worte;
     CpBuf konst_felder;
+    // The 32-bit fields of the jumps jcc_feld and jmp_feld emitted (a guard's not), in code order.
+    CpBuf sprung_felder;
     uint32_t konst_index;  // the word of the operand konst_mem gave last
     uint64_t listen_grenze;  // test hook: a list may not grow past this many words (0 = no limit)
 };

@@ -4634,12 +4634,20 @@ void einbett_platz(JitUnit& u, uint32_t key, uint32_t platz) {
     wache(u, CC_NE);
 }
 
-void einbett_eigen(JitUnit& u, uint32_t key, uint32_t platz) {
-    einbett_objekt(u);
+void einbett_eigen(JitUnit& u, uint32_t key, uint32_t platz, uint32_t bekannt) {
+    if (bekannt == EB_BEKANNT_NICHTS) {
+        einbett_objekt(u);
+    } else if (bekannt == EB_BEKANNT_OBJEKT) {
+        klasse_eigen_testen(u);
+        wache(u, CC_NE);
+    }
     const int32_t d = int32_t(32 * (platz - 1));
     mov_rm(u, RCX, m(RAX, O_PROPS));
-    test_rr(u, RCX);
-    wache(u, CC_E);
+    // The body writes nothing: an object read before keeps its table.
+    if (bekannt != EB_BEKANNT_GELESEN) {
+        test_rr(u, RCX);
+        wache(u, CC_E);
+    }
     einbett_platz(u, key, platz);
     x86::x_test_m_imm(u.code, W8, m(RCX, M_SLOTS + d + 8 + P_ATTRS), int64_t(val::ATTR_ACCESSOR));
     wache(u, CC_NE);

@@ -264,7 +264,12 @@ void getp_kalt_hinter(JitUnit& u, uint64_t kalt_vor);
 uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key);
 void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 // Reads of a callee body a call site runs itself: RAX in, RAX out, guards otherwise, no writes.
-void einbett_eigen(JitUnit& u, uint32_t key, uint32_t platz);
+// What is known of the object in RAX: nothing, an object (its tag), or one an earlier read of
+// the same body took (its class and a table).
+constexpr uint32_t EB_BEKANNT_NICHTS = 0;
+constexpr uint32_t EB_BEKANNT_OBJEKT = 1;
+constexpr uint32_t EB_BEKANNT_GELESEN = 2;
+void einbett_eigen(JitUnit& u, uint32_t key, uint32_t platz, uint32_t bekannt = EB_BEKANNT_NICHTS);
 void einbett_laenge(JitUnit& u);
 void einbett_element(JitUnit& u, uint32_t idxreg);
 void einbett_konst(JitUnit& u, uint32_t i);

@@ -2372,113 +2372,250 @@ bool einbett_plan(const JitUnit& u, uint64_t at, Einbettung& e) {
 }
 
 // The run of an EB_PROG body (einbett_prog_plan), its value left in RAX. Its places are R8-R11
-// and RDI, which no read, compare or guard here uses.
+// and RDI, which no read, compare or guard here uses. Along each way the run knows which
+// register RAX holds, which registers hold small integers or objects a read took, and which hold
+// small-integer constants not yet in their places (written there only where a jump or a
+// target would need them); a target forgets all but RAX, when every way there agrees on it.
 void einbett_prog(JitUnit& u, const Einbettung& e) {
     Puf& p = u.code;
     static constexpr uint32_t PLATZ_REG[EB_PLAETZE] = {R8, R9, R10, R11, RDI};
+    const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
+    const uint32_t worte = uint32_t((e.bis - e.von) / 2);
+    // 1 + the highest register a word names: the loops over registers stop there.
+    uint32_t rmax = 0;
+    for (uint32_t i = 0; i < worte; i++) {
+        const uint32_t bw = u.bc_worte[e.von + 2 * i];
+        for (uint32_t r : {(bw >> 8) & 255, (bw >> 16) & 255, bw >> 24}) rmax = r + 1 > rmax ? r + 1 : rmax;
+    }
+    // 1 + the last word that reads each register (the jumps go forward only).
+    uint8_t letzte[256] = {};
+    for (uint32_t i = 0; i < worte; i++) {
+        if (e.tot[i] != 0) continue;
+        const uint32_t bw = u.bc_worte[e.von + 2 * i], bo = bw & 255;
+        const uint32_t ra = (bw >> 8) & 255, rb = (bw >> 16) & 255, rc = bw >> 24;
+        switch (bo) {
+        case bc::OP_LDTHIS:
+        case bc::OP_LDUNDEF:
+        case bc::OP_LDK:
+        case bc::OP_LDNAME:
+        case bc::OP_JMP: break;
+        case bc::OP_GETP:
+            letzte[e.kopie[i] != 0 ? e.kopie[i] - 1u : rb] = uint8_t(i + 1);
+            break;
+        case bc::OP_LT:
+        case bc::OP_LE:
+        case bc::OP_GT:
+        case bc::OP_GE:
+        case bc::OP_BIN:
+            letzte[rb] = letzte[rc] = uint8_t(i + 1);
+            break;
+        case bc::OP_HALT: letzte[ra] = uint8_t(i + 1); break;
+        default: letzte[rb] = uint8_t(i + 1); break;  // JT, JF, RET
+        }
+    }
+    bool smi[256] = {}, objekt[256] = {}, offen_k[256] = {}, konst[256] = {};
+    uint64_t kwort[256];
+    uint32_t rax_r = 0;  // 1 + the register RAX holds
+    auto vergessen = [&] {
+        for (uint32_t r = 0; r < rmax; r++) smi[r] = objekt[r] = offen_k[r] = konst[r] = false;
+    };
     auto holen = [&](uint32_t reg, uint32_t r) {
+        if (reg == RAX && rax_r == r + 1) return;
         if (e.quelle[r] != 0) lade(u, reg, e.quelle[r] - 1u);
+        else if (offen_k[r]) x86::x_mov_r_imm(p, W64, reg, int64_t(kwort[r]));
         else x86::x_mov_rr(p, W64, reg, PLATZ_REG[e.ort[r] - 1]);
+        if (reg == RAX) rax_r = r + 1;
     };
-    auto schreiben = [&](uint32_t r) {
+    // Register r written from RAX; `ist_smi`: a small integer.
+    auto schreiben = [&](uint32_t r, bool ist_smi) {
         if (e.ort[r] != 0) x86::x_mov_rr(p, W64, PLATZ_REG[e.ort[r] - 1], RAX);  // else never read
+        smi[r] = ist_smi;
+        objekt[r] = offen_k[r] = konst[r] = false;
+        rax_r = r + 1;
     };
-    // Both operands small integers, RAX the left, RCX the right.
-    auto zwei = [&](uint32_t l, uint32_t r) {
-        holen(RCX, r);
-        if (e.smi[r] == 0) {
-            x86::x_test_r_imm(p, W8, RCX, 1);
-            wache(u, CC_E);
+    auto ist_smi = [&](uint32_t r) {
+        return e.smi[r] != 0 || smi[r] || (e.quelle[r] != 0 && smi_bekannt(u, e.quelle[r] - 1u));
+    };
+    // The constants a later word than i reads, into their places.
+    auto ablegen = [&](uint32_t i) {
+        for (uint32_t r = 0; r < rmax; r++)
+            if (offen_k[r]) {
+                if (letzte[r] > i + 1) x86::x_mov_r_imm(p, W64, PLATZ_REG[e.ort[r] - 1], int64_t(kwort[r]));
+                offen_k[r] = false;
+            }
+    };
+    // Both operands small integers, RAX the left, RCX the right unless it is a constant: the
+    // answer is whether it is, the constant's word in *imm.
+    auto zwei = [&](uint32_t l, uint32_t r, int64_t* imm) {
+        const bool direkt = konst[r] && int64_t(kwort[r]) == int64_t(int32_t(kwort[r]));
+        if (direkt) {
+            *imm = int64_t(kwort[r]);
+        } else {
+            holen(RCX, r);
+            if (!ist_smi(r)) {
+                x86::x_test_r_imm(p, W8, RCX, 1);
+                wache(u, CC_E);
+                smi[r] = true;
+            }
         }
         holen(RAX, l);
-        if (e.smi[l] == 0) {
+        if (!ist_smi(l)) {
             x86::x_test_r_imm(p, W8, RAX, 1);
             wache(u, CC_E);
+            smi[l] = true;
         }
+        return direkt;
     };
     CpBuf offen, fertig;  // pairs (target word, field) of the jumps forward; the returns' fields
     mem::cp_init(offen);
     mem::cp_init(fertig);
+    // Per target word: what RAX holds on every way there so far (~0 no way yet, 0 unknown).
+    uint32_t ziel_rax[EB_PROG_MAX];
+    for (uint32_t& z : ziel_rax) z = ~uint32_t(0);
+    auto springt = [&](uint32_t ziel) {
+        if (ziel < e.von || ziel >= e.bis) return;
+        uint32_t& z = ziel_rax[(ziel - e.von) / 2];
+        z = z == ~uint32_t(0) || z == rax_r ? rax_r : 0;
+    };
+    // The compare whose flags still stand (1 + its register), and their condition for true.
+    uint32_t flaggen_r = 0, flaggen_cc = 0;
+    bool faellt = true;  // the word before goes on to this one
     for (uint64_t q = e.von; q + 1 < e.bis; q += 2) {
+        const uint32_t i = uint32_t((q - e.von) / 2);
         bool ziel = false;
         for (uint64_t j = 0; j + 1 < offen.len; j += 2)
-            if (offen.ptr[j] == uint32_t(q)) {
-                flicken_hier(u, offen.ptr[j + 1]);
-                offen.ptr[j] = 0;
-                ziel = true;
-            }
-        if (ziel) rax_vergessen(u);
-        if (e.tot[(q - e.von) / 2] != 0) continue;
+            if (offen.ptr[j] == uint32_t(q)) ziel = true;
+        if (ziel) {
+            if (faellt) ablegen(i - 1);
+            springt(uint32_t(q));
+            if (!faellt) ziel_rax[i] = ziel_rax[i] == ~uint32_t(0) ? 0 : ziel_rax[i];
+            for (uint64_t j = 0; j + 1 < offen.len; j += 2)
+                if (offen.ptr[j] == uint32_t(q)) {
+                    flicken_hier(u, offen.ptr[j + 1]);
+                    offen.ptr[j] = 0;
+                }
+            rax_vergessen(u);
+            vergessen();
+            rax_r = ziel_rax[i];
+            flaggen_r = 0;
+        }
+        if (e.tot[i] != 0) continue;
+        faellt = true;
         const uint32_t bw = u.bc_worte[q], key = u.bc_worte[q + 1], bo = bw & 255;
         const uint32_t ra = (bw >> 8) & 255, rb = (bw >> 16) & 255, rc = bw >> 24;
+        const uint32_t flaggen = flaggen_r;
+        flaggen_r = 0;
         switch (bo) {
         case bc::OP_LDTHIS: break;  // the caller's register
         case bc::OP_LDUNDEF:
             if (e.ort[ra] == 0) break;
             x86::rm(p, 0x8B, W64, RAX, feld(R12, K_F_UNDEF));
-            schreiben(ra);
+            schreiben(ra, false);
             break;
         case bc::OP_LDK:
             if (e.ort[ra] == 0) break;
-            einbett_konst(u, key);
-            schreiben(ra);
-            break;
-        case bc::OP_GETP:
-            if (e.kopie[(q - e.von) / 2] != 0) {
-                // The same read as one before on every way here, nothing written since.
-                holen(RAX, e.kopie[(q - e.von) / 2] - 1u);
-                schreiben(ra);
+            if (kv != nullptr && key < gc::vec_len(kv) && (gc::vec_get(kv, key) & 1) != 0) {
+                // A small integer: its word, put in its place only where that is read.
+                if (rax_r == ra + 1) rax_r = 0;
+                kwort[ra] = gc::vec_get(kv, key);
+                smi[ra] = konst[ra] = offen_k[ra] = true;
+                objekt[ra] = false;
                 break;
             }
-            holen(RAX, rb);
-            if (key == uint32_t(k(K_LENGTH))) einbett_laenge(u);
-            else einbett_eigen(u, key, bc::ic_read(*u.bc, ic_von(u.bc, q) - 1, 6));
-            schreiben(ra);
+            einbett_konst(u, key);
+            schreiben(ra, false);
             break;
+        case bc::OP_GETP: {
+            if (e.kopie[i] != 0) {
+                // The same read as one before on every way here, nothing written since.
+                const uint32_t von = e.kopie[i] - 1u;
+                const bool s = smi[von], o = objekt[von];
+                holen(RAX, von);
+                schreiben(ra, s);
+                objekt[ra] = o;
+                break;
+            }
+            uint32_t bekannt = EB_BEKANNT_NICHTS;
+            if (objekt[rb]) bekannt = EB_BEKANNT_GELESEN;
+            else if (e.quelle[rb] != 0 && objekt_bekannt(u, e.quelle[rb] - 1u)) bekannt = EB_BEKANNT_OBJEKT;
+            holen(RAX, rb);
+            if (key == uint32_t(k(K_LENGTH))) {
+                einbett_laenge(u);
+            } else {
+                einbett_eigen(u, key, bc::ic_read(*u.bc, ic_von(u.bc, q) - 1, 6), bekannt);
+                objekt[rb] = true;
+            }
+            schreiben(ra, false);
+            break;
+        }
         case bc::OP_LDNAME:
             einbett_global(u, ic_von(u.bc, q));
-            schreiben(ra);
+            schreiben(ra, false);
             break;
         case bc::OP_LT:
         case bc::OP_LE:
         case bc::OP_GT:
         case bc::OP_GE:
         case bc::OP_BIN: {
-            zwei(rb, rc);
+            int64_t imm = 0;
+            const bool direkt = zwei(rb, rc, &imm);
             if (bo == bc::OP_BIN && key >= 29) {
                 // Bits 1 .. 32 of the words are the int32 operands' bits (see einbetten_ruf).
-                x86::alu_rr(p, key == 29 ? ALU_AND : key == 30 ? ALU_OR : ALU_XOR, W64, RAX, RCX);
+                const uint32_t alu = key == 29 ? ALU_AND : key == 30 ? ALU_OR : ALU_XOR;
+                if (direkt) x86::alu_r_imm(p, alu, W64, RAX, imm);
+                else x86::alu_rr(p, alu, W64, RAX, RCX);
                 x86::shift_r_imm(p, EXT_SHL, W64, RAX, 31);
                 x86::shift_r_imm(p, EXT_SAR, W64, RAX, 31);
                 if (key == 31) x86::alu_r_imm(p, ALU_OR, W64, RAX, 1);
+                schreiben(ra, true);
             } else {
                 // Small integers are equal, loosely or strictly, when their words are.
                 const uint32_t cc = bo == bc::OP_LT ? CC_L : bo == bc::OP_LE ? CC_LE : bo == bc::OP_GT ? CC_G
                                   : bo == bc::OP_GE ? CC_GE : key == 15 || key == 17 ? CC_E : CC_NE;
-                x86::x_cmp_rr(p, W64, RAX, RCX);
+                if (direkt) x86::x_cmp_r_imm(p, W64, RAX, imm);
+                else x86::x_cmp_rr(p, W64, RAX, RCX);
                 x86::x_mov_rr(p, W64, RAX, R15);
                 x86::x_cmov_rr(p, cc, W64, RAX, R14);
+                schreiben(ra, false);  // neither moves change the flags
+                flaggen_r = ra + 1;
+                flaggen_cc = cc;
             }
-            schreiben(ra);
             break;
         }
         case bc::OP_JT:
-        case bc::OP_JF:
-            holen(RAX, rb);
-            x86::x_cmp_rr(p, W64, RAX, R14);
+        case bc::OP_JF: {
+            ablegen(i);
+            uint32_t cc = bo == bc::OP_JT ? CC_E : CC_NE;
+            if (flaggen == rb + 1) {
+                // The compare just before set the flags this boolean came from.
+                cc = bo == bc::OP_JT ? flaggen_cc : flaggen_cc ^ 1;
+            } else {
+                holen(RAX, rb);
+                x86::x_cmp_rr(p, W64, RAX, R14);
+            }
+            springt(key);
             liste_an(u, offen, key);
-            liste_an(u, offen, uint32_t(jcc_feld(u, bo == bc::OP_JT ? CC_E : CC_NE)));
+            liste_an(u, offen, uint32_t(jcc_feld(u, cc)));
             break;
+        }
         case bc::OP_JMP:
+            ablegen(i);
+            springt(key);
             liste_an(u, offen, key);
             liste_an(u, offen, uint32_t(jmp_feld(u)));
             rax_vergessen(u);
+            faellt = false;
             break;
-        default:  // the returns (einbett_prog_plan takes no other word)
+        default: {  // the returns (einbett_prog_plan takes no other word)
             holen(RAX, bo == bc::OP_RET ? rb : ra);
-            liste_an(u, fertig, uint32_t(jmp_feld(u)));
+            // The last word any way reaches falls through to the end.
+            bool letzter = true;
+            for (uint32_t j = i + 1; j < worte; j++) letzter = letzter && e.tot[j] != 0;
+            if (!letzter) liste_an(u, fertig, uint32_t(jmp_feld(u)));
             rax_vergessen(u);
+            faellt = false;
             break;
+        }
         }
     }
     for (uint64_t i = 0; i < fertig.len; i++) flicken_hier(u, fertig.ptr[i]);
@@ -2502,6 +2639,7 @@ void kette_lesen(JitUnit& u, const EbKette& kt) {
 // `anders`, and a site that missed too often to one added to `aus`; the value stored in register
 // a, the answered field jumps past the call.
 constexpr int32_t EB_FEHL = int32_t(8 * interp::JIT_STELLE_EINBETT_FEHL);
+const Gabel* gabel_von(const JitUnit& u, uint64_t at, uint32_t a, Gabel& g);
 uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t callee, uint64_t slot, CpBuf& anders,
                        CpBuf& aus) {
     Puf& p = u.code;
@@ -2587,6 +2725,17 @@ uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t cal
     u.wachen.len = wachen_vor;
     x86::alu_m_imm(p, ALU_ADD, W64, feld(RBP, K_C_RUFE), 1);
     speichere(u, a, RAX);
+    // A JT or JF on the value next, not a back-edge: true and false take its ways here, as its
+    // own code would; any other value goes on to that code, RAX still holding the register.
+    Gabel g;
+    if (gabel_von(u, u.akt, a, g) != nullptr && !g.kante) {
+        x86::rr(p, 0x39, W64, R15, RAX);  // CMP RAX, R15
+        u.rax_pos = pos(u);
+        sprung_bc(u, CC_E, g.bei_wahr ? g.weiter : g.ziel, false);
+        x86::rr(p, 0x39, W64, R14, RAX);
+        u.rax_pos = pos(u);
+        sprung_bc(u, CC_E, g.bei_wahr ? g.ziel : g.weiter, false);
+    }
     return jmp_feld(u);
 }
 
@@ -4624,6 +4773,38 @@ bool befehl(JitUnit& u, uint64_t at) {
     }
 }
 
+// A jump that lands on an unconditional jump of the unit goes to that one's target itself (a few
+// steps, so that a ring of jumps ends). Only the jumps jcc_feld and jmp_feld emitted are followed
+// and changed: their fields hold their targets once the code is complete, while the placement
+// still fills the others (calls and jumps into earlier units' routines).
+void spruenge_kuerzen(JitUnit& u) {
+    if (unit_status(u) != STATUS_OK) return;
+    uint8_t* c = x86::puf_okt(u.code);
+    const uint64_t n = x86::puf_len(u.code);
+    const CpBuf& l = u.sprung_felder;
+    auto ziel_von = [&](uint64_t f) { return uint64_t(int64_t(f + 4) + int32_t(mem::ld32(c + f, 0))); };
+    // Whether a jmp_feld jump begins at t.
+    auto ist_jmp = [&](uint64_t t) {
+        if (t + 5 > n || c[t] != 0xE9) return false;
+        uint64_t lo = 0, hi = l.len;
+        while (lo < hi) {
+            const uint64_t mid = (lo + hi) / 2;
+            if (l.ptr[mid] < t + 1) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo < l.len && l.ptr[lo] == t + 1;
+    };
+    for (uint64_t i = 0; i < l.len; i++) {
+        const uint64_t f = l.ptr[i];
+        if (f + 4 > n) continue;
+        const uint64_t t = ziel_von(f);
+        if (t >= n || c[t] != 0xE9) continue;  // the common case: no jump there
+        uint64_t neu = t;
+        for (uint32_t schritt = 0; schritt < 8 && ist_jmp(neu); schritt++) neu = ziel_von(neu + 1);
+        if (neu != t && neu < n) mem::st32(c + f, 0, uint32_t(int64_t(neu) - int64_t(f + 4)));
+    }
+}
+
 uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t modus,
                    uint8_t this_art) {
     tafel_holen();
@@ -5204,6 +5385,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             for (uint32_t i = 0; i < 16; i++) x86::puf_wort(p, 0xCC, 1);
         for (uint64_t i = 0; i < u.status_ausgaenge.len; i++) flicken(u, u.status_ausgaenge.ptr[i], s_pos);
         for (uint64_t i = 0; i < u.ausgaenge.len; i++) flicken(u, u.ausgaenge.ptr[i], x_pos);
+        spruenge_kuerzen(u);
         // A number-routine call made after the routines were emitted would have no target.
         if (u.zahl_rufe.len != 0) u.fehler = 1;
         if (unit_status(u) != STATUS_OK) {
@@ -5274,9 +5456,22 @@ void lade_feld(JitUnit& u, uint32_t r, uint32_t basis, int32_t disp) {
     x86::rm(u.code, 0x8B, W64, r, x86::mem_disp(basis, disp));
 }
 
+// A guard's jump, to its stub, is cold: it is left out of the jumps spruenge_kuerzen shortens.
+static uint64_t jcc_ungelistet(JitUnit& u, uint32_t cc) {
+    const bool haelt = rax_haelt(u);
+    x86::puf_wort(u.code, 0x0F | uint64_t(0x80 + (cc & 15)) << 8, 6);
+    if (haelt) {
+        liste_an(u, u.rax_felder, uint32_t(pos(u) - 4));
+        liste_an(u, u.rax_felder, u.rax_reg);
+        u.rax_pos = pos(u);
+    }
+    return pos(u) - 4;
+}
+
 uint64_t jcc_feld(JitUnit& u, uint32_t cc) {
     const bool haelt = rax_haelt(u);
     x86::puf_wort(u.code, 0x0F | uint64_t(0x80 + (cc & 15)) << 8, 6);
+    liste_an(u, u.sprung_felder, uint32_t(pos(u) - 4));
     if (haelt) {
         liste_an(u, u.rax_felder, uint32_t(pos(u) - 4));
         liste_an(u, u.rax_felder, u.rax_reg);
@@ -5288,6 +5483,7 @@ uint64_t jcc_feld(JitUnit& u, uint32_t cc) {
 uint64_t jmp_feld(JitUnit& u) {
     const bool haelt = rax_haelt(u);
     x86::puf_wort(u.code, 0xE9, 5);
+    liste_an(u, u.sprung_felder, uint32_t(pos(u) - 4));
     if (haelt) {
         liste_an(u, u.rax_felder, uint32_t(pos(u) - 4));
         liste_an(u, u.rax_felder, u.rax_reg);
@@ -5366,7 +5562,7 @@ void wahr_ruf(JitUnit& u) {
     liste_an(u, u.wahr_rufe, uint32_t(pos(u) - 4));
 }
 
-void wache(JitUnit& u, uint32_t cc) { liste_an(u, u.wachen, uint32_t(jcc_feld(u, cc))); }
+void wache(JitUnit& u, uint32_t cc) { liste_an(u, u.wachen, uint32_t(jcc_ungelistet(u, cc))); }
 void wache_jmp(JitUnit& u) { liste_an(u, u.wachen, uint32_t(jmp_feld(u))); }
 
 // The proof word of the instruction's slow-path stub: 1 + the register proved an object, with

@@ -1414,6 +1414,72 @@ const Case INLINE_CASES[] = {
      "true/3/2/5/-2/1,2 false/0/1/0/-2/a false/2/1/0/-2/a true/4/1/0/-2/a true/6/1/0/-2/h "
      "true/4/2/5/-2/1,2 false/1/1/0/-2/a false/2/1/0/-2/a true/4/1/0/-2/a true/6/1/0/-2/h "
      "true/5/2/5/-2/1,2 441\n"},
+    {"bodies of compares and bit operators with small-integer constants, constants read behind a jump, "
+     "two reads of one receiver, while the receivers, fields and layouts change",
+     "function T(a, b, f) { this.a = a; this.b = b; this.f = f; } "
+     "T.prototype.lo = function () { return this.a < 10; }; "
+     "T.prototype.klo = function () { return 3 < this.a; }; "
+     "T.prototype.both = function () { return this.a > 0 && this.b < 10; }; "
+     "T.prototype.pick = function () { var k = 5; if (this.a > 1) return k; return this.b < k; }; "
+     "T.prototype.ab = function () { return this.a < this.b; }; "
+     "T.prototype.msk = function () { return (this.f & 6) == 2; }; "
+     "T.prototype.neg = function () { return (this.f & -4) != 8 || this.f == 13; }; "
+     "T.prototype.wide = function () { return (this.f & 0x7fffffff) >= this.a; }; "
+     "T.prototype.half = function () { return this.a < 1.5; }; "
+     "T.prototype.ors = function () { return (this.f | 1) == (this.f ^ 5); }; "
+     "T.prototype.one = function () { return this.a == 1 ? this.b : this.f; }; "
+     "var P = { get b() { return 'gb'; } }; "
+     "function U(a) { this.a = a; this.f = 3; } "
+     "U.prototype = Object.create(P); "
+     "U.prototype.lo = T.prototype.lo; U.prototype.ab = T.prototype.ab; U.prototype.pick = T.prototype.pick; "
+     "U.prototype.both = T.prototype.both; U.prototype.msk = T.prototype.msk; U.prototype.one = T.prototype.one; "
+     "var ts = [new T(1, 2, 3), new T(20, 5, 14), new T(-3, 40, 2), new T(2.5, 9, -1), new U(4), new T('7', '12', 9), new T(0, 0, 0x7fffffff)]; "
+     "var out = []; "
+     "for (var i = 0; i < 1400; i++) { "
+     "  var t = ts[i % 7]; "
+     "  if (i == 700) ts[0].a = 11; "
+     "  if (i == 800) ts[1].f = 2.5; "
+     "  if (i == 900) Object.defineProperty(ts[2], 'b', { get: function () { return 100; } }); "
+     "  if (i == 1000) delete ts[3].b; "
+     "  if (i == 1100) ts[6].a = -0; "
+     "  var r = [t.lo(), t.ab(), t.pick(), t.both(), t.msk(), t.one()]; "
+     "  if (t instanceof T) r.push(t.klo(), t.neg(), t.wide(), t.half(), t.ors()); "
+     "  if (i % 200 < 7) out.push(r.map(function (x) { return x === true ? 't' : x === false ? 'f' : x; }).join('')); "
+     "} "
+     "print(out.join(' ')); ",
+     "ttttt2ftttf ff5tf14ttfff ttfft2ftttf tt5tf-1fttff tf5ft3 tf5ff9tftff tftff2147483647ftttf tf5ft3 "
+     "tf5ff9tftff tftff2147483647ftttf ttttt2ftttf ff5tf14ttfff ttfft2ftttf tt5tf-1fttff ff5tf14ttfff "
+     "ttfft2ftttf tt5tf-1fttff tf5ft3 tf5ff9tftff tftff2147483647ftttf ttttt2ftttf tf5ff9tftff "
+     "tftff2147483647ftttf ttttt2ftttf ff5tf14ttfff ttfft2ftttf tt5tf-1fttff tf5ft3 ttfft2ftttf "
+     "tt5tf-1fttff tf5ft3 tf5ff9tftff tftff2147483647ftttf ff5tt3ttfff ff5tt2.5ttfff tftff2147483647ftttf "
+     "ff5tt3ttfff ff5tt2.5ttfff ttfft2ftttf tf5ff-1fttff tf5ft3 tf5ff9tftff tf5ff-1fttff tf5ft3 "
+     "tf5ff9tftff tftff2147483647ftttf ff5tt3ttfff ff5tt2.5ttfff ttfft2ftttf\n"},
+    {"the value of a body run in place tested by the jump behind the call: true, false, numbers, strings, null, "
+     "in loop conditions and a do-while back-edge",
+     "function Q(v) { this.v = v; this.w = 2; } "
+     "Q.prototype.ok = function () { return this.v < 5; }; "
+     "Q.prototype.val = function () { return this.v; }; "
+     "Q.prototype.nw = function () { return this.w != 2 || this.v == 0; }; "
+     "var qs = [new Q(1), new Q(7), new Q(0), new Q('x'), new Q(null), new Q(3.5)]; "
+     "var out = [], n = 0; "
+     "for (var i = 0; i < 600; i++) { "
+     "  var q = qs[i % 6], s = ''; "
+     "  if (q.ok()) s += 'a'; else s += 'b'; "
+     "  if (!q.ok()) s += 'c'; "
+     "  if (q.val()) s += 'd'; "
+     "  if (q.nw()) s += 'e'; else if (q.val()) s += 'f'; "
+     "  while (q.ok() && n < i) n += 3; "
+     "  var k = 0; do { k++; } while (q.nw() && k < 3); "
+     "  s += k; "
+     "  if (i == 300) qs[1].w = 3; "
+     "  if (i == 400) qs[0].v = true; "
+     "  if (i == 450) qs[2].v = -0; "
+     "  if (i % 60 < 6) out.push(s); "
+     "} "
+     "print(out.join(' '), n); ",
+     "adf1 bcdf1 ae3 bcdf1 a1 adf1 adf1 bcdf1 ae3 bcdf1 a1 adf1 adf1 bcdf1 ae3 bcdf1 a1 adf1 adf1 bcdf1 "
+     "ae3 bcdf1 a1 adf1 adf1 bcdf1 ae3 bcdf1 a1 adf1 adf1 bcde3 ae3 bcdf1 a1 adf1 adf1 bcde3 ae3 bcdf1 a1 "
+     "adf1 adf1 bcde3 ae3 bcdf1 a1 adf1 adf1 bcde3 ae3 bcdf1 a1 adf1 adf1 bcde3 ae3 bcdf1 a1 adf1 600\n"},
     {"a site whose callee's reads keep missing stops running it, and still calls it",
      "function C(e) { this.elms = e; } "
      "C.prototype.at = function (i) { return this.elms[i]; }; "
@@ -1426,6 +1492,21 @@ const Case INLINE_CASES[] = {
 TEST(JitFn, CallSitesRunningTheirCalleeAgreeInEveryTier) { tier_cases::check_all(INLINE_CASES, true); }
 
 TEST(JitFn, CallSitesRunningTheirCalleeAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(INLINE_CASES); }
+
+// The same translated only after a few turns of each loop: translated at the first question, a
+// site has met no callee yet and calls it; translated later, it runs the body itself.
+TEST(JitFn, CallSitesRunningTheirCalleeAgreeWhenTranslatedLate) {
+    js_host::host_close(js_host::host_open(1));
+    for (int stress : {0, 1}) {
+        gc::set_stress(stress);
+        for (const Case& c : INLINE_CASES) {
+            tier_cases::Run r = tier_cases::run(c.src, tier_cases::Tier::JIT, 64);
+            EXPECT_EQ(int(r.end), int(js_host::End::COMPLETED)) << c.name << ": " << r.message;
+            EXPECT_EQ(r.printed, c.want) << c.name << (stress ? " (stressed)" : "");
+        }
+    }
+    gc::set_stress(0);
+}
 
 // A call site that meets more callees than it remembers: table dispatch over six, nine, then
 // fourteen functions of every entry kind (plain, strict, arrow, arguments, defaults, this), one

@@ -45,9 +45,10 @@ struct Case {
 
 inline std::string tier_name(Tier t) { return t == Tier::TREE ? "tree" : t == Tier::BC ? "bc" : "jit"; }
 
-inline Run run(const std::string& src, Tier tier) {
+// The JIT translates at the question `threshold` (the first unless told).
+inline Run run(const std::string& src, Tier tier, uint32_t jit_threshold = 1) {
     jit::jit_installieren();
-    const uint32_t threshold = tier == Tier::JIT ? 1 : 0xFFFFFFFFu;
+    const uint32_t threshold = tier == Tier::JIT ? jit_threshold : 0xFFFFFFFFu;
     jit::jit_schwelle(threshold);
     jit::jit_schwelle_fn(threshold);
     js_host::Host* h = js_host::host_open(tier == Tier::TREE ? 0 : 1);
