@@ -386,6 +386,7 @@ struct BcState {
     // and the function that clears their dead frame words before a collection, once registered.
     void* loops;
     void (*loops_clear)(void* st);
+    uint64_t yield_edge;    // the backward jump of a generator body's loop last found to hold a yield
     BcCallMemo call_memo[CALL_MEMO_SIZE];
     BcSkipMemo skip_memo[SKIP_MEMO_SIZE];
     BcPassMemo pass_memo[PASS_MEMO_SIZE];
