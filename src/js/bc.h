@@ -386,7 +386,9 @@ struct BcState {
     // and the function that clears their dead frame words before a collection, once registered.
     void* loops;
     void (*loops_clear)(void* st);
-    uint64_t yield_edge;    // the backward jump of a generator body's loop last found to hold a yield
+    // The backward jump of the loop last found that the JIT will not take (refused for good, or
+    // a generator body's loop holding a yield): it steps in the executor, offering nothing.
+    uint64_t kept_edge;
     BcCallMemo call_memo[CALL_MEMO_SIZE];
     BcSkipMemo skip_memo[SKIP_MEMO_SIZE];
     BcPassMemo pass_memo[PASS_MEMO_SIZE];

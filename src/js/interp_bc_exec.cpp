@@ -1656,13 +1656,13 @@ inline bool jump_stays(const BcFrame* F, uint64_t target) {
 // Whether the loop from head to its backward jump at edge holds a yield: the JIT refuses such a
 // loop for good, so a generator body's backward jump need not offer it (the offer cost more than
 // the loop's own step).
-// The last such jump is kept in st.yield_edge: a generator resumed by a run of its own per step
+// The last such jump is kept in st.kept_edge: a generator resumed by a run of its own per step
 // would scan its loop at every step (a stale word only offers a loop less).
 __attribute__((noinline)) bool loop_yields(BcState& st, uint64_t head, uint64_t edge) {
     const uint32_t* code = st.code.ptr;
     for (uint64_t i = head; i < edge; i += 2)
         if ((code[i] & 0xFF) == bc::OP_YIELD) {
-            st.yield_edge = edge;
+            st.kept_edge = edge;
             return true;
         }
     return false;
@@ -2267,7 +2267,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto after_handler;
         L_OP_JMP:
             if (jump_stays(F, imm) &&
-                (imm > next || ((direct || ((F->mode & BCM_GEN) && (pc == st.yield_edge || loop_yields(st, imm, pc))) ||
+                (imm > next || ((direct || pc == st.kept_edge || ((F->mode & BCM_GEN) && loop_yields(st, imm, pc)) ||
                                  (imm == gen_head && pc - imm <= 2 * GEN_LOOP_KEPT)) &&
                                 step_inline(c)))) {
                 pc = imm;

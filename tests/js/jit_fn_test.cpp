@@ -1930,7 +1930,7 @@ TEST(JitFn, UnitsOfFarStatesAgreeUnderCollectionAtEveryAllocation) {
 }
 
 // Generators stepped by for-of loops, resumed, returned into and thrown into while the loops
-// around them run in the executor or in generated code.
+// around them run in the executor or in generated code, and loops the JIT refuses.
 const tier_cases::Case GEN_CASES[] = {
     {"for-of over generators stepped as frames of the executor's loop beside the JIT: short and nested generators, a generator's own inner loop, a break, a loop over a generator and an array in turn",
      "function* count(n) { for (var i = 0; i < n; i++) yield i; return 'end'; } function* inner(n) { var s = "
@@ -1964,6 +1964,14 @@ const tier_cases::Case GEN_CASES[] = {
      "*[Symbol.iterator]() { yield 1; yield 2; } }, os = 0; for (var r = 0; r < 50; r++) for (var v of o) os "
      "+= v; print(acc, str.length, fs.length, fs[fs.length - 1], os);",
      "5607 0 17 987 150\n"},
+    {"loops the JIT refuses for good (a for-in, a for-of inside) stepped in the executor after the refusal, beside for-of loops over generators and arrays and a try",
+     "var o = { a: 1, b: 2, c: 3 }, s = 0, keys = ''; for (var i = 0; i < 300; i++) { for (var k in o) s += "
+     "o[k] * (i % 5); if (i == 150) o.d = 4; if (i == 299) for (var k in o) keys += k; } function* two(x) { "
+     "yield x; yield -x; } var t = 0; for (var i = 0; i < 200; i++) { for (var v of two(i)) t += v * (i & 3); "
+     "try { if (i % 50 == 0) throw i; } catch (e) { t += e; } } var u = 0, j = 0; while (j < 500) { j++; for "
+     "(var v of [j, j + 1]) u += v; if (j % 100 == 0) { for (var v of two(j)) u -= v; } } print(s, keys, t, "
+     "u);",
+     "4800 abcd 300 251000\n"},
 };
 
 TEST(JitFn, GeneratorStepsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(GEN_CASES, true); }
