@@ -386,6 +386,9 @@ struct BcState {
     // and the function that clears their dead frame words before a collection, once registered.
     void* loops;
     void (*loops_clear)(void* st);
+    // The backward jump of the loop last found that the JIT will not take (refused for good, or
+    // a generator body's loop holding a yield): it steps in the executor, offering nothing.
+    uint64_t kept_edge;
     BcCallMemo call_memo[CALL_MEMO_SIZE];
     BcSkipMemo skip_memo[SKIP_MEMO_SIZE];
     BcPassMemo pass_memo[PASS_MEMO_SIZE];

@@ -485,13 +485,15 @@ struct JitOps {
     // this_art: the low byte of the asking frame's mode when it gave this (1 or 3), else 0; the
     // code it makes stays right for every frame, and is quickest for frames alike.
     uint64_t (*jit_rumpf)(void* state, bc::BcState* st, uint32_t start, uint32_t end, gc::GcVec* consts, uint8_t this_art);
-    // mal multiplies the JIT's loop threshold (1 for ordinary code).
+    // mal multiplies the JIT's loop threshold (1 for ordinary code). The code, 0 while there is
+    // none, JIT_KANTE_ABGELEHNT once the loop is refused for good.
     uint64_t (*jit_kante)(void* state, bc::BcState* st, uint32_t head, uint32_t edge, gc::GcVec* consts, uint32_t mal,
                           uint8_t this_art);
     // Zeroed page-aligned memory of the given size that lives as long as the state (0 refused).
     uint64_t (*jit_daten)(void* state, uint64_t bytes);
 };
 void jit_ops_setzen(const JitOps* ops);
+constexpr uint64_t JIT_KANTE_ABGELEHNT = 1;
 
 constexpr uint32_t JIT_TABLE_WORDS = 67;
 constexpr uint32_t JIT_STELLE_WEGE = 8;  // callees a JIT call site remembers (64 bytes each)

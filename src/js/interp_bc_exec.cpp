@@ -1630,6 +1630,18 @@ __attribute__((noinline)) LoopFrame* gen_step_frame(Realm* realm, BcState& st, A
     return lf;
 }
 
+// Whether generator steps may run as frames of a loop that is not direct (the JIT is on): not
+// while the timing statistics count time by body.
+__attribute__((noinline)) bool gen_steps_here() { return !zeit_stat_ist() && !bc::c060_zeit_ist(); }
+
+// The longest for-of loop over a generator that stays in the executor when the JIT is on: the
+// JIT's code would resume the generator through a run of the executor of its own at every step,
+// which costs more than a short body's translation saves.
+constexpr uint64_t GEN_LOOP_KEPT = 24;  // instructions
+// A loop's word for that head before a step has asked whether steps may run as frames there (the
+// JIT on), when they may not, and when they may but none has.
+constexpr uint64_t GEN_HEAD_UNASKED = 1, GEN_HEAD_OFF = 3, GEN_HEAD_NONE = 5;
+
 // Whether a jump of F to target leaves no iteration level: none is open, or target lies within
 // the innermost loop (bc_iter_jump would close nothing).
 inline bool jump_stays(const BcFrame* F, uint64_t target) {
@@ -1644,9 +1656,15 @@ inline bool jump_stays(const BcFrame* F, uint64_t target) {
 // Whether the loop from head to its backward jump at edge holds a yield: the JIT refuses such a
 // loop for good, so a generator body's backward jump need not offer it (the offer cost more than
 // the loop's own step).
-inline bool loop_yields(const uint32_t* code, uint64_t head, uint64_t edge) {
+// The last such jump is kept in st.kept_edge: a generator resumed by a run of its own per step
+// would scan its loop at every step (a stale word only offers a loop less).
+__attribute__((noinline)) bool loop_yields(BcState& st, uint64_t head, uint64_t edge) {
+    const uint32_t* code = st.code.ptr;
     for (uint64_t i = head; i < edge; i += 2)
-        if ((code[i] & 0xFF) == bc::OP_YIELD) return true;
+        if ((code[i] & 0xFF) == bc::OP_YIELD) {
+            st.kept_edge = edge;
+            return true;
+        }
     return false;
 }
 
@@ -1671,6 +1689,10 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
     uint32_t call_argn = 0;
     uint8_t call_ctor = 0;
     uint64_t call_out = 0, ret_value = 0;
+    // The head of the for-of loop that stepped a generator as a frame of the loop last (or one of
+    // the odd words below, which no instruction's position matches): when the JIT is on, its
+    // backward jump steps here rather than offer the loop (a stale head only offers less).
+    uint64_t gen_head = GEN_HEAD_UNASKED;
     BcState& st = *F->bc;
     const uint32_t* code = st.code.ptr;
     uint64_t pc = F->pc;
@@ -1709,6 +1731,29 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
 #define b ((w >> 16) & 0xFF)
 #define cc (w >> 24)
     BcRes r{};
+    // The frame of a for-of step of a generator at the itnext at pc, when gen_step_frame gives one
+    // (a chunk added when only the arena lacked room): then `then` and the run goes on in it.
+#define GEN_STEP(...)                                                                                     \
+    do {                                                                                                  \
+        LoopFrame* lf_ = gen_step_frame(realm, st, ar, F, w, pc);                                         \
+        if (lf_ == GEN_STEP_ROOM) {                                                                       \
+            lf_ = nullptr;                                                                                \
+            const uint64_t chunk_bytes = arena_next_size(ar);                                            \
+            if (arena_room(c, ar.low != nullptr ? ar.low : static_cast<char*>(__builtin_frame_address(0)), \
+                           chunk_bytes)) {                                                                \
+                arena_add(ar, __builtin_alloca(chunk_bytes), chunk_bytes);                                \
+                lf_ = gen_step_frame(realm, st, ar, F, w, pc);                                            \
+                if (lf_ == GEN_STEP_ROOM) lf_ = nullptr;                                                  \
+            }                                                                                             \
+        }                                                                                                 \
+        if (lf_ != nullptr) {                                                                             \
+            __VA_ARGS__;                                                                                  \
+            F = &lf_->f;                                                                                  \
+            R = F->registers;                                                                             \
+            pc = F->pc;                                                                                   \
+            DISPATCH();                                                                                   \
+        }                                                                                                 \
+    } while (0)
     // Threaded dispatch: every inline path ends in its own indirect jump, which predicts far
     // better than one shared switch. The table is filled once; opcodes without an inline path
     // (and every number above 58) go to the cold path.
@@ -2222,7 +2267,9 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto after_handler;
         L_OP_JMP:
             if (jump_stays(F, imm) &&
-                (imm > next || ((direct || ((F->mode & BCM_GEN) && loop_yields(code, imm, pc))) && step_inline(c)))) {
+                (imm > next || ((direct || pc == st.kept_edge || ((F->mode & BCM_GEN) && loop_yields(st, imm, pc)) ||
+                                 (imm == gen_head && pc - imm <= 2 * GEN_LOOP_KEPT)) &&
+                                step_inline(c)))) {
                 pc = imm;
                 DISPATCH();
             }
@@ -3107,24 +3154,15 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
             goto stopped;
         L_OP_ITNEXT:
             // A for-of step of a generator suspended at a yield: its run goes on as a frame of
-            // this loop (see gen_step_frame); anything else steps in the handler.
+            // this loop (see gen_step_frame); anything else steps in the handler. With the JIT on,
+            // the loop keeps its head for the backward jump.
             if (direct) {
-                LoopFrame* lf = gen_step_frame(realm, st, ar, F, w, pc);
-                if (lf == GEN_STEP_ROOM) {
-                    lf = nullptr;
-                    const uint64_t chunk_bytes = arena_next_size(ar);
-                    if (arena_room(c, ar.low != nullptr ? ar.low : static_cast<char*>(__builtin_frame_address(0)),
-                                   chunk_bytes)) {
-                        arena_add(ar, __builtin_alloca(chunk_bytes), chunk_bytes);
-                        lf = gen_step_frame(realm, st, ar, F, w, pc);
-                        if (lf == GEN_STEP_ROOM) lf = nullptr;
-                    }
-                }
-                if (lf != nullptr) {
-                    F = &lf->f;
-                    R = F->registers;
-                    pc = F->pc;
-                    DISPATCH();
+                GEN_STEP();
+            } else {
+                if (gen_head == GEN_HEAD_UNASKED) gen_head = gen_steps_here() ? GEN_HEAD_NONE : GEN_HEAD_OFF;
+                if (gen_head != GEN_HEAD_OFF) {
+                    const uint64_t head = pc;
+                    GEN_STEP(gen_head = head);
                 }
             }
             goto cold;
@@ -3190,6 +3228,7 @@ Result<uint64_t> run_loop(Realm* realm, BcFrame& base, bool direct) {
 #undef b
 #undef cc
 #undef DISPATCH
+#undef GEN_STEP
 #undef FAIL
 #undef NUM_RESULT
 #undef NUM_RESULT_IN
@@ -3543,8 +3582,8 @@ Result<uint8_t> bc_gen_run(Realm* realm, gc::GcVec* save, val::Env* env, uint64_
     if (len < GS_REGS || len - GS_REGS > bc::REG_FILE || c.bc == nullptr) return {STATUS_NO_MEMORY, 0};
     const uint64_t n = len - GS_REGS;
     const uint64_t* d = save->data + save->head;
-    // The window a continuation from generated code carries over starts cleared, as in exec_run;
-    // a fixed count of vector stores.
+    // The window a continuation from generated code carries over starts cleared, as in exec_run,
+    // in vector stores from the quad of the first register past those in use (written below).
     alignas(32) uint64_t regs[bc::REG_FILE];
     RegQuad* q = reinterpret_cast<RegQuad*>(regs);
     const RegQuad zero = {0, 0, 0, 0};

@@ -376,6 +376,11 @@ BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge) {
     void* js = jit_state(*f.bc);
     if (js == nullptr || g_ops->jit_kante == nullptr) return BC_GO;
     const uint64_t code = rumpf_uebersetzen(realm, *f.bc, head, edge, true, f.mode & 0xFF);
+    if (code == JIT_KANTE_ABGELEHNT) {
+        // Offered again at every turn, it would cost more than the turn itself.
+        f.bc->kept_edge = edge;
+        return BC_GO;
+    }
     if (code == 0 || stapel_knapp(*f.ctx)) return BC_GO;
     const uint64_t w = jit_springen(code, reinterpret_cast<uint64_t>(f.registers), reinterpret_cast<uint64_t>(&f),
                                     reinterpret_cast<uint64_t>(realm));

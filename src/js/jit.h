@@ -278,6 +278,9 @@ uint32_t merke_merken(JitState* st, uint64_t adresse, uint64_t bytes);
 // it must prove hot by a longer count before its translation pays.
 uint64_t jit_kante(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung, uint64_t konstanten, uint32_t mal = 1,
                    uint8_t this_art = 0);
+// The same, but CODE_ABGELEHNT for a loop refused for good (at the refusal and every offer after).
+uint64_t jit_kante_art(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung, uint64_t konstanten, uint32_t mal,
+                       uint8_t this_art);
 uint64_t jit_rumpf(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t this_art = 0);
 
 // The slot of a key, claimed when new; -1 when the key is absent and the table cannot take it.

@@ -322,6 +322,12 @@ uint64_t tab_code(const JitState* st, int64_t slot) {
 
 uint64_t jit_kante(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung, uint64_t konstanten, uint32_t mal,
                    uint8_t this_art) {
+    const uint64_t code = jit_kante_art(st, bc, head, sprung, konstanten, mal, this_art);
+    return code == CODE_ABGELEHNT ? 0 : code;
+}
+
+uint64_t jit_kante_art(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung, uint64_t konstanten, uint32_t mal,
+                       uint8_t this_art) {
     // Heads from POS_MAX on would run into the body keys (bit 31) and the wrap of key + 1.
     if (head >= POS_MAX) return 0;
     int64_t slot = tab_platz(st, uint32_t(head));
@@ -331,7 +337,7 @@ uint64_t jit_kante(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung
         st->n_eintritte++;
         return code;
     }
-    if (code == CODE_ABGELEHNT) return 0;
+    if (code == CODE_ABGELEHNT) return CODE_ABGELEHNT;
     const uint64_t schwelle = uint64_t(g_schwelle) * (mal != 0 ? mal : 1);
     if (!zaehlen(st, slot, schwelle < 0xFFFFFFFFu ? uint32_t(schwelle) : 0xFFFFFFFFu)) return 0;
     code = st->n_oktette < KAPPE ? uebersetzen(st, bc, head, sprung + 2, konstanten, MODUS_SCHLEIFE, this_art) : 0;
@@ -344,7 +350,7 @@ uint64_t jit_kante(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sprung
     }
     st->n_abgelehnt++;
     setze64(st->tab, w, CODE_ABGELEHNT);
-    return 0;
+    return CODE_ABGELEHNT;
 }
 
 uint64_t jit_rumpf(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, uint64_t konstanten, uint8_t this_art) {

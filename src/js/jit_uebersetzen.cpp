@@ -5700,7 +5700,8 @@ uint64_t op_rumpf(void* s, bc::BcState* bcs, uint32_t start, uint32_t end, gc::G
     return jit_rumpf(static_cast<JitState*>(s), bcs, start, end, reinterpret_cast<uint64_t>(k), this_art);
 }
 uint64_t op_kante(void* s, bc::BcState* bcs, uint32_t head, uint32_t edge, gc::GcVec* k, uint32_t mal, uint8_t this_art) {
-    return jit_kante(static_cast<JitState*>(s), bcs, head, edge, reinterpret_cast<uint64_t>(k), mal, this_art);
+    static_assert(CODE_ABGELEHNT == interp::JIT_KANTE_ABGELEHNT, "a refusal for good is one word on both sides");
+    return jit_kante_art(static_cast<JitState*>(s), bcs, head, edge, reinterpret_cast<uint64_t>(k), mal, this_art);
 }
 
 uint64_t op_daten(void* s, uint64_t bytes) { return jit_daten(static_cast<JitState*>(s), bytes); }

@@ -2010,4 +2010,53 @@ TEST(JitFn, UnitsOfFarStatesAgreeUnderCollectionAtEveryAllocation) {
     jit::jit_test_fern(false);
 }
 
+// Generators stepped by for-of loops, resumed, returned into and thrown into while the loops
+// around them run in the executor or in generated code, and loops the JIT refuses.
+const tier_cases::Case GEN_CASES[] = {
+    {"for-of over generators stepped as frames of the executor's loop beside the JIT: short and nested generators, a generator's own inner loop, a break, a loop over a generator and an array in turn",
+     "function* count(n) { for (var i = 0; i < n; i++) yield i; return 'end'; } function* inner(n) { var s = "
+     "0; for (var i = 0; i < n; i++) { for (var j = 0; j < 3; j++) s += j; yield s + i; } } function* outer(n) "
+     "{ for (var v of count(n)) { for (var w of inner(2)) yield v * 10 + w; } } var t = [], s = 0; for (var k "
+     "= 0; k < 40; k++) { for (var v of count(k % 7)) s += v; } t.push(s); var o = []; for (var x of outer(4)) "
+     "o.push(x); t.push(o.join(',')); var keep = []; for (var k = 0; k < 30; k++) { var a = []; for (var v of "
+     "count(5)) { a.push({ v: v, k: k }); if (v == 3) break; } keep.push(a); } t.push(keep.length, "
+     "keep[29][3].v + keep[29][3].k); var mixed = [count(3), [7, 8, 9], count(2)], m = []; for (var q = 0; q < "
+     "3; q++) for (var v of mixed[q]) m.push(v); t.push(m.join('')); print(t.join(' '));",
+     "185 3,7,13,17,23,27,33,37 30 32 01278901\n"},
+    {"return and throw into suspended generators, finally blocks run by a break out of a for-of, a throw out of a generator's step caught around the loop",
+     "var log = []; function* g(n) { try { for (var i = 0; i < n; i++) { try { yield i; } finally { "
+     "log.push('f' + i); } } } finally { log.push('done'); } } var s = 0; for (var r = 0; r < 20; r++) { for "
+     "(var v of g(4)) { s += v; if (r % 5 == 0 && v == 2) break; } } function* thrower(n) { for (var i = 0; i "
+     "< n; i++) { if (i == 2) throw new Error('at ' + i); yield i; } } var caught = []; for (var r = 0; r < "
+     "10; r++) { try { for (var v of thrower(4)) s += v; } catch (e) { caught.push(e.message); } } var it = "
+     "g(5), first = []; for (var v of it) { first.push(v); if (v == 1) break; } var after = it.next(); var it2 "
+     "= g(5); it2.next(); it2.next(); var ret = it2.return(42); var it3 = g(5); it3.next(); var th; try { "
+     "it3.throw(new Error('in')); } catch (e) { th = e.message; } var it4 = g(5); for (var v of it4) { if (v "
+     "== 1) break; } print(s, caught.length, caught[0], first.join(''), after.done, ret.value, ret.done, th, "
+     "it3.next().done, log.length, log.slice(-4).join(','));",
+     "118 10 at 2 01 true 42 true in true 107 done,f0,f1,done\n"},
+    {"a for-of over a generator with a body long enough for the JIT, an endless generator left by a break, an object whose iterator method is a generator",
+     "function* pairs(n) { for (var i = 0; i < n; i++) yield [i, i * i]; } var acc = 0, str = ''; for (var k = "
+     "0; k < 25; k++) {   for (var p of pairs(4)) {     var a = p[0], b = p[1], c = a * 3 + b, d = (c % 7) + "
+     "(a ^ b), e = d * 2 - a, f = e + (b >> 1), g = f % 11;     acc = (acc + a + b + c + d + e + f + g) % "
+     "100003; if (g > 9) str += g;     var h = acc & 15, i2 = h * h + a, j = i2 % 13 + b, l = j - h + c;     "
+     "acc = (acc + l) % 100003;   } } function* fib() { var a = 0, b = 1; for (;;) { yield a; var t = a + b; a "
+     "= b; b = t; } } var fs = []; for (var v of fib()) { if (v > 1000) break; fs.push(v); } var o = { "
+     "*[Symbol.iterator]() { yield 1; yield 2; } }, os = 0; for (var r = 0; r < 50; r++) for (var v of o) os "
+     "+= v; print(acc, str.length, fs.length, fs[fs.length - 1], os);",
+     "5607 0 17 987 150\n"},
+    {"loops the JIT refuses for good (a for-in, a for-of inside) stepped in the executor after the refusal, beside for-of loops over generators and arrays and a try",
+     "var o = { a: 1, b: 2, c: 3 }, s = 0, keys = ''; for (var i = 0; i < 300; i++) { for (var k in o) s += "
+     "o[k] * (i % 5); if (i == 150) o.d = 4; if (i == 299) for (var k in o) keys += k; } function* two(x) { "
+     "yield x; yield -x; } var t = 0; for (var i = 0; i < 200; i++) { for (var v of two(i)) t += v * (i & 3); "
+     "try { if (i % 50 == 0) throw i; } catch (e) { t += e; } } var u = 0, j = 0; while (j < 500) { j++; for "
+     "(var v of [j, j + 1]) u += v; if (j % 100 == 0) { for (var v of two(j)) u -= v; } } print(s, keys, t, "
+     "u);",
+     "4800 abcd 300 251000\n"},
+};
+
+TEST(JitFn, GeneratorStepsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(GEN_CASES, true); }
+
+TEST(JitFn, GeneratorStepsAgreeUnderCollectionAtEveryAllocation) { tier_cases::check_all_stressed(GEN_CASES); }
+
 }  // namespace

@@ -453,6 +453,7 @@ TEST(JitTrigger, ALoopIsOfferedForTranslationAtIts64thBackEdgeOnly) {
     EXPECT_EQ(jit::jit_kante(s.st, nullptr, 40, 60, 0), 0u);
     EXPECT_EQ(jit::jit_n_abgelehnt(s.st), 1u);
     EXPECT_EQ(jit::tab_code(s.st, jit::tab_platz(s.st, 40)), jit::CODE_ABGELEHNT);
+    EXPECT_EQ(jit::jit_kante_art(s.st, nullptr, 40, 60, 0, 1, 0), jit::CODE_ABGELEHNT);
     for (int i = 0; i < 100; i++) ASSERT_EQ(jit::jit_kante(s.st, nullptr, 40, 60, 0), 0u);
     EXPECT_EQ(jit::jit_n_abgelehnt(s.st), 1u);
     EXPECT_EQ(jit::jit_n_eintritte(s.st), 0u);
