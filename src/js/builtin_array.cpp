@@ -1646,12 +1646,14 @@ Result<uint64_t> array_sort(Realm* realm, uint64_t recv, uint64_t len, uint64_t 
 // ---- The family handler
 
 Result<uint64_t> array_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt) {
-    // An array's splice, unshift, shift and slice first: it is its own ToObject, its length
-    // needs no conversion, and these are called often enough (a decoder's charstring edits) for
-    // the tests below to show.
+    // An array's push, pop, splice, unshift, shift and slice first: it is its own ToObject, its
+    // length needs no conversion, and these are called often enough (collections filled one by
+    // one, a decoder's charstring edits) for the tests below to show.
     if (val::is_object(this_v) && val::as_obj(this_v)->cls == val::CLS_ARRAY) {
         const uint64_t len = val::as_obj(this_v)->length;
         switch (id) {
+            case N_PUSH: return array_push(realm, this_v, len, args);
+            case N_POP: return array_pop(realm, this_v, len);
             case N_SPLICE: return array_splice(realm, this_v, len, args);
             case N_UNSHIFT: return array_unshift(realm, this_v, len, args);
             case N_SHIFT: return array_shift(realm, this_v, len);
@@ -1677,7 +1679,6 @@ Result<uint64_t> array_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args
     if (id > N_TO_STRING) return quit(realm, STATUS_OK);
     // An array is its own ToObject and its length needs no conversion.
     const bool array = val::is_object(this_v) && val::as_obj(this_v)->cls == val::CLS_ARRAY;
-    if (id == N_PUSH && array) return array_push(realm, this_v, val::as_obj(this_v)->length, args);
     if (val::is_nullish(this_v)) return type_err(realm, "Array.prototype method on undefined", 35);
     // ECMA-262 §23.1.3.30: the comparator is checked before the receiver is touched.
     const Value cmp = arg(realm, args, 0);
