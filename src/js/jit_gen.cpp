@@ -2887,6 +2887,23 @@ constexpr uint32_t KALT_GETP_NATIV = 13;
 constexpr uint32_t KALT_GETP_TEXT = 14;
 constexpr uint32_t KALT_WERTE = 6;
 
+// The data property of obj's own table at the platz w[3] with key w[2], into w[0]; the guards
+// leave for the stub. RCX and RDX are spent.
+static void eigen_am_platz(JitUnit& u, uint32_t obj, const uint32_t* w) {
+    const uint32_t platz = w[3];
+    mov_rm(u, RCX, m(obj, O_PROPS));
+    test_rr(u, RCX);
+    wache(u, CC_E);
+    if (platz - 1 >= val::PROP_MAP_FIRST) {
+        x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, M_CAP), int64_t(platz - 1));
+        wache(u, CC_BE);
+    }
+    const int32_t d = M_SLOTS + int32_t(32 * (platz - 1));
+    schluessel_cmp(u, m(RCX, d), w[2], RDX);
+    wache(u, CC_NE);
+    getp_wert(u, w[0], RCX, d + 8);
+}
+
 // The record of a cold block entered through the fields in felder, for the instruction being
 // translated, whose slow-path stub is registered next; it goes back to the current offset.
 static void kalt_merken(JitUnit& u, uint32_t art, const uint32_t* felder, uint64_t n,
@@ -7508,7 +7525,6 @@ void kalt_bloecke(JitUnit& u) {
             // RAX a reference to a record that is no object: a string reads the method from the
             // realm's String.prototype, as the executor's string method read does.
             Puf& p = u.code;
-            const uint32_t platz = w[3];
             x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_STRING));
             wache(u, CC_NE);
             mov_rm(u, RCX, m(R13, R_PROTOS));
@@ -7523,37 +7539,16 @@ void kalt_bloecke(JitUnit& u) {
             wache(u, CC_E);
             x86::x_test_m_imm(p, W32, m(RCX, O_FLAGS), int64_t(FLAG_KEIN_IC));
             wache(u, CC_NE);
-            mov_rm(u, RCX, m(RCX, O_PROPS));
-            test_rr(u, RCX);
-            wache(u, CC_E);
-            if (platz - 1 >= val::PROP_MAP_FIRST) {
-                x86::alu_m_imm(p, ALU_CMP, W32, m(RCX, M_CAP), int64_t(platz - 1));
-                wache(u, CC_BE);
-            }
-            const int32_t d = M_SLOTS + int32_t(32 * (platz - 1));
-            schluessel_cmp(u, m(RCX, d), w[2], RDX);
-            wache(u, CC_NE);
-            getp_wert(u, w[0], RCX, d + 8);
+            eigen_am_platz(u, RCX, w);
             heim();
         } else if (art == KALT_GETP_NATIV) {
             // RAX an object without FLAG_KEIN_IC (a lazy built-in has it: its props word is no
             // table then), of a class the caches leave out: a built-in function's own entry at
             // the platz, as the executor's own probe reads it.
             Puf& p = u.code;
-            const uint32_t platz = w[3];
             x86::alu_m_imm(p, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_NATIVE));
             wache(u, CC_NE);
-            mov_rm(u, RCX, m(RAX, O_PROPS));
-            test_rr(u, RCX);
-            wache(u, CC_E);
-            if (platz - 1 >= val::PROP_MAP_FIRST) {
-                x86::alu_m_imm(p, ALU_CMP, W32, m(RCX, M_CAP), int64_t(platz - 1));
-                wache(u, CC_BE);
-            }
-            const int32_t d = M_SLOTS + int32_t(32 * (platz - 1));
-            schluessel_cmp(u, m(RCX, d), w[2], RDX);
-            wache(u, CC_NE);
-            getp_wert(u, w[0], RCX, d + 8);
+            eigen_am_platz(u, RAX, w);
             heim();
         } else if (art == KALT_TA_LAENGE) {
             // RAX the typed array, as the site's tests left it.

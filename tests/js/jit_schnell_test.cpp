@@ -66,6 +66,13 @@ void alle(const Fall* faelle, size_t n, uint32_t schwelle = 1) {
     gc::set_stress(0);
 }
 
+// A table run with translation at once and again with the JIT asking three times first.
+template <size_t N>
+void beide_schwellen(const Fall (&faelle)[N]) {
+    alle(faelle, N);
+    alle(faelle, N, 3);
+}
+
 // Bindings of enclosing functions read and written from inner ones, the enclosing function
 // called with new (its environment holds new.target) or plainly, and everything that must make
 // a cached depth miss: a binding added on the way by eval, a with object in between, a dead
@@ -2087,8 +2094,7 @@ TEST(JitSchnell, PropertyAddsFromFilledFormsAgreeWithTheBytecodeTier) {
 }
 
 TEST(JitSchnell, NameStoresAgreeWithTheBytecodeTier) {
-    alle(SPEICHERN, sizeof SPEICHERN / sizeof SPEICHERN[0]);
-    alle(SPEICHERN, sizeof SPEICHERN / sizeof SPEICHERN[0], 3);
+    beide_schwellen(SPEICHERN);
 }
 
 TEST(JitSchnell, NamesOfEnclosingFunctionsAgreeWithTheBytecodeTier) { alle(NAMEN, sizeof NAMEN / sizeof NAMEN[0]); }
@@ -2306,23 +2312,19 @@ const Fall GLOBAL_TIEF[] = {
 };
 
 TEST(JitSchnell, DeepGlobalReadsAgreeWithTheBytecodeTier) {
-    alle(GLOBAL_TIEF, sizeof GLOBAL_TIEF / sizeof GLOBAL_TIEF[0]);
-    alle(GLOBAL_TIEF, sizeof GLOBAL_TIEF / sizeof GLOBAL_TIEF[0], 3);
+    beide_schwellen(GLOBAL_TIEF);
 }
 
 TEST(JitSchnell, ClosureReadsAtFixedSlotsAndThroughWayMemosAgreeWithTheBytecodeTier) {
-    alle(WEGE, sizeof WEGE / sizeof WEGE[0]);
-    alle(WEGE, sizeof WEGE / sizeof WEGE[0], 3);
+    beide_schwellen(WEGE);
 }
 
 TEST(JitSchnell, ClosureWritesThroughWayMemosAgreeWithTheBytecodeTier) {
-    alle(SCHREIBEN_WEGE, sizeof SCHREIBEN_WEGE / sizeof SCHREIBEN_WEGE[0]);
-    alle(SCHREIBEN_WEGE, sizeof SCHREIBEN_WEGE / sizeof SCHREIBEN_WEGE[0], 3);
+    beide_schwellen(SCHREIBEN_WEGE);
 }
 
 TEST(JitSchnell, NameAndPrototypeReadsThroughSharedRoutinesAgreeWithTheBytecodeTier) {
-    alle(LESEN, sizeof LESEN / sizeof LESEN[0]);
-    alle(LESEN, sizeof LESEN / sizeof LESEN[0], 3);
+    beide_schwellen(LESEN);
     alle(NAMEN, sizeof NAMEN / sizeof NAMEN[0], 3);
 }
 
@@ -2507,8 +2509,7 @@ TEST(JitSchnell, PrototypeReadsThroughTheSiteMemoAgreeWithTheBytecodeTier) {
 }
 
 TEST(JitSchnell, PrototypeReadsFromBuiltInHoldersAgreeWithTheBytecodeTier) {
-    alle(WEIT, sizeof WEIT / sizeof WEIT[0]);
-    alle(WEIT, sizeof WEIT / sizeof WEIT[0], 3);
+    beide_schwellen(WEIT);
 }
 
 TEST(JitSchnell, StringElementReadsAgreeWithTheBytecodeTier) { alle(ZEICHEN, sizeof ZEICHEN / sizeof ZEICHEN[0]); }
@@ -2516,18 +2517,15 @@ TEST(JitSchnell, StringElementReadsAgreeWithTheBytecodeTier) { alle(ZEICHEN, siz
 TEST(JitSchnell, StringJoinsInMachineCodeAgreeWithTheBytecodeTier) { alle(VERKETTEN, sizeof VERKETTEN / sizeof VERKETTEN[0]); }
 
 TEST(JitSchnell, SumsWithAStringConstantAgreeWithTheBytecodeTier) {
-    alle(TEXT_SUMME, sizeof TEXT_SUMME / sizeof TEXT_SUMME[0]);
-    alle(TEXT_SUMME, sizeof TEXT_SUMME / sizeof TEXT_SUMME[0], 3);
+    beide_schwellen(TEXT_SUMME);
 }
 
 TEST(JitSchnell, OwnReadsOfBuiltInFunctionsAgreeWithTheBytecodeTier) {
-    alle(NATIV_EIGEN, sizeof NATIV_EIGEN / sizeof NATIV_EIGEN[0]);
-    alle(NATIV_EIGEN, sizeof NATIV_EIGEN / sizeof NATIV_EIGEN[0], 3);
+    beide_schwellen(NATIV_EIGEN);
 }
 
 TEST(JitSchnell, ComparesThatTakeTheirJumpAgreeWithTheBytecodeTier) {
-    alle(GABEL, sizeof GABEL / sizeof GABEL[0]);
-    alle(GABEL, sizeof GABEL / sizeof GABEL[0], 3);
+    beide_schwellen(GABEL);
 }
 
 TEST(JitSchnell, UnboxedDoublesInLoopsOutsideTryBlocksAgreeWithTheBytecodeTier) {
