@@ -3582,8 +3582,8 @@ Result<uint8_t> bc_gen_run(Realm* realm, gc::GcVec* save, val::Env* env, uint64_
     if (len < GS_REGS || len - GS_REGS > bc::REG_FILE || c.bc == nullptr) return {STATUS_NO_MEMORY, 0};
     const uint64_t n = len - GS_REGS;
     const uint64_t* d = save->data + save->head;
-    // The window a continuation from generated code carries over starts cleared, as in exec_run,
-    // in vector stores from the quad of the first register past those in use (written below).
+    // The window a continuation from generated code carries over starts cleared, as in exec_run;
+    // a fixed count of vector stores.
     alignas(32) uint64_t regs[bc::REG_FILE];
     RegQuad* q = reinterpret_cast<RegQuad*>(regs);
     const RegQuad zero = {0, 0, 0, 0};
