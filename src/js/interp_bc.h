@@ -22,6 +22,18 @@
 
 namespace interp {
 
+// Whether a read of String.prototype's method at a cached slot may answer key on a string: a name
+// (no symbol), not empty, and not starting with a digit, since an array index would be answered
+// by the string's own element first.
+inline bool string_method_name(const val::Realm* realm, uint64_t key) {
+    if (val::key_is_symbol(key) || realm->interned == nullptr || val::key_id(key) >= gc::vec_len(realm->interned))
+        return false;
+    const val::JsStr* name = val::intern_str(realm, val::key_id(key));
+    if (name == nullptr || name->len == 0) return false;
+    const uint32_t u0 = val::str_at(val::as_value(name), 0);
+    return u0 < '0' || u0 > '9';
+}
+
 constexpr uint32_t BC_TRY_LEVELS = 8;
 constexpr uint32_t BC_ITER_LEVELS = 8;
 

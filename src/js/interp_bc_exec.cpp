@@ -227,11 +227,7 @@ inline const Prop* string_method_at(const Realm* realm, const uint32_t* sw, uint
     const JsObj* sp = val::realm_proto(realm, val::PROTO_STRING);
     if (sp == nullptr || (sp->flags & val::OBJ_NO_IC)) return nullptr;
     const Prop* p = val::obj_prop_at_slot(sp, w6 - 1, key);
-    if (p == nullptr || val::prop_is_accessor(p)) return nullptr;
-    const JsStr* name = val::key_is_symbol(key) ? nullptr : val::intern_str(realm, val::key_id(key));
-    if (name == nullptr || name->len == 0) return nullptr;
-    const uint32_t u0 = val::str_at(val::as_value(name), 0);
-    return u0 >= '0' && u0 <= '9' ? nullptr : p;
+    return p != nullptr && !val::prop_is_accessor(p) && string_method_name(realm, key) ? p : nullptr;
 }
 
 // bc_own_probe on the words of a site's slot, read once for the probe and the prototype form

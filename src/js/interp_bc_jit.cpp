@@ -1374,14 +1374,7 @@ uint64_t jh_schluessel(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint
 }
 
 bool jit_methoden_name(uint64_t key) {
-    const Realm* realm = g_uebersetzt;
-    if (realm == nullptr || val::key_is_symbol(key) || realm->interned == nullptr ||
-        val::key_id(key) >= gc::vec_len(realm->interned))
-        return false;
-    const val::JsStr* name = val::intern_str(realm, val::key_id(key));
-    if (name == nullptr || name->len == 0) return false;
-    const uint32_t u0 = val::str_at(val::as_value(name), 0);
-    return u0 < '0' || u0 > '9';
+    return g_uebersetzt != nullptr && string_method_name(g_uebersetzt, key);
 }
 
 bool jit_fn_vorlage(uint32_t node, bool infer, uint32_t b, FnVorlage* out) {
