@@ -4957,7 +4957,7 @@ static_assert(gc::VEC_MAX_LEN <= (uint64_t(1) << 31) && typed::MAX_BYTE_LENGTH <
               "an element index lies in 0 .. 2^31 - 1");
 static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hinten, uint32_t bcreg,
                           uint32_t idxreg, uint64_t* zahl = nullptr) {
-    ist_objekt(u, RAX, bcreg);
+    rax_ist_objekt(u, bcreg);  // RDX is loaded below
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_ARRAY));
     if (ta != nullptr) *ta = jcc_feld(u, CC_NE);
     else wache(u, CC_NE);
