@@ -167,18 +167,6 @@ void schluessel_laden(JitUnit& u, uint32_t r, uint32_t key) {
     else x86::x_mov_r_imm(u.code, W64, r, int64_t(key));
 }
 
-// Guards unless v (loaded from register bcreg, 256 none) is a reference to an object; nothing when
-// the register is known to hold one.
-void ist_objekt(JitUnit& u, uint32_t v, uint32_t bcreg = 256) {
-    if (objekt_bekannt(u, bcreg)) return;
-    x86::x_test_r_imm(u.code, W8, v, 1);
-    wache(u, CC_NE);
-    test_rr(u, v);
-    wache(u, CC_E);
-    x86::alu_m_imm(u.code, ALU_CMP, W64, m(v, O_TAG), int64_t(val::TAG_OBJECT));
-    wache(u, CC_NE);
-}
-
 // t = the type tag of v (3 for a small integer, 0 for the zero word).
 void art_von(JitUnit& u, uint32_t v, uint32_t t) {
     x86::x_mov_r_imm(u.code, W32, t, 3);
@@ -7110,7 +7098,7 @@ void g_ldthis(JitUnit& u, uint32_t a, bool objekt, bool klasse) {
     }
     mov_rm(u, RAX, feld(R12, K_F_THIS));
     // Proved here for the accesses behind (the stub proves the executor's answer again).
-    if (objekt) ist_objekt(u, RAX);
+    if (objekt) rax_ist_objekt(u, 256);
     if (objekt && klasse) klasse_pruefen(u, nullptr);
     speichere(u, a, RAX);
 }
@@ -7243,7 +7231,7 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
         lade(u, RCX, b);
         x86::x_test_r_imm(p, W8, RCX, 1);
         wache(u, CC_E);
-        ist_objekt(u, RAX);
+        rax_ist_objekt(u, 256);
         x86::x_movzx_r_m8(u.code, RDX, m(RAX, O_CLS));
         x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
         wache(u, CC_NE);
