@@ -167,18 +167,6 @@ void schluessel_laden(JitUnit& u, uint32_t r, uint32_t key) {
     else x86::x_mov_r_imm(u.code, W64, r, int64_t(key));
 }
 
-// Guards unless v (loaded from register bcreg, 256 none) is a reference to an object; nothing when
-// the register is known to hold one.
-void ist_objekt(JitUnit& u, uint32_t v, uint32_t bcreg = 256) {
-    if (objekt_bekannt(u, bcreg)) return;
-    x86::x_test_r_imm(u.code, W8, v, 1);
-    wache(u, CC_NE);
-    test_rr(u, v);
-    wache(u, CC_E);
-    x86::alu_m_imm(u.code, ALU_CMP, W64, m(v, O_TAG), int64_t(val::TAG_OBJECT));
-    wache(u, CC_NE);
-}
-
 // t = the type tag of v (3 for a small integer, 0 for the zero word).
 void art_von(JitUnit& u, uint32_t v, uint32_t t) {
     x86::x_mov_r_imm(u.code, W32, t, 3);
@@ -4957,7 +4945,7 @@ static_assert(gc::VEC_MAX_LEN <= (uint64_t(1) << 31) && typed::MAX_BYTE_LENGTH <
               "an element index lies in 0 .. 2^31 - 1");
 static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hinten, uint32_t bcreg,
                           uint32_t idxreg, uint64_t* zahl = nullptr) {
-    ist_objekt(u, RAX, bcreg);
+    rax_ist_objekt(u, bcreg);  // RDX is loaded below
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_ARRAY));
     if (ta != nullptr) *ta = jcc_feld(u, CC_NE);
     else wache(u, CC_NE);
@@ -5155,10 +5143,10 @@ static void ta_schreiben(JitUnit& u, const Mem& wert) {
     mem::cp_free(enden);
 }
 
-// The element of a byte or 32-bit integer typed array (element size 1 << shift) as the memory
-// operand answered, proved as ta_platz proves it; anything else jumps to the fields of `fehl` with
-// RAX and RCX as they came (the typed array and the tagged index). With `tag` an index that is no
-// small integer goes there too: the shift moves its tag into CF.
+// The element of a typed array of element size 1 << shift as the memory operand answered, proved
+// as ta_platz proves it; anything else jumps to the fields of `fehl` with RAX and RCX as they came
+// (the typed array and the tagged index). With `tag` an index that is no small integer goes there
+// too: the shift moves its tag into CF.
 static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl, bool tag = false) {
     Puf& p = u.code;
     auto raus = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
@@ -5193,8 +5181,8 @@ struct TaArt {
     bool gleit;      // a float kind
 };
 constexpr TaArt TA_DIREKT[] = {
-    {typed::K_UINT8, 0, false}, {typed::K_INT32, 2, false}, {typed::K_FLOAT64, 3, true}, {typed::K_FLOAT32, 2, true},
-    {typed::K_INT8, 0, false}};
+    {typed::K_UINT8, 0, false},  {typed::K_INT32, 2, false},  {typed::K_FLOAT64, 3, true}, {typed::K_FLOAT32, 2, true},
+    {typed::K_INT8, 0, false},   {typed::K_UINT16, 1, false}, {typed::K_INT16, 1, false},  {typed::K_UINT32, 2, false}};
 constexpr uint32_t TA_INLINE = 2;
 constexpr uint32_t TA_DIREKT_N = sizeof(TA_DIREKT) / sizeof(TA_DIREKT[0]);
 
@@ -5211,7 +5199,11 @@ static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& feh
         x86::x_movss_x_m(p, 0, e);
         x86::x_cvtss2sd(p, 0, 0);
     } else {
+        // A Uint32 element above 2^31 - 1 is a small integer too, as ta_lesen reads it.
         if (art.kind == typed::K_INT8) x86::x_movsx_r_m8(p, RAX, e);
+        else if (art.kind == typed::K_UINT16) x86::x_movzx_r_m16(p, RAX, e);
+        else if (art.kind == typed::K_INT16) x86::x_movsx_r_m16(p, RAX, e);
+        else if (art.kind == typed::K_UINT32) mov32_rm(u, RAX, e);
         else if (art.shift == 0) x86::x_movzx_r_m8(p, RAX, e);
         else x86::x_movsxd_r_m(p, RAX, e);
         x86::x_lea(p, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
@@ -5225,8 +5217,9 @@ static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& feh
     x86::x_ret(p);
 }
 
-// The number at `wert` into the element: for an integer kind a small integer's low 8 or 32 bits (ToInt8, ToUint8 and ToInt32 of an integer); for a float kind a small integer or a number
-// record, rounded to float32 for Float32Array. Any other value jumps to `fehl` as the element's
+// The number at `wert` into the element: for an integer kind a small integer's low 8, 16 or 32
+// bits (ToInt8 .. ToUint32 of an integer); for a float kind a small integer or a number record,
+// rounded to float32 for Float32Array. Any other value jumps to `fehl` as the element's
 // proof does. `tag` as for ta_ganz_platz.
 static void ta_direkt_schreiben(JitUnit& u, const Mem& wert, const TaArt& art, CpBuf& fehl, CpBuf& enden,
                                 bool tag = false) {
@@ -5237,7 +5230,7 @@ static void ta_direkt_schreiben(JitUnit& u, const Mem& wert, const TaArt& art, C
     if (!art.gleit) {
         liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
         x86::shift_r_imm(p, EXT_SAR, W64, R10, 1);
-        x86::x_mov_m_r(p, art.shift == 0 ? W8 : W32, e, R10);
+        x86::x_mov_m_r(p, art.shift == 0 ? W8 : art.shift == 1 ? W16 : W32, e, R10);
         liste_an(u, enden, uint32_t(jmp_feld(u)));
         return;
     }
@@ -7110,7 +7103,7 @@ void g_ldthis(JitUnit& u, uint32_t a, bool objekt, bool klasse) {
     }
     mov_rm(u, RAX, feld(R12, K_F_THIS));
     // Proved here for the accesses behind (the stub proves the executor's answer again).
-    if (objekt) ist_objekt(u, RAX);
+    if (objekt) rax_ist_objekt(u, 256);
     if (objekt && klasse) klasse_pruefen(u, nullptr);
     speichere(u, a, RAX);
 }
@@ -7243,7 +7236,7 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
         lade(u, RCX, b);
         x86::x_test_r_imm(p, W8, RCX, 1);
         wache(u, CC_E);
-        ist_objekt(u, RAX);
+        rax_ist_objekt(u, 256);
         x86::x_movzx_r_m8(u.code, RDX, m(RAX, O_CLS));
         x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
         wache(u, CC_NE);

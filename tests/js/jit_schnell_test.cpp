@@ -871,10 +871,11 @@ const Fall TYPISCH[] = {
      "var o = {set 1(v) { r.push('set ' + v); }, get 1() { return 3.5; }}; r.push(w(o, 3)); print(r);"},
 };
 
-// Element reads and stores of byte and 32-bit integer arrays, which the code does inline: views
-// at a byte offset into a larger buffer, the extremes of each kind, stored integers beyond them
-// (wrapped) and non-integers (the shared routine), indices negative, fractional, strings and past
-// the end, other kinds at the same site, and a buffer detached half-way.
+// Element reads and stores of byte and 32-bit integer arrays, which the code does inline, and of
+// 16-bit and Uint32 ones, which the shared routine does by their kind: views at a byte offset into
+// a larger buffer, the extremes of each kind, stored integers beyond them (wrapped) and
+// non-integers (the routine's general way), indices negative, fractional, strings and past the
+// end, other kinds at the same site, and a buffer detached half-way.
 const Fall TYPISCH_GANZ[] = {
     {"byte and 32-bit reads of views and their neighbours",
      "var b = new ArrayBuffer(64); var u8 = new Uint8Array(b, 3, 20), i32 = new Int32Array(b, 8, 6), whole = new Uint8Array(b);"
@@ -906,6 +907,16 @@ const Fall TYPISCH_GANZ[] = {
      "var r = []; for (var k = 0; k < 3; k++) { for (var j = 0; j < vals.length; j++) r.push(w(i8, j % 21, vals[j]), g(i8, j % 22), g(i8, -1), g(whole, j + 2));"
      "  if (k == 1) $262.detachArrayBuffer(b); r.push(i8.length); }"
      "print(r, Array.prototype.join.call(new Int8Array([-1, 200, 128])));"},
+    {"16-bit and Uint32 views: extremes, wrapped integers, other values, past the end, a buffer detached half-way",
+     "var b = new ArrayBuffer(64); var u16 = new Uint16Array(b, 2, 12), i16 = new Int16Array(b, 6, 10), u32 = new Uint32Array(b, 32, 6);"
+     "var whole = new Uint8Array(b); for (var i = 0; i < 64; i++) whole[i] = (i * 71 + 9) & 255;"
+     "var vals = [0, 65535, 65536, -1, 32767, 32768, -32769, 2147483647, 2147483648, 4294967295, 4294967301, -2147483649, 1.5, -0, NaN, '12', true];"
+     "function w(a, i, v) { a[i] = v; return a[i]; } function g(a, i) { return a[i]; }"
+     "function s(a, n) { var t = 0; for (var i = -1; i <= n; i++) t = (t * 7 + (a[i] === undefined ? 3 : a[i])) % 1000000007; return t; }"
+     "var r = []; for (var k = 0; k < 3; k++) { r.push(s(u16, 12), s(i16, 10), s(u32, 6));"
+     "  for (var j = 0; j < vals.length; j++) r.push(w(u16, j % 13, vals[j]), w(i16, j % 11, vals[j]), w(u32, j % 7, vals[j]), g(u32, j % 7), g(i16, -1));"
+     "  if (k == 1) $262.detachArrayBuffer(b); r.push(u16.length, u32.length); }"
+     "print(r, Array.prototype.join.call(new Uint32Array([-1, 2147483648])), Array.prototype.join.call(new Int16Array([65535, 32768])));"},
 };
 
 // Float element reads and stores that the code does inline by the array's kind, the values kept
