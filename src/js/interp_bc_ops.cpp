@@ -652,7 +652,8 @@ BcRes bck_escs(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t c, uint3
 // pattern, without making the texts, calling the constructor or looking up the compile memo again.
 BcRes bck_newre(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t, uint32_t imm) {
     const uint64_t held = gc::vec_get(f.constants, imm);
-    if (const val::JsRegExp* t = val::as_regexp(held)) return store(f, regexp::literal_copy(realm, t), a);
+    // The class word answers for the RegExp the constant holds once made (see is_regexp).
+    if (regexp::is_regexp(held)) return store(f, regexp::literal_copy(realm, regexp::regexp_rec(held)), a);
     if (!val::is_smi(held)) return bck_unbekannt(realm, f, a, 0, 0, imm);
     // The tree evaluator's path: its errors (a pattern that does not compile, no RegExp engine).
     Result<uint64_t> made = eval_node(realm, uint32_t(val::smi_int(held)), f.env);
