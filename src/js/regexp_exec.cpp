@@ -1394,10 +1394,13 @@ Result<Value> literal_copy(Realm* realm, const JsRegExp* t) {
     // The key first (it may intern): with the noted table, the copy and its lastIndex are made in one step.
     Result<uint64_t> k = last_index_key(realm);
     if (!k.ok()) return undef(realm, k.status);
-    const bool laid = val::layout_fits(g_last_index_layout, &k.value, 1);
-    const Value zero = val::smi_new(0);
-    Result<JsRegExp*> rr = laid ? val::regexp_new_laid(realm, proto, g_last_index_layout, &zero)
-                                : val::regexp_new_shell(realm, proto);
+    if (val::layout_fits(g_last_index_layout, &k.value, 1)) {
+        const Value zero = val::smi_new(0);
+        Result<JsRegExp*> laid = val::regexp_new_laid(realm, proto, g_last_index_layout, &zero, t);
+        if (!laid.ok()) return undef(realm, laid.status);
+        return {STATUS_OK, val::as_value(laid.value)};
+    }
+    Result<JsRegExp*> rr = val::regexp_new_shell(realm, proto);
     if (!rr.ok()) return undef(realm, rr.status);
     JsRegExp* re = rr.value;
     gc::set(re, &re->re_source, t->re_source);
@@ -1408,7 +1411,6 @@ Result<Value> literal_copy(Realm* realm, const JsRegExp* t) {
     re->re_bits = t->re_bits;
     re->re_groups = t->re_groups;
     re->node = t->node;
-    if (laid) return {STATUS_OK, val::as_value(re)};
     return with_last_index(realm, re);
 }
 

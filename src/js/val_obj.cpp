@@ -986,7 +986,8 @@ Result<JsObj*> array_new_laid(Realm* realm, const Value* elems, uint64_t n, uint
     return a;
 }
 
-Result<JsRegExp*> regexp_new_laid(Realm* realm, JsObj* proto, const PropLayout& l, const Value* values) {
+Result<JsRegExp*> regexp_new_laid(Realm* realm, JsObj* proto, const PropLayout& l, const Value* values,
+                                  const JsRegExp* t) {
 #if GC_INLINE_ALLOC
     // The record's cell and its table's, as array_new_laid takes them.
     const auto* head = reinterpret_cast<const PropTable*>(l.words);
@@ -1005,24 +1006,33 @@ Result<JsRegExp*> regexp_new_laid(Realm* realm, JsObj* proto, const PropLayout& 
             short_words(re, proto, nt, CLS_REGEXP, nullptr, 0, 1, uint32_t(l.own_bits));
             re->slot_a = 0;
             re->slot_c = 0;
-            re->node = 0;
             re->native_id = 0;
-            re->re_prog = nullptr;
-            re->re_aux = nullptr;
-            re->re_source = nullptr;
-            re->re_flags = nullptr;
-            re->re_names = nullptr;
-            re->re_groups = 0;
-            re->re_bits = 0;
-            // The prototype and the table.
-            gc::heap.barrier_count += 2;
+            re->re_prog = t->re_prog;
+            re->re_aux = t->re_aux;
+            re->re_source = t->re_source;
+            re->re_flags = t->re_flags;
+            re->re_names = t->re_names;
+            re->re_groups = t->re_groups;
+            re->re_bits = t->re_bits;
+            re->node = t->node;
+            // The prototype, the table and the pattern's five.
+            gc::heap.barrier_count += 7;
             return {STATUS_OK, re};
         }
     }
 #endif
     Result<JsRegExp*> r = regexp_new_shell(realm, proto);
     if (!r.ok()) return r;
-    const uint32_t st = obj_put_layout(r.value, l, values);
+    JsRegExp* re = r.value;
+    gc::set(re, &re->re_source, t->re_source);
+    gc::set(re, &re->re_flags, t->re_flags);
+    gc::set(re, &re->re_prog, t->re_prog);
+    gc::set(re, &re->re_aux, t->re_aux);
+    gc::set(re, &re->re_names, t->re_names);
+    re->re_bits = t->re_bits;
+    re->re_groups = t->re_groups;
+    re->node = t->node;
+    const uint32_t st = obj_put_layout(re, l, values);
     if (st != STATUS_OK) return {st, nullptr};
     return r;
 }
