@@ -1542,7 +1542,8 @@ const Fall NATIV_ALLGEMEIN[] = {
      " a.extra = i; a.push('p'); delete a.input; a.index += 1; c.lastIndex = 'z';"
      " var d = Object.getOwnPropertyDescriptor(c, 'lastIndex');"
      " return [k, JSON.stringify(a), a.length, a.groups, a.index, 'input' in a, c.lastIndex, d.writable, d.enumerable,"
-     "  d.configurable, Object.isExtensible(c), c.source + c.flags, /q/g.test('aq'), Array.isArray(a)].join(); }"
+     "  d.configurable, Object.isExtensible(c), c.source + c.flags, /q/g.test('aq'), Array.isArray(a),"
+     "  /(?<y>q)/d.exec('aq').indices.groups.y.join('-'), /A/yi.flags, /A/yi.test('ab')].join(); }"
      "var r = []; for (var i = 0; i < 40; i++) r.push(m('ab' + i + (i & 1 ? 'x' : ''), i)); print(r.join(' '));"},
     {"a built-in replaced by script, by another built-in and by a bound function at one site",
      "var r = [], o = {m: String.prototype.indexOf}, orig = o.m; function at(i) { return o.m.length + ':' + o.m.call('hello', 'l', i & 3); }"
