@@ -650,9 +650,10 @@ BcRes bck_escs(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t c, uint3
 // The constant holds the literal's node until its first evaluation, then the RegExp that
 // evaluation made, which no script sees: each later evaluation is a new object on its compiled
 // pattern, without making the texts, calling the constructor or looking up the compile memo again.
-BcRes bck_newre(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t, uint32_t imm) {
-    const uint64_t held = gc::vec_get(f.constants, imm);
-    if (const val::JsRegExp* t = val::as_regexp(held)) return store(f, regexp::literal_copy(realm, t), a);
+namespace {
+
+// bck_newre before its constant holds the RegExp (out of line: the copy then saves no registers).
+[[gnu::noinline]] BcRes newre_first(Realm* realm, BcFrame& f, uint32_t a, uint64_t held, uint32_t imm) {
     if (!val::is_smi(held)) return bck_unbekannt(realm, f, a, 0, 0, imm);
     // The tree evaluator's path: its errors (a pattern that does not compile, no RegExp engine).
     Result<uint64_t> made = eval_node(realm, uint32_t(val::smi_int(held)), f.env);
@@ -661,6 +662,15 @@ BcRes bck_newre(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t, uint32
     if (t == nullptr) return store(f, made, a);
     gc::vec_set(f.constants, imm, made.value);
     return store(f, regexp::literal_copy(realm, t), a);
+}
+
+}  // namespace
+
+BcRes bck_newre(Realm* realm, BcFrame& f, uint32_t a, uint32_t, uint32_t, uint32_t imm) {
+    const uint64_t held = gc::vec_get(f.constants, imm);
+    // The class word answers for the RegExp the constant holds once made (see is_regexp).
+    if (regexp::is_regexp(held)) return store(f, regexp::literal_copy(realm, regexp::regexp_rec(held)), a);
+    return newre_first(realm, f, a, held, imm);
 }
 
 }  // namespace interp

@@ -1390,7 +1390,17 @@ Result<Value> make_regexp(Realm* realm, Value pattern, Value flags) {
 }
 
 Result<Value> literal_copy(Realm* realm, const JsRegExp* t) {
-    Result<JsRegExp*> rr = val::regexp_new_shell(realm, val::realm_proto(realm, PROTO_REGEXP));
+    JsObj* proto = val::realm_proto(realm, PROTO_REGEXP);
+    // The key first (it may intern): with the noted table, the copy and its lastIndex are made in one step.
+    Result<uint64_t> k = last_index_key(realm);
+    if (!k.ok()) return undef(realm, k.status);
+    if (val::layout_fits(g_last_index_layout, &k.value, 1)) {
+        const Value zero = val::smi_new(0);
+        Result<JsRegExp*> laid = val::regexp_new_laid(realm, proto, g_last_index_layout, &zero, t);
+        if (!laid.ok()) return undef(realm, laid.status);
+        return {STATUS_OK, val::as_value(laid.value)};
+    }
+    Result<JsRegExp*> rr = val::regexp_new_shell(realm, proto);
     if (!rr.ok()) return undef(realm, rr.status);
     JsRegExp* re = rr.value;
     gc::set(re, &re->re_source, t->re_source);
@@ -1550,12 +1560,10 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
         // A match start is a string index, well inside the small integers.
         const Value index = val::smi_new(caps[0]);
         // The elements are written with the vector, whose storage shares its cell (room for
-        // two at least, so that a match without groups gets that cell too).
-        Result<JsObj*> fa = val::array_new_from(realm, elems, groups, groups < 2 ? 2 : groups);
-        if (!fa.ok()) return undef(realm, fa.status);
+        // two at least, so that a match without groups gets that cell too), and the table with them.
         const Value values[3] = {index, val::as_value(s), val::realm_undefined(realm)};
-        uint32_t st = val::obj_put_layout(fa.value, g_match_layout, values);
-        if (st != STATUS_OK) return undef(realm, st);
+        Result<JsObj*> fa = val::array_new_laid(realm, elems, groups, groups < 2 ? 2 : groups, g_match_layout, values);
+        if (!fa.ok()) return undef(realm, fa.status);
         return {STATUS_OK, val::as_value(fa.value)};
     }
     Result<JsObj*> a = val::array_new(realm);

@@ -921,6 +921,14 @@ inline bool layout_fits(const PropLayout& l, const Key* keys, uint64_t n) {
 }
 // o (no own property yet, no lazy function) gets the layout's keys with values[i] for keys[i].
 [[nodiscard]] uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values);
+// array_new_from(realm, elems, n, cap) given l's keys with values[i] by obj_put_layout, in one step
+// when the three cells are at hand (a match array).
+Result<JsObj*> array_new_laid(Realm* realm, const Value* elems, uint64_t n, uint64_t cap, const PropLayout& l,
+                              const Value* values);
+// regexp_new_shell given l's keys with values[i] the same way (a literal's lastIndex), holding the
+// pattern of t (its source, flags, program, names and counts).
+Result<JsRegExp*> regexp_new_laid(Realm* realm, JsObj* proto, const PropLayout& l, const Value* values,
+                                  const JsRegExp* t);
 // A private member: in the map only, never in the key order, so no key list, freeze or
 // enumeration meets it; obj_get_own finds it like any own property.
 Result<bool> obj_put_private(JsObj* o, Key k, Value value, Value setter, uint64_t attrs);

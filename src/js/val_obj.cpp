@@ -943,6 +943,100 @@ uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values) {
     return STATUS_OK;
 }
 
+Result<JsObj*> array_new_laid(Realm* realm, const Value* elems, uint64_t n, uint64_t cap, const PropLayout& l,
+                              const Value* values) {
+    JsObj* proto = realm_proto(realm, PROTO_ARRAY);
+    if (cap < n) cap = n;
+#if GC_INLINE_ALLOC
+    // The array's two cells and its table's, each from its class's taken word: every word written
+    // here, the stores plain while no collection phase runs, and counted as the two steps count them.
+    const auto* head = reinterpret_cast<const PropTable*>(l.words);
+    const uint32_t tt = g_types.prop_table_filled;
+    gc::AllocFast* oc = fixed_class(&Types::obj_short);
+    gc::AllocFast* vc = gc::vec_inline_ready(cap);
+    if (head->cap == PROP_MAP_FIRST && oc != nullptr && vc != nullptr && tt < gc::MAX_TYPES) {
+        const uint16_t k = gc::heap.sized[tt][gc::size_classes.of[(prop_table_bytes(PROP_MAP_FIRST) + 15) / 16]];
+        auto* tc = k != 0 ? reinterpret_cast<gc::AllocFast*>(gc::heap.classes + (k - 1u) * gc::ALLOC_CLASS_BYTES)
+                          : nullptr;
+        if (tc != nullptr && oc->free_bits != 0 && tc->free_bits != 0 && oc != vc && tc != oc && tc != vc) {
+            JsObj* o = static_cast<JsObj*>(gc::alloc_fast(oc));
+            auto* v = static_cast<gc::GcVec*>(gc::alloc_fast(vc));
+            auto* nt = static_cast<PropTable*>(gc::alloc_fast(tc));
+            uint64_t* slots = reinterpret_cast<uint64_t*>(v + 1);
+            *v = gc::GcVec{slots, uint32_t(n), uint32_t(cap), 0, uint32_t(gc::VEC_REFS), 0};
+            for (uint64_t i = 0; i < n; i++) slots[i] = elems[i];
+            for (uint64_t i = n; i < cap; i++) {
+                slots[i] = 0;
+                __asm__("" ::"r"(slots) : "memory");  // stores, not a call of memset for a few words
+            }
+            __builtin_memcpy(static_cast<void*>(nt), l.words, prop_table_bytes(PROP_MAP_FIRST));
+            for (uint64_t i = 0; i < l.n; i++) slot_pair(nt, l.slots[i])[1] = values[i];
+            // The version one put past a fresh array's, as obj_put_layout leaves it.
+            short_words(o, proto, nt, CLS_ARRAY, v, n, 1, uint32_t(l.own_bits));
+            // The prototype, the elements and the vector's storage, the vector, and the table.
+            gc::heap.barrier_count += n + 4;
+            return {STATUS_OK, o};
+        }
+    }
+#endif
+    Result<JsObj*> a = array_new_from(realm, elems, n, cap);
+    if (!a.ok()) return a;
+    const uint32_t st = obj_put_layout(a.value, l, values);
+    if (st != STATUS_OK) return {st, nullptr};
+    return a;
+}
+
+Result<JsRegExp*> regexp_new_laid(Realm* realm, JsObj* proto, const PropLayout& l, const Value* values,
+                                  const JsRegExp* t) {
+#if GC_INLINE_ALLOC
+    // The record's cell and its table's, as array_new_laid takes them.
+    const auto* head = reinterpret_cast<const PropTable*>(l.words);
+    const uint32_t tt = g_types.prop_table_filled;
+    gc::AllocFast* rc = fixed_class(&Types::regexp);
+    if (head->cap == PROP_MAP_FIRST && rc != nullptr && tt < gc::MAX_TYPES) {
+        const uint16_t k = gc::heap.sized[tt][gc::size_classes.of[(prop_table_bytes(PROP_MAP_FIRST) + 15) / 16]];
+        auto* tc = k != 0 ? reinterpret_cast<gc::AllocFast*>(gc::heap.classes + (k - 1u) * gc::ALLOC_CLASS_BYTES)
+                          : nullptr;
+        if (tc != nullptr && rc->free_bits != 0 && tc->free_bits != 0 && tc != rc) {
+            auto* re = static_cast<JsRegExp*>(gc::alloc_fast(rc));
+            auto* nt = static_cast<PropTable*>(gc::alloc_fast(tc));
+            __builtin_memcpy(static_cast<void*>(nt), l.words, prop_table_bytes(PROP_MAP_FIRST));
+            for (uint64_t i = 0; i < l.n; i++) slot_pair(nt, l.slots[i])[1] = values[i];
+            static_assert(sizeof(JsRegExp) == sizeof(JsObjFull) + 7 * 8, "every word of the record is written");
+            short_words(re, proto, nt, CLS_REGEXP, nullptr, 0, 1, uint32_t(l.own_bits));
+            re->slot_a = 0;
+            re->slot_c = 0;
+            re->native_id = 0;
+            re->re_prog = t->re_prog;
+            re->re_aux = t->re_aux;
+            re->re_source = t->re_source;
+            re->re_flags = t->re_flags;
+            re->re_names = t->re_names;
+            re->re_groups = t->re_groups;
+            re->re_bits = t->re_bits;
+            re->node = t->node;
+            // The prototype, the table and the pattern's five.
+            gc::heap.barrier_count += 7;
+            return {STATUS_OK, re};
+        }
+    }
+#endif
+    Result<JsRegExp*> r = regexp_new_shell(realm, proto);
+    if (!r.ok()) return r;
+    JsRegExp* re = r.value;
+    gc::set(re, &re->re_source, t->re_source);
+    gc::set(re, &re->re_flags, t->re_flags);
+    gc::set(re, &re->re_prog, t->re_prog);
+    gc::set(re, &re->re_aux, t->re_aux);
+    gc::set(re, &re->re_names, t->re_names);
+    re->re_bits = t->re_bits;
+    re->re_groups = t->re_groups;
+    re->node = t->node;
+    const uint32_t st = obj_put_layout(re, l, values);
+    if (st != STATUS_OK) return {st, nullptr};
+    return r;
+}
+
 namespace {
 
 // The table words of the last key pair obj_new_pair was asked for (an iterator step's value and

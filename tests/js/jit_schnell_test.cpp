@@ -1547,6 +1547,15 @@ const Fall NATIV_ALLGEMEIN[] = {
      "var r = [], re = /a(b)?/g;"
      "for (var i = 0; i < 40; i++) r.push(rep('abcabc' + i, i), thr(i), ex(re, 'xxab' + i), ex(/z/, 'q'), ex(/c$/y, 'abc'));"
      "print(r.join());"},
+    {"match arrays and literal copies made in one step: their own keys, versions and later changes",
+     "function m(s, i) { var a = /(\\d+)(x)?/.exec(s), b = /q/g; b.lastIndex = i; var c = /q/g;"
+     " var k = Object.keys(a).join('/') + Object.getOwnPropertyNames(c).join('/') + c.lastIndex + b.lastIndex + (b !== c);"
+     " a.extra = i; a.push('p'); delete a.input; a.index += 1; c.lastIndex = 'z';"
+     " var d = Object.getOwnPropertyDescriptor(c, 'lastIndex');"
+     " return [k, JSON.stringify(a), a.length, a.groups, a.index, 'input' in a, c.lastIndex, d.writable, d.enumerable,"
+     "  d.configurable, Object.isExtensible(c), c.source + c.flags, /q/g.test('aq'), Array.isArray(a),"
+     "  /(?<y>q)/d.exec('aq').indices.groups.y.join('-'), /A/yi.flags, /A/yi.test('ab')].join(); }"
+     "var r = []; for (var i = 0; i < 40; i++) r.push(m('ab' + i + (i & 1 ? 'x' : ''), i)); print(r.join(' '));"},
     {"a built-in replaced by script, by another built-in and by a bound function at one site",
      "var r = [], o = {m: String.prototype.indexOf}, orig = o.m; function at(i) { return o.m.length + ':' + o.m.call('hello', 'l', i & 3); }"
      "function f(x) { return o.m(x, 1); }"
