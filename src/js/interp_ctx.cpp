@@ -386,8 +386,17 @@ __attribute__((noinline)) void stapel_reste_leeren(InterpCtx& c) {
     uint8_t* b = static_cast<uint8_t*>(__builtin_alloca(pos - lo));
     const uint64_t from = reinterpret_cast<uint64_t>(b) > lo ? reinterpret_cast<uint64_t>(b) : lo;
     const uint64_t to = reinterpret_cast<uint64_t>(b) + (pos - lo);
-    if (from < to) __builtin_memset(reinterpret_cast<void*>(from), 0, to - from);
-    __asm__ volatile("" : : "r"(b) : "memory");  // the stores stay: nothing reads the block
+    // Sixteen bytes a store, four to a step (the library's fill goes byte by byte here).
+    using Wort = uint64_t __attribute__((vector_size(16), aligned(16)));
+    auto* w = reinterpret_cast<volatile Wort*>(from);
+    auto* const ende = reinterpret_cast<volatile Wort*>(to);
+    for (; w + 4 <= ende; w += 4) {
+        w[0] = Wort{0, 0};
+        w[1] = Wort{0, 0};
+        w[2] = Wort{0, 0};
+        w[3] = Wort{0, 0};
+    }
+    for (; w < ende; w++) *w = Wort{0, 0};
     c.stack_cleared_hi = to;
 }
 }  // namespace
