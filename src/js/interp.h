@@ -205,6 +205,10 @@ constexpr uint64_t COUNTDOWN_IDLE = uint64_t(1) << 62;  // the countdown while n
 constexpr uint64_t STACK_RESERVE = 262144;    // native stack kept free below the deepest frame
 constexpr uint64_t STACK_FALLBACK = 1048576;  // usable stack when it cannot be measured
 constexpr uint64_t STACK_WANT = 67108864;     // soft stack limit asked for
+// Dead native stack that a budget step clears below itself after a collection (stapel_reste_leeren):
+// frames built there later (generated code's, whose temporaries are not set at entry) would
+// otherwise hold its stale words, which the collector's stack scan takes as references.
+constexpr uint64_t STACK_CLEAR = 65536;
 constexpr uint64_t STACK_UNLIMITED_USE = 6291456;
 constexpr uint32_t NATIVE_HOST_FIRST = 30000;  // NativeIds of the host's own natives start here
 constexpr uint64_t COUNTERS = 17;
@@ -286,6 +290,10 @@ struct InterpCtx {
     // Scripts the eval built-in is running, nested: their loops must run longer before the JIT
     // translates them, as such text mostly runs once.
     uint32_t eval_depth;
+    // The dead stack budget_take clears (stapel_reste_leeren): the collection count it was last
+    // cleared after, and the highest address cleared since.
+    uint64_t stack_cleared;
+    uint64_t stack_cleared_hi;
 };
 
 // The context lives outside the collected heap (in its script machine's record), so ctx_new

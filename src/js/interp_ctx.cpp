@@ -363,9 +363,48 @@ int budget_halt(Realm* realm, InterpCtx& c, uint32_t reason) {
 }
 }  // namespace
 
+namespace {
+// Zeroes up to STACK_CLEAR bytes of the native stack below this frame, when the stack has the room
+// to spare. A stale word there, a reference a finished call left, would otherwise stay in the
+// registers of frames built over it that never write them, through every collection: in a script
+// that drops and rebuilds a linked structure, the dropped record it names keeps alive everything
+// that record pointed at, and each collection adds what those in turn pointed at when dropped.
+// Cleared once after each collection, and again from a step shallower than any since, only the
+// part above what was cleared: a word then outlives at most one more collection.
+__attribute__((noinline)) void stapel_reste_leeren(InterpCtx& c) {
+    const uint64_t pos = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+    if (c.stack_cleared != gc::heap.collections) {
+        c.stack_cleared = gc::heap.collections;
+        c.stack_cleared_hi = 0;
+    }
+    if (pos <= c.stack_cleared_hi + 1024) return;
+    if (c.stack_size == 0 || pos > c.stack_top || c.stack_top - pos + STACK_CLEAR + STACK_RESERVE > c.stack_size)
+        return;
+    const uint64_t lo = pos - STACK_CLEAR > c.stack_cleared_hi ? pos - STACK_CLEAR : c.stack_cleared_hi;
+    // A block of this frame's own over that memory: the stack pointer passes it first, as the
+    // system (and tools that watch the stack) expect of a write below the caller.
+    uint8_t* b = static_cast<uint8_t*>(__builtin_alloca(pos - lo));
+    const uint64_t from = reinterpret_cast<uint64_t>(b) > lo ? reinterpret_cast<uint64_t>(b) : lo;
+    const uint64_t to = reinterpret_cast<uint64_t>(b) + (pos - lo);
+    // Sixteen bytes a store, four to a step (the library's fill goes byte by byte here).
+    using Wort = uint64_t __attribute__((vector_size(16), aligned(16)));
+    auto* w = reinterpret_cast<volatile Wort*>(from);
+    auto* const ende = reinterpret_cast<volatile Wort*>(to);
+    for (; w + 4 <= ende; w += 4) {
+        w[0] = Wort{0, 0};
+        w[1] = Wort{0, 0};
+        w[2] = Wort{0, 0};
+        w[3] = Wort{0, 0};
+    }
+    for (; w < ende; w++) *w = Wort{0, 0};
+    c.stack_cleared_hi = to;
+}
+}  // namespace
+
 int budget_take(Realm* realm, InterpCtx& c) {
     // The step under way is not one of the plain counts before it.
     c.countdown = 1;
+    stapel_reste_leeren(c);
     budget_sync(c);
     if (c.stop) {
         c.budget_reason = BUDGET_STOP_REQUEST;

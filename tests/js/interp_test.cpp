@@ -259,6 +259,49 @@ TEST_F(Interp, BudgetCountsStepsAndThenTheDeadline) {
     interp::ctx_disarm_budget(realm);
 }
 
+// Stack words below the caller: a finished call's frame, planted and then read back in place.
+constexpr uint64_t PLANT_WORDS = 4096;  // 32 KiB
+constexpr uint64_t PLANTED = 0x7ffe12345670;
+__attribute__((noinline)) uint64_t plant_stack() {
+    volatile uint64_t words[PLANT_WORDS];
+    for (uint64_t i = 0; i < PLANT_WORDS; i++) words[i] = PLANTED;
+    return reinterpret_cast<uint64_t>(&words[0]);
+}
+// The planted words left in the lower three quarters of the block (the calls that read it take
+// the top of it for their own frames).
+__attribute__((noinline, no_sanitize("address"))) uint64_t planted_left(uint64_t at) {
+    uint64_t n = 0;
+    for (uint64_t i = 0; i < PLANT_WORDS / 4 * 3; i++) n += reinterpret_cast<const volatile uint64_t*>(at)[i] == PLANTED;
+    return n;
+}
+
+TEST_F(Interp, BudgetStepClearsTheDeadStackBelowItOnceAfterEachCollection) {
+    const uint64_t here = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
+    interp::ctx_stapel_setzen(realm, here + 4096, 4ull << 20);
+    ASSERT_TRUE(interp::ctx_arm_budget(realm, 1000000, 0).ok());
+    struct Case {
+        bool collect;
+        bool cleared;
+    };
+    // The first step after a collection clears; the next ones from no shallower a frame leave
+    // the stack alone until the next collection.
+    const Case cases[] = {{true, true}, {false, false}, {false, false}, {true, true}};
+    for (const Case& k : cases) {
+        const uint64_t at = plant_stack();
+        ASSERT_EQ(planted_left(at), PLANT_WORDS / 4 * 3);
+        if (k.collect) gc::collect();
+        ASSERT_EQ(interp::budget_take(realm, ctx), 1);
+        EXPECT_EQ(planted_left(at) == 0, k.cleared) << k.collect;
+    }
+    // A stack that leaves no room for the cleared part is not touched.
+    interp::ctx_stapel_setzen(realm, here + 4096, 128 * 1024);
+    const uint64_t at = plant_stack();
+    gc::collect();
+    ASSERT_EQ(interp::budget_take(realm, ctx), 1);
+    EXPECT_EQ(planted_left(at), PLANT_WORDS / 4 * 3);
+    interp::ctx_disarm_budget(realm);
+}
+
 struct PauseProbe {
     InterpCtx* ctx;
     uint64_t sleep_us;
