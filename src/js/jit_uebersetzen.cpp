@@ -497,8 +497,8 @@ uint64_t nativ_vor_ort(uint32_t name_nr, uint64_t jetzt, uint32_t this_reg, uint
     auto geht = [&](uint64_t id) {
         if (id == NATIVE_CHAR_CODE_AT || id == NATIVE_CHAR_AT) return argc == 1 && this_reg != NICHT_DA;
         if (id == NATIVE_FROM_CHAR_CODE) return argc == 1;
-        // abs, floor, ceil, round and trunc of one argument; min and max of two
-        if (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_FIRST + 4) return argc == 1;
+        // abs, floor, ceil, round, trunc and sqrt of one argument; min and max of two
+        if (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_FIRST + 5) return argc == 1;
         return (id == NATIVE_MATH_FIRST + 7 || id == NATIVE_MATH_FIRST + 8) && argc == 2;
     };
     static constexpr uint64_t NACH_NAME[12] = {0,
@@ -510,7 +510,7 @@ uint64_t nativ_vor_ort(uint32_t name_nr, uint64_t jetzt, uint32_t this_reg, uint
                                                NATIVE_MATH_FIRST + 3,
                                                NATIVE_MATH_FIRST + 4,
                                                NATIVE_MATH_FIRST,
-                                               0,
+                                               NATIVE_MATH_FIRST + 5,
                                                NATIVE_MATH_FIRST + 7,
                                                NATIVE_MATH_FIRST + 8};
     if (jetzt != 0 && geht(jetzt)) return jetzt;
@@ -564,11 +564,12 @@ void nativ_text_hier(JitUnit& u, uint64_t id, uint32_t this_reg, uint32_t first,
     zum_ruf(CC_E);
 }
 
-// Math's function number m (0 abs, 1 floor, 2 ceil, 3 round, 4 trunc, 7 min, 8 max) of the
-// argument word in R9 (min and max: and the next register's): the answer in RCX when it is a
-// small integer or one of the words, else a jump added to ruf (doubles that stay doubles, -0,
-// NaN, anything not a number: the routine's). RAX and RSI are kept; RDX, R11, XMM0 and XMM1 used.
-void nativ_zahl_hier(JitUnit& u, uint64_t m, uint32_t first, CpBuf& ruf) {
+// Math's function number m (0 abs, 1 floor, 2 ceil, 3 round, 4 trunc, 5 sqrt, 7 min, 8 max) of
+// the argument word in R9 (min and max: and the next register's): the answer in RCX when it is a
+// small integer, one of the words or (sqrt) a new number record, else a jump added to ruf
+// (abs of a double, -0, NaN, anything not a number: the routine's) with RAX the callee and RSI
+// the site's slot as they came. RDX, RDI, R11, XMM0 and XMM1 are used.
+void nativ_zahl_hier(JitUnit& u, uint64_t m, uint32_t first, uint64_t slot, CpBuf& ruf) {
     Puf& p = u.code;
     auto zum_ruf = [&](uint32_t cc) { liste_an(u, ruf, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
     // RCX tagged as a small integer; out of range to the routine (IMUL by 2^11 overflows exactly
@@ -579,6 +580,36 @@ void nativ_zahl_hier(JitUnit& u, uint64_t m, uint32_t first, CpBuf& ruf) {
         zum_ruf(CC_O);
         x86::x_lea(p, W64, RCX, x86::mem_index(RCX, RCX, 1, 1));
     };
+    if (m == 5) {
+        // sqrt of x > 0 (infinity included): a small integer when the root is one, else a new
+        // record, made in line; when that cannot be, the routine's with RAX and RSI again.
+        nativ_zahl(u, R9, 0, ruf);
+        x86::x_movq_r_x(p, RDX, 0);
+        x86::x_test_rr(p, W64, RDX, RDX);
+        zum_ruf(CC_LE);
+        x86::x_arith_sd(p, 0x51, 0, 0);
+        x86::x_cvttsd2si(p, RCX, 0);
+        x86::x_cvtsi2sd(p, 1, RCX);
+        x86::x_ucomisd(p, 0, 1);
+        const uint64_t b1 = jcc_feld(u, CC_NE);
+        const uint64_t b2 = jcc_feld(u, CC_P);
+        als_smi();
+        const uint64_t fertig = jmp_feld(u);
+        flicken_hier(u, b1);
+        flicken_hier(u, b2);
+        const uint64_t neu = zahl_satz_inline(u);
+        if (neu == 0) {
+            zum_ruf(0xFF);
+        } else {
+            x86::rm(p, 0x8B, W64, RAX, reg_mem(first - 1));
+            x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+            zum_ruf(0xFF);
+            flicken_hier(u, neu);
+            x86::rr(p, 0x89, W64, RAX, RCX);
+        }
+        flicken_hier(u, fertig);
+        return;
+    }
     if (m >= 7) {
         // min and max: two small integers compare as their words; other numbers as doubles,
         // equal ones (+0 against -0) the routine's.
@@ -700,7 +731,7 @@ void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first
         tiefe_und_stapel(u, R8, 0, 0, zum_ruf);
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RBP, C_NATIVE));
         lade(u, R9, first);
-        if (hier >= NATIVE_MATH_FIRST) nativ_zahl_hier(u, hier - NATIVE_MATH_FIRST, first, ruf);
+        if (hier >= NATIVE_MATH_FIRST) nativ_zahl_hier(u, hier - NATIVE_MATH_FIRST, first, slot, ruf);
         else nativ_text_hier(u, hier, this_reg, first, ruf);
         hier_fertig = jmp_feld(u);
     }

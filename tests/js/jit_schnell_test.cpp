@@ -1505,10 +1505,10 @@ const Fall NATIV_HIER[] = {
      "var xs = [0, -0, 3, -3, 4503599627370495, -4503599627370496, 4503599627370495.5, -4503599627370495.5, 4503599627370494.5,"
      " -4503599627370494.5, 2.5, -2.5, 3.5, -3.5, 0.49999999999999994, -0.49999999999999994, -0.5, 0.5, -1e-320, 1e-320, NaN,"
      " Infinity, -Infinity, 1e300, '7.5', null, undefined, {valueOf: function () { return -1.5; }}];"
-     "var fl = Math.floor, ce = Math.ceil, ro = Math.round, tr = Math.trunc, ab = Math.abs, o = {f: Math.floor, a: Math.abs};"
+     "var fl = Math.floor, ce = Math.ceil, ro = Math.round, tr = Math.trunc, ab = Math.abs, sq = Math.sqrt, o = {f: Math.floor, a: Math.abs};"
      "var r = []; function d(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v); }"
      "function run(x) { r.push(d(Math.floor(x)), d(Math.ceil(x)), d(Math.round(x)), d(Math.trunc(x)), d(Math.abs(x)), d(fl(x)),"
-     " d(ce(x)), d(ro(x)), d(tr(x)), d(ab(x)), d(o.f(x)), d(o.a(x))); }"
+     " d(ce(x)), d(ro(x)), d(tr(x)), d(ab(x)), d(o.f(x)), d(o.a(x)), d(Math.sqrt(x)), d(sq(x)), d(Math.sqrt(x * x)), d(Math.sqrt(x + 0.25))); }"
      "for (var k = 0; k < 3; k++) for (var i = 0; i < xs.length; i++) run(xs[i]);"
      "print(r.join(' '));"},
     {"min and max of small integers, doubles, equal zeros and other words",
