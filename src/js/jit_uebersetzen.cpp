@@ -1191,7 +1191,8 @@ void nativ_routine(JitUnit& u) {
         flicken(u, eingang_feld[art], pos(u));
         tiefe_und_stapel(u, R8, 0, 0, [&](uint32_t cc) { nach(nein, cc); });
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RBP, C_NATIVE));
-        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
+        // The general call does not read the id.
+        if (art != NE_ALLGEMEIN) x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
         if (art >= NE_ABS && art <= NE_RUNDEN) {
             x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH_FIRST));
             x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
@@ -3002,8 +3003,10 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     // routine's built-in.
     const bool nativ = !neu && !fwd && !callfn && c <= NATIV_ARGS_MAX && (c <= 2 || !mit_call) &&
                        !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
-    const bool nativ_vorn = nativ && memo && callt && liest_nativ(u, u.akt, b);
-    const uint32_t name_nr = nativ_vorn ? nativ_name_nr(u, u.akt, b) : 0;
+    // Also first where the slot's memo names a built-in while the code is made.
+    const bool nativ_vorn = nativ && memo && ((callt && liest_nativ(u, u.akt, b)) || nativ_memo_jetzt(slot) != 0);
+    const uint32_t name_nr = nativ_vorn && callt ? nativ_name_nr(u, u.akt, b) : 0;
+    const uint32_t nativ_this = callt ? b : NICHT_DA;
     uint64_t nativ_memo_ende[2] = {0, 0};
     // RAX the callee, RSI the slot: the memo of every entry in turn; the answered field is the
     // jump taken when none holds the callee.
@@ -3045,7 +3048,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     };
     if (memo) {
         x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
-        if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, slot, name_nr, &nativ_memo_ende[0]);
+        if (nativ_vorn) nativ_memo_stelle(u, a, nativ_this, first, c, slot, name_nr, &nativ_memo_ende[0]);
         // A this the facts prove an object skips the routine's test of it, as the read's fast
         // path below does.
         const bool mit_kopf = callt && u.kopf_feld != 0 && u.kopf_reg == 256 + this_reg &&
@@ -3060,7 +3063,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             kopf_zuege(u, zuege, u.akt);
             lade(u, RAX, callee);
             x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
-            if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, slot, name_nr, &nativ_memo_ende[1]);
+            if (nativ_vorn) nativ_memo_stelle(u, a, nativ_this, first, c, slot, name_nr, &nativ_memo_ende[1]);
             weiter_objekt = memo_wege_spaet(OBJEKT_BIT);
         }
         flicken_hier(u, weiter);
@@ -3070,7 +3073,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             lade(u, RAX, callee);
         }
     }
-    if (nativ && memo && !nativ_vorn) nativ_memo_stelle(u, a, callt ? b : NICHT_DA, first, c, slot, 0, &nativ_memo_ende[0]);
+    if (nativ && memo && !nativ_vorn) nativ_memo_stelle(u, a, nativ_this, first, c, slot, 0, &nativ_memo_ende[0]);
     // new: a callee word that is an entry's memo, its stamp the collection count (so that the
     // memo still names that function, jit_stelle_fuellen), needs neither the tests nor the
     // search by node; RSI is then that entry.

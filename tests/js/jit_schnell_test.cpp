@@ -1431,7 +1431,8 @@ TEST(JitSchnell, BuiltInsAnsweredInMachineCodeAgreeWithTheBytecodeTier) { alle(N
 // A site remembers the last built-in its routine answered and calls that case straight away
 // while the callee word is the same object: sites meeting several built-ins in turn, a built-in
 // replaced by another or by a bound function, receivers and arguments the case declines, a
-// built-in throwing through machine-code frames, and the depth limit reached at such a site.
+// built-in throwing through machine-code frames, and the depth limit reached at such a site;
+// translated at once and again with the memos filled, which the code then tests first.
 const Fall NATIV_MEMO[] = {
     {"sites meeting several built-ins in turn",
      "var fs = [Math.floor, Math.ceil, Math.abs, Math.sqrt, Math.round, Math.trunc, Math.max, Math.min], r = [];"
@@ -1492,7 +1493,7 @@ const Fall ARGUMENTE[] = {
 TEST(JitSchnell, ArgumentsCopiedByTheEntryAgreeWithTheBytecodeTier) { alle(ARGUMENTE, sizeof ARGUMENTE / sizeof ARGUMENTE[0]); }
 
 TEST(JitSchnell, BuiltInsRememberedAtTheirSitesAgreeWithTheBytecodeTier) {
-    alle(NATIV_MEMO, sizeof NATIV_MEMO / sizeof NATIV_MEMO[0]);
+    beide_schwellen(NATIV_MEMO);
 }
 
 // Built-ins a site answers itself (read under their names, or named by the site's memo when the
@@ -1591,7 +1592,7 @@ const Fall NATIV_ALLGEMEIN[] = {
 };
 
 TEST(JitSchnell, BuiltInsCalledThroughTheGeneralRouteAgreeWithTheBytecodeTier) {
-    alle(NATIV_ALLGEMEIN, sizeof NATIV_ALLGEMEIN / sizeof NATIV_ALLGEMEIN[0]);
+    beide_schwellen(NATIV_ALLGEMEIN);
 }
 
 // push of one value and pop: plain dense arrays take the helper, every array the built-in must
