@@ -372,7 +372,8 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
 // a helper), the built-in known by
 // its family number, so a replaced one (a script function, or another built-in) never matches.
 // Any other case is the site's guard, and the executor's call takes it, raising the depth and
-// stack errors too.
+// stack errors too. The simplest of them a site that reads or remembers the built-in answers
+// itself first (nativ_vor_ort), going to the routine for the rest.
 
 constexpr uint32_t NICHT_DA = 0xFFFFFFFF;
 // Sites with at most this many arguments try the routine (which reads them in place).
@@ -568,7 +569,8 @@ void nativ_text_hier(JitUnit& u, uint64_t id, uint32_t this_reg, uint32_t first,
 // the argument word in R9 (min and max: and the next register's): the answer in RCX when it is a
 // small integer, one of the words or (sqrt) a new number record, else a jump added to ruf
 // (abs of a double, -0, NaN, anything not a number: the routine's) with RAX the callee and RSI
-// the site's slot as they came. RDX, RDI, R11, XMM0 and XMM1 are used.
+// the site's slot as they came. RDX, RDI, R11, XMM0 and XMM1 are used, and sqrt's new record
+// leaves RAX and RSI changed.
 void nativ_zahl_hier(JitUnit& u, uint64_t m, uint32_t first, uint64_t slot, CpBuf& ruf) {
     Puf& p = u.code;
     auto zum_ruf = [&](uint32_t cc) { liste_an(u, ruf, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
