@@ -498,11 +498,14 @@ uint64_t nativ_vor_ort(uint32_t name_nr, uint64_t jetzt, uint32_t this_reg, uint
     auto geht = [&](uint64_t id) {
         if (id == NATIVE_CHAR_CODE_AT || id == NATIVE_CHAR_AT) return argc == 1 && this_reg != NICHT_DA;
         if (id == NATIVE_FROM_CHAR_CODE) return argc == 1;
+        // pop, with the routine's case there (push is not: what its room refuses, the routine
+        // would test again before its helper grows the storage)
+        if (id == NATIVE_ARRAY_POP) return argc == 0 && this_reg != NICHT_DA && k(K_FELD) != 0 && k(K_GC_STATUS) != 0;
         // abs, floor, ceil, round, trunc and sqrt of one argument; min and max of two
         if (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_FIRST + 5) return argc == 1;
         return (id == NATIVE_MATH_FIRST + 7 || id == NATIVE_MATH_FIRST + 8) && argc == 2;
     };
-    static constexpr uint64_t NACH_NAME[12] = {0,
+    static constexpr uint64_t NACH_NAME[14] = {0,
                                                NATIVE_CHAR_CODE_AT,
                                                NATIVE_CHAR_AT,
                                                NATIVE_FROM_CHAR_CODE,
@@ -513,9 +516,11 @@ uint64_t nativ_vor_ort(uint32_t name_nr, uint64_t jetzt, uint32_t this_reg, uint
                                                NATIVE_MATH_FIRST,
                                                NATIVE_MATH_FIRST + 5,
                                                NATIVE_MATH_FIRST + 7,
-                                               NATIVE_MATH_FIRST + 8};
+                                               NATIVE_MATH_FIRST + 8,
+                                               0,
+                                               NATIVE_ARRAY_POP};
     if (jetzt != 0 && geht(jetzt)) return jetzt;
-    const uint64_t n = name_nr < 12 ? NACH_NAME[name_nr] : 0;
+    const uint64_t n = name_nr < 14 ? NACH_NAME[name_nr] : 0;
     return n != 0 && geht(n) ? n : 0;
 }
 
@@ -563,6 +568,23 @@ void nativ_text_hier(JitUnit& u, uint64_t id, uint32_t this_reg, uint32_t first,
     x86::rm(p, 0x8B, W64, RCX, x86::mem_index(R11, RDX, 8, 0));
     x86::x_test_rr(p, W64, RCX, RCX);
     zum_ruf(CC_E);
+}
+
+// pop on a plain dense array (this_reg) in place, as the routine's case makes it: the answer in
+// RCX and the jump answered taken; what it refuses jumps to a field added to ruf with RAX the
+// callee (the register before first) and RSI the site's slot again.
+uint64_t nativ_pop_hier(JitUnit& u, uint32_t this_reg, uint32_t first, uint64_t slot, CpBuf& ruf) {
+    Puf& p = u.code;
+    lade(u, R11, this_reg);
+    const uint64_t wachen = u.wachen.len;
+    pop_abnehmen(u);
+    x86::rr(p, 0x89, W64, RAX, RCX);
+    const uint64_t fertig = jmp_feld(u);
+    wachen_hier(u, wachen);
+    x86::rm(p, 0x8B, W64, RAX, reg_mem(first - 1));
+    x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+    liste_an(u, ruf, uint32_t(jmp_feld(u)));
+    return fertig;
 }
 
 // Math's function number m (0 abs, 1 floor, 2 ceil, 3 round, 4 trunc, 5 sqrt, 7 min, 8 max) of
@@ -724,7 +746,7 @@ void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first
     // (another built-in in the memo since) takes the routine's entry below, RAX and RSI kept.
     CpBuf ruf;
     mem::cp_init(ruf);
-    const uint64_t hier = nativ_vor_ort(name_nr, argc == 1 || argc == 2 ? nativ_memo_jetzt(slot) : 0, this_reg, argc);
+    const uint64_t hier = nativ_vor_ort(name_nr, argc <= 2 ? nativ_memo_jetzt(slot) : 0, this_reg, argc);
     uint64_t hier_fertig = 0;
     if (hier != 0) {
         auto zum_ruf = [&](uint32_t cc) { liste_an(u, ruf, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
@@ -732,10 +754,14 @@ void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first
         zum_ruf(CC_NE);
         tiefe_und_stapel(u, R8, 0, 0, zum_ruf);
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RBP, C_NATIVE));
-        lade(u, R9, first);
-        if (hier >= NATIVE_MATH_FIRST) nativ_zahl_hier(u, hier - NATIVE_MATH_FIRST, first, slot, ruf);
-        else nativ_text_hier(u, hier, this_reg, first, ruf);
-        hier_fertig = jmp_feld(u);
+        if (hier == NATIVE_ARRAY_POP) {
+            hier_fertig = nativ_pop_hier(u, this_reg, first, slot, ruf);
+        } else {
+            lade(u, R9, first);
+            if (hier >= NATIVE_MATH_FIRST) nativ_zahl_hier(u, hier - NATIVE_MATH_FIRST, first, slot, ruf);
+            else nativ_text_hier(u, hier, this_reg, first, ruf);
+            hier_fertig = jmp_feld(u);
+        }
     }
     for (uint64_t i = 0; i < ruf.len; i++) flicken_hier(u, ruf.ptr[i]);
     mem::cp_free(ruf);

@@ -1499,8 +1499,8 @@ TEST(JitSchnell, BuiltInsRememberedAtTheirSitesAgreeWithTheBytecodeTier) {
 // Built-ins a site answers itself (read under their names, or named by the site's memo when the
 // code is made): the Math functions at the edges of the small integers and of 2^52, -0 and NaN,
 // min and max of small integers, doubles and other words, charAt, charCodeAt and fromCharCode
-// under other names and on other receivers, each replaced after its site was made, and at the
-// depth limit.
+// under other names and on other receivers, pop on arrays of every kind, each replaced after its
+// site was made, and at the depth limit.
 const Fall NATIV_HIER[] = {
     {"Math functions at the sites and through other names at the edges of their numbers",
      "var xs = [0, -0, 3, -3, 4503599627370495, -4503599627370496, 4503599627370495.5, -4503599627370495.5, 4503599627370494.5,"
@@ -1533,6 +1533,15 @@ const Fall NATIV_HIER[] = {
      " if (i === 30) String.prototype.charAt = c; if (i === 35) Math.max = Math.min; if (i === 40) { Math.max = m; Math.abs = Math.round; }"
      " r.push(g(i)); }"
      "print(r.join(' '));"},
+    {"pop at the site on arrays it takes and on those it leaves to the built-in",
+     "var r = [], q = Array.prototype.pop, o = {length: 2, 0: 'a', 1: 'b', pop: q, zz: q}; Array.prototype.zz = q;"
+     "function run(a) { return [a.pop(), a.zz(), a.length].join('/'); }"
+     "for (var k = 0; k < 40; k++) { var a = [1, 2, 3, k], h = [1, , 3], e = [], f = Object.freeze([7, 8]), s = [4, 5];"
+     " if (k === 20) Object.prototype[1] = 'P'; if (k === 25) delete Object.prototype[1]; if (k === 30) Array.prototype.pop = Math.abs;"
+     " if (k === 35) Array.prototype.pop = q; Object.defineProperty(s, 'length', {writable: false});"
+     " r.push(run(a), run(h), run(e), run(o), run(new Array(5)));"
+     " try { run(f); } catch (x) { r.push(x.constructor.name, f.length); } try { run(s); } catch (x) { r.push(x.constructor.name, s.length); } }"
+     "print(r.join());"},
     {"site answers at the depth limit",
      "function deep(n) { try { return deep(n + 1) + Math.floor(n / 2) + 'ab'.charAt(n & 1).length + Math.max(n, 1); }"
      " catch (e) { return Math.abs(-n) + Math.min(n, 2) + String.fromCharCode(65).length + e.constructor.name.length; } }"
