@@ -388,6 +388,29 @@ namespace {
     return nativ_fehl(f, r.ok());
 }
 
+// A built-in that reads only its argument words, given at least one: the handler's call on a
+// view of the words, with the few words kept over it that the way back needs. The routine has
+// recorded the running built-in.
+[[gnu::noinline]] JitNativ nativ_sicht(Realm* realm, BcFrame* f, uint64_t id, uint64_t this_v, const uint64_t* args,
+                                       uint64_t argc) {
+    InterpCtx& c = *realm->ctx;
+    const NativeHook* h = c.native_hook;
+    gc::GcVec view{const_cast<uint64_t*>(args), uint32_t(argc), uint32_t(argc), 0, gc::VEC_REFS, 0};
+    c.depth++;
+    Result<uint64_t> r = h->code(realm, id, this_v, &view, 0, h);
+    c.depth--;
+    if (r.ok() && c.state == ST_NORMAL) [[likely]]
+        return {r.value, JIT_NATIV_FERTIG};
+    return nativ_fehl(f, r.ok());
+}
+
+// Any other built-in: its call as the executor makes it. Apart, so that jh_nativ keeps no frame
+// of its own.
+[[gnu::noinline]] JitNativ nativ_allgemein(Realm* realm, BcFrame* f, uint64_t id, uint64_t callee, uint64_t this_v,
+                                           const uint64_t* args, uint64_t argc) {
+    return nativ_rufen(realm, f, id, callee, this_v, args, argc);
+}
+
 // indexOf: a string in a string without the built-in's call, else the call.
 [[gnu::noinline]] JitNativ nativ_suche(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v,
                                        const uint64_t* args, uint64_t argc) {
@@ -430,7 +453,8 @@ JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, co
         if (id == builtin::NATIVE_STRING_INDEX_OF) return nativ_suche(realm, f, callee, this_v, args, argc);
         if (id == NATIVE_MATH_FIRST + MATH_POW) return nativ_pow(realm, f, callee, this_v, args, argc);
     }
-    return nativ_rufen(realm, f, id, callee, this_v, args, argc);
+    if (argc != 0 && (native_art(id) & (ART_VIEW | ART_GEN)) == ART_VIEW) return nativ_sicht(realm, f, id, this_v, args, argc);
+    return nativ_allgemein(realm, f, id, callee, this_v, args, argc);
 }
 
 static_assert(NATIVE_GEN_NEXT == gen::NID_GEN_NEXT && NATIVE_THEN == gen::NID_THEN,

@@ -372,7 +372,8 @@ void ruf_kalt_stelle(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint64
 // a helper), the built-in known by
 // its family number, so a replaced one (a script function, or another built-in) never matches.
 // Any other case is the site's guard, and the executor's call takes it, raising the depth and
-// stack errors too.
+// stack errors too. The simplest of them a site that reads or remembers the built-in answers
+// itself first (nativ_vor_ort), going to the routine for the rest.
 
 constexpr uint32_t NICHT_DA = 0xFFFFFFFF;
 // Sites with at most this many arguments try the routine (which reads them in place).
@@ -487,6 +488,250 @@ uint64_t nativ_memo_jetzt(uint64_t slot) {
     return reinterpret_cast<const val::JsObjFull*>(w[N_MEMO / 8])->native_id;
 }
 
+void nativ_zahl(JitUnit& u, uint32_t wort, uint32_t xmm, CpBuf& nein);
+constexpr uint32_t NATIV_SKALA = 11;
+
+// The built-in a site answers itself: the one its memo names while the code is made, else the
+// one its callee is read under (name_nr as jit_nativ_name_nr numbers the names), when the site's
+// arguments fit; 0 for none.
+uint64_t nativ_vor_ort(uint32_t name_nr, uint64_t jetzt, uint32_t this_reg, uint32_t argc) {
+    auto geht = [&](uint64_t id) {
+        if (id == NATIVE_CHAR_CODE_AT || id == NATIVE_CHAR_AT) return argc == 1 && this_reg != NICHT_DA;
+        if (id == NATIVE_FROM_CHAR_CODE) return argc == 1;
+        // pop, with the routine's case there (push is not: what its room refuses, the routine
+        // would test again before its helper grows the storage)
+        if (id == NATIVE_ARRAY_POP) return argc == 0 && this_reg != NICHT_DA && k(K_FELD) != 0 && k(K_GC_STATUS) != 0;
+        // abs, floor, ceil, round, trunc and sqrt of one argument; min and max of two
+        if (id >= NATIVE_MATH_FIRST && id <= NATIVE_MATH_FIRST + 5) return argc == 1;
+        return (id == NATIVE_MATH_FIRST + 7 || id == NATIVE_MATH_FIRST + 8) && argc == 2;
+    };
+    static constexpr uint64_t NACH_NAME[14] = {0,
+                                               NATIVE_CHAR_CODE_AT,
+                                               NATIVE_CHAR_AT,
+                                               NATIVE_FROM_CHAR_CODE,
+                                               NATIVE_MATH_FIRST + 1,
+                                               NATIVE_MATH_FIRST + 2,
+                                               NATIVE_MATH_FIRST + 3,
+                                               NATIVE_MATH_FIRST + 4,
+                                               NATIVE_MATH_FIRST,
+                                               NATIVE_MATH_FIRST + 5,
+                                               NATIVE_MATH_FIRST + 7,
+                                               NATIVE_MATH_FIRST + 8,
+                                               0,
+                                               NATIVE_ARRAY_POP};
+    if (jetzt != 0 && geht(jetzt)) return jetzt;
+    const uint64_t n = name_nr < 14 ? NACH_NAME[name_nr] : 0;
+    return n != 0 && geht(n) ? n : 0;
+}
+
+// charCodeAt(i) and charAt(i) on a flat string with i (in R9) a small integer inside it, and
+// String.fromCharCode(n) of a small integer (R9) whose unit has its shared one-unit string (the
+// built-in makes it the first time): the answer in RCX, else a jump added to ruf. RAX and RSI
+// are kept.
+void nativ_text_hier(JitUnit& u, uint64_t id, uint32_t this_reg, uint32_t first, CpBuf& ruf) {
+    Puf& p = u.code;
+    auto zum_ruf = [&](uint32_t cc) { liste_an(u, ruf, uint32_t(jcc_feld(u, cc))); };
+    if (!smi_bekannt(u, first)) {
+        x86::x_test_r_imm(p, W8, R9, 1);
+        zum_ruf(CC_E);
+    }
+    x86::shift_r_imm(p, EXT_SAR, W64, R9, 1);
+    if (id != NATIVE_FROM_CHAR_CODE) {
+        lade(u, RDI, this_reg);
+        satz_pruefen(u, RDI, val::TAG_STRING, zum_ruf);
+        x86::rm(p, 0x3B, W64, R9, x86::mem_disp(RDI, STR_LEN));
+        zum_ruf(CC_AE);
+        x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RDI, STR_UNITS));
+        x86::x_test_rr(p, W64, R11, R11);
+        zum_ruf(CC_E);
+        if (id == NATIVE_CHAR_CODE_AT) {
+            x86::x_movzx_r_m16(p, RCX, x86::mem_index(R11, R9, 2, UNITS_KOPF));
+            x86::x_lea(p, W64, RCX, x86::mem_index(RCX, RCX, 1, 1));  // the tag: 2n + 1
+            return;
+        }
+        x86::x_movzx_r_m16(p, R9, x86::mem_index(R11, R9, 2, UNITS_KOPF));
+    } else {
+        x86::alu_r_imm(p, ALU_AND, W32, R9, 0xFFFF);  // ToUint16
+    }
+    // The realm's shared one-unit string of unit R9.
+    x86::alu_r_imm(p, ALU_CMP, W64, R9, int64_t(val::STR_UNIT_CACHE));
+    zum_ruf(CC_AE);
+    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(R13, int32_t(offsetof(val::Realm, small_strs))));
+    x86::x_test_rr(p, W64, R11, R11);
+    zum_ruf(CC_E);
+    x86::rm(p, 0x8B, W32, RDX, x86::mem_disp(R11, int32_t(offsetof(gc::GcVec, len))));
+    x86::rr(p, 0x39, W64, R9, RDX);  // CMP RDX, R9
+    zum_ruf(CC_BE);
+    x86::rm(p, 0x8B, W32, RDX, x86::mem_disp(R11, int32_t(offsetof(gc::GcVec, head))));
+    x86::alu_rr(p, ALU_ADD, W64, RDX, R9);
+    x86::rm(p, 0x8B, W64, R11, x86::mem_disp(R11, int32_t(offsetof(gc::GcVec, data))));
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_index(R11, RDX, 8, 0));
+    x86::x_test_rr(p, W64, RCX, RCX);
+    zum_ruf(CC_E);
+}
+
+// pop on a plain dense array (this_reg) in place, as the routine's case makes it: the answer in
+// RCX and the jump answered taken; what it refuses jumps to a field added to ruf with RAX the
+// callee (the register before first) and RSI the site's slot again.
+uint64_t nativ_pop_hier(JitUnit& u, uint32_t this_reg, uint32_t first, uint64_t slot, CpBuf& ruf) {
+    Puf& p = u.code;
+    lade(u, R11, this_reg);
+    const uint64_t wachen = u.wachen.len;
+    pop_abnehmen(u);
+    x86::rr(p, 0x89, W64, RAX, RCX);
+    const uint64_t fertig = jmp_feld(u);
+    wachen_hier(u, wachen);
+    x86::rm(p, 0x8B, W64, RAX, reg_mem(first - 1));
+    x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+    liste_an(u, ruf, uint32_t(jmp_feld(u)));
+    return fertig;
+}
+
+// Math's function number m (0 abs, 1 floor, 2 ceil, 3 round, 4 trunc, 5 sqrt, 7 min, 8 max) of
+// the argument word in R9 (min and max: and the next register's): the answer in RCX when it is a
+// small integer, one of the words or (sqrt) a new number record, else a jump added to ruf
+// (abs of a double, -0, NaN, anything not a number: the routine's) with RAX the callee and RSI
+// the site's slot as they came. RDX, RDI, R11, XMM0 and XMM1 are used, and sqrt's new record
+// leaves RAX and RSI changed.
+void nativ_zahl_hier(JitUnit& u, uint64_t m, uint32_t first, uint64_t slot, CpBuf& ruf) {
+    Puf& p = u.code;
+    auto zum_ruf = [&](uint32_t cc) { liste_an(u, ruf, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+    // RCX tagged as a small integer; out of range to the routine (IMUL by 2^11 overflows exactly
+    // outside [-2^52, 2^52)).
+    auto als_smi = [&]() {
+        x86::rr(p, 0x69, W64, RDX, RCX);  // IMUL RDX, RCX, imm32
+        x86::puf_d(p, uint32_t(1) << NATIV_SKALA);
+        zum_ruf(CC_O);
+        x86::x_lea(p, W64, RCX, x86::mem_index(RCX, RCX, 1, 1));
+    };
+    if (m == 5) {
+        // sqrt of x > 0 (infinity included): a small integer when the root is one, else a new
+        // record, made in line; when that cannot be, the routine's with RAX and RSI again.
+        nativ_zahl(u, R9, 0, ruf);
+        x86::x_movq_r_x(p, RDX, 0);
+        x86::x_test_rr(p, W64, RDX, RDX);
+        zum_ruf(CC_LE);
+        x86::x_arith_sd(p, 0x51, 0, 0);
+        x86::x_cvttsd2si(p, RCX, 0);
+        x86::x_cvtsi2sd(p, 1, RCX);
+        x86::x_ucomisd(p, 0, 1);
+        const uint64_t b1 = jcc_feld(u, CC_NE);
+        const uint64_t b2 = jcc_feld(u, CC_P);
+        als_smi();
+        const uint64_t fertig = jmp_feld(u);
+        flicken_hier(u, b1);
+        flicken_hier(u, b2);
+        const uint64_t neu = zahl_satz_inline(u);
+        if (neu == 0) {
+            zum_ruf(0xFF);
+        } else {
+            x86::rm(p, 0x8B, W64, RAX, reg_mem(first - 1));
+            x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
+            zum_ruf(0xFF);
+            flicken_hier(u, neu);
+            x86::rr(p, 0x89, W64, RAX, RCX);
+        }
+        flicken_hier(u, fertig);
+        return;
+    }
+    if (m >= 7) {
+        // min and max: two small integers compare as their words; other numbers as doubles,
+        // equal ones (+0 against -0) the routine's.
+        lade(u, R11, first + 1);
+        uint64_t doppelt1 = 0, doppelt2 = 0;
+        if (!smi_bekannt(u, first)) {
+            x86::x_test_r_imm(p, W8, R9, 1);
+            doppelt1 = jcc_feld(u, CC_E);
+        }
+        if (!smi_bekannt(u, first + 1)) {
+            x86::x_test_r_imm(p, W8, R11, 1);
+            doppelt2 = jcc_feld(u, CC_E);
+        }
+        x86::rr(p, 0x89, W64, R9, RCX);
+        x86::rr(p, 0x39, W64, R11, R9);  // CMP R9, R11
+        x86::x_cmov_rr(p, m == 7 ? CC_G : CC_L, W64, RCX, R11);
+        if (doppelt1 == 0 && doppelt2 == 0) return;
+        const uint64_t fertig = jmp_feld(u);
+        if (doppelt1 != 0) flicken_hier(u, doppelt1);
+        if (doppelt2 != 0) flicken_hier(u, doppelt2);
+        nativ_zahl(u, R9, 0, ruf);
+        nativ_zahl(u, R11, 1, ruf);
+        x86::rr(p, 0x89, W64, R9, RCX);
+        x86::x_ucomisd(p, 0, 1);
+        zum_ruf(CC_E);
+        x86::x_cmov_rr(p, m == 7 ? CC_A : CC_B, W64, RCX, R11);
+        flicken_hier(u, fertig);
+        return;
+    }
+    uint64_t doppelt = 0;
+    if (!smi_bekannt(u, first)) {
+        x86::x_test_r_imm(p, W8, R9, 1);
+        doppelt = jcc_feld(u, CC_E);
+    }
+    x86::rr(p, 0x89, W64, R9, RCX);
+    if (m == 0) {
+        // abs of a small integer: one again while in range.
+        x86::shift_r_imm(p, EXT_SAR, W64, RCX, 1);
+        x86::x_test_rr(p, W64, RCX, RCX);
+        const uint64_t positiv = jcc_feld(u, CC_NS);
+        x86::x_neg_r(p, W64, RCX);
+        flicken_hier(u, positiv);
+        als_smi();
+    }
+    // floor, ceil, round and trunc of a small integer: the integer itself.
+    if (doppelt == 0) return;
+    const uint64_t fertig = jmp_feld(u);
+    flicken_hier(u, doppelt);
+    if (m == 0) {
+        zum_ruf(0xFF);
+        flicken_hier(u, fertig);
+        return;
+    }
+    // A double of magnitude below 2^52 (else, and for NaN, the routine), RDX its bits.
+    x86::x_test_rr(p, W64, R9, R9);
+    zum_ruf(CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(R9, 0), int64_t(val::TAG_NUMBER));
+    zum_ruf(CC_NE);
+    x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(R9, NUM_BITS));
+    x86::x_movq_x_r(p, 0, RDX);
+    x86::rr(p, 0x89, W64, RDX, R11);
+    x86::alu_rr(p, ALU_ADD, W64, R11, R11);
+    konst_op(u, uint64_t(0x4330000000000000ull) << 1, [&](const x86::Mem& x) { x86::rm(p, 0x3B, W64, R11, x); });  // CMP R11, [x]
+    zum_ruf(CC_AE);
+    x86::x_cvttsd2si(p, RCX, 0);
+    x86::x_cvtsi2sd(p, 1, RCX);
+    if (m == 1 || m == 3) {
+        // floor (and round's first step): one less when x < trunc(x)
+        x86::x_ucomisd(p, 0, 1);
+        const uint64_t gut = jcc_feld(u, CC_AE);
+        x86::alu_r_imm(p, ALU_SUB, W64, RCX, 1);
+        if (m == 3) x86::x_cvtsi2sd(p, 1, RCX);
+        flicken_hier(u, gut);
+    } else if (m == 2) {
+        // ceil: one more when trunc(x) < x
+        x86::x_ucomisd(p, 1, 0);
+        const uint64_t gut = jcc_feld(u, CC_AE);
+        x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
+        flicken_hier(u, gut);
+    }
+    if (m == 3) {
+        // round: one more when x - floor(x) (exact below 2^52) is at least 0.5
+        x86::x_arith_sd(p, SD_SUB, 0, 1);
+        konst_op(u, 0x3FE0000000000000ull, [&](const x86::Mem& x) { x86::rm_0f(p, 0x66, 0, 0x2E, 0, x); });  // UCOMISD XMM0, [x] (0.5)
+        const uint64_t gut = jcc_feld(u, CC_B);
+        x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
+        flicken_hier(u, gut);
+    }
+    // A zero from a negative x (or -0) is -0: the routine's.
+    x86::x_test_rr(p, W64, RCX, RCX);
+    const uint64_t nicht_null = jcc_feld(u, CC_NE);
+    x86::x_test_rr(p, W64, RDX, RDX);
+    zum_ruf(CC_S);
+    flicken_hier(u, nicht_null);
+    als_smi();
+    flicken_hier(u, fertig);
+}
+
 void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first, uint32_t argc, uint64_t slot,
                        uint32_t name_nr, uint64_t* ende) {
     Puf& p = u.code;
@@ -496,58 +741,27 @@ void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first
     x86::alu_r_imm(p, ALU_ADD, W64, RCX, 1);
     x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, N_STEMPEL));
     const uint64_t alt = jcc_feld(u, CC_NE);
-    // charCodeAt(i) on a flat string with i a small integer inside it, and String.fromCharCode(n)
-    // of a small integer whose unit has its shared string, when the site reads the callee under
-    // that name or its memo names it while the code is made: answered here; anything else
+    // The built-in the site reads the callee under, or that its memo names while the code is
+    // made, answered here for the simplest arguments (its id tested first); anything else
     // (another built-in in the memo since) takes the routine's entry below, RAX and RSI kept.
     CpBuf ruf;
     mem::cp_init(ruf);
-    const uint64_t jetzt = argc == 1 ? nativ_memo_jetzt(slot) : 0;
-    const bool cca = argc == 1 && this_reg != NICHT_DA && (name_nr == 1 || jetzt == NATIVE_CHAR_CODE_AT);
-    const bool fcc = !cca && argc == 1 && (name_nr == 3 || jetzt == NATIVE_FROM_CHAR_CODE);
-    uint64_t cca_fertig = 0;
-    if (cca || fcc) {
-        auto zum_ruf = [&](uint32_t cc) { liste_an(u, ruf, uint32_t(jcc_feld(u, cc))); };
-        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, O_NATIVE_R),
-                       int64_t(cca ? NATIVE_CHAR_CODE_AT : NATIVE_FROM_CHAR_CODE));
+    const uint64_t hier = nativ_vor_ort(name_nr, argc <= 2 ? nativ_memo_jetzt(slot) : 0, this_reg, argc);
+    uint64_t hier_fertig = 0;
+    if (hier != 0) {
+        auto zum_ruf = [&](uint32_t cc) { liste_an(u, ruf, uint32_t(cc == 0xFF ? jmp_feld(u) : jcc_feld(u, cc))); };
+        x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(RAX, O_NATIVE_R), int64_t(hier));
         zum_ruf(CC_NE);
         tiefe_und_stapel(u, R8, 0, 0, zum_ruf);
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RBP, C_NATIVE));
-        lade(u, R9, first);
-        if (!smi_bekannt(u, first)) {
-            x86::x_test_r_imm(p, W8, R9, 1);
-            zum_ruf(CC_E);
-        }
-        x86::shift_r_imm(p, EXT_SAR, W64, R9, 1);
-        if (cca) {
-            lade(u, RDI, this_reg);
-            satz_pruefen(u, RDI, val::TAG_STRING, zum_ruf);
-            x86::rm(p, 0x3B, W64, R9, x86::mem_disp(RDI, STR_LEN));
-            zum_ruf(CC_AE);
-            x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RDI, STR_UNITS));
-            x86::x_test_rr(p, W64, R11, R11);
-            zum_ruf(CC_E);
-            x86::x_movzx_r_m16(p, RCX, x86::mem_index(R11, R9, 2, UNITS_KOPF));
-            x86::x_lea(p, W64, RCX, x86::mem_index(RCX, RCX, 1, 1));  // the tag: 2n + 1
+        if (hier == NATIVE_ARRAY_POP) {
+            hier_fertig = nativ_pop_hier(u, this_reg, first, slot, ruf);
         } else {
-            // ToUint16, then the realm's shared one-unit string (the built-in makes it the first time).
-            x86::alu_r_imm(p, ALU_AND, W32, R9, 0xFFFF);
-            x86::alu_r_imm(p, ALU_CMP, W64, R9, int64_t(val::STR_UNIT_CACHE));
-            zum_ruf(CC_AE);
-            x86::rm(p, 0x8B, W64, R11, x86::mem_disp(R13, int32_t(offsetof(val::Realm, small_strs))));
-            x86::x_test_rr(p, W64, R11, R11);
-            zum_ruf(CC_E);
-            x86::rm(p, 0x8B, W32, RDX, x86::mem_disp(R11, int32_t(offsetof(gc::GcVec, len))));
-            x86::rr(p, 0x39, W64, R9, RDX);  // CMP RDX, R9
-            zum_ruf(CC_BE);
-            x86::rm(p, 0x8B, W32, RDX, x86::mem_disp(R11, int32_t(offsetof(gc::GcVec, head))));
-            x86::alu_rr(p, ALU_ADD, W64, RDX, R9);
-            x86::rm(p, 0x8B, W64, R11, x86::mem_disp(R11, int32_t(offsetof(gc::GcVec, data))));
-            x86::rm(p, 0x8B, W64, RCX, x86::mem_index(R11, RDX, 8, 0));
-            x86::x_test_rr(p, W64, RCX, RCX);
-            zum_ruf(CC_E);
+            lade(u, R9, first);
+            if (hier >= NATIVE_MATH_FIRST) nativ_zahl_hier(u, hier - NATIVE_MATH_FIRST, first, slot, ruf);
+            else nativ_text_hier(u, hier, this_reg, first, ruf);
+            hier_fertig = jmp_feld(u);
         }
-        cca_fertig = jmp_feld(u);
     }
     for (uint64_t i = 0; i < ruf.len; i++) flicken_hier(u, ruf.ptr[i]);
     mem::cp_free(ruf);
@@ -556,9 +770,9 @@ void nativ_memo_stelle(JitUnit& u, uint32_t a, uint32_t this_reg, uint32_t first
     x86::x_call_r(p, R11);
     x86::x_test_rr(u.code, W32, RDX, RDX);
     wache(u, CC_E);
-    if (cca || fcc) {
+    if (hier != 0) {
         x86::rr(p, 0x89, W64, RAX, RCX);
-        flicken_hier(u, cca_fertig);
+        flicken_hier(u, hier_fertig);
         speichere(u, a, RCX);
     } else {
         speichere(u, a, RAX);
@@ -593,7 +807,6 @@ void nativ_zahl(JitUnit& u, uint32_t wort, uint32_t xmm, CpBuf& nein) {
 
 // RAX tagged as a small integer; out of range jumps to a field added to nein.
 // IMUL by 2^11 overflows exactly when RAX is outside [-2^52, 2^52).
-constexpr uint32_t NATIV_SKALA = 11;
 static_assert(val::SMI_MIN == -(int64_t(1) << (63 - NATIV_SKALA)), "the range test's scale fits the small integers");
 void nativ_smi(JitUnit& u, CpBuf& nein) {
     Puf& p = u.code;
@@ -1006,7 +1219,8 @@ void nativ_routine(JitUnit& u) {
         flicken(u, eingang_feld[art], pos(u));
         tiefe_und_stapel(u, R8, 0, 0, [&](uint32_t cc) { nach(nein, cc); });
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RBP, C_NATIVE));
-        x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
+        // The general call does not read the id.
+        if (art != NE_ALLGEMEIN) x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
         if (art >= NE_ABS && art <= NE_RUNDEN) {
             x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH_FIRST));
             x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
@@ -2817,8 +3031,10 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     // routine's built-in.
     const bool nativ = !neu && !fwd && !callfn && c <= NATIV_ARGS_MAX && (c <= 2 || !mit_call) &&
                        !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
-    const bool nativ_vorn = nativ && memo && callt && liest_nativ(u, u.akt, b);
-    const uint32_t name_nr = nativ_vorn ? nativ_name_nr(u, u.akt, b) : 0;
+    // Also first where the slot's memo names a built-in while the code is made.
+    const bool nativ_vorn = nativ && memo && ((callt && liest_nativ(u, u.akt, b)) || nativ_memo_jetzt(slot) != 0);
+    const uint32_t name_nr = nativ_vorn && callt ? nativ_name_nr(u, u.akt, b) : 0;
+    const uint32_t nativ_this = callt ? b : NICHT_DA;
     uint64_t nativ_memo_ende[2] = {0, 0};
     // RAX the callee, RSI the slot: the memo of every entry in turn; the answered field is the
     // jump taken when none holds the callee.
@@ -2860,7 +3076,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     };
     if (memo) {
         x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
-        if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, slot, name_nr, &nativ_memo_ende[0]);
+        if (nativ_vorn) nativ_memo_stelle(u, a, nativ_this, first, c, slot, name_nr, &nativ_memo_ende[0]);
         // A this the facts prove an object skips the routine's test of it, as the read's fast
         // path below does.
         const bool mit_kopf = callt && u.kopf_feld != 0 && u.kopf_reg == 256 + this_reg &&
@@ -2875,7 +3091,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             kopf_zuege(u, zuege, u.akt);
             lade(u, RAX, callee);
             x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
-            if (nativ_vorn) nativ_memo_stelle(u, a, b, first, c, slot, name_nr, &nativ_memo_ende[1]);
+            if (nativ_vorn) nativ_memo_stelle(u, a, nativ_this, first, c, slot, name_nr, &nativ_memo_ende[1]);
             weiter_objekt = memo_wege_spaet(OBJEKT_BIT);
         }
         flicken_hier(u, weiter);
@@ -2885,7 +3101,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             lade(u, RAX, callee);
         }
     }
-    if (nativ && memo && !nativ_vorn) nativ_memo_stelle(u, a, callt ? b : NICHT_DA, first, c, slot, 0, &nativ_memo_ende[0]);
+    if (nativ && memo && !nativ_vorn) nativ_memo_stelle(u, a, nativ_this, first, c, slot, 0, &nativ_memo_ende[0]);
     // new: a callee word that is an entry's memo, its stamp the collection count (so that the
     // memo still names that function, jit_stelle_fuellen), needs neither the tests nor the
     // search by node; RSI is then that entry.

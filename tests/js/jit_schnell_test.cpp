@@ -1442,7 +1442,8 @@ TEST(JitSchnell, BuiltInsAnsweredInMachineCodeAgreeWithTheBytecodeTier) { alle(N
 // A site remembers the last built-in its routine answered and calls that case straight away
 // while the callee word is the same object: sites meeting several built-ins in turn, a built-in
 // replaced by another or by a bound function, receivers and arguments the case declines, a
-// built-in throwing through machine-code frames, and the depth limit reached at such a site.
+// built-in throwing through machine-code frames, and the depth limit reached at such a site;
+// translated at once and again with the memos filled, which the code then tests first.
 const Fall NATIV_MEMO[] = {
     {"sites meeting several built-ins in turn",
      "var fs = [Math.floor, Math.ceil, Math.abs, Math.sqrt, Math.round, Math.trunc, Math.max, Math.min], r = [];"
@@ -1503,8 +1504,62 @@ const Fall ARGUMENTE[] = {
 TEST(JitSchnell, ArgumentsCopiedByTheEntryAgreeWithTheBytecodeTier) { alle(ARGUMENTE, sizeof ARGUMENTE / sizeof ARGUMENTE[0]); }
 
 TEST(JitSchnell, BuiltInsRememberedAtTheirSitesAgreeWithTheBytecodeTier) {
-    alle(NATIV_MEMO, sizeof NATIV_MEMO / sizeof NATIV_MEMO[0]);
+    beide_schwellen(NATIV_MEMO);
 }
+
+// Built-ins a site answers itself (read under their names, or named by the site's memo when the
+// code is made): the Math functions at the edges of the small integers and of 2^52, -0 and NaN,
+// min and max of small integers, doubles and other words, charAt, charCodeAt and fromCharCode
+// under other names and on other receivers, pop on arrays of every kind, each replaced after its
+// site was made, and at the depth limit.
+const Fall NATIV_HIER[] = {
+    {"Math functions at the sites and through other names at the edges of their numbers",
+     "var xs = [0, -0, 3, -3, 4503599627370495, -4503599627370496, 4503599627370495.5, -4503599627370495.5, 4503599627370494.5,"
+     " -4503599627370494.5, 2.5, -2.5, 3.5, -3.5, 0.49999999999999994, -0.49999999999999994, -0.5, 0.5, -1e-320, 1e-320, NaN,"
+     " Infinity, -Infinity, 1e300, '7.5', null, undefined, {valueOf: function () { return -1.5; }}];"
+     "var fl = Math.floor, ce = Math.ceil, ro = Math.round, tr = Math.trunc, ab = Math.abs, sq = Math.sqrt, o = {f: Math.floor, a: Math.abs};"
+     "var r = []; function d(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v); }"
+     "function run(x) { r.push(d(Math.floor(x)), d(Math.ceil(x)), d(Math.round(x)), d(Math.trunc(x)), d(Math.abs(x)), d(fl(x)),"
+     " d(ce(x)), d(ro(x)), d(tr(x)), d(ab(x)), d(o.f(x)), d(o.a(x)), d(Math.sqrt(x)), d(sq(x)), d(Math.sqrt(x * x)), d(Math.sqrt(x + 0.25))); }"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < xs.length; i++) run(xs[i]);"
+     "print(r.join(' '));"},
+    {"min and max of small integers, doubles, equal zeros and other words",
+     "var xs = [0, -0, 1, -1, 4503599627370495, -4503599627370496, 2.5, -2.5, NaN, Infinity, -Infinity, '2', null, true];"
+     "var mn = Math.min, mx = Math.max, r = []; function d(v) { return v === 0 && 1 / v < 0 ? '-0' : String(v); }"
+     "for (var k = 0; k < 2; k++) for (var i = 0; i < xs.length; i++) for (var j = 0; j < xs.length; j++)"
+     " r.push(d(Math.min(xs[i], xs[j])) + d(Math.max(xs[i], xs[j])) + d(mn(xs[i], xs[j])) + d(mx(xs[j], xs[i])));"
+     "print(r.join());"},
+    {"charAt, charCodeAt and fromCharCode under other names and on other receivers",
+     "String.prototype.q = String.prototype.charAt; String.prototype.w = String.prototype.charCodeAt;"
+     "var fc = String.fromCharCode, o = {q: String.prototype.charAt, toString: function () { return 'obj'; }}, r = [];"
+     "var s = 'a\u00ff\u0100\u4e16', ix = [0, 1, 2, 3, 4, -1, 1.5, '2', null];"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < ix.length; i++) r.push(s.q(ix[i]), s.w(ix[i]), o.q(ix[i]),"
+     " fc(ix[i] === null ? 300 : ix[i] * 97), s.charAt(ix[i]), (12345).q === undefined ? '' : String.prototype.q.call(12345, ix[i]));"
+     "print(r.join());"},
+    {"site answers replaced after the site was made, by another built-in and by script",
+     "var r = [], s = 'abc', f = Math.floor, c = String.prototype.charAt, m = Math.max;"
+     "function g(i) { return [Math.floor(i / 4), f(i / 3), s.charAt(i % 4), Math.max(i, 20), Math.abs(i - 25)].join(); }"
+     "for (var i = 0; i < 50; i++) { if (i === 10) Math.floor = Math.ceil; if (i === 15) Math.floor = function (x) { return 'f' + x; };"
+     " if (i === 20) Math.floor = f; if (i === 25) String.prototype.charAt = String.prototype.charCodeAt;"
+     " if (i === 30) String.prototype.charAt = c; if (i === 35) Math.max = Math.min; if (i === 40) { Math.max = m; Math.abs = Math.round; }"
+     " r.push(g(i)); }"
+     "print(r.join(' '));"},
+    {"pop at the site on arrays it takes and on those it leaves to the built-in",
+     "var r = [], q = Array.prototype.pop, o = {length: 2, 0: 'a', 1: 'b', pop: q, zz: q}; Array.prototype.zz = q;"
+     "function run(a) { return [a.pop(), a.zz(), a.length].join('/'); }"
+     "for (var k = 0; k < 40; k++) { var a = [1, 2, 3, k], h = [1, , 3], e = [], f = Object.freeze([7, 8]), s = [4, 5];"
+     " if (k === 20) Object.prototype[1] = 'P'; if (k === 25) delete Object.prototype[1]; if (k === 30) Array.prototype.pop = Math.abs;"
+     " if (k === 35) Array.prototype.pop = q; Object.defineProperty(s, 'length', {writable: false});"
+     " r.push(run(a), run(h), run(e), run(o), run(new Array(5)));"
+     " try { run(f); } catch (x) { r.push(x.constructor.name, f.length); } try { run(s); } catch (x) { r.push(x.constructor.name, s.length); } }"
+     "print(r.join());"},
+    {"site answers at the depth limit",
+     "function deep(n) { try { return deep(n + 1) + Math.floor(n / 2) + 'ab'.charAt(n & 1).length + Math.max(n, 1); }"
+     " catch (e) { return Math.abs(-n) + Math.min(n, 2) + String.fromCharCode(65).length + e.constructor.name.length; } }"
+     "var r = []; for (var i = 0; i < 3; i++) r.push(deep(0) > 0); print(r);"},
+};
+
+TEST(JitSchnell, BuiltInsAnsweredAtTheirSitesAgreeWithTheBytecodeTier) { beide_schwellen(NATIV_HIER); }
 
 // Built-ins without a case of their own, called by the site's machine code through the
 // executor's general call of built-ins: with none, one and two arguments, calling script back,
@@ -1566,7 +1621,7 @@ const Fall NATIV_ALLGEMEIN[] = {
 };
 
 TEST(JitSchnell, BuiltInsCalledThroughTheGeneralRouteAgreeWithTheBytecodeTier) {
-    alle(NATIV_ALLGEMEIN, sizeof NATIV_ALLGEMEIN / sizeof NATIV_ALLGEMEIN[0]);
+    beide_schwellen(NATIV_ALLGEMEIN);
 }
 
 // push of one value and pop: plain dense arrays take the helper, every array the built-in must
