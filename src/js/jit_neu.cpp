@@ -250,12 +250,17 @@ uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& 
 // The next cell of the class whose AllocFast record is in register k (its free bits already in f,
 // not zero) into register z: free bits as gc::alloc_fast leaves them (the taken word's allocation
 // bits were set when it was taken). Uses t; f is kept. A known cell size of a power of two is a
-// shift, another a multiplication by it.
+// shift, another a multiplication by it. With BMI1 the lowest bit goes in one instruction.
 void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle) {
+    static const bool bmi1 = __builtin_cpu_supports("bmi");
     Puf& p = u.code;
     x_bsf_rr(p, W64, z, f);
-    x_lea(p, W64, t, m(f, -1));
-    alu_rr(p, ALU_AND, W64, t, f);
+    if (bmi1) {
+        x_blsr_rr(p, W64, t, f);
+    } else {
+        x_lea(p, W64, t, m(f, -1));
+        alu_rr(p, ALU_AND, W64, t, f);
+    }
     rm(p, 0x89, W64, t, m(k, F_FREI));
     if (zelle != 0 && (zelle & (zelle - 1)) == 0) {
         shift_r_imm(p, EXT_SHL, W64, z, uint32_t(__builtin_ctzll(zelle)));
