@@ -3543,8 +3543,13 @@ void verketten_routine(JitUnit& u) {
         mov_rm(u, RDI, m(RSI, F_FREI));
         test_rr(u, RDI);
         nein(CC_E);
-        x86::x_lea(p, W64, RAX, m(RDI, -1));
-        x86::alu_rr(p, ALU_AND, W64, RAX, RDI);
+        static const bool bmi1 = __builtin_cpu_supports("bmi");
+        if (bmi1) {
+            x86::x_blsr_rr(p, W64, RAX, RDI);
+        } else {
+            x86::x_lea(p, W64, RAX, m(RDI, -1));
+            x86::alu_rr(p, ALU_AND, W64, RAX, RDI);
+        }
         mov_mr(u, m(RSI, F_FREI), RAX);
         x86::x_bsf_rr(p, W64, RDI, RDI);
         mov_rm(u, RAX, m(RSI, int32_t(offsetof(gc::AllocFast, cell))));
