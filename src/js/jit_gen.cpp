@@ -1456,9 +1456,10 @@ uint64_t zahl_satz_inline(JitUnit& u, bool zurueck) {
     Puf& p = u.code;
     CpBuf ohne;
     mem::cp_init(ohne);
-    const uint64_t zelle = klasse_laden(u, k(K_ZAHL_KLASSE), RDI, RCX, ohne);
+    uint64_t direkt = 0;
+    const uint64_t zelle = klasse_laden(u, k(K_ZAHL_KLASSE), RDI, RCX, ohne, &direkt);
     // The cell straight into RAX, where the record is answered.
-    zelle_nehmen(u, RDI, RCX, RAX, RDX, zelle);
+    zelle_nehmen(u, RDI, RCX, RAX, RDX, zelle, direkt);
     x86::x_mov_m_imm(p, W64, m(RAX, 0), int64_t(val::TAG_NUMBER));
     x86::x_movsd_m_x(p, m(RAX, N_BITS), 0);
     uint64_t fertig = 1;
@@ -3531,8 +3532,13 @@ void verketten_routine(JitUnit& u) {
         mov_rm(u, RDI, m(RSI, F_FREI));
         test_rr(u, RDI);
         nein(CC_E);
-        x86::x_lea(p, W64, RAX, m(RDI, -1));
-        x86::alu_rr(p, ALU_AND, W64, RAX, RDI);
+        static const bool bmi1 = __builtin_cpu_supports("bmi");
+        if (bmi1) {
+            x86::x_blsr_rr(p, W64, RAX, RDI);
+        } else {
+            x86::x_lea(p, W64, RAX, m(RDI, -1));
+            x86::alu_rr(p, ALU_AND, W64, RAX, RDI);
+        }
         mov_mr(u, m(RSI, F_FREI), RAX);
         x86::x_bsf_rr(p, W64, RDI, RDI);
         mov_rm(u, RAX, m(RSI, int32_t(offsetof(gc::AllocFast, cell))));

@@ -92,9 +92,10 @@ uint64_t zahl_satz_inline(JitUnit& u, bool zurueck = false);
 // offset behind its test of the callee's flags, where code that proved them (the callee a site
 // entry's memo) may enter; 0 with nothing emitted. Uses RCX, RDX, RDI, R8-R11 and XMM0.
 bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, CpBuf& fertig, uint64_t* ohne_flags);
-// The collector's inline take of one cell (jit_neu.cpp): class record in k, its free bits in f,
-// the cell into z, t a scratch register; zelle the class's cell size when known, else 0 (read).
-void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle = 0);
+// The collector's inline take of one cell (jit_neu.cpp): class record in k (or at the address
+// direkt, which the code reaches without a register, as klasse_laden answers it), its free bits
+// in f, the cell into z, t a scratch register; zelle the class's cell size when known, else 0.
+void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle = 0, uint64_t direkt = 0);
 // An allocation class as it is now: its record's address and cell size once it is made (a made
 // class keeps both for the process: the classes sit in the heap's state, which is never moved),
 // else zeros. From a word of gc::heap.fixed, or from one of gc::heap.sized (index + 1).
@@ -107,7 +108,9 @@ Zellklasse zellklasse_sortiert(uint64_t slot);
 // The class record of the heap.fixed word at slot into k and its free bits into f: by address
 // when the class is made already, else read through the slot; a class not made or a taken word
 // without a free cell jumps to a field noted in fehl. The class's cell size answered, 0 unknown.
-uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& fehl);
+// With direkt, a made class whose record the code reaches without a register leaves k alone and
+// its address in *direkt (else 0) for zelle_nehmen.
+uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& fehl, uint64_t* direkt = nullptr);
 // newobj of the one-step form (a template of constant keys in constant imm, the values in
 // registers b .. b + c - 1) allocated and filled inline into register a, every refusal a guard.
 // False when nothing was emitted.

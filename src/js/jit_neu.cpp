@@ -49,6 +49,11 @@ static_assert(val::PROTO_OBJECT < val::PROTO_SLOTS && val::PROTO_ARRAY < val::PR
 
 inline Mem m(uint32_t basis, int32_t disp) { return mem_disp(basis, disp); }
 
+// Whether the code reaches every word of the class record at adr without a register.
+bool klasse_direkt(const JitUnit& u, uint64_t adr) {
+    return adr != 0 && fest_direkt(u, adr) && fest_direkt(u, adr + sizeof(gc::AllocFast));
+}
+
 // The largest table a literal's template is copied to in line: the largest of the filled type,
 // whose cell comes unzeroed and has its every word written (table_class_slot answers 0 past it).
 constexpr uint64_t VORLAGE_MAX = 16;
@@ -65,10 +70,12 @@ constexpr uint64_t tafel_fuer(uint64_t n) {
 void zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    const uint64_t obj_zelle = klasse_laden(u, obj_klasse, R10, R11, fehl);
+    uint64_t obj_direkt = 0;
+    const uint64_t obj_zelle = klasse_laden(u, obj_klasse, R10, R11, fehl, &obj_direkt);
     const Zellklasse tafel = zellklasse_sortiert(tafel_klasse);
+    const uint64_t tafel_direkt = klasse_direkt(u, tafel.adr) ? tafel.adr : 0;
     if (tafel.adr != 0) {
-        x_mov_r_imm(p, W64, R9, int64_t(tafel.adr));
+        if (tafel_direkt == 0) x_mov_r_imm(p, W64, R9, int64_t(tafel.adr));
     } else {
         x_movzx_r_m16(p, RDX, fest_mem(u, tafel_klasse, RDX));
         x_test_rr(p, W32, RDX, RDX);
@@ -78,12 +85,12 @@ void zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf
         static_assert(gc::ALLOC_CLASS_BYTES == 64, "class k + 1 at (k + 1) << 6, less 64");
         x_lea(p, W64, R9, mem_index(R9, RDX, 1, -int32_t(gc::ALLOC_CLASS_BYTES)));
     }
-    rm(p, 0x8B, W64, RCX, m(R9, F_FREI));
+    rm(p, 0x8B, W64, RCX, tafel_direkt != 0 ? fest_direkt_mem(u, tafel_direkt + uint64_t(F_FREI)) : m(R9, F_FREI));
     x_test_rr(p, W64, RCX, RCX);
     nein(CC_E);
     // Nothing refuses from here on.
-    zelle_nehmen(u, R9, RCX, RDX, R8, tafel.zelle);
-    zelle_nehmen(u, R10, R11, RCX, R8, obj_zelle);
+    zelle_nehmen(u, R9, RCX, RDX, R8, tafel.zelle, tafel_direkt);
+    zelle_nehmen(u, R10, R11, RCX, R8, obj_zelle, obj_direkt);
 }
 
 // The object in RCX as init_words leaves it, with RDI its prototype, RDX its table and ver its
@@ -202,11 +209,12 @@ void leeres_array(JitUnit& u, uint32_t a, uint64_t obj_klasse, CpBuf& fehl) {
     alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
     const uint64_t vec_klasse = reinterpret_cast<uint64_t>(&gc::heap.fixed[gc::VEC_TYPE]);
-    const uint64_t obj_zelle = klasse_laden(u, obj_klasse, R10, R11, fehl);
-    const uint64_t vec_zelle = klasse_laden(u, vec_klasse, R9, RCX, fehl);
+    uint64_t obj_direkt = 0, vec_direkt = 0;
+    const uint64_t obj_zelle = klasse_laden(u, obj_klasse, R10, R11, fehl, &obj_direkt);
+    const uint64_t vec_zelle = klasse_laden(u, vec_klasse, R9, RCX, fehl, &vec_direkt);
     // Nothing refuses from here on.
-    zelle_nehmen(u, R9, RCX, RDX, R8, vec_zelle);
-    zelle_nehmen(u, R10, R11, RCX, R8, obj_zelle);
+    zelle_nehmen(u, R9, RCX, RDX, R8, vec_zelle, vec_direkt);
+    zelle_nehmen(u, R10, R11, RCX, R8, obj_zelle, obj_direkt);
     realm_proto_laden(u, val::PROTO_ARRAY);
     static_assert(sizeof(gc::GcVec) == 32 && gc::VEC_REFS == 0, "the empty vector is four zero words");
     alu_rr(p, ALU_XOR, W32, R8, R8);
@@ -231,17 +239,21 @@ Zellklasse zellklasse_sortiert(uint64_t slot) {
     return {reinterpret_cast<uint64_t>(c), c->cell};
 }
 
-uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& fehl) {
+uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& fehl, uint64_t* direkt) {
     Puf& p = u.code;
     const Zellklasse z = zellklasse_fest(slot);
-    if (z.adr != 0) {
+    if (direkt != nullptr) *direkt = 0;
+    if (direkt != nullptr && klasse_direkt(u, z.adr)) {
+        *direkt = z.adr;
+        rm(p, 0x8B, W64, f, fest_direkt_mem(u, z.adr + uint64_t(F_FREI)));
+    } else if (z.adr != 0) {
         x_mov_r_imm(p, W64, k, int64_t(z.adr));
     } else {
         rm(p, 0x8B, W64, k, fest_mem(u, slot, k));
         x_test_rr(p, W64, k, k);
         liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
     }
-    rm(p, 0x8B, W64, f, m(k, F_FREI));
+    if (direkt == nullptr || *direkt == 0) rm(p, 0x8B, W64, f, m(k, F_FREI));
     x_test_rr(p, W64, f, f);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
     return z.zelle;
@@ -250,21 +262,27 @@ uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& 
 // The next cell of the class whose AllocFast record is in register k (its free bits already in f,
 // not zero) into register z: free bits as gc::alloc_fast leaves them (the taken word's allocation
 // bits were set when it was taken). Uses t; f is kept. A known cell size of a power of two is a
-// shift, another a multiplication by it.
-void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle) {
+// shift, another a multiplication by it. With BMI1 the lowest bit goes in one instruction.
+void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle, uint64_t direkt) {
+    static const bool bmi1 = __builtin_cpu_supports("bmi");
     Puf& p = u.code;
+    auto feld = [&](int32_t off) { return direkt != 0 ? fest_direkt_mem(u, direkt + uint64_t(off)) : m(k, off); };
     x_bsf_rr(p, W64, z, f);
-    x_lea(p, W64, t, m(f, -1));
-    alu_rr(p, ALU_AND, W64, t, f);
-    rm(p, 0x89, W64, t, m(k, F_FREI));
+    if (bmi1) {
+        x_blsr_rr(p, W64, t, f);
+    } else {
+        x_lea(p, W64, t, m(f, -1));
+        alu_rr(p, ALU_AND, W64, t, f);
+    }
+    rm(p, 0x89, W64, t, feld(F_FREI));
     if (zelle != 0 && (zelle & (zelle - 1)) == 0) {
         shift_r_imm(p, EXT_SHL, W64, z, uint32_t(__builtin_ctzll(zelle)));
     } else {
         if (zelle != 0) x_mov_r_imm(p, W64, t, int64_t(zelle));
-        else rm(p, 0x8B, W64, t, m(k, F_ZELLE));
+        else rm(p, 0x8B, W64, t, feld(F_ZELLE));
         x_imul_rr(p, W64, z, t);
     }
-    x_add_r_m(p, W64, z, m(k, F_BASIS));
+    x_add_r_m(p, W64, z, feld(F_BASIS));
 }
 
 bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, CpBuf& fertig, uint64_t* ohne_flags) {
@@ -433,12 +451,14 @@ bool func_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
     wache(u, CC_NE);
     realm_proto_laden(u, val::PROTO_FUNCTION);
-    const uint64_t zelle = klasse_laden(u, klasse, R10, R11, u.wachen);
+    uint64_t direkt = 0;
+    const uint64_t zelle = klasse_laden(u, klasse, R10, R11, u.wachen, &direkt);
     if (benannt) {
-        const uint64_t env_zelle = klasse_laden(u, env_klasse, R9, RDX, u.wachen);
-        zelle_nehmen(u, R9, RDX, RSI, R8, env_zelle);
+        uint64_t env_direkt = 0;
+        const uint64_t env_zelle = klasse_laden(u, env_klasse, R9, RDX, u.wachen, &env_direkt);
+        zelle_nehmen(u, R9, RDX, RSI, R8, env_zelle, env_direkt);
     }
-    zelle_nehmen(u, R10, R11, RCX, R8, zelle);
+    zelle_nehmen(u, R10, R11, RCX, R8, zelle, direkt);
     // RSI = the closure environment: the frame's, or the named expression's scope made as
     // env_new_one makes it, its one binding holding the function.
     rm(p, 0x8B, W64, RDX, feld(R12, K_F_ENV));

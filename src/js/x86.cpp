@@ -560,6 +560,18 @@ void x_bsf_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
     put(p, e);
 }
 
+void x_blsr_rr(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
+    Insn e{{}, 0, 0, 0};
+    // Three-byte VEX: R, X and B inverted, map 0F38; W, the destination inverted in vvvv, L 0, no
+    // prefix. The reg field holds the /1 extension.
+    ib(e, 0xC4);
+    ib(e, 0xC0 | (bit3(src) ^ 1) << 5 | 0x02);
+    ib(e, (breite_w(width) ? 0x80 : 0) | ((~dst & 15) << 3));
+    ib(e, 0xF3);
+    e_modrm_reg(e, 1, src);
+    put(p, e);
+}
+
 void x_movzx_r8(Puf& p, uint32_t width, uint32_t dst, uint32_t src) {
     Insn e{{}, 0, 0, 0};
     e_66(e, width);

@@ -845,6 +845,14 @@ const Fall BOXEN[] = {
      "var os = []; for (var i = 1; i < 2000; i++) { var o = {r: Math.sqrt(i), q: i / 3, m: -i * 0.125};"
      "  if (i % 11 == 0) os.push(o); } var a = 0, b = 0, c = 0;"
      "for (var j = 0; j < os.length; j++) { a = a + os[j].r; b = b + os[j].q; c = c + os[j].m; } print(os.length, a, b, c);"},
+    {"every kind of record the code takes cells for, side by side: -0, NaN and integers past the small range as doubles, doubles stored into packed and holey arrays, empty arrays, closures over a named scope, literals and constructions",
+     "function V(x, y, z) { this.x = x; this.y = y; this.z = z; } var big = 4503599627370495, keep = [], packed = [], holey = [];"
+     "holey[40] = 0; for (var i = 0; i < 1500; i++) { var d = (i % 5 == 0 ? -0 : i * 0.5) * (i % 2 ? 1 : -1), n = i % 45 == 5 ? 0 / 0 : big + i;"
+     "  packed[i] = d; holey[(i * 7) % 40] = d / 4; var e = [], f = function g(k) { return k ? g(k - 1) + d : n; };"
+     "  var v = new V(d, n, {w: e, f: f}); if (i % 50 == 5) keep.push(v); }"
+     "var t = 0, z = 0, nan = 0; for (var j = 0; j < keep.length; j++) { var v = keep[j]; t += v.x + v.z.f(2) + v.z.w.length - (v.y == v.y ? v.y : 0);"
+     "  if (1 / v.x < 0 && v.x == 0) z++; if (v.y != v.y) nan++; }"
+     "print(t, z, nan, keep.length, packed.length, packed[1499], 1 / packed[0], holey.length, holey[0], holey.indexOf(undefined), 39 in holey);"},
 };
 
 // Float typed-array reads handed on unboxed to arithmetic, and double results stored into typed

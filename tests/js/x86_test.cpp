@@ -115,6 +115,10 @@ TEST(X86Exact, FormsMatchTheirBytes) {
         {"bsf rcx, rax", [](Puf& p) { x_bsf_rr(p, W64, RCX, RAX); }, {0x48, 0x0F, 0xBC, 0xC8}},
         {"bsf r9, r10", [](Puf& p) { x_bsf_rr(p, W64, R9, R10); }, {0x4D, 0x0F, 0xBC, 0xCA}},
         {"bsf edx, r8d", [](Puf& p) { x_bsf_rr(p, W32, RDX, R8); }, {0x41, 0x0F, 0xBC, 0xD0}},
+        // VEX: the source's high bit inverted in the second byte, the destination inverted in vvvv.
+        {"blsr rax, rcx", [](Puf& p) { x_blsr_rr(p, W64, RAX, RCX); }, {0xC4, 0xE2, 0xF8, 0xF3, 0xC9}},
+        {"blsr r8, r11", [](Puf& p) { x_blsr_rr(p, W64, R8, R11); }, {0xC4, 0xC2, 0xB8, 0xF3, 0xCB}},
+        {"blsr edx, r9d", [](Puf& p) { x_blsr_rr(p, W32, RDX, R9); }, {0xC4, 0xC2, 0x68, 0xF3, 0xC9}},
         {"movsd xmm0, [r9] puts F2 before REX", [](Puf& p) { x_movsd_x_m(p, 0, mem_basis(R9)); }, {0xF2, 0x41, 0x0F, 0x10, 0x01}},
         {"movsx rax, byte [r9] takes REX.W", [](Puf& p) { x_movsx_r_m8(p, RAX, mem_basis(R9)); }, {0x49, 0x0F, 0xBE, 0x01}},
         {"movsxd rax, [r9]", [](Puf& p) { x_movsxd_r_m(p, RAX, mem_basis(R9)); }, {0x49, 0x63, 0x01}},
@@ -459,6 +463,7 @@ std::vector<Case> all_cases() {
                         add("cmov" + std::string(kCc[cc]) + " " + reg(w, a) + "," + reg(w, b), [=](Puf& p) { x_cmov_rr(p, cc, w, a, b); });
                     add("movzx " + reg(w, a) + "," + reg(W8, b), [=](Puf& p) { x_movzx_r8(p, w, a, b); });
                     add("bsf " + reg(w, a) + "," + reg(w, b), [=](Puf& p) { x_bsf_rr(p, w, a, b); });
+                    if (w != W16) add("blsr " + reg(w, a) + "," + reg(w, b), [=](Puf& p) { x_blsr_rr(p, w, a, b); });
                 }
             }
         for (uint32_t a : kFewRegs) {
