@@ -283,8 +283,8 @@ struct InterpCtx {
     // value (0: evaluate it here) and the keys of the computed members in source order.
     uint64_t class_heritage_feed;
     gc::GcVec* class_key_feed;
-    // Scripts the eval built-in is running, nested: their loops must run longer before the JIT
-    // translates them, as such text mostly runs once.
+    // Scripts the eval built-in is running, nested: their loops and functions must run longer
+    // before the JIT translates them, as such text mostly runs once.
     uint32_t eval_depth;
 };
 
