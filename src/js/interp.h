@@ -286,6 +286,9 @@ struct InterpCtx {
     // Scripts the eval built-in is running, nested: their loops and functions must run longer
     // before the JIT translates them, as such text mostly runs once.
     uint32_t eval_depth;
+    // The eval built-in's last text as UTF-8, its block kept for the next text (ctx_drop
+    // releases it).
+    Buf eval_text;
 };
 
 // The context lives outside the collected heap (in its script machine's record), so ctx_new
