@@ -241,8 +241,8 @@ static void call_site_note(Realm* realm, BcFrame& f, uint64_t callee) {
                                                            bc::bc_nregs_of(st, body), body, bc::bc_facts_of(st, body)));
 }
 
-// g.call(t, x...) of a script function g with a fast or forwarding entry: g's own call, one level
-// below the built-in's, as the general call counts them. 0 for any other case (nothing done then).
+// g.call(t, x...) of a script function g: g's own call on the registers, one level below the
+// built-in's, as the general call counts them. 0 for any other case (nothing done then).
 static int call_here(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t n, BcRes* out) {
     uint64_t* R = f.registers;
     if (op != bc::OP_CALLT) return 0;
@@ -252,17 +252,10 @@ static int call_here(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t
     InterpCtx& c = *f.ctx;
     c.current_native = R[b + 1];
     c.depth++;
-    uint64_t slot = f.undefined_value;
-    Result<uint8_t> r = bc_call_fast(realm, *f.bc, g, n >= 1 ? args[0] : f.undefined_value, n >= 1 ? args + 1 : args,
-                                     n >= 1 ? n - 1 : 0, &slot);
+    Result<uint64_t> r = call_script_argv(realm, g, n >= 1 ? args[0] : f.undefined_value, n >= 1 ? args + 1 : args,
+                                          n >= 1 ? n - 1 : 0, 0);
     c.depth--;
-    if (!r.ok()) {
-        *out = {r.status, 0};
-        return 1;
-    }
-    if (!r.value) return 0;
-    if (c.state == ST_THROW) slot = f.undefined_value;
-    *out = store(f, {STATUS_OK, slot}, a);
+    *out = store(f, r, a);
     return 1;
 }
 
