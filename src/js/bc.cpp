@@ -85,6 +85,7 @@ BcState& bc_new(BcState& st) {
     st.loops = nullptr;
     st.loops_clear = nullptr;
     st.kept_edge = 0;
+    for (uint64_t& w : st.jit_pre) w = 0;
     for (BcCallMemo& m : st.call_memo) m = CALL_MEMO_EMPTY;
     for (BcSkipMemo& m : st.skip_memo) m = BcSkipMemo{0, 0, 0};
     for (BcPassMemo& m : st.pass_memo) m = BcPassMemo{0, 0, 0, 0, 0, ~uint64_t(0)};

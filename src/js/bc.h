@@ -213,6 +213,8 @@ constexpr uint8_t MEMO_HEAD_THIS = 0x8;
 // Two ways per set, the set chosen by the node: two hot callees whose nodes fall in one set (a
 // direct-mapped table lost both on every call) keep their entries.
 constexpr uint32_t CALL_MEMO_SIZE = 512;  // entries
+constexpr uint32_t JIT_PRE_SIZE = 32;     // keys of BcState::jit_pre
+constexpr uint32_t JIT_BUNDLE = 8;        // questions of a key per offer to the JIT there
 constexpr uint32_t CALL_MEMO_SETS = CALL_MEMO_SIZE / 2;
 // node's entry (node not 0), else null.
 inline BcCallMemo* call_memo_find(BcCallMemo* memo, uint32_t node) {
@@ -389,6 +391,10 @@ struct BcState {
     // The backward jump of the loop last found that the JIT will not take (refused for good, or
     // a generator body's loop holding a yield): it steps in the executor, offering nothing.
     uint64_t kept_edge;
+    // Backward jumps and body entries of code that eval runs, counted here by key (a loop head,
+    // or a body start with bit 31 set; the key above bit 32, the count below) and offered to the
+    // JIT once per JIT_BUNDLE (see interp::jit_buendel).
+    uint64_t jit_pre[JIT_PRE_SIZE];
     BcCallMemo call_memo[CALL_MEMO_SIZE];
     BcSkipMemo skip_memo[SKIP_MEMO_SIZE];
     BcPassMemo pass_memo[PASS_MEMO_SIZE];

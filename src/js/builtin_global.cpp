@@ -64,6 +64,8 @@ Result<uint64_t> print(Realm* realm, Args* args) {
     return {STATUS_OK, undef};
 }
 
+constexpr uint64_t EVAL_TEXT_KEEP = uint64_t(4) << 20;  // bytes of eval_text's block kept at most
+
 Result<uint64_t> eval_global(Realm* realm, Args* args) {
     uint64_t src = arg(realm, args, 0);
     if (!val::is_string(src)) return {STATUS_OK, src};
@@ -71,9 +73,16 @@ Result<uint64_t> eval_global(Realm* realm, Args* args) {
     if (c->compile_data == 0) return type_err(realm, "eval: no compiler installed", 27);
     uint32_t root;
     {
-        BufGuard g;
-        (void)utf8_out(g.b, src);
-        root = c->compile_hook->code(c->compile_data, g.b.ptr, g.b.len, 0, c->compile_hook);
+        // The last text's block, taken while the compiler reads this one: a fresh block costs
+        // more than the conversion (it is handed out cleared). Very long texts give theirs back.
+        Buf b = c->eval_text;
+        mem::buf_init(c->eval_text);
+        b.len = 0;
+        (void)utf8_out(b, src);
+        root = c->compile_hook->code(c->compile_data, b.ptr, b.len, 0, c->compile_hook);
+        mem::buf_free(c->eval_text);
+        if (b.cap > EVAL_TEXT_KEEP) mem::buf_free(b);
+        c->eval_text = b;
     }
     if (root == interp::COMPILE_FAILED)
         return interp::throw_error(realm, interp::ERR_SYNTAX, "eval: syntax error in source", 28);

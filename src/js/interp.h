@@ -287,13 +287,16 @@ struct InterpCtx {
     // value (0: evaluate it here) and the keys of the computed members in source order.
     uint64_t class_heritage_feed;
     gc::GcVec* class_key_feed;
-    // Scripts the eval built-in is running, nested: their loops must run longer before the JIT
-    // translates them, as such text mostly runs once.
+    // Scripts the eval built-in is running, nested: their loops and functions must run longer
+    // before the JIT translates them, as such text mostly runs once.
     uint32_t eval_depth;
     // The dead stack budget_take clears (stapel_reste_leeren): the collection count it was last
     // cleared after, and the highest address cleared since.
     uint64_t stack_cleared;
     uint64_t stack_cleared_hi;
+    // The eval built-in's last text as UTF-8, its block kept for the next text (ctx_drop
+    // releases it).
+    Buf eval_text;
 };
 
 // The context lives outside the collected heap (in its script machine's record), so ctx_new

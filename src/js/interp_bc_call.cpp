@@ -241,24 +241,68 @@ static void call_site_note(Realm* realm, BcFrame& f, uint64_t callee) {
                                                            bc::bc_nregs_of(st, body), body, bc::bc_facts_of(st, body)));
 }
 
+// g.call(t, x...) of a script function g: g's own call on the registers, one level below the
+// built-in's, as the general call counts them. 0 for any other case (nothing done then).
+static int call_here(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t n, BcRes* out) {
+    uint64_t* R = f.registers;
+    if (op != bc::OP_CALLT) return 0;
+    const uint64_t g = R[b];
+    if (!val::is_object(g) || val::as_obj(g)->cls != val::CLS_FUNCTION) return 0;
+    const uint64_t* args = &R[b + 2];
+    InterpCtx& c = *f.ctx;
+    c.current_native = R[b + 1];
+    c.depth++;
+    Result<uint64_t> r = call_script_argv(realm, g, n >= 1 ? args[0] : f.undefined_value, n >= 1 ? args + 1 : args,
+                                          n >= 1 ? n - 1 : 0, 0);
+    c.depth--;
+    *out = store(f, r, a);
+    return 1;
+}
+
+// A built-in called by call or callt (op), as the loop calls it while the JIT is off: its leaf
+// case or bc_call_native on the registers, never an argument vector. The JIT is on when the
+// handler gets the call (it never translates a built-in). A generator's next and a promise's then
+// keep the general call. 1 done (*out the handler's answer), else 0.
+static int native_here(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b, uint32_t c, BcRes* out) {
+    const JsObj* fn = val::as_obj(f.registers[op == bc::OP_CALLT ? b + 1 : b]);
+    if (fn == nullptr || fn->cls != val::CLS_NATIVE) return 0;
+    const uint64_t id = val::full(fn)->native_id;
+    if (id == builtin::NATIVE_FUNCTION_CALL) return call_here(realm, f, op, a, b, c, out);
+    if (id == NATIVE_GEN_NEXT || id == NATIVE_THEN) return 0;
+    if (const uint32_t fall = native_art(id) & ART_FALL;
+        fall != ART_KEIN && bc_native_leaf(realm, f, bc::bc_insn_word(op, a, b, c), fall)) {
+        *out = BC_GO;
+        return 1;
+    }
+    return bc_call_native(realm, f, op, a, b, c, out);
+}
+
 // The calls of a site not yet settled, noted first (out of line, so that a settled site keeps
 // its short way).
 [[gnu::noinline]] static BcRes call_noted(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c) {
     call_site_note(realm, f, f.registers[b]);
+    BcRes r;
+    if (native_here(realm, f, bc::OP_CALL, a, b, c, &r)) return r;
     return do_call(realm, f, a, b, f.undefined_value, b + 1, c);
 }
 [[gnu::noinline]] static BcRes callt_noted(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c) {
     call_site_note(realm, f, f.registers[b + 1]);
+    BcRes r;
+    if (native_here(realm, f, bc::OP_CALLT, a, b, c, &r)) return r;
     return do_call(realm, f, a, b + 1, f.registers[b], b + 2, c);
 }
 
 BcRes bck_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
     if (f.bc->code.ptr[f.pc - 1] < bc::CALL_SEEN_SETTLED) return call_noted(realm, f, a, b, c);
+    BcRes r;
+    if (native_here(realm, f, bc::OP_CALL, a, b, c, &r)) return r;
     return do_call(realm, f, a, b, f.undefined_value, b + 1, c);
 }
 
 BcRes bck_callt(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
     if (f.bc->code.ptr[f.pc - 1] < bc::CALL_SEEN_SETTLED) return callt_noted(realm, f, a, b, c);
+    BcRes r;
+    if (native_here(realm, f, bc::OP_CALLT, a, b, c, &r)) return r;
     return do_call(realm, f, a, b + 1, f.registers[b], b + 2, c);
 }
 

@@ -46,16 +46,33 @@ const JitOps* g_ops = nullptr;
 // The realm whose code is being translated (null outside a translation): what the translation
 // asks of its syntax tree.
 Realm* g_uebersetzt = nullptr;
-// A loop run by the eval built-in counts this many times its back-edges before it is translated:
-// code built by eval often runs its set-up loops for a few hundred turns, too few to repay it.
-constexpr uint32_t EVAL_SCHLEIFE_MAL = 8;
+// Code run by the eval built-in often runs its set-up loops for a few hundred turns and its
+// functions for a few dozen calls, too few to repay their translation: a key of it (a loop head,
+// or a body start with RUMPF_SCHLUESSEL) takes JIT_BUNDLE times the questions before it is
+// translated. The questions of a bundle but its first are counted here alone: true for those;
+// else, under eval, *platz is the key's entry for buendel_antwort.
+constexpr uint32_t RUMPF_SCHLUESSEL = 0x80000000u;
+inline bool jit_buendel(const Realm* realm, BcState& st, uint32_t key, uint64_t** platz) {
+    if (realm->ctx->eval_depth == 0) return false;
+    uint64_t* e = &st.jit_pre[(key ^ (key >> 5) ^ (key >> 31)) & (bc::JIT_PRE_SIZE - 1)];
+    *platz = e;
+    if ((*e >> 32) != key || uint32_t(*e) >= bc::JIT_BUNDLE - 1) return false;
+    (*e)++;
+    return true;
+}
+// After the JIT's answer to the first question of a bundle: a key whose code it made keeps its
+// count at the end, asked at every turn.
+inline void buendel_antwort(uint64_t* platz, uint32_t key, bool code) {
+    if (platz != nullptr) *platz = (uint64_t(key) << 32) | (code ? bc::JIT_BUNDLE : 0);
+}
+
 // Code of st's JIT state for [start, end), translated with realm's syntax tree at hand.
 // this_art: the low byte of the mode of the frames expected to run the code (0 unknown).
 uint64_t rumpf_uebersetzen(Realm* realm, BcState& st, uint32_t start, uint32_t end, bool kante, uint64_t this_art) {
     g_uebersetzt = realm;
-    const uint32_t mal = realm->ctx->eval_depth != 0 ? EVAL_SCHLEIFE_MAL : 1;
     const uint8_t art = uint8_t(this_art <= 0xFF ? this_art : 0);
-    const uint64_t code = kante ? g_ops->jit_kante(st.jit, &st, start, end, realm->consts, mal, art)
+    // A loop under eval is asked once per bundle of its back-edges (jit_buendel): the plain threshold.
+    const uint64_t code = kante ? g_ops->jit_kante(st.jit, &st, start, end, realm->consts, 1, art)
                                 : g_ops->jit_rumpf(st.jit, &st, start, end, realm->consts, art);
     g_uebersetzt = nullptr;
     return code;
@@ -347,12 +364,17 @@ int jit_bereit(Realm* realm, BcFrame& f) {
     return 1;
 }
 
-Result<uint8_t> bc_jit_rumpf(Realm* realm, BcFrame& f, uint32_t start, uint32_t end) {
-    f.pc = start;
+namespace {
+
+// bc_jit_rumpf past a question counted in its bundle: out of line, so that one counted there
+// makes no frame.
+[[gnu::noinline]] Result<uint8_t> rumpf_fragen(Realm* realm, BcFrame& f, uint32_t start, uint32_t end, uint32_t key,
+                                               uint64_t* vor) {
     if (!jit_bereit(realm, f) || zeit_stat_ist()) return {STATUS_OK, 0};
     void* js = jit_state(*f.bc);
     if (js == nullptr || g_ops->jit_rumpf == nullptr) return {STATUS_OK, 0};
     const uint64_t code = rumpf_uebersetzen(realm, *f.bc, start, end, false, f.mode & 0xFF);
+    buendel_antwort(vor, key, code != 0);
     if (code == 0 || stapel_knapp(*f.ctx)) return {STATUS_OK, 0};
     const uint64_t w = jit_springen(code, reinterpret_cast<uint64_t>(f.registers), reinterpret_cast<uint64_t>(&f),
                                     reinterpret_cast<uint64_t>(realm));
@@ -371,11 +393,13 @@ Result<uint8_t> bc_jit_rumpf(Realm* realm, BcFrame& f, uint32_t start, uint32_t 
     return {STATUS_OK, 1};
 }
 
-BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge) {
+// bc_jit_kante past a question counted in its bundle.
+[[gnu::noinline]] BcRes kante_fragen(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge, uint64_t* vor) {
     if (!jit_bereit(realm, f) || zeit_stat_ist()) return BC_GO;
     void* js = jit_state(*f.bc);
     if (js == nullptr || g_ops->jit_kante == nullptr) return BC_GO;
     const uint64_t code = rumpf_uebersetzen(realm, *f.bc, head, edge, true, f.mode & 0xFF);
+    buendel_antwort(vor, head, code != 0 && code != JIT_KANTE_ABGELEHNT);
     if (code == JIT_KANTE_ABGELEHNT) {
         // Offered again at every turn, it would cost more than the turn itself.
         f.bc->kept_edge = edge;
@@ -393,6 +417,22 @@ BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge) {
     }
     if ((w & 0xFF) == 2) return {STATUS_NO_MEMORY, 0};
     return BC_STOP;
+}
+
+}  // namespace
+
+Result<uint8_t> bc_jit_rumpf(Realm* realm, BcFrame& f, uint32_t start, uint32_t end) {
+    f.pc = start;
+    uint64_t* vor = nullptr;
+    const uint32_t key = start | RUMPF_SCHLUESSEL;
+    if (jit_buendel(realm, *f.bc, key, &vor)) return {STATUS_OK, 0};
+    return rumpf_fragen(realm, f, start, end, key, vor);
+}
+
+BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge) {
+    uint64_t* vor = nullptr;
+    if (jit_buendel(realm, *f.bc, head, &vor)) return BC_GO;
+    return kante_fragen(realm, f, head, edge, vor);
 }
 
 void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, bool neu, uint32_t argc) {

@@ -197,6 +197,7 @@ void ctx_drop(InterpCtx& c) {
     gc::root_remove(&c.iter_proto);
     gc::root_remove(&c.iter_prop);
     gc::root_remove(&c.iter_fn);
+    mem::buf_free(c.eval_text);
 }
 
 void ctx_init(InterpCtx& c) {

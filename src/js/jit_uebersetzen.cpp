@@ -2870,10 +2870,11 @@ uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t cal
     // An arrow's this is its environment's, and a class's constructor throws when called.
     x86::x_test_m_imm(p, W32, x86::mem_disp(RAX, O_FLAGS_R), int64_t(val::FN_ARROW | val::FN_CLASS_CTOR));
     weg(CC_NE);
-    // The body's global reads answer as its caches do from the global environment.
+    // The body's global reads answer as its caches do from the global environment: the realm's,
+    // as a frame that generated code built has not written its own yet.
     if (e.ng != 0) {
         x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RAX, O_CLOSURE));
-        x86::rm(p, 0x3B, W64, RCX, feld(R12, K_F_GLOBAL_ENV));
+        x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R13, int32_t(offsetof(val::Realm, global_env))));
         weg(CC_NE);
     }
     // The reads' guards, and the depth's, go to the ordinary call too: a site whose receivers

@@ -615,6 +615,14 @@ bool star_follows(Parser& p) {
 }
 
 bool colon_follows(Parser& p) {
+    // Most names that start a statement are followed at once, or after one blank, by a unit that
+    // starts a token other than the colon: the look-ahead is only for the rest. The unit after
+    // the text is the lexer's CP_END.
+    const uint32_t* cp = p.lexer->code_points.ptr;
+    uint64_t i = p.lexer->tok_end;
+    uint32_t c = cp[i];
+    if (c == ' ') c = cp[++i];
+    if (c != ':' && c - 0x21 < 0x5F && c != '/') return false;
     Peek k = peek(p);
     return k.kind == lex::TOK_PUNCT && k.code == lex::P_COLON;
 }

@@ -2543,6 +2543,69 @@ const Fall NATIV_NEU[] = {
 
 TEST(JitSchnell, BuiltInConstructionsAgreeWithTheBytecodeTier) { alle(NATIV_NEU, sizeof NATIV_NEU / sizeof NATIV_NEU[0]); }
 
+// Built-ins called by the executor's handlers while the JIT is on (the JIT asks 40 times before
+// it translates, so the first calls of each site run in the executor): the leaf cases, the
+// built-ins called on the registers, the call built-in on script targets of every entry kind,
+// throws from either side and the depth limit reached through call.
+const Fall NATIV_RUF[] = {
+    {"built-ins of the leaf cases and of the register call from a body not translated yet",
+     "function f(a, i) { a.push(i, 'p'); var m = Math.max(i, 3) + Math.floor(i / 7); var s = String.fromCharCode(65 + i % 26);"
+     "  return [m, s, 'xy'.charCodeAt(i & 1), 'abc'.charAt(i % 4), [3, 1, 2].indexOf(i % 4), a.pop(), a.length, parseInt('1' + i, 16),"
+     "          JSON.stringify({i: i}), Object.keys({a: 1, b: i}).join('')].join(); }"
+     "var a = [], r = []; for (var i = 0; i < 50; i++) r.push(f(a, i)); print(r.join(';'));"},
+    {"the call built-in on fast, forwarding, environment and built-in targets",
+     "var k = 'g'; function g(x) { return this.k + x; } function fw() { return g.apply(this, arguments); }"
+     "function h() { var q = arguments.length; return (function () { return q + this.k; }).call(this); }"
+     "function s(x) { 'use strict'; return typeof this + x; } var o = {k: 5}; var r = [];"
+     "for (var i = 0; i < 50; i++) r.push(g.call(o, i), g.call(), fw.call(o, i), h.call(o, 1, 2), s.call(undefined, i), s.call(i, 1),"
+     "  Math.max.call(null, i, 7), Array.prototype.join.call([i, i], '-')); print(r.join());"},
+    {"throws from built-ins and from the targets of call, caught by the caller",
+     "function thrower(i) { if (i & 1) throw 'odd' + i; return i; }"
+     "function t(i) { try { return i % 3 ? JSON.parse(i % 2 ? '{' : '[1]').length : null.x; } catch (e) { return e.name; } }"
+     "function u(i) { try { return thrower.call(null, i); } catch (e) { return 'c' + e; } }"
+     "var r = []; for (var i = 0; i < 50; i++) r.push(t(i), u(i)); print(r.join());"},
+};
+
+TEST(JitSchnell, BuiltInCallsFromTheExecutorAgreeWithTheBytecodeTier) {
+    alle(NATIV_RUF, sizeof NATIV_RUF / sizeof NATIV_RUF[0], 40);
+}
+
+// Without the collector's stress: each run goes down to the limit twice.
+TEST(JitSchnell, RecursionThroughCallFromTheExecutorReachesTheDepthLimitAsTheBytecodeTierDoes) {
+    gleich({"call to the depth limit from code the JIT has not taken yet",
+            "function d(n) { return n === 0 ? 0 : 1 + d.call(null, n - 1); } var r = [];"
+            "for (var i = 0; i < 2; i++) { try { r.push(d.call(null, 1e6)); } catch (e) { r.push(e.name, e.message); } r.push(d.call(null, 30)); } print(r);"},
+           1000);
+}
+
+// Code the eval built-in runs is translated after eight times the back-edges or entries of
+// other code, at the plain thresholds: its loops and functions mostly run a few hundred times.
+TEST(JitSchnell, CodeRunByEvalIsTranslatedAfterEightTimesTheQuestions) {
+    const std::string ruf = "function f(x) { return x + 1; } var s = 0;";
+    struct Fall {
+        const char* name;
+        std::string src;
+        uint64_t uebersetzt;
+    } faelle[] = {
+        {"a loop of 450 turns under eval", "(0, eval)('var n = 0; for (var i = 0; i < 450; i++) n += i; print(n);')", 0},
+        {"a loop of 600 turns under eval", "(0, eval)('var n = 0; for (var i = 0; i < 600; i++) n += i; print(n);')", 1},
+        {"a loop of 100 turns", "var n = 0; for (var i = 0; i < 100; i++) n += i; print(n);", 1},
+        {"300 calls under eval", "(0, eval)('" + ruf + "' + 's = f(s);'.repeat(300) + 'print(s);')", 0},
+        {"600 calls under eval", "(0, eval)('" + ruf + "' + 's = f(s);'.repeat(600) + 'print(s);')", 1},
+    };
+    for (const Fall& f : faelle) {
+        Lauf bc = laufen(f.src, false);
+        Lauf jit = laufen(f.src, true, jit::SCHWELLE_SCHLEIFE);
+        EXPECT_EQ(int(jit.end), int(js_host::End::COMPLETED)) << f.name << ": " << jit.message;
+        EXPECT_EQ(jit.printed, bc.printed) << f.name;
+        EXPECT_EQ(jit.uebersetzt, f.uebersetzt) << f.name;
+    }
+    // 100 calls outside eval, each its own statement.
+    std::string src = ruf;
+    for (int i = 0; i < 100; i++) src += "s = f(s);";
+    EXPECT_EQ(laufen(src + "print(s);", true, jit::SCHWELLE_SCHLEIFE).uebersetzt, 1u);
+}
+
 // The environment of a closure's, a class constructor's (base or derived) or an arguments
 // reader's call is made by the inline call's helper, not by the executor's general call: each
 // script makes 100 such calls or constructions at one site.
