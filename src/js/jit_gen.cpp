@@ -2437,6 +2437,22 @@ static void gleich_routine(JitUnit& u, bool streng) {
         uint64_t links_leer = jcc_feld(u, CC_BE);
         x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_NULL));
         nach(nein, CC_BE);  // only the right side is undefined or null
+        if (k(K_TEXT_GLEICH) != 0) {
+            // An object beside a string, number or boolean: the helper answers when the object's
+            // conversion provably takes the built-ins (nothing runs), else 2 for the guard.
+            x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_OBJECT));
+            const uint64_t objekt = jcc_feld(u, CC_E);
+            x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_OBJECT));
+            wache(u, CC_NE);
+            flicken_hier(u, objekt);
+            mov_rr(u, RDI, RAX);
+            mov_rr(u, RSI, RCX);
+            mov_rr(u, RDX, R13);
+            ruf_eintrag(u, K_TEXT_GLEICH);
+            x86::alu_r_imm(p, ALU_CMP, W32, RAX, 1);
+            nach(ja, CC_E);
+            nach(nein, CC_B);
+        }
         wache_jmp(u);
         flicken_hier(u, links_leer);
         x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_NULL));
