@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "foundation/math.h"
 #include "js/ast.h"
 #include "js/bc_cc.h"
 #include "js/builtin_ids.h"
@@ -1154,20 +1155,33 @@ static bool eigen_nativ(val::JsObj* o, val::Key k, uint64_t want) {
     return want == 0;
 }
 
-// a == b of an ordinary object and a string, number or boolean whose conversion provably takes
-// the built-ins (no @@toPrimitive, the built-in valueOf and toString, no @@toStringTag): the
-// object's primitive is "[object Object]", which no number equals. 1 equal, 0 unequal, 2 when
-// the conversion could run script.
-static uint64_t objekt_lose_gleich(Realm* realm, uint64_t a, uint64_t b) {
+// A string's, number's or boolean's value as ToNumber gives it (strings are read without a call).
+static double als_zahl(Realm* realm, uint64_t v, uint64_t t) {
+    if (t == val::TAG_BOOL) return val::bool_value(v) ? 1.0 : 0.0;
+    if (t == val::TAG_NUMBER) return val::num_value(v);
+    return math::math_f64(string_to_number(realm, v).value);
+}
+
+// a == b of values of different types (ECMA-262 §7.2.14) where nothing can run: undefined and
+// null, a string, number and boolean among themselves by their numbers, and an ordinary object
+// beside one of those when its conversion provably takes the built-ins (no @@toPrimitive, the
+// built-in valueOf and toString, no @@toStringTag), whose primitive is "[object Object]", which
+// no number equals. 1 equal, 0 unequal, 2 for the executor.
+static uint64_t lose_gleich_ohne_ruf(Realm* realm, uint64_t a, uint64_t b) {
+    auto art = [](uint64_t v) { return val::is_smi(v) ? val::TAG_NUMBER : val::val_tag(v); };
+    const uint64_t ta = art(a), tb = art(b);
+    if (ta == tb) return 2;
+    if (ta <= val::TAG_NULL || tb <= val::TAG_NULL) return ta <= val::TAG_NULL && tb <= val::TAG_NULL ? 1 : 0;
+    auto einfach = [](uint64_t t) { return t == val::TAG_STRING || t == val::TAG_NUMBER || t == val::TAG_BOOL; };
+    if (einfach(ta) && einfach(tb)) return als_zahl(realm, a, ta) == als_zahl(realm, b, tb) ? 1 : 0;
     val::JsObj* o = val::as_obj(a);
-    uint64_t p = b;
+    uint64_t p = b, t = tb;
     if (o == nullptr) {
         o = val::as_obj(b);
         p = a;
+        t = ta;
     }
-    if (o == nullptr || val::is_object(p)) return 2;
-    const uint64_t t = val::is_smi(p) ? val::TAG_NUMBER : val::val_tag(p);
-    if (t != val::TAG_STRING && t != val::TAG_NUMBER && t != val::TAG_BOOL) return 2;
+    if (o == nullptr || !einfach(t)) return 2;
     const val::JsSym* tp = val::realm_well_known(realm, val::WK_TO_PRIMITIVE);
     const val::JsSym* tt = val::realm_well_known(realm, val::WK_TO_STRING_TAG);
     const uint64_t kv = gc::vec_get(realm->name_keys, lex::ID_VALUE_OF);
@@ -1187,11 +1201,11 @@ static uint64_t objekt_lose_gleich(Realm* realm, uint64_t a, uint64_t b) {
     return 1;
 }
 
-// Two strings by content; for any other pair (the loose-equality routine passes the realm third)
-// the object against primitive cases objekt_lose_gleich answers, else 2.
+// Two strings by content; any other pair (the loose-equality routine passes the realm third) as
+// lose_gleich_ohne_ruf answers it.
 uint64_t jh_text_gleich(uint64_t a, uint64_t b, Realm* realm) {
     if (val::tag_is(a, val::TAG_STRING) && val::tag_is(b, val::TAG_STRING)) return val::str_equal(a, b) ? 1 : 0;
-    return objekt_lose_gleich(realm, a, b);
+    return lose_gleich_ohne_ruf(realm, a, b);
 }
 
 uint64_t jh_text_vergleich(uint64_t a, uint64_t b) { return uint64_t(val::str_compare(a, b) + 1); }

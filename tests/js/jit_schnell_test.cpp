@@ -2792,8 +2792,9 @@ TEST(JitSchnell, AVersionThatWrapsNeverMeetsWhatTheCachesHeld) {
     }
 }
 
-// Loose equality of an object and a string, number or boolean, answered in generated code while
-// the object's conversion takes the built-ins: plain objects, instances, arrays and functions,
+// Loose equality of values of different types, answered in generated code where nothing can run:
+// strings, numbers and booleans among themselves, and an object beside one of them while its
+// conversion takes the built-ins: plain objects, instances, arrays and functions,
 // the object's own or a prototype's valueOf, toString, Symbol.toPrimitive or Symbol.toStringTag
 // changed halfway, Object.prototype's replaced and a getter put there, and a null-prototype
 // object, whose conversion throws.
@@ -2821,6 +2822,12 @@ const Fall OBJEKT_LOSE[] = {
      "  s += f(a, 5) + f(a, '[object Object]') + f(b, 'c') + f(b, 'default') + f(d, '[object T]') + f(d, 5) + f(a, true) + f(d, 'G') + f(a, 'P');"
      "}"
      "print(s);"},
+    {"strings, numbers, booleans, undefined and null against each other",
+     "var ps = [0, 1, -0, 1.5, NaN, '', ' 1 ', '1', '0x10', '16', 'abc', '-0', ' ', '1e3', 'Infinity', '-Infinity', 1 / 0, 1000, 4503599627370496,"
+     " '4503599627370496', 'x'.repeat(70), '1'.repeat(70), true, false, null, undefined, Symbol.iterator, 1n, '1n'];"
+     "function f(a, b) { return (a == b ? 1 : 0) + (a != b ? 2 : 0); }"
+     "var q = []; for (var k = 0; k < 3; k++) for (var i = 0; i < ps.length; i++) for (var j = 0; j < ps.length; j++) q.push(f(ps[i], ps[j]));"
+     "print(q.join(''));"},
     {"a null-prototype object and one whose valueOf throws",
      "var n = Object.create(null), t = { valueOf: function () { throw 'v'; } }, r = '';"
      "function f(x, y) { try { return x == y ? 'y' : 'n'; } catch (e) { return e instanceof TypeError ? 'T' : String(e); } }"
