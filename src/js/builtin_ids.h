@@ -39,7 +39,8 @@ constexpr uint64_t NATIVE_ERROR_LAST = 236;
 constexpr uint64_t NATIVE_MAP = 260;
 constexpr uint64_t NATIVE_SET = 270;
 constexpr uint64_t NATIVE_COLLECTION_LAST = 276;  // Map and Set from their constructors to size
-// Object.prototype.valueOf
+// Object.prototype.toString and valueOf
+constexpr uint64_t NATIVE_OBJECT_TO_STRING = 40;
 constexpr uint64_t NATIVE_OBJECT_VALUE_OF = 41;
 // Function.prototype[Symbol.hasInstance]
 constexpr uint64_t NATIVE_HAS_INSTANCE = 1017;

@@ -718,7 +718,7 @@ uint64_t bc_ta_length_prove(const JsObj* ta, uint64_t key, uint64_t* e);
 // 0 when the name needs the full lookup (a binding object on the way, an uninitialised or mapped
 // binding, more than NAME_DEPTH_LIMIT + 1 environments).
 uint64_t jh_name_lesen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key, uint64_t* out);
-uint64_t jh_text_gleich(uint64_t a, uint64_t b);
+uint64_t jh_text_gleich(uint64_t a, uint64_t b, Realm* realm);
 // The order of two strings by code units: 0 less, 1 equal, 2 greater.
 uint64_t jh_text_vergleich(uint64_t a, uint64_t b);
 // value instanceof target where neither the target nor Function.prototype replaced

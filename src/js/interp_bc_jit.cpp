@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 
+#include "foundation/math.h"
 #include "js/ast.h"
 #include "js/bc_cc.h"
 #include "js/builtin_ids.h"
@@ -1179,7 +1180,73 @@ uint64_t jh_name_schreiben(Realm* realm, BcFrame* f, uint64_t insn, uint64_t key
     return 1;
 }
 
-uint64_t jh_text_gleich(uint64_t a, uint64_t b) { return val::str_equal(a, b) ? 1 : 0; }
+// Whether the first object of o's chain that holds key k holds the built-in of native id want as
+// a data property (want 0: that no object holds k). Only ordinary objects are looked through, so
+// nothing runs; any other object, or a chain past the bound, answers no.
+static bool eigen_nativ(val::JsObj* o, val::Key k, uint64_t want) {
+    for (uint32_t tiefe = 0; o != nullptr; tiefe++, o = o->proto) {
+        if (o->cls != val::CLS_ORDINARY || tiefe == 32) return false;
+        const val::Prop* pr = val::obj_get_own(o, k);
+        if (pr == nullptr) continue;
+        if (want == 0 || (pr->attrs & val::ATTR_ACCESSOR) != 0) return false;
+        const val::JsObj* f = val::as_obj(pr->value);
+        return f != nullptr && f->cls == val::CLS_NATIVE && val::full(f)->native_id == want;
+    }
+    return want == 0;
+}
+
+// A string's, number's or boolean's value as ToNumber gives it (strings are read without a call).
+static double als_zahl(Realm* realm, uint64_t v, uint64_t t) {
+    if (t == val::TAG_BOOL) return val::bool_value(v) ? 1.0 : 0.0;
+    if (t == val::TAG_NUMBER) return val::num_value(v);
+    return math::math_f64(string_to_number(realm, v).value);
+}
+
+// a == b of values of different types (ECMA-262 §7.2.14) where nothing can run: undefined and
+// null, a string, number and boolean among themselves by their numbers, and an ordinary object
+// beside one of those when its conversion provably takes the built-ins (no @@toPrimitive, the
+// built-in valueOf and toString, no @@toStringTag), whose primitive is "[object Object]", which
+// no number equals. 1 equal, 0 unequal, 2 for the executor.
+static uint64_t lose_gleich_ohne_ruf(Realm* realm, uint64_t a, uint64_t b) {
+    auto art = [](uint64_t v) { return val::is_smi(v) ? val::TAG_NUMBER : val::val_tag(v); };
+    const uint64_t ta = art(a), tb = art(b);
+    if (ta == tb) return 2;
+    if (ta <= val::TAG_NULL || tb <= val::TAG_NULL) return ta <= val::TAG_NULL && tb <= val::TAG_NULL ? 1 : 0;
+    auto einfach = [](uint64_t t) { return t == val::TAG_STRING || t == val::TAG_NUMBER || t == val::TAG_BOOL; };
+    if (einfach(ta) && einfach(tb)) return als_zahl(realm, a, ta) == als_zahl(realm, b, tb) ? 1 : 0;
+    val::JsObj* o = val::as_obj(a);
+    uint64_t p = b, t = tb;
+    if (o == nullptr) {
+        o = val::as_obj(b);
+        p = a;
+        t = ta;
+    }
+    if (o == nullptr || !einfach(t)) return 2;
+    const val::JsSym* tp = val::realm_well_known(realm, val::WK_TO_PRIMITIVE);
+    const val::JsSym* tt = val::realm_well_known(realm, val::WK_TO_STRING_TAG);
+    const uint64_t kv = gc::vec_get(realm->name_keys, lex::ID_VALUE_OF);
+    const uint64_t ks = gc::vec_get(realm->name_keys, lex::ID_TO_STRING);
+    if (tp == nullptr || tt == nullptr || kv == 0 || ks == 0) return 2;
+    if (!eigen_nativ(o, val::key_for_symbol(tp), 0) || !eigen_nativ(o, kv - 1, builtin::NATIVE_OBJECT_VALUE_OF) ||
+        !eigen_nativ(o, ks - 1, builtin::NATIVE_OBJECT_TO_STRING) || !eigen_nativ(o, val::key_for_symbol(tt), 0))
+        return 2;
+    if (t != val::TAG_STRING) return 0;
+    static constexpr char TEXT[] = "[object Object]";
+    constexpr uint64_t n = sizeof(TEXT) - 1;
+    const val::JsStr* s = val::as_str(p);
+    if (s->len != n) return 0;
+    const val::Unit* e = val::str_base(s);
+    for (uint64_t i = 0; i < n; i++)
+        if (e[i] != val::Unit(TEXT[i])) return 0;
+    return 1;
+}
+
+// Two strings by content; any other pair (the loose-equality routine passes the realm third) as
+// lose_gleich_ohne_ruf answers it.
+uint64_t jh_text_gleich(uint64_t a, uint64_t b, Realm* realm) {
+    if (val::tag_is(a, val::TAG_STRING) && val::tag_is(b, val::TAG_STRING)) return val::str_equal(a, b) ? 1 : 0;
+    return lose_gleich_ohne_ruf(realm, a, b);
+}
 
 uint64_t jh_text_vergleich(uint64_t a, uint64_t b) { return uint64_t(val::str_compare(a, b) + 1); }
 

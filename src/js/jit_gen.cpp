@@ -2410,6 +2410,29 @@ static void gleich_routine(JitUnit& u, bool streng) {
     art_von(u, RCX, RSI);
     if (k(K_TEXT_GLEICH) != 0) zahl_text_gleich(u, streng, ja, nein, zu_texten);
     mem::cp_free(zu_texten);
+    if (!streng && k(K_TEXT_GLEICH) != 0) {
+        // Values of different types: undefined and null inline, the rest through the helper,
+        // which answers what converts without running script (2 for the guard).
+        cmp_rr(u, RDX, RSI);
+        const uint64_t eine_art = jcc_feld(u, CC_E);
+        x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::TAG_NULL));
+        const uint64_t links_leer = jcc_feld(u, CC_BE);
+        x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_NULL));
+        nach(nein, CC_BE);
+        mov_rr(u, RDI, RAX);
+        mov_rr(u, RSI, RCX);
+        mov_rr(u, RDX, R13);
+        ruf_eintrag(u, K_TEXT_GLEICH);
+        x86::alu_r_imm(p, ALU_CMP, W32, RAX, 1);
+        nach(ja, CC_E);
+        nach(nein, CC_B);
+        wache_jmp(u);
+        flicken_hier(u, links_leer);
+        x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_NULL));
+        nach(ja, CC_BE);
+        nach(nein, 0xFF);
+        flicken_hier(u, eine_art);
+    }
     wortvergleichbar(u, RAX, RDX);
     wortvergleichbar(u, RCX, RSI);
     cmp_rr(u, RAX, RCX);

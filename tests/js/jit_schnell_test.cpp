@@ -2926,3 +2926,50 @@ TEST(JitSchnell, AVersionThatWrapsNeverMeetsWhatTheCachesHeld) {
         jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
     }
 }
+
+// Loose equality of values of different types, answered in generated code where nothing can run:
+// strings, numbers and booleans among themselves, and an object beside one of them while its
+// conversion takes the built-ins: plain objects, instances, arrays and functions,
+// the object's own or a prototype's valueOf, toString, Symbol.toPrimitive or Symbol.toStringTag
+// changed halfway, Object.prototype's replaced and a getter put there, and a null-prototype
+// object, whose conversion throws.
+const Fall OBJEKT_LOSE[] = {
+    {"objects against each primitive kind, on either side",
+     "var o = {}; function C() { this.x = 1; } var c = new C(); var vals = [0, 1, 1.5, NaN, '', 'x', '[object Object]', '[object  Object]',"
+     " true, false, null, undefined, Symbol.iterator, 1n];"
+     "function f(a, b) { var r = 0; if (a == b) r += 1; if (b == a) r += 2; if (a != b) r += 4; if (b != a) r += 8; return r; }"
+     "var r = []; for (var k = 0; k < 40; k++) for (var i = 0; i < vals.length; i++) { r.push(f(o, vals[i]), f(c, vals[i]), f([], vals[i]),"
+     " f([7], vals[i]), f(function () {}, vals[i])); }"
+     "print(r.slice(0, 70).join(' '), r.length);"},
+    {"the conversion's methods changed on the object and on its prototypes halfway",
+     "function C() {} var a = {}, b = new C(), d = new C(); var s = '';"
+     "function f(x, y) { return (x == y ? 'y' : 'n') + (y != x ? 'u' : 'e'); }"
+     "for (var i = 0; i < 300; i++) {"
+     "  if (i == 50) a.valueOf = function () { return 5; };"
+     "  if (i == 80) delete a.valueOf;"
+     "  if (i == 100) C.prototype.toString = function () { return 'c'; };"
+     "  if (i == 130) b[Symbol.toPrimitive] = function (h) { return h; };"
+     "  if (i == 160) C.prototype[Symbol.toStringTag] = 'T';"
+     "  if (i == 190) Object.prototype.valueOf = function () { return 5; };"
+     "  if (i == 220) Object.defineProperty(Object.prototype, 'toString', { get: function () { s += 'g'; return function () { return 'G'; }; }, configurable: true });"
+     "  if (i == 250) Object.prototype[Symbol.toPrimitive] = function () { return 'P'; };"
+     "  if (i % 10 == 0) s += ' ' + i;"
+     "  s += f(a, 5) + f(a, '[object Object]') + f(b, 'c') + f(b, 'default') + f(d, '[object T]') + f(d, 5) + f(a, true) + f(d, 'G') + f(a, 'P');"
+     "}"
+     "print(s);"},
+    {"strings, numbers, booleans, undefined and null against each other",
+     "var ps = [0, 1, -0, 1.5, NaN, '', ' 1 ', '1', '0x10', '16', 'abc', '-0', ' ', '1e3', 'Infinity', '-Infinity', 1 / 0, 1000, 4503599627370496,"
+     " '4503599627370496', 'x'.repeat(70), '1'.repeat(70), true, false, null, undefined, Symbol.iterator, 1n, '1n'];"
+     "function f(a, b) { return (a == b ? 1 : 0) + (a != b ? 2 : 0); }"
+     "var q = []; for (var k = 0; k < 3; k++) for (var i = 0; i < ps.length; i++) for (var j = 0; j < ps.length; j++) q.push(f(ps[i], ps[j]));"
+     "print(q.join(''));"},
+    {"a null-prototype object and one whose valueOf throws",
+     "var n = Object.create(null), t = { valueOf: function () { throw 'v'; } }, r = '';"
+     "function f(x, y) { try { return x == y ? 'y' : 'n'; } catch (e) { return e instanceof TypeError ? 'T' : String(e); } }"
+     "for (var i = 0; i < 200; i++) { r += f(n, 1) + f(n, 'x') + f(t, 1) + f({}, 1); if (i == 100) n.toString = function () { return 'x'; }; }"
+     "print(r);"},
+};
+
+TEST(JitSchnell, LooseEqualityOfObjectsAndPrimitivesAgreesWithTheBytecodeTier) {
+    beide_schwellen(OBJEKT_LOSE);
+}
