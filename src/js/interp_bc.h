@@ -262,6 +262,15 @@ BcRes bc_kalt(Realm* realm, BcFrame& f, uint32_t word, uint32_t imm);
 uint8_t bc_fang(Realm* realm, BcFrame& f);
 // Budget step of a backward jump: 0 when the budget ran out (the frame then stops).
 int bc_budget_step(Realm* realm, BcFrame& f);
+void frames_clear_dead(BcFrame& f);
+// The budget step of a call or a jump in frame f: a step that does more than count first clears
+// the unused words of f and the frames under it after a collection (frames_clear_dead).
+[[gnu::always_inline]] inline int frame_step(Realm* realm, BcFrame& f) {
+    InterpCtx& c = *f.ctx;
+    if (--c.countdown != 0) [[likely]] return 1;
+    frames_clear_dead(f);
+    return budget_take(realm, c);
+}
 // Closes the iteration levels a jump to target leaves.
 BcRes bc_iter_jump(Realm* realm, BcFrame& f, uint64_t target);
 // Closes iteration levels opened after try level `keep` (all of them for keep 0), innermost

@@ -701,7 +701,7 @@ inline int plan_fast(Realm* realm, BcFrame& caller, uint64_t callee, uint64_t th
     InterpCtx& c = *caller.ctx;
     const uint64_t undef = caller.undefined_value;
     if (int r = call_deeper(realm, c, out)) return r;
-    if (!step(realm, c)) {
+    if (!frame_step(realm, caller)) {
         c.depth--;
         *out = undef;
         return 1;
@@ -943,7 +943,7 @@ __attribute__((noinline)) int plan_env(Realm* realm, BcFrame& caller, uint64_t c
     InterpCtx& c = *caller.ctx;
     const uint64_t undef = caller.undefined_value;
     if (int r = call_deeper(realm, c, out)) return r;
-    if (!step(realm, c)) {
+    if (!frame_step(realm, caller)) {
         c.depth--;
         *out = undef;
         return 1;
@@ -1179,6 +1179,8 @@ struct Arena {
     // While the loop runs, the arena is linked from its BcState (see LoopLink).
     Arena* outer;
     Realm* realm;
+    // The collection count its frames' unused words were last cleared after (frames_clear_dead).
+    uint64_t frames_cleared = 0;
 };
 
 // A frame run in the loop: the callee's BcFrame (first, so that the handlers' frame is this
@@ -1373,6 +1375,36 @@ void loops_clear_dead(void* p) {
 __attribute__((noinline, cold)) void loops_watch(BcState& st) {
     if (gc::before_mark(&loops_clear_dead, &st) == STATUS_OK) st.loops_clear = &loops_clear_dead;
 }
+}  // namespace
+
+// Zeroes the unused levels of f and of the frames of its loop's arena it was called from, once
+// after each collection. A frame sets only the words it uses; the rest hold whatever was there
+// when it was taken, often the registers of a frame that has returned, and the stack scan takes
+// those words as references for as long as the frame lives (an outer driver's frame: the whole
+// run). Zeroing the dead part of the arena before each collection cannot reach them.
+__attribute__((noinline, cold)) void frames_clear_dead(BcFrame& f) {
+    Arena* ar = static_cast<Arena*>(f.bc->loops);
+    if (ar == nullptr || ar->frames_cleared == gc::heap.collections) return;
+    ar->frames_cleared = gc::heap.collections;
+    // The frames of the arena, innermost first: a frame is one of them when it lies in a chunk
+    // in use (the walk so has the arena's frames as its bound).
+    for (BcFrame* g = &f;; g = reinterpret_cast<LoopFrame*>(g)->caller) {
+        const char* at = reinterpret_cast<const char*>(g);
+        bool in_arena = false;
+        for (const ArenaChunk* ch = ar->first; ch != nullptr && !in_arena; ch = ch->next) {
+            in_arena = at >= reinterpret_cast<const char*>(ch) + sizeof(ArenaChunk) && at + LOOP_FRAME_BYTES <= ch->end;
+            if (ch == ar->cur) break;
+        }
+        if (!in_arena) return;
+        for (uint64_t i = g->try_depth; i < BC_TRY_LEVELS; i++) {
+            g->try_insn[i] = 0;
+            g->try_env[i] = nullptr;
+        }
+        for (uint64_t i = g->iter_depth; i < BC_ITER_LEVELS; i++) g->iters[i] = BcIterLevel{};
+    }
+}
+
+namespace {
 
 // Whether one more chunk of `bytes` below low still leaves the native stack's reserve free.
 __attribute__((noinline)) bool arena_room(InterpCtx& c, const char* low, uint64_t bytes) {

@@ -393,7 +393,7 @@ BcRes bck_decr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uin
 // ---- Jumps
 
 int bc_budget_step(Realm* realm, BcFrame& f) {
-    if (step(realm, *f.ctx)) [[likely]] return 1;
+    if (frame_step(realm, f)) [[likely]] return 1;
     f.result = f.undefined_value;
     return 0;
 }

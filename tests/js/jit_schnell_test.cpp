@@ -1356,6 +1356,38 @@ TEST(JitSchnell, WhatReturnedCallsDroppedIsCollectedInEveryTier) {
     }
 }
 
+// A frame the executor's loop keeps for long sets only the words it uses: the rest of its record
+// holds what a returned deeper call left there. Here c's record lies over deep's registers (b's
+// locals place it so), and deep's one reference must not keep its structure alive through the
+// collections c's loop runs into.
+TEST(JitSchnell, ARecordOverAReturnedCallsRegistersKeepsNothingAlive) {
+    if (gc::stress()) GTEST_SKIP();
+    for (int n = 16; n <= 64; n += 8) {
+        std::string locals;
+        for (int i = 0; i < n; i++) locals += (i ? ", v" : "v") + std::to_string(i) + " = " + std::to_string(i);
+        const std::string src =
+            "function Big(n) { this.a = []; for (var i = 0; i < n; i++) this.a.push({ i: i, p: [i, i] }); }"
+            "function deep(m) { var big = new Big(m); return 0; }"
+            "function a(m) { var r = deep(m); return r; }"
+            "function c(base, go) { if (!go) return ''; var s = 0; $262.gc(); for (var k = 0; k < 20000; k++) s += k & 1;"
+            " var grown = $262.gc() - base; return grown < 400000 ? 'flat' : 'grew ' + grown; }"
+            "function b(base, go) { var " + locals + "; var r = c(base, go); return r; }"
+            "function held(go) { var base = $262.gc(); a(go ? 20000 : 1); var r = b(base, go); return r; }"
+            "for (var i = 0; i < 3; i++) held(false); print(held(true));";
+        // The executor alone: with the JIT installed its calls take other paths.
+        interp::jit_ops_setzen(nullptr);
+        js_host::Host* h = js_host::host_open(1);
+        const bool offen = h != nullptr && js_host::host_new_realm(*h);
+        const js_host::Outcome o = offen ? js_host::host_run_script(*h, src) : js_host::Outcome{};
+        const std::string printed = h != nullptr ? h->printed : "";
+        if (h != nullptr) js_host::host_close(h);
+        jit::jit_installieren();
+        ASSERT_TRUE(offen);
+        EXPECT_EQ(o.end, js_host::End::COMPLETED) << o.message;
+        EXPECT_EQ(printed, "flat\n") << n << " locals";
+    }
+}
+
 // What the clearing before a collection must leave: a return or a throw pending across a
 // finally that collects, a generator's frame whose yield saves it, values carried around a loop's
 // back edge, and a for-of over a generator, each collecting at every allocation too.
