@@ -1458,16 +1458,18 @@ uint64_t proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& 
     liste_an(u, enden, uint32_t(jmp_feld(u)));
     for (uint64_t f : {fremd, veraltet, alt}) flicken_hier(u, f);
     schluessel_fehlt(u, RAX, KEIN_REG, key, &fehl, true);
-    // The probe proved it: the receiver at its version becomes the first entry's when that
-    // entry's prototype is the receiver's (a stale stamp still fails the test above).
+    // The probe proved it: the first entry's receiver, met at another version (in ECX, which the
+    // probe leaves), takes the present one when that entry's prototype is still its own (a stale
+    // stamp still fails the test above). Another receiver leaves the entry as the walk made it.
     if (!merk_direkt(u, merk)) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
-    mov_rm(u, RCX, m(RAX, O_PROTO));
-    cmp_mr(u, merk_wort(u, merk, MK_PROTO), RCX);
+    cmp_mr(u, merk_wort(u, merk, MK_EMPF), RAX);
     const uint64_t anderer = jcc_feld(u, CC_NE);
-    mov_mr(u, merk_wort(u, merk, MK_EMPF), RAX);
-    mov32_rm(u, RCX, m(RAX, O_VER));
+    mov_rm(u, RDX, m(RAX, O_PROTO));
+    cmp_mr(u, merk_wort(u, merk, MK_PROTO), RDX);
+    const uint64_t umgehaengt = jcc_feld(u, CC_NE);
     mov_mr(u, merk_wort(u, merk, MK_VER), RCX);
     flicken_hier(u, anderer);
+    flicken_hier(u, umgehaengt);
     flicken_hier(u, nie_eigen);
     mov_rm(u, RCX, m(RAX, O_PROTO));
     // The entries at their absolute addresses when the block lies low enough, else through R8.
