@@ -1439,15 +1439,17 @@ void merk_eintrag(JitUnit& u, uint32_t d, uint64_t merk, int32_t i, CpBuf& fehl)
 
 uint64_t proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl, CpBuf& enden) {
     Puf& p = u.code;
+    const bool direkt = merk_direkt(u, merk);
     // A receiver whose own key bits leave the key open (one of many keys) would need a probe of
-    // its table: the first entry's receiver at its version lacks the key still.
+    // its table: the first entry's receiver at its version (R10D, which the probe leaves) lacks
+    // the key still.
     x86::x_test_m_imm(p, W32, m(RAX, O_OWN), int64_t(val::prop_own_bit(key)));
     const uint64_t nie_eigen = jcc_feld(u, CC_E);
-    if (!merk_direkt(u, merk)) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
+    if (!direkt) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
+    mov32_rm(u, R10, m(RAX, O_VER));
     cmp_mr(u, merk_wort(u, merk, MK_EMPF), RAX);
     const uint64_t fremd = jcc_feld(u, CC_NE);
-    mov32_rm(u, RCX, m(RAX, O_VER));
-    x86::rm(p, 0x3B, W32, RCX, merk_wort(u, merk, MK_VER));  // CMP ECX, [version]
+    x86::rm(p, 0x3B, W32, R10, merk_wort(u, merk, MK_VER));  // CMP R10D, [version]
     const uint64_t veraltet = jcc_feld(u, CC_NE);
     merk_epoche(u, RSI);
     cmp_mr(u, merk_wort(u, merk, MK_STEMPEL), RSI);
@@ -1458,25 +1460,25 @@ uint64_t proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& 
     liste_an(u, enden, uint32_t(jmp_feld(u)));
     for (uint64_t f : {fremd, veraltet, alt}) flicken_hier(u, f);
     schluessel_fehlt(u, RAX, KEIN_REG, key, &fehl, true);
-    // The probe proved it: the first entry's receiver, met at another version (in ECX, which the
-    // probe leaves), takes the present one when that entry's prototype is still its own (a stale
-    // stamp still fails the test above). Another receiver leaves the entry as the walk made it.
-    if (!merk_direkt(u, merk)) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
-    cmp_mr(u, merk_wort(u, merk, MK_EMPF), RAX);
-    const uint64_t anderer = jcc_feld(u, CC_NE);
-    mov_rm(u, RDX, m(RAX, O_PROTO));
-    cmp_mr(u, merk_wort(u, merk, MK_PROTO), RDX);
-    const uint64_t umgehaengt = jcc_feld(u, CC_NE);
-    mov_mr(u, merk_wort(u, merk, MK_VER), RCX);
-    flicken_hier(u, anderer);
-    flicken_hier(u, umgehaengt);
+    // The probe proved it: a hit of the first entry makes the receiver at its version the
+    // entry's (a stale stamp goes to the walk, which fills the entry afresh).
+    mov_rm(u, RCX, m(RAX, O_PROTO));
+    if (!direkt) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
+    merk_epoche(u, RSI);
+    cmp_mr(u, merk_wort(u, merk, MK_PROTO), RCX);
+    const uint64_t nicht_erster = jcc_feld(u, CC_NE);
+    mov_mr(u, merk_wort(u, merk, MK_EMPF), RAX);
+    mov_mr(u, merk_wort(u, merk, MK_VER), R10);
+    merk_eintrag(u, d, merk, 0, fehl);
+    liste_an(u, enden, uint32_t(jmp_feld(u)));
     flicken_hier(u, nie_eigen);
     mov_rm(u, RCX, m(RAX, O_PROTO));
     // The entries at their absolute addresses when the block lies low enough, else through R8.
-    if (!merk_direkt(u, merk)) x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
+    if (!direkt) x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
     merk_epoche(u, RSI);
     cmp_mr(u, merk_wort(u, merk, MK_PROTO), RCX);
     const uint64_t erster = jcc_feld(u, CC_E);
+    flicken_hier(u, nicht_erster);
     for (int32_t i = 1; i < int32_t(MERK_WEGE); i++) {
         cmp_mr(u, merk_wort(u, merk, MK_E * i + MK_PROTO), RCX);
         const uint64_t weiter = jcc_feld(u, CC_NE);
