@@ -3076,16 +3076,18 @@ static void keine_eigenen(JitUnit& u) {
 static void ohne_schluessel(JitUnit& u, uint32_t key) { schluessel_fehlt(u, RAX, KEIN_REG, key); }
 
 // RAX = a typed array: RCX = its length, proven to be what its "length" reads by the kind's
-// record in the JitState (made by helper-table entry 47): the view has no own properties, the
+// record in the JitState (made by helper-table entry 47): the view never had an own "length"
+// (its own key bits; other own keys, an expando, leave the read inline), the
 // stamp (epoch plus collection count) is the record's, and the view's prototype is the recorded
 // one, which with its own prototype is watched. The kind only picks the record: any view whose
-// prototype a record proved reads its length word. An own property is a guard; a record that
+// prototype a record proved reads its length word. An own key of that bit is a guard; a record that
 // does not hold jumps to a field added to fehl. RAX stays the typed array; RDX, RSI, R8 and R9
 // are spent.
 static void ta_laenge(JitUnit& u, CpBuf& fehl) {
     Puf& p = u.code;
     static_assert(interp::JIT_TA_ABSTAND == TA_PLAETZE, "the helper's record layout");
-    keine_eigenen(u);
+    x86::x_test_m_imm(p, W32, m(RAX, O_OWN), int64_t(val::prop_own_bit(uint32_t(k(K_LENGTH)))));
+    wache(u, CC_NE);
     mov32_rm(u, RDX, m(RAX, O_NATIVE));
     x86::alu_r_imm(p, ALU_AND, W32, RDX, int64_t(TA_PLAETZE - 1));
     const uint64_t tafel = reinterpret_cast<uint64_t>(u.st->ta_beweis);

@@ -2236,6 +2236,12 @@ const Fall LESEN[] = {
      "var t = new Int8Array(5), u = new Float64Array(3), r = [];"
      "for (var k = 0; k < 10; k++) { r.push(f(k & 1 ? t : u), g(k & 1 ? u : t)); if (k == 5) Object.defineProperty(t, 'length', {value: 99}); }"
      "print(r.join());"},
+    {"typed-array lengths of views with own keys beside the length, one then given an own length, one a getter",
+     "function f(a) { var s = 0; for (var i = 0; i < 20; i++) s += a.length; return s; }"
+     "var vs = [], r = []; for (var j = 0; j < 6; j++) { var v = new Uint8Array(j + 1); for (var q = 0; q < j * 7; q++) v['k' + q] = q; vs.push(v); }"
+     "for (var k = 0; k < 12; k++) { for (var j = 0; j < vs.length; j++) r.push(f(vs[j]));"
+     "  if (k == 4) Object.defineProperty(vs[5], 'length', {value: 7}); if (k == 6) Object.defineProperty(vs[3], 'length', {get: function () { return 'g'; }});"
+     "  if (k == 8) { delete vs[5].length; vs[4].len = 1; } } print(r.join());"},
     {"typed-array lengths of every kind, read inline after an early read, while the chain is redefined and views are made",
      "var warm = new Int8Array(2).length, r = [], TAp = Object.getPrototypeOf(Int8Array.prototype), d = Object.getOwnPropertyDescriptor(TAp, 'length');"
      "var kinds = [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array, Uint32Array, Float32Array, Float64Array];"
