@@ -1089,7 +1089,7 @@ uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee, uint64_t* e, J
 }
 
 // The chain below a typed array that its "length" read walks: an ordinary prototype without the
-// key, then one holding the built-in getter. The caller has seen that ta has no own properties.
+// key, then one holding the built-in getter. The caller has seen that ta has no own "length".
 // Both prototypes are made watched, so that any change of their keys, attributes or prototypes
 // moves the epoch: generated code then needs only the stamp and the view's prototype.
 uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e) {

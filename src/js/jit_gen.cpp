@@ -1115,18 +1115,21 @@ constexpr uint32_t KEIN_REG = 0xFFFFFFFFu;
 // A table whose keys_seen bit of the key is set holds a few keys of the same bit: 8 slots are
 // the likelier, so they are tested first, and larger tables go on to the probe behind them.
 constexpr uint32_t SONDE_KLEIN[2] = {8, 4};
-static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf* fehl = nullptr) {
+// With bit_gesetzt the caller has seen the key's bit set in the object's own key bits.
+static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t key, CpBuf* fehl = nullptr,
+                             bool bit_gesetzt = false) {
     Puf& p = u.code;
     uint64_t ohne[SONDE_OHNE];
     uint64_t fehlt[2] = {0, 0}, gross = 0;
     // The object's own key bits first: a clear bit settles it without the table.
-    if (u.geteilt) {
+    if (bit_gesetzt) {
+    } else if (u.geteilt) {
         mov32_rm(u, R11, m(RSP, G_EIGEN));
         x86::rm(p, 0x85, W32, R11, m(obj, O_OWN));  // TEST [own_seen], R11D
     } else {
         x86::x_test_m_imm(p, W32, m(obj, O_OWN), int64_t(val::prop_own_bit(key)));
     }
-    const uint64_t nie_eigen = jcc_feld(u, CC_E);
+    const uint64_t nie_eigen = bit_gesetzt ? 0 : jcc_feld(u, CC_E);
     auto klein = [&]() {
         // The key as the compares' immediate when it sign-extends from 32 bits.
         uint32_t kr = kreg;
@@ -1169,7 +1172,8 @@ static void schluessel_fehlt(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t k
     uint64_t n3 = jcc_feld(u, CC_E);
     sonde_weiter(u, probe);
     // Every slot passed without the key (a small table may be full): it is absent.
-    for (uint64_t f : {ohne[0], ohne[1], ohne[2], n3, fehlt[0], fehlt[1], nie_eigen}) flicken_hier(u, f);
+    for (uint64_t f : {ohne[0], ohne[1], ohne[2], n3, fehlt[0], fehlt[1]}) flicken_hier(u, f);
+    if (!bit_gesetzt) flicken_hier(u, nie_eigen);
 }
 
 // schluessel_fehlt with the key in RSI, its probe past the keys_seen test in the shared routine
@@ -1218,11 +1222,17 @@ static void schluessel_finden(JitUnit& u, uint32_t obj, uint32_t kreg, uint32_t 
 }
 
 // A memo entry of a property read (MERK_WEGE of them per site, in the unit's block): the
-// receiver's prototype (0 empty), the stamp, the holder's Prop.
+// receiver's prototype (0 empty), the stamp, the holder's Prop. The fourth words of the first
+// two entries hold the last receiver proved to lack the key under the first entry's prototype,
+// and its version then: a version moves with every change of the object's keys or prototype and
+// never comes back, so that receiver at that version still lacks the key.
 constexpr int32_t MK_PROTO = 0;
 constexpr int32_t MK_STEMPEL = 8;
 constexpr int32_t MK_PROP = 16;
-static_assert(MERK_BYTES == 32 * MERK_WEGE, "memo entries are 32 bytes");
+constexpr int32_t MK_EMPF = 24;
+constexpr int32_t MK_VER = 32 + 24;
+constexpr int32_t MK_E = 32;
+static_assert(MERK_BYTES == 32 * MERK_WEGE && MERK_WEGE >= 2, "memo entries are 32 bytes");
 
 // r = a prototype memo entry's stamp: the epoch, as every collection clears the entries'
 // stamps (JitState.merke).
@@ -1245,12 +1255,15 @@ void merk_fuellen(JitUnit& u, uint64_t merk, uint32_t b) {
     else x86::x_mov_r_imm(u.code, W64, RDI, int64_t(merk));
     for (int32_t i = int32_t(MERK_WEGE) - 2; i >= 0; i--) {
         for (int32_t w = 0; w < 3; w++) {
-            mov_rm(u, R9, m(RDI, 32 * i + 8 * w));
-            mov_mr(u, m(RDI, 32 * (i + 1) + 8 * w), R9);
+            mov_rm(u, R9, m(RDI, MK_E * i + 8 * w));
+            mov_mr(u, m(RDI, MK_E * (i + 1) + 8 * w), R9);
         }
     }
     if (u.geteilt) mov_rm(u, R11, m(RSP, G_EMPF));
     else lade(u, R11, b);
+    mov_mr(u, m(RDI, MK_EMPF), R11);
+    mov32_rm(u, R9, m(R11, O_VER));
+    mov_mr(u, m(RDI, MK_VER), R9);
     mov_rm(u, R11, m(R11, O_PROTO));
     mov_mr(u, m(RDI, MK_PROTO), R11);
     merk_epoche(u, R9);
@@ -1417,23 +1430,57 @@ static Mem merk_wort(const JitUnit& u, uint64_t merk, int32_t off) {
 // Prop's value goes into d and RAX. The walk entered a data property, and turning it into an
 // accessor is a put on the watched holder, which moves the epoch.
 void merk_eintrag(JitUnit& u, uint32_t d, uint64_t merk, int32_t i, CpBuf& fehl) {
-    cmp_mr(u, merk_wort(u, merk, 32 * i + MK_STEMPEL), RSI);
+    cmp_mr(u, merk_wort(u, merk, MK_E * i + MK_STEMPEL), RSI);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
-    mov_rm(u, RAX, merk_wort(u, merk, 32 * i + MK_PROP));
+    mov_rm(u, RAX, merk_wort(u, merk, MK_E * i + MK_PROP));
     mov_rm(u, RAX, m(RAX, P_VALUE));
     speichere(u, d, RAX);
 }
 
 uint64_t proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& fehl, CpBuf& enden) {
-    schluessel_fehlt(u, RAX, KEIN_REG, key, &fehl);
+    Puf& p = u.code;
+    const bool direkt = merk_direkt(u, merk);
+    // A receiver whose own key bits leave the key open (one of many keys) would need a probe of
+    // its table: the first entry's receiver at its version (R10D, which the probe leaves) lacks
+    // the key still.
+    x86::x_test_m_imm(p, W32, m(RAX, O_OWN), int64_t(val::prop_own_bit(key)));
+    const uint64_t nie_eigen = jcc_feld(u, CC_E);
+    if (!direkt) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
+    mov32_rm(u, R10, m(RAX, O_VER));
+    cmp_mr(u, merk_wort(u, merk, MK_EMPF), RAX);
+    const uint64_t fremd = jcc_feld(u, CC_NE);
+    x86::rm(p, 0x3B, W32, R10, merk_wort(u, merk, MK_VER));  // CMP R10D, [version]
+    const uint64_t veraltet = jcc_feld(u, CC_NE);
+    merk_epoche(u, RSI);
+    cmp_mr(u, merk_wort(u, merk, MK_STEMPEL), RSI);
+    const uint64_t alt = jcc_feld(u, CC_NE);
+    mov_rm(u, RAX, merk_wort(u, merk, MK_PROP));
+    mov_rm(u, RAX, m(RAX, P_VALUE));
+    speichere(u, d, RAX);
+    liste_an(u, enden, uint32_t(jmp_feld(u)));
+    for (uint64_t f : {fremd, veraltet, alt}) flicken_hier(u, f);
+    schluessel_fehlt(u, RAX, KEIN_REG, key, &fehl, true);
+    // The probe proved it: a hit of the first entry makes the receiver at its version the
+    // entry's (a stale stamp goes to the walk, which fills the entry afresh).
+    mov_rm(u, RCX, m(RAX, O_PROTO));
+    if (!direkt) x86::x_mov_r_imm(p, W64, R8, int64_t(merk));
+    merk_epoche(u, RSI);
+    cmp_mr(u, merk_wort(u, merk, MK_PROTO), RCX);
+    const uint64_t nicht_erster = jcc_feld(u, CC_NE);
+    mov_mr(u, merk_wort(u, merk, MK_EMPF), RAX);
+    mov_mr(u, merk_wort(u, merk, MK_VER), R10);
+    merk_eintrag(u, d, merk, 0, fehl);
+    liste_an(u, enden, uint32_t(jmp_feld(u)));
+    flicken_hier(u, nie_eigen);
     mov_rm(u, RCX, m(RAX, O_PROTO));
     // The entries at their absolute addresses when the block lies low enough, else through R8.
-    if (!merk_direkt(u, merk)) x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
+    if (!direkt) x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
     merk_epoche(u, RSI);
     cmp_mr(u, merk_wort(u, merk, MK_PROTO), RCX);
     const uint64_t erster = jcc_feld(u, CC_E);
+    flicken_hier(u, nicht_erster);
     for (int32_t i = 1; i < int32_t(MERK_WEGE); i++) {
-        cmp_mr(u, merk_wort(u, merk, 32 * i + MK_PROTO), RCX);
+        cmp_mr(u, merk_wort(u, merk, MK_E * i + MK_PROTO), RCX);
         const uint64_t weiter = jcc_feld(u, CC_NE);
         merk_eintrag(u, d, merk, i, fehl);
         liste_an(u, enden, uint32_t(jmp_feld(u)));
@@ -3053,16 +3100,18 @@ static void keine_eigenen(JitUnit& u) {
 static void ohne_schluessel(JitUnit& u, uint32_t key) { schluessel_fehlt(u, RAX, KEIN_REG, key); }
 
 // RAX = a typed array: RCX = its length, proven to be what its "length" reads by the kind's
-// record in the JitState (made by helper-table entry 47): the view has no own properties, the
+// record in the JitState (made by helper-table entry 47): the view never had an own "length"
+// (its own key bits; other own keys, an expando, leave the read inline), the
 // stamp (epoch plus collection count) is the record's, and the view's prototype is the recorded
 // one, which with its own prototype is watched. The kind only picks the record: any view whose
-// prototype a record proved reads its length word. An own property is a guard; a record that
+// prototype a record proved reads its length word. An own key of that bit is a guard; a record that
 // does not hold jumps to a field added to fehl. RAX stays the typed array; RDX, RSI, R8 and R9
 // are spent.
 static void ta_laenge(JitUnit& u, CpBuf& fehl) {
     Puf& p = u.code;
     static_assert(interp::JIT_TA_ABSTAND == TA_PLAETZE, "the helper's record layout");
-    keine_eigenen(u);
+    x86::x_test_m_imm(p, W32, m(RAX, O_OWN), int64_t(val::prop_own_bit(uint32_t(k(K_LENGTH)))));
+    wache(u, CC_NE);
     mov32_rm(u, RDX, m(RAX, O_NATIVE));
     x86::alu_r_imm(p, ALU_AND, W32, RDX, int64_t(TA_PLAETZE - 1));
     const uint64_t tafel = reinterpret_cast<uint64_t>(u.st->ta_beweis);

@@ -302,6 +302,22 @@ const Fall MERK[] = {
      "for (var i = 0; i < 60; i++) { var o = os[i % 6]; r.push(r1(o), r2(o), r3(o)); }"
      "B.prototype.k = 'kb'; A.prototype.m = 'a2'; all(); M.m = 'mid'; all(); Object.setPrototypeOf(os[0], P); all();"
      "P.m = 'p2'; delete B.prototype.m; all(); Object.defineProperty(A.prototype, 'k', {get() { return 'acc'; }}); all(); print(r);"},
+    {"one receiver read again and again, many own keys beside it, then shadowed, swapped and changed on itself and its chain",
+     "function G() { for (var i = 0; i < 60; i++) this['f' + i] = i; } G.prototype.k = 'pk'; G.prototype.m = function () { return 'pm' + this.f1; };"
+     "var g = new G(), h = new G(), r = []; function rd(o) { return o.k; } function call(o) { return o.m(); }"
+     "function all(o) { var s = ''; for (var i = 0; i < 30; i++) { s = rd(o) + call(o); o.f2 = i; } r.push(s); }"
+     "all(g); g.k = 'own'; all(g); delete g.k; all(g); all(h); all(g); G.prototype.k = 'pk2'; all(g);"
+     "Object.defineProperty(g, 'k', {value: 'def', configurable: true}); all(g); delete g.k; g.f3 = 'x'; delete g.f3; all(g);"
+     "Object.defineProperty(g, 'k', {get() { return 'gk'; }, configurable: true}); all(g); delete g.k; all(g);"
+     "Object.setPrototypeOf(g, {k: 'np', m: function () { return 'nm'; }}); all(g); g.__proto__ = G.prototype; all(g);"
+     "Object.defineProperty(G.prototype, 'k', {get() { return 'pg'; }}); all(g); all(h);"
+     "h.m = function () { return 'hm'; }; for (var i = 0; i < 20; i++) r.push(call(i % 2 ? g : h)); print(r);"},
+    {"a subclass instance of many fields calling its base class's method, then the method overridden, removed and replaced",
+     "class A { constructor() { for (var i = 0; i < 40; i++) this['a' + i] = i; } m() { return 'A' + this.a1; } }"
+     "class B extends A { constructor() { super(); this.b = 2; } } var b = new B(), r = []; function call(o) { return o.m(); }"
+     "function all() { var s; for (var i = 0; i < 25; i++) { s = call(b); b.a2 = i; } r.push(s); }"
+     "all(); B.prototype.m = function () { return 'B'; }; all(); delete B.prototype.m; all();"
+     "A.prototype.m = function () { return 'A2'; }; all(); b.m = function () { return 'own'; }; all(); print(r);"},
     {"fresh prototypes of two layouts read one after another, the old ones dead and their cells free for the new",
      "function rd(o) { return o.k; } function call(o) { return o.m(); } var r = [], sum = 0;"
      "for (var i = 0; i < 400; i++) {"
@@ -2260,6 +2276,12 @@ const Fall LESEN[] = {
      "var t = new Int8Array(5), u = new Float64Array(3), r = [];"
      "for (var k = 0; k < 10; k++) { r.push(f(k & 1 ? t : u), g(k & 1 ? u : t)); if (k == 5) Object.defineProperty(t, 'length', {value: 99}); }"
      "print(r.join());"},
+    {"typed-array lengths of views with own keys beside the length, one then given an own length, one a getter",
+     "function f(a) { var s = 0; for (var i = 0; i < 20; i++) s += a.length; return s; }"
+     "var vs = [], r = []; for (var j = 0; j < 6; j++) { var v = new Uint8Array(j + 1); for (var q = 0; q < j * 7; q++) v['k' + q] = q; vs.push(v); }"
+     "for (var k = 0; k < 12; k++) { for (var j = 0; j < vs.length; j++) r.push(f(vs[j]));"
+     "  if (k == 4) Object.defineProperty(vs[5], 'length', {value: 7}); if (k == 6) Object.defineProperty(vs[3], 'length', {get: function () { return 'g'; }});"
+     "  if (k == 8) { delete vs[5].length; vs[4].len = 1; } } print(r.join());"},
     {"typed-array lengths of every kind, read inline after an early read, while the chain is redefined and views are made",
      "var warm = new Int8Array(2).length, r = [], TAp = Object.getPrototypeOf(Int8Array.prototype), d = Object.getOwnPropertyDescriptor(TAp, 'length');"
      "var kinds = [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array, Uint32Array, Float32Array, Float64Array];"
