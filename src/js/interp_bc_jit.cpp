@@ -367,31 +367,15 @@ int jit_bereit(Realm* realm, BcFrame& f) {
 
 namespace {
 
-// bc_jit_rumpf past a question counted in its bundle: out of line, so that one counted there
-// makes no frame.
-[[gnu::noinline]] Result<uint8_t> rumpf_fragen(Realm* realm, BcFrame& f, uint32_t start, uint32_t end, uint32_t key,
-                                               uint64_t* vor) {
-    if (!jit_bereit(realm, f) || zeit_stat_ist()) return {STATUS_OK, 0};
-    void* js = jit_state(*f.bc);
-    if (js == nullptr || g_ops->jit_rumpf == nullptr) return {STATUS_OK, 0};
+// A body start's code under eval, asked once per bundle (jit_buendel): 0 for a question counted
+// there alone. Out of line, so that code outside eval asks at every call with one test more.
+[[gnu::noinline]] uint64_t rumpf_unter_eval(Realm* realm, BcFrame& f, uint32_t start, uint32_t end) {
+    const uint32_t key = start | RUMPF_SCHLUESSEL;
+    uint64_t* vor = nullptr;
+    if (jit_buendel(realm, *f.bc, key, &vor)) return 0;
     const uint64_t code = rumpf_uebersetzen(realm, *f.bc, start, end, false, f.mode & 0xFF);
     buendel_antwort(vor, key, code != 0);
-    if (code == 0 || stapel_knapp(*f.ctx)) return {STATUS_OK, 0};
-    const uint64_t w = jit_springen(code, reinterpret_cast<uint64_t>(f.registers), reinterpret_cast<uint64_t>(&f),
-                                    reinterpret_cast<uint64_t>(realm));
-    if (w < JIT_WEITER_MAX) {
-        f.pc = w;
-        return {STATUS_OK, 0};
-    }
-    if (w < (uint64_t(1) << 63)) {
-        if ((w & 3) == 1) {
-            f.ctx->state = ST_RETURN;
-            gc::set(realm, &realm->completion, f.result);
-        }
-        return {STATUS_OK, 1};
-    }
-    if ((w & 0xFF) == 2) return {STATUS_NO_MEMORY, 0};
-    return {STATUS_OK, 1};
+    return code;
 }
 
 // bc_jit_kante past a question counted in its bundle.
@@ -424,10 +408,28 @@ namespace {
 
 Result<uint8_t> bc_jit_rumpf(Realm* realm, BcFrame& f, uint32_t start, uint32_t end) {
     f.pc = start;
-    uint64_t* vor = nullptr;
-    const uint32_t key = start | RUMPF_SCHLUESSEL;
-    if (jit_buendel(realm, *f.bc, key, &vor)) return {STATUS_OK, 0};
-    return rumpf_fragen(realm, f, start, end, key, vor);
+    if (!jit_bereit(realm, f) || zeit_stat_ist()) return {STATUS_OK, 0};
+    void* js = jit_state(*f.bc);
+    if (js == nullptr || g_ops->jit_rumpf == nullptr) return {STATUS_OK, 0};
+    const uint64_t code = realm->ctx->eval_depth == 0
+                              ? rumpf_uebersetzen(realm, *f.bc, start, end, false, f.mode & 0xFF)
+                              : rumpf_unter_eval(realm, f, start, end);
+    if (code == 0 || stapel_knapp(*f.ctx)) return {STATUS_OK, 0};
+    const uint64_t w = jit_springen(code, reinterpret_cast<uint64_t>(f.registers), reinterpret_cast<uint64_t>(&f),
+                                    reinterpret_cast<uint64_t>(realm));
+    if (w < JIT_WEITER_MAX) {
+        f.pc = w;
+        return {STATUS_OK, 0};
+    }
+    if (w < (uint64_t(1) << 63)) {
+        if ((w & 3) == 1) {
+            f.ctx->state = ST_RETURN;
+            gc::set(realm, &realm->completion, f.result);
+        }
+        return {STATUS_OK, 1};
+    }
+    if ((w & 0xFF) == 2) return {STATUS_NO_MEMORY, 0};
+    return {STATUS_OK, 1};
 }
 
 BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge) {
