@@ -2874,6 +2874,11 @@ constexpr uint32_t KALT_GETP_NATIV = 13;
 // A string's method: String.prototype's data property at the platz w[3] (charCodeAt), entered
 // from the object test with RAX the reference; then the stub.
 constexpr uint32_t KALT_GETP_TEXT = 14;
+// A global read's form from inside a function with an environment of its own (w[3] the slot's
+// word 7, w[4] a lexical binding's slot or NAME_KEIN_SLOT, w[5] 1 + the memo's index, its bit 31
+// the way memo's form), entered from the global environment test with RAX the site's
+// environment; then the routine.
+constexpr uint32_t KALT_NAME_INNEN = 15;
 constexpr uint32_t KALT_WERTE = 6;
 
 // The data property of obj's own table at the platz w[3] with key w[2], into w[0]; the guards
@@ -6487,7 +6492,16 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         if (global_innen || global_weg) innen = jcc_feld(u, CC_NE);
         else nein(CC_NE);
         name_oben(u, a, slot, key, art, lex ? lex_slot : NAME_KEIN_SLOT, kalt, zell_memo, zelle, &zelle_lesen_bei);
-        if (global_innen || global_weg) {
+        if ((global_innen || global_weg) && !u.geteilt) {
+            // The same read from inside a function with an environment of its own, out of line:
+            // a site runs one of the two forms nearly always.
+            const uint64_t memo = global_weg ? global_memo : zell_memo;
+            const uint32_t m_nr = memo != 0 ? uint32_t((memo - u.namen_block) / NAMEN_BYTES) + 1 : 0;
+            const uint32_t iwerte[KALT_WERTE] = {a, key, slot, w7, lex ? lex_slot : NAME_KEIN_SLOT,
+                                                 m_nr | (global_weg ? 0x80000000u : 0)};
+            const uint32_t feld = uint32_t(innen);
+            kalt_merken(u, KALT_NAME_INNEN, &feld, 1, iwerte);
+        } else if (global_innen || global_weg) {
             // The same read from inside a function with an environment of its own, the last form.
             ende = jmp_feld(u);
             flicken_hier(u, innen);
@@ -7549,6 +7563,21 @@ void kalt_bloecke(JitUnit& u) {
             wache(u, CC_NE);
             eigen_am_platz(u, RAX, w);
             heim();
+        } else if (art == KALT_NAME_INNEN) {
+            // RAX the site's environment, which is not the global one.
+            const uint32_t m_nr = w[5] & 0x7FFFFFFFu;
+            const uint64_t memo = m_nr != 0 ? u.namen_block + NAMEN_BYTES * (m_nr - 1) : 0;
+            CpBuf fehl;
+            mem::cp_init(fehl);
+            if ((w[5] & 0x80000000u) != 0) global_weg_lesen(u, w[0], w[2], w[1], w[4], memo, fehl);
+            else if (w[4] != NAME_KEIN_SLOT) global_lex_innen_lesen(u, w[0], w[4], w[1], w[3] >> 8, fehl);
+            else global_innen_lesen(u, w[0], w[2], w[1], w[3], w[3] >> 8, memo, fehl);
+            heim();
+            for (uint64_t f = 0; f < fehl.len; f++) flicken_hier(u, fehl.ptr[f]);
+            rax_vergessen(u);
+            name_ruf(u, w[0], w[1], w[2]);
+            heim();
+            mem::cp_free(fehl);
         } else if (art == KALT_TA_LAENGE) {
             // RAX the typed array, as the site's tests left it.
             routine_rufen(u, u.ta_rufe);
