@@ -467,6 +467,15 @@ bool zugriff_folgt(const JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
     return op != bc::OP_GETP || imm != k(K_LENGTH);
 }
 
+// An object of neither the ordinary class nor a function's, RAX the object: a RegExp without
+// FLAG_KEIN_IC goes back, any other class is a guard, or with w[0] 1 jumps to the block of the
+// same instruction that holds KALT_MARKE in place of the field.
+constexpr uint32_t KALT_KLASSE = 16;
+constexpr uint32_t KALT_MARKE = 0xFFFFFFFFu;
+constexpr uint32_t KALT_WERTE = 6;
+static void kalt_merken(JitUnit& u, uint32_t art, const uint32_t* felder, uint64_t n,
+                        const uint32_t (&werte)[KALT_WERTE]);
+
 namespace {
 
 // Guards unless RAX is a reference (neither a small integer nor the zero word); with BMI1 both
@@ -514,16 +523,19 @@ void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false, CpBuf* andere = nu
         } else {
             rax_ist_objekt(u, o);
         }
+        // Any class but the ordinary one and a function's is tested in a cold block: its other
+        // classes' jump takes the place of the mark in andere.
         klasse_eigen_testen(u);
-        const uint64_t klar = jcc_feld(u, CC_E);
-        x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
-        wache(u, CC_NE);
-        x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_REGEXP));
-        liste_an(u, *andere, uint32_t(jcc_feld(u, CC_NE)));
-        flicken_hier(u, klar);
+        const uint32_t feld = uint32_t(jcc_feld(u, CC_NE));
+        const uint32_t werte[KALT_WERTE] = {1, 0, 0, 0, 0, 0};
+        kalt_merken(u, KALT_KLASSE, &feld, 1, werte);
+        liste_an(u, *andere, KALT_MARKE);
     } else if (regexp) {
         rax_ist_objekt(u, o);
-        klasse_pruefen(u, nullptr);
+        klasse_eigen_testen(u);
+        const uint32_t feld = uint32_t(jcc_feld(u, CC_NE));
+        const uint32_t werte[KALT_WERTE] = {0, 0, 0, 0, 0, 0};
+        kalt_merken(u, KALT_KLASSE, &feld, 1, werte);
     } else {
         rax_ist_objekt(u, o);
         // An ordinary object or a function without FLAG_KEIN_IC: one test of the word holding both.
@@ -2879,7 +2891,6 @@ constexpr uint32_t KALT_GETP_TEXT = 14;
 // the way memo's form), entered from the global environment test with RAX the site's
 // environment; then the routine.
 constexpr uint32_t KALT_NAME_INNEN = 15;
-constexpr uint32_t KALT_WERTE = 6;
 
 // The data property of obj's own table at the platz w[3] with key w[2], into w[0]; the guards
 // leave for the stub. RCX and RDX are spent.
@@ -7419,6 +7430,9 @@ void kalt_bloecke(JitUnit& u) {
         // rest the routine.
         const uint32_t n_erst = art == KALT_NAME_ZELLE && w[3] < n ? w[3] : art == KALT_ZAHL ? (w[4] != 0 ? 1 : 0) : n;
         rax_vergessen(u);
+        for (uint32_t f = 0; f < n; f++)
+            if (r[2 + f] == KALT_MARKE) u.fehler = 1;  // cannot happen: the class block came first
+        if (u.fehler != 0) break;
         for (uint32_t f = 0; f < n_erst; f++) flicken_hier(u, r[2 + f]);
         rax_vergessen(u);
         const uint32_t zurueck = r[2 + n], stub = r[3 + n];
@@ -7562,6 +7576,29 @@ void kalt_bloecke(JitUnit& u) {
             x86::alu_m_imm(p, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_NATIVE));
             wache(u, CC_NE);
             eigen_am_platz(u, RAX, w);
+            heim();
+        } else if (art == KALT_KLASSE) {
+            x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
+            wache(u, CC_NE);
+            x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_REGEXP));
+            if (w[0] == 0) {
+                wache(u, CC_NE);
+            } else {
+                const uint32_t feld = uint32_t(jcc_feld(u, CC_NE));
+                // The mark is the first behind this record: its instruction's records come next.
+                bool gesetzt = false;
+                for (uint64_t j = i; j + 2 <= u.kalt_liste.len && !gesetzt;) {
+                    uint32_t* s = u.kalt_liste.ptr + j;
+                    if (j + 5 + s[1] + KALT_WERTE > u.kalt_liste.len) break;
+                    for (uint32_t f = 0; f < s[1] && !gesetzt; f++)
+                        if (s[2 + f] == KALT_MARKE) {
+                            s[2 + f] = feld;
+                            gesetzt = true;
+                        }
+                    j += 5 + s[1] + KALT_WERTE;
+                }
+                if (!gesetzt) u.fehler = 1;
+            }
             heim();
         } else if (art == KALT_NAME_INNEN) {
             // RAX the site's environment, which is not the global one.
