@@ -467,6 +467,15 @@ bool zugriff_folgt(const JitUnit& u, uint64_t at, uint32_t o, uint32_t d) {
     return op != bc::OP_GETP || imm != k(K_LENGTH);
 }
 
+// An object of neither the ordinary class nor a function's, RAX the object: a RegExp without
+// FLAG_KEIN_IC goes back, any other class is a guard, or with w[0] 1 jumps to the block of the
+// same instruction that holds KALT_MARKE in place of the field.
+constexpr uint32_t KALT_KLASSE = 16;
+constexpr uint32_t KALT_MARKE = 0xFFFFFFFFu;
+constexpr uint32_t KALT_WERTE = 6;
+static void kalt_merken(JitUnit& u, uint32_t art, const uint32_t* felder, uint64_t n,
+                        const uint32_t (&werte)[KALT_WERTE]);
+
 namespace {
 
 // Guards unless RAX is a reference (neither a small integer nor the zero word); with BMI1 both
@@ -514,16 +523,19 @@ void objekt_kopf(JitUnit& u, uint32_t o, bool regexp = false, CpBuf* andere = nu
         } else {
             rax_ist_objekt(u, o);
         }
+        // Any class but the ordinary one and a function's is tested in a cold block: its other
+        // classes' jump takes the place of the mark in andere.
         klasse_eigen_testen(u);
-        const uint64_t klar = jcc_feld(u, CC_E);
-        x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
-        wache(u, CC_NE);
-        x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_REGEXP));
-        liste_an(u, *andere, uint32_t(jcc_feld(u, CC_NE)));
-        flicken_hier(u, klar);
+        const uint32_t feld = uint32_t(jcc_feld(u, CC_NE));
+        const uint32_t werte[KALT_WERTE] = {1, 0, 0, 0, 0, 0};
+        kalt_merken(u, KALT_KLASSE, &feld, 1, werte);
+        liste_an(u, *andere, KALT_MARKE);
     } else if (regexp) {
         rax_ist_objekt(u, o);
-        klasse_pruefen(u, nullptr);
+        klasse_eigen_testen(u);
+        const uint32_t feld = uint32_t(jcc_feld(u, CC_NE));
+        const uint32_t werte[KALT_WERTE] = {0, 0, 0, 0, 0, 0};
+        kalt_merken(u, KALT_KLASSE, &feld, 1, werte);
     } else {
         rax_ist_objekt(u, o);
         // An ordinary object or a function without FLAG_KEIN_IC: one test of the word holding both.
@@ -2944,7 +2956,11 @@ constexpr uint32_t KALT_GETP_NATIV = 13;
 // A string's method: String.prototype's data property at the platz w[3] (charCodeAt), entered
 // from the object test with RAX the reference; then the stub.
 constexpr uint32_t KALT_GETP_TEXT = 14;
-constexpr uint32_t KALT_WERTE = 6;
+// A global read's form from inside a function with an environment of its own (w[3] the slot's
+// word 7, w[4] a lexical binding's slot or NAME_KEIN_SLOT, w[5] 1 + the memo's index, its bit 31
+// the way memo's form), entered from the global environment test with RAX the site's
+// environment; then the routine.
+constexpr uint32_t KALT_NAME_INNEN = 15;
 
 // The data property of obj's own table at the platz w[3] with key w[2], into w[0]; the guards
 // leave for the stub. RCX and RDX are spent.
@@ -6559,7 +6575,16 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
         if (global_innen || global_weg) innen = jcc_feld(u, CC_NE);
         else nein(CC_NE);
         name_oben(u, a, slot, key, art, lex ? lex_slot : NAME_KEIN_SLOT, kalt, zell_memo, zelle, &zelle_lesen_bei);
-        if (global_innen || global_weg) {
+        if ((global_innen || global_weg) && !u.geteilt) {
+            // The same read from inside a function with an environment of its own, out of line:
+            // a site runs one of the two forms nearly always.
+            const uint64_t memo = global_weg ? global_memo : zell_memo;
+            const uint32_t m_nr = memo != 0 ? uint32_t((memo - u.namen_block) / NAMEN_BYTES) + 1 : 0;
+            const uint32_t iwerte[KALT_WERTE] = {a, key, slot, w7, lex ? lex_slot : NAME_KEIN_SLOT,
+                                                 m_nr | (global_weg ? 0x80000000u : 0)};
+            const uint32_t feld = uint32_t(innen);
+            kalt_merken(u, KALT_NAME_INNEN, &feld, 1, iwerte);
+        } else if (global_innen || global_weg) {
             // The same read from inside a function with an environment of its own, the last form.
             ende = jmp_feld(u);
             flicken_hier(u, innen);
@@ -7477,6 +7502,9 @@ void kalt_bloecke(JitUnit& u) {
         // rest the routine.
         const uint32_t n_erst = art == KALT_NAME_ZELLE && w[3] < n ? w[3] : art == KALT_ZAHL ? (w[4] != 0 ? 1 : 0) : n;
         rax_vergessen(u);
+        for (uint32_t f = 0; f < n; f++)
+            if (r[2 + f] == KALT_MARKE) u.fehler = 1;  // cannot happen: the class block came first
+        if (u.fehler != 0) break;
         for (uint32_t f = 0; f < n_erst; f++) flicken_hier(u, r[2 + f]);
         rax_vergessen(u);
         const uint32_t zurueck = r[2 + n], stub = r[3 + n];
@@ -7621,6 +7649,44 @@ void kalt_bloecke(JitUnit& u) {
             wache(u, CC_NE);
             eigen_am_platz(u, RAX, w);
             heim();
+        } else if (art == KALT_KLASSE) {
+            x86::x_test_m_imm(u.code, W32, m(RAX, O_FLAGS), int64_t(FLAG_KEIN_IC));
+            wache(u, CC_NE);
+            x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_REGEXP));
+            if (w[0] == 0) {
+                wache(u, CC_NE);
+            } else {
+                const uint32_t feld = uint32_t(jcc_feld(u, CC_NE));
+                // The mark is the first behind this record: its instruction's records come next.
+                bool gesetzt = false;
+                for (uint64_t j = i; j + 2 <= u.kalt_liste.len && !gesetzt;) {
+                    uint32_t* s = u.kalt_liste.ptr + j;
+                    if (j + 5 + s[1] + KALT_WERTE > u.kalt_liste.len) break;
+                    for (uint32_t f = 0; f < s[1] && !gesetzt; f++)
+                        if (s[2 + f] == KALT_MARKE) {
+                            s[2 + f] = feld;
+                            gesetzt = true;
+                        }
+                    j += 5 + s[1] + KALT_WERTE;
+                }
+                if (!gesetzt) u.fehler = 1;
+            }
+            heim();
+        } else if (art == KALT_NAME_INNEN) {
+            // RAX the site's environment, which is not the global one.
+            const uint32_t m_nr = w[5] & 0x7FFFFFFFu;
+            const uint64_t memo = m_nr != 0 ? u.namen_block + NAMEN_BYTES * (m_nr - 1) : 0;
+            CpBuf fehl;
+            mem::cp_init(fehl);
+            if ((w[5] & 0x80000000u) != 0) global_weg_lesen(u, w[0], w[2], w[1], w[4], memo, fehl);
+            else if (w[4] != NAME_KEIN_SLOT) global_lex_innen_lesen(u, w[0], w[4], w[1], w[3] >> 8, fehl);
+            else global_innen_lesen(u, w[0], w[2], w[1], w[3], w[3] >> 8, memo, fehl);
+            heim();
+            for (uint64_t f = 0; f < fehl.len; f++) flicken_hier(u, fehl.ptr[f]);
+            rax_vergessen(u);
+            name_ruf(u, w[0], w[1], w[2]);
+            heim();
+            mem::cp_free(fehl);
         } else if (art == KALT_TA_LAENGE) {
             // RAX the typed array, as the site's tests left it.
             routine_rufen(u, u.ta_rufe);

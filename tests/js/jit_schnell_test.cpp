@@ -2241,6 +2241,17 @@ const Fall LESEN[] = {
      "for (var i = 0; i < 24; i++) { if (i == 8) delete globalThis.g;"
      "  if (i == 12) Object.defineProperty(globalThis, 'g', {get() { return 'getter'; }, configurable: true});"
      "  if (i == 18) { delete globalThis.g; globalThis.g = 'back'; } try { r.push(f()); } catch (e) { r.push(e.name); } } print(r);"},
+    {"globals read from closures one, two and three levels in, each changed, deleted and made a getter between calls",
+     "globalThis.gv = 'v'; let gl = 'l'; function mk(d) { var p = d; if (d == 1) return function () { p++; return gv + gl + p; };"
+     "  if (d == 2) return (function () { var q = 0; return function () { q++; p++; return gv + gl + p + q; }; })();"
+     "  return (function () { var q = 0; return (function () { var s = 0; return function () { s++; q++; return gv + gl + p + q + s; }; })(); })(); }"
+     "var fs = [mk(1), mk(2), mk(3)], r = []; for (var i = 0; i < 30; i++) { if (i == 10) { gv = 'w'; gl = 'm'; }"
+     "  if (i == 15) delete globalThis.gv; if (i == 20) Object.defineProperty(globalThis, 'gv', {get() { return 'acc'; }, configurable: true});"
+     "  for (var k = 0; k < 3; k++) { try { r.push(fs[k]()); } catch (e) { r.push(e.name); } } } print(r.join());"},
+    {"one read and one write site meeting plain objects, functions, RegExps, arrays, a Date, a Map and a built-in function",
+     "function rd(o) { return o.lastIndex; } function wr(o, v) { o.lastIndex = v; return o.lastIndex; } function F() {} F.lastIndex = 'fn';"
+     "var os = [{lastIndex: 1}, F, /a/g, [1, 2], new Date(0), new Map(), Math.max, {lastIndex: 2, b: 3}], r = [];"
+     "for (var i = 0; i < 48; i++) { var o = os[i % os.length]; r.push(String(rd(o))); if (i % 3 == 0) r.push(String(wr(o, i))); } print(r.join());"},
     {"a global let read in its dead zone and after",
      "function f() { try { return z; } catch (e) { return e.name; } } var r = [];"
      "for (var i = 0; i < 10; i++) r.push(f()); let z = 5; for (var i = 0; i < 10; i++) { if (i == 6) z = 'six'; r.push(f()); } print(r);"},
