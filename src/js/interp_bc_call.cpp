@@ -449,9 +449,10 @@ namespace {
 }
 
 // Any other built-in: its call as the executor makes it. Apart, so that jh_nativ keeps no frame
-// of its own.
-[[gnu::noinline]] JitNativ nativ_allgemein(Realm* realm, BcFrame* f, uint64_t id, uint64_t callee, uint64_t this_v,
+// of its own; six words, all in registers (the id is read again).
+[[gnu::noinline]] JitNativ nativ_allgemein(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v,
                                            const uint64_t* args, uint64_t argc) {
+    const uint64_t id = val::full(reinterpret_cast<const JsObj*>(callee))->native_id;
     return nativ_rufen(realm, f, id, callee, this_v, args, argc);
 }
 
@@ -498,7 +499,7 @@ JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, co
         if (id == NATIVE_MATH_FIRST + MATH_POW) return nativ_pow(realm, f, callee, this_v, args, argc);
     }
     if (argc != 0 && (native_art(id) & (ART_VIEW | ART_GEN)) == ART_VIEW) return nativ_sicht(realm, f, id, this_v, args, argc);
-    return nativ_allgemein(realm, f, id, callee, this_v, args, argc);
+    return nativ_allgemein(realm, f, callee, this_v, args, argc);
 }
 
 static_assert(NATIVE_GEN_NEXT == gen::NID_GEN_NEXT && NATIVE_THEN == gen::NID_THEN,
