@@ -1403,14 +1403,7 @@ Result<Value> literal_copy(Realm* realm, const JsRegExp* t) {
     Result<JsRegExp*> rr = val::regexp_new_shell(realm, proto);
     if (!rr.ok()) return undef(realm, rr.status);
     JsRegExp* re = rr.value;
-    gc::set(re, &re->re_source, t->re_source);
-    gc::set(re, &re->re_flags, t->re_flags);
-    gc::set(re, &re->re_prog, t->re_prog);
-    gc::set(re, &re->re_aux, t->re_aux);
-    gc::set(re, &re->re_names, t->re_names);
-    re->re_bits = t->re_bits;
-    re->re_groups = t->re_groups;
-    re->node = t->node;
+    val::regexp_copy_pattern(re, t);
     return with_last_index(realm, re);
 }
 

@@ -303,6 +303,8 @@ uint64_t bigint_sign(Value v);
 Result<JsRegExp*> regexp_new(Realm* realm, JsObj* proto);
 // Without its vectors: a compiled pattern shared from a memo brings its own, set before any read.
 Result<JsRegExp*> regexp_new_shell(Realm* realm, JsObj* proto);
+// Gives re the compiled pattern of t (source, flags, program and its parts), with the barriers.
+void regexp_copy_pattern(JsRegExp* re, const JsRegExp* t);
 Result<JsGenObj*> genobj_new(Realm* realm, JsObj* proto);
 Result<JsPromise*> promise_new(Realm* realm, JsObj* proto);
 Result<GenFrame*> frame_new(Realm* realm, uint32_t node, Env* env, GenFrame* below);

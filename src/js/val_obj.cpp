@@ -986,6 +986,17 @@ Result<JsObj*> array_new_laid(Realm* realm, const Value* elems, uint64_t n, uint
     return a;
 }
 
+void regexp_copy_pattern(JsRegExp* re, const JsRegExp* t) {
+    gc::set(re, &re->re_source, t->re_source);
+    gc::set(re, &re->re_flags, t->re_flags);
+    gc::set(re, &re->re_prog, t->re_prog);
+    gc::set(re, &re->re_aux, t->re_aux);
+    gc::set(re, &re->re_names, t->re_names);
+    re->re_bits = t->re_bits;
+    re->re_groups = t->re_groups;
+    re->node = t->node;
+}
+
 Result<JsRegExp*> regexp_new_laid(Realm* realm, JsObj* proto, const PropLayout& l, const Value* values,
                                   const JsRegExp* t) {
 #if GC_INLINE_ALLOC
@@ -1024,14 +1035,7 @@ Result<JsRegExp*> regexp_new_laid(Realm* realm, JsObj* proto, const PropLayout& 
     Result<JsRegExp*> r = regexp_new_shell(realm, proto);
     if (!r.ok()) return r;
     JsRegExp* re = r.value;
-    gc::set(re, &re->re_source, t->re_source);
-    gc::set(re, &re->re_flags, t->re_flags);
-    gc::set(re, &re->re_prog, t->re_prog);
-    gc::set(re, &re->re_aux, t->re_aux);
-    gc::set(re, &re->re_names, t->re_names);
-    re->re_bits = t->re_bits;
-    re->re_groups = t->re_groups;
-    re->node = t->node;
+    regexp_copy_pattern(re, t);
     const uint32_t st = obj_put_layout(re, l, values);
     if (st != STATUS_OK) return {st, nullptr};
     return r;
