@@ -2849,15 +2849,19 @@ void g_resv(JitUnit& u, uint32_t a, uint32_t b) {
     for (uint64_t f : {skip1, skip2, skip3}) flicken_hier(u, f);
 }
 
-void g_ldk(JitUnit& u, uint32_t a, uint32_t i) {
+// The realm's constant pool only grows and is the realm's own root, so a constant it held when
+// the code was made stays there, alive, for as long as the code can run: its word is an
+// immediate, a record's address as well as a small integer.
+static uint64_t konst_wort(const JitUnit& u, uint32_t i) {
     const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
-    if (kv != nullptr && i < gc::vec_len(kv)) {
-        const uint64_t v = gc::vec_get(kv, i);
-        if (v & 1) {
-            x86::x_mov_r_imm(u.code, W64, RAX, int64_t(v));
-            speichere(u, a, RAX);
-            return;
-        }
+    return kv != nullptr && i < gc::vec_len(kv) ? gc::vec_get(kv, i) : 0;
+}
+
+void g_ldk(JitUnit& u, uint32_t a, uint32_t i) {
+    if (const uint64_t v = konst_wort(u, i); v != 0) {
+        x86::x_mov_r_imm(u.code, W64, RAX, int64_t(v));
+        speichere(u, a, RAX);
+        return;
     }
     vektor_element(u, feld(R12, K_F_KONST), i, RAX, RAX, RCX);
     speichere(u, a, RAX);
@@ -4812,9 +4816,8 @@ void einbett_global(JitUnit& u, uint32_t slot) {
 
 // The unit's constant i, as ldk loads it.
 void einbett_konst(JitUnit& u, uint32_t i) {
-    const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
-    if (kv != nullptr && i < gc::vec_len(kv) && (gc::vec_get(kv, i) & 1) != 0) {
-        x86::x_mov_r_imm(u.code, W64, RAX, int64_t(gc::vec_get(kv, i)));
+    if (const uint64_t v = konst_wort(u, i); v != 0) {
+        x86::x_mov_r_imm(u.code, W64, RAX, int64_t(v));
         return;
     }
     vektor_element(u, feld(R12, K_F_KONST), i, RAX, RAX, RCX);

@@ -1103,6 +1103,13 @@ const tier_cases::Case KONST_FAELLE[] = {
      "function h() { var a = 0.5; a = a + 0.25; a *= 3; var b = 'k'; b += a; return b; }"
      "var q = []; for (var j = 0; j < 30; j++) q.push(h()); print(q.slice(27).join(' '));",
      "1.5|0|text|1099511627776|12345678901234567890|NaN|a0|1e+300|3 1.5|0|text|1099511627776|12345678901234567890|NaN|a13|1e+300|3 1.5|0|text|1099511627776|12345678901234567890|NaN|a26|1e+300|3 1.5|0|text|1099511627776|12345678901234567890|NaN|a39|1e+300|3\nk2.25 k2.25 k2.25\n"},
+    {"string and number constants of translated code while eval adds constants to the pool and collections run",
+     "function f(i) { var s = 'pre' + i; var d = 2.75 * i; return s + '|' + d + '|' + 'post'; } var r = [];"
+     "for (var i = 0; i < 60; i++) { var t = f(i);"
+     "  if (i % 10 == 5) { for (var k = 0; k < 30; k++) (0, eval)('var e' + k + ' = [\"c' + i + '_' + k + '\", ' + (i + k + 0.5) + ']');"
+     "    var g = []; for (var q = 0; q < 2000; q++) g.push('g' + q); }"
+     "  if (i % 17 == 0) r.push(t); } print(r.join(' '), e29[0], e29[1]);",
+     "pre0|0|post pre17|46.75|post pre34|93.5|post pre51|140.25|post c55_29 84.5\n"},
     {"equality against string constants", STRING_KONST, "4243n 4244n 4240n 4248n 4248n 4242n 4242n 4224y 4240n 4240n 4272n 4240n 4304n 4240n 4112n 4240n 4496n 4240n 4240n 4752n 5264n 6288n 4240n 144n 4240n 4240n 4240n 4248n 4242n 4240n 4240n 4242n 4248n 4240n 4248n 4242n 4240n 4224y 4304n 4304n 4496n 4496n 4240y\n"},
 };
 
