@@ -426,6 +426,13 @@ const Fall TEXT_SUMME[] = {
      "function h(a, b) { return a + (b + '!'); } var r = [];"
      "for (var k = 0; k < 25; k++) r.push(g(k % 7, k), h('p' + k, k), h(k, 'q'), h({ valueOf: function () { return k; } }, 'z'));"
      "var acc = ''; for (var j = 0; j < 300; j++) acc += 'x'; r.push(acc.length, acc.slice(-3)); print(r.join(' '));"},
+    {"constants of 1 to 33 units joined in two functions onto growing, shared, sliced and empty strings and onto other values",
+     "function grow(n, x) { var s = x; for (var i = 0; i < n; i++) { s += 'a'; s += 'bc'; s += 'def'; s += 'ghij'; s += '12345678'; s += '123456789'; } return s; }"
+     "function more(n, x) { var s = x, t = []; for (var i = 0; i < n; i++) { s += '0123456789abcdef'; s += '0123456789abcdefg'; s += '0123456789abcdef0123456789abcdef';"
+     "  s += '0123456789abcdef0123456789abcdefX'; t.push(s.length); if (s.length > 400) s = s.slice(-7); } return s + ':' + t.join(); }"
+     "var base = 'shared', r = [], vals = ['', 'p', base, base.slice(1, 4), 7, -0, 2.5, null, undefined, true, { toString: function () { return 'T'; } }, [1, 2]];"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var a = grow(k + 1, vals[i]), b = more(k + 2, vals[i]);"
+     "  r.push(a.length + a.slice(0, 6) + a.slice(-9), b.slice(0, 12) + b.slice(-30)); } print(r.join(' '), base);"},
 };
 
 // Own data properties of built-in functions (String.fromCharCode) read where the property caches
