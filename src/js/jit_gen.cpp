@@ -3088,7 +3088,29 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
             wert(RCX, 0);
             liste_an(u, enden, uint32_t(jmp_feld(u)));
             flicken_hier(u, leer);
-            getp_leer(u, a, b, key, slot, 0);
+            if (u.modus != MODUS_RUMPF && g_proto_inline && u.merk_block != 0 && u.merk_benutzt < u.merk_zahl &&
+                key != uint32_t(k(K_LENGTH))) {
+                // In a loop's code, its prototype hits through a memo of its own, which the walk
+                // fills: a receiver with many keys of its own then proves the key's lack by its
+                // version, not by a probe of its table on every read. (A body's sites that had
+                // not run mostly run seldom: there the memo's code would cost more to make.)
+                const uint64_t merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
+                const uint64_t erster = proto_merk(u, a, key, merk, fehl, enden);
+                const uint64_t walk = pos(u);
+                for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+                fehl.len = 0;
+                x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
+                proto_ruf(u, a, key, slot, u.proto_merk_rufe);
+                liste_an(u, enden, uint32_t(jmp_feld(u)));
+                flicken_hier(u, erster);
+                CpBuf alt;
+                mem::cp_init(alt);
+                merk_eintrag(u, a, merk, 0, alt);
+                for (uint64_t i = 0; i < alt.len; i++) flicken(u, alt.ptr[i], walk);
+                mem::cp_free(alt);
+            } else {
+                getp_leer(u, a, b, key, slot, 0);
+            }
             for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
         }
     } else {

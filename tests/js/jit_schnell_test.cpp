@@ -325,6 +325,15 @@ const Fall MERK[] = {
      "  var o = Object.create(p); o.n = i; var v = rd(o), w = call(o); if (v !== 'k' + i || w !== i) r.push(i + ':' + v + ':' + w); sum += w;"
      "}"
      "print(sum, r.length, r.slice(0, 4));"},
+    {"a loop's prototype reads that had not run when it was translated, on a receiver of many keys, then their chain changed",
+     "function P() {} P.prototype.m = 'pm'; P.prototype.n = 'pn'; function mk(k) { var o = new P(); for (var j = 0; j < k; j++) o['k' + j] = j; return o; }"
+     "var big = mk(40), small = mk(1), other = { m: 'own' }, r = [];"
+     "for (var i = 0; i < 200; i++) { var o = i < 120 ? big : i < 150 ? small : i % 3 ? big : other;"
+     "  if (i > 40) { r.push(o.m + (i % 7 == 0 ? o.n : '')); } if (i == 60) P.prototype.m = 'pm2'; if (i == 80) big.m = 'shadow'; if (i == 90) delete big.m;"
+     "  if (i == 100) Object.defineProperty(P.prototype, 'm', { get: function () { return 'get' + i; }, configurable: true });"
+     "  if (i == 110) Object.defineProperty(P.prototype, 'm', { value: 'plain', writable: true, configurable: true });"
+     "  if (i == 130) Object.setPrototypeOf(small, { m: 'np', n: 'nn' }); if (i % 25 == 0) { var g = []; for (var q = 0; q < 3000; q++) g.push({ q: q }); } }"
+     "print(r.join(' '));"},
 };
 
 // Prototype reads whose holder is a built-in function or an array (Function.prototype's call
