@@ -2849,15 +2849,19 @@ void g_resv(JitUnit& u, uint32_t a, uint32_t b) {
     for (uint64_t f : {skip1, skip2, skip3}) flicken_hier(u, f);
 }
 
-void g_ldk(JitUnit& u, uint32_t a, uint32_t i) {
+// The realm's constant pool only grows and is the realm's own root, so a constant it held when
+// the code was made stays there, alive, for as long as the code can run: its word is an
+// immediate, a record's address as well as a small integer.
+static uint64_t konst_wort(const JitUnit& u, uint32_t i) {
     const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
-    if (kv != nullptr && i < gc::vec_len(kv)) {
-        const uint64_t v = gc::vec_get(kv, i);
-        if (v & 1) {
-            x86::x_mov_r_imm(u.code, W64, RAX, int64_t(v));
-            speichere(u, a, RAX);
-            return;
-        }
+    return kv != nullptr && i < gc::vec_len(kv) ? gc::vec_get(kv, i) : 0;
+}
+
+void g_ldk(JitUnit& u, uint32_t a, uint32_t i) {
+    if (const uint64_t v = konst_wort(u, i); v != 0) {
+        x86::x_mov_r_imm(u.code, W64, RAX, int64_t(v));
+        speichere(u, a, RAX);
+        return;
     }
     vektor_element(u, feld(R12, K_F_KONST), i, RAX, RAX, RCX);
     speichere(u, a, RAX);
@@ -3084,7 +3088,29 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
             wert(RCX, 0);
             liste_an(u, enden, uint32_t(jmp_feld(u)));
             flicken_hier(u, leer);
-            getp_leer(u, a, b, key, slot, 0);
+            if (u.modus != MODUS_RUMPF && g_proto_inline && u.merk_block != 0 && u.merk_benutzt < u.merk_zahl &&
+                key != uint32_t(k(K_LENGTH))) {
+                // In a loop's code, its prototype hits through a memo of its own, which the walk
+                // fills: a receiver with many keys of its own then proves the key's lack by its
+                // version, not by a probe of its table on every read. (A body's sites that had
+                // not run mostly run seldom: there the memo's code would cost more to make.)
+                const uint64_t merk = u.merk_block + MERK_BYTES * u.merk_benutzt++;
+                const uint64_t erster = proto_merk(u, a, key, merk, fehl, enden);
+                const uint64_t walk = pos(u);
+                for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+                fehl.len = 0;
+                x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
+                proto_ruf(u, a, key, slot, u.proto_merk_rufe);
+                liste_an(u, enden, uint32_t(jmp_feld(u)));
+                flicken_hier(u, erster);
+                CpBuf alt;
+                mem::cp_init(alt);
+                merk_eintrag(u, a, merk, 0, alt);
+                for (uint64_t i = 0; i < alt.len; i++) flicken(u, alt.ptr[i], walk);
+                mem::cp_free(alt);
+            } else {
+                getp_leer(u, a, b, key, slot, 0);
+            }
             for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
         }
     } else {
@@ -3447,10 +3473,30 @@ static Zellklasse frisch_klasse(uint64_t n) {
     if (z.adr == 0 || z.adr == s.adr || z.zelle < sizeof(val::Units) + frisch_raum(n) * sizeof(val::Unit)) return {0, 0};
     return z;
 }
+// An addition whose right side is a string constant of 1 to VERKETTEN_INLINE_MAX units calls the
+// routine past c's tests (R9 its length), this many bytes in: the tests are of one length in every
+// unit of the process, shorter by seven bytes with BMI1. Its call field carries VERKETTEN_BEKANNT.
+constexpr uint32_t VERKETTEN_BEKANNT = uint32_t(1) << 31;
+static_assert(x86::PUF_GRENZE < VERKETTEN_BEKANNT, "the flag lies above every field");
+static bool verketten_bmi1() {
+    static const bool ja = __builtin_cpu_supports("bmi");
+    return ja;
+}
+static uint32_t verketten_versatz() { return verketten_bmi1() ? 39 : 46; }
+
+bool verketten_bib(JitUnit& u) {
+    if (u.st == nullptr || u.st->bib[BIB_VERKETTEN] == 0) return false;
+    for (uint64_t i = 0; i < u.verketten_rufe.len; i++) {
+        const uint32_t f = u.verketten_rufe.ptr[i];
+        const uint32_t feld = f & ~VERKETTEN_BEKANNT;
+        (void)bib_nutzen(u, &feld, 1, 1, BIB_VERKETTEN, (f & VERKETTEN_BEKANNT) != 0 ? verketten_versatz() : 0);
+    }
+    return true;
+}
+
 void verketten_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
-    for (uint64_t i = 0; i < u.verketten_rufe.len; i++) flicken(u, u.verketten_rufe.ptr[i], anfang);
     const uint64_t klasse = val::str_class_slot(), heap = k(K_GC_STATUS);
     CpBuf fehl, frisch_rufe;
     mem::cp_init(fehl);
@@ -3458,9 +3504,8 @@ void verketten_routine(JitUnit& u) {
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     constexpr int32_t F_FREI = int32_t(offsetof(gc::AllocFast, free_bits));
     constexpr int32_t EINHEITEN = int32_t(sizeof(val::Units));
-    static const bool bmi1 = __builtin_cpu_supports("bmi");
-    for (uint32_t r : {RSI, RDX}) {
-        if (bmi1) {
+    auto text_pruefen = [&](uint32_t r) {
+        if (verketten_bmi1()) {
             // TZCNT RAX, r: CF for the null word, ZF for a small integer (bit 0 set).
             const uint8_t tzcnt[5] = {0xF3, 0x48, 0x0F, 0xBC, uint8_t(0xC0 | r)};
             x86::puf_bytes(p, tzcnt, 5);
@@ -3473,16 +3518,25 @@ void verketten_routine(JitUnit& u) {
         }
         x86::alu_m_imm(p, ALU_CMP, W64, m(r, O_TAG), int64_t(val::TAG_STRING));
         nein(CC_NE);
-    }
-    x86::alu_m_imm(p, ALU_CMP, W64, fest_mem(u, heap + uint64_t(H_MARKING), RAX), 0);
-    nein(CC_NE);
-    // R9 = c's length (1 to 32), R10 = b's (not 0), R8 = b's block, which b ends with room for
-    // R11 = the joined length; c's block is there.
+    };
+    // R9 = c's length (1 to 32); then the entry of a known c.
+    text_pruefen(RDX);
     mov_rm(u, R9, m(RDX, S_LEN));
     x86::x_lea(p, W64, RAX, m(R9, -1));
     x86::alu_r_imm(p, ALU_CMP, W64, RAX, int64_t(VERKETTEN_INLINE_MAX - 1));
     nein(CC_A);
-    // A string that is not empty has a block, b's and c's alike. An empty b answers c itself.
+    const uint64_t bekannt = pos(u);
+    if (bekannt - anfang != verketten_versatz()) u.fehler = 1;
+    for (uint64_t i = 0; i < u.verketten_rufe.len; i++) {
+        const uint32_t f = u.verketten_rufe.ptr[i];
+        flicken(u, f & ~VERKETTEN_BEKANNT, (f & VERKETTEN_BEKANNT) != 0 ? bekannt : anfang);
+    }
+    text_pruefen(RSI);
+    x86::alu_m_imm(p, ALU_CMP, W64, fest_mem(u, heap + uint64_t(H_MARKING), RAX), 0);
+    nein(CC_NE);
+    // R10 = b's length (not 0), R8 = b's block, which b ends with room for R11 = the joined
+    // length; c's block is there. A string that is not empty has a block, b's and c's alike. An
+    // empty b answers c itself.
     mov_rm(u, R10, m(RSI, S_LEN));
     test_rr(u, R10);
     const uint64_t b_leer = jcc_feld(u, CC_E);
@@ -3663,11 +3717,16 @@ bool g_add_text(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     if (val::str_class_slot() == 0 || k(K_GC_STATUS) == 0 || k(K_VERKETTEN) == 0) return false;
     // No double comes in unboxed or goes on unboxed from here.
     if (!zahl_kalt_geht(u)) return false;
+    const auto* kt = u.kt_reg == c + 1 ? reinterpret_cast<const val::JsStr*>(u.kt_wort) : nullptr;
+    const bool bekannt = kt != nullptr && kt->len - 1 < VERKETTEN_INLINE_MAX;
     mov_rr(u, RDI, R13);
     lade(u, RSI, b);
     lade(u, RDX, c);
     x86::x_lea(u.code, W64, RCX, reg_mem(a));
+    if (bekannt) x86::x_mov_r_imm(u.code, W32, R9, int64_t(kt->len));
+    const uint64_t vorher = u.verketten_rufe.len;
     routine_rufen(u, u.verketten_rufe);
+    if (bekannt && u.verketten_rufe.len > vorher) u.verketten_rufe.ptr[vorher] |= VERKETTEN_BEKANNT;
     x86::x_test_rr(u.code, W32, RAX, RAX);
     wache(u, CC_E);
     return true;
@@ -4812,9 +4871,8 @@ void einbett_global(JitUnit& u, uint32_t slot) {
 
 // The unit's constant i, as ldk loads it.
 void einbett_konst(JitUnit& u, uint32_t i) {
-    const auto* kv = reinterpret_cast<const gc::GcVec*>(u.konstanten);
-    if (kv != nullptr && i < gc::vec_len(kv) && (gc::vec_get(kv, i) & 1) != 0) {
-        x86::x_mov_r_imm(u.code, W64, RAX, int64_t(gc::vec_get(kv, i)));
+    if (const uint64_t v = konst_wort(u, i); v != 0) {
+        x86::x_mov_r_imm(u.code, W64, RAX, int64_t(v));
         return;
     }
     vektor_element(u, feld(R12, K_F_KONST), i, RAX, RAX, RCX);

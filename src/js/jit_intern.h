@@ -314,6 +314,8 @@ void ta_routine(JitUnit& u);
 // The unit's shared routine that zweit_getp's stubs call: the memo hit, then the own probe.
 void merk_routine(JitUnit& u);
 void verketten_routine(JitUnit& u);
+// The calls of the string-join routine into an earlier unit's, when there is one.
+bool verketten_bib(JitUnit& u);
 void zeichen_routine(JitUnit& u);
 void sonde_routine(JitUnit& u);
 // The probe for a key's absence that proto_fest's and proto_merk's sites call past the map's

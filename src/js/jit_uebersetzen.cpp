@@ -5484,7 +5484,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         }
         if (u.ta_rufe.len != 0 && !bib_nutzen(u, u.ta_rufe.ptr, u.ta_rufe.len, 1, BIB_TA)) ta_routine(u);
         if (u.merk_rufe.len != 0 && !bib_nutzen(u, u.merk_rufe.ptr, u.merk_rufe.len, 1, BIB_MERK)) merk_routine(u);
-        if (u.verketten_rufe.len != 0 && !bib_nutzen(u, u.verketten_rufe.ptr, u.verketten_rufe.len, 1, BIB_VERKETTEN)) {
+        if (u.verketten_rufe.len != 0 && !verketten_bib(u)) {
             bib_merken(u, BIB_VERKETTEN, pos(u));
             verketten_routine(u);
         }

@@ -325,6 +325,15 @@ const Fall MERK[] = {
      "  var o = Object.create(p); o.n = i; var v = rd(o), w = call(o); if (v !== 'k' + i || w !== i) r.push(i + ':' + v + ':' + w); sum += w;"
      "}"
      "print(sum, r.length, r.slice(0, 4));"},
+    {"a loop's prototype reads that had not run when it was translated, on a receiver of many keys, then their chain changed",
+     "function P() {} P.prototype.m = 'pm'; P.prototype.n = 'pn'; function mk(k) { var o = new P(); for (var j = 0; j < k; j++) o['k' + j] = j; return o; }"
+     "var big = mk(40), small = mk(1), other = { m: 'own' }, r = [];"
+     "for (var i = 0; i < 200; i++) { var o = i < 120 ? big : i < 150 ? small : i % 3 ? big : other;"
+     "  if (i > 40) { r.push(o.m + (i % 7 == 0 ? o.n : '')); } if (i == 60) P.prototype.m = 'pm2'; if (i == 80) big.m = 'shadow'; if (i == 90) delete big.m;"
+     "  if (i == 100) Object.defineProperty(P.prototype, 'm', { get: function () { return 'get' + i; }, configurable: true });"
+     "  if (i == 110) Object.defineProperty(P.prototype, 'm', { value: 'plain', writable: true, configurable: true });"
+     "  if (i == 130) Object.setPrototypeOf(small, { m: 'np', n: 'nn' }); if (i % 25 == 0) { var g = []; for (var q = 0; q < 3000; q++) g.push({ q: q }); } }"
+     "print(r.join(' '));"},
 };
 
 // Prototype reads whose holder is a built-in function or an array (Function.prototype's call
@@ -426,6 +435,13 @@ const Fall TEXT_SUMME[] = {
      "function h(a, b) { return a + (b + '!'); } var r = [];"
      "for (var k = 0; k < 25; k++) r.push(g(k % 7, k), h('p' + k, k), h(k, 'q'), h({ valueOf: function () { return k; } }, 'z'));"
      "var acc = ''; for (var j = 0; j < 300; j++) acc += 'x'; r.push(acc.length, acc.slice(-3)); print(r.join(' '));"},
+    {"constants of 1 to 33 units joined in two functions onto growing, shared, sliced and empty strings and onto other values",
+     "function grow(n, x) { var s = x; for (var i = 0; i < n; i++) { s += 'a'; s += 'bc'; s += 'def'; s += 'ghij'; s += '12345678'; s += '123456789'; } return s; }"
+     "function more(n, x) { var s = x, t = []; for (var i = 0; i < n; i++) { s += '0123456789abcdef'; s += '0123456789abcdefg'; s += '0123456789abcdef0123456789abcdef';"
+     "  s += '0123456789abcdef0123456789abcdefX'; t.push(s.length); if (s.length > 400) s = s.slice(-7); } return s + ':' + t.join(); }"
+     "var base = 'shared', r = [], vals = ['', 'p', base, base.slice(1, 4), 7, -0, 2.5, null, undefined, true, { toString: function () { return 'T'; } }, [1, 2]];"
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { var a = grow(k + 1, vals[i]), b = more(k + 2, vals[i]);"
+     "  r.push(a.length + a.slice(0, 6) + a.slice(-9), b.slice(0, 12) + b.slice(-30)); } print(r.join(' '), base);"},
 };
 
 // Own data properties of built-in functions (String.fromCharCode) read where the property caches
@@ -1103,6 +1119,13 @@ const tier_cases::Case KONST_FAELLE[] = {
      "function h() { var a = 0.5; a = a + 0.25; a *= 3; var b = 'k'; b += a; return b; }"
      "var q = []; for (var j = 0; j < 30; j++) q.push(h()); print(q.slice(27).join(' '));",
      "1.5|0|text|1099511627776|12345678901234567890|NaN|a0|1e+300|3 1.5|0|text|1099511627776|12345678901234567890|NaN|a13|1e+300|3 1.5|0|text|1099511627776|12345678901234567890|NaN|a26|1e+300|3 1.5|0|text|1099511627776|12345678901234567890|NaN|a39|1e+300|3\nk2.25 k2.25 k2.25\n"},
+    {"string and number constants of translated code while eval adds constants to the pool and collections run",
+     "function f(i) { var s = 'pre' + i; var d = 2.75 * i; return s + '|' + d + '|' + 'post'; } var r = [];"
+     "for (var i = 0; i < 60; i++) { var t = f(i);"
+     "  if (i % 10 == 5) { for (var k = 0; k < 30; k++) (0, eval)('var e' + k + ' = [\"c' + i + '_' + k + '\", ' + (i + k + 0.5) + ']');"
+     "    var g = []; for (var q = 0; q < 2000; q++) g.push('g' + q); }"
+     "  if (i % 17 == 0) r.push(t); } print(r.join(' '), e29[0], e29[1]);",
+     "pre0|0|post pre17|46.75|post pre34|93.5|post pre51|140.25|post c55_29 84.5\n"},
     {"equality against string constants", STRING_KONST, "4243n 4244n 4240n 4248n 4248n 4242n 4242n 4224y 4240n 4240n 4272n 4240n 4304n 4240n 4112n 4240n 4496n 4240n 4240n 4752n 5264n 6288n 4240n 144n 4240n 4240n 4240n 4248n 4242n 4240n 4240n 4242n 4248n 4240n 4248n 4242n 4240n 4224y 4304n 4304n 4496n 4496n 4240y\n"},
 };
 
