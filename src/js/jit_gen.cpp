@@ -5076,16 +5076,26 @@ static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hin
         wache(u, CC_E);
         return;
     }
-    x86::x_test_r_imm(u.code, W8, RAX, 1);
-    uint64_t belegt = jcc_feld(u, CC_NE);
-    test_rr(u, RAX);
-    const uint64_t undefiniert = jcc_feld(u, CC_E);
+    // A small integer and the zero word in one test where TZCNT is there: CF for zero, ZF for a
+    // set low bit. RSI is spent.
+    static const bool bmi1 = __builtin_cpu_supports("bmi");
+    uint64_t belegt = 0, undefiniert = 0;
+    if (bmi1) {
+        const uint8_t tzcnt_rsi_rax[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xF0};
+        x86::puf_bytes(u.code, tzcnt_rsi_rax, 5);
+        belegt = jcc_feld(u, CC_BE);
+    } else {
+        x86::x_test_r_imm(u.code, W8, RAX, 1);
+        belegt = jcc_feld(u, CC_NE);
+        test_rr(u, RAX);
+        undefiniert = jcc_feld(u, CC_E);
+    }
     x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_NUMBER));
     *zahl = jcc_feld(u, CC_E);
     x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_GAP));
     wache(u, CC_E);
     flicken_hier(u, belegt);
-    flicken_hier(u, undefiniert);
+    if (undefiniert != 0) flicken_hier(u, undefiniert);
 }
 
 // The element size's shift of each kind, a nibble per kind from kind 0 up.
@@ -5277,7 +5287,7 @@ struct TaArt {
 constexpr TaArt TA_DIREKT[] = {
     {typed::K_UINT8, 0, false},  {typed::K_INT32, 2, false},  {typed::K_FLOAT64, 3, true}, {typed::K_FLOAT32, 2, true},
     {typed::K_INT8, 0, false},   {typed::K_UINT16, 1, false}, {typed::K_INT16, 1, false},  {typed::K_UINT32, 2, false}};
-constexpr uint32_t TA_INLINE = 2;
+constexpr uint32_t TA_INLINE = 4;
 constexpr uint32_t TA_DIREKT_N = sizeof(TA_DIREKT) / sizeof(TA_DIREKT[0]);
 
 // Register a = the element of an integer kind (a small integer, then to the fields of *enden),
