@@ -7251,8 +7251,9 @@ uint64_t zweit_this(JitUnit& u, uint32_t a, bool modus) {
     return zu_tief;
 }
 
-// XMM0 into the element of a Float64Array or Float32Array (RAX the typed array, RCX the tagged
-// index), each kind with its own proof of the element; anything else is a guard.
+// XMM0 into the element of a Float64Array or Float32Array (RAX the typed array, RCX the
+// small-integer index, untagged), each kind with its own proof of the element; anything else is a
+// guard.
 static void ta_gleit_speichern(JitUnit& u) {
     Puf& p = u.code;
     CpBuf fehl;
@@ -7260,12 +7261,12 @@ static void ta_gleit_speichern(JitUnit& u) {
     mov_rm(u, RDX, m(RAX, O_NATIVE));
     x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(typed::K_FLOAT64));
     const uint64_t f32 = jcc_feld(u, CC_NE);
-    x86::x_movsd_m_x(p, ta_ganz_platz(u, 3, fehl), 0);
+    x86::x_movsd_m_x(p, ta_ganz_platz(u, 3, fehl, true), 0);
     const uint64_t fertig = jmp_feld(u);
     flicken_hier(u, f32);
     x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(typed::K_FLOAT32));
     wache(u, CC_NE);
-    const Mem e = ta_ganz_platz(u, 2, fehl);
+    const Mem e = ta_ganz_platz(u, 2, fehl, true);
     x86::x_cvtsd2ss(p, 1, 0);
     x86::x_movss_m_x(p, e, 1);
     for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, fehl.ptr[i]);
@@ -7343,8 +7344,9 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
         // store with d boxed.
         lade(u, RAX, a);
         lade(u, RCX, b);
-        x86::x_test_r_imm(p, W8, RCX, 1);
-        wache(u, CC_E);
+        // The index untagged at once, its tag shifted into CF.
+        x86::shift_r_imm(p, EXT_SAR, W64, RCX, 1);
+        wache(u, CC_AE);
         rax_ist_objekt(u, 256);
         x86::x_movzx_r_m8(u.code, RDX, m(RAX, O_CLS));
         x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));

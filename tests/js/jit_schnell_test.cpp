@@ -1009,6 +1009,11 @@ const Fall TYPISCH_GLEIT_SITE[] = {
      "for (var k = 0; k < 10; k++) { if (k == 6) $262.detachArrayBuffer(b); r.push(s(f, k % 3, k * 0.5), s(h, k % 6, -k), f.length, h[k % 6]);"
      "  for (var j = 0; j < ks.length; j++) r.push(s(ks[j], 0, k + 0.75)); }"
      "print(r.join());"},
+    {"double results stored at indices of every kind",
+     "var is = [0, 3, -1, 4, 1.5, '2', -0, 4503599627370495, 'x', NaN]; var f = new Float64Array(4), h = new Float32Array(4), r = [];"
+     "function w(a, i, x) { a[i] = x * 0.5 + 0.25; a[i] = x / 3; return a[i]; }"
+     "for (var k = 0; k < 3; k++) for (var j = 0; j < is.length; j++) r.push(w(f, is[j], k + j), w(h, is[j], k - j), w([], is[j], j));"
+     "print(r.join(), Array.prototype.join.call(f), Array.prototype.join.call(h));"},
 };
 
 TEST(JitSchnell, FloatTypedArrayElementsAtTheSiteAgreeWithTheBytecodeTier) {
