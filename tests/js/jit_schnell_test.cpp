@@ -914,8 +914,8 @@ const Fall TYPISCH[] = {
      "var o = {set 1(v) { r.push('set ' + v); }, get 1() { return 3.5; }}; r.push(w(o, 3)); print(r);"},
 };
 
-// Element reads and stores of byte and 32-bit integer arrays, which the code does inline, and of
-// 16-bit and Uint32 ones, which the shared routine does by their kind: views at a byte offset into
+// Element reads and stores of integer arrays, which the code does inline, and of Int16 ones,
+// which the shared routine does by their kind: views at a byte offset into
 // a larger buffer, the extremes of each kind, stored integers beyond them (wrapped) and
 // non-integers (the routine's general way), indices negative, fractional, strings and past the
 // end, other kinds at the same site, and a buffer detached half-way.
