@@ -5026,10 +5026,9 @@ static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 // that the index is a small integer lying inside the array's dense storage (of references only,
 // when asked) and that the element there is present; leaves RAX = its value, at [RDX + 8 RCX]
 // (RDX the storage's words, RCX the head plus the index). With `ta` non-null any other object
-// jumps to the field left there, RCX the index, a small integer, untagged (the code there tests
-// for a typed array); with
-// `hinten` non-null an index past the dense storage, or negative, jumps to the field left there,
-// RCX the index. With `zahl` non-null an element that is a number record takes the jump left
+// jumps to the field left there, RCX the small-integer index, untagged (the code there tests for
+// a typed array); with `hinten` non-null an index past the dense storage, or negative, jumps to
+// the field left there, RCX the index. With `zahl` non-null an element that is a number record takes the jump left
 // there, RAX the record (the fall-through holds any other element that is no gap).
 static bool element_tag_offen(const JitUnit& u, uint32_t idxreg) { return !smi_bekannt(u, idxreg); }
 // Every way on through an element access bounds its index by a dense storage's count or a
