@@ -5084,10 +5084,9 @@ static_assert(sizeof(gc::GcVec::kind) == 4, "the vector kind is a 32-bit word");
 // that the index is a small integer lying inside the array's dense storage (of references only,
 // when asked) and that the element there is present; leaves RAX = its value, at [RDX + 8 RCX]
 // (RDX the storage's words, RCX the head plus the index). With `ta` non-null any other object
-// jumps to the field left there, RCX still the tagged index, not yet tested for a small integer
-// (the code there tests for a typed array, and the tag when element_tag_offen says so); with
-// `hinten` non-null an index past the dense storage, or negative, jumps to the field left there,
-// RCX the index. With `zahl` non-null an element that is a number record takes the jump left
+// jumps to the field left there, RCX the small-integer index, untagged (the code there tests for
+// a typed array); with `hinten` non-null an index past the dense storage, or negative, jumps to
+// the field left there, RCX the index. With `zahl` non-null an element that is a number record takes the jump left
 // there, RAX the record (the fall-through holds any other element that is no gap).
 static bool element_tag_offen(const JitUnit& u, uint32_t idxreg) { return !smi_bekannt(u, idxreg); }
 // Every way on through an element access bounds its index by a dense storage's count or a
@@ -5098,12 +5097,13 @@ static_assert(gc::VEC_MAX_LEN <= (uint64_t(1) << 31) && typed::MAX_BYTE_LENGTH <
 static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hinten, uint32_t bcreg,
                           uint32_t idxreg, uint64_t* zahl = nullptr) {
     rax_ist_objekt(u, bcreg);  // RDX is loaded below
+    // The shift moves the index's tag into CF: a clear one is no small integer. It comes before
+    // the class test so that the typed-array part finds the index untagged as well.
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    if (element_tag_offen(u, idxreg)) wache(u, CC_AE);
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_ARRAY));
     if (ta != nullptr) *ta = jcc_feld(u, CC_NE);
     else wache(u, CC_NE);
-    // The shift moves the index's tag into CF: a clear one is no small integer.
-    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
-    if (element_tag_offen(u, idxreg)) wache(u, CC_AE);
     // Every array has its dense storage from the start (Array.prototype too), never dropped.
     mov_rm(u, RDX, m(RAX, O_ELEMS));
     if (nur_refs) {
@@ -5134,16 +5134,26 @@ static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hin
         wache(u, CC_E);
         return;
     }
-    x86::x_test_r_imm(u.code, W8, RAX, 1);
-    uint64_t belegt = jcc_feld(u, CC_NE);
-    test_rr(u, RAX);
-    const uint64_t undefiniert = jcc_feld(u, CC_E);
+    // A small integer and the zero word in one test where TZCNT is there: CF for zero, ZF for a
+    // set low bit. RSI is spent.
+    static const bool bmi1 = __builtin_cpu_supports("bmi");
+    uint64_t belegt = 0, undefiniert = 0;
+    if (bmi1) {
+        const uint8_t tzcnt_rsi_rax[5] = {0xF3, 0x48, 0x0F, 0xBC, 0xF0};
+        x86::puf_bytes(u.code, tzcnt_rsi_rax, 5);
+        belegt = jcc_feld(u, CC_BE);
+    } else {
+        x86::x_test_r_imm(u.code, W8, RAX, 1);
+        belegt = jcc_feld(u, CC_NE);
+        test_rr(u, RAX);
+        undefiniert = jcc_feld(u, CC_E);
+    }
     x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_NUMBER));
     *zahl = jcc_feld(u, CC_E);
     x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_TAG), int64_t(val::TAG_GAP));
     wache(u, CC_E);
     flicken_hier(u, belegt);
-    flicken_hier(u, undefiniert);
+    if (undefiniert != 0) flicken_hier(u, undefiniert);
 }
 
 // The element size's shift of each kind, a nibble per kind from kind 0 up.
@@ -5297,16 +5307,18 @@ static void ta_schreiben(JitUnit& u, const Mem& wert) {
 
 // The element of a typed array of element size 1 << shift as the memory operand answered, proved
 // as ta_platz proves it; anything else jumps to the fields of `fehl` with RAX and RCX as they came
-// (the typed array and the tagged index). With `tag` an index that is no small integer goes there
-// too: the shift moves its tag into CF.
-static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl, bool tag = false) {
+// (the typed array and the tagged small-integer index, or with `roh` that index untagged, as
+// element_platz leaves it to a site's typed-array part).
+static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl, bool roh = false) {
     Puf& p = u.code;
     auto raus = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    mov_rr(u, RSI, RCX);
-    x86::shift_r_imm(p, EXT_SAR, W64, RSI, 1);
-    if (tag) raus(CC_AE);
+    const uint32_t index = roh ? RCX : RSI;
+    if (!roh) {
+        mov_rr(u, RSI, RCX);
+        x86::shift_r_imm(p, EXT_SAR, W64, RSI, 1);
+    }
     // A negative index, read unsigned, lies past every length.
-    x86::rm(p, 0x3B, W64, RSI, m(RAX, O_LENGTH));
+    x86::rm(p, 0x3B, W64, index, m(RAX, O_LENGTH));
     raus(CC_AE);
     // The buffer's store, none when detached. A view's offset and length, set once by its maker,
     // lie inside its buffer's byte length, and an ordinary buffer's store keeps its words until
@@ -5321,7 +5333,7 @@ static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl, bool tag = fal
     // element lies at data + the view's byte offset + index x size.
     mov_rm(u, R9, m(RDI, V_DATA));
     x86::alu_r_m(p, ALU_ADD, W64, R9, m(RAX, O_NODE));
-    return x86::mem_index(R9, RSI, 1u << shift, 0);
+    return x86::mem_index(R9, index, 1u << shift, 0);
 }
 
 // The kinds a typed-array site reaches inline, in the order its code tests them; the others go
@@ -5334,17 +5346,17 @@ struct TaArt {
 };
 constexpr TaArt TA_DIREKT[] = {
     {typed::K_UINT8, 0, false},  {typed::K_INT32, 2, false},  {typed::K_FLOAT64, 3, true}, {typed::K_FLOAT32, 2, true},
-    {typed::K_INT8, 0, false},   {typed::K_UINT16, 1, false}, {typed::K_INT16, 1, false},  {typed::K_UINT32, 2, false}};
-constexpr uint32_t TA_INLINE = 2;
+    {typed::K_INT8, 0, false},   {typed::K_UINT32, 2, false}, {typed::K_UINT16, 1, false}, {typed::K_INT16, 1, false}};
+constexpr uint32_t TA_INLINE = 7;
 constexpr uint32_t TA_DIREKT_N = sizeof(TA_DIREKT) / sizeof(TA_DIREKT[0]);
 
 // Register a = the element of an integer kind (a small integer, then to the fields of *enden),
 // or XMM0 = that of a float kind (then to the fields of *gleit). Without enden (the shared read
-// the routine's return. `tag` as for ta_ganz_platz.
+// the routine's return. `roh` as for ta_ganz_platz.
 static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& fehl, CpBuf* enden, CpBuf* gleit,
-                            bool tag = false) {
+                            bool roh = false) {
     Puf& p = u.code;
-    const Mem e = ta_ganz_platz(u, art.shift, fehl, tag);
+    const Mem e = ta_ganz_platz(u, art.shift, fehl, roh);
     if (art.kind == typed::K_FLOAT64) {
         x86::x_movsd_x_m(p, 0, e);
     } else if (art.kind == typed::K_FLOAT32) {
@@ -5372,11 +5384,11 @@ static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& feh
 // The number at `wert` into the element: for an integer kind a small integer's low 8, 16 or 32
 // bits (ToInt8 .. ToUint32 of an integer); for a float kind a small integer or a number record,
 // rounded to float32 for Float32Array. Any other value jumps to `fehl` as the element's
-// proof does. `tag` as for ta_ganz_platz.
+// proof does. `roh` as for ta_ganz_platz.
 static void ta_direkt_schreiben(JitUnit& u, const Mem& wert, const TaArt& art, CpBuf& fehl, CpBuf& enden,
-                                bool tag = false) {
+                                bool roh = false) {
     Puf& p = u.code;
-    const Mem e = ta_ganz_platz(u, art.shift, fehl, tag);
+    const Mem e = ta_ganz_platz(u, art.shift, fehl, roh);
     mov_rm(u, R10, wert);
     x86::x_test_r_imm(p, W8, R10, 1);
     if (!art.gleit) {
@@ -5427,27 +5439,22 @@ static void ta_direkt(JitUnit& u, uint32_t von, uint32_t bis, F zugriff) {
     mem::cp_free(fehl);
 }
 
-// The tag test of an index that element_platz left to the typed-array part (RCX tagged).
-static void ta_tag(JitUnit& u, bool tag) {
-    if (!tag) return;
-    x86::x_test_r_imm(u.code, W8, RCX, 1);
-    wache(u, CC_E);
-}
+// The index of a site's typed-array part tagged again for the unit's shared routine (RCX).
+static void ta_wieder_getaggt(JitUnit& u) { x86::x_lea(u.code, W64, RCX, x86::mem_index(RCX, RCX, 1, 1)); }
 
-// The typed-array part of an element read (RAX not an array, RCX the tagged index, tested for a
-// small integer here when `tag`): the commonest kinds inline, the other kinds and every refusal
-// through the unit's shared routine (EDX 0 its guard, 1 a value in RAX, 2 a double in XMM0).
-// Every way out ends behind it. The inline kinds test the tag with their index's shift; the
-// routine's way tests it first.
-static void geti_ta(JitUnit& u, uint32_t a, bool tag) {
+// The typed-array part of an element read (RAX not an array, RCX the small-integer index as
+// element_platz leaves it, untagged): the commonest kinds inline, the other kinds and every
+// refusal through the unit's shared routine (EDX 0 its guard, 1 a value in RAX, 2 a double in
+// XMM0), which takes the index tagged. Every way out ends behind it.
+static void geti_ta(JitUnit& u, uint32_t a) {
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
     wache(u, CC_NE);
     CpBuf enden, gleit;
     mem::cp_init(enden);
     mem::cp_init(gleit);
     ta_direkt(u, 0, TA_INLINE,
-              [&](const TaArt& art, CpBuf& fehl) { ta_direkt_lesen(u, a, art, fehl, &enden, &gleit, tag); });
-    ta_tag(u, tag);
+              [&](const TaArt& art, CpBuf& fehl) { ta_direkt_lesen(u, a, art, fehl, &enden, &gleit, true); });
+    ta_wieder_getaggt(u);
     zahl_ruf(u, ZAHL_TA_LESEN);
     x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, 1);
     wache(u, CC_B);
@@ -5469,14 +5476,13 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     // would box the double again.
     const bool weiter = u.xmm_weiter && (u.bc_worte[u.akt + 2] & 255) != bc::OP_SETI;
     uint64_t zahl = 0;
-    const bool tag = element_tag_offen(u, c);
     element_platz(u, false, &ta, nullptr, b, c, weiter ? &zahl : nullptr);
     speichere(u, a, RAX);
     // Without a hand-over to the next instruction the typed-array part is a cold block, the
     // array's read falling through.
     if (!u.xmm_weiter) {
         const uint32_t feld = uint32_t(ta);
-        const uint32_t werte[KALT_WERTE] = {a, u.xmm_fern ? 1u : 0u, tag ? 1u : 0u, 0, 0};
+        const uint32_t werte[KALT_WERTE] = {a, u.xmm_fern ? 1u : 0u, 0, 0, 0};
         kalt_merken(u, KALT_GETI_TA, &feld, 1, werte);
         return;
     }
@@ -5489,7 +5495,7 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
         liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
     }
     flicken_hier(u, ta);
-    geti_ta(u, a, tag);
+    geti_ta(u, a);
     flicken_hier(u, ende);
 }
 
@@ -5712,17 +5718,17 @@ static void speicher_ruf(JitUnit& u, uint32_t c, uint32_t art) {
     wache(u, CC_E);
 }
 
-// The typed-array part of an element store (RAX not an array, RCX the tagged index, tested for a
-// small integer here when `tag`, the value in register c): the commonest kinds inline, the rest
-// through the unit's shared routine. Every way out ends behind it.
-static void seti_ta(JitUnit& u, uint32_t c, bool tag) {
+// The typed-array part of an element store (RAX not an array, RCX the untagged small-integer
+// index as element_platz leaves it, the value in register c): the commonest kinds inline, the
+// rest through the unit's shared routine. Every way out ends behind it.
+static void seti_ta(JitUnit& u, uint32_t c) {
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
     wache(u, CC_NE);
     CpBuf enden;
     mem::cp_init(enden);
     ta_direkt(u, 0, TA_INLINE,
-              [&](const TaArt& art, CpBuf& fehl) { ta_direkt_schreiben(u, reg_mem(c), art, fehl, enden, tag); });
-    ta_tag(u, tag);
+              [&](const TaArt& art, CpBuf& fehl) { ta_direkt_schreiben(u, reg_mem(c), art, fehl, enden, true); });
+    ta_wieder_getaggt(u);
     speicher_ruf(u, c, ZAHL_TA_SCHREIBEN);
     for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
     mem::cp_free(enden);
@@ -5737,7 +5743,6 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, a);
     lade(u, RCX, b);
     uint64_t ta = 0, hinten = 0;
-    const bool tag = element_tag_offen(u, b);
     element_platz(u, true, &ta, &hinten, a, b);
     lade(u, RSI, c);
     // A small integer is no reference: its store needs no barrier.
@@ -5749,7 +5754,7 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     const uint32_t werte_anhang[KALT_WERTE] = {c, 0, 1, 0, 0};
     kalt_merken(u, KALT_SETI_TA, &anhang, 1, werte_anhang);
     const uint32_t feld = uint32_t(ta);
-    const uint32_t werte[KALT_WERTE] = {c, tag ? 1u : 0u, 0, 0, 0};
+    const uint32_t werte[KALT_WERTE] = {c, 0, 0, 0, 0};
     kalt_merken(u, KALT_SETI_TA, &feld, 1, werte);
 }
 
@@ -7303,8 +7308,9 @@ uint64_t zweit_this(JitUnit& u, uint32_t a, bool modus) {
     return zu_tief;
 }
 
-// XMM0 into the element of a Float64Array or Float32Array (RAX the typed array, RCX the tagged
-// index), each kind with its own proof of the element; anything else is a guard.
+// XMM0 into the element of a Float64Array or Float32Array (RAX the typed array, RCX the
+// small-integer index, untagged), each kind with its own proof of the element; anything else is a
+// guard.
 static void ta_gleit_speichern(JitUnit& u) {
     Puf& p = u.code;
     CpBuf fehl;
@@ -7312,12 +7318,12 @@ static void ta_gleit_speichern(JitUnit& u) {
     mov_rm(u, RDX, m(RAX, O_NATIVE));
     x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(typed::K_FLOAT64));
     const uint64_t f32 = jcc_feld(u, CC_NE);
-    x86::x_movsd_m_x(p, ta_ganz_platz(u, 3, fehl), 0);
+    x86::x_movsd_m_x(p, ta_ganz_platz(u, 3, fehl, true), 0);
     const uint64_t fertig = jmp_feld(u);
     flicken_hier(u, f32);
     x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(typed::K_FLOAT32));
     wache(u, CC_NE);
-    const Mem e = ta_ganz_platz(u, 2, fehl);
+    const Mem e = ta_ganz_platz(u, 2, fehl, true);
     x86::x_cvtsd2ss(p, 1, 0);
     x86::x_movss_m_x(p, e, 1);
     for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, fehl.ptr[i]);
@@ -7395,8 +7401,9 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
         // store with d boxed.
         lade(u, RAX, a);
         lade(u, RCX, b);
-        x86::x_test_r_imm(p, W8, RCX, 1);
-        wache(u, CC_E);
+        // The index untagged at once, its tag shifted into CF.
+        x86::shift_r_imm(p, EXT_SAR, W64, RCX, 1);
+        wache(u, CC_AE);
         rax_ist_objekt(u, 256);
         x86::x_movzx_r_m8(u.code, RDX, m(RAX, O_CLS));
         x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(val::CLS_TYPED_ARRAY));
@@ -7603,13 +7610,13 @@ void kalt_bloecke(JitUnit& u) {
             const uint8_t weiter = u.xmm_weiter, fern = u.xmm_fern;
             u.xmm_weiter = false;
             u.xmm_fern = w[1] != 0;
-            geti_ta(u, w[0], w[2] != 0);
+            geti_ta(u, w[0]);
             u.xmm_weiter = weiter;
             u.xmm_fern = fern;
             heim();
         } else if (art == KALT_SETI_TA) {
             if (w[2] != 0) speicher_ruf(u, w[0], ZAHL_ANHAENGEN);
-            else seti_ta(u, w[0], w[1] != 0);
+            else seti_ta(u, w[0]);
             heim();
         } else if (art == KALT_NAME_WEG) {
             // The local read's way memo, its refill, and the routine last.

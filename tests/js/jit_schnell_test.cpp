@@ -616,6 +616,25 @@ TEST(JitSchnell, ArrayElementDoublesHandedOnUnboxedAgreeWithTheBytecodeTier) {
     alle(ELEMENT_DOUBLES, sizeof ELEMENT_DOUBLES / sizeof ELEMENT_DOUBLES[0]);
 }
 
+// Element reads feeding arithmetic whose element is no number record: small integers past the
+// int32 range, undefined and null stored, holes, booleans and strings, and arrays a callee
+// changes inside the loop (shrunk, holed, given a string or an object, swapped for another).
+const Fall ELEMENT_ZAHLEN[] = {
+    {"elements of every kind of value read for sums and products",
+     "var xs = [1.5, undefined, null, true, 4503599627370495, -0, NaN, '2.5', false, -2147483649, , 0.25];"
+     "function f(x) { var t = 0.5, p = 1, n = 0; for (var i = 0; i < x.length; i++) { t = x[i] + t; p = p * x[i] - 0.5; if (x[i] * 2 === x[i] * 2) n++; } return [t, p, n]; }"
+     "var r = []; for (var k = 0; k < 4; k++) r.push(f(xs).join(), f([0.5, -0, 1e308, 2]).join()); print(r.join(' '));"},
+    {"arrays a callee changes inside the loop",
+     "var xs, r = []; function ch(i) { if (i == 3) xs.length = 6; if (i == 5) delete xs[4]; if (i == 7) xs[2] = 'q'; if (i == 9) xs[1] = {valueOf: function () { return 0.75; }};"
+     "  if (i == 11) xs = [0.5, 0.5, 0.5]; }"
+     "function f(n) { var t = 0; for (var i = 0; i < n; i++) { t = t + xs[i % 8] * 1.5 - xs[(i + 1) % 8]; ch(i); } return t; }"
+     "for (var k = 0; k < 4; k++) { xs = [0.5, 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, 7.5]; r.push(f(14)); } print(r);"},
+};
+
+TEST(JitSchnell, ElementsOfEveryValueReadForArithmeticAgreeWithTheBytecodeTier) {
+    alle(ELEMENT_ZAHLEN, sizeof ELEMENT_ZAHLEN / sizeof ELEMENT_ZAHLEN[0]);
+}
+
 // Registers known to hold small integers (bitwise results, small constants, moves of them): sums,
 // differences, compares and bitwise operators on them at the int32 and uint32 extremes, -0 from a
 // product, BigInt operands (a bitwise operator with none known stays a BigInt, one beside a known
@@ -911,8 +930,8 @@ const Fall TYPISCH[] = {
      "var o = {set 1(v) { r.push('set ' + v); }, get 1() { return 3.5; }}; r.push(w(o, 3)); print(r);"},
 };
 
-// Element reads and stores of byte and 32-bit integer arrays, which the code does inline, and of
-// 16-bit and Uint32 ones, which the shared routine does by their kind: views at a byte offset into
+// Element reads and stores of integer arrays, which the code does inline, and of Int16 ones,
+// which the shared routine does by their kind: views at a byte offset into
 // a larger buffer, the extremes of each kind, stored integers beyond them (wrapped) and
 // non-integers (the routine's general way), indices negative, fractional, strings and past the
 // end, other kinds at the same site, and a buffer detached half-way.
@@ -985,6 +1004,36 @@ const Fall TYPISCH_GLEIT[] = {
 
 TEST(JitSchnell, FloatTypedArrayReadsAndStoresAgreeWithTheBytecodeTier) {
     alle(TYPISCH_GLEIT, sizeof TYPISCH_GLEIT / sizeof TYPISCH_GLEIT[0]);
+}
+
+// Float64 and Float32 elements read and stored at the site itself: values that are no number
+// (strings, undefined, objects with valueOf, booleans), small integers past 2^31, -0 and NaN,
+// indices negative, fractional, strings and past the end, other kinds at the same site, and a
+// buffer detached half-way.
+const Fall TYPISCH_GLEIT_SITE[] = {
+    {"float elements read and stored with values of every kind",
+     "var vals = [0.5, -0, NaN, 7, 4503599627370495, -2147483649, 1e40, '2.25', undefined, true, null, {valueOf: function () { return -1.5; }}, 3.4028235677973366e38];"
+     "function w(a, i, v) { a[i] = v; return a[i]; } function g(a, i) { return a[i]; }"
+     "var r = []; for (var k = 0; k < 2; k++) { var f = new Float64Array(4), h = new Float32Array(4);"
+     "  for (var j = 0; j < vals.length; j++) { var v = vals[j]; r.push(w(f, j & 3, v), w(h, j & 3, v), w(f, 4, v), w(h, -1, v), w(f, 1.5, v), w(h, '2', v)); }"
+     "  r.push(g(f, 5), g(h, -1), g(f, '1'), 1 / g(f, 1), g(new Int8Array([-3]), 0), g([2.5], 0), g(new Uint16Array([9]), 0)); }"
+     "print(r.map(function (x) { return Object.is(x, -0) ? '-0' : x; }).join());"},
+    {"float views over a buffer detached half-way, and kinds changing at one site",
+     "var r = []; function s(a, i, v) { a[i] = v; return a[i]; }"
+     "var b = new ArrayBuffer(32), f = new Float64Array(b, 8, 3), h = new Float32Array(b, 4, 6);"
+     "var ks = [f, h, new Int32Array(2), new Uint32Array(2), new Float64Array(1), [], new Uint8ClampedArray(1)];"
+     "for (var k = 0; k < 10; k++) { if (k == 6) $262.detachArrayBuffer(b); r.push(s(f, k % 3, k * 0.5), s(h, k % 6, -k), f.length, h[k % 6]);"
+     "  for (var j = 0; j < ks.length; j++) r.push(s(ks[j], 0, k + 0.75)); }"
+     "print(r.join());"},
+    {"double results stored at indices of every kind",
+     "var is = [0, 3, -1, 4, 1.5, '2', -0, 4503599627370495, 'x', NaN]; var f = new Float64Array(4), h = new Float32Array(4), r = [];"
+     "function w(a, i, x) { a[i] = x * 0.5 + 0.25; a[i] = x / 3; return a[i]; }"
+     "for (var k = 0; k < 3; k++) for (var j = 0; j < is.length; j++) r.push(w(f, is[j], k + j), w(h, is[j], k - j), w([], is[j], j));"
+     "print(r.join(), Array.prototype.join.call(f), Array.prototype.join.call(h));"},
+};
+
+TEST(JitSchnell, FloatTypedArrayElementsAtTheSiteAgreeWithTheBytecodeTier) {
+    alle(TYPISCH_GLEIT_SITE, sizeof TYPISCH_GLEIT_SITE / sizeof TYPISCH_GLEIT_SITE[0]);
 }
 
 // Store bases tested once where the code enters a loop: bases that are no object at the entry
