@@ -2197,12 +2197,57 @@ Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start,
     return {STATUS_OK, found.found};
 }
 
+namespace {
+
+// The exec of re on s when the result memo answers it whole: no lastIndex (neither g nor y), and
+// a miss, an anchored miss, or a match whose strings the entry kept for this realm, with the
+// common match array's keys and layout noted. Then *out is null or the new match array, as
+// exec_match and build_result would give; false (nothing done) for all else.
+bool exec_known(Realm* realm, JsRegExp* re, JsStr* s, Result<Value>* out) {
+    if ((re->re_bits & (FLAG_G | FLAG_Y)) != 0 || interp::stapel_knapp(*realm->ctx)) return false;
+    if (anchored_miss(re, s, 0)) {
+        *out = {STATUS_OK, val::realm_null(realm)};
+        return true;
+    }
+    const uint64_t slots = (re->re_groups + 1) * 2;
+    uint64_t set_at = 0;
+    const ScanResult* set = result_set(re, s, 0, s->len, slots, &set_at);
+    if (set == nullptr) return false;
+    for (uint64_t w = 0; w < RESULT_WAYS; w++) {
+        const ScanResult& e = set[w];
+        if (!result_is(e, re, s, 0, s->len, 0, slots)) continue;
+        if (!e.found) {
+            *out = {STATUS_OK, val::realm_null(realm)};
+            return true;
+        }
+        const ResultStrs& k = g_result_strs[&e - g_results];
+        const uint64_t groups = slots / 2;
+        const val::PropLayout& ml = g_match_layout;
+        if (!e.strs || k.realm != realm || g_match_keys.realm != realm || groups > MATCH_ELEMS_LOCAL ||
+            (re->re_bits & FLAG_D) != 0 || ml.n != 3 || ml.keys[0] != g_match_keys.keys[0] ||
+            ml.keys[1] != g_match_keys.keys[1] || ml.keys[2] != g_match_keys.keys[2] || has_names(re))
+            return false;
+        // (build_result's common match.)
+        Value elems[MATCH_ELEMS_LOCAL];
+        for (uint64_t g = 0; g < groups; g++) elems[g] = k.elems[g];
+        const Value values[3] = {val::smi_new(e.caps[0]), val::as_value(s), val::realm_undefined(realm)};
+        Result<JsObj*> fa = val::array_new_laid(realm, elems, groups, groups < 2 ? 2 : groups, ml, values);
+        *out = fa.ok() ? Result<Value>{STATUS_OK, val::as_value(fa.value)} : undef(realm, fa.status);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 Result<Value> regexp_exec(Realm* realm, Value r, Value sv) {
     JsRegExp* re = this_regexp(realm, r);
     if (re == nullptr) return type_error(realm, MSG_NOT_REGEXP, 40);
     Result<uint64_t> str = string_of(realm, sv);
     if (!str.ok() || thrown(realm)) return undef(realm, str.status);
     JsStr* s = val::as_str(str.value);
+    Result<Value> known{STATUS_OK, 0};
+    if (exec_known(realm, re, s, &known)) return known;
     CapBuf cb;
     Result<uint8_t> found = exec_match(realm, r, s, cb, true);
     if (!found.ok() || thrown(realm)) return undef(realm, found.status);

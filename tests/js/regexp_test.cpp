@@ -1815,6 +1815,21 @@ TEST_F(RegExpTest, RepeatedScansOfOneSubjectAnswerAsFreshScans) {
          "(i % 3 ? 'z' : '')); for (var k = 0; k < 3; k++) for (var i = 0; i < a.length; i++) { var m = r.exec(a[i]); "
          "if (m[1] !== String(i) || m[2] !== (i % 3 ? 'z' : undefined) || m.index !== 1) bad++; } return bad; })()",
          "0"},
+        // An exec the memo answers whole still gives a new array each time, untouched by changes to
+        // the last one; named groups, indices and anchored misses as a scan gives them.
+        {"(function () { var r = /(a)|(b)/, t = 'xb', o = []; for (var i = 0; i < 3; i++) { var m = r.exec(t); "
+         "o.push(show(m), m.index, m.input === t, m.groups, m.length); m[0] = 'q'; m.index = 9; m.push(1); } "
+         "var p = r.exec(t), q = r.exec(t); o.push(p !== q, show(p), r.exec('xc'), r.exec('xc')); return o.join(); })()",
+         "[<b>,U,<b>],1,true,,3,[<b>,U,<b>],1,true,,3,[<b>,U,<b>],1,true,,3,true,[<b>,U,<b>],,"},
+        {"(function () { var r = /(?<x>a)(b)?/, o = []; for (var i = 0; i < 3; i++) { var m = r.exec('za'); "
+         "o.push(m.groups.x, m.index, show(m)); } return o.join(); })()",
+         "a,1,[<a>,<a>,U],a,1,[<a>,<a>,U],a,1,[<a>,<a>,U]"},
+        {"(function () { var r = /(a)/d, o = []; for (var i = 0; i < 3; i++) { var m = r.exec('za'); "
+         "o.push(m.indices[1].join('-'), show(m)); } return o.join(); })()",
+         "1-2,[<a>,<a>],1-2,[<a>,<a>],1-2,[<a>,<a>]"},
+        {"(function () { var r = /^(b)a/, o = []; for (var i = 0; i < 3; i++) "
+         "o.push(show(r.exec('bab')), show(r.exec('cab')), show(r.exec(''))); return o.join(); })()",
+         "[<ba>,<b>],null,null,[<ba>,<b>],null,null,[<ba>,<b>],null,null"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
