@@ -104,7 +104,8 @@ constexpr uint64_t RESULT_SET_BITS = 13;
 constexpr uint64_t RESULT_SETS = uint64_t(1) << RESULT_SET_BITS;
 constexpr uint64_t RESULT_WAYS = 4;
 constexpr uint64_t RESULT_SLOTS = 24;
-struct ScanResult {
+// An entry starts a cache line, and all a probe compares and the match start lie in that line.
+struct alignas(64) ScanResult {
     const gc::GcVec* prog;
     const gc::GcVec* aux;
     const JsStr* subject;
@@ -120,7 +121,7 @@ ScanResult* g_results = nullptr;  // RESULT_SETS * RESULT_WAYS, mapped on first 
 // that built it: a later exec answered by that entry takes them again instead of slicing the subject
 // anew (strings never change, and their identity is not seen). Valid while the entry's strs is set;
 // after a collection only when every one of them survived.
-struct ResultStrs {
+struct alignas(64) ResultStrs {
     const Realm* realm;
     Value elems[RESULT_SLOTS / 2];
 };
