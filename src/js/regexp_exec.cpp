@@ -104,7 +104,8 @@ constexpr uint64_t RESULT_SET_BITS = 13;
 constexpr uint64_t RESULT_SETS = uint64_t(1) << RESULT_SET_BITS;
 constexpr uint64_t RESULT_WAYS = 4;
 constexpr uint64_t RESULT_SLOTS = 24;
-struct ScanResult {
+// An entry starts a cache line, and all a probe compares and the match start lie in that line.
+struct alignas(64) ScanResult {
     const gc::GcVec* prog;
     const gc::GcVec* aux;
     const JsStr* subject;
@@ -120,7 +121,7 @@ ScanResult* g_results = nullptr;  // RESULT_SETS * RESULT_WAYS, mapped on first 
 // that built it: a later exec answered by that entry takes them again instead of slicing the subject
 // anew (strings never change, and their identity is not seen). Valid while the entry's strs is set;
 // after a collection only when every one of them survived.
-struct ResultStrs {
+struct alignas(64) ResultStrs {
     const Realm* realm;
     Value elems[RESULT_SLOTS / 2];
 };
@@ -1009,8 +1010,9 @@ inline bool result_is(const ScanResult& e, const JsRegExp* re, const JsStr* s, u
                                     uint64_t set_at);
 
 // Inline: an answer from the memo takes no frame of the scan's size.
+// A hit names its entry (plus one) in *memo_at, when given.
 inline ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64_t end, uint8_t sticky, int64_t* caps,
-                    uint64_t slots, ScanPrep* prep = nullptr, bool memo = false) {
+                    uint64_t slots, ScanPrep* prep = nullptr, bool memo = false, uint32_t* memo_at = nullptr) {
     uint64_t set_at = 0;
     ScanResult* set = memo ? result_set(re, s, start, end, slots, &set_at) : nullptr;
     if (set != nullptr) {
@@ -1020,6 +1022,7 @@ inline ScanOut scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start, uint64
             // A miss leaves the captures as a scan without a match may: unread.
             if (e.found)
                 for (uint64_t i = 0; i < slots; i++) caps[i] = e.caps[i];
+            if (memo_at != nullptr) *memo_at = uint32_t(&e - g_results) + 1;
             return {STATUS_OK, e.found, 0, 0};
         }
     }
@@ -1498,12 +1501,14 @@ uint32_t putv(Realm* realm, JsObj* o, const char* name, uint64_t len, Value v) {
 constexpr uint64_t MATCH_ELEMS_LOCAL = CAPTURE_LOCAL / 2;
 
 // The result memo's entry memo_at (plus one) when it still holds the match of s the exec took from
-// it: between that exec and its match array nothing scans, so only a collection's sweep (which
-// may drop it) can have changed the entry.
-inline ScanResult* match_entry(uint64_t memo_at, const JsStr* s, uint64_t slots) {
+// it: between that exec and its match array nothing scans (a lastIndex written in between runs no
+// script), so only a collection's sweep (which may drop it) can have changed the entry; the match
+// bounds are compared all the same.
+inline ScanResult* match_entry(uint64_t memo_at, const JsStr* s, uint64_t slots, const int64_t* caps) {
     if (memo_at == 0 || g_results == nullptr) return nullptr;
     ScanResult* e = &g_results[memo_at - 1];
-    if (e->gen != g_result_gen || !e->found || e->subject != s || e->len != s->len || e->slots != slots)
+    if (e->gen != g_result_gen || !e->found || e->subject != s || e->len != s->len || e->slots != slots ||
+        e->caps[0] != caps[0] || e->caps[1] != caps[1])
         return nullptr;
     return e;
 }
@@ -1531,7 +1536,7 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
         // them), then the array with storage of their count, filled in one step, and its table
         // copied from the noted layout.
         Value elems[MATCH_ELEMS_LOCAL];
-        ScanResult* e = match_entry(memo_at, s, slots);
+        ScanResult* e = match_entry(memo_at, s, slots, caps);
         ResultStrs* k = e != nullptr ? &g_result_strs[memo_at - 1] : nullptr;
         if (e != nullptr && e->strs && k->realm == realm) {
             for (uint64_t g = 0; g < groups; g++) elems[g] = k->elems[g];
@@ -1542,7 +1547,7 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
                 elems[g] = v.value;
             }
             // Asked again: a slice may have collected, and the sweep dropped the entry.
-            e = match_entry(memo_at, s, slots);
+            e = match_entry(memo_at, s, slots, caps);
             if (e != nullptr) {
                 k = &g_result_strs[memo_at - 1];
                 for (uint64_t g = 0; g < groups; g++) k->elems[g] = elems[g];
@@ -1709,7 +1714,7 @@ bool shape_scan(Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t last,
     // A loop's exec (no memo) of a pattern without groups may go on from the plan its last one left.
     const bool loop = !memo && re->re_groups == 0;
     if (last <= s->len && !anchored_miss(re, s, last) && (!loop || !shape_scan(realm, re, s, last, cb, &found)))
-        found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, cb.plan, memo);
+        found = scan(realm, re, s, last, s->len, sticky, cb.caps, cb.slots, cb.plan, memo, &cb.memo_at);
     if (found.status != STATUS_OK) return {found.status, 0};
     if (found.native_hit) {
         Result<uint64_t> t = interp::throw_error(realm, interp::ERR_RANGE, MSG_STACK, 28);
@@ -2197,12 +2202,106 @@ Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start,
     return {STATUS_OK, found.found};
 }
 
+namespace {
+
+// The exec of re on s when the result memo answers it whole: no lastIndex (neither g nor y), and
+// a miss, an anchored miss, or a match whose strings the entry kept for this realm, with the
+// common match array's keys and layout noted. Then *out is null or the new match array, as
+// exec_match and build_result would give; false (nothing done) for all else.
+bool exec_known(Realm* realm, JsRegExp* re, JsStr* s, Result<Value>* out) {
+    if ((re->re_bits & (FLAG_G | FLAG_Y)) != 0 || interp::stapel_knapp(*realm->ctx)) return false;
+    if (anchored_miss(re, s, 0)) {
+        *out = {STATUS_OK, val::realm_null(realm)};
+        return true;
+    }
+    const uint64_t slots = (re->re_groups + 1) * 2;
+    uint64_t set_at = 0;
+    const ScanResult* set = result_set(re, s, 0, s->len, slots, &set_at);
+    if (set == nullptr) return false;
+    for (uint64_t w = 0; w < RESULT_WAYS; w++) {
+        const ScanResult& e = set[w];
+        if (!result_is(e, re, s, 0, s->len, 0, slots)) continue;
+        if (!e.found) {
+            *out = {STATUS_OK, val::realm_null(realm)};
+            return true;
+        }
+        const ResultStrs& k = g_result_strs[&e - g_results];
+        const uint64_t groups = slots / 2;
+        const val::PropLayout& ml = g_match_layout;
+        if (!e.strs || k.realm != realm || g_match_keys.realm != realm || groups > MATCH_ELEMS_LOCAL ||
+            (re->re_bits & FLAG_D) != 0 || ml.n != 3 || ml.keys[0] != g_match_keys.keys[0] ||
+            ml.keys[1] != g_match_keys.keys[1] || ml.keys[2] != g_match_keys.keys[2] || has_names(re))
+            return false;
+        // (build_result's common match.)
+        Value elems[MATCH_ELEMS_LOCAL];
+        for (uint64_t g = 0; g < groups; g++) elems[g] = k.elems[g];
+        const Value values[3] = {val::smi_new(e.caps[0]), val::as_value(s), val::realm_undefined(realm)};
+        Result<JsObj*> fa = val::array_new_laid(realm, elems, groups, groups < 2 ? 2 : groups, ml, values);
+        *out = fa.ok() ? Result<Value>{STATUS_OK, val::as_value(fa.value)} : undef(realm, fa.status);
+        return true;
+    }
+    return false;
+}
+
+// exec_known for a pattern with g or y: lastIndex a writable own data property holding a small
+// integer, read and written in place as the ordinary steps would. Out of line, so that the exec
+// without them keeps its short frame.
+[[gnu::noinline]] bool exec_known_gy(Realm* realm, JsRegExp* re, JsStr* s, Result<Value>* out) {
+    if (interp::stapel_knapp(*realm->ctx) || g_li_key.realm != realm || (re->flags & val::OBJ_WATCHED) != 0)
+        return false;
+    val::Prop* li = own_last_index(re, g_li_key.key);
+    if (li == nullptr || val::prop_is_accessor(li) || (li->attrs & val::ATTR_WRITABLE) == 0 ||
+        !val::is_smi(li->value) || val::smi_int(li->value) < 0)
+        return false;
+    const uint64_t last = uint64_t(val::smi_int(li->value));
+    if (last > s->len || anchored_miss(re, s, last)) {
+        val::prop_set_value(li, val::smi_new(0));
+        *out = {STATUS_OK, val::realm_null(realm)};
+        return true;
+    }
+    const uint8_t sticky = (re->re_bits & FLAG_Y) != 0;
+    const uint64_t slots = (re->re_groups + 1) * 2;
+    uint64_t set_at = 0;
+    const ScanResult* set = result_set(re, s, last, s->len, slots, &set_at);
+    if (set == nullptr) return false;
+    for (uint64_t w = 0; w < RESULT_WAYS; w++) {
+        const ScanResult& e = set[w];
+        if (!result_is(e, re, s, last, s->len, sticky, slots)) continue;
+        if (!e.found) {
+            val::prop_set_value(li, val::smi_new(0));
+            *out = {STATUS_OK, val::realm_null(realm)};
+            return true;
+        }
+        const ResultStrs& k = g_result_strs[&e - g_results];
+        const uint64_t groups = slots / 2;
+        const val::PropLayout& ml = g_match_layout;
+        if (!e.strs || k.realm != realm || g_match_keys.realm != realm || groups > MATCH_ELEMS_LOCAL ||
+            (re->re_bits & FLAG_D) != 0 || ml.n != 3 || ml.keys[0] != g_match_keys.keys[0] ||
+            ml.keys[1] != g_match_keys.keys[1] || ml.keys[2] != g_match_keys.keys[2] || has_names(re))
+            return false;
+        // A match end is a string index, well inside the small integers.
+        val::prop_set_value(li, val::smi_new(e.caps[1]));
+        Value elems[MATCH_ELEMS_LOCAL];
+        for (uint64_t g = 0; g < groups; g++) elems[g] = k.elems[g];
+        const Value values[3] = {val::smi_new(e.caps[0]), val::as_value(s), val::realm_undefined(realm)};
+        Result<JsObj*> fa = val::array_new_laid(realm, elems, groups, groups < 2 ? 2 : groups, ml, values);
+        *out = fa.ok() ? Result<Value>{STATUS_OK, val::as_value(fa.value)} : undef(realm, fa.status);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 Result<Value> regexp_exec(Realm* realm, Value r, Value sv) {
     JsRegExp* re = this_regexp(realm, r);
     if (re == nullptr) return type_error(realm, MSG_NOT_REGEXP, 40);
     Result<uint64_t> str = string_of(realm, sv);
     if (!str.ok() || thrown(realm)) return undef(realm, str.status);
     JsStr* s = val::as_str(str.value);
+    Result<Value> known{STATUS_OK, 0};
+    if ((re->re_bits & (FLAG_G | FLAG_Y)) != 0 ? exec_known_gy(realm, re, s, &known) : exec_known(realm, re, s, &known))
+        return known;
     CapBuf cb;
     Result<uint8_t> found = exec_match(realm, r, s, cb, true);
     if (!found.ok() || thrown(realm)) return undef(realm, found.status);

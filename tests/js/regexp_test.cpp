@@ -1815,6 +1815,45 @@ TEST_F(RegExpTest, RepeatedScansOfOneSubjectAnswerAsFreshScans) {
          "(i % 3 ? 'z' : '')); for (var k = 0; k < 3; k++) for (var i = 0; i < a.length; i++) { var m = r.exec(a[i]); "
          "if (m[1] !== String(i) || m[2] !== (i % 3 ? 'z' : undefined) || m.index !== 1) bad++; } return bad; })()",
          "0"},
+        // An exec the memo answers whole still gives a new array each time, untouched by changes to
+        // the last one; named groups, indices and anchored misses as a scan gives them.
+        {"(function () { var r = /(a)|(b)/, t = 'xb', o = []; for (var i = 0; i < 3; i++) { var m = r.exec(t); "
+         "o.push(show(m), m.index, m.input === t, m.groups, m.length); m[0] = 'q'; m.index = 9; m.push(1); } "
+         "var p = r.exec(t), q = r.exec(t); o.push(p !== q, show(p), r.exec('xc'), r.exec('xc')); return o.join(); })()",
+         "[<b>,U,<b>],1,true,,3,[<b>,U,<b>],1,true,,3,[<b>,U,<b>],1,true,,3,true,[<b>,U,<b>],,"},
+        {"(function () { var r = /(?<x>a)(b)?/, o = []; for (var i = 0; i < 3; i++) { var m = r.exec('za'); "
+         "o.push(m.groups.x, m.index, show(m)); } return o.join(); })()",
+         "a,1,[<a>,<a>,U],a,1,[<a>,<a>,U],a,1,[<a>,<a>,U]"},
+        {"(function () { var r = /(a)/d, o = []; for (var i = 0; i < 3; i++) { var m = r.exec('za'); "
+         "o.push(m.indices[1].join('-'), show(m)); } return o.join(); })()",
+         "1-2,[<a>,<a>],1-2,[<a>,<a>],1-2,[<a>,<a>]"},
+        {"(function () { var r = /^(b)a/, o = []; for (var i = 0; i < 3; i++) "
+         "o.push(show(r.exec('bab')), show(r.exec('cab')), show(r.exec(''))); return o.join(); })()",
+         "[<ba>,<b>],null,null,[<ba>,<b>],null,null,[<ba>,<b>],null,null"},
+        // With g or y the memo's answer reads and writes lastIndex as the steps do: rounds over the
+        // matches, a sticky miss, a lastIndex made read-only, one that is an object, past the end or
+        // negative, and a new literal each round.
+        {"(function () { var r = /(\\d)(x)?/g, t = 'a1b2c3', o = []; for (var k = 0; k < 4; k++) { r.lastIndex = 0; "
+         "var m; while ((m = r.exec(t)) !== null) o.push(show(m), m.index, r.lastIndex); o.push(r.lastIndex); } "
+         "return o.slice(0, 10).join() + '|' + (o.slice(10, 20).join() === o.slice(0, 10).join()) + o.length; })()",
+         "[<1>,<1>,U],1,2,[<2>,<2>,U],3,4,[<3>,<3>,U],5,6,0|true40"},
+        {"(function () { var r = /a(b)?/y, t = 'aab', o = []; for (var k = 0; k < 3; k++) { r.lastIndex = 0; "
+         "o.push(show(r.exec(t)), r.lastIndex, show(r.exec(t)), r.lastIndex, show(r.exec(t)), r.lastIndex); } "
+         "return o.join(); })()",
+         "[<a>,U],1,[<ab>,<b>],3,null,0,[<a>,U],1,[<ab>,<b>],3,null,0,[<a>,U],1,[<ab>,<b>],3,null,0"},
+        {"(function () { var r = /(b)/g, o = []; for (var k = 0; k < 3; k++) { r.lastIndex = 0; o.push(show(r.exec('ab'))); } "
+         "Object.defineProperty(r, 'lastIndex', {writable: false}); for (var k = 0; k < 2; k++) "
+         "o.push(err(function () { r.exec('ab'); }), r.lastIndex); return o.join(); })()",
+         "[<b>,<b>],[<b>,<b>],[<b>,<b>],TypeError: Cannot assign to read only property lastIndex,2,"
+         "TypeError: Cannot assign to read only property lastIndex,2"},
+        {"(function () { var r = /(b)/g, o = [], n = 0; for (var k = 0; k < 3; k++) { r.lastIndex = {valueOf: "
+         "function () { n++; return 1; }}; o.push(show(r.exec('ab')), r.lastIndex); } r.lastIndex = 9; "
+         "o.push(show(r.exec('ab')), r.lastIndex); r.lastIndex = -1; o.push(show(r.exec('ab')), r.lastIndex, n); "
+         "return o.join(); })()",
+         "[<b>,<b>],2,[<b>,<b>],2,[<b>,<b>],2,null,0,[<b>,<b>],2,3"},
+        {"(function () { var o = []; for (var k = 0; k < 3; k++) { var r = /q+|(z)/g; o.push(show(r.exec('aqqz')), "
+         "r.lastIndex, show(r.exec('aqqz')), r.lastIndex, show(r.exec('aqqz')), r.lastIndex); } return o.join(); })()",
+         "[<qq>,U],3,[<z>,<z>],4,null,0,[<qq>,U],3,[<z>,<z>],4,null,0,[<qq>,U],3,[<z>,<z>],4,null,0"},
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
