@@ -124,6 +124,7 @@ void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl, bool xmm0_null = f
 
 // The object and an empty table of cap slots, with RDI the prototype: RDI the object at the end.
 // A tallied object (gezaehlt) is marked sized from its prototype's hint, which counts it made.
+// R8 is left as the cell takes leave it: the call behind writes it before any read.
 void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl, bool gezaehlt = false) {
     Puf& p = u.code;
     zellen_nehmen(u, obj_klasse, tafel_klasse, fehl);
@@ -133,11 +134,11 @@ void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse
     x_mov_m_imm(p, W64, m(RDX, 0), int64_t(val::KEY_DELETED));
     rm(p, 0x89, W64, R9, m(RDX, 8));  // count 0, used 1
     x_mov_m_imm(p, W64, m(RDX, 16), int64_t(cap));  // keys_seen 0
-    alu_rr(p, ALU_XOR, W32, R8, R8);
-    // The zero words sixteen bytes at a time from XMM0 (the call behind clobbers it anyway).
+    // The zero words sixteen bytes at a time from XMM0 (the call behind clobbers it anyway),
+    // the header's last word by MOVQ from it.
     static_assert(val::PROP_SLOT_WORDS % 2 == 0, "the table ends on a pair");
     sse_rr(p, 0, 0, 0x57, 0, 0);  // XORPS XMM0, XMM0
-    rm(p, 0x89, W64, R8, m(RDX, 24));
+    rm_0f(p, 0x66, 0, 0xD6, 0, m(RDX, 24));  // MOVQ [RDX + 24], XMM0
     // Past 8 slots the order list follows the slots (its length 0 too).
     for (uint64_t i = 4; i < val::prop_table_bytes(cap) / 8; i += 2) x_movups_m_x(p, m(RDX, int32_t(8 * i)), 0);
     objekt_fuellen(u, 0, 0, true);

@@ -1926,7 +1926,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     }
     uint64_t ende1 = jmp_feld(u);
     flicken_hier(u, ohne_wert);
-    const uint64_t ohne_wert_pos = pos(u);
     for (uint64_t f : kein_objekt)
         if (f != 0) flicken_hier(u, f);
     if (neu) x86::rr(p, 0x89, W64, R10, RDX);
@@ -1940,10 +1939,14 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         neu_objekt();
         rahmen_weg(u, ebenen);
         flicken(u, jmp_feld(u), mit_wert);
+        // A body that ended answers the object made at once (the commonest construction's end),
+        // as the way without a value below does; the ADD leaves ZF clear.
         flicken_hier(u, halt);
         neu_objekt();
         rahmen_weg(u, ebenen);
-        flicken(u, jmp_feld(u), ohne_wert_pos);
+        x86::rr(p, 0x89, W64, R10, RDX);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
+        x86::x_ret(p);
     }
     flicken_hier(u, ausnahme);
     if (k(K_RUF_STOPP) != 0) {
@@ -3112,16 +3115,20 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, E_MEMO));
         uint64_t weiter = jcc_feld(u, CC_NE);
         const uint64_t stempel = pos(u);
-        x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
-        x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
-        const uint64_t alt = jcc_feld(u, CC_NE);
+        // Where every collection empties the memos, a memo that matches was met since the last
+        // one: its stamp is the count, and needs no test.
+        uint64_t alt = 0;
+        if (u.st == nullptr || !u.st->memo_wache) {
+            x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
+            x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
+            alt = jcc_feld(u, CC_NE);
+        }
         // The memo proves the flags the inline allocation tests (a function's kind never
         // changes, and an entry's callee was made whole by its call): it enters behind them.
-        x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
         neu_gefunden = jmp_feld(u);
         weiter = memo_weitere_wege(u, weiter, stempel);
         flicken_hier(u, weiter);
-        flicken_hier(u, alt);
+        if (alt != 0) flicken_hier(u, alt);
     }
     // A callee that an access before proved an object (x.apply read from x) needs no test.
     if (!objekt_bekannt(u, callee)) satz_pruefen(u, RAX, val::TAG_OBJECT, [&](uint32_t cc) { wache(u, cc); });
@@ -3146,8 +3153,8 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     }
     if (neu) {
         // this: the new object, kept in RDI and from the budget step on in the spill area and
-        // the callee frame, both on the machine stack the collector scans.
-        x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
+        // the callee frame, both on the machine stack the collector scans. The inline object
+        // leaves RSI the entry; only the helper's call needs it kept.
         CpBuf zum_helfer, ohne_zellen, gemacht;
         mem::cp_init(zum_helfer);
         mem::cp_init(ohne_zellen);
@@ -3170,6 +3177,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         mem::cp_free(zum_helfer);
         x86::alu_rr(p, ALU_XOR, W32, R8, R8);
         if (mit_proto != 0) flicken_hier(u, mit_proto);
+        x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
         x86::rr(p, 0x89, W64, R13, RDI);
         x86::rr(p, 0x89, W64, RSI, RCX);
         x86::rr(p, 0x89, W64, R12, RSI);
