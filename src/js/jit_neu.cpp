@@ -86,10 +86,11 @@ void zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf
         x_lea(p, W64, R9, mem_index(R9, RDX, 1, -int32_t(gc::ALLOC_CLASS_BYTES)));
     }
     rm(p, 0x8B, W64, RCX, tafel_direkt != 0 ? fest_direkt_mem(u, tafel_direkt + uint64_t(F_FREI)) : m(R9, F_FREI));
-    x_test_rr(p, W64, RCX, RCX);
+    // BSF sets ZF for no free cell, and leaves the table cell's index in RDX.
+    x_bsf_rr(p, W64, RDX, RCX);
     nein(CC_E);
     // Nothing refuses from here on.
-    zelle_nehmen(u, R9, RCX, RDX, R8, tafel.zelle, tafel_direkt);
+    zelle_nehmen(u, R9, RCX, RDX, R8, tafel.zelle, tafel_direkt, true);
     zelle_nehmen(u, R10, R11, RCX, R8, obj_zelle, obj_direkt);
 }
 
@@ -240,7 +241,7 @@ Zellklasse zellklasse_sortiert(uint64_t slot) {
     return {reinterpret_cast<uint64_t>(c), c->cell};
 }
 
-uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& fehl, uint64_t* direkt) {
+uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& fehl, uint64_t* direkt, uint32_t bsf_in) {
     Puf& p = u.code;
     const Zellklasse z = zellklasse_fest(slot);
     if (direkt != nullptr) *direkt = 0;
@@ -255,7 +256,9 @@ uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& 
         liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
     }
     if (direkt == nullptr || *direkt == 0) rm(p, 0x8B, W64, f, m(k, F_FREI));
-    x_test_rr(p, W64, f, f);
+    // BSF sets ZF for no bit at all, as the TEST does.
+    if (bsf_in != 0xFF) x_bsf_rr(p, W64, bsf_in, f);
+    else x_test_rr(p, W64, f, f);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
     return z.zelle;
 }
@@ -264,11 +267,11 @@ uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& 
 // not zero) into register z: free bits as gc::alloc_fast leaves them (the taken word's allocation
 // bits were set when it was taken). Uses t; f is kept. A known cell size of a power of two is a
 // shift, another a multiplication by it. With BMI1 the lowest bit goes in one instruction.
-void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle, uint64_t direkt) {
+void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle, uint64_t direkt, bool bsf_da) {
     static const bool bmi1 = __builtin_cpu_supports("bmi");
     Puf& p = u.code;
     auto feld = [&](int32_t off) { return direkt != 0 ? fest_direkt_mem(u, direkt + uint64_t(off)) : m(k, off); };
-    x_bsf_rr(p, W64, z, f);
+    if (!bsf_da) x_bsf_rr(p, W64, z, f);
     if (bmi1) {
         x_blsr_rr(p, W64, t, f);
     } else {
