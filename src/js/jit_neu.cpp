@@ -64,14 +64,19 @@ constexpr uint64_t tafel_fuer(uint64_t n) {
     return cap;
 }
 
-// RDX a table cell of the class whose index + 1 lies at tafel_klasse, RCX an object cell: the
-// cells taken as alloc_fast takes them. Any refusal (a class not made yet, no free cell in a
-// taken word) jumps to a field in fehl before anything is taken. Uses R8-R11.
-void zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl) {
+// RDX a table cell of the class whose index + 1 lies at tafel_klasse, an object cell in the
+// register answered: the cells taken as alloc_fast takes them. Any refusal (a class not made yet,
+// no free cell in a taken word) jumps to a field in fehl before anything is taken. Uses R8-R11.
+// The object cell is in RCX, or with r10_frei in R10 where the object class's record needs no
+// register (R10 then takes the index of its free cell at the test).
+uint32_t zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl, bool r10_frei = false) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     uint64_t obj_direkt = 0;
-    const uint64_t obj_zelle = klasse_laden(u, obj_klasse, R10, R11, fehl, &obj_direkt);
+    const bool vorab = r10_frei && klasse_direkt(u, zellklasse_fest(obj_klasse).adr);
+    const uint32_t o = vorab ? R10 : RCX;
+    const uint64_t obj_zelle = klasse_laden(u, obj_klasse, R10, R11, fehl, &obj_direkt, vorab ? R10 : 0xFF);
+    if (vorab && obj_direkt == 0) u.fehler = 1;  // klasse_laden takes the same record by address
     const Zellklasse tafel = zellklasse_sortiert(tafel_klasse);
     const uint64_t tafel_direkt = klasse_direkt(u, tafel.adr) ? tafel.adr : 0;
     if (tafel.adr != 0) {
@@ -91,33 +96,34 @@ void zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf
     nein(CC_E);
     // Nothing refuses from here on.
     zelle_nehmen(u, R9, RCX, RDX, R8, tafel.zelle, tafel_direkt, true);
-    zelle_nehmen(u, R10, R11, RCX, R8, obj_zelle, obj_direkt);
+    zelle_nehmen(u, R10, R11, o, R8, obj_zelle, obj_direkt, vorab);
+    return o;
 }
 
-// The object in RCX as init_words leaves it, with RDI its prototype, RDX its table and ver its
+// The object in register o as init_words leaves it, with RDI its prototype, RDX its table and ver its
 // last word (the version, and its own key bits in the high half); R9 holds 1 << 32 and R8 zero
 // (with xmm0_null XMM0 zero too). Its prototype and table are stored by the barrier's plain path
 // (no collection phase), counted with the table's own stores (zaehl).
-void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl, bool xmm0_null = false) {
+void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl, bool xmm0_null = false, uint32_t o = RCX) {
     Puf& p = u.code;
-    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
-    rm(p, 0x89, W64, RDI, m(RCX, 8));
-    rm(p, 0x89, W64, RDX, m(RCX, O_PROPS));
-    rm(p, 0x89, W64, R9, m(RCX, 24));  // class 0, no hints, flags OBJ_EXTENSIBLE
+    x_mov_m_imm(p, W64, m(o, 0), int64_t(val::TAG_OBJECT));
+    rm(p, 0x89, W64, RDI, m(o, 8));
+    rm(p, 0x89, W64, RDX, m(o, O_PROPS));
+    rm(p, 0x89, W64, R9, m(o, 24));  // class 0, no hints, flags OBJ_EXTENSIBLE
     static_assert(val::OBJ_EXTENSIBLE == 1, "flags word 1 << 32");
     if (xmm0_null && ver == 0) {
-        x_movups_m_x(p, m(RCX, 32), 0);
-        x_movups_m_x(p, m(RCX, 48), 0);
+        x_movups_m_x(p, m(o, 32), 0);
+        x_movups_m_x(p, m(o, 48), 0);
     } else {
-        for (int32_t d = 32; d < 56; d += 8) rm(p, 0x89, W64, R8, m(RCX, d));
+        for (int32_t d = 32; d < 56; d += 8) rm(p, 0x89, W64, R8, m(o, d));
         if (ver == 0) {
-            rm(p, 0x89, W64, R8, m(RCX, 56));
+            rm(p, 0x89, W64, R8, m(o, 56));
         } else if (int64_t(ver) == int64_t(int32_t(ver))) {
-            x_mov_m_imm(p, W64, m(RCX, 56), int64_t(ver));
+            x_mov_m_imm(p, W64, m(o, 56), int64_t(ver));
         } else {
             // The own key bits in the high half: through R9, whose word is stored already.
             x_mov_r_imm(p, W64, R9, int64_t(ver));
-            rm(p, 0x89, W64, R9, m(RCX, 56));
+            rm(p, 0x89, W64, R9, m(o, 56));
         }
     }
     alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), int64_t(zaehl + 2));
@@ -128,7 +134,7 @@ void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl, bool xmm0_null = f
 // R8 is left as the cell takes leave it: the call behind writes it before any read.
 void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl, bool gezaehlt = false) {
     Puf& p = u.code;
-    zellen_nehmen(u, obj_klasse, tafel_klasse, fehl);
+    const uint32_t o = zellen_nehmen(u, obj_klasse, tafel_klasse, fehl, true);
     // The table as table_make leaves it: slot 0 the header (deleted mark, one slot used, the
     // size), every other word zero.
     x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32));
@@ -142,12 +148,12 @@ void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse
     rm_0f(p, 0x66, 0, 0xD6, 0, m(RDX, 24));  // MOVQ [RDX + 24], XMM0
     // Past 8 slots the order list follows the slots (its length 0 too).
     for (uint64_t i = 4; i < val::prop_table_bytes(cap) / 8; i += 2) x_movups_m_x(p, m(RDX, int32_t(8 * i)), 0);
-    objekt_fuellen(u, 0, 0, true);
+    objekt_fuellen(u, 0, 0, true, o);
     if (gezaehlt) {
-        alu_m_imm(p, ALU_OR, W32, m(RCX, O_FLAGS), int64_t(val::OBJ_HINT_SIZED));
+        alu_m_imm(p, ALU_OR, W32, m(o, O_FLAGS), int64_t(val::OBJ_HINT_SIZED));
         alu_m_imm(p, ALU_ADD, W8, m(RDI, O_MADE), 1);
     }
-    rr(p, 0x89, W64, RCX, RDI);
+    rr(p, 0x89, W64, o, RDI);
 }
 
 // mov qword [basis + disp], w: the immediate form when w sign-extends from 32 bits, else through t.

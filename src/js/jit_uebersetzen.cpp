@@ -3192,10 +3192,10 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         caches_vergleichen(u);
         wache(u, CC_NE);
         x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, 8));
-        // The object made inline: RSI is still the entry.
+        lade(u, RAX, callee);
+        // The object made inline: RSI is still the entry, RAX still the callee.
         for (uint64_t i = 0; i < gemacht.len; i++) flicken_hier(u, gemacht.ptr[i]);
         mem::cp_free(gemacht);
-        lade(u, RAX, callee);
     } else {
         // The slot's entry for the callee and this are the shared routine's to choose and make.
         if (!memo) x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
