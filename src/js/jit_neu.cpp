@@ -178,8 +178,9 @@ void realm_proto_laden(JitUnit& u, uint32_t proto) {
 
 // The cells of a literal's object and its second record, with RDI the realm's prototype of that
 // index (as realm_proto reads it), outside any collection phase; any refusal leaves through the
-// unit's guards before anything is written.
-void realm_proto_zellen(JitUnit& u, uint32_t proto, uint64_t obj_klasse, uint64_t zweite_klasse) {
+// unit's guards before anything is written. The object's register answered (zellen_nehmen).
+uint32_t realm_proto_zellen(JitUnit& u, uint32_t proto, uint64_t obj_klasse, uint64_t zweite_klasse,
+                            bool r10_frei = false) {
     Puf& p = u.code;
     CpBuf fehl;
     mem::cp_init(fehl);
@@ -187,25 +188,26 @@ void realm_proto_zellen(JitUnit& u, uint32_t proto, uint64_t obj_klasse, uint64_
     alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
     nein(CC_NE);
     realm_proto_laden(u, proto);
-    zellen_nehmen(u, obj_klasse, zweite_klasse, fehl);
+    const uint32_t o = zellen_nehmen(u, obj_klasse, zweite_klasse, fehl, r10_frei);
     for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, uint32_t(fehl.ptr[i]));
     mem::cp_free(fehl);
+    return o;
 }
 
-// The words of an array object in RCX: RDI its prototype, RDX its vector, R8 zero; no table,
+// The words of an array object in register o: RDI its prototype, RDX its vector, R8 zero; no table,
 // nothing in slot b or the version word, and `laenge` its length.
-void array_kopf(JitUnit& u, uint64_t laenge) {
+void array_kopf(JitUnit& u, uint64_t laenge, uint32_t o = RCX) {
     Puf& p = u.code;
-    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
-    rm(p, 0x89, W64, RDI, m(RCX, 8));
-    rm(p, 0x89, W64, R8, m(RCX, O_PROPS));
+    x_mov_m_imm(p, W64, m(o, 0), int64_t(val::TAG_OBJECT));
+    rm(p, 0x89, W64, RDI, m(o, 8));
+    rm(p, 0x89, W64, R8, m(o, O_PROPS));
     x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32 | val::CLS_ARRAY));
-    rm(p, 0x89, W64, R9, m(RCX, 24));
-    rm(p, 0x89, W64, RDX, m(RCX, O_ELEMS));
-    rm(p, 0x89, W64, R8, m(RCX, 40));
-    if (laenge == 0) rm(p, 0x89, W64, R8, m(RCX, O_LENGTH));
-    else x_mov_m_imm(p, W64, m(RCX, O_LENGTH), int64_t(laenge));
-    rm(p, 0x89, W64, R8, m(RCX, 56));
+    rm(p, 0x89, W64, R9, m(o, 24));
+    rm(p, 0x89, W64, RDX, m(o, O_ELEMS));
+    rm(p, 0x89, W64, R8, m(o, 40));
+    if (laenge == 0) rm(p, 0x89, W64, R8, m(o, O_LENGTH));
+    else x_mov_m_imm(p, W64, m(o, O_LENGTH), int64_t(laenge));
+    rm(p, 0x89, W64, R8, m(o, 56));
 }
 
 // The empty array array_new makes (and a literal of no elements), into register a, outside any
@@ -218,18 +220,23 @@ void leeres_array(JitUnit& u, uint32_t a, uint64_t obj_klasse, CpBuf& fehl) {
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
     const uint64_t vec_klasse = reinterpret_cast<uint64_t>(&gc::heap.fixed[gc::VEC_TYPE]);
     uint64_t obj_direkt = 0, vec_direkt = 0;
-    const uint64_t obj_zelle = klasse_laden(u, obj_klasse, R10, R11, fehl, &obj_direkt);
-    const uint64_t vec_zelle = klasse_laden(u, vec_klasse, R9, RCX, fehl, &vec_direkt);
+    // The free bits tested by the BSF that finds the cell, the object's into R10 where its class
+    // record needs no register (as zellen_nehmen does).
+    const bool vorab = klasse_direkt(u, zellklasse_fest(obj_klasse).adr);
+    const uint32_t o = vorab ? R10 : RCX;
+    const uint64_t obj_zelle = klasse_laden(u, obj_klasse, R10, R11, fehl, &obj_direkt, vorab ? R10 : 0xFF);
+    if (vorab && obj_direkt == 0) u.fehler = 1;
+    const uint64_t vec_zelle = klasse_laden(u, vec_klasse, R9, RCX, fehl, &vec_direkt, RDX);
     // Nothing refuses from here on.
-    zelle_nehmen(u, R9, RCX, RDX, R8, vec_zelle, vec_direkt);
-    zelle_nehmen(u, R10, R11, RCX, R8, obj_zelle, obj_direkt);
+    zelle_nehmen(u, R9, RCX, RDX, R8, vec_zelle, vec_direkt, true);
+    zelle_nehmen(u, R10, R11, o, R8, obj_zelle, obj_direkt, vorab);
     realm_proto_laden(u, val::PROTO_ARRAY);
     static_assert(sizeof(gc::GcVec) == 32 && gc::VEC_REFS == 0, "the empty vector is four zero words");
     alu_rr(p, ALU_XOR, W32, R8, R8);
     for (int32_t d = 0; d < 32; d += 8) rm(p, 0x89, W64, R8, m(RDX, d));
-    array_kopf(u, 0);
+    array_kopf(u, 0, o);
     alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), 2);
-    speichere(u, a, RCX);
+    speichere(u, a, o);
 }
 
 }  // namespace
@@ -413,7 +420,7 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
     }
     if (werte != c) return false;
     Puf& p = u.code;
-    realm_proto_zellen(u, val::PROTO_OBJECT, obj_klasse, tafel_klasse);
+    const uint32_t o = realm_proto_zellen(u, val::PROTO_OBJECT, obj_klasse, tafel_klasse, true);
     // The template's words, each value word of a key's slot replaced by its value (the copy
     // obj_new_from_template makes); then the object.
     for (uint64_t w = 0; w < val::prop_table_bytes(cap) / 8; w++) {
@@ -430,8 +437,8 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
     // The value stores as the copy counts them: every slot but the header in the smallest size,
     // one a value in the other.
     // The version word's high half the object's own key bits: the template's.
-    objekt_fuellen(u, c | uint64_t(t->own_seen) << 32, cap == val::PROP_MAP_FIRST ? cap - 1 : c);
-    speichere(u, a, RCX);
+    objekt_fuellen(u, c | uint64_t(t->own_seen) << 32, cap == val::PROP_MAP_FIRST ? cap - 1 : c, false, o);
+    speichere(u, a, o);
     return true;
 }
 
@@ -538,7 +545,7 @@ bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm)
         for (uint32_t i = 0; i < c; i++)
             if (!konst_smi(i)) g_ldk(u, b + i, k0 + i);
     Puf& p = u.code;
-    realm_proto_zellen(u, val::PROTO_ARRAY, obj_klasse, vec_klasse);
+    const uint32_t o = realm_proto_zellen(u, val::PROTO_ARRAY, obj_klasse, vec_klasse, true);
     // RDX the vector: its storage behind its fields, the elements, zeros to the end.
     x_lea(p, W64, RSI, m(RDX, int32_t(sizeof(gc::GcVec))));
     rm(p, 0x89, W64, RSI, m(RDX, 0));
@@ -556,11 +563,11 @@ bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm)
             rm(p, 0x89, W64, R8, m(RDX, int32_t(32 + 8 * i)));
         }
     }
-    // RCX the array: its class, no table, the vector and the length; the stores counted as
-    // array_new_from's (the elements, the vector's storage, the prototype and the vector).
-    array_kopf(u, c);
+    // Register o the array: its class, no table, the vector and the length; the stores counted
+    // as array_new_from's (the elements, the vector's storage, the prototype and the vector).
+    array_kopf(u, c, o);
     alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), int64_t(c + 3));
-    speichere(u, a, RCX);
+    speichere(u, a, o);
     return true;
 }
 
