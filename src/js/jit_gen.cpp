@@ -156,6 +156,13 @@ static_assert((G_RAHMEN + 8) % 16 == 0, "the routine calls helpers");
 // RDX = the BcState's inline-cache word array; in the shared routine, the site's slot in it (the
 // routine's code is made for slot 1).
 void ic_basis(JitUnit& u) {
+    // A unit's own code runs with the context's BcState its own (its sites are that state's
+    // slots): the word is read in place where the code reaches it.
+    const uint64_t wort = u.bc == nullptr || u.geteilt ? 0 : reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_IC);
+    if (wort != 0 && fest_direkt(u, wort)) {
+        mov_rm(u, RDX, fest_direkt_mem(u, wort));
+        return;
+    }
     mov_rm(u, RDX, bc_zustand());
     mov_rm(u, RDX, feld(RDX, K_BC_IC));
     if (u.geteilt) x86::x_add_r_m(u.code, W64, RDX, m(RSP, G_IC));
