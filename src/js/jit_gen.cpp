@@ -156,6 +156,13 @@ static_assert((G_RAHMEN + 8) % 16 == 0, "the routine calls helpers");
 // RDX = the BcState's inline-cache word array; in the shared routine, the site's slot in it (the
 // routine's code is made for slot 1).
 void ic_basis(JitUnit& u) {
+    // A unit's own code runs with the context's BcState its own (its sites are that state's
+    // slots): the word is read in place where the code reaches it.
+    const uint64_t wort = u.bc == nullptr || u.geteilt ? 0 : reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_IC);
+    if (wort != 0 && fest_direkt(u, wort)) {
+        mov_rm(u, RDX, fest_direkt_mem(u, wort));
+        return;
+    }
     mov_rm(u, RDX, bc_zustand());
     mov_rm(u, RDX, feld(RDX, K_BC_IC));
     if (u.geteilt) x86::x_add_r_m(u.code, W64, RDX, m(RSP, G_IC));
@@ -1516,9 +1523,9 @@ uint64_t zahl_satz_inline(JitUnit& u, bool zurueck) {
     CpBuf ohne;
     mem::cp_init(ohne);
     uint64_t direkt = 0;
-    const uint64_t zelle = klasse_laden(u, k(K_ZAHL_KLASSE), RDI, RCX, ohne, &direkt);
-    // The cell straight into RAX, where the record is answered.
-    zelle_nehmen(u, RDI, RCX, RAX, RDX, zelle, direkt);
+    // The cell straight into RAX, where the record is answered (a refusal may have changed RAX).
+    const uint64_t zelle = klasse_laden(u, k(K_ZAHL_KLASSE), RDI, RCX, ohne, &direkt, RAX);
+    zelle_nehmen(u, RDI, RCX, RAX, RDX, zelle, direkt, true);
     x86::x_mov_m_imm(p, W64, m(RAX, 0), int64_t(val::TAG_NUMBER));
     x86::x_movsd_m_x(p, m(RAX, N_BITS), 0);
     uint64_t fertig = 1;

@@ -95,7 +95,9 @@ bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, CpBuf& ferti
 // The collector's inline take of one cell (jit_neu.cpp): class record in k (or at the address
 // direkt, which the code reaches without a register, as klasse_laden answers it), its free bits
 // in f, the cell into z, t a scratch register; zelle the class's cell size when known, else 0.
-void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle = 0, uint64_t direkt = 0);
+// With bsf_da the index of f's lowest bit is in z already (klasse_laden's bsf_in).
+void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle = 0, uint64_t direkt = 0,
+                  bool bsf_da = false);
 // An allocation class as it is now: its record's address and cell size once it is made (a made
 // class keeps both for the process: the classes sit in the heap's state, which is never moved),
 // else zeros. From a word of gc::heap.fixed, or from one of gc::heap.sized (index + 1).
@@ -110,7 +112,10 @@ Zellklasse zellklasse_sortiert(uint64_t slot);
 // without a free cell jumps to a field noted in fehl. The class's cell size answered, 0 unknown.
 // With direkt, a made class whose record the code reaches without a register leaves k alone and
 // its address in *direkt (else 0) for zelle_nehmen.
-uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& fehl, uint64_t* direkt = nullptr);
+// With bsf_in a register, the free bits are tested by a BSF into it (its ZF), which leaves the
+// index of their lowest bit there for zelle_nehmen's bsf_da; a refusal may leave it changed.
+uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& fehl, uint64_t* direkt = nullptr,
+                      uint32_t bsf_in = 0xFF);
 // newobj of the one-step form (a template of constant keys in constant imm, the values in
 // registers b .. b + c - 1) allocated and filled inline into register a, every refusal a guard.
 // False when nothing was emitted.

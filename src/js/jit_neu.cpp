@@ -64,14 +64,19 @@ constexpr uint64_t tafel_fuer(uint64_t n) {
     return cap;
 }
 
-// RDX a table cell of the class whose index + 1 lies at tafel_klasse, RCX an object cell: the
-// cells taken as alloc_fast takes them. Any refusal (a class not made yet, no free cell in a
-// taken word) jumps to a field in fehl before anything is taken. Uses R8-R11.
-void zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl) {
+// RDX a table cell of the class whose index + 1 lies at tafel_klasse, an object cell in the
+// register answered: the cells taken as alloc_fast takes them. Any refusal (a class not made yet,
+// no free cell in a taken word) jumps to a field in fehl before anything is taken. Uses R8-R11.
+// The object cell is in RCX, or with r10_frei in R10 where the object class's record needs no
+// register (R10 then takes the index of its free cell at the test).
+uint32_t zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl, bool r10_frei = false) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     uint64_t obj_direkt = 0;
-    const uint64_t obj_zelle = klasse_laden(u, obj_klasse, R10, R11, fehl, &obj_direkt);
+    const bool vorab = r10_frei && klasse_direkt(u, zellklasse_fest(obj_klasse).adr);
+    const uint32_t o = vorab ? R10 : RCX;
+    const uint64_t obj_zelle = klasse_laden(u, obj_klasse, R10, R11, fehl, &obj_direkt, vorab ? R10 : 0xFF);
+    if (vorab && obj_direkt == 0) u.fehler = 1;  // klasse_laden takes the same record by address
     const Zellklasse tafel = zellklasse_sortiert(tafel_klasse);
     const uint64_t tafel_direkt = klasse_direkt(u, tafel.adr) ? tafel.adr : 0;
     if (tafel.adr != 0) {
@@ -86,37 +91,39 @@ void zellen_nehmen(JitUnit& u, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf
         x_lea(p, W64, R9, mem_index(R9, RDX, 1, -int32_t(gc::ALLOC_CLASS_BYTES)));
     }
     rm(p, 0x8B, W64, RCX, tafel_direkt != 0 ? fest_direkt_mem(u, tafel_direkt + uint64_t(F_FREI)) : m(R9, F_FREI));
-    x_test_rr(p, W64, RCX, RCX);
+    // BSF sets ZF for no free cell, and leaves the table cell's index in RDX.
+    x_bsf_rr(p, W64, RDX, RCX);
     nein(CC_E);
     // Nothing refuses from here on.
-    zelle_nehmen(u, R9, RCX, RDX, R8, tafel.zelle, tafel_direkt);
-    zelle_nehmen(u, R10, R11, RCX, R8, obj_zelle, obj_direkt);
+    zelle_nehmen(u, R9, RCX, RDX, R8, tafel.zelle, tafel_direkt, true);
+    zelle_nehmen(u, R10, R11, o, R8, obj_zelle, obj_direkt, vorab);
+    return o;
 }
 
-// The object in RCX as init_words leaves it, with RDI its prototype, RDX its table and ver its
+// The object in register o as init_words leaves it, with RDI its prototype, RDX its table and ver its
 // last word (the version, and its own key bits in the high half); R9 holds 1 << 32 and R8 zero
 // (with xmm0_null XMM0 zero too). Its prototype and table are stored by the barrier's plain path
 // (no collection phase), counted with the table's own stores (zaehl).
-void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl, bool xmm0_null = false) {
+void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl, bool xmm0_null = false, uint32_t o = RCX) {
     Puf& p = u.code;
-    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
-    rm(p, 0x89, W64, RDI, m(RCX, 8));
-    rm(p, 0x89, W64, RDX, m(RCX, O_PROPS));
-    rm(p, 0x89, W64, R9, m(RCX, 24));  // class 0, no hints, flags OBJ_EXTENSIBLE
+    x_mov_m_imm(p, W64, m(o, 0), int64_t(val::TAG_OBJECT));
+    rm(p, 0x89, W64, RDI, m(o, 8));
+    rm(p, 0x89, W64, RDX, m(o, O_PROPS));
+    rm(p, 0x89, W64, R9, m(o, 24));  // class 0, no hints, flags OBJ_EXTENSIBLE
     static_assert(val::OBJ_EXTENSIBLE == 1, "flags word 1 << 32");
     if (xmm0_null && ver == 0) {
-        x_movups_m_x(p, m(RCX, 32), 0);
-        x_movups_m_x(p, m(RCX, 48), 0);
+        x_movups_m_x(p, m(o, 32), 0);
+        x_movups_m_x(p, m(o, 48), 0);
     } else {
-        for (int32_t d = 32; d < 56; d += 8) rm(p, 0x89, W64, R8, m(RCX, d));
+        for (int32_t d = 32; d < 56; d += 8) rm(p, 0x89, W64, R8, m(o, d));
         if (ver == 0) {
-            rm(p, 0x89, W64, R8, m(RCX, 56));
+            rm(p, 0x89, W64, R8, m(o, 56));
         } else if (int64_t(ver) == int64_t(int32_t(ver))) {
-            x_mov_m_imm(p, W64, m(RCX, 56), int64_t(ver));
+            x_mov_m_imm(p, W64, m(o, 56), int64_t(ver));
         } else {
             // The own key bits in the high half: through R9, whose word is stored already.
             x_mov_r_imm(p, W64, R9, int64_t(ver));
-            rm(p, 0x89, W64, R9, m(RCX, 56));
+            rm(p, 0x89, W64, R9, m(o, 56));
         }
     }
     alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), int64_t(zaehl + 2));
@@ -124,28 +131,29 @@ void objekt_fuellen(JitUnit& u, uint64_t ver, uint64_t zaehl, bool xmm0_null = f
 
 // The object and an empty table of cap slots, with RDI the prototype: RDI the object at the end.
 // A tallied object (gezaehlt) is marked sized from its prototype's hint, which counts it made.
+// R8 is left as the cell takes leave it: the call behind writes it before any read.
 void machen(JitUnit& u, uint64_t cap, uint64_t obj_klasse, uint64_t tafel_klasse, CpBuf& fehl, bool gezaehlt = false) {
     Puf& p = u.code;
-    zellen_nehmen(u, obj_klasse, tafel_klasse, fehl);
+    const uint32_t o = zellen_nehmen(u, obj_klasse, tafel_klasse, fehl, true);
     // The table as table_make leaves it: slot 0 the header (deleted mark, one slot used, the
     // size), every other word zero.
     x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32));
     x_mov_m_imm(p, W64, m(RDX, 0), int64_t(val::KEY_DELETED));
     rm(p, 0x89, W64, R9, m(RDX, 8));  // count 0, used 1
     x_mov_m_imm(p, W64, m(RDX, 16), int64_t(cap));  // keys_seen 0
-    alu_rr(p, ALU_XOR, W32, R8, R8);
-    // The zero words sixteen bytes at a time from XMM0 (the call behind clobbers it anyway).
+    // The zero words sixteen bytes at a time from XMM0 (the call behind clobbers it anyway),
+    // the header's last word by MOVQ from it.
     static_assert(val::PROP_SLOT_WORDS % 2 == 0, "the table ends on a pair");
     sse_rr(p, 0, 0, 0x57, 0, 0);  // XORPS XMM0, XMM0
-    rm(p, 0x89, W64, R8, m(RDX, 24));
+    rm_0f(p, 0x66, 0, 0xD6, 0, m(RDX, 24));  // MOVQ [RDX + 24], XMM0
     // Past 8 slots the order list follows the slots (its length 0 too).
     for (uint64_t i = 4; i < val::prop_table_bytes(cap) / 8; i += 2) x_movups_m_x(p, m(RDX, int32_t(8 * i)), 0);
-    objekt_fuellen(u, 0, 0, true);
+    objekt_fuellen(u, 0, 0, true, o);
     if (gezaehlt) {
-        alu_m_imm(p, ALU_OR, W32, m(RCX, O_FLAGS), int64_t(val::OBJ_HINT_SIZED));
+        alu_m_imm(p, ALU_OR, W32, m(o, O_FLAGS), int64_t(val::OBJ_HINT_SIZED));
         alu_m_imm(p, ALU_ADD, W8, m(RDI, O_MADE), 1);
     }
-    rr(p, 0x89, W64, RCX, RDI);
+    rr(p, 0x89, W64, o, RDI);
 }
 
 // mov qword [basis + disp], w: the immediate form when w sign-extends from 32 bits, else through t.
@@ -170,8 +178,9 @@ void realm_proto_laden(JitUnit& u, uint32_t proto) {
 
 // The cells of a literal's object and its second record, with RDI the realm's prototype of that
 // index (as realm_proto reads it), outside any collection phase; any refusal leaves through the
-// unit's guards before anything is written.
-void realm_proto_zellen(JitUnit& u, uint32_t proto, uint64_t obj_klasse, uint64_t zweite_klasse) {
+// unit's guards before anything is written. The object's register answered (zellen_nehmen).
+uint32_t realm_proto_zellen(JitUnit& u, uint32_t proto, uint64_t obj_klasse, uint64_t zweite_klasse,
+                            bool r10_frei = false) {
     Puf& p = u.code;
     CpBuf fehl;
     mem::cp_init(fehl);
@@ -179,25 +188,26 @@ void realm_proto_zellen(JitUnit& u, uint32_t proto, uint64_t obj_klasse, uint64_
     alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
     nein(CC_NE);
     realm_proto_laden(u, proto);
-    zellen_nehmen(u, obj_klasse, zweite_klasse, fehl);
+    const uint32_t o = zellen_nehmen(u, obj_klasse, zweite_klasse, fehl, r10_frei);
     for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, uint32_t(fehl.ptr[i]));
     mem::cp_free(fehl);
+    return o;
 }
 
-// The words of an array object in RCX: RDI its prototype, RDX its vector, R8 zero; no table,
+// The words of an array object in register o: RDI its prototype, RDX its vector, R8 zero; no table,
 // nothing in slot b or the version word, and `laenge` its length.
-void array_kopf(JitUnit& u, uint64_t laenge) {
+void array_kopf(JitUnit& u, uint64_t laenge, uint32_t o = RCX) {
     Puf& p = u.code;
-    x_mov_m_imm(p, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
-    rm(p, 0x89, W64, RDI, m(RCX, 8));
-    rm(p, 0x89, W64, R8, m(RCX, O_PROPS));
+    x_mov_m_imm(p, W64, m(o, 0), int64_t(val::TAG_OBJECT));
+    rm(p, 0x89, W64, RDI, m(o, 8));
+    rm(p, 0x89, W64, R8, m(o, O_PROPS));
     x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32 | val::CLS_ARRAY));
-    rm(p, 0x89, W64, R9, m(RCX, 24));
-    rm(p, 0x89, W64, RDX, m(RCX, O_ELEMS));
-    rm(p, 0x89, W64, R8, m(RCX, 40));
-    if (laenge == 0) rm(p, 0x89, W64, R8, m(RCX, O_LENGTH));
-    else x_mov_m_imm(p, W64, m(RCX, O_LENGTH), int64_t(laenge));
-    rm(p, 0x89, W64, R8, m(RCX, 56));
+    rm(p, 0x89, W64, R9, m(o, 24));
+    rm(p, 0x89, W64, RDX, m(o, O_ELEMS));
+    rm(p, 0x89, W64, R8, m(o, 40));
+    if (laenge == 0) rm(p, 0x89, W64, R8, m(o, O_LENGTH));
+    else x_mov_m_imm(p, W64, m(o, O_LENGTH), int64_t(laenge));
+    rm(p, 0x89, W64, R8, m(o, 56));
 }
 
 // The empty array array_new makes (and a literal of no elements), into register a, outside any
@@ -210,18 +220,23 @@ void leeres_array(JitUnit& u, uint32_t a, uint64_t obj_klasse, CpBuf& fehl) {
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
     const uint64_t vec_klasse = reinterpret_cast<uint64_t>(&gc::heap.fixed[gc::VEC_TYPE]);
     uint64_t obj_direkt = 0, vec_direkt = 0;
-    const uint64_t obj_zelle = klasse_laden(u, obj_klasse, R10, R11, fehl, &obj_direkt);
-    const uint64_t vec_zelle = klasse_laden(u, vec_klasse, R9, RCX, fehl, &vec_direkt);
+    // The free bits tested by the BSF that finds the cell, the object's into R10 where its class
+    // record needs no register (as zellen_nehmen does).
+    const bool vorab = klasse_direkt(u, zellklasse_fest(obj_klasse).adr);
+    const uint32_t o = vorab ? R10 : RCX;
+    const uint64_t obj_zelle = klasse_laden(u, obj_klasse, R10, R11, fehl, &obj_direkt, vorab ? R10 : 0xFF);
+    if (vorab && obj_direkt == 0) u.fehler = 1;
+    const uint64_t vec_zelle = klasse_laden(u, vec_klasse, R9, RCX, fehl, &vec_direkt, RDX);
     // Nothing refuses from here on.
-    zelle_nehmen(u, R9, RCX, RDX, R8, vec_zelle, vec_direkt);
-    zelle_nehmen(u, R10, R11, RCX, R8, obj_zelle, obj_direkt);
+    zelle_nehmen(u, R9, RCX, RDX, R8, vec_zelle, vec_direkt, true);
+    zelle_nehmen(u, R10, R11, o, R8, obj_zelle, obj_direkt, vorab);
     realm_proto_laden(u, val::PROTO_ARRAY);
     static_assert(sizeof(gc::GcVec) == 32 && gc::VEC_REFS == 0, "the empty vector is four zero words");
     alu_rr(p, ALU_XOR, W32, R8, R8);
     for (int32_t d = 0; d < 32; d += 8) rm(p, 0x89, W64, R8, m(RDX, d));
-    array_kopf(u, 0);
+    array_kopf(u, 0, o);
     alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), 2);
-    speichere(u, a, RCX);
+    speichere(u, a, o);
 }
 
 }  // namespace
@@ -239,7 +254,7 @@ Zellklasse zellklasse_sortiert(uint64_t slot) {
     return {reinterpret_cast<uint64_t>(c), c->cell};
 }
 
-uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& fehl, uint64_t* direkt) {
+uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& fehl, uint64_t* direkt, uint32_t bsf_in) {
     Puf& p = u.code;
     const Zellklasse z = zellklasse_fest(slot);
     if (direkt != nullptr) *direkt = 0;
@@ -254,7 +269,9 @@ uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& 
         liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
     }
     if (direkt == nullptr || *direkt == 0) rm(p, 0x8B, W64, f, m(k, F_FREI));
-    x_test_rr(p, W64, f, f);
+    // BSF sets ZF for no bit at all, as the TEST does.
+    if (bsf_in != 0xFF) x_bsf_rr(p, W64, bsf_in, f);
+    else x_test_rr(p, W64, f, f);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
     return z.zelle;
 }
@@ -263,11 +280,11 @@ uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& 
 // not zero) into register z: free bits as gc::alloc_fast leaves them (the taken word's allocation
 // bits were set when it was taken). Uses t; f is kept. A known cell size of a power of two is a
 // shift, another a multiplication by it. With BMI1 the lowest bit goes in one instruction.
-void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle, uint64_t direkt) {
+void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, uint64_t zelle, uint64_t direkt, bool bsf_da) {
     static const bool bmi1 = __builtin_cpu_supports("bmi");
     Puf& p = u.code;
     auto feld = [&](int32_t off) { return direkt != 0 ? fest_direkt_mem(u, direkt + uint64_t(off)) : m(k, off); };
-    x_bsf_rr(p, W64, z, f);
+    if (!bsf_da) x_bsf_rr(p, W64, z, f);
     if (bmi1) {
         x_blsr_rr(p, W64, t, f);
     } else {
@@ -403,7 +420,7 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
     }
     if (werte != c) return false;
     Puf& p = u.code;
-    realm_proto_zellen(u, val::PROTO_OBJECT, obj_klasse, tafel_klasse);
+    const uint32_t o = realm_proto_zellen(u, val::PROTO_OBJECT, obj_klasse, tafel_klasse, true);
     // The template's words, each value word of a key's slot replaced by its value (the copy
     // obj_new_from_template makes); then the object.
     for (uint64_t w = 0; w < val::prop_table_bytes(cap) / 8; w++) {
@@ -420,8 +437,8 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
     // The value stores as the copy counts them: every slot but the header in the smallest size,
     // one a value in the other.
     // The version word's high half the object's own key bits: the template's.
-    objekt_fuellen(u, c | uint64_t(t->own_seen) << 32, cap == val::PROP_MAP_FIRST ? cap - 1 : c);
-    speichere(u, a, RCX);
+    objekt_fuellen(u, c | uint64_t(t->own_seen) << 32, cap == val::PROP_MAP_FIRST ? cap - 1 : c, false, o);
+    speichere(u, a, o);
     return true;
 }
 
@@ -528,7 +545,7 @@ bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm)
         for (uint32_t i = 0; i < c; i++)
             if (!konst_smi(i)) g_ldk(u, b + i, k0 + i);
     Puf& p = u.code;
-    realm_proto_zellen(u, val::PROTO_ARRAY, obj_klasse, vec_klasse);
+    const uint32_t o = realm_proto_zellen(u, val::PROTO_ARRAY, obj_klasse, vec_klasse, true);
     // RDX the vector: its storage behind its fields, the elements, zeros to the end.
     x_lea(p, W64, RSI, m(RDX, int32_t(sizeof(gc::GcVec))));
     rm(p, 0x89, W64, RSI, m(RDX, 0));
@@ -546,11 +563,11 @@ bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm)
             rm(p, 0x89, W64, R8, m(RDX, int32_t(32 + 8 * i)));
         }
     }
-    // RCX the array: its class, no table, the vector and the length; the stores counted as
-    // array_new_from's (the elements, the vector's storage, the prototype and the vector).
-    array_kopf(u, c);
+    // Register o the array: its class, no table, the vector and the length; the stores counted
+    // as array_new_from's (the elements, the vector's storage, the prototype and the vector).
+    array_kopf(u, c, o);
     alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), int64_t(c + 3));
-    speichere(u, a, RCX);
+    speichere(u, a, o);
     return true;
 }
 

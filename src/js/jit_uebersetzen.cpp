@@ -1349,6 +1349,28 @@ uint64_t felder_kopieren(JitUnit& u) {
 constexpr int32_t R_ARGS = 16, R_NATIV = 24, R_EINTRAG = 32, R_EIGEN = 40;
 static_assert((8 + R_EIGEN) % 16 == 0, "the routine's frame keeps the stack aligned for calls");
 
+// The executor's caches must be current for this BcState, the one the code belongs to: its
+// word is compared with the collector's counter (ZF set when current), read beside it when the two
+// are near enough. RCX is left the collection count; R8 is used.
+void caches_vergleichen(JitUnit& u) {
+    Puf& p = u.code;
+    const uint64_t bc_zahl = u.bc == nullptr ? 0 : reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL);
+    if (fest_direkt(u, bc_zahl) && fest_direkt(u, k(K_GC_ZAEHLER))) {
+        x86::rm(p, 0x8B, W64, RCX, fest_direkt_mem(u, bc_zahl));
+        x86::rm(p, 0x3B, W64, RCX, fest_direkt_mem(u, k(K_GC_ZAEHLER)));
+        return;
+    }
+    x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
+    const int64_t abstand = u.bc == nullptr ? int64_t(1) << 40 : int64_t(bc_zahl - k(K_GC_ZAEHLER));
+    if (abstand >= -(int64_t(1) << 31) && abstand < (int64_t(1) << 31)) {
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R8, int32_t(abstand)));
+    } else {
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RBP, int32_t(offsetof(interp::InterpCtx, bc))));
+        x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
+    }
+    x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
+}
+
 void ruf_routine(JitUnit& u, uint32_t schluessel) {
     Puf& p = u.code;
     const uint32_t art = schluessel & 7, argc = (schluessel >> 3) & 511, n = schluessel >> 12;
@@ -1438,25 +1460,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::puf_bytes(p, t, sizeof t);
         raus(CC_NE);
     }
-    // The executor's caches must be current for this BcState, the one the code belongs to: its
-    // word is read beside the collector's counter when the two are near enough. RCX is left the
-    // collection count; R8 is used.
     auto caches_pruefen = [&]() {
-        const uint64_t bc_zahl = u.bc == nullptr ? 0 : reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL);
-        if (fest_direkt(u, bc_zahl) && fest_direkt(u, k(K_GC_ZAEHLER))) {
-            x86::rm(p, 0x8B, W64, RCX, fest_direkt_mem(u, bc_zahl));
-            x86::rm(p, 0x3B, W64, RCX, fest_direkt_mem(u, k(K_GC_ZAEHLER)));
-        } else {
-            x86::x_mov_r_imm(p, W64, R8, int64_t(k(K_GC_ZAEHLER)));
-            const int64_t abstand = u.bc == nullptr ? int64_t(1) << 40 : int64_t(bc_zahl - k(K_GC_ZAEHLER));
-            if (abstand >= -(int64_t(1) << 31) && abstand < (int64_t(1) << 31)) {
-                x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R8, int32_t(abstand)));
-            } else {
-                x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RBP, int32_t(offsetof(interp::InterpCtx, bc))));
-                x86::rm(p, 0x8B, W64, RCX, feld(RCX, K_BC_GC_ZAHL));
-            }
-            x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, 0));
-        }
+        caches_vergleichen(u);
         raus(CC_NE);
     };
     if (memo && u.st != nullptr && u.st->memo_wache) {
@@ -1472,7 +1477,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
         x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
         raus(CC_NE);
-    } else {
+    } else if (!neu) {
+        // A construction's site calls with the caches proved current: by its memo, or tested there.
         caches_pruefen();
     }
     // Depth and native stack, as the executor's direct call checks them. One level is checked
@@ -1926,7 +1932,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     }
     uint64_t ende1 = jmp_feld(u);
     flicken_hier(u, ohne_wert);
-    const uint64_t ohne_wert_pos = pos(u);
     for (uint64_t f : kein_objekt)
         if (f != 0) flicken_hier(u, f);
     if (neu) x86::rr(p, 0x89, W64, R10, RDX);
@@ -1940,10 +1945,14 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         neu_objekt();
         rahmen_weg(u, ebenen);
         flicken(u, jmp_feld(u), mit_wert);
+        // A body that ended answers the object made at once (the commonest construction's end),
+        // as the way without a value below does; the ADD leaves ZF clear.
         flicken_hier(u, halt);
         neu_objekt();
         rahmen_weg(u, ebenen);
-        flicken(u, jmp_feld(u), ohne_wert_pos);
+        x86::rr(p, 0x89, W64, R10, RDX);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, R_EIGEN);
+        x86::x_ret(p);
     }
     flicken_hier(u, ausnahme);
     if (k(K_RUF_STOPP) != 0) {
@@ -3112,16 +3121,20 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, E_MEMO));
         uint64_t weiter = jcc_feld(u, CC_NE);
         const uint64_t stempel = pos(u);
-        x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
-        x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
-        const uint64_t alt = jcc_feld(u, CC_NE);
+        // Where every collection empties the memos, a memo that matches was met since the last
+        // one: its stamp is the count, and needs no test.
+        uint64_t alt = 0;
+        if (u.st == nullptr || !u.st->memo_wache) {
+            x86::rm(p, 0x8B, W64, RCX, fest_mem(u, k(K_GC_ZAEHLER), RCX));
+            x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
+            alt = jcc_feld(u, CC_NE);
+        }
         // The memo proves the flags the inline allocation tests (a function's kind never
         // changes, and an entry's callee was made whole by its call): it enters behind them.
-        x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
         neu_gefunden = jmp_feld(u);
         weiter = memo_weitere_wege(u, weiter, stempel);
         flicken_hier(u, weiter);
-        flicken_hier(u, alt);
+        if (alt != 0) flicken_hier(u, alt);
     }
     // A callee that an access before proved an object (x.apply read from x) needs no test.
     if (!objekt_bekannt(u, callee)) satz_pruefen(u, RAX, val::TAG_OBJECT, [&](uint32_t cc) { wache(u, cc); });
@@ -3132,22 +3145,18 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     if (!nativ && !mit_call) wache(u, CC_NE);
     if (neu) {
         stelle_waehlen(u, slot);
-        // The entry found takes the callee as its memo while the executor's caches are current
-        // (as the call routine's search does), so that a collection costs one search a site.
-        const uint64_t bc_zahl = u.bc == nullptr ? 0 : reinterpret_cast<uint64_t>(u.bc) + ko(K_BC_GC_ZAHL);
-        if (fest_direkt(u, bc_zahl) && fest_direkt(u, k(K_GC_ZAEHLER))) {
-            x86::rm(p, 0x8B, W64, RCX, fest_direkt_mem(u, bc_zahl));
-            x86::rm(p, 0x3B, W64, RCX, fest_direkt_mem(u, k(K_GC_ZAEHLER)));
-            const uint64_t alt = jcc_feld(u, CC_NE);
-            x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
-            x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
-            flicken_hier(u, alt);
-        }
+        // The routine leaves the executor's caches to the site: stale ones are the slow path's.
+        // The entry found then takes the callee as its memo (as the call routine's search does),
+        // so that a collection costs one search a site.
+        caches_vergleichen(u);
+        wache(u, CC_NE);
+        x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSI, E_MEMO));
+        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSI, E_STEMPEL));
     }
     if (neu) {
         // this: the new object, kept in RDI and from the budget step on in the spill area and
-        // the callee frame, both on the machine stack the collector scans.
-        x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
+        // the callee frame, both on the machine stack the collector scans. The inline object
+        // leaves RSI the entry; only the helper's call needs it kept.
         CpBuf zum_helfer, ohne_zellen, gemacht;
         mem::cp_init(zum_helfer);
         mem::cp_init(ohne_zellen);
@@ -3170,6 +3179,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         mem::cp_free(zum_helfer);
         x86::alu_rr(p, ALU_XOR, W32, R8, R8);
         if (mit_proto != 0) flicken_hier(u, mit_proto);
+        x86::rm(p, 0x89, W64, RSI, x86::mem_disp(RSP, 8));
         x86::rr(p, 0x89, W64, R13, RDI);
         x86::rr(p, 0x89, W64, RSI, RCX);
         x86::rr(p, 0x89, W64, R12, RSI);
@@ -3178,11 +3188,14 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         x86::x_test_rr(p, W64, RAX, RAX);
         wache(u, CC_E);
         x86::rr(p, 0x89, W64, RAX, RDI);
+        // The helper may have collected: the caches are tested again.
+        caches_vergleichen(u);
+        wache(u, CC_NE);
         x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, 8));
-        // The object made inline: RSI is still the entry.
+        lade(u, RAX, callee);
+        // The object made inline: RSI is still the entry, RAX still the callee.
         for (uint64_t i = 0; i < gemacht.len; i++) flicken_hier(u, gemacht.ptr[i]);
         mem::cp_free(gemacht);
-        lade(u, RAX, callee);
     } else {
         // The slot's entry for the callee and this are the shared routine's to choose and make.
         if (!memo) x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));

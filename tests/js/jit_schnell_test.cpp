@@ -1327,6 +1327,29 @@ const Fall NEU[] = {
     {"class constructors with fields and objects returned instead",
      "class K { a = 1; b = this.a + 1; constructor(x) { this.x = x; } } function R(x) { this.x = x; if (x % 3 == 0) return { r: x }; }"
      "var r = []; for (var i = 0; i < 12; i++) { var k = new K(i), o = new R(i); r.push(k.a, k.b, k.x, Object.keys(k).join(), o.x, o.r); } print(r);"},
+    // Bodies that end without a return answer the object made (or a derived class's this).
+    {"bodies that end: subclasses whose super answered another object, keys added conditionally, new.target from Reflect.construct",
+     "class A { constructor(x) { this.x = x; } } class B extends A { constructor(x) { super(x); this.y = x * 2; } }"
+     "var other = { tag: 'other' }; class R { constructor(x) { if (x % 2) return other; this.r = x; } }"
+     "class D extends R { constructor(x) { super(x); this.d = x; } } function P(x) { this.p = x; }"
+     "function Q(x) { if (x % 3 == 0) this.a = x; else this.b = x; if (x % 2) this.c = 'c'; }"
+     "function N(x) { this.t = new.target === N ? 'N' : typeof new.target; this.x = x; } var r = [];"
+     "for (var i = 0; i < 12; i++) { var b = new B(i), d = new D(i), q = new Q(i), n = Reflect.construct(N, [i], P), m = new N(i);"
+     "  r.push(b.x, b.y, b instanceof A, d.d, d.r, d.tag, Object.keys(q).join(''), n.t, n.x, Object.getPrototypeOf(n) === P.prototype, m.t); }"
+     "print(r, other.d);"},
+    {"bodies that change their object's prototype, frozen and non-extensible prototypes",
+     "function S2() {} S2.prototype.k = 's2'; function S(x) { this.x = x; if (x % 4 == 1) Object.setPrototypeOf(this, S2.prototype); this.z = x; }"
+     "function F(x) { this.x = x; this.w = x; } F.prototype = Object.freeze({ x: 'ro', k: 'f' });"
+     "function E(x) { this.y = x; } Object.preventExtensions(E.prototype); var r = [];"
+     "for (var i = 0; i < 12; i++) { var s = new S(i), f = new F(i), e = new E(i);"
+     "  r.push(s.x, s.k, s.z, s instanceof S, f.x, f.w, f.k, Object.keys(f).join(), e.y, Object.isExtensible(e)); } print(r);"},
+    // Constructors made anew each round and dropped: a site's memo must not take a later
+    // function of another body that the collector placed where an old one lay.
+    {"one site's constructors made anew each round from two bodies, the old ones collected",
+     "function mk(i) { if (i % 2) return function (x) { this.x = x; this.k = 'odd'; }; return function (x) { this.k = 'even'; this.x = -x; }; }"
+     "var r = [], keep = []; for (var i = 0; i < 60; i++) { var C = mk(i >> 2); var o = new C(i);"
+     "  var junk = []; for (var j = 0; j < 20; j++) junk.push({ j: j }); if (i % 7 == 0) keep.push(o); r.push(o.k + o.x); }"
+     "for (var j = 0; j < keep.length; j++) r.push(keep[j].x, keep[j].k); print(r.join());"},
 };
 
 // Name stores from generated code: bindings of the function's own environment, from slot 4, of
