@@ -287,6 +287,21 @@ void zahl_ruf(JitUnit& u, uint32_t art) {
 // (the shared boxing routine). A record that cannot be had is a guard, or with `status` the
 // failure exit (where the slow path could not run the instruction again).
 void zahl_zurueck(JitUnit& u, uint32_t d, bool status = false) {
+    // A double with a fraction (the common case in a loop over doubles) is boxed in line; an
+    // integral one, and a class with no free cell, take the shared routine.
+    uint64_t ganz = 0, fertig = 0;
+    if (k(K_ZAHL_KLASSE) != 0 && k(K_GC_STATUS) != 0) {
+        Puf& p = u.code;
+        rax_vergessen(u);
+        x86::x_cvttsd2si(p, RAX, 0);
+        x86::x_cvtsi2sd(p, 1, RAX);
+        x86::x_ucomisd(p, 0, 1);
+        const uint64_t bruch = jcc_feld(u, CC_P);
+        ganz = jcc_feld(u, CC_E);
+        flicken_hier(u, bruch);
+        fertig = zahl_satz_inline(u);
+        flicken_hier(u, ganz);
+    }
     zahl_ruf(u, ZAHL_BOX);
     test_rr(u, RAX);
     if (status) {
@@ -297,6 +312,7 @@ void zahl_zurueck(JitUnit& u, uint32_t d, bool status = false) {
     } else {
         wache(u, CC_E);
     }
+    if (fertig != 0) flicken_hier(u, fertig);
     speichere(u, d, RAX);
 }
 
@@ -699,6 +715,10 @@ void prop_setzen(JitUnit& u) {
 
 // Flags as CMP of the word at x with the name key: a key below 2^31 as the sign-extended
 // immediate, else through RDX (spent).
+// An inline slot past inline_n holds key 0 and flags 0 (every environment is made with them
+// cleared, and inline_n only grows): the key test alone proves the slot in use.
+static bool inline_schluessel_reicht(uint32_t key) { return key != 0; }
+
 static void schluessel_cmp(JitUnit& u, const Mem& x, uint32_t key) {
     if (key <= 0x7FFFFFFFu) {
         x86::alu_m_imm(u.code, ALU_CMP, W64, x, int64_t(key));
@@ -714,8 +734,10 @@ void slot_pruefen(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, uint32_t
     mov_rm(u, RAX, feld(R12, K_F_ENV));
     test_rr(u, RAX);
     wache(u, CC_E);
-    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, E_INLINE_N), int64_t(s));
-    wache(u, CC_BE);
+    if (!inline_schluessel_reicht(key)) {
+        x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, E_INLINE_N), int64_t(s));
+        wache(u, CC_BE);
+    }
     schluessel_cmp(u, m(RAX, E_KEY0 + int32_t(8 * s)), key);
     wache(u, CC_NE);
     mov_rm(u, RCX, m(RAX, E_FLAGS0 + int32_t(8 * s)));
@@ -992,8 +1014,10 @@ void name_art3(JitUnit& u, uint32_t slot, uint32_t key, uint32_t maske, uint32_t
     x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, 4);
     if (weit != nullptr) *weit = jcc_feld(u, CC_AE);
     else wache(u, CC_AE);
-    x86::rm(u.code, 0x3B, W64, RCX, m(RAX, E_INLINE_N));  // CMP RCX, inline_n
-    wache(u, CC_AE);
+    if (!inline_schluessel_reicht(key)) {
+        x86::rm(u.code, 0x3B, W64, RCX, m(RAX, E_INLINE_N));  // CMP RCX, inline_n
+        wache(u, CC_AE);
+    }
     schluessel_laden(u, RDX, key);
     x86::rm(u.code, 0x3B, W64, RDX, mi(RAX, RCX, E_KEY0));
     wache(u, CC_NE);
@@ -6127,8 +6151,10 @@ static NameOrt slot_ort(JitUnit& u, uint32_t s, uint32_t key, uint32_t maske, ui
     uint32_t basis = RAX;
     int32_t schl = E_KEY0 + int32_t(8 * s), flags = E_FLAGS0 + int32_t(8 * s), wert = E_VAL0 + int32_t(8 * s);
     if (s < 4) {
-        x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, E_INLINE_N), int64_t(s));
-        nein(CC_BE);
+        if (!inline_schluessel_reicht(key)) {
+            x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, E_INLINE_N), int64_t(s));
+            nein(CC_BE);
+        }
     } else {
         const uint32_t i = s - 4;
         x86::alu_m_imm(p, ALU_CMP, W32, m(RAX, E_MORE_N), int64_t(i));
@@ -6681,8 +6707,10 @@ void g_ldname(JitUnit& u, uint32_t a, uint32_t slot, uint32_t key) {
             speichere(u, a, RDX);
         } else {
             nein(CC_AE);
-            x86::rm(p, 0x3B, W64, RCX, m(RAX, E_INLINE_N));
-            nein(CC_AE);
+            if (!inline_schluessel_reicht(key)) {
+                x86::rm(p, 0x3B, W64, RCX, m(RAX, E_INLINE_N));
+                nein(CC_AE);
+            }
             schluessel_cmp(u, mi(RAX, RCX, E_KEY0), key);
             nein(CC_NE);
             mov_rm(u, RSI, mi(RAX, RCX, E_FLAGS0));

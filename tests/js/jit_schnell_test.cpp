@@ -136,6 +136,11 @@ const Fall NAMEN[] = {
     {"bindings joining a function of many bindings without a name table after closures read through it",
      "var x0 = 'g0', x1 = 'g1', x2 = 'g2', x3 = 'g3', x4 = 'g4', x5 = 'g5', x6 = 'g6', x7 = 'g7', x8 = 'g8', x9 = 'g9'; function big(f = function () { return x0 + x1 + x2 + x3 + x4 + x5 + x6 + x7 + x8 + x9; }, r = f() + f() + f(), p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, p16, p17) {"
      "  var x0 = 'l0', x1 = 'l1', x2 = 'l2', x3 = 'l3', x4 = 'l4', x6 = 'l6', x7 = 'l7', x8 = 'l8', x9 = 'l9'; return r + '|' + f() + f(); } print(big()); print(big()); x5 = 'G'; print(big());"},
+    {"closure sites at inline slots of environments of one to four bindings, and past the bindings a parameter scope holds",
+     "var y = 'gy'; function mk(n) { var a = 'a' + n; if (n > 1) { let b = 'b'; if (n > 2) { let c = 'c', d = 'd'; return function () { var s = ''; for (var j = 0; j < 3; j++) s += a + b + c + d; return s; }; }"
+     "  return function () { var s = ''; for (var j = 0; j < 3; j++) s += a + b; return s; }; } return function () { var s = ''; for (var j = 0; j < 3; j++) s += a; return s; }; }"
+     "function pm(a, f = function (i) { var s = ''; for (var j = 0; j < 3; j++) s += a + y + i; return s; }, r = f(0)) { var y = 'ly'; return r + '|' + f(1); }"
+     "var out = []; for (var k = 0; k < 8; k++) { out.push(mk(k % 4)(), pm(k)); if (k == 4) y = 'gz'; } print(out);"},
     {"the same closure site reached from environments of different depths",
      "function mk(deep) { var s = 'v' + deep; if (deep) { return (function () { var pad = 1; return function () { return s + pad; }; })(); }"
      "  return function () { return s; }; }"
@@ -163,6 +168,12 @@ const Fall DOUBLES[] = {
     {"a temporary read twice and results stored into arrays",
      "function f(x, n) { for (var i = 0; i < n; i++) { var t = x[i] * 1.5; x[i] = t * t + (x[i] + 0.25) * (x[i] - 0.25); } return x; }"
      "var x = []; for (var i = 0; i < 16; i++) x.push(i / 3); f(x, 16); f(x, 16); print(x);"},
+    {"a relaxation loop over plain arrays bounded by a closure binding: fractions, integral results, -0, NaN and values past the small integers stored",
+     "function F(w) { var width = w, rows = w + 2; var x = [], y = [];"
+     "  for (var i = 0; i < rows * 3; i++) { x.push(i % 7 == 3 ? -0 : i * 0.75); y.push(i % 11 == 5 ? NaN : i % 5 == 0 ? 4503599627370496 * i : i); }"
+     "  this.run = function (a, c) { var inv = 1 / c; for (var k = 0; k < 3; k++) { var cur = rows, last = x[cur]; ++cur;"
+     "    for (var i = 1; i <= width; i++) last = x[cur] = (y[cur] + a * (last + x[++cur] + x[cur - rows])) * inv; } return x; }; }"
+     "var f = new F(20); f.run(0, 1); f.run(0.5, 2); print(f.run(-1, -4).map(function (v) { return 1 / v; }), f.run(0, 1));"},
     {"small integers flowing into double chains and back",
      "function f(a, b) { return (a + b) * 3 - (a * b) / 2 + (a - b) * (a + b); }"
      "var r = []; for (var i = 0; i < 10; i++) r.push(f(i, 7), f(i + 0.5, 7), f(2147483647 * i, 3)); print(r);"},
