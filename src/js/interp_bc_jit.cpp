@@ -1100,7 +1100,7 @@ uint64_t jh_ta_laenge(const JsObj* ta, uint64_t* e) {
     JsObj* kp = ta->proto;
     kp->flags |= val::OBJ_WATCHED;
     kp->proto->flags |= val::OBJ_WATCHED;
-    e[0] = val::glob_epoch() + gc::heap.collections;
+    e[0] = val::glob_epoch();  // every collection clears it
     e[JIT_TA_ABSTAND] = reinterpret_cast<uint64_t>(kp);
     return 1;
 }

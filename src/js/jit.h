@@ -135,7 +135,7 @@ constexpr uint32_t K_R_INTERN = 65;        // realm: the intern table (intern id
 constexpr uint32_t K_ELEMENT_LESEN = 66;   // interp::jh_element_lesen (realm, array, index, append proof)
 
 // Proofs that the length of a typed array is the built-in getter's answer, by kind AND 15: in
-// word n the stamp proof n was made under (the epoch plus the collection count; 0 = none), in
+// word n the epoch proof n was made under (0 = none; every collection clears these words), in
 // word TA_PLAETZE + n the prototype it proved. That prototype and its own are watched, so the
 // stamp holds while neither changed.
 constexpr uint32_t TA_PLAETZE = 16;

@@ -3175,7 +3175,7 @@ static void ohne_schluessel(JitUnit& u, uint32_t key) { schluessel_fehlt(u, RAX,
 // RAX = a typed array: RCX = its length, proven to be what its "length" reads by the kind's
 // record in the JitState (made by helper-table entry 47): the view never had an own "length"
 // (its own key bits; other own keys, an expando, leave the read inline), the
-// stamp (epoch plus collection count) is the record's, and the view's prototype is the recorded
+// stamp (the epoch; collections clear it) is the record's, and the view's prototype is the recorded
 // one, which with its own prototype is watched. The kind only picks the record: any view whose
 // prototype a record proved reads its length word. An own key of that bit is a guard; a record that
 // does not hold jumps to a field added to fehl. RAX stays the typed array; RDX, RSI, R8 and R9
@@ -3193,7 +3193,7 @@ static void ta_laenge(JitUnit& u, CpBuf& fehl) {
     auto wort = [&](uint32_t n) {
         return abs ? mem_index(OHNE_BASIS, RDX, 8, int32_t(tafel + 8 * n)) : mem_index(RSI, RDX, 8, int32_t(8 * n));
     };
-    merk_stempel(u, R8, R9);
+    merk_epoche(u, R8);
     cmp_mr(u, wort(0), R8);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
     mov_rm(u, R9, m(RAX, O_PROTO));
@@ -4781,7 +4781,7 @@ uint64_t zweit_stname(JitUnit& u, uint32_t w, uint32_t key) {
 // generated code made. Only then do length reads get the record's test inline.
 static bool ta_gesehen(const JitUnit& u) {
     for (uint64_t n = 0; n < TA_PLAETZE; n++)
-        if (u.st->ta_beweis[n] != 0) return true;
+        if (u.st->ta_beweis[TA_PLAETZE + n] != 0) return true;
     if (u.bc != nullptr)
         for (uint64_t n = 0; n < bc::TA_PROOF_KINDS; n++)
             if (u.bc->ta_proof[n * bc::TA_PROOF_WORDS] != 0) return true;
@@ -4985,7 +4985,8 @@ void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t sl
     }
     flicken_hier(u, kein_feld);  // RCX the class word
     uint64_t generisch = 0;
-    if (k(K_TA_LAENGE) != 0 && u.st != nullptr) {
+    // The records' stamps need the collections to clear them.
+    if (k(K_TA_LAENGE) != 0 && u.st != nullptr && u.st->memo_wache) {
         x86::alu_r_imm(u.code, ALU_CMP, W64, RCX, int64_t(val::CLS_TYPED_ARRAY));
         if (slot == 0) wache(u, CC_NE);
         else generisch = jcc_feld(u, CC_NE);

@@ -67,6 +67,10 @@ void memos_leeren(void* ctx) {
         const uint64_t n = wort64(st->merke, i + 2) / 32;
         for (uint64_t j = 0; j < n; j++) e[4 * j + 1] = 0;
     }
+    // A typed-array length proof's stamp is the epoch alone: an address the collection freed
+    // may come back as another prototype.
+    JitState* ta = const_cast<JitState*>(st);
+    for (uint64_t n = 0; n < TA_PLAETZE; n++) ta->ta_beweis[n] = 0;
 }
 
 // Appends an address and a length as four 32-bit words (read back by wort64).

@@ -2417,6 +2417,13 @@ const Fall LESEN[] = {
      "  if (t == 14) delete Uint16Array.prototype.length; if (t == 15) Object.freeze(TAp);"
      "  if (t & 1) vs[0] = new Int8Array(t); r.push(all(), sum(vs[t % 9]), len([t]), len('ab')); }"
      "print(r.join());"},
+    {"typed-array lengths through prototypes made and dropped between collections, one chain proved, the next not",
+     "var TAp = Object.getPrototypeOf(Int8Array.prototype), fake = {length: 'fake'}, r = [];"
+     "function len(x) { return x.length; }"
+     "for (var t = 0; t < 48; t++) { var v = new (t % 3 ? Uint8Array : Float32Array)(t % 5 + 1);"
+     "  Object.setPrototypeOf(v, Object.create(t & 1 ? fake : TAp)); r.push(len(v), len(new Int32Array(2)));"
+     "  if (t % 6 == 5) { var g = []; for (var q = 0; q < 3000; q++) g.push({q: q}); } }"
+     "print(r.join());"},
 };
 
 // Closure reads served at the binding's fixed slot (the site's own environment) or through the
