@@ -1166,6 +1166,17 @@ const Fall FORWARD[] = {
      "  if (i % 23 == 0) { var g = []; for (var q = 0; q < 2000; q++) g.push({q: q}); }"
      "  for (var k = 0; k < o.s.length; k++) h = (h * 31 + o.s.charCodeAt(k)) % 1000003; if (i % 7 == 0) r.push(o.s.slice(0, 12), o.last); }"
      "print(h, r.join(' '));"},
+    {"forwarding to plain targets of 0 to 5 parameters given 0 to 6 arguments, strict and sloppy, a target replaced between calls",
+     "var ts = [function () { this.s = '-'; }, function (a) { 'use strict'; this.s = '' + a; },"
+     "  function (a, b) { this.s = a + '' + b; }, function (a, b, c) { 'use strict'; this.s = [a, b, c].join(); },"
+     "  function (a, b, c, d) { this.s = [a, b, c, d].join(); }, function (a, b, c, d, e) { this.s = [a, b, c, d, e].join(); }];"
+     "var Class = { create: function () { return function () { this.initialize.apply(this, arguments); }; } };"
+     "var C = Class.create(); var r = [];"
+     "for (var i = 0; i < 84; i++) { C.prototype.initialize = ts[(i / 7 | 0) % 6]; var o, j = i % 7;"
+     "  if (j == 0) o = new C(); else if (j == 1) o = new C(1); else if (j == 2) o = new C(1, 2); else if (j == 3) o = new C(1, 2, 3);"
+     "  else if (j == 4) o = new C(1, 2, 3, 4); else if (j == 5) o = new C(1, 2, 3, 4, 5); else o = new C(1, 2, 3, 4, 5, 6);"
+     "  if (i % 31 == 0) { var g = []; for (var q = 0; q < 2000; q++) g.push([q]); } r.push(o.s); }"
+     "print(r.join(' '));"},
 };
 
 // Equality against a string constant: the constants' lengths 0 to 5 and 11, units above 0x7FFF (their
