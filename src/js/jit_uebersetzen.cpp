@@ -1447,8 +1447,9 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         fehl_ziel = &fehl;
         if (pos(u) != anfang + objekt_versatz()) u.fehler = 1;
     }
+    // For apply and call R11 is the built-in up to the commit (kept beside the frame only where
+    // a helper runs first).
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
-    if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
     if (!objekt) nach_suche = pos(u);
     if (!neu && !memo) stelle_suchen(u, &fehl);
     if (!neu && !objekt) this_machen();
@@ -1500,6 +1501,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, RAHMEN));
         x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, RAHMEN + 8));
+        if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
         x86::rr(p, 0x89, W64, R13, RDI);
         x86::rr(p, 0x89, W64, R12, RSI);
         ruf_eintrag(u, K_RUF_BUDGET);
@@ -1513,6 +1515,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, RAHMEN + R_EINTRAG));
         x86::alu_r_imm(p, ALU_AND, W64, RSI, -int64_t(STELLE_BYTES));
         stelle_suchen(u, &fehl);
+        if (fwd || callfn) x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
         if (!eine_ebene) {
             x86::rm(p, 0x8B, W32, RCX, feld(RBP, K_C_TIEFE));
             x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
@@ -1522,10 +1525,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // Commit: one more level (two for apply and its target) and one more call.
     if (eine_ebene) x86::alu_m_imm(p, ALU_ADD, W32, feld(RBP, K_C_TIEFE), 1);
     else x86::rm(p, 0x89, W32, RCX, feld(RBP, K_C_TIEFE));
-    if (fwd || callfn) {
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSP, RAHMEN + R_NATIV));
-        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RBP, C_NATIVE));
-    }
+    if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RBP, C_NATIVE));
     x86::alu_m_imm(p, ALU_ADD, W64, feld(RBP, K_C_RUFE), 1);
     // The callee frame, at RSP.
     // A construction reads the copy's mode word after the call: only a derived class's
@@ -2038,7 +2038,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         // The search: the entry for the callee's node takes the callee as its memo.
         flicken_hier(u, zur_suche);
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
-        if (fwd) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
         // A slot with an overflow (made by the slow path, interp::jit_ueber_gruppe) takes no
         // more entries: the callees its entries miss fill the group of their node there, so the
         // group is searched first and the slot's entries after it (R8 keeps the slot). A node
