@@ -638,6 +638,8 @@ BcRes bc_jit_kante(Realm* realm, BcFrame& f, uint32_t head, uint32_t edge);
 // qualifies.
 // argc: the arguments the site hands its callee (JIT_ARGC_UNBEKANNT: not given).
 constexpr uint32_t JIT_ARGC_UNBEKANNT = 0xFFFFFFFF;
+// The run's own arguments, passed on by fwdapply.
+constexpr uint32_t JIT_ARGC_EIGEN = 0xFFFFFFFE;
 void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec, bool neu = false,
                         uint32_t argc = JIT_ARGC_UNBEKANNT);
 void jit_an_setzen(uint32_t v);

@@ -525,9 +525,15 @@ void jit_stelle_fuellen(Realm* realm, BcFrame& f, uint64_t callee, uint64_t* rec
     // wants no register undefined past them, so that the call copies them and sets nothing else;
     // never for a body entered beside its arguments or with an environment made for it, so that
     // a call site finding the byte needs no test of those mode bits.
+    // At a fwdapply site (the run's own arguments, their count unknown) the byte is the
+    // parameter count k + 1 of a plain body of at most four that wants none set past them: the
+    // call copies k words when the run has at least k.
     const uint32_t n = argc < JIT_RUF_REGS ? argc : JIT_RUF_REGS;
-    if (argc != JIT_ARGC_UNBEKANNT && nparams >= n && fuellen <= n && art != JIT_STELLE_FWD && art != JIT_STELLE_ENV)
+    if (argc == JIT_ARGC_EIGEN) {
+        if (art == 0 && nparams <= 4 && fuellen <= nparams) e[3] |= uint64_t(nparams + 1) << 24;
+    } else if (argc != JIT_ARGC_UNBEKANNT && nparams >= n && fuellen <= n && art != JIT_STELLE_FWD && art != JIT_STELLE_ENV) {
         e[3] |= uint64_t(n + 1) << 24;
+    }
     // The stamp also proves the executor's caches current to the site's memo test (the count
     // itself; all ones, which no count reaches, when they are not, and then no memo either).
     const bool aktuell = st.ic_epoch == gc::heap.collections;
@@ -1566,7 +1572,7 @@ uint64_t jh_fwdapply(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint
     if (r.status != STATUS_OK) return 2;
     if (r.stop) return r.stop;
     if (rec != nullptr) {
-        jit_stelle_fuellen(realm, *f, target, rec);
+        jit_stelle_fuellen(realm, *f, target, rec, false, JIT_ARGC_EIGEN);
         // The entry made for the target keeps the built-in apply beside its memo, both good
         // under the entry's stamp.
         const JsObj* m = val::is_object(method) ? val::as_obj(method) : nullptr;

@@ -1447,8 +1447,9 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         fehl_ziel = &fehl;
         if (pos(u) != anfang + objekt_versatz()) u.fehler = 1;
     }
+    // For apply and call R11 is the built-in up to the commit (kept beside the frame only where
+    // a helper runs first).
     x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
-    if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
     if (!objekt) nach_suche = pos(u);
     if (!neu && !memo) stelle_suchen(u, &fehl);
     if (!neu && !objekt) this_machen();
@@ -1500,6 +1501,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RSP, RAHMEN));
         x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, RAHMEN + 8));
+        if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
         x86::rr(p, 0x89, W64, R13, RDI);
         x86::rr(p, 0x89, W64, R12, RSI);
         ruf_eintrag(u, K_RUF_BUDGET);
@@ -1513,6 +1515,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(RSP, RAHMEN + R_EINTRAG));
         x86::alu_r_imm(p, ALU_AND, W64, RSI, -int64_t(STELLE_BYTES));
         stelle_suchen(u, &fehl);
+        if (fwd || callfn) x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
         if (!eine_ebene) {
             x86::rm(p, 0x8B, W32, RCX, feld(RBP, K_C_TIEFE));
             x86::alu_r_imm(p, ALU_ADD, W32, RCX, int64_t(ebenen));
@@ -1522,10 +1525,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // Commit: one more level (two for apply and its target) and one more call.
     if (eine_ebene) x86::alu_m_imm(p, ALU_ADD, W32, feld(RBP, K_C_TIEFE), 1);
     else x86::rm(p, 0x89, W32, RCX, feld(RBP, K_C_TIEFE));
-    if (fwd || callfn) {
-        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSP, RAHMEN + R_NATIV));
-        x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RBP, C_NATIVE));
-    }
+    if (fwd || callfn) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RBP, C_NATIVE));
     x86::alu_m_imm(p, ALU_ADD, W64, feld(RBP, K_C_RUFE), 1);
     // The callee frame, at RSP.
     // A construction reads the copy's mode word after the call: only a derived class's
@@ -1704,8 +1704,9 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     // and no test per argument; the arguments are below register 8 there, so the order of the
     // stores does not matter.
     const bool direkt = n != 0 && n <= 4;
-    CpBuf vorbei;
+    CpBuf vorbei, fwd_fertig;
     mem::cp_init(vorbei);
+    mem::cp_init(fwd_fertig);
     // Registers 8 up to the count in pairs from XMM1; an odd count also writes the register at
     // the count, which the callee does not use and the frame's 64 hold.
     static_assert(RUF_REGS % 2 == 0, "pairs stay inside the register area");
@@ -1776,6 +1777,40 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         }
         uint64_t ohne_fuellen = 0;
         if (fwd) {
+            // A target of k <= 4 parameters that wants no other register set (byte 27 is k + 1,
+            // jit_stelle_fuellen), given at least k arguments: the k words and nothing else.
+            x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 27));
+            x86::alu_r_imm(p, ALU_SUB, W32, RCX, 1);
+            const uint64_t allgemein = jcc_feld(u, CC_B);
+            x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R12, F_IN_ARGC));
+            const uint64_t zu_wenig = jcc_feld(u, CC_A);
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
+            x86::alu_r_imm(p, ALU_CMP, W32, RCX, 2);
+            const uint64_t unter_zwei = jcc_feld(u, CC_B);
+            const uint64_t zwei = jcc_feld(u, CC_E);
+            x86::x_movups_x_m(p, 0, x86::mem_disp(R8, 0));
+            x86::x_movups_m_x(p, st_reg(0), 0);
+            x86::alu_r_imm(p, ALU_CMP, W32, RCX, 3);
+            const uint64_t vier = jcc_feld(u, CC_NE);
+            x86::rm(p, 0x8B, W64, R11, x86::mem_disp(R8, 16));
+            x86::rm(p, 0x89, W64, R11, st_reg(2));
+            liste_an(u, fwd_fertig, uint32_t(jmp_feld(u)));
+            flicken_hier(u, vier);
+            x86::x_movups_x_m(p, 0, x86::mem_disp(R8, 16));
+            x86::x_movups_m_x(p, st_reg(2), 0);
+            liste_an(u, fwd_fertig, uint32_t(jmp_feld(u)));
+            flicken_hier(u, zwei);
+            x86::x_movups_x_m(p, 0, x86::mem_disp(R8, 0));
+            x86::x_movups_m_x(p, st_reg(0), 0);
+            liste_an(u, fwd_fertig, uint32_t(jmp_feld(u)));
+            flicken_hier(u, unter_zwei);
+            x86::x_test_rr(p, W32, RCX, RCX);
+            liste_an(u, fwd_fertig, uint32_t(jcc_feld(u, CC_E)));
+            x86::rm(p, 0x8B, W64, R11, x86::mem_disp(R8, 0));
+            x86::rm(p, 0x89, W64, R11, st_reg(0));
+            liste_an(u, fwd_fertig, uint32_t(jmp_feld(u)));
+            flicken_hier(u, allgemein);
+            flicken_hier(u, zu_wenig);
             // The arguments copied, min(the run's argument count, parameter count), cover every
             // register the entry asks for: none is set first.
             x86::x_movzx_r_m8(p, RCX, x86::mem_disp(RSI, 28));
@@ -1819,6 +1854,8 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     }
     if (gefuellt != 0) flicken_hier(u, gefuellt);
     if (zu_da != 0) flicken_hier(u, zu_da);
+    for (uint64_t i = 0; i < fwd_fertig.len; i++) flicken_hier(u, fwd_fertig.ptr[i]);
+    mem::cp_free(fwd_fertig);
     const uint64_t argumente_da = pos(u);
     auto direkt_pfad = [&]() {
         if (!direkt || schlicht) return;
@@ -2001,7 +2038,6 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         // The search: the entry for the callee's node takes the callee as its memo.
         flicken_hier(u, zur_suche);
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, R_EIGEN + RAHMEN);
-        if (fwd) x86::rm(p, 0x89, W64, R11, x86::mem_disp(RSP, RAHMEN + R_NATIV));
         // A slot with an overflow (made by the slow path, interp::jit_ueber_gruppe) takes no
         // more entries: the callees its entries miss fill the group of their node there, so the
         // group is searched first and the slot's entries after it (R8 keeps the slot). A node

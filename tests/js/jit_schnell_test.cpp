@@ -1161,6 +1161,33 @@ const Fall FORWARD[] = {
      "function fz(a) { arguments[0] = 'z'; arguments[3] = 'w'; return tgt.apply(this, arguments); }"
      "function fp() { return tgt.apply(this, arguments); }"
      "var r = []; for (var i = 0; i < 12; i++) { var f = [fs, ft, fl, fz, fp][i % 5]; r.push(f(i, 'b', 'c'), f.call(i, i), f()); } print(r.join(' '));"},
+    {"forwarding constructors given 0 to 70 arguments, targets taking fewer, as many and more, with collections between",
+     "function mk(np, strict) { var ps = []; for (var k = 0; k < np; k++) ps.push('p' + k);"
+     "  return (0, eval)('(function (' + ps.join(',') + ') { ' + (strict ? '\"use strict\"; ' : '') + 'var s = arguments.length + \":\";'"
+     "    + ' for (var k = 0; k < ' + np + '; k++) s += typeof arguments[k] == \"undefined\" ? \"u\" : arguments[k];'"
+     "    + (np ? ' this.last = p' + (np - 1) + ';' : '') + ' this.s = s; })'); }"
+     "var ts = [mk(0, false), mk(1, true), mk(3, false), mk(5, true), mk(33, false), mk(66, true)];"
+     "var Class = { create: function () { return function () { this.initialize.apply(this, arguments); }; } };"
+     "var Cs = ts.map(function (t) { var C = Class.create(); C.prototype = { initialize: t }; return C; });"
+     "var r = [], h = 0;"
+     "for (var i = 0; i < 96; i++) { var n = [0, 1, 2, 3, 4, 5, 31, 32, 33, 64, 65, 70][i % 12], a = [];"
+     "  for (var k = 0; k < n; k++) a.push(k % 10);"
+     "  var C = Cs[i % 6], o = n == 0 ? new C() : n == 1 ? new C(a[0]) : n == 3 ? new C(a[0], a[1], a[2]) : null;"
+     "  if (o === null) { o = Object.create(C.prototype); C.apply(o, a); }"
+     "  if (i % 23 == 0) { var g = []; for (var q = 0; q < 2000; q++) g.push({q: q}); }"
+     "  for (var k = 0; k < o.s.length; k++) h = (h * 31 + o.s.charCodeAt(k)) % 1000003; if (i % 7 == 0) r.push(o.s.slice(0, 12), o.last); }"
+     "print(h, r.join(' '));"},
+    {"forwarding to plain targets of 0 to 5 parameters given 0 to 6 arguments, strict and sloppy, a target replaced between calls",
+     "var ts = [function () { this.s = '-'; }, function (a) { 'use strict'; this.s = '' + a; },"
+     "  function (a, b) { this.s = a + '' + b; }, function (a, b, c) { 'use strict'; this.s = [a, b, c].join(); },"
+     "  function (a, b, c, d) { this.s = [a, b, c, d].join(); }, function (a, b, c, d, e) { this.s = [a, b, c, d, e].join(); }];"
+     "var Class = { create: function () { return function () { this.initialize.apply(this, arguments); }; } };"
+     "var C = Class.create(); var r = [];"
+     "for (var i = 0; i < 84; i++) { C.prototype.initialize = ts[(i / 7 | 0) % 6]; var o, j = i % 7;"
+     "  if (j == 0) o = new C(); else if (j == 1) o = new C(1); else if (j == 2) o = new C(1, 2); else if (j == 3) o = new C(1, 2, 3);"
+     "  else if (j == 4) o = new C(1, 2, 3, 4); else if (j == 5) o = new C(1, 2, 3, 4, 5); else o = new C(1, 2, 3, 4, 5, 6);"
+     "  if (i % 31 == 0) { var g = []; for (var q = 0; q < 2000; q++) g.push([q]); } r.push(o.s); }"
+     "print(r.join(' '));"},
 };
 
 // Equality against a string constant: the constants' lengths 0 to 5 and 11, units above 0x7FFF (their
