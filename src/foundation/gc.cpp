@@ -1727,7 +1727,13 @@ uint32_t fresh_page_kind(uint64_t huge_ns, uint64_t small_ns, uint64_t chunks) {
     if (huge_ns == 0) return PAGES_HUGE;
     if (small_ns == 0) return huge_ns > PAGES_SLOW_NS ? PAGES_SMALL : PAGES_HUGE;
     const uint32_t best = small_ns < huge_ns ? PAGES_SMALL : PAGES_HUGE;
-    return chunks % PAGES_PROBE_CHUNKS == PAGES_PROBE_CHUNKS - 1 ? 1 - best : best;
+    // A probe costs what the dearer kind costs: spaced by how much dearer it was, it adds about a
+    // 1/PAGES_PROBE_CHUNKS share to the time of the chunks between two probes.
+    const uint64_t fast = best == PAGES_SMALL ? small_ns : huge_ns, slow = best == PAGES_SMALL ? huge_ns : small_ns;
+    uint64_t ratio = (slow + fast / 2) / fast;
+    if (ratio > PAGES_PROBE_RATIO_MAX) ratio = PAGES_PROBE_RATIO_MAX;
+    const uint64_t every = PAGES_PROBE_CHUNKS * ratio;
+    return chunks % every == every - 1 ? 1 - best : best;
 }
 
 uint64_t next_threshold(uint64_t live, uint64_t growth) {

@@ -434,12 +434,15 @@ uint64_t fresh_threshold(uint64_t next, uint64_t allocated, uint64_t pause_us, u
                          uint64_t grown, uint64_t cycle);
 // The kind of pages the next chunk of fresh memory asks for, from what the last chunk of each
 // kind cost (ns per MiB, 0 while none was timed) and the count of chunks made so far: huge pages
-// first; small ones once huge ones cost more than PAGES_SLOW_NS; then the cheaper, with every
-// PAGES_PROBE_CHUNKS-th chunk of the other kind to time it again.
+// first; small ones once huge ones cost more than PAGES_SLOW_NS; then the cheaper, with one chunk
+// of the other kind to time it again every PAGES_PROBE_CHUNKS chunks times how many times dearer
+// it was (at most PAGES_PROBE_RATIO_MAX): a huge page the host must back first costs ten small
+// ones, and a probe every 32 chunks then took a fifth of the fresh memory's time.
 constexpr uint32_t PAGES_HUGE = 0;
 constexpr uint32_t PAGES_SMALL = 1;
 constexpr uint64_t PAGES_SLOW_NS = 500'000;  // half a millisecond per MiB: 2 GB/s
 constexpr uint64_t PAGES_PROBE_CHUNKS = 32;
+constexpr uint64_t PAGES_PROBE_RATIO_MAX = 16;
 uint32_t fresh_page_kind(uint64_t huge_ns, uint64_t small_ns, uint64_t chunks);
 void reset_pause_max();
 void set_limit(uint64_t bytes);

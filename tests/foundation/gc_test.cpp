@@ -1777,9 +1777,11 @@ TEST(Gc, GrowthFollowsTheShareOfTimeCollectionsTake) {
 }
 
 // Fresh memory: huge pages first; small ones tried once huge ones prove slow; then the cheaper
-// kind, with every PAGES_PROBE_CHUNKS-th chunk of the other so that a change is seen.
+// kind, with a chunk of the other now and then so that a change is seen: every
+// PAGES_PROBE_CHUNKS chunks times how many times dearer it was, so that probing a kind ten times
+// dearer does not cost a third as much as all the other chunks.
 TEST(Gc, FreshPagesComeAsTheKindTheSystemHandsOutFaster) {
-    const uint64_t SLOW = gc::PAGES_SLOW_NS, P = gc::PAGES_PROBE_CHUNKS;
+    const uint64_t SLOW = gc::PAGES_SLOW_NS, P = gc::PAGES_PROBE_CHUNKS, R = gc::PAGES_PROBE_RATIO_MAX;
     const uint32_t H = gc::PAGES_HUGE, S = gc::PAGES_SMALL;
     struct Case {
         uint64_t huge_ns, small_ns, chunks;
@@ -1790,13 +1792,21 @@ TEST(Gc, FreshPagesComeAsTheKindTheSystemHandsOutFaster) {
         {SLOW, 0, 1, H},
         {SLOW + 1, 0, 1, S},           // huge pages slow: small ones tried
         {3'000'000, 500'000, 1, S},    // small pages cheaper
-        {3'000'000, 500'000, P - 1, H},  // ... and huge ones timed again now and then
-        {3'000'000, 500'000, P, S},
-        {3'000'000, 500'000, 2 * P - 1, H},
+        {3'000'000, 500'000, P - 1, S},  // ... six times: huge ones timed again every 6 P chunks
+        {3'000'000, 500'000, 6 * P - 1, H},
+        {3'000'000, 500'000, 6 * P, S},
+        {3'000'000, 500'000, 12 * P - 1, H},
+        {600'000, 500'000, P - 1, H},  // about as dear: every P chunks
+        {600'000, 500'000, P, S},
+        {50'000'000, 500'000, R * P - 1, H},  // a hundred times: no rarer than every R P chunks
+        {50'000'000, 500'000, 2 * R * P - 1, H},
+        {50'000'000, 500'000, 100 * P - 1, S},
         {60'000, 500'000, 2, H},       // huge pages became cheap again
         {100'000, 900'000, 1, H},      // a probe that came at once wins back the next chunks
-        {60'000, 500'000, P - 1, S},
+        {60'000, 500'000, P - 1, H},   // small ones eight times dearer: probed every 8 P chunks
+        {60'000, 500'000, 8 * P - 1, S},
         {500'000, 500'000, 3, H},      // a tie keeps huge pages
+        {500'000, 500'000, P - 1, S},
     };
     for (const Case& c : cases)
         EXPECT_EQ(gc::fresh_page_kind(c.huge_ns, c.small_ns, c.chunks), c.want)
