@@ -1651,6 +1651,14 @@ inline int refill_quick(HeapState* s, uint32_t cls) {
 
 }  // namespace
 
+int refill_fast(AllocFast* c) {
+    HeapState* s = S();
+    if (!s || !c) return 0;
+    const uint64_t off = reinterpret_cast<uint64_t>(c) - reinterpret_cast<uint64_t>(s->classes);
+    if (off % ALLOC_CLASS_BYTES != 0 || off / ALLOC_CLASS_BYTES >= s->nclasses) return 0;
+    return c->free_bits || refill_quick(s, uint32_t(off / ALLOC_CLASS_BYTES));
+}
+
 Result<void*> alloc_sized_slow(uint32_t type, uint64_t bytes) {
     HeapState* s = S();
     // The inline path's case, for builds that keep it out of line (ASan): a small record of a

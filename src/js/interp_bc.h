@@ -516,7 +516,7 @@ struct JitOps {
 void jit_ops_setzen(const JitOps* ops);
 constexpr uint64_t JIT_KANTE_ABGELEHNT = 1;
 
-constexpr uint32_t JIT_TABLE_WORDS = 67;
+constexpr uint32_t JIT_TABLE_WORDS = 69;
 constexpr uint32_t JIT_STELLE_WEGE = 8;  // callees a JIT call site remembers (64 bytes each)
 // Words of one such entry: node, code, call flags, mode word, then the memo of the last callee
 // object met with the entry's node and the collection count + 1 it was met under (0 none): while
@@ -689,6 +689,8 @@ uint64_t jh_rumpf_weiter(Realm* realm, BcFrame* f, uint64_t index);
 uint64_t jh_env_setzen(val::Env* env, uint64_t slot, uint64_t v);
 uint64_t jh_proto(JsObj* obj, uint64_t code, uint64_t key);
 uint64_t jh_zahl_box(Realm* realm, uint64_t bits);
+uint64_t jh_zellen(gc::AllocFast* a, gc::AllocFast* b);
+uint64_t jh_regexp(Realm* realm, BcFrame* f, uint64_t imm);
 // Array.prototype.push of one value (op 0) and pop (op 1) on a plain dense array, and
 // String.prototype.indexOf with n argument words (op 2 + n) as text_suche_blatt takes it: the
 // built-in's answer, or 0 (nothing done) for any other case, which the executor's call then takes.
@@ -812,6 +814,8 @@ uint64_t jit_adr_eigenschaft();
 uint64_t jit_adr_name_schreiben();
 uint64_t jit_adr_element();
 uint64_t jit_adr_element_lesen();
+uint64_t jit_adr_zellen();
+uint64_t jit_adr_regexp();
 uint64_t jit_adr_schluessel();
 uint64_t jit_adr_fwdapply();
 uint64_t jit_adr_anfuegen();

@@ -12,6 +12,7 @@
 #include "js/interp_bc.h"
 #include "js/interp_eval_fast.h"
 #include "js/lex.h"
+#include "js/regexp.h"
 #include "js/typed.h"
 #include "js/val.h"
 
@@ -163,6 +164,8 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[64] = jit_adr_schluessel();
     t[65] = off_of(realm, &realm->interned);
     t[66] = jit_adr_element_lesen();
+    t[67] = jit_adr_zellen();
+    t[68] = jit_adr_regexp();
 }
 
 // The keys of the names of the built-ins the generated code answers itself, then that of
@@ -1668,6 +1671,35 @@ uint64_t jh_element_lesen(Realm* realm, uint64_t o, uint64_t index, uint64_t* be
 
 uint64_t jit_adr_kalt() { return adr(&jh_kalt); }
 uint64_t jit_adr_element_lesen() { return adr(&jh_element_lesen); }
+
+// An inline allocation that found a class's taken word empty: the next word taken for each of the
+// classes a and b (b may be null) that has none, outside a collection phase. 1 when one was
+// taken and both have cells now, so the code tries again; else 0, the cold instruction (which
+// collects when one is due). Answering 0 when nothing was taken bounds the retries.
+uint64_t jh_zellen(gc::AllocFast* a, gc::AllocFast* b) {
+    if (gc::heap.marking != 0) return 0;
+    uint64_t genommen = 0;
+    for (gc::AllocFast* c : {a, b}) {
+        if (c == nullptr || c->free_bits != 0) continue;
+        if (!gc::refill_fast(c)) return 0;
+        genommen = 1;
+    }
+    return genommen;
+}
+uint64_t jit_adr_zellen() { return adr(&jh_zellen); }
+
+// A regular expression literal whose constant holds the RegExp its first evaluation made: the new
+// object on that compiled pattern, as the executor's step makes it. 0 (nothing made) before the
+// first evaluation and on a failure, which the cold instruction then takes.
+uint64_t jh_regexp(Realm* realm, BcFrame* f, uint64_t imm) {
+    if (imm >= gc::vec_len(f->constants)) return 0;
+    const uint64_t held = gc::vec_get(f->constants, imm);
+    if (!regexp::is_regexp(held)) return 0;
+    jit_rahmen_fertig(realm, f);
+    Result<uint64_t> r = regexp::literal_copy(realm, regexp::regexp_rec(held));
+    return r.ok() ? r.value : 0;
+}
+uint64_t jit_adr_regexp() { return adr(&jh_regexp); }
 uint64_t jit_adr_wahr() { return adr(&jh_wahr); }
 uint64_t jit_adr_kante() { return adr(&jh_kante); }
 uint64_t jit_adr_prop() { return adr(&jh_prop_setzen); }

@@ -2996,6 +2996,9 @@ constexpr uint32_t KALT_GETP_TEXT = 14;
 // the way memo's form), entered from the global environment test with RAX the site's
 // environment; then the routine.
 constexpr uint32_t KALT_NAME_INNEN = 15;
+// An allocation's guards (w[0] .. w[3] the two classes' records, the second 0 for none): their
+// taken words refilled by the helper, then the instruction from its start; the stub otherwise.
+constexpr uint32_t KALT_ZELLEN = 17;
 
 // The data property of obj's own table at the platz w[3] with key w[2], into w[0]; the guards
 // leave for the stub. RCX and RDX are spent.
@@ -3031,6 +3034,16 @@ static void zahl_kalt(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t
                       uint64_t null) {
     const uint32_t werte[KALT_WERTE] = {art, a, b, c, uint32_t(null)};
     kalt_merken(u, KALT_ZAHL, felder, n, werte);
+}
+
+void zellen_kalt(JitUnit& u, uint64_t wachen_vor, uint64_t anfang, uint64_t a, uint64_t b) {
+    if (a == 0 || k(K_ZELLEN) == 0 || u.wachen.len <= wachen_vor) return;
+    const uint32_t werte[KALT_WERTE] = {uint32_t(a), uint32_t(a >> 32), uint32_t(b), uint32_t(b >> 32)};
+    const uint64_t n = u.wachen.len - wachen_vor;
+    const uint64_t r = u.kalt_liste.len;
+    kalt_merken(u, KALT_ZELLEN, u.wachen.ptr + wachen_vor, n, werte);
+    u.kalt_liste.ptr[r + 2 + n] = uint32_t(anfang);
+    u.wachen.len = wachen_vor;
 }
 
 void getp_kalt_hinter(JitUnit& u, uint64_t kalt_vor) {
@@ -7788,6 +7801,13 @@ void kalt_bloecke(JitUnit& u) {
             name_ruf(u, w[0], w[1], w[2]);
             heim();
             mem::cp_free(fehl);
+        } else if (art == KALT_ZELLEN) {
+            x86::x_mov_r_imm(u.code, W64, RDI, int64_t(uint64_t(w[0]) | uint64_t(w[1]) << 32));
+            x86::x_mov_r_imm(u.code, W64, RSI, int64_t(uint64_t(w[2]) | uint64_t(w[3]) << 32));
+            ruf_eintrag(u, K_ZELLEN);
+            x86::x_test_rr(u.code, W32, RAX, RAX);
+            wache(u, CC_E);
+            heim();
         } else if (art == KALT_TA_LAENGE) {
             // RAX the typed array, as the site's tests left it.
             routine_rufen(u, u.ta_rufe);

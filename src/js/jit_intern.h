@@ -269,6 +269,11 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 // path does not take (built-in functions, strings) go back here, behind the jump past the next
 // access's tests that the fast path added: nothing they read is proved for that access.
 void getp_kalt_hinter(JitUnit& u, uint64_t kalt_vor);
+// The guards an allocation left since the guard list's length was wachen_vor go first to a cold
+// block that refills the taken words of the classes whose records are at a and b (b 0 for one
+// class) and runs the instruction again from anfang, where nothing is taken yet; the stub when
+// that takes nothing. Nothing when a is 0.
+void zellen_kalt(JitUnit& u, uint64_t wachen_vor, uint64_t anfang, uint64_t a, uint64_t b);
 uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key);
 void g_getp_length(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot);
 // Reads of a callee body a call site runs itself: RAX in, RAX out, guards otherwise, no writes.

@@ -166,6 +166,12 @@ void wort_speichern(JitUnit& u, uint32_t basis, int32_t disp, uint64_t w, uint32
     rm(u.code, 0x89, W64, t, m(basis, disp));
 }
 
+// An allocation's guards since wachen_vor through the refill of its classes' taken words (a and b
+// their records; b 1 for no second class), when both records are known; else left to the stub.
+void zellen_wieder(JitUnit& u, uint64_t wachen_vor, uint64_t anfang, uint64_t a, uint64_t b) {
+    if (a != 0 && b != 0) zellen_kalt(u, wachen_vor, anfang, a, b == 1 ? 0 : b);
+}
+
 // RDI = the realm's prototype of index proto, as realm_proto reads it. The realm makes its vector
 // of them with every slot when it is made and never replaces or resizes it: no test of it here.
 void realm_proto_laden(JitUnit& u, uint32_t proto) {
@@ -420,6 +426,8 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
     }
     if (werte != c) return false;
     Puf& p = u.code;
+    const uint64_t wachen_vor = u.wachen.len, anfang = pos(u);
+    rax_vergessen(u);
     const uint32_t o = realm_proto_zellen(u, val::PROTO_OBJECT, obj_klasse, tafel_klasse, true);
     // The template's words, each value word of a key's slot replaced by its value (the copy
     // obj_new_from_template makes); then the object.
@@ -439,6 +447,7 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
     // The version word's high half the object's own key bits: the template's.
     objekt_fuellen(u, c | uint64_t(t->own_seen) << 32, cap == val::PROP_MAP_FIRST ? cap - 1 : c, false, o);
     speichere(u, a, o);
+    zellen_wieder(u, wachen_vor, anfang, zellklasse_fest(obj_klasse).adr, zellklasse_sortiert(tafel_klasse).adr);
     return true;
 }
 
@@ -460,6 +469,8 @@ bool func_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
                       offsetof(val::Env, inline_n) == 176 && offsetof(val::Env, key_bits) == 184,
                   "the environment's words are written one by one");
     Puf& p = u.code;
+    const uint64_t wachen_vor = u.wachen.len, anfang = pos(u);
+    rax_vergessen(u);
     // Lazy function objects on, no collection phase (the stores take the barrier's plain path),
     // the realm's function prototype (realm_proto) and free cells of the classes: every refusal
     // comes before anything is taken.
@@ -516,6 +527,8 @@ bool func_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     wort_speichern(u, RCX, 88, v.name_plus1, R9);
     alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), benannt ? 8 : 3);
     speichere(u, a, RCX);
+    if (benannt) zellen_wieder(u, wachen_vor, anfang, zellklasse_fest(klasse).adr, zellklasse_fest(env_klasse).adr);
+    else zellen_wieder(u, wachen_vor, anfang, zellklasse_fest(klasse).adr, 1);
     return true;
 }
 
@@ -525,7 +538,11 @@ bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm)
     if (cap == 0) {
         const uint64_t obj_klasse = val::obj_short_class_slot();
         if (obj_klasse == 0 || k(K_GC_STATUS) == 0) return false;
+        const uint64_t wachen_vor = u.wachen.len, anfang = pos(u);
+        rax_vergessen(u);
         leeres_array(u, a, obj_klasse, u.wachen);
+        zellen_wieder(u, wachen_vor, anfang, zellklasse_fest(obj_klasse).adr,
+                      zellklasse_fest(reinterpret_cast<uint64_t>(&gc::heap.fixed[gc::VEC_TYPE])).adr);
         return true;
     }
     const uint64_t obj_klasse = val::obj_short_class_slot(), vec_klasse = gc::vec_inline_class_slot(cap);
@@ -545,6 +562,8 @@ bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm)
         for (uint32_t i = 0; i < c; i++)
             if (!konst_smi(i)) g_ldk(u, b + i, k0 + i);
     Puf& p = u.code;
+    const uint64_t wachen_vor = u.wachen.len, anfang = pos(u);
+    rax_vergessen(u);
     const uint32_t o = realm_proto_zellen(u, val::PROTO_ARRAY, obj_klasse, vec_klasse, true);
     // RDX the vector: its storage behind its fields, the elements, zeros to the end.
     x_lea(p, W64, RSI, m(RDX, int32_t(sizeof(gc::GcVec))));
@@ -568,6 +587,7 @@ bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm)
     array_kopf(u, c, o);
     alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), int64_t(c + 3));
     speichere(u, a, o);
+    zellen_wieder(u, wachen_vor, anfang, zellklasse_fest(obj_klasse).adr, zellklasse_sortiert(vec_klasse).adr);
     return true;
 }
 

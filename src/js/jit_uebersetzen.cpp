@@ -4933,6 +4933,21 @@ bool befehl(JitUnit& u, uint64_t at) {
         }
         ruf_kalt(u, w, imm, next);
         return true;
+    case bc::OP_NEWRE:
+        // A literal evaluated before is copied by the helper; its first evaluation is the executor's.
+        if (k(K_REGEXP) != 0) {
+            x86::rr(u.code, 0x89, W64, R13, RDI);
+            x86::rr(u.code, 0x89, W64, R12, RSI);
+            x86::x_mov_r_imm(u.code, W32, RDX, int64_t(imm));
+            ruf_eintrag(u, K_REGEXP);
+            x86::x_test_rr(u.code, W64, RAX, RAX);
+            wache(u, CC_E);
+            speichere(u, a, RAX);
+            stub();
+            return true;
+        }
+        ruf_kalt(u, w, imm, next);
+        return true;
     case bc::OP_NEWOBJ:
         if (c != 0 && newobj_vorlage_inline(u, a, b, c, imm)) {
             stub();

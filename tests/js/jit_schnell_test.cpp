@@ -1449,6 +1449,53 @@ TEST(JitSchnell, ObjectsMadeInlineSurviveCollectionsAsInTheBytecodeTier) {
     EXPECT_GT(gc::heap.collections, vorher + 1);
 }
 
+// Literals, arrays and closures made inline by the hundred thousand: when a class's taken word
+// runs out the next is taken for the code, which goes on inline; only a due collection sends the
+// instruction to the executor. Regular expression literals are copied by their helper. Under
+// stress every allocation but the copy leaves, and all agree with the bytecode tier.
+const Fall ZELLEN[] = {
+    {"object literals, a few kept",
+     "var keep = [], s = 0; for (var i = 0; i < 200000; i++) { var o = {a: i, b: 's', c: i & 7};"
+     "  s = (s + o.a + o.c) % 1000003; if (i % 4000 == 0) keep.push(o); } print(s, keep.length, JSON.stringify(keep[7]));"},
+    {"array literals and empty arrays",
+     "var keep = [], s = 0; for (var i = 0; i < 200000; i++) { var a = [i, i + 1, 'x'], e = [];"
+     "  e.push(i); s = (s + a[1] + e[0] + a.length) % 1000003; if (i % 4000 == 0) keep.push(a, e); }"
+     "print(s, keep.length, keep[10].join(), keep[11].join());"},
+    {"closures plain and named",
+     "var keep = [], s = 0; for (var i = 0; i < 200000; i++) { var f = function () { return 3; },"
+     "  g = function h(n) { return n > 0 ? h(n - 1) : i & 15; }; s = (s + f() + g(1)) % 1000003;"
+     "  if (i % 4000 == 0) keep.push(f, g); } print(s, keep.length, keep[5](), keep[4](), keep[9](0), keep[9].name);"},
+    {"regular expression literals with flags and lastIndex",
+     "var keep = [], s = 0; for (var i = 0; i < 200000; i++) { var g = /a(b)?/g, y = /B/iy; g.lastIndex = i & 3;"
+     "  var m = g.exec('xaabab'); y.lastIndex = 1; s = (s + (m ? m.index + g.lastIndex : 7) + (y.test('aba') ? 1 : 0)"
+     "  + g.flags.length) % 1000003; if (i % 4000 == 0) keep.push(g); }"
+     "print(s, keep.length, keep[3].lastIndex, keep[3] !== keep[4], keep[4].source, keep[4].global, y.lastIndex);"},
+};
+
+TEST(JitSchnell, AllocationsOutOfCellsTakeTheNextWordInGeneratedCode) {
+    interp::jit_zaehlen_setzen(1);
+    for (const Fall& f : ZELLEN) {
+        uint64_t vorher = 0;
+        for (uint32_t op : {bc::OP_NEWOBJ, bc::OP_NEWARR, bc::OP_FUNC, bc::OP_NEWRE}) vorher += interp::jit_kalt_zahl(op);
+        const uint64_t sammlungen = gc::heap.collections;
+        gleich(f);
+        uint64_t nachher = 0;
+        for (uint32_t op : {bc::OP_NEWOBJ, bc::OP_NEWARR, bc::OP_FUNC, bc::OP_NEWRE}) nachher += interp::jit_kalt_zahl(op);
+        // The bytecode tier's run and the JIT's each collect a few times.
+        EXPECT_LT(nachher - vorher, 4 * (gc::heap.collections - sammlungen) + 40) << f.name;
+    }
+    interp::jit_zaehlen_setzen(0);
+    // A few hundred turns under stress (a collection at every allocation).
+    gc::set_stress(1);
+    for (const Fall& f : ZELLEN) {
+        std::string kurz = f.src;
+        kurz.replace(kurz.find("200000"), 6, "400");
+        kurz.replace(kurz.find("4000"), 4, "40");
+        gleich({f.name, kurz.c_str()});
+    }
+    gc::set_stress(0);
+}
+
 // Without the collector's stress: a collection at every allocation of a million-deep recursion
 // scans the whole stack each time.
 TEST(JitSchnell, RecursionThroughNewReachesTheDepthLimitAsTheBytecodeTierDoes) {
