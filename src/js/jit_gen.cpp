@@ -1533,6 +1533,18 @@ uint64_t proto_merk(JitUnit& u, uint32_t d, uint32_t key, uint64_t merk, CpBuf& 
     return erster;
 }
 
+// After a site's memo hits and its walk (at walk): the memo's first entry (its field erster)
+// last, falling through to the hit; a stale stamp there takes the walk.
+void merk_erster_zuletzt(JitUnit& u, uint32_t a, uint64_t merk, uint64_t erster, uint64_t walk, CpBuf& enden) {
+    liste_an(u, enden, uint32_t(jmp_feld(u)));
+    flicken_hier(u, erster);
+    CpBuf alt;
+    mem::cp_init(alt);
+    merk_eintrag(u, a, merk, 0, alt);
+    for (uint64_t i = 0; i < alt.len; i++) flicken(u, alt.ptr[i], walk);
+    mem::cp_free(alt);
+}
+
 }  // namespace
 
 void jit_proto_inline(uint32_t v) { g_proto_inline = v; }
@@ -3095,14 +3107,7 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
         // Its hit goes on; the own probe is the cold block's.
         proto_fest(u, a, key, w7, fehl, merk, b);
         if (erster != 0) {
-            // The memo's first entry last, falling through: a stale stamp takes the walk.
-            liste_an(u, enden, uint32_t(jmp_feld(u)));
-            flicken_hier(u, erster);
-            CpBuf alt;
-            mem::cp_init(alt);
-            merk_eintrag(u, a, merk, 0, alt);
-            for (uint64_t i = 0; i < alt.len; i++) flicken(u, alt.ptr[i], walk);
-            mem::cp_free(alt);
+            merk_erster_zuletzt(u, a, merk, erster, walk, enden);
         }
     } else if (proto) {
         // The own hit at the fixed platz falls through; its misses go to the cold block.
@@ -3145,13 +3150,7 @@ void g_getp(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
                 fehl.len = 0;
                 x86::x_mov_r_imm(u.code, W64, R8, int64_t(merk));
                 proto_ruf(u, a, key, slot, u.proto_merk_rufe);
-                liste_an(u, enden, uint32_t(jmp_feld(u)));
-                flicken_hier(u, erster);
-                CpBuf alt;
-                mem::cp_init(alt);
-                merk_eintrag(u, a, merk, 0, alt);
-                for (uint64_t i = 0; i < alt.len; i++) flicken(u, alt.ptr[i], walk);
-                mem::cp_free(alt);
+                merk_erster_zuletzt(u, a, merk, erster, walk, enden);
             } else {
                 getp_leer(u, a, b, key, slot, 0);
             }

@@ -2204,6 +2204,26 @@ Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start,
 
 namespace {
 
+// Whether the strings entry e kept can make build_result's common match array for realm: its keys
+// and layout noted, no group names, no d flag, and few enough groups.
+bool kept_match_ok(Realm* realm, const JsRegExp* re, const ScanResult& e, uint64_t groups) {
+    const ResultStrs& k = g_result_strs[&e - g_results];
+    const val::PropLayout& ml = g_match_layout;
+    return e.strs && k.realm == realm && g_match_keys.realm == realm && groups <= MATCH_ELEMS_LOCAL &&
+           (re->re_bits & FLAG_D) == 0 && ml.n == 3 && ml.keys[0] == g_match_keys.keys[0] &&
+           ml.keys[1] == g_match_keys.keys[1] && ml.keys[2] == g_match_keys.keys[2] && !has_names(re);
+}
+
+// That match array of e on s, into *out.
+void kept_match_array(Realm* realm, JsStr* s, const ScanResult& e, uint64_t groups, Result<Value>* out) {
+    const ResultStrs& k = g_result_strs[&e - g_results];
+    Value elems[MATCH_ELEMS_LOCAL];
+    for (uint64_t g = 0; g < groups; g++) elems[g] = k.elems[g];
+    const Value values[3] = {val::smi_new(e.caps[0]), val::as_value(s), val::realm_undefined(realm)};
+    Result<JsObj*> fa = val::array_new_laid(realm, elems, groups, groups < 2 ? 2 : groups, g_match_layout, values);
+    *out = fa.ok() ? Result<Value>{STATUS_OK, val::as_value(fa.value)} : undef(realm, fa.status);
+}
+
 // The exec of re on s when the result memo answers it whole: no lastIndex (neither g nor y), and
 // a miss, an anchored miss, or a match whose strings the entry kept for this realm, with the
 // common match array's keys and layout noted. Then *out is null or the new match array, as
@@ -2225,19 +2245,9 @@ bool exec_known(Realm* realm, JsRegExp* re, JsStr* s, Result<Value>* out) {
             *out = {STATUS_OK, val::realm_null(realm)};
             return true;
         }
-        const ResultStrs& k = g_result_strs[&e - g_results];
         const uint64_t groups = slots / 2;
-        const val::PropLayout& ml = g_match_layout;
-        if (!e.strs || k.realm != realm || g_match_keys.realm != realm || groups > MATCH_ELEMS_LOCAL ||
-            (re->re_bits & FLAG_D) != 0 || ml.n != 3 || ml.keys[0] != g_match_keys.keys[0] ||
-            ml.keys[1] != g_match_keys.keys[1] || ml.keys[2] != g_match_keys.keys[2] || has_names(re))
-            return false;
-        // (build_result's common match.)
-        Value elems[MATCH_ELEMS_LOCAL];
-        for (uint64_t g = 0; g < groups; g++) elems[g] = k.elems[g];
-        const Value values[3] = {val::smi_new(e.caps[0]), val::as_value(s), val::realm_undefined(realm)};
-        Result<JsObj*> fa = val::array_new_laid(realm, elems, groups, groups < 2 ? 2 : groups, ml, values);
-        *out = fa.ok() ? Result<Value>{STATUS_OK, val::as_value(fa.value)} : undef(realm, fa.status);
+        if (!kept_match_ok(realm, re, e, groups)) return false;
+        kept_match_array(realm, s, e, groups, out);
         return true;
     }
     return false;
@@ -2272,20 +2282,11 @@ bool exec_known(Realm* realm, JsRegExp* re, JsStr* s, Result<Value>* out) {
             *out = {STATUS_OK, val::realm_null(realm)};
             return true;
         }
-        const ResultStrs& k = g_result_strs[&e - g_results];
         const uint64_t groups = slots / 2;
-        const val::PropLayout& ml = g_match_layout;
-        if (!e.strs || k.realm != realm || g_match_keys.realm != realm || groups > MATCH_ELEMS_LOCAL ||
-            (re->re_bits & FLAG_D) != 0 || ml.n != 3 || ml.keys[0] != g_match_keys.keys[0] ||
-            ml.keys[1] != g_match_keys.keys[1] || ml.keys[2] != g_match_keys.keys[2] || has_names(re))
-            return false;
+        if (!kept_match_ok(realm, re, e, groups)) return false;
         // A match end is a string index, well inside the small integers.
         val::prop_set_value(li, val::smi_new(e.caps[1]));
-        Value elems[MATCH_ELEMS_LOCAL];
-        for (uint64_t g = 0; g < groups; g++) elems[g] = k.elems[g];
-        const Value values[3] = {val::smi_new(e.caps[0]), val::as_value(s), val::realm_undefined(realm)};
-        Result<JsObj*> fa = val::array_new_laid(realm, elems, groups, groups < 2 ? 2 : groups, ml, values);
-        *out = fa.ok() ? Result<Value>{STATUS_OK, val::as_value(fa.value)} : undef(realm, fa.status);
+        kept_match_array(realm, s, e, groups, out);
         return true;
     }
     return false;
