@@ -1473,14 +1473,20 @@ const Fall ZELLEN[] = {
 };
 
 TEST(JitSchnell, AllocationsOutOfCellsTakeTheNextWordInGeneratedCode) {
+    // Builds that allocate out of line (ASan) make no cell inline: there only the copy is counted.
+#if GC_INLINE_ALLOC
+    const uint32_t ops[] = {bc::OP_NEWOBJ, bc::OP_NEWARR, bc::OP_FUNC, bc::OP_NEWRE};
+#else
+    const uint32_t ops[] = {bc::OP_NEWRE};
+#endif
     interp::jit_zaehlen_setzen(1);
     for (const Fall& f : ZELLEN) {
         uint64_t vorher = 0;
-        for (uint32_t op : {bc::OP_NEWOBJ, bc::OP_NEWARR, bc::OP_FUNC, bc::OP_NEWRE}) vorher += interp::jit_kalt_zahl(op);
+        for (uint32_t op : ops) vorher += interp::jit_kalt_zahl(op);
         const uint64_t sammlungen = gc::heap.collections;
         gleich(f);
         uint64_t nachher = 0;
-        for (uint32_t op : {bc::OP_NEWOBJ, bc::OP_NEWARR, bc::OP_FUNC, bc::OP_NEWRE}) nachher += interp::jit_kalt_zahl(op);
+        for (uint32_t op : ops) nachher += interp::jit_kalt_zahl(op);
         // The bytecode tier's run and the JIT's each collect a few times.
         EXPECT_LT(nachher - vorher, 4 * (gc::heap.collections - sammlungen) + 40) << f.name;
     }
