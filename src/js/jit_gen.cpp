@@ -3686,9 +3686,11 @@ void verketten_routine(JitUnit& u) {
     x86::x_ret(p);
     if (frisch_rufe.len != 0) {
         // The fresh block: RSI its class by the joined length (R11), whose cells hold the room
-        // str_concat gives; cells of both classes are there, so past the checks nothing can fail.
+        // str_concat gives. Every test comes before RSI and RDI change, so that a class whose
+        // taken word is used up goes on to the helper with the arguments as they came.
         for (uint64_t i = 0; i < frisch_rufe.len; i++) flicken_hier(u, frisch_rufe.ptr[i]);
-        // Found by halving the runs (lengths past the last one go to the helper).
+        string_zelle_frei();
+        // Found by halving the runs (lengths past the last one go to the helper), the class in RAX.
         CpBuf gemein;
         mem::cp_init(gemein);
         stufen[nstufen++] = {~uint64_t(0), {0, 0}};
@@ -3698,7 +3700,9 @@ void verketten_routine(JitUnit& u) {
                     liste_an(u, fehl, uint32_t(jmp_feld(u)));
                     return;
                 }
-                x86::x_mov_r_imm(p, W64, RSI, int64_t(stufen[lo].z.adr));
+                x86::x_mov_r_imm(p, W64, RAX, int64_t(stufen[lo].z.adr));
+                x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, F_FREI), 0);
+                nein(CC_E);
                 liste_an(u, gemein, uint32_t(jmp_feld(u)));
                 return;
             }
@@ -3712,11 +3716,9 @@ void verketten_routine(JitUnit& u) {
         suche(suche, 0, nstufen - 1);
         for (uint64_t i = 0; i < gemein.len; i++) flicken_hier(u, gemein.ptr[i]);
         mem::cp_free(gemein);
-        string_zelle_frei();
-        // RDI = the block, from the class's taken word; its room is the whole cell.
+        // RDI = the block, from the class's taken word (not empty); its room is the whole cell.
+        mov_rr(u, RSI, RAX);
         mov_rm(u, RDI, m(RSI, F_FREI));
-        test_rr(u, RDI);
-        nein(CC_E);
         static const bool bmi1 = __builtin_cpu_supports("bmi");
         if (bmi1) {
             x86::x_blsr_rr(p, W64, RAX, RDI);
