@@ -1268,12 +1268,18 @@ uint64_t jh_instanz(Realm* realm, uint64_t value, uint64_t target) {
 
 namespace {
 
-// jh_verketten past its two-strings case: a string and a number, either way round.
+static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1 && val::TAG_BOOL == 2 && val::TAG_NUMBER == 3 && val::TAG_STRING == 4,
+              "the primitives an addition takes as they are lie below the other tags");
+// Whether v is its own primitive for an addition and converts without calling script: undefined,
+// null, a boolean, a number or a string.
+bool schlicht_primitiv(uint64_t v) { return val::is_smi(v) || val::val_tag(v) <= val::TAG_STRING; }
+
+// jh_verketten past its two-strings case: any two of undefined, null, booleans, numbers and
+// strings (text building, and sums with a missing value). Objects, symbols and BigInts go to the
+// cold instruction.
 [[gnu::noinline]] uint64_t verketten_gemischt(Realm* realm, uint64_t a, uint64_t b, uint64_t* out) {
-    const bool sa = val::is_string(a), sb = val::is_string(b);
-    const bool zahl_a = val::is_smi(a) || val::is_number(a), zahl_b = val::is_smi(b) || val::is_number(b);
-    if (!(sa && (sb || zahl_b)) && !(sb && zahl_a)) return 0;
-    if (sa && val::is_smi(b)) {
+    if (!schlicht_primitiv(a) || !schlicht_primitiv(b)) return 0;
+    if (val::is_string(a) && val::is_smi(b)) {
         // A label and a small integer (a key, a counter): the digits go straight into the result.
         Result<JsStr*> s = val::str_concat_int(realm, val::as_str(a), val::smi_int(b));
         if (!s.ok()) return 0;

@@ -3498,8 +3498,10 @@ uint64_t zweit_getp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key
 // unit reference is stored by the barrier's plain path. A join of at most FRISCH_EINHEITEN units
 // whose b does not end its block (a shared one-unit string, a prefix another join extended) or
 // has no room left goes into a fresh block of the room str_concat gives it, with both parts copied,
-// and an empty b answers c itself, as str_concat does. EAX 1 with the string stored. Any other
-// case, before anything changed, goes on to the helper with its arguments as they came.
+// and an empty b answers c itself, as str_concat does. A class whose taken word is used up takes
+// the next word through helper-table entry 67 and the join starts again. EAX 1 with the string
+// stored. Any other case, before anything changed, goes on to the helper with its arguments as
+// they came.
 constexpr int32_t U_LEN = int32_t(offsetof(val::Units, len));
 constexpr int32_t U_CAP = int32_t(offsetof(val::Units, cap));
 constexpr uint32_t VERKETTEN_INLINE_MAX = 32, VERKETTEN_EINZELN = 3;
@@ -3609,6 +3611,10 @@ void verketten_routine(JitUnit& u) {
     frisch(CC_NE);
     x86::rm(p, 0x3B, W64, R11, m(R8, U_CAP));  // CMP R11, [R8 + cap]
     frisch(CC_A);
+    // A class whose taken word is used up (RAX the class) takes the next one through the cells'
+    // helper, and the join starts again; when it cannot, the join goes to its own helper.
+    CpBuf leer;
+    mem::cp_init(leer);
     // A free cell of the string class (RAX the class): past this nothing can fail.
     const Zellklasse strk = zellklasse_fest(klasse);
     auto string_zelle_frei = [&] {
@@ -3620,7 +3626,8 @@ void verketten_routine(JitUnit& u) {
             nein(CC_E);
         }
         x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, F_FREI), 0);
-        nein(CC_E);
+        if (k(K_ZELLEN) != 0) liste_an(u, leer, uint32_t(jcc_feld(u, CC_E)));
+        else nein(CC_E);
     };
     string_zelle_frei();
     // c's units onto the block behind b's: up to 3 one by one, more as 8-byte words out of line.
@@ -3686,9 +3693,11 @@ void verketten_routine(JitUnit& u) {
     x86::x_ret(p);
     if (frisch_rufe.len != 0) {
         // The fresh block: RSI its class by the joined length (R11), whose cells hold the room
-        // str_concat gives; cells of both classes are there, so past the checks nothing can fail.
+        // str_concat gives. Every test comes before RSI and RDI change, so that a class whose
+        // taken word is used up goes on to the helper with the arguments as they came.
         for (uint64_t i = 0; i < frisch_rufe.len; i++) flicken_hier(u, frisch_rufe.ptr[i]);
-        // Found by halving the runs (lengths past the last one go to the helper).
+        string_zelle_frei();
+        // Found by halving the runs (lengths past the last one go to the helper), the class in RAX.
         CpBuf gemein;
         mem::cp_init(gemein);
         stufen[nstufen++] = {~uint64_t(0), {0, 0}};
@@ -3698,7 +3707,21 @@ void verketten_routine(JitUnit& u) {
                     liste_an(u, fehl, uint32_t(jmp_feld(u)));
                     return;
                 }
-                x86::x_mov_r_imm(p, W64, RSI, int64_t(stufen[lo].z.adr));
+                x86::x_mov_r_imm(p, W64, RAX, int64_t(stufen[lo].z.adr));
+                if (k(K_ZELLEN) != 0) {
+                    // A used-up class takes its next word when b does not end its block, as the
+                    // helper would make the same block; b ending it goes to the helper, which
+                    // grows b's block instead.
+                    x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, F_FREI), 0);
+                    const uint64_t da = jcc_feld(u, CC_NE);
+                    x86::rm(p, 0x3B, W64, R10, m(R8, U_LEN));  // CMP R10, [R8 + len]
+                    nein(CC_E);
+                    liste_an(u, leer, uint32_t(jmp_feld(u)));
+                    flicken_hier(u, da);
+                } else {
+                    x86::alu_m_imm(p, ALU_CMP, W64, m(RAX, F_FREI), 0);
+                    nein(CC_E);
+                }
                 liste_an(u, gemein, uint32_t(jmp_feld(u)));
                 return;
             }
@@ -3712,11 +3735,9 @@ void verketten_routine(JitUnit& u) {
         suche(suche, 0, nstufen - 1);
         for (uint64_t i = 0; i < gemein.len; i++) flicken_hier(u, gemein.ptr[i]);
         mem::cp_free(gemein);
-        string_zelle_frei();
-        // RDI = the block, from the class's taken word; its room is the whole cell.
+        // RDI = the block, from the class's taken word (not empty); its room is the whole cell.
+        mov_rr(u, RSI, RAX);
         mov_rm(u, RDI, m(RSI, F_FREI));
-        test_rr(u, RDI);
-        nein(CC_E);
         static const bool bmi1 = __builtin_cpu_supports("bmi");
         if (bmi1) {
             x86::x_blsr_rr(p, W64, RAX, RDI);
@@ -3748,6 +3769,22 @@ void verketten_routine(JitUnit& u) {
         else mov_rm(u, RAX, fest_mem(u, klasse, RAX));
         flicken(u, jmp_feld(u), kopie_pos);
     }
+    if (leer.len != 0) {
+        // The arguments kept across the call, RSP aligned for it (the routine is called).
+        for (uint64_t i = 0; i < leer.len; i++) flicken_hier(u, leer.ptr[i]);
+        for (uint32_t r : {RDI, RSI, RDX, RCX}) x86::x_push_r(p, r);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
+        mov_rr(u, RDI, RAX);
+        x86::alu_rr(p, ALU_XOR, W32, RSI, RSI);
+        x86::x_mov_r_imm(p, W64, RAX, int64_t(k(K_ZELLEN)));
+        x86::x_call_r(p, RAX);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+        for (uint32_t r : {RCX, RDX, RSI, RDI}) x86::x_pop_r(p, r);
+        x86::x_test_rr(p, W32, RAX, RAX);
+        nein(CC_E);
+        flicken(u, jmp_feld(u), anfang);
+    }
+    mem::cp_free(leer);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     mem::cp_free(fehl);
     mem::cp_free(frisch_rufe);

@@ -552,6 +552,28 @@ const Case JOIN_CASES[] = {
      "} "
      "print(h, bad.join(' '), ls.join(','));",
      "-524795128  2,8,50,56,98,104,146,152,194,200,2,8,50,56,98,104,146,152,194,200,2,8,50,56,98,104,146,152,194,200\n"},
+    {"numbers of every shape, booleans, null and undefined joined with strings either way round and added to each other; long parts; symbols, BigInts and objects",
+     "var vals = [0, -0, 7, -7, 0.1, -2.5, 1e21, 1e-7, 123456789, 2 ** 31, -(2 ** 53), 2 ** 60, 1.7976931348623157e308, 5e-324, NaN, Infinity, -Infinity, "
+     "  true, false, null, undefined, '', 's', 'L'.repeat(40)]; "
+     "function add(a, b) { return a + b; } "
+     "function mix(s) { s = String(s); for (var k = 0; k < s.length; k++) h = (h * 31 + s.charCodeAt(k)) | 0; } "
+     "var r = [], h = 0; "
+     "for (var k = 0; k < 3; k++) for (var i = 0; i < vals.length; i++) { "
+     "  var x = vals[i], s = add(x, '|'), u = add('<', x), v = add(add('pre ', x), ' post'); "
+     "  if (k == 2 && i < 21) r.push(s + u); "
+     "  mix(v); for (var j = 0; j < vals.length; j++) mix(add(x, vals[j])); "
+     "} "
+     "var big = 'y'.repeat(100), w = add(big, 2.5) + add(1e21, big); r.push(w.length, w.slice(98, 106), w.slice(-104, -98)); "
+     "var odd = [Symbol('q'), 10n, -3n, { valueOf: function () { return 4; } }, [5, 6]]; "
+     "for (var i = 0; i < odd.length; i++) for (var j = 0; j < 3; j++) { var y = [odd[i], 'x', 1][j]; "
+     "  try { r.push(String(add(odd[i], y))); } catch (e) { r.push(e.name); } "
+     "  try { r.push(String(add(y, odd[i]))); } catch (e) { r.push(e.name); } } "
+     "print(r.join(' '), h);",
+     "0|<0 0|<0 7|<7 -7|<-7 0.1|<0.1 -2.5|<-2.5 1e+21|<1e+21 1e-7|<1e-7 123456789|<123456789 2147483648|<2147483648 "
+     "-9007199254740992|<-9007199254740992 1152921504606847000|<1152921504606847000 1.7976931348623157e+308|<1.7976931348623157e+308 "
+     "5e-324|<5e-324 NaN|<NaN Infinity|<Infinity -Infinity|<-Infinity true|<true false|<false null|<null undefined|<undefined "
+     "208 yy2.51e+ e+21yy TypeError TypeError TypeError TypeError TypeError TypeError 20 20 10x x10 TypeError TypeError "
+     "-6 -6 -3x x-3 TypeError TypeError 8 8 4x x4 5 5 5,65,6 5,65,6 5,6x x5,6 5,61 15,6 1550395539\n"},
 };
 
 TEST(JitFn, StringJoinsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(JOIN_CASES, true); }

@@ -455,6 +455,40 @@ const Fall TEXT_SUMME[] = {
      "  r.push(a.length + a.slice(0, 6) + a.slice(-9), b.slice(0, 12) + b.slice(-30)); } print(r.join(' '), base);"},
 };
 
+// Text built by the hundred thousand from labels, numbers, booleans, null and undefined, and sums
+// of those with each other: generated code answers every one (through its join routine and
+// helper), also when the class of a fresh block has used up its taken word.
+const Fall TEXT_BAU[] = {
+    {"labels joined with numbers as strings and a tail, parts of every primitive kind, sums of them",
+     "var keep = [], s = 0, label = 'String for key ', tail = ' in leaf node', ks = [true, null, undefined, 2.5, -0, 1e21, 'x'];"
+     "for (var i = 0; i < 200000; i++) { var t = label + String(i / 7) + tail, u = 'n' + ks[i % 7] + (i & 3) + ks[(i >> 2) % 7];"
+     "  var v = ks[i % 7] + ks[(i >> 3) % 7]; s = (s + t.length + u.length + String(v).length) % 1000003;"
+     "  if (i % 4000 == 0) keep.push(t, u, v); } print(s, keep.length, keep[30], keep[31], keep[32], keep[34], keep[35]);"},
+    {"joins of 2 to 70 units whose left part does not end its block",
+     "var keep = [], s = 0, src = 'abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ!?';"
+     "for (var i = 0; i < 200000; i++) { var a = src.slice(0, 1 + i % 37), b = src.slice(i % 29, i % 29 + 1 + i % 33), t = a + b;"
+     "  s = (s + t.length + t.charCodeAt(t.length - 1)) % 1000003; if (i % 4000 == 0) keep.push(t); }"
+     "print(s, keep.length, keep[7], keep[30]);"},
+};
+
+TEST(JitSchnell, TextBuiltFromPrimitivesStaysInGeneratedCode) {
+    interp::jit_zaehlen_setzen(1);
+    for (const Fall& f : TEXT_BAU) {
+        const uint64_t vorher = interp::jit_kalt_zahl(bc::OP_ADD);
+        gleich(f);
+        EXPECT_LT(interp::jit_kalt_zahl(bc::OP_ADD) - vorher, 20u) << f.name;
+    }
+    interp::jit_zaehlen_setzen(0);
+    gc::set_stress(1);
+    for (const Fall& f : TEXT_BAU) {
+        std::string kurz = f.src;
+        kurz.replace(kurz.find("200000"), 6, "400");
+        kurz.replace(kurz.find("4000"), 4, "40");
+        gleich({f.name, kurz.c_str()});
+    }
+    gc::set_stress(0);
+}
+
 // Own data properties of built-in functions (String.fromCharCode) read where the property caches
 // leave them out: the platz the executor found them in, then the same key replaced, turned into
 // an accessor, deleted and added again, receivers that change between built-in and script
