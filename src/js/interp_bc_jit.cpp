@@ -138,6 +138,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[37] = off_of(&c, &c.countdown);
     t[38] = jit_adr_text_vergleich();
     t[39] = jit_adr_instanz();
+    t[69] = jit_adr_in();
     t[41] = jit_adr_env();
     t[42] = 0;
     t[43] = jit_adr_proto();
@@ -1266,6 +1267,34 @@ uint64_t jh_instanz(Realm* realm, uint64_t value, uint64_t target) {
     return q < 0 ? 0 : val::realm_bool(realm, q == 1 ? 1 : 0);
 }
 
+// Bounds a walk over a broken prototype chain.
+constexpr uint64_t KETTE_MAX = uint64_t(1) << 20;
+
+// key in obj for an interned string or a symbol over a chain that has_prop walks without running
+// script or making anything: a proxy, a typed array asked for an index, a function not made
+// whole yet or a storage object leaves it to the cold instruction (0).
+uint64_t jh_in(Realm* realm, uint64_t key, uint64_t obj) {
+    JsObj* o = val::as_obj(obj);
+    if (o == nullptr || !storage_plain(realm)) return 0;
+    val::Key k = 0;
+    if (JsStr* s = val::as_str(key)) k = val::key_of_interned(realm, s);
+    else if (const JsSym* y = val::as_sym(key)) k = val::key_for_symbol(y);
+    const Result<val::Key> laenge = val::key_for_name(realm, lex::ID_LENGTH);
+    if (k == 0 || !laenge.ok()) return 0;
+    const int64_t idx = val::key_is_symbol(k) ? -1 : val::index_of_key(realm, k);
+    for (uint64_t n = 0; o != nullptr; n++, o = o->proto) {
+        if (n >= KETTE_MAX || o->cls == val::CLS_PROXY || val::is_lazy_fn(o)) return 0;
+        bool da = false;
+        if (idx >= 0) {
+            if (o->cls == val::CLS_TYPED_ARRAY) return 0;
+            if (o->cls == val::CLS_ARRAY || o->cls == val::CLS_ARGUMENTS) da = !val::is_gap(val::elems_get(realm, o, uint64_t(idx)));
+            else if (o->cls == val::CLS_STRING) da = uint64_t(idx) < val::str_len(o->slot_b);
+        }
+        if (da || val::obj_has_own(o, k) || (o->cls == val::CLS_ARRAY && k == laenge.value)) return val::realm_bool(realm, 1);
+    }
+    return val::realm_bool(realm, 0);
+}
+
 namespace {
 
 // jh_verketten past its two-strings case: a string and a number, either way round.
@@ -1646,10 +1675,36 @@ void anhang_beweisen(const Realm* realm, const JsObj* a, uint64_t* e) {
     e[5] = frei ? 0 : gc_stand;
 }
 
+// A store under a string key into a plain object (a dictionary's entry): an own writable data
+// property takes the value, a key no prototype holds is added. Accessors, read-only properties,
+// proxies, index keys and watched or non-extensible receivers take the cold instruction (0).
+uint64_t element_text(Realm* realm, JsObj* a, JsStr* s, uint64_t value) {
+    if (a->cls != val::CLS_ORDINARY || !bc_add_receiver_ok(realm, a)) return 0;
+    Result<val::Key> k = val::key_for_str(realm, s);
+    if (!k.ok() || val::index_of_key(realm, k.value) >= 0) return 0;
+    if (Prop* p = val::obj_get_own(a, k.value)) {
+        if (val::prop_is_accessor(p) || !(p->attrs & val::ATTR_WRITABLE)) return 0;
+        val::prop_set_value(p, value);
+        return 1;
+    }
+    uint64_t n = 0;
+    for (JsObj* o = a->proto; o != nullptr; o = o->proto) {
+        if (++n >= KETTE_MAX || o->cls == val::CLS_PROXY || val::is_lazy_fn(o) || val::obj_get_own(o, k.value) != nullptr)
+            return 0;
+    }
+    constexpr uint64_t ALLE = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
+    return define_value(realm, a, k.value, value, ALLE) == STATUS_OK ? 1 : 0;
+}
+
 }  // namespace
 
 uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value, uint64_t* beweis) {
     JsObj* a = val::as_obj(o);
+    if (a != nullptr && val::is_string(index)) {
+        if (element_text(realm, a, val::as_str(index), value) == 0) return 0;
+        zaehle(JIT_ZAEHLER_ELEMENT);
+        return 1;
+    }
     if (a == nullptr || a->cls != val::CLS_ARRAY || !val::is_smi(index) || val::smi_int(index) < 0) return 0;
     if (beweis != nullptr && uint64_t(val::smi_int(index)) == a->length) anhang_beweisen(realm, a, beweis);
     // An element the array holds (the inline store refused it during a collection phase) is
@@ -1718,6 +1773,7 @@ uint64_t jit_adr_name_lesen() { return adr(&jh_name_lesen); }
 uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }
 uint64_t jit_adr_text_vergleich() { return adr(&jh_text_vergleich); }
 uint64_t jit_adr_instanz() { return adr(&jh_instanz); }
+uint64_t jit_adr_in() { return adr(&jh_in); }
 uint64_t jit_adr_verketten() { return adr(&jh_verketten); }
 uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
 uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }

@@ -2261,6 +2261,16 @@ void g_instanz(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     speichere(u, a, RAX);
 }
 
+void g_in(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    mov_rr(u, RDI, R13);
+    lade(u, RSI, b);
+    lade(u, RDX, c);
+    ruf_eintrag(u, K_IN);
+    test_rr(u, RAX);
+    wache(u, CC_E);
+    speichere(u, a, RAX);
+}
+
 // RAX, RCX = two values, RDX, RSI = their types (art_von): two numbers by value (NaN unequal to
 // itself, -0 equal to 0) and two strings by content jump to ja or nein. With `streng` a number
 // or a string beside a value of another type is unequal too; everything else falls through.
@@ -2621,15 +2631,15 @@ void g_nicht(JitUnit& u, uint32_t a, uint32_t b) {
     mem::cp_free(falsch);
 }
 
-// -b of a number: a small integer but 0 (whose negation is -0) and the most negative one stays
-// one; a number record's negation is answered as any double result is.
+// -b of a number: a small integer but 0 and the most negative one stays one; 0 gives -0, and a
+// number record's negation, as any double result is answered.
 void g_minus(JitUnit& u, uint32_t a, uint32_t b) {
     Puf& p = u.code;
     lade(u, RAX, b);
     x86::x_test_r_imm(p, W8, RAX, 1);
     uint64_t rec = jcc_feld(u, CC_E);
     x86::shift_r_imm(p, EXT_SAR, W64, RAX, 1);
-    wache(u, CC_E);
+    const uint64_t null = jcc_feld(u, CC_E);
     x86::x_neg_r(p, W64, RAX);
     uint64_t raus = smi_zurueck_oder(u, a);
     liste_an(u, u.wachen, uint32_t(raus));
@@ -2637,6 +2647,11 @@ void g_minus(JitUnit& u, uint32_t a, uint32_t b) {
     flicken_hier(u, rec);
     zahl_nach_xmm(u, RAX, 0);
     x86::x_movq_r_x(p, RSI, 0);
+    const uint64_t zeichen = jmp_feld(u);
+    // The bits of +0 in RSI: RAX holds 0 here.
+    flicken_hier(u, null);
+    mov_rr(u, RSI, RAX);
+    flicken_hier(u, zeichen);
     konst_op(u, uint64_t(1) << 63, [&](const Mem& x) { x86::alu_r_m(p, ALU_XOR, W64, RSI, x); });
     x86::x_movq_x_r(p, 0, RSI);
     zahl_zurueck(u, a);

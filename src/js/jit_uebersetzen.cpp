@@ -4893,6 +4893,8 @@ bool befehl(JitUnit& u, uint64_t at) {
             g_lose(u, imm == 15, a, b, c, gabel_von(u, at, a, g));
         } else if (imm == interp::OP_INSTANCEOF && k(K_INSTANZ) != 0) {
             g_instanz(u, a, b, c);
+        } else if (imm == interp::OP_IN && k(K_IN) != 0) {
+            g_in(u, a, b, c);
         } else {
             ruf_kalt(u, w, imm, next);
             return true;

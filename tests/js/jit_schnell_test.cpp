@@ -3016,6 +3016,81 @@ TEST(JitSchnell, AppendsInOrderStayInGeneratedCode) {
     interp::jit_zaehlen_setzen(0);
 }
 
+
+// Unary minus, key in object and stores under string keys that generated code or its helpers
+// answer, beside the cases that stay with the bytecode executor.
+const tier_cases::Case OHNE_AUSGANG[] = {
+    {"unary minus of small integers, 0 and -0, NaN, the int32 and small-integer bounds and infinities",
+     "function neg(x) { return -x; "
+     "} var vals = [0, -0, 1, -1, NaN, 0.5, -0.5, 2147483647, 2147483648, -2147483648, 4294967295, 4503599627370495, -4503599627370496, Infinity, -Infinity]; "
+     "var r = []; for (var k = 0; k < 40; k++) for (var i = 0; i < vals.length; i++) { var y = neg(vals[i]); "
+     "if (k == 39) r.push(y === 0 ? (1 / y > 0 ? '+0' : '-0') : y); } var z = 0; for (var k = 0; k < 100; "
+     "k++) z = -(k % 2); print(r.join(' '), 1 / z, 1 / -(z - z));",
+     "-0 +0 -1 1 NaN -0.5 0.5 -2147483647 -2147483648 2147483648 -4294967295 -4503599627370495 4503599627370496 -Infinity Infinity -1 -Infinity\n"},
+    {"key in object over prototypes, holes, lengths, symbols, string wrappers, typed arrays, proxies and arguments",
+     "var o = { a: 1 }, p = Object.create(o); p.b = 2; var arr = [1, , 3]; arr.x = 1; var sy = Symbol('s'); "
+     "o[sy] = 1; var str = new String('ab'); var ta = new Int16Array(2); var n = Object.create(null); n.z = 1; "
+     "var hits = 0; var px = new Proxy({}, { has: function (t, k) { hits++; return k == 'a'; } }); "
+     "function args() { return arguments; } var ag = args(5, 6); "
+     "function fn() {} var objs = [o, p, arr, str, ta, n, px, ag, fn]; "
+     "var ks = ['a', 'b', 'x', 'z', 'length', '0', '1', '2', sy, 'prototype', 'c' + 'd']; var s = ''; "
+     "for (var i = 0; i < 30; i++) { if (i == 15) { o.x = 0; delete p.b; arr[1] = 2; o.cd = 1; "
+     "} for (var j = 0; j < objs.length; j++) for (var q = 0; q < ks.length; q++) { var t = ks[q] in objs[j]; "
+     "if (i % 15 == 14) s += t ? 1 : 0; } if (i % 15 == 14) s += ' '; } var e = ''; try { 'a' in 5; "
+     "} catch (x) { e = x instanceof TypeError; } print(s, hits, e);",
+     "100000001001100000010000101101000000011100000000111000000010000000100000000000000111000000001000010 101000001011010000010100101111000000011100000000111000000010000000100000000000000111000000001000010  330 true\n"},
+    {"stores under string keys that add, update, meet frozen, non-extensible, setter, read-only, __proto__ and index keys, strict",
+     "'use strict'; var d = {}; var ks = []; for (var i = 0; i < 50; i++) ks.push('k' + (i % 23)); "
+     "for (var i = 0; i < 3000; i++) d[ks[i % 50]] = i; var out = [Object.keys(d).join(','), d.k0, d.k22]; "
+     "var fr = Object.freeze({ q: 1 }); var thrown = 0; for (var i = 0; i < 200; i++) { try { fr['q'] = i; "
+     "} catch (e) { thrown++; } } var ne = Object.preventExtensions({ m: 1 }); for (var i = 0; i < 200; "
+     "i++) { try { ne['m'] = i; ne['n'] = i; } catch (e) { thrown++; } } var got = 0; "
+     "var base = { set w(v) { got += v; } }; Object.defineProperty(base, 'ro', { value: 7, writable: false }); "
+     "var q = Object.create(base); for (var i = 0; i < 200; i++) { q['w'] = 1; try { q['ro'] = 1; "
+     "} catch (e) { thrown++; } } var pr = {}; for (var i = 0; i < 100; "
+     "i++) { pr['__proto__'] = i % 2 ? base : Object.prototype; pr['5'] = i; pr['-0'] = i; } var hs = 0; "
+     "var px = new Proxy({}, { set: function (t, k, v) { hs++; t[k] = v; return true; } }); for (var i = 0; "
+     "i < 100; i++) px['p' + (i % 3)] = i; "
+     "out.push(thrown, got, ne.m, 'n' in ne, Object.keys(q).length, q.ro, Object.getPrototypeOf(pr) === base, pr[5], pr['-0'], Object.keys(pr).join(), hs, Object.keys(px).join()); "
+     "print(out.join(' '));",
+     "k0,k1,k2,k3,k4,k5,k6,k7,k8,k9,k10,k11,k12,k13,k14,k15,k16,k17,k18,k19,k20,k21,k22 2996 2995 600 200 199 false 0 7 true 99 99 5,-0 100 p0,p1,p2\n"},
+    {"stores under string keys refused quietly outside strict code, and one shadowing an inherited key",
+     "var fr = Object.freeze({ q: 1 }), ne = Object.preventExtensions({ m: 1 }), d = Object.create({ inh: 1 }); "
+     "for (var i = 0; i < 200; i++) { fr['q'] = i; ne['n'] = i; ne['m'] = i; d['inh'] = i; d['own'] = i; "
+     "} print(fr.q, ne.n, ne.m, d.inh, Object.getPrototypeOf(d).inh, d.own, Object.keys(d).join());",
+     "1 undefined 199 199 1 199 inh,own\n"},
+};
+
+TEST(JitSchnell, MinusInAndStringKeyedStoresAgreeInEveryTier) {
+    tier_cases::check_all(OHNE_AUSGANG, true);
+    tier_cases::check_all_stressed(OHNE_AUSGANG);
+}
+
+TEST(JitSchnell, MinusOfZeroInAndStringKeyedStoresStayInGeneratedCode) {
+    const Fall faelle[] = {
+        {"key in plain objects and arrays",
+         "var o = { a: 1, b: 2 }, p = Object.create(o), arr = [1, 2]; var ks = ['a', 'b', 'c', 'length', '1']; var n = 0;"
+         "for (var i = 0; i < 4000; i++) { var k = ks[i % 5]; if (k in p) n++; if (k in arr) n++; } print(n);"},
+        {"stores under string keys that add and update",
+         "var d = {}; var ks = []; for (var i = 0; i < 40; i++) ks.push('k' + i);"
+         "for (var i = 0; i < 4000; i++) d[ks[i % 40]] = i; print(Object.keys(d).length, d.k39);"},
+#if GC_INLINE_ALLOC
+        {"minus of 0", "var s = 0; for (var i = 0; i < 4000; i++) s += 1 / -(i & 1); print(s);"},
+#endif
+    };
+    const uint32_t ops[] = {bc::OP_BIN, bc::OP_SETI, bc::OP_UN};
+    interp::jit_zaehlen_setzen(1);
+    for (const Fall& f : faelle) {
+        uint64_t vorher = 0;
+        for (uint32_t op : ops) vorher += interp::jit_kalt_zahl(op);
+        gleich(f);
+        uint64_t nachher = 0;
+        for (uint32_t op : ops) nachher += interp::jit_kalt_zahl(op);
+        EXPECT_LT(nachher - vorher, 100u) << f.name;
+    }
+    interp::jit_zaehlen_setzen(0);
+}
+
 }  // namespace
 
 // A body of n locals (each its own register), the first and last read in a loop, a throw from
