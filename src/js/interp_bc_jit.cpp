@@ -139,6 +139,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[38] = jit_adr_text_vergleich();
     t[39] = jit_adr_instanz();
     t[69] = jit_adr_in();
+    t[70] = jit_adr_rest();
     t[41] = jit_adr_env();
     t[42] = 0;
     t[43] = jit_adr_proto();
@@ -1267,6 +1268,16 @@ uint64_t jh_instanz(Realm* realm, uint64_t value, uint64_t target) {
     return q < 0 ? 0 : val::realm_bool(realm, q == 1 ? 1 : 0);
 }
 
+// x % y for two numbers the inline path turned away (a number record, a zero divisor, a -0
+// result): the remainder keeps the dividend's sign, also when it is zero, which fmod does not give.
+uint64_t jh_rest(Realm* realm, uint64_t x, uint64_t y) {
+    if (!(val::is_smi(x) || val::is_number(x)) || !(val::is_smi(y) || val::is_number(y))) return 0;
+    const double l = val::num_value(x);
+    const double z = math::fmod(l, val::num_value(y));
+    Result<val::Value> r = val::realm_num(realm, z == 0.0 && (math::math_bits(l) >> 63) != 0 ? -0.0 : z);
+    return r.ok() ? r.value : 0;
+}
+
 // Bounds a walk over a broken prototype chain.
 constexpr uint64_t KETTE_MAX = uint64_t(1) << 20;
 
@@ -1774,6 +1785,7 @@ uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }
 uint64_t jit_adr_text_vergleich() { return adr(&jh_text_vergleich); }
 uint64_t jit_adr_instanz() { return adr(&jh_instanz); }
 uint64_t jit_adr_in() { return adr(&jh_in); }
+uint64_t jit_adr_rest() { return adr(&jh_rest); }
 uint64_t jit_adr_verketten() { return adr(&jh_verketten); }
 uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
 uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }

@@ -4884,8 +4884,13 @@ bool befehl(JitUnit& u, uint64_t at) {
             langsam_zweit(u, w, imm, next, ZWEIT_BIT);
             return true;
         } else if (imm == 55) g_div(u, a, b, c);
-        else if (imm == 22) g_rest(u, a, b, c);
-        else if (imm == 17 || imm == 18) {
+        else if (imm == 22) {
+            g_rest(u, a, b, c);
+            if (k(K_REST) != 0) {
+                langsam_zweit(u, w, imm, next, ZWEIT_REST);
+                return true;
+            }
+        } else if (imm == 17 || imm == 18) {
             Gabel g;
             g_streng(u, imm == 17, a, b, c, gabel_von(u, at, a, g));
         } else if (imm == 15 || imm == 16) {
@@ -5491,6 +5496,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 else if (s[4] == ZWEIT_ADD) fehl = zweit_add(u, a, b, c);
                 else if (s[4] == ZWEIT_BIT) fehl = zweit_bit(u, s[1], a, b, c);
                 else if (s[4] == ZWEIT_GETI) fehl = zweit_geti(u, a, b, c);
+                else if (s[4] == ZWEIT_REST) fehl = zweit_rest(u, a, b, c);
                 else if (s[4] == ZWEIT_VERGLEICH) {
                     const uint32_t op = w & 255;
                     fehl = zweit_vergleich(u, op == bc::OP_LT ? CC_L : op == bc::OP_LE ? CC_LE : op == bc::OP_GT ? CC_G : CC_GE, a, b, c);

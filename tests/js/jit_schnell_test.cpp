@@ -3017,8 +3017,8 @@ TEST(JitSchnell, AppendsInOrderStayInGeneratedCode) {
 }
 
 
-// Unary minus, key in object and stores under string keys that generated code or its helpers
-// answer, beside the cases that stay with the bytecode executor.
+// Unary minus, key in object, stores under string keys and remainders of numbers that generated
+// code or its helpers answer, beside the cases that stay with the bytecode executor.
 const tier_cases::Case OHNE_AUSGANG[] = {
     {"unary minus of small integers, 0 and -0, NaN, the int32 and small-integer bounds and infinities",
      "function neg(x) { return -x; "
@@ -3059,14 +3059,30 @@ const tier_cases::Case OHNE_AUSGANG[] = {
      "for (var i = 0; i < 200; i++) { fr['q'] = i; ne['n'] = i; ne['m'] = i; d['inh'] = i; d['own'] = i; "
      "} print(fr.q, ne.n, ne.m, d.inh, Object.getPrototypeOf(d).inh, d.own, Object.keys(d).join());",
      "1 undefined 199 199 1 199 inh,own\n"},
+    {"remainders by 2^31 and 8 of small integers, doubles past 2^52 and 2^63, -0, NaN and infinities, and a seed kept modulo 2^31",
+     "function m31(x) { return x % 2147483648; } function m8(x) { return x % 8; "
+     "} var vals = [0, -0, 1, -1, 2147483647, 2147483648, -2147483648, 4294967295, 4294967296, 4503599627370495, 4503599627370496, -4503599627370496, 4503599627370497 * 2, 9007199254740993, 1e16 + 8, -1e16 - 16, 6.78375e17, -6.78375e17 - 2147483648 * 4, 2 ** 62, -(2 ** 62), 2 ** 63 - 1024, 2 ** 63, -(2 ** 63), 2 ** 64, 1e300, 1.5, -2.5, 2147483648.5, NaN, Infinity, -Infinity, 2 ** 52 + 6, -(2 ** 52) - 8]; "
+     "var r = []; for (var k = 0; k < 30; k++) for (var i = 0; i < vals.length; "
+     "i++) { var y = m31(vals[i]), z = m8(vals[i]); "
+     "if (k == 29) r.push((y === 0 && 1 / y < 0 ? '-0' : y) + '/' + (z === 0 && 1 / z < 0 ? '-0' : z)); "
+     "} var seed = 49734321, s = 0; for (var i = 0; i < 3000; "
+     "i++) { seed = (seed * 1103515245 + 12345) % 2147483648; s = (s + seed % 1000) % 1000003; "
+     "} print(r.join(' '), seed, s);",
+     "0/0 -0/-0 1/1 -1/-1 2147483647/7 0/0 -0/-0 2147483647/7 0/0 2147483647/7 0/0 -0/-0 2/2 0/0 1874919432/0 -1874919440/-0 1669427200/0 -1669427200/-0 0/0 -0/-0 2147482624/0 0/0 -0/-0 0/0 0/0 1.5/1.5 -2.5/-2.5 0.5/0.5 NaN/NaN NaN/NaN NaN/NaN 6/6 -8/-0 1928764480 458909\n"},
+    {"remainders by a divisor held in a register: doubles, zero and -0 divisors, NaN, infinities and fractions",
+     "var vs = [7, -7, 0, -0, 1.5, -2.5, NaN, Infinity, 4503599627370496 * 3, -1e17, 2 ** 63, 2147483648]; "
+     "var ds = [2147483648, 8, 3, -3, 0, -0, 0.5, NaN, Infinity, 1e300]; var q = []; for (var k = 0; k < 20; "
+     "k++) for (var i = 0; i < vs.length; i++) for (var j = 0; j < ds.length; j++) { var y = vs[i] % ds[j]; "
+     "if (k == 19) q.push(y === 0 && 1 / y < 0 ? '-0' : y); } print(q.join(' '));",
+     "7 7 1 1 NaN NaN 0 NaN 7 7 -7 -7 -1 -1 NaN NaN -0 NaN -7 -7 0 0 0 0 NaN NaN 0 NaN 0 0 -0 -0 -0 -0 NaN NaN -0 NaN -0 -0 1.5 1.5 1.5 1.5 NaN NaN 0 NaN 1.5 1.5 -2.5 -2.5 -2.5 -2.5 NaN NaN -0 NaN -2.5 -2.5 NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN 0 0 0 0 NaN NaN 0 NaN 13510798882111488 13510798882111488 -1569325056 -0 -1 -1 NaN NaN -0 NaN -100000000000000000 -100000000000000000 0 0 2 2 NaN NaN 0 NaN 9223372036854776000 9223372036854776000 0 0 2 2 NaN NaN 0 NaN 2147483648 2147483648\n"},
 };
 
-TEST(JitSchnell, MinusInAndStringKeyedStoresAgreeInEveryTier) {
+TEST(JitSchnell, MinusInStringKeyedStoresAndRemaindersAgreeInEveryTier) {
     tier_cases::check_all(OHNE_AUSGANG, true);
     tier_cases::check_all_stressed(OHNE_AUSGANG);
 }
 
-TEST(JitSchnell, MinusOfZeroInAndStringKeyedStoresStayInGeneratedCode) {
+TEST(JitSchnell, MinusOfZeroInStringKeyedStoresAndRemaindersStayInGeneratedCode) {
     const Fall faelle[] = {
         {"key in plain objects and arrays",
          "var o = { a: 1, b: 2 }, p = Object.create(o), arr = [1, 2]; var ks = ['a', 'b', 'c', 'length', '1']; var n = 0;"
@@ -3074,6 +3090,9 @@ TEST(JitSchnell, MinusOfZeroInAndStringKeyedStoresStayInGeneratedCode) {
         {"stores under string keys that add and update",
          "var d = {}; var ks = []; for (var i = 0; i < 40; i++) ks.push('k' + i);"
          "for (var i = 0; i < 4000; i++) d[ks[i % 40]] = i; print(Object.keys(d).length, d.k39);"},
+        {"a seed kept modulo 2^31 by a constant and by a divisor in a register",
+         "var s = 7, t = 7, d = 2147483648; for (var i = 0; i < 4000; i++) { s = (s * 1103515245 + 12345) % 2147483648;"
+         " t = (t * 1103515245 + 12345) % d; } print(s, t);"},
 #if GC_INLINE_ALLOC
         {"minus of 0", "var s = 0; for (var i = 0; i < 4000; i++) s += 1 / -(i & 1); print(s);"},
 #endif
