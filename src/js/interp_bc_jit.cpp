@@ -1439,6 +1439,26 @@ uint64_t jh_anfuegen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t obj, uint
     return r.ok() && r.value ? 1 : 0;
 }
 
+namespace {
+
+// A typed array's length, byteLength, byteOffset or buffer read through the built-in getter its
+// prototypes hold, answered as the getter answers it; any other accessor is the cold read's (0).
+uint64_t ansicht_getter(Realm* realm, uint64_t v, const Prop* p, uint64_t* out) {
+    const JsObj* g = val::as_obj(p->value);
+    if (!typed::is_typed_array(v) || g == nullptr || g->cls != val::CLS_NATIVE) return 0;
+    const uint64_t id = val::full(g)->native_id;
+    if (id != typed::ID_TA_LENGTH && id != typed::ID_TA_BYTE_LENGTH && id != typed::ID_TA_BYTE_OFFSET &&
+        id != typed::ID_TA_BUFFER)
+        return 0;
+    Result<uint64_t> r = typed::ta_methods(realm, id, v, nullptr);
+    if (!r.ok() || realm->ctx->state != ST_NORMAL) return 0;
+    *out = r.value;
+    zaehle(JIT_ZAEHLER_EIGENSCHAFT);
+    return 1;
+}
+
+}  // namespace
+
 uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t key, uint64_t* out) {
     jit_rahmen_fertig(realm, f);
     if (!storage_plain(realm)) return 0;
@@ -1476,10 +1496,12 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
     else if (val::is_object(v)) o = val::as_obj(v);
     JsObj* const erste = erste_von(realm, v, key);
     for (uint32_t depth = 0; depth < EIGENSCHAFT_TIEFE && o != nullptr; depth++, o = o->proto) {
-        if (!karte_genuegt(o)) return 0;
+        // A typed array's own keys but its indices (refused above) are a plain map's.
+        const bool ansicht = depth == 0 && o->cls == val::CLS_TYPED_ARRAY && !(o->flags & val::OBJ_NO_IC);
+        if (!ansicht && !karte_genuegt(o)) return 0;
         const Prop* p = val::obj_get_own(o, key);
         if (p == nullptr) continue;
-        if (val::prop_is_accessor(p)) return 0;
+        if (val::prop_is_accessor(p)) return ansicht_getter(realm, v, p, out);
         *out = p->value;
         zaehle(JIT_ZAEHLER_EIGENSCHAFT);
         if (val::obj_ic_tauglich(val::as_obj(v))) bc_platz_ic_fuellen(*f->bc, uint32_t(insn), v, key, 0);

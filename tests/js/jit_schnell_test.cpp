@@ -3017,8 +3017,9 @@ TEST(JitSchnell, AppendsInOrderStayInGeneratedCode) {
 }
 
 
-// Unary minus, key in object, stores under string keys and remainders of numbers that generated
-// code or its helpers answer, beside the cases that stay with the bytecode executor.
+// Unary minus, key in object, stores under string keys, remainders of numbers and typed arrays'
+// getters that generated code or its helpers answer, beside the cases that stay with the bytecode
+// executor.
 const tier_cases::Case OHNE_AUSGANG[] = {
     {"unary minus of small integers, 0 and -0, NaN, the int32 and small-integer bounds and infinities",
      "function neg(x) { return -x; "
@@ -3075,6 +3076,18 @@ const tier_cases::Case OHNE_AUSGANG[] = {
      "k++) for (var i = 0; i < vs.length; i++) for (var j = 0; j < ds.length; j++) { var y = vs[i] % ds[j]; "
      "if (k == 19) q.push(y === 0 && 1 / y < 0 ? '-0' : y); } print(q.join(' '));",
      "7 7 1 1 NaN NaN 0 NaN 7 7 -7 -7 -1 -1 NaN NaN -0 NaN -7 -7 0 0 0 0 NaN NaN 0 NaN 0 0 -0 -0 -0 -0 NaN NaN -0 NaN -0 -0 1.5 1.5 1.5 1.5 NaN NaN 0 NaN 1.5 1.5 -2.5 -2.5 -2.5 -2.5 NaN NaN -0 NaN -2.5 -2.5 NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN 0 0 0 0 NaN NaN 0 NaN 13510798882111488 13510798882111488 -1569325056 -0 -1 -1 NaN NaN -0 NaN -100000000000000000 -100000000000000000 0 0 2 2 NaN NaN 0 NaN 9223372036854776000 9223372036854776000 0 0 2 2 NaN NaN 0 NaN 2147483648 2147483648\n"},
+    {"typed arrays' length, byteLength, byteOffset, buffer and subarray of four kinds, an own key, and the getter and method replaced halfway",
+     "var kinds = [Int16Array, Uint8Array, Float64Array, Int32Array]; var tas = []; for (var i = 0; i < 8; "
+     "i++) tas.push(new kinds[i % 4](new ArrayBuffer(256), 8 * (i % 2), 4 + i)); tas[3].own = 'o'; "
+     "tas[5].byteLength = 99; var s = 0, t = ''; for (var k = 0; k < 200; k++) { for (var i = 0; "
+     "i < tas.length; i++) { var a = tas[i]; "
+     "s += a.byteLength + a.byteOffset + a.length + (a.buffer.byteLength) + a.subarray(1).length; "
+     "if (k == 199) t += (a.own || '-') + (a.buffer === tas[0].buffer); "
+     "} if (k == 100) Object.defineProperty(Object.getPrototypeOf(Int16Array.prototype), 'byteLength', { get: function () { return 1000; "
+     "}, configurable: true }); "
+     "if (k == 150) Int32Array.prototype.subarray = function () { return [1, 2, 3, 4, 5, 6, 7, 8, 9]; }; "
+     "} print(s, t);",
+     "1254536 -true-false-falseofalse-false-false-false-false\n"},
 };
 
 TEST(JitSchnell, MinusInStringKeyedStoresAndRemaindersAgreeInEveryTier) {
@@ -3093,11 +3106,14 @@ TEST(JitSchnell, MinusOfZeroInStringKeyedStoresAndRemaindersStayInGeneratedCode)
         {"a seed kept modulo 2^31 by a constant and by a divisor in a register",
          "var s = 7, t = 7, d = 2147483648; for (var i = 0; i < 4000; i++) { s = (s * 1103515245 + 12345) % 2147483648;"
          " t = (t * 1103515245 + 12345) % d; } print(s, t);"},
+        {"typed arrays' byteLength, buffer and subarray",
+         "var a = new Int16Array(8), s = 0; for (var i = 0; i < 4000; i++) s += a.byteLength + a.subarray(i & 3).length + (a.buffer ? 1 : 0);"
+         " print(s);"},
 #if GC_INLINE_ALLOC
         {"minus of 0", "var s = 0; for (var i = 0; i < 4000; i++) s += 1 / -(i & 1); print(s);"},
 #endif
     };
-    const uint32_t ops[] = {bc::OP_BIN, bc::OP_SETI, bc::OP_UN};
+    const uint32_t ops[] = {bc::OP_BIN, bc::OP_SETI, bc::OP_UN, bc::OP_GETP};
     interp::jit_zaehlen_setzen(1);
     for (const Fall& f : faelle) {
         uint64_t vorher = 0;
