@@ -1711,13 +1711,16 @@ void anhang_beweisen(const Realm* realm, const JsObj* a, uint64_t* e) {
 // A store under a string key into a plain object (a dictionary's entry): an own writable data
 // property takes the value, a key no prototype holds is added. Accessors, read-only properties,
 // proxies, index keys and watched or non-extensible receivers take the cold instruction (0).
-uint64_t element_text(Realm* realm, JsObj* a, JsStr* s, uint64_t value) {
-    if (a->cls != val::CLS_ORDINARY || !bc_add_receiver_ok(realm, a)) return 0;
+// Out of line, so that the array store keeps its own short entry.
+[[gnu::noinline]] uint64_t element_text(Realm* realm, JsObj* a, uint64_t index, uint64_t value) {
+    JsStr* s = val::as_str(index);
+    if (s == nullptr || a->cls != val::CLS_ORDINARY || !bc_add_receiver_ok(realm, a)) return 0;
     Result<val::Key> k = val::key_for_str(realm, s);
     if (!k.ok() || val::index_of_key(realm, k.value) >= 0) return 0;
     if (Prop* p = val::obj_get_own(a, k.value)) {
         if (val::prop_is_accessor(p) || !(p->attrs & val::ATTR_WRITABLE)) return 0;
         val::prop_set_value(p, value);
+        zaehle(JIT_ZAEHLER_ELEMENT);
         return 1;
     }
     uint64_t n = 0;
@@ -1726,19 +1729,17 @@ uint64_t element_text(Realm* realm, JsObj* a, JsStr* s, uint64_t value) {
             return 0;
     }
     constexpr uint64_t ALLE = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
-    return define_value(realm, a, k.value, value, ALLE) == STATUS_OK ? 1 : 0;
+    if (define_value(realm, a, k.value, value, ALLE) != STATUS_OK) return 0;
+    zaehle(JIT_ZAEHLER_ELEMENT);
+    return 1;
 }
 
 }  // namespace
 
 uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value, uint64_t* beweis) {
     JsObj* a = val::as_obj(o);
-    if (a != nullptr && val::is_string(index)) {
-        if (element_text(realm, a, val::as_str(index), value) == 0) return 0;
-        zaehle(JIT_ZAEHLER_ELEMENT);
-        return 1;
-    }
-    if (a == nullptr || a->cls != val::CLS_ARRAY || !val::is_smi(index) || val::smi_int(index) < 0) return 0;
+    if (a == nullptr) return 0;
+    if (a->cls != val::CLS_ARRAY || !val::is_smi(index) || val::smi_int(index) < 0) return element_text(realm, a, index, value);
     if (beweis != nullptr && uint64_t(val::smi_int(index)) == a->length) anhang_beweisen(realm, a, beweis);
     // An element the array holds (the inline store refused it during a collection phase) is
     // stored through the vector's full barrier.
