@@ -140,6 +140,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[39] = jit_adr_instanz();
     t[69] = jit_adr_in();
     t[70] = jit_adr_rest();
+    t[71] = jit_adr_itnext();
     t[41] = jit_adr_env();
     t[42] = 0;
     t[43] = jit_adr_proto();
@@ -1281,29 +1282,86 @@ uint64_t jh_rest(Realm* realm, uint64_t x, uint64_t y) {
 // Bounds a walk over a broken prototype chain.
 constexpr uint64_t KETTE_MAX = uint64_t(1) << 20;
 
-// key in obj for an interned string or a symbol over a chain that has_prop walks without running
-// script or making anything: a proxy, a typed array asked for an index, a function not made
-// whole yet or a storage object leaves it to the cold instruction (0).
-uint64_t jh_in(Realm* realm, uint64_t key, uint64_t obj) {
-    JsObj* o = val::as_obj(obj);
-    if (o == nullptr || !storage_plain(realm)) return 0;
+namespace {
+
+// has_prop of a string key (interned) or a symbol over a chain it walks without running script
+// or making anything: 1 or 0, -1 for a proxy, a typed array asked for an index, a function not
+// made whole yet, a storage object or a text never interned, which only the full test answers.
+int hat_ohne_ruf(Realm* realm, JsObj* o, uint64_t key) {
+    if (!storage_plain(realm)) return -1;
     val::Key k = 0;
     if (JsStr* s = val::as_str(key)) k = val::key_of_interned(realm, s);
     else if (const JsSym* y = val::as_sym(key)) k = val::key_for_symbol(y);
     const Result<val::Key> laenge = val::key_for_name(realm, lex::ID_LENGTH);
-    if (k == 0 || !laenge.ok()) return 0;
+    if (k == 0 || !laenge.ok()) return -1;
     const int64_t idx = val::key_is_symbol(k) ? -1 : val::index_of_key(realm, k);
     for (uint64_t n = 0; o != nullptr; n++, o = o->proto) {
-        if (n >= KETTE_MAX || o->cls == val::CLS_PROXY || val::is_lazy_fn(o)) return 0;
+        if (n >= KETTE_MAX || o->cls == val::CLS_PROXY || val::is_lazy_fn(o)) return -1;
         bool da = false;
         if (idx >= 0) {
-            if (o->cls == val::CLS_TYPED_ARRAY) return 0;
+            if (o->cls == val::CLS_TYPED_ARRAY) return -1;
             if (o->cls == val::CLS_ARRAY || o->cls == val::CLS_ARGUMENTS) da = !val::is_gap(val::elems_get(realm, o, uint64_t(idx)));
             else if (o->cls == val::CLS_STRING) da = uint64_t(idx) < val::str_len(o->slot_b);
         }
-        if (da || val::obj_has_own(o, k) || (o->cls == val::CLS_ARRAY && k == laenge.value)) return val::realm_bool(realm, 1);
+        if (da || val::obj_has_own(o, k) || (o->cls == val::CLS_ARRAY && k == laenge.value)) return 1;
     }
-    return val::realm_bool(realm, 0);
+    return 0;
+}
+
+// The for-in keys a step passes over in one call at most before the cold instruction goes on.
+constexpr uint64_t SCHRITT_MAX = 64;
+
+}  // namespace
+
+// key in obj as hat_ohne_ruf answers it; 0 leaves it to the cold instruction.
+uint64_t jh_in(Realm* realm, uint64_t key, uint64_t obj) {
+    JsObj* o = val::as_obj(obj);
+    const int h = o != nullptr ? hat_ohne_ruf(realm, o, key) : -1;
+    return h < 0 ? 0 : val::realm_bool(realm, uint64_t(h));
+}
+
+// A step of a for-in's keys, of a collected vector or of a live array without a hole there, as
+// the executor's step takes it: the value into register a and the state on (1), or the loop's
+// end (0). An iterator, a hole and a key whose presence only the full test knows are the cold
+// instruction's (2); keys passed as absent before one are kept passed.
+uint64_t jh_itnext(Realm* realm, BcFrame* f, uint64_t ab) {
+    jit_rahmen_fertig(realm, f);
+    uint64_t* R = f->registers;
+    const uint32_t a = uint32_t(ab & 255), b = uint32_t((ab >> 8) & 255);
+    const uint64_t w = R[b + 1];
+    if (w & BCI_ITER) return 2;
+    uint64_t i = (w & (BCI_KEYS - 1)) >> 2;
+    if (w & BCI_KEYS) {
+        const gc::GcVec* vec = reinterpret_cast<const gc::GcVec*>(R[b]);
+        const uint64_t n = vec == nullptr ? 0 : gc::vec_len(vec);
+        JsObj* o = n != 0 ? val::as_obj(gc::vec_get(vec, 0)) : nullptr;
+        for (uint64_t bis = i + SCHRITT_MAX; i < n; i++) {
+            const int h = i < bis && o != nullptr ? hat_ohne_ruf(realm, o, gc::vec_get(vec, i)) : -1;
+            if (h < 0) {
+                R[b + 1] = (i << 2) | BCI_VECTOR | BCI_KEYS;
+                return 2;
+            }
+            if (h == 0) continue;
+            R[a] = gc::vec_get(vec, i);
+            R[b + 1] = ((i + 1) << 2) | BCI_VECTOR | BCI_KEYS;
+            return 1;
+        }
+        return 0;
+    }
+    if ((w & 3) == BCI_LIVE) {
+        JsObj* arr = val::as_obj(R[b]);
+        if (arr == nullptr || i >= arr->length) return 0;
+        const uint64_t e = val::elems_get(realm, arr, i);
+        if (val::is_gap(e)) return 2;
+        R[a] = e;
+        R[b + 1] = ((i + 1) << 2) | BCI_LIVE;
+        return 1;
+    }
+    const gc::GcVec* vec = reinterpret_cast<const gc::GcVec*>(R[b]);
+    if (vec == nullptr || i >= gc::vec_len(vec)) return 0;
+    R[a] = gc::vec_get(vec, i);
+    R[b + 1] = ((i + 1) << 2) | BCI_VECTOR;
+    return 1;
 }
 
 namespace {
@@ -1809,6 +1867,7 @@ uint64_t jit_adr_text_vergleich() { return adr(&jh_text_vergleich); }
 uint64_t jit_adr_instanz() { return adr(&jh_instanz); }
 uint64_t jit_adr_in() { return adr(&jh_in); }
 uint64_t jit_adr_rest() { return adr(&jh_rest); }
+uint64_t jit_adr_itnext() { return adr(&jh_itnext); }
 uint64_t jit_adr_verketten() { return adr(&jh_verketten); }
 uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
 uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }

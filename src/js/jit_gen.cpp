@@ -2292,6 +2292,22 @@ void g_instanz(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     speichere(u, a, RAX);
 }
 
+// A loop step over for-in keys, a collected vector or a live array through helper-table entry 71:
+// on to the body with the value in register a, to the loop's end at ende, and anything the
+// helper leaves (iterators, holes) a guard.
+void g_itnext(JitUnit& u, uint32_t a, uint32_t b, uint64_t ende) {
+    mov_rr(u, RDI, R13);
+    mov_rr(u, RSI, R12);
+    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(a | b << 8));
+    ruf_eintrag(u, K_ITNEXT);
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RAX, 1);
+    const uint64_t weiter = jcc_feld(u, CC_E);
+    x86::x_test_rr(u.code, W32, RAX, RAX);
+    wache(u, CC_NE);
+    sprung_bc(u, 0, ende, true);
+    flicken_hier(u, weiter);
+}
+
 void g_in(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     mov_rr(u, RDI, R13);
     lade(u, RSI, b);

@@ -253,6 +253,7 @@ uint64_t zweit_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32
 // instanceof through helper-table entry 39; its refusals are guards.
 void g_instanz(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_in(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
+void g_itnext(JitUnit& u, uint32_t a, uint32_t b, uint64_t ende);
 void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
 void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g = nullptr);
 void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g = nullptr);

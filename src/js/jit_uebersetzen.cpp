@@ -4778,6 +4778,14 @@ bool befehl(JitUnit& u, uint64_t at) {
         // Direct jumps inside the range could leave an open iterator without closing it.
         ablehnen(GRUND_OPCODE, op);
         return false;
+    case bc::OP_ITNEXT:
+        if (k(K_ITNEXT) == 0) {
+            ruf_kalt(u, w, imm, next);
+            return true;
+        }
+        g_itnext(u, a, b, imm);
+        stub();
+        return true;
     case bc::OP_HALT:
     case bc::OP_RET:
     case bc::OP_RETU:

@@ -3017,9 +3017,9 @@ TEST(JitSchnell, AppendsInOrderStayInGeneratedCode) {
 }
 
 
-// Unary minus, key in object, stores under string keys, remainders of numbers and typed arrays'
-// getters that generated code or its helpers answer, beside the cases that stay with the bytecode
-// executor.
+// Unary minus, key in object, stores under string keys, remainders of numbers, typed arrays'
+// getters and loop steps over keys and arrays that generated code or its helpers answer, beside
+// the cases that stay with the bytecode executor.
 const tier_cases::Case OHNE_AUSGANG[] = {
     {"unary minus of small integers, 0 and -0, NaN, the int32 and small-integer bounds and infinities",
      "function neg(x) { return -x; "
@@ -3088,14 +3088,26 @@ const tier_cases::Case OHNE_AUSGANG[] = {
      "if (k == 150) Int32Array.prototype.subarray = function () { return [1, 2, 3, 4, 5, 6, 7, 8, 9]; }; "
      "} print(s, t);",
      "1254536 -true-false-falseofalse-false-false-false-false\n"},
+    {"for-in over keys deleted, added and inherited, arrays with holes and length changes, strings, a Map, a proxy and null, with continue",
+     "var r = []; var base = { inh: 1 }; var o = Object.create(base); o.a = 1; o.b = 2; o.c = 3; "
+     "o[5] = 'five'; var px = new Proxy({ p: 1, q: 2 }, { has: function (t, k) { r.push('has:' + k); "
+     "return k in t; } }); for (var k = 0; k < 40; k++) { var s = ''; for (var key in o) { s += key; "
+     "if (k == 10 && key == 'a') delete o.b; if (k == 20 && key == 'c') o.d = 4; "
+     "if (k == 30 && key == 'a') delete base.inh; } var arr = [1, , 3]; if (k > 25) arr.length = 5; "
+     "for (var x of arr) s += x; var g = [1, 2, 3, 4]; for (var y of g) { s += y; "
+     "if (y == 2 && k % 2) g.push(9); if (g.length > 6) g.length = 3; } for (var ch in 'xyz') s += ch; "
+     "for (var c2 of 'hé') s += c2; for (var m of new Map([[1, 2]])) s += m; var n = 0; "
+     "for (var z in [7, 8, 9]) { if (z == '1') continue; n += z; } for (var q in px) s += q; "
+     "for (var e in null) s += 'never'; s += n; if (k % 10 == 0 || k > 28) r.push(s); } print(r.join(' '));",
+     "has:p has:q 5abcinh1undefined31234012hé1,2pq002 has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q 5acinh1undefined31234012hé1,2pq002 has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q 5acinh1undefined31234012hé1,2pq002 has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q 5acdinh1undefined3undefinedundefined12349012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined1234012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined12349012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined1234012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined12349012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined1234012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined12349012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined1234012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined12349012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined1234012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined12349012hé1,2pq002\n"},
 };
 
-TEST(JitSchnell, MinusInStringKeyedStoresAndRemaindersAgreeInEveryTier) {
+TEST(JitSchnell, MinusInStringKeyedStoresRemaindersAndLoopStepsAgreeInEveryTier) {
     tier_cases::check_all(OHNE_AUSGANG, true);
     tier_cases::check_all_stressed(OHNE_AUSGANG);
 }
 
-TEST(JitSchnell, MinusOfZeroInStringKeyedStoresAndRemaindersStayInGeneratedCode) {
+TEST(JitSchnell, MinusOfZeroInStringKeyedStoresRemaindersAndLoopStepsStayInGeneratedCode) {
     const Fall faelle[] = {
         {"key in plain objects and arrays",
          "var o = { a: 1, b: 2 }, p = Object.create(o), arr = [1, 2]; var ks = ['a', 'b', 'c', 'length', '1']; var n = 0;"
@@ -3109,11 +3121,14 @@ TEST(JitSchnell, MinusOfZeroInStringKeyedStoresAndRemaindersStayInGeneratedCode)
         {"typed arrays' byteLength, buffer and subarray",
          "var a = new Int16Array(8), s = 0; for (var i = 0; i < 4000; i++) s += a.byteLength + a.subarray(i & 3).length + (a.buffer ? 1 : 0);"
          " print(s);"},
+        {"for-in over an object's keys and for-of over an array",
+         "var o = { a: 1, b: 2, c: 3 }, g = [1, 2, 3], n = 0; function f() { for (var k in o) n += o[k]; for (var x of g) n += x; }"
+         " for (var i = 0; i < 1000; i++) f(); print(n);"},
 #if GC_INLINE_ALLOC
         {"minus of 0", "var s = 0; for (var i = 0; i < 4000; i++) s += 1 / -(i & 1); print(s);"},
 #endif
     };
-    const uint32_t ops[] = {bc::OP_BIN, bc::OP_SETI, bc::OP_UN, bc::OP_GETP};
+    const uint32_t ops[] = {bc::OP_BIN, bc::OP_SETI, bc::OP_UN, bc::OP_GETP, bc::OP_ITNEXT};
     interp::jit_zaehlen_setzen(1);
     for (const Fall& f : faelle) {
         uint64_t vorher = 0;
