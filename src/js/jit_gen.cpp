@@ -2691,13 +2691,13 @@ void g_minus(JitUnit& u, uint32_t a, uint32_t b) {
     uint64_t raus = smi_zurueck_oder(u, a);
     liste_an(u, u.wachen, uint32_t(raus));
     uint64_t ende = jmp_feld(u);
-    flicken_hier(u, rec);
-    zahl_nach_xmm(u, RAX, 0);
-    x86::x_movq_r_x(p, RSI, 0);
-    const uint64_t zeichen = jmp_feld(u);
     // The bits of +0 in RSI: RAX holds 0 here.
     flicken_hier(u, null);
     mov_rr(u, RSI, RAX);
+    const uint64_t zeichen = jmp_feld(u);
+    flicken_hier(u, rec);
+    zahl_nach_xmm(u, RAX, 0);
+    x86::x_movq_r_x(p, RSI, 0);
     flicken_hier(u, zeichen);
     konst_op(u, uint64_t(1) << 63, [&](const Mem& x) { x86::alu_r_m(p, ALU_XOR, W64, RSI, x); });
     x86::x_movq_x_r(p, 0, RSI);
