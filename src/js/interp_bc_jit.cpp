@@ -1294,16 +1294,19 @@ int hat_ohne_ruf(Realm* realm, JsObj* o, uint64_t key) {
     else if (const JsSym* y = val::as_sym(key)) k = val::key_for_symbol(y);
     const Result<val::Key> laenge = val::key_for_name(realm, lex::ID_LENGTH);
     if (k == 0 || !laenge.ok()) return -1;
-    const int64_t idx = val::key_is_symbol(k) ? -1 : val::index_of_key(realm, k);
+    // The index the key names, asked only of a chain with elements (-2 until then).
+    int64_t idx = -2;
     for (uint64_t n = 0; o != nullptr; n++, o = o->proto) {
-        if (n >= KETTE_MAX || o->cls == val::CLS_PROXY || val::is_lazy_fn(o)) return -1;
+        const uint64_t cls = o->cls;
+        if (n >= KETTE_MAX || cls == val::CLS_PROXY || val::is_lazy_fn(o)) return -1;
         bool da = false;
-        if (idx >= 0) {
-            if (o->cls == val::CLS_TYPED_ARRAY) return -1;
-            if (o->cls == val::CLS_ARRAY || o->cls == val::CLS_ARGUMENTS) da = !val::is_gap(val::elems_get(realm, o, uint64_t(idx)));
-            else if (o->cls == val::CLS_STRING) da = uint64_t(idx) < val::str_len(o->slot_b);
+        if (cls == val::CLS_TYPED_ARRAY || cls == val::CLS_ARRAY || cls == val::CLS_ARGUMENTS || cls == val::CLS_STRING) {
+            if (idx == -2) idx = val::key_is_symbol(k) ? -1 : val::index_of_key(realm, k);
+            if (idx >= 0 && cls == val::CLS_TYPED_ARRAY) return -1;
+            if (idx >= 0 && cls == val::CLS_STRING) da = uint64_t(idx) < val::str_len(o->slot_b);
+            else if (idx >= 0 && cls != val::CLS_TYPED_ARRAY) da = !val::is_gap(val::elems_get(realm, o, uint64_t(idx)));
         }
-        if (da || val::obj_has_own(o, k) || (o->cls == val::CLS_ARRAY && k == laenge.value)) return 1;
+        if (da || val::obj_has_own(o, k) || (cls == val::CLS_ARRAY && k == laenge.value)) return 1;
     }
     return 0;
 }
