@@ -516,7 +516,7 @@ struct JitOps {
 void jit_ops_setzen(const JitOps* ops);
 constexpr uint64_t JIT_KANTE_ABGELEHNT = 1;
 
-constexpr uint32_t JIT_TABLE_WORDS = 69;
+constexpr uint32_t JIT_TABLE_WORDS = 72;
 constexpr uint32_t JIT_STELLE_WEGE = 8;  // callees a JIT call site remembers (64 bytes each)
 // Words of one such entry: node, code, call flags, mode word, then the memo of the last callee
 // object met with the entry's node and the collection count + 1 it was met under (0 none): while
@@ -738,6 +738,9 @@ uint64_t jh_text_vergleich(uint64_t a, uint64_t b);
 // Symbol.hasInstance and the chain is ordinary (nothing runs): the boolean; 0 otherwise, when
 // nothing has happened.
 uint64_t jh_instanz(Realm* realm, uint64_t value, uint64_t target);
+uint64_t jh_in(Realm* realm, uint64_t key, uint64_t obj);
+uint64_t jh_rest(Realm* realm, uint64_t x, uint64_t y);
+uint64_t jh_itnext(Realm* realm, BcFrame* f, uint64_t ab);
 // An addition of a string and a string or number, which runs no script: 1 with the joined text
 // in *out; 0 for other operands or a failure, which the executor's addition then meets itself.
 uint64_t jh_verketten(Realm* realm, uint64_t a, uint64_t b, uint64_t* out);
@@ -809,6 +812,9 @@ uint64_t jit_adr_name_lesen();
 uint64_t jit_adr_text_gleich();
 uint64_t jit_adr_text_vergleich();
 uint64_t jit_adr_instanz();
+uint64_t jit_adr_in();
+uint64_t jit_adr_rest();
+uint64_t jit_adr_itnext();
 uint64_t jit_adr_verketten();
 uint64_t jit_adr_eigenschaft();
 uint64_t jit_adr_name_schreiben();

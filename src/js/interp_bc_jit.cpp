@@ -138,6 +138,9 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[37] = off_of(&c, &c.countdown);
     t[38] = jit_adr_text_vergleich();
     t[39] = jit_adr_instanz();
+    t[69] = jit_adr_in();
+    t[70] = jit_adr_rest();
+    t[71] = jit_adr_itnext();
     t[41] = jit_adr_env();
     t[42] = 0;
     t[43] = jit_adr_proto();
@@ -1266,6 +1269,104 @@ uint64_t jh_instanz(Realm* realm, uint64_t value, uint64_t target) {
     return q < 0 ? 0 : val::realm_bool(realm, q == 1 ? 1 : 0);
 }
 
+// x % y for two numbers the inline path turned away (a number record, a zero divisor, a -0
+// result): the remainder keeps the dividend's sign, also when it is zero, which fmod does not give.
+uint64_t jh_rest(Realm* realm, uint64_t x, uint64_t y) {
+    if (!(val::is_smi(x) || val::is_number(x)) || !(val::is_smi(y) || val::is_number(y))) return 0;
+    const double l = val::num_value(x);
+    const double z = math::fmod(l, val::num_value(y));
+    Result<val::Value> r = val::realm_num(realm, z == 0.0 && (math::math_bits(l) >> 63) != 0 ? -0.0 : z);
+    return r.ok() ? r.value : 0;
+}
+
+// Bounds a walk over a broken prototype chain.
+constexpr uint64_t KETTE_MAX = uint64_t(1) << 20;
+
+namespace {
+
+// has_prop of a string key (interned) or a symbol over a chain it walks without running script
+// or making anything: 1 or 0, -1 for a proxy, a typed array asked for an index, a function not
+// made whole yet, a storage object or a text never interned, which only the full test answers.
+int hat_ohne_ruf(Realm* realm, JsObj* o, uint64_t key) {
+    if (!storage_plain(realm)) return -1;
+    val::Key k = 0;
+    if (JsStr* s = val::as_str(key)) k = val::key_of_interned(realm, s);
+    else if (const JsSym* y = val::as_sym(key)) k = val::key_for_symbol(y);
+    const Result<val::Key> laenge = val::key_for_name(realm, lex::ID_LENGTH);
+    if (k == 0 || !laenge.ok()) return -1;
+    // The index the key names, asked only of a chain with elements (-2 until then).
+    int64_t idx = -2;
+    for (uint64_t n = 0; o != nullptr; n++, o = o->proto) {
+        const uint64_t cls = o->cls;
+        if (n >= KETTE_MAX || cls == val::CLS_PROXY || val::is_lazy_fn(o)) return -1;
+        bool da = false;
+        if (cls == val::CLS_TYPED_ARRAY || cls == val::CLS_ARRAY || cls == val::CLS_ARGUMENTS || cls == val::CLS_STRING) {
+            if (idx == -2) idx = val::key_is_symbol(k) ? -1 : val::index_of_key(realm, k);
+            if (idx >= 0 && cls == val::CLS_TYPED_ARRAY) return -1;
+            if (idx >= 0 && cls == val::CLS_STRING) da = uint64_t(idx) < val::str_len(o->slot_b);
+            else if (idx >= 0 && cls != val::CLS_TYPED_ARRAY) da = !val::is_gap(val::elems_get(realm, o, uint64_t(idx)));
+        }
+        if (da || val::obj_has_own(o, k) || (cls == val::CLS_ARRAY && k == laenge.value)) return 1;
+    }
+    return 0;
+}
+
+// The for-in keys a step passes over in one call at most before the cold instruction goes on.
+constexpr uint64_t SCHRITT_MAX = 64;
+
+}  // namespace
+
+// key in obj as hat_ohne_ruf answers it; 0 leaves it to the cold instruction.
+uint64_t jh_in(Realm* realm, uint64_t key, uint64_t obj) {
+    JsObj* o = val::as_obj(obj);
+    const int h = o != nullptr ? hat_ohne_ruf(realm, o, key) : -1;
+    return h < 0 ? 0 : val::realm_bool(realm, uint64_t(h));
+}
+
+// A step of a for-in's keys, of a collected vector or of a live array without a hole there, as
+// the executor's step takes it: the value into register a and the state on (1), or the loop's
+// end (0). An iterator, a hole and a key whose presence only the full test knows are the cold
+// instruction's (2); keys passed as absent before one are kept passed.
+uint64_t jh_itnext(Realm* realm, BcFrame* f, uint64_t ab) {
+    jit_rahmen_fertig(realm, f);
+    uint64_t* R = f->registers;
+    const uint32_t a = uint32_t(ab & 255), b = uint32_t((ab >> 8) & 255);
+    const uint64_t w = R[b + 1];
+    if (w & BCI_ITER) return 2;
+    uint64_t i = (w & (BCI_KEYS - 1)) >> 2;
+    if (w & BCI_KEYS) {
+        const gc::GcVec* vec = reinterpret_cast<const gc::GcVec*>(R[b]);
+        const uint64_t n = vec == nullptr ? 0 : gc::vec_len(vec);
+        JsObj* o = n != 0 ? val::as_obj(gc::vec_get(vec, 0)) : nullptr;
+        for (uint64_t bis = i + SCHRITT_MAX; i < n; i++) {
+            const int h = i < bis && o != nullptr ? hat_ohne_ruf(realm, o, gc::vec_get(vec, i)) : -1;
+            if (h < 0) {
+                R[b + 1] = (i << 2) | BCI_VECTOR | BCI_KEYS;
+                return 2;
+            }
+            if (h == 0) continue;
+            R[a] = gc::vec_get(vec, i);
+            R[b + 1] = ((i + 1) << 2) | BCI_VECTOR | BCI_KEYS;
+            return 1;
+        }
+        return 0;
+    }
+    if ((w & 3) == BCI_LIVE) {
+        JsObj* arr = val::as_obj(R[b]);
+        if (arr == nullptr || i >= arr->length) return 0;
+        const uint64_t e = val::elems_get(realm, arr, i);
+        if (val::is_gap(e)) return 2;
+        R[a] = e;
+        R[b + 1] = ((i + 1) << 2) | BCI_LIVE;
+        return 1;
+    }
+    const gc::GcVec* vec = reinterpret_cast<const gc::GcVec*>(R[b]);
+    if (vec == nullptr || i >= gc::vec_len(vec)) return 0;
+    R[a] = gc::vec_get(vec, i);
+    R[b + 1] = ((i + 1) << 2) | BCI_VECTOR;
+    return 1;
+}
+
 namespace {
 
 static_assert(val::TAG_UNDEFINED == 0 && val::TAG_NULL == 1 && val::TAG_BOOL == 2 && val::TAG_NUMBER == 3 && val::TAG_STRING == 4,
@@ -1405,6 +1506,26 @@ uint64_t jh_anfuegen(Realm* realm, BcFrame* f, uint64_t insn, uint64_t obj, uint
     return r.ok() && r.value ? 1 : 0;
 }
 
+namespace {
+
+// A typed array's length, byteLength, byteOffset or buffer read through the built-in getter its
+// prototypes hold, answered as the getter answers it; any other accessor is the cold read's (0).
+uint64_t ansicht_getter(Realm* realm, uint64_t v, const Prop* p, uint64_t* out) {
+    const JsObj* g = val::as_obj(p->value);
+    if (!typed::is_typed_array(v) || g == nullptr || g->cls != val::CLS_NATIVE) return 0;
+    const uint64_t id = val::full(g)->native_id;
+    if (id != typed::ID_TA_LENGTH && id != typed::ID_TA_BYTE_LENGTH && id != typed::ID_TA_BYTE_OFFSET &&
+        id != typed::ID_TA_BUFFER)
+        return 0;
+    Result<uint64_t> r = typed::ta_methods(realm, id, v, nullptr);
+    if (!r.ok() || realm->ctx->state != ST_NORMAL) return 0;
+    *out = r.value;
+    zaehle(JIT_ZAEHLER_EIGENSCHAFT);
+    return 1;
+}
+
+}  // namespace
+
 uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t key, uint64_t* out) {
     jit_rahmen_fertig(realm, f);
     if (!storage_plain(realm)) return 0;
@@ -1442,10 +1563,12 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
     else if (val::is_object(v)) o = val::as_obj(v);
     JsObj* const erste = erste_von(realm, v, key);
     for (uint32_t depth = 0; depth < EIGENSCHAFT_TIEFE && o != nullptr; depth++, o = o->proto) {
-        if (!karte_genuegt(o)) return 0;
+        // A typed array's own keys but its indices (refused above) are a plain map's.
+        const bool ansicht = depth == 0 && o->cls == val::CLS_TYPED_ARRAY && !(o->flags & val::OBJ_NO_IC);
+        if (!ansicht && !karte_genuegt(o)) return 0;
         const Prop* p = val::obj_get_own(o, key);
         if (p == nullptr) continue;
-        if (val::prop_is_accessor(p)) return 0;
+        if (val::prop_is_accessor(p)) return ansicht_getter(realm, v, p, out);
         *out = p->value;
         zaehle(JIT_ZAEHLER_EIGENSCHAFT);
         if (val::obj_ic_tauglich(val::as_obj(v))) bc_platz_ic_fuellen(*f->bc, uint32_t(insn), v, key, 0);
@@ -1652,11 +1775,38 @@ void anhang_beweisen(const Realm* realm, const JsObj* a, uint64_t* e) {
     e[5] = frei ? 0 : gc_stand;
 }
 
+// A store under a string key into a plain object (a dictionary's entry): an own writable data
+// property takes the value, a key no prototype holds is added. Accessors, read-only properties,
+// proxies, index keys and watched or non-extensible receivers take the cold instruction (0).
+// Out of line, so that the array store keeps its own short entry.
+[[gnu::noinline]] uint64_t element_text(Realm* realm, JsObj* a, uint64_t index, uint64_t value) {
+    JsStr* s = val::as_str(index);
+    if (s == nullptr || a->cls != val::CLS_ORDINARY || !bc_add_receiver_ok(realm, a)) return 0;
+    Result<val::Key> k = val::key_for_str(realm, s);
+    if (!k.ok() || val::index_of_key(realm, k.value) >= 0) return 0;
+    if (Prop* p = val::obj_get_own(a, k.value)) {
+        if (val::prop_is_accessor(p) || !(p->attrs & val::ATTR_WRITABLE)) return 0;
+        val::prop_set_value(p, value);
+        zaehle(JIT_ZAEHLER_ELEMENT);
+        return 1;
+    }
+    uint64_t n = 0;
+    for (JsObj* o = a->proto; o != nullptr; o = o->proto) {
+        if (++n >= KETTE_MAX || o->cls == val::CLS_PROXY || val::is_lazy_fn(o) || val::obj_get_own(o, k.value) != nullptr)
+            return 0;
+    }
+    constexpr uint64_t ALLE = val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE;
+    if (define_value(realm, a, k.value, value, ALLE) != STATUS_OK) return 0;
+    zaehle(JIT_ZAEHLER_ELEMENT);
+    return 1;
+}
+
 }  // namespace
 
 uint64_t jh_element(Realm* realm, uint64_t o, uint64_t index, uint64_t value, uint64_t* beweis) {
     JsObj* a = val::as_obj(o);
-    if (a == nullptr || a->cls != val::CLS_ARRAY || !val::is_smi(index) || val::smi_int(index) < 0) return 0;
+    if (a == nullptr) return 0;
+    if (a->cls != val::CLS_ARRAY || !val::is_smi(index) || val::smi_int(index) < 0) return element_text(realm, a, index, value);
     if (beweis != nullptr && uint64_t(val::smi_int(index)) == a->length) anhang_beweisen(realm, a, beweis);
     // An element the array holds (the inline store refused it during a collection phase) is
     // stored through the vector's full barrier.
@@ -1724,6 +1874,9 @@ uint64_t jit_adr_name_lesen() { return adr(&jh_name_lesen); }
 uint64_t jit_adr_text_gleich() { return adr(&jh_text_gleich); }
 uint64_t jit_adr_text_vergleich() { return adr(&jh_text_vergleich); }
 uint64_t jit_adr_instanz() { return adr(&jh_instanz); }
+uint64_t jit_adr_in() { return adr(&jh_in); }
+uint64_t jit_adr_rest() { return adr(&jh_rest); }
+uint64_t jit_adr_itnext() { return adr(&jh_itnext); }
 uint64_t jit_adr_verketten() { return adr(&jh_verketten); }
 uint64_t jit_adr_eigenschaft() { return adr(&jh_eigenschaft); }
 uint64_t jit_adr_name_schreiben() { return adr(&jh_name_schreiben); }

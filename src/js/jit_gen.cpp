@@ -1847,9 +1847,11 @@ void g_div(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) { zahl_rechnen(u, SD_
 // for every n), plus 1 for a negative n's floor, and n - q * d. false when no such M fits (d 1).
 constexpr uint32_t F7_IMUL = 5;  // F7 /5: RDX:RAX = RAX * r/m, signed
 constexpr uint32_t ALU_ADC = 2;
+// The largest power of two whose mask d - 1 is a sign-extended 32-bit immediate.
+constexpr int64_t REST_ZWEIER_MAX = int64_t(1) << 31;
 bool rest_konst(JitUnit& u, int64_t d) {
     Puf& p = u.code;
-    if (d < 2 || d > INT32_MAX) return false;
+    if (d < 2 || d > REST_ZWEIER_MAX) return false;
     if ((d & (d - 1)) == 0) {
         mov_rr(u, RSI, RAX);
         x86::x_cqo(p);  // RDX: 0, or -1 for a negative n
@@ -1868,7 +1870,7 @@ bool rest_konst(JitUnit& u, int64_t d) {
         if (mm >= (u128(1) << 63)) return false;
         if (((mm * u128(d) - zwei_k) << 52) < zwei_k) break;
     }
-    if (k >= 127) return false;
+    if (k >= 127 || d > INT32_MAX) return false;
     mov_rr(u, RSI, RAX);
     konst_op(u, uint64_t(mm), [&](const Mem& x) { x86::rm(p, 0xF7, W64, F7_IMUL, x); });  // RDX:RAX = RAX * [x]
     if (k > 64) x86::shift_r_imm(p, EXT_SAR, W64, RDX, k - 64);
@@ -1883,7 +1885,9 @@ bool rest_konst(JitUnit& u, int64_t d) {
 // The remainder of the number record in RAX by a constant power of two d into register a. With
 // q = trunc(x / d), x / d and q * d are exact, and so is x - q * d (q * d <= |x| <= 2 q * d, or
 // q = 0); the result takes the dividend's sign, which a zero remainder of a negative x lacks.
-// Magnitudes from 2^52 on, infinities and NaN are guards, as is any other word.
+// From 2^52 on x is an integer, below 2^63 exact as an int64 (a seed of a generator kept modulo
+// 2^31), and its remainder is that integer's; larger magnitudes, infinities and NaN are guards, as
+// are any other word and the -0 of a negative multiple of d there.
 void rest_doppelt(JitUnit& u, uint32_t a, int64_t d) {
     Puf& p = u.code;
     satz_nach_xmm(u, RAX, RDX, RAX, 0);
@@ -1891,7 +1895,20 @@ void rest_doppelt(JitUnit& u, uint32_t a, int64_t d) {
     mov_rr(u, RCX, RDX);
     x86::alu_rr(p, ALU_ADD, W64, RCX, RCX);  // the bits without the sign
     konst_op(u, uint64_t(0x4330000000000000ull) << 1, [&](const Mem& x) { x86::rm(p, 0x3B, W64, RCX, x); });
+    const uint64_t klein = jcc_feld(u, CC_B);
+    konst_op(u, uint64_t(0x43E0000000000000ull) << 1, [&](const Mem& x) { x86::rm(p, 0x3B, W64, RCX, x); });
     wache(u, CC_AE);
+    x86::x_cvttsd2si(p, RAX, 0);
+    (void)rest_konst(u, d);  // a power of two always has its form
+    test_rr(u, RAX);
+    const uint64_t nz = jcc_feld(u, CC_NE);
+    test_rr(u, RSI);
+    wache(u, CC_S);
+    flicken_hier(u, nz);
+    x86::x_lea(p, W64, RAX, x86::mem_index(RAX, RAX, 1, 1));  // the tag: 2n + 1
+    speichere(u, a, RAX);
+    const uint64_t ende = jmp_feld(u);
+    flicken_hier(u, klein);
     x86::sse_rr(p, 0xF2, 0, 0x10, 1, 0);  // MOVSD XMM1, XMM0
     const double kehrwert = 1.0 / double(d), teiler = double(d);
     uint64_t bits = 0;
@@ -1908,6 +1925,7 @@ void rest_doppelt(JitUnit& u, uint32_t a, int64_t d) {
     x86::alu_rr(p, ALU_OR, W64, RAX, RDX);
     x86::x_movq_x_r(p, 0, RAX);
     zahl_zurueck(u, a);
+    flicken_hier(u, ende);
 }
 
 // b % c on small integers: the remainder takes the dividend's sign; a zero divisor (NaN) and a
@@ -1916,7 +1934,7 @@ void rest_doppelt(JitUnit& u, uint32_t a, int64_t d) {
 void g_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     uint64_t kw = 0;
     const int64_t teiler = konst_wort(u, c, &kw) ? val::smi_int(kw) : 0;
-    if (teiler > 0 && teiler <= INT32_MAX) {
+    if (teiler > 0 && (teiler <= INT32_MAX || teiler == REST_ZWEIER_MAX)) {
         // A positive constant divisor: no zero to test, the divisor an immediate.
         lade(u, RAX, b);
         // A power of two from 2 on also takes a dividend's number record (rest_doppelt).
@@ -2221,6 +2239,19 @@ void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
     bit_rechnen(u, op, a);
 }
 
+// The remainder of numbers the inline path turned away, through helper-table entry 70; the field
+// returned is the jump taken on its refusal (an operand that is no number).
+uint64_t zweit_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    mov_rr(u, RDI, R13);
+    lade(u, RSI, b);
+    lade(u, RDX, c);
+    ruf_eintrag(u, K_REST);
+    test_rr(u, RAX);
+    const uint64_t fehl = jcc_feld(u, CC_E);
+    speichere(u, a, RAX);
+    return fehl;
+}
+
 uint64_t zweit_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c) {
     zu_int32(u, RAX, b);
     zu_int32(u, RCX, c);
@@ -2256,6 +2287,32 @@ void g_instanz(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RSI, b);
     lade(u, RDX, c);
     ruf_eintrag(u, K_INSTANZ);
+    test_rr(u, RAX);
+    wache(u, CC_E);
+    speichere(u, a, RAX);
+}
+
+// A loop step over for-in keys, a collected vector or a live array through helper-table entry 71:
+// on to the body with the value in register a, to the loop's end at ende, and anything the
+// helper leaves (iterators, holes) a guard.
+void g_itnext(JitUnit& u, uint32_t a, uint32_t b, uint64_t ende) {
+    mov_rr(u, RDI, R13);
+    mov_rr(u, RSI, R12);
+    x86::x_mov_r_imm(u.code, W32, RDX, int64_t(a | b << 8));
+    ruf_eintrag(u, K_ITNEXT);
+    x86::alu_r_imm(u.code, ALU_CMP, W32, RAX, 1);
+    const uint64_t weiter = jcc_feld(u, CC_E);
+    x86::x_test_rr(u.code, W32, RAX, RAX);
+    wache(u, CC_NE);
+    sprung_bc(u, 0, ende, true);
+    flicken_hier(u, weiter);
+}
+
+void g_in(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    mov_rr(u, RDI, R13);
+    lade(u, RSI, b);
+    lade(u, RDX, c);
+    ruf_eintrag(u, K_IN);
     test_rr(u, RAX);
     wache(u, CC_E);
     speichere(u, a, RAX);
@@ -2621,22 +2678,27 @@ void g_nicht(JitUnit& u, uint32_t a, uint32_t b) {
     mem::cp_free(falsch);
 }
 
-// -b of a number: a small integer but 0 (whose negation is -0) and the most negative one stays
-// one; a number record's negation is answered as any double result is.
+// -b of a number: a small integer but 0 and the most negative one stays one; 0 gives -0, and a
+// number record's negation, as any double result is answered.
 void g_minus(JitUnit& u, uint32_t a, uint32_t b) {
     Puf& p = u.code;
     lade(u, RAX, b);
     x86::x_test_r_imm(p, W8, RAX, 1);
     uint64_t rec = jcc_feld(u, CC_E);
     x86::shift_r_imm(p, EXT_SAR, W64, RAX, 1);
-    wache(u, CC_E);
+    const uint64_t null = jcc_feld(u, CC_E);
     x86::x_neg_r(p, W64, RAX);
     uint64_t raus = smi_zurueck_oder(u, a);
     liste_an(u, u.wachen, uint32_t(raus));
     uint64_t ende = jmp_feld(u);
+    // The bits of +0 in RSI: RAX holds 0 here.
+    flicken_hier(u, null);
+    mov_rr(u, RSI, RAX);
+    const uint64_t zeichen = jmp_feld(u);
     flicken_hier(u, rec);
     zahl_nach_xmm(u, RAX, 0);
     x86::x_movq_r_x(p, RSI, 0);
+    flicken_hier(u, zeichen);
     konst_op(u, uint64_t(1) << 63, [&](const Mem& x) { x86::alu_r_m(p, ALU_XOR, W64, RSI, x); });
     x86::x_movq_x_r(p, 0, RSI);
     zahl_zurueck(u, a);

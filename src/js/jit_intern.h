@@ -200,6 +200,7 @@ constexpr uint32_t ZWEIT_ADD = 6;
 constexpr uint32_t ZWEIT_BIT = 7;
 constexpr uint32_t ZWEIT_GETI = 8;
 constexpr uint32_t ZWEIT_VERGLEICH = 9;
+constexpr uint32_t ZWEIT_REST = 10;
 void langsam_zweit(JitUnit& u, uint32_t w, uint32_t imm, uint64_t next, uint32_t art);
 void sprung_bc(JitUnit& u, uint32_t cc, uint64_t ziel, bool unbedingt);
 void ausgang(JitUnit& u, uint64_t position);
@@ -251,6 +252,8 @@ void g_incdec(JitUnit& u, uint32_t inc, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32_t c);
 // instanceof through helper-table entry 39; its refusals are guards.
 void g_instanz(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
+void g_in(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
+void g_itnext(JitUnit& u, uint32_t a, uint32_t b, uint64_t ende);
 void g_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
 void g_lose(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g = nullptr);
 void g_streng(JitUnit& u, uint32_t gleich, uint32_t a, uint32_t b, uint32_t c, const Gabel* g = nullptr);
@@ -301,6 +304,7 @@ bool g_add_text(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 // A bitwise operator (op its immediate) on number records: both converted to int32; what is no
 // number is a guard (left in u.wachen, 0 answered).
 uint64_t zweit_bit(JitUnit& u, uint32_t op, uint32_t a, uint32_t b, uint32_t c);
+uint64_t zweit_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 uint64_t zweit_setp(JitUnit& u, uint32_t w, uint32_t a, uint32_t b, uint32_t key);
 // At a store site whose add form was filled when the code was made: the inline add ahead of the

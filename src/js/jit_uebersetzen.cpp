@@ -4778,6 +4778,14 @@ bool befehl(JitUnit& u, uint64_t at) {
         // Direct jumps inside the range could leave an open iterator without closing it.
         ablehnen(GRUND_OPCODE, op);
         return false;
+    case bc::OP_ITNEXT:
+        if (k(K_ITNEXT) == 0) {
+            ruf_kalt(u, w, imm, next);
+            return true;
+        }
+        g_itnext(u, a, b, imm);
+        stub();
+        return true;
     case bc::OP_HALT:
     case bc::OP_RET:
     case bc::OP_RETU:
@@ -4884,8 +4892,13 @@ bool befehl(JitUnit& u, uint64_t at) {
             langsam_zweit(u, w, imm, next, ZWEIT_BIT);
             return true;
         } else if (imm == 55) g_div(u, a, b, c);
-        else if (imm == 22) g_rest(u, a, b, c);
-        else if (imm == 17 || imm == 18) {
+        else if (imm == 22) {
+            g_rest(u, a, b, c);
+            if (k(K_REST) != 0) {
+                langsam_zweit(u, w, imm, next, ZWEIT_REST);
+                return true;
+            }
+        } else if (imm == 17 || imm == 18) {
             Gabel g;
             g_streng(u, imm == 17, a, b, c, gabel_von(u, at, a, g));
         } else if (imm == 15 || imm == 16) {
@@ -4893,6 +4906,8 @@ bool befehl(JitUnit& u, uint64_t at) {
             g_lose(u, imm == 15, a, b, c, gabel_von(u, at, a, g));
         } else if (imm == interp::OP_INSTANCEOF && k(K_INSTANZ) != 0) {
             g_instanz(u, a, b, c);
+        } else if (imm == interp::OP_IN && k(K_IN) != 0) {
+            g_in(u, a, b, c);
         } else {
             ruf_kalt(u, w, imm, next);
             return true;
@@ -5489,6 +5504,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                 else if (s[4] == ZWEIT_ADD) fehl = zweit_add(u, a, b, c);
                 else if (s[4] == ZWEIT_BIT) fehl = zweit_bit(u, s[1], a, b, c);
                 else if (s[4] == ZWEIT_GETI) fehl = zweit_geti(u, a, b, c);
+                else if (s[4] == ZWEIT_REST) fehl = zweit_rest(u, a, b, c);
                 else if (s[4] == ZWEIT_VERGLEICH) {
                     const uint32_t op = w & 255;
                     fehl = zweit_vergleich(u, op == bc::OP_LT ? CC_L : op == bc::OP_LE ? CC_LE : op == bc::OP_GT ? CC_G : CC_GE, a, b, c);

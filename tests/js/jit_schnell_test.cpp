@@ -3050,6 +3050,131 @@ TEST(JitSchnell, AppendsInOrderStayInGeneratedCode) {
     interp::jit_zaehlen_setzen(0);
 }
 
+
+// Unary minus, key in object, stores under string keys, remainders of numbers, typed arrays'
+// getters and loop steps over keys and arrays that generated code or its helpers answer, beside
+// the cases that stay with the bytecode executor.
+const tier_cases::Case OHNE_AUSGANG[] = {
+    {"unary minus of small integers, 0 and -0, NaN, the int32 and small-integer bounds and infinities",
+     "function neg(x) { return -x; "
+     "} var vals = [0, -0, 1, -1, NaN, 0.5, -0.5, 2147483647, 2147483648, -2147483648, 4294967295, 4503599627370495, -4503599627370496, Infinity, -Infinity]; "
+     "var r = []; for (var k = 0; k < 40; k++) for (var i = 0; i < vals.length; i++) { var y = neg(vals[i]); "
+     "if (k == 39) r.push(y === 0 ? (1 / y > 0 ? '+0' : '-0') : y); } var z = 0; for (var k = 0; k < 100; "
+     "k++) z = -(k % 2); print(r.join(' '), 1 / z, 1 / -(z - z));",
+     "-0 +0 -1 1 NaN -0.5 0.5 -2147483647 -2147483648 2147483648 -4294967295 -4503599627370495 4503599627370496 -Infinity Infinity -1 -Infinity\n"},
+    {"key in object over prototypes, holes, lengths, symbols, string wrappers, typed arrays, proxies and arguments",
+     "var o = { a: 1 }, p = Object.create(o); p.b = 2; var arr = [1, , 3]; arr.x = 1; var sy = Symbol('s'); "
+     "o[sy] = 1; var str = new String('ab'); var ta = new Int16Array(2); var n = Object.create(null); n.z = 1; "
+     "var hits = 0; var px = new Proxy({}, { has: function (t, k) { hits++; return k == 'a'; } }); "
+     "function args() { return arguments; } var ag = args(5, 6); "
+     "function fn() {} var objs = [o, p, arr, str, ta, n, px, ag, fn]; "
+     "var ks = ['a', 'b', 'x', 'z', 'length', '0', '1', '2', sy, 'prototype', 'c' + 'd']; var s = ''; "
+     "for (var i = 0; i < 30; i++) { if (i == 15) { o.x = 0; delete p.b; arr[1] = 2; o.cd = 1; "
+     "} for (var j = 0; j < objs.length; j++) for (var q = 0; q < ks.length; q++) { var t = ks[q] in objs[j]; "
+     "if (i % 15 == 14) s += t ? 1 : 0; } if (i % 15 == 14) s += ' '; } var e = ''; try { 'a' in 5; "
+     "} catch (x) { e = x instanceof TypeError; } print(s, hits, e);",
+     "100000001001100000010000101101000000011100000000111000000010000000100000000000000111000000001000010 101000001011010000010100101111000000011100000000111000000010000000100000000000000111000000001000010  330 true\n"},
+    {"stores under string keys that add, update, meet frozen, non-extensible, setter, read-only, __proto__ and index keys, strict",
+     "'use strict'; var d = {}; var ks = []; for (var i = 0; i < 50; i++) ks.push('k' + (i % 23)); "
+     "for (var i = 0; i < 3000; i++) d[ks[i % 50]] = i; var out = [Object.keys(d).join(','), d.k0, d.k22]; "
+     "var fr = Object.freeze({ q: 1 }); var thrown = 0; for (var i = 0; i < 200; i++) { try { fr['q'] = i; "
+     "} catch (e) { thrown++; } } var ne = Object.preventExtensions({ m: 1 }); for (var i = 0; i < 200; "
+     "i++) { try { ne['m'] = i; ne['n'] = i; } catch (e) { thrown++; } } var got = 0; "
+     "var base = { set w(v) { got += v; } }; Object.defineProperty(base, 'ro', { value: 7, writable: false }); "
+     "var q = Object.create(base); for (var i = 0; i < 200; i++) { q['w'] = 1; try { q['ro'] = 1; "
+     "} catch (e) { thrown++; } } var pr = {}; for (var i = 0; i < 100; "
+     "i++) { pr['__proto__'] = i % 2 ? base : Object.prototype; pr['5'] = i; pr['-0'] = i; } var hs = 0; "
+     "var px = new Proxy({}, { set: function (t, k, v) { hs++; t[k] = v; return true; } }); for (var i = 0; "
+     "i < 100; i++) px['p' + (i % 3)] = i; "
+     "out.push(thrown, got, ne.m, 'n' in ne, Object.keys(q).length, q.ro, Object.getPrototypeOf(pr) === base, pr[5], pr['-0'], Object.keys(pr).join(), hs, Object.keys(px).join()); "
+     "print(out.join(' '));",
+     "k0,k1,k2,k3,k4,k5,k6,k7,k8,k9,k10,k11,k12,k13,k14,k15,k16,k17,k18,k19,k20,k21,k22 2996 2995 600 200 199 false 0 7 true 99 99 5,-0 100 p0,p1,p2\n"},
+    {"stores under string keys refused quietly outside strict code, and one shadowing an inherited key",
+     "var fr = Object.freeze({ q: 1 }), ne = Object.preventExtensions({ m: 1 }), d = Object.create({ inh: 1 }); "
+     "for (var i = 0; i < 200; i++) { fr['q'] = i; ne['n'] = i; ne['m'] = i; d['inh'] = i; d['own'] = i; "
+     "} print(fr.q, ne.n, ne.m, d.inh, Object.getPrototypeOf(d).inh, d.own, Object.keys(d).join());",
+     "1 undefined 199 199 1 199 inh,own\n"},
+    {"remainders by 2^31 and 8 of small integers, doubles past 2^52 and 2^63, -0, NaN and infinities, and a seed kept modulo 2^31",
+     "function m31(x) { return x % 2147483648; } function m8(x) { return x % 8; "
+     "} var vals = [0, -0, 1, -1, 2147483647, 2147483648, -2147483648, 4294967295, 4294967296, 4503599627370495, 4503599627370496, -4503599627370496, 4503599627370497 * 2, 9007199254740993, 1e16 + 8, -1e16 - 16, 6.78375e17, -6.78375e17 - 2147483648 * 4, 2 ** 62, -(2 ** 62), 2 ** 63 - 1024, 2 ** 63, -(2 ** 63), 2 ** 64, 1e300, 1.5, -2.5, 2147483648.5, NaN, Infinity, -Infinity, 2 ** 52 + 6, -(2 ** 52) - 8]; "
+     "var r = []; for (var k = 0; k < 30; k++) for (var i = 0; i < vals.length; "
+     "i++) { var y = m31(vals[i]), z = m8(vals[i]); "
+     "if (k == 29) r.push((y === 0 && 1 / y < 0 ? '-0' : y) + '/' + (z === 0 && 1 / z < 0 ? '-0' : z)); "
+     "} var seed = 49734321, s = 0; for (var i = 0; i < 3000; "
+     "i++) { seed = (seed * 1103515245 + 12345) % 2147483648; s = (s + seed % 1000) % 1000003; "
+     "} print(r.join(' '), seed, s);",
+     "0/0 -0/-0 1/1 -1/-1 2147483647/7 0/0 -0/-0 2147483647/7 0/0 2147483647/7 0/0 -0/-0 2/2 0/0 1874919432/0 -1874919440/-0 1669427200/0 -1669427200/-0 0/0 -0/-0 2147482624/0 0/0 -0/-0 0/0 0/0 1.5/1.5 -2.5/-2.5 0.5/0.5 NaN/NaN NaN/NaN NaN/NaN 6/6 -8/-0 1928764480 458909\n"},
+    {"remainders by a divisor held in a register: doubles, zero and -0 divisors, NaN, infinities and fractions",
+     "var vs = [7, -7, 0, -0, 1.5, -2.5, NaN, Infinity, 4503599627370496 * 3, -1e17, 2 ** 63, 2147483648]; "
+     "var ds = [2147483648, 8, 3, -3, 0, -0, 0.5, NaN, Infinity, 1e300]; var q = []; for (var k = 0; k < 20; "
+     "k++) for (var i = 0; i < vs.length; i++) for (var j = 0; j < ds.length; j++) { var y = vs[i] % ds[j]; "
+     "if (k == 19) q.push(y === 0 && 1 / y < 0 ? '-0' : y); } print(q.join(' '));",
+     "7 7 1 1 NaN NaN 0 NaN 7 7 -7 -7 -1 -1 NaN NaN -0 NaN -7 -7 0 0 0 0 NaN NaN 0 NaN 0 0 -0 -0 -0 -0 NaN NaN -0 NaN -0 -0 1.5 1.5 1.5 1.5 NaN NaN 0 NaN 1.5 1.5 -2.5 -2.5 -2.5 -2.5 NaN NaN -0 NaN -2.5 -2.5 NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN NaN 0 0 0 0 NaN NaN 0 NaN 13510798882111488 13510798882111488 -1569325056 -0 -1 -1 NaN NaN -0 NaN -100000000000000000 -100000000000000000 0 0 2 2 NaN NaN 0 NaN 9223372036854776000 9223372036854776000 0 0 2 2 NaN NaN 0 NaN 2147483648 2147483648\n"},
+    {"typed arrays' length, byteLength, byteOffset, buffer and subarray of four kinds, an own key, and the getter and method replaced halfway",
+     "var kinds = [Int16Array, Uint8Array, Float64Array, Int32Array]; var tas = []; for (var i = 0; i < 8; "
+     "i++) tas.push(new kinds[i % 4](new ArrayBuffer(256), 8 * (i % 2), 4 + i)); tas[3].own = 'o'; "
+     "tas[5].byteLength = 99; var s = 0, t = ''; for (var k = 0; k < 200; k++) { for (var i = 0; "
+     "i < tas.length; i++) { var a = tas[i]; "
+     "s += a.byteLength + a.byteOffset + a.length + (a.buffer.byteLength) + a.subarray(1).length; "
+     "if (k == 199) t += (a.own || '-') + (a.buffer === tas[0].buffer); "
+     "} if (k == 100) Object.defineProperty(Object.getPrototypeOf(Int16Array.prototype), 'byteLength', { get: function () { return 1000; "
+     "}, configurable: true }); "
+     "if (k == 150) Int32Array.prototype.subarray = function () { return [1, 2, 3, 4, 5, 6, 7, 8, 9]; }; "
+     "} print(s, t);",
+     "1254536 -true-false-falseofalse-false-false-false-false\n"},
+    {"for-in over keys deleted, added and inherited, arrays with holes and length changes, strings, a Map, a proxy and null, with continue",
+     "var r = []; var base = { inh: 1 }; var o = Object.create(base); o.a = 1; o.b = 2; o.c = 3; "
+     "o[5] = 'five'; var px = new Proxy({ p: 1, q: 2 }, { has: function (t, k) { r.push('has:' + k); "
+     "return k in t; } }); for (var k = 0; k < 40; k++) { var s = ''; for (var key in o) { s += key; "
+     "if (k == 10 && key == 'a') delete o.b; if (k == 20 && key == 'c') o.d = 4; "
+     "if (k == 30 && key == 'a') delete base.inh; } var arr = [1, , 3]; if (k > 25) arr.length = 5; "
+     "for (var x of arr) s += x; var g = [1, 2, 3, 4]; for (var y of g) { s += y; "
+     "if (y == 2 && k % 2) g.push(9); if (g.length > 6) g.length = 3; } for (var ch in 'xyz') s += ch; "
+     "for (var c2 of 'hé') s += c2; for (var m of new Map([[1, 2]])) s += m; var n = 0; "
+     "for (var z in [7, 8, 9]) { if (z == '1') continue; n += z; } for (var q in px) s += q; "
+     "for (var e in null) s += 'never'; s += n; if (k % 10 == 0 || k > 28) r.push(s); } print(r.join(' '));",
+     "has:p has:q 5abcinh1undefined31234012hé1,2pq002 has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q 5acinh1undefined31234012hé1,2pq002 has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q 5acinh1undefined31234012hé1,2pq002 has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q has:p has:q 5acdinh1undefined3undefinedundefined12349012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined1234012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined12349012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined1234012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined12349012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined1234012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined12349012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined1234012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined12349012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined1234012hé1,2pq002 has:p has:q 5acd1undefined3undefinedundefined12349012hé1,2pq002\n"},
+};
+
+TEST(JitSchnell, MinusInStringKeyedStoresRemaindersAndLoopStepsAgreeInEveryTier) {
+    tier_cases::check_all(OHNE_AUSGANG, true);
+    tier_cases::check_all_stressed(OHNE_AUSGANG);
+}
+
+TEST(JitSchnell, MinusOfZeroInStringKeyedStoresRemaindersAndLoopStepsStayInGeneratedCode) {
+    const Fall faelle[] = {
+        {"key in plain objects and arrays",
+         "var o = { a: 1, b: 2 }, p = Object.create(o), arr = [1, 2]; var ks = ['a', 'b', 'c', 'length', '1']; var n = 0;"
+         "for (var i = 0; i < 4000; i++) { var k = ks[i % 5]; if (k in p) n++; if (k in arr) n++; } print(n);"},
+        {"stores under string keys that add and update",
+         "var d = {}; var ks = []; for (var i = 0; i < 40; i++) ks.push('k' + i);"
+         "for (var i = 0; i < 4000; i++) d[ks[i % 40]] = i; print(Object.keys(d).length, d.k39);"},
+        {"a seed kept modulo 2^31 by a constant and by a divisor in a register",
+         "var s = 7, t = 7, d = 2147483648; for (var i = 0; i < 4000; i++) { s = (s * 1103515245 + 12345) % 2147483648;"
+         " t = (t * 1103515245 + 12345) % d; } print(s, t);"},
+        {"typed arrays' byteLength, buffer and subarray",
+         "var a = new Int16Array(8), s = 0; for (var i = 0; i < 4000; i++) s += a.byteLength + a.subarray(i & 3).length + (a.buffer ? 1 : 0);"
+         " print(s);"},
+        {"for-in over an object's keys and for-of over an array",
+         "var o = { a: 1, b: 2, c: 3 }, g = [1, 2, 3], n = 0; function f() { for (var k in o) n += o[k]; for (var x of g) n += x; }"
+         " for (var i = 0; i < 1000; i++) f(); print(n);"},
+#if GC_INLINE_ALLOC
+        {"minus of 0", "var s = 0; for (var i = 0; i < 4000; i++) s += 1 / -(i & 1); print(s);"},
+#endif
+    };
+    const uint32_t ops[] = {bc::OP_BIN, bc::OP_SETI, bc::OP_UN, bc::OP_GETP, bc::OP_ITNEXT};
+    interp::jit_zaehlen_setzen(1);
+    for (const Fall& f : faelle) {
+        uint64_t vorher = 0;
+        for (uint32_t op : ops) vorher += interp::jit_kalt_zahl(op);
+        gleich(f);
+        uint64_t nachher = 0;
+        for (uint32_t op : ops) nachher += interp::jit_kalt_zahl(op);
+        EXPECT_LT(nachher - vorher, 100u) << f.name;
+    }
+    interp::jit_zaehlen_setzen(0);
+}
+
 }  // namespace
 
 // A body of n locals (each its own register), the first and last read in a loop, a throw from
