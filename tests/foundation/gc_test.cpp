@@ -957,6 +957,45 @@ TEST(Gc, RecordsOfOneReferenceAreFollowedOrPushed) {
     EXPECT_LE(live_records_after_collect() + records * 9 / 10, with);
 }
 
+// Blocks made while the heap pushes its one-word records (as a large heap does) are marked right
+// once it follows them again, and those made while it follows once it pushes them: the choice is
+// kept in every block and changes with the heap's size.
+TEST(Gc, OneWordRecordsMadeInOneWayOfMarkingAreMarkedInTheOther) {
+    setup();
+    if (!T_LINK) T_LINK = gc::type_new({"Link", sizeof(Link), gc::TRACE_MAP, gc::ref_bit(2), nullptr});
+    ASSERT_NE(T_LINK, 0u);
+    ASSERT_EQ(gc::root_add(&g_links), STATUS_OK);
+    const int was = gc::stress();
+    gc::set_stress(0);
+    const uint64_t followed = uint64_t(1) << 62, pushed = 0;
+    for (uint64_t made : {pushed, followed}) {
+        const uint64_t marked = made == pushed ? followed : pushed;
+        const char* how = made == pushed ? "made pushed, marked followed" : "made followed, marked pushed";
+        g_links = nullptr;
+        gc::set_follow_max(made);
+        scrub_stack();
+        gc::collect();  // the blocks of the links dropped before are free again: new ones come
+        fill_links();
+        for (uint64_t limit : {uint64_t(0), uint64_t(4)}) {
+            gc::set_follow_max(marked);
+            gc::set_mark_stack_limit(limit);
+            scrub_stack();
+            gc::collect();
+            gc::set_mark_stack_limit(0);
+            EXPECT_EQ(links_intact(), LINK_CHAINS) << how << ", mark stack limit " << limit;
+            // And back: the blocks changed once already.
+            gc::set_follow_max(made);
+            scrub_stack();
+            gc::collect();
+            EXPECT_EQ(links_intact(), LINK_CHAINS) << how << ", back, mark stack limit " << limit;
+        }
+    }
+    gc::set_follow_max(gc::FOLLOW_DEFAULT);
+    gc::set_stress(was);
+    gc::root_remove(&g_links);
+    g_links = nullptr;
+}
+
 // A comb: a spine of pairs, each holding a full binary tree of its own depth (0 to 6) beside the
 // next spine pair. Marking it empties its line at every spine step and fills it again from the
 // tree, so the line's count of records it holds is taken up and run down over and over.
