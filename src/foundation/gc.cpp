@@ -239,6 +239,7 @@ struct HeapState {
     uint64_t ms_room;        // min(ms_cap, ms_limit): below it a push is a plain store
     uint64_t follow_max;     // FOLLOW_HEAP_MAX; only tests change it
     uint32_t follow_on;      // whether the blocks' `how` follows one-word records (follow_set)
+    uint32_t bmi;            // the processor has BMI1 and BMI2 (drain); tests may clear it
 
     uint32_t ntypes;
     uint32_t nclasses;
@@ -779,8 +780,8 @@ static_assert((PREFETCH_RING & (PREFETCH_RING - 1)) == 0, "the line's index wrap
 const BlockMeta RING_EMPTY = {0, 0, 0, TRACE_EMPTY_SLOT, MARK_PUSH, 0, 0, nullptr};
 const BlockMeta RING_LARGE = {0, 0, 0, TRACE_NONE, MARK_PUSH, 0, 0, nullptr};
 
-// Out of line for the same reason as run_callbacks: the line stays out of the scanned frames.
-__attribute__((noinline)) void drain(HeapState* s) {
+// The marking loop's body, compiled into drain_plain and drain_bmi.
+__attribute__((always_inline)) inline void drain_loop(HeapState* s) {
     Marker k = marker_load(s);
     uint64_t ring[PREFETCH_RING];
     const BlockMeta* ring_meta[PREFETCH_RING];
@@ -846,6 +847,24 @@ __attribute__((noinline)) void drain(HeapState* s) {
         }
     }
     marker_save(k);
+}
+
+// Out of line for the same reason as run_callbacks: the line stays out of the scanned frames.
+__attribute__((noinline)) void drain_plain(HeapState* s) { drain_loop(s); }
+#if defined(__x86_64__)
+// The same for processors with BMI1 and BMI2 (those of the last ten years): a bit cleared, a word
+// rotated or shifted without a copy first, a twentieth fewer instructions in all.
+__attribute__((noinline, target("bmi,bmi2"))) void drain_bmi(HeapState* s) { drain_loop(s); }
+#endif
+
+inline void drain(HeapState* s) {
+#if defined(__x86_64__)
+    if (s->bmi) {
+        drain_bmi(s);
+        return;
+    }
+#endif
+    drain_plain(s);
 }
 
 // Whether the blocks' `how` follows the word of a one-word record (see FOLLOW_HEAP_MAX), rewritten
@@ -1601,6 +1620,10 @@ uint32_t heap_init(const HeapConfig* cfg) {
     ms_room_update(s);
     s->follow_max = FOLLOW_HEAP_MAX;
     s->follow_on = 1;
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    s->bmi = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+#endif
     if (!s->block_state || !s->blocks || !s->free_blocks || !s->dirty || !s->meta || !s->ms) {
         if (s->block_state) (void)sys::munmap(s->block_state, round_page(s->region_blocks));
         if (s->blocks) (void)sys::munmap(s->blocks, round_page(s->region_blocks * sizeof(Block)));
@@ -2119,6 +2142,17 @@ void set_mark_stack_limit(uint64_t entries) {
         s->ms_limit = entries ? entries : ~uint64_t(0);
         ms_room_update(s);
     }
+}
+
+void set_plain_marking(int on) {
+    HeapState* s = S();
+    if (!s) return;
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    s->bmi = !on && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+#else
+    (void)on;
+#endif
 }
 
 void set_follow_max(uint64_t bytes) {

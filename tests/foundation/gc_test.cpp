@@ -968,9 +968,19 @@ TEST(Gc, OneWordRecordsMadeInOneWayOfMarkingAreMarkedInTheOther) {
     const int was = gc::stress();
     gc::set_stress(0);
     const uint64_t followed = uint64_t(1) << 62, pushed = 0;
-    for (uint64_t made : {pushed, followed}) {
-        const uint64_t marked = made == pushed ? followed : pushed;
-        const char* how = made == pushed ? "made pushed, marked followed" : "made followed, marked pushed";
+    struct Case {
+        uint64_t made;
+        int plain;  // through the loop built for any processor
+        const char* how;
+    };
+    const Case cases[] = {{pushed, 0, "made pushed, marked followed"},
+                          {followed, 0, "made followed, marked pushed"},
+                          {pushed, 1, "made pushed, marked followed, plain loop"},
+                          {followed, 1, "made followed, marked pushed, plain loop"}};
+    for (const Case& c : cases) {
+        gc::set_plain_marking(c.plain);
+        const uint64_t made = c.made, marked = made == pushed ? followed : pushed;
+        const char* how = c.how;
         g_links = nullptr;
         gc::set_follow_max(made);
         scrub_stack();
@@ -990,6 +1000,7 @@ TEST(Gc, OneWordRecordsMadeInOneWayOfMarkingAreMarkedInTheOther) {
             EXPECT_EQ(links_intact(), LINK_CHAINS) << how << ", back, mark stack limit " << limit;
         }
     }
+    gc::set_plain_marking(0);
     gc::set_follow_max(gc::FOLLOW_DEFAULT);
     gc::set_stress(was);
     gc::root_remove(&g_links);
@@ -1049,14 +1060,18 @@ TEST(Gc, AMarkingLineThatEmptiesAndFillsAgainLosesNothing) {
     gc::set_stress(was);
     uint64_t records = 0;
     for (int i = 0; i < COMB_SPINE; i++) records += 1 + ((uint64_t(1) << (i % 7 + 1)) - 1);
-    for (uint64_t limit : {uint64_t(0), uint64_t(4)}) {
-        gc::set_mark_stack_limit(limit);
-        scrub_stack();
-        gc::collect();
-        gc::set_mark_stack_limit(0);
-        EXPECT_EQ(comb_intact(), records) << "mark stack limit " << limit;
-        EXPECT_GE(gc::stats().live_records, records) << "mark stack limit " << limit;
+    for (int plain : {0, 1}) {
+        gc::set_plain_marking(plain);
+        for (uint64_t limit : {uint64_t(0), uint64_t(4)}) {
+            gc::set_mark_stack_limit(limit);
+            scrub_stack();
+            gc::collect();
+            gc::set_mark_stack_limit(0);
+            EXPECT_EQ(comb_intact(), records) << "mark stack limit " << limit << ", plain loop " << plain;
+            EXPECT_GE(gc::stats().live_records, records) << "mark stack limit " << limit << ", plain loop " << plain;
+        }
     }
+    gc::set_plain_marking(0);
     gc::root_remove(&g_comb);
     g_comb = nullptr;
     EXPECT_LT(live_records_after_collect(), records / 10);
