@@ -141,6 +141,13 @@ static_assert(sizeof(BlockMeta) == 32);
 constexpr uint8_t MARK_PUSH = 0;
 constexpr uint8_t MARK_LEAF = 0xFF;
 constexpr uint64_t FOLLOW_HEAP_MAX = uint64_t(128) << 20;
+// What marking does with a record of a block of meta m (its `how`), following one-word records or not.
+inline uint8_t mark_how(const BlockMeta& m, uint32_t follow) {
+    if (m.kind == TRACE_NONE) return MARK_LEAF;
+    if (follow && m.kind == TRACE_MAP && (m.ref_map & (m.ref_map - 1)) == 0)
+        return uint8_t(1 + __builtin_ctzll(m.ref_map));
+    return MARK_PUSH;
+}
 // The most of a record the marking loop prefetches before tracing it: four lines.
 constexpr uint64_t PREFETCH_REACH = 256;
 
@@ -231,6 +238,8 @@ struct HeapState {
     uint64_t ms_limit;       // entries; only tests lower it
     uint64_t ms_room;        // min(ms_cap, ms_limit): below it a push is a plain store
     uint64_t follow_max;     // FOLLOW_HEAP_MAX; only tests change it
+    uint32_t follow_on;      // whether the blocks' `how` follows one-word records (follow_set)
+    uint32_t bmi;            // the processor has BMI1 and BMI2 (drain); tests may clear it
 
     uint32_t ntypes;
     uint32_t nclasses;
@@ -546,13 +555,11 @@ struct Marker {
     uint64_t* ms;
     uint64_t len;
     uint64_t room;
-    uint64_t push_max;  // the largest `how` pushed: MARK_PUSH, or every one of one word past FOLLOW_HEAP_MAX
 };
 
 inline Marker marker_load(HeapState* s) {
     const uint64_t region = reinterpret_cast<uint64_t>(s->region);
-    const uint64_t push_max = s->region_used > s->follow_max ? MARK_LEAF - 1u : MARK_PUSH;
-    return {s, region, s->region_used, s->region_used / 2, s->meta, s->ms, s->ms_len, s->ms_room, push_max};
+    return {s, region, s->region_used, s->region_used / 2, s->meta, s->ms, s->ms_len, s->ms_room};
 }
 inline void marker_save(Marker& k) { k.s->ms_len = k.len; }
 inline void marker_reload(Marker& k) {
@@ -608,7 +615,7 @@ inline void mark_word_k(Marker& k, uint64_t w) {
             // The block's start from w itself (blocks are aligned to their size): the offset in the
             // block is then dead once the index is had, which leaves the loop a register.
             const uint64_t rec = (w & ~(BLOCK - 1)) + i * m.cell;
-            if (__builtin_expect(how <= k.push_max, 1)) {
+            if (__builtin_expect(how == MARK_PUSH, 1)) {
                 if (__builtin_expect(k.len < k.room, 1)) {
                     k.ms[k.len++] = rec;
                     return;
@@ -673,6 +680,8 @@ inline void mark_run(Marker& k, const uint64_t* d, uint64_t n) {
 
 // Internal trace kind of the blocks of GcVec records: traced here rather than by a call.
 constexpr uint32_t TRACE_VEC = 4;
+// The kind of the meta of an empty slot of the marking loop's delay line (drain).
+constexpr uint32_t TRACE_EMPTY_SLOT = 5;
 
 // The index of the lowest set bit of a map word that is not zero, as one instruction: the builtin
 // widens its int result again for the index.
@@ -765,14 +774,14 @@ inline void trace_record(HeapState* s, uint64_t p) {
 constexpr uint32_t PREFETCH_RING = 32;
 static_assert((PREFETCH_RING & (PREFETCH_RING - 1)) == 0, "the line's index wraps by a mask");
 
-// The meta of a slot of the line that holds no record (a map of no words: its trace does
-// nothing), and of a large record's slot (no map: traced by trace_record_k). With them every slot
+// The meta of a slot of the line that holds no record (a kind of its own, off the map records'
+// path), and of a large record's slot (no map: traced by trace_record_k). With them every slot
 // is traced alike, and the loop keeps no count of the records in the line.
-const BlockMeta RING_EMPTY = {0, 0, 0, TRACE_MAP, MARK_PUSH, 0, 0, nullptr};
+const BlockMeta RING_EMPTY = {0, 0, 0, TRACE_EMPTY_SLOT, MARK_PUSH, 0, 0, nullptr};
 const BlockMeta RING_LARGE = {0, 0, 0, TRACE_NONE, MARK_PUSH, 0, 0, nullptr};
 
-// Out of line for the same reason as run_callbacks: the line stays out of the scanned frames.
-__attribute__((noinline)) void drain(HeapState* s) {
+// The marking loop's body, compiled into drain_plain and drain_bmi.
+__attribute__((always_inline)) inline void drain_loop(HeapState* s) {
     Marker k = marker_load(s);
     uint64_t ring[PREFETCH_RING];
     const BlockMeta* ring_meta[PREFETCH_RING];
@@ -817,14 +826,8 @@ __attribute__((noinline)) void drain(HeapState* s) {
             n--;
         }
         if (__builtin_expect(m->kind == TRACE_MAP, 1)) {
+            // Never an empty map: block_new gives a type of no reference words TRACE_NONE.
             uint64_t r = m->ref_map;
-            // An empty map is an empty slot's (block_new gives a type of no reference words
-            // TRACE_NONE): the record put in its place is one more in the line. Counted here, off
-            // the common path, rather than at every step.
-            if (__builtin_expect(r == 0, 0)) {
-                n++;
-                continue;
-            }
             const uint64_t* w = reinterpret_cast<const uint64_t*>(p);
             do {
                 const uint64_t x = w[low_bit(r)];
@@ -833,10 +836,44 @@ __attribute__((noinline)) void drain(HeapState* s) {
             } while (r);
             continue;
         }
-        if (m->kind == TRACE_VEC) trace_vec_k(k, p, m->cell);
-        else trace_record_k(k, p);
+        if (m->kind == TRACE_VEC) {
+            trace_vec_k(k, p, m->cell);
+        } else if (__builtin_expect(m->kind == TRACE_EMPTY_SLOT, 0)) {
+            // The record put in its place is one more in the line. Counted here, off the common
+            // path, rather than at every step.
+            n++;
+        } else {
+            trace_record_k(k, p);
+        }
     }
     marker_save(k);
+}
+
+// Out of line for the same reason as run_callbacks: the line stays out of the scanned frames.
+__attribute__((noinline)) void drain_plain(HeapState* s) { drain_loop(s); }
+#if defined(__x86_64__)
+// The same for processors with BMI1 and BMI2 (those of the last ten years): a bit cleared, a word
+// rotated or shifted without a copy first, a twentieth fewer instructions in all.
+__attribute__((noinline, target("bmi,bmi2"))) void drain_bmi(HeapState* s) { drain_loop(s); }
+#endif
+
+inline void drain(HeapState* s) {
+#if defined(__x86_64__)
+    if (s->bmi) {
+        drain_bmi(s);
+        return;
+    }
+#endif
+    drain_plain(s);
+}
+
+// Whether the blocks' `how` follows the word of a one-word record (see FOLLOW_HEAP_MAX), rewritten
+// for every block when that changes: once per change of the heap's size past the bound, so that
+// the marking loop tests `how` alone.
+void follow_set(HeapState* s, uint32_t on) {
+    if (on == s->follow_on) return;
+    s->follow_on = on;
+    for (uint64_t bi = 0; bi < s->region_top; bi++) s->meta[bi].how = mark_how(s->meta[bi], on);
 }
 
 // After the mark stack overflowed: trace every marked record again until nothing is dropped.
@@ -1152,6 +1189,7 @@ __attribute__((noinline)) void run_collection(HeapState* s) {
     words_drop(s);    // nothing allocates inline while it runs, and the counts are what was handed out
     const uint64_t c0 = paced ? pace_clock(s) : 0;
     for (uint32_t i = 0; i < s->nbefore; i++) s->before[i].fn(s->before[i].ctx);
+    follow_set(s, s->region_used <= s->follow_max);
     heap.marking = 1;
     for (uint64_t i = 0; i < s->nroots; i++) {
         mark_word(s, *reinterpret_cast<const uint64_t*>(s->roots[i]));
@@ -1351,9 +1389,7 @@ Block* block_new(HeapState* s, uint32_t cls) {
     m.bits = b->bits;
     if (m.kind == TRACE_MAP && m.ref_map == 0) m.kind = TRACE_NONE;
     if (c.type == T_VEC) m.kind = TRACE_VEC;
-    m.how = m.kind == TRACE_NONE ? MARK_LEAF
-            : m.kind == TRACE_MAP && (m.ref_map & (m.ref_map - 1)) == 0 ? uint8_t(1 + __builtin_ctzll(m.ref_map))
-                                                                       : MARK_PUSH;
+    m.how = mark_how(m, s->follow_on);
     // A map's trace reads up to its last reference word; a vector its fields and the storage
     // that may follow them.
     uint64_t reach = m.kind == TRACE_MAP ? 8 * uint64_t(64 - __builtin_clzll(m.ref_map)) : c.cell;
@@ -1583,6 +1619,11 @@ uint32_t heap_init(const HeapConfig* cfg) {
     s->ms_limit = ~uint64_t(0);
     ms_room_update(s);
     s->follow_max = FOLLOW_HEAP_MAX;
+    s->follow_on = 1;
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    s->bmi = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+#endif
     if (!s->block_state || !s->blocks || !s->free_blocks || !s->dirty || !s->meta || !s->ms) {
         if (s->block_state) (void)sys::munmap(s->block_state, round_page(s->region_blocks));
         if (s->blocks) (void)sys::munmap(s->blocks, round_page(s->region_blocks * sizeof(Block)));
@@ -2101,6 +2142,17 @@ void set_mark_stack_limit(uint64_t entries) {
         s->ms_limit = entries ? entries : ~uint64_t(0);
         ms_room_update(s);
     }
+}
+
+void set_plain_marking(int on) {
+    HeapState* s = S();
+    if (!s) return;
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    s->bmi = !on && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+#else
+    (void)on;
+#endif
 }
 
 void set_follow_max(uint64_t bytes) {

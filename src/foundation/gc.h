@@ -453,6 +453,9 @@ void set_limit(uint64_t bytes);
 int stress();                 // 1 when collecting at every allocation
 void set_stress(int on);      // tests and tools only
 void set_mark_stack_limit(uint64_t entries);  // tests only: forces the overflow path; 0 lifts it
+// Tests only: 1 marks with the loop built for any x86-64 processor even where the one for
+// processors with BMI1 and BMI2 could run; 0 goes back to the processor's own.
+void set_plain_marking(int on);
 // Tests only: the heap size (bytes of blocks in use) up to which marking follows the word of a
 // record of one reference word at once rather than pushing the record (0: always pushed);
 // FOLLOW_DEFAULT goes back to the collector's own bound.

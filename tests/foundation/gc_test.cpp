@@ -957,6 +957,56 @@ TEST(Gc, RecordsOfOneReferenceAreFollowedOrPushed) {
     EXPECT_LE(live_records_after_collect() + records * 9 / 10, with);
 }
 
+// Blocks made while the heap pushes its one-word records (as a large heap does) are marked right
+// once it follows them again, and those made while it follows once it pushes them: the choice is
+// kept in every block and changes with the heap's size.
+TEST(Gc, OneWordRecordsMadeInOneWayOfMarkingAreMarkedInTheOther) {
+    setup();
+    if (!T_LINK) T_LINK = gc::type_new({"Link", sizeof(Link), gc::TRACE_MAP, gc::ref_bit(2), nullptr});
+    ASSERT_NE(T_LINK, 0u);
+    ASSERT_EQ(gc::root_add(&g_links), STATUS_OK);
+    const int was = gc::stress();
+    gc::set_stress(0);
+    const uint64_t followed = uint64_t(1) << 62, pushed = 0;
+    struct Case {
+        uint64_t made;
+        int plain;  // through the loop built for any processor
+        const char* how;
+    };
+    const Case cases[] = {{pushed, 0, "made pushed, marked followed"},
+                          {followed, 0, "made followed, marked pushed"},
+                          {pushed, 1, "made pushed, marked followed, plain loop"},
+                          {followed, 1, "made followed, marked pushed, plain loop"}};
+    for (const Case& c : cases) {
+        gc::set_plain_marking(c.plain);
+        const uint64_t made = c.made, marked = made == pushed ? followed : pushed;
+        const char* how = c.how;
+        g_links = nullptr;
+        gc::set_follow_max(made);
+        scrub_stack();
+        gc::collect();  // the blocks of the links dropped before are free again: new ones come
+        fill_links();
+        for (uint64_t limit : {uint64_t(0), uint64_t(4)}) {
+            gc::set_follow_max(marked);
+            gc::set_mark_stack_limit(limit);
+            scrub_stack();
+            gc::collect();
+            gc::set_mark_stack_limit(0);
+            EXPECT_EQ(links_intact(), LINK_CHAINS) << how << ", mark stack limit " << limit;
+            // And back: the blocks changed once already.
+            gc::set_follow_max(made);
+            scrub_stack();
+            gc::collect();
+            EXPECT_EQ(links_intact(), LINK_CHAINS) << how << ", back, mark stack limit " << limit;
+        }
+    }
+    gc::set_plain_marking(0);
+    gc::set_follow_max(gc::FOLLOW_DEFAULT);
+    gc::set_stress(was);
+    gc::root_remove(&g_links);
+    g_links = nullptr;
+}
+
 // A comb: a spine of pairs, each holding a full binary tree of its own depth (0 to 6) beside the
 // next spine pair. Marking it empties its line at every spine step and fills it again from the
 // tree, so the line's count of records it holds is taken up and run down over and over.
@@ -1010,14 +1060,18 @@ TEST(Gc, AMarkingLineThatEmptiesAndFillsAgainLosesNothing) {
     gc::set_stress(was);
     uint64_t records = 0;
     for (int i = 0; i < COMB_SPINE; i++) records += 1 + ((uint64_t(1) << (i % 7 + 1)) - 1);
-    for (uint64_t limit : {uint64_t(0), uint64_t(4)}) {
-        gc::set_mark_stack_limit(limit);
-        scrub_stack();
-        gc::collect();
-        gc::set_mark_stack_limit(0);
-        EXPECT_EQ(comb_intact(), records) << "mark stack limit " << limit;
-        EXPECT_GE(gc::stats().live_records, records) << "mark stack limit " << limit;
+    for (int plain : {0, 1}) {
+        gc::set_plain_marking(plain);
+        for (uint64_t limit : {uint64_t(0), uint64_t(4)}) {
+            gc::set_mark_stack_limit(limit);
+            scrub_stack();
+            gc::collect();
+            gc::set_mark_stack_limit(0);
+            EXPECT_EQ(comb_intact(), records) << "mark stack limit " << limit << ", plain loop " << plain;
+            EXPECT_GE(gc::stats().live_records, records) << "mark stack limit " << limit << ", plain loop " << plain;
+        }
     }
+    gc::set_plain_marking(0);
     gc::root_remove(&g_comb);
     g_comb = nullptr;
     EXPECT_LT(live_records_after_collect(), records / 10);
