@@ -76,6 +76,23 @@ ProtoMemo g_exec_memo{};
 constexpr uint64_t PROTO_MEMOS = 8;
 ProtoMemo g_proto_memo[PROTO_MEMOS];
 
+// The realm's RegExp.prototype as a replace found it last, with exec and Symbol.replace its own
+// data properties holding the realm's built-ins: valid as a ProtoMemo is, and emptied with them.
+// A use compares the two values and kinds again (a plain write or a redefinition changes no
+// version), so one compare of the table and version stands for both look-ups.
+struct ProtoPlain {
+    const Realm* realm;
+    const JsObj* proto;
+    const val::PropTable* props;
+    uint64_t ver;
+    const val::Prop* exec;
+    const val::Prop* replace;
+    Value exec_fn;
+    Value replace_fn;
+    uint64_t li_key;  // lastIndex's key in the realm
+};
+ProtoPlain g_proto_plain{};
+
 // The programs (see VmProg) of the patterns scanned lately, one slot per pattern address; emptied
 // with the memo, so that a hit is the same live pattern.
 // Their code lies in one arena, taken in order and emptied with the slots.
@@ -267,6 +284,7 @@ void prep_memo_flush(void*) {
     g_li_key.realm = nullptr;
     g_exec_memo.realm = nullptr;
     for (ProtoMemo& m : g_proto_memo) m.realm = nullptr;
+    g_proto_plain.realm = nullptr;
 }
 
 // The memos of prototype properties trust the prototype's version: forgotten when a version
@@ -274,6 +292,7 @@ void prep_memo_flush(void*) {
 void proto_memos_forget(void*) {
     g_exec_memo.realm = nullptr;
     for (ProtoMemo& m : g_proto_memo) m.realm = nullptr;
+    g_proto_plain.realm = nullptr;
 }
 
 bool memo_hooked() {
@@ -2373,6 +2392,59 @@ Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsSt
     return 0;
 }
 
+namespace {
+
+// g_proto_plain for proto past the memo, when it holds: out of line, so that a hit saves no registers.
+[[gnu::noinline]] bool proto_plain_fill(Realm* realm, const JsObj* proto) {
+    JsObj* rp = val::realm_proto(realm, PROTO_REGEXP);
+    val::JsSym* sym = val::realm_well_known(realm, val::WK_REPLACE);
+    if (rp == nullptr || rp != proto || sym == nullptr || !memo_hooked()) return false;
+    // The keys first: their look-up may intern, and a collection empties the memo.
+    Result<uint64_t> ke = ascii_key(realm, "exec", 4);
+    if (!ke.ok()) return false;
+    Result<uint64_t> kl = last_index_key(realm);
+    if (!kl.ok()) return false;
+    const val::Prop* pe = val::obj_get_own(rp, ke.value);
+    const val::Prop* pr = val::obj_get_own(rp, val::key_for_symbol(sym));
+    if (pe == nullptr || pr == nullptr || val::prop_is_accessor(pe) || val::prop_is_accessor(pr) ||
+        !is_builtin_exec(pe->value))
+        return false;
+    const JsObj* f = val::as_obj(pr->value);
+    if (f == nullptr || f->cls != val::CLS_NATIVE || val::full(f)->native_id != NID_SYMBOL_REPLACE) return false;
+    g_proto_plain = {realm, rp, rp->props, rp->ver, pe, pr, pe->value, pr->value, kl.value};
+    return true;
+}
+
+}  // namespace
+
+Value replace_quick(Realm* realm, Value s, Value rx, Value tmpl) {
+    const JsObj* o = val::as_obj(rx);
+    if (o == nullptr || o->cls != val::CLS_REGEXP || !val::is_string(s) || !val::is_string(tmpl)) return 0;
+    const JsObj* proto = o->proto;
+    const ProtoPlain* m = &g_proto_plain;
+    if (proto == nullptr || m->realm != realm || m->proto != proto || m->props != proto->props || m->ver != proto->ver) {
+        if (!proto_plain_fill(realm, proto)) return 0;
+    }
+    if (m->exec->value != m->exec_fn || m->replace->value != m->replace_fn ||
+        ((m->exec->attrs | m->replace->attrs) & val::ATTR_ACCESSOR) != 0)
+        return 0;
+    // lastIndex alone of its own (it is never deleted): no own exec or Symbol.replace.
+    const val::PropTable* t = o->props;
+    if (t == nullptr || t->count != 1) return 0;
+    const JsRegExp* re = reinterpret_cast<const JsRegExp*>(o);
+    if ((re->re_bits & FLAG_G) != 0) {
+        // The replace writes 0 to lastIndex and leaves it there: it must take the write and hold 0.
+        const val::Prop* li = own_last_index(const_cast<JsObj*>(o), m->li_key);
+        if (li == nullptr || li->value != val::smi_new(0) || (li->attrs & (val::ATTR_ACCESSOR | val::ATTR_WRITABLE)) !=
+                                                                  val::ATTR_WRITABLE)
+            return 0;
+    } else if ((re->re_bits & FLAG_Y) != 0) {
+        return 0;
+    }
+    // A kept result was made with a template without '$', and a string's first units never change.
+    return replace_known(realm, re, val::as_str(s), val::as_str(tmpl), nullptr);
+}
+
 void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result) {
     // A stack budget makes a scan's outcome depend on where it runs.
     const JsStr* r = val::as_str(result);
@@ -2610,7 +2682,7 @@ Result<Value> regexp_ctor(Realm* realm, Args* args, Value new_target) {
 
 namespace {
 
-Result<Value> to_string_native(Realm* realm, Value this_v) {
+[[gnu::noinline]] Result<Value> to_string_native(Realm* realm, Value this_v) {
     if (!val::is_object(this_v)) return type_error(realm, MSG_NOT_OBJECT, 29);
     Result<uint64_t> ks = ascii_key(realm, "source", 6);
     if (!ks.ok()) return undef(realm, ks.status);
@@ -2634,7 +2706,7 @@ Result<Value> to_string_native(Realm* realm, Value this_v) {
     return {STATUS_OK, val::as_value(out.value)};
 }
 
-Result<Value> getter(Realm* realm, uint64_t id, Value this_v) {
+[[gnu::noinline]] Result<Value> getter(Realm* realm, uint64_t id, Value this_v) {
     if (JsRegExp* re = this_regexp(realm, this_v)) {
         if (id == 3405) {
             if (re->re_source == nullptr || re->re_source->len == 0) {
@@ -2662,22 +2734,37 @@ Result<Value> getter(Realm* realm, uint64_t id, Value this_v) {
 
 }  // namespace
 
+namespace {
+
+[[gnu::noinline]] Result<Value> test_native(Realm* realm, Value this_v, Args* args) {
+    if (!is_regexp(this_v)) return type_error(realm, MSG_NOT_REGEXP, 40);
+    Result<uint8_t> t = regexp_test(realm, this_v, interp::args_at(realm, args, 0));
+    if (!t.ok() || thrown(realm)) return undef(realm, t.status);
+    return {STATUS_OK, val::realm_bool(realm, t.value != 0)};
+}
+
+// String.prototype.replace: a result the memo holds without the steps, else the steps.
+[[gnu::noinline]] Result<Value> replace_native(Realm* realm, Value this_v, Args* args) {
+    if (gc::vec_len(args) >= 2)
+        if (Value known = replace_quick(realm, this_v, gc::vec_get(args, 0), gc::vec_get(args, 1)))
+            return {STATUS_OK, known};
+    return string_side(realm, 3432, this_v, args);
+}
+
+}  // namespace
+
+// Each case a call that answers for it, so that the hot ones pass through without a frame here.
 Result<Value> regexp_dispatch(Realm* realm, uint64_t id, Value this_v, Args* args, Value new_target) {
+    // regexp_exec answers undefined itself once script it ran threw, and refuses a this that is
+    // no RegExp as the native must.
+    if (id == 3401) return regexp_exec(realm, this_v, interp::args_at(realm, args, 0));
+    if (id == 3432) return replace_native(realm, this_v, args);
     if (id == 3400) return regexp_ctor(realm, args, new_target);
     if (id == 3441) return {STATUS_OK, this_v};
     if (id >= 3430 && id <= 3435) return string_side(realm, id, this_v, args);
     if (id == 3440) return string_iter_next(realm, this_v);
     if (id >= 3420 && id <= 3424) return symbol_side(realm, id, this_v, args);
-    if (id == 3401 || id == 3402) {
-        if (!is_regexp(this_v)) return type_error(realm, MSG_NOT_REGEXP, 40);
-        if (id == 3402) {
-            Result<uint8_t> t = regexp_test(realm, this_v, interp::args_at(realm, args, 0));
-            if (!t.ok() || thrown(realm)) return undef(realm, t.status);
-            return {STATUS_OK, val::realm_bool(realm, t.value != 0)};
-        }
-        // regexp_exec answers undefined itself once script it ran threw.
-        return regexp_exec(realm, this_v, interp::args_at(realm, args, 0));
-    }
+    if (id == 3402) return test_native(realm, this_v, args);
     if (id == 3403) return to_string_native(realm, this_v);
     return getter(realm, id, this_v);
 }
