@@ -2225,22 +2225,44 @@ namespace {
 
 // Whether the strings entry e kept can make build_result's common match array for realm: its keys
 // and layout noted, no group names, no d flag, and few enough groups.
+// has_names from the plan word the compiler leaves in the pattern (nearly always there).
+inline bool names_in(const JsRegExp* re) {
+    const gc::GcVec* prog = re->re_prog;
+    if (prog != nullptr && prog->len >= NODE_WORDS) {
+        const uint64_t w = prog->data[prog->head + 5];
+        if ((w & N0_PLAN) != 0) return (w & PLAN_NAMED) != 0;
+    }
+    return has_names(re);
+}
+
 bool kept_match_ok(Realm* realm, const JsRegExp* re, const ScanResult& e, uint64_t groups) {
     const ResultStrs& k = g_result_strs[&e - g_results];
     const val::PropLayout& ml = g_match_layout;
     return e.strs && k.realm == realm && g_match_keys.realm == realm && groups <= MATCH_ELEMS_LOCAL &&
            (re->re_bits & FLAG_D) == 0 && ml.n == 3 && ml.keys[0] == g_match_keys.keys[0] &&
-           ml.keys[1] == g_match_keys.keys[1] && ml.keys[2] == g_match_keys.keys[2] && !has_names(re);
+           ml.keys[1] == g_match_keys.keys[1] && ml.keys[2] == g_match_keys.keys[2] && !names_in(re);
 }
 
-// That match array of e on s, into *out.
-void kept_match_array(Realm* realm, JsStr* s, const ScanResult& e, uint64_t groups, Result<Value>* out) {
-    const ResultStrs& k = g_result_strs[&e - g_results];
+// kept_match_array where the cells are not at hand: the strings from this frame, which the
+// collector scans, as the allocation may collect.
+[[gnu::noinline]] void kept_match_made(Realm* realm, const ResultStrs& k, uint64_t groups, const Value* values,
+                                       Result<Value>* out) {
     Value elems[MATCH_ELEMS_LOCAL];
     for (uint64_t g = 0; g < groups; g++) elems[g] = k.elems[g];
-    const Value values[3] = {val::smi_new(e.caps[0]), val::as_value(s), val::realm_undefined(realm)};
     Result<JsObj*> fa = val::array_new_laid(realm, elems, groups, groups < 2 ? 2 : groups, g_match_layout, values);
     *out = fa.ok() ? Result<Value>{STATUS_OK, val::as_value(fa.value)} : undef(realm, fa.status);
+}
+
+// That match array of e on s, into *out: straight from the entry's strings when nothing
+// allocates on the way.
+void kept_match_array(Realm* realm, JsStr* s, const ScanResult& e, uint64_t groups, Result<Value>* out) {
+    const ResultStrs& k = g_result_strs[&e - g_results];
+    const Value values[3] = {val::smi_new(e.caps[0]), val::as_value(s), val::realm_undefined(realm)};
+    if (JsObj* a = val::array_laid_fast(realm, k.elems, groups, groups < 2 ? 2 : groups, g_match_layout, values)) {
+        *out = {STATUS_OK, val::as_value(a)};
+        return;
+    }
+    kept_match_made(realm, k, groups, values, out);
 }
 
 // The exec of re on s when the result memo answers it whole: no lastIndex (neither g nor y), and
