@@ -2392,11 +2392,11 @@ ReplaceMemo* replace_set(const Realm* realm, const JsRegExp* re, const JsStr* s,
 
 }  // namespace
 
-Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, void** slot) {
-    // Near the end of the native stack the replace throws, as its exec would.
-    ReplaceMemo* set = interp::stapel_knapp(*realm->ctx) ? nullptr : replace_set(realm, re, s, tmpl);
-    if (slot != nullptr) *slot = nullptr;
-    if (set == nullptr) return 0;
+namespace {
+
+// The result set's way holds for that replace, or 0.
+[[gnu::always_inline]] inline Value replace_in_set(const ReplaceMemo* set, const Realm* realm, const JsRegExp* re,
+                                                   const JsStr* s, const JsStr* tmpl) {
     for (uint64_t w = 0; w < REPLACE_WAYS; w++) {
         const ReplaceMemo* e = set + w;
         if (e->subject != s || e->gen != g_result_gen || e->tmpl != tmpl || e->realm != realm ||
@@ -2405,6 +2405,17 @@ Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsSt
             continue;
         return val::as_value(e->result);
     }
+    return 0;
+}
+
+}  // namespace
+
+Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, void** slot) {
+    // Near the end of the native stack the replace throws, as its exec would.
+    ReplaceMemo* set = interp::stapel_knapp(*realm->ctx) ? nullptr : replace_set(realm, re, s, tmpl);
+    if (slot != nullptr) *slot = nullptr;
+    if (set == nullptr) return 0;
+    if (Value known = replace_in_set(set, realm, re, s, tmpl)) return known;
     // A miss: the way filled next takes the result (sets are filled in turn).
     if (slot == nullptr) return 0;
     const uint64_t at = uint64_t(set - g_replace_memo) / REPLACE_WAYS;
@@ -2464,7 +2475,10 @@ Value replace_quick(Realm* realm, Value s, Value rx, Value tmpl) {
         return 0;
     }
     // A kept result was made with a template without '$', and a string's first units never change.
-    return replace_known(realm, re, val::as_str(s), val::as_str(tmpl), nullptr);
+    // Near the end of the native stack the replace throws, as its exec would.
+    if (interp::stapel_knapp(*realm->ctx)) return 0;
+    const ReplaceMemo* set = replace_set(realm, re, val::as_str(s), val::as_str(tmpl));
+    return set != nullptr ? replace_in_set(set, realm, re, val::as_str(s), val::as_str(tmpl)) : 0;
 }
 
 void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result) {
@@ -2758,8 +2772,34 @@ namespace {
 
 namespace {
 
+// exec_match's answer from the memo for a test without g or y, without the capture holder: 1 or
+// 0 in *found, false when the memo does not know it.
+bool test_known(Realm* realm, const JsRegExp* re, const JsStr* s, bool* found) {
+    if ((re->re_bits & (FLAG_G | FLAG_Y)) != 0 || interp::stapel_knapp(*realm->ctx)) return false;
+    const uint64_t slots = (re->re_groups + 1) * 2;
+    if (slots > CAPTURE_LOCAL) return false;
+    if (anchored_miss(re, s, 0)) {
+        *found = false;
+        return true;
+    }
+    uint64_t set_at = 0;
+    const ScanResult* set = result_set(re, s, 0, s->len, slots, &set_at);
+    if (set == nullptr) return false;
+    for (uint64_t w = 0; w < RESULT_WAYS; w++) {
+        const ScanResult& e = set[w];
+        if (!result_is(e, re, s, 0, s->len, 0, slots)) continue;
+        *found = e.found != 0;
+        return true;
+    }
+    return false;
+}
+
 [[gnu::noinline]] Result<Value> test_native(Realm* realm, Value this_v, Args* args) {
     if (!is_regexp(this_v)) return type_error(realm, MSG_NOT_REGEXP, 40);
+    const Value sv = interp::args_at(realm, args, 0);
+    bool found = false;
+    if (val::is_string(sv) && test_known(realm, regexp_rec(this_v), val::as_str(sv), &found))
+        return {STATUS_OK, val::realm_bool(realm, found)};
     Result<uint8_t> t = regexp_test(realm, this_v, interp::args_at(realm, args, 0));
     if (!t.ok() || thrown(realm)) return undef(realm, t.status);
     return {STATUS_OK, val::realm_bool(realm, t.value != 0)};

@@ -974,7 +974,14 @@ JsObj* array_laid_fast(Realm* realm, const Value* elems, uint64_t n, uint64_t ca
         __asm__("" ::"r"(slots) : "memory");  // stores, not a call of memset for a few words
     }
     __builtin_memcpy(static_cast<void*>(nt), l.words, prop_table_bytes(PROP_MAP_FIRST));
-    for (i = 0; i < l.n; i++) slot_pair(nt, l.slots[i])[1] = values[i];
+    if (l.n == 3) {
+        // A match array's index, input and groups, without the loop.
+        slot_pair(nt, l.slots[0])[1] = values[0];
+        slot_pair(nt, l.slots[1])[1] = values[1];
+        slot_pair(nt, l.slots[2])[1] = values[2];
+    } else {
+        for (i = 0; i < l.n; i++) slot_pair(nt, l.slots[i])[1] = values[i];
+    }
     // The version one put past a fresh array's, as obj_put_layout leaves it.
     short_words(o, realm_proto(realm, PROTO_ARRAY), nt, CLS_ARRAY, v, n, 1, uint32_t(l.own_bits));
     // The prototype, the elements and the vector's storage, the vector, and the table.
