@@ -999,7 +999,7 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
 
 // The memo's set for a scan of re on s from start (its number in *at), or null when the scan is not
 // one it keeps.
-ScanResult* result_set(const JsRegExp* re, const JsStr* s, uint64_t start, uint64_t end, uint64_t slots,
+[[gnu::always_inline]] inline ScanResult* result_set(const JsRegExp* re, const JsStr* s, uint64_t start, uint64_t end, uint64_t slots,
                        uint64_t* at) {
     constexpr uint64_t W32 = 0xFFFFFFFFull;
     if (slots > RESULT_SLOTS || (s->len | end) > W32 || start > end || (re->node | re->re_bits) > W32) return nullptr;
@@ -1011,7 +1011,7 @@ ScanResult* result_set(const JsRegExp* re, const JsStr* s, uint64_t start, uint6
     return g_results + *at * RESULT_WAYS;
 }
 
-inline bool result_is(const ScanResult& e, const JsRegExp* re, const JsStr* s, uint64_t start, uint64_t end,
+[[gnu::always_inline]] inline bool result_is(const ScanResult& e, const JsRegExp* re, const JsStr* s, uint64_t start, uint64_t end,
                       uint8_t sticky, uint64_t slots) {
     return e.gen == g_result_gen && e.subject == s && e.prog == re->re_prog && e.start == start && e.end == end &&
            e.len == s->len && e.aux == re->re_aux && e.node == re->node && e.bits == re->re_bits &&
@@ -1683,7 +1683,7 @@ namespace {
 // Whether a scan of re on s from last is sure to find nothing without being set up: the pattern
 // begins with ^ in every alternative (no m flag), cannot match empty, and the subject's first unit
 // is none a match can begin with (or the subject is empty). Most execs of such a pattern end so.
-inline bool anchored_miss(const JsRegExp* re, const JsStr* s, uint64_t last) {
+[[gnu::always_inline]] inline bool anchored_miss(const JsRegExp* re, const JsStr* s, uint64_t last) {
     const gc::GcVec* prog = re->re_prog;
     if (last != 0 || prog == nullptr || prog->len < NODE_WORDS || (re->re_bits & (FLAG_U | FLAG_V | FLAG_Y)) != 0)
         return false;
@@ -2235,7 +2235,7 @@ inline bool names_in(const JsRegExp* re) {
     return has_names(re);
 }
 
-bool kept_match_ok(Realm* realm, const JsRegExp* re, const ScanResult& e, uint64_t groups) {
+[[gnu::always_inline]] inline bool kept_match_ok(Realm* realm, const JsRegExp* re, const ScanResult& e, uint64_t groups) {
     const ResultStrs& k = g_result_strs[&e - g_results];
     const val::PropLayout& ml = g_match_layout;
     return e.strs && k.realm == realm && g_match_keys.realm == realm && groups <= MATCH_ELEMS_LOCAL &&
@@ -2255,7 +2255,8 @@ bool kept_match_ok(Realm* realm, const JsRegExp* re, const ScanResult& e, uint64
 
 // That match array of e on s, into *out: straight from the entry's strings when nothing
 // allocates on the way.
-void kept_match_array(Realm* realm, JsStr* s, const ScanResult& e, uint64_t groups, Result<Value>* out) {
+[[gnu::always_inline]] inline void kept_match_array(Realm* realm, JsStr* s, const ScanResult& e, uint64_t groups,
+                                                    Result<Value>* out) {
     const ResultStrs& k = g_result_strs[&e - g_results];
     const Value values[3] = {val::smi_new(e.caps[0]), val::as_value(s), val::realm_undefined(realm)};
     if (JsObj* a = val::array_laid_fast(realm, k.elems, groups, groups < 2 ? 2 : groups, g_match_layout, values)) {
