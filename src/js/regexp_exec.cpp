@@ -76,10 +76,11 @@ ProtoMemo g_exec_memo{};
 constexpr uint64_t PROTO_MEMOS = 8;
 ProtoMemo g_proto_memo[PROTO_MEMOS];
 
-// The realm's RegExp.prototype as a replace found it last, with exec and Symbol.replace its own
-// data properties holding the realm's built-ins: valid as a ProtoMemo is, and emptied with them.
-// A use compares the two values and kinds again (a plain write or a redefinition changes no
-// version), so one compare of the table and version stands for both look-ups.
+// The realm's RegExp.prototype as a replace or split found it last, with exec, Symbol.replace and
+// Symbol.split its own data properties holding the realm's built-ins: valid as a ProtoMemo is,
+// and emptied with them. A use compares the values and kinds it rests on again (a plain write or
+// a redefinition changes no version), so one compare of the table and version stands for the
+// look-ups.
 struct ProtoPlain {
     const Realm* realm;
     const JsObj* proto;
@@ -87,8 +88,10 @@ struct ProtoPlain {
     uint64_t ver;
     const val::Prop* exec;
     const val::Prop* replace;
+    const val::Prop* split;
     Value exec_fn;
     Value replace_fn;
+    Value split_fn;
     uint64_t li_key;  // lastIndex's key in the realm
 };
 ProtoPlain g_proto_plain{};
@@ -2432,7 +2435,8 @@ namespace {
 [[gnu::noinline]] bool proto_plain_fill(Realm* realm, const JsObj* proto) {
     JsObj* rp = val::realm_proto(realm, PROTO_REGEXP);
     val::JsSym* sym = val::realm_well_known(realm, val::WK_REPLACE);
-    if (rp == nullptr || rp != proto || sym == nullptr || !memo_hooked()) return false;
+    val::JsSym* sym_split = val::realm_well_known(realm, val::WK_SPLIT);
+    if (rp == nullptr || rp != proto || sym == nullptr || sym_split == nullptr || !memo_hooked()) return false;
     // The keys first: their look-up may intern, and a collection empties the memo.
     Result<uint64_t> ke = ascii_key(realm, "exec", 4);
     if (!ke.ok()) return false;
@@ -2440,13 +2444,30 @@ namespace {
     if (!kl.ok()) return false;
     const val::Prop* pe = val::obj_get_own(rp, ke.value);
     const val::Prop* pr = val::obj_get_own(rp, val::key_for_symbol(sym));
-    if (pe == nullptr || pr == nullptr || val::prop_is_accessor(pe) || val::prop_is_accessor(pr) ||
-        !is_builtin_exec(pe->value))
+    const val::Prop* ps = val::obj_get_own(rp, val::key_for_symbol(sym_split));
+    if (pe == nullptr || pr == nullptr || ps == nullptr || val::prop_is_accessor(pe) || val::prop_is_accessor(pr) ||
+        val::prop_is_accessor(ps) || !is_builtin_exec(pe->value))
         return false;
     const JsObj* f = val::as_obj(pr->value);
     if (f == nullptr || f->cls != val::CLS_NATIVE || val::full(f)->native_id != NID_SYMBOL_REPLACE) return false;
-    g_proto_plain = {realm, rp, rp->props, rp->ver, pe, pr, pe->value, pr->value, kl.value};
+    f = val::as_obj(ps->value);
+    if (f == nullptr || f->cls != val::CLS_NATIVE || val::full(f)->native_id != NID_SYMBOL_SPLIT) return false;
+    g_proto_plain = {realm, rp, rp->props, rp->ver, pe, pr, ps, pe->value, pr->value, ps->value, kl.value};
     return true;
+}
+
+// g_proto_plain for o, a RegExp, with only lastIndex of its own: then Get of exec, Symbol.replace
+// or Symbol.split on o finds the prototype's, as the memo holds them. Null otherwise.
+[[gnu::always_inline]] inline const ProtoPlain* plain_of(Realm* realm, const JsObj* o) {
+    const JsObj* proto = o->proto;
+    const ProtoPlain* m = &g_proto_plain;
+    if (proto == nullptr || m->realm != realm || m->proto != proto || m->props != proto->props || m->ver != proto->ver) {
+        if (!proto_plain_fill(realm, proto)) return nullptr;
+    }
+    // lastIndex is never deleted, so a count of one leaves no room for an own method.
+    const val::PropTable* t = o->props;
+    if (t == nullptr || t->count != 1 || m->exec->value != m->exec_fn || val::prop_is_accessor(m->exec)) return nullptr;
+    return m;
 }
 
 }  // namespace
@@ -2454,17 +2475,8 @@ namespace {
 Value replace_quick(Realm* realm, Value s, Value rx, Value tmpl) {
     const JsObj* o = val::as_obj(rx);
     if (o == nullptr || o->cls != val::CLS_REGEXP || !val::is_string(s) || !val::is_string(tmpl)) return 0;
-    const JsObj* proto = o->proto;
-    const ProtoPlain* m = &g_proto_plain;
-    if (proto == nullptr || m->realm != realm || m->proto != proto || m->props != proto->props || m->ver != proto->ver) {
-        if (!proto_plain_fill(realm, proto)) return 0;
-    }
-    if (m->exec->value != m->exec_fn || m->replace->value != m->replace_fn ||
-        ((m->exec->attrs | m->replace->attrs) & val::ATTR_ACCESSOR) != 0)
-        return 0;
-    // lastIndex alone of its own (it is never deleted): no own exec or Symbol.replace.
-    const val::PropTable* t = o->props;
-    if (t == nullptr || t->count != 1) return 0;
+    const ProtoPlain* m = plain_of(realm, o);
+    if (m == nullptr || m->replace->value != m->replace_fn || val::prop_is_accessor(m->replace)) return 0;
     const JsRegExp* re = reinterpret_cast<const JsRegExp*>(o);
     if ((re->re_bits & FLAG_G) != 0) {
         // The replace writes 0 to lastIndex and leaves it there: it must take the write and hold 0.
@@ -2482,6 +2494,21 @@ Value replace_quick(Realm* realm, Value s, Value rx, Value tmpl) {
     return set != nullptr ? replace_in_set(set, realm, re, val::as_str(s), val::as_str(tmpl)) : 0;
 }
 
+Result<Value> split_quick(Realm* realm, Value s, Value rx) {
+    const JsObj* o = val::as_obj(rx);
+    if (o == nullptr || o->cls != val::CLS_REGEXP || !val::is_string(s) || val::str_len(s) == 0) return {STATUS_OK, 0};
+    const ProtoPlain* m = plain_of(realm, o);
+    if (m == nullptr || m->split->value != m->split_fn || val::prop_is_accessor(m->split)) return {STATUS_OK, 0};
+    const JsRegExp* re = reinterpret_cast<const JsRegExp*>(o);
+    const gc::GcVec* known = split_known(realm, re, val::as_str(s), 0xFFFFFFFFull,
+                                         uint8_t((re->re_bits & (FLAG_U | FLAG_V)) != 0), nullptr);
+    if (known == nullptr) return {STATUS_OK, 0};
+    // The pieces in a vector of the result's own, as the split's own hit makes them.
+    Result<gc::GcVec*> own = gc::vec_new_from(gc::VEC_REFS, known->data + known->head, known->len, known->len);
+    if (!own.ok()) return {own.status, val::realm_undefined(realm)};
+    return new_array(realm, own.value);
+}
+
 void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result) {
     // A stack budget makes a scan's outcome depend on where it runs.
     const JsStr* r = val::as_str(result);
@@ -2497,7 +2524,7 @@ void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, 
 const gc::GcVec* split_known(Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t lim, uint8_t full_unicode,
                             void** slot) {
     constexpr uint64_t W32 = 0xFFFFFFFFull;
-    *slot = nullptr;
+    if (slot != nullptr) *slot = nullptr;
     if ((s->len | lim) > W32 || (re->node | re->re_bits) > W32 || interp::stapel_knapp(*realm->ctx)) return nullptr;
     if (!g_results_ready && !results_ready()) return nullptr;
     const uint64_t h = ((reinterpret_cast<uint64_t>(s) >> 4) ^ (reinterpret_cast<uint64_t>(re->re_prog) << 12) ^
@@ -2512,6 +2539,8 @@ const gc::GcVec* split_known(Realm* realm, const JsRegExp* re, const JsStr* s, u
             e.full_unicode == full_unicode)
             return e.pieces;
     }
+    // A miss: the way filled next takes the pieces (sets are filled in turn); a null slot only asks.
+    if (slot == nullptr) return nullptr;
     const uint8_t way = g_split_next[at];
     g_split_next[at] = uint8_t((way + 1) % SPLIT_WAYS);
     *slot = set + way;
@@ -2814,6 +2843,15 @@ bool test_known(Realm* realm, const JsRegExp* re, const JsStr* s, bool* found) {
     return string_side(realm, 3432, this_v, args);
 }
 
+// String.prototype.split without a limit: the pieces the memo holds without the steps, else the steps.
+[[gnu::noinline]] Result<Value> split_native(Realm* realm, Value this_v, Args* args) {
+    if (gc::vec_len(args) == 1 || (gc::vec_len(args) >= 2 && val::is_undefined(gc::vec_get(args, 1)))) {
+        Result<Value> known = split_quick(realm, this_v, gc::vec_get(args, 0));
+        if (!known.ok() || known.value != 0) return known;
+    }
+    return string_side(realm, 3435, this_v, args);
+}
+
 }  // namespace
 
 // Each case a call that answers for it, so that the hot ones pass through without a frame here.
@@ -2822,6 +2860,7 @@ Result<Value> regexp_dispatch(Realm* realm, uint64_t id, Value this_v, Args* arg
     // no RegExp as the native must.
     if (id == 3401) return regexp_exec(realm, this_v, interp::args_at(realm, args, 0));
     if (id == 3432) return replace_native(realm, this_v, args);
+    if (id == 3435) return split_native(realm, this_v, args);
     if (id == 3400) return regexp_ctor(realm, args, new_target);
     if (id == 3441) return {STATUS_OK, this_v};
     if (id >= 3430 && id <= 3435) return string_side(realm, id, this_v, args);

@@ -1909,6 +1909,15 @@ const tier_cases::Case MEMO_HIT_CASES[] = {
      "na/n/a@4,0 na/n/a@4,0 na/n/a@4,0 na/n/a@4,0 na/n/a@4,0 own@undefined,0 a/a/@1,2 a/a/@1,2 a/a/@1,2 a/a/@1,2 a/a"
      "/@1,2 own@undefined,0 ba/a@0,2 ba/a@0,2 ba/a@0,2 ba/a@0,2 ba/a@0,2 own@undefined,0 null null null null null ow"
      "n@undefined,0\n"},
+    {"splits without a limit, then an own Symbol.split, the prototype's replaced and put back, its exec replaced",
+     "var ps = RegExp.prototype[Symbol.split], pe = RegExp.prototype.exec; function f(s) { var o = [], r = /[.\\/]/, "
+     "q = /,/; for (var i = 0; i < 50; i++) { if (i == 10) r[Symbol.split] = function (t, l) { return ['own', l]; }; "
+     "if (i == 20) RegExp.prototype[Symbol.split] = function () { return ['proto']; }; "
+     "if (i == 30) RegExp.prototype[Symbol.split] = ps; if (i == 35) RegExp.prototype.exec = function () { return null; }; "
+     "if (i == 40) RegExp.prototype.exec = pe; if (i % 5 == 0) o.push(s.split(r).join('+'), s.split(q, 2).join('+'), "
+     "''.split(q).length, s.split(q, undefined).length); } return o.join(' '); } print(f('a.b/c,d,e'));",
+     "a+b+c,d,e a.b/c+d 1 3 a+b+c,d,e a.b/c+d 1 3 own+ a.b/c+d 1 3 own+ a.b/c+d 1 3 own+ proto 1 1 own+ proto 1 1 "
+     "own+ a.b/c+d 1 3 own+ a.b/c,d,e 1 1 own+ a.b/c+d 1 3 own+ a.b/c+d 1 3\n"},
 };
 
 }  // namespace
