@@ -2628,6 +2628,8 @@ uint8_t is_builtin_exec(Value v) {
 }
 
 Result<Value> exec_of(Realm* realm, Value r, Value s) {
+    // Get(r, "exec") answers the built-in without running script: no look-up by name.
+    if (plain_exec(realm, r)) return regexp_exec(realm, r, s);
     Result<uint64_t> k = ascii_key(realm, "exec", 4);
     if (!k.ok()) return undef(realm, k.status);
     Result<uint64_t> ex = interp::get_prop(realm, r, k.value);
