@@ -1918,6 +1918,14 @@ const tier_cases::Case MEMO_HIT_CASES[] = {
      "''.split(q).length, s.split(q, undefined).length); } return o.join(' '); } print(f('a.b/c,d,e'));",
      "a+b+c,d,e a.b/c+d 1 3 a+b+c,d,e a.b/c+d 1 3 own+ a.b/c+d 1 3 own+ a.b/c+d 1 3 own+ proto 1 1 own+ proto 1 1 "
      "own+ a.b/c+d 1 3 own+ a.b/c,d,e 1 1 own+ a.b/c+d 1 3 own+ a.b/c+d 1 3\n"},
+    {"a match and a '$' replace through exec, then an own exec, deleted, and the prototype's made a getter",
+     "var pe = RegExp.prototype.exec; function f(s) { var o = [], r = /(a)(n)/; for (var i = 0; i < 40; i++) { "
+     "if (i == 10) r.exec = function (t) { return { 0: 'x', 1: 'y', index: 0, length: 2 }; }; if (i == 20) delete r.exec; "
+     "if (i == 25) Object.defineProperty(RegExp.prototype, 'exec', { get: function () { return function () { return null; }; "
+     "}, configurable: true }); if (i == 30) Object.defineProperty(RegExp.prototype, 'exec', { value: pe, writable: true, "
+     "configurable: true }); if (i % 5 == 0) { var m = s.match(r); o.push(m === null ? 'null' : m[0] + m[1] + m.index, "
+     "s.replace(r, '[$2$1]')); } } return o.join(' '); } print(f('banana'));",
+     "ana1 b[na]ana ana1 b[na]ana xy0 [$2y]anana xy0 [$2y]anana ana1 b[na]ana null banana ana1 b[na]ana ana1 b[na]ana\n"},
 };
 
 }  // namespace
