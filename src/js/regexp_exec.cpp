@@ -2445,15 +2445,15 @@ namespace {
     const val::Prop* pe = val::obj_get_own(rp, ke.value);
     const val::Prop* pr = val::obj_get_own(rp, val::key_for_symbol(sym));
     const val::Prop* ps = val::obj_get_own(rp, val::key_for_symbol(sym_split));
-    if (pe == nullptr || pr == nullptr || ps == nullptr || val::prop_is_accessor(pe) || val::prop_is_accessor(pr) ||
-        val::prop_is_accessor(ps) || !is_builtin_exec(pe->value))
-        return false;
-    const JsObj* f = val::as_obj(pr->value);
-    if (f == nullptr || f->cls != val::CLS_NATIVE || val::full(f)->native_id != NID_SYMBOL_REPLACE) return false;
-    f = val::as_obj(ps->value);
-    if (f == nullptr || f->cls != val::CLS_NATIVE || val::full(f)->native_id != NID_SYMBOL_SPLIT) return false;
-    g_proto_plain = {realm, rp, rp->props, rp->ver, pe, pr, ps, pe->value, pr->value, ps->value, kl.value};
-    return true;
+    const auto builtin = [](const val::Prop* p, uint64_t nid) {
+        const JsObj* f = p != nullptr && !val::prop_is_accessor(p) ? val::as_obj(p->value) : nullptr;
+        return f != nullptr && f->cls == val::CLS_NATIVE && val::full(f)->native_id == nid;
+    };
+    const bool plain = builtin(pe, NID_EXEC) && builtin(pr, NID_SYMBOL_REPLACE) && builtin(ps, NID_SYMBOL_SPLIT);
+    // A prototype that fails is noted too (exec null), so that its uses do not look again until it changes.
+    g_proto_plain = {realm, rp, rp->props, rp->ver, plain ? pe : nullptr, pr, ps,
+                     plain ? pe->value : 0, plain ? pr->value : 0, plain ? ps->value : 0, kl.value};
+    return plain;
 }
 
 // g_proto_plain for o, a RegExp, with only lastIndex of its own: then Get of exec, Symbol.replace
@@ -2466,7 +2466,7 @@ namespace {
     }
     // lastIndex is never deleted, so a count of one leaves no room for an own method.
     const val::PropTable* t = o->props;
-    if (t == nullptr || t->count != 1 || m->exec->value != m->exec_fn || val::prop_is_accessor(m->exec)) return nullptr;
+    if (m->exec == nullptr || t == nullptr || t->count != 1 || m->exec->value != m->exec_fn || val::prop_is_accessor(m->exec)) return nullptr;
     return m;
 }
 

@@ -1926,6 +1926,14 @@ const tier_cases::Case MEMO_HIT_CASES[] = {
      "configurable: true }); if (i % 5 == 0) { var m = s.match(r); o.push(m === null ? 'null' : m[0] + m[1] + m.index, "
      "s.replace(r, '[$2$1]')); } } return o.join(' '); } print(f('banana'));",
      "ana1 b[na]ana ana1 b[na]ana xy0 [$2y]anana xy0 [$2y]anana ana1 b[na]ana null banana ana1 b[na]ana ana1 b[na]ana\n"},
+    {"the prototype's exec written over, the prototype changed meanwhile, then exec written back",
+     "var pe = RegExp.prototype.exec; function f(s) { var o = []; for (var i = 0; i < 40; i++) { "
+     "if (i == 10) RegExp.prototype.exec = function () { return null; }; if (i == 15) RegExp.prototype.extra = 1; "
+     "if (i == 20) RegExp.prototype.exec = pe; if (i == 30) delete RegExp.prototype.extra; "
+     "if (i % 5 == 0) o.push(s.replace(/a/g, '-'), s.replace(/n/, '+'), s.split(/n/).length); } return o.join(' '); } "
+     "print(f('banana'));",
+     "b-n-n- ba+ana 3 b-n-n- ba+ana 3 banana banana 1 banana banana 1 b-n-n- ba+ana 3 b-n-n- ba+ana 3 b-n-n- ba+ana 3 "
+     "b-n-n- ba+ana 3\n"},
 };
 
 }  // namespace
