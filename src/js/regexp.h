@@ -366,12 +366,23 @@ bool regexp_results_serve();
 // serves; 0 when unknown.
 // *slot the place for replace_keep (null when the memo does not serve); a null slot only asks.
 Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, void** slot);
+// String.prototype.replace of s by rx with template tmpl when replace_known holds its result and
+// no step of it can run script or change anything: s and tmpl strings, rx a RegExp with lastIndex
+// its only own property, its prototype's exec and Symbol.replace the realm's built-in data
+// properties, and, for a global pattern, lastIndex writable and 0 already (the replace would
+// write 0 and leave it there); a first-match replace is not sticky. 0 otherwise (nothing done).
+Value replace_quick(Realm* realm, Value s, Value rx, Value tmpl);
+// String.prototype.split of s by rx without a limit when split_known holds its pieces and no step
+// of it can run script: s a string not empty, rx a RegExp with lastIndex its only own property,
+// its prototype's exec and Symbol.split the realm's built-in data properties. The new array, or
+// 0 in value when the memo does not know it (nothing done).
+Result<Value> split_quick(Realm* realm, Value s, Value rx);
 // Keeps in slot the string result of such a replace (one that ended without reaching LOOP_MAX),
 // with the records replace_known was given still held by the caller.
 void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result);
 // The pieces a split of s by re (the built-in exec, limit lim) gave before, kept by split_keep
 // while the scan memo serves; null when unknown. The vector is the memo's: copy it. *slot as for
-// replace_known.
+// replace_known (a null slot only asks).
 const gc::GcVec* split_known(Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t lim, uint8_t full_unicode,
                             void** slot);
 // Keeps in slot a copy of the pieces of such a split (one that ran to the end of s).
@@ -383,6 +394,8 @@ void split_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, ui
 constexpr uint64_t AREA_BYTES = 0x50000;  // holds the frame stack (KSTACK_CAP words)
 constexpr uint64_t CAPTURE_LOCAL = 130;  // slots held on the stack; larger patterns get a vector
 constexpr uint32_t NID_EXEC = 3401;
+constexpr uint32_t NID_SYMBOL_REPLACE = 3422;
+constexpr uint32_t NID_SYMBOL_SPLIT = 3424;
 constexpr uint64_t LOOP_MAX = 1000000;
 
 Result<Value> make_regexp(Realm* realm, Value pattern, Value flags);

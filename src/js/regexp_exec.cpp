@@ -76,6 +76,26 @@ ProtoMemo g_exec_memo{};
 constexpr uint64_t PROTO_MEMOS = 8;
 ProtoMemo g_proto_memo[PROTO_MEMOS];
 
+// The realm's RegExp.prototype as a replace or split found it last, with exec, Symbol.replace and
+// Symbol.split its own data properties holding the realm's built-ins: valid as a ProtoMemo is,
+// and emptied with them. A use compares the values and kinds it rests on again (a plain write or
+// a redefinition changes no version), so one compare of the table and version stands for the
+// look-ups.
+struct ProtoPlain {
+    const Realm* realm;
+    const JsObj* proto;
+    const val::PropTable* props;
+    uint64_t ver;
+    const val::Prop* exec;
+    const val::Prop* replace;
+    const val::Prop* split;
+    Value exec_fn;
+    Value replace_fn;
+    Value split_fn;
+    uint64_t li_key;  // lastIndex's key in the realm
+};
+ProtoPlain g_proto_plain{};
+
 // The programs (see VmProg) of the patterns scanned lately, one slot per pattern address; emptied
 // with the memo, so that a hit is the same live pattern.
 // Their code lies in one arena, taken in order and emptied with the slots.
@@ -267,6 +287,7 @@ void prep_memo_flush(void*) {
     g_li_key.realm = nullptr;
     g_exec_memo.realm = nullptr;
     for (ProtoMemo& m : g_proto_memo) m.realm = nullptr;
+    g_proto_plain.realm = nullptr;
 }
 
 // The memos of prototype properties trust the prototype's version: forgotten when a version
@@ -274,6 +295,7 @@ void prep_memo_flush(void*) {
 void proto_memos_forget(void*) {
     g_exec_memo.realm = nullptr;
     for (ProtoMemo& m : g_proto_memo) m.realm = nullptr;
+    g_proto_plain.realm = nullptr;
 }
 
 bool memo_hooked() {
@@ -980,7 +1002,7 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
 
 // The memo's set for a scan of re on s from start (its number in *at), or null when the scan is not
 // one it keeps.
-ScanResult* result_set(const JsRegExp* re, const JsStr* s, uint64_t start, uint64_t end, uint64_t slots,
+[[gnu::always_inline]] inline ScanResult* result_set(const JsRegExp* re, const JsStr* s, uint64_t start, uint64_t end, uint64_t slots,
                        uint64_t* at) {
     constexpr uint64_t W32 = 0xFFFFFFFFull;
     if (slots > RESULT_SLOTS || (s->len | end) > W32 || start > end || (re->node | re->re_bits) > W32) return nullptr;
@@ -992,7 +1014,7 @@ ScanResult* result_set(const JsRegExp* re, const JsStr* s, uint64_t start, uint6
     return g_results + *at * RESULT_WAYS;
 }
 
-inline bool result_is(const ScanResult& e, const JsRegExp* re, const JsStr* s, uint64_t start, uint64_t end,
+[[gnu::always_inline]] inline bool result_is(const ScanResult& e, const JsRegExp* re, const JsStr* s, uint64_t start, uint64_t end,
                       uint8_t sticky, uint64_t slots) {
     return e.gen == g_result_gen && e.subject == s && e.prog == re->re_prog && e.start == start && e.end == end &&
            e.len == s->len && e.aux == re->re_aux && e.node == re->node && e.bits == re->re_bits &&
@@ -1664,7 +1686,7 @@ namespace {
 // Whether a scan of re on s from last is sure to find nothing without being set up: the pattern
 // begins with ^ in every alternative (no m flag), cannot match empty, and the subject's first unit
 // is none a match can begin with (or the subject is empty). Most execs of such a pattern end so.
-inline bool anchored_miss(const JsRegExp* re, const JsStr* s, uint64_t last) {
+[[gnu::always_inline]] inline bool anchored_miss(const JsRegExp* re, const JsStr* s, uint64_t last) {
     const gc::GcVec* prog = re->re_prog;
     if (last != 0 || prog == nullptr || prog->len < NODE_WORDS || (re->re_bits & (FLAG_U | FLAG_V | FLAG_Y)) != 0)
         return false;
@@ -2206,22 +2228,45 @@ namespace {
 
 // Whether the strings entry e kept can make build_result's common match array for realm: its keys
 // and layout noted, no group names, no d flag, and few enough groups.
-bool kept_match_ok(Realm* realm, const JsRegExp* re, const ScanResult& e, uint64_t groups) {
+// has_names from the plan word the compiler leaves in the pattern (nearly always there).
+inline bool names_in(const JsRegExp* re) {
+    const gc::GcVec* prog = re->re_prog;
+    if (prog != nullptr && prog->len >= NODE_WORDS) {
+        const uint64_t w = prog->data[prog->head + 5];
+        if ((w & N0_PLAN) != 0) return (w & PLAN_NAMED) != 0;
+    }
+    return has_names(re);
+}
+
+[[gnu::always_inline]] inline bool kept_match_ok(Realm* realm, const JsRegExp* re, const ScanResult& e, uint64_t groups) {
     const ResultStrs& k = g_result_strs[&e - g_results];
     const val::PropLayout& ml = g_match_layout;
     return e.strs && k.realm == realm && g_match_keys.realm == realm && groups <= MATCH_ELEMS_LOCAL &&
            (re->re_bits & FLAG_D) == 0 && ml.n == 3 && ml.keys[0] == g_match_keys.keys[0] &&
-           ml.keys[1] == g_match_keys.keys[1] && ml.keys[2] == g_match_keys.keys[2] && !has_names(re);
+           ml.keys[1] == g_match_keys.keys[1] && ml.keys[2] == g_match_keys.keys[2] && !names_in(re);
 }
 
-// That match array of e on s, into *out.
-void kept_match_array(Realm* realm, JsStr* s, const ScanResult& e, uint64_t groups, Result<Value>* out) {
-    const ResultStrs& k = g_result_strs[&e - g_results];
+// kept_match_array where the cells are not at hand: the strings from this frame, which the
+// collector scans, as the allocation may collect.
+[[gnu::noinline]] void kept_match_made(Realm* realm, const ResultStrs& k, uint64_t groups, const Value* values,
+                                       Result<Value>* out) {
     Value elems[MATCH_ELEMS_LOCAL];
     for (uint64_t g = 0; g < groups; g++) elems[g] = k.elems[g];
-    const Value values[3] = {val::smi_new(e.caps[0]), val::as_value(s), val::realm_undefined(realm)};
     Result<JsObj*> fa = val::array_new_laid(realm, elems, groups, groups < 2 ? 2 : groups, g_match_layout, values);
     *out = fa.ok() ? Result<Value>{STATUS_OK, val::as_value(fa.value)} : undef(realm, fa.status);
+}
+
+// That match array of e on s, into *out: straight from the entry's strings when nothing
+// allocates on the way.
+[[gnu::always_inline]] inline void kept_match_array(Realm* realm, JsStr* s, const ScanResult& e, uint64_t groups,
+                                                    Result<Value>* out) {
+    const ResultStrs& k = g_result_strs[&e - g_results];
+    const Value values[3] = {val::smi_new(e.caps[0]), val::as_value(s), val::realm_undefined(realm)};
+    if (JsObj* a = val::array_laid_fast(realm, k.elems, groups, groups < 2 ? 2 : groups, g_match_layout, values)) {
+        *out = {STATUS_OK, val::as_value(a)};
+        return;
+    }
+    kept_match_made(realm, k, groups, values, out);
 }
 
 // The exec of re on s when the result memo answers it whole: no lastIndex (neither g nor y), and
@@ -2351,11 +2396,11 @@ ReplaceMemo* replace_set(const Realm* realm, const JsRegExp* re, const JsStr* s,
 
 }  // namespace
 
-Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, void** slot) {
-    // Near the end of the native stack the replace throws, as its exec would.
-    ReplaceMemo* set = interp::stapel_knapp(*realm->ctx) ? nullptr : replace_set(realm, re, s, tmpl);
-    if (slot != nullptr) *slot = nullptr;
-    if (set == nullptr) return 0;
+namespace {
+
+// The result set's way holds for that replace, or 0.
+[[gnu::always_inline]] inline Value replace_in_set(const ReplaceMemo* set, const Realm* realm, const JsRegExp* re,
+                                                   const JsStr* s, const JsStr* tmpl) {
     for (uint64_t w = 0; w < REPLACE_WAYS; w++) {
         const ReplaceMemo* e = set + w;
         if (e->subject != s || e->gen != g_result_gen || e->tmpl != tmpl || e->realm != realm ||
@@ -2364,6 +2409,17 @@ Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsSt
             continue;
         return val::as_value(e->result);
     }
+    return 0;
+}
+
+}  // namespace
+
+Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, void** slot) {
+    // Near the end of the native stack the replace throws, as its exec would.
+    ReplaceMemo* set = interp::stapel_knapp(*realm->ctx) ? nullptr : replace_set(realm, re, s, tmpl);
+    if (slot != nullptr) *slot = nullptr;
+    if (set == nullptr) return 0;
+    if (Value known = replace_in_set(set, realm, re, s, tmpl)) return known;
     // A miss: the way filled next takes the result (sets are filled in turn).
     if (slot == nullptr) return 0;
     const uint64_t at = uint64_t(set - g_replace_memo) / REPLACE_WAYS;
@@ -2371,6 +2427,86 @@ Value replace_known(Realm* realm, const JsRegExp* re, const JsStr* s, const JsSt
     g_replace_next[at] = uint8_t((way + 1) % REPLACE_WAYS);
     *slot = set + way;
     return 0;
+}
+
+namespace {
+
+// g_proto_plain for proto past the memo, when it holds: out of line, so that a hit saves no registers.
+[[gnu::noinline]] bool proto_plain_fill(Realm* realm, const JsObj* proto) {
+    JsObj* rp = val::realm_proto(realm, PROTO_REGEXP);
+    val::JsSym* sym = val::realm_well_known(realm, val::WK_REPLACE);
+    val::JsSym* sym_split = val::realm_well_known(realm, val::WK_SPLIT);
+    if (rp == nullptr || rp != proto || sym == nullptr || sym_split == nullptr || !memo_hooked()) return false;
+    // The keys first: their look-up may intern, and a collection empties the memo.
+    Result<uint64_t> ke = ascii_key(realm, "exec", 4);
+    if (!ke.ok()) return false;
+    Result<uint64_t> kl = last_index_key(realm);
+    if (!kl.ok()) return false;
+    const val::Prop* pe = val::obj_get_own(rp, ke.value);
+    const val::Prop* pr = val::obj_get_own(rp, val::key_for_symbol(sym));
+    const val::Prop* ps = val::obj_get_own(rp, val::key_for_symbol(sym_split));
+    const auto builtin = [](const val::Prop* p, uint64_t nid) {
+        const JsObj* f = p != nullptr && !val::prop_is_accessor(p) ? val::as_obj(p->value) : nullptr;
+        return f != nullptr && f->cls == val::CLS_NATIVE && val::full(f)->native_id == nid;
+    };
+    const bool plain = builtin(pe, NID_EXEC) && builtin(pr, NID_SYMBOL_REPLACE) && builtin(ps, NID_SYMBOL_SPLIT);
+    // A prototype that fails is noted too (exec null), so that its uses do not look again until it changes.
+    g_proto_plain = {realm, rp, rp->props, rp->ver, plain ? pe : nullptr, pr, ps,
+                     plain ? pe->value : 0, plain ? pr->value : 0, plain ? ps->value : 0, kl.value};
+    return plain;
+}
+
+// g_proto_plain for o, a RegExp, with only lastIndex of its own: then Get of exec, Symbol.replace
+// or Symbol.split on o finds the prototype's, as the memo holds them. Null otherwise.
+[[gnu::always_inline]] inline const ProtoPlain* plain_of(Realm* realm, const JsObj* o) {
+    const JsObj* proto = o->proto;
+    const ProtoPlain* m = &g_proto_plain;
+    if (proto == nullptr || m->realm != realm || m->proto != proto || m->props != proto->props || m->ver != proto->ver) {
+        if (!proto_plain_fill(realm, proto)) return nullptr;
+    }
+    // lastIndex is never deleted, so a count of one leaves no room for an own method.
+    const val::PropTable* t = o->props;
+    if (m->exec == nullptr || t == nullptr || t->count != 1 || m->exec->value != m->exec_fn || val::prop_is_accessor(m->exec)) return nullptr;
+    return m;
+}
+
+}  // namespace
+
+Value replace_quick(Realm* realm, Value s, Value rx, Value tmpl) {
+    const JsObj* o = val::as_obj(rx);
+    if (o == nullptr || o->cls != val::CLS_REGEXP || !val::is_string(s) || !val::is_string(tmpl)) return 0;
+    const ProtoPlain* m = plain_of(realm, o);
+    if (m == nullptr || m->replace->value != m->replace_fn || val::prop_is_accessor(m->replace)) return 0;
+    const JsRegExp* re = reinterpret_cast<const JsRegExp*>(o);
+    if ((re->re_bits & FLAG_G) != 0) {
+        // The replace writes 0 to lastIndex and leaves it there: it must take the write and hold 0.
+        const val::Prop* li = own_last_index(const_cast<JsObj*>(o), m->li_key);
+        if (li == nullptr || li->value != val::smi_new(0) || (li->attrs & (val::ATTR_ACCESSOR | val::ATTR_WRITABLE)) !=
+                                                                  val::ATTR_WRITABLE)
+            return 0;
+    } else if ((re->re_bits & FLAG_Y) != 0) {
+        return 0;
+    }
+    // A kept result was made with a template without '$', and a string's first units never change.
+    // Near the end of the native stack the replace throws, as its exec would.
+    if (interp::stapel_knapp(*realm->ctx)) return 0;
+    const ReplaceMemo* set = replace_set(realm, re, val::as_str(s), val::as_str(tmpl));
+    return set != nullptr ? replace_in_set(set, realm, re, val::as_str(s), val::as_str(tmpl)) : 0;
+}
+
+Result<Value> split_quick(Realm* realm, Value s, Value rx) {
+    const JsObj* o = val::as_obj(rx);
+    if (o == nullptr || o->cls != val::CLS_REGEXP || !val::is_string(s) || val::str_len(s) == 0) return {STATUS_OK, 0};
+    const ProtoPlain* m = plain_of(realm, o);
+    if (m == nullptr || m->split->value != m->split_fn || val::prop_is_accessor(m->split)) return {STATUS_OK, 0};
+    const JsRegExp* re = reinterpret_cast<const JsRegExp*>(o);
+    const gc::GcVec* known = split_known(realm, re, val::as_str(s), 0xFFFFFFFFull,
+                                         uint8_t((re->re_bits & (FLAG_U | FLAG_V)) != 0), nullptr);
+    if (known == nullptr) return {STATUS_OK, 0};
+    // The pieces in a vector of the result's own, as the split's own hit makes them.
+    Result<gc::GcVec*> own = gc::vec_new_from(gc::VEC_REFS, known->data + known->head, known->len, known->len);
+    if (!own.ok()) return {own.status, val::realm_undefined(realm)};
+    return new_array(realm, own.value);
 }
 
 void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, const JsStr* tmpl, Value result) {
@@ -2388,7 +2524,7 @@ void replace_keep(void* slot, Realm* realm, const JsRegExp* re, const JsStr* s, 
 const gc::GcVec* split_known(Realm* realm, const JsRegExp* re, const JsStr* s, uint64_t lim, uint8_t full_unicode,
                             void** slot) {
     constexpr uint64_t W32 = 0xFFFFFFFFull;
-    *slot = nullptr;
+    if (slot != nullptr) *slot = nullptr;
     if ((s->len | lim) > W32 || (re->node | re->re_bits) > W32 || interp::stapel_knapp(*realm->ctx)) return nullptr;
     if (!g_results_ready && !results_ready()) return nullptr;
     const uint64_t h = ((reinterpret_cast<uint64_t>(s) >> 4) ^ (reinterpret_cast<uint64_t>(re->re_prog) << 12) ^
@@ -2403,6 +2539,8 @@ const gc::GcVec* split_known(Realm* realm, const JsRegExp* re, const JsStr* s, u
             e.full_unicode == full_unicode)
             return e.pieces;
     }
+    // A miss: the way filled next takes the pieces (sets are filled in turn); a null slot only asks.
+    if (slot == nullptr) return nullptr;
     const uint8_t way = g_split_next[at];
     g_split_next[at] = uint8_t((way + 1) % SPLIT_WAYS);
     *slot = set + way;
@@ -2490,6 +2628,8 @@ uint8_t is_builtin_exec(Value v) {
 }
 
 Result<Value> exec_of(Realm* realm, Value r, Value s) {
+    // Get(r, "exec") answers the built-in without running script: no look-up by name.
+    if (plain_exec(realm, r)) return regexp_exec(realm, r, s);
     Result<uint64_t> k = ascii_key(realm, "exec", 4);
     if (!k.ok()) return undef(realm, k.status);
     Result<uint64_t> ex = interp::get_prop(realm, r, k.value);
@@ -2610,7 +2750,7 @@ Result<Value> regexp_ctor(Realm* realm, Args* args, Value new_target) {
 
 namespace {
 
-Result<Value> to_string_native(Realm* realm, Value this_v) {
+[[gnu::noinline]] Result<Value> to_string_native(Realm* realm, Value this_v) {
     if (!val::is_object(this_v)) return type_error(realm, MSG_NOT_OBJECT, 29);
     Result<uint64_t> ks = ascii_key(realm, "source", 6);
     if (!ks.ok()) return undef(realm, ks.status);
@@ -2634,7 +2774,7 @@ Result<Value> to_string_native(Realm* realm, Value this_v) {
     return {STATUS_OK, val::as_value(out.value)};
 }
 
-Result<Value> getter(Realm* realm, uint64_t id, Value this_v) {
+[[gnu::noinline]] Result<Value> getter(Realm* realm, uint64_t id, Value this_v) {
     if (JsRegExp* re = this_regexp(realm, this_v)) {
         if (id == 3405) {
             if (re->re_source == nullptr || re->re_source->len == 0) {
@@ -2662,22 +2802,73 @@ Result<Value> getter(Realm* realm, uint64_t id, Value this_v) {
 
 }  // namespace
 
+namespace {
+
+// exec_match's answer from the memo for a test without g or y, without the capture holder: 1 or
+// 0 in *found, false when the memo does not know it.
+bool test_known(Realm* realm, const JsRegExp* re, const JsStr* s, bool* found) {
+    if ((re->re_bits & (FLAG_G | FLAG_Y)) != 0 || interp::stapel_knapp(*realm->ctx)) return false;
+    const uint64_t slots = (re->re_groups + 1) * 2;
+    if (slots > CAPTURE_LOCAL) return false;
+    if (anchored_miss(re, s, 0)) {
+        *found = false;
+        return true;
+    }
+    uint64_t set_at = 0;
+    const ScanResult* set = result_set(re, s, 0, s->len, slots, &set_at);
+    if (set == nullptr) return false;
+    for (uint64_t w = 0; w < RESULT_WAYS; w++) {
+        const ScanResult& e = set[w];
+        if (!result_is(e, re, s, 0, s->len, 0, slots)) continue;
+        *found = e.found != 0;
+        return true;
+    }
+    return false;
+}
+
+[[gnu::noinline]] Result<Value> test_native(Realm* realm, Value this_v, Args* args) {
+    if (!is_regexp(this_v)) return type_error(realm, MSG_NOT_REGEXP, 40);
+    const Value sv = interp::args_at(realm, args, 0);
+    bool found = false;
+    if (val::is_string(sv) && test_known(realm, regexp_rec(this_v), val::as_str(sv), &found))
+        return {STATUS_OK, val::realm_bool(realm, found)};
+    Result<uint8_t> t = regexp_test(realm, this_v, interp::args_at(realm, args, 0));
+    if (!t.ok() || thrown(realm)) return undef(realm, t.status);
+    return {STATUS_OK, val::realm_bool(realm, t.value != 0)};
+}
+
+// String.prototype.replace: a result the memo holds without the steps, else the steps.
+[[gnu::noinline]] Result<Value> replace_native(Realm* realm, Value this_v, Args* args) {
+    if (gc::vec_len(args) >= 2)
+        if (Value known = replace_quick(realm, this_v, gc::vec_get(args, 0), gc::vec_get(args, 1)))
+            return {STATUS_OK, known};
+    return string_side(realm, 3432, this_v, args);
+}
+
+// String.prototype.split without a limit: the pieces the memo holds without the steps, else the steps.
+[[gnu::noinline]] Result<Value> split_native(Realm* realm, Value this_v, Args* args) {
+    if (gc::vec_len(args) == 1 || (gc::vec_len(args) >= 2 && val::is_undefined(gc::vec_get(args, 1)))) {
+        Result<Value> known = split_quick(realm, this_v, gc::vec_get(args, 0));
+        if (!known.ok() || known.value != 0) return known;
+    }
+    return string_side(realm, 3435, this_v, args);
+}
+
+}  // namespace
+
+// Each case a call that answers for it, so that the hot ones pass through without a frame here.
 Result<Value> regexp_dispatch(Realm* realm, uint64_t id, Value this_v, Args* args, Value new_target) {
+    // regexp_exec answers undefined itself once script it ran threw, and refuses a this that is
+    // no RegExp as the native must.
+    if (id == 3401) return regexp_exec(realm, this_v, interp::args_at(realm, args, 0));
+    if (id == 3432) return replace_native(realm, this_v, args);
+    if (id == 3435) return split_native(realm, this_v, args);
     if (id == 3400) return regexp_ctor(realm, args, new_target);
     if (id == 3441) return {STATUS_OK, this_v};
     if (id >= 3430 && id <= 3435) return string_side(realm, id, this_v, args);
     if (id == 3440) return string_iter_next(realm, this_v);
     if (id >= 3420 && id <= 3424) return symbol_side(realm, id, this_v, args);
-    if (id == 3401 || id == 3402) {
-        if (!is_regexp(this_v)) return type_error(realm, MSG_NOT_REGEXP, 40);
-        if (id == 3402) {
-            Result<uint8_t> t = regexp_test(realm, this_v, interp::args_at(realm, args, 0));
-            if (!t.ok() || thrown(realm)) return undef(realm, t.status);
-            return {STATUS_OK, val::realm_bool(realm, t.value != 0)};
-        }
-        // regexp_exec answers undefined itself once script it ran threw.
-        return regexp_exec(realm, this_v, interp::args_at(realm, args, 0));
-    }
+    if (id == 3402) return test_native(realm, this_v, args);
     if (id == 3403) return to_string_native(realm, this_v);
     return getter(realm, id, this_v);
 }

@@ -984,31 +984,6 @@ Result<Value> symbol_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
 
 namespace {
 
-// String.prototype.replace of a RegExp of this realm whose Symbol.replace is the built-in one, when
-// the replace memo holds its result: the subject and the template are strings, the template has no
-// '$', exec is the built-in one and, for a global pattern, lastIndex is a writable data property
-// that holds 0 already (the replace would write 0 and leave it there); a first-match replace is not
-// sticky. Then no step of the replace can run script or change anything, and the string kept is its
-// whole effect. 0 when the memo does not know it (nothing was done).
-// rx is a RegExp whose prototype is proto, the realm's RegExp.prototype.
-Value replace_hit(Realm* realm, Value rx, JsObj* proto, Value s, Value replace_value) {
-    if (!val::is_string(s) || !val::is_string(replace_value)) return 0;
-    const JsStr* str = val::as_str(s);
-    const JsStr* ts = val::as_str(replace_value);
-    const JsRegExp* re = regexp_rec(rx);
-    if ((re->re_bits & FLAG_G) != 0) {
-        const val::Prop* li = last_index_prop(realm, rx);
-        if (li == nullptr || li->value != val::smi_new(0)) return 0;
-    } else if ((re->re_bits & FLAG_Y) != 0) {
-        return 0;
-    }
-    const val::Unit* u = val::str_base(ts);
-    for (uint64_t i = 0; i < ts->len; i++)
-        if (u[i] == '$') return 0;
-    if (!plain_exec_on(realm, val::as_obj(rx), proto)) return 0;
-    return replace_known(realm, re, str, ts, nullptr);
-}
-
 // Whether m, read from p under key, is this realm's built-in protocol method nid as
 // RegExp.prototype holds it, read from a RegExp whose prototype that is.
 bool own_protocol_method(Realm* realm, Value p, uint64_t key, Value m, uint64_t nid) {
@@ -1194,12 +1169,8 @@ Result<Value> string_side(Realm* realm, uint64_t id, Value this_v, Args* args) {
                     const val::Prop* own = proto_own(realm, proto, key);
                     if (own != nullptr && !val::prop_is_accessor(own)) {
                         const JsObj* f = val::as_obj(own->value);
-                        if (f != nullptr && f->cls == val::CLS_NATIVE && val::full(f)->native_id == nid) {
-                            if (id == 3432)
-                                if (Value known = replace_hit(realm, p, proto, this_v, interp::args_at(realm, args, 1)))
-                                    return {STATUS_OK, known};
+                        if (f != nullptr && f->cls == val::CLS_NATIVE && val::full(f)->native_id == nid)
                             return symbol_side_v(realm, nid, p, this_v, interp::args_at(realm, args, 1));
-                        }
                     }
                 }
             }

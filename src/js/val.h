@@ -925,6 +925,10 @@ inline bool layout_fits(const PropLayout& l, const Key* keys, uint64_t n) {
 [[nodiscard]] uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values);
 // array_new_from(realm, elems, n, cap) given l's keys with values[i] by obj_put_layout, in one step
 // when the three cells are at hand (a match array).
+// That one step alone: null (nothing taken, nothing allocated) when the cells are not at hand, so
+// elems and values may lie where a collection would not keep them.
+JsObj* array_laid_fast(Realm* realm, const Value* elems, uint64_t n, uint64_t cap, const PropLayout& l,
+                       const Value* values);
 Result<JsObj*> array_new_laid(Realm* realm, const Value* elems, uint64_t n, uint64_t cap, const PropLayout& l,
                               const Value* values);
 // regexp_new_shell given l's keys with values[i] the same way (a literal's lastIndex), holding the

@@ -943,43 +943,60 @@ uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values) {
     return STATUS_OK;
 }
 
-Result<JsObj*> array_new_laid(Realm* realm, const Value* elems, uint64_t n, uint64_t cap, const PropLayout& l,
-                              const Value* values) {
-    JsObj* proto = realm_proto(realm, PROTO_ARRAY);
-    if (cap < n) cap = n;
+JsObj* array_laid_fast(Realm* realm, const Value* elems, uint64_t n, uint64_t cap, const PropLayout& l,
+                       const Value* values) {
 #if GC_INLINE_ALLOC
+    if (cap < n) cap = n;
     // The array's two cells and its table's, each from its class's taken word: every word written
     // here, the stores plain while no collection phase runs, and counted as the two steps count them.
     const auto* head = reinterpret_cast<const PropTable*>(l.words);
     const uint32_t tt = g_types.prop_table_filled;
     gc::AllocFast* oc = fixed_class(&Types::obj_short);
     gc::AllocFast* vc = gc::vec_inline_ready(cap);
-    if (head->cap == PROP_MAP_FIRST && oc != nullptr && vc != nullptr && tt < gc::MAX_TYPES) {
-        const uint16_t k = gc::heap.sized[tt][gc::size_classes.of[(prop_table_bytes(PROP_MAP_FIRST) + 15) / 16]];
-        auto* tc = k != 0 ? reinterpret_cast<gc::AllocFast*>(gc::heap.classes + (k - 1u) * gc::ALLOC_CLASS_BYTES)
-                          : nullptr;
-        if (tc != nullptr && oc->free_bits != 0 && tc->free_bits != 0 && oc != vc && tc != oc && tc != vc) {
-            JsObj* o = static_cast<JsObj*>(gc::alloc_fast(oc));
-            auto* v = static_cast<gc::GcVec*>(gc::alloc_fast(vc));
-            auto* nt = static_cast<PropTable*>(gc::alloc_fast(tc));
-            uint64_t* slots = reinterpret_cast<uint64_t*>(v + 1);
-            *v = gc::GcVec{slots, uint32_t(n), uint32_t(cap), 0, uint32_t(gc::VEC_REFS), 0};
-            for (uint64_t i = 0; i < n; i++) slots[i] = elems[i];
-            for (uint64_t i = n; i < cap; i++) {
-                slots[i] = 0;
-                __asm__("" ::"r"(slots) : "memory");  // stores, not a call of memset for a few words
-            }
-            __builtin_memcpy(static_cast<void*>(nt), l.words, prop_table_bytes(PROP_MAP_FIRST));
-            for (uint64_t i = 0; i < l.n; i++) slot_pair(nt, l.slots[i])[1] = values[i];
-            // The version one put past a fresh array's, as obj_put_layout leaves it.
-            short_words(o, proto, nt, CLS_ARRAY, v, n, 1, uint32_t(l.own_bits));
-            // The prototype, the elements and the vector's storage, the vector, and the table.
-            gc::heap.barrier_count += n + 4;
-            return {STATUS_OK, o};
-        }
+    if (head->cap != PROP_MAP_FIRST || oc == nullptr || vc == nullptr || tt >= gc::MAX_TYPES) return nullptr;
+    const uint16_t k = gc::heap.sized[tt][gc::size_classes.of[(prop_table_bytes(PROP_MAP_FIRST) + 15) / 16]];
+    auto* tc = k != 0 ? reinterpret_cast<gc::AllocFast*>(gc::heap.classes + (k - 1u) * gc::ALLOC_CLASS_BYTES) : nullptr;
+    if (tc == nullptr || oc->free_bits == 0 || tc->free_bits == 0 || oc == vc || tc == oc || tc == vc) return nullptr;
+    JsObj* o = static_cast<JsObj*>(gc::alloc_fast(oc));
+    auto* v = static_cast<gc::GcVec*>(gc::alloc_fast(vc));
+    auto* nt = static_cast<PropTable*>(gc::alloc_fast(tc));
+    uint64_t* slots = reinterpret_cast<uint64_t*>(v + 1);
+    *v = gc::GcVec{slots, uint32_t(n), uint32_t(cap), 0, uint32_t(gc::VEC_REFS), 0};
+    // Two words a round: a match's groups are mostly a handful.
+    uint64_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        slots[i] = elems[i];
+        slots[i + 1] = elems[i + 1];
     }
+    if (i < n) slots[i] = elems[i];
+    for (i = n; i < cap; i++) {
+        slots[i] = 0;
+        __asm__("" ::"r"(slots) : "memory");  // stores, not a call of memset for a few words
+    }
+    __builtin_memcpy(static_cast<void*>(nt), l.words, prop_table_bytes(PROP_MAP_FIRST));
+    if (l.n == 3) {
+        // A match array's index, input and groups, without the loop.
+        slot_pair(nt, l.slots[0])[1] = values[0];
+        slot_pair(nt, l.slots[1])[1] = values[1];
+        slot_pair(nt, l.slots[2])[1] = values[2];
+    } else {
+        for (i = 0; i < l.n; i++) slot_pair(nt, l.slots[i])[1] = values[i];
+    }
+    // The version one put past a fresh array's, as obj_put_layout leaves it.
+    short_words(o, realm_proto(realm, PROTO_ARRAY), nt, CLS_ARRAY, v, n, 1, uint32_t(l.own_bits));
+    // The prototype, the elements and the vector's storage, the vector, and the table.
+    gc::heap.barrier_count += n + 4;
+    return o;
+#else
+    (void)realm, (void)elems, (void)n, (void)cap, (void)l, (void)values;
+    return nullptr;
 #endif
-    Result<JsObj*> a = array_new_from(realm, elems, n, cap);
+}
+
+Result<JsObj*> array_new_laid(Realm* realm, const Value* elems, uint64_t n, uint64_t cap, const PropLayout& l,
+                              const Value* values) {
+    if (JsObj* o = array_laid_fast(realm, elems, n, cap, l, values)) return {STATUS_OK, o};
+    Result<JsObj*> a = array_new_from(realm, elems, n, cap < n ? n : cap);
     if (!a.ok()) return a;
     const uint32_t st = obj_put_layout(a.value, l, values);
     if (st != STATUS_OK) return {st, nullptr};

@@ -1857,3 +1857,89 @@ TEST_F(RegExpTest, RepeatedScansOfOneSubjectAnswerAsFreshScans) {
     };
     table(cases, sizeof cases / sizeof cases[0]);
 }
+
+namespace {
+
+// Replaces and execs the memo answers, in loops that warm it (and the JIT), with every proof
+// they rest on broken half-way: an own exec or Symbol.replace, the prototype's replaced or made
+// getters, another own property, lastIndex moved, made an object with valueOf or read-only, a
+// replacer function, '$' templates, sticky and global patterns, a match at the end of the input.
+const tier_cases::Case MEMO_HIT_CASES[] = {
+    {"a global and a first-match replace, then an own exec and an own Symbol.replace",
+     "function f(r, s, t) { var o = []; for (var i = 0; i < 40; i++) { if (i == 20) r.exec = function () { return null; }; "
+     "if (i == 30) r[Symbol.replace] = function () { return 'own'; }; if (i % 10 == 0 || i > 18) o.push(s.replace(r, t)); } "
+     "return o.join(); } print(f(/a/g, 'banana', '-'), f(/n/, 'banana', '+'));",
+     "b-n-n-,b-n-n-,b-n-n-,banana,banana,banana,banana,banana,banana,banana,banana,banana,banana,own,own,own,own,own"
+     ",own,own,own,own,own ba+ana,ba+ana,ba+ana,banana,banana,banana,banana,banana,banana,banana,banana,banana,banan"
+     "a,own,own,own,own,own,own,own,own,own,own\n"},
+    {"the prototype's exec and Symbol.replace replaced, made getters and put back",
+     "var pe = RegExp.prototype.exec, pr = RegExp.prototype[Symbol.replace]; function f(s) { var o = []; "
+     "for (var i = 0; i < 60; i++) { if (i == 10) RegExp.prototype.exec = function (t) { this.lastIndex = 0; return null; }; "
+     "if (i == 20) RegExp.prototype.exec = pe; if (i == 30) RegExp.prototype[Symbol.replace] = function () { return 'p'; }; "
+     "if (i == 40) Object.defineProperty(RegExp.prototype, Symbol.replace, { get: function () { return pr; }, configurable: true }); "
+     "if (i == 50) Object.defineProperty(RegExp.prototype, 'exec', { get: function () { return function () { return null; }; }, "
+     "configurable: true }); if (i % 5 == 0) o.push(s.replace(/a/g, '-') + s.replace(/n/, '+')); } "
+     "Object.defineProperty(RegExp.prototype, 'exec', { value: pe, writable: true, configurable: true }); "
+     "Object.defineProperty(RegExp.prototype, Symbol.replace, { value: pr, writable: true, configurable: true }); "
+     "o.push(s.replace(/a/g, '-') + s.replace(/n/, '+')); return o.join(); } print(f('banana'));",
+     "b-n-n-ba+ana,b-n-n-ba+ana,bananabanana,bananabanana,b-n-n-ba+ana,b-n-n-ba+ana,pp,pp,b-n-n-ba+ana,b-n-n-ba+ana,"
+     "bananabanana,bananabanana,b-n-n-ba+ana\n"},
+    {"lastIndex moved, an object with valueOf, read-only, and another own property",
+     "function err(f) { try { f(); return 'none'; } catch (e) { return e.name + ': ' + e.message; } } "
+     "function f(s) { var r = /a/g, q = /a/g, o = [], n = 0; q.x = 1; for (var i = 0; i < 30; i++) { "
+     "if (i == 10) r.lastIndex = 4; if (i == 12) r.lastIndex = { valueOf: function () { n++; return 2; } }; "
+     "o.push(s.replace(r, '-') + r.lastIndex, s.replace(q, '.')); } Object.defineProperty(r, 'lastIndex', { writable: false }); "
+     "o.push(err(() => s.replace(r, '-')), n); return o.slice(18).join(); } print(f('banana'));",
+     "b-n-n-0,b.n.n.,b-n-n-0,b.n.n.,b-n-n-0,b.n.n.,b-n-n-0,b.n.n.,b-n-n-0,b.n.n.,b-n-n-0,b.n.n.,b-n-n-0,b.n.n.,b-n-n"
+     "-0,b.n.n.,b-n-n-0,b.n.n.,b-n-n-0,b.n.n.,b-n-n-0,b.n.n.,b-n-n-0,b.n.n.,b-n-n-0,b.n.n.,b-n-n-0,b.n.n.,b-n-n-0,b."
+     "n.n.,b-n-n-0,b.n.n.,b-n-n-0,b.n.n.,b-n-n-0,b.n.n.,b-n-n-0,b.n.n.,b-n-n-0,b.n.n.,b-n-n-0,b.n.n.,TypeError: Cann"
+     "ot assign to read only property lastIndex,0\n"},
+    {"a replacer function, '$' templates, sticky and global patterns, a match at the end",
+     "function f(s) { var o = [], y = /a/y, gy = /a/gy, c = 0; for (var i = 0; i < 20; i++) { y.lastIndex = 1; "
+     "var line = [s.replace(/a$/, '!'), s.replace(/a/g, function (m) { c++; return m + c % 2; }), s.replace(/(n)a/g, '$1$&'), "
+     "s.replace(/a/, '$`'), s.replace(y, '-') + y.lastIndex, s.replace(gy, '_') + gy.lastIndex, s.replace(/x$/g, '')]; "
+     "if (i % 7 == 0) o.push(line.join(' ')); } return o.join('|'); } print(f('banana'));",
+     "banan! ba1na0na1 bannanna bbnana b-nana2 banana0 banana|banan! ba0na1na0 bannanna bbnana b-nana2 banana0 banan"
+     "a|banan! ba1na0na1 bannanna bbnana b-nana2 banana0 banana\n"},
+    {"exec hits with groups, at the end of the input, with g and y, then an own exec",
+     "function f(r, s) { var o = []; for (var i = 0; i < 30; i++) { r.lastIndex = 0; if (i == 25) r.exec = function () { "
+     "return ['own']; }; var m = r.exec(s); if (i % 6 == 0 || i == 25) o.push(m === null ? 'null' : m.join('/') + '@' + m.index + "
+     "',' + r.lastIndex); } return o.join(' '); } print(f(/(n)(a)$/, 'banana'), f(/(a)(x)?/g, 'banana'), f(/b(a)/y, 'banana'), "
+     "f(/q/, 'banana'));",
+     "na/n/a@4,0 na/n/a@4,0 na/n/a@4,0 na/n/a@4,0 na/n/a@4,0 own@undefined,0 a/a/@1,2 a/a/@1,2 a/a/@1,2 a/a/@1,2 a/a"
+     "/@1,2 own@undefined,0 ba/a@0,2 ba/a@0,2 ba/a@0,2 ba/a@0,2 ba/a@0,2 own@undefined,0 null null null null null ow"
+     "n@undefined,0\n"},
+    {"splits without a limit, then an own Symbol.split, the prototype's replaced and put back, its exec replaced",
+     "var ps = RegExp.prototype[Symbol.split], pe = RegExp.prototype.exec; function f(s) { var o = [], r = /[.\\/]/, "
+     "q = /,/; for (var i = 0; i < 50; i++) { if (i == 10) r[Symbol.split] = function (t, l) { return ['own', l]; }; "
+     "if (i == 20) RegExp.prototype[Symbol.split] = function () { return ['proto']; }; "
+     "if (i == 30) RegExp.prototype[Symbol.split] = ps; if (i == 35) RegExp.prototype.exec = function () { return null; }; "
+     "if (i == 40) RegExp.prototype.exec = pe; if (i % 5 == 0) o.push(s.split(r).join('+'), s.split(q, 2).join('+'), "
+     "''.split(q).length, s.split(q, undefined).length); } return o.join(' '); } print(f('a.b/c,d,e'));",
+     "a+b+c,d,e a.b/c+d 1 3 a+b+c,d,e a.b/c+d 1 3 own+ a.b/c+d 1 3 own+ a.b/c+d 1 3 own+ proto 1 1 own+ proto 1 1 "
+     "own+ a.b/c+d 1 3 own+ a.b/c,d,e 1 1 own+ a.b/c+d 1 3 own+ a.b/c+d 1 3\n"},
+    {"a match and a '$' replace through exec, then an own exec, deleted, and the prototype's made a getter",
+     "var pe = RegExp.prototype.exec; function f(s) { var o = [], r = /(a)(n)/; for (var i = 0; i < 40; i++) { "
+     "if (i == 10) r.exec = function (t) { return { 0: 'x', 1: 'y', index: 0, length: 2 }; }; if (i == 20) delete r.exec; "
+     "if (i == 25) Object.defineProperty(RegExp.prototype, 'exec', { get: function () { return function () { return null; }; "
+     "}, configurable: true }); if (i == 30) Object.defineProperty(RegExp.prototype, 'exec', { value: pe, writable: true, "
+     "configurable: true }); if (i % 5 == 0) { var m = s.match(r); o.push(m === null ? 'null' : m[0] + m[1] + m.index, "
+     "s.replace(r, '[$2$1]')); } } return o.join(' '); } print(f('banana'));",
+     "ana1 b[na]ana ana1 b[na]ana xy0 [$2y]anana xy0 [$2y]anana ana1 b[na]ana null banana ana1 b[na]ana ana1 b[na]ana\n"},
+    {"the prototype's exec written over, the prototype changed meanwhile, then exec written back",
+     "var pe = RegExp.prototype.exec; function f(s) { var o = []; for (var i = 0; i < 40; i++) { "
+     "if (i == 10) RegExp.prototype.exec = function () { return null; }; if (i == 15) RegExp.prototype.extra = 1; "
+     "if (i == 20) RegExp.prototype.exec = pe; if (i == 30) delete RegExp.prototype.extra; "
+     "if (i % 5 == 0) o.push(s.replace(/a/g, '-'), s.replace(/n/, '+'), s.split(/n/).length); } return o.join(' '); } "
+     "print(f('banana'));",
+     "b-n-n- ba+ana 3 b-n-n- ba+ana 3 banana banana 1 banana banana 1 b-n-n- ba+ana 3 b-n-n- ba+ana 3 b-n-n- ba+ana 3 "
+     "b-n-n- ba+ana 3\n"},
+};
+
+}  // namespace
+
+TEST(RegExpTiers, MemoHitsAndTheirFallBacksAgreeInEveryTier) { tier_cases::check_all(MEMO_HIT_CASES, true); }
+
+TEST(RegExpTiers, MemoHitsAndTheirFallBacksAgreeUnderCollectionAtEveryAllocation) {
+    tier_cases::check_all_stressed(MEMO_HIT_CASES);
+}
