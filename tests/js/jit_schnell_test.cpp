@@ -1468,6 +1468,71 @@ const Fall SPEICHERN[] = {
 
 TEST(JitSchnell, ConstructionsAgreeWithTheBytecodeTier) { alle(NEU, sizeof NEU / sizeof NEU[0]); }
 
+// Constructions as class libraries chain them (new C(...) running this.initialize.apply(this,
+// arguments), whose initializer adds its keys one named store after another), printed alike by
+// every tier: the adds' forms are filled in the first runs, so the later ones take the inline
+// adds, whose proofs these cases break on the way.
+const tier_cases::Case BAU[] = {
+    {"constructors adding 1 to 12 named keys, into tables of 4, 8 and 16 slots, kept across collections",
+     "function mk(n) { var b = ''; for (var k = 0; k < n; k++) b += 'this.k' + k + ' = a + ' + k + '; '; return (0, eval)('(function (a) { ' + b + '})'); } "
+     "var cs = []; for (var n = 1; n <= 12; n++) cs.push(mk(n)); var keep = [], h = 0; "
+     "for (var i = 0; i < 240; i++) { var o = new cs[i % 12](i); if (i % 5 == 0) keep.push(o); if (i % 50 == 49) { var g = []; for (var q = 0; q < 1500; q++) g.push({q: q}); } } "
+     "for (var j = 0; j < keep.length; j++) { var o = keep[j], ks = Object.keys(o); for (var k = 0; k < ks.length; k++) h = (h * 31 + o[ks[k]] + ks[k].length) % 1000003; } "
+     "print(keep.length, h, Object.keys(keep[11]).join(''), JSON.stringify(keep[46]));",
+     "48 448956 k0k1k2k3k4k5k6k7 {\"k0\":230,\"k1\":231,\"k2\":232}\n"},
+    {"stores that add in one construction and overwrite in the next, the keys landing in changing orders",
+     "function P(i) { if (i % 3 == 1) this.b = 'early'; if (i % 3 == 2) { this.c = 'first'; this.a = 'a1'; } this.a = i; this.b = i * 2; this.c = i * 3; this.d = i & 1 ? 'odd' : 'even'; } "
+     "var r = []; for (var i = 0; i < 30; i++) { var o = new P(i); if (i % 4 == 0 || i > 26) r.push(Object.keys(o).join('') + ':' + o.a + '/' + o.b + '/' + o.c + '/' + o.d); } "
+     "print(r.join(' '));",
+     "abcd:0/0/0/even bacd:4/8/12/even cabd:8/16/24/even abcd:12/24/36/even bacd:16/32/48/even cabd:20/40/60/even abcd:24/48/72/even abcd:27/54/81/odd bacd:28/56/84/even cabd:29/58/87/odd\n"},
+    {"forwarding constructors whose prototype keeps the keys as defaults, a key turned into an accessor, read-only and plain again, a setter further up uncovered",
+     "var Class = { create: function () { return function () { this.initialize.apply(this, arguments); }; } }; "
+     "var V = Class.create(); V.prototype = { x: 0.0, y: 0.0, z: 0.0, initialize: function (x, y, z) { this.x = x ? x : 0; this.y = y ? y : 0; this.z = z ? z : 0; } }; "
+     "var log = [], r = []; "
+     "for (var i = 0; i < 60; i++) { "
+     "if (i == 15) Object.defineProperty(V.prototype, 'y', { set(v) { log.push('y' + v); }, get() { return 'gy'; }, configurable: true }); "
+     "if (i == 25) Object.defineProperty(V.prototype, 'y', { value: 'ro', writable: false, configurable: true }); "
+     "if (i == 35) Object.defineProperty(V.prototype, 'y', { value: 0, writable: true, configurable: true }); "
+     "if (i == 45) Object.defineProperty(Object.prototype, 'z', { set(v) { log.push('oz' + v); }, configurable: true }); "
+     "if (i == 50) delete V.prototype.z; "
+     "var v = new V(i + 0.5, i, i % 2); "
+     "if (i % 5 == 0 || i == 51) r.push(Object.keys(v).join('') + ':' + v.x + ',' + v.y + ',' + v.z); "
+     "} "
+     "delete Object.prototype.z; print(r.join(' '), log.slice(0, 6).join(), log.length);",
+     "xyz:0.5,0,0 xyz:5.5,5,1 xyz:10.5,10,0 xz:15.5,gy,1 xz:20.5,gy,0 xz:25.5,ro,1 xz:30.5,ro,0 xyz:35.5,35,1 xyz:40.5,40,0 xyz:45.5,45,1 xy:50.5,50,undefined xy:51.5,51,undefined xy:55.5,55,undefined y15,y16,y17,y18,y19,y20 20\n"},
+    {"forwarding constructors given 0 to 5 arguments, initializers filling defaults and adding keys by their arguments, strict and sloppy",
+     "var Class = { create: function () { return function () { this.initialize.apply(this, arguments); }; } }; "
+     "var C = Class.create(); C.prototype = { initialize: function (a, b, c, d, e) { if (!a) a = 0.0; if (!b) b = 'b'; this.a = a; this.b = b; this.n = arguments.length; if (c !== undefined) this.c = c; if (d) { this.d = d; this.e = e; } } }; "
+     "var S = Class.create(); S.prototype = { initialize: function (a, b) { 'use strict'; this.s = [a, b, arguments.length].join(); } }; "
+     "var r = [], h = 0; "
+     "for (var i = 0; i < 120; i++) { var j = i % 6, o; "
+     "if (j == 0) o = new C(); else if (j == 1) o = new C(i * 0.5); else if (j == 2) o = new C(i, 'x'); else if (j == 3) o = new C(i, 'x', null); "
+     "else if (j == 4) o = new C(i, 'x', 3, 4); else o = new C(i, 'x', 3, 4, {e: i}); "
+     "var s = new S(i, j); if (i % 40 == 20) { var g = []; for (var q = 0; q < 2000; q++) g.push({q: q}); } "
+     "h = (h * 7 + Object.keys(o).length + o.n) % 100003; if (i % 17 == 0 || i > 114) r.push(JSON.stringify(o), s.s); } "
+     "print(h, r.join(' '));",
+     "562 {\"a\":0,\"b\":\"b\",\"n\":0} 0,0,2 {\"a\":17,\"b\":\"x\",\"n\":5,\"c\":3,\"d\":4,\"e\":{\"e\":17}} 17,5,2 {\"a\":34,\"b\":\"x\",\"n\":4,\"c\":3,\"d\":4} 34,4,2 {\"a\":51,\"b\":\"x\",\"n\":3,\"c\":null} 51,3,2 {\"a\":68,\"b\":\"x\",\"n\":2} 68,2,2 {\"a\":42.5,\"b\":\"b\",\"n\":1} 85,1,2 {\"a\":0,\"b\":\"b\",\"n\":0} 102,0,2 {\"a\":57.5,\"b\":\"b\",\"n\":1} 115,1,2 {\"a\":116,\"b\":\"x\",\"n\":2} 116,2,2 {\"a\":117,\"b\":\"x\",\"n\":3,\"c\":null} 117,3,2 {\"a\":118,\"b\":\"x\",\"n\":4,\"c\":3,\"d\":4} 118,4,2 {\"a\":119,\"b\":\"x\",\"n\":5,\"c\":3,\"d\":4,\"e\":{\"e\":119}} 119,5,2\n"},
+    {"the initializer replaced by one returning an object, by a throwing one and by a number, the prototype replaced",
+     "var Class = { create: function () { return function () { this.initialize.apply(this, arguments); }; } }; "
+     "var P = Class.create(); var r = []; P.prototype = { initialize: function (a) { this.a = a; } }; "
+     "for (var i = 0; i < 50; i++) { "
+     "if (i == 10) P.prototype.initialize = function (a) { this.b = a; return { other: 1 }; }; "
+     "if (i == 20) P.prototype = { k: 'new', initialize: function (a, b) { this.a = a; this.k2 = b; } }; "
+     "if (i == 30) P.prototype.initialize = function () { throw new Error('init ' + arguments.length); }; "
+     "if (i == 40) P.prototype.initialize = 5; "
+     "try { var o = new P(i, i + 1); r.push(Object.keys(o).join('') + o.k + (o.other === undefined)); } catch (e) { r.push(e instanceof TypeError ? e.name : e.message); } "
+     "if (i % 5 != 0) r.pop(); } "
+     "print(r.join(' '));",
+     "aundefinedtrue aundefinedtrue bundefinedtrue bundefinedtrue ak2newtrue ak2newtrue init 2 init 2 TypeError TypeError\n"},
+};
+
+TEST(JitSchnell, ConstructionChainsOfForwardersAndAddingStoresAgreeInEveryTier) {
+    tier_cases::check_all(BAU, true);
+    tier_cases::check_all_stressed(BAU);
+    // Every store of the first case adds its key: the sites' add forms are filled.
+    EXPECT_GE(tier_cases::run(BAU[0].src, tier_cases::Tier::JIT).add_forms, 78u);
+}
+
 // Without stress the collections come from the allocation pacing, while objects, literals and
 // arrays are made inline (stress leaves no free cells in a taken word, so every one of them
 // would be the helper's): what is kept must come through them whole.
