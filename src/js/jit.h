@@ -64,7 +64,7 @@ constexpr uint8_t MODUS_RUMPF = 1;
 // JitHelperTable: helper addresses and record offsets that generated code uses; filled once by
 // the executor's JIT glue before the first translation.
 
-constexpr uint32_t K_ANZAHL = 69;
+constexpr uint32_t K_ANZAHL = 70;
 
 constexpr uint32_t K_KALT = 0;             // interp::jh_kalt (realm, frame, word, imm, next)
 constexpr uint32_t K_WAHR = 1;             // interp::jh_wahr (realm, value)
@@ -135,6 +135,7 @@ constexpr uint32_t K_R_INTERN = 65;        // realm: the intern table (intern id
 constexpr uint32_t K_ELEMENT_LESEN = 66;   // interp::jh_element_lesen (realm, array, index, append proof)
 constexpr uint32_t K_ZELLEN = 67;          // interp::jh_zellen (class, class or 0): 1 when a taken word was refilled
 constexpr uint32_t K_REGEXP = 68;          // interp::jh_regexp (realm, frame, constant index): a literal's copy, 0 for the cold instruction
+constexpr uint32_t K_NEWARR = 69;          // interp::jh_newarr (realm, frame, b | c << 8, room): a long literal's array, 0 for the cold instruction
 
 // Proofs that the length of a typed array is the built-in getter's answer, by kind AND 15: in
 // word n the epoch proof n was made under (0 = none; every collection clears these words), in

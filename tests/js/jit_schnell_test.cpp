@@ -1434,6 +1434,56 @@ const Fall SPEICHERN[] = {
 
 TEST(JitSchnell, ConstructionsAgreeWithTheBytecodeTier) { alle(NEU, sizeof NEU / sizeof NEU[0]); }
 
+// Array literals past the vector's own record (17, 64 and 1000 elements, holes, every kind of
+// value, a spread past the room they were made with) and object literals whose keys come after
+// them (none, a computed key, named functions), with one-element arrays beside them: in every
+// tier, kept across collections.
+const tier_cases::Case LITERALE[] = {
+    {"long array literals with holes, mixed values and a spread, kept",
+     "function src(n) { var p = []; for (var j = 0; j < n; j++) { var m = j % 6; p.push(j % 7 == 3 ? '' : "
+     "m == 0 ? 'i' : m == 1 ? \"'s' + i\" : m == 2 ? '{k: i}' : m == 3 ? '2.5' : m == 4 ? 'null' : 'i * ' + "
+     "j); } return p.join(', '); } "
+     "var f17 = new Function('i', 'return [' + src(17) + '];'), f64 = new Function('i', 'return [' + "
+     "src(64) + '];'); "
+     "var f1000 = new Function('i', 'return [' + src(1000) + ', ...[i, -i]];'), keep = [], s = 0; "
+     "for (var i = 0; i < 60; i++) { var a = f17(i), b = f64(i), c = f1000(i), junk = []; for (var j = 0; "
+     "j < 10; j++) junk.push([j], {}); "
+     "  s += a.length + b.length + c.length + a[16] + b[63] + c[1001] + (3 in b) + (10 in c) + c[998].k; "
+     "if (i % 25 == 0) keep.push(a, b, c); } "
+     "var r = []; for (var j = 0; j < keep.length; j++) { var x = keep[j]; r.push(x.length, "
+     "Object.keys(x).length, x[2].k, x[x.length - 1], String(x.slice(0, 8))); } "
+     "print(s, r.join('|'));",
+     "65130 17|15|0||0,s0,[object Object],,,0,0,s0|64|55|0|2.5|0,s0,[object Object],,,0,0,s0|1002|859|0|0|0,s0,[obje"
+     "ct Object],,,0,0,s0|17|15|25||25,s25,[object Object],,,125,25,s25|64|55|25|2.5|25,s25,[object Object],,,125,25"
+     ",s25|1002|859|25|-25|25,s25,[object Object],,,125,25,s25|17|15|50||50,s50,[object Object],,,250,50,s50|64|55|5"
+     "0|2.5|50,s50,[object Object],,,250,50,s50|1002|859|50|-50|50,s50,[object Object],,,250,50,s50\n"},
+    {"empty object literals given keys after them, computed keys, one-element arrays",
+     "Object.defineProperty(Object.prototype, 'zz', { set(v) { this.seen = v; }, configurable: true }); "
+     "var keep = [], s = 0; "
+     "for (var i = 0; i < 60; i++) { var o = {}, n = i % 14; for (var j = 0; j < n; j++) o['p' + j] = j; "
+     "if (i % 9 == 0) o.zz = i; "
+     "  var c = {['k' + (i & 3)]: i, f: function () {}, g: 's' + i}, d = {h: () => i}, e = [o], t = ['t' "
+     "+ i], u = [2.5], w = [...t], junk = []; "
+     "  for (var j = 0; j < 10; j++) junk.push({}, [j]); s += Object.keys(o).length + c['k' + (i & 3)] + "
+     "d.h() + e[0].p0 | 0; "
+     "  if (i % 27 == 0) keep.push(o, c, d, e, t, u, w); } "
+     "var r = []; for (var j = 0; j < keep.length; j++) { var x = keep[j]; r.push(JSON.stringify(x), x.f "
+     "&& x.f.name, x.h && x.h.name, Object.getPrototypeOf(x) === Object.prototype); } "
+     "delete Object.prototype.zz; print(s, r.join('|'));",
+     "3636 {\"seen\":0}|||true|{\"k0\":0,\"g\":\"s0\"}|f||true|{}||h|true|[{\"seen\":0}]|||false|[\"t0\"]|||false|[2.5]|||false|"
+     "[\"t0\"]|||false|{\"p0\":0,\"p1\":1,\"p2\":2,\"p3\":3,\"p4\":4,\"p5\":5,\"p6\":6,\"p7\":7,\"p8\":8,\"p9\":9,\"p10\":10,\"p11\":11,\"p12\":"
+     "12,\"seen\":27}|||true|{\"k3\":27,\"g\":\"s27\"}|f||true|{}||h|true|[{\"p0\":0,\"p1\":1,\"p2\":2,\"p3\":3,\"p4\":4,\"p5\":5,\"p6\":6"
+     ",\"p7\":7,\"p8\":8,\"p9\":9,\"p10\":10,\"p11\":11,\"p12\":12,\"seen\":27}]|||false|[\"t27\"]|||false|[2.5]|||false|[\"t27\"]|||f"
+     "alse|{\"p0\":0,\"p1\":1,\"p2\":2,\"p3\":3,\"p4\":4,\"p5\":5,\"p6\":6,\"p7\":7,\"p8\":8,\"p9\":9,\"p10\":10,\"p11\":11,\"seen\":54}|||tru"
+     "e|{\"k2\":54,\"g\":\"s54\"}|f||true|{}||h|true|[{\"p0\":0,\"p1\":1,\"p2\":2,\"p3\":3,\"p4\":4,\"p5\":5,\"p6\":6,\"p7\":7,\"p8\":8,\"p9\""
+     ":9,\"p10\":10,\"p11\":11,\"seen\":54}]|||false|[\"t54\"]|||false|[2.5]|||false|[\"t54\"]|||false\n"},
+};
+
+TEST(JitSchnell, LongArrayAndEmptyObjectLiteralsAgreeInEveryTier) {
+    tier_cases::check_all(LITERALE, true);
+    tier_cases::check_all_stressed(LITERALE);
+}
+
 // Without stress the collections come from the allocation pacing, while objects, literals and
 // arrays are made inline (stress leaves no free cells in a taken word, so every one of them
 // would be the helper's): what is kept must come through them whole.
@@ -1465,6 +1515,10 @@ const Fall ZELLEN[] = {
      "var keep = [], s = 0; for (var i = 0; i < 200000; i++) { var f = function () { return 3; },"
      "  g = function h(n) { return n > 0 ? h(n - 1) : i & 15; }; s = (s + f() + g(1)) % 1000003;"
      "  if (i % 4000 == 0) keep.push(f, g); } print(s, keep.length, keep[5](), keep[4](), keep[9](0), keep[9].name);"},
+    {"empty object literals given a key, and one-element arrays",
+     "var keep = [], s = 0; for (var i = 0; i < 200000; i++) { var o = {}, a = [i], b = ['x'];"
+     "  o.v = i; s = (s + o.v + a[0] + b[0].length) % 1000003; if (i % 4000 == 0) keep.push(o, a, b); }"
+     "print(s, keep.length, JSON.stringify(keep[10]), keep[11].join(), keep[12][0]);"},
     {"regular expression literals with flags and lastIndex",
      "var keep = [], s = 0; for (var i = 0; i < 200000; i++) { var g = /a(b)?/g, y = /B/iy; g.lastIndex = i & 3;"
      "  var m = g.exec('xaabab'); y.lastIndex = 1; s = (s + (m ? m.index + g.lastIndex : 7) + (y.test('aba') ? 1 : 0)"
