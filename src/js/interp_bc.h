@@ -516,7 +516,7 @@ struct JitOps {
 void jit_ops_setzen(const JitOps* ops);
 constexpr uint64_t JIT_KANTE_ABGELEHNT = 1;
 
-constexpr uint32_t JIT_TABLE_WORDS = 72;
+constexpr uint32_t JIT_TABLE_WORDS = 73;
 constexpr uint32_t JIT_STELLE_WEGE = 8;  // callees a JIT call site remembers (64 bytes each)
 // Words of one such entry: node, code, call flags, mode word, then the memo of the last callee
 // object met with the entry's node and the collection count + 1 it was met under (0 none): while
@@ -691,6 +691,9 @@ uint64_t jh_proto(JsObj* obj, uint64_t code, uint64_t key);
 uint64_t jh_zahl_box(Realm* realm, uint64_t bits);
 uint64_t jh_zellen(gc::AllocFast* a, gc::AllocFast* b);
 uint64_t jh_regexp(Realm* realm, BcFrame* f, uint64_t imm);
+// A literal's array whose storage does not fit the vector's own record: c leading elements from
+// register b on (bc = b | c << 8), room for cap; 0 (nothing made) on a failure.
+uint64_t jh_newarr(Realm* realm, BcFrame* f, uint64_t bc, uint64_t cap);
 // Array.prototype.push of one value (op 0) and pop (op 1) on a plain dense array, and
 // String.prototype.indexOf with n argument words (op 2 + n) as text_suche_blatt takes it: the
 // built-in's answer, or 0 (nothing done) for any other case, which the executor's call then takes.
@@ -822,6 +825,7 @@ uint64_t jit_adr_element();
 uint64_t jit_adr_element_lesen();
 uint64_t jit_adr_zellen();
 uint64_t jit_adr_regexp();
+uint64_t jit_adr_newarr();
 uint64_t jit_adr_schluessel();
 uint64_t jit_adr_fwdapply();
 uint64_t jit_adr_anfuegen();

@@ -138,9 +138,6 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[37] = off_of(&c, &c.countdown);
     t[38] = jit_adr_text_vergleich();
     t[39] = jit_adr_instanz();
-    t[69] = jit_adr_in();
-    t[70] = jit_adr_rest();
-    t[71] = jit_adr_itnext();
     t[41] = jit_adr_env();
     t[42] = 0;
     t[43] = jit_adr_proto();
@@ -169,6 +166,10 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[66] = jit_adr_element_lesen();
     t[67] = jit_adr_zellen();
     t[68] = jit_adr_regexp();
+    t[69] = jit_adr_in();
+    t[70] = jit_adr_rest();
+    t[71] = jit_adr_itnext();
+    t[72] = jit_adr_newarr();
 }
 
 // The keys of the names of the built-ins the generated code answers itself, then that of
@@ -1856,6 +1857,15 @@ uint64_t jh_regexp(Realm* realm, BcFrame* f, uint64_t imm) {
     return r.ok() ? r.value : 0;
 }
 uint64_t jit_adr_regexp() { return adr(&jh_regexp); }
+
+uint64_t jh_newarr(Realm* realm, BcFrame* f, uint64_t bc, uint64_t cap) {
+    const uint64_t b = bc & 0xFF, c = bc >> 8;
+    if (b + c > bc::REG_FILE || cap < c) return 0;
+    jit_rahmen_fertig(realm, f);
+    Result<JsObj*> arr = val::array_new_from(realm, &f->registers[b], c, cap);
+    return arr.ok() ? val::as_value(arr.value) : 0;
+}
+uint64_t jit_adr_newarr() { return adr(&jh_newarr); }
 uint64_t jit_adr_wahr() { return adr(&jh_wahr); }
 uint64_t jit_adr_kante() { return adr(&jh_kante); }
 uint64_t jit_adr_prop() { return adr(&jh_prop_setzen); }

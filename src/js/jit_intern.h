@@ -120,10 +120,16 @@ uint64_t klasse_laden(JitUnit& u, uint64_t slot, uint32_t k, uint32_t f, CpBuf& 
 // registers b .. b + c - 1) allocated and filled inline into register a, every refusal a guard.
 // False when nothing was emitted.
 bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm);
+// newobj of no values (its properties put after it), sized for imm keys, allocated inline into
+// register a, every refusal a guard. False when nothing was emitted.
+bool newobj_leer_inline(JitUnit& u, uint32_t a, uint32_t imm);
 // newarr of c leading elements in registers b .. b + c - 1, room for bc_array_room(c, imm) of
-// them, allocated and filled inline into register a when that room fits the vector's own record,
-// every refusal a guard. False when nothing was emitted.
+// them, allocated and filled inline into register a when that room fits the vector's own record
+// (or is one element or none), else by a helper, every refusal a guard. False when nothing was emitted.
 bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm);
+// apush of register b, no spread, onto the array newarr made in register a, inline while its
+// storage has room, every refusal a guard. False when nothing was emitted.
+bool apush_inline(JitUnit& u, uint32_t a, uint32_t b);
 // new of no arguments whose callee (register b) is the realm's own Array constructor, tested at
 // run time: the empty array array_new makes, allocated inline into register a, then a jump noted
 // in *fertig. Any other callee, a collection phase or no free cell jumps to a field in anders with

@@ -34,6 +34,8 @@ constexpr int32_t R_PROTOS = int32_t(offsetof(val::Realm, protos));
 constexpr int32_t R_ARRAY_CTOR = int32_t(offsetof(val::Realm, array_ctor));
 constexpr int32_t V_DATA = int32_t(offsetof(gc::GcVec, data));
 constexpr int32_t V_HEAD = int32_t(offsetof(gc::GcVec, head));
+constexpr int32_t V_LEN = int32_t(offsetof(gc::GcVec, len));
+constexpr int32_t V_CAP = int32_t(offsetof(gc::GcVec, cap));
 static_assert(sizeof(gc::GcVec::head) == 4, "the head word is 32-bit");
 constexpr int32_t H_MARKING = int32_t(offsetof(gc::Heap, marking));
 constexpr int32_t H_ZAHL = int32_t(offsetof(gc::Heap, barrier_count));
@@ -219,8 +221,9 @@ void array_kopf(JitUnit& u, uint64_t laenge, uint32_t o = RCX) {
 // The empty array array_new makes (and a literal of no elements), into register a, outside any
 // collection phase: a bare vector (no storage, no elements, of references: every word zero) and
 // the object, its prototype and vector counted as the barrier's plain path counts them. Any
-// refusal jumps to a field in fehl before anything is taken.
-void leeres_array(JitUnit& u, uint32_t a, uint64_t obj_klasse, CpBuf& fehl) {
+// refusal jumps to a field in fehl before anything is taken. With eins the register of a single
+// element, the vector holds it in its own last word, as a first push leaves it.
+void leeres_array(JitUnit& u, uint32_t a, uint64_t obj_klasse, CpBuf& fehl, uint32_t eins = 256) {
     Puf& p = u.code;
     alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
@@ -237,11 +240,23 @@ void leeres_array(JitUnit& u, uint32_t a, uint64_t obj_klasse, CpBuf& fehl) {
     zelle_nehmen(u, R9, RCX, RDX, R8, vec_zelle, vec_direkt, true);
     zelle_nehmen(u, R10, R11, o, R8, obj_zelle, obj_direkt, vorab);
     realm_proto_laden(u, val::PROTO_ARRAY);
-    static_assert(sizeof(gc::GcVec) == 32 && gc::VEC_REFS == 0, "the empty vector is four zero words");
+    static_assert(sizeof(gc::GcVec) == 32 && gc::VEC_REFS == 0 && offsetof(gc::GcVec, one) == 24,
+                  "the empty vector is four zero words, the one-element vector's element its last");
     alu_rr(p, ALU_XOR, W32, R8, R8);
-    for (int32_t d = 0; d < 32; d += 8) rm(p, 0x89, W64, R8, m(RDX, d));
-    array_kopf(u, 0, o);
-    alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), 2);
+    if (eins < 256) {
+        // data = &one, length 1 and room for 1, head 0, references; the element in one.
+        x_lea(p, W64, RSI, m(RDX, 24));
+        rm(p, 0x89, W64, RSI, m(RDX, 0));
+        wort_speichern(u, RDX, 8, uint64_t(1) | uint64_t(1) << 32, R9);
+        rm(p, 0x89, W64, R8, m(RDX, 16));
+        lade(u, RSI, eins);
+        rm(p, 0x89, W64, RSI, m(RDX, 24));
+    } else {
+        for (int32_t d = 0; d < 32; d += 8) rm(p, 0x89, W64, R8, m(RDX, d));
+    }
+    array_kopf(u, eins < 256 ? 1 : 0, o);
+    // A single element adds its own store and the vector's pointer to its storage.
+    alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), eins < 256 ? 4 : 2);
     speichere(u, a, o);
 }
 
@@ -451,6 +466,55 @@ bool newobj_vorlage_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint3
     return true;
 }
 
+bool newobj_leer_inline(JitUnit& u, uint32_t a, uint32_t imm) {
+    // A literal whose properties are put one by one after it (none, or a computed key or a named
+    // value among them): obj_new_sized for imm keys on the object prototype, whose size hint
+    // stays 0 (only prototypes with a prototype of their own keep one); a hint found set is the
+    // executor's. No keys, no table; else the empty table of the size they take.
+    const uint64_t n = imm < val::OBJ_PRESIZE_MAX ? imm : val::OBJ_PRESIZE_MAX;
+    const uint64_t cap = tafel_fuer(n);
+    const uint64_t obj_klasse = val::obj_short_class_slot();
+    const uint64_t tafel_klasse = n != 0 ? val::table_class_slot(cap) : 0;
+    if (obj_klasse == 0 || k(K_GC_STATUS) == 0 || (n != 0 && tafel_klasse == 0)) return false;
+    Puf& p = u.code;
+    const uint64_t wachen_vor = u.wachen.len, anfang = pos(u);
+    rax_vergessen(u);
+    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
+    wache(u, CC_NE);
+    realm_proto_laden(u, val::PROTO_OBJECT);
+    alu_m_imm(p, ALU_CMP, W8, m(RDI, O_HINT), 0);
+    wache(u, CC_NE);
+    if (n != 0) {
+        CpBuf fehl;
+        mem::cp_init(fehl);
+        machen(u, cap, obj_klasse, tafel_klasse, fehl);
+        for (uint64_t i = 0; i < fehl.len; i++) liste_an(u, u.wachen, uint32_t(fehl.ptr[i]));
+        mem::cp_free(fehl);
+        speichere(u, a, RDI);
+        zellen_wieder(u, wachen_vor, anfang, zellklasse_fest(obj_klasse).adr, zellklasse_sortiert(tafel_klasse).adr);
+        return true;
+    }
+    uint64_t direkt = 0;
+    const bool vorab = klasse_direkt(u, zellklasse_fest(obj_klasse).adr);
+    const uint32_t o = vorab ? R10 : RCX;
+    const uint64_t zelle = klasse_laden(u, obj_klasse, R10, R11, u.wachen, &direkt, vorab ? R10 : 0xFF);
+    if (vorab && direkt == 0) u.fehler = 1;
+    zelle_nehmen(u, R10, R11, o, R8, zelle, direkt, vorab);
+    // The words init_words leaves: no table, class 0, flags OBJ_EXTENSIBLE; only the prototype
+    // counted as a store.
+    alu_rr(p, ALU_XOR, W32, R8, R8);
+    x_mov_m_imm(p, W64, m(o, 0), int64_t(val::TAG_OBJECT));
+    rm(p, 0x89, W64, RDI, m(o, 8));
+    rm(p, 0x89, W64, R8, m(o, O_PROPS));
+    x_mov_r_imm(p, W64, R9, int64_t(uint64_t(1) << 32));
+    rm(p, 0x89, W64, R9, m(o, 24));
+    for (int32_t d = 32; d < 64; d += 8) rm(p, 0x89, W64, R8, m(o, d));
+    alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), 1);
+    speichere(u, a, o);
+    zellen_wieder(u, wachen_vor, anfang, zellklasse_fest(obj_klasse).adr, 1);
+    return true;
+}
+
 bool func_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     const bool benannt = c == bc::FUNC_NAMED_EXPR;
     if (c != bc::FUNC_PLAIN && c != bc::FUNC_INFER_NAME && !benannt) return false;
@@ -535,14 +599,32 @@ bool func_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
 bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
     // The vector's storage follows its fields in one cell (vec_new_from's small case).
     const uint64_t cap = interp::bc_array_room(c, imm);
-    if (cap == 0) {
+    if (cap <= 1) {
+        // Room for one is no storage of its own: none at all before a first element (a spread
+        // pushed after), the vector's last word for a single one.
         const uint64_t obj_klasse = val::obj_short_class_slot();
-        if (obj_klasse == 0 || k(K_GC_STATUS) == 0) return false;
+        if (obj_klasse == 0 || k(K_GC_STATUS) == 0 || b + c > 256) return false;
+        if (c == 1 && (imm & bc::NEWARR_CONSTS)) g_ldk(u, b, imm & ~bc::NEWARR_CONSTS);
         const uint64_t wachen_vor = u.wachen.len, anfang = pos(u);
         rax_vergessen(u);
-        leeres_array(u, a, obj_klasse, u.wachen);
+        leeres_array(u, a, obj_klasse, u.wachen, c == 1 ? b : 256);
         zellen_wieder(u, wachen_vor, anfang, zellklasse_fest(obj_klasse).adr,
                       zellklasse_fest(reinterpret_cast<uint64_t>(&gc::heap.fixed[gc::VEC_TYPE])).adr);
+        return true;
+    }
+    if (cap > gc::VEC_INLINE_MAX && !(imm & bc::NEWARR_CONSTS)) {
+        // Storage of its own (a long literal, its other elements pushed after it): the helper's,
+        // which may collect.
+        if (k(K_NEWARR) == 0 || b + c > 256) return false;
+        rax_vergessen(u);
+        rr(u.code, 0x89, W64, R13, RDI);
+        rr(u.code, 0x89, W64, R12, RSI);
+        x_mov_r_imm(u.code, W32, RDX, int64_t(b | c << 8));
+        x_mov_r_imm(u.code, W32, RCX, int64_t(cap));
+        ruf_eintrag(u, K_NEWARR);
+        x_test_rr(u.code, W64, RAX, RAX);
+        wache(u, CC_E);
+        speichere(u, a, RAX);
         return true;
     }
     const uint64_t obj_klasse = val::obj_short_class_slot(), vec_klasse = gc::vec_inline_class_slot(cap);
@@ -588,6 +670,39 @@ bool newarr_inline(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t imm)
     alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), int64_t(c + 3));
     speichere(u, a, o);
     zellen_wieder(u, wachen_vor, anfang, zellklasse_fest(obj_klasse).adr, zellklasse_sortiert(vec_klasse).adr);
+    return true;
+}
+
+bool apush_inline(JitUnit& u, uint32_t a, uint32_t b) {
+    // The array newarr made in register a, with room for its every element: the value goes in
+    // behind the last, outside any collection phase (the barrier's plain path, counted as
+    // vec_push counts it). No room left (a spread before it filled it), or no storage at all,
+    // is the executor's.
+    if (a >= 256 || b >= 256) return false;
+    Puf& p = u.code;
+    rax_vergessen(u);
+    alu_m_imm(p, ALU_CMP, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_MARKING, R8), 0);
+    wache(u, CC_NE);
+    lade(u, RCX, a);
+    x_test_r_imm(p, W8, RCX, 1);
+    wache(u, CC_NE);
+    x_test_rr(p, W64, RCX, RCX);
+    wache(u, CC_E);
+    alu_m_imm(p, ALU_CMP, W64, m(RCX, 0), int64_t(val::TAG_OBJECT));
+    wache(u, CC_NE);
+    rm(p, 0x8B, W64, RDX, m(RCX, O_ELEMS));
+    x_test_rr(p, W64, RDX, RDX);
+    wache(u, CC_E);
+    rm(p, 0x8B, W32, RSI, m(RDX, V_HEAD));
+    x86::x_add_r_m(p, W32, RSI, m(RDX, V_LEN));
+    rm(p, 0x3B, W32, RSI, m(RDX, V_CAP));
+    wache(u, CC_AE);
+    rm(p, 0x8B, W64, R8, m(RDX, V_DATA));
+    lade(u, R9, b);
+    rm(p, 0x89, W64, R9, mem_index(R8, RSI, 8, 0));
+    alu_m_imm(p, ALU_ADD, W32, m(RDX, V_LEN), 1);
+    alu_m_imm(p, ALU_ADD, W64, m(RCX, O_LENGTH), 1);
+    alu_m_imm(p, ALU_ADD, W64, fest_mem(u, reinterpret_cast<uint64_t>(&gc::heap) + H_ZAHL, R9), 1);
     return true;
 }
 

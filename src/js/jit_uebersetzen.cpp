@@ -4941,6 +4941,19 @@ bool befehl(JitUnit& u, uint64_t at) {
         }
         ruf_kalt(u, w, imm, next);
         return true;
+    case bc::OP_APUSH:
+        if (c == 0 && apush_inline(u, a, b)) {
+            stub();
+            return true;
+        }
+        ruf_kalt(u, w, imm, next);
+        return true;
+    case bc::OP_HOLE:
+        // The realm's gap value, which it keeps for its life.
+        rax_vergessen(u);
+        x86::rm(u.code, 0x8B, W64, RSI, x86::mem_disp(R13, int32_t(offsetof(val::Realm, gap))));
+        speichere(u, a, RSI);
+        return true;
     case bc::OP_FUNC:
         if (func_inline(u, a, b, c, imm)) {
             stub();
@@ -4964,7 +4977,7 @@ bool befehl(JitUnit& u, uint64_t at) {
         ruf_kalt(u, w, imm, next);
         return true;
     case bc::OP_NEWOBJ:
-        if (c != 0 && newobj_vorlage_inline(u, a, b, c, imm)) {
+        if (c != 0 ? newobj_vorlage_inline(u, a, b, c, imm) : newobj_leer_inline(u, a, imm)) {
             stub();
             return true;
         }

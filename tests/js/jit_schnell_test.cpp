@@ -1533,6 +1533,60 @@ TEST(JitSchnell, ConstructionChainsOfForwardersAndAddingStoresAgreeInEveryTier) 
     EXPECT_GE(tier_cases::run(BAU[0].src, tier_cases::Tier::JIT).add_forms, 78u);
 }
 
+// Array literals past the vector's own record (17, 64 and 1000 elements, holes, every kind of
+// value, a spread past the room they were made with) and object literals whose keys come after
+// them (none, a computed key, named functions), with one-element arrays beside them: in every
+// tier, kept across collections.
+const tier_cases::Case LITERALE[] = {
+    {"long array literals with holes, mixed values and a spread, kept",
+     "function src(n) { var p = []; for (var j = 0; j < n; j++) { var m = j % 6; p.push(j % 7 == 3 ? '' : "
+     "m == 0 ? 'i' : m == 1 ? \"'s' + i\" : m == 2 ? '{k: i}' : m == 3 ? '2.5' : m == 4 ? 'null' : 'i * ' + "
+     "j); } return p.join(', '); } "
+     "var f17 = new Function('i', 'return [' + src(17) + '];'), f64 = new Function('i', 'return [' + "
+     "src(64) + '];'); "
+     "var f1000 = new Function('i', 'return [' + src(1000) + ', ...[i, -i]];'), keep = [], s = 0; "
+     "for (var i = 0; i < 60; i++) { var a = f17(i), b = f64(i), c = f1000(i), junk = []; for (var j = 0; "
+     "j < 10; j++) junk.push([j], {}); "
+     "  s += a.length + b.length + c.length + a[16] + b[63] + c[1001] + (3 in b) + (10 in c) + c[998].k; "
+     "if (i % 25 == 0) keep.push(a, b, c); } "
+     "var r = []; for (var j = 0; j < keep.length; j++) { var x = keep[j]; r.push(x.length, "
+     "Object.keys(x).length, x[2].k, x[x.length - 1], String(x.slice(0, 8))); } "
+     "print(s, r.join('|'));",
+     "65130 17|15|0||0,s0,[object Object],,,0,0,s0|64|55|0|2.5|0,s0,[object Object],,,0,0,s0|1002|859|0|0|0,s0,[obje"
+     "ct Object],,,0,0,s0|17|15|25||25,s25,[object Object],,,125,25,s25|64|55|25|2.5|25,s25,[object Object],,,125,25"
+     ",s25|1002|859|25|-25|25,s25,[object Object],,,125,25,s25|17|15|50||50,s50,[object Object],,,250,50,s50|64|55|5"
+     "0|2.5|50,s50,[object Object],,,250,50,s50|1002|859|50|-50|50,s50,[object Object],,,250,50,s50\n"},
+    {"empty object literals given keys after them, computed keys, one-element arrays",
+     "Object.defineProperty(Object.prototype, 'zz', { set(v) { this.seen = v; }, configurable: true }); "
+     "var keep = [], s = 0; "
+     "for (var i = 0; i < 60; i++) { var o = {}, n = i % 14; for (var j = 0; j < n; j++) o['p' + j] = j; "
+     "if (i % 9 == 0) o.zz = i; "
+     "  var c = {['k' + (i & 3)]: i, f: function () {}, g: 's' + i}, d = {h: () => i, ['m' + i % 2]: 1, "
+     "b: 2, c: 3, e: 4}, q = {[i]: 0, a: 1, b: 2, c: 3, d: 4, e: 5, f: 6, g: 7, h: i}, e = [o], t = ['t' "
+     "+ i], u = [2.5], w = [...t], junk = []; "
+     "  for (var j = 0; j < 10; j++) junk.push({}, [j]); s += Object.keys(o).length + c['k' + (i & 3)] + "
+     "d.h() + e[0].p0 + q.h + q[i] | 0; q.z = i; d.z = i; "
+     "  if (i % 27 == 0) keep.push(o, c, d, q, e, t, u, w); } "
+     "var r = []; for (var j = 0; j < keep.length; j++) { var x = keep[j]; r.push(JSON.stringify(x), x.f "
+     "&& x.f.name, x.h && x.h.name, Object.getPrototypeOf(x) === Object.prototype); } "
+     "delete Object.prototype.zz; print(s, r.join('|'));",
+     "5266 {\"seen\":0}|||true|{\"k0\":0,\"g\":\"s0\"}|f||true|{\"m0\":1,\"b\":2,\"c\":3,\"e\":4,\"z\":0}||h|true|{\"0\":0,\"a\":1,\"b\":2,\""
+     "c\":3,\"d\":4,\"e\":5,\"f\":6,\"g\":7,\"h\":0,\"z\":0}||0|true|[{\"seen\":0}]|||false|[\"t0\"]|||false|[2.5]|||false|[\"t0\"]|||f"
+     "alse|{\"p0\":0,\"p1\":1,\"p2\":2,\"p3\":3,\"p4\":4,\"p5\":5,\"p6\":6,\"p7\":7,\"p8\":8,\"p9\":9,\"p10\":10,\"p11\":11,\"p12\":12,\"seen\":"
+     "27}|||true|{\"k3\":27,\"g\":\"s27\"}|f||true|{\"m1\":1,\"b\":2,\"c\":3,\"e\":4,\"z\":27}||h|true|{\"27\":0,\"a\":1,\"b\":2,\"c\":3,\"d\""
+     ":4,\"e\":5,\"f\":6,\"g\":7,\"h\":27,\"z\":27}|||true|[{\"p0\":0,\"p1\":1,\"p2\":2,\"p3\":3,\"p4\":4,\"p5\":5,\"p6\":6,\"p7\":7,\"p8\":8,\"p"
+     "9\":9,\"p10\":10,\"p11\":11,\"p12\":12,\"seen\":27}]|||false|[\"t27\"]|||false|[2.5]|||false|[\"t27\"]|||false|{\"p0\":0,\"p1\""
+     ":1,\"p2\":2,\"p3\":3,\"p4\":4,\"p5\":5,\"p6\":6,\"p7\":7,\"p8\":8,\"p9\":9,\"p10\":10,\"p11\":11,\"seen\":54}|||true|{\"k2\":54,\"g\":\"s"
+     "54\"}|f||true|{\"m0\":1,\"b\":2,\"c\":3,\"e\":4,\"z\":54}||h|true|{\"54\":0,\"a\":1,\"b\":2,\"c\":3,\"d\":4,\"e\":5,\"f\":6,\"g\":7,\"h\":5"
+     "4,\"z\":54}|||true|[{\"p0\":0,\"p1\":1,\"p2\":2,\"p3\":3,\"p4\":4,\"p5\":5,\"p6\":6,\"p7\":7,\"p8\":8,\"p9\":9,\"p10\":10,\"p11\":11,\"se"
+     "en\":54}]|||false|[\"t54\"]|||false|[2.5]|||false|[\"t54\"]|||false\n"},
+};
+
+TEST(JitSchnell, LongArrayAndEmptyObjectLiteralsAgreeInEveryTier) {
+    tier_cases::check_all(LITERALE, true);
+    tier_cases::check_all_stressed(LITERALE);
+}
+
 // Without stress the collections come from the allocation pacing, while objects, literals and
 // arrays are made inline (stress leaves no free cells in a taken word, so every one of them
 // would be the helper's): what is kept must come through them whole.
@@ -1564,11 +1618,20 @@ const Fall ZELLEN[] = {
      "var keep = [], s = 0; for (var i = 0; i < 200000; i++) { var f = function () { return 3; },"
      "  g = function h(n) { return n > 0 ? h(n - 1) : i & 15; }; s = (s + f() + g(1)) % 1000003;"
      "  if (i % 4000 == 0) keep.push(f, g); } print(s, keep.length, keep[5](), keep[4](), keep[9](0), keep[9].name);"},
+    {"empty object literals given a key, and one-element arrays",
+     "var keep = [], s = 0; for (var i = 0; i < 200000; i++) { var o = {}, a = [i], b = ['x'];"
+     "  o.v = i; s = (s + o.v + a[0] + b[0].length) % 1000003; if (i % 4000 == 0) keep.push(o, a, b); }"
+     "print(s, keep.length, JSON.stringify(keep[10]), keep[11].join(), keep[12][0]);"},
     {"regular expression literals with flags and lastIndex",
      "var keep = [], s = 0; for (var i = 0; i < 200000; i++) { var g = /a(b)?/g, y = /B/iy; g.lastIndex = i & 3;"
      "  var m = g.exec('xaabab'); y.lastIndex = 1; s = (s + (m ? m.index + g.lastIndex : 7) + (y.test('aba') ? 1 : 0)"
      "  + g.flags.length) % 1000003; if (i % 4000 == 0) keep.push(g); }"
      "print(s, keep.length, keep[3].lastIndex, keep[3] !== keep[4], keep[4].source, keep[4].global, y.lastIndex);"},
+
+    {"array literals past the vector's own record, with a hole",
+     "var keep = [], s = 0; for (var i = 0; i < 200000; i++) { var a = [i, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,"
+     "  15, 16, 'x', , i + 0.5]; s = (s + a[0] + a.length + a[19]) % 1000003; if (i % 4000 == 0) keep.push(a); }"
+     "print(s, keep.length, keep[3][17], 18 in keep[3], keep[4][19], keep[4].length);"},
 };
 
 TEST(JitSchnell, AllocationsOutOfCellsTakeTheNextWordInGeneratedCode) {
