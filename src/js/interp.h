@@ -297,6 +297,12 @@ struct InterpCtx {
     // The eval built-in's last text as UTF-8, its block kept for the next text (ctx_drop
     // releases it).
     Buf eval_text;
+    // instanceof's last target: its "prototype" entry while the target keeps its shape version
+    // and no collection has run (the stamp is the collection count + 1). Plain words, not roots.
+    const JsObj* instance_target;
+    uint64_t instance_stamp;
+    const Prop* instance_prop;
+    uint32_t instance_ver;
 };
 
 // The context lives outside the collected heap (in its script machine's record), so ctx_new

@@ -633,16 +633,32 @@ int instance_of_quick(const Realm* realm, uint64_t value, uint64_t target) {
     if (t == nullptr || (t->cls != val::CLS_FUNCTION && t->cls != val::CLS_NATIVE) || val::is_lazy_fn(t)) return -1;
     JsObj* fp = val::realm_proto(realm, val::PROTO_FUNCTION);
     if (fp == nullptr || t->proto != fp || val::is_lazy_fn(fp)) return -1;
-    const JsSym* hi = val::realm_well_known(realm, val::WK_HAS_INSTANCE);
-    if (hi == nullptr) return -1;
-    // Function.prototype[@@hasInstance] is installed with the well-known symbols, neither writable
-    // nor configurable: once the symbol exists it is the built-in, so only the target's own key
-    // can change the lookup.
-    if (!val::obj_ohne_key(t, val::key_for_symbol(hi))) return -1;
-    const uint64_t pk = gc::vec_get(realm->name_keys, lex::ID_PROTOTYPE);
-    if (pk == 0) return -1;
-    const Prop* pp = val::obj_get_own(const_cast<JsObj*>(t), pk - 1);
-    if (pp == nullptr || val::prop_is_accessor(pp) || !val::is_object(pp->value)) return -1;
+    // A type test in a loop asks the same constructor again and again: its entry is kept while
+    // no own key of it changed (every put and delete advances ver) and no collection ran.
+    InterpCtx* c = realm->ctx;
+    const uint64_t stamp = gc::heap.collections + 1;
+    const Prop* pp = nullptr;
+    if (c != nullptr && c->instance_target == t && c->instance_ver == t->ver && c->instance_stamp == stamp) {
+        pp = c->instance_prop;
+    } else {
+        const JsSym* hi = val::realm_well_known(realm, val::WK_HAS_INSTANCE);
+        if (hi == nullptr) return -1;
+        // Function.prototype[@@hasInstance] is installed with the well-known symbols, neither writable
+        // nor configurable: once the symbol exists it is the built-in, so only the target's own key
+        // can change the lookup.
+        if (!val::obj_ohne_key(t, val::key_for_symbol(hi))) return -1;
+        const uint64_t pk = gc::vec_get(realm->name_keys, lex::ID_PROTOTYPE);
+        if (pk == 0) return -1;
+        pp = val::obj_get_own(const_cast<JsObj*>(t), pk - 1);
+        if (pp == nullptr) return -1;
+        if (c != nullptr && (t->flags & val::OBJ_NO_IC) == 0) {
+            c->instance_target = t;
+            c->instance_ver = t->ver;
+            c->instance_stamp = stamp;
+            c->instance_prop = pp;
+        }
+    }
+    if (val::prop_is_accessor(pp) || !val::is_object(pp->value)) return -1;
     const JsObj* o = val::as_obj(value);
     if (o == nullptr) return 0;
     for (uint32_t n = 0; n < QUICK_CHAIN; n++) {

@@ -1217,6 +1217,25 @@ const tier_cases::Case BUILTIN_RECEIVER_CASES[] = {
      "} "
      "print(out.join('|'));",
      "true,false,false,true,true,false,true,true,true,true,true|true,false,false,true,true,false,true,true,true,true,true|true,false,false,true,true,false,true,true,true,true,true\n"},
+    {"instanceof asked again of one constructor while its prototype is replaced, it takes a hasInstance and another one's prototype turns primitive",
+     "var out = []; "
+     "for (var k = 0; k < 3; k++) { "
+     "var A = function () {}, B = function () {}; "
+     "var a = new A(), b = new B(), r = []; "
+     "function t(v, C) { return v instanceof C; } "
+     "for (var i = 0; i < 60; i++) { "
+     "if (i == 20) A.prototype = B.prototype; "
+     "if (i == 30) A.prototype = {}; "
+     "if (i == 40) Object.defineProperty(A, Symbol.hasInstance, { value: function (v) { return v === 1; } }); "
+     "if (i == 50) B.prototype = 2; "
+     "var e = 'n'; "
+     "try { e = +t(b, B); } catch (x) { e = x instanceof TypeError ? 'T' : 'x'; } "
+     "if (i % 10 == 5) r.push(+t(a, A) + '' + +t(b, A) + e + +t(1, A) + +t(a, Object)); "
+     "} "
+     "out.push(r.join()); "
+     "} "
+     "print(out.join('|'));",
+     "10101,10101,01101,00101,00111,00T11|10101,10101,01101,00101,00111,00T11|10101,10101,01101,00101,00111,00T11\n"},
     {"array methods on arrays and array-likes, slices with holes and long runs",
      "var out = []; "
      "for (var k = 0; k < 3; k++) { "
