@@ -2282,15 +2282,18 @@ uint64_t zweit_vergleich(JitUnit& u, uint32_t cc, uint32_t a, uint32_t b, uint32
     return 0;
 }
 
-void g_instanz(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+// a = the helper at entry (realm, b, c), whose 0 sends the instruction to the executor.
+void ruf_zwei(JitUnit& u, uint32_t a, uint32_t b, uint32_t c, uint32_t eintrag) {
     mov_rr(u, RDI, R13);
     lade(u, RSI, b);
     lade(u, RDX, c);
-    ruf_eintrag(u, K_INSTANZ);
+    ruf_eintrag(u, eintrag);
     test_rr(u, RAX);
     wache(u, CC_E);
     speichere(u, a, RAX);
 }
+
+void g_instanz(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) { ruf_zwei(u, a, b, c, K_INSTANZ); }
 
 // A loop step over for-in keys, a collected vector or a live array through helper-table entry 71:
 // on to the body with the value in register a, to the loop's end at ende, and anything the
@@ -2308,15 +2311,7 @@ void g_itnext(JitUnit& u, uint32_t a, uint32_t b, uint64_t ende) {
     flicken_hier(u, weiter);
 }
 
-void g_in(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
-    mov_rr(u, RDI, R13);
-    lade(u, RSI, b);
-    lade(u, RDX, c);
-    ruf_eintrag(u, K_IN);
-    test_rr(u, RAX);
-    wache(u, CC_E);
-    speichere(u, a, RAX);
-}
+void g_in(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) { ruf_zwei(u, a, b, c, K_IN); }
 
 // RAX, RCX = two values, RDX, RSI = their types (art_von): two numbers by value (NaN unequal to
 // itself, -0 equal to 0) and two strings by content jump to ja or nein. With `streng` a number

@@ -1021,6 +1021,16 @@ ScanOut scan_run(ScanPrep& sp, uint64_t start, uint64_t end, uint64_t* area, boo
            e.sticky == sticky && e.slots == slots;
 }
 
+// The memo's entry for a lone scan of re over the whole of s (from 0, not sticky), or null.
+[[gnu::always_inline]] inline const ScanResult* whole_entry(const JsRegExp* re, const JsStr* s, uint64_t slots) {
+    uint64_t set_at = 0;
+    const ScanResult* set = result_set(re, s, 0, s->len, slots, &set_at);
+    if (set == nullptr) return nullptr;
+    for (uint64_t w = 0; w < RESULT_WAYS; w++)
+        if (result_is(set[w], re, s, 0, s->len, 0, slots)) return &set[w];
+    return nullptr;
+}
+
 // One scan over start positions start..end; with prep, what it holds for this pattern and
 // stickiness is used (moved onto this subject and capture vector), else worked out into it. With
 // memo and prep not yet made, the memo's slot for re serves in place of prep.
@@ -1772,16 +1782,11 @@ Result<uint8_t> exec_match(Realm* realm, Value r, JsStr* s, CapBuf& cb, bool mem
         }
         if (cb.caps != nullptr && cb.slots == slots) {
             if (anchored_miss(re, s, 0)) return {STATUS_OK, 0};
-            uint64_t set_at = 0;
-            if (const ScanResult* set = result_set(re, s, 0, s->len, slots, &set_at)) {
-                for (uint64_t w = 0; w < RESULT_WAYS; w++) {
-                    const ScanResult& e = set[w];
-                    if (!result_is(e, re, s, 0, s->len, 0, slots)) continue;
-                    if (e.found)
-                        for (uint64_t i = 0; i < slots; i++) cb.caps[i] = e.caps[i];
-                    cb.memo_at = uint32_t(&e - g_results) + 1;
-                    return {STATUS_OK, e.found};
-                }
+            if (const ScanResult* e = whole_entry(re, s, slots)) {
+                if (e->found)
+                    for (uint64_t i = 0; i < slots; i++) cb.caps[i] = e->caps[i];
+                cb.memo_at = uint32_t(e - g_results) + 1;
+                return {STATUS_OK, e->found};
             }
         }
     }
@@ -2280,22 +2285,16 @@ bool exec_known(Realm* realm, JsRegExp* re, JsStr* s, Result<Value>* out) {
         return true;
     }
     const uint64_t slots = (re->re_groups + 1) * 2;
-    uint64_t set_at = 0;
-    const ScanResult* set = result_set(re, s, 0, s->len, slots, &set_at);
-    if (set == nullptr) return false;
-    for (uint64_t w = 0; w < RESULT_WAYS; w++) {
-        const ScanResult& e = set[w];
-        if (!result_is(e, re, s, 0, s->len, 0, slots)) continue;
-        if (!e.found) {
-            *out = {STATUS_OK, val::realm_null(realm)};
-            return true;
-        }
-        const uint64_t groups = slots / 2;
-        if (!kept_match_ok(realm, re, e, groups)) return false;
-        kept_match_array(realm, s, e, groups, out);
+    const ScanResult* e = whole_entry(re, s, slots);
+    if (e == nullptr) return false;
+    if (!e->found) {
+        *out = {STATUS_OK, val::realm_null(realm)};
         return true;
     }
-    return false;
+    const uint64_t groups = slots / 2;
+    if (!kept_match_ok(realm, re, *e, groups)) return false;
+    kept_match_array(realm, s, *e, groups, out);
+    return true;
 }
 
 // exec_known for a pattern with g or y: lastIndex a writable own data property holding a small
@@ -2814,16 +2813,10 @@ bool test_known(Realm* realm, const JsRegExp* re, const JsStr* s, bool* found) {
         *found = false;
         return true;
     }
-    uint64_t set_at = 0;
-    const ScanResult* set = result_set(re, s, 0, s->len, slots, &set_at);
-    if (set == nullptr) return false;
-    for (uint64_t w = 0; w < RESULT_WAYS; w++) {
-        const ScanResult& e = set[w];
-        if (!result_is(e, re, s, 0, s->len, 0, slots)) continue;
-        *found = e.found != 0;
-        return true;
-    }
-    return false;
+    const ScanResult* e = whole_entry(re, s, slots);
+    if (e == nullptr) return false;
+    *found = e->found != 0;
+    return true;
 }
 
 [[gnu::noinline]] Result<Value> test_native(Realm* realm, Value this_v, Args* args) {
