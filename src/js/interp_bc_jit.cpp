@@ -1565,8 +1565,8 @@ uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uin
     JsObj* const erste = erste_von(realm, v, key);
     for (uint32_t depth = 0; depth < EIGENSCHAFT_TIEFE && o != nullptr; depth++, o = o->proto) {
         // A typed array's own keys but its indices (refused above) are a plain map's.
-        const bool ansicht = depth == 0 && o->cls == val::CLS_TYPED_ARRAY && !(o->flags & val::OBJ_NO_IC);
-        if (!ansicht && !karte_genuegt(o)) return 0;
+        if (!karte_genuegt(o) && (depth != 0 || o->cls != val::CLS_TYPED_ARRAY || (o->flags & val::OBJ_NO_IC)))
+            return 0;
         const Prop* p = val::obj_get_own(o, key);
         if (p == nullptr) continue;
         if (val::prop_is_accessor(p)) return ansicht_getter(realm, v, p, out);
