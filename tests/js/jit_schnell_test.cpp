@@ -1247,6 +1247,17 @@ const Fall FORWARD[] = {
      "  try { var o = mk(i); r.push(o.s, o === keep, o instanceof C || o instanceof D); }"
      "  catch (e) { r.push(e.message, e instanceof Error, typeof e.stack); } }"
      "Function.prototype.apply = orig; print(r.join(' '));"},
+    {"forwarding constructors whose initialize gets an apply of its own, whose apply becomes a getter, and a proxy prototype",
+     "var Class = { create: function () { return function () { this.initialize.apply(this, arguments); }; } };"
+     "var orig = Function.prototype.apply, C = Class.create(), P = Class.create(), r = [];"
+     "function init(a, b) { this.s = a + '/' + b + '/' + arguments.length; } C.prototype = { initialize: init };"
+     "P.prototype = new Proxy({ initialize: init }, { get: function (t, k) { if (k == 'initialize') r.push('trap'); return t[k]; } });"
+     "for (var i = 0; i < 60; i++) {"
+     "  if (i == 15) init.apply = function (t, a) { t.s = 'own apply ' + a.length; }; if (i == 25) delete init.apply;"
+     "  if (i == 35) Object.defineProperty(Function.prototype, 'apply', { get: function () { r.push('getter'); return orig; }, configurable: true });"
+     "  if (i == 45) Object.defineProperty(Function.prototype, 'apply', { value: orig, writable: true, configurable: true });"
+     "  if (i % 11 == 0) { var g = []; for (var q = 0; q < 2000; q++) g.push({q: q}); }"
+     "  var o = i % 5 == 4 ? new P(i) : i % 2 ? new C(i, 'b') : new C(i); r.push(o.s); } print(r.join(' '));"},
     {"constructors whose body differs a little from the forwarding one",
      "var mk = [function () { return function () { return this.initialize.apply(this, arguments); }; },"
      "  function () { return function () { this.initialize.apply(this, arguments); return this.extra; }; },"
