@@ -516,7 +516,7 @@ struct JitOps {
 void jit_ops_setzen(const JitOps* ops);
 constexpr uint64_t JIT_KANTE_ABGELEHNT = 1;
 
-constexpr uint32_t JIT_TABLE_WORDS = 73;
+constexpr uint32_t JIT_TABLE_WORDS = 74;
 constexpr uint32_t JIT_STELLE_WEGE = 8;  // callees a JIT call site remembers (64 bytes each)
 // Words of one such entry: node, code, call flags, mode word, then the memo of the last callee
 // object met with the entry's node and the collection count + 1 it was met under (0 none): while
@@ -721,6 +721,24 @@ uint64_t jh_neu(Realm* realm, BcFrame* f, uint32_t word, uint32_t imm, uint64_t 
 // property is a data property; 0 for any other case and when the object cannot be had (the
 // executor's new then runs and reports it).
 uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee, uint64_t* e, JsObj* proto_gefunden);
+// A new site's record of a constructor whose body only forwards its arguments to a method of
+// its this (this.m.apply(this, arguments), nothing returned): the site then calls the method
+// itself, through the call slot just below the record, while the words the record proved stand.
+// Words: the constructor's node, the epoch and the collection count of the proof, the address
+// of the method's value word in the new object's prototype (0: no such proof), the memo word
+// (cleared at collections, unused), the prototype, the method, the address of the value word of
+// apply in the method's prototype, the built-in apply, the proofs refused, the site's entry kept
+// across the helper's call, the proofs made.
+constexpr uint32_t JIT_WN_KNOTEN = 0, JIT_WN_EPOCHE = 1, JIT_WN_GC = 2, JIT_WN_WERT = 3, JIT_WN_PROTO = 5,
+                   JIT_WN_ZIEL = 6, JIT_WN_APPLY_WERT = 7, JIT_WN_APPLY = 8, JIT_WN_FEHL = 9, JIT_WN_EINTRAG = 10,
+                   JIT_WN_BEWEISE = 11;
+// Refused proofs after which a site stops asking, and proofs.
+constexpr uint64_t JIT_WN_FEHL_MAX = 16;
+constexpr uint64_t JIT_WN_BEWEISE_MAX = uint64_t(1) << 16;
+// Proves the record for the constructor callee met by the site (its entry in rec's
+// JIT_WN_EINTRAG), the fresh object obj and a call of argc arguments, filling the call slot for
+// the method; the record always ends stamped with the constructor's node and the present epoch.
+void jh_weiter_neu(Realm* realm, BcFrame* f, uint64_t* rec, uint64_t callee, uint64_t obj, uint64_t argc);
 // Proves that ta's "length" is the built-in getter's and records the proof in e (1), or 0: the
 // stamp (the epoch plus the collection count) in e[0], ta's prototype in e[JIT_TA_ABSTAND].
 constexpr uint64_t JIT_TA_ABSTAND = 16;
@@ -826,6 +844,7 @@ uint64_t jit_adr_element_lesen();
 uint64_t jit_adr_zellen();
 uint64_t jit_adr_regexp();
 uint64_t jit_adr_newarr();
+uint64_t jit_adr_weiter_neu();
 uint64_t jit_adr_schluessel();
 uint64_t jit_adr_fwdapply();
 uint64_t jit_adr_anfuegen();

@@ -170,6 +170,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[70] = jit_adr_rest();
     t[71] = jit_adr_itnext();
     t[72] = jit_adr_newarr();
+    t[73] = jit_adr_weiter_neu();
 }
 
 // The keys of the names of the built-ins the generated code answers itself, then that of
@@ -1103,6 +1104,84 @@ uint64_t jh_neu_objekt(Realm* realm, BcFrame* f, uint64_t callee, uint64_t* e, J
     return o.ok() ? val::as_value(o.value) : 0;
 }
 
+void jh_weiter_neu(Realm* realm, BcFrame* f, uint64_t* rec, uint64_t callee, uint64_t obj, uint64_t argc) {
+    jit_rahmen_fertig(realm, f);
+    const uint64_t* e = reinterpret_cast<const uint64_t*>(rec[JIT_WN_EINTRAG]);
+    rec[JIT_WN_KNOTEN] = e[0];
+    rec[JIT_WN_EPOCHE] = val::glob_epoch();
+    rec[JIT_WN_GC] = gc::heap.collections;
+    rec[JIT_WN_WERT] = 0;
+    // A body that is no forwarder's stays so: its record keeps the node, and the site calls the
+    // constructor at once. Any other refusal clears it (the next construction asks again).
+    auto nein = [&]() {
+        rec[JIT_WN_KNOTEN] = 0;
+        rec[JIT_WN_FEHL]++;
+    };
+    auto kein_weiterleiter = [&]() { rec[JIT_WN_FEHL]++; };
+    JsObj* fn = val::is_object(callee) ? val::as_obj(callee) : nullptr;
+    JsObj* o = val::is_object(obj) ? val::as_obj(obj) : nullptr;
+    if (fn == nullptr || o == nullptr || fn->cls != val::CLS_FUNCTION || val::full(fn)->node != e[0] ||
+        (fn->flags & val::FN_CLASS_CTOR) || (o->props != nullptr && o->props->count != 0))
+        return nein();
+    // The body, exactly: ldthis t; ldundef u; getp m = t.key; getp ap = m.apply; mov s = t;
+    // fwdapply (m, ap, s); halt u. It returns undefined, so new answers the object.
+    BcState& st = *f->bc;
+    const uint32_t body = ast::ast_d(*realm->ast, uint32_t(e[0]));
+    const uint32_t fwd = bc::bc_fwd_of(st, body), end = bc::bc_ende_of(st, body);
+    if (fwd == 0 || end != fwd + 14 || end > st.code.len) return kein_weiterleiter();
+    const uint32_t* w = st.code.ptr + fwd;
+    auto op = [&](uint32_t i) { return uint32_t(w[2 * i] & 255); };
+    auto ra = [&](uint32_t i) { return uint32_t((w[2 * i] >> 8) & 255); };
+    auto rb = [&](uint32_t i) { return uint32_t((w[2 * i] >> 16) & 255); };
+    auto rc = [&](uint32_t i) { return uint32_t(w[2 * i] >> 24); };
+    if (op(0) != bc::OP_LDTHIS || op(1) != bc::OP_LDUNDEF || op(2) != bc::OP_GETP || op(3) != bc::OP_GETP ||
+        op(4) != bc::OP_MOV || op(5) != bc::OP_FWDAPPLY || op(6) != bc::OP_HALT)
+        return kein_weiterleiter();
+    const uint32_t t = ra(0), u = ra(1), m = ra(2);
+    if (t == u || rb(2) != t || m == t || m == u || rb(3) != m || ra(3) != m + 1 || ra(4) != m + 2 ||
+        rb(4) != t || rb(5) != m || ra(6) != u || rc(5) != 0 || u == m + 1 || u == m + 2)
+        return kein_weiterleiter();
+    // The second read's key is apply's: the compiler makes fwdapply only of a call of "apply".
+    const val::Key key = w[5], ka = w[7];
+    // The method: an own data property of the object's ordinary prototype (the object has none
+    // of its own), a script function that is no class constructor.
+    JsObj* proto = o->proto;
+    if (proto == nullptr || proto->cls != 0 || val::is_lazy_fn(proto) || (proto->flags & val::OBJ_NO_IC)) return nein();
+    const int64_t at = val::obj_slot_of_key(proto, key);
+    Prop* pm = at >= 0 ? val::obj_prop_at_slot(proto, uint64_t(at), key) : nullptr;
+    if (pm == nullptr || val::prop_is_accessor(pm) || !val::is_object(pm->value)) return nein();
+    JsObj* ziel = val::as_obj(pm->value);
+    if (ziel->cls != val::CLS_FUNCTION || val::full(ziel)->node == 0 || (ziel->flags & val::FN_CLASS_CTOR)) return nein();
+    // Its apply the realm's built-in, inherited from the function prototype.
+    JsObj* fp = val::realm_proto(realm, val::PROTO_FUNCTION);
+    if (ziel->proto != fp || fp == nullptr || val::is_lazy_fn(fp)) return nein();
+    if (!val::is_lazy_fn(ziel) && val::obj_get_own(ziel, ka) != nullptr) return nein();
+    const int64_t at_a = val::obj_slot_of_key(fp, ka);
+    Prop* pa = at_a >= 0 ? val::obj_prop_at_slot(fp, uint64_t(at_a), ka) : nullptr;
+    if (pa == nullptr || val::prop_is_accessor(pa) || !val::is_object(pa->value)) return nein();
+    const JsObj* ap = val::as_obj(pa->value);
+    if (ap->cls != val::CLS_NATIVE || val::full(ap)->native_id != builtin::NATIVE_FUNCTION_APPLY) return nein();
+    // Each change of the keys, attributes or prototype of these three moves the epoch.
+    proto->flags |= val::OBJ_WATCHED;
+    ziel->flags |= val::OBJ_WATCHED;
+    fp->flags |= val::OBJ_WATCHED;
+    // The method's entry in the call slot below the record; a method that gets none (no code)
+    // leaves the construction to the constructor's body.
+    uint64_t* slot = rec - JIT_STELLE_WEGE * JIT_STELLE_WORTE;
+    jit_stelle_fuellen(realm, *f, pm->value, slot, false, uint32_t(argc));
+    bool da = false;
+    for (uint32_t i = 0; i < JIT_STELLE_WEGE && !da; i++) da = slot[JIT_STELLE_WORTE * i] == val::full(ziel)->node;
+    if (!da) return nein();
+    rec[JIT_WN_EPOCHE] = val::glob_epoch();
+    rec[JIT_WN_PROTO] = reinterpret_cast<uint64_t>(proto);
+    rec[JIT_WN_ZIEL] = pm->value;
+    rec[JIT_WN_APPLY_WERT] = reinterpret_cast<uint64_t>(&pa->value);
+    rec[JIT_WN_APPLY] = pa->value;
+    rec[JIT_WN_WERT] = reinterpret_cast<uint64_t>(&pm->value);
+    // Proofs made again and again (an epoch that keeps moving) cost more than they save.
+    if (++rec[JIT_WN_BEWEISE] >= JIT_WN_BEWEISE_MAX) rec[JIT_WN_FEHL] = JIT_WN_FEHL_MAX;
+}
+
 // The chain below a typed array that its "length" read walks: an ordinary prototype without the
 // key, then one holding the built-in getter. The caller has seen that ta has no own "length".
 // Both prototypes are made watched, so that any change of their keys, attributes or prototypes
@@ -1866,6 +1945,7 @@ uint64_t jh_newarr(Realm* realm, BcFrame* f, uint64_t bc, uint64_t cap) {
     return arr.ok() ? val::as_value(arr.value) : 0;
 }
 uint64_t jit_adr_newarr() { return adr(&jh_newarr); }
+uint64_t jit_adr_weiter_neu() { return adr(&jh_weiter_neu); }
 uint64_t jit_adr_wahr() { return adr(&jh_wahr); }
 uint64_t jit_adr_kante() { return adr(&jh_kante); }
 uint64_t jit_adr_prop() { return adr(&jh_prop_setzen); }

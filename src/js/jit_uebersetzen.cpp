@@ -3011,10 +3011,112 @@ uint64_t einbetten_ruf(JitUnit& u, const Einbettung& e, uint32_t a, uint32_t cal
 // callee is the built-in call, the site's own code calls f (RUF_CALLFN) with this t and the
 // arguments after it, counting the built-in's level as fwdapply does; the executor fills the
 // site's slot with f after such a call (a built-in callee is never in a slot itself).
+// A new site whose constructor's body only forwards to a method of its this (jh_weiter_neu's
+// record, two slots past the site's own): with RSI the constructor's entry, RAX the constructor
+// and RDI the fresh object, the method is called here with the object and the site's
+// arguments, skipping the body, while the record's proof stands (the epoch, the collection
+// count, the prototype, the method in its value word and the built-in apply in its). A record of
+// another constructor, or out of date, asks the helper (until it has refused often) and takes the
+// constructor's call this time; a method the slot misses is the site's slow path, nothing having
+// run. The answered field jumps with RDX the object to where the site stores its result.
+uint64_t weiter_neu(JitUnit& u, uint32_t b, uint32_t c, uint32_t n, uint64_t slot) {
+    Puf& p = u.code;
+    const uint64_t rec = slot + 2 * STELLE_BYTES, ziel_slot = slot + STELLE_BYTES;
+    auto w = [](uint32_t i) { return int32_t(8 * i); };
+    CpBuf neu_pruefen;
+    mem::cp_init(neu_pruefen);
+    auto nochmal = [&](uint32_t cc) { liste_an(u, neu_pruefen, uint32_t(jcc_feld(u, cc))); };
+    rax_vergessen(u);
+    // Only a forwarding body (the entry's mode bit) can be one that forwards and nothing else.
+    static_assert(interp::JIT_STELLE_FWD == 0x200, "byte 25's 0x02");
+    x86::x_test_m_imm(p, W8, x86::mem_disp(RSI, 25), 0x02);
+    const uint64_t kein_fwd = jcc_feld(u, CC_E);
+    x86::x_mov_r_imm(p, W64, R8, int64_t(rec));
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 0));
+    x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, w(interp::JIT_WN_KNOTEN)));
+    nochmal(CC_NE);
+    // A constructor whose body is no forwarder's: at once to its call.
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R8, w(interp::JIT_WN_WERT)));
+    x86::x_test_rr(p, W64, RCX, RCX);
+    const uint64_t kein = jcc_feld(u, CC_E);
+    x86::rm(p, 0x8B, W64, RDX, fest_mem(u, k(K_EPOCHE), RDX));
+    x86::rm(p, 0x3B, W64, RDX, x86::mem_disp(R8, w(interp::JIT_WN_EPOCHE)));
+    nochmal(CC_NE);
+    x86::rm(p, 0x8B, W64, RDX, fest_mem(u, k(K_GC_ZAEHLER), RDX));
+    x86::rm(p, 0x3B, W64, RDX, x86::mem_disp(R8, w(interp::JIT_WN_GC)));
+    nochmal(CC_NE);
+    x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(RDI, int32_t(offsetof(val::JsObj, proto))));
+    x86::rm(p, 0x3B, W64, RDX, x86::mem_disp(R8, w(interp::JIT_WN_PROTO)));
+    nochmal(CC_NE);
+    x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RCX, 0));
+    x86::rm(p, 0x3B, W64, RCX, x86::mem_disp(R8, w(interp::JIT_WN_ZIEL)));
+    nochmal(CC_NE);
+    x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(R8, w(interp::JIT_WN_APPLY_WERT)));
+    x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(RDX, 0));
+    x86::rm(p, 0x3B, W64, RDX, x86::mem_disp(R8, w(interp::JIT_WN_APPLY)));
+    nochmal(CC_NE);
+    // The method's call as a callt's (this the object), the object kept beside the frame, where
+    // the collector's scan of the machine stack finds it.
+    x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, 8));
+    x86::rr(p, 0x89, W64, RCX, RAX);
+    x86::x_mov_r_imm(p, W64, RSI, int64_t(ziel_slot));
+    x86::x_lea(p, W64, R10, reg_mem(b + 1 < 256 ? b + 1 : 255));
+    const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
+    CpBuf treffer;
+    mem::cp_init(treffer);
+    for (uint32_t i = 0; i < MEMO_WEGE; i++) {
+        x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, int32_t(EINTRAG_BYTES * i) + E_MEMO));
+        const uint64_t weiter = jcc_feld(u, CC_NE);
+        if (i != 0) x86::alu_r_imm(p, ALU_ADD, W64, RSI, int64_t(EINTRAG_BYTES * i));
+        liste_an(u, treffer, uint32_t(jmp_feld(u)));
+        flicken_hier(u, weiter);
+    }
+    x86::puf_bytes(p, ruf, 5);
+    liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
+    liste_an(u, u.ruf_rufe, ruf_schluessel(RUF_CALLT, c, n));
+    const uint64_t gerufen = jmp_feld(u);
+    for (uint64_t i = 0; i < treffer.len; i++) flicken_hier(u, treffer.ptr[i]);
+    mem::cp_free(treffer);
+    x86::puf_bytes(p, ruf, 5);
+    liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
+    liste_an(u, u.ruf_rufe, ruf_schluessel(RUF_CALLT, c, n) | TREFFER_BIT);
+    flicken_hier(u, gerufen);
+    // ZF: the slot held no entry for the method and nothing was called.
+    wache(u, CC_E);
+    x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(RSP, 8));
+    const uint64_t fertig = jmp_feld(u);
+    // The helper, with the entry kept in the record and the object beside the frame; the
+    // constructor is called this time.
+    for (uint64_t i = 0; i < neu_pruefen.len; i++) flicken_hier(u, neu_pruefen.ptr[i]);
+    mem::cp_free(neu_pruefen);
+    x86::alu_m_imm(p, ALU_CMP, W64, x86::mem_disp(R8, w(interp::JIT_WN_FEHL)), int64_t(interp::JIT_WN_FEHL_MAX));
+    const uint64_t genug = jcc_feld(u, CC_AE);
+    x86::rm(p, 0x89, W64, RSI, x86::mem_disp(R8, w(interp::JIT_WN_EINTRAG)));
+    x86::rm(p, 0x89, W64, RDI, x86::mem_disp(RSP, 8));
+    x86::rr(p, 0x89, W64, RAX, RCX);
+    x86::rr(p, 0x89, W64, R13, RDI);
+    x86::rr(p, 0x89, W64, R12, RSI);
+    x86::rr(p, 0x89, W64, R8, RDX);
+    x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RSP, 8));
+    x86::x_mov_r_imm(p, W32, R9, int64_t(c));
+    ruf_eintrag(u, K_WEITER_NEU);
+    x86::x_mov_r_imm(p, W64, R8, int64_t(rec));
+    x86::rm(p, 0x8B, W64, RSI, x86::mem_disp(R8, w(interp::JIT_WN_EINTRAG)));
+    x86::rm(p, 0x8B, W64, RDI, x86::mem_disp(RSP, 8));
+    x86::rm(p, 0x8B, W64, RAX, reg_mem(b));
+    flicken_hier(u, genug);
+    flicken_hier(u, kein);
+    flicken_hier(u, kein_fwd);
+    rax_vergessen(u);
+    return fertig;
+}
+
 void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_t w, uint32_t imm, uint64_t next,
            uint64_t slot, bool mit_call) {
     Puf& p = u.code;
     const bool callt = art == RUF_CALLT, neu = art == RUF_NEU, fwd = art == RUF_FWD, callfn = art == RUF_CALLFN;
+    // At a new site mit_call says that the two slots behind its own are the forwarder's.
+    const bool weiter = neu && mit_call;
     const uint32_t callee = callt ? b + 1 : b, first = callt ? b + 2 : callfn ? b + 3 : b + 1;
     const uint32_t argc = callfn ? c - 1 : c;  // the callee's arguments
     const uint32_t this_reg = callt ? b : callfn || fwd ? b + 2 : 0;
@@ -3151,7 +3253,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     // new: a callee word that is an entry's memo, its stamp the collection count (so that the
     // memo still names that function, jit_stelle_fuellen), needs neither the tests nor the
     // search by node; RSI is then that entry.
-    uint64_t neu_gefunden = 0;
+    uint64_t neu_gefunden = 0, weiter_fertig = 0;
     if (neu) {
         x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
         x86::rm(p, 0x3B, W64, RAX, x86::mem_disp(RSI, E_MEMO));
@@ -3232,6 +3334,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
         // The object made inline: RSI is still the entry, RAX still the callee.
         for (uint64_t i = 0; i < gemacht.len; i++) flicken_hier(u, gemacht.ptr[i]);
         mem::cp_free(gemacht);
+        if (weiter) weiter_fertig = weiter_neu(u, b, c, n, slot);
     } else {
         // The slot's entry for the callee and this are the shared routine's to choose and make.
         if (!memo) x86::x_mov_r_imm(p, W64, RSI, int64_t(slot));
@@ -3247,6 +3350,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     liste_an(u, u.ruf_rufe, ruf_schluessel(art, argc, n));
     // A callee the slot's entries miss was searched for in the slot's overflow by the routine.
     wache(u, CC_E);
+    if (weiter_fertig != 0) flicken_hier(u, weiter_fertig);
     speichere(u, a, RDX);
     const uint64_t ende0 = nativ || mit_call ? jmp_feld(u) : 0;
     uint64_t ende3 = 0, ende4 = 0;
@@ -4817,7 +4921,10 @@ bool befehl(JitUnit& u, uint64_t at) {
         } else if (u.stellen_block == 0 || k(K_NEU_OBJEKT) == 0) {
             ruf_kalt_stelle(u, w, imm, next, 0);
         } else {
-            g_ruf(u, RUF_NEU, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt++, false);
+            // With the forwarder's helper the site has two slots more (its method's and the record).
+            const bool weiter = k(K_WEITER_NEU) != 0;
+            g_ruf(u, RUF_NEU, a, b, c, w, imm, next, u.stellen_block + STELLE_BYTES * u.stellen_benutzt, weiter);
+            u.stellen_benutzt += weiter ? 3 : 1;
         }
         if (array_fertig != 0) flicken_hier(u, array_fertig);
         return true;
@@ -5150,6 +5257,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         if (op == bc::OP_CALL || op == bc::OP_CALLT || (op == bc::OP_NEW && k(K_NEU) != 0 && k(K_NEU_OBJEKT) != 0) ||
             (op == bc::OP_FWDAPPLY && k(K_FWDAPPLY) != 0))
             rufe++;
+        // A new site's call slot for a forwarder's method and its record.
+        if (op == bc::OP_NEW && k(K_NEU) != 0 && k(K_NEU_OBJEKT) != 0 && k(K_WEITER_NEU) != 0) rufe += 2;
         if (op == bc::OP_GETP) lesen++;
         if (op == bc::OP_GETI) elemente++;
         if (op == bc::OP_LDNAME || op == bc::OP_STNAME) namen++;

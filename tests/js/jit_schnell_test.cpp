@@ -1222,6 +1222,55 @@ const Fall FORWARD[] = {
      "  else if (j == 4) o = new C(1, 2, 3, 4); else if (j == 5) o = new C(1, 2, 3, 4, 5); else o = new C(1, 2, 3, 4, 5, 6);"
      "  if (i % 31 == 0) { var g = []; for (var q = 0; q < 2000; q++) g.push([q]); } r.push(o.s); }"
      "print(r.join(' '));"},
+    {"forwarding constructors whose initialize changes on the prototype, on a prototype between, and as a getter",
+     "var Class = { create: function () { return function () { this.initialize.apply(this, arguments); }; } };"
+     "var C = Class.create(), base = { initialize: function (a, b) { this.s = 'b' + a + b; } };"
+     "C.prototype = Object.create(base); var r = [];"
+     "for (var i = 0; i < 70; i++) { var j = i % 7;"
+     "  if (i == 20) C.prototype.initialize = function (a) { this.s = 'own' + a + arguments.length; };"
+     "  if (i == 30) delete C.prototype.initialize; if (i == 35) base.initialize = function () { this.s = 'base2' + arguments.length; };"
+     "  if (i == 40) Object.defineProperty(C.prototype, 'initialize', { get: function () { r.push('get'); return base.initialize; }, configurable: true });"
+     "  if (i == 45) delete C.prototype.initialize; if (i == 50) C.prototype = { initialize: function (a, b, c) { this.s = [a, b, c, new.target === undefined].join(); } };"
+     "  if (i == 60) C.prototype.initialize = 5;"
+     "  if (i % 13 == 0) { var g = []; for (var q = 0; q < 2000; q++) g.push({q: q}); }"
+     "  try { var o = j == 0 ? new C() : j == 1 ? new C(i) : j == 2 ? new C(i, 2) : j < 5 ? new C(i, 2, 3) : new C(i, 2, 3, 4, 5);"
+     "    r.push(o.s, Object.getPrototypeOf(o) === C.prototype); } catch (e) { r.push(e.name); } } print(r.join(' '));"},
+    {"forwarding constructors with apply replaced and restored, an initialize that throws and one that returns an object",
+     "var Class = { create: function () { return function () { this.initialize.apply(this, arguments); }; } };"
+     "var orig = Function.prototype.apply, C = Class.create(), D = Class.create(), keep = { k: 1 };"
+     "C.prototype = { initialize: function (a, b) { if (a % 9 == 4) throw new Error('bad' + a); this.s = a + b; } };"
+     "D.prototype = { initialize: function (a) { this.s = a; return keep; } }; var r = [];"
+     "function mk(i) { return i % 2 ? new C(i, 1) : new D(i); }"
+     "for (var i = 0; i < 60; i++) { if (i == 25) Function.prototype.apply = function (t, a) { t.s = 'mine' + a.length; };"
+     "  if (i == 35) Function.prototype.apply = Function.prototype.call; if (i == 45) Function.prototype.apply = orig;"
+     "  if (i % 17 == 0) { var g = []; for (var q = 0; q < 2000; q++) g.push([q]); }"
+     "  try { var o = mk(i); r.push(o.s, o === keep, o instanceof C || o instanceof D); }"
+     "  catch (e) { r.push(e.message, e instanceof Error, typeof e.stack); } }"
+     "Function.prototype.apply = orig; print(r.join(' '));"},
+    {"forwarding constructors whose initialize gets an apply of its own, whose apply becomes a getter, and a proxy prototype",
+     "var Class = { create: function () { return function () { this.initialize.apply(this, arguments); }; } };"
+     "var orig = Function.prototype.apply, C = Class.create(), P = Class.create(), r = [];"
+     "function init(a, b) { this.s = a + '/' + b + '/' + arguments.length; } C.prototype = { initialize: init };"
+     "P.prototype = new Proxy({ initialize: init }, { get: function (t, k) { if (k == 'initialize') r.push('trap'); return t[k]; } });"
+     "for (var i = 0; i < 60; i++) {"
+     "  if (i == 15) init.apply = function (t, a) { t.s = 'own apply ' + a.length; }; if (i == 25) delete init.apply;"
+     "  if (i == 35) Object.defineProperty(Function.prototype, 'apply', { get: function () { r.push('getter'); return orig; }, configurable: true });"
+     "  if (i == 45) Object.defineProperty(Function.prototype, 'apply', { value: orig, writable: true, configurable: true });"
+     "  if (i % 11 == 0) { var g = []; for (var q = 0; q < 2000; q++) g.push({q: q}); }"
+     "  var o = i % 5 == 4 ? new P(i) : i % 2 ? new C(i, 'b') : new C(i); r.push(o.s); } print(r.join(' '));"},
+    {"constructors whose body differs a little from the forwarding one",
+     "var mk = [function () { return function () { return this.initialize.apply(this, arguments); }; },"
+     "  function () { return function () { this.initialize.apply(this, arguments); return this.extra; }; },"
+     "  function () { return function () { this.init.apply(this, arguments); }; },"
+     "  function () { return function () { this.initialize.call(this, arguments[0]); }; },"
+     "  function () { return function () { this.initialize.apply(this, [arguments.length]); }; },"
+     "  function () { return function (a) { this.initialize.apply(this, arguments); }; },"
+     "  function () { return function () { 'use strict'; this.initialize.apply(this, arguments); }; }];"
+     "var other = { other: 1 }, Cs = mk.map(function (f, k) { var C = f(); C.prototype = {"
+     "  initialize: function (a) { this.s = k + ':' + a; return k % 2 ? other : 7; }, init: function (a) { this.s = 'init' + a; },"
+     "  extra: k == 1 ? other : 3 }; return C; }); var r = [];"
+     "for (var i = 0; i < 56; i++) { var C = Cs[i % 7], o = new C(i, 'x'); if (i % 19 == 0) { var g = []; for (var q = 0; q < 2000; q++) g.push({q: q}); }"
+     "  r.push(o === other ? 'other' : o.s); } print(r.join(' '));"},
 };
 
 // Equality against a string constant: the constants' lengths 0 to 5 and 11, units above 0x7FFF (their
