@@ -3578,3 +3578,23 @@ TEST(JitSchnell, ALoopTranslatedAtItsEarlyBackEdgeHoldsItsLaterPart) {
     jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
     EXPECT_EQ(printed, laufen(src, false).printed);
 }
+
+// Element sites whose keys are strings for some calls and small integers for others, with a
+// later read or store of the same key behind them: the executor marks the sites that met another
+// key before the body is translated (at the third call), or the string keys come only after.
+const Fall SCHLUESSEL_ART[] = {
+    {"reads by a string key first, then by indices, the key read again behind",
+     "var names = { a: 'x', b: 'y', 5: 'five' }, uni = { x: 1, y: 2, five: 5 }, arr = ['p', 'q', 'r', 's', 't', 'u'];"
+     "function f(t, k) { var g = t[k] || arr[k]; var w = uni[g] || t[k]; return g + ':' + w; }"
+     "var r = []; for (var i = 0; i < 200; i++) r.push(f(names, i < 100 ? (i & 1 ? 'a' : 'b') : i % 7)); print(r.join());"},
+    {"reads by indices first, then by string keys and a double",
+     "var t = [10, 20, 30, 40], o = { k: 'v', 1.5: 'h' }; t.k = 'arr';"
+     "function f(x, k) { var v = x[k]; var w = x[k]; return String(v) + String(w); }"
+     "var r = []; for (var i = 0; i < 200; i++) r.push(f(i % 3 ? t : o, i < 120 ? i & 3 : (i & 1 ? 'k' : 1.5))); print(r.join());"},
+    {"stores by string keys and indices at one site, the key read behind",
+     "function f(x, k, v) { x[k] = v; return x[k]; } var a = [], o = {}, r = [];"
+     "for (var i = 0; i < 200; i++) { r.push(f(i & 1 ? a : o, i < 60 ? 'k' + (i % 5) : i % 9, i)); }"
+     "print(r.join(), a.length, Object.keys(o).join());"},
+};
+
+TEST(JitSchnell, ElementSitesMeetingStringAndIndexKeysAgreeWithTheBytecodeTier) { beide_schwellen(SCHLUESSEL_ART); }
