@@ -115,6 +115,11 @@ constexpr uint32_t CALL_SEEN_ONE = 0x10000000u;
 constexpr uint32_t CALL_SEEN_SETTLED = 0xF0000000u;
 constexpr uint32_t CALL_SEEN_MANY = 0xFFFFFFFFu;
 
+// The immediate of geti and seti (otherwise unread): set by the executor once the instruction ran
+// with a key other than a small integer. A hint for the JIT, whose element paths then prove
+// nothing of the key register for the code behind them.
+constexpr uint32_t KEY_SEEN_OTHER = 1;
+
 // `jnul` operand c: jump when the value is neither undefined nor null.
 constexpr uint32_t JNUL_NOT = 1;
 

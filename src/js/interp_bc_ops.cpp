@@ -559,7 +559,16 @@ BcRes bck_setp(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t, uint3
     return BC_GO;
 }
 
+// A geti or seti (f's position already the next) that met a key other than a small integer
+// keeps it in its immediate (see bc::KEY_SEEN_OTHER); getpr and setpr share the handlers and
+// keep their own immediates.
+static void key_note(BcFrame& f, uint32_t op, uint64_t key) {
+    if (val::is_smi(key) || f.pc < 2 || f.pc > f.bc->code.len || bc::bc_op(f.bc->code.ptr[f.pc - 2]) != op) return;
+    f.bc->code.ptr[f.pc - 1] |= bc::KEY_SEEN_OTHER;
+}
+
 BcRes bck_geti(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
+    key_note(f, bc::OP_GETI, f.registers[c]);
     return store(f, bc_index_get(realm, f.registers[b], f.registers[c]), a);
 }
 BcRes bck_getpr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {
@@ -567,6 +576,7 @@ BcRes bck_getpr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, ui
 }
 
 BcRes bck_seti(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t) {
+    key_note(f, bc::OP_SETI, f.registers[b]);
     return after(f, bc_index_set(realm, f.registers[a], f.registers[b], f.registers[c], f.strict).status);
 }
 BcRes bck_setpr(Realm* realm, BcFrame& f, uint32_t a, uint32_t b, uint32_t c, uint32_t imm) {

@@ -119,6 +119,37 @@ void state_seiten_frei(JitState* st) {
     (void)sys::munmap(st, n);
 }
 
+// Code words past a loop's first back edge that schleife_ende searches for a later one.
+constexpr uint64_t SCHLEIFE_SUCHE_MAX = uint64_t(1) << 15;
+
+// The end of a loop's unit: just past the last jump back to head in its body (a continue makes
+// the first back edge an early one, and a unit ended there would leave its code at every turn
+// through the rest of the loop, which the executor would then run), else just past the edge
+// that asked. Without a body record around the loop nothing is searched: only the body's own
+// code may be read as instructions.
+uint64_t schleife_ende(const bc::BcState* bc, uint64_t head, uint64_t sprung) {
+    const uint64_t ende = sprung + 2;
+    if (bc == nullptr) return ende;
+    const CpBuf& b = bc->bodies;
+    uint64_t z = 0;
+    for (uint64_t r = b.len - b.len % bc::BODY_WORDS; r >= bc::BODY_WORDS;) {
+        r -= bc::BODY_WORDS;
+        const uint64_t e = b.ptr[r + bc::BODY_ENTRY], bis = b.ptr[r + bc::BODY_END];
+        if (e == 0 || e == bc::ENTRY_REFUSED || e > head || bis < ende || bis > bc->code.len) continue;
+        if (((e ^ head) & 1) != 0) return ende;
+        z = bis;
+        break;
+    }
+    if (z == 0) return ende;
+    if (z - ende > SCHLEIFE_SUCHE_MAX) z = ende + SCHLEIFE_SUCHE_MAX;
+    uint64_t letzt = ende;
+    for (uint64_t at = ende; at + 1 < z; at += 2) {
+        const uint32_t op = bc->code.ptr[at] & 255;
+        if ((op == bc::OP_JMP || op == bc::OP_JT) && bc->code.ptr[at + 1] == head) letzt = at + 2;
+    }
+    return letzt;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -344,7 +375,14 @@ uint64_t jit_kante_art(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sp
     if (code == CODE_ABGELEHNT) return CODE_ABGELEHNT;
     const uint64_t schwelle = uint64_t(g_schwelle) * (mal != 0 ? mal : 1);
     if (!zaehlen(st, slot, schwelle < 0xFFFFFFFFu ? uint32_t(schwelle) : 0xFFFFFFFFu)) return 0;
-    code = st->n_oktette < KAPPE ? uebersetzen(st, bc, head, sprung + 2, konstanten, MODUS_SCHLEIFE, this_art) : 0;
+    code = 0;
+    if (st->n_oktette < KAPPE) {
+        const uint64_t ende = schleife_ende(bc, head, sprung);
+        code = uebersetzen(st, bc, head, ende, konstanten, MODUS_SCHLEIFE, this_art);
+        // The later part may hold what the JIT refuses: the loop up to this edge still pays.
+        if (code == 0 && ende != sprung + 2 && st->n_oktette < KAPPE)
+            code = uebersetzen(st, bc, head, sprung + 2, konstanten, MODUS_SCHLEIFE, this_art);
+    }
     uint64_t w = uint64_t(slot) * 4 + 2;
     if (code != 0) {
         st->n_schleifen++;

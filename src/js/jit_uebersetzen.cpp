@@ -4337,8 +4337,11 @@ bool klasse_spaeter(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t 
 uint32_t smi_probe(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t w) {
     const uint32_t op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255, c = w >> 24;
     uint32_t r = 256;
-    if (op == bc::OP_GETI && a != c) r = c;
-    else if (op == bc::OP_SETI && k(K_GC_STATUS) != 0) r = b;
+    // An element access whose key was once something else proves nothing: its stub would find
+    // the proof false and leave the code for the executor at every such key.
+    const bool anders = (u.bc_worte[at + 1] & bc::KEY_SEEN_OTHER) != 0;
+    if (op == bc::OP_GETI && a != c) r = anders ? 256 : c;
+    else if (op == bc::OP_SETI && k(K_GC_STATUS) != 0) r = anders ? 256 : b;
     else if (op == bc::OP_INCR || op == bc::OP_DECR) r = b;
     if (r == 256) return 256;
     // A prefix increment's result register holds the same sum.

@@ -3567,3 +3567,83 @@ const Fall OBJEKT_LOSE[] = {
 TEST(JitSchnell, LooseEqualityOfObjectsAndPrimitivesAgreesWithTheBytecodeTier) {
     beide_schwellen(OBJEKT_LOSE);
 }
+
+// Loops with several back edges to their head (a continue): the first turns take the early edge,
+// later ones the part behind it, which holds an inner loop, calls, a labelled continue of the
+// outer loop, continues at several depths, and parts the JIT refuses (a try, a for-in), after which the
+// loop runs as far as its early edge.
+const Fall FORTSETZEN[] = {
+    {"a while (true) whose common turn continues early and whose other turns copy a run",
+     "function lies(i) { return (i * 7) % 300; } var out = [], pos = 0, i = 0;"
+     "while (true) { var c = lies(i++); if (c < 256) { out[pos++] = c; continue; }"
+     "  if (c == 299 || i > 4000) break; var n = c - 250, von = pos - 3; for (var k = 0; k < n; k++) out[pos++] = out[von + k] | 0; }"
+     "print(pos, out.length, out.slice(0, 12), out[pos - 1], i);"},
+    {"a for loop whose late part calls a method and takes a labelled continue from an inner loop",
+     "var o = { s: 0, add: function (x) { this.s += x; return this.s & 7; } }, r = [];"
+     "var i = 0; aussen: while (i < 3000) { i++; if (i % 5 != 0) { r.push(i & 3); continue; }"
+     "  for (var j = 0; j < 4; j++) { if (o.add(i + j) == 3) continue aussen; } r.push(-1); }"
+     "print(r.length, o.s, r.slice(0, 20).join(''), r.lastIndexOf(-1));"},
+    {"two continues at different depths before the loop's own edge",
+     "function f(n) { var s = 0, t = 0, i = 0; while (i < n) { i++; if (i & 1) { s += i; continue; } if (i % 6 == 0) { if (t > 5000) { t -= 5000; continue; } t += i; }"
+     "  t = (t * 31 + i) % 10007; } return [i, s, t]; } print(f(5000), f(7), f(1));"},
+    {"a late part with a try, which the loop's code cannot hold",
+     "function f() { var s = 0, e = 0, i = 0; while (i < 3000) { i++; if (i % 3) { s += i; continue; }"
+     "  try { if (i % 300 == 0) throw i; s -= 1; } catch (x) { e += x; } } return [s, e]; } print(f(), f());"},
+    {"a late part with a for-in, which the loop's code cannot hold",
+     "function f(o) { var s = 0, k = '', i = 0; while (i < 3000) { i++; if (i & 3) { s += i; continue; }"
+     "  for (var p in o) { s += o[p]; if (i == 400) k += p; } } return [s, k]; } print(f({ a: 1, b: 2, c: 3 }), f([5, 6]));"},
+    {"a late part that returns from the function and one that throws",
+     "function f(n) { var s = 0, i = -1; while (true) { i++; if (i < n) { s += i; continue; } if (i == n + 3) return s; s *= 2; } }"
+     "function g(n) { var i = 0; while (true) { i++; if (i < n) continue; if (i > n) throw new Error('e' + i); } }"
+     "var r = []; for (var k = 0; k < 50; k++) { r.push(f(k * 10)); try { g(k); } catch (x) { r.push(x.message); } } print(r.join());"},
+};
+
+TEST(JitSchnell, LoopsWithSeveralBackEdgesAgreeWithTheBytecodeTier) { beide_schwellen(FORTSETZEN); }
+
+// A loop whose turns mostly run the part behind its early continue stays in its code: ended at
+// that edge, it would be entered again at nearly every turn.
+TEST(JitSchnell, ALoopTranslatedAtItsEarlyBackEdgeHoldsItsLaterPart) {
+    // The first turns take the continue (a jump to the head: a for loop's would go to its update);
+    // from i = 10 on every turn runs the late part.
+    const char* src = "function f() { var s = 0, i = 0; while (i < 20000) { i++; if (i < 10) { s += 1; continue; }"
+                      " s = (s * 3 + i) % 65521; } return s; } print(f());";
+    jit::jit_installieren();
+    jit::jit_schwelle(3);
+    jit::jit_schwelle_fn(3);
+    js_host::Host* h = js_host::host_open(1);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(js_host::host_new_realm(*h));
+    js_host::Outcome o = js_host::host_run_script(*h, src);
+    EXPECT_EQ(int(o.end), int(js_host::End::COMPLETED)) << o.message;
+    const std::string printed = h->printed;
+    const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit);
+    EXPECT_NE(js, nullptr);
+    if (js != nullptr) {
+        EXPECT_EQ(jit::jit_n_schleifen(js), 1u);
+        EXPECT_LT(jit::jit_n_eintritte(js), 10u);
+    }
+    js_host::host_close(h);
+    jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
+    jit::jit_schwelle_fn(jit::SCHWELLE_RUMPF);
+    EXPECT_EQ(printed, laufen(src, false).printed);
+}
+
+// Element sites whose keys are strings for some calls and small integers for others, with a
+// later read or store of the same key behind them: the executor marks the sites that met another
+// key before the body is translated (at the third call), or the string keys come only after.
+const Fall SCHLUESSEL_ART[] = {
+    {"reads by a string key first, then by indices, the key read again behind",
+     "var names = { a: 'x', b: 'y', 5: 'five' }, uni = { x: 1, y: 2, five: 5 }, arr = ['p', 'q', 'r', 's', 't', 'u'];"
+     "function f(t, k) { var g = t[k] || arr[k]; var w = uni[g] || t[k]; return g + ':' + w; }"
+     "var r = []; for (var i = 0; i < 200; i++) r.push(f(names, i < 100 ? (i & 1 ? 'a' : 'b') : i % 7)); print(r.join());"},
+    {"reads by indices first, then by string keys and a double",
+     "var t = [10, 20, 30, 40], o = { k: 'v', 1.5: 'h' }; t.k = 'arr';"
+     "function f(x, k) { var v = x[k]; var w = x[k]; return String(v) + String(w); }"
+     "var r = []; for (var i = 0; i < 200; i++) r.push(f(i % 3 ? t : o, i < 120 ? i & 3 : (i & 1 ? 'k' : 1.5))); print(r.join());"},
+    {"stores by string keys and indices at one site, the key read behind",
+     "function f(x, k, v) { x[k] = v; return x[k]; } var a = [], o = {}, r = [];"
+     "for (var i = 0; i < 200; i++) { r.push(f(i & 1 ? a : o, i < 60 ? 'k' + (i % 5) : i % 9, i)); }"
+     "print(r.join(), a.length, Object.keys(o).join());"},
+};
+
+TEST(JitSchnell, ElementSitesMeetingStringAndIndexKeysAgreeWithTheBytecodeTier) { beide_schwellen(SCHLUESSEL_ART); }
