@@ -2830,14 +2830,6 @@ bool test_known(Realm* realm, const JsRegExp* re, const JsStr* s, bool* found) {
     return {STATUS_OK, val::realm_bool(realm, t.value != 0)};
 }
 
-// String.prototype.replace: a result the memo holds without the steps, else the steps.
-[[gnu::noinline]] Result<Value> replace_native(Realm* realm, Value this_v, Args* args) {
-    if (gc::vec_len(args) >= 2)
-        if (Value known = replace_quick(realm, this_v, gc::vec_get(args, 0), gc::vec_get(args, 1)))
-            return {STATUS_OK, known};
-    return string_side(realm, 3432, this_v, args);
-}
-
 // String.prototype.split without a limit: the pieces the memo holds without the steps, else the steps.
 [[gnu::noinline]] Result<Value> split_native(Realm* realm, Value this_v, Args* args) {
     if (gc::vec_len(args) == 1 || (gc::vec_len(args) >= 2 && val::is_undefined(gc::vec_get(args, 1)))) {
@@ -2848,6 +2840,13 @@ bool test_known(Realm* realm, const JsRegExp* re, const JsStr* s, bool* found) {
 }
 
 }  // namespace
+
+Result<Value> replace_native(Realm* realm, Value this_v, Args* args) {
+    if (gc::vec_len(args) >= 2)
+        if (Value known = replace_quick(realm, this_v, gc::vec_get(args, 0), gc::vec_get(args, 1)))
+            return {STATUS_OK, known};
+    return string_side(realm, 3432, this_v, args);
+}
 
 // Each case a call that answers for it, so that the hot ones pass through without a frame here.
 Result<Value> regexp_dispatch(Realm* realm, uint64_t id, Value this_v, Args* args, Value new_target) {
