@@ -1943,3 +1943,33 @@ TEST(RegExpTiers, MemoHitsAndTheirFallBacksAgreeInEveryTier) { tier_cases::check
 TEST(RegExpTiers, MemoHitsAndTheirFallBacksAgreeUnderCollectionAtEveryAllocation) {
     tier_cases::check_all_stressed(MEMO_HIT_CASES);
 }
+
+namespace {
+
+// exec and String.prototype.replace as the call paths hand them straight to their routines: a this
+// that is no RegExp or no string, no argument, a subject with toString, a string pattern, a missing
+// template, a replacer that throws half-way, a pattern object with its own Symbol.replace, empty
+// matches and matches at the end, and a replace called from its own replacer until the stack ends.
+const tier_cases::Case DIRECT_CALL_CASES[] = {
+    {"exec and replace called straight, with every argument and receiver they refuse or convert",
+     "function err(f) { try { return String(f()); } catch (e) { return e.name; } } function f(s) {   var o = [], r ="
+     " /(a)(n)?/, g = /n/g, ex = RegExp.prototype.exec, rp = String.prototype.replace, n = 0;   var w = { toString: "
+     "function () { n++; return 'xan'; } };   for (var i = 0; i < 30; i++) {     var line = [err(() => ex.call({}, s"
+     ")), err(() => r.exec()), err(() => r.exec(w)), err(() => ex.call(r, 5)),       err(() => rp.call(12345, /3/, '"
+     "x')), err(() => s.replace('an', '-')), err(() => s.replace(r)),       err(() => s.replace(g, function () { if "
+     "(i == 20) throw new RangeError('r'); return '+'; })),       err(() => rp.call(s, { [Symbol.replace]: function "
+     "(t, u) { return t + u; } }, '!')),       err(() => s.replace(/$/, 'E')), err(() => s.replace(/x*/g, '.')), err"
+     "(() => r.exec('')), g.lastIndex];     if (i % 10 == 0) o.push(line.join(' '));   }   return o.join('|') + ' ' "
+     "+ n; } print(f('banana')); function deep(k) { return k == 0 ? /a/.exec('za').index : deep(k - 1) + 0; } print("
+     "deep(500), err(() => { function g() { return 'ba'.replace(/a/, g); } return g(); }));",
+     "TypeError null an,a,n null 12x45 b-ana bundefinedana ba+a+a banana! bananaE .b.a.n.a.n.a. null 0|TypeError nul"
+     "l an,a,n null 12x45 b-ana bundefinedana ba+a+a banana! bananaE .b.a.n.a.n.a. null 0|TypeError null an,a,n null"
+     " 12x45 b-ana bundefinedana RangeError banana! bananaE .b.a.n.a.n.a. null 0 30\n1 RangeError\n"},
+};
+
+}  // namespace
+
+TEST(RegExpTiers, DirectExecAndReplaceCallsAgreeInEveryTier) {
+    tier_cases::check_all(DIRECT_CALL_CASES, true);
+    tier_cases::check_all_stressed(DIRECT_CALL_CASES);
+}
