@@ -1965,6 +1965,20 @@ const tier_cases::Case DIRECT_CALL_CASES[] = {
      "TypeError null an,a,n null 12x45 b-ana bundefinedana ba+a+a banana! bananaE .b.a.n.a.n.a. null 0|TypeError nul"
      "l an,a,n null 12x45 b-ana bundefinedana ba+a+a banana! bananaE .b.a.n.a.n.a. null 0|TypeError null an,a,n null"
      " 12x45 b-ana bundefinedana RangeError banana! bananaE .b.a.n.a.n.a. null 0 30\n1 RangeError\n"},
+    {"exec hits of patterns with names, the d flag, many groups, an empty match and a match at the end",
+     "function f(s) { var o = [], rs = [/(?<x>a)(n)/, /(a)(n)/d, /(a)(n)(a)(n)(a)(x)?(b)?(c)?(d)?(e)?(f)?(g)?(h)?/, "
+     "/(a)(n)/, /$/, /a$/, /(?:)/]; for (var i = 0; i < 40; i++) { for (var j = 0; j < rs.length; j++) { var m = rs["
+     "j].exec(s); if (i % 13 == 0) o.push(m === null ? 'null' : m.length + ':' + m.join('/') + '@' + m.index + ',' +"
+     " (m.groups ? m.groups.x : '-') + ',' + (m.indices ? m.indices[1] : '-') + ',' + (m.input === s)); if (i == 20 "
+     "&& j == 3 && m) m.extra = 1; } } return o.join(' '); } print(f('banana'), f(''));",
+     "3:an/a/n@1,a,-,true 3:an/a/n@1,-,1,2,true 14:anana/a/n/a/n/a////////@1,-,-,true 3:an/a/n@1,-,-,true 1:@6,-,-,t"
+     "rue 1:a@5,-,-,true 1:@0,-,-,true 3:an/a/n@1,a,-,true 3:an/a/n@1,-,1,2,true 14:anana/a/n/a/n/a////////@1,-,-,tr"
+     "ue 3:an/a/n@1,-,-,true 1:@6,-,-,true 1:a@5,-,-,true 1:@0,-,-,true 3:an/a/n@1,a,-,true 3:an/a/n@1,-,1,2,true 14"
+     ":anana/a/n/a/n/a////////@1,-,-,true 3:an/a/n@1,-,-,true 1:@6,-,-,true 1:a@5,-,-,true 1:@0,-,-,true 3:an/a/n@1,"
+     "a,-,true 3:an/a/n@1,-,1,2,true 14:anana/a/n/a/n/a////////@1,-,-,true 3:an/a/n@1,-,-,true 1:@6,-,-,true 1:a@5,-"
+     ",-,true 1:@0,-,-,true null null null null 1:@0,-,-,true null 1:@0,-,-,true null null null null 1:@0,-,-,true n"
+     "ull 1:@0,-,-,true null null null null 1:@0,-,-,true null 1:@0,-,-,true null null null null 1:@0,-,-,true null "
+     "1:@0,-,-,true\n"},
 };
 
 }  // namespace
