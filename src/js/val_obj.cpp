@@ -943,6 +943,7 @@ uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values) {
     return STATUS_OK;
 }
 
+#if GC_INLINE_ALLOC
 namespace {
 
 // The classes of a record made in line whose taken words ran out, each given its next word as the
@@ -955,6 +956,7 @@ namespace {
 }
 
 }  // namespace
+#endif
 
 JsObj* array_laid_fast(Realm* realm, const Value* elems, uint64_t n, uint64_t cap, const PropLayout& l,
                        const Value* values) {
