@@ -502,13 +502,17 @@ uint64_t vec_inline_class_slot(uint64_t cap);
 // The record type of vectors.
 constexpr uint32_t VEC_TYPE = 1;
 // The class of a vector with storage for cap (2 .. VEC_INLINE_MAX) words in its own record, when
-// it is made and its taken word has a free cell; else null.
-inline AllocFast* vec_inline_ready(uint64_t cap) {
+// it is made; else null.
+inline AllocFast* vec_inline_class(uint64_t cap) {
     if (cap - 2 > VEC_INLINE_MAX - 2) return nullptr;
     const uint16_t k = heap.sized[VEC_TYPE][size_classes.of[(sizeof(GcVec) + cap * 8 + 15) / 16]];
     if (k == 0) return nullptr;
-    auto* c = reinterpret_cast<AllocFast*>(heap.classes + (k - 1u) * ALLOC_CLASS_BYTES);
-    return c->free_bits != 0 ? c : nullptr;
+    return reinterpret_cast<AllocFast*>(heap.classes + (k - 1u) * ALLOC_CLASS_BYTES);
+}
+// The same when its taken word has a free cell; else null.
+inline AllocFast* vec_inline_ready(uint64_t cap) {
+    AllocFast* c = vec_inline_class(cap);
+    return c != nullptr && c->free_bits != 0 ? c : nullptr;
 }
 // Three vectors with room for cap words each, made in step (a vector of references and two of
 // plain words, as an environment's slot values, flags and keys): while small, the three share

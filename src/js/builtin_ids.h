@@ -52,5 +52,6 @@ constexpr uint64_t NATIVE_RE_SYMBOL_FIRST = 3420;
 constexpr uint64_t NATIVE_RE_SYMBOL_LAST = 3424;
 constexpr uint64_t NATIVE_RE_STRING_FIRST = 3430;
 constexpr uint64_t NATIVE_RE_STRING_LAST = 3435;
+constexpr uint64_t NATIVE_RE_STRING_REPLACE = 3432;  // String.prototype.replace
 
 }  // namespace builtin

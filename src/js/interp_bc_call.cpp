@@ -5,6 +5,7 @@
 #include "js/gen.h"
 #include "js/interp_bc.h"
 #include "js/interp_eval_fast.h"
+#include "js/regexp.h"
 #include "js/val.h"
 
 namespace interp {
@@ -124,6 +125,19 @@ inline int gen_direct(Realm* realm, uint64_t id, uint64_t this_v, const uint64_t
     Result<Args*> list = args_of(realm, args, n);
     if (!list.ok()) return {list.status, 0};
     return h->code(realm, id, this_v, list.value, 0, h);
+}
+
+// exec and String.prototype.replace, given at least one argument, straight to the module's routines:
+// the regexp pages make these calls more than all others, and the hook's dispatch would only pass
+// them on.
+[[gnu::always_inline]] inline bool regexp_direkt(uint64_t id) {
+    return id == NATIVE_RE_EXEC || id == builtin::NATIVE_RE_STRING_REPLACE;
+}
+[[gnu::always_inline]] inline Result<uint64_t> regexp_rufen(Realm* realm, uint64_t id, uint64_t this_v,
+                                                            const uint64_t* args, uint32_t n) {
+    if (id == NATIVE_RE_EXEC) return regexp::regexp_exec(realm, this_v, args[0]);
+    gc::GcVec view{const_cast<uint64_t*>(args), n, n, 0, gc::VEC_REFS, 0};
+    return regexp::replace_native(realm, this_v, &view);
 }
 
 BcRes do_call(Realm* realm, BcFrame& f, uint32_t a, uint32_t callee_reg, uint64_t this_v, uint32_t first,
@@ -396,8 +410,9 @@ int bc_call_native(Realm* realm, BcFrame& f, uint32_t op, uint32_t a, uint32_t b
     if (c.depth >= c.depth_limit || !stapel_reicht(c)) return 0;
     c.depth++;
     c.current_native = callee;
-    Result<uint64_t> r =
-        native_body(realm, c, f.undefined_value, val::full(val::as_obj(callee))->native_id, this_v, &R[fr + 1], n);
+    const uint64_t id = val::full(val::as_obj(callee))->native_id;
+    Result<uint64_t> r = n != 0 && regexp_direkt(id) ? regexp_rufen(realm, id, this_v, &R[fr + 1], n)
+                                                     : native_body(realm, c, f.undefined_value, id, this_v, &R[fr + 1], n);
     c.depth--;
     if (!r.ok()) {
         *out = {r.status, 0};
@@ -442,6 +457,18 @@ namespace {
     gc::GcVec view{const_cast<uint64_t*>(args), uint32_t(argc), uint32_t(argc), 0, gc::VEC_REFS, 0};
     c.depth++;
     Result<uint64_t> r = h->code(realm, id, this_v, &view, 0, h);
+    c.depth--;
+    if (r.ok() && c.state == ST_NORMAL) [[likely]]
+        return {r.value, JIT_NATIV_FERTIG};
+    return nativ_fehl(f, r.ok());
+}
+
+// nativ_sicht for exec and replace (regexp_direkt).
+[[gnu::noinline]] JitNativ nativ_regexp(Realm* realm, BcFrame* f, uint64_t id, uint64_t this_v, const uint64_t* args,
+                                        uint64_t argc) {
+    InterpCtx& c = *realm->ctx;
+    c.depth++;
+    Result<uint64_t> r = regexp_rufen(realm, id, this_v, args, uint32_t(argc));
     c.depth--;
     if (r.ok() && c.state == ST_NORMAL) [[likely]]
         return {r.value, JIT_NATIV_FERTIG};
@@ -498,6 +525,7 @@ JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, co
         if (id == builtin::NATIVE_STRING_INDEX_OF) return nativ_suche(realm, f, callee, this_v, args, argc);
         if (id == NATIVE_MATH_FIRST + MATH_POW) return nativ_pow(realm, f, callee, this_v, args, argc);
     }
+    if (argc != 0 && regexp_direkt(id)) return nativ_regexp(realm, f, id, this_v, args, argc);
     if (argc != 0 && (native_art(id) & (ART_VIEW | ART_GEN)) == ART_VIEW) return nativ_sicht(realm, f, id, this_v, args, argc);
     return nativ_allgemein(realm, f, callee, this_v, args, argc);
 }

@@ -423,6 +423,8 @@ Result<uint64_t> get_last_index(Realm* realm, Value r);
 [[nodiscard]] uint32_t set_last_index(Realm* realm, Value r, double v);
 uint64_t advance_index(Value s, uint64_t index, uint8_t unicode);
 Result<Value> regexp_exec(Realm* realm, Value r, Value s);
+// String.prototype.replace: a result the memo holds without the steps, else the steps.
+[[gnu::noinline]] Result<Value> replace_native(Realm* realm, Value this_v, Args* args);
 // What a scan works out once from the pattern and the subject (the matcher's state, the first
 // units, the required run, the trimming start), kept by a loop over the matches of one subject.
 struct ScanPrep {

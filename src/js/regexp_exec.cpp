@@ -2231,24 +2231,14 @@ Result<uint8_t> split_scan(Realm* realm, JsRegExp* re, JsStr* s, uint64_t start,
 
 namespace {
 
-// Whether the strings entry e kept can make build_result's common match array for realm: its keys
-// and layout noted, no group names, no d flag, and few enough groups.
-// has_names from the plan word the compiler leaves in the pattern (nearly always there).
-inline bool names_in(const JsRegExp* re) {
-    const gc::GcVec* prog = re->re_prog;
-    if (prog != nullptr && prog->len >= NODE_WORDS) {
-        const uint64_t w = prog->data[prog->head + 5];
-        if ((w & N0_PLAN) != 0) return (w & PLAN_NAMED) != 0;
-    }
-    return has_names(re);
-}
-
-[[gnu::always_inline]] inline bool kept_match_ok(Realm* realm, const JsRegExp* re, const ScanResult& e, uint64_t groups) {
+// Only build_result's common match keeps strings, so an entry with them answers for the group
+// count, the d flag and the names of its pattern (the entry's program, flags and slots are re's).
+[[gnu::always_inline]] inline bool kept_match_ok(Realm* realm, const ScanResult& e) {
     const ResultStrs& k = g_result_strs[&e - g_results];
     const val::PropLayout& ml = g_match_layout;
-    return e.strs && k.realm == realm && g_match_keys.realm == realm && groups <= MATCH_ELEMS_LOCAL &&
-           (re->re_bits & FLAG_D) == 0 && ml.n == 3 && ml.keys[0] == g_match_keys.keys[0] &&
-           ml.keys[1] == g_match_keys.keys[1] && ml.keys[2] == g_match_keys.keys[2] && !names_in(re);
+    return e.strs && k.realm == realm && g_match_keys.realm == realm && ml.n == 3 &&
+           ml.keys[0] == g_match_keys.keys[0] && ml.keys[1] == g_match_keys.keys[1] &&
+           ml.keys[2] == g_match_keys.keys[2];
 }
 
 // kept_match_array where the cells are not at hand: the strings from this frame, which the
@@ -2292,7 +2282,7 @@ bool exec_known(Realm* realm, JsRegExp* re, JsStr* s, Result<Value>* out) {
         return true;
     }
     const uint64_t groups = slots / 2;
-    if (!kept_match_ok(realm, re, *e, groups)) return false;
+    if (!kept_match_ok(realm, *e)) return false;
     kept_match_array(realm, s, *e, groups, out);
     return true;
 }
@@ -2327,13 +2317,24 @@ bool exec_known(Realm* realm, JsRegExp* re, JsStr* s, Result<Value>* out) {
             return true;
         }
         const uint64_t groups = slots / 2;
-        if (!kept_match_ok(realm, re, e, groups)) return false;
+        if (!kept_match_ok(realm, e)) return false;
         // A match end is a string index, well inside the small integers.
         val::prop_set_value(li, val::smi_new(e.caps[1]));
         kept_match_array(realm, s, e, groups, out);
         return true;
     }
     return false;
+}
+
+// regexp_exec past the memo's answers: apart, so that an answer takes no frame of the capture
+// buffer's size.
+[[gnu::noinline]] Result<Value> exec_steps(Realm* realm, Value r, JsRegExp* re, JsStr* s) {
+    CapBuf cb;
+    Result<uint8_t> found = exec_match(realm, r, s, cb, true);
+    if (!found.ok() || thrown(realm)) return undef(realm, found.status);
+    if (!found.value) return {STATUS_OK, val::realm_null(realm)};
+    // cb.big stays reachable from this frame until the result is built.
+    return build_result(realm, re, s, cb.caps, cb.slots, cb.memo_at);
 }
 
 }  // namespace
@@ -2347,12 +2348,7 @@ Result<Value> regexp_exec(Realm* realm, Value r, Value sv) {
     Result<Value> known{STATUS_OK, 0};
     if ((re->re_bits & (FLAG_G | FLAG_Y)) != 0 ? exec_known_gy(realm, re, s, &known) : exec_known(realm, re, s, &known))
         return known;
-    CapBuf cb;
-    Result<uint8_t> found = exec_match(realm, r, s, cb, true);
-    if (!found.ok() || thrown(realm)) return undef(realm, found.status);
-    if (!found.value) return {STATUS_OK, val::realm_null(realm)};
-    // cb.big stays reachable from this frame until the result is built.
-    return build_result(realm, re, s, cb.caps, cb.slots, cb.memo_at);
+    return exec_steps(realm, r, re, s);
 }
 
 Result<uint8_t> regexp_test(Realm* realm, Value r, Value sv) {
@@ -2830,14 +2826,6 @@ bool test_known(Realm* realm, const JsRegExp* re, const JsStr* s, bool* found) {
     return {STATUS_OK, val::realm_bool(realm, t.value != 0)};
 }
 
-// String.prototype.replace: a result the memo holds without the steps, else the steps.
-[[gnu::noinline]] Result<Value> replace_native(Realm* realm, Value this_v, Args* args) {
-    if (gc::vec_len(args) >= 2)
-        if (Value known = replace_quick(realm, this_v, gc::vec_get(args, 0), gc::vec_get(args, 1)))
-            return {STATUS_OK, known};
-    return string_side(realm, 3432, this_v, args);
-}
-
 // String.prototype.split without a limit: the pieces the memo holds without the steps, else the steps.
 [[gnu::noinline]] Result<Value> split_native(Realm* realm, Value this_v, Args* args) {
     if (gc::vec_len(args) == 1 || (gc::vec_len(args) >= 2 && val::is_undefined(gc::vec_get(args, 1)))) {
@@ -2848,6 +2836,13 @@ bool test_known(Realm* realm, const JsRegExp* re, const JsStr* s, bool* found) {
 }
 
 }  // namespace
+
+Result<Value> replace_native(Realm* realm, Value this_v, Args* args) {
+    if (gc::vec_len(args) >= 2)
+        if (Value known = replace_quick(realm, this_v, gc::vec_get(args, 0), gc::vec_get(args, 1)))
+            return {STATUS_OK, known};
+    return string_side(realm, 3432, this_v, args);
+}
 
 // Each case a call that answers for it, so that the hot ones pass through without a frame here.
 Result<Value> regexp_dispatch(Realm* realm, uint64_t id, Value this_v, Args* args, Value new_target) {

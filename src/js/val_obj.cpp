@@ -943,6 +943,21 @@ uint32_t obj_put_layout(JsObj* o, const PropLayout& l, const Value* values) {
     return STATUS_OK;
 }
 
+#if GC_INLINE_ALLOC
+namespace {
+
+// The classes of a record made in line whose taken words ran out, each given its next word as the
+// slow path's first step takes it (never a collection): true when all have cells then. Once a
+// word of every class in 64 records, which the general path would pay for the whole record.
+[[gnu::noinline]] bool cells_refilled(gc::AllocFast* a, gc::AllocFast* b, gc::AllocFast* c) {
+    for (gc::AllocFast* k : {a, b, c})
+        if (k != nullptr && k->free_bits == 0 && !gc::refill_fast(k)) return false;
+    return true;
+}
+
+}  // namespace
+#endif
+
 JsObj* array_laid_fast(Realm* realm, const Value* elems, uint64_t n, uint64_t cap, const PropLayout& l,
                        const Value* values) {
 #if GC_INLINE_ALLOC
@@ -952,11 +967,12 @@ JsObj* array_laid_fast(Realm* realm, const Value* elems, uint64_t n, uint64_t ca
     const auto* head = reinterpret_cast<const PropTable*>(l.words);
     const uint32_t tt = g_types.prop_table_filled;
     gc::AllocFast* oc = fixed_class(&Types::obj_short);
-    gc::AllocFast* vc = gc::vec_inline_ready(cap);
+    gc::AllocFast* vc = gc::vec_inline_class(cap);
     if (head->cap != PROP_MAP_FIRST || oc == nullptr || vc == nullptr || tt >= gc::MAX_TYPES) return nullptr;
     const uint16_t k = gc::heap.sized[tt][gc::size_classes.of[(prop_table_bytes(PROP_MAP_FIRST) + 15) / 16]];
     auto* tc = k != 0 ? reinterpret_cast<gc::AllocFast*>(gc::heap.classes + (k - 1u) * gc::ALLOC_CLASS_BYTES) : nullptr;
-    if (tc == nullptr || oc->free_bits == 0 || tc->free_bits == 0 || oc == vc || tc == oc || tc == vc) return nullptr;
+    if (tc == nullptr || oc == vc || tc == oc || tc == vc) return nullptr;
+    if ((oc->free_bits == 0 || tc->free_bits == 0 || vc->free_bits == 0) && !cells_refilled(oc, vc, tc)) return nullptr;
     JsObj* o = static_cast<JsObj*>(gc::alloc_fast(oc));
     auto* v = static_cast<gc::GcVec*>(gc::alloc_fast(vc));
     auto* nt = static_cast<PropTable*>(gc::alloc_fast(tc));
@@ -1025,7 +1041,7 @@ Result<JsRegExp*> regexp_new_laid(Realm* realm, JsObj* proto, const PropLayout& 
         const uint16_t k = gc::heap.sized[tt][gc::size_classes.of[(prop_table_bytes(PROP_MAP_FIRST) + 15) / 16]];
         auto* tc = k != 0 ? reinterpret_cast<gc::AllocFast*>(gc::heap.classes + (k - 1u) * gc::ALLOC_CLASS_BYTES)
                           : nullptr;
-        if (tc != nullptr && rc->free_bits != 0 && tc->free_bits != 0 && tc != rc) {
+        if (tc != nullptr && tc != rc && ((rc->free_bits != 0 && tc->free_bits != 0) || cells_refilled(rc, tc, nullptr))) {
             auto* re = static_cast<JsRegExp*>(gc::alloc_fast(rc));
             auto* nt = static_cast<PropTable*>(gc::alloc_fast(tc));
             __builtin_memcpy(static_cast<void*>(nt), l.words, prop_table_bytes(PROP_MAP_FIRST));

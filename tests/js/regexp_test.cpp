@@ -1943,3 +1943,47 @@ TEST(RegExpTiers, MemoHitsAndTheirFallBacksAgreeInEveryTier) { tier_cases::check
 TEST(RegExpTiers, MemoHitsAndTheirFallBacksAgreeUnderCollectionAtEveryAllocation) {
     tier_cases::check_all_stressed(MEMO_HIT_CASES);
 }
+
+namespace {
+
+// exec and String.prototype.replace as the call paths hand them straight to their routines: a this
+// that is no RegExp or no string, no argument, a subject with toString, a string pattern, a missing
+// template, a replacer that throws half-way, a pattern object with its own Symbol.replace, empty
+// matches and matches at the end, and a replace called from its own replacer until the stack ends.
+const tier_cases::Case DIRECT_CALL_CASES[] = {
+    {"exec and replace called straight, with every argument and receiver they refuse or convert",
+     "function err(f) { try { return String(f()); } catch (e) { return e.name; } } function f(s) {   var o = [], r ="
+     " /(a)(n)?/, g = /n/g, ex = RegExp.prototype.exec, rp = String.prototype.replace, n = 0;   var w = { toString: "
+     "function () { n++; return 'xan'; } };   for (var i = 0; i < 30; i++) {     var line = [err(() => ex.call({}, s"
+     ")), err(() => r.exec()), err(() => r.exec(w)), err(() => ex.call(r, 5)),       err(() => rp.call(12345, /3/, '"
+     "x')), err(() => s.replace('an', '-')), err(() => s.replace(r)),       err(() => s.replace(g, function () { if "
+     "(i == 20) throw new RangeError('r'); return '+'; })),       err(() => rp.call(s, { [Symbol.replace]: function "
+     "(t, u) { return t + u; } }, '!')),       err(() => s.replace(/$/, 'E')), err(() => s.replace(/x*/g, '.')), err"
+     "(() => r.exec('')), g.lastIndex];     if (i % 10 == 0) o.push(line.join(' '));   }   return o.join('|') + ' ' "
+     "+ n; } print(f('banana')); function deep(k) { return k == 0 ? /a/.exec('za').index : deep(k - 1) + 0; } print("
+     "deep(500), err(() => { function g() { return 'ba'.replace(/a/, g); } return g(); }));",
+     "TypeError null an,a,n null 12x45 b-ana bundefinedana ba+a+a banana! bananaE .b.a.n.a.n.a. null 0|TypeError nul"
+     "l an,a,n null 12x45 b-ana bundefinedana ba+a+a banana! bananaE .b.a.n.a.n.a. null 0|TypeError null an,a,n null"
+     " 12x45 b-ana bundefinedana RangeError banana! bananaE .b.a.n.a.n.a. null 0 30\n1 RangeError\n"},
+    {"exec hits of patterns with names, the d flag, many groups, an empty match and a match at the end",
+     "function f(s) { var o = [], rs = [/(?<x>a)(n)/, /(a)(n)/d, /(a)(n)(a)(n)(a)(x)?(b)?(c)?(d)?(e)?(f)?(g)?(h)?/, "
+     "/(a)(n)/, /$/, /a$/, /(?:)/]; for (var i = 0; i < 40; i++) { for (var j = 0; j < rs.length; j++) { var m = rs["
+     "j].exec(s); if (i % 13 == 0) o.push(m === null ? 'null' : m.length + ':' + m.join('/') + '@' + m.index + ',' +"
+     " (m.groups ? m.groups.x : '-') + ',' + (m.indices ? m.indices[1] : '-') + ',' + (m.input === s)); if (i == 20 "
+     "&& j == 3 && m) m.extra = 1; } } return o.join(' '); } print(f('banana'), f(''));",
+     "3:an/a/n@1,a,-,true 3:an/a/n@1,-,1,2,true 14:anana/a/n/a/n/a////////@1,-,-,true 3:an/a/n@1,-,-,true 1:@6,-,-,t"
+     "rue 1:a@5,-,-,true 1:@0,-,-,true 3:an/a/n@1,a,-,true 3:an/a/n@1,-,1,2,true 14:anana/a/n/a/n/a////////@1,-,-,tr"
+     "ue 3:an/a/n@1,-,-,true 1:@6,-,-,true 1:a@5,-,-,true 1:@0,-,-,true 3:an/a/n@1,a,-,true 3:an/a/n@1,-,1,2,true 14"
+     ":anana/a/n/a/n/a////////@1,-,-,true 3:an/a/n@1,-,-,true 1:@6,-,-,true 1:a@5,-,-,true 1:@0,-,-,true 3:an/a/n@1,"
+     "a,-,true 3:an/a/n@1,-,1,2,true 14:anana/a/n/a/n/a////////@1,-,-,true 3:an/a/n@1,-,-,true 1:@6,-,-,true 1:a@5,-"
+     ",-,true 1:@0,-,-,true null null null null 1:@0,-,-,true null 1:@0,-,-,true null null null null 1:@0,-,-,true n"
+     "ull 1:@0,-,-,true null null null null 1:@0,-,-,true null 1:@0,-,-,true null null null null 1:@0,-,-,true null "
+     "1:@0,-,-,true\n"},
+};
+
+}  // namespace
+
+TEST(RegExpTiers, DirectExecAndReplaceCallsAgreeInEveryTier) {
+    tier_cases::check_all(DIRECT_CALL_CASES, true);
+    tier_cases::check_all_stressed(DIRECT_CALL_CASES);
+}
