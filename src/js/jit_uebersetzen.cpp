@@ -3621,7 +3621,7 @@ void fern_planen(JitUnit& u, Lebendsuche& s, uint64_t* budget) {
     for (uint64_t i = 0; i + 2 < n; i++) {
         const uint64_t at = u.start + 2 * i;
         const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
-        if ((u.xmm_art.ptr[i] & XMM_WEITER) != 0 || !ist_erzeuger(w, imm) || ergebnis_klein(u, i)) continue;
+        if ((u.xmm_art.ptr[i] & XMM_WEITER) != 0 || !ist_erzeuger(w, imm) || doppelt_selten(u, i)) continue;
         const uint32_t d = (w >> 8) & 255;
         for (uint64_t j = i + 1; j < n && j <= i + FERN_MAX; j++) {
             // No jump lands between the two.
@@ -3689,7 +3689,7 @@ void xmm_planen(JitUnit& u) {
             const uint64_t at = u.start + 2 * i;
             const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
             const uint32_t w2 = u.bc_worte[at + 2], imm2 = u.bc_worte[at + 3];
-            if (!ist_erzeuger(w, imm) || !ist_verbraucher(w2, imm2) || ergebnis_klein(u, i)) continue;
+            if (!ist_erzeuger(w, imm) || !ist_verbraucher(w2, imm2) || doppelt_selten(u, i)) continue;
             const uint32_t d = (w >> 8) & 255, b2 = (w2 >> 16) & 255, c2 = w2 >> 24, a2 = (w2 >> 8) & 255;
             const bool setzen = (w2 & 255) == bc::OP_SETI;
             // An element store takes the double as its value only (its A operand is the array).
@@ -3997,6 +3997,17 @@ bool ergebnis_klein(const JitUnit& u, uint64_t i) {
     const uint32_t* s = u.klein_plan.ptr + i * KLEIN_WORTE;
     if (op == bc::OP_ADD || op == bc::OP_SUB) return klein_bit(s, b, 0) && klein_bit(s, c, 0);
     return op == bc::OP_MUL && klein_bit(s, b, 16) && klein_bit(s, c, 16);
+}
+
+bool doppelt_selten(const JitUnit& u, uint64_t i) {
+    if (ergebnis_klein(u, i)) return true;
+    if (u.klein_plan.len < (i + 1) * KLEIN_WORTE || u.start + 2 * i + 1 >= u.end) return false;
+    const uint32_t w = u.bc_worte[u.start + 2 * i], op = w & 255, b = (w >> 16) & 255, c = w >> 24;
+    if (op != bc::OP_MUL) return false;
+    const uint32_t* s = u.klein_plan.ptr + i * KLEIN_WORTE;
+    // The bounds g_mul's product without a range test takes: only a zero product may be -0.
+    return (klein_bit(s, b, 8) && klein_bit(s, c, 8) && (klein_bit(s, b, 16) || klein_bit(s, c, 16))) ||
+           (klein_bit(s, b, 24) && klein_bit(s, c, 24));
 }
 
 namespace {

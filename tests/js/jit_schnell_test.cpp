@@ -797,6 +797,13 @@ const Fall KLEIN[] = {
      "  r.push(s, d, p, q, t, u, w, 1 / (j * y), k - 1 + y * 2); y = y + k; } return r.map(function (v) { return Object.is(v, -0) ? '-0' : v; }).join(); }"
      "var e = Math.pow(2, 52), v = [0, -0, 1, -1, 0.5, -2.5, 2147483647, -2147483648, e - 1, -e, NaN, Infinity, 's', vo, null, undefined], r = [];"
      "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j], 3)); print(r.join(' '), calls);"},
+    {"products of int32 factors read by the next sum and by a later one, zero products of negative factors",
+     "function f(x, y, n) { var r = []; for (var i = 0; i < n; i++) { var xh = x >> 15, l = y & 0x7fff, h = y >> 15, xl = x & 0x7fff;"
+     "  var m = xh * l + h * xl, z = xh * l, s = -0 + xh * l, p = h * xl, q = xh * l - 0, k = 1 / (xh * l + h * l), w = l * xh;"
+     "  r.push(m, z, s, p + 1, q, k, 1 / w, xh * l * 2, (xh * l) | 0); y = y + 1; }"
+     "  return r.map(function (v) { return Object.is(v, -0) ? '-0' : v; }).join(); }"
+     "var v = [0, -1, -32768, -65536, 32767, 65536, 2147483647, -2147483648, 1073741824], r = [];"
+     "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j] - 1, 3)); print(r.join(' '));"},
     {"a constant past 2^32 beside known integers",
      "function f(x) { var big = 1099511627776, small = 4294967296, a = x | 0; return [big + a, small + a, small - a, a - small, big * (x & 3), a < small].join(); }"
      "var r = []; for (var i = 0; i < 8; i++) r.push(f(i * 536870912 - 1)); print(r.join(' '));"},
