@@ -5412,6 +5412,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             for (uint32_t f = 0; f < 8; f++) {
                 u.klein[f] |= u.bereich_fakt[f];
                 u.klein[8 + f] |= u.bereich_fakt[f];
+                u.klein[32 + f] |= u.bereich_fakt[f];
             }
         ok = befehl(u, at);
         for (uint32_t j = 0; j < schleifen.n; j++)
