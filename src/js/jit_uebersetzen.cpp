@@ -4289,7 +4289,8 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
     const bool kopie_smi = ((op == bc::OP_MOV || op == bc::OP_TOPRIM) && smi_bekannt(u, b)) ||
                            ((op == bc::OP_INCR || op == bc::OP_DECR) && c == 0 && a != b && smi_bekannt(u, b));
     const bool kopie_zahl = (op == bc::OP_MOV || op == bc::OP_TOPRIM) && bit(u.zahl_fakt, b);
-    const bool kopie_bereich = (op == bc::OP_MOV || ((op == bc::OP_INCR || op == bc::OP_DECR) && c == 0 && a != b)) &&
+    const bool kopie_bereich = (op == bc::OP_MOV || op == bc::OP_TOPRIM ||
+                                ((op == bc::OP_INCR || op == bc::OP_DECR) && c == 0 && a != b)) &&
                                bit(u.bereich_fakt, b);
     // A sum or difference of two integers of magnitude at most 2^32, or a product of two in
     // 0 .. 2^16 - 1, has no other path than the small integer's, with no guard: whatever its

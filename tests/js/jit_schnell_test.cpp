@@ -807,8 +807,10 @@ const Fall KLEIN[] = {
     {"an index an element read proved in range, stepped without a range test, rewritten with a double or a huge number, and a loop head reached two ways",
      "function f(a, i, n, x) { var t = 0; for (var k = 0; k < n; k++) { t += a[i]; i++; var j = i++; if (k == 1) i = x; t += a[i] === undefined ? 1 : 2; i++; t += i + j; } return t + ':' + i; }"
      "function g(a, i, n, x) { var t = 0, k = 0; while (k < n) { k++; if (k % 3 == 0) { i = x; t += a[i] === undefined ? 7 : a[i]; i++; continue; } t += a[i] === undefined ? 5 : a[i]; i++; t += i; } return t + ':' + i; }"
+     "function h(a, j, n, x) { var t = 0; for (var k = 0; k < n; k++) { var v = a[j]; a[j++] = v + k; t += j; if (k == 1) j = x; a[j++] = j; t += j; } return t + ':' + j + ':' + a.length; }"
      "var a = [1, 2, 3, 4, 5, 6, 7, 8], xs = [0, 1.5, 4503599627370494, 4503599627370495, 2147483646, 2147483647, 4294967295, -1, -0, 'z', null], r = [];"
-     "for (var p = 0; p < xs.length; p++) r.push(f(a, 0, 4, xs[p]), f(a, 6, 3, xs[p]), g(a, 1, 7, xs[p]), g(a, 7, 5, xs[p])); print(r.join(' '));"},
+     "for (var p = 0; p < xs.length; p++) r.push(f(a, 0, 4, xs[p]), f(a, 6, 3, xs[p]), g(a, 1, 7, xs[p]), g(a, 7, 5, xs[p]), h([1, 2, 3, 4, 5, 6], 1, 4, xs[p]));"
+     "print(r.join(' '));"},
     {"a constant past 2^32 beside known integers",
      "function f(x) { var big = 1099511627776, small = 4294967296, a = x | 0; return [big + a, small + a, small - a, a - small, big * (x & 3), a < small].join(); }"
      "var r = []; for (var i = 0; i < 8; i++) r.push(f(i * 536870912 - 1)); print(r.join(' '));"},
