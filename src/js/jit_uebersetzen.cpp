@@ -4260,6 +4260,9 @@ uint32_t smi_probe(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t w
         if ((op2 == bc::OP_GETI && ist(c2)) || (op2 == bc::OP_SETI && ist(b2)) ||
             ((op2 == bc::OP_MOV || op2 == bc::OP_INCR || op2 == bc::OP_DECR) && ist(b2)))
             return r;
+        // A counter's compare, as in while (--n >= 0).
+        const bool ordnung = op2 == bc::OP_LT || op2 == bc::OP_LE || op2 == bc::OP_GT || op2 == bc::OP_GE;
+        if (ordnung && (op == bc::OP_INCR || op == bc::OP_DECR) && (ist(b2) || ist(c2))) return r;
         const Nutzung z = nutzung(w2, imm2);
         if (z.alle || !z.weiter || (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis)) return 256;
         if (r2 < 256 && z.reihe_bis != 0 && r2 >= z.reihe_von && r2 < z.reihe_bis) return 256;

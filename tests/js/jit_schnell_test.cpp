@@ -811,6 +811,15 @@ const Fall KLEIN[] = {
      "var a = [1, 2, 3, 4, 5, 6, 7, 8], xs = [0, 1.5, 4503599627370494, 4503599627370495, 2147483646, 2147483647, 4294967295, -1, -0, 'z', null], r = [];"
      "for (var p = 0; p < xs.length; p++) r.push(f(a, 0, 4, xs[p]), f(a, 6, 3, xs[p]), g(a, 1, 7, xs[p]), g(a, 7, 5, xs[p]), h([1, 2, 3, 4, 5, 6], 1, 4, xs[p]));"
      "print(r.join(' '));"},
+    {"counters stepped and compared: doubles, strings, valueOf, the range's ends, a counter rewritten in the body, a head reached two ways",
+     "var calls = 0, vo = {valueOf: function () { calls++; return 3; }};"
+     "function f(n, x) { var t = 0, k = 0; while (--n >= 0) { t += n; if (++k == 3) n = x; if (k > 40) break; } return t + ':' + n; }"
+     "function g(n, x) { var t = 0; for (var i = n; i-- > 0;) { t += i; if (t > 1e300 || ++calls % 50 == 0) break; if (i == 2) { i = x; continue; } t++; } return t + ':' + i; }"
+     "function h(a, x) { var c = 0; for (var i = 0; i < a; i++) { if (i == 4) i = x; c += i < 6 ? 1 : 2; if (c > 30) break; } return c + ':' + i; }"
+     "function d(n) { var t = 0; while (n-- > 1 && t < 1e6) t += n; return t + ':' + n; }"
+     "var ns = [5, 0, -1, 1.5, '4', vo, 4503599627370495, -4503599627370496, 4503599627370497], xs = [1.5, -0, '2', NaN, 4503599627370495, -4503599627370495, 7, vo], r = [];"
+     "for (var p = 0; p < ns.length; p++) { r.push(d(ns[p])); for (var q = 0; q < xs.length; q++) r.push(f(ns[p], xs[q]), g(ns[p], xs[q]), h(ns[p], xs[q])); }"
+     "print(r.join(' '), calls);"},
     {"a constant past 2^32 beside known integers",
      "function f(x) { var big = 1099511627776, small = 4294967296, a = x | 0; return [big + a, small + a, small - a, a - small, big * (x & 3), a < small].join(); }"
      "var r = []; for (var i = 0; i < 8; i++) r.push(f(i * 536870912 - 1)); print(r.join(' '));"},
