@@ -189,6 +189,10 @@ void gabel_planen(JitUnit& u);
 // Whether the sum, difference or product at instruction index i of the range is a small integer
 // on every path, its operands known: its result never is a double to hand on.
 bool ergebnis_klein(const JitUnit& u, uint64_t i);
+// Whether that result is a small integer on every path but a rare one: ergebnis_klein's, or a
+// product of int32 factors within range whose only double is a zero product's -0. No double of
+// it is handed on unboxed, so its double path may lie in a cold block.
+bool doppelt_selten(const JitUnit& u, uint64_t i);
 
 // ---- Guards and exits
 void wache(JitUnit& u, uint32_t cc);

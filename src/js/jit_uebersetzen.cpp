@@ -3725,7 +3725,7 @@ void fern_planen(JitUnit& u, Lebendsuche& s, uint64_t* budget) {
     for (uint64_t i = 0; i + 2 < n; i++) {
         const uint64_t at = u.start + 2 * i;
         const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
-        if ((u.xmm_art.ptr[i] & XMM_WEITER) != 0 || !ist_erzeuger(w, imm) || ergebnis_klein(u, i)) continue;
+        if ((u.xmm_art.ptr[i] & XMM_WEITER) != 0 || !ist_erzeuger(w, imm) || doppelt_selten(u, i)) continue;
         const uint32_t d = (w >> 8) & 255;
         for (uint64_t j = i + 1; j < n && j <= i + FERN_MAX; j++) {
             // No jump lands between the two.
@@ -3793,7 +3793,7 @@ void xmm_planen(JitUnit& u) {
             const uint64_t at = u.start + 2 * i;
             const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1];
             const uint32_t w2 = u.bc_worte[at + 2], imm2 = u.bc_worte[at + 3];
-            if (!ist_erzeuger(w, imm) || !ist_verbraucher(w2, imm2) || ergebnis_klein(u, i)) continue;
+            if (!ist_erzeuger(w, imm) || !ist_verbraucher(w2, imm2) || doppelt_selten(u, i)) continue;
             const uint32_t d = (w >> 8) & 255, b2 = (w2 >> 16) & 255, c2 = w2 >> 24, a2 = (w2 >> 8) & 255;
             const bool setzen = (w2 & 255) == bc::OP_SETI;
             // An element store takes the double as its value only (its A operand is the array).
@@ -4103,6 +4103,17 @@ bool ergebnis_klein(const JitUnit& u, uint64_t i) {
     return op == bc::OP_MUL && klein_bit(s, b, 16) && klein_bit(s, c, 16);
 }
 
+bool doppelt_selten(const JitUnit& u, uint64_t i) {
+    if (ergebnis_klein(u, i)) return true;
+    if (u.klein_plan.len < (i + 1) * KLEIN_WORTE || u.start + 2 * i + 1 >= u.end) return false;
+    const uint32_t w = u.bc_worte[u.start + 2 * i], op = w & 255, b = (w >> 16) & 255, c = w >> 24;
+    if (op != bc::OP_MUL) return false;
+    const uint32_t* s = u.klein_plan.ptr + i * KLEIN_WORTE;
+    // The bounds g_mul's product without a range test takes: only a zero product may be -0.
+    return (klein_bit(s, b, 8) && klein_bit(s, c, 8) && (klein_bit(s, b, 16) || klein_bit(s, c, 16))) ||
+           (klein_bit(s, b, 24) && klein_bit(s, c, 24));
+}
+
 namespace {
 
 // True when the callt at `at` has its callee read from its this (register b) under the name of a
@@ -4356,6 +4367,9 @@ uint32_t smi_probe(const JitUnit& u, const CpBuf& ziele, uint64_t at, uint32_t w
         if ((op2 == bc::OP_GETI && ist(c2)) || (op2 == bc::OP_SETI && ist(b2)) ||
             ((op2 == bc::OP_MOV || op2 == bc::OP_INCR || op2 == bc::OP_DECR) && ist(b2)))
             return r;
+        // A counter's compare, as in while (--n >= 0).
+        const bool ordnung = op2 == bc::OP_LT || op2 == bc::OP_LE || op2 == bc::OP_GT || op2 == bc::OP_GE;
+        if (ordnung && (op == bc::OP_INCR || op == bc::OP_DECR) && (ist(b2) || ist(c2))) return r;
         const Nutzung z = nutzung(w2, imm2);
         if (z.alle || !z.weiter || (z.reihe_bis != 0 && r >= z.reihe_von && r < z.reihe_bis)) return 256;
         if (r2 < 256 && z.reihe_bis != 0 && r2 >= z.reihe_von && r2 < z.reihe_bis) return 256;
@@ -4385,7 +4399,8 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
     const bool kopie_smi = ((op == bc::OP_MOV || op == bc::OP_TOPRIM) && smi_bekannt(u, b)) ||
                            ((op == bc::OP_INCR || op == bc::OP_DECR) && c == 0 && a != b && smi_bekannt(u, b));
     const bool kopie_zahl = (op == bc::OP_MOV || op == bc::OP_TOPRIM) && bit(u.zahl_fakt, b);
-    const bool kopie_bereich = (op == bc::OP_MOV || ((op == bc::OP_INCR || op == bc::OP_DECR) && c == 0 && a != b)) &&
+    const bool kopie_bereich = (op == bc::OP_MOV || op == bc::OP_TOPRIM ||
+                                ((op == bc::OP_INCR || op == bc::OP_DECR) && c == 0 && a != b)) &&
                                bit(u.bereich_fakt, b);
     // A sum or difference of two integers of magnitude at most 2^32, or a product of two in
     // 0 .. 2^16 - 1, has no other path than the small integer's, with no guard: whatever its
@@ -5513,6 +5528,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
             for (uint32_t f = 0; f < 8; f++) {
                 u.klein[f] |= u.bereich_fakt[f];
                 u.klein[8 + f] |= u.bereich_fakt[f];
+                u.klein[32 + f] |= u.bereich_fakt[f];
             }
         ok = befehl(u, at);
         for (uint32_t j = 0; j < schleifen.n; j++)

@@ -797,6 +797,29 @@ const Fall KLEIN[] = {
      "  r.push(s, d, p, q, t, u, w, 1 / (j * y), k - 1 + y * 2); y = y + k; } return r.map(function (v) { return Object.is(v, -0) ? '-0' : v; }).join(); }"
      "var e = Math.pow(2, 52), v = [0, -0, 1, -1, 0.5, -2.5, 2147483647, -2147483648, e - 1, -e, NaN, Infinity, 's', vo, null, undefined], r = [];"
      "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j], 3)); print(r.join(' '), calls);"},
+    {"products of int32 factors read by the next sum and by a later one, zero products of negative factors",
+     "function f(x, y, n) { var r = []; for (var i = 0; i < n; i++) { var xh = x >> 15, l = y & 0x7fff, h = y >> 15, xl = x & 0x7fff;"
+     "  var m = xh * l + h * xl, z = xh * l, s = -0 + xh * l, p = h * xl, q = xh * l - 0, k = 1 / (xh * l + h * l), w = l * xh;"
+     "  r.push(m, z, s, p + 1, q, k, 1 / w, xh * l * 2, (xh * l) | 0); y = y + 1; }"
+     "  return r.map(function (v) { return Object.is(v, -0) ? '-0' : v; }).join(); }"
+     "var v = [0, -1, -32768, -65536, 32767, 65536, 2147483647, -2147483648, 1073741824], r = [];"
+     "for (var i = 0; i < v.length; i++) for (var j = 0; j < v.length; j++) r.push(f(v[i], v[j] - 1, 3)); print(r.join(' '));"},
+    {"an index an element read proved in range, stepped without a range test, rewritten with a double or a huge number, and a loop head reached two ways",
+     "function f(a, i, n, x) { var t = 0; for (var k = 0; k < n; k++) { t += a[i]; i++; var j = i++; if (k == 1) i = x; t += a[i] === undefined ? 1 : 2; i++; t += i + j; } return t + ':' + i; }"
+     "function g(a, i, n, x) { var t = 0, k = 0; while (k < n) { k++; if (k % 3 == 0) { i = x; t += a[i] === undefined ? 7 : a[i]; i++; continue; } t += a[i] === undefined ? 5 : a[i]; i++; t += i; } return t + ':' + i; }"
+     "function h(a, j, n, x) { var t = 0; for (var k = 0; k < n; k++) { var v = a[j]; a[j++] = v + k; t += j; if (k == 1) j = x; a[j++] = j; t += j; } return t + ':' + j + ':' + a.length; }"
+     "var a = [1, 2, 3, 4, 5, 6, 7, 8], xs = [0, 1.5, 4503599627370494, 4503599627370495, 2147483646, 2147483647, 4294967295, -1, -0, 'z', null], r = [];"
+     "for (var p = 0; p < xs.length; p++) r.push(f(a, 0, 4, xs[p]), f(a, 6, 3, xs[p]), g(a, 1, 7, xs[p]), g(a, 7, 5, xs[p]), h([1, 2, 3, 4, 5, 6], 1, 4, xs[p]));"
+     "print(r.join(' '));"},
+    {"counters stepped and compared: doubles, strings, valueOf, the range's ends, a counter rewritten in the body, a head reached two ways",
+     "var calls = 0, vo = {valueOf: function () { calls++; return 3; }};"
+     "function f(n, x) { var t = 0, k = 0; while (--n >= 0) { t += n; if (++k == 3) n = x; if (k > 40) break; } return t + ':' + n; }"
+     "function g(n, x) { var t = 0; for (var i = n; i-- > 0;) { t += i; if (t > 1e300 || ++calls % 50 == 0) break; if (i == 2) { i = x; continue; } t++; } return t + ':' + i; }"
+     "function h(a, x) { var c = 0; for (var i = 0; i < a; i++) { if (i == 4) i = x; c += i < 6 ? 1 : 2; if (c > 30) break; } return c + ':' + i; }"
+     "function d(n) { var t = 0; while (n-- > 1 && t < 1e6) t += n; return t + ':' + n; }"
+     "var ns = [5, 0, -1, 1.5, '4', vo, 4503599627370495, -4503599627370496, 4503599627370497], xs = [1.5, -0, '2', NaN, 4503599627370495, -4503599627370495, 7, vo], r = [];"
+     "for (var p = 0; p < ns.length; p++) { r.push(d(ns[p])); for (var q = 0; q < xs.length; q++) r.push(f(ns[p], xs[q]), g(ns[p], xs[q]), h(ns[p], xs[q])); }"
+     "print(r.join(' '), calls);"},
     {"a constant past 2^32 beside known integers",
      "function f(x) { var big = 1099511627776, small = 4294967296, a = x | 0; return [big + a, small + a, small - a, a - small, big * (x & 3), a < small].join(); }"
      "var r = []; for (var i = 0; i < 8; i++) r.push(f(i * 536870912 - 1)); print(r.join(' '));"},
