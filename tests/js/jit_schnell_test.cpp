@@ -1847,7 +1847,8 @@ TEST(JitSchnell, BuiltInsAnsweredInMachineCodeAgreeWithTheBytecodeTier) { alle(N
 // prototype memo answers while the receiver holds no own key: an own property shadowing the
 // method, the method replaced, turned into a getter and back, the receiver's prototype set, a
 // key found nowhere then added up the chain, subclass instances one and two levels down, a Proxy
-// around a Map, and a collection in between. The second run meets the memos already filled.
+// around a Map or as a Map's prototype, a null prototype, and a collection in between. The second
+// run meets the memos already filled.
 const tier_cases::Case EINGEBAUT_MERK[] = {
     {"method reads on built-in receivers while their prototypes and own keys change",
      "var key = {}, m = new Map([[1, 'a']]), s = new Set([2]), wm = new WeakMap([[key, 'w']]), ws = new WeakSet([key]); "
@@ -1885,14 +1886,32 @@ const tier_cases::Case EINGEBAUT_MERK[] = {
      "true,,acc,px,1,a,true,w,true,0,function,0,m2,m2,true,,m2,px,1,a,true,wg,true,gt,number,0,m2,m2,true,"
      ",px,px,1 | a,true,wg,true,gt,number,0,m2,m2,true,,a,px,1,a,true,wg,true,gt,number,0,m2,m2,true,,m2,p"
      "x,1,a,true,wg,true,gt,number,0,m2,m2,true,,px,px,1\n"},
+    {"a Map whose prototype becomes a Proxy, null and its own again, then frozen; a Date's method turned into a getter",
+     "var r = []; "
+     "var m = new Map([[1, 'a']]); "
+     "for (var i = 0; i < 10; i++) { "
+     "try { r.push(m.get(1), m.zz); } catch (e) { r.push(e.name); } "
+     "if (i == 2) Object.setPrototypeOf(m, new Proxy(Map.prototype, { get: function (t, k, rc) { return k === 'zz' ? 'pz' : Reflect.get(t, k, rc); } })); "
+     "if (i == 4) Object.setPrototypeOf(m, null); "
+     "if (i == 6) Object.setPrototypeOf(m, Map.prototype); "
+     "if (i == 7) { m.zz = 'own'; } "
+     "if (i == 8) { delete m.zz; Object.freeze(m); } "
+     "} "
+     "var d = new Date(7), s = 0; "
+     "for (var i = 0; i < 50; i++) { s += d.getTime(); if (i == 20) Object.defineProperty(Date.prototype, 'getTime', { get: function () { return function () { return 1; }; }, configurable: true }); } "
+     "r.push(s); "
+     "print(r.join()); ",
+     "a,,a,,a,,a,pz,a,pz,TypeError,TypeError,a,,a,own,a,,176\n"},
 };
 
 TEST(JitSchnell, MethodReadsOnBuiltInReceiversAgreeInEveryTier) {
     tier_cases::check_all(EINGEBAUT_MERK, true);
     tier_cases::check_all_stressed(EINGEBAUT_MERK);
     // Translated after the executor's caches and the memos are filled, too.
-    const Fall f{EINGEBAUT_MERK[0].name, EINGEBAUT_MERK[0].src};
-    alle(&f, 1, 3);
+    for (const tier_cases::Case& c : EINGEBAUT_MERK) {
+        const Fall f{c.name, c.src};
+        alle(&f, 1, 3);
+    }
 }
 
 // Once a site's memo holds the method, reads of it on a Map, a Set or a Date no longer reach the
