@@ -542,8 +542,9 @@ void coll_cursor_end(JsObj* cursor) { gc::set(cursor, &cursor->slot_b, uint64_t(
 namespace {
 
 // forEach over a Map or Set: a cursor moved past each entry before its callback runs, so that
-// removals, compaction and clear inside the callback keep the walk right.
-Result<uint64_t> for_each(Realm* realm, JsObj* coll, Args* args) {
+// removals, compaction and clear inside the callback keep the walk right. Out of line, so that
+// the other methods' path keeps a small frame.
+[[gnu::noinline]] Result<uint64_t> for_each(Realm* realm, JsObj* coll, Args* args) {
     uint64_t undefined = val::realm_undefined(realm);
     uint64_t cb = arg(realm, args, 0);
     if (!val::is_callable(cb)) return type_err(realm, MSG_CALLBACK, sizeof(MSG_CALLBACK) - 1);
@@ -570,23 +571,30 @@ Result<uint64_t> for_each(Realm* realm, JsObj* coll, Args* args) {
 
 }  // namespace
 
+namespace {
+
+// new Map(iterable) and new Set(iterable): apart, so that the methods' path keeps a small frame.
+[[gnu::noinline]] Result<uint64_t> coll_construct(Realm* realm, uint64_t id, Args* args, uint64_t nt) {
+    if (nt == 0) return type_err(realm, MSG_NEW, sizeof(MSG_NEW) - 1);
+    bool map = id == ID_MAP;
+    uint64_t slot = map ? val::PROTO_MAP : val::PROTO_SET;
+    Result<JsObj*> proto = proto_from_ctor(realm, nt, slot);
+    if (!proto.ok()) return undef(realm, proto.status);
+    if (thrown(realm)) return undef(realm, STATUS_OK);
+    Result<JsObj*> o = coll_new(realm, slot, map ? val::CLS_MAP : val::CLS_SET, proto.value);
+    if (!o.ok()) return undef(realm, o.status);
+    uint64_t iterable = arg(realm, args, 0);
+    if (val::is_nullish(iterable)) return {STATUS_OK, val::as_value(o.value)};
+    Result<uint64_t> name = map ? val::key_for_name(realm, lex::ID_SET) : key_ascii(realm, "add", 3);
+    if (!name.ok()) return undef(realm, name.status);
+    return coll_fill(realm, o.value, iterable, name.value, map ? ID_MAP_SET : ID_SET_ADD, nullptr, 0);
+}
+
+}  // namespace
+
 Result<uint64_t> collection_fn(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt) {
+    if (id == ID_MAP || id == ID_SET) return coll_construct(realm, id, args, nt);
     uint64_t undefined = val::realm_undefined(realm);
-    if (id == ID_MAP || id == ID_SET) {
-        if (nt == 0) return type_err(realm, MSG_NEW, sizeof(MSG_NEW) - 1);
-        bool map = id == ID_MAP;
-        uint64_t slot = map ? val::PROTO_MAP : val::PROTO_SET;
-        Result<JsObj*> proto = proto_from_ctor(realm, nt, slot);
-        if (!proto.ok()) return undef(realm, proto.status);
-        if (thrown(realm)) return undef(realm, STATUS_OK);
-        Result<JsObj*> o = coll_new(realm, slot, map ? val::CLS_MAP : val::CLS_SET, proto.value);
-        if (!o.ok()) return undef(realm, o.status);
-        uint64_t iterable = arg(realm, args, 0);
-        if (val::is_nullish(iterable)) return {STATUS_OK, val::as_value(o.value)};
-        Result<uint64_t> name = map ? val::key_for_name(realm, lex::ID_SET) : key_ascii(realm, "add", 3);
-        if (!name.ok()) return undef(realm, name.status);
-        return coll_fill(realm, o.value, iterable, name.value, map ? ID_MAP_SET : ID_SET_ADD, nullptr, 0);
-    }
     JsObj* coll = val::as_obj(this_v);
     bool is_map_member = id >= ID_MAP_GET && id <= ID_MAP_FOR_EACH;
     bool is_set_member = id >= ID_SET_ADD && id <= ID_SET_FOR_EACH;

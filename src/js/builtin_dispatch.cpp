@@ -23,9 +23,11 @@ Result<uint64_t> not_implemented(Realm* realm) {
 Result<uint64_t> native_dispatch(Realm* realm, uint64_t id, uint64_t this_v, Args* args, uint64_t nt,
                                  const interp::NativeHook* self) {
     (void)self;
-    // The further families first, RegExp's (the hottest ids) straight to its own dispatcher.
-    if (id >= 1000) {
+    // The further families first, RegExp's (the hottest ids) straight to its own dispatcher, then
+    // the collections' methods (Map.prototype.get, Set.prototype.has) before the chain below.
+    if (id >= 260) {
         if (id >= 3400 && id <= 3699) return regexp::regexp_dispatch(realm, id, this_v, args, nt);
+        if (id < 1000) return collection_fn(realm, id, this_v, args, nt);
         if (id <= 8999) return builtin2::dispatch2(realm, id, this_v, args, nt);
         if (id == NATIVE_CLASS_CTOR || id == NATIVE_FUNCTION_PROTO) return {STATUS_OK, val::realm_undefined(realm)};
         if (id >= interp::NATIVE_HOST_FIRST) {
@@ -46,7 +48,6 @@ Result<uint64_t> native_dispatch(Realm* realm, uint64_t id, uint64_t this_v, Arg
     if (id >= 230 && id <= 236) return error_ctor(realm, id - 230, this_v, args, nt);
     if (id == 240) return error_to_string(realm, this_v);
     if (id >= 250 && id <= 259) return symbol_fn(realm, id, this_v, args, nt);
-    if (id >= 260) return collection_fn(realm, id, this_v, args, nt);
     return not_implemented(realm);
 }
 

@@ -791,6 +791,14 @@ struct JitMerkPlan {
     uint64_t hook_plain;
 };
 JitMerkPlan jit_merk_plan(const bc::BcState* bc, uint64_t insn);
+// Receiver classes whose own named keys all live in the property map and which the memo takes
+// as it takes an array, while their map holds none: the first object searched is the prototype
+// (a Map's get, a Set's has, a Date's getTime). One bit per class.
+constexpr uint64_t MERK_LEER_KLASSEN =
+    uint64_t(1) << val::CLS_ARRAY | uint64_t(1) << val::CLS_MAP | uint64_t(1) << val::CLS_SET |
+    uint64_t(1) << val::CLS_WEAK_MAP | uint64_t(1) << val::CLS_WEAK_SET | uint64_t(1) << val::CLS_DATE |
+    uint64_t(1) << val::CLS_ARRAY_BUFFER | uint64_t(1) << val::CLS_DATA_VIEW;
+static_assert(val::CLS_DATA_VIEW < 32, "the memo's classes fit a 32-bit mask");
 // fn_vorlage with the syntax tree of the realm whose code is being translated (false outside a
 // translation).
 bool jit_fn_vorlage(uint32_t node, bool infer, uint32_t b, FnVorlage* out);

@@ -1502,7 +1502,11 @@ bool karte_genuegt(const JsObj* o) {
     case val::CLS_REGEXP:
     case val::CLS_DATE:
     case val::CLS_MAP:
-    case val::CLS_SET: return true;
+    case val::CLS_SET:
+    case val::CLS_WEAK_MAP:
+    case val::CLS_WEAK_SET:
+    case val::CLS_ARRAY_BUFFER:
+    case val::CLS_DATA_VIEW: return true;
     default: return false;
     }
 }
@@ -1510,10 +1514,10 @@ bool karte_genuegt(const JsObj* o) {
 constexpr uint32_t EIGENSCHAFT_TIEFE = 8;
 
 // The last prototype hit of a read site whose receiver the inline caches do not take (a string,
-// number or boolean, an array without named properties of its own, or a built-in function): the
-// first object the walk searches that erste_von names (the primitive's prototype, the array's,
-// or the built-in function itself) and the holder
-// (that object or its prototype), each with its shape version, and the holder's Prop. It answers
+// number or boolean, an array, Map, Set or Date without named properties of its own, or a
+// built-in function): the first object the walk searches that erste_von names (the primitive's
+// prototype, the array's, or the built-in function itself) and the holder (that object or its
+// prototype), each with its shape version, and the holder's Prop. It answers
 // while no collection has run since (the count + 1 it was made under, so that no record can have
 // been freed and its address reused) and neither object's shape moved, a shape covering its own
 // keys and its prototype. A read that found the key nowhere is kept the same way, the holder then
@@ -1543,7 +1547,8 @@ inline uint64_t merk_index(const bc::BcState* bc, uint64_t insn) {
 inline ProtoMerk& merk_fuer(const bc::BcState* bc, uint64_t insn) { return g_merk[merk_index(bc, insn)]; }
 
 // The first object a read of v.key searches whose map the record may stand for, and whether v
-// is a receiver the record takes (for an array: its own map holds nothing; for a script
+// is a receiver the record takes (for an array, a Map, a Set, a Date and the other classes of
+// MERK_LEER_KLASSEN: its own map holds nothing; for a script
 // function, whose methods such as apply and call live on Function.prototype, a built-in the
 // inline caches do not take: it has no own key); null for a receiver it does not take. For a
 // primitive, an array or a script function that is the object searched after v; a built-in
@@ -1557,7 +1562,8 @@ JsObj* erste_von(Realm* realm, uint64_t v, uint64_t key) {
     if (o == nullptr || (o->flags & val::OBJ_NO_IC)) return nullptr;
     if (o->cls == val::CLS_NATIVE) return o;
     if (o->cls == val::CLS_FUNCTION && !val::is_lazy_fn(o)) return val::obj_get_own(o, key) == nullptr ? o->proto : nullptr;
-    if (o->cls != val::CLS_ARRAY || (o->props != nullptr && o->props->count != 0)) return nullptr;
+    if (o->cls >= 32 || ((MERK_LEER_KLASSEN >> o->cls) & 1) == 0 || (o->props != nullptr && o->props->count != 0))
+        return nullptr;
     return o->proto;
 }
 

@@ -3279,9 +3279,9 @@ void schluessel_bit(JitUnit& u);
 
 namespace {
 
-// The memo hit of jh_eigenschaft, inline: for a string, an array without named own properties or
-// a script function without the key, the first object searched after it (String.prototype, or
-// the receiver's prototype), and for a built-in function the function itself, or that one's
+// The memo hit of jh_eigenschaft, inline: for a string, an array, Map, Set, Date or the like
+// (MERK_LEER_KLASSEN) without named own properties or a script function without the key, the
+// first object searched after it (String.prototype, or the receiver's prototype), and for a built-in function the function itself, or that one's
 // prototype is the holder the site's memo entry recorded, with no collection since and neither object's shape moved. Register a = the value;
 // anything else jumps to a field added to `fehl`. Every register but RBX and R12-R15 is spent (in
 // the shared routine RAX, R8 to R11 and RDI stay).
@@ -3328,6 +3328,7 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl,
     x86::x_movzx_r_m8(u.code, RCX, m(RAX, O_CLS));
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_ARRAY));
     uint64_t funktion = jcc_feld(u, CC_NE);
+    const uint64_t leere_karte = pos(u);
     mov_rm(u, RCX, m(RAX, O_PROPS));
     test_rr(u, RCX);
     uint64_t leer = jcc_feld(u, CC_E);
@@ -3342,7 +3343,16 @@ void merk_treffer(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, CpBuf& fehl,
     uint64_t nativ = jmp_feld(u);
     flicken_hier(u, kein_nativ);
     x86::alu_r_imm(p, ALU_CMP, W64, RCX, int64_t(val::CLS_FUNCTION));
-    nein(CC_NE);
+    const uint64_t skript = jcc_feld(u, CC_E);
+    // A Map, a Set, a Date and the like: taken as an array is, its map holding no key.
+    x86::alu_r_imm(p, ALU_CMP, W32, RCX, 31);
+    nein(CC_A);
+    x86::x_mov_r_imm(p, W32, RDX, int64_t(interp::MERK_LEER_KLASSEN));
+    x86::x_shift_cl(p, EXT_SHR, W32, RDX);
+    x86::x_test_r_imm(p, W8, RDX, 1);
+    nein(CC_E);
+    flicken(u, jmp_feld(u), leere_karte);
+    flicken_hier(u, skript);
     if (u.geteilt) {
         // The shared routine keeps its site's words in registers; only this probe wants the
         // frame (the key's bit and home-slot mix), and R8 to R11 and RDI back after it.

@@ -1915,6 +1915,90 @@ const Fall NATIV[] = {
 
 TEST(JitSchnell, BuiltInsAnsweredInMachineCodeAgreeWithTheBytecodeTier) { alle(NATIV, sizeof NATIV / sizeof NATIV[0]); }
 
+// Method reads on Map, Set, WeakMap, WeakSet, Date, ArrayBuffer and DataView receivers, which the
+// prototype memo answers while the receiver holds no own key: an own property shadowing the
+// method, the method replaced, turned into a getter and back, the receiver's prototype set, a
+// key found nowhere then added up the chain, subclass instances one and two levels down, a Proxy
+// around a Map or as a Map's prototype, a null prototype, and a collection in between. The second
+// run meets the memos already filled.
+const tier_cases::Case EINGEBAUT_MERK[] = {
+    {"method reads on built-in receivers while their prototypes and own keys change",
+     "var key = {}, m = new Map([[1, 'a']]), s = new Set([2]), wm = new WeakMap([[key, 'w']]), ws = new WeakSet([key]); "
+     "var d = new Date(0), ab = new ArrayBuffer(8), dv = new DataView(ab); "
+     "class M2 extends Map { get(k) { return 'sub' + super.get(k); } } "
+     "class M3 extends M2 {} "
+     "var m2 = new M2([[1, 'z']]), m3 = new M3([[1, 'y']]); "
+     "var px = new Proxy(m, { get: function (t, k) { return k === 'get' ? function () { return 'px'; } : Reflect.get(t, k); } }); "
+     "var savedGet = Map.prototype.get, savedHas = Set.prototype.has; "
+     "function rd(x) { return x.get(1); } "
+     "function run(r, n) { "
+     "for (var i = 0; i < n; i++) { "
+     "r.push(m.get(1), s.has(2), wm.get(key), ws.has(key), d.getTime(), typeof ab.slice, dv.getInt8(0), m2.get(1), m3.get(1), m3.has(1), "
+     "m.nothing, rd(i % 3 == 0 ? m : i % 3 == 1 ? m2 : px), px.get(1), m.size); "
+     "if (i == 2) m.get = function () { return 'own'; }; "
+     "if (i == 3) { delete m.get; Map.prototype.get = function (k) { return 'p' + k; }; } "
+     "if (i == 4) { Map.prototype.get = savedGet; Set.prototype.has = function () { return 'ph'; }; } "
+     "if (i == 5) { Set.prototype.has = savedHas; Object.prototype.nothing = 'on'; } "
+     "if (i == 6) { delete Object.prototype.nothing; Object.setPrototypeOf(s, { has: function () { return 'np'; } }); } "
+     "if (i == 7) { Object.setPrototypeOf(s, Set.prototype); M2.prototype.get = function () { return 'm2'; }; } "
+     "if (i == 8) { d.getTime = function () { return 'dt'; }; Object.defineProperty(Map.prototype, 'get', { get: function () { return function () { return 'acc'; }; }, configurable: true }); } "
+     "if (i == 9) { Object.defineProperty(Map.prototype, 'get', { value: savedGet, writable: true, configurable: true }); delete d.getTime; var junk = []; for (var j = 0; j < 3000; j++) junk.push({ j: j }); } "
+     "if (i == 10) { WeakMap.prototype.get = function () { return 'wg'; }; ArrayBuffer.prototype.slice = 5; Date.prototype.getTime = function () { return 'gt'; }; } "
+     "} "
+     "return r; "
+     "} "
+     "var a = run([], 12); "
+     "var b = run([], 3); "
+     "print(a.join() + ' | ' + b.join()); ",
+     "a,true,w,true,0,function,0,subz,suby,true,,a,px,1,a,true,w,true,0,function,0,subz,suby,true,,subz,px"
+     ",1,a,true,w,true,0,function,0,subz,suby,true,,px,px,1,own,true,w,true,0,function,0,subz,suby,true,,o"
+     "wn,px,1,p1,true,w,true,0,function,0,subp1,subp1,true,,subp1,px,1,a,ph,w,true,0,function,0,subz,suby,"
+     "true,,px,px,1,a,true,w,true,0,function,0,subz,suby,true,on,a,px,1,a,np,w,true,0,function,0,subz,suby"
+     ",true,,subz,px,1,a,true,w,true,0,function,0,m2,m2,true,,px,px,1,acc,true,w,true,dt,function,0,m2,m2,"
+     "true,,acc,px,1,a,true,w,true,0,function,0,m2,m2,true,,m2,px,1,a,true,wg,true,gt,number,0,m2,m2,true,"
+     ",px,px,1 | a,true,wg,true,gt,number,0,m2,m2,true,,a,px,1,a,true,wg,true,gt,number,0,m2,m2,true,,m2,p"
+     "x,1,a,true,wg,true,gt,number,0,m2,m2,true,,px,px,1\n"},
+    {"a Map whose prototype becomes a Proxy, null and its own again, then frozen; a Date's method turned into a getter",
+     "var r = []; "
+     "var m = new Map([[1, 'a']]); "
+     "for (var i = 0; i < 10; i++) { "
+     "try { r.push(m.get(1), m.zz); } catch (e) { r.push(e.name); } "
+     "if (i == 2) Object.setPrototypeOf(m, new Proxy(Map.prototype, { get: function (t, k, rc) { return k === 'zz' ? 'pz' : Reflect.get(t, k, rc); } })); "
+     "if (i == 4) Object.setPrototypeOf(m, null); "
+     "if (i == 6) Object.setPrototypeOf(m, Map.prototype); "
+     "if (i == 7) { m.zz = 'own'; } "
+     "if (i == 8) { delete m.zz; Object.freeze(m); } "
+     "} "
+     "var d = new Date(7), s = 0; "
+     "for (var i = 0; i < 50; i++) { s += d.getTime(); if (i == 20) Object.defineProperty(Date.prototype, 'getTime', { get: function () { return function () { return 1; }; }, configurable: true }); } "
+     "r.push(s); "
+     "print(r.join()); ",
+     "a,,a,,a,,a,pz,a,pz,TypeError,TypeError,a,,a,own,a,,176\n"},
+};
+
+TEST(JitSchnell, MethodReadsOnBuiltInReceiversAgreeInEveryTier) {
+    tier_cases::check_all(EINGEBAUT_MERK, true);
+    tier_cases::check_all_stressed(EINGEBAUT_MERK);
+    // Translated after the executor's caches and the memos are filled, too.
+    for (const tier_cases::Case& c : EINGEBAUT_MERK) {
+        const Fall f{c.name, c.src};
+        alle(&f, 1, 3);
+    }
+}
+
+// Once a site's memo holds the method, reads of it on a Map, a Set or a Date no longer reach the
+// property read's helper.
+TEST(JitSchnell, MethodReadsOnMapsSetsAndDatesStayInGeneratedCode) {
+    interp::jit_zaehlen_setzen(1);
+    const uint64_t vorher = interp::jit_zaehler(interp::JIT_ZAEHLER_EIGENSCHAFT);
+    gleich({"methods of a Map, a Set and a Date",
+            "var m = new Map(), s = new Set(), d = new Date(5), t = 0;"
+            "for (var i = 0; i < 3000; i++) { m.set(i & 7, i); if (s.has(i & 3)) t++; s.add(i & 3); t += m.get(i & 7) + d.getTime(); }"
+            "print(t, m.size, s.size);"});
+    EXPECT_LT(interp::jit_zaehler(interp::JIT_ZAEHLER_EIGENSCHAFT), vorher + 100);
+    interp::jit_zaehlen_setzen(0);
+}
+
 // A site remembers the last built-in its routine answered and calls that case straight away
 // while the callee word is the same object: sites meeting several built-ins in turn, a built-in
 // replaced by another or by a bound function, receivers and arguments the case declines, a
