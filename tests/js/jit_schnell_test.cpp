@@ -814,7 +814,7 @@ const Fall KLEIN[] = {
     {"counters stepped and compared: doubles, strings, valueOf, the range's ends, a counter rewritten in the body, a head reached two ways",
      "var calls = 0, vo = {valueOf: function () { calls++; return 3; }};"
      "function f(n, x) { var t = 0, k = 0; while (--n >= 0) { t += n; if (++k == 3) n = x; if (k > 40) break; } return t + ':' + n; }"
-     "function g(n, x) { var t = 0; for (var i = n; i-- > 0;) { t += i; if (t > 1e300 || ++calls % 50 == 0) break; if (i == 2) { i = x; continue; } t++; } return t + ':' + i; }"
+     "function g(n, x) { var t = 0, s = 0; for (var i = n; i-- > 0;) { t += i; if (++s > 50) break; if (i == 2) { i = x; continue; } t++; } return t + ':' + i; }"
      "function h(a, x) { var c = 0; for (var i = 0; i < a; i++) { if (i == 4) i = x; c += i < 6 ? 1 : 2; if (c > 30) break; } return c + ':' + i; }"
      "function d(n) { var t = 0; while (n-- > 1 && t < 1e6) t += n; return t + ':' + n; }"
      "var ns = [5, 0, -1, 1.5, '4', vo, 4503599627370495, -4503599627370496, 4503599627370497], xs = [1.5, -0, '2', NaN, 4503599627370495, -4503599627370495, 7, vo], r = [];"
