@@ -135,21 +135,31 @@ static_assert(sizeof(BlockMeta) == 32);
 // What marking a record of a block does besides setting its bit: push it for the loop to trace,
 // nothing (it holds no reference), or, for a map of one reference word (a string's block of
 // units), follow that word at once: word how - 1. Such a record is half the mark stack entries of
-// a string-heavy heap, and its trace reads one word. On a heap past FOLLOW_HEAP_MAX it is pushed
-// like any other: the record is then seldom in the cache, and reading it at once costs a miss the
-// prefetch line would have hidden (a third of the marking time of splay's heap of strings).
+// a string-heavy heap, and its trace reads one word. On a heap past FOLLOW_HEAP_MAX the record is
+// seldom in the cache, and reading it at once costs a miss: its word then goes through the follow
+// queue (below), word how - MARK_QUEUED - 1, which fetches it while the records before it are
+// marked. Pushed like any other record, as it was, the miss was hidden too, but its trip through
+// the mark stack and the prefetch line, with a look-up of its block's meta, cost some forty
+// instructions more (a twentieth of the marking of splay's heap).
 constexpr uint8_t MARK_PUSH = 0;
+constexpr uint8_t MARK_QUEUED = 64;
 constexpr uint8_t MARK_LEAF = 0xFF;
+static_assert(MARK_QUEUED + 64 < MARK_LEAF, "a queued word's index stays clear of MARK_LEAF");
 constexpr uint64_t FOLLOW_HEAP_MAX = uint64_t(128) << 20;
-// What marking does with a record of a block of meta m (its `how`), following one-word records or not.
+// What marking does with a record of a block of meta m (its `how`), following one-word records at
+// once or through the queue.
 inline uint8_t mark_how(const BlockMeta& m, uint32_t follow) {
     if (m.kind == TRACE_NONE) return MARK_LEAF;
-    if (follow && m.kind == TRACE_MAP && (m.ref_map & (m.ref_map - 1)) == 0)
-        return uint8_t(1 + __builtin_ctzll(m.ref_map));
+    if (m.kind == TRACE_MAP && (m.ref_map & (m.ref_map - 1)) == 0)
+        return uint8_t((follow ? 1 : MARK_QUEUED + 1) + __builtin_ctzll(m.ref_map));
     return MARK_PUSH;
 }
 // The most of a record the marking loop prefetches before tracing it: four lines.
 constexpr uint64_t PREFETCH_REACH = 256;
+// The follow queue of a large heap: a one-word record's word is read FOLLOW_QUEUE such records
+// after it was marked, its line fetched meanwhile.
+constexpr uint32_t FOLLOW_QUEUE = 16;
+static_assert((FOLLOW_QUEUE & (FOLLOW_QUEUE - 1)) == 0, "the queue's index wraps by a mask");
 
 struct Large {
     uint64_t map_bytes;
@@ -238,7 +248,10 @@ struct HeapState {
     uint64_t ms_limit;       // entries; only tests lower it
     uint64_t ms_room;        // min(ms_cap, ms_limit): below it a push is a plain store
     uint64_t follow_max;     // FOLLOW_HEAP_MAX; only tests change it
-    uint32_t follow_on;      // whether the blocks' `how` follows one-word records (follow_set)
+    uint32_t follow_on;      // whether the blocks' `how` follows one-word records at once (follow_set)
+    uint32_t follow_at;      // the follow queue's next slot
+    uint32_t follow_n;       // its slots that hold an address
+    uint64_t follow_q[FOLLOW_QUEUE];  // addresses of followed records' words not read yet, 0 empty
     uint32_t bmi;            // the processor has BMI1 and BMI2 (drain); tests may clear it
 
     uint32_t ntypes;
@@ -588,13 +601,31 @@ inline uint64_t bit_set(uint64_t mark, uint64_t i) {
 #endif
 }
 
+// Puts the address of a followed record's word into the follow queue and answers the word of the
+// one that leaves it, 0 when none. In line, with the queue in the heap state: only the queuing
+// loop (drain_loop<true>) holds it, and a call there cost the loop's common path registers.
+inline uint64_t follow_queue(HeapState* s, uint64_t a) {
+    __builtin_prefetch(reinterpret_cast<const void*>(a));
+    const uint32_t at = s->follow_at;
+    const uint64_t old = s->follow_q[at];
+    s->follow_q[at] = a;
+    s->follow_at = (at + 1) & (FOLLOW_QUEUE - 1);
+    if (__builtin_expect(!old, 0)) {
+        s->follow_n++;
+        return 0;
+    }
+    return *reinterpret_cast<const uint64_t*>(old);
+}
+
 // mark_word, with the working set in registers.
 // An odd word is no reference (a record's reference words point at an even field; script values
 // tag small integers with bit 0). One compare turns it away with the words outside the region:
 // the offset rotated right by one has its top bit set when odd, and is half the offset when even.
 // A record of one reference word, when not pushed, is not traced: its word is marked next, in this
 // loop (a chain of such records is followed without a stack; each is marked before its word is
-// read, so the loop ends).
+// read, so the loop ends). Through the queue (Q) the word marked next is that of the record queued
+// FOLLOW_QUEUE such records before; the loop reads the rest once its stack runs empty.
+template <bool Q>
 inline void mark_word_k(Marker& k, uint64_t w) {
     for (;;) {
         const uint64_t off = w - k.region;
@@ -626,7 +657,8 @@ inline void mark_word_k(Marker& k, uint64_t w) {
                 return;
             }
             if (how == MARK_LEAF) return;
-            w = reinterpret_cast<const uint64_t*>(rec)[how - 1];
+            if (Q) w = follow_queue(k.s, rec + 8 * (how - MARK_QUEUED - 1));
+            else w = reinterpret_cast<const uint64_t*>(rec)[how - 1];
             if (!w) return;
             continue;
         }
@@ -642,13 +674,14 @@ inline void mark_word_k(Marker& k, uint64_t w) {
 // The words d[0..n) that may be references (every word of a TRACE_ALL record, a vector's
 // elements), eight at a time: a run of small integers (a number array's elements) passes with
 // one test of the low bit of all of them.
+template <bool Q>
 inline void mark_run_k(Marker& k, const uint64_t* d, uint64_t n) {
     uint64_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const uint64_t odd = d[i] & d[i + 1] & d[i + 2] & d[i + 3] & d[i + 4] & d[i + 5] & d[i + 6] & d[i + 7];
         if (odd & 1) continue;
         for (uint64_t j = i; j < i + 8; j++)
-            if (d[j]) mark_word_k(k, d[j]);
+            if (d[j]) mark_word_k<Q>(k, d[j]);
     }
     if (i == n) return;
     if (i >= 8) {
@@ -658,21 +691,22 @@ inline void mark_run_k(Marker& k, const uint64_t* d, uint64_t n) {
         const uint64_t odd = t[0] & t[1] & t[2] & t[3] & t[4] & t[5] & t[6] & t[7];
         if (odd & 1) return;
         for (; i < n; i++)
-            if (d[i]) mark_word_k(k, d[i]);
+            if (d[i]) mark_word_k<Q>(k, d[i]);
         return;
     }
     uint64_t odd = 1;
     for (uint64_t j = i; j < n; j++) odd &= d[j];
     if (odd & 1) return;
     for (; i < n; i++)
-        if (d[i]) mark_word_k(k, d[i]);
+        if (d[i]) mark_word_k<Q>(k, d[i]);
 }
 
 // mark_run_k on a copy of the working set: the marking loop's own copy, whose address then
 // escapes into nothing the compiler keeps out of line, stays in registers.
+template <bool Q>
 inline void mark_run(Marker& k, const uint64_t* d, uint64_t n) {
     Marker t = k;
-    mark_run_k(t, d, n);
+    mark_run_k<Q>(t, d, n);
     k.ms = t.ms;
     k.len = t.len;
     k.room = t.room;
@@ -696,20 +730,22 @@ inline uint64_t low_bit(uint64_t r) {
 }
 
 // A GcVec of a cell of `bytes`: its storage, or the elements it holds in itself.
+template <bool Q>
 inline void trace_vec_k(Marker& k, uint64_t p, uint64_t bytes) {
     const GcVec* v = reinterpret_cast<const GcVec*>(p);
     const uint64_t* d = v->data;
     if (bytes > sizeof(GcVec) && d == reinterpret_cast<const uint64_t*>(v + 1)) {
         if (v->kind != VEC_REFS) return;
         const uint64_t room = (bytes - sizeof(GcVec)) / 8, n = v->cap < room ? v->cap : room;
-        mark_run(k, d, n);
+        mark_run<Q>(k, d, n);
     } else if (d != &v->one) {
-        mark_word_k(k, reinterpret_cast<uint64_t>(d));
+        mark_word_k<Q>(k, reinterpret_cast<uint64_t>(d));
     } else if (v->kind == VEC_REFS && v->one) {
-        mark_word_k(k, v->one);
+        mark_word_k<Q>(k, v->one);
     }
 }
 
+template <bool Q>
 inline void trace_record_k(Marker& k, uint64_t p) {
     uint32_t kind;
     uint64_t bytes, ref_map;
@@ -734,15 +770,15 @@ inline void trace_record_k(Marker& k, uint64_t p) {
         case TRACE_MAP: {
             for (uint64_t r = ref_map; r; r &= r - 1) {
                 const uint64_t x = w[low_bit(r)];
-                if (x) mark_word_k(k, x);
+                if (x) mark_word_k<Q>(k, x);
             }
             break;
         }
         case TRACE_ALL:
-            mark_run(k, w, bytes / 8);
+            mark_run<Q>(k, w, bytes / 8);
             break;
         case TRACE_VEC:
-            trace_vec_k(k, p, bytes);
+            trace_vec_k<Q>(k, p, bytes);
             break;
         case TRACE_FN:
             marker_save(k);
@@ -754,10 +790,16 @@ inline void trace_record_k(Marker& k, uint64_t p) {
     }
 }
 
-inline void trace_record(HeapState* s, uint64_t p) {
+template <bool Q>
+__attribute__((noinline)) void trace_out(HeapState* s, uint64_t p) {
     Marker k = marker_load(s);
-    trace_record_k(k, p);
+    trace_record_k<Q>(k, p);
     marker_save(k);
+}
+
+inline void trace_record(HeapState* s, uint64_t p) {
+    if (s->follow_on) trace_out<false>(s, p);
+    else trace_out<true>(s, p);
 }
 
 // Records taken from the mark stack pass through a delay line after a prefetch, so that the cache
@@ -780,7 +822,25 @@ static_assert((PREFETCH_RING & (PREFETCH_RING - 1)) == 0, "the line's index wrap
 const BlockMeta RING_EMPTY = {0, 0, 0, TRACE_EMPTY_SLOT, MARK_PUSH, 0, 0, nullptr};
 const BlockMeta RING_LARGE = {0, 0, 0, TRACE_NONE, MARK_PUSH, 0, 0, nullptr};
 
-// The marking loop's body, compiled into drain_plain and drain_bmi.
+// Marks the words of the records left in the follow queue, which may push records, or queue
+// more: those that land in a slot already passed wait for the next call. Out of line, with a
+// working set of its own: a second copy of the marking in the loop took registers from its
+// common path.
+__attribute__((noinline)) void follow_flush(HeapState* s) {
+    Marker k = marker_load(s);
+    for (uint32_t i = 0; i < FOLLOW_QUEUE; i++) {
+        const uint64_t a = s->follow_q[i];
+        if (!a) continue;
+        s->follow_q[i] = 0;
+        s->follow_n--;
+        if (const uint64_t w = *reinterpret_cast<const uint64_t*>(a)) mark_word_k<true>(k, w);
+    }
+    marker_save(k);
+}
+
+// The marking loop's body, compiled into drain_plain and drain_bmi, once for each way of following
+// one-word records (Q: through the queue), so that neither takes a register from the other.
+template <bool Q>
 __attribute__((always_inline)) inline void drain_loop(HeapState* s) {
     Marker k = marker_load(s);
     uint64_t ring[PREFETCH_RING];
@@ -818,7 +878,14 @@ __attribute__((always_inline)) inline void drain_loop(HeapState* s) {
         } else {
             // Nothing to put in: the oldest record next, not a turn of the line's empty slots (a
             // chain of records, each pushing one, would walk the whole line per record).
-            if (n == 0) break;
+            if (n == 0) {
+                // The loop ends once per root, the queue then mostly empty: tested by its count.
+                if (!Q || k.s->follow_n == 0) break;
+                marker_save(k);
+                follow_flush(k.s);
+                marker_reload(k);
+                continue;
+            }
             const uint32_t old = (at - n) & (PREFETCH_RING - 1);
             p = ring[old];
             m = ring_meta[old];
@@ -831,30 +898,40 @@ __attribute__((always_inline)) inline void drain_loop(HeapState* s) {
             const uint64_t* w = reinterpret_cast<const uint64_t*>(p);
             do {
                 const uint64_t x = w[low_bit(r)];
-                if (x) mark_word_k(k, x);
+                if (x) mark_word_k<Q>(k, x);
                 r &= r - 1;
             } while (r);
             continue;
         }
         if (m->kind == TRACE_VEC) {
-            trace_vec_k(k, p, m->cell);
+            trace_vec_k<Q>(k, p, m->cell);
         } else if (__builtin_expect(m->kind == TRACE_EMPTY_SLOT, 0)) {
             // The record put in its place is one more in the line. Counted here, off the common
             // path, rather than at every step.
             n++;
         } else {
-            trace_record_k(k, p);
+            // Seldom (a large record, a trace function, a record of every word): out of line, so
+            // that the working set's address does not escape and it stays in registers.
+            marker_save(k);
+            trace_out<Q>(k.s, p);
+            marker_reload(k);
         }
     }
     marker_save(k);
 }
 
 // Out of line for the same reason as run_callbacks: the line stays out of the scanned frames.
-__attribute__((noinline)) void drain_plain(HeapState* s) { drain_loop(s); }
+__attribute__((noinline)) void drain_plain(HeapState* s) {
+    if (s->follow_on) drain_loop<false>(s);
+    else drain_loop<true>(s);
+}
 #if defined(__x86_64__)
 // The same for processors with BMI1 and BMI2 (those of the last ten years): a bit cleared, a word
 // rotated or shifted without a copy first, a twentieth fewer instructions in all.
-__attribute__((noinline, target("bmi,bmi2"))) void drain_bmi(HeapState* s) { drain_loop(s); }
+__attribute__((noinline, target("bmi,bmi2"))) void drain_bmi(HeapState* s) {
+    if (s->follow_on) drain_loop<false>(s);
+    else drain_loop<true>(s);
+}
 #endif
 
 inline void drain(HeapState* s) {
@@ -867,7 +944,7 @@ inline void drain(HeapState* s) {
     drain_plain(s);
 }
 
-// Whether the blocks' `how` follows the word of a one-word record (see FOLLOW_HEAP_MAX), rewritten
+// Whether the blocks' `how` follows the word of a one-word record at once (see FOLLOW_HEAP_MAX), rewritten
 // for every block when that changes: once per change of the heap's size past the bound, so that
 // the marking loop tests `how` alone.
 void follow_set(HeapState* s, uint32_t on) {

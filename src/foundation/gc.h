@@ -457,7 +457,8 @@ void set_mark_stack_limit(uint64_t entries);  // tests only: forces the overflow
 // processors with BMI1 and BMI2 could run; 0 goes back to the processor's own.
 void set_plain_marking(int on);
 // Tests only: the heap size (bytes of blocks in use) up to which marking follows the word of a
-// record of one reference word at once rather than pushing the record (0: always pushed);
+// record of one reference word at once rather than through a queue that fetches it first (0:
+// always queued);
 // FOLLOW_DEFAULT goes back to the collector's own bound.
 constexpr uint64_t FOLLOW_DEFAULT = ~uint64_t(0);
 void set_follow_max(uint64_t bytes);

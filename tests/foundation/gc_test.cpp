@@ -789,12 +789,11 @@ TEST(Gc, RecordsWithoutReferencesSurviveUntraced) {
     g_leafy = nullptr;
 }
 
-// A record of one reference word is not pushed on a small heap: marking follows its word at once;
-// on a large one it goes through the mark stack like any other. Chains of such records, reached
-// from a vector's elements and from a pushed record's map, end in each kind of word: a pushed
-// record holding another chain, a large record whose words are references, a small integer, a
-// record without references, and null; followed and pushed, with an unbounded mark stack and one
-// of four.
+// A record of one reference word is not pushed: on a small heap marking follows its word at once,
+// on a large one through the follow queue. Chains of such records, reached from a vector's
+// elements and from a pushed record's map, end in each kind of word: a pushed record holding
+// another chain, a large record whose words are references, a small integer, a record without
+// references, and null; followed and queued, with an unbounded mark stack and one of four.
 struct Link {
     uint64_t id;
     uint64_t tag;
@@ -925,7 +924,7 @@ __attribute__((noinline)) int links_intact() {
     return n;
 }
 
-TEST(Gc, RecordsOfOneReferenceAreFollowedOrPushed) {
+TEST(Gc, RecordsOfOneReferenceAreFollowedAtOnceOrQueued) {
     setup();
     if (!T_LINK) T_LINK = gc::type_new({"Link", sizeof(Link), gc::TRACE_MAP, gc::ref_bit(2), nullptr});
     ASSERT_NE(T_LINK, 0u);
@@ -945,7 +944,7 @@ TEST(Gc, RecordsOfOneReferenceAreFollowedOrPushed) {
             gc::collect();
             gc::set_mark_stack_limit(0);
             gc::set_follow_max(gc::FOLLOW_DEFAULT);
-            const char* how = follow == 0 ? "pushed" : "followed";
+            const char* how = follow == 0 ? "queued" : "followed";
             EXPECT_EQ(links_intact(), LINK_CHAINS) << how << ", mark stack limit " << limit;
             with = gc::stats().live_records;
             EXPECT_GE(with, records) << how << ", mark stack limit " << limit;
@@ -957,9 +956,9 @@ TEST(Gc, RecordsOfOneReferenceAreFollowedOrPushed) {
     EXPECT_LE(live_records_after_collect() + records * 9 / 10, with);
 }
 
-// Blocks made while the heap pushes its one-word records (as a large heap does) are marked right
-// once it follows them again, and those made while it follows once it pushes them: the choice is
-// kept in every block and changes with the heap's size.
+// Blocks made while the heap queues its one-word records (as a large heap does) are marked right
+// once it follows them at once again, and those made while it follows at once once it queues them:
+// the choice is kept in every block and changes with the heap's size.
 TEST(Gc, OneWordRecordsMadeInOneWayOfMarkingAreMarkedInTheOther) {
     setup();
     if (!T_LINK) T_LINK = gc::type_new({"Link", sizeof(Link), gc::TRACE_MAP, gc::ref_bit(2), nullptr});
@@ -967,19 +966,19 @@ TEST(Gc, OneWordRecordsMadeInOneWayOfMarkingAreMarkedInTheOther) {
     ASSERT_EQ(gc::root_add(&g_links), STATUS_OK);
     const int was = gc::stress();
     gc::set_stress(0);
-    const uint64_t followed = uint64_t(1) << 62, pushed = 0;
+    const uint64_t followed = uint64_t(1) << 62, queued = 0;
     struct Case {
         uint64_t made;
         int plain;  // through the loop built for any processor
         const char* how;
     };
-    const Case cases[] = {{pushed, 0, "made pushed, marked followed"},
-                          {followed, 0, "made followed, marked pushed"},
-                          {pushed, 1, "made pushed, marked followed, plain loop"},
-                          {followed, 1, "made followed, marked pushed, plain loop"}};
+    const Case cases[] = {{queued, 0, "made queued, marked followed"},
+                          {followed, 0, "made followed, marked queued"},
+                          {queued, 1, "made queued, marked followed, plain loop"},
+                          {followed, 1, "made followed, marked queued, plain loop"}};
     for (const Case& c : cases) {
         gc::set_plain_marking(c.plain);
-        const uint64_t made = c.made, marked = made == pushed ? followed : pushed;
+        const uint64_t made = c.made, marked = made == queued ? followed : queued;
         const char* how = c.how;
         g_links = nullptr;
         gc::set_follow_max(made);
@@ -1005,6 +1004,199 @@ TEST(Gc, OneWordRecordsMadeInOneWayOfMarkingAreMarkedInTheOther) {
     gc::set_stress(was);
     gc::root_remove(&g_links);
     g_links = nullptr;
+}
+
+// Rings of one-word records, each longer than the follow queue and one of a single record pointing
+// at itself, and a vector holding links that each lead into the same ring, so that the queue holds
+// records the marking has reached already: every ring is kept whole in both ways of following,
+// through either loop, and goes once nothing holds it.
+constexpr int RING_COUNT = 30;
+gc::GcVec* g_rings;
+
+__attribute__((noinline)) void fill_rings() {
+    Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+    ASSERT_TRUE(v.ok());
+    g_rings = v.value;
+    for (int i = 0; i < RING_COUNT; i++) {
+        const int n = i == 0 ? 1 : 3 + 7 * i;
+        const uint64_t base = uint64_t(i) * 1000;
+        Link* first = new_link(base, nullptr);
+        ASSERT_TRUE(first);
+        Link* head = first;
+        for (int j = n - 1; j >= 1; j--) {
+            head = new_link(base + uint64_t(j), head);
+            ASSERT_TRUE(head);
+        }
+        gc::set(first, &first->next, head);  // closes the ring: first -> head -> ... -> first
+        // Every record of the ring also from the vector, beside the ring's own way in.
+        for (Link* l = head;; l = l->next) {
+            ASSERT_EQ(gc::vec_push_ref(g_rings, l), STATUS_OK);
+            if (l == first) break;
+        }
+    }
+}
+
+__attribute__((noinline)) int rings_intact() {
+    int n = 0;
+    uint64_t at = 0;
+    for (int i = 0; i < RING_COUNT; i++) {
+        const int len = i == 0 ? 1 : 3 + 7 * i;
+        const Link* head = gc::vec_get_ref<Link>(g_rings, at);
+        bool ok = head != nullptr;
+        const Link* l = head;
+        for (int j = 0; ok && j < len; j++) {
+            ok = gc::is_record(l) && l->id == uint64_t(i) * 1000 + uint64_t(len == 1 ? 0 : (j + 1) % len) &&
+                 l->tag == 2 * l->id + 1 && gc::vec_get_ref<Link>(g_rings, at + uint64_t(j)) == l;
+            l = l->next;
+        }
+        n += ok && l == head;
+        at += uint64_t(len);
+    }
+    return n;
+}
+
+TEST(Gc, RingsOfOneWordRecordsAreKeptWholeAndGo) {
+    setup();
+    if (!T_LINK) T_LINK = gc::type_new({"Link", sizeof(Link), gc::TRACE_MAP, gc::ref_bit(2), nullptr});
+    ASSERT_NE(T_LINK, 0u);
+    ASSERT_EQ(gc::root_add(&g_rings), STATUS_OK);
+    const int was = gc::stress();
+    gc::set_stress(0);
+    fill_rings();
+    gc::set_stress(was);
+    uint64_t records = 0;
+    for (int i = 0; i < RING_COUNT; i++) records += i == 0 ? 1 : 3 + 7 * i;
+    uint64_t with = 0;
+    for (int plain : {0, 1}) {
+        for (uint64_t follow : {uint64_t(1) << 62, uint64_t(0)}) {
+            gc::set_plain_marking(plain);
+            gc::set_follow_max(follow);
+            scrub_stack();
+            gc::collect();
+            const char* how = follow == 0 ? "queued" : "followed";
+            EXPECT_EQ(rings_intact(), RING_COUNT) << how << ", plain loop " << plain;
+            with = gc::stats().live_records;
+            EXPECT_GE(with, records) << how << ", plain loop " << plain;
+        }
+    }
+    gc::set_plain_marking(0);
+    gc::set_follow_max(0);  // the rings go through the queue as they go
+    gc::root_remove(&g_rings);
+    g_rings = nullptr;
+    EXPECT_LE(live_records_after_collect() + records * 9 / 10, with);
+    gc::set_follow_max(gc::FOLLOW_DEFAULT);
+}
+
+// One-word records that are the only way to what they hold, as many as the queue holds and more,
+// in a vector of their own: when the mark stack runs empty the last of them are still in the
+// queue, what they lead to unmarked. Each starts a chain of such records that ends in a pair
+// (holding a record without references and a second one-word record, queued while the queue is
+// emptied, which leads to a pair of its own) or, so that emptying the queue pushes nothing and
+// fills it again, in a record without references. Every case keeps all, through either loop, with
+// an unbounded mark stack and one of two, and all goes once nothing holds it.
+struct QueueCase {
+    int count;  // chains in the vector, around the queue's sixteen slots
+    int len;    // one-word records in each
+    bool pair;  // ends in a pair, else in a record without references
+};
+constexpr QueueCase QUEUE_CASES[] = {{1, 1, true},   {15, 1, true},  {16, 1, true},  {17, 1, true},
+                                     {40, 1, true},  {20, 3, true},  {16, 40, false}, {17, 40, false},
+                                     {40, 5, false}, {3, 60, false}};
+constexpr int QUEUE_NCASES = sizeof QUEUE_CASES / sizeof QUEUE_CASES[0];
+gc::GcVec* g_queued[QUEUE_NCASES];
+
+// The chain's id: case, chain, and link in the chain.
+uint64_t queued_id(int c, int i, int j) { return uint64_t(c) * 100000 + uint64_t(i) * 100 + uint64_t(j); }
+
+__attribute__((noinline)) void fill_queued() {
+    for (int c = 0; c < QUEUE_NCASES; c++) {
+        const QueueCase& q = QUEUE_CASES[c];
+        Result<gc::GcVec*> v = gc::vec_new(gc::VEC_REFS);
+        ASSERT_TRUE(v.ok());
+        g_queued[c] = v.value;
+        for (int i = 0; i < q.count; i++) {
+            const uint64_t id = queued_id(c, i, 0);
+            Result<void*> blob = gc::alloc(T_BLOB);
+            ASSERT_TRUE(blob.ok());
+            static_cast<Blob*>(blob.value)->w[0] = id;
+            uint64_t end = reinterpret_cast<uint64_t>(blob.value);
+            if (q.pair) {
+                Pair* far = new_pair(id + 99);
+                Pair* near = new_pair(id);
+                ASSERT_TRUE(far && near);
+                gc::set(near, &near->a, static_cast<Pair*>(blob.value));
+                gc::set(near, &near->b, reinterpret_cast<Pair*>(new_link(id + 99, reinterpret_cast<Link*>(far))));
+                ASSERT_TRUE(near->b);
+                end = reinterpret_cast<uint64_t>(near);
+            }
+            Link* head = link_chain(id, q.len, end);
+            ASSERT_TRUE(head);
+            ASSERT_EQ(gc::vec_push_ref(g_queued[c], head), STATUS_OK);
+        }
+    }
+}
+
+// The cases whose every record is there.
+__attribute__((noinline)) int queued_intact() {
+    int n = 0;
+    for (int c = 0; c < QUEUE_NCASES; c++) {
+        const QueueCase& q = QUEUE_CASES[c];
+        bool ok = gc::vec_len(g_queued[c]) == uint64_t(q.count);
+        for (int i = 0; ok && i < q.count; i++) {
+            const uint64_t id = queued_id(c, i, 0);
+            const Link* l = gc::vec_get_ref<Link>(g_queued[c], uint64_t(i));
+            ok = links_ok(l, id, q.len);
+            for (int j = 1; ok && j < q.len; j++) l = l->next;
+            const uint64_t end = ok ? reinterpret_cast<uint64_t>(l->next) : 0;
+            if (!ok || !q.pair) {
+                ok = ok && gc::is_record(reinterpret_cast<const void*>(end)) &&
+                     reinterpret_cast<const Blob*>(end)->w[0] == id;
+                continue;
+            }
+            const Pair* near = reinterpret_cast<const Pair*>(end);
+            ok = gc::is_record(near) && near->x == id && gc::is_record(near->a) &&
+                 reinterpret_cast<const Blob*>(near->a)->w[0] == id;
+            const Link* l2 = ok ? reinterpret_cast<const Link*>(near->b) : nullptr;
+            ok = ok && gc::is_record(l2) && l2->id == id + 99 && gc::is_record(l2->next) &&
+                 reinterpret_cast<const Pair*>(l2->next)->x == id + 99;
+        }
+        n += ok;
+    }
+    return n;
+}
+
+TEST(Gc, OneWordRecordsStillQueuedWhenTheStackEmptiesAreMarked) {
+    setup();
+    if (!T_LINK) T_LINK = gc::type_new({"Link", sizeof(Link), gc::TRACE_MAP, gc::ref_bit(2), nullptr});
+    ASSERT_NE(T_LINK, 0u);
+    for (gc::GcVec*& v : g_queued) ASSERT_EQ(gc::root_add(&v), STATUS_OK);
+    const int was = gc::stress();
+    gc::set_stress(0);
+    fill_queued();
+    gc::set_stress(was);
+    uint64_t records = 0;  // the chains, their ends, the vectors and their storage
+    for (const QueueCase& q : QUEUE_CASES) records += uint64_t(q.count) * (q.len + (q.pair ? 4 : 1)) + 1;
+    gc::set_follow_max(0);
+    uint64_t with = 0;
+    for (int plain : {0, 1}) {
+        for (uint64_t limit : {uint64_t(0), uint64_t(2)}) {
+            gc::set_plain_marking(plain);
+            gc::set_mark_stack_limit(limit);
+            scrub_stack();
+            gc::collect();
+            gc::set_mark_stack_limit(0);
+            EXPECT_EQ(queued_intact(), QUEUE_NCASES) << "plain loop " << plain << ", mark stack limit " << limit;
+            with = gc::stats().live_records;
+            EXPECT_GE(with, records) << "plain loop " << plain << ", mark stack limit " << limit;
+        }
+    }
+    gc::set_plain_marking(0);
+    for (gc::GcVec*& v : g_queued) {
+        gc::root_remove(&v);
+        v = nullptr;
+    }
+    EXPECT_LE(live_records_after_collect() + records * 9 / 10, with);
+    gc::set_follow_max(gc::FOLLOW_DEFAULT);
 }
 
 // A comb: a spine of pairs, each holding a full binary tree of its own depth (0 to 6) beside the
