@@ -323,6 +323,32 @@ void zelle_nehmen(JitUnit& u, uint32_t k, uint32_t f, uint32_t z, uint32_t t, ui
     x_add_r_m(p, W64, z, feld(F_BASIS));
 }
 
+// The refusals of a make for want of cells (leer, its classes' records a and b): the taken words
+// refilled and the allocation tried again from nochmal, where RAX is the callee and RSI the site's
+// entry; where nothing was taken (a collection due or under way), the helper's (fehl). Refusals of
+// classes not known yet stay the caller's (ohne_zellen).
+static void neu_nachfuellen(JitUnit& u, CpBuf& leer, uint64_t a, uint64_t b, uint64_t nochmal, CpBuf& fehl, CpBuf& ohne_zellen) {
+    if (a == 0 || b == 0 || k(K_ZELLEN) == 0) {
+        for (uint64_t i = 0; i < leer.len; i++) liste_an(u, ohne_zellen, leer.ptr[i]);
+        return;
+    }
+    if (leer.len == 0) return;
+    Puf& p = u.code;
+    for (uint64_t i = 0; i < leer.len; i++) flicken_hier(u, leer.ptr[i]);
+    // Two pushes keep RSP as aligned as the site has it for its own calls.
+    x_push_r(p, RAX);
+    x_push_r(p, RSI);
+    x_mov_r_imm(p, W64, RDI, int64_t(a));
+    x_mov_r_imm(p, W64, RSI, int64_t(b));
+    ruf_eintrag(u, K_ZELLEN);
+    rr(p, 0x89, W32, RAX, RCX);
+    x_pop_r(p, RSI);
+    x_pop_r(p, RAX);
+    x_test_rr(p, W32, RCX, RCX);
+    flicken(u, jcc_feld(u, CC_NE), nochmal);
+    liste_an(u, fehl, uint32_t(jmp_feld(u)));
+}
+
 bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, CpBuf& fertig, uint64_t* ohne_flags) {
     *ohne_flags = 0;
     const uint64_t obj_klasse = val::obj_short_class_slot();
@@ -380,19 +406,33 @@ bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, CpBuf& ferti
     alu_r_imm(p, ALU_SUB, W32, RCX, 1);
     alu_r_imm(p, ALU_CMP, W32, RCX, 2);
     const uint64_t zu_gross = jcc_feld(u, CC_A);
-    machen(u, val::PROP_MAP_FIRST, obj_klasse, klein, ohne_zellen);
+    // Each make's refusals for want of cells, refilled behind the last one.
+    CpBuf leer[4];
+    uint64_t leer_tafel[4] = {klein, gross, gross, 0};
+    for (CpBuf& l : leer) mem::cp_init(l);
+    const uint64_t obj_adr = zellklasse_fest(obj_klasse).adr;
+    auto nachfuellen = [&]() {
+        for (uint32_t i = 0; i < 4; i++) {
+            neu_nachfuellen(u, leer[i], obj_adr, zellklasse_sortiert(leer_tafel[i]).adr, *ohne_flags, fehl, ohne_zellen);
+            mem::cp_free(leer[i]);
+        }
+    };
+    machen(u, val::PROP_MAP_FIRST, obj_klasse, klein, leer[0]);
     liste_an(u, fertig, uint32_t(jmp_feld(u)));
     flicken_hier(u, zu_gross);
     alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::PROTO_KEYS_FREE - 2));
     const uint64_t sechzehn = val::table_class_slot(VORLAGE_MAX);
     const uint64_t gezaehlt = sechzehn != 0 ? jcc_feld(u, CC_A) : 0;
     if (sechzehn == 0) nein(CC_A);
-    machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, ohne_zellen);
+    machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, leer[1]);
     liste_an(u, fertig, uint32_t(jmp_feld(u)));
     // Seven keys or more: the object is tallied for the vote on its prototype's hint (sized_keys),
     // seven in a table of 8 slots, eight to eleven in one of 16. The hint's count about to wrap
     // (it halves then) and larger hints are the helper's, the prototype found.
-    if (gezaehlt == 0) return true;
+    if (gezaehlt == 0) {
+        nachfuellen();
+        return true;
+    }
     flicken_hier(u, gezaehlt);
     constexpr uint64_t GEZAEHLT_MAX = 11;
     static_assert(tafel_fuer(val::PROTO_KEYS_FREE) == val::PROP_ORDER_INLINE && tafel_fuer(8) == VORLAGE_MAX &&
@@ -405,11 +445,13 @@ bool neu_objekt_inline(JitUnit& u, CpBuf& fehl, CpBuf& ohne_zellen, CpBuf& ferti
     liste_an(u, ohne_zellen, uint32_t(jcc_feld(u, CC_E)));
     alu_r_imm(p, ALU_CMP, W32, RCX, int64_t(val::PROTO_KEYS_FREE - 1));
     const uint64_t breit = jcc_feld(u, CC_A);
-    machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, ohne_zellen, true);
+    machen(u, val::PROP_ORDER_INLINE, obj_klasse, gross, leer[2], true);
     liste_an(u, fertig, uint32_t(jmp_feld(u)));
     flicken_hier(u, breit);
-    machen(u, VORLAGE_MAX, obj_klasse, sechzehn, ohne_zellen, true);
+    leer_tafel[3] = sechzehn;
+    machen(u, VORLAGE_MAX, obj_klasse, sechzehn, leer[3], true);
     liste_an(u, fertig, uint32_t(jmp_feld(u)));
+    nachfuellen();
     return true;
 }
 

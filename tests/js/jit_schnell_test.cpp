@@ -1736,6 +1736,47 @@ TEST(JitSchnell, AllocationsOutOfCellsTakeTheNextWordInGeneratedCode) {
     gc::set_stress(0);
 }
 
+// Constructions by the hundred thousand: when the object's or its table's class runs out of cells
+// in its taken word, the next word is taken for the code, which makes the object inline again;
+// every size of table the inline construction makes, forwarding constructors, and prototypes
+// replaced between constructions. Under stress every one of them is the helper's.
+const Fall NEU_ZELLEN[] = {
+    {"constructions of two, five, seven and nine keys side by side, a few kept",
+     "function A(i) { this.a = i; this.b = 's'; } function B(i) { this.a = i; this.b = 1; this.c = 2; this.d = 3; this.e = i & 7; }"
+     "function C(i) { for (var k = 0; k < 7; k++) this['k' + k] = i + k; } function D(i) { for (var k = 0; k < 9; k++) this['m' + k] = i - k; }"
+     "var keep = [], s = 0; for (var i = 0; i < 200000; i++) { var a = new A(i), b = new B(i), c = new C(i), d = new D(i);"
+     "  s = (s + a.a + b.e + c.k6 + d.m8) % 1000003; if (i % 4000 == 0) keep.push(a, b, c, d); }"
+     "print(s, keep.length, JSON.stringify(keep[40]), JSON.stringify(keep[41]), JSON.stringify(keep[42]), JSON.stringify(keep[43]));"},
+    {"forwarding constructors of two prototypes in turn",
+     "var Class = { create: function () { return function () { this.initialize.apply(this, arguments); }; } };"
+     "var V = Class.create(); V.prototype = { initialize: function (x, y, z) { this.x = x ? x : 0; this.y = y ? y : 0; this.z = z ? z : 0; } };"
+     "var I = Class.create(); I.prototype = { initialize: function () { this.color = new V(0.5, 0, 1); } };"
+     "var keep = [], s = 0; for (var i = 0; i < 200000; i++) { var v = new V(i * 0.5, i, -i), n = new I();"
+     "  s = (s + v.x + v.z + n.color.x + n.color.z) % 1000003; if (i % 4000 == 0) keep.push(v, n); }"
+     "print(s, keep.length, JSON.stringify(keep[20]), JSON.stringify(keep[21]), keep[21] instanceof I);"},
+    {"a constructor whose prototype is replaced every 1300 constructions, once in four by a primitive",
+     "function P(i) { this.i = i; } var protos = [{tag: 'a'}, {tag: 'b'}, 7, {tag: 'c'}], keep = [], s = 0;"
+     "for (var i = 0; i < 200000; i++) { if (i % 1300 == 0) P.prototype = protos[(i / 1300) % 4]; var p = new P(i);"
+     "  s = (s + p.i + (p.tag ? p.tag.length : 3)) % 1000003; if (i % 4000 == 0) keep.push(p.tag, Object.getPrototypeOf(p) === Object.prototype); }"
+     "print(s, keep.length, keep.slice(0, 12).join());"},
+};
+
+TEST(JitSchnell, ConstructionsOutOfCellsTakeTheNextWordInGeneratedCode) {
+    for (const Fall& f : NEU_ZELLEN) {
+        const uint64_t sammlungen = gc::heap.collections;
+        gleich(f);
+        EXPECT_GT(gc::heap.collections, sammlungen) << f.name;
+    }
+    gc::set_stress(1);
+    for (const Fall& f : NEU_ZELLEN) {
+        std::string kurz = f.src;
+        kurz.replace(kurz.find("200000"), 6, "400");
+        kurz.replace(kurz.find("4000"), 4, "40");
+        gleich({f.name, kurz.c_str()});
+    }
+    gc::set_stress(0);
+}
+
 // Without the collector's stress: a collection at every allocation of a million-deep recursion
 // scans the whole stack each time.
 TEST(JitSchnell, RecursionThroughNewReachesTheDepthLimitAsTheBytecodeTierDoes) {
