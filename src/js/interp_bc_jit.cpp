@@ -173,15 +173,17 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[73] = jit_adr_weiter_neu();
 }
 
-// The keys of the names of the built-ins the generated code answers itself, then that of
-// "Array", whose new it makes in line.
-constexpr uint32_t NATIV_NAMEN = 13;
+// The keys of the names of the built-ins the generated code answers itself, of exec and replace,
+// whose sites call their built-in far more often than anything else, then that of "Array", whose
+// new it makes in line.
+constexpr uint32_t NATIV_NAMEN = JIT_NATIV_SELBST + 2;
 uint64_t g_nativ_schluessel[NATIV_NAMEN + 1];
 
 void nativ_namen_merken(Realm* realm) {
     static const char* const namen[NATIV_NAMEN + 1] = {"charCodeAt", "charAt", "fromCharCode", "floor", "ceil",
                                                        "round", "trunc", "abs", "sqrt", "min", "max", "push", "pop",
-                                                       "Array"};
+                                                       "exec", "replace", "Array"};
+    static_assert(sizeof namen / sizeof namen[0] == NATIV_NAMEN + 1, "every name has its key");
     for (uint32_t i = 0; i <= NATIV_NAMEN; i++) {
         g_nativ_schluessel[i] = 0;
         const char* n = namen[i];

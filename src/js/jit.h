@@ -32,6 +32,9 @@ namespace jit {
 
 constexpr uint32_t SCHWELLE_SCHLEIFE = 64;  // back-edges before a loop is translated
 constexpr uint32_t SCHWELLE_RUMPF = 64;     // entries before a body is translated
+// Code words of a loop from its head to the asking back-edge past which its threshold grows in
+// proportion: a long body's translation costs all of it, while few of its turns run all of it.
+constexpr uint64_t SCHLEIFE_LANG = 512;
 constexpr uint64_t KAPPE = uint64_t(64) << 20;  // executable bytes of one JitState
 constexpr uint32_t POS_MAX = 0x7FFFFFF0;    // keys from here on are never looked up
 constexpr uint32_t RUMPF_BIT = 0x80000000;  // marks a body key

@@ -373,7 +373,9 @@ uint64_t jit_kante_art(JitState* st, bc::BcState* bc, uint64_t head, uint64_t sp
         return code;
     }
     if (code == CODE_ABGELEHNT) return CODE_ABGELEHNT;
-    const uint64_t schwelle = uint64_t(g_schwelle) * (mal != 0 ? mal : 1);
+    uint64_t schwelle = uint64_t(g_schwelle) * (mal != 0 ? mal : 1);
+    if (const uint64_t lang = sprung + 2 > head ? sprung + 2 - head : 0; lang > SCHLEIFE_LANG)
+        schwelle = schwelle * lang / SCHLEIFE_LANG;
     if (!zaehlen(st, slot, schwelle < 0xFFFFFFFFu ? uint32_t(schwelle) : 0xFFFFFFFFu)) return 0;
     code = 0;
     if (st->n_oktette < KAPPE) {

@@ -348,6 +348,7 @@ static_assert(ruf_schluessel(7, 511, 64) < TREFFER_BIT, "the flags lie above eve
 static_assert((STELLE_BYTES & (STELLE_BYTES - 1)) == 0 && 4096 % STELLE_BYTES == 0, "slots are aligned to their size");
 
 bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b);
+uint32_t liest_nativ_nr(const JitUnit& u, uint64_t at, uint32_t b);
 bool liest_call(const JitUnit& u, uint64_t at, uint32_t b);
 bool liest_array(const JitUnit& u, uint64_t at, uint32_t b);
 uint32_t nativ_name_nr(const JitUnit& u, uint64_t at, uint32_t b);
@@ -3180,7 +3181,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     const bool nativ = !neu && !fwd && !callfn && c <= NATIV_ARGS_MAX && (c <= 2 || !mit_call) &&
                        !interp::zeit_stat_ist() && !bc::c060_zeit_ist();
     // Also first where the slot's memo names a built-in while the code is made.
-    const bool nativ_vorn = nativ && memo && ((callt && liest_nativ(u, u.akt, b)) || nativ_memo_jetzt(slot) != 0);
+    const bool nativ_vorn = nativ && memo && ((callt && liest_nativ_nr(u, u.akt, b) != 0) || nativ_memo_jetzt(slot) != 0);
     const uint32_t name_nr = nativ_vorn && callt ? nativ_name_nr(u, u.akt, b) : 0;
     const uint32_t nativ_this = callt ? b : NICHT_DA;
     uint64_t nativ_memo_ende[2] = {0, 0};
@@ -4116,15 +4117,22 @@ bool doppelt_selten(const JitUnit& u, uint64_t i) {
 
 namespace {
 
-// True when the callt at `at` has its callee read from its this (register b) under the name of a
-// built-in the built-in routine answers.
-bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b) {
+// The number (jit_nativ_name_nr) of the name the callt at `at` reads its callee from its this
+// (register b) under, when it is one of those names; 0 otherwise.
+uint32_t liest_nativ_nr(const JitUnit& u, uint64_t at, uint32_t b) {
     for (uint64_t n = 0, q = at; n < 32 && q >= u.start + 2; n++) {
         q -= 2;
         const uint32_t w = u.bc_worte[q], imm = u.bc_worte[q + 1];
-        if ((w & 255) == bc::OP_GETP && ((w >> 8) & 255) == b + 1) return ((w >> 16) & 255) == b && interp::jit_nativ_name(imm);
+        if ((w & 255) == bc::OP_GETP && ((w >> 8) & 255) == b + 1)
+            return ((w >> 16) & 255) == b ? interp::jit_nativ_name_nr(imm) : 0;
     }
-    return false;
+    return 0;
+}
+
+// True when that name is one of a built-in the built-in routine answers.
+bool liest_nativ(const JitUnit& u, uint64_t at, uint32_t b) {
+    const uint32_t nr = liest_nativ_nr(u, at, b);
+    return nr != 0 && nr <= interp::JIT_NATIV_SELBST;
 }
 
 // The key the callt at `at` reads its callee under: the nearest read into register b + 1 among

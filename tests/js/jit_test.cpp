@@ -474,6 +474,29 @@ TEST(JitTrigger, AMultipliedLoopThresholdDelaysTheOffer) {
     }
 }
 
+// A loop longer than SCHLEIFE_LANG code words from its head to the edge waits for back-edges in
+// proportion to its length, times the multiplier; the edge's own two words count.
+TEST(JitTrigger, ALongLoopWaitsForBackEdgesInProportionToItsLength) {
+    State s;
+    constexpr uint64_t L = jit::SCHLEIFE_LANG;
+    const struct {
+        uint64_t lang;
+        uint32_t mal;
+        uint32_t n;
+    } faelle[] = {{20, 1, 64}, {L, 1, 64}, {L + 2, 1, 64}, {L * 3 / 2, 1, 96}, {L * 2, 1, 128},
+                  {L * 10, 1, 640}, {L * 3, 8, 64 * 8 * 3}};
+    uint64_t head = 1000;
+    for (const auto& f : faelle) {
+        const uint64_t sprung = head + f.lang - 2;
+        const uint64_t vorher = jit::jit_n_abgelehnt(s.st);
+        for (uint32_t i = 1; i < f.n; i++) ASSERT_EQ(jit::jit_kante(s.st, nullptr, head, sprung, 0, f.mal), 0u) << f.lang;
+        EXPECT_EQ(jit::jit_n_abgelehnt(s.st), vorher) << f.lang;
+        EXPECT_EQ(jit::jit_kante(s.st, nullptr, head, sprung, 0, f.mal), 0u);
+        EXPECT_EQ(jit::jit_n_abgelehnt(s.st), vorher + 1) << f.lang;
+        head += 100000;
+    }
+}
+
 TEST(JitTrigger, ABodyIsOfferedAtIts64thEntryAndIsAKeyApartFromALoop) {
     State s;
     for (int i = 1; i <= 63; i++) ASSERT_EQ(jit::jit_rumpf(s.st, nullptr, 40, 80, 0), 0u);

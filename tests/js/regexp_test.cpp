@@ -1949,7 +1949,8 @@ namespace {
 // exec and String.prototype.replace as the call paths hand them straight to their routines: a this
 // that is no RegExp or no string, no argument, a subject with toString, a string pattern, a missing
 // template, a replacer that throws half-way, a pattern object with its own Symbol.replace, empty
-// matches and matches at the end, and a replace called from its own replacer until the stack ends.
+// matches and matches at the end, and a replace called from its own replacer until the stack ends;
+// and sites that read exec and replace by name (and test the built-in memo first) meeting other callees.
 const tier_cases::Case DIRECT_CALL_CASES[] = {
     {"exec and replace called straight, with every argument and receiver they refuse or convert",
      "function err(f) { try { return String(f()); } catch (e) { return e.name; } } function f(s) {   var o = [], r ="
@@ -1979,6 +1980,17 @@ const tier_cases::Case DIRECT_CALL_CASES[] = {
      ",-,true 1:@0,-,-,true null null null null 1:@0,-,-,true null 1:@0,-,-,true null null null null 1:@0,-,-,true n"
      "ull 1:@0,-,-,true null null null null 1:@0,-,-,true null 1:@0,-,-,true null null null null 1:@0,-,-,true null "
      "1:@0,-,-,true\n"},
+    {"exec and replace read by name while the callee is the built-in, a script function, another built-in or an own"
+     " method, with RegExp.prototype.exec replaced and restored",
+     "function f() { var out = [], re = /(b)(c)?/, own = /b/, plain = { exec: function (s) { return [s, 'own']; } },"
+     " other = { exec: Math.max }, bex = RegExp.prototype.exec; own.exec = function (s) { return ['mine:' + s]; }; v"
+     "ar rs = [re, plain, own, other, re]; for (var i = 0; i < 60; i++) { if (i == 30) RegExp.prototype.exec = funct"
+     "ion (s) { return null; }; if (i == 45) RegExp.prototype.exec = bex; var o = rs[i % rs.length], m = o.exec(i & "
+     "1 ? 'abc' : 'xb'); var rep = { replace: function (a, b) { return 'R' + a + b; } }, t = i % 3 ? 'abcb' : rep; v"
+     "ar r = t.replace(/b/g, i % 2 ? '-' : '$&$&'); if (i < 5 || (i >= 30 && i < 35) || (i >= 45 && i < 50)) out.pus"
+     "h(String(m), r); } return out.join(' '); } print(f());",
+     "b,b, R/b/g$&$& abc,own a-c- mine:xb abbcbb NaN R/b/g- b,b, abbcbb null R/b/g$&$& abc,own abcb mine:xb abcb NaN"
+     " R/b/g- null abcb bc,b,c R/b/g- xb,own abbcbb mine:abc a-c- NaN R/b/g$&$& bc,b,c a-c-\n"},
 };
 
 }  // namespace
