@@ -248,7 +248,26 @@ void satz_nach_xmm(JitUnit& u, uint32_t r, uint32_t t, uint32_t b, uint32_t x) {
 }
 
 // The number in r as a double in x; anything but a small integer or a number record is a guard.
-void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x) {
+// With TZCNT a reference (neither a small integer nor the zero word) is told in one test and
+// takes the record's path at once; RDX is spent then, unless `rdx_frei` is false.
+void zahl_nach_xmm(JitUnit& u, uint32_t r, uint32_t x, bool rdx_frei = true) {
+    static const bool bmi1 = __builtin_cpu_supports("bmi");
+    if (bmi1 && rdx_frei && r != RDX) {
+        // TZCNT RDX, r: CF for the zero word, ZF for a set low bit, both clear for a reference.
+        const uint8_t tzcnt[5] = {0xF3, uint8_t(0x48 | (r >= 8 ? 1 : 0)), 0x0F, 0xBC, uint8_t(0xD0 | (r & 7))};
+        x86::puf_bytes(u.code, tzcnt, 5);
+        const uint64_t rec = jcc_feld(u, CC_A);
+        wache(u, CC_B);
+        x86::shift_r_imm(u.code, EXT_SAR, W64, r, 1);
+        x86::x_cvtsi2sd(u.code, x, r);
+        const uint64_t ende = jmp_feld(u);
+        flicken_hier(u, rec);
+        x86::alu_m_imm(u.code, ALU_CMP, W64, m(r, O_TAG), int64_t(val::TAG_NUMBER));
+        wache(u, CC_NE);
+        x86::x_movsd_x_m(u.code, x, m(r, N_BITS));
+        flicken_hier(u, ende);
+        return;
+    }
     x86::x_test_r_imm(u.code, W8, r, 1);
     uint64_t rec = jcc_feld(u, CC_E);
     x86::shift_r_imm(u.code, EXT_SAR, W64, r, 1);
@@ -2335,8 +2354,8 @@ static void zahl_text_gleich(JitUnit& u, bool streng, CpBuf& ja, CpBuf& nein, co
     uint64_t kein_n = jcc_feld(u, CC_NE);
     x86::alu_r_imm(p, ALU_CMP, W64, RSI, int64_t(val::TAG_NUMBER));
     nach(streng ? nein : weiter, CC_NE);
-    zahl_nach_xmm(u, RAX, 0);
-    zahl_nach_xmm(u, RCX, 1);
+    zahl_nach_xmm(u, RAX, 0, false);
+    zahl_nach_xmm(u, RCX, 1, false);
     x86::x_ucomisd(p, 0, 1);
     nach(nein, CC_P);
     nach(nein, CC_NE);

@@ -3795,3 +3795,61 @@ const Fall SCHLUESSEL_ART[] = {
 };
 
 TEST(JitSchnell, ElementSitesMeetingStringAndIndexKeysAgreeWithTheBytecodeTier) { beide_schwellen(SCHLUESSEL_ART); }
+
+// Loops over element bases that are arrays at some entries and something else at others: a
+// typed array, an arguments object, an object with indexed keys, a string, null. Translated at
+// the first entry the sites have seen arrays only; at the third, the others too.
+const Fall FELD_BASIS[] = {
+    {"a sum over an array, then over typed arrays, then the array again",
+     "function sum(a, n) { var s = 0; for (var i = 0; i < n; i++) s += a[i] * 0.5; return s; }"
+     "var arr = [1.5, 2.5, 3.5, 4.5], f = new Float64Array([1.25, 2.25, 3.25, 4.25]), r = [];"
+     "for (var k = 0; k < 30; k++) r.push(sum(k < 10 || k >= 20 ? arr : (k & 1 ? f : new Int32Array([1, 2, 3, 4])), 4));"
+     "print(r.join());"},
+    {"double stores into an array, then into a typed array, an object with indices and arguments",
+     "function fill(x, y, n) { for (var i = 0; i < n; i++) x[i] = y[i] * 1.5 + 0.25; return x[0] + x[n - 1]; }"
+     "function args() { return fill(arguments, [2.5, 3.5, 4.5], 3); }"
+     "var r = [];"
+     "for (var k = 0; k < 24; k++) {"
+     "  var y = k % 4 == 3 ? '975' : [0.5, 1.5, 2.5, 3.5];"
+     "  if (k < 8) r.push(fill([0, 0, 0], y, 3));"
+     "  else if (k < 12) r.push(fill(new Float32Array(3), y, 3));"
+     "  else if (k < 16) r.push(fill({ 0: 1, 1: 2, 2: 3, length: 3 }, y, 3));"
+     "  else if (k < 20) r.push(args(1, 2, 3));"
+     "  else r.push(fill([7, 8, 9], y, 3)); }"
+     "print(r.join());"},
+    {"an inner loop whose base the outer loop takes from a mixed list of rows",
+     "function rows(list) { var s = 0; for (var j = 0; j < list.length; j++) { var row = list[j];"
+     "  for (var i = 0; i < 3; i++) { row[i] = row[i] * 0.75 + j; s += row[i]; } } return s; }"
+     "var r = []; for (var k = 0; k < 12; k++) {"
+     "  var list = [[1.5, 2.5, 3.5], [4.25, 5.25, 6.25]];"
+     "  if (k > 5) list.push(new Float64Array([0.5, 1.5, 2.5]), [9.5, 8.5, 7.5], new Uint8Array([3, 4, 5]));"
+     "  r.push(rows(list)); }"
+     "print(r.join());"},
+    {"a base that becomes a string, then null, and the loop's error",
+     "function g(s, n) { var t = 0; for (var i = 0; i < n; i++) t += s[i] * 2.5; return t; }"
+     "var r = []; for (var k = 0; k < 16; k++) {"
+     "  try { r.push(g(k < 6 ? [1.5, 2.5, 3.5] : k < 11 ? '357' : k < 14 ? [0.25, 0.5, 0.75] : null, 3)); }"
+     "  catch (e) { r.push(e.constructor.name); } }"
+     "print(r.join());"},
+};
+
+TEST(JitSchnell, LoopsOverArraysMeetingOtherElementBasesAgreeWithTheBytecodeTier) { beide_schwellen(FELD_BASIS); }
+
+// Number operands in every form the conversion to a double tells apart: small integers, number
+// records, undefined, null, booleans, strings and objects, on either side of the arithmetic and
+// compare operators, in loops that hand their doubles on.
+const Fall ZAHL_OPERAND[] = {
+    {"operands of each kind beside a double, both sides",
+     "var v = [1, -3, 2.5, -0.75, undefined, null, true, '4', '1.5x', {}, [2], 1e300, NaN, -0];"
+     "var r = [];"
+     "for (var k = 0; k < v.length; k++) { var x = v[k], s = 0.25;"
+     "  for (var i = 0; i < 4; i++) { s = (s + x) * 0.5 - (x - s) / 3; s += x * 1.5; }"
+     "  r.push(s, x < 0.5, 0.5 <= x, x > s, s >= x); }"
+     "print(r.join());"},
+    {"a double kept across turns meets an integer, then undefined",
+     "function f(a, n) { var last = 0.5; for (var i = 0; i < n; i++) last = (a[i] + last * 0.5) * 0.75; return last; }"
+     "var r = []; for (var k = 0; k < 12; k++) r.push(f(k < 8 ? [1.5, 2, 3.25, 4] : [1.5, 2, undefined, 4], 4));"
+     "print(r.join());"},
+};
+
+TEST(JitSchnell, NumberOperandsOfEveryKindAgreeWithTheBytecodeTier) { beide_schwellen(ZAHL_OPERAND); }
