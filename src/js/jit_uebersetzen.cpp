@@ -4582,7 +4582,7 @@ void konstanten_vor(const JitUnit& u, Schleife& s) {
     }
 }
 
-void feld_planen(const JitUnit& u, Schleife& s);
+bool feld_planen(const JitUnit& u, Schleife& s);
 void feld_belegen(const JitUnit& u, Schleife& s);
 void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
     l.n = 0;
@@ -4629,7 +4629,8 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
             if (!z.weiter || (z.springt && z.ziel >= s.kopf && z.ziel <= s.ende)) break;
         }
         konstanten_vor(u, s);
-        if (!basen && s.k_n == 0) continue;
+        const bool elemente = feld_planen(u, s);
+        if (!basen && s.k_n == 0 && !elemente) continue;
         uint32_t geschrieben[8] = {};
         bool gut = true;
         for (uint64_t at = u.start; at + 1 < u.end && gut; at += 2) {
@@ -4647,9 +4648,11 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
         for (uint32_t f = 0; f < 8; f++) {
             s.basis[f] = gut ? s.basis[f] & ~geschrieben[f] : 0;
             s.klasse[f] &= s.basis[f];
+            s.feld[f] = gut ? s.feld[f] & ~geschrieben[f] : 0;
         }
-        feld_planen(u, s);
+        // The bases found arrays are tested for objects as well.
         feld_belegen(u, s);
+        for (uint32_t f = 0; f < 8; f++) s.basis[f] |= s.feld[f];
         uint32_t n = 0;
         for (uint32_t e = 0; e < s.k_n && gut; e++) {
             const uint32_t r = s.k_reg[e];
@@ -4663,13 +4666,18 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
     }
 }
 
-// The bases of the loop's element accesses among those its head tests: proved arrays there too.
-void feld_planen(const JitUnit& u, Schleife& s) {
+// The bases of the loop's element accesses anywhere in it (s.feld), which its head may prove
+// arrays when the loop writes none of them (feld_belegen): whether there are any.
+bool feld_planen(const JitUnit& u, Schleife& s) {
+    bool welche = false;
     for (uint64_t at = s.kopf; at <= s.ende && at + 1 < u.bc_worte_len; at += 2) {
-        const uint32_t w = u.bc_worte[at], op = w & 255;
-        const uint32_t r = op == bc::OP_GETI ? (w >> 16) & 255 : op == bc::OP_SETI ? (w >> 8) & 255 : 256;
-        if (r < 256 && ((s.basis[r / 32] >> (r % 32)) & 1u) != 0) basis_setzen(s.feld, r, true);
+        const uint32_t w = u.bc_worte[at], op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255;
+        const uint32_t r = op == bc::OP_GETI && a != b ? b : op == bc::OP_SETI && k(K_GC_STATUS) != 0 ? a : 256;
+        if (r == 256) continue;
+        basis_setzen(s.feld, r, true);
+        welche = true;
     }
+    return welche;
 }
 
 // Whether v is an array whose dense storage holds references. A register the frame has not
@@ -4727,9 +4735,10 @@ void basen_pruefen(JitUnit& u, const Schleife& s, uint64_t at) {
     mem::cp_init(kein_feld);
     for (uint32_t r = 0; r < 256; r++)
         if (((s.basis[r / 32] >> (r % 32)) & 1u) != 0) {
-            satz_pruefen(u, fehl, r, val::TAG_OBJECT);
+            const bool feld = ((s.feld[r / 32] >> (r % 32)) & 1u) != 0;
+            satz_pruefen(u, feld ? kein_feld : fehl, r, val::TAG_OBJECT);
             if (((s.klasse[r / 32] >> (r % 32)) & 1u) != 0) klasse_pruefen(u, &fehl);
-            if (((s.feld[r / 32] >> (r % 32)) & 1u) != 0) feld_pruefen(u, kein_feld);
+            if (feld) feld_pruefen(u, kein_feld);
         }
     for (uint32_t e = 0; e < s.k_n; e++) {
         const uint32_t r = s.k_reg[e];
@@ -4749,7 +4758,7 @@ void basen_pruefen(JitUnit& u, const Schleife& s, uint64_t at) {
     const uint64_t weiter = jmp_feld(u);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     ausgang(u, at);
-    // A base that is no array of references is counted before the same exit.
+    // A base proved an array that is none now is counted before the same exit.
     if (kein_feld.len != 0) {
         for (uint64_t i = 0; i < kein_feld.len; i++) flicken_hier(u, kein_feld.ptr[i]);
         x86::x_mov_r_imm(p, W64, RDI, int64_t(reinterpret_cast<uint64_t>(u.st)));

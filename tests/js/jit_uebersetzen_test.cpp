@@ -852,6 +852,10 @@ const Fall FELD_KOPF[] = {
      " function args() { return f(arguments, 4); } var a = []; for (var j = 0; j < 30; j++) a.push(j);"
      " var os = [a, new Float64Array(a), new Proxy(a, {}), new Int32Array(30)], r = [];"
      " for (var k = 0; k < 8; k++) r.push(f(a, 30), w(a.slice(), 30)); for (var k = 0; k < 24; k++) r.push(f(os[k % 4], 30), w(os[(k + 1) % 4], 30), args(k, 2, 3, 4)); print(r.join(' '));"},
+    {"elements read for no number operator, of arrays, then of strings and plain objects",
+     "function j(a, n) { var t = ''; for (var i = 0; i < n; i++) if (a[i] !== undefined) t += a[i]; return t; }"
+     " var os = [['a', {}, null, 'b'], 'text', {0: 'x', 2: 'y'}, [1, , 3]], r = [];"
+     " for (var k = 0; k < 8; k++) r.push(j(os[0], 4)); for (var k = 0; k < 24; k++) r.push(j(os[k % 4], 4)); print(r.join(' '));"},
 };
 
 TEST(JitTiers, ArraysProvedAtALoopHeadAgreeWhenTheBaseChangesAndTheHeadFallsBack) {
