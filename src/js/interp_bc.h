@@ -508,8 +508,9 @@ struct JitOps {
     uint64_t (*jit_rumpf)(void* state, bc::BcState* st, uint32_t start, uint32_t end, gc::GcVec* consts, uint8_t this_art);
     // mal multiplies the JIT's loop threshold (1 for ordinary code). The code, 0 while there is
     // none, JIT_KANTE_ABGELEHNT once the loop is refused for good.
+    // regs: the asking frame's registers (null none), read while the loop is translated.
     uint64_t (*jit_kante)(void* state, bc::BcState* st, uint32_t head, uint32_t edge, gc::GcVec* consts, uint32_t mal,
-                          uint8_t this_art);
+                          uint8_t this_art, const uint64_t* regs);
     // Zeroed page-aligned memory of the given size that lives as long as the state (0 refused).
     uint64_t (*jit_daten)(void* state, uint64_t bytes);
 };

@@ -70,11 +70,12 @@ inline void buendel_antwort(uint64_t* platz, uint32_t key, bool code) {
 
 // Code of st's JIT state for [start, end), translated with realm's syntax tree at hand.
 // this_art: the low byte of the mode of the frames expected to run the code (0 unknown).
-uint64_t rumpf_uebersetzen(Realm* realm, BcState& st, uint32_t start, uint32_t end, bool kante, uint64_t this_art) {
+uint64_t rumpf_uebersetzen(Realm* realm, BcState& st, uint32_t start, uint32_t end, bool kante, uint64_t this_art,
+                           const uint64_t* regs = nullptr) {
     g_uebersetzt = realm;
     const uint8_t art = uint8_t(this_art <= 0xFF ? this_art : 0);
     // A loop under eval is asked once per bundle of its back-edges (jit_buendel): the plain threshold.
-    const uint64_t code = kante ? g_ops->jit_kante(st.jit, &st, start, end, realm->consts, 1, art)
+    const uint64_t code = kante ? g_ops->jit_kante(st.jit, &st, start, end, realm->consts, 1, art, regs)
                                 : g_ops->jit_rumpf(st.jit, &st, start, end, realm->consts, art);
     g_uebersetzt = nullptr;
     return code;
@@ -393,7 +394,7 @@ namespace {
     if (!jit_bereit(realm, f) || zeit_stat_ist()) return BC_GO;
     void* js = jit_state(*f.bc);
     if (js == nullptr || g_ops->jit_kante == nullptr) return BC_GO;
-    const uint64_t code = rumpf_uebersetzen(realm, *f.bc, head, edge, true, f.mode & 0xFF);
+    const uint64_t code = rumpf_uebersetzen(realm, *f.bc, head, edge, true, f.mode & 0xFF, f.registers);
     buendel_antwort(vor, head, code != 0 && code != JIT_KANTE_ABGELEHNT);
     if (code == JIT_KANTE_ABGELEHNT) {
         // Offered again at every turn, it would cost more than the turn itself.

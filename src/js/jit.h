@@ -41,6 +41,9 @@ constexpr uint32_t RUMPF_BIT = 0x80000000;  // marks a body key
 constexpr uint64_t TAB_ANFANG = 256;        // slots of a new code table
 constexpr uint64_t HASH_MUL = 40503;
 constexpr uint64_t STATE_SEITE = 4096;
+constexpr uint32_t FELD_PLAETZE = 256;  // loop heads with array proofs per state
+constexpr uint32_t FELD_WORTE = 10;
+constexpr uint32_t FELD_FEHL_MAX = 4;  // failed head tests before a loop's unit is made without
 constexpr uint32_t LISTEN_VORRAT = 38;                 // lists of a unit
 constexpr uint64_t LISTE_VORRAT_MAX = uint64_t(1) << 14;  // words of a list kept for the next unit
 constexpr uint64_t BEREICH = KAPPE + (uint64_t(16) << 20);  // the cap and room for the unit that passes it
@@ -255,11 +258,23 @@ struct JitState {
     // alive since the last collection and its stamp is the epoch alone.
     CpBuf merke;
     uint8_t memo_wache;
+    // Loop heads whose test proves element bases arrays, FELD_WORTE words each (up to
+    // FELD_PLAETZE): the head, the tests that failed since (from FELD_FEHL_MAX on no unit tests
+    // the head that way), and the registers the loop's own unit found arrays when it was made (a
+    // body's unit tests those alone), a bit per register.
+    CpBuf felder;
+    const uint64_t* kante_regs;  // the asking frame's registers while a loop is translated, null none
 };
 static_assert(sizeof(JitState) <= STATE_SEITE, "the state lives on one page");
 
 JitState* jit_neu();
 void jit_frei(JitState* st);
+// The words of a loop head in the state's array proofs (see felder), claimed when `anlegen` and
+// there is room; null none.
+uint32_t* feld_platz(JitState* st, uint64_t kopf, bool anlegen);
+// Called by a unit's head test that found a base no array of references: counts the failure,
+// and at FELD_FEHL_MAX drops the head's loop unit, made again without the test.
+void jit_feld_fehl(JitState* st, uint64_t kopf);
 // Page-aligned memory for call-site slots that lives until jit_frei, up to DATEN_KAPPE bytes in
 // all: zeroed, but for the entries' memo words (empty); 0 refused.
 constexpr uint64_t DATEN_KAPPE = uint64_t(4) << 20;
@@ -494,6 +509,10 @@ struct JitUnit {
     // Registers known to hold a number record (a loop head's test, a constant load): their
     // double is read from the record without a tag test.
     uint32_t zahl_fakt[8];
+    // Registers known to hold an array whose dense storage holds references (a loop head's test):
+    // an array's class and its storage vector are set once at its making, so only a write of the
+    // register ends it. Their element accesses leave out the class and storage-kind tests.
+    uint32_t feld_fakt[8];
     // Registers known to hold one small-integer word (a loop's pool constant tested at its head).
     uint32_t kw_n;
     uint32_t kw_reg[KW_MAX];

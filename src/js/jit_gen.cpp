@@ -495,6 +495,15 @@ void klasse_pruefen(JitUnit& u, CpBuf* nein) {
     flicken_hier(u, klar);
 }
 
+// RAX an object: an array whose dense storage holds references, else a jump into nein (RCX spent).
+void feld_pruefen(JitUnit& u, CpBuf& nein) {
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_ARRAY));
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+    mov_rm(u, RCX, m(RAX, O_ELEMS));
+    x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, int32_t(offsetof(gc::GcVec, kind))), int64_t(gc::VEC_REFS));
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+}
+
 // Whether the instruction behind the one at `at` (a property access on object register o, with
 // the destination d, 256 for a write) is a cached named access on the same register, which a
 // fast path here may enter past the tests the register's object passed.
@@ -5268,12 +5277,18 @@ static void element_platz(JitUnit& u, bool nur_refs, uint64_t* ta, uint64_t* hin
     // the class test so that the typed-array part finds the index untagged as well.
     x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
     if (element_tag_offen(u, idxreg)) wache(u, CC_AE);
-    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_ARRAY));
-    if (ta != nullptr) *ta = jcc_feld(u, CC_NE);
-    else wache(u, CC_NE);
+    // A register a loop's head proved an array of references (feld_fakt) leaves both tests out
+    // and *ta 0.
+    const bool feld = feld_bekannt(u, bcreg);
+    if (ta != nullptr) *ta = 0;
+    if (!feld) {
+        x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_ARRAY));
+        if (ta != nullptr) *ta = jcc_feld(u, CC_NE);
+        else wache(u, CC_NE);
+    }
     // Every array has its dense storage from the start (Array.prototype too), never dropped.
     mov_rm(u, RDX, m(RAX, O_ELEMS));
-    if (nur_refs) {
+    if (nur_refs && !feld) {
         x86::alu_m_imm(u.code, ALU_CMP, W32, m(RDX, V_KIND), int64_t(gc::VEC_REFS));
         wache(u, CC_NE);
     }
@@ -5650,7 +5665,7 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     if (!u.xmm_weiter) {
         const uint32_t feld = uint32_t(ta);
         const uint32_t werte[KALT_WERTE] = {a, u.xmm_fern ? 1u : 0u, 0, 0, 0};
-        kalt_merken(u, KALT_GETI_TA, &feld, 1, werte);
+        if (ta != 0) kalt_merken(u, KALT_GETI_TA, &feld, 1, werte);
         return;
     }
     uint64_t ende = jmp_feld(u);
@@ -5661,8 +5676,10 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
         x86::x_movsd_x_m(u.code, 0, m(RAX, N_BITS));
         liste_an(u, u.xmm_spruenge, uint32_t(jmp_feld(u)));
     }
-    flicken_hier(u, ta);
-    geti_ta(u, a);
+    if (ta != 0) {
+        flicken_hier(u, ta);
+        geti_ta(u, a);
+    }
     flicken_hier(u, ende);
 }
 
@@ -5922,7 +5939,7 @@ void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     kalt_merken(u, KALT_SETI_TA, &anhang, 1, werte_anhang);
     const uint32_t feld = uint32_t(ta);
     const uint32_t werte[KALT_WERTE] = {c, 0, 0, 0, 0};
-    kalt_merken(u, KALT_SETI_TA, &feld, 1, werte);
+    if (ta != 0) kalt_merken(u, KALT_SETI_TA, &feld, 1, werte);
 }
 
 // The epoch path: a slot stamped at the current global inline-cache epoch still answers as it did

@@ -195,6 +195,7 @@ JitState* jit_neu() {
     st->tab.len = TAB_ANFANG * 4;
     mem::cp_init(st->stellen);
     mem::cp_init(st->merke);
+    mem::cp_init(st->felder);
     st->memo_wache = gc::on_collect(&memos_leeren, st) == STATUS_OK ? 1 : 0;
     if (st->memo_wache && gc::on_forget(&memos_leeren, st) != STATUS_OK) {
         gc::on_collect_remove(&memos_leeren, st);
@@ -224,6 +225,7 @@ void jit_frei(JitState* st) {
     }
     mem::cp_free(st->stellen);
     mem::cp_free(st->merke);
+    mem::cp_free(st->felder);
     for (uint64_t i = 0; i + 3 < st->bloecke.len; i += 4) {
         uint64_t a = wort64(st->bloecke, i);
         uint64_t n = wort64(st->bloecke, i + 2);
@@ -422,6 +424,33 @@ uint64_t jit_rumpf(JitState* st, bc::BcState* bc, uint64_t start, uint64_t end, 
     st->n_abgelehnt++;
     setze64(st->tab, w, CODE_ABGELEHNT);
     return 0;
+}
+
+uint32_t* feld_platz(JitState* st, uint64_t kopf, bool anlegen) {
+    if (st == nullptr) return nullptr;
+    for (uint64_t i = 0; i + FELD_WORTE <= st->felder.len; i += FELD_WORTE)
+        if (st->felder.ptr[i] == kopf) return st->felder.ptr + i;
+    const uint64_t n = st->felder.len;
+    if (!anlegen || n >= uint64_t(FELD_PLAETZE) * FELD_WORTE) return nullptr;
+    mem::cp_reserve(st->felder, n + FELD_WORTE);
+    if (st->felder.cap < n + FELD_WORTE) return nullptr;
+    for (uint32_t j = 0; j < FELD_WORTE; j++) mem::cp_push(st->felder, 0);
+    st->felder.ptr[n] = uint32_t(kopf);
+    return st->felder.ptr + n;
+}
+
+void jit_feld_fehl(JitState* st, uint64_t kopf) {
+    uint32_t* e = feld_platz(st, kopf, false);
+    if (e == nullptr || e[1] >= FELD_FEHL_MAX) return;
+    if (++e[1] < FELD_FEHL_MAX) return;
+    for (uint32_t f = 0; f < 8; f++) e[2 + f] = 0;
+    // The loop's unit is asked for again from a count of 0; its old code stays mapped for the
+    // frames still in it. A body's unit keeps its test, which leaves to the executor at the head,
+    // where the loop's new unit takes over.
+    const int64_t slot = suchen(st, uint32_t(kopf), false);
+    if (slot < 0 || kopf >= POS_MAX || tab_code(st, slot) < 2) return;
+    setze64(st->tab, uint64_t(slot) * 4 + 2, CODE_NEU);
+    mem::cp_set(st->tab, uint64_t(slot) * 4 + 1, 0);
 }
 
 void jit_schwelle(uint32_t v) { g_schwelle = v; }

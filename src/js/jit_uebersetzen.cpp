@@ -4424,7 +4424,7 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
     }
     if (z.alle || !z.weiter) {
         for (uint32_t i = 0; i < 8; i++)
-            u.objekt_fakt[i] = u.klasse_fakt[i] = u.smi_fakt[i] = u.zahl_fakt[i] = u.bereich_fakt[i] = 0;
+            u.objekt_fakt[i] = u.klasse_fakt[i] = u.smi_fakt[i] = u.zahl_fakt[i] = u.bereich_fakt[i] = u.feld_fakt[i] = 0;
         return;
     }
     for (uint32_t k = 0; k < z.n_schreibt; k++) {
@@ -4433,6 +4433,7 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
         setzen(u.smi_fakt, z.schreibt[k], false);
         setzen(u.zahl_fakt, z.schreibt[k], false);
         setzen(u.bereich_fakt, z.schreibt[k], false);
+        setzen(u.feld_fakt, z.schreibt[k], false);
     }
     for (uint32_t r = z.reihe_von; r < z.reihe_bis && r < 256; r++) {
         setzen(u.objekt_fakt, r, false);
@@ -4440,6 +4441,7 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
         setzen(u.smi_fakt, r, false);
         setzen(u.zahl_fakt, r, false);
         setzen(u.bereich_fakt, r, false);
+        setzen(u.feld_fakt, r, false);
     }
     if (kopie_zahl || zahl_k) setzen(u.zahl_fakt, a, true);
     if (kopie_objekt) setzen(u.objekt_fakt, a, true);
@@ -4520,6 +4522,7 @@ struct Schleife {
     uint32_t k_n;
     uint32_t smi[8], zahl[8];  // the facts the tests prove (a bit per register)
     uint32_t klasse[8];        // the bases whose class the test proves too
+    uint32_t feld[8];          // the bases the test proves arrays with storage of references
 };
 struct Schleifen {
     Schleife s[SCHLEIFEN_MAX];
@@ -4579,6 +4582,8 @@ void konstanten_vor(const JitUnit& u, Schleife& s) {
     }
 }
 
+bool feld_planen(const JitUnit& u, Schleife& s);
+void feld_belegen(const JitUnit& u, Schleife& s);
 void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
     l.n = 0;
     auto gerade = [&](uint64_t k) { return k >= u.start && k < u.end && ((k - u.start) & 1) == 0; };
@@ -4624,7 +4629,8 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
             if (!z.weiter || (z.springt && z.ziel >= s.kopf && z.ziel <= s.ende)) break;
         }
         konstanten_vor(u, s);
-        if (!basen && s.k_n == 0) continue;
+        const bool elemente = feld_planen(u, s);
+        if (!basen && s.k_n == 0 && !elemente) continue;
         uint32_t geschrieben[8] = {};
         bool gut = true;
         for (uint64_t at = u.start; at + 1 < u.end && gut; at += 2) {
@@ -4642,7 +4648,11 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
         for (uint32_t f = 0; f < 8; f++) {
             s.basis[f] = gut ? s.basis[f] & ~geschrieben[f] : 0;
             s.klasse[f] &= s.basis[f];
+            s.feld[f] = gut ? s.feld[f] & ~geschrieben[f] : 0;
         }
+        // The bases found arrays are tested for objects as well.
+        feld_belegen(u, s);
+        for (uint32_t f = 0; f < 8; f++) s.basis[f] |= s.feld[f];
         uint32_t n = 0;
         for (uint32_t e = 0; e < s.k_n && gut; e++) {
             const uint32_t r = s.k_reg[e];
@@ -4653,6 +4663,52 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
             basis_setzen(s.k_wort[e] != 0 ? s.smi : s.zahl, r, true);
         }
         s.k_n = n;
+    }
+}
+
+// The bases of the loop's element accesses anywhere in it (s.feld), which its head may prove
+// arrays when the loop writes none of them (feld_belegen): whether there are any.
+bool feld_planen(const JitUnit& u, Schleife& s) {
+    bool welche = false;
+    for (uint64_t at = s.kopf; at <= s.ende && at + 1 < u.bc_worte_len; at += 2) {
+        const uint32_t w = u.bc_worte[at], op = w & 255, a = (w >> 8) & 255, b = (w >> 16) & 255;
+        const uint32_t r = op == bc::OP_GETI && a != b ? b : op == bc::OP_SETI && k(K_GC_STATUS) != 0 ? a : 256;
+        if (r == 256) continue;
+        basis_setzen(s.feld, r, true);
+        welche = true;
+    }
+    return welche;
+}
+
+// Whether v is an array whose dense storage holds references. A register the frame has not
+// written yet may hold any stale word: only a live record's start is read.
+bool ist_feld(uint64_t v) {
+    if ((v & 1) != 0 || v == 0 || gc::record_start(reinterpret_cast<const void*>(v)) != reinterpret_cast<void*>(v))
+        return false;
+    if (val::val_tag(v) != val::TAG_OBJECT) return false;
+    const val::JsObj* o = reinterpret_cast<const val::JsObj*>(v);
+    return o->cls == val::CLS_ARRAY && o->elems != nullptr && o->elems->kind == gc::VEC_REFS;
+}
+
+// Which of those bases the head tests (a failing test leaves to the executor there, so a base
+// that is seldom an array must not be tested): in a loop's unit those the asking frame holds
+// arrays now, recorded for the head; in a body's unit those recorded. None once the head's
+// tests failed FELD_FEHL_MAX times (jit_feld_fehl), nor without a place to count them.
+void feld_belegen(const JitUnit& u, Schleife& s) {
+    bool leer = true;
+    for (uint32_t f = 0; f < 8; f++) leer = leer && s.feld[f] == 0;
+    if (leer) return;
+    const uint64_t* regs = u.modus == MODUS_SCHLEIFE && u.st != nullptr ? u.st->kante_regs : nullptr;
+    uint32_t* e = feld_platz(u.st, s.kopf, regs != nullptr);
+    if (e == nullptr || e[1] >= FELD_FEHL_MAX) {
+        for (uint32_t f = 0; f < 8; f++) s.feld[f] = 0;
+        return;
+    }
+    for (uint32_t r = 0; r < 256 && regs != nullptr; r++)
+        if (((s.feld[r / 32] >> (r % 32)) & 1u) != 0 && !ist_feld(regs[r])) basis_setzen(s.feld, r, false);
+    for (uint32_t f = 0; f < 8; f++) {
+        if (regs != nullptr) e[2 + f] = s.feld[f];
+        else s.feld[f] &= e[2 + f];
     }
 }
 
@@ -4674,12 +4730,15 @@ void basen_pruefen(JitUnit& u, const Schleife& s, uint64_t at) {
     Puf& p = u.code;
     // Every jump to the head lands here, whatever RAX holds.
     rax_vergessen(u);
-    CpBuf fehl;
+    CpBuf fehl, kein_feld;
     mem::cp_init(fehl);
+    mem::cp_init(kein_feld);
     for (uint32_t r = 0; r < 256; r++)
         if (((s.basis[r / 32] >> (r % 32)) & 1u) != 0) {
-            satz_pruefen(u, fehl, r, val::TAG_OBJECT);
+            const bool feld = ((s.feld[r / 32] >> (r % 32)) & 1u) != 0;
+            satz_pruefen(u, feld ? kein_feld : fehl, r, val::TAG_OBJECT);
             if (((s.klasse[r / 32] >> (r % 32)) & 1u) != 0) klasse_pruefen(u, &fehl);
+            if (feld) feld_pruefen(u, kein_feld);
         }
     for (uint32_t e = 0; e < s.k_n; e++) {
         const uint32_t r = s.k_reg[e];
@@ -4699,8 +4758,18 @@ void basen_pruefen(JitUnit& u, const Schleife& s, uint64_t at) {
     const uint64_t weiter = jmp_feld(u);
     for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
     ausgang(u, at);
+    // A base proved an array that is none now is counted before the same exit.
+    if (kein_feld.len != 0) {
+        for (uint64_t i = 0; i < kein_feld.len; i++) flicken_hier(u, kein_feld.ptr[i]);
+        x86::x_mov_r_imm(p, W64, RDI, int64_t(reinterpret_cast<uint64_t>(u.st)));
+        x86::x_mov_r_imm(p, W32, RSI, int64_t(uint32_t(at)));
+        x86::x_mov_r_imm(p, W64, RAX, int64_t(reinterpret_cast<uint64_t>(&jit_feld_fehl)));
+        x86::x_call_r(p, RAX);
+        ausgang(u, at);
+    }
     flicken_hier(u, weiter);
     mem::cp_free(fehl);
+    mem::cp_free(kein_feld);
 }
 
 // The jumps back of the loops whose heads have the test: past it, to the head's instruction.
@@ -5442,7 +5511,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         const bool landung = !mit_zielen || i == 0 || ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0;
         if (landung)
             for (uint32_t f = 0; f < 8; f++)
-                u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = u.bereich_fakt[f] = 0;
+                u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = u.bereich_fakt[f] = u.feld_fakt[f] = 0;
         u.kw_n = 0;
         // What RAX held at the end of the instruction before reaches this one only on a straight
         // line: not at a jump landing, a loop head's test or an unboxed hand-over.
@@ -5457,6 +5526,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                     u.klasse_fakt[f] |= s.klasse[f];
                     u.smi_fakt[f] |= s.smi[f];
                     u.zahl_fakt[f] |= s.zahl[f];
+                    u.feld_fakt[f] |= s.feld[f];
                 }
                 for (uint32_t e = 0; e < s.k_n; e++) {
                     if (s.k_wort[e] == 0 || u.kw_n == KW_MAX) continue;
@@ -5589,7 +5659,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         }
     }
     for (uint32_t f = 0; f < 8; f++)
-        u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = u.bereich_fakt[f] = 0;
+        u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = u.bereich_fakt[f] = u.feld_fakt[f] = 0;
     u.klasse_fest = 0;
     u.kw_n = 0;
     u.kt_reg = 0;
@@ -6145,9 +6215,14 @@ uint8_t op_ok() {
 uint64_t op_rumpf(void* s, bc::BcState* bcs, uint32_t start, uint32_t end, gc::GcVec* k, uint8_t this_art) {
     return jit_rumpf(static_cast<JitState*>(s), bcs, start, end, reinterpret_cast<uint64_t>(k), this_art);
 }
-uint64_t op_kante(void* s, bc::BcState* bcs, uint32_t head, uint32_t edge, gc::GcVec* k, uint32_t mal, uint8_t this_art) {
+uint64_t op_kante(void* s, bc::BcState* bcs, uint32_t head, uint32_t edge, gc::GcVec* k, uint32_t mal, uint8_t this_art,
+                  const uint64_t* regs) {
     static_assert(CODE_ABGELEHNT == interp::JIT_KANTE_ABGELEHNT, "a refusal for good is one word on both sides");
-    return jit_kante_art(static_cast<JitState*>(s), bcs, head, edge, reinterpret_cast<uint64_t>(k), mal, this_art);
+    auto* st = static_cast<JitState*>(s);
+    if (st != nullptr) st->kante_regs = regs;
+    const uint64_t code = jit_kante_art(st, bcs, head, edge, reinterpret_cast<uint64_t>(k), mal, this_art);
+    if (st != nullptr) st->kante_regs = nullptr;
+    return code;
 }
 
 uint64_t op_daten(void* s, uint64_t bytes) { return jit_daten(static_cast<JitState*>(s), bytes); }

@@ -24,14 +24,16 @@ struct Lauf {
     uint64_t uebersetzt;  // loops and bodies translated
     uint64_t abgelehnt;
     uint64_t eintritte;   // entries into generated code
+    uint32_t feld_bewiesen;    // loop heads whose test proves some base an array
+    uint32_t feld_aufgegeben;  // loop heads whose test failed often enough to be dropped
 };
 
 // Runs the scripts one after another in one realm; the end and message are the last script's,
 // the printed text all of theirs, each script's error name printed after its own output.
-Lauf laufen_folge(const std::vector<std::string>& srcs, bool mit_jit, uint64_t steps = 0) {
+Lauf laufen_folge(const std::vector<std::string>& srcs, bool mit_jit, uint64_t steps = 0, uint32_t schwelle_fn = 1) {
     jit::jit_installieren();
     jit::jit_schwelle(mit_jit ? 1 : 0xFFFFFFFFu);
-    jit::jit_schwelle_fn(mit_jit ? 1 : 0xFFFFFFFFu);
+    jit::jit_schwelle_fn(mit_jit ? schwelle_fn : 0xFFFFFFFFu);
     js_host::Host* h = js_host::host_open(1);
     EXPECT_NE(h, nullptr);
     EXPECT_TRUE(js_host::host_new_realm(*h));
@@ -42,11 +44,18 @@ Lauf laufen_folge(const std::vector<std::string>& srcs, bool mit_jit, uint64_t s
         o = js_host::host_run_script(*h, src);
         if (srcs.size() > 1) fehler += "[" + o.name + "]";
     }
-    Lauf l{o.end, h->printed + fehler, o.message, 0, 0, 0};
+    Lauf l{o.end, h->printed + fehler, o.message, 0, 0, 0, 0, 0};
     if (const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit)) {
         l.uebersetzt = jit::jit_n_schleifen(js) + jit::jit_n_rumpfe(js);
         l.abgelehnt = jit::jit_n_abgelehnt(js);
         l.eintritte = jit::jit_n_eintritte(js);
+        for (uint64_t i = 0; i + jit::FELD_WORTE <= js->felder.len; i += jit::FELD_WORTE) {
+            const uint32_t* e = js->felder.ptr + i;
+            bool regs = false;
+            for (uint32_t f = 0; f < 8; f++) regs = regs || e[2 + f] != 0;
+            l.feld_bewiesen += regs ? 1 : 0;
+            l.feld_aufgegeben += e[1] >= jit::FELD_FEHL_MAX ? 1 : 0;
+        }
     }
     js_host::host_close(h);
     jit::jit_schwelle(jit::SCHWELLE_SCHLEIFE);
@@ -822,6 +831,50 @@ TEST(JitTiers, ObjectsProvedOnTheStraightLineStayRightWhereTheProofEnds) {
         }
     }
     gc::set_stress(0);
+}
+
+// Element bases a loop's head proves arrays (its unit made at the first back-edge, the bodies at
+// their fourth entry from what the loop's unit proved): the body's accesses leave out their class
+// tests, and later calls bringing another base leave at the head until the loop's unit is made
+// again without the test.
+const Fall FELD_KOPF[] = {
+    {"an array that becomes holey and takes other values mid-loop",
+     "function f(a, n, g) { var s = 0; for (var i = 0; i < n; i++) { s += a[i] * 2; a[i] = i; if (i == 6) g(a); } return s; }"
+     " var r = []; for (var k = 0; k < 12; k++) { var a = []; for (var j = 0; j < 20; j++) a.push(j + k);"
+     " r.push(f(a, 20, k & 1 ? function (x) { delete x[8]; x[9] = 'v'; x[10] = {}; } : function (x) { x[12] = 0.5; }), a.join()); } print(r.join(' '));"},
+    {"an array shrunk, grown and frozen by a call in the body",
+     "function f(a, n, g) { var s = 0; for (var i = 0; i < n; i++) { s += a[i] | 0; a[i] = s; if (i == 4) g(a, i); } return s; }"
+     " var gs = [function (x) { x.length = 3; }, function (x) { x.length = 40; }, function (x) { Object.freeze(x); }, function (x) { x.push(7, 8); }];"
+     " var r = []; for (var k = 0; k < 16; k++) { var a = []; for (var j = 0; j < 12; j++) a.push(j); r.push(f(a, 14, gs[k % 4]), a.length, a.join()); } print(r.join(' '));"},
+    {"a base that is a typed array, arguments or a proxy on later calls",
+     "function f(a, n) { var s = 0; for (var i = 0; i < n; i++) s += a[i] * 3; return s; }"
+     " function w(a, n) { for (var i = 0; i < n; i++) a[i] = i / 2; return a[n - 1]; }"
+     " function args() { return f(arguments, 4); } var a = []; for (var j = 0; j < 30; j++) a.push(j);"
+     " var os = [a, new Float64Array(a), new Proxy(a, {}), new Int32Array(30)], r = [];"
+     " for (var k = 0; k < 8; k++) r.push(f(a, 30), w(a.slice(), 30)); for (var k = 0; k < 24; k++) r.push(f(os[k % 4], 30), w(os[(k + 1) % 4], 30), args(k, 2, 3, 4)); print(r.join(' '));"},
+    {"elements read for no number operator, of arrays, then of strings and plain objects",
+     "function j(a, n) { var t = ''; for (var i = 0; i < n; i++) if (a[i] !== undefined) t += a[i]; return t; }"
+     " var os = [['a', {}, null, 'b'], 'text', {0: 'x', 2: 'y'}, [1, , 3]], r = [];"
+     " for (var k = 0; k < 8; k++) r.push(j(os[0], 4)); for (var k = 0; k < 24; k++) r.push(j(os[k % 4], 4)); print(r.join(' '));"},
+};
+
+TEST(JitTiers, ArraysProvedAtALoopHeadAgreeWhenTheBaseChangesAndTheHeadFallsBack) {
+    for (uint32_t stress : {0u, 1u}) {
+        gc::set_stress(stress);
+        for (const Fall& f : FELD_KOPF) {
+            Lauf bc = laufen_folge({f.src}, false);
+            Lauf jit = laufen_folge({f.src}, true, 0, 4);
+            EXPECT_EQ(int(jit.end), int(bc.end)) << f.name << ": " << jit.message;
+            EXPECT_EQ(jit.printed, bc.printed) << f.name;
+            EXPECT_GT(jit.feld_bewiesen + jit.feld_aufgegeben, 0u) << f.name << ": no head proved an array";
+        }
+    }
+    gc::set_stress(0);
+    // Bases of other kinds drop the test of each loop once, and the loops' new units take every
+    // later call: entries stay near one per call, not one per turn.
+    Lauf jit = laufen_folge({FELD_KOPF[2].src}, true, 0, 4);
+    EXPECT_EQ(jit.feld_aufgegeben, 2u);
+    EXPECT_LT(jit.eintritte, 400u);
 }
 
 // A result the next instruction reads from RAX instead of its register.
