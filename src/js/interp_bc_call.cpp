@@ -530,6 +530,16 @@ JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, co
     return nativ_allgemein(realm, f, callee, this_v, args, argc);
 }
 
+JitNativ jh_re_ruf(Realm* realm, BcFrame* f, uint64_t this_v, const uint64_t* args, uint64_t argc, uint64_t id) {
+    InterpCtx& c = *realm->ctx;
+    c.depth++;
+    Result<uint64_t> r = regexp_rufen(realm, id, this_v, args, uint32_t(argc));
+    c.depth--;
+    if (r.ok() && c.state == ST_NORMAL) [[likely]]
+        return {r.value, JIT_NATIV_FERTIG};
+    return nativ_fehl(f, r.ok());
+}
+
 static_assert(NATIVE_GEN_NEXT == gen::NID_GEN_NEXT && NATIVE_THEN == gen::NID_THEN,
               "the loop's ids of a generator's next and a promise's then");
 

@@ -386,6 +386,8 @@ using builtin::NATIVE_CHAR_CODE_AT;
 using builtin::NATIVE_FROM_CHAR_CODE;
 using builtin::NATIVE_MATH_FIRST;
 using builtin::NATIVE_STRING_INDEX_OF;
+using builtin::NATIVE_RE_EXEC;
+using builtin::NATIVE_RE_STRING_REPLACE;
 constexpr int32_t STR_UNITS = int32_t(offsetof(val::JsStr, units));
 constexpr int32_t STR_LEN = int32_t(offsetof(val::JsStr, len));
 constexpr int32_t UNITS_KOPF = int32_t(sizeof(val::Units));
@@ -824,7 +826,7 @@ void nativ_smi(JitUnit& u, CpBuf& nein) {
 // begins: that entry, called with the same words less R11, takes the level and stack checks and
 // goes to the case straight away.
 constexpr uint32_t NE_TEXT = 0, NE_FCC = 1, NE_PUSH = 2, NE_POP = 3, NE_ALLGEMEIN = 4, NE_ABS = 5, NE_SQRT = 6,
-                   NE_MINMAX = 7, NE_RUNDEN = 8, NE_SUCHE = 9, NE_ZAHL = 10;
+                   NE_MINMAX = 7, NE_RUNDEN = 8, NE_SUCHE = 9, NE_RE = 10, NE_ZAHL = 11;
 void nativ_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
@@ -891,6 +893,15 @@ void nativ_routine(JitUnit& u) {
         zu_pop = jcc_feld(u, CC_E);
         x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_STRING_INDEX_OF));
         zu_suche = jcc_feld(u, CC_E);
+    }
+    // exec and replace: their routines straight, past jh_nativ's dispatch.
+    const bool mit_re = k(K_RE_RUF) != 0;
+    uint64_t zu_re[2] = {0, 0};
+    if (mit_re) {
+        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_RE_EXEC));
+        zu_re[0] = jcc_feld(u, CC_E);
+        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_RE_STRING_REPLACE));
+        zu_re[1] = jcc_feld(u, CC_E);
     }
     x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH_FIRST));
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 8);
@@ -1146,6 +1157,22 @@ void nativ_routine(JitUnit& u) {
         x86::rr(p, 0x89, W64, R12, RSI);
         x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
         ruf_eintrag(u, K_NATIV_RUF);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+        x86::x_ret(p);
+    }
+    // exec and replace (R8 the id, at least one argument): jh_re_ruf's answer is the routine's.
+    if (mit_re) {
+        flicken_hier(u, zu_re[0]);
+        flicken_hier(u, zu_re[1]);
+        merken(NE_RE);
+        x86::rr(p, 0x89, W64, R8, R9);
+        x86::rr(p, 0x89, W64, RCX, R8);
+        x86::rr(p, 0x89, W64, RSI, RCX);
+        x86::rr(p, 0x89, W64, RDI, RDX);
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::rr(p, 0x89, W64, R12, RSI);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
+        ruf_eintrag(u, K_RE_RUF);
         x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
         x86::x_ret(p);
     }
