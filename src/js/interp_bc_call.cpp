@@ -540,6 +540,18 @@ JitNativ jh_re_ruf(Realm* realm, BcFrame* f, uint64_t this_v, const uint64_t* ar
     return nativ_fehl(f, r.ok());
 }
 
+JitNativ jh_nativ_fehl(BcFrame* f, uint64_t status) { return nativ_fehl(f, status == STATUS_OK); }
+
+uint64_t jit_adr_re_exec() {
+    // Generated code reads the answer from RAX and RDX.
+    static_assert(sizeof(Result<uint64_t>) == 16 && offsetof(Result<uint64_t>, status) == 0 &&
+                      offsetof(Result<uint64_t>, value) == 8,
+                  "a Result comes back as the status word and the value word");
+    Result<uint64_t> (*fn)(Realm*, uint64_t, uint64_t) = &regexp::regexp_exec;
+    return reinterpret_cast<uint64_t>(fn);
+}
+uint64_t jit_adr_nativ_fehl() { return reinterpret_cast<uint64_t>(&jh_nativ_fehl); }
+
 static_assert(NATIVE_GEN_NEXT == gen::NID_GEN_NEXT && NATIVE_THEN == gen::NID_THEN,
               "the loop's ids of a generator's next and a promise's then");
 

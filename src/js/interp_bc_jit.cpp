@@ -172,6 +172,8 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[72] = jit_adr_newarr();
     t[73] = jit_adr_weiter_neu();
     t[74] = jit_adr_re_ruf();
+    t[75] = jit_adr_re_exec();
+    t[76] = jit_adr_nativ_fehl();
 }
 
 // The keys of the names of the built-ins the generated code answers itself, of exec and replace,

@@ -826,7 +826,7 @@ void nativ_smi(JitUnit& u, CpBuf& nein) {
 // begins: that entry, called with the same words less R11, takes the level and stack checks and
 // goes to the case straight away.
 constexpr uint32_t NE_TEXT = 0, NE_FCC = 1, NE_PUSH = 2, NE_POP = 3, NE_ALLGEMEIN = 4, NE_ABS = 5, NE_SQRT = 6,
-                   NE_MINMAX = 7, NE_RUNDEN = 8, NE_SUCHE = 9, NE_RE = 10, NE_ZAHL = 11;
+                   NE_MINMAX = 7, NE_RUNDEN = 8, NE_SUCHE = 9, NE_RE = 10, NE_EXEC = 11, NE_ZAHL = 12;
 void nativ_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
@@ -894,12 +894,15 @@ void nativ_routine(JitUnit& u) {
         x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_STRING_INDEX_OF));
         zu_suche = jcc_feld(u, CC_E);
     }
-    // exec and replace: their routines straight, past jh_nativ's dispatch.
+    // exec and replace: their routines straight, past jh_nativ's dispatch; exec from here.
     const bool mit_re = k(K_RE_RUF) != 0;
+    const bool mit_exec = k(K_RE_EXEC) != 0 && k(K_NATIV_FEHL) != 0;
     uint64_t zu_re[2] = {0, 0};
-    if (mit_re) {
+    if (mit_re || mit_exec) {
         x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_RE_EXEC));
         zu_re[0] = jcc_feld(u, CC_E);
+    }
+    if (mit_re) {
         x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_RE_STRING_REPLACE));
         zu_re[1] = jcc_feld(u, CC_E);
     }
@@ -1160,9 +1163,42 @@ void nativ_routine(JitUnit& u) {
         x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
         x86::x_ret(p);
     }
-    // exec and replace (R8 the id, at least one argument): jh_re_ruf's answer is the routine's.
-    if (mit_re) {
+    // exec of its first argument: regexp_exec one level deeper, as the executor counts a
+    // built-in's call. Its Result is the answer unless the call failed or script it ran threw or
+    // stopped, which jh_nativ_fehl answers.
+    if (mit_exec) {
         flicken_hier(u, zu_re[0]);
+        zu_re[0] = 0;
+        merken(NE_EXEC);
+        x86::alu_m_imm(p, ALU_ADD, W32, jit::feld(RBP, K_C_TIEFE), 1);
+        x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(RSI, 0));
+        x86::rr(p, 0x89, W64, RDI, RSI);
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
+        ruf_eintrag(u, K_RE_EXEC);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+        x86::alu_m_imm(p, ALU_SUB, W32, jit::feld(RBP, K_C_TIEFE), 1);
+        x86::x_test_rr(p, W32, RAX, RAX);
+        const uint64_t fehl = jcc_feld(u, CC_NE);
+        static_assert(interp::ST_NORMAL == 0, "the normal state is 0");
+        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RBP, int32_t(offsetof(interp::InterpCtx, state))), 0);
+        const uint64_t anders = jcc_feld(u, CC_NE);
+        x86::rr(p, 0x89, W64, RDX, RAX);
+        x86::x_mov_r_imm(p, W32, RDX, int64_t(interp::JIT_NATIV_FERTIG));
+        x86::x_ret(p);
+        flicken_hier(u, fehl);
+        flicken_hier(u, anders);
+        x86::rr(p, 0x89, W64, RAX, RSI);
+        x86::rr(p, 0x89, W64, R12, RDI);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
+        ruf_eintrag(u, K_NATIV_FEHL);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+        x86::x_ret(p);
+    }
+    // replace, and exec while its own case is not there (R8 the id, at least one argument):
+    // jh_re_ruf's answer is the routine's.
+    if (mit_re) {
+        if (zu_re[0] != 0) flicken_hier(u, zu_re[0]);
         flicken_hier(u, zu_re[1]);
         merken(NE_RE);
         x86::rr(p, 0x89, W64, R8, R9);
@@ -1247,8 +1283,8 @@ void nativ_routine(JitUnit& u) {
         flicken(u, eingang_feld[art], pos(u));
         tiefe_und_stapel(u, R8, 0, 0, [&](uint32_t cc) { nach(nein, cc); });
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RBP, C_NATIVE));
-        // The general call does not read the id.
-        if (art != NE_ALLGEMEIN) x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
+        // The general call and exec's do not read the id.
+        if (art != NE_ALLGEMEIN && art != NE_EXEC) x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
         if (art >= NE_ABS && art <= NE_RUNDEN) {
             x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH_FIRST));
             x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));
