@@ -516,7 +516,7 @@ struct JitOps {
 void jit_ops_setzen(const JitOps* ops);
 constexpr uint64_t JIT_KANTE_ABGELEHNT = 1;
 
-constexpr uint32_t JIT_TABLE_WORDS = 77;
+constexpr uint32_t JIT_TABLE_WORDS = 78;
 constexpr uint32_t JIT_STELLE_WEGE = 8;  // callees a JIT call site remembers (64 bytes each)
 // Words of one such entry: node, code, call flags, mode word, then the memo of the last callee
 // object met with the entry's node and the collection count + 1 it was met under (0 none): while
@@ -845,6 +845,7 @@ uint64_t jit_adr_nativ();
 uint64_t jit_adr_re_ruf();
 uint64_t jit_adr_re_exec();
 uint64_t jit_adr_nativ_fehl();
+uint64_t jit_adr_re_ersetzen();
 uint64_t jit_adr_neu();
 uint64_t jit_adr_neu_objekt();
 uint64_t jit_adr_ta_laenge();

@@ -551,6 +551,7 @@ uint64_t jit_adr_re_exec() {
     return reinterpret_cast<uint64_t>(fn);
 }
 uint64_t jit_adr_nativ_fehl() { return reinterpret_cast<uint64_t>(&jh_nativ_fehl); }
+uint64_t jit_adr_re_ersetzen() { return reinterpret_cast<uint64_t>(&regexp::replace_quick); }
 
 static_assert(NATIVE_GEN_NEXT == gen::NID_GEN_NEXT && NATIVE_THEN == gen::NID_THEN,
               "the loop's ids of a generator's next and a promise's then");

@@ -174,6 +174,7 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[74] = jit_adr_re_ruf();
     t[75] = jit_adr_re_exec();
     t[76] = jit_adr_nativ_fehl();
+    t[77] = jit_adr_re_ersetzen();
 }
 
 // The keys of the names of the built-ins the generated code answers itself, of exec and replace,

@@ -826,7 +826,8 @@ void nativ_smi(JitUnit& u, CpBuf& nein) {
 // begins: that entry, called with the same words less R11, takes the level and stack checks and
 // goes to the case straight away.
 constexpr uint32_t NE_TEXT = 0, NE_FCC = 1, NE_PUSH = 2, NE_POP = 3, NE_ALLGEMEIN = 4, NE_ABS = 5, NE_SQRT = 6,
-                   NE_MINMAX = 7, NE_RUNDEN = 8, NE_SUCHE = 9, NE_RE = 10, NE_EXEC = 11, NE_ZAHL = 12;
+                   NE_MINMAX = 7, NE_RUNDEN = 8, NE_SUCHE = 9, NE_RE = 10, NE_EXEC = 11, NE_ERSETZEN = 12,
+                   NE_ZAHL = 13;
 void nativ_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
@@ -1195,12 +1196,39 @@ void nativ_routine(JitUnit& u) {
         x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
         x86::x_ret(p);
     }
+    // replace of a string by a pattern and a template whose result the memo holds: replace_quick's
+    // answer, with RSI, RDI and RCX kept on the stack over it (three words: aligned); anything
+    // else to the case below, behind its memo (the site keeps this one), R8 the id again.
+    uint64_t ersetzen_sonst[2] = {0, 0};
+    if (mit_re && k(K_RE_ERSETZEN) != 0) {
+        flicken_hier(u, zu_re[1]);
+        merken(NE_ERSETZEN);
+        x86::alu_r_imm(p, ALU_CMP, W32, RCX, 2);
+        ersetzen_sonst[0] = jcc_feld(u, CC_B);
+        for (uint32_t r : {RSI, RDI, RCX}) x86::x_push_r(p, r);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 8));
+        x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(RSI, 0));
+        x86::rr(p, 0x89, W64, RDI, RSI);
+        x86::rr(p, 0x89, W64, R13, RDI);
+        ruf_eintrag(u, K_RE_ERSETZEN);
+        for (uint32_t r : {RCX, RDI, RSI}) x86::x_pop_r(p, r);
+        x86::x_test_rr(p, W64, RAX, RAX);
+        const uint64_t unbekannt = jcc_feld(u, CC_E);
+        x86::x_mov_r_imm(p, W32, RDX, int64_t(interp::JIT_NATIV_FERTIG));
+        x86::x_ret(p);
+        flicken_hier(u, unbekannt);
+        flicken_hier(u, ersetzen_sonst[0]);
+        x86::x_mov_r_imm(p, W32, R8, int64_t(NATIVE_RE_STRING_REPLACE));
+        ersetzen_sonst[1] = jmp_feld(u);
+        zu_re[1] = 0;
+    }
     // replace, and exec while its own case is not there (R8 the id, at least one argument):
     // jh_re_ruf's answer is the routine's.
     if (mit_re) {
         if (zu_re[0] != 0) flicken_hier(u, zu_re[0]);
-        flicken_hier(u, zu_re[1]);
+        if (zu_re[1] != 0) flicken_hier(u, zu_re[1]);
         merken(NE_RE);
+        if (ersetzen_sonst[1] != 0) flicken(u, ersetzen_sonst[1], fall[NE_RE]);
         x86::rr(p, 0x89, W64, R8, R9);
         x86::rr(p, 0x89, W64, RCX, R8);
         x86::rr(p, 0x89, W64, RSI, RCX);
@@ -1283,8 +1311,9 @@ void nativ_routine(JitUnit& u) {
         flicken(u, eingang_feld[art], pos(u));
         tiefe_und_stapel(u, R8, 0, 0, [&](uint32_t cc) { nach(nein, cc); });
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RBP, C_NATIVE));
-        // The general call and exec's do not read the id.
-        if (art != NE_ALLGEMEIN && art != NE_EXEC) x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
+        // The general call, exec's and replace's do not read the id.
+        if (art != NE_ALLGEMEIN && art != NE_EXEC && art != NE_ERSETZEN)
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
         if (art >= NE_ABS && art <= NE_RUNDEN) {
             x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH_FIRST));
             x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));

@@ -2008,6 +2008,21 @@ const tier_cases::Case DIRECT_CALL_CASES[] = {
      "peError/0 TypeError/xab/0 b/[b]/0 other/xab/0 null/b/- ab,b/x[ab]/- TypeError/TypeError/- TypeError/xab/- EvalErr"
      "or/[b]/0 other/xab/0 null/b/0 ab,b/x[ab]/0 TypeError/TypeError/0 TypeError/xab/0 b/[b]/0 other/xab/0 24\nRangeErr"
      "or a\n"},
+    {"replace by the routine's case while the memo holds its results, with one argument, a g pattern whose lastIndex"
+     " is not 0, a sticky one, Symbol.replace replaced and restored, and an own property on the pattern",
+     "function err(f) { try { return String(f()); } catch (e) { return e.name; } } function f() { var out = [], t = 'ab"
+     "cb', rs = [/b/g, /b/, /b/y, /c/g], rg = rs[0], sr = RegExp.prototype[Symbol.replace]; for (var i = 0; i < 60; i++"
+     ") { if (i == 20) rg.lastIndex = 1; if (i == 30) RegExp.prototype[Symbol.replace] = function (s, v) { return 'S' +"
+     " v; }; if (i == 40) RegExp.prototype[Symbol.replace] = sr; if (i == 50) rg.own = 1; var r = rs[i & 3], a = t.repl"
+     "ace(r, '-'), b = err(() => t.replace(r)), c = t.replace(r, 'x'); if (i % 10 < 5) out.push(a + ',' + b + ',' + c +"
+     " ',' + rg.lastIndex); } return out.join(' '); } print(f());",
+     "a-c-,aundefinedcundefined,axcx,0 a-cb,aundefinedcb,axcb,0 abcb,abcb,abcb,0 ab-b,abundefinedb,abxb,0 a-c-,aundefin"
+     "edcundefined,axcx,0 abcb,abcb,abcb,0 ab-b,abundefinedb,abxb,0 a-c-,aundefinedcundefined,axcx,0 a-cb,aundefinedcb,"
+     "axcb,0 abcb,abcb,abcb,0 a-c-,aundefinedcundefined,axcx,0 a-cb,aundefinedcb,axcb,0 abcb,abcb,abcb,0 ab-b,abundefin"
+     "edb,abxb,0 a-c-,aundefinedcundefined,axcx,0 S-,Sundefined,Sx,0 S-,Sundefined,Sx,0 S-,Sundefined,Sx,0 S-,Sundefine"
+     "d,Sx,0 S-,Sundefined,Sx,0 a-c-,aundefinedcundefined,axcx,0 a-cb,aundefinedcb,axcb,0 abcb,abcb,abcb,0 ab-b,abundef"
+     "inedb,abxb,0 a-c-,aundefinedcundefined,axcx,0 abcb,abcb,abcb,0 ab-b,abundefinedb,abxb,0 a-c-,aundefinedcundefined"
+     ",axcx,0 a-cb,aundefinedcb,axcb,0 abcb,abcb,abcb,0\n"},
 };
 
 }  // namespace
