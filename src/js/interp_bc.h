@@ -517,7 +517,7 @@ struct JitOps {
 void jit_ops_setzen(const JitOps* ops);
 constexpr uint64_t JIT_KANTE_ABGELEHNT = 1;
 
-constexpr uint32_t JIT_TABLE_WORDS = 74;
+constexpr uint32_t JIT_TABLE_WORDS = 78;
 constexpr uint32_t JIT_STELLE_WEGE = 8;  // callees a JIT call site remembers (64 bytes each)
 // Words of one such entry: node, code, call flags, mode word, then the memo of the last callee
 // object met with the entry's node and the collection count + 1 it was met under (0 none): while
@@ -713,6 +713,12 @@ struct JitNativ {
 constexpr uint64_t JIT_NATIV_NEIN = 0;
 constexpr uint64_t JIT_NATIV_FERTIG = 1;
 JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, const uint64_t* args, uint64_t argc);
+// jh_nativ for RegExp.prototype.exec or String.prototype.replace (id), given at least one
+// argument: the routine's case for them, which knows the id, calls their routines straight.
+JitNativ jh_re_ruf(Realm* realm, BcFrame* f, uint64_t this_v, const uint64_t* args, uint64_t argc, uint64_t id);
+// jh_nativ's answer for a built-in that generated code called itself and that stopped or threw
+// (status 0: the state says which) or failed (its status).
+JitNativ jh_nativ_fehl(BcFrame* f, uint64_t status);
 // Records the status a built-in's call through jh_nativ ended with (1 stopped or threw, 2 failure)
 // for the call's slow path.
 void jit_nativ_status(uint64_t status);
@@ -837,6 +843,10 @@ uint64_t jit_adr_proto();
 uint64_t jit_adr_zahl_box();
 uint64_t jit_adr_feld();
 uint64_t jit_adr_nativ();
+uint64_t jit_adr_re_ruf();
+uint64_t jit_adr_re_exec();
+uint64_t jit_adr_nativ_fehl();
+uint64_t jit_adr_re_ersetzen();
 uint64_t jit_adr_neu();
 uint64_t jit_adr_neu_objekt();
 uint64_t jit_adr_ta_laenge();

@@ -530,6 +530,29 @@ JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, co
     return nativ_allgemein(realm, f, callee, this_v, args, argc);
 }
 
+JitNativ jh_re_ruf(Realm* realm, BcFrame* f, uint64_t this_v, const uint64_t* args, uint64_t argc, uint64_t id) {
+    InterpCtx& c = *realm->ctx;
+    c.depth++;
+    Result<uint64_t> r = regexp_rufen(realm, id, this_v, args, uint32_t(argc));
+    c.depth--;
+    if (r.ok() && c.state == ST_NORMAL) [[likely]]
+        return {r.value, JIT_NATIV_FERTIG};
+    return nativ_fehl(f, r.ok());
+}
+
+JitNativ jh_nativ_fehl(BcFrame* f, uint64_t status) { return nativ_fehl(f, status == STATUS_OK); }
+
+uint64_t jit_adr_re_exec() {
+    // Generated code reads the answer from RAX and RDX.
+    static_assert(sizeof(Result<uint64_t>) == 16 && offsetof(Result<uint64_t>, status) == 0 &&
+                      offsetof(Result<uint64_t>, value) == 8,
+                  "a Result comes back as the status word and the value word");
+    Result<uint64_t> (*fn)(Realm*, uint64_t, uint64_t) = &regexp::regexp_exec;
+    return reinterpret_cast<uint64_t>(fn);
+}
+uint64_t jit_adr_nativ_fehl() { return reinterpret_cast<uint64_t>(&jh_nativ_fehl); }
+uint64_t jit_adr_re_ersetzen() { return reinterpret_cast<uint64_t>(&regexp::replace_quick); }
+
 static_assert(NATIVE_GEN_NEXT == gen::NID_GEN_NEXT && NATIVE_THEN == gen::NID_THEN,
               "the loop's ids of a generator's next and a promise's then");
 

@@ -172,6 +172,10 @@ void fill_table(Realm* realm, BcFrame& f) {
     t[71] = jit_adr_itnext();
     t[72] = jit_adr_newarr();
     t[73] = jit_adr_weiter_neu();
+    t[74] = jit_adr_re_ruf();
+    t[75] = jit_adr_re_exec();
+    t[76] = jit_adr_nativ_fehl();
+    t[77] = jit_adr_re_ersetzen();
 }
 
 // The keys of the names of the built-ins the generated code answers itself, of exec and replace,
@@ -1966,6 +1970,7 @@ uint64_t jit_adr_proto() { return adr(&jh_proto); }
 uint64_t jit_adr_zahl_box() { return adr(&jh_zahl_box); }
 uint64_t jit_adr_feld() { return adr(&jh_feld); }
 uint64_t jit_adr_nativ() { return adr(&jh_nativ); }
+uint64_t jit_adr_re_ruf() { return adr(&jh_re_ruf); }
 uint64_t jit_adr_neu() { return adr(&jh_neu); }
 uint64_t jit_adr_neu_objekt() { return adr(&jh_neu_objekt); }
 uint64_t jit_adr_ta_laenge() { return adr(&jh_ta_laenge); }

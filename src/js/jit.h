@@ -70,7 +70,7 @@ constexpr uint8_t MODUS_RUMPF = 1;
 // JitHelperTable: helper addresses and record offsets that generated code uses; filled once by
 // the executor's JIT glue before the first translation.
 
-constexpr uint32_t K_ANZAHL = 74;
+constexpr uint32_t K_ANZAHL = 78;
 
 constexpr uint32_t K_KALT = 0;             // interp::jh_kalt (realm, frame, word, imm, next)
 constexpr uint32_t K_WAHR = 1;             // interp::jh_wahr (realm, value)
@@ -146,6 +146,10 @@ constexpr uint32_t K_REST = 70;            // interp::jh_rest (realm, number, nu
 constexpr uint32_t K_ITNEXT = 71;          // interp::jh_itnext (realm, frame, a | b << 8): 1 stepped, 0 done, 2 for the cold instruction
 constexpr uint32_t K_NEWARR = 72;          // interp::jh_newarr (realm, frame, b | c << 8, room): a long literal's array, 0 for the cold instruction
 constexpr uint32_t K_WEITER_NEU = 73;      // interp::jh_weiter_neu (realm, frame, record, callee, object, argc): a new site's forwarder proof
+constexpr uint32_t K_RE_RUF = 74;          // interp::jh_re_ruf (realm, frame, this, argument words, count, id): exec or replace, as jh_nativ answers
+constexpr uint32_t K_RE_EXEC = 75;         // regexp::regexp_exec (realm, this, subject): the Result (status RAX, value RDX)
+constexpr uint32_t K_NATIV_FEHL = 76;      // interp::jh_nativ_fehl (frame, status): a built-in's call that stopped, threw or failed, as jh_nativ answers it
+constexpr uint32_t K_RE_ERSETZEN = 77;     // regexp::replace_quick (realm, string, pattern, template): the memo's result, 0 unknown
 
 // Proofs that the length of a typed array is the built-in getter's answer, by kind AND 15: in
 // word n the epoch proof n was made under (0 = none; every collection clears these words), in

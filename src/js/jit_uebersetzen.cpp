@@ -386,6 +386,8 @@ using builtin::NATIVE_CHAR_CODE_AT;
 using builtin::NATIVE_FROM_CHAR_CODE;
 using builtin::NATIVE_MATH_FIRST;
 using builtin::NATIVE_STRING_INDEX_OF;
+using builtin::NATIVE_RE_EXEC;
+using builtin::NATIVE_RE_STRING_REPLACE;
 constexpr int32_t STR_UNITS = int32_t(offsetof(val::JsStr, units));
 constexpr int32_t STR_LEN = int32_t(offsetof(val::JsStr, len));
 constexpr int32_t UNITS_KOPF = int32_t(sizeof(val::Units));
@@ -824,7 +826,8 @@ void nativ_smi(JitUnit& u, CpBuf& nein) {
 // begins: that entry, called with the same words less R11, takes the level and stack checks and
 // goes to the case straight away.
 constexpr uint32_t NE_TEXT = 0, NE_FCC = 1, NE_PUSH = 2, NE_POP = 3, NE_ALLGEMEIN = 4, NE_ABS = 5, NE_SQRT = 6,
-                   NE_MINMAX = 7, NE_RUNDEN = 8, NE_SUCHE = 9, NE_ZAHL = 10;
+                   NE_MINMAX = 7, NE_RUNDEN = 8, NE_SUCHE = 9, NE_RE = 10, NE_EXEC = 11, NE_ERSETZEN = 12,
+                   NE_ZAHL = 13;
 void nativ_routine(JitUnit& u) {
     Puf& p = u.code;
     const uint64_t anfang = pos(u);
@@ -891,6 +894,18 @@ void nativ_routine(JitUnit& u) {
         zu_pop = jcc_feld(u, CC_E);
         x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_STRING_INDEX_OF));
         zu_suche = jcc_feld(u, CC_E);
+    }
+    // exec and replace: their routines straight, past jh_nativ's dispatch; exec from here.
+    const bool mit_re = k(K_RE_RUF) != 0;
+    const bool mit_exec = k(K_RE_EXEC) != 0 && k(K_NATIV_FEHL) != 0;
+    uint64_t zu_re[2] = {0, 0};
+    if (mit_re || mit_exec) {
+        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_RE_EXEC));
+        zu_re[0] = jcc_feld(u, CC_E);
+    }
+    if (mit_re) {
+        x86::alu_r_imm(p, ALU_CMP, W64, R8, int64_t(NATIVE_RE_STRING_REPLACE));
+        zu_re[1] = jcc_feld(u, CC_E);
     }
     x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH_FIRST));
     x86::alu_r_imm(p, ALU_CMP, W64, R8, 8);
@@ -1149,6 +1164,82 @@ void nativ_routine(JitUnit& u) {
         x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
         x86::x_ret(p);
     }
+    // exec of its first argument: regexp_exec one level deeper, as the executor counts a
+    // built-in's call. Its Result is the answer unless the call failed or script it ran threw or
+    // stopped, which jh_nativ_fehl answers.
+    if (mit_exec) {
+        flicken_hier(u, zu_re[0]);
+        zu_re[0] = 0;
+        merken(NE_EXEC);
+        x86::alu_m_imm(p, ALU_ADD, W32, jit::feld(RBP, K_C_TIEFE), 1);
+        x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(RSI, 0));
+        x86::rr(p, 0x89, W64, RDI, RSI);
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
+        ruf_eintrag(u, K_RE_EXEC);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+        x86::alu_m_imm(p, ALU_SUB, W32, jit::feld(RBP, K_C_TIEFE), 1);
+        x86::x_test_rr(p, W32, RAX, RAX);
+        const uint64_t fehl = jcc_feld(u, CC_NE);
+        static_assert(interp::ST_NORMAL == 0, "the normal state is 0");
+        x86::alu_m_imm(p, ALU_CMP, W32, x86::mem_disp(RBP, int32_t(offsetof(interp::InterpCtx, state))), 0);
+        const uint64_t anders = jcc_feld(u, CC_NE);
+        x86::rr(p, 0x89, W64, RDX, RAX);
+        x86::x_mov_r_imm(p, W32, RDX, int64_t(interp::JIT_NATIV_FERTIG));
+        x86::x_ret(p);
+        flicken_hier(u, fehl);
+        flicken_hier(u, anders);
+        x86::rr(p, 0x89, W64, RAX, RSI);
+        x86::rr(p, 0x89, W64, R12, RDI);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
+        ruf_eintrag(u, K_NATIV_FEHL);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+        x86::x_ret(p);
+    }
+    // replace of a string by a pattern and a template whose result the memo holds: replace_quick's
+    // answer, with RSI, RDI and RCX kept on the stack over it (three words: aligned); anything
+    // else to the case below, behind its memo (the site keeps this one), R8 the id again.
+    uint64_t ersetzen_sonst[2] = {0, 0};
+    if (mit_re && k(K_RE_ERSETZEN) != 0) {
+        flicken_hier(u, zu_re[1]);
+        merken(NE_ERSETZEN);
+        x86::alu_r_imm(p, ALU_CMP, W32, RCX, 2);
+        ersetzen_sonst[0] = jcc_feld(u, CC_B);
+        for (uint32_t r : {RSI, RDI, RCX}) x86::x_push_r(p, r);
+        x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(RSI, 8));
+        x86::rm(p, 0x8B, W64, RDX, x86::mem_disp(RSI, 0));
+        x86::rr(p, 0x89, W64, RDI, RSI);
+        x86::rr(p, 0x89, W64, R13, RDI);
+        ruf_eintrag(u, K_RE_ERSETZEN);
+        for (uint32_t r : {RCX, RDI, RSI}) x86::x_pop_r(p, r);
+        x86::x_test_rr(p, W64, RAX, RAX);
+        const uint64_t unbekannt = jcc_feld(u, CC_E);
+        x86::x_mov_r_imm(p, W32, RDX, int64_t(interp::JIT_NATIV_FERTIG));
+        x86::x_ret(p);
+        flicken_hier(u, unbekannt);
+        flicken_hier(u, ersetzen_sonst[0]);
+        x86::x_mov_r_imm(p, W32, R8, int64_t(NATIVE_RE_STRING_REPLACE));
+        ersetzen_sonst[1] = jmp_feld(u);
+        zu_re[1] = 0;
+    }
+    // replace, and exec while its own case is not there (R8 the id, at least one argument):
+    // jh_re_ruf's answer is the routine's.
+    if (mit_re) {
+        if (zu_re[0] != 0) flicken_hier(u, zu_re[0]);
+        if (zu_re[1] != 0) flicken_hier(u, zu_re[1]);
+        merken(NE_RE);
+        if (ersetzen_sonst[1] != 0) flicken(u, ersetzen_sonst[1], fall[NE_RE]);
+        x86::rr(p, 0x89, W64, R8, R9);
+        x86::rr(p, 0x89, W64, RCX, R8);
+        x86::rr(p, 0x89, W64, RSI, RCX);
+        x86::rr(p, 0x89, W64, RDI, RDX);
+        x86::rr(p, 0x89, W64, R13, RDI);
+        x86::rr(p, 0x89, W64, R12, RSI);
+        x86::alu_r_imm(p, ALU_SUB, W64, RSP, 8);
+        ruf_eintrag(u, K_RE_RUF);
+        x86::alu_r_imm(p, ALU_ADD, W64, RSP, 8);
+        x86::x_ret(p);
+    }
     // String.fromCharCode(n) of one small integer: its unit n modulo 2^16 (ToUint16).
     flicken_hier(u, zu_fcc);
     merken(NE_FCC);
@@ -1220,8 +1311,9 @@ void nativ_routine(JitUnit& u) {
         flicken(u, eingang_feld[art], pos(u));
         tiefe_und_stapel(u, R8, 0, 0, [&](uint32_t cc) { nach(nein, cc); });
         x86::rm(p, 0x89, W64, RAX, x86::mem_disp(RBP, C_NATIVE));
-        // The general call does not read the id.
-        if (art != NE_ALLGEMEIN) x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
+        // The general call, exec's and replace's do not read the id.
+        if (art != NE_ALLGEMEIN && art != NE_EXEC && art != NE_ERSETZEN)
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(RAX, O_NATIVE_R));
         if (art >= NE_ABS && art <= NE_RUNDEN) {
             x86::alu_r_imm(p, ALU_SUB, W64, R8, int64_t(NATIVE_MATH_FIRST));
             x86::rm(p, 0x8B, W64, R9, x86::mem_disp(RSI, 0));

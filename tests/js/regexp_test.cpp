@@ -1950,7 +1950,8 @@ namespace {
 // that is no RegExp or no string, no argument, a subject with toString, a string pattern, a missing
 // template, a replacer that throws half-way, a pattern object with its own Symbol.replace, empty
 // matches and matches at the end, and a replace called from its own replacer until the stack ends;
-// and sites that read exec and replace by name (and test the built-in memo first) meeting other callees.
+// sites that read exec and replace by name (and test the built-in memo first) meeting other callees;
+// and the generated routine's own case for the two meeting receivers and subjects they refuse.
 const tier_cases::Case DIRECT_CALL_CASES[] = {
     {"exec and replace called straight, with every argument and receiver they refuse or convert",
      "function err(f) { try { return String(f()); } catch (e) { return e.name; } } function f(s) {   var o = [], r ="
@@ -1991,6 +1992,37 @@ const tier_cases::Case DIRECT_CALL_CASES[] = {
      "h(String(m), r); } return out.join(' '); } print(f());",
      "b,b, R/b/g$&$& abc,own a-c- mine:xb abbcbb NaN R/b/g- b,b, abbcbb null R/b/g$&$& abc,own abcb mine:xb abcb NaN"
      " R/b/g- null abcb bc,b,c R/b/g- xb,own abbcbb mine:abc a-c- NaN R/b/g$&$& bc,b,c a-c-\n"},
+    {"exec and replace called by the routine's case for them on a subclass, a Proxy, a borrowed exec, a g pattern"
+     " whose lastIndex throws and one whose prototype changes, and exec recursing through its subject until the stack"
+     " ends",
+     "function err(f) { try { return String(f()); } catch (e) { return e.name; } } var R = class extends RegExp {}; fun"
+     "ction f(sub) { var out = [], re = /(a)(b)?/, g = /b/g, px = new Proxy(/ab/, {}), n = 0, fake = { exec: RegExp.pro"
+     "totype.exec }, moved = /ab/, other = { exec() { return ['other']; } }; var bad = { valueOf() { throw new EvalErro"
+     "r('li'); } }; var rs = [re, sub, px, fake, g, moved]; for (var i = 0; i < 48; i++) { if (i == 24) Object.setProto"
+     "typeOf(moved, other); if (i == 36) g.lastIndex = bad; var o = rs[i % rs.length], s = i & 1 ? 'xab' : 'b'; var m ="
+     " err(() => o.exec(s)), r = err(() => s.replace(o, '[$&]')); n += re.exec(s) ? 1 : 0; if (i < 6 || (i >= 24 && i <"
+     " 30) || i >= 36) out.push(m + '/' + r + '/' + (g.lastIndex === bad ? '-' : g.lastIndex)); if (i % 6 == 4 && i < 3"
+     "6) g.lastIndex = 0; } return out.join(' ') + ' ' + n; } print(f(new R('a(b)'))); function deep(k) { return /a/.ex"
+     "ec({ toString() { return k > 0 ? deep(k - 1) : 'a'; } })[0]; } print(err(() => deep(1e6)), deep(50));",
+     "null/b/0 ab,b/x[ab]/0 TypeError/TypeError/0 TypeError/xab/0 b/[b]/0 ab/x[ab]/0 null/b/0 ab,b/x[ab]/0 TypeError/Ty"
+     "peError/0 TypeError/xab/0 b/[b]/0 other/xab/0 null/b/- ab,b/x[ab]/- TypeError/TypeError/- TypeError/xab/- EvalErr"
+     "or/[b]/0 other/xab/0 null/b/0 ab,b/x[ab]/0 TypeError/TypeError/0 TypeError/xab/0 b/[b]/0 other/xab/0 24\nRangeErr"
+     "or a\n"},
+    {"replace by the routine's case while the memo holds its results, with one argument, a g pattern whose lastIndex"
+     " is not 0, a sticky one, Symbol.replace replaced and restored, and an own property on the pattern",
+     "function err(f) { try { return String(f()); } catch (e) { return e.name; } } function f() { var out = [], t = 'ab"
+     "cb', rs = [/b/g, /b/, /b/y, /c/g], rg = rs[0], sr = RegExp.prototype[Symbol.replace]; for (var i = 0; i < 60; i++"
+     ") { if (i == 20) rg.lastIndex = 1; if (i == 30) RegExp.prototype[Symbol.replace] = function (s, v) { return 'S' +"
+     " v; }; if (i == 40) RegExp.prototype[Symbol.replace] = sr; if (i == 50) rg.own = 1; var r = rs[i & 3], a = t.repl"
+     "ace(r, '-'), b = err(() => t.replace(r)), c = t.replace(r, 'x'); if (i % 10 < 5) out.push(a + ',' + b + ',' + c +"
+     " ',' + rg.lastIndex); } return out.join(' '); } print(f());",
+     "a-c-,aundefinedcundefined,axcx,0 a-cb,aundefinedcb,axcb,0 abcb,abcb,abcb,0 ab-b,abundefinedb,abxb,0 a-c-,aundefin"
+     "edcundefined,axcx,0 abcb,abcb,abcb,0 ab-b,abundefinedb,abxb,0 a-c-,aundefinedcundefined,axcx,0 a-cb,aundefinedcb,"
+     "axcb,0 abcb,abcb,abcb,0 a-c-,aundefinedcundefined,axcx,0 a-cb,aundefinedcb,axcb,0 abcb,abcb,abcb,0 ab-b,abundefin"
+     "edb,abxb,0 a-c-,aundefinedcundefined,axcx,0 S-,Sundefined,Sx,0 S-,Sundefined,Sx,0 S-,Sundefined,Sx,0 S-,Sundefine"
+     "d,Sx,0 S-,Sundefined,Sx,0 a-c-,aundefinedcundefined,axcx,0 a-cb,aundefinedcb,axcb,0 abcb,abcb,abcb,0 ab-b,abundef"
+     "inedb,abxb,0 a-c-,aundefinedcundefined,axcx,0 abcb,abcb,abcb,0 ab-b,abundefinedb,abxb,0 a-c-,aundefinedcundefined"
+     ",axcx,0 a-cb,aundefinedcb,axcb,0 abcb,abcb,abcb,0\n"},
 };
 
 }  // namespace
