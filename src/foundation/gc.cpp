@@ -603,7 +603,7 @@ inline uint64_t bit_set(uint64_t mark, uint64_t i) {
 
 // Puts the address of a followed record's word into the follow queue and answers the word of the
 // one that leaves it, 0 when none. In line, with the queue in the heap state: only the queuing
-// loop (drain_loop<true>) holds it, and a call there cost the loop's common path registers.
+// loop (drain_loop<true, B>) holds it, and a call there cost the loop's common path registers.
 inline uint64_t follow_queue(HeapState* s, uint64_t a) {
     __builtin_prefetch(reinterpret_cast<const void*>(a));
     const uint32_t at = s->follow_at;
@@ -625,8 +625,10 @@ inline uint64_t follow_queue(HeapState* s, uint64_t a) {
 // loop (a chain of such records is followed without a stack; each is marked before its word is
 // read, so the loop ends). Through the queue (Q) the word marked next is that of the record queued
 // FOLLOW_QUEUE such records before; the loop reads the rest once its stack runs empty.
+// It and the traces built on it are forced in line: with the trace built twice (trace_out_bmi) the
+// compiler left copies out of line in the marking loop, whose working set then went to the stack.
 template <bool Q>
-inline void mark_word_k(Marker& k, uint64_t w) {
+__attribute__((always_inline)) inline void mark_word_k(Marker& k, uint64_t w) {
     for (;;) {
         const uint64_t off = w - k.region;
         const uint64_t half = (off >> 1) | (off << 63);
@@ -673,15 +675,25 @@ inline void mark_word_k(Marker& k, uint64_t w) {
 
 // The words d[0..n) that may be references (every word of a TRACE_ALL record, a vector's
 // elements), eight at a time: a run of small integers (a number array's elements) passes with
-// one test of the low bit of all of them.
-template <bool Q>
-inline void mark_run_k(Marker& k, const uint64_t* d, uint64_t n) {
+// one test of the low bit of all of them. U: a run of eight is unrolled, so that a word that is no
+// reference costs a test or two rather than a turn of a loop (where the code's size matters less
+// than in the marking loop itself).
+template <bool Q, bool U>
+__attribute__((always_inline)) inline void mark_run_k(Marker& k, const uint64_t* d, uint64_t n) {
     uint64_t i = 0;
     for (; i + 8 <= n; i += 8) {
         const uint64_t odd = d[i] & d[i + 1] & d[i + 2] & d[i + 3] & d[i + 4] & d[i + 5] & d[i + 6] & d[i + 7];
         if (odd & 1) continue;
-        for (uint64_t j = i; j < i + 8; j++)
-            if (d[j]) mark_word_k<Q>(k, d[j]);
+        if constexpr (U) {
+#pragma GCC unroll 8
+            for (uint64_t j = 0; j < 8; j++) {
+                const uint64_t x = d[i + j];
+                if (x && !(x & 1)) mark_word_k<Q>(k, x);
+            }
+        } else {
+            for (uint64_t j = i; j < i + 8; j++)
+                if (d[j]) mark_word_k<Q>(k, d[j]);
+        }
     }
     if (i == n) return;
     if (i >= 8) {
@@ -703,10 +715,10 @@ inline void mark_run_k(Marker& k, const uint64_t* d, uint64_t n) {
 
 // mark_run_k on a copy of the working set: the marking loop's own copy, whose address then
 // escapes into nothing the compiler keeps out of line, stays in registers.
-template <bool Q>
-inline void mark_run(Marker& k, const uint64_t* d, uint64_t n) {
+template <bool Q, bool U>
+__attribute__((always_inline)) inline void mark_run(Marker& k, const uint64_t* d, uint64_t n) {
     Marker t = k;
-    mark_run_k<Q>(t, d, n);
+    mark_run_k<Q, U>(t, d, n);
     k.ms = t.ms;
     k.len = t.len;
     k.room = t.room;
@@ -731,13 +743,13 @@ inline uint64_t low_bit(uint64_t r) {
 
 // A GcVec of a cell of `bytes`: its storage, or the elements it holds in itself.
 template <bool Q>
-inline void trace_vec_k(Marker& k, uint64_t p, uint64_t bytes) {
+__attribute__((always_inline)) inline void trace_vec_k(Marker& k, uint64_t p, uint64_t bytes) {
     const GcVec* v = reinterpret_cast<const GcVec*>(p);
     const uint64_t* d = v->data;
     if (bytes > sizeof(GcVec) && d == reinterpret_cast<const uint64_t*>(v + 1)) {
         if (v->kind != VEC_REFS) return;
         const uint64_t room = (bytes - sizeof(GcVec)) / 8, n = v->cap < room ? v->cap : room;
-        mark_run<Q>(k, d, n);
+        mark_run<Q, false>(k, d, n);
     } else if (d != &v->one) {
         mark_word_k<Q>(k, reinterpret_cast<uint64_t>(d));
     } else if (v->kind == VEC_REFS && v->one) {
@@ -746,7 +758,7 @@ inline void trace_vec_k(Marker& k, uint64_t p, uint64_t bytes) {
 }
 
 template <bool Q>
-inline void trace_record_k(Marker& k, uint64_t p) {
+__attribute__((always_inline)) inline void trace_record_k(Marker& k, uint64_t p) {
     uint32_t kind;
     uint64_t bytes, ref_map;
     TraceFn fn;
@@ -775,7 +787,7 @@ inline void trace_record_k(Marker& k, uint64_t p) {
             break;
         }
         case TRACE_ALL:
-            mark_run<Q>(k, w, bytes / 8);
+            mark_run<Q, true>(k, w, bytes / 8);
             break;
         case TRACE_VEC:
             trace_vec_k<Q>(k, p, bytes);
@@ -791,13 +803,33 @@ inline void trace_record_k(Marker& k, uint64_t p) {
 }
 
 template <bool Q>
-__attribute__((noinline)) void trace_out(HeapState* s, uint64_t p) {
+__attribute__((always_inline)) inline void trace_out_k(HeapState* s, uint64_t p) {
     Marker k = marker_load(s);
     trace_record_k<Q>(k, p);
     marker_save(k);
 }
 
+template <bool Q>
+__attribute__((noinline)) void trace_out(HeapState* s, uint64_t p) {
+    trace_out_k<Q>(s, p);
+}
+#if defined(__x86_64__)
+// The same for drain_bmi: a record of every word (a long vector's storage) is most of a run's
+// marking where arrays of references abound.
+template <bool Q>
+__attribute__((noinline, target("bmi,bmi2"))) void trace_out_bmi(HeapState* s, uint64_t p) {
+    trace_out_k<Q>(s, p);
+}
+#endif
+
 inline void trace_record(HeapState* s, uint64_t p) {
+#if defined(__x86_64__)
+    if (s->bmi) {
+        if (s->follow_on) trace_out_bmi<false>(s, p);
+        else trace_out_bmi<true>(s, p);
+        return;
+    }
+#endif
     if (s->follow_on) trace_out<false>(s, p);
     else trace_out<true>(s, p);
 }
@@ -826,7 +858,7 @@ const BlockMeta RING_LARGE = {0, 0, 0, TRACE_NONE, MARK_PUSH, 0, 0, nullptr};
 // more: those that land in a slot already passed wait for the next call. Out of line, with a
 // working set of its own: a second copy of the marking in the loop took registers from its
 // common path.
-__attribute__((noinline)) void follow_flush(HeapState* s) {
+__attribute__((always_inline)) inline void follow_flush_k(HeapState* s) {
     Marker k = marker_load(s);
     for (uint32_t i = 0; i < FOLLOW_QUEUE; i++) {
         const uint64_t a = s->follow_q[i];
@@ -837,10 +869,15 @@ __attribute__((noinline)) void follow_flush(HeapState* s) {
     }
     marker_save(k);
 }
+__attribute__((noinline)) void follow_flush(HeapState* s) { follow_flush_k(s); }
+#if defined(__x86_64__)
+__attribute__((noinline, target("bmi,bmi2"))) void follow_flush_bmi(HeapState* s) { follow_flush_k(s); }
+#endif
 
 // The marking loop's body, compiled into drain_plain and drain_bmi, once for each way of following
-// one-word records (Q: through the queue), so that neither takes a register from the other.
-template <bool Q>
+// one-word records (Q: through the queue), so that neither takes a register from the other. B: the
+// out-of-line parts it calls are the BMI builds.
+template <bool Q, bool B>
 __attribute__((always_inline)) inline void drain_loop(HeapState* s) {
     Marker k = marker_load(s);
     uint64_t ring[PREFETCH_RING];
@@ -882,7 +919,12 @@ __attribute__((always_inline)) inline void drain_loop(HeapState* s) {
                 // The loop ends once per root, the queue then mostly empty: tested by its count.
                 if (!Q || k.s->follow_n == 0) break;
                 marker_save(k);
+#if defined(__x86_64__)
+                if constexpr (B) follow_flush_bmi(k.s);
+                else follow_flush(k.s);
+#else
                 follow_flush(k.s);
+#endif
                 marker_reload(k);
                 continue;
             }
@@ -913,7 +955,12 @@ __attribute__((always_inline)) inline void drain_loop(HeapState* s) {
             // Seldom (a large record, a trace function, a record of every word): out of line, so
             // that the working set's address does not escape and it stays in registers.
             marker_save(k);
+#if defined(__x86_64__)
+            if constexpr (B) trace_out_bmi<Q>(k.s, p);
+            else trace_out<Q>(k.s, p);
+#else
             trace_out<Q>(k.s, p);
+#endif
             marker_reload(k);
         }
     }
@@ -922,15 +969,15 @@ __attribute__((always_inline)) inline void drain_loop(HeapState* s) {
 
 // Out of line for the same reason as run_callbacks: the line stays out of the scanned frames.
 __attribute__((noinline)) void drain_plain(HeapState* s) {
-    if (s->follow_on) drain_loop<false>(s);
-    else drain_loop<true>(s);
+    if (s->follow_on) drain_loop<false, false>(s);
+    else drain_loop<true, false>(s);
 }
 #if defined(__x86_64__)
 // The same for processors with BMI1 and BMI2 (those of the last ten years): a bit cleared, a word
 // rotated or shifted without a copy first, a twentieth fewer instructions in all.
 __attribute__((noinline, target("bmi,bmi2"))) void drain_bmi(HeapState* s) {
-    if (s->follow_on) drain_loop<false>(s);
-    else drain_loop<true>(s);
+    if (s->follow_on) drain_loop<false, true>(s);
+    else drain_loop<true, true>(s);
 }
 #endif
 

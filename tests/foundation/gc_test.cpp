@@ -1300,20 +1300,27 @@ TEST(Gc, AReferenceAmongSmallIntegersIsFound) {
     setup();
     ASSERT_EQ(gc::root_add(&g_odd_vec), STATUS_OK);
     ASSERT_EQ(gc::root_add(&g_odd_rec), STATUS_OK);
-    for (uint64_t n : {1u, 7u, 8u, 9u, 16u, 25u}) {
-        for (uint64_t at = 0; at < n; at++) {
-            uintptr_t hidden[2] = {0, 0};
-            make_odd_holders(n, at, hidden);
-            scrub_stack();
-            gc::collect();
-            if (n <= gc::VEC_INLINE_MAX) {
-                EXPECT_EQ(gc::is_record(unhide(hidden[0])), 1) << "vector of " << n << ", reference at " << at;
+    // Both builds of the marking loop and of the trace it calls out of line.
+    for (int plain : {0, 1}) {
+        gc::set_plain_marking(plain);
+        for (uint64_t n : {1u, 7u, 8u, 9u, 16u, 25u}) {
+            for (uint64_t at = 0; at < n; at++) {
+                uintptr_t hidden[2] = {0, 0};
+                make_odd_holders(n, at, hidden);
+                scrub_stack();
+                gc::collect();
+                if (n <= gc::VEC_INLINE_MAX) {
+                    EXPECT_EQ(gc::is_record(unhide(hidden[0])), 1)
+                        << "vector of " << n << ", reference at " << at << ", plain " << plain;
+                }
+                EXPECT_EQ(gc::is_record(unhide(hidden[1])), 1)
+                    << "record of " << n << " words, reference at " << at << ", plain " << plain;
+                g_odd_vec = nullptr;
+                g_odd_rec = nullptr;
             }
-            EXPECT_EQ(gc::is_record(unhide(hidden[1])), 1) << "record of " << n << " words, reference at " << at;
-            g_odd_vec = nullptr;
-            g_odd_rec = nullptr;
         }
     }
+    gc::set_plain_marking(0);
     gc::root_remove(&g_odd_vec);
     gc::root_remove(&g_odd_rec);
 }
