@@ -5512,8 +5512,8 @@ struct TaArt {
     bool gleit;      // a float kind
 };
 constexpr TaArt TA_DIREKT[] = {
-    {typed::K_UINT8, 0, false},  {typed::K_INT32, 2, false},  {typed::K_FLOAT64, 3, true}, {typed::K_FLOAT32, 2, true},
-    {typed::K_INT8, 0, false},   {typed::K_UINT32, 2, false}, {typed::K_UINT16, 1, false}, {typed::K_INT16, 1, false}};
+    {typed::K_UINT8, 0, false},  {typed::K_INT32, 2, false},  {typed::K_FLOAT32, 2, true}, {typed::K_INT8, 0, false},
+    {typed::K_UINT32, 2, false}, {typed::K_UINT16, 1, false}, {typed::K_FLOAT64, 3, true}, {typed::K_INT16, 1, false}};
 constexpr uint32_t TA_INLINE = 7;
 constexpr uint32_t TA_DIREKT_N = sizeof(TA_DIREKT) / sizeof(TA_DIREKT[0]);
 
