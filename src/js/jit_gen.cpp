@@ -5527,8 +5527,8 @@ struct TaArt {
     bool gleit;      // a float kind
 };
 constexpr TaArt TA_DIREKT[] = {
-    {typed::K_UINT8, 0, false},  {typed::K_INT32, 2, false},  {typed::K_FLOAT64, 3, true}, {typed::K_FLOAT32, 2, true},
-    {typed::K_INT8, 0, false},   {typed::K_UINT32, 2, false}, {typed::K_UINT16, 1, false}, {typed::K_INT16, 1, false}};
+    {typed::K_UINT8, 0, false},  {typed::K_INT32, 2, false},  {typed::K_FLOAT32, 2, true}, {typed::K_INT8, 0, false},
+    {typed::K_UINT32, 2, false}, {typed::K_UINT16, 1, false}, {typed::K_FLOAT64, 3, true}, {typed::K_INT16, 1, false}};
 constexpr uint32_t TA_INLINE = 7;
 constexpr uint32_t TA_DIREKT_N = sizeof(TA_DIREKT) / sizeof(TA_DIREKT[0]);
 
@@ -5686,11 +5686,10 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
 // a[a.length] = v in place, as array_write appends (RAX = an array, RCX = an index past its dense
 // storage, RDX = that storage, of references): the index is the length and the count of
 // elements held, the storage has room after them, the array is extensible without own named
-// keys (so no read-only "length"), and no object on the chain can hold the index: the chain is
-// the two objects of the JitState's append proof at their versions, whose property maps hold no
-// index key, each holding fewer elements.
-// No collection phase under way (the barrier's plain path). Anything else guards with nothing
-// changed; the helper there renews the proof.
+// keys (so no read-only "length"), and no object on the chain can hold the index: the realm's
+// memo of Array.prototype and Object.prototype without index keys is current, and neither holds
+// an element. No collection phase under way (the barrier's plain path). Anything else guards
+// with nothing changed; the helper there (array_write) renews the memo.
 static void anhaengen(JitUnit& u, const Mem& wert) {
     Puf& p = u.code;
     x86::rm(p, 0x3B, W64, RCX, m(RAX, O_LENGTH));
@@ -5712,30 +5711,32 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
     x86::alu_r_m(p, ALU_ADD, W32, RSI, m(RDX, V_HEAD));
     x86::rm(p, 0x3B, W32, RSI, m(RDX, V_CAP));
     wache(u, CC_AE);
-    // The proof, made under this collection count (a made one never holds a null object).
-    static_assert(ANHANG_BEWEIS_WORTE == 6, "the proof's words read below");
-    const FestBasis beweis = fest_basis(u, reinterpret_cast<uint64_t>(u.st->anhang_beweis), 8 * ANHANG_BEWEIS_WORTE, R8);
-    mov_rm(u, R9, fest_mem(u, k(K_GC_ZAEHLER), R9));
-    x86::alu_r_imm(p, ALU_ADD, W64, R9, 1);
-    cmp_mr(u, fest_wort(u, beweis, 0), R9);
+    // The chain, as array_chain_index_free_known answers it: the realm's memo of the two
+    // prototypes' lack of index keys at this index epoch, Array.prototype the array's prototype,
+    // and neither holding an element.
+    mov_rm(u, R8, fest_mem(u, reinterpret_cast<uint64_t>(val::index_epoch_adr()), R8));
+    x86::x_lea(p, W64, R8, x86::mem_index(R8, R8, 1, 1));
+    x86::rm(p, 0x3B, W64, R8, m(R13, R_INDEX_FREE));
     wache(u, CC_NE);
-    mov_rm(u, RDI, m(RAX, O_PROTO));
-    for (int32_t stufe = 0; stufe < 2; stufe++) {
-        cmp_mr(u, fest_wort(u, beweis, 8 + 16 * stufe), RDI);
-        wache(u, CC_NE);
-        mov32_rm(u, R9, m(RDI, O_VER));
-        cmp_mr(u, fest_wort(u, beweis, 16 + 16 * stufe), R9);
-        wache(u, CC_NE);
-        mov_rm(u, R9, m(RDI, O_ELEMS));
-        test_rr(u, R9);
-        uint64_t leer = jcc_feld(u, CC_E);
-        x86::rm(p, 0x3B, W32, RCX, m(R9, V_LEN));
-        wache(u, CC_B);
-        flicken_hier(u, leer);
-        mov_rm(u, RDI, m(RDI, O_PROTO));
-    }
-    test_rr(u, RDI);
+    mov_rm(u, R9, m(R13, R_PROTOS));
+    x86::alu_m_imm(p, ALU_CMP, W32, m(R9, V_LEN), int64_t(val::PROTO_ARRAY));
+    wache(u, CC_BE);
+    mov32_rm(u, R8, m(R9, V_HEAD));
+    mov_rm(u, R9, m(R9, V_DATA));
+    mov_rm(u, R9, mi(R9, R8, int32_t(8 * val::PROTO_ARRAY)));
+    cmp_mr(u, m(RAX, O_PROTO), R9);
     wache(u, CC_NE);
+    // Array.prototype has its storage (every array has); Object.prototype may have none.
+    mov_rm(u, R8, m(R9, O_ELEMS));
+    x86::alu_m_imm(p, ALU_CMP, W32, m(R8, V_LEN), 0);
+    wache(u, CC_NE);
+    mov_rm(u, R9, m(R9, O_PROTO));
+    mov_rm(u, R8, m(R9, O_ELEMS));
+    test_rr(u, R8);
+    const uint64_t ohne_elemente = jcc_feld(u, CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(R8, V_LEN), 0);
+    wache(u, CC_NE);
+    flicken_hier(u, ohne_elemente);
     const FestBasis heap = fest_basis(u, k(K_GC_STATUS), H_BIS, R8);
     x86::alu_m_imm(p, ALU_CMP, W64, fest_wort(u, heap, H_MARKING), 0);
     wache(u, CC_NE);

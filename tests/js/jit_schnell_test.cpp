@@ -3330,6 +3330,11 @@ const Fall ANHANG[] = {
     {"prototype arrays holding elements, a frozen one among them",
      "var r = []; for (var k = 0; k < 2; k++) { var p = k ? Object.freeze([7, 8, 9]) : [7, 8, 9], a = []; Object.setPrototypeOf(a, p);"
      "  for (var i = 0; i < 6; i++) a[i] = i; r.push(a.length, Object.keys(a).join('.'), a.join('.')); } print(r);"},
+    {"elements stored in Array.prototype and Object.prototype, one made read-only, while appends go on",
+     "var a = [], b = []; for (var i = 0; i < 90; i++) { a[a.length] = i; b[i] = -i;"
+     "  if (i == 20) Array.prototype[50] = 'ap'; if (i == 30) Object.defineProperty(Array.prototype, 50, {writable: false});"
+     "  if (i == 40) Object.prototype[70] = 'op'; if (i == 60) delete Array.prototype[50]; }"
+     "delete Object.prototype[70]; print(a.length, a[50], a[70], b[50], b[70], a.hasOwnProperty(50), b.hasOwnProperty(50), 70 in {});"},
     {"indexed accessors put on the prototypes while appends go on",
      "var log = [], a = []; for (var i = 0; i < 120; i++) { a[i] = i;"
      "  if (i == 40) Object.defineProperty(Array.prototype, 70, {set(v) { log.push('ap' + v); }, configurable: true});"
