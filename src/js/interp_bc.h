@@ -781,13 +781,23 @@ uint64_t jh_verketten(Realm* realm, uint64_t a, uint64_t b, uint64_t* out);
 // executor's read. 1 with *out set, or 0 for the full read.
 uint64_t jh_eigenschaft(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t key, uint64_t* out);
 // o[k] of a string k, for the key memo of an element read site (SCHLUESSEL_WORTE words): the key
-// of k's text when it was interned (nothing is made), remembered in one of the memo's ways when
-// k is the interned record itself, then read as jh_eigenschaft reads it into memo's value word.
-// 1 done, or 0 for the full read.
-constexpr uint32_t SCHLUESSEL_WEGE = 2;
-constexpr uint32_t SCHLUESSEL_WERT = 6;       // the value read
-constexpr uint32_t SCHLUESSEL_NAECHSTER = 7;  // the way filled next (modulo SCHLUESSEL_WEGE)
-constexpr uint32_t SCHLUESSEL_WORTE = 8;      // word 0 the site's position, ways of (record, key) from word 2
+// of k's text when it was interned (nothing is made), remembered with the interned record of that
+// text in the memo's entry schluessel_fach picks, then read as jh_eigenschaft reads it into
+// memo's value word. The site's routine answers k itself or a string of an entry's text of up to
+// SCHLUESSEL_TEXT_MAX units from the memo. 1 done, or 0 for the full read.
+constexpr uint32_t SCHLUESSEL_WERT = 1;       // the value read
+constexpr uint32_t SCHLUESSEL_FACH0 = 2;      // the entries (record, key) from here
+constexpr uint32_t SCHLUESSEL_FAECHER = 16;
+constexpr uint32_t SCHLUESSEL_WORTE = SCHLUESSEL_FACH0 + 2 * SCHLUESSEL_FAECHER;  // word 0 the site's position
+constexpr uint32_t SCHLUESSEL_TEXT_MAX = 64;
+// The entry of a key text (len units, u0 the first, ul the last; 0 for the empty one), as the
+// site's routine works it out in 32-bit words.
+inline uint32_t schluessel_fach(uint64_t len, uint32_t u0, uint32_t ul) {
+    if (len == 0) return 0;
+    uint32_t h = u0 * 31 + ul * 7 + uint32_t(len);
+    h ^= h >> 4;
+    return h & (SCHLUESSEL_FAECHER - 1);
+}
 uint64_t jh_schluessel(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint64_t k, uint64_t* memo);
 // Where generated code finds the prototype memo jh_eigenschaft keeps for the read at `insn` of
 // bc, and the layout it reads, so that a read the memo answers needs no call: the entry's

@@ -1690,13 +1690,15 @@ uint64_t jh_schluessel(Realm* realm, BcFrame* f, uint64_t insn, uint64_t v, uint
     JsStr* s = val::as_str(k);
     const uint64_t key = val::key_of_interned(realm, s);
     if (key == 0) return 0;
-    // Only the interned record itself is remembered: it lives as long as the realm, and the
-    // site's test reads its key back from the intern table.
-    if (val::intern_str(realm, val::key_id(key)) == s) {
-        const uint64_t weg = memo[SCHLUESSEL_NAECHSTER] % SCHLUESSEL_WEGE;
-        memo[2 + 2 * weg] = k;
-        memo[3 + 2 * weg] = key;
-        memo[SCHLUESSEL_NAECHSTER] = weg + 1;
+    // Only the interned record is remembered, whether k is it or a string of its text: it lives
+    // as long as the realm, and the site's test reads it back from the intern table before it
+    // reads its text.
+    JsStr* t = val::intern_str(realm, val::key_id(key));
+    if (t != nullptr && s->len <= SCHLUESSEL_TEXT_MAX && (s->len == 0 || s->units != nullptr)) {
+        const val::Unit* su = s->len != 0 ? val::units_slots(s->units) : nullptr;
+        const uint64_t fach = SCHLUESSEL_FACH0 + 2 * schluessel_fach(s->len, su ? su[0] : 0, su ? su[s->len - 1] : 0);
+        memo[fach] = val::as_value(t);
+        memo[fach + 1] = key;
     }
     // An own data property of a plain object or a function needs no walk (a map read with
     // changing keys meets this most).

@@ -3986,7 +3986,8 @@ static void schluessel_rahmen(JitUnit& u) {
 }
 
 // The key routine: the memo (interp::jh_schluessel fills it) names the key of an interned record,
-// proved by reading the record back from the realm's intern table; the read itself is
+// proved by reading the record back from the realm's intern table; k is that record or a string
+// of its text, in the entry its length and end units pick. The read itself is
 // helper-table entry 50's, as a property read's second chance. A record the memo lacks goes
 // through entry 64, which finds its key without making one and fills the memo. Symbols and other
 // keys are refused.
@@ -4001,32 +4002,98 @@ void schluessel_routine(JitUnit& u) {
     liste_an(u, nein, uint32_t(jcc_feld(u, CC_E)));
     x86::alu_m_imm(p, ALU_CMP, W64, m(RCX, O_TAG), int64_t(val::TAG_STRING));
     liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
-    uint64_t gefunden[interp::SCHLUESSEL_WEGE] = {};
-    for (uint32_t w = 0; w < interp::SCHLUESSEL_WEGE; w++) {
-        cmp_mr(u, m(R9, int32_t(8 * (2 + 2 * w))), RCX);
-        const uint64_t anders = jcc_feld(u, CC_NE);
-        mov_rm(u, R8, m(R9, int32_t(8 * (3 + 2 * w))));
-        if (w + 1 < interp::SCHLUESSEL_WEGE) gefunden[w] = jmp_feld(u);
-        flicken_hier(u, anders);
-        if (w + 1 == interp::SCHLUESSEL_WEGE) liste_an(u, fehl, uint32_t(jmp_feld(u)));
-    }
-    for (uint64_t f : gefunden)
-        if (f != 0) flicken_hier(u, f);
-    // R8 the key: the intern table's record of its id is k.
-    mov_rm(u, RSI, m(R13, int32_t(ko(K_R_INTERN))));
+    // R8 the key of an entry whose record is rec when the intern table's record of its id is rec,
+    // else to fehl (RDX, RDI and R11 spent).
+    auto im_realm = [&](uint32_t rec) {
+        mov_rm(u, RDX, m(R13, int32_t(ko(K_R_INTERN))));
+        test_rr(u, RDX);
+        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+        mov_rr(u, RDI, R8);
+        x86::shift_r_imm(p, EXT_SHR, W64, RDI, 1);
+        x86::alu_r_imm(p, ALU_SUB, W64, RDI, 1);
+        mov32_rm(u, R11, m(RDX, V_LEN));
+        cmp_rr(u, RDI, R11);
+        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_AE)));
+        mov32_rm(u, R11, m(RDX, V_HEAD));
+        x86::rr(p, 0x01, W64, R11, RDI);  // ADD RDI, R11
+        mov_rm(u, RDX, m(RDX, V_DATA));
+        cmp_mr(u, mi(RDX, RDI, 0), rec);
+        liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    };
+    // The entry by k's length and first and last units, as interp::schluessel_fach picks it.
+    constexpr int32_t EINHEITEN = int32_t(sizeof(val::Units));
+    mov_rm(u, RDX, m(RCX, S_LEN));
+    x86::x_xor_rr(p, W32, R11, R11);
+    test_rr(u, RDX);
+    const uint64_t leer = jcc_feld(u, CC_E);
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, int64_t(interp::SCHLUESSEL_TEXT_MAX));
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_A)));
+    mov_rm(u, RDI, m(RCX, S_UNITS));
+    test_rr(u, RDI);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    x86::x_movzx_r_m16(p, R11, m(RDI, EINHEITEN));
+    x86::x_movzx_r_m16(p, R8, mem_index(RDI, RDX, 2, EINHEITEN - 2));
+    mov_rr(u, RSI, R11);
+    x86::shift_r_imm(p, EXT_SHL, W32, R11, 5);
+    x86::alu_rr(p, ALU_SUB, W32, R11, RSI);                    // u0 * 31
+    x86::x_lea(p, W32, RSI, mem_index(R8, R8, 2, 0));          // ul * 3
+    x86::x_lea(p, W32, RSI, mem_index(RSI, R8, 4, 0));         // ul * 7
+    x86::alu_rr(p, ALU_ADD, W32, R11, RSI);
+    x86::alu_rr(p, ALU_ADD, W32, R11, RDX);
+    mov_rr(u, RSI, R11);
+    x86::shift_r_imm(p, EXT_SHR, W32, RSI, 4);
+    x86::alu_rr(p, ALU_XOR, W32, R11, RSI);
+    x86::alu_r_imm(p, ALU_AND, W32, R11, int64_t(interp::SCHLUESSEL_FAECHER - 1));
+    x86::alu_rr(p, ALU_ADD, W32, R11, R11);
+    flicken_hier(u, leer);
+    mov_rm(u, RSI, mem_index(R9, R11, 8, 8 * int32_t(interp::SCHLUESSEL_FACH0)));
     test_rr(u, RSI);
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
-    mov_rr(u, RDX, R8);
-    x86::shift_r_imm(p, EXT_SHR, W64, RDX, 1);
-    x86::alu_r_imm(p, ALU_SUB, W64, RDX, 1);
-    mov32_rm(u, RDI, m(RSI, V_LEN));
-    cmp_rr(u, RDX, RDI);
-    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_AE)));
-    mov32_rm(u, RDI, m(RSI, V_HEAD));
-    x86::rr(p, 0x01, W64, RDI, RDX);  // ADD RDX, RDI
-    mov_rm(u, RSI, m(RSI, V_DATA));
-    cmp_mr(u, mi(RSI, RDX, 0), RCX);
+    mov_rm(u, R8, mem_index(R9, R11, 8, 8 * int32_t(interp::SCHLUESSEL_FACH0 + 1)));
+    cmp_rr(u, RSI, RCX);
+    const uint64_t selbst = jcc_feld(u, CC_E);
+    // A key made afresh (a name a lexer built, a concatenation) with the text of the entry's
+    // record, which is read only once the intern table proves it alive: the units compared from
+    // the end in 8-byte words, the first word last, none past either string's length; fewer than
+    // four one by one. RCX, RAX, R9 and R10 stay as they came.
+    im_realm(RSI);
+    mov_rm(u, RDX, m(RCX, S_LEN));
+    x86::rm(p, 0x3B, W64, RDX, m(RSI, S_LEN));  // CMP RDX, [RSI + len]
     liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    CpBuf gleich;
+    mem::cp_init(gleich);
+    test_rr(u, RDX);
+    liste_an(u, gleich, uint32_t(jcc_feld(u, CC_E)));
+    mov_rm(u, RDI, m(RCX, S_UNITS));
+    mov_rm(u, RSI, m(RSI, S_UNITS));
+    test_rr(u, RSI);
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
+    x86::alu_r_imm(p, ALU_CMP, W64, RDX, 4);
+    const uint64_t kurz = jcc_feld(u, CC_B);
+    x86::alu_r_imm(p, ALU_SUB, W64, RDX, 4);
+    const uint64_t worte = pos(u);
+    mov_rm(u, R11, mem_index(RDI, RDX, 2, EINHEITEN));
+    x86::rm(p, 0x3B, W64, R11, mem_index(RSI, RDX, 2, EINHEITEN));
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    x86::alu_r_imm(p, ALU_SUB, W64, RDX, 4);
+    flicken(u, jcc_feld(u, CC_A), worte);
+    mov_rm(u, R11, m(RDI, EINHEITEN));
+    x86::rm(p, 0x3B, W64, R11, m(RSI, EINHEITEN));
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    liste_an(u, gleich, uint32_t(jmp_feld(u)));
+    flicken_hier(u, kurz);
+    const uint64_t einzeln = pos(u);
+    x86::x_movzx_r_m16(p, R11, mem_index(RDI, RDX, 2, EINHEITEN - 2));
+    x86::rm(p, 0x3B, W16, R11, mem_index(RSI, RDX, 2, EINHEITEN - 2));
+    liste_an(u, fehl, uint32_t(jcc_feld(u, CC_NE)));
+    x86::alu_r_imm(p, ALU_SUB, W64, RDX, 1);
+    flicken(u, jcc_feld(u, CC_NE), einzeln);
+    liste_an(u, gleich, uint32_t(jmp_feld(u)));
+    // k is the entry's record itself.
+    flicken_hier(u, selbst);
+    im_realm(RCX);
+    for (uint64_t i = 0; i < gleich.len; i++) flicken_hier(u, gleich.ptr[i]);
+    mem::cp_free(gleich);
     // An own data property of a plain object or a function (FLAG_KEIN_IC clear) is read here,
     // through the key's probe; the frame keeps the memo and the destination's address.
     {

@@ -587,6 +587,30 @@ const Case KEY_CASES[] = {
     {"o[k] where the key changes kind (strings, index strings, small integers, doubles, symbols) over receivers of many layouts, one made an accessor",
      "var P = { inh: 'p', m: function () { return 1; } }, q = Object.create(P); q.own = 'o'; var objs = [{ a: 1, b: 2, c: 3 }, { c: 30, b: 20, a: 10 }, q, [7, 8], 'str', 5, { get a() { return 'g'; }, b: 'B', c: 'C' }]; var keys = ['a', 'b', 'c', 'inh', 'own', 'length', '1', 0, 1, 'a' + '', 'x'.repeat(0) + 'b', Symbol.iterator, 1.5, -1, 'toString', 'm', '__proto__']; var t = [], n = 0; for (var i = 0; i < 400; i++) {   var o = objs[i % objs.length], k = keys[(i * 7) % keys.length];   var v = o[k];   var d = typeof v === 'function' ? 'f' : typeof v === 'object' ? (v === null ? 'null' : 'obj') : String(v);   if (i >= 340) t.push(d);   if (i == 200) { objs[0].b = 'nb'; delete objs[1].c; objs[1].c = 'nc'; }   if (i == 250) { P.inh = 'p2'; q.inh = 'shadow'; }   if (i == 300) { Object.defineProperty(objs[0], 'a', { get: function () { return 'acc'; } }); } } print(t.join(' ')); ",
      "undefined undefined f undefined undefined undefined 8 undefined undefined undefined 3 10 obj 8 undefined undefined B acc undefined f undefined f undefined undefined undefined undefined undefined undefined undefined obj undefined undefined undefined undefined undefined s f undefined undefined 20 undefined undefined 3 undefined C acc obj undefined undefined undefined undefined g undefined f o f undefined undefined undefined undefined\n"},
+    {"o[k] of keys made afresh with the texts of many interned keys (more than the memo's entries, some sharing one), index strings, empty and long texts, symbols, a getter on the prototype, a proxy, a dictionary object, keys added and removed between reads",
+     "var names = ['Type', 'Subtype', 'Length', 'Filter', 'Font', 'FontDescriptor', 'Widths', 'FirstChar', "
+     "'LastChar', 'BaseFont', 'Encoding', 'Resources', 'MediaBox', 'Contents', 'Parent', 'Kids', 'Count', 'abXcd', "
+     "'abYcd', 'ab', 'a', '', '12', '\\u00e9t\\u00e9', 'x'.repeat(70), 'y'.repeat(64), 'zzzzzzzzz', 'zzzzzzzzy']; var "
+     "d = {}; for (var i = 0; i < names.length; i++) if (i % 3 != 2) d[names[i]] = i; var P = { get Kids() { return "
+     "'getter'; }, Count: 'proto' }, c = Object.create(P); c.Type = 'own'; var px = new Proxy({}, { get: function "
+     "(o, k) { return typeof k === 'string' ? 'px:' + k.length : 'sym'; } }); var big = {}; for (var i = 0; i < 40; "
+     "i++) big['k' + i] = i; for (var i = 0; i < 40; i += 3) delete big['k' + i]; var arr = [10, 11, 12, 13, 14, "
+     "15, 16, 17, 18, 19, 20, 21, 22, 23]; var sym = Symbol('Type'); d[sym] = 'sym'; function fresh(s) { var r = "
+     "''; for (var i = 0; i < s.length; i++) r += String.fromCharCode(s.charCodeAt(i)); return r; } function rd(o, "
+     "k) { return o[k]; } var out = [], t = 0; for (var n = 0; n < 600; n++) { var k = fresh(names[(n * 7) % "
+     "names.length]); var objs = [d, c, px, big, arr]; var o = objs[n % objs.length]; if (o === big) k = 'k' + (n % "
+     "41); var v = rd(o, k); if (n % 11 == 0) v = rd(d, sym); if (n == 300) { d.abXcd = 'new'; delete d.Type; "
+     "d.abYcd = 'Y'; P.Count = 'p2'; delete c.Type; } if (n == 450) { Object.defineProperty(d, 'Font', { get: "
+     "function () { return 'gF'; }, configurable: true }); big.k1 = 'b1'; } var s = typeof v === 'string' ? "
+     "v.slice(0, 6) : String(v); if (n % 7 == 0 || n > 585) out.push(s); else for (var j = 0; j < s.length; j++) t "
+     "+= s.charCodeAt(j) * (j + 1); } print(t, out.join(',')); ",
+     "1214529 sym,px:0,undefined,undefined,28,21,px:6,undefined,own,22,undefined,sym,undefined,undefined,16,7,px:4,"
+     "undefined,undefined,10,0,px:0,sym,undefined,4,21,px:6,undefined,own,undefined,undefined,px:9,undefined,sym,"
+     "undefined,7,px:4,undefined,undefined,undefined,0,px:0,undefined,undefined,sym,21,px:6,undefined,undefined,"
+     "undefined,undefined,px:9,undefined,undefined,undefined,sym,px:4,undefined,undefined,undefined,undefined,px:0,"
+     "undefined,undefined,38,21,sym,undefined,undefined,32,undefined,px:9,undefined,undefined,26,7,px:4,sym,"
+     "undefined,20,undefined,px:0,undefined,undefined,undefined,px:0,14,undefined,undefined,undefined,px:4,19,sym,"
+     "21,undefined,px:9,undefined,undefined\n"},
 };
 
 TEST(JitFn, KeyedReadsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(KEY_CASES, true); }
