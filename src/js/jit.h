@@ -415,6 +415,10 @@ struct JitUnit {
     // the spill word [RSP + 8], every other path through the store clears it; the later store
     // takes the chained way when the word still holds its receiver.
     uint64_t kette_fern;
+    // A run of adds taken as one at its first store (anfuegen_lauf): the jump of its fast path
+    // (field lauf_feld, 0 = none) to the end of the run's last store, at position lauf_at.
+    uint64_t lauf_feld;
+    uint64_t lauf_at;
     // An own hit at a fixed platz on object register tafel_reg, at position tafel_at: that path
     // jumps (field tafel_feld, 0 = none) into the next access on the same register past its
     // object test, its load of the table and its null test, RAX the object and RCX its table,

@@ -4816,6 +4816,149 @@ static uint64_t kette_fern_ziel(const JitUnit& u, uint32_t a) {
     return bis;
 }
 
+// One store of a run of adds (anfuegen_lauf): its cache slot, that slot's word 4 when the code
+// was made, its key, its value's register and its landing slot.
+struct LaufAdd {
+    uint32_t slot;
+    uint32_t w4;
+    uint32_t key;
+    uint32_t b;
+    uint64_t s;
+};
+// The most stores a run takes: a table of PROP_FULL_CAP slots holds one key fewer.
+constexpr uint32_t LAUF_MAX = uint32_t(val::PROP_FULL_CAP) - 1;
+
+// Whether some jump of the unit may land on a position in [von, bis].
+static bool landung_in(const JitUnit& u, uint64_t von, uint64_t bis) {
+    for (uint64_t at = u.start; at + 1 < u.end && at + 1 < u.bc_worte_len; at += 2) {
+        const uint32_t op = u.bc_worte[at] & 255;
+        const bool springt = op == bc::OP_JMP || op == bc::OP_JF || op == bc::OP_JT || op == bc::OP_JNUL ||
+                             op == bc::OP_JK || op == bc::OP_TRY || op == bc::OP_ENDTRY || op == bc::OP_ITNEXT ||
+                             op == bc::OP_YIELD;
+        const uint64_t ziel = u.bc_worte[at + 1];
+        if (springt && ziel >= von && ziel <= bis) return true;
+    }
+    return false;
+}
+
+// The run of adds that starts with the store at u.akt: it and the stores right behind it on
+// register a, each with an add form of one table size and a chain of at most two prototypes,
+// their keys and landing slots distinct, none landing where an earlier one's probe must find a
+// key, and no jump landing behind the first or a double handed over unboxed. Nothing runs
+// between two of them but their adds, so the first one's tests and the forms' proofs, taken on
+// the table as it was before the first, prove them all. Answers how many are in l (1: no run).
+static uint32_t lauf_finden(const JitUnit& u, uint32_t a, LaufAdd* l) {
+    if (u.geteilt || u.bc == nullptr) return 1;
+    uint32_t n = 0;
+    uint64_t cap = 0;
+    for (uint64_t at = u.akt; n < LAUF_MAX && at + 1 < u.end && at + 1 < u.bc_worte_len; at += 2) {
+        const uint32_t w = u.bc_worte[at];
+        const uint64_t i = (at - u.start) / 2;
+        if ((w & 255) != bc::OP_SETP || ((w >> 8) & 255) != a || (i < u.xmm_art.len && u.xmm_art.ptr[i] != 0)) break;
+        const uint32_t slot = ic_von(u.bc, at), w4 = ic_jetzt(u, slot, 4), key = u.bc_worte[at + 1];
+        if (slot == 0 || !anfuegen_fest_tauglich(w4) || (w4 & 7) > 2) break;
+        const uint64_t c = uint64_t(1) << ((w4 >> 3) & 31), s = (w4 >> interp::IC_ADD_SLOT_SHIFT) - 1;
+        if (n != 0 && c != cap) break;
+        bool passt = n + 1 < c;
+        for (uint32_t j = 0; j < n && passt; j++) passt = l[j].key != key && l[j].s != s;
+        // The probe's way reaches the landing slot (its slots are tested before the first add,
+        // those an earlier one fills known taken).
+        uint64_t weg = 0;
+        for (uint64_t h = val::prop_map_home(key, c); h != s && weg < c; h = (h + 1) & (c - 1)) weg++;
+        if (!passt || weg == c) break;
+        // Nor may a later landing slot lie on an earlier probe's way.
+        for (uint32_t j = 0; j < n && passt; j++) {
+            weg = 0;
+            for (uint64_t h = val::prop_map_home(l[j].key, c); h != l[j].s && weg < c; h = (h + 1) & (c - 1), weg++)
+                passt = passt && h != s;
+        }
+        if (!passt) break;
+        if (n != 0 && landung_in(u, at, at)) break;
+        cap = c;
+        l[n++] = LaufAdd{slot, w4, key, (w >> 16) & 255, s};
+    }
+    return n < 2 ? 1 : n;
+}
+
+// The adds of a run (lauf_finden) as one: the receiver's tests once, every form's words, the
+// table's room for all of them and every landing slot tested before the first store, then the
+// stores, with the version, the tables' counters and bits and the order list written once. A
+// refusal jumps to a field in fehl with nothing changed; the fast path ends in the jump answered.
+static uint64_t anfuegen_lauf(JitUnit& u, uint32_t a, const LaufAdd* l, uint32_t n, CpBuf& fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    anfuegen_vorab(u, a, l[0].key, true, fehl);
+    uint32_t bits = 0, eigen = 0, tiefe = 0;
+    for (uint32_t k = 0; k < n; k++) {
+        bits |= val::prop_key_bit(l[k].key);
+        eigen |= val::prop_own_bit(l[k].key);
+        tiefe = tiefe > (l[k].w4 & 7) ? tiefe : (l[k].w4 & 7);
+    }
+    const uint64_t cap = uint64_t(1) << ((l[0].w4 >> 3) & 31);
+    x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(bits));
+    nein(CC_NE);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(R11, M_CAP), int64_t(cap));
+    nein(CC_NE);
+    // The prototype in RCX, its version in R10D, the next one and its version in RSI and EDI.
+    mov_rm(u, RCX, m(RAX, O_PROTO));
+    if (tiefe >= 1) {
+        test_rr(u, RCX);
+        nein(CC_E);
+        mov32_rm(u, R10, m(RCX, O_VER));
+    }
+    if (tiefe >= 2) {
+        mov_rm(u, RSI, m(RCX, O_PROTO));
+        test_rr(u, RSI);
+        nein(CC_E);
+        mov32_rm(u, RDI, m(RSI, O_VER));
+    }
+    for (uint32_t k = 0; k < n; k++) {
+        x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(l[k].slot, 4)), int64_t(l[k].w4));
+        nein(CC_NE);
+        x86::rm(p, 0x3B, W64, RCX, m(RDX, ic_off(l[k].slot, 0)));
+        nein(CC_NE);
+        for (uint32_t i = 0; i < (l[k].w4 & 7); i++) {
+            x86::rm(p, 0x3B, W32, i == 0 ? R10 : RDI, m(RDX, ic_off(l[k].slot, interp::IC_ADD_VER_WORD[i])));
+            nein(CC_NE);
+        }
+    }
+    x86::alu_m_imm(p, ALU_CMP, W32, m(R11, M_USED), int64_t(cap - n));
+    nein(CC_A);
+    // The probes' ways: what an earlier add of the run fills is known taken. Slot 0, the
+    // header, is always taken.
+    for (uint32_t k = 0; k < n; k++) {
+        for (uint64_t h = val::prop_map_home(l[k].key, cap); h != l[k].s; h = (h + 1) & (cap - 1)) {
+            bool gefuellt = h == 0;
+            for (uint32_t j = 0; j < k; j++) gefuellt = gefuellt || l[j].s == h;
+            if (gefuellt) continue;
+            x86::alu_m_imm(p, ALU_CMP, W64, m(R11, int32_t(32 * h)), 0);
+            nein(CC_E);
+        }
+    }
+    for (uint32_t k = 0; k < n; k++) {
+        x86::alu_m_imm(p, ALU_CMP, W64, m(R11, int32_t(32 * l[k].s)), 0);
+        nein(CC_NE);
+    }
+    // The adds, as obj_add_proved makes each; the order list in the header.
+    x86::alu_m_imm(p, ALU_ADD, W32, m(RAX, O_VER), int64_t(n));
+    for (uint32_t k = 0; k < n; k++) {
+        const int32_t at = int32_t(32 * l[k].s);
+        wort_key(u, R11, at, l[k].key);
+        lade(u, R8, l[k].b);
+        mov_mr(u, m(R11, at + 8), R8);
+        x86::x_mov_m_imm(p, W64, m(R11, at + 24), int64_t(val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE));
+    }
+    x86::alu_m_imm(p, ALU_OR, W32, m(R11, M_SEEN), int64_t(bits));
+    x86::alu_m_imm(p, ALU_OR, W32, m(RAX, O_OWN), int64_t(eigen));
+    x86::alu_m_imm(p, ALU_ADD, W64, status_wort(u, H_ZAHL, false), int64_t(n));
+    x86::alu_m_imm(p, ALU_ADD, W32, m(R11, M_USED), int64_t(n));
+    x86::alu_m_imm(p, ALU_ADD, W32, m(R11, M_COUNT), int64_t(n));
+    x86::x_movzx_r_m8(p, R8, m(R11, M_ORDER));
+    for (uint32_t k = 0; k < n; k++) x86::x_mov_m_imm(p, W8, mem_index(R11, R8, 1, M_ORDER + 1 + int32_t(k)), int64_t(l[k].s));
+    x86::alu_m_imm(p, ALU_ADD, W8, m(R11, M_ORDER), int64_t(n));
+    return jmp_feld(u);
+}
+
 uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     const bool fern_hier = u.kette_fern != 0 && u.kette_fern == u.akt && u.kette_reg == a;
     u.kette_fern = 0;
@@ -4849,6 +4992,18 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
         u.kette_at = u.akt - 2;
         flicken_hier(u, anders);
         flicken_hier(u, gesehen);
+    }
+    // A run of adds behind this one: taken as one ahead of the single adds, which its refusal
+    // goes on to.
+    LaufAdd lauf[LAUF_MAX];
+    const uint32_t n_lauf = fern == 0 && u.lauf_feld == 0 ? lauf_finden(u, a, lauf) : 1;
+    if (n_lauf > 1) {
+        CpBuf nein;
+        mem::cp_init(nein);
+        u.lauf_feld = anfuegen_lauf(u, a, lauf, n_lauf, nein);
+        u.lauf_at = u.akt + 2 * (n_lauf - 1);
+        for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
+        mem::cp_free(nein);
     }
     CpBuf fehl;
     mem::cp_init(fehl);

@@ -742,6 +742,37 @@ const Case NEW_CASES[] = {
      "print(bad, s, keep.length, Object.keys(keep[0]).join(), Object.keys(keep[1]).join(), Object.keys(keep[2]).join(), Object.keys(keep[keep.length - 2]).join(), keep[3].m5, "
      "  Object.keys(new F9(14)).join(), Object.getPrototypeOf(keep[1]) === F9.prototype);",
      "0 931285 60 a,b,c,e,f,g a,b,c,d,e,f,g,h,j,extra,grown k0,k1,k2,k3,k4,k5,k6,k7,k8,k9,ka k0,k1,k2,k3,k4,k5,k6,k7,k8,k9,ka,kb,kc 5 a,b,c,d,e,f,g,h,j,extra true\n"},
+    {"runs of adds in forwarding constructors broken by a setter, a getter and a read-only key on the chain, frozen, non-extensible, dictionary and already-keyed receivers, a value that throws between adds, a store behind a jump landing",
+     "var Class = { create: function() { return function() { this.initialize.apply(this, arguments); }; } }; "
+     "var V = Class.create(), W = Class.create(), G = Class.create(); "
+     "V.prototype = { initialize: function(x, y, z) { this.x = x; this.y = y; this.z = z; } }; "
+     "W.prototype = { initialize: function(a, b) { this.a = a; this.b = b; this.c = a + b; this.d = b; } }; "
+     "var r = [], s = 0, sy = 0, hits = 0, e = 0; "
+     "function thrower(i) { if (i % 9 == 4) throw new Error('t' + i); return i; } "
+     "G.prototype = { initialize: function(i) { this.p = i; this.q = thrower(i); this.u = i; this.v = i; } }; "
+     "function J(c) { this.a = 1; if (c) this.p = 1; this.q = 2; this.r = 3; } "
+     "for (var i = 0; i < 400; i++) { "
+     "  if (i == 100) Object.defineProperty(V.prototype, 'y', { set: function(v) { sy += v; }, get: function() { return 'gy'; }, configurable: true }); "
+     "  if (i == 150) delete V.prototype.y; "
+     "  if (i == 200) Object.defineProperty(Object.prototype, 'z', { get: function() { return 'gz'; }, configurable: true }); "
+     "  if (i == 230) delete Object.prototype.z; "
+     "  if (i == 260) Object.defineProperty(W.prototype, 'c', { value: 'ro', writable: false, configurable: true }); "
+     "  if (i == 290) delete W.prototype.c; "
+     "  var v = new V(i, i + 1, i + 2), w = new W(i, 2), j = new J(i & 1); "
+     "  var o = { z: 0 }; "
+     "  if (i % 3 == 0) V.prototype.initialize.call(o, i, 1, 2); "
+     "  var f = Object.freeze({}), n = Object.preventExtensions({ k: 1 }), d = {}; "
+     "  for (var k = 0; k < 40; k++) d['k' + k] = k; "
+     "  delete d.k3; "
+     "  if (i % 4 == 1) { V.prototype.initialize.call(f, 1, 2, 3); V.prototype.initialize.call(n, 1, 2, 3); } "
+     "  if (i % 5 == 2) V.prototype.initialize.call(d, i, 1, 2); "
+     "  var q = {}; q.y = 7; if (i % 2) V.prototype.initialize.call(q, i, 8, 9); "
+     "  try { var g = new G(i); s += g.u + g.v; } catch (x) { e++; } "
+     "  s += v.x + (v.y | 0) + (v.z | 0) + w.a + w.b + (w.c | 0) + w.d + (o.x | 0) + (o.z | 0) + (f.x | 0) + (n.x | 0) + (d.x | 0) + (d.z | 0) + q.y + (q.x | 0) + j.a + j.q + j.r + (j.p | 0); "
+     "  if (i % 50 == 0 || i == 101 || i == 201 || i == 261) r.push([Object.keys(v).join(''), v.y, v.z, Object.keys(w).join(''), w.c, Object.keys(o).join(''), Object.keys(q).join(''), Object.keys(j).join(''), Object.keys(d).length].join(' ')); "
+     "} "
+     "print(s, sy, e, r.join());",
+     "612464 6275 44 xyz 1 2 abcd 2 zxy y aqr 39,xyz 51 52 abcd 52 z y aqr 39,xz gy 102 abcd 102 z y aqr 39,xz gy 103 abcd 103 z yxz apqr 39,xyz 151 152 abcd 152 zxy y aqr 39,xy 201 gz abcd 202 z y aqr 39,xy 202 gz abcd 203 zxy yx apqr 39,xyz 251 252 abcd 252 z y aqr 39,xyz 262 263 abd ro zxy yxz apqr 39,xyz 301 302 abcd 302 zxy y aqr 39,xyz 351 352 abcd 352 z y aqr 39\n"},
 };
 
 TEST(JitFn, ConstructionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(NEW_CASES, true); }
