@@ -4362,13 +4362,14 @@ Mem status_wort(JitUnit& u, int32_t disp, bool laden) {
 // stores' own hook, RDX the cache words, R9 the collector's status word where status_wort needs
 // it, no collection phase.
 // With `zuerst` (the add ahead of the store's own fast path) also R11 its table, whose keys_seen
-// bit of the key must be clear: a table that may hold the key already refuses before anything else.
+// bit of the key (or every bit of `bits`, the keys of a run) must be clear: a table that may hold
+// the key already refuses before anything else.
 // The add of the store just before on the same register (kette_feld) comes in behind the
 // receiver's tests, which it passed and left as they were (an add changes no flags, class or
 // hook and allocates nothing), with RAX the receiver, R11 its table, the key's bit tested there,
 // and R9 as status_wort needs it; past the cache words' load when that add left them in RDX
 // (kette_art 1 or 2), and not here at all with `tief` (the first form takes it, see anfuegen_weg).
-void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fehl, bool tief = false) {
+void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fehl, bool tief = false, uint32_t bits = 0) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     if (!u.geteilt) lade(u, RAX, a);
@@ -4377,7 +4378,7 @@ void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fe
         mov_rm(u, R11, m(RAX, O_PROPS));
         test_rr(u, R11);
         nein(CC_E);
-        x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
+        x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(bits != 0 ? bits : val::prop_key_bit(key)));
         nein(CC_NE);
     }
     mov32_rm(u, RCX, m(RAX, O_FLAGS));
@@ -4912,16 +4913,21 @@ static uint32_t lauf_finden(const JitUnit& u, uint32_t a, LaufAdd* l, uint32_t& 
 static uint64_t anfuegen_lauf(JitUnit& u, uint32_t a, const LaufAdd* l, uint32_t n, uint32_t direkt, CpBuf& fehl) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
-    anfuegen_vorab(u, a, l[0].key, true, fehl);
     uint32_t bits = 0, eigen = 0, tiefe = 0;
     for (uint32_t k = 0; k < n; k++) {
         bits |= val::prop_key_bit(l[k].key);
         eigen |= val::prop_own_bit(l[k].key);
         tiefe = tiefe > (l[k].w4 & 7) ? tiefe : (l[k].w4 & 7);
     }
+    // The add of the store before comes in behind the receiver's tests with the first key's bit
+    // tested: the other keys' bits are tested behind it.
+    const bool kette = u.kette_feld != 0 && u.kette_reg == a && u.kette_at + 2 == u.akt;
+    anfuegen_vorab(u, a, l[0].key, true, fehl, false, kette ? 0 : bits);
+    if (kette) {
+        x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(bits));
+        nein(CC_NE);
+    }
     const uint64_t cap = uint64_t(1) << ((l[0].w4 >> 3) & 31);
-    x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(bits));
-    nein(CC_NE);
     x86::alu_m_imm(p, ALU_CMP, W32, m(R11, M_CAP), int64_t(cap));
     nein(CC_NE);
     // The prototype in RCX, its version in R10D, the next one and its version in RSI and EDI.
@@ -4947,22 +4953,36 @@ static uint64_t anfuegen_lauf(JitUnit& u, uint32_t a, const LaufAdd* l, uint32_t
             nein(CC_NE);
         }
     }
-    x86::alu_m_imm(p, ALU_CMP, W32, m(R11, M_USED), int64_t(cap - n));
-    nein(CC_A);
     // The probes' ways: what an earlier add of the run fills is known taken. Slot 0, the
     // header, is always taken.
-    for (uint32_t k = 0; k < n; k++) {
-        for (uint64_t h = val::prop_map_home(l[k].key, cap); h != l[k].s; h = (h + 1) & (cap - 1)) {
-            bool gefuellt = h == 0;
-            for (uint32_t j = 0; j < k; j++) gefuellt = gefuellt || l[j].s == h;
-            if (gefuellt) continue;
-            x86::alu_m_imm(p, ALU_CMP, W64, m(R11, int32_t(32 * h)), 0);
-            nein(CC_E);
-        }
-    }
-    for (uint32_t k = 0; k < n; k++) {
-        x86::alu_m_imm(p, ALU_CMP, W64, m(R11, int32_t(32 * l[k].s)), 0);
+    auto gefuellt = [&](uint32_t k, uint64_t h) {
+        bool ja = h == 0;
+        for (uint32_t j = 0; j < k; j++) ja = ja || l[j].s == h;
+        return ja;
+    };
+    bool bekannt = true;
+    for (uint32_t k = 0; k < n; k++)
+        for (uint64_t h = val::prop_map_home(l[k].key, cap); h != l[k].s; h = (h + 1) & (cap - 1))
+            bekannt = bekannt && gefuellt(k, h);
+    if (bekannt) {
+        // Ways the run's own adds fill: an empty table (no slot but the header ever taken, so
+        // every other key word 0) needs no slot's test.
+        x86::alu_m_imm(p, ALU_CMP, W32, m(R11, M_USED), 1);
         nein(CC_NE);
+    } else {
+        x86::alu_m_imm(p, ALU_CMP, W32, m(R11, M_USED), int64_t(cap - n));
+        nein(CC_A);
+        for (uint32_t k = 0; k < n; k++) {
+            for (uint64_t h = val::prop_map_home(l[k].key, cap); h != l[k].s; h = (h + 1) & (cap - 1)) {
+                if (gefuellt(k, h)) continue;
+                x86::alu_m_imm(p, ALU_CMP, W64, m(R11, int32_t(32 * h)), 0);
+                nein(CC_E);
+            }
+        }
+        for (uint32_t k = 0; k < n; k++) {
+            x86::alu_m_imm(p, ALU_CMP, W64, m(R11, int32_t(32 * l[k].s)), 0);
+            nein(CC_NE);
+        }
     }
     // The adds, as obj_add_proved makes each; the order list in the header.
     x86::alu_m_imm(p, ALU_ADD, W32, m(RAX, O_VER), int64_t(n));
