@@ -338,6 +338,9 @@ uint64_t jit_n_rufe_direkt(const JitState* st);
 // list marks the unit failed, and a failed unit is never made executable.
 
 constexpr uint32_t KW_MAX = 16;  // constant words known at once
+// The most stores a run of adds takes (JitUnit::lauf_n).
+constexpr uint32_t LAUF_MAX = 7;
+
 struct JitUnit {
     x86::Puf code;
     uint64_t start;
@@ -434,6 +437,17 @@ struct JitUnit {
     // the spill word [RSP + 8], every other path through the store clears it; the later store
     // takes the chained way when the word still holds its receiver.
     uint64_t kette_fern;
+    // A run of adds taken as one at its first store (anfuegen_lauf): the jump of its fast path
+    // (field lauf_feld, 0 = none) to the end of the store at position lauf_at. The run's later
+    // stores behind moves, constant loads and forward jumps (lauf_stellen, at landing slots
+    // lauf_plaetze, lauf_n of them, 0 = no run) find their keys added and store just their
+    // values when the spill word [RSP + 8] holds their receiver.
+    uint64_t lauf_feld;
+    uint64_t lauf_at;
+    uint64_t lauf_stellen[LAUF_MAX];
+    uint32_t lauf_plaetze[LAUF_MAX];
+    uint32_t lauf_n;
+    uint32_t lauf_gesehen;  // a bit per store of the run that was translated
     // An own hit at a fixed platz on object register tafel_reg, at position tafel_at: that path
     // jumps (field tafel_feld, 0 = none) into the next access on the same register past its
     // object test, its load of the table and its null test, RAX the object and RCX its table,

@@ -4438,13 +4438,14 @@ Mem status_wort(JitUnit& u, int32_t disp, bool laden) {
 // stores' own hook, RDX the cache words, R9 the collector's status word where status_wort needs
 // it, no collection phase.
 // With `zuerst` (the add ahead of the store's own fast path) also R11 its table, whose keys_seen
-// bit of the key must be clear: a table that may hold the key already refuses before anything else.
+// bit of the key (or every bit of `bits`, the keys of a run) must be clear: a table that may hold
+// the key already refuses before anything else.
 // The add of the store just before on the same register (kette_feld) comes in behind the
 // receiver's tests, which it passed and left as they were (an add changes no flags, class or
 // hook and allocates nothing), with RAX the receiver, R11 its table, the key's bit tested there,
 // and R9 as status_wort needs it; past the cache words' load when that add left them in RDX
 // (kette_art 1 or 2), and not here at all with `tief` (the first form takes it, see anfuegen_weg).
-void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fehl, bool tief = false) {
+void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fehl, bool tief = false, uint32_t bits = 0) {
     Puf& p = u.code;
     auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
     if (!u.geteilt) lade(u, RAX, a);
@@ -4453,7 +4454,7 @@ void anfuegen_vorab(JitUnit& u, uint32_t a, uint32_t key, bool zuerst, CpBuf& fe
         mov_rm(u, R11, m(RAX, O_PROPS));
         test_rr(u, R11);
         nein(CC_E);
-        x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(val::prop_key_bit(key)));
+        x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(bits != 0 ? bits : val::prop_key_bit(key)));
         nein(CC_NE);
     }
     mov32_rm(u, RCX, m(RAX, O_FLAGS));
@@ -4892,16 +4893,236 @@ static uint64_t kette_fern_ziel(const JitUnit& u, uint32_t a) {
     return bis;
 }
 
+// One store of a run of adds (anfuegen_lauf): its position, its cache slot, that slot's word 4
+// when the code was made, its key, its value's register and its landing slot.
+struct LaufAdd {
+    uint64_t at;
+    uint32_t slot;
+    uint32_t w4;
+    uint32_t key;
+    uint32_t b;
+    uint64_t s;
+};
+static_assert(LAUF_MAX + 1 == val::PROP_FULL_CAP, "a run fills a table of PROP_FULL_CAP slots but one");
+// The longest run, in instructions.
+constexpr uint64_t LAUF_SCHRITTE = 32;
+
+// Whether the stretch from the first of the n stores in l to the last is entered only at the
+// first and its jumps stay inside it, passing none of the stores by.
+static bool lauf_dicht(const JitUnit& u, const LaufAdd* l, uint32_t n) {
+    const uint64_t von = l[0].at, bis = l[n - 1].at;
+    for (uint64_t at = u.start; at + 1 < u.end && at + 1 < u.bc_worte_len; at += 2) {
+        const uint32_t op = u.bc_worte[at] & 255;
+        const bool springt = op == bc::OP_JMP || op == bc::OP_JF || op == bc::OP_JT || op == bc::OP_JNUL ||
+                             op == bc::OP_JK || op == bc::OP_TRY || op == bc::OP_ENDTRY || op == bc::OP_ITNEXT ||
+                             op == bc::OP_YIELD;
+        if (!springt) continue;
+        const uint64_t ziel = u.bc_worte[at + 1];
+        if (at >= von && at < bis) {
+            if (ziel <= at || ziel > bis) return false;
+            for (uint32_t k = 0; k < n; k++)
+                if (l[k].at > at && l[k].at < ziel) return false;
+        } else if (ziel > von && ziel <= bis) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The run of adds that starts with the store at u.akt: it and the later stores on register a,
+// with nothing between them but moves and constant loads into other registers and forward jumps
+// that stay in the run (whose tests of a value's truth run no script and allocate nothing), each
+// store with an add form of one table size and a chain of at most two prototypes, their keys and
+// landing slots distinct, none landing where an earlier one's probe must find a key; no jump
+// from elsewhere lands behind the first store, no double is handed over unboxed. Nothing touches
+// an object or allocates between two of them, so the tests of the first one and the forms'
+// proofs, taken on the table as it was before it, prove them all. Answers how many are in l (1:
+// no run), and in `direkt` how many of them follow each other from the first.
+static uint32_t lauf_finden(const JitUnit& u, uint32_t a, LaufAdd* l, uint32_t& direkt) {
+    direkt = 1;
+    if (u.geteilt || u.bc == nullptr) return 1;
+    uint32_t n = 0;
+    uint64_t cap = 0;
+    for (uint64_t at = u.akt; n < LAUF_MAX && at + 1 < u.end && at + 1 < u.bc_worte_len && at < u.akt + 2 * LAUF_SCHRITTE;
+         at += 2) {
+        const uint32_t w = u.bc_worte[at], op = w & 255, r = (w >> 8) & 255;
+        const uint64_t i = (at - u.start) / 2;
+        if (i < u.xmm_art.len && u.xmm_art.ptr[i] != 0) break;
+        if ((op == bc::OP_MOV || op == bc::OP_LDK || op == bc::OP_LDUNDEF) && r != a) continue;
+        if ((op == bc::OP_JF || op == bc::OP_JT || op == bc::OP_JMP) && u.bc_worte[at + 1] > at) continue;
+        if (op != bc::OP_SETP || r != a) break;
+        const uint32_t slot = ic_von(u.bc, at), w4 = ic_jetzt(u, slot, 4), key = u.bc_worte[at + 1];
+        if (slot == 0 || !anfuegen_fest_tauglich(w4) || (w4 & 7) > 2) break;
+        const uint64_t c = uint64_t(1) << ((w4 >> 3) & 31), s = (w4 >> interp::IC_ADD_SLOT_SHIFT) - 1;
+        if (n != 0 && c != cap) break;
+        bool passt = n + 1 < c;
+        for (uint32_t j = 0; j < n && passt; j++) passt = l[j].key != key && l[j].s != s;
+        // The probe's way reaches the landing slot (its slots are tested before the first add,
+        // those an earlier one fills known taken).
+        uint64_t weg = 0;
+        for (uint64_t h = val::prop_map_home(key, c); h != s && weg < c; h = (h + 1) & (c - 1)) weg++;
+        if (!passt || weg == c) break;
+        // Nor may a later landing slot lie on an earlier probe's way.
+        for (uint32_t j = 0; j < n && passt; j++) {
+            weg = 0;
+            for (uint64_t h = val::prop_map_home(l[j].key, c); h != l[j].s && weg < c; h = (h + 1) & (c - 1), weg++)
+                passt = passt && h != s;
+        }
+        if (!passt) break;
+        cap = c;
+        l[n++] = LaufAdd{at, slot, w4, key, (w >> 16) & 255, s};
+    }
+    while (n >= 2 && !lauf_dicht(u, l, n)) n--;
+    if (n < 2) return 1;
+    while (direkt < n && l[direkt].at == u.akt + 2 * direkt) direkt++;
+    // The later stores count on the spill word (kette_fern_ziel's condition).
+    if (direkt < n && u.st == nullptr) n = direkt;
+    return n < 2 ? 1 : n;
+}
+
+// The adds of a run (lauf_finden) as one: the receiver's tests once, every form's words, the
+// table's room for all of them and every landing slot tested before the first store, then the
+// keys, with the version, the tables' counters and bits and the order list written once. The
+// values of the first `direkt` stores are stored here, the later ones' keys hold undefined until
+// their stores, which the spill word sends past their adds. A refusal jumps to a field in fehl
+// with nothing changed; the fast path ends in the jump answered.
+static uint64_t anfuegen_lauf(JitUnit& u, uint32_t a, const LaufAdd* l, uint32_t n, uint32_t direkt, CpBuf& fehl) {
+    Puf& p = u.code;
+    auto nein = [&](uint32_t cc) { liste_an(u, fehl, uint32_t(jcc_feld(u, cc))); };
+    uint32_t bits = 0, eigen = 0, tiefe = 0;
+    for (uint32_t k = 0; k < n; k++) {
+        bits |= val::prop_key_bit(l[k].key);
+        eigen |= val::prop_own_bit(l[k].key);
+        tiefe = tiefe > (l[k].w4 & 7) ? tiefe : (l[k].w4 & 7);
+    }
+    // The add of the store before comes in behind the receiver's tests with the first key's bit
+    // tested: the other keys' bits are tested behind it.
+    const bool kette = u.kette_feld != 0 && u.kette_reg == a && u.kette_at + 2 == u.akt;
+    anfuegen_vorab(u, a, l[0].key, true, fehl, false, kette ? 0 : bits);
+    if (kette) {
+        x86::x_test_m_imm(p, W32, m(R11, M_SEEN), int64_t(bits));
+        nein(CC_NE);
+    }
+    const uint64_t cap = uint64_t(1) << ((l[0].w4 >> 3) & 31);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(R11, M_CAP), int64_t(cap));
+    nein(CC_NE);
+    // The prototype in RCX, its version in R10D, the next one and its version in RSI and EDI.
+    mov_rm(u, RCX, m(RAX, O_PROTO));
+    if (tiefe >= 1) {
+        test_rr(u, RCX);
+        nein(CC_E);
+        mov32_rm(u, R10, m(RCX, O_VER));
+    }
+    if (tiefe >= 2) {
+        mov_rm(u, RSI, m(RCX, O_PROTO));
+        test_rr(u, RSI);
+        nein(CC_E);
+        mov32_rm(u, RDI, m(RSI, O_VER));
+    }
+    for (uint32_t k = 0; k < n; k++) {
+        x86::alu_m_imm(p, ALU_CMP, W32, m(RDX, ic_off(l[k].slot, 4)), int64_t(l[k].w4));
+        nein(CC_NE);
+        x86::rm(p, 0x3B, W64, RCX, m(RDX, ic_off(l[k].slot, 0)));
+        nein(CC_NE);
+        for (uint32_t i = 0; i < (l[k].w4 & 7); i++) {
+            x86::rm(p, 0x3B, W32, i == 0 ? R10 : RDI, m(RDX, ic_off(l[k].slot, interp::IC_ADD_VER_WORD[i])));
+            nein(CC_NE);
+        }
+    }
+    // The probes' ways: what an earlier add of the run fills is known taken. Slot 0, the
+    // header, is always taken.
+    auto gefuellt = [&](uint32_t k, uint64_t h) {
+        bool ja = h == 0;
+        for (uint32_t j = 0; j < k; j++) ja = ja || l[j].s == h;
+        return ja;
+    };
+    bool bekannt = true;
+    for (uint32_t k = 0; k < n; k++)
+        for (uint64_t h = val::prop_map_home(l[k].key, cap); h != l[k].s; h = (h + 1) & (cap - 1))
+            bekannt = bekannt && gefuellt(k, h);
+    if (bekannt) {
+        // Ways the run's own adds fill: an empty table (no slot but the header ever taken, so
+        // every other key word 0) needs no slot's test.
+        x86::alu_m_imm(p, ALU_CMP, W32, m(R11, M_USED), 1);
+        nein(CC_NE);
+    } else {
+        x86::alu_m_imm(p, ALU_CMP, W32, m(R11, M_USED), int64_t(cap - n));
+        nein(CC_A);
+        for (uint32_t k = 0; k < n; k++) {
+            for (uint64_t h = val::prop_map_home(l[k].key, cap); h != l[k].s; h = (h + 1) & (cap - 1)) {
+                if (gefuellt(k, h)) continue;
+                x86::alu_m_imm(p, ALU_CMP, W64, m(R11, int32_t(32 * h)), 0);
+                nein(CC_E);
+            }
+        }
+        for (uint32_t k = 0; k < n; k++) {
+            x86::alu_m_imm(p, ALU_CMP, W64, m(R11, int32_t(32 * l[k].s)), 0);
+            nein(CC_NE);
+        }
+    }
+    // The adds, as obj_add_proved makes each; the order list in the header.
+    x86::alu_m_imm(p, ALU_ADD, W32, m(RAX, O_VER), int64_t(n));
+    if (direkt < n) x86::rm(p, 0x8B, W64, RCX, feld(R12, K_F_UNDEF));
+    for (uint32_t k = 0; k < n; k++) {
+        const int32_t at = int32_t(32 * l[k].s);
+        wort_key(u, R11, at, l[k].key);
+        if (k < direkt) {
+            lade(u, R8, l[k].b);
+            mov_mr(u, m(R11, at + 8), R8);
+        } else {
+            mov_mr(u, m(R11, at + 8), RCX);
+        }
+        x86::x_mov_m_imm(p, W64, m(R11, at + 24), int64_t(val::ATTR_WRITABLE | val::ATTR_ENUMERABLE | val::ATTR_CONFIGURABLE));
+    }
+    x86::alu_m_imm(p, ALU_OR, W32, m(R11, M_SEEN), int64_t(bits));
+    x86::alu_m_imm(p, ALU_OR, W32, m(RAX, O_OWN), int64_t(eigen));
+    x86::alu_m_imm(p, ALU_ADD, W64, status_wort(u, H_ZAHL, false), int64_t(n));
+    x86::alu_m_imm(p, ALU_ADD, W32, m(R11, M_USED), int64_t(n));
+    x86::alu_m_imm(p, ALU_ADD, W32, m(R11, M_COUNT), int64_t(n));
+    x86::x_movzx_r_m8(p, R8, m(R11, M_ORDER));
+    for (uint32_t k = 0; k < n; k++) x86::x_mov_m_imm(p, W8, mem_index(R11, R8, 1, M_ORDER + 1 + int32_t(k)), int64_t(l[k].s));
+    x86::alu_m_imm(p, ALU_ADD, W8, m(R11, M_ORDER), int64_t(n));
+    if (direkt < n) mov_mr(u, m(RSP, KETTE_WORT), RAX);
+    return jmp_feld(u);
+}
+
+// A later store of a run whose first store added its key (lauf_plaetze): with the spill word
+// its receiver, just the value into the landing slot, and on to the store's end (lauf_feld).
+static void lauf_wert(JitUnit& u, uint32_t a, uint32_t b) {
+    uint32_t k = 0;
+    while (k < u.lauf_n && u.lauf_stellen[k] != u.akt) k++;
+    if (k == u.lauf_n) return;
+    u.lauf_gesehen |= 1u << k;
+    if (u.lauf_plaetze[k] == 0) return;
+    lade(u, RAX, a);
+    x86::rm(u.code, 0x3B, W64, RAX, m(RSP, KETTE_WORT));
+    const uint64_t anders = jcc_feld(u, CC_NE);
+    mov_rm(u, R11, m(RAX, O_PROPS));
+    lade(u, R8, b);
+    mov_mr(u, m(R11, int32_t(32 * u.lauf_plaetze[k]) + 8), R8);
+    u.lauf_feld = jmp_feld(u);
+    u.lauf_at = u.akt;
+    flicken_hier(u, anders);
+}
+
 uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, uint32_t slot) {
     const bool fern_hier = u.kette_fern != 0 && u.kette_fern == u.akt && u.kette_reg == a;
     u.kette_fern = 0;
     if (slot == 0 || k(K_GC_STATUS) == 0 || g_add_inline == 0 || ic_jetzt(u, slot, 4) < 256) return 0;
     // The access before proved register a on its fast path: it comes in here, ahead of the tests.
     if (u.kopf_feld != 0 && u.kopf_reg == a && u.kopf_at + 2 == u.akt) kopf_flicken(u, ~uint64_t(0));
-    const uint64_t fern = kette_fern_ziel(u, a);
+    // A later store of a run: its value alone when the run's first store added its key. No
+    // store of a run hands its proofs on through the spill word, which the run's first sets.
+    const bool im_lauf = u.lauf_n != 0 && u.akt > u.lauf_stellen[0] && u.akt <= u.lauf_stellen[u.lauf_n - 1];
+    if (im_lauf) lauf_wert(u, a, b);
+    LaufAdd lauf[LAUF_MAX];
+    uint32_t direkt = 1;
+    const uint32_t n_lauf = im_lauf || u.lauf_feld != 0 ? 1 : lauf_finden(u, a, lauf, direkt);
+    const uint64_t fern = im_lauf || n_lauf > direkt ? 0 : kette_fern_ziel(u, a);
     // Every way into the store passes the add or its refusal, which set the spill word: the own
     // hit of the access before comes in ahead of the add, not into the store's own path.
-    if (fern != 0 && u.tafel_feld != 0 && u.tafel_reg == a && u.tafel_at + 2 == u.akt) tafel_flicken(u, ~uint64_t(0));
+    if ((fern != 0 || n_lauf > direkt) && u.tafel_feld != 0 && u.tafel_reg == a && u.tafel_at + 2 == u.akt)
+        tafel_flicken(u, ~uint64_t(0));
     if (fern_hier) {
         // The add of the store before proved this receiver when the spill word holds it: the
         // chained way past the receiver's tests, with what that add left reloaded. (Nothing in
@@ -4925,6 +5146,23 @@ uint64_t setp_anfuegen_zuerst(JitUnit& u, uint32_t a, uint32_t b, uint32_t key, 
         u.kette_at = u.akt - 2;
         flicken_hier(u, anders);
         flicken_hier(u, gesehen);
+    }
+    // A run of adds from this one: taken as one ahead of the single adds, which its refusal goes
+    // on to with the spill word cleared.
+    if (n_lauf > 1) {
+        CpBuf nein;
+        mem::cp_init(nein);
+        u.lauf_feld = anfuegen_lauf(u, a, lauf, n_lauf, direkt, nein);
+        u.lauf_at = lauf[direkt - 1].at;
+        for (uint64_t i = 0; i < nein.len; i++) flicken_hier(u, nein.ptr[i]);
+        mem::cp_free(nein);
+        if (n_lauf > direkt) x86::x_mov_m_imm(u.code, W64, m(RSP, KETTE_WORT), 0);
+        u.lauf_n = n_lauf;
+        u.lauf_gesehen = 1;
+        for (uint32_t k = 0; k < n_lauf; k++) {
+            u.lauf_stellen[k] = lauf[k].at;
+            u.lauf_plaetze[k] = k < direkt ? 0 : uint32_t(lauf[k].s);
+        }
     }
     CpBuf fehl;
     mem::cp_init(fehl);

@@ -5286,6 +5286,10 @@ bool befehl(JitUnit& u, uint64_t at) {
         const uint64_t angefuegt = setp_anfuegen_zuerst(u, a, b, imm, slot);
         g_setp(u, a, b, imm, slot);
         if (angefuegt != 0) flicken_hier(u, angefuegt);
+        if (u.lauf_feld != 0 && u.lauf_at == at) {
+            flicken_hier(u, u.lauf_feld);
+            u.lauf_feld = 0;
+        }
         kopf_weiter(u, at, a, 256);
         if (k(K_ANFUEGEN) != 0) langsam_zweit(u, w, imm, next, ZWEIT_SETP);
         else stub();
@@ -5713,6 +5717,12 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         if ((art & XMM_FERN_EIN) != 0) fern_offen = false;
         for (uint32_t k = 0; k < KLEIN_WORTE; k++) u.klein[k] = 0;
         if (u.fern_ein != 0) u.fehler = 1;
+        // A run of adds ends at a store of its own; one left open fails the unit.
+        if (u.lauf_feld != 0 && at >= u.lauf_at) u.fehler = 1;
+        // Every store of a run behind its first takes its value itself.
+        for (uint32_t k = 0; k < u.lauf_n; k++)
+            if (u.lauf_stellen[k] <= at && ((u.lauf_gesehen >> k) & 1u) == 0) u.fehler = 1;
+        if (u.lauf_n != 0 && at >= u.lauf_stellen[u.lauf_n - 1]) u.lauf_n = 0;
         // A jump past an object test that the next instruction did not take lands at its start.
         // (A method call's waits over the moves before it.)
         if (u.kopf_feld != 0 && u.kopf_at != at && !(u.kopf_bis != 0 && at < u.kopf_bis)) kopf_flicken(u, anfang);

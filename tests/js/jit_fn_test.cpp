@@ -766,6 +766,43 @@ const Case NEW_CASES[] = {
      "print(bad, s, keep.length, Object.keys(keep[0]).join(), Object.keys(keep[1]).join(), Object.keys(keep[2]).join(), Object.keys(keep[keep.length - 2]).join(), keep[3].m5, "
      "  Object.keys(new F9(14)).join(), Object.getPrototypeOf(keep[1]) === F9.prototype);",
      "0 931285 60 a,b,c,e,f,g a,b,c,d,e,f,g,h,j,extra,grown k0,k1,k2,k3,k4,k5,k6,k7,k8,k9,ka k0,k1,k2,k3,k4,k5,k6,k7,k8,k9,ka,kb,kc 5 a,b,c,d,e,f,g,h,j,extra true\n"},
+    {"runs of adds in forwarding constructors, straight and behind conditional values, broken by a setter, a getter and a read-only key on the chain, frozen, non-extensible, dictionary and already-keyed receivers, a value that throws between adds, stores a jump passes by, adds in a loop over objects keyed before",
+     "var Class = { create: function() { return function() { this.initialize.apply(this, arguments); }; } }; "
+     "var V = Class.create(), W = Class.create(), G = Class.create(); "
+     "V.prototype = { initialize: function(x, y, z) { this.x = x; this.y = y; this.z = z; } }; "
+     "W.prototype = { initialize: function(a, b) { this.a = a; this.b = b; this.c = a + b; this.d = b; } }; "
+     "var q0 = { y: 5 }, r = [], s = 0, sy = 0, hits = 0, e = 0; "
+     "function thrower(i) { if (i % 9 == 4) throw new Error('t' + i); return i; } "
+     "G.prototype = { initialize: function(i) { this.p = i; this.q = thrower(i); this.u = i; this.v = i; } }; "
+     "function J(c) { this.a = 1; if (c) this.p = 1; this.q = 2; this.r = 3; } "
+     "var U = Class.create(); U.prototype = { initialize: function(x, y, z) { this.x = (x ? x : 0); var t = this; this.y = (t ? y : 0); this.z = (z ? z : 0); } }; "
+     "function L(n) { var out = []; for (var i = 0; i < n; i++) { var o = i % 3 ? {} : { b: 0 }; if (i % 4 == 1) o.q = 1; o.a = i; o.b = i ? i : 1; o.c = 2; out.push(Object.keys(o).join('') + o.b); } return out.join(); } "
+     "for (var i = 0; i < 400; i++) { "
+     "  if (i == 100) Object.defineProperty(V.prototype, 'y', { set: function(v) { sy += v; }, get: function() { return 'gy'; }, configurable: true }); "
+     "  if (i == 150) delete V.prototype.y; "
+     "  if (i == 200) Object.defineProperty(Object.prototype, 'z', { get: function() { return 'gz'; }, configurable: true }); "
+     "  if (i == 230) delete Object.prototype.z; "
+     "  if (i == 260) Object.defineProperty(W.prototype, 'c', { value: 'ro', writable: false, configurable: true }); "
+     "  if (i == 290) delete W.prototype.c; "
+     "  if (i == 120) Object.defineProperty(U.prototype, 'y', { set: function(v) { sy += 2 * v; }, configurable: true }); "
+     "  if (i == 140) delete U.prototype.y; "
+     "  var v = new V(i, i + 1, i + 2), w = new W(i, 2), j = new J(i & 1), uu = new U(i & 3, i, i & 1 ? i : undefined); "
+     "  s += uu.x + (uu.y | 0) + uu.z; var lr = L(i % 6 + 1); s += lr.length; "
+     "  if (i % 3 == 1) U.prototype.initialize.call(q0, i, 1, 0); "
+     "  var o = { z: 0 }; "
+     "  if (i % 3 == 0) V.prototype.initialize.call(o, i, 1, 2); "
+     "  var f = Object.freeze({}), n = Object.preventExtensions({ k: 1 }), d = {}; "
+     "  for (var k = 0; k < 40; k++) d['k' + k] = k; "
+     "  delete d.k3; "
+     "  if (i % 4 == 1) { V.prototype.initialize.call(f, 1, 2, 3); V.prototype.initialize.call(n, 1, 2, 3); } "
+     "  if (i % 5 == 2) V.prototype.initialize.call(d, i, 1, 2); "
+     "  var q = {}; q.y = 7; if (i % 2) V.prototype.initialize.call(q, i, 8, 9); "
+     "  try { var g = new G(i); s += g.u + g.v; } catch (x) { e++; } "
+     "  s += v.x + (v.y | 0) + (v.z | 0) + w.a + w.b + (w.c | 0) + w.d + (o.x | 0) + (o.z | 0) + (f.x | 0) + (n.x | 0) + (d.x | 0) + (d.z | 0) + q.y + (q.x | 0) + j.a + j.q + j.r + (j.p | 0); "
+     "  if (i % 50 == 0 || i == 101 || i == 201 || i == 261) r.push([Object.keys(v).join(''), v.y, v.z, Object.keys(w).join(''), w.c, Object.keys(o).join(''), Object.keys(q).join(''), Object.keys(j).join(''), Object.keys(d).length].join(' ')); "
+     "} "
+     "print(s, sy, e, r.join(), Object.keys(q0).join(''), L(12));",
+     "185207200gz15400820202gz204021230204gz251030206gz314061037204gz44081042206gz104101047208gz15412844210gz204141473208gz25416852210gz314181067212gz44201072214gz101077212gz154241080214gz204261302216gz25428876218gz314301097216gz44321102218gz104341324220gz15436892222gz204381338220gz25900222gz314421127224gz44441354226gz104461137224gz15448916226gz204501374228gz25452924230gz314541384228gz44561162230gz10116723215460117246520462164323225464141646731466142223644681428473104701434236154721202475204741924240251212481314781458240448014644831048214702441548414764892048617272442548812424913149014942484492150049710175524815496126249920498176925225500127250531502153025245041790507105061542256155081292513205101811256251302515315141825260451615725211051815782601552010605232052215902642552413325293152613372644528134253110134726815532108453720534189526825536109253931538136727245401372545105421377272155441382547205461662276251116553315501397276455214025551055416862801555611325612055816982802556011405633156214272844564171656910143728415568115657120570173428825572116457731574174628845761462579105781467292155801472585205822063292251776587315861782296458817885931059017942961559215025952059424043002559615126013159818183004600182460310183030415604183660920606214730425608154261131610185430846121860617106142175308156161562619206182189312251572625316221890312462422106271062619023161562815926332063022313162563216026353163422453204636193264110193832015640162264320642227332425644195664931646196232446481968651106501974328156521652657206542644328251662659316581998332466020046651066220103321566420166672066623573362566816926733167020343364672204067510238534015676171268120678239934025680172268331682207034446842420689106862082344156881742691206902441348251752697316942455348469621126991069821183521570017727052070224833522570421367073170621423564708214871310215435615712180271520714288436025716181272131718217836047202184723107222190364157242196729207262567364251842731317302214368473222207371073425953681573618627392073826093722574018727453174222503724744263074710226237615748189275320750265137625752190275531754266538047562292761107582298380157601922763207622693384252316769317662322384476823287711077023343881577219527772077431243882577619627793177823583924780236478510237039215784237678720786277739625788199279331790239439647922400795107942805400157962012801207982819 11455 44 xyz 1 2 abcd 2 zxy y aqr 39,xyz 51 52 abcd 52 z y aqr 39,xz gy 102 abcd 102 z y aqr 39,xz gy 103 abcd 103 z yxz apqr 39,xyz 151 152 abcd 152 zxy y aqr 39,xy 201 gz abcd 202 z y aqr 39,xy 202 gz abcd 203 zxy yx apqr 39,xyz 251 252 abcd 252 z y aqr 39,xyz 262 263 abd ro zxy yxz apqr 39,xyz 301 302 abcd 302 zxy y aqr 39,xyz 351 352 abcd 352 z y aqr 39 yxz bac1,qabc1,abc2,bac3,abc4,qabc5,bac6,abc7,abc8,bqac9,abc10,abc11\n"},
 };
 
 TEST(JitFn, ConstructionsAgreeWithTheLanguageInEveryTier) { tier_cases::check_all(NEW_CASES, true); }
