@@ -463,18 +463,6 @@ namespace {
     return nativ_fehl(f, r.ok());
 }
 
-// nativ_sicht for exec and replace (regexp_direkt).
-[[gnu::noinline]] JitNativ nativ_regexp(Realm* realm, BcFrame* f, uint64_t id, uint64_t this_v, const uint64_t* args,
-                                        uint64_t argc) {
-    InterpCtx& c = *realm->ctx;
-    c.depth++;
-    Result<uint64_t> r = regexp_rufen(realm, id, this_v, args, uint32_t(argc));
-    c.depth--;
-    if (r.ok() && c.state == ST_NORMAL) [[likely]]
-        return {r.value, JIT_NATIV_FERTIG};
-    return nativ_fehl(f, r.ok());
-}
-
 // Any other built-in: its call as the executor makes it. Apart, so that jh_nativ keeps no frame
 // of its own; six words, all in registers (the id is read again).
 [[gnu::noinline]] JitNativ nativ_allgemein(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v,
@@ -525,7 +513,7 @@ JitNativ jh_nativ(Realm* realm, BcFrame* f, uint64_t callee, uint64_t this_v, co
         if (id == builtin::NATIVE_STRING_INDEX_OF) return nativ_suche(realm, f, callee, this_v, args, argc);
         if (id == NATIVE_MATH_FIRST + MATH_POW) return nativ_pow(realm, f, callee, this_v, args, argc);
     }
-    if (argc != 0 && regexp_direkt(id)) return nativ_regexp(realm, f, id, this_v, args, argc);
+    if (argc != 0 && regexp_direkt(id)) return jh_re_ruf(realm, f, this_v, args, argc, id);
     if (argc != 0 && (native_art(id) & (ART_VIEW | ART_GEN)) == ART_VIEW) return nativ_sicht(realm, f, id, this_v, args, argc);
     return nativ_allgemein(realm, f, callee, this_v, args, argc);
 }

@@ -5988,6 +5988,41 @@ void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     flicken_hier(u, ende);
 }
 
+// The chain of the array in obj, as array_chain_index_free_known answers it: the realm's memo of
+// the two prototypes' lack of index keys at this index epoch, Array.prototype the array's
+// prototype, and neither holding an element; and no collection phase under way (the barrier's
+// plain path). Every refusal guards; R8 and R9 used. The heap's words for the stores behind.
+static FestBasis kette_indexfrei(JitUnit& u, uint32_t obj) {
+    Puf& p = u.code;
+    mov_rm(u, R8, fest_mem(u, reinterpret_cast<uint64_t>(val::index_epoch_adr()), R8));
+    x86::x_lea(p, W64, R8, x86::mem_index(R8, R8, 1, 1));
+    x86::rm(p, 0x3B, W64, R8, m(R13, R_INDEX_FREE));
+    wache(u, CC_NE);
+    mov_rm(u, R9, m(R13, R_PROTOS));
+    x86::alu_m_imm(p, ALU_CMP, W32, m(R9, V_LEN), int64_t(val::PROTO_ARRAY));
+    wache(u, CC_BE);
+    mov32_rm(u, R8, m(R9, V_HEAD));
+    mov_rm(u, R9, m(R9, V_DATA));
+    mov_rm(u, R9, mi(R9, R8, int32_t(8 * val::PROTO_ARRAY)));
+    cmp_mr(u, m(obj, O_PROTO), R9);
+    wache(u, CC_NE);
+    // Array.prototype has its storage (every array has); Object.prototype may have none.
+    mov_rm(u, R8, m(R9, O_ELEMS));
+    x86::alu_m_imm(p, ALU_CMP, W32, m(R8, V_LEN), 0);
+    wache(u, CC_NE);
+    mov_rm(u, R9, m(R9, O_PROTO));
+    mov_rm(u, R8, m(R9, O_ELEMS));
+    test_rr(u, R8);
+    const uint64_t ohne_elemente = jcc_feld(u, CC_E);
+    x86::alu_m_imm(p, ALU_CMP, W32, m(R8, V_LEN), 0);
+    wache(u, CC_NE);
+    flicken_hier(u, ohne_elemente);
+    const FestBasis heap = fest_basis(u, k(K_GC_STATUS), H_BIS, R8);
+    x86::alu_m_imm(p, ALU_CMP, W64, fest_wort(u, heap, H_MARKING), 0);
+    wache(u, CC_NE);
+    return heap;
+}
+
 // a[a.length] = v in place, as array_write appends (RAX = an array, RCX = an index past its dense
 // storage, RDX = that storage, of references): the index is the length and the count of
 // elements held, the storage has room after them, the array is extensible without own named
@@ -6016,35 +6051,7 @@ static void anhaengen(JitUnit& u, const Mem& wert) {
     x86::alu_r_m(p, ALU_ADD, W32, RSI, m(RDX, V_HEAD));
     x86::rm(p, 0x3B, W32, RSI, m(RDX, V_CAP));
     wache(u, CC_AE);
-    // The chain, as array_chain_index_free_known answers it: the realm's memo of the two
-    // prototypes' lack of index keys at this index epoch, Array.prototype the array's prototype,
-    // and neither holding an element.
-    mov_rm(u, R8, fest_mem(u, reinterpret_cast<uint64_t>(val::index_epoch_adr()), R8));
-    x86::x_lea(p, W64, R8, x86::mem_index(R8, R8, 1, 1));
-    x86::rm(p, 0x3B, W64, R8, m(R13, R_INDEX_FREE));
-    wache(u, CC_NE);
-    mov_rm(u, R9, m(R13, R_PROTOS));
-    x86::alu_m_imm(p, ALU_CMP, W32, m(R9, V_LEN), int64_t(val::PROTO_ARRAY));
-    wache(u, CC_BE);
-    mov32_rm(u, R8, m(R9, V_HEAD));
-    mov_rm(u, R9, m(R9, V_DATA));
-    mov_rm(u, R9, mi(R9, R8, int32_t(8 * val::PROTO_ARRAY)));
-    cmp_mr(u, m(RAX, O_PROTO), R9);
-    wache(u, CC_NE);
-    // Array.prototype has its storage (every array has); Object.prototype may have none.
-    mov_rm(u, R8, m(R9, O_ELEMS));
-    x86::alu_m_imm(p, ALU_CMP, W32, m(R8, V_LEN), 0);
-    wache(u, CC_NE);
-    mov_rm(u, R9, m(R9, O_PROTO));
-    mov_rm(u, R8, m(R9, O_ELEMS));
-    test_rr(u, R8);
-    const uint64_t ohne_elemente = jcc_feld(u, CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W32, m(R8, V_LEN), 0);
-    wache(u, CC_NE);
-    flicken_hier(u, ohne_elemente);
-    const FestBasis heap = fest_basis(u, k(K_GC_STATUS), H_BIS, R8);
-    x86::alu_m_imm(p, ALU_CMP, W64, fest_wort(u, heap, H_MARKING), 0);
-    wache(u, CC_NE);
+    const FestBasis heap = kette_indexfrei(u, RAX);
     // The element, the vector's count and the array's length.
     mov_rm(u, R9, m(RDX, V_DATA));
     mov_rm(u, RDI, wert);
@@ -6112,33 +6119,7 @@ void push_anhaengen(JitUnit& u, bool mehrere) {
         x86::rm(p, 0x3B, W32, RSI, m(RDX, V_CAP));
         wache(u, CC_AE);
     }
-    // The chain, as array_chain_index_free_known answers it.
-    mov_rm(u, R8, fest_mem(u, reinterpret_cast<uint64_t>(val::index_epoch_adr()), R8));
-    x86::x_lea(p, W64, R8, x86::mem_index(R8, R8, 1, 1));
-    x86::rm(p, 0x3B, W64, R8, m(R13, R_INDEX_FREE));
-    wache(u, CC_NE);
-    mov_rm(u, R9, m(R13, R_PROTOS));
-    x86::alu_m_imm(p, ALU_CMP, W32, m(R9, V_LEN), int64_t(val::PROTO_ARRAY));
-    wache(u, CC_BE);
-    mov32_rm(u, R8, m(R9, V_HEAD));
-    mov_rm(u, R9, m(R9, V_DATA));
-    mov_rm(u, R9, mi(R9, R8, int32_t(8 * val::PROTO_ARRAY)));
-    cmp_mr(u, m(R11, O_PROTO), R9);
-    wache(u, CC_NE);
-    // Array.prototype has its storage (every array has); Object.prototype may have none.
-    mov_rm(u, R8, m(R9, O_ELEMS));
-    x86::alu_m_imm(p, ALU_CMP, W32, m(R8, V_LEN), 0);
-    wache(u, CC_NE);
-    mov_rm(u, R9, m(R9, O_PROTO));
-    mov_rm(u, R8, m(R9, O_ELEMS));
-    test_rr(u, R8);
-    uint64_t ohne_elemente = jcc_feld(u, CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W32, m(R8, V_LEN), 0);
-    wache(u, CC_NE);
-    flicken_hier(u, ohne_elemente);
-    const FestBasis heap = fest_basis(u, k(K_GC_STATUS), H_BIS, R8);
-    x86::alu_m_imm(p, ALU_CMP, W64, fest_wort(u, heap, H_MARKING), 0);
-    wache(u, CC_NE);
+    const FestBasis heap = kette_indexfrei(u, R11);
     // The elements in order (counted stores), the vector's count and the array's length.
     mov_rm(u, R9, m(RDX, V_DATA));
     if (mehrere) {
