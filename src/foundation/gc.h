@@ -213,6 +213,12 @@ inline void* alloc_fast(AllocFast* c) {
     return nullptr;
 #endif
 }
+// The same for a class whose taken word is known to have room (free_bits tested by the caller).
+inline void* alloc_taken(AllocFast* c) {
+    const uint64_t f = c->free_bits;
+    c->free_bits = f & (f - 1);
+    return c->word_base + uint64_t(uint32_t(__builtin_ctzll(f))) * c->cell;
+}
 inline Result<void*> alloc(uint32_t type) {
     if (__builtin_expect(type < MAX_TYPES, 1)) {
         if (AllocFast* c = heap.fixed[type]) {

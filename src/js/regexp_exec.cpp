@@ -49,8 +49,17 @@ uint8_t g_prep_memo_hooked = 0;
 struct MatchKeys {
     const Realm* realm;
     uint64_t keys[3];
+    uint8_t laid;  // g_match_layout noted for exactly these keys (see match_keys_laid)
 };
 MatchKeys g_match_keys{};
+
+// Notes whether g_match_layout holds g_match_keys' three: after either changes.
+void match_keys_laid() {
+    const val::PropLayout& ml = g_match_layout;
+    const MatchKeys& k = g_match_keys;
+    g_match_keys.laid = uint8_t(ml.n == 3 && ml.keys[0] == k.keys[0] && ml.keys[1] == k.keys[1] &&
+                                ml.keys[2] == k.keys[2]);
+}
 
 // The key of "lastIndex" in the realm that looked it up last; emptied with the memo.
 struct LastIndexKey {
@@ -1556,7 +1565,8 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
         if (!k_input.ok()) return undef(realm, k_input.status);
         Result<uint64_t> k_groups = ascii_key(realm, "groups", 6);
         if (!k_groups.ok()) return undef(realm, k_groups.status);
-        g_match_keys = {g_prep_memo_hooked ? realm : nullptr, {k_index.value, k_input.value, k_groups.value}};
+        g_match_keys = {g_prep_memo_hooked ? realm : nullptr, {k_index.value, k_input.value, k_groups.value}, 0};
+        match_keys_laid();
     }
     const uint64_t keys[3] = {g_match_keys.keys[0], g_match_keys.keys[1], g_match_keys.keys[2]};
     const uint64_t groups = slots / 2;
@@ -1637,7 +1647,10 @@ Result<Value> build_result(Realm* realm, JsRegExp* re, JsStr* s, const int64_t* 
         st = val::obj_put_layout(arr, g_match_layout, values);
     } else {
         st = val::obj_put_new(arr, keys, values, 3, 7);
-        if (st == STATUS_OK) val::layout_note(g_match_layout, arr, keys, 3);
+        if (st == STATUS_OK) {
+            val::layout_note(g_match_layout, arr, keys, 3);
+            match_keys_laid();
+        }
     }
     if (st != STATUS_OK) return undef(realm, st);
     if (re->re_bits & FLAG_D) {
@@ -2235,10 +2248,7 @@ namespace {
 // count, the d flag and the names of its pattern (the entry's program, flags and slots are re's).
 [[gnu::always_inline]] inline bool kept_match_ok(Realm* realm, const ScanResult& e) {
     const ResultStrs& k = g_result_strs[&e - g_results];
-    const val::PropLayout& ml = g_match_layout;
-    return e.strs && k.realm == realm && g_match_keys.realm == realm && ml.n == 3 &&
-           ml.keys[0] == g_match_keys.keys[0] && ml.keys[1] == g_match_keys.keys[1] &&
-           ml.keys[2] == g_match_keys.keys[2];
+    return e.strs && k.realm == realm && g_match_keys.realm == realm && g_match_keys.laid;
 }
 
 // kept_match_array where the cells are not at hand: the strings from this frame, which the
@@ -2485,8 +2495,11 @@ Value replace_quick(Realm* realm, Value s, Value rx, Value tmpl) {
     // A kept result was made with a template without '$', and a string's first units never change.
     // Near the end of the native stack the replace throws, as its exec would.
     if (interp::stapel_knapp(*realm->ctx)) return 0;
-    const ReplaceMemo* set = replace_set(realm, re, val::as_str(s), val::as_str(tmpl));
-    return set != nullptr ? replace_in_set(set, realm, re, val::as_str(s), val::as_str(tmpl)) : 0;
+    // Both are strings (tested above): their records without as_str's test again.
+    const JsStr* ss = reinterpret_cast<const JsStr*>(s);
+    const JsStr* ts = reinterpret_cast<const JsStr*>(tmpl);
+    const ReplaceMemo* set = replace_set(realm, re, ss, ts);
+    return set != nullptr ? replace_in_set(set, realm, re, ss, ts) : 0;
 }
 
 Result<Value> split_quick(Realm* realm, Value s, Value rx) {

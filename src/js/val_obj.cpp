@@ -958,24 +958,16 @@ namespace {
 }  // namespace
 #endif
 
-JsObj* array_laid_fast(Realm* realm, const Value* elems, uint64_t n, uint64_t cap, const PropLayout& l,
-                       const Value* values) {
 #if GC_INLINE_ALLOC
-    if (cap < n) cap = n;
-    // The array's two cells and its table's, each from its class's taken word: every word written
-    // here, the stores plain while no collection phase runs, and counted as the two steps count them.
-    const auto* head = reinterpret_cast<const PropTable*>(l.words);
-    const uint32_t tt = g_types.prop_table_filled;
-    gc::AllocFast* oc = fixed_class(&Types::obj_short);
-    gc::AllocFast* vc = gc::vec_inline_class(cap);
-    if (head->cap != PROP_MAP_FIRST || oc == nullptr || vc == nullptr || tt >= gc::MAX_TYPES) return nullptr;
-    const uint16_t k = gc::heap.sized[tt][gc::size_classes.of[(prop_table_bytes(PROP_MAP_FIRST) + 15) / 16]];
-    auto* tc = k != 0 ? reinterpret_cast<gc::AllocFast*>(gc::heap.classes + (k - 1u) * gc::ALLOC_CLASS_BYTES) : nullptr;
-    if (tc == nullptr || oc == vc || tc == oc || tc == vc) return nullptr;
-    if ((oc->free_bits == 0 || tc->free_bits == 0 || vc->free_bits == 0) && !cells_refilled(oc, vc, tc)) return nullptr;
-    JsObj* o = static_cast<JsObj*>(gc::alloc_fast(oc));
-    auto* v = static_cast<gc::GcVec*>(gc::alloc_fast(vc));
-    auto* nt = static_cast<PropTable*>(gc::alloc_fast(tc));
+namespace {
+
+// array_laid_fast past its tests: the three classes distinct, each with a cell in its taken word.
+[[gnu::always_inline]] inline JsObj* laid_take(Realm* realm, const Value* elems, uint64_t n, uint64_t cap,
+                                               const PropLayout& l, const Value* values, gc::AllocFast* oc,
+                                               gc::AllocFast* vc, gc::AllocFast* tc) {
+    JsObj* o = static_cast<JsObj*>(gc::alloc_taken(oc));
+    auto* v = static_cast<gc::GcVec*>(gc::alloc_taken(vc));
+    auto* nt = static_cast<PropTable*>(gc::alloc_taken(tc));
     uint64_t* slots = reinterpret_cast<uint64_t*>(v + 1);
     *v = gc::GcVec{slots, uint32_t(n), uint32_t(cap), 0, uint32_t(gc::VEC_REFS), 0};
     // Two words a round: a match's groups are mostly a handful.
@@ -983,6 +975,7 @@ JsObj* array_laid_fast(Realm* realm, const Value* elems, uint64_t n, uint64_t ca
     for (; i + 1 < n; i += 2) {
         slots[i] = elems[i];
         slots[i + 1] = elems[i + 1];
+        __asm__("" : "+r"(i));  // plain moves: a vector loop's set-up costs more than a few groups
     }
     if (i < n) slots[i] = elems[i];
     for (i = n; i < cap; i++) {
@@ -1003,6 +996,37 @@ JsObj* array_laid_fast(Realm* realm, const Value* elems, uint64_t n, uint64_t ca
     // The prototype, the elements and the vector's storage, the vector, and the table.
     gc::heap.barrier_count += n + 4;
     return o;
+}
+
+// array_laid_fast when a class's taken word ran out: apart, so that the common case calls nothing
+// and saves no registers.
+[[gnu::noinline]] JsObj* laid_refilled(Realm* realm, const Value* elems, uint64_t n, uint64_t cap,
+                                       const PropLayout& l, const Value* values, gc::AllocFast* oc,
+                                       gc::AllocFast* vc, gc::AllocFast* tc) {
+    if (!cells_refilled(oc, vc, tc)) return nullptr;
+    return laid_take(realm, elems, n, cap, l, values, oc, vc, tc);
+}
+
+}  // namespace
+#endif
+
+JsObj* array_laid_fast(Realm* realm, const Value* elems, uint64_t n, uint64_t cap, const PropLayout& l,
+                       const Value* values) {
+#if GC_INLINE_ALLOC
+    if (cap < n) cap = n;
+    // The array's two cells and its table's, each from its class's taken word: every word written
+    // here, the stores plain while no collection phase runs, and counted as the two steps count them.
+    const auto* head = reinterpret_cast<const PropTable*>(l.words);
+    const uint32_t tt = g_types.prop_table_filled;
+    gc::AllocFast* oc = fixed_class(&Types::obj_short);
+    gc::AllocFast* vc = gc::vec_inline_class(cap);
+    if (head->cap != PROP_MAP_FIRST || oc == nullptr || vc == nullptr || tt >= gc::MAX_TYPES) return nullptr;
+    const uint16_t k = gc::heap.sized[tt][gc::size_classes.of[(prop_table_bytes(PROP_MAP_FIRST) + 15) / 16]];
+    auto* tc = k != 0 ? reinterpret_cast<gc::AllocFast*>(gc::heap.classes + (k - 1u) * gc::ALLOC_CLASS_BYTES) : nullptr;
+    if (tc == nullptr || oc == vc || tc == oc || tc == vc) return nullptr;
+    if (oc->free_bits == 0 || tc->free_bits == 0 || vc->free_bits == 0) [[unlikely]]
+        return laid_refilled(realm, elems, n, cap, l, values, oc, vc, tc);
+    return laid_take(realm, elems, n, cap, l, values, oc, vc, tc);
 #else
     (void)realm, (void)elems, (void)n, (void)cap, (void)l, (void)values;
     return nullptr;
