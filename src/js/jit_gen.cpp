@@ -4879,10 +4879,7 @@ static uint64_t kette_fern_ziel(const JitUnit& u, uint32_t a) {
     }
     for (uint64_t at = u.start; at + 1 < u.end && at + 1 < u.bc_worte_len; at += 2) {
         const uint32_t op = u.bc_worte[at] & 255;
-        const bool springt = op == bc::OP_JMP || op == bc::OP_JF || op == bc::OP_JT || op == bc::OP_JNUL ||
-                             op == bc::OP_JK || op == bc::OP_TRY || op == bc::OP_ENDTRY || op == bc::OP_ITNEXT ||
-                             op == bc::OP_YIELD;
-        if (!springt) continue;
+        if (!traegt_ziel(op)) continue;
         const uint64_t ziel = u.bc_worte[at + 1];
         if (at >= von && at < bis) {
             if (ziel <= at || ziel > bis) return 0;
@@ -4913,10 +4910,7 @@ static bool lauf_dicht(const JitUnit& u, const LaufAdd* l, uint32_t n) {
     const uint64_t von = l[0].at, bis = l[n - 1].at;
     for (uint64_t at = u.start; at + 1 < u.end && at + 1 < u.bc_worte_len; at += 2) {
         const uint32_t op = u.bc_worte[at] & 255;
-        const bool springt = op == bc::OP_JMP || op == bc::OP_JF || op == bc::OP_JT || op == bc::OP_JNUL ||
-                             op == bc::OP_JK || op == bc::OP_TRY || op == bc::OP_ENDTRY || op == bc::OP_ITNEXT ||
-                             op == bc::OP_YIELD;
-        if (!springt) continue;
+        if (!traegt_ziel(op)) continue;
         const uint64_t ziel = u.bc_worte[at + 1];
         if (at >= von && at < bis) {
             if (ziel <= at || ziel > bis) return false;

@@ -385,5 +385,8 @@ void g_xmm_eingang(JitUnit& u, uint32_t w, uint32_t imm, uint32_t d, uint64_t an
 // With `modus` (a fast path that also tested the frame's this for an object) a this the frame gave
 // goes to the cold instruction.
 uint64_t zweit_this(JitUnit& u, uint32_t a, bool modus = false);
+// Whether an instruction of this opcode carries a jump target in its immediate (whether or not it
+// jumps there).
+bool traegt_ziel(uint32_t op);
 
 }  // namespace jit

@@ -3766,6 +3766,11 @@ bool lebend_auf(const JitUnit& u, Lebendsuche& s, uint64_t budget) {
 
 }  // namespace
 
+bool traegt_ziel(uint32_t op) {
+    return op == bc::OP_JMP || op == bc::OP_JF || op == bc::OP_JT || op == bc::OP_JNUL || op == bc::OP_JK ||
+           op == bc::OP_TRY || op == bc::OP_ENDTRY || op == bc::OP_ITNEXT || op == bc::OP_YIELD;
+}
+
 namespace {
 
 // Instructions a distant hand-over may span, the consumer included.
@@ -3777,9 +3782,7 @@ constexpr uint64_t FERN_MAX = 6;
 void ziele_markieren(const JitUnit& u, CpBuf& ziele) {
     for (uint64_t at = u.start; at + 1 < u.end; at += 2) {
         const uint32_t op = u.bc_worte[at] & 255;
-        const bool ziel = op == bc::OP_JMP || op == bc::OP_JF || op == bc::OP_JT || op == bc::OP_JNUL ||
-                          op == bc::OP_JK || op == bc::OP_TRY || op == bc::OP_ENDTRY || op == bc::OP_ITNEXT ||
-                          op == bc::OP_YIELD;
+        const bool ziel = traegt_ziel(op);
         const uint64_t k = u.bc_worte[at + 1];
         if (!ziel || k < u.start || k >= u.end || ((k - u.start) & 1) != 0) continue;
         const uint64_t i = (k - u.start) / 2;
@@ -4067,11 +4070,6 @@ void klein_schritt(const JitUnit& u, uint32_t w, uint32_t imm, uint32_t* s, cons
         return;
     }
     for (uint32_t i = 0; i < n.n_schreibt; i++) klein_setzen(s, n.schreibt[i], false, false);
-}
-
-bool traegt_ziel(uint32_t op) {
-    return op == bc::OP_JMP || op == bc::OP_JF || op == bc::OP_JT || op == bc::OP_JNUL || op == bc::OP_JK ||
-           op == bc::OP_TRY || op == bc::OP_ENDTRY || op == bc::OP_ITNEXT || op == bc::OP_YIELD;
 }
 
 }  // namespace
