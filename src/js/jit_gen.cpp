@@ -504,6 +504,14 @@ void feld_pruefen(JitUnit& u, CpBuf& nein) {
     liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
 }
 
+// RAX an object: a typed array of the kind, else a jump into nein.
+void ta_pruefen(JitUnit& u, uint64_t kind, CpBuf& nein) {
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_NATIVE), int64_t(kind));
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+}
+
 // Whether the instruction behind the one at `at` (a property access on object register o, with
 // the destination d, 256 for a write) is a cached named access on the same register, which a
 // fast path here may enter past the tests the register's object passed.
@@ -5923,18 +5931,44 @@ static void ta_direkt(JitUnit& u, uint32_t von, uint32_t bis, F zugriff) {
 // The index of a site's typed-array part tagged again for the unit's shared routine (RCX).
 static void ta_wieder_getaggt(JitUnit& u) { x86::x_lea(u.code, W64, RCX, x86::mem_index(RCX, RCX, 1, 1)); }
 
+// The entry of TA_DIREKT for a kind, null none.
+static const TaArt* ta_art_zu(uint64_t kind) {
+    for (const TaArt& art : TA_DIREKT)
+        if (art.kind == kind) return &art;
+    return nullptr;
+}
+
+// The element access of a register a loop's head proved a typed array of one kind (ta_fakt):
+// RAX the array, RCX the tagged index, untagged here as element_platz leaves it.
+static const TaArt* ta_vorab(JitUnit& u, uint32_t basis, uint32_t idxreg) {
+    lade(u, RAX, basis);
+    lade(u, RCX, idxreg);
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    if (element_tag_offen(u, idxreg)) wache(u, CC_AE);
+    return ta_art_zu(u.ta_art[basis]);
+}
+
 // The typed-array part of an element read (RAX not an array, RCX the small-integer index as
 // element_platz leaves it, untagged): the commonest kinds inline, the other kinds and every
 // refusal through the unit's shared routine (EDX 0 its guard, 1 a value in RAX, 2 a double in
-// XMM0), which takes the index tagged. Every way out ends behind it.
-static void geti_ta(JitUnit& u, uint32_t a) {
-    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
-    wache(u, CC_NE);
+// XMM0), which takes the index tagged. Every way out ends behind it. With `bekannt` RAX is a
+// typed array of that kind, read at once.
+static void geti_ta(JitUnit& u, uint32_t a, const TaArt* bekannt = nullptr) {
     CpBuf enden, gleit;
     mem::cp_init(enden);
     mem::cp_init(gleit);
-    ta_direkt(u, 0, TA_INLINE,
-              [&](const TaArt& art, CpBuf& fehl) { ta_direkt_lesen(u, a, art, fehl, &enden, &gleit, true); });
+    if (bekannt != nullptr) {
+        CpBuf fehl;
+        mem::cp_init(fehl);
+        ta_direkt_lesen(u, a, *bekannt, fehl, &enden, &gleit, true);
+        for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+        mem::cp_free(fehl);
+    } else {
+        x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
+        wache(u, CC_NE);
+        ta_direkt(u, 0, TA_INLINE,
+                  [&](const TaArt& art, CpBuf& fehl) { ta_direkt_lesen(u, a, art, fehl, &enden, &gleit, true); });
+    }
     ta_wieder_getaggt(u);
     zahl_ruf(u, ZAHL_TA_LESEN);
     x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, 1);
@@ -5950,6 +5984,11 @@ static void geti_ta(JitUnit& u, uint32_t a) {
 }
 
 void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    if (ta_bekannt(u, b)) {
+        geti_ta(u, a, ta_vorab(u, b, c));
+        rax_vergessen(u);
+        return;
+    }
     lade(u, RAX, b);
     lade(u, RCX, c);
     uint64_t ta = 0;
@@ -6185,14 +6224,22 @@ static void speicher_ruf(JitUnit& u, uint32_t c, uint32_t art) {
 
 // The typed-array part of an element store (RAX not an array, RCX the untagged small-integer
 // index as element_platz leaves it, the value in register c): the commonest kinds inline, the
-// rest through the unit's shared routine. Every way out ends behind it.
-static void seti_ta(JitUnit& u, uint32_t c) {
-    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
-    wache(u, CC_NE);
+// rest through the unit's shared routine. Every way out ends behind it. `bekannt` as for geti_ta.
+static void seti_ta(JitUnit& u, uint32_t c, const TaArt* bekannt = nullptr) {
     CpBuf enden;
     mem::cp_init(enden);
-    ta_direkt(u, 0, TA_INLINE,
-              [&](const TaArt& art, CpBuf& fehl) { ta_direkt_schreiben(u, reg_mem(c), art, fehl, enden, true); });
+    if (bekannt != nullptr) {
+        CpBuf fehl;
+        mem::cp_init(fehl);
+        ta_direkt_schreiben(u, reg_mem(c), *bekannt, fehl, enden, true);
+        for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+        mem::cp_free(fehl);
+    } else {
+        x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
+        wache(u, CC_NE);
+        ta_direkt(u, 0, TA_INLINE,
+                  [&](const TaArt& art, CpBuf& fehl) { ta_direkt_schreiben(u, reg_mem(c), art, fehl, enden, true); });
+    }
     ta_wieder_getaggt(u);
     speicher_ruf(u, c, ZAHL_TA_SCHREIBEN);
     for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
@@ -6205,6 +6252,11 @@ static void seti_ta(JitUnit& u, uint32_t c) {
 // way takes the slow path, whose store runs the full barrier. A typed array's element holds no
 // reference and needs no barrier; its part is a cold block, as is the append.
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    if (ta_bekannt(u, a)) {
+        seti_ta(u, c, ta_vorab(u, a, b));
+        rax_vergessen(u);
+        return;
+    }
     lade(u, RAX, a);
     lade(u, RCX, b);
     uint64_t ta = 0, hinten = 0;
