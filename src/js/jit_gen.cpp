@@ -5983,12 +5983,57 @@ static void geti_ta(JitUnit& u, uint32_t a, const TaArt* bekannt = nullptr) {
     mem::cp_free(gleit);
 }
 
+// A site whose base a loop writes but found a typed array (ta_wink): that kind is tested first
+// and read or stored at once, any other object going on with RAX and RCX as loaded, its object
+// test done. The field returned jumps behind the site, 0 for no such site.
+template <typename F>
+static uint64_t ta_zuerst(JitUnit& u, uint32_t basis, uint32_t idxreg, F zugriff) {
+    const TaArt* art = ta_gewinkt(u, basis) ? ta_art_zu(u.wink_art[basis]) : nullptr;
+    if (art == nullptr) return 0;
+    lade(u, RAX, basis);
+    lade(u, RCX, idxreg);
+    rax_ist_objekt(u, basis);
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
+    const uint64_t andere = jcc_feld(u, CC_NE);
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_NATIVE), int64_t(art->kind));
+    const uint64_t andere_art = jcc_feld(u, CC_NE);
+    const uint32_t rax = u.rax_reg;
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    if (element_tag_offen(u, idxreg)) wache(u, CC_AE);
+    zugriff(art);
+    rax_vergessen(u);
+    const uint64_t ende = jmp_feld(u);
+    flicken_hier(u, andere);
+    flicken_hier(u, andere_art);
+    // Both jumps here left RAX as loaded.
+    u.rax_reg = rax;
+    u.rax_pos = pos(u);
+    return ende;
+}
+
+// The rest of an element site after ta_zuerst: its end landed, with the object fact lent for
+// the site taken back.
+static void ta_zuerst_ende(JitUnit& u, uint64_t ende, uint32_t basis, bool objekt) {
+    if (ende == 0) return;
+    if (!objekt) u.objekt_fakt[basis / 32] &= ~(1u << (basis % 32));
+    flicken_hier(u, ende);
+}
+
+static void g_geti_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     if (ta_bekannt(u, b)) {
         geti_ta(u, a, ta_vorab(u, b, c));
         rax_vergessen(u);
         return;
     }
+    const bool objekt = objekt_bekannt(u, b);
+    const uint64_t ende = ta_zuerst(u, b, c, [&](const TaArt* art) { geti_ta(u, a, art); });
+    if (ende != 0) u.objekt_fakt[b / 32] |= 1u << (b % 32);
+    g_geti_rest(u, a, b, c);
+    ta_zuerst_ende(u, ende, b, objekt);
+}
+
+static void g_geti_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, b);
     lade(u, RCX, c);
     uint64_t ta = 0;
@@ -6251,12 +6296,21 @@ static void seti_ta(JitUnit& u, uint32_t c, const TaArt* bekannt = nullptr) {
 // elements into the property map), so the store is the element's alone. A collection phase under
 // way takes the slow path, whose store runs the full barrier. A typed array's element holds no
 // reference and needs no barrier; its part is a cold block, as is the append.
+static void g_seti_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     if (ta_bekannt(u, a)) {
         seti_ta(u, c, ta_vorab(u, a, b));
         rax_vergessen(u);
         return;
     }
+    const bool objekt = objekt_bekannt(u, a);
+    const uint64_t ende = ta_zuerst(u, a, b, [&](const TaArt* art) { seti_ta(u, c, art); });
+    if (ende != 0) u.objekt_fakt[a / 32] |= 1u << (a % 32);
+    g_seti_rest(u, a, b, c);
+    ta_zuerst_ende(u, ende, a, objekt);
+}
+
+static void g_seti_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, a);
     lade(u, RCX, b);
     uint64_t ta = 0, hinten = 0;

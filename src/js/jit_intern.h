@@ -177,6 +177,9 @@ inline bool feld_bekannt(const JitUnit& u, uint32_t r) {
 inline bool ta_bekannt(const JitUnit& u, uint32_t r) {
     return r < 256 && ((u.ta_fakt[r / 32] >> (r % 32)) & 1) != 0;
 }
+inline bool ta_gewinkt(const JitUnit& u, uint32_t r) {
+    return r < 256 && ((u.ta_wink[r / 32] >> (r % 32)) & 1) != 0;
+}
 inline bool zahl_bekannt(const JitUnit& u, uint32_t r) {
     return r < 256 && ((u.zahl_fakt[r / 32] >> (r % 32)) & 1) != 0;
 }

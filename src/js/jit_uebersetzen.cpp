@@ -4620,6 +4620,9 @@ struct Schleife {
     uint32_t ta_reg[FELD_TA];  // the bases it proves typed arrays of the kind ta_art names
     uint8_t ta_art[FELD_TA];
     uint32_t ta_n;
+    uint32_t wink_reg[FELD_TA];  // the bases written inside that held typed arrays (see ta_wink)
+    uint8_t wink_art[FELD_TA];
+    uint32_t wink_n;
 };
 struct Schleifen {
     Schleife s[SCHLEIFEN_MAX];
@@ -4680,7 +4683,7 @@ void konstanten_vor(const JitUnit& u, Schleife& s) {
 }
 
 bool feld_planen(const JitUnit& u, Schleife& s);
-void feld_belegen(const JitUnit& u, Schleife& s);
+void feld_belegen(const JitUnit& u, Schleife& s, const uint32_t* alle);
 void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
     l.n = 0;
     auto gerade = [&](uint64_t k) { return k >= u.start && k < u.end && ((k - u.start) & 1) == 0; };
@@ -4728,7 +4731,8 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
         konstanten_vor(u, s);
         const bool elemente = feld_planen(u, s);
         if (!basen && s.k_n == 0 && !elemente) continue;
-        uint32_t geschrieben[8] = {};
+        uint32_t geschrieben[8] = {}, alle[8];
+        for (uint32_t f = 0; f < 8; f++) alle[f] = s.feld[f];
         bool gut = true;
         for (uint64_t at = u.start; at + 1 < u.end && gut; at += 2) {
             const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
@@ -4748,7 +4752,7 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
             s.feld[f] = gut ? s.feld[f] & ~geschrieben[f] : 0;
         }
         // The bases found arrays or typed arrays are tested for objects as well.
-        feld_belegen(u, s);
+        feld_belegen(u, s, alle);
         for (uint32_t f = 0; f < 8; f++) s.basis[f] |= s.feld[f];
         for (uint32_t e = 0; e < s.ta_n; e++) basis_setzen(s.basis, s.ta_reg[e], true);
         uint32_t n = 0;
@@ -4804,39 +4808,55 @@ uint64_t ta_art_von(uint64_t v) {
 // that is seldom an array must not be tested): in a loop's unit those the asking frame holds
 // arrays now, and up to FELD_TA typed arrays of a kind, recorded for the head; in a body's unit
 // those recorded. None once the head's tests failed FELD_FEHL_MAX times (jit_feld_fehl), nor
-// without a place to count them.
-void feld_belegen(const JitUnit& u, Schleife& s) {
+// without a place to count them. The other bases of `alle` (all the loop's element bases) that
+// held typed arrays are recorded and taken as hints (wink_reg) whatever the count.
+void feld_belegen(const JitUnit& u, Schleife& s, const uint32_t* alle) {
     s.ta_n = 0;
+    s.wink_n = 0;
     bool leer = true;
-    for (uint32_t f = 0; f < 8; f++) leer = leer && s.feld[f] == 0;
+    for (uint32_t f = 0; f < 8; f++) leer = leer && alle[f] == 0;
     if (leer) return;
     const uint64_t* regs = u.modus == MODUS_SCHLEIFE && u.st != nullptr ? u.st->kante_regs : nullptr;
     uint32_t* e = feld_platz(u.st, s.kopf, regs != nullptr);
-    if (e == nullptr || e[1] >= FELD_FEHL_MAX) {
+    const bool beweise = e != nullptr && e[1] < FELD_FEHL_MAX;
+    auto an = [&](uint32_t* reg, uint8_t* art, uint32_t& n, uint32_t r, uint64_t kind) {
+        if (n == FELD_TA || kind >= typed::KIND_COUNT) return false;
+        reg[n] = r;
+        art[n++] = uint8_t(kind);
+        return true;
+    };
+    auto bit = [](const uint32_t* f, uint32_t r) { return ((f[r / 32] >> (r % 32)) & 1u) != 0; };
+    if (e == nullptr) {
         for (uint32_t f = 0; f < 8; f++) s.feld[f] = 0;
         return;
     }
-    auto ta_an = [&](uint32_t r, uint64_t kind) {
-        if (s.ta_n == FELD_TA || kind >= typed::KIND_COUNT) return;
-        s.ta_reg[s.ta_n] = r;
-        s.ta_art[s.ta_n++] = uint8_t(kind);
-    };
     if (regs != nullptr) {
         for (uint32_t r = 0; r < 256; r++) {
-            if (((s.feld[r / 32] >> (r % 32)) & 1u) == 0 || ist_feld(regs[r])) continue;
+            if (!bit(alle, r)) continue;
+            const bool basis = beweise && bit(s.feld, r);
+            if (basis && ist_feld(regs[r])) continue;
             basis_setzen(s.feld, r, false);
-            ta_an(r, ta_art_von(regs[r]));
+            const uint64_t kind = ta_art_von(regs[r]);
+            if (!(basis && an(s.ta_reg, s.ta_art, s.ta_n, r, kind))) an(s.wink_reg, s.wink_art, s.wink_n, r, kind);
         }
-        for (uint32_t t = 0; t < FELD_TA; t++)
+        for (uint32_t t = 0; t < FELD_TA; t++) {
             e[10 + t] = t < s.ta_n ? (s.ta_reg[t] + 1) | (uint32_t(s.ta_art[t]) << 16) : 0;
+            e[10 + FELD_TA + t] = t < s.wink_n ? (s.wink_reg[t] + 1) | (uint32_t(s.wink_art[t]) << 16) : 0;
+        }
     } else {
         for (uint32_t t = 0; t < FELD_TA; t++) {
             const uint32_t w = e[10 + t], r = (w & 0xFFFF) - 1;
-            if (w != 0 && r < 256 && ((s.feld[r / 32] >> (r % 32)) & 1u) != 0) ta_an(r, w >> 16);
+            if (beweise && w != 0 && r < 256 && bit(s.feld, r)) an(s.ta_reg, s.ta_art, s.ta_n, r, w >> 16);
+        }
+        for (uint32_t t = 0; t < FELD_TA; t++) {
+            const uint32_t w = e[10 + FELD_TA + t], r = (w & 0xFFFF) - 1;
+            if (w != 0 && r < 256 && bit(alle, r) && !(beweise && bit(s.feld, r)))
+                an(s.wink_reg, s.wink_art, s.wink_n, r, w >> 16);
         }
     }
     for (uint32_t f = 0; f < 8; f++) {
-        if (regs != nullptr) e[2 + f] = s.feld[f];
+        if (!beweise) s.feld[f] = 0;
+        else if (regs != nullptr) e[2 + f] = s.feld[f];
         else s.feld[f] &= e[2 + f];
     }
 }
@@ -5662,6 +5682,15 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         if (landung || geprueft || art_vorher != 0 || art != 0 || u.kopf_feld != 0 || u.kette_feld != 0 ||
             u.tafel_feld != 0)
             rax_vergessen(u);
+        for (uint32_t f = 0; f < 8; f++) u.ta_wink[f] = 0;
+        for (uint32_t j = 0; j < schleifen.n; j++) {
+            const Schleife& s = schleifen.s[j];
+            if (at < s.kopf || at > s.ende) continue;
+            for (uint32_t e = 0; e < s.wink_n; e++) {
+                basis_setzen(u.ta_wink, s.wink_reg[e], true);
+                u.wink_art[s.wink_reg[e]] = s.wink_art[e];
+            }
+        }
         for (uint32_t j = 0; j < schleifen.n; j++)
             if (schleifen.s[j].aktiv && at >= schleifen.s[j].kopf && at <= schleifen.s[j].ende) {
                 const Schleife& s = schleifen.s[j];
@@ -5814,7 +5843,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     }
     for (uint32_t f = 0; f < 8; f++)
         u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = u.bereich_fakt[f] = u.feld_fakt[f] =
-                u.ta_fakt[f] = 0;
+                u.ta_fakt[f] = u.ta_wink[f] = 0;
     u.klasse_fest = 0;
     u.kw_n = 0;
     u.kt_reg = 0;

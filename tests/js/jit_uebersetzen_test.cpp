@@ -26,7 +26,7 @@ struct Lauf {
     uint64_t eintritte;   // entries into generated code
     uint32_t feld_bewiesen;    // loop heads whose test proves some base an array or typed array
     uint32_t feld_aufgegeben;  // loop heads whose test failed often enough to be dropped
-    uint32_t ta_bewiesen;      // loop heads whose test proves some base a typed array
+    uint32_t ta_gesehen;       // loop heads that found some base a typed array (proved or written)
 };
 
 // Runs the scripts one after another in one realm; the end and message are the last script's,
@@ -55,7 +55,7 @@ Lauf laufen_folge(const std::vector<std::string>& srcs, bool mit_jit, uint64_t s
             bool regs = false;
             for (uint32_t f = 0; f < 8 + jit::FELD_TA; f++) regs = regs || e[2 + f] != 0;
             l.feld_bewiesen += regs ? 1 : 0;
-            l.ta_bewiesen += e[10] != 0 ? 1 : 0;
+            l.ta_gesehen += e[10] != 0 || e[10 + jit::FELD_TA] != 0 ? 1 : 0;
             l.feld_aufgegeben += e[1] >= jit::FELD_FEHL_MAX ? 1 : 0;
         }
     }
@@ -861,8 +861,16 @@ const Fall FELD_KOPF[] = {
 };
 
 // Bases a loop's head proves typed arrays of one kind: their accesses go straight to the kind's
-// code, the bound and the buffer's store still tested at each.
+// code, the bound and the buffer's store still tested at each. Bases the loop reads afresh that
+// held typed arrays test that kind first.
 const Fall TA_KOPF[] = {
+    {"bases read afresh in the loop that turn into an Array, another kind, a string and a view",
+     "function F() { this.m = new Uint8Array(256); this.f = new Float32Array(64); }"
+     " F.prototype.run = function (n) { var s = 0; for (var i = 0; i < n; i++) { this.m[i & 255] = (this.m[(i + 1) & 255] + i) & 0xff;"
+     " s += this.m[i & 255] + this.f[i & 63]; this.f[i & 63] = s * 0.5 % 1000; if (i == n - 3) this.f = this.m; } return s; };"
+     " var ms = [[5, 6, 7], new Int16Array(256), 'abc', new Uint8Array(new ArrayBuffer(300), 7), new Uint8Array(256)], r = [];"
+     " for (var k = 0; k < 15; k++) { var o = new F(); if (k > 4) o.m = ms[k % 5]; r.push(o.run(300), Array.prototype.slice.call(o.m, 0, 4).join()); }"
+     " print(r.join(' '));"},
     {"typed arrays of each kind read past their ends, then another kind, an Array, a view and a detached buffer",
      "function f(a, n) { var s = 0; for (var i = -1; i < n; i++) { s += a[i] | 0; a[i] = i * 37 - 7.5; } return s; }"
      " var ks = [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array, Uint32Array, Float32Array, Float64Array], r = [];"
@@ -910,7 +918,7 @@ TEST(JitTiers, TypedArraysProvedAtALoopHeadAgreeWhenTheKindChangesOrTheBufferIsD
             Lauf jit = laufen_folge({f.src}, true, 0, 4);
             EXPECT_EQ(int(jit.end), int(bc.end)) << f.name << ": " << jit.message;
             EXPECT_EQ(jit.printed, bc.printed) << f.name;
-            EXPECT_GT(jit.ta_bewiesen + jit.feld_aufgegeben, 0u) << f.name << ": no head proved a typed array";
+            EXPECT_GT(jit.ta_gesehen, 0u) << f.name << ": no head found a typed array";
         }
     }
     gc::set_stress(0);
