@@ -504,12 +504,20 @@ void feld_pruefen(JitUnit& u, CpBuf& nein) {
     liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
 }
 
-// RAX an object: a typed array of the kind, else a jump into nein.
+// RAX an object: a typed array of the kind whose buffer has an ordinary store, else a jump into
+// nein (RCX spent). A store is made with its buffer and only dropped by a detach, so the
+// accesses behind test for none alone.
 void ta_pruefen(JitUnit& u, uint64_t kind, CpBuf& nein) {
     x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
     liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
     x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_NATIVE), int64_t(kind));
     liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+    mov_rm(u, RCX, m(RAX, O_SLOT_C));
+    mov_rm(u, RCX, m(RCX, O_ELEMS));
+    test_rr(u, RCX);
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_E)));
+    x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, int32_t(offsetof(gc::GcVec, kind))), int64_t(typed::EXTERN_TAG));
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_E)));
 }
 
 // Whether the instruction behind the one at `at` (a property access on object register o, with
@@ -5816,8 +5824,10 @@ static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl, bool roh = fal
     mov_rm(u, RDI, m(RDI, O_ELEMS));
     test_rr(u, RDI);
     raus(CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W32, m(RDI, V_KIND), int64_t(typed::EXTERN_TAG));
-    raus(CC_E);
+    if (!u.ta_intern) {
+        x86::alu_m_imm(p, ALU_CMP, W32, m(RDI, V_KIND), int64_t(typed::EXTERN_TAG));
+        raus(CC_E);
+    }
     // A buffer's store is never shifted (only an array's elements are), so its head is 0: the
     // element lies at data + the view's byte offset + index x size.
     mov_rm(u, R9, m(RDI, V_DATA));
@@ -5841,9 +5851,10 @@ constexpr uint32_t TA_DIREKT_N = sizeof(TA_DIREKT) / sizeof(TA_DIREKT[0]);
 
 // Register a = the element of an integer kind (a small integer, then to the fields of *enden),
 // or XMM0 = that of a float kind (then to the fields of *gleit). Without enden (the shared read
-// the routine's return. `roh` as for ta_ganz_platz.
+// the routine's return. `roh` as for ta_ganz_platz; with `offen` the element falls through in
+// place of the jump.
 static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& fehl, CpBuf* enden, CpBuf* gleit,
-                            bool roh = false) {
+                            bool roh = false, bool offen = false) {
     Puf& p = u.code;
     const Mem e = ta_ganz_platz(u, art.shift, fehl, roh);
     if (art.kind == typed::K_FLOAT64) {
@@ -5863,7 +5874,7 @@ static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& feh
         if (enden != nullptr) speichere(u, a, RAX);
     }
     if (enden != nullptr) {
-        liste_an(u, art.gleit ? *gleit : *enden, uint32_t(jmp_feld(u)));
+        if (!offen) liste_an(u, art.gleit ? *gleit : *enden, uint32_t(jmp_feld(u)));
         return;
     }
     x86::x_mov_r_imm(p, W32, RDX, art.gleit ? 2 : 1);
@@ -5873,9 +5884,9 @@ static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& feh
 // The number at `wert` into the element: for an integer kind a small integer's low 8, 16 or 32
 // bits (ToInt8 .. ToUint32 of an integer); for a float kind a small integer or a number record,
 // rounded to float32 for Float32Array. Any other value jumps to `fehl` as the element's
-// proof does. `roh` as for ta_ganz_platz.
+// proof does. `roh` and `offen` as for ta_direkt_lesen.
 static void ta_direkt_schreiben(JitUnit& u, const Mem& wert, const TaArt& art, CpBuf& fehl, CpBuf& enden,
-                                bool roh = false) {
+                                bool roh = false, bool offen = false) {
     Puf& p = u.code;
     const Mem e = ta_ganz_platz(u, art.shift, fehl, roh);
     mov_rm(u, R10, wert);
@@ -5884,7 +5895,7 @@ static void ta_direkt_schreiben(JitUnit& u, const Mem& wert, const TaArt& art, C
         liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
         x86::shift_r_imm(p, EXT_SAR, W64, R10, 1);
         x86::x_mov_m_r(p, art.shift == 0 ? W8 : art.shift == 1 ? W16 : W32, e, R10);
-        liste_an(u, enden, uint32_t(jmp_feld(u)));
+        if (!offen) liste_an(u, enden, uint32_t(jmp_feld(u)));
         return;
     }
     const uint64_t satz = jcc_feld(u, CC_E);
@@ -5904,7 +5915,7 @@ static void ta_direkt_schreiben(JitUnit& u, const Mem& wert, const TaArt& art, C
     } else {
         x86::x_movsd_m_x(p, e, 0);
     }
-    liste_an(u, enden, uint32_t(jmp_feld(u)));
+    if (!offen) liste_an(u, enden, uint32_t(jmp_feld(u)));
 }
 
 // A typed-array site whose RAX is a typed array and RCX a tagged index: the element reached by
@@ -5960,7 +5971,17 @@ static void geti_ta(JitUnit& u, uint32_t a, const TaArt* bekannt = nullptr) {
     if (bekannt != nullptr) {
         CpBuf fehl;
         mem::cp_init(fehl);
-        ta_direkt_lesen(u, a, *bekannt, fehl, &enden, &gleit, true);
+        // Without a hand-over to the next instruction the refusals go to a cold block.
+        ta_direkt_lesen(u, a, *bekannt, fehl, &enden, &gleit, true, !u.xmm_weiter);
+        if (!u.xmm_weiter) {
+            if (bekannt->gleit) zahl_abgeben(u, a, false);
+            const uint32_t werte[KALT_WERTE] = {a, u.xmm_fern ? 1u : 0u, 0, 0, 0};
+            kalt_merken(u, KALT_GETI_TA, fehl.ptr, fehl.len, werte);
+            mem::cp_free(fehl);
+            mem::cp_free(enden);
+            mem::cp_free(gleit);
+            return;
+        }
         for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
         mem::cp_free(fehl);
     } else {
@@ -6022,7 +6043,9 @@ static void ta_zuerst_ende(JitUnit& u, uint64_t ende, uint32_t basis, bool objek
 static void g_geti_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     if (ta_bekannt(u, b)) {
+        u.ta_intern = true;
         geti_ta(u, a, ta_vorab(u, b, c));
+        u.ta_intern = false;
         rax_vergessen(u);
         return;
     }
@@ -6274,11 +6297,16 @@ static void seti_ta(JitUnit& u, uint32_t c, const TaArt* bekannt = nullptr) {
     CpBuf enden;
     mem::cp_init(enden);
     if (bekannt != nullptr) {
+        // The refusals go to a cold block.
         CpBuf fehl;
         mem::cp_init(fehl);
-        ta_direkt_schreiben(u, reg_mem(c), *bekannt, fehl, enden, true);
-        for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+        ta_direkt_schreiben(u, reg_mem(c), *bekannt, fehl, enden, true, true);
+        for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+        const uint32_t werte[KALT_WERTE] = {c, 0, 0, 0, 0};
+        kalt_merken(u, KALT_SETI_TA, fehl.ptr, fehl.len, werte);
         mem::cp_free(fehl);
+        mem::cp_free(enden);
+        return;
     } else {
         x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
         wache(u, CC_NE);
@@ -6299,7 +6327,9 @@ static void seti_ta(JitUnit& u, uint32_t c, const TaArt* bekannt = nullptr) {
 static void g_seti_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     if (ta_bekannt(u, a)) {
+        u.ta_intern = true;
         seti_ta(u, c, ta_vorab(u, a, b));
+        u.ta_intern = false;
         rax_vergessen(u);
         return;
     }
