@@ -6009,7 +6009,7 @@ static void geti_ta(JitUnit& u, uint32_t a, const TaArt* bekannt = nullptr) {
 // test done. The field returned jumps behind the site, 0 for no such site.
 template <typename F>
 static uint64_t ta_zuerst(JitUnit& u, uint32_t basis, uint32_t idxreg, F zugriff) {
-    const TaArt* art = ta_gewinkt(u, basis) ? ta_art_zu(u.wink_art[basis]) : nullptr;
+    const TaArt* art = ta_gewinkt(u, basis) && !feld_bekannt(u, basis) ? ta_art_zu(u.wink_art[basis]) : nullptr;
     if (art == nullptr) return 0;
     lade(u, RAX, basis);
     lade(u, RCX, idxreg);

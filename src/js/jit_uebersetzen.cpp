@@ -5675,7 +5675,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         if (landung)
             for (uint32_t f = 0; f < 8; f++)
                 u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = u.bereich_fakt[f] = u.feld_fakt[f] =
-                u.ta_fakt[f] = 0;
+                    u.ta_fakt[f] = 0;
         u.kw_n = 0;
         // What RAX held at the end of the instruction before reaches this one only on a straight
         // line: not at a jump landing, a loop head's test or an unboxed hand-over.
@@ -5843,7 +5843,7 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
     }
     for (uint32_t f = 0; f < 8; f++)
         u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = u.bereich_fakt[f] = u.feld_fakt[f] =
-                u.ta_fakt[f] = u.ta_wink[f] = 0;
+            u.ta_fakt[f] = u.ta_wink[f] = 0;
     u.klasse_fest = 0;
     u.kw_n = 0;
     u.kt_reg = 0;
