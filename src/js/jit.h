@@ -42,7 +42,8 @@ constexpr uint64_t TAB_ANFANG = 256;        // slots of a new code table
 constexpr uint64_t HASH_MUL = 40503;
 constexpr uint64_t STATE_SEITE = 4096;
 constexpr uint32_t FELD_PLAETZE = 256;  // loop heads with array proofs per state
-constexpr uint32_t FELD_WORTE = 10;
+constexpr uint32_t FELD_TA = 4;  // typed-array bases per loop head
+constexpr uint32_t FELD_WORTE = 10 + 2 * FELD_TA;
 constexpr uint32_t FELD_FEHL_MAX = 4;  // failed head tests before a loop's unit is made without
 constexpr uint32_t LISTEN_VORRAT = 38;                 // lists of a unit
 constexpr uint64_t LISTE_VORRAT_MAX = uint64_t(1) << 14;  // words of a list kept for the next unit
@@ -264,8 +265,10 @@ struct JitState {
     uint8_t memo_wache;
     // Loop heads whose test proves element bases arrays, FELD_WORTE words each (up to
     // FELD_PLAETZE): the head, the tests that failed since (from FELD_FEHL_MAX on no unit tests
-    // the head that way), and the registers the loop's own unit found arrays when it was made (a
-    // body's unit tests those alone), a bit per register.
+    // the head that way), the registers the loop's own unit found arrays when it was made (a
+    // body's unit tests those alone), a bit per register, up to FELD_TA it found typed arrays, a
+    // word each: 1 + the register, the element kind from bit 16 (0 none), and as many that the
+    // loop writes but held typed arrays, in the same form (their sites test that kind first).
     CpBuf felder;
     const uint64_t* kante_regs;  // the asking frame's registers while a loop is translated, null none
 };
@@ -531,6 +534,16 @@ struct JitUnit {
     // an array's class and its storage vector are set once at its making, so only a write of the
     // register ends it. Their element accesses leave out the class and storage-kind tests.
     uint32_t feld_fakt[8];
+    // Registers known to hold a typed array of the kind ta_art names (a loop head's test), kept
+    // and ended as feld_fakt is: a view's class and kind are set once too. Their element
+    // accesses go straight to that kind's code; the bound and the buffer's store stay tested.
+    uint32_t ta_fakt[8];
+    uint8_t ta_art[256];
+    bool ta_intern;  // while such an access is made: its buffer's store is no external one
+    // Element bases a loop writes that held a typed array of the kind wink_art names when its
+    // own unit was made: their sites test for that kind first, the array's path behind.
+    uint32_t ta_wink[8];
+    uint8_t wink_art[256];
     // Registers known to hold one small-integer word (a loop's pool constant tested at its head).
     uint32_t kw_n;
     uint32_t kw_reg[KW_MAX];

@@ -504,6 +504,22 @@ void feld_pruefen(JitUnit& u, CpBuf& nein) {
     liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
 }
 
+// RAX an object: a typed array of the kind whose buffer has an ordinary store, else a jump into
+// nein (RCX spent). A store is made with its buffer and only dropped by a detach, so the
+// accesses behind test for none alone.
+void ta_pruefen(JitUnit& u, uint64_t kind, CpBuf& nein) {
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_NATIVE), int64_t(kind));
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_NE)));
+    mov_rm(u, RCX, m(RAX, O_SLOT_C));
+    mov_rm(u, RCX, m(RCX, O_ELEMS));
+    test_rr(u, RCX);
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_E)));
+    x86::alu_m_imm(u.code, ALU_CMP, W32, m(RCX, int32_t(offsetof(gc::GcVec, kind))), int64_t(typed::EXTERN_TAG));
+    liste_an(u, nein, uint32_t(jcc_feld(u, CC_E)));
+}
+
 // Whether the instruction behind the one at `at` (a property access on object register o, with
 // the destination d, 256 for a write) is a cached named access on the same register, which a
 // fast path here may enter past the tests the register's object passed.
@@ -5808,8 +5824,10 @@ static Mem ta_ganz_platz(JitUnit& u, uint32_t shift, CpBuf& fehl, bool roh = fal
     mov_rm(u, RDI, m(RDI, O_ELEMS));
     test_rr(u, RDI);
     raus(CC_E);
-    x86::alu_m_imm(p, ALU_CMP, W32, m(RDI, V_KIND), int64_t(typed::EXTERN_TAG));
-    raus(CC_E);
+    if (!u.ta_intern) {
+        x86::alu_m_imm(p, ALU_CMP, W32, m(RDI, V_KIND), int64_t(typed::EXTERN_TAG));
+        raus(CC_E);
+    }
     // A buffer's store is never shifted (only an array's elements are), so its head is 0: the
     // element lies at data + the view's byte offset + index x size.
     mov_rm(u, R9, m(RDI, V_DATA));
@@ -5833,9 +5851,10 @@ constexpr uint32_t TA_DIREKT_N = sizeof(TA_DIREKT) / sizeof(TA_DIREKT[0]);
 
 // Register a = the element of an integer kind (a small integer, then to the fields of *enden),
 // or XMM0 = that of a float kind (then to the fields of *gleit). Without enden (the shared read
-// the routine's return. `roh` as for ta_ganz_platz.
+// the routine's return. `roh` as for ta_ganz_platz; with `offen` the element falls through in
+// place of the jump.
 static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& fehl, CpBuf* enden, CpBuf* gleit,
-                            bool roh = false) {
+                            bool roh = false, bool offen = false) {
     Puf& p = u.code;
     const Mem e = ta_ganz_platz(u, art.shift, fehl, roh);
     if (art.kind == typed::K_FLOAT64) {
@@ -5855,7 +5874,7 @@ static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& feh
         if (enden != nullptr) speichere(u, a, RAX);
     }
     if (enden != nullptr) {
-        liste_an(u, art.gleit ? *gleit : *enden, uint32_t(jmp_feld(u)));
+        if (!offen) liste_an(u, art.gleit ? *gleit : *enden, uint32_t(jmp_feld(u)));
         return;
     }
     x86::x_mov_r_imm(p, W32, RDX, art.gleit ? 2 : 1);
@@ -5865,9 +5884,9 @@ static void ta_direkt_lesen(JitUnit& u, uint32_t a, const TaArt& art, CpBuf& feh
 // The number at `wert` into the element: for an integer kind a small integer's low 8, 16 or 32
 // bits (ToInt8 .. ToUint32 of an integer); for a float kind a small integer or a number record,
 // rounded to float32 for Float32Array. Any other value jumps to `fehl` as the element's
-// proof does. `roh` as for ta_ganz_platz.
+// proof does. `roh` and `offen` as for ta_direkt_lesen.
 static void ta_direkt_schreiben(JitUnit& u, const Mem& wert, const TaArt& art, CpBuf& fehl, CpBuf& enden,
-                                bool roh = false) {
+                                bool roh = false, bool offen = false) {
     Puf& p = u.code;
     const Mem e = ta_ganz_platz(u, art.shift, fehl, roh);
     mov_rm(u, R10, wert);
@@ -5876,7 +5895,7 @@ static void ta_direkt_schreiben(JitUnit& u, const Mem& wert, const TaArt& art, C
         liste_an(u, fehl, uint32_t(jcc_feld(u, CC_E)));
         x86::shift_r_imm(p, EXT_SAR, W64, R10, 1);
         x86::x_mov_m_r(p, art.shift == 0 ? W8 : art.shift == 1 ? W16 : W32, e, R10);
-        liste_an(u, enden, uint32_t(jmp_feld(u)));
+        if (!offen) liste_an(u, enden, uint32_t(jmp_feld(u)));
         return;
     }
     const uint64_t satz = jcc_feld(u, CC_E);
@@ -5896,7 +5915,7 @@ static void ta_direkt_schreiben(JitUnit& u, const Mem& wert, const TaArt& art, C
     } else {
         x86::x_movsd_m_x(p, e, 0);
     }
-    liste_an(u, enden, uint32_t(jmp_feld(u)));
+    if (!offen) liste_an(u, enden, uint32_t(jmp_feld(u)));
 }
 
 // A typed-array site whose RAX is a typed array and RCX a tagged index: the element reached by
@@ -5923,18 +5942,54 @@ static void ta_direkt(JitUnit& u, uint32_t von, uint32_t bis, F zugriff) {
 // The index of a site's typed-array part tagged again for the unit's shared routine (RCX).
 static void ta_wieder_getaggt(JitUnit& u) { x86::x_lea(u.code, W64, RCX, x86::mem_index(RCX, RCX, 1, 1)); }
 
+// The entry of TA_DIREKT for a kind, null none.
+static const TaArt* ta_art_zu(uint64_t kind) {
+    for (const TaArt& art : TA_DIREKT)
+        if (art.kind == kind) return &art;
+    return nullptr;
+}
+
+// The element access of a register a loop's head proved a typed array of one kind (ta_fakt):
+// RAX the array, RCX the tagged index, untagged here as element_platz leaves it.
+static const TaArt* ta_vorab(JitUnit& u, uint32_t basis, uint32_t idxreg) {
+    lade(u, RAX, basis);
+    lade(u, RCX, idxreg);
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    if (element_tag_offen(u, idxreg)) wache(u, CC_AE);
+    return ta_art_zu(u.ta_art[basis]);
+}
+
 // The typed-array part of an element read (RAX not an array, RCX the small-integer index as
 // element_platz leaves it, untagged): the commonest kinds inline, the other kinds and every
 // refusal through the unit's shared routine (EDX 0 its guard, 1 a value in RAX, 2 a double in
-// XMM0), which takes the index tagged. Every way out ends behind it.
-static void geti_ta(JitUnit& u, uint32_t a) {
-    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
-    wache(u, CC_NE);
+// XMM0), which takes the index tagged. Every way out ends behind it. With `bekannt` RAX is a
+// typed array of that kind, read at once.
+static void geti_ta(JitUnit& u, uint32_t a, const TaArt* bekannt = nullptr) {
     CpBuf enden, gleit;
     mem::cp_init(enden);
     mem::cp_init(gleit);
-    ta_direkt(u, 0, TA_INLINE,
-              [&](const TaArt& art, CpBuf& fehl) { ta_direkt_lesen(u, a, art, fehl, &enden, &gleit, true); });
+    if (bekannt != nullptr) {
+        CpBuf fehl;
+        mem::cp_init(fehl);
+        // Without a hand-over to the next instruction the refusals go to a cold block.
+        ta_direkt_lesen(u, a, *bekannt, fehl, &enden, &gleit, true, !u.xmm_weiter);
+        if (!u.xmm_weiter) {
+            if (bekannt->gleit) zahl_abgeben(u, a, false);
+            const uint32_t werte[KALT_WERTE] = {a, u.xmm_fern ? 1u : 0u, 0, 0, 0};
+            kalt_merken(u, KALT_GETI_TA, fehl.ptr, fehl.len, werte);
+            mem::cp_free(fehl);
+            mem::cp_free(enden);
+            mem::cp_free(gleit);
+            return;
+        }
+        for (uint64_t i = 0; i < fehl.len; i++) flicken_hier(u, fehl.ptr[i]);
+        mem::cp_free(fehl);
+    } else {
+        x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
+        wache(u, CC_NE);
+        ta_direkt(u, 0, TA_INLINE,
+                  [&](const TaArt& art, CpBuf& fehl) { ta_direkt_lesen(u, a, art, fehl, &enden, &gleit, true); });
+    }
     ta_wieder_getaggt(u);
     zahl_ruf(u, ZAHL_TA_LESEN);
     x86::alu_r_imm(u.code, ALU_CMP, W32, RDX, 1);
@@ -5949,7 +6004,59 @@ static void geti_ta(JitUnit& u, uint32_t a) {
     mem::cp_free(gleit);
 }
 
+// A site whose base a loop writes but found a typed array (ta_wink): that kind is tested first
+// and read or stored at once, any other object going on with RAX and RCX as loaded, its object
+// test done. The field returned jumps behind the site, 0 for no such site.
+template <typename F>
+static uint64_t ta_zuerst(JitUnit& u, uint32_t basis, uint32_t idxreg, F zugriff) {
+    const TaArt* art = ta_gewinkt(u, basis) && !feld_bekannt(u, basis) ? ta_art_zu(u.wink_art[basis]) : nullptr;
+    if (art == nullptr) return 0;
+    lade(u, RAX, basis);
+    lade(u, RCX, idxreg);
+    rax_ist_objekt(u, basis);
+    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
+    const uint64_t andere = jcc_feld(u, CC_NE);
+    x86::alu_m_imm(u.code, ALU_CMP, W64, m(RAX, O_NATIVE), int64_t(art->kind));
+    const uint64_t andere_art = jcc_feld(u, CC_NE);
+    const uint32_t rax = u.rax_reg;
+    x86::shift_r_imm(u.code, EXT_SAR, W64, RCX, 1);
+    if (element_tag_offen(u, idxreg)) wache(u, CC_AE);
+    zugriff(art);
+    rax_vergessen(u);
+    const uint64_t ende = jmp_feld(u);
+    flicken_hier(u, andere);
+    flicken_hier(u, andere_art);
+    // Both jumps here left RAX as loaded.
+    u.rax_reg = rax;
+    u.rax_pos = pos(u);
+    return ende;
+}
+
+// The rest of an element site after ta_zuerst: its end landed, with the object fact lent for
+// the site taken back.
+static void ta_zuerst_ende(JitUnit& u, uint64_t ende, uint32_t basis, bool objekt) {
+    if (ende == 0) return;
+    if (!objekt) u.objekt_fakt[basis / 32] &= ~(1u << (basis % 32));
+    flicken_hier(u, ende);
+}
+
+static void g_geti_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_geti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    if (ta_bekannt(u, b)) {
+        u.ta_intern = true;
+        geti_ta(u, a, ta_vorab(u, b, c));
+        u.ta_intern = false;
+        rax_vergessen(u);
+        return;
+    }
+    const bool objekt = objekt_bekannt(u, b);
+    const uint64_t ende = ta_zuerst(u, b, c, [&](const TaArt* art) { geti_ta(u, a, art); });
+    if (ende != 0) u.objekt_fakt[b / 32] |= 1u << (b % 32);
+    g_geti_rest(u, a, b, c);
+    ta_zuerst_ende(u, ende, b, objekt);
+}
+
+static void g_geti_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, b);
     lade(u, RCX, c);
     uint64_t ta = 0;
@@ -6185,14 +6292,27 @@ static void speicher_ruf(JitUnit& u, uint32_t c, uint32_t art) {
 
 // The typed-array part of an element store (RAX not an array, RCX the untagged small-integer
 // index as element_platz leaves it, the value in register c): the commonest kinds inline, the
-// rest through the unit's shared routine. Every way out ends behind it.
-static void seti_ta(JitUnit& u, uint32_t c) {
-    x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
-    wache(u, CC_NE);
+// rest through the unit's shared routine. Every way out ends behind it. `bekannt` as for geti_ta.
+static void seti_ta(JitUnit& u, uint32_t c, const TaArt* bekannt = nullptr) {
     CpBuf enden;
     mem::cp_init(enden);
-    ta_direkt(u, 0, TA_INLINE,
-              [&](const TaArt& art, CpBuf& fehl) { ta_direkt_schreiben(u, reg_mem(c), art, fehl, enden, true); });
+    if (bekannt != nullptr) {
+        // The refusals go to a cold block.
+        CpBuf fehl;
+        mem::cp_init(fehl);
+        ta_direkt_schreiben(u, reg_mem(c), *bekannt, fehl, enden, true, true);
+        for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
+        const uint32_t werte[KALT_WERTE] = {c, 0, 0, 0, 0};
+        kalt_merken(u, KALT_SETI_TA, fehl.ptr, fehl.len, werte);
+        mem::cp_free(fehl);
+        mem::cp_free(enden);
+        return;
+    } else {
+        x86::alu_m_imm(u.code, ALU_CMP, W8, m(RAX, O_CLS), int64_t(val::CLS_TYPED_ARRAY));
+        wache(u, CC_NE);
+        ta_direkt(u, 0, TA_INLINE,
+                  [&](const TaArt& art, CpBuf& fehl) { ta_direkt_schreiben(u, reg_mem(c), art, fehl, enden, true); });
+    }
     ta_wieder_getaggt(u);
     speicher_ruf(u, c, ZAHL_TA_SCHREIBEN);
     for (uint64_t i = 0; i < enden.len; i++) flicken_hier(u, enden.ptr[i]);
@@ -6204,7 +6324,23 @@ static void seti_ta(JitUnit& u, uint32_t c) {
 // elements into the property map), so the store is the element's alone. A collection phase under
 // way takes the slow path, whose store runs the full barrier. A typed array's element holds no
 // reference and needs no barrier; its part is a cold block, as is the append.
+static void g_seti_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c);
 void g_seti(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
+    if (ta_bekannt(u, a)) {
+        u.ta_intern = true;
+        seti_ta(u, c, ta_vorab(u, a, b));
+        u.ta_intern = false;
+        rax_vergessen(u);
+        return;
+    }
+    const bool objekt = objekt_bekannt(u, a);
+    const uint64_t ende = ta_zuerst(u, a, b, [&](const TaArt* art) { seti_ta(u, c, art); });
+    if (ende != 0) u.objekt_fakt[a / 32] |= 1u << (a % 32);
+    g_seti_rest(u, a, b, c);
+    ta_zuerst_ende(u, ende, a, objekt);
+}
+
+static void g_seti_rest(JitUnit& u, uint32_t a, uint32_t b, uint32_t c) {
     lade(u, RAX, a);
     lade(u, RCX, b);
     uint64_t ta = 0, hinten = 0;

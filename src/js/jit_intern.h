@@ -174,6 +174,12 @@ constexpr uint32_t STUB_BEREICH = uint32_t(1) << 16;
 inline bool feld_bekannt(const JitUnit& u, uint32_t r) {
     return r < 256 && ((u.feld_fakt[r / 32] >> (r % 32)) & 1) != 0;
 }
+inline bool ta_bekannt(const JitUnit& u, uint32_t r) {
+    return r < 256 && ((u.ta_fakt[r / 32] >> (r % 32)) & 1) != 0;
+}
+inline bool ta_gewinkt(const JitUnit& u, uint32_t r) {
+    return r < 256 && ((u.ta_wink[r / 32] >> (r % 32)) & 1) != 0;
+}
 inline bool zahl_bekannt(const JitUnit& u, uint32_t r) {
     return r < 256 && ((u.zahl_fakt[r / 32] >> (r % 32)) & 1) != 0;
 }
@@ -373,6 +379,7 @@ void g_ldthis(JitUnit& u, uint32_t a, bool objekt = false, bool klasse = false);
 // a guard when nein is null. RDX is spent.
 void klasse_pruefen(JitUnit& u, CpBuf* nein);
 void feld_pruefen(JitUnit& u, CpBuf& nein);
+void ta_pruefen(JitUnit& u, uint64_t kind, CpBuf& nein);
 // The XMM0 entry of a consumer (XMM_EINGANG) whose operand register d its predecessor left in XMM0,
 // or (XMM_FERN_EIN) whose operand register d a distant producer left in the frame word, loaded into
 // XMM0 before the entry; anfang is the code offset of the instruction's ordinary code; the first n

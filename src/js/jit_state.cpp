@@ -443,7 +443,7 @@ void jit_feld_fehl(JitState* st, uint64_t kopf) {
     uint32_t* e = feld_platz(st, kopf, false);
     if (e == nullptr || e[1] >= FELD_FEHL_MAX) return;
     if (++e[1] < FELD_FEHL_MAX) return;
-    for (uint32_t f = 0; f < 8; f++) e[2 + f] = 0;
+    for (uint32_t f = 2; f < FELD_WORTE; f++) e[f] = 0;
     // The loop's unit is asked for again from a count of 0; its old code stays mapped for the
     // frames still in it. A body's unit keeps its test, which leaves to the executor at the head,
     // where the loop's new unit takes over.

@@ -10,6 +10,7 @@
 #include "js/builtin_ids.h"
 #include "js/interp_bc.h"
 #include "js/jit_intern.h"
+#include "js/typed.h"
 #include "js/val.h"
 #include "platform/sys.h"
 
@@ -4514,7 +4515,8 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
     }
     if (z.alle || !z.weiter) {
         for (uint32_t i = 0; i < 8; i++)
-            u.objekt_fakt[i] = u.klasse_fakt[i] = u.smi_fakt[i] = u.zahl_fakt[i] = u.bereich_fakt[i] = u.feld_fakt[i] = 0;
+            u.objekt_fakt[i] = u.klasse_fakt[i] = u.smi_fakt[i] = u.zahl_fakt[i] = u.bereich_fakt[i] = u.feld_fakt[i] =
+                u.ta_fakt[i] = 0;
         return;
     }
     for (uint32_t k = 0; k < z.n_schreibt; k++) {
@@ -4524,6 +4526,7 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
         setzen(u.zahl_fakt, z.schreibt[k], false);
         setzen(u.bereich_fakt, z.schreibt[k], false);
         setzen(u.feld_fakt, z.schreibt[k], false);
+        setzen(u.ta_fakt, z.schreibt[k], false);
     }
     for (uint32_t r = z.reihe_von; r < z.reihe_bis && r < 256; r++) {
         setzen(u.objekt_fakt, r, false);
@@ -4532,6 +4535,7 @@ void fakten_weiter(JitUnit& u, uint32_t w, uint32_t imm, uint32_t objekt, uint32
         setzen(u.zahl_fakt, r, false);
         setzen(u.bereich_fakt, r, false);
         setzen(u.feld_fakt, r, false);
+        setzen(u.ta_fakt, r, false);
     }
     if (kopie_zahl || zahl_k) setzen(u.zahl_fakt, a, true);
     if (kopie_objekt) setzen(u.objekt_fakt, a, true);
@@ -4613,6 +4617,12 @@ struct Schleife {
     uint32_t smi[8], zahl[8];  // the facts the tests prove (a bit per register)
     uint32_t klasse[8];        // the bases whose class the test proves too
     uint32_t feld[8];          // the bases the test proves arrays with storage of references
+    uint32_t ta_reg[FELD_TA];  // the bases it proves typed arrays of the kind ta_art names
+    uint8_t ta_art[FELD_TA];
+    uint32_t ta_n;
+    uint32_t wink_reg[FELD_TA];  // the bases written inside that held typed arrays (see ta_wink)
+    uint8_t wink_art[FELD_TA];
+    uint32_t wink_n;
 };
 struct Schleifen {
     Schleife s[SCHLEIFEN_MAX];
@@ -4673,7 +4683,7 @@ void konstanten_vor(const JitUnit& u, Schleife& s) {
 }
 
 bool feld_planen(const JitUnit& u, Schleife& s);
-void feld_belegen(const JitUnit& u, Schleife& s);
+void feld_belegen(const JitUnit& u, Schleife& s, const uint32_t* alle);
 void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
     l.n = 0;
     auto gerade = [&](uint64_t k) { return k >= u.start && k < u.end && ((k - u.start) & 1) == 0; };
@@ -4721,7 +4731,8 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
         konstanten_vor(u, s);
         const bool elemente = feld_planen(u, s);
         if (!basen && s.k_n == 0 && !elemente) continue;
-        uint32_t geschrieben[8] = {};
+        uint32_t geschrieben[8] = {}, alle[8];
+        for (uint32_t f = 0; f < 8; f++) alle[f] = s.feld[f];
         bool gut = true;
         for (uint64_t at = u.start; at + 1 < u.end && gut; at += 2) {
             const uint32_t w = u.bc_worte[at], imm = u.bc_worte[at + 1], op = w & 255;
@@ -4740,9 +4751,10 @@ void schleifen_planen(const JitUnit& u, const CpBuf& ziele, Schleifen& l) {
             s.klasse[f] &= s.basis[f];
             s.feld[f] = gut ? s.feld[f] & ~geschrieben[f] : 0;
         }
-        // The bases found arrays are tested for objects as well.
-        feld_belegen(u, s);
+        // The bases found arrays or typed arrays are tested for objects as well.
+        feld_belegen(u, s, alle);
         for (uint32_t f = 0; f < 8; f++) s.basis[f] |= s.feld[f];
+        for (uint32_t e = 0; e < s.ta_n; e++) basis_setzen(s.basis, s.ta_reg[e], true);
         uint32_t n = 0;
         for (uint32_t e = 0; e < s.k_n && gut; e++) {
             const uint32_t r = s.k_reg[e];
@@ -4780,26 +4792,80 @@ bool ist_feld(uint64_t v) {
     return o->cls == val::CLS_ARRAY && o->elems != nullptr && o->elems->kind == gc::VEC_REFS;
 }
 
+// The kind of a typed array v whose kind the element accesses reach at once (Uint8Clamped's
+// stores take the shared routine), KIND_COUNT for any other word, read as ist_feld reads it.
+uint64_t ta_art_von(uint64_t v) {
+    if ((v & 1) != 0 || v == 0 || gc::record_start(reinterpret_cast<const void*>(v)) != reinterpret_cast<void*>(v))
+        return typed::KIND_COUNT;
+    if (val::val_tag(v) != val::TAG_OBJECT) return typed::KIND_COUNT;
+    auto* o = reinterpret_cast<val::JsObj*>(v);
+    if (o->cls != val::CLS_TYPED_ARRAY) return typed::KIND_COUNT;
+    const uint64_t kind = val::full(o)->native_id;
+    return kind < typed::KIND_COUNT && kind != typed::K_UINT8_CLAMPED ? kind : typed::KIND_COUNT;
+}
+
 // Which of those bases the head tests (a failing test leaves to the executor there, so a base
 // that is seldom an array must not be tested): in a loop's unit those the asking frame holds
-// arrays now, recorded for the head; in a body's unit those recorded. None once the head's
-// tests failed FELD_FEHL_MAX times (jit_feld_fehl), nor without a place to count them.
-void feld_belegen(const JitUnit& u, Schleife& s) {
+// arrays now, and up to FELD_TA typed arrays of a kind, recorded for the head; in a body's unit
+// those recorded. None once the head's tests failed FELD_FEHL_MAX times (jit_feld_fehl), nor
+// without a place to count them. The other bases of `alle` (all the loop's element bases) that
+// held typed arrays are recorded and taken as hints (wink_reg) whatever the count.
+void feld_belegen(const JitUnit& u, Schleife& s, const uint32_t* alle) {
+    s.ta_n = 0;
+    s.wink_n = 0;
     bool leer = true;
-    for (uint32_t f = 0; f < 8; f++) leer = leer && s.feld[f] == 0;
+    for (uint32_t f = 0; f < 8; f++) leer = leer && alle[f] == 0;
     if (leer) return;
     const uint64_t* regs = u.modus == MODUS_SCHLEIFE && u.st != nullptr ? u.st->kante_regs : nullptr;
     uint32_t* e = feld_platz(u.st, s.kopf, regs != nullptr);
-    if (e == nullptr || e[1] >= FELD_FEHL_MAX) {
+    const bool beweise = e != nullptr && e[1] < FELD_FEHL_MAX;
+    auto an = [&](uint32_t* reg, uint8_t* art, uint32_t& n, uint32_t r, uint64_t kind) {
+        if (n == FELD_TA || kind >= typed::KIND_COUNT) return false;
+        reg[n] = r;
+        art[n++] = uint8_t(kind);
+        return true;
+    };
+    auto bit = [](const uint32_t* f, uint32_t r) { return ((f[r / 32] >> (r % 32)) & 1u) != 0; };
+    if (e == nullptr) {
         for (uint32_t f = 0; f < 8; f++) s.feld[f] = 0;
         return;
     }
-    for (uint32_t r = 0; r < 256 && regs != nullptr; r++)
-        if (((s.feld[r / 32] >> (r % 32)) & 1u) != 0 && !ist_feld(regs[r])) basis_setzen(s.feld, r, false);
+    if (regs != nullptr) {
+        for (uint32_t r = 0; r < 256; r++) {
+            if (!bit(alle, r)) continue;
+            const bool basis = beweise && bit(s.feld, r);
+            if (basis && ist_feld(regs[r])) continue;
+            basis_setzen(s.feld, r, false);
+            const uint64_t kind = ta_art_von(regs[r]);
+            if (!(basis && an(s.ta_reg, s.ta_art, s.ta_n, r, kind))) an(s.wink_reg, s.wink_art, s.wink_n, r, kind);
+        }
+        for (uint32_t t = 0; t < FELD_TA; t++) {
+            e[10 + t] = t < s.ta_n ? (s.ta_reg[t] + 1) | (uint32_t(s.ta_art[t]) << 16) : 0;
+            e[10 + FELD_TA + t] = t < s.wink_n ? (s.wink_reg[t] + 1) | (uint32_t(s.wink_art[t]) << 16) : 0;
+        }
+    } else {
+        for (uint32_t t = 0; t < FELD_TA; t++) {
+            const uint32_t w = e[10 + t], r = (w & 0xFFFF) - 1;
+            if (beweise && w != 0 && r < 256 && bit(s.feld, r)) an(s.ta_reg, s.ta_art, s.ta_n, r, w >> 16);
+        }
+        for (uint32_t t = 0; t < FELD_TA; t++) {
+            const uint32_t w = e[10 + FELD_TA + t], r = (w & 0xFFFF) - 1;
+            if (w != 0 && r < 256 && bit(alle, r) && !(beweise && bit(s.feld, r)))
+                an(s.wink_reg, s.wink_art, s.wink_n, r, w >> 16);
+        }
+    }
     for (uint32_t f = 0; f < 8; f++) {
-        if (regs != nullptr) e[2 + f] = s.feld[f];
+        if (!beweise) s.feld[f] = 0;
+        else if (regs != nullptr) e[2 + f] = s.feld[f];
         else s.feld[f] &= e[2 + f];
     }
+}
+
+// The kind the head proves register r a typed array of, KIND_COUNT none.
+uint64_t ta_unter(const Schleife& s, uint32_t r) {
+    for (uint32_t e = 0; e < s.ta_n; e++)
+        if (s.ta_reg[e] == r) return s.ta_art[e];
+    return typed::KIND_COUNT;
 }
 
 // Register r holds a record with the tag `art`, else a jump into fehl.
@@ -4826,9 +4892,12 @@ void basen_pruefen(JitUnit& u, const Schleife& s, uint64_t at) {
     for (uint32_t r = 0; r < 256; r++)
         if (((s.basis[r / 32] >> (r % 32)) & 1u) != 0) {
             const bool feld = ((s.feld[r / 32] >> (r % 32)) & 1u) != 0;
-            satz_pruefen(u, feld ? kein_feld : fehl, r, val::TAG_OBJECT);
+            const uint64_t ta = ta_unter(s, r);
+            satz_pruefen(u, feld || ta < typed::KIND_COUNT ? kein_feld : fehl, r, val::TAG_OBJECT);
             if (((s.klasse[r / 32] >> (r % 32)) & 1u) != 0) klasse_pruefen(u, &fehl);
             if (feld) feld_pruefen(u, kein_feld);
+            // A typed array's failures are counted as an array's are.
+            if (ta < typed::KIND_COUNT) ta_pruefen(u, ta, kein_feld);
         }
     for (uint32_t e = 0; e < s.k_n; e++) {
         const uint32_t r = s.k_reg[e];
@@ -5605,13 +5674,23 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         const bool landung = !mit_zielen || i == 0 || ((ziele.ptr[i / 32] >> (i % 32)) & 1u) != 0;
         if (landung)
             for (uint32_t f = 0; f < 8; f++)
-                u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = u.bereich_fakt[f] = u.feld_fakt[f] = 0;
+                u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = u.bereich_fakt[f] = u.feld_fakt[f] =
+                    u.ta_fakt[f] = 0;
         u.kw_n = 0;
         // What RAX held at the end of the instruction before reaches this one only on a straight
         // line: not at a jump landing, a loop head's test or an unboxed hand-over.
         if (landung || geprueft || art_vorher != 0 || art != 0 || u.kopf_feld != 0 || u.kette_feld != 0 ||
             u.tafel_feld != 0)
             rax_vergessen(u);
+        for (uint32_t f = 0; f < 8; f++) u.ta_wink[f] = 0;
+        for (uint32_t j = 0; j < schleifen.n; j++) {
+            const Schleife& s = schleifen.s[j];
+            if (at < s.kopf || at > s.ende) continue;
+            for (uint32_t e = 0; e < s.wink_n; e++) {
+                basis_setzen(u.ta_wink, s.wink_reg[e], true);
+                u.wink_art[s.wink_reg[e]] = s.wink_art[e];
+            }
+        }
         for (uint32_t j = 0; j < schleifen.n; j++)
             if (schleifen.s[j].aktiv && at >= schleifen.s[j].kopf && at <= schleifen.s[j].ende) {
                 const Schleife& s = schleifen.s[j];
@@ -5621,6 +5700,10 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
                     u.smi_fakt[f] |= s.smi[f];
                     u.zahl_fakt[f] |= s.zahl[f];
                     u.feld_fakt[f] |= s.feld[f];
+                }
+                for (uint32_t e = 0; e < s.ta_n; e++) {
+                    basis_setzen(u.ta_fakt, s.ta_reg[e], true);
+                    u.ta_art[s.ta_reg[e]] = s.ta_art[e];
                 }
                 for (uint32_t e = 0; e < s.k_n; e++) {
                     if (s.k_wort[e] == 0 || u.kw_n == KW_MAX) continue;
@@ -5759,7 +5842,8 @@ uint64_t translate(JitState* st, bc::BcState* bcs, uint64_t start, uint64_t end,
         }
     }
     for (uint32_t f = 0; f < 8; f++)
-        u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = u.bereich_fakt[f] = u.feld_fakt[f] = 0;
+        u.objekt_fakt[f] = u.klasse_fakt[f] = u.smi_fakt[f] = u.zahl_fakt[f] = u.bereich_fakt[f] = u.feld_fakt[f] =
+            u.ta_fakt[f] = u.ta_wink[f] = 0;
     u.klasse_fest = 0;
     u.kw_n = 0;
     u.kt_reg = 0;

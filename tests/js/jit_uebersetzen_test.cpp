@@ -24,8 +24,9 @@ struct Lauf {
     uint64_t uebersetzt;  // loops and bodies translated
     uint64_t abgelehnt;
     uint64_t eintritte;   // entries into generated code
-    uint32_t feld_bewiesen;    // loop heads whose test proves some base an array
+    uint32_t feld_bewiesen;    // loop heads whose test proves some base an array or typed array
     uint32_t feld_aufgegeben;  // loop heads whose test failed often enough to be dropped
+    uint32_t ta_gesehen;       // loop heads that found some base a typed array (proved or written)
 };
 
 // Runs the scripts one after another in one realm; the end and message are the last script's,
@@ -44,7 +45,7 @@ Lauf laufen_folge(const std::vector<std::string>& srcs, bool mit_jit, uint64_t s
         o = js_host::host_run_script(*h, src);
         if (srcs.size() > 1) fehler += "[" + o.name + "]";
     }
-    Lauf l{o.end, h->printed + fehler, o.message, 0, 0, 0, 0, 0};
+    Lauf l{o.end, h->printed + fehler, o.message, 0, 0, 0, 0, 0, 0};
     if (const auto* js = reinterpret_cast<const jit::JitState*>(h->bcs.jit)) {
         l.uebersetzt = jit::jit_n_schleifen(js) + jit::jit_n_rumpfe(js);
         l.abgelehnt = jit::jit_n_abgelehnt(js);
@@ -52,8 +53,9 @@ Lauf laufen_folge(const std::vector<std::string>& srcs, bool mit_jit, uint64_t s
         for (uint64_t i = 0; i + jit::FELD_WORTE <= js->felder.len; i += jit::FELD_WORTE) {
             const uint32_t* e = js->felder.ptr + i;
             bool regs = false;
-            for (uint32_t f = 0; f < 8; f++) regs = regs || e[2 + f] != 0;
+            for (uint32_t f = 0; f < 8 + jit::FELD_TA; f++) regs = regs || e[2 + f] != 0;
             l.feld_bewiesen += regs ? 1 : 0;
+            l.ta_gesehen += e[10] != 0 || e[10 + jit::FELD_TA] != 0 ? 1 : 0;
             l.feld_aufgegeben += e[1] >= jit::FELD_FEHL_MAX ? 1 : 0;
         }
     }
@@ -858,6 +860,37 @@ const Fall FELD_KOPF[] = {
      " for (var k = 0; k < 8; k++) r.push(j(os[0], 4)); for (var k = 0; k < 24; k++) r.push(j(os[k % 4], 4)); print(r.join(' '));"},
 };
 
+// Bases a loop's head proves typed arrays of one kind: their accesses go straight to the kind's
+// code, the bound and the buffer's store still tested at each. Bases the loop reads afresh that
+// held typed arrays test that kind first.
+const Fall TA_KOPF[] = {
+    {"bases read afresh in the loop that turn into an Array, another kind, a string and a view",
+     "function F() { this.m = new Uint8Array(256); this.f = new Float32Array(64); }"
+     " F.prototype.run = function (n) { var s = 0; for (var i = 0; i < n; i++) { this.m[i & 255] = (this.m[(i + 1) & 255] + i) & 0xff;"
+     " s += this.m[i & 255] + this.f[i & 63]; this.f[i & 63] = s * 0.5 % 1000; if (i == n - 3) this.f = this.m; } return s; };"
+     " var ms = [[5, 6, 7], new Int16Array(256), 'abc', new Uint8Array(new ArrayBuffer(300), 7), new Uint8Array(256)], r = [];"
+     " for (var k = 0; k < 15; k++) { var o = new F(); if (k > 4) o.m = ms[k % 5]; r.push(o.run(300), Array.prototype.slice.call(o.m, 0, 4).join()); }"
+     " print(r.join(' '));"},
+    {"typed arrays of each kind read past their ends, then another kind, an Array, a view and a detached buffer",
+     "function f(a, n) { var s = 0; for (var i = -1; i < n; i++) { s += a[i] | 0; a[i] = i * 37 - 7.5; } return s; }"
+     " var ks = [Int8Array, Uint8Array, Uint8ClampedArray, Int16Array, Uint16Array, Int32Array, Uint32Array, Float32Array, Float64Array], r = [];"
+     " for (var k = 0; k < 9; k++) { var a = new ks[k](20); for (var t = 0; t < 3; t++) r.push(f(a, 22));"
+     " r.push(f(new ks[(k + 1) % 9](8), 8), f([1, 2, 3], 3), f(a.subarray(3, 9), 8), Array.prototype.join.call(a)); }"
+     " var d = new Float64Array(16); r.push(f(d, 16)); $262.detachArrayBuffer(d.buffer); r.push(f(d, 16), d.length); print(r.join(' '));"},
+    {"a view's buffer detached, refilled or left by a call in the body",
+     "function f(a, n, g) { var s = 0; for (var i = 0; i < n; i++) { s += a[i] | 0; a[i] = s + 250; if (i == 5) g(a); } return s; }"
+     " var gs = [function (x) { $262.detachArrayBuffer(x.buffer); }, function (x) { x.fill(9); }, function () {}], r = [];"
+     " for (var k = 0; k < 12; k++) { var a = new Uint8Array(new ArrayBuffer(40), 4, 16); r.push(f(a, 18, gs[k % 3]), Array.prototype.join.call(a)); }"
+     " print(r.join(' '));"},
+    {"copies between typed arrays of other kinds: doubles, -0, NaN and wide values into integers, integers into floats",
+     "function cp(d, s, n) { for (var i = 0; i < n; i++) d[i] = s[i]; return Array.prototype.join.call(d); }"
+     " var src = new Float64Array([300.7, -0, NaN, 1e20, -129.5, 65535.9, 4294967296.5, -2147483649, 0.5, Infinity]);"
+     " var u = new Uint32Array([4294967295, 2147483648, 1, 0, 77, 16777217, 3, 9, 8, 7]), r = [];"
+     " for (var t = 0; t < 6; t++) r.push(cp(new Int8Array(10), src, 10), cp(new Uint16Array(10), src, 10), cp(new Int32Array(10), src, 10),"
+     " cp(new Float32Array(10), u, 10), cp(new Float64Array(10), u, 10), cp(new Uint8ClampedArray(10), src, 10), cp(new Int16Array(10), u, 10));"
+     " print(r.join(' '));"},
+};
+
 TEST(JitTiers, ArraysProvedAtALoopHeadAgreeWhenTheBaseChangesAndTheHeadFallsBack) {
     for (uint32_t stress : {0u, 1u}) {
         gc::set_stress(stress);
@@ -875,6 +908,20 @@ TEST(JitTiers, ArraysProvedAtALoopHeadAgreeWhenTheBaseChangesAndTheHeadFallsBack
     Lauf jit = laufen_folge({FELD_KOPF[2].src}, true, 0, 4);
     EXPECT_EQ(jit.feld_aufgegeben, 2u);
     EXPECT_LT(jit.eintritte, 400u);
+}
+
+TEST(JitTiers, TypedArraysProvedAtALoopHeadAgreeWhenTheKindChangesOrTheBufferIsDetached) {
+    for (uint32_t stress : {0u, 1u}) {
+        gc::set_stress(stress);
+        for (const Fall& f : TA_KOPF) {
+            Lauf bc = laufen_folge({f.src}, false);
+            Lauf jit = laufen_folge({f.src}, true, 0, 4);
+            EXPECT_EQ(int(jit.end), int(bc.end)) << f.name << ": " << jit.message;
+            EXPECT_EQ(jit.printed, bc.printed) << f.name;
+            EXPECT_GT(jit.ta_gesehen, 0u) << f.name << ": no head found a typed array";
+        }
+    }
+    gc::set_stress(0);
 }
 
 // A result the next instruction reads from RAX instead of its register.
