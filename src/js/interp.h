@@ -383,9 +383,14 @@ inline void stapel_kante(InterpCtx& c) {
 // every node, so the measured case is one comparison inline; the rest (first measurement, the
 // stack's own size) is stapel_knapp_messen.
 int stapel_knapp_messen(InterpCtx& c);
-inline int stapel_knapp(InterpCtx& c) {
+// The inline comparison alone: true when the stack is measured and more than STACK_RESERVE is
+// left; false also when only the measurement could tell.
+[[gnu::always_inline]] inline bool stapel_frei(const InterpCtx& c) {
     const uint64_t pos = reinterpret_cast<uint64_t>(__builtin_frame_address(0));
-    if (c.stack_size != 0 && pos <= c.stack_top && c.stack_top - pos + STACK_RESERVE < c.stack_size) return 0;
+    return c.stack_size != 0 && pos <= c.stack_top && c.stack_top - pos + STACK_RESERVE < c.stack_size;
+}
+inline int stapel_knapp(InterpCtx& c) {
+    if (stapel_frei(c)) return 0;
     return stapel_knapp_messen(c);
 }
 uint64_t stapel_platz_echt(uint64_t top);

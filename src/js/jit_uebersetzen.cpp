@@ -1673,15 +1673,12 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
         const uint64_t allgemein = jcc_feld(u, CC_NE);
         x86::rm(p, 0x8B, W64, R11, x86::mem_disp(RAX, O_CLOSURE));
         rahmen_fuellen();
-        // The arguments two at a time through XMM0, which this way needs no more, then the odd
-        // one: no word past the n is read or written.
-        for (uint32_t i = 0; i + 1 < n; i += 2) {
-            x86::x_movups_x_m(p, 0, x86::mem_disp(R10, int32_t(8 * i)));
-            x86::x_movups_m_x(p, st_reg(i), 0);
-        }
-        if ((n & 1) != 0) {
-            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * (n - 1))));
-            x86::rm(p, 0x89, W64, R8, st_reg(n - 1));
+        // The arguments word by word: the caller has just stored them one word at a time, and a
+        // 16-byte load over two such stores waits for both to leave the store buffer. No word
+        // past the n is read or written.
+        for (uint32_t i = 0; i < n; i++) {
+            x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R10, int32_t(8 * i)));
+            x86::rm(p, 0x89, W64, R8, st_reg(i));
         }
         const uint8_t ruf[] = {0xFF, 0x56, 0x08};  // CALL qword [RSI + 8]: the entry's code
         x86::puf_bytes(p, ruf, sizeof ruf);

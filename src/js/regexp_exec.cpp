@@ -2274,16 +2274,12 @@ namespace {
     kept_match_made(realm, k, groups, values, out);
 }
 
-// The exec of re on s when the result memo answers it whole: no lastIndex (neither g nor y), and
-// a miss, an anchored miss, or a match whose strings the entry kept for this realm, with the
-// common match array's keys and layout noted. Then *out is null or the new match array, as
-// exec_match and build_result would give; false (nothing done) for all else.
+// The exec of re on s when the result memo answers it whole: no lastIndex (neither g nor y), the
+// native stack with room and no anchored miss (all tested by the caller), and a miss or a match
+// whose strings the entry kept for this realm, with the common match array's keys and layout
+// noted. Then *out is null or the new match array, as exec_match and build_result would give;
+// false (nothing done) for all else.
 bool exec_known(Realm* realm, JsRegExp* re, JsStr* s, Result<Value>* out) {
-    if ((re->re_bits & (FLAG_G | FLAG_Y)) != 0 || interp::stapel_knapp(*realm->ctx)) return false;
-    if (anchored_miss(re, s, 0)) {
-        *out = {STATUS_OK, val::realm_null(realm)};
-        return true;
-    }
     const uint64_t slots = (re->re_groups + 1) * 2;
     const ScanResult* e = whole_entry(re, s, slots);
     if (e == nullptr) return false;
@@ -2347,18 +2343,44 @@ bool exec_known(Realm* realm, JsRegExp* re, JsStr* s, Result<Value>* out) {
     return build_result(realm, re, s, cb.caps, cb.slots, cb.memo_at);
 }
 
-}  // namespace
+// regexp_exec past the tests exec_known leaves to its caller, which passed.
+[[gnu::noinline]] Result<Value> exec_plain(Realm* realm, Value r, JsRegExp* re, JsStr* s) {
+    Result<Value> known{STATUS_OK, 0};
+    if (exec_known(realm, re, s, &known)) return known;
+    return exec_steps(realm, r, re, s);
+}
 
-Result<Value> regexp_exec(Realm* realm, Value r, Value sv) {
+// regexp_exec for all its other cases.
+[[gnu::noinline]] Result<Value> exec_general(Realm* realm, Value r, Value sv) {
     JsRegExp* re = this_regexp(realm, r);
     if (re == nullptr) return type_error(realm, MSG_NOT_REGEXP, 40);
     Result<uint64_t> str = string_of(realm, sv);
     if (!str.ok() || thrown(realm)) return undef(realm, str.status);
     JsStr* s = val::as_str(str.value);
     Result<Value> known{STATUS_OK, 0};
-    if ((re->re_bits & (FLAG_G | FLAG_Y)) != 0 ? exec_known_gy(realm, re, s, &known) : exec_known(realm, re, s, &known))
-        return known;
+    if ((re->re_bits & (FLAG_G | FLAG_Y)) != 0) {
+        if (exec_known_gy(realm, re, s, &known)) return known;
+    } else if (!interp::stapel_knapp(*realm->ctx)) {
+        if (anchored_miss(re, s, 0)) return {STATUS_OK, val::realm_null(realm)};
+        if (exec_known(realm, re, s, &known)) return known;
+    }
     return exec_steps(realm, r, re, s);
+}
+
+}  // namespace
+
+Result<Value> regexp_exec(Realm* realm, Value r, Value sv) {
+    // A RegExp without g or y on a string, the native stack measured with room: its anchored
+    // miss (four in ten execs of a page's tests) answers here, before any register is saved.
+    if (is_regexp(r) && val::is_string(sv) && !thrown(realm)) {
+        JsRegExp* re = regexp_rec(r);
+        JsStr* s = val::as_str(sv);
+        if ((re->re_bits & (FLAG_G | FLAG_Y)) == 0 && interp::stapel_frei(*realm->ctx)) {
+            if (anchored_miss(re, s, 0)) return {STATUS_OK, val::realm_null(realm)};
+            return exec_plain(realm, r, re, s);
+        }
+    }
+    return exec_general(realm, r, sv);
 }
 
 Result<uint8_t> regexp_test(Realm* realm, Value r, Value sv) {

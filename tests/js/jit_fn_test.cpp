@@ -824,6 +824,17 @@ const Case BUILTIN_CASES[] = {
      "} "
      "print(out.join(',')); ",
      "b:undefined:true:true,true,bc:c:false:true,true,b:undefined:true:true,true,bc:c:false:true,true,b:undefined:true:true,true,bc:c:false:true,true\n"},
+    // An anchored pattern's misses (a first unit outside its set, a high unit, the empty
+    // subject) beside its match and the subjects and flags that take the general way.
+    {"regexp_exec_anchored_misses",
+     "var r = /^(1)a/, u = /^\\u0101/, o = []; "
+     "for (var i = 0; i < 4; i++) { "
+     "  var m = r.exec(i & 1 ? '1a' : 'xa'); "
+     "  o.push(m && m[1] + m.index, String(r.exec(1)), u.exec('\\u0101b') !== null, String(u.exec('\\u0102')), "
+     "         String(/^a/g.exec('ba')), String(r.exec('')), String(r.exec({ toString: function () { return '1ab'; } }))); "
+     "} "
+     "print(o.join(',')); ",
+     ",null,true,null,null,null,1a,1,10,null,true,null,null,null,1a,1,,null,true,null,null,null,1a,1,10,null,true,null,null,null,1a,1\n"},
     {"string_array_reflect_families",
      "var out = []; "
      "for (var i = 0; i < 5; i++) { "
