@@ -331,6 +331,8 @@ constexpr uint32_t ruf_schluessel(uint32_t art, uint32_t argc, uint32_t n) { ret
 // many bytes past its start (the routine's first instruction, a jump, leads to the entry search),
 // with RSI the entry; the flag marks such a call in the unit's list of routine calls.
 constexpr bool ruf_memo(uint32_t art) { return art == RUF_CALL || art == RUF_CALLT || art == RUF_FWD; }
+// A call or callt site of no arguments leaves R10, the first argument's register, unset.
+constexpr bool ruf_ohne_args(uint32_t art, uint32_t argc) { return (art == RUF_CALL || art == RUF_CALLT) && argc == 0; }
 constexpr uint32_t TREFFER_BIT = uint32_t(1) << 24;
 // A callt site whose this register the property read before it proved an object (the read of
 // the callee from it took its fast path) calls the callt routine here, behind its memo entry's
@@ -1469,6 +1471,12 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
     const uint32_t art = schluessel & 7, argc = (schluessel >> 3) & 511, n = schluessel >> 12;
     const bool neu = art == RUF_NEU, fwd = art == RUF_FWD, callfn = art == RUF_CALLFN;
     const uint32_t ebenen = fwd || callfn ? 2 : 1;  // call levels the call takes
+    // A call or callt of no arguments comes without R10 (ruf_ohne_args): the ways that hand the
+    // argument address on give the callee's register area, where no word is read.
+    const bool ohne_args = ruf_ohne_args(art, argc);
+    auto args_adresse = [&]() {
+        if (ohne_args) x86::x_lea(p, W64, R10, x86::mem_disp(RSP, RAHMEN_KOPF));
+    };
     // The routine's own frame and the callee's are made in one step: until the callee frame is
     // built its words are the routine's scratch, and the routine's own lie RAHMEN above RSP.
     CpBuf fehl, fehl_vor, status, status_vor;
@@ -1727,6 +1735,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
                 x86::rm(p, 0x8B, W64, R8, x86::mem_disp(R12, F_IN_ARGS));
                 x86::rm(p, 0x8B, W64, R9, x86::mem_disp(R12, F_IN_ARGC));
             } else {
+                args_adresse();
                 x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, RAHMEN + R_ARGS));
                 x86::rr(p, 0x89, W64, R10, R8);
                 x86::x_mov_r_imm(p, W64, R9, int64_t(uint64_t(argc) | (neu ? uint64_t(1) << 32 : 0)));
@@ -1769,6 +1778,7 @@ void ruf_routine(JitUnit& u, uint32_t schluessel) {
             x86::rm(p, 0x8B, W64, RCX, x86::mem_disp(R12, F_IN_ARGC));
             x86::rm(p, 0x89, W64, RCX, x86::mem_disp(RSP, F_IN_ARGC));
         } else {
+            args_adresse();
             x86::rm(p, 0x89, W64, R10, x86::mem_disp(RSP, F_IN_ARGS));
             x86::x_mov_m_imm(p, W64, x86::mem_disp(RSP, F_IN_ARGC), int64_t(argc));
         }
@@ -3277,7 +3287,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
             x86::rm(p, 0x3B, W64, R11, x86::mem_disp(RSI, E_APPLY));
             wache(u, CC_NE);
         }
-        x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
+        if (!ruf_ohne_args(art, argc)) x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
         const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
         x86::puf_bytes(p, ruf, 5);
         liste_an(u, u.ruf_rufe, uint32_t(pos(u) - 4));
@@ -3425,7 +3435,7 @@ void g_ruf(JitUnit& u, uint32_t art, uint32_t a, uint32_t b, uint32_t c, uint32_
     }
     // The rest is the shared routine's: R10 the first argument's register, R11 the built-in of
     // apply and call.
-    if (!fwd) x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
+    if (!fwd && !ruf_ohne_args(art, argc)) x86::x_lea(p, W64, R10, reg_mem(first < 256 ? first : 255));
     if (fwd || callfn) lade(u, R11, b + 1);
     const uint8_t ruf[5] = {0xE8, 0, 0, 0, 0};
     x86::puf_bytes(p, ruf, 5);
